@@ -1,0 +1,72 @@
+// Tracked memory, the ten numbered recursive locks, and thread, mutex, library and command
+// helpers: the lowest layer of the program.
+#pragma once
+
+#include <windows.h>
+#include <cstddef>
+#include <cstdint>
+
+// The hidden header in front of every tracked block. Only the total size is used.
+struct CSMemHeader {
+    int32_t totalSize; // requested size + CS_MEM_OVERHEAD
+    uint8_t unused[40];
+};
+constexpr size_t CS_MEM_HEADER = 44;  // bytes in front of the user area
+constexpr size_t CS_MEM_OVERHEAD = 48; // header plus 4 spare bytes behind the user area
+static_assert(sizeof(CSMemHeader) == CS_MEM_HEADER, "tracked block header is 44 bytes");
+
+// Process-wide memory statistics, changed under lock 0.
+struct CSMemStatsRec {
+    int32_t currentBytes; // total size of every live block, headers included
+    int32_t peakBytes;
+    int32_t liveBlocks;
+    int32_t allocations; // blocks handed out since start
+};
+extern CSMemStatsRec CSMemStats;
+
+// Copies the statistics under lock 0.
+CSMemStatsRec CSGetMemStats();
+
+// The user area of a new block of n bytes (not zero-filled), or null when the heap is
+// exhausted or n + 48 does not fit in a size.
+void* CSGetMem(size_t n);
+// Frees a block from CSGetMem; p must not be null.
+void CSFreeMem(void* p);
+
+// The ten numbered recursive locks; see the lock table below for what each guards.
+enum CSLockNumber {
+    CS_LOCK_MEMORY = 0,   // memory statistics; the hand-over of a changed network-name filter
+    CS_LOCK_NETWORK = 1,  // a network analysis; storing location information into the caches
+    CS_LOCK_FILES = 2,    // the open-file cache and every event log write
+    CS_LOCK_PENDING = 3,  // the main window's pending-item table
+    CS_LOCK_COMPARE = 4,  // comparing the two object lists of a two-queue-manager dialog
+    CS_LOCK_REPLIES = 5,  // reply processing, PendingRequests, freeing DialogWords, debug window
+    CS_LOCK_COUNT = 10
+};
+
+void CSLock(int n);
+void CSUnlock(int n);
+// Depth to which the calling thread holds lock n (0 when it does not hold it).
+int CSLockDepth(int n);
+
+// Creates a thread with a 20000-byte stack; stores its id and returns true when it started.
+bool CSCreateThread(LPTHREAD_START_ROUTINE start, void* parameter, DWORD* threadId);
+// Creates an unnamed mutex that no thread owns; stores the handle (null on failure).
+bool CSCreateMutex(HANDLE* handle);
+
+// Loads a dynamic library; returns 0 and stores the handle, or the system error code.
+DWORD CSLoadLibrary(const char* name, const char* directory, HMODULE* module);
+// The path CSLoadLibrary loads: directory + backslash + name, or the name alone. Returns
+// false (and leaves path empty) when it does not fit in pathSize characters.
+bool CSBuildLibraryPath(const char* name, const char* directory, char* path, size_t pathSize);
+
+// Starts a command without waiting. Returns 1 when it started; otherwise 0 with *message a
+// 500-byte CSGetMem block holding the reason, which the caller shows and frees.
+int CSRunCommand(const char* commandLine, char** message);
+constexpr size_t CS_COMMAND_MESSAGE_SIZE = 500;
+
+// The system's text for an error code, without its line end, in at most size characters.
+void CSSystemErrorText(DWORD code, char* text, size_t size);
+
+// Releases what this layer holds; called once, last. No lock may be taken afterwards.
+void CSTerm();

@@ -1,0 +1,18 @@
+// Defaults of the program-wide values.
+#include "cssettings.h"
+
+#include <cstring>
+
+char CSConfigDir[MAX_PATH] = "";
+AppOptionWords AppOptions = {};
+DWORD GuiThreadId = 0;
+
+int CSSetConfigDir(const char* dir) {
+    size_t len = dir ? strlen(dir) : 0;
+    bool addSlash = len == 0 || dir[len - 1] != '\\';
+    if (len + (addSlash ? 1 : 0) + 1 > sizeof(CSConfigDir)) return 1;
+    if (len) memcpy(CSConfigDir, dir, len);
+    if (addSlash) CSConfigDir[len++] = '\\';
+    CSConfigDir[len] = '\0';
+    return 0;
+}

@@ -1,0 +1,28 @@
+// Program-wide values that the lower layers read and the shell sets at start-up, so that
+// every layer builds and is tested on its own with these defaults.
+#pragma once
+
+#include <windows.h>
+#include <cstdint>
+
+// The configuration directory, always ending in a backslash once set ("" before start-up:
+// files then go to the current directory).
+extern char CSConfigDir[MAX_PATH];
+
+// Sets the configuration directory, appending a backslash when the text lacks one.
+// Returns 0, or 1 when the text does not fit (the directory is left unchanged).
+int CSSetConfigDir(const char* dir);
+
+// The preference bits: the settings word, "po", "po2", "po3" and the toolbar word. The shell
+// reads and writes them with the profile; until then every bit is off.
+struct AppOptionWords {
+    uint32_t settings;
+    uint32_t po;
+    uint32_t po2;
+    uint32_t po3;
+    uint32_t toolbar;
+};
+extern AppOptionWords AppOptions;
+
+// The thread that owns every window; 0 until the shell records it.
+extern DWORD GuiThreadId;

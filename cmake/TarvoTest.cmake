@@ -1,0 +1,33 @@
+# Test helpers: GoogleTest from the system's sources, built with whichever compiler this
+# build uses, and one function that adds a test executable of an area.
+set(TARVO_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+
+if(BUILD_TESTING AND NOT TARGET gtest)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+    add_subdirectory(${TARVO_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
+
+include(GoogleTest)
+
+# tarvo_add_test(NAME name SOURCES ... LIBS ... [WINDOW] [TIMEOUT s] [LABELS ...])
+# WINDOW marks tests that create windows: they need the X display the test script starts.
+function(tarvo_add_test)
+    cmake_parse_arguments(T "WINDOW" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} gtest tarvo_warnings)
+    if(T_WINDOW)
+        target_link_libraries(${T_NAME} PRIVATE tarvo_test_window_main)
+        list(APPEND T_LABELS window)
+    else()
+        target_link_libraries(${T_NAME} PRIVATE gtest_main)
+    endif()
+    gtest_discover_tests(${T_NAME}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+endfunction()

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks; each prints its measurements.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/setup.sh"
+TARVO_BUILD_TYPE=Release "$top/scripts/build.sh"
+. "$top/scripts/wine-env.sh"
+trap wine_env_stop EXIT
+wine_env_start "$top"
+for b in "$top"/build/win/tests/bench/*_bench.exe; do
+    echo "== $(basename "$b")"
+    /usr/lib/wine/wine "$b"
+done

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine if needed, builds everything and runs every test:
+# the Windows tests under Wine (with Xvfb for the window tests), then the native tests.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+
+"$top/scripts/setup.sh"
+"$top/scripts/build.sh"
+
+# A zone other than UTC, so that local and universal time cannot be confused unnoticed.
+export TZ=${TARVO_TEST_TZ:-America/New_York}
+
+. "$top/scripts/wine-env.sh"
+trap wine_env_stop EXIT
+wine_env_start "$top"
+
+jobs=$(nproc)
+status=0
+echo "== Windows tests (Wine)"
+ctest --test-dir "$top/build/win" -j "$jobs" --output-on-failure --timeout 600 || status=1
+if [ -n "$(ctest --test-dir "$top/build/native" -N 2>/dev/null | grep -E '^ +Test +#')" ]; then
+    echo "== native tests"
+    ctest --test-dir "$top/build/native" -j "$jobs" --output-on-failure --timeout 600 || status=1
+fi
+exit $status

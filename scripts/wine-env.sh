@@ -1,0 +1,57 @@
+# Sourced by the scripts: the build's own Wine prefix and server, and an X display from Xvfb.
+#   wine_env_start   boot the prefix if new, keep its server running, start Xvfb
+#   wine_env_stop    stop Xvfb (by its process id) and this prefix's server
+# Nothing else on the machine is touched.
+
+wine_env_start() {
+    local top=$1
+    export WINEPREFIX="$top/build/win/wineprefix"
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree=d;mshtml=d"
+    export TARVO_WINEPREFIX="$WINEPREFIX"
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        mkdir -p "$WINEPREFIX"
+        /usr/lib/wine/wine wineboot -i >/dev/null 2>&1 || true
+    fi
+    if [ ! -f "$WINEPREFIX/.tarvo-desktop" ]; then
+        # One virtual desktop: windows live inside it, so showing and hiding them never waits
+        # for a window manager that Xvfb does not have.
+        /usr/lib/wine/wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f \
+            >/dev/null 2>&1
+        /usr/lib/wine/wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default \
+            /d 1280x1024 /f >/dev/null 2>&1
+        /usr/lib/wine/wineserver -w
+        touch "$WINEPREFIX/.tarvo-desktop"
+    fi
+    mkdir -p "$WINEPREFIX/drive_c/temp"
+    /usr/lib/wine/wineserver -p
+    # A free display number: no lock file and no socket.
+    local n=90
+    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do
+        [ -e "/tmp/.X11-unix/X$n" ] && break
+        sleep 0.1
+    done
+    # The first program that touches the display starts Wine's desktop process, which would
+    # inherit that program's output pipe and keep a test's output open; start it here instead.
+    /usr/lib/wine/wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+}
+
+# A picture of the whole display, for looking at what a user would see (needs imagemagick).
+wine_env_screenshot() {
+    import -window root "$1"
+}
+
+wine_env_stop() {
+    if [ -n "${XVFB_PID:-}" ]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=
+    fi
+    if [ -n "${WINEPREFIX:-}" ]; then
+        /usr/lib/wine/wineserver -k 2>/dev/null || true
+    fi
+}

@@ -1,0 +1,399 @@
+// Threaded AVL trees and the string pool, checked against plain sorted arrays.
+#include "cs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+#include <thread>
+
+namespace {
+
+// A node with a 4-byte big-endian key (so byte order is numeric order) and a payload.
+struct IntNode {
+    CSTreeNode header;
+    unsigned char key[4];
+    int payload;
+};
+
+void PutKey(IntNode& n, uint32_t k) {
+    n.key[0] = k >> 24;
+    n.key[1] = k >> 16;
+    n.key[2] = k >> 8;
+    n.key[3] = k;
+}
+uint32_t KeyOf(const CSTreeNode* n) {
+    auto* k = static_cast<const unsigned char*>(CSTreeKey(n));
+    return uint32_t(k[0]) << 24 | uint32_t(k[1]) << 16 | uint32_t(k[2]) << 8 | k[3];
+}
+
+// A node keyed by a text pointer.
+struct TextNode {
+    CSTreeNode header;
+    const char* text;
+    int payload;
+};
+
+// Checks heights, balance, search order, the thread and the ordinals; returns the height.
+int CheckSubtree(const CSTreeNode* n, std::vector<const CSTreeNode*>& inorder) {
+    if (!n) return 0;
+    int l = CheckSubtree(n->left, inorder);
+    inorder.push_back(n);
+    int r = CheckSubtree(n->right, inorder);
+    EXPECT_EQ(n->height, 1 + std::max(l, r));
+    EXPECT_LE(std::abs(r - l), 1);
+    return 1 + std::max(l, r);
+}
+
+void CheckTree(CSTreeNode* root, size_t expectedCount) {
+    std::vector<const CSTreeNode*> inorder;
+    CheckSubtree(root, inorder);
+    ASSERT_EQ(inorder.size(), expectedCount);
+    const CSTreeNode* t = CSTreeFirst(root);
+    for (size_t i = 0; i < inorder.size(); i++, t = t->next) {
+        ASSERT_EQ(t, inorder[i]) << "thread follows the in-order sequence";
+        EXPECT_EQ(t->ordinal, static_cast<int32_t>(i));
+        EXPECT_EQ(t->prev, i ? inorder[i - 1] : nullptr);
+    }
+    EXPECT_EQ(t, nullptr);
+}
+
+TEST(Tree, ThreeAscendingKeysRotateOnce) {
+    for (std::vector<uint8_t> order : {std::vector<uint8_t>{1, 2, 3}, {3, 1, 2}, {3, 2, 1}, {1, 3, 2}}) {
+        CSTreeNode* root = nullptr;
+        for (uint8_t k : order) {
+            struct {
+                CSTreeNode h;
+                uint8_t key;
+            } rec = {{}, k};
+            ASSERT_NE(CSTreeInsert(&root, 1, 0, &rec, sizeof(rec)), nullptr);
+        }
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(*static_cast<uint8_t*>(CSTreeKey(root)), 2);
+        EXPECT_EQ(root->height, 2);
+        ASSERT_TRUE(root->left && root->right);
+        EXPECT_EQ(*static_cast<uint8_t*>(CSTreeKey(root->left)), 1);
+        EXPECT_EQ(*static_cast<uint8_t*>(CSTreeKey(root->right)), 3);
+        EXPECT_EQ(root->left->height, 1);
+        EXPECT_EQ(root->right->height, 1);
+        CheckTree(root, 3);
+        CSTreeFree(&root, nullptr, nullptr);
+    }
+}
+
+TEST(Tree, RandomSequenceMatchesASortedArray) {
+    std::mt19937 rng(12345);
+    CSTreeNode* root = nullptr;
+    std::vector<uint32_t> model;
+    CSMemStatsRec before = CSGetMemStats();
+    for (int step = 0; step < 3000; step++) {
+        uint32_t k = rng() % 500;
+        bool present = std::binary_search(model.begin(), model.end(), k);
+        if (rng() % 3) {
+            IntNode n = {};
+            PutKey(n, k);
+            n.payload = static_cast<int>(k) * 3;
+            CSTreeNode* got = CSTreeInsert(&root, 4, 0, &n, sizeof(n));
+            if (present) {
+                EXPECT_EQ(got, nullptr);
+            } else {
+                ASSERT_NE(got, nullptr);
+                model.insert(std::lower_bound(model.begin(), model.end(), k), k);
+            }
+        } else {
+            IntNode n = {};
+            PutKey(n, k);
+            int rc = CSTreeDelete(&n, &root, nullptr, 4);
+            EXPECT_EQ(rc, present ? 0 : 3);
+            if (present) model.erase(std::lower_bound(model.begin(), model.end(), k));
+        }
+        CheckTree(root, model.size());
+        size_t i = 0;
+        for (CSTreeNode* t = CSTreeFirst(root); t; t = t->next, i++) ASSERT_EQ(KeyOf(t), model[i]);
+        if (HasFatalFailure()) return;
+    }
+    for (uint32_t k : model) {
+        unsigned char key[4] = {uint8_t(k >> 24), uint8_t(k >> 16), uint8_t(k >> 8), uint8_t(k)};
+        CSTreeNode* found = CSTreeFind(root, key, 4);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(reinterpret_cast<IntNode*>(found)->payload, static_cast<int>(k) * 3);
+    }
+    unsigned char absent[4] = {0xFF, 0, 0, 0};
+    EXPECT_EQ(CSTreeFind(root, absent, 4), nullptr);
+    CSTreeFree(&root, nullptr, nullptr);
+    EXPECT_EQ(root, nullptr);
+    EXPECT_EQ(CSGetMemStats().liveBlocks, before.liveBlocks);
+}
+
+TEST(Tree, DuplicatesGoBeforeTheirEqualsInEveryOrder) {
+    std::mt19937 rng(99);
+    CSTreeNode* root = nullptr;
+    // The model keeps (key, insertion number); a later equal key comes first.
+    std::vector<std::pair<uint32_t, int>> model;
+    for (int i = 0; i < 400; i++) {
+        IntNode n = {};
+        uint32_t k = rng() % 20;
+        PutKey(n, k);
+        n.payload = i;
+        ASSERT_NE(CSTreeInsert(&root, 4, CS_TREE_DUPLICATES, &n, sizeof(n)), nullptr);
+        auto pos = std::lower_bound(model.begin(), model.end(), k,
+                                    [](const auto& e, uint32_t key) { return e.first < key; });
+        model.insert(pos, {k, i});
+        CheckTree(root, model.size());
+    }
+    size_t i = 0;
+    for (CSTreeNode* t = CSTreeFirst(root); t; t = t->next, i++) {
+        EXPECT_EQ(KeyOf(t), model[i].first);
+        EXPECT_EQ(reinterpret_cast<IntNode*>(t)->payload, model[i].second);
+    }
+    // The plain insert of an existing key is refused and the tree is unchanged.
+    IntNode n = {};
+    PutKey(n, model[0].first);
+    EXPECT_EQ(CSTreeInsert(&root, 4, 0, &n, sizeof(n)), nullptr);
+    CheckTree(root, model.size());
+    CSTreeFree(&root, nullptr, nullptr);
+}
+
+TEST(Tree, TextPointerModes) {
+    std::mt19937 rng(5);
+    const char* words[] = {"alpha", "Alpha", "ALPHA", "beta", "Beta", "gamma", "a", "B", "b", "",
+                           "zeta", "Zeta", "alphabet", "alph"};
+    for (int mode : {CS_KEY_TEXTPTR_NOCASE, CS_KEY_TEXTPTR}) {
+        auto less = [mode](const std::string& a, const std::string& b) {
+            if (mode == CS_KEY_TEXTPTR_NOCASE) {
+                std::string la = a, lb = b;
+                for (char& c : la) c = static_cast<char>(tolower(c));
+                for (char& c : lb) c = static_cast<char>(tolower(c));
+                if (la != lb) return la < lb;
+            }
+            return a < b;
+        };
+        CSTreeNode* root = nullptr;
+        std::vector<std::string> model;
+        for (int step = 0; step < 300; step++) {
+            const char* w = words[rng() % std::size(words)];
+            bool present = std::find(model.begin(), model.end(), w) != model.end();
+            TextNode n = {{}, w, 0};
+            if (rng() % 3) {
+                CSTreeNode* got = CSTreeInsert(&root, mode, 0, &n, sizeof(n));
+                EXPECT_EQ(got == nullptr, present);
+                if (!present) model.insert(std::lower_bound(model.begin(), model.end(), w, less), w);
+            } else {
+                EXPECT_EQ(CSTreeDelete(&n, &root, nullptr, mode), present ? 0 : 3);
+                if (present) model.erase(std::find(model.begin(), model.end(), w));
+            }
+            CheckTree(root, model.size());
+            size_t i = 0;
+            for (CSTreeNode* t = CSTreeFirst(root); t; t = t->next, i++)
+                ASSERT_EQ(reinterpret_cast<TextNode*>(t)->text, model[i]) << "mode " << mode;
+        }
+        CSTreeFree(&root, nullptr, nullptr);
+    }
+
+    // Texts that differ only in case: distinct nodes, upper case first, and a third
+    // spelling finds neither.
+    CSTreeNode* root = nullptr;
+    TextNode lower = {{}, "queue", 1}, upper = {{}, "QUEUE", 2};
+    ASSERT_NE(CSTreeInsert(&root, CS_KEY_TEXTPTR_NOCASE, 0, &lower, sizeof(lower)), nullptr);
+    ASSERT_NE(CSTreeInsert(&root, CS_KEY_TEXTPTR_NOCASE, 0, &upper, sizeof(upper)), nullptr);
+    EXPECT_EQ(reinterpret_cast<TextNode*>(CSTreeFirst(root))->payload, 2);
+    EXPECT_EQ(CSTreeFind(root, "Queue", CS_KEY_TEXTPTR_NOCASE), nullptr);
+    EXPECT_EQ(reinterpret_cast<TextNode*>(CSTreeFind(root, "queue", CS_KEY_TEXTPTR_NOCASE))->payload, 1);
+    CSTreeFree(&root, nullptr, nullptr);
+}
+
+TEST(Tree, InlineTextSearch) {
+    struct NameNode {
+        CSTreeNode header;
+        char name[48];
+    };
+    CSTreeNode* root = nullptr;
+    for (const char* name : {"QM1", "QM10", "QM2", "A"}) {
+        NameNode n = {};
+        strcpy(n.name, name);
+        ASSERT_NE(CSTreeInsert(&root, 48, 0, &n, sizeof(n)), nullptr);
+    }
+    EXPECT_NE(CSTreeFind(root, "QM10", CS_KEY_TEXT), nullptr);
+    EXPECT_NE(CSTreeFind(root, "A", CS_KEY_TEXT), nullptr);
+    EXPECT_EQ(CSTreeFind(root, "QM", CS_KEY_TEXT), nullptr);
+    EXPECT_EQ(CSTreeFind(root, "QM100", CS_KEY_TEXT), nullptr);
+    CSTreeFree(&root, nullptr, nullptr);
+}
+
+TEST(Tree, DeleteShapes) {
+    // Equal subtrees: the predecessor takes the place.
+    CSTreeNode* root = nullptr;
+    for (uint8_t k : {2, 1, 3}) {
+        struct {
+            CSTreeNode h;
+            uint8_t key;
+        } rec = {{}, k};
+        CSTreeInsert(&root, 1, 0, &rec, sizeof(rec));
+    }
+    struct {
+        CSTreeNode h;
+        uint8_t key;
+    } two = {{}, 2}, absent = {{}, 9};
+    std::vector<int> deleted;
+    auto cb = [](CSTreeNode* n, void* user) {
+        static_cast<std::vector<int>*>(user)->push_back(*static_cast<uint8_t*>(CSTreeKey(n)));
+    };
+    EXPECT_EQ(CSTreeDeleteAt(nullptr, &root, &two, cb, &deleted, 1), 0);
+    EXPECT_EQ(deleted, std::vector<int>{2});
+    EXPECT_EQ(*static_cast<uint8_t*>(CSTreeKey(root)), 1);
+    CheckTree(root, 2);
+    EXPECT_EQ(CSTreeDelete(&absent, &root, nullptr, 1), 3);
+    EXPECT_EQ(CSTreeDelete(nullptr, &root, nullptr, 1), 3);
+    for (uint8_t k : {1, 3}) {
+        struct {
+            CSTreeNode h;
+            uint8_t key;
+        } rec = {{}, k};
+        EXPECT_EQ(CSTreeDelete(&rec, &root, nullptr, 1), 0);
+    }
+    EXPECT_EQ(root, nullptr) << "deleting the last node empties the tree";
+}
+
+TEST(Tree, WalksInBothShapes) {
+    CSTreeNode* root = nullptr;
+    for (uint32_t k = 1; k <= 15; k++) {
+        IntNode n = {};
+        PutKey(n, k);
+        CSTreeInsert(&root, 4, 0, &n, sizeof(n));
+    }
+    // Level order of the perfectly balanced tree of 1..15.
+    std::vector<uint32_t> breadth;
+    EXPECT_EQ(CSTreeWalkBreadth(root, [](CSTreeNode* n, void* u) {
+        static_cast<std::vector<uint32_t>*>(u)->push_back(KeyOf(n));
+    }, &breadth), 0);
+    std::vector<uint32_t> expect = {8, 4, 12, 2, 6, 10, 14, 1, 3, 5, 7, 9, 11, 13, 15};
+    EXPECT_EQ(breadth, expect);
+
+    // A walk whose callback deletes the node it is given visits every node once.
+    struct Ctx {
+        CSTreeNode** root;
+        std::vector<uint32_t> seen;
+    } ctx = {&root, {}};
+    CSTreeWalk(root, [](CSTreeNode* n, void* u) {
+        auto* c = static_cast<Ctx*>(u);
+        c->seen.push_back(KeyOf(n));
+        IntNode key = {};
+        PutKey(key, KeyOf(n));
+        EXPECT_EQ(CSTreeDelete(&key, c->root, nullptr, 4), 0);
+    }, &ctx);
+    EXPECT_EQ(ctx.seen.size(), 15u);
+    EXPECT_TRUE(std::is_sorted(ctx.seen.begin(), ctx.seen.end()));
+    EXPECT_EQ(root, nullptr);
+}
+
+TEST(Tree, OwnBlocksBecomeNodesAndLinksGoWithThem) {
+    CSTreeNode* left = nullptr;
+    CSTreeNode* right = nullptr;
+    auto* a = static_cast<IntNode*>(CSGetMem(sizeof(IntNode)));
+    PutKey(*a, 1);
+    ASSERT_EQ(CSTreeInsert(&left, 4, CS_TREE_OWN, a, sizeof(IntNode)),
+              reinterpret_cast<CSTreeNode*>(a));
+    IntNode b = {}, c = {};
+    PutKey(b, 2);
+    PutKey(c, 3);
+    CSTreeNode* nb = CSTreeInsert(&right, 4, 0, &b, sizeof(b));
+    CSTreeNode* nc = CSTreeInsert(&right, 4, 0, &c, sizeof(c));
+    ASSERT_NE(CSLinkCreate(&a->header, nb, CS_LINK_PARTNER, nullptr), nullptr);
+    ASSERT_NE(CSLinkCreate(nc, &a->header, CS_LINK_CLUSTER, nullptr), nullptr);
+    EXPECT_NE(nb->links, nullptr);
+    EXPECT_NE(nc->links, nullptr);
+    IntNode key = {};
+    PutKey(key, 1);
+    EXPECT_EQ(CSTreeDelete(&key, &left, nullptr, 4), 0);
+    EXPECT_EQ(nb->links, nullptr) << "partner nodes leave the other objects' chains";
+    EXPECT_EQ(nc->links, nullptr);
+    CSTreeFree(&right, nullptr, nullptr);
+}
+
+TEST(StringPool, SharingAndRelease) {
+    size_t before = CSStrPoolCount();
+    CSString a = CSStrIntern(5, "QMGR1xyz");
+    CSString b = CSStrIntern(5, "QMGR1");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_STREQ(a, "QMGR1");
+    EXPECT_EQ(CSStrUseCount(a), 2u);
+    CSString c = CSStrIntern(4, "QMGR1");
+    EXPECT_NE(c, a);
+    EXPECT_EQ(CSStrPoolCount(), before + 2);
+    CSStrRelease(a);
+    EXPECT_EQ(CSStrUseCount(b), 1u);
+    CSStrRelease(b);
+    EXPECT_EQ(CSStrPoolCount(), before + 1);
+    CSStrRelease(c);
+    CSStrRelease(nullptr);
+    EXPECT_EQ(CSStrPoolCount(), before);
+    EXPECT_EQ(CSStrIntern(3, nullptr), nullptr);
+    EXPECT_EQ(CSStrIntern(-1, "abc"), nullptr);
+}
+
+TEST(StringPool, TextsHoldingANulAreReleasedExactly) {
+    size_t before = CSStrPoolCount();
+    CSString ab = CSStrIntern(2, "AB");
+    CSString abx = CSStrIntern(4, "AB\0X");
+    ASSERT_NE(ab, abx);
+    EXPECT_EQ(CSStrLength(abx), 4);
+    CSStrRelease(abx);
+    EXPECT_EQ(CSStrUseCount(ab), 1u) << "releasing AB\\0X must not touch AB";
+    EXPECT_STREQ(ab, "AB");
+    EXPECT_EQ(CSStrIntern(2, "AB"), ab);
+    CSStrRelease(ab);
+    CSStrRelease(ab);
+    EXPECT_EQ(CSStrPoolCount(), before);
+}
+
+TEST(StringPool, AUseCountAtItsLimitNeverFreesAText) {
+    CSString s = nullptr;
+    for (int i = 0; i < 70000; i++) s = CSStrIntern(4, "busy");
+    EXPECT_EQ(CSStrUseCount(s), 0xFFFFu);
+    for (int i = 0; i < 70000; i++) CSStrRelease(s);
+    EXPECT_STREQ(s, "busy") << "still held after more releases than the count can show";
+    EXPECT_EQ(CSStrIntern(4, "busy"), s);
+}
+
+TEST(StringPool, SlotsChangeOnlyWhenTheTextDoes) {
+    size_t before = CSStrPoolCount();
+    CSString slot = nullptr;
+    EXPECT_EQ(CSStrSet(&slot, "QM1", 3), 1);
+    CSString held = slot;
+    EXPECT_EQ(CSStrSet(&slot, "QM1", 3), 0);
+    EXPECT_EQ(slot, held);
+    EXPECT_EQ(CSStrSet(&slot, "QM2", 3), 1);
+    EXPECT_STREQ(slot, "QM2");
+    EXPECT_EQ(CSStrSetTrimmed(48, "   ", &slot), 1);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(CSStrSetTrimmed(48, "", &slot), 0);
+    EXPECT_EQ(CSStrSetTrimmed(4, "LONGNAME", &slot), 1);
+    EXPECT_STREQ(slot, "LONG");
+    EXPECT_EQ(CSStrSet(&slot, nullptr, 0), 1);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(CSStrPoolCount(), before);
+}
+
+TEST(StringPool, ConcurrentInternAndReleaseStayConsistent) {
+    size_t before = CSStrPoolCount();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; t++)
+        threads.emplace_back([t] {
+            char name[16];
+            for (int i = 0; i < 3000; i++) {
+                int len = snprintf(name, sizeof(name), "QM%d", (i + t) % 37);
+                CSString s = CSStrIntern(len, name);
+                ASSERT_NE(s, nullptr);
+                ASSERT_STREQ(s, name);
+                CSStrRelease(s);
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(CSStrPoolCount(), before);
+}
+
+} // namespace
