@@ -25,16 +25,23 @@ wine_env_start() {
     fi
     mkdir -p "$WINEPREFIX/drive_c/temp"
     /usr/lib/wine/wineserver -p
-    # A free display number: no lock file and no socket.
-    local n=90
-    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb picks a free display itself and writes its number to the file.
+    local numfile
+    numfile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
     XVFB_PID=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do
-        [ -e "/tmp/.X11-unix/X$n" ] && break
+    local n=""
+    for _ in $(seq 100); do
+        n=$(tr -dc 0-9 <"$numfile")
+        [ -n "$n" ] && break
         sleep 0.1
     done
+    rm -f "$numfile"
+    if [ -z "$n" ]; then
+        echo "wine-env: Xvfb did not start" >&2
+        return 1
+    fi
+    export DISPLAY=":$n"
     # The first program that touches the display starts Wine's desktop process, which would
     # inherit that program's output pipe and keep a test's output open; start it here instead.
     /usr/lib/wine/wine cmd /c exit >/dev/null 2>&1 </dev/null || true
