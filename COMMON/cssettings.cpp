@@ -16,3 +16,6 @@ int CSSetConfigDir(const char* dir) {
     CSConfigDir[len] = '\0';
     return 0;
 }
+
+CSScreenMetrics ScreenMetrics = {};
+CSSoundTimes SoundTimes = {};
