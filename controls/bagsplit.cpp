@@ -35,8 +35,8 @@ int BagxFindPane(const BagSplitLayout* l, HWND window) {
 // Allowance for the bar of an inner edge: a low edge more than 30 units from 0, a high edge
 // more than 30 units from the far side.
 inline int32_t BagxLowBar(int32_t v) { return v > BAG_BAR_UNITS ? BAG_BAR_UNITS : 0; }
-inline int32_t BagxHighBar(int32_t v, int32_t far) {
-    return v < far - BAG_BAR_UNITS ? BAG_BAR_UNITS : 0;
+inline int32_t BagxHighBar(int32_t v, int32_t farEdge) {
+    return v < farEdge - BAG_BAR_UNITS ? BAG_BAR_UNITS : 0;
 }
 
 bool BagxPointChanged(const BagNode& n) {
