@@ -137,8 +137,10 @@ void BagxMove(HWND window, int x, int y, int cx, int cy) {
 }
 
 void BagxShow(HWND window, bool visible) {
-    if (window && (IsWindowVisible(window) != 0) != visible)
-        ShowWindow(window, visible ? SW_SHOWNA : SW_HIDE);
+    // The window's own style: IsWindowVisible also says no while the owner is still hidden.
+    if (!window) return;
+    bool shown = (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (shown != visible) ShowWindow(window, visible ? SW_SHOWNA : SW_HIDE);
 }
 
 void BagxRedraw(HWND window) {

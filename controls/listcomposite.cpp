@@ -252,7 +252,15 @@ bool MYxCreateTitleList(HWND window, const CREATESTRUCTA* cs, bool buddy) {
     return true;
 }
 
+// A composite's own scroll bars would stay empty (its list scrolls itself): they go before
+// its frame is measured.
+void MYxDropScrollBars(HWND window) {
+    LONG style = GetWindowLongA(window, GWL_STYLE);
+    SetWindowLongA(window, GWL_STYLE, style & ~(WS_HSCROLL | WS_VSCROLL));
+}
+
 LRESULT MYxTitleListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool buddy) {
+    if (message == WM_NCCREATE) MYxDropScrollBars(window);
     if (message == WM_CREATE)
         return MYxCreateTitleList(window, reinterpret_cast<CREATESTRUCTA*>(lParam), buddy) ? 0
                                                                                           : -1;
@@ -428,6 +436,7 @@ LRESULT CALLBACK MYTitleBuddyProc(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 LRESULT CALLBACK MYSplitListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) MYxDropScrollBars(window);
     if (message == WM_CREATE)
         return MYxCreateSplit(window, reinterpret_cast<CREATESTRUCTA*>(lParam)) ? 0 : -1;
     MYSplitBlock* s = MYxSplit(window);

@@ -1,1 +1,120 @@
-// placeholder
+// Helpers for the controls' window tests.
+#include "controls_test_helpers.h"
+
+#include "listctl.h"
+
+#include <chrono>
+
+namespace ctltest {
+
+namespace {
+
+struct Search {
+    const char* title;
+    HWND found;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM lParam) {
+    auto* s = reinterpret_cast<Search*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+    char cls[32] = {}, title[256] = {};
+    GetClassNameA(window, cls, sizeof(cls));
+    GetWindowTextA(window, title, sizeof(title));
+    if (strcmp(cls, "#32770") == 0 && strcmp(title, s->title) == 0) {
+        s->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK CollectText(HWND child, LPARAM lParam) {
+    auto* text = reinterpret_cast<std::string*>(lParam);
+    char cls[32] = {}, t[1024] = {};
+    GetClassNameA(child, cls, sizeof(cls));
+    if (lstrcmpiA(cls, "Static") != 0) return TRUE;
+    if (GetWindowTextA(child, t, sizeof(t)) > 0) {
+        if (!text->empty()) *text += "\n";
+        *text += t;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+BoxAnswer::BoxAnswer(const char* title, int button) : title_(title), button_(button) {
+    thread_ = std::thread([this] { Run(); });
+}
+
+BoxAnswer::~BoxAnswer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+void BoxAnswer::Run() {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!stop_ && std::chrono::steady_clock::now() < until) {
+        Search s = {title_.c_str(), nullptr};
+        EnumWindows(FindBox, reinterpret_cast<LPARAM>(&s));
+        if (s.found) {
+            std::string text;
+            EnumChildWindows(s.found, CollectText, reinterpret_cast<LPARAM>(&text));
+            text_ = text;
+            PostMessageA(s.found, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(s.found, button_)));
+            done_ = true;
+            return;
+        }
+        Sleep(20);
+    }
+}
+
+bool BoxAnswer::Wait() {
+    if (thread_.joinable()) thread_.join();
+    return done_;
+}
+
+std::string BoxAnswer::text() const { return text_; }
+
+COLORREF PixelAt(HWND window, int x, int y) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    winharness::PumpMessages();
+    HDC dc = GetDC(window);
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return c;
+}
+
+bool MoveCursorTo(int x, int y) {
+    // The display reports a warped pointer late: set it until two readings agree with it.
+    int agreed = 0;
+    for (int i = 0; i < 50 && agreed < 2; i++) {
+        SetCursorPos(x, y);
+        Sleep(20);
+        winharness::PumpMessages();
+        POINT pt;
+        GetCursorPos(&pt);
+        agreed = pt.x == x && pt.y == y ? agreed + 1 : 0;
+    }
+    return agreed >= 2;
+}
+
+SCROLLINFO ScrollInfo(HWND window, int bar) {
+    SCROLLINFO si = {};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_ALL;
+    GetScrollInfo(window, bar, &si);
+    return si;
+}
+
+RECT RectInParent(HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+void RegisterLists() { RegisterListControls(GetModuleHandleA(nullptr)); }
+
+} // namespace ctltest
