@@ -45,7 +45,7 @@ bool BagxPointChanged(const BagNode& n) {
 }
 
 // The pane rectangle from its corners: inner borders leave 3 pixels to the bar, outer ones none.
-void BagxMovePane(BagSplitLayout* l, BagPane& p) {
+void MovePane(BagSplitLayout* l, BagPane& p) {
     const BagPoint& tl = BagxCorner(l, p, BAG_TOP_LEFT);
     const BagPoint& br = BagxCorner(l, p, BAG_BOTTOM_RIGHT);
     int32_t farX = BagxFarX(l), farY = BagxFarY(l);
@@ -82,6 +82,14 @@ void BagxMoveLine(BagSplitLayout* l, bool vertical, int line, int from, int to, 
     }
 }
 
+// A pane's right (bottom) line, with the edges of its neighbours along it, to a new x (y).
+void MoveVerticalEdges(BagSplitLayout* l, const BagPane& p, int32_t x) {
+    BagxMoveLine(l, true, p.column1, p.row0, p.row1, x);
+}
+void MoveHorizontalEdges(BagSplitLayout* l, const BagPane& p, int32_t y) {
+    BagxMoveLine(l, false, p.row1, p.column0, p.column1, y);
+}
+
 // Marks the nodes of a grid line within a span as placed for this pass, so they keep their
 // coordinate while the rest of the layout scales.
 void BagxKeepLine(BagSplitLayout* l, bool vertical, int line, int from, int to) {
@@ -102,8 +110,25 @@ int32_t BagxScale(int32_t v, int32_t oldFar, int32_t newFar) {
     return static_cast<int32_t>(std::floor(static_cast<double>(v) * newFar / oldFar + 0.5));
 }
 
-// Scales one corner to the new size; the nodes lying on its old point move with it.
-void BagxScaleNode(BagSplitLayout* l, int index, int32_t oldFarX, int32_t newFarX,
+// Gives the nodes lying on a corner's old point the coordinates the corner took.
+void MoveCoincidentNodes(BagSplitLayout* l, int index, int32_t oldX, int32_t oldY) {
+    const BagPoint& p = l->nodes[index].point;
+    for (int i = 0; i < BAG_MAX_NODES; i++) {
+        BagNode& m = l->nodes[i];
+        if (i == index || !m.inUse || m.point.x != oldX || m.point.y != oldY) continue;
+        if (!(m.point.flags & (BAG_POINT_XMOVED | BAG_POINT_XSCALED))) {
+            m.point.x = p.x;
+            m.point.flags |= BAG_POINT_XSCALED | BAG_POINT_CHANGED;
+        }
+        if (!(m.point.flags & (BAG_POINT_YMOVED | BAG_POINT_YSCALED))) {
+            m.point.y = p.y;
+            m.point.flags |= BAG_POINT_YSCALED | BAG_POINT_CHANGED;
+        }
+    }
+}
+
+// Scales one corner to the new size; a coordinate placed already in this pass stays.
+void BagScalePoint(BagSplitLayout* l, int index, int32_t oldFarX, int32_t newFarX,
                    int32_t oldFarY, int32_t newFarY) {
     BagPoint& p = l->nodes[index].point;
     int32_t ox = p.x, oy = p.y;
@@ -116,18 +141,7 @@ void BagxScaleNode(BagSplitLayout* l, int index, int32_t oldFarX, int32_t newFar
         p.flags |= BAG_POINT_YSCALED;
     }
     if (p.x != ox || p.y != oy) p.flags |= BAG_POINT_CHANGED;
-    for (int i = 0; i < BAG_MAX_NODES; i++) {
-        BagNode& m = l->nodes[i];
-        if (i == index || !m.inUse || m.point.x != ox || m.point.y != oy) continue;
-        if (!(m.point.flags & (BAG_POINT_XMOVED | BAG_POINT_XSCALED))) {
-            m.point.x = p.x;
-            m.point.flags |= BAG_POINT_XSCALED | BAG_POINT_CHANGED;
-        }
-        if (!(m.point.flags & (BAG_POINT_YMOVED | BAG_POINT_YSCALED))) {
-            m.point.y = p.y;
-            m.point.flags |= BAG_POINT_YSCALED | BAG_POINT_CHANGED;
-        }
-    }
+    MoveCoincidentNodes(l, index, ox, oy);
 }
 
 // The percentage or preferred size for one axis, clamped to the limits; 0 when none.
@@ -153,41 +167,50 @@ void BagxFitAxis(BagSplitLayout* l, BagPane& p, bool vertical, int32_t min, int3
         if (hi - lo == 1) return;
         value = lo + 1;
     } else {
-        if (hi >= newFar) return;
+        // The layout's own border stays where it is (by grid line: a kept line may lie past
+        // the new far side until it is fitted).
+        if (vertical ? p.column1 >= l->columns : p.row1 >= l->rows) return;
         int32_t size = hi - lo - BagxLowBar(lo) - BagxHighBar(hi, newFar);
         int32_t target = max && size > max ? max : min && size < min ? min : 0;
         if (!target) return;
         value = lo + BagxLowBar(lo) + target + BAG_BAR_UNITS;
     }
     if (vertical)
-        BagxMoveLine(l, true, p.column1, p.row0, p.row1, value);
+        MoveVerticalEdges(l, p, value);
     else
-        BagxMoveLine(l, false, p.row1, p.column0, p.column1, value);
+        MoveHorizontalEdges(l, p, value);
 }
 
-void BagxStraighten(BagSplitLayout* l) {
-    for (int pass = 0; pass < BAG_MAX_EDGES; pass++) {
-        bool changed = false;
-        for (BagEdge& e : l->edges) {
-            if (!e.inUse) continue;
-            BagPoint& a = l->nodes[e.nodeA].point;
-            BagPoint& b = l->nodes[e.nodeB].point;
-            bool vertical = e.orientation == 1;
-            uint32_t moved = vertical ? BAG_POINT_XMOVED : BAG_POINT_YMOVED;
-            int32_t& ca = vertical ? a.x : a.y;
-            int32_t& cb = vertical ? b.x : b.y;
-            if ((a.flags & moved) && !(b.flags & moved)) {
-                cb = ca;
-                b.flags |= moved | BAG_POINT_CHANGED;
-                changed = true;
-            } else if ((b.flags & moved) && !(a.flags & moved)) {
-                ca = cb;
-                a.flags |= moved | BAG_POINT_CHANGED;
-                changed = true;
-            }
-        }
-        if (!changed) return;
+// When one end of an edge moved across it, the other end follows; true when it did.
+bool BagStraightenEdge(BagSplitLayout* l, const BagEdge& e) {
+    BagPoint& a = l->nodes[e.nodeA].point;
+    BagPoint& b = l->nodes[e.nodeB].point;
+    bool vertical = e.orientation == 1;
+    uint32_t moved = vertical ? BAG_POINT_XMOVED : BAG_POINT_YMOVED;
+    int32_t& ca = vertical ? a.x : a.y;
+    int32_t& cb = vertical ? b.x : b.y;
+    if ((a.flags & moved) && !(b.flags & moved)) {
+        cb = ca;
+        b.flags |= moved | BAG_POINT_CHANGED;
+        return true;
     }
+    if ((b.flags & moved) && !(a.flags & moved)) {
+        ca = cb;
+        a.flags |= moved | BAG_POINT_CHANGED;
+        return true;
+    }
+    return false;
+}
+
+// Moves both ends of an edge to a coordinate across it (x for a vertical edge).
+void MoveSplit(BagSplitLayout* l, BagEdge& e, int32_t coordinate) {
+    bool vertical = e.orientation == 1;
+    for (int node : {e.nodeA, e.nodeB}) {
+        BagPoint& p = l->nodes[node].point;
+        (vertical ? p.x : p.y) = coordinate;
+        p.flags |= (vertical ? BAG_POINT_XMOVED : BAG_POINT_YMOVED) | BAG_POINT_CHANGED;
+    }
+    e.flags |= BAG_EDGE_CHANGED;
 }
 
 // During a drag step, proposes the coordinate that gives a pane exactly its limit on one axis.
@@ -380,9 +403,15 @@ int BagPlace(BagSplitLayout* l) {
 }
 
 int BagRelayout(BagSplitLayout* l) {
-    BagxStraighten(l);
+    // A straightened end may be the moved end of another edge: repeat until nothing follows.
+    for (int pass = 0; pass < BAG_MAX_EDGES; pass++) {
+        bool changed = false;
+        for (const BagEdge& e : l->edges)
+            if (e.inUse) changed |= BagStraightenEdge(l, e);
+        if (!changed) break;
+    }
     for (BagPane& p : l->panes)
-        if (p.inUse) BagxMovePane(l, p);
+        if (p.inUse) MovePane(l, p);
     return BagPlace(l);
 }
 
@@ -393,9 +422,9 @@ void BagApplyLimits(BagSplitLayout* l, int width, int height) {
     // any corner scales (a neighbour scaled first would otherwise take the line along).
     for (BagPane& p : l->panes) {
         if (!p.inUse || !l->keepFixed || (p.rect.flags & BAG_RECT_SIDE_MASK)) continue;
-        if ((p.limits.flags & BAG_KEEP_WIDTH) && BagxCorner(l, p, BAG_TOP_RIGHT).x != oldFarX)
+        if ((p.limits.flags & BAG_KEEP_WIDTH) && p.column1 < l->columns)
             BagxKeepLine(l, true, p.column1, p.row0, p.row1);
-        if ((p.limits.flags & BAG_KEEP_HEIGHT) && BagxCorner(l, p, BAG_BOTTOM_LEFT).y != oldFarY)
+        if ((p.limits.flags & BAG_KEEP_HEIGHT) && p.row1 < l->rows)
             BagxKeepLine(l, false, p.row1, p.column0, p.column1);
     }
     for (BagPane& p : l->panes) {
@@ -418,12 +447,12 @@ void BagApplyLimits(BagSplitLayout* l, int width, int height) {
             if (h) minH = maxH = h;
             p.rect.flags |= BAG_RECT_PREFERRED;
         }
-        BagxScaleNode(l, p.nodes[BAG_TOP_LEFT], oldFarX, newFarX, oldFarY, newFarY);
-        BagxScaleNode(l, p.nodes[BAG_TOP_RIGHT], oldFarX, newFarX, oldFarY, newFarY);
+        BagScalePoint(l, p.nodes[BAG_TOP_LEFT], oldFarX, newFarX, oldFarY, newFarY);
+        BagScalePoint(l, p.nodes[BAG_TOP_RIGHT], oldFarX, newFarX, oldFarY, newFarY);
         BagxFitAxis(l, p, true, minW, maxW, wideCollapsed, newFarX);
-        BagxScaleNode(l, p.nodes[BAG_BOTTOM_LEFT], oldFarX, newFarX, oldFarY, newFarY);
+        BagScalePoint(l, p.nodes[BAG_BOTTOM_LEFT], oldFarX, newFarX, oldFarY, newFarY);
         BagxFitAxis(l, p, false, minH, maxH, tallCollapsed, newFarY);
-        BagxScaleNode(l, p.nodes[BAG_BOTTOM_RIGHT], oldFarX, newFarX, oldFarY, newFarY);
+        BagScalePoint(l, p.nodes[BAG_BOTTOM_RIGHT], oldFarX, newFarX, oldFarY, newFarY);
     }
 }
 
@@ -572,8 +601,11 @@ int BagPosition(BagSplitLayout* l, int x, int y, int cx, int cy) {
 
 int BagSize(BagSplitLayout* l, int x, int y, int cx, int cy) {
     l->applyPreferred = 1;
-    l->keepFixed = 1;
-    return BagPosition(l, x, y, cx, cy);
+    int rc = BagPosition(l, x, y, cx, cy);
+    // Fixed widths and heights hold from the first real size on: before it the panes stand
+    // where validation put them on the layout's initial size.
+    if (rc == 0) l->keepFixed = 1;
+    return rc;
 }
 
 int BagZoomPane(BagSplitLayout* l, HWND window) {
@@ -609,14 +641,13 @@ int BagHide(BagSplitLayout* l, HWND window) {
     BagPane& p = l->panes[i];
     if (p.rect.flags & BAG_RECT_SIDE_MASK) return BAG_E_COLLAPSED;
     // Nothing lies to the right of a pane on the layout's right border to take its space.
-    if (p.edges[BAG_SIDE_RIGHT] < 0 || BagxCorner(l, p, BAG_TOP_RIGHT).x >= BagxFarX(l))
-        return BAG_E_NO_RIGHT_EDGE;
+    if (p.edges[BAG_SIDE_RIGHT] < 0 || p.column1 >= l->columns) return BAG_E_NO_RIGHT_EDGE;
     p.hiddenWidth = BagPaneWidth(l, i);
     p.hiddenHeight = BagPaneHeight(l, i);
     p.hiddenLayoutWidth = l->cx;
     p.hiddenLayoutHeight = l->cy;
     p.rect.flags |= BAG_RECT_COLLAPSED_LEFT | BAG_RECT_CHANGED;
-    BagxMoveLine(l, true, p.column1, p.row0, p.row1, BagxCorner(l, p, BAG_TOP_LEFT).x + 1);
+    MoveVerticalEdges(l, p, BagxCorner(l, p, BAG_TOP_LEFT).x + 1);
     return BagRelayout(l);
 }
 
@@ -636,7 +667,7 @@ int BagShow(BagSplitLayout* l, HWND window) {
     int32_t left = BagxCorner(l, p, BAG_TOP_LEFT).x;
     p.rect.flags &= ~BAG_RECT_SIDE_MASK;
     p.rect.flags |= BAG_RECT_CHANGED;
-    BagxMoveLine(l, true, p.column1, p.row0, p.row1, left + BagxLowBar(left) + w + BAG_BAR_UNITS);
+    MoveVerticalEdges(l, p, left + BagxLowBar(left) + w + BAG_BAR_UNITS);
     return BagRelayout(l);
 }
 
@@ -786,16 +817,8 @@ int BagDragTo(BagSplitLayout* l, int x, int y) {
             n.point.y = y;
             n.point.flags |= BAG_POINT_XMOVED | BAG_POINT_YMOVED | BAG_POINT_CHANGED;
         }
-        for (BagEdge& e : l->edges) {
-            if (!e.inUse || !e.selected) continue;
-            bool vertical = e.orientation == 1;
-            for (int node : {e.nodeA, e.nodeB}) {
-                BagPoint& p = l->nodes[node].point;
-                (vertical ? p.x : p.y) = vertical ? x : y;
-                p.flags |= (vertical ? BAG_POINT_XMOVED : BAG_POINT_YMOVED) | BAG_POINT_CHANGED;
-            }
-            e.flags |= BAG_EDGE_CHANGED;
-        }
+        for (BagEdge& e : l->edges)
+            if (e.inUse && e.selected) MoveSplit(l, e, e.orientation == 1 ? x : y);
         rc = BagRelayout(l); // restores the committed geometry itself on failure
         if (rc == 0) break;
         if (rc != BAG_E_TOO_SMALL && rc != BAG_E_TOO_LARGE) break;
