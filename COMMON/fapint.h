@@ -88,9 +88,6 @@ const char* FAPiGetValueName(int32_t parameterId, int32_t value);
 // descriptors listed in FAPiTableLinks to them.
 const FAPValueRow* FAPiReasonTable();
 const FAPValueRow* FAPiParameterTable();
-const FAPValueRow* FAPiCommandTable();
-const FAPValueRow* FAPiFeedbackTable();
-const FAPValueRow* FAPiApplTypeTable();
 
 struct FAPiTableLink {
     FAPField* field;

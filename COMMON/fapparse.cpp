@@ -1,6 +1,7 @@
 // The formatter's engine: walks structure tables over message data, one line per field.
 // Every length, offset and count read from the data is checked against the data first.
 #include "faptab.h"
+#include "cstrace.h"
 
 #include <cstdio>
 #include <cstring>
@@ -353,7 +354,10 @@ FAPiStep ShowField(FAPiRun& run, FAPiStruc& s, const FAPFieldRow* row, int index
                         : 0;
     if ((row->flags & FAPR_VERSION) && (uint32_t)value > 0xFFFFFF &&
         !(li->extraOptions & FAPX_NO_BYTE_ORDER)) {
+        // What follows a structure without an encoding field of its own (a command-format
+        // header's parameters) is in the same byte order as the structure.
         s.ctx.encoding = s.ctx.encoding == 2 ? 1 : 2;
+        li->state.encoding = s.ctx.encoding;
         value = FAPGetValue(at, s.ctx.encoding, f);
     }
     if (f->type == FAPT_FORMAT && size >= 8) SetFormatName(run, s, at);
@@ -697,38 +701,67 @@ int FAPConditionTrue(const FAPCondition* conditions, const FAPContext* context) 
 
 namespace {
 
-bool FAPiPrepareTables() {
-    for (const FAPFormat* const* entry = FAPStructureTable; *entry; entry++) {
-        int32_t offset = 0;
-        bool known = true;
-        bool repeats = false;
-        for (FAPFieldRow* row = (*entry)->rows; row && row->field; row++) {
-            row->offset = known ? offset : -1;
-            const FAPField* f = row->field;
-            switch (f->type) {
-            case FAPT_ARRAY:
-                repeats = true;
-                continue;
-            case FAPT_STRUCT: case FAPT_REPEAT: case FAPT_VSTRING: case FAPT_VBYTES:
-            case FAPT_TEXT: case FAPT_DATA: case FAPT_XML_FOLDERS: case FAPT_XML:
-                known = false;
-                break;
-            case FAPT_OFFSET_COUNT:
-                break;
-            default:
-                if (f->size < 0) known = false;
-                offset += f->size;
-                break;
+constexpr int FAPI_MAX_STRUCTURES = 256;
+
+void PrepareRows(FAPFieldRow* rows) {
+    int32_t offset = 0;
+    bool known = true;
+    bool repeats = false;
+    for (FAPFieldRow* row = rows; row && row->field; row++) {
+        row->offset = known ? offset : -1;
+        const FAPField* f = row->field;
+        switch (f->type) {
+        case FAPT_ARRAY:
+            repeats = true;
+            continue;
+        case FAPT_STRUCT: case FAPT_REPEAT: case FAPT_VSTRING: case FAPT_VBYTES:
+        case FAPT_TEXT: case FAPT_DATA: case FAPT_XML_FOLDERS: case FAPT_XML:
+            known = false;
+            break;
+        case FAPT_OFFSET_COUNT:
+            break;
+        default:
+            if (f->size < 0) known = false;
+            offset += f->size;
+            break;
+        }
+        if (repeats) known = false;
+        repeats = false;
+    }
+}
+
+// Prepares the structures of a list and every structure their rows lead to, once each.
+void PrepareList(const FAPFormat* list, const FAPFormat** done, int& count) {
+    for (const FAPFormat* format = list; format; format = format->next) {
+        for (int i = 0; i < count; i++) {
+            if (done[i] == format) return;
+        }
+        if (count == FAPI_MAX_STRUCTURES) {
+            CSTRAP(count);
+            return;
+        }
+        done[count++] = format;
+        PrepareRows(format->rows);
+        for (const FAPFieldRow* row = format->rows; row && row->field; row++) {
+            int16_t type = row->field->type;
+            if (type == FAPT_STRUCT || type == FAPT_REPEAT || type == FAPT_OFFSET) {
+                PrepareList((const FAPFormat*)row->field->pointer, done, count);
             }
-            if (repeats) known = false;
-            repeats = false;
         }
     }
+}
+
+bool FAPiPrepareTables() {
     for (const FAPiTableLink* link = FAPiTableLinks; link->field; link++) {
         link->field->pointer = link->table();
     }
     for (const FAPiEbcdicName* name = FAPiEbcdicNames; name->ascii; name++) {
         FAPiAsciiToEbcdic((uint8_t*)name->ebcdic, 8, name->ascii);
+    }
+    static const FAPFormat* done[FAPI_MAX_STRUCTURES];
+    int count = 0;
+    for (const FAPFormat* const* entry = FAPStructureTable; *entry; entry++) {
+        PrepareList(*entry, done, count);
     }
     return true;
 }

@@ -209,7 +209,8 @@ typedef int (*FAPLineCallback)(void* user, FAPLineInfo* lineInfo, const char* te
 // The start lists: a whole message body after its descriptor, and the descriptor alone.
 extern const FAPFormat FAPMessageStart;
 extern const FAPFormat FAPDescriptorStart;
-// Every structure of the tables, ended by a null entry.
+// The structure lists of the tables that FAPInitTables prepares with every structure they
+// reach, ended by a null entry.
 extern const FAPFormat* const FAPStructureTable[];
 
 // Formats length bytes at data with the structures of list; both are advanced past what was

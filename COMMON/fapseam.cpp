@@ -76,12 +76,10 @@ const char* FAPiGetValueName(int32_t, int32_t) { return nullptr; }
 static const FAPValueRow noRows[] = {{0, nullptr, nullptr}};
 const FAPValueRow* FAPiReasonTable() { return noRows; }
 const FAPValueRow* FAPiParameterTable() { return noRows; }
-const FAPValueRow* FAPiCommandTable() { return noRows; }
-const FAPValueRow* FAPiFeedbackTable() { return noRows; }
-const FAPValueRow* FAPiApplTypeTable() { return noRows; }
 
 const FAPiTableLink FAPiTableLinks[] = {
-    {&FAPiMdFeedback, FAPiFeedbackTable},
-    {&FAPiMdPutApplType, FAPiApplTypeTable},
+    {&FAPiDlhReason, FAPiReasonTable},
+    {&FAPiPcfReason, FAPiReasonTable},
+    {&FAPiPcfParameter, FAPiParameterTable},
     {nullptr, nullptr},
 };
