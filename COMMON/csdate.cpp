@@ -9,19 +9,6 @@ namespace {
 
 constexpr int CSxMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-bool CSxAllDigits(const char* text, int n) {
-    for (int i = 0; i < n; i++)
-        if (text[i] < '0' || text[i] > '9') return false;
-    return true;
-}
-
-int CSxNumber(const char* text, int n) {
-    int v = 0;
-    for (int i = 0; i < n; i++)
-        v = v * 10 + (text[i] - '0');
-    return v;
-}
-
 // Floor division: the quotient rounded towards minus infinity, so a negative sum of minutes
 // borrows whole hours and a negative sum of hours whole days.
 int64_t CSxFloorDiv(int64_t a, int64_t b) {
@@ -58,6 +45,19 @@ bool CSxShiftDays(int* year, int* month, int* day, int64_t days) {
 
 } // namespace
 
+bool CSAllDigits(const char* text, int n) {
+    for (int i = 0; i < n; i++)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+int CSDigitsValue(const char* text, int n) {
+    int v = 0;
+    for (int i = 0; i < n; i++)
+        v = v * 10 + (text[i] - '0');
+    return v;
+}
+
 int CSDaysInFeb(int year) {
     return (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) ? 29 : 28;
 }
@@ -69,21 +69,21 @@ int CSDaysInMonth(int year, int month) {
 
 int CSAdjustDateTime(char* putTime, char* putDate, int minutes) {
     if (!putTime || minutes == 0) return 0;
-    if (!CSxAllDigits(putTime, 8)) return 1;
+    if (!CSAllDigits(putTime, 8)) return 1;
 
-    int64_t totalMinutes = CSxNumber(putTime + 2, 2) + static_cast<int64_t>(minutes);
+    int64_t totalMinutes = CSDigitsValue(putTime + 2, 2) + static_cast<int64_t>(minutes);
     int64_t carryHours = CSxFloorDiv(totalMinutes, 60);
     int64_t newMinutes = totalMinutes - carryHours * 60;
-    int64_t totalHours = CSxNumber(putTime, 2) + carryHours;
+    int64_t totalHours = CSDigitsValue(putTime, 2) + carryHours;
     int64_t days = CSxFloorDiv(totalHours, 24);
     int64_t newHours = totalHours - days * 24;
 
     char dateText[16] = {};
     bool writeDate = false;
-    if (days != 0 && putDate && CSxAllDigits(putDate, 8)) {
-        int year = CSxNumber(putDate, 4);
-        int month = CSxNumber(putDate + 4, 2);
-        int day = CSxNumber(putDate + 6, 2);
+    if (days != 0 && putDate && CSAllDigits(putDate, 8)) {
+        int year = CSDigitsValue(putDate, 4);
+        int month = CSDigitsValue(putDate + 4, 2);
+        int day = CSDigitsValue(putDate + 6, 2);
         // The date comes from message data: only a real day is shifted.
         if (day < 1 || day > CSDaysInMonth(year, month)) return 1;
         if (!CSxShiftDays(&year, &month, &day, days)) return 1;

@@ -2,6 +2,11 @@
 // date and time by a number of minutes.
 #pragma once
 
+// True when the first n characters of text are decimal digits.
+bool CSAllDigits(const char* text, int n);
+// The value of the first n characters of text, which must be decimal digits.
+int CSDigitsValue(const char* text, int n);
+
 // The length of February in the given year (29 in Gregorian leap years, else 28).
 int CSDaysInFeb(int year);
 

@@ -36,6 +36,17 @@ bool CSxAppendPart(char* text, size_t size, size_t* used, int32_t n, const char*
 
 } // namespace
 
+int64_t CSReadDecimal(const char** cursor) {
+    const char* p = *cursor;
+    int64_t number = 0;
+    while (isdigit(static_cast<unsigned char>(*p))) {
+        if (number <= INT32_MAX) number = number * 10 + (*p - '0');
+        p++;
+    }
+    *cursor = p;
+    return number;
+}
+
 int CSFormatUnits(const CSUnitRow* table, char* text, size_t size, int32_t amount) {
     if (!text || size == 0) return 1;
     text[0] = '\0';
@@ -66,11 +77,7 @@ int32_t CSParseUnits(const char* text, const CSUnitRow* table) {
     while (*p) {
         while (*p && !isdigit(static_cast<unsigned char>(*p)))
             p++;
-        int64_t number = 0;
-        while (isdigit(static_cast<unsigned char>(*p))) {
-            if (number < INT32_MAX) number = number * 10 + (*p - '0');
-            p++;
-        }
+        int64_t number = CSReadDecimal(&p);
         while (*p == ' ')
             p++;
         if (!*p) {

@@ -19,6 +19,10 @@ extern const CSUnitRow CSUnitsMinutes[];      // base unit: the minute
 extern const CSUnitRow CSUnitsSeconds[];      // base unit: the second
 extern const CSUnitRow CSUnitsMilliseconds[]; // base unit: the millisecond
 
+// Reads the decimal digits at *cursor and moves it past them; 0 when there is none. The value
+// stops growing once it passes the 32-bit range, so any number of digits is safe.
+int64_t CSReadDecimal(const char** cursor);
+
 // Writes the amount as units ("1 Day 1 Hr 1 Min 1 Sec ", "2 Days "); every part ends with a
 // blank and units with a count of 0 are left out. Writes at most size bytes, terminator
 // included: returns 0, or 1 (with an empty text when size > 0) when the text does not fit.

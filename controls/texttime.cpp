@@ -5,6 +5,7 @@
 
 #include "csdate.h"
 #include "cssettings.h"
+#include "csunits.h"
 
 #include <windows.h>
 
@@ -17,19 +18,6 @@ namespace {
 struct UtilxMoment {
     int year, month, day, hour, minute, second;
 };
-
-bool UtilxDigits(const char* text, int n) {
-    for (int i = 0; i < n; i++)
-        if (text[i] < '0' || text[i] > '9') return false;
-    return true;
-}
-
-int UtilxNumber(const char* text, int n) {
-    int v = 0;
-    for (int i = 0; i < n; i++)
-        v = v * 10 + (text[i] - '0');
-    return v;
-}
 
 bool UtilxValid(const UtilxMoment& m) {
     return m.month >= 1 && m.month <= 12 && m.day >= 1 && m.day <= CSDaysInMonth(m.year, m.month) &&
@@ -71,9 +59,9 @@ UtilxMoment UtilxFromSystemTime(const SYSTEMTIME& st) {
 
 // A put date "YYYYMMDD" and the first six digits of a put time "HHMMSS..".
 bool UtilxReadPut(const char* date, const char* time, UtilxMoment* m) {
-    if (!date || !time || !UtilxDigits(date, 8) || !UtilxDigits(time, 6)) return false;
-    *m = {UtilxNumber(date, 4), UtilxNumber(date + 4, 2), UtilxNumber(date + 6, 2),
-          UtilxNumber(time, 2), UtilxNumber(time + 2, 2), UtilxNumber(time + 4, 2)};
+    if (!date || !time || !CSAllDigits(date, 8) || !CSAllDigits(time, 6)) return false;
+    *m = {CSDigitsValue(date, 4), CSDigitsValue(date + 4, 2), CSDigitsValue(date + 6, 2),
+          CSDigitsValue(time, 2), CSDigitsValue(time + 2, 2), CSDigitsValue(time + 4, 2)};
     return UtilxValid(*m);
 }
 
@@ -87,15 +75,19 @@ bool UtilxUtcToLocal(const UtilxMoment& utc, UtilxMoment* local) {
     return true;
 }
 
-void UtilxWriteDisplayForm(const UtilxMoment& m, char* dateOut, char* timeOut) {
+// Writes the date and time fields (each only when given) without terminators: the display form
+// "YYYY-MM-DD" and "HH.MM.SS", or the put form "YYYYMMDD" and "HHMMSS00".
+void UtilxWriteFields(const UtilxMoment& m, bool putForm, char* dateOut, char* timeOut) {
     char text[32];
     if (dateOut) {
-        snprintf(text, sizeof(text), "%4.4d-%2.2d-%2.2d", m.year, m.month, m.day);
-        memcpy(dateOut, text, 10);
+        int n = snprintf(text, sizeof(text), putForm ? "%4.4d%2.2d%2.2d" : "%4.4d-%2.2d-%2.2d",
+                         m.year, m.month, m.day);
+        memcpy(dateOut, text, static_cast<size_t>(n));
     }
     if (timeOut) {
-        snprintf(text, sizeof(text), "%2.2d.%2.2d.%2.2d", m.hour, m.minute, m.second);
-        memcpy(timeOut, text, 8);
+        int n = snprintf(text, sizeof(text), putForm ? "%2.2d%2.2d%2.2d00" : "%2.2d.%2.2d.%2.2d",
+                         m.hour, m.minute, m.second);
+        memcpy(timeOut, text, static_cast<size_t>(n));
     }
 }
 
@@ -121,25 +113,25 @@ int UtilUtcToLocalDateTime(const char* date, const char* time, char* dateOut, ch
     UtilxMoment utc;
     UtilxMoment local;
     if (!UtilxReadPut(date, time, &utc) || !UtilxUtcToLocal(utc, &local)) return 1;
-    UtilxWriteDisplayForm(local, dateOut, timeOut);
+    UtilxWriteFields(local, false, dateOut, timeOut);
     return 0;
 }
 
 int64_t UtilDateTimeToTime(const char* date, const char* time, int dateLength, int timeLength) {
     UtilxMoment m = {1970, 1, 1, 0, 0, 0};
     if (date && dateLength >= 10) {
-        if (!UtilxDigits(date, 4) || !UtilxDigits(date + 5, 2) || !UtilxDigits(date + 8, 2))
+        if (!CSAllDigits(date, 4) || !CSAllDigits(date + 5, 2) || !CSAllDigits(date + 8, 2))
             return -1;
-        m.year = UtilxNumber(date, 4);
-        m.month = UtilxNumber(date + 5, 2);
-        m.day = UtilxNumber(date + 8, 2);
+        m.year = CSDigitsValue(date, 4);
+        m.month = CSDigitsValue(date + 5, 2);
+        m.day = CSDigitsValue(date + 8, 2);
     }
     if (time && timeLength >= 8) {
-        if (!UtilxDigits(time, 2) || !UtilxDigits(time + 3, 2) || !UtilxDigits(time + 6, 2))
+        if (!CSAllDigits(time, 2) || !CSAllDigits(time + 3, 2) || !CSAllDigits(time + 6, 2))
             return -1;
-        m.hour = UtilxNumber(time, 2);
-        m.minute = UtilxNumber(time + 3, 2);
-        m.second = UtilxNumber(time + 6, 2);
+        m.hour = CSDigitsValue(time, 2);
+        m.minute = CSDigitsValue(time + 3, 2);
+        m.second = CSDigitsValue(time + 6, 2);
     }
     if (!UtilxValid(m) || m.year < 1601) return -1;
     SYSTEMTIME local = UtilxToSystemTime(m);
@@ -161,13 +153,13 @@ int64_t UtilPutDateTimeToTime(const char* date, const char* time) {
 int64_t UtilPutTimeDiffMs(const char* date, const char* time) {
     const char* refDate = TrunoReplayReference.putDate;
     const char* refTime = TrunoReplayReference.putTime;
-    if (!date || !time || !UtilxDigits(time, 8) || !UtilxDigits(refTime, 8)) return 0;
-    int64_t hundredths = UtilxNumber(time + 6, 2) - UtilxNumber(refTime + 6, 2);
+    if (!date || !time || !CSAllDigits(time, 8) || !CSAllDigits(refTime, 8)) return 0;
+    int64_t hundredths = CSDigitsValue(time + 6, 2) - CSDigitsValue(refTime + 6, 2);
     int64_t seconds;
     if (memcmp(date, refDate, 8) == 0) {
-        seconds = (UtilxNumber(time, 2) - UtilxNumber(refTime, 2)) * 3600 +
-                  (UtilxNumber(time + 2, 2) - UtilxNumber(refTime + 2, 2)) * 60 +
-                  (UtilxNumber(time + 4, 2) - UtilxNumber(refTime + 4, 2));
+        seconds = (CSDigitsValue(time, 2) - CSDigitsValue(refTime, 2)) * 3600 +
+                  (CSDigitsValue(time + 2, 2) - CSDigitsValue(refTime + 2, 2)) * 60 +
+                  (CSDigitsValue(time + 4, 2) - CSDigitsValue(refTime + 4, 2));
     } else {
         int64_t given = UtilPutDateTimeToTime(date, time);
         int64_t reference = UtilPutDateTimeToTime(refDate, refTime);
@@ -181,7 +173,7 @@ int64_t UtilCurrentDateTime(char* dateOut, char* timeOut) {
     SYSTEMTIME utc;
     UtilxMoment local;
     if (UtilxNow(&utc, &local)) {
-        UtilxWriteDisplayForm(local, dateOut, timeOut);
+        UtilxWriteFields(local, false, dateOut, timeOut);
     } else {
         if (dateOut) memcpy(dateOut, "0000-00-00", 10);
         if (timeOut) memcpy(timeOut, "00.00.00", 8);
@@ -193,15 +185,7 @@ void UtilCurrentPutDateTime(char* timeOut, char* dateOut) {
     SYSTEMTIME utc;
     UtilxMoment local;
     if (!UtilxNow(&utc, &local)) local = UtilxFromSystemTime(utc);
-    char text[32];
-    if (dateOut) {
-        snprintf(text, sizeof(text), "%4.4d%2.2d%2.2d", local.year, local.month, local.day);
-        memcpy(dateOut, text, 8);
-    }
-    if (timeOut) {
-        snprintf(text, sizeof(text), "%2.2d%2.2d%2.2d00", local.hour, local.minute, local.second);
-        memcpy(timeOut, text, 8);
-    }
+    UtilxWriteFields(local, true, dateOut, timeOut);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -259,11 +243,7 @@ int32_t UtilParseAge(const char* text) {
         while (*p == ' ')
             p++;
         if (!*p) break;
-        int64_t number = 0;
-        while (isdigit(static_cast<unsigned char>(*p))) {
-            if (number < INT32_MAX) number = number * 10 + (*p - '0');
-            p++;
-        }
+        int64_t number = CSReadDecimal(&p);
         while (*p == ' ')
             p++;
         if (!*p) return -1;

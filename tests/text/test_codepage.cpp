@@ -1,6 +1,8 @@
 // Code pages, byte order, put date shifting, units and the whole-file read.
 #include "cs.h"
 
+#include "text_test_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -215,9 +217,7 @@ TEST(Units, FormatThenParseGivesTheAmount) {
 }
 
 TEST(File, ReadWholeFile) {
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    std::string path = std::string(dir) + "tarvo_text_readfile.bin";
+    std::string path = TempFilePath("tarvo_text_readfile.bin");
     FILE* f = fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     const char content[] = "line one\r\nline\0two";

@@ -74,24 +74,35 @@ TEST(TimeZone, UtcPutTimesShownInLocalTime) {
     }
 }
 
+// A local date and time with the calendar time expected in each zone.
+struct ZoneTimeCase {
+    const char* date;
+    const char* time;
+    int64_t newYork, adelaide, utc;
+
+    int64_t Expected() const {
+        switch (CurrentZone()) {
+        case Zone::NewYork:
+            return newYork;
+        case Zone::Adelaide:
+            return adelaide;
+        default:
+            return utc;
+        }
+    }
+};
+
 TEST(TimeZone, LocalTextsToCalendarTime) {
     REQUIRE_KNOWN_ZONE();
-    struct Case {
-        const char* date;
-        const char* time;
-        int64_t newYork, adelaide, utc;
-    } cases[] = {
+    const ZoneTimeCase cases[] = {
         // 12:00 in summer and winter; daylight saving as the platform finds it.
         {"2024-07-01", "12.00.00", 1719849600, 1719801000, 1719835200},
         {"2024/01/15", "07:00:00", 1705320000, 1705264200, 1705302000},
         {"2024-01-15", "22.30.00", 1705375800, 1705320000, 1705357800},
     };
-    for (const auto& c : cases) {
-        int64_t want = CurrentZone() == Zone::NewYork    ? c.newYork
-                       : CurrentZone() == Zone::Adelaide ? c.adelaide
-                                                         : c.utc;
-        EXPECT_EQ(UtilDateTimeToTime(c.date, c.time, 10, 8), want) << c.date << " " << c.time;
-    }
+    for (const ZoneTimeCase& c : cases)
+        EXPECT_EQ(UtilDateTimeToTime(c.date, c.time, 10, 8), c.Expected())
+            << c.date << " " << c.time;
     if (CurrentZone() == Zone::NewYork) {
         // A short or missing part means 1 January 1970 or midnight.
         EXPECT_EQ(UtilDateTimeToTime("1970-01-0", "00.00.00", 9, 8), 18000);
@@ -102,22 +113,14 @@ TEST(TimeZone, LocalTextsToCalendarTime) {
 
 TEST(TimeZone, PutTimesReadAsLocalStandardTime) {
     REQUIRE_KNOWN_ZONE();
-    struct Case {
-        const char* date;
-        const char* time;
-        int64_t newYork, adelaide, utc;
-    } cases[] = {
+    const ZoneTimeCase cases[] = {
         // In July New York keeps summer time and Adelaide does not; in January the reverse.
         // Standard time is read either way.
         {"20240701", "12000000", 1719853200, 1719801000, 1719835200},
         {"20240115", "22300099", 1705375800, 1705323600, 1705357800},
     };
-    for (const auto& c : cases) {
-        int64_t want = CurrentZone() == Zone::NewYork    ? c.newYork
-                       : CurrentZone() == Zone::Adelaide ? c.adelaide
-                                                         : c.utc;
-        EXPECT_EQ(UtilPutDateTimeToTime(c.date, c.time), want) << c.date << " " << c.time;
-    }
+    for (const ZoneTimeCase& c : cases)
+        EXPECT_EQ(UtilPutDateTimeToTime(c.date, c.time), c.Expected()) << c.date << " " << c.time;
 }
 
 TEST(TimeZone, CurrentTimeAgreesWithTheClock) {

@@ -1,7 +1,7 @@
 // Text search, wildcards, trimming, hexadecimal text and hex dump lines.
 #include "textutil.h"
 
-#include <windows.h>
+#include "text_test_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -194,9 +194,7 @@ TEST(Hex, DecodeTable) {
 }
 
 TEST(Hex, WriteHexAndRoundTrip) {
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    std::string path = std::string(dir) + "tarvo_hex.txt";
+    std::string path = TempFilePath("tarvo_hex.txt");
     FILE* f = fopen(path.c_str(), "w+b");
     ASSERT_NE(f, nullptr);
     const unsigned char bytes[] = {0x00, 0x7F, 0x80, 0xFE};
