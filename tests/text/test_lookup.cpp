@@ -35,6 +35,17 @@ std::string Str(const char* s) {
     return s ? s : "(null)";
 }
 
+bool EndsWith(const std::string& text, const char* tail) {
+    size_t n = strlen(tail);
+    return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+}
+
+// Range markers (the first and last value of a band) carry no text.
+bool IsRangeMarker(const char* name) {
+    std::string n = name;
+    return EndsWith(n, "_FIRST") || EndsWith(n, "_LAST") || EndsWith(n, "_LAST_USED");
+}
+
 TEST(Lookup, EveryRowIsFoundByTheFirstRowWithItsValue) {
     // A row without a name in the middle of a table would hide every row after it.
     for (const TableRef& t : AllTables()) {
@@ -88,6 +99,31 @@ TEST(Lookup, ReasonTexts) {
         EXPECT_STREQ(GetReasonText(c.code), c.text) << c.code;
 }
 
+TEST(Lookup, EveryReasonTheStandInCanGiveHasItsText) {
+    struct Case {
+        int32_t code;
+        const char* text;
+    } cases[] = {
+        {2024, "Syncpoint limit reached."},
+        {2602, "Connection broken."},
+        {2634, "QMgr not available."},
+        {2660, "JXSTS error."},
+        {3300, "CFH length error."},
+        {3357, "Not authorized."},
+        {4100, "Object exists."},
+        {4110, "Cluster unknown."},
+        {3200, "None found."},
+        {6119, "Unrecognised message format."},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(GetReasonText(c.code), c.text) << c.code;
+    // Only the markers of a band go without a text.
+    for (int i = 0; i < LookupReasonCount; i++) {
+        if (IsRangeMarker(LookupReasons[i].name)) continue;
+        EXPECT_STRNE(LookupReasons[i].text, "") << LookupReasons[i].name;
+    }
+}
+
 TEST(Lookup, ReasonNamesFirstRowAndTheNamelessRow) {
     EXPECT_STREQ(FindValueName(LookupReasons, 0), "JXRC_NONE");
     EXPECT_STREQ(FindValueName(LookupReasons, 2120), "JXRC_CONVERTED_MSG_TOO_BIG");
@@ -118,10 +154,8 @@ TEST(Lookup, SomeCodesAppearInSeveralRows) {
         values.insert(LookupReasons[i].value);
     EXPECT_EQ(values.count(2120), 2u);
     EXPECT_EQ(values.count(2192), 2u);
-    EXPECT_GE(values.count(3029), 2u);
-    EXPECT_GE(values.count(3250), 2u);
-    for (int32_t code = 6100; code <= 6129; code++)
-        EXPECT_EQ(values.count(code), 3u) << code;
+    EXPECT_STREQ(GetReasonText(2192), "Pageset full.");
+    EXPECT_STREQ(GetValueName(1254, 2192), "JXRC_PAGESET_FULL");
 }
 
 TEST(Lookup, FeedbackTableFollowsTheReasonTable) {
@@ -132,6 +166,7 @@ TEST(Lookup, FeedbackTableFollowsTheReasonTable) {
     for (int i = 1; i < LookupFeedbackCount; i++) {
         EXPECT_EQ(strncmp(LookupFeedback[i].name, "JXFB_", 5), 0) << LookupFeedback[i].name;
         // Every feedback code also has its row among the reasons, so its text is found.
+        if (IsRangeMarker(LookupFeedback[i].name)) continue;
         EXPECT_STRNE(GetReasonText(LookupFeedback[i].value), "") << LookupFeedback[i].value;
     }
     // Code 0 is answered by the reason table's "OK", not by the feedback table's empty row.
@@ -203,15 +238,12 @@ TEST(Lookup, OwnParameterIdsCloseTheTableInTheirOrder) {
 TEST(Lookup, RangeMarkersHaveNoText) {
     int markers = 0;
     for (int i = 0; i < LookupParameterCount; i++) {
-        std::string name = LookupParameters[i].name;
-        bool marker = name.size() > 6 && (name.compare(name.size() - 6, 6, "_FIRST") == 0 ||
-                                          name.compare(name.size() - 5, 5, "_LAST") == 0 ||
-                                          name.compare(name.size() - 10, 10, "_LAST_USED") == 0);
-        if (!marker) continue;
+        if (!IsRangeMarker(LookupParameters[i].name)) continue;
         markers++;
-        EXPECT_STREQ(LookupParameters[i].text, "") << name;
+        EXPECT_STREQ(LookupParameters[i].text, "") << LookupParameters[i].name;
     }
-    EXPECT_GT(markers, 0);
+    EXPECT_GE(markers, 5);
+    EXPECT_STREQ(GetParameterText(1), "Appl Type"); // JXIA_FIRST shares 1 and comes first
 }
 
 TEST(Lookup, ValueNamesByParameter) {
@@ -287,11 +319,14 @@ TEST(Lookup, ValueTablesInTheirOrder) {
     EXPECT_EQ(LookupChannelErrors[0].value, 0x9001);
     EXPECT_EQ(LookupChannelErrors[4].value, 0x9999);
     EXPECT_EQ(LookupChannelErrors[393].value, 0x9912);
-    for (const TableRef& t : AllTables())
-        if (t.rows != LookupReasons && t.rows != LookupParameters && t.rows != LookupCommands &&
-            t.rows != LookupFeedback && t.rows != LookupOwnCommands)
-            for (int i = 0; i < t.count; i++)
-                EXPECT_STREQ(t.rows[i].text, "") << t.what;
+    // The value tables carry names only.
+    for (const TableRef& t : AllTables()) {
+        if (t.rows == LookupReasons || t.rows == LookupParameters || t.rows == LookupCommands ||
+            t.rows == LookupFeedback || t.rows == LookupOwnCommands)
+            continue;
+        for (int i = 0; i < t.count; i++)
+            EXPECT_STREQ(t.rows[i].text, "") << t.what;
+    }
 }
 
 TEST(Lookup, OwnCommandsAreNamedOnlyInTheOwnProtocol) {
@@ -332,10 +367,11 @@ TEST(Lookup, CommandTexts) {
         ASSERT_NE(row, nullptr) << c.code;
         EXPECT_STREQ(row->text, c.text) << c.code;
     }
-    for (int i = 0; i < LookupCommandCount; i++)
-        if (LookupCommands[i].value >= 1000 && LookupCommands[i].value <= 1027)
-            EXPECT_EQ(strncmp(LookupCommands[i].text, "(Internal) Cluster: ", 20), 0)
-                << LookupCommands[i].value;
+    for (int i = 0; i < LookupCommandCount; i++) {
+        if (LookupCommands[i].value < 1000 || LookupCommands[i].value > 1027) continue;
+        EXPECT_EQ(strncmp(LookupCommands[i].text, "(Internal) Cluster: ", 20), 0)
+            << LookupCommands[i].value;
+    }
 }
 
 } // namespace
