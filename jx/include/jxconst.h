@@ -88,6 +88,7 @@ typedef int64_t JXHMSG;
     X(PSM, INT, "JXPSM_", "publish/subscribe mode")                                                \
     X(PROP, INT, "JXPROP_", "property control")                                                    \
     X(READA, INT, "JXREADA_", "read ahead")                                                        \
+    X(SVCS, INT, "JXSVC_STATUS_", "service and listener status")                                   \
     X(CHS, INT, "JXCHS_", "channel status")                                                        \
     X(FLEN, INT, "JX_", "lengths of character fields")                                             \
     X(CNO, INT, "JXCNO_", "connect options")                                                       \
@@ -112,6 +113,8 @@ typedef int64_t JXHMSG;
     X(CMDS, INT, "JXCMD_", "command codes of the mainframe script server")                         \
     X(IA, INT, "JXIA_", "integer attribute selectors")                                             \
     X(CA, INT, "JXCA_", "character attribute selectors")                                           \
+    X(IAX, INT, "JXIA_", "integer parameter ids the exerciser does not offer")                     \
+    X(CAX, INT, "JXCA_", "character parameter ids the exerciser does not offer")                   \
     X(IACF, INT, "JXIACF_", "command-format integer parameter ids")                                \
     X(CACF, INT, "JXCACF_", "command-format string parameter ids")                                 \
     X(IACH, INT, "JXIACH_", "channel integer parameter ids")                                       \
