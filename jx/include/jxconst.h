@@ -131,6 +131,22 @@ enum JXConstFamily {
 
 enum JXConstKind { JXKIND_INT, JXKIND_STR, JXKIND_I64 };
 
+// The families as data, in the order of JXConstFamily.
+struct JXConstFamilyInfo {
+    JXConstFamily family;
+    const char* token;
+    JXConstKind kind;
+    const char* prefix;
+    const char* what;
+};
+inline constexpr JXConstFamilyInfo JXConstFamilyTable[] = {
+#define JXC_FAMILY_INFO(fam, kind, prefix, what) {JXFAM_##fam, #fam, JXKIND_##kind, prefix, what},
+    JX_CONST_FAMILIES(JXC_FAMILY_INFO)
+#undef JXC_FAMILY_INFO
+};
+static_assert(sizeof JXConstFamilyTable / sizeof JXConstFamilyTable[0] == JXFAM_COUNT,
+              "one entry per family");
+
 // How a family's constants are typed and checked.
 template <JXConstKind K> struct JXConstKindTraits;
 template <> struct JXConstKindTraits<JXKIND_INT> {

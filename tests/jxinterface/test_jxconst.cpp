@@ -971,6 +971,16 @@ TEST(JxConstantList, EveryFamilyHasRowsAndTheKindItsConstantsAreMadeOf) {
     std::vector<int> count(JXFAM_COUNT);
     for (const JXConstRow& r : kRows)
         ++count[r.family];
+    for (int f = 0; f < JXFAM_COUNT; ++f) {
+        EXPECT_EQ(JXConstFamilyTable[f].family, f);
+        EXPECT_EQ(JXConstFamilyTable[f].kind == JXKIND_STR,
+                  f == JXFAM_FMT || f == JXFAM_FMTX || f == JXFAM_SID || f == JXFAM_SYSN);
+    }
+    // Every name starts with its family's prefix.
+    for (const JXConstRow& r : kRows) {
+        const char* prefix = JXConstFamilyTable[r.family].prefix;
+        EXPECT_EQ(std::strncmp(r.name, prefix, std::strlen(prefix)), 0) << r.name;
+    }
     for (int f = 0; f < JXFAM_COUNT; ++f)
         EXPECT_GT(count[f], 0) << "family " << f;
     static_assert(std::is_same_v<decltype(JXFMT_ADMIN), const char* const>);
