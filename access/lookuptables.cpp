@@ -52,8 +52,6 @@ struct LkxPick {
     bool withText;
 };
 
-constexpr const char* LkxNoText = "";
-
 template <size_t P> struct LkxSpec {
     std::array<LkxPick, P> picks;
     bool leadingEmptyRow; // a first row of value 0 without name or text
@@ -85,7 +83,7 @@ LkxBuild(const LkxSpec<P>& spec, const LkxOwnRow* own = nullptr, size_t ownCount
         const char* name = pick->name == LkxName::Symbol  ? row.name
                            : pick->name == LkxName::Empty ? ""
                                                           : row.text;
-        table[n++] = {static_cast<int32_t>(row.value), name, pick->withText ? row.text : LkxNoText};
+        table[n++] = {static_cast<int32_t>(row.value), name, pick->withText ? row.text : ""};
     }
     for (size_t i = 0; i < ownCount; i++)
         table[n++] = {own[i].value, own[i].name, own[i].text};
@@ -105,8 +103,10 @@ constexpr LkxSpec<4> LkxReasonSpec = {{{{JXFAM_RC, LkxName::Symbol, true},
                                         {JXFAM_FB, LkxName::Symbol, true}}},
                                       false};
 constexpr LkxSpec<1> LkxFeedbackSpec = {{{{JXFAM_FB, LkxName::Symbol, true}}}, true};
-constexpr LkxSpec<7> LkxParameterSpec = {{{{JXFAM_IA, LkxName::Symbol, true},
+constexpr LkxSpec<9> LkxParameterSpec = {{{{JXFAM_IA, LkxName::Symbol, true},
                                            {JXFAM_CA, LkxName::Symbol, true},
+                                           {JXFAM_IAX, LkxName::Symbol, true},
+                                           {JXFAM_CAX, LkxName::Symbol, true},
                                            {JXFAM_IACF, LkxName::Symbol, true},
                                            {JXFAM_CACF, LkxName::Symbol, true},
                                            {JXFAM_IACH, LkxName::Symbol, true},

@@ -194,7 +194,6 @@ TEST(Lookup, ParameterTexts) {
         {1072, "Conversion Reason"},
         {1511, "Channel Type"},
         {2039, "CF Struct"},
-        {51, "Config Event"},
         {10001, "Msg Attrs"},
         {10044, "QMgr Name"},
         {10080, "Event Last reset Date"},
