@@ -74,23 +74,10 @@ int FAPiHexDump(void* user, const uint8_t* base, const uint8_t* data, FAPLineInf
 // Value name lookup of a table (first row with the value and a description).
 const FAPValueRow* FAPiFindRow(const FAPValueRow* table, int32_t value);
 
-// Services of the code-page, hex-text and code-to-name modules, reached through this seam.
-int FAPiEbcdicToAscii(char* target, int length, const uint8_t* source);
-int FAPiAsciiToEbcdic(uint8_t* target, int length, const char* source);
-bool FAPiIsEbcdicCcsid(int32_t ccsid);
-void FAPiAdjustDateTime(char* putTime, char* putDate, int minutes);
-void FAPiFormatHexLine(char* target, const uint8_t* data, int count, int bytesPerLine, int gap,
-                       int group, int ebcdic);
-void FAPiHexEncode(char* target, const uint8_t* data, int count);
-const char* FAPiGetValueName(int32_t parameterId, int32_t value);
-
-// Value tables of other modules that the structure tables name; FAPInitTables links the
+// Descriptors whose value tables live in the code-to-name lookups; FAPInitTables links the
 // descriptors listed in FAPiTableLinks to them.
-const FAPValueRow* FAPiReasonTable();
-const FAPValueRow* FAPiParameterTable();
-
 struct FAPiTableLink {
     FAPField* field;
-    const FAPValueRow* (*table)();
+    const FAPValueRow* const* table;
 };
 extern const FAPiTableLink FAPiTableLinks[]; // ended by a row with a null field

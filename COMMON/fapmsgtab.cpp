@@ -383,5 +383,13 @@ static FAPFieldRow messageRows[] = {
 
 const FAPFormat FAPMessageStart = {"!Message", 0, messageRows, nullptr};
 
+// The descriptors whose value tables are the code-to-name lookups' tables.
+const FAPiTableLink FAPiTableLinks[] = {
+    {&FAPiDlhReason, &LookupReasons},
+    {&FAPiPcfReason, &LookupReasons},
+    {&FAPiPcfParameter, &LookupParameters},
+    {nullptr, nullptr},
+};
+
 // The start lists; FAPInitTables prepares every structure they reach.
 const FAPFormat* const FAPStructureTable[] = {&FAPMessageStart, &FAPDescriptorStart, nullptr};

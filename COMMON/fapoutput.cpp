@@ -1,7 +1,9 @@
 // The line builders behind the formatter: the bounded line, the hand-over to the callback,
 // hex dumps with their layout, text lines, string values, value names and flag lines.
 #include "fapint.h"
+#include "cscodepage.h"
 #include "csmem.h"
+#include "textutil.h"
 
 #include <cstdio>
 #include <cstring>
@@ -62,7 +64,7 @@ void FAPiLine::AddChars(const uint8_t* data, int n, bool ebcdic) {
     if (n <= 0) return;
     char* out = text + length;
     if (ebcdic) {
-        FAPiEbcdicToAscii(out, n, data);
+        CSEbcdicToAscii(out, n, (const char*)(data));
     } else {
         for (int i = 0; i < n; i++) out[i] = FAPiPrintable(data[i]) ? (char)data[i] : '.';
     }
@@ -73,7 +75,7 @@ void FAPiLine::AddChars(const uint8_t* data, int n, bool ebcdic) {
 void FAPiLine::AddHex(const uint8_t* data, int n) {
     if (n > Room() / 2) n = Room() / 2;
     if (n <= 0) return;
-    FAPiHexEncode(text + length, data, n);
+    UtilHexEncode(0, data, text + length, n);
     length += 2 * n;
     text[length] = 0;
 }
@@ -174,8 +176,9 @@ int FAPiHexDump(void* user, const uint8_t* base, const uint8_t* data, FAPLineInf
         FAPiLine line = FAPiLineOf(lineInfo);
         if (!(lineInfo->options & FAPO_FOLDED)) {
             if (offsets) line.AddFormat("+%8.8X ", (unsigned)offset);
-            FAPiFormatHexLine(line.text + line.length, data + done, run, bytesPerLine, gap,
-                              (options & FAPO_GROUP) != 0, (options & FAPO_HEX_EBCDIC) != 0);
+            UtilFormatHexLine(line.text + line.length, line.Room() + 1, data + done, run,
+                              bytesPerLine, gap, (options & FAPO_GROUP) != 0,
+                              (options & FAPO_HEX_EBCDIC) != 0);
             line.length += (int)strlen(line.text + line.length);
         }
         lineInfo->valueColumn = offsets ? FAPI_OFFSET_WIDTH : 0;
@@ -303,7 +306,7 @@ int FAPFlagLines(void* user, const FAPField* descriptor, FAPLineInfo* lineInfo,
 }
 
 void FAPParamValueName(int32_t parameterId, int32_t value, char* line, size_t room) {
-    const char* name = FAPiGetValueName(parameterId, value);
+    const char* name = GetValueName(parameterId, value);
     if (!name || !line || room == 0) return;
     size_t used = strnlen(line, room - 1);
     snprintf(line + used, room - used, " %s", name);
@@ -339,7 +342,7 @@ int FAPStringValue(int32_t length, FAPLineInfo* lineInfo, const FAPContext* cont
         line.Add("'", 1);
         if (first && length == 1 && descriptor && descriptor->pointer) {
             char c = (char)text[0];
-            if (ebcdic) FAPiEbcdicToAscii(&c, 1, text);
+            if (ebcdic) CSEbcdicToAscii(&c, 1, (const char*)(text));
             FAPValueName(descriptor, (uint8_t)c, line.text, FAP_LINE_SIZE, lineInfo);
             line.length = (int)strlen(line.text);
         }

@@ -1,6 +1,8 @@
 // The formatter's engine: walks structure tables over message data, one line per field.
 // Every length, offset and count read from the data is checked against the data first.
 #include "faptab.h"
+#include "cscodepage.h"
+#include "csdate.h"
 #include "cstrace.h"
 
 #include <cstdio>
@@ -98,7 +100,7 @@ bool Heading(FAPiRun& run, FAPiStruc& s) {
     if (s.ctx.enclosing && detail < 2) return true;
     if (level != 0 && level > detail) return true;
     FAPiLine line = FAPiLineOf(run.li);
-    int32_t remaining = Remaining(s);
+    int32_t remaining = s.ctx.available;
     if (remaining > 0) {
         line.AddFormat("[%5d bytes] %s", (int)remaining, title);
     } else {
@@ -106,7 +108,7 @@ bool Heading(FAPiRun& run, FAPiStruc& s) {
     }
     FAPLineInfo* li = run.li;
     li->field = nullptr;
-    li->fieldOffset = li->lineOffset = FAPiOffsetOf(li, s.ctx.start + s.pos);
+    li->fieldOffset = li->lineOffset = FAPiOffsetOf(li, s.ctx.start);
     li->dataLength = 0;
     li->valueColumn = 0;
     li->valueWidth = line.length;
@@ -171,7 +173,7 @@ bool ShowBytes(FAPiRun& run, FAPiLine& line, const uint8_t* at, int32_t size) {
         int plain = 0, translated = 0;
         for (int32_t i = 0; i < size; i++) {
             char c;
-            FAPiEbcdicToAscii(&c, 1, at + i);
+            CSEbcdicToAscii(&c, 1, (const char*)(at + i));
             plain += readable(at[i]);
             translated += readable((uint8_t)c);
         }
@@ -196,7 +198,7 @@ bool ShowBytes(FAPiRun& run, FAPiLine& line, const uint8_t* at, int32_t size) {
             }
             for (int i = 0; i < n; i++) {
                 char c = (char)at[done + i];
-                if (ebcdic) FAPiEbcdicToAscii(&c, 1, at + done + i);
+                if (ebcdic) CSEbcdicToAscii(&c, 1, (const char*)(at + done + i));
                 char pair[2] = {(uint8_t)c >= 0x20 && (uint8_t)c < 0x7F ? c : ' ', ' '};
                 line.Add(pair, 2);
             }
@@ -235,7 +237,7 @@ bool ShowDateTime(FAPiRun& run, FAPiStruc& s, FAPiLine& line, const FAPField* f,
     auto copy = [&](char* target, const uint8_t* source) {
         if (!source) return;
         if (s.ctx.ebcdic) {
-            FAPiEbcdicToAscii(target, 8, source);
+            CSEbcdicToAscii(target, 8, (const char*)(source));
         } else {
             memcpy(target, source, 8);
         }
@@ -243,7 +245,7 @@ bool ShowDateTime(FAPiRun& run, FAPiStruc& s, FAPiLine& line, const FAPField* f,
     copy(date, dateAt);
     copy(time, timeAt);
     if ((run.li->options & FAPO_ADJUST_TIME) && dateAt && timeAt) {
-        FAPiAdjustDateTime(time, date, run.li->state.minutesOffset);
+        CSAdjustDateTime(time, date, run.li->state.minutesOffset);
     }
     line.Add("'", 1);
     line.AddChars((const uint8_t*)(isDate ? date : time), 8, false);
@@ -270,7 +272,7 @@ void SetFormatName(FAPiRun& run, const FAPiStruc& s, const uint8_t* at) {
     memcpy(name, at, 8);
     if (s.ctx.ebcdic) {
         char translated[8];
-        if (FAPiEbcdicToAscii(translated, 8, at) == 8) memcpy(name, translated, 8);
+        if (CSEbcdicToAscii(translated, 8, (const char*)at) == 8) memcpy(name, translated, 8);
     }
     memcpy(run.li->state.formatName, name, 8);
 }
@@ -361,7 +363,7 @@ FAPiStep ShowField(FAPiRun& run, FAPiStruc& s, const FAPFieldRow* row, int index
         value = FAPGetValue(at, s.ctx.encoding, f);
     }
     if (f->type == FAPT_FORMAT && size >= 8) SetFormatName(run, s, at);
-    if (f->type == FAPT_INT && f->pointer && f->pointer == FAPiParameterTable()) {
+    if (f->type == FAPT_INT && f->pointer && f->pointer == LookupParameters) {
         li->state.parameterId = value;
     }
     if (!visible) return FAPI_NEXT;
@@ -474,7 +476,7 @@ bool AfterField(FAPiRun& run, FAPiStruc& s, const FAPFieldRow* row, const uint8_
         if (flags & FAPR_APPLY_HERE) s.ctx.encoding = state.encoding;
     }
     if (flags & FAPR_CCSID) {
-        state.ebcdic = FAPiIsEbcdicCcsid(value) ? 1 : 0;
+        state.ebcdic = CSIsEbcdicCcsid(value) ? 1 : 0;
         if (flags & FAPR_APPLY_HERE) s.ctx.ebcdic = state.ebcdic;
     }
     if (flags & FAPR_STRUC_LENGTH) {
@@ -753,10 +755,10 @@ void PrepareList(const FAPFormat* list, const FAPFormat** done, int& count) {
 
 bool FAPiPrepareTables() {
     for (const FAPiTableLink* link = FAPiTableLinks; link->field; link++) {
-        link->field->pointer = link->table();
+        link->field->pointer = *link->table;
     }
     for (const FAPiEbcdicName* name = FAPiEbcdicNames; name->ascii; name++) {
-        FAPiAsciiToEbcdic((uint8_t*)name->ebcdic, 8, name->ascii);
+        CSAsciiToEbcdic(name->ebcdic, 8, name->ascii);
     }
     static const FAPFormat* done[FAPI_MAX_STRUCTURES];
     int count = 0;

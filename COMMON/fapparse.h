@@ -2,6 +2,8 @@
 // and message bodies into readable lines, driven by static tables of the middleware's structures.
 #pragma once
 
+#include "lookup.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -35,12 +37,8 @@ enum FAPFieldType : int16_t {
     FAPT_ID = 90          // 24-byte identifier: hex, then its characters
 };
 
-// One row of a value table (shared with the code-to-name lookups); a null name ends a table.
-struct FAPValueRow {
-    int32_t value;
-    const char* name;
-    const char* text;
-};
+// One row of a value table: the rows of the code-to-name lookups; a null name ends a table.
+using FAPValueRow = LookupRow;
 
 struct FAPFormat;
 struct FAPCondition;

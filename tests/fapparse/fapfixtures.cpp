@@ -1,48 +1,176 @@
-// Message fixtures for the formatter tests.
+// Message fixtures for the formatter tests, built with the middleware's published structures.
 #include "fapfixtures.h"
 
 #include <cstring>
 
 namespace {
 
-void PutInt(std::vector<uint8_t>& d, size_t at, int32_t v, int encoding) {
-    uint32_t u = (uint32_t)v;
-    for (int i = 0; i < 4; i++) {
-        int shift = encoding == 2 ? 8 * i : 8 * (3 - i);
-        d[at + i] = (uint8_t)(u >> shift);
-    }
-}
+// The offsets of the descriptor's integers (to store them in the other byte order).
+const size_t kDescriptorIntegers[] = {4, 8, 12, 16, 20, 24, 28, 40, 44, 96, 272, 348, 352, 356, 360};
 
-void PutText(std::vector<uint8_t>& d, size_t at, size_t size, const char* text) {
-    memset(d.data() + at, ' ', size);
-    memcpy(d.data() + at, text, strnlen(text, size));
+void Swap(uint8_t* p) {
+    std::swap(p[0], p[3]);
+    std::swap(p[1], p[2]);
 }
 
 } // namespace
 
-std::vector<uint8_t> FapDescriptor(int version, int encoding, int32_t encodingField, int32_t ccsid,
+void FapSetChars(char* field, size_t size, const char* text) {
+    memset(field, ' ', size);
+    memcpy(field, text, strnlen(text, size));
+}
+
+void FapAppend(std::vector<uint8_t>& message, const std::vector<uint8_t>& more) {
+    message.insert(message.end(), more.begin(), more.end());
+}
+
+void FapAppend(std::vector<uint8_t>& message, const std::string& text) {
+    message.insert(message.end(), text.begin(), text.end());
+}
+
+std::vector<uint8_t> FapDescriptor(int version, int byteOrder, JXLONG encoding, JXLONG ccsid,
                                    const char* format) {
-    std::vector<uint8_t> d(version >= 2 ? 364 : 324, 0);
-    PutText(d, 0, 4, "MD");
-    PutInt(d, 4, version, encoding);
-    PutInt(d, 12, 8, encoding);
-    PutInt(d, 16, -1, encoding);
-    PutInt(d, 24, encodingField, encoding);
-    PutInt(d, 28, ccsid, encoding);
-    PutText(d, 32, 8, format);
-    PutInt(d, 40, 4, encoding);
-    PutText(d, 100, 48, "");
-    PutText(d, 148, 48, "");
-    PutText(d, 196, 12, "user");
-    PutText(d, 240, 32, "");
-    PutInt(d, 272, 11, encoding);
-    PutText(d, 276, 28, "test");
-    PutText(d, 304, 8, "20240115");
-    PutText(d, 312, 8, "12345678");
-    PutText(d, 320, 4, "");
-    if (version >= 2) {
-        PutInt(d, 348, 1, encoding);
-        PutInt(d, 360, -1, encoding);
+    JXMD md = version >= 2 ? JXMD_DEFAULT_V2 : JXMD_DEFAULT;
+    md.Encoding = encoding;
+    md.CodedCharSetId = ccsid;
+    memcpy(md.Format, format, 8);
+    md.Priority = 4;
+    FapSetChars(md.ReplyToQ, sizeof md.ReplyToQ, "REPLY.Q");
+    FapSetChars(md.ReplyToQMgr, sizeof md.ReplyToQMgr, "QM1");
+    FapSetChars(md.UserIdentifier, sizeof md.UserIdentifier, "user");
+    FapSetChars(md.ApplIdentityData, sizeof md.ApplIdentityData, "");
+    md.PutApplType = JXAT_WINDOWS_NT;
+    FapSetChars(md.PutApplName, sizeof md.PutApplName, "test");
+    memcpy(md.PutDate, "20240115", 8);
+    memcpy(md.PutTime, "12345678", 8);
+    FapSetChars(md.ApplOriginData, sizeof md.ApplOriginData, "");
+    std::vector<uint8_t> bytes = FapBytesOf(md);
+    bytes.resize(version >= 2 ? JXMD_LENGTH_2 : JXMD_LENGTH_1);
+    if (byteOrder != 2) {
+        for (size_t at : kDescriptorIntegers) {
+            if (at < bytes.size()) Swap(bytes.data() + at);
+        }
     }
-    return d;
+    return bytes;
+}
+
+FapPcf::FapPcf(JXLONG type, JXLONG command) : header_(JXCFH_DEFAULT) {
+    header_.Type = type;
+    header_.Command = command;
+}
+
+FapPcf& FapPcf::Result(JXLONG compCode, JXLONG reason, JXLONG control) {
+    header_.CompCode = compCode;
+    header_.Reason = reason;
+    header_.Control = control;
+    return *this;
+}
+
+void FapPcf::Add(const void* fixed, size_t size, const void* more, size_t moreSize) {
+    const uint8_t* f = static_cast<const uint8_t*>(fixed);
+    parameters_.insert(parameters_.end(), f, f + size);
+    const uint8_t* m = static_cast<const uint8_t*>(more);
+    if (moreSize) parameters_.insert(parameters_.end(), m, m + moreSize);
+    size_t padding = JXCFRoundUp((JXLONG)(size + moreSize)) - (size + moreSize);
+    parameters_.insert(parameters_.end(), padding, 0);
+    header_.ParameterCount++;
+}
+
+FapPcf& FapPcf::Int(JXLONG id, JXLONG value) {
+    JXCFIN p = JXCFIN_DEFAULT;
+    p.Parameter = id;
+    p.Value = value;
+    Add(&p, sizeof p, nullptr, 0);
+    return *this;
+}
+
+FapPcf& FapPcf::String(JXLONG id, const std::string& text, JXLONG ccsid) {
+    JXCFST p = JXCFST_DEFAULT;
+    p.Parameter = id;
+    p.CodedCharSetId = ccsid;
+    p.StringLength = (JXLONG)text.size();
+    p.StrucLength = JXCFRoundUp((JXLONG)(sizeof p + text.size()));
+    Add(&p, sizeof p, text.data(), text.size());
+    return *this;
+}
+
+FapPcf& FapPcf::IntList(JXLONG id, const std::vector<JXLONG>& values) {
+    JXCFIL p = JXCFIL_DEFAULT;
+    p.Parameter = id;
+    p.Count = (JXLONG)values.size();
+    p.StrucLength = (JXLONG)(sizeof p + 4 * values.size());
+    Add(&p, sizeof p, values.data(), 4 * values.size());
+    return *this;
+}
+
+FapPcf& FapPcf::StringList(JXLONG id, const std::vector<std::string>& texts, int length) {
+    JXCFSL p = JXCFSL_DEFAULT;
+    p.Parameter = id;
+    p.Count = (JXLONG)texts.size();
+    p.StringLength = length;
+    std::string all;
+    for (const std::string& t : texts) all += (t + std::string(length, ' ')).substr(0, length);
+    p.StrucLength = JXCFRoundUp((JXLONG)(sizeof p + all.size()));
+    Add(&p, sizeof p, all.data(), all.size());
+    return *this;
+}
+
+FapPcf& FapPcf::ByteString(JXLONG id, const std::vector<uint8_t>& bytes) {
+    JXCFBS p = JXCFBS_DEFAULT;
+    p.Parameter = id;
+    p.StringLength = (JXLONG)bytes.size();
+    p.StrucLength = JXCFRoundUp((JXLONG)(sizeof p + bytes.size()));
+    Add(&p, sizeof p, bytes.data(), bytes.size());
+    return *this;
+}
+
+FapPcf& FapPcf::IntFilter(JXLONG id, JXLONG op, JXLONG value) {
+    JXCFIF p = JXCFIF_DEFAULT;
+    p.Parameter = id;
+    p.Operator = op;
+    p.FilterValue = value;
+    Add(&p, sizeof p, nullptr, 0);
+    return *this;
+}
+
+FapPcf& FapPcf::StringFilter(JXLONG id, JXLONG op, const std::string& text) {
+    JXCFSF p = JXCFSF_DEFAULT;
+    p.Parameter = id;
+    p.Operator = op;
+    p.FilterValueLength = (JXLONG)text.size();
+    p.StrucLength = JXCFRoundUp((JXLONG)(sizeof p + text.size()));
+    Add(&p, sizeof p, text.data(), text.size());
+    return *this;
+}
+
+FapPcf& FapPcf::Group(JXLONG id, JXLONG count) {
+    JXCFGR p = JXCFGR_DEFAULT;
+    p.Parameter = id;
+    p.ParameterCount = count;
+    Add(&p, sizeof p, nullptr, 0);
+    header_.ParameterCount -= count; // the group's parameters count towards the group
+    return *this;
+}
+
+FapPcf& FapPcf::Int64(JXLONG id, int64_t value) {
+    JXCFIN64 p = JXCFIN64_DEFAULT;
+    p.Parameter = id;
+    p.Value = value;
+    Add(&p, sizeof p, nullptr, 0);
+    return *this;
+}
+
+FapPcf& FapPcf::Int64List(JXLONG id, const std::vector<int64_t>& values) {
+    JXCFIL64 p = JXCFIL64_DEFAULT;
+    p.Parameter = id;
+    p.Count = (JXLONG)values.size();
+    p.StrucLength = (JXLONG)(sizeof p + 8 * values.size());
+    Add(&p, sizeof p, values.data(), 8 * values.size());
+    return *this;
+}
+
+std::vector<uint8_t> FapPcf::Message() const {
+    std::vector<uint8_t> bytes = FapBytesOf(header_);
+    FapAppend(bytes, parameters_);
+    return bytes;
 }

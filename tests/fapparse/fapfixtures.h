@@ -1,11 +1,50 @@
-// Message fixtures for the formatter tests.
+// Message fixtures for the formatter tests, built with the middleware's published structures.
 #pragma once
+
+#include "jxpcf.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// A message descriptor of the version, its integers in the byte order of encoding (2: least
-// significant byte first), with the given encoding field, CCSID and format.
-std::vector<uint8_t> FapDescriptor(int version, int encoding, int32_t encodingField = 546,
-                                   int32_t ccsid = 437, const char* format = "        ");
+// A message descriptor of the version with the given encoding field, CCSID and format; its
+// integers in the byte order of byteOrder (2: least significant byte first).
+std::vector<uint8_t> FapDescriptor(int version, int byteOrder, JXLONG encoding = JXENC_NATIVE,
+                                   JXLONG ccsid = 437, const char* format = JXFMT_NONE);
+
+// The bytes of a structure.
+template <class S> std::vector<uint8_t> FapBytesOf(const S& s) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&s);
+    return std::vector<uint8_t>(p, p + sizeof s);
+}
+
+// Appends bytes to a message.
+void FapAppend(std::vector<uint8_t>& message, const std::vector<uint8_t>& more);
+void FapAppend(std::vector<uint8_t>& message, const std::string& text);
+
+// Copies text into a fixed field, blank-padded.
+void FapSetChars(char* field, size_t size, const char* text);
+
+// A command-format message: its header and parameters in the byte order of the machine.
+class FapPcf {
+public:
+    FapPcf(JXLONG type, JXLONG command);
+    FapPcf& Result(JXLONG compCode, JXLONG reason, JXLONG control = JXCFC_LAST);
+    FapPcf& Int(JXLONG id, JXLONG value);
+    FapPcf& String(JXLONG id, const std::string& text, JXLONG ccsid = 0);
+    FapPcf& IntList(JXLONG id, const std::vector<JXLONG>& values);
+    FapPcf& StringList(JXLONG id, const std::vector<std::string>& texts, int length);
+    FapPcf& ByteString(JXLONG id, const std::vector<uint8_t>& bytes);
+    FapPcf& IntFilter(JXLONG id, JXLONG op, JXLONG value);
+    FapPcf& StringFilter(JXLONG id, JXLONG op, const std::string& text);
+    FapPcf& Group(JXLONG id, JXLONG count);
+    FapPcf& Int64(JXLONG id, int64_t value);
+    FapPcf& Int64List(JXLONG id, const std::vector<int64_t>& values);
+    // The header (with the number of parameters added) and the parameters.
+    std::vector<uint8_t> Message() const;
+
+private:
+    void Add(const void* fixed, size_t size, const void* more, size_t moreSize);
+    JXCFH header_;
+    std::vector<uint8_t> parameters_;
+};
