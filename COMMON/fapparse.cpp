@@ -356,10 +356,7 @@ FAPiStep ShowField(FAPiRun& run, FAPiStruc& s, const FAPFieldRow* row, int index
                         : 0;
     if ((row->flags & FAPR_VERSION) && (uint32_t)value > 0xFFFFFF &&
         !(li->extraOptions & FAPX_NO_BYTE_ORDER)) {
-        // What follows a structure without an encoding field of its own (a command-format
-        // header's parameters) is in the same byte order as the structure.
         s.ctx.encoding = s.ctx.encoding == 2 ? 1 : 2;
-        li->state.encoding = s.ctx.encoding;
         value = FAPGetValue(at, s.ctx.encoding, f);
     }
     if (f->type == FAPT_FORMAT && size >= 8) SetFormatName(run, s, at);

@@ -174,3 +174,81 @@ std::vector<uint8_t> FapPcf::Message() const {
     FapAppend(bytes, parameters_);
     return bytes;
 }
+
+std::vector<uint8_t> FapCommandMessage() {
+    FapPcf pcf(JXCFT_COMMAND, JXCMD_INQUIRE_Q);
+    pcf.String(JXCA_Q_NAME, "APP.*")
+        .Int(JXIA_Q_TYPE, JXQT_LOCAL)
+        .IntList(JXIACF_Q_ATTRS, {JXIA_CURRENT_Q_DEPTH, JXIA_Q_TYPE})
+        .StringList(JXCA_NAMES, {"A", "BC"}, 4)
+        .ByteString(JXBACF_CONNECTION_ID, {0x01, 0x02, 0x03, 0x41, 0x42})
+        .IntFilter(JXIA_CURRENT_Q_DEPTH, JXCFOP_GREATER, 10)
+        .StringFilter(JXCA_Q_NAME, JXCFOP_LIKE, "APP.IN*")
+        .Group(JXCA_NAMES, 2)
+        .Int(1022, JXOO_INPUT_SHARED | JXOO_OUTPUT)
+        .String(JXCA_Q_MGR_NAME, "QM1")
+        .Int64(JXIA_MAX_Q_DEPTH, 5000000000LL)
+        .Int64List(JXIA_MAX_Q_DEPTH, {1, -2});
+    return pcf.Message();
+}
+
+std::vector<uint8_t> FapReplyMessage() {
+    FapPcf pcf(JXCFT_RESPONSE, JXCMD_INQUIRE_Q);
+    pcf.Result(JXCC_OK, JXRC_NONE).String(JXCA_Q_NAME, "APP.IN").Int(JXIA_Q_TYPE, JXQT_ALIAS)
+        .Int(JXIA_CURRENT_Q_DEPTH, 42);
+    return pcf.Message();
+}
+
+std::vector<uint8_t> FapEventMessage() {
+    FapPcf pcf(JXCFT_EVENT, JXCMD_Q_MGR_EVENT);
+    pcf.Result(JXCC_WARNING, JXRC_UNKNOWN_OBJECT_NAME).String(JXCA_Q_MGR_NAME, "QM1")
+        .String(JXCA_Q_NAME, "NO.SUCH.Q").Int(JXIACF_EVENT_APPL_TYPE, JXAT_WINDOWS_NT);
+    return pcf.Message();
+}
+
+std::vector<uint8_t> FapDeadLetterMessage() {
+    JXDLH dlh = JXDLH_DEFAULT;
+    dlh.Reason = JXRC_Q_FULL;
+    FapSetChars(dlh.DestQName, sizeof dlh.DestQName, "APP.IN");
+    FapSetChars(dlh.DestQMgrName, sizeof dlh.DestQMgrName, "QM2");
+    dlh.CodedCharSetId = 437;
+    memcpy(dlh.Format, JXFMT_STRING, 8);
+    dlh.PutApplType = JXAT_WINDOWS_NT;
+    FapSetChars(dlh.PutApplName, sizeof dlh.PutApplName, "KELVARIN");
+    memcpy(dlh.PutDate, "20240229", 8);
+    memcpy(dlh.PutTime, "23595900", 8);
+    std::vector<uint8_t> message = FapBytesOf(dlh);
+    FapAppend(message, std::string("hello world"));
+    return message;
+}
+
+std::vector<uint8_t> FapTransmissionMessage() {
+    JXXQH xqh = JXXQH_DEFAULT;
+    FapSetChars(xqh.RemoteQName, sizeof xqh.RemoteQName, "SYSTEM.ADMIN.COMMAND.QUEUE");
+    FapSetChars(xqh.RemoteQMgrName, sizeof xqh.RemoteQMgrName, "QM2");
+    memcpy(xqh.MsgDesc.Format, JXFMT_ADMIN, 8);
+    xqh.MsgDesc.MsgType = JXMT_REQUEST;
+    FapSetChars(xqh.MsgDesc.ReplyToQ, sizeof xqh.MsgDesc.ReplyToQ, "TARVO.REPLY");
+    FapSetChars(xqh.MsgDesc.ReplyToQMgr, sizeof xqh.MsgDesc.ReplyToQMgr, "QM1");
+    std::vector<uint8_t> message = FapBytesOf(xqh);
+    FapPcf pcf(JXCFT_COMMAND, JXCMD_INQUIRE_Q_MGR);
+    FapAppend(message, pcf.Message());
+    return message;
+}
+
+std::vector<uint8_t> FapPropertiesMessage() {
+    std::string folders;
+    for (std::string folder : {"<mcd><Msd>jms_text</Msd></mcd>", "<usr><Color>red</Color></usr>"}) {
+        folder.resize(JXCFRoundUp((JXLONG)folder.size()), ' ');
+        JXLONG n = (JXLONG)folder.size();
+        folders += std::string(reinterpret_cast<const char*>(&n), 4) + folder;
+    }
+    JXRFH2 h = JXRFH2_DEFAULT;
+    h.StrucLength = (JXLONG)(sizeof h + folders.size());
+    h.CodedCharSetId = 437;
+    memcpy(h.Format, JXFMT_STRING, 8);
+    std::vector<uint8_t> message = FapBytesOf(h);
+    FapAppend(message, folders);
+    FapAppend(message, std::string("body"));
+    return message;
+}

@@ -25,6 +25,14 @@ void FapAppend(std::vector<uint8_t>& message, const std::string& text);
 // Copies text into a fixed field, blank-padded.
 void FapSetChars(char* field, size_t size, const char* text);
 
+// The fixture messages: a descriptor's format names what its body holds.
+std::vector<uint8_t> FapCommandMessage();     // every parameter type (format "JXADMIN ")
+std::vector<uint8_t> FapReplyMessage();       // a reply to an inquiry
+std::vector<uint8_t> FapEventMessage();       // a queue manager event (format "JXEVENT ")
+std::vector<uint8_t> FapDeadLetterMessage();  // a dead-letter header, then text
+std::vector<uint8_t> FapTransmissionMessage(); // a transmission header, its descriptor, a command
+std::vector<uint8_t> FapPropertiesMessage();  // a properties header with two folders, then text
+
 // A command-format message: its header and parameters in the byte order of the machine.
 class FapPcf {
 public:

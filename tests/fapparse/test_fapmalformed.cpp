@@ -3,6 +3,7 @@
 // front of it), so a read past the data ends the test; the output must say where it stopped.
 #include "fapcollect.h"
 #include "fapfixtures.h"
+#include "csmem.h"
 
 #include <windows.h>
 
@@ -284,6 +285,31 @@ TEST(FapMalformed, EveryLengthCutOfACommandMessageStaysWithinTheData) {
             EXPECT_LE(line.lineOffset + line.dataLength, (int32_t)n) << n << ": " << line.text;
         }
     }
+}
+
+struct ThreadRun {
+    std::vector<uint8_t> data;
+    HANDLE done;
+    size_t lines;
+};
+
+DWORD WINAPI FormatOnThread(void* parameter) {
+    ThreadRun* run = static_cast<ThreadRun*>(parameter);
+    FapCollector lines;
+    Malformed c = {"thread", JXFMT_ADMIN, nullptr, "", 0};
+    FormatBody(c, run->data.data(), (int32_t)run->data.size(), lines);
+    run->lines = lines.lines.size();
+    SetEvent(run->done);
+    return 0;
+}
+
+TEST(FapMalformed, DeepNestingFormatsOnAThreadOfTheProgramsOwn) {
+    ThreadRun run = {NestedGroups(200), CreateEventA(nullptr, TRUE, FALSE, nullptr), 0};
+    DWORD id = 0;
+    ASSERT_TRUE(CSCreateThread(FormatOnThread, &run, &id));
+    EXPECT_EQ(WaitForSingleObject(run.done, 20000), WAIT_OBJECT_0);
+    EXPECT_GT(run.lines, 200u);
+    CloseHandle(run.done);
 }
 
 } // namespace
