@@ -7,10 +7,10 @@
 #include <cstdarg>
 
 // Diagnostic lines (line flag FAPL_HEADING).
-extern const char FAPiFieldIncomplete[];     // "** Field Incomplete **"
-extern const char FAPiLengthInvalid[];       // a structure length outside its data
-extern const char FAPiOffsetInvalid[];       // an offset outside the data
-extern const char FAPiNestingTooDeep[];      // structures nested deeper than FAP_MAX_NESTING
+extern const char FAPiFieldIncomplete[]; // "** Field Incomplete **"
+extern const char FAPiLengthInvalid[];   // a structure length outside its data
+extern const char FAPiOffsetInvalid[];   // an offset outside the data
+extern const char FAPiNestingTooDeep[];  // structures nested deeper than FAP_MAX_NESTING
 
 // A line being built in the line buffer; every write is cut at the buffer's end.
 struct FAPiLine {
@@ -41,21 +41,23 @@ FAPiLine FAPiLineOf(FAPLineInfo* lineInfo);
 // Holds the line info's line buffer for the length of one outermost call: it obtains the
 // buffer when the line info has none and frees it again at the end of the scope.
 class FAPiBufferScope {
-public:
+  public:
     explicit FAPiBufferScope(FAPLineInfo* lineInfo);
     ~FAPiBufferScope();
     FAPiBufferScope(const FAPiBufferScope&) = delete;
     FAPiBufferScope& operator=(const FAPiBufferScope&) = delete;
     bool Ok() const { return lineInfo_->state.lineBuffer != nullptr; }
 
-private:
+  private:
     FAPLineInfo* lineInfo_;
     bool owned_;
 };
 
 // The line width to build lines for: 80 for 0, at least 20, at most FAP_MAX_LINE_WIDTH.
 int FAPiLineWidth(const FAPLineInfo* lineInfo);
-inline int FAPiDetail(const FAPLineInfo* lineInfo) { return lineInfo->options & FAPO_LEVEL; }
+inline int FAPiDetail(const FAPLineInfo* lineInfo) {
+    return lineInfo->options & FAPO_LEVEL;
+}
 
 // Hands the line to the callback with the line flags and applies fold and unfold; a folded
 // line reaches the callback without text. Returns the callback's result.
@@ -64,7 +66,7 @@ int FAPiEmit(FAPLineInfo* lineInfo, FAPLineCallback callback, void* user, const 
 // Builds and hands over a diagnostic line.
 int FAPiEmitNote(FAPLineInfo* lineInfo, FAPLineCallback callback, void* user, const char* text);
 
-// The offset of p from the top-level data, or from base when given.
+// The offset of p from the top-level data (0 before it or without one).
 int32_t FAPiOffsetOf(const FAPLineInfo* lineInfo, const uint8_t* p);
 
 // Hex dump of data (the engine's and CSHexDump's common part); offsets count from base.

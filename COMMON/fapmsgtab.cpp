@@ -4,6 +4,7 @@
 #include "faptab.h"
 #include "jxstruct.h"
 
+// clang-format off
 const FAPField FAPiFormatNameField = {"Format       :", FAPT_FORMAT, 8, nullptr, {}};
 
 // Message Descriptor (JXMD): version 1 has 324 bytes, version 2 has 364.
@@ -393,3 +394,4 @@ const FAPiTableLink FAPiTableLinks[] = {
 
 // The start lists; FAPInitTables prepares every structure they reach.
 const FAPFormat* const FAPStructureTable[] = {&FAPMessageStart, &FAPDescriptorStart, nullptr};
+// clang-format on

@@ -17,11 +17,15 @@ namespace {
 
 constexpr int FAPI_MAX_BYTES_PER_LINE = 1024; // hex dump lines stay well inside the buffer
 constexpr int FAPI_MAX_GAP = 64;
-constexpr int FAPI_OFFSET_WIDTH = 10;         // "+%8.8X "
+constexpr int FAPI_OFFSET_WIDTH = 10; // "+%8.8X "
 
-bool FAPiPrintable(uint8_t c) { return c >= 0x20 && c < 0x7F; }
+bool FAPiPrintable(uint8_t c) {
+    return c >= 0x20 && c < 0x7F;
+}
 
-int FAPiClamp(int v, int low, int high) { return v < low ? low : (v > high ? high : v); }
+int FAPiClamp(int v, int low, int high) {
+    return v < low ? low : (v > high ? high : v);
+}
 
 } // namespace
 
@@ -40,7 +44,9 @@ void FAPiLine::Add(const char* s, int n) {
     text[length] = 0;
 }
 
-void FAPiLine::AddText(const char* s) { Add(s, (int)strlen(s)); }
+void FAPiLine::AddText(const char* s) {
+    Add(s, (int)strlen(s));
+}
 
 void FAPiLine::AddFormat(const char* format, ...) {
     va_list args;
@@ -66,7 +72,8 @@ void FAPiLine::AddChars(const uint8_t* data, int n, bool ebcdic) {
     if (ebcdic) {
         CSEbcdicToAscii(out, n, (const char*)(data));
     } else {
-        for (int i = 0; i < n; i++) out[i] = FAPiPrintable(data[i]) ? (char)data[i] : '.';
+        for (int i = 0; i < n; i++)
+            out[i] = FAPiPrintable(data[i]) ? (char)data[i] : '.';
     }
     length += n;
     text[length] = 0;
@@ -111,8 +118,9 @@ int FAPiEmit(FAPLineInfo* lineInfo, FAPLineCallback callback, void* user, const 
              uint32_t lineFlags) {
     lineInfo->lineFlags = (lineInfo->lineFlags & FAPL_OPEN) | lineFlags;
     if (!callback) return FAP_GO_ON;
-    int result = (lineInfo->options & FAPO_FOLDED) ? callback(user, lineInfo, "", 0)
-                                                    : callback(user, lineInfo, line.text, line.length);
+    int result = (lineInfo->options & FAPO_FOLDED)
+                     ? callback(user, lineInfo, "", 0)
+                     : callback(user, lineInfo, line.text, line.length);
     if (result == FAP_UNFOLD) {
         lineInfo->options &= ~FAPO_FOLDED;
         lineInfo->lineFlags |= FAPL_OPEN;
@@ -241,7 +249,8 @@ int FAPTextLines(int minWidth, FAPLineInfo* lineInfo, FAPLineCallback callback, 
         result = FAPiEmit(lineInfo, callback, user, line, 0);
         if (result == FAP_STOP) break;
         pos += n;
-        while (pos < length && (text[pos] == '\n' || text[pos] == '\r')) pos++;
+        while (pos < length && (text[pos] == '\n' || text[pos] == '\r'))
+            pos++;
     }
     return result;
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int FAPI_LABEL_HEX_WIDTH = 16; // hex column of short fields (FAPO_FIELD_HEX)
+constexpr int FAPI_LABEL_HEX_WIDTH = 16;       // hex column of short fields (FAPO_FIELD_HEX)
 constexpr int32_t FAPI_OPEN_OPTIONS_ID = 1022; // a parameter whose value is a flag word
 
 // One formatting call: where lines go, and whether the output has ended.
@@ -59,15 +59,29 @@ bool Took(FAPiRun& run, int result) {
     return !run.ended;
 }
 
-int32_t Remaining(const FAPiStruc& s) { return s.ctx.available - s.pos; }
+int32_t Remaining(const FAPiStruc& s) {
+    return s.ctx.available - s.pos;
+}
 
 // Whether a short field shows its bytes in hex with FAPO_FIELD_HEX: not strings, byte
 // strings, date and time, nor rows without bytes of their own.
 bool ShowsFieldHex(int16_t type) {
     switch (type) {
-    case FAPT_BYTES: case FAPT_STRING: case FAPT_VSTRING: case FAPT_VBYTES: case 18:
-    case FAPT_DATA: case FAPT_PUT_DATE: case FAPT_PUT_TIME: case FAPT_STRUCT: case FAPT_ARRAY:
-    case FAPT_OFFSET_COUNT: case FAPT_REPEAT: case FAPT_TEXT: case FAPT_XML_FOLDERS: case FAPT_XML:
+    case FAPT_BYTES:
+    case FAPT_STRING:
+    case FAPT_VSTRING:
+    case FAPT_VBYTES:
+    case 18:
+    case FAPT_DATA:
+    case FAPT_PUT_DATE:
+    case FAPT_PUT_TIME:
+    case FAPT_STRUCT:
+    case FAPT_ARRAY:
+    case FAPT_OFFSET_COUNT:
+    case FAPT_REPEAT:
+    case FAPT_TEXT:
+    case FAPT_XML_FOLDERS:
+    case FAPT_XML:
         return false;
     default:
         return true;
@@ -77,12 +91,18 @@ bool ShowsFieldHex(int16_t type) {
 // Bytes of the integer FAPGetValue reads for a type, 0 for a type without one.
 int IntegerSize(int16_t type) {
     switch (type) {
-    case FAPT_INT: case FAPT_STRING: case FAPT_HEXINT: case FAPT_FLAGS: case FAPT_OFFSET:
+    case FAPT_INT:
+    case FAPT_STRING:
+    case FAPT_HEXINT:
+    case FAPT_FLAGS:
+    case FAPT_OFFSET:
     case FAPT_PARAM_INT:
         return 4;
-    case FAPT_INT8: case FAPT_FLAGS8:
+    case FAPT_INT8:
+    case FAPT_FLAGS8:
         return 1;
-    case FAPT_INT16: case FAPT_UINT16:
+    case FAPT_INT16:
+    case FAPT_UINT16:
         return 2;
     default:
         return 0;
@@ -229,8 +249,8 @@ bool ShowDateTime(FAPiRun& run, FAPiStruc& s, FAPiLine& line, const FAPField* f,
         const FAPFieldRow* next = &s.rows[s.rowIndex + 1];
         if (isDate && next->field && next->field->type == FAPT_PUT_TIME && Remaining(s) >= 16) {
             timeAt = at + 8;
-        } else if (!isDate && s.rowIndex > 0 && s.rows[s.rowIndex - 1].field->type == FAPT_PUT_DATE &&
-                   s.pos >= 8) {
+        } else if (!isDate && s.rowIndex > 0 &&
+                   s.rows[s.rowIndex - 1].field->type == FAPT_PUT_DATE && s.pos >= 8) {
             dateAt = at - 8;
         }
     }
@@ -318,22 +338,22 @@ bool ShowAtOffset(FAPiRun& run, FAPiStruc& s, const FAPField* f, int32_t offset,
     return !run.ended;
 }
 
-bool ShowParamInt(FAPiRun& run, FAPiStruc& s, FAPiLine& line, const FAPFieldRow* row,
-                  int32_t value, int column) {
+// A command-format integer: named by the parameter id read before it, or one line per flag
+// for the parameter whose value is a flag word.
+bool ShowParamInt(FAPiRun& run, FAPiLine& line, const FAPFieldRow* row, int32_t value, int column) {
     bool byParameter = (row->flags & FAPR_PARAM_VALUE) != 0;
     int32_t parameterId = run.li->state.parameterId;
     if (byParameter && parameterId == FAPI_OPEN_OPTIONS_ID) {
         line.AddFormat("%8.8X", (unsigned)value);
         if (!Out(run, line, 0)) return false;
-        return Took(run, FAPFlagLines(run.user, row->field, run.li, run.callback, (uint32_t)value,
-                                      column));
+        return Took(
+            run, FAPFlagLines(run.user, row->field, run.li, run.callback, (uint32_t)value, column));
     }
     line.AddFormat("%d [0x'%X']", (int)value, (unsigned)value);
     if (byParameter) {
         FAPParamValueName(parameterId, value, line.text, FAP_LINE_SIZE);
         line.length = (int)strlen(line.text);
     }
-    (void)s;
     return Out(run, line, 0);
 }
 
@@ -347,8 +367,8 @@ int64_t Read64(const uint8_t* at, int32_t encoding) {
 }
 
 // Shows one occurrence of a field whose size is known to fit.
-FAPiStep ShowField(FAPiRun& run, FAPiStruc& s, const FAPFieldRow* row, int index,
-                   const uint8_t* at, int32_t size, bool visible) {
+FAPiStep ShowField(FAPiRun& run, FAPiStruc& s, const FAPFieldRow* row, int index, const uint8_t* at,
+                   int32_t size, bool visible) {
     const FAPField* f = row->field;
     FAPLineInfo* li = run.li;
     int32_t value = IntegerSize(f->type) > 0 && size >= IntegerSize(f->type)
@@ -410,7 +430,7 @@ FAPiStep ShowField(FAPiRun& run, FAPiStruc& s, const FAPFieldRow* row, int index
         ok = Took(run, FAPStringValue(size, li, &s.ctx, run.callback, run.user, column, f, at));
         break;
     case FAPT_PARAM_INT:
-        ok = ShowParamInt(run, s, line, row, value, column);
+        ok = ShowParamInt(run, line, row, value, column);
         break;
     case FAPT_INT64: {
         int64_t v = Read64(at, s.ctx.encoding);
@@ -443,7 +463,8 @@ FAPiStep ShowField(FAPiRun& run, FAPiStruc& s, const FAPFieldRow* row, int index
             ok = Took(run, FAPXmlDocument(&s.ctx, run.callback, run.user, li->dataStart, li, 0,
                                           size, at));
         } else if (f->type == FAPT_TEXT) {
-            ok = Took(run, FAPTextLines(20, li, run.callback, run.user, li->dataStart, 0, size, at));
+            ok =
+                Took(run, FAPTextLines(20, li, run.callback, run.user, li->dataStart, 0, size, at));
         } else {
             static const FAPField hexField = {"HEX", FAPT_BYTES, -1, nullptr, {}};
             li->field = &hexField;
@@ -565,7 +586,8 @@ FAPiStep FormatArray(FAPiRun& run, FAPiStruc& s, const FAPFieldRow* header) {
         int32_t before = s.pos;
         if (element->conditions && !FAPConditionTrue(element->conditions, &s.ctx)) break;
         if (Remaining(s) == 0) {
-            return Incomplete(run, s, element->field, i, s.ctx.start + s.pos) ? FAPI_END : FAPI_STOP;
+            return Incomplete(run, s, element->field, i, s.ctx.start + s.pos) ? FAPI_END
+                                                                              : FAPI_STOP;
         }
         FAPiStep step = FormatRow(run, s, element, i);
         if (step != FAPI_NEXT) return step;
@@ -574,8 +596,8 @@ FAPiStep FormatArray(FAPiRun& run, FAPiStruc& s, const FAPFieldRow* header) {
     return FAPI_NEXT;
 }
 
-void FormatStructure(FAPiRun& run, const FAPFormat* format, FAPContext* enclosing,
-                     int32_t* length, const uint8_t** data) {
+void FormatStructure(FAPiRun& run, const FAPFormat* format, FAPContext* enclosing, int32_t* length,
+                     const uint8_t** data) {
     FAPLineInfo* li = run.li;
     FAPiStruc s = {};
     s.ctx.enclosing = enclosing;
@@ -674,7 +696,8 @@ bool FormatNameMatches(const FAPCondition* condition, const char* current) {
     uint8_t stored[8], swapped[8];
     memcpy(stored, &condition->low, 4);
     memcpy(stored + 4, &condition->high, 4);
-    for (int i = 0; i < 8; i++) swapped[i] = stored[(i & ~3) + 3 - (i & 3)];
+    for (int i = 0; i < 8; i++)
+        swapped[i] = stored[(i & ~3) + 3 - (i & 3)];
     return memcmp(current, stored, 8) == 0 || memcmp(current, swapped, 8) == 0;
 }
 
@@ -713,8 +736,14 @@ void PrepareRows(FAPFieldRow* rows) {
         case FAPT_ARRAY:
             repeats = true;
             continue;
-        case FAPT_STRUCT: case FAPT_REPEAT: case FAPT_VSTRING: case FAPT_VBYTES:
-        case FAPT_TEXT: case FAPT_DATA: case FAPT_XML_FOLDERS: case FAPT_XML:
+        case FAPT_STRUCT:
+        case FAPT_REPEAT:
+        case FAPT_VSTRING:
+        case FAPT_VBYTES:
+        case FAPT_TEXT:
+        case FAPT_DATA:
+        case FAPT_XML_FOLDERS:
+        case FAPT_XML:
             known = false;
             break;
         case FAPT_OFFSET_COUNT:
@@ -789,8 +818,8 @@ int FAPFormatData(const FAPFormat* list, FAPContext* enclosing, FAPLineCallback 
     if (options & FAPO_START_ENC_NORMAL) li->state.encoding = 1;
     if (options & FAPO_START_ASCII) li->state.ebcdic = 0;
     if (options & FAPO_START_EBCDIC) li->state.ebcdic = 1;
-    options &= ~(FAPO_START_ENC_REVERSED | FAPO_START_ENC_NORMAL | FAPO_START_ASCII |
-                 FAPO_START_EBCDIC);
+    options &=
+        ~(FAPO_START_ENC_REVERSED | FAPO_START_ENC_NORMAL | FAPO_START_ASCII | FAPO_START_EBCDIC);
     if (*length == -1 && li->lastBuffer && li->lastBuffer->data == *data) {
         *length = li->lastBuffer->length;
     }

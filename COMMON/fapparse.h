@@ -9,32 +9,32 @@
 
 // Field types of FAPField.
 enum FAPFieldType : int16_t {
-    FAPT_BYTES = 1,       // bytes of the given size, as hex pairs
-    FAPT_INT = 2,         // 32-bit integer, "%d" and its value name
-    FAPT_INT8 = 3,        // 8-bit integer
-    FAPT_FLAGS8 = 4,      // 8-bit flags
-    FAPT_STRING = 5,      // characters
-    FAPT_HEXINT = 6,      // 32-bit integer, "0x'%X'" and its value name
-    FAPT_INT16 = 7,       // 16-bit integer
-    FAPT_STRUCT = 8,      // sub-structure list, formatted in place
-    FAPT_FLAGS = 9,       // 32-bit flags, one line per flag
-    FAPT_ARRAY = 10,      // array header: the next row repeated; pointer names the count field
-    FAPT_VSTRING = 11,    // characters; length from the field the pointer names, plus the size
-    FAPT_VBYTES = 12,     // bytes; length from the field the pointer names, plus the size
-    FAPT_OFFSET = 13,     // 32-bit offset from the structure's start of the pointer's structures
+    FAPT_BYTES = 1,         // bytes of the given size, as hex pairs
+    FAPT_INT = 2,           // 32-bit integer, "%d" and its value name
+    FAPT_INT8 = 3,          // 8-bit integer
+    FAPT_FLAGS8 = 4,        // 8-bit flags
+    FAPT_STRING = 5,        // characters
+    FAPT_HEXINT = 6,        // 32-bit integer, "0x'%X'" and its value name
+    FAPT_INT16 = 7,         // 16-bit integer
+    FAPT_STRUCT = 8,        // sub-structure list, formatted in place
+    FAPT_FLAGS = 9,         // 32-bit flags, one line per flag
+    FAPT_ARRAY = 10,        // array header: the next row repeated; pointer names the count field
+    FAPT_VSTRING = 11,      // characters; length from the field the pointer names, plus the size
+    FAPT_VBYTES = 12,       // bytes; length from the field the pointer names, plus the size
+    FAPT_OFFSET = 13,       // 32-bit offset from the structure's start of the pointer's structures
     FAPT_OFFSET_COUNT = 15, // count of the offset row before it; pointer names the count field
-    FAPT_FORMAT = 17,     // 8-character format name of what follows
-    FAPT_REPEAT = 19,     // structure list formatted while data remains and each round consumes
-    FAPT_TEXT = 20,       // text lines
-    FAPT_PARAM_INT = 21,  // 32-bit integer "%d [0x'%X']"; named by parameter id with 0x4000
-    FAPT_DATA = 22,       // message data as hex dump (or XML)
-    FAPT_XML_FOLDERS = 23, // XML folders, each with a 4-byte length first
-    FAPT_XML = 24,        // XML document
-    FAPT_INT64 = 25,      // 64-bit integer
-    FAPT_PUT_DATE = 27,   // put date, 8 characters
-    FAPT_PUT_TIME = 28,   // put time, 8 characters
-    FAPT_UINT16 = 31,     // 16-bit integer
-    FAPT_ID = 90          // 24-byte identifier: hex, then its characters
+    FAPT_FORMAT = 17,       // 8-character format name of what follows
+    FAPT_REPEAT = 19,       // structure list formatted while data remains and each round consumes
+    FAPT_TEXT = 20,         // text lines
+    FAPT_PARAM_INT = 21,    // 32-bit integer "%d [0x'%X']"; named by parameter id with 0x4000
+    FAPT_DATA = 22,         // message data as hex dump (or XML)
+    FAPT_XML_FOLDERS = 23,  // XML folders, each with a 4-byte length first
+    FAPT_XML = 24,          // XML document
+    FAPT_INT64 = 25,        // 64-bit integer
+    FAPT_PUT_DATE = 27,     // put date, 8 characters
+    FAPT_PUT_TIME = 28,     // put time, 8 characters
+    FAPT_UINT16 = 31,       // 16-bit integer
+    FAPT_ID = 90            // 24-byte identifier: hex, then its characters
 };
 
 // One row of a value table: the rows of the code-to-name lookups; a null name ends a table.
@@ -60,14 +60,14 @@ struct FAPField {
 // Row flags of FAPFieldRow (the low byte is the minimum detail level of the field's line).
 enum : uint32_t {
     FAPR_LEVEL = 0xFF,
-    FAPR_MIN_SIZE = 0x100,       // only when at least the field's size remains
-    FAPR_ENCODING = 0x200,       // holds the integer encoding of what follows
-    FAPR_APPLY_HERE = 0x400,     // the encoding or CCSID applies to the rest of this structure too
-    FAPR_CCSID = 0x800,          // holds the CCSID of what follows
-    FAPR_END_IF_FALSE = 0x1000,  // a false condition ends the whole structure
-    FAPR_STRUC_LENGTH = 0x2000,  // holds the structure's own length
-    FAPR_PARAM_VALUE = 0x4000,   // value named by the parameter id read before it
-    FAPR_VERSION = 0x80000000u   // version field that shows the byte order
+    FAPR_MIN_SIZE = 0x100,      // only when at least the field's size remains
+    FAPR_ENCODING = 0x200,      // holds the integer encoding of what follows
+    FAPR_APPLY_HERE = 0x400,    // the encoding or CCSID applies to the rest of this structure too
+    FAPR_CCSID = 0x800,         // holds the CCSID of what follows
+    FAPR_END_IF_FALSE = 0x1000, // a false condition ends the whole structure
+    FAPR_STRUC_LENGTH = 0x2000, // holds the structure's own length
+    FAPR_PARAM_VALUE = 0x4000,  // value named by the parameter id read before it
+    FAPR_VERSION = 0x80000000u  // version field that shows the byte order
 };
 
 // One field of a structure; a row with a null field ends the structure's rows.
@@ -102,34 +102,34 @@ struct FAPFormat {
 struct FAPContext {
     FAPContext* enclosing;
     const FAPFormat* format;
-    const uint8_t* start; // the structure's first byte
-    int32_t encoding;     // 2: least significant byte first
-    int32_t ebcdic;       // non-zero: the structure's characters are EBCDIC
-    int32_t available;    // bytes of data from start
-    int32_t length;       // the structure's own length once read, else -1
-    int32_t depth;        // nesting depth (0 at the top level)
-    int32_t hidden;       // non-zero: the structure's lines are not shown
-    const FAPState* state;   // the formatter state of the call (current format name)
+    const uint8_t* start;  // the structure's first byte
+    int32_t encoding;      // 2: least significant byte first
+    int32_t ebcdic;        // non-zero: the structure's characters are EBCDIC
+    int32_t available;     // bytes of data from start
+    int32_t length;        // the structure's own length once read, else -1
+    int32_t depth;         // nesting depth (0 at the top level)
+    int32_t hidden;        // non-zero: the structure's lines are not shown
+    const FAPState* state; // the formatter state of the call (current format name)
 };
 
 // Option bits of FAPLineInfo.options.
 enum : uint32_t {
-    FAPO_LEVEL = 0xFF,                 // detail level
-    FAPO_HEX_EBCDIC = 0x20,            // hex dump characters are EBCDIC
-    FAPO_DEBUG_DUMP = 0x200,           // passed by the debug window; not read here
-    FAPO_FOLDED = 0x2000,              // lines are not formatted
-    FAPO_FIELD_HEX = 0x4000,           // short fields also show their bytes in hex
-    FAPO_OFFSETS = 0x8000,             // hex and text lines begin with the offset
-    FAPO_GROUP = 0x10000,              // hex dumps group bytes by four
-    FAPO_BYTE_CHARS = 0x20000,         // short byte strings get a character line
-    FAPO_BYTE_EBCDIC = 0x40000,        // that line may use the EBCDIC reading
-    FAPO_XML = 0x80000,                // data beginning with '<' is shown as XML
-    FAPO_PROPERTY_NAMES = 0x100000,    // properties header XML shows property names
-    FAPO_TRUNCATED = 0x200000,         // the data is known to be truncated
-    FAPO_ADJUST_TIME = 0x400000,       // put date and time shifted by the minutes offset
-    FAPO_NO_CHARS = 0x800000,          // hex dumps have no character column
-    FAPO_CONST_NAMES = 0x2000000,      // value names show the constant name too
-    FAPO_LABEL_OFFSETS = 0x4000000,    // labels show the running offset
+    FAPO_LEVEL = 0xFF,                    // detail level
+    FAPO_HEX_EBCDIC = 0x20,               // hex dump characters are EBCDIC
+    FAPO_DEBUG_DUMP = 0x200,              // passed by the debug window; not read here
+    FAPO_FOLDED = 0x2000,                 // lines are not formatted
+    FAPO_FIELD_HEX = 0x4000,              // short fields also show their bytes in hex
+    FAPO_OFFSETS = 0x8000,                // hex and text lines begin with the offset
+    FAPO_GROUP = 0x10000,                 // hex dumps group bytes by four
+    FAPO_BYTE_CHARS = 0x20000,            // short byte strings get a character line
+    FAPO_BYTE_EBCDIC = 0x40000,           // that line may use the EBCDIC reading
+    FAPO_XML = 0x80000,                   // data beginning with '<' is shown as XML
+    FAPO_PROPERTY_NAMES = 0x100000,       // properties header XML shows property names
+    FAPO_TRUNCATED = 0x200000,            // the data is known to be truncated
+    FAPO_ADJUST_TIME = 0x400000,          // put date and time shifted by the minutes offset
+    FAPO_NO_CHARS = 0x800000,             // hex dumps have no character column
+    FAPO_CONST_NAMES = 0x2000000,         // value names show the constant name too
+    FAPO_LABEL_OFFSETS = 0x4000000,       // labels show the running offset
     FAPO_START_ENC_REVERSED = 0x08000000, // start with integer encoding 2
     FAPO_START_ENC_NORMAL = 0x10000000,   // start with integer encoding 1
     FAPO_START_ASCII = 0x20000000,
@@ -144,21 +144,16 @@ enum : uint32_t {
 
 // Line flags passed to the callback.
 enum : uint32_t {
-    FAPL_HEADING = 1,   // a heading or diagnostic line
-    FAPL_OPEN = 0x10    // the section is open (lines are being formatted)
+    FAPL_HEADING = 1, // a heading or diagnostic line
+    FAPL_OPEN = 0x10  // the section is open (lines are being formatted)
 };
 
 // Results of a line callback.
-enum : int {
-    FAP_GO_ON = 0,
-    FAP_UNFOLD = 10,
-    FAP_FOLD = 11,
-    FAP_STOP = 12
-};
+enum : int { FAP_GO_ON = 0, FAP_UNFOLD = 10, FAP_FOLD = 11, FAP_STOP = 12 };
 
-constexpr int FAP_LINE_SIZE = 16384; // the line buffer
+constexpr int FAP_LINE_SIZE = 16384;     // the line buffer
 constexpr int FAP_MAX_LINE_WIDTH = 4096; // wider line widths are cut to this
-constexpr int FAP_MAX_NESTING = 24;  // structures nested deeper are not formatted
+constexpr int FAP_MAX_NESTING = 24;      // structures nested deeper are not formatted
 
 // A data record that lets a caller pass a length of -1 to mean this record's length.
 struct FAPBuffer {
@@ -183,21 +178,21 @@ struct FAPState {
 struct FAPLineInfo {
     uint32_t options;
     uint32_t extraOptions;
-    int32_t layoutGiven;   // non-zero: the caller set the hex layout
-    int32_t lineWidth;     // default 80, at least 20
-    int32_t charGap;       // blanks between hex and characters
-    int32_t bytesPerLine;  // of hex dumps
+    int32_t layoutGiven;  // non-zero: the caller set the hex layout
+    int32_t lineWidth;    // default 80, at least 20
+    int32_t charGap;      // blanks between hex and characters
+    int32_t bytesPerLine; // of hex dumps
     int32_t spareColumns;
     const FAPBuffer* lastBuffer;
-    uint32_t lineFlags;    // FAPL_ bits of the current line
-    const uint8_t* dataStart;  // the top-level data
-    int32_t fieldOffset;   // of the current line's field from dataStart
-    int32_t lineOffset;    // of the current line's bytes from dataStart
-    int32_t dataLength;    // bytes the current line shows
-    uint16_t valueColumn;  // where the value text starts
-    int32_t valueWidth;    // width of the value text
-    int32_t fullWidth;     // full hex width of a dump line
-    const FAPField* field; // the current line's field (the pseudo-field "HEX" in hex dumps)
+    uint32_t lineFlags;       // FAPL_ bits of the current line
+    const uint8_t* dataStart; // the top-level data
+    int32_t fieldOffset;      // of the current line's field from dataStart
+    int32_t lineOffset;       // of the current line's bytes from dataStart
+    int32_t dataLength;       // bytes the current line shows
+    uint16_t valueColumn;     // where the value text starts
+    int32_t valueWidth;       // width of the value text
+    int32_t fullWidth;        // full hex width of a dump line
+    const FAPField* field;    // the current line's field (the pseudo-field "HEX" in hex dumps)
     FAPState state;
 };
 

@@ -4,6 +4,7 @@
 #include "faptab.h"
 #include "jxpcf.h"
 
+// clang-format off
 static const FAPField pcfType = {"Type         :", FAPT_INT, FAPM(JXCFH, Type), FAPiValues<JXFAM_CFT>.data(), {}};
 static const FAPField pcfStrucLength = {"StrucLength  :", FAPT_INT, FAPM(JXCFH, StrucLength), nullptr, {}};
 FAPField FAPiPcfParameter = {"Parameter    :", FAPT_INT, FAPM(JXCFIN, Parameter), nullptr, {}};
@@ -229,3 +230,4 @@ static FAPFieldRow messageRows[] = {
 };
 
 const FAPFormat FAPiPcfMessage = {"!PCF", 0, messageRows, nullptr};
+// clang-format on

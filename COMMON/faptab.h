@@ -23,13 +23,15 @@ inline constexpr JXConstRow FAPiConstants[] = {
 
 constexpr size_t FAPiFamilySize(JXConstFamily family) {
     size_t n = 0;
-    for (const JXConstRow& row : FAPiConstants) n += row.family == family;
+    for (const JXConstRow& row : FAPiConstants)
+        n += row.family == family;
     return n;
 }
 
 constexpr int FAPiBitCount(int32_t value) {
     int n = 0;
-    for (uint32_t v = (uint32_t)value; v; v &= v - 1) n++;
+    for (uint32_t v = (uint32_t)value; v; v &= v - 1)
+        n++;
     return n;
 }
 

@@ -23,21 +23,11 @@ struct FAPiPropertyName {
 };
 
 const FAPiPropertyName FAPiPropertyNames[] = {
-    {"jms", "JMSProperties"},
-    {"usr", "User Properties"},
-    {"mcd", "Message Properties"},
-    {"Dst", "JMSDestination"},
-    {"Msd", "Message Type"},
-    {"Exp", "JMSExpiration"},
-    {"Pri", "JMSPriority"},
-    {"Dlv", "JMSDeliveryMode"},
-    {"Cid", "JMSCorrelationID"},
-    {"Rto", "JMSReplyTo"},
-    {"Tms", "JMSTimestamp"},
-    {"Type", "JMSType"},
-    {"Set", "JMSType (Set)"},
-    {"Fmt", "JMSType (Fmt)"},
-    {nullptr, nullptr},
+    {"jms", "JMSProperties"},  {"usr", "User Properties"}, {"mcd", "Message Properties"},
+    {"Dst", "JMSDestination"}, {"Msd", "Message Type"},    {"Exp", "JMSExpiration"},
+    {"Pri", "JMSPriority"},    {"Dlv", "JMSDeliveryMode"}, {"Cid", "JMSCorrelationID"},
+    {"Rto", "JMSReplyTo"},     {"Tms", "JMSTimestamp"},    {"Type", "JMSType"},
+    {"Set", "JMSType (Set)"},  {"Fmt", "JMSType (Fmt)"},   {nullptr, nullptr},
 };
 constexpr int FAPI_PROPERTY_NAMES = sizeof FAPiPropertyNames / sizeof FAPiPropertyNames[0] - 1;
 
@@ -78,7 +68,9 @@ struct FAPiXml {
     int room;
 };
 
-bool IsBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 bool Emit(FAPiXml& x, const FAPiLine& line, uint32_t flags, const uint8_t* at, int length) {
     x.li->lineOffset = (int32_t)(at - x.base);
@@ -96,7 +88,9 @@ FAPiLine Begin(FAPiXml& x, const uint8_t* at, int indent) {
     return line;
 }
 
-int IndentOf(int depth) { return depth * 2 > FAPI_XML_MAX_INDENT ? FAPI_XML_MAX_INDENT : depth * 2; }
+int IndentOf(int depth) {
+    return depth * 2 > FAPI_XML_MAX_INDENT ? FAPI_XML_MAX_INDENT : depth * 2;
+}
 
 // A diagnostic line, then the rest of the data as text lines.
 void Abandon(FAPiXml& x, const char* note, const uint8_t* rest, int length) {
@@ -121,7 +115,8 @@ void ContentLines(FAPiXml& x, const uint8_t* text, int length, int indent) {
     int pos = 0;
     while (pos < length && !x.ended) {
         if (!quoted) {
-            while (pos < length && IsBlank(text[pos])) pos++;
+            while (pos < length && IsBlank(text[pos]))
+                pos++;
             if (pos >= length) break;
         }
         int start = pos;
@@ -178,7 +173,8 @@ int TagEnd(const uint8_t* d, int length, int i) {
     for (int j = i + 2; j < length; j++) {
         if (d[j] != '>') continue;
         int k = j - 1;
-        while (k > i && d[k] == ' ') k--;
+        while (k > i && d[k] == ' ')
+            k--;
         if (k - need + 1 > i + 1 && memcmp(d + k - need + 1, closing, need) == 0) return j;
     }
     return plain;
@@ -187,16 +183,19 @@ int TagEnd(const uint8_t* d, int length, int i) {
 // The name of the tag at d[i] ('<'); the name ends where its text does.
 FAPiXmlName TagName(const uint8_t* d, int end, int i) {
     int j = i + 1;
-    while (j < end && (d[j] == '/' || d[j] == '?' || d[j] == '!' || d[j] == ' ')) j++;
+    while (j < end && (d[j] == '/' || d[j] == '?' || d[j] == '!' || d[j] == ' '))
+        j++;
     int k = j;
-    while (k < end && !IsBlank(d[k]) && d[k] != '!' && d[k] != '/' && d[k] != '>' && d[k] != '?') k++;
+    while (k < end && !IsBlank(d[k]) && d[k] != '!' && d[k] != '/' && d[k] != '>' && d[k] != '?')
+        k++;
     return {d + j, k - j};
 }
 
 const char* PropertyName(const FAPiXmlName& name) {
     const FAPiPropertyLengths& lengths = PropertyLengths();
     for (int i = 0; i < FAPI_PROPERTY_NAMES; i++) {
-        if (lengths.tag[i] == name.length && memcmp(FAPiPropertyNames[i].tag, name.text, name.length) == 0) {
+        if (lengths.tag[i] == name.length &&
+            memcmp(FAPiPropertyNames[i].tag, name.text, name.length) == 0) {
             return FAPiPropertyNames[i].shown;
         }
     }
@@ -260,11 +259,13 @@ void Document(FAPiXml& x, const uint8_t* d, int length) {
     x.depth = 0;
     int pos = 0;
     while (pos < length && !x.ended) {
-        while (pos < length && IsBlank(d[pos])) pos++;
+        while (pos < length && IsBlank(d[pos]))
+            pos++;
         if (pos >= length) break;
         if (d[pos] != '<') {
             int next = pos;
-            while (next < length && d[next] != '<') next++;
+            while (next < length && d[next] != '<')
+                next++;
             if (x.depth == 0) {
                 Abandon(x, FAPiXmlUnrecognised, d + pos, length - pos);
                 return;
@@ -283,7 +284,8 @@ void Document(FAPiXml& x, const uint8_t* d, int length) {
         bool empty = d[pos + 1] == '?' || d[pos + 1] == '!' || d[end - 1] == '/';
         if (endTag) {
             const FAPiXmlName* top = x.depth > 0 ? &x.open[x.depth - 1] : nullptr;
-            if (!top || top->length != name.length || memcmp(top->text, name.text, name.length) != 0) {
+            if (!top || top->length != name.length ||
+                memcmp(top->text, name.text, name.length) != 0) {
                 Abandon(x, FAPiXmlBadlyFormed, d + pos, length - pos);
                 return;
             }

@@ -3,15 +3,16 @@
 
 int FapCollector::Callback(void* user, FAPLineInfo* lineInfo, const char* text, int length) {
     FapCollector* self = static_cast<FapCollector*>(user);
-    FapLine line{std::string(text, length), lineInfo->lineFlags, lineInfo->lineOffset,
-                 lineInfo->dataLength, lineInfo->valueColumn, lineInfo->field};
+    FapLine line{std::string(text, length), lineInfo->lineFlags,   lineInfo->lineOffset,
+                 lineInfo->dataLength,      lineInfo->valueColumn, lineInfo->field};
     self->lines.push_back(line);
     return self->answer ? self->answer(self->lines.size() - 1, line.text) : FAP_GO_ON;
 }
 
 std::string FapCollector::Text() const {
     std::string all;
-    for (const FapLine& line : lines) all += line.text + "\n";
+    for (const FapLine& line : lines)
+        all += line.text + "\n";
     return all;
 }
 

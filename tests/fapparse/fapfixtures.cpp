@@ -6,7 +6,8 @@
 namespace {
 
 // The offsets of the descriptor's integers (to store them in the other byte order).
-const size_t kDescriptorIntegers[] = {4, 8, 12, 16, 20, 24, 28, 40, 44, 96, 272, 348, 352, 356, 360};
+const size_t kDescriptorIntegers[] = {4,  8,  12,  16,  20,  24,  28, 40,
+                                      44, 96, 272, 348, 352, 356, 360};
 
 void Swap(uint8_t* p) {
     std::swap(p[0], p[3]);
@@ -109,7 +110,8 @@ FapPcf& FapPcf::StringList(JXLONG id, const std::vector<std::string>& texts, int
     p.Count = (JXLONG)texts.size();
     p.StringLength = length;
     std::string all;
-    for (const std::string& t : texts) all += (t + std::string(length, ' ')).substr(0, length);
+    for (const std::string& t : texts)
+        all += (t + std::string(length, ' ')).substr(0, length);
     p.StrucLength = JXCFRoundUp((JXLONG)(sizeof p + all.size()));
     Add(&p, sizeof p, all.data(), all.size());
     return *this;
@@ -194,15 +196,19 @@ std::vector<uint8_t> FapCommandMessage() {
 
 std::vector<uint8_t> FapReplyMessage() {
     FapPcf pcf(JXCFT_RESPONSE, JXCMD_INQUIRE_Q);
-    pcf.Result(JXCC_OK, JXRC_NONE).String(JXCA_Q_NAME, "APP.IN").Int(JXIA_Q_TYPE, JXQT_ALIAS)
+    pcf.Result(JXCC_OK, JXRC_NONE)
+        .String(JXCA_Q_NAME, "APP.IN")
+        .Int(JXIA_Q_TYPE, JXQT_ALIAS)
         .Int(JXIA_CURRENT_Q_DEPTH, 42);
     return pcf.Message();
 }
 
 std::vector<uint8_t> FapEventMessage() {
     FapPcf pcf(JXCFT_EVENT, JXCMD_Q_MGR_EVENT);
-    pcf.Result(JXCC_WARNING, JXRC_UNKNOWN_OBJECT_NAME).String(JXCA_Q_MGR_NAME, "QM1")
-        .String(JXCA_Q_NAME, "NO.SUCH.Q").Int(JXIACF_EVENT_APPL_TYPE, JXAT_WINDOWS_NT);
+    pcf.Result(JXCC_WARNING, JXRC_UNKNOWN_OBJECT_NAME)
+        .String(JXCA_Q_MGR_NAME, "QM1")
+        .String(JXCA_Q_NAME, "NO.SUCH.Q")
+        .Int(JXIACF_EVENT_APPL_TYPE, JXAT_WINDOWS_NT);
     return pcf.Message();
 }
 

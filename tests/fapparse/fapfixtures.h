@@ -26,16 +26,16 @@ void FapAppend(std::vector<uint8_t>& message, const std::string& text);
 void FapSetChars(char* field, size_t size, const char* text);
 
 // The fixture messages: a descriptor's format names what its body holds.
-std::vector<uint8_t> FapCommandMessage();     // every parameter type (format "JXADMIN ")
-std::vector<uint8_t> FapReplyMessage();       // a reply to an inquiry
-std::vector<uint8_t> FapEventMessage();       // a queue manager event (format "JXEVENT ")
-std::vector<uint8_t> FapDeadLetterMessage();  // a dead-letter header, then text
+std::vector<uint8_t> FapCommandMessage();      // every parameter type (format "JXADMIN ")
+std::vector<uint8_t> FapReplyMessage();        // a reply to an inquiry
+std::vector<uint8_t> FapEventMessage();        // a queue manager event (format "JXEVENT ")
+std::vector<uint8_t> FapDeadLetterMessage();   // a dead-letter header, then text
 std::vector<uint8_t> FapTransmissionMessage(); // a transmission header, its descriptor, a command
-std::vector<uint8_t> FapPropertiesMessage();  // a properties header with two folders, then text
+std::vector<uint8_t> FapPropertiesMessage();   // a properties header with two folders, then text
 
 // A command-format message: its header and parameters in the byte order of the machine.
 class FapPcf {
-public:
+  public:
     FapPcf(JXLONG type, JXLONG command);
     FapPcf& Result(JXLONG compCode, JXLONG reason, JXLONG control = JXCFC_LAST);
     FapPcf& Int(JXLONG id, JXLONG value);
@@ -51,7 +51,7 @@ public:
     // The header (with the number of parameters added) and the parameters.
     std::vector<uint8_t> Message() const;
 
-private:
+  private:
     void Add(const void* fixed, size_t size, const void* more, size_t moreSize);
     JXCFH header_;
     std::vector<uint8_t> parameters_;

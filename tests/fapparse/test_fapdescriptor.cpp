@@ -35,7 +35,8 @@ TEST(FapDescriptor, VersionReadsTheSameInBothByteOrders) {
     FAPLineInfo li = FapLineInfo(3 | FAPO_START_ENC_REVERSED);
     li.extraOptions = FAPX_NO_BYTE_ORDER;
     FapFormat(&FAPDescriptorStart, big, li, &off);
-    EXPECT_EQ(off.lines[off.Find("Version      :")].text, "Version      :" + std::to_string(0x02000000));
+    EXPECT_EQ(off.lines[off.Find("Version      :")].text,
+              "Version      :" + std::to_string(0x02000000));
 }
 
 TEST(FapDescriptor, VersionOneEndsAfterApplOriginDataAndVersionTwoHasItsFiveFields) {
@@ -50,7 +51,8 @@ TEST(FapDescriptor, VersionOneEndsAfterApplOriginDataAndVersionTwoHasItsFiveFiel
         int32_t size = version == 1 ? 324 : 364;
         EXPECT_EQ(p - md.data(), size);
         EXPECT_EQ(length, 10);
-        EXPECT_EQ(c.lines[0].text, "[  " + std::to_string(size + 10) + " bytes] Message Descriptor (JXMD)");
+        EXPECT_EQ(c.lines[0].text,
+                  "[  " + std::to_string(size + 10) + " bytes] Message Descriptor (JXMD)");
         EXPECT_EQ(c.lines[0].flags, (uint32_t)FAPL_HEADING);
         EXPECT_EQ(c.Find("Group Id     :") >= 0, version == 2);
         EXPECT_EQ(c.Find("Original Len.:") >= 0, version == 2);
@@ -98,7 +100,8 @@ TEST(FapDescriptor, IdentifiersShowHexThenTheirCharacters) {
         ASSERT_GE(at, 0);
         std::string label = labelOffsets ? "Message Id    {+030}:" : "Message Id   :";
         EXPECT_EQ(c.lines[at].text, label + "4142434445464748494A4B4C4D4E4F505152535455565701");
-        EXPECT_EQ(c.lines[at + 1].text, std::string(label.size(), ' ') + "'ABCDEFGHIJKLMNOPQRSTUVW.'");
+        EXPECT_EQ(c.lines[at + 1].text,
+                  std::string(label.size(), ' ') + "'ABCDEFGHIJKLMNOPQRSTUVW.'");
         EXPECT_EQ(c.lines[at].lineOffset, 48);
         EXPECT_EQ(c.lines[at].dataLength, 24);
     }
@@ -157,8 +160,10 @@ TEST(FapDescriptor, FoldingSkipsTheTextButNotTheLines) {
     FapCollector plain;
     Describe(FapDescriptor(1, 2), 1, &plain);
     ASSERT_EQ(c.lines.size(), plain.lines.size());
-    for (size_t i = 1; i <= 5; i++) EXPECT_EQ(c.lines[i].text, "") << i;
-    for (size_t i = 6; i < c.lines.size(); i++) EXPECT_EQ(c.lines[i].text, plain.lines[i].text);
+    for (size_t i = 1; i <= 5; i++)
+        EXPECT_EQ(c.lines[i].text, "") << i;
+    for (size_t i = 6; i < c.lines.size(); i++)
+        EXPECT_EQ(c.lines[i].text, plain.lines[i].text);
 }
 
 TEST(FapDescriptor, NegativeLengthTakesTheLastBufferElseNothing) {

@@ -16,10 +16,11 @@ namespace {
 
 // Data with an unreadable page right behind it (or right in front of it).
 class GuardedData {
-public:
+  public:
     GuardedData(const std::vector<uint8_t>& data, bool guardBehind) {
         size_t pages = (data.size() + 4095) / 4096 + 2;
-        base_ = (uint8_t*)VirtualAlloc(nullptr, pages * 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        base_ =
+            (uint8_t*)VirtualAlloc(nullptr, pages * 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
         DWORD old;
         VirtualProtect(base_, 4096, PAGE_NOACCESS, &old);
         VirtualProtect(base_ + (pages - 1) * 4096, 4096, PAGE_NOACCESS, &old);
@@ -29,7 +30,7 @@ public:
     ~GuardedData() { VirtualFree(base_, 0, MEM_RELEASE); }
     const uint8_t* Data() const { return data_; }
 
-private:
+  private:
     uint8_t* base_;
     uint8_t* data_;
 };
@@ -38,11 +39,13 @@ struct Malformed {
     const char* name;
     const char* format; // the format name the body follows
     std::function<std::vector<uint8_t>()> build;
-    const char* note;   // the diagnostic line that says where the output stopped
-    int noteOffset;     // the offset the line info gives for it
+    const char* note; // the diagnostic line that says where the output stopped
+    int noteOffset;   // the offset the line info gives for it
 };
 
-JXLONG* IntAt(std::vector<uint8_t>& d, size_t at) { return reinterpret_cast<JXLONG*>(d.data() + at); }
+JXLONG* IntAt(std::vector<uint8_t>& d, size_t at) {
+    return reinterpret_cast<JXLONG*>(d.data() + at);
+}
 
 std::vector<uint8_t> Pcf(std::function<void(FapPcf&)> add) {
     FapPcf pcf(JXCFT_RESPONSE, JXCMD_INQUIRE_Q);
@@ -71,7 +74,8 @@ std::vector<uint8_t> Distribution() {
 
 std::vector<uint8_t> NestedGroups(int depth) {
     FapPcf pcf(JXCFT_RESPONSE, JXCMD_INQUIRE_Q);
-    for (int i = 0; i < depth; i++) pcf.Group(JXCA_NAMES, 1);
+    for (int i = 0; i < depth; i++)
+        pcf.Group(JXCA_NAMES, 1);
     pcf.Int(JXIA_Q_TYPE, 1);
     std::vector<uint8_t> d = pcf.Message();
     *IntAt(d, 32) = 1;
@@ -114,7 +118,9 @@ const Malformed kCases[] = {
      "** Field Incomplete **", 36 + 20},
     {"byte string length past the end", JXFMT_ADMIN,
      [] {
-         std::vector<uint8_t> d = Pcf([](FapPcf& p) { p.ByteString(JXBACF_CONNECTION_ID, {1, 2, 3, 4}); });
+         std::vector<uint8_t> d = Pcf([](FapPcf& p) {
+             p.ByteString(JXBACF_CONNECTION_ID, {1, 2, 3, 4});
+         });
          *IntAt(d, 36 + 12) = 5;
          return d;
      },
@@ -165,7 +171,8 @@ const Malformed kCases[] = {
      "** Nesting Too Deep **", -1},
     {"group count huge", JXFMT_ADMIN,
      [] {
-         std::vector<uint8_t> d = Pcf([](FapPcf& p) { p.Group(JXCA_NAMES, 1).Int(JXIA_Q_TYPE, 1); });
+         std::vector<uint8_t> d =
+             Pcf([](FapPcf& p) { p.Group(JXCA_NAMES, 1).Int(JXIA_Q_TYPE, 1); });
          *IntAt(d, 36 + 12) = 0x7FFFFFFF;
          return d;
      },
@@ -254,7 +261,8 @@ TEST(FapMalformed, EachBufferFormatsWithinItsDataAndSaysWhereItStopped) {
                 EXPECT_EQ(lines.lines[note].lineOffset, c.noteOffset) << c.name << "\n" << text;
             }
             for (const FapLine& line : lines.lines) {
-                EXPECT_LE(line.lineOffset + line.dataLength, (int32_t)bytes.size()) << c.name << ": " << line.text;
+                EXPECT_LE(line.lineOffset + line.dataLength, (int32_t)bytes.size())
+                    << c.name << ": " << line.text;
                 EXPECT_GE(line.lineOffset, 0) << c.name;
             }
         }
@@ -272,8 +280,12 @@ TEST(FapMalformed, NestingWithinTheLimitIsFormatted) {
 
 TEST(FapMalformed, EveryLengthCutOfACommandMessageStaysWithinTheData) {
     std::vector<uint8_t> whole = Pcf([](FapPcf& p) {
-        p.String(JXCA_Q_NAME, "APP.IN").IntList(JXIACF_Q_ATTRS, {3, 20}).StringList(JXCA_NAMES, {"A"}, 4)
-            .Group(JXCA_NAMES, 1).ByteString(JXBACF_CONNECTION_ID, {1, 2}).Int64(JXIA_MAX_Q_DEPTH, 7);
+        p.String(JXCA_Q_NAME, "APP.IN")
+            .IntList(JXIACF_Q_ATTRS, {3, 20})
+            .StringList(JXCA_NAMES, {"A"}, 4)
+            .Group(JXCA_NAMES, 1)
+            .ByteString(JXBACF_CONNECTION_ID, {1, 2})
+            .Int64(JXIA_MAX_Q_DEPTH, 7);
     });
     Malformed c = {"cut", JXFMT_ADMIN, nullptr, "", 0};
     for (size_t n = 0; n <= whole.size(); n++) {

@@ -92,8 +92,9 @@ TEST(FapMessages, DescriptorsOfBothVersions) {
     EXPECT_EQ(FapFormat(&FAPDescriptorStart, FapDescriptor(1, 2), li), kDescriptorV1);
     // Stored most significant byte first: the version shows the byte order.
     li = FapLineInfo(3 | FAPO_START_ENC_REVERSED);
-    EXPECT_EQ(FapFormat(&FAPDescriptorStart, FapDescriptor(2, 1, JXENC_NORMAL, 500, JXFMT_STRING), li),
-              kDescriptorV2);
+    EXPECT_EQ(
+        FapFormat(&FAPDescriptorStart, FapDescriptor(2, 1, JXENC_NORMAL, 500, JXFMT_STRING), li),
+        kDescriptorV2);
     EXPECT_EQ(li.state.encoding, 1);
     EXPECT_EQ(li.state.ebcdic, 1);
 }
@@ -368,9 +369,10 @@ TEST(FapMessages, TransmissionHeaderThenItsDescriptorThenTheData) {
 }
 
 TEST(FapMessages, PropertiesHeaderWithFoldersThenText) {
-    EXPECT_EQ(Message(DescriptorFor(JXFMT_RF_HEADER_2), FapPropertiesMessage(), 3), kPropertiesLevel3);
-    std::string named = Message(DescriptorFor(JXFMT_RF_HEADER_2), FapPropertiesMessage(),
-                                2 | FAPO_PROPERTY_NAMES);
+    EXPECT_EQ(Message(DescriptorFor(JXFMT_RF_HEADER_2), FapPropertiesMessage(), 3),
+              kPropertiesLevel3);
+    std::string named =
+        Message(DescriptorFor(JXFMT_RF_HEADER_2), FapPropertiesMessage(), 2 | FAPO_PROPERTY_NAMES);
     EXPECT_NE(named.find("Message Properties:\n  Message Type:\n    jms_text\nUser Properties:\n"
                          "  Color:\n    red\nMessage Text :\nbody\n"),
               std::string::npos)
@@ -493,10 +495,12 @@ TEST(FapMessages, EbcdicHeadersAreTranslatedAndTheirFormatNamesFollowed) {
 }
 
 TEST(FapMessages, PutDateAndTimeShiftedByTheMinutesOffset) {
-    FapCollector c = Lines(JXFMT_DEAD_LETTER_HEADER, FapDeadLetterMessage(), 2 | FAPO_ADJUST_TIME, 60);
+    FapCollector c =
+        Lines(JXFMT_DEAD_LETTER_HEADER, FapDeadLetterMessage(), 2 | FAPO_ADJUST_TIME, 60);
     EXPECT_TRUE(Has(c, "Put Date     :'20240301'"));
     EXPECT_TRUE(Has(c, "Put Time     :'00595900'"));
-    FapCollector back = Lines(JXFMT_DEAD_LETTER_HEADER, FapDeadLetterMessage(), 2 | FAPO_ADJUST_TIME, -1440);
+    FapCollector back =
+        Lines(JXFMT_DEAD_LETTER_HEADER, FapDeadLetterMessage(), 2 | FAPO_ADJUST_TIME, -1440);
     EXPECT_TRUE(Has(back, "Put Date     :'20240228'"));
     EXPECT_TRUE(Has(back, "Put Time     :'23595900'"));
     std::vector<uint8_t> bad = FapDeadLetterMessage();
@@ -511,7 +515,8 @@ TEST(FapMessages, MessageDataAsXmlWhenAsked) {
     FapCollector xml = Lines(JXFMT_NONE, body, 2 | FAPO_XML);
     EXPECT_EQ(xml.Text(), "Message Data :\n<a>\n  <b>\n    x\n  </b>\n</a>\n");
     FapCollector hex = Lines(JXFMT_NONE, body, 2 | FAPO_NO_CHARS);
-    EXPECT_EQ(hex.Text(), "Message Data :\n20203C613E3C623E783C2F623E3C2F613E" + std::string(46, ' ') + "\n");
+    EXPECT_EQ(hex.Text(),
+              "Message Data :\n20203C613E3C623E783C2F623E3C2F613E" + std::string(46, ' ') + "\n");
 }
 
 TEST(FapMessages, LabelOffsetsFieldHexAndByteCharacters) {
@@ -519,7 +524,8 @@ TEST(FapMessages, LabelOffsetsFieldHexAndByteCharacters) {
                                     .Int(JXIA_Q_TYPE, JXQT_LOCAL)
                                     .ByteString(JXBACF_CONNECTION_ID, {'A', 'B', 0x01, 'C'})
                                     .Message();
-    FapCollector c = Lines(JXFMT_ADMIN, body, 2 | FAPO_LABEL_OFFSETS | FAPO_FIELD_HEX | FAPO_BYTE_CHARS);
+    FapCollector c =
+        Lines(JXFMT_ADMIN, body, 2 | FAPO_LABEL_OFFSETS | FAPO_FIELD_HEX | FAPO_BYTE_CHARS);
     EXPECT_TRUE(Has(c, "Parameter     {+02C}:14000000        :20 (Q Type)"));
     EXPECT_TRUE(Has(c, "Bytes         {+044}:A B   C "));
     EXPECT_TRUE(Has(c, "                     41420143"));
@@ -530,7 +536,8 @@ TEST(FapMessages, HeaderAndParametersRepeatAndAnUnknownParameterEndsThem) {
     FapAppend(body, FapReplyMessage());
     FapCollector twice = Lines(JXFMT_ADMIN, body, 2);
     int headings = 0;
-    for (const FapLine& l : twice.lines) headings += l.text.find("PCF Header (PCFH)") != std::string::npos;
+    for (const FapLine& l : twice.lines)
+        headings += l.text.find("PCF Header (PCFH)") != std::string::npos;
     EXPECT_EQ(headings, 2);
 
     std::vector<uint8_t> odd = FapReplyMessage();
@@ -567,8 +574,10 @@ TEST(FapMessages, TwoThreadsFormatAtOnceWithTheirOwnLineInfo) {
             }
         });
     }
-    for (std::thread& thread : threads) thread.join();
-    for (int t = 0; t < 4; t++) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < 4; t++)
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
 } // namespace

@@ -11,7 +11,8 @@ namespace {
 
 std::vector<uint8_t> Counting(int n, int from = 0) {
     std::vector<uint8_t> data(n);
-    for (int i = 0; i < n; i++) data[i] = (uint8_t)(from + i);
+    for (int i = 0; i < n; i++)
+        data[i] = (uint8_t)(from + i);
     return data;
 }
 
@@ -65,8 +66,7 @@ TEST(FapHexDump, TwentyBytesAtSixteenALineMakeTwoLinesTheSecondPadded) {
     FapCollector c;
     EXPECT_EQ(CSHexDump(&c, data.data(), &li, FapCollector::Callback, 20), 0);
     ASSERT_EQ(c.lines.size(), 2u);
-    EXPECT_EQ(c.lines[0].text,
-              "303132333435363738393A3B3C3D3E3F  0123456789:;<=>?");
+    EXPECT_EQ(c.lines[0].text, "303132333435363738393A3B3C3D3E3F  0123456789:;<=>?");
     EXPECT_EQ(c.lines[1].text, "40414243" + std::string(24, ' ') + "  @ABC" + std::string(12, ' '));
     EXPECT_EQ(c.lines[1].lineOffset, 16);
     EXPECT_EQ(c.lines[1].dataLength, 4);
@@ -89,8 +89,12 @@ TEST(FapHexDump, OffsetsGroupingAndNoCharacterColumn) {
 
 TEST(FapHexDump, EveryLineFitsItsWidthWhetherOrNotTheWidthIsAMultipleOfFour) {
     std::vector<uint8_t> data = Counting(300);
-    const uint32_t layouts[] = {0, FAPO_OFFSETS, FAPO_GROUP, FAPO_OFFSETS | FAPO_GROUP,
-                                FAPO_NO_CHARS, FAPO_OFFSETS | FAPO_GROUP | FAPO_NO_CHARS};
+    const uint32_t layouts[] = {0,
+                                FAPO_OFFSETS,
+                                FAPO_GROUP,
+                                FAPO_OFFSETS | FAPO_GROUP,
+                                FAPO_NO_CHARS,
+                                FAPO_OFFSETS | FAPO_GROUP | FAPO_NO_CHARS};
     for (uint32_t options : layouts) {
         for (int width = 26; width <= 101; width++) {
             FAPLineInfo li = FapLineInfo(options, width);
@@ -99,7 +103,8 @@ TEST(FapHexDump, EveryLineFitsItsWidthWhetherOrNotTheWidthIsAMultipleOfFour) {
             ASSERT_FALSE(c.lines.empty());
             int shown = 0;
             for (const FapLine& line : c.lines) {
-                EXPECT_LE((int)line.text.size(), width) << "options " << options << " width " << width;
+                EXPECT_LE((int)line.text.size(), width)
+                    << "options " << options << " width " << width;
                 shown += line.dataLength;
             }
             EXPECT_EQ(shown, 300);
@@ -174,7 +179,8 @@ TEST(FapTextLines, LinesBreakAtLineEndsAndAtTheChunkWidth) {
     std::vector<uint8_t> data = FapBytes(text);
     FAPLineInfo li = FapLineInfo(0, 24);
     FapCollector c;
-    FAPTextLines(10, &li, FapCollector::Callback, &c, data.data(), 2, (int32_t)data.size(), data.data());
+    FAPTextLines(10, &li, FapCollector::Callback, &c, data.data(), 2, (int32_t)data.size(),
+                 data.data());
     EXPECT_EQ(c.Text(), "  first line\n"
                         "  second\n"
                         "  third is longer than\n"
@@ -184,11 +190,13 @@ TEST(FapTextLines, LinesBreakAtLineEndsAndAtTheChunkWidth) {
 }
 
 TEST(FapTextLines, OffsetsMinimumWidthNonPrintablesAndNoBreakOption) {
-    std::vector<uint8_t> data = FapBytes("ab\ncd\x01" "efghijklmnopqrstuvwxyz");
+    std::vector<uint8_t> data = FapBytes("ab\ncd\x01"
+                                         "efghijklmnopqrstuvwxyz");
     FAPLineInfo li = FapLineInfo(FAPO_OFFSETS, 20);
     li.extraOptions = FAPX_TEXT_NO_BREAK;
     FapCollector c;
-    FAPTextLines(12, &li, FapCollector::Callback, &c, data.data() - 4, 0, (int32_t)data.size(), data.data());
+    FAPTextLines(12, &li, FapCollector::Callback, &c, data.data() - 4, 0, (int32_t)data.size(),
+                 data.data());
     EXPECT_EQ(c.Text(), "+00000004 ab.cd.efghij\n"
                         "+00000010 klmnopqrstuv\n"
                         "+0000001C wxyz\n");
@@ -208,7 +216,8 @@ std::vector<std::string> FlagLines(const FAPField& field, uint32_t value, uint32
     FapCollector c;
     FAPFlagLines(&c, &field, &li, FapCollector::Callback, value, 14);
     std::vector<std::string> texts;
-    for (const FapLine& line : c.lines) texts.push_back(line.text);
+    for (const FapLine& line : c.lines)
+        texts.push_back(line.text);
     return texts;
 }
 
@@ -220,7 +229,8 @@ TEST(FapFlagLines, OneLinePerKnownFlagAndTheRestUnrecognised) {
               (std::vector<std::string>{pad + "00000002 Two", pad + "00000008 Eight",
                                         pad + "00000001 ** Unrecognised **"}));
     EXPECT_EQ(FlagLines(flag8Field, 0x13, FAPO_CONST_NAMES),
-              (std::vector<std::string>{pad + "02 JXTEST_TWO (Two)", pad + "10 JXTEST_SIXTEEN (JXTEST_SIXTEEN)",
+              (std::vector<std::string>{pad + "02 JXTEST_TWO (Two)",
+                                        pad + "10 JXTEST_SIXTEEN (JXTEST_SIXTEEN)",
                                         pad + "01 ** Unrecognised **"}));
     EXPECT_TRUE(FlagLines(flagField, 0).empty());
 }
@@ -249,7 +259,8 @@ TEST(FapStringValue, QuotedChunksWithTheLabelOnlyOnTheFirstLine) {
     li.state.lineBuffer = buffer;
     strcpy(buffer, "Name         :");
     std::vector<uint8_t> text = FapBytes("ABCDEFGHIJKLMNOPQRSTUVWXYZ\x01");
-    FAPStringValue((int32_t)text.size(), &li, nullptr, FapCollector::Callback, &c, 14, nullptr, text.data());
+    FAPStringValue((int32_t)text.size(), &li, nullptr, FapCollector::Callback, &c, 14, nullptr,
+                   text.data());
     EXPECT_EQ(c.Text(), "Name         :'ABCDEFGHIJKLMN'\n"
                         "              'OPQRSTUVWXYZ.'\n");
     EXPECT_EQ(c.lines[1].valueColumn, 15);
@@ -258,14 +269,16 @@ TEST(FapStringValue, QuotedChunksWithTheLabelOnlyOnTheFirstLine) {
 }
 
 TEST(FapStringValue, EmptyAndOneCharacterCodeWithItsName) {
-    static const FAPValueRow codes[] = {{'G', "JXGS_MSG_IN_GROUP", "Msg In Group"}, {0, nullptr, nullptr}};
+    static const FAPValueRow codes[] = {{'G', "JXGS_MSG_IN_GROUP", "Msg In Group"},
+                                        {0, nullptr, nullptr}};
     static const FAPField codeField = {"Group Status :", FAPT_STRING, 1, codes, {}};
     FAPLineInfo li = FapLineInfo(0);
     char buffer[FAP_LINE_SIZE];
     li.state.lineBuffer = buffer;
     FapCollector c;
     strcpy(buffer, "Group Status :");
-    FAPStringValue(1, &li, nullptr, FapCollector::Callback, &c, 14, &codeField, (const uint8_t*)"G");
+    FAPStringValue(1, &li, nullptr, FapCollector::Callback, &c, 14, &codeField,
+                   (const uint8_t*)"G");
     strcpy(buffer, "Empty        :");
     FAPStringValue(0, &li, nullptr, FapCollector::Callback, &c, 14, nullptr, (const uint8_t*)"");
     EXPECT_EQ(c.Text(), "Group Status :'G' (Msg In Group)\nEmpty        :''\n");

@@ -31,7 +31,8 @@ std::map<std::string, const FAPFormat*> AllStructures() {
     FAPInitTables();
     std::map<std::string, const FAPFormat*> all;
     std::set<const FAPFormat*> seen;
-    for (const FAPFormat* const* entry = FAPStructureTable; *entry; entry++) Collect(*entry, all, seen);
+    for (const FAPFormat* const* entry = FAPStructureTable; *entry; entry++)
+        Collect(*entry, all, seen);
     return all;
 }
 
@@ -45,14 +46,16 @@ struct Layout {
 
 const Layout kLayouts[] = {
     {"Message Descriptor (JXMD)",
-     {AT(JXMD, StrucId), AT(JXMD, Version), AT(JXMD, Report), AT(JXMD, MsgType), AT(JXMD, Expiry),
-      AT(JXMD, Feedback), AT(JXMD, Encoding), AT(JXMD, CodedCharSetId), AT(JXMD, Format),
-      AT(JXMD, Priority), AT(JXMD, Persistence), AT(JXMD, MsgId), AT(JXMD, CorrelId),
-      AT(JXMD, BackoutCount), AT(JXMD, ReplyToQ), AT(JXMD, ReplyToQMgr), AT(JXMD, UserIdentifier),
-      AT(JXMD, AccountingToken), AT(JXMD, ApplIdentityData), AT(JXMD, PutApplType),
-      AT(JXMD, PutApplName), AT(JXMD, PutDate), AT(JXMD, PutTime), AT(JXMD, ApplOriginData),
-      AT(JXMD, GroupId), AT(JXMD, MsgSeqNumber), AT(JXMD, Offset), AT(JXMD, MsgFlags),
-      AT(JXMD, OriginalLength)},
+     {AT(JXMD, StrucId),          AT(JXMD, Version),        AT(JXMD, Report),
+      AT(JXMD, MsgType),          AT(JXMD, Expiry),         AT(JXMD, Feedback),
+      AT(JXMD, Encoding),         AT(JXMD, CodedCharSetId), AT(JXMD, Format),
+      AT(JXMD, Priority),         AT(JXMD, Persistence),    AT(JXMD, MsgId),
+      AT(JXMD, CorrelId),         AT(JXMD, BackoutCount),   AT(JXMD, ReplyToQ),
+      AT(JXMD, ReplyToQMgr),      AT(JXMD, UserIdentifier), AT(JXMD, AccountingToken),
+      AT(JXMD, ApplIdentityData), AT(JXMD, PutApplType),    AT(JXMD, PutApplName),
+      AT(JXMD, PutDate),          AT(JXMD, PutTime),        AT(JXMD, ApplOriginData),
+      AT(JXMD, GroupId),          AT(JXMD, MsgSeqNumber),   AT(JXMD, Offset),
+      AT(JXMD, MsgFlags),         AT(JXMD, OriginalLength)},
      sizeof(JXMD)},
     {"Message Descriptor Extension (JXMDE)",
      {AT(JXMDE, StrucId), AT(JXMDE, Version), AT(JXMDE, StrucLength), AT(JXMDE, Encoding),
@@ -134,8 +137,8 @@ const Layout kLayouts[] = {
       sizeof(JXCFGR)},
      sizeof(JXCFGR)},
     {"Integer 64 (PCFIN)",
-     {AT(JXCFIN64, Type), AT(JXCFIN64, StrucLength), AT(JXCFIN64, Parameter), AT(JXCFIN64, Reserved),
-      AT(JXCFIN64, Value)},
+     {AT(JXCFIN64, Type), AT(JXCFIN64, StrucLength), AT(JXCFIN64, Parameter),
+      AT(JXCFIN64, Reserved), AT(JXCFIN64, Value)},
      sizeof(JXCFIN64)},
     {"Integer List (PCFIL64)",
      {AT(JXCFIL64, Type), AT(JXCFIL64, StrucLength), AT(JXCFIL64, Parameter), AT(JXCFIL64, Count),
@@ -167,13 +170,15 @@ TEST(FapTables, EveryFieldLiesAtTheOffsetOfThePublishedStructure) {
 TEST(FapTables, EveryStructureReachedIsKnownAndEveryLabelFillsItsColumns) {
     std::map<std::string, const FAPFormat*> all = AllStructures();
     std::set<std::string> checked;
-    for (const Layout& layout : kLayouts) checked.insert(layout.title);
+    for (const Layout& layout : kLayouts)
+        checked.insert(layout.title);
     for (const auto& [title, format] : all) {
         bool layoutFree = title[0] == '!' || title.find("(PCFH") != std::string::npos;
         EXPECT_TRUE(layoutFree || checked.count(title)) << title << " has no layout check";
         for (const FAPFieldRow* row = format->rows; row->field; row++) {
             const FAPField* f = row->field;
-            bool labelled = f->type != FAPT_STRUCT && f->type != FAPT_REPEAT && f->type != FAPT_OFFSET_COUNT;
+            bool labelled =
+                f->type != FAPT_STRUCT && f->type != FAPT_REPEAT && f->type != FAPT_OFFSET_COUNT;
             if (!labelled) continue;
             std::string label = f->label;
             EXPECT_EQ(label.size(), 14u) << title << ": '" << label << "'";

@@ -77,10 +77,13 @@ TEST(FapXml, PropertyFoldersShowPropertyNames) {
     std::string mcd = "<mcd><Msd>jms_text</Msd></mcd>  ";
     std::string data = Folder(usr) + Folder(mcd);
     EXPECT_EQ(Xml(data, FAPO_PROPERTY_NAMES | 3, 80, 1),
-              "XML Length   :" + std::to_string(usr.size()) + "\n"
-              "User Properties:\n  JMSDestination:\n    queue:///Q\n  Color:\n    red\n"
-              "XML Length   :" + std::to_string(mcd.size()) + "\n"
-              "Message Properties:\n  Message Type:\n    jms_text\n");
+              "XML Length   :" + std::to_string(usr.size()) +
+                  "\n"
+                  "User Properties:\n  JMSDestination:\n    queue:///Q\n  Color:\n    red\n"
+                  "XML Length   :" +
+                  std::to_string(mcd.size()) +
+                  "\n"
+                  "Message Properties:\n  Message Type:\n    jms_text\n");
     EXPECT_EQ(Xml(data, 2, 80, 1),
               "<usr>\n  <Dst>\n    queue:///Q\n  </Dst>\n  <Color>\n    red\n  </Color>\n</usr>\n"
               "<mcd>\n  <Msd>\n    jms_text\n  </Msd>\n</mcd>\n");
@@ -94,22 +97,25 @@ TEST(FapXml, AFolderLengthBeyondTheDataIsReported) {
     data = Folder("<a/>");
     data[3] = (char)0x80; // negative
     EXPECT_EQ(Xml(data, 2, 80, 1), "XML Length   :" + std::to_string((int32_t)0x80000004) +
-                                        "\n** Field Incomplete **\n");
+                                       "\n** Field Incomplete **\n");
 }
 
 TEST(FapXml, DeepNestingKeepsLinesWithinTheWidthAndReturnsItsStack) {
     const int depth = 5000;
     std::string text;
-    for (int i = 0; i < depth; i++) text += "<a>";
+    for (int i = 0; i < depth; i++)
+        text += "<a>";
     text += "x";
-    for (int i = 0; i < depth; i++) text += "</a>";
+    for (int i = 0; i < depth; i++)
+        text += "</a>";
     CSMemStatsRec before = CSGetMemStats();
     FapCollector c;
     Xml(text, 0, 80, 0, &c);
     EXPECT_EQ(CSGetMemStats().liveBlocks, before.liveBlocks);
     ASSERT_EQ(c.lines.size(), 2u * depth + 1);
     size_t widest = 0;
-    for (const FapLine& line : c.lines) widest = std::max(widest, line.text.size());
+    for (const FapLine& line : c.lines)
+        widest = std::max(widest, line.text.size());
     EXPECT_LE(widest, 80u);
     EXPECT_EQ(c.lines[depth].text, std::string(64, ' ') + "x");
     EXPECT_EQ(c.lines.back().text, "</a>");
