@@ -67,13 +67,14 @@ FapPcf& FapPcf::Result(JXLONG compCode, JXLONG reason, JXLONG control) {
     return *this;
 }
 
-void FapPcf::Add(const void* fixed, size_t size, const void* more, size_t moreSize) {
+void FapPcf::Add(void* fixed, size_t size, const void* more, size_t moreSize) {
+    JXLONG length = JXCFRoundUp((JXLONG)(size + moreSize));
+    memcpy(static_cast<uint8_t*>(fixed) + 4, &length, 4); // every parameter's StrucLength
     const uint8_t* f = static_cast<const uint8_t*>(fixed);
     parameters_.insert(parameters_.end(), f, f + size);
     const uint8_t* m = static_cast<const uint8_t*>(more);
     if (moreSize) parameters_.insert(parameters_.end(), m, m + moreSize);
-    size_t padding = JXCFRoundUp((JXLONG)(size + moreSize)) - (size + moreSize);
-    parameters_.insert(parameters_.end(), padding, 0);
+    parameters_.insert(parameters_.end(), length - (size + moreSize), 0);
     header_.ParameterCount++;
 }
 
@@ -90,18 +91,12 @@ FapPcf& FapPcf::String(JXLONG id, const std::string& text, JXLONG ccsid) {
     p.Parameter = id;
     p.CodedCharSetId = ccsid;
     p.StringLength = (JXLONG)text.size();
-    p.StrucLength = JXCFRoundUp((JXLONG)(sizeof p + text.size()));
     Add(&p, sizeof p, text.data(), text.size());
     return *this;
 }
 
 FapPcf& FapPcf::IntList(JXLONG id, const std::vector<JXLONG>& values) {
-    JXCFIL p = JXCFIL_DEFAULT;
-    p.Parameter = id;
-    p.Count = (JXLONG)values.size();
-    p.StrucLength = (JXLONG)(sizeof p + 4 * values.size());
-    Add(&p, sizeof p, values.data(), 4 * values.size());
-    return *this;
+    return List(JXCFIL_DEFAULT, id, values);
 }
 
 FapPcf& FapPcf::StringList(JXLONG id, const std::vector<std::string>& texts, int length) {
@@ -112,7 +107,6 @@ FapPcf& FapPcf::StringList(JXLONG id, const std::vector<std::string>& texts, int
     std::string all;
     for (const std::string& t : texts)
         all += (t + std::string(length, ' ')).substr(0, length);
-    p.StrucLength = JXCFRoundUp((JXLONG)(sizeof p + all.size()));
     Add(&p, sizeof p, all.data(), all.size());
     return *this;
 }
@@ -121,7 +115,6 @@ FapPcf& FapPcf::ByteString(JXLONG id, const std::vector<uint8_t>& bytes) {
     JXCFBS p = JXCFBS_DEFAULT;
     p.Parameter = id;
     p.StringLength = (JXLONG)bytes.size();
-    p.StrucLength = JXCFRoundUp((JXLONG)(sizeof p + bytes.size()));
     Add(&p, sizeof p, bytes.data(), bytes.size());
     return *this;
 }
@@ -140,7 +133,6 @@ FapPcf& FapPcf::StringFilter(JXLONG id, JXLONG op, const std::string& text) {
     p.Parameter = id;
     p.Operator = op;
     p.FilterValueLength = (JXLONG)text.size();
-    p.StrucLength = JXCFRoundUp((JXLONG)(sizeof p + text.size()));
     Add(&p, sizeof p, text.data(), text.size());
     return *this;
 }
@@ -163,12 +155,7 @@ FapPcf& FapPcf::Int64(JXLONG id, int64_t value) {
 }
 
 FapPcf& FapPcf::Int64List(JXLONG id, const std::vector<int64_t>& values) {
-    JXCFIL64 p = JXCFIL64_DEFAULT;
-    p.Parameter = id;
-    p.Count = (JXLONG)values.size();
-    p.StrucLength = (JXLONG)(sizeof p + 8 * values.size());
-    Add(&p, sizeof p, values.data(), 8 * values.size());
-    return *this;
+    return List(JXCFIL64_DEFAULT, id, values);
 }
 
 std::vector<uint8_t> FapPcf::Message() const {

@@ -52,7 +52,14 @@ class FapPcf {
     std::vector<uint8_t> Message() const;
 
   private:
-    void Add(const void* fixed, size_t size, const void* more, size_t moreSize);
+    // Appends a parameter (its StrucLength set, padded to a multiple of 4).
+    void Add(void* fixed, size_t size, const void* more, size_t moreSize);
+    template <class S, class V> FapPcf& List(S p, JXLONG id, const std::vector<V>& values) {
+        p.Parameter = id;
+        p.Count = (JXLONG)values.size();
+        Add(&p, sizeof p, values.data(), sizeof(V) * values.size());
+        return *this;
+    }
     JXCFH header_;
     std::vector<uint8_t> parameters_;
 };
