@@ -6,6 +6,9 @@
 char CSConfigDir[MAX_PATH] = "";
 AppOptionWords AppOptions = {};
 DWORD GuiThreadId = 0;
+TrunoReplayRef TrunoReplayReference = {};
+CSScreenMetrics ScreenMetrics = {};
+CSSoundTimes SoundTimes = {};
 
 int CSSetConfigDir(const char* dir) {
     size_t len = dir ? strlen(dir) : 0;
@@ -16,6 +19,3 @@ int CSSetConfigDir(const char* dir) {
     CSConfigDir[len] = '\0';
     return 0;
 }
-
-CSScreenMetrics ScreenMetrics = {};
-CSSoundTimes SoundTimes = {};

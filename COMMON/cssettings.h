@@ -49,3 +49,13 @@ struct CSSoundTimes {
     int soundRepeat;   // least time between two other sounds
 };
 extern CSSoundTimes SoundTimes;
+
+// The reference of a replay of loaded messages at their own pace: the put date (8 digits) and
+// put time (8 digits) of the message that started it and the tick count when it was put. The
+// load engine sets it; the put-time difference of the text utilities measures against it.
+struct TrunoReplayRef {
+    char putDate[8];
+    char putTime[8];
+    DWORD tickCount;
+};
+extern TrunoReplayRef TrunoReplayReference;
