@@ -9,14 +9,18 @@
 
 namespace {
 
-constexpr int BagxNear = 60;  // a point this close to a node or a line takes it
-constexpr int BagxSnap = 90;  // a drag this close to another node's line snaps to it
-constexpr uint32_t BagxPointMarks = BAG_POINT_CHANGED | BAG_POINT_XMOVED | BAG_POINT_YMOVED |
-                                    BAG_POINT_XSCALED | BAG_POINT_YSCALED;
+constexpr int BagxNear = 60; // a point this close to a node or a line takes it
+constexpr int BagxSnap = 90; // a drag this close to another node's line snaps to it
+constexpr uint32_t BagxPointMarks =
+    BAG_POINT_CHANGED | BAG_POINT_XMOVED | BAG_POINT_YMOVED | BAG_POINT_XSCALED | BAG_POINT_YSCALED;
 constexpr int BagxMaxMoved = BAG_MAX_PANES + BAG_MAX_EDGES;
 
-inline int32_t BagxFarX(const BagSplitLayout* l) { return l->cx * 10; }
-inline int32_t BagxFarY(const BagSplitLayout* l) { return l->cy * 10; }
+inline int32_t BagxFarX(const BagSplitLayout* l) {
+    return l->cx * 10;
+}
+inline int32_t BagxFarY(const BagSplitLayout* l) {
+    return l->cy * 10;
+}
 
 inline BagPoint& BagxCorner(BagSplitLayout* l, const BagPane& p, int corner) {
     return l->nodes[p.nodes[corner]].point;
@@ -34,7 +38,9 @@ int BagxFindPane(const BagSplitLayout* l, HWND window) {
 
 // Allowance for the bar of an inner edge: a low edge more than 30 units from 0, a high edge
 // more than 30 units from the far side.
-inline int32_t BagxLowBar(int32_t v) { return v > BAG_BAR_UNITS ? BAG_BAR_UNITS : 0; }
+inline int32_t BagxLowBar(int32_t v) {
+    return v > BAG_BAR_UNITS ? BAG_BAR_UNITS : 0;
+}
 inline int32_t BagxHighBar(int32_t v, int32_t farEdge) {
     return v < farEdge - BAG_BAR_UNITS ? BAG_BAR_UNITS : 0;
 }
@@ -93,8 +99,8 @@ void MoveHorizontalEdges(BagSplitLayout* l, const BagPane& p, int32_t y) {
 // Marks the nodes of a grid line within a span as placed for this pass, so they keep their
 // coordinate while the rest of the layout scales.
 void BagxKeepLine(BagSplitLayout* l, bool vertical, int line, int from, int to) {
-    uint32_t done = vertical ? BAG_POINT_XMOVED | BAG_POINT_XSCALED
-                             : BAG_POINT_YMOVED | BAG_POINT_YSCALED;
+    uint32_t done =
+        vertical ? BAG_POINT_XMOVED | BAG_POINT_XSCALED : BAG_POINT_YMOVED | BAG_POINT_YSCALED;
     uint32_t scaled = vertical ? BAG_POINT_XSCALED : BAG_POINT_YSCALED;
     for (BagNode& n : l->nodes) {
         if (!n.inUse) continue;
@@ -128,8 +134,8 @@ void MoveCoincidentNodes(BagSplitLayout* l, int index, int32_t oldX, int32_t old
 }
 
 // Scales one corner to the new size; a coordinate placed already in this pass stays.
-void BagScalePoint(BagSplitLayout* l, int index, int32_t oldFarX, int32_t newFarX,
-                   int32_t oldFarY, int32_t newFarY) {
+void BagScalePoint(BagSplitLayout* l, int index, int32_t oldFarX, int32_t newFarX, int32_t oldFarY,
+                   int32_t newFarY) {
     BagPoint& p = l->nodes[index].point;
     int32_t ox = p.x, oy = p.y;
     if (!(p.flags & (BAG_POINT_XMOVED | BAG_POINT_XSCALED))) {
@@ -146,8 +152,8 @@ void BagScalePoint(BagSplitLayout* l, int index, int32_t oldFarX, int32_t newFar
 
 // The percentage or preferred size for one axis, clamped to the limits; 0 when none.
 int32_t BagxPreferred(int32_t percent, int32_t preferred, int newPixels, int32_t min, int32_t max) {
-    int32_t v = percent ? static_cast<int32_t>(static_cast<int64_t>(percent) * 10 * newPixels / 100)
-                        : 0;
+    int32_t v =
+        percent ? static_cast<int32_t>(static_cast<int64_t>(percent) * 10 * newPixels / 100) : 0;
     if (preferred) v = v && v < preferred ? v : preferred;
     if (v == 0) return 0;
     if (min && v < min) v = min;
@@ -343,7 +349,8 @@ void BagRestore(BagSplitLayout* l) {
         p.rect = p.committed;
         p.rect.flags &= ~BAG_RECT_CHANGED;
     }
-    for (BagEdge& e : l->edges) e.flags = e.committedFlags & ~BAG_EDGE_CHANGED;
+    for (BagEdge& e : l->edges)
+        e.flags = e.committedFlags & ~BAG_EDGE_CHANGED;
 }
 
 int BagPlace(BagSplitLayout* l) {
@@ -397,7 +404,8 @@ int BagPlace(BagSplitLayout* l) {
         for (BagEdge& e : l->edges)
             if (e.inUse) ops->show(e.window, !BagxOnBorder(l, e));
         ops->invalidateOwner(l->owner);
-        for (int i = movedCount - 1; i >= 0; i--) ops->redraw(moved[i]);
+        for (int i = movedCount - 1; i >= 0; i--)
+            ops->redraw(moved[i]);
     }
     return 0;
 }
@@ -439,11 +447,11 @@ void BagApplyLimits(BagSplitLayout* l, int width, int height) {
             if (wideCollapsed) minW = maxW = 1;
             if (tallCollapsed) minH = maxH = 1;
         } else if (l->applyPreferred && !(p.rect.flags & BAG_RECT_PREFERRED)) {
-            int32_t w = BagxPreferred(p.limits.widthPercent, p.limits.preferredWidth, width,
-                                      minW, maxW);
+            int32_t w =
+                BagxPreferred(p.limits.widthPercent, p.limits.preferredWidth, width, minW, maxW);
             if (w) minW = maxW = w;
-            int32_t h = BagxPreferred(p.limits.heightPercent, p.limits.preferredHeight, height,
-                                      minH, maxH);
+            int32_t h =
+                BagxPreferred(p.limits.heightPercent, p.limits.preferredHeight, height, minH, maxH);
             if (h) minH = maxH = h;
             p.rect.flags |= BAG_RECT_PREFERRED;
         }
@@ -458,8 +466,8 @@ void BagApplyLimits(BagSplitLayout* l, int width, int height) {
 
 int BagAdd(BagPaneLimits* limits, BagSplitLayout* l, HWND window, int column0, int row0,
            int column1, int row1) {
-    if (column0 < 0 || column0 >= column1 || column1 > BAG_MAX_GRID || row0 < 0 ||
-        row0 >= row1 || row1 > BAG_MAX_GRID)
+    if (column0 < 0 || column0 >= column1 || column1 > BAG_MAX_GRID || row0 < 0 || row0 >= row1 ||
+        row1 > BAG_MAX_GRID)
         return BAG_E_BAD_CELLS;
     int pane = -1, nodes[4], edges[4], n = 0, e = 0;
     for (int i = 0; i < BAG_MAX_PANES && pane < 0; i++)
@@ -554,7 +562,8 @@ int BagValidate(BagSplitLayout* l) {
     for (const BagPane& p : l->panes) {
         if (!p.inUse) continue;
         for (int c = p.column0; c < p.column1; c++)
-            for (int r = p.row0; r < p.row1; r++) cover[c][r]++;
+            for (int r = p.row0; r < p.row1; r++)
+                cover[c][r]++;
     }
     for (int c = 0; c < l->columns; c++) {
         for (int r = 0; r < l->rows; r++) {
@@ -658,7 +667,8 @@ int BagShow(BagSplitLayout* l, HWND window) {
     uint32_t side = p.rect.flags & BAG_RECT_SIDE_MASK;
     if (!side) return BAG_E_NOT_COLLAPSED;
     if (side != BAG_RECT_COLLAPSED_LEFT) return BAG_E_BAD_SIDE;
-    for (int edge : p.edges) BagOps()->show(l->edges[edge].window, true);
+    for (int edge : p.edges)
+        BagOps()->show(l->edges[edge].window, true);
     int32_t w = p.hiddenWidth;
     if (!(p.limits.flags & BAG_KEEP_WIDTH) && p.hiddenLayoutWidth > 0)
         w = static_cast<int32_t>(static_cast<int64_t>(p.hiddenWidth) * l->cx / p.hiddenLayoutWidth);
@@ -835,8 +845,10 @@ int BagDragTo(BagSplitLayout* l, int x, int y) {
 
 void BagEndDrag(BagSplitLayout* l) {
     l->dragging = 0;
-    for (BagNode& n : l->nodes) n.selected = n.affected = 0;
-    for (BagEdge& e : l->edges) e.selected = 0;
+    for (BagNode& n : l->nodes)
+        n.selected = n.affected = 0;
+    for (BagEdge& e : l->edges)
+        e.selected = 0;
 }
 
 int BagCursorFor(const BagSplitLayout* l, int edge, int x, int y) {

@@ -22,7 +22,7 @@ struct BagPaneLimits {
     int32_t minHeight;
     int32_t maxWidth;
     int32_t maxHeight;
-    int32_t widthPercent;  // of the layout size
+    int32_t widthPercent; // of the layout size
     int32_t heightPercent;
     int32_t preferredWidth;
     int32_t preferredHeight;
@@ -66,9 +66,9 @@ enum BagGeometryFlags : uint32_t {
     BAG_POINT_XSCALED = 0x8, // placed by the current resize pass
     BAG_POINT_YSCALED = 0x10,
 
-    BAG_RECT_SIDE_MASK = 0xF, // the side a collapsed pane lies on
+    BAG_RECT_SIDE_MASK = 0xF,      // the side a collapsed pane lies on
     BAG_RECT_COLLAPSED_LEFT = 0x4, // collapsed onto its left edge (the one side BagHide makes)
-    BAG_RECT_PREFERRED = 0x10, // the percentage or preferred size was applied
+    BAG_RECT_PREFERRED = 0x10,     // the percentage or preferred size was applied
     BAG_RECT_CHANGED = 0x20,
     BAG_RECT_NEW = 0x40,
 
@@ -103,7 +103,7 @@ struct BagNode {
     int pane;
     int column;
     int row;
-    BagPoint point;     // working copy
+    BagPoint point; // working copy
     BagPoint committed;
 };
 
@@ -128,21 +128,21 @@ enum BagPaneCorner { BAG_TOP_LEFT, BAG_TOP_RIGHT, BAG_BOTTOM_LEFT, BAG_BOTTOM_RI
 struct BagPane {
     int inUse;
     HWND window;
-    int column0, row0, column1, row1; // grid cells, ends exclusive
-    BagPaneLimits limits;             // minimum, maximum and preferred sizes in units
-    int32_t hiddenWidth, hiddenHeight; // remembered when collapsed (units)
+    int column0, row0, column1, row1;              // grid cells, ends exclusive
+    BagPaneLimits limits;                          // minimum, maximum and preferred sizes in units
+    int32_t hiddenWidth, hiddenHeight;             // remembered when collapsed (units)
     int32_t hiddenLayoutWidth, hiddenLayoutHeight; // the layout size then (pixels)
-    int edges[4];  // BagPaneSide order
-    int nodes[4];  // BagPaneCorner order
-    BagRect rect;  // working copy
+    int edges[4];                                  // BagPaneSide order
+    int nodes[4];                                  // BagPaneCorner order
+    BagRect rect;                                  // working copy
     BagRect committed;
 };
 
 struct BagSplitLayout {
     HWND owner;
-    HWND zoomed; // shown over the whole area, or null
-    int x, y, cx, cy; // the area in the owner, pixels
-    int dragX, dragY; // units, the last drag step
+    HWND zoomed;              // shown over the whole area, or null
+    int x, y, cx, cy;         // the area in the owner, pixels
+    int dragX, dragY;         // units, the last drag step
     int proposedX, proposedY; // from the limit check, -1 = none
     int validated;
     int applyPreferred;

@@ -89,7 +89,7 @@ BOOL BagxOnSetCursor(BagxBar* bar) {
     BagSplitLayout* l = bar->layout;
     ScreenToClient(l->owner, &pt);
     int kind = BagCursorFor(l, bar->edge, (pt.x - l->x) * 10, (pt.y - l->y) * 10);
-    LPCSTR cursor = kind == BAG_CURSOR_DIAGONAL  ? IDC_SIZENESW
+    LPCSTR cursor = kind == BAG_CURSOR_DIAGONAL    ? IDC_SIZENESW
                     : kind == BAG_CURSOR_WEST_EAST ? IDC_SIZEWE
                                                    : IDC_SIZENS;
     SetCursor(LoadCursor(nullptr, cursor));
@@ -125,9 +125,9 @@ void BagxOnButtonUp(HWND window, BagxBar* bar) {
 HWND BagxCreateBar(BagSplitLayout* l, int edge, const RECT* r, bool visible) {
     BagxBar init = {l, edge};
     HINSTANCE instance = GetModuleHandleA(nullptr);
-    return CreateWindowExA(0, BagxClass, "", WS_CHILD | (visible ? WS_VISIBLE : 0), r->left,
-                           r->top, r->right - r->left, r->bottom - r->top, l->owner, nullptr,
-                           instance, &init);
+    return CreateWindowExA(0, BagxClass, "", WS_CHILD | (visible ? WS_VISIBLE : 0), r->left, r->top,
+                           r->right - r->left, r->bottom - r->top, l->owner, nullptr, instance,
+                           &init);
 }
 
 void BagxMove(HWND window, int x, int y, int cx, int cy) {
@@ -158,14 +158,18 @@ void BagxNotifyOwner(HWND owner, UINT message, WPARAM wParam, LPARAM lParam) {
     if (owner) SendMessageA(owner, message, wParam, lParam);
 }
 
-const BagWindowOps BagxRealOps = {BagxCreateBar, BagxMove,           BagxShow,
-                                  BagxRedraw,    BagxInvalidateOwner, BagxNotifyOwner};
+const BagWindowOps BagxRealOps = {BagxCreateBar,       BagxMove,       BagxShow, BagxRedraw,
+                                  BagxInvalidateOwner, BagxNotifyOwner};
 const BagWindowOps* BagxOps = &BagxRealOps;
 
 } // namespace
 
-void BagSetWindowOps(const BagWindowOps* ops) { BagxOps = ops ? ops : &BagxRealOps; }
-const BagWindowOps* BagOps() { return BagxOps; }
+void BagSetWindowOps(const BagWindowOps* ops) {
+    BagxOps = ops ? ops : &BagxRealOps;
+}
+const BagWindowOps* BagOps() {
+    return BagxOps;
+}
 
 int BagInitialise(BagSplitLayout* layout, HWND owner, int width, int height) {
     if (!Bagx.registered) {
@@ -199,7 +203,8 @@ void BagSetColours(COLORREF* colour, BagSplitLayout* layout) {
 
 LRESULT CALLBACK BagSplitWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        auto* init = static_cast<BagxBar*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        auto* init =
+            static_cast<BagxBar*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
         auto* bar = static_cast<BagxBar*>(CSGetMem(sizeof(BagxBar)));
         if (!init || !bar) {
             if (bar) CSFreeMem(bar);
@@ -218,17 +223,26 @@ LRESULT CALLBACK BagSplitWndProc(HWND window, UINT message, WPARAM wParam, LPARA
     }
     if (!bar) return DefWindowProcA(window, message, wParam, lParam);
     switch (message) {
-    case WM_PAINT: BagxPaintBar(window, bar); return 0;
+    case WM_PAINT:
+        BagxPaintBar(window, bar);
+        return 0;
     case WM_SETCURSOR:
         if (LOWORD(lParam) != HTCLIENT) break;
         return BagxOnSetCursor(bar);
-    case WM_LBUTTONDOWN: BagxOnButtonDown(window, bar, wParam, lParam); return 0;
-    case WM_MOUSEMOVE: BagxOnMouseMove(window, bar, wParam, lParam); return 0;
-    case WM_LBUTTONUP: BagxOnButtonUp(window, bar); return 0;
+    case WM_LBUTTONDOWN:
+        BagxOnButtonDown(window, bar, wParam, lParam);
+        return 0;
+    case WM_MOUSEMOVE:
+        BagxOnMouseMove(window, bar, wParam, lParam);
+        return 0;
+    case WM_LBUTTONUP:
+        BagxOnButtonUp(window, bar);
+        return 0;
     case WM_CAPTURECHANGED:
         if (bar->layout->dragging) BagEndDrag(bar->layout);
         return 0;
-    default: break;
+    default:
+        break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }

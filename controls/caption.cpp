@@ -69,7 +69,9 @@ LRESULT CapxDefault(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 } // namespace
 
-int64_t CaptionFontStamp() { return Capx.font ? Capx.created : 0; }
+int64_t CaptionFontStamp() {
+    return Capx.font ? Capx.created : 0;
+}
 
 int CaptionTextDraw(HWND window, CaptionTexts* record) {
     HDC dc = GetWindowDC(window);
@@ -111,8 +113,8 @@ int CaptionTextDraw(HWND window, CaptionTexts* record) {
     return drawn;
 }
 
-int CaptionTextHook(HWND window, CaptionTexts* record, UINT message, WPARAM wParam,
-                    LPARAM lParam, LRESULT* result) {
+int CaptionTextHook(HWND window, CaptionTexts* record, UINT message, WPARAM wParam, LPARAM lParam,
+                    LRESULT* result) {
     switch (message) {
     case WM_SETTEXT:
         record->titleWidth = 0;
@@ -135,7 +137,8 @@ int CaptionTextHook(HWND window, CaptionTexts* record, UINT message, WPARAM wPar
             Capx.font = nullptr;
         }
         return 0;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 

@@ -24,8 +24,8 @@ struct CaptionTexts {
 
 // The window procedure calls this first for every message and returns *result when it
 // answers 1 (handled).
-int CaptionTextHook(HWND window, CaptionTexts* record, UINT message, WPARAM wParam,
-                    LPARAM lParam, LRESULT* result);
+int CaptionTextHook(HWND window, CaptionTexts* record, UINT message, WPARAM wParam, LPARAM lParam,
+                    LRESULT* result);
 // Draws the caption text now; returns the slot drawn, or -1 when none fits or nothing could
 // be drawn.
 int CaptionTextDraw(HWND window, CaptionTexts* record);

@@ -10,7 +10,7 @@ namespace {
 struct MYTitleBlock {
     char eye[4]; // "MYTT"
     int width, height;
-    DWORD style; // its list's style
+    DWORD style;        // its list's style
     LPARAM description; // from UM_LB_SETTITLE, passed back in UM_LB_DRAWTITLE
     ScrollState* h;     // the horizontal state of its list
     int suspended;
@@ -28,7 +28,7 @@ struct MYTitleListBlock {
 };
 
 struct MYSplitBlock {
-    char eye[4]; // "MYSL"
+    char eye[4];     // "MYSL"
     HWND titleList;  // id 1000
     HWND titleBuddy; // id 1001
     DWORD style;
@@ -44,10 +44,18 @@ struct MYProgressBlock {
     COLORREF textColour, backColour;
 };
 
-inline MYTitleBlock* MYxTitle(HWND w) { return MYxBlock<MYTitleBlock>(w, "MYTT"); }
-inline MYTitleListBlock* MYxTitleList(HWND w) { return MYxBlock<MYTitleListBlock>(w, "MYTL"); }
-inline MYSplitBlock* MYxSplit(HWND w) { return MYxBlock<MYSplitBlock>(w, "MYSL"); }
-inline MYProgressBlock* MYxProgress(HWND w) { return MYxBlock<MYProgressBlock>(w, "MYPW"); }
+inline MYTitleBlock* MYxTitle(HWND w) {
+    return MYxBlock<MYTitleBlock>(w, "MYTT");
+}
+inline MYTitleListBlock* MYxTitleList(HWND w) {
+    return MYxBlock<MYTitleListBlock>(w, "MYTL");
+}
+inline MYSplitBlock* MYxSplit(HWND w) {
+    return MYxBlock<MYSplitBlock>(w, "MYSL");
+}
+inline MYProgressBlock* MYxProgress(HWND w) {
+    return MYxBlock<MYProgressBlock>(w, "MYPW");
+}
 
 template <typename T> T* MYxNewBlock(HWND window, const char* eye) {
     auto* b = static_cast<T*>(CSGetMem(sizeof(T)));
@@ -67,13 +75,13 @@ void MYxFreeBlock(HWND window, void* block) {
 // How the composites pass messages on
 
 enum MYxRoute {
-    MYX_OWN,       // not passed on
-    MYX_UP,        // to the parent unchanged
-    MYX_UP_SELF,   // to the parent with lParam = the composite
-    MYX_LIST,      // down to the inner list
-    MYX_TITLE,     // down to the inner title
-    MYX_PANES,     // split list: to the title buddy, then to the title list, whose answer counts
-    MYX_BOTH,      // split list: to both panes
+    MYX_OWN,     // not passed on
+    MYX_UP,      // to the parent unchanged
+    MYX_UP_SELF, // to the parent with lParam = the composite
+    MYX_LIST,    // down to the inner list
+    MYX_TITLE,   // down to the inner title
+    MYX_PANES,   // split list: to the title buddy, then to the title list, whose answer counts
+    MYX_BOTH,    // split list: to both panes
 };
 
 enum MYxComposite { MYX_TITLELIST, MYX_TITLEBUDDY, MYX_SPLITLIST, MYX_COMPOSITES };
@@ -136,12 +144,18 @@ MYxRoute MYxRouteOf(UINT message, MYxComposite kind) {
 bool MYxPass(HWND self, MYxRoute route, HWND list, HWND title, UINT message, WPARAM wParam,
              LPARAM lParam, LRESULT* r) {
     switch (route) {
-    case MYX_UP: *r = SendMessageA(GetParent(self), message, wParam, lParam); return true;
+    case MYX_UP:
+        *r = SendMessageA(GetParent(self), message, wParam, lParam);
+        return true;
     case MYX_UP_SELF:
         *r = SendMessageA(GetParent(self), message, wParam, reinterpret_cast<LPARAM>(self));
         return true;
-    case MYX_LIST: *r = list ? SendMessageA(list, message, wParam, lParam) : -1; return true;
-    case MYX_TITLE: *r = title ? SendMessageA(title, message, wParam, lParam) : 0; return true;
+    case MYX_LIST:
+        *r = list ? SendMessageA(list, message, wParam, lParam) : -1;
+        return true;
+    case MYX_TITLE:
+        *r = title ? SendMessageA(title, message, wParam, lParam) : 0;
+        return true;
     case MYX_PANES:
         if (title) SendMessageA(title, message, wParam, lParam);
         *r = list ? SendMessageA(list, message, wParam, lParam) : -1;
@@ -150,7 +164,8 @@ bool MYxPass(HWND self, MYxRoute route, HWND list, HWND title, UINT message, WPA
         if (title) SendMessageA(title, message, wParam, lParam);
         *r = list ? SendMessageA(list, message, wParam, lParam) : 0;
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -209,7 +224,14 @@ void MYxOnTitlePaint(HWND window, MYTitleBlock* t) {
     RECT r = {t->h ? -t->h->position : 0, 0, ps.rcPaint.right + 5, t->height};
     if (t->style & LBS_OWNERDRAWFIXED) {
         HWND parent = GetParent(window);
-        DRAWITEMSTRUCT dis = {ODT_LISTBOX, TITLE_CHILD_ID, 0, ODA_DRAWENTIRE, 0, parent, dc, r,
+        DRAWITEMSTRUCT dis = {ODT_LISTBOX,
+                              TITLE_CHILD_ID,
+                              0,
+                              ODA_DRAWENTIRE,
+                              0,
+                              parent,
+                              dc,
+                              r,
                               static_cast<ULONG_PTR>(t->description)};
         SendMessageA(parent, UM_LB_DRAWTITLE, TITLE_CHILD_ID, reinterpret_cast<LPARAM>(&dis));
     } else {
@@ -240,9 +262,9 @@ bool MYxCreateTitleList(HWND window, const CREATESTRUCTA* cs, bool buddy) {
     tl->height = cs->cy;
     DWORD own = static_cast<DWORD>(cs->style) & 0xFFFF; // the list styles
     DWORD bars = static_cast<DWORD>(cs->style) & (WS_HSCROLL | WS_VSCROLL);
-    tl->list = MYxCreateChild(buddy ? MYBUDDYLIST_CLASS : MYLISTBOX_CLASS, "",
-                              buddy ? own | bars : own, window, LIST_CHILD_ID, cs->hInstance,
-                              nullptr);
+    tl->list =
+        MYxCreateChild(buddy ? MYBUDDYLIST_CLASS : MYLISTBOX_CLASS, "", buddy ? own | bars : own,
+                       window, LIST_CHILD_ID, cs->hInstance, nullptr);
     if (!tl->list) return false;
     tl->title = MYxCreateChild(MYTITLE_CLASS, cs->lpszName, own, window, TITLE_CHILD_ID,
                                cs->hInstance, MYxHorizontalState(tl->list));
@@ -262,8 +284,7 @@ void MYxDropScrollBars(HWND window) {
 LRESULT MYxTitleListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool buddy) {
     if (message == WM_NCCREATE) MYxDropScrollBars(window);
     if (message == WM_CREATE)
-        return MYxCreateTitleList(window, reinterpret_cast<CREATESTRUCTA*>(lParam), buddy) ? 0
-                                                                                          : -1;
+        return MYxCreateTitleList(window, reinterpret_cast<CREATESTRUCTA*>(lParam), buddy) ? 0 : -1;
     MYTitleListBlock* tl = MYxTitleList(window);
     if (!tl) return DefWindowProcA(window, message, wParam, lParam);
     LRESULT r = 0;
@@ -286,9 +307,12 @@ LRESULT MYxTitleListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_SETFOCUS:
         if (!buddy) SetFocus(tl->list);
         return 0;
-    case UM_LB_GETLIST: return reinterpret_cast<LRESULT>(tl->list);
-    case UM_LB_GETTITLE: return reinterpret_cast<LRESULT>(tl->title);
-    default: return DefWindowProcA(window, message, wParam, lParam);
+    case UM_LB_GETLIST:
+        return reinterpret_cast<LRESULT>(tl->list);
+    case UM_LB_GETTITLE:
+        return reinterpret_cast<LRESULT>(tl->title);
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
@@ -299,12 +323,12 @@ bool MYxCreateSplit(HWND window, const CREATESTRUCTA* cs) {
     auto* s = MYxNewBlock<MYSplitBlock>(window, "MYSL");
     if (!s) return false;
     s->style = static_cast<DWORD>(cs->style);
-    DWORD child = static_cast<DWORD>(cs->style) & ~(WS_HSCROLL | WS_VSCROLL | WS_TABSTOP |
-                                                    WS_VISIBLE | WS_CHILD | WS_POPUP);
+    DWORD child = static_cast<DWORD>(cs->style) &
+                  ~(WS_HSCROLL | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE | WS_CHILD | WS_POPUP);
     s->titleList = MYxCreateChild(MYTITLELIST_CLASS, cs->lpszName, child, window, LIST_CHILD_ID,
                                   cs->hInstance, nullptr);
-    s->titleBuddy = MYxCreateChild(MYTITLEBUDDY_CLASS, cs->lpszName, child, window,
-                                   TITLE_CHILD_ID, cs->hInstance, nullptr);
+    s->titleBuddy = MYxCreateChild(MYTITLEBUDDY_CLASS, cs->lpszName, child, window, TITLE_CHILD_ID,
+                                   cs->hInstance, nullptr);
     if (!s->titleList || !s->titleBuddy) return false;
     auto list = reinterpret_cast<LPARAM>(SendMessageA(s->titleList, UM_LB_GETLIST, 0, 0));
     auto buddy = reinterpret_cast<LPARAM>(SendMessageA(s->titleBuddy, UM_LB_GETLIST, 0, 0));
@@ -416,14 +440,20 @@ LRESULT CALLBACK MYTitleProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         InvalidateRect(window, nullptr, FALSE);
         return r;
     }
-    case UM_LB_SETTITLE: t->description = lParam; return 0;
+    case UM_LB_SETTITLE:
+        t->description = lParam;
+        return 0;
     case UM_LB_SUSPEND:
         t->suspended = wParam ? 0 : 1;
         if (wParam) InvalidateRect(window, nullptr, FALSE);
         return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: MYxOnTitlePaint(window, t); return 0;
-    default: return DefWindowProcA(window, message, wParam, lParam);
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        MYxOnTitlePaint(window, t);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
@@ -450,18 +480,27 @@ LRESULT CALLBACK MYSplitListProc(HWND window, UINT message, WPARAM wParam, LPARA
         // The bars are child windows, gone by now; each freed its own record.
         MYxFreeBlock(window, s);
         return DefWindowProcA(window, message, wParam, lParam);
-    case WM_SIZE: BagSize(&s->layout, 0, 0, LOWORD(lParam), HIWORD(lParam)); return 0;
+    case WM_SIZE:
+        BagSize(&s->layout, 0, 0, LOWORD(lParam), HIWORD(lParam));
+        return 0;
     case WM_SETFONT:
         SendMessageA(s->titleBuddy, WM_SETFONT, wParam, lParam);
         SendMessageA(s->titleList, WM_SETFONT, wParam, lParam);
         return 0;
-    case WM_SETFOCUS: SetFocus(s->titleList); return 0;
-    case UM_LB_SPLITMODE: MYxSplitMode(s, wParam != 0); return 0;
+    case WM_SETFOCUS:
+        SetFocus(s->titleList);
+        return 0;
+    case UM_LB_SPLITMODE:
+        MYxSplitMode(s, wParam != 0);
+        return 0;
     case UM_LB_GETLIST:
     case UM_LB_GETTITLE:
         return SendMessageA(wParam == 1 ? s->titleList : s->titleBuddy, message, 0, 0);
-    case UM_LB_SETCOLOURS: BagSetColours(reinterpret_cast<COLORREF*>(lParam), &s->layout); return 0;
-    default: return DefWindowProcA(window, message, wParam, lParam);
+    case UM_LB_SETCOLOURS:
+        BagSetColours(reinterpret_cast<COLORREF*>(lParam), &s->layout);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
@@ -486,14 +525,20 @@ LRESULT CALLBACK MYProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM
         p->height = HIWORD(lParam);
         InvalidateRect(window, nullptr, FALSE);
         return 0;
-    case WM_SETFONT: p->font = reinterpret_cast<HFONT>(wParam); return 0;
+    case WM_SETFONT:
+        p->font = reinterpret_cast<HFONT>(wParam);
+        return 0;
     case UM_PROGRESS_SET:
         p->value = static_cast<int>(wParam);
         p->total = static_cast<int>(lParam);
         InvalidateRect(window, nullptr, FALSE);
         return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: MYxOnProgressPaint(window, p); return 0;
-    default: return DefWindowProcA(window, message, wParam, lParam);
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        MYxOnProgressPaint(window, p);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
     }
 }

@@ -7,13 +7,13 @@
 
 #include <windows.h>
 
-#define MYLISTBOX_CLASS "MYLISTBOX"
-#define MYBUDDYLIST_CLASS "MYBUDDYLIST"
-#define MYTITLE_CLASS "MYTITLE"
-#define MYTITLELIST_CLASS "MYTITLELIST"
+#define MYLISTBOX_CLASS    "MYLISTBOX"
+#define MYBUDDYLIST_CLASS  "MYBUDDYLIST"
+#define MYTITLE_CLASS      "MYTITLE"
+#define MYTITLELIST_CLASS  "MYTITLELIST"
 #define MYTITLEBUDDY_CLASS "MYTITLEBUDDY"
-#define MYSPLITLIST_CLASS "MYSPLITLIST"
-#define MYPROGRESS_CLASS "MYPROGRESS"
+#define MYSPLITLIST_CLASS  "MYSPLITLIST"
+#define MYPROGRESS_CLASS   "MYPROGRESS"
 
 // Child ids inside the composite controls.
 constexpr int LIST_CHILD_ID = 1000;  // the list (and the title list in a split list)

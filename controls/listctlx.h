@@ -21,7 +21,7 @@ struct MYListBlock {
     int itemHeight;
     COLORREF textColour, backColour;
     HBRUSH selectedBrush, parentBrush; // for the paint under way
-    ScrollState h; // pixels; page = window width
+    ScrollState h;                     // pixels; page = window width
     ScrollState v; // items; position = top index, extent = count, page = visible rows
     int suspended;
     DWORD style;
@@ -31,7 +31,7 @@ struct MYListBlock {
     int selectedCount;
     int caret; // -1 none
     int captured;
-    int changed; // set by the first selection change; stays set
+    int changed;      // set by the first selection change; stays set
     int scrollNeeded; // last value reported with UM_LB_SCROLLNEED, -1 before the first
     int sizeNotify;
     int selectNotify;
@@ -53,7 +53,7 @@ struct MYBuddyBlock {
 // One item of a list: a node of its tree, keyed by the pooled text.
 struct MYListItem {
     CSTreeNode node;
-    CSString text; // the key
+    CSString text;  // the key
     uint32_t state; // LIST_ITEM_...
     uint32_t data;
     uint16_t width; // pixels of the text
@@ -64,8 +64,12 @@ template <typename T> T* MYxBlock(HWND window, const char* eye) {
     auto* b = reinterpret_cast<T*>(GetWindowLongPtrA(window, 0));
     return b && memcmp(b->eye, eye, 4) == 0 ? b : nullptr;
 }
-inline MYListBlock* MYxList(HWND window) { return MYxBlock<MYListBlock>(window, "MYLB"); }
-inline MYBuddyBlock* MYxBuddy(HWND window) { return MYxBlock<MYBuddyBlock>(window, "MYBL"); }
+inline MYListBlock* MYxList(HWND window) {
+    return MYxBlock<MYListBlock>(window, "MYLB");
+}
+inline MYBuddyBlock* MYxBuddy(HWND window) {
+    return MYxBlock<MYBuddyBlock>(window, "MYBL");
+}
 
 // The horizontal state of a list or a buddy list, for its title band.
 ScrollState* MYxHorizontalState(HWND list);

@@ -21,10 +21,18 @@ struct MYxPayload {
     uint16_t width;
 };
 
-inline MYListItem* MYxItem(CSTreeNode* node) { return reinterpret_cast<MYListItem*>(node); }
-inline MYListItem* MYxNext(MYListItem* item) { return MYxItem(item->node.next); }
-inline MYListItem* MYxPrev(MYListItem* item) { return MYxItem(item->node.prev); }
-inline MYxPayload MYxGet(const MYListItem* i) { return {i->state, i->data, i->width}; }
+inline MYListItem* MYxItem(CSTreeNode* node) {
+    return reinterpret_cast<MYListItem*>(node);
+}
+inline MYListItem* MYxNext(MYListItem* item) {
+    return MYxItem(item->node.next);
+}
+inline MYListItem* MYxPrev(MYListItem* item) {
+    return MYxItem(item->node.prev);
+}
+inline MYxPayload MYxGet(const MYListItem* i) {
+    return {i->state, i->data, i->width};
+}
 inline void MYxPut(MYListItem* i, const MYxPayload& p) {
     i->state = p.state, i->data = p.data, i->width = p.width;
 }
@@ -38,7 +46,9 @@ MYListItem* MYxItemAt(const MYListBlock* b, int index) {
     return nullptr;
 }
 
-void MYxReleaseItem(CSTreeNode* node, void*) { CSStrRelease(MYxItem(node)->text); }
+void MYxReleaseItem(CSTreeNode* node, void*) {
+    CSStrRelease(MYxItem(node)->text);
+}
 
 int MYxMeasure(MYListBlock* b, const char* text) {
     HDC dc = GetDC(b->window);
@@ -113,9 +123,11 @@ void MYxDelete(MYListBlock* b, MYListItem* item) {
     }
     if (!doomed) return;
     if (doomed->node.ordinal > item->node.ordinal) {
-        for (MYListItem* i = item; i != doomed; i = MYxNext(i)) MYxPut(i, MYxGet(MYxNext(i)));
+        for (MYListItem* i = item; i != doomed; i = MYxNext(i))
+            MYxPut(i, MYxGet(MYxNext(i)));
     } else {
-        for (MYListItem* i = item; i != doomed; i = MYxPrev(i)) MYxPut(i, MYxGet(MYxPrev(i)));
+        for (MYListItem* i = item; i != doomed; i = MYxPrev(i))
+            MYxPut(i, MYxGet(MYxPrev(i)));
     }
     CSTreeDelete(doomed, &b->items, nullptr, CS_KEY_TEXTPTR);
     CSStrRelease(s);
@@ -202,8 +214,10 @@ void MYxSelectAt(MYListBlock* b, int index, int keys, bool ctrlStart, bool toggl
         if (keys & MYxKeyShift) {
             MYxClearAll(b);
             if (b->anchor == -1) b->anchor = index;
-            int lo = b->anchor < index ? b->anchor : index, hi = b->anchor < index ? index : b->anchor;
-            for (int i = lo; i <= hi; i++) MYxSetSel(b, i, true);
+            int lo = b->anchor < index ? b->anchor : index,
+                hi = b->anchor < index ? index : b->anchor;
+            for (int i = lo; i <= hi; i++)
+                MYxSetSel(b, i, true);
         } else if (keys & MYxKeyCtrl) {
             if (ctrlStart) b->extendMode = MYxIsSelected(b, index) ? 0 : 1;
             MYxSetSel(b, index, b->extendMode != 0);
@@ -259,8 +273,9 @@ void MYxResetContent(MYListBlock* b) {
 void MYxPaintRows(HDC dc, const RECT& paint, HWND window, MYListBlock* b, int hpos, int width,
                   bool keepColours) {
     HWND parent = GetParent(window);
-    auto brush = reinterpret_cast<HBRUSH>(SendMessageA(
-        parent, WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(window)));
+    auto brush = reinterpret_cast<HBRUSH>(SendMessageA(parent, WM_CTLCOLORLISTBOX,
+                                                       reinterpret_cast<WPARAM>(dc),
+                                                       reinterpret_cast<LPARAM>(window)));
     if (!brush) brush = GetSysColorBrush(COLOR_WINDOW);
     COLORREF text = GetTextColor(dc), back = GetBkColor(dc);
     if (keepColours) {
@@ -285,8 +300,15 @@ void MYxPaintRows(HDC dc, const RECT& paint, HWND window, MYListBlock* b, int hp
         if (MYListItem* n = MYxNext(item); n && (n->state & LIST_ITEM_SELECTED))
             state |= LIST_BELOW_SELECTED;
         if (ownerDraw) {
-            DRAWITEMSTRUCT dis = {ODT_LISTBOX, LIST_CHILD_ID, static_cast<UINT>(index),
-                                  ODA_DRAWENTIRE, state, window, dc, r, item->data};
+            DRAWITEMSTRUCT dis = {ODT_LISTBOX,
+                                  LIST_CHILD_ID,
+                                  static_cast<UINT>(index),
+                                  ODA_DRAWENTIRE,
+                                  state,
+                                  window,
+                                  dc,
+                                  r,
+                                  item->data};
             SendMessageA(parent, WM_DRAWITEM, LIST_CHILD_ID, reinterpret_cast<LPARAM>(&dis));
             continue;
         }
@@ -354,13 +376,25 @@ bool MYxOnKey(MYListBlock* b, HWND window, WPARAM key) {
     int keys = MYxKeyState(), rows = b->v.page > 0 ? b->v.page : 1;
     switch (key) {
     case VK_UP:
-    case VK_LEFT: MYxSelectAt(b, b->caret - 1, keys, false, false); return true;
+    case VK_LEFT:
+        MYxSelectAt(b, b->caret - 1, keys, false, false);
+        return true;
     case VK_DOWN:
-    case VK_RIGHT: MYxSelectAt(b, b->caret + 1, keys, false, false); return true;
-    case VK_PRIOR: MYxSelectAt(b, b->caret - rows, keys, false, false); return true;
-    case VK_NEXT: MYxSelectAt(b, b->caret + rows, keys, false, false); return true;
-    case VK_HOME: MYxSelectAt(b, 0, keys, false, false); return true;
-    case VK_END: MYxSelectAt(b, b->v.extent, keys, false, false); return true;
+    case VK_RIGHT:
+        MYxSelectAt(b, b->caret + 1, keys, false, false);
+        return true;
+    case VK_PRIOR:
+        MYxSelectAt(b, b->caret - rows, keys, false, false);
+        return true;
+    case VK_NEXT:
+        MYxSelectAt(b, b->caret + rows, keys, false, false);
+        return true;
+    case VK_HOME:
+        MYxSelectAt(b, 0, keys, false, false);
+        return true;
+    case VK_END:
+        MYxSelectAt(b, b->v.extent, keys, false, false);
+        return true;
     case VK_SPACE:
         if (b->style & LBS_MULTIPLESEL) MYxSelectAt(b, b->caret, 0, false, true);
         return true;
@@ -368,7 +402,8 @@ bool MYxOnKey(MYListBlock* b, HWND window, WPARAM key) {
         SendMessageA(GetParent(window), (keys & MYxKeyShift) ? UM_STEP_PREV : UM_STEP_NEXT, 0,
                      reinterpret_cast<LPARAM>(window));
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -405,8 +440,7 @@ void MYxSetCaretFocus(MYListBlock* b, bool on) {
 
 void MYxSendDoubleClick(MYListBlock* b) {
     if (!(b->style & LBS_NOTIFY)) return;
-    SendMessageA(GetParent(b->window), WM_COMMAND,
-                 MAKEWPARAM(GetDlgCtrlID(b->window), LBN_DBLCLK),
+    SendMessageA(GetParent(b->window), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(b->window), LBN_DBLCLK),
                  reinterpret_cast<LPARAM>(b->window));
 }
 
@@ -481,7 +515,8 @@ int MYxSelectRange(MYListBlock* b, bool on, int from, int to) {
         from = to;
         to = t;
     }
-    for (int i = from; i <= to && i < b->v.extent; i++) MYxSetSel(b, i, on);
+    for (int i = from; i <= to && i < b->v.extent; i++)
+        MYxSetSel(b, i, on);
     return 0;
 }
 
@@ -517,12 +552,22 @@ bool MYxCreateList(HWND window, const CREATESTRUCTA* cs) {
 
 bool MYxIsListQuery(UINT message) {
     switch (message) {
-    case LB_ADDSTRING: case LB_INSERTSTRING: case LB_SETCURSEL: case LB_GETSEL:
-    case LB_GETCURSEL: case LB_GETCOUNT: case LB_GETTOPINDEX: case LB_GETSELCOUNT:
-    case LB_GETSELITEMS: case LB_GETITEMDATA: case LB_SETITEMDATA: case LB_GETCARETINDEX:
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING:
+    case LB_SETCURSEL:
+    case LB_GETSEL:
+    case LB_GETCURSEL:
+    case LB_GETCOUNT:
+    case LB_GETTOPINDEX:
+    case LB_GETSELCOUNT:
+    case LB_GETSELITEMS:
+    case LB_GETITEMDATA:
+    case LB_SETITEMDATA:
+    case LB_GETCARETINDEX:
     case UM_LB_GETSEL:
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -531,19 +576,35 @@ bool MYxListMessage(MYListBlock* b, UINT message, WPARAM wParam, LPARAM lParam, 
     int index = static_cast<int>(wParam);
     switch (message) {
     case LB_ADDSTRING:
-    case LB_INSERTSTRING: *r = MYxInsert(b, reinterpret_cast<const char*>(lParam)); return true;
-    case LB_RESETCONTENT: MYxResetContent(b); *r = 0; return true;
-    case LB_SETCURSEL: MYxSelectAt(b, index, 0, true, true); *r = 1; return true;
+    case LB_INSERTSTRING:
+        *r = MYxInsert(b, reinterpret_cast<const char*>(lParam));
+        return true;
+    case LB_RESETCONTENT:
+        MYxResetContent(b);
+        *r = 0;
+        return true;
+    case LB_SETCURSEL:
+        MYxSelectAt(b, index, 0, true, true);
+        *r = 1;
+        return true;
     case LB_GETSEL:
     case UM_LB_GETSEL: {
         MYListItem* item = MYxItemAt(b, index);
         *r = item ? (item->state & LIST_ITEM_SELECTED) : -1;
         return true;
     }
-    case LB_GETCURSEL: *r = b->anchor; return true;
-    case LB_GETCOUNT: *r = b->v.extent; return true;
-    case LB_GETTOPINDEX: *r = b->v.position; return true;
-    case LB_GETSELCOUNT: *r = b->selectedCount; return true;
+    case LB_GETCURSEL:
+        *r = b->anchor;
+        return true;
+    case LB_GETCOUNT:
+        *r = b->v.extent;
+        return true;
+    case LB_GETTOPINDEX:
+        *r = b->v.position;
+        return true;
+    case LB_GETSELCOUNT:
+        *r = b->selectedCount;
+        return true;
     case LB_GETSELITEMS:
         *r = lParam ? MYxGetSelItems(b, index, reinterpret_cast<int*>(lParam)) : 0;
         return true;
@@ -571,8 +632,13 @@ bool MYxListMessage(MYListBlock* b, UINT message, WPARAM wParam, LPARAM lParam, 
     case LB_SELITEMRANGE:
         *r = MYxSelectRange(b, wParam != 0, LOWORD(lParam), HIWORD(lParam));
         return true;
-    case LB_SETCARETINDEX: MYxMoveCaret(b, index); *r = 0; return true;
-    case LB_GETCARETINDEX: *r = b->caret; return true;
+    case LB_SETCARETINDEX:
+        MYxMoveCaret(b, index);
+        *r = 0;
+        return true;
+    case LB_GETCARETINDEX:
+        *r = b->caret;
+        return true;
     case LB_SETITEMHEIGHT:
         if (lParam <= 0 || lParam > 0x7FFF) {
             *r = -1;
@@ -581,8 +647,14 @@ bool MYxListMessage(MYListBlock* b, UINT message, WPARAM wParam, LPARAM lParam, 
         MYxSetItemHeight(b, static_cast<int>(lParam));
         *r = 0;
         return true;
-    case UM_LB_SETBUDDY: b->partner = reinterpret_cast<HWND>(lParam); *r = 0; return true;
-    case UM_LB_SETBUDDY2: b->title = reinterpret_cast<HWND>(lParam); *r = 0; return true;
+    case UM_LB_SETBUDDY:
+        b->partner = reinterpret_cast<HWND>(lParam);
+        *r = 0;
+        return true;
+    case UM_LB_SETBUDDY2:
+        b->title = reinterpret_cast<HWND>(lParam);
+        *r = 0;
+        return true;
     case UM_LB_SETOPTION:
         if (wParam)
             b->h.flags |= SCROLL_KEEP_END;
@@ -590,11 +662,24 @@ bool MYxListMessage(MYListBlock* b, UINT message, WPARAM wParam, LPARAM lParam, 
             b->h.flags &= ~SCROLL_KEEP_END;
         *r = 0;
         return true;
-    case UM_LB_SUSPEND: MYxSuspend(b, wParam != 0); *r = 0; return true;
-    case UM_LB_SELNOTIFY: b->selectNotify = wParam != 0; *r = 0; return true;
-    case UM_LB_DELUNMARKED: MYxDeleteUnmarked(b); *r = 0; return true;
-    case UM_LB_SIZENOTIFY: b->sizeNotify = lParam != 0; *r = 0; return true;
-    default: return false;
+    case UM_LB_SUSPEND:
+        MYxSuspend(b, wParam != 0);
+        *r = 0;
+        return true;
+    case UM_LB_SELNOTIFY:
+        b->selectNotify = wParam != 0;
+        *r = 0;
+        return true;
+    case UM_LB_DELUNMARKED:
+        MYxDeleteUnmarked(b);
+        *r = 0;
+        return true;
+    case UM_LB_SIZENOTIFY:
+        b->sizeNotify = lParam != 0;
+        *r = 0;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -628,9 +713,15 @@ void MYxBuddySuspend(MYBuddyBlock* bb, bool resume) {
 bool MYxBuddyMessage(MYBuddyBlock* bb, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* r) {
     *r = 0;
     switch (message) {
-    case UM_LB_SETBUDDY: bb->partner = reinterpret_cast<HWND>(lParam); return true;
-    case UM_LB_SETBUDDY2: bb->title = reinterpret_cast<HWND>(lParam); return true;
-    case UM_LB_SUSPEND: MYxBuddySuspend(bb, wParam != 0); return true;
+    case UM_LB_SETBUDDY:
+        bb->partner = reinterpret_cast<HWND>(lParam);
+        return true;
+    case UM_LB_SETBUDDY2:
+        bb->title = reinterpret_cast<HWND>(lParam);
+        return true;
+    case UM_LB_SUSPEND:
+        MYxBuddySuspend(bb, wParam != 0);
+        return true;
     case LB_SETHORIZONTALEXTENT:
         SetScrollExtent(&bb->h, static_cast<int32_t>(wParam), bb->window, lParam != 0);
         return true;
@@ -639,7 +730,8 @@ bool MYxBuddyMessage(MYBuddyBlock* bb, UINT message, WPARAM wParam, LPARAM lPara
         UpdateScrollBars(bb->window, &bb->h, nullptr);
         InvalidateRect(bb->window, nullptr, FALSE);
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -648,7 +740,8 @@ bool MYxBuddyInput(MYBuddyBlock* bb, UINT message, WPARAM wParam, LPARAM lParam)
     int y = static_cast<short>(HIWORD(lParam));
     bool captured = bb->captured != 0;
     switch (message) {
-    case WM_KEYDOWN: return b && MYxOnKey(b, bb->window, wParam);
+    case WM_KEYDOWN:
+        return b && MYxOnKey(b, bb->window, wParam);
     case WM_LBUTTONDOWN:
         if (b) MYxOnButtonDown(b, bb->window, &captured, wParam, y);
         bb->captured = captured;
@@ -662,8 +755,12 @@ bool MYxBuddyInput(MYBuddyBlock* bb, UINT message, WPARAM wParam, LPARAM lParam)
             ReleaseCapture();
         }
         return true;
-    case WM_CAPTURECHANGED: bb->captured = 0; return true;
-    case WM_RBUTTONDOWN: SetFocus(bb->window); return true;
+    case WM_CAPTURECHANGED:
+        bb->captured = 0;
+        return true;
+    case WM_RBUTTONDOWN:
+        SetFocus(bb->window);
+        return true;
     case WM_LBUTTONDBLCLK:
         if (b) MYxSendDoubleClick(b);
         return true;
@@ -671,7 +768,8 @@ bool MYxBuddyInput(MYBuddyBlock* bb, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_KILLFOCUS:
         if (b) MYxSetCaretFocus(b, message == WM_SETFOCUS);
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -703,12 +801,21 @@ LRESULT CALLBACK MYListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         CSTreeFree(&b->items, MYxReleaseItem, nullptr);
         CSFreeMem(b);
         return DefWindowProcA(window, message, wParam, lParam);
-    case WM_SIZE: MYxOnListSize(b, LOWORD(lParam), HIWORD(lParam)); return 0;
-    case WM_SETFONT: MYxOnSetFont(b, reinterpret_cast<HFONT>(wParam), lParam != 0); return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(b->font);
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: MYxOnListPaint(b); return 0;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB;
+    case WM_SIZE:
+        MYxOnListSize(b, LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_SETFONT:
+        MYxOnSetFont(b, reinterpret_cast<HFONT>(wParam), lParam != 0);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(b->font);
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        MYxOnListPaint(b);
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB;
     case WM_KEYDOWN:
         if (MYxOnKey(b, window, wParam)) return 0;
         break;
@@ -725,7 +832,9 @@ LRESULT CALLBACK MYListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             ReleaseCapture();
         }
         return 0;
-    case WM_CAPTURECHANGED: b->captured = 0; return 0;
+    case WM_CAPTURECHANGED:
+        b->captured = 0;
+        return 0;
     case WM_RBUTTONDOWN: {
         SetFocus(window);
         int index = MYxIndexAt(b, y);
@@ -737,16 +846,21 @@ LRESULT CALLBACK MYListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         }
         return 0;
     }
-    case WM_LBUTTONDBLCLK: MYxSendDoubleClick(b); return 0;
+    case WM_LBUTTONDBLCLK:
+        MYxSendDoubleClick(b);
+        return 0;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: MYxSetCaretFocus(b, message == WM_SETFOCUS); return 0;
+    case WM_KILLFOCUS:
+        MYxSetCaretFocus(b, message == WM_SETFOCUS);
+        return 0;
     case WM_HSCROLL:
     case WM_VSCROLL:
     case WM_MOUSEWHEEL:
         ProcessScrollMsg(window, nullptr, &b->h, nullptr, message, wParam, lParam);
         ProcessScrollMsg(window, b->partner, nullptr, &b->v, message, wParam, lParam);
         return 0;
-    default: break;
+    default:
+        break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -770,15 +884,20 @@ LRESULT CALLBACK MYBuddyListProc(HWND window, UINT message, WPARAM wParam, LPARA
         bb->h.page = static_cast<int16_t>(bb->width > 0x7FFF ? 0x7FFF : bb->width);
         UpdateScrollBars(window, &bb->h, nullptr);
         return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: MYxOnBuddyPaint(bb); return 0;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        MYxOnBuddyPaint(bb);
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB;
     case WM_HSCROLL:
     case WM_MOUSEWHEEL:
         // By itself the buddy scrolls only sideways (the wheel only with Shift).
         ProcessScrollMsg(window, nullptr, &bb->h, nullptr, message, wParam, lParam);
         return 0;
-    default: break;
+    default:
+        break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }

@@ -20,7 +20,7 @@ constexpr int TBxTipSize = 80;
 struct TBxShared {
     bool registered;
     HBRUSH light, grey, dark;
-    char tip[TBxTipSize];     // the tooltip text, shared by every toolbar
+    char tip[TBxTipSize]; // the tooltip text, shared by every toolbar
     WCHAR tipWide[TBxTipSize];
 };
 TBxShared TBx = {};
@@ -159,7 +159,8 @@ void TBxCreateTooltip(TBCtlRecord* r) {
 // A button's span, 24 pixels high: the area repainted for it.
 RECT TBxButtonRect(const TBCtlRecord* r, int i) {
     int x = 0;
-    for (int k = 0; k < i; k++) x += r->buttons[k].width;
+    for (int k = 0; k < i; k++)
+        x += r->buttons[k].width;
     return {x, 0, x + r->buttons[i].width, TBxRectHeight};
 }
 
@@ -169,10 +170,14 @@ RECT TBxButtonRect(const TBCtlRecord* r, int i) {
 void TBxDrawBorder(HDC dc, TBCtlRecord* r, RECT band, uint32_t bits, uint32_t fill) {
     FillRect(dc, &band, bits == fill ? r->darkBrush : r->lightBrush);
     UINT edge = 0;
-    if (bits == fill * 2) edge = EDGE_ETCHED;
-    else if (bits == fill * 4) edge = EDGE_RAISED;
-    else if (bits == fill * 8) edge = EDGE_BUMP;
-    else if (bits == fill * 16) edge = EDGE_SUNKEN;
+    if (bits == fill * 2)
+        edge = EDGE_ETCHED;
+    else if (bits == fill * 4)
+        edge = EDGE_RAISED;
+    else if (bits == fill * 8)
+        edge = EDGE_BUMP;
+    else if (bits == fill * 16)
+        edge = EDGE_SUNKEN;
     if (edge) DrawEdge(dc, &band, edge, BF_TOP | BF_BOTTOM);
 }
 
@@ -368,7 +373,8 @@ LRESULT TBxOnNotify(TBCtlRecord* r, NMHDR* nm) {
         r->tipShownFor = nullptr;
         TBxUpdateToolRect(r);
         return 0;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -515,7 +521,8 @@ void TBCtlSetCheck(uint32_t commandId, HWND toolbar, bool checked) {
 
 LRESULT CALLBACK TBCtlWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CREATE) {
-        auto* r = static_cast<TBCtlRecord*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        auto* r =
+            static_cast<TBCtlRecord*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
         r->window = window;
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(r));
         return 0;
@@ -524,18 +531,35 @@ LRESULT CALLBACK TBCtlWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     if (!r) return DefWindowProcA(window, message, wParam, lParam);
     int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
     switch (message) {
-    case WM_DESTROY: TBxOnDestroy(window, r); return 0;
-    case WM_SIZE: TBxOnSize(r, LOWORD(lParam), HIWORD(lParam)); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: TBxOnPaint(r); return 0;
-    case WM_MOUSEMOVE: TBxOnMouseMove(r, x, y); return 0;
-    case WM_LBUTTONDOWN: TBxOnLButtonDown(r, x, y); return 0;
-    case WM_LBUTTONUP: TBxOnLButtonUp(r, x, y); return 0;
+    case WM_DESTROY:
+        TBxOnDestroy(window, r);
+        return 0;
+    case WM_SIZE:
+        TBxOnSize(r, LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        TBxOnPaint(r);
+        return 0;
+    case WM_MOUSEMOVE:
+        TBxOnMouseMove(r, x, y);
+        return 0;
+    case WM_LBUTTONDOWN:
+        TBxOnLButtonDown(r, x, y);
+        return 0;
+    case WM_LBUTTONUP:
+        TBxOnLButtonUp(r, x, y);
+        return 0;
     case WM_CAPTURECHANGED:
         if (r->press.active) TBxEndPress(r);
         return 0;
-    case WM_MOUSELEAVE: TBxSetHot(r, -1); return 0;
-    case WM_NOTIFY: return TBxOnNotify(r, reinterpret_cast<NMHDR*>(lParam));
-    default: return DefWindowProcA(window, message, wParam, lParam);
+    case WM_MOUSELEAVE:
+        TBxSetHot(r, -1);
+        return 0;
+    case WM_NOTIFY:
+        return TBxOnNotify(r, reinterpret_cast<NMHDR*>(lParam));
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
     }
 }

@@ -13,10 +13,10 @@ struct TBButton {
     uint32_t flags;      // TBB_...
     int32_t sortKey;     // shown in ascending order; equal keys keep their table order
     HBITMAP bitmap;
-    HBITMAP pressedBitmap; // null: the normal bitmap
-    HBITMAP onBitmap;      // null: an "on" toggle gets a black frame instead
-    int32_t width;         // > 0 units of 20 pixels, < 0 pixels (negated), 0 one unit
-    int32_t group;         // radio group, 0 for none
+    HBITMAP pressedBitmap;  // null: the normal bitmap
+    HBITMAP onBitmap;       // null: an "on" toggle gets a black frame instead
+    int32_t width;          // > 0 units of 20 pixels, < 0 pixels (negated), 0 one unit
+    int32_t group;          // radio group, 0 for none
     int32_t preferredWidth; // set by the control for shrinkable buttons
 };
 static_assert(sizeof(TBButton) == 40, "a button row is ten 32-bit members");
@@ -60,8 +60,8 @@ struct TBCtlRecord {
     HBRUSH greyBrush;  // hot fill
     HBRUSH darkBrush;  // borders
     struct {
-        int active;   // a button is being pressed with the mouse
-        int inside;   // the pointer is inside it
+        int active; // a button is being pressed with the mouse
+        int inside; // the pointer is inside it
         RECT rect;
         int button;
     } press;

@@ -12,14 +12,20 @@ namespace {
 // "po": create fonts with the OEM character set.
 constexpr uint32_t WUxPoOemCharset = 0x20;
 
-inline int WUxClampByte(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+inline int WUxClampByte(int v) {
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
 
 int WUxShadeComponent(int c, int factor, bool dark) {
     switch (factor) {
-    case 1: return c + 150;
-    case -1: return c - 80;
-    case -2: return dark ? c + 150 : c - 80;
-    default: break;
+    case 1:
+        return c + 150;
+    case -1:
+        return c - 80;
+    case -2:
+        return dark ? c + 150 : c - 80;
+    default:
+        break;
     }
     if (factor > 0) return c + (255 - c) * factor / 100;
     return c - c * -factor / 100;
@@ -126,8 +132,8 @@ void CreateFontFromSpec(HFONT* slot, const FontSpec* spec) {
     char face[sizeof(spec->faceName) + 1], style[sizeof(spec->style) + 1];
     WUxCopyField(face, sizeof(face), spec->faceName, sizeof(spec->faceName));
     WUxCopyField(style, sizeof(style), spec->style, sizeof(spec->style));
-    BYTE charSet = (AppOptions.po & WUxPoOemCharset) ? OEM_CHARSET
-                                                     : static_cast<BYTE>(spec->charSet);
+    BYTE charSet =
+        (AppOptions.po & WUxPoOemCharset) ? OEM_CHARSET : static_cast<BYTE>(spec->charSet);
     *slot = CreateFontA(spec->height, 0, 0, 0, strstr(style, "Bold") ? FW_BOLD : FW_NORMAL,
                         strstr(style, "Italic") != nullptr, spec->underline, spec->strikeout,
                         charSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,

@@ -133,8 +133,8 @@ bool AlertSoundAllowed(AlertSoundStateRec* state, const CSSoundTimes* times, boo
 
 void PlayAlertSound(const char* sound, bool alarm, bool unconditional) {
     if (!sound || strcmp(sound, "none") == 0) return;
-    if (!unconditional &&
-        !AlertSoundAllowed(&AlertSoundState, &SoundTimes, alarm, static_cast<int64_t>(time(nullptr))))
+    if (!unconditional && !AlertSoundAllowed(&AlertSoundState, &SoundTimes, alarm,
+                                             static_cast<int64_t>(time(nullptr))))
         return;
     if (strcmp(sound, "beep") == 0)
         MessageBeep(MB_ICONEXCLAMATION);
@@ -157,7 +157,8 @@ int CheckMandatoryField(char* buffer, HWND dialog) {
     buffer[0] = '\0';
     GetDlgItemTextA(dialog, WUxMandatoryField, buffer, static_cast<int>(CHECK_FIELD_BUFFER));
     size_t n = strlen(buffer);
-    while (n && (buffer[n - 1] == ' ' || buffer[n - 1] == '\t' || buffer[n - 1] == '\n')) n--;
+    while (n && (buffer[n - 1] == ' ' || buffer[n - 1] == '\t' || buffer[n - 1] == '\n'))
+        n--;
     buffer[n] = '\0';
     if (n) return 1;
     MessageBoxA(dialog, "Field is mandatory", "Parameter error", MB_OK | MB_ICONWARNING);

@@ -97,7 +97,8 @@ void DistributeButtons(int width, int count, WindowBox* buttons) {
         return;
     }
     int total = 0;
-    for (int i = 0; i < count; i++) total += buttons[i].cx;
+    for (int i = 0; i < count; i++)
+        total += buttons[i].cx;
     if (total < width) {
         int gap = (width - total) / (count - 1), extra = (width - total) % (count - 1);
         int x = 0;

@@ -5,7 +5,9 @@
 
 namespace {
 
-inline int32_t WUxMax(int32_t a, int32_t b) { return a > b ? a : b; }
+inline int32_t WUxMax(int32_t a, int32_t b) {
+    return a > b ? a : b;
+}
 
 void WUxSetBarPosition(HWND window, const ScrollState* state, bool vertical) {
     if (state->flags & SCROLL_SUSPENDED) return;
@@ -52,7 +54,8 @@ int WUxWheel(HWND window, HWND companion, ScrollState* horizontal, ScrollState* 
     if (!state) return 0;
     int units = sideways ? 10 : 1;
     int move = delta > 0 ? -units : units;
-    for (int i = 0; i < steps; i++) ScrollByUnits(window, companion, state, !sideways, move);
+    for (int i = 0; i < steps; i++)
+        ScrollByUnits(window, companion, state, !sideways, move);
     return 0;
 }
 
@@ -90,16 +93,24 @@ int32_t ScrollMaxPosition(const ScrollState* state) {
 int32_t ScrollRequestMove(const ScrollState* state, int code, int32_t trackPosition) {
     int32_t page = WUxMax(state->page, 1);
     switch (code) {
-    case SB_LINEUP: return -1;
-    case SB_LINEDOWN: return 1;
-    case SB_PAGEUP: return -page;
-    case SB_PAGEDOWN: return page;
+    case SB_LINEUP:
+        return -1;
+    case SB_LINEDOWN:
+        return 1;
+    case SB_PAGEUP:
+        return -page;
+    case SB_PAGEDOWN:
+        return page;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK:
-    case SCROLL_CODE_MOVE_TO: return trackPosition - state->position;
-    case SB_TOP: return -state->position;
-    case SB_BOTTOM: return state->extent - state->position;
-    default: return 0; // SB_ENDSCROLL and anything else
+    case SCROLL_CODE_MOVE_TO:
+        return trackPosition - state->position;
+    case SB_TOP:
+        return -state->position;
+    case SB_BOTTOM:
+        return state->extent - state->position;
+    default:
+        return 0; // SB_ENDSCROLL and anything else
     }
 }
 
@@ -157,7 +168,8 @@ int ProcessScrollMsg(HWND window, HWND companion, ScrollState* horizontal, Scrol
         return WUxScrollBarMessage(window, companion, horizontal, false, wParam, lParam);
     case WM_VSCROLL:
         return WUxScrollBarMessage(window, companion, vertical, true, wParam, lParam);
-    case WM_MOUSEWHEEL: return WUxWheel(window, companion, horizontal, vertical, wParam);
+    case WM_MOUSEWHEEL:
+        return WUxWheel(window, companion, horizontal, vertical, wParam);
     case SCROLL_SET_POSITIONS:
         // The owner repaints; the window is not scrolled.
         WUxSetPosition(window, horizontal, false, LOWORD(lParam));
@@ -171,7 +183,8 @@ int ProcessScrollMsg(HWND window, HWND companion, ScrollState* horizontal, Scrol
             ScrollByUnits(window, companion, vertical, true,
                           ScrollIntoViewMove(vertical, LOWORD(lParam), HIWORD(lParam)));
         return 0;
-    default: return 1;
+    default:
+        return 1;
     }
 }
 

@@ -129,8 +129,8 @@ bool AlertSoundAllowed(AlertSoundStateRec* state, const CSSoundTimes* times, boo
 
 struct FontSpec {
     char faceName[36];
-    char style[20]; // as the font dialog names it: "Bold", "Italic", "Bold Italic", ...
-    int32_t height; // logical units
+    char style[20];    // as the font dialog names it: "Bold", "Italic", "Bold Italic", ...
+    int32_t height;    // logical units
     int32_t pointSize; // tenths of a point
     int16_t charSet;
     uint8_t underline;

@@ -15,17 +15,17 @@ namespace ctltest {
 // Watches for a dialog box with the title in this process, notes its texts and presses a
 // button on it (IDOK, IDYES, IDNO, IDCANCEL). Start it before the call that shows the box.
 class BoxAnswer {
-public:
+  public:
     BoxAnswer(const char* title, int button);
     ~BoxAnswer();
     BoxAnswer(const BoxAnswer&) = delete;
     BoxAnswer& operator=(const BoxAnswer&) = delete;
 
-    // Waits (up to a few seconds) until the box was seen and answered.
+    // Call after the call that showed the box returned: whether the box was seen and answered.
     bool Wait();
     std::string text() const; // the texts of its static controls, one per line
 
-private:
+  private:
     void Run();
     std::string title_;
     int button_;
@@ -33,6 +33,17 @@ private:
     std::atomic<bool> stop_{false};
     std::string text_;
     std::thread thread_;
+};
+
+// A memory picture of the screen's depth filled with one colour, to draw on and read back.
+struct MemoryPicture {
+    MemoryPicture(int width, int height, COLORREF fill);
+    ~MemoryPicture();
+    MemoryPicture(const MemoryPicture&) = delete;
+    MemoryPicture& operator=(const MemoryPicture&) = delete;
+    HDC dc;
+    HBITMAP bitmap;
+    HGDIOBJ old;
 };
 
 // The colour of a pixel of a window's client area as it shows on the screen, after painting.
@@ -56,5 +67,9 @@ struct Seen {
     WPARAM wParam;
     LPARAM lParam;
 };
+
+// Notes the list controls' own notices to their parent (scroll need, Tab steps, selection
+// change) in seen; false for any other message.
+bool RecordListNote(std::vector<Seen>& seen, UINT message, WPARAM wParam, LPARAM lParam);
 
 } // namespace ctltest

@@ -18,7 +18,7 @@ LRESULT CALLBACK CaptionWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 }
 
 class CaptionTextsTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         static bool registered = false;
         if (!registered) {
@@ -30,8 +30,8 @@ protected:
             registered = RegisterClassA(&wc) != 0;
         }
         memset(&Record, 0, sizeof(Record));
-        window = CreateWindowA("TARVO_CAPTION_TEST", "T", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50,
-                               50, 400, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        window = CreateWindowA("TARVO_CAPTION_TEST", "T", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50,
+                               400, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(window, nullptr);
         winharness::PumpMessages();
     }
@@ -102,37 +102,17 @@ TEST_F(CaptionTextsTest, AChangedCaptionFontIsPickedUpButNotTwiceWithinTwoSecond
     EXPECT_EQ(CaptionFontStamp(), fresh); // too soon after it was made
 }
 
-// A memory picture of the screen's depth, filled with one colour.
-struct Picture {
-    Picture(int w, int h, COLORREF fill) {
-        HDC screen = GetDC(nullptr);
-        dc = CreateCompatibleDC(screen);
-        bitmap = CreateCompatibleBitmap(screen, w, h);
-        ReleaseDC(nullptr, screen);
-        old = SelectObject(dc, bitmap);
-        HBRUSH b = CreateSolidBrush(fill);
-        RECT all = {0, 0, w, h};
-        FillRect(dc, &all, b);
-        DeleteObject(b);
-    }
-    ~Picture() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    HDC dc;
-    HBITMAP bitmap;
-    HGDIOBJ old;
-};
+using ctltest::MemoryPicture;
 
 TEST(TransparentBitmap, TheBorderColourLetsTheTargetShowThrough) {
     const COLORREF magenta = RGB(255, 0, 255), blue = RGB(0, 0, 255), green = RGB(0, 128, 0);
-    Picture source(4, 4, magenta);
+    MemoryPicture source(4, 4, magenta);
     for (int x = 1; x < 3; x++)
-        for (int y = 1; y < 3; y++) SetPixel(source.dc, x, y, blue);
-    Picture target(20, 20, green);
-    EXPECT_TRUE(DrawTransparentBitmap(target.dc, 2, 2, 8, 8, source.dc, 4, 4,
-                                      GetPixel(source.dc, 0, 0)));
+        for (int y = 1; y < 3; y++)
+            SetPixel(source.dc, x, y, blue);
+    MemoryPicture target(20, 20, green);
+    EXPECT_TRUE(
+        DrawTransparentBitmap(target.dc, 2, 2, 8, 8, source.dc, 4, 4, GetPixel(source.dc, 0, 0)));
     EXPECT_EQ(GetPixel(target.dc, 2, 2), green);
     EXPECT_EQ(GetPixel(target.dc, 3, 3), green);
     EXPECT_EQ(GetPixel(target.dc, 4, 4), blue); // the inner picture, stretched twice over
@@ -142,8 +122,8 @@ TEST(TransparentBitmap, TheBorderColourLetsTheTargetShowThrough) {
 }
 
 TEST(TransparentBitmap, NothingIsDrawnAtZeroSize) {
-    Picture source(4, 4, RGB(0, 0, 255));
-    Picture target(10, 10, RGB(255, 255, 255));
+    MemoryPicture source(4, 4, RGB(0, 0, 255));
+    MemoryPicture target(10, 10, RGB(255, 255, 255));
     EXPECT_FALSE(DrawTransparentBitmap(target.dc, 0, 0, 0, 8, source.dc, 4, 4, RGB(1, 2, 3)));
     EXPECT_FALSE(DrawTransparentBitmap(target.dc, 0, 0, 8, 0, source.dc, 4, 4, RGB(1, 2, 3)));
     EXPECT_FALSE(DrawTransparentBitmap(target.dc, 0, 0, 8, 8, source.dc, 0, 4, RGB(1, 2, 3)));

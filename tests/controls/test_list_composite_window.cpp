@@ -32,7 +32,7 @@ std::string ClassOf(HWND w) {
 }
 
 class CompositeWindow : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ctltest::RegisterLists();
         live = CSGetMemStats().liveBlocks;
@@ -50,14 +50,9 @@ protected:
             case WM_CTLCOLORLISTBOX:
                 colourAsker = reinterpret_cast<HWND>(lParam);
                 return false;
-            case UM_LB_SCROLLNEED:
-            case UM_STEP_NEXT:
-            case UM_STEP_PREV:
-            case UM_LB_SELCHANGE:
-                seen.push_back({message, wParam, lParam});
+            default:
                 *result = 0;
-                return true;
-            default: return false;
+                return ctltest::RecordListNote(seen, message, wParam, lParam);
             }
         };
     }
@@ -84,7 +79,8 @@ protected:
     }
     int Seen(UINT message, HWND lParam) {
         int n = 0;
-        for (const auto& s : seen) n += s.message == message && reinterpret_cast<HWND>(s.lParam) == lParam;
+        for (const auto& s : seen)
+            n += s.message == message && reinterpret_cast<HWND>(s.lParam) == lParam;
         return n;
     }
 
@@ -188,11 +184,11 @@ TEST_F(CompositeWindow, ATitleBuddyHoldsABuddyList) {
 }
 
 class SplitListWindow : public CompositeWindow {
-protected:
+  protected:
     void SetUp() override {
         CompositeWindow::SetUp();
-        split = Create(MYSPLITLIST_CLASS, "Name   Type", ListStyle | WS_VSCROLL | WS_TABSTOP, 400,
-                       200);
+        split =
+            Create(MYSPLITLIST_CLASS, "Name   Type", ListStyle | WS_VSCROLL | WS_TABSTOP, 400, 200);
         ASSERT_NE(split, nullptr);
         list = Get(split, UM_LB_GETLIST, 1);
         buddy = Get(split, UM_LB_GETLIST, 2);
@@ -276,7 +272,8 @@ TEST_F(SplitListWindow, SplitModeShowsBothPanesWithABarToDrag) {
     ASSERT_NE(shown, nullptr);
     RECT rb;
     GetClientRect(shown, &rb);
-    COLORREF c0 = ctltest::PixelAt(shown, 0, rb.bottom / 2), c2 = ctltest::PixelAt(shown, 2, rb.bottom / 2);
+    COLORREF c0 = ctltest::PixelAt(shown, 0, rb.bottom / 2),
+             c2 = ctltest::PixelAt(shown, 2, rb.bottom / 2);
     EXPECT_TRUE(c0 == colour || c2 == colour) << std::hex << c0 << " " << c2;
     SendMessageA(split, UM_LB_SPLITMODE, 0, 0); // back to the title list alone
     EXPECT_FALSE(IsWindowVisible(titleBuddy));
@@ -293,7 +290,8 @@ TEST_F(SplitListWindow, TabInEitherListReachesTheParentAsTheSplitList) {
 }
 
 TEST_F(SplitListWindow, SelectionAndScrollNeedReachTheParent) {
-    for (const char* t : {"a", "b", "c"}) SendMessageA(split, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+    for (const char* t : {"a", "b", "c"})
+        SendMessageA(split, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
     SendMessageA(split, UM_LB_SELNOTIFY, 1, 0);
     SendMessageA(split, UM_LB_SIZENOTIFY, 0, 1);
     seen.clear();
@@ -306,7 +304,8 @@ TEST_F(SplitListWindow, SelectionAndScrollNeedReachTheParent) {
     EXPECT_EQ(LOWORD(host->notifications()[0].wParam), LIST_CHILD_ID);
     MoveWindow(split, 10, 10, 420, 210, TRUE);
     int needs = 0;
-    for (const auto& s : seen) needs += s.message == UM_LB_SCROLLNEED;
+    for (const auto& s : seen)
+        needs += s.message == UM_LB_SCROLLNEED;
     EXPECT_GE(needs, 1);
 }
 

@@ -25,7 +25,7 @@ struct Drawn {
 };
 
 class ListWindow : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ctltest::RegisterLists();
         live = CSGetMemStats().liveBlocks;
@@ -53,14 +53,9 @@ protected:
             SetBkColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 0));
             *result = reinterpret_cast<LRESULT>(yellow);
             return true;
-        case UM_LB_SCROLLNEED:
-        case UM_STEP_NEXT:
-        case UM_STEP_PREV:
-        case UM_LB_SELCHANGE:
-            seen.push_back({message, wParam, lParam});
+        default:
             *result = message == UM_LB_SCROLLNEED ? scrollAnswer : 0;
-            return true;
-        default: return false;
+            return ctltest::RecordListNote(seen, message, wParam, lParam);
         }
     }
     HWND Create(DWORD style, int width = 200, int height = 160, const char* cls = MYLISTBOX_CLASS,
@@ -72,7 +67,8 @@ protected:
         return w;
     }
     int Add(const char* text, LPARAM data = 0) {
-        int i = static_cast<int>(SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
+        int i =
+            static_cast<int>(SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
         if (i >= 0) SendMessageA(list, LB_SETITEMDATA, i, data);
         return i;
     }
@@ -86,7 +82,8 @@ protected:
     std::vector<LPARAM> Data() {
         std::vector<LPARAM> d;
         int n = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
-        for (int i = 0; i < n; i++) d.push_back(SendMessageA(list, LB_GETITEMDATA, i, 0));
+        for (int i = 0; i < n; i++)
+            d.push_back(SendMessageA(list, LB_GETITEMDATA, i, 0));
         return d;
     }
     std::vector<int> Selected() {
@@ -106,13 +103,15 @@ protected:
     int SelChanges() {
         int n = 0;
         for (const auto& note : host->notifications())
-            if (note.message == WM_COMMAND && note.code == LBN_SELCHANGE && LOWORD(note.wParam) == ListId)
+            if (note.message == WM_COMMAND && note.code == LBN_SELCHANGE &&
+                LOWORD(note.wParam) == ListId)
                 n++;
         return n;
     }
     int Count(UINT message) {
         int n = 0;
-        for (const auto& s : seen) n += s.message == message;
+        for (const auto& s : seen)
+            n += s.message == message;
         return n;
     }
     void Key(WPARAM key) { Send(WM_KEYDOWN, key, 0); }
@@ -164,10 +163,12 @@ TEST_F(ListWindow, AnEqualTextGoesAfterTheOnesThere) {
 
 TEST_F(ListWindow, DeletingTheUnselectedKeepsEachItemWithItsData) {
     list = Create(LBS_SORT | LBS_MULTIPLESEL);
-    for (int i = 1; i <= 20; i++) Add("same", i); // twenty equal texts
+    for (int i = 1; i <= 20; i++)
+        Add("same", i); // twenty equal texts
     Add("first", 100);
     Add("zlast", 200);
-    for (int i = 2; i <= 20; i += 2) Send(LB_SELITEMRANGE, TRUE, MAKELPARAM(i, i)); // odd data
+    for (int i = 2; i <= 20; i += 2)
+        Send(LB_SELITEMRANGE, TRUE, MAKELPARAM(i, i)); // odd data
     Send(LB_SELITEMRANGE, TRUE, MAKELPARAM(21, 21));
     EXPECT_EQ(Send(LB_GETSELCOUNT), 11);
     Send(UM_LB_DELUNMARKED);
@@ -308,8 +309,8 @@ TEST_F(ListWindow, DoubleClickTellsTheParent) {
     Click(list, 1, 0, WM_LBUTTONDBLCLK);
     bool found = false;
     for (const auto& n : host->notifications())
-        found |= n.message == WM_COMMAND && n.code == LBN_DBLCLK &&
-                 LOWORD(n.wParam) == ListId && reinterpret_cast<HWND>(n.lParam) == list;
+        found |= n.message == WM_COMMAND && n.code == LBN_DBLCLK && LOWORD(n.wParam) == ListId &&
+                 reinterpret_cast<HWND>(n.lParam) == list;
     EXPECT_TRUE(found);
 }
 
@@ -401,7 +402,8 @@ TEST_F(ListWindow, ResetContentEmptiesEverything) {
 
 TEST_F(ListWindow, OwnerDrawnRowsTellTheirNeighboursSelection) {
     list = Create(LBS_SORT | LBS_OWNERDRAWFIXED | LBS_EXTENDEDSEL);
-    for (const char* t : {"a", "b", "c", "d", "e"}) Add(t, t[0]);
+    for (const char* t : {"a", "b", "c", "d", "e"})
+        Add(t, t[0]);
     Send(LB_SELITEMRANGE, TRUE, MAKELPARAM(1, 2));
     Paint(list);
     struct Expect {
@@ -456,8 +458,8 @@ TEST_F(ListWindow, RefusedStyles) {
     SetLastError(0);
     EXPECT_EQ(Create(0), nullptr); // not sorted
     EXPECT_EQ(GetLastError(), LIST_STYLE_REFUSED);
-    for (DWORD style : {LBS_MULTICOLUMN, LBS_WANTKEYBOARDINPUT, LBS_OWNERDRAWVARIABLE,
-                        LBS_USETABSTOPS})
+    for (DWORD style :
+         {LBS_MULTICOLUMN, LBS_WANTKEYBOARDINPUT, LBS_OWNERDRAWVARIABLE, LBS_USETABSTOPS})
         EXPECT_EQ(Create(LBS_SORT | style), nullptr) << style;
 }
 
@@ -504,7 +506,7 @@ TEST_F(ListWindow, TheBuddyShowsTheSameRows) {
 // The progress bar
 
 class ProgressWindow : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ctltest::RegisterLists();
         red = CreateSolidBrush(RGB(255, 0, 0));

@@ -42,14 +42,16 @@ void FakeInvalidateOwner(HWND) {}
 void FakeNotify(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     Rec->notes.push_back({message, wParam, lParam});
 }
-const BagWindowOps FakeOps = {FakeCreateBar, FakeMove, FakeShow, FakeRedraw, FakeInvalidateOwner,
-                              FakeNotify};
+const BagWindowOps FakeOps = {FakeCreateBar,       FakeMove,  FakeShow, FakeRedraw,
+                              FakeInvalidateOwner, FakeNotify};
 
-HWND Pane(int n) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x100 * n)); }
+HWND Pane(int n) {
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x100 * n));
+}
 const HWND Owner = reinterpret_cast<HWND>(0x7700);
 
 class SplitterLogic : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Rec = &rec;
         BagSetWindowOps(&FakeOps);
@@ -135,7 +137,8 @@ TEST_F(SplitterLogic, AddAndValidateErrors) {
     EXPECT_EQ(Add(1, 0, 2, 1, 1), BAG_E_BAD_CELLS);
     EXPECT_EQ(BagValidate(&layout), BAG_E_UNCOVERED); // no panes at all
     for (int c = 0; c < 4; c++)
-        for (int r = 0; r < 4; r++) ASSERT_EQ(Add(1 + c * 4 + r, c, r, c + 1, r + 1), 0);
+        for (int r = 0; r < 4; r++)
+            ASSERT_EQ(Add(1 + c * 4 + r, c, r, c + 1, r + 1), 0);
     EXPECT_EQ(Add(17, 0, 0, 1, 1), BAG_E_REGISTER); // a 17th pane
     EXPECT_EQ(BagValidate(&layout), 0);
 }
@@ -159,10 +162,11 @@ TEST_F(SplitterLogic, PanesAwayFromTheGridOriginShiftToIt) {
 
 TEST_F(SplitterLogic, SixteenPanes) {
     for (int c = 0; c < 4; c++)
-        for (int r = 0; r < 4; r++) ASSERT_EQ(Add(1 + c * 4 + r, c, r, c + 1, r + 1), 0);
+        for (int r = 0; r < 4; r++)
+            ASSERT_EQ(Add(1 + c * 4 + r, c, r, c + 1, r + 1), 0);
     ASSERT_EQ(BagValidate(&layout), 0);
-    ExpectRect(At(1), 0, 0, 97, 72);       // column 0, row 0
-    ExpectRect(At(6), 103, 78, 197, 147);  // column 1, row 1
+    ExpectRect(At(1), 0, 0, 97, 72);      // column 0, row 0
+    ExpectRect(At(6), 103, 78, 197, 147); // column 1, row 1
     ExpectRect(At(16), 303, 228, 400, 300);
 }
 

@@ -17,12 +17,13 @@ constexpr UINT UM_TEST_SPLIT_NOTIFY = 11360;
 BOOL CALLBACK CollectBars(HWND child, LPARAM lParam) {
     char cls[16] = {};
     GetClassNameA(child, cls, sizeof(cls));
-    if (strcmp(cls, "BAGSPLIT") == 0) reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(child);
+    if (strcmp(cls, "BAGSPLIT") == 0)
+        reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(child);
     return TRUE;
 }
 
 class SplitterWindow : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         live = CSGetMemStats().liveBlocks;
         host = std::make_unique<winharness::HostWindow>(500, 400);

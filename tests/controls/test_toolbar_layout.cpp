@@ -22,7 +22,9 @@ TBButton Button(uint32_t id, uint32_t flags = 0, int32_t width = 0, int32_t key 
     b.group = group;
     return b;
 }
-TBButton Separator() { return Button(0, TBB_SEPARATOR); }
+TBButton Separator() {
+    return Button(0, TBB_SEPARATOR);
+}
 
 struct RecordFree {
     void operator()(TBCtlRecord* r) const { CSFreeMem(r); }
@@ -35,7 +37,8 @@ Record Make(const std::vector<TBButton>& buttons, uint32_t style = 0) {
 
 std::vector<int> Widths(const TBCtlRecord* r) {
     std::vector<int> w;
-    for (int i = 0; i < r->count; i++) w.push_back(r->buttons[i].width);
+    for (int i = 0; i < r->count; i++)
+        w.push_back(r->buttons[i].width);
     return w;
 }
 
@@ -57,7 +60,8 @@ TEST(ToolbarLayout, ButtonsFollowTheirSortKeysEqualKeysKeepTableOrder) {
     Record r = Make({Button(10, 0, 0, 2), Button(11, 0, 0, 1), Button(12, 0, 0, 2),
                      Button(13, 0, 0, 1), Button(14, 0, 0, -5)});
     std::vector<uint32_t> ids;
-    for (int i = 0; i < r->count; i++) ids.push_back(r->buttons[i].commandId);
+    for (int i = 0; i < r->count; i++)
+        ids.push_back(r->buttons[i].commandId);
     EXPECT_EQ(ids, (std::vector<uint32_t>{14, 11, 13, 10, 12}));
 }
 
@@ -65,7 +69,8 @@ TEST(ToolbarLayout, GroupsStartWithTheirFirstButtonChecked) {
     Record r = Make({Button(1, 0, 0, 0, 1), Button(2, 0, 0, 0, 1), Button(3), Button(4, 0, 0, 0, 2),
                      Button(5, TBB_INITIAL_CHECK, 0, 0, 2), Button(6, 0, 0, 0, 1)});
     auto checked = [&](int i) { return (r->buttons[i].flags & TBB_CHECKED) != 0; };
-    for (int i : {0, 1, 3, 4, 5}) EXPECT_TRUE(r->buttons[i].flags & TBB_CHECK) << i;
+    for (int i : {0, 1, 3, 4, 5})
+        EXPECT_TRUE(r->buttons[i].flags & TBB_CHECK) << i;
     EXPECT_FALSE(r->buttons[2].flags & TBB_CHECK);
     EXPECT_FALSE(checked(1));
     EXPECT_FALSE(checked(3)); // 0x80 on button 5 takes the group's check
@@ -78,8 +83,8 @@ TEST(ToolbarLayout, GroupsStartWithTheirFirstButtonChecked) {
 }
 
 TEST(ToolbarLayout, CheckingUnchecksTheRestOfTheGroup) {
-    Record r = Make({Button(1, 0, 0, 0, 7), Button(2, 0, 0, 0, 7), Button(3, TBB_CHECK),
-                     Button(4)});
+    Record r =
+        Make({Button(1, 0, 0, 0, 7), Button(2, 0, 0, 0, 7), Button(3, TBB_CHECK), Button(4)});
     TBCtlCheck(r.get(), 1, true);
     EXPECT_FALSE(r->buttons[0].flags & (TBB_CHECKED | TBB_PRESSED));
     EXPECT_EQ(r->buttons[1].flags & (TBB_CHECKED | TBB_PRESSED), TBB_CHECKED | TBB_PRESSED);
@@ -100,8 +105,8 @@ TEST(ToolbarLayout, SpringsShareTheSpareWidth) {
         {160, {20, 50, 20, 50, 20}},
     };
     for (const Case& c : cases) {
-        Record r = Make({Button(1), Button(0, TBB_SPRING), Button(2), Button(0, TBB_SPRING),
-                         Button(3)});
+        Record r =
+            Make({Button(1), Button(0, TBB_SPRING), Button(2), Button(0, TBB_SPRING), Button(3)});
         TBCtlLayout(r.get(), c.width);
         EXPECT_EQ(Widths(r.get()), c.widths) << "width " << c.width;
         EXPECT_EQ(r->clientWidth, c.width);
@@ -113,7 +118,7 @@ TEST(ToolbarLayout, ShrinkableButtonsGiveUpWidthInTurns) {
         int width;
         std::vector<int> widths;
     } const cases[] = {
-        {100, {40, 20, 40}}, {95, {37, 20, 38}}, {90, {35, 20, 35}},
+        {100, {40, 20, 40}}, {95, {37, 20, 38}},  {90, {35, 20, 35}},
         {10, {0, 20, 0}},    {200, {40, 20, 40}},
     };
     for (const Case& c : cases) {
@@ -131,8 +136,8 @@ TEST(ToolbarLayout, HitTest) {
     struct Case {
         int x, y, button;
     } const cases[] = {
-        {0, 0, 0},    {19, 20, 0}, {19, 21, -1}, {20, 10, 1}, {39, 10, 1},
-        {40, 10, 2},  {49, 10, 2}, {50, 10, -1}, {5, -1, -1}, {-1, 5, -1},
+        {0, 0, 0},   {19, 20, 0}, {19, 21, -1}, {20, 10, 1}, {39, 10, 1},
+        {40, 10, 2}, {49, 10, 2}, {50, 10, -1}, {5, -1, -1}, {-1, 5, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TBCtlHitTest(r.get(), c.x, c.y, nullptr), c.button) << c.x << "," << c.y;

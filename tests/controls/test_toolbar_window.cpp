@@ -43,7 +43,7 @@ TBButton Button(const char* tip, uint32_t id, uint32_t flags, int32_t group, HBI
 }
 
 class ToolbarWindow : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         red = Picture(RGB(255, 0, 0));
         tips = std::string(100, 'x');
@@ -204,14 +204,19 @@ TEST_F(ToolbarWindow, TheTooltipTextFollowsTheButtonUnderThePointer) {
 }
 
 TEST_F(ToolbarWindow, PaintingShowsThePicturesWithTheirBorderTransparent) {
-    ShowWindow(host.hwnd(), SW_SHOW);
+    // The real pointer may pass over the toolbar while it paints (other tests move it): no
+    // hot look, and the pressed look set directly rather than by a press the pointer could end.
+    record->style |= TBS_NO_HOT;
     EXPECT_EQ(ctltest::PixelAt(toolbar, 10, 12), RGB(255, 0, 0));
     EXPECT_EQ(ctltest::PixelAt(toolbar, 2, 4), RGB(192, 192, 192)); // the picture's border
     EXPECT_EQ(ctltest::PixelAt(toolbar, 200, 12), RGB(192, 192, 192));
-    Down(10, 10); // pressed: sunken and moved by a pixel
+    record->buttons[0].flags |= TBB_PRESSED; // sunken, and the picture a pixel down and right
     EXPECT_EQ(ctltest::PixelAt(toolbar, 3, 5), RGB(192, 192, 192));
     EXPECT_EQ(ctltest::PixelAt(toolbar, 17, 19), RGB(255, 0, 0));
-    Up(10, 10);
+    record->buttons[2].flags |= TBB_ON; // on, without an on picture: a black frame
+    EXPECT_EQ(ctltest::PixelAt(toolbar, 40, 12), RGB(0, 0, 0));
+    EXPECT_EQ(ctltest::PixelAt(toolbar, 41, 12), RGB(0, 0, 0));
+    EXPECT_EQ(ctltest::PixelAt(toolbar, 50, 12), RGB(255, 0, 0));
 }
 
 TEST_F(ToolbarWindow, DestroyingTheToolbarFreesItsRecord) {

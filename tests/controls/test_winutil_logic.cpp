@@ -24,10 +24,17 @@ TEST(ScrollArithmetic, RequestCodesMoveWithinRange) {
         int32_t track;
         int32_t expected; // the new position
     } const cases[] = {
-        {SB_LINEDOWN, 0, 61},      {SB_LINEUP, 0, 59},   {SB_PAGEDOWN, 0, 70},
-        {SB_PAGEUP, 0, 30},        {SB_BOTTOM, 0, 70},   {SB_TOP, 0, 0},
-        {SB_THUMBTRACK, 45, 45},   {SB_THUMBPOSITION, 90, 70},
-        {SCROLL_CODE_MOVE_TO, 12, 12}, {SB_ENDSCROLL, 0, 60}, {99, 0, 60},
+        {SB_LINEDOWN, 0, 61},
+        {SB_LINEUP, 0, 59},
+        {SB_PAGEDOWN, 0, 70},
+        {SB_PAGEUP, 0, 30},
+        {SB_BOTTOM, 0, 70},
+        {SB_TOP, 0, 0},
+        {SB_THUMBTRACK, 45, 45},
+        {SB_THUMBPOSITION, 90, 70},
+        {SCROLL_CODE_MOVE_TO, 12, 12},
+        {SB_ENDSCROLL, 0, 60},
+        {99, 0, 60},
     };
     for (const Case& c : cases) {
         ScrollState s = Axis(60, 100, 30);
@@ -47,10 +54,10 @@ TEST(ScrollArithmetic, BringingARectangleIntoView) {
         int32_t start, size;
         int32_t expected; // the new position
     } const cases[] = {
-        {0, 100, 150, 20, 70},   // its end becomes the end of the view
-        {50, 100, 10, 20, 0},    // near the start: back to 0
+        {0, 100, 150, 20, 70},    // its end becomes the end of the view
+        {50, 100, 10, 20, 0},     // near the start: back to 0
         {130, 100, 120, 20, 120}, // above the view: it becomes the first unit
-        {0, 300, 150, 200, 0},   // most of it shows already
+        {0, 300, 150, 200, 0},    // most of it shows already
         {200, 100, 250, 20, 200}, // inside the view
     };
     for (const Case& c : cases) {
@@ -66,14 +73,10 @@ TEST(ShadeColour, FactorsAsSpecified) {
         int factor;
         COLORREF out;
     } const cases[] = {
-        {RGB(100, 100, 100), 50, RGB(177, 177, 177)},
-        {RGB(100, 100, 100), -50, RGB(50, 50, 50)},
-        {RGB(100, 100, 100), -2, RGB(250, 250, 250)},
-        {RGB(200, 200, 200), -2, RGB(120, 120, 120)},
-        {RGB(200, 100, 0), 1, RGB(255, 250, 150)},
-        {RGB(50, 100, 200), -1, RGB(0, 20, 120)},
-        {RGB(0, 128, 255), 100, RGB(255, 255, 255)},
-        {RGB(0, 128, 255), -100, RGB(0, 0, 0)},
+        {RGB(100, 100, 100), 50, RGB(177, 177, 177)}, {RGB(100, 100, 100), -50, RGB(50, 50, 50)},
+        {RGB(100, 100, 100), -2, RGB(250, 250, 250)}, {RGB(200, 200, 200), -2, RGB(120, 120, 120)},
+        {RGB(200, 100, 0), 1, RGB(255, 250, 150)},    {RGB(50, 100, 200), -1, RGB(0, 20, 120)},
+        {RGB(0, 128, 255), 100, RGB(255, 255, 255)},  {RGB(0, 128, 255), -100, RGB(0, 0, 0)},
         {RGB(10, 20, 30), 0, RGB(10, 20, 30)},
     };
     for (const Case& c : cases)
@@ -97,7 +100,8 @@ TEST(DistributeButtons, SpareSpaceAndNarrowing) {
     };
     for (const Case& c : cases) {
         WindowBox b[3] = {};
-        for (int i = 0; i < c.count; i++) b[i] = {99, 5, c.in[i], 20};
+        for (int i = 0; i < c.count; i++)
+            b[i] = {99, 5, c.in[i], 20};
         DistributeButtons(c.width, c.count, b);
         for (int i = 0; i < c.count; i++) {
             EXPECT_EQ(b[i].x, c.x[i]) << "width " << c.width << " button " << i;
@@ -150,7 +154,7 @@ TEST(Placement, RectOverlapArea) {
 }
 
 class ClampToMonitorTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         savedMetrics = ScreenMetrics;
         savedOptions = AppOptions;
@@ -194,7 +198,7 @@ TEST_F(ClampToMonitorTest, OneAreaWithOneMonitorOrThePreference) {
 }
 
 class PendingItems : public testing::Test {
-protected:
+  protected:
     void SetUp() override { memset(&PendingItemTable, 0, sizeof(PendingItemTable)); }
     void TearDown() override { memset(&PendingItemTable, 0, sizeof(PendingItemTable)); }
 };
@@ -248,9 +252,8 @@ TEST(AlertSounds, RateLimits) {
     } const steps[] = {
         {true, 100, true},   {true, 105, false}, // alarm repeat interval
         {false, 104, false},                     // any sound is held off after the alarm
-        {false, 106, true},  {true, 110, true},  {true, 125, true},
-        {false, 131, true},  {false, 133, false},
-        {true, 135, false},                      // the alarm has sounded for 30 seconds
+        {false, 106, true},  {true, 110, true},  {true, 125, true}, {false, 131, true},
+        {false, 133, false}, {true, 135, false}, // the alarm has sounded for 30 seconds
     };
     AlertSoundStateRec state = {};
     for (const Step& s : steps)
@@ -262,7 +265,8 @@ TEST(AlertSounds, RateLimits) {
 
     const CSSoundTimes off = {0, 0, 0};
     AlertSoundStateRec free = {};
-    for (int i = 0; i < 3; i++) EXPECT_TRUE(AlertSoundAllowed(&free, &off, i == 1, 50));
+    for (int i = 0; i < 3; i++)
+        EXPECT_TRUE(AlertSoundAllowed(&free, &off, i == 1, 50));
 }
 
 TEST(AlertSounds, NoneNeverTouchesTheTimesAndUnconditionalSkipsTheLimits) {
@@ -289,7 +293,8 @@ TEST(MessageTexts, ConfirmActionQuestions) {
         {"out.txt", "export to '%s', it already exists. Overwrite ",
          "Are you sure you want to export to 'out.txt', it already exists. Overwrite  ? "},
         // The action is data: only the first %s takes the name, %% is '%', nothing else counts.
-        {"Q", "move %s to %s at 100%% %d%n%x", "Are you sure you want to move Q to %s at 100% %d%n%x ? "},
+        {"Q", "move %s to %s at 100%% %d%n%x",
+         "Are you sure you want to move Q to %s at 100% %d%n%x ? "},
         {"", "!Stop every channel now?", "Stop every channel now?"},
         {nullptr, "!", ""},
         {nullptr, "end the program", "Are you sure you want to end the program ?"},

@@ -13,11 +13,11 @@ using ctltest::BoxAnswer;
 
 // A child window with both scroll bars whose scroll states the test holds.
 class ScrolledWindow : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        window = CreateWindowA("STATIC", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 10,
-                               10, 300, 200, host.hwnd(), nullptr, GetModuleHandleA(nullptr),
-                               nullptr);
+        window =
+            CreateWindowA("STATIC", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 10, 10,
+                          300, 200, host.hwnd(), nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(window, nullptr);
         v = {0, 100, 30, 10, 0};
         h = {0, 1000, 200, 1, 0};
@@ -48,7 +48,7 @@ TEST_F(ScrolledWindow, ScrollBarRequests) {
     struct Step {
         int code;
         int position;
-    } const steps[] = {{SB_LINEDOWN, 61}, {SB_PAGEDOWN, 70}, {SB_LINEUP, 69}, {SB_TOP, 0},
+    } const steps[] = {{SB_LINEDOWN, 61}, {SB_PAGEDOWN, 70}, {SB_LINEUP, 69},   {SB_TOP, 0},
                        {SB_BOTTOM, 70},   {SB_PAGEUP, 40},   {SB_ENDSCROLL, 40}};
     for (const Step& s : steps) {
         Send(WM_VSCROLL, MAKEWPARAM(s.code, 0));
@@ -168,8 +168,8 @@ TEST(MessageBoxes, ShowLastErrorShowsTheCodeAndItsText) {
 TEST(MessageBoxes, MandatoryField) {
     winharness::HostWindow host;
     HWND edit = CreateWindowA("EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 5, 5, 200, 20,
-                              host.hwnd(), reinterpret_cast<HMENU>(124),
-                              GetModuleHandleA(nullptr), nullptr);
+                              host.hwnd(), reinterpret_cast<HMENU>(124), GetModuleHandleA(nullptr),
+                              nullptr);
     char buffer[CHECK_FIELD_BUFFER];
     SetWindowTextA(edit, "QM1 \t ");
     EXPECT_EQ(CheckMandatoryField(buffer, host.hwnd()), 1);
@@ -200,7 +200,7 @@ TEST(MessageBoxes, ResetEditField) {
 // Fonts and measuring
 
 class Fonts : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         savedOptions = AppOptions;
         spec = {};
@@ -239,7 +239,7 @@ TEST_F(Fonts, CreateFontFromSpec) {
     EXPECT_STREQ(lf.lfFaceName, "Arial");
     EXPECT_EQ(lf.lfCharSet, ANSI_CHARSET);
     strcpy(spec.style, "Regular");
-    AppOptions.po |= 0x20; // the OEM character set preference
+    AppOptions.po |= 0x20;            // the OEM character set preference
     CreateFontFromSpec(&font, &spec); // replaces the font in the slot
     lf = Log(font);
     EXPECT_EQ(lf.lfWeight, FW_NORMAL);
@@ -269,8 +269,8 @@ TEST_F(Fonts, SetWindowFontAllReachesEveryDescendant) {
                                nullptr, GetModuleHandleA(nullptr), nullptr);
     HWND edit = CreateWindowA("EDIT", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, group, nullptr,
                               GetModuleHandleA(nullptr), nullptr);
-    HWND list = CreateWindowA("LISTBOX", "", WS_CHILD | WS_VISIBLE, 0, 30, 100, 100, group,
-                              nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND list = CreateWindowA("LISTBOX", "", WS_CHILD | WS_VISIBLE, 0, 30, 100, 100, group, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
     spec.height = -24;
     strcpy(spec.style, "");
     SetWindowFontAll(&spec, host.hwnd());
@@ -309,7 +309,7 @@ TEST_F(Fonts, MeasuringText) {
     EXPECT_GT(one, 0);
     EXPECT_GT(all, 2 * one);
     EXPECT_EQ(GetTextWidth(-1, "a&b", dc), GetTextWidth(-1, "a", dc) + GetTextWidth(-1, "&", dc) +
-                                              GetTextWidth(-1, "b", dc)); // no prefix processing
+                                               GetTextWidth(-1, "b", dc)); // no prefix processing
     int dw = 0, dh = 0;
     GetDCCharSize(dc, &dw, &dh);
     EXPECT_GT(dw, 0);
@@ -332,7 +332,7 @@ TEST_F(Fonts, ChooseFontSpecCancelLeavesTheSpec) {
 
 TEST_F(Fonts, ChooseFontSpecOkTakesTheChoice) {
     winharness::HostWindow host;
-    strcpy(spec.faceName, "Courier New");
+    strcpy(spec.faceName, "Tahoma");
     strcpy(spec.style, "Regular");
     spec.height = -16;
     BoxAnswer ok("Font", IDOK);
@@ -352,10 +352,15 @@ TEST_F(Fonts, ChooseFontSpecOkTakesTheChoice) {
 
 TEST(PlacementWindow, AtTheCursorAndInsideTheScreen) {
     winharness::HostWindow host;
-    ASSERT_TRUE(ctltest::MoveCursorTo(600, 400));
-    PositionAtCursor(200, 300, host.hwnd());
-    WindowBox box;
-    GetWindowBox(host.hwnd(), &box);
+    WindowBox box = {};
+    for (int attempt = 0; attempt < 5; attempt++) { // another test may move the pointer too
+        if (!ctltest::MoveCursorTo(600, 400)) continue;
+        PositionAtCursor(200, 300, host.hwnd());
+        GetWindowBox(host.hwnd(), &box);
+        POINT now;
+        GetCursorPos(&now);
+        if (now.x == 600 && now.y == 400) break;
+    }
     EXPECT_EQ(box.x, 450);
     EXPECT_EQ(box.y, 300);
     EXPECT_EQ(box.cx, 300);
@@ -370,29 +375,14 @@ TEST(PlacementWindow, AtTheCursorAndInsideTheScreen) {
 }
 
 // A 20 x 20 memory picture on a white ground.
-struct Canvas {
-    Canvas() {
-        HDC screen = GetDC(nullptr);
-        dc = CreateCompatibleDC(screen);
-        bitmap = CreateCompatibleBitmap(screen, 20, 20);
-        ReleaseDC(nullptr, screen);
-        old = SelectObject(dc, bitmap);
-        RECT all = {0, 0, 20, 20};
-        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    }
-    ~Canvas() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    HDC dc;
-    HBITMAP bitmap;
-    HGDIOBJ old;
+struct Canvas : ctltest::MemoryPicture {
+    Canvas() : MemoryPicture(20, 20, RGB(255, 255, 255)) {}
 };
 
 TEST(Drawing, Draw3DFrameRestoresThePen) {
     Canvas c;
-    HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0)), blue = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+    HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0)),
+         blue = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
     HGDIOBJ before = GetCurrentObject(c.dc, OBJ_PEN);
     RECT r = {2, 2, 12, 12};
     Draw3DFrame(red, &r, c.dc, blue);
@@ -408,7 +398,8 @@ TEST(Drawing, Draw3DFrameRestoresThePen) {
 
 TEST(Drawing, DrawArrowSquareWithItsTwoPensAndFill) {
     Canvas c;
-    HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0)), blue = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+    HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0)),
+         blue = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
     DrawArrow({10, 10}, {8, 8}, c.dc, red, blue, true, RGB(0, 255, 0), ARROW_SQUARE);
     EXPECT_EQ(GetPixel(c.dc, 10, 10), RGB(0, 255, 0));
     EXPECT_EQ(GetPixel(c.dc, 14, 10), RGB(255, 0, 0)); // right edge: the first pen
@@ -417,7 +408,7 @@ TEST(Drawing, DrawArrowSquareWithItsTwoPensAndFill) {
     EXPECT_EQ(GetPixel(c.dc, 10, 6), RGB(0, 0, 255));  // top
     Canvas d;
     DrawArrow({10, 10}, {8, 8}, d.dc, red, blue, false, RGB(0, 255, 0), ARROW_RIGHT);
-    EXPECT_EQ(GetPixel(d.dc, 6, 10), RGB(0, 0, 255)); // the left edge of a right arrow
+    EXPECT_EQ(GetPixel(d.dc, 6, 10), RGB(0, 0, 255));     // the left edge of a right arrow
     EXPECT_EQ(GetPixel(d.dc, 9, 10), RGB(255, 255, 255)); // not filled
     DeleteObject(red);
     DeleteObject(blue);

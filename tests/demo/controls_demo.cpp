@@ -26,12 +26,18 @@ struct QueueRow {
     const char* type;
 };
 const QueueRow Queues[] = {
-    {"APP.ORDERS.IN", 1250, "Local"},    {"APP.ORDERS.OUT", 0, "Remote"},
-    {"BILLING.REQUEST", 17, "Local"},    {"BILLING.REPLY", 3, "Local"},
-    {"CLUSTER.XMIT", 0, "Transmit"},     {"DEAD.LETTER.QUEUE", 42, "Local"},
-    {"EVENTS.QMGR", 8, "Local"},         {"INVENTORY.SYNC", 311, "Local"},
-    {"PAYMENTS.ALIAS", 0, "Alias"},      {"REPORTS.MODEL", 0, "Model"},
-    {"SHIPPING.NOTICE", 96, "Local"},    {"SYSTEM.ADMIN.COMMAND", 0, "Local"},
+    {"APP.ORDERS.IN", 1250, "Local"},
+    {"APP.ORDERS.OUT", 0, "Remote"},
+    {"BILLING.REQUEST", 17, "Local"},
+    {"BILLING.REPLY", 3, "Local"},
+    {"CLUSTER.XMIT", 0, "Transmit"},
+    {"DEAD.LETTER.QUEUE", 42, "Local"},
+    {"EVENTS.QMGR", 8, "Local"},
+    {"INVENTORY.SYNC", 311, "Local"},
+    {"PAYMENTS.ALIAS", 0, "Alias"},
+    {"REPORTS.MODEL", 0, "Model"},
+    {"SHIPPING.NOTICE", 96, "Local"},
+    {"SYSTEM.ADMIN.COMMAND", 0, "Local"},
     {nullptr, 0, nullptr},
 };
 
@@ -93,8 +99,8 @@ HWND MakeList(const char* cls, const char* title, DWORD style, int id) {
 }
 
 void FillLists() {
-    const char* managers[] = {"QM.BERLIN", "QM.LISBON", "QM.OSLO", "QM.PRAGUE", "QM.TURKU",
-                              "QM.VALENCIA"};
+    const char* managers[] = {"QM.BERLIN", "QM.LISBON", "QM.OSLO",
+                              "QM.PRAGUE", "QM.TURKU",  "QM.VALENCIA"};
     for (const char* m : managers)
         SendMessageA(App.managers, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m));
     SendMessageA(App.managers, LB_SETCURSEL, 2, 0);
@@ -245,19 +251,31 @@ LRESULT CALLBACK DemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     if (App.main && CaptionTextHook(window, &App.caption, message, wParam, lParam, &result))
         return result;
     switch (message) {
-    case WM_CREATE: return OnCreate(window) ? 0 : -1;
-    case WM_SIZE: Layout(LOWORD(lParam), HIWORD(lParam)); return 0;
-    case WM_DRAWITEM: OnDrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam)); return TRUE;
-    case UM_LB_DRAWTITLE: OnDrawTitle(reinterpret_cast<DRAWITEMSTRUCT*>(lParam)); return 1;
+    case WM_CREATE:
+        return OnCreate(window) ? 0 : -1;
+    case WM_SIZE:
+        Layout(LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_DRAWITEM:
+        OnDrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    case UM_LB_DRAWTITLE:
+        OnDrawTitle(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+        return 1;
     case WM_CTLCOLORLISTBOX:
         return OnColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
-    case WM_TIMER: OnTimer(static_cast<UINT>(wParam)); return 0;
-    case WM_COMMAND: OnCommand(LOWORD(wParam)); return 0;
+    case WM_TIMER:
+        OnTimer(static_cast<UINT>(wParam));
+        return 0;
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam));
+        return 0;
     case WM_DESTROY:
         DeleteObject(App.fill);
         PostQuitMessage(0);
         return 0;
-    default: return DefWindowProcA(window, message, wParam, lParam);
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
@@ -272,8 +290,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = "TARVO_CONTROLS_DEMO";
     if (!RegisterClassA(&wc)) return 1;
-    HWND window = CreateWindowA("TARVO_CONTROLS_DEMO", "TARVO controls", WS_OVERLAPPEDWINDOW,
-                                40, 40, 900, 560, nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowA("TARVO_CONTROLS_DEMO", "TARVO controls", WS_OVERLAPPEDWINDOW, 40,
+                                40, 900, 560, nullptr, nullptr, instance, nullptr);
     if (!window) return 1;
     ShowWindow(window, show);
     UpdateWindow(window);
