@@ -178,17 +178,6 @@ HWND MYxCreateChild(const char* cls, const char* text, DWORD style, HWND parent,
 // ---------------------------------------------------------------------------------------------
 // MYTITLE
 
-int MYxFontHeight(HWND window, HFONT font) {
-    int w = 0, h = 0;
-    if (HDC dc = GetDC(window)) {
-        HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-        GetDCCharSize(dc, &w, &h);
-        if (old) SelectObject(dc, old);
-        ReleaseDC(window, dc);
-    }
-    return h;
-}
-
 void MYxSetTitleText(MYTitleBlock* t, const char* text) {
     if (t->text) CSFreeMem(t->text);
     t->text = nullptr;

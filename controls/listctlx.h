@@ -73,5 +73,8 @@ inline MYBuddyBlock* MYxBuddy(HWND window) {
 
 // The horizontal state of a list or a buddy list, for its title band.
 ScrollState* MYxHorizontalState(HWND list);
+// The line height (ascent plus descent) of a font, or of the window's default font (null), in
+// the window's device context; 0 when the window has none.
+int MYxFontHeight(HWND window, HFONT font);
 // The title band's height for its font (text height x 3 / 2).
 int MYxTitleHeight(HWND title);

@@ -413,10 +413,10 @@ int MYxIndexAt(const MYListBlock* b, int y) {
     return row + b->v.position;
 }
 
-void MYxOnButtonDown(MYListBlock* b, HWND window, bool* captured, WPARAM keys, int y) {
+void MYxOnButtonDown(MYListBlock* b, HWND window, int* captured, WPARAM keys, int y) {
     SetFocus(window);
     SetCapture(window);
-    *captured = true;
+    *captured = 1;
     MYxSelectAt(b, MYxIndexAt(b, y), static_cast<int>(keys) & (MYxKeyShift | MYxKeyCtrl), true,
                 true);
 }
@@ -478,15 +478,8 @@ void MYxSetItemHeight(MYListBlock* b, int height) {
 
 void MYxOnSetFont(MYListBlock* b, HFONT font, bool redraw) {
     b->font = font;
-    HDC dc = GetDC(b->window);
-    if (dc) {
-        HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-        int w = 0, h = 0;
-        GetDCCharSize(dc, &w, &h);
-        if (old) SelectObject(dc, old);
-        ReleaseDC(b->window, dc);
-        if (h > 0) MYxSetItemHeight(b, h);
-    }
+    int h = MYxFontHeight(b->window, font);
+    if (h > 0) MYxSetItemHeight(b, h);
     if (redraw) MYxRepaintAll(b);
 }
 
@@ -539,11 +532,7 @@ bool MYxCreateList(HWND window, const CREATESTRUCTA* cs) {
     b->height = cs->cy;
     b->h.unit = 1;
     b->h.page = static_cast<int16_t>(cs->cx > 0x7FFF ? 0x7FFF : cs->cx);
-    int w = 0, h = 0;
-    if (HDC dc = GetDC(window)) {
-        GetDCCharSize(dc, &w, &h);
-        ReleaseDC(window, dc);
-    }
+    int h = MYxFontHeight(window, nullptr); // the window's default font
     b->itemHeight = h > 0 ? h : 16;
     b->v.unit = static_cast<int16_t>(b->itemHeight);
     SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(b));
@@ -738,13 +727,11 @@ bool MYxBuddyMessage(MYBuddyBlock* bb, UINT message, WPARAM wParam, LPARAM lPara
 bool MYxBuddyInput(MYBuddyBlock* bb, UINT message, WPARAM wParam, LPARAM lParam) {
     MYListBlock* b = MYxList(bb->partner);
     int y = static_cast<short>(HIWORD(lParam));
-    bool captured = bb->captured != 0;
     switch (message) {
     case WM_KEYDOWN:
         return b && MYxOnKey(b, bb->window, wParam);
     case WM_LBUTTONDOWN:
-        if (b) MYxOnButtonDown(b, bb->window, &captured, wParam, y);
-        bb->captured = captured;
+        if (b) MYxOnButtonDown(b, bb->window, &bb->captured, wParam, y);
         return true;
     case WM_MOUSEMOVE:
         if (b && bb->captured) MYxOnDrag(b, wParam, y);
@@ -777,6 +764,17 @@ bool MYxBuddyInput(MYBuddyBlock* bb, UINT message, WPARAM wParam, LPARAM lParam)
 
 // ---------------------------------------------------------------------------------------------
 
+int MYxFontHeight(HWND window, HFONT font) {
+    int w = 0, h = 0;
+    if (HDC dc = GetDC(window)) {
+        HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+        GetDCCharSize(dc, &w, &h);
+        if (old) SelectObject(dc, old);
+        ReleaseDC(window, dc);
+    }
+    return h;
+}
+
 ScrollState* MYxHorizontalState(HWND list) {
     if (MYListBlock* b = MYxList(list)) return &b->h;
     if (MYBuddyBlock* bb = MYxBuddy(list)) return &bb->h;
@@ -794,7 +792,6 @@ LRESULT CALLBACK MYListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     LRESULT result = 0;
     if (MYxListMessage(b, message, wParam, lParam, &result)) return result;
     int y = static_cast<short>(HIWORD(lParam));
-    bool captured = b->captured != 0;
     switch (message) {
     case WM_NCDESTROY:
         SetWindowLongPtrA(window, 0, 0);
@@ -820,8 +817,7 @@ LRESULT CALLBACK MYListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         if (MYxOnKey(b, window, wParam)) return 0;
         break;
     case WM_LBUTTONDOWN:
-        MYxOnButtonDown(b, window, &captured, wParam, y);
-        b->captured = captured;
+        MYxOnButtonDown(b, window, &b->captured, wParam, y);
         return 0;
     case WM_MOUSEMOVE:
         if (b->captured) MYxOnDrag(b, wParam, y);
