@@ -138,11 +138,15 @@ static_assert(offsetof(CntField, value) == 6 && offsetof(CntField, value2) == 10
                   sizeof(CntField) == CNT_TEXT_ENTRY,
               "field entry layout");
 
-inline CntField* CntFirstField(CntLine* line) { return reinterpret_cast<CntField*>(line + 1); }
+inline CntField* CntFirstField(CntLine* line) {
+    return reinterpret_cast<CntField*>(line + 1);
+}
 inline CntField* CntNextField(CntField* field) {
     return reinterpret_cast<CntField*>(reinterpret_cast<char*>(field) + field->length);
 }
-inline int CntTextLength(const CntField* field) { return field->length - CNT_TEXT_ENTRY; }
+inline int CntTextLength(const CntField* field) {
+    return field->length - CNT_TEXT_ENTRY;
+}
 inline char* CntFieldText(CntField* field) {
     return reinterpret_cast<char*>(field) + CNT_TEXT_ENTRY;
 }
@@ -177,15 +181,14 @@ int CntInitRecord(CntLine* line, uint16_t lineFlags, uint32_t userValue);
 // Field flags with bit 0x80 make the field column-aligned.
 // length: characters of text, -1 its string length, -2 a blank followed by the text.
 int CntAddTextField(CntLine* line, CntLine** out, int fieldFlags, uint32_t value,
-                    CntCellCallback callback, const char* text, int length,
-                    const COLORREF* colour);
+                    CntCellCallback callback, const char* text, int length, const COLORREF* colour);
 int CntAddKeyField(CntLine* line, CntLine** out, int fieldFlags, uint32_t value,
                    CntCellCallback callback, const char* text, int length, const COLORREF* colour);
 int CntAddKeyFieldNoCase(CntLine* line, CntLine** out, int fieldFlags, uint32_t value,
                          CntCellCallback callback, const char* text, int length,
                          const COLORREF* colour);
-int CntAddButtonField(CntLine* line, CntLine** out, int fieldFlags, uint32_t value,
-                      uint32_t value2, CntCellCallback callback);
+int CntAddButtonField(CntLine* line, CntLine** out, int fieldFlags, uint32_t value, uint32_t value2,
+                      CntCellCallback callback);
 int CntAddExpandField(CntLine* line, CntLine** out);
 int CntAddDrawnField(CntLine* line, CntLine** out, uint32_t value, CntCellCallback callback);
 int CntAddDataField(CntLine* line, CntLine** out, uint32_t value);
@@ -193,8 +196,8 @@ int CntAddDataField(CntLine* line, CntLine** out, uint32_t value);
 // Insert a copy of the template after the given line (keyed lines: in key order) of the top
 // level or of the parent's children; the header is marked changed. 0 or 1002.
 int CntInsertRecord(const CntLine* line, CntLine* after, CntHeader* header, CntLine** out);
-int CntInsertChildRecord(const CntLine* line, CntLine* after, CntHeader* header,
-                         CntLine* parent, CntLine** out);
+int CntInsertChildRecord(const CntLine* line, CntLine* after, CntHeader* header, CntLine* parent,
+                         CntLine** out);
 
 // Carries the expanded state and the selection from an old chain to the new one.
 void CntCarryState(CntControl* control, CntLine* oldChain, CntLine* newChain);
@@ -214,7 +217,7 @@ int CntExpandCellProc(HWND list, UINT code, CntField* field, CntControl* control
 // The window
 
 constexpr uint32_t CNT_EYE_CATCHER = 0x57544E43; // "CNTW" in memory
-constexpr int CNT_MAX_DEPTH = 32;                 // one connector bit per depth
+constexpr int CNT_MAX_DEPTH = 32;                // one connector bit per depth
 
 // Own colour slots.
 enum CntColourRole {
@@ -247,9 +250,9 @@ struct CntControl {
     HBITMAP collapsedBitmap;
     HBITMAP expandedBitmap;
     HBITMAP pressedBitmap;
-    HDC dc;           // while painting and during UM_CNT_DRAW
-    CntLine* drawnLine; // during UM_CNT_DRAW
-    RECT cellRect;      // during UM_CNT_DRAW (buttons and drawn cells: the inner square)
+    HDC dc;               // while painting and during UM_CNT_DRAW
+    CntLine* drawnLine;   // during UM_CNT_DRAW
+    RECT cellRect;        // during UM_CNT_DRAW (buttons and drawn cells: the inner square)
     CntLine* pressedLine; // while set the focus does not move
     int captured;
     RECT captureRect;

@@ -116,7 +116,8 @@ bool CntDrawLine(CntControl* control, HDC dc, CntLine* line, const RECT& row, co
     HBRUSH background = control->colours[CNT_COLOUR_BACKGROUND].brush;
     if (line->indent > 0) {
         CntxFill(dc, {left, top, left + line->indent, bottom}, background);
-        if (control->options & CNT_OPTION_TREE_LINES) CntxDrawConnectors(control, dc, line, left, top);
+        if (control->options & CNT_OPTION_TREE_LINES)
+            CntxDrawConnectors(control, dc, line, left, top);
     }
     int x = left + line->indent;
     for (CntField* f = CntFirstField(line); f->type != CNT_FIELD_END; f = CntNextField(f)) {
@@ -185,10 +186,13 @@ void CntxPaintTitle(CntControl* control, HDC dc) {
         RECT frame = band;
         DrawEdge(dc, &frame, edge, BF_RECT);
     }
-    UINT align = (style & CNT_TITLE_LEFT) ? DT_LEFT : (style & CNT_TITLE_RIGHT) ? DT_RIGHT : DT_CENTER;
+    UINT align = (style & CNT_TITLE_LEFT)    ? DT_LEFT
+                 : (style & CNT_TITLE_RIGHT) ? DT_RIGHT
+                                             : DT_CENTER;
     if (control->titleText) {
         RECT text = band;
-        DrawTextA(dc, control->titleText, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | align);
+        DrawTextA(dc, control->titleText, -1, &text,
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | align);
     }
     if (style & CNT_TITLE_UNDERLINE) {
         HGDIOBJ old = SelectObject(dc, title.pen);

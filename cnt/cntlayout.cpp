@@ -100,7 +100,8 @@ void CntxCloseDepth(CntLine** lastAt, uint32_t depth, uint32_t* mask, CntLine* u
     uint32_t bit = 1u << (depth - 1);
     if (lastAt[depth]) {
         lastAt[depth]->flags |= CNT_LINE_LAST;
-        for (CntLine* l = lastAt[depth]; l && l != upTo; l = l->displayNext) l->connectors &= ~bit;
+        for (CntLine* l = lastAt[depth]; l && l != upTo; l = l->displayNext)
+            l->connectors &= ~bit;
     }
     *mask &= ~bit;
     lastAt[depth] = nullptr;
@@ -115,15 +116,18 @@ int32_t CntxNumberRows(CntControl* control, CntLine* first) {
     for (CntLine* line = first; line; line = line->displayNext) {
         uint32_t depth = line->depth;
         line->flags &= ~CNT_LINE_LAST;
-        for (uint32_t k = previous + 1; k <= depth; k++) mask |= 1u << (k - 1);
-        for (uint32_t k = previous; k > depth; k--) CntxCloseDepth(lastAt, k, &mask, line);
+        for (uint32_t k = previous + 1; k <= depth; k++)
+            mask |= 1u << (k - 1);
+        for (uint32_t k = previous; k > depth; k--)
+            CntxCloseDepth(lastAt, k, &mask, line);
         lastAt[depth] = line;
         line->row = static_cast<uint32_t>(row++);
         line->connectors = mask;
         if (line == control->selectedLine) control->selectionSeen = 1;
         previous = depth;
     }
-    for (uint32_t k = previous; k > 0; k--) CntxCloseDepth(lastAt, k, &mask, nullptr);
+    for (uint32_t k = previous; k > 0; k--)
+        CntxCloseDepth(lastAt, k, &mask, nullptr);
     return row;
 }
 
@@ -177,7 +181,8 @@ void CntAlignColumns(CntLine* chain) {
         }
         if (!more) break;
     }
-    for (CntLine* line = chain; line; line = line->next) line->width = CntxLineWidth(line);
+    for (CntLine* line = chain; line; line = line->next)
+        line->width = CntxLineWidth(line);
 }
 
 bool CntLayoutChain(CntxLayoutRun* run, CntLine* chain, bool hidden, uint32_t depth, int indent,

@@ -184,8 +184,7 @@ int CntAddTextField(CntLine* line, CntLine** out, int fieldFlags, uint32_t value
 }
 
 int CntAddKeyField(CntLine* line, CntLine** out, int fieldFlags, uint32_t value,
-                   CntCellCallback callback, const char* text, int length,
-                   const COLORREF* colour) {
+                   CntCellCallback callback, const char* text, int length, const COLORREF* colour) {
     *out = line;
     if (!line || !text) return CNT_OK;
     if (line->flags & CNT_LINE_KEYED) return CNT_HAS_KEY;
@@ -208,8 +207,8 @@ int CntAddKeyFieldNoCase(CntLine* line, CntLine** out, int fieldFlags, uint32_t 
     return rc;
 }
 
-int CntAddButtonField(CntLine* line, CntLine** out, int fieldFlags, uint32_t value,
-                      uint32_t value2, CntCellCallback callback) {
+int CntAddButtonField(CntLine* line, CntLine** out, int fieldFlags, uint32_t value, uint32_t value2,
+                      CntCellCallback callback) {
     *out = line;
     if (!line) return CNT_OK;
     return CntxAddCell(line, out, CNT_FIELD_BUTTON, fieldFlags, value, value2, callback);
@@ -249,8 +248,8 @@ int CntInsertRecord(const CntLine* line, CntLine* after, CntHeader* header, CntL
     return CntxInsert(line, after, header, &header->first, out);
 }
 
-int CntInsertChildRecord(const CntLine* line, CntLine* after, CntHeader* header,
-                         CntLine* parent, CntLine** out) {
+int CntInsertChildRecord(const CntLine* line, CntLine* after, CntHeader* header, CntLine* parent,
+                         CntLine** out) {
     if (!parent) return CNT_NO_STORAGE;
     return CntxInsert(line, after, header, &parent->child, out);
 }

@@ -109,7 +109,9 @@ void CntxUpdateScrollBars(HWND window, CntxScrollState* horizontal, CntxScrollSt
     }
 }
 
-HFONT CntxDialogFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+HFONT CntxDialogFont() {
+    return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
 
 bool CntxDrawTransparentBitmap(HDC target, int x, int y, int width, int height, HDC source,
                                int sourceWidth, int sourceHeight, COLORREF transparent) {

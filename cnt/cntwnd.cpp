@@ -140,6 +140,22 @@ void CntxSelectAt(CntControl* control, const CntxHit& hit) {
     CntMoveFocus(control, 0, 1, false, true);
 }
 
+// The block a window carries; it arrives with the creation parameters.
+CntControl* CntxAttach(HWND window, UINT message, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    return reinterpret_cast<CntControl*>(GetWindowLongPtrA(window, 0));
+}
+
+// Text set on either window becomes the title.
+LRESULT CntxOnSetText(CntControl* control, HWND window, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = DefWindowProcA(window, WM_SETTEXT, wParam, lParam);
+    CntxSetTitle(control, reinterpret_cast<const char*>(lParam));
+    return result;
+}
+
 // ---------------------------------------------------------------------------------------------
 // List window messages
 
@@ -159,6 +175,8 @@ void CntxOnListSize(CntControl* control, int width, int height) {
 }
 
 void CntxOnPaintList(CntControl* control, HWND window) {
+    // The list is laid out again while its header says it changed.
+    CntxRelayoutIfChanged(control);
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
     if (dc) CntxPaintList(control, dc, ps.rcPaint);
@@ -218,7 +236,7 @@ bool CntxOnKeyDown(CntControl* control, WPARAM key) {
     case VK_NEXT:
     case VK_HOME:
     case VK_END: {
-        WPARAM code = key == VK_PRIOR ? SB_PAGEUP
+        WPARAM code = key == VK_PRIOR  ? SB_PAGEUP
                       : key == VK_NEXT ? SB_PAGEDOWN
                       : key == VK_HOME ? SB_TOP
                                        : SB_BOTTOM;
@@ -312,11 +330,7 @@ void CntxOnCellMessage(CntControl* control, UINT message, CntField* field) {
 }
 
 LRESULT CALLBACK CntxListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* control = reinterpret_cast<CntControl*>(GetWindowLongPtrA(window, 0));
+    CntControl* control = CntxAttach(window, message, lParam);
     if (!control) return DefWindowProcA(window, message, wParam, lParam);
     int x = static_cast<short>(LOWORD(lParam));
     int y = static_cast<short>(HIWORD(lParam));
@@ -329,11 +343,8 @@ LRESULT CALLBACK CntxListProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_SETTEXT: {
-        LRESULT result = DefWindowProcA(window, message, wParam, lParam);
-        CntxSetTitle(control, reinterpret_cast<const char*>(lParam));
-        return result;
-    }
+    case WM_SETTEXT:
+        return CntxOnSetText(control, window, wParam, lParam);
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         if ((message == WM_KEYDOWN || wParam == VK_F9) && CntxOnKeyDown(control, wParam)) return 0;
@@ -365,8 +376,7 @@ LRESULT CALLBACK CntxListProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_HSCROLL:
     case WM_VSCROLL:
     case WM_MOUSEWHEEL:
-        CntxProcessScrollMsg(window, &control->hScroll, &control->vScroll, message, wParam,
-                             lParam);
+        CntxProcessScrollMsg(window, &control->hScroll, &control->vScroll, message, wParam, lParam);
         return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
@@ -398,11 +408,7 @@ void CntxOnPaintTitle(CntControl* control, HWND window) {
 }
 
 LRESULT CALLBACK CntxTitleProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* control = reinterpret_cast<CntControl*>(GetWindowLongPtrA(window, 0));
+    CntControl* control = CntxAttach(window, message, lParam);
     if (!control) return DefWindowProcA(window, message, wParam, lParam);
     switch (message) {
     case WM_SIZE:
@@ -415,11 +421,8 @@ LRESULT CALLBACK CntxTitleProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_SETTEXT: {
-        LRESULT result = DefWindowProcA(window, message, wParam, lParam);
-        CntxSetTitle(control, reinterpret_cast<const char*>(lParam));
-        return result;
-    }
+    case WM_SETTEXT:
+        return CntxOnSetText(control, window, wParam, lParam);
     case WM_SETFOCUS:
         if (control->listWindow) SetFocus(control->listWindow);
         return 0;
@@ -477,7 +480,8 @@ int CntxFieldLeft(CntLine* line, CntField* field) {
 CntLine* CntxLineAtRow(CntControl* control, int32_t row) {
     if (row < 0 || row >= control->lineCount) return nullptr;
     CntLine* line = control->firstDisplayed;
-    for (int32_t i = 0; line && i < row; i++) line = line->displayNext;
+    for (int32_t i = 0; line && i < row; i++)
+        line = line->displayNext;
     return line;
 }
 
@@ -543,7 +547,9 @@ void CntMoveFocus(CntControl* control, int vertical, int horizontal, bool wrap, 
     int target;
     if (selected && static_cast<int32_t>(selected->row) >= position &&
         static_cast<int32_t>(selected->row) < position + visible) {
-        line = vertical < 0 ? selected->displayPrev : vertical > 0 ? selected->displayNext : selected;
+        line = vertical < 0   ? selected->displayPrev
+               : vertical > 0 ? selected->displayNext
+                              : selected;
         target = control->column;
     } else if (selected) {
         int32_t last = position + (visible > 0 ? visible - 1 : 0);
@@ -626,8 +632,8 @@ HWND CntCreate(HWND parent, HBITMAP collapsed, HBITMAP expanded, HBITMAP pressed
     }
     HINSTANCE instance = GetModuleHandleA(nullptr);
     CntxCreating = control;
-    HWND title = CreateWindowExA(0, CntxTitleClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
-                                 0, 0, 0, 0, parent, nullptr, instance, control);
+    HWND title = CreateWindowExA(0, CntxTitleClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0,
+                                 0, 0, 0, parent, nullptr, instance, control);
     bool blockAlive = CntxCreating == control;
     CntxCreating = nullptr;
     if (!title) {
@@ -637,8 +643,9 @@ HWND CntCreate(HWND parent, HBITMAP collapsed, HBITMAP expanded, HBITMAP pressed
     control->titleWindow = title;
     control->measureDC = GetDC(title);
     CntMeasure(control);
-    HWND list = CreateWindowExA(0, CntxListClass, "", WS_CHILD | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
-                                0, 0, 0, 0, title, nullptr, instance, control);
+    HWND list =
+        CreateWindowExA(0, CntxListClass, "", WS_CHILD | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, 0, 0,
+                        0, 0, title, nullptr, instance, control);
     if (!list) {
         DestroyWindow(title);
         return nullptr;
@@ -712,7 +719,8 @@ int CntSetRecords(HWND container, CntHeader** oldHeader, CntHeader* newHeader) {
 }
 
 void CntRecolour(CntControl* control) {
-    for (CntColourSlot& slot : control->colours) CntRefreshSlot(&slot);
+    for (CntColourSlot& slot : control->colours)
+        CntRefreshSlot(&slot);
     for (CntColourSlot& slot : CntSharedColours)
         if (slot.variable) CntRefreshSlot(&slot);
 }

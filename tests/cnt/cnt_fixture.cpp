@@ -24,7 +24,9 @@ std::vector<UINT> Codes() {
     return codes;
 }
 
-void ClearEvents() { Events.clear(); }
+void ClearEvents() {
+    Events.clear();
+}
 
 List::List() {
     header_ = static_cast<CntHeader*>(CSGetMem(sizeof(CntHeader)));
@@ -45,7 +47,8 @@ CntLine* List::Add(CntLine* parent, const LineSpec& spec) {
     auto* line = static_cast<CntLine*>(CSGetMem(CNT_TEMPLATE_SIZE));
     CntInitRecord(line, spec.flags, spec.user);
     if (spec.expandBox) CntAddExpandField(line, &line);
-    if (spec.key) CntAddKeyField(line, &line, CNT_FIELD_FOCUSABLE, 0, nullptr, spec.key, -1, nullptr);
+    if (spec.key)
+        CntAddKeyField(line, &line, CNT_FIELD_FOCUSABLE, 0, nullptr, spec.key, -1, nullptr);
     for (const FieldSpec& f : spec.fields) {
         switch (f.type) {
         case CNT_FIELD_TEXT: {
@@ -150,7 +153,8 @@ void Container::Show(List& list) {
 
 std::vector<uint32_t> Container::Order() const {
     std::vector<uint32_t> order;
-    for (CntLine* l = control_->firstDisplayed; l; l = l->displayNext) order.push_back(l->userValue);
+    for (CntLine* l = control_->firstDisplayed; l; l = l->displayNext)
+        order.push_back(l->userValue);
     return order;
 }
 
@@ -194,7 +198,9 @@ void Container::KeyUp(WPARAM key) {
 void Container::Down(int x, int y) {
     SendMessageA(list(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
 }
-void Container::Move(int x, int y) { SendMessageA(list(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y)); }
+void Container::Move(int x, int y) {
+    SendMessageA(list(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+}
 void Container::Up(int x, int y) {
     SendMessageA(list(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
     Paint();
@@ -229,7 +235,8 @@ POINT Container::CellCentre(uint32_t user, int fieldIndex) const {
                         ? 0
                         : f->width;
         if (i == fieldIndex) {
-            int top = (static_cast<int>(line->row) - control_->vScroll.position) * control_->rowHeight;
+            int top =
+                (static_cast<int>(line->row) - control_->vScroll.position) * control_->rowHeight;
             return {x + width / 2, top + control_->rowHeight / 2};
         }
         x += width;

@@ -16,9 +16,9 @@ namespace cnttest {
 // One cell callback call.
 struct CellEvent {
     UINT code;
-    uint32_t value;     // the field's value
-    uint32_t line;      // user value of the drawn line (draw) or pressed line (others), or ~0
-    RECT rect;          // the cell rectangle (draw)
+    uint32_t value; // the field's value
+    uint32_t line;  // user value of the drawn line (draw) or pressed line (others), or ~0
+    RECT rect;      // the cell rectangle (draw)
 };
 extern std::vector<CellEvent> Events;
 int Recorder(HWND list, UINT code, CntField* field, CntControl* control);
@@ -26,8 +26,8 @@ std::vector<UINT> Codes(); // codes of the recorded events other than draws
 void ClearEvents();
 
 struct FieldSpec {
-    uint8_t type;  // CNT_FIELD_...
-    int flags;     // field flags
+    uint8_t type; // CNT_FIELD_...
+    int flags;    // field flags
     const char* text;
     uint32_t value;
     CntCellCallback callback;
@@ -42,8 +42,12 @@ inline FieldSpec Text(const char* text, int flags = CNT_FIELD_FOCUSABLE, uint32_
 inline FieldSpec Button(uint32_t value, int flags = CNT_FIELD_FOCUSABLE | CNT_FIELD_PRESSABLE) {
     return {CNT_FIELD_BUTTON, flags, nullptr, value, Recorder};
 }
-inline FieldSpec Drawn(uint32_t value) { return {CNT_FIELD_DRAWN, 0, nullptr, value, Recorder}; }
-inline FieldSpec Data(uint32_t value) { return {CNT_FIELD_DATA, 0, nullptr, value, nullptr}; }
+inline FieldSpec Drawn(uint32_t value) {
+    return {CNT_FIELD_DRAWN, 0, nullptr, value, Recorder};
+}
+inline FieldSpec Data(uint32_t value) {
+    return {CNT_FIELD_DATA, 0, nullptr, value, nullptr};
+}
 
 struct LineSpec {
     uint32_t user;
@@ -55,7 +59,7 @@ struct LineSpec {
 
 // A list the test owns; freed at the end unless handed on.
 class List {
-public:
+  public:
     List();
     ~List();
     CntHeader* header() const { return header_; }
@@ -63,7 +67,7 @@ public:
     // Appends a line after the parent's last child (top level without a parent).
     CntLine* Add(CntLine* parent, const LineSpec& spec);
 
-private:
+  private:
     CntHeader* header_;
     std::vector<std::pair<CntLine*, CntLine*>> lastChild_; // parent -> last child
     CntLine* lastTop_ = nullptr;
@@ -71,7 +75,7 @@ private:
 
 // A container in a host window, sized so that a known number of rows is visible.
 class Container {
-public:
+  public:
     explicit Container(int width = 400, int height = 300);
     ~Container();
     HWND window() const { return window_; }
@@ -101,7 +105,7 @@ public:
     POINT CellCentre(uint32_t user, int fieldIndex) const;
     COLORREF Pixel(int x, int y) const;
 
-private:
+  private:
     winharness::HostWindow host_;
     HWND window_ = nullptr;
     CntControl* control_ = nullptr;

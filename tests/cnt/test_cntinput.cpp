@@ -14,7 +14,9 @@ constexpr int Focus = CNT_FIELD_FOCUSABLE;
 // 1: [text 11, button 12, text 13]   2: [text 21, not focusable]
 // 3: [button 31, text 32]            4: [text 41]
 void FillCells(List& list) {
-    list.Add(nullptr, {1, 0, false, nullptr, {Text("aaaa", Focus, 11), Button(12), Text("cccc", Focus, 13)}});
+    list.Add(
+        nullptr,
+        {1, 0, false, nullptr, {Text("aaaa", Focus, 11), Button(12), Text("cccc", Focus, 13)}});
     list.Add(nullptr, {2, 0, false, nullptr, {Text("no focus here", 0, 21)}});
     list.Add(nullptr, {3, 0, false, nullptr, {Button(31), Text("dddddddddd", Focus, 32)}});
     list.Add(nullptr, {4, 0, false, nullptr, {Text("eeee", Focus, 41)}});
@@ -112,7 +114,8 @@ TEST(CntKeys, MovingTheFocusOutOfViewScrollsItBack) {
         list.Add(nullptr, {i, 0, false, nullptr, {Text(names[i].c_str(), Focus, i)}});
     }
     c.Show(list);
-    for (int i = 0; i < 3; i++) c.Key(VK_DOWN);
+    for (int i = 0; i < 3; i++)
+        c.Key(VK_DOWN);
     EXPECT_EQ(cb->vScroll.position, 0);
     c.Key(VK_DOWN); // row 4 below the window: becomes the last visible row
     EXPECT_EQ(c.Selection().first, 4u);
@@ -186,13 +189,14 @@ TEST(CntMouse, DraggingOffAndBackReportsEachCrossingAndNoClickOffTheCell) {
     c.Show(list);
     POINT p = c.CellCentre(1, 1);
     c.Down(p.x, p.y);
-    c.Move(p.x + 1, p.y);       // still inside: nothing
-    c.Move(p.x, p.y + 200);     // off
-    c.Move(p.x + 2, p.y - 1);   // back
+    c.Move(p.x + 1, p.y);     // still inside: nothing
+    c.Move(p.x, p.y + 200);   // off
+    c.Move(p.x + 2, p.y - 1); // back
     EXPECT_EQ(Codes(), (std::vector<UINT>{UM_CNT_PRESS, UM_CNT_RELEASE, UM_CNT_PRESS}));
-    c.Move(p.x + 300, p.y);     // off again
-    c.Up(p.x + 300, p.y);       // released off the cell
-    EXPECT_EQ(Codes(), (std::vector<UINT>{UM_CNT_PRESS, UM_CNT_RELEASE, UM_CNT_PRESS, UM_CNT_RELEASE}));
+    c.Move(p.x + 300, p.y); // off again
+    c.Up(p.x + 300, p.y);   // released off the cell
+    EXPECT_EQ(Codes(),
+              (std::vector<UINT>{UM_CNT_PRESS, UM_CNT_RELEASE, UM_CNT_PRESS, UM_CNT_RELEASE}));
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_FALSE(c.control()->captured);
 }

@@ -33,7 +33,9 @@ CntHeader* NewHeader() {
     return header;
 }
 
-std::string TextOf(CntField* field) { return std::string(CntFieldText(field), CntTextLength(field)); }
+std::string TextOf(CntField* field) {
+    return std::string(CntFieldText(field), CntTextLength(field));
+}
 
 std::vector<CntField*> Fields(CntLine* line) {
     std::vector<CntField*> fields;
@@ -49,7 +51,8 @@ std::string KeyOf(CntLine* line) {
 
 std::vector<std::string> Keys(CntLine* chain) {
     std::vector<std::string> keys;
-    for (CntLine* l = chain; l; l = l->next) keys.push_back(KeyOf(l));
+    for (CntLine* l = chain; l; l = l->next)
+        keys.push_back(KeyOf(l));
     return keys;
 }
 
@@ -59,7 +62,8 @@ CntLine* InsertKey(CntHeader* header, const std::string& key, uint32_t user = 0,
     Template t(0, user);
     if (key != "-") {
         if (noCase)
-            EXPECT_EQ(CntAddKeyFieldNoCase(t.line, &t.line, 0, 0, nullptr, key.c_str(), -1, nullptr), 0);
+            EXPECT_EQ(
+                CntAddKeyFieldNoCase(t.line, &t.line, 0, 0, nullptr, key.c_str(), -1, nullptr), 0);
         else
             EXPECT_EQ(CntAddKeyField(t.line, &t.line, 0, 0, nullptr, key.c_str(), -1, nullptr), 0);
     }
@@ -68,7 +72,9 @@ CntLine* InsertKey(CntHeader* header, const std::string& key, uint32_t user = 0,
     return inserted;
 }
 
-int Dummy(HWND, UINT, CntField*, CntControl*) { return 0; }
+int Dummy(HWND, UINT, CntField*, CntControl*) {
+    return 0;
+}
 
 TEST(CntRecords, InitialisedTemplateIsAnEmptyLineOf500Bytes) {
     Template t(CNT_LINE_HEADING, 0x42);
@@ -89,11 +95,8 @@ TEST(CntRecords, TextLengthsAndEntryLengths) {
         const char* stored;
         uint16_t entry;
     } cases[] = {
-        {"abc", -1, "abc", 27},
-        {"abc", -2, " abc", 28},
-        {"abcdef", 2, "ab", 26},
-        {"", -1, "", 24},
-        {"", -2, " ", 25},
+        {"abc", -1, "abc", 27}, {"abc", -2, " abc", 28}, {"abcdef", 2, "ab", 26},
+        {"", -1, "", 24},       {"", -2, " ", 25},
     };
     for (const Case& c : cases) {
         Template t;
@@ -273,7 +276,8 @@ TEST(CntRecords, KeysSortAscendingWithPrefixesFirstInEveryInsertionOrder) {
     std::sort(keys.begin(), keys.end());
     do {
         CntHeader* header = NewHeader();
-        for (const std::string& k : keys) InsertKey(header, k);
+        for (const std::string& k : keys)
+            InsertKey(header, k);
         EXPECT_EQ(Keys(header->first), (std::vector<std::string>{"AB", "ABC", "B"}));
         EXPECT_TRUE(header->flags & CNT_HEADER_CHANGED);
         CntFreeRecordList(header);
@@ -286,7 +290,8 @@ TEST(CntRecords, EqualKeysGoAfterAndUnkeyedLinesAtTheHead) {
     InsertKey(header, "B", 2);
     InsertKey(header, "AB", 3);
     std::vector<uint32_t> users;
-    for (CntLine* l = header->first; l; l = l->next) users.push_back(l->userValue);
+    for (CntLine* l = header->first; l; l = l->next)
+        users.push_back(l->userValue);
     EXPECT_EQ(users, (std::vector<uint32_t>{1, 3, 2}));
 
     // An unkeyed line without an after-line goes to the head, ahead of the keyed ones...
@@ -311,14 +316,16 @@ TEST(CntRecords, KeyOrderMatchesASortedArray) {
         std::vector<std::pair<std::string, uint32_t>> expected;
         for (uint32_t i = 0; i < 150; i++) {
             std::string key(1 + rng() % 3, 'a');
-            for (char& c : key) c = static_cast<char>('a' + rng() % 3);
+            for (char& c : key)
+                c = static_cast<char>('a' + rng() % 3);
             InsertKey(header, key, i);
             expected.push_back({key, i});
         }
         std::stable_sort(expected.begin(), expected.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<std::pair<std::string, uint32_t>> actual;
-        for (CntLine* l = header->first; l; l = l->next) actual.push_back({KeyOf(l), l->userValue});
+        for (CntLine* l = header->first; l; l = l->next)
+            actual.push_back({KeyOf(l), l->userValue});
         EXPECT_EQ(actual, expected);
         CntFreeRecordList(header);
     }
@@ -395,10 +402,9 @@ TEST(CntRecords, CarriedStateFollowsKeysAndUnkeyedPositions) {
                                                     {"c1", 1, true, 1},
                                                     {"c2", 1, true, 1}});
     CntHeader* newList = NewHeader();
-    std::vector<CntLine*> now = BuildList(newList, {{"B", 1, false, -1},
-                                                    {"C", 5, false, -1},
-                                                    {"D", 1, false, -1},
-                                                    {"c2", 1, false, 1}});
+    std::vector<CntLine*> now = BuildList(
+        newList,
+        {{"B", 1, false, -1}, {"C", 5, false, -1}, {"D", 1, false, -1}, {"c2", 1, false, 1}});
     CntControl control = {};
     control.selectedLine = old[4]; // c2 under C
     CntCarryState(&control, oldList->first, newList->first);

@@ -131,8 +131,10 @@ TEST(CntLayoutTest, CollapsedTreeShowsTopLevelOnlyAndExpandingShowsChildren) {
     // Lines with nothing below them are marked; so is the last line of each depth run.
     EXPECT_TRUE(c.LineOf(2)->flags & CNT_LINE_NO_DESCENDANT);
     EXPECT_FALSE(c.LineOf(3)->flags & CNT_LINE_NO_DESCENDANT);
-    for (uint32_t u : {3u, 4u, 6u, 7u}) EXPECT_TRUE(c.LineOf(u)->flags & CNT_LINE_LAST) << u;
-    for (uint32_t u : {1u, 2u, 5u}) EXPECT_FALSE(c.LineOf(u)->flags & CNT_LINE_LAST) << u;
+    for (uint32_t u : {3u, 4u, 6u, 7u})
+        EXPECT_TRUE(c.LineOf(u)->flags & CNT_LINE_LAST) << u;
+    for (uint32_t u : {1u, 2u, 5u})
+        EXPECT_FALSE(c.LineOf(u)->flags & CNT_LINE_LAST) << u;
     // Connector bits: depth 2 passes line 2 and 3 (and 4 below 3 it does not: 3 is last).
     // Connector bits: depth 2 passes line 2 only (line 3 is the last of its run, and line 4
     // lies below it); depth 1 stops at line 6, the last top-level line.
@@ -145,6 +147,23 @@ TEST(CntLayoutTest, CollapsedTreeShowsTopLevelOnlyAndExpandingShowsChildren) {
     EXPECT_EQ(c.LineOf(7)->connectors, 0x0u);
 }
 
+TEST(CntLayoutTest, LinesInsertedIntoTheShownListAppearAtTheNextPaint) {
+    Container c;
+    Tree t(false);
+    c.Show(t.list);
+    CntHeader* shown = c.control()->header;
+    auto* line = static_cast<CntLine*>(CSGetMem(CNT_TEMPLATE_SIZE));
+    CntInitRecord(line, 0, 8);
+    CntAddKeyField(line, &line, 0, 0, nullptr, "k0", -1, nullptr);
+    ASSERT_EQ(CntInsertRecord(line, nullptr, shown, nullptr), 0);
+    CSFreeMem(line);
+    EXPECT_EQ(c.Order(), (Order{1, 5, 6}));
+    InvalidateRect(c.list(), nullptr, FALSE);
+    c.Paint();
+    EXPECT_EQ(c.Order(), (Order{8, 1, 5, 6}));
+    EXPECT_FALSE(shown->flags & CNT_HEADER_CHANGED);
+}
+
 TEST(CntLayoutTest, ExpandBoxColumnShowsOnlyWhenSomeLineOfTheChainHasAChild) {
     Container c;
     List list;
@@ -153,7 +172,8 @@ TEST(CntLayoutTest, ExpandBoxColumnShowsOnlyWhenSomeLineOfTheChainHasAChild) {
     list.Add(nullptr, {3, 0, false, nullptr, {Text("gamma")}});
     c.Show(list);
     CntControl* cb = c.control();
-    for (uint32_t u : {1u, 2u, 3u}) EXPECT_TRUE(c.LineOf(u)->flags & CNT_LINE_CHAIN_BARREN) << u;
+    for (uint32_t u : {1u, 2u, 3u})
+        EXPECT_TRUE(c.LineOf(u)->flags & CNT_LINE_CHAIN_BARREN) << u;
     // No column: the text starts at the line's left edge.
     POINT alpha = c.CellCentre(1, 1);
     EXPECT_LT(alpha.x, static_cast<int>(c.LineOf(1)->width));
@@ -169,7 +189,8 @@ TEST(CntLayoutTest, ExpandBoxColumnShowsOnlyWhenSomeLineOfTheChainHasAChild) {
     ASSERT_EQ(CntSetRecords(c.window(), &old, again.release()), 0);
     CntFreeRecordList(old);
     (void)a;
-    for (uint32_t u : {1u, 2u, 3u}) EXPECT_FALSE(c.LineOf(u)->flags & CNT_LINE_CHAIN_BARREN) << u;
+    for (uint32_t u : {1u, 2u, 3u})
+        EXPECT_FALSE(c.LineOf(u)->flags & CNT_LINE_CHAIN_BARREN) << u;
     EXPECT_EQ(c.Order(), (Order{1, 2, 3})); // collapsed
     POINT text = c.CellCentre(1, 1);
     EXPECT_EQ(text.x, alpha.x + cb->indentWidth);
@@ -183,10 +204,12 @@ TEST(CntLayoutTest, HeadingsShowOnlyWithDisplayableDescendants) {
     Container c;
     List list;
     // Heading 1 holds lines of category 0x2; heading 2 holds one of 0x4. Both expanded.
-    CntLine* h1 = list.Add(nullptr, {1, CNT_LINE_HEADING | CNT_LINE_EXPANDED, true, nullptr, {Text("H1")}});
+    CntLine* h1 =
+        list.Add(nullptr, {1, CNT_LINE_HEADING | CNT_LINE_EXPANDED, true, nullptr, {Text("H1")}});
     list.Add(h1, {0x2, 0, false, nullptr, {Text("a")}});
     list.Add(h1, {0x2, 0, false, nullptr, {Text("b")}});
-    CntLine* h2 = list.Add(nullptr, {0, CNT_LINE_HEADING | CNT_LINE_EXPANDED, true, nullptr, {Text("H2")}});
+    CntLine* h2 =
+        list.Add(nullptr, {0, CNT_LINE_HEADING | CNT_LINE_EXPANDED, true, nullptr, {Text("H2")}});
     list.Add(h2, {0x4, 0, false, nullptr, {Text("c")}});
     list.Add(nullptr, {0x8, 0, false, nullptr, {Text("plain")}});
     c.Show(list);
@@ -226,7 +249,9 @@ TEST(CntLayoutTest, ColumnAlignedFieldsShareTheWidestWidthOfTheirChain) {
     Container c;
     List list;
     int col = static_cast<int8_t>(0x80 | CNT_FIELD_FOCUSABLE);
-    list.Add(nullptr, {1, 0, false, nullptr, {Text("a", col), Text("wide second column", col), Text("x", 1)}});
+    list.Add(
+        nullptr,
+        {1, 0, false, nullptr, {Text("a", col), Text("wide second column", col), Text("x", 1)}});
     list.Add(nullptr, {2, 0, false, nullptr, {Text("much wider first", col), Text("b", col)}});
     list.Add(nullptr, {3, 0, false, nullptr, {Text("no columns")}});
     c.Show(list);
@@ -279,11 +304,12 @@ void FillRows(List& list, int n) {
     names.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; i++) {
         names[static_cast<size_t>(i)] = "row " + std::to_string(i);
-        list.Add(nullptr, {static_cast<uint32_t>(i),
-                           0,
-                           false,
-                           nullptr,
-                           {Text(names[static_cast<size_t>(i)].c_str()), Drawn(static_cast<uint32_t>(i))}});
+        list.Add(nullptr,
+                 {static_cast<uint32_t>(i),
+                  0,
+                  false,
+                  nullptr,
+                  {Text(names[static_cast<size_t>(i)].c_str()), Drawn(static_cast<uint32_t>(i))}});
     }
 }
 
@@ -365,7 +391,8 @@ TEST(CntPaint, HorizontalScrollingShiftsTheRows) {
     Container c(120, 200);
     CntControl* cb = c.control();
     List list;
-    list.Add(nullptr, {1, 0, false, nullptr, {Drawn(1), Text("a rather long text that does not fit")}});
+    list.Add(nullptr,
+             {1, 0, false, nullptr, {Drawn(1), Text("a rather long text that does not fit")}});
     c.Show(list);
     ASSERT_GT(cb->hScroll.extent, 120);
     ClearEvents();
