@@ -274,7 +274,7 @@ bool CntxOnKeyDown(CntControl* control, WPARAM key) {
 
 void CntxOnButtonDown(CntControl* control, int x, int y, bool press) {
     if (control->spacePressed) return;
-    if (press) SetFocus(control->listWindow);
+    SetFocus(control->listWindow);
     if (control->pressedLine) return;
     CntxHit hit = CntxHitTest(control, x, y);
     if (!hit.line) return;
