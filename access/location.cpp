@@ -87,6 +87,18 @@ Location* LocxRingPredecessor(Location* location) {
 
 int32_t (*LocationClock)() = LocxSystemClock;
 
+void LocxMovePicture(Location* from, Location* to) {
+    // The picture position belongs to the primary location of the queue manager.
+    const uint32_t picture = LS_PIC_PLACED | LS_PIC_SAVED;
+    uint32_t carried = static_cast<uint32_t>(from->status) & picture;
+    uint32_t network = from->options & LO_NETWORK;
+    from->options &= ~LO_NETWORK;
+    LocxStatusAnd(from, ~picture);
+    to->options |= network;
+    LocxStatusOr(to, carried);
+    memcpy(to->pictureLayout, from->pictureLayout, sizeof(from->pictureLayout));
+}
+
 void LocationKey(const char* qmName, const char* monitorQueue, char key[LOC_KEY]) {
     LocxPadName(key, qmName);
     LocxPadName(key + LOC_NAME, monitorQueue);
@@ -163,17 +175,7 @@ Location* PickPrimaryLocation(Location* location) {
         if (m->status & LS_PRIMARY) previous = m;
         LocxStatusAnd(m, ~LS_PRIMARY);
     }
-    if (previous && previous != candidate) {
-        // The picture position belongs to the primary location of the queue manager.
-        const uint32_t picture = LS_PIC_PLACED | LS_PIC_SAVED;
-        uint32_t carried = static_cast<uint32_t>(previous->status) & picture;
-        uint32_t network = previous->options & LO_NETWORK;
-        previous->options &= ~LO_NETWORK;
-        LocxStatusAnd(previous, ~picture);
-        candidate->options |= network;
-        LocxStatusOr(candidate, carried);
-        memcpy(candidate->pictureLayout, previous->pictureLayout, sizeof(previous->pictureLayout));
-    }
+    if (previous && previous != candidate) LocxMovePicture(previous, candidate);
     LocxStatusOr(candidate, LS_PRIMARY);
     return candidate;
 }
@@ -388,12 +390,13 @@ void LocxCloseDialogs(Location* location) {
 }
 
 void LocxUnlinkRing(Location* location) {
-    Location* member = location->sameQmNext;
-    if (!member) return;
+    if (!location->sameQmNext) return;
     Location* before = LocxRingPredecessor(location);
     before->sameQmNext = location->sameQmNext == before ? nullptr : location->sameQmNext;
     location->sameQmNext = nullptr;
-    PickPrimaryLocation(before);
+    Location* primary = PickPrimaryLocation(before);
+    // The location leaving was the primary one: its picture position goes with the office.
+    if (location->status & LS_PRIMARY) LocxMovePicture(location, primary);
 }
 
 } // namespace

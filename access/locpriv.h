@@ -5,6 +5,8 @@
 
 void LocxStatusOr(Location* location, uint32_t bits);
 void LocxStatusAnd(Location* location, uint32_t bits);
+// Hands the picture position and LO_NETWORK from one location to another.
+void LocxMovePicture(Location* from, Location* to);
 // Runs the check of one location at once, on the GUI thread only, outside the counts.
 void LocxCheckNow(Location* location);
 // True while the location's put thread, reply reader or an event reader runs.

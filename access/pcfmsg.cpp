@@ -329,6 +329,8 @@ void PCFMsgNext(PCFMsgCursor* cursor, int32_t* count, int32_t* length, int32_t* 
     const char* p = cursor->message + cursor->position;
     PCFxParm parm;
     int32_t rc = PCFxCheckParm(p, int64_t(cursor->size) - cursor->position, &parm);
+    // Byte strings are located by PCFMsgFind only; the reader stops at them.
+    if (!rc && parm.type == PCF_BYTE_STRING) rc = JXRCCF_CFH_TYPE_ERROR;
     if (rc) {
         PCFxFail(compCode, reason, rc);
         return;
