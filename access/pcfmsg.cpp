@@ -252,15 +252,21 @@ void* PCFMsgAdd(PCFMsgCursor* cursor, int32_t type, int32_t parameterId, const v
     char* valueAt = p;
     PCFxPut(p, writtenType);
     if (type != PCF_MARKER) {
-        memset(p + 4, 0, static_cast<size_t>(room - 4)); // pad bytes are written as zeros
         PCFxPut(p + 4, static_cast<int32_t>(room));
         PCFxPut(p + 8, parameterId);
         switch (type) {
-        case PCF_INTEGER:
-            valueAt = p + 12;
-            break;
+        case PCF_INTEGER: {
+            // The commonest parameter: its one word is copied without a library call.
+            int32_t v = 0;
+            if (value) memcpy(&v, value, 4);
+            PCFxPut(p + 12, v);
+            cursor->position += 16;
+            PCFxHeader(cursor)->parameterCount++;
+            return p + 12;
+        }
         case PCF_STRING:
         case PCF_BYTE_FIELD:
+            PCFxPut(p + 12, 0); // coded character set id
             PCFxPut(p + 16, static_cast<int32_t>(copy));
             valueAt = p + 20;
             break;
@@ -269,12 +275,16 @@ void* PCFMsgAdd(PCFMsgCursor* cursor, int32_t type, int32_t parameterId, const v
             valueAt = p + 16;
             break;
         default:
+            PCFxPut(p + 12, 0);
             PCFxPut(p + 16, count);
             PCFxPut(p + 20, stringLength);
             valueAt = p + 24;
             break;
         }
-        if (value && copy) memcpy(valueAt, value, static_cast<size_t>(copy));
+        // Values not given are left zero for the caller to fill; pad bytes are written as zeros.
+        size_t given = value ? static_cast<size_t>(copy) : 0;
+        if (given) memcpy(valueAt, value, given);
+        for (char *q = valueAt + given, *end = p + room; q < end; q++) *q = 0;
     }
     cursor->position += static_cast<int32_t>(room);
     PCFxHeader(cursor)->parameterCount++;
