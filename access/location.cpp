@@ -22,7 +22,9 @@ LocationCheckCounts CheckCounts = {0, 0, 0, 0, 0, {0}, 0, 0, 1};
 
 namespace {
 
-int32_t LocxSystemClock() { return static_cast<int32_t>(time(nullptr)); }
+int32_t LocxSystemClock() {
+    return static_cast<int32_t>(time(nullptr));
+}
 
 // Copies at most 48 characters of name into a zeroed 49-byte block.
 void LocxPadName(char* block, const char* name) {
@@ -79,7 +81,8 @@ void LocxRunTemplate(Location* location, const char* commandTemplate) {
 // The location whose ring member points to location (location itself when it is alone).
 Location* LocxRingPredecessor(Location* location) {
     Location* m = location;
-    while (m->sameQmNext && m->sameQmNext != location) m = m->sameQmNext;
+    while (m->sameQmNext && m->sameQmNext != location)
+        m = m->sameQmNext;
     return m;
 }
 
@@ -126,7 +129,7 @@ Location* AddLocation(Location* tmpl) {
     LocxNormaliseName(tmpl->monitorQueue);
     LocxSetDefault(tmpl->monitorQueue, "TARVO");
     LocxSetDefault(tmpl->commandQueue, (tmpl->options & LO_XRS) ? "SYSTEM.COMMAND.INPUT"
-                                                                 : "SYSTEM.ADMIN.COMMAND.QUEUE");
+                                                                : "SYSTEM.ADMIN.COMMAND.QUEUE");
     tmpl->putHconn = -1;
     tmpl->getHconn = -1;
     tmpl->replyHobj = -1;
@@ -333,7 +336,9 @@ int TestCapability(uint32_t haveLow, uint32_t haveHigh, uint32_t wantLow, uint32
 
 namespace {
 
-void LocxFreeQueue(CSTreeNode* node, void*) { NetQueueDelete(reinterpret_cast<NetQueue*>(node), 1); }
+void LocxFreeQueue(CSTreeNode* node, void*) {
+    NetQueueDelete(reinterpret_cast<NetQueue*>(node), 1);
+}
 void LocxFreeChannel(CSTreeNode* node, void*) {
     NetChannelDelete(reinterpret_cast<NetChannel*>(node), 1);
 }
@@ -413,8 +418,10 @@ void LocxStopThreads(Location* location) {
         auto* queue = reinterpret_cast<EventQueue*>(n);
         if (queue->state != 0) StopEventThread(location, queue);
     }
-    if (location->putState) EndPutThread(location);
-    else if (location->getState & LT_RUNNING) EndGetThread(location);
+    if (location->putState)
+        EndPutThread(location);
+    else if (location->getState & LT_RUNNING)
+        EndGetThread(location);
 }
 
 void LocxFreeLocation(Location* location, bool keepNode) {
@@ -428,16 +435,20 @@ void LocxFreeLocation(Location* location, bool keepNode) {
     CSLock(CS_LOCK_REPLIES);
     FreeLocationRequests(location);
     CSUnlock(CS_LOCK_REPLIES);
-    if (ViewOptions & 0x1) TreeRemoveLocation(location);
-    else if (location->status & LS_IN_LIST) ListRemoveLocation(location);
+    if (ViewOptions & 0x1)
+        TreeRemoveLocation(location);
+    else if (location->status & LS_IN_LIST)
+        ListRemoveLocation(location);
     if (location->settingsWindow) DestroyWindow(location->settingsWindow);
     if (location->talkWindow) DestroyWindow(location->talkWindow);
     location->settingsWindow = nullptr;
     location->talkWindow = nullptr;
     if (location->clientChannel) {
         DialogTemplate* channelTemplate = PCFFindDefByTitle("Client Channel Definition");
-        if (channelTemplate) PCFFreeData(channelTemplate, location->clientChannel, 1);
-        else CSFreeMem(location->clientChannel);
+        if (channelTemplate)
+            PCFFreeData(channelTemplate, location->clientChannel, 1);
+        else
+            CSFreeMem(location->clientChannel);
         location->clientChannel = nullptr;
     }
     LocxFreeText(&location->lastError, false);
@@ -450,7 +461,8 @@ void LocxFreeLocation(Location* location, bool keepNode) {
     if (location->replyBuffer) CSFreeMem(location->replyBuffer);
     location->replyBuffer = nullptr;
     if (location->putRequests.semaphore) CSSemQueueTerm(&location->putRequests);
-    for (CSList& list : location->defaultObjects) CSListFree(&list);
+    for (CSList& list : location->defaultObjects)
+        CSListFree(&list);
     CSListFree(&location->scriptHistory);
     CSStrRelease(location->repository);
     CSStrRelease(location->networkNames);

@@ -10,11 +10,11 @@
 #include "cslist.h"
 #include "cstree.h"
 
-struct ObjectRecord;   // the client channel definition record (object dialogs)
+struct ObjectRecord;    // the client channel definition record (object dialogs)
 struct OpenHandleCache; // the open object handles of one connection
-struct ViewGroup;      // the location's group item in the tree view
+struct ViewGroup;       // the location's group item in the tree view
 
-constexpr size_t LOC_NAME = 49;     // a 48-character name and its terminator
+constexpr size_t LOC_NAME = 49; // a 48-character name and its terminator
 constexpr size_t LOC_KEY = 2 * LOC_NAME;
 
 // Status word bits.
@@ -118,7 +118,7 @@ struct Location {
     char brokerQueue[LOC_NAME];
 
     // State words.
-    volatile LONG status; // LS_ bits; changed only through SetLocationStatus (see there)
+    volatile LONG status;  // LS_ bits; changed only through SetLocationStatus (see there)
     uint32_t displayFlags; // 0x1 information outdated, 0x2 redisplay
     uint32_t infoState;
     uint32_t options; // LO_ bits
@@ -153,7 +153,7 @@ struct Location {
     int32_t pollRounds;
     char lastPutUserId[13];
     DWORD getThreadId;
-    int32_t getHconn; // -1 when not connected
+    int32_t getHconn;  // -1 when not connected
     int32_t replyHobj; // -1 when not open
     volatile uint16_t getState;
     char* replyBuffer;

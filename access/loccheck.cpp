@@ -16,7 +16,9 @@ namespace {
 // does not start a second one.
 Location* LocxChecking = nullptr;
 
-bool LocxOnGuiThread() { return GuiThreadId == 0 || GetCurrentThreadId() == GuiThreadId; }
+bool LocxOnGuiThread() {
+    return GuiThreadId == 0 || GetCurrentThreadId() == GuiThreadId;
+}
 
 // Whether the automatic channel status refresh applies to the location, by "chstype".
 bool LocxChannelStatusDue(const Location* location) {
@@ -58,8 +60,8 @@ void LocxCheckWork(Location* location, bool checkNow) {
         RefreshLocationInfo(location, 4, 1);
         location->chStatusTime = CheckTime;
     }
-    if ((location->options & LO_AUTO_CONNECT) && !location->viaName[0] &&
-        location->putState == 0 && CheckTime >= location->connectTime + Profile.autod) {
+    if ((location->options & LO_AUTO_CONNECT) && !location->viaName[0] && location->putState == 0 &&
+        CheckTime >= location->connectTime + Profile.autod) {
         StartPutThread(location);
     }
     if ((location->defaultsState & 0x1) && CheckTime - location->defaultsStart > 30) {

@@ -30,10 +30,10 @@ constexpr int IDI_MAIN_ERROR = 4; // the main window's icon while locations fail
 
 // The profile values the location code reads.
 struct ProfileValues {
-    int32_t objo;   // seconds after which a location's information counts as outdated
-    int32_t objr;   // automatic object refresh interval
-    int32_t objrty; // automatic object refresh retry interval
-    int32_t autod;  // auto connect delay
+    int32_t objo;    // seconds after which a location's information counts as outdated
+    int32_t objr;    // automatic object refresh interval
+    int32_t objrty;  // automatic object refresh retry interval
+    int32_t autod;   // auto connect delay
     int16_t chsrate; // automatic channel status rate
     int16_t chstype; // automatic channel status mode, 0 to 4
     AuthorityMask defaultAuthority; // the mask a location without its own gets

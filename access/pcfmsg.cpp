@@ -17,9 +17,13 @@ inline int32_t PCFxGet(const char* p) {
     memcpy(&v, p, 4);
     return v;
 }
-inline void PCFxPut(char* p, int32_t v) { memcpy(p, &v, 4); }
+inline void PCFxPut(char* p, int32_t v) {
+    memcpy(p, &v, 4);
+}
 
-inline int64_t PCFxRound4(int64_t n) { return (n + 3) & ~int64_t(3); }
+inline int64_t PCFxRound4(int64_t n) {
+    return (n + 3) & ~int64_t(3);
+}
 
 void PCFxFail(int32_t* compCode, int32_t* reason, int32_t code) {
     *compCode = JXCC_FAILED;
@@ -181,8 +185,8 @@ void* PCFMsgAdd(PCFMsgCursor* cursor, int32_t type, int32_t parameterId, const v
                 int32_t length, int32_t stringLength, int32_t* compCode, int32_t* reason) {
     *compCode = JXCC_OK;
     *reason = JXRC_NONE;
-    int64_t room = 0;    // the structure length
-    int64_t copy = 0;    // value bytes copied (or cleared)
+    int64_t room = 0; // the structure length
+    int64_t copy = 0; // value bytes copied (or cleared)
     int32_t count = 0;
     int32_t writtenType = type;
     switch (type) {
@@ -284,7 +288,8 @@ void* PCFMsgAdd(PCFMsgCursor* cursor, int32_t type, int32_t parameterId, const v
         // Values not given are left zero for the caller to fill; pad bytes are written as zeros.
         size_t given = value ? static_cast<size_t>(copy) : 0;
         if (given) memcpy(valueAt, value, given);
-        for (char *q = valueAt + given, *end = p + room; q < end; q++) *q = 0;
+        for (char *q = valueAt + given, *end = p + room; q < end; q++)
+            *q = 0;
     }
     cursor->position += static_cast<int32_t>(room);
     PCFxHeader(cursor)->parameterCount++;

@@ -7,12 +7,12 @@
 
 // The fixed header of every command message (all fields 32-bit, native byte order).
 struct PCFHeader {
-    int32_t type;           // 1 command, 2 response
-    int32_t strucLength;    // 36
-    int32_t version;        // 1
-    int32_t command;        // command code
-    int32_t msgSeqNumber;   // 1 when built here
-    int32_t control;        // 1 last message of a reply set, 0 more follow
+    int32_t type;         // 1 command, 2 response
+    int32_t strucLength;  // 36
+    int32_t version;      // 1
+    int32_t command;      // command code
+    int32_t msgSeqNumber; // 1 when built here
+    int32_t control;      // 1 last message of a reply set, 0 more follow
     int32_t compCode;
     int32_t reason;
     int32_t parameterCount; // parameter structures that follow
@@ -28,15 +28,15 @@ enum PCFParmType : int32_t {
     PCF_STRING = 4,
     PCF_INTEGER_LIST = 5,
     PCF_STRING_LIST = 6,
-    PCF_BYTE_STRING = 9,      // read only
-    PCF_MARKER = 1000,        // one word, separates objects in the system's own replies
-    PCF_BYTE_FIELD = 1001,    // laid out as a string; raw bytes in the system's own requests
+    PCF_BYTE_STRING = 9,       // read only
+    PCF_MARKER = 1000,         // one word, separates objects in the system's own replies
+    PCF_BYTE_FIELD = 1001,     // laid out as a string; raw bytes in the system's own requests
     PCF_STRING_LIST_ALT = 1002 // read as a string list; written as type 6
 };
 
 // Length arguments of PCFMsgAdd for strings and byte fields.
-constexpr int32_t PCF_LEN_TO_NUL = -1;      // up to the terminating NUL
-constexpr int32_t PCF_LEN_WITH_NUL = -2;    // the terminating NUL included
+constexpr int32_t PCF_LEN_TO_NUL = -1;   // up to the terminating NUL
+constexpr int32_t PCF_LEN_WITH_NUL = -2; // the terminating NUL included
 
 // The system's own reason beside the middleware's: the reader has no parameter left.
 constexpr int32_t PCF_RC_NO_MORE_PARMS = 10000;
@@ -44,13 +44,13 @@ constexpr int32_t PCF_RC_NO_MORE_PARMS = 10000;
 // One cursor per message being built or read. The buffer belongs to the owner (freed with
 // CSFreeMem); the cursor only refers to it.
 struct PCFMsgCursor {
-    char eyeCatcher[4];  // "JXPP"
-    char* message;       // the buffer, header first
-    void** ownerSlot;    // the caller's variable holding the buffer, updated when it moves
-    int32_t growable;    // non-zero when the buffer may be reallocated
-    int32_t position;    // offset of the next structure
-    int32_t size;        // bytes available; for a reader the message length
-    int32_t reserve;     // extra bytes taken beyond the size whenever the buffer grows
+    char eyeCatcher[4]; // "JXPP"
+    char* message;      // the buffer, header first
+    void** ownerSlot;   // the caller's variable holding the buffer, updated when it moves
+    int32_t growable;   // non-zero when the buffer may be reallocated
+    int32_t position;   // offset of the next structure
+    int32_t size;       // bytes available; for a reader the message length
+    int32_t reserve;    // extra bytes taken beyond the size whenever the buffer grows
     // Reader state: the parameters still to be read. It lives here, not in the message, so
     // that a message can be read any number of times. countTaken is 0 until the first
     // PCFMsgNext takes the header's count (a cursor set up by hand, zero-filled, works).

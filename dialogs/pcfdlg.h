@@ -29,23 +29,23 @@ struct FilterProgram;
 
 // User window messages of the object dialogs.
 constexpr UINT UM_PCF_REPLY = 10002;
-constexpr UINT UM_PCF_UPDATE_LIST = 10003;   // wParam the side, lParam the new ListArea
+constexpr UINT UM_PCF_UPDATE_LIST = 10003; // wParam the side, lParam the new ListArea
 constexpr UINT UM_PCF_UPDATE_DIALOG = 10004;
-constexpr UINT UM_PCF_SET_TITLE = 10005;     // lParam a heap copy of the extra text
-constexpr UINT UM_PCF_SET_STATUS = 10006;    // wParam the level, lParam a heap copy
+constexpr UINT UM_PCF_SET_TITLE = 10005;  // lParam a heap copy of the extra text
+constexpr UINT UM_PCF_SET_STATUS = 10006; // wParam the level, lParam a heap copy
 constexpr UINT UM_FIELD_RECHECK = 10007;
 constexpr UINT UM_PCF_LEVEL_CHANGED = 10008; // the location's platform/level mask changed
 constexpr UINT UM_PCF_RECALC_SIZES = 11345;
-constexpr UINT UM_FILTER_CHANGED = 11346;    // lParam the filter's name
+constexpr UINT UM_FILTER_CHANGED = 11346; // lParam the filter's name
 constexpr UINT UM_FILTER_SELECT = 11347;
 constexpr UINT UM_PCF_SYNC_CLOSED = 11350;
 
 // One queue manager side of a dialog.
 struct DialogSide {
-    DialogSide* next;        // link in the dialog's chain of sides
-    Location* location;      // null for dialogs that need none
-    uint32_t mask[2];        // platform/level mask, low word first
-    uint32_t sideFlags;      // 0x1 ticked, 0x4 list request under way, 0x8 default action due
+    DialogSide* next;   // link in the dialog's chain of sides
+    Location* location; // null for dialogs that need none
+    uint32_t mask[2];   // platform/level mask, low word first
+    uint32_t sideFlags; // 0x1 ticked, 0x4 list request under way, 0x8 default action due
     int32_t defaultActionTime;
     uint16_t requestSequence;  // advanced by PCFDoCommand for every request
     uint16_t answeredSequence; // the request whose replies were complete last

@@ -33,9 +33,9 @@ struct EventQueue {
 // One event definition: the data of a 192-byte entry of its queue's definitions list (the
 // fields the configuration writer reads; the event monitoring's entry holds more behind them).
 struct EventDef {
-    char key[8];         // the priority as "%8.8d"
+    char key[8]; // the priority as "%8.8d"
     int32_t priority;
-    int32_t eventType;   // 100005 is a queue's default definition
+    int32_t eventType; // 100005 is a queue's default definition
     CSString filter;
     FilterProgram* filterProgram;
     CSString command;
@@ -50,14 +50,14 @@ struct EventDef {
 
 // The request record that EventAdd takes and that the event request commands fill.
 struct EventDefRequest {
-    int32_t priority;    // MYIA_EVENT_PRIORITY 10075, the sort key
-    int32_t eventType;   // MYIA_EVENT_TYPE 10064
-    char filter[200];    // MYCA_EVENT_FILTER 10065
-    char command[200];   // MYCA_EVENT_COMMAND 10067
-    char logFile[260];   // MYCA_EVENT_LOGFILE 10068
-    char logLine[200];   // MYCA_EVENT_LOGLINE 10069
-    char requeue[50];    // MYCA_EVENT_REQUEUE 10070
-    int32_t logEvent;    // MYIA_EVENT_LOGEVENT 10071
+    int32_t priority;        // MYIA_EVENT_PRIORITY 10075, the sort key
+    int32_t eventType;       // MYIA_EVENT_TYPE 10064
+    char filter[200];        // MYCA_EVENT_FILTER 10065
+    char command[200];       // MYCA_EVENT_COMMAND 10067
+    char logFile[260];       // MYCA_EVENT_LOGFILE 10068
+    char logLine[200];       // MYCA_EVENT_LOGLINE 10069
+    char requeue[50];        // MYCA_EVENT_REQUEUE 10070
+    int32_t logEvent;        // MYIA_EVENT_LOGEVENT 10071
     int32_t consolePriority; // MYIA_CSL_PRIORITY 10085
     int32_t consoleType;     // MYIA_EV_CSL_TYPE 10091
     int32_t reserved;        // left 0 by the configuration reader

@@ -28,7 +28,9 @@ void Record(const char* name, const Location* location, const std::string& detai
 }
 
 // Cache entries are plain tree nodes here.
-void FreeNodes(CSTreeNode* node, void*) { (void)node; }
+void FreeNodes(CSTreeNode* node, void*) {
+    (void)node;
+}
 
 } // namespace
 
@@ -36,9 +38,12 @@ void FakeReset() {
     FakeCalls.clear();
     Fakes = FakeSwitches();
     int keep = 1;
-    CSTreeWalk(LocationTree, [](CSTreeNode* n, void* k) {
-        DeleteLocation(reinterpret_cast<Location*>(n), static_cast<int*>(k));
-    }, &keep);
+    CSTreeWalk(
+        LocationTree,
+        [](CSTreeNode* n, void* k) {
+            DeleteLocation(reinterpret_cast<Location*>(n), static_cast<int*>(k));
+        },
+        &keep);
     CSTreeFree(&LocationTree, FreeNodes, nullptr);
     FakeCalls.clear();
     CheckTime = 0;
@@ -154,7 +159,9 @@ void FreeLocationRequests(Location* location) {
     Record("FreeLocationRequests", location, std::to_string(CSLockDepth(CS_LOCK_REPLIES)));
 }
 
-void NetQueueDelete(NetQueue*, int treeFree) { Record("NetQueueDelete", nullptr, std::to_string(treeFree)); }
+void NetQueueDelete(NetQueue*, int treeFree) {
+    Record("NetQueueDelete", nullptr, std::to_string(treeFree));
+}
 void NetChannelDelete(NetChannel*, int treeFree) {
     Record("NetChannelDelete", nullptr, std::to_string(treeFree));
 }
@@ -198,4 +205,6 @@ int StopEventThread(Location* location, EventQueue* queue) {
     Record("StopEventThread", location, queue->name);
     return 0;
 }
-void AutoExportSetNextTime(Location* location) { Record("AutoExportSetNextTime", location); }
+void AutoExportSetNextTime(Location* location) {
+    Record("AutoExportSetNextTime", location);
+}

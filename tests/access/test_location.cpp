@@ -17,7 +17,9 @@
 namespace {
 
 int32_t TestNow = 1000000;
-int32_t TestClock() { return TestNow; }
+int32_t TestClock() {
+    return TestNow;
+}
 
 // A window that collects what is posted to it and, as an object dialog does, unlinks its
 // record from the open dialog list when it closes.
@@ -57,12 +59,13 @@ HWND MakeRecorder(DialogWords* dialog = nullptr) {
 int TakePosted(HWND window, UINT message) {
     MSG msg;
     int n = 0;
-    while (PeekMessageA(&msg, window, message, message, PM_REMOVE)) n++;
+    while (PeekMessageA(&msg, window, message, message, PM_REMOVE))
+        n++;
     return n;
 }
 
 class LocationTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         FakeReset();
         TestNow = 1000000;
@@ -85,12 +88,17 @@ protected:
     CSMemStatsRec before{};
 };
 
-void SetBits(Location* l, uint32_t bits) { InterlockedOr(&l->status, static_cast<LONG>(bits)); }
-void ClearBits(Location* l, uint32_t bits) { InterlockedAnd(&l->status, ~static_cast<LONG>(bits)); }
+void SetBits(Location* l, uint32_t bits) {
+    InterlockedOr(&l->status, static_cast<LONG>(bits));
+}
+void ClearBits(Location* l, uint32_t bits) {
+    InterlockedAnd(&l->status, ~static_cast<LONG>(bits));
+}
 
 std::vector<Location*> Ring(Location* start) {
     std::vector<Location*> members{start};
-    for (Location* m = start->sameQmNext; m && m != start; m = m->sameQmNext) members.push_back(m);
+    for (Location* m = start->sameQmNext; m && m != start; m = m->sameQmNext)
+        members.push_back(m);
     return members;
 }
 
@@ -150,7 +158,8 @@ TEST_F(LocationTest, DuplicateKeyChangesNothing) {
 
 TEST_F(LocationTest, FindQueueManagerAnswersTheFirstInKeyOrder) {
     const char* monitors[] = {"M5", "M2", "M9", "M1", "M7", "M3"};
-    for (const char* m : monitors) Add("QMX", m);
+    for (const char* m : monitors)
+        Add("QMX", m);
     Add("QMW", "M0");
     Add("QMY", "M0");
     EXPECT_STREQ(FindQueueManager("QMX")->monitorQueue, "M1");
@@ -432,18 +441,18 @@ TEST_F(LocationTest, LevelMaskTable) {
     const Row rows[] = {
         {3, 701, 600, false, true, false,
          0x4014E00 | 0x6 | 0x39 | 0xC0 | 0x1C0000 | 0x800000 | 0x8000, 0, 600},
-        {3, 701, 600, false, false, false, 0x4014E00 | 0x6 | 0x39 | 0xC0 | 0x1C0000 | 0x800000,
-         0, 600},
+        {3, 701, 600, false, false, false, 0x4014E00 | 0x6 | 0x39 | 0xC0 | 0x1C0000 | 0x800000, 0,
+         600},
         {11, 710, 0, false, true, false,
-         0x4414E00 | 0x6 | 0x39 | 0xC0 | 0x1C0000 | 0x800000 | 0x8000000 | 0xF0000000 | 0x8000,
-         1, 710},
+         0x4414E00 | 0x6 | 0x39 | 0xC0 | 0x1C0000 | 0x800000 | 0x8000000 | 0xF0000000 | 0x8000, 1,
+         710},
         {2, 200, 0, false, true, true, 0x4014E00 | 0x2000000 | 0x8000, 0, 200},
         {4, 500, 0, false, true, false, 0x5010C00 | 0x8000, 0, 500},
         {4, 510, 0, false, true, false, 0x5010EFF | 0x8000, 0, 510},
         {1, 100, 0, false, true, false, 0x20144 | 0x8000, 0, 100},
         {1, 114, 0, false, true, false, 0x20044 | 0x600 | 0x8000, 0, 114},
-        {1, 220, 0, true, true, false, 0x20044 | 0x600 | 0x20 | 0x4000088 | 0x5800 | 0x2000 | 0x8000,
-         0, 220},
+        {1, 220, 0, true, true, false,
+         0x20044 | 0x600 | 0x20 | 0x4000088 | 0x5800 | 0x2000 | 0x8000, 0, 220},
         {1, 710, 0, false, true, false,
          0x20044 | 0x600 | 0x20 | 0x4000088 | 0x5800 | 0x40000 | 0x40380001 | 0x20800002 |
              0x8000000 | 0x10000000 | 0x8000,
@@ -521,8 +530,7 @@ TEST(LocationCapability, BothWordsAreTested) {
     };
     for (const Row& r : rows)
         EXPECT_EQ(TestCapability(r.haveLow, r.haveHigh, r.wantLow, r.wantHigh), r.result)
-            << std::hex << r.haveLow << " " << r.haveHigh << " " << r.wantLow << " "
-            << r.wantHigh;
+            << std::hex << r.haveLow << " " << r.haveHigh << " " << r.wantLow << " " << r.wantHigh;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -688,7 +696,7 @@ TEST_F(LocationTest, ObjectRefreshOutdatedInformationAndDefaultsTimeout) {
     EXPECT_TRUE(CheckCounts.networkRepaint);
     EXPECT_EQ(FakeCount("RefreshLocationInfo(QM2,7"), 0) << "commands are off";
 
-    TestNow += 101; // 200 seconds since the last information
+    TestNow += 101;      // 200 seconds since the last information
     a->infoState = 0x10; // only channel status outstanding
     CheckLocations(0);
     EXPECT_EQ(FakeCount("RefreshLocationInfo(QM1,7,1)"), 1);

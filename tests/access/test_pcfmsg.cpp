@@ -29,7 +29,8 @@ struct Layout {
         return *this;
     }
     Layout& pad() {
-        while (bytes.size() % 4) bytes.push_back(0);
+        while (bytes.size() % 4)
+            bytes.push_back(0);
         return *this;
     }
 };
@@ -46,7 +47,7 @@ Bytes Message(int32_t count, const Bytes& body, int32_t command = 13) {
 // Copies bytes to the end of a readable page followed by an inaccessible one, so that any
 // read past the message faults.
 class GuardedCopy {
-public:
+  public:
     explicit GuardedCopy(const Bytes& bytes) {
         SYSTEM_INFO info;
         GetSystemInfo(&info);
@@ -63,7 +64,7 @@ public:
     uint8_t* data;
     int32_t length;
 
-private:
+  private:
     uint8_t* base;
     size_t page;
 };
@@ -98,7 +99,7 @@ std::vector<Parm> ReadAll(const void* message, int32_t length, int limit = 100) 
 }
 
 class PCFMsgTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { before = CSGetMemStats(); }
     void TearDown() override {
         if (buffer) CSFreeMem(buffer);
@@ -350,10 +351,8 @@ TEST(PCFMsgReader, HandSetCursorTakesTheCountFromTheHeader) {
 }
 
 TEST(PCFMsgReader, ByteStringsAreFoundButNotRead) {
-    Bytes body = Layout()
-                     .w(9).w(24).w(7006).w(5).t("\x10\x11\x12\x13\x14").pad()
-                     .w(3).w(16).w(1).w(4)
-                     .bytes;
+    Bytes body =
+        Layout().w(9).w(24).w(7006).w(5).t("\x10\x11\x12\x13\x14").pad().w(3).w(16).w(1).w(4).bytes;
     GuardedCopy m(Message(2, body));
     int32_t* lengthField = nullptr;
     int32_t length = 0;
@@ -371,9 +370,19 @@ TEST(PCFMsgReader, ByteStringsAreFoundButNotRead) {
 
 TEST(PCFMsgReader, FindStopsAtAStructureItCannotLayOut) {
     Bytes body = Layout()
-                     .w(3).w(16).w(1).w(10)
-                     .w(7).w(20).w(2).w(3).w(9) // an integer filter
-                     .w(3).w(16).w(3).w(30)
+                     .w(3)
+                     .w(16)
+                     .w(1)
+                     .w(10)
+                     .w(7)
+                     .w(20)
+                     .w(2)
+                     .w(3)
+                     .w(9) // an integer filter
+                     .w(3)
+                     .w(16)
+                     .w(3)
+                     .w(30)
                      .bytes;
     GuardedCopy m(Message(3, body));
     int32_t length;
@@ -402,16 +411,16 @@ TEST(PCFMsgReader, MalformedMessagesAreRefusedWithAReason) {
          JXRCCF_STRUC_LENGTH_ERROR},
         {"truncated fixed part", 1, Layout().w(5).w(16).bytes, 0, JXRCCF_STRUC_LENGTH_ERROR},
         {"lone type word", 1, Layout().w(4).bytes, 0, JXRCCF_STRUC_LENGTH_ERROR},
-        {"string longer than its structure", 1,
-         Layout().w(4).w(24).w(1).w(0).w(5).t("ABCD").bytes, 0, JXRCCF_STRING_LENGTH_ERROR},
+        {"string longer than its structure", 1, Layout().w(4).w(24).w(1).w(0).w(5).t("ABCD").bytes,
+         0, JXRCCF_STRING_LENGTH_ERROR},
         {"negative string length", 1, Layout().w(4).w(24).w(1).w(0).w(-1).t("ABCD").bytes, 0,
          JXRCCF_STRING_LENGTH_ERROR},
         {"list count past its room", 1, Layout().w(5).w(20).w(1).w(2).w(1).bytes, 0,
          JXRCCF_LIST_COUNT_ERROR},
         {"negative list count", 1, Layout().w(5).w(16).w(1).w(-1).bytes, 0,
          JXRCCF_LIST_COUNT_ERROR},
-        {"string list past its room", 1, Layout().w(6).w(28).w(1).w(0).w(2).w(4).t("ABCD").bytes,
-         0, JXRCCF_LIST_COUNT_ERROR},
+        {"string list past its room", 1, Layout().w(6).w(28).w(1).w(0).w(2).w(4).t("ABCD").bytes, 0,
+         JXRCCF_LIST_COUNT_ERROR},
         {"string list count times length overflows", 1,
          Layout().w(6).w(28).w(1).w(0).w(0x10000).w(0x10000).t("ABCD").bytes, 0,
          JXRCCF_LIST_COUNT_ERROR},
@@ -424,7 +433,8 @@ TEST(PCFMsgReader, MalformedMessagesAreRefusedWithAReason) {
         GuardedCopy m(Message(r.count, r.body));
         auto p = ReadAll(m.data, m.length);
         ASSERT_EQ(p.size(), r.goodBefore + 1);
-        for (size_t i = 0; i < r.goodBefore; i++) EXPECT_EQ(p[i].cc, JXCC_OK);
+        for (size_t i = 0; i < r.goodBefore; i++)
+            EXPECT_EQ(p[i].cc, JXCC_OK);
         EXPECT_EQ(p.back().cc, JXCC_FAILED);
         EXPECT_EQ(p.back().reason, r.reason);
         // The refusal repeats: the position did not move past the bad structure.

@@ -70,7 +70,8 @@ int main() {
     long long check = 0;
 
     auto t0 = clock::now();
-    for (int r = 0; r < kRounds; r++) length = Build(&buffer);
+    for (int r = 0; r < kRounds; r++)
+        length = Build(&buffer);
     double build = Seconds(t0) / kRounds;
     // From a fresh 4096-byte block each time, growing as the parameters arrive.
     t0 = clock::now();
@@ -80,7 +81,8 @@ int main() {
     }
     double fresh = Seconds(t0) / kRounds;
     t0 = clock::now();
-    for (int r = 0; r < kRounds; r++) check += Read(buffer, length);
+    for (int r = 0; r < kRounds; r++)
+        check += Read(buffer, length);
     double read = Seconds(t0) / kRounds;
     t0 = clock::now();
     for (int r = 0; r < kRounds; r++) {
