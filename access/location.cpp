@@ -142,7 +142,12 @@ Location* AddLocation(Location* tmpl) {
         if (CSTraceOn) CSTraceExit("AddLocation", 1);
         return nullptr;
     }
+    // The new record has no view entry yet, whatever the template's record had.
     location->deletePending = 0;
+    LocxStatusAnd(location, ~(LS_IN_LIST | LS_PIC_SELECTED));
+    location->viewGroup = nullptr;
+    location->iconClass = 0;
+    memset(location->viewItems, 0, sizeof(location->viewItems));
     if (sameQm) {
         Location* before = LocxRingPredecessor(sameQm);
         location->sameQmNext = sameQm;

@@ -95,6 +95,14 @@ void ClearBits(Location* l, uint32_t bits) {
     InterlockedAnd(&l->status, ~static_cast<LONG>(bits));
 }
 
+// Gives the location an event queue whose reader runs.
+void AddRunningReader(Location* location, const char* queueName) {
+    EventQueue queue = {};
+    strcpy(queue.name, queueName);
+    queue.state = 1;
+    CSTreeInsert(&location->eventQueues, LOC_NAME, 0, &queue, sizeof(queue));
+}
+
 std::vector<Location*> Ring(Location* start) {
     std::vector<Location*> members{start};
     for (Location* m = start->sameQmNext; m && m != start; m = m->sameQmNext)
@@ -283,12 +291,7 @@ TEST_F(LocationTest, DeleteTakesAllAwayAndLeavesOthersAlone) {
 
 TEST_F(LocationTest, DeleteWaitsForRunningThreads) {
     Location* a = Add("QM1");
-    struct QueueNode {
-        EventQueue q;
-    } ev = {};
-    strcpy(ev.q.name, "SYSTEM.ADMIN.QMGR.EVENT");
-    ev.q.state = 1;
-    CSTreeInsert(&a->eventQueues, LOC_NAME, 0, &ev, sizeof(ev));
+    AddRunningReader(a, "SYSTEM.ADMIN.QMGR.EVENT");
     a->putState = LT_RUNNING | LT_CONNECTED;
     SetBits(a, LS_RESTART);
     FakeCalls.clear();
@@ -726,12 +729,7 @@ TEST_F(LocationTest, EndingDisconnectsAndNamesTheActiveLocations) {
     Location* c = Add("QM3");
     a->putState = LT_RUNNING | LT_CONNECTED;
     c->getState = LT_RUNNING;
-    struct QueueNode {
-        EventQueue q;
-    } ev = {};
-    strcpy(ev.q.name, "EVQ");
-    ev.q.state = 1;
-    CSTreeInsert(&b->eventQueues, LOC_NAME, 0, &ev, sizeof(ev));
+    AddRunningReader(b, "EVQ");
     ProgramState = PROGRAM_ENDING;
     FakeCalls.clear();
     CheckLocations(0);
