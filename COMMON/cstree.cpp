@@ -48,6 +48,19 @@ int CSxCompareTextNoCase(const unsigned char* a, const unsigned char* b) {
 
 int CSxCompare(const CSxKey& key, const CSTreeNode* node);
 
+// Unsigned byte order, four bytes at a time; stops at the first difference.
+inline int CSxCompareBytes(const unsigned char* a, const unsigned char* b, size_t n) {
+    for (; n >= 4; a += 4, b += 4, n -= 4) {
+        uint32_t x, y;
+        memcpy(&x, a, 4);
+        memcpy(&y, b, 4);
+        if (x != y) return __builtin_bswap32(x) < __builtin_bswap32(y) ? -1 : 1;
+    }
+    for (; n; a++, b++, n--)
+        if (*a != *b) return *a - *b;
+    return 0;
+}
+
 CSxKey CSxKeyOf(int keyLength, const void* keyPosition) {
     if (keyLength == CS_KEY_TEXTPTR || keyLength == CS_KEY_TEXTPTR_NOCASE)
         return {keyLength, *static_cast<const char* const*>(keyPosition), 0};
@@ -219,6 +232,10 @@ inline const CSxPoolKey* CSxPoolKeyOf(const CSTreeNode* node) {
 
 int CSxCompare(const CSxKey& key, const CSTreeNode* node) {
     const void* stored = CSTreeKey(node);
+    if (key.mode > 0)
+        return CSxCompareBytes(static_cast<const unsigned char*>(key.bytes),
+                               static_cast<const unsigned char*>(stored),
+                               static_cast<size_t>(key.mode));
     switch (key.mode) {
     case CS_KEY_TEXT: {
         auto* a = static_cast<const unsigned char*>(key.bytes);
@@ -243,7 +260,7 @@ int CSxCompare(const CSxKey& key, const CSTreeNode* node) {
         return key.length < storedLen ? -1 : key.length > storedLen ? 1 : 0;
     }
     default:
-        return memcmp(key.bytes, stored, static_cast<size_t>(key.mode));
+        return 0; // not a key mode; callers refuse it before searching
     }
 }
 
@@ -251,6 +268,17 @@ int CSxCompare(const CSxKey& key, const CSTreeNode* node) {
 
 CSTreeNode* CSTreeFind(CSTreeNode* root, const void* key, int keyLength) {
     if (!key || keyLength == 0) return nullptr;
+    if (keyLength > 0) {
+        // The common case, without the per-node dispatch on the key mode.
+        auto* bytes = static_cast<const unsigned char*>(key);
+        for (CSTreeNode* node = root; node;) {
+            int c = CSxCompareBytes(bytes, static_cast<const unsigned char*>(CSTreeKey(node)),
+                                    static_cast<size_t>(keyLength));
+            if (c == 0) return node;
+            node = c > 0 ? node->right : node->left;
+        }
+        return nullptr;
+    }
     CSxKey k = {keyLength, key, 0};
     for (CSTreeNode* node = root; node;) {
         int c = CSxCompare(k, node);
