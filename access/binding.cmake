@@ -3,11 +3,8 @@ list(APPEND TARVO_ACCESS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/pcfmsg.cpp
     ${CMAKE_CURRENT_LIST_DIR}/location.cpp
     ${CMAKE_CURRENT_LIST_DIR}/loccheck.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/jxbind.cpp
 )
-# The binding needs the middleware's published interface.
-if(TARGET jx_include)
-    list(APPEND TARVO_ACCESS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/jxbind.cpp)
-endif()
 # The services of the object dialogs, the network verification and the message tools that
 # this code calls are declared in headers of their own areas.
 include_directories(

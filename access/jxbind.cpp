@@ -37,16 +37,18 @@ enum JXBNeed { JXB_REQUIRED, JXB_REPORTED_LAST, JXB_OPTIONAL };
 // One row per entry point, in the order the table is filled: the required ones, then
 // JXCLOSE (whose absence is reported only after the optional ones are filled), then the
 // optional ones with their stubs.
+using JXBEntry = void (*)(); // any entry point, whatever its parameter list
+
 struct JXBEntryRow {
     const char* name;
     int slot;
     JXBNeed need;
-    FARPROC stub;
+    JXBEntry stub;
 };
 
 #define JXB_ROW(name, need, stub) {#name, jxapi::name##_SLOT, need, stub}
 #define JXB_OPTIONAL_ROW(name)                                                                    \
-    JXB_ROW(name, JXB_OPTIONAL, reinterpret_cast<FARPROC>(&JXBStub_##name))
+    JXB_ROW(name, JXB_OPTIONAL, reinterpret_cast<JXBEntry>(&JXBStub_##name))
 const JXBEntryRow JXBEntryRows[] = {
     JXB_ROW(JXCONN, JXB_REQUIRED, nullptr),
     JXB_ROW(JXDISC, JXB_REQUIRED, nullptr),
@@ -79,7 +81,7 @@ const JXBEntryRow JXBEntryRows[] = {
 static_assert(sizeof(JXBEntryRows) / sizeof(JXBEntryRows[0]) == JX_API_ENTRY_COUNT + 1,
               "one row per entry point and the end row");
 
-void JXBSetSlot(JXApiTable* table, int slot, FARPROC entry) {
+void JXBSetSlot(JXApiTable* table, int slot, JXBEntry entry) {
     memcpy(reinterpret_cast<char*>(table) + slot * sizeof(void*), &entry, sizeof(entry));
 }
 
@@ -87,7 +89,7 @@ void JXBSetSlot(JXApiTable* table, int slot, FARPROC entry) {
 int JXBFill(HMODULE module, JXApiTable* table) {
     int result = 0;
     for (const JXBEntryRow* row = JXBEntryRows; row->name; row++) {
-        FARPROC entry = GetProcAddress(module, row->name);
+        auto entry = reinterpret_cast<JXBEntry>(GetProcAddress(module, row->name));
         if (!entry) {
             if (row->need == JXB_REQUIRED) return JXBIND_ENTRY_MISSING;
             if (row->need == JXB_REPORTED_LAST) result = JXBIND_ENTRY_MISSING;

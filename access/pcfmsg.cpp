@@ -4,7 +4,6 @@
 #include "pcfmsg.h"
 
 #include "cs.h"
-#include "jxseam.h"
 
 #include <cstring>
 
@@ -156,7 +155,8 @@ void PCFMsgCreate(PCFMsgCursor* cursor, void** ownerSlot, int32_t currentSize, i
     cursor->reserve = 0;
     cursor->remaining = 0;
     cursor->countTaken = 1;
-    PCFHeader header = {1, PCF_HEADER_LENGTH, 1, command, 1, 1, 0, 0, 0};
+    PCFHeader header = JXCFH_DEFAULT;
+    header.Command = command;
     memcpy(cursor->message, &header, sizeof(header));
 }
 
@@ -265,7 +265,7 @@ void* PCFMsgAdd(PCFMsgCursor* cursor, int32_t type, int32_t parameterId, const v
             if (value) memcpy(&v, value, 4);
             PCFxPut(p + 12, v);
             cursor->position += 16;
-            PCFxHeader(cursor)->parameterCount++;
+            PCFxHeader(cursor)->ParameterCount++;
             return p + 12;
         }
         case PCF_STRING:
@@ -292,7 +292,7 @@ void* PCFMsgAdd(PCFMsgCursor* cursor, int32_t type, int32_t parameterId, const v
             *q = 0;
     }
     cursor->position += static_cast<int32_t>(room);
-    PCFxHeader(cursor)->parameterCount++;
+    PCFxHeader(cursor)->ParameterCount++;
     return valueAt;
 }
 
@@ -325,7 +325,7 @@ void PCFMsgNext(PCFMsgCursor* cursor, int32_t* count, int32_t* length, int32_t* 
             PCFxFail(compCode, reason, JXRCCF_CFH_LENGTH_ERROR);
             return;
         }
-        int32_t n = PCFxGet(cursor->message + offsetof(PCFHeader, parameterCount));
+        int32_t n = PCFxGet(cursor->message + offsetof(PCFHeader, ParameterCount));
         if (n < 0) {
             PCFxFail(compCode, reason, JXRCCF_CFH_PARM_COUNT_ERROR);
             return;

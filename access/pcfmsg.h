@@ -5,18 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// The fixed header of every command message (all fields 32-bit, native byte order).
-struct PCFHeader {
-    int32_t type;         // 1 command, 2 response
-    int32_t strucLength;  // 36
-    int32_t version;      // 1
-    int32_t command;      // command code
-    int32_t msgSeqNumber; // 1 when built here
-    int32_t control;      // 1 last message of a reply set, 0 more follow
-    int32_t compCode;
-    int32_t reason;
-    int32_t parameterCount; // parameter structures that follow
-};
+#include "jxpcf.h"
+
+// The fixed header of every command message (all fields 32-bit, native byte order): the
+// middleware's command-format header.
+using PCFHeader = JXCFH;
 static_assert(sizeof(PCFHeader) == 36, "the command header is 36 bytes");
 
 constexpr int32_t PCF_HEADER_LENGTH = 36;
@@ -24,11 +17,11 @@ constexpr int32_t PCF_INITIAL_SIZE = 4096; // buffer taken by PCFMsgCreate
 
 // Parameter structure types as this module writes and reads them.
 enum PCFParmType : int32_t {
-    PCF_INTEGER = 3,
-    PCF_STRING = 4,
-    PCF_INTEGER_LIST = 5,
-    PCF_STRING_LIST = 6,
-    PCF_BYTE_STRING = 9,       // read only
+    PCF_INTEGER = JXCFT_INTEGER,
+    PCF_STRING = JXCFT_STRING,
+    PCF_INTEGER_LIST = JXCFT_INTEGER_LIST,
+    PCF_STRING_LIST = JXCFT_STRING_LIST,
+    PCF_BYTE_STRING = JXCFT_BYTE_STRING, // read only
     PCF_MARKER = 1000,         // one word, separates objects in the system's own replies
     PCF_BYTE_FIELD = 1001,     // laid out as a string; raw bytes in the system's own requests
     PCF_STRING_LIST_ALT = 1002 // read as a string list; written as type 6

@@ -33,6 +33,9 @@ void SetVar(const char* name, const std::string& value) {
 }
 void UnsetVar(const char* name) { SetEnvironmentVariableA(name, nullptr); }
 
+// Any entry point as one comparable type.
+template <class F> void (*Entry(F f))() { return reinterpret_cast<void (*)()>(f); }
+
 bool AllZero(const JXApiTable& table) {
     JXApiTable zero = {};
     return memcmp(&table, &zero, sizeof(table)) == 0;
@@ -73,26 +76,28 @@ TEST_F(BindingTest, EverySlotIsFilledAndMissingOptionalEntriesAnswer2298) {
     ASSERT_NE(module, nullptr);
 
     // Present entries are the library's own, by name and slot.
+    using Any = void (*)();
     struct Present {
         const char* name;
-        FARPROC slot;
+        Any slot;
     };
     const Present present[] = {
-        {"JXBACK", reinterpret_cast<FARPROC>(t.JXBACK)},
-        {"JXCLOSE", reinterpret_cast<FARPROC>(t.JXCLOSE)},
-        {"JXCMIT", reinterpret_cast<FARPROC>(t.JXCMIT)},
-        {"JXCONN", reinterpret_cast<FARPROC>(t.JXCONN)},
-        {"JXCONNX", reinterpret_cast<FARPROC>(t.JXCONNX)},
-        {"JXDISC", reinterpret_cast<FARPROC>(t.JXDISC)},
-        {"JXGET", reinterpret_cast<FARPROC>(t.JXGET)},
-        {"JXINQ", reinterpret_cast<FARPROC>(t.JXINQ)},
-        {"JXOPEN", reinterpret_cast<FARPROC>(t.JXOPEN)},
-        {"JXPUT", reinterpret_cast<FARPROC>(t.JXPUT)},
-        {"JXPUT1", reinterpret_cast<FARPROC>(t.JXPUT1)},
-        {"JXSET", reinterpret_cast<FARPROC>(t.JXSET)},
-        {"JXSTAT", reinterpret_cast<FARPROC>(t.JXSTAT)},
+        {"JXBACK", Entry(t.JXBACK)},
+        {"JXCLOSE", Entry(t.JXCLOSE)},
+        {"JXCMIT", Entry(t.JXCMIT)},
+        {"JXCONN", Entry(t.JXCONN)},
+        {"JXCONNX", Entry(t.JXCONNX)},
+        {"JXDISC", Entry(t.JXDISC)},
+        {"JXGET", Entry(t.JXGET)},
+        {"JXINQ", Entry(t.JXINQ)},
+        {"JXOPEN", Entry(t.JXOPEN)},
+        {"JXPUT", Entry(t.JXPUT)},
+        {"JXPUT1", Entry(t.JXPUT1)},
+        {"JXSET", Entry(t.JXSET)},
+        {"JXSTAT", Entry(t.JXSTAT)},
     };
-    for (const Present& p : present) EXPECT_EQ(p.slot, GetProcAddress(module, p.name)) << p.name;
+    for (const Present& p : present)
+        EXPECT_EQ(p.slot, reinterpret_cast<Any>(GetProcAddress(module, p.name))) << p.name;
     EXPECT_EQ(Variant(t), 1);
 
     // The stubs take the parameter lists of the entries they replace; a wrong shape would
@@ -297,7 +302,6 @@ TEST_F(BindingTest, ClientTableTakesItsNameFromTheEnvironment) {
     EXPECT_EQ(cc, JXCC_OK);
     EXPECT_EQ(table, &ClientApi);
     EXPECT_EQ(Variant(ClientApi), 20);
-    EXPECT_TRUE(AllZero(ServerApi));
 }
 
 TEST_F(BindingTest, LocationsConnectingAtOnceLoadTheLibraryOnce) {

@@ -3,7 +3,6 @@
 #include "pcfmsg.h"
 
 #include "cs.h"
-#include "jxseam.h"
 
 #include <gtest/gtest.h>
 
@@ -179,7 +178,7 @@ TEST_F(PCFMsgTest, BuilderWritesTheseBytes) {
         Bytes body(built.begin() + 36, built.end());
         EXPECT_EQ(body, r.expected);
         EXPECT_EQ(static_cast<char*>(at), static_cast<char*>(buffer) + 36 + r.valueOffset);
-        EXPECT_EQ(reinterpret_cast<PCFHeader*>(buffer)->parameterCount, 1);
+        EXPECT_EQ(reinterpret_cast<PCFHeader*>(buffer)->ParameterCount, 1);
     }
 }
 
@@ -235,7 +234,7 @@ TEST_F(PCFMsgTest, FixedBufferAcceptsTheHeaderOnly) {
     EXPECT_EQ(PCFMsgAdd(&cursor, PCF_INTEGER, 1, &v, 0, 0, &cc, &reason), nullptr);
     EXPECT_EQ(cc, JXCC_FAILED);
     EXPECT_EQ(reason, JXRC_STORAGE_NOT_AVAILABLE);
-    EXPECT_EQ(reinterpret_cast<PCFHeader*>(fixed)->parameterCount, 0);
+    EXPECT_EQ(reinterpret_cast<PCFHeader*>(fixed)->ParameterCount, 0);
 
     // Without a buffer a fixed cursor cannot start at all.
     void* none = nullptr;
@@ -291,7 +290,7 @@ TEST_F(PCFMsgTest, EveryTypeRoundTripsAndReadsTwiceAlike) {
     Add(PCF_MARKER, 0, nullptr, 0);
     Add(PCF_BYTE_FIELD, 10001, "\0\1\2\3\4\5", 6);
     Add(PCF_STRING_LIST_ALT, 2005, "xyzw", 4, 2);
-    ASSERT_EQ(reinterpret_cast<PCFHeader*>(buffer)->parameterCount, 7);
+    ASSERT_EQ(reinterpret_cast<PCFHeader*>(buffer)->ParameterCount, 7);
 
     for (int pass = 0; pass < 2; pass++) {
         SCOPED_TRACE(pass);
@@ -315,7 +314,7 @@ TEST_F(PCFMsgTest, EveryTypeRoundTripsAndReadsTwiceAlike) {
         EXPECT_EQ(p[7].cc, JXCC_FAILED);
         EXPECT_EQ(p[7].reason, PCF_RC_NO_MORE_PARMS);
     }
-    EXPECT_EQ(reinterpret_cast<PCFHeader*>(buffer)->parameterCount, 7)
+    EXPECT_EQ(reinterpret_cast<PCFHeader*>(buffer)->ParameterCount, 7)
         << "reading leaves the message as it was";
 
     int32_t* lengthField = nullptr;
