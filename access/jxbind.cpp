@@ -19,10 +19,10 @@ namespace {
 // replaces (the callee removes the arguments) and answers that the function is missing.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
-#define JXB_STUB_0(name)                                                                          \
-    void JXENTRY name##_PARMS(JXBStub_##name) {                                                   \
-        *CompCode = JXCC_FAILED;                                                                  \
-        *Reason = JXRC_FUNCTION_NOT_SUPPORTED;                                                    \
+#define JXB_STUB_0(name)                                                                           \
+    void JXENTRY name##_PARMS(JXBStub_##name) {                                                    \
+        *CompCode = JXCC_FAILED;                                                                   \
+        *Reason = JXRC_FUNCTION_NOT_SUPPORTED;                                                     \
     }
 #define JXB_STUB_1(name)
 #define JXB_STUB(name, required, words) JXB_STUB_##required(name)
@@ -46,8 +46,9 @@ struct JXBEntryRow {
     JXBEntry stub;
 };
 
-#define JXB_ROW(name, need, stub) {#name, jxapi::name##_SLOT, need, stub}
-#define JXB_OPTIONAL_ROW(name)                                                                    \
+#define JXB_ROW(name, need, stub)                                                                  \
+    { #name, jxapi::name##_SLOT, need, stub }
+#define JXB_OPTIONAL_ROW(name)                                                                     \
     JXB_ROW(name, JXB_OPTIONAL, reinterpret_cast<JXBEntry>(&JXBStub_##name))
 const JXBEntryRow JXBEntryRows[] = {
     JXB_ROW(JXCONN, JXB_REQUIRED, nullptr),
@@ -92,8 +93,10 @@ int JXBFill(HMODULE module, JXApiTable* table) {
         auto entry = reinterpret_cast<JXBEntry>(GetProcAddress(module, row->name));
         if (!entry) {
             if (row->need == JXB_REQUIRED) return JXBIND_ENTRY_MISSING;
-            if (row->need == JXB_REPORTED_LAST) result = JXBIND_ENTRY_MISSING;
-            else entry = row->stub;
+            if (row->need == JXB_REPORTED_LAST)
+                result = JXBIND_ENTRY_MISSING;
+            else
+                entry = row->stub;
         }
         JXBSetSlot(table, row->slot, entry);
     }
@@ -112,7 +115,9 @@ const char* JXBFilePart(const char* name) {
     return file;
 }
 
-bool JXBHasPath(const char* name) { return JXBFilePart(name) != name; }
+bool JXBHasPath(const char* name) {
+    return JXBFilePart(name) != name;
+}
 
 // Whether a library name names the client library: its file-name part holds "jxic", in any
 // case; a directory called so does not count.

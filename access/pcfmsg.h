@@ -22,7 +22,7 @@ enum PCFParmType : int32_t {
     PCF_INTEGER_LIST = JXCFT_INTEGER_LIST,
     PCF_STRING_LIST = JXCFT_STRING_LIST,
     PCF_BYTE_STRING = JXCFT_BYTE_STRING, // read only
-    PCF_MARKER = 1000,         // one word, separates objects in the system's own replies
+    PCF_MARKER = 1000,                   // one word, separates objects in the system's own replies
     PCF_BYTE_FIELD = 1001,     // laid out as a string; raw bytes in the system's own requests
     PCF_STRING_LIST_ALT = 1002 // read as a string list; written as type 6
 };

@@ -19,9 +19,15 @@ void JXTestOk(JXLONG* compCode, JXLONG* reason) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
-extern "C" void JXENTRY JXBACK_PARMS(JXBACK) { JXTestOk(CompCode, Reason); }
-extern "C" void JXENTRY JXCLOSE_PARMS(JXCLOSE) { JXTestOk(CompCode, Reason); }
-extern "C" void JXENTRY JXCMIT_PARMS(JXCMIT) { JXTestOk(CompCode, Reason); }
+extern "C" void JXENTRY JXBACK_PARMS(JXBACK) {
+    JXTestOk(CompCode, Reason);
+}
+extern "C" void JXENTRY JXCLOSE_PARMS(JXCLOSE) {
+    JXTestOk(CompCode, Reason);
+}
+extern "C" void JXENTRY JXCMIT_PARMS(JXCMIT) {
+    JXTestOk(CompCode, Reason);
+}
 extern "C" void JXENTRY JXCONN_PARMS(JXCONN) {
     *Hconn = JXTEST_VARIANT;
     JXTestOk(CompCode, Reason);
@@ -30,24 +36,62 @@ extern "C" void JXENTRY JXCONNX_PARMS(JXCONNX) {
     *Hconn = JXTEST_VARIANT + 1000;
     JXTestOk(CompCode, Reason);
 }
-extern "C" void JXENTRY JXDISC_PARMS(JXDISC) { JXTestOk(CompCode, Reason); }
-extern "C" void JXENTRY JXGET_PARMS(JXGET) { JXTestOk(CompCode, Reason); }
-extern "C" void JXENTRY JXINQ_PARMS(JXINQ) { JXTestOk(CompCode, Reason); }
-extern "C" void JXENTRY JXOPEN_PARMS(JXOPEN) { JXTestOk(CompCode, Reason); }
-extern "C" void JXENTRY JXPUT_PARMS(JXPUT) { JXTestOk(CompCode, Reason); }
-extern "C" void JXENTRY JXPUT1_PARMS(JXPUT1) { JXTestOk(CompCode, Reason); }
-extern "C" void JXENTRY JXSET_PARMS(JXSET) { JXTestOk(CompCode, Reason); }
-extern "C" void JXENTRY JXSUB_PARMS(JXSUB) { JXTestOk(CompCode, Reason); }
-extern "C" void JXENTRY JXSUBRQ_PARMS(JXSUBRQ) { JXTestOk(CompCode, Reason); }
-extern "C" void JXENTRY JXCB_PARMS(JXCB) { JXTestOk(CompCode, Reason); }
-extern "C" void JXENTRY JXCTL_PARMS(JXCTL) { JXTestOk(CompCode, Reason); }
-extern "C" void JXENTRY JXCRTMH_PARMS(JXCRTMH) { JXTestOk(CompCode, Reason); }
-extern "C" void JXENTRY JXDLTMH_PARMS(JXDLTMH) { JXTestOk(CompCode, Reason); }
-extern "C" void JXENTRY JXINQMP_PARMS(JXINQMP) { JXTestOk(CompCode, Reason); }
-extern "C" void JXENTRY JXSETMP_PARMS(JXSETMP) { JXTestOk(CompCode, Reason); }
-extern "C" void JXENTRY JXDLTMP_PARMS(JXDLTMP) { JXTestOk(CompCode, Reason); }
-extern "C" void JXENTRY JXBUFMH_PARMS(JXBUFMH) { JXTestOk(CompCode, Reason); }
-extern "C" void JXENTRY JXMHBUF_PARMS(JXMHBUF) { JXTestOk(CompCode, Reason); }
-extern "C" void JXENTRY JXSTAT_PARMS(JXSTAT) { JXTestOk(CompCode, Reason); }
+extern "C" void JXENTRY JXDISC_PARMS(JXDISC) {
+    JXTestOk(CompCode, Reason);
+}
+extern "C" void JXENTRY JXGET_PARMS(JXGET) {
+    JXTestOk(CompCode, Reason);
+}
+extern "C" void JXENTRY JXINQ_PARMS(JXINQ) {
+    JXTestOk(CompCode, Reason);
+}
+extern "C" void JXENTRY JXOPEN_PARMS(JXOPEN) {
+    JXTestOk(CompCode, Reason);
+}
+extern "C" void JXENTRY JXPUT_PARMS(JXPUT) {
+    JXTestOk(CompCode, Reason);
+}
+extern "C" void JXENTRY JXPUT1_PARMS(JXPUT1) {
+    JXTestOk(CompCode, Reason);
+}
+extern "C" void JXENTRY JXSET_PARMS(JXSET) {
+    JXTestOk(CompCode, Reason);
+}
+extern "C" void JXENTRY JXSUB_PARMS(JXSUB) {
+    JXTestOk(CompCode, Reason);
+}
+extern "C" void JXENTRY JXSUBRQ_PARMS(JXSUBRQ) {
+    JXTestOk(CompCode, Reason);
+}
+extern "C" void JXENTRY JXCB_PARMS(JXCB) {
+    JXTestOk(CompCode, Reason);
+}
+extern "C" void JXENTRY JXCTL_PARMS(JXCTL) {
+    JXTestOk(CompCode, Reason);
+}
+extern "C" void JXENTRY JXCRTMH_PARMS(JXCRTMH) {
+    JXTestOk(CompCode, Reason);
+}
+extern "C" void JXENTRY JXDLTMH_PARMS(JXDLTMH) {
+    JXTestOk(CompCode, Reason);
+}
+extern "C" void JXENTRY JXINQMP_PARMS(JXINQMP) {
+    JXTestOk(CompCode, Reason);
+}
+extern "C" void JXENTRY JXSETMP_PARMS(JXSETMP) {
+    JXTestOk(CompCode, Reason);
+}
+extern "C" void JXENTRY JXDLTMP_PARMS(JXDLTMP) {
+    JXTestOk(CompCode, Reason);
+}
+extern "C" void JXENTRY JXBUFMH_PARMS(JXBUFMH) {
+    JXTestOk(CompCode, Reason);
+}
+extern "C" void JXENTRY JXMHBUF_PARMS(JXMHBUF) {
+    JXTestOk(CompCode, Reason);
+}
+extern "C" void JXENTRY JXSTAT_PARMS(JXSTAT) {
+    JXTestOk(CompCode, Reason);
+}
 
 #pragma GCC diagnostic pop

@@ -31,10 +31,14 @@ const char* const kVariables[] = {"JXM_DLL_PATH", "JXIC_DLL_PATH", "RT58_JXLIBNA
 void SetVar(const char* name, const std::string& value) {
     SetEnvironmentVariableA(name, value.c_str());
 }
-void UnsetVar(const char* name) { SetEnvironmentVariableA(name, nullptr); }
+void UnsetVar(const char* name) {
+    SetEnvironmentVariableA(name, nullptr);
+}
 
 // Any entry point as one comparable type.
-template <class F> void (*Entry(F f))() { return reinterpret_cast<void (*)()>(f); }
+template <class F> void (*Entry(F f))() {
+    return reinterpret_cast<void (*)()>(f);
+}
 
 bool AllZero(const JXApiTable& table) {
     JXApiTable zero = {};
@@ -51,15 +55,17 @@ JXLONG Variant(const JXApiTable& table) {
 }
 
 class BindingTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         FakeReset();
-        for (const char* v : kVariables) UnsetVar(v);
+        for (const char* v : kVariables)
+            UnsetVar(v);
         GetCurrentDirectoryA(MAX_PATH, savedDir);
         dir = ProgramDir();
     }
     void TearDown() override {
-        for (const char* v : kVariables) UnsetVar(v);
+        for (const char* v : kVariables)
+            UnsetVar(v);
         SetCurrentDirectoryA(savedDir);
         FakeReset();
     }
@@ -82,18 +88,10 @@ TEST_F(BindingTest, EverySlotIsFilledAndMissingOptionalEntriesAnswer2298) {
         Any slot;
     };
     const Present present[] = {
-        {"JXBACK", Entry(t.JXBACK)},
-        {"JXCLOSE", Entry(t.JXCLOSE)},
-        {"JXCMIT", Entry(t.JXCMIT)},
-        {"JXCONN", Entry(t.JXCONN)},
-        {"JXCONNX", Entry(t.JXCONNX)},
-        {"JXDISC", Entry(t.JXDISC)},
-        {"JXGET", Entry(t.JXGET)},
-        {"JXINQ", Entry(t.JXINQ)},
-        {"JXOPEN", Entry(t.JXOPEN)},
-        {"JXPUT", Entry(t.JXPUT)},
-        {"JXPUT1", Entry(t.JXPUT1)},
-        {"JXSET", Entry(t.JXSET)},
+        {"JXBACK", Entry(t.JXBACK)}, {"JXCLOSE", Entry(t.JXCLOSE)}, {"JXCMIT", Entry(t.JXCMIT)},
+        {"JXCONN", Entry(t.JXCONN)}, {"JXCONNX", Entry(t.JXCONNX)}, {"JXDISC", Entry(t.JXDISC)},
+        {"JXGET", Entry(t.JXGET)},   {"JXINQ", Entry(t.JXINQ)},     {"JXOPEN", Entry(t.JXOPEN)},
+        {"JXPUT", Entry(t.JXPUT)},   {"JXPUT1", Entry(t.JXPUT1)},   {"JXSET", Entry(t.JXSET)},
         {"JXSTAT", Entry(t.JXSTAT)},
     };
     for (const Present& p : present)
@@ -187,14 +185,20 @@ TEST_F(BindingTest, FileAndDirectoryRules) {
     const std::string path = cli + "\\jxic32.dll";
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        if (r.jxm == "-") UnsetVar("JXM_DLL_PATH");
-        else SetVar("JXM_DLL_PATH", r.jxm);
-        if (r.jxic == "-") UnsetVar("JXIC_DLL_PATH");
-        else SetVar("JXIC_DLL_PATH", r.jxic);
+        if (r.jxm == "-")
+            UnsetVar("JXM_DLL_PATH");
+        else
+            SetVar("JXM_DLL_PATH", r.jxm);
+        if (r.jxic == "-")
+            UnsetVar("JXIC_DLL_PATH");
+        else
+            SetVar("JXIC_DLL_PATH", r.jxic);
         JXApiTable t;
         EXPECT_EQ(Load(r.name ? r.name : path.c_str(), &t), r.rc);
-        if (r.rc == 0) EXPECT_EQ(Variant(t), r.variant);
-        else EXPECT_TRUE(AllZero(t));
+        if (r.rc == 0)
+            EXPECT_EQ(Variant(t), r.variant);
+        else
+            EXPECT_TRUE(AllZero(t));
     }
     JXApiTable t;
     SetVar("JXM_DLL_PATH", srv);
@@ -234,7 +238,7 @@ TEST_F(BindingTest, DebugOutputReportsEveryAttempt) {
 
 // The program-wide tables are loaded once per process: these tests need a fresh one (ctest
 // runs every test in a process of its own).
-#define REQUIRE_FRESH(table)                                                                      \
+#define REQUIRE_FRESH(table)                                                                       \
     if (!AllZero(table)) GTEST_SKIP() << "the table was loaded earlier in this process"
 
 TEST_F(BindingTest, ServerTableFailsRetriesAndThenStays) {
@@ -331,11 +335,13 @@ TEST_F(BindingTest, LocationsConnectingAtOnceLoadTheLibraryOnce) {
             if (cc == JXCC_OK && table == &ServerApi && table->JXSTAT && table->JXCONN) good++;
         });
     }
-    for (std::thread& th : threads) th.join();
+    for (std::thread& th : threads)
+        th.join();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(good, kThreads);
     size_t loads = 0;
-    for (size_t at = out.find("Loading "); at != std::string::npos; at = out.find("Loading ", at + 1))
+    for (size_t at = out.find("Loading "); at != std::string::npos;
+         at = out.find("Loading ", at + 1))
         loads++;
     EXPECT_EQ(loads, 1u) << out;
 }
