@@ -133,6 +133,7 @@ Location* AddLocation(Location* tmpl) {
     tmpl->putHconn = -1;
     tmpl->getHconn = -1;
     tmpl->replyHobj = -1;
+    tmpl->peerHobj = -1;
     tmpl->authority = Profile.defaultAuthority;
 
     Location* sameQm = FindQueueManager(tmpl->qmName);
