@@ -7,7 +7,7 @@ list(APPEND TARVO_ACCESS_SOURCES
 )
 # The services of the object dialogs, the network verification and the message tools that
 # this code calls are declared in headers of their own areas.
-include_directories(
+list(APPEND TARVO_ACCESS_INCLUDES
     ${CMAKE_CURRENT_LIST_DIR}/../dialogs
     ${CMAKE_CURRENT_LIST_DIR}/../network
     ${CMAKE_CURRENT_LIST_DIR}/../tools
