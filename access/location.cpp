@@ -10,6 +10,7 @@
 #include "event.h"
 #include "netanal.h"
 #include "autoexport.h"
+#include "qaccess.h"
 
 #include <cstring>
 #include <ctime>
@@ -460,10 +461,9 @@ void LocxFreeLocation(Location* location, bool keepNode) {
     LocxFreeText(&location->lastError, false);
     LocxFreeText(&location->userId, false);
     LocxFreeText(&location->password, true);
-    if (location->getHandles && location->getHandles != location->putHandles)
-        CSFreeMem(location->getHandles);
-    if (location->putHandles) CSFreeMem(location->putHandles);
-    location->putHandles = location->getHandles = nullptr;
+    if (location->getHandles != location->putHandles) FreeOpenHandleCache(&location->getHandles);
+    FreeOpenHandleCache(&location->putHandles);
+    location->getHandles = nullptr;
     if (location->replyBuffer) CSFreeMem(location->replyBuffer);
     location->replyBuffer = nullptr;
     if (location->putRequests.semaphore) CSSemQueueTerm(&location->putRequests);

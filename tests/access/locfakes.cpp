@@ -17,7 +17,9 @@ namespace {
 
 std::mutex RecordMutex; // status changes are recorded from several threads
 
-void Record(const char* name, const Location* location, const std::string& detail = "") {
+} // namespace
+
+void FakeRecord(const char* name, const Location* location, const std::string& detail) {
     std::lock_guard<std::mutex> hold(RecordMutex);
     std::string call = name;
     call += "(";
@@ -25,6 +27,12 @@ void Record(const char* name, const Location* location, const std::string& detai
     if (!detail.empty()) call += "," + detail;
     call += ")";
     FakeCalls.push_back(call);
+}
+
+namespace {
+
+void Record(const char* name, const Location* location, const std::string& detail = "") {
+    FakeRecord(name, location, detail);
 }
 
 // Cache entries are plain tree nodes here.
@@ -123,27 +131,6 @@ void FreeDlgSettings(CSTreeNode** tree) {
 // ---------------------------------------------------------------------------------------------
 // The command engine
 
-int StartPutThread(Location* location) {
-    Record("StartPutThread", location);
-    location->putState = LT_RUNNING | LT_START_ASKED;
-    return 0;
-}
-int EndPutThread(Location* location) {
-    Record("EndPutThread", location);
-    if (Fakes.endPutStopsThread) location->putState = 0;
-    return 0;
-}
-int EndGetThread(Location* location) {
-    Record("EndGetThread", location);
-    return 0;
-}
-int FormatObjectTemplate(char** result, DialogWords*, Location* location, int,
-                         const char* commandTemplate) {
-    Record("FormatObjectTemplate", location, commandTemplate);
-    *result = static_cast<char*>(CSGetMem(16));
-    if (*result) strcpy(*result, "started");
-    return 1;
-}
 int RefreshLocationInfo(Location* location, int flags, int force) {
     Record("RefreshLocationInfo", location, std::to_string(flags) + "," + std::to_string(force));
     return 1;
@@ -154,9 +141,6 @@ int SendLoopMessage(Location* location) {
         InterlockedAnd(&location->status, ~static_cast<LONG>(LS_CHECK_NOW));
     location->lastSend = CheckTime;
     return 0;
-}
-void FreeLocationRequests(Location* location) {
-    Record("FreeLocationRequests", location, std::to_string(CSLockDepth(CS_LOCK_REPLIES)));
 }
 
 void NetQueueDelete(NetQueue*, int treeFree) {

@@ -20,6 +20,8 @@ extern FakeSwitches Fakes;
 
 // Clears the call log, the switches, the location tree and the program-wide values.
 void FakeReset();
+// Records a call of a fake.
+void FakeRecord(const char* name, const Location* location, const std::string& detail = "");
 // How many recorded calls begin with the text.
 int FakeCount(const std::string& prefix);
 

@@ -1,0 +1,7 @@
+# The road of a request: queue access and the open-handle cache, the location threads, put
+# requests, command dispatch with its pending requests, and reply processing.
+list(APPEND TARVO_ACCESS_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/qaccess.cpp
+)
+# The put date and time of dead-letter headers and the window helpers of the dialogs.
+list(APPEND TARVO_ACCESS_LIBS tarvo_controls)

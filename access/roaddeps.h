@@ -1,0 +1,116 @@
+// What the road of a request (queue access, location threads, put requests, command dispatch
+// and replies) calls of the parts around it that publish no header of their own yet: the
+// request processor, the script-command conversion, the broker, the client channel
+// conversion, the load/unload engine, and the shell's operational errors, debug window,
+// command line and profile. Declarations only; each is defined by the part that owns it.
+#pragma once
+
+#include <windows.h>
+#include <cstdint>
+
+#include "jxapi.h"
+#include "cslist.h"
+
+struct Location;
+struct DialogWords;
+struct DialogAction;
+struct DialogTemplate;
+struct PendingRequest;
+struct ScriptReplyState;
+struct TrunoParms;
+struct LocationRequest;
+
+// ---------------------------------------------------------------------------------------------
+// The request processor
+
+// Every message a reply reader reads: peer messages, the system's own requests and replies.
+// Sets *stop when the reader must end. Returns 0.
+int AnalyseCommand(Location* location, int* stop, JXHCONN hconn, JXMD* md, void* data,
+                   int32_t length);
+
+// ---------------------------------------------------------------------------------------------
+// Script commands of mainframe queue managers
+
+// Turns a command message into script text: 0 with *message and *length describing the text
+// (the command message freed), else 1 or 2071 with both left as they were.
+int PCFBuildScriptCommand(ScriptReplyState* state, const uint32_t mask[2], DialogTemplate* templ,
+                          void** message, int32_t* length);
+// Converts one script reply piece with the state of its request (never a reference taken from
+// the message). *replaced is 1 when *data and *length now describe a reply record (a CSGetMem
+// block the caller frees). The piece's buffer has room for a NUL behind it. 0, or 1 when
+// storage ran out.
+int ParseScriptReply(ScriptReplyState* state, const uint32_t mask[2], char** data,
+                     int32_t* length, int* replaced);
+// The script-command window's Submit action.
+void IssueJXSC(DialogWords* dialog, DialogAction* action);
+
+// ---------------------------------------------------------------------------------------------
+// The broker
+
+// One reply of a broker command; the request is done once all its commands are answered.
+void BrokerProcessReply(PendingRequest* request, const void* reply, const JXMD* md,
+                        Location* location);
+
+// ---------------------------------------------------------------------------------------------
+// The client channel definition of a location and the load/unload engine
+
+// Fills the channel definition from the location's clientChannel; *ssl receives a new SSL
+// configuration or null. The caller frees the exit arrays, the SSL configuration and its
+// authentication record after the connect. Returns 0 or 2071.
+int ConvertDataJXCD(JXSCO** ssl, Location* location, JXCD* definition);
+// Runs a load/unload job on the put thread's connection; reports to the request's reply
+// window. Returns 0 or a reason.
+int LoadQueueMessages(TrunoParms* job, LocationRequest* request);
+
+// ---------------------------------------------------------------------------------------------
+// The shell
+
+constexpr UINT UM_CONFIG_LOADED = 11226;
+constexpr UINT UM_STATUS_TEXT = 11244; // lParam a CSGetMem text the receiver frees
+
+// Routing of an operational error: a message box, the location's last error, its windows.
+enum OperationalErrorRouting : int {
+    OPERR_BOX = 0x1,
+    OPERR_LAST_ERROR = 0x2,
+    OPERR_WINDOWS = 0x4,
+    OPERR_LOCATION = OPERR_LAST_ERROR | OPERR_WINDOWS,
+};
+// Hands a text to the GUI thread; callable from any thread.
+void PostOperationalError(const char* text, Location* location, int flags);
+
+// The debug window (null while closed) and its message switch; DebugShowMessage dumps one
+// command message (sent 1 for a put, 0 for a message read).
+extern HWND DebugWindow;
+extern volatile int DebugMessages;
+void DebugShowMessage(Location* location, int sent, const JXMD* md, const void* data,
+                      int32_t length);
+
+// Switches of the command line: -d (debug mode) and -x f (fast-path binding, bit 0x1).
+extern uint32_t CmdLineDebug;
+extern uint32_t CmdLineFastPath;
+
+// Reads the locations of the configuration file; 0, or non-zero when it failed.
+int ReadConfigFile(int pass);
+
+// The profile values the road reads.
+struct RoadProfileValues {
+    int32_t cmdexp; // command expiry in seconds, 0 none
+    char tf1[50];   // the three refresh-time templates
+    char tf2[50];
+    char tf3[50];
+    CSList scriptHistory; // the program-wide script-command history
+};
+extern RoadProfileValues RoadProfile;
+
+// Preference bits of the option words (AppOptions) that the road tests; a "NO" bit turns its
+// preference off.
+constexpr uint32_t SET_CONFIRMS = 0x8;          // "Show confirmation dialogs"
+constexpr uint32_t SET_AUTO_CMDSERVER = 0x4000; // "Auto start Command Server"
+constexpr uint32_t PO_UPPER_MODEL_USERID = 0x40;
+constexpr uint32_t PO_NO_JXSET_REPLY_QUEUE = 0x400000; // "Use JXSET to free reply queue" off
+constexpr uint32_t PO_CONFIRM_MESSAGE_OPS = 0x20000000;
+constexpr uint32_t PO2_GLOBAL_JXSC_HISTORY = 0x1000000;
+constexpr uint32_t PO3_CONFIRM_OBJECT_CHANGE = 0x4;
+constexpr uint32_t PO3_AUTO_UPDATE_LISTS = 0x10;
+constexpr uint32_t PO3_AUTO_UPDATE_BROWSE = 0x20;
+constexpr uint32_t PO3_NO_READ_AHEAD = 0x40; // "Disable read ahead"
