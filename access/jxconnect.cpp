@@ -1,0 +1,424 @@
+// Connecting one side of a location: binding and connect options (client channel, fast path,
+// user id and password with the operator's prompt), the queue manager's name and limits, the
+// command server's start, the reply queue, and the disconnect.
+#include "jxthread.h"
+
+#include "cs.h"
+#include "jxbind.h"
+#include "location.h"
+#include "locdeps.h"
+#include "lookup.h"
+#include "qaccess.h"
+#include "roaddeps.h"
+#include "roadpriv.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool JXCPresent(const char* text) {
+    return text && text[0];
+}
+
+bool JXCHasCredentials(const Location* location) {
+    return JXCPresent(location->userId) && JXCPresent(location->password);
+}
+
+// Whether a waiting connect must give up: the program ends, the location goes, or its put
+// thread is asked to end.
+bool JXCMustLeave(const Location* location, int mode) {
+    return (ProgramState & PROGRAM_ENDING) || location->deletePending ||
+           (mode == CONNECT_PUT && (location->putState & LT_ENDING));
+}
+
+// Sleeps ms milliseconds unless the connect must give up first; false then.
+bool JXCSleep(const Location* location, int mode, DWORD ms) {
+    for (DWORD slept = 0; slept < ms; slept += 100) {
+        if (JXCMustLeave(location, mode)) return false;
+        Sleep(ms - slept < 100 ? ms - slept : 100);
+    }
+    return !JXCMustLeave(location, mode);
+}
+
+// Asks the operator for the user id and password the location lacks, and waits until the GUI
+// side has filled them (it clears LS_USERID_WAIT), at most USERID_WAIT_LIMIT seconds. True
+// when both are present.
+bool JXCWaitForCredentials(Location* location, int mode) {
+    if (!(location->options & LO_USERID_PROMPT) || JXCHasCredentials(location)) return true;
+    SetLocationStatus(location, LS_USERID_WAIT, 0, 0);
+    RoadxPostMain(UM_USERID_PROMPT, location);
+    DWORD start = GetTickCount();
+    while (location->status & LS_USERID_WAIT) {
+        DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= static_cast<DWORD>(USERID_WAIT_LIMIT) * 1000) break;
+        DWORD step = elapsed < 60000 ? 2000 : elapsed < 300000 ? 4000 : 10000;
+        if (!JXCSleep(location, mode, step)) break;
+    }
+    if (location->status & LS_USERID_WAIT) SetLocationStatus(location, 0, LS_USERID_WAIT, 0);
+    return JXCHasCredentials(location);
+}
+
+void JXCWipePassword(Location* location) {
+    if (!location->password) return;
+    SecureZeroMemory(location->password, strlen(location->password));
+    CSFreeMem(location->password);
+    location->password = nullptr;
+}
+
+// Frees what ConvertDataJXCD allocated for the connect.
+void JXCFreeChannelBlocks(JXCD* cd, JXSCO* ssl) {
+    for (void** p : {&cd->MsgExitPtr, &cd->MsgUserDataPtr, &cd->SendExitPtr, &cd->SendUserDataPtr,
+                     &cd->ReceiveExitPtr, &cd->ReceiveUserDataPtr}) {
+        if (*p) CSFreeMem(*p);
+        *p = nullptr;
+    }
+    if (ssl) {
+        if (ssl->AuthInfoRecPtr) {
+            SecureZeroMemory(ssl->AuthInfoRecPtr->LDAPPassword,
+                             sizeof(ssl->AuthInfoRecPtr->LDAPPassword));
+            CSFreeMem(ssl->AuthInfoRecPtr);
+        }
+        CSFreeMem(ssl);
+    }
+}
+
+// A queue manager name the command server may be started for: the middleware's name
+// characters only, so that the name can add nothing to the command line.
+bool JXCValidQmName(const char* name) {
+    size_t n = strnlen(name, LOC_NAME);
+    if (n == 0 || n > 48) return false;
+    for (size_t i = 0; i < n; i++) {
+        char c = name[i];
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                  c == '.' || c == '_' || c == '/' || c == '%';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// The directory of the library the table came from (with its backslash), else the program's.
+void JXCLibraryDirectory(const JXApiTable* api, char* directory, size_t size) {
+    HMODULE module = nullptr;
+    if (!api->JXCONN ||
+        !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(api->JXCONN), &module))
+        module = nullptr;
+    DWORD n = GetModuleFileNameA(module, directory, static_cast<DWORD>(size));
+    if (n == 0 || n >= size) {
+        directory[0] = '\0';
+        return;
+    }
+    char* slash = strrchr(directory, '\\');
+    if (slash)
+        slash[1] = '\0';
+    else
+        directory[0] = '\0';
+}
+
+// Starts the queue manager's command server with "strjxcsv" from the library's directory, the
+// name checked and quoted. True when it started.
+bool JXCStartCommandServer(const Location* location, const JXApiTable* api) {
+    if (!JXCValidQmName(location->qmName)) return false;
+    char directory[MAX_PATH];
+    JXCLibraryDirectory(api, directory, sizeof(directory));
+    char command[MAX_PATH + 80];
+    snprintf(command, sizeof(command), "\"%sstrjxcsv.exe\" \"%s\"", directory, location->qmName);
+    char* message = nullptr;
+    int started = CSRunCommand(command, &message);
+    if (message) CSFreeMem(message);
+    return started == 1;
+}
+
+void JXCBlankField(char* field, const char* name) {
+    size_t n = name ? strnlen(name, 48) : 0;
+    if (n) memcpy(field, name, n);
+    memset(field + n, ' ', 48 - n);
+}
+
+void JXCClose(JXApiTable* api, JXHCONN hconn, JXHOBJ hobj) {
+    JXLONG cc, reason;
+    api->JXCLOSE(hconn, &hobj, 0, &cc, &reason);
+}
+
+// With the preference: the command server is started when nobody reads the command queue.
+// False when it should have been started and could not be.
+bool JXCCheckCommandServer(Location* location, JXApiTable* api, JXHCONN hconn, char* text,
+                           size_t size) {
+    JXOD od = JXOD_DEFAULT;
+    JXCBlankField(od.ObjectName, "SYSTEM.ADMIN.COMMAND.QUEUE");
+    JXCBlankField(od.ObjectQMgrName, nullptr);
+    JXHOBJ hobj = -1;
+    JXLONG cc, reason;
+    api->JXOPEN(hconn, &od, JXOO_INQUIRE, &hobj, &cc, &reason);
+    if (cc == JXCC_FAILED) {
+        snprintf(text, size, "Error opening command queue '%s' RC(%ld) %s", location->qmName,
+                 static_cast<long>(reason), GetReasonText(reason));
+        return true;
+    }
+    JXLONG selector = JXIA_OPEN_INPUT_COUNT, count = 1;
+    api->JXINQ(hconn, hobj, 1, &selector, 1, &count, 0, nullptr, &cc, &reason);
+    bool started = true;
+    if (cc != JXCC_FAILED && count == 0) started = JXCStartCommandServer(location, api);
+    JXCClose(api, hconn, hobj);
+    return started;
+}
+
+// The queue manager's own name (into qmNameOut) and its limit of uncommitted messages.
+int JXCInquireQueueManager(Location* location, JXApiTable* api, JXHCONN hconn, char* qmNameOut,
+                           char* text, size_t size) {
+    JXOD od = JXOD_DEFAULT;
+    od.ObjectType = JXOT_Q_MGR;
+    JXCBlankField(od.ObjectName, nullptr);
+    JXCBlankField(od.ObjectQMgrName, nullptr);
+    JXHOBJ hobj = -1;
+    JXLONG cc, reason;
+    api->JXOPEN(hconn, &od, JXOO_INQUIRE, &hobj, &cc, &reason);
+    if (cc == JXCC_FAILED) {
+        snprintf(text, size, "Error opening queue manager '%s' RC(%ld) %s", location->qmName,
+                 static_cast<long>(reason), GetReasonText(reason));
+        return reason;
+    }
+    bool nameOnly = (location->options & LO_XRS) && location->cmdLevel < 530;
+    JXLONG selectors[2] = {JXCA_Q_MGR_NAME, JXIA_MAX_UNCOMMITTED_MSGS};
+    JXLONG limit = 0;
+    char name[48];
+    memset(name, ' ', sizeof(name));
+    api->JXINQ(hconn, hobj, nameOnly ? 1 : 2, selectors, nameOnly ? 0 : 1, &limit, sizeof(name),
+               name, &cc, &reason);
+    if (cc != JXCC_FAILED) {
+        location->maxUncommitted = nameOnly ? 10000 : limit;
+        if (qmNameOut) {
+            size_t n = 0;
+            while (n < sizeof(name) && name[n] != ' ' && name[n] != '\0') n++;
+            memcpy(qmNameOut, name, n);
+            qmNameOut[n] = '\0';
+        }
+    }
+    JXCClose(api, hconn, hobj);
+    if (location->maxUncommitted == 0) location->maxUncommitted = 100;
+    return 0;
+}
+
+// Opens the reply queue of one side and keeps its handle out of the cache's replacement.
+int JXCOpenReplyQueue(Location* location, JXApiTable* api, JXHCONN hconn, int mode, char* text,
+                      size_t size) {
+    bool single = (location->options & LO_SINGLE_THREAD) != 0;
+    OpenHandleCache** cache = mode == CONNECT_PUT ? &location->putHandles : &location->getHandles;
+    char queue[LOC_NAME];
+    JXLONG options = JXOO_READ_AHEAD | JXOO_OUTPUT;
+    if (mode == CONNECT_PUT) {
+        snprintf(queue, sizeof(queue), "%s", location->replyQueue);
+        if (single) options |= JXOO_INPUT_EXCLUSIVE;
+    } else {
+        snprintf(queue, sizeof(queue), "%s",
+                 location->openReplyQueue[0] ? location->openReplyQueue : location->replyQueue);
+        options |= JXOO_INPUT_EXCLUSIVE;
+    }
+    JXHOBJ hobj = -1;
+    int rc = OpenQueueRetry(&hobj, hconn, api, cache, location->targetQmName, queue,
+                            location->replyPrefix,
+                            mode == CONNECT_PUT ? location->openReplyQueue : nullptr, options);
+    if (rc) {
+        snprintf(text, size, "Error opening queue '%s/%s' RC(%ld) %s", location->qmName, queue,
+                 static_cast<long>(rc), GetReasonText(rc));
+        return rc;
+    }
+    PinCachedHandle(*cache, hobj);
+    if (mode == CONNECT_READER) {
+        location->replyHobj = hobj;
+    } else if (single) {
+        // The put thread plays the reader's part on its own connection and cache.
+        location->getHconn = hconn;
+        location->replyHobj = hobj;
+        if (location->getHandles != location->putHandles) FreeOpenHandleCache(&location->getHandles);
+        location->getHandles = location->putHandles;
+    } else if (location->getHandles == location->putHandles) {
+        location->getHandles = nullptr;
+    }
+    return 0;
+}
+
+} // namespace
+
+void ConnectJX(char* errorText, size_t errorSize, JXApiTable** apiOut, Location* location,
+               JXHCONN* hconn, JXLONG* compCode, JXLONG* reason) {
+    if (errorSize) errorText[0] = '\0';
+    JXApiTable* api = nullptr;
+    LoadLocationApi(location, &api, compCode, reason, errorText, errorSize);
+    *apiOut = api;
+    if (*compCode == JXCC_FAILED) return;
+    bool client = (location->options & LO_CLIENT) != 0;
+    JXCD cd = JXCD_DEFAULT;
+    JXSCO* ssl = nullptr;
+    bool channel = client && location->clientChannel;
+    if (channel) {
+        int rc = ConvertDataJXCD(&ssl, location, &cd);
+        if (rc) {
+            JXCFreeChannelBlocks(&cd, ssl);
+            SetLocationStatus(location, LS_CONN_FAILED, 0, 0);
+            *compCode = JXCC_FAILED;
+            *reason = rc;
+            return;
+        }
+    }
+    bool fastPath = !client && (CmdLineFastPath & 0x1);
+    int mode = hconn == &location->putHconn ? CONNECT_PUT : hconn == &location->getHconn
+                                                                ? CONNECT_READER
+                                                                : CONNECT_PRIVATE;
+    if (!JXCWaitForCredentials(location, mode)) {
+        // Without a user id and password the connect is not tried.
+        JXCFreeChannelBlocks(&cd, ssl);
+        *compCode = JXCC_FAILED;
+        *reason = JXRC_NOT_AUTHORIZED;
+        return;
+    }
+    bool credentials = (location->options & LO_USERID_PROMPT) && JXCHasCredentials(location);
+
+    char name[LOC_NAME];
+    if ((location->options & LO_LOGICAL_NAME) && location->qmName[0] != '*')
+        snprintf(name, sizeof(name), "*%.47s", location->qmName);
+    else
+        snprintf(name, sizeof(name), "%s", location->qmName);
+
+    if (channel || fastPath || credentials) {
+        JXCNO cno = JXCNO_DEFAULT;
+        cno.Version = JXCNO_VERSION_2;
+        if (fastPath) cno.Options |= JXCNO_FASTPATH_BINDING;
+        if (channel) cno.ClientConnPtr = &cd;
+        if (ssl) {
+            cno.Version = JXCNO_VERSION_4;
+            cno.SSLConfigPtr = ssl;
+        }
+        JXCSP csp = JXCSP_DEFAULT;
+        if (credentials) {
+            cno.Version = JXCNO_VERSION_5;
+            csp.AuthenticationType = JXCSP_AUTH_USER_ID_AND_PWD;
+            csp.UserIdPtr = location->userId;
+            csp.UserIdLength = static_cast<JXLONG>(strlen(location->userId));
+            csp.PasswordPtr = location->password;
+            csp.PasswordLength = static_cast<JXLONG>(strlen(location->password));
+            cno.SecurityParmsPtr = &csp;
+        }
+        api->JXCONNX(name, &cno, hconn, compCode, reason);
+    } else {
+        api->JXCONN(name, hconn, compCode, reason);
+    }
+    if (*compCode == JXCC_FAILED &&
+        (*reason == JXRC_NOT_AUTHORIZED || *reason == JXRC_CONNECTION_NOT_AUTHORIZED))
+        JXCWipePassword(location); // the next connect prompts again
+    JXCFreeChannelBlocks(&cd, ssl);
+}
+
+int InitialiseJX(JXApiTable** apiOut, char* qmNameOut, Location* location, JXHCONN* hconn,
+                 int mode) {
+    volatile uint16_t* state = mode == CONNECT_PUT      ? &location->putState
+                               : mode == CONNECT_READER ? &location->getState
+                                                        : nullptr;
+    int32_t now = LocationClock();
+    if (location->connectTime && now - location->connectTime < 10 && location->connectReason)
+        return location->connectReason; // one attempt per 10 seconds
+    char text[600];
+    JXApiTable* api = nullptr;
+    JXLONG cc, reason;
+    ConnectJX(text, sizeof(text), &api, location, hconn, &cc, &reason);
+    if (apiOut) *apiOut = api;
+    bool client = (location->options & LO_CLIENT) != 0;
+    int result = 0;
+    bool commandServerFailed = false;
+    if (cc == JXCC_FAILED) {
+        location->connectTime = now;
+        location->connectReason = reason;
+        SetLocationStatus(location, LS_CONN_FAILED, 0, 0);
+        if (state) *state &= ~LT_CONNECTED;
+        bool promptCredentials =
+            (location->options & LO_USERID_PROMPT) && JXCHasCredentials(location);
+        if (reason == JXRC_CNO_ERROR && promptCredentials)
+            snprintf(text, sizeof(text),
+                     "An explicit client userid/password requires an JX v6 Client or later");
+        else if (reason == JXRC_CNO_ERROR)
+            snprintf(text, sizeof(text),
+                     "Local client definition requires an JX v5.1 Client or later");
+        else if (!text[0])
+            snprintf(text, sizeof(text), "Error connecting%s to '%s' RC(%ld) %s",
+                     client ? " via client" : "", location->qmName, static_cast<long>(reason),
+                     GetReasonText(reason));
+        result = reason;
+    } else {
+        if (state) {
+            if (client) {
+                *state |= LT_CLIENT;
+                if (mode == CONNECT_PUT && (location->options & LO_SINGLE_THREAD))
+                    location->getState |= LT_CLIENT;
+            } else {
+                *state &= ~LT_CLIENT;
+            }
+        }
+        SetLocationStatus(location, 0, LS_CONN_FAILED | LS_UNCONFIRMED, 0);
+        if (state) *state |= LT_CONNECTED;
+        location->displayFlags |= 0x2;
+        text[0] = '\0';
+        if (mode == CONNECT_PUT) {
+            if (!client && (AppOptions.settings & SET_AUTO_CMDSERVER))
+                commandServerFailed = !JXCCheckCommandServer(location, api, *hconn, text,
+                                                             sizeof(text));
+            result = JXCInquireQueueManager(location, api, *hconn, qmNameOut, text, sizeof(text));
+            if (!result && !location->replyQueue[0]) {
+                snprintf(text, sizeof(text), "No reply queue specified");
+                result = JXRC_UNKNOWN_OBJECT_NAME;
+            }
+            if (!result)
+                result = JXCOpenReplyQueue(location, api, *hconn, mode, text, sizeof(text));
+        } else if (mode == CONNECT_READER) {
+            result = JXCOpenReplyQueue(location, api, *hconn, mode, text, sizeof(text));
+        }
+        if (result) {
+            SetLocationStatus(location, LS_CONN_FAILED, 0, 0);
+            StopLocationConnection(hconn, location, client, mode);
+        } else {
+            if (mode == CONNECT_PUT && (location->putState & LT_CONNECTED)) {
+                location->putState &= ~LT_RETRYING;
+                RoadxPostMain(UM_LOCATION_CONNECTED, location);
+            } else if (mode == CONNECT_READER && (location->getState & LT_CONNECTED)) {
+                RoadxPostMain(UM_START_PUT_THREAD, location);
+            }
+            RoadxPostMain(UM_LOCATION_CHANGED, location);
+        }
+    }
+    if (!text[0] && commandServerFailed) snprintf(text, sizeof(text), "Failed to start the command server");
+    if (mode == CONNECT_PUT || mode == CONNECT_READER)
+        PostOperationalError(text, location, OPERR_LOCATION);
+    return result;
+}
+
+void StopLocationConnection(JXHCONN* hconn, Location* location, int client, int mode) {
+    JXHCONN old = *hconn;
+    if (old != -1) {
+        JXApiTable* api = client ? &ClientApi : &ServerApi;
+        JXLONG cc, reason;
+        if (api->JXDISC) api->JXDISC(hconn, &cc, &reason);
+        *hconn = -1;
+    }
+    bool cleared = false;
+    if (mode == CONNECT_PUT) {
+        cleared = (location->putState & LT_CONNECTED) != 0;
+        location->putState &= ~LT_CONNECTED;
+        // The disconnect closed the connection's handles; the cache forgets them.
+        ForgetCachedHandles(location->putHandles);
+        location->openReplyQueue[0] = '\0';
+        if ((location->options & LO_SINGLE_THREAD) && location->getHconn == old) {
+            location->getHconn = -1;
+            location->replyHobj = -1;
+        }
+    } else if (mode == CONNECT_READER) {
+        cleared = (location->getState & LT_CONNECTED) != 0;
+        location->getState &= ~LT_CONNECTED;
+        if (location->getHandles != location->putHandles) ForgetCachedHandles(location->getHandles);
+        location->replyHobj = -1;
+    }
+    if (cleared) {
+        location->displayFlags |= 0x2;
+        RoadxPostMain(UM_LOCATION_CHANGED, location);
+    }
+}

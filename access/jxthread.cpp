@@ -1,0 +1,453 @@
+// The location threads: the put thread with its request queue, connection retries, polling
+// of single-thread locations and end; the reply reader; and the start-up load of the
+// locations file.
+#include "jxthread.h"
+
+#include "cs.h"
+#include "location.h"
+#include "locdeps.h"
+#include "lookup.h"
+#include "pcfmsg.h"
+#include "putreq.h"
+#include "qaccess.h"
+#include "roaddeps.h"
+#include "roadpriv.h"
+#include "truno.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// Makes the test of a put thread's state, its start, the queueing of a request and the
+// closing of its queue at the thread's end one step each, so that no request is queued on a
+// queue that is being closed and no two threads are started for one location.
+std::recursive_mutex JXTQueueGuard;
+
+// The reason a request gets when its put thread cannot take it.
+constexpr int32_t JXT_NOT_RUNNING = JXRC_Q_MGR_NOT_AVAILABLE;
+
+// A request taken out of a closing queue, answered after the queue is gone.
+struct JXTLeftOver {
+    LocationRequest request;
+    void* data;
+};
+
+// Closes the put thread's queue and hands back what still waited in it.
+std::vector<JXTLeftOver> JXTCloseQueue(Location* location) {
+    std::vector<JXTLeftOver> left;
+    std::lock_guard<std::recursive_mutex> hold(JXTQueueGuard);
+    if (!location->putRequests.semaphore) return left;
+    for (;;) {
+        JXTLeftOver entry;
+        memset(&entry.request, 0, sizeof(entry.request));
+        entry.data = nullptr;
+        if (CSSemQueueTake(&location->putRequests, 0, &entry.request, sizeof(entry.request),
+                           &entry.data, nullptr) != CS_SEMQUEUE_TAKEN)
+            break;
+        left.push_back(entry);
+    }
+    CSSemQueueTerm(&location->putRequests);
+    return left;
+}
+
+// The wait of a polling pass by the polling counter before it is lowered.
+DWORD JXTPollWait(int32_t counter) {
+    if (counter == 5) return 500;
+    if (counter == 4 || counter == 3) return 1000;
+    return 2000;
+}
+
+int32_t JXTFailReason(const Location* location) {
+    return location->connectReason ? location->connectReason : JXRC_HCONN_ERROR;
+}
+
+// Connects the put side again after a failure; its own connection is given up first.
+int JXTReconnect(Location* location) {
+    if (location->putHconn != -1)
+        StopLocationConnection(&location->putHconn, location, location->putState & LT_CLIENT,
+                               CONNECT_PUT);
+    return InitialiseJX(nullptr, location->targetQmName, location, &location->putHconn,
+                        CONNECT_PUT);
+}
+
+// Runs one request taken from the queue; false when the thread must end.
+bool JXTRunRequest(Location* location, LocationRequest* request, void* data) {
+    switch (request->type) {
+    case LRQ_PUT:
+    case LRQ_LOAD:
+        if (location->status & LS_CONN_FAILED) {
+            int rc = JXTReconnect(location);
+            if (location->status & LS_CONN_FAILED) {
+                FailPutRequest(location, request, data, rc ? rc : JXTFailReason(location));
+                return true;
+            }
+        }
+        if (request->type == LRQ_PUT) return ProcessPutRequest(location, request, data) == 0;
+        {
+            auto* job = static_cast<TrunoParms*>(data);
+            job->api = LocationApi(location->putState);
+            job->hconn = location->putHconn;
+            LoadQueueMessages(job, request);
+            CSFreeMem(data);
+        }
+        return true;
+    case LRQ_END:
+        if (data) CSFreeMem(data);
+        return false;
+    default:
+        if (data) CSFreeMem(data);
+        return true;
+    }
+}
+
+void JXTPutThreadEnd(Location* location) {
+    StopLocationConnection(&location->putHconn, location, location->putState & LT_CLIENT,
+                           CONNECT_PUT);
+    if (location->options & LO_SINGLE_THREAD) {
+        if (location->replyBuffer) CSFreeMem(location->replyBuffer);
+        location->replyBuffer = nullptr;
+        location->replyBufferSize = 0;
+        location->getState = 0;
+    }
+    // Requests still queued are answered, not dropped: the thread is gone.
+    for (JXTLeftOver& left : JXTCloseQueue(location))
+        FailPutRequest(location, &left.request, left.data, JXTFailReason(location));
+    {
+        std::lock_guard<std::recursive_mutex> hold(JXTQueueGuard);
+        location->putState = 0;
+    }
+    RoadxPostMain(UM_PUT_THREAD_ENDED, location);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Shared helpers
+
+void RoadxPostMain(UINT message, Location* location) {
+    if (MainWindow) PostMessageA(MainWindow, message, 0, reinterpret_cast<LPARAM>(location));
+}
+
+void RoadxReplyText(HWND window, const char* text) {
+    if (!window) return;
+    size_t n = strlen(text) + 1;
+    auto* copy = static_cast<char*>(CSGetMem(n));
+    if (!copy) return;
+    memcpy(copy, text, n);
+    if (!PostMessageA(window, UM_STATUS_TEXT, 0, reinterpret_cast<LPARAM>(copy)))
+        CSFreeMem(copy);
+}
+
+void RoadxQueueError(char* text, size_t size, const char* what, const char* qmName,
+                     const char* queue, int32_t reason) {
+    snprintf(text, size, "%s '%s/%s' RC(%ld) %s", what, qmName, queue, static_cast<long>(reason),
+             GetReasonText(reason));
+}
+
+int RoadxQueueToThread(Location* target, const LocationRequest* request, void* data) {
+    std::lock_guard<std::recursive_mutex> hold(JXTQueueGuard);
+    if (!(target->putState & (LT_RUNNING | LT_START_ASKED))) {
+        int rc = StartPutThread(target);
+        if (rc) return rc;
+    }
+    if (!(target->putState & (LT_RUNNING | LT_START_ASKED)) || !target->putRequests.semaphore)
+        return JXT_NOT_RUNNING;
+    if (CSSemQueuePut(&target->putRequests, sizeof(*request), request, data))
+        return JXRC_STORAGE_NOT_AVAILABLE;
+    return 0;
+}
+
+JXApiTable* LocationApi(uint16_t state) {
+    return (state & LT_CLIENT) ? &ClientApi : &ServerApi;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Starting and ending
+
+int StartPutThread(Location* location) {
+    std::lock_guard<std::recursive_mutex> hold(JXTQueueGuard);
+    if ((location->putState & LT_RUNNING) || (location->status & LS_RESTART) ||
+        (ProgramState & PROGRAM_ENDING) || location->deletePending)
+        return 0;
+    if (location->putState & LT_START_ASKED) return 0; // a start is already on its way
+    int rc = CSSemQueueInit(&location->putRequests);
+    if (rc) return rc;
+    location->putState = LT_START_ASKED;
+    if (!CSCreateThread(PutThread, location, &location->putThreadId)) {
+        rc = static_cast<int>(GetLastError());
+        CSSemQueueTerm(&location->putRequests);
+        location->putState = 0;
+        return rc ? rc : -1;
+    }
+    return 0;
+}
+
+int StartGetThread(Location* location) {
+    if ((location->getState & LT_RUNNING) || (location->status & LS_RESTART)) return 0;
+    location->getState = LT_START_ASKED;
+    if (!CSCreateThread(GetThread, location, &location->getThreadId)) {
+        location->getState = 0;
+        return static_cast<int>(GetLastError());
+    }
+    return 0;
+}
+
+int EndPutThread(Location* location) {
+    if (location->getState & LT_RUNNING) return EndGetThread(location);
+    std::lock_guard<std::recursive_mutex> hold(JXTQueueGuard);
+    if (!(location->putState & (LT_RUNNING | LT_START_ASKED)) || (location->putState & LT_ENDING))
+        return 0;
+    LocationRequest end;
+    memset(&end, 0, sizeof(end));
+    end.type = LRQ_END;
+    end.location = location;
+    if (!location->putRequests.semaphore ||
+        CSSemQueuePut(&location->putRequests, sizeof(end), &end, nullptr))
+        return JXRC_STORAGE_NOT_AVAILABLE;
+    location->putState |= LT_ENDING;
+    RoadxPostMain(UM_LOCATION_CHANGED, location);
+    return 0;
+}
+
+int EndGetThread(Location* location) {
+    if (!(location->getState & LT_RUNNING) || !(location->putState & LT_RUNNING)) return 0;
+    RoadxPostMain(UM_LOCATION_CHANGED, location);
+    auto* stop = static_cast<PCFHeader*>(CSGetMem(sizeof(PCFHeader)));
+    if (!stop) return JXRC_STORAGE_NOT_AVAILABLE;
+    memset(stop, 0, sizeof(*stop));
+    stop->Type = JXCFT_COMMAND;
+    stop->StrucLength = PCF_HEADER_LENGTH;
+    stop->Version = JXCFH_VERSION_1;
+    stop->Command = 1003; // MYCMD_STOP_READER
+    stop->MsgSeqNumber = 1;
+    stop->Control = JXCFC_LAST;
+    int rc = QueuePutRequest(nullptr, nullptr, location, PRQ_OWN_QUEUES | PRQ_EXPIRY_15S, nullptr,
+                             stop, PCF_HEADER_LENGTH);
+    if (rc) CSFreeMem(stop);
+    return rc;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The put thread
+
+DWORD WINAPI PutThread(LPVOID parameter) {
+    auto* location = static_cast<Location*>(parameter);
+    if (CSTraceOn) CSTraceEntry("PutThread");
+    {
+        std::lock_guard<std::recursive_mutex> hold(JXTQueueGuard);
+        location->putState = (location->options & LO_SINGLE_THREAD) ? LT_RUNNING | LT_POLLING
+                                                                      : LT_RUNNING;
+    }
+    InitialiseJX(nullptr, location->targetQmName, location, &location->putHconn, CONNECT_PUT);
+    bool running = location->putHconn != -1;
+    while (running) {
+        DWORD wait;
+        bool timeoutEnds = false;
+        bool failed = (location->status & LS_CONN_FAILED) != 0;
+        if (failed) {
+            if (location->retryInterval == 0) break;
+            wait = static_cast<DWORD>(location->retryInterval) * 1000;
+            location->putState |= LT_RETRYING;
+        } else if ((location->putState & LT_POLLING) && location->pollCounter > 0) {
+            ReadReplyQueue(location, 0);
+            location->pollRounds++;
+            wait = JXTPollWait(location->pollCounter);
+            location->pollCounter--;
+            if (CmdLineDebug) RoadxPostMain(UM_LOCATION_CHANGED, location);
+        } else if ((location->options & LO_AUTO_CONNECT) || location->discInterval == 0) {
+            wait = 900000;
+        } else {
+            wait = static_cast<DWORD>(location->discInterval) * 1000;
+            timeoutEnds = true;
+        }
+
+        LocationRequest request;
+        void* data = nullptr;
+        int taken = CSSemQueueTake(&location->putRequests, wait, &request, sizeof(request), &data,
+                                   nullptr);
+        if (taken == CS_SEMQUEUE_FAILED) break;
+        if (taken == CS_SEMQUEUE_TIMEOUT) {
+            if (failed)
+                JXTReconnect(location);
+            else if (timeoutEnds)
+                break;
+            continue;
+        }
+        running = JXTRunRequest(location, &request, data);
+    }
+    JXTPutThreadEnd(location);
+    if (CSTraceOn) CSTraceExit("PutThread", 0);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The reply reader
+
+DWORD WINAPI GetThread(LPVOID parameter) {
+    auto* location = static_cast<Location*>(parameter);
+    if (CSTraceOn) CSTraceEntry("GetThread");
+    location->getState = LT_RUNNING;
+    if (InitialiseJX(nullptr, nullptr, location, &location->getHconn, CONNECT_READER) == 0)
+        ReadReplyQueue(location, 1);
+    StopLocationConnection(&location->getHconn, location, location->getState & LT_CLIENT,
+                           CONNECT_READER);
+    if (location->replyBuffer) CSFreeMem(location->replyBuffer);
+    location->replyBuffer = nullptr;
+    location->replyBufferSize = 0;
+    location->getState = 0;
+    RoadxPostMain(UM_GET_THREAD_ENDED, location);
+    if (CSTraceOn) CSTraceExit("GetThread", 0);
+    return 0;
+}
+
+namespace {
+
+bool JXTGrowReplyBuffer(Location* location, int32_t size, char* text, size_t textSize) {
+    auto* buffer = static_cast<char*>(CSGetMem(static_cast<size_t>(size)));
+    if (!buffer) {
+        snprintf(text, textSize, "Error allocating %ld bytes", static_cast<long>(size));
+        return false;
+    }
+    if (location->replyBuffer) CSFreeMem(location->replyBuffer);
+    location->replyBuffer = buffer;
+    location->replyBufferSize = size;
+    return true;
+}
+
+bool JXTBlankFormat(const JXMD& md) {
+    return memcmp(md.Format, JXFMT_NONE, 8) == 0;
+}
+
+// The reader takes its reply queue back from a program that inhibited gets on it, once.
+bool JXTReopenReplyQueue(Location* location, JXApiTable* api) {
+    JXLONG cc, reason;
+    CloseCachedHandle(&location->getHandles, location->replyHobj, location->getHconn, api, &cc,
+                      &reason);
+    location->replyHobj = -1;
+    const char* queue = location->openReplyQueue[0] ? location->openReplyQueue
+                                                    : location->replyQueue;
+    char name[LOC_NAME];
+    snprintf(name, sizeof(name), "%s", queue);
+    JXHOBJ hobj = -1;
+    int rc = OpenQueueRetry(&hobj, location->getHconn, api, &location->getHandles,
+                            location->targetQmName, name, location->replyPrefix,
+                            location->openReplyQueue,
+                            JXOO_READ_AHEAD | JXOO_INPUT_EXCLUSIVE | JXOO_OUTPUT | JXOO_SET);
+    if (rc) return false;
+    location->replyHobj = hobj;
+    PinCachedHandle(location->getHandles, hobj);
+    return true;
+}
+
+} // namespace
+
+int ReadReplyQueue(Location* location, int wait) {
+    JXApiTable* api = LocationApi(location->getState);
+    char text[400] = "";
+    if (!location->replyBuffer && !JXTGrowReplyBuffer(location, 4096, text, sizeof(text))) {
+        PostOperationalError(text, location, OPERR_LOCATION);
+        return 0;
+    }
+    bool limited = location->discInterval > 0 && !(location->options & LO_AUTO_CONNECT);
+    int32_t waited = 0; // seconds counted as waited since the start or the last message
+    bool readAny = false, reopened = false;
+    while (!(ProgramState & PROGRAM_ENDING)) {
+        JXMD md = JXMD_DEFAULT;
+        md.Encoding = JXENC_NATIVE;
+        md.CodedCharSetId = JXCCSI_Q_MGR;
+        JXGMO gmo = JXGMO_DEFAULT;
+        gmo.Options = JXGMO_WAIT | JXGMO_NO_SYNCPOINT | JXGMO_FAIL_IF_QUIESCING | JXGMO_CONVERT;
+        int32_t seconds = 600;
+        if (limited && location->discInterval - waited < seconds)
+            seconds = location->discInterval - waited;
+        gmo.WaitInterval = wait ? (seconds > 0 ? seconds : 0) * 1000 : 0;
+        JXLONG length = 0, cc, reason;
+        api->JXGET(location->getHconn, location->replyHobj, &md, &gmo,
+                   location->replyBufferSize - 10, location->replyBuffer, &length, &cc, &reason);
+        bool handle = reason == JXRC_NONE || (reason == JXRC_FORMAT_ERROR && !JXTBlankFormat(md));
+        if (handle) {
+            waited = 0;
+            readAny = true;
+            if (location->putState & LT_POLLING) location->pollCounter = 2;
+            int stop = 0;
+            AnalyseCommand(location, &stop, location->getHconn, &md, location->replyBuffer,
+                           length);
+            if (stop) break;
+            continue;
+        }
+        if (reason == JXRC_FORMAT_ERROR) continue; // a blank-format message that cannot be read
+        if (reason == JXRC_TRUNCATED_MSG_FAILED) {
+            waited = 0;
+            if (length < 0 || length > INT32_MAX - 10 ||
+                !JXTGrowReplyBuffer(location, length + 10, text, sizeof(text))) {
+                if (!text[0]) snprintf(text, sizeof(text), "Error allocating %ld bytes",
+                                       static_cast<long>(length));
+                break;
+            }
+            continue;
+        }
+        if (reason == JXRC_NO_MSG_AVAILABLE) {
+            if (!wait) break;
+            waited += 600;
+            if (limited && waited >= location->discInterval) break;
+            continue;
+        }
+        if (reason == JXRC_GET_INHIBITED) {
+            bool mayReopen = !(AppOptions.po & PO_NO_JXSET_REPLY_QUEUE) && !readAny && !reopened;
+            if (mayReopen && JXTReopenReplyQueue(location, api)) {
+                reopened = true;
+                continue;
+            }
+            break;
+        }
+        if (reason == JXRC_Q_DELETED || reason == JXRC_CALL_IN_PROGRESS) break;
+        if (reason == JXRC_HOBJ_ERROR || reason == JXRC_Q_MGR_QUIESCING ||
+            reason == JXRC_Q_MGR_STOPPING)
+            SetLocationStatus(location, LS_CONN_FAILED, 0, 0);
+        snprintf(text, sizeof(text), "Error on JXGET from queue '%s' RC(%ld) %s",
+                 location->openReplyQueue, static_cast<long>(reason), GetReasonText(reason));
+        break;
+    }
+    if (text[0]) PostOperationalError(text, location, OPERR_LOCATION);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The locations file
+
+bool LoadLocationsFile(char* textBuffer) {
+    (void)textBuffer; // the caller's work buffer; the texts here are built in their own
+    char path[MAX_PATH + 16];
+    snprintf(path, sizeof(path), "%sTARVO.CFG", CSConfigDir);
+    bool exists = GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+    bool failed = ReadConfigFile(exists ? 1 : 0) != 0;
+    if (failed) {
+        DWORD error = GetLastError();
+        char text[MAX_PATH + 80];
+        snprintf(text, sizeof(text), "Load of file '%s' failed (Last Error = %d (X'%lX)", path,
+                 static_cast<int>(error), static_cast<unsigned long>(error));
+        PostOperationalError(text, nullptr, OPERR_BOX);
+    }
+    // The saved network-picture positions move so that the smallest saved x and y become 0;
+    // locations without a saved position keep theirs.
+    int32_t minX = 999999999, minY = 999999999;
+    bool any = false;
+    for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next) {
+        auto* l = reinterpret_cast<Location*>(n);
+        if (!(l->status & LS_PIC_SAVED)) continue;
+        any = true;
+        if (l->pictureLayout[2] < minX) minX = l->pictureLayout[2];
+        if (l->pictureLayout[3] < minY) minY = l->pictureLayout[3];
+    }
+    for (CSTreeNode* n = any ? CSTreeFirst(LocationTree) : nullptr; n; n = n->next) {
+        auto* l = reinterpret_cast<Location*>(n);
+        if (!(l->status & LS_PIC_SAVED)) continue;
+        l->pictureLayout[2] -= minX;
+        l->pictureLayout[3] -= minY;
+    }
+    if (MainWindow) PostMessageA(MainWindow, UM_CONFIG_LOADED, 0, 0);
+    return failed;
+}
