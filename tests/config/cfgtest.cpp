@@ -1,0 +1,96 @@
+#include "cfgtest.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<int> DirCounter{0};
+}
+
+std::string CfgTestDir(const char* tag) {
+    char base[MAX_PATH];
+    GetTempPathA(sizeof(base), base);
+    std::string dir = std::string(base) + "tarvo_cfg_" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(dir.c_str(), nullptr);
+    dir += "\\" + std::string(tag) + std::to_string(DirCounter++);
+    CreateDirectoryA(dir.c_str(), nullptr);
+    return dir + "\\";
+}
+
+void WriteTextFile(const std::string& path, const std::string& text) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return;
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+}
+
+std::string ReadTextFile(const std::string& path) {
+    std::string text;
+    FILE* f = fopen(path.c_str(), "r");
+    if (!f) return text;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
+    fclose(f);
+    return text;
+}
+
+bool FileExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+FILE* TextStream(const std::string& text) {
+    std::string path = CfgTestDir("stream") + "in.txt";
+    WriteTextFile(path, text);
+    return fopen(path.c_str(), "r");
+}
+
+BoxWatcher::BoxWatcher(const char* title, int button) : title_(title), button_(button) {
+    InitializeCriticalSection(&guard_);
+    thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+}
+
+BoxWatcher::~BoxWatcher() {
+    InterlockedExchange(&stop_, 1);
+    WaitForSingleObject(thread_, 5000);
+    CloseHandle(thread_);
+    DeleteCriticalSection(&guard_);
+}
+
+void BoxWatcher::setButton(int button) { InterlockedExchange(&button_, button); }
+
+std::vector<std::string> BoxWatcher::texts() {
+    EnterCriticalSection(&guard_);
+    std::vector<std::string> copy = texts_;
+    LeaveCriticalSection(&guard_);
+    return copy;
+}
+
+std::string BoxWatcher::allTexts() {
+    std::string all;
+    for (const std::string& t : texts()) all += t + "\n";
+    return all;
+}
+
+DWORD WINAPI BoxWatcher::Run(LPVOID param) {
+    BoxWatcher* self = static_cast<BoxWatcher*>(param);
+    DWORD process = GetCurrentProcessId();
+    while (!self->stop_) {
+        HWND box = nullptr;
+        while ((box = FindWindowExA(nullptr, box, "#32770", self->title_.c_str())) != nullptr) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(box, &owner);
+            if (owner != process || !IsWindowVisible(box)) continue;
+            char text[4096] = "";
+            GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
+            EnterCriticalSection(&self->guard_);
+            self->texts_.push_back(text);
+            LeaveCriticalSection(&self->guard_);
+            PostMessageA(box, WM_COMMAND, MAKEWPARAM(self->button_, BN_CLICKED), 0);
+            // Wait until the box has gone, so that it is answered once.
+            for (int i = 0; i < 500 && IsWindow(box) && IsWindowVisible(box); i++) Sleep(10);
+            break;
+        }
+        Sleep(10);
+    }
+    return 0;
+}
