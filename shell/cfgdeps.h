@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "cstree.h"
+#include "filter.h"
 
 struct ConfigToken;
 
@@ -47,8 +48,6 @@ struct ColourScheme {
 extern ColourScheme ColourSchemes[]; // the "Windows Scheme" entry is filled from the system
 extern const int ColourSchemeCount;
 
-// The Filter Manager's named filters: a node holds the pooled name after the tree links and
-// the definition text inline after that (NAMED_FILTER_TEXT bytes from the node's start).
-extern CSTreeNode* NamedFilterTree;
-constexpr size_t NAMED_FILTER_TEXT = 32;
-CSTreeNode* FilterAdd(void* nodeImage, const char* name, int* created);
+// The Filter Manager's named filters (filter.h): a node holds the pooled name after the tree
+// links and the definition text inline after that.
+constexpr size_t NAMED_FILTER_TEXT = 32; // the text's offset in a node

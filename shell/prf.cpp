@@ -579,6 +579,7 @@ void PrfxSetDefaults(ProfileValues* p) {
     p->eventRetryInterval = 60;
     p->eventSlotLength = 180;
     p->alarmBlinkTicks = 1;
+    p->defaultAuthority = {0xFFFFFFFF, 0xFFFFFFFF}; // everything, until the authorities say
     for (PrintBand& band : p->bands) band.margin = 100;
 }
 
@@ -839,7 +840,7 @@ void WriteProfile(FILE* out) {
     fputs("MNU:\n", out);
     UsageWrite(out);
     putc('\n', out);
-    WriteGlobalDlgSections(out);
+    WriteDlgSections(GlobalDialogSettings, out);
     WriteDefaultListSections(out);
     WritePredefinedDialogs(out);
     if (Profile.scriptHistory.count) {

@@ -9,6 +9,7 @@
 #include "cfglex.h"
 #include "cslist.h"
 #include "cssettings.h"
+#include "location.h"
 
 // ---------------------------------------------------------------------------------------------
 // Preference bits of the option words (AppOptions). "No..." bits are stored inverted: the bit
@@ -256,6 +257,7 @@ struct ProfileValues {
     int32_t eventSlotLength;    // seconds, 180
     int32_t alarmBlinkTicks;    // 1
     int32_t currentTz;          // the offset in force now, daylight saving included
+    AuthorityMask defaultAuthority; // of a location without its own; the authorities file sets it
     PrintBand bands[PRINT_BAND_COUNT];
     CSList scriptHistory;                  // "JXS:", oldest first
     CSList recentValues[RECENT_VALUE_LISTS]; // list n at index n - 1

@@ -2,6 +2,7 @@
 // lists of texts; the colour completion after the colour keys; the time-zone offset.
 #include "prf.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "cfgdeps.h"
