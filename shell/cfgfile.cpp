@@ -20,6 +20,9 @@
 
 Location* HttpDefaultLocation = nullptr;
 
+static FILE* CfgxOpenNewFile(const char* path) { return fopen(path, "w"); }
+FILE* (*CfgOpenNewFile)(const char* path) = CfgxOpenNewFile;
+
 namespace {
 
 constexpr const char* CfgxChannelTitle = "Client Channel Definition";
@@ -292,41 +295,59 @@ void CfgxSkipToLocation(FILE* in, ConfigToken* t, int skip) {
     }
 }
 
-// The sub-sections of a location, in their order. Returns 1 when storage for the client
-// channel definition ran out (reading stops).
+void CfgxReadChannel(FILE* in, ConfigToken* t, Location* l, int* result) {
+    DialogTemplate* templ = PCFFindDefByTitle(CfgxChannelTitle);
+    if (!templ) {
+        CfgProblem("client channel definitions cannot be kept; this one was passed over");
+        do {
+            ReadToken(t, in, 0);
+        } while (t->length > 0 && !CfgIsTag(t));
+        return;
+    }
+    ObjectRecord* record =
+        static_cast<ObjectRecord*>(CSGetMem(templ->recordSize > 0 ? templ->recordSize : 1));
+    if (!record) {
+        CfgProblem("no storage for the client channel definition; reading stops here");
+        *result = 1;
+        return;
+    }
+    PCFInitData(templ, record, nullptr, 0, 0, 0);
+    RestoreObject(t, in, record, templ);
+    if (l->clientChannel) {
+        CfgProblem("a second client channel definition replaced the first");
+        PCFFreeData(templ, l->clientChannel, 1);
+    }
+    l->clientChannel = record;
+}
+
+// The sub-sections of a location, up to the next "QM:". The writer keeps one order; they are
+// taken in any order, so that a file arranged by hand loses none of them. Returns 1 when
+// storage for a client channel definition ran out (reading stops).
 int CfgxReadSubSections(FILE* in, ConfigToken* t, Location* l, int32_t now) {
-    if (CfgIsTagOf(t, "CLN:")) {
-        DialogTemplate* templ = PCFFindDefByTitle(CfgxChannelTitle);
-        if (!templ) {
-            CfgProblem("client channel definitions cannot be kept; this one was passed over");
-            ReadToken(t, in, 0);
-            while (t->length > 0 && !CfgIsTag(t)) ReadToken(t, in, 0);
-        } else {
-            ObjectRecord* record =
-                static_cast<ObjectRecord*>(CSGetMem(templ->recordSize > 0 ? templ->recordSize : 1));
-            if (!record) {
-                CfgProblem("no storage for the client channel definition; reading stops here");
-                return 1;
+    int result = 0;
+    while (result == 0 && CfgIsTag(t) && !CfgIsTagOf(t, "QM:")) {
+        if (CfgIsTagOf(t, "CLN:")) {
+            CfgxReadChannel(in, t, l, &result);
+        } else if (CfgIsTagOf(t, "JXS:")) {
+            for (;;) {
+                ReadToken(t, in, 0);
+                if (t->length == 0 && !(t->quoted & CFG_QUOTED)) break;
+                if (CfgIsTag(t)) break;
+                if (!CfgListAppendText(&l->scriptHistory, t->text, t->length))
+                    CfgProblem("no storage for a history entry");
             }
-            PCFInitData(templ, record, nullptr, 0, 0, 0);
-            RestoreObject(t, in, record, templ);
-            l->clientChannel = record;
+        } else if (CfgIsTagOf(t, "DLG:")) {
+            ReadDlgSection(in, &l->dialogSettings, l->levelMask[0], l->levelMask[1], t);
+        } else if (CfgIsTagOf(t, "EVQ:")) {
+            ReadEventQueueSection(in, t, l, now);
+        } else {
+            CfgProblem("the section '%s' is out of place and was passed over", t->text);
+            do {
+                ReadToken(t, in, 0);
+            } while (t->length > 0 && !CfgIsTag(t));
         }
     }
-    if (CfgIsTagOf(t, "JXS:")) {
-        CfgSetKey("JXS:");
-        for (;;) {
-            ReadToken(t, in, 0);
-            if (t->length == 0 && !(t->quoted & CFG_QUOTED)) break;
-            if (CfgIsTag(t)) break;
-            if (!CfgListAppendText(&l->scriptHistory, t->text, t->length))
-                CfgProblem("no storage for a history entry");
-        }
-        CfgSetKey(nullptr);
-    }
-    while (CfgIsTagOf(t, "DLG:")) ReadDlgSection(in, &l->dialogSettings, l->levelMask[0], l->levelMask[1], t);
-    while (CfgIsTagOf(t, "EVQ:")) ReadEventQueueSection(in, t, l, now);
-    return 0;
+    return result;
 }
 
 void CfgxFindHttpDefault(CSTreeNode* node, void* found) {
@@ -465,11 +486,6 @@ int ReadConfigFile(int mustExist) {
                 continue;
             }
             result = CfgxReadSubSections(in, t, location, now);
-            if (result == 0 && !CfgIsTagOf(t, "QM:") && t->length > 0) {
-                CfgProblem("'%.40s' is out of place; the rest of the location was passed over",
-                           t->text);
-                CfgxSkipToLocation(in, t, 0);
-            }
             CfgSetSection(nullptr);
         }
     } else if (!t) {
@@ -562,7 +578,7 @@ int WriteConfigFile() {
         !CfgxSiblingName(ConfigPath, "BAK", bak, sizeof(bak)))
         return CfgxWriteError("Can not open file '%s' for writing\n", ConfigPath, 0) ? 1 : 0;
 
-    FILE* out = fopen(cfn, "w");
+    FILE* out = CfgOpenNewFile(cfn);
     if (!out) {
         DWORD error = GetLastError();
         return CfgxWriteError("Can not open file '%s' for writing\n", cfn, error) ? 1 : 0;

@@ -59,6 +59,9 @@ int ReadConfigFile(int mustExist);
 // switch). Returns 0 when written or nothing was to be written, 1 when the error box was
 // answered with Cancel.
 int WriteConfigFile();
+// Opens the new ".CFN" file for writing ("w"). Tests put in its place a stream that fails
+// part-way, as a full disk does.
+extern FILE* (*CfgOpenNewFile)(const char* path);
 // Writes one "QM:" section with its sub-sections (a walk callback: the stream is the user).
 void WriteLocation(Location* location, FILE* out);
 

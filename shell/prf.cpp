@@ -476,10 +476,14 @@ void PrfxReadKeys(FILE* in, ConfigToken* t) {
 bool PrfxRecentValuesSection(FILE* in, ConfigToken* t) {
     int list = RecentValueList(t->text);
     if (!list) return false;
-    CfgSetSection(RecentValueTag(list));
     for (;;) {
         ReadToken(t, in, 0);
-        if (!(t->quoted & CFG_QUOTED)) break;
+        if (t->length == 0 && !(t->quoted & CFG_QUOTED)) break;
+        if (CfgIsTag(t)) break;
+        if (!(t->quoted & CFG_QUOTED)) {
+            CfgProblem("'%.40s' is not a quoted value and was passed over", t->text);
+            continue;
+        }
         if (!CfgListAppendText(&Profile.recentValues[list - 1], t->text, t->length))
             CfgProblem("no storage for a remembered value");
     }
@@ -496,38 +500,33 @@ void PrfxReadTextList(FILE* in, ConfigToken* t, CSList* list) {
     }
 }
 
+// Passes over a section the profile does not know, up to the next section tag.
+void PrfxSkipSection(FILE* in, ConfigToken* t) {
+    CfgProblem("the section '%s' is not known and was passed over", t->text);
+    do {
+        ReadToken(t, in, 0);
+    } while (t->length > 0 && !CfgIsTag(t));
+}
+
+// The sections are taken in whatever order they stand (the writer keeps one order), so that
+// a file arranged by hand loses none of them; the first "QM:" ends the profile.
 void PrfxReadSections(FILE* in, ConfigToken* t) {
     static const char* const bandTags[PRINT_BAND_COUNT] = {"PRT:", "PRH:", "PRF:"};
-    for (int i = 0; i < PRINT_BAND_COUNT; i++) {
-        if (!CfgIsTagOf(t, bandTags[i])) continue;
-        CfgSetSection(bandTags[i]);
-        ReadPrintSection(in, &Profile.bands[i], t);
-    }
-    if (CfgIsTagOf(t, "FLK:")) {
-        CfgSetSection("FLK:");
-        ReadFilterSection(in, t);
-    }
-    if (CfgIsTagOf(t, "MNU:")) {
-        CfgSetSection("MNU:");
-        ReadUsageSection(t, in);
-    }
-    while (CfgIsTagOf(t, "DLG:")) {
-        CfgSetSection("DLG:");
-        ReadDlgSection(in, &GlobalDialogSettings, AllLevelMask[0], AllLevelMask[1], t);
-    }
-    while (CfgIsTagOf(t, "GDG:")) {
-        CfgSetSection("GDG:");
-        ReadDefaultListSection(in, t);
-    }
-    while (CfgIsTagOf(t, "PDG:")) {
-        CfgSetSection("PDG:");
-        ReadPredefinedDialog(in, t);
-    }
-    if (CfgIsTagOf(t, "JXS:")) {
-        CfgSetSection("JXS:");
-        PrfxReadTextList(in, t, &Profile.scriptHistory);
-    }
-    while (PrfxRecentValuesSection(in, t)) {
+    while (CfgIsTag(t) && !CfgIsTagOf(t, "QM:")) {
+        static char section[8];
+        snprintf(section, sizeof(section), "%s", t->text);
+        CfgSetSection(section);
+        int band = 0;
+        while (band < PRINT_BAND_COUNT && !CfgIsTagOf(t, bandTags[band])) band++;
+        if (band < PRINT_BAND_COUNT) ReadPrintSection(in, &Profile.bands[band], t);
+        else if (CfgIsTagOf(t, "FLK:")) ReadFilterSection(in, t);
+        else if (CfgIsTagOf(t, "MNU:")) ReadUsageSection(t, in);
+        else if (CfgIsTagOf(t, "DLG:"))
+            ReadDlgSection(in, &GlobalDialogSettings, AllLevelMask[0], AllLevelMask[1], t);
+        else if (CfgIsTagOf(t, "GDG:")) ReadDefaultListSection(in, t);
+        else if (CfgIsTagOf(t, "PDG:")) ReadPredefinedDialog(in, t);
+        else if (CfgIsTagOf(t, "JXS:")) PrfxReadTextList(in, t, &Profile.scriptHistory);
+        else if (!PrfxRecentValuesSection(in, t)) PrfxSkipSection(in, t);
     }
     CfgSetSection(nullptr);
 }
