@@ -342,10 +342,9 @@ int CfgxReadSubSections(FILE* in, ConfigToken* t, Location* l, int32_t now) {
             ReadEventQueueSection(in, t, l, now);
         } else {
             CfgProblem("the section '%s' is out of place and was passed over", t->text);
-            do {
-                ReadToken(t, in, 0);
-            } while (t->length > 0 && !CfgIsTag(t));
+            ReadToken(t, in, 0);
         }
+        CfgSkipToTag(t, in); // whatever a reader left over is not lost in the next section
     }
     return result;
 }

@@ -191,6 +191,11 @@ bool CfgIsWord(const ConfigToken* token, const char* word) {
     return !token->quoted && strcmp(token->text, word) == 0;
 }
 
+void CfgSkipToTag(ConfigToken* token, FILE* in) {
+    while ((token->length > 0 || (token->quoted & CFG_QUOTED)) && !CfgIsTag(token))
+        ReadToken(token, in, 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Typed readers
 

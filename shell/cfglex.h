@@ -54,6 +54,8 @@ bool CfgIsTag(const ConfigToken* token);
 bool CfgIsTagOf(const ConfigToken* token, const char* tag);
 // True when the token is the unquoted word word.
 bool CfgIsWord(const ConfigToken* token, const char* word);
+// Passes over tokens, from the one in hand, up to the next section tag or the end of input.
+void CfgSkipToTag(ConfigToken* token, FILE* in);
 
 // The typed readers read the value of a key: one token, or the token after an "=". They
 // return 0, or CFG_PENDING when a section tag stood where the value belonged: the value is

@@ -174,8 +174,11 @@ void CfgxWriteTextList(FILE* out, ObjectRecord* record, const FieldEntry* field)
     int length = field->attribute->maximum;
     fprintf(out, "%5d=%d\n", static_cast<int>(field->attribute->parameterId), count);
     for (int i = 0; i < count; i++) {
-        WriteQuotedString(length, block + CFGX_TEXT_LIST_HEAD + static_cast<size_t>(i) * length,
-                          out);
+        const char* item = block + CFGX_TEXT_LIST_HEAD + static_cast<size_t>(i) * length;
+        int n = 0;
+        while (n < length && item[n]) n++;
+        while (n > 0 && item[n - 1] == ' ') n--; // items are padded with blanks
+        WriteQuotedString(n, item, out);
         putc('\n', out);
     }
 }

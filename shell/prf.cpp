@@ -450,7 +450,9 @@ void PrfxReadKeys(FILE* in, ConfigToken* t) {
         if (t->length == 0 && !(t->quoted & CFG_QUOTED)) break;
         if (CfgIsTag(t)) break;
         if (t->quoted) continue;
-        CfgSetKey(t->text);
+        char key[32];
+        snprintf(key, sizeof(key), "%s", t->text);
+        CfgSetKey(key);
         if (PrfxIsColourKey(t)) {
             pending = PrfxColourKey(t, in, &reading) == CFG_PENDING;
             continue;
@@ -503,9 +505,8 @@ void PrfxReadTextList(FILE* in, ConfigToken* t, CSList* list) {
 // Passes over a section the profile does not know, up to the next section tag.
 void PrfxSkipSection(FILE* in, ConfigToken* t) {
     CfgProblem("the section '%s' is not known and was passed over", t->text);
-    do {
-        ReadToken(t, in, 0);
-    } while (t->length > 0 && !CfgIsTag(t));
+    ReadToken(t, in, 0);
+    CfgSkipToTag(t, in);
 }
 
 // The sections are taken in whatever order they stand (the writer keeps one order), so that
@@ -527,6 +528,7 @@ void PrfxReadSections(FILE* in, ConfigToken* t) {
         else if (CfgIsTagOf(t, "PDG:")) ReadPredefinedDialog(in, t);
         else if (CfgIsTagOf(t, "JXS:")) PrfxReadTextList(in, t, &Profile.scriptHistory);
         else if (!PrfxRecentValuesSection(in, t)) PrfxSkipSection(in, t);
+        CfgSkipToTag(t, in); // whatever a reader left over is not lost in the next section
     }
     CfgSetSection(nullptr);
 }

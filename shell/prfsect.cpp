@@ -192,26 +192,26 @@ void WriteFilterSection(FILE* out) {
 }
 
 int ReadUsageSection(ConfigToken* token, FILE* in) {
+    bool pending = false;
     for (;;) {
-        ReadToken(token, in, 0);
+        if (!pending) ReadToken(token, in, 0);
+        pending = false;
         if (token->length == 0 && !(token->quoted & CFG_QUOTED)) return 0;
         if (CfgIsTag(token)) return 0;
         if (!CfgIsPunct(token, '(')) continue;
         int32_t values[3] = {0, 0, 0};
         int n = 0;
-        bool pending = false;
-        while (n < 3) {
+        for (;;) {
             ReadToken(token, in, 0);
-            if (token->length == 0 || CfgIsTag(token) || CfgIsPunct(token, ')')) break;
             char* end = nullptr;
-            values[n++] = static_cast<int32_t>(strtol(token->text, &end, 10));
-            if (*end) CfgProblem("'%.40s' is not a number", token->text);
+            long v = token->quoted ? 0 : strtol(token->text, &end, 10);
+            if (n == 3 || token->length == 0 || end == token->text || *end != '\0') break;
+            values[n++] = static_cast<int32_t>(v);
         }
-        if (n == 3) ReadToken(token, in, 0);
-        if (!CfgIsPunct(token, ')')) {
+        if (n < 3 || !CfgIsPunct(token, ')')) {
+            // The token that ended the group is looked at again: it may begin the next one.
             CfgProblem("a usage group is incomplete and was passed over");
-            pending = CfgIsTag(token) || token->length == 0;
-            if (pending) return 0;
+            pending = !CfgIsPunct(token, ')');
             continue;
         }
         UsageRestore(values[0], values[1], Profile.ver > 701 ? values[2] : 0);

@@ -2,14 +2,44 @@
 
 #include <atomic>
 
+#include <gtest/gtest.h>
+
 namespace {
 std::atomic<int> DirCounter{0};
+
+std::string ProcessDir() {
+    char base[MAX_PATH];
+    GetTempPathA(sizeof(base), base);
+    return std::string(base) + "tarvo_cfg_" + std::to_string(GetCurrentProcessId());
+}
+
+void RemoveTree(const std::string& dir) {
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &found);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            std::string path = dir + "\\" + name;
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(path);
+            else DeleteFileA(path.c_str());
+        } while (FindNextFileA(h, &found));
+        FindClose(h);
+    }
+    RemoveDirectoryA(dir.c_str());
+}
+
+// Removes the scratch directories of this test process when it ends.
+class ScratchCleanup : public ::testing::Environment {
+public:
+    void TearDown() override { RemoveTree(ProcessDir()); }
+};
+const auto* const Cleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
 }
 
 std::string CfgTestDir(const char* tag) {
-    char base[MAX_PATH];
-    GetTempPathA(sizeof(base), base);
-    std::string dir = std::string(base) + "tarvo_cfg_" + std::to_string(GetCurrentProcessId());
+    std::string dir = ProcessDir();
     CreateDirectoryA(dir.c_str(), nullptr);
     dir += "\\" + std::string(tag) + std::to_string(DirCounter++);
     CreateDirectoryA(dir.c_str(), nullptr);
