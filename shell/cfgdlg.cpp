@@ -218,7 +218,6 @@ int CfgxReadDlgKey(int key, DialogSettings* s, FILE* in, ConfigToken* t) {
     return 0;
 }
 
-#if __has_include("winutil.h")
 void CfgxFitDialog(DialogSettings* s) {
     bool position = (s->displayFlags & DLGS_POSITION_SAVED) != 0;
     bool size = (s->displayFlags & DLGS_SIZE_SAVED) != 0;
@@ -233,11 +232,6 @@ void CfgxFitDialog(DialogSettings* s) {
     *r[2] = box.cx;
     *r[3] = box.cy;
 }
-#else
-// SEAM, to be replaced when the window utilities join the build (the branch above then takes
-// over): without ClampToMonitor the placements are kept as read.
-void CfgxFitDialog(DialogSettings*) {}
-#endif
 
 void CfgxFreeSettings(CSTreeNode* node, void*) {
     DialogSettings* s = reinterpret_cast<DialogSettings*>(node);

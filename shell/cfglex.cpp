@@ -51,7 +51,9 @@ int CfgxReadString(ConfigToken* token, FILE* in, int skip) {
         total++;
         if (!skip && n < CFG_TOKEN_MAX) token->text[n++] = static_cast<char>(c);
     }
-    if (!closed) CfgProblem("a quoted string begun on line %d has no closing quote", startLine);
+    // Skip mode passes over parts that are read properly elsewhere or dropped: no problems.
+    if (!closed && !skip)
+        CfgProblem("a quoted string begun on line %d has no closing quote", startLine);
     if (skip) {
         // In skip mode a string that the input ends inside reads as the end of input.
         if (!closed) return 0;
@@ -67,14 +69,14 @@ int CfgxReadString(ConfigToken* token, FILE* in, int skip) {
     return n;
 }
 
-int CfgxReadWord(ConfigToken* token, FILE* in, int first) {
+int CfgxReadWord(ConfigToken* token, FILE* in, int first, int skip) {
     int n = 0;
     token->text[n++] = static_cast<char>(first);
     if (first != ':') {
         for (;;) {
             if (n == CFG_TOKEN_MAX) {
                 token->quoted |= CFG_CUT;
-                CfgProblem("a word longer than %d characters was split", CFG_TOKEN_MAX);
+                if (!skip) CfgProblem("a word longer than %d characters was split", CFG_TOKEN_MAX);
                 break;
             }
             int c = CfgxGet(in);
@@ -169,7 +171,7 @@ int ReadToken(ConfigToken* token, FILE* in, int skipStrings) {
             token->text[1] = '\0';
             token->length = 1;
         } else {
-            token->length = CfgxReadWord(token, in, c);
+            token->length = CfgxReadWord(token, in, c, skipStrings);
         }
         return token->length;
     }

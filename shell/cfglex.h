@@ -9,22 +9,7 @@
 
 #include "cstree.h"
 
-#if __has_include("winutil.h")
 #include "winutil.h"
-#else
-// SEAM, to be replaced by the window utilities' winutil.h when they join the build (the
-// include above then takes over): the font description kept in the settings.
-struct FontSpec {
-    char faceName[36];
-    char style[20];
-    int32_t height;
-    int32_t pointSize;
-    int16_t charSet;
-    uint8_t underline;
-    uint8_t strikeout;
-    COLORREF colour;
-};
-#endif
 
 constexpr int CFG_TOKEN_MAX = 1000; // characters a token holds
 

@@ -593,7 +593,6 @@ void PrfxSetLocale() {
     if (name) PrfxCopy(Profile.loc, sizeof(Profile.loc), name);
 }
 
-#if __has_include("winutil.h")
 void PrfxFitPlacement(ProfileRect* rect) {
     const CSScreenMetrics& m = ScreenMetrics;
     WindowBox box = {rect->x, rect->y, rect->cx, rect->cy};
@@ -605,11 +604,6 @@ void PrfxFitPlacement(ProfileRect* rect) {
     FitRectToArea(area, &box, true, true);
     *rect = {box.x, box.y, box.cx, box.cy};
 }
-#else
-// SEAM, to be replaced when the window utilities join the build (the branch above then takes
-// over): without their placement helpers the remembered placements are kept as read.
-void PrfxFitPlacement(ProfileRect*) {}
-#endif
 
 void PrfxFitPlacements() {
     PrfxFitPlacement(&Profile.mainWindow);

@@ -83,6 +83,10 @@ TEST_F(Faults, MalformedInputsGiveAMessageAndLoseNothingElse) {
          "the column count is missing or not a number"},
         {"unknown dialog kind", FileWith("", "DLG:\"No Such Kind\"\nrefresh=5\nLST: 1 3 1\nFLT:\n\"f\""),
          "'No Such Kind' names no dialog kind"},
+        {"a second section for one dialog kind",
+         FileWith("", "DLG:\"Queue List\"\nLST: 1 3 1\nDLG:\"Queue List\"\nrefresh=5\nLST: 1 20 1\n"
+                      "FLT:\n\"x\""),
+         "a second section for 'Queue List' was passed over"},
         {"unknown default list kind", FileWith("GDG:\"Gone Kind\"\nLST: 1 3 1", ""),
          "'Gone Kind' names no list dialog kind"},
         {"unknown profile section", FileWith("ABC:\n\"stuff\" more", ""),

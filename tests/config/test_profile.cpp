@@ -397,3 +397,37 @@ TEST_F(Profile_, SystemTimeZone) {
 }
 
 } // namespace
+
+namespace {
+
+class ProfilePlacements : public Profile_ {
+protected:
+    void TearDown() override {
+        ScreenMetrics = {};
+        Profile_::TearDown();
+    }
+};
+
+// Remembered placements are fitted to the screen after reading, except the API exerciser's.
+TEST_F(ProfilePlacements, FittedIntoTheMonitorTheyOverlapMost) {
+    ScreenMetrics = {};
+    ScreenMetrics.monitorCount = 1;
+    ScreenMetrics.virtualScreen = {0, 0, 1000, 600};
+    Read("AP:\nx=-50 y=0 cx=50 cy=0\ndlgapiex=-50 0 50 0\ndlgloc=900 500 400 300\n");
+    EXPECT_EQ(Profile.mainWindow.x, 0);
+    EXPECT_EQ(Profile.mainWindow.cx, 500); // narrower than a tenth: half the width
+    EXPECT_EQ(Profile.mainWindow.cy, 200); // none: a third of the height
+    EXPECT_EQ(Profile.placements[PRF_DLGAPIEX].x, -50);
+    EXPECT_EQ(Profile.placements[PRF_DLGLOC].x, 600); // moved left to end at the edge
+    EXPECT_EQ(Profile.placements[PRF_DLGLOC].y, 300);
+
+    ScreenMetrics.monitorCount = 2;
+    ScreenMetrics.primary = {0, 0, 1000, 600};
+    ScreenMetrics.second = {1000, 0, 2000, 600};
+    ScreenMetrics.virtualScreen = {0, 0, 2000, 600};
+    Read("AP:\nx=1500 y=10 cx=600 cy=300\ndlgloc=700 10 400 300\n");
+    EXPECT_EQ(Profile.mainWindow.x, 1400); // on the second monitor, its right edge
+    EXPECT_EQ(Profile.placements[PRF_DLGLOC].x, 600); // equal overlap: the primary
+}
+
+} // namespace
