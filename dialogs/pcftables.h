@@ -36,7 +36,7 @@ struct FieldEntry {
     PCFMask excludedMask;
     ConditionRow* conditions;
     AttributeDef* attribute; // null ends a table
-    int32_t recordOffset;          // computed at start
+    int32_t recordOffset;    // computed at start
     uint32_t flags;
     const char* defaultValue;
     int32_t structureOffset;

@@ -17,7 +17,8 @@ namespace {
 int CfgxColumnCount(const ListColumn* columns) {
     int n = 0;
     if (columns)
-        while (columns[n].attribute) n++;
+        while (columns[n].attribute)
+            n++;
     return n;
 }
 
@@ -30,7 +31,8 @@ bool CfgxHasColumn(const ListColumn* columns, int count, int32_t parameterId) {
 int CfgxFieldCount(const FieldEntry* fields) {
     int n = 0;
     if (fields)
-        while (fields[n].attribute) n++;
+        while (fields[n].attribute)
+            n++;
     return n;
 }
 
@@ -65,9 +67,8 @@ int CfgxMandatoryCount(const ListColumn* defaults) {
 // is missing (the token then holds what came instead).
 int CfgxListCount(ConfigToken* token, FILE* in, int limit, int* count) {
     ReadToken(token, in, 0);
-    char* end = nullptr;
-    long n = token->quoted ? -1 : strtol(token->text, &end, 10);
-    if (token->length == 0 || end == token->text || *end != '\0' || n < 0) {
+    long n = -1;
+    if (!CfgTokenNumber(token, &n) || n < 0) {
         CfgProblem("the column count is missing or not a number");
         return -1;
     }
@@ -85,9 +86,8 @@ bool CfgxReadPair(ConfigToken* token, FILE* in, int32_t* id, uint16_t* word) {
     int32_t values[2];
     for (int32_t& v : values) {
         ReadToken(token, in, 0);
-        char* end = nullptr;
-        long n = token->quoted ? 0 : strtol(token->text, &end, 10);
-        if (token->length == 0 || token->quoted || end == token->text || *end != '\0') {
+        long n = 0;
+        if (!CfgTokenNumber(token, &n)) {
             CfgProblem("the column list ends before its count");
             return false;
         }
@@ -98,16 +98,32 @@ bool CfgxReadPair(ConfigToken* token, FILE* in, int32_t* id, uint16_t* word) {
     return true;
 }
 
-// Reads the pairs of a "LST:" list into a new array for the kind (null when the list was
+// The two kinds of column list: the saved list of a dialog kind ("DLG:"), whose columns are
+// looked up for a platform/level mask and where a repeat of the column before is dropped;
+// and a replaced default list ("GDG:"), which takes every field entry with an id (not name
+// lists) and drops any id already in it.
+struct CfgxColumnRules {
+    bool defaultList;
+    uint32_t maskLow;
+    uint32_t maskHigh;
+    const ListColumn* defaults; // the mandatory columns and sort marks come from here
+};
+
+// Reads the count and pairs of a "LST:" list into a new array (null when the count was
 // missing or storage ran out); the token holds the next token afterwards.
-ListColumn* CfgxReadDlgColumns(FILE* in, ConfigToken* token, DialogTemplate* templ,
-                               uint32_t maskLow, uint32_t maskHigh) {
+ListColumn* CfgxReadColumns(FILE* in, ConfigToken* token, DialogTemplate* templ,
+                            const CfgxColumnRules& rules) {
     FieldEntry* fields = CfgxColumnFields(templ);
-    const ListColumn* defaults = templ->listLayout ? templ->listLayout->defaultColumns : nullptr;
     int pairs = 0;
-    int room = CfgxListCount(token, in, CfgxFieldCount(fields), &pairs);
+    int limit = CfgxFieldCount(fields);
+    int room = CfgxListCount(token, in, limit, &pairs);
     if (room < 0) return nullptr;
-    room += CfgxMandatoryCount(defaults);
+    if (rules.defaultList) {
+        for (int i = 1; fields && i < limit; i++)
+            if (fields[i].attribute->parameterId == fields[i - 1].attribute->parameterId) room++;
+        room += 5;
+    }
+    room += CfgxMandatoryCount(rules.defaults);
     ListColumn* columns = static_cast<ListColumn*>(CSGetMem((room + 1) * sizeof(ListColumn)));
     if (!columns) CfgProblem("no storage for a column list");
     int count = 0;
@@ -120,19 +136,28 @@ ListColumn* CfgxReadDlgColumns(FILE* in, ConfigToken* token, DialogTemplate* tem
             complete = false;
             break;
         }
-        if ((count > 0 && id == previous) || !columns || count >= room) continue;
-        FieldEntry* field = PCFFindFieldDef(maskLow, maskHigh, fields, id);
-        if (!field) continue;
-        columns[count].attribute = field->attribute;
-        columns[count].columnWord = word;
-        count++;
-        previous = id;
+        bool repeat = rules.defaultList
+                          ? (i > 0 && id == previous) || CfgxHasColumn(columns, count, id)
+                          : count > 0 && id == previous;
+        if (rules.defaultList) previous = id;
+        if (!columns || repeat) continue;
+        FieldEntry* field = PCFFindFieldDef(rules.maskLow, rules.maskHigh, fields, id);
+        for (; field && field->attribute && field->attribute->parameterId == id; field++) {
+            if (count >= room) break;
+            if (rules.defaultList && field->attribute->fieldType == 6) continue;
+            columns[count].attribute = field->attribute;
+            columns[count].columnWord = word;
+            count++;
+            if (rules.defaultList) continue;
+            previous = id; // a saved list takes the one entry found for the mask
+            break;
+        }
     }
     if (complete) ReadToken(token, in, 0);
     if (!columns) return nullptr;
-    count = CfgxAddMandatory(defaults, columns, count, room);
+    count = CfgxAddMandatory(rules.defaults, columns, count, room);
     columns[count] = {nullptr, 0};
-    MergeColumnFlags(defaults, columns);
+    MergeColumnFlags(rules.defaults, columns);
     return columns;
 }
 
@@ -141,7 +166,8 @@ ListColumn* CfgxReadDlgColumns(FILE* in, ConfigToken* token, DialogTemplate* tem
 void CfgxSkipSection(FILE* in, ConfigToken* token) {
     do {
         ReadToken(token, in, 0);
-        while (token->length > 0 && !CfgIsTag(token)) ReadToken(token, in, 0);
+        while (token->length > 0 && !CfgIsTag(token))
+            ReadToken(token, in, 0);
     } while (CfgIsTagOf(token, "LST:") || CfgIsTagOf(token, "FLT:"));
 }
 
@@ -152,21 +178,39 @@ struct CfgxDlgFlag {
     uint32_t bit;
 };
 constexpr CfgxDlgFlag CfgxDlgFlags[] = {
-    {"buttons", false, DLGS_BUTTONS},      {"fields", false, DLGS_FIELDS},
-    {"filter", false, DLGS_FILTER},        {"initrefresh", false, DLGS_INITIAL_REFRESH},
-    {"tfull", false, 0x2000000},           {"tshort", false, 0x4000000},
-    {"tjxsc", false, 0x8000000},           {"tl", true, 0x100},
-    {"autoexp", true, 0x4},                {"autoexpapp", true, 0x8},
-    {"autoexpchng", true, 0x10},           {"nosys", true, 0x40},
+    {"buttons", false, DLGS_BUTTONS},
+    {"fields", false, DLGS_FIELDS},
+    {"filter", false, DLGS_FILTER},
+    {"initrefresh", false, DLGS_INITIAL_REFRESH},
+    {"tfull", false, 0x2000000},
+    {"tshort", false, 0x4000000},
+    {"tjxsc", false, 0x8000000},
+    {"tl", true, 0x100},
+    {"autoexp", true, 0x4},
+    {"autoexpapp", true, 0x8},
+    {"autoexpchng", true, 0x10},
+    {"nosys", true, 0x40},
     {nullptr, false, 0},
 };
 
-enum CfgxDlgKey { DK_X, DK_Y, DK_CX, DK_CY, DK_X2, DK_Y2, DK_CX2, DK_CY2, DK_REFRESH,
-                  DK_EXPTYPE, DK_EXPFILE, DK_FILTER, DK_COUNT };
-constexpr const char* CfgxDlgKeys[] = {"x",       "y",           "cx",          "cy",
-                                       "x2",      "y2",          "cx2",         "cy2",
-                                       "refresh", "autoexptype", "autoexpfile", "dftfilter",
-                                       nullptr};
+enum CfgxDlgKey {
+    DK_X,
+    DK_Y,
+    DK_CX,
+    DK_CY,
+    DK_X2,
+    DK_Y2,
+    DK_CX2,
+    DK_CY2,
+    DK_REFRESH,
+    DK_EXPTYPE,
+    DK_EXPFILE,
+    DK_FILTER,
+    DK_COUNT
+};
+constexpr const char* CfgxDlgKeys[] = {"x",           "y",         "cx",   "cy",      "x2",
+                                       "y2",          "cx2",       "cy2",  "refresh", "autoexptype",
+                                       "autoexpfile", "dftfilter", nullptr};
 static_assert(sizeof(CfgxDlgKeys) / sizeof(CfgxDlgKeys[0]) == DK_COUNT + 1, "one word a key");
 
 // Reads one key of a "DLG:" section; CFG_PENDING when the token holds the next token.
@@ -223,8 +267,8 @@ void CfgxFitDialog(DialogSettings* s) {
     bool size = (s->displayFlags & DLGS_SIZE_SAVED) != 0;
     if (!position && !size) return;
     bool several = ScreenMetrics.monitorCount > 1;
-    int32_t* r[4] = {several ? &s->x2 : &s->x, several ? &s->y2 : &s->y,
-                     several ? &s->cx2 : &s->cx, several ? &s->cy2 : &s->cy};
+    int32_t* r[4] = {several ? &s->x2 : &s->x, several ? &s->y2 : &s->y, several ? &s->cx2 : &s->cx,
+                     several ? &s->cy2 : &s->cy};
     WindowBox box = {*r[0], *r[1], *r[2], *r[3]};
     ClampToMonitor(&box, position, size);
     *r[0] = box.x;
@@ -277,14 +321,11 @@ int ReadDlgSection(FILE* in, CSTreeNode** tree, uint32_t maskLow, uint32_t maskH
         return 0;
     }
     bool pending = false;
-    for (;;) {
-        if (!pending) ReadToken(token, in, 0);
-        pending = false;
-        if (token->length == 0 && !(token->quoted & CFG_QUOTED)) break;
-        if (CfgIsTag(token)) break;
+    while (CfgNextInSection(token, in, &pending)) {
         if (token->quoted) continue;
         int key = 0;
-        while (CfgxDlgKeys[key] && strcmp(CfgxDlgKeys[key], token->text) != 0) key++;
+        while (CfgxDlgKeys[key] && strcmp(CfgxDlgKeys[key], token->text) != 0)
+            key++;
         if (CfgxDlgKeys[key]) {
             CfgSetKey(CfgxDlgKeys[key]);
             pending = CfgxReadDlgKey(key, &s, in, token) == CFG_PENDING;
@@ -310,25 +351,21 @@ int ReadDlgSection(FILE* in, CSTreeNode** tree, uint32_t maskLow, uint32_t maskH
         if (CfgIsTagOf(token, "LST:") || CfgIsTagOf(token, "FLT:")) {
             while (CfgIsTagOf(token, "LST:") || CfgIsTagOf(token, "FLT:")) {
                 ReadToken(token, in, 0);
-                while (token->length > 0 && !CfgIsTag(token)) ReadToken(token, in, 0);
+                while (token->length > 0 && !CfgIsTag(token))
+                    ReadToken(token, in, 0);
             }
         }
         return 0;
     }
     DialogSettings* saved = reinterpret_cast<DialogSettings*>(node);
     if (CfgIsTagOf(token, "LST:")) {
-        ListColumn* columns = CfgxReadDlgColumns(in, token, templ, maskLow, maskHigh);
+        const ListColumn* defaults =
+            templ->listLayout ? templ->listLayout->defaultColumns : nullptr;
+        ListColumn* columns =
+            CfgxReadColumns(in, token, templ, {false, maskLow, maskHigh, defaults});
         if (columns) saved->columns = columns;
     }
-    if (CfgIsTagOf(token, "FLT:")) {
-        for (;;) {
-            ReadToken(token, in, 0);
-            if (token->length == 0 && !(token->quoted & CFG_QUOTED)) break;
-            if (CfgIsTag(token)) break;
-            if (!CfgListAppendText(&saved->filters, token->text, token->length))
-                CfgProblem("no storage for a remembered filter");
-        }
-    }
+    if (CfgIsTagOf(token, "FLT:")) CfgReadTextList(in, token, &saved->filters);
     return 0;
 }
 
@@ -369,16 +406,17 @@ void WriteDlgSection(DialogSettings* s, FILE* out) {
     if (s->columns) CfgxWriteColumns(out, s->columns);
     if (s->filters.count) {
         fputs("\nFLT:\n", out);
-        for (CSListNode* n = s->filters.first; n; n = n->next) {
-            WriteQuotedString(-1, static_cast<const char*>(CSListData(n)), out);
-            putc('\n', out);
-        }
+        CfgWriteTextList(out, &s->filters);
     }
 }
 
-void WriteDlgSections(CSTreeNode* tree, FILE* out) { CSTreeWalk(tree, CfgxWriteDlgWalk, out); }
+void WriteDlgSections(CSTreeNode* tree, FILE* out) {
+    CSTreeWalk(tree, CfgxWriteDlgWalk, out);
+}
 
-void FreeDlgSettings(CSTreeNode** tree) { CSTreeFree(tree, CfgxFreeSettings, nullptr); }
+void FreeDlgSettings(CSTreeNode** tree) {
+    CSTreeFree(tree, CfgxFreeSettings, nullptr);
+}
 
 void MergeColumnFlags(const ListColumn* defaults, ListColumn* saved) {
     if (!defaults || !saved) return;
@@ -403,54 +441,17 @@ int ReadDefaultListSection(FILE* in, ConfigToken* token) {
         // Only this section is passed over, so that the sections after it are kept.
         CfgProblem("'%.40s' names no list dialog kind; its default columns were passed over",
                    token->text);
-        if (!CfgIsTag(token)) CfgxSkipSection(in, token);
-        else if (CfgIsTagOf(token, "LST:")) CfgxSkipSection(in, token);
+        if (!CfgIsTag(token))
+            CfgxSkipSection(in, token);
+        else if (CfgIsTagOf(token, "LST:"))
+            CfgxSkipSection(in, token);
         return 0;
     }
     ReadToken(token, in, 0);
     if (!CfgIsTagOf(token, "LST:")) return 0;
     ListLayout* layout = templ->listLayout;
-    FieldEntry* fields = CfgxColumnFields(templ);
-    int pairs = 0;
-    int limit = CfgxFieldCount(fields);
-    int room = CfgxListCount(token, in, limit, &pairs);
-    if (room < 0) {
-        if (!CfgIsTag(token)) CfgxSkipSection(in, token);
-        return 0;
-    }
-    for (int i = 1; fields && i < limit; i++)
-        if (fields[i].attribute->parameterId == fields[i - 1].attribute->parameterId) room++;
-    room += CfgxMandatoryCount(layout->referenceColumns) + 5;
-    ListColumn* columns = static_cast<ListColumn*>(CSGetMem((room + 1) * sizeof(ListColumn)));
-    if (!columns) CfgProblem("no storage for a column list");
-    int count = 0;
-    int32_t previous = 0;
-    bool complete = true;
-    for (int i = 0; i < pairs; i++) {
-        int32_t id;
-        uint16_t word;
-        if (!CfgxReadPair(token, in, &id, &word)) {
-            complete = false;
-            break;
-        }
-        if (!columns || (i > 0 && id == previous) || CfgxHasColumn(columns, count, id)) {
-            previous = id;
-            continue;
-        }
-        previous = id;
-        FieldEntry* field = PCFFindFieldDef(0, 0, fields, id);
-        for (; field && field->attribute && field->attribute->parameterId == id; field++) {
-            if (field->attribute->fieldType == 6 || count >= room) continue;
-            columns[count].attribute = field->attribute;
-            columns[count].columnWord = word;
-            count++;
-        }
-    }
-    if (complete) ReadToken(token, in, 0);
+    ListColumn* columns = CfgxReadColumns(in, token, templ, {true, 0, 0, layout->referenceColumns});
     if (!columns) return 0;
-    count = CfgxAddMandatory(layout->referenceColumns, columns, count, room);
-    columns[count] = {nullptr, 0};
-    MergeColumnFlags(layout->referenceColumns, columns);
     if (layout->replaced && layout->defaultColumns != layout->referenceColumns)
         CSFreeMem(layout->defaultColumns);
     layout->defaultColumns = columns;

@@ -9,13 +9,20 @@
 namespace {
 
 constexpr uint32_t CFGX_ALL_VALUES = 0xFFFFFFFF; // the change mask that copies every value
-constexpr int CFGX_EVENT_ERROR = 300;             // bytes of EventAdd's error text
+constexpr int CFGX_EVENT_ERROR = 300;            // bytes of EventAdd's error text
 
-enum CfgxEventKey { EK_FILTER, EK_COMMAND, EK_LOGFILE, EK_LOGLINE, EK_REQUEUE, EK_PRIORITY,
-                    EK_CONSOLE, EK_COUNT };
+enum CfgxEventKey {
+    EK_FILTER,
+    EK_COMMAND,
+    EK_LOGFILE,
+    EK_LOGLINE,
+    EK_REQUEUE,
+    EK_PRIORITY,
+    EK_CONSOLE,
+    EK_COUNT
+};
 constexpr const char* CfgxEventKeys[] = {"flt", "cmd", "lf", "ll", "rq", "pri", "csl", nullptr};
-static_assert(sizeof(CfgxEventKeys) / sizeof(CfgxEventKeys[0]) == EK_COUNT + 1,
-              "one word a key");
+static_assert(sizeof(CfgxEventKeys) / sizeof(CfgxEventKeys[0]) == EK_COUNT + 1, "one word a key");
 
 int CfgxReadEventKey(int key, EventDefRequest* r, FILE* in, ConfigToken* t) {
     switch (key) {
@@ -41,9 +48,8 @@ int CfgxReadEventKey(int key, EventDefRequest* r, FILE* in, ConfigToken* t) {
 // came instead).
 bool CfgxHeaderNumber(ConfigToken* t, FILE* in, int32_t* target) {
     ReadToken(t, in, 0);
-    char* end = nullptr;
-    long v = t->quoted ? 0 : strtol(t->text, &end, 10);
-    if (t->length == 0 || t->quoted || end == t->text || *end != '\0') return false;
+    long v = 0;
+    if (!CfgTokenNumber(t, &v)) return false;
     *target = static_cast<int32_t>(v);
     return true;
 }
@@ -57,11 +63,7 @@ void CfgxReadEvent(FILE* in, ConfigToken* t, EventQueue* queue, Location* locati
         CfgProblem("the event type or priority is missing");
         pending = true;
     }
-    for (;;) {
-        if (!pending) ReadToken(t, in, 0);
-        pending = false;
-        if (t->length == 0 && !(t->quoted & CFG_QUOTED)) break;
-        if (CfgIsTag(t)) break;
+    while (CfgNextInSection(t, in, &pending)) {
         if (t->quoted) continue;
         if (strcmp(t->text, "log") == 0) {
             r.logEvent = 1;
@@ -72,7 +74,8 @@ void CfgxReadEvent(FILE* in, ConfigToken* t, EventQueue* queue, Location* locati
             continue;
         }
         int key = 0;
-        while (CfgxEventKeys[key] && strcmp(CfgxEventKeys[key], t->text) != 0) key++;
+        while (CfgxEventKeys[key] && strcmp(CfgxEventKeys[key], t->text) != 0)
+            key++;
         if (!CfgxEventKeys[key]) continue;
         CfgSetKey(CfgxEventKeys[key]);
         pending = CfgxReadEventKey(key, &r, in, t) == CFG_PENDING;
@@ -80,8 +83,10 @@ void CfgxReadEvent(FILE* in, ConfigToken* t, EventQueue* queue, Location* locati
     }
     char error[CFGX_EVENT_ERROR] = "";
     int rc = EventAdd(error, queue, location, &r, 0, 1, CFGX_ALL_VALUES, now);
-    if (rc == 1) CfgProblem("event %d: the filter was not taken: %.120s", r.eventType, error);
-    else if (rc) CfgProblem("event %d of queue '%s' was not added (%d)", r.eventType, queue->name, rc);
+    if (rc == 1)
+        CfgProblem("event %d: the filter was not taken: %.120s", r.eventType, error);
+    else if (rc)
+        CfgProblem("event %d of queue '%s' was not added (%d)", r.eventType, queue->name, rc);
 }
 
 } // namespace
@@ -92,10 +97,12 @@ int ReadEventQueueSection(FILE* in, ConfigToken* token, Location* location, int3
     ReadToken(token, in, 0);
     if (!(token->quoted & CFG_QUOTED)) {
         CfgProblem("the event queue name is missing; its events were passed over");
-        while (token->length > 0 && !CfgIsTag(token)) ReadToken(token, in, 0);
+        while (token->length > 0 && !CfgIsTag(token))
+            ReadToken(token, in, 0);
         while (CfgIsTagOf(token, "EV:")) {
             ReadToken(token, in, 0);
-            while (token->length > 0 && !CfgIsTag(token)) ReadToken(token, in, 0);
+            while (token->length > 0 && !CfgIsTag(token))
+                ReadToken(token, in, 0);
         }
         return 0;
     }
@@ -105,13 +112,11 @@ int ReadEventQueueSection(FILE* in, ConfigToken* token, Location* location, int3
     if (token->length > n)
         CfgProblem("the event queue name of %d characters was cut to %d", token->length, n);
     memcpy(queue.name, token->text, n);
-    for (;;) {
-        ReadToken(token, in, 0);
-        if (token->length == 0 && !(token->quoted & CFG_QUOTED)) break;
-        if (CfgIsTag(token)) break;
+    bool pending = false;
+    while (CfgNextInSection(token, in, &pending))
         if (CfgIsWord(token, "auto")) queue.autoStart = 1;
-    }
-    while (CfgIsTagOf(token, "EV:")) CfgxReadEvent(in, token, &queue, location, now);
+    while (CfgIsTagOf(token, "EV:"))
+        CfgxReadEvent(in, token, &queue, location, now);
     return 0;
 }
 

@@ -20,7 +20,9 @@
 
 Location* HttpDefaultLocation = nullptr;
 
-static FILE* CfgxOpenNewFile(const char* path) { return fopen(path, "w"); }
+static FILE* CfgxOpenNewFile(const char* path) {
+    return fopen(path, "w");
+}
 FILE* (*CfgOpenNewFile)(const char* path) = CfgxOpenNewFile;
 
 namespace {
@@ -67,15 +69,42 @@ constexpr CfgxLocationFlag CfgxLocationFlags[] = {
 };
 
 enum CfgxQmKey {
-    QK_JX, QK_GRP, QK_RQ, QK_RP, QK_CQ, QK_SQ, QK_PSQ, QK_VIAQM, QK_CMDOK, QK_CMDFAIL, QK_NNAMES,
-    QK_USR, QK_RETRYINT, QK_DISCINT, QK_INTERVAL, QK_CL, QK_CLN, QK_UX, QK_UY, QK_EXPF, QK_EXPTY,
-    QK_EXPDY, QK_EXPFR, QK_EXPI, QK_EXPT, QK_EXPM, QK_EXPO, QK_DISABLED, QK_NPSAI, QK_COUNT
+    QK_JX,
+    QK_GRP,
+    QK_RQ,
+    QK_RP,
+    QK_CQ,
+    QK_SQ,
+    QK_PSQ,
+    QK_VIAQM,
+    QK_CMDOK,
+    QK_CMDFAIL,
+    QK_NNAMES,
+    QK_USR,
+    QK_RETRYINT,
+    QK_DISCINT,
+    QK_INTERVAL,
+    QK_CL,
+    QK_CLN,
+    QK_UX,
+    QK_UY,
+    QK_EXPF,
+    QK_EXPTY,
+    QK_EXPDY,
+    QK_EXPFR,
+    QK_EXPI,
+    QK_EXPT,
+    QK_EXPM,
+    QK_EXPO,
+    QK_DISABLED,
+    QK_NPSAI,
+    QK_COUNT
 };
 constexpr const char* CfgxQmKeys[] = {
-    "jx",    "grp", "rq",   "rp",       "cq",      "sq",       "psq",   "viaqm",
-    "cmdok", "cmdfail", "nnames", "usr", "retryint", "discint", "interval", "cl",
-    "cln",   "ux",  "uy",   "expf",     "expty",   "expdy",    "expfr", "expi",
-    "expt",  "expm", "expo", "disabled", "npsai",   nullptr,
+    "jx",    "grp",     "rq",     "rp",       "cq",       "sq",      "psq",      "viaqm",
+    "cmdok", "cmdfail", "nnames", "usr",      "retryint", "discint", "interval", "cl",
+    "cln",   "ux",      "uy",     "expf",     "expty",    "expdy",   "expfr",    "expi",
+    "expt",  "expm",    "expo",   "disabled", "npsai",    nullptr,
 };
 static_assert(sizeof(CfgxQmKeys) / sizeof(CfgxQmKeys[0]) == QK_COUNT + 1, "one word a key");
 
@@ -169,8 +198,10 @@ int CfgxReadQmKey(int key, Location* l, FILE* in, ConfigToken* t) {
             CfgProblem("the value is missing before '%s'", t->text);
             return CFG_PENDING;
         }
-        if (t->length == 0) CfgProblem("the value is missing");
-        else CfgxParseInterval(t->text, l);
+        if (t->length == 0)
+            CfgProblem("the value is missing");
+        else
+            CfgxParseInterval(t->text, l);
         return 0;
     case QK_CL:
     case QK_CLN:
@@ -198,8 +229,10 @@ int CfgxReadQmKey(int key, Location* l, FILE* in, ConfigToken* t) {
     case QK_EXPO:
         value = 0;
         rc = ReadIntValue(t, in, &value);
-        if (key == QK_EXPM) l->exportKinds &= ~static_cast<uint32_t>(value);
-        else l->exportKinds |= static_cast<uint32_t>(value);
+        if (key == QK_EXPM)
+            l->exportKinds &= ~static_cast<uint32_t>(value);
+        else
+            l->exportKinds |= static_cast<uint32_t>(value);
         return rc;
     case QK_DISABLED:
         l->status = l->status | static_cast<LONG>(LS_DISABLED);
@@ -251,9 +284,8 @@ void CfgxReadQmKeys(FILE* in, ConfigToken* t, Location* l) {
         }
         int32_t* numbers[] = {&l->platform, &l->cmdLevel};
         for (int32_t* n : numbers) {
-            char* end = nullptr;
-            long v = t->quoted ? 0 : strtol(t->text, &end, 10);
-            if (t->length == 0 || t->quoted || end == t->text || *end != '\0') break;
+            long v = 0;
+            if (!CfgTokenNumber(t, &v)) break;
             *n = static_cast<int32_t>(v);
             ReadToken(t, in, 0);
         }
@@ -265,14 +297,11 @@ void CfgxReadQmKeys(FILE* in, ConfigToken* t, Location* l) {
     static char section[LOC_NAME + 4];
     snprintf(section, sizeof(section), "QM:%s", l->qmName);
     CfgSetSection(section);
-    for (;;) {
-        if (!pending) ReadToken(t, in, 0);
-        pending = false;
-        if (t->length == 0 && !(t->quoted & CFG_QUOTED)) return;
-        if (CfgIsTag(t)) return;
+    while (CfgNextInSection(t, in, &pending)) {
         if (t->quoted) continue;
         int key = 0;
-        while (CfgxQmKeys[key] && strcmp(CfgxQmKeys[key], t->text) != 0) key++;
+        while (CfgxQmKeys[key] && strcmp(CfgxQmKeys[key], t->text) != 0)
+            key++;
         if (CfgxQmKeys[key]) {
             CfgSetKey(CfgxQmKeys[key]);
             pending = CfgxReadQmKey(key, l, in, t) == CFG_PENDING;
@@ -329,13 +358,7 @@ int CfgxReadSubSections(FILE* in, ConfigToken* t, Location* l, int32_t now) {
         if (CfgIsTagOf(t, "CLN:")) {
             CfgxReadChannel(in, t, l, &result);
         } else if (CfgIsTagOf(t, "JXS:")) {
-            for (;;) {
-                ReadToken(t, in, 0);
-                if (t->length == 0 && !(t->quoted & CFG_QUOTED)) break;
-                if (CfgIsTag(t)) break;
-                if (!CfgListAppendText(&l->scriptHistory, t->text, t->length))
-                    CfgProblem("no storage for a history entry");
-            }
+            CfgReadTextList(in, t, &l->scriptHistory);
         } else if (CfgIsTagOf(t, "DLG:")) {
             ReadDlgSection(in, &l->dialogSettings, l->levelMask[0], l->levelMask[1], t);
         } else if (CfgIsTagOf(t, "EVQ:")) {
@@ -559,10 +582,7 @@ void WriteLocation(Location* l, FILE* out) {
     }
     if (l->scriptHistory.count) {
         fputs("\nJXS:\n", out);
-        for (CSListNode* n = l->scriptHistory.first; n; n = n->next) {
-            WriteQuotedString(-1, static_cast<const char*>(CSListData(n)), out);
-            putc('\n', out);
-        }
+        CfgWriteTextList(out, &l->scriptHistory);
     }
     WriteDlgSections(l->dialogSettings, out);
     for (CSTreeNode* n = CSTreeFirst(l->eventQueues); n; n = n->next)
@@ -595,7 +615,8 @@ int WriteConfigFile() {
     // created after start-up.
     bool exists = (ProgramState & PROGRAM_CONFIG_EXISTS) ||
                   GetFileAttributesA(ConfigPath) != INVALID_FILE_ATTRIBUTES;
-    if (exists && !MoveFileExA(ConfigPath, bak, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (exists &&
+        !MoveFileExA(ConfigPath, bak, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = GetLastError();
         return CfgxWriteError("Can not write to file '%s'\n", bak, error) ? 1 : 0;
     }

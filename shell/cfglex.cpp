@@ -198,6 +198,23 @@ void CfgSkipToTag(ConfigToken* token, FILE* in) {
         ReadToken(token, in, 0);
 }
 
+bool CfgNextInSection(ConfigToken* token, FILE* in, bool* pending) {
+    if (!*pending) ReadToken(token, in, 0);
+    *pending = false;
+    if (token->length == 0 && !(token->quoted & CFG_QUOTED)) return false;
+    return !CfgIsTag(token);
+}
+
+bool CfgTokenNumber(const ConfigToken* token, long* value) {
+    if (token->quoted || token->length == 0) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = strtol(token->text, &end, 10);
+    if (end == token->text || *end != '\0' || errno == ERANGE) return false;
+    *value = v;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Typed readers
 
@@ -222,8 +239,7 @@ int ReadHexValue(ConfigToken* token, FILE* in, uint32_t* target) {
     char* end = nullptr;
     errno = 0;
     unsigned long long v = strtoull(p, &end, 16);
-    if (end == p || *end != '\0' || *p == '-')
-        CfgProblem("'%.40s' is not a hexadecimal number", p);
+    if (end == p || *end != '\0' || *p == '-') CfgProblem("'%.40s' is not a hexadecimal number", p);
     if (errno == ERANGE || v > UINT32_MAX) {
         CfgProblem("'%.40s' is out of range", p);
         v = UINT32_MAX;
@@ -232,8 +248,7 @@ int ReadHexValue(ConfigToken* token, FILE* in, uint32_t* target) {
     return 0;
 }
 
-int ReadRectValue(ConfigToken* token, FILE* in, int32_t* x, int32_t* y, int32_t* cx,
-                  int32_t* cy) {
+int ReadRectValue(ConfigToken* token, FILE* in, int32_t* x, int32_t* y, int32_t* cx, int32_t* cy) {
     int32_t* targets[4] = {x, y, cx, cy};
     ReadToken(token, in, 0);
     bool first = true;
@@ -264,8 +279,10 @@ int ReadNewString(FILE* in, ConfigToken* token, char** target) {
     if (CfgxValue(token, in) == 0) return 0;
     if (int pending = CfgxMissing(token)) return pending;
     char* copy = static_cast<char*>(CSGetMem(token->length + 1));
-    if (copy) memcpy(copy, token->text, token->length + 1);
-    else CfgProblem("no storage for a value of %d characters", token->length);
+    if (copy)
+        memcpy(copy, token->text, token->length + 1);
+    else
+        CfgProblem("no storage for a value of %d characters", token->length);
     if (*target) CSFreeMem(*target);
     *target = copy;
     return 0;
@@ -290,7 +307,8 @@ int ReadFontValue(ConfigToken* token, FILE* in, FontSpec* target) {
     CfgxCopyCut(target->faceName, sizeof(target->faceName), text, faceLength, "font face");
     if (slash1) {
         const char* style = slash1 + 1;
-        int styleLength = slash2 ? static_cast<int>(slash2 - style) : static_cast<int>(strlen(style));
+        int styleLength =
+            slash2 ? static_cast<int>(slash2 - style) : static_cast<int>(strlen(style));
         CfgxCopyCut(target->style, sizeof(target->style), style, styleLength, "font style");
     }
     if (slash2) {
@@ -366,9 +384,11 @@ void WriteQuotedString(int length, const char* text, FILE* out) {
     if (text) {
         if (length < 0) {
             n = strlen(text);
-            while (n > 0 && text[n - 1] == ' ') n--;
+            while (n > 0 && text[n - 1] == ' ')
+                n--;
         } else {
-            while (n < static_cast<size_t>(length) && text[n]) n++;
+            while (n < static_cast<size_t>(length) && text[n])
+                n++;
         }
     }
     putc('"', out);
@@ -430,7 +450,9 @@ void CfgSetSection(const char* section) {
     CfgxSession.key = nullptr;
 }
 
-void CfgSetKey(const char* key) { CfgxSession.key = key; }
+void CfgSetKey(const char* key) {
+    CfgxSession.key = key;
+}
 
 void CfgProblem(const char* format, ...) {
     int i = CfgxSession.count++;
@@ -450,7 +472,9 @@ void CfgProblem(const char* format, ...) {
     }
 }
 
-int CfgProblemCount() { return CfgxSession.count; }
+int CfgProblemCount() {
+    return CfgxSession.count;
+}
 
 const char* CfgProblemText(int i) {
     if (i < 0 || i >= CfgxSession.count || i >= CFG_PROBLEMS_KEPT) return nullptr;
@@ -465,8 +489,9 @@ int CfgProblemsEnd(HWND owner) {
     constexpr int size = MAX_PATH + 100 + CFG_PROBLEMS_KEPT * (CFG_PROBLEM_TEXT + 2) + 60;
     char* text = static_cast<char*>(CSGetMem(size));
     if (!text) return count;
-    int n = snprintf(text, size, "Problems reading file '%s' (what was read before each is kept):\n",
-                     CfgxSession.fileName);
+    int n =
+        snprintf(text, size, "Problems reading file '%s' (what was read before each is kept):\n",
+                 CfgxSession.fileName);
     int kept = count < CFG_PROBLEMS_KEPT ? count : CFG_PROBLEMS_KEPT;
     for (int i = 0; i < kept && n < size; i++)
         n += snprintf(text + n, size - n, "\n%s", CfgxSession.texts[i]);

@@ -22,7 +22,7 @@ enum ConfigTokenFlags : int32_t {
 // One token, as the caller holds it; one is reused for every token of a file.
 struct ConfigToken {
     char text[CFG_TOKEN_MAX + 1];
-    int length; // 0 at end of input (or for an empty quoted string)
+    int length;     // 0 at end of input (or for an empty quoted string)
     int32_t quoted; // CFG_ bits, cleared by every ReadToken
 };
 
@@ -41,6 +41,11 @@ bool CfgIsTagOf(const ConfigToken* token, const char* tag);
 bool CfgIsWord(const ConfigToken* token, const char* word);
 // Passes over tokens, from the one in hand, up to the next section tag or the end of input.
 void CfgSkipToTag(ConfigToken* token, FILE* in);
+// Reads the next token of a section, or takes the one in hand when *pending is set (and
+// clears it); false at the end of input or at a section tag, which stays in the token.
+bool CfgNextInSection(ConfigToken* token, FILE* in, bool* pending);
+// True when the token is an unquoted decimal integer (optional sign), stored in *value.
+bool CfgTokenNumber(const ConfigToken* token, long* value);
 
 // The typed readers read the value of a key: one token, or the token after an "=". They
 // return 0, or CFG_PENDING when a section tag stood where the value belonged: the value is
@@ -52,8 +57,7 @@ int ReadShortValue(ConfigToken* token, FILE* in, int16_t* target);
 int ReadHexValue(ConfigToken* token, FILE* in, uint32_t* target);
 // Up to four integers (x, y, width, height). A token that is not a number ends the list early
 // and is left in the token (CFG_PENDING) so that the key it names is not lost.
-int ReadRectValue(ConfigToken* token, FILE* in, int32_t* x, int32_t* y, int32_t* cx,
-                  int32_t* cy);
+int ReadRectValue(ConfigToken* token, FILE* in, int32_t* x, int32_t* y, int32_t* cx, int32_t* cy);
 // Copies at most capacity - 1 characters (a longer value is cut, with a problem noted).
 int ReadStringValue(char* target, int capacity, FILE* in, ConfigToken* token);
 // A non-empty value replaces *target by a new CSGetMem copy (the old block is freed); null
@@ -86,7 +90,7 @@ void CfgFontText(const FontSpec* font, char* text);
 // Problems met while a file is read. A reader opens a session for the file, notes what it
 // had to cut, skip or refuse, and shows them in one message when it is done.
 
-constexpr int CFG_PROBLEMS_KEPT = 12;   // problems kept for the message
+constexpr int CFG_PROBLEMS_KEPT = 12; // problems kept for the message
 constexpr int CFG_PROBLEM_TEXT = 200; // characters of one problem
 
 // The line the lexer is on (counted from 1 by the session), for the messages.

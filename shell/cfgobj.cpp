@@ -16,7 +16,7 @@
 namespace {
 
 constexpr const char* CfgxChannelTitle = "Client Channel Definition";
-constexpr int CFGX_LIST_MAX = 1000; // items a list value may hold
+constexpr int CFGX_LIST_MAX = 1000;      // items a list value may hold
 constexpr size_t CFGX_SECRET_MAX = 1024; // hex characters of a sealed value we accept
 
 // Ties a sealed value to this file, so that the blob of another program is not taken.
@@ -95,11 +95,11 @@ int CfgxHexDigit(char c) {
 // Writes a sealed text as [ "hex" ]; false when the system could not seal it (nothing is
 // written then: a password is never written in the clear).
 bool CfgxWriteSealed(FILE* out, int32_t id, const char* text) {
-    DATA_BLOB in = {static_cast<DWORD>(strlen(text)), reinterpret_cast<BYTE*>(const_cast<char*>(text))};
+    DATA_BLOB in = {static_cast<DWORD>(strlen(text)),
+                    reinterpret_cast<BYTE*>(const_cast<char*>(text))};
     DATA_BLOB entropy = {sizeof(CfgxEntropy) - 1, const_cast<BYTE*>(CfgxEntropy)};
     DATA_BLOB sealed = {0, nullptr};
-    if (!CryptProtectData(&in, L"", &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                          &sealed))
+    if (!CryptProtectData(&in, L"", &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &sealed))
         return false;
     char* hex = static_cast<char*>(CSGetMem(2 * sealed.cbData + 1));
     if (hex) {
@@ -138,8 +138,8 @@ bool CfgxReadSealed(ConfigToken* token, FILE* in, char* target, int capacity) {
     DATA_BLOB sealed = {size, data};
     DATA_BLOB entropy = {sizeof(CfgxEntropy) - 1, const_cast<BYTE*>(CfgxEntropy)};
     DATA_BLOB open = {0, nullptr};
-    if (!CryptUnprotectData(&sealed, nullptr, &entropy, nullptr, nullptr,
-                            CRYPTPROTECT_UI_FORBIDDEN, &open)) {
+    if (!CryptUnprotectData(&sealed, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                            &open)) {
         CfgProblem("a password sealed for another user or computer was dropped; enter it again");
         return false;
     }
@@ -176,8 +176,10 @@ void CfgxWriteTextList(FILE* out, ObjectRecord* record, const FieldEntry* field)
     for (int i = 0; i < count; i++) {
         const char* item = block + CFGX_TEXT_LIST_HEAD + static_cast<size_t>(i) * length;
         int n = 0;
-        while (n < length && item[n]) n++;
-        while (n > 0 && item[n - 1] == ' ') n--; // items are padded with blanks
+        while (n < length && item[n])
+            n++;
+        while (n > 0 && item[n - 1] == ' ')
+            n--; // items are padded with blanks
         WriteQuotedString(n, item, out);
         putc('\n', out);
     }
@@ -206,14 +208,8 @@ int CfgxReadItems(ConfigToken* token, FILE* in, int count, bool texts, char* blo
     int stored = 0;
     for (int i = 0; i < count; i++) {
         ReadToken(token, in, 0);
-        bool item = texts ? (token->quoted & CFG_QUOTED) != 0
-                          : !token->quoted && token->length > 0 && !CfgIsTag(token);
-        char* end = nullptr;
         long number = 0;
-        if (item && !texts) {
-            number = strtol(token->text, &end, 10);
-            item = end != token->text && *end == '\0';
-        }
+        bool item = texts ? (token->quoted & CFG_QUOTED) != 0 : CfgTokenNumber(token, &number);
         if (!item) {
             CfgProblem("the list has %d of its %d items", i, count);
             *pending = true;
@@ -239,9 +235,8 @@ int CfgxReadItems(ConfigToken* token, FILE* in, int count, bool texts, char* blo
 int CfgxReadList(ConfigToken* token, FILE* in, ObjectRecord* record, const FieldEntry* field,
                  bool texts, bool* got) {
     ReadToken(token, in, 0);
-    char* end = nullptr;
-    long count = token->quoted ? -1 : strtol(token->text, &end, 10);
-    if (token->length == 0 || end == token->text || *end != '\0' || count < 0) {
+    long count = -1;
+    if (!CfgTokenNumber(token, &count) || count < 0) {
         CfgProblem("the item count is missing or not a number");
         return CfgIsTag(token) ? CFG_PENDING : 0;
     }
@@ -320,8 +315,8 @@ int CfgxReadField(ConfigToken* token, FILE* in, ObjectRecord* record, const Fiel
     case FORM_NONE:
         break;
     }
-    CfgxSetState(record, field, static_cast<uint16_t>(CfgxState(record, field) | 0x3 |
-                                                      (got ? 0x4 : 0)));
+    CfgxSetState(record, field,
+                 static_cast<uint16_t>(CfgxState(record, field) | 0x3 | (got ? 0x4 : 0)));
     return rc;
 }
 
@@ -359,15 +354,10 @@ void SaveObject(FILE* out, ObjectRecord* record) {
 
 int RestoreObject(ConfigToken* token, FILE* in, ObjectRecord* record, DialogTemplate* templ) {
     bool pending = false;
-    for (;;) {
-        if (!pending) ReadToken(token, in, 0);
-        pending = false;
-        if (token->length == 0 && !(token->quoted & CFG_QUOTED)) return 0;
-        if (CfgIsTag(token)) return 0;
-        char* end = nullptr;
-        long id = token->quoted ? 0 : strtol(token->text, &end, 10);
+    while (CfgNextInSection(token, in, &pending)) {
+        long id = 0;
         const FieldEntry* field = nullptr;
-        if (end && end != token->text && *end == '\0')
+        if (CfgTokenNumber(token, &id))
             for (const FieldEntry* f = templ->fields; f && f->attribute && !field; f++)
                 if (f->attribute->parameterId == id) field = f;
         CfgxForm form = field ? CfgxFormOf(field->attribute->fieldType) : FORM_NONE;
@@ -384,4 +374,5 @@ int RestoreObject(ConfigToken* token, FILE* in, ObjectRecord* record, DialogTemp
         pending = CfgxReadField(token, in, record, field, form) == CFG_PENDING;
         CfgSetKey(nullptr);
     }
+    return 0;
 }

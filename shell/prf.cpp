@@ -96,16 +96,14 @@ struct PrfxLetter {
     uint32_t bit;
 };
 constexpr PrfxLetter PrfxMsgFormatLetters[] = {
-    {'a', 0x80000}, {'b', 0x4000}, {'c', 0x20000}, {'d', 0x400},    {'D', 0x1000},
-    {'f', 0x200},   {'h', 0x100},  {'n', 0x800},   {'o', 0x8000},   {'s', 0x10000},
-    {'x', 0x100000}, {0, 0},
+    {'a', 0x80000}, {'b', 0x4000}, {'c', 0x20000}, {'d', 0x400},   {'D', 0x1000},   {'f', 0x200},
+    {'h', 0x100},   {'n', 0x800},  {'o', 0x8000},  {'s', 0x10000}, {'x', 0x100000}, {0, 0},
 };
 constexpr PrfxLetter PrfxMsgFormat2Letters[] = {{'c', 0x2}, {0, 0}};
 constexpr PrfxLetter PrfxDqLetters[] = {
-    {'A', 0x100}, {'D', 0x400},    {'P', 0x200},     {'S', 0x2000},    {'b', 0x1},
-    {'c', 0x40},  {'n', 0x1000},   {'f', 0x200000},  {'h', 0x100000},  {'F', 0x800000},
-    {'H', 0x400000}, {'m', 0x4},   {'p', 0x2},       {'s', 0x10},      {'t', 0x20},
-    {0, 0},
+    {'A', 0x100},  {'D', 0x400},    {'P', 0x200},    {'S', 0x2000},   {'b', 0x1},      {'c', 0x40},
+    {'n', 0x1000}, {'f', 0x200000}, {'h', 0x100000}, {'F', 0x800000}, {'H', 0x400000}, {'m', 0x4},
+    {'p', 0x2},    {'s', 0x10},     {'t', 0x20},     {0, 0},
 };
 
 // Reads a letter word into *word (cleared first, keeping the bits of keep). With digits, a
@@ -129,9 +127,12 @@ int PrfxReadLetters(ConfigToken* token, FILE* in, uint32_t* word, const PrfxLett
             continue;
         }
         const PrfxLetter* l = letters;
-        while (l->letter && l->letter != *p) l++;
-        if (l->letter) value |= l->bit;
-        else if (*p != '_') CfgProblem("'%c' is not a known letter", *p);
+        while (l->letter && l->letter != *p)
+            l++;
+        if (l->letter)
+            value |= l->bit;
+        else if (*p != '_')
+            CfgProblem("'%c' is not a known letter", *p);
     }
     *word = value;
     return 0;
@@ -158,8 +159,12 @@ struct PrfxKey {
     PrfxHandler handler;
 };
 
-int PrfxPom(ConfigToken* t, FILE* in, PrfxReading* r) { return ReadHexValue(t, in, &r->poMask); }
-int PrfxPo2m(ConfigToken* t, FILE* in, PrfxReading* r) { return ReadHexValue(t, in, &r->po2Mask); }
+int PrfxPom(ConfigToken* t, FILE* in, PrfxReading* r) {
+    return ReadHexValue(t, in, &r->poMask);
+}
+int PrfxPo2m(ConfigToken* t, FILE* in, PrfxReading* r) {
+    return ReadHexValue(t, in, &r->po2Mask);
+}
 
 int PrfxMaskedWord(ConfigToken* t, FILE* in, uint32_t* word, uint32_t mask) {
     uint32_t value = 0;
@@ -214,9 +219,12 @@ int PrfxSnap(ConfigToken* t, FILE* in, PrfxReading* r) {
     // back both.
     if (!r->snapSeen) AppOptions.settings &= ~(SET_SNAP_QM | SET_SNAP_GRID);
     r->snapSeen = true;
-    if (strcmp(t->text, "qm") == 0) AppOptions.settings |= SET_SNAP_QM;
-    else if (strcmp(t->text, "grid") == 0) AppOptions.settings |= SET_SNAP_GRID;
-    else if (strcmp(t->text, "none") != 0) CfgProblem("'%.40s' is not none, qm or grid", t->text);
+    if (strcmp(t->text, "qm") == 0)
+        AppOptions.settings |= SET_SNAP_QM;
+    else if (strcmp(t->text, "grid") == 0)
+        AppOptions.settings |= SET_SNAP_GRID;
+    else if (strcmp(t->text, "none") != 0)
+        CfgProblem("'%.40s' is not none, qm or grid", t->text);
     return 0;
 }
 
@@ -227,7 +235,8 @@ int PrfxCsvSep(ConfigToken* t, FILE* in, PrfxReading*) {
         CfgProblem("the value is missing before '%s'", t->text);
         return CFG_PENDING;
     }
-    if ((t->quoted & CFG_QUOTED) && t->length == 1) Profile.csvsep = t->text[0];
+    if ((t->quoted & CFG_QUOTED) && t->length == 1)
+        Profile.csvsep = t->text[0];
     else if (t->length > 0 || (t->quoted & CFG_QUOTED))
         CfgProblem("the separator must be one character in quotes");
     return 0;
@@ -248,15 +257,16 @@ int PrfxProblems(ConfigToken* t, FILE* in, PrfxReading*) {
     if (CfgIsPunct(t, '=')) ReadToken(t, in, 0);
     for (;; ReadToken(t, in, 0)) {
         if (t->length == 0 && !(t->quoted & CFG_QUOTED)) return 0;
-        char* end = nullptr;
-        long n = strtol(t->text, &end, 10);
-        if (t->quoted || end == t->text || *end != '\0') {
+        long n = 0;
+        if (!CfgTokenNumber(t, &n)) {
             CfgProblem("the list of problem checks does not end with -1");
             return CFG_PENDING;
         }
         if (n < 0) return 0;
-        if (n >= PROBLEM_CHECKS) CfgProblem("there is no problem check %ld", n);
-        else Profile.disabledProblems |= 1u << n;
+        if (n >= PROBLEM_CHECKS)
+            CfgProblem("there is no problem check %ld", n);
+        else
+            Profile.disabledProblems |= 1u << n;
     }
 }
 
@@ -284,12 +294,16 @@ int PrfxPFontPSize(ConfigToken* t, FILE* in, PrfxReading*) {
     return ReadIntValue(t, in, &Profile.pfont.pointSize);
 }
 
-#define PRFX_INT_KEY(name, member) {name, PRFX_INT, &Profile.member, 0, nullptr}
-#define PRFX_SHORT_KEY(name, member) {name, PRFX_SHORT, &Profile.member, 0, nullptr}
-#define PRFX_STRING_KEY(name, member)                                                          \
-    {name, PRFX_STRING, Profile.member, sizeof(Profile.member), nullptr}
-#define PRFX_RECT_KEY(name, index) {name, PRFX_RECT, &Profile.placements[index], 0, nullptr}
-#define PRFX_SPECIAL_KEY(name, handler) {name, PRFX_SPECIAL, nullptr, 0, handler}
+#define PRFX_INT_KEY(name, member)                                                                 \
+    { name, PRFX_INT, &Profile.member, 0, nullptr }
+#define PRFX_SHORT_KEY(name, member)                                                               \
+    { name, PRFX_SHORT, &Profile.member, 0, nullptr }
+#define PRFX_STRING_KEY(name, member)                                                              \
+    { name, PRFX_STRING, Profile.member, sizeof(Profile.member), nullptr }
+#define PRFX_RECT_KEY(name, index)                                                                 \
+    { name, PRFX_RECT, &Profile.placements[index], 0, nullptr }
+#define PRFX_SPECIAL_KEY(name, handler)                                                            \
+    { name, PRFX_SPECIAL, nullptr, 0, handler }
 
 const PrfxKey PrfxKeys[] = {
     PRFX_INT_KEY("ver", ver),
@@ -378,11 +392,10 @@ const PrfxKey PrfxKeys[] = {
 
 // The placement keys by window, for the writer; tied to ProfilePlacement.
 constexpr const char* PrfxPlacementKeys[] = {
-    "dlgadd", "dlgloc",  "dlgprf", "dlgapiex", "dlgprnt", "dlgfilters",
-    "dlgsyncs", "dlgput", "dlgpub", "dlgtruno", "dlgar",  nullptr,
+    "dlgadd",   "dlgloc", "dlgprf", "dlgapiex", "dlgprnt", "dlgfilters",
+    "dlgsyncs", "dlgput", "dlgpub", "dlgtruno", "dlgar",   nullptr,
 };
-static_assert(sizeof(PrfxPlacementKeys) / sizeof(PrfxPlacementKeys[0]) ==
-                  PRF_PLACEMENT_COUNT + 1,
+static_assert(sizeof(PrfxPlacementKeys) / sizeof(PrfxPlacementKeys[0]) == PRF_PLACEMENT_COUNT + 1,
               "one key per placement");
 
 int PrfxColourKey(ConfigToken* t, FILE* in, PrfxReading* r) {
@@ -444,11 +457,7 @@ void PrfxReadKeys(FILE* in, ConfigToken* t) {
     PrfxReading reading = {0xFFFFFFFF, 0xFFFFFFFF, -1, false};
     CfgSetSection("AP:");
     bool pending = false;
-    for (;;) {
-        if (!pending) ReadToken(t, in, 0);
-        pending = false;
-        if (t->length == 0 && !(t->quoted & CFG_QUOTED)) break;
-        if (CfgIsTag(t)) break;
+    while (CfgNextInSection(t, in, &pending)) {
         if (t->quoted) continue;
         char key[32];
         snprintf(key, sizeof(key), "%s", t->text);
@@ -458,13 +467,15 @@ void PrfxReadKeys(FILE* in, ConfigToken* t) {
             continue;
         }
         const PrfxKey* k = PrfxKeys;
-        while (k->key && strcmp(k->key, t->text) != 0) k++;
+        while (k->key && strcmp(k->key, t->text) != 0)
+            k++;
         if (k->key) {
             pending = PrfxReadKey(*k, t, in, &reading) == CFG_PENDING;
             continue;
         }
         const PrfxFlagWord* w = PrfxFlagWords;
-        while (w->word && strcmp(w->word, t->text) != 0) w++;
+        while (w->word && strcmp(w->word, t->text) != 0)
+            w++;
         if (w->word) PrfxApplyFlag(*w);
         // Any other word is passed over.
     }
@@ -478,10 +489,8 @@ void PrfxReadKeys(FILE* in, ConfigToken* t) {
 bool PrfxRecentValuesSection(FILE* in, ConfigToken* t) {
     int list = RecentValueList(t->text);
     if (!list) return false;
-    for (;;) {
-        ReadToken(t, in, 0);
-        if (t->length == 0 && !(t->quoted & CFG_QUOTED)) break;
-        if (CfgIsTag(t)) break;
+    bool pending = false;
+    while (CfgNextInSection(t, in, &pending)) {
         if (!(t->quoted & CFG_QUOTED)) {
             CfgProblem("'%.40s' is not a quoted value and was passed over", t->text);
             continue;
@@ -490,16 +499,6 @@ bool PrfxRecentValuesSection(FILE* in, ConfigToken* t) {
             CfgProblem("no storage for a remembered value");
     }
     return true;
-}
-
-void PrfxReadTextList(FILE* in, ConfigToken* t, CSList* list) {
-    for (;;) {
-        ReadToken(t, in, 0);
-        if (t->length == 0 && !(t->quoted & CFG_QUOTED)) return;
-        if (CfgIsTag(t)) return;
-        if (!CfgListAppendText(list, t->text, t->length))
-            CfgProblem("no storage for a history entry");
-    }
 }
 
 // Passes over a section the profile does not know, up to the next section tag.
@@ -518,16 +517,24 @@ void PrfxReadSections(FILE* in, ConfigToken* t) {
         snprintf(section, sizeof(section), "%s", t->text);
         CfgSetSection(section);
         int band = 0;
-        while (band < PRINT_BAND_COUNT && !CfgIsTagOf(t, bandTags[band])) band++;
-        if (band < PRINT_BAND_COUNT) ReadPrintSection(in, &Profile.bands[band], t);
-        else if (CfgIsTagOf(t, "FLK:")) ReadFilterSection(in, t);
-        else if (CfgIsTagOf(t, "MNU:")) ReadUsageSection(t, in);
+        while (band < PRINT_BAND_COUNT && !CfgIsTagOf(t, bandTags[band]))
+            band++;
+        if (band < PRINT_BAND_COUNT)
+            ReadPrintSection(in, &Profile.bands[band], t);
+        else if (CfgIsTagOf(t, "FLK:"))
+            ReadFilterSection(in, t);
+        else if (CfgIsTagOf(t, "MNU:"))
+            ReadUsageSection(t, in);
         else if (CfgIsTagOf(t, "DLG:"))
             ReadDlgSection(in, &GlobalDialogSettings, AllLevelMask[0], AllLevelMask[1], t);
-        else if (CfgIsTagOf(t, "GDG:")) ReadDefaultListSection(in, t);
-        else if (CfgIsTagOf(t, "PDG:")) ReadPredefinedDialog(in, t);
-        else if (CfgIsTagOf(t, "JXS:")) PrfxReadTextList(in, t, &Profile.scriptHistory);
-        else if (!PrfxRecentValuesSection(in, t)) PrfxSkipSection(in, t);
+        else if (CfgIsTagOf(t, "GDG:"))
+            ReadDefaultListSection(in, t);
+        else if (CfgIsTagOf(t, "PDG:"))
+            ReadPredefinedDialog(in, t);
+        else if (CfgIsTagOf(t, "JXS:"))
+            CfgReadTextList(in, t, &Profile.scriptHistory);
+        else if (!PrfxRecentValuesSection(in, t))
+            PrfxSkipSection(in, t);
         CfgSkipToTag(t, in); // whatever a reader left over is not lost in the next section
     }
     CfgSetSection(nullptr);
@@ -581,7 +588,8 @@ void PrfxSetDefaults(ProfileValues* p) {
     p->eventSlotLength = 180;
     p->alarmBlinkTicks = 1;
     p->defaultAuthority = {0xFFFFFFFF, 0xFFFFFFFF}; // everything, until the authorities say
-    for (PrintBand& band : p->bands) band.margin = 100;
+    for (PrintBand& band : p->bands)
+        band.margin = 100;
 }
 
 void PrfxSetLocale() {
@@ -662,8 +670,8 @@ void PrfxWriteKeys(FILE* out, const ProfileValues& d) {
             (long)p.mainWindow.y, (long)p.mainWindow.cx, (long)p.mainWindow.cy);
     fprintf(out, "vx=%ld vy=%ld vcx=%ld vcy=%ld\n", (long)p.networkWindow.x,
             (long)p.networkWindow.y, (long)p.networkWindow.cx, (long)p.networkWindow.cy);
-    fprintf(out, "chstype=%hd chsrate=%hd maxcsl=%d mitems=%d\n", p.chstype, p.chsrate,
-            p.maxcsl, p.mitems);
+    fprintf(out, "chstype=%hd chsrate=%hd maxcsl=%d mitems=%d\n", p.chstype, p.chsrate, p.maxcsl,
+            p.mitems);
 
     // Values are written when they differ from their defaults, so that every value, 0 and
     // the empty text included, reads back as it was.
@@ -759,13 +767,6 @@ void PrfxWriteKeys(FILE* out, const ProfileValues& d) {
     }
 }
 
-void PrfxWriteTextList(FILE* out, const CSList* list) {
-    for (CSListNode* n = list->first; n; n = n->next) {
-        WriteQuotedString(-1, static_cast<const char*>(CSListData(n)), out);
-        putc('\n', out);
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -785,15 +786,16 @@ int FindProfileSection(FILE* in) {
 
 void FreeProfile() {
     for (PrintBand& band : Profile.bands) {
-        char** texts[] = {&band.left, &band.center, &band.right, &band.expanded[0],
-                          &band.expanded[1], &band.expanded[2]};
+        char** texts[] = {&band.left,        &band.center,      &band.right,
+                          &band.expanded[0], &band.expanded[1], &band.expanded[2]};
         for (char** t : texts) {
             if (*t) CSFreeMem(*t);
             *t = nullptr;
         }
     }
     CSListFree(&Profile.scriptHistory);
-    for (CSList& list : Profile.recentValues) CSListFree(&list);
+    for (CSList& list : Profile.recentValues)
+        CSListFree(&list);
 }
 
 int ReadProfile(int keysOnly) {
@@ -830,7 +832,8 @@ void WriteProfile(FILE* out) {
     PrfxWriteKeys(out, defaults);
 
     static const char letters[PRINT_BAND_COUNT] = {'T', 'H', 'F'};
-    for (int i = 0; i < PRINT_BAND_COUNT; i++) WritePrintSection(letters[i], out, &Profile.bands[i]);
+    for (int i = 0; i < PRINT_BAND_COUNT; i++)
+        WritePrintSection(letters[i], out, &Profile.bands[i]);
     WriteFilterSection(out);
     fputs("MNU:\n", out);
     UsageWrite(out);
@@ -840,11 +843,11 @@ void WriteProfile(FILE* out) {
     WritePredefinedDialogs(out);
     if (Profile.scriptHistory.count) {
         fputs("\nJXS:\n", out);
-        PrfxWriteTextList(out, &Profile.scriptHistory);
+        CfgWriteTextList(out, &Profile.scriptHistory);
     }
     for (int list = 1; list <= RECENT_VALUE_LISTS; list++) {
         if (!Profile.recentValues[list - 1].count) continue;
         fprintf(out, "%s\n", RecentValueTag(list));
-        PrfxWriteTextList(out, &Profile.recentValues[list - 1]);
+        CfgWriteTextList(out, &Profile.recentValues[list - 1]);
     }
 }

@@ -123,7 +123,7 @@ enum PrefToolbarBits : uint32_t {
     TB_NOT_RAISED = 0x1,
     TB_NO_HIGHLIGHT = 0x2,
     TB_HIGHLIGHT_BORDER = 0x4,
-    TB_BELOW_EDGE = 0xF8,  // one of border, etched, raised, bump, sunken
+    TB_BELOW_EDGE = 0xF8,   // one of border, etched, raised, bump, sunken
     TB_ABOVE_EDGE = 0x1F00, // the same above the edge
 };
 
@@ -249,17 +249,17 @@ struct ProfileValues {
     uint32_t msgformat2;
     uint32_t dq;
     int32_t ccsid;
-    int32_t tz; // the configured time-zone offset, minutes east of UTC
+    int32_t tz;                // the configured time-zone offset, minutes east of UTC
     uint32_t disabledProblems; // bit n: network problem check n is disabled ("prb")
 
     // Kept with the profile but written under no key.
-    int32_t eventRetryInterval; // seconds, 60
-    int32_t eventSlotLength;    // seconds, 180
-    int32_t alarmBlinkTicks;    // 1
-    int32_t currentTz;          // the offset in force now, daylight saving included
+    int32_t eventRetryInterval;     // seconds, 60
+    int32_t eventSlotLength;        // seconds, 180
+    int32_t alarmBlinkTicks;        // 1
+    int32_t currentTz;              // the offset in force now, daylight saving included
     AuthorityMask defaultAuthority; // of a location without its own; the authorities file sets it
     PrintBand bands[PRINT_BAND_COUNT];
-    CSList scriptHistory;                  // "JXS:", oldest first
+    CSList scriptHistory;                    // "JXS:", oldest first
     CSList recentValues[RECENT_VALUE_LISTS]; // list n at index n - 1
 };
 extern ProfileValues Profile;
@@ -295,3 +295,7 @@ const char* RecentValueTag(int list);
 // Appends a text to a list of texts (entries: the text after the list header, with a 16-bit
 // length including the terminator); false when storage ran out.
 bool CfgListAppendText(CSList* list, const char* text, int length);
+// Appends every token up to the next section tag to a list of texts.
+void CfgReadTextList(FILE* in, ConfigToken* token, CSList* list);
+// Writes every text of a list quoted on a line of its own, trailing blanks dropped.
+void CfgWriteTextList(FILE* out, const CSList* list);

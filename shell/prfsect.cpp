@@ -13,9 +13,19 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Print bands
 
-enum PrfxBandKey { BAND_LEFT, BAND_CENTER, BAND_RIGHT, BAND_FONT, BAND_FONTSIZE, BAND_PSIZE,
-                   BAND_RGB, BAND_CHARSET, BAND_MARGIN, BAND_KEY_COUNT };
-constexpr const char* PrfxBandKeys[] = {"left", "center", "right", "font",   "fontsize",
+enum PrfxBandKey {
+    BAND_LEFT,
+    BAND_CENTER,
+    BAND_RIGHT,
+    BAND_FONT,
+    BAND_FONTSIZE,
+    BAND_PSIZE,
+    BAND_RGB,
+    BAND_CHARSET,
+    BAND_MARGIN,
+    BAND_KEY_COUNT
+};
+constexpr const char* PrfxBandKeys[] = {"left",  "center", "right",   "font",   "fontsize",
                                         "psize", "rgb",    "charset", "margin", nullptr};
 static_assert(sizeof(PrfxBandKeys) / sizeof(PrfxBandKeys[0]) == BAND_KEY_COUNT + 1,
               "one key per band value");
@@ -53,15 +63,15 @@ int PrfxReadBandKey(int key, PrintBand* band, ConfigToken* t, FILE* in) {
 
 constexpr const char* PrfxRecentTags[RECENT_VALUE_LISTS + 1] = {
     nullptr, "OBQ:", "OBP:", "OBC:", "OBN:", "OBS:", "OBL:", "OBM:", "OBA:", "OBT:", "OBE:", "OBI:",
-    "OBO:", "OBR:", "OBF:", "OBX:", "OBB:", "OBD:", "OBG:", "OBH:", "OBK:", "OBU:", "OBJ:",
+    "OBO:",  "OBR:", "OBF:", "OBX:", "OBB:", "OBD:", "OBG:", "OBH:", "OBK:", "OBU:", "OBJ:",
 };
 
 // ---------------------------------------------------------------------------------------------
 // Colour completion: the colour each one is derived from, or -1.
 
 constexpr int PrfxColourSource[COLOUR_COUNT] = {
-    -1, -1, -1, -1, 0, 0, 3,  0, 1, -1, 1, 0, 1, 2,  1, 0, 1, 0, 1, 0, 1,
-    9,  1,  0,  3,  1, 1, 0,  1, 0, 2,  1, 0, -1, 33, 2, 33, 2, 2, 3, 2, 3,
+    -1, -1, -1, -1, 0, 0, 3, 0, 1, -1, 1, 0, 1,  2,  1, 0,  1, 0, 1, 0, 1,
+    9,  1,  0,  3,  1, 1, 0, 1, 0, 2,  1, 0, -1, 33, 2, 33, 2, 2, 3, 2, 3,
 };
 
 const ColourScheme* PrfxScheme(const char* name) {
@@ -76,14 +86,11 @@ const ColourScheme* PrfxScheme(const char* name) {
 
 int ReadPrintSection(FILE* in, PrintBand* band, ConfigToken* token) {
     bool pending = false;
-    for (;;) {
-        if (!pending) ReadToken(token, in, 0);
-        pending = false;
-        if (token->length == 0 && !(token->quoted & CFG_QUOTED)) break;
-        if (CfgIsTag(token)) break;
+    while (CfgNextInSection(token, in, &pending)) {
         if (token->quoted) continue;
         int key = 0;
-        while (PrfxBandKeys[key] && strcmp(PrfxBandKeys[key], token->text) != 0) key++;
+        while (PrfxBandKeys[key] && strcmp(PrfxBandKeys[key], token->text) != 0)
+            key++;
         if (!PrfxBandKeys[key]) continue;
         CfgSetKey(PrfxBandKeys[key]);
         pending = PrfxReadBandKey(key, band, token, in) == CFG_PENDING;
@@ -114,11 +121,7 @@ int ReadFilterSection(FILE* in, ConfigToken* token) {
     char* text = nullptr;
     int capacity = 0;
     bool pending = false;
-    for (;;) {
-        if (!pending) ReadToken(token, in, 0);
-        pending = false;
-        if (token->length == 0 && !(token->quoted & CFG_QUOTED)) break;
-        if (CfgIsTag(token)) break;
+    while (CfgNextInSection(token, in, &pending)) {
         if (CfgIsWord(token, "n")) {
             CfgSetKey("n");
             pending = ReadStringValue(name, sizeof(name), in, token) == CFG_PENDING;
@@ -138,8 +141,10 @@ int ReadFilterSection(FILE* in, ConfigToken* token) {
             if (text) CSFreeMem(text);
             text = static_cast<char*>(CSGetMem(length + 1));
             capacity = length + 1;
-            if (text) memcpy(text, token->text, length + 1);
-            else length = -1;
+            if (text)
+                memcpy(text, token->text, length + 1);
+            else
+                length = -1;
         } else {
             length = -1;
         }
@@ -193,19 +198,14 @@ void WriteFilterSection(FILE* out) {
 
 int ReadUsageSection(ConfigToken* token, FILE* in) {
     bool pending = false;
-    for (;;) {
-        if (!pending) ReadToken(token, in, 0);
-        pending = false;
-        if (token->length == 0 && !(token->quoted & CFG_QUOTED)) return 0;
-        if (CfgIsTag(token)) return 0;
+    while (CfgNextInSection(token, in, &pending)) {
         if (!CfgIsPunct(token, '(')) continue;
         int32_t values[3] = {0, 0, 0};
         int n = 0;
         for (;;) {
             ReadToken(token, in, 0);
-            char* end = nullptr;
-            long v = token->quoted ? 0 : strtol(token->text, &end, 10);
-            if (n == 3 || token->length == 0 || end == token->text || *end != '\0') break;
+            long v = 0;
+            if (n == 3 || !CfgTokenNumber(token, &v)) break;
             values[n++] = static_cast<int32_t>(v);
         }
         if (n < 3 || !CfgIsPunct(token, ')')) {
@@ -216,6 +216,7 @@ int ReadUsageSection(ConfigToken* token, FILE* in) {
         }
         UsageRestore(values[0], values[1], Profile.ver > 701 ? values[2] : 0);
     }
+    return 0;
 }
 
 void MergeColourDefaults(ColourEntry* table, int highest) {
@@ -223,7 +224,8 @@ void MergeColourDefaults(ColourEntry* table, int highest) {
     const ColourScheme* grey = PrfxScheme("Grey");
     if (!grey) return;
     if (highest < 0) {
-        for (int i = 0; i < COLOUR_COUNT; i++) table[i].colour = grey->colours[i];
+        for (int i = 0; i < COLOUR_COUNT; i++)
+            table[i].colour = grey->colours[i];
         return;
     }
     const ColourScheme* chosen = grey;
@@ -239,8 +241,8 @@ void MergeColourDefaults(ColourEntry* table, int highest) {
     }
     for (int i = highest + 1; i < COLOUR_COUNT; i++) {
         int source = PrfxColourSource[i];
-        table[i].colour = source >= 0 && source <= highest ? table[source].colour
-                                                           : chosen->colours[i];
+        table[i].colour =
+            source >= 0 && source <= highest ? table[source].colour : chosen->colours[i];
     }
 }
 
@@ -274,6 +276,20 @@ int RecentValueList(const char* tag) {
 
 const char* RecentValueTag(int list) {
     return list >= 1 && list <= RECENT_VALUE_LISTS ? PrfxRecentTags[list] : nullptr;
+}
+
+void CfgReadTextList(FILE* in, ConfigToken* token, CSList* list) {
+    bool pending = false;
+    while (CfgNextInSection(token, in, &pending))
+        if (!CfgListAppendText(list, token->text, token->length))
+            CfgProblem("no storage for a remembered text");
+}
+
+void CfgWriteTextList(FILE* out, const CSList* list) {
+    for (CSListNode* n = list->first; n; n = n->next) {
+        WriteQuotedString(-1, static_cast<const char*>(CSListData(n)), out);
+        putc('\n', out);
+    }
 }
 
 bool CfgListAppendText(CSList* list, const char* text, int length) {

@@ -52,7 +52,8 @@ int ReadPredefinedDialog(FILE* in, ConfigToken* token) {
 }
 
 void WritePredefinedDialogs(FILE* out) {
-    for (const std::string& text : FakeSavedDialogs) fprintf(out, "\nPDG:\n  %s\n", text.c_str());
+    for (const std::string& text : FakeSavedDialogs)
+        fprintf(out, "\nPDG:\n  %s\n", text.c_str());
 }
 
 int ReadAuthorities() {
@@ -65,17 +66,16 @@ int ReadAuthorities() {
 
 ColourEntry ColourTable[COLOUR_COUNT];
 
-#define GREY_SCHEME                                                                            \
-    RGB(192, 192, 192), RGB(0, 0, 0), RGB(128, 128, 128), RGB(0, 0, 255), RGB(192, 192, 192),  \
-        RGB(192, 192, 192), RGB(0, 0, 255), RGB(192, 192, 192), RGB(0, 0, 0),                  \
-        RGB(255, 255, 255), RGB(0, 0, 255), RGB(192, 192, 192), RGB(0, 0, 255),                \
-        RGB(128, 128, 128), RGB(0, 0, 0), RGB(192, 192, 192), RGB(0, 0, 255),                  \
-        RGB(192, 192, 192), RGB(0, 0, 255), RGB(255, 255, 255), RGB(0, 0, 0),                  \
-        RGB(255, 255, 255), RGB(0, 0, 0), RGB(255, 255, 255), RGB(0, 0, 255), RGB(0, 0, 0),    \
-        RGB(0, 0, 255), RGB(192, 192, 192), RGB(0, 0, 0), RGB(192, 192, 192),                  \
-        RGB(128, 128, 128), RGB(221, 221, 221), RGB(0, 0, 0), RGB(200, 200, 200),              \
-        RGB(200, 200, 200), RGB(128, 128, 128), RGB(200, 200, 200), RGB(128, 128, 128),        \
-        RGB(128, 128, 128), RGB(0, 0, 255), RGB(128, 128, 128), RGB(0, 0, 255)
+#define GREY_SCHEME                                                                                \
+    RGB(192, 192, 192), RGB(0, 0, 0), RGB(128, 128, 128), RGB(0, 0, 255), RGB(192, 192, 192),      \
+        RGB(192, 192, 192), RGB(0, 0, 255), RGB(192, 192, 192), RGB(0, 0, 0), RGB(255, 255, 255),  \
+        RGB(0, 0, 255), RGB(192, 192, 192), RGB(0, 0, 255), RGB(128, 128, 128), RGB(0, 0, 0),      \
+        RGB(192, 192, 192), RGB(0, 0, 255), RGB(192, 192, 192), RGB(0, 0, 255),                    \
+        RGB(255, 255, 255), RGB(0, 0, 0), RGB(255, 255, 255), RGB(0, 0, 0), RGB(255, 255, 255),    \
+        RGB(0, 0, 255), RGB(0, 0, 0), RGB(0, 0, 255), RGB(192, 192, 192), RGB(0, 0, 0),            \
+        RGB(192, 192, 192), RGB(128, 128, 128), RGB(221, 221, 221), RGB(0, 0, 0),                  \
+        RGB(200, 200, 200), RGB(200, 200, 200), RGB(128, 128, 128), RGB(200, 200, 200),            \
+        RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 255), RGB(128, 128, 128), RGB(0, 0, 255)
 
 ColourScheme ColourSchemes[] = {
     {"Blue and Green", {RGB(183, 183, 255), RGB(0, 64, 0), RGB(150, 150, 230), RGB(0, 96, 0)}},
@@ -104,7 +104,9 @@ CSTreeNode* FilterAdd(void* image, const char* name, int* created) {
     return CSTreeInsert(&NamedFilterTree, CS_KEY_TEXTPTR_NOCASE, 0, image, size);
 }
 
-int FilterManager(const char*) { return 1; }
+int FilterManager(const char*) {
+    return 1;
+}
 void FilterManagerSetFont() {}
 
 std::string FakeFilterText(const char* name) {
@@ -150,11 +152,11 @@ FieldEntry Field(AttributeDef* a, uint32_t flags = 0) {
 }
 
 FieldEntry QueueKeyFields[] = {Field(&AQName), Field(&AQType), Field(nullptr)};
-FieldEntry QueueFields[] = {Field(&AQName), Field(&AQType),  Field(&ADepth), Field(&ADescrA),
+FieldEntry QueueFields[] = {Field(&AQName),  Field(&AQType), Field(&ADepth), Field(&ADescrA),
                             Field(&ADescrB), Field(&ANames), Field(nullptr)};
 FieldEntry ChannelFields[] = {
-    Field(&AChannel), Field(&AChlType),  Field(&ATrpType),
-    Field(&AConname), Field(&AUserid),   Field(&APassword, FE_PASSWORD),
+    Field(&AChannel),   Field(&AChlType), Field(&ATrpType),
+    Field(&AConname),   Field(&AUserid),  Field(&APassword, FE_PASSWORD),
     Field(&ASendExits), Field(&ACompHdr), Field(&AHexData),
     Field(nullptr),
 };
@@ -164,13 +166,27 @@ ListLayout QueueLayout = {0, 0, FakeQueueColumns, FakeQueueColumns};
 int FieldSize(const FieldEntry& f) {
     int length = f.attribute->maximum;
     switch (f.attribute->fieldType) {
-    case 1: case 2: case 3: case 10: case 11: case 13: case 14: case 15:
+    case 1:
+    case 2:
+    case 3:
+    case 10:
+    case 11:
+    case 13:
+    case 14:
+    case 15:
         return 6;
-    case 4: case 5: case 25:
+    case 4:
+    case 5:
+    case 25:
         return length + 3;
-    case 6: case 7: case 19: case 22: case 24:
+    case 6:
+    case 7:
+    case 19:
+    case 22:
+    case 24:
         return 7;
-    case 8: case 9:
+    case 8:
+    case 9:
         return length + 10;
     case 23:
         return 2 * length + 10;
@@ -210,14 +226,26 @@ char* PointerOf(ObjectRecord* record, int32_t id) {
 
 } // namespace
 
-ListColumn FakeQueueColumns[] = {
-    {&AQName, 0x11}, {&AQType, 0x5}, {&ADepth, 0x1}, {nullptr, 0}};
+ListColumn FakeQueueColumns[] = {{&AQName, 0x11}, {&AQType, 0x5}, {&ADepth, 0x1}, {nullptr, 0}};
 
-DialogTemplate FakeQueueList = {{0, 0}, {0, 0}, "Queue List", nullptr, QueueKeyFields, 1002, 588,
-                                &QueueLayout, QueueFields, 0, 0, 0x8080, 0, "QUEUE", "queues"};
-DialogTemplate FakeChannelDef = {{0, 0}, {0, 0}, "Client Channel Definition", nullptr,
-                                 ChannelFields, 0, 0, nullptr, nullptr, 0, 0, 0x828, 0,
-                                 "CHANNEL", nullptr};
+DialogTemplate FakeQueueList = {
+    {0, 0}, {0, 0}, "Queue List", nullptr, QueueKeyFields, 1002,    588, &QueueLayout, QueueFields,
+    0,      0,      0x8080,       0,       "QUEUE",        "queues"};
+DialogTemplate FakeChannelDef = {{0, 0},
+                                 {0, 0},
+                                 "Client Channel Definition",
+                                 nullptr,
+                                 ChannelFields,
+                                 0,
+                                 0,
+                                 nullptr,
+                                 nullptr,
+                                 0,
+                                 0,
+                                 0x828,
+                                 0,
+                                 "CHANNEL",
+                                 nullptr};
 DialogTemplate* TemplateTableA[] = {&FakeQueueList, nullptr};
 DialogTemplate* TemplateTableB[] = {&FakeChannelDef, nullptr};
 
@@ -294,12 +322,15 @@ void FakeSetIntList(ObjectRecord* record, int32_t id, const std::vector<int32_t>
     char* block = static_cast<char*>(CSGetMem(4 + 4 * (items.size() + 1)));
     int16_t head[2] = {static_cast<int16_t>(items.size() + 1), static_cast<int16_t>(items.size())};
     memcpy(block, head, 4);
-    for (size_t i = 0; i < items.size(); i++) memcpy(block + 4 + 4 * i, &items[i], 4);
+    for (size_t i = 0; i < items.size(); i++)
+        memcpy(block + 4 + 4 * i, &items[i], 4);
     memcpy(ValueOf(record, id), &block, sizeof(block));
     SetState(record, id, 0x5);
 }
 
-std::string FakeText(ObjectRecord* record, int32_t id) { return ValueOf(record, id); }
+std::string FakeText(ObjectRecord* record, int32_t id) {
+    return ValueOf(record, id);
+}
 
 int32_t FakeInt(ObjectRecord* record, int32_t id) {
     int32_t v;
@@ -349,7 +380,8 @@ namespace {
 
 CSString Pooled(const char* text) {
     size_t n = strlen(text);
-    while (n > 0 && text[n - 1] == ' ') n--;
+    while (n > 0 && text[n - 1] == ' ')
+        n--;
     return n ? CSStrIntern(static_cast<int>(n), text) : nullptr;
 }
 
@@ -385,7 +417,9 @@ void FreeQueue(CSTreeNode* node, void*) {
     CSListFree(&q->definitions);
 }
 
-void FreeFilter(CSTreeNode* node, void*) { CSStrRelease(*static_cast<CSString*>(CSTreeKey(node))); }
+void FreeFilter(CSTreeNode* node, void*) {
+    CSStrRelease(*static_cast<CSString*>(CSTreeKey(node)));
+}
 
 } // namespace
 
@@ -416,21 +450,43 @@ int EventAdd(char*, EventQueue* tmpl, Location* location, EventDefRequest* r, in
 // ---------------------------------------------------------------------------------------------
 // The location records' other neighbours: nothing to do here.
 
-int ViewAddLocation(Location*) { return 0; }
-int ViewUpdateLocation(Location*) { return 0; }
-int ViewBeginUpdate() { return 0; }
-int ViewEndUpdate() { return 0; }
-int TreeRemoveLocation(Location*) { return 0; }
-int ListRemoveLocation(Location*) { return 0; }
-int StartPutThread(Location*) { return 0; }
-int EndPutThread(Location*) { return 0; }
-int EndGetThread(Location*) { return 0; }
+int ViewAddLocation(Location*) {
+    return 0;
+}
+int ViewUpdateLocation(Location*) {
+    return 0;
+}
+int ViewBeginUpdate() {
+    return 0;
+}
+int ViewEndUpdate() {
+    return 0;
+}
+int TreeRemoveLocation(Location*) {
+    return 0;
+}
+int ListRemoveLocation(Location*) {
+    return 0;
+}
+int StartPutThread(Location*) {
+    return 0;
+}
+int EndPutThread(Location*) {
+    return 0;
+}
+int EndGetThread(Location*) {
+    return 0;
+}
 int FormatObjectTemplate(char** result, DialogWords*, Location*, int, const char*) {
     *result = nullptr;
     return 0;
 }
-int RefreshLocationInfo(Location*, int, int) { return 0; }
-int SendLoopMessage(Location*) { return 0; }
+int RefreshLocationInfo(Location*, int, int) {
+    return 0;
+}
+int SendLoopMessage(Location*) {
+    return 0;
+}
 void FreeLocationRequests(Location*) {}
 void NetQueueDelete(NetQueue*, int) {}
 void NetChannelDelete(NetChannel*, int) {}
@@ -439,11 +495,12 @@ void NetProcessDelete(NetProcess*, int) {}
 void NetTopicDelete(NetTopic*) {}
 DialogWords* OpenDialogList = nullptr;
 VerifyWindowRecord* CurrentVerifyWindow = nullptr;
-int ConsoleAdd(int, const char*, int, Location*, int32_t, int32_t, const char*, int,
-               const char*) {
+int ConsoleAdd(int, const char*, int, Location*, int32_t, int32_t, const char*, int, const char*) {
     return 0;
 }
-int StopEventThread(Location*, EventQueue*) { return 0; }
+int StopEventThread(Location*, EventQueue*) {
+    return 0;
+}
 void AutoExportSetNextTime(Location*) {}
 
 // ---------------------------------------------------------------------------------------------
@@ -484,6 +541,7 @@ std::string FakeReset(const char* tag) {
             for (int i = 4; i < COLOUR_COUNT; i++)
                 ColourSchemes[s].colours[i] = RGB(i, 10 * s, 50);
     const ColourScheme& grey = ColourSchemes[1];
-    for (int i = 0; i < COLOUR_COUNT; i++) ColourTable[i].colour = grey.colours[i];
+    for (int i = 0; i < COLOUR_COUNT; i++)
+        ColourTable[i].colour = grey.colours[i];
     return dir;
 }

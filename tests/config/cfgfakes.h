@@ -27,9 +27,9 @@ extern std::vector<std::string> FakeSavedDialogs;
 extern int FakeAuthorityReads;
 
 // The fake templates.
-extern DialogTemplate FakeQueueList;     // "Queue List": a list with a mandatory column
-extern DialogTemplate FakeChannelDef;    // "Client Channel Definition", never refreshed
-extern ListColumn FakeQueueColumns[];    // its built-in default columns
+extern DialogTemplate FakeQueueList;  // "Queue List": a list with a mandatory column
+extern DialogTemplate FakeChannelDef; // "Client Channel Definition", never refreshed
+extern ListColumn FakeQueueColumns[]; // its built-in default columns
 
 // Parameter ids of the fake templates' fields.
 enum FakeIds : int32_t {

@@ -1,4 +1,5 @@
 #include "cfgtest.h"
+#include "test_helpers.h"
 
 #include <atomic>
 
@@ -22,8 +23,10 @@ void RemoveTree(const std::string& dir) {
             if (name == "." || name == "..") continue;
             std::string path = dir + "\\" + name;
             SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(path);
-            else DeleteFileA(path.c_str());
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+                DeleteFileA(path.c_str());
         } while (FindNextFileA(h, &found));
         FindClose(h);
     }
@@ -32,11 +35,11 @@ void RemoveTree(const std::string& dir) {
 
 // Removes the scratch directories of this test process when it ends.
 class ScratchCleanup : public ::testing::Environment {
-public:
+  public:
     void TearDown() override { RemoveTree(ProcessDir()); }
 };
 const auto* const Cleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
-}
+} // namespace
 
 std::string CfgTestDir(const char* tag) {
     std::string dir = ProcessDir();
@@ -54,14 +57,7 @@ void WriteTextFile(const std::string& path, const std::string& text) {
 }
 
 std::string ReadTextFile(const std::string& path) {
-    std::string text;
-    FILE* f = fopen(path.c_str(), "r");
-    if (!f) return text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
-    fclose(f);
-    return text;
+    return ReadWholeFile(path.c_str());
 }
 
 bool FileExists(const std::string& path) {
@@ -86,7 +82,9 @@ BoxWatcher::~BoxWatcher() {
     DeleteCriticalSection(&guard_);
 }
 
-void BoxWatcher::setButton(int button) { InterlockedExchange(&button_, button); }
+void BoxWatcher::setButton(int button) {
+    InterlockedExchange(&button_, button);
+}
 
 std::vector<std::string> BoxWatcher::texts() {
     EnterCriticalSection(&guard_);
@@ -97,7 +95,8 @@ std::vector<std::string> BoxWatcher::texts() {
 
 std::string BoxWatcher::allTexts() {
     std::string all;
-    for (const std::string& t : texts()) all += t + "\n";
+    for (const std::string& t : texts())
+        all += t + "\n";
     return all;
 }
 
@@ -117,7 +116,8 @@ DWORD WINAPI BoxWatcher::Run(LPVOID param) {
             LeaveCriticalSection(&self->guard_);
             PostMessageA(box, WM_COMMAND, MAKEWPARAM(self->button_, BN_CLICKED), 0);
             // Wait until the box has gone, so that it is answered once.
-            for (int i = 0; i < 500 && IsWindow(box) && IsWindowVisible(box); i++) Sleep(10);
+            for (int i = 0; i < 500 && IsWindow(box) && IsWindowVisible(box); i++)
+                Sleep(10);
             break;
         }
         Sleep(10);

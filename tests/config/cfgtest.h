@@ -28,7 +28,7 @@ template <typename F> std::string Written(F write) {
 // Answers every message box with the given title shown by this process while it lives,
 // pressing the given button, and keeps the texts the boxes showed.
 class BoxWatcher {
-public:
+  public:
     explicit BoxWatcher(const char* title = "Operation Error", int button = IDOK);
     ~BoxWatcher();
     BoxWatcher(const BoxWatcher&) = delete;
@@ -37,7 +37,7 @@ public:
     std::vector<std::string> texts();
     std::string allTexts();
 
-private:
+  private:
     static DWORD WINAPI Run(LPVOID self);
     std::string title_;
     volatile LONG button_;

@@ -16,7 +16,7 @@
 namespace {
 
 class Faults : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { dir_ = FakeReset("faults"); }
     void TearDown() override {
         FakeFreeAll();
@@ -45,8 +45,10 @@ protected:
 // must all survive.
 std::string FileWith(const std::string& profileDefect, const std::string& locationDefect,
                      bool tail = true) {
-    std::string text = "AP:\nmitems=9\n" + profileDefect + "\nOBQ:\n\"KEEP.PROFILE\"\n\n"
-                       "QM:QMA \"A\" 0 0\nrq=R\n" + locationDefect + "\nJXS:\n\"keep a\"\n";
+    std::string text = "AP:\nmitems=9\n" + profileDefect +
+                       "\nOBQ:\n\"KEEP.PROFILE\"\n\n"
+                       "QM:QMA \"A\" 0 0\nrq=R\n" +
+                       locationDefect + "\nJXS:\n\"keep a\"\n";
     if (tail) text += "\nQM:QMZ \"Z\" 0 0\nrq=Z\nJXS:\n\"keep z\"\n";
     return text;
 }
@@ -81,7 +83,8 @@ TEST_F(Faults, MalformedInputsGiveAMessageAndLoseNothingElse) {
          "99999999 columns are more than the 6 the dialog kind has"},
         {"negative column count", FileWith("", "DLG:\"Queue List\"\nLST: -5 3 1"),
          "the column count is missing or not a number"},
-        {"unknown dialog kind", FileWith("", "DLG:\"No Such Kind\"\nrefresh=5\nLST: 1 3 1\nFLT:\n\"f\""),
+        {"unknown dialog kind",
+         FileWith("", "DLG:\"No Such Kind\"\nrefresh=5\nLST: 1 3 1\nFLT:\n\"f\""),
          "'No Such Kind' names no dialog kind"},
         {"a second section for one dialog kind",
          FileWith("", "DLG:\"Queue List\"\nLST: 1 3 1\nDLG:\"Queue List\"\nrefresh=5\nLST: 1 20 1\n"
@@ -97,8 +100,7 @@ TEST_F(Faults, MalformedInputsGiveAMessageAndLoseNothingElse) {
          "the event type or priority is missing"},
         {"event queue without name", FileWith("", "EVQ: auto\nEV: 1 2"),
          "the event queue name is missing"},
-        {"prb list without its end", FileWith("prb=1 2 mitems=9", ""),
-         "does not end with -1"},
+        {"prb list without its end", FileWith("prb=1 2 mitems=9", ""), "does not end with -1"},
         {"colour out of range", FileWith("clr77=5", ""), "there is no colour 77"},
         {"filter without quotes", FileWith("FLK:\n n =f1\n v =word\n n =f2\n v =\"ok\"", ""),
          "the definition is not a quoted string"},
@@ -129,9 +131,11 @@ TEST_F(Faults, TruncatedFilesKeepWhatWasRead) {
         {"inside a quoted string", FileWith("", "", false) + "QM:QMZ \"Z\" 0 0\nJXS:\n\"keep z",
          "has no closing quote"},
         {"inside a column list",
-         FileWith("", "", false) + "QM:QMZ \"Z\" 0 0\nJXS:\n\"keep z\"\nDLG:\"Queue List\"\nLST: 4 3 1 20",
+         FileWith("", "", false) +
+             "QM:QMZ \"Z\" 0 0\nJXS:\n\"keep z\"\nDLG:\"Queue List\"\nLST: 4 3 1 20",
          "the column list ends before its count"},
-        {"after a key", FileWith("", "", false) + "QM:QMZ \"Z\" 0 0\nJXS:\n\"keep z\"\nEVQ:\"E\"\nEV: 5 1\nflt=",
+        {"after a key",
+         FileWith("", "", false) + "QM:QMZ \"Z\" 0 0\nJXS:\n\"keep z\"\nEVQ:\"E\"\nEV: 5 1\nflt=",
          ""},
         {"inside a list value",
          FileWith("", "", false) + "QM:QMZ \"Z\" 0 0\nJXS:\n\"keep z\"\nCLN:\n 3510=3\n\"X\"",
@@ -181,10 +185,11 @@ FILE* OpenFailing(const char*) {
     return _fdopen(fd, "w");
 }
 
-const char* const OldFile = "AP:\nmitems=4\n\nQM:OLD \"the old file\" 0 0\nrq=R\nJXS:\n\"old entry\"\n";
+const char* const OldFile =
+    "AP:\nmitems=4\n\nQM:OLD \"the old file\" 0 0\nrq=R\nJXS:\n\"old entry\"\n";
 
 class FailedWrites : public Faults {
-protected:
+  protected:
     void SetUp() override {
         Faults::SetUp();
         Load(OldFile);

@@ -75,7 +75,7 @@ CLN:
 )CFG";
 
 class ConfigFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { dir_ = FakeReset("cfgfile"); }
     void TearDown() override {
         FakeFreeAll();
@@ -116,7 +116,8 @@ std::string ListText(const CSList& list) {
 std::string Columns(const ListColumn* c) {
     std::string ids;
     for (int i = 0; c && c[i].attribute; i++)
-        ids += std::to_string(c[i].attribute->parameterId) + "/" + std::to_string(c[i].columnWord) + " ";
+        ids += std::to_string(c[i].attribute->parameterId) + "/" + std::to_string(c[i].columnWord) +
+               " ";
     return ids;
 }
 
@@ -194,8 +195,8 @@ TEST_F(ConfigFile, HandWrittenLocationsReadAndWriteBackUnchanged) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->x2, 10);
     EXPECT_EQ(s->cy, 400);
-    EXPECT_EQ(s->displayFlags, DLGS_BUTTONS | DLGS_FIELDS | DLGS_FILTER | DLGS_POSITION_SAVED |
-                                   DLGS_SIZE_SAVED);
+    EXPECT_EQ(s->displayFlags,
+              DLGS_BUTTONS | DLGS_FIELDS | DLGS_FILTER | DLGS_POSITION_SAVED | DLGS_SIZE_SAVED);
     EXPECT_EQ(s->exportFlags, 0x4u);
     EXPECT_EQ(s->refreshInterval, 60);
     EXPECT_EQ(s->autoExportType, 2);
@@ -283,12 +284,9 @@ TEST_F(ConfigFile, IntervalsAndExportMasks) {
         int32_t a, b, c, d;
         uint32_t kinds;
     } rows[] = {
-        {"interval=30x900", 30, 0, 900, 0, 4095},
-        {"interval=45e5x600e7", 45, 5, 600, 7, 4095},
-        {"interval=20", 20, 0, 1800, 0, 4095},
-        {"expm=4095 expo=5", 60, 0, 1800, 0, 5},
-        {"expo=8", 60, 0, 1800, 0, 4095},
-        {"expm=1", 60, 0, 1800, 0, 4094},
+        {"interval=30x900", 30, 0, 900, 0, 4095}, {"interval=45e5x600e7", 45, 5, 600, 7, 4095},
+        {"interval=20", 20, 0, 1800, 0, 4095},    {"expm=4095 expo=5", 60, 0, 1800, 0, 5},
+        {"expo=8", 60, 0, 1800, 0, 4095},         {"expm=1", 60, 0, 1800, 0, 4094},
     };
     for (const Row& r : rows) {
         Load(std::string("AP:\nQM:QMI \"x\" 0 0\nrq=R ") + r.keys + "\n");

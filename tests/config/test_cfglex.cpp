@@ -44,7 +44,8 @@ TEST(ConfigLexer, TokenKinds) {
         {"\"\" k", "<> k"},
         {"#only a comment", ""},
     };
-    for (const Row& r : rows) EXPECT_EQ(Tokens(r.text), r.tokens) << r.text;
+    for (const Row& r : rows)
+        EXPECT_EQ(Tokens(r.text), r.tokens) << r.text;
 }
 
 TEST(ConfigLexer, SkipModeReadsEveryStringAsBang) {
@@ -276,8 +277,8 @@ TEST(ConfigLexer, StringWriters) {
 }
 
 TEST(ConfigLexer, QuotedValuesSurviveWriteAndRead) {
-    const char* values[] = {"plain", "with \"quotes\"", "tilde ~ and ~~", "~\"", "semi;hash#",
-                            "ends with tilde~"};
+    const char* values[] = {"plain", "with \"quotes\"", "tilde ~ and ~~",
+                            "~\"",   "semi;hash#",      "ends with tilde~"};
     for (const char* v : values) {
         std::string text = Written([&](FILE* o) { WriteQuotedString(-1, v, o); });
         FILE* in = TextStream(text);
@@ -292,7 +293,8 @@ TEST(ConfigLexer, LongStringGrowsWithoutLeaking) {
     CSMemStatsRec before = CSGetMemStats();
     std::string value(25000, 'z');
     value[100] = '"';
-    std::string text = "  \n" + Written([&](FILE* o) { WriteQuotedString(-1, value.c_str(), o); }) + " rest";
+    std::string text =
+        "  \n" + Written([&](FILE* o) { WriteQuotedString(-1, value.c_str(), o); }) + " rest";
     FILE* in = TextStream(text);
     char* block = nullptr;
     int capacity = 0;
@@ -323,7 +325,8 @@ TEST(ConfigLexer, ProblemBoxListsWhatWasNoted) {
     CfgProblemsBegin("C:\\cfg\\TARVO.CFG");
     CfgSetSection("AP:");
     CfgProblem("first");
-    for (int i = 0; i < CFG_PROBLEMS_KEPT + 3; i++) CfgProblem("more %d", i);
+    for (int i = 0; i < CFG_PROBLEMS_KEPT + 3; i++)
+        CfgProblem("more %d", i);
     EXPECT_EQ(CfgProblemsEnd(nullptr), CFG_PROBLEMS_KEPT + 4);
     std::string shown = boxes.allTexts();
     EXPECT_NE(shown.find("Problems reading file 'C:\\cfg\\TARVO.CFG'"), std::string::npos);

@@ -88,7 +88,7 @@ rq=SYSTEM.DEFAULT.MODEL.QUEUE
 )CFG";
 
 class Profile_ : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { dir_ = FakeReset("profile"); }
     void TearDown() override { FakeFreeAll(); }
 
@@ -107,7 +107,8 @@ protected:
 
 std::string ListText(const CSList& list) {
     std::string all;
-    for (CSListNode* n = list.first; n; n = n->next) all += std::string(static_cast<char*>(CSListData(n))) + "|";
+    for (CSListNode* n = list.first; n; n = n->next)
+        all += std::string(static_cast<char*>(CSListData(n))) + "|";
     return all;
 }
 
@@ -124,9 +125,9 @@ TEST_F(Profile_, HandWrittenProfileReadsAndWritesBackUnchanged) {
     EXPECT_EQ(p.maxcsl, 500);
     EXPECT_EQ(p.mitems, 15);
     EXPECT_EQ(ViewOptions, 0x1 | 0x8 | 0x10);
-    EXPECT_EQ(AppOptions.settings, (PREF_SETTINGS_DEFAULT & ~(SET_PREDICT_HEX | SET_SAVE_OBJECTS |
-                                                              SET_SNAP_QM)) |
-                                       SET_ALARM | SET_MONITOR | SET_SNAP_GRID);
+    EXPECT_EQ(AppOptions.settings,
+              (PREF_SETTINGS_DEFAULT & ~(SET_PREDICT_HEX | SET_SAVE_OBJECTS | SET_SNAP_QM)) |
+                  SET_ALARM | SET_MONITOR | SET_SNAP_GRID);
     EXPECT_EQ(p.layout, 1);
     EXPECT_EQ(p.dsplev, 2);
     EXPECT_EQ(p.maxm, 4096);
@@ -248,8 +249,8 @@ TEST_F(Profile_, MissingFileGivesTheDefaults) {
 // back off.
 TEST_F(Profile_, SettingsSavedOffReadBackOff) {
     ReadProfile(0);
-    AppOptions.settings &= ~(SET_CONFIRMS | SET_SAVE_POSITIONS | SET_SAVE_SIZES |
-                             SET_PREDICT_HEX | SET_SNAP_QM | SET_SNAP_GRID | SET_TASKBAR);
+    AppOptions.settings &= ~(SET_CONFIRMS | SET_SAVE_POSITIONS | SET_SAVE_SIZES | SET_PREDICT_HEX |
+                             SET_SNAP_QM | SET_SNAP_GRID | SET_TASKBAR);
     ViewOptions = 0;
     Profile.cmdexp = 0;
     Profile.sdelay = 0;
@@ -260,8 +261,8 @@ TEST_F(Profile_, SettingsSavedOffReadBackOff) {
     Profile.csvsep = ' ';
     Profile.bands[PRINT_FOOTER].margin = 0;
     std::string text = Write();
-    for (const char* word : {"nconfirms ", "nsavpos ", "nsavsize ", "nphex ", "ntb ", "list ",
-                             "snap=none "})
+    for (const char* word :
+         {"nconfirms ", "nsavpos ", "nsavsize ", "nphex ", "ntb ", "list ", "snap=none "})
         EXPECT_NE(text.find(word), std::string::npos) << word;
     Read(text);
     EXPECT_EQ(AppOptions.settings & (SET_CONFIRMS | SET_SAVE_POSITIONS | SET_SAVE_SIZES |
@@ -317,9 +318,10 @@ TEST_F(Profile_, ProblemChecksCsvSeparatorAndSnap) {
 
 TEST_F(Profile_, ColoursCompletedFromTheirSources) {
     // With the colours of a scheme left in the table, its first colour decides the scheme.
-    for (int i = 0; i < COLOUR_COUNT; i++) ColourTable[i].colour = 0;
-    Read("AP:\nclr0=" + std::to_string(RGB(183, 183, 255)) + " clr1=7 clr2=" +
-         std::to_string(RGB(183, 183, 255)) + " clr3=9\nPRT:\n");
+    for (int i = 0; i < COLOUR_COUNT; i++)
+        ColourTable[i].colour = 0;
+    Read("AP:\nclr0=" + std::to_string(RGB(183, 183, 255)) +
+         " clr1=7 clr2=" + std::to_string(RGB(183, 183, 255)) + " clr3=9\nPRT:\n");
     const ColourScheme& blue = ColourSchemes[0];
     EXPECT_EQ(ColourTable[4].colour, ColourTable[0].colour); // source 0
     EXPECT_EQ(ColourTable[6].colour, 9u);                    // source 3
@@ -328,7 +330,8 @@ TEST_F(Profile_, ColoursCompletedFromTheirSources) {
     EXPECT_EQ(ColourTable[21].colour, blue.colours[21]);     // source 9 was not read
     EXPECT_EQ(ColourTable[33].colour, blue.colours[33]);
     // Without colour keys every colour is the "Grey" scheme's.
-    for (int i = 0; i < COLOUR_COUNT; i++) ColourTable[i].colour = 1;
+    for (int i = 0; i < COLOUR_COUNT; i++)
+        ColourTable[i].colour = 1;
     Read("AP:\nmitems=3\nPRT:\n");
     EXPECT_EQ(ColourTable[0].colour, RGB(192, 192, 192));
     EXPECT_EQ(ColourTable[31].colour, RGB(221, 221, 221));
@@ -350,8 +353,7 @@ TEST_F(Profile_, UnknownDefaultListTitleSkipsThatSectionOnly) {
     EXPECT_EQ(FakeSavedDialogs.size(), 1u);
     EXPECT_EQ(ListText(Profile.recentValues[0]), "KEPT.QUEUE|");
     EXPECT_EQ(FakeQueueList.listLayout->defaultColumns, FakeQueueColumns);
-    EXPECT_NE(boxes_.allTexts().find("'Renamed Kind' names no list dialog kind"),
-              std::string::npos)
+    EXPECT_NE(boxes_.allTexts().find("'Renamed Kind' names no list dialog kind"), std::string::npos)
         << boxes_.allTexts();
     std::string text = Write();
     EXPECT_EQ(text.find("Renamed Kind"), std::string::npos);
@@ -365,7 +367,8 @@ TEST_F(Profile_, DefaultListsKeepEachAttributeOnceWithTheMandatoryColumn) {
     ASSERT_NE(c, FakeQueueColumns);
     std::string ids;
     for (int i = 0; c[i].attribute; i++)
-        ids += std::to_string(c[i].attribute->parameterId) + "/" + std::to_string(c[i].columnWord) + " ";
+        ids += std::to_string(c[i].attribute->parameterId) + "/" + std::to_string(c[i].columnWord) +
+               " ";
     // The built-in list's sort mark (0x4 on 20) is not copied: 20 is not in the new list.
     EXPECT_EQ(ids, "3/1 2013/2 2013/2 2016/16 ");
 }
@@ -401,7 +404,7 @@ TEST_F(Profile_, SystemTimeZone) {
 namespace {
 
 class ProfilePlacements : public Profile_ {
-protected:
+  protected:
     void TearDown() override {
         ScreenMetrics = {};
         Profile_::TearDown();
@@ -426,7 +429,7 @@ TEST_F(ProfilePlacements, FittedIntoTheMonitorTheyOverlapMost) {
     ScreenMetrics.second = {1000, 0, 2000, 600};
     ScreenMetrics.virtualScreen = {0, 0, 2000, 600};
     Read("AP:\nx=1500 y=10 cx=600 cy=300\ndlgloc=700 10 400 300\n");
-    EXPECT_EQ(Profile.mainWindow.x, 1400); // on the second monitor, its right edge
+    EXPECT_EQ(Profile.mainWindow.x, 1400);            // on the second monitor, its right edge
     EXPECT_EQ(Profile.placements[PRF_DLGLOC].x, 600); // equal overlap: the primary
 }
 
