@@ -466,7 +466,7 @@ void SetHttpDefaultLocation(Location* location) {
     HttpDefaultLocation = found;
 }
 
-int ReadConfigFile(int mustExist) {
+static int CfgxReadConfigFile(int mustExist) {
     int32_t now = static_cast<int32_t>(time(nullptr));
     static bool sizesComputed = false;
     if (!sizesComputed) {
@@ -589,7 +589,7 @@ void WriteLocation(Location* l, FILE* out) {
         WriteEventQueue(reinterpret_cast<EventQueue*>(n), out);
 }
 
-int WriteConfigFile() {
+static int CfgxWriteConfigFile() {
     if (!(ProgramState & PROGRAM_CONFIG_CHANGED) || SwitchReadOnly || !ConfigPath) return 0;
     char cfn[MAX_PATH];
     char bak[MAX_PATH];
@@ -629,4 +629,19 @@ int WriteConfigFile() {
     ProgramState = static_cast<uint16_t>(ProgramState | PROGRAM_CONFIG_EXISTS);
     if (CSTraceOn) CSTrace(0, "WriteConfigFile: '%s' written\n", ConfigPath);
     return 0;
+}
+
+// The entry points, traced.
+int ReadConfigFile(int mustExist) {
+    if (CSTraceOn) CSTraceEntry("ReadConfigFile");
+    int result = CfgxReadConfigFile(mustExist);
+    if (CSTraceOn) CSTraceExit("ReadConfigFile", static_cast<uint32_t>(result));
+    return result;
+}
+
+int WriteConfigFile() {
+    if (CSTraceOn) CSTraceEntry("WriteConfigFile");
+    int result = CfgxWriteConfigFile();
+    if (CSTraceOn) CSTraceExit("WriteConfigFile", static_cast<uint32_t>(result));
+    return result;
 }

@@ -799,6 +799,7 @@ void FreeProfile() {
 }
 
 int ReadProfile(int keysOnly) {
+    if (CSTraceOn) CSTraceEntry("ReadProfile");
     FreeProfile();
     memset(&Profile, 0, sizeof(Profile));
     PrfxSetDefaults(&Profile);
@@ -822,6 +823,7 @@ int ReadProfile(int keysOnly) {
     PrfxFinish();
     if (in) fclose(in);
     CfgProblemsEnd(MainWindow);
+    if (CSTraceOn) CSTraceExit("ReadProfile", 0);
     return 0;
 }
 

@@ -314,6 +314,25 @@ TEST_F(ConfigFile, KindThatNeverRefreshesLosesItsRefreshSettings) {
     EXPECT_EQ(s->refreshInterval, 0);
 }
 
+TEST_F(ConfigFile, SavedColumnsTakeTheDefaultSortMarksWhenTheyHaveNone) {
+    Load("AP:\nQM:QMC \"x\" 0 0\nrq=R\nDLG:\"Queue List\"\nLST: 2 20 1 3 1\n");
+    DialogSettings* s = Settings(Find("QMC")->dialogSettings, "Queue List");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(Columns(s->columns), "20/5 3/1 2016/16 ");
+}
+
+TEST_F(ConfigFile, OneHttpDefaultLocation) {
+    Load("AP:\nQM:HA \"a\" 0 0\nrq=R httpd\nQM:HB \"b\" 0 0\nrq=R httpd\n");
+    EXPECT_EQ(HttpDefaultLocation, Find("HB")); // the last in key order
+    SetHttpDefaultLocation(Find("HA"));
+    EXPECT_TRUE(Find("HA")->options & LO_HTTP_DEFAULT);
+    EXPECT_FALSE(Find("HB")->options & LO_HTTP_DEFAULT);
+    EXPECT_EQ(HttpDefaultLocation, Find("HA"));
+    Find("HA")->options &= ~LO_HTTP_DEFAULT;
+    SetHttpDefaultLocation(nullptr);
+    EXPECT_EQ(HttpDefaultLocation, nullptr);
+}
+
 TEST_F(ConfigFile, TemporaryLocationsAreNotWritten) {
     Load("AP:\nQM:KEEP \"x\" 0 0\nrq=R\nQM:OTHER \"z\" 0 0\njx=ZJX.MON rq=R\n");
     Location tmpl;
