@@ -190,33 +190,48 @@ struct DDxGroupScope {
 
 void DDxNaturalChain(DDInstance* inst, HDC dc, DDField* first, const DDxGroupScope& scope);
 
+// A container whose members took group widths after it was measured is measured again, so
+// that its sizes and those of the levels above it stay in step with its content.
+void DDxRemeasure(DDInstance* inst, DDField* r) {
+    if (DDIsContainer(DDTypeOf(r))) DDxOwnSizes(inst, nullptr, r);
+}
+
 // Imposes the groups on the DDF_SIZEGROUP_OUTER members of a chain, looking into row groups.
-void DDxImposeOuterIn(const DDGroupSet* set, DDField* chain) {
+void DDxImposeOuterIn(DDInstance* inst, const DDGroupSet* set, DDField* chain) {
     for (DDField* r = chain; r; r = r->next) {
         int g = DDxGroupOf(r);
         if (g && (r->type & DDF_SIZEGROUP_OUTER) && !(r->type & DDF_SIZEGROUP_DIALOG))
             DDxTake(set, g, r);
-        if (DDTypeOf(r) == DUMMYGRP) DDxImposeOuterIn(set, r->child);
+        if (DDTypeOf(r) == DUMMYGRP) {
+            DDxImposeOuterIn(inst, set, r->child);
+            DDxRemeasure(inst, r);
+        }
     }
 }
 
 // Imposes a chain's outer groups on the children chains of its containers.
-void DDxImposeOuterBelow(const DDGroupSet* set, DDField* chain) {
+void DDxImposeOuterBelow(DDInstance* inst, const DDGroupSet* set, DDField* chain) {
     for (DDField* r = chain; r; r = r->next) {
         uint32_t type = DDTypeOf(r);
-        if (type == DUMMYGRP)
-            DDxImposeOuterBelow(set, r->child);
-        else if (type != TWISTY && r->child && DDIsContainer(type))
-            DDxImposeOuterIn(set, r->child);
+        if (type == DUMMYGRP) {
+            DDxImposeOuterBelow(inst, set, r->child);
+            DDxRemeasure(inst, r);
+        } else if (type != TWISTY && r->child && DDIsContainer(type)) {
+            DDxImposeOuterIn(inst, set, r->child); // a group box's inner node is a row group
+            DDxRemeasure(inst, r);
+        }
     }
 }
 
 // Imposes a chain's own groups on its members without a scope flag, inside row groups too.
-void DDxImposeOwn(const DDGroupSet* set, DDField* chain) {
+void DDxImposeOwn(DDInstance* inst, const DDGroupSet* set, DDField* chain) {
     for (DDField* r = chain; r; r = r->next) {
         int g = DDxGroupOf(r);
         if (g && !(r->type & (DDF_SIZEGROUP_OUTER | DDF_SIZEGROUP_DIALOG))) DDxTake(set, g, r);
-        if (DDTypeOf(r) == DUMMYGRP) DDxImposeOwn(set, r->child);
+        if (DDTypeOf(r) == DUMMYGRP) {
+            DDxImposeOwn(inst, set, r->child);
+            DDxRemeasure(inst, r);
+        }
     }
 }
 
@@ -226,7 +241,7 @@ void DDxNaturalChain(DDInstance* inst, HDC dc, DDField* first, const DDxGroupSco
         if (type == TAB) {
             DDGroupSet fresh = {};
             DDNaturalSizes(inst, dc, r->child, &fresh, scope.collecting);
-            DDxImposeOuterIn(&fresh, r->child);
+            DDxImposeOuterIn(inst, &fresh, r->child);
         } else if (type == DUMMYGRP) {
             DDxNaturalChain(inst, dc, r->child, scope); // row groups are transparent
         } else if (type != TWISTY && r->child && DDIsContainer(type)) {
@@ -427,8 +442,8 @@ void DDNaturalSizes(DDInstance* inst, HDC dc, DDField* first, DDGroupSet* parent
     DDGroupSet own = {}, outer = {};
     DDxGroupScope scope = {parentGroups, &own, &outer, collecting};
     DDxNaturalChain(inst, dc, first, scope);
-    if (DDxAnyUsed(&own)) DDxImposeOwn(&own, first);
-    if (DDxAnyUsed(&outer)) DDxImposeOuterBelow(&outer, first);
+    if (DDxAnyUsed(&own)) DDxImposeOwn(inst, &own, first);
+    if (DDxAnyUsed(&outer)) DDxImposeOuterBelow(inst, &outer, first);
 }
 
 void DDPlaceInCell(const DDField* r, bool placing, RECT* box) {
