@@ -70,6 +70,22 @@ BOOL CALLBACK CountOne(HWND, LPARAM count) {
 }
 } // namespace
 
+SIZE TextSize(HWND hwnd, const char* text, HFONT font) {
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
+    RECT rc = {0, 0, 0, 0};
+    DrawTextA(dc, text, -1, &rc, DT_CALCRECT);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    return {rc.right, rc.bottom};
+}
+
+void Click(HWND hwnd, int x, int y) {
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    winharness::PumpMessages();
+}
+
 int CountDescendants(HWND hwnd) {
     int n = 0;
     EnumChildWindows(hwnd, CountOne, reinterpret_cast<LPARAM>(&n));

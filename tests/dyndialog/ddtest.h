@@ -42,5 +42,15 @@ bool Shown(HWND hwnd); // visible, with every ancestor
 void PressKey(WPARAM key, bool shift = false);
 // Counts the windows below the window.
 int CountDescendants(HWND hwnd);
+// The size of a text in the window's device context with the font (null: the system font).
+SIZE TextSize(HWND hwnd, const char* text, HFONT font = nullptr);
+// Clicks the window at a point of its client area.
+void Click(HWND hwnd, int x, int y);
+// Definition rows for tests.
+#define DD_END {0, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0}
+#define DD_ROW(type, id, text) {type, id, text, 0, nullptr, 0, 0, 0, 0, 0}
+#define DD_ROWW(type, id, text, width) {type, id, text, width, nullptr, 0, 0, 0, 0, 0}
+#define DD_ROWS(type, id, text, style) {type, id, text, 0, nullptr, style, 0, 0, 0, 0}
+#define DD_ROWT(type, id, text, sub) {type, id, text, 0, sub, 0, 0, 0, 0, 0}
 
 } // namespace ddtest

@@ -15,11 +15,11 @@ namespace {
 
 constexpr DWORD Base = 0x44010000;
 constexpr DWORD ContainerBase = 0x46000000;
-#define END {0, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0}
-#define ROW(type, id, text) {type, id, text, 0, nullptr, 0, 0, 0, 0, 0}
-#define ROWW(type, id, text, width) {type, id, text, width, nullptr, 0, 0, 0, 0, 0}
-#define ROWS(type, id, text, style) {type, id, text, 0, nullptr, style, 0, 0, 0, 0}
-#define ROWT(type, id, text, sub) {type, id, text, 0, sub, 0, 0, 0, 0, 0}
+#define END DD_END
+#define ROW DD_ROW
+#define ROWW DD_ROWW
+#define ROWS DD_ROWS
+#define ROWT DD_ROWT
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
 
