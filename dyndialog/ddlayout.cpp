@@ -519,7 +519,9 @@ void DDSizecxFields(DDInstance* inst, DDField* container, int x) {
     container->contentCx = content;
     uint32_t type = DDTypeOf(container);
     if (type == SPANE) {
-        if (!open) {
+        // A height the row gives stays; otherwise the pane grows no taller than its content.
+        if (container->state & DDS_ROW_MAXCY) {
+        } else if (!open) {
             container->maxCy = sumMaxCy;
             if (content >= container->cx) container->maxCy += DDSystem.hScrollHeight;
             if (container->def && (container->def->style & WS_BORDER)) container->maxCy += 2;
