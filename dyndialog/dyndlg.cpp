@@ -51,7 +51,8 @@ constexpr DDxTypeRow DDxTypes[] = {
     {GROUPE, "GROUPE   ", nullptr, 0, 0, 0},
     {TABCTL, "TABCTL   ", WC_TABCONTROLA, 0, DDxContainerBase | WS_TABSTOP,
      DDxContainerBase | WS_TABSTOP},
-    {GROUPBOX, "GROUPBOX ", "BUTTON", 0, DDxControlBase | BS_GROUPBOX,
+    // A frame does not paint its inside, so the host (which clips its children) must.
+    {GROUPBOX, "GROUPBOX ", "BUTTON", WS_EX_TRANSPARENT, DDxControlBase | BS_GROUPBOX,
      DDxControlBase | BS_GROUPBOX},
     {TWISTY, "TWISTY   ", "DDTWISTY", 0, DDxContainerBase, DDxContainerBase},
     {TWISTYE, "TWISTYE  ", nullptr, 0, 0, 0},
