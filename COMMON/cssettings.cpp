@@ -6,6 +6,7 @@
 char CSConfigDir[MAX_PATH] = "";
 AppOptionWords AppOptions = {};
 DWORD GuiThreadId = 0;
+TrunoReplayRef TrunoReplayReference = {};
 
 int CSSetConfigDir(const char* dir) {
     size_t len = dir ? strlen(dir) : 0;

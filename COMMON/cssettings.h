@@ -26,3 +26,13 @@ extern AppOptionWords AppOptions;
 
 // The thread that owns every window; 0 until the shell records it.
 extern DWORD GuiThreadId;
+
+// The reference of a replay of loaded messages at their own pace: the put date (8 digits) and
+// put time (8 digits) of the message that started it and the tick count when it was put. The
+// load engine sets it; the put-time difference of the text utilities measures against it.
+struct TrunoReplayRef {
+    char putDate[8];
+    char putTime[8];
+    DWORD tickCount;
+};
+extern TrunoReplayRef TrunoReplayReference;
