@@ -2,6 +2,7 @@
 // and hiding, fonts and tab pages, all by the control id of the definition row.
 #include "ddpriv.h"
 #include "cs.h"
+#include "textutil.h"
 
 #include <commctrl.h>
 #include <cstdio>
@@ -94,7 +95,7 @@ int DDGetRequiredText(DDInstance* inst, int id, char* buffer, int size, int stat
     if (!w || !buffer || size <= 0) return 0;
     memset(buffer, 0, static_cast<size_t>(size));
     GetWindowTextA(w, buffer, size);
-    DDTrimBlanks(buffer);
+    UtilTrimBlanks(buffer);
     if (!label || buffer[0]) return 1;
     char message[100];
     snprintf(message, sizeof(message), "Please enter a value for '%s'", label);

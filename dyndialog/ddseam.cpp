@@ -1,9 +1,8 @@
 // TEMPORARY stand-ins behind ddseam.h, kept to the least the dialog engine needs until the
-// window utilities, the bitmap drawing, the list controls and the text utilities land.
+// window utilities, the bitmap drawing and the list controls land.
 #include "ddseam.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -98,8 +97,3 @@ void DDDrawBitmap(HDC target, int x, int y, int width, int height, HBITMAP sourc
 }
 
 int DDRegisterLists() { return 0; }
-
-void DDTrimBlanks(char* text) {
-    size_t n = strlen(text);
-    while (n > 0 && text[n - 1] == ' ') text[--n] = '\0';
-}

@@ -1,8 +1,7 @@
-// The few services of the window controls and text utilities that the dialog engine uses,
-// behind one seam. TEMPORARY: these stand in until the window utilities (scroll state and
-// scroll messages), the transparent bitmap drawing, the list control classes and the text
-// trimming land in the tree; each then maps straight onto the real service and ddseam.cpp
-// goes away.
+// The few services of the window controls that the dialog engine uses, behind one seam.
+// TEMPORARY: these stand in until the window utilities (scroll state and scroll messages),
+// the transparent bitmap drawing and the list control classes land in the tree; each then
+// maps straight onto the real service and ddseam.cpp goes away.
 #pragma once
 
 #include <windows.h>
@@ -29,5 +28,3 @@ void DDDrawBitmap(HDC target, int x, int y, int width, int height, HBITMAP sourc
                   int sourceWidth, int sourceHeight, COLORREF transparent);
 // Registers the list, title and progress control classes once; 1, or 0 on failure.
 int DDRegisterLists();
-// Removes trailing blanks in place.
-void DDTrimBlanks(char* text);
