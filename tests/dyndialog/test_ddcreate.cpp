@@ -441,3 +441,44 @@ TEST(DDCommandDialog, RunsTheModalBoxFilledFromTheTable) {
 }
 
 } // namespace
+
+namespace {
+
+DDFieldDef Traced[] = {
+    DD_ROW(STATIC, 0, "Traced label"),
+    DD_ROWW(EDIT, 1, "", 10),
+    DD_END,
+};
+
+TEST(DDTrace, LayoutAndMessagesAreTracedWhenTracingIsOn) {
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof(temp), temp);
+    std::string dir = std::string(temp) + "ddtrace\\";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    std::string saved = CSConfigDir;
+    ASSERT_EQ(CSSetConfigDir(dir.c_str()), 0);
+    ASSERT_EQ(CSTraceOpen(), 0);
+    HWND w = DDCreateDialog(OtherProc, 0, "Traced", Traced, "TEST_TRACED");
+    ASSERT_NE(w, nullptr);
+    DDInstance* inst = DDFindDialog(w);
+    SetWindowPos(w, nullptr, 0, 0, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+    DDTraceFields(inst->record0.child);
+    DDDestroy(&inst);
+    DestroyWindow(w);
+    CSTraceClose();
+    CSSetConfigDir(saved.c_str());
+
+    std::string trace;
+    if (FILE* f = fopen((dir + "rt58.trc").c_str(), "r")) {
+        char line[512];
+        while (fgets(line, sizeof(line), f)) trace += line;
+        fclose(f);
+    }
+    for (const char* expected :
+         {"CreateWindow succeeded", "--> DDCreate", "<-- DDCreate RC(0x00000000)", "--> DDSizePane",
+          "--> Main Window Sized", "Fullcx = ", "Final Row:cyMinRow=", "STATIC    Traced lab",
+          ">WinProc", "Start:"})
+        EXPECT_NE(trace.find(expected), std::string::npos) << expected;
+}
+
+} // namespace
