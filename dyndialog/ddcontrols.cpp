@@ -60,6 +60,15 @@ LRESULT DDForwardToHost(DDInstance* inst, UINT message, WPARAM wParam, LPARAM lP
     return host ? SendMessageA(host, message, wParam, lParam) : 0;
 }
 
+bool DDEraseWithBrush(HWND hwnd, WPARAM dc, const DDField* r, LRESULT* result) {
+    if (!r->brush) return false;
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    FillRect(reinterpret_cast<HDC>(dc), &rc, *r->brush);
+    *result = 1;
+    return true;
+}
+
 void DDFillBackground(HDC dc, const RECT* area, const DDField* r) {
     FillRect(dc, area, r && r->brush ? *r->brush : DDSystem.buttonFaceBrush);
 }
@@ -212,14 +221,8 @@ bool DDxSpaneMessage(DDInstance* inst, DDField* r, HWND hwnd, UINT message, WPAR
         DDPlaceScrolled(inst, r);
         *result = 0;
         return true;
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC: return DDControlColours(inst, wParam, lParam, result);
-    default: return false;
+    default:
+        return DDIsColourMessage(message) && DDControlColours(inst, wParam, lParam, result);
     }
 }
 
@@ -443,14 +446,8 @@ bool DDxGroupBoxMessage(DDInstance* inst, DDField* r, HWND hwnd, UINT message, W
     case WM_COMMAND:
     case WM_HSCROLL:
     case WM_VSCROLL: *result = DDForwardToHost(inst, message, wParam, lParam); return true;
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC: return DDControlColours(inst, wParam, lParam, result);
-    default: return false;
+    default:
+        return DDIsColourMessage(message) && DDControlColours(inst, wParam, lParam, result);
     }
 }
 

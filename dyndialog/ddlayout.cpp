@@ -76,73 +76,48 @@ void DDxOwnSizes(DDInstance* inst, HDC dc, DDField* r) {
     int cw = inst->cw, ch = inst->ch;
     DDFieldDef* row = r->def;
     uint32_t type = DDTypeOf(r);
+    uint32_t align = DDF_XLEFT;
+    int cx = 0, cy = 0;
     switch (type) {
     case STATIC:
     case USER: {
         SIZE t = DDxTextExtent(dc, r);
-        DDxDefaultAlignment(r, DDF_XLEFT);
-        DDSizeFromDef(inst, r, row, t.cx, t.cy);
-        return;
+        cx = t.cx, cy = t.cy;
+        break;
     }
     case EDIT:
-    case PROGRESS:
-        DDxDefaultAlignment(r, DDF_XLEFT);
-        DDSizeFromDef(inst, r, row, r->width * cw, ch + ch / 4);
-        return;
-    case MULTIEDIT:
-        DDxDefaultAlignment(r, DDF_XLEFT);
-        DDSizeFromDef(inst, r, row, r->width * cw, 0);
-        return;
-    case COMBOBOX:
-        DDxDefaultAlignment(r, DDF_XLEFT);
-        DDSizeFromDef(inst, r, row, r->width * cw, ch + ch / 2);
-        return;
-    case SPIN:
-        DDxDefaultAlignment(r, DDF_XLEFT);
-        DDSizeFromDef(inst, r, row, 2 * cw, ch + ch / 4);
-        return;
+    case PROGRESS: cx = r->width * cw, cy = ch + ch / 4; break;
+    case MULTIEDIT: cx = r->width * cw, cy = 0; break;
+    case COMBOBOX: cx = r->width * cw, cy = ch + ch / 2; break;
+    case SPIN: cx = 2 * cw, cy = ch + ch / 4; break;
     case SCROLL:
         inst->options |= DDO_HAS_SCROLL;
-        DDxDefaultAlignment(r, DDF_XLEFT);
         if (r->state & DDS_VSCROLL)
-            DDSizeFromDef(inst, r, row, DDSystem.vScrollWidth, r->width * ch);
+            cx = DDSystem.vScrollWidth, cy = r->width * ch;
         else
-            DDSizeFromDef(inst, r, row, r->width * cw, DDSystem.hScrollHeight);
-        return;
+            cx = r->width * cw, cy = DDSystem.hScrollHeight;
+        break;
     case BUTTON: {
         SIZE t = DDxTextExtent(dc, r);
-        DDxDefaultAlignment(r, DDF_XCENTRE);
-        DDSizeFromDef(inst, r, row, t.cx * 3 / 2, t.cy * 3 / 2);
-        return;
+        cx = t.cx * 3 / 2, cy = t.cy * 3 / 2, align = DDF_XCENTRE;
+        break;
     }
     case CHECKBOX:
-    case RADIO: {
-        SIZE t = DDxTextExtent(dc, r);
-        DDxDefaultAlignment(r, DDF_XCENTRE);
-        DDSizeFromDef(inst, r, row, 3 * cw + t.cx, ch);
-        return;
-    }
+    case RADIO: cx = 3 * cw + DDxTextExtent(dc, r).cx, cy = ch, align = DDF_XCENTRE; break;
     case TWISTY: {
         SIZE t = DDxTextExtent(dc, r);
-        DDxDefaultAlignment(r, DDF_XLEFT);
-        DDSizeFromDef(inst, r, row, t.cx + 24, ch / 2 + t.cy);
-        return;
+        cx = t.cx + 24, cy = ch / 2 + t.cy;
+        break;
     }
-    case SEPARATOR: {
+    case SEPARATOR:
         if (row && row->minWidth == 0) row->minWidth = -1;
-        bool titled = row && row->text && *row->text;
-        DDxDefaultAlignment(r, 0);
-        DDSizeFromDef(inst, r, row, 99999, titled ? ch + ch / 4 : 3);
-        return;
-    }
+        cx = 99999, cy = row && row->text && *row->text ? ch + ch / 4 : 3, align = 0;
+        break;
     case LISTBOX:
     case ULISTBOX:
     case ULISTBOXT:
     case ULISTBOXS:
-    case SPACER:
-        DDxDefaultAlignment(r, DDF_XCENTRE);
-        DDSizeFromDef(inst, r, row, 0, 0);
-        return;
+    case SPACER: align = DDF_XCENTRE; break;
     case TABCTL:
         DDxDefaultAlignment(r, DDF_XCENTRE);
         DDxSizeTabCtl(r);
@@ -158,6 +133,8 @@ void DDxOwnSizes(DDInstance* inst, HDC dc, DDField* r) {
         return;
     default: CSTRAP(static_cast<int>(type)); return;
     }
+    DDxDefaultAlignment(r, align);
+    DDSizeFromDef(inst, r, row, cx, cy);
 }
 
 void DDxRaise(DDSizeGroup& g, const DDField* r) {
@@ -927,14 +904,7 @@ bool DDHostMessage(DDInstance* inst, HWND hwnd, UINT message, WPARAM wParam, LPA
         DDSizePane(inst, nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam));
         if (CSTraceOn) CSTraceExit("Main Window Sized", 0);
         return false;
-    case WM_ERASEBKGND: {
-        if (!r0->brush) return false;
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        FillRect(reinterpret_cast<HDC>(wParam), &rc, *r0->brush);
-        *result = 1;
-        return true;
-    }
+    case WM_ERASEBKGND: return DDEraseWithBrush(hwnd, wParam, r0, result);
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
         if (header && header->code == static_cast<UINT>(TCN_SELCHANGE))
@@ -955,13 +925,7 @@ bool DDHostMessage(DDInstance* inst, HWND hwnd, UINT message, WPARAM wParam, LPA
         DDPlaceScrolled(inst, r0);
         *result = 0;
         return true;
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC: return DDControlColours(inst, wParam, lParam, result);
-    default: return false;
+    default:
+        return DDIsColourMessage(message) && DDControlColours(inst, wParam, lParam, result);
     }
 }

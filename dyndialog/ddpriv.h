@@ -48,6 +48,12 @@ WNDPROC DDSubclassFor(uint32_t type);
 // Puts a subclass procedure on a window, keeping the class's previous procedure.
 void DDSubclass(HWND hwnd, WNDPROC proc);
 
+// The seven WM_CTLCOLOR* messages.
+inline bool DDIsColourMessage(UINT message) {
+    return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC;
+}
+// Fills a window's client area with the record's brush for WM_ERASEBKGND, when it has one.
+bool DDEraseWithBrush(HWND hwnd, WPARAM dc, const DDField* r, LRESULT* result);
 // Colours for a WM_CTLCOLOR* message from a control: sets the device context's colours from
 // the control's record; true with the brush when the record has one.
 bool DDControlColours(DDInstance* inst, WPARAM dc, LPARAM control, LRESULT* result);

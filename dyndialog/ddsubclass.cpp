@@ -79,14 +79,7 @@ bool DDxCommonKeys(WNDPROC proc, DDInstance* inst, DDField* r, HWND hwnd, UINT m
 bool DDxTabMessage(DDInstance* inst, DDField* r, HWND hwnd, UINT message, WPARAM wParam,
                    LPARAM lParam, LRESULT* result) {
     switch (message) {
-    case WM_ERASEBKGND: {
-        if (!r->brush) return false;
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        FillRect(reinterpret_cast<HDC>(wParam), &rc, *r->brush);
-        *result = 1;
-        return true;
-    }
+    case WM_ERASEBKGND: return DDEraseWithBrush(hwnd, wParam, r, result);
     case WM_DRAWITEM: {
         auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
         DDField* drawn = item ? DDOwnRecord(inst, item->hwndItem) : nullptr;
@@ -100,14 +93,8 @@ bool DDxTabMessage(DDInstance* inst, DDField* r, HWND hwnd, UINT message, WPARAM
     case WM_COMMAND:
     case WM_NOTIFY:
     case WM_MEASUREITEM: *result = DDForwardToHost(inst, message, wParam, lParam); return true;
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC: return DDControlColours(inst, wParam, lParam, result);
-    default: return false;
+    default:
+        return DDIsColourMessage(message) && DDControlColours(inst, wParam, lParam, result);
     }
 }
 

@@ -666,7 +666,7 @@ INT_PTR CALLBACK DlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     LRESULT result = 0;
     if (DDxBox.instance && hwnd == DDxBox.window && DDxRoutedMessage(message) &&
         DDHostMessage(DDxBox.instance, hwnd, message, wParam, lParam, &result)) {
-        if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
+        if (DDIsColourMessage(message)) {
             answer = static_cast<INT_PTR>(result);
         } else {
             SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, result);

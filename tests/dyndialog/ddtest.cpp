@@ -48,19 +48,43 @@ std::string TextOf(HWND hwnd) {
 
 bool Shown(HWND hwnd) { return hwnd && IsWindowVisible(hwnd); }
 
+namespace {
+HHOOK FocusHook = nullptr;
+HWND FocusLast = nullptr;
+
+// The window that last received WM_SETFOCUS keeps it for the test, even while another
+// process's window is in front and this thread's focus is empty.
+LRESULT CALLBACK FollowFocus(int code, WPARAM wParam, LPARAM lParam) {
+    auto* msg = reinterpret_cast<CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && msg->message == WM_SETFOCUS) FocusLast = msg->hwnd;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+} // namespace
+
+FocusWatch::FocusWatch() {
+    FocusLast = GetFocus();
+    FocusHook = SetWindowsHookExA(WH_CALLWNDPROC, FollowFocus, nullptr, GetCurrentThreadId());
+}
+
+FocusWatch::~FocusWatch() {
+    UnhookWindowsHookEx(FocusHook);
+    FocusHook = nullptr;
+}
+
+HWND FocusWatch::Focused() { return FocusHook ? FocusLast : GetFocus(); }
+
 void PressKey(WPARAM key, bool shift) {
     BYTE keys[256];
     GetKeyboardState(keys);
     keys[VK_SHIFT] = shift ? 0x80 : 0;
     SetKeyboardState(keys);
-    HWND focus = GetFocus();
-    SendMessageA(focus, WM_KEYDOWN, key, 1);
+    SendMessageA(FocusWatch::Focused(), WM_KEYDOWN, key, 1);
     if (key == VK_RETURN || key == VK_TAB || key == VK_SPACE)
-        SendMessageA(GetFocus(), WM_CHAR, key == VK_RETURN ? '\r' : key == VK_TAB ? '\t' : ' ', 1);
-    SendMessageA(GetFocus(), WM_KEYUP, key, 0xC0000001);
+        SendMessageA(FocusWatch::Focused(), WM_CHAR,
+                     key == VK_RETURN ? '\r' : key == VK_TAB ? '\t' : ' ', 1);
+    SendMessageA(FocusWatch::Focused(), WM_KEYUP, key, 0xC0000001);
     keys[VK_SHIFT] = 0;
     SetKeyboardState(keys);
-    winharness::PumpMessages();
 }
 
 namespace {

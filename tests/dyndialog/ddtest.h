@@ -38,7 +38,18 @@ RECT RectIn(HWND hwnd, HWND ancestor);
 std::string ClassOf(HWND hwnd);
 std::string TextOf(HWND hwnd);
 bool Shown(HWND hwnd); // visible, with every ancestor
-// Sends the key to the window with the focus, as the keyboard would (down, char, up).
+// Follows the focus as this thread's windows receive it, whether or not another process holds
+// the desktop's activation, which parallel window tests take from one another.
+class FocusWatch {
+public:
+    FocusWatch();
+    ~FocusWatch();
+    FocusWatch(const FocusWatch&) = delete;
+    FocusWatch& operator=(const FocusWatch&) = delete;
+    static HWND Focused(); // the window last given the focus, or GetFocus() without a watch
+};
+
+// Sends the key to the focused window, as the keyboard would (down, char, up); pumps nothing.
 void PressKey(WPARAM key, bool shift = false);
 // Counts the windows below the window.
 int CountDescendants(HWND hwnd);

@@ -112,6 +112,7 @@ void CALLBACK CloseParameterBox(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 TEST(DDAccess, ARequiredValueIsTrimmedAndAMissingOneIsReported) {
+    ddtest::FocusWatch watch;
     Dialog d(Fields);
     ASSERT_EQ(d.code(), 0);
     DDInstance* inst = d.inst();
@@ -128,7 +129,7 @@ TEST(DDAccess, ARequiredValueIsTrimmedAndAMissingOneIsReported) {
     EXPECT_EQ(DDGetRequiredText(inst, 801, buffer, sizeof(buffer), 806, "Name"), 0);
     EXPECT_STREQ(buffer, "");
     EXPECT_EQ(Text(inst, 806), "Please enter a value for 'Name'");
-    EXPECT_EQ(GetFocus(), d.field(801));
+    EXPECT_EQ(ddtest::FocusWatch::Focused(), d.field(801));
     // A label too long for the message is cut, not written past it.
     std::string label(150, 'L');
     EXPECT_EQ(DDGetRequiredText(inst, 801, buffer, sizeof(buffer), 806, label.c_str()), 0);

@@ -14,7 +14,7 @@ namespace {
 
 int FocusedId(Dialog& d) {
     // A combo box's edit child has the focus for the combo box.
-    for (HWND focus = GetFocus(); focus; focus = GetParent(focus))
+    for (HWND focus = ddtest::FocusWatch::Focused(); focus; focus = GetParent(focus))
         for (int i = 1; i <= d.inst()->fieldCount; i++) {
             DDField* r = DDRecord(d.inst(), i);
             if (r->hwnd == focus && r->def) return r->def->id;
@@ -23,6 +23,7 @@ int FocusedId(Dialog& d) {
 }
 
 bool CommandSent(Dialog& d, int id, int code) {
+    winharness::PumpMessages();
     for (const auto& n : d.hostWindow().notifications())
         if (n.message == WM_COMMAND && LOWORD(n.wParam) == id && HIWORD(n.wParam) == code)
             return true;
@@ -52,6 +53,7 @@ DDFieldDef Order[] = {
 };
 
 TEST(DDKeys, TabMovesInLayoutOrderSkippingWhatCannotTakeTheFocus) {
+    ddtest::FocusWatch watch;
     Dialog d(Order);
     ASSERT_EQ(d.code(), 0);
     EnableWindow(d.field(2), FALSE);
@@ -75,6 +77,7 @@ TEST(DDKeys, TabMovesInLayoutOrderSkippingWhatCannotTakeTheFocus) {
 }
 
 TEST(DDKeys, EnterPressesTheFirstVisibleDefaultButton) {
+    ddtest::FocusWatch watch;
     Dialog d(Order);
     ASSERT_EQ(d.code(), 0);
     SetFocus(d.field(1));
@@ -98,6 +101,7 @@ DDFieldDef Lines[] = {
 };
 
 TEST(DDKeys, EnterBreaksTheLineOnlyInAnEditThatWantsIt) {
+    ddtest::FocusWatch watch;
     Dialog d(Lines);
     ASSERT_EQ(d.code(), 0);
     SetFocus(d.field(30));
@@ -122,6 +126,7 @@ DDFieldDef Clicks[] = {
 };
 
 TEST(DDKeys, DoubleClicksReachTheOwnerOnlyFromFieldsThatAskForIt) {
+    ddtest::FocusWatch watch;
     Dialog d(Clicks);
     ASSERT_EQ(d.code(), 0);
     SendMessageA(d.field(40), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 3));
@@ -159,6 +164,7 @@ DDFieldDef WithPane[] = {
 };
 
 TEST(DDKeys, TabOntoAFieldOutOfViewScrollsItsPane) {
+    ddtest::FocusWatch watch;
     Dialog d(WithPane);
     ASSERT_EQ(d.code(), 0);
     HWND pane = d.field(60);
@@ -201,6 +207,7 @@ DDFieldDef Nested[] = {
 };
 
 TEST(DDKeys, SpaceTogglesATwistyAndNestedRunsKeepTheirState) {
+    ddtest::FocusWatch watch;
     Dialog d(Nested);
     ASSERT_EQ(d.code(), 0);
     auto shown = [&](int id) { return IsWindowVisible(d.field(id)) != 0; };
