@@ -519,10 +519,11 @@ int DDCreate(HWND host, DDFieldDef* table, uint32_t flags, DDInstance** instance
             if (CSTraceOn) CSTraceExit("DDCreate", DD_ERR_OTHER_TABLE);
             return DD_ERR_OTHER_TABLE;
         }
-        for (int i = 1; i <= inst->fieldCount; i++) {
-            HWND old = DDRecord(inst, i)->hwnd;
-            if (old && IsWindow(old)) DestroyWindow(old);
-        }
+        if (IsWindow(inst->record0.hwnd))
+            for (int i = 1; i <= inst->fieldCount; i++) {
+                HWND old = DDRecord(inst, i)->hwnd;
+                if (old && IsWindow(old)) DestroyWindow(old);
+            }
         memset(&inst->record0, 0, (inst->fieldCount + 1) * sizeof(DDField));
     } else {
         int count = DDCountFields(table);
@@ -586,10 +587,12 @@ void DDDestroy(DDInstance** instance) {
     if (!(inst->createFlags & DD_CREATE_ROUTED) && host && IsWindow(host) &&
         GetWindowLongPtrA(host, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(WinProc))
         SetWindowLongPtrA(host, GWLP_WNDPROC, GetWindowLongPtrA(host, 0));
-    for (int i = 1; i <= inst->fieldCount; i++) {
-        HWND w = DDRecord(inst, i)->hwnd;
-        if (w && IsWindow(w)) DestroyWindow(w);
-    }
+    // Field windows die with their host; handles of a host already gone may name new windows.
+    if (host && IsWindow(host))
+        for (int i = 1; i <= inst->fieldCount; i++) {
+            HWND w = DDRecord(inst, i)->hwnd;
+            if (w && IsWindow(w)) DestroyWindow(w);
+        }
     *instance = nullptr;
     // An instance the registry does not know is not one of ours to release.
     if (!DDxUnregister(inst)) {

@@ -331,6 +331,60 @@ TEST(DDAccess, ANewFontIsMeasuredAgainAndReachesEveryWindow) {
     DeleteObject(font);
 }
 
+DDFieldDef Grouped[] = {
+    DD_ROW(GROUP, 0, nullptr),
+    DD_ROWW(EDIT | DDF_SIZEGROUP3 | DDF_SIZEGROUP_DIALOG | DDF_NOGROW, 901, "", 5),
+    DD_ROW(GROUPE, 0, nullptr),
+    DD_ROW(GROUP | DDF_NEWLINE, 0, nullptr),
+    DD_ROW(TGROUPBOX, 0, "Box"),
+    DD_ROWW(EDIT | DDF_SIZEGROUP3 | DDF_SIZEGROUP_DIALOG | DDF_NOGROW, 902, "", 12),
+    DD_ROW(GROUPE, 0, nullptr),
+    DD_ROW(GROUPE, 0, nullptr),
+    {MULTIEDIT | DDF_NEWLINE, 259, "filter", 20, nullptr, 0, 0, 3, 0, 3},
+    DD_END,
+};
+
+TEST(DDAccess, DialogWideGroupsAreCollectedAgainForANewFont) {
+    HFONT font = CreateFontA(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                             "Tahoma");
+    {
+        Dialog d(Grouped);
+        ASSERT_EQ(d.code(), 0);
+        auto width = [&](int id) {
+            RECT rc = ddtest::RectInParent(d.field(id));
+            return rc.right - rc.left;
+        };
+        EXPECT_EQ(width(901), 12 * d.inst()->cw);
+        EXPECT_EQ(width(902), 12 * d.inst()->cw);
+        int before = d.inst()->cw;
+        DDSetFont(d.inst(), font);
+        ASSERT_NE(d.inst()->cw, before);
+        EXPECT_EQ(width(901), 12 * d.inst()->cw);
+        EXPECT_EQ(width(902), 12 * d.inst()->cw);
+
+        // The Filter Manager's definition field takes the fixed-pitch font alone.
+        HFONT fixed = static_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT));
+        DDFilterInstance = d.inst();
+        DDFixedFont = fixed;
+        EXPECT_EQ(DDSetFilterFont(), 1);
+        EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(d.field(259), WM_GETFONT, 0, 0)), fixed);
+        EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(d.field(901), WM_GETFONT, 0, 0)), font);
+        DDFilterInstance = nullptr;
+        EXPECT_EQ(DDSetFilterFont(), 1);
+
+        // Every field of the preferences dialog is invalidated.
+        DDPreferenceInstance = d.inst();
+        UpdateWindow(d.host());
+        for (int id : {901, 902}) UpdateWindow(d.field(id));
+        DDRepaintAll();
+        RECT update;
+        EXPECT_TRUE(GetUpdateRect(d.field(901), &update, FALSE));
+        EXPECT_TRUE(GetUpdateRect(d.field(902), &update, FALSE));
+        DDPreferenceInstance = nullptr;
+    }
+    DeleteObject(font);
+}
+
 TEST(DDAccess, TwistyBitmapsReplaceTheArrow) {
     Dialog d(Fields);
     ASSERT_EQ(d.code(), 0);
