@@ -2,6 +2,7 @@
 // heading), the separator line and the titled group box, and the helpers they share.
 #include "ddpriv.h"
 #include "cs.h"
+#include "caption.h"
 
 #include <algorithm>
 #include <commctrl.h>
@@ -217,7 +218,7 @@ bool DDxSpaneMessage(DDInstance* inst, DDField* r, HWND hwnd, UINT message, WPAR
         }
         [[fallthrough]];
     case WM_MOUSEWHEEL:
-        DDScrollMessage(hwnd, &r->scroll[0], &r->scroll[1], message, wParam, lParam);
+        ProcessScrollMsg(hwnd, nullptr, &r->scroll[0], &r->scroll[1], message, wParam, lParam);
         DDPlaceScrolled(inst, r);
         *result = 0;
         return true;
@@ -302,16 +303,14 @@ void DDxTwistyBitmap(DDField* r, HDC dc, const RECT& rc) {
     HBITMAP bitmap = pressed && r->twistyBitmap[2]
                          ? r->twistyBitmap[2]
                          : r->twistyBitmap[(r->width & DD_TWISTY_CLOSED) ? 1 : 0];
-    if (!bitmap) return;
     BITMAP info;
-    if (!GetObjectA(bitmap, sizeof(info), &info)) return;
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    COLORREF transparent = GetPixel(memory, 0, 0);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    DDDrawBitmap(dc, rc.left + 4, rc.top + 4, 16, 16, bitmap, info.bmWidth, info.bmHeight,
-                 transparent);
+    if (!bitmap || !GetObjectA(bitmap, sizeof(info), &info)) return;
+    HDC source = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(source, bitmap);
+    DrawTransparentBitmap(dc, rc.left + 4, rc.top + 4, 16, 16, source, info.bmWidth,
+                          info.bmHeight, GetPixel(source, 0, 0));
+    SelectObject(source, old);
+    DeleteDC(source);
 }
 
 void DDxTwistyPaint(DDInstance* inst, DDField* r, HWND hwnd) {

@@ -293,15 +293,15 @@ DDField* DDxScrollOwner(DDInstance* inst, DDField* c) {
 
 void DDxSetScroll(DDField* owner, DDField* c) {
     if (!owner || !owner->hwnd) return;
-    DDScrollState& h = owner->scroll[0];
-    DDScrollState& v = owner->scroll[1];
+    ScrollState& h = owner->scroll[0];
+    ScrollState& v = owner->scroll[1];
     h.extent = c->contentCx;
     h.page = static_cast<int16_t>(std::clamp(c->cx, 0, 32767));
     h.unit = 1;
     v.extent = c->contentCy;
     v.page = static_cast<int16_t>(std::clamp(c->cy, 0, 32767));
     v.unit = 1;
-    DDScrollBars(owner->hwnd, &h, &v);
+    UpdateScrollBars(owner->hwnd, &h, &v);
 }
 
 // Scrolling offsets that apply to a record's window.
@@ -921,7 +921,7 @@ bool DDHostMessage(DDInstance* inst, HWND hwnd, UINT message, WPARAM wParam, LPA
         }
         [[fallthrough]];
     case WM_MOUSEWHEEL:
-        DDScrollMessage(hwnd, &r0->scroll[0], &r0->scroll[1], message, wParam, lParam);
+        ProcessScrollMsg(hwnd, nullptr, &r0->scroll[0], &r0->scroll[1], message, wParam, lParam);
         DDPlaceScrolled(inst, r0);
         *result = 0;
         return true;

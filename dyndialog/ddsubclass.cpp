@@ -254,7 +254,8 @@ void DDxBringIntoView(DDInstance* inst, DDField* target) {
             OffsetRect(&rc, pane->scroll[0].position, pane->scroll[1].position);
             WPARAM across = MAKEWPARAM(rc.left, rc.right - rc.left);
             LPARAM down = MAKELPARAM(rc.top, rc.bottom - rc.top);
-            DDScrollMessage(pane->hwnd, &pane->scroll[0], &pane->scroll[1], 0x20, across, down);
+            ProcessScrollMsg(pane->hwnd, nullptr, &pane->scroll[0], &pane->scroll[1],
+                             SCROLL_INTO_VIEW, across, down);
             DDPlaceScrolled(inst, pane);
             GetWindowRect(pane->hwnd, &rc);
             MapWindowPoints(nullptr, GetParent(pane->hwnd), reinterpret_cast<POINT*>(&rc), 2);

@@ -2,6 +2,7 @@
 // child windows of a live dialog, registers it, routes its host's messages, and destroys it.
 #include "ddpriv.h"
 #include "cs.h"
+#include "listctl.h"
 
 #include <commctrl.h>
 #include <cstddef>
@@ -289,7 +290,7 @@ void DDxCreateWindow(DDxBuild& b, DDField* r, const DDFieldDef* row, HWND window
     bool engineClass = type == TGROUPBOX || type == SPANE || type == TWISTY || type == SEPARATOR;
     if (engineClass) DDRegisterEngineClass(type);
     if (type == PROGRESS || type == ULISTBOX || type == ULISTBOXT || type == ULISTBOXS)
-        DDRegisterLists();
+        RegisterListControls(GetModuleHandleA(nullptr));
     SetLastError(0);
     HWND hwnd = CreateWindowExA(info.exStyle, windowClass, text, style, 0, 0, cx, cy,
                                 windowParent,

@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <cstdint>
 
-#include "ddseam.h"
+#include "winutil.h"
 
 // ---------------------------------------------------------------------------------------
 // Definition tables
@@ -119,7 +119,7 @@ struct DDField {
     DDFieldDef* def;
     int minCx, minCy, maxCx, maxCy, cx, cy;
     int contentCx, contentCy;
-    DDScrollState scroll[2]; // SPANE and record 0: horizontal, vertical
+    ScrollState scroll[2]; // SPANE and record 0: horizontal, vertical
     int tabInitial;        // TABCTL: the page selected at creation
     DDField* tabCurrent;   // TABCTL: the page shown
     int insetLeft, insetRight, insetTop, insetBottom;

@@ -123,6 +123,59 @@ TEST(DDCreate, StandardControlsGetTheirClassesIdsTextsAndStyles) {
     EXPECT_TRUE(d.inst()->options & DDO_HAS_SCROLL);
 }
 
+DDFieldDef Lists[] = {
+    ROW(ULISTBOX, 121, ""),
+    ROW(ULISTBOXT | DDF_NEWLINE, 122, ""),
+    ROWS(ULISTBOXS | DDF_NEWLINE, 123, "", WS_HSCROLL),
+    ROWW(PROGRESS | DDF_NEWLINE, 124, "", 30),
+    END,
+};
+
+TEST(DDCreate, TheProgramsOwnListsAndProgressBarAreRegisteredAndSubclassed) {
+    CreatedWindows.clear();
+    HHOOK hook = SetWindowsHookExA(WH_CBT, RecordCreation, nullptr, GetCurrentThreadId());
+    Dialog d(Lists);
+    UnhookWindowsHookEx(hook);
+    ASSERT_EQ(d.code(), 0);
+    struct Expect {
+        int id;
+        const char* windowClass;
+        DWORD style;
+        WNDPROC proc;
+    } expected[] = {
+        {121, "MYLISTBOX", Base | 0x2 | WS_BORDER | WS_VSCROLL | 0x1, UListProc},
+        {122, "MYTITLELIST", Base | 0x2 | WS_BORDER | WS_VSCROLL | 0x1, UListProcT},
+        {123, "MYSPLITLIST", Base | 0x2 | WS_HSCROLL, UListProcS},
+        {124, "MYPROGRESS", Base, ProgressProc},
+    };
+    for (const Expect& e : expected) {
+        SCOPED_TRACE(e.id);
+        HWND w = d.field(e.id);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(ddtest::ClassOf(w), e.windowClass);
+        EXPECT_EQ(GetWindowLongPtrA(w, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(e.proc));
+        EXPECT_TRUE(IsWindowVisible(w));
+        for (const Created& c : CreatedWindows) {
+            if (c.id == e.id) {
+                EXPECT_EQ(c.style, e.style);
+            }
+        }
+    }
+    // The lists have no natural size: they share the dialog's width; the bar is 30 characters.
+    RECT client, list, bar;
+    GetClientRect(d.host(), &client);
+    list = ddtest::RectInParent(d.field(121));
+    bar = ddtest::RectInParent(d.field(124));
+    EXPECT_EQ(list.right - list.left, client.right);
+    EXPECT_EQ(bar.right - bar.left, 30 * d.inst()->cw);
+    // They take part in the keyboard model like the standard controls.
+    ddtest::FocusWatch watch;
+    SetFocus(d.field(121));
+    ddtest::PressKey(VK_TAB);
+    HWND focused = ddtest::FocusWatch::Focused(); // the title list passes it to its list
+    EXPECT_TRUE(focused == d.field(122) || IsChild(d.field(122), focused));
+}
+
 TEST(DDCreate, AnEmptyTableMakesADialogWithTheHostRecordOnly) {
     DDFieldDef empty[] = {END};
     Dialog d(empty);

@@ -1,10 +1,12 @@
 // A dynamic dialog with every field type, for looking at: dd_demo [-p page] [-t seconds]
 // opens it on the given tab page and, with -t, closes it after that many seconds.
 #include "dyndlg.h"
+#include "listctl.h"
 
 #include <commctrl.h>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -12,6 +14,7 @@ constexpr int IdPages = 100, IdQueueManager = 101, IdConnection = 102, IdRetries
 constexpr int IdRetrySpin = 104, IdAutoConnect = 105, IdLocal = 106, IdClient = 107;
 constexpr int IdDescription = 108, IdList = 120, IdSwatch = 130, IdScroll = 131;
 constexpr int IdTwisty = 140, IdPane = 150, IdOk = IDOK, IdCancel = IDCANCEL, IdApply = 160;
+constexpr int IdOwnList = 121, IdTitleList = 190, IdSplitList = 191, IdProgress = 192;
 
 #define ROW(type, id, text) {type, id, text, 0, nullptr, 0, 0, 0, 0, 0}
 #define ROWW(type, id, text, width) {type, id, text, width, nullptr, 0, 0, 0, 0, 0}
@@ -39,8 +42,10 @@ DDFieldDef FieldsPage[] = {
 };
 
 DDFieldDef ListsPage[] = {
-    ROW(STATIC, 0, "Queues:"),
+    ROW(STATIC, 0, "Standard list box:"),
+    ROW(STATIC | DDF_SAMELINE, 0, "The program's own list box:"),
     {LISTBOX | DDF_NEWLINE, IdList, "", 0, nullptr, 0, 20, 6, 0, 0},
+    {ULISTBOX, IdOwnList, "", 0, nullptr, 0, 20, 6, 0, 0},
     END,
 };
 
@@ -77,8 +82,12 @@ DDFieldDef Demo[] = {
     {USER | DDF_NEWLINE | DDF_NOGROW, IdSwatch, "DDDEMOSWATCH", 0, nullptr, 0, 12, 2, 12, 2},
     ROWW(SCROLL | DDF_NEWLINE, IdScroll, "", 20),
     ROW(GROUPE, 0, nullptr),
+    // Lists with column titles, and a progress bar.
+    {ULISTBOXT | DDF_NEWLINE, IdTitleList, "", 0, nullptr, 0, 30, 5, 0, 7},
+    {ULISTBOXS, IdSplitList, "", 0, nullptr, 0, 40, 5, 0, 7},
     ROW(SEPARATOR | DDF_NEWLINE, 0, ""),
-    {SPACER | DDF_NEWLINE, 0, nullptr, 0, nullptr, 0, 0, 0, 0, -1},
+    ROWW(PROGRESS | DDF_NEWLINE | DDF_NOGROW, IdProgress, "", 30),
+    {SPACER, 0, nullptr, 0, nullptr, 0, 0, 0, 0, -1},
     ROWS(BUTTON | DDF_NOGROW, IdOk, "OK", BS_DEFPUSHBUTTON),
     ROW(BUTTON | DDF_NOGROW, IdApply, "Apply"),
     ROW(BUTTON | DDF_NOGROW, IdCancel, "Cancel"),
@@ -112,9 +121,25 @@ void FillDemo(DDInstance* inst) {
     for (const char* c : connections)
         DDSendMessage(inst, IdConnection, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c));
     DDSendMessage(inst, IdConnection, CB_SETCURSEL, 1, 0);
-    const char* queues[] = {"SYSTEM.ADMIN.COMMAND.QUEUE", "DEMO.REPLY", "DEMO.EVENTS", "DLQ"};
-    for (const char* q : queues)
-        DDSendMessage(inst, IdList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(q));
+    const char* queues[] = {"SYSTEM.ADMIN.COMMAND.QUEUE", "DEMO.REPLY", "DEMO.EVENTS", "DLQ",
+                            "APP.ORDERS.IN", "BILLING.REQUEST"};
+    for (int id : {IdList, IdOwnList, IdTitleList, IdSplitList})
+        for (const char* q : queues)
+            DDSendMessage(inst, id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(q));
+    auto title = [&](int id, WPARAM which, const char* text) {
+        auto band = reinterpret_cast<HWND>(DDSendMessage(inst, id, UM_LB_GETTITLE, which, 0));
+        if (band) SetWindowTextA(band, text);
+    };
+    title(IdTitleList, 0, "Title list: queue name");
+    DDSendMessage(inst, IdSplitList, UM_LB_SPLITMODE, 1, 0);
+    title(IdSplitList, 0, "Split list: queue name");
+    title(IdSplitList, 1, "the same queues, beside");
+    DDSendMessage(inst, IdOwnList, LB_SETCURSEL, 1, 0);
+    // The bar asks its owner for colours: the brush fills what is done, the text colour the rest.
+    static COLORREF rest = RGB(220, 220, 220);
+    static HBRUSH done = CreateSolidBrush(RGB(40, 110, 200));
+    DDSetFieldsData(inst, 0, IdProgress, 0, 0, &rest, nullptr, &done);
+    DDSendMessage(inst, IdProgress, UM_PROGRESS_SET, 65, 100);
     DDSetCheck(inst, IdAutoConnect, 1);
     DDSetCheck(inst, IdClient, 1);
     DDSetCheck(inst, 171, 1);
@@ -145,11 +170,13 @@ LRESULT CALLBACK DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
-int main(int argc, char** argv) {
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     int seconds = 0;
-    for (int i = 1; i + 1 < argc; i++) {
-        if (strcmp(argv[i], "-t") == 0) seconds = atoi(argv[++i]);
-        else if (strcmp(argv[i], "-p") == 0) DemoPage = atoi(argv[++i]);
+    for (int i = 1; i + 1 < __argc; i++) {
+        if (strcmp(__argv[i], "-t") == 0)
+            seconds = atoi(__argv[++i]);
+        else if (strcmp(__argv[i], "-p") == 0)
+            DemoPage = atoi(__argv[++i]);
     }
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES | ICC_TAB_CLASSES};
     InitCommonControlsEx(&icc);
@@ -165,7 +192,7 @@ int main(int argc, char** argv) {
                              "Tahoma");
     DDSetFont(DemoInstance, font);
     FillDemo(DemoInstance);
-    SetWindowPos(window, nullptr, 40, 40, 860, 560, SWP_NOZORDER);
+    SetWindowPos(window, nullptr, 40, 40, 880, 640, SWP_NOZORDER);
     ShowWindow(window, SW_SHOW);
     if (seconds) SetTimer(window, 1, static_cast<UINT>(seconds) * 1000, nullptr);
     MSG msg;
