@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cntstandin.h"
+#include "winutil.h"
 
 struct CntControl;
 struct CntField;
@@ -286,8 +286,8 @@ struct CntControl {
     int vScrollWidth;
     int hScrollHeight;
     CntColourSlot colours[CNT_COLOUR_COUNT];
-    CntxScrollState hScroll;
-    CntxScrollState vScroll;
+    ScrollState hScroll;
+    ScrollState vScroll;
     CntHeader* header;
     CntLine* firstDisplayed;
     int lineCount; // displayed lines

@@ -1,6 +1,7 @@
 // Container painting: the title band, the rows of the list field by field with their tree
 // connectors, and the expand box's cell callback.
 #include "cntint.h"
+#include "caption.h"
 
 #include "cs.h"
 
@@ -216,7 +217,7 @@ int CntExpandCellProc(HWND, UINT code, CntField* field, CntControl* control) {
         HGDIOBJ old = SelectObject(memory, bitmap);
         COLORREF transparent = GetPixel(memory, 0, 0);
         const RECT& cell = control->cellRect;
-        CntxDrawTransparentBitmap(control->dc, cell.left, cell.top, cell.right - cell.left,
+        DrawTransparentBitmap(control->dc, cell.left, cell.top, cell.right - cell.left,
                                   cell.bottom - cell.top, memory, info.bmWidth, info.bmHeight,
                                   transparent);
         SelectObject(memory, old);

@@ -295,7 +295,7 @@ int CntLayout(CntControl* control, CntHeader* header) {
     control->hScroll.extent = run.rightEdge;
     control->hScroll.page = static_cast<int16_t>(control->listSize.cx);
     if (control->listWindow) {
-        CntxUpdateScrollBars(control->listWindow, &control->hScroll, &control->vScroll);
+        UpdateScrollBars(control->listWindow, &control->hScroll, &control->vScroll);
         InvalidateRect(control->listWindow, nullptr, FALSE);
     }
     return CNT_OK;

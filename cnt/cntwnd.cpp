@@ -163,15 +163,15 @@ void CntxOnListSize(CntControl* control, int width, int height) {
     control->listSize = {width, height};
     control->vScroll.page = static_cast<int16_t>(CntxVisibleRows(control));
     control->hScroll.page = static_cast<int16_t>(width);
-    CntxScrollState* axes[2] = {&control->hScroll, &control->vScroll};
-    for (CntxScrollState* axis : axes) {
+    ScrollState* axes[2] = {&control->hScroll, &control->vScroll};
+    for (ScrollState* axis : axes) {
         if (axis->position + axis->page > axis->extent) {
             int32_t position = axis->extent - axis->page;
             axis->position = position > 0 ? position : 0;
             InvalidateRect(control->listWindow, nullptr, FALSE);
         }
     }
-    CntxUpdateScrollBars(control->listWindow, &control->hScroll, &control->vScroll);
+    UpdateScrollBars(control->listWindow, &control->hScroll, &control->vScroll);
 }
 
 void CntxOnPaintList(CntControl* control, HWND window) {
@@ -240,7 +240,7 @@ bool CntxOnKeyDown(CntControl* control, WPARAM key) {
                       : key == VK_NEXT ? SB_PAGEDOWN
                       : key == VK_HOME ? SB_TOP
                                        : SB_BOTTOM;
-        CntxProcessScrollMsg(list, &control->hScroll, &control->vScroll,
+        ProcessScrollMsg(list, nullptr, &control->hScroll, &control->vScroll,
                              shift ? WM_HSCROLL : WM_VSCROLL, code, 0);
         break;
     }
@@ -376,7 +376,7 @@ LRESULT CALLBACK CntxListProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_HSCROLL:
     case WM_VSCROLL:
     case WM_MOUSEWHEEL:
-        CntxProcessScrollMsg(window, &control->hScroll, &control->vScroll, message, wParam, lParam);
+        ProcessScrollMsg(window, nullptr, &control->hScroll, &control->vScroll, message, wParam, lParam);
         return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
@@ -503,7 +503,7 @@ void CntxScrollToRow(CntControl* control, int32_t position) {
     if (position < 0) position = 0;
     control->vScroll.position = position;
     if (!control->listWindow) return;
-    CntxUpdateScrollBars(control->listWindow, &control->hScroll, &control->vScroll);
+    UpdateScrollBars(control->listWindow, &control->hScroll, &control->vScroll);
     InvalidateRect(control->listWindow, nullptr, FALSE);
 }
 
@@ -671,7 +671,8 @@ int CntSetColours(HWND container, const COLORREF* text, const COLORREF* backgrou
 int CntSetFont(HWND container) {
     CntControl* control = CntxBlock(container);
     if (!control) return CNT_NO_BLOCK;
-    control->font = CntxDialogFont();
+    // The shared dialog font once the program has made it, else the current font.
+    control->font = DialogFont ? DialogFont : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     CntMeasure(control);
     CntxPlaceList(control);
     if (control->titleWindow) InvalidateRect(control->titleWindow, nullptr, FALSE);
