@@ -1,5 +1,5 @@
-// A dynamic dialog with every field type, for looking at: dd_demo [-p page] [-t seconds]
-// opens it on the given tab page and, with -t, closes it after that many seconds.
+// A dynamic dialog with every field type, for looking at.
+//   dd_demo.exe [--page N] [--seconds N]   (opens on tab page N; closes after N seconds)
 #include "dyndlg.h"
 #include "listctl.h"
 
@@ -173,9 +173,9 @@ LRESULT CALLBACK DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     int seconds = 0;
     for (int i = 1; i + 1 < __argc; i++) {
-        if (strcmp(__argv[i], "-t") == 0)
+        if (strcmp(__argv[i], "--seconds") == 0)
             seconds = atoi(__argv[++i]);
-        else if (strcmp(__argv[i], "-p") == 0)
+        else if (strcmp(__argv[i], "--page") == 0)
             DemoPage = atoi(__argv[++i]);
     }
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES | ICC_TAB_CLASSES};
