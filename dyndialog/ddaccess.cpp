@@ -31,7 +31,9 @@ HWND DDxWindow(DDInstance* inst, int id) {
 
 } // namespace
 
-HWND DDGetFieldWindow(DDInstance* inst, int id) { return DDxWindow(inst, id); }
+HWND DDGetFieldWindow(DDInstance* inst, int id) {
+    return DDxWindow(inst, id);
+}
 
 LRESULT DDSendMessage(DDInstance* inst, int id, UINT message, WPARAM wParam, LPARAM lParam) {
     HWND w = DDxWindow(inst, id);
@@ -109,8 +111,8 @@ int DDGetRequiredText(DDInstance* inst, int id, char* buffer, int size, int stat
     return 0;
 }
 
-int DDSetFieldsData(DDInstance* inst, uint32_t type, int id, uint32_t required,
-                    uint32_t excluded, COLORREF* textColour, COLORREF* bkColour, HBRUSH* brush) {
+int DDSetFieldsData(DDInstance* inst, uint32_t type, int id, uint32_t required, uint32_t excluded,
+                    COLORREF* textColour, COLORREF* bkColour, HBRUSH* brush) {
     for (int i = 0; i <= inst->fieldCount; i++) {
         DDField* r = DDRecord(inst, i);
         const DDFieldDef* row = r->def;
@@ -134,7 +136,8 @@ namespace {
 
 // One show or hide step on a record and, with following, its later siblings.
 void DDxShowStep(DDInstance* inst, DDField* r, bool show, bool following) {
-    for (DDField* p = r->parent; p; p = p->parent) p->state |= DDS_PLACE;
+    for (DDField* p = r->parent; p; p = p->parent)
+        p->state |= DDS_PLACE;
     for (DDField* f = r; f; f = f->next) {
         if (show) {
             f->type &= ~DDF_HIDDEN;
@@ -195,8 +198,8 @@ void DDxSetFontOne(HWND window, HFONT font) {
     char name[16];
     if (GetClassNameA(window, name, sizeof(name)) && strcmp(name, "ListBox") == 0) {
         HDC dc = GetDC(window);
-        HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font)
-                                            : GetStockObject(SYSTEM_FONT));
+        HGDIOBJ old =
+            SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
         TEXTMETRICA tm;
         if (GetTextMetricsA(dc, &tm))
             SendMessageA(window, LB_SETITEMHEIGHT, 0, tm.tmAscent + tm.tmDescent);
@@ -307,7 +310,8 @@ int DDShowTab(DDInstance* inst, DDFieldDef* sub, bool show) {
         DDSelectTabPage(tabs->hwnd, inst);
     }
     bool allOut = true;
-    for (DDField* p = tabs->child; p; p = p->next) allOut &= (p->state & DDS_PAGE_OUT) != 0;
+    for (DDField* p = tabs->child; p; p = p->next)
+        allOut &= (p->state & DDS_PAGE_OUT) != 0;
     if (allOut)
         tabs->state |= DDS_ALL_OUT;
     else

@@ -91,7 +91,8 @@ bool DDFieldVisible(const DDField* r) {
             TCITEMA item = {};
             item.mask = TCIF_PARAM;
             if (selected < 0 ||
-                !SendMessageA(tabctl->hwnd, TCM_GETITEMA, selected, reinterpret_cast<LPARAM>(&item)) ||
+                !SendMessageA(tabctl->hwnd, TCM_GETITEMA, selected,
+                              reinterpret_cast<LPARAM>(&item)) ||
                 reinterpret_cast<const DDField*>(item.lParam) != r)
                 return false;
         }
@@ -147,16 +148,22 @@ void DDApplyTwisty(DDInstance* inst, DDField* twisty) {
     inst->sizesValid = 0;
 }
 
-void DDCollapseTwistyRun(DDField* twisty) { DDxWalkRun(twisty, true); }
+void DDCollapseTwistyRun(DDField* twisty) {
+    DDxWalkRun(twisty, true);
+}
 
 namespace {
 
 UINT DDxEdgeStyle(int32_t word) {
     switch (word) {
-    case 1: return EDGE_RAISED;
-    case 2: return EDGE_BUMP;
-    case 3: return EDGE_SUNKEN;
-    default: return EDGE_ETCHED;
+    case 1:
+        return EDGE_RAISED;
+    case 2:
+        return EDGE_BUMP;
+    case 3:
+        return EDGE_SUNKEN;
+    default:
+        return EDGE_ETCHED;
     }
 }
 
@@ -196,9 +203,15 @@ void DDxPaintBackground(HWND hwnd, const DDField* r) {
 bool DDxSpaneMessage(DDInstance* inst, DDField* r, HWND hwnd, UINT message, WPARAM wParam,
                      LPARAM lParam, LRESULT* result) {
     switch (message) {
-    case WM_SIZE: DDxSpaneSize(inst, r, LOWORD(lParam), HIWORD(lParam)); return true;
-    case WM_PAINT: DDxPaintBackground(hwnd, r); return true;
-    case WM_ERASEBKGND: *result = 1; return true;
+    case WM_SIZE:
+        DDxSpaneSize(inst, r, LOWORD(lParam), HIWORD(lParam));
+        return true;
+    case WM_PAINT:
+        DDxPaintBackground(hwnd, r);
+        return true;
+    case WM_ERASEBKGND:
+        *result = 1;
+        return true;
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
         if (header && header->code == static_cast<UINT>(TCN_SELCHANGE))
@@ -208,7 +221,9 @@ bool DDxSpaneMessage(DDInstance* inst, DDField* r, HWND hwnd, UINT message, WPAR
     }
     case WM_DRAWITEM:
     case WM_MEASUREITEM:
-    case WM_COMMAND: *result = DDForwardToHost(inst, message, wParam, lParam); return true;
+    case WM_COMMAND:
+        *result = DDForwardToHost(inst, message, wParam, lParam);
+        return true;
     case WM_HSCROLL:
     case WM_VSCROLL:
         // Scroll bar fields and spin controls inside the pane are their owner's business.
@@ -307,8 +322,8 @@ void DDxTwistyBitmap(DDField* r, HDC dc, const RECT& rc) {
     if (!bitmap || !GetObjectA(bitmap, sizeof(info), &info)) return;
     HDC source = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(source, bitmap);
-    DrawTransparentBitmap(dc, rc.left + 4, rc.top + 4, 16, 16, source, info.bmWidth,
-                          info.bmHeight, GetPixel(source, 0, 0));
+    DrawTransparentBitmap(dc, rc.left + 4, rc.top + 4, 16, 16, source, info.bmWidth, info.bmHeight,
+                          GetPixel(source, 0, 0));
     SelectObject(source, old);
     DeleteDC(source);
 }
@@ -356,12 +371,19 @@ bool DDxTwistyMessage(DDInstance* inst, DDField* r, HWND hwnd, UINT message, WPA
                       LPARAM lParam, LRESULT* result) {
     *result = 0;
     switch (message) {
-    case WM_SETFOCUS: DDxSetState(r, DDS_FOCUS, true); return true;
-    case WM_KILLFOCUS: DDxSetState(r, DDS_FOCUS, false); return true;
-    case WM_GETDLGCODE: *result = DLGC_WANTALLKEYS; return true;
+    case WM_SETFOCUS:
+        DDxSetState(r, DDS_FOCUS, true);
+        return true;
+    case WM_KILLFOCUS:
+        DDxSetState(r, DDS_FOCUS, false);
+        return true;
+    case WM_GETDLGCODE:
+        *result = DLGC_WANTALLKEYS;
+        return true;
     case WM_KEYDOWN:
     case WM_KEYUP:
-    case WM_CHAR: return DDxTwistyKey(inst, r, message, wParam);
+    case WM_CHAR:
+        return DDxTwistyKey(inst, r, message, wParam);
     case WM_LBUTTONDOWN:
         if (r->state & DDS_HELD) return true;
         SetFocus(hwnd);
@@ -377,9 +399,14 @@ bool DDxTwistyMessage(DDInstance* inst, DDField* r, HWND hwnd, UINT message, WPA
         DDxSetState(r, DDS_HELD | DDS_PRESSED, false);
         if (DDxPointerInside(hwnd, lParam)) DDxTwistyToggle(inst, r);
         return true;
-    case WM_PAINT: DDxTwistyPaint(inst, r, hwnd); return true;
-    case WM_ERASEBKGND: *result = 1; return true;
-    default: return false;
+    case WM_PAINT:
+        DDxTwistyPaint(inst, r, hwnd);
+        return true;
+    case WM_ERASEBKGND:
+        *result = 1;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -411,8 +438,7 @@ void DDPaintGroupBox(DDInstance* inst, DDField* r, HDC dc, const RECT* area) {
     DDFillBackground(dc, area, r);
     RECT fit;
     DDPlaceInCell(r, false, &fit);
-    RECT frame = {r->insetLeft / 2, r->insetTop / 2,
-                  (fit.right - fit.left) - r->insetRight / 2,
+    RECT frame = {r->insetLeft / 2, r->insetTop / 2, (fit.right - fit.left) - r->insetRight / 2,
                   (fit.bottom - fit.top) - r->insetBottom / 2};
     if (r->textColour) SetTextColor(dc, *r->textColour);
     DrawEdge(dc, &frame, DDxEdgeStyle(r->width), BF_RECT);
@@ -439,19 +465,23 @@ bool DDxGroupBoxMessage(DDInstance* inst, DDField* r, HWND hwnd, UINT message, W
         *result = 0;
         return true;
     }
-    case WM_ERASEBKGND: *result = 1; return true;
+    case WM_ERASEBKGND:
+        *result = 1;
+        return true;
     case WM_DRAWITEM:
     case WM_NOTIFY:
     case WM_COMMAND:
     case WM_HSCROLL:
-    case WM_VSCROLL: *result = DDForwardToHost(inst, message, wParam, lParam); return true;
+    case WM_VSCROLL:
+        *result = DDForwardToHost(inst, message, wParam, lParam);
+        return true;
     default:
         return DDIsColourMessage(message) && DDControlColours(inst, wParam, lParam, result);
     }
 }
 
-bool DDxSeparatorMessage(DDInstance* inst, DDField* r, HWND hwnd, UINT message, WPARAM,
-                         LPARAM, LRESULT* result) {
+bool DDxSeparatorMessage(DDInstance* inst, DDField* r, HWND hwnd, UINT message, WPARAM, LPARAM,
+                         LRESULT* result) {
     if (message == WM_PAINT) {
         DDxSeparatorPaint(inst, r, hwnd);
         *result = 1;

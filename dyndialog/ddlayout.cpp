@@ -11,12 +11,19 @@ namespace {
 constexpr uint32_t DDxXAlign = DDF_XLEFT | DDF_XRIGHT | DDF_XCENTRE;
 constexpr uint32_t DDxYAlign = DDF_YTOP | DDF_YBOTTOM | DDF_YCENTRE;
 
-int DDxPixels(int value, int unit) { return value > 0 ? value * unit : -value; }
-int DDxGroupOf(const DDField* r) { return static_cast<int>((r->type & DDF_SIZEGROUP_MASK) >> 12); }
-int DDxCeilDiv(int a, int b) { return (a + b - 1) / b; }
+int DDxPixels(int value, int unit) {
+    return value > 0 ? value * unit : -value;
+}
+int DDxGroupOf(const DDField* r) {
+    return static_cast<int>((r->type & DDF_SIZEGROUP_MASK) >> 12);
+}
+int DDxCeilDiv(int a, int b) {
+    return (a + b - 1) / b;
+}
 
 DDField* DDxNextShown(DDField* r) {
-    while (r && !DDFieldShown(r)) r = r->next;
+    while (r && !DDFieldShown(r))
+        r = r->next;
     return r;
 }
 
@@ -86,10 +93,18 @@ void DDxOwnSizes(DDInstance* inst, HDC dc, DDField* r) {
         break;
     }
     case EDIT:
-    case PROGRESS: cx = r->width * cw, cy = ch + ch / 4; break;
-    case MULTIEDIT: cx = r->width * cw, cy = 0; break;
-    case COMBOBOX: cx = r->width * cw, cy = ch + ch / 2; break;
-    case SPIN: cx = 2 * cw, cy = ch + ch / 4; break;
+    case PROGRESS:
+        cx = r->width * cw, cy = ch + ch / 4;
+        break;
+    case MULTIEDIT:
+        cx = r->width * cw, cy = 0;
+        break;
+    case COMBOBOX:
+        cx = r->width * cw, cy = ch + ch / 2;
+        break;
+    case SPIN:
+        cx = 2 * cw, cy = ch + ch / 4;
+        break;
     case SCROLL:
         inst->options |= DDO_HAS_SCROLL;
         if (r->state & DDS_VSCROLL)
@@ -103,7 +118,9 @@ void DDxOwnSizes(DDInstance* inst, HDC dc, DDField* r) {
         break;
     }
     case CHECKBOX:
-    case RADIO: cx = 3 * cw + DDxTextExtent(dc, r).cx, cy = ch, align = DDF_XCENTRE; break;
+    case RADIO:
+        cx = 3 * cw + DDxTextExtent(dc, r).cx, cy = ch, align = DDF_XCENTRE;
+        break;
     case TWISTY: {
         SIZE t = DDxTextExtent(dc, r);
         cx = t.cx + 24, cy = ch / 2 + t.cy;
@@ -117,7 +134,9 @@ void DDxOwnSizes(DDInstance* inst, HDC dc, DDField* r) {
     case ULISTBOX:
     case ULISTBOXT:
     case ULISTBOXS:
-    case SPACER: align = DDF_XCENTRE; break;
+    case SPACER:
+        align = DDF_XCENTRE;
+        break;
     case TABCTL:
         DDxDefaultAlignment(r, DDF_XCENTRE);
         DDxSizeTabCtl(r);
@@ -131,7 +150,9 @@ void DDxOwnSizes(DDInstance* inst, HDC dc, DDField* r) {
         DDxDefaultAlignment(r, type == SPANE ? DDF_XLEFT : DDF_XCENTRE);
         DDSizeContainer(inst, r);
         return;
-    default: CSTRAP(static_cast<int>(type)); return;
+    default:
+        CSTRAP(static_cast<int>(type));
+        return;
     }
     DDxDefaultAlignment(r, align);
     DDSizeFromDef(inst, r, row, cx, cy);
@@ -154,7 +175,9 @@ void DDxTake(const DDGroupSet* set, int g, DDField* r) {
     if (group.maxCx) r->maxCx = group.maxCx;
 }
 
-bool DDxAnyUsed(const DDGroupSet* set) { return set->used[0] || set->used[1] || set->used[2]; }
+bool DDxAnyUsed(const DDGroupSet* set) {
+    return set->used[0] || set->used[1] || set->used[2];
+}
 
 // The groups a chain's records join: the level above's (for DDF_SIZEGROUP_OUTER), the chain's
 // own, and the ones the chain's containers' children share with each other.
@@ -269,7 +292,8 @@ void DDxMeasure(DDInstance* inst) {
     }
     DDGroupSet top = {};
     if (!inst->dialogGroupsDone) {
-        for (DDSizeGroup& g : inst->dialogGroups) g = {0, 0};
+        for (DDSizeGroup& g : inst->dialogGroups)
+            g = {0, 0};
         DDNaturalSizes(inst, dc, inst->record0.child, &top, true);
         DDxGiveDialogGroups(inst);
         inst->dialogGroupsDone = 1;
@@ -327,8 +351,10 @@ bool DDIsContainer(uint32_t type) {
     case TGROUPBOX:
     case GROUPBOX:
     case SPANE:
-    case TABCTL: return true;
-    default: return false;
+    case TABCTL:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -904,7 +930,8 @@ bool DDHostMessage(DDInstance* inst, HWND hwnd, UINT message, WPARAM wParam, LPA
         DDSizePane(inst, nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam));
         if (CSTraceOn) CSTraceExit("Main Window Sized", 0);
         return false;
-    case WM_ERASEBKGND: return DDEraseWithBrush(hwnd, wParam, r0, result);
+    case WM_ERASEBKGND:
+        return DDEraseWithBrush(hwnd, wParam, r0, result);
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
         if (header && header->code == static_cast<UINT>(TCN_SELCHANGE))

@@ -4,8 +4,12 @@
 #include "dyndlg.h"
 
 // The type of a record or row without its layout flags.
-inline uint32_t DDTypeOf(uint32_t typeWord) { return typeWord & DD_TYPE_MASK; }
-inline uint32_t DDTypeOf(const DDField* r) { return r->type & DD_TYPE_MASK; }
+inline uint32_t DDTypeOf(uint32_t typeWord) {
+    return typeWord & DD_TYPE_MASK;
+}
+inline uint32_t DDTypeOf(const DDField* r) {
+    return r->type & DD_TYPE_MASK;
+}
 
 // System values read once by the first DDCreate and kept for every dialog.
 struct DDSystemValues {
@@ -39,9 +43,13 @@ DDField* DDControlRecord(HWND hwnd);
 DDField* DDOwnRecord(DDInstance* inst, HWND control);
 
 // The host window of an instance.
-inline HWND DDHost(DDInstance* inst) { return inst->record0.hwnd; }
+inline HWND DDHost(DDInstance* inst) {
+    return inst->record0.hwnd;
+}
 // The inner content node of a group box or pane (its first child).
-inline DDField* DDInner(DDField* r) { return r->child; }
+inline DDField* DDInner(DDField* r) {
+    return r->child;
+}
 
 // The subclass procedure a type's windows get, or null (and the combo box special case).
 WNDPROC DDSubclassFor(uint32_t type);

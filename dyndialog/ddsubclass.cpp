@@ -14,9 +14,9 @@ struct DDxPreviousRow {
     WNDPROC previous;
 };
 DDxPreviousRow DDxPrevious[] = {
-    {TabProc, nullptr},   {ProgressProc, nullptr}, {EditProc, nullptr},  {ComboProc, nullptr},
-    {ComboEditProc, nullptr}, {ButtonProc, nullptr}, {CheckProc, nullptr}, {RadioProc, nullptr},
-    {ListProc, nullptr},  {UListProc, nullptr},    {UListProcS, nullptr}, {UListProcT, nullptr},
+    {TabProc, nullptr},       {ProgressProc, nullptr}, {EditProc, nullptr},   {ComboProc, nullptr},
+    {ComboEditProc, nullptr}, {ButtonProc, nullptr},   {CheckProc, nullptr},  {RadioProc, nullptr},
+    {ListProc, nullptr},      {UListProc, nullptr},    {UListProcS, nullptr}, {UListProcT, nullptr},
     {nullptr, nullptr},
 };
 static_assert(sizeof(DDxPrevious) / sizeof(DDxPrevious[0]) == 13,
@@ -37,7 +37,9 @@ LRESULT DDxCallPrevious(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LP
 bool DDxIsEnter(UINT message, WPARAM key) {
     return message == WM_CHAR ? key == '\r' : key == VK_RETURN;
 }
-bool DDxIsTab(UINT message, WPARAM key) { return message == WM_CHAR ? key == '\t' : key == VK_TAB; }
+bool DDxIsTab(UINT message, WPARAM key) {
+    return message == WM_CHAR ? key == '\t' : key == VK_TAB;
+}
 
 // Posts the owner the double-click notification of a field flagged DDF_DBLCLK.
 void DDxDoubleClick(const DDField* r, HWND window) {
@@ -72,14 +74,16 @@ bool DDxCommonKeys(WNDPROC proc, DDInstance* inst, DDField* r, HWND hwnd, UINT m
         *result = DDxCallPrevious(proc, hwnd, message, wParam, lParam) | DLGC_WANTTAB;
         if (proc == ButtonProc || proc == RadioProc) *result |= DLGC_WANTARROWS;
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
 bool DDxTabMessage(DDInstance* inst, DDField* r, HWND hwnd, UINT message, WPARAM wParam,
                    LPARAM lParam, LRESULT* result) {
     switch (message) {
-    case WM_ERASEBKGND: return DDEraseWithBrush(hwnd, wParam, r, result);
+    case WM_ERASEBKGND:
+        return DDEraseWithBrush(hwnd, wParam, r, result);
     case WM_DRAWITEM: {
         auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
         DDField* drawn = item ? DDOwnRecord(inst, item->hwndItem) : nullptr;
@@ -92,7 +96,9 @@ bool DDxTabMessage(DDInstance* inst, DDField* r, HWND hwnd, UINT message, WPARAM
     }
     case WM_COMMAND:
     case WM_NOTIFY:
-    case WM_MEASUREITEM: *result = DDForwardToHost(inst, message, wParam, lParam); return true;
+    case WM_MEASUREITEM:
+        *result = DDForwardToHost(inst, message, wParam, lParam);
+        return true;
     default:
         return DDIsColourMessage(message) && DDControlColours(inst, wParam, lParam, result);
     }
@@ -144,9 +150,9 @@ LRESULT DDxSubclassProc(WNDPROC proc, const char* name, HWND hwnd, UINT message,
 
 } // namespace
 
-#define DD_SUBCLASS_PROC(name)                                                                 \
-    LRESULT CALLBACK name(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {             \
-        return DDxSubclassProc(name, #name, hwnd, message, wParam, lParam);                    \
+#define DD_SUBCLASS_PROC(name)                                                                     \
+    LRESULT CALLBACK name(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {                 \
+        return DDxSubclassProc(name, #name, hwnd, message, wParam, lParam);                        \
     }
 DD_SUBCLASS_PROC(TabProc)
 DD_SUBCLASS_PROC(ProgressProc)
@@ -172,17 +178,28 @@ void DDSubclass(HWND hwnd, WNDPROC proc) {
 WNDPROC DDSubclassFor(uint32_t type) {
     switch (type) {
     case EDIT:
-    case MULTIEDIT: return EditProc;
-    case BUTTON: return ButtonProc;
-    case LISTBOX: return ListProc;
-    case CHECKBOX: return CheckProc;
-    case RADIO: return RadioProc;
-    case TABCTL: return TabProc;
-    case ULISTBOX: return UListProc;
-    case ULISTBOXT: return UListProcT;
-    case ULISTBOXS: return UListProcS;
-    case PROGRESS: return ProgressProc;
-    default: return nullptr;
+    case MULTIEDIT:
+        return EditProc;
+    case BUTTON:
+        return ButtonProc;
+    case LISTBOX:
+        return ListProc;
+    case CHECKBOX:
+        return CheckProc;
+    case RADIO:
+        return RadioProc;
+    case TABCTL:
+        return TabProc;
+    case ULISTBOX:
+        return UListProc;
+    case ULISTBOXT:
+        return UListProcT;
+    case ULISTBOXS:
+        return UListProcS;
+    case PROGRESS:
+        return ProgressProc;
+    default:
+        return nullptr;
     }
 }
 
@@ -202,8 +219,10 @@ bool DDxCanFocus(const DDField* r) {
     case GROUPBOX:
     case SEPARATOR:
     case SPIN:
-    case DUMMYGRP: return false;
-    default: return true;
+    case DUMMYGRP:
+        return false;
+    default:
+        return true;
     }
 }
 

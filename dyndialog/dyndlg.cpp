@@ -82,7 +82,9 @@ constexpr bool DDxTypesInOrder() {
 }
 static_assert(DDxTypesInOrder(), "the type table is indexed by the field type");
 
-bool DDxValidType(uint32_t type) { return type >= 1 && type <= DD_TYPE_LAST && type != WINDOW; }
+bool DDxValidType(uint32_t type) {
+    return type >= 1 && type <= DD_TYPE_LAST && type != WINDOW;
+}
 
 // A section copy remembers the table it was made from, so that a copy of a table holding an
 // already redirected section can go back to that section's own rows.
@@ -161,7 +163,8 @@ int DDxCopySize(const DDFieldDef* table) {
 DDFieldDef* DDxCopyTable(const DDFieldDef* table, DDFieldDef*& out, int offset) {
     DDFieldDef* start = out;
     int rows = 0;
-    while (table[rows].type != 0) rows++;
+    while (table[rows].type != 0)
+        rows++;
     out += rows + 1;
     for (int i = 0; i < rows; i++) {
         DDFieldDef& row = start[i];
@@ -196,7 +199,9 @@ void DDCopySection(DDInstance* inst, DDFieldDef* section) {
     DDxSectionCopies = block;
 }
 
-int DDCountFields(const DDFieldDef* table) { return DDxCountRows(table); }
+int DDCountFields(const DDFieldDef* table) {
+    return DDxCountRows(table);
+}
 
 const char* DDFieldTypeName(uint32_t type) {
     uint32_t t = DDTypeOf(type);
@@ -292,13 +297,13 @@ void DDxCreateWindow(DDxBuild& b, DDField* r, const DDFieldDef* row, HWND window
     if (type == PROGRESS || type == ULISTBOX || type == ULISTBOXT || type == ULISTBOXS)
         RegisterListControls(GetModuleHandleA(nullptr));
     SetLastError(0);
-    HWND hwnd = CreateWindowExA(info.exStyle, windowClass, text, style, 0, 0, cx, cy,
-                                windowParent,
+    HWND hwnd = CreateWindowExA(info.exStyle, windowClass, text, style, 0, 0, cx, cy, windowParent,
                                 reinterpret_cast<HMENU>(static_cast<intptr_t>(row->id)),
                                 GetModuleHandleA(nullptr), nullptr);
     if (!hwnd) {
         DWORD code = GetLastError();
-        if (!b.windowCode) b.windowCode = code ? static_cast<int>(code) : ERROR_CANNOT_FIND_WND_CLASS;
+        if (!b.windowCode)
+            b.windowCode = code ? static_cast<int>(code) : ERROR_CANNOT_FIND_WND_CLASS;
         return;
     }
     r->hwnd = hwnd;
@@ -322,8 +327,8 @@ void DDxCreateWindow(DDxBuild& b, DDField* r, const DDFieldDef* row, HWND window
     if (WNDPROC proc = DDSubclassFor(type)) DDSubclass(hwnd, proc);
 }
 
-int DDxCreateLevel(DDxBuild& b, bool inRowGroup, DDFieldDef*& cur, DDField*& tail,
-                   DDField* parent, HWND windowParent, DDField* pane);
+int DDxCreateLevel(DDxBuild& b, bool inRowGroup, DDFieldDef*& cur, DDField*& tail, DDField* parent,
+                   HWND windowParent, DDField* pane);
 
 int DDxCreateTabPages(DDxBuild& b, DDFieldDef*& cur, DDField* tabctl) {
     DDField* previous = nullptr;
@@ -368,8 +373,8 @@ int DDxCreateGroupContent(DDxBuild& b, DDFieldDef*& cur, DDField* node, HWND win
     return DDxCreateLevel(b, false, cur, innerTail, node, windowParent, pane);
 }
 
-int DDxCreateSection(DDxBuild& b, bool inRowGroup, DDFieldDef* row, DDField*& tail,
-                     DDField* parent, HWND windowParent, DDField* pane) {
+int DDxCreateSection(DDxBuild& b, bool inRowGroup, DDFieldDef* row, DDField*& tail, DDField* parent,
+                     HWND windowParent, DDField* pane) {
     DDInstance* inst = b.inst;
     inst->idOffset += row->id;
     if (inst->idOffset != 0 && row->style == 0) DDCopySection(inst, row);
@@ -401,8 +406,8 @@ int DDxCreateTwistyRun(DDxBuild& b, DDFieldDef*& cur, DDField*& tail, DDField* t
     return code;
 }
 
-int DDxCreateLevel(DDxBuild& b, bool inRowGroup, DDFieldDef*& cur, DDField*& tail,
-                   DDField* parent, HWND windowParent, DDField* pane) {
+int DDxCreateLevel(DDxBuild& b, bool inRowGroup, DDFieldDef*& cur, DDField*& tail, DDField* parent,
+                   HWND windowParent, DDField* pane) {
     bool afterSpin = false;
     HWND spin = nullptr;
     while (cur->type != 0) {
@@ -628,8 +633,10 @@ bool DDxRoutedMessage(UINT message) {
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC: return true;
-    default: return false;
+    case WM_CTLCOLORSTATIC:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -703,8 +710,8 @@ HWND DDCreateDialog(WNDPROC proc, LPARAM parameter, const char* title, DDFieldDe
     HINSTANCE module = GetModuleHandleA(nullptr);
     auto create = [&] {
         return CreateWindowExA(0, windowClass, title ? title : "",
-                               WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 0, 0, nullptr,
-                               nullptr, module, reinterpret_cast<void*>(parameter));
+                               WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 0, 0, nullptr, nullptr,
+                               module, reinterpret_cast<void*>(parameter));
     };
     HWND window = create();
     if (!window) {
@@ -721,8 +728,7 @@ HWND DDCreateDialog(WNDPROC proc, LPARAM parameter, const char* title, DDFieldDe
         RegisterClassA(&wc);
         window = create();
         if (!window) {
-            if (CSTraceOn)
-                CSTrace(1, "CreateWindow failed LastError(%d)\n", (int)GetLastError());
+            if (CSTraceOn) CSTrace(1, "CreateWindow failed LastError(%d)\n", (int)GetLastError());
             return nullptr;
         }
     }
@@ -742,16 +748,15 @@ void TraceDynField(const DDField* r, const char* label) {
     if (!CSTraceOn || !r) return;
     CSTrace(1, "%s:%p %s Type:%X Mn(%d,%d) Mx(%d,%d) Act(%d,%d)\n", label,
             static_cast<const void*>(r), r->def && r->def->text ? r->def->text : "?",
-            static_cast<unsigned>(r->type), r->minCx, r->minCy, r->maxCx, r->maxCy, r->cx,
-            r->cy);
+            static_cast<unsigned>(r->type), r->minCx, r->minCy, r->maxCx, r->maxCy, r->cx, r->cy);
 }
 
 void DDTraceFields(const DDField* first) {
     if (!CSTraceOn) return;
     for (const DDField* r = first; r; r = r->next) {
         CSTrace(1, "%s %10.10s Mn(%5d,%5d) Mx(%5d,%5d) Pos(%5d,%5d) Act(%5d,%5d)\n",
-                DDFieldTypeName(r->type), r->def && r->def->text ? r->def->text : "",
-                r->minCx, r->minCy, r->maxCx, r->maxCy, r->x, r->y, r->cx, r->cy);
+                DDFieldTypeName(r->type), r->def && r->def->text ? r->def->text : "", r->minCx,
+                r->minCy, r->maxCx, r->maxCy, r->x, r->y, r->cx, r->cy);
         if (r->child && DDTypeOf(r) != TWISTY) {
             CSTraceLock(1, 0);
             DDTraceFields(r->child);

@@ -72,8 +72,8 @@ constexpr uint32_t DDF_DBLCLK = 0x20000000;
 // One row of a definition table: ten 32-bit words. A row whose type word is 0 ends a table.
 // Tables are static data the engine may write (separator minimum widths, section copies).
 struct DDFieldDef {
-    uint32_t type;   // field type | layout flags
-    int32_t id;      // control id; for SECTION the id offset
+    uint32_t type; // field type | layout flags
+    int32_t id;    // control id; for SECTION the id offset
     const char* text;
     int32_t width;   // natural width in characters; group box edge style; twisty style bits
     DDFieldDef* sub; // page, pane content, twisty run or section rows
@@ -130,7 +130,7 @@ struct DDField {
     DDField* pane;
     DDField* parent;
     DDField* next;
-    DDField* child; // TWISTY: the last record of its run
+    DDField* child;          // TWISTY: the last record of its run
     HBITMAP twistyBitmap[3]; // open, closed, pressed
 };
 
@@ -165,7 +165,9 @@ struct DDInstance {
 };
 
 // Record i of an instance: 0 is the host window, 1..fieldCount the fields.
-inline DDField* DDRecord(DDInstance* inst, int i) { return &inst->record0 + i; }
+inline DDField* DDRecord(DDInstance* inst, int i) {
+    return &inst->record0 + i;
+}
 
 // Engine codes returned by DDCreate and left as last error by DDCreateDialog.
 constexpr int DD_ERR_NO_PAGES = 1001;      // TABCTL without TAB rows
@@ -261,8 +263,8 @@ int DDSetCheck(DDInstance* inst, int id, int checked);
 int DDGetTabIndex(DDInstance* inst, int id);
 int DDGetRequiredText(DDInstance* inst, int id, char* buffer, int size, int statusId,
                       const char* label);
-int DDSetFieldsData(DDInstance* inst, uint32_t type, int id, uint32_t required,
-                    uint32_t excluded, COLORREF* textColour, COLORREF* bkColour, HBRUSH* brush);
+int DDSetFieldsData(DDInstance* inst, uint32_t type, int id, uint32_t required, uint32_t excluded,
+                    COLORREF* textColour, COLORREF* bkColour, HBRUSH* brush);
 int DDShowFields(DDInstance* inst, int count, const int* ids, bool show, bool following);
 int DDHideField(DDInstance* inst, HWND* window);
 void DDSetFont(DDInstance* inst, HFONT font);

@@ -25,7 +25,9 @@ void Dialog::resizeClient(int width, int height) {
     winharness::PumpMessages();
 }
 
-RECT RectInParent(HWND hwnd) { return RectIn(hwnd, GetParent(hwnd)); }
+RECT RectInParent(HWND hwnd) {
+    return RectIn(hwnd, GetParent(hwnd));
+}
 
 RECT RectIn(HWND hwnd, HWND ancestor) {
     RECT rc;
@@ -46,7 +48,9 @@ std::string TextOf(HWND hwnd) {
     return text;
 }
 
-bool Shown(HWND hwnd) { return hwnd && IsWindowVisible(hwnd); }
+bool Shown(HWND hwnd) {
+    return hwnd && IsWindowVisible(hwnd);
+}
 
 namespace {
 HHOOK FocusHook = nullptr;
@@ -71,7 +75,9 @@ FocusWatch::~FocusWatch() {
     FocusHook = nullptr;
 }
 
-HWND FocusWatch::Focused() { return FocusHook ? FocusLast : GetFocus(); }
+HWND FocusWatch::Focused() {
+    return FocusHook ? FocusLast : GetFocus();
+}
 
 void PressKey(WPARAM key, bool shift) {
     BYTE keys[256];
@@ -81,7 +87,10 @@ void PressKey(WPARAM key, bool shift) {
     SendMessageA(FocusWatch::Focused(), WM_KEYDOWN, key, 1);
     if (key == VK_RETURN || key == VK_TAB || key == VK_SPACE)
         SendMessageA(FocusWatch::Focused(), WM_CHAR,
-                     key == VK_RETURN ? '\r' : key == VK_TAB ? '\t' : ' ', 1);
+                     key == VK_RETURN ? '\r'
+                     : key == VK_TAB  ? '\t'
+                                      : ' ',
+                     1);
     SendMessageA(FocusWatch::Focused(), WM_KEYUP, key, 0xC0000001);
     keys[VK_SHIFT] = 0;
     SetKeyboardState(keys);

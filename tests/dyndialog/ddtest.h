@@ -11,7 +11,7 @@ namespace ddtest {
 
 // A dynamic dialog built on a test host window; the host hands the engine its messages.
 class Dialog {
-public:
+  public:
     explicit Dialog(DDFieldDef* table, int width = 640, int height = 480);
     ~Dialog();
     Dialog(const Dialog&) = delete;
@@ -25,7 +25,7 @@ public:
     // Resizes the host so that its client area has the size, and pumps.
     void resizeClient(int width, int height);
 
-private:
+  private:
     winharness::HostWindow host_;
     DDInstance* inst_ = nullptr;
     int code_ = 0;
@@ -41,7 +41,7 @@ bool Shown(HWND hwnd); // visible, with every ancestor
 // Follows the focus as this thread's windows receive it, whether or not another process holds
 // the desktop's activation, which parallel window tests take from one another.
 class FocusWatch {
-public:
+  public:
     FocusWatch();
     ~FocusWatch();
     FocusWatch(const FocusWatch&) = delete;
@@ -58,10 +58,15 @@ SIZE TextSize(HWND hwnd, const char* text, HFONT font = nullptr);
 // Clicks the window at a point of its client area.
 void Click(HWND hwnd, int x, int y);
 // Definition rows for tests.
-#define DD_END {0, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0}
-#define DD_ROW(type, id, text) {type, id, text, 0, nullptr, 0, 0, 0, 0, 0}
-#define DD_ROWW(type, id, text, width) {type, id, text, width, nullptr, 0, 0, 0, 0, 0}
-#define DD_ROWS(type, id, text, style) {type, id, text, 0, nullptr, style, 0, 0, 0, 0}
-#define DD_ROWT(type, id, text, sub) {type, id, text, 0, sub, 0, 0, 0, 0, 0}
+#define DD_END                                                                                     \
+    { 0, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0 }
+#define DD_ROW(type, id, text)                                                                     \
+    { type, id, text, 0, nullptr, 0, 0, 0, 0, 0 }
+#define DD_ROWW(type, id, text, width)                                                             \
+    { type, id, text, width, nullptr, 0, 0, 0, 0, 0 }
+#define DD_ROWS(type, id, text, style)                                                             \
+    { type, id, text, 0, nullptr, style, 0, 0, 0, 0 }
+#define DD_ROWT(type, id, text, sub)                                                               \
+    { type, id, text, 0, sub, 0, 0, 0, 0, 0 }
 
 } // namespace ddtest

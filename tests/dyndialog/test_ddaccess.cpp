@@ -147,8 +147,8 @@ LRESULT ColourMessage(HWND to, UINT message, HWND control, COLORREF* text, COLOR
     HDC dc = GetDC(control);
     SetTextColor(dc, RGB(1, 2, 3));
     SetBkColor(dc, RGB(4, 5, 6));
-    LRESULT result = SendMessageA(to, message, reinterpret_cast<WPARAM>(dc),
-                                  reinterpret_cast<LPARAM>(control));
+    LRESULT result =
+        SendMessageA(to, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control));
     *text = GetTextColor(dc);
     *back = GetBkColor(dc);
     ReleaseDC(control, dc);
@@ -215,9 +215,11 @@ TEST(DDAccess, ShowingAndHidingFieldsLaysTheDialogOutAgain) {
     EXPECT_FALSE(shown(808)); // its twisty starts closed
 
     DDShowFields(inst, 0, nullptr, false, true);
-    for (int id : all) EXPECT_FALSE(shown(id)) << id;
+    for (int id : all)
+        EXPECT_FALSE(shown(id)) << id;
     DDShowFields(inst, 0, nullptr, true, true);
-    for (int id : all) EXPECT_TRUE(shown(id)) << id;
+    for (int id : all)
+        EXPECT_TRUE(shown(id)) << id;
     EXPECT_FALSE(shown(808));
     EXPECT_TRUE(shown(811));
     EXPECT_FALSE(shown(812));
@@ -248,7 +250,8 @@ TEST(DDAccess, ShowingAndHidingFieldsLaysTheDialogOutAgain) {
     // With what follows: the field and its later siblings.
     int from = 803;
     DDShowFields(inst, 1, &from, false, true);
-    for (int id : {803, 804, 805, 806, 807, 808, 809}) EXPECT_FALSE(shown(id)) << id;
+    for (int id : {803, 804, 805, 806, 807, 808, 809})
+        EXPECT_FALSE(shown(id)) << id;
     EXPECT_TRUE(shown(802));
     DDShowFields(inst, 1, &from, true, true);
     EXPECT_TRUE(shown(809));
@@ -308,8 +311,8 @@ TEST(DDAccess, ExerciserPagesAreTakenOutAndPutBackInPlace) {
 }
 
 TEST(DDAccess, ANewFontIsMeasuredAgainAndReachesEveryWindow) {
-    HFONT font = CreateFontA(-22, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                             "Tahoma");
+    HFONT font =
+        CreateFontA(-22, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
     ASSERT_NE(font, nullptr);
     {
         Dialog d(Fields);
@@ -345,8 +348,8 @@ DDFieldDef Grouped[] = {
 };
 
 TEST(DDAccess, DialogWideGroupsAreCollectedAgainForANewFont) {
-    HFONT font = CreateFontA(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                             "Tahoma");
+    HFONT font =
+        CreateFontA(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
     {
         Dialog d(Grouped);
         ASSERT_EQ(d.code(), 0);
@@ -375,7 +378,8 @@ TEST(DDAccess, DialogWideGroupsAreCollectedAgainForANewFont) {
         // Every field of the preferences dialog is invalidated.
         DDPreferenceInstance = d.inst();
         UpdateWindow(d.host());
-        for (int id : {901, 902}) UpdateWindow(d.field(id));
+        for (int id : {901, 902})
+            UpdateWindow(d.field(id));
         DDRepaintAll();
         RECT update;
         EXPECT_TRUE(GetUpdateRect(d.field(901), &update, FALSE));

@@ -15,13 +15,15 @@ namespace {
 
 constexpr DWORD Base = 0x44010000;
 constexpr DWORD ContainerBase = 0x46000000;
-#define END DD_END
-#define ROW DD_ROW
+#define END  DD_END
+#define ROW  DD_ROW
 #define ROWW DD_ROWW
 #define ROWS DD_ROWS
 #define ROWT DD_ROWT
 
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
+DWORD StyleOf(HWND hwnd) {
+    return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+}
 
 bool SameClass(HWND hwnd, const char* name) {
     return strcasecmp(ddtest::ClassOf(hwnd).c_str(), name) == 0;
@@ -110,8 +112,7 @@ TEST(DDCreate, StandardControlsGetTheirClassesIdsTextsAndStyles) {
         EXPECT_TRUE(IsWindowVisible(w)); // shown by the first layout
     }
     // The spin control drives the edit after it, from 0 to 100.
-    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(d.field(109), UDM_GETBUDDY, 0, 0)),
-              d.field(110));
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(d.field(109), UDM_GETBUDDY, 0, 0)), d.field(110));
     int low = -1, high = -1;
     SendMessageA(d.field(109), UDM_GETRANGE32, reinterpret_cast<WPARAM>(&low),
                  reinterpret_cast<LPARAM>(&high));
@@ -191,8 +192,8 @@ TEST(DDCreate, AnEmptyTableMakesADialogWithTheHostRecordOnly) {
 DDFieldDef PageRows[] = {ROW(EDIT, 11, "x"), END};
 DDFieldDef TabLast[] = {ROW(STATIC, 0, "a"), ROW(TABCTL, 10, ""), END};
 DDFieldDef TabAlone[] = {ROW(STATIC, 0, "a"), ROWT(TAB, 0, "Page", PageRows), END};
-DDFieldDef TabAfterField[] = {ROW(TABCTL, 10, ""), ROWT(TAB, 0, "P1", PageRows),
-                              ROW(EDIT, 13, ""), ROWT(TAB, 0, "P2", PageRows), END};
+DDFieldDef TabAfterField[] = {ROW(TABCTL, 10, ""), ROWT(TAB, 0, "P1", PageRows), ROW(EDIT, 13, ""),
+                              ROWT(TAB, 0, "P2", PageRows), END};
 DDFieldDef PaneBare[] = {ROW(SPANE, 10, ""), END};
 DDFieldDef SpinBare[] = {ROW(SPIN, 10, ""), ROW(STATIC, 0, "x"), END};
 DDFieldDef SpinLast[] = {ROW(STATIC, 0, "x"), ROW(SPIN, 10, ""), END};
@@ -251,7 +252,8 @@ std::string Tree(const DDField* r) {
     std::string out;
     for (; r; r = r->next) {
         out += DDFieldTypeName(r->type);
-        while (!out.empty() && out.back() == ' ') out.pop_back();
+        while (!out.empty() && out.back() == ' ')
+            out.pop_back();
         if (r->child && (r->type & DD_TYPE_MASK) != TWISTY) out += "(" + Tree(r->child) + ")";
         if (r->next) out += " ";
     }
@@ -303,7 +305,8 @@ TEST(DDCreate, GroupsRowGroupsAndBoxesBuildTheRecordTree) {
     // Later rows lie above earlier ones, so a frame stays behind what it frames.
     HWND above = GetWindow(d.field(8), GW_HWNDPREV);
     bool checkAbove = false;
-    for (HWND w = above; w; w = GetWindow(w, GW_HWNDPREV)) checkAbove |= w == d.field(9);
+    for (HWND w = above; w; w = GetWindow(w, GW_HWNDPREV))
+        checkAbove |= w == d.field(9);
     EXPECT_TRUE(checkAbove);
 }
 
@@ -374,14 +377,16 @@ TEST(DDCreate, AFullRegistryRefusesANewDialogWithoutLeaking) {
     DDFieldDef empty[] = {END};
     winharness::HostWindow host;
     DDInstance* live[DD_MAX_DIALOGS] = {};
-    for (DDInstance*& inst : live) ASSERT_EQ(DDCreate(host.hwnd(), empty, 1, &inst), 0);
+    for (DDInstance*& inst : live)
+        ASSERT_EQ(DDCreate(host.hwnd(), empty, 1, &inst), 0);
     CSMemStatsRec before = CSGetMemStats();
     DDInstance* extra = nullptr;
     EXPECT_EQ(DDCreate(host.hwnd(), Standard, 1, &extra), DD_ERR_REGISTRY_FULL);
     EXPECT_EQ(extra, nullptr);
     EXPECT_EQ(CSGetMemStats().liveBlocks, before.liveBlocks);
     EXPECT_EQ(ddtest::CountDescendants(host.hwnd()), 0);
-    for (DDInstance*& inst : live) DDDestroy(&inst);
+    for (DDInstance*& inst : live)
+        DDDestroy(&inst);
     EXPECT_EQ(DDInstanceRegistry[0].instance, nullptr);
 }
 
@@ -524,7 +529,8 @@ TEST(DDTrace, LayoutAndMessagesAreTracedWhenTracingIsOn) {
     std::string trace;
     if (FILE* f = fopen((dir + "rt58.trc").c_str(), "r")) {
         char line[512];
-        while (fgets(line, sizeof(line), f)) trace += line;
+        while (fgets(line, sizeof(line), f))
+            trace += line;
         fclose(f);
     }
     for (const char* expected :

@@ -187,7 +187,8 @@ TEST(DDKeys, TabOntoAFieldOutOfViewScrollsItsPane) {
     }
     EXPECT_GT(d.inst()->record0.child->next->scroll[1].position, 0);
     // Backwards to the first field of the pane scrolls it back to the top.
-    for (int i = 0; i < 7; i++) PressKey(VK_TAB, true);
+    for (int i = 0; i < 7; i++)
+        PressKey(VK_TAB, true);
     EXPECT_EQ(FocusedId(d), 51);
     EXPECT_EQ(ddtest::RectIn(d.field(51), pane).top, 0);
     PressKey(VK_TAB, true);
@@ -218,7 +219,8 @@ TEST(DDKeys, SpaceTogglesATwistyAndNestedRunsKeepTheirState) {
 
     SetFocus(d.field(70));
     PressKey(VK_SPACE);
-    for (int id : {71, 72, 73, 74}) EXPECT_FALSE(shown(id)) << id;
+    for (int id : {71, 72, 73, 74})
+        EXPECT_FALSE(shown(id)) << id;
     EXPECT_TRUE(shown(75));
     PressKey(VK_SPACE);
     EXPECT_TRUE(shown(72));

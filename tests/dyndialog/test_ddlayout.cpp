@@ -295,7 +295,9 @@ TEST(DDLayoutMeasure, ContainerSizesFromNarrowAndWideArrangements) {
     EXPECT_EQ(box->maxCy, 30 + 12 + 14 + 32);
 }
 
-int Chars(int n) { return n * 8; }
+int Chars(int n) {
+    return n * 8;
+}
 
 TEST(DDLayoutMeasure, SizeGroupsOfAChainGiveTheirMembersOneWidth) {
     Records t;

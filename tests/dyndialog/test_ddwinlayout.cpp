@@ -124,10 +124,14 @@ TEST(DDWindowLayout, GroupBoxesFrameTheirContentWithInsets) {
 }
 
 DDFieldDef Tall[] = {
-    DD_ROWW(EDIT, 401, "", 100),  DD_ROWW(EDIT | DDF_NEWLINE, 402, "", 10),
-    DD_ROWW(EDIT | DDF_NEWLINE, 403, "", 10), DD_ROWW(EDIT | DDF_NEWLINE, 404, "", 10),
-    DD_ROWW(EDIT | DDF_NEWLINE, 405, "", 10), DD_ROWW(EDIT | DDF_NEWLINE, 406, "", 10),
-    DD_ROWW(EDIT | DDF_NEWLINE, 407, "", 10), DD_ROWW(EDIT | DDF_NEWLINE, 408, "", 10),
+    DD_ROWW(EDIT, 401, "", 100),
+    DD_ROWW(EDIT | DDF_NEWLINE, 402, "", 10),
+    DD_ROWW(EDIT | DDF_NEWLINE, 403, "", 10),
+    DD_ROWW(EDIT | DDF_NEWLINE, 404, "", 10),
+    DD_ROWW(EDIT | DDF_NEWLINE, 405, "", 10),
+    DD_ROWW(EDIT | DDF_NEWLINE, 406, "", 10),
+    DD_ROWW(EDIT | DDF_NEWLINE, 407, "", 10),
+    DD_ROWW(EDIT | DDF_NEWLINE, 408, "", 10),
     DD_END,
 };
 
@@ -207,12 +211,9 @@ TEST(DDWindowLayout, TabPagesShowTheirFieldsWhenTheirTabIsChosen) {
 }
 
 DDFieldDef Fold[] = {
-    DD_ROWW(TWISTY, 600, "More", DD_TWISTY_FILLED),
-    DD_ROWW(EDIT | DDF_NEWLINE, 601, "", 10),
-    DD_ROWW(EDIT | DDF_NEWLINE, 602, "", 10),
-    DD_ROW(TWISTYE, 0, nullptr),
-    DD_ROW(BUTTON | DDF_NEWLINE, 603, "Below"),
-    DD_END,
+    DD_ROWW(TWISTY, 600, "More", DD_TWISTY_FILLED), DD_ROWW(EDIT | DDF_NEWLINE, 601, "", 10),
+    DD_ROWW(EDIT | DDF_NEWLINE, 602, "", 10),       DD_ROW(TWISTYE, 0, nullptr),
+    DD_ROW(BUTTON | DDF_NEWLINE, 603, "Below"),     DD_END,
 };
 
 TEST(DDWindowLayout, ATwistyFoldsItsRunAndTheLinesBelowMoveUp) {

@@ -16,13 +16,18 @@ constexpr int IdDescription = 108, IdList = 120, IdSwatch = 130, IdScroll = 131;
 constexpr int IdTwisty = 140, IdPane = 150, IdOk = IDOK, IdCancel = IDCANCEL, IdApply = 160;
 constexpr int IdOwnList = 121, IdTitleList = 190, IdSplitList = 191, IdProgress = 192;
 
-#define ROW(type, id, text) {type, id, text, 0, nullptr, 0, 0, 0, 0, 0}
-#define ROWW(type, id, text, width) {type, id, text, width, nullptr, 0, 0, 0, 0, 0}
-#define ROWS(type, id, text, style) {type, id, text, 0, nullptr, style, 0, 0, 0, 0}
-#define ROWT(type, id, text, sub) {type, id, text, 0, sub, 0, 0, 0, 0, 0}
-#define END {0, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0}
-constexpr uint32_t Label = STATIC | DDF_ROWGROUP | DDF_NEWLINE | DDF_SIZEGROUP1 |
-                           DDF_SIZEGROUP_OUTER | DDF_NOGROW;
+#define ROW(type, id, text)                                                                        \
+    { type, id, text, 0, nullptr, 0, 0, 0, 0, 0 }
+#define ROWW(type, id, text, width)                                                                \
+    { type, id, text, width, nullptr, 0, 0, 0, 0, 0 }
+#define ROWS(type, id, text, style)                                                                \
+    { type, id, text, 0, nullptr, style, 0, 0, 0, 0 }
+#define ROWT(type, id, text, sub)                                                                  \
+    { type, id, text, 0, sub, 0, 0, 0, 0, 0 }
+#define END                                                                                        \
+    { 0, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0 }
+constexpr uint32_t Label =
+    STATIC | DDF_ROWGROUP | DDF_NEWLINE | DDF_SIZEGROUP1 | DDF_SIZEGROUP_OUTER | DDF_NOGROW;
 
 DDFieldDef FieldsPage[] = {
     ROW(Label, 0, "Queue manager:"),
@@ -57,9 +62,12 @@ DDFieldDef AdvancedRows[] = {
 };
 
 DDFieldDef PaneRows[] = {
-    ROWW(EDIT, 151, "Pane line 1", 16), ROWW(EDIT | DDF_NEWLINE, 152, "Pane line 2", 16),
-    ROWW(EDIT | DDF_NEWLINE, 153, "Pane line 3", 16), ROWW(EDIT | DDF_NEWLINE, 154, "Pane line 4", 16),
-    ROWW(EDIT | DDF_NEWLINE, 155, "Pane line 5", 16), ROWW(EDIT | DDF_NEWLINE, 156, "Pane line 6", 16),
+    ROWW(EDIT, 151, "Pane line 1", 16),
+    ROWW(EDIT | DDF_NEWLINE, 152, "Pane line 2", 16),
+    ROWW(EDIT | DDF_NEWLINE, 153, "Pane line 3", 16),
+    ROWW(EDIT | DDF_NEWLINE, 154, "Pane line 4", 16),
+    ROWW(EDIT | DDF_NEWLINE, 155, "Pane line 5", 16),
+    ROWW(EDIT | DDF_NEWLINE, 156, "Pane line 6", 16),
     END,
 };
 
@@ -121,8 +129,12 @@ void FillDemo(DDInstance* inst) {
     for (const char* c : connections)
         DDSendMessage(inst, IdConnection, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c));
     DDSendMessage(inst, IdConnection, CB_SETCURSEL, 1, 0);
-    const char* queues[] = {"SYSTEM.ADMIN.COMMAND.QUEUE", "DEMO.REPLY", "DEMO.EVENTS", "DLQ",
-                            "APP.ORDERS.IN", "BILLING.REQUEST"};
+    const char* queues[] = {"SYSTEM.ADMIN.COMMAND.QUEUE",
+                            "DEMO.REPLY",
+                            "DEMO.EVENTS",
+                            "DLQ",
+                            "APP.ORDERS.IN",
+                            "BILLING.REQUEST"};
     for (int id : {IdList, IdOwnList, IdTitleList, IdSplitList})
         for (const char* q : queues)
             DDSendMessage(inst, id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(q));
@@ -159,12 +171,15 @@ LRESULT CALLBACK DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         if (LOWORD(wParam) == IdOk || LOWORD(wParam) == IdCancel) DestroyWindow(hwnd);
         return 0;
-    case WM_TIMER: DestroyWindow(hwnd); return 0;
+    case WM_TIMER:
+        DestroyWindow(hwnd);
+        return 0;
     case WM_DESTROY:
         DDDestroy(&DemoInstance);
         PostQuitMessage(0);
         return 0;
-    default: return DefWindowProcA(hwnd, message, wParam, lParam);
+    default:
+        return DefWindowProcA(hwnd, message, wParam, lParam);
     }
 }
 
@@ -188,8 +203,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
     HWND window = DDCreateDialog(DemoProc, 0, "Dynamic dialog demo", Demo, "DEMO");
     if (!window) return static_cast<int>(GetLastError());
-    HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                             "Tahoma");
+    HFONT font =
+        CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
     DDSetFont(DemoInstance, font);
     FillDemo(DemoInstance);
     SetWindowPos(window, nullptr, 40, 40, 880, 640, SWP_NOZORDER);
