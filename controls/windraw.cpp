@@ -127,30 +127,30 @@ void DrawArrow(POINT centre, SIZE size, HDC dc, HPEN firstPen, HPEN secondPen, b
     SelectObject(dc, oldPen);
 }
 
-void CreateFontFromSpec(HFONT* slot, const FontSpec* spec) {
+void CreateFontFromSpec(HFONT* slot, const FontSpec* fontSpec) {
     if (*slot) DeleteObject(*slot);
-    char face[sizeof(spec->faceName) + 1], style[sizeof(spec->style) + 1];
-    WUxCopyField(face, sizeof(face), spec->faceName, sizeof(spec->faceName));
-    WUxCopyField(style, sizeof(style), spec->style, sizeof(spec->style));
+    char face[sizeof(fontSpec->faceName) + 1], style[sizeof(fontSpec->style) + 1];
+    WUxCopyField(face, sizeof(face), fontSpec->faceName, sizeof(fontSpec->faceName));
+    WUxCopyField(style, sizeof(style), fontSpec->style, sizeof(fontSpec->style));
     BYTE charSet =
-        (AppOptions.po & WUxPoOemCharset) ? OEM_CHARSET : static_cast<BYTE>(spec->charSet);
-    *slot = CreateFontA(spec->height, 0, 0, 0, strstr(style, "Bold") ? FW_BOLD : FW_NORMAL,
-                        strstr(style, "Italic") != nullptr, spec->underline, spec->strikeout,
+        (AppOptions.po & WUxPoOemCharset) ? OEM_CHARSET : static_cast<BYTE>(fontSpec->charSet);
+    *slot = CreateFontA(fontSpec->height, 0, 0, 0, strstr(style, "Bold") ? FW_BOLD : FW_NORMAL,
+                        strstr(style, "Italic") != nullptr, fontSpec->underline, fontSpec->strikeout,
                         charSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                         DEFAULT_PITCH | FF_DONTCARE, face);
 }
 
-int ChooseFontSpec(HWND owner, FontSpec* spec, bool withEffects, bool recreate, HFONT* slot) {
+int ChooseFontSpec(HWND owner, FontSpec* fontSpec, bool withEffects, bool recreate, HFONT* slot) {
     LOGFONTA lf = {};
     char style[LF_FACESIZE * 2];
-    WUxCopyField(lf.lfFaceName, sizeof(lf.lfFaceName), spec->faceName, sizeof(spec->faceName));
-    WUxCopyField(style, sizeof(style), spec->style, sizeof(spec->style));
-    lf.lfHeight = spec->height;
+    WUxCopyField(lf.lfFaceName, sizeof(lf.lfFaceName), fontSpec->faceName, sizeof(fontSpec->faceName));
+    WUxCopyField(style, sizeof(style), fontSpec->style, sizeof(fontSpec->style));
+    lf.lfHeight = fontSpec->height;
     lf.lfWeight = strstr(style, "Bold") ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = strstr(style, "Italic") != nullptr;
-    lf.lfUnderline = spec->underline;
-    lf.lfStrikeOut = spec->strikeout;
-    lf.lfCharSet = static_cast<BYTE>(spec->charSet);
+    lf.lfUnderline = fontSpec->underline;
+    lf.lfStrikeOut = fontSpec->strikeout;
+    lf.lfCharSet = static_cast<BYTE>(fontSpec->charSet);
 
     CHOOSEFONTA cf = {};
     cf.lStructSize = sizeof(cf);
@@ -158,43 +158,43 @@ int ChooseFontSpec(HWND owner, FontSpec* spec, bool withEffects, bool recreate, 
     cf.lpLogFont = &lf;
     cf.Flags = CF_SCREENFONTS | CF_FORCEFONTEXIST | CF_USESTYLE | CF_INITTOLOGFONTSTRUCT;
     if (withEffects) cf.Flags |= CF_EFFECTS;
-    cf.rgbColors = spec->colour;
+    cf.rgbColors = fontSpec->colour;
     cf.lpszStyle = style;
     if (!ChooseFontA(&cf)) return 0;
 
-    spec->height = lf.lfHeight;
-    spec->pointSize = cf.iPointSize;
-    WUxCopyField(spec->faceName, sizeof(spec->faceName), lf.lfFaceName, sizeof(lf.lfFaceName));
-    WUxCopyField(spec->style, sizeof(spec->style), style, sizeof(style));
-    spec->charSet = lf.lfCharSet;
-    spec->underline = lf.lfUnderline;
-    spec->strikeout = lf.lfStrikeOut;
-    if (withEffects) spec->colour = cf.rgbColors;
-    if (recreate && slot) CreateFontFromSpec(slot, spec);
+    fontSpec->height = lf.lfHeight;
+    fontSpec->pointSize = cf.iPointSize;
+    WUxCopyField(fontSpec->faceName, sizeof(fontSpec->faceName), lf.lfFaceName, sizeof(lf.lfFaceName));
+    WUxCopyField(fontSpec->style, sizeof(fontSpec->style), style, sizeof(style));
+    fontSpec->charSet = lf.lfCharSet;
+    fontSpec->underline = lf.lfUnderline;
+    fontSpec->strikeout = lf.lfStrikeOut;
+    if (withEffects) fontSpec->colour = cf.rgbColors;
+    if (recreate && slot) CreateFontFromSpec(slot, fontSpec);
     return 1;
 }
 
-bool CreatePrinterFont(const FontSpec* spec, HDC printer, HFONT* slot) {
-    FontSpec sized = *spec;
-    sized.height = -MulDiv(spec->pointSize, GetDeviceCaps(printer, LOGPIXELSY), 720);
+bool CreatePrinterFont(const FontSpec* fontSpec, HDC printer, HFONT* slot) {
+    FontSpec sized = *fontSpec;
+    sized.height = -MulDiv(fontSpec->pointSize, GetDeviceCaps(printer, LOGPIXELSY), 720);
     CreateFontFromSpec(slot, &sized);
     return *slot != nullptr;
 }
 
-void GetWindowFontSpec(HWND window, FontSpec* spec) {
-    spec->height = 10;
+void GetWindowFontSpec(HWND window, FontSpec* fontSpec) {
+    fontSpec->height = 10;
     HDC dc = GetDC(window);
     if (!dc) return;
     char face[LF_FACESIZE] = {};
     GetTextFaceA(dc, sizeof(face), face);
-    WUxCopyField(spec->faceName, sizeof(spec->faceName), face, sizeof(face));
+    WUxCopyField(fontSpec->faceName, sizeof(fontSpec->faceName), face, sizeof(face));
     TEXTMETRICA tm;
-    if (GetTextMetricsA(dc, &tm)) spec->height = tm.tmHeight;
+    if (GetTextMetricsA(dc, &tm)) fontSpec->height = tm.tmHeight;
     ReleaseDC(window, dc);
 }
 
-void SetWindowFontAll(const FontSpec* spec, HWND window) {
-    if (!DialogFont) CreateFontFromSpec(&DialogFont, spec);
+void SetWindowFontAll(const FontSpec* fontSpec, HWND window) {
+    if (!DialogFont) CreateFontFromSpec(&DialogFont, fontSpec);
     if (!DialogFont) return;
     WUxFontWalk walk = {DialogFont, WUxLineHeight(DialogFont)};
     SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(DialogFont), TRUE);

@@ -141,18 +141,18 @@ struct FontSpec {
 // The window font of every dialog, made from the window FontSpec when first needed.
 extern HFONT DialogFont;
 
-// Replaces the font in *slot by a screen font made from spec (null when it cannot be made).
-void CreateFontFromSpec(HFONT* slot, const FontSpec* spec);
-// The font dialog, initialised from spec; 1 on OK (spec updated, with recreate the font in
-// *slot rebuilt), 0 on Cancel (spec unchanged).
-int ChooseFontSpec(HWND owner, FontSpec* spec, bool withEffects, bool recreate, HFONT* slot);
+// Replaces the font in *slot by a screen font made from fontSpec (null when it cannot be made).
+void CreateFontFromSpec(HFONT* slot, const FontSpec* fontSpec);
+// The font dialog, initialised from fontSpec; 1 on OK (fontSpec updated, with recreate the font in
+// *slot rebuilt), 0 on Cancel (fontSpec unchanged).
+int ChooseFontSpec(HWND owner, FontSpec* fontSpec, bool withEffects, bool recreate, HFONT* slot);
 // As CreateFontFromSpec, sized for the printer's resolution; true when the font was made.
-bool CreatePrinterFont(const FontSpec* spec, HDC printer, HFONT* slot);
+bool CreatePrinterFont(const FontSpec* fontSpec, HDC printer, HFONT* slot);
 // The face name and height of the font of the window's device context.
-void GetWindowFontSpec(HWND window, FontSpec* spec);
-// Makes DialogFont from spec when there is none yet and sets it on the window and every
+void GetWindowFontSpec(HWND window, FontSpec* fontSpec);
+// Makes DialogFont from fontSpec when there is none yet and sets it on the window and every
 // descendant ("ListBox" windows also get its line height as item height).
-void SetWindowFontAll(const FontSpec* spec, HWND window);
+void SetWindowFontAll(const FontSpec* fontSpec, HWND window);
 
 // ---------------------------------------------------------------------------------------------
 // Placement

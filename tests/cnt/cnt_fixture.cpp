@@ -43,13 +43,13 @@ CntHeader* List::release() {
     return header;
 }
 
-CntLine* List::Add(CntLine* parent, const LineSpec& spec) {
+CntLine* List::Add(CntLine* parent, const LineSpec& lineSpec) {
     auto* line = static_cast<CntLine*>(CSGetMem(CNT_TEMPLATE_SIZE));
-    CntInitRecord(line, spec.flags, spec.user);
-    if (spec.expandBox) CntAddExpandField(line, &line);
-    if (spec.key)
-        CntAddKeyField(line, &line, CNT_FIELD_FOCUSABLE, 0, nullptr, spec.key, -1, nullptr);
-    for (const FieldSpec& f : spec.fields) {
+    CntInitRecord(line, lineSpec.flags, lineSpec.user);
+    if (lineSpec.expandBox) CntAddExpandField(line, &line);
+    if (lineSpec.key)
+        CntAddKeyField(line, &line, CNT_FIELD_FOCUSABLE, 0, nullptr, lineSpec.key, -1, nullptr);
+    for (const FieldSpec& f : lineSpec.fields) {
         switch (f.type) {
         case CNT_FIELD_TEXT: {
             CntField* added = nullptr;

@@ -65,7 +65,7 @@ class List {
     CntHeader* header() const { return header_; }
     CntHeader* release();
     // Appends a line after the parent's last child (top level without a parent).
-    CntLine* Add(CntLine* parent, const LineSpec& spec);
+    CntLine* Add(CntLine* parent, const LineSpec& lineSpec);
 
   private:
     CntHeader* header_;

@@ -203,13 +203,13 @@ class Fonts : public testing::Test {
   protected:
     void SetUp() override {
         savedOptions = AppOptions;
-        spec = {};
-        strcpy(spec.faceName, "Arial");
-        strcpy(spec.style, "Bold Italic");
-        spec.height = -13;
-        spec.pointSize = 100;
-        spec.charSet = ANSI_CHARSET;
-        spec.underline = 1;
+        fontSpec = {};
+        strcpy(fontSpec.faceName, "Arial");
+        strcpy(fontSpec.style, "Bold Italic");
+        fontSpec.height = -13;
+        fontSpec.pointSize = 100;
+        fontSpec.charSet = ANSI_CHARSET;
+        fontSpec.underline = 1;
     }
     void TearDown() override {
         AppOptions = savedOptions;
@@ -222,13 +222,13 @@ class Fonts : public testing::Test {
         GetObjectA(f, sizeof(lf), &lf);
         return lf;
     }
-    FontSpec spec;
+    FontSpec fontSpec;
     HFONT font = nullptr;
     AppOptionWords savedOptions;
 };
 
 TEST_F(Fonts, CreateFontFromSpec) {
-    CreateFontFromSpec(&font, &spec);
+    CreateFontFromSpec(&font, &fontSpec);
     ASSERT_NE(font, nullptr);
     LOGFONTA lf = Log(font);
     EXPECT_EQ(lf.lfWeight, FW_BOLD);
@@ -238,9 +238,9 @@ TEST_F(Fonts, CreateFontFromSpec) {
     EXPECT_EQ(lf.lfHeight, -13);
     EXPECT_STREQ(lf.lfFaceName, "Arial");
     EXPECT_EQ(lf.lfCharSet, ANSI_CHARSET);
-    strcpy(spec.style, "Regular");
+    strcpy(fontSpec.style, "Regular");
     AppOptions.po |= 0x20;            // the OEM character set preference
-    CreateFontFromSpec(&font, &spec); // replaces the font in the slot
+    CreateFontFromSpec(&font, &fontSpec); // replaces the font in the slot
     lf = Log(font);
     EXPECT_EQ(lf.lfWeight, FW_NORMAL);
     EXPECT_FALSE(lf.lfItalic);
@@ -248,9 +248,9 @@ TEST_F(Fonts, CreateFontFromSpec) {
 }
 
 TEST_F(Fonts, AFaceNameFillingItsFieldIsStillTerminated) {
-    memset(spec.faceName, 'X', sizeof(spec.faceName));
-    memset(spec.style, 'B', sizeof(spec.style));
-    CreateFontFromSpec(&font, &spec);
+    memset(fontSpec.faceName, 'X', sizeof(fontSpec.faceName));
+    memset(fontSpec.style, 'B', sizeof(fontSpec.style));
+    CreateFontFromSpec(&font, &fontSpec);
     ASSERT_NE(font, nullptr);
     EXPECT_LT(strlen(Log(font).lfFaceName), sizeof(LOGFONTA::lfFaceName));
 }
@@ -258,7 +258,7 @@ TEST_F(Fonts, AFaceNameFillingItsFieldIsStillTerminated) {
 TEST_F(Fonts, PrinterFontFollowsTheResolution) {
     HDC screen = GetDC(nullptr);
     int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    EXPECT_TRUE(CreatePrinterFont(&spec, screen, &font));
+    EXPECT_TRUE(CreatePrinterFont(&fontSpec, screen, &font));
     EXPECT_EQ(Log(font).lfHeight, -MulDiv(100, dpi, 720));
     ReleaseDC(nullptr, screen);
 }
@@ -271,9 +271,9 @@ TEST_F(Fonts, SetWindowFontAllReachesEveryDescendant) {
                               GetModuleHandleA(nullptr), nullptr);
     HWND list = CreateWindowA("LISTBOX", "", WS_CHILD | WS_VISIBLE, 0, 30, 100, 100, group, nullptr,
                               GetModuleHandleA(nullptr), nullptr);
-    spec.height = -24;
-    strcpy(spec.style, "");
-    SetWindowFontAll(&spec, host.hwnd());
+    fontSpec.height = -24;
+    strcpy(fontSpec.style, "");
+    SetWindowFontAll(&fontSpec, host.hwnd());
     ASSERT_NE(DialogFont, nullptr);
     EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(edit, WM_GETFONT, 0, 0)), DialogFont);
     EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)), DialogFont);
@@ -284,10 +284,10 @@ TEST_F(Fonts, SetWindowFontAllReachesEveryDescendant) {
     SelectObject(dc, old);
     ReleaseDC(list, dc);
     EXPECT_EQ(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0), tm.tmAscent + tm.tmDescent);
-    // The font is made once; a second call with another spec keeps it.
+    // The font is made once; a second call with another fontSpec keeps it.
     HFONT first = DialogFont;
-    spec.height = -8;
-    SetWindowFontAll(&spec, host.hwnd());
+    fontSpec.height = -8;
+    SetWindowFontAll(&fontSpec, host.hwnd());
     EXPECT_EQ(DialogFont, first);
 }
 
@@ -297,8 +297,8 @@ TEST_F(Fonts, MeasuringText) {
     GetWindowCharSize(host.hwnd(), &cw, &ch);
     EXPECT_GT(cw, 0);
     EXPECT_GT(ch, 0);
-    spec.height = -40;
-    CreateFontFromSpec(&DialogFont, &spec);
+    fontSpec.height = -40;
+    CreateFontFromSpec(&DialogFont, &fontSpec);
     int bw = 0, bh = 0;
     GetWindowCharSize(host.hwnd(), &bw, &bh); // measured in the dialog font
     EXPECT_GT(bh, ch);
@@ -322,29 +322,29 @@ TEST_F(Fonts, MeasuringText) {
 
 TEST_F(Fonts, ChooseFontSpecCancelLeavesTheSpec) {
     winharness::HostWindow host;
-    FontSpec before = spec;
+    FontSpec before = fontSpec;
     BoxAnswer cancel("Font", IDCANCEL);
-    EXPECT_EQ(ChooseFontSpec(host.hwnd(), &spec, true, true, &font), 0);
+    EXPECT_EQ(ChooseFontSpec(host.hwnd(), &fontSpec, true, true, &font), 0);
     ASSERT_TRUE(cancel.Wait());
-    EXPECT_EQ(memcmp(&before, &spec, sizeof(spec)), 0);
+    EXPECT_EQ(memcmp(&before, &fontSpec, sizeof(fontSpec)), 0);
     EXPECT_EQ(font, nullptr);
 }
 
 TEST_F(Fonts, ChooseFontSpecOkTakesTheChoice) {
     winharness::HostWindow host;
-    strcpy(spec.faceName, "Tahoma");
-    strcpy(spec.style, "Regular");
-    spec.height = -16;
+    strcpy(fontSpec.faceName, "Tahoma");
+    strcpy(fontSpec.style, "Regular");
+    fontSpec.height = -16;
     BoxAnswer ok("Font", IDOK);
-    EXPECT_EQ(ChooseFontSpec(host.hwnd(), &spec, false, true, &font), 1);
+    EXPECT_EQ(ChooseFontSpec(host.hwnd(), &fontSpec, false, true, &font), 1);
     ASSERT_TRUE(ok.Wait());
-    // The spec holds what the dialog chose, and the slot holds a font made from it.
-    EXPECT_GT(strlen(spec.faceName), 0u);
-    EXPECT_GT(spec.pointSize, 0);
-    EXPECT_NE(spec.height, 0);
+    // The fontSpec holds what the dialog chose, and the slot holds a font made from it.
+    EXPECT_GT(strlen(fontSpec.faceName), 0u);
+    EXPECT_GT(fontSpec.pointSize, 0);
+    EXPECT_NE(fontSpec.height, 0);
     ASSERT_NE(font, nullptr);
-    EXPECT_STREQ(Log(font).lfFaceName, spec.faceName);
-    EXPECT_EQ(Log(font).lfHeight, spec.height);
+    EXPECT_STREQ(Log(font).lfFaceName, fontSpec.faceName);
+    EXPECT_EQ(Log(font).lfHeight, fontSpec.height);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -204,10 +204,10 @@ bool OnCreate(HWND window) {
     SendMessageA(App.queues, UM_LB_SETCOLOURS, 0, reinterpret_cast<LPARAM>(&App.barColour));
     SendMessageA(App.queues, UM_LB_SPLITMODE, 1, 0);
 
-    FontSpec spec = {};
-    strcpy(spec.faceName, "Tahoma");
-    spec.height = -13;
-    SetWindowFontAll(&spec, window);
+    FontSpec fontSpec = {};
+    strcpy(fontSpec.faceName, "Tahoma");
+    fontSpec.height = -13;
+    SetWindowFontAll(&fontSpec, window);
     FillLists();
     App.done = 37;
     ShowProgress();
