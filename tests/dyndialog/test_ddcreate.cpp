@@ -66,11 +66,32 @@ LRESULT CALLBACK RecordCreation(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// Records the child windows created while it is alive.
+class CreationLog {
+  public:
+    CreationLog() {
+        CreatedWindows.clear();
+        hook_ = SetWindowsHookExA(WH_CBT, RecordCreation, nullptr, GetCurrentThreadId());
+    }
+    ~CreationLog() { stop(); }
+    void stop() {
+        if (hook_) UnhookWindowsHookEx(hook_);
+        hook_ = nullptr;
+    }
+    static const Created* Find(int id) {
+        for (const Created& c : CreatedWindows)
+            if (c.id == id) return &c;
+        return nullptr;
+    }
+
+  private:
+    HHOOK hook_;
+};
+
 TEST(DDCreate, StandardControlsGetTheirClassesIdsTextsAndStyles) {
-    CreatedWindows.clear();
-    HHOOK hook = SetWindowsHookExA(WH_CBT, RecordCreation, nullptr, GetCurrentThreadId());
+    CreationLog log;
     Dialog d(Standard);
-    UnhookWindowsHookEx(hook);
+    log.stop();
     ASSERT_EQ(d.code(), 0);
     struct Expect {
         int id;
@@ -100,15 +121,11 @@ TEST(DDCreate, StandardControlsGetTheirClassesIdsTextsAndStyles) {
         EXPECT_EQ(GetDlgCtrlID(w), e.id);
         EXPECT_EQ(GetParent(w), d.host());
         EXPECT_EQ(ddtest::TextOf(w), e.text);
-        bool seen = false;
-        for (const Created& c : CreatedWindows)
-            if (c.id == e.id) {
-                seen = true;
-                EXPECT_EQ(c.style, e.style); // hidden and unsized until the first layout
-                bool edit = e.id == 101 || e.id == 107 || e.id == 110 || e.id == 111;
-                EXPECT_EQ(c.exStyle, edit ? static_cast<DWORD>(WS_EX_CLIENTEDGE) : 0u);
-            }
-        EXPECT_TRUE(seen);
+        const Created* created = CreationLog::Find(e.id);
+        ASSERT_NE(created, nullptr);
+        EXPECT_EQ(created->style, e.style); // hidden and unsized until the first layout
+        bool edit = e.id == 101 || e.id == 107 || e.id == 110 || e.id == 111;
+        EXPECT_EQ(created->exStyle, edit ? static_cast<DWORD>(WS_EX_CLIENTEDGE) : 0u);
         EXPECT_TRUE(IsWindowVisible(w)); // shown by the first layout
     }
     // The spin control drives the edit after it, from 0 to 100.
@@ -133,10 +150,9 @@ DDFieldDef Lists[] = {
 };
 
 TEST(DDCreate, TheProgramsOwnListsAndProgressBarAreRegisteredAndSubclassed) {
-    CreatedWindows.clear();
-    HHOOK hook = SetWindowsHookExA(WH_CBT, RecordCreation, nullptr, GetCurrentThreadId());
+    CreationLog log;
     Dialog d(Lists);
-    UnhookWindowsHookEx(hook);
+    log.stop();
     ASSERT_EQ(d.code(), 0);
     struct Expect {
         int id;
@@ -156,11 +172,9 @@ TEST(DDCreate, TheProgramsOwnListsAndProgressBarAreRegisteredAndSubclassed) {
         EXPECT_EQ(ddtest::ClassOf(w), e.windowClass);
         EXPECT_EQ(GetWindowLongPtrA(w, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(e.proc));
         EXPECT_TRUE(IsWindowVisible(w));
-        for (const Created& c : CreatedWindows) {
-            if (c.id == e.id) {
-                EXPECT_EQ(c.style, e.style);
-            }
-        }
+        const Created* created = CreationLog::Find(e.id);
+        ASSERT_NE(created, nullptr);
+        EXPECT_EQ(created->style, e.style);
     }
     // The lists have no natural size: they share the dialog's width; the bar is 30 characters.
     RECT client, list, bar;
