@@ -167,6 +167,14 @@ long JXSEngine::Depth(const std::string& queue) const {
     return obj && obj->queue ? obj->queue->Depth() : -1;
 }
 
+int JXSEngine::UserConnections() const {
+    JXSLock lock(s_->mu);
+    int n = 0;
+    for (JXSConn* c : s_->conns)
+        if (!c->args.internal) ++n;
+    return n;
+}
+
 void JXSEngine::DropConnection(JXSConn* c) {
     JXSLock lock(s_->mu);
     if (!s_->conns.count(c)) return;

@@ -160,6 +160,14 @@ struct JXSEngineState;
 using JXSCommandHandler = std::function<void(JXSEngine& engine, JXSConn* conn, const JXMD& md,
                                              const std::vector<uint8_t>& data)>;
 
+// The handler used while no other is installed: answers every request with
+// "command not recognised" (3007).
+void JXSDefaultCommandHandler(JXSEngine& engine, JXSConn* conn, const JXMD& md,
+                              const std::vector<uint8_t>& data);
+// Puts one reply to a request's reply-to queue, with the request's ids as replies carry them.
+void JXSCommandReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, const void* data,
+                     size_t length);
+
 class JXSEngine {
   public:
     explicit JXSEngine(const JXSConfig& config);
@@ -215,6 +223,8 @@ class JXSEngine {
     bool CommandServerRunning() const;
     void SetCommandHandler(JXSCommandHandler handler);
     std::string Dump() const;
+    // Connections of applications (the queue manager's own excluded).
+    int UserConnections() const;
     // The current depth of a local queue, or -1 when it does not exist.
     long Depth(const std::string& queue) const;
 

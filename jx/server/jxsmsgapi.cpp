@@ -78,7 +78,7 @@ void JXSPutDateTime(char* date, char* time) {
 #else
     gmtime_r(&t, &utc);
 #endif
-    char buffer[24];
+    char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", utc.tm_year + 1900, utc.tm_mon + 1,
                   utc.tm_mday);
     std::memcpy(date, buffer, 8);

@@ -260,6 +260,7 @@ struct JXSEngineState {
     JXSConn* cmdConn = nullptr;
     JXLONG cmdHobj = 0;
     std::thread cmdThread;
+    std::condition_variable cmdCv;
     std::thread sweeper;
     std::condition_variable sweepCv;
     std::vector<std::string> log; // lines written to jxqmd.log
