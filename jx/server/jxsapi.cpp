@@ -3,43 +3,14 @@
 #include <cstdio>
 
 #include "jxsstate.h"
+#include "jxwoptions.h"
 
 namespace {
 
-constexpr JXLONG JXS_OO_KNOWN =
-    JXOO_INPUT_AS_Q_DEF | JXOO_INPUT_SHARED | JXOO_INPUT_EXCLUSIVE | JXOO_BROWSE | JXOO_OUTPUT |
-    JXOO_INQUIRE | JXOO_SET | JXOO_SAVE_ALL_CONTEXT | JXOO_PASS_IDENTITY_CONTEXT |
-    JXOO_PASS_ALL_CONTEXT | JXOO_SET_IDENTITY_CONTEXT | JXOO_SET_ALL_CONTEXT |
-    JXOO_ALTERNATE_USER_AUTHORITY | JXOO_FAIL_IF_QUIESCING | JXOO_BIND_ON_OPEN |
-    JXOO_BIND_NOT_FIXED | JXOO_RESOLVE_NAMES | JXOO_CO_OP | JXOO_RESOLVE_LOCAL_Q |
-    JXOO_NO_READ_AHEAD | JXOO_READ_AHEAD | JXOO_NO_MULTICAST;
-constexpr JXLONG JXS_OO_INPUT = JXOO_INPUT_AS_Q_DEF | JXOO_INPUT_SHARED | JXOO_INPUT_EXCLUSIVE;
-constexpr JXLONG JXS_OO_ACCESS = JXS_OO_INPUT | JXOO_BROWSE | JXOO_OUTPUT | JXOO_INQUIRE | JXOO_SET;
-constexpr JXLONG JXS_OO_CONTEXT = JXOO_PASS_IDENTITY_CONTEXT | JXOO_PASS_ALL_CONTEXT |
-                                  JXOO_SET_IDENTITY_CONTEXT | JXOO_SET_ALL_CONTEXT;
+constexpr JXLONG JXS_OO_INPUT = JXW_OO_INPUT;
+constexpr JXLONG JXS_OO_CONTEXT = JXW_OO_CONTEXT;
 // Options that every object type accepts besides its access options.
 constexpr JXLONG JXS_OO_GENERAL = JXOO_FAIL_IF_QUIESCING | JXOO_ALTERNATE_USER_AUTHORITY;
-constexpr JXLONG JXS_CO_KNOWN = JXCO_DELETE | JXCO_DELETE_PURGE | JXCO_KEEP_SUB | JXCO_REMOVE_SUB |
-                                JXCO_QUIESCE;
-
-int JXSBitCount(JXLONG v) {
-    int n = 0;
-    for (uint32_t u = uint32_t(v); u; u &= u - 1) ++n;
-    return n;
-}
-
-// The contradictions of the open option list, in the order the exerciser checks them.
-bool JXSOpenOptionsValid(JXLONG o) {
-    if (o & ~JXS_OO_KNOWN) return false;
-    if (!(o & JXS_OO_ACCESS)) return false;
-    if (JXSBitCount(o & JXS_OO_INPUT) > 1) return false;
-    if ((o & JXOO_BIND_ON_OPEN) && (o & JXOO_BIND_NOT_FIXED)) return false;
-    if ((o & JXOO_SAVE_ALL_CONTEXT) && !(o & JXS_OO_INPUT)) return false;
-    if ((o & JXS_OO_CONTEXT) && !(o & JXOO_OUTPUT)) return false;
-    if ((o & JXOO_CO_OP) && !(o & JXOO_BROWSE)) return false;
-    if ((o & JXOO_READ_AHEAD) && (o & JXOO_NO_READ_AHEAD)) return false;
-    return true;
-}
 
 bool JXSNameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -263,7 +234,7 @@ JXSResult JXSOpenLocked(JXSEngineState& s, JXSConn& c, const JXSOpenArgs& a, JXS
     if (r.Failed()) return r;
     JXLONG o = a.options;
     if (s.quiescing && (o & JXOO_FAIL_IF_QUIESCING)) return JXSFail(JXRC_Q_MGR_QUIESCING);
-    if (!JXSOpenOptionsValid(o)) return JXSFail(JXRC_OPTIONS_ERROR);
+    if (!JXWOpenOptionsValid(o)) return JXSFail(JXRC_OPTIONS_ERROR);
     if (s.config.rejectReadAhead && (o & (JXOO_READ_AHEAD | JXOO_NO_READ_AHEAD)))
         return JXSFail(JXRC_OPTIONS_ERROR);
     if (JXLONG(c.handles.size()) >= JXSQmInt(s, JXIA_MAX_HANDLES, JXQMDEF_MAX_HANDLES))
@@ -507,9 +478,7 @@ JXSResult JXSEngine::Close(JXSConn* c, JXLONG* hobj, JXLONG options) {
     if (r.Failed()) return r;
     JXSHandle* h = JXSFindHandle(*c, *hobj);
     if (!h) return JXSFail(JXRC_HOBJ_ERROR);
-    if ((options & ~JXS_CO_KNOWN) || ((options & JXCO_DELETE) && (options & JXCO_DELETE_PURGE)) ||
-        ((options & JXCO_KEEP_SUB) && (options & JXCO_REMOVE_SUB)))
-        return JXSFail(JXRC_OPTIONS_ERROR);
+    if (!JXWCloseOptionsValid(options)) return JXSFail(JXRC_OPTIONS_ERROR);
     bool subOptions = options & (JXCO_KEEP_SUB | JXCO_REMOVE_SUB);
     bool deleteOptions = options & (JXCO_DELETE | JXCO_DELETE_PURGE);
     if (subOptions && !h->subId) return JXSFail(JXRC_OPTION_NOT_VALID_FOR_TYPE);

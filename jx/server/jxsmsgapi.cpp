@@ -4,62 +4,13 @@
 #include <ctime>
 
 #include "jxsstate.h"
+#include "jxwoptions.h"
 
 namespace {
 
-constexpr JXLONG JXS_PMO_KNOWN =
-    JXPMO_SYNCPOINT | JXPMO_NO_SYNCPOINT | JXPMO_DEFAULT_CONTEXT | JXPMO_NEW_MSG_ID |
-    JXPMO_NEW_CORREL_ID | JXPMO_PASS_IDENTITY_CONTEXT | JXPMO_PASS_ALL_CONTEXT |
-    JXPMO_SET_IDENTITY_CONTEXT | JXPMO_SET_ALL_CONTEXT | JXPMO_ALTERNATE_USER_AUTHORITY |
-    JXPMO_FAIL_IF_QUIESCING | JXPMO_NO_CONTEXT | JXPMO_LOGICAL_ORDER | JXPMO_ASYNC_RESPONSE |
-    JXPMO_SYNC_RESPONSE | JXPMO_RESOLVE_LOCAL_Q | JXPMO_RETAIN | JXPMO_MD_FOR_OUTPUT_ONLY |
-    JXPMO_SCOPE_QMGR | JXPMO_SUPPRESS_REPLYTO | JXPMO_NOT_OWN_SUBS;
-constexpr JXLONG JXS_PMO_CONTEXT = JXPMO_DEFAULT_CONTEXT | JXPMO_PASS_IDENTITY_CONTEXT |
-                                   JXPMO_PASS_ALL_CONTEXT | JXPMO_SET_IDENTITY_CONTEXT |
-                                   JXPMO_SET_ALL_CONTEXT | JXPMO_NO_CONTEXT;
-constexpr JXLONG JXS_GMO_KNOWN =
-    JXGMO_WAIT | JXGMO_SYNCPOINT | JXGMO_NO_SYNCPOINT | JXGMO_SET_SIGNAL | JXGMO_BROWSE_FIRST |
-    JXGMO_BROWSE_NEXT | JXGMO_ACCEPT_TRUNCATED_MSG | JXGMO_MARK_SKIP_BACKOUT |
-    JXGMO_MSG_UNDER_CURSOR | JXGMO_LOCK | JXGMO_UNLOCK | JXGMO_BROWSE_MSG_UNDER_CURSOR |
-    JXGMO_SYNCPOINT_IF_PERSISTENT | JXGMO_FAIL_IF_QUIESCING | JXGMO_CONVERT |
-    JXGMO_LOGICAL_ORDER | JXGMO_COMPLETE_MSG | JXGMO_ALL_MSGS_AVAILABLE |
-    JXGMO_PROPERTIES_FORCE_JXRFH2;
-constexpr JXLONG JXS_GMO_BROWSE = JXGMO_BROWSE_FIRST | JXGMO_BROWSE_NEXT |
-                                  JXGMO_BROWSE_MSG_UNDER_CURSOR;
-constexpr JXLONG JXS_GMO_SYNC = JXGMO_SYNCPOINT | JXGMO_NO_SYNCPOINT |
-                                JXGMO_SYNCPOINT_IF_PERSISTENT;
-constexpr JXLONG JXS_OO_INPUT = JXOO_INPUT_AS_Q_DEF | JXOO_INPUT_SHARED | JXOO_INPUT_EXCLUSIVE;
-
-int JXSBits(JXLONG v) {
-    int n = 0;
-    for (uint32_t u = uint32_t(v); u; u &= u - 1) ++n;
-    return n;
-}
-
-bool JXSPutOptionsValid(JXLONG o) {
-    if (o & ~JXS_PMO_KNOWN) return false;
-    if ((o & JXPMO_SYNCPOINT) && (o & JXPMO_NO_SYNCPOINT)) return false;
-    if (JXSBits(o & JXS_PMO_CONTEXT) > 1) return false;
-    if ((o & JXPMO_ASYNC_RESPONSE) && (o & JXPMO_SYNC_RESPONSE)) return false;
-    return true;
-}
-
-bool JXSGetOptionsValid(JXLONG o) {
-    if (o & ~JXS_GMO_KNOWN) return false;
-    if (JXSBits(o & JXS_GMO_SYNC) > 1) return false;
-    if (JXSBits(o & JXS_GMO_BROWSE) > 1) return false;
-    if ((o & JXGMO_MSG_UNDER_CURSOR) && (o & JXS_GMO_BROWSE)) return false;
-    if ((o & (JXGMO_SYNCPOINT | JXGMO_SYNCPOINT_IF_PERSISTENT)) && (o & JXS_GMO_BROWSE))
-        return false;
-    if ((o & JXGMO_SYNCPOINT) && (o & (JXGMO_LOCK | JXGMO_UNLOCK))) return false;
-    if ((o & JXGMO_SYNCPOINT_IF_PERSISTENT) && (o & (JXGMO_COMPLETE_MSG | JXGMO_UNLOCK)))
-        return false;
-    if ((o & JXGMO_MARK_SKIP_BACKOUT) && !(o & JXGMO_SYNCPOINT)) return false;
-    if (o & JXGMO_SET_SIGNAL) return false; // signals are not offered here
-    if ((o & JXGMO_LOCK) && !(o & JXS_GMO_BROWSE)) return false;
-    if ((o & JXGMO_UNLOCK) && (o & ~(JXGMO_UNLOCK | JXGMO_NO_SYNCPOINT))) return false;
-    return true;
-}
+constexpr JXLONG JXS_PMO_CONTEXT = JXW_PMO_CONTEXT;
+constexpr JXLONG JXS_GMO_BROWSE = JXW_GMO_BROWSE;
+constexpr JXLONG JXS_OO_INPUT = JXW_OO_INPUT;
 
 bool JXSUnderSyncpoint(JXSEngineState& s, JXLONG options, JXLONG syncBit, JXLONG noSyncBit) {
     if (options & syncBit) return true;
@@ -192,7 +143,7 @@ JXSResult JXSPutToQueue(JXSEngineState& s, JXSConn* c, JXSHandle* h, const JXSQu
     JXSQueue& q = *qp;
     JXLONG o = a.options;
     if (q.deleted) return JXSFail(JXRC_Q_DELETED);
-    if (!JXSPutOptionsValid(o)) return JXSFail(JXRC_OPTIONS_ERROR);
+    if (!JXWPutOptionsValid(o)) return JXSFail(JXRC_OPTIONS_ERROR);
     JXSObjectPtr obj = q.object.lock();
     if (!obj) return JXSFail(JXRC_Q_DELETED);
     JXMD md = a.md;
@@ -315,7 +266,7 @@ JXSResult JXSPutLocked(JXSEngineState& s, JXSConn& c, JXSHandle& h, const JXSPut
     if (c.broken) return JXSFail(JXRC_CONNECTION_BROKEN);
     if (!(h.options & JXOO_OUTPUT)) return JXSFail(JXRC_NOT_OPEN_FOR_OUTPUT);
     if (s.quiescing && (a.options & JXPMO_FAIL_IF_QUIESCING)) return JXSFail(JXRC_Q_MGR_QUIESCING);
-    if (!JXSPutOptionsValid(a.options)) return JXSFail(JXRC_OPTIONS_ERROR);
+    if (!JXWPutOptionsValid(a.options)) return JXSFail(JXRC_OPTIONS_ERROR);
     JXSResult r;
     if (h.objectType == JXOT_TOPIC) {
         r = JXSPublish(s, c, h, a, out, needSync);
@@ -542,7 +493,7 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
     if (!hp) return JXSFail(JXRC_HOBJ_ERROR);
     JXSHandle& h = *hp;
     JXLONG o = a.options;
-    if (!JXSGetOptionsValid(o)) return JXSFail(JXRC_OPTIONS_ERROR);
+    if (!JXWGetOptionsValid(o)) return JXSFail(JXRC_OPTIONS_ERROR);
     bool browse = o & JXS_GMO_BROWSE;
     if (!h.queue || h.remote || h.objectType != JXOT_Q)
         return JXSFail(browse ? JXRC_NOT_OPEN_FOR_BROWSE : JXRC_NOT_OPEN_FOR_INPUT);

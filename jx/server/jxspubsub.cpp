@@ -3,27 +3,9 @@
 #include <cstdio>
 
 #include "jxsstate.h"
+#include "jxwoptions.h"
 
 namespace {
-
-constexpr JXLONG JXS_SO_KNOWN =
-    JXSO_ALTER | JXSO_CREATE | JXSO_RESUME | JXSO_DURABLE | JXSO_GROUP_SUB | JXSO_MANAGED |
-    JXSO_SET_IDENTITY_CONTEXT | JXSO_NO_MULTICAST | JXSO_FIXED_USERID | JXSO_ANY_USERID |
-    JXSO_PUBLICATIONS_ON_REQUEST | JXSO_NEW_PUBLICATIONS_ONLY | JXSO_FAIL_IF_QUIESCING |
-    JXSO_ALTERNATE_USER_AUTHORITY | JXSO_WILDCARD_CHAR | JXSO_WILDCARD_TOPIC |
-    JXSO_SET_CORREL_ID | JXSO_SCOPE_QMGR | JXSO_NO_READ_AHEAD | JXSO_READ_AHEAD;
-
-bool JXSSubOptionsValid(JXLONG o) {
-    if (o & ~JXS_SO_KNOWN) return false;
-    if (!(o & (JXSO_ALTER | JXSO_CREATE | JXSO_RESUME))) return false;
-    if ((o & JXSO_GROUP_SUB) && (o & JXSO_MANAGED)) return false;
-    if ((o & JXSO_GROUP_SUB) && !(o & JXSO_SET_CORREL_ID)) return false;
-    if ((o & JXSO_ANY_USERID) && (o & JXSO_FIXED_USERID)) return false;
-    if ((o & JXSO_NEW_PUBLICATIONS_ONLY) && (o & JXSO_PUBLICATIONS_ON_REQUEST)) return false;
-    if ((o & JXSO_NEW_PUBLICATIONS_ONLY) && !(o & JXSO_CREATE)) return false;
-    if ((o & JXSO_WILDCARD_CHAR) && (o & JXSO_WILDCARD_TOPIC)) return false;
-    return true;
-}
 
 std::vector<std::string> JXSLevels(const std::string& topic) {
     std::vector<std::string> levels;
@@ -150,7 +132,7 @@ JXSResult JXSEngine::Sub(JXSConn* c, const JXSSubArgs& a, JXSSubOut* out) {
     if (c->broken) return JXSFail(JXRC_CONNECTION_BROKEN);
     JXLONG o = a.options;
     if (s.quiescing && (o & JXSO_FAIL_IF_QUIESCING)) return JXSFail(JXRC_Q_MGR_QUIESCING);
-    if (!JXSSubOptionsValid(o)) return JXSFail(JXRC_OPTIONS_ERROR);
+    if (!JXWSubOptionsValid(o)) return JXSFail(JXRC_OPTIONS_ERROR);
     bool durable = o & JXSO_DURABLE;
     if ((durable || (o & (JXSO_RESUME | JXSO_ALTER))) && a.subName.empty())
         return JXSFail(JXRC_SD_ERROR);
