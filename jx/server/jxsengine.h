@@ -95,14 +95,14 @@ struct JXSPutArgs {
     JXLONG pmoVersion = 1;
     JXLONG options = 0;
     JXLONG context = 0; // object handle whose saved context is passed
-    JXMD md;            // as the caller gave it (v2 image; v1 callers' v2 part is default)
+    JXMD md = JXMD_DEFAULT_V2; // as the caller gave it (v1 callers' v2 part is default)
     JXLONG mdVersion = 1;
     const uint8_t* data = nullptr;
     size_t length = 0;
 };
 
 struct JXSPutOut {
-    JXMD md;
+    JXMD md = JXMD_DEFAULT_V2;
     std::string resolvedQName;
     std::string resolvedQMgrName;
 };
@@ -113,13 +113,13 @@ struct JXSGetArgs {
     JXLONG waitInterval = 0;
     JXLONG matchOptions = JXMO_MSG_ID | JXMO_CORREL_ID;
     uint8_t msgToken[16] = {0};
-    JXMD md;
+    JXMD md = JXMD_DEFAULT_V2;
     JXLONG mdVersion = 1;
     JXLONG bufferLength = 0;
 };
 
 struct JXSGetOut {
-    JXMD md;
+    JXMD md = JXMD_DEFAULT_V2;
     std::vector<uint8_t> data; // at most bufferLength bytes
     JXLONG dataLength = 0;     // the whole message's length
     std::string resolvedQName;
@@ -149,6 +149,14 @@ struct JXSSubOut {
     JXLONG hsub = JXHO_UNUSABLE_HOBJ;
     std::string resolvedObjectString;
     uint8_t subCorrelId[24] = {0};
+};
+
+// One attribute of a definition: an integer or a string.
+struct JXSAttrValue {
+    JXLONG id = 0;
+    bool isInt = true;
+    JXLONG i = 0;
+    std::string s;
 };
 
 class JXSEngine;
@@ -210,6 +218,15 @@ class JXSEngine {
     JXSResult Backout(JXSConn* conn);
     JXSResult Sub(JXSConn* conn, const JXSSubArgs& args, JXSSubOut* out);
     JXSResult SubRq(JXSConn* conn, JXLONG hsub, JXLONG action, JXLONG options, JXLONG* numPubs);
+
+    // Defines a queue of the given type from its system default object (SYSTEM.DEFAULT.*),
+    // then applies attrs; replace changes an existing queue of the same type.
+    JXSResult DefineQueue(const std::string& name, JXLONG qtype,
+                          const std::vector<JXSAttrValue>& attrs, bool replace = false);
+    // Changes one attribute of the queue manager object.
+    JXSResult SetQmgrAttribute(const JXSAttrValue& value);
+    // Deletes a queue; a local queue with messages needs purge.
+    JXSResult DeleteQueue(const std::string& name, bool purge);
 
     // Administration (jxqmctl, strjxcsv).
     int DropConnections(const std::string& user);

@@ -51,7 +51,7 @@ JXSResult JXSFillContext(JXSEngineState& s, JXSConn& c, const JXSHandle* h, cons
                                       JXOO_SET_IDENTITY_CONTEXT | JXOO_SET_ALL_CONTEXT)) != 0;
         if (!allowed) return JXSFail(JXRC_CONTEXT_OPEN_ERROR);
         auto it = c.handles.find(a.context);
-        if (it == c.handles.end() || !(it->second->options & JXS_OO_INPUT))
+        if (it == c.handles.end() || !(it->second->options & JXOO_SAVE_ALL_CONTEXT))
             return JXSFail(JXRC_CONTEXT_HANDLE_ERROR);
         if (!it->second->hasContext) return JXSFail(JXRC_CONTEXT_NOT_AVAILABLE);
         saved = &it->second->context;

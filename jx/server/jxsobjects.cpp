@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "jxsstate.h"
+#include "jxwdir.h"
 
 namespace {
 
@@ -278,4 +279,66 @@ bool JXSKnownSelector(JXLONG id) {
     default:
         return false;
     }
+}
+
+JXSResult JXSEngine::DefineQueue(const std::string& name, JXLONG qtype,
+                                 const std::vector<JXSAttrValue>& attrs, bool replace) {
+    JXSEngineState& s = *s_;
+    JXSLock lock(s.mu);
+    if (!JXWValidQmName(name)) return JXSFail(JXRC_UNKNOWN_OBJECT_NAME);
+    const char* like = qtype == JXQT_LOCAL    ? JXSN_DEFAULT_LOCAL_QUEUE
+                       : qtype == JXQT_MODEL  ? JXSN_DEFAULT_MODEL_QUEUE
+                       : qtype == JXQT_ALIAS  ? JXSN_DEFAULT_ALIAS_QUEUE
+                       : qtype == JXQT_REMOTE ? JXSN_DEFAULT_REMOTE_QUEUE
+                                              : nullptr;
+    if (!like) return JXSFail(JXRC_OBJECT_TYPE_ERROR);
+    JXSObjectPtr existing = JXSFindObject(s, JXSK_QUEUE, name);
+    if (existing && (!replace || existing->Int(JXIA_Q_TYPE) != qtype))
+        return JXSFail(JXRC_OBJECT_ALREADY_EXISTS);
+    JXSObjectPtr model = JXSFindObject(s, JXSK_QUEUE, like);
+    if (!model) return JXSFail(JXRC_UNKNOWN_OBJECT_NAME);
+    JXSObjectPtr obj = existing ? existing : JXSCreateFromTemplate(s, JXSK_QUEUE, name, *model);
+    if (!existing) obj->SetInt(JXIA_DEFINITION_TYPE, qtype == JXQT_MODEL
+                                                         ? model->Int(JXIA_DEFINITION_TYPE, 3)
+                                                         : 1);
+    for (const JXSAttrValue& a : attrs) {
+        if (a.isInt)
+            obj->SetInt(a.id, a.i);
+        else
+            obj->SetStr(a.id, a.s);
+    }
+    if (existing) JXSStampAltered(*obj);
+    else JXSInsertObject(s, obj);
+    JXSJournalObject(s, *obj);
+    if (obj->queue) obj->queue->cv.notify_all();
+    return JXSResult{};
+}
+
+JXSResult JXSEngine::DeleteQueue(const std::string& name, bool purge) {
+    JXSEngineState& s = *s_;
+    JXSLock lock(s.mu);
+    JXSObjectPtr obj = JXSFindObject(s, JXSK_QUEUE, name);
+    if (!obj) return JXSFail(JXRC_UNKNOWN_OBJECT_NAME);
+    if (obj->queue) {
+        const JXSQueue& q = *obj->queue;
+        if (q.openInput + q.openOutput > 0 || q.pendingGets + q.pendingPuts > 0)
+            return JXSFail(JXRC_OBJECT_IN_USE);
+        if (!purge && q.Depth() > 0) return JXSFail(JXRC_Q_NOT_EMPTY);
+    }
+    JXSDeleteQueue(s, obj);
+    return JXSResult{};
+}
+
+JXSResult JXSEngine::SetQmgrAttribute(const JXSAttrValue& a) {
+    JXSEngineState& s = *s_;
+    JXSLock lock(s.mu);
+    JXSObjectPtr qm = JXSQmgrObject(s);
+    if (!qm || !qm->Has(a.id)) return JXSFail(JXRC_SELECTOR_ERROR);
+    if (a.isInt)
+        qm->SetInt(a.id, a.i);
+    else
+        qm->SetStr(a.id, a.s);
+    JXSStampAltered(*qm);
+    JXSJournalObject(s, *qm);
+    return JXSResult{};
 }
