@@ -8,6 +8,10 @@
 #include <cstring>
 #include <mutex>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "jxlcheck.h"
 #include "jxlconn.h"
 #include "jxlprobe.h"
@@ -26,8 +30,14 @@ JXLOut JXLFail(JXLONG reason) { return JXLOut{JXCC_FAILED, reason}; }
 // JX_TRACE=<file>: one line per call (never a password).
 void JXLTrace(const char* name, JXHCONN h, const JXLOut& r) {
     static std::mutex lock;
+#ifdef _WIN32
+    char path[512];
+    DWORD n = GetEnvironmentVariableA("JX_TRACE", path, sizeof path);
+    if (n == 0 || n >= sizeof path) return;
+#else
     const char* path = std::getenv("JX_TRACE");
     if (!path || !*path) return;
+#endif
     std::lock_guard<std::mutex> hold(lock);
     FILE* f = std::fopen(path, "a");
     if (!f) return;

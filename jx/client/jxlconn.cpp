@@ -34,9 +34,17 @@ JXLTable& JXLTableOf(int binding) {
 
 JXHCONN JXLTagOf(int binding) { return binding == JXL_CLIENT ? JXL_CLIENT_TAG : JXL_SERVER_TAG; }
 
+// The process environment as the system keeps it, so that a variable set by the program
+// (SetEnvironmentVariable) counts as well as one it inherited.
 std::string JXLEnv(const char* name) {
+#ifdef _WIN32
+    char value[1024];
+    DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+    return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
+#else
     const char* v = std::getenv(name);
     return v ? v : "";
+#endif
 }
 
 int JXLConnectTimeout() {
