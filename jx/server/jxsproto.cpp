@@ -1,5 +1,6 @@
 // Request frames into engine calls and results into reply frames. Every field is read with its
 // size checked; a missing or malformed field answers PROTOCOL_ERROR and the connection stays.
+#include <cstdlib>
 #include <cstring>
 
 #include "jxsnet.h"
@@ -327,6 +328,40 @@ void JXSServeAdmin(JXSSession& ses, const JXWReader& r, JXSFields& f, JXWBuilder
         long depth = e.Depth(arg(0));
         if (depth < 0) result = JXSFail(JXRC_UNKNOWN_OBJECT_NAME);
         text = std::to_string(depth);
+    } else if (cmd == "define-queue") {
+        // define-queue local|model|alias|remote NAME [ID=VALUE ...]: a numeric VALUE sets an
+        // integer attribute, anything else a string one.
+        static const std::pair<const char*, JXLONG> types[] = {
+            {"local", JXQT_LOCAL}, {"model", JXQT_MODEL}, {"alias", JXQT_ALIAS}, {"remote", JXQT_REMOTE}};
+        JXLONG qtype = 0;
+        for (const auto& t : types)
+            if (arg(0) == t.first) qtype = t.second;
+        std::vector<JXSAttrValue> attrs;
+        bool ok = qtype != 0;
+        for (size_t i = 2; ok && i < args.size(); ++i) {
+            size_t eq = args[i].find('=');
+            char* end = nullptr;
+            long id = eq == std::string::npos ? 0 : std::strtol(args[i].c_str(), &end, 10);
+            if (eq == std::string::npos || end != args[i].c_str() + eq || id <= 0) {
+                ok = false;
+                break;
+            }
+            JXSAttrValue v;
+            v.id = JXLONG(id);
+            std::string value = args[i].substr(eq + 1);
+            long number = std::strtol(value.c_str(), &end, 10);
+            v.isInt = !value.empty() && *end == '\0';
+            v.i = JXLONG(number);
+            v.s = value;
+            attrs.push_back(v);
+        }
+        if (!ok) {
+            result = JXSFail(JXRC_OPTIONS_ERROR);
+            text = "define-queue local|model|alias|remote NAME [ID=VALUE ...]";
+        } else {
+            result = e.DefineQueue(arg(1), qtype, attrs, true);
+            text = result.Failed() ? "queue " + arg(1) + " not defined" : "queue " + arg(1) + " defined";
+        }
     } else if (cmd == "lifeline") {
         ses.lifeline = true;
         ses.server->LifelineClaimed();

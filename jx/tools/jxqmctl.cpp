@@ -313,6 +313,7 @@ int JXQCGet(JXQCArgs& a, bool browse) {
     if (JXLONG rc = q.Open(qm, queue, "", browse ? JXOO_BROWSE : JXOO_INPUT_SHARED))
         return JXQCFail("open " + queue, rc);
     long got = 0;
+    std::vector<char> data(4u << 20);
     for (; got < count; ++got) {
         JXMD md = JXMD_DEFAULT_V2;
         JXGMO gmo = JXGMO_DEFAULT;
@@ -320,7 +321,6 @@ int JXQCGet(JXQCArgs& a, bool browse) {
                       (browse ? (got == 0 ? JXGMO_BROWSE_FIRST : JXGMO_BROWSE_NEXT) : 0) |
                       (wait ? JXGMO_WAIT : 0);
         gmo.WaitInterval = JXLONG(wait);
-        std::vector<char> data(4u << 20);
         JXLONG length = 0, cc, rc;
         JXLGet(JXL_SERVER, q.hconn, q.hobj, &md, &gmo, JXLONG(data.size()), data.data(), &length,
                &cc, &rc);

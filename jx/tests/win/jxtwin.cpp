@@ -22,8 +22,9 @@ bool JxtExists(const std::string& winPath) {
     return GetFileAttributesA(winPath.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Runs a shell command line as a Unix program (Wine gives no handle to wait for).
-bool JxtRunUnix(const std::string& shellCommand, std::string* error = nullptr) {
+} // namespace
+
+bool JxtRunUnixCommand(const std::string& shellCommand, std::string* error) {
     std::string cmd = "/bin/sh -c \"" + shellCommand + "\"";
     STARTUPINFOA si{};
     si.cb = sizeof si;
@@ -37,8 +38,6 @@ bool JxtRunUnix(const std::string& shellCommand, std::string* error = nullptr) {
     if (pi.hThread) CloseHandle(pi.hThread);
     return true;
 }
-
-} // namespace
 
 std::string JxtWinPath(const std::string& unixPath) {
     std::string p = "Z:" + unixPath;
@@ -60,7 +59,7 @@ JxtWinQmgr::JxtWinQmgr() {
 JxtWinQmgr::~JxtWinQmgr() {
     Stop();
     // Leave nothing behind in /tmp.
-    JxtRunUnix("rm -rf '" + unixDir_ + "'");
+    JxtRunUnixCommand("rm -rf '" + unixDir_ + "'");
     for (int i = 0; i < 100 && JxtExists(winDir_); ++i) Sleep(20);
 }
 
@@ -75,7 +74,7 @@ bool JxtWinQmgr::Start(const std::string& qm, const std::string& switches) {
     std::string ready = unixDir_ + "/ready." + qm + ".out";
     std::string errors = unixDir_ + "/err." + qm + ".out";
     DeleteFileA(JxtWinPath(ready).c_str());
-    if (!JxtRunUnix("exec '" + jxqmd + "' " + qm + " 0 '" + unixDir_ +
+    if (!JxtRunUnixCommand("exec '" + jxqmd + "' " + qm + " 0 '" + unixDir_ +
                         "' 11 710 --lifeline 60 --fsync never " + switches + " >'" + ready +
                         "' 2>'" + errors + "'",
                     &error_))
