@@ -126,7 +126,9 @@ void JXSMakeVisible(JXSEngineState& s, JXSQueue& q, JXSMessage* m) {
     q.cv.notify_all();
 }
 
-bool JXSExpired(const JXSMessage& m, int64_t now) { return m.expiresAt && m.expiresAt <= now; }
+bool JXSExpired(const JXSMessage& m, int64_t now) {
+    return m.expiresAt && m.expiresAt <= now;
+}
 
 // Drops a message that was met after its expiry.
 void JXSDropExpired(JXSEngineState& s, JXSQueue& q, JXSMessage* m, bool* needSync) {
@@ -178,7 +180,8 @@ JXSResult JXSPutToQueue(JXSEngineState& s, JXSConn* c, JXSHandle* h, const JXSQu
     if (q.Depth() >= obj->Int(JXIA_MAX_Q_DEPTH, JXQMDEF_MAX_Q_DEPTH)) return JXSFail(JXRC_Q_FULL);
     bool sync = JXSUnderSyncpoint(s, o, JXPMO_SYNCPOINT, JXPMO_NO_SYNCPOINT);
     if (sync && c &&
-        JXLONG(c->UowCount()) >= JXSQmInt(s, JXIA_MAX_UNCOMMITTED_MSGS, JXQMDEF_MAX_UNCOMMITTED_MSGS))
+        JXLONG(c->UowCount()) >=
+            JXSQmInt(s, JXIA_MAX_UNCOMMITTED_MSGS, JXQMDEF_MAX_UNCOMMITTED_MSGS))
         return JXSFail(JXRC_SYNCPOINT_LIMIT_REACHED);
     JXSResult r = c && !contextDone ? JXSFillContext(s, *c, h, a, md) : JXSResult{};
     if (r.Failed()) return r;
@@ -235,8 +238,8 @@ JXSResult JXSPutRemote(JXSEngineState& s, JXSConn* c, JXSHandle& h, const JXSPut
     std::memset(&xqh, 0, sizeof xqh);
     std::memcpy(xqh.StrucId, JXXQH_STRUC_ID, 4);
     xqh.Version = JXXQH_VERSION_1;
-    JXSPad(xqh.RemoteQName, sizeof xqh.RemoteQName, h.remoteQName);
-    JXSPad(xqh.RemoteQMgrName, sizeof xqh.RemoteQMgrName, h.remoteQMgrName);
+    JXWPad(xqh.RemoteQName, sizeof xqh.RemoteQName, h.remoteQName);
+    JXWPad(xqh.RemoteQMgrName, sizeof xqh.RemoteQMgrName, h.remoteQMgrName);
     std::memcpy(&xqh.MsgDesc, &md, JXMD_LENGTH_1);
     std::memcpy(xqh.MsgDesc.StrucId, JXMD_STRUC_ID, 4);
     xqh.MsgDesc.Version = JXMD_VERSION_1;
@@ -294,19 +297,26 @@ JXSHandle* JXSHandleOf(JXSConn& c, JXLONG hobj) {
 
 } // namespace
 
-JXSResult JXSEngine::Put(JXSConn* c, JXLONG hobj, const JXSPutArgs& a, JXSPutOut* out) {
-    JXSEngineState& s = *s_;
+// Runs a call under the engine lock; the message journal is flushed after the lock is let go,
+// so that one flush serves every call that wrote meanwhile.
+template <class F> JXSResult JXSLockedThenSync(JXSEngineState& s, F call) {
     bool needSync = false;
     JXSResult r;
     {
         JXSLock lock(s.mu);
-        JXSHandle* h = JXSHandleOf(*c, hobj);
-        if (!h) return JXSFail(JXRC_HOBJ_ERROR);
-        r = JXSPutLocked(s, *c, *h, a, out, &needSync);
+        r = call(lock, &needSync);
         JXSCheckpointIfDue(s);
     }
     if (needSync) s.msgStore.Sync();
     return r;
+}
+
+JXSResult JXSEngine::Put(JXSConn* c, JXLONG hobj, const JXSPutArgs& a, JXSPutOut* out) {
+    JXSEngineState& s = *s_;
+    return JXSLockedThenSync(s, [&](JXSLock&, bool* needSync) {
+        JXSHandle* h = JXSHandleOf(*c, hobj);
+        return h ? JXSPutLocked(s, *c, *h, a, out, needSync) : JXSFail(JXRC_HOBJ_ERROR);
+    });
 }
 
 JXSResult JXSEngine::Put1(JXSConn* c, const JXSOpenArgs& od, const JXSPutArgs& a, JXSPutOut* out,
@@ -339,7 +349,8 @@ bool JXSIdMatches(const void* wanted, const void* have, size_t n) {
 
 void JXSMakeToken(const JXSMessage& m, uint8_t* token) {
     std::memset(token, 0, 16);
-    for (int i = 0; i < 8; ++i) token[i] = uint8_t(m.key.seq >> (56 - 8 * i));
+    for (int i = 0; i < 8; ++i)
+        token[i] = uint8_t(m.key.seq >> (56 - 8 * i));
     std::memcpy(token + 8, "JXTOKEN", 7);
 }
 
@@ -414,12 +425,13 @@ JXSMessage* JXSFindMessage(JXSEngineState& s, JXSHandle& h, const JXSGetArgs& a,
             }
         }
     }
-    for (JXSMessage* m : expired) JXSDropExpired(s, q, m, needSync);
+    for (JXSMessage* m : expired)
+        JXSDropExpired(s, q, m, needSync);
     return found;
 }
 
-void JXSFillGetOut(JXSEngineState& s, const JXSHandle& h, const JXSMessage& m,
-                   const JXSGetArgs& a, JXSGetOut* out) {
+void JXSFillGetOut(JXSEngineState& s, const JXSHandle& h, const JXSMessage& m, const JXSGetArgs& a,
+                   JXSGetOut* out) {
     out->md = m.md;
     std::memcpy(out->md.StrucId, a.md.StrucId, 4);
     out->md.Version = a.md.Version;
@@ -459,7 +471,8 @@ JXSResult JXSConvert(JXSEngineState& s, const JXSMessage& m, const JXSGetArgs& a
         failing.resize(8, ' ');
         if (format == failing) return JXSWarn(JXRC_FORMAT_ERROR);
     }
-    bool sameEncoding = (a.md.Encoding & JXENC_INTEGER_MASK) == (m.md.Encoding & JXENC_INTEGER_MASK);
+    bool sameEncoding =
+        (a.md.Encoding & JXENC_INTEGER_MASK) == (m.md.Encoding & JXENC_INTEGER_MASK);
     if (sameEncoding && want == have) return JXSResult{};
     if (format == JXFMT_STRING) {
         if (!JXSAsciiFamily(want) || !JXSAsciiFamily(have)) return JXSWarn(JXRC_NOT_CONVERTED);
@@ -514,7 +527,8 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
     using Clock = std::chrono::steady_clock;
     bool wait = (o & JXGMO_WAIT) && a.waitInterval != 0;
     bool forever = a.waitInterval == JXWI_UNLIMITED;
-    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : a.waitInterval);
+    Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(forever ? 0 : a.waitInterval);
     JXSQueuePtr queue = h.queue; // stays valid while waiting, even if the queue is deleted
     JXSMessage* m = nullptr;
     for (;;) {
@@ -583,22 +597,16 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
 
 JXSResult JXSEngine::Get(JXSConn* c, JXLONG hobj, const JXSGetArgs& a, JXSGetOut* out) {
     JXSEngineState& s = *s_;
-    bool needSync = false;
-    JXSResult r;
-    {
-        JXSLock lock(s.mu);
-        r = JXSGetLocked(s, *c, lock, hobj, a, out, &needSync);
-    }
-    if (needSync) s.msgStore.Sync();
-    return r;
+    return JXSLockedThenSync(s, [&](JXSLock& lock, bool* needSync) {
+        return JXSGetLocked(s, *c, lock, hobj, a, out, needSync);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
 bool JXSCommitLocked(JXSEngineState& s, JXSConn& c) {
-    std::vector<JXSUowEntry> puts;
-    std::vector<JXSUowEntry> gets;
-    puts.swap(c.uowPuts);
-    gets.swap(c.uowGets);
+    std::vector<JXSUowEntry> puts = std::move(c.uowPuts), gets = std::move(c.uowGets);
+    c.uowPuts.clear();
+    c.uowGets.clear();
     std::vector<JXSUowEntry> keptPuts;
     for (JXSUowEntry& e : puts) {
         e.queue->pendingPuts--;
@@ -618,10 +626,9 @@ bool JXSCommitLocked(JXSEngineState& s, JXSConn& c) {
 }
 
 void JXSBackoutLocked(JXSEngineState& s, JXSConn& c) {
-    std::vector<JXSUowEntry> puts;
-    std::vector<JXSUowEntry> gets;
-    puts.swap(c.uowPuts);
-    gets.swap(c.uowGets);
+    std::vector<JXSUowEntry> puts = std::move(c.uowPuts), gets = std::move(c.uowGets);
+    c.uowPuts.clear();
+    c.uowGets.clear();
     for (JXSUowEntry& e : puts) {
         e.queue->pendingPuts--;
         delete e.msg;
@@ -644,16 +651,12 @@ void JXSBackoutLocked(JXSEngineState& s, JXSConn& c) {
 
 JXSResult JXSEngine::Commit(JXSConn* c) {
     JXSEngineState& s = *s_;
-    bool needSync = false;
-    {
-        JXSLock lock(s.mu);
+    return JXSLockedThenSync(s, [&](JXSLock&, bool* needSync) {
         if (s.stopping) return JXSFail(JXRC_Q_MGR_STOPPING);
         if (c->broken) return JXSFail(JXRC_CONNECTION_BROKEN);
-        needSync = JXSCommitLocked(s, *c);
-        JXSCheckpointIfDue(s);
-    }
-    if (needSync) s.msgStore.Sync();
-    return JXSResult{};
+        *needSync = JXSCommitLocked(s, *c);
+        return JXSResult{};
+    });
 }
 
 JXSResult JXSEngine::Backout(JXSConn* c) {

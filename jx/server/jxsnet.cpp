@@ -72,13 +72,17 @@ void JXSSessionLoop(std::shared_ptr<JXSSession> ses) {
 JXSServer::JXSServer(JXSEngine& engine, std::vector<uint8_t> adminToken)
     : engine_(engine), adminToken_(std::move(adminToken)) {}
 
-JXSServer::~JXSServer() { Stop(); }
+JXSServer::~JXSServer() {
+    Stop();
+}
 
 int JXSServer::Listen(const std::string& host, int port, int* boundPort) {
     return JXWListen(host, port, &listener_, boundPort);
 }
 
-void JXSServer::Start() { acceptThread_ = std::thread(&JXSServer::AcceptLoop, this); }
+void JXSServer::Start() {
+    acceptThread_ = std::thread(&JXSServer::AcceptLoop, this);
+}
 
 void JXSServer::AcceptLoop() {
     while (!stopping_) {
@@ -133,7 +137,8 @@ void JXSServer::Stop() {
     listener_ = JXW_NO_SOCK;
     {
         std::lock_guard<std::mutex> hold(lock_);
-        for (auto& ses : sessions_) JXWShutdown(ses->sock);
+        for (auto& ses : sessions_)
+            JXWShutdown(ses->sock);
     }
     Reap(true);
     if (lifelineThread_.joinable()) lifelineThread_.join();
@@ -168,4 +173,6 @@ void JXSServer::LifelineClaimed() {
     lifelineCv_.notify_all();
 }
 
-void JXSServer::LifelineLost() { RequestStop(false); }
+void JXSServer::LifelineLost() {
+    RequestStop(false);
+}

@@ -73,7 +73,7 @@ struct JXSSession {
     std::atomic<bool> done{false};
     // What HELLO said.
     bool introduced = false;
-    bool admin = false;  // presented the admin token
+    bool admin = false; // presented the admin token
     bool lifeline = false;
     bool stopAfterReply = false; // an administrator asked for a stop
     bool stopQuiesce = false;

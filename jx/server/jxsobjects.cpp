@@ -8,9 +8,23 @@
 namespace {
 
 enum JXSTemplate : int {
-    JXST_QMGR, JXST_LOCALQ, JXST_MODELQ, JXST_ALIASQ, JXST_REMOTEQ, JXST_PROCESS, JXST_NAMELIST,
-    JXST_CHANNEL, JXST_LISTENER, JXST_SERVICE, JXST_TOPIC, JXST_SUB, JXST_AUTHINFO,
-    JXST_COMMINFO, JXST_STGCLASS, JXST_CFSTRUCT, JXST_COUNT
+    JXST_QMGR,
+    JXST_LOCALQ,
+    JXST_MODELQ,
+    JXST_ALIASQ,
+    JXST_REMOTEQ,
+    JXST_PROCESS,
+    JXST_NAMELIST,
+    JXST_CHANNEL,
+    JXST_LISTENER,
+    JXST_SERVICE,
+    JXST_TOPIC,
+    JXST_SUB,
+    JXST_AUTHINFO,
+    JXST_COMMINFO,
+    JXST_STGCLASS,
+    JXST_CFSTRUCT,
+    JXST_COUNT
 };
 
 struct JXSDefaultRow {
@@ -41,7 +55,7 @@ struct JXSSystemRow {
 };
 
 const JXSSystemRow JXSSystemRows[] = {
-#define JXSSYS(kind, t, name, plat, id, value, text)                                             \
+#define JXSSYS(kind, t, name, plat, id, value, text)                                               \
     {JXSK_##kind, JXST_##t, name, JXSP_##plat, id, value, text},
 #include "jxssysobj.def"
 #undef JXSSYS
@@ -88,7 +102,7 @@ JXLONG JXSObject::Int(JXLONG id, JXLONG fallback) const {
 std::string JXSObject::Str(JXLONG id) const {
     auto it = attrs.find(id);
     if (it == attrs.end() || it->second.kind != JXS_ATTR_STR) return std::string();
-    return JXSTrim(it->second.s);
+    return JXWText(it->second.s);
 }
 
 void JXSObject::SetInt(JXLONG id, JXLONG value) {
@@ -181,8 +195,7 @@ void JXSCreateSystemObjects(JXSEngineState& s) {
         JXSApplyTemplate(qmTemplate, JXST_QMGR);
         qm = JXSCreateFromTemplate(s, JXSK_QMGR, c.qmName, qmTemplate);
         char qmid[64];
-        std::snprintf(qmid, sizeof qmid, "%s_%08X", c.qmName.c_str(),
-                      unsigned(std::time(nullptr)));
+        std::snprintf(qmid, sizeof qmid, "%s_%08X", c.qmName.c_str(), unsigned(std::time(nullptr)));
         qm->SetStr(JXCA_Q_MGR_IDENTIFIER, qmid);
         JXSInsertObject(s, qm);
         made.push_back(qm);
@@ -233,7 +246,8 @@ void JXSCreateSystemObjects(JXSEngineState& s) {
         JXSInsertObject(s, mon);
         made.push_back(mon);
     }
-    for (const JXSObjectPtr& obj : made) JXSJournalObject(s, *obj);
+    for (const JXSObjectPtr& obj : made)
+        JXSJournalObject(s, *obj);
 }
 
 size_t JXSCharAttrLength(JXLONG id) {
@@ -244,14 +258,27 @@ size_t JXSCharAttrLength(JXLONG id) {
     case 2021: // USER_DATA
         return 128;
     case 2023: // TRIGGER_DATA
-    case 2009: case 2011: case 2013: case 2014: case 2046: case 2052: case 2078: case 2093:
-    case 2111: case 3502: case 3555: case 10055: // descriptions
+    case 2009:
+    case 2011:
+    case 2013:
+    case 2014:
+    case 2046:
+    case 2052:
+    case 2078:
+    case 2093:
+    case 2111:
+    case 3502:
+    case 3555:
+    case 10055: // descriptions
         return 64;
-    case 2004: case 2027: // dates
+    case 2004:
+    case 2027: // dates
         return 12;
-    case 2005: case 2028: // times
+    case 2005:
+    case 2028: // times
         return 8;
-    case 2053: case 3506: // connection names
+    case 2053:
+    case 3506: // connection names
         return 264;
     case 2049: // key repository
         return 256;
@@ -298,17 +325,19 @@ JXSResult JXSEngine::DefineQueue(const std::string& name, JXLONG qtype,
     JXSObjectPtr model = JXSFindObject(s, JXSK_QUEUE, like);
     if (!model) return JXSFail(JXRC_UNKNOWN_OBJECT_NAME);
     JXSObjectPtr obj = existing ? existing : JXSCreateFromTemplate(s, JXSK_QUEUE, name, *model);
-    if (!existing) obj->SetInt(JXIA_DEFINITION_TYPE, qtype == JXQT_MODEL
-                                                         ? model->Int(JXIA_DEFINITION_TYPE, 3)
-                                                         : 1);
+    if (!existing)
+        obj->SetInt(JXIA_DEFINITION_TYPE,
+                    qtype == JXQT_MODEL ? model->Int(JXIA_DEFINITION_TYPE, 3) : 1);
     for (const JXSAttrValue& a : attrs) {
         if (a.isInt)
             obj->SetInt(a.id, a.i);
         else
             obj->SetStr(a.id, a.s);
     }
-    if (existing) JXSStampAltered(*obj);
-    else JXSInsertObject(s, obj);
+    if (existing)
+        JXSStampAltered(*obj);
+    else
+        JXSInsertObject(s, obj);
     JXSJournalObject(s, *obj);
     if (obj->queue) obj->queue->cv.notify_all();
     return JXSResult{};

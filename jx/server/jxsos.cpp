@@ -46,7 +46,25 @@ int JXSWriteAll(int fd, const void* data, size_t size) {
 }
 #endif
 
+// Closes a file handle or descriptor kept as an integer, and marks it closed.
+void JXSCloseOsHandle(intptr_t* handle) {
+    if (*handle == -1) return;
+#ifdef _WIN32
+    CloseHandle(HANDLE(*handle));
+#else
+    close(int(*handle));
+#endif
+    *handle = -1;
+}
+
 } // namespace
+
+void JXSFileLock::Unlock() {
+    JXSCloseOsHandle(&handle_);
+}
+void JXSAppendFile::Close() {
+    JXSCloseOsHandle(&handle_);
+}
 
 int JXSMakeDirs(const std::string& path) {
     if (path.empty()) return EINVAL;
@@ -75,7 +93,8 @@ int JXSReadFile(const std::string& path, std::vector<uint8_t>* data) {
     data->clear();
     uint8_t buffer[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data->insert(data->end(), buffer, buffer + n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        data->insert(data->end(), buffer, buffer + n);
     int err = std::ferror(f) ? EIO : 0;
     std::fclose(f);
     return err;
@@ -108,9 +127,9 @@ int JXSWriteFileSafely(const std::string& path, const void* data, size_t size, b
 
 int JXSFileLock::Lock(const std::string& path, bool wait) {
     Unlock();
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return EIO;
     OVERLAPPED ov{};
     DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
@@ -120,12 +139,6 @@ int JXSFileLock::Lock(const std::string& path, bool wait) {
     }
     handle_ = intptr_t(h);
     return 0;
-}
-
-void JXSFileLock::Unlock() {
-    if (handle_ == -1) return;
-    CloseHandle(HANDLE(handle_));
-    handle_ = -1;
 }
 
 int JXSAppendFile::Open(const std::string& path) {
@@ -142,12 +155,6 @@ int JXSAppendFile::Open(const std::string& path) {
     return 0;
 }
 
-void JXSAppendFile::Close() {
-    if (handle_ == -1) return;
-    CloseHandle(HANDLE(handle_));
-    handle_ = -1;
-}
-
 int JXSAppendFile::Append(const void* data, size_t size) {
     DWORD written = 0;
     if (!WriteFile(HANDLE(handle_), data, DWORD(size), &written, nullptr) || written != size)
@@ -156,7 +163,9 @@ int JXSAppendFile::Append(const void* data, size_t size) {
     return 0;
 }
 
-int JXSAppendFile::Sync() { return FlushFileBuffers(HANDLE(handle_)) ? 0 : EIO; }
+int JXSAppendFile::Sync() {
+    return FlushFileBuffers(HANDLE(handle_)) ? 0 : EIO;
+}
 
 int JXSAppendFile::Truncate(uint64_t size) {
     LARGE_INTEGER at;
@@ -178,7 +187,9 @@ int JXSRandomBytes(void* out, size_t size) {
     return 0;
 }
 
-int JXSCurrentPid() { return int(GetCurrentProcessId()); }
+int JXSCurrentPid() {
+    return int(GetCurrentProcessId());
+}
 
 bool JXSProcessAlive(int pid) {
     HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
@@ -240,12 +251,6 @@ int JXSFileLock::Lock(const std::string& path, bool wait) {
     return 0;
 }
 
-void JXSFileLock::Unlock() {
-    if (handle_ == -1) return;
-    close(int(handle_));
-    handle_ = -1;
-}
-
 int JXSAppendFile::Open(const std::string& path) {
     Close();
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -261,19 +266,15 @@ int JXSAppendFile::Open(const std::string& path) {
     return 0;
 }
 
-void JXSAppendFile::Close() {
-    if (handle_ == -1) return;
-    close(int(handle_));
-    handle_ = -1;
-}
-
 int JXSAppendFile::Append(const void* data, size_t size) {
     int err = JXSWriteAll(int(handle_), data, size);
     if (!err) size_ += size;
     return err;
 }
 
-int JXSAppendFile::Sync() { return fdatasync(int(handle_)) == 0 ? 0 : errno; }
+int JXSAppendFile::Sync() {
+    return fdatasync(int(handle_)) == 0 ? 0 : errno;
+}
 
 int JXSAppendFile::Truncate(uint64_t size) {
     if (ftruncate(int(handle_), off_t(size)) != 0) return errno;
@@ -296,7 +297,9 @@ int JXSRandomBytes(void* out, size_t size) {
     return 0;
 }
 
-int JXSCurrentPid() { return int(getpid()); }
+int JXSCurrentPid() {
+    return int(getpid());
+}
 
 bool JXSProcessAlive(int pid) {
     if (pid <= 0) return false;

@@ -13,7 +13,8 @@ class JxtEngine : public ::testing::Test {
   protected:
     void SetUp() override { StartEngine(JXPL_WINDOWS_NT); }
     void TearDown() override {
-        for (JXSConn* c : conns_) engine_->Disconnect(c);
+        for (JXSConn* c : conns_)
+            engine_->Disconnect(c);
         conns_.clear();
         engine_.reset();
     }

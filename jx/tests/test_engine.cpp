@@ -55,7 +55,8 @@ TEST_F(Engine, OrderFollowsVisibilitySoCommittedPutsComeAfterEarlierVisibleOnes)
 TEST_F(Engine, BackoutRestoresOrderAndRaisesTheBackoutCount) {
     Define("Q.BACK");
     JXLONG h = OpenOk("Q.BACK", JXOO_OUTPUT | JXOO_INPUT_SHARED);
-    for (const char* t : {"m1", "m2", "m3"}) Put(h, t);
+    for (const char* t : {"m1", "m2", "m3"})
+        Put(h, t);
     EXPECT_EQ(Get(h, JXGMO_SYNCPOINT).text, "m1");
     EXPECT_EQ(Get(h, JXGMO_SYNCPOINT).text, "m2");
     ASSERT_EQ(Put(h, "dropped", JXPMO_SYNCPOINT).reason, 0);
@@ -92,7 +93,8 @@ TEST_F(Engine, UncommittedLimitGives2024) {
     StartEngine(JXPL_WINDOWS_NT, 3);
     Define("Q.LIM");
     JXLONG h = OpenOk("Q.LIM", JXOO_OUTPUT | JXOO_INPUT_SHARED);
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(Put(h, "x", JXPMO_SYNCPOINT).reason, 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(Put(h, "x", JXPMO_SYNCPOINT).reason, 0);
     EXPECT_EQ(Put(h, "x", JXPMO_SYNCPOINT).reason, JXRC_SYNCPOINT_LIMIT_REACHED);
     // Outside syncpoint nothing is counted.
     EXPECT_EQ(Put(h, "y", JXPMO_NO_SYNCPOINT).reason, 0);
@@ -251,7 +253,8 @@ TEST_F(Engine, ContextOptionsTable) {
     const ContextRow rows[] = {
         {"default", JXOO_OUTPUT, JXPMO_NO_SYNCPOINT, false, 0},
         {"pass all", JXOO_OUTPUT | JXOO_PASS_ALL_CONTEXT, JXPMO_PASS_ALL_CONTEXT, true, 0},
-        {"pass identity", JXOO_OUTPUT | JXOO_PASS_IDENTITY_CONTEXT, JXPMO_PASS_IDENTITY_CONTEXT, true, 0},
+        {"pass identity", JXOO_OUTPUT | JXOO_PASS_IDENTITY_CONTEXT, JXPMO_PASS_IDENTITY_CONTEXT,
+         true, 0},
         {"pass all without the open option", JXOO_OUTPUT | JXOO_PASS_IDENTITY_CONTEXT,
          JXPMO_PASS_ALL_CONTEXT, true, JXRC_CONTEXT_OPEN_ERROR},
         {"set identity without the open option", JXOO_OUTPUT, JXPMO_SET_IDENTITY_CONTEXT, false,
@@ -319,11 +322,15 @@ TEST_F(Engine, DynamicQueueNamingAndDeletion) {
     // Names without '*' are used as given; a second one exists already.
     JXSOpenOut exact;
     JXLONG h3 = 0, h4 = 0;
-    EXPECT_EQ(Open(JXSN_DEFAULT_MODEL_QUEUE, JXOO_INPUT_SHARED, &h3, nullptr, &exact, "MY.REPLY").reason, 0);
+    EXPECT_EQ(
+        Open(JXSN_DEFAULT_MODEL_QUEUE, JXOO_INPUT_SHARED, &h3, nullptr, &exact, "MY.REPLY").reason,
+        0);
     EXPECT_EQ(exact.objectName, "MY.REPLY");
-    EXPECT_EQ(Open(JXSN_DEFAULT_MODEL_QUEUE, JXOO_INPUT_SHARED, &h4, nullptr, nullptr, "MY.REPLY").reason,
-              JXRC_OBJECT_ALREADY_EXISTS);
-    EXPECT_EQ(Open(JXSN_DEFAULT_MODEL_QUEUE, JXOO_INPUT_SHARED, &h4, nullptr, nullptr, "BAD NAME*").reason,
+    EXPECT_EQ(
+        Open(JXSN_DEFAULT_MODEL_QUEUE, JXOO_INPUT_SHARED, &h4, nullptr, nullptr, "MY.REPLY").reason,
+        JXRC_OBJECT_ALREADY_EXISTS);
+    EXPECT_EQ(Open(JXSN_DEFAULT_MODEL_QUEUE, JXOO_INPUT_SHARED, &h4, nullptr, nullptr, "BAD NAME*")
+                  .reason,
               JXRC_DYNAMIC_Q_NAME_ERROR);
     JXSOpenOut blank;
     EXPECT_EQ(Open(JXSN_DEFAULT_MODEL_QUEUE, JXOO_INPUT_SHARED, &h4, nullptr, &blank).reason, 0);
@@ -349,7 +356,8 @@ TEST_F(Engine, PermanentDynamicQueuesAreDeletedOnlyWhenAsked) {
     Define("PERM.MODEL", JXQT_MODEL, {Int(JXIA_DEFINITION_TYPE, 2)});
     JXSOpenOut out;
     JXLONG h = 0;
-    ASSERT_EQ(Open("PERM.MODEL", JXOO_OUTPUT | JXOO_INPUT_SHARED, &h, nullptr, &out, "PERM.*").reason, 0);
+    ASSERT_EQ(
+        Open("PERM.MODEL", JXOO_OUTPUT | JXOO_INPUT_SHARED, &h, nullptr, &out, "PERM.*").reason, 0);
     Put(h, "stays");
     JXLONG h2 = h;
     ASSERT_EQ(engine_->Close(conn_, &h2, JXCO_NONE).reason, 0);
@@ -399,22 +407,26 @@ TEST_F(Engine, InhibitsGiven2016And2051AndShowOnInquiry) {
     EXPECT_EQ(Inq1(setter, JXIA_INHIBIT_GET, other), 1);
     EXPECT_EQ(Get(reader).r.reason, JXRC_GET_INHIBITED);
     EXPECT_EQ(Get(reader, JXGMO_BROWSE_FIRST).r.reason, JXRC_NOT_OPEN_FOR_BROWSE);
-    ASSERT_EQ(engine_->Set(other, setter, {JXIA_INHIBIT_GET, JXIA_INHIBIT_PUT}, {0, 1}, "").reason, 0);
+    ASSERT_EQ(engine_->Set(other, setter, {JXIA_INHIBIT_GET, JXIA_INHIBIT_PUT}, {0, 1}, "").reason,
+              0);
     EXPECT_EQ(Put(reader, "x").reason, JXRC_PUT_INHIBITED);
     EXPECT_EQ(Get(reader).text, "m");
     // What JXSET may change, and what it may not.
     EXPECT_EQ(engine_->Set(other, setter, {JXIA_MAX_Q_DEPTH}, {1}, "").reason, JXRC_SELECTOR_ERROR);
     EXPECT_EQ(engine_->Set(other, setter, {JXIA_INHIBIT_GET}, {7}, "").reason, JXRC_SELECTOR_ERROR);
-    EXPECT_EQ(engine_->Set(conn_, reader, {JXIA_INHIBIT_GET}, {0}, "").reason, JXRC_NOT_OPEN_FOR_SET);
+    EXPECT_EQ(engine_->Set(conn_, reader, {JXIA_INHIBIT_GET}, {0}, "").reason,
+              JXRC_NOT_OPEN_FOR_SET);
 }
 
 TEST_F(Engine, InquireQueueAndQueueManager) {
     JXLONG qm = OpenQm();
     std::vector<JXLONG> ints;
     std::string chars;
-    ASSERT_EQ(engine_->Inq(conn_, qm, {JXIA_PLATFORM, JXCA_Q_MGR_NAME, JXIA_MAX_UNCOMMITTED_MSGS,
-                                       JXCA_DEAD_LETTER_Q_NAME},
-                           2, 96, &ints, &chars)
+    ASSERT_EQ(engine_
+                  ->Inq(conn_, qm,
+                        {JXIA_PLATFORM, JXCA_Q_MGR_NAME, JXIA_MAX_UNCOMMITTED_MSGS,
+                         JXCA_DEAD_LETTER_Q_NAME},
+                        2, 96, &ints, &chars)
                   .reason,
               0);
     EXPECT_EQ(ints, (std::vector<JXLONG>{JXPL_WINDOWS_NT, JXQMDEF_MAX_UNCOMMITTED_MSGS}));
@@ -452,7 +464,8 @@ TEST_F(Engine, PutChecksAndLimits) {
     Define("Q.SMALL", JXQT_LOCAL, {Int(JXIA_MAX_Q_DEPTH, 2), Int(JXIA_MAX_MSG_LENGTH, 5)});
     JXLONG h = OpenOk("Q.SMALL", JXOO_OUTPUT | JXOO_INPUT_SHARED);
     EXPECT_EQ(Put(h, "123456").reason, JXRC_MSG_TOO_BIG_FOR_Q);
-    EXPECT_EQ(Put(h, std::string(JXQMDEF_MAX_MSG_LENGTH + 1, 'x')).reason, JXRC_MSG_TOO_BIG_FOR_Q_MGR);
+    EXPECT_EQ(Put(h, std::string(JXQMDEF_MAX_MSG_LENGTH + 1, 'x')).reason,
+              JXRC_MSG_TOO_BIG_FOR_Q_MGR);
     JXMD md = Md(12);
     JXSResult warn = Put(h, "p12", JXPMO_NO_SYNCPOINT, &md);
     EXPECT_EQ(warn.cc, JXCC_WARNING);
@@ -468,7 +481,8 @@ TEST_F(Engine, PutChecksAndLimits) {
     EXPECT_EQ(Put(h, "x", JXPMO_SYNCPOINT | JXPMO_NO_SYNCPOINT).reason, JXRC_OPTIONS_ERROR);
     // NEW_CORREL_ID makes an id and returns it.
     md = Md();
-    EXPECT_EQ(Put(h, "c", JXPMO_NEW_MSG_ID | JXPMO_NEW_CORREL_ID | JXPMO_NO_SYNCPOINT, &md).reason, 0);
+    EXPECT_EQ(Put(h, "c", JXPMO_NEW_MSG_ID | JXPMO_NEW_CORREL_ID | JXPMO_NO_SYNCPOINT, &md).reason,
+              0);
     EXPECT_EQ(std::memcmp(md.CorrelId, "JXID", 4), 0);
 }
 
@@ -511,15 +525,20 @@ TEST_F(Engine, ResolutionErrorsTable) {
     Define("A.GOOD", JXQT_ALIAS, {Str(JXCA_BASE_Q_NAME, "TARVO")});
     Define("A.MISSING", JXQT_ALIAS, {Str(JXCA_BASE_Q_NAME, "NO.SUCH")});
     Define("A.ALIAS", JXQT_ALIAS, {Str(JXCA_BASE_Q_NAME, "A.GOOD")});
-    Define("R.GOOD", JXQT_REMOTE, {Str(JXCA_REMOTE_Q_NAME, "APP.IN"), Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"),
-                                   Str(JXCA_XMIT_Q_NAME, "XQ")});
-    Define("R.QMALIAS", JXQT_REMOTE, {Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"), Str(JXCA_XMIT_Q_NAME, "XQ")});
-    Define("R.NOXQ", JXQT_REMOTE, {Str(JXCA_REMOTE_Q_NAME, "APP.IN"), Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"),
-                                   Str(JXCA_XMIT_Q_NAME, "NO.SUCH.XQ")});
-    Define("R.NORMALXQ", JXQT_REMOTE, {Str(JXCA_REMOTE_Q_NAME, "APP.IN"), Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"),
-                                       Str(JXCA_XMIT_Q_NAME, "NOT.XQ")});
-    Define("R.ALIASXQ", JXQT_REMOTE, {Str(JXCA_REMOTE_Q_NAME, "APP.IN"), Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"),
-                                      Str(JXCA_XMIT_Q_NAME, "A.GOOD")});
+    Define("R.GOOD", JXQT_REMOTE,
+           {Str(JXCA_REMOTE_Q_NAME, "APP.IN"), Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"),
+            Str(JXCA_XMIT_Q_NAME, "XQ")});
+    Define("R.QMALIAS", JXQT_REMOTE,
+           {Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"), Str(JXCA_XMIT_Q_NAME, "XQ")});
+    Define("R.NOXQ", JXQT_REMOTE,
+           {Str(JXCA_REMOTE_Q_NAME, "APP.IN"), Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"),
+            Str(JXCA_XMIT_Q_NAME, "NO.SUCH.XQ")});
+    Define("R.NORMALXQ", JXQT_REMOTE,
+           {Str(JXCA_REMOTE_Q_NAME, "APP.IN"), Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"),
+            Str(JXCA_XMIT_Q_NAME, "NOT.XQ")});
+    Define("R.ALIASXQ", JXQT_REMOTE,
+           {Str(JXCA_REMOTE_Q_NAME, "APP.IN"), Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"),
+            Str(JXCA_XMIT_Q_NAME, "A.GOOD")});
     const struct {
         const char* name;
         const char* qmgr;
@@ -543,7 +562,8 @@ TEST_F(Engine, ResolutionErrorsTable) {
     };
     for (const auto& row : rows) {
         JXLONG h = 0;
-        EXPECT_EQ(Open(row.name, row.options, &h, nullptr, nullptr, "", row.qmgr).reason, row.reason)
+        EXPECT_EQ(Open(row.name, row.options, &h, nullptr, nullptr, "", row.qmgr).reason,
+                  row.reason)
             << row.name << "@" << row.qmgr;
     }
 }
@@ -568,8 +588,9 @@ TEST_F(Engine, DefaultTransmissionQueueErrors) {
 
 TEST_F(Engine, RemotePutWrapsTheMessageOnTheTransmissionQueue) {
     Define("XQ", JXQT_LOCAL, {Int(JXIA_USAGE, 1)});
-    Define("R.GOOD", JXQT_REMOTE, {Str(JXCA_REMOTE_Q_NAME, "APP.IN"), Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"),
-                                   Str(JXCA_XMIT_Q_NAME, "XQ")});
+    Define("R.GOOD", JXQT_REMOTE,
+           {Str(JXCA_REMOTE_Q_NAME, "APP.IN"), Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"),
+            Str(JXCA_XMIT_Q_NAME, "XQ")});
     JXLONG h = OpenOk("R.GOOD", JXOO_OUTPUT);
     JXMD md = Md();
     JXSPutOut out;

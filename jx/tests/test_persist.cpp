@@ -33,13 +33,13 @@ class Persist : public ::testing::Test {
     JXHOBJ Open(JXHCONN h, const std::string& queue, JXLONG options, const char* dyn = nullptr,
                 std::string* resolved = nullptr) {
         JXOD od = JXOD_DEFAULT;
-        JXLPad(od.ObjectName, 48, queue);
-        if (dyn) JXLPad(od.DynamicQName, 48, dyn);
+        JXWPad(od.ObjectName, 48, queue);
+        if (dyn) JXWPad(od.DynamicQName, 48, dyn);
         JXHOBJ o = JXHO_UNUSABLE_HOBJ;
         JXLONG cc, rc;
         JXLOpen(JXL_SERVER, h, &od, options, &o, &cc, &rc);
         EXPECT_EQ(rc, 0) << queue;
-        if (resolved) *resolved = JXLField(od.ObjectName, 48);
+        if (resolved) *resolved = JXWText(od.ObjectName, 48);
         return o;
     }
 
@@ -92,7 +92,8 @@ TEST_F(Persist, KillDuringACommitStormKeepsCommittedPersistentMessagesInOrder) {
             committed = (batch + 1) * 5;
         }
     });
-    while (committed < 2000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (committed < 2000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     qm_.Kill();
     stop = true;
     writer.join();
@@ -106,7 +107,8 @@ TEST_F(Persist, KillDuringACommitStormKeepsCommittedPersistentMessagesInOrder) {
     ASSERT_GE(int(got.size()), sure);
     EXPECT_LE(int(got.size()), sure + 5);
     EXPECT_EQ(got.size() % 5, 0u);
-    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], "p" + std::to_string(i));
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], "p" + std::to_string(i));
     Disconnect(h);
 }
 
@@ -114,7 +116,8 @@ TEST_F(Persist, TornLastRecordIsDroppedAndDamagedMiddleRecordRefusesToStart) {
     ASSERT_TRUE(qm_.Start("QMP", dir_.path)) << qm_.Error();
     JXHCONN h = Connect();
     JXHOBJ o = Open(h, "TARVO", JXOO_OUTPUT);
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(Put(h, o, "m" + std::to_string(i), true, JXPMO_NO_SYNCPOINT), 0);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(Put(h, o, "m" + std::to_string(i), true, JXPMO_NO_SYNCPOINT), 0);
     Disconnect(h);
     qm_.Kill();
 
@@ -184,7 +187,8 @@ TEST_F(Persist, DefinitionsInhibitsAndPermanentDynamicQueuesSurvive) {
     ASSERT_TRUE(qm_.Start("QMP", dir_.path)) << qm_.Error();
     JXHCONN h = Connect();
     std::string permName, tempName;
-    JXHOBJ perm = Open(h, "SYSTEM.JX.MANAGED.DURABLE.MODEL", JXOO_OUTPUT | JXOO_SET, "KEEP.*", &permName);
+    JXHOBJ perm =
+        Open(h, "SYSTEM.JX.MANAGED.DURABLE.MODEL", JXOO_OUTPUT | JXOO_SET, "KEEP.*", &permName);
     Open(h, "SYSTEM.DEFAULT.MODEL.QUEUE", JXOO_INPUT_SHARED, "GONE.*", &tempName);
     Put(h, perm, "in a permanent dynamic queue", true, JXPMO_NO_SYNCPOINT);
     JXLONG selector = JXIA_INHIBIT_PUT, value = JXQA_PUT_INHIBITED, cc, rc;
@@ -198,7 +202,7 @@ TEST_F(Persist, DefinitionsInhibitsAndPermanentDynamicQueuesSurvive) {
     EXPECT_EQ(Put(h, again, "x", false, JXPMO_NO_SYNCPOINT), JXRC_PUT_INHIBITED);
     EXPECT_EQ(Drain(h, again), (std::vector<std::string>{"in a permanent dynamic queue"}));
     JXOD od = JXOD_DEFAULT;
-    JXLPad(od.ObjectName, 48, tempName);
+    JXWPad(od.ObjectName, 48, tempName);
     JXHOBJ none;
     JXLOpen(JXL_SERVER, h, &od, JXOO_OUTPUT, &none, &cc, &rc);
     EXPECT_EQ(rc, JXRC_UNKNOWN_OBJECT_NAME);

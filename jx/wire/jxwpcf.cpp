@@ -11,7 +11,9 @@ JXLONG JXWPcfLong(const uint8_t* p) {
     return v;
 }
 
-size_t JXWPcfRound(size_t n) { return (n + 3) & ~size_t(3); }
+size_t JXWPcfRound(size_t n) {
+    return (n + 3) & ~size_t(3);
+}
 
 // Reads the structure at p (room bytes to the end of the message); fills parm and the length
 // the structure takes. 0 or the reason.
@@ -21,12 +23,23 @@ JXLONG JXWPcfStructure(const uint8_t* p, size_t room, JXWPcfParm* parm, size_t* 
     JXLONG length = JXWPcfLong(p + 4);
     size_t fixed = 0;
     switch (type) {
-    case JXCFT_INTEGER: fixed = JXCFIN_STRUC_LENGTH; break;
-    case JXCFT_STRING: fixed = JXCFST_STRUC_LENGTH; break;
-    case JXCFT_INTEGER_LIST: fixed = JXCFIL_STRUC_LENGTH; break;
-    case JXCFT_STRING_LIST: fixed = JXCFSL_STRUC_LENGTH; break;
-    case JXCFT_BYTE_STRING: fixed = JXCFBS_STRUC_LENGTH; break;
-    default: return JXRCCF_STRUC_TYPE_ERROR;
+    case JXCFT_INTEGER:
+        fixed = JXCFIN_STRUC_LENGTH;
+        break;
+    case JXCFT_STRING:
+        fixed = JXCFST_STRUC_LENGTH;
+        break;
+    case JXCFT_INTEGER_LIST:
+        fixed = JXCFIL_STRUC_LENGTH;
+        break;
+    case JXCFT_STRING_LIST:
+        fixed = JXCFSL_STRUC_LENGTH;
+        break;
+    case JXCFT_BYTE_STRING:
+        fixed = JXCFBS_STRUC_LENGTH;
+        break;
+    default:
+        return JXRCCF_STRUC_TYPE_ERROR;
     }
     if (length < JXLONG(fixed) || length % 4 != 0 || size_t(length) > room)
         return JXRCCF_STRUC_LENGTH_ERROR;
@@ -48,7 +61,8 @@ JXLONG JXWPcfStructure(const uint8_t* p, size_t room, JXWPcfParm* parm, size_t* 
     case JXCFT_INTEGER_LIST: {
         JXLONG n = JXWPcfLong(p + 12);
         if (n < 0 || size_t(n) > body / 4) return JXRCCF_LIST_COUNT_ERROR;
-        for (JXLONG i = 0; i < n; ++i) parm->values.push_back(JXWPcfLong(p + fixed + 4 * size_t(i)));
+        for (JXLONG i = 0; i < n; ++i)
+            parm->values.push_back(JXWPcfLong(p + fixed + 4 * size_t(i)));
         break;
     }
     case JXCFT_STRING_LIST: {
@@ -125,7 +139,9 @@ uint8_t* JXWPcfWriter::Append(size_t length) {
     return out_.data() + at;
 }
 
-void JXWPcfWriter::PutLong(size_t at, JXLONG value) { std::memcpy(out_.data() + at, &value, 4); }
+void JXWPcfWriter::PutLong(size_t at, JXLONG value) {
+    std::memcpy(out_.data() + at, &value, 4);
+}
 
 void JXWPcfWriter::AddInt(JXLONG parameter, JXLONG value) {
     JXCFIN s = JXCFIN_DEFAULT;

@@ -11,7 +11,7 @@
 #include "jxpcf.h"
 
 struct JXWPcfParm {
-    JXLONG type = 0;      // JXCFT_INTEGER, _STRING, _INTEGER_LIST, _STRING_LIST, _BYTE_STRING
+    JXLONG type = 0; // JXCFT_INTEGER, _STRING, _INTEGER_LIST, _STRING_LIST, _BYTE_STRING
     JXLONG parameter = 0;
     JXLONG ccsid = 0;
     JXLONG value = 0;                 // integers
