@@ -5,6 +5,7 @@
 
 #include "jxsstate.h"
 #include "jxwoptions.h"
+#include "jxwpcf.h"
 
 namespace {
 
@@ -458,10 +459,19 @@ bool JXSAsciiFamily(JXLONG ccsid) {
     return ccsid == 437 || ccsid == 819 || ccsid == 850 || ccsid == 1252 || ccsid == 1208;
 }
 
-// Conversion on a CONVERT get: same encoding and CCSID need nothing; the stand-in converts
-// only text that means the same in both character sets; everything else is returned unchanged
-// with the warning the format calls for.
-JXSResult JXSConvert(JXSEngineState& s, const JXSMessage& m, const JXSGetArgs& a, JXSGetOut* out) {
+// The integer order an encoding names: 1 normal, 2 reversed (this machine's); 0 counts as
+// this machine's.
+JXLONG JXSIntegerOrder(JXLONG encoding) {
+    JXLONG order = encoding & JXENC_INTEGER_MASK;
+    return order == 0 ? JXENC_INTEGER_REVERSED : order;
+}
+
+// Conversion on a CONVERT get, done on the copy of the data being returned. Same encoding and
+// character set need nothing; text is converted between character sets that agree on it;
+// command-format messages get their integers reversed; anything else comes back unchanged with
+// the warning its format calls for.
+JXSResult JXSConvert(JXSEngineState& s, const JXSMessage& m, const JXSGetArgs& a,
+                     std::vector<uint8_t>* data, JXMD* outMd) {
     JXLONG qmCcsid = JXSQmInt(s, JXIA_CODED_CHAR_SET_ID, JXQMDEF_CCSID);
     JXLONG want = a.md.CodedCharSetId == JXCCSI_Q_MGR ? qmCcsid : a.md.CodedCharSetId;
     JXLONG have = m.md.CodedCharSetId == JXCCSI_Q_MGR ? qmCcsid : m.md.CodedCharSetId;
@@ -471,19 +481,20 @@ JXSResult JXSConvert(JXSEngineState& s, const JXSMessage& m, const JXSGetArgs& a
         failing.resize(8, ' ');
         if (format == failing) return JXSWarn(JXRC_FORMAT_ERROR);
     }
-    bool sameEncoding =
-        (a.md.Encoding & JXENC_INTEGER_MASK) == (m.md.Encoding & JXENC_INTEGER_MASK);
-    if (sameEncoding && want == have) return JXSResult{};
-    if (format == JXFMT_STRING) {
-        if (!JXSAsciiFamily(want) || !JXSAsciiFamily(have)) return JXSWarn(JXRC_NOT_CONVERTED);
-        if (!JXSAsciiOnly(m.data)) return JXSWarn(JXRC_NOT_CONVERTED);
-        out->md.CodedCharSetId = want;
-        out->md.Encoding = a.md.Encoding;
-        return JXSResult{};
-    }
-    if (format == JXFMT_ADMIN || format == JXFMT_EVENT || format == JXFMT_PCF)
-        return JXSWarn(JXRC_NOT_CONVERTED);
-    return JXSWarn(JXRC_FORMAT_ERROR);
+    JXLONG wantOrder = JXSIntegerOrder(a.md.Encoding), haveOrder = JXSIntegerOrder(m.md.Encoding);
+    if (wantOrder == haveOrder && want == have) return JXSResult{};
+    bool text = format == JXFMT_STRING;
+    bool pcf = format == JXFMT_ADMIN || format == JXFMT_EVENT || format == JXFMT_PCF;
+    if (!text && !pcf) return JXSWarn(JXRC_FORMAT_ERROR);
+    bool charsetOk = want == have || (JXSAsciiFamily(want) && JXSAsciiFamily(have) &&
+                                      (pcf || JXSAsciiOnly(*data)));
+    if (!charsetOk) return JXSWarn(JXRC_NOT_CONVERTED);
+    if (pcf && wantOrder != haveOrder &&
+        JXWPcfSwap(data->data(), data->size(), haveOrder == JXENC_INTEGER_REVERSED) != 0)
+        return JXSWarn(JXRC_FORMAT_ERROR);
+    outMd->CodedCharSetId = want;
+    outMd->Encoding = a.md.Encoding;
+    return JXSResult{};
 }
 
 JXSResult JXSGetChecks(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXLONG o) {
@@ -560,9 +571,10 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
     bool truncated = length > size_t(a.bufferLength);
     if (truncated && !(o & JXGMO_ACCEPT_TRUNCATED_MSG)) return JXSFail(JXRC_TRUNCATED_MSG_FAILED);
     JXSResult result;
-    if (o & JXGMO_CONVERT) result = JXSConvert(s, *m, a, out);
+    out->data = m->data;
+    if (o & JXGMO_CONVERT) result = JXSConvert(s, *m, a, &out->data, &out->md);
     size_t give = truncated ? size_t(a.bufferLength) : length;
-    out->data.assign(m->data.begin(), m->data.begin() + std::ptrdiff_t(give));
+    out->data.resize(give);
     out->returnedLength = JXLONG(give);
     if (truncated && result.cc == JXCC_OK) result = JXSWarn(JXRC_TRUNCATED_MSG_ACCEPTED);
 

@@ -1,4 +1,7 @@
 // Operating-system services of the server: POSIX for Linux, Win32 for the Windows build.
+#ifdef _WIN32
+#define _CRT_RAND_S // rand_s: the system's cryptographic generator
+#endif
 #include "jxsos.h"
 
 #include <cerrno>
@@ -23,14 +26,14 @@
 
 namespace {
 
+#ifndef _WIN32
 std::string JXSParentOf(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
+    size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
 }
 
-#ifndef _WIN32
 int JXSWriteAll(int fd, const void* data, size_t size) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,7 +21,8 @@ class JxtEngine : public ::testing::Test {
         engine_.reset();
     }
 
-    void StartEngine(JXLONG platform, JXLONG maxUncommitted = 0) {
+    void StartEngine(JXLONG platform, JXLONG maxUncommitted = 0,
+                     const std::function<void(JXSConfig&)>& tweak = nullptr) {
         TearDown();
         JXSConfig config;
         config.qmName = "QMT";
@@ -27,6 +30,7 @@ class JxtEngine : public ::testing::Test {
         config.cmdServerMode = "off";
         config.platform = platform;
         config.maxUncommitted = maxUncommitted;
+        if (tweak) tweak(config);
         engine_ = std::make_unique<JXSEngine>(config);
         std::string error;
         ASSERT_EQ(engine_->Start(&error), 0) << error;

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "jxtengine.h"
+#include "jxwpcf.h"
 
 namespace {
 
@@ -654,6 +655,72 @@ TEST_F(Engine, PublishToManagedAndProvidedSubscriptions) {
     resume.options = JXSO_RESUME;
     resume.subName = "NOSUCH";
     EXPECT_EQ(engine_->Sub(conn_, resume, &lout).reason, JXRC_NO_SUBSCRIPTION);
+}
+
+TEST_F(Engine, ConversionOnGet) {
+    StartEngine(JXPL_WINDOWS_NT, 0, [](JXSConfig& c) { c.convertFailFormat = "BADFMT"; });
+    Define("Q.CONV");
+    JXLONG h = OpenOk("Q.CONV", JXOO_OUTPUT | JXOO_INPUT_SHARED);
+    // A command message written in the other byte order.
+    JXCFH header = JXCFH_DEFAULT;
+    header.Command = JXCMD_INQUIRE_Q;
+    JXWPcfWriter w(header);
+    w.AddInt(JXIA_Q_TYPE, JXQT_LOCAL);
+    w.AddString(JXCA_Q_NAME, "APP.IN");
+    w.AddIntList(1002, {20, 2016});
+    std::vector<uint8_t> native = w.Bytes();
+    std::vector<uint8_t> foreign = native;
+    ASSERT_EQ(JXWPcfSwap(foreign.data(), foreign.size(), true), 0);
+    ASSERT_NE(foreign, native);
+    JXMD md = Md();
+    std::memcpy(md.Format, JXFMT_ADMIN, 8);
+    md.Encoding = JXENC_NORMAL;
+    Put(h, std::string(foreign.begin(), foreign.end()), JXPMO_NO_SYNCPOINT, &md);
+    JXMD want = Md();
+    want.Encoding = JXENC_NATIVE;
+    Got g = Get(h, JXGMO_NO_SYNCPOINT | JXGMO_CONVERT, 1000, &want);
+    EXPECT_EQ(g.r.reason, 0);
+    EXPECT_EQ(std::vector<uint8_t>(g.text.begin(), g.text.end()), native);
+    EXPECT_EQ(g.md.Encoding, JXENC_NATIVE);
+
+    const struct {
+        const char* name;
+        const char* format;
+        JXLONG ccsid;
+        std::string data;
+        JXLONG cc;
+        JXLONG reason;
+    } rows[] = {
+        {"text between character sets that agree", "JXSTR   ", 819, "plain text", JXCC_OK, 0},
+        {"text they do not agree on", "JXSTR   ", 819, "caf\xE9", JXCC_WARNING, JXRC_NOT_CONVERTED},
+        {"text in an unknown character set", "JXSTR   ", 500, "abc", JXCC_WARNING, JXRC_NOT_CONVERTED},
+        {"a format nobody converts", "        ", 819, "x", JXCC_WARNING, JXRC_FORMAT_ERROR},
+        {"the format the switch names", "BADFMT  ", 819, "x", JXCC_WARNING, JXRC_FORMAT_ERROR},
+        {"nothing to convert", "        ", 437, "x", JXCC_OK, 0},
+    };
+    for (const auto& row : rows) {
+        JXMD put = Md();
+        std::memcpy(put.Format, row.format, 8);
+        put.CodedCharSetId = row.ccsid;
+        Put(h, row.data, JXPMO_NO_SYNCPOINT, &put);
+        JXMD wantText = Md();
+        wantText.CodedCharSetId = 437;
+        Got t = Get(h, JXGMO_NO_SYNCPOINT | JXGMO_CONVERT, 1000, &wantText);
+        EXPECT_EQ(t.r.cc, row.cc) << row.name;
+        EXPECT_EQ(t.r.reason, row.reason) << row.name;
+        // A warning still takes the message and returns it as it was.
+        EXPECT_EQ(t.text, row.data) << row.name;
+        EXPECT_EQ(t.md.CodedCharSetId, row.cc == JXCC_OK ? 437 : row.ccsid) << row.name;
+    }
+    EXPECT_EQ(Get(h).r.reason, JXRC_NO_MSG_AVAILABLE);
+}
+
+TEST_F(Engine, ReadAheadCanBeRefusedForTheFallbackTests) {
+    StartEngine(JXPL_WINDOWS_NT, 0, [](JXSConfig& c) { c.rejectReadAhead = true; });
+    JXLONG h = 0;
+    EXPECT_EQ(Open("TARVO", JXOO_OUTPUT | JXOO_READ_AHEAD, &h).reason, JXRC_OPTIONS_ERROR);
+    EXPECT_EQ(Open("TARVO", JXOO_OUTPUT | JXOO_NO_READ_AHEAD, &h).reason, JXRC_OPTIONS_ERROR);
+    EXPECT_EQ(Open("TARVO", JXOO_OUTPUT, &h).reason, 0);
 }
 
 } // namespace

@@ -115,6 +115,29 @@ TEST(JxWirePcf, WriterOutputReadsBack) {
     EXPECT_EQ(JXLONG(bytes[36 + 16 + 4]) | JXLONG(bytes[36 + 16 + 5]) << 8, 28);
 }
 
+TEST(JxWirePcf, ByteOrderSwapRoundTripsAndRefusesBrokenMessages) {
+    JXCFH h = JXCFH_DEFAULT;
+    JXWPcfWriter w(h);
+    w.AddInt(20, 1);
+    w.AddString(2016, "Q");
+    w.AddIntList(1002, {4, 5});
+    w.AddStringList(2020, {"AB"});
+    w.AddBytes(7006, "\x01\x02", 2);
+    std::vector<uint8_t> native = w.Bytes();
+    std::vector<uint8_t> b = native;
+    ASSERT_EQ(JXWPcfSwap(b.data(), b.size(), true), 0);
+    EXPECT_EQ(b[3], 1); // the header's type, now most significant byte first
+    EXPECT_EQ(b[0], 0);
+    ASSERT_EQ(JXWPcfSwap(b.data(), b.size(), false), 0);
+    EXPECT_EQ(b, native);
+    // A message that does not parse is left alone.
+    std::vector<uint8_t> broken = native;
+    broken.resize(broken.size() - 8);
+    std::vector<uint8_t> before = broken;
+    EXPECT_NE(JXWPcfSwap(broken.data(), broken.size(), true), 0);
+    EXPECT_EQ(broken, before);
+}
+
 TEST(JxWirePcf, MutatedMessagesAreHandledSafely) {
     JXCFH h = JXCFH_DEFAULT;
     JXWPcfWriter w(h);
@@ -137,6 +160,7 @@ TEST(JxWirePcf, MutatedMessagesAreHandledSafely) {
         size_t at = 0;
         JXWPcfParse(b.data(), b.size(), &m, &at);
         EXPECT_LE(at, b.size());
+        JXWPcfSwap(b.data(), b.size(), i % 2 == 0);
     }
 }
 
