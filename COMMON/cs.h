@@ -6,3 +6,7 @@
 #include "cstrace.h"
 #include "cstree.h"
 #include "cslist.h"
+#include "cscodepage.h"
+#include "csdate.h"
+#include "csunits.h"
+#include "csfile.h"

@@ -144,7 +144,9 @@ JX_OFFSET(JXCFIN64, Value, 16);
 JX_SIZE(JXCFIL64, JXCFIL64_STRUC_LENGTH);
 
 // A structure length rounded up to the next multiple of 4.
-constexpr JXLONG JXCFRoundUp(JXLONG length) { return (length + 3) & ~3; }
+constexpr JXLONG JXCFRoundUp(JXLONG length) {
+    return (length + 3) & ~3;
+}
 
 // The header of a new command: one message, the last of its set.
 inline constexpr JXCFH JXCFH_DEFAULT = {
@@ -156,8 +158,8 @@ inline constexpr JXCFSL JXCFSL_DEFAULT = {JXCFT_STRING_LIST, JXCFSL_STRUC_LENGTH
 inline constexpr JXCFBS JXCFBS_DEFAULT = {JXCFT_BYTE_STRING, JXCFBS_STRUC_LENGTH, 0, 0};
 inline constexpr JXCFIF JXCFIF_DEFAULT = {JXCFT_INTEGER_FILTER, JXCFIF_STRUC_LENGTH, 0,
                                           JXCFOP_EQUAL, 0};
-inline constexpr JXCFSF JXCFSF_DEFAULT = {JXCFT_STRING_FILTER, JXCFSF_STRUC_LENGTH, 0,
-                                          JXCFOP_EQUAL, 0, 0};
+inline constexpr JXCFSF JXCFSF_DEFAULT = {
+    JXCFT_STRING_FILTER, JXCFSF_STRUC_LENGTH, 0, JXCFOP_EQUAL, 0, 0};
 inline constexpr JXCFBF JXCFBF_DEFAULT = {JXCFT_BYTE_STRING_FILTER, JXCFBF_STRUC_LENGTH, 0,
                                           JXCFOP_EQUAL, 0};
 inline constexpr JXCFGR JXCFGR_DEFAULT = {JXCFT_GROUP, JXCFGR_STRUC_LENGTH, 0, 0};

@@ -27,30 +27,30 @@ struct JXCHARV {
 
 // Message descriptor. Version 1 ends after ApplOriginData; a transmission header carries
 // one of those (JXMD1), a message on a queue a version 2 one.
-#define JXMD_V1_FIELDS                                                                            \
-    char StrucId[4];                                                                              \
-    JXLONG Version;                                                                               \
-    JXLONG Report;                                                                                \
-    JXLONG MsgType;                                                                               \
-    JXLONG Expiry;                                                                                \
-    JXLONG Feedback;                                                                              \
-    JXLONG Encoding;                                                                              \
-    JXLONG CodedCharSetId;                                                                        \
-    char Format[8];                                                                               \
-    JXLONG Priority;                                                                              \
-    JXLONG Persistence;                                                                           \
-    JXBYTE MsgId[24];                                                                             \
-    JXBYTE CorrelId[24];                                                                          \
-    JXLONG BackoutCount;                                                                          \
-    char ReplyToQ[48];                                                                            \
-    char ReplyToQMgr[48];                                                                         \
-    char UserIdentifier[12];                                                                      \
-    JXBYTE AccountingToken[32];                                                                   \
-    char ApplIdentityData[32];                                                                    \
-    JXLONG PutApplType;                                                                           \
-    char PutApplName[28];                                                                         \
-    char PutDate[8];                                                                              \
-    char PutTime[8];                                                                              \
+#define JXMD_V1_FIELDS                                                                             \
+    char StrucId[4];                                                                               \
+    JXLONG Version;                                                                                \
+    JXLONG Report;                                                                                 \
+    JXLONG MsgType;                                                                                \
+    JXLONG Expiry;                                                                                 \
+    JXLONG Feedback;                                                                               \
+    JXLONG Encoding;                                                                               \
+    JXLONG CodedCharSetId;                                                                         \
+    char Format[8];                                                                                \
+    JXLONG Priority;                                                                               \
+    JXLONG Persistence;                                                                            \
+    JXBYTE MsgId[24];                                                                              \
+    JXBYTE CorrelId[24];                                                                           \
+    JXLONG BackoutCount;                                                                           \
+    char ReplyToQ[48];                                                                             \
+    char ReplyToQMgr[48];                                                                          \
+    char UserIdentifier[12];                                                                       \
+    JXBYTE AccountingToken[32];                                                                    \
+    char ApplIdentityData[32];                                                                     \
+    JXLONG PutApplType;                                                                            \
+    char PutApplName[28];                                                                          \
+    char PutDate[8];                                                                               \
+    char PutTime[8];                                                                               \
     char ApplOriginData[4];
 
 struct JXMD1 {
@@ -546,9 +546,9 @@ struct JXPD {
 
 // An offset that holds in every build, and one that holds where pointers have 4 bytes.
 #define JX_OFFSET(S, F, off) static_assert(offsetof(S, F) == (off), #S "." #F " offset")
-#define JX_OFFSET32(S, F, off)                                                                    \
+#define JX_OFFSET32(S, F, off)                                                                     \
     static_assert(sizeof(void*) != 4 || offsetof(S, F) == (off), #S "." #F " offset")
-#define JX_SIZE(S, n) static_assert(sizeof(S) == (n), #S " size")
+#define JX_SIZE(S, n)   static_assert(sizeof(S) == (n), #S " size")
 #define JX_SIZE32(S, n) static_assert(sizeof(void*) != 4 || sizeof(S) == (n), #S " size")
 
 JX_SIZE32(JXCHARV, JXCHARV_STRUC_LENGTH);
@@ -558,30 +558,30 @@ JX_OFFSET32(JXCHARV, VSBufSize, 8);
 JX_OFFSET32(JXCHARV, VSLength, 12);
 JX_OFFSET32(JXCHARV, VSCCSID, 16);
 
-#define JX_MD_V1_OFFSETS(S)                                                                       \
-    JX_OFFSET(S, StrucId, 0);                                                                     \
-    JX_OFFSET(S, Version, 4);                                                                     \
-    JX_OFFSET(S, Report, 8);                                                                      \
-    JX_OFFSET(S, MsgType, 12);                                                                    \
-    JX_OFFSET(S, Expiry, 16);                                                                     \
-    JX_OFFSET(S, Feedback, 20);                                                                   \
-    JX_OFFSET(S, Encoding, 24);                                                                   \
-    JX_OFFSET(S, CodedCharSetId, 28);                                                             \
-    JX_OFFSET(S, Format, 32);                                                                     \
-    JX_OFFSET(S, Priority, 40);                                                                   \
-    JX_OFFSET(S, Persistence, 44);                                                                \
-    JX_OFFSET(S, MsgId, 48);                                                                      \
-    JX_OFFSET(S, CorrelId, 72);                                                                   \
-    JX_OFFSET(S, BackoutCount, 96);                                                               \
-    JX_OFFSET(S, ReplyToQ, 100);                                                                  \
-    JX_OFFSET(S, ReplyToQMgr, 148);                                                               \
-    JX_OFFSET(S, UserIdentifier, 196);                                                            \
-    JX_OFFSET(S, AccountingToken, 208);                                                           \
-    JX_OFFSET(S, ApplIdentityData, 240);                                                          \
-    JX_OFFSET(S, PutApplType, 272);                                                               \
-    JX_OFFSET(S, PutApplName, 276);                                                               \
-    JX_OFFSET(S, PutDate, 304);                                                                   \
-    JX_OFFSET(S, PutTime, 312);                                                                   \
+#define JX_MD_V1_OFFSETS(S)                                                                        \
+    JX_OFFSET(S, StrucId, 0);                                                                      \
+    JX_OFFSET(S, Version, 4);                                                                      \
+    JX_OFFSET(S, Report, 8);                                                                       \
+    JX_OFFSET(S, MsgType, 12);                                                                     \
+    JX_OFFSET(S, Expiry, 16);                                                                      \
+    JX_OFFSET(S, Feedback, 20);                                                                    \
+    JX_OFFSET(S, Encoding, 24);                                                                    \
+    JX_OFFSET(S, CodedCharSetId, 28);                                                              \
+    JX_OFFSET(S, Format, 32);                                                                      \
+    JX_OFFSET(S, Priority, 40);                                                                    \
+    JX_OFFSET(S, Persistence, 44);                                                                 \
+    JX_OFFSET(S, MsgId, 48);                                                                       \
+    JX_OFFSET(S, CorrelId, 72);                                                                    \
+    JX_OFFSET(S, BackoutCount, 96);                                                                \
+    JX_OFFSET(S, ReplyToQ, 100);                                                                   \
+    JX_OFFSET(S, ReplyToQMgr, 148);                                                                \
+    JX_OFFSET(S, UserIdentifier, 196);                                                             \
+    JX_OFFSET(S, AccountingToken, 208);                                                            \
+    JX_OFFSET(S, ApplIdentityData, 240);                                                           \
+    JX_OFFSET(S, PutApplType, 272);                                                                \
+    JX_OFFSET(S, PutApplName, 276);                                                                \
+    JX_OFFSET(S, PutDate, 304);                                                                    \
+    JX_OFFSET(S, PutTime, 312);                                                                    \
     JX_OFFSET(S, ApplOriginData, 320)
 
 JX_SIZE(JXMD1, JXMD_LENGTH_1);
@@ -847,7 +847,8 @@ namespace jxdefault {
 
 // Copies the first n characters of text, or blanks the field when text is null.
 constexpr void Chars(char* field, const char* text, int n) {
-    for (int i = 0; i < n; ++i) field[i] = text == nullptr ? ' ' : text[i];
+    for (int i = 0; i < n; ++i)
+        field[i] = text == nullptr ? ' ' : text[i];
 }
 
 template <class S> constexpr S Head(const char* strucId, JXLONG version) {
@@ -1063,20 +1064,13 @@ inline constexpr JXSAPH JXSAPH_DEFAULT = jxdefault::SapHeader();
 inline constexpr JXCBD JXCBD_DEFAULT = jxdefault::CallbackDescriptor();
 inline constexpr JXCBC JXCBC_DEFAULT = jxdefault::Head<JXCBC>(JXCBC_STRUC_ID, JXCBC_VERSION_1);
 inline constexpr JXSTS JXSTS_DEFAULT = jxdefault::Head<JXSTS>(JXSTS_STRUC_ID, JXSTS_VERSION_1);
-inline constexpr JXCMHO JXCMHO_DEFAULT =
-    jxdefault::Head<JXCMHO>(JXCMHO_STRUC_ID, JXCMHO_VERSION_1);
-inline constexpr JXDMHO JXDMHO_DEFAULT =
-    jxdefault::Head<JXDMHO>(JXDMHO_STRUC_ID, JXDMHO_VERSION_1);
-inline constexpr JXSMPO JXSMPO_DEFAULT =
-    jxdefault::Head<JXSMPO>(JXSMPO_STRUC_ID, JXSMPO_VERSION_1);
-inline constexpr JXIMPO JXIMPO_DEFAULT =
-    jxdefault::Head<JXIMPO>(JXIMPO_STRUC_ID, JXIMPO_VERSION_1);
-inline constexpr JXDMPO JXDMPO_DEFAULT =
-    jxdefault::Head<JXDMPO>(JXDMPO_STRUC_ID, JXDMPO_VERSION_1);
-inline constexpr JXBMHO JXBMHO_DEFAULT =
-    jxdefault::Head<JXBMHO>(JXBMHO_STRUC_ID, JXBMHO_VERSION_1);
-inline constexpr JXMHBO JXMHBO_DEFAULT =
-    jxdefault::Head<JXMHBO>(JXMHBO_STRUC_ID, JXMHBO_VERSION_1);
+inline constexpr JXCMHO JXCMHO_DEFAULT = jxdefault::Head<JXCMHO>(JXCMHO_STRUC_ID, JXCMHO_VERSION_1);
+inline constexpr JXDMHO JXDMHO_DEFAULT = jxdefault::Head<JXDMHO>(JXDMHO_STRUC_ID, JXDMHO_VERSION_1);
+inline constexpr JXSMPO JXSMPO_DEFAULT = jxdefault::Head<JXSMPO>(JXSMPO_STRUC_ID, JXSMPO_VERSION_1);
+inline constexpr JXIMPO JXIMPO_DEFAULT = jxdefault::Head<JXIMPO>(JXIMPO_STRUC_ID, JXIMPO_VERSION_1);
+inline constexpr JXDMPO JXDMPO_DEFAULT = jxdefault::Head<JXDMPO>(JXDMPO_STRUC_ID, JXDMPO_VERSION_1);
+inline constexpr JXBMHO JXBMHO_DEFAULT = jxdefault::Head<JXBMHO>(JXBMHO_STRUC_ID, JXBMHO_VERSION_1);
+inline constexpr JXMHBO JXMHBO_DEFAULT = jxdefault::Head<JXMHBO>(JXMHBO_STRUC_ID, JXMHBO_VERSION_1);
 inline constexpr JXPD JXPD_DEFAULT = jxdefault::Head<JXPD>(JXPD_STRUC_ID, JXPD_VERSION_1);
 
 #endif

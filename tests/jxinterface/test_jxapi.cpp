@@ -25,7 +25,8 @@ TEST(JxApiTable, SlotsInTheirFixedOrder) {
                            "JXSUB",   "JXSUBRQ", "JXCB",    "JXCTL",   "JXCRTMH", "JXDLTMH",
                            "JXINQMP", "JXSETMP", "JXDLTMP", "JXBUFMH", "JXMHBUF", "JXSTAT"};
     ASSERT_EQ(std::size(kEntries), std::size(order));
-    for (size_t i = 0; i < std::size(order); ++i) EXPECT_STREQ(kEntries[i].name, order[i]);
+    for (size_t i = 0; i < std::size(order); ++i)
+        EXPECT_STREQ(kEntries[i].name, order[i]);
     EXPECT_EQ(offsetof(JXApiTable, JXBACK), 0u);
     EXPECT_EQ(offsetof(JXApiTable, JXSTAT), 23 * sizeof(void*));
 }
@@ -36,10 +37,9 @@ TEST(JxApiTable, RequiredEntriesAndTheArgumentWordsOfTheOptionalOnes) {
     struct Words {
         const char* name;
         int words;
-    } optional[] = {{"JXCONNX", 3}, {"JXSUB", 4},   {"JXSUBRQ", 4}, {"JXCB", 6},
-                    {"JXCTL", 3},   {"JXCRTMH", 3}, {"JXDLTMH", 3}, {"JXINQMP", 10},
-                    {"JXSETMP", 9}, {"JXDLTMP", 5}, {"JXBUFMH", 8}, {"JXMHBUF", 9},
-                    {"JXSTAT", 3}};
+    } optional[] = {{"JXCONNX", 3}, {"JXSUB", 4},   {"JXSUBRQ", 4},  {"JXCB", 6},    {"JXCTL", 3},
+                    {"JXCRTMH", 3}, {"JXDLTMH", 3}, {"JXINQMP", 10}, {"JXSETMP", 9}, {"JXDLTMP", 5},
+                    {"JXBUFMH", 8}, {"JXMHBUF", 9}, {"JXSTAT", 3}};
     for (const Entry& e : kEntries) {
         bool listed = required.find("," + std::string(e.name) + ",") != std::string::npos;
         EXPECT_EQ(e.required != 0, listed) << e.name;
@@ -57,9 +57,10 @@ TEST(JxApiTable, RequiredEntriesAndTheArgumentWordsOfTheOptionalOnes) {
 
 // Entry points that answer by their slot, so a call through the table shows which one ran
 // and that the arguments arrived in place.
-void JXENTRY TestBack(JXHCONN h, JXLONG* cc, JXLONG* rc) { *cc = h, *rc = 1; }
-void JXENTRY TestSubrq(JXHCONN h, JXHOBJ hsub, JXLONG action, JXSRO* sro, JXLONG* cc,
-                       JXLONG* rc) {
+void JXENTRY TestBack(JXHCONN h, JXLONG* cc, JXLONG* rc) {
+    *cc = h, *rc = 1;
+}
+void JXENTRY TestSubrq(JXHCONN h, JXHOBJ hsub, JXLONG action, JXSRO* sro, JXLONG* cc, JXLONG* rc) {
     *cc = h + hsub + action + (sro != nullptr ? 1 : 0);
     *rc = 14;
 }
@@ -94,8 +95,8 @@ TEST(JxApiTable, CallsThroughTheTableReachTheirEntryWithEveryArgument) {
     EXPECT_EQ(cc, 3);
     EXPECT_EQ(rc, 0x12345678);
     JXLONG type = 0, dataLength = 0;
-    table.JXINQMP(3, JXHMSG(0x00000001) << 32 | 0x2A, nullptr, nullptr, nullptr, &type, 64,
-                  nullptr, &dataLength, &cc, &rc);
+    table.JXINQMP(3, JXHMSG(0x00000001) << 32 | 0x2A, nullptr, nullptr, nullptr, &type, 64, nullptr,
+                  &dataLength, &cc, &rc);
     EXPECT_EQ(type, JXTYPE_INT64);
     EXPECT_EQ(dataLength, 64);
     EXPECT_EQ(cc, 0x2A);
