@@ -391,8 +391,10 @@ JXSResult JXSEngine::Connect(const JXSConnectArgs& a, JXSConn** conn, JXSConnect
         if (!ch || ch->Int(JXIACH_CHANNEL_TYPE) != JXCHT_SVRCONN)
             return JXSFail(JXRC_CHANNEL_NOT_AVAILABLE);
     }
+    // Credentials count only while the queue manager asks for them: a user id that nobody
+    // checked never becomes a message's identity.
     std::string user;
-    if (!a.internal && (s.config.authRequired || a.hasCredentials)) {
+    if (!a.internal && s.config.authRequired) {
         auto it = s.users.find(a.userId);
         bool ok =
             a.hasCredentials && it != s.users.end() && JXSCheckPassword(it->second, a.password);

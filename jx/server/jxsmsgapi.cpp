@@ -119,12 +119,53 @@ uint8_t JXSOrderOf(const JXSQueue& q, JXLONG priority) {
     return uint8_t(JXPRI_MAX - priority);
 }
 
-// Makes a message visible on its queue and wakes its waiters.
+// Puts a trigger message for q to its initiation queue when the queue's trigger conditions
+// hold for the message m that has just become visible.
+void JXSCheckTrigger(JXSEngineState& s, JXSQueue& q, const JXSMessage& m) {
+    JXSObjectPtr obj = q.object.lock();
+    if (!obj || obj->Int(JXIA_TRIGGER_CONTROL) != 1 || obj->Int(JXIA_INHIBIT_GET) != 0) return;
+    if (m.md.Priority < obj->Int(JXIA_TRIGGER_MSG_PRIORITY)) return;
+    JXLONG type = obj->Int(JXIA_TRIGGER_TYPE);
+    bool fire = (type == 1 && q.msgs.size() == 1 && q.openInput == 0) || type == 2 ||
+                (type == 3 && JXLONG(q.msgs.size()) == obj->Int(JXIA_TRIGGER_DEPTH));
+    if (!fire) return;
+    JXSObjectPtr initq = JXSFindObject(s, JXSK_QUEUE, obj->Str(JXCA_INITIATION_Q_NAME));
+    if (!initq || !initq->queue || initq->queue.get() == &q) return;
+    if (type == 3) obj->SetInt(JXIA_TRIGGER_CONTROL, 0); // a depth trigger fires once
+    JXTM tm = JXTM_DEFAULT;
+    JXWPad(tm.QName, sizeof tm.QName, q.name);
+    std::string process = obj->Str(JXCA_PROCESS_NAME);
+    JXWPad(tm.ProcessName, sizeof tm.ProcessName, process);
+    JXWPad(tm.TriggerData, sizeof tm.TriggerData, obj->Str(JXCA_TRIGGER_DATA));
+    if (JXSObjectPtr p = JXSFindObject(s, JXSK_PROCESS, process)) {
+        tm.ApplType = p->Int(JXIA_APPL_TYPE);
+        JXWPad(tm.ApplId, sizeof tm.ApplId, p->Str(JXCA_APPL_ID));
+        JXWPad(tm.EnvData, sizeof tm.EnvData, p->Str(JXCA_ENV_DATA));
+        JXWPad(tm.UserData, sizeof tm.UserData, p->Str(JXCA_USER_DATA));
+    }
+    JXSPutArgs put;
+    std::memcpy(put.md.Format, JXFMT_TRIGGER, 8);
+    put.md.Persistence = JXPER_NOT_PERSISTENT;
+    put.md.PutApplType = JXAT_QMGR;
+    JXWPad(put.md.PutApplName, sizeof put.md.PutApplName, s.config.qmName);
+    JXWPad(put.md.UserIdentifier, sizeof put.md.UserIdentifier, "jxqmd");
+    JXSPutDateTime(put.md.PutDate, put.md.PutTime);
+    put.options = JXPMO_NO_SYNCPOINT;
+    put.data = reinterpret_cast<const uint8_t*>(&tm);
+    put.length = sizeof tm;
+    bool needSync = false;
+    JXSResult r = JXSPutToQueue(s, nullptr, nullptr, initq->queue, put, nullptr, &needSync, true);
+    if (r.Failed())
+        JXSLog(s, "trigger message for " + q.name + " not put: " + std::to_string(r.reason));
+}
+
+// Makes a message visible on its queue, wakes its waiters and fires its trigger.
 void JXSMakeVisible(JXSEngineState& s, JXSQueue& q, JXSMessage* m) {
     m->key.inv = JXSOrderOf(q, m->md.Priority);
     m->key.seq = JXSNextSeq(s);
     JXSQueueInsert(q, m);
     q.cv.notify_all();
+    JXSCheckTrigger(s, q, *m);
 }
 
 bool JXSExpired(const JXSMessage& m, int64_t now) {

@@ -5,6 +5,7 @@
 
 #include "jxtengine.h"
 #include "jxwpcf.h"
+#include "jxwtext.h"
 
 namespace {
 
@@ -713,6 +714,43 @@ TEST_F(Engine, ConversionOnGet) {
         EXPECT_EQ(t.md.CodedCharSetId, row.cc == JXCC_OK ? 437 : row.ccsid) << row.name;
     }
     EXPECT_EQ(Get(h).r.reason, JXRC_NO_MSG_AVAILABLE);
+}
+
+TEST_F(Engine, TriggerMessagesFirstEveryAndDepth) {
+    Define("APP.INITQ");
+    JXLONG initq = OpenOk("APP.INITQ", JXOO_INPUT_SHARED | JXOO_INQUIRE);
+    const struct {
+        JXLONG type;
+        int puts;
+        JXLONG triggers;
+    } rows[] = {{1, 3, 1}, {2, 3, 3}, {3, 4, 1}};
+    int n = 0;
+    for (const auto& row : rows) {
+        std::string name = "APP.TRIG" + std::to_string(++n);
+        Define(name, JXQT_LOCAL,
+               {Int(JXIA_TRIGGER_CONTROL, 1), Int(JXIA_TRIGGER_TYPE, row.type),
+                Int(JXIA_TRIGGER_DEPTH, 3), Str(JXCA_INITIATION_Q_NAME, "APP.INITQ"),
+                Str(JXCA_PROCESS_NAME, JXSN_DEFAULT_PROCESS), Str(JXCA_TRIGGER_DATA, "go")});
+        JXLONG h = OpenOk(name, JXOO_OUTPUT | JXOO_INQUIRE);
+        for (int i = 0; i < row.puts; ++i) Put(h, "m");
+        EXPECT_EQ(Inq1(initq, JXIA_CURRENT_Q_DEPTH), row.triggers) << name;
+        Got g = Get(initq, JXGMO_NO_SYNCPOINT, 1000);
+        ASSERT_EQ(g.r.reason, 0);
+        EXPECT_EQ(std::string(g.md.Format, 8), JXFMT_TRIGGER);
+        ASSERT_EQ(g.text.size(), sizeof(JXTM));
+        JXTM tm;
+        std::memcpy(&tm, g.text.data(), sizeof tm);
+        EXPECT_EQ(std::string(tm.StrucId, 4), "TM  ");
+        EXPECT_EQ(JXWText(tm.QName, 48), name);
+        EXPECT_EQ(JXWText(tm.ProcessName, 48), JXSN_DEFAULT_PROCESS);
+        EXPECT_EQ(JXWText(tm.TriggerData, 64), "go");
+        while (!Get(initq).r.Failed()) {
+        }
+        // A depth trigger fires once and then switches triggering off.
+        if (row.type == 3) {
+            EXPECT_EQ(Inq1(h, JXIA_TRIGGER_CONTROL), 0);
+        }
+    }
 }
 
 TEST_F(Engine, ReadAheadCanBeRefusedForTheFallbackTests) {

@@ -8,6 +8,8 @@
 
 #include "jxlapi.h"
 #include "jxlcheck.h"
+#include "jxtadmin.h"
+#include "jxtcred.h"
 #include "jxtproc.h"
 
 namespace {
@@ -206,6 +208,59 @@ TEST_F(Persist, DefinitionsInhibitsAndPermanentDynamicQueuesSurvive) {
     JXHOBJ none;
     JXLOpen(JXL_SERVER, h, &od, JXOO_OUTPUT, &none, &cc, &rc);
     EXPECT_EQ(rc, JXRC_UNKNOWN_OBJECT_NAME);
+    Disconnect(h);
+}
+
+TEST_F(Persist, UsersAndDurableSubscriptionsSurvive) {
+    ASSERT_TRUE(qm_.Start("QMP", dir_.path, {"--auth"})) << qm_.Error();
+    std::string text;
+    JXLONG reason = 0;
+    ASSERT_EQ(JXTAdmin(dir_.path, "QMP", "adduser", {"dora", "pw0rd"}, &text, &reason), JXCC_OK);
+    auto connect = [](const char* password, JXLONG* rc) {
+        JxtCredentials cred("dora", password);
+        JXHCONN h = JXHC_UNUSABLE_HCONN;
+        JXLONG cc;
+        char name[48] = "QMP";
+        JXLConnx(JXL_SERVER, name, &cred.cno, &h, &cc, rc);
+        return h;
+    };
+    JXLONG rc = 0;
+    JXHCONN h = connect("pw0rd", &rc);
+    ASSERT_EQ(rc, 0);
+    JXHOBJ dest = Open(h, "TARVO", JXOO_OUTPUT);
+    JXSD sd = JXSD_DEFAULT;
+    sd.Options = JXSO_CREATE | JXSO_DURABLE;
+    char topic[] = "news/today", subName[] = "KEEPER";
+    sd.ObjectString.VSPtr = topic;
+    sd.ObjectString.VSLength = JXLONG(std::strlen(topic));
+    sd.SubName.VSPtr = subName;
+    sd.SubName.VSLength = JXLONG(std::strlen(subName));
+    JXHOBJ hsub = JXHO_UNUSABLE_HOBJ;
+    JXLONG cc;
+    JXLSub(JXL_SERVER, h, &sd, &dest, &hsub, &cc, &rc);
+    ASSERT_EQ(rc, 0);
+    qm_.Kill();
+
+    ASSERT_TRUE(qm_.Start("QMP", dir_.path, {"--auth"})) << qm_.Error();
+    connect("wrong", &rc);
+    EXPECT_EQ(rc, JXRC_NOT_AUTHORIZED);
+    h = connect("pw0rd", &rc);
+    ASSERT_EQ(rc, 0);
+    JXOD od = JXOD_DEFAULT;
+    od.ObjectType = JXOT_TOPIC;
+    od.Version = JXOD_VERSION_4;
+    od.ObjectString.VSPtr = topic;
+    od.ObjectString.VSLength = JXLONG(std::strlen(topic));
+    JXHOBJ pub;
+    JXLOpen(JXL_SERVER, h, &od, JXOO_OUTPUT, &pub, &cc, &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(Put(h, pub, "extra", false, JXPMO_NO_SYNCPOINT), 0);
+    EXPECT_EQ(Drain(h, Open(h, "TARVO", JXOO_INPUT_SHARED)), std::vector<std::string>{"extra"});
+    sd.Options = JXSO_RESUME;
+    sd.ObjectString.VSLength = 0;
+    JXHOBJ none = JXHO_UNUSABLE_HOBJ;
+    JXLSub(JXL_SERVER, h, &sd, &none, &hsub, &cc, &rc);
+    EXPECT_EQ(rc, 0);
     Disconnect(h);
 }
 
