@@ -79,7 +79,8 @@ TEST_F(Tools, CommandServerSwitchAndStrjxcsv) {
 }
 
 TEST_F(Tools, CredentialsAndDroppedConnections) {
-    ASSERT_EQ(Ctl({"start", "QMC", "0", "11", "710"}).status, 0);
+    std::string trace = dir_.path + "/trace.txt";
+    ASSERT_EQ(Ctl({"start", "QMC", "0", "11", "710", "--trace", trace}).status, 0);
     // The password comes from standard input, never from the command line.
     EXPECT_EQ(Ctl({"adduser", "QMC", "alice", "--groups", "operators"}, "s3cret\n").status, 0);
     EXPECT_EQ(Ctl({"auth", "QMC", "on"}).status, 0);
@@ -118,6 +119,11 @@ TEST_F(Tools, CredentialsAndDroppedConnections) {
          "stat -c %a '" + dir_.path + "/QMC/users'; cat '" + dir_.path + "/QMC/users'"});
     EXPECT_EQ(ls.out.substr(0, 4), "600\n");
     EXPECT_EQ(ls.out.find("s3cret"), std::string::npos);
+    // The trace names every request, never what it carried.
+    JxtRun traced = JxtRunProgram({"/bin/cat", trace});
+    EXPECT_NE(traced.out.find(" op=2 "), std::string::npos) << traced.out;
+    EXPECT_NE(traced.out.find("reason=2035"), std::string::npos);
+    EXPECT_EQ(traced.out.find("s3cret"), std::string::npos);
 }
 
 } // namespace
