@@ -129,7 +129,10 @@ int JXSEngine::Start(std::string* error) {
             if (rc) return rc;
             s.journaling = true;
         }
+        s.deferObjectSync = true;
         JXSCreateSystemObjects(s);
+        s.deferObjectSync = false;
+        if (s.journaling) s.objStore.Sync();
         s.started = true;
     }
     s.sweeper = std::thread(JXSSweeper, &s);

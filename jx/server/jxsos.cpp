@@ -5,6 +5,7 @@
 #include "jxsos.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -306,7 +307,17 @@ int JXSCurrentPid() {
 
 bool JXSProcessAlive(int pid) {
     if (pid <= 0) return false;
-    return kill(pid, 0) == 0 || errno == EPERM;
+    if (kill(pid, 0) != 0 && errno != EPERM) return false;
+    // A process that has ended but not yet been collected by its parent counts as gone.
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    FILE* f = std::fopen(path, "r");
+    if (!f) return true;
+    char line[512] = {0};
+    size_t n = std::fread(line, 1, sizeof line - 1, f);
+    std::fclose(f);
+    const char* close = std::strrchr(line, ')');
+    return !(n > 0 && close && close[1] == ' ' && close[2] == 'Z');
 }
 
 std::string JXSCurrentUser() {

@@ -252,7 +252,8 @@ struct JXSEngineState {
     uint32_t startSeconds = 0;
     JXSStore objStore;
     JXSStore msgStore;
-    bool journaling = false; // false while recovering
+    bool journaling = false;      // false while recovering
+    bool deferObjectSync = false; // many object records at once: one flush at the end
     std::map<std::string, JXSUser> users;
     std::map<JXLONG, std::unique_ptr<JXSSubscription>> subs;
     JXLONG nextSub = 1;

@@ -17,6 +17,7 @@
 #include "jxlapi.h"
 #include "jxlcheck.h"
 #include "jxlconn.h"
+#include "jxsos.h"
 #include "jxtadmin.h"
 
 namespace {
@@ -100,9 +101,7 @@ std::string JXQCFindJxqmd() {
     return "jxqmd";
 }
 
-bool JXQCAlive(int pid) {
-    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
-}
+bool JXQCAlive(int pid) { return JXSProcessAlive(pid); }
 
 bool JXQCWaitGone(int pid, int seconds) {
     for (int i = 0; i < seconds * 20; ++i) {
