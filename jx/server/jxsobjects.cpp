@@ -252,60 +252,52 @@ void JXSCreateSystemObjects(JXSEngineState& s) {
 
 size_t JXSCharAttrLength(JXLONG id) {
     switch (id) {
-    case 2001: // APPL_ID
-        return 256;
-    case 2007: // ENV_DATA
-    case 2021: // USER_DATA
-        return 128;
-    case 2023: // TRIGGER_DATA
-    case 2009:
-    case 2011:
-    case 2013:
-    case 2014:
-    case 2046:
-    case 2052:
-    case 2078:
-    case 2093:
-    case 2111:
-    case 3502:
-    case 3555:
-    case 10055: // descriptions
-        return 64;
-    case 2004:
-    case 2027: // dates
-        return 12;
-    case 2005:
-    case 2028: // times
-        return 8;
-    case 2053:
-    case 3506: // connection names
-        return 264;
-    case 2049: // key repository
-        return 256;
-    case 2094: // topic string
-        return 10240;
+    case JXCA_APPL_ID:
+        return JX_APPL_ID_LENGTH;
+    case JXCA_ENV_DATA:
+        return JX_ENV_DATA_LENGTH;
+    case JXCA_USER_DATA:
+        return JX_USER_DATA_LENGTH;
+    case JXCA_TRIGGER_DATA:
+        return JX_TRIGGER_DATA_LENGTH;
+    case 2009: case 2011: case 2013: case 2014: case 2046: case 2052: case 2078: case 2093:
+    case 2111: case 3502: case 3555: case 10055: // descriptions
+        return JX_OBJECT_DESC_LENGTH;
+    case JXCA_CREATION_DATE:
+    case JXCA_ALTERATION_DATE:
+        return JX_DATE_LENGTH;
+    case JXCA_CREATION_TIME:
+    case JXCA_ALTERATION_TIME:
+        return JX_TIME_LENGTH;
+    case JXCA_AUTH_INFO_CONN_NAME:
+    case 3506: // a channel's connection name
+        return JX_CONN_NAME_LENGTH;
+    case JXCA_SSL_KEY_REPOSITORY:
+        return JX_SSL_KEY_REPOSITORY_LENGTH;
+    case JXCA_TOPIC_STRING:
+        return JX_TOPIC_STR_LENGTH;
     case 3501: // channel names
-        return 20;
+        return JX_CHANNEL_NAME_LENGTH;
     default:
-        return 48;
+        return JX_OBJECT_NAME_LENGTH;
     }
 }
 
+// A selector is known when the interface names it (as an integer or character attribute) or an
+// object of this queue manager has it; a known one an object lacks is "not for this type".
 bool JXSKnownSelector(JXLONG id) {
+    static const JXConstRow rows[] = {
+#define JXC JXC_AS_ROW
+#include "jxconst.def"
+#undef JXC
+    };
+    for (const JXConstRow& row : rows)
+        if ((row.family == JXFAM_IA || row.family == JXFAM_CA) && row.value == id &&
+            row.text[0] != '\0')
+            return true;
     for (const JXSDefaultRow* r = JXSDefaultRows; r->text; ++r)
         if (r->id == id) return true;
-    switch (id) {
-    case JXIA_CURRENT_Q_DEPTH:
-    case JXIA_OPEN_INPUT_COUNT:
-    case JXIA_OPEN_OUTPUT_COUNT:
-    case JXCA_CREATION_DATE:
-    case JXCA_CREATION_TIME:
-    case JXCA_ALTERATION_DATE:
-    case JXCA_ALTERATION_TIME:
-        return true;
-    default:
-        return false;
-    }
+    return false;
 }
 
 JXSResult JXSEngine::DefineQueue(const std::string& name, JXLONG qtype,
