@@ -233,8 +233,9 @@ JXLOut JXLConnect(int b, const char* name, JXCNO* cno, JXHCONN* hconn) {
                 static_cast<const JXSCO*>(JXLPointer(cno->SSLConfigPtr, cno->SSLConfigOffset, cno));
             // SSL settings are checked and then not used: the link stays in clear text.
             if (sco && (rc = JXLCheckSco(sco)) != 0) return JXLFail(rc);
-            if (sco) JXLTrace("JXCONNX: SSL configuration ignored, the link is not encrypted", 0,
-                              JXLOut{JXCC_WARNING, JXRC_NONE});
+            if (sco)
+                JXLTrace("JXCONNX: SSL configuration ignored, the link is not encrypted", 0,
+                         JXLOut{JXCC_WARNING, JXRC_NONE});
         }
         if (version >= 5) {
             const JXCSP* csp = static_cast<const JXCSP*>(

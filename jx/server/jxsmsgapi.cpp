@@ -527,8 +527,8 @@ JXSResult JXSConvert(JXSEngineState& s, const JXSMessage& m, const JXSGetArgs& a
     bool text = format == JXFMT_STRING;
     bool pcf = format == JXFMT_ADMIN || format == JXFMT_EVENT || format == JXFMT_PCF;
     if (!text && !pcf) return JXSWarn(JXRC_FORMAT_ERROR);
-    bool charsetOk = want == have || (JXSAsciiFamily(want) && JXSAsciiFamily(have) &&
-                                      (pcf || JXSAsciiOnly(*data)));
+    bool charsetOk = want == have ||
+                     (JXSAsciiFamily(want) && JXSAsciiFamily(have) && (pcf || JXSAsciiOnly(*data)));
     if (!charsetOk) return JXSWarn(JXRC_NOT_CONVERTED);
     if (pcf && wantOrder != haveOrder &&
         JXWPcfSwap(data->data(), data->size(), haveOrder == JXENC_INTEGER_REVERSED) != 0)

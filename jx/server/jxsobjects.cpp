@@ -260,8 +260,18 @@ size_t JXSCharAttrLength(JXLONG id) {
         return JX_USER_DATA_LENGTH;
     case JXCA_TRIGGER_DATA:
         return JX_TRIGGER_DATA_LENGTH;
-    case 2009: case 2011: case 2013: case 2014: case 2046: case 2052: case 2078: case 2093:
-    case 2111: case 3502: case 3555: case 10055: // descriptions
+    case 2009:
+    case 2011:
+    case 2013:
+    case 2014:
+    case 2046:
+    case 2052:
+    case 2078:
+    case 2093:
+    case 2111:
+    case 3502:
+    case 3555:
+    case 10055: // descriptions
         return JX_OBJECT_DESC_LENGTH;
     case JXCA_CREATION_DATE:
     case JXCA_ALTERATION_DATE:

@@ -336,8 +336,8 @@ bool JXSSyncMode(const JXSEngineState& s) {
 void JXSAppendObjectRecord(JXSEngineState& s, uint32_t type, const JXWBuilder& b) {
     if (!s.journaling) return;
     std::vector<uint8_t> body = b.Body();
-    int rc = s.objStore.Append(type, body.data(), body.size(),
-                               JXSSyncMode(s) && !s.deferObjectSync);
+    int rc =
+        s.objStore.Append(type, body.data(), body.size(), JXSSyncMode(s) && !s.deferObjectSync);
     if (rc) JXSLog(s, "objects journal write failed (" + std::to_string(rc) + ")");
 }
 

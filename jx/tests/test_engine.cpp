@@ -694,7 +694,8 @@ TEST_F(Engine, ConversionOnGet) {
     } rows[] = {
         {"text between character sets that agree", "JXSTR   ", 819, "plain text", JXCC_OK, 0},
         {"text they do not agree on", "JXSTR   ", 819, "caf\xE9", JXCC_WARNING, JXRC_NOT_CONVERTED},
-        {"text in an unknown character set", "JXSTR   ", 500, "abc", JXCC_WARNING, JXRC_NOT_CONVERTED},
+        {"text in an unknown character set", "JXSTR   ", 500, "abc", JXCC_WARNING,
+         JXRC_NOT_CONVERTED},
         {"a format nobody converts", "        ", 819, "x", JXCC_WARNING, JXRC_FORMAT_ERROR},
         {"the format the switch names", "BADFMT  ", 819, "x", JXCC_WARNING, JXRC_FORMAT_ERROR},
         {"nothing to convert", "        ", 437, "x", JXCC_OK, 0},
@@ -732,7 +733,8 @@ TEST_F(Engine, TriggerMessagesFirstEveryAndDepth) {
                 Int(JXIA_TRIGGER_DEPTH, 3), Str(JXCA_INITIATION_Q_NAME, "APP.INITQ"),
                 Str(JXCA_PROCESS_NAME, JXSN_DEFAULT_PROCESS), Str(JXCA_TRIGGER_DATA, "go")});
         JXLONG h = OpenOk(name, JXOO_OUTPUT | JXOO_INQUIRE);
-        for (int i = 0; i < row.puts; ++i) Put(h, "m");
+        for (int i = 0; i < row.puts; ++i)
+            Put(h, "m");
         EXPECT_EQ(Inq1(initq, JXIA_CURRENT_Q_DEPTH), row.triggers) << name;
         Got g = Get(initq, JXGMO_NO_SYNCPOINT, 1000);
         ASSERT_EQ(g.r.reason, 0);

@@ -101,7 +101,9 @@ std::string JXQCFindJxqmd() {
     return "jxqmd";
 }
 
-bool JXQCAlive(int pid) { return JXSProcessAlive(pid); }
+bool JXQCAlive(int pid) {
+    return JXSProcessAlive(pid);
+}
 
 bool JXQCWaitGone(int pid, int seconds) {
     for (int i = 0; i < seconds * 20; ++i) {

@@ -9,6 +9,7 @@
 
 #include "jxtcred.h"
 #include "jxtwin.h"
+#include "jxwtext.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class Dll : public ::testing::Test {
     JXHOBJ Open(const JXApiTable& api, JXHCONN h, const char* queue, JXLONG options,
                 JXLONG* reason = nullptr) {
         JXOD od = JXOD_DEFAULT;
-        std::strncpy(od.ObjectName, queue, 48);
+        JXWPad(od.ObjectName, sizeof od.ObjectName, queue);
         JXHOBJ o = JXHO_UNUSABLE_HOBJ;
         JXLONG cc, rc;
         api.JXOPEN(h, &od, options, &o, &cc, &rc);
@@ -544,6 +545,45 @@ TEST_F(Dll, AStoppedQueueManagerIsNotAvailable) {
     JXLONG rc = 0;
     Connect(jxm_.api, "QMW", &rc);
     EXPECT_TRUE(rc == JXRC_Q_MGR_NAME_ERROR || rc == JXRC_Q_MGR_NOT_AVAILABLE) << rc;
+}
+
+class DllNoCommandServer : public Dll {
+  protected:
+    std::string Switches() override { return "--default --cmdserver off"; }
+};
+
+// Runs strjxcsv.exe from beside the libraries and returns its exit code.
+DWORD RunStrjxcsv(const std::string& args) {
+    std::string cmd = "\"" + JxtWinPath(std::string(JXT_DLL_DIR) + "/strjxcsv.exe") + "\" " + args;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi))
+        return 999;
+    WaitForSingleObject(pi.hProcess, 30000);
+    DWORD code = 999;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return code;
+}
+
+TEST_F(DllNoCommandServer, StrjxcsvStartsTheCommandServer) {
+    JXHCONN h = Connect(jxm_.api);
+    JXHOBJ q = Open(jxm_.api, h, "SYSTEM.ADMIN.COMMAND.QUEUE", JXOO_INQUIRE);
+    auto inputCount = [&] {
+        JXLONG selector = JXIA_OPEN_INPUT_COUNT, count = -1, cc, rc;
+        jxm_.api.JXINQ(h, q, 1, &selector, 1, &count, 0, nullptr, &cc, &rc);
+        return count;
+    };
+    EXPECT_EQ(inputCount(), 0);
+    EXPECT_EQ(RunStrjxcsv("QMW"), 0u);
+    EXPECT_EQ(inputCount(), 1);
+    EXPECT_EQ(RunStrjxcsv("QMW"), 0u);
+    EXPECT_EQ(RunStrjxcsv("NOTRUNNING"), 1u);
+    EXPECT_EQ(RunStrjxcsv("\"two words\""), 2u);
+    EXPECT_EQ(RunStrjxcsv(""), 2u);
 }
 
 class DllAuth : public Dll {
