@@ -35,10 +35,10 @@ std::string JXSParentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-int JXSWriteAll(int fd, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
+// Repeats a system call that may do part of the work (or be interrupted) until all is done.
+template <class F> int JXSWhole(uint8_t* p, size_t size, F call) {
     while (size > 0) {
-        ssize_t n = write(fd, p, size);
+        ssize_t n = call(p, size);
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -47,6 +47,11 @@ int JXSWriteAll(int fd, const void* data, size_t size) {
         size -= size_t(n);
     }
     return 0;
+}
+
+int JXSWriteAll(int fd, const void* data, size_t size) {
+    return JXSWhole(static_cast<uint8_t*>(const_cast<void*>(data)), size,
+                    [fd](uint8_t* p, size_t n) { return write(fd, p, n); });
 }
 #endif
 
@@ -288,17 +293,8 @@ int JXSAppendFile::Truncate(uint64_t size) {
 }
 
 int JXSRandomBytes(void* out, size_t size) {
-    uint8_t* p = static_cast<uint8_t*>(out);
-    while (size > 0) {
-        ssize_t n = getrandom(p, size, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        p += n;
-        size -= size_t(n);
-    }
-    return 0;
+    return JXSWhole(static_cast<uint8_t*>(out), size,
+                    [](uint8_t* p, size_t n) { return getrandom(p, n, 0); });
 }
 
 int JXSCurrentPid() {

@@ -10,6 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Replaces this (forked) process with the program argv names.
+[[noreturn]] inline void JxtExec(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+}
+
 // A scratch data directory, removed at the end.
 struct JxtDir {
     std::string path;
@@ -39,12 +49,7 @@ inline JxtRun JxtRunProgram(const std::vector<std::string>& argv, const std::str
         freopen(inFile.c_str(), "r", stdin);
         freopen(outFile.c_str(), "w", stdout);
         freopen(errFile.c_str(), "w", stderr);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        JxtExec(argv);
     }
     JxtRun r;
     int status = 0;
@@ -86,12 +91,7 @@ class JxtQmgr {
             dup2(err[1], 2);
             close(out[0]);
             close(err[0]);
-            std::vector<char*> args;
-            for (const std::string& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
+            JxtExec(argv);
         }
         close(out[1]);
         close(err[1]);
