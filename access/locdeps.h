@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "location.h"
+#include "prf.h"
 
 struct DialogWords;
 struct CSTreeNode;
@@ -28,24 +29,13 @@ constexpr UINT UM_LOCATIONS_CHANGED = 11245;
 constexpr int IDI_MAIN = 2;       // the program icon
 constexpr int IDI_MAIN_ERROR = 4; // the main window's icon while locations fail
 
-// The profile values the location code reads.
-struct ProfileValues {
-    int32_t objo;    // seconds after which a location's information counts as outdated
-    int32_t objr;    // automatic object refresh interval
-    int32_t objrty;  // automatic object refresh retry interval
-    int32_t autod;   // auto connect delay
-    int16_t chsrate; // automatic channel status rate
-    int16_t chstype; // automatic channel status mode, 0 to 4
-    AuthorityMask defaultAuthority; // the mask a location without its own gets
-};
-extern ProfileValues Profile;
-// "po" bit of the preference "Alter main icon when QM failure".
-constexpr uint32_t PO_ALTER_MAIN_ICON = 0x10;
+// The profile values the location code reads (objo, objr, objrty, autod, chsrate, chstype,
+// defaultAuthority) and the preference bits it tests (PO_ALTER_MAIN_ICON).
 // Settings-word bit of the preference "monitor".
 constexpr uint32_t SETTINGS_MONITOR = 0x1;
 
-// The location view; each may be called on any thread.
-extern uint16_t ViewOptions; // bit 0x1: the tree view (else the list box)
+// The location view; each may be called on any thread. ViewOptions (bit 0x1: the tree view,
+// else the list box) is kept with the profile.
 int ViewAddLocation(Location* location);
 int ViewUpdateLocation(Location* location);
 int ViewBeginUpdate();
