@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -263,7 +264,7 @@ void ConnectJX(char* errorText, size_t errorSize, JXApiTable** apiOut, Location*
             return;
         }
     }
-    bool fastPath = !client && (CmdLineFastPath & 0x1);
+    bool fastPath = !client && (SwitchFastPath & 0x1);
     int mode = hconn == &location->putHconn ? CONNECT_PUT : hconn == &location->getHconn
                                                                 ? CONNECT_READER
                                                                 : CONNECT_PRIVATE;
@@ -331,7 +332,7 @@ int InitialiseJX(JXApiTable** apiOut, char* qmNameOut, Location* location, JXHCO
         location->connectTime = now;
         location->connectReason = reason;
         SetLocationStatus(location, LS_CONN_FAILED, 0, 0);
-        if (state) *state &= ~LT_CONNECTED;
+        if (state) RoadxStateClear(state, LT_CONNECTED);
         bool promptCredentials =
             (location->options & LO_USERID_PROMPT) && JXCHasCredentials(location);
         if (reason == JXRC_CNO_ERROR && promptCredentials)
@@ -348,15 +349,15 @@ int InitialiseJX(JXApiTable** apiOut, char* qmNameOut, Location* location, JXHCO
     } else {
         if (state) {
             if (client) {
-                *state |= LT_CLIENT;
+                RoadxStateSet(state, LT_CLIENT);
                 if (mode == CONNECT_PUT && (location->options & LO_SINGLE_THREAD))
-                    location->getState |= LT_CLIENT;
+                    RoadxStateSet(&location->getState, LT_CLIENT);
             } else {
-                *state &= ~LT_CLIENT;
+                RoadxStateClear(state, LT_CLIENT);
             }
         }
         SetLocationStatus(location, 0, LS_CONN_FAILED | LS_UNCONFIRMED, 0);
-        if (state) *state |= LT_CONNECTED;
+        if (state) RoadxStateSet(state, LT_CONNECTED);
         location->displayFlags |= 0x2;
         text[0] = '\0';
         if (mode == CONNECT_PUT) {
@@ -378,7 +379,7 @@ int InitialiseJX(JXApiTable** apiOut, char* qmNameOut, Location* location, JXHCO
             StopLocationConnection(hconn, location, client, mode);
         } else {
             if (mode == CONNECT_PUT && (location->putState & LT_CONNECTED)) {
-                location->putState &= ~LT_RETRYING;
+                RoadxStateClear(&location->putState, LT_RETRYING);
                 RoadxPostMain(UM_LOCATION_CONNECTED, location);
             } else if (mode == CONNECT_READER && (location->getState & LT_CONNECTED)) {
                 RoadxPostMain(UM_START_PUT_THREAD, location);
@@ -403,7 +404,7 @@ void StopLocationConnection(JXHCONN* hconn, Location* location, int client, int 
     bool cleared = false;
     if (mode == CONNECT_PUT) {
         cleared = (location->putState & LT_CONNECTED) != 0;
-        location->putState &= ~LT_CONNECTED;
+        RoadxStateClear(&location->putState, LT_CONNECTED);
         // The disconnect closed the connection's handles; the cache forgets them.
         ForgetCachedHandles(location->putHandles);
         location->openReplyQueue[0] = '\0';
@@ -413,7 +414,7 @@ void StopLocationConnection(JXHCONN* hconn, Location* location, int client, int 
         }
     } else if (mode == CONNECT_READER) {
         cleared = (location->getState & LT_CONNECTED) != 0;
-        location->getState &= ~LT_CONNECTED;
+        RoadxStateClear(&location->getState, LT_CONNECTED);
         if (location->getHandles != location->putHandles) ForgetCachedHandles(location->getHandles);
         location->replyHobj = -1;
     }

@@ -3,10 +3,14 @@
 // locations file.
 #include "jxthread.h"
 
+#include "cfgdeps.h"
+#include "cfgfile.h"
 #include "cs.h"
+#include "jxbind.h"
 #include "location.h"
 #include "locdeps.h"
 #include "lookup.h"
+#include "ownids.h"
 #include "pcfmsg.h"
 #include "putreq.h"
 #include "qaccess.h"
@@ -16,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <vector>
 
@@ -207,7 +212,7 @@ int EndPutThread(Location* location) {
     if (!location->putRequests.semaphore ||
         CSSemQueuePut(&location->putRequests, sizeof(end), &end, nullptr))
         return JXRC_STORAGE_NOT_AVAILABLE;
-    location->putState |= LT_ENDING;
+    RoadxStateSet(&location->putState, LT_ENDING);
     RoadxPostMain(UM_LOCATION_CHANGED, location);
     return 0;
 }
@@ -221,7 +226,7 @@ int EndGetThread(Location* location) {
     stop->Type = JXCFT_COMMAND;
     stop->StrucLength = PCF_HEADER_LENGTH;
     stop->Version = JXCFH_VERSION_1;
-    stop->Command = 1003; // MYCMD_STOP_READER
+    stop->Command = MYCMD_STOP_READER;
     stop->MsgSeqNumber = 1;
     stop->Control = JXCFC_LAST;
     int rc = QueuePutRequest(nullptr, nullptr, location, PRQ_OWN_QUEUES | PRQ_EXPIRY_15S, nullptr,
@@ -250,13 +255,13 @@ DWORD WINAPI PutThread(LPVOID parameter) {
         if (failed) {
             if (location->retryInterval == 0) break;
             wait = static_cast<DWORD>(location->retryInterval) * 1000;
-            location->putState |= LT_RETRYING;
+            RoadxStateSet(&location->putState, LT_RETRYING);
         } else if ((location->putState & LT_POLLING) && location->pollCounter > 0) {
             ReadReplyQueue(location, 0);
             location->pollRounds++;
             wait = JXTPollWait(location->pollCounter);
             location->pollCounter--;
-            if (CmdLineDebug) RoadxPostMain(UM_LOCATION_CHANGED, location);
+            if (SwitchDebug) RoadxPostMain(UM_LOCATION_CHANGED, location);
         } else if ((location->options & LO_AUTO_CONNECT) || location->discInterval == 0) {
             wait = 900000;
         } else {
@@ -421,7 +426,10 @@ int ReadReplyQueue(Location* location, int wait) {
 bool LoadLocationsFile(char* textBuffer) {
     (void)textBuffer; // the caller's work buffer; the texts here are built in their own
     char path[MAX_PATH + 16];
-    snprintf(path, sizeof(path), "%sTARVO.CFG", CSConfigDir);
+    if (ConfigPath && ConfigPath[0])
+        snprintf(path, sizeof(path), "%s", ConfigPath);
+    else
+        snprintf(path, sizeof(path), "%sTARVO.CFG", CSConfigDir);
     bool exists = GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
     bool failed = ReadConfigFile(exists ? 1 : 0) != 0;
     if (failed) {

@@ -1,6 +1,6 @@
 // What the location records call of the parts around them: the location threads, command
-// templates, information refresh and monitor messages of the command engine, the object
-// caches, and the shell's main window, view and profile. Declared here until those parts
+// templates, pending requests, information refresh and monitor messages of the command engine,
+// the object caches, and the shell's main window, view and profile. Declared here until those parts
 // publish their own headers; each is defined by the part that owns it.
 #pragma once
 
@@ -9,6 +9,9 @@
 
 #include "location.h"
 #include "prf.h"
+#include "jxthread.h"
+#include "pcfcmd.h"
+#include "pcfreply.h"
 
 struct DialogWords;
 struct CSTreeNode;
@@ -43,20 +46,12 @@ int ViewEndUpdate();
 int TreeRemoveLocation(Location* location);
 int ListRemoveLocation(Location* location);
 
-// The location threads.
-int StartPutThread(Location* location);
-int EndPutThread(Location* location);
-int EndGetThread(Location* location);
-
-// Command templates: expands and starts one; *result is a CSGetMem text to free, or null.
-int FormatObjectTemplate(char** result, DialogWords* dialog, Location* location, int objectFlag,
-                         const char* commandTemplate);
+// The location threads, command templates and pending requests (their own headers), the
+// information refresh and monitor messages.
 // Information refresh: flags 0x1 queue manager, 0x2 object lists, 0x4 channel status.
 int RefreshLocationInfo(Location* location, int flags, int force);
 // Queues the location's monitor message; clears LS_CHECK_NOW and sets lastSend.
 int SendLoopMessage(Location* location);
-// Removes and frees every PendingRequest of the location; the caller holds lock 5.
-void FreeLocationRequests(Location* location);
 
 // The object caches: each entry leaves the view and releases its pooled texts; a nonzero
 // tree-free flag leaves the node to the tree walk that frees it.

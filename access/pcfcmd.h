@@ -32,8 +32,11 @@ struct ScriptReplyState {
     char qmName[6];
 };
 
-// Called for each reply instead of storing it in a dialog: (request, command, reply or null,
-// length, error flag, text). A null reply with length 0 tells the end of an error reply.
+// Called once for each reply instead of storing it in a dialog: (request, command, the reply
+// or null, its length, error flag, text). Success replies carry the completion text on the
+// last one, error replies their status text; request->done is set on the call of the last
+// reply. A converted script command ends with a call without reply whose error is its
+// reason number.
 using PendingCallback = void (*)(PendingRequest* request, int32_t command, const void* reply,
                                  int32_t length, int error, const char* text);
 
@@ -81,9 +84,9 @@ void WriteMessageId(void* bytes, const CommandMessageId& id);
 // The message id of a listed request.
 CommandMessageId PendingMessageId(const PendingRequest* request);
 
-// Records a request (lock 5 taken here): a new number, the time stamp now. Null when storage
-// ran out. The fields past the header are the caller's to fill before queueing.
-PendingRequest* AddPendingRequest(int32_t command, Location* location, DialogWords* dialog);
+// Records a copy of the request's fields (lock 5 taken here) with a new number and the time
+// stamp now. Null when storage ran out.
+PendingRequest* AddPendingRequest(const PendingRequest& fields);
 // Finds the listed request a message id names, by its number and time stamp; the caller holds
 // lock 5. Null when none.
 PendingRequest* FindPendingRequest(const void* messageId);

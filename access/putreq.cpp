@@ -21,7 +21,7 @@ namespace {
 
 void PRQxCopyName(char* field, const char* name, size_t size) {
     memset(field, 0, size);
-    if (name) strncpy(field, name, size - 1);
+    if (name) snprintf(field, size, "%.*s", static_cast<int>(size - 1), name);
 }
 
 // A 48-character descriptor field from a name, a leading '*' dropped when asked.
@@ -63,7 +63,7 @@ const char* PRQxFormat(uint32_t flags) {
 // The expiry in tenths of a second, each rule in turn overriding the ones before it.
 JXLONG PRQxExpiry(uint32_t flags, const Location* request) {
     JXLONG expiry = JXEI_UNLIMITED;
-    if ((flags & PRQ_COMMAND_EXPIRY) && RoadProfile.cmdexp) expiry = RoadProfile.cmdexp * 10;
+    if ((flags & PRQ_COMMAND_EXPIRY) && Profile.cmdexp) expiry = Profile.cmdexp * 10;
     if (PRQxBrokerFormat(flags)) expiry = JXEI_UNLIMITED;
     if (flags & PRQ_EXPIRY_15S) expiry = 150;
     if (flags & PRQ_MONITOR) {

@@ -1,8 +1,9 @@
 // What the road of a request (queue access, location threads, put requests, command dispatch
 // and replies) calls of the parts around it that publish no header of their own yet: the
 // request processor, the script-command conversion, the broker, the client channel
-// conversion, the load/unload engine, and the shell's operational errors, debug window,
-// command line and profile. Declarations only; each is defined by the part that owns it.
+// conversion, the load/unload engine, and the shell's operational errors, debug window and
+// command line. Declarations only; each is defined by the part that owns it. The profile's
+// values and preference bits are the shell's (prf.h).
 #pragma once
 
 #include <windows.h>
@@ -10,6 +11,7 @@
 
 #include "jxapi.h"
 #include "cslist.h"
+#include "prf.h"
 
 struct Location;
 struct DialogWords;
@@ -85,32 +87,6 @@ extern volatile int DebugMessages;
 void DebugShowMessage(Location* location, int sent, const JXMD* md, const void* data,
                       int32_t length);
 
-// Switches of the command line: -d (debug mode) and -x f (fast-path binding, bit 0x1).
-extern uint32_t CmdLineDebug;
-extern uint32_t CmdLineFastPath;
-
-// Reads the locations of the configuration file; 0, or non-zero when it failed.
-int ReadConfigFile(int pass);
-
-// The profile values the road reads.
-struct RoadProfileValues {
-    int32_t cmdexp; // command expiry in seconds, 0 none
-    char tf1[50];   // the three refresh-time templates
-    char tf2[50];
-    char tf3[50];
-    CSList scriptHistory; // the program-wide script-command history
-};
-extern RoadProfileValues RoadProfile;
-
-// Preference bits of the option words (AppOptions) that the road tests; a "NO" bit turns its
-// preference off.
-constexpr uint32_t SET_CONFIRMS = 0x8;          // "Show confirmation dialogs"
-constexpr uint32_t SET_AUTO_CMDSERVER = 0x4000; // "Auto start Command Server"
-constexpr uint32_t PO_UPPER_MODEL_USERID = 0x40;
-constexpr uint32_t PO_NO_JXSET_REPLY_QUEUE = 0x400000; // "Use JXSET to free reply queue" off
-constexpr uint32_t PO_CONFIRM_MESSAGE_OPS = 0x20000000;
-constexpr uint32_t PO2_GLOBAL_JXSC_HISTORY = 0x1000000;
-constexpr uint32_t PO3_CONFIRM_OBJECT_CHANGE = 0x4;
-constexpr uint32_t PO3_AUTO_UPDATE_LISTS = 0x10;
-constexpr uint32_t PO3_AUTO_UPDATE_BROWSE = 0x20;
-constexpr uint32_t PO3_NO_READ_AHEAD = 0x40; // "Disable read ahead"
+// Switches of the command line: -d (debug mode) and -x with 'f' (fast-path binding, bit 0x1).
+extern int32_t SwitchDebug;
+extern int32_t SwitchFastPath;

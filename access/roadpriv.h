@@ -8,6 +8,14 @@
 struct Location;
 struct LocationRequest;
 
+// Sets and clears bits of a thread state word (putState, getState), which other threads read.
+inline void RoadxStateSet(volatile uint16_t* state, uint16_t bits) {
+    *state = static_cast<uint16_t>(*state | bits);
+}
+inline void RoadxStateClear(volatile uint16_t* state, uint16_t bits) {
+    *state = static_cast<uint16_t>(*state & ~bits);
+}
+
 // Queues a copy of the request with its block on the target's put thread, starting the
 // thread when it is not running; the test of the thread's state, the start and the put are
 // one step against the thread's end. 0, or the reason it was not queued (the block stays the

@@ -93,12 +93,23 @@ struct DialogWords {
     HMENU menu;
     DialogSettings* settings;
     int32_t instance;
+    // The second flags word: 0x4 automatic export after a list refresh, 0x2000 an object was
+    // changed and not yet confirmed.
+    uint32_t exportFlags;
+    uint32_t displayFlags; // 0x8 fields, 0x10 buttons, 0x20 filter line, 0x8000 refresh when opened
+    uint32_t viewFlags;    // low four bits the view mode, 0x8 view options changed
+    int32_t objectsReceived;   // objects received for the running request
+    FieldEntry* keyField;      // the key field the dialog selects by, or null
+    char refreshTimes[3][54];  // the three refresh-time texts
+    int32_t compareWaiting[2]; // a compare dialog waits for side A, side B
 };
 
 // Every open object dialog, newest first; changed on the GUI thread under lock 5.
 extern DialogWords* OpenDialogList;
 // Raised once per operator action that sends a command.
 extern int32_t PCFActionCounter;
+// The program-wide view-mode word of the object dialogs (low four bits the view mode).
+extern uint32_t PCFViewMode;
 
 // Table lookups.
 DialogTemplate* PCFFindDefByCommand(int32_t command, int listsOnly);

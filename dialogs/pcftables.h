@@ -61,8 +61,27 @@ struct ListLayout {
     ListColumn* referenceColumns;
 };
 
-// Template flags that the configuration files test.
+// Template flags that the configuration files and the command dispatch test.
+constexpr uint32_t TPL_OWN_COMMANDS = 0x2; // the system's own request commands
 constexpr uint32_t TPL_NO_REFRESH = 0x20;
+constexpr uint32_t TPL_NOT_BY_COMMAND = 0x800;
+constexpr uint32_t TPL_COMPARE = 0x2000; // a two-queue-manager compare list
+
+// One row of a template's action table; a row whose command and action id are both 0 ends
+// the table.
+struct DialogAction {
+    PCFMask validMask;
+    PCFMask excludedMask;
+    int32_t command;   // 0: nothing is sent
+    uint16_t actionId; // the WM_COMMAND id of its button or menu item; 1 is Refresh
+    const char* verb;  // the script verb
+    const char* label;
+    uint32_t flags;
+    uint32_t mode; // 0x2 update, 0x4 create, 0x8 start and stop actions
+    ConditionRow* conditions;
+    const char* confirmText;
+    const char* successText; // a format with one %s for the quoted object description
+};
 
 struct DialogTemplate {
     PCFMask validMask;

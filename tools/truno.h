@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "cssettings.h"
 #include "jxapi.h"
 
 // One search entry of a run's search groups: a length (0 ends the group) and its bytes.
@@ -78,11 +79,5 @@ struct TrunoParms {
 // its text in errorText.
 JXLONG TrunoRun(TrunoParms* parms);
 
-// The message that started the current replay at the messages' own pace: its put date and
-// put time (8 digits each) and the tick count at which it was put.
-struct TrunoReplayRef {
-    char putDate[8];
-    char putTime[8];
-    DWORD putTick;
-};
-extern TrunoReplayRef TrunoReplayReference;
+// The replay reference of a run at the messages' own pace, TrunoReplayReference, is kept
+// with the program-wide values (cssettings.h).

@@ -119,6 +119,8 @@ void FakeQmgr::Reset() {
     handles_.clear();
     connections_.clear();
     log_.clear();
+    getTimes_.clear();
+    lastPut_.clear();
     qmName = "QM1";
     dlqName = "SYSTEM.DEAD.LETTER.QUEUE";
     maxUncommitted = 5000;
@@ -202,6 +204,35 @@ void FakeQmgr::PutRaw(const std::string& name, const JXMD& md, const std::string
 int FakeQmgr::OpenHandles() {
     std::lock_guard<std::mutex> hold(mutex_);
     return static_cast<int>(handles_.size());
+}
+
+void FakeQmgr::SetInhibit(const std::string& name, JXLONG value) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    FakeQueue* q = Find(name);
+    if (q) q->inhibitGet = value;
+    arrived_.notify_all();
+}
+
+std::vector<DWORD> FakeQmgr::GetTimes(const std::string& name) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    std::vector<DWORD> times;
+    for (auto& t : getTimes_)
+        if (t.first == name) times.push_back(t.second);
+    return times;
+}
+
+bool FakeQmgr::LastPut(const std::string& name, FakeMessage* out) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    auto it = lastPut_.find(name);
+    if (it == lastPut_.end()) return false;
+    *out = it->second;
+    return true;
+}
+
+void FakeQmgr::BreakConnections() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    connections_.clear();
+    arrived_.notify_all();
 }
 
 void FakeQmgr::Record(const std::string& call) {
@@ -398,6 +429,7 @@ void FakeQmgr::Put(JXHCONN hconn, JXHOBJ hobj, JXMD* md, JXPMO* pmo, JXLONG leng
         FakeMessage m;
         m.md = *md;
         m.data.assign(static_cast<const char*>(data), static_cast<size_t>(length));
+        lastPut_[name] = m;
         if (name == "SYSTEM.ADMIN.COMMAND.QUEUE" && commandServer) {
             command = m;
             toCommandServer = true;
@@ -417,6 +449,7 @@ void FakeQmgr::Get(JXHCONN hconn, JXHOBJ hobj, JXMD* md, JXGMO* gmo, JXLONG leng
     auto it = handles_.find(hobj);
     std::string name = it == handles_.end() ? "?" : it->second.queue;
     Record("GET(" + name + ")");
+    getTimes_.push_back({name, GetTickCount()});
     *cc = JXCC_FAILED;
     if (it == handles_.end() || it->second.hconn != hconn) {
         *rc = JXRC_HOBJ_ERROR;

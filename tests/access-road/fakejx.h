@@ -6,6 +6,8 @@
 
 #include "jxapi.h"
 
+#include <windows.h>
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -65,6 +67,15 @@ public:
     void PutRaw(const std::string& name, const JXMD& md, const std::string& data,
                 bool failConversion = false);
     int OpenHandles();
+    // Sets a queue's get-inhibit as an administrator would; waiting gets notice.
+    void SetInhibit(const std::string& name, JXLONG value);
+    // The tick counts of the gets on a queue, in order.
+    std::vector<DWORD> GetTimes(const std::string& name);
+    // The descriptor and data of the last message put to a queue by the program.
+    bool LastPut(const std::string& name, FakeMessage* out);
+    // Breaks every connection, as a queue manager that went away: waiting gets and later
+    // calls answer 2019 (handles) or 2018 (connections).
+    void BreakConnections();
 
     // Switches and scripted failures (set before the calls they affect).
     std::string qmName = "QM1";
@@ -113,6 +124,8 @@ private:
     std::map<JXHOBJ, FakeHandle> handles_;
     std::set<JXHCONN> connections_;
     std::vector<std::string> log_;
+    std::vector<std::pair<std::string, DWORD>> getTimes_;
+    std::map<std::string, FakeMessage> lastPut_;
     JXHOBJ nextHobj_ = 100;
     JXHCONN nextHconn_ = 1;
     int dynamicCount_ = 0;

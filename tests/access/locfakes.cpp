@@ -11,6 +11,7 @@
 #include <mutex>
 
 std::vector<std::string> FakeCalls;
+int ViewUpdatesUnderLock5 = 0;
 FakeSwitches Fakes;
 
 namespace {
@@ -44,6 +45,7 @@ void FreeNodes(CSTreeNode* node, void*) {
 
 void FakeReset() {
     FakeCalls.clear();
+    ViewUpdatesUnderLock5 = 0;
     Fakes = FakeSwitches();
     int keep = 1;
     CSTreeWalk(
@@ -104,6 +106,8 @@ int ViewAddLocation(Location* location) {
 }
 int ViewUpdateLocation(Location* location) {
     Record("ViewUpdateLocation", location);
+    // The real view update waits for the GUI thread: never while lock 5 is held.
+    if (CSLockDepth(CS_LOCK_REPLIES) > 0) ViewUpdatesUnderLock5++;
     return 0;
 }
 int ViewBeginUpdate() {

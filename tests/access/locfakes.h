@@ -11,6 +11,9 @@
 // Every call a fake receives, as "Name(qmName)" or "Name(qmName,detail)", in order.
 extern std::vector<std::string> FakeCalls;
 
+// View updates made while the calling thread held lock 5 (there must be none).
+extern int ViewUpdatesUnderLock5;
+
 // Behaviour switches of the fakes.
 struct FakeSwitches {
     bool sendLoopClearsCheckNow = true; // as the real monitor message sender does

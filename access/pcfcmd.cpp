@@ -1,0 +1,655 @@
+// Command dispatch: one action of an object dialog (or an inquiry without a dialog) found in
+// the template's action table, dispatched by its flags, built, converted to script text for
+// mainframe queue managers, recorded in PendingRequests and queued to the put thread.
+#include "pcfcmd.h"
+
+#include "cs.h"
+#include "location.h"
+#include "lookup.h"
+#include "msgtools.h"
+#include "pcfdlg.h"
+#include "pcfmsg.h"
+#include "pcftables.h"
+#include "prf.h"
+#include "putreq.h"
+#include "roaddeps.h"
+#include "winutil.h"
+
+#include <cstdio>
+#include <cstring>
+
+CSList PendingRequests = {nullptr, nullptr, 0};
+
+namespace {
+
+// Numbers of requests, never reused (under lock 5).
+uint32_t PCFxLastNumber = 0;
+
+// Action flags read here.
+enum PCFxActionFlags : uint32_t {
+    AF_SELECTION = 0x2,
+    AF_LIST_DIALOG = 0x4,
+    AF_DETAIL_DIALOG = 0x10,
+    AF_CONFIRM = 0x40,
+    AF_ONE_COMMAND = 0x400,
+    AF_LOCAL = 0x800,
+    AF_END_DIALOG = 0x1000,
+    AF_CHANGES_OBJECTS = 0x2000,
+    AF_SCRIPT_WINDOW = 0x8000,
+    AF_SELECTION_LIST = 0x40000,
+    AF_SIDE_B = 0x1000000,
+    AF_MESSAGE_TOOL = 0x8000000,
+    AF_CONFIRM_MESSAGES = 0x10000000,
+    AF_OWN_QUEUES = 0x40000000,
+    AF_BROKER = 0x80000000,
+};
+// Bits of a dialog's mode word (DialogWords::flags).
+constexpr uint32_t DLG_SILENT_BUILD = 0x40;
+constexpr uint32_t DLG_OBJECTS_CHANGED = 0x100000;
+constexpr uint32_t DLG_NO_VALIDATION = 0x200000;
+constexpr uint32_t DLG_OBJECT_UNCONFIRMED = 0x2000; // of the export word
+// Status levels.
+constexpr uint32_t STATUS_WARN = 4;
+constexpr uint32_t STATUS_ERROR = 5;
+constexpr uint32_t STATUS_SEVERE = 6;
+
+// The menu items whose check marks show a dialog's view flags after its view mode was set.
+enum PCFxCheckRule { CHECK_SET, CHECK_CLEAR, CHECK_ALWAYS, CHECK_NEVER, CHECK_BY_LIST };
+struct PCFxCheckRow {
+    UINT item;
+    uint32_t bit;      // CHECK_BY_LIST: the bit for a template with a list
+    uint32_t otherBit; // CHECK_BY_LIST: the bit for one without
+    PCFxCheckRule rule;
+};
+const PCFxCheckRow PCFxCheckRows[] = {
+    {600, 0x10, 0, CHECK_SET},          {617, 0x40, 0, CHECK_CLEAR},
+    {781, 0x1000, 0, CHECK_CLEAR},      {608, 0x20, 0, CHECK_SET},
+    {697, 0x2000, 0, CHECK_CLEAR},      {706, 0x4000, 0, CHECK_SET},
+    {712, 0x8000, 0, CHECK_SET},        {735, 0x400000, 0x100000, CHECK_BY_LIST},
+    {736, 0x800000, 0x200000, CHECK_BY_LIST}, {707, 0x10000, 0, CHECK_SET},
+    {708, 0x20000, 0, CHECK_SET},       {709, 0x40000, 0, CHECK_SET},
+    {710, 0x80000, 0, CHECK_SET},       {601, 0x2, 0, CHECK_SET},
+    {602, 0x4, 0, CHECK_SET},           {603, 0x1, 0, CHECK_ALWAYS},
+    {604, 0, 0, CHECK_NEVER},           {605, 0x100, 0, CHECK_SET},
+    {606, 0x200, 0, CHECK_SET},         {607, 0x400, 0, CHECK_SET},
+    {0, 0, 0, CHECK_NEVER},
+};
+static_assert(sizeof(PCFxCheckRows) / sizeof(PCFxCheckRows[0]) == 21,
+              "twenty menu items and the end row");
+
+void PCFxRefreshChecks(DialogWords* dialog) {
+    if (!dialog->menu) return;
+    uint32_t view = dialog->viewFlags;
+    bool list = dialog->templ && dialog->templ->listLayout;
+    for (const PCFxCheckRow* row = PCFxCheckRows; row->item; row++) {
+        bool on = false;
+        switch (row->rule) {
+        case CHECK_SET:
+            on = (view & row->bit) != 0;
+            break;
+        case CHECK_CLEAR:
+            on = (view & row->bit) == 0;
+            break;
+        case CHECK_ALWAYS:
+            on = true;
+            break;
+        case CHECK_NEVER:
+            on = false;
+            break;
+        case CHECK_BY_LIST:
+            on = (view & (list ? row->bit : row->otherBit)) != 0;
+            break;
+        }
+        CheckMenuItem(dialog->menu, row->item, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    }
+}
+
+// The bytes a built command message holds: its header and the parameters its count names,
+// each within the buffer.
+int32_t PCFxBuiltLength(const void* message, int32_t size) {
+    if (size < PCF_HEADER_LENGTH) return 0;
+    PCFHeader header;
+    memcpy(&header, message, sizeof(header));
+    const char* bytes = static_cast<const char*>(message);
+    int32_t at = PCF_HEADER_LENGTH;
+    for (int32_t i = 0; i < header.ParameterCount && at + 8 <= size; i++) {
+        int32_t length;
+        memcpy(&length, bytes + at + 4, sizeof(length));
+        if (length < 8 || length > size - at) break;
+        at += length;
+    }
+    return at;
+}
+
+DialogAction* PCFxFindAction(DialogTemplate* templ, int32_t actionCode) {
+    if (!templ || !templ->actions) return nullptr;
+    for (DialogAction* a = templ->actions; a->command || a->actionId; a++)
+        if (a->actionId == actionCode) return a;
+    return nullptr;
+}
+
+// The queue a command is put to, as the put thread chooses it.
+const char* PCFxTargetQueue(const Location* location, uint32_t putFlags) {
+    if (putFlags & PRQ_BROKER) return location->brokerQueue;
+    if (putFlags & PRQ_OWN_QUEUES)
+        return location->viaName[0] ? location->serverQueue : location->openReplyQueue;
+    return location->commandQueue;
+}
+
+// Asks the operator once per call; false when the answer was No.
+bool PCFxConfirm(DialogWords* dialog, DialogAction* action, const char* objectName) {
+    bool ask = ((action->flags & AF_CONFIRM) && (AppOptions.settings & SET_CONFIRMS)) ||
+               ((action->flags & AF_CONFIRM_MESSAGES) && (AppOptions.po & PO_CONFIRM_MESSAGE_OPS));
+    if (ask) return ConfirmAction(objectName, false, action->confirmText) == 1;
+    if ((AppOptions.po3 & PO3_CONFIRM_OBJECT_CHANGE) && dialog &&
+        (dialog->exportFlags & DLG_OBJECT_UNCONFIRMED) && (action->mode & 0x2)) {
+        if (ConfirmAction(objectName, true, action->confirmText) != 1) return false;
+        dialog->exportFlags &= ~DLG_OBJECT_UNCONFIRMED;
+    }
+    return true;
+}
+
+// The state of one call of PCFDoCommand across the commands its action produces.
+struct PCFxCall {
+    DialogWords* dialog;
+    DialogTemplate* templ;
+    DialogAction* action;
+    ObjectRecord* record;
+    DialogSide* side;
+    Location* location;
+    int quiet;
+    uint32_t context;
+    PendingCallback callback;
+    bool asked;   // the confirmation was asked
+    bool refused; // ... and answered with No
+};
+
+// Records, numbers and queues one built command. The message belongs to the put thread once
+// this returns 0; otherwise it is still the caller's. 0, or 1 after a failure.
+int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* options,
+             char* objectName) {
+    Location* location = call->location;
+    uint32_t putFlags = PRQ_COMMAND_EXPIRY;
+    if ((call->templ->flags & TPL_OWN_COMMANDS) || (call->action->flags & AF_OWN_QUEUES))
+        putFlags |= PRQ_OWN_QUEUES;
+    if (call->action->flags & AF_BROKER) putFlags |= PRQ_BROKER;
+    PCFHeader header;
+    memcpy(&header, *message, sizeof(header));
+
+    ScriptReplyState* script = nullptr;
+    bool own = header.Command >= 1000 && header.Command < 1028;
+    if (location && (location->options & LO_XRS) && !own) {
+        script = static_cast<ScriptReplyState*>(CSGetMem(sizeof(ScriptReplyState)));
+        int rc = 1;
+        if (script) {
+            memset(script, 0, sizeof(*script));
+            script->templ = PCFFindDefByCommand(call->action->command, 0);
+            if (!script->templ) script->templ = call->templ;
+            script->command = call->action->command;
+            rc = PCFBuildScriptCommand(script, location->levelMask, call->templ, message, &length);
+        }
+        if (rc) {
+            if (script) CSFreeMem(script);
+            PCFSetStatus(call->dialog, "PCF Conversion failed", location, STATUS_ERROR);
+            return 1;
+        }
+        putFlags |= PRQ_SCRIPT;
+    }
+
+    PendingRequest fields;
+    memset(&fields, 0, sizeof(fields));
+    fields.broker = (call->action->flags & AF_BROKER) ? 1 : 0;
+    fields.command = header.Command;
+    fields.side = call->side;
+    fields.location = location;
+    fields.templ = call->templ;
+    fields.dialog = call->dialog;
+    fields.action = call->action;
+    snprintf(fields.text, sizeof(fields.text), "%s", objectName);
+    fields.context = call->context;
+    fields.callback = call->callback;
+    fields.scriptState = script;
+    PendingRequest* request = AddPendingRequest(fields);
+    if (!request) {
+        if (script) CSFreeMem(script);
+        PCFSetStatus(call->dialog, "Out of memory", location, STATUS_SEVERE);
+        return 1;
+    }
+    CommandMessageId id = PendingMessageId(request);
+    if (call->dialog && call->side) id.sequence = ++call->side->requestSequence;
+    request->replySequence = 0;
+    uint8_t idBytes[MSGID_LENGTH];
+    WriteMessageId(idBytes, id);
+
+    int rc = QueuePutRequest(options, nullptr, location, putFlags, idBytes, *message, length);
+    if (rc) {
+        char text[300];
+        const char* queue = location ? PCFxTargetQueue(location, putFlags) : "";
+        snprintf(text, sizeof(text), "Error putting to %.48s/%.48s RC(%ld) %s",
+                 location ? location->qmName : "", queue, static_cast<long>(rc),
+                 GetReasonText(rc));
+        PCFShowStatus(call->dialog, text, location, STATUS_ERROR);
+        if (location) SetLocationStatus(location, LS_CMD_FAILED, 0, 0);
+        CSLock(CS_LOCK_REPLIES);
+        FreePendingRequest(request);
+        CSUnlock(CS_LOCK_REPLIES);
+        return 1;
+    }
+    *message = nullptr; // the put thread's now
+    if (!call->quiet && call->dialog) {
+        if (call->action->actionId == 702) call->dialog->compareWaiting[0] = 1;
+        if (call->action->actionId == 703) call->dialog->compareWaiting[1] = 1;
+        PCFSetDialogTitle(call->dialog, " waiting...");
+        PCFSetStatus(call->dialog, "Request sent...", location, 0);
+    }
+    if (location) SetLocationStatus(location, 0, LS_CMD_FAILED, 0);
+    return 0;
+}
+
+// Builds the next command of the action into *message (allocated here when null). Returns 0
+// with *count as the builder left it (-2 nothing to send, below 0 the last one), else 1.
+int PCFxBuild(PCFxCall* call, void** message, int32_t* count, int32_t* length,
+              PutRequestOptions* options, char* objectName) {
+    DialogAction* action = call->action;
+    DialogWords* dialog = call->dialog;
+    char errorText[PENDING_TEXT] = "";
+    if (action->flags & AF_SELECTION) {
+        DialogTemplate* commandTempl = PCFFindDefByCommand(action->command, 0);
+        if (!commandTempl) commandTempl = call->templ;
+        int rc;
+        if (action->flags & AF_SELECTION_LIST) {
+            rc = PCFBuildSelectionListCommand(dialog, commandTempl, action, message);
+            *length = *message ? PCFxBuiltLength(*message, commandTempl->commandSize) : 0;
+            *count = *message ? -1 : -2;
+        } else {
+            int32_t size = commandTempl->commandSize > PCF_HEADER_LENGTH
+                               ? commandTempl->commandSize
+                               : PCF_INITIAL_SIZE;
+            if (!*message) *message = CSGetMem(static_cast<size_t>(size));
+            rc = *message ? PCFBuildSelectionCommand(action, dialog, *message, count,
+                                                     &call->location, commandTempl, length,
+                                                     objectName, options)
+                          : 1;
+        }
+        if (rc) {
+            PCFSetStatus(dialog, "Unexpected Error, possibly storage", call->location,
+                         STATUS_ERROR);
+            return 1;
+        }
+        return 0;
+    }
+    if (call->templ->listLayout && dialog && dialog->filterWindow &&
+        GetWindowTextLengthA(dialog->filterWindow) > 0 && PCFNewFilter(dialog, 0))
+        return 1;
+    if (!*message) {
+        int32_t size = call->templ->commandSize > PCF_HEADER_LENGTH ? call->templ->commandSize
+                                                                    : PCF_INITIAL_SIZE;
+        *message = CSGetMem(static_cast<size_t>(size));
+        if (!*message) {
+            char text[80];
+            snprintf(text, sizeof(text), "PCFDoCommand:Error allocating %ld bytes",
+                     static_cast<long>(size));
+            PCFSetStatus(dialog, text, call->location, STATUS_SEVERE);
+            return 1;
+        }
+    }
+    if (call->action->actionId == 1 && call->side) {
+        call->side->sideFlags |= 0x4;
+        if (dialog && dialog->listPane) InvalidateRect(dialog->listPane, nullptr, TRUE);
+    }
+    int rc = PCFBuildCommand(*message, call->location, options, dialog ? dialog->state : 0,
+                             dialog ? dialog->options : 0, call->templ,
+                             call->side ? call->side->columns : nullptr, action, call->record,
+                             count, length, errorText, objectName);
+    if (rc) {
+        if (!(dialog && (dialog->flags & DLG_SILENT_BUILD)))
+            PCFSetStatus(dialog, errorText, call->location, STATUS_WARN);
+        return 1;
+    }
+    if (dialog && (dialog->viewFlags & 0x8)) {
+        dialog->viewFlags = (dialog->viewFlags & ~0xFu) | 0x1;
+        PCFViewMode = (PCFViewMode & ~0xFu) | 0x1;
+        PCFPositionButtons(dialog, 1);
+        PCFxRefreshChecks(dialog);
+        PCFSetMenu(dialog);
+    }
+    return 0;
+}
+
+// A local action applies the record without sending anything.
+int PCFxLocalAction(PCFxCall* call) {
+    int32_t count = 0, length = 0;
+    char errorText[PENDING_TEXT] = "", objectName[PENDING_TEXT] = "";
+    PutRequestOptions options;
+    memset(&options, 0, sizeof(options));
+    DialogWords* dialog = call->dialog;
+    if (PCFBuildCommand(nullptr, call->location, &options, dialog ? dialog->state : 0,
+                        dialog ? dialog->options : 0, call->templ,
+                        call->side ? call->side->columns : nullptr, call->action, call->record,
+                        &count, &length, errorText, objectName)) {
+        if (!(dialog && (dialog->flags & DLG_SILENT_BUILD)))
+            PCFSetStatus(dialog, errorText, call->location, STATUS_WARN);
+        return 1;
+    }
+    if (!PCFxConfirm(dialog, call->action, objectName)) return 0;
+    Location* location = call->location;
+    if (call->action->command == 1005 && location && location->clientChannel) {
+        ObjectRecord* channel = location->clientChannel;
+        DialogTemplate* channelTempl = PCFFindDefByTitle("Client Channel Definition");
+        if (channelTempl)
+            PCFFreeData(channelTempl, channel, 1);
+        else
+            CSFreeMem(channel);
+        location->clientChannel = nullptr;
+        if (dialog && dialog->callerRecord == channel) dialog->callerRecord = nullptr;
+    }
+    return 0;
+}
+
+// The commands of the action, one after another.
+int PCFxRunCommands(PCFxCall* call) {
+    DialogAction* action = call->action;
+    DialogWords* dialog = call->dialog;
+    int result = 0;
+    void* message = nullptr;
+    int32_t count = (action->flags & AF_SELECTION) && !(action->flags & AF_SELECTION_LIST) ? -1 : 0;
+    for (;;) {
+        if ((action->flags & AF_CHANGES_OBJECTS) && dialog) dialog->flags |= DLG_OBJECTS_CHANGED;
+        if (action->flags & AF_SCRIPT_WINDOW) {
+            IssueJXSC(dialog, action);
+            break;
+        }
+        if (action->flags & AF_DETAIL_DIALOG) {
+            PCFDialogDialog(action, dialog);
+            break;
+        }
+        if (action->flags & AF_LIST_DIALOG) {
+            PCFListDialog(dialog, action);
+            break;
+        }
+        if (action->flags & AF_MESSAGE_TOOL) {
+            PCFMessageTool(dialog, action);
+            break;
+        }
+        if (action->flags & AF_LOCAL) {
+            result = PCFxLocalAction(call);
+            break;
+        }
+        if (action->actionId == 713 && !(action->flags & AF_SELECTION)) {
+            ShowSyncDialog(dialog);
+            break;
+        }
+        int32_t length = 0;
+        char objectName[PENDING_TEXT] = "";
+        PutRequestOptions options;
+        memset(&options, 0, sizeof(options));
+        if (PCFxBuild(call, &message, &count, &length, &options, objectName)) {
+            result = 1;
+            break;
+        }
+        if (count != -2 && message) {
+            if (!call->asked) {
+                call->asked = true;
+                call->refused = !PCFxConfirm(dialog, action, objectName);
+            }
+            if (call->refused) break;
+            if (PCFxSend(call, &message, length, &options, objectName)) {
+                result = 1;
+                break;
+            }
+        }
+        if (count < 0 || (action->flags & AF_ONE_COMMAND)) break;
+    }
+    if (message) CSFreeMem(message);
+    if ((action->flags & AF_END_DIALOG) && dialog && dialog->window && !call->refused)
+        PostMessageA(dialog->window, WM_CLOSE, 0, 0);
+    return result;
+}
+
+// Resolves the side of a compare dialog's action; false (with the status text) when the
+// side has no queue manager.
+bool PCFxCompareSide(PCFxCall* call) {
+    DialogWords* dialog = call->dialog;
+    bool sideB = (call->action->flags & AF_SIDE_B) != 0;
+    call->side = sideB ? &dialog->sideB : &dialog->sideA;
+    if (!call->side->location) {
+        PCFSetStatus(dialog,
+                     sideB ? "Please enter a value for Queue Manager B"
+                           : "Please enter a value for Queue Manager A",
+                     nullptr, STATUS_WARN);
+        return false;
+    }
+    call->location = call->side->location;
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Pending requests and their message ids
+
+CommandMessageId ReadMessageId(const void* bytes) {
+    CommandMessageId id;
+    memcpy(&id, bytes, sizeof(id));
+    return id;
+}
+
+void WriteMessageId(void* bytes, const CommandMessageId& id) {
+    memcpy(bytes, &id, sizeof(id));
+}
+
+CommandMessageId PendingMessageId(const PendingRequest* request) {
+    CommandMessageId id;
+    id.kind = request->dialog ? 1 : 2;
+    id.sequence = request->dialog && request->side ? request->side->requestSequence : 1;
+    id.request = request->number;
+    id.timeStamp = static_cast<uint32_t>(request->timeStamp);
+    id.script = request->scriptState ? request->number : 0;
+    id.context = request->context;
+    id.zero = 0;
+    return id;
+}
+
+PendingRequest* AddPendingRequest(const PendingRequest& fields) {
+    auto* request = static_cast<PendingRequest*>(CSGetMem(sizeof(PendingRequest)));
+    if (!request) return nullptr;
+    *request = fields;
+    request->done = request->keep = 0;
+    request->timeStamp = LocationClock();
+    CSLock(CS_LOCK_REPLIES);
+    if (++PCFxLastNumber == 0) ++PCFxLastNumber; // 0 names no request
+    request->number = PCFxLastNumber;
+    CSListAppend(&PendingRequests, sizeof(PendingRequest), CS_LIST_OWN, request);
+    CSUnlock(CS_LOCK_REPLIES);
+    return request;
+}
+
+PendingRequest* FindPendingRequest(const void* messageId) {
+    CommandMessageId id = ReadMessageId(messageId);
+    if (id.request == 0) return nullptr;
+    for (CSListNode* n = PendingRequests.first; n; n = n->next) {
+        auto* request = reinterpret_cast<PendingRequest*>(n);
+        if (request->number != id.request) continue;
+        // The number alone is never reused; the time stamp must agree as well.
+        return static_cast<uint32_t>(request->timeStamp) == id.timeStamp ? request : nullptr;
+    }
+    return nullptr;
+}
+
+void FreePendingRequest(PendingRequest* request) {
+    if (request->scriptState) {
+        if (request->scriptState->text) CSFreeMem(request->scriptState->text);
+        CSFreeMem(request->scriptState);
+    }
+    CSListRemove(&request->header);
+}
+
+void FreeLocationRequests(Location* location) {
+    for (CSListNode* n = PendingRequests.first; n;) {
+        CSListNode* next = n->next;
+        auto* request = reinterpret_cast<PendingRequest*>(n);
+        if (request->location == location) FreePendingRequest(request);
+        n = next;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dispatch
+
+int PCFDoCommand(DialogWords* dialog, int skipValidation, int32_t actionCode, DialogTemplate* templ,
+                 ObjectRecord* record, DialogSide* side, Location* location, int quiet,
+                 uint32_t context, PendingCallback callback) {
+    if (CSTraceOn) CSTraceEntry("PCFDoCommand");
+    PCFInitAllDataSizes();
+    if (actionCode == 782) actionCode = 566;
+    if (dialog) {
+        templ = dialog->templ;
+        record = dialog->record;
+    }
+    DialogAction* action = PCFxFindAction(templ, actionCode);
+    if (!action) {
+        if (CSTraceOn) CSTraceExit("PCFDoCommand", 0);
+        return 0;
+    }
+    int result = 0;
+    if (dialog && !(dialog->flags & DLG_NO_VALIDATION) && !skipValidation &&
+        FieldHWNDData(nullptr, 0, dialog, 0, dialog->record, 0, nullptr, 1)) {
+        if (CSTraceOn) CSTraceExit("PCFDoCommand", 1);
+        return 1;
+    }
+    PCFxCall call = {dialog, templ, action, record, side, location, quiet, context, callback,
+                     false, false};
+    if (dialog && (templ->flags & TPL_COMPARE)) {
+        if (!PCFCheckCompareSides(dialog)) {
+            result = 1;
+        } else if (actionCode == 1) {
+            result = PCFDoCommand(dialog, 1, 702, nullptr, nullptr, nullptr, nullptr, quiet,
+                                  context, callback);
+            if (!result)
+                result = PCFDoCommand(dialog, 1, 703, nullptr, nullptr, nullptr, nullptr, quiet,
+                                      context, callback);
+        } else if (!PCFxCompareSide(&call)) {
+            result = 1;
+        } else {
+            result = PCFxRunCommands(&call);
+        }
+    } else {
+        if (dialog) {
+            if (!call.side) call.side = &dialog->sideA;
+            if (!call.location) call.location = call.side->location;
+            PCFSetStatus(dialog, "", call.location, 0);
+        }
+        result = PCFxRunCommands(&call);
+    }
+    if (CSTraceOn) CSTraceExit("PCFDoCommand", static_cast<uint32_t>(result));
+    return result;
+}
+
+int PCFDoCommandAll(DialogWords* dialog, int32_t action) {
+    int result = 0;
+    for (DialogSide* side = dialog->sides; side; side = side->next) {
+        if (!(side->sideFlags & 0x1)) continue;
+        int rc = PCFDoCommand(dialog, 0, action, nullptr, nullptr, side, side->location, 0, 0,
+                              nullptr);
+        if (rc) result = rc;
+    }
+    return result;
+}
+
+int PCFCheckCompareSides(DialogWords* dialog) {
+    struct SideField {
+        int32_t parameterId;
+        DialogSide* side;
+        const char* missing;
+        const char* unknown;
+    } fields[] = {
+        {10119, &dialog->sideA, "Please enter a value for Queue Manager A",
+         "Unrecognised value for Queue Manager A"},
+        {10120, &dialog->sideB, "Please enter a value for Queue Manager B",
+         "Unrecognised value for Queue Manager B"},
+    };
+    Location* found[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2; i++) {
+        char buffer[PENDING_TEXT] = "";
+        const char* text = PCFGetFieldText(fields[i].parameterId, dialog, buffer);
+        if (!text) text = "";
+        while (*text == ' ') text++;
+        if (!*text) {
+            PCFSetStatus(dialog, fields[i].missing, nullptr, STATUS_WARN);
+            return 0;
+        }
+        Location* current = fields[i].side->location;
+        found[i] = current && strcmp(current->qmName, text) == 0 ? current : FindQueueManager(text);
+        if (!found[i]) {
+            PCFSetStatus(dialog, fields[i].unknown, nullptr, STATUS_WARN);
+            return 0;
+        }
+    }
+    bool changed = false;
+    for (int i = 0; i < 2; i++) {
+        if (fields[i].side->location != found[i]) {
+            fields[i].side->location = found[i];
+            changed = true;
+        }
+    }
+    if (changed) CheckValidLists(dialog);
+    return 1;
+}
+
+char* PCFCopyFieldValue(ObjectRecord* record, int32_t parameterId, char* buffer,
+                        DialogTemplate* templ) {
+    if (!templ) return nullptr;
+    FieldEntry* field = PCFFindFieldDef(0, 0, templ->fields, parameterId);
+    if (!field) return nullptr;
+    const char* text = PCFFieldText(field, record, 0, buffer);
+    if (!text || !text[0]) return nullptr;
+    if (text != buffer) strcpy(buffer, text);
+    return buffer;
+}
+
+int PCFMessageTool(DialogWords* dialog, DialogAction* action) {
+    char queue[PENDING_TEXT] = "", topic[PENDING_TEXT] = "", stream[PENDING_TEXT] = "";
+    bool fromList = dialog->listPane && !(dialog->templ && dialog->templ->title &&
+                                          strcmp(dialog->templ->title, "Message List") == 0);
+    if (fromList) {
+        int item = NextSelectedItem(dialog->listPane, -1);
+        if (item < 0) return -2;
+        auto* entry = reinterpret_cast<ListEntry*>(
+            SendMessageA(dialog->listPane, LB_GETITEMDATA, static_cast<WPARAM>(item), 0));
+        struct {
+            int32_t parameterId;
+            char* out;
+        } wanted[] = {{JXCA_Q_NAME, queue}, {JXCACF_TOPIC, topic}, {JXCACF_STREAM_NAME, stream}};
+        for (auto& w : wanted) {
+            const auto* value = static_cast<const uint8_t*>(
+                PCFFindFieldValue(dialog->sideA.currentArea, w.parameterId, entry));
+            if (!value) continue;
+            uint16_t state, length;
+            memcpy(&state, value, 2);
+            memcpy(&length, value + 2, 2);
+            if (!(state & 0x4)) continue;
+            size_t n = length < 48 ? length : 48;
+            memcpy(w.out, value + 4, n);
+            w.out[n] = '\0';
+            while (n > 0 && w.out[n - 1] == ' ') w.out[--n] = '\0';
+        }
+    } else {
+        PCFCopyFieldValue(dialog->record, JXCA_Q_NAME, queue, dialog->templ);
+        PCFCopyFieldValue(dialog->record, JXCACF_TOPIC, topic, dialog->templ);
+        PCFCopyFieldValue(dialog->record, JXCACF_STREAM_NAME, stream, dialog->templ);
+    }
+    Location* location = dialog->sideA.location;
+    switch (action->actionId) {
+    case 641:
+        ShowPutDialog(location, queue);
+        return 0;
+    case 731:
+        ShowQueueLoadDialog(location, queue);
+        return 0;
+    case 747:
+        ShowPublishDialog(location, stream, topic);
+        return 0;
+    default:
+        return -2;
+    }
+}

@@ -1,0 +1,427 @@
+// Reply processing: a reply finds its PendingRequest by the number and time stamp in its
+// message id (nothing is ever followed from the message itself), script replies of mainframe
+// queue managers are converted with the request's own state, error replies become status
+// texts, objects go to the dialog or the callback, and the request ends with its last reply.
+#include "pcfreply.h"
+
+#include "autoexport.h"
+#include "cs.h"
+#include "location.h"
+#include "lookup.h"
+#include "ownids.h"
+#include "pcfcmd.h"
+#include "pcfdlg.h"
+#include "pcfmsg.h"
+#include "pcftables.h"
+#include "prf.h"
+#include "roaddeps.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+constexpr uint32_t STATUS_INFO = 1;
+constexpr uint32_t STATUS_ERROR = 5;
+constexpr uint32_t STATUS_DONE = 67;
+constexpr uint32_t STATUS_SCRIPT_DONE = 83;
+constexpr uint32_t AF_SCRIPT_WINDOW = 0x8000;
+constexpr uint32_t AF_NOT_STORED = 0x100;
+constexpr uint32_t AF_CONFIRM = 0x40;
+constexpr uint32_t AF_CONFIRM_MESSAGES = 0x10000000;
+constexpr uint32_t AF_STAMP_TIMES = 0x20000000;
+constexpr uint32_t DLG_AUTO_EXPORT = 0x4; // of the export word
+
+// What ProcessResponse does after it has let go of lock 5: the status changes of a location
+// update its view, which waits for the GUI thread.
+struct PRSxAfter {
+    Location* location = nullptr;
+    bool clearNoReply = false;
+    bool status = false;
+    char text[PENDING_TEXT] = "";
+};
+
+bool PRSxScriptFormat(const JXMD* md) {
+    return memcmp(md->Format, JXFMT_COMMAND_1, 8) == 0 ||
+           memcmp(md->Format, JXFMT_COMMAND_2, 8) == 0;
+}
+
+// The request's object description as it appears in reply texts: quoted, and the separator
+// that follows it.
+void PRSxQuote(const PendingRequest* request, char* quoted, size_t size, const char** separator) {
+    if (request->text[0]) {
+        snprintf(quoted, size, "'%.497s'", request->text);
+        *separator = ":";
+    } else {
+        quoted[0] = '\0';
+        *separator = "";
+    }
+}
+
+void PRSxReasonForm(char* text, size_t size, const char* quoted, const char* separator,
+                    int32_t reason) {
+    const char* reasonText = GetReasonText(reason);
+    if (reasonText[0])
+        snprintf(text, size, "%s%s%s", quoted, separator, reasonText);
+    else
+        snprintf(text, size, "%s%sCommand Failed. Reason = X'%lX'", quoted, separator,
+                 static_cast<unsigned long>(reason));
+}
+
+bool PRSxIsListTemplate(const DialogTemplate* templ) {
+    return templ && templ->listLayout;
+}
+
+// Whether the reply's command is the one the template's first action inquires and stores.
+bool PRSxStoresReply(const DialogTemplate* templ, int32_t command) {
+    return templ && templ->actions && templ->actions[0].command == command &&
+           !(templ->actions[0].flags & AF_NOT_STORED);
+}
+
+// The text of an error reply, from its reason and its error parameters; the status level in
+// *level.
+void PRSxErrorText(PendingRequest* request, const void* message, int32_t length,
+                   const PCFHeader& header, char* text, size_t size, uint32_t* level) {
+    char quoted[PENDING_TEXT + 4];
+    const char* separator;
+    PRSxQuote(request, quoted, sizeof(quoted), &separator);
+    PRSxReasonForm(text, size, quoted, separator, header.Reason);
+    *level = STATUS_ERROR;
+    if (header.Reason != JXRCCF_COMMAND_FAILED) return;
+    const char* reasonText = GetReasonText(header.Reason);
+    PCFMsgCursor cursor;
+    int32_t cc, reason;
+    PCFMsgOpen(&cursor, message, length, &cc, &reason);
+    if (cc == JXCC_FAILED) return;
+    for (;;) {
+        int32_t count, valueLength, type, id;
+        void* value;
+        PCFMsgNext(&cursor, &count, &valueLength, &type, &id, &value, &cc, &reason);
+        if (cc == JXCC_FAILED) break;
+        int32_t number = 0;
+        if (type == PCF_INTEGER && valueLength >= 4) memcpy(&number, value, 4);
+        if (id == MYPCFA_ERROR_MESSAGE || id == MYPCFA_INFO_MESSAGE) {
+            if (type != PCF_STRING && type != PCF_BYTE_FIELD) continue;
+            int n = valueLength < static_cast<int32_t>(size) - 1 ? valueLength
+                                                                 : static_cast<int32_t>(size) - 1;
+            memcpy(text, value, static_cast<size_t>(n));
+            text[n] = '\0';
+            while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) text[--n] = '\0';
+            if (id == MYPCFA_INFO_MESSAGE) {
+                *level = STATUS_INFO;
+                if ((AppOptions.po3 & PO3_AUTO_UPDATE_BROWSE) && request->action &&
+                    (request->action->flags & AF_CONFIRM_MESSAGES))
+                    PCFObjectChanged(request->location, request->action, request->text,
+                                     request->dialog);
+            }
+            continue;
+        }
+        if (type != PCF_INTEGER) {
+            PRSxReasonForm(text, size, quoted, separator, header.Reason);
+            continue;
+        }
+        switch (id) {
+        case JXIACF_ERROR_IDENTIFIER:
+            snprintf(text, size, "%s%s%s Reason(%ld)", quoted, separator, reasonText,
+                     static_cast<long>(number));
+            break;
+        case JXIACF_PARAMETER_ID:
+        case JXIACF_SELECTOR: {
+            const char* name = GetParameterText(number);
+            if (name[0])
+                snprintf(text, size, "%s%s%s Parameter %s.", quoted, separator, reasonText, name);
+            else
+                snprintf(text, size, "%s%s%s Parameter %d.", quoted, separator, reasonText,
+                         static_cast<int>(number));
+            break;
+        }
+        case JXIACF_ERROR_OFFSET:
+            snprintf(text, size, "%s%s%s Offset %ld.", quoted, separator, reasonText,
+                     static_cast<long>(number));
+            break;
+        case JXIA_CODED_CHAR_SET_ID:
+            snprintf(text, size, "%s%s%s CCSID = %ld.", quoted, separator, reasonText,
+                     static_cast<long>(number));
+            break;
+        case MYIA_PD_ID:
+            if (request->dialog) PCFStoreReplyInt(request->dialog, number);
+            break;
+        default:
+            PRSxReasonForm(text, size, quoted, separator, header.Reason);
+            break;
+        }
+    }
+}
+
+// The text of a request's successful end.
+void PRSxCompletionText(PendingRequest* request, char* text, size_t size) {
+    DialogWords* dialog = request->dialog;
+    text[0] = '\0';
+    if (dialog && dialog->keyField && dialog->objectsReceived == 0) {
+        const AttributeDef* key = dialog->keyField->attribute;
+        snprintf(text, size, "No definitions found with a matching %s value.",
+                 key && key->label ? key->label : "");
+        return;
+    }
+    if (request->action && request->action->successText && request->action->successText[0]) {
+        char quoted[PENDING_TEXT + 4];
+        const char* separator;
+        PRSxQuote(request, quoted, sizeof(quoted), &separator);
+        // The success text is a format with one %s; anything else in it is shown as it stands.
+        const char* format = request->action->successText;
+        const char* at = strstr(format, "%s");
+        if (at && !strchr(at + 2, '%') && !memchr(format, '%', static_cast<size_t>(at - format)))
+            snprintf(text, size, "%.*s%s%s", static_cast<int>(at - format), format, quoted,
+                     at + 2);
+        else
+            snprintf(text, size, "%s", format);
+    }
+}
+
+void PRSxSetStatus(PendingRequest* request, const char* text, uint32_t level, PRSxAfter* after) {
+    if (request->dialog) {
+        PCFShowStatus(request->dialog, text, request->location, level);
+    } else {
+        after->status = true;
+        snprintf(after->text, sizeof(after->text), "%s", text);
+    }
+}
+
+void PRSxPostDialog(PendingRequest* request, UINT message, LPARAM lParam) {
+    if (request->dialog && request->dialog->window)
+        PostMessageA(request->dialog->window, message, 0, lParam);
+}
+
+// The end of a converted script command.
+void PRSxScriptDone(PendingRequest* request, ScriptReplyState* state, PRSxAfter* after) {
+    DialogWords* dialog = request->dialog;
+    request->done = 1;
+    if (request->callback)
+        request->callback(request, request->command, nullptr, 0, state->reasonNumber,
+                          state->text);
+    else if (PRSxIsListTemplate(request->templ) && request->action &&
+             !(request->action->flags & AF_NOT_STORED) && dialog)
+        PCFListComplete(dialog, request->side);
+    if (state->textPresent && state->text) {
+        PRSxSetStatus(request, state->text, STATUS_ERROR, after);
+    } else if (state->reasonNumber) {
+        PRSxSetStatus(request, "", 0, after);
+    } else {
+        char text[PENDING_TEXT];
+        PRSxCompletionText(request, text, sizeof(text));
+        PRSxSetStatus(request, text, STATUS_SCRIPT_DONE, after);
+        if (dialog && request->action && (request->action->flags & AF_STAMP_TIMES)) {
+            PCFStampRefreshTimes(dialog);
+            if (dialog->exportFlags & DLG_AUTO_EXPORT) ListAutoExport(dialog);
+        }
+    }
+    if (dialog) PCFSetDialogTitle(dialog, "");
+    if (state->text) CSFreeMem(state->text);
+    CSFreeMem(state);
+    request->scriptState = nullptr;
+}
+
+// Converts one script reply piece. Returns the converted message (a block the caller frees)
+// or null with *handled set when the reply is finished with.
+void* PRSxConvertScript(PendingRequest* request, const void* reply, int32_t* length,
+                        PRSxAfter* after, bool* handled) {
+    *handled = true;
+    ScriptReplyState* state = request->scriptState;
+    if (!state || *length < 0) return nullptr; // no conversion belongs to the request
+    auto* data = static_cast<char*>(CSGetMem(static_cast<size_t>(*length) + 1));
+    int replaced = 0;
+    int rc = 1;
+    char* piece = data;
+    if (data) {
+        memcpy(data, reply, static_cast<size_t>(*length));
+        data[*length] = '\0';
+        uint32_t mask[2] = {0, 0};
+        if (request->location) memcpy(mask, request->location->levelMask, sizeof(mask));
+        rc = ParseScriptReply(state, mask, &piece, length, &replaced);
+    }
+    if (rc) {
+        if (data) CSFreeMem(data);
+        PRSxSetStatus(request, "Error converting JXSC Response.", STATUS_ERROR, after);
+        if (request->dialog)
+            PRSxPostDialog(request, UM_PCF_REPLY, request->command);
+        else if (request->callback)
+            request->callback(request, request->command, nullptr, 0, 1, nullptr);
+        return nullptr;
+    }
+    if (replaced) CSFreeMem(data); // the piece's copy; the record replaces it
+    if (state->done) PRSxScriptDone(request, state, after);
+    if (!replaced) {
+        CSFreeMem(data);
+        return nullptr;
+    }
+    *handled = false;
+    return piece;
+}
+
+void PRSxErrorReply(PendingRequest* request, const void* message, int32_t length,
+                    const PCFHeader& header, const JXMD* md, PRSxAfter* after) {
+    DialogWords* dialog = request->dialog;
+    bool accepted = false;
+    if (dialog && PRSxIsListTemplate(request->templ) &&
+        PRSxStoresReply(request->templ, header.Command))
+        accepted = PCFAddToListArea(dialog, request->side, md->MsgId, message, length) != 0;
+    char text[PENDING_TEXT] = "";
+    uint32_t level = STATUS_ERROR;
+    if (!accepted) PRSxErrorText(request, message, length, header, text, sizeof(text), &level);
+    if (header.Control == JXCFC_LAST) {
+        request->done = 1;
+        if (dialog && request->side) {
+            request->side->answeredSequence = request->side->requestSequence;
+            PCFListComplete(dialog, request->side);
+        }
+    }
+    if (dialog) PCFSetDialogTitle(dialog, "");
+    if (text[0]) PRSxSetStatus(request, text, level, after);
+    // One call of the callback per reply; the request's done flag tells the end.
+    if (request->callback) request->callback(request, header.Command, message, length, 1, text);
+    if (dialog) PRSxPostDialog(request, UM_PCF_REPLY, header.Command);
+}
+
+void PRSxSuccessReply(PendingRequest* request, const void* message, int32_t length,
+                      const PCFHeader& header, const JXMD* md, PRSxAfter* after) {
+    DialogWords* dialog = request->dialog;
+    bool last = header.Control == JXCFC_LAST;
+    char text[PENDING_TEXT] = "";
+    if (last) {
+        PRSxCompletionText(request, text, sizeof(text));
+        request->done = 1;
+    }
+    if (request->callback) {
+        request->callback(request, header.Command, message, length, 0, last ? text : "");
+    } else if (dialog && PRSxStoresReply(request->templ, header.Command)) {
+        char error[80];
+        if (PRSxIsListTemplate(request->templ)) {
+            int rc = PCFAddToListArea(dialog, request->side, md->MsgId, message, length);
+            if (rc) {
+                snprintf(error, sizeof(error), "Error %ld receiving list.", static_cast<long>(rc));
+                PRSxSetStatus(request, error, STATUS_ERROR, after);
+            }
+        } else {
+            int rc = PCFDialogReply(dialog, dialog->record, request->location, request->templ,
+                                    message);
+            if (rc) {
+                snprintf(error, sizeof(error), "Error %ld receiving data.", static_cast<long>(rc));
+                PRSxSetStatus(request, error, STATUS_ERROR, after);
+            }
+        }
+    }
+    if (!last) return;
+    DialogAction* action = request->action;
+    if (!dialog) {
+        PRSxSetStatus(request, text, 0, after);
+        return;
+    }
+    if (action && (action->flags & AF_STAMP_TIMES)) PCFStampRefreshTimes(dialog);
+    if (request->side) request->side->answeredSequence = request->side->requestSequence;
+    PCFSetDialogTitle(dialog, "");
+    PCFShowStatus(dialog, text, request->location, STATUS_DONE);
+    if (action && (action->flags & AF_STAMP_TIMES) && (dialog->exportFlags & DLG_AUTO_EXPORT))
+        ListAutoExport(dialog);
+    if ((AppOptions.po3 & PO3_AUTO_UPDATE_LISTS) && action &&
+        ((action->flags & AF_CONFIRM) || (action->mode & 0xE)))
+        PCFObjectChanged(request->location, action, request->text, dialog);
+}
+
+// Whether the message is a command-format response whose header can be read: replies that
+// are too short or are not responses are skipped before anything is read from them.
+bool PRSxResponseHeader(const void* message, int32_t length, PCFHeader* header) {
+    if (!message || length < PCF_HEADER_LENGTH) return false;
+    memcpy(header, message, sizeof(*header));
+    return header->Type == JXCFT_RESPONSE && header->StrucLength == PCF_HEADER_LENGTH;
+}
+
+// The header a script-window reply of a mainframe queue manager gets: last when the text is
+// one of the end messages.
+PCFHeader PRSxScriptWindowHeader(const PendingRequest* request, const void* reply,
+                                 int32_t length) {
+    PCFHeader header;
+    memset(&header, 0, sizeof(header));
+    header.Type = JXCFT_RESPONSE;
+    header.StrucLength = PCF_HEADER_LENGTH;
+    header.Version = JXCFH_VERSION_1;
+    header.Command = request->command;
+    header.MsgSeqNumber = request->replySequence;
+    bool last = false;
+    for (const char* end : {"VKR9023I", "VKR9022I", "VKR9023E"})
+        if (length >= 8 && memcmp(reply, end, 8) == 0) last = true;
+    header.Control = last ? JXCFC_LAST : JXCFC_NOT_LAST;
+    return header;
+}
+
+} // namespace
+
+int ProcessResponse(Location* location, const JXMD* md, const void* reply, int32_t length) {
+    if (!md || !reply || length < 0) return 0;
+    bool scriptFormat = PRSxScriptFormat(md);
+    PCFHeader header;
+    if (!scriptFormat && !PRSxResponseHeader(reply, length, &header)) return 0;
+    PRSxAfter after;
+    CSLock(CS_LOCK_REPLIES);
+    PendingRequest* request = FindPendingRequest(md->MsgId);
+    void* converted = nullptr;
+    if (request) {
+        after.location = location ? location : request->location;
+        if (request->broker) {
+            BrokerProcessReply(request, reply, md, location);
+        } else {
+            request->replySequence = ReadMessageId(md->MsgId).sequence;
+            after.clearNoReply = true;
+            bool scriptWindow = request->action && (request->action->flags & AF_SCRIPT_WINDOW);
+            const void* message = reply;
+            bool handled = false;
+            if (scriptFormat && !scriptWindow) {
+                converted = PRSxConvertScript(request, reply, &length, &after, &handled);
+                message = converted;
+                if (converted && !PRSxResponseHeader(converted, length, &header)) handled = true;
+            } else if (scriptWindow && request->location &&
+                       (request->location->options & LO_XRS)) {
+                header = PRSxScriptWindowHeader(request, reply, length);
+                request->done = 0;
+            } else if (scriptFormat) {
+                handled = true; // a script text nobody converts
+            }
+            if (!handled) {
+                if (header.Reason != 0)
+                    PRSxErrorReply(request, message, length, header, md, &after);
+                else
+                    PRSxSuccessReply(request, message, length, header, md, &after);
+            }
+            if (request->done) PRSxPostDialog(request, UM_PCF_UPDATE_DIALOG, 0);
+        }
+        if (request->done && !request->keep) FreePendingRequest(request);
+    }
+    if (converted) CSFreeMem(converted);
+    CSUnlock(CS_LOCK_REPLIES);
+    // With lock 5 released: these may wait for the GUI thread.
+    if (after.location && after.clearNoReply) SetLocationStatus(after.location, 0, LS_NO_REPLY, 0);
+    if (after.location && after.status) PCFSetStatus(nullptr, after.text, after.location, 0);
+    return 0;
+}
+
+void FailPendingRequest(Location* location, const void* messageId, int32_t reason) {
+    PCFHeader header;
+    memset(&header, 0, sizeof(header));
+    CSLock(CS_LOCK_REPLIES);
+    PendingRequest* request = FindPendingRequest(messageId);
+    if (request) header.Command = request->command;
+    CSUnlock(CS_LOCK_REPLIES);
+    if (!request) return;
+    header.Type = JXCFT_RESPONSE;
+    header.StrucLength = PCF_HEADER_LENGTH;
+    header.Version = JXCFH_VERSION_1;
+    header.MsgSeqNumber = 1;
+    header.Control = JXCFC_LAST;
+    header.CompCode = JXCC_FAILED;
+    header.Reason = reason;
+    JXMD md = JXMD_DEFAULT;
+    md.MsgType = JXMT_REPLY;
+    memcpy(md.Format, JXFMT_ADMIN, 8);
+    memcpy(md.MsgId, messageId, sizeof(md.MsgId));
+    ProcessResponse(location, &md, &header, PCF_HEADER_LENGTH);
+}

@@ -1,0 +1,37 @@
+// Reply processing: every reply to a command finds its PendingRequest by the message id and
+// time stamp and goes to the dialog (list area or object record) or to the request's
+// callback; beside it the refresh-time stamps of a dialog, command templates and the
+// script-command history.
+#pragma once
+
+#include <windows.h>
+#include <cstddef>
+#include <cstdint>
+
+#include "jxapi.h"
+
+struct Location;
+struct DialogWords;
+
+// One reply read on the location's reply queue (or handed over directly by the request
+// processor). Runs under lock 5 on the thread that read it. Returns 0.
+int ProcessResponse(Location* location, const JXMD* md, const void* reply, int32_t length);
+
+// Fills the dialog's three refresh-time texts from the current time and the profile's
+// templates "tf1" to "tf3".
+void PCFStampRefreshTimes(DialogWords* dialog);
+constexpr size_t REFRESH_TIME_TEXT = 54;
+
+// Expands a time-format template with the 24-character time text ("Www Mmm dd hh:mm:ss yyyy")
+// into out (size bytes, always terminated; the expansion is cut to fit).
+void FormatTimeText(char* out, size_t size, const char* timeTemplate, const char* timeText);
+
+// Expands an operator's command template (%l location name, %m queue manager, %o object name,
+// each substituted value quoted) and starts it. Returns the result of CSRunCommand: 1 when it
+// started, else 0 with *result a CSGetMem text giving the reason (the caller frees it).
+int FormatObjectTemplate(char** result, DialogWords* dialog, Location* location, int objectFlag,
+                         const char* commandTemplate);
+constexpr size_t OBJECT_TEMPLATE_TEXT = 500;
+
+// Fills a script-command combo box with the program-wide or the location's history.
+void FillCommandHistory(HWND comboBox, Location* location);

@@ -1,0 +1,163 @@
+// The small services beside reply processing: a dialog's refresh-time texts, the operator's
+// command templates run for a location or object, and the script-command history.
+#include "pcfreply.h"
+
+#include "cs.h"
+#include "location.h"
+#include "pcfdlg.h"
+#include "pcftables.h"
+#include "prf.h"
+
+#include <commctrl.h>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+// The current local time as the 24-character text "Www Mmm dd hh:mm:ss yyyy" (the day
+// blank-padded).
+void PCFxTimeText(char text[25]) {
+    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    time_t now = static_cast<time_t>(LocationClock());
+    struct tm local;
+    if (localtime_s(&local, &now) != 0) memset(&local, 0, sizeof(local));
+    snprintf(text, 25, "%s %s %2d %02d:%02d:%02d %04d", days[local.tm_wday % 7],
+             months[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min,
+             local.tm_sec, (local.tm_year + 1900) % 10000);
+}
+
+// Appends n characters when they fit; false (nothing appended) when they do not.
+bool PCFxAppend(char* out, size_t size, size_t* used, const char* text, size_t n) {
+    if (*used + n >= size) return false;
+    memcpy(out + *used, text, n);
+    *used += n;
+    out[*used] = '\0';
+    return true;
+}
+
+// A value a command may take inside double quotes: no quote to end them early, no control
+// character to end the line.
+bool PCFxQuotable(const char* value) {
+    for (const char* p = value; *p; p++)
+        if (*p == '"' || static_cast<unsigned char>(*p) < 0x20) return false;
+    return true;
+}
+
+// The object name of a dialog: its record's first field of the name type.
+void PCFxObjectName(DialogWords* dialog, char* name, size_t size) {
+    name[0] = '\0';
+    if (!dialog || !dialog->templ || !dialog->templ->fields || !dialog->record) return;
+    for (FieldEntry* f = dialog->templ->fields; f->attribute; f++) {
+        if (f->attribute->fieldType != 5) continue;
+        char buffer[512] = "";
+        const char* text = PCFFieldText(f, dialog->record, 0, buffer);
+        if (text) snprintf(name, size, "%s", text);
+        size_t n = strlen(name);
+        while (n > 0 && name[n - 1] == ' ') name[--n] = '\0';
+        return;
+    }
+}
+
+char* PCFxMessage(const char* format, const char* value) {
+    auto* message = static_cast<char*>(CSGetMem(CS_COMMAND_MESSAGE_SIZE));
+    if (message) snprintf(message, CS_COMMAND_MESSAGE_SIZE, format, value);
+    return message;
+}
+
+} // namespace
+
+void FormatTimeText(char* out, size_t size, const char* timeTemplate, const char* timeText) {
+    if (!size) return;
+    out[0] = '\0';
+    size_t used = 0;
+    for (const char* p = timeTemplate; *p; p++) {
+        const char* part = p;
+        size_t n = 1;
+        if (*p == '%') {
+            p++;
+            switch (*p) {
+            case 'D': part = timeText, n = 3; break;
+            case 'm': part = timeText + 4, n = 3; break;
+            case 'd': part = timeText + 8, n = 2; break;
+            case 'H': part = timeText + 11, n = 2; break;
+            case 'M': part = timeText + 14, n = 2; break;
+            case 'S': part = timeText + 17, n = 2; break;
+            case 't': part = timeText + 11, n = 8; break;
+            case 'y': part = timeText + 20, n = 4; break;
+            case '%': part = "%", n = 1; break;
+            case '\0': return;
+            default: n = 0; break;
+            }
+        }
+        if (n && !PCFxAppend(out, size, &used, part, n)) return; // cut to fit
+    }
+}
+
+void PCFStampRefreshTimes(DialogWords* dialog) {
+    dialog->exportFlags &= ~0x2000u;
+    char now[25];
+    PCFxTimeText(now);
+    const char* templates[3] = {Profile.tf1, Profile.tf2, Profile.tf3};
+    for (int i = 0; i < 3; i++)
+        FormatTimeText(dialog->refreshTimes[i], sizeof(dialog->refreshTimes[i]), templates[i], now);
+}
+
+int FormatObjectTemplate(char** result, DialogWords* dialog, Location* location, int objectFlag,
+                         const char* commandTemplate) {
+    *result = nullptr;
+    if (dialog) location = dialog->sideA.location;
+    char object[256] = "";
+    if (objectFlag) PCFxObjectName(dialog, object, sizeof(object));
+    char command[OBJECT_TEMPLATE_TEXT];
+    command[0] = '\0';
+    size_t used = 0;
+    bool overflow = false;
+    for (const char* p = commandTemplate; *p && !overflow; p++) {
+        if (*p != '%' || !p[1]) {
+            overflow = !PCFxAppend(command, sizeof(command), &used, p, 1);
+            continue;
+        }
+        p++;
+        const char* value = nullptr;
+        if (*p == 'l') value = location ? location->locationName : "";
+        if (*p == 'm') value = location ? location->qmName : "";
+        if (*p == 'o') value = object;
+        if (!value) {
+            overflow = !PCFxAppend(command, sizeof(command), &used, p, 1);
+            continue;
+        }
+        if (!PCFxQuotable(value)) {
+            *result = PCFxMessage("Value not usable in a command: %.60s", value);
+            return 0;
+        }
+        // A value is quoted, unless the template quotes it already.
+        bool quoted = used > 0 && command[used - 1] == '"' && p[1] == '"';
+        size_t n = strlen(value);
+        overflow = quoted ? !PCFxAppend(command, sizeof(command), &used, value, n)
+                          : !(PCFxAppend(command, sizeof(command), &used, "\"", 1) &&
+                              PCFxAppend(command, sizeof(command), &used, value, n) &&
+                              PCFxAppend(command, sizeof(command), &used, "\"", 1));
+    }
+    if (overflow) {
+        // A command cut short would be another command: it is not started.
+        *result = PCFxMessage("Command too long: %.60s", commandTemplate);
+        return 0;
+    }
+    return CSRunCommand(command, result);
+}
+
+void FillCommandHistory(HWND comboBox, Location* location) {
+    char text[1024];
+    GetWindowTextA(comboBox, text, sizeof(text));
+    SendMessageA(comboBox, CB_RESETCONTENT, 0, 0);
+    SetWindowTextA(comboBox, text);
+    bool alt = GetKeyState(VK_MENU) < 0;
+    bool global = (AppOptions.po2 & PO2_GLOBAL_JXSC_HISTORY) ? !alt : alt;
+    CSList* history = global || !location ? &Profile.scriptHistory : &location->scriptHistory;
+    for (CSListNode* n = history->first; n; n = n->next)
+        SendMessageA(comboBox, CB_INSERTSTRING, 0,
+                     reinterpret_cast<LPARAM>(static_cast<char*>(CSListData(n))));
+}

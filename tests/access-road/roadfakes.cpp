@@ -1,0 +1,352 @@
+// Recording stand-ins for the neighbours of the road of a request.
+#include "roadfakes.h"
+
+#include "cs.h"
+#include "cfgdeps.h"
+#include "msgtools.h"
+#include "autoexport.h"
+#include "netanal.h"
+#include "ownids.h"
+#include "pcfmsg.h"
+#include "pcfreply.h"
+#include "roaddeps.h"
+#include "truno.h"
+
+#include <cstring>
+#include <mutex>
+
+RoadFakeSwitches RoadFakes;
+
+DialogAction TestQmgrActions[] = {
+    {{0, 0}, {0, 0}, 2, 1, "DISPLAY", "&Refresh", 0x10000, 0, nullptr, nullptr,
+     "Queue manager %s refreshed"},
+    {{0, 0}, {0, 0}, 0, 0, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr},
+};
+DialogTemplate TestQmgrTemplate = {{0, 0}, {0, 0}, "Queue Manager", TestQmgrActions, nullptr,
+                                   0, 0, nullptr, nullptr, 0, 512, 0x81, 0, "QMGR", "qmgr"};
+ListLayout TestQueueLayout = {0, 0, nullptr, nullptr};
+DialogAction TestQueueActions[] = {
+    {{0, 0}, {0, 0}, 13, 1, "DISPLAY", "&Refresh", 0x20010000, 0, nullptr, nullptr, "%s listed"},
+    {{0, 0}, {0, 0}, 9, 520, "DELETE", "&Delete", 0x40, 0, nullptr, "delete", "Queue %s deleted"},
+    {{0, 0}, {0, 0}, 0, 730, nullptr, "&Put", 0x8000000, 0, nullptr, nullptr, nullptr},
+    {{0, 0}, {0, 0}, 0, 0, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr},
+};
+DialogTemplate TestQueueTemplate = {{0, 0}, {0, 0}, "Queue List", TestQueueActions, nullptr,
+                                    1002, 588, &TestQueueLayout, nullptr, 0, 512, 0x8080, 0,
+                                    "QUEUE", "queues"};
+
+namespace {
+std::mutex CallbackMutex;
+std::vector<CallbackRecord> CallbackLog;
+} // namespace
+
+std::vector<CallbackRecord> Callbacks() {
+    std::lock_guard<std::mutex> hold(CallbackMutex);
+    return CallbackLog;
+}
+
+void ClearCallbacks() {
+    std::lock_guard<std::mutex> hold(CallbackMutex);
+    CallbackLog.clear();
+}
+
+void RecordingCallback(PendingRequest* request, int32_t command, const void* reply,
+                       int32_t length, int error, const char* text) {
+    std::lock_guard<std::mutex> hold(CallbackMutex);
+    CallbackLog.push_back({request->number, command,
+                           reply ? std::string(static_cast<const char*>(reply),
+                                               static_cast<size_t>(length))
+                                 : std::string(),
+                           error, text ? text : "", request->done});
+}
+std::vector<std::string> OperationalErrors;
+
+namespace {
+
+std::mutex ErrorMutex;
+
+void Record(const char* name, const Location* location, const std::string& detail = "") {
+    FakeRecord(name, location, detail);
+}
+
+std::string Bytes(const void* p, size_t n) {
+    return std::string(static_cast<const char*>(p), n);
+}
+
+} // namespace
+
+void RoadFakeReset() {
+    RoadFakes = RoadFakeSwitches();
+    ClearCallbacks();
+    std::lock_guard<std::mutex> hold(ErrorMutex);
+    OperationalErrors.clear();
+}
+
+std::string RoadReply(int32_t command, int32_t control, int32_t reason,
+                      const std::string& parameters, int32_t count) {
+    PCFHeader h;
+    memset(&h, 0, sizeof(h));
+    h.Type = JXCFT_RESPONSE;
+    h.StrucLength = PCF_HEADER_LENGTH;
+    h.Version = JXCFH_VERSION_1;
+    h.Command = command;
+    h.MsgSeqNumber = 1;
+    h.Control = control;
+    h.CompCode = reason ? JXCC_FAILED : JXCC_OK;
+    h.Reason = reason;
+    h.ParameterCount = count;
+    return Bytes(&h, sizeof(h)) + parameters;
+}
+
+std::string RoadIntParm(int32_t id, int32_t value) {
+    JXCFIN p = {JXCFT_INTEGER, 16, id, value};
+    return Bytes(&p, sizeof(p));
+}
+
+std::string RoadStringParm(int32_t id, const std::string& value) {
+    int32_t padded = static_cast<int32_t>((value.size() + 3) & ~size_t(3));
+    JXCFST p = {JXCFT_STRING, 20 + padded, id, 0, static_cast<JXLONG>(value.size())};
+    return Bytes(&p, sizeof(p)) + value + std::string(padded - value.size(), ' ');
+}
+
+// ---------------------------------------------------------------------------------------------
+// The shell
+
+HWND DebugWindow = nullptr;
+volatile int DebugMessages = 0;
+int32_t SwitchDebug = 0;
+int32_t SwitchFastPath = 0;
+char* ConfigPath = nullptr;
+
+void PostOperationalError(const char* text, Location* location, int flags) {
+    Record("PostOperationalError", location, std::string(text) + "," + std::to_string(flags));
+    std::lock_guard<std::mutex> hold(ErrorMutex);
+    if (text[0]) OperationalErrors.push_back(text);
+}
+void DebugShowMessage(Location* location, int sent, const JXMD*, const void*, int32_t length) {
+    Record("DebugShowMessage", location, std::to_string(sent) + "," + std::to_string(length));
+}
+int ReadConfigFile(int mustExist) {
+    Record("ReadConfigFile", nullptr, std::to_string(mustExist));
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The request processor, reduced to its routing: peer messages are recorded, the system's own
+// stop command stops the reader, other requests are recorded, replies go to ProcessResponse.
+
+int AnalyseCommand(Location* location, int* stop, JXHCONN, JXMD* md, void* data,
+                   int32_t length) {
+    if (memcmp(md->Format, "        ", 8) == 0) {
+        Record("HandlePeerMessage", location, std::to_string(length));
+        return 0;
+    }
+    if (md->MsgType == JXMT_REQUEST || md->MsgType == JXMT_DATAGRAM) {
+        PCFHeader h;
+        if (length >= PCF_HEADER_LENGTH) {
+            memcpy(&h, data, sizeof(h));
+            if (h.Command == MYCMD_STOP_READER) {
+                *stop = 1;
+                Record("StopReader", location);
+                return 0;
+            }
+        }
+        Record("ProcessCommand", location, std::to_string(length));
+        return 0;
+    }
+    if (md->MsgType == JXMT_REPLY) ProcessResponse(location, md, data, length);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Script commands, the broker, client channels, load jobs
+
+int PCFBuildScriptCommand(ScriptReplyState* state, const uint32_t*, DialogTemplate*,
+                          void** message, int32_t* length) {
+    Record("PCFBuildScriptCommand", nullptr, std::to_string(state->command));
+    if (RoadFakes.scriptBuildResult) return RoadFakes.scriptBuildResult;
+    const char text[] = "DISPLAY QMGR";
+    auto* block = static_cast<char*>(CSGetMem(sizeof(text) - 1));
+    if (!block) return 2071;
+    memcpy(block, text, sizeof(text) - 1);
+    CSFreeMem(*message);
+    *message = block;
+    *length = sizeof(text) - 1;
+    return 0;
+}
+int ParseScriptReply(ScriptReplyState* state, const uint32_t*, char** data, int32_t* length,
+                     int* replaced) {
+    Record("ParseScriptReply", nullptr, std::string(*data, static_cast<size_t>(*length)));
+    *replaced = 0;
+    if (RoadFakes.parseScript) return RoadFakes.parseScript(state, data, length, replaced);
+    state->done = 1;
+    return 0;
+}
+void IssueJXSC(DialogWords*, DialogAction*) {
+    Record("IssueJXSC", nullptr);
+}
+void BrokerProcessReply(PendingRequest* request, const void*, const JXMD*, Location* location) {
+    Record("BrokerProcessReply", location);
+    request->done = 1;
+}
+int ConvertDataJXCD(JXSCO** ssl, Location* location, JXCD* definition) {
+    Record("ConvertDataJXCD", location);
+    *ssl = nullptr;
+    memcpy(definition->ChannelName, "TEST.SVRCONN        ", 20);
+    return 0;
+}
+int LoadQueueMessages(TrunoParms* job, LocationRequest*) {
+    Record("LoadQueueMessages", nullptr, std::to_string(job->hconn));
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The object dialogs
+
+int32_t PCFActionCounter = 0;
+uint32_t PCFViewMode = 0;
+SemQueue AnalyserQueue = {};
+
+void PCFInitAllDataSizes() {}
+DialogTemplate* PCFFindDefByCommand(int32_t command, int) {
+    Record("PCFFindDefByCommand", nullptr, std::to_string(command));
+    return nullptr;
+}
+int FieldHWNDData(FieldEntry*, int, DialogWords*, int, ObjectRecord*, int, const char*, int) {
+    return RoadFakes.fieldDataResult;
+}
+int PCFBuildCommand(void* message, Location* location, void*, uint32_t, uint32_t,
+                    DialogTemplate*, ListColumn*, DialogAction* action, ObjectRecord*,
+                    int32_t* count, int32_t* length, char* errorText, char* objectName) {
+    Record("PCFBuildCommand", location, std::to_string(action->command));
+    if (RoadFakes.buildResult) {
+        strcpy(errorText, "build failed");
+        return RoadFakes.buildResult;
+    }
+    strcpy(objectName, "OBJ.NAME");
+    if (message) {
+        PCFHeader h;
+        memset(&h, 0, sizeof(h));
+        h.Type = JXCFT_COMMAND;
+        h.StrucLength = PCF_HEADER_LENGTH;
+        h.Version = JXCFH_VERSION_1;
+        h.Command = action->command;
+        h.MsgSeqNumber = 1;
+        h.Control = JXCFC_LAST;
+        memcpy(message, &h, sizeof(h));
+    }
+    *length = PCF_HEADER_LENGTH;
+    int built = ++*count;
+    if (built >= RoadFakes.commandsPerAction) *count = -1;
+    return 0;
+}
+int PCFBuildSelectionCommand(DialogAction*, DialogWords*, void*, int32_t* cursor, Location**,
+                             DialogTemplate*, int32_t*, char*, void*) {
+    *cursor = -2;
+    return 0;
+}
+int PCFBuildSelectionListCommand(DialogWords*, DialogTemplate*, DialogAction*, void** message) {
+    *message = nullptr;
+    return 0;
+}
+int NextSelectedItem(HWND, int) {
+    return -1;
+}
+void CheckValidLists(DialogWords*) {
+    Record("CheckValidLists", nullptr);
+}
+int PCFNewFilter(DialogWords*, int) {
+    return 0;
+}
+void PCFStoreReplyInt(DialogWords*, int32_t value) {
+    Record("PCFStoreReplyInt", nullptr, std::to_string(value));
+}
+int PCFAddToListArea(DialogWords*, DialogSide*, const void*, const void* reply, int32_t length) {
+    PCFHeader h;
+    memcpy(&h, reply, sizeof(h));
+    Record("PCFAddToListArea", nullptr,
+           std::to_string(length) + "," + std::to_string(h.Control) + "," +
+               std::to_string(h.Reason));
+    return RoadFakes.addToListAreaResult;
+}
+void PCFListComplete(DialogWords*, DialogSide*) {
+    Record("PCFListComplete", nullptr);
+}
+int PCFDialogReply(DialogWords*, ObjectRecord*, Location* location, DialogTemplate*,
+                   const void*) {
+    Record("PCFDialogReply", location);
+    return RoadFakes.dialogReplyResult;
+}
+void PCFObjectChanged(Location* location, DialogAction*, const char* objectName, DialogWords*) {
+    Record("PCFObjectChanged", location, objectName);
+}
+void PCFSetDialogTitle(DialogWords*, const char* extra) {
+    Record("PCFSetDialogTitle", nullptr, extra);
+}
+void PCFSetStatus(DialogWords* dialog, const char* text, Location* location, uint32_t level) {
+    Record(dialog ? "PCFSetStatus" : "LocationStatus", location,
+           std::string(text) + "," + std::to_string(level));
+}
+void PCFShowStatus(DialogWords*, const char* text, Location* location, uint32_t level) {
+    Record("PCFShowStatus", location, std::string(text) + "," + std::to_string(level));
+}
+void PCFListDialog(DialogWords*, DialogAction*) {
+    Record("PCFListDialog", nullptr);
+}
+void PCFDialogDialog(DialogAction*, DialogWords*) {
+    Record("PCFDialogDialog", nullptr);
+}
+void PCFPositionButtons(DialogWords*, int) {
+    Record("PCFPositionButtons", nullptr);
+}
+void PCFSetMenu(DialogWords*) {
+    Record("PCFSetMenu", nullptr);
+}
+FieldEntry* PCFFindFieldDef(uint32_t, uint32_t, FieldEntry*, int32_t) {
+    return nullptr;
+}
+const char* PCFFieldText(FieldEntry*, ObjectRecord*, int, char* buffer) {
+    strcpy(buffer, "FIELD");
+    return buffer;
+}
+const char* PCFGetFieldText(int32_t parameterId, DialogWords*, char* buffer) {
+    strcpy(buffer, parameterId == 10119 ? RoadFakes.compareA.c_str()
+                                        : RoadFakes.compareB.c_str());
+    return buffer;
+}
+void* PCFFindFieldValue(ListArea*, int32_t, ListEntry*) {
+    return nullptr;
+}
+int PCFInquireDefaults(Location* location, int restart) {
+    Record("PCFInquireDefaults", location, std::to_string(restart));
+    return 0;
+}
+int ConfirmAction(const char* objectName, bool nameChanged, const char* action) {
+    Record("ConfirmAction", nullptr,
+           std::string(objectName) + "," + (nameChanged ? "1" : "0") + "," +
+               (action ? action : ""));
+    return RoadFakes.confirmAnswer;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The message tools and the export
+
+HWND ShowPutDialog(Location* location, const char* queueName) {
+    Record("ShowPutDialog", location, queueName);
+    return nullptr;
+}
+HWND ShowPublishDialog(Location* location, const char*, const char*) {
+    Record("ShowPublishDialog", location);
+    return nullptr;
+}
+HWND ShowQueueLoadDialog(Location* location, const char* queueName) {
+    Record("ShowQueueLoadDialog", location, queueName);
+    return nullptr;
+}
+HWND ShowSyncDialog(DialogWords*) {
+    Record("ShowSyncDialog", nullptr);
+    return nullptr;
+}
+void ListAutoExport(DialogWords*) {
+    Record("ListAutoExport", nullptr);
+}

@@ -1,0 +1,64 @@
+// Recording stand-ins for what the road of a request calls around it: the object dialogs'
+// services, the script conversion, the broker, the request processor (reduced to its routing),
+// the shell's operational errors and debug window. Calls go to the location fakes' log.
+#pragma once
+
+#include "locfakes.h"
+#include "pcfcmd.h"
+#include "pcfdlg.h"
+#include "pcftables.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct RoadFakeSwitches {
+    int buildResult = 0;          // PCFBuildCommand fails (with "build failed") when not 0
+    int commandsPerAction = 1;    // commands PCFBuildCommand builds for one action
+    int addToListAreaResult = 0;  // PCFAddToListArea's answer
+    int dialogReplyResult = 0;    // PCFDialogReply's answer
+    int confirmAnswer = 1;        // ConfirmAction's answer
+    int scriptBuildResult = 0;    // PCFBuildScriptCommand's answer
+    int fieldDataResult = 0;      // FieldHWNDData's answer
+    // ParseScriptReply: the test's conversion of a piece (the default marks the state done
+    // and converts nothing).
+    std::function<int(ScriptReplyState*, char**, int32_t*, int*)> parseScript;
+    // The texts of the compare fields 10119 and 10120.
+    std::string compareA, compareB;
+};
+extern RoadFakeSwitches RoadFakes;
+
+// Every operational error posted, as "text" (routing in FakeCalls).
+extern std::vector<std::string> OperationalErrors;
+
+void RoadFakeReset();
+
+// A reply as a command server builds it: a response header with the command, control and
+// reason, then the given bytes.
+std::string RoadReply(int32_t command, int32_t control, int32_t reason = 0,
+                      const std::string& parameters = "", int32_t count = 0);
+// An integer or a string parameter of a reply.
+std::string RoadIntParm(int32_t id, int32_t value);
+std::string RoadStringParm(int32_t id, const std::string& value);
+
+// Templates of the tests: the queue manager inquiry (command 2, action 1, a detail template)
+// and the queue list (command 13, action 1, a list template; action 520 deletes with command
+// 9 and asks for confirmation; action 730 is a message tool).
+extern DialogAction TestQmgrActions[];
+extern DialogTemplate TestQmgrTemplate;
+extern DialogAction TestQueueActions[];
+extern DialogTemplate TestQueueTemplate;
+
+// What a request's callback received, one entry per call (calls come from reader threads).
+struct CallbackRecord {
+    uint32_t request; // the request's number
+    int32_t command;
+    std::string reply;
+    int error;
+    std::string text;
+    int done; // the request's done flag at the call
+};
+std::vector<CallbackRecord> Callbacks();
+void ClearCallbacks();
+void RecordingCallback(PendingRequest* request, int32_t command, const void* reply,
+                       int32_t length, int error, const char* text);

@@ -1,0 +1,174 @@
+// The fixture of the location-thread tests: the fake bound through the forwarding library and
+// a main window that answers the threads' messages as the shell does.
+#include "roadtest.h"
+
+#include "cs.h"
+#include "jxbind.h"
+#include "locdeps.h"
+
+#include <string>
+
+namespace {
+
+using InstallFn = void (*)(const JXApiTable*);
+
+// Binds the forwarding library as the server and the client library, once per process, and
+// points both at the fake.
+class ForwarderEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        char path[MAX_PATH];
+        DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+        std::string dir(path, n);
+        dir = dir.substr(0, dir.find_last_of('\\') + 1) + "fwd";
+        SetEnvironmentVariableA("JXM_DLL_PATH", dir.c_str());
+        SetEnvironmentVariableA("JXIC_DLL_PATH", dir.c_str());
+        SetEnvironmentVariableA("RT58_JXLIBNAME", nullptr);
+        for (uint32_t options : {0u, static_cast<uint32_t>(LO_CLIENT)}) {
+            Location probe = MakeLocation("PROBE");
+            probe.options = options;
+            JXApiTable* table = nullptr;
+            JXLONG cc, reason;
+            char text[300];
+            LoadLocationApi(&probe, &table, &cc, &reason, text, sizeof(text));
+            ASSERT_EQ(cc, JXCC_OK) << text;
+        }
+        for (const char* file : {"jxm.dll", "jxic32.dll"}) {
+            HMODULE module = GetModuleHandleA((dir + "\\" + file).c_str());
+            ASSERT_NE(module, nullptr) << file;
+            auto install = reinterpret_cast<InstallFn>(
+                reinterpret_cast<void (*)()>(GetProcAddress(module, "JXFakeInstall")));
+            ASSERT_NE(install, nullptr);
+            install(&FakeQmgr::Table);
+        }
+    }
+};
+
+const ::testing::Environment* const Forwarder =
+    ::testing::AddGlobalTestEnvironment(new ForwarderEnvironment);
+
+} // namespace
+
+RoadTest* RoadTest::current_ = nullptr;
+
+void RoadTest::SetUp() {
+    FakeReset();
+    RoadFakeReset();
+    fake.Reset();
+    current_ = this;
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = MainProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "RoadTestMain";
+    RegisterClassA(&wc); // fails harmlessly when registered by an earlier test
+    main_ = CreateWindowA("RoadTestMain", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                          GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(main_, nullptr);
+    MainWindow = main_;
+    GuiThreadId = GetCurrentThreadId();
+}
+
+void RoadTest::TearDown() {
+    EndAll();
+    FakeReset();
+    MainWindow = nullptr;
+    DestroyWindow(main_);
+    current_ = nullptr;
+    AppOptions = {};
+    EXPECT_EQ(ViewUpdatesUnderLock5, 0) << "a view update waited for the GUI under lock 5";
+}
+
+Location* RoadTest::Add(const char* qmName, uint32_t options) {
+    Location l = MakeLocation(qmName);
+    l.options = options;
+    strcpy(l.replyQueue, "SYSTEM.DEFAULT.MODEL.QUEUE");
+    l.retryInterval = 60;
+    return AddLocation(&l);
+}
+
+bool RoadTest::Pump(const std::function<bool()>& done, DWORD ms) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        if (done()) return true;
+        if (GetTickCount() - start >= ms) return done();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+void RoadTest::EndAll() {
+    auto anyRunning = [] {
+        for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next) {
+            auto* l = reinterpret_cast<Location*>(n);
+            if (l->putState || l->getState) return true;
+        }
+        return false;
+    };
+    for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next)
+        EndPutThread(reinterpret_cast<Location*>(n));
+    if (!Pump([&] { return !anyRunning(); }, 10000)) {
+        // A thread stuck in a wait: the program's end and a lost connection release it.
+        ProgramState = ProgramState | PROGRAM_ENDING;
+        fake.BreakConnections();
+        Pump([&] { return !anyRunning(); }, 10000);
+    }
+    EXPECT_FALSE(anyRunning()) << "the location threads ended";
+    ProgramState = 0;
+}
+
+bool RoadTest::Connect(Location* location) {
+    if (StartPutThread(location)) return false;
+    bool single = (location->options & LO_SINGLE_THREAD) != 0;
+    return Pump([&] {
+        return (location->putState & LT_CONNECTED) &&
+               (single || (location->getState & LT_CONNECTED));
+    });
+}
+
+LRESULT CALLBACK RoadTest::MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (current_ && message >= UM_LOCATION_CONNECTED && message <= UM_LOCATION_CHANGED) {
+        current_->OnThreadMessage(message, reinterpret_cast<Location*>(lParam));
+        return 0;
+    }
+    if (current_ && message == UM_USERID_PROMPT) {
+        current_->received.push_back(message);
+        if (current_->onUseridPrompt) current_->onUseridPrompt(reinterpret_cast<Location*>(lParam));
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// As the shell answers the location threads' messages.
+void RoadTest::OnThreadMessage(UINT message, Location* location) {
+    received.push_back(message);
+    switch (message) {
+    case UM_LOCATION_CONNECTED:
+        if (!(location->options & LO_SINGLE_THREAD)) StartGetThread(location);
+        break;
+    case UM_PUT_THREAD_ENDED:
+    case UM_GET_THREAD_ENDED: {
+        bool otherRuns = message == UM_PUT_THREAD_ENDED ? (location->getState & LT_RUNNING)
+                                                        : (location->putState & LT_RUNNING);
+        if (otherRuns) {
+            if (message == UM_PUT_THREAD_ENDED)
+                EndGetThread(location);
+            else
+                EndPutThread(location);
+        } else if (location->status & LS_RESTART) {
+            SetLocationStatus(location, 0, LS_RESTART, 0);
+            StartPutThread(location);
+        }
+        break;
+    }
+    case UM_START_PUT_THREAD:
+        StartPutThread(location);
+        break;
+    default:
+        break;
+    }
+    SetLocationStatus(location, 0, 0, 0);
+}

@@ -1,0 +1,44 @@
+// The fixture of the tests that run location threads against the recording fake: the fake is
+// bound as both libraries (through a forwarding library), a message-only window stands in for
+// the main window and answers the threads' messages as the shell does, and every location's
+// threads are ended before the next test.
+#pragma once
+
+#include "fakejx.h"
+#include "roadfakes.h"
+
+#include "jxthread.h"
+#include "location.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+class RoadTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Adds a location with a model reply queue; options are LO_ bits.
+    Location* Add(const char* qmName, uint32_t options = 0);
+    // Pumps the main window's messages until done() or ms have passed; done()'s last answer.
+    bool Pump(const std::function<bool()>& done, DWORD ms = 5000);
+    // Asks every location's threads to end and waits until they have.
+    void EndAll();
+    // Connects a location's put thread and reply reader (unless single-thread) and waits.
+    bool Connect(Location* location);
+
+    // The thread messages the main window received, in order.
+    std::vector<UINT> received;
+    // What the main window does with UM_USERID_PROMPT (nothing by default).
+    std::function<void(Location*)> onUseridPrompt;
+
+    FakeQmgr& fake = FakeQmgr::Get();
+
+  private:
+    static LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void OnThreadMessage(UINT message, Location* location);
+    HWND main_ = nullptr;
+    static RoadTest* current_;
+};

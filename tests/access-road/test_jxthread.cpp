@@ -1,0 +1,435 @@
+// The location threads against the recording fake: connecting both sides, a command's round
+// trip, single-thread polling, connect limits and retries, the reader's buffer and message
+// handling, the user-id prompt, the command server's start and the stop sequence.
+#include "roadtest.h"
+
+#include "cs.h"
+#include "locdeps.h"
+#include "ownids.h"
+#include "pcfcmd.h"
+#include "pcfmsg.h"
+#include "prf.h"
+#include "putreq.h"
+#include "qaccess.h"
+#include "roadpriv.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+int32_t FixedNow = 0;
+int32_t FixedClock() {
+    return FixedNow;
+}
+int32_t RealClock() {
+    return static_cast<int32_t>(time(nullptr));
+}
+
+bool Has(const std::vector<std::string>& log, const std::string& call) {
+    for (const std::string& c : log)
+        if (c == call) return true;
+    return false;
+}
+
+// A command server that answers every request with count replies, the last marked last.
+void AnswerWith(FakeQmgr& fake, int count, int32_t reason = 0) {
+    fake.commandServer = [&fake, count, reason](const FakeMessage& request) {
+        PCFHeader h;
+        memcpy(&h, request.data.data(), sizeof(h));
+        JXMD md = FakeMd("JXADMIN ");
+        md.MsgType = JXMT_REPLY;
+        memcpy(md.MsgId, request.md.MsgId, 24);
+        memcpy(md.CorrelId, request.md.MsgId, 24);
+        for (int i = 1; i <= count; i++) {
+            std::string reply = RoadReply(h.Command, i == count ? 1 : 0, reason,
+                                          RoadStringParm(2016, "Q" + std::to_string(i)), 1);
+            fake.PutRaw(FakeName(request.md.ReplyToQ), md, reply);
+        }
+    };
+}
+
+int Inquire(Location* location) {
+    return PCFDoCommand(nullptr, 1, 1, &TestQmgrTemplate, nullptr, nullptr, location, 1, 7,
+                        RecordingCallback);
+}
+
+int PendingCount() {
+    CSLock(CS_LOCK_REPLIES);
+    int n = PendingRequests.count;
+    CSUnlock(CS_LOCK_REPLIES);
+    return n;
+}
+
+class ThreadTest : public RoadTest {
+  protected:
+    void TearDown() override {
+        RoadTest::TearDown();
+        LocationClock = RealClock;
+    }
+};
+
+TEST_F(ThreadTest, BothSidesConnectThroughTheModelReplyQueueAndEndInOrder) {
+    Location* l = Add("QM1");
+    ASSERT_TRUE(Connect(l));
+    std::string user = GetUserIdName();
+    EXPECT_EQ(std::string(l->openReplyQueue), "TARVO." + user + ".DYN1");
+    EXPECT_STREQ(l->targetQmName, "QM1");
+    EXPECT_EQ(l->maxUncommitted, 5000);
+    std::vector<std::string> log = fake.Log();
+    EXPECT_TRUE(Has(log, "OPEN(SYSTEM.DEFAULT.MODEL.QUEUE,0x100010)"));
+    EXPECT_TRUE(Has(log, "OPEN(" + std::string(l->openReplyQueue) + ",0x100014)"));
+    EXPECT_NE(l->putHconn, l->getHconn) << "the reader has a connection of its own";
+    // The put side's handle of its temporary reply queue is never replaced by the cache.
+    bool pinned = false;
+    for (const OpenHandleEntry& e : l->putHandles->entries)
+        if (strcmp(e.objectName, "SYSTEM.DEFAULT.MODEL.QUEUE") == 0) pinned = e.pinned != 0;
+    EXPECT_TRUE(pinned);
+    std::string replyQueue = l->openReplyQueue;
+
+    received.clear();
+    fake.ClearLog();
+    ASSERT_EQ(EndPutThread(l), 0);
+    auto ended = [&] {
+        for (UINT m : received)
+            if (m == UM_PUT_THREAD_ENDED) return true;
+        return false;
+    };
+    ASSERT_TRUE(Pump([&] { return l->putState == 0 && l->getState == 0 && ended(); }));
+    EXPECT_EQ(FakeCount("StopReader(QM1)"), 1) << "the reader got the stop command";
+    FakeMessage stop;
+    ASSERT_TRUE(fake.LastPut(replyQueue, &stop));
+    EXPECT_EQ(stop.md.Expiry, 150);
+    EXPECT_EQ(std::string(stop.md.Format, 8), "JXADMIN ");
+    // The reader ends first; its end makes the GUI end the put thread.
+    std::vector<UINT> order;
+    for (UINT m : received)
+        if (m == UM_GET_THREAD_ENDED || m == UM_PUT_THREAD_ENDED) order.push_back(m);
+    EXPECT_EQ(order, (std::vector<UINT>{UM_GET_THREAD_ENDED, UM_PUT_THREAD_ENDED}));
+    EXPECT_EQ(fake.OpenHandles(), 0);
+    EXPECT_EQ(fake.Count("DISC"), 2);
+}
+
+TEST_F(ThreadTest, ACommandComesBackThroughTheReaderAndItsRequestIsFreed) {
+    Profile.cmdexp = 30;
+    Location* l = Add("QM1");
+    ASSERT_TRUE(Connect(l));
+    AnswerWith(fake, 3);
+    ASSERT_EQ(Inquire(l), 0);
+    ASSERT_TRUE(Pump([] { return Callbacks().size() == 3; }));
+    ASSERT_TRUE(Pump([] { return PendingCount() == 0; }));
+    std::vector<CallbackRecord> calls = Callbacks();
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(calls[i].command, 2);
+        EXPECT_EQ(calls[i].error, 0);
+        EXPECT_EQ(calls[i].done, i == 2 ? 1 : 0);
+        EXPECT_EQ(calls[i].reply.size(), 36u + 24u);
+    }
+    EXPECT_EQ(calls[2].text, "Queue manager 'OBJ.NAME' refreshed");
+    EXPECT_EQ(calls[0].text, "");
+    FakeMessage put;
+    ASSERT_TRUE(fake.LastPut("SYSTEM.ADMIN.COMMAND.QUEUE", &put));
+    EXPECT_EQ(std::string(put.md.Format, 8), "JXADMIN ");
+    EXPECT_EQ(put.md.MsgType, JXMT_REQUEST);
+    EXPECT_EQ(put.md.Report, JXRO_PASS_MSG_ID);
+    EXPECT_EQ(put.md.Expiry, 300);
+    EXPECT_EQ(FakeName(put.md.ReplyToQ), std::string(l->openReplyQueue));
+    EXPECT_EQ(FakeName(put.md.ReplyToQMgr), "QM1");
+    CommandMessageId id = ReadMessageId(put.md.MsgId);
+    EXPECT_EQ(id.kind, 2);
+    EXPECT_EQ(id.sequence, 1);
+    EXPECT_EQ(id.request, calls[0].request);
+    EXPECT_EQ(id.context, 7u);
+    EXPECT_EQ(std::string(l->lastPutUserId), "tester      ");
+}
+
+TEST_F(ThreadTest, ASingleThreadLocationPollsAfterEachPut) {
+    Location* l = Add("QM1", LO_SINGLE_THREAD);
+    ASSERT_TRUE(Connect(l));
+    EXPECT_FALSE(l->getState & LT_RUNNING) << "no reply reader";
+    EXPECT_EQ(l->getHconn, l->putHconn);
+    EXPECT_EQ(l->getHandles, l->putHandles);
+    // Nobody answers: five reads after waits of 500, 1000, 1000 and 2000 ms, then a last
+    // wait of 2000 ms before the thread waits for requests again.
+    std::string reply = l->openReplyQueue;
+    ASSERT_EQ(Inquire(l), 0);
+    Sleep(7500);
+    std::vector<DWORD> times = fake.GetTimes(reply);
+    ASSERT_EQ(times.size(), 5u);
+    const int expected[] = {500, 1000, 1000, 2000};
+    for (int i = 0; i < 4; i++) {
+        int gap = static_cast<int>(times[i + 1] - times[i]);
+        EXPECT_NEAR(gap, expected[i], 200) << "wait " << i;
+    }
+    EXPECT_EQ(l->pollCounter, 0);
+    EXPECT_EQ(l->pollRounds, 5);
+}
+
+TEST_F(ThreadTest, AReplyFoundWhilePollingShortensThePolls) {
+    Location* l = Add("QM1", LO_SINGLE_THREAD);
+    ASSERT_TRUE(Connect(l));
+    std::string reply = l->openReplyQueue;
+    // The answer arrives between the second and the third read.
+    fake.commandServer = [this](const FakeMessage& request) {
+        FakeMessage copy = request;
+        std::thread([this, copy] {
+            Sleep(1000);
+            JXMD md = FakeMd("JXADMIN ");
+            md.MsgType = JXMT_REPLY;
+            memcpy(md.MsgId, copy.md.MsgId, 24);
+            fake.PutRaw(FakeName(copy.md.ReplyToQ), md, RoadReply(2, 1));
+        }).detach();
+    };
+    ASSERT_EQ(Inquire(l), 0);
+    Sleep(6500);
+    ASSERT_EQ(Callbacks().size(), 1u);
+    std::vector<DWORD> times = fake.GetTimes(reply);
+    // Reads at 0, 500 and 1500 ms (the third finds the reply, then the queue is empty), then
+    // 2000 ms later one more; then only the last wait.
+    ASSERT_EQ(times.size(), 5u);
+    EXPECT_NEAR(static_cast<int>(times[1] - times[0]), 500, 200);
+    EXPECT_NEAR(static_cast<int>(times[2] - times[1]), 1000, 200);
+    EXPECT_LT(static_cast<int>(times[3] - times[2]), 100) << "the queue read again at once";
+    EXPECT_NEAR(static_cast<int>(times[4] - times[3]), 2000, 200);
+}
+
+TEST_F(ThreadTest, ConnectAttemptsAreAtMostOnePerTenSeconds) {
+    LocationClock = FixedClock;
+    FixedNow = 100000;
+    Location* l = Add("QM1");
+    fake.connectReason = JXRC_NOT_AUTHORIZED;
+    EXPECT_EQ(InitialiseJX(nullptr, l->targetQmName, l, &l->putHconn, CONNECT_PUT),
+              JXRC_NOT_AUTHORIZED);
+    EXPECT_EQ(fake.connects, 1);
+    EXPECT_TRUE(l->status & LS_CONN_FAILED);
+    ASSERT_FALSE(OperationalErrors.empty());
+    EXPECT_EQ(OperationalErrors.back(), "Error connecting to 'QM1' RC(2035) Not authorized.");
+    FixedNow += 5;
+    fake.connectReason = JXRC_Q_MGR_NOT_AVAILABLE;
+    EXPECT_EQ(InitialiseJX(nullptr, l->targetQmName, l, &l->putHconn, CONNECT_PUT),
+              JXRC_NOT_AUTHORIZED)
+        << "the last failure's reason, without a call";
+    EXPECT_EQ(fake.connects, 1);
+    FixedNow += 5;
+    EXPECT_EQ(InitialiseJX(nullptr, l->targetQmName, l, &l->putHconn, CONNECT_PUT),
+              JXRC_Q_MGR_NOT_AVAILABLE);
+    EXPECT_EQ(fake.connects, 2);
+}
+
+TEST_F(ThreadTest, AFailedFirstConnectAnswersTheQueuedRequestAsFailed) {
+    fake.connectReason = JXRC_Q_MGR_NOT_AVAILABLE;
+    Location* l = Add("QM1");
+    ASSERT_EQ(Inquire(l), 0) << "queued; the thread starts for it";
+    ASSERT_TRUE(Pump([] { return Callbacks().size() == 1; }));
+    ASSERT_TRUE(Pump([&] { return l->putState == 0; }));
+    std::vector<CallbackRecord> calls = Callbacks();
+    EXPECT_EQ(calls[0].error, 1);
+    EXPECT_EQ(calls[0].done, 1);
+    EXPECT_NE(calls[0].text.find("QMgr not available."), std::string::npos) << calls[0].text;
+    EXPECT_EQ(PendingCount(), 0);
+    EXPECT_EQ(fake.connects, 1);
+}
+
+TEST_F(ThreadTest, WithoutRetryIntervalAFailingLocationEndsItsThread) {
+    LocationClock = FixedClock;
+    FixedNow = 200000;
+    Location* l = Add("QM1", LO_SINGLE_THREAD);
+    l->retryInterval = 0;
+    ASSERT_TRUE(Connect(l));
+    SetLocationStatus(l, LS_CONN_FAILED, 0, 0);
+    fake.connectReason = JXRC_Q_MGR_NOT_AVAILABLE;
+    ASSERT_EQ(Inquire(l), 0);
+    ASSERT_TRUE(Pump([&] { return l->putState == 0; }));
+    ASSERT_TRUE(Pump([] { return Callbacks().size() == 1; }));
+    EXPECT_EQ(Callbacks()[0].error, 1) << "the request is answered, not dropped";
+    // At most the request's own reconnect (when the thread took it before it saw the
+    // failure), and no retries after it.
+    int connects = fake.connects;
+    EXPECT_LE(connects, 2);
+    Sleep(1500);
+    EXPECT_EQ(fake.connects, connects);
+}
+
+TEST_F(ThreadTest, AFailingLocationIsRetriedAtItsIntervalAndReconnects) {
+    LocationClock = FixedClock;
+    FixedNow = 300000;
+    Location* l = Add("QM1", LO_SINGLE_THREAD);
+    l->retryInterval = 1;
+    ASSERT_TRUE(Connect(l));
+    int connects = fake.connects;
+    fake.connectReasons = {JXRC_Q_MGR_NOT_AVAILABLE};
+    SetLocationStatus(l, LS_CONN_FAILED, 0, 0);
+    // Any request wakes the thread; an unknown type is ignored.
+    LocationRequest wake;
+    memset(&wake, 0, sizeof(wake));
+    wake.type = 99;
+    ASSERT_EQ(RoadxQueueToThread(l, &wake, nullptr), 0);
+    ASSERT_TRUE(Pump([&] { return fake.connects == connects + 1; }, 4000));
+    EXPECT_TRUE(l->putState & LT_RETRYING);
+    // Within ten seconds the retries ask nobody.
+    Sleep(2500);
+    EXPECT_EQ(fake.connects, connects + 1);
+    FixedNow += 11;
+    ASSERT_TRUE(Pump([&] { return (l->putState & LT_CONNECTED) != 0; }, 4000));
+    EXPECT_FALSE(l->status & LS_CONN_FAILED);
+    EXPECT_FALSE(l->putState & LT_RETRYING);
+    EXPECT_EQ(fake.connects, connects + 2);
+}
+
+TEST_F(ThreadTest, TheReaderGrowsItsBufferForALongMessage) {
+    Location* l = Add("QM1");
+    ASSERT_TRUE(Connect(l));
+    JXMD md = FakeMd("JXADMIN ");
+    md.MsgType = JXMT_REPLY;
+    fake.PutRaw(l->openReplyQueue, md, RoadReply(2, 1) + std::string(10000 - 36, 'x'));
+    ASSERT_TRUE(Pump([&] { return l->replyBufferSize == 10010; }));
+    ASSERT_TRUE(Pump([&] { return fake.Depth(l->openReplyQueue) == 0; }));
+    EXPECT_TRUE(l->getState & LT_RUNNING) << "an unknown reply is ignored, the reader goes on";
+}
+
+TEST_F(ThreadTest, UnconvertibleMessagesDropBlankFormatsAndPassTheOthersOn) {
+    Location* l = Add("QM1");
+    ASSERT_TRUE(Connect(l));
+    JXMD blank = FakeMd("        ");
+    JXMD admin = FakeMd("JXADMIN ");
+    admin.MsgType = JXMT_REQUEST;
+    fake.PutRaw(l->openReplyQueue, blank, "m0123456789", true);
+    fake.PutRaw(l->openReplyQueue, admin, RoadReply(1001, 1), true);
+    ASSERT_TRUE(Pump([] { return FakeCount("ProcessCommand(QM1") == 1; }));
+    EXPECT_EQ(FakeCount("HandlePeerMessage"), 0);
+    EXPECT_EQ(fake.Depth(l->openReplyQueue), 0u);
+}
+
+TEST_F(ThreadTest, AMainframeQueueManagerBelowLevel530IsAskedOnlyItsName) {
+    Location* l = Add("QMZ1", LO_XRS);
+    l->cmdLevel = 520;
+    l->platform = 1;
+    ASSERT_TRUE(Connect(l));
+    EXPECT_EQ(l->maxUncommitted, 10000);
+    EXPECT_EQ(fake.Count("INQ(,33)"), 0);
+    EXPECT_EQ(fake.Count("INQ(,2015)"), 1);
+}
+
+TEST_F(ThreadTest, TheUserIdPromptSuppliesTheConnectsCredentials) {
+    Location* l = Add("QM1", LO_USERID_PROMPT);
+    onUseridPrompt = [](Location* location) {
+        EXPECT_TRUE(location->status & LS_USERID_WAIT);
+        location->userId = static_cast<char*>(CSGetMem(8));
+        strcpy(location->userId, "alice");
+        location->password = static_cast<char*>(CSGetMem(8));
+        strcpy(location->password, "secret");
+        SetLocationStatus(location, 0, LS_USERID_WAIT, 0);
+    };
+    ASSERT_TRUE(Connect(l));
+    EXPECT_EQ(fake.lastConnectVersion, JXCNO_VERSION_5);
+    EXPECT_EQ(fake.lastConnectUser, "alice");
+    EXPECT_EQ(fake.lastConnectPassword, "secret");
+    EndAll();
+
+    // A refused password is wiped and forgotten, so that the next connect asks again.
+    LocationClock = FixedClock;
+    FixedNow = 400000;
+    fake.connectReason = JXRC_NOT_AUTHORIZED;
+    EXPECT_EQ(InitialiseJX(nullptr, l->targetQmName, l, &l->putHconn, CONNECT_PUT),
+              JXRC_NOT_AUTHORIZED);
+    EXPECT_EQ(l->password, nullptr);
+    for (const std::string& text : OperationalErrors)
+        EXPECT_EQ(text.find("secret"), std::string::npos) << "never shown";
+}
+
+TEST_F(ThreadTest, AWaitForTheUserIdEndsWhenTheThreadIsAskedToEnd) {
+    Location* l = Add("QM1", LO_USERID_PROMPT);
+    ASSERT_EQ(StartPutThread(l), 0);
+    ASSERT_TRUE(Pump([&] { return (l->status & LS_USERID_WAIT) != 0; }));
+    DWORD start = GetTickCount();
+    ASSERT_EQ(EndPutThread(l), 0);
+    ASSERT_TRUE(Pump([&] { return l->putState == 0; }, 2000));
+    EXPECT_LT(GetTickCount() - start, 1000u);
+    EXPECT_EQ(fake.connects, 0) << "no connect without credentials";
+    EXPECT_FALSE(l->status & LS_USERID_WAIT);
+}
+
+class CommandServerStartTest : public ThreadTest {
+  protected:
+    void SetUp() override {
+        ThreadTest::SetUp();
+        char path[MAX_PATH];
+        GetTempPathA(MAX_PATH, path);
+        log = std::string(path) + "strjxcsv-" + std::to_string(GetCurrentProcessId()) + ".txt";
+        DeleteFileA(log.c_str());
+        SetEnvironmentVariableA("STRJXCSV_LOG", log.c_str());
+        AppOptions.settings |= SET_AUTO_CMDSERVER;
+        auto lock = fake.Lock();
+        fake.Find("SYSTEM.ADMIN.COMMAND.QUEUE")->inputCount = 0;
+    }
+    std::string Arguments() {
+        for (int i = 0; i < 100; i++) {
+            FILE* f = fopen(log.c_str(), "r");
+            if (f) {
+                char line[200] = "";
+                if (!fgets(line, sizeof(line), f)) line[0] = '\0';
+                fclose(f);
+                return line;
+            }
+            Sleep(20);
+        }
+        return "(not started)";
+    }
+    void TearDown() override {
+        DeleteFileA(log.c_str());
+        ThreadTest::TearDown();
+    }
+    std::string log;
+};
+
+TEST_F(CommandServerStartTest, AnUnreadCommandQueueStartsTheCommandServerForTheName) {
+    Location* l = Add("QM1");
+    ASSERT_TRUE(Connect(l));
+    EXPECT_EQ(Arguments(), "QM1\n");
+    EXPECT_EQ(fake.Count("INQ(SYSTEM.ADMIN.COMMAND.QUEUE,17)"), 1);
+}
+
+TEST_F(CommandServerStartTest, ANameOutsideTheNameCharactersIsNeverPutOnACommandLine) {
+    Location* l = Add("QM1\" & calc");
+    ASSERT_TRUE(Connect(l));
+    Sleep(300);
+    EXPECT_EQ(GetFileAttributesA(log.c_str()), INVALID_FILE_ATTRIBUTES);
+    bool reported = false;
+    for (const std::string& text : OperationalErrors)
+        reported |= text == "Failed to start the command server";
+    EXPECT_TRUE(reported);
+}
+
+TEST_F(ThreadTest, AReplyQueueInhibitedUnderTheReaderIsTakenBackOnce) {
+    Location* l = Add("QM1");
+    ASSERT_TRUE(Connect(l));
+    std::string queue = l->openReplyQueue;
+    fake.ClearLog();
+    fake.SetInhibit(queue, JXQA_GET_INHIBITED);
+    ASSERT_TRUE(Pump([&] { return fake.Count("SET(" + queue + ",9=0)") == 1; }));
+    EXPECT_TRUE(l->getState & LT_RUNNING);
+    EXPECT_EQ(fake.Count("OPEN(" + queue + ",0x100054)"), 1);
+    // A second inhibit ends the reader.
+    fake.SetInhibit(queue, JXQA_GET_INHIBITED);
+    ASSERT_TRUE(Pump([&] { return !(l->getState & LT_RUNNING); }));
+    fake.SetInhibit(queue, JXQA_GET_ALLOWED);
+}
+
+TEST_F(ThreadTest, AQueueManagerThatGoesAwayEndsTheReaderWithItsReason) {
+    Location* l = Add("QM1");
+    ASSERT_TRUE(Connect(l));
+    fake.getReason = JXRC_Q_MGR_STOPPING;
+    fake.SetInhibit(l->openReplyQueue, JXQA_GET_ALLOWED); // wakes the waiting get
+    ASSERT_TRUE(Pump([&] { return l->getState == 0; }));
+    EXPECT_TRUE(l->status & LS_CONN_FAILED);
+    bool reported = false;
+    for (const std::string& text : OperationalErrors)
+        reported |= text.find("Error on JXGET from queue") == 0 &&
+                    text.find("RC(2162)") != std::string::npos;
+    EXPECT_TRUE(reported);
+    fake.getReason = 0;
+}
+
+} // namespace
