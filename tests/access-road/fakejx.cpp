@@ -127,6 +127,9 @@ void FakeQmgr::Reset() {
     rejectReadAhead = rejectSet = inhibitReleasesHolder = false;
     openFailures.clear();
     putFailures.clear();
+    putsBeforeFailure = -1;
+    putFailureReason = JXRC_Q_FULL;
+    lastOpenQm.clear();
     connectReasons.clear();
     connectReason = 0;
     getReason = 0;
@@ -348,6 +351,7 @@ void FakeQmgr::Open(JXHCONN hconn, JXOD* od, JXLONG options, JXHOBJ* hobj, JXLON
         return;
     }
     std::string qm = FakeName(od->ObjectQMgrName);
+    lastOpenQm = qm;
     FakeQueue* q = qm.empty() || qm == qmName ? Find(name) : Find("SYSTEM.CLUSTER.XMIT");
     if (!q) {
         *rc = JXRC_UNKNOWN_OBJECT_NAME;
@@ -420,6 +424,11 @@ void FakeQmgr::Put(JXHCONN hconn, JXHOBJ hobj, JXMD* md, JXPMO* pmo, JXLONG leng
             *rc = failure->second;
             return;
         }
+        if (putsBeforeFailure == 0) {
+            *rc = putFailureReason;
+            return;
+        }
+        if (putsBeforeFailure > 0) putsBeforeFailure--;
         FakeQueue* q = Find(name);
         if (!q) {
             *rc = JXRC_Q_DELETED;

@@ -86,6 +86,9 @@ public:
     bool inhibitReleasesHolder = false; // inhibiting gets makes an exclusive holder let go
     std::map<std::string, JXLONG> openFailures; // by queue name, every open
     std::map<std::string, JXLONG> putFailures;  // by queue name, every put
+    int putsBeforeFailure = -1;                 // that many puts succeed, then every put
+    JXLONG putFailureReason = JXRC_Q_FULL;      // fails with this reason (-1: never)
+    std::string lastOpenQm;                     // the object queue manager of the last open
     std::deque<JXLONG> connectReasons;          // the next connects' reasons (0 connects)
     JXLONG connectReason = 0;                   // once connectReasons is empty
     JXLONG getReason = 0;                       // every get answers it (0 as usual)
