@@ -11,7 +11,6 @@
 #include <commctrl.h>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -21,12 +20,18 @@ void PCFxTimeText(char text[25]) {
     static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    time_t now = static_cast<time_t>(LocationClock());
-    struct tm local;
-    if (localtime_s(&local, &now) != 0) memset(&local, 0, sizeof(local));
-    snprintf(text, 25, "%s %s %2d %02d:%02d:%02d %04d", days[local.tm_wday % 7],
-             months[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min,
-             local.tm_sec, (local.tm_year + 1900) % 10000);
+    // Seconds since 1970 to the platform's local time (its time zone and summer time).
+    ULARGE_INTEGER ticks;
+    ticks.QuadPart = (static_cast<uint64_t>(static_cast<uint32_t>(LocationClock())) +
+                      11644473600ull) * 10000000ull;
+    FILETIME universal = {ticks.LowPart, ticks.HighPart};
+    SYSTEMTIME utc, local;
+    if (!FileTimeToSystemTime(&universal, &utc) ||
+        !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+        memset(&local, 0, sizeof(local));
+    snprintf(text, 25, "%s %s %2d %02d:%02d:%02d %04d", days[local.wDayOfWeek % 7],
+             months[(local.wMonth + 11) % 12], local.wDay, local.wHour, local.wMinute,
+             local.wSecond, local.wYear % 10000);
 }
 
 // Appends n characters when they fit; false (nothing appended) when they do not.

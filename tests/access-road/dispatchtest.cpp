@@ -1,0 +1,80 @@
+// The fixture of the dispatch and reply tests.
+#include "dispatchtest.h"
+
+#include "locdeps.h"
+
+#include <cstring>
+#include <map>
+
+namespace {
+std::map<UINT, int> DialogReceived;
+
+LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message >= WM_USER) {
+        DialogReceived[message]++;
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+} // namespace
+
+void DispatchTest::SetUp() {
+    FakeReset();
+    RoadFakeReset();
+    DialogReceived.clear();
+    Location l = MakeLocation("QM1");
+    strcpy(l.openReplyQueue, "TARVO.ME.DYN1");
+    location = AddLocation(&l);
+    ASSERT_EQ(CSSemQueueInit(&location->putRequests), 0);
+    location->putState = LT_RUNNING;
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DialogProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "RoadTestDialog";
+    RegisterClassA(&wc);
+    dialogWindow = CreateWindowA("RoadTestDialog", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+}
+
+void DispatchTest::TearDown() {
+    location->putState = 0;
+    CSLock(CS_LOCK_REPLIES);
+    while (PendingRequests.first)
+        FreePendingRequest(reinterpret_cast<PendingRequest*>(PendingRequests.first));
+    CSUnlock(CS_LOCK_REPLIES);
+    FakeReset();
+    DestroyWindow(dialogWindow);
+    AppOptions = {};
+    EXPECT_EQ(ViewUpdatesUnderLock5, 0) << "a view update waited for the GUI under lock 5";
+}
+
+bool DispatchTest::TakeRequest(LocationRequest* request, std::string* data) {
+    void* block = nullptr;
+    if (CSSemQueueTake(&location->putRequests, 0, request, sizeof(*request), &block, nullptr) !=
+        CS_SEMQUEUE_TAKEN)
+        return false;
+    *data = block ? std::string(static_cast<char*>(block), request->dataLength) : "";
+    if (block) CSFreeMem(block);
+    return true;
+}
+
+DialogWords* DispatchTest::MakeDialog(DialogTemplate* templ, Location* on) {
+    memset(&dialog, 0, sizeof(dialog));
+    dialog.templ = templ;
+    dialog.window = dialogWindow;
+    dialog.sideA.location = on;
+    return &dialog;
+}
+
+int DispatchTest::PendingCount() {
+    CSLock(CS_LOCK_REPLIES);
+    int n = PendingRequests.count;
+    CSUnlock(CS_LOCK_REPLIES);
+    return n;
+}
+
+int DispatchTest::DialogMessages(UINT message) {
+    MSG msg;
+    while (PeekMessageA(&msg, dialogWindow, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    return DialogReceived[message];
+}

@@ -1,0 +1,380 @@
+// Reply processing: matching replies to requests by number and time stamp, replies that are
+// ignored, error texts, list and detail dialogs, script replies with the request's own state;
+// and the refresh-time texts, command templates and script-command history beside it.
+#include "dispatchtest.h"
+
+#include "jxthread.h"
+#include "locdeps.h"
+#include "ownids.h"
+#include "pcfmsg.h"
+#include "pcfreply.h"
+#include "prf.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+class ReplyTest : public DispatchTest {
+  protected:
+    // Sends an inquiry without a dialog and answers its message id.
+    CommandMessageId Inquire(DialogWords* dialog = nullptr, int action = 1) {
+        int rc = dialog ? PCFDoCommand(dialog, 0, action, nullptr, nullptr, nullptr, nullptr, 0, 0,
+                                       nullptr)
+                        : PCFDoCommand(nullptr, 1, action, &TestQmgrTemplate, nullptr, nullptr,
+                                       location, 0, 0, RecordingCallback);
+        EXPECT_EQ(rc, 0);
+        LocationRequest r;
+        std::string data;
+        EXPECT_TRUE(TakeRequest(&r, &data));
+        return ReadMessageId(r.messageId);
+    }
+    void Reply(const CommandMessageId& id, const std::string& reply,
+               const char* format = "JXADMIN ") {
+        JXMD md = JXMD_DEFAULT;
+        md.MsgType = JXMT_REPLY;
+        memcpy(md.Format, format, 8);
+        WriteMessageId(md.MsgId, id);
+        ProcessResponse(location, &md, reply.data(), static_cast<int32_t>(reply.size()));
+    }
+};
+
+TEST_F(ReplyTest, EveryReplyOfARequestReachesItsCallbackAndTheLastFreesIt) {
+    SetLocationStatus(location, LS_NO_REPLY, 0, 0);
+    CommandMessageId id = Inquire();
+    for (int i = 0; i < 3; i++) Reply(id, RoadReply(2, i == 2 ? 1 : 0));
+    std::vector<CallbackRecord> calls = Callbacks();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2].done, 1);
+    EXPECT_EQ(calls[2].text, "Queue manager 'OBJ.NAME' refreshed");
+    EXPECT_EQ(PendingCount(), 0);
+    EXPECT_FALSE(location->status & LS_NO_REPLY) << "a reply shows the queue manager answers";
+    EXPECT_EQ(FakeCount("LocationStatus(QM1,Queue manager 'OBJ.NAME' refreshed,0)"), 1);
+    // A late reply of the freed request is ignored.
+    Reply(id, RoadReply(2, 1));
+    EXPECT_EQ(Callbacks().size(), 3u);
+}
+
+TEST_F(ReplyTest, RepliesThatNameNoListedRequestOrAreMalformedAreIgnored) {
+    CommandMessageId id = Inquire();
+    CommandMessageId stale = id;
+    stale.timeStamp -= 1;
+    CommandMessageId forged = id;
+    forged.request += 1000;
+    Reply(stale, RoadReply(2, 1));
+    Reply(forged, RoadReply(2, 1));
+    Reply(id, RoadReply(2, 1).substr(0, 35)); // shorter than the header
+    std::string command = RoadReply(2, 1);
+    command[0] = 1; // a command header, not a response
+    Reply(id, command);
+    std::string badLength = RoadReply(2, 1);
+    badLength[4] = 40;
+    Reply(id, badLength);
+    EXPECT_EQ(Callbacks().size(), 0u);
+    EXPECT_EQ(PendingCount(), 1);
+    Reply(id, RoadReply(2, 1));
+    EXPECT_EQ(Callbacks().size(), 1u);
+}
+
+TEST_F(ReplyTest, AnErrorReplyCallsTheCallbackOncePerReplyWithItsText) {
+    CommandMessageId id = Inquire();
+    std::string parms = RoadIntParm(JXIACF_ERROR_IDENTIFIER, 2035) +
+                        RoadIntParm(JXIACF_PARAMETER_ID, 2016);
+    Reply(id, RoadReply(2, 0, JXRCCF_COMMAND_FAILED, parms, 2));
+    Reply(id, RoadReply(2, 1, JXRCCF_COMMAND_FAILED, RoadIntParm(JXIACF_ERROR_OFFSET, 12), 1));
+    std::vector<CallbackRecord> calls = Callbacks();
+    ASSERT_EQ(calls.size(), 2u);
+    // Each error parameter builds the text in turn; the last one built is shown.
+    EXPECT_EQ(calls[0].text, "'OBJ.NAME':Command failed. Parameter Q Name.");
+    EXPECT_EQ(calls[0].error, 1);
+    EXPECT_EQ(calls[0].done, 0);
+    EXPECT_EQ(calls[1].text, "'OBJ.NAME':Command failed. Offset 12.");
+    EXPECT_EQ(calls[1].done, 1);
+    EXPECT_EQ(PendingCount(), 0);
+}
+
+TEST_F(ReplyTest, ErrorTextsOfOtherReasonsAndOfTheSystemsOwnParameters) {
+    struct {
+        int32_t reason;
+        std::string parameters;
+        int32_t count;
+        const char* text;
+    } cases[] = {
+        {JXRC_UNKNOWN_OBJECT_NAME, "", 0, "'OBJ.NAME':Unknown object name."},
+        {0x7777, "", 0, "'OBJ.NAME':Command Failed. Reason = X'7777'"},
+        {JXRCCF_COMMAND_FAILED, RoadStringParm(MYPCFA_ERROR_MESSAGE, "No such message"), 1,
+         "No such message"},
+        {JXRCCF_COMMAND_FAILED, RoadIntParm(JXIA_CODED_CHAR_SET_ID, 500), 1,
+         "'OBJ.NAME':Command failed. CCSID = 500."},
+        {JXRCCF_COMMAND_FAILED, RoadIntParm(JXIACF_SELECTOR, 99999), 1,
+         "'OBJ.NAME':Command failed. Parameter 99999."},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ClearCallbacks();
+        CommandMessageId id = Inquire();
+        Reply(id, RoadReply(2, 1, c.reason, c.parameters, c.count));
+        ASSERT_EQ(Callbacks().size(), 1u);
+        EXPECT_EQ(Callbacks()[0].text, c.text);
+    }
+}
+
+TEST_F(ReplyTest, AListDialogGetsItsObjectsAndItsCompletion) {
+    DialogWords* d = MakeDialog(&TestQueueTemplate, location);
+    d->exportFlags = 0x4; // automatic export after a refresh
+    strcpy(Profile.tf1, "%y");
+    CommandMessageId id = Inquire(d);
+    for (int i = 0; i < 3; i++) Reply(id, RoadReply(13, i == 2 ? 1 : 0));
+    EXPECT_EQ(FakeCount("PCFAddToListArea"), 3);
+    EXPECT_EQ(FakeCount("PCFShowStatus(QM1,'OBJ.NAME' listed,67)"), 1);
+    EXPECT_EQ(FakeCount("PCFSetDialogTitle(-)"), 1);
+    EXPECT_EQ(d->sideA.answeredSequence, d->sideA.requestSequence);
+    EXPECT_EQ(DialogMessages(UM_PCF_UPDATE_DIALOG), 1);
+    EXPECT_EQ(PendingCount(), 0);
+    EXPECT_EQ(strlen(d->refreshTimes[0]), 4u) << "the refresh times are stamped";
+    EXPECT_EQ(FakeCount("ListAutoExport"), 1);
+    EXPECT_EQ(FakeCount("PCFListComplete"), 0) << "the list area completes itself";
+    Profile.tf1[0] = '\0';
+
+    // An error reply is offered to the list area first; when it takes it, no text is shown.
+    RoadFakes.addToListAreaResult = 1;
+    id = Inquire(d);
+    Reply(id, RoadReply(13, 1, JXRCCF_NONE_FOUND));
+    EXPECT_EQ(FakeCount("PCFShowStatus(QM1,'OBJ.NAME':"), 0);
+    EXPECT_EQ(FakeCount("PCFListComplete"), 1);
+    EXPECT_EQ(DialogMessages(UM_PCF_REPLY), 1);
+    // A failure of the list area to take objects is shown.
+    id = Inquire(d);
+    Reply(id, RoadReply(13, 1));
+    EXPECT_EQ(FakeCount("PCFShowStatus(QM1,Error 1 receiving list.,5)"), 1);
+}
+
+TEST_F(ReplyTest, AKeySelectionWithoutObjectsSaysSo) {
+    AttributeDef key = {};
+    key.label = "Queue name";
+    FieldEntry field = {};
+    field.attribute = &key;
+    DialogWords* d = MakeDialog(&TestQmgrTemplate, location);
+    d->keyField = &field;
+    CommandMessageId id = Inquire(d);
+    Reply(id, RoadReply(2, 1));
+    EXPECT_EQ(FakeCount("PCFShowStatus(QM1,No definitions found with a matching Queue name "
+                        "value.,67)"),
+              1);
+    EXPECT_EQ(FakeCount("PCFDialogReply"), 1) << "a detail template stores the reply";
+}
+
+TEST_F(ReplyTest, ARequestToKeepStaysAfterItsLastReply) {
+    CommandMessageId id = Inquire();
+    CSLock(CS_LOCK_REPLIES);
+    reinterpret_cast<PendingRequest*>(PendingRequests.first)->keep = 1;
+    CSUnlock(CS_LOCK_REPLIES);
+    Reply(id, RoadReply(2, 1));
+    EXPECT_EQ(PendingCount(), 1);
+    EXPECT_EQ(Callbacks().size(), 1u);
+}
+
+TEST_F(ReplyTest, AScriptReplyIsConvertedWithItsRequestsOwnState) {
+    location->options |= LO_XRS;
+    CommandMessageId id = Inquire();
+    auto* request = reinterpret_cast<PendingRequest*>(PendingRequests.first);
+    ScriptReplyState* state = request->scriptState;
+    ASSERT_NE(state, nullptr);
+    int pieces = 0;
+    RoadFakes.parseScript = [&](ScriptReplyState* s, char** data, int32_t* length, int* replaced) {
+        EXPECT_EQ(s, state) << "the request's own state, never one named by the message";
+        EXPECT_EQ((*data)[*length], '\0') << "the piece has its terminator";
+        if (++pieces < 2) {
+            std::string record = RoadReply(2, 0);
+            char* block = static_cast<char*>(CSGetMem(record.size()));
+            memcpy(block, record.data(), record.size());
+            *data = block;
+            *length = static_cast<int32_t>(record.size());
+            *replaced = 1;
+            return 0;
+        }
+        s->done = 1;
+        return 0;
+    };
+    // A forged script reference in the message changes nothing.
+    id.script = 0xDEADBEEF;
+    Reply(id, "VKRM401I QUEUE(A)", "JXCMD1  ");
+    Reply(id, "VKR9022I DONE", "JXCMD1  ");
+    std::vector<CallbackRecord> calls = Callbacks();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].reply.size(), 36u) << "the converted record";
+    EXPECT_EQ(calls[1].reply, "");
+    EXPECT_EQ(calls[1].done, 1);
+    EXPECT_EQ(PendingCount(), 0);
+}
+
+TEST_F(ReplyTest, AFailedPutAnswersItsRequestAsFailed) {
+    CommandMessageId id = Inquire();
+    uint8_t bytes[MSGID_LENGTH];
+    WriteMessageId(bytes, id);
+    FailPendingRequest(location, bytes, JXRC_Q_MGR_NOT_AVAILABLE);
+    ASSERT_EQ(Callbacks().size(), 1u);
+    EXPECT_EQ(Callbacks()[0].error, 1);
+    EXPECT_EQ(Callbacks()[0].text, "'OBJ.NAME':QMgr not available.");
+    EXPECT_EQ(PendingCount(), 0);
+    FailPendingRequest(location, bytes, JXRC_Q_MGR_NOT_AVAILABLE);
+    EXPECT_EQ(Callbacks().size(), 1u) << "a request already answered is not answered again";
+}
+
+// Refresh times, templates and history.
+
+TEST(RefreshTimes, TemplatesExpandTheCodesAndStayWithinTheirText) {
+    const char* now = "Fri Nov  3 04:26:40 2023";
+    struct {
+        const char* templ;
+        const char* text;
+    } cases[] = {
+        {"%D %d %m %y", "Fri  3 Nov 2023"},
+        {"%H:%M:%S (%t) 100%%", "04:26:40 (04:26:40) 100%"},
+        {"%q%D", "Fri"},
+        {"%t%t%t%t%t%t%t%t%t%t", "04:26:4004:26:4004:26:4004:26:4004:26:4004:26:40"},
+    };
+    for (auto& c : cases) {
+        char out[REFRESH_TIME_TEXT];
+        memset(out, 'X', sizeof(out));
+        FormatTimeText(out, sizeof(out), c.templ, now);
+        EXPECT_STREQ(out, c.text) << c.templ;
+    }
+    char small[5];
+    FormatTimeText(small, sizeof(small), "%y%y", now);
+    EXPECT_STREQ(small, "2023") << "cut to fit";
+}
+
+int32_t StampClock() {
+    return 1699000000; // 2023-11-03 08:26:40 UTC
+}
+
+TEST(RefreshTimes, ADialogIsStampedInLocalTime) {
+    int32_t (*saved)() = LocationClock;
+    LocationClock = StampClock;
+    strcpy(Profile.tf1, "%D %d %m %y");
+    strcpy(Profile.tf2, "%t");
+    strcpy(Profile.tf3, "");
+    DialogWords d;
+    memset(&d, 0, sizeof(d));
+    d.exportFlags = 0x2000 | 0x4;
+    PCFStampRefreshTimes(&d);
+    LocationClock = saved;
+    EXPECT_STREQ(d.refreshTimes[0], "Fri  3 Nov 2023");
+    EXPECT_STREQ(d.refreshTimes[1], "04:26:40") << "New York, still on summer time";
+    EXPECT_STREQ(d.refreshTimes[2], "");
+    EXPECT_EQ(d.exportFlags, 0x4u) << "the changed flag is cleared";
+}
+
+class CommandTemplateTest : public DispatchTest {
+  protected:
+    void SetUp() override {
+        DispatchTest::SetUp();
+        char path[MAX_PATH];
+        GetTempPathA(MAX_PATH, path);
+        log = std::string(path) + "template-" + std::to_string(GetCurrentProcessId()) + ".txt";
+        DeleteFileA(log.c_str());
+        SetEnvironmentVariableA("STRJXCSV_LOG", log.c_str());
+        GetModuleFileNameA(nullptr, path, MAX_PATH);
+        program = path;
+        program = program.substr(0, program.find_last_of('\\') + 1) + "fwd\\strjxcsv.exe";
+        strcpy(location->locationName, "My Location");
+    }
+    void TearDown() override {
+        DeleteFileA(log.c_str());
+        DispatchTest::TearDown();
+    }
+    std::string Arguments() {
+        for (int i = 0; i < 150; i++) {
+            FILE* f = fopen(log.c_str(), "r");
+            if (f) {
+                std::string all;
+                char line[300];
+                while (fgets(line, sizeof(line), f)) all += line;
+                fclose(f);
+                if (!all.empty()) return all;
+            }
+            Sleep(20);
+        }
+        return "(not started)";
+    }
+    std::string log, program;
+};
+
+TEST_F(CommandTemplateTest, SubstitutedValuesAreQuotedAsSingleArguments) {
+    DialogWords* d = MakeDialog(&TestQmgrTemplate, location);
+    AttributeDef name = {};
+    name.fieldType = 5;
+    FieldEntry fields[2] = {};
+    fields[0].attribute = &name;
+    DialogTemplate withName = TestQmgrTemplate;
+    withName.fields = fields;
+    d->templ = &withName;
+    d->record = reinterpret_cast<ObjectRecord*>(fields); // any record; the fake reads none
+    std::string templ = "\"" + program + "\" %l \"%m\" %o 100%%";
+    char* result = nullptr;
+    EXPECT_EQ(FormatObjectTemplate(&result, d, nullptr, 1, templ.c_str()), 1);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(Arguments(), "My Location\nQM1\nFIELD\n100%\n");
+}
+
+TEST_F(CommandTemplateTest, ValuesThatWouldChangeTheCommandAndOverlongCommandsAreRefused) {
+    strcpy(location->locationName, "a\" & calc \"");
+    std::string templ = "\"" + program + "\" %l";
+    char* result = nullptr;
+    EXPECT_EQ(FormatObjectTemplate(&result, nullptr, location, 0, templ.c_str()), 0);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(std::string(result).rfind("Value not usable in a command", 0), 0u);
+    CSFreeMem(result);
+    std::string longTempl = "\"" + program + "\" " + std::string(600, 'x');
+    EXPECT_EQ(FormatObjectTemplate(&result, nullptr, location, 0, longTempl.c_str()), 0);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(std::string(result).rfind("Command too long", 0), 0u);
+    CSFreeMem(result);
+    Sleep(200);
+    EXPECT_EQ(GetFileAttributesA(log.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing started";
+}
+
+using HistoryTest = DispatchTest;
+
+TEST_F(HistoryTest, TheHistoryIsListedNewestFirstAndTheTypedTextKept) {
+    // A combo box needs a parent window of its own kind (not a message-only one).
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "RoadHistoryParent";
+    RegisterClassA(&wc);
+    HWND parent = CreateWindowA("RoadHistoryParent", "", WS_OVERLAPPED, 0, 0, 200, 200, nullptr,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(parent, nullptr) << GetLastError();
+    HWND combo = CreateWindowA("COMBOBOX", "", WS_CHILD | CBS_DROPDOWN, 0, 0, 100, 200, parent,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(combo, nullptr);
+    for (const char* t : {"DIS Q(A)", "DIS Q(B)", "DIS Q(C)"})
+        CSListAppend(&location->scriptHistory, strlen(t) + 1, CS_LIST_COPY_DATA,
+                     const_cast<char*>(t));
+    const char* global = "DIS QMGR";
+    CSListAppend(&Profile.scriptHistory, strlen(global) + 1, CS_LIST_COPY_DATA,
+                 const_cast<char*>(global));
+    SetWindowTextA(combo, "typed");
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("old entry"));
+    FillCommandHistory(combo, location);
+    ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 3);
+    char item[64];
+    SendMessageA(combo, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(item));
+    EXPECT_STREQ(item, "DIS Q(C)");
+    SendMessageA(combo, CB_GETLBTEXT, 2, reinterpret_cast<LPARAM>(item));
+    EXPECT_STREQ(item, "DIS Q(A)");
+    GetWindowTextA(combo, item, sizeof(item));
+    EXPECT_STREQ(item, "typed");
+    AppOptions.po2 |= PO2_GLOBAL_JXSC_HISTORY;
+    FillCommandHistory(combo, location);
+    ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 1);
+    SendMessageA(combo, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(item));
+    EXPECT_STREQ(item, "DIS QMGR");
+    CSListFree(&Profile.scriptHistory);
+    DestroyWindow(parent);
+}
+
+} // namespace
