@@ -2,6 +2,7 @@
 # requests, command dispatch with its pending requests, and reply processing.
 list(APPEND TARVO_ACCESS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/qaccess.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/qmchoose.cpp
     ${CMAKE_CURRENT_LIST_DIR}/jxthread.cpp
     ${CMAKE_CURRENT_LIST_DIR}/jxconnect.cpp
     ${CMAKE_CURRENT_LIST_DIR}/putreq.cpp
@@ -9,5 +10,6 @@ list(APPEND TARVO_ACCESS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/pcfreply.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pcftimes.cpp
 )
-# The put date and time of dead-letter headers and the window helpers of the dialogs.
-list(APPEND TARVO_ACCESS_LIBS tarvo_controls)
+# The put date and time of dead-letter headers, the window helpers, and the dynamic dialog of
+# the queue manager chooser.
+list(APPEND TARVO_ACCESS_LIBS tarvo_controls tarvo_dyndialog)

@@ -321,12 +321,6 @@ int PCFInquireDefaults(Location* location, int restart) {
     Record("PCFInquireDefaults", location, std::to_string(restart));
     return 0;
 }
-int ConfirmAction(const char* objectName, bool nameChanged, const char* action) {
-    Record("ConfirmAction", nullptr,
-           std::string(objectName) + "," + (nameChanged ? "1" : "0") + "," +
-               (action ? action : ""));
-    return RoadFakes.confirmAnswer;
-}
 
 // ---------------------------------------------------------------------------------------------
 // The message tools and the export
