@@ -165,6 +165,12 @@ int RoadxQueueToThread(Location* target, const LocationRequest* request, void* d
     return 0;
 }
 
+bool RoadxConnectionLost(int32_t reason) {
+    return reason == JXRC_HCONN_ERROR || reason == JXRC_HOBJ_ERROR ||
+           reason == JXRC_CONNECTION_BROKEN || reason == JXRC_Q_MGR_QUIESCING ||
+           reason == JXRC_Q_MGR_STOPPING;
+}
+
 JXApiTable* LocationApi(uint16_t state) {
     return (state & LT_CLIENT) ? &ClientApi : &ServerApi;
 }
@@ -409,9 +415,7 @@ int ReadReplyQueue(Location* location, int wait) {
             break;
         }
         if (reason == JXRC_Q_DELETED || reason == JXRC_CALL_IN_PROGRESS) break;
-        if (reason == JXRC_HOBJ_ERROR || reason == JXRC_Q_MGR_QUIESCING ||
-            reason == JXRC_Q_MGR_STOPPING)
-            SetLocationStatus(location, LS_CONN_FAILED, 0, 0);
+        if (RoadxConnectionLost(reason)) SetLocationStatus(location, LS_CONN_FAILED, 0, 0);
         snprintf(text, sizeof(text), "Error on JXGET from queue '%s' RC(%ld) %s",
                  location->openReplyQueue, static_cast<long>(reason), GetReasonText(reason));
         break;

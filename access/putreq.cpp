@@ -79,10 +79,12 @@ JXLONG PRQxExpiry(uint32_t flags, const Location* request) {
 
 // Answers a command that could not be opened or put as failed, so that its dialog does not
 // wait for replies that never come.
-void PRQxCommandFailed(Location* request, const LocationRequest* r, const char* text,
-                       int32_t reason) {
+void PRQxCommandFailed(Location* thread, Location* request, const LocationRequest* r,
+                       const char* text, int32_t reason) {
     PostOperationalError(text, request, OPERR_LOCATION);
     SetLocationStatus(request, LS_CMD_FAILED, 0, 0);
+    // A lost connection is the thread location's: its put thread connects again.
+    if (RoadxConnectionLost(reason)) SetLocationStatus(thread, LS_CONN_FAILED, 0, 0);
     FailPendingRequest(request, r->messageId, reason);
 }
 
@@ -172,7 +174,7 @@ int PRQxPutCommand(Location* thread, LocationRequest* r, void* data) {
                      nullptr, 0, queue, &hobj, nullptr, nullptr, &cc, &reason);
     if (cc == JXCC_FAILED) {
         RoadxQueueError(text, sizeof(text), "Error opening queue", qm, queue, reason);
-        PRQxCommandFailed(request, r, text, reason);
+        PRQxCommandFailed(thread, request, r, text, reason);
         return ownReplyQueue ? reason : 0;
     }
     JXMD md = JXMD_DEFAULT;
@@ -201,7 +203,7 @@ int PRQxPutCommand(Location* thread, LocationRequest* r, void* data) {
         api->JXPUT(thread->putHconn, hobj, &md, &pmo, r->dataLength, data, &cc, &reason);
         if (cc == JXCC_FAILED) {
             RoadxQueueError(text, sizeof(text), "Error putting to queue", qm, queue, reason);
-            PRQxCommandFailed(request, r, text, reason);
+            PRQxCommandFailed(thread, request, r, text, reason);
             return ownReplyQueue ? reason : 0;
         }
         if (DebugWindow && DebugMessages) DebugShowMessage(request, 1, &md, data, r->dataLength);

@@ -16,6 +16,10 @@ inline void RoadxStateClear(volatile uint16_t* state, uint16_t bits) {
     *state = static_cast<uint16_t>(*state & ~bits);
 }
 
+// Whether a call's reason says the connection to the queue manager is gone (a bad handle, a
+// broken connection, a queue manager that stops), so that the location must connect again.
+bool RoadxConnectionLost(int32_t reason);
+
 // Queues a copy of the request with its block on the target's put thread, starting the
 // thread when it is not running; the test of the thread's state, the start and the put are
 // one step against the thread's end. 0, or the reason it was not queued (the block stays the

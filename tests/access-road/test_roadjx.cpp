@@ -1,0 +1,255 @@
+// The road of a request against the stand-in queue manager server under Wine, through the
+// stand-in's own libraries: both sides connect, commands come back matched to their
+// requests, replies that name no live request are ignored, a silent command server leaves
+// the request waiting, a stopped queue manager is noticed and reconnected to, and a message
+// for a queue that does not exist is dead-lettered with its header.
+#include "roadtest.h"
+
+#include "cs.h"
+#include "jxbind.h"
+#include "jxtwin.h"
+#include "locdeps.h"
+#include "pcfcmd.h"
+#include "pcfmsg.h"
+#include "prf.h"
+#include "qaccess.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* const kQm = "QMROAD";
+
+// Binds the stand-in's libraries as the location code does: from their own directory.
+class StandInEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        std::string dir = JxtWinPath(JXT_DLL_DIR);
+        SetEnvironmentVariableA("JXM_DLL_PATH", dir.c_str());
+        SetEnvironmentVariableA("JXIC_DLL_PATH", dir.c_str());
+        SetEnvironmentVariableA("RT58_JXLIBNAME", nullptr);
+    }
+};
+const ::testing::Environment* const StandIn =
+    ::testing::AddGlobalTestEnvironment(new StandInEnvironment);
+
+int32_t TestNow = 0;
+int32_t SteppedClock() {
+    return TestNow;
+}
+int32_t SystemClock() {
+    return static_cast<int32_t>(time(nullptr));
+}
+
+int PendingCount() {
+    CSLock(CS_LOCK_REPLIES);
+    int n = PendingRequests.count;
+    CSUnlock(CS_LOCK_REPLIES);
+    return n;
+}
+
+class StandInTest : public RoadTest {
+  protected:
+    void SetUp() override {
+        RoadTest::SetUp();
+        ASSERT_TRUE(qm.Start(kQm, "--default")) << qm.Error();
+        SetEnvironmentVariableA("JX_DATA_DIR", qm.UnixDir().c_str());
+        SetEnvironmentVariableA("JX_SERVER", nullptr);
+    }
+    void TearDown() override {
+        RoadTest::TearDown();
+        LocationClock = SystemClock;
+        qm.Stop();
+    }
+    int Inquire(Location* location) {
+        return PCFDoCommand(nullptr, 1, 1, &TestQmgrTemplate, nullptr, nullptr, location, 1, 0,
+                            RecordingCallback);
+    }
+    JxtWinQmgr qm;
+};
+
+TEST_F(StandInTest, BothSidesConnectAndEnd) {
+    Location* l = Add(kQm);
+    ASSERT_TRUE(Connect(l)) << (OperationalErrors.empty() ? "" : OperationalErrors.back());
+    EXPECT_EQ(std::string(l->openReplyQueue).rfind("TARVO.", 0), 0u) << l->openReplyQueue;
+    EXPECT_STREQ(l->targetQmName, kQm);
+    EXPECT_GT(l->maxUncommitted, 0);
+    EndAll();
+    EXPECT_EQ(l->putHconn, -1);
+    EXPECT_EQ(l->getHconn, -1);
+}
+
+TEST_F(StandInTest, ACommandIsAnsweredAndItsRequestFreedInBothThreadModes) {
+    Location* l = Add(kQm);
+    for (uint32_t options : {0u, static_cast<uint32_t>(LO_SINGLE_THREAD)}) {
+        SCOPED_TRACE(options ? "single thread" : "reply reader");
+        ClearCallbacks();
+        l->options = (l->options & ~LO_SINGLE_THREAD) | options;
+        ASSERT_TRUE(Connect(l));
+        ASSERT_EQ(Inquire(l), 0);
+        ASSERT_TRUE(Pump([] { return !Callbacks().empty() && Callbacks().back().done; }, 10000));
+        EXPECT_TRUE(Pump([] { return PendingCount() == 0; }));
+        std::vector<CallbackRecord> calls = Callbacks();
+        // The stand-in's command server without a command set answers "not recognised".
+        EXPECT_EQ(calls.back().command, 2);
+        EXPECT_NE(calls.back().text.find("CFH command error."), std::string::npos)
+            << calls.back().text;
+        EndAll();
+    }
+}
+
+TEST_F(StandInTest, RepliesThatNameNoLiveRequestAreIgnored) {
+    ASSERT_TRUE(qm.Admin("cmdserver", {"silent"}));
+    Location* l = Add(kQm);
+    ASSERT_TRUE(Connect(l));
+    // A request that is answered and freed, and one that waits.
+    ASSERT_EQ(Inquire(l), 0);
+    CSLock(CS_LOCK_REPLIES);
+    CommandMessageId freed = PendingMessageId(reinterpret_cast<PendingRequest*>(PendingRequests.first));
+    FreePendingRequest(reinterpret_cast<PendingRequest*>(PendingRequests.first));
+    CSUnlock(CS_LOCK_REPLIES);
+    ASSERT_EQ(Inquire(l), 0);
+    CSLock(CS_LOCK_REPLIES);
+    CommandMessageId live = PendingMessageId(reinterpret_cast<PendingRequest*>(PendingRequests.first));
+    CSUnlock(CS_LOCK_REPLIES);
+    CommandMessageId forged = live;
+    forged.request ^= 0x5A5A0000;
+
+    // Another program puts replies to the location's reply queue.
+    JXApiTable* api = &ServerApi;
+    JXHCONN hconn = -1;
+    JXLONG cc, rc;
+    api->JXCONN(kQm, &hconn, &cc, &rc);
+    ASSERT_EQ(cc, JXCC_OK);
+    OpenHandleCache* cache = nullptr;
+    auto put = [&](const CommandMessageId& id, const std::string& data) {
+        JXMD md = JXMD_DEFAULT;
+        md.MsgType = JXMT_REPLY;
+        memcpy(md.Format, "JXADMIN ", 8);
+        WriteMessageId(md.MsgId, id);
+        EXPECT_EQ(PutMessage(hconn, api, &cache, 0, l->openReplyQueue, &md, data.data(),
+                             static_cast<int32_t>(data.size()), 0),
+                  0);
+    };
+    put(freed, RoadReply(2, 1));
+    put(forged, RoadReply(2, 1));
+    put(live, RoadReply(2, 1).substr(0, 20));
+    put(live, RoadReply(2, 1));
+    ASSERT_TRUE(Pump([] { return Callbacks().size() >= 1; }, 5000));
+    Sleep(300);
+    std::vector<CallbackRecord> calls = Callbacks();
+    ASSERT_EQ(calls.size(), 1u) << "only the live request's complete reply counts";
+    EXPECT_EQ(calls[0].request, live.request);
+    EXPECT_EQ(PendingCount(), 0);
+    api->JXDISC(&hconn, &cc, &rc);
+    FreeOpenHandleCache(&cache);
+}
+
+TEST_F(StandInTest, ASilentCommandServerLeavesTheRequestWaiting) {
+    ASSERT_TRUE(qm.Admin("cmdserver", {"silent"}));
+    Profile.cmdexp = 1; // the command expires on the command queue after a second
+    Location* l = Add(kQm);
+    ASSERT_TRUE(Connect(l));
+    ASSERT_EQ(Inquire(l), 0);
+    Sleep(2000);
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(Callbacks().size(), 0u);
+    EXPECT_EQ(PendingCount(), 1) << "until its dialog gives up on it";
+    Profile.cmdexp = 0;
+}
+
+TEST_F(StandInTest, AStoppedQueueManagerIsNoticedRetriedAndReconnected) {
+    LocationClock = SteppedClock;
+    TestNow = 500000;
+    Location* l = Add(kQm, LO_SINGLE_THREAD);
+    l->retryInterval = 1;
+    ASSERT_TRUE(Connect(l));
+    int connected = 0;
+    for (UINT m : received) connected += m == UM_LOCATION_CONNECTED;
+    qm.Stop();
+    // The next command finds the connection gone: it is answered, and the location is failed.
+    ASSERT_EQ(Inquire(l), 0);
+    ASSERT_TRUE(Pump([] { return !Callbacks().empty(); }, 10000));
+    EXPECT_EQ(Callbacks()[0].error, 1);
+    ASSERT_TRUE(Pump([&] { return (l->status & LS_CONN_FAILED) != 0; }, 5000));
+    ASSERT_TRUE(Pump([&] { return (l->putState & LT_RETRYING) != 0; }, 5000));
+    // While it is down the retries fail; once it is back the next retry connects.
+    TestNow += 11;
+    Pump([] { return false; }, 1500);
+    EXPECT_TRUE(l->status & LS_CONN_FAILED);
+    ASSERT_TRUE(qm.Start(kQm, "--default")) << qm.Error();
+    TestNow += 11;
+    ASSERT_TRUE(Pump([&] { return !(l->status & LS_CONN_FAILED); }, 10000));
+    EXPECT_TRUE(l->putState & LT_CONNECTED);
+    int reconnected = 0;
+    for (UINT m : received) reconnected += m == UM_LOCATION_CONNECTED;
+    EXPECT_EQ(reconnected, connected + 1);
+    ClearCallbacks();
+    ASSERT_EQ(Inquire(l), 0);
+    EXPECT_TRUE(Pump([] { return !Callbacks().empty() && Callbacks().back().done; }, 10000));
+}
+
+TEST_F(StandInTest, AReaderNoticesItsQueueManagerGoAway) {
+    Location* l = Add(kQm);
+    ASSERT_TRUE(Connect(l));
+    qm.Stop();
+    ASSERT_TRUE(Pump([&] { return l->getState == 0 && l->putState == 0; }, 10000));
+    EXPECT_TRUE(l->status & LS_CONN_FAILED);
+    // A request after the restart starts the location again.
+    ASSERT_TRUE(qm.Start(kQm, "--default")) << qm.Error();
+    ASSERT_EQ(Inquire(l), 0);
+    EXPECT_TRUE(Pump([] { return !Callbacks().empty() && Callbacks().back().done; }, 10000));
+    EXPECT_TRUE(l->getState & LT_CONNECTED);
+}
+
+TEST_F(StandInTest, AMessageForAQueueThatDoesNotExistIsDeadLettered) {
+    JXApiTable* api = &ServerApi;
+    Location probe = MakeLocation(kQm);
+    JXLONG cc, rc;
+    char text[300];
+    JXApiTable* table = nullptr;
+    LoadLocationApi(&probe, &table, &cc, &rc, text, sizeof(text));
+    ASSERT_EQ(cc, JXCC_OK) << text;
+    JXHCONN hconn = -1;
+    api->JXCONN(kQm, &hconn, &cc, &rc);
+    ASSERT_EQ(cc, JXCC_OK);
+    OpenHandleCache* cache = nullptr;
+    JXMD md = JXMD_DEFAULT;
+    memcpy(md.Format, "MYFORMAT", 8);
+    JXLONG putCc = -1;
+    EXPECT_EQ(PutMessage(hconn, api, &cache, 1, "NO.SUCH.QUEUE", &md, "payload", 7, 0, &putCc),
+              JXRC_UNKNOWN_OBJECT_NAME);
+    EXPECT_EQ(putCc, JXCC_WARNING) << "not delivered";
+    char dlq[OHC_NAME];
+    ASSERT_EQ(InquireDlqName(dlq, hconn, api), 0);
+    JXOD od = JXOD_DEFAULT;
+    memset(od.ObjectName, ' ', 48);
+    memcpy(od.ObjectName, dlq, strlen(dlq));
+    JXHOBJ hobj = -1;
+    api->JXOPEN(hconn, &od, JXOO_INPUT_SHARED, &hobj, &cc, &rc);
+    ASSERT_EQ(cc, JXCC_OK) << rc;
+    JXMD got = JXMD_DEFAULT;
+    JXGMO gmo = JXGMO_DEFAULT;
+    gmo.Options = JXGMO_NO_WAIT;
+    char buffer[512];
+    JXLONG length = 0;
+    api->JXGET(hconn, hobj, &got, &gmo, sizeof(buffer), buffer, &length, &cc, &rc);
+    ASSERT_EQ(cc, JXCC_OK) << rc;
+    EXPECT_EQ(std::string(got.Format, 8), "JXDEAD  ");
+    ASSERT_EQ(length, 172 + 7);
+    JXDLH h;
+    memcpy(&h, buffer, sizeof(h));
+    EXPECT_EQ(std::string(h.StrucId, 4), "DLH ");
+    EXPECT_EQ(h.Reason, JXRC_UNKNOWN_OBJECT_NAME);
+    EXPECT_EQ(std::string(h.DestQName, 13), "NO.SUCH.QUEUE");
+    EXPECT_EQ(std::string(h.Format, 8), "MYFORMAT");
+    EXPECT_EQ(h.PutApplType, 9);
+    EXPECT_EQ(std::string(h.PutApplName, 8), "KELVARIN");
+    EXPECT_EQ(std::string(buffer + 172, 7), "payload");
+    api->JXCLOSE(hconn, &hobj, 0, &cc, &rc);
+    api->JXDISC(&hconn, &cc, &rc);
+    FreeOpenHandleCache(&cache);
+}
+
+} // namespace
