@@ -182,9 +182,12 @@ TEST_F(StandInTest, AStoppedQueueManagerIsNoticedRetriedAndReconnected) {
     TestNow += 11;
     ASSERT_TRUE(Pump([&] { return !(l->status & LS_CONN_FAILED); }, 10000));
     EXPECT_TRUE(l->putState & LT_CONNECTED);
-    int reconnected = 0;
-    for (UINT m : received) reconnected += m == UM_LOCATION_CONNECTED;
-    EXPECT_EQ(reconnected, connected + 1);
+    auto connects = [&] {
+        int n = 0;
+        for (UINT m : received) n += m == UM_LOCATION_CONNECTED;
+        return n;
+    };
+    EXPECT_TRUE(Pump([&] { return connects() == connected + 1; }, 2000));
     ClearCallbacks();
     ASSERT_EQ(Inquire(l), 0);
     EXPECT_TRUE(Pump([] { return !Callbacks().empty() && Callbacks().back().done; }, 10000));
