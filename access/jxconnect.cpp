@@ -132,55 +132,38 @@ bool JXCStartCommandServer(const Location* location, const JXApiTable* api) {
     return started == 1;
 }
 
-void JXCBlankField(char* field, const char* name) {
-    size_t n = name ? strnlen(name, 48) : 0;
-    if (n) memcpy(field, name, n);
-    memset(field + n, ' ', 48 - n);
-}
-
-void JXCClose(JXApiTable* api, JXHCONN hconn, JXHOBJ hobj) {
-    JXLONG cc, reason;
-    api->JXCLOSE(hconn, &hobj, 0, &cc, &reason);
-}
-
 // With the preference: the command server is started when nobody reads the command queue.
 // False when it should have been started and could not be.
 bool JXCCheckCommandServer(Location* location, JXApiTable* api, JXHCONN hconn, char* text,
                            size_t size) {
-    JXOD od = JXOD_DEFAULT;
-    JXCBlankField(od.ObjectName, "SYSTEM.ADMIN.COMMAND.QUEUE");
-    JXCBlankField(od.ObjectQMgrName, nullptr);
     JXHOBJ hobj = -1;
-    JXLONG cc, reason;
-    api->JXOPEN(hconn, &od, JXOO_INQUIRE, &hobj, &cc, &reason);
-    if (cc == JXCC_FAILED) {
+    int rc = OpenObjectDirect(hconn, api, JXOT_Q, nullptr, "SYSTEM.ADMIN.COMMAND.QUEUE",
+                              JXOO_INQUIRE, &hobj);
+    if (rc) {
         snprintf(text, size, "Error opening command queue '%s' RC(%ld) %s", location->qmName,
-                 static_cast<long>(reason), GetReasonText(reason));
+                 static_cast<long>(rc), GetReasonText(rc));
         return true;
     }
+    JXLONG cc, reason;
     JXLONG selector = JXIA_OPEN_INPUT_COUNT, count = 1;
     api->JXINQ(hconn, hobj, 1, &selector, 1, &count, 0, nullptr, &cc, &reason);
     bool started = true;
     if (cc != JXCC_FAILED && count == 0) started = JXCStartCommandServer(location, api);
-    JXCClose(api, hconn, hobj);
+    CloseObjectDirect(hconn, api, hobj);
     return started;
 }
 
 // The queue manager's own name (into qmNameOut) and its limit of uncommitted messages.
 int JXCInquireQueueManager(Location* location, JXApiTable* api, JXHCONN hconn, char* qmNameOut,
                            char* text, size_t size) {
-    JXOD od = JXOD_DEFAULT;
-    od.ObjectType = JXOT_Q_MGR;
-    JXCBlankField(od.ObjectName, nullptr);
-    JXCBlankField(od.ObjectQMgrName, nullptr);
     JXHOBJ hobj = -1;
-    JXLONG cc, reason;
-    api->JXOPEN(hconn, &od, JXOO_INQUIRE, &hobj, &cc, &reason);
-    if (cc == JXCC_FAILED) {
+    int rc = OpenObjectDirect(hconn, api, JXOT_Q_MGR, nullptr, nullptr, JXOO_INQUIRE, &hobj);
+    if (rc) {
         snprintf(text, size, "Error opening queue manager '%s' RC(%ld) %s", location->qmName,
-                 static_cast<long>(reason), GetReasonText(reason));
-        return reason;
+                 static_cast<long>(rc), GetReasonText(rc));
+        return rc;
     }
+    JXLONG cc, reason;
     bool nameOnly = (location->options & LO_XRS) && location->cmdLevel < 530;
     JXLONG selectors[2] = {JXCA_Q_MGR_NAME, JXIA_MAX_UNCOMMITTED_MSGS};
     JXLONG limit = 0;
@@ -197,7 +180,7 @@ int JXCInquireQueueManager(Location* location, JXApiTable* api, JXHCONN hconn, c
             qmNameOut[n] = '\0';
         }
     }
-    JXCClose(api, hconn, hobj);
+    CloseObjectDirect(hconn, api, hobj);
     if (location->maxUncommitted == 0) location->maxUncommitted = 100;
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "locdeps.h"
 #include "lookup.h"
 #include "ownids.h"
+#include "pcfcmd.h"
 #include "pcfmsg.h"
 #include "putreq.h"
 #include "qaccess.h"
@@ -228,13 +229,7 @@ int EndGetThread(Location* location) {
     RoadxPostMain(UM_LOCATION_CHANGED, location);
     auto* stop = static_cast<PCFHeader*>(CSGetMem(sizeof(PCFHeader)));
     if (!stop) return JXRC_STORAGE_NOT_AVAILABLE;
-    memset(stop, 0, sizeof(*stop));
-    stop->Type = JXCFT_COMMAND;
-    stop->StrucLength = PCF_HEADER_LENGTH;
-    stop->Version = JXCFH_VERSION_1;
-    stop->Command = MYCMD_STOP_READER;
-    stop->MsgSeqNumber = 1;
-    stop->Control = JXCFC_LAST;
+    *stop = MakeCommandHeader(JXCFT_COMMAND, MYCMD_STOP_READER, JXCFC_LAST);
     int rc = QueuePutRequest(nullptr, nullptr, location, PRQ_OWN_QUEUES | PRQ_EXPIRY_15S, nullptr,
                              stop, PCF_HEADER_LENGTH);
     if (rc) CSFreeMem(stop);

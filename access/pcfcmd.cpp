@@ -428,6 +428,20 @@ bool PCFxCompareSide(PCFxCall* call) {
 // ---------------------------------------------------------------------------------------------
 // Pending requests and their message ids
 
+PCFHeader MakeCommandHeader(int32_t type, int32_t command, int32_t control, int32_t reason) {
+    PCFHeader header;
+    memset(&header, 0, sizeof(header));
+    header.Type = type;
+    header.StrucLength = PCF_HEADER_LENGTH;
+    header.Version = JXCFH_VERSION_1;
+    header.Command = command;
+    header.MsgSeqNumber = 1;
+    header.Control = control;
+    header.CompCode = reason ? JXCC_FAILED : JXCC_OK;
+    header.Reason = reason;
+    return header;
+}
+
 CommandMessageId ReadMessageId(const void* bytes) {
     CommandMessageId id;
     memcpy(&id, bytes, sizeof(id));

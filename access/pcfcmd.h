@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "cslist.h"
+#include "pcfmsg.h"
 
 struct Location;
 struct DialogWords;
@@ -77,6 +78,10 @@ struct CommandMessageId {
     uint32_t zero;
 };
 static_assert(sizeof(CommandMessageId) == MSGID_LENGTH, "the message id is 24 bytes");
+
+// A header-only command message: type (JXCFT_COMMAND or JXCFT_RESPONSE), command, sequence
+// 1, control, and, with a reason, completion code 2.
+PCFHeader MakeCommandHeader(int32_t type, int32_t command, int32_t control, int32_t reason = 0);
 
 // Reads a message id from 24 bytes (of a descriptor) and writes one.
 CommandMessageId ReadMessageId(const void* bytes);

@@ -340,17 +340,12 @@ bool PRSxResponseHeader(const void* message, int32_t length, PCFHeader* header) 
 // one of the end messages.
 PCFHeader PRSxScriptWindowHeader(const PendingRequest* request, const void* reply,
                                  int32_t length) {
-    PCFHeader header;
-    memset(&header, 0, sizeof(header));
-    header.Type = JXCFT_RESPONSE;
-    header.StrucLength = PCF_HEADER_LENGTH;
-    header.Version = JXCFH_VERSION_1;
-    header.Command = request->command;
-    header.MsgSeqNumber = request->replySequence;
     bool last = false;
     for (const char* end : {"VKR9023I", "VKR9022I", "VKR9023E"})
         if (length >= 8 && memcmp(reply, end, 8) == 0) last = true;
-    header.Control = last ? JXCFC_LAST : JXCFC_NOT_LAST;
+    PCFHeader header =
+        MakeCommandHeader(JXCFT_RESPONSE, request->command, last ? JXCFC_LAST : JXCFC_NOT_LAST);
+    header.MsgSeqNumber = request->replySequence;
     return header;
 }
 
@@ -405,20 +400,13 @@ int ProcessResponse(Location* location, const JXMD* md, const void* reply, int32
 }
 
 void FailPendingRequest(Location* location, const void* messageId, int32_t reason) {
-    PCFHeader header;
-    memset(&header, 0, sizeof(header));
+    int32_t command = 0;
     CSLock(CS_LOCK_REPLIES);
     PendingRequest* request = FindPendingRequest(messageId);
-    if (request) header.Command = request->command;
+    if (request) command = request->command;
     CSUnlock(CS_LOCK_REPLIES);
     if (!request) return;
-    header.Type = JXCFT_RESPONSE;
-    header.StrucLength = PCF_HEADER_LENGTH;
-    header.Version = JXCFH_VERSION_1;
-    header.MsgSeqNumber = 1;
-    header.Control = JXCFC_LAST;
-    header.CompCode = JXCC_FAILED;
-    header.Reason = reason;
+    PCFHeader header = MakeCommandHeader(JXCFT_RESPONSE, command, JXCFC_LAST, reason);
     JXMD md = JXMD_DEFAULT;
     md.MsgType = JXMT_REPLY;
     memcpy(md.Format, JXFMT_ADMIN, 8);

@@ -24,14 +24,6 @@ void PRQxCopyName(char* field, const char* name, size_t size) {
     if (name) snprintf(field, size, "%.*s", static_cast<int>(size - 1), name);
 }
 
-// A 48-character descriptor field from a name, a leading '*' dropped when asked.
-void PRQxField(char* field, const char* name, bool dropStar) {
-    if (dropStar && name[0] == '*') name++;
-    size_t n = strnlen(name, 48);
-    memcpy(field, name, n);
-    memset(field + n, ' ', 48 - n);
-}
-
 const char* PRQxTargetQm(const Location* location) {
     return location->targetQmName[0] ? location->targetQmName : location->qmName;
 }
@@ -90,14 +82,12 @@ void PRQxCommandFailed(Location* thread, Location* request, const LocationReques
 
 int PRQxPutUserMessages(Location* thread, LocationRequest* r, void* data) {
     JXApiTable* api = LocationApi(thread->putState);
-    JXOD od = JXOD_DEFAULT;
-    PRQxField(od.ObjectName, r->queueName, false);
-    PRQxField(od.ObjectQMgrName, r->qmName, false);
     JXHOBJ hobj = -1;
     JXLONG cc, reason;
     char text[400];
-    api->JXOPEN(thread->putHconn, &od, JXOO_OUTPUT, &hobj, &cc, &reason);
-    if (cc == JXCC_FAILED) {
+    reason = OpenObjectDirect(thread->putHconn, api, JXOT_Q, r->qmName, r->queueName, JXOO_OUTPUT,
+                              &hobj);
+    if (reason) {
         RoadxQueueError(text, sizeof(text), "Error opening queue", r->qmName, r->queueName,
                         reason);
         RoadxReplyText(r->replyWindow, text);
@@ -107,8 +97,8 @@ int PRQxPutUserMessages(Location* thread, LocationRequest* r, void* data) {
     md.Persistence = r->persistent ? JXPER_PERSISTENT : JXPER_NOT_PERSISTENT;
     md.Expiry = PRQxExpiry(r->flags, r->location ? r->location : thread);
     memcpy(md.Format, PRQxFormat(r->flags), 8);
-    PRQxField(md.ReplyToQ, thread->openReplyQueue, false);
-    PRQxField(md.ReplyToQMgr, PRQxTargetQm(thread), true);
+    PadObjectField(md.ReplyToQ, thread->openReplyQueue, false);
+    PadObjectField(md.ReplyToQMgr, PRQxTargetQm(thread), true);
     JXPMO pmo = JXPMO_DEFAULT;
     pmo.Options = r->syncpoint ? JXPMO_SYNCPOINT : JXPMO_NO_SYNCPOINT;
     if (r->asyncPut) pmo.Options |= JXPMO_ASYNC_RESPONSE;
@@ -155,7 +145,7 @@ int PRQxPutUserMessages(Location* thread, LocationRequest* r, void* data) {
             RoadxReplyText(r->replyWindow, text);
         }
     }
-    api->JXCLOSE(thread->putHconn, &hobj, 0, &cc, &reason);
+    CloseObjectDirect(thread->putHconn, api, hobj);
     return 0;
 }
 
@@ -192,11 +182,11 @@ int PRQxPutCommand(Location* thread, LocationRequest* r, void* data) {
     }
     if (r->flags & PRQ_CORREL_ID) memcpy(md.CorrelId, r->correlId, sizeof(md.CorrelId));
     if ((r->flags & PRQ_MONITOR) && (request->options & LO_LOOP)) {
-        PRQxField(md.ReplyToQ, request->monitorQueue, false);
-        PRQxField(md.ReplyToQMgr, PRQxTargetQm(request), true);
+        PadObjectField(md.ReplyToQ, request->monitorQueue, false);
+        PadObjectField(md.ReplyToQMgr, PRQxTargetQm(request), true);
     } else {
-        PRQxField(md.ReplyToQ, thread->openReplyQueue, false);
-        PRQxField(md.ReplyToQMgr, PRQxTargetQm(thread), true);
+        PadObjectField(md.ReplyToQ, thread->openReplyQueue, false);
+        PadObjectField(md.ReplyToQMgr, PRQxTargetQm(thread), true);
     }
     for (int32_t left = r->count; left > 0; left--) {
         memcpy(md.MsgId, r->messageId, sizeof(md.MsgId));

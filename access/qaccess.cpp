@@ -29,13 +29,6 @@ void QAxCacheName(char* out, const char* name, bool skipStar) {
     memcpy(out, name, n);
 }
 
-// A 48-character middleware field from a name: the name, then blanks.
-void QAxPadField(char* field, const char* name) {
-    size_t n = name ? strnlen(name, 48) : 0;
-    memcpy(field, name ? name : "", n);
-    memset(field + n, ' ', 48 - n);
-}
-
 // A name out of a 48-character field: trailing blanks, tabs, newlines and NULs cut.
 void QAxFieldName(char* out, const char* field) {
     memcpy(out, field, 48);
@@ -50,11 +43,6 @@ void QAxFieldName(char* out, const char* field) {
 void QAxFreeEntry(OpenHandleEntry* e) {
     if (e->objectString) CSFreeMem(e->objectString);
     memset(e, 0, sizeof(*e));
-}
-
-void QAxClose(JXApiTable* api, JXHCONN hconn, JXHOBJ hobj) {
-    JXLONG cc, reason;
-    api->JXCLOSE(hconn, &hobj, 0, &cc, &reason);
 }
 
 bool QAxInUse(const OpenHandleEntry& e) {
@@ -98,14 +86,9 @@ void QAxTouch(OpenHandleCache* cache, OpenHandleEntry* e) {
 // Opens a queue for setting (and, when it can, inquiring) its attributes, outside the cache.
 bool QAxOpenForSet(JXHCONN hconn, JXApiTable* api, const char* qmName, const char* queue,
                    JXHOBJ* hobj, bool* canInquire) {
-    JXOD od = JXOD_DEFAULT;
-    QAxPadField(od.ObjectName, queue);
-    QAxPadField(od.ObjectQMgrName, qmName && qmName[0] == '*' ? qmName + 1 : qmName);
-    JXLONG cc, reason;
-    api->JXOPEN(hconn, &od, JXOO_SET | JXOO_INQUIRE, hobj, &cc, &reason);
-    *canInquire = cc != JXCC_FAILED;
-    if (cc == JXCC_FAILED) api->JXOPEN(hconn, &od, JXOO_SET, hobj, &cc, &reason);
-    return cc != JXCC_FAILED;
+    *canInquire = OpenObjectDirect(hconn, api, JXOT_Q, qmName, queue, JXOO_SET | JXOO_INQUIRE,
+                                   hobj) == 0;
+    return *canInquire || OpenObjectDirect(hconn, api, JXOT_Q, qmName, queue, JXOO_SET, hobj) == 0;
 }
 
 JXLONG QAxSetInhibitGet(JXHCONN hconn, JXApiTable* api, JXHOBJ hobj, JXLONG value) {
@@ -127,7 +110,7 @@ JXLONG QAxInhibitHolder(JXHCONN hconn, JXApiTable* api, const char* qmName, cons
         if (cc != JXCC_FAILED) previous = value;
     }
     QAxSetInhibitGet(hconn, api, hobj, JXQA_GET_INHIBITED);
-    QAxClose(api, hconn, hobj);
+    CloseObjectDirect(hconn, api, hobj);
     return previous;
 }
 
@@ -138,7 +121,7 @@ void QAxRestoreInhibit(JXHCONN hconn, JXApiTable* api, const char* qmName, const
     bool canInquire;
     if (!QAxOpenForSet(hconn, api, qmName, queue, &hobj, &canInquire)) return;
     QAxSetInhibitGet(hconn, api, hobj, previous);
-    QAxClose(api, hconn, hobj);
+    CloseObjectDirect(hconn, api, hobj);
 }
 
 // The option OpenQueueRetry drops after an options error, or 0 when none is left.
@@ -198,7 +181,7 @@ void OpenObjectCached(JXHCONN hconn, JXApiTable* api, OpenHandleCache** slot, in
             return;
         }
         if (e.pinned) continue; // a pinned handle stays; a second one is opened beside it
-        QAxClose(api, hconn, e.hobj);
+        CloseObjectDirect(hconn, api, e.hobj);
         QAxFreeEntry(&e);
         if (!free) free = &e;
     }
@@ -209,7 +192,7 @@ void OpenObjectCached(JXHCONN hconn, JXApiTable* api, OpenHandleCache** slot, in
             *reason = JXRC_HANDLE_NOT_AVAILABLE;
             return;
         }
-        QAxClose(api, hconn, free->hobj);
+        CloseObjectDirect(hconn, api, free->hobj);
         QAxFreeEntry(free);
     }
 
@@ -230,11 +213,11 @@ void OpenObjectCached(JXHCONN hconn, JXApiTable* api, OpenHandleCache** slot, in
         od.ObjectString.VSPtr = const_cast<char*>(objectString);
         od.ObjectString.VSLength = objectStringLength;
     }
-    QAxPadField(od.ObjectName, name);
-    QAxPadField(od.ObjectQMgrName, qm);
+    PadObjectField(od.ObjectName, name);
+    PadObjectField(od.ObjectQMgrName, qm);
     char dynamic[OHC_NAME];
     BuildDynamicQueueName(dynamic, pattern);
-    QAxPadField(od.DynamicQName, dynamic);
+    PadObjectField(od.DynamicQName, dynamic);
 
     JXLONG options = openOptions, cc, rc;
     JXHOBJ handle = -1;
@@ -259,7 +242,7 @@ void OpenObjectCached(JXHCONN hconn, JXApiTable* api, OpenHandleCache** slot, in
     if (objectStringLength > 0) {
         copy = static_cast<char*>(CSGetMem(static_cast<size_t>(objectStringLength) + 1));
         if (!copy) {
-            QAxClose(api, hconn, handle);
+            CloseObjectDirect(hconn, api, handle);
             *compCode = JXCC_FAILED;
             *reason = JXRC_STORAGE_NOT_AVAILABLE;
             return;
@@ -296,7 +279,7 @@ void CloseObjectCached(OpenHandleCache** slot, JXHCONN hconn, JXApiTable* api,
     for (OpenHandleEntry& e : (*slot)->entries) {
         if (!QAxInUse(e) || e.pinned) continue;
         if (strcmp(e.qmName, qm) != 0 || strcmp(e.objectName, object) != 0) continue;
-        QAxClose(api, hconn, e.hobj);
+        CloseObjectDirect(hconn, api, e.hobj);
         QAxFreeEntry(&e);
     }
 }
@@ -308,7 +291,7 @@ void CloseCachedHandle(OpenHandleCache** slot, JXHOBJ hobj, JXHCONN hconn, JXApi
     if (!*slot) return;
     for (OpenHandleEntry& e : (*slot)->entries) {
         if (QAxInUse(e) && e.hobj == hobj) {
-            QAxClose(api, hconn, e.hobj);
+            CloseObjectDirect(hconn, api, e.hobj);
             QAxFreeEntry(&e);
             return;
         }
@@ -382,22 +365,44 @@ int OpenQueueRetry(JXHOBJ* hobj, JXHCONN hconn, JXApiTable* api, OpenHandleCache
 }
 
 // ---------------------------------------------------------------------------------------------
+// Opening outside the cache
+
+void PadObjectField(char* field, const char* name, bool skipStar) {
+    if (name && skipStar && name[0] == '*') name++;
+    size_t n = name ? strnlen(name, 48) : 0;
+    if (n) memcpy(field, name, n);
+    memset(field + n, ' ', 48 - n);
+}
+
+int OpenObjectDirect(JXHCONN hconn, JXApiTable* api, JXLONG objectType, const char* qmName,
+                     const char* name, JXLONG options, JXHOBJ* hobj) {
+    JXOD od = JXOD_DEFAULT;
+    od.ObjectType = objectType;
+    PadObjectField(od.ObjectName, objectType == JXOT_Q_MGR ? nullptr : name);
+    PadObjectField(od.ObjectQMgrName, qmName, true);
+    JXLONG cc, reason;
+    api->JXOPEN(hconn, &od, options, hobj, &cc, &reason);
+    return cc == JXCC_FAILED ? reason : 0;
+}
+
+void CloseObjectDirect(JXHCONN hconn, JXApiTable* api, JXHOBJ hobj) {
+    JXLONG cc, reason;
+    api->JXCLOSE(hconn, &hobj, 0, &cc, &reason);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Dead-letter queue and puts
 
 int InquireDlqName(char* name, JXHCONN hconn, JXApiTable* api) {
-    JXOD od = JXOD_DEFAULT;
-    od.ObjectType = JXOT_Q_MGR;
-    QAxPadField(od.ObjectName, nullptr);
-    QAxPadField(od.ObjectQMgrName, nullptr);
     JXHOBJ hobj = -1;
+    int rc = OpenObjectDirect(hconn, api, JXOT_Q_MGR, nullptr, nullptr, JXOO_INQUIRE, &hobj);
+    if (rc) return rc;
     JXLONG cc, reason;
-    api->JXOPEN(hconn, &od, JXOO_INQUIRE, &hobj, &cc, &reason);
-    if (cc == JXCC_FAILED) return reason;
     JXLONG selector = JXCA_DEAD_LETTER_Q_NAME;
     char value[48];
     memset(value, ' ', sizeof(value));
     api->JXINQ(hconn, hobj, 1, &selector, 0, nullptr, sizeof(value), value, &cc, &reason);
-    QAxClose(api, hconn, hobj);
+    CloseObjectDirect(hconn, api, hobj);
     if (cc == JXCC_FAILED) return reason;
     size_t n = 0;
     while (n < sizeof(value) && value[n] != ' ' && value[n] != '\0') n++;
@@ -443,8 +448,8 @@ void BuildDeadLetterHeader(JXDLH* header, const char* destQmName, const char* de
                            const JXMD* md, JXLONG reason) {
     *header = JXDLH_DEFAULT;
     header->Reason = reason;
-    QAxPadField(header->DestQName, destQueue);
-    QAxPadField(header->DestQMgrName, destQmName);
+    PadObjectField(header->DestQName, destQueue);
+    PadObjectField(header->DestQMgrName, destQmName);
     header->Encoding = md->Encoding;
     header->CodedCharSetId = md->CodedCharSetId;
     memcpy(header->Format, md->Format, sizeof(header->Format));

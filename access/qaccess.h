@@ -115,5 +115,14 @@ void ResetUserIdName();
 // cut to 48 characters, blanks become '_'.
 void BuildDynamicQueueName(char* name, const char* pattern);
 
+// A 48-character name field of a middleware structure: the name (a leading '*' skipped when
+// asked), then blanks. A null name gives 48 blanks.
+void PadObjectField(char* field, const char* name, bool skipStar = false);
+// Opens an object outside the cache: a queue by name or (objectType JXOT_Q_MGR) the queue
+// manager itself. Returns 0 with the handle, or the reason.
+int OpenObjectDirect(JXHCONN hconn, JXApiTable* api, JXLONG objectType, const char* qmName,
+                     const char* name, JXLONG options, JXHOBJ* hobj);
+void CloseObjectDirect(JXHCONN hconn, JXApiTable* api, JXHOBJ hobj);
+
 // Asks the operator for a queue manager name (49 bytes): 1 with the name, 0 when cancelled.
 int ChooseQueueManager(HWND parent, char* name);

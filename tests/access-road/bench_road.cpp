@@ -76,12 +76,6 @@ double RoadRoundTrips(Location* location, int rounds) {
     return Seconds(start);
 }
 
-void Pad(char* field, const char* name) {
-    size_t n = strlen(name);
-    memcpy(field, name, n);
-    memset(field + n, ' ', 48 - n);
-}
-
 // The same command put and its reply got by hand on a connection of its own.
 double PlainRoundTrips(int rounds) {
     JXApiTable* api = &ServerApi;
@@ -90,22 +84,15 @@ double PlainRoundTrips(int rounds) {
     api->JXCONN(kQm, &hconn, &cc, &rc);
     if (cc == JXCC_FAILED) return -1;
     JXOD command = JXOD_DEFAULT;
-    Pad(command.ObjectName, "SYSTEM.ADMIN.COMMAND.QUEUE");
+    PadObjectField(command.ObjectName, "SYSTEM.ADMIN.COMMAND.QUEUE");
     JXOD reply = JXOD_DEFAULT;
-    Pad(reply.ObjectName, "SYSTEM.DEFAULT.MODEL.QUEUE");
-    Pad(reply.DynamicQName, "BENCH.*");
+    PadObjectField(reply.ObjectName, "SYSTEM.DEFAULT.MODEL.QUEUE");
+    PadObjectField(reply.DynamicQName, "BENCH.*");
     JXHOBJ out = -1, in = -1;
     api->JXOPEN(hconn, &command, JXOO_OUTPUT, &out, &cc, &rc);
     api->JXOPEN(hconn, &reply, JXOO_INPUT_EXCLUSIVE, &in, &cc, &rc);
     if (cc == JXCC_FAILED) return -1;
-    PCFHeader h;
-    memset(&h, 0, sizeof(h));
-    h.Type = JXCFT_COMMAND;
-    h.StrucLength = PCF_HEADER_LENGTH;
-    h.Version = JXCFH_VERSION_1;
-    h.Command = JXCMD_INQUIRE_Q_MGR;
-    h.MsgSeqNumber = 1;
-    h.Control = JXCFC_LAST;
+    PCFHeader h = MakeCommandHeader(JXCFT_COMMAND, JXCMD_INQUIRE_Q_MGR, JXCFC_LAST);
     char buffer[4096];
     Clock::time_point start = Clock::now();
     for (int i = 0; i < rounds; i++) {

@@ -84,16 +84,7 @@ void RoadFakeReset() {
 
 std::string RoadReply(int32_t command, int32_t control, int32_t reason,
                       const std::string& parameters, int32_t count) {
-    PCFHeader h;
-    memset(&h, 0, sizeof(h));
-    h.Type = JXCFT_RESPONSE;
-    h.StrucLength = PCF_HEADER_LENGTH;
-    h.Version = JXCFH_VERSION_1;
-    h.Command = command;
-    h.MsgSeqNumber = 1;
-    h.Control = control;
-    h.CompCode = reason ? JXCC_FAILED : JXCC_OK;
-    h.Reason = reason;
+    PCFHeader h = MakeCommandHeader(JXCFT_RESPONSE, command, control, reason);
     h.ParameterCount = count;
     return Bytes(&h, sizeof(h)) + parameters;
 }
@@ -225,14 +216,7 @@ int PCFBuildCommand(void* message, Location* location, void*, uint32_t, uint32_t
     }
     strcpy(objectName, "OBJ.NAME");
     if (message) {
-        PCFHeader h;
-        memset(&h, 0, sizeof(h));
-        h.Type = JXCFT_COMMAND;
-        h.StrucLength = PCF_HEADER_LENGTH;
-        h.Version = JXCFH_VERSION_1;
-        h.Command = action->command;
-        h.MsgSeqNumber = 1;
-        h.Control = JXCFC_LAST;
+        PCFHeader h = MakeCommandHeader(JXCFT_COMMAND, action->command, JXCFC_LAST);
         memcpy(message, &h, sizeof(h));
     }
     *length = PCF_HEADER_LENGTH;

@@ -5,6 +5,7 @@
 #include "cs.h"
 #include "jxbind.h"
 #include "locdeps.h"
+#include "roaddeps.h"
 
 #include <string>
 
@@ -80,10 +81,17 @@ void RoadTest::EndAll() {
 }
 
 bool RoadTest::Connect(Location* location) {
+    auto connectedMessages = [this] {
+        int n = 0;
+        for (UINT m : received) n += m == UM_LOCATION_CONNECTED;
+        return n;
+    };
+    int before = connectedMessages();
     if (StartPutThread(location)) return false;
     bool single = (location->options & LO_SINGLE_THREAD) != 0;
+    // The put side has connected and opened its reply queue once its message arrived.
     return Pump([&] {
-        return (location->putState & LT_CONNECTED) &&
+        return connectedMessages() > before && (location->putState & LT_CONNECTED) &&
                (single || (location->getState & LT_CONNECTED));
     });
 }
@@ -91,6 +99,10 @@ bool RoadTest::Connect(Location* location) {
 LRESULT CALLBACK RoadTest::MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (current_ && message >= UM_LOCATION_CONNECTED && message <= UM_LOCATION_CHANGED) {
         current_->OnThreadMessage(message, reinterpret_cast<Location*>(lParam));
+        return 0;
+    }
+    if (current_ && message == UM_CONFIG_LOADED) {
+        current_->received.push_back(message);
         return 0;
     }
     if (current_ && message == UM_USERID_PROMPT) {

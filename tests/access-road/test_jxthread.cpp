@@ -11,6 +11,7 @@
 #include "prf.h"
 #include "putreq.h"
 #include "qaccess.h"
+#include "roaddeps.h"
 #include "roadpriv.h"
 
 #include <cstdio>
@@ -272,9 +273,10 @@ TEST_F(ThreadTest, AFailingLocationIsRetriedAtItsIntervalAndReconnects) {
     Sleep(2500);
     EXPECT_EQ(fake.connects, connects + 1);
     FixedNow += 11;
-    ASSERT_TRUE(Pump([&] { return (l->putState & LT_CONNECTED) != 0; }, 4000));
+    ASSERT_TRUE(Pump([&] {
+        return (l->putState & LT_CONNECTED) && !(l->putState & LT_RETRYING);
+    }, 4000));
     EXPECT_FALSE(l->status & LS_CONN_FAILED);
-    EXPECT_FALSE(l->putState & LT_RETRYING);
     EXPECT_EQ(fake.connects, connects + 2);
 }
 
@@ -430,6 +432,38 @@ TEST_F(ThreadTest, AQueueManagerThatGoesAwayEndsTheReaderWithItsReason) {
                     text.find("RC(2162)") != std::string::npos;
     EXPECT_TRUE(reported);
     fake.getReason = 0;
+}
+
+TEST_F(ThreadTest, LoadingTheLocationsFileMovesTheSavedPicturePositionsToTheOrigin) {
+    struct {
+        const char* qm;
+        int32_t x, y;
+        bool saved;
+        int32_t expectedX, expectedY;
+    } rows[] = {
+        {"QMA", 100, 50, true, 60, 0},
+        {"QMB", 40, 80, true, 0, 30},
+        {"QMC", 7, 7, false, 7, 7}, // no saved position: left as it is
+    };
+    for (auto& r : rows) {
+        Location* l = Add(r.qm);
+        l->pictureLayout[2] = r.x;
+        l->pictureLayout[3] = r.y;
+        if (r.saved) SetLocationStatus(l, LS_PIC_SAVED, 0, 0);
+    }
+    char buffer[512] = "";
+    EXPECT_FALSE(LoadLocationsFile(buffer));
+    EXPECT_EQ(FakeCount("ReadConfigFile(-,0)"), 1) << "no file yet: its absence is no error";
+    for (auto& r : rows) {
+        Location* l = FindQueueManager(r.qm);
+        EXPECT_EQ(l->pictureLayout[2], r.expectedX) << r.qm;
+        EXPECT_EQ(l->pictureLayout[3], r.expectedY) << r.qm;
+    }
+    EXPECT_TRUE(Pump([&] {
+        for (UINT m : received)
+            if (m == UM_CONFIG_LOADED) return true;
+        return false;
+    }));
 }
 
 } // namespace

@@ -278,6 +278,19 @@ TEST_F(UserMessageTest, AQueueThatCannotBeOpenedGetsNoPut) {
     EXPECT_EQ(texts[0], "Error opening queue '/NO.SUCH.Q' RC(2085) Unknown object name.");
 }
 
+TEST_F(UserMessageTest, RequestsThatCannotRunAreAnsweredInTheirWindow) {
+    LocationRequest r = Request(1, false);
+    FailPutRequest(thread, &r, Block("data"), JXRC_Q_MGR_NOT_AVAILABLE);
+    r.type = LRQ_LOAD;
+    r.flags = 0;
+    FailPutRequest(thread, &r, Block("job"), JXRC_Q_MGR_NOT_AVAILABLE);
+    std::vector<std::string> texts = reply.Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    for (const std::string& text : texts)
+        EXPECT_EQ(text, "Error connecting to 'QM1' RC(2634) QMgr not available.");
+    EXPECT_EQ(fake.Count("PUT"), 0);
+}
+
 TEST(PutResultText, CountTimeAndRate) {
     struct {
         int32_t count;

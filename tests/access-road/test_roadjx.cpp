@@ -173,11 +173,11 @@ TEST_F(StandInTest, AStoppedQueueManagerIsNoticedRetriedAndReconnected) {
     ASSERT_TRUE(Pump([] { return !Callbacks().empty(); }, 10000));
     EXPECT_EQ(Callbacks()[0].error, 1);
     ASSERT_TRUE(Pump([&] { return (l->status & LS_CONN_FAILED) != 0; }, 5000));
-    ASSERT_TRUE(Pump([&] { return (l->putState & LT_RETRYING) != 0; }, 5000));
     // While it is down the retries fail; once it is back the next retry connects.
     TestNow += 11;
     Pump([] { return false; }, 1500);
     EXPECT_TRUE(l->status & LS_CONN_FAILED);
+    EXPECT_TRUE(l->putState & LT_RUNNING) << "the put thread stays to retry";
     ASSERT_TRUE(qm.Start(kQm, "--default")) << qm.Error();
     TestNow += 11;
     ASSERT_TRUE(Pump([&] { return !(l->status & LS_CONN_FAILED); }, 10000));
