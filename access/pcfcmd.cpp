@@ -468,8 +468,8 @@ PendingRequest* AddPendingRequest(const PendingRequest& fields) {
     auto* request = static_cast<PendingRequest*>(CSGetMem(sizeof(PendingRequest)));
     if (!request) return nullptr;
     *request = fields;
-    request->done = request->keep = 0;
-    request->timeStamp = LocationClock();
+    request->done = 0;
+    if (!request->timeStamp) request->timeStamp = LocationClock();
     CSLock(CS_LOCK_REPLIES);
     if (++PCFxLastNumber == 0) ++PCFxLastNumber; // 0 names no request
     request->number = PCFxLastNumber;

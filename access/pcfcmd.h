@@ -89,8 +89,8 @@ void WriteMessageId(void* bytes, const CommandMessageId& id);
 // The message id of a listed request.
 CommandMessageId PendingMessageId(const PendingRequest* request);
 
-// Records a copy of the request's fields (lock 5 taken here) with a new number and the time
-// stamp now. Null when storage ran out.
+// Records a copy of the request's fields (lock 5 taken here) with a new number, and the time
+// stamp now unless the fields carry one. Null when storage ran out.
 PendingRequest* AddPendingRequest(const PendingRequest& fields);
 // Finds the listed request a message id names, by its number and time stamp; the caller holds
 // lock 5. Null when none.

@@ -33,13 +33,12 @@ constexpr uint32_t AF_CONFIRM_MESSAGES = 0x10000000;
 constexpr uint32_t AF_STAMP_TIMES = 0x20000000;
 constexpr uint32_t DLG_AUTO_EXPORT = 0x4; // of the export word
 
-// What ProcessResponse does after it has let go of lock 5: the status changes of a location
-// update its view, which waits for the GUI thread.
+// What ProcessResponse does after it has let go of lock 5: a change of the location's status
+// updates its view, which waits for the GUI thread. (The dialog services and the location's
+// status text post to the GUI thread from other threads, so they run under the lock.)
 struct PRSxAfter {
     Location* location = nullptr;
     bool clearNoReply = false;
-    bool status = false;
-    char text[PENDING_TEXT] = "";
 };
 
 bool PRSxScriptFormat(const JXMD* md) {
@@ -179,13 +178,11 @@ void PRSxCompletionText(PendingRequest* request, char* text, size_t size) {
     }
 }
 
-void PRSxSetStatus(PendingRequest* request, const char* text, uint32_t level, PRSxAfter* after) {
-    if (request->dialog) {
+void PRSxSetStatus(PendingRequest* request, const char* text, uint32_t level) {
+    if (request->dialog)
         PCFShowStatus(request->dialog, text, request->location, level);
-    } else {
-        after->status = true;
-        snprintf(after->text, sizeof(after->text), "%s", text);
-    }
+    else
+        PCFSetStatus(nullptr, text, request->location, level); // kept for the location
 }
 
 void PRSxPostDialog(PendingRequest* request, UINT message, LPARAM lParam) {
@@ -194,7 +191,7 @@ void PRSxPostDialog(PendingRequest* request, UINT message, LPARAM lParam) {
 }
 
 // The end of a converted script command.
-void PRSxScriptDone(PendingRequest* request, ScriptReplyState* state, PRSxAfter* after) {
+void PRSxScriptDone(PendingRequest* request, ScriptReplyState* state) {
     DialogWords* dialog = request->dialog;
     request->done = 1;
     if (request->callback)
@@ -204,13 +201,13 @@ void PRSxScriptDone(PendingRequest* request, ScriptReplyState* state, PRSxAfter*
              !(request->action->flags & AF_NOT_STORED) && dialog)
         PCFListComplete(dialog, request->side);
     if (state->textPresent && state->text) {
-        PRSxSetStatus(request, state->text, STATUS_ERROR, after);
+        PRSxSetStatus(request, state->text, STATUS_ERROR);
     } else if (state->reasonNumber) {
-        PRSxSetStatus(request, "", 0, after);
+        PRSxSetStatus(request, "", 0);
     } else {
         char text[PENDING_TEXT];
         PRSxCompletionText(request, text, sizeof(text));
-        PRSxSetStatus(request, text, STATUS_SCRIPT_DONE, after);
+        PRSxSetStatus(request, text, STATUS_SCRIPT_DONE);
         if (dialog && request->action && (request->action->flags & AF_STAMP_TIMES)) {
             PCFStampRefreshTimes(dialog);
             if (dialog->exportFlags & DLG_AUTO_EXPORT) ListAutoExport(dialog);
@@ -225,7 +222,7 @@ void PRSxScriptDone(PendingRequest* request, ScriptReplyState* state, PRSxAfter*
 // Converts one script reply piece. Returns the converted message (a block the caller frees)
 // or null with *handled set when the reply is finished with.
 void* PRSxConvertScript(PendingRequest* request, const void* reply, int32_t* length,
-                        PRSxAfter* after, bool* handled) {
+                        bool* handled) {
     *handled = true;
     ScriptReplyState* state = request->scriptState;
     if (!state || *length < 0) return nullptr; // no conversion belongs to the request
@@ -242,7 +239,7 @@ void* PRSxConvertScript(PendingRequest* request, const void* reply, int32_t* len
     }
     if (rc) {
         if (data) CSFreeMem(data);
-        PRSxSetStatus(request, "Error converting JXSC Response.", STATUS_ERROR, after);
+        PRSxSetStatus(request, "Error converting JXSC Response.", STATUS_ERROR);
         if (request->dialog)
             PRSxPostDialog(request, UM_PCF_REPLY, request->command);
         else if (request->callback)
@@ -250,7 +247,7 @@ void* PRSxConvertScript(PendingRequest* request, const void* reply, int32_t* len
         return nullptr;
     }
     if (replaced) CSFreeMem(data); // the piece's copy; the record replaces it
-    if (state->done) PRSxScriptDone(request, state, after);
+    if (state->done) PRSxScriptDone(request, state);
     if (!replaced) {
         CSFreeMem(data);
         return nullptr;
@@ -260,7 +257,7 @@ void* PRSxConvertScript(PendingRequest* request, const void* reply, int32_t* len
 }
 
 void PRSxErrorReply(PendingRequest* request, const void* message, int32_t length,
-                    const PCFHeader& header, const JXMD* md, PRSxAfter* after) {
+                    const PCFHeader& header, const JXMD* md) {
     DialogWords* dialog = request->dialog;
     bool accepted = false;
     if (dialog && PRSxIsListTemplate(request->templ) &&
@@ -277,14 +274,14 @@ void PRSxErrorReply(PendingRequest* request, const void* message, int32_t length
         }
     }
     if (dialog) PCFSetDialogTitle(dialog, "");
-    if (text[0]) PRSxSetStatus(request, text, level, after);
+    if (text[0]) PRSxSetStatus(request, text, level);
     // One call of the callback per reply; the request's done flag tells the end.
     if (request->callback) request->callback(request, header.Command, message, length, 1, text);
     if (dialog) PRSxPostDialog(request, UM_PCF_REPLY, header.Command);
 }
 
 void PRSxSuccessReply(PendingRequest* request, const void* message, int32_t length,
-                      const PCFHeader& header, const JXMD* md, PRSxAfter* after) {
+                      const PCFHeader& header, const JXMD* md) {
     DialogWords* dialog = request->dialog;
     bool last = header.Control == JXCFC_LAST;
     char text[PENDING_TEXT] = "";
@@ -300,21 +297,21 @@ void PRSxSuccessReply(PendingRequest* request, const void* message, int32_t leng
             int rc = PCFAddToListArea(dialog, request->side, md->MsgId, message, length);
             if (rc) {
                 snprintf(error, sizeof(error), "Error %ld receiving list.", static_cast<long>(rc));
-                PRSxSetStatus(request, error, STATUS_ERROR, after);
+                PRSxSetStatus(request, error, STATUS_ERROR);
             }
         } else {
             int rc = PCFDialogReply(dialog, dialog->record, request->location, request->templ,
                                     message);
             if (rc) {
                 snprintf(error, sizeof(error), "Error %ld receiving data.", static_cast<long>(rc));
-                PRSxSetStatus(request, error, STATUS_ERROR, after);
+                PRSxSetStatus(request, error, STATUS_ERROR);
             }
         }
     }
     if (!last) return;
     DialogAction* action = request->action;
     if (!dialog) {
-        PRSxSetStatus(request, text, 0, after);
+        PRSxSetStatus(request, text, 0);
         return;
     }
     if (action && (action->flags & AF_STAMP_TIMES)) PCFStampRefreshTimes(dialog);
@@ -361,7 +358,7 @@ int ProcessResponse(Location* location, const JXMD* md, const void* reply, int32
     PendingRequest* request = FindPendingRequest(md->MsgId);
     void* converted = nullptr;
     if (request) {
-        after.location = location ? location : request->location;
+        after.location = location;
         if (request->broker) {
             BrokerProcessReply(request, reply, md, location);
         } else {
@@ -371,7 +368,7 @@ int ProcessResponse(Location* location, const JXMD* md, const void* reply, int32
             const void* message = reply;
             bool handled = false;
             if (scriptFormat && !scriptWindow) {
-                converted = PRSxConvertScript(request, reply, &length, &after, &handled);
+                converted = PRSxConvertScript(request, reply, &length, &handled);
                 message = converted;
                 if (converted && !PRSxResponseHeader(converted, length, &header)) handled = true;
             } else if (scriptWindow && request->location &&
@@ -383,9 +380,9 @@ int ProcessResponse(Location* location, const JXMD* md, const void* reply, int32
             }
             if (!handled) {
                 if (header.Reason != 0)
-                    PRSxErrorReply(request, message, length, header, md, &after);
+                    PRSxErrorReply(request, message, length, header, md);
                 else
-                    PRSxSuccessReply(request, message, length, header, md, &after);
+                    PRSxSuccessReply(request, message, length, header, md);
             }
             if (request->done) PRSxPostDialog(request, UM_PCF_UPDATE_DIALOG, 0);
         }
@@ -395,7 +392,6 @@ int ProcessResponse(Location* location, const JXMD* md, const void* reply, int32
     CSUnlock(CS_LOCK_REPLIES);
     // With lock 5 released: these may wait for the GUI thread.
     if (after.location && after.clearNoReply) SetLocationStatus(after.location, 0, LS_NO_REPLY, 0);
-    if (after.location && after.status) PCFSetStatus(nullptr, after.text, after.location, 0);
     return 0;
 }
 
