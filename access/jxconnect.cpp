@@ -101,10 +101,9 @@ bool JXCValidQmName(const char* name) {
 // The directory of the library the table came from (with its backslash), else the program's.
 void JXCLibraryDirectory(const JXApiTable* api, char* directory, size_t size) {
     HMODULE module = nullptr;
-    if (!api->JXCONN ||
-        !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCSTR>(api->JXCONN), &module))
+    if (!api->JXCONN || !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                            reinterpret_cast<LPCSTR>(api->JXCONN), &module))
         module = nullptr;
     DWORD n = GetModuleFileNameA(module, directory, static_cast<DWORD>(size));
     if (n == 0 || n >= size) {
@@ -175,7 +174,8 @@ int JXCInquireQueueManager(Location* location, JXApiTable* api, JXHCONN hconn, c
         location->maxUncommitted = nameOnly ? 10000 : limit;
         if (qmNameOut) {
             size_t n = 0;
-            while (n < sizeof(name) && name[n] != ' ' && name[n] != '\0') n++;
+            while (n < sizeof(name) && name[n] != ' ' && name[n] != '\0')
+                n++;
             memcpy(qmNameOut, name, n);
             qmNameOut[n] = '\0';
         }
@@ -216,7 +216,8 @@ int JXCOpenReplyQueue(Location* location, JXApiTable* api, JXHCONN hconn, int mo
         // The put thread plays the reader's part on its own connection and cache.
         location->getHconn = hconn;
         location->replyHobj = hobj;
-        if (location->getHandles != location->putHandles) FreeOpenHandleCache(&location->getHandles);
+        if (location->getHandles != location->putHandles)
+            FreeOpenHandleCache(&location->getHandles);
         location->getHandles = location->putHandles;
     } else if (location->getHandles == location->putHandles) {
         location->getHandles = nullptr;
@@ -248,9 +249,9 @@ void ConnectJX(char* errorText, size_t errorSize, JXApiTable** apiOut, Location*
         }
     }
     bool fastPath = !client && (SwitchFastPath & 0x1);
-    int mode = hconn == &location->putHconn ? CONNECT_PUT : hconn == &location->getHconn
-                                                                ? CONNECT_READER
-                                                                : CONNECT_PRIVATE;
+    int mode = hconn == &location->putHconn   ? CONNECT_PUT
+               : hconn == &location->getHconn ? CONNECT_READER
+                                              : CONNECT_PRIVATE;
     if (!JXCWaitForCredentials(location, mode)) {
         // Without a user id and password the connect is not tried.
         JXCFreeChannelBlocks(&cd, ssl);
@@ -345,8 +346,8 @@ int InitialiseJX(JXApiTable** apiOut, char* qmNameOut, Location* location, JXHCO
         text[0] = '\0';
         if (mode == CONNECT_PUT) {
             if (!client && (AppOptions.settings & SET_AUTO_CMDSERVER))
-                commandServerFailed = !JXCCheckCommandServer(location, api, *hconn, text,
-                                                             sizeof(text));
+                commandServerFailed =
+                    !JXCCheckCommandServer(location, api, *hconn, text, sizeof(text));
             result = JXCInquireQueueManager(location, api, *hconn, qmNameOut, text, sizeof(text));
             if (!result && !location->replyQueue[0]) {
                 snprintf(text, sizeof(text), "No reply queue specified");
@@ -370,7 +371,8 @@ int InitialiseJX(JXApiTable** apiOut, char* qmNameOut, Location* location, JXHCO
             RoadxPostMain(UM_LOCATION_CHANGED, location);
         }
     }
-    if (!text[0] && commandServerFailed) snprintf(text, sizeof(text), "Failed to start the command server");
+    if (!text[0] && commandServerFailed)
+        snprintf(text, sizeof(text), "Failed to start the command server");
     if (mode == CONNECT_PUT || mode == CONNECT_READER)
         PostOperationalError(text, location, OPERR_LOCATION);
     return result;

@@ -143,8 +143,7 @@ void RoadxReplyText(HWND window, const char* text) {
     auto* copy = static_cast<char*>(CSGetMem(n));
     if (!copy) return;
     memcpy(copy, text, n);
-    if (!PostMessageA(window, UM_STATUS_TEXT, 0, reinterpret_cast<LPARAM>(copy)))
-        CSFreeMem(copy);
+    if (!PostMessageA(window, UM_STATUS_TEXT, 0, reinterpret_cast<LPARAM>(copy))) CSFreeMem(copy);
 }
 
 void RoadxQueueError(char* text, size_t size, const char* what, const char* qmName,
@@ -244,8 +243,8 @@ DWORD WINAPI PutThread(LPVOID parameter) {
     if (CSTraceOn) CSTraceEntry("PutThread");
     {
         std::lock_guard<std::recursive_mutex> hold(JXTQueueGuard);
-        location->putState = (location->options & LO_SINGLE_THREAD) ? LT_RUNNING | LT_POLLING
-                                                                      : LT_RUNNING;
+        location->putState =
+            (location->options & LO_SINGLE_THREAD) ? LT_RUNNING | LT_POLLING : LT_RUNNING;
     }
     InitialiseJX(nullptr, location->targetQmName, location, &location->putHconn, CONNECT_PUT);
     bool running = location->putHconn != -1;
@@ -272,8 +271,8 @@ DWORD WINAPI PutThread(LPVOID parameter) {
 
         LocationRequest request;
         void* data = nullptr;
-        int taken = CSSemQueueTake(&location->putRequests, wait, &request, sizeof(request), &data,
-                                   nullptr);
+        int taken =
+            CSSemQueueTake(&location->putRequests, wait, &request, sizeof(request), &data, nullptr);
         if (taken == CS_SEMQUEUE_FAILED) break;
         if (taken == CS_SEMQUEUE_TIMEOUT) {
             if (failed)
@@ -333,8 +332,8 @@ bool JXTReopenReplyQueue(Location* location, JXApiTable* api) {
     CloseCachedHandle(&location->getHandles, location->replyHobj, location->getHconn, api, &cc,
                       &reason);
     location->replyHobj = -1;
-    const char* queue = location->openReplyQueue[0] ? location->openReplyQueue
-                                                    : location->replyQueue;
+    const char* queue =
+        location->openReplyQueue[0] ? location->openReplyQueue : location->replyQueue;
     char name[LOC_NAME];
     snprintf(name, sizeof(name), "%s", queue);
     JXHOBJ hobj = -1;
@@ -379,8 +378,7 @@ int ReadReplyQueue(Location* location, int wait) {
             readAny = true;
             if (location->putState & LT_POLLING) location->pollCounter = 2;
             int stop = 0;
-            AnalyseCommand(location, &stop, location->getHconn, &md, location->replyBuffer,
-                           length);
+            AnalyseCommand(location, &stop, location->getHconn, &md, location->replyBuffer, length);
             if (stop) break;
             continue;
         }
@@ -389,8 +387,9 @@ int ReadReplyQueue(Location* location, int wait) {
             waited = 0;
             if (length < 0 || length > INT32_MAX - 10 ||
                 !JXTGrowReplyBuffer(location, length + 10, text, sizeof(text))) {
-                if (!text[0]) snprintf(text, sizeof(text), "Error allocating %ld bytes",
-                                       static_cast<long>(length));
+                if (!text[0])
+                    snprintf(text, sizeof(text), "Error allocating %ld bytes",
+                             static_cast<long>(length));
                 break;
             }
             continue;

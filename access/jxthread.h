@@ -50,8 +50,7 @@ void ConnectJX(char* errorText, size_t errorSize, JXApiTable** api, Location* lo
 // The full connection of one side: connect, the queue manager's name and limits, the reply
 // queue. Connect attempts are at most one per 10 seconds. Returns 0 or the reason; the text
 // of a failure (empty on success) goes to the location as an operational error (sides 1, 2).
-int InitialiseJX(JXApiTable** api, char* qmNameOut, Location* location, JXHCONN* hconn,
-                 int mode);
+int InitialiseJX(JXApiTable** api, char* qmNameOut, Location* location, JXHCONN* hconn, int mode);
 // Disconnects one side (the handle becomes -1) and forgets its cached handles.
 void StopLocationConnection(JXHCONN* hconn, Location* location, int client, int mode);
 // Reads the location's reply queue and hands every message to the request processor: wait 1

@@ -62,16 +62,26 @@ struct PCFxCheckRow {
     PCFxCheckRule rule;
 };
 const PCFxCheckRow PCFxCheckRows[] = {
-    {600, 0x10, 0, CHECK_SET},          {617, 0x40, 0, CHECK_CLEAR},
-    {781, 0x1000, 0, CHECK_CLEAR},      {608, 0x20, 0, CHECK_SET},
-    {697, 0x2000, 0, CHECK_CLEAR},      {706, 0x4000, 0, CHECK_SET},
-    {712, 0x8000, 0, CHECK_SET},        {735, 0x400000, 0x100000, CHECK_BY_LIST},
-    {736, 0x800000, 0x200000, CHECK_BY_LIST}, {707, 0x10000, 0, CHECK_SET},
-    {708, 0x20000, 0, CHECK_SET},       {709, 0x40000, 0, CHECK_SET},
-    {710, 0x80000, 0, CHECK_SET},       {601, 0x2, 0, CHECK_SET},
-    {602, 0x4, 0, CHECK_SET},           {603, 0x1, 0, CHECK_ALWAYS},
-    {604, 0, 0, CHECK_NEVER},           {605, 0x100, 0, CHECK_SET},
-    {606, 0x200, 0, CHECK_SET},         {607, 0x400, 0, CHECK_SET},
+    {600, 0x10, 0, CHECK_SET},
+    {617, 0x40, 0, CHECK_CLEAR},
+    {781, 0x1000, 0, CHECK_CLEAR},
+    {608, 0x20, 0, CHECK_SET},
+    {697, 0x2000, 0, CHECK_CLEAR},
+    {706, 0x4000, 0, CHECK_SET},
+    {712, 0x8000, 0, CHECK_SET},
+    {735, 0x400000, 0x100000, CHECK_BY_LIST},
+    {736, 0x800000, 0x200000, CHECK_BY_LIST},
+    {707, 0x10000, 0, CHECK_SET},
+    {708, 0x20000, 0, CHECK_SET},
+    {709, 0x40000, 0, CHECK_SET},
+    {710, 0x80000, 0, CHECK_SET},
+    {601, 0x2, 0, CHECK_SET},
+    {602, 0x4, 0, CHECK_SET},
+    {603, 0x1, 0, CHECK_ALWAYS},
+    {604, 0, 0, CHECK_NEVER},
+    {605, 0x100, 0, CHECK_SET},
+    {606, 0x200, 0, CHECK_SET},
+    {607, 0x400, 0, CHECK_SET},
     {0, 0, 0, CHECK_NEVER},
 };
 static_assert(sizeof(PCFxCheckRows) / sizeof(PCFxCheckRows[0]) == 21,
@@ -226,8 +236,7 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
         char text[300];
         const char* queue = location ? PCFxTargetQueue(location, putFlags) : "";
         snprintf(text, sizeof(text), "Error putting to %.48s/%.48s RC(%ld) %s",
-                 location ? location->qmName : "", queue, static_cast<long>(rc),
-                 GetReasonText(rc));
+                 location ? location->qmName : "", queue, static_cast<long>(rc), GetReasonText(rc));
         PCFShowStatus(call->dialog, text, location, STATUS_ERROR);
         if (location) SetLocationStatus(location, LS_CMD_FAILED, 0, 0);
         CSLock(CS_LOCK_REPLIES);
@@ -262,14 +271,13 @@ int PCFxBuild(PCFxCall* call, void** message, int32_t* count, int32_t* length,
             *length = *message ? PCFxBuiltLength(*message, commandTempl->commandSize) : 0;
             *count = *message ? -1 : -2;
         } else {
-            int32_t size = commandTempl->commandSize > PCF_HEADER_LENGTH
-                               ? commandTempl->commandSize
-                               : PCF_INITIAL_SIZE;
+            int32_t size = commandTempl->commandSize > PCF_HEADER_LENGTH ? commandTempl->commandSize
+                                                                         : PCF_INITIAL_SIZE;
             if (!*message) *message = CSGetMem(static_cast<size_t>(size));
-            rc = *message ? PCFBuildSelectionCommand(action, dialog, *message, count,
-                                                     &call->location, commandTempl, length,
-                                                     objectName, options)
-                          : 1;
+            rc = *message
+                     ? PCFBuildSelectionCommand(action, dialog, *message, count, &call->location,
+                                                commandTempl, length, objectName, options)
+                     : 1;
         }
         if (rc) {
             PCFSetStatus(dialog, "Unexpected Error, possibly storage", call->location,
@@ -531,8 +539,8 @@ int PCFDoCommand(DialogWords* dialog, int skipValidation, int32_t actionCode, Di
         if (CSTraceOn) CSTraceExit("PCFDoCommand", 1);
         return 1;
     }
-    PCFxCall call = {dialog, templ, action, record, side, location, quiet, context, callback,
-                     false, false};
+    PCFxCall call = {dialog, templ,   action,   record, side, location,
+                     quiet,  context, callback, false,  false};
     if (dialog && (templ->flags & TPL_COMPARE)) {
         if (!PCFCheckCompareSides(dialog)) {
             result = 1;
@@ -563,8 +571,8 @@ int PCFDoCommandAll(DialogWords* dialog, int32_t action) {
     int result = 0;
     for (DialogSide* side = dialog->sides; side; side = side->next) {
         if (!(side->sideFlags & 0x1)) continue;
-        int rc = PCFDoCommand(dialog, 0, action, nullptr, nullptr, side, side->location, 0, 0,
-                              nullptr);
+        int rc =
+            PCFDoCommand(dialog, 0, action, nullptr, nullptr, side, side->location, 0, 0, nullptr);
         if (rc) result = rc;
     }
     return result;
@@ -587,7 +595,8 @@ int PCFCheckCompareSides(DialogWords* dialog) {
         char buffer[PENDING_TEXT] = "";
         const char* text = PCFGetFieldText(fields[i].parameterId, dialog, buffer);
         if (!text) text = "";
-        while (*text == ' ') text++;
+        while (*text == ' ')
+            text++;
         if (!*text) {
             PCFSetStatus(dialog, fields[i].missing, nullptr, STATUS_WARN);
             return 0;
@@ -645,7 +654,8 @@ int PCFMessageTool(DialogWords* dialog, DialogAction* action) {
             size_t n = length < 48 ? length : 48;
             memcpy(w.out, value + 4, n);
             w.out[n] = '\0';
-            while (n > 0 && w.out[n - 1] == ' ') w.out[--n] = '\0';
+            while (n > 0 && w.out[n - 1] == ' ')
+                w.out[--n] = '\0';
         }
     } else {
         PCFCopyFieldValue(dialog->record, JXCA_Q_NAME, queue, dialog->templ);

@@ -59,8 +59,8 @@ struct PendingRequest {
     uint16_t replySequence;
     uint32_t context;
     PendingCallback callback;
-    uint32_t number;                // never reused; carried in the message id
-    ScriptReplyState* scriptState;  // the conversion state of a script command, or null
+    uint32_t number;               // never reused; carried in the message id
+    ScriptReplyState* scriptState; // the conversion state of a script command, or null
 };
 
 // Every request waiting for replies; every access is made under lock 5 (CS_LOCK_REPLIES).

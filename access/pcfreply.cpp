@@ -106,7 +106,8 @@ void PRSxErrorText(PendingRequest* request, const void* message, int32_t length,
                                                                  : static_cast<int32_t>(size) - 1;
             memcpy(text, value, static_cast<size_t>(n));
             text[n] = '\0';
-            while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) text[--n] = '\0';
+            while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0'))
+                text[--n] = '\0';
             if (id == MYPCFA_INFO_MESSAGE) {
                 *level = STATUS_INFO;
                 if ((AppOptions.po3 & PO3_AUTO_UPDATE_BROWSE) && request->action &&
@@ -171,8 +172,7 @@ void PRSxCompletionText(PendingRequest* request, char* text, size_t size) {
         const char* format = request->action->successText;
         const char* at = strstr(format, "%s");
         if (at && !strchr(at + 2, '%') && !memchr(format, '%', static_cast<size_t>(at - format)))
-            snprintf(text, size, "%.*s%s%s", static_cast<int>(at - format), format, quoted,
-                     at + 2);
+            snprintf(text, size, "%.*s%s%s", static_cast<int>(at - format), format, quoted, at + 2);
         else
             snprintf(text, size, "%s", format);
     }
@@ -195,8 +195,7 @@ void PRSxScriptDone(PendingRequest* request, ScriptReplyState* state) {
     DialogWords* dialog = request->dialog;
     request->done = 1;
     if (request->callback)
-        request->callback(request, request->command, nullptr, 0, state->reasonNumber,
-                          state->text);
+        request->callback(request, request->command, nullptr, 0, state->reasonNumber, state->text);
     else if (PRSxIsListTemplate(request->templ) && request->action &&
              !(request->action->flags & AF_NOT_STORED) && dialog)
         PCFListComplete(dialog, request->side);
@@ -300,8 +299,8 @@ void PRSxSuccessReply(PendingRequest* request, const void* message, int32_t leng
                 PRSxSetStatus(request, error, STATUS_ERROR);
             }
         } else {
-            int rc = PCFDialogReply(dialog, dialog->record, request->location, request->templ,
-                                    message);
+            int rc =
+                PCFDialogReply(dialog, dialog->record, request->location, request->templ, message);
             if (rc) {
                 snprintf(error, sizeof(error), "Error %ld receiving data.", static_cast<long>(rc));
                 PRSxSetStatus(request, error, STATUS_ERROR);
@@ -335,8 +334,7 @@ bool PRSxResponseHeader(const void* message, int32_t length, PCFHeader* header) 
 
 // The header a script-window reply of a mainframe queue manager gets: last when the text is
 // one of the end messages.
-PCFHeader PRSxScriptWindowHeader(const PendingRequest* request, const void* reply,
-                                 int32_t length) {
+PCFHeader PRSxScriptWindowHeader(const PendingRequest* request, const void* reply, int32_t length) {
     bool last = false;
     for (const char* end : {"VKR9023I", "VKR9022I", "VKR9023E"})
         if (length >= 8 && memcmp(reply, end, 8) == 0) last = true;
@@ -371,8 +369,7 @@ int ProcessResponse(Location* location, const JXMD* md, const void* reply, int32
                 converted = PRSxConvertScript(request, reply, &length, &handled);
                 message = converted;
                 if (converted && !PRSxResponseHeader(converted, length, &header)) handled = true;
-            } else if (scriptWindow && request->location &&
-                       (request->location->options & LO_XRS)) {
+            } else if (scriptWindow && request->location && (request->location->options & LO_XRS)) {
                 header = PRSxScriptWindowHeader(request, reply, length);
                 request->done = 0;
             } else if (scriptFormat) {

@@ -22,8 +22,9 @@ void PCFxTimeText(char text[25]) {
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     // Seconds since 1970 to the platform's local time (its time zone and summer time).
     ULARGE_INTEGER ticks;
-    ticks.QuadPart = (static_cast<uint64_t>(static_cast<uint32_t>(LocationClock())) +
-                      11644473600ull) * 10000000ull;
+    ticks.QuadPart =
+        (static_cast<uint64_t>(static_cast<uint32_t>(LocationClock())) + 11644473600ull) *
+        10000000ull;
     FILETIME universal = {ticks.LowPart, ticks.HighPart};
     SYSTEMTIME utc, local;
     if (!FileTimeToSystemTime(&universal, &utc) ||
@@ -61,7 +62,8 @@ void PCFxObjectName(DialogWords* dialog, char* name, size_t size) {
         const char* text = PCFFieldText(f, dialog->record, 0, buffer);
         if (text) snprintf(name, size, "%s", text);
         size_t n = strlen(name);
-        while (n > 0 && name[n - 1] == ' ') name[--n] = '\0';
+        while (n > 0 && name[n - 1] == ' ')
+            name[--n] = '\0';
         return;
     }
 }
@@ -84,17 +86,38 @@ void FormatTimeText(char* out, size_t size, const char* timeTemplate, const char
         if (*p == '%') {
             p++;
             switch (*p) {
-            case 'D': part = timeText, n = 3; break;
-            case 'm': part = timeText + 4, n = 3; break;
-            case 'd': part = timeText + 8, n = 2; break;
-            case 'H': part = timeText + 11, n = 2; break;
-            case 'M': part = timeText + 14, n = 2; break;
-            case 'S': part = timeText + 17, n = 2; break;
-            case 't': part = timeText + 11, n = 8; break;
-            case 'y': part = timeText + 20, n = 4; break;
-            case '%': part = "%", n = 1; break;
-            case '\0': return;
-            default: n = 0; break;
+            case 'D':
+                part = timeText, n = 3;
+                break;
+            case 'm':
+                part = timeText + 4, n = 3;
+                break;
+            case 'd':
+                part = timeText + 8, n = 2;
+                break;
+            case 'H':
+                part = timeText + 11, n = 2;
+                break;
+            case 'M':
+                part = timeText + 14, n = 2;
+                break;
+            case 'S':
+                part = timeText + 17, n = 2;
+                break;
+            case 't':
+                part = timeText + 11, n = 8;
+                break;
+            case 'y':
+                part = timeText + 20, n = 4;
+                break;
+            case '%':
+                part = "%", n = 1;
+                break;
+            case '\0':
+                return;
+            default:
+                n = 0;
+                break;
             }
         }
         if (n && !PCFxAppend(out, size, &used, part, n)) return; // cut to fit

@@ -39,8 +39,8 @@ const char* PRQxTargetQueue(Location* thread, Location* request, uint32_t flags)
 
 // A broker command's format is taken only when no other format flag is set.
 bool PRQxBrokerFormat(uint32_t flags) {
-    const uint32_t others = PRQ_RF_HEADER | PRQ_SCRIPT | PRQ_USER_MESSAGES | PRQ_MONITOR |
-                            PRQ_BLANK_FORMAT;
+    const uint32_t others =
+        PRQ_RF_HEADER | PRQ_SCRIPT | PRQ_USER_MESSAGES | PRQ_MONITOR | PRQ_BLANK_FORMAT;
     return !(flags & others) && (flags & PRQ_BROKER);
 }
 
@@ -60,10 +60,10 @@ JXLONG PRQxExpiry(uint32_t flags, const Location* request) {
     if (flags & PRQ_EXPIRY_15S) expiry = 150;
     if (flags & PRQ_MONITOR) {
         bool noReply = (request->status & LS_NO_REPLY) != 0;
-        int32_t seconds = noReply ? (request->failInterval2 ? request->failInterval2
-                                                            : request->failInterval + 15)
-                                  : (request->monitorInterval2 ? request->monitorInterval2
-                                                               : request->monitorInterval + 15);
+        int32_t seconds =
+            noReply ? (request->failInterval2 ? request->failInterval2 : request->failInterval + 15)
+                    : (request->monitorInterval2 ? request->monitorInterval2
+                                                 : request->monitorInterval + 15);
         expiry = seconds * 10;
     }
     return expiry;
@@ -88,8 +88,7 @@ int PRQxPutUserMessages(Location* thread, LocationRequest* r, void* data) {
     reason = OpenObjectDirect(thread->putHconn, api, JXOT_Q, r->qmName, r->queueName, JXOO_OUTPUT,
                               &hobj);
     if (reason) {
-        RoadxQueueError(text, sizeof(text), "Error opening queue", r->qmName, r->queueName,
-                        reason);
+        RoadxQueueError(text, sizeof(text), "Error opening queue", r->qmName, r->queueName, reason);
         RoadxReplyText(r->replyWindow, text);
         return 0;
     }
@@ -111,8 +110,8 @@ int PRQxPutUserMessages(Location* thread, LocationRequest* r, void* data) {
         memcpy(md.MsgId, r->messageId, sizeof(md.MsgId));
         api->JXPUT(thread->putHconn, hobj, &md, &pmo, r->dataLength, data, &cc, &reason);
         if (cc == JXCC_FAILED) {
-            RoadxQueueError(text, sizeof(text), "Error putting to queue", r->qmName,
-                            r->queueName, reason);
+            RoadxQueueError(text, sizeof(text), "Error putting to queue", r->qmName, r->queueName,
+                            reason);
             RoadxReplyText(r->replyWindow, text);
             if (r->syncpoint) {
                 api->JXCMIT(thread->putHconn, &cc, &reason);
@@ -122,7 +121,8 @@ int PRQxPutUserMessages(Location* thread, LocationRequest* r, void* data) {
             break;
         }
         put++;
-        if (DebugWindow && DebugMessages) DebugShowMessage(r->location, 1, &md, data, r->dataLength);
+        if (DebugWindow && DebugMessages)
+            DebugShowMessage(r->location, 1, &md, data, r->dataLength);
     }
     QueryPerformanceCounter(&end);
     if (!failed) {
@@ -130,8 +130,8 @@ int PRQxPutUserMessages(Location* thread, LocationRequest* r, void* data) {
         if (r->syncpoint) {
             api->JXCMIT(thread->putHconn, &cc, &reason);
             if (cc == JXCC_FAILED) {
-                snprintf(text, sizeof(text), "JXCMIT failed RC(%ld) %s",
-                         static_cast<long>(reason), GetReasonText(reason));
+                snprintf(text, sizeof(text), "JXCMIT failed RC(%ld) %s", static_cast<long>(reason),
+                         GetReasonText(reason));
                 RoadxReplyText(r->replyWindow, text);
                 reported = true;
             }
@@ -271,15 +271,15 @@ int QueuePutRequest(const PutRequestOptions* options, const PutRequestParms* par
     r.location = location;
     if (!target) {
         if (!AnalyserQueue.semaphore) return JXRC_Q_MGR_NOT_AVAILABLE;
-        return CSSemQueuePut(&AnalyserQueue, sizeof(r), &r, data) ? JXRC_STORAGE_NOT_AVAILABLE
-                                                                 : 0;
+        return CSSemQueuePut(&AnalyserQueue, sizeof(r), &r, data) ? JXRC_STORAGE_NOT_AVAILABLE : 0;
     }
     return RoadxQueueToThread(target, &r, data);
 }
 
 int ProcessPutRequest(Location* threadLocation, LocationRequest* request, void* data) {
-    int rc = (request->flags & PRQ_USER_MESSAGES) ? PRQxPutUserMessages(threadLocation, request, data)
-                                                  : PRQxPutCommand(threadLocation, request, data);
+    int rc = (request->flags & PRQ_USER_MESSAGES)
+                 ? PRQxPutUserMessages(threadLocation, request, data)
+                 : PRQxPutCommand(threadLocation, request, data);
     if (data) CSFreeMem(data);
     return rc;
 }
@@ -289,8 +289,8 @@ void FailPutRequest(Location* threadLocation, LocationRequest* request, void* da
     Location* location = request->location ? request->location : threadLocation;
     if (request->type == LRQ_LOAD || (request->flags & PRQ_USER_MESSAGES)) {
         char text[300];
-        snprintf(text, sizeof(text), "Error connecting to '%s' RC(%ld) %s",
-                 threadLocation->qmName, static_cast<long>(reason), GetReasonText(reason));
+        snprintf(text, sizeof(text), "Error connecting to '%s' RC(%ld) %s", threadLocation->qmName,
+                 static_cast<long>(reason), GetReasonText(reason));
         RoadxReplyText(request->replyWindow, text);
     } else if (request->type == LRQ_PUT) {
         FailPendingRequest(location, request->messageId, reason);

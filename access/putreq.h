@@ -18,9 +18,9 @@ enum LocationRequestType : int32_t {
 
 // Request flags.
 enum PutRequestFlags : uint32_t {
-    PRQ_SCRIPT = 0x1,           // format "JXSTR   "
-    PRQ_OWN_QUEUES = 0x2,       // to the system's own queues
-    PRQ_MONITOR = 0x4,          // monitor message: blank format, monitoring expiry
+    PRQ_SCRIPT = 0x1,     // format "JXSTR   "
+    PRQ_OWN_QUEUES = 0x2, // to the system's own queues
+    PRQ_MONITOR = 0x4,    // monitor message: blank format, monitoring expiry
     PRQ_BLANK_FORMAT = 0x8,
     PRQ_EXPIRY_15S = 0x10,      // expiry 150 tenths of a second
     PRQ_USER_MESSAGES = 0x20,   // the parameter block names the target, count and options
@@ -90,8 +90,7 @@ int ProcessPutRequest(Location* threadLocation, LocationRequest* request, void* 
 // Answers a request the put thread cannot run (its location is not connected, or the thread
 // ends) as failed: a command's pending request gets an error reply with the reason, user
 // messages and jobs a text in their reply window. Frees data.
-void FailPutRequest(Location* threadLocation, LocationRequest* request, void* data,
-                    int32_t reason);
+void FailPutRequest(Location* threadLocation, LocationRequest* request, void* data, int32_t reason);
 
 // The result text of user messages: "%d message%sput in %.2f%s (%.0f msg/sec)".
 void FormatPutResult(char* text, size_t size, int32_t count, double milliseconds);

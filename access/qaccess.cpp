@@ -25,7 +25,8 @@ void QAxCacheName(char* out, const char* name, bool skipStar) {
     if (!name) return;
     if (skipStar && name[0] == '*') name++;
     size_t n = strnlen(name, OHC_NAME - 1);
-    while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '\t')) n--;
+    while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '\t'))
+        n--;
     memcpy(out, name, n);
 }
 
@@ -86,8 +87,8 @@ void QAxTouch(OpenHandleCache* cache, OpenHandleEntry* e) {
 // Opens a queue for setting (and, when it can, inquiring) its attributes, outside the cache.
 bool QAxOpenForSet(JXHCONN hconn, JXApiTable* api, const char* qmName, const char* queue,
                    JXHOBJ* hobj, bool* canInquire) {
-    *canInquire = OpenObjectDirect(hconn, api, JXOT_Q, qmName, queue, JXOO_SET | JXOO_INQUIRE,
-                                   hobj) == 0;
+    *canInquire =
+        OpenObjectDirect(hconn, api, JXOT_Q, qmName, queue, JXOO_SET | JXOO_INQUIRE, hobj) == 0;
     return *canInquire || OpenObjectDirect(hconn, api, JXOT_Q, qmName, queue, JXOO_SET, hobj) == 0;
 }
 
@@ -267,9 +268,8 @@ void OpenObjectCached(JXHCONN hconn, JXApiTable* api, OpenHandleCache** slot, in
     *reason = rc;
 }
 
-void CloseObjectCached(OpenHandleCache** slot, JXHCONN hconn, JXApiTable* api,
-                       const char* qmName, const char* objectName, JXLONG* compCode,
-                       JXLONG* reason) {
+void CloseObjectCached(OpenHandleCache** slot, JXHCONN hconn, JXApiTable* api, const char* qmName,
+                       const char* objectName, JXLONG* compCode, JXLONG* reason) {
     *compCode = JXCC_OK;
     *reason = JXRC_NONE;
     if (!*slot) return;
@@ -336,16 +336,16 @@ int OpenQueueRetry(JXHOBJ* hobj, JXHCONN hconn, JXApiTable* api, OpenHandleCache
     JXHOBJ handle = -1;
     JXLONG cc, reason;
     for (;;) {
-        OpenObjectCached(hconn, api, slot, 0, qmName, pattern, options, QAxReplyGetOptions,
-                         nullptr, 0, queueName, &handle, nullptr, resolvedName, &cc, &reason);
+        OpenObjectCached(hconn, api, slot, 0, qmName, pattern, options, QAxReplyGetOptions, nullptr,
+                         0, queueName, &handle, nullptr, resolvedName, &cc, &reason);
         if (cc != JXCC_FAILED) break;
         JXLONG drop = reason == JXRC_OPTIONS_ERROR ? QAxDroppable(options) : 0;
         if (drop) {
             options &= ~drop;
             continue;
         }
-        bool takeOver = reason == JXRC_OBJECT_IN_USE && !tookOver &&
-                        !(AppOptions.po & PO_NO_JXSET_REPLY_QUEUE);
+        bool takeOver =
+            reason == JXRC_OBJECT_IN_USE && !tookOver && !(AppOptions.po & PO_NO_JXSET_REPLY_QUEUE);
         if (!takeOver) {
             if (tookOver) QAxRestoreInhibit(hconn, api, qmName, queueName, previousInhibit);
             return reason;
@@ -405,7 +405,8 @@ int InquireDlqName(char* name, JXHCONN hconn, JXApiTable* api) {
     CloseObjectDirect(hconn, api, hobj);
     if (cc == JXCC_FAILED) return reason;
     size_t n = 0;
-    while (n < sizeof(value) && value[n] != ' ' && value[n] != '\0') n++;
+    while (n < sizeof(value) && value[n] != ' ' && value[n] != '\0')
+        n++;
     if (n == 0) return JXRC_UNKNOWN_OBJECT_NAME;
     memcpy(name, value, n);
     name[n] = '\0';
@@ -413,8 +414,8 @@ int InquireDlqName(char* name, JXHCONN hconn, JXApiTable* api) {
 }
 
 int PutMessage(JXHCONN hconn, JXApiTable* api, OpenHandleCache** slot, int deadLetterFallback,
-               const char* queueName, JXMD* md, const void* data, int32_t length,
-               int syncpoint, JXLONG* compCode) {
+               const char* queueName, JXMD* md, const void* data, int32_t length, int syncpoint,
+               JXLONG* compCode) {
     JXLONG cc = JXCC_OK, reason = JXRC_NONE;
     JXHOBJ hobj = -1;
     OpenObjectCached(hconn, api, slot, 0, nullptr, nullptr, JXOO_OUTPUT, 0, nullptr, 0, queueName,
@@ -435,9 +436,8 @@ int PutMessage(JXHCONN hconn, JXApiTable* api, OpenHandleCache** slot, int deadL
         if (compCode) *compCode = JXCC_FAILED;
         return reason;
     }
-    int dlq =
-        PutToDeadLetterQueue(hconn, api, slot, nullptr, queueName, md, data, length, reason,
-                             syncpoint);
+    int dlq = PutToDeadLetterQueue(hconn, api, slot, nullptr, queueName, md, data, length, reason,
+                                   syncpoint);
     // Not delivered either way: a warning with the original reason when the dead-letter queue
     // took it, else the dead-letter put's failure.
     if (compCode) *compCode = dlq ? JXCC_FAILED : JXCC_WARNING;
@@ -473,8 +473,8 @@ int PutToDeadLetterQueue(JXHCONN hconn, JXApiTable* api, OpenHandleCache** slot,
     memcpy(dead.Format, JXFMT_DEAD_LETTER_HEADER, sizeof(dead.Format));
     dead.Encoding = JXENC_NATIVE;
     dead.CodedCharSetId = JXCCSI_Q_MGR;
-    int rc = PutMessage(hconn, api, slot, 0, "#DLQ", &dead, block, length + JXDLH_LENGTH_1,
-                        syncpoint);
+    int rc =
+        PutMessage(hconn, api, slot, 0, "#DLQ", &dead, block, length + JXDLH_LENGTH_1, syncpoint);
     CSFreeMem(block);
     return rc;
 }
@@ -512,7 +512,8 @@ void BuildDynamicQueueName(char* name, const char* pattern) {
             if (*p != '%') {
                 name[n++] = *p;
             } else if (p[1] == 'u') {
-                for (const char* u = user; *u && n < 48; u++) name[n++] = *u;
+                for (const char* u = user; *u && n < 48; u++)
+                    name[n++] = *u;
                 p++;
             } else if (p[1]) {
                 name[n++] = *++p;

@@ -53,9 +53,8 @@ void OpenObjectCached(JXHCONN hconn, JXApiTable* api, OpenHandleCache** slot, in
 
 // Closes every cached handle of the queue manager and object name (pinned ones stay) and
 // frees their entries. Always completion code 0, reason 0.
-void CloseObjectCached(OpenHandleCache** slot, JXHCONN hconn, JXApiTable* api,
-                       const char* qmName, const char* objectName, JXLONG* compCode,
-                       JXLONG* reason);
+void CloseObjectCached(OpenHandleCache** slot, JXHCONN hconn, JXApiTable* api, const char* qmName,
+                       const char* objectName, JXLONG* compCode, JXLONG* reason);
 
 // Closes the cached entry that holds this handle (pinned or not) and frees it. Completion
 // code 0, reason 0, also when no entry holds it.
@@ -91,8 +90,8 @@ int InquireDlqName(char* name, JXHCONN hconn, JXApiTable* api);
 // completion code 1 when that put succeeded, else the dead-letter put's reason with code 2.
 // compCode may be null. The descriptor receives what a successful put fills in.
 int PutMessage(JXHCONN hconn, JXApiTable* api, OpenHandleCache** slot, int deadLetterFallback,
-               const char* queueName, JXMD* md, const void* data, int32_t length,
-               int syncpoint, JXLONG* compCode = nullptr);
+               const char* queueName, JXMD* md, const void* data, int32_t length, int syncpoint,
+               JXLONG* compCode = nullptr);
 
 // Puts the message with a dead-letter header (reason, destination, the descriptor's format,
 // encoding and character set) to the queue manager's dead-letter queue; the caller's

@@ -26,11 +26,11 @@ DDFieldDef QMCRows[] = {
 
 // What the box remembers between openings.
 struct QMCState {
-    bool asked;           // the box was opened at least once
-    int32_t actionCount;  // PCFActionCounter at the last opening
-    int answer;           // 1 when that opening chose a name
-    char name[OHC_NAME];  // the name chosen last
-    int width, height;    // the box's size, in pixels
+    bool asked;          // the box was opened at least once
+    int32_t actionCount; // PCFActionCounter at the last opening
+    int answer;          // 1 when that opening chose a name
+    char name[OHC_NAME]; // the name chosen last
+    int width, height;   // the box's size, in pixels
 };
 QMCState QMCLast = {false, 0, 0, "", 0, 0};
 

@@ -41,8 +41,8 @@ int PCFBuildScriptCommand(ScriptReplyState* state, const uint32_t mask[2], Dialo
 // the message). *replaced is 1 when *data and *length now describe a reply record (a CSGetMem
 // block the caller frees). The piece's buffer has room for a NUL behind it. 0, or 1 when
 // storage ran out.
-int ParseScriptReply(ScriptReplyState* state, const uint32_t mask[2], char** data,
-                     int32_t* length, int* replaced);
+int ParseScriptReply(ScriptReplyState* state, const uint32_t mask[2], char** data, int32_t* length,
+                     int* replaced);
 // The script-command window's Submit action.
 void IssueJXSC(DialogWords* dialog, DialogAction* action);
 

@@ -75,6 +75,7 @@ int DispatchTest::PendingCount() {
 
 int DispatchTest::DialogMessages(UINT message) {
     MSG msg;
-    while (PeekMessageA(&msg, dialogWindow, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    while (PeekMessageA(&msg, dialogWindow, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
     return DialogReceived[message];
 }

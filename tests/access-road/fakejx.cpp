@@ -45,15 +45,14 @@ void JXENTRY FakeConnx(const char* qm, JXCNO* cno, JXHCONN* hconn, JXLONG* cc, J
 void JXENTRY FakeDisc(JXHCONN* hconn, JXLONG* cc, JXLONG* rc) {
     FakeQmgr::Get().Disc(hconn, cc, rc);
 }
-void JXENTRY FakeGet(JXHCONN hconn, JXHOBJ hobj, JXMD* md, JXGMO* gmo, JXLONG length,
-                     void* buffer, JXLONG* dataLength, JXLONG* cc, JXLONG* rc) {
+void JXENTRY FakeGet(JXHCONN hconn, JXHOBJ hobj, JXMD* md, JXGMO* gmo, JXLONG length, void* buffer,
+                     JXLONG* dataLength, JXLONG* cc, JXLONG* rc) {
     FakeQmgr::Get().Get(hconn, hobj, md, gmo, length, buffer, dataLength, cc, rc);
 }
 void JXENTRY FakeInq(JXHCONN hconn, JXHOBJ hobj, JXLONG count, const JXLONG* selectors,
                      JXLONG intCount, JXLONG* ints, JXLONG charLength, char* chars, JXLONG* cc,
                      JXLONG* rc) {
-    FakeQmgr::Get().Inq(hconn, hobj, count, selectors, intCount, ints, charLength, chars, cc,
-                        rc);
+    FakeQmgr::Get().Inq(hconn, hobj, count, selectors, intCount, ints, charLength, chars, cc, rc);
 }
 void JXENTRY FakeOpen(JXHCONN hconn, JXOD* od, JXLONG options, JXHOBJ* hobj, JXLONG* cc,
                       JXLONG* rc) {
@@ -103,7 +102,8 @@ FakeQmgr& FakeQmgr::Get() {
 
 std::string FakeName(const char* field, size_t width) {
     std::string s(field, strnlen(field, width));
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
+        s.pop_back();
     return s;
 }
 
@@ -139,8 +139,8 @@ void FakeQmgr::Reset() {
     lastConnectUser.clear();
     lastConnectPassword.clear();
     connects = 0;
-    for (const char* q : {"SYSTEM.ADMIN.COMMAND.QUEUE", "SYSTEM.DEAD.LETTER.QUEUE", "TARVO",
-                          "REPLY.Q", "APP.IN"})
+    for (const char* q :
+         {"SYSTEM.ADMIN.COMMAND.QUEUE", "SYSTEM.DEAD.LETTER.QUEUE", "TARVO", "REPLY.Q", "APP.IN"})
         queues_[q].name = q;
     queues_["SYSTEM.DEFAULT.MODEL.QUEUE"].name = "SYSTEM.DEFAULT.MODEL.QUEUE";
     queues_["SYSTEM.DEFAULT.MODEL.QUEUE"].model = true;
@@ -296,8 +296,7 @@ void FakeQmgr::CloseHandle(JXHOBJ hobj) {
             // A temporary dynamic queue goes with the handle that made it.
             bool creatorHandle = true;
             for (auto& h : handles_)
-                if (h.first != hobj && h.second.queue == q->name &&
-                    h.second.hconn == q->creator)
+                if (h.first != hobj && h.second.queue == q->name && h.second.hconn == q->creator)
                     creatorHandle = false;
             if (creatorHandle && it->second.hconn == q->creator) {
                 q->deleted = true;
@@ -323,8 +322,7 @@ void FakeQmgr::Disc(JXHCONN* hconn, JXLONG* cc, JXLONG* rc) {
     arrived_.notify_all();
 }
 
-void FakeQmgr::Open(JXHCONN hconn, JXOD* od, JXLONG options, JXHOBJ* hobj, JXLONG* cc,
-                    JXLONG* rc) {
+void FakeQmgr::Open(JXHCONN hconn, JXOD* od, JXLONG options, JXHOBJ* hobj, JXLONG* cc, JXLONG* rc) {
     std::lock_guard<std::mutex> hold(mutex_);
     std::string name = FakeName(od->ObjectName);
     Record("OPEN(" + name + "," + Hex(options) + ")");
@@ -452,8 +450,8 @@ void FakeQmgr::Put(JXHCONN hconn, JXHOBJ hobj, JXMD* md, JXPMO* pmo, JXLONG leng
     if (toCommandServer) commandServer(command);
 }
 
-void FakeQmgr::Get(JXHCONN hconn, JXHOBJ hobj, JXMD* md, JXGMO* gmo, JXLONG length,
-                   void* buffer, JXLONG* dataLength, JXLONG* cc, JXLONG* rc) {
+void FakeQmgr::Get(JXHCONN hconn, JXHOBJ hobj, JXMD* md, JXGMO* gmo, JXLONG length, void* buffer,
+                   JXLONG* dataLength, JXLONG* cc, JXLONG* rc) {
     std::unique_lock<std::mutex> hold(mutex_);
     auto it = handles_.find(hobj);
     std::string name = it == handles_.end() ? "?" : it->second.queue;
@@ -527,8 +525,8 @@ void FakeQmgr::Inq(JXHCONN hconn, JXHOBJ hobj, JXLONG count, const JXLONG* selec
         JXLONG s = selectors[i];
         if (s >= 2000) {
             std::string value = s == JXCA_DEAD_LETTER_Q_NAME ? dlqName
-                                : s == JXCA_Q_MGR_NAME      ? qmName
-                                                            : "";
+                                : s == JXCA_Q_MGR_NAME       ? qmName
+                                                             : "";
             if (charOffset + 48 > charLength) {
                 *rc = JXRC_CHAR_ATTR_LENGTH_ERROR;
                 return;
@@ -570,8 +568,8 @@ void FakeQmgr::Set(JXHCONN hconn, JXHOBJ hobj, JXLONG count, const JXLONG* selec
     }
     FakeQueue* q = Find(name);
     for (int i = 0; i < count && i < intCount; i++) {
-        Record("SET(" + name + "," + std::to_string(selectors[i]) + "=" +
-               std::to_string(ints[i]) + ")");
+        Record("SET(" + name + "," + std::to_string(selectors[i]) + "=" + std::to_string(ints[i]) +
+               ")");
         if (!q || selectors[i] != JXIA_INHIBIT_GET) continue;
         q->inhibitGet = ints[i];
         if (ints[i] == JXQA_GET_INHIBITED && inhibitReleasesHolder && q->exclusive != -1 &&

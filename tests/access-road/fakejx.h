@@ -26,10 +26,10 @@ struct FakeMessage {
 struct FakeQueue {
     std::string name;
     bool model = false;
-    bool dynamic = false;        // created from a model; deleted with its creator's handle
+    bool dynamic = false; // created from a model; deleted with its creator's handle
     JXHCONN creator = -1;
-    JXLONG inhibitGet = 0;       // JXQA_GET_ALLOWED / JXQA_GET_INHIBITED
-    JXHOBJ exclusive = -1;       // the handle holding it for exclusive input
+    JXLONG inhibitGet = 0; // JXQA_GET_ALLOWED / JXQA_GET_INHIBITED
+    JXHOBJ exclusive = -1; // the handle holding it for exclusive input
     int inputCount = 0;
     bool deleted = false;
     std::deque<FakeMessage> messages;
@@ -42,7 +42,7 @@ struct FakeHandle {
 };
 
 class FakeQmgr {
-public:
+  public:
     // The table whose entries reach this fake (one fake per process).
     static JXApiTable Table;
     static FakeQmgr& Get();
@@ -81,9 +81,9 @@ public:
     std::string qmName = "QM1";
     std::string dlqName = "SYSTEM.DEAD.LETTER.QUEUE";
     JXLONG maxUncommitted = 5000;
-    bool rejectReadAhead = false; // opens with a read-ahead option answer 2046
-    bool rejectSet = false;       // opens with JXOO_SET answer 2046
-    bool inhibitReleasesHolder = false; // inhibiting gets makes an exclusive holder let go
+    bool rejectReadAhead = false;               // opens with a read-ahead option answer 2046
+    bool rejectSet = false;                     // opens with JXOO_SET answer 2046
+    bool inhibitReleasesHolder = false;         // inhibiting gets makes an exclusive holder let go
     std::map<std::string, JXLONG> openFailures; // by queue name, every open
     std::map<std::string, JXLONG> putFailures;  // by queue name, every put
     int putsBeforeFailure = -1;                 // that many puts succeed, then every put
@@ -117,8 +117,8 @@ public:
              const JXLONG* ints, JXLONG* cc, JXLONG* rc);
     void Commit(const char* name, JXLONG* cc, JXLONG* rc);
 
-private:
-    void Record(const std::string& call); // caller holds mutex_
+  private:
+    void Record(const std::string& call);               // caller holds mutex_
     void Append(FakeQueue* queue, FakeMessage message); // caller holds mutex_
     void CloseHandle(JXHOBJ hobj);                      // caller holds mutex_
     std::mutex mutex_;

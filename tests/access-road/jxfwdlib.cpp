@@ -13,7 +13,7 @@ extern "C" __declspec(dllexport) void JXFakeInstall(const JXApiTable* table) {
 }
 
 #define JXFWD_FORWARD(name, required, words)                                                       \
-    extern "C" void JXENTRY name##_PARMS(name) {                                                  \
+    extern "C" void JXENTRY name##_PARMS(name) {                                                   \
         if (Target && Target->name) {                                                              \
             JXFWD_CALL_##name;                                                                     \
             return;                                                                                \
@@ -22,12 +22,12 @@ extern "C" __declspec(dllexport) void JXFakeInstall(const JXApiTable* table) {
         *Reason = JXRC_FUNCTION_NOT_SUPPORTED;                                                     \
     }
 
-#define JXFWD_CALL_JXBACK Target->JXBACK(Hconn, CompCode, Reason)
+#define JXFWD_CALL_JXBACK  Target->JXBACK(Hconn, CompCode, Reason)
 #define JXFWD_CALL_JXCLOSE Target->JXCLOSE(Hconn, Hobj, Options, CompCode, Reason)
-#define JXFWD_CALL_JXCMIT Target->JXCMIT(Hconn, CompCode, Reason)
-#define JXFWD_CALL_JXCONN Target->JXCONN(QMgrName, Hconn, CompCode, Reason)
+#define JXFWD_CALL_JXCMIT  Target->JXCMIT(Hconn, CompCode, Reason)
+#define JXFWD_CALL_JXCONN  Target->JXCONN(QMgrName, Hconn, CompCode, Reason)
 #define JXFWD_CALL_JXCONNX Target->JXCONNX(QMgrName, ConnectOpts, Hconn, CompCode, Reason)
-#define JXFWD_CALL_JXDISC Target->JXDISC(Hconn, CompCode, Reason)
+#define JXFWD_CALL_JXDISC  Target->JXDISC(Hconn, CompCode, Reason)
 #define JXFWD_CALL_JXGET                                                                           \
     Target->JXGET(Hconn, Hobj, MsgDesc, GetMsgOpts, BufferLength, Buffer, DataLength, CompCode,    \
                   Reason)
@@ -42,11 +42,11 @@ extern "C" __declspec(dllexport) void JXFakeInstall(const JXApiTable* table) {
 #define JXFWD_CALL_JXSET                                                                           \
     Target->JXSET(Hconn, Hobj, SelectorCount, Selectors, IntAttrCount, IntAttrs, CharAttrLength,   \
                   CharAttrs, CompCode, Reason)
-#define JXFWD_CALL_JXSUB Target->JXSUB(Hconn, SubDesc, Hobj, Hsub, CompCode, Reason)
+#define JXFWD_CALL_JXSUB   Target->JXSUB(Hconn, SubDesc, Hobj, Hsub, CompCode, Reason)
 #define JXFWD_CALL_JXSUBRQ Target->JXSUBRQ(Hconn, Hsub, Action, SubRqOpts, CompCode, Reason)
 #define JXFWD_CALL_JXCB                                                                            \
     Target->JXCB(Hconn, Operation, CallbackDesc, Hobj, MsgDesc, GetMsgOpts, CompCode, Reason)
-#define JXFWD_CALL_JXCTL Target->JXCTL(Hconn, Operation, ControlOpts, CompCode, Reason)
+#define JXFWD_CALL_JXCTL   Target->JXCTL(Hconn, Operation, ControlOpts, CompCode, Reason)
 #define JXFWD_CALL_JXCRTMH Target->JXCRTMH(Hconn, CrtMsgHOpts, Hmsg, CompCode, Reason)
 #define JXFWD_CALL_JXDLTMH Target->JXDLTMH(Hconn, Hmsg, DltMsgHOpts, CompCode, Reason)
 #define JXFWD_CALL_JXINQMP                                                                         \
@@ -57,8 +57,8 @@ extern "C" __declspec(dllexport) void JXFakeInstall(const JXApiTable* table) {
                     Reason)
 #define JXFWD_CALL_JXDLTMP Target->JXDLTMP(Hconn, Hmsg, DltPropOpts, Name, CompCode, Reason)
 #define JXFWD_CALL_JXBUFMH                                                                         \
-    Target->JXBUFMH(Hconn, Hmsg, BufMsgHOpts, MsgDesc, BufferLength, Buffer, DataLength,           \
-                    CompCode, Reason)
+    Target->JXBUFMH(Hconn, Hmsg, BufMsgHOpts, MsgDesc, BufferLength, Buffer, DataLength, CompCode, \
+                    Reason)
 #define JXFWD_CALL_JXMHBUF                                                                         \
     Target->JXMHBUF(Hconn, Hmsg, MsgHBufOpts, Name, MsgDesc, BufferLength, Buffer, DataLength,     \
                     CompCode, Reason)

@@ -4,7 +4,7 @@
 
 int ConfirmAction(const char* objectName, bool nameChanged, const char* action) {
     FakeRecord("ConfirmAction", nullptr,
-           std::string(objectName) + "," + (nameChanged ? "1" : "0") + "," +
-               (action ? action : ""));
+               std::string(objectName) + "," + (nameChanged ? "1" : "0") + "," +
+                   (action ? action : ""));
     return RoadFakes.confirmAnswer;
 }

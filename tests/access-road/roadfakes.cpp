@@ -18,12 +18,22 @@
 RoadFakeSwitches RoadFakes;
 
 DialogAction TestQmgrActions[] = {
-    {{0, 0}, {0, 0}, 2, 1, "DISPLAY", "&Refresh", 0x10000, 0, nullptr, nullptr,
+    {{0, 0},
+     {0, 0},
+     2,
+     1,
+     "DISPLAY",
+     "&Refresh",
+     0x10000,
+     0,
+     nullptr,
+     nullptr,
      "Queue manager %s refreshed"},
     {{0, 0}, {0, 0}, 0, 0, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr},
 };
-DialogTemplate TestQmgrTemplate = {{0, 0}, {0, 0}, "Queue Manager", TestQmgrActions, nullptr,
-                                   0, 0, nullptr, nullptr, 0, 512, 0x81, 0, "QMGR", "qmgr"};
+DialogTemplate TestQmgrTemplate = {
+    {0, 0}, {0, 0}, "Queue Manager", TestQmgrActions, nullptr, 0, 0, nullptr, nullptr, 0, 512,
+    0x81,   0,      "QMGR",          "qmgr"};
 ListLayout TestQueueLayout = {0, 0, nullptr, nullptr};
 DialogAction TestQueueActions[] = {
     {{0, 0}, {0, 0}, 13, 1, "DISPLAY", "&Refresh", 0x20010000, 0, nullptr, nullptr, "%s listed"},
@@ -31,9 +41,9 @@ DialogAction TestQueueActions[] = {
     {{0, 0}, {0, 0}, 0, 730, nullptr, "&Put", 0x8000000, 0, nullptr, nullptr, nullptr},
     {{0, 0}, {0, 0}, 0, 0, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr},
 };
-DialogTemplate TestQueueTemplate = {{0, 0}, {0, 0}, "Queue List", TestQueueActions, nullptr,
-                                    1002, 588, &TestQueueLayout, nullptr, 0, 512, 0x8080, 0,
-                                    "QUEUE", "queues"};
+DialogTemplate TestQueueTemplate = {
+    {0, 0},  {0, 0}, "Queue List", TestQueueActions, nullptr, 1002,    588,     &TestQueueLayout,
+    nullptr, 0,      512,          0x8080,           0,       "QUEUE", "queues"};
 
 namespace {
 std::mutex CallbackMutex;
@@ -50,14 +60,14 @@ void ClearCallbacks() {
     CallbackLog.clear();
 }
 
-void RecordingCallback(PendingRequest* request, int32_t command, const void* reply,
-                       int32_t length, int error, const char* text) {
+void RecordingCallback(PendingRequest* request, int32_t command, const void* reply, int32_t length,
+                       int error, const char* text) {
     std::lock_guard<std::mutex> hold(CallbackMutex);
-    CallbackLog.push_back({request->number, command,
-                           reply ? std::string(static_cast<const char*>(reply),
-                                               static_cast<size_t>(length))
-                                 : std::string(),
-                           error, text ? text : "", request->done});
+    CallbackLog.push_back(
+        {request->number, command,
+         reply ? std::string(static_cast<const char*>(reply), static_cast<size_t>(length))
+               : std::string(),
+         error, text ? text : "", request->done});
 }
 std::vector<std::string> OperationalErrors;
 
@@ -126,8 +136,7 @@ int ReadConfigFile(int mustExist) {
 // The request processor, reduced to its routing: peer messages are recorded, the system's own
 // stop command stops the reader, other requests are recorded, replies go to ProcessResponse.
 
-int AnalyseCommand(Location* location, int* stop, JXHCONN, JXMD* md, void* data,
-                   int32_t length) {
+int AnalyseCommand(Location* location, int* stop, JXHCONN, JXMD* md, void* data, int32_t length) {
     if (memcmp(md->Format, "        ", 8) == 0) {
         Record("HandlePeerMessage", location, std::to_string(length));
         return 0;
@@ -152,8 +161,8 @@ int AnalyseCommand(Location* location, int* stop, JXHCONN, JXMD* md, void* data,
 // ---------------------------------------------------------------------------------------------
 // Script commands, the broker, client channels, load jobs
 
-int PCFBuildScriptCommand(ScriptReplyState* state, const uint32_t*, DialogTemplate*,
-                          void** message, int32_t* length) {
+int PCFBuildScriptCommand(ScriptReplyState* state, const uint32_t*, DialogTemplate*, void** message,
+                          int32_t* length) {
     Record("PCFBuildScriptCommand", nullptr, std::to_string(state->command));
     if (RoadFakes.scriptBuildResult) return RoadFakes.scriptBuildResult;
     const char text[] = "DISPLAY QMGR";
@@ -206,9 +215,9 @@ DialogTemplate* PCFFindDefByCommand(int32_t command, int) {
 int FieldHWNDData(FieldEntry*, int, DialogWords*, int, ObjectRecord*, int, const char*, int) {
     return RoadFakes.fieldDataResult;
 }
-int PCFBuildCommand(void* message, Location* location, void*, uint32_t, uint32_t,
-                    DialogTemplate*, ListColumn*, DialogAction* action, ObjectRecord*,
-                    int32_t* count, int32_t* length, char* errorText, char* objectName) {
+int PCFBuildCommand(void* message, Location* location, void*, uint32_t, uint32_t, DialogTemplate*,
+                    ListColumn*, DialogAction* action, ObjectRecord*, int32_t* count,
+                    int32_t* length, char* errorText, char* objectName) {
     Record("PCFBuildCommand", location, std::to_string(action->command));
     if (RoadFakes.buildResult) {
         strcpy(errorText, "build failed");
@@ -256,8 +265,7 @@ int PCFAddToListArea(DialogWords*, DialogSide*, const void*, const void* reply, 
 void PCFListComplete(DialogWords*, DialogSide*) {
     Record("PCFListComplete", nullptr);
 }
-int PCFDialogReply(DialogWords*, ObjectRecord*, Location* location, DialogTemplate*,
-                   const void*) {
+int PCFDialogReply(DialogWords*, ObjectRecord*, Location* location, DialogTemplate*, const void*) {
     Record("PCFDialogReply", location);
     return RoadFakes.dialogReplyResult;
 }
@@ -294,8 +302,7 @@ const char* PCFFieldText(FieldEntry*, ObjectRecord*, int, char* buffer) {
     return buffer;
 }
 const char* PCFGetFieldText(int32_t parameterId, DialogWords*, char* buffer) {
-    strcpy(buffer, parameterId == 10119 ? RoadFakes.compareA.c_str()
-                                        : RoadFakes.compareB.c_str());
+    strcpy(buffer, parameterId == 10119 ? RoadFakes.compareA.c_str() : RoadFakes.compareB.c_str());
     return buffer;
 }
 void* PCFFindFieldValue(ListArea*, int32_t, ListEntry*) {

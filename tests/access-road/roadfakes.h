@@ -13,13 +13,13 @@
 #include <vector>
 
 struct RoadFakeSwitches {
-    int buildResult = 0;          // PCFBuildCommand fails (with "build failed") when not 0
-    int commandsPerAction = 1;    // commands PCFBuildCommand builds for one action
-    int addToListAreaResult = 0;  // PCFAddToListArea's answer
-    int dialogReplyResult = 0;    // PCFDialogReply's answer
-    int confirmAnswer = 1;        // ConfirmAction's answer
-    int scriptBuildResult = 0;    // PCFBuildScriptCommand's answer
-    int fieldDataResult = 0;      // FieldHWNDData's answer
+    int buildResult = 0;         // PCFBuildCommand fails (with "build failed") when not 0
+    int commandsPerAction = 1;   // commands PCFBuildCommand builds for one action
+    int addToListAreaResult = 0; // PCFAddToListArea's answer
+    int dialogReplyResult = 0;   // PCFDialogReply's answer
+    int confirmAnswer = 1;       // ConfirmAction's answer
+    int scriptBuildResult = 0;   // PCFBuildScriptCommand's answer
+    int fieldDataResult = 0;     // FieldHWNDData's answer
     // ParseScriptReply: the test's conversion of a piece (the default marks the state done
     // and converts nothing).
     std::function<int(ScriptReplyState*, char**, int32_t*, int*)> parseScript;
@@ -60,5 +60,5 @@ struct CallbackRecord {
 };
 std::vector<CallbackRecord> Callbacks();
 void ClearCallbacks();
-void RecordingCallback(PendingRequest* request, int32_t command, const void* reply,
-                       int32_t length, int error, const char* text);
+void RecordingCallback(PendingRequest* request, int32_t command, const void* reply, int32_t length,
+                       int error, const char* text);

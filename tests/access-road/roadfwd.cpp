@@ -49,4 +49,3 @@ const ::testing::Environment* const Forwarder =
     ::testing::AddGlobalTestEnvironment(new ForwarderEnvironment);
 
 } // namespace
-

@@ -83,7 +83,8 @@ void RoadTest::EndAll() {
 bool RoadTest::Connect(Location* location) {
     auto connectedMessages = [this] {
         int n = 0;
-        for (UINT m : received) n += m == UM_LOCATION_CONNECTED;
+        for (UINT m : received)
+            n += m == UM_LOCATION_CONNECTED;
         return n;
     };
     int before = connectedMessages();

@@ -273,9 +273,8 @@ TEST_F(ThreadTest, AFailingLocationIsRetriedAtItsIntervalAndReconnects) {
     Sleep(2500);
     EXPECT_EQ(fake.connects, connects + 1);
     FixedNow += 11;
-    ASSERT_TRUE(Pump([&] {
-        return (l->putState & LT_CONNECTED) && !(l->putState & LT_RETRYING);
-    }, 4000));
+    ASSERT_TRUE(
+        Pump([&] { return (l->putState & LT_CONNECTED) && !(l->putState & LT_RETRYING); }, 4000));
     EXPECT_FALSE(l->status & LS_CONN_FAILED);
     EXPECT_EQ(fake.connects, connects + 2);
 }

@@ -52,8 +52,8 @@ TEST_F(DispatchCommandTest, AnInquiryWithoutDialogIsRecordedAndQueuedWithItsMess
 TEST_F(DispatchCommandTest, RequestNumbersAreNeverReused) {
     std::set<uint32_t> numbers;
     for (int i = 0; i < 5; i++) {
-        ASSERT_EQ(PCFDoCommand(nullptr, 1, 1, &TestQmgrTemplate, nullptr, nullptr, location, 0,
-                               0, RecordingCallback),
+        ASSERT_EQ(PCFDoCommand(nullptr, 1, 1, &TestQmgrTemplate, nullptr, nullptr, location, 0, 0,
+                               RecordingCallback),
                   0);
         LocationRequest r;
         std::string data;

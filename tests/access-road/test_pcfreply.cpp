@@ -43,7 +43,8 @@ class ReplyTest : public DispatchTest {
 TEST_F(ReplyTest, EveryReplyOfARequestReachesItsCallbackAndTheLastFreesIt) {
     SetLocationStatus(location, LS_NO_REPLY, 0, 0);
     CommandMessageId id = Inquire();
-    for (int i = 0; i < 3; i++) Reply(id, RoadReply(2, i == 2 ? 1 : 0));
+    for (int i = 0; i < 3; i++)
+        Reply(id, RoadReply(2, i == 2 ? 1 : 0));
     std::vector<CallbackRecord> calls = Callbacks();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[2].done, 1);
@@ -79,8 +80,8 @@ TEST_F(ReplyTest, RepliesThatNameNoListedRequestOrAreMalformedAreIgnored) {
 
 TEST_F(ReplyTest, AnErrorReplyCallsTheCallbackOncePerReplyWithItsText) {
     CommandMessageId id = Inquire();
-    std::string parms = RoadIntParm(JXIACF_ERROR_IDENTIFIER, 2035) +
-                        RoadIntParm(JXIACF_PARAMETER_ID, 2016);
+    std::string parms =
+        RoadIntParm(JXIACF_ERROR_IDENTIFIER, 2035) + RoadIntParm(JXIACF_PARAMETER_ID, 2016);
     Reply(id, RoadReply(2, 0, JXRCCF_COMMAND_FAILED, parms, 2));
     Reply(id, RoadReply(2, 1, JXRCCF_COMMAND_FAILED, RoadIntParm(JXIACF_ERROR_OFFSET, 12), 1));
     std::vector<CallbackRecord> calls = Callbacks();
@@ -125,7 +126,8 @@ TEST_F(ReplyTest, AListDialogGetsItsObjectsAndItsCompletion) {
     d->exportFlags = 0x4; // automatic export after a refresh
     strcpy(Profile.tf1, "%y");
     CommandMessageId id = Inquire(d);
-    for (int i = 0; i < 3; i++) Reply(id, RoadReply(13, i == 2 ? 1 : 0));
+    for (int i = 0; i < 3; i++)
+        Reply(id, RoadReply(13, i == 2 ? 1 : 0));
     EXPECT_EQ(FakeCount("PCFAddToListArea"), 3);
     EXPECT_EQ(FakeCount("PCFShowStatus(QM1,'OBJ.NAME' listed,67)"), 1);
     EXPECT_EQ(FakeCount("PCFSetDialogTitle(-)"), 1);
@@ -291,7 +293,8 @@ class CommandTemplateTest : public DispatchTest {
             if (f) {
                 std::string all;
                 char line[300];
-                while (fgets(line, sizeof(line), f)) all += line;
+                while (fgets(line, sizeof(line), f))
+                    all += line;
                 fclose(f);
                 if (!all.empty()) return all;
             }

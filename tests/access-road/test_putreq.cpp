@@ -38,7 +38,8 @@ class ReplyWindow {
     ~ReplyWindow() { DestroyWindow(window); }
     std::vector<std::string> Texts() {
         MSG msg;
-        while (PeekMessageA(&msg, window, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        while (PeekMessageA(&msg, window, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
         return texts;
     }
     HWND window;
@@ -126,12 +127,12 @@ struct RouteCase {
 TEST_F(PutRequestTest, TargetFormatExpiryAndReplyToByFlags) {
     const RouteCase cases[] = {
         {"command", 0, false, 0, "SYSTEM.ADMIN.COMMAND.QUEUE", "JXADMIN ", -1, "TARVO.ME.DYN1"},
-        {"command expiry", PRQ_COMMAND_EXPIRY, false, 90, "SYSTEM.ADMIN.COMMAND.QUEUE",
-         "JXADMIN ", 900, "TARVO.ME.DYN1"},
+        {"command expiry", PRQ_COMMAND_EXPIRY, false, 90, "SYSTEM.ADMIN.COMMAND.QUEUE", "JXADMIN ",
+         900, "TARVO.ME.DYN1"},
         {"the later rule wins", PRQ_COMMAND_EXPIRY | PRQ_EXPIRY_15S, false, 90,
          "SYSTEM.ADMIN.COMMAND.QUEUE", "JXADMIN ", 150, "TARVO.ME.DYN1"},
-        {"own reply queue", PRQ_OWN_QUEUES | PRQ_EXPIRY_15S, false, 0, "TARVO.ME.DYN1",
-         "JXADMIN ", 150, "TARVO.ME.DYN1"},
+        {"own reply queue", PRQ_OWN_QUEUES | PRQ_EXPIRY_15S, false, 0, "TARVO.ME.DYN1", "JXADMIN ",
+         150, "TARVO.ME.DYN1"},
         {"server queue of the far location", PRQ_OWN_QUEUES, true, 0, "SYSTEM.CLUSTER.XMIT",
          "JXADMIN ", -1, "TARVO.ME.DYN1"},
         {"monitor message", PRQ_OWN_QUEUES | PRQ_MONITOR, true, 0, "SYSTEM.CLUSTER.XMIT",
@@ -140,10 +141,10 @@ TEST_F(PutRequestTest, TargetFormatExpiryAndReplyToByFlags) {
          "SYSTEM.BROKER.CONTROL.QUEUE", "JXPCF   ", -1, "TARVO.ME.DYN1"},
         {"script text", PRQ_SCRIPT, false, 0, "SYSTEM.ADMIN.COMMAND.QUEUE", "JXSTR   ", -1,
          "TARVO.ME.DYN1"},
-        {"rules and formatting", PRQ_RF_HEADER | PRQ_SCRIPT, false, 0,
-         "SYSTEM.ADMIN.COMMAND.QUEUE", "JXHRF   ", -1, "TARVO.ME.DYN1"},
-        {"blank format", PRQ_BLANK_FORMAT, false, 0, "SYSTEM.ADMIN.COMMAND.QUEUE", "        ",
-         -1, "TARVO.ME.DYN1"},
+        {"rules and formatting", PRQ_RF_HEADER | PRQ_SCRIPT, false, 0, "SYSTEM.ADMIN.COMMAND.QUEUE",
+         "JXHRF   ", -1, "TARVO.ME.DYN1"},
+        {"blank format", PRQ_BLANK_FORMAT, false, 0, "SYSTEM.ADMIN.COMMAND.QUEUE", "        ", -1,
+         "TARVO.ME.DYN1"},
     };
     for (const RouteCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,8 +157,7 @@ TEST_F(PutRequestTest, TargetFormatExpiryAndReplyToByFlags) {
         EXPECT_EQ(m.md.MsgType, JXMT_REQUEST);
         EXPECT_EQ(m.md.Report, JXRO_PASS_MSG_ID);
         EXPECT_EQ(m.md.Persistence, JXPER_PERSISTENCE_AS_Q_DEF);
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(m.md.MsgId), 24),
-                  "MESSAGE-ID-OF-24-BYTES!!");
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(m.md.MsgId), 24), "MESSAGE-ID-OF-24-BYTES!!");
         EXPECT_EQ(m.data, "hello");
     }
 }

@@ -43,8 +43,8 @@ class QueueAccessTest : public ::testing::Test {
     JXHOBJ Open(const char* name, JXLONG options, int match = 0, const char* qm = nullptr) {
         JXHOBJ h = -1;
         JXLONG cc, rc;
-        OpenObjectCached(hconn, api, &cache, match, qm, nullptr, options, 0, nullptr, 0, name,
-                         &h, nullptr, nullptr, &cc, &rc);
+        OpenObjectCached(hconn, api, &cache, match, qm, nullptr, options, 0, nullptr, 0, name, &h,
+                         nullptr, nullptr, &cc, &rc);
         lastReason = rc;
         return cc == JXCC_FAILED ? -1 : h;
     }
@@ -203,8 +203,12 @@ struct DynamicNameCase {
 TEST_F(QueueAccessTest, DynamicQueueNamesFromPatterns) {
     std::string user = GetUserIdName();
     const DynamicNameCase cases[] = {
-        {nullptr, "TARVO.<u>.*"},   {"", "TARVO.<u>.*"},         {"A%%B.*", "A%B.*"},
-        {"%xY%", "xY"},             {"APP.%u.*", "APP.<u>.*"},   {"TWO WORDS*", "TWO_WORDS*"},
+        {nullptr, "TARVO.<u>.*"},
+        {"", "TARVO.<u>.*"},
+        {"A%%B.*", "A%B.*"},
+        {"%xY%", "xY"},
+        {"APP.%u.*", "APP.<u>.*"},
+        {"TWO WORDS*", "TWO_WORDS*"},
         {"123456789012345678901234567890123456789012345678901234", // cut to 48
          "123456789012345678901234567890123456789012345678"},
     };
@@ -277,10 +281,13 @@ TEST_F(TakeOverTest, TheQueueIsInhibitedThenOpenedWithSetAndGivenItsStateBack) {
         ASSERT_EQ(rc, 0);
         EXPECT_GE(elapsed, 450u);
         std::vector<std::string> log = fake.Log();
-        std::vector<std::string> expected = {
-            "OPEN(REPLY.Q,0x14)", "OPEN(REPLY.Q,0x60)", "INQ(REPLY.Q,9)", "SET(REPLY.Q,9=1)",
-            "CLOSE(REPLY.Q)",     "OPEN(REPLY.Q,0x54)",
-            "SET(REPLY.Q,9=" + std::to_string(earlier) + ")"};
+        std::vector<std::string> expected = {"OPEN(REPLY.Q,0x14)",
+                                             "OPEN(REPLY.Q,0x60)",
+                                             "INQ(REPLY.Q,9)",
+                                             "SET(REPLY.Q,9=1)",
+                                             "CLOSE(REPLY.Q)",
+                                             "OPEN(REPLY.Q,0x54)",
+                                             "SET(REPLY.Q,9=" + std::to_string(earlier) + ")"};
         EXPECT_EQ(log, expected);
         auto lock = fake.Lock();
         EXPECT_EQ(fake.Find("REPLY.Q")->inhibitGet, earlier);
@@ -343,8 +350,7 @@ TEST_F(QueueAccessTest, WithoutFallbackOrWhenTheDeadLetterPutFailsThePutFails) {
     fake.putFailures["APP.IN"] = JXRC_PUT_INHIBITED;
     JXMD md = FakeMd();
     JXLONG cc = -1;
-    EXPECT_EQ(PutMessage(hconn, api, &cache, 0, "APP.IN", &md, "x", 1, 0, &cc),
-              JXRC_PUT_INHIBITED);
+    EXPECT_EQ(PutMessage(hconn, api, &cache, 0, "APP.IN", &md, "x", 1, 0, &cc), JXRC_PUT_INHIBITED);
     EXPECT_EQ(cc, JXCC_FAILED);
     fake.putFailures["SYSTEM.DEAD.LETTER.QUEUE"] = JXRC_Q_FULL;
     EXPECT_EQ(PutMessage(hconn, api, &cache, 1, "APP.IN", &md, "x", 1, 1, &cc), JXRC_Q_FULL);
@@ -389,15 +395,15 @@ TEST_F(QueueAccessTest, ReadAheadHandlesMatchOnlyReadAheadRequestsWithTheirGetOp
     JXHOBJ h = -1, again = -1, other = -1, plain = -1;
     JXLONG cc, rc;
     JXLONG options = JXOO_INPUT_SHARED | JXOO_READ_AHEAD;
-    OpenObjectCached(hconn, api, &cache, 0, nullptr, nullptr, options, 0x4004, nullptr, 0,
-                     "APP.IN", &h, nullptr, nullptr, &cc, &rc);
+    OpenObjectCached(hconn, api, &cache, 0, nullptr, nullptr, options, 0x4004, nullptr, 0, "APP.IN",
+                     &h, nullptr, nullptr, &cc, &rc);
     // Bits outside the mask 0x1FB7D046 do not count.
     OpenObjectCached(hconn, api, &cache, 0, nullptr, nullptr, options, 0x4004 | 0x1, nullptr, 0,
                      "APP.IN", &again, nullptr, nullptr, &cc, &rc);
-    OpenObjectCached(hconn, api, &cache, 0, nullptr, nullptr, options, 0x4006, nullptr, 0,
-                     "APP.IN", &other, nullptr, nullptr, &cc, &rc);
-    OpenObjectCached(hconn, api, &cache, 0, nullptr, nullptr, JXOO_INPUT_SHARED, 0x4004, nullptr,
-                     0, "APP.IN", &plain, nullptr, nullptr, &cc, &rc);
+    OpenObjectCached(hconn, api, &cache, 0, nullptr, nullptr, options, 0x4006, nullptr, 0, "APP.IN",
+                     &other, nullptr, nullptr, &cc, &rc);
+    OpenObjectCached(hconn, api, &cache, 0, nullptr, nullptr, JXOO_INPUT_SHARED, 0x4004, nullptr, 0,
+                     "APP.IN", &plain, nullptr, nullptr, &cc, &rc);
     EXPECT_EQ(h, again);
     EXPECT_NE(h, other);
     EXPECT_NE(h, plain);

@@ -106,12 +106,14 @@ TEST_F(StandInTest, RepliesThatNameNoLiveRequestAreIgnored) {
     // A request that is answered and freed, and one that waits.
     ASSERT_EQ(Inquire(l), 0);
     CSLock(CS_LOCK_REPLIES);
-    CommandMessageId freed = PendingMessageId(reinterpret_cast<PendingRequest*>(PendingRequests.first));
+    CommandMessageId freed =
+        PendingMessageId(reinterpret_cast<PendingRequest*>(PendingRequests.first));
     FreePendingRequest(reinterpret_cast<PendingRequest*>(PendingRequests.first));
     CSUnlock(CS_LOCK_REPLIES);
     ASSERT_EQ(Inquire(l), 0);
     CSLock(CS_LOCK_REPLIES);
-    CommandMessageId live = PendingMessageId(reinterpret_cast<PendingRequest*>(PendingRequests.first));
+    CommandMessageId live =
+        PendingMessageId(reinterpret_cast<PendingRequest*>(PendingRequests.first));
     CSUnlock(CS_LOCK_REPLIES);
     CommandMessageId forged = live;
     forged.request ^= 0x5A5A0000;
@@ -166,7 +168,8 @@ TEST_F(StandInTest, AStoppedQueueManagerIsNoticedRetriedAndReconnected) {
     l->retryInterval = 1;
     ASSERT_TRUE(Connect(l));
     int connected = 0;
-    for (UINT m : received) connected += m == UM_LOCATION_CONNECTED;
+    for (UINT m : received)
+        connected += m == UM_LOCATION_CONNECTED;
     qm.Stop();
     // The next command finds the connection gone: it is answered, and the location is failed.
     ASSERT_EQ(Inquire(l), 0);
@@ -184,7 +187,8 @@ TEST_F(StandInTest, AStoppedQueueManagerIsNoticedRetriedAndReconnected) {
     EXPECT_TRUE(l->putState & LT_CONNECTED);
     auto connects = [&] {
         int n = 0;
-        for (UINT m : received) n += m == UM_LOCATION_CONNECTED;
+        for (UINT m : received)
+            n += m == UM_LOCATION_CONNECTED;
         return n;
     };
     EXPECT_TRUE(Pump([&] { return connects() == connected + 1; }, 2000));
