@@ -9,6 +9,7 @@
 #include "jxbind.h"
 #include "location.h"
 #include "locdeps.h"
+#include "locpriv.h"
 #include "lookup.h"
 #include "ownids.h"
 #include "pcfcmd.h"
@@ -163,6 +164,16 @@ int RoadxQueueToThread(Location* target, const LocationRequest* request, void* d
     if (CSSemQueuePut(&target->putRequests, sizeof(*request), request, data))
         return JXRC_STORAGE_NOT_AVAILABLE;
     return 0;
+}
+
+void RoadxSetStatus(Location* location, uint32_t set, uint32_t clear) {
+    if (CSLockDepth(CS_LOCK_REPLIES) == 0) {
+        SetLocationStatus(location, set, clear, 0);
+        return;
+    }
+    if (set) LocxStatusOr(location, set);
+    if (clear) LocxStatusAnd(location, ~clear);
+    RoadxPostMain(UM_LOCATION_CHANGED, location);
 }
 
 bool RoadxConnectionLost(int32_t reason) {

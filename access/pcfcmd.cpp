@@ -13,6 +13,7 @@
 #include "prf.h"
 #include "putreq.h"
 #include "roaddeps.h"
+#include "roadpriv.h"
 #include "winutil.h"
 
 #include <cstdio>
@@ -238,7 +239,7 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
         snprintf(text, sizeof(text), "Error putting to %.48s/%.48s RC(%ld) %s",
                  location ? location->qmName : "", queue, static_cast<long>(rc), GetReasonText(rc));
         PCFShowStatus(call->dialog, text, location, STATUS_ERROR);
-        if (location) SetLocationStatus(location, LS_CMD_FAILED, 0, 0);
+        if (location) RoadxSetStatus(location, LS_CMD_FAILED, 0);
         CSLock(CS_LOCK_REPLIES);
         FreePendingRequest(request);
         CSUnlock(CS_LOCK_REPLIES);
@@ -251,7 +252,7 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
         PCFSetDialogTitle(call->dialog, " waiting...");
         PCFSetStatus(call->dialog, "Request sent...", location, 0);
     }
-    if (location) SetLocationStatus(location, 0, LS_CMD_FAILED, 0);
+    if (location) RoadxSetStatus(location, 0, LS_CMD_FAILED);
     return 0;
 }
 

@@ -235,11 +235,11 @@ int QueuePutRequest(const PutRequestOptions* options, const PutRequestParms* par
             // The first request for a location reached through another asks for its
             // information and default objects.
             if (!(location->status & LS_INFO_ASKED)) {
-                SetLocationStatus(location, LS_INFO_ASKED, 0, 0);
+                RoadxSetStatus(location, LS_INFO_ASKED, 0);
                 RefreshLocationInfo(location, 1, 1);
             }
             if (!(location->status & LS_DEFAULTS_ASKED) && !(location->options & LO_NO_DEFAULTS)) {
-                SetLocationStatus(location, LS_DEFAULTS_ASKED, 0, 0);
+                RoadxSetStatus(location, LS_DEFAULTS_ASKED, 0);
                 PCFInquireDefaults(location, 0);
             }
         }

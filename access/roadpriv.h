@@ -16,6 +16,11 @@ inline void RoadxStateClear(volatile uint16_t* state, uint16_t bits) {
     *state = static_cast<uint16_t>(*state & ~bits);
 }
 
+// Changes a location's status bits. A thread that holds lock 5 (a reply's callback that issues
+// a command) must not wait for the GUI thread, which the view update does: it changes the
+// bits alone and lets the GUI thread update the view.
+void RoadxSetStatus(Location* location, uint32_t set, uint32_t clear);
+
 // Whether a call's reason says the connection to the queue manager is gone (a bad handle, a
 // broken connection, a queue manager that stops), so that the location must connect again.
 bool RoadxConnectionLost(int32_t reason);

@@ -211,6 +211,34 @@ TEST_F(ReplyTest, AScriptReplyIsConvertedWithItsRequestsOwnState) {
     EXPECT_EQ(PendingCount(), 0);
 }
 
+Location* ChainedLocation = nullptr;
+int ChainedCalls = 0;
+void ChainingCallback(PendingRequest* request, int32_t, const void*, int32_t, int, const char*) {
+    // A callback runs under lock 5; the command it issues must not wait for the GUI thread.
+    EXPECT_GT(CSLockDepth(CS_LOCK_REPLIES), 0);
+    if (request->done && ChainedCalls++ == 0)
+        PCFDoCommand(nullptr, 1, 1, &TestQmgrTemplate, nullptr, nullptr, ChainedLocation, 0, 0,
+                     ChainingCallback);
+}
+
+TEST_F(ReplyTest, ACommandIssuedFromAReplyCallbackWaitsForNobody) {
+    ChainedLocation = location;
+    ChainedCalls = 0;
+    SetLocationStatus(location, LS_CMD_FAILED, 0, 0); // so that the next command changes it
+    ASSERT_EQ(PCFDoCommand(nullptr, 1, 1, &TestQmgrTemplate, nullptr, nullptr, location, 0, 0,
+                           ChainingCallback),
+              0);
+    LocationRequest r;
+    std::string data;
+    ASSERT_TRUE(TakeRequest(&r, &data));
+    SetLocationStatus(location, LS_CMD_FAILED, 0, 0);
+    Reply(ReadMessageId(r.messageId), RoadReply(2, 1));
+    EXPECT_EQ(ChainedCalls, 1);
+    EXPECT_TRUE(TakeRequest(&r, &data)) << "the chained command was queued";
+    EXPECT_FALSE(location->status & LS_CMD_FAILED);
+    EXPECT_EQ(ViewUpdatesUnderLock5, 0);
+}
+
 TEST_F(ReplyTest, AFailedPutAnswersItsRequestAsFailed) {
     CommandMessageId id = Inquire();
     uint8_t bytes[MSGID_LENGTH];
