@@ -226,9 +226,17 @@ int PCFBuildCommand(void* message, Location* location, void*, uint32_t, uint32_t
     strcpy(objectName, "OBJ.NAME");
     if (message) {
         PCFHeader h = MakeCommandHeader(JXCFT_COMMAND, action->command, JXCFC_LAST);
+        auto extra = RoadFakes.parameters.find(action->command);
+        if (extra != RoadFakes.parameters.end()) h.ParameterCount = extra->second.second;
         memcpy(message, &h, sizeof(h));
+        if (extra != RoadFakes.parameters.end())
+            memcpy(static_cast<char*>(message) + sizeof(h), extra->second.first.data(),
+                   extra->second.first.size());
     }
-    *length = PCF_HEADER_LENGTH;
+    auto extra = RoadFakes.parameters.find(action->command);
+    *length = PCF_HEADER_LENGTH + (extra != RoadFakes.parameters.end()
+                                       ? static_cast<int32_t>(extra->second.first.size())
+                                       : 0);
     int built = ++*count;
     if (built >= RoadFakes.commandsPerAction) *count = -1;
     return 0;

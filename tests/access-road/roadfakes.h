@@ -9,6 +9,7 @@
 #include "pcftables.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct RoadFakeSwitches {
     // ParseScriptReply: the test's conversion of a piece (the default marks the state done
     // and converts nothing).
     std::function<int(ScriptReplyState*, char**, int32_t*, int*)> parseScript;
+    // Parameters PCFBuildCommand adds to the command of a code: their bytes and their count.
+    std::map<int32_t, std::pair<std::string, int32_t>> parameters;
     // The texts of the compare fields 10119 and 10120.
     std::string compareA, compareB;
 };
