@@ -76,6 +76,17 @@ char* PCFxMessage(const char* format, const char* value) {
 
 } // namespace
 
+// The codes of a time-format template: where each takes its characters in the time text.
+struct PCFxTimeCode {
+    char code;
+    int offset;
+    int length;
+};
+const PCFxTimeCode PCFxTimeCodes[] = {
+    {'D', 0, 3},  {'m', 4, 3},  {'d', 8, 2},  {'H', 11, 2}, {'M', 14, 2},
+    {'S', 17, 2}, {'t', 11, 8}, {'y', 20, 4}, {0, 0, 0},
+};
+
 void FormatTimeText(char* out, size_t size, const char* timeTemplate, const char* timeText) {
     if (!size) return;
     out[0] = '\0';
@@ -84,41 +95,13 @@ void FormatTimeText(char* out, size_t size, const char* timeTemplate, const char
         const char* part = p;
         size_t n = 1;
         if (*p == '%') {
-            p++;
-            switch (*p) {
-            case 'D':
-                part = timeText, n = 3;
-                break;
-            case 'm':
-                part = timeText + 4, n = 3;
-                break;
-            case 'd':
-                part = timeText + 8, n = 2;
-                break;
-            case 'H':
-                part = timeText + 11, n = 2;
-                break;
-            case 'M':
-                part = timeText + 14, n = 2;
-                break;
-            case 'S':
-                part = timeText + 17, n = 2;
-                break;
-            case 't':
-                part = timeText + 11, n = 8;
-                break;
-            case 'y':
-                part = timeText + 20, n = 4;
-                break;
-            case '%':
-                part = "%", n = 1;
-                break;
-            case '\0':
-                return;
-            default:
-                n = 0;
-                break;
-            }
+            if (!*++p) return;
+            n = *p == '%' ? 1 : 0; // "%%" gives one '%', an unknown code nothing
+            for (const PCFxTimeCode* c = PCFxTimeCodes; c->code; c++)
+                if (c->code == *p) {
+                    part = timeText + c->offset;
+                    n = static_cast<size_t>(c->length);
+                }
         }
         if (n && !PCFxAppend(out, size, &used, part, n)) return; // cut to fit
     }

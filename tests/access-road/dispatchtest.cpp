@@ -73,6 +73,11 @@ int DispatchTest::PendingCount() {
     return n;
 }
 
+int DispatchTest::InquireQmgr(Location* on, uint32_t context, PendingCallback callback) {
+    return PCFDoCommand(nullptr, 1, 1, &TestQmgrTemplate, nullptr, nullptr, on, 0, context,
+                        callback);
+}
+
 int DispatchTest::DialogMessages(UINT message) {
     MSG msg;
     while (PeekMessageA(&msg, dialogWindow, 0, 0, PM_REMOVE))

@@ -25,6 +25,9 @@ class DispatchTest : public ::testing::Test {
     // messages it receives.
     DialogWords* MakeDialog(DialogTemplate* templ, Location* location);
     int PendingCount();
+    // The queue manager inquiry without a dialog, answered to RecordingCallback (or callback).
+    int InquireQmgr(Location* on, uint32_t context = 0,
+                    PendingCallback callback = RecordingCallback);
     // Posted messages the dialog window received.
     int DialogMessages(UINT message);
 

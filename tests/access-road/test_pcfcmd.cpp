@@ -23,9 +23,7 @@ PCFHeader HeaderOf(const std::string& data) {
 }
 
 TEST_F(DispatchCommandTest, AnInquiryWithoutDialogIsRecordedAndQueuedWithItsMessageId) {
-    ASSERT_EQ(PCFDoCommand(nullptr, 1, 1, &TestQmgrTemplate, nullptr, nullptr, location, 0, 42,
-                           RecordingCallback),
-              0);
+    ASSERT_EQ(InquireQmgr(location, 42), 0);
     LocationRequest r;
     std::string data;
     ASSERT_TRUE(TakeRequest(&r, &data));
@@ -52,9 +50,7 @@ TEST_F(DispatchCommandTest, AnInquiryWithoutDialogIsRecordedAndQueuedWithItsMess
 TEST_F(DispatchCommandTest, RequestNumbersAreNeverReused) {
     std::set<uint32_t> numbers;
     for (int i = 0; i < 5; i++) {
-        ASSERT_EQ(PCFDoCommand(nullptr, 1, 1, &TestQmgrTemplate, nullptr, nullptr, location, 0, 0,
-                               RecordingCallback),
-                  0);
+        ASSERT_EQ(InquireQmgr(location, 0), 0);
         LocationRequest r;
         std::string data;
         ASSERT_TRUE(TakeRequest(&r, &data));
@@ -132,9 +128,7 @@ TEST_F(DispatchCommandTest, ACompareRefreshSendsOneCommandPerSide) {
 
 TEST_F(DispatchCommandTest, MainframeCommandsAreSentAsScriptTextTheOwnCommandsAreNot) {
     location->options |= LO_XRS;
-    ASSERT_EQ(PCFDoCommand(nullptr, 1, 1, &TestQmgrTemplate, nullptr, nullptr, location, 0, 0,
-                           RecordingCallback),
-              0);
+    ASSERT_EQ(InquireQmgr(location, 0), 0);
     LocationRequest r;
     std::string data;
     ASSERT_TRUE(TakeRequest(&r, &data));
@@ -161,9 +155,7 @@ TEST_F(DispatchCommandTest, MainframeCommandsAreSentAsScriptTextTheOwnCommandsAr
     EXPECT_EQ(HeaderOf(data).Command, 1001);
 
     RoadFakes.scriptBuildResult = 1;
-    EXPECT_EQ(PCFDoCommand(nullptr, 1, 1, &TestQmgrTemplate, nullptr, nullptr, location, 0, 0,
-                           RecordingCallback),
-              1);
+    EXPECT_EQ(InquireQmgr(location, 0), 1);
     EXPECT_EQ(FakeCount("PCFSetStatus(QM1,PCF Conversion failed,5)") +
                   FakeCount("LocationStatus(QM1,PCF Conversion failed,5)"),
               1);
@@ -194,9 +186,7 @@ TEST_F(DispatchCommandTest, AQueueingFailureLeavesNoRequestAndNamesTheQueue) {
     CSSemQueueTerm(&location->putRequests);
     location->putState = 0;
     ProgramState = PROGRAM_ENDING; // no thread can start
-    EXPECT_EQ(PCFDoCommand(nullptr, 1, 1, &TestQmgrTemplate, nullptr, nullptr, location, 0, 0,
-                           RecordingCallback),
-              1);
+    EXPECT_EQ(InquireQmgr(location, 0), 1);
     ProgramState = 0;
     EXPECT_EQ(PendingCount(), 0);
     EXPECT_EQ(FakeCount("PCFShowStatus(QM1,Error putting to QM1/SYSTEM.ADMIN.COMMAND.QUEUE "
@@ -226,9 +216,7 @@ TEST_F(DispatchCommandTest, ABuildErrorIsShownUnlessTheDialogIsSilent) {
 
 TEST_F(DispatchCommandTest, AnActionSendsEveryCommandItsBuilderMakesUnlessItIsOneCommandOnly) {
     RoadFakes.commandsPerAction = 3;
-    ASSERT_EQ(PCFDoCommand(nullptr, 1, 1, &TestQmgrTemplate, nullptr, nullptr, location, 0, 0,
-                           RecordingCallback),
-              0);
+    ASSERT_EQ(InquireQmgr(location, 0), 0);
     EXPECT_EQ(PendingCount(), 3);
     DialogAction one[] = {
         {{0, 0}, {0, 0}, 2, 1, nullptr, "&Refresh", 0x400, 0, nullptr, nullptr, nullptr},
@@ -265,9 +253,7 @@ TEST_F(DispatchCommandTest, DeletingALocationTakesItsRequestsAway) {
     ASSERT_EQ(CSSemQueueInit(&other->putRequests), 0);
     other->putState = LT_RUNNING;
     for (Location* l : {location, other, location})
-        ASSERT_EQ(PCFDoCommand(nullptr, 1, 1, &TestQmgrTemplate, nullptr, nullptr, l, 0, 0,
-                               RecordingCallback),
-                  0);
+        ASSERT_EQ(InquireQmgr(l, 0), 0);
     CSLock(CS_LOCK_REPLIES);
     FreeLocationRequests(location);
     CSUnlock(CS_LOCK_REPLIES);

@@ -225,9 +225,7 @@ TEST_F(ReplyTest, ACommandIssuedFromAReplyCallbackWaitsForNobody) {
     ChainedLocation = location;
     ChainedCalls = 0;
     SetLocationStatus(location, LS_CMD_FAILED, 0, 0); // so that the next command changes it
-    ASSERT_EQ(PCFDoCommand(nullptr, 1, 1, &TestQmgrTemplate, nullptr, nullptr, location, 0, 0,
-                           ChainingCallback),
-              0);
+    ASSERT_EQ(InquireQmgr(location, 0, ChainingCallback), 0);
     LocationRequest r;
     std::string data;
     ASSERT_TRUE(TakeRequest(&r, &data));
