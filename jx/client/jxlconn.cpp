@@ -1,0 +1,311 @@
+// Connection tables, transport and the two ways of finding a queue manager.
+#include "jxlconn.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "jxlapi.h"
+#include "jxwdir.h"
+#include "jxwproto.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr int JXL_CALL_TIMEOUT_MS = 30000;
+
+struct JXLTable {
+    std::mutex lock;
+    std::map<JXHCONN, JXLConnPtr> conns;
+    JXHCONN next = 1;
+};
+
+JXLTable& JXLTableOf(int binding) {
+    static JXLTable tables[2];
+    return tables[binding == JXL_CLIENT ? 1 : 0];
+}
+
+JXHCONN JXLTagOf(int binding) { return binding == JXL_CLIENT ? JXL_CLIENT_TAG : JXL_SERVER_TAG; }
+
+// The process environment as the system keeps it, so that a variable set by the program
+// (SetEnvironmentVariable) counts as well as one it inherited.
+std::string JXLEnv(const char* name) {
+#ifdef _WIN32
+    char value[1024];
+    DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+    return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
+#else
+    const char* v = std::getenv(name);
+    return v ? v : "";
+#endif
+}
+
+int JXLConnectTimeout() {
+    std::string v = JXLEnv("JX_CONNECT_TIMEOUT_MS");
+    int ms = v.empty() ? 5000 : std::atoi(v.c_str());
+    return ms > 0 ? ms : 5000;
+}
+
+std::string JXLProgramName() {
+    char path[1024] = {0};
+#ifdef _WIN32
+    GetModuleFileNameA(nullptr, path, sizeof path - 1);
+#else
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n > 0) path[n] = '\0';
+#endif
+    std::string p = path;
+    size_t slash = p.find_last_of("/\\");
+    if (slash != std::string::npos) p = p.substr(slash + 1);
+    if (p.size() > 28) p = p.substr(p.size() - 28);
+    return p.empty() ? "jxapp" : p;
+}
+
+std::string JXLOsUser() {
+#ifdef _WIN32
+    char name[256];
+    DWORD n = sizeof name;
+    if (GetUserNameA(name, &n) && n > 1) return std::string(name, n - 1);
+#else
+    if (passwd* pw = getpwuid(getuid())) return pw->pw_name;
+#endif
+    return "unknown";
+}
+
+int32_t JXLPid() {
+#ifdef _WIN32
+    return int32_t(GetCurrentProcessId());
+#else
+    return int32_t(getpid());
+#endif
+}
+
+int32_t JXLTid() {
+#ifdef _WIN32
+    return int32_t(GetCurrentThreadId());
+#else
+    return int32_t(gettid());
+#endif
+}
+
+std::vector<JXWDirEntry> JXLReadDirectory() {
+    std::string path = JXLDataDirectory();
+#ifdef _WIN32
+    path += "\\";
+#else
+    path += "/";
+#endif
+    path += JXW_DIR_FILE;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {};
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < (1u << 20))
+        text.append(buffer, n);
+    std::fclose(f);
+    return JXWParseDirectory(text);
+}
+
+bool JXLIsLoopback(const std::string& host) {
+    return host == "localhost" || host.rfind("127.", 0) == 0;
+}
+
+// Finds a directory entry by the name a connect gave: blank for the default queue manager,
+// '*' first for a logical name that falls back on the default.
+const JXWDirEntry* JXLPickEntry(const std::vector<JXWDirEntry>& entries, const std::string& name) {
+    bool logical = !name.empty() && name[0] == '*';
+    std::string wanted = logical ? name.substr(1) : name;
+    if (!wanted.empty())
+        for (const JXWDirEntry& e : entries)
+            if (e.qmName == wanted) return &e;
+    if (wanted.empty() || logical)
+        for (const JXWDirEntry& e : entries)
+            if (e.IsDefault()) return &e;
+    return nullptr;
+}
+
+JXLONG JXLReplyResult(const std::vector<uint8_t>& frame, JXLONG* cc) {
+    JXWReader r(frame.data(), frame.size());
+    int32_t code = JXCC_FAILED, reason = JXRC_PROTOCOL_ERROR;
+    if (r.Status() != JXW_OK || r.GetI32(JXWT_CC, &code) || r.GetI32(JXWT_REASON, &reason)) {
+        *cc = JXCC_FAILED;
+        return JXRC_PROTOCOL_ERROR;
+    }
+    *cc = code;
+    return reason;
+}
+
+} // namespace
+
+JXLConnection::~JXLConnection() { JXWClose(sock); }
+
+std::string JXLDataDirectory() {
+    std::string dir = JXLEnv("JX_DATA_DIR");
+#ifdef _WIN32
+    if (dir.empty()) return "C:\\JXDATA";
+    if (dir[0] == '/') {
+        std::string mapped = "Z:" + dir;
+        for (char& ch : mapped)
+            if (ch == '/') ch = '\\';
+        return mapped;
+    }
+    return dir;
+#else
+    if (!dir.empty()) return dir;
+    std::string home = JXLEnv("HOME");
+    return (home.empty() ? std::string("/tmp") : home) + "/.jxdata";
+#endif
+}
+
+JXLConnPtr JXLFindConnection(int binding, JXHCONN handle) {
+    JXLTable& t = JXLTableOf(binding);
+    std::lock_guard<std::mutex> hold(t.lock);
+    auto it = t.conns.find(handle);
+    return it == t.conns.end() ? nullptr : it->second;
+}
+
+void JXLRemoveConnection(int binding, JXHCONN handle) {
+    JXLTable& t = JXLTableOf(binding);
+    std::lock_guard<std::mutex> hold(t.lock);
+    t.conns.erase(handle);
+}
+
+bool JXLParseConnectionNames(const std::string& text, JXLTarget* target) {
+    size_t start = 0;
+    bool any = false;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        std::string one = text.substr(start, comma == std::string::npos ? comma : comma - start);
+        std::string host;
+        int port = 0;
+        if (one.find_first_not_of(" \t") != std::string::npos) {
+            if (!JXWParseConnName(one, &host, &port)) return false;
+            target->addresses.emplace_back(host, port);
+            any = true;
+        }
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return any;
+}
+
+JXLONG JXLServerTarget(const std::string& name, JXLTarget* target) {
+    const JXWDirEntry* e = nullptr;
+    std::vector<JXWDirEntry> entries = JXLReadDirectory();
+    e = JXLPickEntry(entries, name);
+    if (!e || !e->AcceptsServerBinding() || !JXLIsLoopback(e->host))
+        return JXRC_Q_MGR_NAME_ERROR;
+    target->addresses.emplace_back(e->host, e->port);
+    target->qmName = e->qmName;
+    target->fromDirectory = true;
+    return 0;
+}
+
+JXLONG JXLClientDefaultTarget(const std::string& name, JXLTarget* target) {
+    std::string server = JXLEnv("JX_SERVER");
+    target->qmName = !name.empty() && name[0] == '*' ? "" : name;
+    if (!server.empty()) {
+        if (!JXLParseConnectionNames(server, target)) return JXRC_HOST_NOT_AVAILABLE;
+        return 0;
+    }
+    std::vector<JXWDirEntry> entries = JXLReadDirectory();
+    const JXWDirEntry* e = JXLPickEntry(entries, name);
+    if (!e) return JXRC_HOST_NOT_AVAILABLE;
+    target->addresses.emplace_back("127.0.0.1", e->port);
+    target->qmName = e->qmName;
+    target->fromDirectory = true;
+    return 0;
+}
+
+JXLONG JXLConnectTo(int binding, const JXLTarget& target, const JXLCredentials& cred,
+                    JXLONG cnoOptions, JXHCONN* handle, uint8_t connectionId[24]) {
+    JXWSockStartup();
+    auto c = std::make_shared<JXLConnection>();
+    c->binding = binding;
+    bool reached = false;
+    for (const auto& [host, port] : target.addresses) {
+        if (JXWConnect(host, port, JXLConnectTimeout(), &c->sock) == JXWS_OK) {
+            reached = true;
+            break;
+        }
+    }
+    if (!reached)
+        return binding == JXL_SERVER ? JXRC_Q_MGR_NOT_AVAILABLE : JXRC_HOST_NOT_AVAILABLE;
+
+    JXWBuilder hello(JXWOP_HELLO, 0);
+    hello.AddI32(JXWT_VERSION, int32_t(JXW_VERSION));
+    hello.AddI32(JXWT_BINDING, binding == JXL_CLIENT ? JXWB_CLIENT : JXWB_SERVER);
+    hello.AddString(JXWT_APPL_NAME, JXLProgramName());
+    hello.AddI32(JXWT_APPL_TYPE, JXAT_WINDOWS_NT);
+    hello.AddI32(JXWT_PID, JXLPid());
+    hello.AddI32(JXWT_TID, JXLTid());
+    hello.AddString(JXWT_OS_USER, JXLOsUser());
+    std::vector<uint8_t> reply;
+    if (JXLExchange(*c, hello, &reply, JXLConnectTimeout()))
+        return binding == JXL_SERVER ? JXRC_Q_MGR_NOT_AVAILABLE : JXRC_HOST_NOT_AVAILABLE;
+    JXLONG cc = 0;
+    JXLONG reason = JXLReplyResult(reply, &cc);
+    if (cc == JXCC_FAILED) return reason;
+
+    JXWBuilder conn(JXWOP_CONN, 0);
+    conn.AddString(JXWT_QM_NAME, target.qmName);
+    if (binding == JXL_CLIENT) conn.AddString(JXWT_CHANNEL, target.channelName);
+    conn.AddI32(JXWT_CNO_OPTIONS, cnoOptions);
+    if (cred.present) {
+        conn.AddString(JXWT_USER_ID, cred.userId);
+        conn.AddString(JXWT_PASSWORD, cred.password);
+    }
+    if (JXLExchange(*c, conn, &reply, JXL_CALL_TIMEOUT_MS)) return JXRC_CONNECTION_BROKEN;
+    reason = JXLReplyResult(reply, &cc);
+    if (cc == JXCC_FAILED) return reason;
+    JXWReader r(reply.data(), reply.size());
+    r.GetStringOr(JXWT_QM_NAME, "", &c->qmName, 48);
+    r.GetI32Or(JXWT_PLATFORM, 0, &c->platform);
+    if (connectionId) r.GetFixed(JXWT_CONN_ID, connectionId, 24);
+
+    JXLTable& t = JXLTableOf(binding);
+    std::lock_guard<std::mutex> hold(t.lock);
+    c->handle = JXLTagOf(binding) + t.next;
+    t.next = t.next >= 0xFFFF ? 1 : t.next + 1;
+    t.conns[c->handle] = c;
+    *handle = c->handle;
+    return 0;
+}
+
+JXLONG JXLExchange(JXLConnection& c, JXWBuilder& request, std::vector<uint8_t>* reply,
+                   int timeoutMs) {
+    std::lock_guard<std::mutex> hold(c.io);
+    if (c.broken) return JXRC_CONNECTION_BROKEN;
+    uint32_t id = c.nextRequest++;
+    std::vector<uint8_t> frame = request.Finish();
+    JXWPutU32(frame.data() + 8, id);
+    JXWHeader sent;
+    JXWParseHeader(frame.data(), &sent);
+    if (JXWSendAll(c.sock, frame.data(), frame.size()) != JXWS_OK) {
+        c.broken = true;
+        return JXRC_CONNECTION_BROKEN;
+    }
+    for (;;) {
+        int rc = JXWReadFrame(c.sock, &c.assembler, reply, timeoutMs, JXL_CALL_TIMEOUT_MS);
+        if (rc != JXWS_OK) {
+            c.broken = true;
+            return JXRC_CONNECTION_BROKEN;
+        }
+        JXWHeader got;
+        JXWParseHeader(reply->data(), &got);
+        if (got.requestId == id && got.op == uint16_t(sent.op | JXW_REPLY)) return 0;
+        if (got.op == (JXWOP_ERROR | JXW_REPLY)) {
+            c.broken = true;
+            return JXRC_CONNECTION_BROKEN;
+        }
+        // A late reply to an abandoned request: skip it.
+    }
+}

@@ -1,0 +1,199 @@
+// The command server's reader: an internal connection that holds the command queue open for
+// shared input (so its open-input count shows it running) and hands each request to the
+// command handler. The handler that interprets commands plugs in through SetCommandHandler;
+// until one does, every request is answered "command not recognised".
+#include <chrono>
+#include <cstdlib>
+
+#include "jxpcf.h"
+#include "jxsstate.h"
+
+namespace {
+
+enum JXSCmdMode { JXSCM_NORMAL, JXSCM_SILENT, JXSCM_SLOW, JXSCM_OFF };
+
+void JXSCommandReader(JXSEngine* engine, JXSEngineState* s) {
+    JXSConnectArgs args;
+    args.internal = true;
+    args.applName = "jxqmd command server";
+    args.applType = JXAT_QMGR;
+    JXSConn* conn = nullptr;
+    if (engine->Connect(args, &conn, nullptr).Failed()) {
+        JXSLock lock(s->mu);
+        s->cmdRunning = false;
+        return;
+    }
+    JXSOpenArgs od;
+    od.objectName = JXSN_ADMIN_COMMAND_QUEUE;
+    od.options = JXOO_INPUT_SHARED | JXOO_INQUIRE;
+    JXSOpenOut opened;
+    JXSResult r = engine->Open(conn, od, &opened);
+    {
+        JXSLock lock(s->mu);
+        s->cmdConn = conn;
+        s->cmdHobj = opened.hobj;
+        s->cmdCv.notify_all();
+        if (r.Failed()) {
+            s->cmdRunning = false;
+            JXSLog(*s, "command server: cannot open the command queue (" +
+                           std::to_string(r.reason) + ")");
+        }
+    }
+    while (!r.Failed()) {
+        JXSGetArgs get;
+        get.md = JXMD_DEFAULT_V2;
+        get.mdVersion = 2;
+        get.options = JXGMO_WAIT | JXGMO_NO_SYNCPOINT;
+        get.waitInterval = 500;
+        get.bufferLength = JXQMDEF_MAX_MSG_LENGTH;
+        JXSGetOut got;
+        JXSResult g = engine->Get(conn, opened.hobj, get, &got);
+        std::string mode;
+        int slowMs = 0;
+        JXSCommandHandler handler;
+        {
+            JXSLock lock(s->mu);
+            if (s->cmdStopRequested || s->stopping) break;
+            mode = s->cmdMode;
+            slowMs = s->cmdSlowMs;
+            handler = s->commandHandler;
+        }
+        if (g.reason == JXRC_NO_MSG_AVAILABLE) continue;
+        if (g.Failed()) break;
+        if (mode == "silent") continue;
+        if (mode.rfind("slow", 0) == 0 && slowMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(slowMs));
+        if (!handler) handler = JXSDefaultCommandHandler;
+        handler(*engine, conn, got.md, got.data);
+    }
+    JXLONG hobj = opened.hobj;
+    if (hobj != JXHO_UNUSABLE_HOBJ) engine->Close(conn, &hobj, JXCO_NONE);
+    engine->Disconnect(conn);
+    JXSLock lock(s->mu);
+    s->cmdConn = nullptr;
+    s->cmdRunning = false;
+    s->cmdCv.notify_all();
+}
+
+} // namespace
+
+bool JXSParseCommandServerMode(const std::string& text, int* mode, int* slowMs) {
+    *slowMs = 0;
+    if (text == "normal" || text == "start") {
+        *mode = JXSCM_NORMAL;
+    } else if (text == "silent") {
+        *mode = JXSCM_SILENT;
+    } else if (text == "off") {
+        *mode = JXSCM_OFF;
+    } else if (text.rfind("slow:", 0) == 0 || text.rfind("slow ", 0) == 0) {
+        char* end = nullptr;
+        long ms = std::strtol(text.c_str() + 5, &end, 10);
+        if (*end != '\0' || ms < 0 || ms > 600000 || text.size() == 5) return false;
+        *mode = JXSCM_SLOW;
+        *slowMs = int(ms);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void JXSDefaultCommandHandler(JXSEngine& engine, JXSConn* conn, const JXMD& md,
+                              const std::vector<uint8_t>& data) {
+    if (md.MsgType != JXMT_REQUEST) return;
+    std::string replyQ = JXSTrim(md.ReplyToQ, sizeof md.ReplyToQ);
+    if (replyQ.empty()) return;
+    JXCFH reply = JXCFH_DEFAULT;
+    reply.Type = JXCFT_RESPONSE;
+    if (data.size() >= sizeof(JXCFH)) {
+        JXCFH request;
+        std::memcpy(&request, data.data(), sizeof request);
+        reply.Command = request.Command;
+    }
+    reply.CompCode = JXCC_FAILED;
+    reply.Reason = JXRCCF_CFH_COMMAND_ERROR;
+    JXSCommandReply(engine, conn, md, &reply, sizeof reply);
+}
+
+void JXSCommandReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, const void* data,
+                     size_t length) {
+    JXSOpenArgs od;
+    od.objectName = JXSTrim(request.ReplyToQ, sizeof request.ReplyToQ);
+    od.objectQMgrName = JXSTrim(request.ReplyToQMgr, sizeof request.ReplyToQMgr);
+    JXSPutArgs put;
+    put.md = JXMD_DEFAULT_V2;
+    put.mdVersion = 2;
+    put.md.MsgType = JXMT_REPLY;
+    std::memcpy(put.md.Format, JXFMT_ADMIN, 8);
+    put.md.Priority = request.Priority;
+    put.md.Persistence = request.Persistence;
+    put.md.Encoding = JXENC_NATIVE;
+    put.md.Expiry = JXEI_UNLIMITED;
+    // The reply carries the request's message id; its correlation id is the request's own
+    // when the request asked for that, else again the request's message id.
+    std::memcpy(put.md.MsgId, request.MsgId, 24);
+    if (request.Report & JXRO_PASS_CORREL_ID)
+        std::memcpy(put.md.CorrelId, request.CorrelId, 24);
+    else
+        std::memcpy(put.md.CorrelId, request.MsgId, 24);
+    put.options = JXPMO_NO_SYNCPOINT;
+    put.data = static_cast<const uint8_t*>(data);
+    put.length = length;
+    JXSPutOut out;
+    engine.Put1(conn, od, put, &out, nullptr);
+}
+
+void JXSEngine::SetCommandHandler(JXSCommandHandler handler) {
+    JXSLock lock(s_->mu);
+    s_->commandHandler = std::move(handler);
+}
+
+bool JXSEngine::CommandServerRunning() const {
+    JXSLock lock(s_->mu);
+    return s_->cmdRunning;
+}
+
+int JXSEngine::SetCommandServerMode(const std::string& text, std::string* error) {
+    JXSEngineState& s = *s_;
+    int mode = 0, slowMs = 0;
+    if (!JXSParseCommandServerMode(text, &mode, &slowMs)) {
+        *error = "unknown command server mode '" + text + "'";
+        return EINVAL;
+    }
+    std::thread old;
+    {
+        JXSLock lock(s.mu);
+        if (s.stopping) {
+            *error = "the queue manager is stopping";
+            return EINVAL;
+        }
+        if (text != "start") {
+            s.cmdMode = mode == JXSCM_SLOW ? "slow" : text;
+            s.cmdSlowMs = slowMs;
+        }
+        bool wantRunning = mode != JXSCM_OFF;
+        if (wantRunning == s.cmdRunning) return 0;
+        if (!wantRunning) {
+            s.cmdStopRequested = true;
+            old = std::move(s.cmdThread);
+        }
+    }
+    if (old.joinable()) {
+        old.join();
+        return 0;
+    }
+    JXSLock lock(s.mu);
+    if (s.cmdThread.joinable()) {
+        // A reader that ended by itself: collect it before starting the next.
+        std::thread done = std::move(s.cmdThread);
+        lock.unlock();
+        done.join();
+        lock.lock();
+    }
+    if (s.cmdMode == "off") s.cmdMode = "normal";
+    s.cmdStopRequested = false;
+    s.cmdRunning = true;
+    s.cmdThread = std::thread(JXSCommandReader, this, &s);
+    // Answer once the reader holds the queue, so that its open-input count already shows it.
+    s.cmdCv.wait_for(lock, std::chrono::seconds(5), [&s] { return s.cmdConn || !s.cmdRunning; });
+    return 0;
+}

@@ -1,0 +1,250 @@
+// The queue manager engine: objects, queues, messages, connections, handles and units of work.
+// The network layer and the in-process tests call it; every call answers a completion code and
+// a reason as the API does.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "jxconst.h"
+#include "jxstruct.h"
+
+struct JXSResult {
+    JXLONG cc = JXCC_OK;
+    JXLONG reason = JXRC_NONE;
+    bool Failed() const { return cc == JXCC_FAILED; }
+};
+inline JXSResult JXSFail(JXLONG reason) { return JXSResult{JXCC_FAILED, reason}; }
+inline JXSResult JXSWarn(JXLONG reason) { return JXSResult{JXCC_WARNING, reason}; }
+
+// How the queue manager was started (command line switches).
+struct JXSConfig {
+    std::string qmName;
+    std::string dataDir; // the data directory holding <QM>/ and the directory file
+    std::string host = "127.0.0.1";
+    int port = 0;
+    JXLONG platform = JXQMDEF_PLATFORM;
+    JXLONG cmdLevel = JXQMDEF_COMMAND_LEVEL;
+    bool isDefault = false;
+    bool bare = false;           // no "TARVO" queue
+    bool authRequired = false;   // connects must carry a valid user id and password
+    JXLONG authReason = JXRC_NOT_AUTHORIZED;
+    bool enforceAuthority = false;
+    JXLONG maxUncommitted = 0;   // 0: keep the queue manager attribute
+    bool rejectReadAhead = false;
+    std::string convertFailFormat; // a CONVERT get of this format answers 2110
+    int fsyncMode = 1;           // JXSFsyncMode
+    bool recoverTruncate = false;
+    bool persistent = true;      // false: nothing is read or written (in-process tests)
+    std::string cmdServerMode = "normal";
+    int lifelineSeconds = 0;     // >0: end when the owner's lifeline connection closes
+    std::string traceFile;
+};
+
+// Who connects, from the HELLO and connect frames.
+struct JXSConnectArgs {
+    std::string qmName;      // as given; blank means this queue manager
+    bool clientBinding = false;
+    std::string channelName; // client binding: a SVRCONN channel
+    std::string applName;
+    JXLONG applType = JXAT_DEFAULT;
+    std::string osUser;
+    JXLONG pid = 0;
+    JXLONG tid = 0;
+    bool hasCredentials = false;
+    std::string userId;
+    std::string password;
+    std::string peerAddress;
+    JXLONG cnoOptions = 0;
+    bool internal = false; // the queue manager's own servers
+};
+
+struct JXSConnectOut {
+    std::string qmName;
+    JXLONG platform = 0;
+    JXLONG cmdLevel = 0;
+    uint8_t connectionId[24] = {0};
+};
+
+struct JXSOpenArgs {
+    JXLONG odVersion = 1;
+    JXLONG objectType = JXOT_Q;
+    std::string objectName;
+    std::string objectQMgrName;
+    std::string dynamicQName;
+    std::string alternateUserId;
+    std::string objectString;    // OD v4
+    std::string selectionString; // OD v4, accepted and stored
+    JXLONG options = 0;
+};
+
+struct JXSOpenOut {
+    JXLONG hobj = JXHO_UNUSABLE_HOBJ;
+    std::string objectName;    // the dynamic queue's name for a model queue
+    std::string objectQMgrName;
+    std::string resolvedQName;
+    std::string resolvedQMgrName;
+    std::string resolvedObjectString;
+    JXLONG resolvedType = 0;
+};
+
+struct JXSPutArgs {
+    JXLONG pmoVersion = 1;
+    JXLONG options = 0;
+    JXLONG context = 0; // object handle whose saved context is passed
+    JXMD md = JXMD_DEFAULT_V2; // as the caller gave it (v1 callers' v2 part is default)
+    JXLONG mdVersion = 1;
+    const uint8_t* data = nullptr;
+    size_t length = 0;
+};
+
+struct JXSPutOut {
+    JXMD md = JXMD_DEFAULT_V2;
+    std::string resolvedQName;
+    std::string resolvedQMgrName;
+};
+
+struct JXSGetArgs {
+    JXLONG gmoVersion = 1;
+    JXLONG options = 0;
+    JXLONG waitInterval = 0;
+    JXLONG matchOptions = JXMO_MSG_ID | JXMO_CORREL_ID;
+    uint8_t msgToken[16] = {0};
+    JXMD md = JXMD_DEFAULT_V2;
+    JXLONG mdVersion = 1;
+    JXLONG bufferLength = 0;
+};
+
+struct JXSGetOut {
+    JXMD md = JXMD_DEFAULT_V2;
+    std::vector<uint8_t> data; // at most bufferLength bytes
+    JXLONG dataLength = 0;     // the whole message's length
+    std::string resolvedQName;
+    JXLONG returnedLength = -1;
+    uint8_t msgToken[16] = {0};
+    char groupStatus = ' ';
+    char segmentStatus = ' ';
+    char segmentation = ' ';
+};
+
+struct JXSSubArgs {
+    JXLONG options = 0;
+    std::string objectName;
+    std::string objectString;
+    std::string subName;
+    std::string subUserData;
+    std::string selectionString;
+    uint8_t subCorrelId[24] = {0};
+    JXLONG subExpiry = -1;
+    JXLONG pubPriority = -1;
+    JXLONG subLevel = 1;
+    JXLONG hobj = JXHO_UNUSABLE_HOBJ; // the destination when not managed
+};
+
+struct JXSSubOut {
+    JXLONG hobj = JXHO_UNUSABLE_HOBJ;
+    JXLONG hsub = JXHO_UNUSABLE_HOBJ;
+    std::string resolvedObjectString;
+    uint8_t subCorrelId[24] = {0};
+};
+
+// One attribute of a definition: an integer or a string.
+struct JXSAttrValue {
+    JXLONG id = 0;
+    bool isInt = true;
+    JXLONG i = 0;
+    std::string s;
+};
+
+class JXSEngine;
+class JXSConn;
+struct JXSEngineState;
+
+// Hands a message arriving on the command queue to the command server. The server answers by
+// putting replies through the engine; the default handler refuses every command (3007).
+using JXSCommandHandler = std::function<void(JXSEngine& engine, JXSConn* conn, const JXMD& md,
+                                             const std::vector<uint8_t>& data)>;
+
+// The handler used while no other is installed: answers every request with
+// "command not recognised" (3007).
+void JXSDefaultCommandHandler(JXSEngine& engine, JXSConn* conn, const JXMD& md,
+                              const std::vector<uint8_t>& data);
+// Puts one reply to a request's reply-to queue, with the request's ids as replies carry them.
+void JXSCommandReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, const void* data,
+                     size_t length);
+
+class JXSEngine {
+  public:
+    explicit JXSEngine(const JXSConfig& config);
+    ~JXSEngine();
+    JXSEngine(const JXSEngine&) = delete;
+    JXSEngine& operator=(const JXSEngine&) = delete;
+
+    // Creates the queue manager on first start, then recovers its objects and messages.
+    // error receives a one-line reason when the start must be refused.
+    int Start(std::string* error);
+    // Stops: waiters and later calls answer 2162, units of work are backed out, a snapshot is
+    // written. Safe to call more than once.
+    void Stop();
+    void Quiesce();
+    bool Stopping() const;
+    bool Quiescing() const;
+    const JXSConfig& Config() const;
+
+    JXSResult Connect(const JXSConnectArgs& args, JXSConn** conn, JXSConnectOut* out);
+    // Backs out, closes every handle and deletes the connection's temporary queues.
+    void Disconnect(JXSConn* conn);
+    // Tells the engine how to notice that the peer of a connection has gone, and how to cut
+    // the connection when the administrator drops it.
+    void SetConnHooks(JXSConn* conn, std::function<bool()> gone, std::function<void()> drop);
+    // Where the log lines go (jxqmd.log).
+    void SetLogSink(std::function<void(const std::string&)> sink);
+
+    JXSResult Open(JXSConn* conn, const JXSOpenArgs& args, JXSOpenOut* out);
+    JXSResult Close(JXSConn* conn, JXLONG* hobj, JXLONG options);
+    JXSResult Put(JXSConn* conn, JXLONG hobj, const JXSPutArgs& args, JXSPutOut* out);
+    JXSResult Put1(JXSConn* conn, const JXSOpenArgs& od, const JXSPutArgs& args, JXSPutOut* out,
+                   JXSOpenOut* odOut);
+    JXSResult Get(JXSConn* conn, JXLONG hobj, const JXSGetArgs& args, JXSGetOut* out);
+    JXSResult Inq(JXSConn* conn, JXLONG hobj, const std::vector<JXLONG>& selectors,
+                  JXLONG intCount, JXLONG charLength, std::vector<JXLONG>* ints,
+                  std::string* chars);
+    JXSResult Set(JXSConn* conn, JXLONG hobj, const std::vector<JXLONG>& selectors,
+                  const std::vector<JXLONG>& ints, const std::string& chars);
+    JXSResult Commit(JXSConn* conn);
+    JXSResult Backout(JXSConn* conn);
+    JXSResult Sub(JXSConn* conn, const JXSSubArgs& args, JXSSubOut* out);
+    JXSResult SubRq(JXSConn* conn, JXLONG hsub, JXLONG action, JXLONG options, JXLONG* numPubs);
+
+    // Defines a queue of the given type from its system default object (SYSTEM.DEFAULT.*),
+    // then applies attrs; replace changes an existing queue of the same type.
+    JXSResult DefineQueue(const std::string& name, JXLONG qtype,
+                          const std::vector<JXSAttrValue>& attrs, bool replace = false);
+    // Changes one attribute of the queue manager object.
+    JXSResult SetQmgrAttribute(const JXSAttrValue& value);
+    // Deletes a queue; a local queue with messages needs purge.
+    JXSResult DeleteQueue(const std::string& name, bool purge);
+
+    // Administration (jxqmctl, strjxcsv).
+    int DropConnections(const std::string& user);
+    void DropConnection(JXSConn* conn);
+    void SetAuth(bool on, JXLONG reason);
+    int AddUser(const std::string& user, const std::string& password,
+                const std::vector<std::string>& groups, std::string* error);
+    int DeleteUser(const std::string& user);
+    // normal, silent, slow:MS, off; start starts a stopped command server.
+    int SetCommandServerMode(const std::string& mode, std::string* error);
+    bool CommandServerRunning() const;
+    void SetCommandHandler(JXSCommandHandler handler);
+    std::string Dump() const;
+    // Connections of applications (the queue manager's own excluded).
+    int UserConnections() const;
+    // The current depth of a local queue, or -1 when it does not exist.
+    long Depth(const std::string& queue) const;
+
+  private:
+    std::unique_ptr<JXSEngineState> s_;
+};

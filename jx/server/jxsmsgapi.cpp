@@ -1,0 +1,666 @@
+// The engine's message calls: put and put1 with context, get and browse with matching,
+// truncation, locks and waits, and units of work (commit, backout).
+#include <chrono>
+#include <ctime>
+
+#include "jxsstate.h"
+#include "jxwoptions.h"
+
+namespace {
+
+constexpr JXLONG JXS_PMO_CONTEXT = JXW_PMO_CONTEXT;
+constexpr JXLONG JXS_GMO_BROWSE = JXW_GMO_BROWSE;
+constexpr JXLONG JXS_OO_INPUT = JXW_OO_INPUT;
+
+bool JXSUnderSyncpoint(JXSEngineState& s, JXLONG options, JXLONG syncBit, JXLONG noSyncBit) {
+    if (options & syncBit) return true;
+    if (options & noSyncBit) return false;
+    return JXSQmInt(s, JXIA_PLATFORM, s.config.platform) == JXPL_XRS;
+}
+
+void JXSPutDateTime(char* date, char* time) {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t t = system_clock::to_time_t(now);
+    int hundredths = int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000) / 10;
+    std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &t);
+#else
+    gmtime_r(&t, &utc);
+#endif
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday);
+    std::memcpy(date, buffer, 8);
+    std::snprintf(buffer, sizeof buffer, "%02d%02d%02d%02d", utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  hundredths);
+    std::memcpy(time, buffer, 8);
+}
+
+// Fills the identity and origin context of a message being put.
+JXSResult JXSFillContext(JXSEngineState& s, JXSConn& c, const JXSHandle* h, const JXSPutArgs& a,
+                         JXMD& md) {
+    JXLONG o = a.options;
+    JXLONG open = h ? h->options : (JXOO_SET_ALL_CONTEXT);
+    const JXSContext* saved = nullptr;
+    if (o & (JXPMO_PASS_IDENTITY_CONTEXT | JXPMO_PASS_ALL_CONTEXT)) {
+        bool allowed = (o & JXPMO_PASS_ALL_CONTEXT)
+                           ? (open & (JXOO_PASS_ALL_CONTEXT | JXOO_SET_ALL_CONTEXT)) != 0
+                           : (open & (JXOO_PASS_IDENTITY_CONTEXT | JXOO_PASS_ALL_CONTEXT |
+                                      JXOO_SET_IDENTITY_CONTEXT | JXOO_SET_ALL_CONTEXT)) != 0;
+        if (!allowed) return JXSFail(JXRC_CONTEXT_OPEN_ERROR);
+        auto it = c.handles.find(a.context);
+        if (it == c.handles.end() || !(it->second->options & JXOO_SAVE_ALL_CONTEXT))
+            return JXSFail(JXRC_CONTEXT_HANDLE_ERROR);
+        if (!it->second->hasContext) return JXSFail(JXRC_CONTEXT_NOT_AVAILABLE);
+        saved = &it->second->context;
+    }
+    if ((o & JXPMO_SET_IDENTITY_CONTEXT) &&
+        !(open & (JXOO_SET_IDENTITY_CONTEXT | JXOO_SET_ALL_CONTEXT)))
+        return JXSFail(JXRC_CONTEXT_OPEN_ERROR);
+    if ((o & JXPMO_SET_ALL_CONTEXT) && !(open & JXOO_SET_ALL_CONTEXT))
+        return JXSFail(JXRC_CONTEXT_OPEN_ERROR);
+
+    bool identityFromCaller = o & (JXPMO_SET_IDENTITY_CONTEXT | JXPMO_SET_ALL_CONTEXT);
+    bool originFromCaller = o & JXPMO_SET_ALL_CONTEXT;
+    if (o & JXPMO_NO_CONTEXT) {
+        std::memset(md.UserIdentifier, ' ', sizeof md.UserIdentifier);
+        std::memset(md.AccountingToken, 0, sizeof md.AccountingToken);
+        std::memset(md.ApplIdentityData, ' ', sizeof md.ApplIdentityData);
+        md.PutApplType = JXAT_NO_CONTEXT;
+        std::memset(md.PutApplName, ' ', sizeof md.PutApplName);
+        std::memset(md.ApplOriginData, ' ', sizeof md.ApplOriginData);
+        JXSPutDateTime(md.PutDate, md.PutTime);
+        return JXSResult{};
+    }
+    if (saved) {
+        std::memcpy(md.UserIdentifier, saved->userIdentifier, sizeof md.UserIdentifier);
+        std::memcpy(md.AccountingToken, saved->accountingToken, sizeof md.AccountingToken);
+        std::memcpy(md.ApplIdentityData, saved->applIdentityData, sizeof md.ApplIdentityData);
+    } else if (!identityFromCaller) {
+        std::memcpy(md.UserIdentifier, c.userIdentifier, sizeof md.UserIdentifier);
+        std::memset(md.AccountingToken, 0, sizeof md.AccountingToken);
+        std::memset(md.ApplIdentityData, ' ', sizeof md.ApplIdentityData);
+    }
+    if (saved && (o & JXPMO_PASS_ALL_CONTEXT)) {
+        md.PutApplType = saved->putApplType;
+        std::memcpy(md.PutApplName, saved->putApplName, sizeof md.PutApplName);
+        std::memcpy(md.PutDate, saved->putDate, sizeof md.PutDate);
+        std::memcpy(md.PutTime, saved->putTime, sizeof md.PutTime);
+        std::memcpy(md.ApplOriginData, saved->applOriginData, sizeof md.ApplOriginData);
+    } else if (!originFromCaller) {
+        md.PutApplType = c.args.applType;
+        std::memcpy(md.PutApplName, c.applName, sizeof md.PutApplName);
+        std::memset(md.ApplOriginData, ' ', sizeof md.ApplOriginData);
+        JXSPutDateTime(md.PutDate, md.PutTime);
+    }
+    (void)s;
+    return JXSResult{};
+}
+
+void JXSSaveContext(JXSHandle& h, const JXMD& md) {
+    JXSContext& x = h.context;
+    std::memcpy(x.userIdentifier, md.UserIdentifier, sizeof x.userIdentifier);
+    std::memcpy(x.accountingToken, md.AccountingToken, sizeof x.accountingToken);
+    std::memcpy(x.applIdentityData, md.ApplIdentityData, sizeof x.applIdentityData);
+    x.putApplType = md.PutApplType;
+    std::memcpy(x.putApplName, md.PutApplName, sizeof x.putApplName);
+    std::memcpy(x.putDate, md.PutDate, sizeof x.putDate);
+    std::memcpy(x.putTime, md.PutTime, sizeof x.putTime);
+    std::memcpy(x.applOriginData, md.ApplOriginData, sizeof x.applOriginData);
+    h.hasContext = true;
+}
+
+uint8_t JXSOrderOf(const JXSQueue& q, JXLONG priority) {
+    JXSObjectPtr obj = q.object.lock();
+    if (obj && obj->Int(JXIA_MSG_DELIVERY_SEQUENCE) == 1) return 0;
+    return uint8_t(JXPRI_MAX - priority);
+}
+
+// Makes a message visible on its queue and wakes its waiters.
+void JXSMakeVisible(JXSEngineState& s, JXSQueue& q, JXSMessage* m) {
+    m->key.inv = JXSOrderOf(q, m->md.Priority);
+    m->key.seq = JXSNextSeq(s);
+    JXSQueueInsert(q, m);
+    q.cv.notify_all();
+}
+
+bool JXSExpired(const JXSMessage& m, int64_t now) { return m.expiresAt && m.expiresAt <= now; }
+
+// Drops a message that was met after its expiry.
+void JXSDropExpired(JXSEngineState& s, JXSQueue& q, JXSMessage* m, bool* needSync) {
+    JXSQueueRemove(q, m);
+    if (m->persistent && JXSJournalMessageGet(s, q, *m)) *needSync = true;
+    delete m;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+JXSResult JXSPutToQueue(JXSEngineState& s, JXSConn* c, JXSHandle* h, const JXSQueuePtr& qp,
+                        const JXSPutArgs& a, JXSPutOut* out, bool* needSync, bool contextDone) {
+    JXSQueue& q = *qp;
+    JXLONG o = a.options;
+    if (q.deleted) return JXSFail(JXRC_Q_DELETED);
+    if (!JXWPutOptionsValid(o)) return JXSFail(JXRC_OPTIONS_ERROR);
+    JXSObjectPtr obj = q.object.lock();
+    if (!obj) return JXSFail(JXRC_Q_DELETED);
+    JXMD md = a.md;
+    // Priority, persistence and expiry.
+    JXSResult warn;
+    JXLONG priority = md.Priority;
+    if (priority == JXPRI_PRIORITY_AS_Q_DEF) {
+        JXSObject* def = h && h->alias ? h->alias.get() : obj.get();
+        priority = def->Int(JXIA_DEF_PRIORITY, 0);
+    } else if (priority < -1) {
+        return JXSFail(JXRC_PRIORITY_ERROR);
+    } else if (priority > JXPRI_MAX) {
+        priority = JXPRI_MAX;
+        warn = JXSWarn(JXRC_PRIORITY_EXCEEDS_MAXIMUM);
+    }
+    JXLONG persistence = md.Persistence;
+    if (persistence == JXPER_PERSISTENCE_AS_Q_DEF) {
+        JXSObject* def = h && h->alias ? h->alias.get() : obj.get();
+        persistence = def->Int(JXIA_DEF_PERSISTENCE, 0) ? JXPER_PERSISTENT : JXPER_NOT_PERSISTENT;
+    } else if (persistence != JXPER_PERSISTENT && persistence != JXPER_NOT_PERSISTENT) {
+        return JXSFail(JXRC_PERSISTENCE_ERROR);
+    }
+    if (md.Expiry != JXEI_UNLIMITED && md.Expiry <= 0) return JXSFail(JXRC_EXPIRY_ERROR);
+    size_t length = a.length;
+    if (JXLONG(length) > JXSQmInt(s, JXIA_MAX_MSG_LENGTH, JXQMDEF_MAX_MSG_LENGTH))
+        return JXSFail(JXRC_MSG_TOO_BIG_FOR_Q_MGR);
+    if (JXLONG(length) > obj->Int(JXIA_MAX_MSG_LENGTH, JXQMDEF_MAX_MSG_LENGTH))
+        return JXSFail(JXRC_MSG_TOO_BIG_FOR_Q);
+    if (obj->Int(JXIA_INHIBIT_PUT) == JXQA_PUT_INHIBITED ||
+        (h && h->alias && h->alias->Int(JXIA_INHIBIT_PUT) == JXQA_PUT_INHIBITED))
+        return JXSFail(JXRC_PUT_INHIBITED);
+    if (q.Depth() >= obj->Int(JXIA_MAX_Q_DEPTH, JXQMDEF_MAX_Q_DEPTH)) return JXSFail(JXRC_Q_FULL);
+    bool sync = JXSUnderSyncpoint(s, o, JXPMO_SYNCPOINT, JXPMO_NO_SYNCPOINT);
+    if (sync && c &&
+        JXLONG(c->UowCount()) >= JXSQmInt(s, JXIA_MAX_UNCOMMITTED_MSGS, JXQMDEF_MAX_UNCOMMITTED_MSGS))
+        return JXSFail(JXRC_SYNCPOINT_LIMIT_REACHED);
+    JXSResult r = c && !contextDone ? JXSFillContext(s, *c, h, a, md) : JXSResult{};
+    if (r.Failed()) return r;
+
+    if ((o & JXPMO_NEW_MSG_ID) || JXSIdIsZero(md.MsgId, sizeof md.MsgId))
+        JXSMakeId(s, reinterpret_cast<uint8_t*>(md.MsgId));
+    if (o & JXPMO_NEW_CORREL_ID) JXSMakeId(s, reinterpret_cast<uint8_t*>(md.CorrelId));
+    if (md.CodedCharSetId == JXCCSI_Q_MGR)
+        md.CodedCharSetId = JXSQmInt(s, JXIA_CODED_CHAR_SET_ID, JXQMDEF_CCSID);
+    if (out) out->md = md;
+
+    auto* m = new JXSMessage();
+    m->md = md;
+    std::memcpy(m->md.StrucId, JXMD_STRUC_ID, 4);
+    m->md.Version = JXMD_VERSION_2;
+    m->md.Priority = priority;
+    m->md.Persistence = persistence;
+    m->md.BackoutCount = 0;
+    if (a.mdVersion < 2) {
+        // A version 1 caller has no group fields: the message gets the defaults.
+        std::memset(m->md.GroupId, 0, sizeof m->md.GroupId);
+        m->md.MsgSeqNumber = 1;
+        m->md.Offset = 0;
+        m->md.MsgFlags = JXMF_NONE;
+        m->md.OriginalLength = -1;
+    }
+    if (length) m->data.assign(a.data, a.data + length);
+    m->persistent = persistence == JXPER_PERSISTENT;
+    m->expiresAt = md.Expiry == JXEI_UNLIMITED ? 0 : JXSWallMs() + int64_t(md.Expiry) * 100;
+    if (sync && c) {
+        q.pendingPuts++;
+        c->uowPuts.push_back({qp, m});
+    } else {
+        JXSMakeVisible(s, q, m);
+        if (m->persistent && JXSJournalMessagePut(s, q, *m)) *needSync = true;
+    }
+    return warn;
+}
+
+// Wraps a message for another queue manager: a transmission queue header before the data.
+JXSResult JXSPutRemote(JXSEngineState& s, JXSConn* c, JXSHandle& h, const JXSPutArgs& a,
+                       JXSPutOut* out, bool* needSync) {
+    // Fill the message's own descriptor first, as the receiving side will see it.
+    JXSPutArgs inner = a;
+    JXMD md = a.md;
+    if ((a.options & JXPMO_NEW_MSG_ID) || JXSIdIsZero(md.MsgId, sizeof md.MsgId))
+        JXSMakeId(s, reinterpret_cast<uint8_t*>(md.MsgId));
+    if (a.options & JXPMO_NEW_CORREL_ID) JXSMakeId(s, reinterpret_cast<uint8_t*>(md.CorrelId));
+    if (c) {
+        JXSResult r = JXSFillContext(s, *c, &h, a, md);
+        if (r.Failed()) return r;
+    }
+    JXXQH xqh;
+    std::memset(&xqh, 0, sizeof xqh);
+    std::memcpy(xqh.StrucId, JXXQH_STRUC_ID, 4);
+    xqh.Version = JXXQH_VERSION_1;
+    JXSPad(xqh.RemoteQName, sizeof xqh.RemoteQName, h.remoteQName);
+    JXSPad(xqh.RemoteQMgrName, sizeof xqh.RemoteQMgrName, h.remoteQMgrName);
+    std::memcpy(&xqh.MsgDesc, &md, JXMD_LENGTH_1);
+    std::memcpy(xqh.MsgDesc.StrucId, JXMD_STRUC_ID, 4);
+    xqh.MsgDesc.Version = JXMD_VERSION_1;
+    std::vector<uint8_t> wrapped(sizeof xqh + a.length);
+    std::memcpy(wrapped.data(), &xqh, sizeof xqh);
+    if (a.length) std::memcpy(wrapped.data() + sizeof xqh, a.data, a.length);
+    inner.md = md;
+    std::memcpy(inner.md.Format, JXFMT_XMIT_Q_HEADER, 8);
+    inner.data = wrapped.data();
+    inner.length = wrapped.size();
+    // The wrapper carries the same ids and context as the message inside it.
+    inner.options = a.options & ~(JXPMO_NEW_MSG_ID | JXPMO_NEW_CORREL_ID | JXS_PMO_CONTEXT);
+    JXSResult r = JXSPutToQueue(s, c, &h, h.queue, inner, out, needSync, true);
+    if (r.Failed()) return r;
+    if (out) {
+        out->md = md;
+        out->md.Version = a.md.Version;
+    }
+    return r;
+}
+
+namespace {
+
+JXSResult JXSPutLocked(JXSEngineState& s, JXSConn& c, JXSHandle& h, const JXSPutArgs& a,
+                       JXSPutOut* out, bool* needSync) {
+    if (s.stopping) return JXSFail(JXRC_Q_MGR_STOPPING);
+    if (c.broken) return JXSFail(JXRC_CONNECTION_BROKEN);
+    if (!(h.options & JXOO_OUTPUT)) return JXSFail(JXRC_NOT_OPEN_FOR_OUTPUT);
+    if (s.quiescing && (a.options & JXPMO_FAIL_IF_QUIESCING)) return JXSFail(JXRC_Q_MGR_QUIESCING);
+    if (!JXWPutOptionsValid(a.options)) return JXSFail(JXRC_OPTIONS_ERROR);
+    JXSResult r;
+    if (h.objectType == JXOT_TOPIC) {
+        r = JXSPublish(s, c, h, a, out, needSync);
+    } else if (!h.queue) {
+        return JXSFail(JXRC_NOT_OPEN_FOR_OUTPUT);
+    } else if (h.remote) {
+        r = JXSPutRemote(s, &c, h, a, out, needSync);
+    } else {
+        r = JXSPutToQueue(s, &c, &h, h.queue, a, out, needSync, false);
+    }
+    if (r.Failed()) return r;
+    if (out) {
+        out->resolvedQName = h.resolvedQName;
+        out->resolvedQMgrName = h.resolvedQMgrName;
+        out->md.Version = a.md.Version;
+        std::memcpy(out->md.StrucId, a.md.StrucId, 4);
+    }
+    return r;
+}
+
+JXSHandle* JXSHandleOf(JXSConn& c, JXLONG hobj) {
+    auto it = c.handles.find(hobj);
+    return it == c.handles.end() ? nullptr : it->second.get();
+}
+
+} // namespace
+
+JXSResult JXSEngine::Put(JXSConn* c, JXLONG hobj, const JXSPutArgs& a, JXSPutOut* out) {
+    JXSEngineState& s = *s_;
+    bool needSync = false;
+    JXSResult r;
+    {
+        JXSLock lock(s.mu);
+        JXSHandle* h = JXSHandleOf(*c, hobj);
+        if (!h) return JXSFail(JXRC_HOBJ_ERROR);
+        r = JXSPutLocked(s, *c, *h, a, out, &needSync);
+        JXSCheckpointIfDue(s);
+    }
+    if (needSync) s.msgStore.Sync();
+    return r;
+}
+
+JXSResult JXSEngine::Put1(JXSConn* c, const JXSOpenArgs& od, const JXSPutArgs& a, JXSPutOut* out,
+                          JXSOpenOut* odOut) {
+    JXSOpenArgs open = od;
+    open.options |= JXOO_OUTPUT;
+    if (a.options & JXPMO_PASS_IDENTITY_CONTEXT) open.options |= JXOO_PASS_IDENTITY_CONTEXT;
+    if (a.options & JXPMO_PASS_ALL_CONTEXT) open.options |= JXOO_PASS_ALL_CONTEXT;
+    if (a.options & JXPMO_SET_IDENTITY_CONTEXT) open.options |= JXOO_SET_IDENTITY_CONTEXT;
+    if (a.options & JXPMO_SET_ALL_CONTEXT) open.options |= JXOO_SET_ALL_CONTEXT;
+    if (a.options & JXPMO_FAIL_IF_QUIESCING) open.options |= JXOO_FAIL_IF_QUIESCING;
+    JXSOpenOut tmp;
+    JXSOpenOut* o = odOut ? odOut : &tmp;
+    JXSResult r = Open(c, open, o);
+    if (r.Failed()) return r;
+    JXSResult p = Put(c, o->hobj, a, out);
+    JXLONG hobj = o->hobj;
+    Close(c, &hobj, JXCO_NONE);
+    o->hobj = JXHO_UNUSABLE_HOBJ;
+    if (!p.Failed() && r.cc > p.cc) return r;
+    return p;
+}
+
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+bool JXSIdMatches(const void* wanted, const void* have, size_t n) {
+    return JXSIdIsZero(wanted, n) || std::memcmp(wanted, have, n) == 0;
+}
+
+void JXSMakeToken(const JXSMessage& m, uint8_t* token) {
+    std::memset(token, 0, 16);
+    for (int i = 0; i < 8; ++i) token[i] = uint8_t(m.key.seq >> (56 - 8 * i));
+    std::memcpy(token + 8, "JXTOKEN", 7);
+}
+
+bool JXSMatches(const JXSMessage& m, const JXSGetArgs& a) {
+    JXLONG mo = a.gmoVersion >= 2 ? a.matchOptions : (JXMO_MSG_ID | JXMO_CORREL_ID);
+    if ((mo & JXMO_MSG_ID) && !JXSIdMatches(a.md.MsgId, m.md.MsgId, 24)) return false;
+    if ((mo & JXMO_CORREL_ID) && !JXSIdMatches(a.md.CorrelId, m.md.CorrelId, 24)) return false;
+    if (a.gmoVersion >= 2 && a.mdVersion >= 2) {
+        if ((mo & JXMO_GROUP_ID) && !JXSIdMatches(a.md.GroupId, m.md.GroupId, 24)) return false;
+        if ((mo & JXMO_MSG_SEQ_NUMBER) && a.md.MsgSeqNumber != m.md.MsgSeqNumber) return false;
+        if ((mo & JXMO_OFFSET) && a.md.Offset != m.md.Offset) return false;
+    }
+    if (a.gmoVersion >= 3 && (mo & JXMO_MSG_TOKEN) && !JXSIdIsZero(a.msgToken, 16)) {
+        uint8_t token[16];
+        JXSMakeToken(m, token);
+        if (std::memcmp(token, a.msgToken, 16) != 0) return false;
+    }
+    return true;
+}
+
+bool JXSVisibleTo(const JXSMessage& m, const JXSHandle& h) {
+    return !m.lockedBy || m.lockedBy == &h;
+}
+
+// Finds the message a get or browse is about, removing expired ones met on the way.
+JXSMessage* JXSFindMessage(JXSEngineState& s, JXSHandle& h, const JXSGetArgs& a, bool* needSync) {
+    JXSQueue& q = *h.queue;
+    JXLONG o = a.options;
+    int64_t now = JXSWallMs();
+    if (o & (JXGMO_MSG_UNDER_CURSOR | JXGMO_BROWSE_MSG_UNDER_CURSOR)) {
+        if (!h.cursorValid) return nullptr;
+        auto it = q.msgs.find(h.cursor);
+        if (it == q.msgs.end()) return nullptr;
+        JXSMessage* m = it->second;
+        if (JXSExpired(*m, now)) {
+            JXSDropExpired(s, q, m, needSync);
+            return nullptr;
+        }
+        return JXSVisibleTo(*m, h) ? m : nullptr;
+    }
+    JXLONG mo = a.gmoVersion >= 2 ? a.matchOptions : (JXMO_MSG_ID | JXMO_CORREL_ID);
+    bool byMsgId = (mo & JXMO_MSG_ID) && !JXSIdIsZero(a.md.MsgId, 24);
+    bool byCorrelId = (mo & JXMO_CORREL_ID) && !JXSIdIsZero(a.md.CorrelId, 24);
+    bool fromCursor = (o & JXGMO_BROWSE_NEXT) && h.cursorValid;
+    std::vector<JXSMessage*> expired;
+    JXSMessage* found = nullptr;
+    if ((byMsgId || byCorrelId) && !fromCursor) {
+        // Candidates from the index; the earliest in delivery order wins.
+        const auto& index = byMsgId ? q.byMsgId : q.byCorrelId;
+        const uint8_t* id = reinterpret_cast<const uint8_t*>(byMsgId ? a.md.MsgId : a.md.CorrelId);
+        auto range = index.equal_range(JXSIdHash(id));
+        for (auto it = range.first; it != range.second; ++it) {
+            JXSMessage* m = it->second;
+            if (JXSExpired(*m, now)) {
+                expired.push_back(m);
+                continue;
+            }
+            if (!JXSVisibleTo(*m, h) || !JXSMatches(*m, a)) continue;
+            if (!found || m->key < found->key) found = m;
+        }
+    } else {
+        auto it = fromCursor ? q.msgs.upper_bound(h.cursor) : q.msgs.begin();
+        for (; it != q.msgs.end(); ++it) {
+            JXSMessage* m = it->second;
+            if (JXSExpired(*m, now)) {
+                expired.push_back(m);
+                continue;
+            }
+            if (JXSVisibleTo(*m, h) && JXSMatches(*m, a)) {
+                found = m;
+                break;
+            }
+        }
+    }
+    for (JXSMessage* m : expired) JXSDropExpired(s, q, m, needSync);
+    return found;
+}
+
+void JXSFillGetOut(JXSEngineState& s, const JXSHandle& h, const JXSMessage& m,
+                   const JXSGetArgs& a, JXSGetOut* out) {
+    out->md = m.md;
+    std::memcpy(out->md.StrucId, a.md.StrucId, 4);
+    out->md.Version = a.md.Version;
+    if (m.expiresAt) {
+        int64_t left = (m.expiresAt - JXSWallMs() + 99) / 100;
+        out->md.Expiry = JXLONG(left < 1 ? 1 : left);
+    }
+    out->dataLength = JXLONG(m.data.size());
+    out->resolvedQName = h.queue->name;
+    JXSMakeToken(m, out->msgToken);
+    out->groupStatus = char(JXGS_NOT_IN_GROUP);
+    out->segmentStatus = char(JXSS_NOT_A_SEGMENT);
+    out->segmentation = char(JXSEG_INHIBITED);
+    (void)s;
+}
+
+bool JXSAsciiOnly(const std::vector<uint8_t>& data) {
+    for (uint8_t b : data)
+        if (b >= 0x80) return false;
+    return true;
+}
+
+bool JXSAsciiFamily(JXLONG ccsid) {
+    return ccsid == 437 || ccsid == 819 || ccsid == 850 || ccsid == 1252 || ccsid == 1208;
+}
+
+// Conversion on a CONVERT get: same encoding and CCSID need nothing; the stand-in converts
+// only text that means the same in both character sets; everything else is returned unchanged
+// with the warning the format calls for.
+JXSResult JXSConvert(JXSEngineState& s, const JXSMessage& m, const JXSGetArgs& a, JXSGetOut* out) {
+    JXLONG qmCcsid = JXSQmInt(s, JXIA_CODED_CHAR_SET_ID, JXQMDEF_CCSID);
+    JXLONG want = a.md.CodedCharSetId == JXCCSI_Q_MGR ? qmCcsid : a.md.CodedCharSetId;
+    JXLONG have = m.md.CodedCharSetId == JXCCSI_Q_MGR ? qmCcsid : m.md.CodedCharSetId;
+    std::string format(m.md.Format, 8);
+    if (!s.config.convertFailFormat.empty()) {
+        std::string failing = s.config.convertFailFormat;
+        failing.resize(8, ' ');
+        if (format == failing) return JXSWarn(JXRC_FORMAT_ERROR);
+    }
+    bool sameEncoding = (a.md.Encoding & JXENC_INTEGER_MASK) == (m.md.Encoding & JXENC_INTEGER_MASK);
+    if (sameEncoding && want == have) return JXSResult{};
+    if (format == JXFMT_STRING) {
+        if (!JXSAsciiFamily(want) || !JXSAsciiFamily(have)) return JXSWarn(JXRC_NOT_CONVERTED);
+        if (!JXSAsciiOnly(m.data)) return JXSWarn(JXRC_NOT_CONVERTED);
+        out->md.CodedCharSetId = want;
+        out->md.Encoding = a.md.Encoding;
+        return JXSResult{};
+    }
+    if (format == JXFMT_ADMIN || format == JXFMT_EVENT || format == JXFMT_PCF)
+        return JXSWarn(JXRC_NOT_CONVERTED);
+    return JXSWarn(JXRC_FORMAT_ERROR);
+}
+
+JXSResult JXSGetChecks(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXLONG o) {
+    if (s.stopping) return JXSFail(JXRC_Q_MGR_STOPPING);
+    if (c.broken) return JXSFail(JXRC_CONNECTION_BROKEN);
+    if (h.queue->deleted) return JXSFail(JXRC_Q_DELETED);
+    if (s.quiescing && (o & JXGMO_FAIL_IF_QUIESCING)) return JXSFail(JXRC_Q_MGR_QUIESCING);
+    JXSObjectPtr obj = h.queue->object.lock();
+    if ((obj && obj->Int(JXIA_INHIBIT_GET) == JXQA_GET_INHIBITED) ||
+        (h.alias && h.alias->Int(JXIA_INHIBIT_GET) == JXQA_GET_INHIBITED))
+        return JXSFail(JXRC_GET_INHIBITED);
+    return JXSResult{};
+}
+
+JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj,
+                       const JXSGetArgs& a, JXSGetOut* out, bool* needSync) {
+    if (s.stopping) return JXSFail(JXRC_Q_MGR_STOPPING);
+    if (c.broken) return JXSFail(JXRC_CONNECTION_BROKEN);
+    JXSHandle* hp = JXSHandleOf(c, hobj);
+    if (!hp) return JXSFail(JXRC_HOBJ_ERROR);
+    JXSHandle& h = *hp;
+    JXLONG o = a.options;
+    if (!JXWGetOptionsValid(o)) return JXSFail(JXRC_OPTIONS_ERROR);
+    bool browse = o & JXS_GMO_BROWSE;
+    if (!h.queue || h.remote || h.objectType != JXOT_Q)
+        return JXSFail(browse ? JXRC_NOT_OPEN_FOR_BROWSE : JXRC_NOT_OPEN_FOR_INPUT);
+    if (browse && !(h.options & JXOO_BROWSE)) return JXSFail(JXRC_NOT_OPEN_FOR_BROWSE);
+    if (!browse && !(o & JXGMO_UNLOCK) && !(h.options & JXS_OO_INPUT))
+        return JXSFail(JXRC_NOT_OPEN_FOR_INPUT);
+    if ((o & JXGMO_WAIT) && a.waitInterval < 0 && a.waitInterval != JXWI_UNLIMITED)
+        return JXSFail(JXRC_WAIT_INTERVAL_ERROR);
+    if (a.bufferLength < 0) return JXSFail(JXRC_BUFFER_LENGTH_ERROR);
+    if (o & JXGMO_UNLOCK) {
+        if (!h.locked) return JXSWarn(JXRC_NO_MSG_LOCKED);
+        h.locked->lockedBy = nullptr;
+        h.locked = nullptr;
+        h.queue->cv.notify_all();
+        return JXSResult{};
+    }
+
+    using Clock = std::chrono::steady_clock;
+    bool wait = (o & JXGMO_WAIT) && a.waitInterval != 0;
+    bool forever = a.waitInterval == JXWI_UNLIMITED;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : a.waitInterval);
+    JXSQueuePtr queue = h.queue; // stays valid while waiting, even if the queue is deleted
+    JXSMessage* m = nullptr;
+    for (;;) {
+        JXSResult r = JXSGetChecks(s, c, h, o);
+        if (r.Failed()) return r;
+        m = JXSFindMessage(s, h, a, needSync);
+        if (m) break;
+        if (o & (JXGMO_MSG_UNDER_CURSOR | JXGMO_BROWSE_MSG_UNDER_CURSOR))
+            return JXSFail(JXRC_NO_MSG_AVAILABLE);
+        Clock::time_point now = Clock::now();
+        if (!wait || (!forever && now >= deadline)) return JXSFail(JXRC_NO_MSG_AVAILABLE);
+        auto slice = std::chrono::milliseconds(200);
+        if (!forever && deadline - now < slice)
+            slice = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
+                    std::chrono::milliseconds(1);
+        queue->cv.wait_for(lock, slice);
+        if (c.peerGone && c.peerGone()) return JXSFail(JXRC_CONNECTION_BROKEN);
+        if (!JXSHandleOf(c, hobj)) return JXSFail(JXRC_HOBJ_ERROR);
+    }
+
+    bool sync = !browse && (o & JXGMO_SYNCPOINT_IF_PERSISTENT
+                                ? m->persistent
+                                : JXSUnderSyncpoint(s, o, JXGMO_SYNCPOINT, JXGMO_NO_SYNCPOINT));
+    if (sync && JXLONG(c.UowCount()) >=
+                    JXSQmInt(s, JXIA_MAX_UNCOMMITTED_MSGS, JXQMDEF_MAX_UNCOMMITTED_MSGS))
+        return JXSFail(JXRC_SYNCPOINT_LIMIT_REACHED);
+    JXSFillGetOut(s, h, *m, a, out);
+    size_t length = m->data.size();
+    bool truncated = length > size_t(a.bufferLength);
+    if (truncated && !(o & JXGMO_ACCEPT_TRUNCATED_MSG)) return JXSFail(JXRC_TRUNCATED_MSG_FAILED);
+    JXSResult result;
+    if (o & JXGMO_CONVERT) result = JXSConvert(s, *m, a, out);
+    size_t give = truncated ? size_t(a.bufferLength) : length;
+    out->data.assign(m->data.begin(), m->data.begin() + std::ptrdiff_t(give));
+    out->returnedLength = JXLONG(give);
+    if (truncated && result.cc == JXCC_OK) result = JXSWarn(JXRC_TRUNCATED_MSG_ACCEPTED);
+
+    if (browse) {
+        h.cursor = m->key;
+        h.cursorValid = true;
+        if (o & JXGMO_LOCK) {
+            if (h.locked && h.locked != m) {
+                h.locked->lockedBy = nullptr;
+                h.queue->cv.notify_all();
+            }
+            h.locked = m;
+            m->lockedBy = &h;
+        }
+        return result;
+    }
+    // A destructive get.
+    JXSQueue& q = *h.queue;
+    if (h.options & JXOO_SAVE_ALL_CONTEXT) JXSSaveContext(h, m->md);
+    JXSQueueRemove(q, m);
+    if (sync) {
+        q.pendingGets++;
+        c.uowGets.push_back({h.queue, m});
+    } else {
+        if (m->persistent && JXSJournalMessageGet(s, q, *m)) *needSync = true;
+        delete m;
+    }
+    return result;
+}
+
+} // namespace
+
+JXSResult JXSEngine::Get(JXSConn* c, JXLONG hobj, const JXSGetArgs& a, JXSGetOut* out) {
+    JXSEngineState& s = *s_;
+    bool needSync = false;
+    JXSResult r;
+    {
+        JXSLock lock(s.mu);
+        r = JXSGetLocked(s, *c, lock, hobj, a, out, &needSync);
+    }
+    if (needSync) s.msgStore.Sync();
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+bool JXSCommitLocked(JXSEngineState& s, JXSConn& c) {
+    std::vector<JXSUowEntry> puts;
+    std::vector<JXSUowEntry> gets;
+    puts.swap(c.uowPuts);
+    gets.swap(c.uowGets);
+    std::vector<JXSUowEntry> keptPuts;
+    for (JXSUowEntry& e : puts) {
+        e.queue->pendingPuts--;
+        if (e.queue->deleted) {
+            delete e.msg;
+            continue;
+        }
+        JXSMakeVisible(s, *e.queue, e.msg);
+        keptPuts.push_back(e);
+    }
+    bool needSync = JXSJournalUow(s, keptPuts, gets);
+    for (JXSUowEntry& e : gets) {
+        e.queue->pendingGets--;
+        delete e.msg;
+    }
+    return needSync;
+}
+
+void JXSBackoutLocked(JXSEngineState& s, JXSConn& c) {
+    std::vector<JXSUowEntry> puts;
+    std::vector<JXSUowEntry> gets;
+    puts.swap(c.uowPuts);
+    gets.swap(c.uowGets);
+    for (JXSUowEntry& e : puts) {
+        e.queue->pendingPuts--;
+        delete e.msg;
+    }
+    std::vector<JXSUowEntry> restored;
+    for (JXSUowEntry& e : gets) {
+        e.queue->pendingGets--;
+        if (e.queue->deleted) {
+            delete e.msg;
+            continue;
+        }
+        // Back to its old place, one more backout on its count.
+        e.msg->md.BackoutCount++;
+        JXSQueueInsert(*e.queue, e.msg);
+        e.queue->cv.notify_all();
+        restored.push_back(e);
+    }
+    JXSJournalBackout(s, restored);
+}
+
+JXSResult JXSEngine::Commit(JXSConn* c) {
+    JXSEngineState& s = *s_;
+    bool needSync = false;
+    {
+        JXSLock lock(s.mu);
+        if (s.stopping) return JXSFail(JXRC_Q_MGR_STOPPING);
+        if (c->broken) return JXSFail(JXRC_CONNECTION_BROKEN);
+        needSync = JXSCommitLocked(s, *c);
+        JXSCheckpointIfDue(s);
+    }
+    if (needSync) s.msgStore.Sync();
+    return JXSResult{};
+}
+
+JXSResult JXSEngine::Backout(JXSConn* c) {
+    JXSEngineState& s = *s_;
+    JXSLock lock(s.mu);
+    if (s.stopping) return JXSFail(JXRC_Q_MGR_STOPPING);
+    if (c->broken) return JXSFail(JXRC_CONNECTION_BROKEN);
+    JXSBackoutLocked(s, *c);
+    return JXSResult{};
+}

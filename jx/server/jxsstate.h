@@ -1,0 +1,338 @@
+// The engine's private state: objects and their attribute sets, queues and their messages,
+// connections with their handles and units of work. Every field is guarded by the engine lock.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "jxsengine.h"
+#include "jxsstore.h"
+
+// ---------------------------------------------------------------------------------------------
+// Attributes: every object is a set {parameter id -> typed value}.
+enum JXSAttrKind : int { JXS_ATTR_INT, JXS_ATTR_STR, JXS_ATTR_INTLIST, JXS_ATTR_STRLIST,
+                         JXS_ATTR_BYTES };
+
+struct JXSAttr {
+    int kind = JXS_ATTR_INT;
+    JXLONG i = 0;
+    std::string s;                // strings and byte strings
+    std::vector<JXLONG> il;
+    std::vector<std::string> sl;
+};
+using JXSAttrs = std::map<JXLONG, JXSAttr>;
+
+// Object kinds, one name space each.
+enum JXSKind : int {
+    JXSK_QMGR,
+    JXSK_QUEUE,
+    JXSK_CHANNEL,
+    JXSK_PROCESS,
+    JXSK_NAMELIST,
+    JXSK_TOPIC,
+    JXSK_SUB,
+    JXSK_LISTENER,
+    JXSK_SERVICE,
+    JXSK_AUTHINFO,
+    JXSK_COMMINFO,
+    JXSK_STGCLASS,
+    JXSK_CFSTRUCT,
+    JXSK_COUNT
+};
+
+struct JXSQueue;
+
+struct JXSObject {
+    JXSKind kind = JXSK_QUEUE;
+    std::string name;
+    JXSAttrs attrs;
+    std::shared_ptr<JXSQueue> queue; // local queues only
+    bool temporary = false;          // never written to disk (temporary dynamic queues)
+
+    JXLONG Int(JXLONG id, JXLONG fallback = 0) const;
+    std::string Str(JXLONG id) const; // trailing blanks removed
+    void SetInt(JXLONG id, JXLONG value);
+    void SetStr(JXLONG id, const std::string& value);
+    bool Has(JXLONG id) const { return attrs.count(id) != 0; }
+};
+using JXSObjectPtr = std::shared_ptr<JXSObject>;
+
+// ---------------------------------------------------------------------------------------------
+// Messages. The order key: (inverted priority, visibility sequence), so that a map walks
+// priority 9 first and FIFO within a priority.
+struct JXSKey {
+    uint8_t inv = 0;
+    uint64_t seq = 0;
+    bool operator<(const JXSKey& o) const { return inv != o.inv ? inv < o.inv : seq < o.seq; }
+    bool operator==(const JXSKey& o) const { return inv == o.inv && seq == o.seq; }
+};
+
+struct JXSHandle;
+
+struct JXSMessage {
+    JXMD md;                 // stored descriptor (v2 image)
+    std::vector<uint8_t> data;
+    JXSKey key;
+    bool persistent = false;
+    int64_t expiresAt = 0;   // wall-clock ms; 0 = never
+    JXSHandle* lockedBy = nullptr;
+};
+
+uint64_t JXSIdHash(const uint8_t* id24);
+bool JXSIdIsZero(const void* id, size_t n);
+
+struct JXSQueue {
+    std::string name;
+    std::weak_ptr<JXSObject> object;
+    std::map<JXSKey, JXSMessage*> msgs;
+    std::unordered_multimap<uint64_t, JXSMessage*> byMsgId;
+    std::unordered_multimap<uint64_t, JXSMessage*> byCorrelId;
+    int pendingPuts = 0;   // syncpoint puts not yet committed
+    int pendingGets = 0;   // messages taken under syncpoint, not yet committed
+    int openInput = 0;
+    int openOutput = 0;
+    int openExclusive = 0;
+    bool deleted = false;
+    bool temporary = false;
+    bool permanentDynamic = false;
+    JXSHandle* creator = nullptr;
+    std::condition_variable cv;
+
+    ~JXSQueue();
+    long Depth() const { return long(msgs.size()) + pendingGets + pendingPuts; }
+};
+using JXSQueuePtr = std::shared_ptr<JXSQueue>;
+
+// ---------------------------------------------------------------------------------------------
+// The context saved by a SAVE_ALL_CONTEXT input handle from its last destructive get.
+struct JXSContext {
+    char userIdentifier[12];
+    uint8_t accountingToken[32];
+    char applIdentityData[32];
+    JXLONG putApplType = 0;
+    char putApplName[28];
+    char putDate[8];
+    char putTime[8];
+    char applOriginData[4];
+};
+
+class JXSConn;
+
+struct JXSHandle {
+    JXLONG hobj = 0;
+    JXSConn* conn = nullptr;
+    JXLONG objectType = JXOT_Q;
+    JXLONG options = 0;
+    JXSObjectPtr object;      // the definition opened (alias, local, remote, model result ...)
+    JXSObjectPtr alias;       // the alias that led here, whose inhibits also apply
+    JXSQueuePtr queue;        // the local queue messages go to or come from
+    std::string resolvedQName;
+    std::string resolvedQMgrName;
+    // Remote resolution: messages are wrapped for this queue and queue manager.
+    bool remote = false;
+    std::string remoteQName;
+    std::string remoteQMgrName;
+    // Browse cursor and lock.
+    bool cursorValid = false;
+    JXSKey cursor;
+    JXSMessage* locked = nullptr;
+    bool hasContext = false;
+    JXSContext context;
+    bool creator = false;     // created the temporary dynamic queue it is open on
+    std::string topicString;  // topic handles
+    JXLONG subId = 0;         // subscription handles
+};
+
+struct JXSUowEntry {
+    JXSQueuePtr queue;
+    JXSMessage* msg;
+};
+
+struct JXSSubscription;
+
+class JXSConn {
+  public:
+    uint64_t serial = 0;
+    uint8_t connId[24] = {0};
+    JXSConnectArgs args;
+    char userIdentifier[12];
+    char applName[28];
+    std::map<JXLONG, std::unique_ptr<JXSHandle>> handles;
+    std::vector<JXSUowEntry> uowPuts;
+    std::vector<JXSUowEntry> uowGets;
+    bool broken = false;      // dropped by the administrator
+    std::function<bool()> peerGone;
+    std::function<void()> dropper; // closes the connection's socket
+    size_t UowCount() const { return uowPuts.size() + uowGets.size(); }
+};
+
+// ---------------------------------------------------------------------------------------------
+struct JXSUser {
+    std::string name;
+    std::string salt;  // hex
+    std::string hash;  // hex SHA-256 of salt + password
+    std::vector<std::string> groups;
+};
+
+struct JXSSubscription {
+    JXLONG id = 0;
+    std::string name;          // empty for an unnamed non-durable subscription
+    std::string topicString;
+    JXLONG options = 0;
+    bool durable = false;
+    bool managed = false;
+    std::string destQueue;
+    std::string destQMgr;
+    uint8_t correlId[24] = {0};
+    bool hasCorrelId = false;
+    std::string userData;
+    std::string selection;
+    JXLONG pubPriority = -1;
+    JXLONG subLevel = 1;
+    JXSConn* owner = nullptr;  // the connection of a non-durable subscription
+    JXLONG hsub = 0;           // its handle on that connection
+    bool inUse = false;
+};
+
+struct JXSRetained {
+    JXMD md;
+    std::vector<uint8_t> data;
+};
+
+// Message journal record types.
+enum JXSMsgRecord : uint32_t {
+    JXSR_MSG_PUT = 1,     // a persistent put outside syncpoint, or a message in a snapshot
+    JXSR_MSG_GET = 2,     // a persistent message removed outside syncpoint (get or expiry)
+    JXSR_MSG_UOW = 3,     // a committed unit of work: its persistent puts and gets
+    JXSR_MSG_BACKOUT = 4, // backout counts raised by a backout
+    JXSR_MSG_CLEAR = 5,   // a queue emptied or deleted
+    JXSR_MSG_META = 6,    // counters (snapshot)
+};
+// Object journal record types.
+enum JXSObjRecord : uint32_t {
+    JXSR_OBJ_PUT = 1,    // the full attribute set after a define or change
+    JXSR_OBJ_DELETE = 2,
+    JXSR_OBJ_USERS = 3,  // reserved: users live in their own file
+    JXSR_OBJ_SUB = 4,    // a durable subscription
+    JXSR_OBJ_SUB_DELETE = 5,
+};
+
+struct JXSEngineState {
+    explicit JXSEngineState(const JXSConfig& c) : config(c) {}
+
+    JXSConfig config;
+    mutable std::mutex mu;
+    std::map<std::string, JXSObjectPtr> objects[JXSK_COUNT];
+    std::set<JXSConn*> conns;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> quiescing{false};
+    bool started = false;
+    std::string qmDir;      // <datadir>/<QM>
+    uint64_t nextSeq = 1;   // visibility sequence
+    uint64_t nextId = 1;    // generated message and correlation ids
+    uint64_t nextConn = 1;
+    uint64_t nextDynamic = 0;
+    JXLONG nextHobj = 1;
+    uint32_t startSeconds = 0;
+    JXSStore objStore;
+    JXSStore msgStore;
+    bool journaling = false; // false while recovering
+    std::map<std::string, JXSUser> users;
+    std::map<JXLONG, std::unique_ptr<JXSSubscription>> subs;
+    JXLONG nextSub = 1;
+    std::map<std::string, JXSRetained> retained;
+    JXSCommandHandler commandHandler;
+    // The command server: its mode, its thread and its connection.
+    std::string cmdMode = "normal";
+    int cmdSlowMs = 0;
+    bool cmdRunning = false;
+    bool cmdStopRequested = false;
+    JXSConn* cmdConn = nullptr;
+    JXLONG cmdHobj = 0;
+    std::thread cmdThread;
+    std::condition_variable cmdCv;
+    std::thread sweeper;
+    std::condition_variable sweepCv;
+    std::vector<std::string> log; // lines written to jxqmd.log
+    std::function<void(const std::string&)> logSink;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Helpers shared by the engine's source files (all called with the engine lock held unless
+// said otherwise).
+using JXSLock = std::unique_lock<std::mutex>;
+
+int64_t JXSWallMs();
+std::string JXSTrim(const char* text, size_t n);
+std::string JXSTrim(const std::string& text);
+void JXSPad(char* out, size_t n, const std::string& text);
+void JXSLog(JXSEngineState& s, const std::string& line);
+
+// Objects (jxsobjects.cpp).
+JXSObjectPtr JXSFindObject(JXSEngineState& s, JXSKind kind, const std::string& name);
+JXSObjectPtr JXSQmgrObject(JXSEngineState& s);
+JXSObjectPtr JXSCreateFromTemplate(JXSEngineState& s, JXSKind kind, const std::string& name,
+                                   const JXSObject& model);
+void JXSInsertObject(JXSEngineState& s, const JXSObjectPtr& obj);
+void JXSRemoveObject(JXSEngineState& s, const JXSObjectPtr& obj);
+void JXSCreateSystemObjects(JXSEngineState& s);
+void JXSStampAltered(JXSObject& obj);
+bool JXSIsLocalQueue(const JXSObject& obj);
+void JXSDeleteQueue(JXSEngineState& s, const JXSObjectPtr& obj);
+JXLONG JXSQmInt(JXSEngineState& s, JXLONG id, JXLONG fallback);
+// The character length an attribute is answered with on inquiry.
+size_t JXSCharAttrLength(JXLONG id);
+bool JXSKnownSelector(JXLONG id);
+
+// Message store (jxsqueue.cpp).
+void JXSQueueInsert(JXSQueue& q, JXSMessage* m);
+void JXSQueueRemove(JXSQueue& q, JXSMessage* m);
+void JXSQueueClear(JXSEngineState& s, JXSQueue& q);
+uint64_t JXSNextSeq(JXSEngineState& s);
+void JXSMakeId(JXSEngineState& s, uint8_t* id24);
+
+// Persistence (jxspersist.cpp).
+int JXSRecover(JXSEngineState& s, std::string* error);
+void JXSJournalObject(JXSEngineState& s, const JXSObject& obj);
+void JXSJournalObjectDelete(JXSEngineState& s, const JXSObject& obj);
+// Returns true when the caller must sync the message journal after unlocking.
+bool JXSJournalMessagePut(JXSEngineState& s, const JXSQueue& q, const JXSMessage& m);
+bool JXSJournalMessageGet(JXSEngineState& s, const JXSQueue& q, const JXSMessage& m);
+bool JXSJournalUow(JXSEngineState& s, const std::vector<JXSUowEntry>& puts,
+                   const std::vector<JXSUowEntry>& gets);
+void JXSJournalBackout(JXSEngineState& s, const std::vector<JXSUowEntry>& gets);
+void JXSJournalClear(JXSEngineState& s, const std::string& queue);
+void JXSJournalSubscription(JXSEngineState& s, const JXSSubscription& sub, bool remove);
+void JXSCheckpointIfDue(JXSEngineState& s);
+void JXSCheckpoint(JXSEngineState& s);
+bool JXSQueueIsDurable(const JXSQueue& q);
+
+// Credentials (jxsadmin.cpp).
+bool JXSCheckPassword(const JXSUser& user, const std::string& password);
+int JXSLoadUsers(JXSEngineState& s, std::string* error);
+// normal, silent, slow:MS or off (jxscmdsrv.cpp).
+bool JXSParseCommandServerMode(const std::string& text, int* mode, int* slowMs);
+
+// Publish/subscribe (jxspubsub.cpp).
+void JXSDropSubscriptionsOf(JXSEngineState& s, JXSConn& c);
+void JXSCloseSubscription(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXLONG options);
+JXSResult JXSPublish(JXSEngineState& s, JXSConn& c, JXSHandle& h, const JXSPutArgs& args,
+                     JXSPutOut* out, bool* needSync);
+
+// Units of work (jxsmsgapi.cpp).
+bool JXSCommitLocked(JXSEngineState& s, JXSConn& c);
+void JXSBackoutLocked(JXSEngineState& s, JXSConn& c);
+void JXSCloseHandleLocked(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXLONG options);
+// Puts one message on a local queue. contextDone: the descriptor's context is already filled.
+JXSResult JXSPutToQueue(JXSEngineState& s, JXSConn* c, JXSHandle* h, const JXSQueuePtr& q,
+                        const JXSPutArgs& args, JXSPutOut* out, bool* needSync, bool contextDone);

@@ -1,0 +1,334 @@
+// Waiting gets, wake-ups and concurrency through the client core over TCP against a queue
+// manager served in this process.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+
+#include <unistd.h>
+
+#include "jxlapi.h"
+#include "jxlcheck.h"
+#include "jxlconn.h"
+#include "jxsnet.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long Ms(Clock::time_point since) {
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+class Net : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/jxnetXXXXXX";
+        dir_ = mkdtemp(tmpl);
+        setenv("JX_DATA_DIR", dir_.c_str(), 1);
+        JXSConfig config;
+        config.qmName = "QMN";
+        config.persistent = false;
+        config.cmdServerMode = "off";
+        engine_ = std::make_unique<JXSEngine>(config);
+        std::string error;
+        ASSERT_EQ(engine_->Start(&error), 0) << error;
+        for (const char* q : {"Q.A", "Q.B", "Q.STRESS"})
+            ASSERT_EQ(engine_->DefineQueue(q, JXQT_LOCAL, {{JXIA_MAX_Q_DEPTH, true, 1000000, ""}}).reason, 0);
+        server_ = std::make_unique<JXSServer>(*engine_, std::vector<uint8_t>(32, 7));
+        int port = 0;
+        ASSERT_EQ(server_->Listen("127.0.0.1", 0, &port), 0);
+        server_->Start();
+        std::ofstream(dir_ + "/jxqm.dir") << "QMN\t127.0.0.1\t" << port << "\t" << getpid()
+                                          << "\t11\t710\tDX\n";
+    }
+
+    void TearDown() override {
+        for (JXHCONN h : open_) {
+            JXLONG cc, rc;
+            JXLDisc(JXL_SERVER, &h, &cc, &rc);
+        }
+        engine_->Stop();
+        server_->Stop();
+        server_.reset();
+        engine_.reset();
+        std::system(("rm -rf " + dir_).c_str());
+    }
+
+    JXHCONN Connect() {
+        JXHCONN h = JXHC_UNUSABLE_HCONN;
+        JXLONG cc = -1, rc = -1;
+        char name[48] = "QMN";
+        JXLConn(JXL_SERVER, name, &h, &cc, &rc);
+        EXPECT_EQ(rc, 0);
+        open_.push_back(h);
+        return h;
+    }
+
+    JXHOBJ Open(JXHCONN h, const char* queue, JXLONG options) {
+        JXOD od = JXOD_DEFAULT;
+        JXLPad(od.ObjectName, 48, queue);
+        JXHOBJ o = JXHO_UNUSABLE_HOBJ;
+        JXLONG cc, rc;
+        JXLOpen(JXL_SERVER, h, &od, options, &o, &cc, &rc);
+        EXPECT_EQ(rc, 0) << queue;
+        return o;
+    }
+
+    JXLONG Put(JXHCONN h, JXHOBJ o, const std::string& text, JXLONG options = JXPMO_NO_SYNCPOINT) {
+        JXMD md = JXMD_DEFAULT;
+        JXPMO pmo = JXPMO_DEFAULT;
+        pmo.Options = options;
+        JXLONG cc, rc;
+        JXLPut(JXL_SERVER, h, o, &md, &pmo, JXLONG(text.size()), text.data(), &cc, &rc);
+        return rc;
+    }
+
+    struct Got {
+        JXLONG cc = -1;
+        JXLONG reason = -1;
+        std::string text;
+        JXLONG backout = 0;
+    };
+
+    Got Get(JXHCONN h, JXHOBJ o, JXLONG options, JXLONG wait) {
+        JXMD md = JXMD_DEFAULT_V2;
+        JXGMO gmo = JXGMO_DEFAULT;
+        gmo.Options = options | (wait ? JXGMO_WAIT : 0);
+        gmo.WaitInterval = wait;
+        char buffer[256];
+        JXLONG length = 0;
+        Got g;
+        JXLGet(JXL_SERVER, h, o, &md, &gmo, sizeof buffer, buffer, &length, &g.cc, &g.reason);
+        if (g.cc != JXCC_FAILED) g.text.assign(buffer, size_t(length));
+        g.backout = md.BackoutCount;
+        return g;
+    }
+
+    // Runs a get that waits, and reports when it returned.
+    struct Waiter {
+        std::thread thread;
+        Got got;
+        Clock::time_point done;
+        std::atomic<bool> finished{false};
+    };
+
+    void StartWaiter(Waiter& w, JXHCONN h, JXHOBJ o, JXLONG options, JXLONG wait) {
+        w.thread = std::thread([&w, this, h, o, options, wait] {
+            w.got = Get(h, o, options, wait);
+            w.done = Clock::now();
+            w.finished = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(150)); // it is waiting now
+        ASSERT_FALSE(w.finished);
+    }
+
+    std::string dir_;
+    std::unique_ptr<JXSEngine> engine_;
+    std::unique_ptr<JXSServer> server_;
+    std::vector<JXHCONN> open_;
+};
+
+TEST_F(Net, WaitingGetIsWokenByAPutOnAnotherConnection) {
+    JXHCONN reader = Connect(), writer = Connect();
+    JXHOBJ in = Open(reader, "Q.A", JXOO_INPUT_SHARED);
+    JXHOBJ out = Open(writer, "Q.A", JXOO_OUTPUT);
+    Waiter w;
+    StartWaiter(w, reader, in, JXGMO_NO_SYNCPOINT, JXWI_UNLIMITED);
+    Clock::time_point put = Clock::now();
+    ASSERT_EQ(Put(writer, out, "wake"), 0);
+    w.thread.join();
+    EXPECT_EQ(w.got.text, "wake");
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(w.done - put).count(), 100);
+}
+
+TEST_F(Net, WaitingGetIsWokenByACommitAndNotBeforeIt) {
+    JXHCONN reader = Connect(), writer = Connect();
+    JXHOBJ in = Open(reader, "Q.A", JXOO_INPUT_SHARED);
+    JXHOBJ out = Open(writer, "Q.A", JXOO_OUTPUT);
+    Waiter w;
+    StartWaiter(w, reader, in, JXGMO_NO_SYNCPOINT, 10000);
+    ASSERT_EQ(Put(writer, out, "committed", JXPMO_SYNCPOINT), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(w.finished);
+    Clock::time_point commit = Clock::now();
+    JXLONG cc, rc;
+    JXLCmit(JXL_SERVER, writer, &cc, &rc);
+    ASSERT_EQ(rc, 0);
+    w.thread.join();
+    EXPECT_EQ(w.got.text, "committed");
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(w.done - commit).count(), 100);
+}
+
+TEST_F(Net, GetInhibitSetByAnotherConnectionWakesTheWaiterWith2016) {
+    JXHCONN reader = Connect(), stopper = Connect();
+    // The event reader's way: exclusive input with set, then the stop path opens for set only.
+    JXHOBJ in = Open(reader, "Q.B", JXOO_INPUT_EXCLUSIVE | JXOO_SET | JXOO_FAIL_IF_QUIESCING);
+    Waiter w;
+    StartWaiter(w, reader, in, JXGMO_SYNCPOINT | JXGMO_FAIL_IF_QUIESCING | JXGMO_CONVERT, 1800000);
+    JXHOBJ set = Open(stopper, "Q.B", JXOO_SET);
+    JXLONG selector = JXIA_INHIBIT_GET, value = JXQA_GET_INHIBITED, cc, rc;
+    Clock::time_point inhibit = Clock::now();
+    JXLSet(JXL_SERVER, stopper, set, 1, &selector, 1, &value, 0, nullptr, &cc, &rc);
+    ASSERT_EQ(rc, 0);
+    w.thread.join();
+    EXPECT_EQ(w.got.reason, JXRC_GET_INHIBITED);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(w.done - inhibit).count(), 100);
+    value = JXQA_GET_ALLOWED;
+    JXLSet(JXL_SERVER, stopper, set, 1, &selector, 1, &value, 0, nullptr, &cc, &rc);
+    EXPECT_EQ(Get(reader, in, JXGMO_NO_SYNCPOINT, 0).reason, JXRC_NO_MSG_AVAILABLE);
+}
+
+TEST_F(Net, ASecondCallOnABusyConnectionAnswers2219) {
+    JXHCONN h = Connect();
+    JXHOBJ in = Open(h, "Q.A", JXOO_INPUT_SHARED | JXOO_OUTPUT);
+    Waiter w;
+    StartWaiter(w, h, in, JXGMO_NO_SYNCPOINT, 2000);
+    JXLONG cc, rc;
+    Clock::time_point start = Clock::now();
+    JXLCmit(JXL_SERVER, h, &cc, &rc);
+    EXPECT_EQ(rc, JXRC_CALL_IN_PROGRESS);
+    EXPECT_LT(Ms(start), 100);
+    w.thread.join();
+    EXPECT_EQ(w.got.reason, JXRC_NO_MSG_AVAILABLE);
+    EXPECT_EQ(Put(h, in, "now"), 0);
+}
+
+TEST_F(Net, QuiesceAndStopWakeWaiters) {
+    JXHCONN a = Connect(), b = Connect();
+    JXHOBJ ia = Open(a, "Q.A", JXOO_INPUT_SHARED);
+    JXHOBJ ib = Open(b, "Q.B", JXOO_INPUT_SHARED);
+    Waiter quiet, plain;
+    StartWaiter(quiet, a, ia, JXGMO_NO_SYNCPOINT | JXGMO_FAIL_IF_QUIESCING, JXWI_UNLIMITED);
+    StartWaiter(plain, b, ib, JXGMO_NO_SYNCPOINT, JXWI_UNLIMITED);
+    engine_->Quiesce();
+    quiet.thread.join();
+    EXPECT_EQ(quiet.got.reason, JXRC_Q_MGR_QUIESCING);
+    EXPECT_FALSE(plain.finished);
+    JXHCONN late = JXHC_UNUSABLE_HCONN;
+    JXLONG cc, rc;
+    char name[48] = "QMN";
+    JXLConn(JXL_SERVER, name, &late, &cc, &rc);
+    EXPECT_EQ(rc, JXRC_Q_MGR_QUIESCING);
+    engine_->Stop();
+    plain.thread.join();
+    EXPECT_EQ(plain.got.reason, JXRC_Q_MGR_STOPPING);
+}
+
+TEST_F(Net, DroppedConnectionsAreBrokenUntilDisconnected) {
+    JXHCONN h = Connect();
+    JXHOBJ in = Open(h, "Q.A", JXOO_INPUT_SHARED | JXOO_OUTPUT);
+    Put(h, in, "taken");
+    EXPECT_EQ(Get(h, in, JXGMO_SYNCPOINT, 0).text, "taken");
+    Waiter w;
+    StartWaiter(w, h, in, JXGMO_SYNCPOINT, JXWI_UNLIMITED);
+    EXPECT_EQ(engine_->DropConnections("") , 1);
+    w.thread.join();
+    EXPECT_EQ(w.got.reason, JXRC_CONNECTION_BROKEN);
+    EXPECT_EQ(Put(h, in, "after"), JXRC_CONNECTION_BROKEN);
+    // Its unit of work was backed out.
+    JXHCONN other = Connect();
+    JXHOBJ o = Open(other, "Q.A", JXOO_INPUT_SHARED);
+    Got g = Get(other, o, JXGMO_NO_SYNCPOINT, 1000);
+    EXPECT_EQ(g.text, "taken");
+    EXPECT_EQ(g.backout, 1);
+    JXLONG cc, rc;
+    JXLDisc(JXL_SERVER, &h, &cc, &rc);
+    EXPECT_EQ(h, JXHC_UNUSABLE_HCONN);
+    open_.erase(open_.begin());
+}
+
+TEST_F(Net, AClientThatVanishesWhileWaitingIsBackedOut) {
+    JXHCONN h = Connect(), other = Connect();
+    JXHOBJ in = Open(h, "Q.A", JXOO_INPUT_SHARED | JXOO_OUTPUT);
+    Put(h, in, "held");
+    EXPECT_EQ(Get(h, in, JXGMO_SYNCPOINT, 0).text, "held");
+    JXHOBJ o = Open(other, "Q.A", JXOO_INPUT_SHARED);
+    // Cut the first connection's socket under it, as a killed process would.
+    JXLConnPtr c = JXLFindConnection(JXL_SERVER, h);
+    ASSERT_TRUE(c);
+    JXWShutdown(c->sock);
+    Got g = Get(other, o, JXGMO_NO_SYNCPOINT, 2000);
+    EXPECT_EQ(g.text, "held");
+    EXPECT_EQ(g.backout, 1);
+}
+
+// Producers and consumers under syncpoint with random backouts, among many idle
+// connections: every message is delivered exactly once and no waiter sleeps past a message.
+TEST_F(Net, StressExactlyOnceUnderSyncpointWithRandomBackouts) {
+    const int kIdle = 200 - 16, kProducers = 8, kConsumers = 8, kPerProducer = 2500;
+    for (int i = 0; i < kIdle; ++i) Open(Connect(), "Q.STRESS", JXOO_INQUIRE);
+    std::mutex lock;
+    std::set<std::string> delivered;
+    std::atomic<int> duplicates{0}, failures{0}, remaining{kProducers * kPerProducer};
+    std::vector<std::thread> threads;
+    std::vector<JXHCONN> prod, cons;
+    for (int p = 0; p < kProducers; ++p) prod.push_back(Connect());
+    for (int c = 0; c < kConsumers; ++c) cons.push_back(Connect());
+    for (int p = 0; p < kProducers; ++p) {
+        threads.emplace_back([&, p] {
+            JXHOBJ out = Open(prod[size_t(p)], "Q.STRESS", JXOO_OUTPUT);
+            for (int i = 0; i < kPerProducer; ++i) {
+                std::string text = std::to_string(p) + ":" + std::to_string(i);
+                if (Put(prod[size_t(p)], out, text, JXPMO_SYNCPOINT)) ++failures;
+                if (i % 10 == 9) {
+                    JXLONG cc, rc;
+                    JXLCmit(JXL_SERVER, prod[size_t(p)], &cc, &rc);
+                    if (rc) ++failures;
+                }
+            }
+            JXLONG cc, rc;
+            JXLCmit(JXL_SERVER, prod[size_t(p)], &cc, &rc);
+        });
+    }
+    for (int c = 0; c < kConsumers; ++c) {
+        threads.emplace_back([&, c] {
+            std::mt19937 rng{unsigned(c)};
+            JXHCONN h = cons[size_t(c)];
+            JXHOBJ in = Open(h, "Q.STRESS", JXOO_INPUT_SHARED);
+            std::vector<std::string> batch;
+            while (remaining > 0) {
+                Got g = Get(h, in, JXGMO_SYNCPOINT, 200);
+                if (g.cc == JXCC_FAILED && g.reason != JXRC_NO_MSG_AVAILABLE) {
+                    ++failures;
+                    break;
+                }
+                if (g.cc != JXCC_FAILED) batch.push_back(g.text);
+                bool idle = g.cc == JXCC_FAILED;
+                if (batch.empty() || (!idle && batch.size() < 5)) continue;
+                JXLONG cc, rc;
+                if (!idle && rng() % 4 == 0) {
+                    JXLBack(JXL_SERVER, h, &cc, &rc);
+                } else {
+                    JXLCmit(JXL_SERVER, h, &cc, &rc);
+                    std::lock_guard<std::mutex> hold(lock);
+                    for (const std::string& t : batch) {
+                        if (!delivered.insert(t).second) ++duplicates;
+                        --remaining;
+                    }
+                }
+                batch.clear();
+            }
+            JXLONG cc, rc;
+            JXLCmit(JXL_SERVER, h, &cc, &rc);
+            std::lock_guard<std::mutex> hold(lock);
+            for (const std::string& t : batch) {
+                if (!delivered.insert(t).second) ++duplicates;
+                --remaining;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(duplicates, 0);
+    EXPECT_EQ(delivered.size(), size_t(kProducers * kPerProducer));
+    EXPECT_EQ(engine_->Depth("Q.STRESS"), 0);
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+// Persistence with a real jxqmd: kill -9 during a stream of commits, torn and damaged journal
+// records, and what else survives a restart.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "jxlapi.h"
+#include "jxlcheck.h"
+#include "jxtproc.h"
+
+namespace {
+
+class Persist : public ::testing::Test {
+  protected:
+    void SetUp() override { setenv("JX_DATA_DIR", dir_.path.c_str(), 1); }
+
+    JXHCONN Connect(JXLONG expect = 0) {
+        JXHCONN h = JXHC_UNUSABLE_HCONN;
+        JXLONG cc, rc;
+        char name[48] = "QMP";
+        JXLConn(JXL_SERVER, name, &h, &cc, &rc);
+        EXPECT_EQ(rc, expect);
+        return h;
+    }
+
+    void Disconnect(JXHCONN h) {
+        JXLONG cc, rc;
+        JXLDisc(JXL_SERVER, &h, &cc, &rc);
+    }
+
+    JXHOBJ Open(JXHCONN h, const std::string& queue, JXLONG options, const char* dyn = nullptr,
+                std::string* resolved = nullptr) {
+        JXOD od = JXOD_DEFAULT;
+        JXLPad(od.ObjectName, 48, queue);
+        if (dyn) JXLPad(od.DynamicQName, 48, dyn);
+        JXHOBJ o = JXHO_UNUSABLE_HOBJ;
+        JXLONG cc, rc;
+        JXLOpen(JXL_SERVER, h, &od, options, &o, &cc, &rc);
+        EXPECT_EQ(rc, 0) << queue;
+        if (resolved) *resolved = JXLField(od.ObjectName, 48);
+        return o;
+    }
+
+    JXLONG Put(JXHCONN h, JXHOBJ o, const std::string& text, bool persistent, JXLONG options) {
+        JXMD md = JXMD_DEFAULT;
+        md.Persistence = persistent ? JXPER_PERSISTENT : JXPER_NOT_PERSISTENT;
+        JXPMO pmo = JXPMO_DEFAULT;
+        pmo.Options = options;
+        JXLONG cc, rc;
+        JXLPut(JXL_SERVER, h, o, &md, &pmo, JXLONG(text.size()), text.data(), &cc, &rc);
+        return rc;
+    }
+
+    std::vector<std::string> Drain(JXHCONN h, JXHOBJ o, std::vector<JXLONG>* backouts = nullptr) {
+        std::vector<std::string> out;
+        for (;;) {
+            JXMD md = JXMD_DEFAULT_V2;
+            JXGMO gmo = JXGMO_DEFAULT;
+            gmo.Options = JXGMO_NO_SYNCPOINT;
+            char buffer[256];
+            JXLONG length = 0, cc, rc;
+            JXLGet(JXL_SERVER, h, o, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
+            if (cc == JXCC_FAILED) break;
+            out.emplace_back(buffer, size_t(length));
+            if (backouts) backouts->push_back(md.BackoutCount);
+        }
+        return out;
+    }
+
+    std::string Journal() const { return dir_.path + "/QMP/messages.jnl"; }
+
+    JxtDir dir_;
+    JxtQmgr qm_;
+};
+
+TEST_F(Persist, KillDuringACommitStormKeepsCommittedPersistentMessagesInOrder) {
+    ASSERT_TRUE(qm_.Start("QMP", dir_.path, {"--fsync", "never"})) << qm_.Error();
+    std::atomic<int> committed{0};
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        JXHCONN h = Connect();
+        JXHOBJ o = Open(h, "TARVO", JXOO_OUTPUT);
+        for (int batch = 0; !stop; ++batch) {
+            for (int i = 0; i < 5; ++i)
+                if (Put(h, o, "p" + std::to_string(batch * 5 + i), true, JXPMO_SYNCPOINT)) return;
+            if (Put(h, o, "volatile", false, JXPMO_SYNCPOINT)) return;
+            JXLONG cc, rc;
+            JXLCmit(JXL_SERVER, h, &cc, &rc);
+            if (rc) return;
+            committed = (batch + 1) * 5;
+        }
+    });
+    while (committed < 2000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    qm_.Kill();
+    stop = true;
+    writer.join();
+    int sure = committed;
+
+    ASSERT_TRUE(qm_.Start("QMP", dir_.path, {"--fsync", "never"})) << qm_.Error();
+    JXHCONN h = Connect();
+    std::vector<std::string> got = Drain(h, Open(h, "TARVO", JXOO_INPUT_SHARED));
+    // Every batch the writer saw committed is there, in order; at most one more batch (whose
+    // commit the kill overtook) follows; nothing non-persistent or uncommitted.
+    ASSERT_GE(int(got.size()), sure);
+    EXPECT_LE(int(got.size()), sure + 5);
+    EXPECT_EQ(got.size() % 5, 0u);
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], "p" + std::to_string(i));
+    Disconnect(h);
+}
+
+TEST_F(Persist, TornLastRecordIsDroppedAndDamagedMiddleRecordRefusesToStart) {
+    ASSERT_TRUE(qm_.Start("QMP", dir_.path)) << qm_.Error();
+    JXHCONN h = Connect();
+    JXHOBJ o = Open(h, "TARVO", JXOO_OUTPUT);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(Put(h, o, "m" + std::to_string(i), true, JXPMO_NO_SYNCPOINT), 0);
+    Disconnect(h);
+    qm_.Kill();
+
+    // A write cut short by the crash: the last record loses its tail.
+    std::string journal;
+    {
+        std::ifstream in(Journal(), std::ios::binary);
+        journal.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(journal.size(), 100u);
+    size_t recordSize = journal.size() / 4;
+    std::ofstream(Journal(), std::ios::binary | std::ios::trunc)
+        .write(journal.data(), std::streamsize(journal.size() - 7));
+    ASSERT_TRUE(qm_.Start("QMP", dir_.path)) << qm_.Error();
+    h = Connect();
+    EXPECT_EQ(Drain(h, Open(h, "TARVO", JXOO_BROWSE | JXOO_INPUT_SHARED)),
+              (std::vector<std::string>{"m0", "m1", "m2"}));
+    Disconnect(h);
+    qm_.Kill();
+
+    // A damaged record before the end: the queue manager refuses to start and says where.
+    std::string damaged = journal.substr(0, journal.size() - 7);
+    damaged[recordSize + 40] ^= 0x5A;
+    std::ofstream(Journal(), std::ios::binary | std::ios::trunc)
+        .write(damaged.data(), std::streamsize(damaged.size()));
+    EXPECT_FALSE(qm_.Start("QMP", dir_.path));
+    EXPECT_EQ(qm_.ExitStatus(), 1);
+    EXPECT_NE(qm_.Error().find("damaged record at offset"), std::string::npos) << qm_.Error();
+    EXPECT_NE(qm_.Error().find("--recover-truncate"), std::string::npos);
+    // Asked to, it cuts the journal there and starts with what came before.
+    ASSERT_TRUE(qm_.Start("QMP", dir_.path, {"--recover-truncate"})) << qm_.Error();
+    h = Connect();
+    EXPECT_EQ(Drain(h, Open(h, "TARVO", JXOO_INPUT_SHARED)), (std::vector<std::string>{"m0"}));
+    Disconnect(h);
+}
+
+TEST_F(Persist, CleanStopWritesASnapshotAndKeepsMessagesIdsAndBackoutCounts) {
+    ASSERT_TRUE(qm_.Start("QMP", dir_.path)) << qm_.Error();
+    JXHCONN h = Connect();
+    JXHOBJ o = Open(h, "TARVO", JXOO_OUTPUT | JXOO_INPUT_SHARED);
+    Put(h, o, "first", true, JXPMO_NO_SYNCPOINT);
+    Put(h, o, "second", true, JXPMO_NO_SYNCPOINT);
+    Put(h, o, "lost", false, JXPMO_NO_SYNCPOINT);
+    // One backout of the first message.
+    JXMD md = JXMD_DEFAULT;
+    JXGMO gmo = JXGMO_DEFAULT;
+    gmo.Options = JXGMO_SYNCPOINT;
+    char buffer[64];
+    JXLONG length, cc, rc;
+    JXLGet(JXL_SERVER, h, o, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
+    JXLBack(JXL_SERVER, h, &cc, &rc);
+    Disconnect(h);
+    EXPECT_EQ(qm_.Stop(), 0);
+    std::ifstream snap(dir_.path + "/QMP/messages.snap");
+    EXPECT_TRUE(snap.good());
+
+    ASSERT_TRUE(qm_.Start("QMP", dir_.path)) << qm_.Error();
+    h = Connect();
+    std::vector<JXLONG> backouts;
+    EXPECT_EQ(Drain(h, Open(h, "TARVO", JXOO_INPUT_SHARED), &backouts),
+              (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(backouts, (std::vector<JXLONG>{1, 0}));
+    Disconnect(h);
+}
+
+TEST_F(Persist, DefinitionsInhibitsAndPermanentDynamicQueuesSurvive) {
+    ASSERT_TRUE(qm_.Start("QMP", dir_.path)) << qm_.Error();
+    JXHCONN h = Connect();
+    std::string permName, tempName;
+    JXHOBJ perm = Open(h, "SYSTEM.JX.MANAGED.DURABLE.MODEL", JXOO_OUTPUT | JXOO_SET, "KEEP.*", &permName);
+    Open(h, "SYSTEM.DEFAULT.MODEL.QUEUE", JXOO_INPUT_SHARED, "GONE.*", &tempName);
+    Put(h, perm, "in a permanent dynamic queue", true, JXPMO_NO_SYNCPOINT);
+    JXLONG selector = JXIA_INHIBIT_PUT, value = JXQA_PUT_INHIBITED, cc, rc;
+    JXLSet(JXL_SERVER, h, perm, 1, &selector, 1, &value, 0, nullptr, &cc, &rc);
+    ASSERT_EQ(rc, 0);
+    qm_.Kill();
+
+    ASSERT_TRUE(qm_.Start("QMP", dir_.path)) << qm_.Error();
+    h = Connect();
+    JXHOBJ again = Open(h, permName, JXOO_OUTPUT | JXOO_INPUT_SHARED);
+    EXPECT_EQ(Put(h, again, "x", false, JXPMO_NO_SYNCPOINT), JXRC_PUT_INHIBITED);
+    EXPECT_EQ(Drain(h, again), (std::vector<std::string>{"in a permanent dynamic queue"}));
+    JXOD od = JXOD_DEFAULT;
+    JXLPad(od.ObjectName, 48, tempName);
+    JXHOBJ none;
+    JXLOpen(JXL_SERVER, h, &od, JXOO_OUTPUT, &none, &cc, &rc);
+    EXPECT_EQ(rc, JXRC_UNKNOWN_OBJECT_NAME);
+    Disconnect(h);
+}
+
+TEST_F(Persist, SecondInstanceAndSecondDefaultAreRefused) {
+    ASSERT_TRUE(qm_.Start("QMP", dir_.path, {"--default"})) << qm_.Error();
+    JxtQmgr twin, otherDefault, plain;
+    EXPECT_FALSE(twin.Start("QMP", dir_.path));
+    EXPECT_NE(twin.Error().find("already running"), std::string::npos) << twin.Error();
+    EXPECT_FALSE(otherDefault.Start("QMQ", dir_.path, {"--default"}));
+    EXPECT_NE(otherDefault.Error().find("default"), std::string::npos) << otherDefault.Error();
+    EXPECT_TRUE(plain.Start("QMQ", dir_.path)) << plain.Error();
+    // A blank name reaches the default queue manager.
+    JXHCONN h = JXHC_UNUSABLE_HCONN;
+    JXLONG cc, rc;
+    char blank[48] = "";
+    JXLConn(JXL_SERVER, blank, &h, &cc, &rc);
+    EXPECT_EQ(rc, 0);
+    Disconnect(h);
+}
+
+} // namespace

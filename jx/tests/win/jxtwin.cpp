@@ -1,0 +1,152 @@
+// Starting a native jxqmd from a Windows test under Wine, and loading the libraries.
+#include "jxtwin.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "jxtadmin.h"
+#include "jxwdir.h"
+#include "jxwproto.h"
+
+namespace {
+
+std::string JxtReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool JxtExists(const std::string& winPath) {
+    return GetFileAttributesA(winPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+} // namespace
+
+bool JxtRunUnixCommand(const std::string& shellCommand, std::string* error) {
+    std::string cmd = "/bin/sh -c \"" + shellCommand + "\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi)) {
+        if (error) *error = "CreateProcess failed: " + std::to_string(GetLastError());
+        return false;
+    }
+    if (pi.hProcess) CloseHandle(pi.hProcess);
+    if (pi.hThread) CloseHandle(pi.hThread);
+    return true;
+}
+
+std::string JxtWinPath(const std::string& unixPath) {
+    std::string p = "Z:" + unixPath;
+    for (char& c : p)
+        if (c == '/') c = '\\';
+    return p;
+}
+
+JxtWinQmgr::JxtWinQmgr() {
+    static int serial = 0;
+    char name[128];
+    std::snprintf(name, sizeof name, "/tmp/jxwin-%lu-%lu-%d", GetCurrentProcessId(),
+                  GetTickCount(), ++serial);
+    unixDir_ = name;
+    winDir_ = JxtWinPath(unixDir_);
+    CreateDirectoryA(winDir_.c_str(), nullptr);
+}
+
+JxtWinQmgr::~JxtWinQmgr() {
+    Stop();
+    // Leave nothing behind in /tmp.
+    JxtRunUnixCommand("rm -rf '" + unixDir_ + "'");
+    for (int i = 0; i < 100 && JxtExists(winDir_); ++i) Sleep(20);
+}
+
+bool JxtWinQmgr::Start(const std::string& qm, const std::string& switches) {
+    qm_ = qm;
+    std::string jxqmd = JXT_JXQMD;
+    if (const char* env = std::getenv("JXQMD")) jxqmd = env;
+    if (!JxtExists(JxtWinPath(jxqmd))) {
+        error_ = "the native jxqmd is not built at " + jxqmd + " (run scripts/build.sh)";
+        return false;
+    }
+    std::string ready = unixDir_ + "/ready." + qm + ".out";
+    std::string errors = unixDir_ + "/err." + qm + ".out";
+    DeleteFileA(JxtWinPath(ready).c_str());
+    if (!JxtRunUnixCommand("exec '" + jxqmd + "' " + qm + " 0 '" + unixDir_ +
+                        "' 11 710 --lifeline 60 --fsync never " + switches + " >'" + ready +
+                        "' 2>'" + errors + "'",
+                    &error_))
+        return false;
+    std::string line;
+    for (int i = 0; i < 300; ++i) {
+        line = JxtReadWholeFile(JxtWinPath(ready));
+        if (line.find('\n') != std::string::npos) break;
+        Sleep(50);
+    }
+    std::string prefix = "JXQMD READY " + qm + " ";
+    if (line.rfind(prefix, 0) != 0) {
+        error_ = "jxqmd did not start: " + JxtReadWholeFile(JxtWinPath(errors));
+        return false;
+    }
+    port_ = std::atoi(line.c_str() + prefix.size());
+    // The lifeline: jxqmd ends when this connection closes.
+    std::string token = JxtReadWholeFile(JxtWinPath(unixDir_ + "/" + JXWDiskName(qm) + "/admin.key"));
+    if (JXWConnect("127.0.0.1", port_, 5000, &lifeline_) != JXWS_OK) {
+        error_ = "cannot reach jxqmd on port " + std::to_string(port_);
+        return false;
+    }
+    JXWAssembler assembler;
+    std::vector<uint8_t> frame;
+    JXWBuilder hello(JXWOP_HELLO, 1);
+    hello.AddI32(JXWT_VERSION, int32_t(JXW_VERSION));
+    hello.AddI32(JXWT_BINDING, JXWB_TOOL);
+    hello.AddBytes(JXWT_ADMIN_TOKEN, token.data(), token.size());
+    JXWBuilder claim(JXWOP_ADMIN, 2);
+    claim.AddString(JXWT_ADMIN_CMD, "lifeline");
+    for (JXWBuilder* b : {&hello, &claim}) {
+        const std::vector<uint8_t>& out = b->Finish();
+        if (JXWSendAll(lifeline_, out.data(), out.size()) != JXWS_OK ||
+            JXWReadFrame(lifeline_, &assembler, &frame, 5000, 5000) != JXWS_OK) {
+            error_ = "the lifeline was refused";
+            return false;
+        }
+    }
+    return true;
+}
+
+void JxtWinQmgr::Stop() {
+    if (lifeline_ == JXW_NO_SOCK) return;
+    JXWClose(lifeline_);
+    lifeline_ = JXW_NO_SOCK;
+    JXWDirEntry entry;
+    for (int i = 0; i < 200 && JXTFindQm(winDir_, qm_, &entry); ++i) Sleep(25);
+    Sleep(50); // the process ends right after it removes its entry
+}
+
+bool JxtWinQmgr::Admin(const std::string& cmd, const std::vector<std::string>& args,
+                       std::string* text) {
+    std::string out;
+    JXLONG reason = 0;
+    JXLONG cc = JXTAdmin(winDir_, qm_, cmd, args, &out, &reason);
+    if (text) *text = out;
+    return cc != JXCC_FAILED;
+}
+
+bool JxtLibrary::Load(const std::string& name) {
+    std::string path = JxtWinPath(std::string(JXT_DLL_DIR) + "/" + name);
+    module = LoadLibraryA(path.c_str());
+    if (!module) return false;
+#define JXT_SLOT(entry, required, words)                                                          \
+    api.entry = reinterpret_cast<entry##_FN>(                                                     \
+        reinterpret_cast<void*>(GetProcAddress(module, #entry)));                                  \
+    if (api.entry) ++exported;
+    JX_API_ENTRIES(JXT_SLOT)
+#undef JXT_SLOT
+    return true;
+}
+
+JxtLibrary::~JxtLibrary() {
+    if (module) FreeLibrary(module);
+}

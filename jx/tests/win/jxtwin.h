@@ -1,0 +1,57 @@
+// The Windows tests' side of a stand-in queue manager: a native jxqmd started from under Wine,
+// and the two libraries loaded into entry-point tables as TARVO loads them.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "jxapi.h"
+#include "jxwsock.h"
+
+// A native Linux jxqmd run for one test. Wine runs a Unix program given by its Unix path
+// through CreateProcess, but gives back no handle to it; so jxqmd writes its READY line to a
+// file, and it ends by itself when this object's lifeline connection closes (or if the test
+// process dies), with --lifeline.
+class JxtWinQmgr {
+  public:
+    JxtWinQmgr();
+    ~JxtWinQmgr();
+    // Starts queue manager qm with the extra switches; false (and Error()) when it did not.
+    bool Start(const std::string& qm, const std::string& switches = "");
+    // Ends it and waits until its directory entry is gone.
+    void Stop();
+    // An administration command (auth, adduser, drop, cmdserver ...).
+    bool Admin(const std::string& cmd, const std::vector<std::string>& args,
+               std::string* text = nullptr);
+
+    int Port() const { return port_; }
+    const std::string& Error() const { return error_; }
+    // The data directory as Windows sees it ("Z:\tmp\...") and as Linux does ("/tmp/...").
+    const std::string& WinDir() const { return winDir_; }
+    const std::string& UnixDir() const { return unixDir_; }
+
+  private:
+    std::string winDir_;
+    std::string unixDir_;
+    std::string qm_;
+    int port_ = 0;
+    JXWSock lifeline_ = JXW_NO_SOCK;
+    std::string error_;
+};
+
+// Turns a Unix path into the path Wine reaches it by.
+std::string JxtWinPath(const std::string& unixPath);
+// Starts a shell command line as a Unix program; Wine gives no handle to wait for it.
+bool JxtRunUnixCommand(const std::string& shellCommand, std::string* error = nullptr);
+
+// One of the libraries, loaded by its full path, with its entry points in a table (missing
+// ones stay null).
+struct JxtLibrary {
+    HMODULE module = nullptr;
+    JXApiTable api{};
+    int exported = 0;
+    bool Load(const std::string& name);
+    ~JxtLibrary();
+};

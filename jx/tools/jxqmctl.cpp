@@ -1,0 +1,447 @@
+// jxqmctl: starts, stops and administers stand-in queue managers, and puts and gets test
+// messages. Exit 0 on success, 1 on failure (with the reason), 2 on bad usage.
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "jxlapi.h"
+#include "jxlcheck.h"
+#include "jxlconn.h"
+#include "jxtadmin.h"
+
+namespace {
+
+const char* const JXQC_USAGE =
+    "usage: jxqmctl [--datadir D] <command> ...\n"
+    "  start QM PORT PLATFORM LEVEL [jxqmd switches]\n"
+    "  stop QM [--quiesce|--immediate]     kill QM     quiesce QM\n"
+    "  put QM Q [--qmgr R] [--text T|--file F] [--count N] [--persistent] [--priority P]\n"
+    "           [--msgid HEX] [--correlid HEX] [--format F] [--expiry T] [--type N]\n"
+    "           [--replyto Q@QM] [--syncpoint]\n"
+    "  get|browse QM Q [--count N] [--wait MS] [--hex]\n"
+    "  depth QM Q     wait-depth QM Q N [--timeout S]\n"
+    "  cmdserver QM normal|silent|slow MS|off|start\n"
+    "  auth QM on|off [--reason 2035|2217]   adduser QM USER [--groups G]   deluser QM USER\n"
+    "  drop-connections QM [--user U]     dump QM\n";
+
+struct JXQCArgs {
+    std::vector<std::string> words;
+    size_t at = 0;
+    bool More() const { return at < words.size(); }
+    std::string Next() { return at < words.size() ? words[at++] : std::string(); }
+};
+
+int JXQCUsage(const std::string& why) {
+    std::fprintf(stderr, "jxqmctl: %s\n%s", why.c_str(), JXQC_USAGE);
+    return 2;
+}
+
+int JXQCFail(const std::string& what, JXLONG reason) {
+    std::fprintf(stderr, "jxqmctl: %s: reason %d %s\n", what.c_str(), int(reason),
+                 JXTReasonName(reason).c_str());
+    return 1;
+}
+
+bool JXQCInt(const std::string& text, long* value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0') return false;
+    *value = v;
+    return true;
+}
+
+bool JXQCHex(const std::string& text, uint8_t* out, size_t n) {
+    if (text.size() > 2 * n || text.size() % 2) return false;
+    std::memset(out, 0, n);
+    for (size_t i = 0; i < text.size(); i += 2) {
+        unsigned v = 0;
+        if (std::sscanf(text.c_str() + i, "%2x", &v) != 1) return false;
+        out[i / 2] = uint8_t(v);
+    }
+    return true;
+}
+
+std::string JXQCHexOf(const void* p, size_t n) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i) {
+        out += digits[b[i] >> 4];
+        out += digits[b[i] & 15];
+    }
+    return out;
+}
+
+std::string JXQCSelfDir() {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return ".";
+    path[n] = '\0';
+    std::string p = path;
+    return p.substr(0, p.find_last_of('/'));
+}
+
+std::string JXQCFindJxqmd() {
+    if (const char* env = std::getenv("JXQMD")) return env;
+    std::string dir = JXQCSelfDir();
+    for (const std::string& candidate : {dir + "/jxqmd", dir + "/../server/jxqmd"})
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    return "jxqmd";
+}
+
+bool JXQCAlive(int pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+
+bool JXQCWaitGone(int pid, int seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (!JXQCAlive(pid)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return !JXQCAlive(pid);
+}
+
+int JXQCStart(const std::string& dataDir, JXQCArgs& a) {
+    std::vector<std::string> argv = {JXQCFindJxqmd()};
+    std::string qm = a.Next(), port = a.Next(), platform = a.Next(), level = a.Next();
+    if (level.empty()) return JXQCUsage("start needs QM PORT PLATFORM LEVEL");
+    argv.insert(argv.end(), {qm, port, dataDir, platform, level});
+    while (a.More()) argv.push_back(a.Next());
+    int out[2];
+    if (pipe(out) != 0) return JXQCFail("pipe", JXRC_RESOURCE_PROBLEM);
+    pid_t child = fork();
+    if (child < 0) return JXQCFail("fork", JXRC_RESOURCE_PROBLEM);
+    if (child == 0) {
+        setsid();
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        std::vector<char*> cargv;
+        for (std::string& s : argv) cargv.push_back(s.data());
+        cargv.push_back(nullptr);
+        execv(cargv[0], cargv.data());
+        std::fprintf(stderr, "jxqmctl: cannot run %s\n", cargv[0]);
+        _exit(127);
+    }
+    close(out[1]);
+    std::string seen;
+    char buffer[256];
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        seen.append(buffer, size_t(n));
+        size_t ready = seen.find("JXQMD READY");
+        if (ready != std::string::npos && seen.find('\n', ready) != std::string::npos) {
+            std::fputs(seen.substr(ready).c_str(), stdout);
+            close(out[0]);
+            return 0;
+        }
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::fprintf(stderr, "jxqmctl: queue manager %s did not start\n", qm.c_str());
+    return 1;
+}
+
+int JXQCAdminCommand(const std::string& dataDir, const std::string& qm, const std::string& cmd,
+                     const std::vector<std::string>& args, bool print) {
+    std::string text;
+    JXLONG reason = 0;
+    if (JXTAdmin(dataDir, qm, cmd, args, &text, &reason) == JXCC_FAILED)
+        return JXQCFail(cmd + " " + qm + (text.empty() ? "" : ": " + text), reason);
+    if (print && !text.empty()) std::printf("%s%s", text.c_str(), text.back() == '\n' ? "" : "\n");
+    return 0;
+}
+
+int JXQCStop(const std::string& dataDir, JXQCArgs& a, bool hard) {
+    std::string qm = a.Next();
+    if (qm.empty()) return JXQCUsage("which queue manager?");
+    std::string mode = a.Next();
+    JXWDirEntry entry;
+    if (!JXTFindQm(dataDir, qm, &entry) || !JXQCAlive(entry.pid))
+        return JXQCFail(qm + " is not running", JXRC_Q_MGR_NOT_AVAILABLE);
+    if (hard) {
+        kill(entry.pid, SIGKILL);
+    } else {
+        if (!mode.empty() && mode != "--quiesce" && mode != "--immediate")
+            return JXQCUsage("stop takes --quiesce or --immediate");
+        int rc = JXQCAdminCommand(dataDir, qm, "stop", {mode == "--quiesce" ? "quiesce" : ""}, false);
+        if (rc) return rc;
+    }
+    if (!JXQCWaitGone(entry.pid, 30)) return JXQCFail(qm + " did not end", JXRC_RESOURCE_PROBLEM);
+    std::printf("%s %s\n", qm.c_str(), hard ? "killed" : "stopped");
+    return 0;
+}
+
+// A connection and an open queue for the message commands.
+struct JXQCQueue {
+    JXHCONN hconn = JXHC_UNUSABLE_HCONN;
+    JXHOBJ hobj = JXHO_UNUSABLE_HOBJ;
+    ~JXQCQueue() {
+        JXLONG cc, rc;
+        if (hobj != JXHO_UNUSABLE_HOBJ) JXLClose(JXL_SERVER, hconn, &hobj, JXCO_NONE, &cc, &rc);
+        if (hconn != JXHC_UNUSABLE_HCONN) JXLDisc(JXL_SERVER, &hconn, &cc, &rc);
+    }
+    JXLONG Open(const std::string& qm, const std::string& queue, const std::string& qmgr,
+                JXLONG options) {
+        JXLONG cc, rc;
+        char name[49] = {0};
+        std::snprintf(name, sizeof name, "%s", qm.c_str());
+        JXLConn(JXL_SERVER, name, &hconn, &cc, &rc);
+        if (cc == JXCC_FAILED) return rc;
+        JXOD od = JXOD_DEFAULT;
+        JXLPad(od.ObjectName, sizeof od.ObjectName, queue);
+        JXLPad(od.ObjectQMgrName, sizeof od.ObjectQMgrName, qmgr);
+        JXLOpen(JXL_SERVER, hconn, &od, options, &hobj, &cc, &rc);
+        return cc == JXCC_FAILED ? rc : 0;
+    }
+};
+
+int JXQCPut(JXQCArgs& a) {
+    std::string qm = a.Next(), queue = a.Next();
+    if (queue.empty()) return JXQCUsage("put needs QM Q");
+    std::string qmgr, text = "test message", format, replyTo;
+    long count = 1, value = 0;
+    bool syncpoint = false;
+    JXMD md = JXMD_DEFAULT_V2;
+    while (a.More()) {
+        std::string o = a.Next();
+        if (o == "--qmgr") {
+            qmgr = a.Next();
+        } else if (o == "--text") {
+            text = a.Next();
+        } else if (o == "--file") {
+            std::string path = a.Next();
+            FILE* f = std::fopen(path.c_str(), "rb");
+            if (!f) return JXQCUsage("cannot read " + path);
+            text.clear();
+            char buffer[65536];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+            std::fclose(f);
+        } else if (o == "--count" && JXQCInt(a.Next(), &value) && value > 0) {
+            count = value;
+        } else if (o == "--persistent") {
+            md.Persistence = JXPER_PERSISTENT;
+        } else if (o == "--priority" && JXQCInt(a.Next(), &value)) {
+            md.Priority = JXLONG(value);
+        } else if (o == "--msgid") {
+            if (!JXQCHex(a.Next(), md.MsgId, 24)) return JXQCUsage("--msgid takes up to 48 hex digits");
+        } else if (o == "--correlid") {
+            if (!JXQCHex(a.Next(), md.CorrelId, 24)) return JXQCUsage("--correlid takes up to 48 hex digits");
+        } else if (o == "--format") {
+            format = a.Next();
+            if (format.size() > 8) return JXQCUsage("a format has at most 8 characters");
+            JXLPad(md.Format, 8, format);
+        } else if (o == "--expiry" && JXQCInt(a.Next(), &value)) {
+            md.Expiry = JXLONG(value);
+        } else if (o == "--type" && JXQCInt(a.Next(), &value)) {
+            md.MsgType = JXLONG(value);
+        } else if (o == "--replyto") {
+            replyTo = a.Next();
+            size_t at = replyTo.find('@');
+            JXLPad(md.ReplyToQ, 48, replyTo.substr(0, at));
+            JXLPad(md.ReplyToQMgr, 48, at == std::string::npos ? "" : replyTo.substr(at + 1));
+        } else if (o == "--syncpoint") {
+            syncpoint = true;
+        } else {
+            return JXQCUsage("put: unknown or incomplete option " + o);
+        }
+    }
+    JXQCQueue q;
+    if (JXLONG rc = q.Open(qm, queue, qmgr, JXOO_OUTPUT)) return JXQCFail("open " + queue, rc);
+    for (long i = 0; i < count; ++i) {
+        JXMD each = md;
+        JXPMO pmo = JXPMO_DEFAULT;
+        pmo.Options = syncpoint ? JXPMO_SYNCPOINT : JXPMO_NO_SYNCPOINT;
+        JXLONG cc, rc;
+        JXLPut(JXL_SERVER, q.hconn, q.hobj, &each, &pmo, JXLONG(text.size()), text.data(), &cc, &rc);
+        if (cc == JXCC_FAILED) return JXQCFail("put to " + queue, rc);
+    }
+    if (syncpoint) {
+        JXLONG cc, rc;
+        JXLCmit(JXL_SERVER, q.hconn, &cc, &rc);
+        if (cc == JXCC_FAILED) return JXQCFail("commit", rc);
+    }
+    std::printf("%ld message%s put to %s\n", count, count == 1 ? "" : "s", queue.c_str());
+    return 0;
+}
+
+void JXQCPrintMessage(const JXMD& md, const std::vector<char>& data, JXLONG length, bool hex) {
+    std::printf("msgid=%s correlid=%s format='%.8s' type=%d persistence=%d priority=%d "
+                "expiry=%d backout=%d replyto=%s@%s user='%s' appl='%s' put=%.8s %.8s length=%d\n",
+                JXQCHexOf(md.MsgId, 24).c_str(), JXQCHexOf(md.CorrelId, 24).c_str(), md.Format,
+                int(md.MsgType), int(md.Persistence), int(md.Priority), int(md.Expiry),
+                int(md.BackoutCount), JXLField(md.ReplyToQ, 48).c_str(),
+                JXLField(md.ReplyToQMgr, 48).c_str(), JXLField(md.UserIdentifier, 12).c_str(),
+                JXLField(md.PutApplName, 28).c_str(), md.PutDate, md.PutTime, int(length));
+    size_t n = size_t(length) < data.size() ? size_t(length) : data.size();
+    if (hex)
+        std::printf("%s\n", JXQCHexOf(data.data(), n).c_str());
+    else
+        std::printf("%.*s\n", int(n), data.data());
+}
+
+int JXQCGet(JXQCArgs& a, bool browse) {
+    std::string qm = a.Next(), queue = a.Next();
+    if (queue.empty()) return JXQCUsage("get needs QM Q");
+    long count = 1, wait = 0, value = 0;
+    bool hex = false;
+    while (a.More()) {
+        std::string o = a.Next();
+        if (o == "--count" && JXQCInt(a.Next(), &value) && value > 0)
+            count = value;
+        else if (o == "--wait" && JXQCInt(a.Next(), &value) && value >= 0)
+            wait = value;
+        else if (o == "--hex")
+            hex = true;
+        else
+            return JXQCUsage("get: unknown or incomplete option " + o);
+    }
+    JXQCQueue q;
+    if (JXLONG rc = q.Open(qm, queue, "", browse ? JXOO_BROWSE : JXOO_INPUT_SHARED))
+        return JXQCFail("open " + queue, rc);
+    long got = 0;
+    std::vector<char> data(4u << 20);
+    for (; got < count; ++got) {
+        JXMD md = JXMD_DEFAULT_V2;
+        JXGMO gmo = JXGMO_DEFAULT;
+        gmo.Options = JXGMO_NO_SYNCPOINT | JXGMO_ACCEPT_TRUNCATED_MSG |
+                      (browse ? (got == 0 ? JXGMO_BROWSE_FIRST : JXGMO_BROWSE_NEXT) : 0) |
+                      (wait ? JXGMO_WAIT : 0);
+        gmo.WaitInterval = JXLONG(wait);
+        JXLONG length = 0, cc, rc;
+        JXLGet(JXL_SERVER, q.hconn, q.hobj, &md, &gmo, JXLONG(data.size()), data.data(), &length,
+               &cc, &rc);
+        if (cc == JXCC_FAILED) {
+            if (rc == JXRC_NO_MSG_AVAILABLE && got > 0) break;
+            return JXQCFail((browse ? "browse " : "get from ") + queue, rc);
+        }
+        JXQCPrintMessage(md, data, length, hex);
+    }
+    return 0;
+}
+
+int JXQCDepth(JXQCArgs& a, bool waitFor) {
+    std::string qm = a.Next(), queue = a.Next();
+    if (queue.empty()) return JXQCUsage("depth needs QM Q");
+    long wanted = -1, timeout = 30, value = 0;
+    if (waitFor) {
+        if (!JXQCInt(a.Next(), &wanted) || wanted < 0) return JXQCUsage("wait-depth needs N");
+        if (a.More()) {
+            if (a.Next() != "--timeout" || !JXQCInt(a.Next(), &value) || value < 0)
+                return JXQCUsage("wait-depth: --timeout S");
+            timeout = value;
+        }
+    }
+    JXQCQueue q;
+    if (JXLONG rc = q.Open(qm, queue, "", JXOO_INQUIRE)) return JXQCFail("open " + queue, rc);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+    for (;;) {
+        JXLONG selector = JXIA_CURRENT_Q_DEPTH, depth = 0, cc, rc;
+        JXLInq(JXL_SERVER, q.hconn, q.hobj, 1, &selector, 1, &depth, 0, nullptr, &cc, &rc);
+        if (cc == JXCC_FAILED) return JXQCFail("inquire " + queue, rc);
+        if (!waitFor || depth == wanted) {
+            std::printf("%d\n", int(depth));
+            return 0;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            std::printf("%d\n", int(depth));
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+int JXQCRun(const std::string& dataDir, const std::string& cmd, JXQCArgs& a) {
+    if (cmd == "start") return JXQCStart(dataDir, a);
+    if (cmd == "stop") return JXQCStop(dataDir, a, false);
+    if (cmd == "kill") return JXQCStop(dataDir, a, true);
+    if (cmd == "put") return JXQCPut(a);
+    if (cmd == "get") return JXQCGet(a, false);
+    if (cmd == "browse") return JXQCGet(a, true);
+    if (cmd == "depth") return JXQCDepth(a, false);
+    if (cmd == "wait-depth") return JXQCDepth(a, true);
+    std::string qm = a.Next();
+    if (qm.empty()) return JXQCUsage(cmd + " needs a queue manager");
+    if (cmd == "quiesce") return JXQCAdminCommand(dataDir, qm, "quiesce", {}, true);
+    if (cmd == "dump") return JXQCAdminCommand(dataDir, qm, "dump", {}, true);
+    if (cmd == "cmdserver") {
+        std::string mode = a.Next();
+        if (mode == "slow") mode += ":" + a.Next();
+        if (mode.empty()) return JXQCUsage("cmdserver needs a mode");
+        return JXQCAdminCommand(dataDir, qm, "cmdserver", {mode}, true);
+    }
+    if (cmd == "auth") {
+        std::string on = a.Next(), reason;
+        if (a.More()) {
+            if (a.Next() != "--reason") return JXQCUsage("auth: --reason 2035|2217");
+            reason = a.Next();
+        }
+        return JXQCAdminCommand(dataDir, qm, "auth", {on, reason}, true);
+    }
+    if (cmd == "adduser") {
+        std::string user = a.Next();
+        std::vector<std::string> args = {user, ""};
+        if (a.More()) {
+            if (a.Next() != "--groups") return JXQCUsage("adduser: --groups G");
+            std::string groups = a.Next();
+            size_t start = 0;
+            while (start <= groups.size()) {
+                size_t comma = groups.find(',', start);
+                std::string g = groups.substr(start, comma == std::string::npos ? comma : comma - start);
+                if (!g.empty()) args.push_back(g);
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+        }
+        // The password never comes from the command line, where others could read it.
+        if (const char* env = std::getenv("JX_NEW_PASSWORD")) {
+            args[1] = env;
+        } else {
+            std::getline(std::cin, args[1]);
+            if (!args[1].empty() && args[1].back() == '\r') args[1].pop_back();
+        }
+        return JXQCAdminCommand(dataDir, qm, "adduser", args, true);
+    }
+    if (cmd == "deluser") return JXQCAdminCommand(dataDir, qm, "deluser", {a.Next()}, true);
+    if (cmd == "drop-connections") {
+        std::string user;
+        if (a.More()) {
+            if (a.Next() != "--user") return JXQCUsage("drop-connections: --user U");
+            user = a.Next();
+        }
+        return JXQCAdminCommand(dataDir, qm, "drop", {user}, true);
+    }
+    return JXQCUsage("unknown command " + cmd);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    JXQCArgs a;
+    for (int i = 1; i < argc; ++i) a.words.push_back(argv[i]);
+    std::string dataDir;
+    if (a.More() && a.words[0] == "--datadir") {
+        a.Next();
+        dataDir = a.Next();
+        if (dataDir.empty()) return JXQCUsage("--datadir needs a directory");
+        setenv("JX_DATA_DIR", dataDir.c_str(), 1);
+    } else {
+        dataDir = JXLDataDirectory();
+    }
+    std::string cmd = a.Next();
+    if (cmd.empty()) return JXQCUsage("no command");
+    return JXQCRun(dataDir, cmd, a);
+}

@@ -1,0 +1,106 @@
+// Reading and writing the directory file's lines, and the name rules shared by every party.
+#include "jxwdir.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+bool JXWParseInt(const std::string& text, int* value) {
+    if (text.empty() || text.size() > 10) return false;
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0') return false;
+    *value = int(v);
+    return true;
+}
+
+std::string JXWTrim(const std::string& text) {
+    size_t a = text.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return std::string();
+    size_t b = text.find_last_not_of(" \t\r\n");
+    return text.substr(a, b - a + 1);
+}
+
+} // namespace
+
+std::vector<JXWDirEntry> JXWParseDirectory(const std::string& text) {
+    std::vector<JXWDirEntry> entries;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> cols;
+        size_t start = 0;
+        for (;;) {
+            size_t tab = line.find('\t', start);
+            cols.push_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
+            if (tab == std::string::npos) break;
+            start = tab + 1;
+        }
+        if (cols.size() < 6) continue;
+        JXWDirEntry e;
+        e.qmName = cols[0];
+        e.host = cols[1];
+        if (!JXWValidQmName(e.qmName) || e.host.empty() || !JXWParseInt(cols[2], &e.port) ||
+            !JXWParseInt(cols[3], &e.pid) || !JXWParseInt(cols[4], &e.platform) ||
+            !JXWParseInt(cols[5], &e.cmdLevel) || e.port <= 0 || e.port > 65535)
+            continue;
+        if (cols.size() > 6) e.flags = cols[6];
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+std::string JXWFormatDirectory(const std::vector<JXWDirEntry>& entries) {
+    std::string out;
+    for (const JXWDirEntry& e : entries) {
+        out += e.qmName + "\t" + e.host + "\t" + std::to_string(e.port) + "\t" +
+               std::to_string(e.pid) + "\t" + std::to_string(e.platform) + "\t" +
+               std::to_string(e.cmdLevel) + "\t" + e.flags + "\n";
+    }
+    return out;
+}
+
+bool JXWValidQmName(const std::string& name) {
+    if (name.empty() || name.size() > JXW_QM_NAME_MAX) return false;
+    for (char c : name) {
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                  c == '.' || c == '_' || c == '/' || c == '%';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string JXWDiskName(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        if (c == '/')
+            out += "%2F";
+        else if (c == '%')
+            out += "%25";
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool JXWParseConnName(const std::string& text, std::string* host, int* port) {
+    std::string t = JXWTrim(text);
+    if (t.empty()) return false;
+    size_t open = t.find('(');
+    if (open == std::string::npos) {
+        if (t.find_first_of(") \t") != std::string::npos) return false;
+        *host = t;
+        *port = JXW_DEFAULT_PORT;
+        return true;
+    }
+    if (t.back() != ')' || open == 0) return false;
+    std::string h = JXWTrim(t.substr(0, open));
+    std::string p = JXWTrim(t.substr(open + 1, t.size() - open - 2));
+    int value = 0;
+    if (h.empty() || !JXWParseInt(p, &value) || value <= 0 || value > 65535) return false;
+    *host = h;
+    *port = value;
+    return true;
+}

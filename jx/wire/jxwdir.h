@@ -1,0 +1,34 @@
+// The directory file "<datadir>/jxqm.dir", in which every running queue manager lists where it
+// listens: one line each, tab-separated "QMNAME host port pid platform cmdlevel flags".
+#pragma once
+
+#include <string>
+#include <vector>
+
+constexpr const char* JXW_DIR_FILE = "jxqm.dir";
+constexpr int JXW_DEFAULT_PORT = 17400;
+
+struct JXWDirEntry {
+    std::string qmName;
+    std::string host;
+    int port = 0;
+    int pid = 0;
+    int platform = 0;
+    int cmdLevel = 0;
+    std::string flags; // 'D' default queue manager, 'X' accepts server-binding connects
+
+    bool IsDefault() const { return flags.find('D') != std::string::npos; }
+    bool AcceptsServerBinding() const { return flags.find('X') != std::string::npos; }
+};
+
+// Parses the file's text; malformed lines are skipped.
+std::vector<JXWDirEntry> JXWParseDirectory(const std::string& text);
+std::string JXWFormatDirectory(const std::vector<JXWDirEntry>& entries);
+
+// Queue manager names: 1 to 48 characters of A-Z a-z 0-9 . _ / %.
+constexpr size_t JXW_QM_NAME_MAX = 48;
+bool JXWValidQmName(const std::string& name);
+// A name as a directory or file name: '/' becomes "%2F" and '%' "%25".
+std::string JXWDiskName(const std::string& name);
+// "host(port)" or "host" (default port); false when malformed.
+bool JXWParseConnName(const std::string& text, std::string* host, int* port);
