@@ -2,4 +2,5 @@
 # jxqmd, which is a native program).
 set(JXADMIN_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/jxatstore.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/test_jxadmcmd.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/test_jxadmcmd.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_jxadmscript.cpp)
