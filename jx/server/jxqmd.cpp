@@ -127,9 +127,13 @@ int JXQParseSwitches(int argc, char** argv, JXSConfig* c) {
             c->lifelineSeconds = int(v);
         } else if (a == "--script-scope") {
             if (!JXQInt(next("scope"), 0, 999999, &v)) return JXQUsage("--script-scope needs N");
-        } else if (a == "--strict-params" || a == "--no-events" || a == "--script-pack") {
-            // Switches of the command and event servers; accepted so that every start line
-            // works, acted on by those servers.
+            c->scriptScope = int(v);
+        } else if (a == "--strict-params") {
+            c->strictParams = true;
+        } else if (a == "--no-events") {
+            c->noEvents = true;
+        } else if (a == "--script-pack") {
+            c->scriptPack = true;
         } else {
             return JXQUsage("unknown switch " + a);
         }
@@ -250,6 +254,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     server.Start();
+    engine.SetAcceptor([&server](intptr_t sock, const std::string& peer) { server.Adopt(sock, peer); });
     server.SetLifeline(config.lifelineSeconds);
     log.Write("started on " + entry.host + " port " + std::to_string(bound));
     std::printf("JXQMD READY %s %d\n", config.qmName.c_str(), bound);

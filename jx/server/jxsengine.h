@@ -40,6 +40,10 @@ struct JXSConfig {
     bool recoverTruncate = false;
     bool persistent = true;      // false: nothing is read or written (in-process tests)
     std::string cmdServerMode = "normal";
+    bool strictParams = false;   // the command server refuses ids it would ignore
+    bool noEvents = false;       // no automatic events
+    bool scriptPack = false;     // the mainframe server packs its reply pieces in one message
+    int scriptScope = 0;         // >0: CMDSCOPE(*) answers for that many queue managers
     int lifelineSeconds = 0;     // >0: end when the owner's lifeline connection closes
     std::string traceFile;
 };
@@ -240,6 +244,17 @@ class JXSEngine {
     bool CommandServerRunning() const;
     void SetCommandHandler(JXSCommandHandler handler);
     std::string Dump() const;
+    // Runs fn with the engine's state, under its lock (the administrative side uses this).
+    void WithState(const std::function<void(JXSEngineState&)>& fn);
+    // Serves one channel frame from another queue manager (jxsxchannel.cpp).
+    void ServeChannel(const class JXWReader& request, class JXWBuilder* reply,
+                      const std::string& peer);
+    // Administration commands of the administrative side (events, channels, scripts);
+    // false when cmd is not one of them.
+    bool AdminCommand(const std::string& cmd, const std::vector<std::string>& args,
+                      const class JXWReader& request, std::string* text, JXLONG* reason);
+    // How a started listener hands over the connections it accepts (set by the network side).
+    void SetAcceptor(std::function<void(intptr_t sock, const std::string& peer)> accept);
     // Connections of applications (the queue manager's own excluded).
     int UserConnections() const;
     // The current depth of a local queue, or -1 when it does not exist.

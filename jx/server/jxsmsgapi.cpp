@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "jxsstate.h"
+#include "jxsxstate.h"
 #include "jxwoptions.h"
 
 namespace {
@@ -124,6 +125,7 @@ void JXSMakeVisible(JXSEngineState& s, JXSQueue& q, JXSMessage* m) {
     m->key.seq = JXSNextSeq(s);
     JXSQueueInsert(q, m);
     q.cv.notify_all();
+    JXSXOnVisible(s, q);
 }
 
 bool JXSExpired(const JXSMessage& m, int64_t now) { return m.expiresAt && m.expiresAt <= now; }
@@ -173,9 +175,14 @@ JXSResult JXSPutToQueue(JXSEngineState& s, JXSConn* c, JXSHandle* h, const JXSQu
     if (JXLONG(length) > obj->Int(JXIA_MAX_MSG_LENGTH, JXQMDEF_MAX_MSG_LENGTH))
         return JXSFail(JXRC_MSG_TOO_BIG_FOR_Q);
     if (obj->Int(JXIA_INHIBIT_PUT) == JXQA_PUT_INHIBITED ||
-        (h && h->alias && h->alias->Int(JXIA_INHIBIT_PUT) == JXQA_PUT_INHIBITED))
+        (h && h->alias && h->alias->Int(JXIA_INHIBIT_PUT) == JXQA_PUT_INHIBITED)) {
+        JXSXOnRefused(s, c, h && h->alias ? *h->alias : *obj, JXRC_PUT_INHIBITED);
         return JXSFail(JXRC_PUT_INHIBITED);
-    if (q.Depth() >= obj->Int(JXIA_MAX_Q_DEPTH, JXQMDEF_MAX_Q_DEPTH)) return JXSFail(JXRC_Q_FULL);
+    }
+    if (q.Depth() >= obj->Int(JXIA_MAX_Q_DEPTH, JXQMDEF_MAX_Q_DEPTH)) {
+        JXSXOnRefused(s, c, *obj, JXRC_Q_FULL);
+        return JXSFail(JXRC_Q_FULL);
+    }
     bool sync = JXSUnderSyncpoint(s, o, JXPMO_SYNCPOINT, JXPMO_NO_SYNCPOINT);
     if (sync && c &&
         JXLONG(c->UowCount()) >= JXSQmInt(s, JXIA_MAX_UNCOMMITTED_MSGS, JXQMDEF_MAX_UNCOMMITTED_MSGS))
@@ -191,6 +198,7 @@ JXSResult JXSPutToQueue(JXSEngineState& s, JXSConn* c, JXSHandle* h, const JXSQu
     if (out) out->md = md;
 
     auto* m = new JXSMessage();
+    m->putMs = JXSWallMs();
     m->md = md;
     std::memcpy(m->md.StrucId, JXMD_STRUC_ID, 4);
     m->md.Version = JXMD_VERSION_2;
@@ -480,8 +488,10 @@ JXSResult JXSGetChecks(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXLONG o) {
     if (s.quiescing && (o & JXGMO_FAIL_IF_QUIESCING)) return JXSFail(JXRC_Q_MGR_QUIESCING);
     JXSObjectPtr obj = h.queue->object.lock();
     if ((obj && obj->Int(JXIA_INHIBIT_GET) == JXQA_GET_INHIBITED) ||
-        (h.alias && h.alias->Int(JXIA_INHIBIT_GET) == JXQA_GET_INHIBITED))
+        (h.alias && h.alias->Int(JXIA_INHIBIT_GET) == JXQA_GET_INHIBITED)) {
+        JXSXOnRefused(s, &c, h.alias ? *h.alias : *obj, JXRC_GET_INHIBITED);
         return JXSFail(JXRC_GET_INHIBITED);
+    }
     return JXSResult{};
 }
 
@@ -575,6 +585,7 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
     } else {
         if (m->persistent && JXSJournalMessageGet(s, q, *m)) *needSync = true;
         delete m;
+        JXSXOnTaken(s, q);
     }
     return result;
 }
@@ -613,6 +624,7 @@ bool JXSCommitLocked(JXSEngineState& s, JXSConn& c) {
     for (JXSUowEntry& e : gets) {
         e.queue->pendingGets--;
         delete e.msg;
+        JXSXOnTaken(s, *e.queue);
     }
     return needSync;
 }

@@ -1,8 +1,9 @@
-// Objects: typed attribute sets copied from the templates of jxsdefaults.def, the system
+// Objects: typed attribute sets copied from the default templates of jx/tables, the system
 // objects of jxssysobj.def, lookup by kind and name, and the attribute lengths of inquiry.
 #include <ctime>
 
 #include "jxsstate.h"
+#include "jxsxstate.h"
 #include "jxwdir.h"
 
 namespace {
@@ -13,20 +14,10 @@ enum JXSTemplate : int {
     JXST_COMMINFO, JXST_STGCLASS, JXST_CFSTRUCT, JXST_COUNT
 };
 
-struct JXSDefaultRow {
-    int templ;
-    JXLONG id;
-    int kind;
-    JXLONG value;
-    const char* text;
-};
-
-const JXSDefaultRow JXSDefaultRows[] = {
-#define JXSDEF(t, id, kind, value, text) {JXST_##t, id, JXS_ATTR_##kind, value, text},
-#include "jxsdefaults.def"
-#undef JXSDEF
-    {JXST_COUNT, 0, 0, 0, nullptr},
-};
+// The templates of jx/tables/defaults.def each template of the system objects stands for.
+const char* const JXSTemplateNames[JXST_COUNT] = {
+    "QMGR",    "QLOCAL",   "QMODEL",  "QALIAS",  "QREMOTE",  "PROCESS",  "NAMELIST", "CHANNEL",
+    "LISTENER", "SERVICE", "TOPIC",   "SUB",     "AUTHINFO", "COMMINFO", "STGCLASS", "CFSTRUCT"};
 
 enum JXSPlatforms : int { JXSP_ALL, JXSP_XRS, JXSP_NOTXRS };
 
@@ -49,20 +40,17 @@ const JXSSystemRow JXSSystemRows[] = {
 };
 
 void JXSApplyTemplate(JXSObject& obj, int templ) {
-    for (const JXSDefaultRow* r = JXSDefaultRows; r->text; ++r) {
-        if (r->templ != templ) continue;
-        JXSAttr a;
-        a.kind = r->kind;
-        a.i = r->value;
-        if (r->kind == JXS_ATTR_STR) a.s = r->text;
-        obj.attrs[r->id] = a;
-    }
+    JXAdmObject model;
+    JXAdmTemplateObject(JXTabFindDefTemplate(JXSTemplateNames[templ]), &model);
+    for (const auto& [id, v] : model.attrs) obj.attrs[id] = JXSXAttrOf(v);
 }
 
 // The key attribute holding an object's name.
 JXLONG JXSNameAttr(JXSKind kind) {
-    static const JXLONG ids[JXSK_COUNT] = {2015, 2016, 3501, 2012, 2010, 2092, 3152,
-                                           3554, 2077, 2045, 2110, 2022, 2039};
+    // Records of channel authentication and authority are named by their record key, which
+    // no attribute holds.
+    static const JXLONG ids[JXSK_COUNT] = {2015, 2016, 3501, 2012, 2010, 2092, 3152, 3554,
+                                           2077, 2045, 2110, 2022, 2039, 0,    0};
     return ids[kind];
 }
 
@@ -134,7 +122,7 @@ JXSObjectPtr JXSCreateFromTemplate(JXSEngineState&, JXSKind kind, const std::str
     obj->kind = kind;
     obj->name = name;
     obj->attrs = model.attrs;
-    obj->SetStr(JXSNameAttr(kind), name);
+    if (JXSNameAttr(kind)) obj->SetStr(JXSNameAttr(kind), name);
     char date[16], time[16];
     JXSFormatNow(date, sizeof date, time, sizeof time);
     obj->SetStr(JXCA_CREATION_DATE, date);
@@ -265,8 +253,8 @@ size_t JXSCharAttrLength(JXLONG id) {
 }
 
 bool JXSKnownSelector(JXLONG id) {
-    for (const JXSDefaultRow* r = JXSDefaultRows; r->text; ++r)
-        if (r->id == id) return true;
+    for (const JXTabDefault* d = JXTabDefaults; d->templ; ++d)
+        if (d->id == id) return true;
     switch (id) {
     case JXIA_CURRENT_Q_DEPTH:
     case JXIA_OPEN_INPUT_COUNT:

@@ -47,6 +47,8 @@ enum JXSKind : int {
     JXSK_COMMINFO,
     JXSK_STGCLASS,
     JXSK_CFSTRUCT,
+    JXSK_CHLAUTH, // channel authentication records, named by their record key
+    JXSK_AUTHREC, // authority records, named by their record key
     JXSK_COUNT
 };
 
@@ -85,6 +87,7 @@ struct JXSMessage {
     JXSKey key;
     bool persistent = false;
     int64_t expiresAt = 0;   // wall-clock ms; 0 = never
+    int64_t putMs = 0;       // when it was put, for the age of the oldest message
     JXSHandle* lockedBy = nullptr;
 };
 
@@ -227,8 +230,11 @@ enum JXSObjRecord : uint32_t {
     JXSR_OBJ_SUB_DELETE = 5,
 };
 
+struct JXSXState; // the command servers, events and channels (jxsx*.cpp)
+
 struct JXSEngineState {
-    explicit JXSEngineState(const JXSConfig& c) : config(c) {}
+    explicit JXSEngineState(const JXSConfig& c);
+    ~JXSEngineState();
 
     JXSConfig config;
     mutable std::mutex mu;
@@ -265,6 +271,7 @@ struct JXSEngineState {
     std::condition_variable sweepCv;
     std::vector<std::string> log; // lines written to jxqmd.log
     std::function<void(const std::string&)> logSink;
+    std::unique_ptr<JXSXState> x;
 };
 
 // ---------------------------------------------------------------------------------------------
