@@ -52,6 +52,14 @@ bool JXSXIsEventQueue(const std::string& name) {
            name == JXSN_CHANNEL_EVENT_QUEUE || name == JXSN_CONFIG_EVENT_QUEUE;
 }
 
+// True when an automatic event would be put: its switches are on.
+bool JXSXWanted(JXSEngineState& s, JXLONG reason, const JXSObject* queue) {
+    const JXAdmEventType* type = JXAdmFindEventType(reason);
+    if (!s.x || s.x->raising || s.config.noEvents || !type || !type->automatic) return false;
+    if (JXSQmInt(s, type->qmSwitch, 0) == 0) return false;
+    return !type->queueSwitch || (queue && queue->Int(type->queueSwitch, 0) != 0);
+}
+
 } // namespace
 
 void JXSXUtcStamp(JXMD& md) { JXSXUtcStampOf(md.PutDate, md.PutTime); }
@@ -145,7 +153,8 @@ void JXSXOnVisible(JXSEngineState& s, JXSQueue& q) {
     if (depth < maxDepth) st.fullArmed = true;
     if (depth == 1) st.lastGetMs = st.lastPutMs; // the service interval runs from here
     if (!JXSXIsEventQueue(q.name) && maxDepth > 0 && st.highArmed &&
-        int64_t(depth) * 100 >= int64_t(obj->Int(40, 80)) * maxDepth) {
+        int64_t(depth) * 100 >= int64_t(obj->Int(40, 80)) * maxDepth &&
+        JXSXWanted(s, 2224, obj.get())) {
         st.highArmed = false;
         st.lowArmed = true;
         JXAdmEvent e = JXSXEventOf(s, 2224);
@@ -171,7 +180,8 @@ void JXSXOnTaken(JXSEngineState& s, JXSQueue& q) {
     JXLONG maxDepth = obj->Int(JXIA_MAX_Q_DEPTH, JXQMDEF_MAX_Q_DEPTH);
     if (depth < maxDepth) st.fullArmed = true;
     if (JXSXIsEventQueue(q.name)) return;
-    if (st.lowArmed && int64_t(depth) * 100 <= int64_t(obj->Int(41, 20)) * maxDepth) {
+    if (st.lowArmed && int64_t(depth) * 100 <= int64_t(obj->Int(41, 20)) * maxDepth &&
+        JXSXWanted(s, 2225, obj.get())) {
         st.lowArmed = false;
         st.highArmed = true;
         JXAdmEvent e = JXSXEventOf(s, 2225);
@@ -180,7 +190,8 @@ void JXSXOnTaken(JXSEngineState& s, JXSQueue& q) {
         JXSXRaise(s, e, obj.get());
     }
     // A get within the service interval after a high one: the interval is OK again.
-    if (st.serviceHigh && withinInterval && obj->Int(46, 0) == 2) {
+    if (st.serviceHigh && withinInterval && obj->Int(46, 0) == 2 &&
+        JXSXWanted(s, 2227, obj.get())) {
         st.serviceHigh = false;
         JXAdmEvent e = JXSXEventOf(s, 2227);
         e.Str(2002, q.name);
@@ -200,6 +211,7 @@ void JXSXServiceIntervals(JXSEngineState& s) {
         JXSXQueueStats& st = JXSXStatsOf(s, name);
         JXLONG interval = obj->Int(54, 999999999);
         if (st.serviceHigh || now - st.lastGetMs <= interval) continue;
+        if (!JXSXWanted(s, 2226, obj.get())) continue;
         st.serviceHigh = true;
         JXAdmEvent e = JXSXEventOf(s, 2226);
         e.Str(2002, name);
@@ -214,7 +226,8 @@ void JXSXOnRefused(JXSEngineState& s, const JXSConn* c, const JXSObject& obj, JX
     if (!s.x || s.x->raising) return;
     if (reason == JXRC_Q_FULL) {
         JXSXQueueStats& st = JXSXStatsOf(s, obj.name);
-        if (!st.fullArmed || JXSXIsEventQueue(obj.name)) return;
+        if (!st.fullArmed || JXSXIsEventQueue(obj.name) || !JXSXWanted(s, JXRC_Q_FULL, &obj))
+            return;
         st.fullArmed = false;
         JXAdmEvent e = JXSXEventOf(s, JXRC_Q_FULL);
         e.Str(2002, obj.name);

@@ -320,9 +320,8 @@ void JXSXStore::Connections(const JXAdmCall& call, std::vector<JXAdmObject>* out
     }
 }
 
-// The subscriptions applications made, as subscription objects of type API.
+// The subscriptions applications made, as subscription objects of type API (lock held).
 void JXSXStore::Subscriptions(std::vector<JXAdmObject>* out) {
-    JXSLock lock(s_.mu);
     for (const auto& [id, sub] : s_.subs) {
         if (sub->name.empty()) continue;
         JXAdmObject o;
