@@ -152,11 +152,15 @@ void JXSXOnVisible(JXSEngineState& s, JXSQueue& q) {
     JXLONG maxDepth = obj->Int(JXIA_MAX_Q_DEPTH, JXQMDEF_MAX_Q_DEPTH);
     if (depth < maxDepth) st.fullArmed = true;
     if (depth == 1) st.lastGetMs = st.lastPutMs; // the service interval runs from here
+    // A crossing arms the opposite event whether or not this one is wanted.
     if (!JXSXIsEventQueue(q.name) && maxDepth > 0 && st.highArmed &&
-        int64_t(depth) * 100 >= int64_t(obj->Int(40, 80)) * maxDepth &&
-        JXSXWanted(s, 2224, obj.get())) {
+        int64_t(depth) * 100 >= int64_t(obj->Int(40, 80)) * maxDepth) {
         st.highArmed = false;
         st.lowArmed = true;
+    } else {
+        depth = -1;
+    }
+    if (depth >= 0 && JXSXWanted(s, 2224, obj.get())) {
         JXAdmEvent e = JXSXEventOf(s, 2224);
         e.Str(2002, q.name);
         JXSXStatParms(s, q.name, &e);
@@ -180,10 +184,12 @@ void JXSXOnTaken(JXSEngineState& s, JXSQueue& q) {
     JXLONG maxDepth = obj->Int(JXIA_MAX_Q_DEPTH, JXQMDEF_MAX_Q_DEPTH);
     if (depth < maxDepth) st.fullArmed = true;
     if (JXSXIsEventQueue(q.name)) return;
-    if (st.lowArmed && int64_t(depth) * 100 <= int64_t(obj->Int(41, 20)) * maxDepth &&
-        JXSXWanted(s, 2225, obj.get())) {
+    bool low = st.lowArmed && int64_t(depth) * 100 <= int64_t(obj->Int(41, 20)) * maxDepth;
+    if (low) {
         st.lowArmed = false;
         st.highArmed = true;
+    }
+    if (low && JXSXWanted(s, 2225, obj.get())) {
         JXAdmEvent e = JXSXEventOf(s, 2225);
         e.Str(2002, q.name);
         JXSXStatParms(s, q.name, &e);
