@@ -18,7 +18,7 @@
 class JxtQm {
   public:
     JxtQm(const std::string& name, JXLONG platform = JXPL_WINDOWS_NT,
-          const std::string& cmdServer = "normal") {
+          const std::string& cmdServer = "normal", int listenPort = 0) {
         JXSConfig config;
         config.qmName = name;
         config.persistent = false;
@@ -28,7 +28,7 @@ class JxtQm {
         std::string error;
         EXPECT_EQ(engine->Start(&error), 0) << error;
         server = std::make_unique<JXSServer>(*engine, std::vector<uint8_t>(32, 7));
-        EXPECT_EQ(server->Listen("127.0.0.1", 0, &port), 0);
+        EXPECT_EQ(server->Listen("127.0.0.1", listenPort, &port), 0);
         server->Start();
         engine->SetAcceptor(
             [this](intptr_t sock, const std::string& peer) { server->Adopt(sock, peer); });
