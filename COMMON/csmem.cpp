@@ -39,6 +39,16 @@ inline void CSxEnsureLocks() {
     (void)created;
 }
 
+// The entry of lock n, or null for a number outside the table (recorded) or after CSTerm.
+CSLockEntry* CSxLockEntry(int n) {
+    if (n < 0 || n >= CS_LOCK_COUNT) {
+        CSTRAP(n);
+        return nullptr;
+    }
+    CSxEnsureLocks();
+    return CSxLocksClosed ? nullptr : &CSxLockTable[n];
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -95,13 +105,9 @@ CSMemStatsRec CSGetMemStats() {
 // Numbered locks
 
 void CSLock(int n) {
-    if (n < 0 || n >= CS_LOCK_COUNT) {
-        CSTRAP(n);
-        return;
-    }
-    CSxEnsureLocks();
-    if (CSxLocksClosed) return;
-    CSLockEntry& entry = CSxLockTable[n];
+    CSLockEntry* found = CSxLockEntry(n);
+    if (!found) return;
+    CSLockEntry& entry = *found;
     DWORD self = GetCurrentThreadId();
     // Only the owning thread can find its own id here, so the test needs no mutex.
     if (entry.owner.load(std::memory_order_relaxed) == self && entry.depth != 0) {
@@ -114,13 +120,9 @@ void CSLock(int n) {
 }
 
 void CSUnlock(int n) {
-    if (n < 0 || n >= CS_LOCK_COUNT) {
-        CSTRAP(n);
-        return;
-    }
-    CSxEnsureLocks();
-    if (CSxLocksClosed) return;
-    CSLockEntry& entry = CSxLockTable[n];
+    CSLockEntry* found = CSxLockEntry(n);
+    if (!found) return;
+    CSLockEntry& entry = *found;
     DWORD self = GetCurrentThreadId();
     if (entry.owner.load(std::memory_order_relaxed) != self || entry.depth == 0) {
         CSTRAP(entry.depth.load(std::memory_order_relaxed));

@@ -7,6 +7,8 @@ char CSConfigDir[MAX_PATH] = "";
 AppOptionWords AppOptions = {};
 DWORD GuiThreadId = 0;
 TrunoReplayRef TrunoReplayReference = {};
+CSScreenMetrics ScreenMetrics = {};
+CSSoundTimes SoundTimes = {};
 
 int CSSetConfigDir(const char* dir) {
     size_t len = dir ? strlen(dir) : 0;

@@ -27,6 +27,29 @@ extern AppOptionWords AppOptions;
 // The thread that owns every window; 0 until the shell records it.
 extern DWORD GuiThreadId;
 
+// The screen as the shell measured it (monitor count, work areas); window placement fits
+// windows into these rectangles. A monitor count of 0 means not measured yet: placement then
+// uses the desktop's work area.
+struct CSScreenMetrics {
+    int monitorCount;     // monitors in use (a debug command may force 1)
+    int realMonitorCount; // monitors the system reports
+    RECT primary;         // the primary (first) monitor
+    RECT second;          // the second monitor, when there is one
+    RECT virtualScreen;   // the whole virtual screen (the primary rectangle with one monitor)
+    int layoutChanged;
+    int countForced;
+};
+extern CSScreenMetrics ScreenMetrics;
+
+// The limits on alert sounds, in seconds, from the sound-times preference; 0 switches a limit
+// off (the default: every sound plays).
+struct CSSoundTimes {
+    int alarmRepeat;   // least time between two alarm sounds
+    int alarmDuration; // an alarm stops sounding this long after it began
+    int soundRepeat;   // least time between two other sounds
+};
+extern CSSoundTimes SoundTimes;
+
 // The reference of a replay of loaded messages at their own pace: the put date (8 digits) and
 // put time (8 digits) of the message that started it and the tick count when it was put. The
 // load engine sets it; the put-time difference of the text utilities measures against it.

@@ -57,28 +57,28 @@ template <size_t P> struct LkxSpec {
     bool leadingEmptyRow; // a first row of value 0 without name or text
 };
 
-template <size_t P> constexpr const LkxPick* LkxFindPick(const LkxSpec<P>& spec, JXConstFamily f) {
-    for (const LkxPick& pick : spec.picks)
+template <size_t P> constexpr const LkxPick* LkxFindPick(const LkxSpec<P>& plan, JXConstFamily f) {
+    for (const LkxPick& pick : plan.picks)
         if (pick.family == f) return &pick;
     return nullptr;
 }
 
-template <size_t P> constexpr size_t LkxCount(const LkxSpec<P>& spec) {
-    size_t n = spec.leadingEmptyRow ? 1 : 0;
+template <size_t P> constexpr size_t LkxCount(const LkxSpec<P>& plan) {
+    size_t n = plan.leadingEmptyRow ? 1 : 0;
     for (const JXConstRow& row : LkxConstants)
-        if (LkxFindPick(spec, row.family)) n++;
+        if (LkxFindPick(plan, row.family)) n++;
     return n;
 }
 
 // The table: the selected rows of the list, then the own rows, then the end row.
 template <size_t N, size_t P>
 constexpr std::array<LookupRow, N + 1>
-LkxBuild(const LkxSpec<P>& spec, const LkxOwnRow* own = nullptr, size_t ownCount = 0) {
+LkxBuild(const LkxSpec<P>& plan, const LkxOwnRow* own = nullptr, size_t ownCount = 0) {
     std::array<LookupRow, N + 1> table{};
     size_t n = 0;
-    if (spec.leadingEmptyRow) table[n++] = {0, "", ""};
+    if (plan.leadingEmptyRow) table[n++] = {0, "", ""};
     for (const JXConstRow& row : LkxConstants) {
-        const LkxPick* pick = LkxFindPick(spec, row.family);
+        const LkxPick* pick = LkxFindPick(plan, row.family);
         if (!pick) continue;
         const char* name = pick->name == LkxName::Symbol  ? row.name
                            : pick->name == LkxName::Empty ? ""

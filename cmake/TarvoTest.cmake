@@ -12,7 +12,9 @@ endif()
 include(GoogleTest)
 
 # tarvo_add_test(NAME name SOURCES ... LIBS ... [WINDOW] [TIMEOUT s] [LABELS ...])
-# WINDOW marks tests that create windows: they need the X display the test script starts.
+# WINDOW marks tests that create windows: they need the X display the test script starts, and
+# they take that display one at a time, since windows of two processes on one desktop contend
+# for the foreground, the mouse capture and the pixels they read back.
 function(tarvo_add_test)
     cmake_parse_arguments(T "WINDOW" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT T_TIMEOUT)
@@ -20,14 +22,16 @@ function(tarvo_add_test)
     endif()
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} gtest tarvo_warnings)
+    set(T_LOCK "")
     if(T_WINDOW)
         target_link_libraries(${T_NAME} PRIVATE tarvo_test_window_main)
         list(APPEND T_LABELS window)
+        set(T_LOCK RESOURCE_LOCK display)
     else()
         target_link_libraries(${T_NAME} PRIVATE gtest_main)
     endif()
     gtest_discover_tests(${T_NAME}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+        PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ${T_LOCK})
 endfunction()

@@ -13,6 +13,7 @@
 #include "jxconst.h"
 #include "jxtabcmd.h"
 #include "jxwpcf.h"
+#include "jxwtext.h"
 
 // One typed attribute value, held as it is answered.
 struct JXAdmValue {
@@ -152,7 +153,5 @@ std::string JXAdmRecordKey(int kind, const JXAdmObject& obj);
 // to their length, secrets as blanks. wanted (null: all) limits them, key and type aside.
 void JXAdmWriteObject(JXWPcfWriter* w, int kind, const JXAdmObject& obj,
                       const std::vector<JXLONG>* wanted);
-// Text without trailing blanks and NULs.
-std::string JXAdmTrim(const std::string& text);
 // A reply header for a command: type 2, the command, sequence 1, control 1.
 JXCFH JXAdmReplyHeader(JXLONG command);

@@ -68,14 +68,14 @@ JXLONG JXAdmCheckValue(JXLONG id, const JXWPcfParm& p) {
     case JXCFT_INTEGER:
         return JXTabIntAllowed(id, p.value) ? 0 : JXRCCF_ATTR_VALUE_ERROR;
     case JXCFT_STRING:
-        return JXAdmTrim(p.text).size() <= size_t(length) ? 0 : JXRCCF_ATTR_VALUE_ERROR;
+        return JXWText(p.text).size() <= size_t(length) ? 0 : JXRCCF_ATTR_VALUE_ERROR;
     case JXCFT_INTEGER_LIST:
         for (JXLONG v : p.values)
             if (!JXTabIntAllowed(id, v)) return JXRCCF_ATTR_VALUE_ERROR;
         return 0;
     case JXCFT_STRING_LIST:
         for (const std::string& e : p.strings)
-            if (JXAdmTrim(e).size() > size_t(length)) return JXRCCF_ATTR_VALUE_ERROR;
+            if (JXWText(e).size() > size_t(length)) return JXRCCF_ATTR_VALUE_ERROR;
         return 0;
     default:
         return 0;
@@ -90,7 +90,7 @@ JXAdmValue JXAdmValueOf(const JXWPcfParm& p) {
         v.i = p.value;
         break;
     case JXCFT_STRING:
-        v.s = JXAdmTrim(p.text);
+        v.s = JXWText(p.text);
         break;
     case JXCFT_BYTE_STRING:
         v.s = p.text;
@@ -100,7 +100,7 @@ JXAdmValue JXAdmValueOf(const JXWPcfParm& p) {
         break;
     case JXCFT_STRING_LIST:
         for (const std::string& e : p.strings)
-            v.sl.push_back(JXAdmTrim(e));
+            v.sl.push_back(JXWText(e));
         break;
     default:
         break;
@@ -230,7 +230,7 @@ bool JXAdmCommand::Check(const JXWPcfMessage& msg, JXAdmFault* fault) {
             bad = JXAdmCheckValue(p.parameter, p);
         if (row && (row->usage & (JXTAB_U_KEY | JXTAB_U_ALTKEY | JXTAB_U_FROM)) &&
             expected == JXCFT_STRING) {
-            std::string name = JXAdmTrim(p.text);
+            std::string name = JXWText(p.text);
             size_t star = name.find('*');
             // Profiles of authority and channel authentication records hold patterns of
             // their own: a '*' in them is part of the name.
@@ -275,7 +275,7 @@ bool JXAdmCommand::Check(const JXWPcfMessage& msg, JXAdmFault* fault) {
         return false;
     }
     if (key) {
-        call_.name = key->type == JXCFT_BYTE_STRING ? key->text : JXAdmTrim(key->text);
+        call_.name = key->type == JXCFT_BYTE_STRING ? key->text : JXWText(key->text);
         if (key->type != JXCFT_BYTE_STRING) {
             if (call_.name.empty() && (cmd.flags & JXTAB_CF_GENERIC)) call_.name = "*";
             call_.generic =
@@ -365,7 +365,7 @@ bool JXAdmCommand::Wanted(const JXAdmObject& obj) const {
             if (obj.Int(p->parameter) != p->value) return false;
         } else if (p->type == JXCFT_STRING) {
             JXAdmCall sub;
-            sub.name = JXAdmTrim(p->text);
+            sub.name = JXWText(p->text);
             if (sub.name.empty() || sub.name == "*") continue;
             sub.generic = sub.name.back() == '*';
             if (!sub.Matches(obj.Str(p->parameter))) return false;
@@ -423,7 +423,7 @@ void JXAdmCommand::InquireNames() {
     std::vector<std::string> names;
     std::vector<JXLONG> types;
     for (const JXAdmObject& o : objects) {
-        names.push_back(JXAdmTrim(o.name));
+        names.push_back(JXWText(o.name));
         if (kind->typeParm) types.push_back(o.Int(kind->typeParm));
     }
     JXWPcfWriter w(JXAdmReplyHeader(call_.cmd->code));
@@ -441,7 +441,7 @@ bool JXAdmCommand::FindNamed(JXAdmObject* obj) {
         for (JXAdmObject& o : all)
             if (Wanted(o)) {
                 *obj = std::move(o);
-                call_.name = JXAdmTrim(obj->name);
+                call_.name = JXWText(obj->name);
                 call_.generic = false;
                 return true;
             }
@@ -609,11 +609,11 @@ void JXAdmCommand::SetAuthority(bool remove) {
     for (auto [id, entType] : {std::pair<JXLONG, JXLONG>{3065, 1}, {3066, 2}})
         if (const JXWPcfParm* p = call_.Parm(id))
             for (const std::string& e : p->strings)
-                if (!JXAdmTrim(e).empty()) entities.push_back({JXAdmTrim(e), entType});
+                if (!JXWText(e).empty()) entities.push_back({JXWText(e), entType});
     std::vector<JXAdmObject> records;
     store_.List(JXTAB_K_AUTHREC, call_.name, &records);
     auto same = [&](const JXAdmObject& o) {
-        return JXAdmTrim(o.name) == call_.name && o.Int(1016) == objType;
+        return JXWText(o.name) == call_.name && o.Int(1016) == objType;
     };
     if (remove) {
         int removed = 0;
@@ -707,7 +707,7 @@ void JXAdmCommand::Escape() {
     if (call_.IntOr(JXIACF_ESCAPE_TYPE, 0) != 1)
         return Fail(JXAdmParmFault(JXRCCF_ATTR_VALUE_ERROR, JXIACF_ESCAPE_TYPE));
     std::vector<std::string> lines;
-    store_.Escape(JXAdmTrim(call_.StrOr(JXCACF_ESCAPE_TEXT, "")), &lines);
+    store_.Escape(JXWText(call_.StrOr(JXCACF_ESCAPE_TEXT, "")), &lines);
     if (lines.empty()) lines.push_back("");
     for (size_t i = 0; i < lines.size(); ++i) {
         JXCFH h = JXAdmReplyHeader(JXCMD_ESCAPE);

@@ -34,19 +34,27 @@ const JXAdmEventType* JXAdmFindEventType(JXLONG reason) {
 
 const char* JXAdmEventQueueName(int queue) {
     switch (queue) {
-    case JXADM_EQ_QMGR: return JXSN_QMGR_EVENT_QUEUE;
-    case JXADM_EQ_PERFM: return JXSN_PERFM_EVENT_QUEUE;
-    case JXADM_EQ_CHANNEL: return JXSN_CHANNEL_EVENT_QUEUE;
-    default: return JXSN_CONFIG_EVENT_QUEUE;
+    case JXADM_EQ_QMGR:
+        return JXSN_QMGR_EVENT_QUEUE;
+    case JXADM_EQ_PERFM:
+        return JXSN_PERFM_EVENT_QUEUE;
+    case JXADM_EQ_CHANNEL:
+        return JXSN_CHANNEL_EVENT_QUEUE;
+    default:
+        return JXSN_CONFIG_EVENT_QUEUE;
     }
 }
 
 JXLONG JXAdmEventCommand(int queue) {
     switch (queue) {
-    case JXADM_EQ_QMGR: return JXCMD_Q_MGR_EVENT;
-    case JXADM_EQ_PERFM: return JXCMD_PERFM_EVENT;
-    case JXADM_EQ_CHANNEL: return JXCMD_CHANNEL_EVENT;
-    default: return JXCMD_CONFIG_EVENT;
+    case JXADM_EQ_QMGR:
+        return JXCMD_Q_MGR_EVENT;
+    case JXADM_EQ_PERFM:
+        return JXCMD_PERFM_EVENT;
+    case JXADM_EQ_CHANNEL:
+        return JXCMD_CHANNEL_EVENT;
+    default:
+        return JXCMD_CONFIG_EVENT;
     }
 }
 
@@ -91,12 +99,23 @@ std::vector<uint8_t> JXAdmEventMessage(const JXAdmEvent& event) {
     w.AddString(JXCA_Q_MGR_NAME, event.qmName);
     for (const JXWPcfParm& p : event.parms) {
         switch (p.type) {
-        case JXCFT_INTEGER: w.AddInt(p.parameter, p.value); break;
-        case JXCFT_STRING: w.AddString(p.parameter, p.text); break;
-        case JXCFT_INTEGER_LIST: w.AddIntList(p.parameter, p.values); break;
-        case JXCFT_STRING_LIST: w.AddStringList(p.parameter, p.strings); break;
-        case JXCFT_BYTE_STRING: w.AddBytes(p.parameter, p.text.data(), p.text.size()); break;
-        default: break;
+        case JXCFT_INTEGER:
+            w.AddInt(p.parameter, p.value);
+            break;
+        case JXCFT_STRING:
+            w.AddString(p.parameter, p.text);
+            break;
+        case JXCFT_INTEGER_LIST:
+            w.AddIntList(p.parameter, p.values);
+            break;
+        case JXCFT_STRING_LIST:
+            w.AddStringList(p.parameter, p.strings);
+            break;
+        case JXCFT_BYTE_STRING:
+            w.AddBytes(p.parameter, p.text.data(), p.text.size());
+            break;
+        default:
+            break;
         }
     }
     return w.Bytes();
@@ -109,7 +128,7 @@ JXAdmEvent JXAdmConfigEvent(JXLONG reason, const std::string& qmName, int kind,
     e.qmName = qmName;
     const JXTabKindDef* def = JXTabFindKind(kind);
     e.Int(JXIACF_OBJECT_TYPE, JXAdmObjectType(kind));
-    e.Str(def->keyParm, JXAdmTrim(obj.name));
+    e.Str(def->keyParm, JXWText(obj.name));
     e.Str(JXCACF_EVENT_USER_ID, origin.user);
     e.Int(JXIACF_EVENT_ORIGIN, origin.origin);
     e.Str(JXCACF_EVENT_Q_MGR, qmName);

@@ -48,13 +48,6 @@ bool JXAdmValue::operator==(const JXAdmValue& o) const {
     return type == o.type && i == o.i && s == o.s && il == o.il && sl == o.sl;
 }
 
-std::string JXAdmTrim(const std::string& text) {
-    size_t n = text.size();
-    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0'))
-        --n;
-    return text.substr(0, n);
-}
-
 JXLONG JXAdmObject::Int(JXLONG id, JXLONG fallback) const {
     auto it = attrs.find(id);
     return it == attrs.end() || it->second.type != JXCFT_INTEGER ? fallback : it->second.i;
@@ -63,7 +56,7 @@ JXLONG JXAdmObject::Int(JXLONG id, JXLONG fallback) const {
 std::string JXAdmObject::Str(JXLONG id) const {
     auto it = attrs.find(id);
     return it == attrs.end() || it->second.type != JXCFT_STRING ? std::string()
-                                                                : JXAdmTrim(it->second.s);
+                                                                : JXWText(it->second.s);
 }
 
 const JXWPcfParm* JXAdmCall::Parm(JXLONG id) const {
@@ -78,11 +71,11 @@ JXLONG JXAdmCall::IntOr(JXLONG id, JXLONG fallback) const {
 
 std::string JXAdmCall::StrOr(JXLONG id, const std::string& fallback) const {
     const JXWPcfParm* p = Parm(id);
-    return p && p->type == JXCFT_STRING ? JXAdmTrim(p->text) : fallback;
+    return p && p->type == JXCFT_STRING ? JXWText(p->text) : fallback;
 }
 
 bool JXAdmCall::Matches(const std::string& candidate) const {
-    std::string have = JXAdmTrim(candidate);
+    std::string have = JXWText(candidate);
     if (!generic) return have == name;
     size_t n = name.size() - 1; // without the '*'
     return have.compare(0, n, name, 0, n) == 0 && have.size() >= n;
@@ -291,7 +284,7 @@ JXLONG JXAdmObjectType(int kind) {
 }
 
 std::string JXAdmRecordKey(int kind, const JXAdmObject& obj) {
-    std::string key = JXAdmTrim(obj.name);
+    std::string key = JXWText(obj.name);
     const char sep = '\x1f';
     if (kind == JXTAB_K_CHLAUTH) {
         JXLONG type = obj.Int(1352);

@@ -10,16 +10,17 @@
 namespace {
 
 std::string JXAdmUpper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
 const char* const JXADM_VERB_ABBREVIATIONS[][2] = {
     {"DIS", "DISPLAY"}, {"DEF", "DEFINE"}, {"ALT", "ALTER"}, {"DEL", "DELETE"}, {nullptr, nullptr}};
 const char* const JXADM_OBJECT_ABBREVIATIONS[][2] = {
-    {"QL", "QLOCAL"},     {"QA", "QALIAS"},    {"QR", "QREMOTE"}, {"QM", "QMODEL"},
-    {"Q", "QUEUE"},       {"CHL", "CHANNEL"},  {"CHS", "CHSTATUS"}, {"PRO", "PROCESS"},
-    {"NL", "NAMELIST"},   {"LSTR", "LISTENER"}, {nullptr, nullptr}};
+    {"QL", "QLOCAL"},   {"QA", "QALIAS"},     {"QR", "QREMOTE"},   {"QM", "QMODEL"},
+    {"Q", "QUEUE"},     {"CHL", "CHANNEL"},   {"CHS", "CHSTATUS"}, {"PRO", "PROCESS"},
+    {"NL", "NAMELIST"}, {"LSTR", "LISTENER"}, {nullptr, nullptr}};
 
 std::string JXAdmExpand(const std::string& word, const char* const table[][2]) {
     std::string up = JXAdmUpper(word);
@@ -31,9 +32,9 @@ std::string JXAdmExpand(const std::string& word, const char* const table[][2]) {
 // One item of the text: a keyword with its value text, or a word alone.
 struct JXAdmItem {
     std::string keyword;
-    std::string value;     // as read: quotes removed, doubled quotes made single
-    bool hasValue = false; // the keyword had parentheses
-    bool quoted = false;   // the value was one quoted string
+    std::string value;             // as read: quotes removed, doubled quotes made single
+    bool hasValue = false;         // the keyword had parentheses
+    bool quoted = false;           // the value was one quoted string
     std::vector<std::string> list; // the items of a 'a','b' list or a,b list
 };
 
@@ -41,10 +42,12 @@ struct JXAdmItem {
 int JXAdmTokenize(const std::string& text, std::vector<JXAdmItem>* items, std::string* error) {
     size_t i = 0, n = text.size();
     while (i < n) {
-        while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == ',')) ++i;
+        while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == ','))
+            ++i;
         if (i >= n) break;
         JXAdmItem item;
-        while (i < n && text[i] != '(' && text[i] != ' ' && text[i] != '\t') item.keyword += text[i++];
+        while (i < n && text[i] != '(' && text[i] != ' ' && text[i] != '\t')
+            item.keyword += text[i++];
         if (i < n && text[i] == '(') {
             ++i;
             item.hasValue = true;
@@ -258,8 +261,8 @@ int JXAdmParseScript(const std::string& text, JXAdmScript* out, std::string* err
     }
     const JXTabCommand* cmd = JXTabFindCommand(script->code);
     const JXTabKindDef* kind = JXTabFindKind(cmd->kind);
-    out->objectText = out->objectKeyword +
-                      (items[1].hasValue ? "(" + items[1].value + ")" : std::string());
+    out->objectText =
+        out->objectKeyword + (items[1].hasValue ? "(" + items[1].value + ")" : std::string());
     out->msg = JXWPcfMessage();
     out->msg.header = JXCFH_DEFAULT;
     out->msg.header.Command = cmd->code;
@@ -274,8 +277,8 @@ int JXAdmParseScript(const std::string& text, JXAdmScript* out, std::string* err
     // The object's name: the kind's key, or the cluster a cluster command names.
     if (items[1].hasValue) {
         JXLONG keyId = JXTabFindParm(cmd->code, kind->keyParm) ? kind->keyParm
-                       : out->objectKeyword == "CLUSTER"        ? JXLONG(2029)
-                                                                : JXLONG(0);
+                       : out->objectKeyword == "CLUSTER"       ? JXLONG(2029)
+                                                               : JXLONG(0);
         if (!keyId) {
             *error = out->objectKeyword + " takes no name";
             return 1;
@@ -367,21 +370,23 @@ namespace {
 // The number of an object's detail message: VKRM4nnI.
 int JXAdmDetailNumber(int kind) {
     static const int numbers[][2] = {
-        {JXTAB_K_QUEUE, 1},    {JXTAB_K_CHANNEL, 2},   {JXTAB_K_CHSTATUS, 3},
-        {JXTAB_K_PROCESS, 4},  {JXTAB_K_NAMELIST, 5},  {JXTAB_K_QMGR, 6},
-        {JXTAB_K_STGCLASS, 7}, {JXTAB_K_CFSTRUCT, 8},  {JXTAB_K_AUTHINFO, 9},
-        {JXTAB_K_TOPIC, 10},   {JXTAB_K_SUB, 11},      {JXTAB_K_QSTATUS, 12},
-        {JXTAB_K_CONN, 13},    {JXTAB_K_LISTENER, 14}, {JXTAB_K_SERVICE, 15},
-        {JXTAB_K_CLUSQMGR, 16}, {JXTAB_K_CHLAUTH, 17}, {JXTAB_K_AUTHREC, 18},
+        {JXTAB_K_QUEUE, 1},     {JXTAB_K_CHANNEL, 2},   {JXTAB_K_CHSTATUS, 3},
+        {JXTAB_K_PROCESS, 4},   {JXTAB_K_NAMELIST, 5},  {JXTAB_K_QMGR, 6},
+        {JXTAB_K_STGCLASS, 7},  {JXTAB_K_CFSTRUCT, 8},  {JXTAB_K_AUTHINFO, 9},
+        {JXTAB_K_TOPIC, 10},    {JXTAB_K_SUB, 11},      {JXTAB_K_QSTATUS, 12},
+        {JXTAB_K_CONN, 13},     {JXTAB_K_LISTENER, 14}, {JXTAB_K_SERVICE, 15},
+        {JXTAB_K_CLUSQMGR, 16}, {JXTAB_K_CHLAUTH, 17},  {JXTAB_K_AUTHREC, 18},
         {JXTAB_K_LSSTATUS, 19}, {JXTAB_K_SVSTATUS, 20}, {JXTAB_K_TPSTATUS, 21},
-        {JXTAB_K_SBSTATUS, 22}, {JXTAB_K_QSTATS, 23},  {-1, 99}};
+        {JXTAB_K_SBSTATUS, 22}, {JXTAB_K_QSTATS, 23},   {-1, 99}};
     for (int i = 0; numbers[i][0] >= 0; ++i)
         if (numbers[i][0] == kind) return numbers[i][1];
     return 99;
 }
 
 // Attributes whose value keywords are written alone.
-bool JXAdmWrittenBare(JXLONG id) { return id == 24 || id == 23 || id == 8; }
+bool JXAdmWrittenBare(JXLONG id) {
+    return id == 24 || id == 23 || id == 8;
+}
 
 std::string JXAdmPrefix(const char* id, const std::string& qm) {
     return std::string(id) + " +" + qm.substr(0, 4) + " ";
@@ -431,7 +436,7 @@ std::string JXAdmScriptDetail(int kind, const JXWPcfMessage& reply, const std::s
             value = JXAdmIntText(p.parameter, p.value, &bare);
             break;
         case JXCFT_STRING:
-            value = JXAdmTrim(p.text);
+            value = JXWText(p.text);
             break;
         case JXCFT_BYTE_STRING:
             value = JXAdmHex(p.text);
@@ -444,7 +449,7 @@ std::string JXAdmScriptDetail(int kind, const JXWPcfMessage& reply, const std::s
             break;
         case JXCFT_STRING_LIST:
             for (size_t i = 0; i < p.strings.size(); ++i)
-                value += (i ? "," : "") + JXAdmTrim(p.strings[i]);
+                value += (i ? "," : "") + JXWText(p.strings[i]);
             break;
         default:
             continue;
@@ -454,7 +459,8 @@ std::string JXAdmScriptDetail(int kind, const JXWPcfMessage& reply, const std::s
         else
             line += std::string(keyword) + "(" + (value.empty() ? " " : value) + ") ";
     }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
     return line;
 }
 
@@ -492,8 +498,8 @@ std::string JXAdmScriptError(const JXAdmScript& s, const JXWPcfMessage& reply,
     case JXRCCF_Q_NOT_EMPTY:
         return JXAdmPrefix("VKRM207E", qm) + s.objectText + " IS NOT EMPTY";
     default:
-        return JXAdmPrefix("VKRM299E", qm) + s.verb + " " + s.objectText +
-               " FAILED WITH REASON " + std::to_string(reason);
+        return JXAdmPrefix("VKRM299E", qm) + s.verb + " " + s.objectText + " FAILED WITH REASON " +
+               std::to_string(reason);
     }
 }
 
@@ -533,8 +539,8 @@ JXLONG JXAdmScriptSet(JXAdmServer& server, const JXAdmScript& s, const std::stri
         }
     }
     if (failed) {
-        pieces->push_back(JXAdmPrefix("VKRN205I", qm) + "COUNT=0, RETURN=" +
-                          JXAdmHex8(12) + ", REASON=" + JXAdmHex8(failed));
+        pieces->push_back(JXAdmPrefix("VKRN205I", qm) + "COUNT=0, RETURN=" + JXAdmHex8(12) +
+                          ", REASON=" + JXAdmHex8(failed));
         pieces->push_back(JXAdmPrefix("VKR9023E", qm) + "'" + s.verb + "' COMMAND FAILED");
         return failed;
     }
@@ -551,12 +557,13 @@ JXLONG JXAdmRunScript(JXAdmServer& server, const std::string& text, const JXAdmO
                       const JXAdmScriptStyle& style, std::vector<std::string>* pieces) {
     JXAdmScript s;
     std::string error;
-    std::string line = JXAdmTrim(text);
+    std::string line = JXWText(text);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == '\t'))
         line.pop_back();
     const std::string& qm = style.qmName;
     if (JXAdmParseScript(line, &s, &error)) {
-        pieces->push_back(JXAdmPrefix("VKRN121I", qm) + "Command responses from " + qm.substr(0, 4));
+        pieces->push_back(JXAdmPrefix("VKRN121I", qm) + "Command responses from " +
+                          qm.substr(0, 4));
         pieces->push_back(JXAdmPrefix("VKRM290E", qm) + error);
         pieces->push_back(JXAdmPrefix("VKRN205I", qm) + "COUNT=0, RETURN=" + JXAdmHex8(12) +
                           ", REASON=" + JXAdmHex8(JXRCCF_CFH_COMMAND_ERROR));

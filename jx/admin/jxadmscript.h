@@ -10,11 +10,11 @@
 
 // A script command read into a command message.
 struct JXAdmScript {
-    std::string verb;         // DISPLAY, DEFINE ... (abbreviations expanded)
+    std::string verb;          // DISPLAY, DEFINE ... (abbreviations expanded)
     std::string objectKeyword; // QLOCAL, CHANNEL ... (abbreviations expanded)
-    std::string objectText;   // the object as typed: KEYWORD(value)
-    JXWPcfMessage msg;        // the command with its parameters
-    int scope = 0;            // CMDSCOPE(*) was given
+    std::string objectText;    // the object as typed: KEYWORD(value)
+    JXWPcfMessage msg;         // the command with its parameters
+    int scope = 0;             // CMDSCOPE(*) was given
 };
 
 // Reads one script command. 0, or a non-zero code with a text for the operator.
@@ -22,8 +22,8 @@ int JXAdmParseScript(const std::string& text, JXAdmScript* out, std::string* err
 
 // How the answer is written.
 struct JXAdmScriptStyle {
-    std::string qmName;  // the "from" queue manager, at most 4 characters are shown
-    int scopeCount = 0;  // >0: answer as if sent to that many queue managers (CMDSCOPE(*))
+    std::string qmName; // the "from" queue manager, at most 4 characters are shown
+    int scopeCount = 0; // >0: answer as if sent to that many queue managers (CMDSCOPE(*))
 };
 
 // Runs one script command and writes its answer as pieces (without separators). Returns the

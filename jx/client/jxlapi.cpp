@@ -25,7 +25,9 @@ struct JXLOut {
     JXLONG reason = JXRC_NONE;
 };
 
-JXLOut JXLFail(JXLONG reason) { return JXLOut{JXCC_FAILED, reason}; }
+JXLOut JXLFail(JXLONG reason) {
+    return JXLOut{JXCC_FAILED, reason};
+}
 
 // JX_TRACE=<file>: one line per call (never a password).
 void JXLTrace(const char* name, JXHCONN h, const JXLOut& r) {
@@ -41,14 +43,12 @@ void JXLTrace(const char* name, JXHCONN h, const JXLOut& r) {
     std::lock_guard<std::mutex> hold(lock);
     FILE* f = std::fopen(path, "a");
     if (!f) return;
-    std::fprintf(f, "%s hconn=%08X cc=%d reason=%d\n", name, unsigned(h), int(r.cc),
-                 int(r.reason));
+    std::fprintf(f, "%s hconn=%08X cc=%d reason=%d\n", name, unsigned(h), int(r.cc), int(r.reason));
     std::fclose(f);
 }
 
 // Runs a call's body: the results are written only when both result pointers can take them.
-template <class F>
-void JXLRun(const char* name, JXHCONN h, JXLONG* cc, JXLONG* rc, F body) {
+template <class F> void JXLRun(const char* name, JXHCONN h, JXLONG* cc, JXLONG* rc, F body) {
     if (!JXLCanWrite(cc, sizeof *cc) || !JXLCanWrite(rc, sizeof *rc)) return;
     JXLOut r;
     try {
@@ -104,10 +104,10 @@ void JXLAddOd(JXWBuilder& b, const JXOD& od, JXLONG version, const std::string& 
               const std::string& selection) {
     b.AddI32(JXWT_OD_VERSION, version);
     b.AddI32(JXWT_OBJ_TYPE, od.ObjectType);
-    b.AddString(JXWT_OBJ_NAME, JXLField(od.ObjectName, sizeof od.ObjectName));
-    b.AddString(JXWT_OBJ_QM, JXLField(od.ObjectQMgrName, sizeof od.ObjectQMgrName));
-    b.AddString(JXWT_DYN_Q, JXLField(od.DynamicQName, sizeof od.DynamicQName));
-    b.AddString(JXWT_ALT_USER, JXLField(od.AlternateUserId, sizeof od.AlternateUserId));
+    b.AddString(JXWT_OBJ_NAME, JXWText(od.ObjectName, sizeof od.ObjectName));
+    b.AddString(JXWT_OBJ_QM, JXWText(od.ObjectQMgrName, sizeof od.ObjectQMgrName));
+    b.AddString(JXWT_DYN_Q, JXWText(od.DynamicQName, sizeof od.DynamicQName));
+    b.AddString(JXWT_ALT_USER, JXWText(od.AlternateUserId, sizeof od.AlternateUserId));
     if (version >= 4) {
         b.AddString(JXWT_OBJ_STRING, objectString);
         b.AddString(JXWT_SEL_STRING, selection);
@@ -115,8 +115,7 @@ void JXLAddOd(JXWBuilder& b, const JXOD& od, JXLONG version, const std::string& 
 }
 
 // The strings an OD v4 carries, and the room for the resolved string.
-JXLONG JXLOdStrings(JXOD* od, JXLONG version, std::string* objectString,
-                    std::string* selection) {
+JXLONG JXLOdStrings(JXOD* od, JXLONG version, std::string* objectString, std::string* selection) {
     if (version < 4) return 0;
     JXLONG rc = JXLReadCharv(od->ObjectString, od, objectString);
     if (!rc) rc = JXLReadCharv(od->SelectionString, od, selection);
@@ -132,10 +131,10 @@ void JXLWriteOdOut(JXOD* od, JXLONG version, const JXWReader& r) {
     r.GetStringOr(JXWT_RES_QM, "", &resQm, 48);
     r.GetStringOr(JXWT_RES_OBJ_STRING, "", &resString, JXCHARV_MAX_VSLENGTH);
     r.GetI32Or(JXWT_RES_TYPE, 0, &resType);
-    if (!name.empty()) JXLPad(od->ObjectName, sizeof od->ObjectName, name);
+    if (!name.empty()) JXWPad(od->ObjectName, sizeof od->ObjectName, name);
     if (version >= 3) {
-        JXLPad(od->ResolvedQName, sizeof od->ResolvedQName, resQ);
-        JXLPad(od->ResolvedQMgrName, sizeof od->ResolvedQMgrName, resQm);
+        JXWPad(od->ResolvedQName, sizeof od->ResolvedQName, resQ);
+        JXWPad(od->ResolvedQMgrName, sizeof od->ResolvedQMgrName, resQm);
     }
     if (version >= 4) {
         JXLWriteCharv(&od->ResObjectString, od, resString);
@@ -184,8 +183,8 @@ void JXLWritePutOut(const JXWReader& r, JXMD* md, size_t mdLength, JXPMO* pmo) {
     std::string q, qm;
     r.GetStringOr(JXWT_RES_Q, "", &q, 48);
     r.GetStringOr(JXWT_RES_QM, "", &qm, 48);
-    JXLPad(pmo->ResolvedQName, sizeof pmo->ResolvedQName, q);
-    JXLPad(pmo->ResolvedQMgrName, sizeof pmo->ResolvedQMgrName, qm);
+    JXWPad(pmo->ResolvedQName, sizeof pmo->ResolvedQName, q);
+    JXWPad(pmo->ResolvedQMgrName, sizeof pmo->ResolvedQMgrName, qm);
     pmo->KnownDestCount = 1;
     pmo->UnknownDestCount = 0;
     pmo->InvalidDestCount = 0;
@@ -221,20 +220,22 @@ JXLOut JXLConnect(int b, const char* name, JXCNO* cno, JXHCONN* hconn) {
                 hasCd = true;
                 if (b == JXL_CLIENT) {
                     if (cdVersion < 2 ||
-                        !JXLParseConnectionNames(JXLField(cd->ConnectionName,
-                                                          sizeof cd->ConnectionName),
-                                                 &target))
+                        !JXLParseConnectionNames(
+                            JXWText(cd->ConnectionName, sizeof cd->ConnectionName), &target))
                         return JXLFail(JXRC_HOST_NOT_AVAILABLE);
-                    target.channelName = JXLField(cd->ChannelName, sizeof cd->ChannelName);
+                    target.channelName = JXWText(cd->ChannelName, sizeof cd->ChannelName);
                     target.qmName = qm[0] == '*' ? "" : qm;
                 }
             }
         }
         if (version >= 4) {
-            const JXSCO* sco = static_cast<const JXSCO*>(
-                JXLPointer(cno->SSLConfigPtr, cno->SSLConfigOffset, cno));
+            const JXSCO* sco =
+                static_cast<const JXSCO*>(JXLPointer(cno->SSLConfigPtr, cno->SSLConfigOffset, cno));
             // SSL settings are checked and then not used: the link stays in clear text.
             if (sco && (rc = JXLCheckSco(sco)) != 0) return JXLFail(rc);
+            if (sco)
+                JXLTrace("JXCONNX: SSL configuration ignored, the link is not encrypted", 0,
+                         JXLOut{JXCC_WARNING, JXRC_NONE});
         }
         if (version >= 5) {
             const JXCSP* csp = static_cast<const JXCSP*>(
@@ -250,8 +251,7 @@ JXLOut JXLConnect(int b, const char* name, JXCNO* cno, JXHCONN* hconn) {
                     const char* pass = static_cast<const char*>(
                         JXLPointer(csp->PasswordPtr, csp->PasswordOffset, csp));
                     if ((csp->UserIdLength > 0 && !JXLCanRead(user, size_t(csp->UserIdLength))) ||
-                        (csp->PasswordLength > 0 &&
-                         !JXLCanRead(pass, size_t(csp->PasswordLength))))
+                        (csp->PasswordLength > 0 && !JXLCanRead(pass, size_t(csp->PasswordLength))))
                         return JXLFail(JXRC_CSP_ERROR);
                     cred.present = true;
                     if (csp->UserIdLength > 0) cred.userId.assign(user, size_t(csp->UserIdLength));
@@ -379,56 +379,57 @@ void JXLClose(int b, JXHCONN Hconn, JXHOBJ* Hobj, JXLONG Options, JXLONG* CompCo
     });
 }
 
+namespace {
+
+// The shared part of JXPUT and JXPUT1 once the object is described: the connection, the data
+// and options, the request and the results. addTarget adds the handle or the descriptor;
+// readBack reads what else the reply carries.
+template <class AddTarget, class ReadBack>
+JXLOut JXLPutCall(int b, JXHCONN hconn, uint16_t op, JXMD* md, JXPMO* pmo, JXLONG length,
+                  const void* buffer, AddTarget addTarget, ReadBack readBack) {
+    JXLONG mdVersion = 0, pmoVersion = 0;
+    size_t mdLength = 0;
+    if (JXLONG rc = JXLCheckPutStructs(md, pmo, &mdVersion, &mdLength, &pmoVersion))
+        return JXLFail(rc);
+    JXLUse c(b, hconn);
+    if (c.Reason()) return JXLFail(c.Reason());
+    if (JXLONG rc = JXLCheckPutData(pmo, pmoVersion, length, buffer)) return JXLFail(rc);
+    JXWBuilder req(op, 0);
+    addTarget(req);
+    JXLAddPut(req, md, mdVersion, mdLength, pmo, pmoVersion, length, buffer);
+    std::vector<uint8_t> reply;
+    JXLOut r = JXLRequest(*c, req, &reply);
+    if (r.cc == JXCC_FAILED) return r;
+    JXWReader rr(reply.data(), reply.size());
+    JXLWritePutOut(rr, md, mdLength, pmo);
+    readBack(rr);
+    return r;
+}
+
+} // namespace
+
 void JXLPut(int b, JXHCONN Hconn, JXHOBJ Hobj, JXMD* MsgDesc, JXPMO* PutMsgOpts,
             JXLONG BufferLength, const void* Buffer, JXLONG* CompCode, JXLONG* Reason) {
     JXLRun("JXPUT", Hconn, CompCode, Reason, [&] {
-        JXLONG mdVersion = 0, pmoVersion = 0;
-        size_t mdLength = 0;
-        if (JXLONG rc =
-                JXLCheckPutStructs(MsgDesc, PutMsgOpts, &mdVersion, &mdLength, &pmoVersion))
-            return JXLFail(rc);
-        JXLUse c(b, Hconn);
-        if (c.Reason()) return JXLFail(c.Reason());
-        if (JXLONG rc = JXLCheckPutData(PutMsgOpts, pmoVersion, BufferLength, Buffer))
-            return JXLFail(rc);
-        JXWBuilder req(JXWOP_PUT, 0);
-        req.AddI32(JXWT_HOBJ, Hobj);
-        JXLAddPut(req, MsgDesc, mdVersion, mdLength, PutMsgOpts, pmoVersion, BufferLength, Buffer);
-        std::vector<uint8_t> reply;
-        JXLOut r = JXLRequest(*c, req, &reply);
-        if (r.cc == JXCC_FAILED) return r;
-        JXWReader rr(reply.data(), reply.size());
-        JXLWritePutOut(rr, MsgDesc, mdLength, PutMsgOpts);
-        return r;
+        return JXLPutCall(
+            b, Hconn, JXWOP_PUT, MsgDesc, PutMsgOpts, BufferLength, Buffer,
+            [&](JXWBuilder& req) { req.AddI32(JXWT_HOBJ, Hobj); }, [](const JXWReader&) {});
     });
 }
 
 void JXLPut1(int b, JXHCONN Hconn, JXOD* ObjDesc, JXMD* MsgDesc, JXPMO* PutMsgOpts,
              JXLONG BufferLength, const void* Buffer, JXLONG* CompCode, JXLONG* Reason) {
     JXLRun("JXPUT1", Hconn, CompCode, Reason, [&] {
-        JXLONG odVersion = 0, mdVersion = 0, pmoVersion = 0;
-        size_t odLength = 0, mdLength = 0;
+        JXLONG odVersion = 0;
+        size_t odLength = 0;
         if (JXLONG rc = JXLCheckOd(ObjDesc, &odVersion, &odLength)) return JXLFail(rc);
-        if (JXLONG rc =
-                JXLCheckPutStructs(MsgDesc, PutMsgOpts, &mdVersion, &mdLength, &pmoVersion))
-            return JXLFail(rc);
         std::string objectString, selection;
         if (JXLONG rc = JXLOdStrings(ObjDesc, odVersion, &objectString, &selection))
             return JXLFail(rc);
-        JXLUse c(b, Hconn);
-        if (c.Reason()) return JXLFail(c.Reason());
-        if (JXLONG rc = JXLCheckPutData(PutMsgOpts, pmoVersion, BufferLength, Buffer))
-            return JXLFail(rc);
-        JXWBuilder req(JXWOP_PUT1, 0);
-        JXLAddOd(req, *ObjDesc, odVersion, objectString, selection);
-        JXLAddPut(req, MsgDesc, mdVersion, mdLength, PutMsgOpts, pmoVersion, BufferLength, Buffer);
-        std::vector<uint8_t> reply;
-        JXLOut r = JXLRequest(*c, req, &reply);
-        if (r.cc == JXCC_FAILED) return r;
-        JXWReader rr(reply.data(), reply.size());
-        JXLWritePutOut(rr, MsgDesc, mdLength, PutMsgOpts);
-        JXLWriteOdOut(ObjDesc, odVersion, rr);
-        return r;
+        return JXLPutCall(
+            b, Hconn, JXWOP_PUT1, MsgDesc, PutMsgOpts, BufferLength, Buffer,
+            [&](JXWBuilder& req) { JXLAddOd(req, *ObjDesc, odVersion, objectString, selection); },
+            [&](const JXWReader& rr) { JXLWriteOdOut(ObjDesc, odVersion, rr); });
     });
 }
 
@@ -484,7 +485,7 @@ void JXLGet(int b, JXHCONN Hconn, JXHOBJ Hobj, JXMD* MsgDesc, JXGMO* GetMsgOpts,
         }
         std::string resolved;
         rr.GetStringOr(JXWT_RES_Q, "", &resolved, 48);
-        JXLPad(GetMsgOpts->ResolvedQName, sizeof GetMsgOpts->ResolvedQName, resolved);
+        JXWPad(GetMsgOpts->ResolvedQName, sizeof GetMsgOpts->ResolvedQName, resolved);
         if (gmoVersion >= 2) {
             char status[3] = {' ', ' ', ' '};
             rr.GetFixed(JXWT_GROUP_STATUS, status, sizeof status);
@@ -524,7 +525,31 @@ JXLONG JXLCheckAttrs(JXLONG selCount, const JXLONG* selectors, JXLONG intCount, 
 
 void JXLAddList(JXWBuilder& b, uint16_t tag, const JXLONG* values, JXLONG count) {
     uint8_t* p = b.AddSpace(tag, size_t(count) * 4);
-    for (JXLONG i = 0; i < count; ++i) JXWPutU32(p + 4 * i, uint32_t(values[i]));
+    for (JXLONG i = 0; i < count; ++i)
+        JXWPutU32(p + 4 * i, uint32_t(values[i]));
+}
+
+} // namespace
+
+namespace {
+
+// The shared part of JXINQ and JXSET: the connection, the counts, the request with the object
+// and its selectors; addFields adds the call's own fields.
+template <class AddFields>
+JXLOut JXLAttrCall(int b, JXHCONN hconn, uint16_t op, JXHOBJ hobj, JXLONG selCount,
+                   const JXLONG* selectors, JXLONG intCount, const void* ints, JXLONG charLength,
+                   const void* chars, bool write, AddFields addFields,
+                   std::vector<uint8_t>* reply) {
+    JXLUse c(b, hconn);
+    if (c.Reason()) return JXLFail(c.Reason());
+    if (JXLONG rc =
+            JXLCheckAttrs(selCount, selectors, intCount, ints, write, charLength, chars, write))
+        return JXLFail(rc);
+    JXWBuilder req(op, 0);
+    req.AddI32(JXWT_HOBJ, hobj);
+    JXLAddList(req, JXWT_SELECTORS, selectors, selCount);
+    addFields(req);
+    return JXLRequest(*c, req, reply);
 }
 
 } // namespace
@@ -533,29 +558,27 @@ void JXLInq(int b, JXHCONN Hconn, JXHOBJ Hobj, JXLONG SelectorCount, const JXLON
             JXLONG IntAttrCount, JXLONG* IntAttrs, JXLONG CharAttrLength, char* CharAttrs,
             JXLONG* CompCode, JXLONG* Reason) {
     JXLRun("JXINQ", Hconn, CompCode, Reason, [&] {
-        JXLUse c(b, Hconn);
-        if (c.Reason()) return JXLFail(c.Reason());
-        if (JXLONG rc = JXLCheckAttrs(SelectorCount, Selectors, IntAttrCount, IntAttrs, true,
-                                      CharAttrLength, CharAttrs, true))
-            return JXLFail(rc);
-        JXWBuilder req(JXWOP_INQ, 0);
-        req.AddI32(JXWT_HOBJ, Hobj);
-        JXLAddList(req, JXWT_SELECTORS, Selectors, SelectorCount);
-        req.AddI32(JXWT_INT_COUNT, IntAttrCount);
-        req.AddI32(JXWT_CHAR_LEN, CharAttrLength);
         std::vector<uint8_t> reply;
-        JXLOut r = JXLRequest(*c, req, &reply);
+        JXLOut r = JXLAttrCall(
+            b, Hconn, JXWOP_INQ, Hobj, SelectorCount, Selectors, IntAttrCount, IntAttrs,
+            CharAttrLength, CharAttrs, true,
+            [&](JXWBuilder& req) {
+                req.AddI32(JXWT_INT_COUNT, IntAttrCount);
+                req.AddI32(JXWT_CHAR_LEN, CharAttrLength);
+            },
+            &reply);
         if (r.cc == JXCC_FAILED) return r;
         JXWReader rr(reply.data(), reply.size());
         // Never more than the caller's counts, whatever the reply holds.
         if (const JXWField* ints = rr.Find(JXWT_INTS)) {
             size_t n = ints->length / 4;
             if (n > size_t(IntAttrCount)) n = size_t(IntAttrCount);
-            for (size_t i = 0; i < n; ++i) IntAttrs[i] = JXLONG(JXWGetU32(ints->data + 4 * i));
+            for (size_t i = 0; i < n; ++i)
+                IntAttrs[i] = JXLONG(JXWGetU32(ints->data + 4 * i));
         }
         if (const JXWField* chars = rr.Find(JXWT_CHARS)) {
-            size_t n = chars->length < size_t(CharAttrLength) ? chars->length
-                                                                : size_t(CharAttrLength);
+            size_t n =
+                chars->length < size_t(CharAttrLength) ? chars->length : size_t(CharAttrLength);
             std::memcpy(CharAttrs, chars->data, n);
         }
         return r;
@@ -566,18 +589,15 @@ void JXLSet(int b, JXHCONN Hconn, JXHOBJ Hobj, JXLONG SelectorCount, const JXLON
             JXLONG IntAttrCount, const JXLONG* IntAttrs, JXLONG CharAttrLength,
             const char* CharAttrs, JXLONG* CompCode, JXLONG* Reason) {
     JXLRun("JXSET", Hconn, CompCode, Reason, [&] {
-        JXLUse c(b, Hconn);
-        if (c.Reason()) return JXLFail(c.Reason());
-        if (JXLONG rc = JXLCheckAttrs(SelectorCount, Selectors, IntAttrCount, IntAttrs, false,
-                                      CharAttrLength, CharAttrs, false))
-            return JXLFail(rc);
-        JXWBuilder req(JXWOP_SET, 0);
-        req.AddI32(JXWT_HOBJ, Hobj);
-        JXLAddList(req, JXWT_SELECTORS, Selectors, SelectorCount);
-        JXLAddList(req, JXWT_INTS, IntAttrs, IntAttrCount);
-        req.AddBytes(JXWT_CHARS, CharAttrs, size_t(CharAttrLength));
         std::vector<uint8_t> reply;
-        return JXLRequest(*c, req, &reply);
+        return JXLAttrCall(
+            b, Hconn, JXWOP_SET, Hobj, SelectorCount, Selectors, IntAttrCount, IntAttrs,
+            CharAttrLength, CharAttrs, false,
+            [&](JXWBuilder& req) {
+                JXLAddList(req, JXWT_INTS, IntAttrs, IntAttrCount);
+                req.AddBytes(JXWT_CHARS, CharAttrs, size_t(CharAttrLength));
+            },
+            &reply);
     });
 }
 
@@ -599,7 +619,7 @@ void JXLSub(int b, JXHCONN Hconn, JXSD* SubDesc, JXHOBJ* Hobj, JXHOBJ* Hsub, JXL
         if (!JXWSubOptionsValid(SubDesc->Options)) return JXLFail(JXRC_OPTIONS_ERROR);
         JXWBuilder req(JXWOP_SUB, 0);
         req.AddI32(JXWT_SUB_OPTIONS, SubDesc->Options);
-        req.AddString(JXWT_OBJ_NAME, JXLField(SubDesc->ObjectName, sizeof SubDesc->ObjectName));
+        req.AddString(JXWT_OBJ_NAME, JXWText(SubDesc->ObjectName, sizeof SubDesc->ObjectName));
         req.AddString(JXWT_OBJ_STRING, objectString);
         req.AddString(JXWT_SUB_NAME, subName);
         req.AddString(JXWT_SUB_USERDATA, userData);
@@ -626,8 +646,8 @@ void JXLSub(int b, JXHCONN Hconn, JXSD* SubDesc, JXHOBJ* Hobj, JXHOBJ* Hsub, JXL
     });
 }
 
-void JXLSubrq(int b, JXHCONN Hconn, JXHOBJ Hsub, JXLONG Action, JXSRO* SubRqOpts,
-              JXLONG* CompCode, JXLONG* Reason) {
+void JXLSubrq(int b, JXHCONN Hconn, JXHOBJ Hsub, JXLONG Action, JXSRO* SubRqOpts, JXLONG* CompCode,
+              JXLONG* Reason) {
     JXLRun("JXSUBRQ", Hconn, CompCode, Reason, [&] {
         if (JXLONG rc = JXLCheckSro(SubRqOpts)) return JXLFail(rc);
         JXLUse c(b, Hconn);

@@ -14,8 +14,7 @@ constexpr JXHCONN JXL_SERVER_TAG = 0x4A4D0000;
 constexpr JXHCONN JXL_CLIENT_TAG = 0x4A430000;
 
 void JXLBack(int b, JXHCONN Hconn, JXLONG* CompCode, JXLONG* Reason);
-void JXLClose(int b, JXHCONN Hconn, JXHOBJ* Hobj, JXLONG Options, JXLONG* CompCode,
-              JXLONG* Reason);
+void JXLClose(int b, JXHCONN Hconn, JXHOBJ* Hobj, JXLONG Options, JXLONG* CompCode, JXLONG* Reason);
 void JXLCmit(int b, JXHCONN Hconn, JXLONG* CompCode, JXLONG* Reason);
 void JXLConn(int b, const char* QMgrName, JXHCONN* Hconn, JXLONG* CompCode, JXLONG* Reason);
 void JXLConnx(int b, const char* QMgrName, JXCNO* ConnectOpts, JXHCONN* Hconn, JXLONG* CompCode,
@@ -38,8 +37,8 @@ void JXLSet(int b, JXHCONN Hconn, JXHOBJ Hobj, JXLONG SelectorCount, const JXLON
             const char* CharAttrs, JXLONG* CompCode, JXLONG* Reason);
 void JXLSub(int b, JXHCONN Hconn, JXSD* SubDesc, JXHOBJ* Hobj, JXHOBJ* Hsub, JXLONG* CompCode,
             JXLONG* Reason);
-void JXLSubrq(int b, JXHCONN Hconn, JXHOBJ Hsub, JXLONG Action, JXSRO* SubRqOpts,
-              JXLONG* CompCode, JXLONG* Reason);
+void JXLSubrq(int b, JXHCONN Hconn, JXHOBJ Hsub, JXLONG Action, JXSRO* SubRqOpts, JXLONG* CompCode,
+              JXLONG* Reason);
 void JXLStat(int b, JXHCONN Hconn, JXLONG Type, JXSTS* Status, JXLONG* CompCode, JXLONG* Reason);
 // Asynchronous consumers, call control, message handles and properties: not offered by this
 // queue manager; they check the connection and answer JXRC_FUNCTION_NOT_SUPPORTED.

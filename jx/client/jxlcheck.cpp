@@ -15,8 +15,8 @@ JXLONG JXLHead(const void* p, const char* id, JXLONG* version) {
     return 1;
 }
 
-JXLONG JXLVersioned(void* p, const char* id, const JXLONG* lengths, JXLONG maxVersion,
-                    bool write, JXLONG reason, JXLONG* version, size_t* length) {
+JXLONG JXLVersioned(void* p, const char* id, const JXLONG* lengths, JXLONG maxVersion, bool write,
+                    JXLONG reason, JXLONG* version, size_t* length) {
     JXLONG v = 0;
     if (!JXLHead(p, id, &v) || v < 1 || v > maxVersion) return reason;
     size_t n = size_t(lengths[v - 1]);
@@ -55,8 +55,8 @@ JXLONG JXLCheckGmo(JXGMO* gmo, JXLONG* version, size_t* length) {
 
 JXLONG JXLCheckPmo(JXPMO* pmo, JXLONG* version, size_t* length) {
     static const JXLONG lengths[] = {JXPMO_LENGTH_1, JXPMO_LENGTH_2, JXPMO_LENGTH_3};
-    JXLONG rc = JXLVersioned(pmo, JXPMO_STRUC_ID, lengths, 3, true, JXRC_PMO_ERROR, version,
-                             length);
+    JXLONG rc =
+        JXLVersioned(pmo, JXPMO_STRUC_ID, lengths, 3, true, JXRC_PMO_ERROR, version, length);
     if (!rc && sizeof(void*) != 4 && *version >= 2) {
         *length = *version == 2 ? offsetof(JXPMO, OriginalMsgHandle) : sizeof(JXPMO);
         if (!JXLCanWrite(pmo, *length)) return JXRC_PMO_ERROR;
@@ -81,9 +81,9 @@ JXLONG JXLCheckSro(JXSRO* sro) {
 JXLONG JXLCheckCno(const JXCNO* cno, JXLONG* version) {
     JXLONG v = 0;
     if (!JXLHead(cno, JXCNO_STRUC_ID, &v) || v < 1 || v > 5) return JXRC_CNO_ERROR;
-    static const size_t lengths[] = {offsetof(JXCNO, ClientConnOffset),
-                                     offsetof(JXCNO, ConnTag), offsetof(JXCNO, SSLConfigPtr),
-                                     offsetof(JXCNO, ConnectionId), sizeof(JXCNO)};
+    static const size_t lengths[] = {offsetof(JXCNO, ClientConnOffset), offsetof(JXCNO, ConnTag),
+                                     offsetof(JXCNO, SSLConfigPtr), offsetof(JXCNO, ConnectionId),
+                                     sizeof(JXCNO)};
     if (!JXLCanRead(cno, lengths[v - 1])) return JXRC_CNO_ERROR;
     *version = v;
     return 0;
@@ -114,8 +114,8 @@ JXLONG JXLCheckSco(const JXSCO* sco) {
     if (!JXLHead(sco, JXSCO_STRUC_ID, &v) || v != JXSCO_VERSION_1) return JXRC_CNO_ERROR;
     if (!JXLCanRead(sco, sizeof(JXSCO))) return JXRC_CNO_ERROR;
     if (sco->AuthInfoRecCount < 0 || sco->AuthInfoRecCount > 64) return JXRC_CNO_ERROR;
-    const JXAIR* air = static_cast<const JXAIR*>(
-        JXLPointer(sco->AuthInfoRecPtr, sco->AuthInfoRecOffset, sco));
+    const JXAIR* air =
+        static_cast<const JXAIR*>(JXLPointer(sco->AuthInfoRecPtr, sco->AuthInfoRecOffset, sco));
     if (sco->AuthInfoRecCount > 0 && !air) return JXRC_CNO_ERROR;
     for (JXLONG i = 0; i < sco->AuthInfoRecCount; ++i) {
         JXLONG av = 0;
@@ -166,17 +166,4 @@ void JXLWriteCharv(JXCHARV* cv, void* base, const std::string& text) {
         if (p) std::memcpy(p, text.data(), n);
     }
     cv->VSLength = JXLONG(text.size());
-}
-
-void JXLPad(char* out, size_t n, const std::string& text) {
-    size_t k = text.size() < n ? text.size() : n;
-    std::memcpy(out, text.data(), k);
-    std::memset(out + k, ' ', n - k);
-}
-
-std::string JXLField(const char* p, size_t n) {
-    size_t end = 0;
-    while (end < n && p[end] != '\0') ++end;
-    while (end > 0 && p[end - 1] == ' ') --end;
-    return std::string(p, end);
 }

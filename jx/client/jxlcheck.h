@@ -5,6 +5,7 @@
 #include <string>
 
 #include "jxapi.h"
+#include "jxwtext.h"
 
 // 0, or the reason for the structure when the check fails. version receives the stated
 // version; length the bytes that version covers.
@@ -29,7 +30,3 @@ void JXLWriteCharv(JXCHARV* cv, void* base, const std::string& text);
 
 // A pointer or, when it is null and the offset is not, base + offset.
 const void* JXLPointer(const void* ptr, JXLONG offset, const void* base);
-// Copies text into a fixed field, blank-padded.
-void JXLPad(char* out, size_t n, const std::string& text);
-// A fixed field's text up to its first NUL, trailing blanks removed.
-std::string JXLField(const char* p, size_t n);

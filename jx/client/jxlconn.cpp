@@ -9,6 +9,7 @@
 #include "jxlapi.h"
 #include "jxwdir.h"
 #include "jxwproto.h"
+#include "jxwtext.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -32,7 +33,9 @@ JXLTable& JXLTableOf(int binding) {
     return tables[binding == JXL_CLIENT ? 1 : 0];
 }
 
-JXHCONN JXLTagOf(int binding) { return binding == JXL_CLIENT ? JXL_CLIENT_TAG : JXL_SERVER_TAG; }
+JXHCONN JXLTagOf(int binding) {
+    return binding == JXL_CLIENT ? JXL_CLIENT_TAG : JXL_SERVER_TAG;
+}
 
 // The process environment as the system keeps it, so that a variable set by the program
 // (SetEnvironmentVariable) counts as well as one it inherited.
@@ -145,7 +148,9 @@ JXLONG JXLReplyResult(const std::vector<uint8_t>& frame, JXLONG* cc) {
 
 } // namespace
 
-JXLConnection::~JXLConnection() { JXWClose(sock); }
+JXLConnection::~JXLConnection() {
+    JXWClose(sock);
+}
 
 std::string JXLDataDirectory() {
     std::string dir = JXLEnv("JX_DATA_DIR");
@@ -179,20 +184,14 @@ void JXLRemoveConnection(int binding, JXHCONN handle) {
 }
 
 bool JXLParseConnectionNames(const std::string& text, JXLTarget* target) {
-    size_t start = 0;
     bool any = false;
-    while (start <= text.size()) {
-        size_t comma = text.find(',', start);
-        std::string one = text.substr(start, comma == std::string::npos ? comma : comma - start);
+    for (const std::string& one : JXWSplit(text, ',')) {
+        if (one.find_first_not_of(" \t") == std::string::npos) continue;
         std::string host;
         int port = 0;
-        if (one.find_first_not_of(" \t") != std::string::npos) {
-            if (!JXWParseConnName(one, &host, &port)) return false;
-            target->addresses.emplace_back(host, port);
-            any = true;
-        }
-        if (comma == std::string::npos) break;
-        start = comma + 1;
+        if (!JXWParseConnName(one, &host, &port)) return false;
+        target->addresses.emplace_back(host, port);
+        any = true;
     }
     return any;
 }
@@ -201,8 +200,7 @@ JXLONG JXLServerTarget(const std::string& name, JXLTarget* target) {
     const JXWDirEntry* e = nullptr;
     std::vector<JXWDirEntry> entries = JXLReadDirectory();
     e = JXLPickEntry(entries, name);
-    if (!e || !e->AcceptsServerBinding() || !JXLIsLoopback(e->host))
-        return JXRC_Q_MGR_NAME_ERROR;
+    if (!e || !e->AcceptsServerBinding() || !JXLIsLoopback(e->host)) return JXRC_Q_MGR_NAME_ERROR;
     target->addresses.emplace_back(e->host, e->port);
     target->qmName = e->qmName;
     target->fromDirectory = true;
@@ -237,8 +235,7 @@ JXLONG JXLConnectTo(int binding, const JXLTarget& target, const JXLCredentials& 
             break;
         }
     }
-    if (!reached)
-        return binding == JXL_SERVER ? JXRC_Q_MGR_NOT_AVAILABLE : JXRC_HOST_NOT_AVAILABLE;
+    if (!reached) return binding == JXL_SERVER ? JXRC_Q_MGR_NOT_AVAILABLE : JXRC_HOST_NOT_AVAILABLE;
 
     JXWBuilder hello(JXWOP_HELLO, 0);
     hello.AddI32(JXWT_VERSION, int32_t(JXW_VERSION));

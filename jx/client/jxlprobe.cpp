@@ -33,13 +33,19 @@ bool JXLProbe(const void* p, size_t n, bool write) {
     return true;
 }
 #else
-bool JXLProbe(const void* p, size_t n, bool) { return n == 0 || p != nullptr; }
+bool JXLProbe(const void* p, size_t n, bool) {
+    return n == 0 || p != nullptr;
+}
 #endif
 
 } // namespace
 
-bool JXLCanRead(const void* p, size_t n) { return JXLProbe(p, n, false); }
-bool JXLCanWrite(void* p, size_t n) { return JXLProbe(p, n, true); }
+bool JXLCanRead(const void* p, size_t n) {
+    return JXLProbe(p, n, false);
+}
+bool JXLCanWrite(void* p, size_t n) {
+    return JXLProbe(p, n, true);
+}
 
 bool JXLReadName(const char* p, size_t max, char* out) {
     if (!p) return false;

@@ -55,8 +55,7 @@ void JXENTRY JXOPEN(JXHCONN Hconn, JXOD* ObjDesc, JXLONG Options, JXHOBJ* Hobj, 
 
 void JXENTRY JXPUT(JXHCONN Hconn, JXHOBJ Hobj, JXMD* MsgDesc, JXPMO* PutMsgOpts,
                    JXLONG BufferLength, const void* Buffer, JXLONG* CompCode, JXLONG* Reason) {
-    JXLPut(JXDLL_BINDING, Hconn, Hobj, MsgDesc, PutMsgOpts, BufferLength, Buffer, CompCode,
-           Reason);
+    JXLPut(JXDLL_BINDING, Hconn, Hobj, MsgDesc, PutMsgOpts, BufferLength, Buffer, CompCode, Reason);
 }
 
 void JXENTRY JXPUT1(JXHCONN Hconn, JXOD* ObjDesc, JXMD* MsgDesc, JXPMO* PutMsgOpts,
@@ -77,8 +76,8 @@ void JXENTRY JXSUB(JXHCONN Hconn, JXSD* SubDesc, JXHOBJ* Hobj, JXHOBJ* Hsub, JXL
     JXLSub(JXDLL_BINDING, Hconn, SubDesc, Hobj, Hsub, CompCode, Reason);
 }
 
-void JXENTRY JXSUBRQ(JXHCONN Hconn, JXHOBJ Hsub, JXLONG Action, JXSRO* SubRqOpts,
-                     JXLONG* CompCode, JXLONG* Reason) {
+void JXENTRY JXSUBRQ(JXHCONN Hconn, JXHOBJ Hsub, JXLONG Action, JXSRO* SubRqOpts, JXLONG* CompCode,
+                     JXLONG* Reason) {
     JXLSubrq(JXDLL_BINDING, Hconn, Hsub, Action, SubRqOpts, CompCode, Reason);
 }
 
@@ -104,8 +103,8 @@ void JXENTRY JXINQMP(JXHCONN Hconn, JXHMSG, JXIMPO*, JXCHARV*, JXPD*, JXLONG*, J
     JXLNotSupported(JXDLL_BINDING, "JXINQMP", Hconn, CompCode, Reason);
 }
 
-void JXENTRY JXSETMP(JXHCONN Hconn, JXHMSG, JXSMPO*, JXCHARV*, JXPD*, JXLONG, JXLONG,
-                     const void*, JXLONG* CompCode, JXLONG* Reason) {
+void JXENTRY JXSETMP(JXHCONN Hconn, JXHMSG, JXSMPO*, JXCHARV*, JXPD*, JXLONG, JXLONG, const void*,
+                     JXLONG* CompCode, JXLONG* Reason) {
     JXLNotSupported(JXDLL_BINDING, "JXSETMP", Hconn, CompCode, Reason);
 }
 

@@ -120,7 +120,8 @@ typedef int64_t JXHMSG;
     X(IACH, INT, "JXIACH_", "channel integer parameter ids")                                       \
     X(CACH, INT, "JXCACH_", "channel string parameter ids")                                        \
     X(BACF, INT, "JXBACF_", "command-format byte-string parameter ids")                            \
-    X(SYSN, STR, "JXSN_", "system object names")
+    X(SYSN, STR, "JXSN_", "system object names")                                                   \
+    X(PF, INT, "JXPF_", "put-message record fields of a distribution list")
 
 enum JXConstFamily {
 #define JXC_FAMILY_ENUM(fam, kind, prefix, what) JXFAM_##fam,

@@ -239,6 +239,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     server.OnStopRequest([](bool quiesce) { gStop.Request(quiesce); });
+    if (!config.traceFile.empty()) server.SetTrace(config.traceFile);
     JXWDirEntry entry;
     entry.qmName = config.qmName;
     entry.host = config.host == "0.0.0.0" ? "127.0.0.1" : config.host;

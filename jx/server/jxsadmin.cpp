@@ -30,7 +30,8 @@ int JXSSaveUsers(JXSEngineState& s) {
     std::string text;
     for (const auto& [name, u] : s.users) {
         text += u.name + "\t" + u.salt + "\t" + u.hash + "\t";
-        for (size_t i = 0; i < u.groups.size(); ++i) text += (i ? "," : "") + u.groups[i];
+        for (size_t i = 0; i < u.groups.size(); ++i)
+            text += (i ? "," : "") + u.groups[i];
         text += "\n";
     }
     return JXSWriteFileSafely(s.qmDir + "/users", text.data(), text.size(), true);
@@ -42,7 +43,8 @@ bool JXSCheckPassword(const JXSUser& user, const std::string& password) {
     std::string hash = JXSHashPassword(user.salt, password);
     if (hash.size() != user.hash.size()) return false;
     unsigned diff = 0; // compare every byte, whatever the first difference
-    for (size_t i = 0; i < hash.size(); ++i) diff |= unsigned(hash[i] ^ user.hash[i]);
+    for (size_t i = 0; i < hash.size(); ++i)
+        diff |= unsigned(hash[i] ^ user.hash[i]);
     return diff == 0;
 }
 
@@ -57,25 +59,15 @@ int JXSLoadUsers(JXSEngineState& s, std::string* error) {
     std::istringstream in(std::string(data.begin(), data.end()));
     std::string line;
     while (std::getline(in, line)) {
-        std::vector<std::string> cols;
-        size_t start = 0;
-        for (;;) {
-            size_t tab = line.find('\t', start);
-            cols.push_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
-            if (tab == std::string::npos) break;
-            start = tab + 1;
-        }
+        std::vector<std::string> cols = JXWSplit(line, '\t');
         if (cols.size() < 3 || !JXSValidUserName(cols[0]) || cols[2].size() != 64) continue;
         JXSUser u;
         u.name = cols[0];
         u.salt = cols[1];
         u.hash = cols[2];
-        if (cols.size() > 3) {
-            std::istringstream groups(cols[3]);
-            std::string g;
-            while (std::getline(groups, g, ','))
+        if (cols.size() > 3)
+            for (const std::string& g : JXWSplit(cols[3], ','))
                 if (!g.empty()) u.groups.push_back(g);
-        }
         s.users[u.name] = u;
     }
     return 0;
@@ -128,8 +120,8 @@ std::string JXSEngine::Dump() const {
     std::ostringstream out;
     out << "queue manager " << s.config.qmName << " platform "
         << JXSQmInt(s, JXIA_PLATFORM, s.config.platform) << " level "
-        << JXSQmInt(s, JXIA_COMMAND_LEVEL, s.config.cmdLevel)
-        << (s.quiescing ? " quiescing" : "") << (s.stopping ? " stopping" : "") << "\n";
+        << JXSQmInt(s, JXIA_COMMAND_LEVEL, s.config.cmdLevel) << (s.quiescing ? " quiescing" : "")
+        << (s.stopping ? " stopping" : "") << "\n";
     out << "command server " << (s.cmdRunning ? "running" : "stopped") << " (" << s.cmdMode
         << ")\n";
     static const char* kindNames[JXSK_COUNT] = {
@@ -150,8 +142,8 @@ std::string JXSEngine::Dump() const {
     }
     for (JXSConn* c : s.conns) {
         out << "connection " << c->serial << " user '"
-            << JXSTrim(c->userIdentifier, sizeof c->userIdentifier) << "' appl '"
-            << JXSTrim(c->applName, sizeof c->applName) << "' handles " << c->handles.size()
+            << JXWText(c->userIdentifier, sizeof c->userIdentifier) << "' appl '"
+            << JXWText(c->applName, sizeof c->applName) << "' handles " << c->handles.size()
             << " uncommitted " << c->UowCount() << (c->args.internal ? " internal" : "")
             << (c->broken ? " dropped" : "") << "\n";
     }
@@ -159,7 +151,6 @@ std::string JXSEngine::Dump() const {
         out << "subscription " << id << " '" << sub->name << "' topic '" << sub->topicString
             << "' dest " << sub->destQueue << (sub->durable ? " durable" : "") << "\n";
     out << JXSXDump(s);
-    out << "users " << s.users.size() << " auth " << (s.config.authRequired ? "on" : "off")
-        << "\n";
+    out << "users " << s.users.size() << " auth " << (s.config.authRequired ? "on" : "off") << "\n";
     return out.str();
 }

@@ -14,8 +14,8 @@ constexpr JXLONG JXS_OO_CONTEXT = JXW_OO_CONTEXT;
 constexpr JXLONG JXS_OO_GENERAL = JXOO_FAIL_IF_QUIESCING | JXOO_ALTERNATE_USER_AUTHORITY;
 
 bool JXSNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '_' || c == '/' || c == '%';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '/' || c == '%';
 }
 
 bool JXSValidObjectName(const std::string& name, size_t maxLength) {
@@ -62,6 +62,20 @@ JXSHandle* JXSFindHandle(JXSConn& c, JXLONG hobj) {
     return it == c.handles.end() ? nullptr : it->second.get();
 }
 
+// A named transmission queue: local, of usage transmission. The reasons differ for the queue
+// manager's default one.
+JXSResult JXSXmitQueue(JXSEngineState& s, const std::string& name, bool isDefault,
+                       JXSQueuePtr* xmitq) {
+    JXSObjectPtr x = JXSFindObject(s, JXSK_QUEUE, name);
+    if (!x) return JXSFail(isDefault ? JXRC_UNKNOWN_DEF_XMIT_Q : JXRC_UNKNOWN_XMIT_Q);
+    if (!JXSIsLocalQueue(*x))
+        return JXSFail(isDefault ? JXRC_DEF_XMIT_Q_TYPE_ERROR : JXRC_XMIT_Q_TYPE_ERROR);
+    if (x->Int(JXIA_USAGE) != 1)
+        return JXSFail(isDefault ? JXRC_DEF_XMIT_Q_USAGE_ERROR : JXRC_XMIT_Q_USAGE_ERROR);
+    *xmitq = x->queue;
+    return JXSResult{};
+}
+
 // Finds the transmission queue that reaches another queue manager.
 JXSResult JXSRouteToQmgr(JXSEngineState& s, const std::string& qmgr, JXSQueuePtr* xmitq,
                          std::string* remoteQmgr, int depth) {
@@ -77,26 +91,18 @@ JXSResult JXSRouteToQmgr(JXSEngineState& s, const std::string& qmgr, JXSQueuePtr
         std::string target = q->Str(JXCA_REMOTE_Q_MGR_NAME);
         std::string xmit = q->Str(JXCA_XMIT_Q_NAME);
         if (!xmit.empty()) {
-            JXSObjectPtr x = JXSFindObject(s, JXSK_QUEUE, xmit);
-            if (!x) return JXSFail(JXRC_UNKNOWN_XMIT_Q);
-            if (!JXSIsLocalQueue(*x)) return JXSFail(JXRC_XMIT_Q_TYPE_ERROR);
-            if (x->Int(JXIA_USAGE) != 1) return JXSFail(JXRC_XMIT_Q_USAGE_ERROR);
-            *xmitq = x->queue;
-            *remoteQmgr = target.empty() ? qmgr : target;
-            return JXSResult{};
+            JXSResult r = JXSXmitQueue(s, xmit, false, xmitq);
+            if (!r.Failed()) *remoteQmgr = target.empty() ? qmgr : target;
+            return r;
         }
         if (!target.empty() && target != qmgr)
             return JXSRouteToQmgr(s, target, xmitq, remoteQmgr, depth + 1);
     }
     std::string def = JXSQmgrObject(s)->Str(JXCA_DEF_XMIT_Q_NAME);
     if (def.empty()) return JXSFail(JXRC_UNKNOWN_REMOTE_Q_MGR);
-    JXSObjectPtr x = JXSFindObject(s, JXSK_QUEUE, def);
-    if (!x) return JXSFail(JXRC_UNKNOWN_DEF_XMIT_Q);
-    if (!JXSIsLocalQueue(*x)) return JXSFail(JXRC_DEF_XMIT_Q_TYPE_ERROR);
-    if (x->Int(JXIA_USAGE) != 1) return JXSFail(JXRC_DEF_XMIT_Q_USAGE_ERROR);
-    *xmitq = x->queue;
-    *remoteQmgr = qmgr;
-    return JXSResult{};
+    JXSResult r = JXSXmitQueue(s, def, true, xmitq);
+    if (!r.Failed()) *remoteQmgr = qmgr;
+    return r;
 }
 
 bool JXSIsOwnQmgr(JXSEngineState& s, const std::string& name) {
@@ -108,9 +114,9 @@ JXSResult JXSResolveQueue(JXSEngineState& s, JXSConn& c, const JXSOpenArgs& a, J
                           JXSOpenOut* out) {
     JXLONG o = a.options;
     bool input = (o & (JXS_OO_INPUT | JXOO_BROWSE)) != 0;
-    std::string qmgr = JXSTrim(a.objectQMgrName);
+    std::string qmgr = JXWText(a.objectQMgrName);
     if (!qmgr.empty() && qmgr[0] == '*') qmgr.erase(0, 1);
-    std::string name = JXSTrim(a.objectName);
+    std::string name = JXWText(a.objectName);
     if (name.empty()) return JXSFail(JXRC_UNKNOWN_OBJECT_NAME);
 
     if (!JXSIsOwnQmgr(s, qmgr)) {
@@ -160,11 +166,8 @@ JXSResult JXSResolveQueue(JXSEngineState& s, JXSConn& c, const JXSOpenArgs& a, J
         if (rname.empty()) return JXSFail(JXRC_REMOTE_Q_NAME_ERROR);
         std::string xmit = obj->Str(JXCA_XMIT_Q_NAME);
         if (!xmit.empty()) {
-            JXSObjectPtr x = JXSFindObject(s, JXSK_QUEUE, xmit);
-            if (!x) return JXSFail(JXRC_UNKNOWN_XMIT_Q);
-            if (!JXSIsLocalQueue(*x)) return JXSFail(JXRC_XMIT_Q_TYPE_ERROR);
-            if (x->Int(JXIA_USAGE) != 1) return JXSFail(JXRC_XMIT_Q_USAGE_ERROR);
-            h.queue = x->queue;
+            JXSResult r = JXSXmitQueue(s, xmit, false, &h.queue);
+            if (r.Failed()) return r;
         } else if (JXSIsOwnQmgr(s, rqm)) {
             JXSObjectPtr local = JXSFindObject(s, JXSK_QUEUE, rname);
             if (!local || !JXSIsLocalQueue(*local)) return JXSFail(JXRC_UNKNOWN_OBJECT_NAME);
@@ -186,7 +189,7 @@ JXSResult JXSResolveQueue(JXSEngineState& s, JXSConn& c, const JXSOpenArgs& a, J
     }
     if (type == JXQT_MODEL) {
         std::string dynName;
-        JXSResult r = JXSDynamicName(s, JXSTrim(a.dynamicQName), &dynName);
+        JXSResult r = JXSDynamicName(s, JXWText(a.dynamicQName), &dynName);
         if (r.Failed()) return r;
         JXSObjectPtr dyn = JXSCreateFromTemplate(s, JXSK_QUEUE, dynName, *obj);
         dyn->SetInt(JXIA_Q_TYPE, JXQT_LOCAL);
@@ -213,8 +216,8 @@ JXSResult JXSResolveQueue(JXSEngineState& s, JXSConn& c, const JXSOpenArgs& a, J
     // Exclusive input.
     if (o & JXS_OO_INPUT) {
         bool exclusive = (o & JXOO_INPUT_EXCLUSIVE) ||
-                         ((o & JXOO_INPUT_AS_Q_DEF) && obj->Int(JXIA_DEF_INPUT_OPEN_OPTION) ==
-                                                           JXOO_INPUT_EXCLUSIVE) ||
+                         ((o & JXOO_INPUT_AS_Q_DEF) &&
+                          obj->Int(JXIA_DEF_INPUT_OPEN_OPTION) == JXOO_INPUT_EXCLUSIVE) ||
                          obj->Int(JXIA_SHAREABILITY, 1) == 0;
         JXSQueue& q = *h.queue;
         if (exclusive && q.openInput > 0) return JXSFail(JXRC_OBJECT_IN_USE);
@@ -245,7 +248,7 @@ JXSResult JXSOpenLocked(JXSEngineState& s, JXSConn& c, const JXSOpenArgs& a, JXS
     h->conn = &c;
     h->objectType = a.objectType;
     h->options = o;
-    std::string name = JXSTrim(a.objectName);
+    std::string name = JXWText(a.objectName);
     const JXLONG inquireOnly = JXOO_INQUIRE | JXS_OO_GENERAL;
     switch (a.objectType) {
     case JXOT_Q:
@@ -266,8 +269,8 @@ JXSResult JXSOpenLocked(JXSEngineState& s, JXSConn& c, const JXSOpenArgs& a, JXS
         if ((o & ~inquireOnly) || !(o & JXOO_INQUIRE)) {
             r = JXSFail(JXRC_OPTION_NOT_VALID_FOR_TYPE);
         } else {
-            h->object = JXSFindObject(s, a.objectType == JXOT_NAMELIST ? JXSK_NAMELIST : JXSK_PROCESS,
-                                      name);
+            h->object = JXSFindObject(
+                s, a.objectType == JXOT_NAMELIST ? JXSK_NAMELIST : JXSK_PROCESS, name);
             if (!h->object) r = JXSFail(JXRC_UNKNOWN_OBJECT_NAME);
         }
         break;
@@ -313,7 +316,7 @@ JXSResult JXSOpenLocked(JXSEngineState& s, JXSConn& c, const JXSOpenArgs& a, JXS
     if (h->queue && h->remote && (o & JXOO_OUTPUT)) h->queue->openOutput++;
     out->hobj = h->hobj;
     if (out->objectName.empty()) out->objectName = name;
-    out->objectQMgrName = JXSTrim(a.objectQMgrName);
+    out->objectQMgrName = JXWText(a.objectQMgrName);
     out->resolvedQName = h->resolvedQName;
     out->resolvedQMgrName = h->resolvedQMgrName;
     out->resolvedType = h->objectType;
@@ -322,8 +325,8 @@ JXSResult JXSOpenLocked(JXSEngineState& s, JXSConn& c, const JXSOpenArgs& a, JXS
     return r;
 }
 
-JXSResult JXSInqValue(JXSEngineState& s, const JXSHandle& h, JXLONG sel, bool* isInt,
-                      JXLONG* value, std::string* text) {
+JXSResult JXSInqValue(JXSEngineState& s, const JXSHandle& h, JXLONG sel, bool* isInt, JXLONG* value,
+                      std::string* text) {
     const JXSObject* obj = h.object.get();
     if (sel < 1 || sel > 4000) return JXSFail(JXRC_SELECTOR_ERROR);
     *isInt = sel <= 2000;
@@ -361,7 +364,7 @@ JXSResult JXSInqValue(JXSEngineState& s, const JXSHandle& h, JXLONG sel, bool* i
         text->clear();
         for (const std::string& e : attr.sl) {
             char padded[48];
-            JXSPad(padded, 48, e);
+            JXWPad(padded, 48, e);
             text->append(padded, 48);
         }
     } else {
@@ -379,21 +382,23 @@ JXSResult JXSEngine::Connect(const JXSConnectArgs& a, JXSConn** conn, JXSConnect
     JXSLock lock(s.mu);
     if (s.stopping) return JXSFail(JXRC_Q_MGR_STOPPING);
     if (s.quiescing && !a.internal) return JXSFail(JXRC_Q_MGR_QUIESCING);
-    std::string name = JXSTrim(a.qmName);
+    std::string name = JXWText(a.qmName);
     if (!name.empty() && name[0] == '*') name.erase(0, 1);
     if (!name.empty() && name != s.config.qmName) return JXSFail(JXRC_Q_MGR_NAME_ERROR);
     if (a.clientBinding) {
-        std::string channel = JXSTrim(a.channelName);
+        std::string channel = JXWText(a.channelName);
         if (channel.empty()) channel = JXSN_DEF_SVRCONN;
         JXSObjectPtr ch = JXSFindObject(s, JXSK_CHANNEL, channel);
         if (!ch || ch->Int(JXIACH_CHANNEL_TYPE) != JXCHT_SVRCONN)
             return JXSFail(JXRC_CHANNEL_NOT_AVAILABLE);
     }
+    // Credentials count only while the queue manager asks for them: a user id that nobody
+    // checked never becomes a message's identity.
     std::string user;
-    if (!a.internal && (s.config.authRequired || a.hasCredentials)) {
+    if (!a.internal && s.config.authRequired) {
         auto it = s.users.find(a.userId);
-        bool ok = a.hasCredentials && it != s.users.end() &&
-                  JXSCheckPassword(it->second, a.password);
+        bool ok =
+            a.hasCredentials && it != s.users.end() && JXSCheckPassword(it->second, a.password);
         if (!ok) {
             JXSLog(s, "connect refused for user '" + a.userId + "' from " + a.peerAddress);
             JXSXOnConnectRefused(s, a, s.config.authReason);
@@ -406,13 +411,14 @@ JXSResult JXSEngine::Connect(const JXSConnectArgs& a, JXSConn** conn, JXSConnect
     c->args = a;
     c->args.password.clear(); // kept nowhere after the check
     if (user.empty()) user = a.internal ? "jxqmd" : a.osUser;
-    JXSPad(c->userIdentifier, sizeof c->userIdentifier, user);
-    std::string appl = a.applName.size() > 28 ? a.applName.substr(a.applName.size() - 28)
-                                              : a.applName;
-    JXSPad(c->applName, sizeof c->applName, appl);
+    JXWPad(c->userIdentifier, sizeof c->userIdentifier, user);
+    std::string appl =
+        a.applName.size() > 28 ? a.applName.substr(a.applName.size() - 28) : a.applName;
+    JXWPad(c->applName, sizeof c->applName, appl);
     std::memcpy(c->connId, "JXCN", 4);
-    JXSPad(reinterpret_cast<char*>(c->connId + 4), 12, s.config.qmName.substr(0, 12));
-    for (int i = 0; i < 8; ++i) c->connId[16 + i] = uint8_t(c->serial >> (56 - 8 * i));
+    JXWPad(reinterpret_cast<char*>(c->connId + 4), 12, s.config.qmName.substr(0, 12));
+    for (int i = 0; i < 8; ++i)
+        c->connId[16 + i] = uint8_t(c->serial >> (56 - 8 * i));
     s.conns.insert(c);
     *conn = c;
     if (out) {
@@ -469,7 +475,8 @@ void JXSCloseHandleLocked(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXLONG op
         if (h.options & JXOO_OUTPUT) q->openOutput--;
         if (q->creator == &h) q->creator = nullptr;
         JXSObjectPtr obj = q->object.lock();
-        bool deleteIt = h.creator || (q->permanentDynamic && (options & (JXCO_DELETE | JXCO_DELETE_PURGE)));
+        bool deleteIt =
+            h.creator || (q->permanentDynamic && (options & (JXCO_DELETE | JXCO_DELETE_PURGE)));
         if (deleteIt && obj) JXSDeleteQueue(s, obj);
     }
     c.handles.erase(h.hobj);
@@ -502,17 +509,31 @@ JXSResult JXSEngine::Close(JXSConn* c, JXLONG* hobj, JXLONG options) {
     return JXSResult{};
 }
 
+namespace {
+
+// The checks JXINQ and JXSET share: the connection, the handle, its access and the count.
+JXSResult JXSAttrHandle(JXSEngineState& s, JXSConn& c, JXLONG hobj, JXLONG access, JXLONG notOpen,
+                        size_t selectors, JXSHandle** h) {
+    JXSResult r = JXSConnState(s, c);
+    if (r.Failed()) return r;
+    *h = JXSFindHandle(c, hobj);
+    if (!*h) return JXSFail(JXRC_HOBJ_ERROR);
+    if (!((*h)->options & access)) return JXSFail(notOpen);
+    if (selectors > 256) return JXSFail(JXRC_SELECTOR_COUNT_ERROR);
+    return r;
+}
+
+} // namespace
+
 JXSResult JXSEngine::Inq(JXSConn* c, JXLONG hobj, const std::vector<JXLONG>& selectors,
                          JXLONG intCount, JXLONG charLength, std::vector<JXLONG>* ints,
                          std::string* chars) {
     JXSEngineState& s = *s_;
     JXSLock lock(s.mu);
-    JXSResult r = JXSConnState(s, *c);
+    JXSHandle* h = nullptr;
+    JXSResult r =
+        JXSAttrHandle(s, *c, hobj, JXOO_INQUIRE, JXRC_NOT_OPEN_FOR_INQUIRE, selectors.size(), &h);
     if (r.Failed()) return r;
-    JXSHandle* h = JXSFindHandle(*c, hobj);
-    if (!h) return JXSFail(JXRC_HOBJ_ERROR);
-    if (!(h->options & JXOO_INQUIRE)) return JXSFail(JXRC_NOT_OPEN_FOR_INQUIRE);
-    if (selectors.size() > 256) return JXSFail(JXRC_SELECTOR_COUNT_ERROR);
     if (intCount < 0) return JXSFail(JXRC_INT_ATTR_COUNT_ERROR);
     if (charLength < 0) return JXSFail(JXRC_CHAR_ATTR_LENGTH_ERROR);
     std::vector<JXLONG> iv;
@@ -544,12 +565,9 @@ JXSResult JXSEngine::Set(JXSConn* c, JXLONG hobj, const std::vector<JXLONG>& sel
                          const std::vector<JXLONG>& ints, const std::string& chars) {
     JXSEngineState& s = *s_;
     JXSLock lock(s.mu);
-    JXSResult r = JXSConnState(s, *c);
+    JXSHandle* h = nullptr;
+    JXSResult r = JXSAttrHandle(s, *c, hobj, JXOO_SET, JXRC_NOT_OPEN_FOR_SET, selectors.size(), &h);
     if (r.Failed()) return r;
-    JXSHandle* h = JXSFindHandle(*c, hobj);
-    if (!h) return JXSFail(JXRC_HOBJ_ERROR);
-    if (!(h->options & JXOO_SET)) return JXSFail(JXRC_NOT_OPEN_FOR_SET);
-    if (selectors.size() > 256) return JXSFail(JXRC_SELECTOR_COUNT_ERROR);
     JXSObject* obj = h->object.get();
     if (h->alias) obj = h->alias.get();
     if (!obj || obj->kind != JXSK_QUEUE) return JXSFail(JXRC_SELECTOR_NOT_FOR_TYPE);
@@ -598,7 +616,7 @@ JXSResult JXSEngine::Set(JXSConn* c, JXLONG hobj, const std::vector<JXLONG>& sel
             if (sel == JXIA_INHIBIT_GET && v == JXQA_GET_INHIBITED) inhibitedGets = true;
         } else {
             size_t n = JXSCharAttrLength(sel);
-            obj->SetStr(sel, JXSTrim(chars.substr(charAt, n)));
+            obj->SetStr(sel, JXWText(chars.substr(charAt, n)));
             charAt += n;
         }
     }

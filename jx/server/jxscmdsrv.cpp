@@ -100,7 +100,7 @@ bool JXSParseCommandServerMode(const std::string& text, int* mode, int* slowMs) 
 void JXSDefaultCommandHandler(JXSEngine& engine, JXSConn* conn, const JXMD& md,
                               const std::vector<uint8_t>& data) {
     if (md.MsgType != JXMT_REQUEST) return;
-    std::string replyQ = JXSTrim(md.ReplyToQ, sizeof md.ReplyToQ);
+    std::string replyQ = JXWText(md.ReplyToQ, sizeof md.ReplyToQ);
     if (replyQ.empty()) return;
     JXCFH reply = JXCFH_DEFAULT;
     reply.Type = JXCFT_RESPONSE;
@@ -117,8 +117,8 @@ void JXSDefaultCommandHandler(JXSEngine& engine, JXSConn* conn, const JXMD& md,
 void JXSCommandReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, const void* data,
                      size_t length) {
     JXSOpenArgs od;
-    od.objectName = JXSTrim(request.ReplyToQ, sizeof request.ReplyToQ);
-    od.objectQMgrName = JXSTrim(request.ReplyToQMgr, sizeof request.ReplyToQMgr);
+    od.objectName = JXWText(request.ReplyToQ, sizeof request.ReplyToQ);
+    od.objectQMgrName = JXWText(request.ReplyToQMgr, sizeof request.ReplyToQMgr);
     JXSPutArgs put;
     put.md = JXMD_DEFAULT_V2;
     put.mdVersion = 2;

@@ -16,7 +16,9 @@ constexpr uint32_t JXSK256[64] = {
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
 };
 
-uint32_t JXSRotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+uint32_t JXSRotr(uint32_t x, int n) {
+    return (x >> n) | (x << (32 - n));
+}
 
 void JXSShaBlock(uint32_t h[8], const uint8_t* p) {
     uint32_t w[64];
@@ -62,15 +64,18 @@ void JXSSha256(const void* data, size_t size, uint8_t digest[32]) {
                      0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
     const uint8_t* p = static_cast<const uint8_t*>(data);
     size_t full = size / 64;
-    for (size_t i = 0; i < full; ++i) JXSShaBlock(h, p + 64 * i);
+    for (size_t i = 0; i < full; ++i)
+        JXSShaBlock(h, p + 64 * i);
     uint8_t tail[128] = {0};
     size_t rest = size - 64 * full;
     if (rest) std::memcpy(tail, p + 64 * full, rest);
     tail[rest] = 0x80;
     size_t tailLen = rest + 1 + 8 <= 64 ? 64 : 128;
     uint64_t bits = uint64_t(size) * 8;
-    for (int i = 0; i < 8; ++i) tail[tailLen - 1 - i] = uint8_t(bits >> (8 * i));
-    for (size_t i = 0; i < tailLen; i += 64) JXSShaBlock(h, tail + i);
+    for (int i = 0; i < 8; ++i)
+        tail[tailLen - 1 - i] = uint8_t(bits >> (8 * i));
+    for (size_t i = 0; i < tailLen; i += 64)
+        JXSShaBlock(h, tail + i);
     for (int i = 0; i < 8; ++i) {
         digest[4 * i] = uint8_t(h[i] >> 24);
         digest[4 * i + 1] = uint8_t(h[i] >> 16);

@@ -11,8 +11,7 @@ namespace {
 std::vector<JXWDirEntry> JXSReadLiveEntries(const std::string& dataDir) {
     std::vector<uint8_t> data;
     JXSReadFile(dataDir + "/" + JXW_DIR_FILE, &data);
-    std::vector<JXWDirEntry> entries =
-        JXWParseDirectory(std::string(data.begin(), data.end()));
+    std::vector<JXWDirEntry> entries = JXWParseDirectory(std::string(data.begin(), data.end()));
     std::vector<JXWDirEntry> live;
     for (const JXWDirEntry& e : entries)
         if (JXSProcessAlive(e.pid)) live.push_back(e);
@@ -26,8 +25,7 @@ int JXSWriteEntries(const std::string& dataDir, const std::vector<JXWDirEntry>& 
 
 } // namespace
 
-int JXSRegisterDirectory(const std::string& dataDir, const JXWDirEntry& entry,
-                         std::string* error) {
+int JXSRegisterDirectory(const std::string& dataDir, const JXWDirEntry& entry, std::string* error) {
     JXSFileLock lock;
     int rc = lock.Lock(dataDir + "/" + JXW_DIR_FILE + ".lock", true);
     if (rc) {

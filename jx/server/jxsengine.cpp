@@ -81,13 +81,20 @@ void JXSEngine::WithState(const std::function<void(JXSEngineState&)>& fn) {
 
 JXSEngine::~JXSEngine() {
     Stop();
-    for (JXSConn* c : s_->conns) delete c;
+    for (JXSConn* c : s_->conns)
+        delete c;
     s_->conns.clear();
 }
 
-const JXSConfig& JXSEngine::Config() const { return s_->config; }
-bool JXSEngine::Stopping() const { return s_->stopping; }
-bool JXSEngine::Quiescing() const { return s_->quiescing; }
+const JXSConfig& JXSEngine::Config() const {
+    return s_->config;
+}
+bool JXSEngine::Stopping() const {
+    return s_->stopping;
+}
+bool JXSEngine::Quiescing() const {
+    return s_->quiescing;
+}
 
 int JXSEngine::Start(std::string* error) {
     JXSEngineState& s = *s_;
@@ -132,7 +139,10 @@ int JXSEngine::Start(std::string* error) {
             if (rc) return rc;
             s.journaling = true;
         }
+        s.deferObjectSync = true;
         JXSCreateSystemObjects(s);
+        s.deferObjectSync = false;
+        if (s.journaling) s.objStore.Sync();
         s.started = true;
         JXSXOnStarted(s);
     }
@@ -169,7 +179,8 @@ void JXSEngine::Stop() {
     if (s.cmdThread.joinable()) s.cmdThread.join();
     if (s.sweeper.joinable()) s.sweeper.join();
     JXSLock lock(s.mu);
-    for (JXSConn* c : s.conns) JXSBackoutLocked(s, *c);
+    for (JXSConn* c : s.conns)
+        JXSBackoutLocked(s, *c);
     if (s.started && s.journaling) {
         JXSCheckpoint(s);
         s.msgStore.Sync();
@@ -207,7 +218,7 @@ int JXSEngine::DropConnections(const std::string& user) {
     int n = 0;
     for (JXSConn* c : s.conns) {
         if (c->args.internal || c->broken) continue;
-        std::string who = JXSTrim(c->userIdentifier, sizeof c->userIdentifier);
+        std::string who = JXWText(c->userIdentifier, sizeof c->userIdentifier);
         if (!user.empty() && who != user) continue;
         c->broken = true;
         if (c->dropper) c->dropper();

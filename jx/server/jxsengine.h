@@ -17,8 +17,12 @@ struct JXSResult {
     JXLONG reason = JXRC_NONE;
     bool Failed() const { return cc == JXCC_FAILED; }
 };
-inline JXSResult JXSFail(JXLONG reason) { return JXSResult{JXCC_FAILED, reason}; }
-inline JXSResult JXSWarn(JXLONG reason) { return JXSResult{JXCC_WARNING, reason}; }
+inline JXSResult JXSFail(JXLONG reason) {
+    return JXSResult{JXCC_FAILED, reason};
+}
+inline JXSResult JXSWarn(JXLONG reason) {
+    return JXSResult{JXCC_WARNING, reason};
+}
 
 // How the queue manager was started (command line switches).
 struct JXSConfig {
@@ -29,28 +33,28 @@ struct JXSConfig {
     JXLONG platform = JXQMDEF_PLATFORM;
     JXLONG cmdLevel = JXQMDEF_COMMAND_LEVEL;
     bool isDefault = false;
-    bool bare = false;           // no "TARVO" queue
-    bool authRequired = false;   // connects must carry a valid user id and password
+    bool bare = false;         // no "TARVO" queue
+    bool authRequired = false; // connects must carry a valid user id and password
     JXLONG authReason = JXRC_NOT_AUTHORIZED;
     bool enforceAuthority = false;
-    JXLONG maxUncommitted = 0;   // 0: keep the queue manager attribute
+    JXLONG maxUncommitted = 0; // 0: keep the queue manager attribute
     bool rejectReadAhead = false;
     std::string convertFailFormat; // a CONVERT get of this format answers 2110
-    int fsyncMode = 1;           // JXSFsyncMode
+    int fsyncMode = 1;             // JXSFsyncMode
     bool recoverTruncate = false;
-    bool persistent = true;      // false: nothing is read or written (in-process tests)
+    bool persistent = true; // false: nothing is read or written (in-process tests)
     std::string cmdServerMode = "normal";
-    bool strictParams = false;   // the command server refuses ids it would ignore
-    bool noEvents = false;       // no automatic events
-    bool scriptPack = false;     // the mainframe server packs its reply pieces in one message
-    int scriptScope = 0;         // >0: CMDSCOPE(*) answers for that many queue managers
-    int lifelineSeconds = 0;     // >0: end when the owner's lifeline connection closes
+    bool strictParams = false; // the command server refuses ids it would ignore
+    bool noEvents = false;     // no automatic events
+    bool scriptPack = false;   // the mainframe server packs its reply pieces in one message
+    int scriptScope = 0;       // >0: CMDSCOPE(*) answers for that many queue managers
+    int lifelineSeconds = 0;   // >0: end when the owner's lifeline connection closes
     std::string traceFile;
 };
 
 // Who connects, from the HELLO and connect frames.
 struct JXSConnectArgs {
-    std::string qmName;      // as given; blank means this queue manager
+    std::string qmName; // as given; blank means this queue manager
     bool clientBinding = false;
     std::string channelName; // client binding: a SVRCONN channel
     std::string applName;
@@ -87,7 +91,7 @@ struct JXSOpenArgs {
 
 struct JXSOpenOut {
     JXLONG hobj = JXHO_UNUSABLE_HOBJ;
-    std::string objectName;    // the dynamic queue's name for a model queue
+    std::string objectName; // the dynamic queue's name for a model queue
     std::string objectQMgrName;
     std::string resolvedQName;
     std::string resolvedQMgrName;
@@ -98,7 +102,7 @@ struct JXSOpenOut {
 struct JXSPutArgs {
     JXLONG pmoVersion = 1;
     JXLONG options = 0;
-    JXLONG context = 0; // object handle whose saved context is passed
+    JXLONG context = 0;        // object handle whose saved context is passed
     JXMD md = JXMD_DEFAULT_V2; // as the caller gave it (v1 callers' v2 part is default)
     JXLONG mdVersion = 1;
     const uint8_t* data = nullptr;
@@ -213,9 +217,8 @@ class JXSEngine {
     JXSResult Put1(JXSConn* conn, const JXSOpenArgs& od, const JXSPutArgs& args, JXSPutOut* out,
                    JXSOpenOut* odOut);
     JXSResult Get(JXSConn* conn, JXLONG hobj, const JXSGetArgs& args, JXSGetOut* out);
-    JXSResult Inq(JXSConn* conn, JXLONG hobj, const std::vector<JXLONG>& selectors,
-                  JXLONG intCount, JXLONG charLength, std::vector<JXLONG>* ints,
-                  std::string* chars);
+    JXSResult Inq(JXSConn* conn, JXLONG hobj, const std::vector<JXLONG>& selectors, JXLONG intCount,
+                  JXLONG charLength, std::vector<JXLONG>* ints, std::string* chars);
     JXSResult Set(JXSConn* conn, JXLONG hobj, const std::vector<JXLONG>& selectors,
                   const std::vector<JXLONG>& ints, const std::string& chars);
     JXSResult Commit(JXSConn* conn);

@@ -4,8 +4,10 @@
 #include <ctime>
 
 #include "jxsstate.h"
+#include "jxsxchannel.h"
 #include "jxsxstate.h"
 #include "jxwoptions.h"
+#include "jxwpcf.h"
 
 namespace {
 
@@ -17,26 +19,6 @@ bool JXSUnderSyncpoint(JXSEngineState& s, JXLONG options, JXLONG syncBit, JXLONG
     if (options & syncBit) return true;
     if (options & noSyncBit) return false;
     return JXSQmInt(s, JXIA_PLATFORM, s.config.platform) == JXPL_XRS;
-}
-
-void JXSPutDateTime(char* date, char* time) {
-    using namespace std::chrono;
-    auto now = system_clock::now();
-    std::time_t t = system_clock::to_time_t(now);
-    int hundredths = int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000) / 10;
-    std::tm utc{};
-#ifdef _WIN32
-    gmtime_s(&utc, &t);
-#else
-    gmtime_r(&t, &utc);
-#endif
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday);
-    std::memcpy(date, buffer, 8);
-    std::snprintf(buffer, sizeof buffer, "%02d%02d%02d%02d", utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  hundredths);
-    std::memcpy(time, buffer, 8);
 }
 
 // Fills the identity and origin context of a message being put.
@@ -119,16 +101,65 @@ uint8_t JXSOrderOf(const JXSQueue& q, JXLONG priority) {
     return uint8_t(JXPRI_MAX - priority);
 }
 
-// Makes a message visible on its queue and wakes its waiters.
+// Puts a trigger message for q to its initiation queue when the queue's trigger conditions
+// hold for the message m that has just become visible.
+void JXSCheckTrigger(JXSEngineState& s, JXSQueue& q, const JXSMessage& m) {
+    JXSObjectPtr obj = q.object.lock();
+    if (!obj || obj->Int(JXIA_TRIGGER_CONTROL) != 1 || obj->Int(JXIA_INHIBIT_GET) != 0) return;
+    if (m.md.Priority < obj->Int(JXIA_TRIGGER_MSG_PRIORITY)) return;
+    JXLONG type = obj->Int(JXIA_TRIGGER_TYPE);
+    bool fire = (type == 1 && q.msgs.size() == 1 && q.openInput == 0) || type == 2 ||
+                (type == 3 && JXLONG(q.msgs.size()) == obj->Int(JXIA_TRIGGER_DEPTH));
+    if (!fire) return;
+    std::string initqName = obj->Str(JXCA_INITIATION_Q_NAME);
+    if (initqName == JXSN_CHANNEL_INITQ) { // the channel initiator starts the channel named
+        if (type == 3) obj->SetInt(JXIA_TRIGGER_CONTROL, 0);
+        JXSXChannelTriggered(s, obj->Str(JXCA_TRIGGER_DATA));
+        return;
+    }
+    JXSObjectPtr initq = JXSFindObject(s, JXSK_QUEUE, initqName);
+    if (!initq || !initq->queue || initq->queue.get() == &q) return;
+    if (type == 3) obj->SetInt(JXIA_TRIGGER_CONTROL, 0); // a depth trigger fires once
+    JXTM tm = JXTM_DEFAULT;
+    JXWPad(tm.QName, sizeof tm.QName, q.name);
+    std::string process = obj->Str(JXCA_PROCESS_NAME);
+    JXWPad(tm.ProcessName, sizeof tm.ProcessName, process);
+    JXWPad(tm.TriggerData, sizeof tm.TriggerData, obj->Str(JXCA_TRIGGER_DATA));
+    if (JXSObjectPtr p = JXSFindObject(s, JXSK_PROCESS, process)) {
+        tm.ApplType = p->Int(JXIA_APPL_TYPE);
+        JXWPad(tm.ApplId, sizeof tm.ApplId, p->Str(JXCA_APPL_ID));
+        JXWPad(tm.EnvData, sizeof tm.EnvData, p->Str(JXCA_ENV_DATA));
+        JXWPad(tm.UserData, sizeof tm.UserData, p->Str(JXCA_USER_DATA));
+    }
+    JXSPutArgs put;
+    std::memcpy(put.md.Format, JXFMT_TRIGGER, 8);
+    put.md.Persistence = JXPER_NOT_PERSISTENT;
+    put.md.PutApplType = JXAT_QMGR;
+    JXWPad(put.md.PutApplName, sizeof put.md.PutApplName, s.config.qmName);
+    JXWPad(put.md.UserIdentifier, sizeof put.md.UserIdentifier, "jxqmd");
+    JXSPutDateTime(put.md.PutDate, put.md.PutTime);
+    put.options = JXPMO_NO_SYNCPOINT;
+    put.data = reinterpret_cast<const uint8_t*>(&tm);
+    put.length = sizeof tm;
+    bool needSync = false;
+    JXSResult r = JXSPutToQueue(s, nullptr, nullptr, initq->queue, put, nullptr, &needSync, true);
+    if (r.Failed())
+        JXSLog(s, "trigger message for " + q.name + " not put: " + std::to_string(r.reason));
+}
+
+// Makes a message visible on its queue, wakes its waiters and fires its trigger.
 void JXSMakeVisible(JXSEngineState& s, JXSQueue& q, JXSMessage* m) {
     m->key.inv = JXSOrderOf(q, m->md.Priority);
     m->key.seq = JXSNextSeq(s);
     JXSQueueInsert(q, m);
     q.cv.notify_all();
     JXSXOnVisible(s, q);
+    JXSCheckTrigger(s, q, *m);
 }
 
-bool JXSExpired(const JXSMessage& m, int64_t now) { return m.expiresAt && m.expiresAt <= now; }
+bool JXSExpired(const JXSMessage& m, int64_t now) {
+    return m.expiresAt && m.expiresAt <= now;
+}
 
 // Drops a message that was met after its expiry.
 void JXSDropExpired(JXSEngineState& s, JXSQueue& q, JXSMessage* m, bool* needSync) {
@@ -138,6 +169,26 @@ void JXSDropExpired(JXSEngineState& s, JXSQueue& q, JXSMessage* m, bool* needSyn
 }
 
 } // namespace
+
+void JXSPutDateTime(char* date, char* time) {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t t = system_clock::to_time_t(now);
+    int hundredths = int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000) / 10;
+    std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &t);
+#else
+    gmtime_r(&t, &utc);
+#endif
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday);
+    std::memcpy(date, buffer, 8);
+    std::snprintf(buffer, sizeof buffer, "%02d%02d%02d%02d", utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  hundredths);
+    std::memcpy(time, buffer, 8);
+}
 
 // ---------------------------------------------------------------------------------------------
 JXSResult JXSPutToQueue(JXSEngineState& s, JXSConn* c, JXSHandle* h, const JXSQueuePtr& qp,
@@ -185,7 +236,8 @@ JXSResult JXSPutToQueue(JXSEngineState& s, JXSConn* c, JXSHandle* h, const JXSQu
     }
     bool sync = JXSUnderSyncpoint(s, o, JXPMO_SYNCPOINT, JXPMO_NO_SYNCPOINT);
     if (sync && c &&
-        JXLONG(c->UowCount()) >= JXSQmInt(s, JXIA_MAX_UNCOMMITTED_MSGS, JXQMDEF_MAX_UNCOMMITTED_MSGS))
+        JXLONG(c->UowCount()) >=
+            JXSQmInt(s, JXIA_MAX_UNCOMMITTED_MSGS, JXQMDEF_MAX_UNCOMMITTED_MSGS))
         return JXSFail(JXRC_SYNCPOINT_LIMIT_REACHED);
     JXSResult r = c && !contextDone ? JXSFillContext(s, *c, h, a, md) : JXSResult{};
     if (r.Failed()) return r;
@@ -243,8 +295,8 @@ JXSResult JXSPutRemote(JXSEngineState& s, JXSConn* c, JXSHandle& h, const JXSPut
     std::memset(&xqh, 0, sizeof xqh);
     std::memcpy(xqh.StrucId, JXXQH_STRUC_ID, 4);
     xqh.Version = JXXQH_VERSION_1;
-    JXSPad(xqh.RemoteQName, sizeof xqh.RemoteQName, h.remoteQName);
-    JXSPad(xqh.RemoteQMgrName, sizeof xqh.RemoteQMgrName, h.remoteQMgrName);
+    JXWPad(xqh.RemoteQName, sizeof xqh.RemoteQName, h.remoteQName);
+    JXWPad(xqh.RemoteQMgrName, sizeof xqh.RemoteQMgrName, h.remoteQMgrName);
     std::memcpy(&xqh.MsgDesc, &md, JXMD_LENGTH_1);
     std::memcpy(xqh.MsgDesc.StrucId, JXMD_STRUC_ID, 4);
     xqh.MsgDesc.Version = JXMD_VERSION_1;
@@ -302,19 +354,26 @@ JXSHandle* JXSHandleOf(JXSConn& c, JXLONG hobj) {
 
 } // namespace
 
-JXSResult JXSEngine::Put(JXSConn* c, JXLONG hobj, const JXSPutArgs& a, JXSPutOut* out) {
-    JXSEngineState& s = *s_;
+// Runs a call under the engine lock; the message journal is flushed after the lock is let go,
+// so that one flush serves every call that wrote meanwhile.
+template <class F> JXSResult JXSLockedThenSync(JXSEngineState& s, F call) {
     bool needSync = false;
     JXSResult r;
     {
         JXSLock lock(s.mu);
-        JXSHandle* h = JXSHandleOf(*c, hobj);
-        if (!h) return JXSFail(JXRC_HOBJ_ERROR);
-        r = JXSPutLocked(s, *c, *h, a, out, &needSync);
+        r = call(lock, &needSync);
         JXSCheckpointIfDue(s);
     }
     if (needSync) s.msgStore.Sync();
     return r;
+}
+
+JXSResult JXSEngine::Put(JXSConn* c, JXLONG hobj, const JXSPutArgs& a, JXSPutOut* out) {
+    JXSEngineState& s = *s_;
+    return JXSLockedThenSync(s, [&](JXSLock&, bool* needSync) {
+        JXSHandle* h = JXSHandleOf(*c, hobj);
+        return h ? JXSPutLocked(s, *c, *h, a, out, needSync) : JXSFail(JXRC_HOBJ_ERROR);
+    });
 }
 
 JXSResult JXSEngine::Put1(JXSConn* c, const JXSOpenArgs& od, const JXSPutArgs& a, JXSPutOut* out,
@@ -347,7 +406,8 @@ bool JXSIdMatches(const void* wanted, const void* have, size_t n) {
 
 void JXSMakeToken(const JXSMessage& m, uint8_t* token) {
     std::memset(token, 0, 16);
-    for (int i = 0; i < 8; ++i) token[i] = uint8_t(m.key.seq >> (56 - 8 * i));
+    for (int i = 0; i < 8; ++i)
+        token[i] = uint8_t(m.key.seq >> (56 - 8 * i));
     std::memcpy(token + 8, "JXTOKEN", 7);
 }
 
@@ -422,12 +482,13 @@ JXSMessage* JXSFindMessage(JXSEngineState& s, JXSHandle& h, const JXSGetArgs& a,
             }
         }
     }
-    for (JXSMessage* m : expired) JXSDropExpired(s, q, m, needSync);
+    for (JXSMessage* m : expired)
+        JXSDropExpired(s, q, m, needSync);
     return found;
 }
 
-void JXSFillGetOut(JXSEngineState& s, const JXSHandle& h, const JXSMessage& m,
-                   const JXSGetArgs& a, JXSGetOut* out) {
+void JXSFillGetOut(JXSEngineState& s, const JXSHandle& h, const JXSMessage& m, const JXSGetArgs& a,
+                   JXSGetOut* out) {
     out->md = m.md;
     std::memcpy(out->md.StrucId, a.md.StrucId, 4);
     out->md.Version = a.md.Version;
@@ -454,10 +515,19 @@ bool JXSAsciiFamily(JXLONG ccsid) {
     return ccsid == 437 || ccsid == 819 || ccsid == 850 || ccsid == 1252 || ccsid == 1208;
 }
 
-// Conversion on a CONVERT get: same encoding and CCSID need nothing; the stand-in converts
-// only text that means the same in both character sets; everything else is returned unchanged
-// with the warning the format calls for.
-JXSResult JXSConvert(JXSEngineState& s, const JXSMessage& m, const JXSGetArgs& a, JXSGetOut* out) {
+// The integer order an encoding names: 1 normal, 2 reversed (this machine's); 0 counts as
+// this machine's.
+JXLONG JXSIntegerOrder(JXLONG encoding) {
+    JXLONG order = encoding & JXENC_INTEGER_MASK;
+    return order == 0 ? JXENC_INTEGER_REVERSED : order;
+}
+
+// Conversion on a CONVERT get, done on the copy of the data being returned. Same encoding and
+// character set need nothing; text is converted between character sets that agree on it;
+// command-format messages get their integers reversed; anything else comes back unchanged with
+// the warning its format calls for.
+JXSResult JXSConvert(JXSEngineState& s, const JXSMessage& m, const JXSGetArgs& a,
+                     std::vector<uint8_t>* data, JXMD* outMd) {
     JXLONG qmCcsid = JXSQmInt(s, JXIA_CODED_CHAR_SET_ID, JXQMDEF_CCSID);
     JXLONG want = a.md.CodedCharSetId == JXCCSI_Q_MGR ? qmCcsid : a.md.CodedCharSetId;
     JXLONG have = m.md.CodedCharSetId == JXCCSI_Q_MGR ? qmCcsid : m.md.CodedCharSetId;
@@ -467,18 +537,20 @@ JXSResult JXSConvert(JXSEngineState& s, const JXSMessage& m, const JXSGetArgs& a
         failing.resize(8, ' ');
         if (format == failing) return JXSWarn(JXRC_FORMAT_ERROR);
     }
-    bool sameEncoding = (a.md.Encoding & JXENC_INTEGER_MASK) == (m.md.Encoding & JXENC_INTEGER_MASK);
-    if (sameEncoding && want == have) return JXSResult{};
-    if (format == JXFMT_STRING) {
-        if (!JXSAsciiFamily(want) || !JXSAsciiFamily(have)) return JXSWarn(JXRC_NOT_CONVERTED);
-        if (!JXSAsciiOnly(m.data)) return JXSWarn(JXRC_NOT_CONVERTED);
-        out->md.CodedCharSetId = want;
-        out->md.Encoding = a.md.Encoding;
-        return JXSResult{};
-    }
-    if (format == JXFMT_ADMIN || format == JXFMT_EVENT || format == JXFMT_PCF)
-        return JXSWarn(JXRC_NOT_CONVERTED);
-    return JXSWarn(JXRC_FORMAT_ERROR);
+    JXLONG wantOrder = JXSIntegerOrder(a.md.Encoding), haveOrder = JXSIntegerOrder(m.md.Encoding);
+    if (wantOrder == haveOrder && want == have) return JXSResult{};
+    bool text = format == JXFMT_STRING;
+    bool pcf = format == JXFMT_ADMIN || format == JXFMT_EVENT || format == JXFMT_PCF;
+    if (!text && !pcf) return JXSWarn(JXRC_FORMAT_ERROR);
+    bool charsetOk = want == have ||
+                     (JXSAsciiFamily(want) && JXSAsciiFamily(have) && (pcf || JXSAsciiOnly(*data)));
+    if (!charsetOk) return JXSWarn(JXRC_NOT_CONVERTED);
+    if (pcf && wantOrder != haveOrder &&
+        JXWPcfSwap(data->data(), data->size(), haveOrder == JXENC_INTEGER_REVERSED) != 0)
+        return JXSWarn(JXRC_FORMAT_ERROR);
+    outMd->CodedCharSetId = want;
+    outMd->Encoding = a.md.Encoding;
+    return JXSResult{};
 }
 
 JXSResult JXSGetChecks(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXLONG o) {
@@ -524,7 +596,8 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
     using Clock = std::chrono::steady_clock;
     bool wait = (o & JXGMO_WAIT) && a.waitInterval != 0;
     bool forever = a.waitInterval == JXWI_UNLIMITED;
-    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : a.waitInterval);
+    Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(forever ? 0 : a.waitInterval);
     JXSQueuePtr queue = h.queue; // stays valid while waiting, even if the queue is deleted
     JXSMessage* m = nullptr;
     for (;;) {
@@ -556,9 +629,10 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
     bool truncated = length > size_t(a.bufferLength);
     if (truncated && !(o & JXGMO_ACCEPT_TRUNCATED_MSG)) return JXSFail(JXRC_TRUNCATED_MSG_FAILED);
     JXSResult result;
-    if (o & JXGMO_CONVERT) result = JXSConvert(s, *m, a, out);
+    out->data = m->data;
+    if (o & JXGMO_CONVERT) result = JXSConvert(s, *m, a, &out->data, &out->md);
     size_t give = truncated ? size_t(a.bufferLength) : length;
-    out->data.assign(m->data.begin(), m->data.begin() + std::ptrdiff_t(give));
+    out->data.resize(give);
     out->returnedLength = JXLONG(give);
     if (truncated && result.cc == JXCC_OK) result = JXSWarn(JXRC_TRUNCATED_MSG_ACCEPTED);
 
@@ -594,22 +668,16 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
 
 JXSResult JXSEngine::Get(JXSConn* c, JXLONG hobj, const JXSGetArgs& a, JXSGetOut* out) {
     JXSEngineState& s = *s_;
-    bool needSync = false;
-    JXSResult r;
-    {
-        JXSLock lock(s.mu);
-        r = JXSGetLocked(s, *c, lock, hobj, a, out, &needSync);
-    }
-    if (needSync) s.msgStore.Sync();
-    return r;
+    return JXSLockedThenSync(s, [&](JXSLock& lock, bool* needSync) {
+        return JXSGetLocked(s, *c, lock, hobj, a, out, needSync);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
 bool JXSCommitLocked(JXSEngineState& s, JXSConn& c) {
-    std::vector<JXSUowEntry> puts;
-    std::vector<JXSUowEntry> gets;
-    puts.swap(c.uowPuts);
-    gets.swap(c.uowGets);
+    std::vector<JXSUowEntry> puts = std::move(c.uowPuts), gets = std::move(c.uowGets);
+    c.uowPuts.clear();
+    c.uowGets.clear();
     std::vector<JXSUowEntry> keptPuts;
     for (JXSUowEntry& e : puts) {
         e.queue->pendingPuts--;
@@ -630,10 +698,9 @@ bool JXSCommitLocked(JXSEngineState& s, JXSConn& c) {
 }
 
 void JXSBackoutLocked(JXSEngineState& s, JXSConn& c) {
-    std::vector<JXSUowEntry> puts;
-    std::vector<JXSUowEntry> gets;
-    puts.swap(c.uowPuts);
-    gets.swap(c.uowGets);
+    std::vector<JXSUowEntry> puts = std::move(c.uowPuts), gets = std::move(c.uowGets);
+    c.uowPuts.clear();
+    c.uowGets.clear();
     for (JXSUowEntry& e : puts) {
         e.queue->pendingPuts--;
         delete e.msg;
@@ -656,16 +723,12 @@ void JXSBackoutLocked(JXSEngineState& s, JXSConn& c) {
 
 JXSResult JXSEngine::Commit(JXSConn* c) {
     JXSEngineState& s = *s_;
-    bool needSync = false;
-    {
-        JXSLock lock(s.mu);
+    return JXSLockedThenSync(s, [&](JXSLock&, bool* needSync) {
         if (s.stopping) return JXSFail(JXRC_Q_MGR_STOPPING);
         if (c->broken) return JXSFail(JXRC_CONNECTION_BROKEN);
-        needSync = JXSCommitLocked(s, *c);
-        JXSCheckpointIfDue(s);
-    }
-    if (needSync) s.msgStore.Sync();
-    return JXSResult{};
+        *needSync = JXSCommitLocked(s, *c);
+        return JXSResult{};
+    });
 }
 
 JXSResult JXSEngine::Backout(JXSConn* c) {

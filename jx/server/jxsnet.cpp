@@ -46,6 +46,7 @@ void JXSSessionLoop(std::shared_ptr<JXSSession> ses) {
             }
         }
         const std::vector<uint8_t>& out = reply.Finish();
+        server.Trace(*ses, request.Header(), out);
         if (JXWSendAll(ses->sock, out.data(), out.size()) != JXWS_OK) break;
         if (ses->stopAfterReply) {
             stopAfter = true;
@@ -72,13 +73,38 @@ void JXSSessionLoop(std::shared_ptr<JXSSession> ses) {
 JXSServer::JXSServer(JXSEngine& engine, std::vector<uint8_t> adminToken)
     : engine_(engine), adminToken_(std::move(adminToken)) {}
 
-JXSServer::~JXSServer() { Stop(); }
+JXSServer::~JXSServer() {
+    Stop();
+    if (trace_) std::fclose(trace_);
+}
+
+void JXSServer::SetTrace(const std::string& path) {
+    std::lock_guard<std::mutex> hold(traceLock_);
+    if (trace_) std::fclose(trace_);
+    trace_ = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+}
+
+void JXSServer::Trace(const JXSSession& session, const JXWHeader& request,
+                      const std::vector<uint8_t>& reply) {
+    std::lock_guard<std::mutex> hold(traceLock_);
+    if (!trace_) return;
+    JXWReader r(reply.data(), reply.size());
+    int32_t cc = -1, reason = -1;
+    r.GetI32(JXWT_CC, &cc);
+    r.GetI32(JXWT_REASON, &reason);
+    // Never the fields themselves: a connect carries a password.
+    std::fprintf(trace_, "%s op=%u request=%u cc=%d reason=%d\n", session.peer.c_str(),
+                 unsigned(request.op), unsigned(request.requestId), int(cc), int(reason));
+    std::fflush(trace_);
+}
 
 int JXSServer::Listen(const std::string& host, int port, int* boundPort) {
     return JXWListen(host, port, &listener_, boundPort);
 }
 
-void JXSServer::Start() { acceptThread_ = std::thread(&JXSServer::AcceptLoop, this); }
+void JXSServer::Start() {
+    acceptThread_ = std::thread(&JXSServer::AcceptLoop, this);
+}
 
 void JXSServer::AcceptLoop() {
     while (!stopping_) {
@@ -138,7 +164,8 @@ void JXSServer::Stop() {
     listener_ = JXW_NO_SOCK;
     {
         std::lock_guard<std::mutex> hold(lock_);
-        for (auto& ses : sessions_) JXWShutdown(ses->sock);
+        for (auto& ses : sessions_)
+            JXWShutdown(ses->sock);
     }
     Reap(true);
     if (lifelineThread_.joinable()) lifelineThread_.join();
@@ -173,4 +200,6 @@ void JXSServer::LifelineClaimed() {
     lifelineCv_.notify_all();
 }
 
-void JXSServer::LifelineLost() { RequestStop(false); }
+void JXSServer::LifelineLost() {
+    RequestStop(false);
+}

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <list>
 #include <memory>
@@ -40,6 +41,11 @@ class JXSServer {
     // it closes, or when none claims it within the given time.
     void SetLifeline(int seconds);
 
+    // --trace: one line per request (operation, completion code, reason) appended to path.
+    void SetTrace(const std::string& path);
+    void Trace(const JXSSession& session, const JXWHeader& request,
+               const std::vector<uint8_t>& reply);
+
     // Used by the connection threads.
     void RequestStop(bool quiesce);
     void LifelineClaimed();
@@ -64,6 +70,8 @@ class JXSServer {
     int lifelineSeconds_ = 0;
     bool lifelineClaimed_ = false;
     std::thread lifelineThread_;
+    std::mutex traceLock_;
+    FILE* trace_ = nullptr;
 };
 
 // One accepted connection.
@@ -75,7 +83,7 @@ struct JXSSession {
     std::atomic<bool> done{false};
     // What HELLO said.
     bool introduced = false;
-    bool admin = false;  // presented the admin token
+    bool admin = false; // presented the admin token
     bool lifeline = false;
     bool stopAfterReply = false; // an administrator asked for a stop
     bool stopQuiesce = false;

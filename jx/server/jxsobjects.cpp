@@ -9,15 +9,29 @@
 namespace {
 
 enum JXSTemplate : int {
-    JXST_QMGR, JXST_LOCALQ, JXST_MODELQ, JXST_ALIASQ, JXST_REMOTEQ, JXST_PROCESS, JXST_NAMELIST,
-    JXST_CHANNEL, JXST_LISTENER, JXST_SERVICE, JXST_TOPIC, JXST_SUB, JXST_AUTHINFO,
-    JXST_COMMINFO, JXST_STGCLASS, JXST_CFSTRUCT, JXST_COUNT
+    JXST_QMGR,
+    JXST_LOCALQ,
+    JXST_MODELQ,
+    JXST_ALIASQ,
+    JXST_REMOTEQ,
+    JXST_PROCESS,
+    JXST_NAMELIST,
+    JXST_CHANNEL,
+    JXST_LISTENER,
+    JXST_SERVICE,
+    JXST_TOPIC,
+    JXST_SUB,
+    JXST_AUTHINFO,
+    JXST_COMMINFO,
+    JXST_STGCLASS,
+    JXST_CFSTRUCT,
+    JXST_COUNT
 };
 
 // The templates of jx/tables/defaults.def each template of the system objects stands for.
 const char* const JXSTemplateNames[JXST_COUNT] = {
-    "QMGR",    "QLOCAL",   "QMODEL",  "QALIAS",  "QREMOTE",  "PROCESS",  "NAMELIST", "CHANNEL",
-    "LISTENER", "SERVICE", "TOPIC",   "SUB",     "AUTHINFO", "COMMINFO", "STGCLASS", "CFSTRUCT"};
+    "QMGR",     "QLOCAL",  "QMODEL", "QALIAS", "QREMOTE",  "PROCESS",  "NAMELIST", "CHANNEL",
+    "LISTENER", "SERVICE", "TOPIC",  "SUB",    "AUTHINFO", "COMMINFO", "STGCLASS", "CFSTRUCT"};
 
 enum JXSPlatforms : int { JXSP_ALL, JXSP_XRS, JXSP_NOTXRS };
 
@@ -32,7 +46,7 @@ struct JXSSystemRow {
 };
 
 const JXSSystemRow JXSSystemRows[] = {
-#define JXSSYS(kind, t, name, plat, id, value, text)                                             \
+#define JXSSYS(kind, t, name, plat, id, value, text)                                               \
     {JXSK_##kind, JXST_##t, name, JXSP_##plat, id, value, text},
 #include "jxssysobj.def"
 #undef JXSSYS
@@ -42,7 +56,8 @@ const JXSSystemRow JXSSystemRows[] = {
 void JXSApplyTemplate(JXSObject& obj, int templ) {
     JXAdmObject model;
     JXAdmTemplateObject(JXTabFindDefTemplate(JXSTemplateNames[templ]), &model);
-    for (const auto& [id, v] : model.attrs) obj.attrs[id] = JXSXAttrOf(v);
+    for (const auto& [id, v] : model.attrs)
+        obj.attrs[id] = JXSXAttrOf(v);
 }
 
 // The key attribute holding an object's name.
@@ -55,15 +70,10 @@ JXLONG JXSNameAttr(JXSKind kind) {
 }
 
 void JXSFormatNow(char* date, size_t dateSize, char* time, size_t timeSize) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    std::strftime(date, dateSize, "%Y-%m-%d", &local);
-    std::strftime(time, timeSize, "%H.%M.%S", &local);
+    std::string d, t;
+    JXAdmFormatNow(&d, &t);
+    std::snprintf(date, dateSize, "%s", d.c_str());
+    std::snprintf(time, timeSize, "%s", t.c_str());
 }
 
 } // namespace
@@ -76,7 +86,7 @@ JXLONG JXSObject::Int(JXLONG id, JXLONG fallback) const {
 std::string JXSObject::Str(JXLONG id) const {
     auto it = attrs.find(id);
     if (it == attrs.end() || it->second.kind != JXS_ATTR_STR) return std::string();
-    return JXSTrim(it->second.s);
+    return JXWText(it->second.s);
 }
 
 void JXSObject::SetInt(JXLONG id, JXLONG value) {
@@ -169,8 +179,7 @@ void JXSCreateSystemObjects(JXSEngineState& s) {
         JXSApplyTemplate(qmTemplate, JXST_QMGR);
         qm = JXSCreateFromTemplate(s, JXSK_QMGR, c.qmName, qmTemplate);
         char qmid[64];
-        std::snprintf(qmid, sizeof qmid, "%s_%08X", c.qmName.c_str(),
-                      unsigned(std::time(nullptr)));
+        std::snprintf(qmid, sizeof qmid, "%s_%08X", c.qmName.c_str(), unsigned(std::time(nullptr)));
         qm->SetStr(JXCA_Q_MGR_IDENTIFIER, qmid);
         JXSInsertObject(s, qm);
         made.push_back(qm);
@@ -221,52 +230,68 @@ void JXSCreateSystemObjects(JXSEngineState& s) {
         JXSInsertObject(s, mon);
         made.push_back(mon);
     }
-    for (const JXSObjectPtr& obj : made) JXSJournalObject(s, *obj);
+    for (const JXSObjectPtr& obj : made)
+        JXSJournalObject(s, *obj);
 }
 
 size_t JXSCharAttrLength(JXLONG id) {
     switch (id) {
-    case 2001: // APPL_ID
-        return 256;
-    case 2007: // ENV_DATA
-    case 2021: // USER_DATA
-        return 128;
-    case 2023: // TRIGGER_DATA
-    case 2009: case 2011: case 2013: case 2014: case 2046: case 2052: case 2078: case 2093:
-    case 2111: case 3502: case 3555: case 10055: // descriptions
-        return 64;
-    case 2004: case 2027: // dates
-        return 12;
-    case 2005: case 2028: // times
-        return 8;
-    case 2053: case 3506: // connection names
-        return 264;
-    case 2049: // key repository
-        return 256;
-    case 2094: // topic string
-        return 10240;
+    case JXCA_APPL_ID:
+        return JX_APPL_ID_LENGTH;
+    case JXCA_ENV_DATA:
+        return JX_ENV_DATA_LENGTH;
+    case JXCA_USER_DATA:
+        return JX_USER_DATA_LENGTH;
+    case JXCA_TRIGGER_DATA:
+        return JX_TRIGGER_DATA_LENGTH;
+    case 2009:
+    case 2011:
+    case 2013:
+    case 2014:
+    case 2046:
+    case 2052:
+    case 2078:
+    case 2093:
+    case 2111:
+    case 3502:
+    case 3555:
+    case 10055: // descriptions
+        return JX_OBJECT_DESC_LENGTH;
+    case JXCA_CREATION_DATE:
+    case JXCA_ALTERATION_DATE:
+        return JX_DATE_LENGTH;
+    case JXCA_CREATION_TIME:
+    case JXCA_ALTERATION_TIME:
+        return JX_TIME_LENGTH;
+    case JXCA_AUTH_INFO_CONN_NAME:
+    case 3506: // a channel's connection name
+        return JX_CONN_NAME_LENGTH;
+    case JXCA_SSL_KEY_REPOSITORY:
+        return JX_SSL_KEY_REPOSITORY_LENGTH;
+    case JXCA_TOPIC_STRING:
+        return JX_TOPIC_STR_LENGTH;
     case 3501: // channel names
-        return 20;
+        return JX_CHANNEL_NAME_LENGTH;
     default:
-        return 48;
+        return JX_OBJECT_NAME_LENGTH;
     }
 }
 
+// A selector is known when the interface names it (as an integer or character attribute) or an
+// object of this queue manager has it; a known one an object lacks is "not for this type".
 bool JXSKnownSelector(JXLONG id) {
+    static const JXConstRow rows[] = {
+#define JXC JXC_AS_ROW
+#include "jxconst.def"
+#undef JXC
+    };
+    for (const JXConstRow& row : rows)
+        if ((row.family == JXFAM_IA || row.family == JXFAM_CA) && row.value == id &&
+            row.text[0] != '\0')
+            return true;
     for (const JXTabDefault* d = JXTabDefaults; d->templ; ++d)
         if (d->id == id) return true;
-    switch (id) {
-    case JXIA_CURRENT_Q_DEPTH:
-    case JXIA_OPEN_INPUT_COUNT:
-    case JXIA_OPEN_OUTPUT_COUNT:
-    case JXCA_CREATION_DATE:
-    case JXCA_CREATION_TIME:
-    case JXCA_ALTERATION_DATE:
-    case JXCA_ALTERATION_TIME:
-        return true;
-    default:
-        return false;
-    }
+    return false;
 }
 
 JXSResult JXSEngine::DefineQueue(const std::string& name, JXLONG qtype,
@@ -286,17 +311,19 @@ JXSResult JXSEngine::DefineQueue(const std::string& name, JXLONG qtype,
     JXSObjectPtr model = JXSFindObject(s, JXSK_QUEUE, like);
     if (!model) return JXSFail(JXRC_UNKNOWN_OBJECT_NAME);
     JXSObjectPtr obj = existing ? existing : JXSCreateFromTemplate(s, JXSK_QUEUE, name, *model);
-    if (!existing) obj->SetInt(JXIA_DEFINITION_TYPE, qtype == JXQT_MODEL
-                                                         ? model->Int(JXIA_DEFINITION_TYPE, 3)
-                                                         : 1);
+    if (!existing)
+        obj->SetInt(JXIA_DEFINITION_TYPE,
+                    qtype == JXQT_MODEL ? model->Int(JXIA_DEFINITION_TYPE, 3) : 1);
     for (const JXSAttrValue& a : attrs) {
         if (a.isInt)
             obj->SetInt(a.id, a.i);
         else
             obj->SetStr(a.id, a.s);
     }
-    if (existing) JXSStampAltered(*obj);
-    else JXSInsertObject(s, obj);
+    if (existing)
+        JXSStampAltered(*obj);
+    else
+        JXSInsertObject(s, obj);
     JXSJournalObject(s, *obj);
     if (obj->queue) obj->queue->cv.notify_all();
     return JXSResult{};

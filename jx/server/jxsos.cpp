@@ -1,7 +1,11 @@
 // Operating-system services of the server: POSIX for Linux, Win32 for the Windows build.
+#ifdef _WIN32
+#define _CRT_RAND_S // rand_s: the system's cryptographic generator
+#endif
 #include "jxsos.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,18 +27,18 @@
 
 namespace {
 
+#ifndef _WIN32
 std::string JXSParentOf(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
+    size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
 }
 
-#ifndef _WIN32
-int JXSWriteAll(int fd, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
+// Repeats a system call that may do part of the work (or be interrupted) until all is done.
+template <class F> int JXSWhole(uint8_t* p, size_t size, F call) {
     while (size > 0) {
-        ssize_t n = write(fd, p, size);
+        ssize_t n = call(p, size);
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -44,9 +48,32 @@ int JXSWriteAll(int fd, const void* data, size_t size) {
     }
     return 0;
 }
+
+int JXSWriteAll(int fd, const void* data, size_t size) {
+    return JXSWhole(static_cast<uint8_t*>(const_cast<void*>(data)), size,
+                    [fd](uint8_t* p, size_t n) { return write(fd, p, n); });
+}
 #endif
 
+// Closes a file handle or descriptor kept as an integer, and marks it closed.
+void JXSCloseOsHandle(intptr_t* handle) {
+    if (*handle == -1) return;
+#ifdef _WIN32
+    CloseHandle(HANDLE(*handle));
+#else
+    close(int(*handle));
+#endif
+    *handle = -1;
+}
+
 } // namespace
+
+void JXSFileLock::Unlock() {
+    JXSCloseOsHandle(&handle_);
+}
+void JXSAppendFile::Close() {
+    JXSCloseOsHandle(&handle_);
+}
 
 int JXSMakeDirs(const std::string& path) {
     if (path.empty()) return EINVAL;
@@ -75,7 +102,8 @@ int JXSReadFile(const std::string& path, std::vector<uint8_t>* data) {
     data->clear();
     uint8_t buffer[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data->insert(data->end(), buffer, buffer + n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        data->insert(data->end(), buffer, buffer + n);
     int err = std::ferror(f) ? EIO : 0;
     std::fclose(f);
     return err;
@@ -108,9 +136,9 @@ int JXSWriteFileSafely(const std::string& path, const void* data, size_t size, b
 
 int JXSFileLock::Lock(const std::string& path, bool wait) {
     Unlock();
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return EIO;
     OVERLAPPED ov{};
     DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
@@ -120,12 +148,6 @@ int JXSFileLock::Lock(const std::string& path, bool wait) {
     }
     handle_ = intptr_t(h);
     return 0;
-}
-
-void JXSFileLock::Unlock() {
-    if (handle_ == -1) return;
-    CloseHandle(HANDLE(handle_));
-    handle_ = -1;
 }
 
 int JXSAppendFile::Open(const std::string& path) {
@@ -142,12 +164,6 @@ int JXSAppendFile::Open(const std::string& path) {
     return 0;
 }
 
-void JXSAppendFile::Close() {
-    if (handle_ == -1) return;
-    CloseHandle(HANDLE(handle_));
-    handle_ = -1;
-}
-
 int JXSAppendFile::Append(const void* data, size_t size) {
     DWORD written = 0;
     if (!WriteFile(HANDLE(handle_), data, DWORD(size), &written, nullptr) || written != size)
@@ -156,7 +172,9 @@ int JXSAppendFile::Append(const void* data, size_t size) {
     return 0;
 }
 
-int JXSAppendFile::Sync() { return FlushFileBuffers(HANDLE(handle_)) ? 0 : EIO; }
+int JXSAppendFile::Sync() {
+    return FlushFileBuffers(HANDLE(handle_)) ? 0 : EIO;
+}
 
 int JXSAppendFile::Truncate(uint64_t size) {
     LARGE_INTEGER at;
@@ -178,7 +196,9 @@ int JXSRandomBytes(void* out, size_t size) {
     return 0;
 }
 
-int JXSCurrentPid() { return int(GetCurrentProcessId()); }
+int JXSCurrentPid() {
+    return int(GetCurrentProcessId());
+}
 
 bool JXSProcessAlive(int pid) {
     HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
@@ -240,12 +260,6 @@ int JXSFileLock::Lock(const std::string& path, bool wait) {
     return 0;
 }
 
-void JXSFileLock::Unlock() {
-    if (handle_ == -1) return;
-    close(int(handle_));
-    handle_ = -1;
-}
-
 int JXSAppendFile::Open(const std::string& path) {
     Close();
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -261,19 +275,15 @@ int JXSAppendFile::Open(const std::string& path) {
     return 0;
 }
 
-void JXSAppendFile::Close() {
-    if (handle_ == -1) return;
-    close(int(handle_));
-    handle_ = -1;
-}
-
 int JXSAppendFile::Append(const void* data, size_t size) {
     int err = JXSWriteAll(int(handle_), data, size);
     if (!err) size_ += size;
     return err;
 }
 
-int JXSAppendFile::Sync() { return fdatasync(int(handle_)) == 0 ? 0 : errno; }
+int JXSAppendFile::Sync() {
+    return fdatasync(int(handle_)) == 0 ? 0 : errno;
+}
 
 int JXSAppendFile::Truncate(uint64_t size) {
     if (ftruncate(int(handle_), off_t(size)) != 0) return errno;
@@ -283,24 +293,27 @@ int JXSAppendFile::Truncate(uint64_t size) {
 }
 
 int JXSRandomBytes(void* out, size_t size) {
-    uint8_t* p = static_cast<uint8_t*>(out);
-    while (size > 0) {
-        ssize_t n = getrandom(p, size, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        p += n;
-        size -= size_t(n);
-    }
-    return 0;
+    return JXSWhole(static_cast<uint8_t*>(out), size,
+                    [](uint8_t* p, size_t n) { return getrandom(p, n, 0); });
 }
 
-int JXSCurrentPid() { return int(getpid()); }
+int JXSCurrentPid() {
+    return int(getpid());
+}
 
 bool JXSProcessAlive(int pid) {
     if (pid <= 0) return false;
-    return kill(pid, 0) == 0 || errno == EPERM;
+    if (kill(pid, 0) != 0 && errno != EPERM) return false;
+    // A process that has ended but not yet been collected by its parent counts as gone.
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    FILE* f = std::fopen(path, "r");
+    if (!f) return true;
+    char line[512] = {0};
+    size_t n = std::fread(line, 1, sizeof line - 1, f);
+    std::fclose(f);
+    const char* close = std::strrchr(line, ')');
+    return !(n > 0 && close && close[1] == ' ' && close[2] == 'Z');
 }
 
 std::string JXSCurrentUser() {

@@ -16,7 +16,7 @@ enum JXSPTag : uint16_t {
     JXSPT_ATTR_INTLIST = 12,
     JXSPT_ATTR_STRLIST = 13,
     JXSPT_ATTR_BYTES = 14,
-    JXSPT_QUEUE = 20,   // begins a message (put) entry
+    JXSPT_QUEUE = 20, // begins a message (put) entry
     JXSPT_SEQ = 21,
     JXSPT_ORDER = 22,
     JXSPT_MD = 23,
@@ -65,12 +65,14 @@ void JXSPutAttrs(JXWBuilder& b, const JXSObject& obj) {
         case JXS_ATTR_INTLIST: {
             uint8_t* p = b.AddSpace(JXSPT_ATTR_INTLIST, 4 + 4 * a.il.size());
             JXWPutU32(p, uint32_t(id));
-            for (size_t i = 0; i < a.il.size(); ++i) JXWPutU32(p + 4 + 4 * i, uint32_t(a.il[i]));
+            for (size_t i = 0; i < a.il.size(); ++i)
+                JXWPutU32(p + 4 + 4 * i, uint32_t(a.il[i]));
             break;
         }
         case JXS_ATTR_STRLIST: {
             size_t n = 4;
-            for (const std::string& e : a.sl) n += 4 + e.size();
+            for (const std::string& e : a.sl)
+                n += 4 + e.size();
             uint8_t* p = b.AddSpace(JXSPT_ATTR_STRLIST, n);
             JXWPutU32(p, uint32_t(id));
             size_t at = 4;
@@ -112,7 +114,8 @@ bool JXSGetAttrs(const JXWReader& r, JXSObject* obj) {
         case JXSPT_ATTR_INTLIST:
             if (n % 4) return false;
             a.kind = JXS_ATTR_INTLIST;
-            for (size_t i = 0; i < n; i += 4) a.il.push_back(JXLONG(JXWGetU32(p + i)));
+            for (size_t i = 0; i < n; i += 4)
+                a.il.push_back(JXLONG(JXWGetU32(p + i)));
             break;
         case JXSPT_ATTR_STRLIST: {
             a.kind = JXS_ATTR_STRLIST;
@@ -204,8 +207,8 @@ size_t JXSReplayPut(JXSEngineState& s, JXSRecovery& rec, const std::vector<JXWFi
     m->key.inv = uint8_t(JXWGetU32(f[i + 2].data));
     std::memcpy(&m->md, f[i + 3].data, sizeof(JXMD));
     m->data.assign(f[i + 4].data, f[i + 4].data + f[i + 4].length);
-    m->expiresAt = int64_t(uint64_t(JXWGetU32(f[i + 5].data)) |
-                           uint64_t(JXWGetU32(f[i + 5].data + 4)) << 32);
+    m->expiresAt =
+        int64_t(uint64_t(JXWGetU32(f[i + 5].data)) | uint64_t(JXWGetU32(f[i + 5].data + 4)) << 32);
     m->persistent = true;
     if (m->key.seq >= s.nextSeq) s.nextSeq = m->key.seq + 1;
     JXSQueue* q = JXSRecoveryQueue(s, queue);
@@ -221,8 +224,8 @@ uint64_t JXSFieldU64(const JXWField& f) {
     return uint64_t(JXWGetU32(f.data)) | uint64_t(JXWGetU32(f.data + 4)) << 32;
 }
 
-int JXSReplayMessageRecord(JXSEngineState& s, JXSRecovery& rec, uint32_t type,
-                           const uint8_t* data, size_t size) {
+int JXSReplayMessageRecord(JXSEngineState& s, JXSRecovery& rec, uint32_t type, const uint8_t* data,
+                           size_t size) {
     JXWReader r = JXWReader::Body(data, size);
     if (r.Status() != JXW_OK) return EINVAL;
     const std::vector<JXWField>& f = r.Fields();
@@ -273,7 +276,8 @@ int JXSReplayMessageRecord(JXSEngineState& s, JXSRecovery& rec, uint32_t type,
                 f[i + 2].tag != JXSPT_BACKOUT_COUNT || f[i + 2].length != 4)
                 return EINVAL;
             auto it = rec.bySeq.find(JXSFieldU64(f[i + 1]));
-            if (it != rec.bySeq.end()) it->second.second->md.BackoutCount = JXLONG(JXWGetU32(f[i + 2].data));
+            if (it != rec.bySeq.end())
+                it->second.second->md.BackoutCount = JXLONG(JXWGetU32(f[i + 2].data));
             i += 3;
         } else {
             ++i;
@@ -325,12 +329,15 @@ int JXSReplayObjectRecord(JXSEngineState& s, uint32_t type, const uint8_t* data,
     return 0; // records of later versions are skipped
 }
 
-bool JXSSyncMode(const JXSEngineState& s) { return s.config.fsyncMode != JXS_FSYNC_NEVER; }
+bool JXSSyncMode(const JXSEngineState& s) {
+    return s.config.fsyncMode != JXS_FSYNC_NEVER;
+}
 
 void JXSAppendObjectRecord(JXSEngineState& s, uint32_t type, const JXWBuilder& b) {
     if (!s.journaling) return;
     std::vector<uint8_t> body = b.Body();
-    int rc = s.objStore.Append(type, body.data(), body.size(), JXSSyncMode(s));
+    int rc =
+        s.objStore.Append(type, body.data(), body.size(), JXSSyncMode(s) && !s.deferObjectSync);
     if (rc) JXSLog(s, "objects journal write failed (" + std::to_string(rc) + ")");
 }
 
@@ -344,7 +351,9 @@ bool JXSAppendMessageRecord(JXSEngineState& s, uint32_t type, const JXWBuilder& 
 
 } // namespace
 
-bool JXSQueueIsDurable(const JXSQueue& q) { return !q.temporary; }
+bool JXSQueueIsDurable(const JXSQueue& q) {
+    return !q.temporary;
+}
 
 void JXSJournalObject(JXSEngineState& s, const JXSObject& obj) {
     if (obj.temporary) return;

@@ -55,7 +55,8 @@ class JXSFields {
             bad_ = true;
             return v;
         }
-        for (uint32_t i = 0; i < f->length; i += 4) v.push_back(int32_t(JXWGetU32(f->data + i)));
+        for (uint32_t i = 0; i < f->length; i += 4)
+            v.push_back(int32_t(JXWGetU32(f->data + i)));
         return v;
     }
 
@@ -69,7 +70,9 @@ void JXSResultFields(JXWBuilder* b, JXSResult r) {
     b->AddI32(JXWT_REASON, r.reason);
 }
 
-void JXSProtocolError(JXWBuilder* b) { JXSResultFields(b, JXSFail(JXRC_PROTOCOL_ERROR)); }
+void JXSProtocolError(JXWBuilder* b) {
+    JXSResultFields(b, JXSFail(JXRC_PROTOCOL_ERROR));
+}
 
 void JXSReadOd(JXSFields& f, JXSOpenArgs* a) {
     a->odVersion = f.I32Or(JXWT_OD_VERSION, 1);
@@ -139,7 +142,8 @@ void JXSServeHello(JXSSession& ses, JXSFields& f, JXWBuilder* b) {
     const std::vector<uint8_t>& key = ses.server->AdminToken();
     if (hasToken && key.size() == sizeof token) {
         unsigned diff = 0;
-        for (size_t i = 0; i < sizeof token; ++i) diff |= unsigned(token[i] ^ key[i]);
+        for (size_t i = 0; i < sizeof token; ++i)
+            diff |= unsigned(token[i] ^ key[i]);
         ses.admin = diff == 0;
     }
     ses.introduced = true;
@@ -180,7 +184,8 @@ void JXSServeConn(JXSSession& ses, JXSFields& f, JXWBuilder* b) {
     if (r.Failed()) return;
     ses.conn = conn;
     JXWSock sock = ses.sock;
-    engine.SetConnHooks(conn, [sock] { return JXWPeerGone(sock); }, [sock] { JXWShutdown(sock); });
+    engine.SetConnHooks(
+        conn, [sock] { return JXWPeerGone(sock); }, [sock] { JXWShutdown(sock); });
     b->AddString(JXWT_QM_NAME, out.qmName);
     b->AddI32(JXWT_PLATFORM, out.platform);
     b->AddI32(JXWT_CMD_LEVEL, out.cmdLevel);
@@ -233,7 +238,8 @@ void JXSServeInq(JXSEngine& e, JXSConn* c, JXSFields& f, JXWBuilder* b, bool set
     JXSResultFields(b, r);
     if (r.Failed()) return;
     uint8_t* p = b->AddSpace(JXWT_INTS, ints.size() * 4);
-    for (size_t i = 0; i < ints.size(); ++i) JXWPutU32(p + 4 * i, uint32_t(ints[i]));
+    for (size_t i = 0; i < ints.size(); ++i)
+        JXWPutU32(p + 4 * i, uint32_t(ints[i]));
     b->AddString(JXWT_CHARS, chars);
 }
 
@@ -310,7 +316,8 @@ void JXSServeAdmin(JXSSession& ses, const JXWReader& r, JXSFields& f, JXWBuilder
         }
     } else if (cmd == "adduser") {
         std::vector<std::string> groups;
-        for (size_t i = 2; i < args.size(); ++i) groups.push_back(args[i]);
+        for (size_t i = 2; i < args.size(); ++i)
+            groups.push_back(args[i]);
         if (e.AddUser(arg(0), arg(1), groups, &error)) result = JXSFail(JXRC_OPTIONS_ERROR);
         text = error.empty() ? "user " + arg(0) + " added" : error;
     } else if (cmd == "deluser") {
@@ -331,8 +338,10 @@ void JXSServeAdmin(JXSSession& ses, const JXWReader& r, JXSFields& f, JXWBuilder
     } else if (cmd == "define-queue") {
         // define-queue local|model|alias|remote NAME [ID=VALUE ...]: a numeric VALUE sets an
         // integer attribute, anything else a string one.
-        static const std::pair<const char*, JXLONG> types[] = {
-            {"local", JXQT_LOCAL}, {"model", JXQT_MODEL}, {"alias", JXQT_ALIAS}, {"remote", JXQT_REMOTE}};
+        static const std::pair<const char*, JXLONG> types[] = {{"local", JXQT_LOCAL},
+                                                               {"model", JXQT_MODEL},
+                                                               {"alias", JXQT_ALIAS},
+                                                               {"remote", JXQT_REMOTE}};
         JXLONG qtype = 0;
         for (const auto& t : types)
             if (arg(0) == t.first) qtype = t.second;
@@ -360,7 +369,8 @@ void JXSServeAdmin(JXSSession& ses, const JXWReader& r, JXSFields& f, JXWBuilder
             text = "define-queue local|model|alias|remote NAME [ID=VALUE ...]";
         } else {
             result = e.DefineQueue(arg(1), qtype, attrs, true);
-            text = result.Failed() ? "queue " + arg(1) + " not defined" : "queue " + arg(1) + " defined";
+            text = result.Failed() ? "queue " + arg(1) + " not defined"
+                                   : "queue " + arg(1) + " defined";
         }
     } else if (cmd == "lifeline") {
         ses.lifeline = true;

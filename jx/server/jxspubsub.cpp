@@ -7,18 +7,6 @@
 
 namespace {
 
-std::vector<std::string> JXSLevels(const std::string& topic) {
-    std::vector<std::string> levels;
-    size_t start = 0;
-    for (;;) {
-        size_t slash = topic.find('/', start);
-        levels.push_back(topic.substr(start, slash == std::string::npos ? slash : slash - start));
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    return levels;
-}
-
 bool JXSLevelMatch(const std::vector<std::string>& pat, size_t i,
                    const std::vector<std::string>& top, size_t j) {
     if (i == pat.size()) return j == top.size();
@@ -41,8 +29,9 @@ bool JXSCharMatch(const char* p, const char* t) {
 }
 
 bool JXSTopicMatches(const JXSSubscription& sub, const std::string& topic) {
-    if (sub.options & JXSO_WILDCARD_CHAR) return JXSCharMatch(sub.topicString.c_str(), topic.c_str());
-    return JXSLevelMatch(JXSLevels(sub.topicString), 0, JXSLevels(topic), 0);
+    if (sub.options & JXSO_WILDCARD_CHAR)
+        return JXSCharMatch(sub.topicString.c_str(), topic.c_str());
+    return JXSLevelMatch(JXWSplit(sub.topicString, '/'), 0, JXWSplit(topic, '/'), 0);
 }
 
 // The effective value of a topic attribute: the nearest topic object along the topic string
@@ -54,9 +43,9 @@ JXLONG JXSTopicAttr(JXSEngineState& s, const std::string& topic, JXLONG id) {
         if (name == JXSN_DEFAULT_TOPIC) continue;
         std::string str = obj->Str(JXCA_TOPIC_STRING);
         if (str.empty()) continue;
-        bool prefix = topic == str || (topic.size() > str.size() &&
-                                       topic.compare(0, str.size(), str) == 0 &&
-                                       topic[str.size()] == '/');
+        bool prefix =
+            topic == str || (topic.size() > str.size() && topic.compare(0, str.size(), str) == 0 &&
+                             topic[str.size()] == '/');
         JXLONG v = obj->Int(id, -1);
         if (prefix && v != -1 && str.size() >= best) {
             best = str.size();
@@ -113,8 +102,8 @@ JXSResult JXSPublish(JXSEngineState& s, JXSConn& c, JXSHandle& h, const JXSPutAr
     for (auto& [id, sub] : s.subs) {
         if (!JXSTopicMatches(*sub, topic)) continue;
         JXSResult r = JXSDeliver(s, &c, *sub, md, a.data, a.length, a.options, needSync);
-        if (r.Failed()) JXSLog(s, "publication to " + sub->destQueue + " failed: " +
-                                      std::to_string(r.reason));
+        if (r.Failed())
+            JXSLog(s, "publication to " + sub->destQueue + " failed: " + std::to_string(r.reason));
     }
     if (a.options & JXPMO_RETAIN) {
         JXSRetained& keep = s.retained[topic];
@@ -137,14 +126,14 @@ JXSResult JXSEngine::Sub(JXSConn* c, const JXSSubArgs& a, JXSSubOut* out) {
     if ((durable || (o & (JXSO_RESUME | JXSO_ALTER))) && a.subName.empty())
         return JXSFail(JXRC_SD_ERROR);
     std::string base;
-    if (!JXSTrim(a.objectName).empty()) {
-        JXSObjectPtr topicObj = JXSFindObject(s, JXSK_TOPIC, JXSTrim(a.objectName));
+    if (!JXWText(a.objectName).empty()) {
+        JXSObjectPtr topicObj = JXSFindObject(s, JXSK_TOPIC, JXWText(a.objectName));
         if (!topicObj) return JXSFail(JXRC_UNKNOWN_OBJECT_NAME);
         base = topicObj->Str(JXCA_TOPIC_STRING);
     }
-    std::string topic = base.empty()          ? a.objectString
+    std::string topic = base.empty()             ? a.objectString
                         : a.objectString.empty() ? base
-                                               : base + "/" + a.objectString;
+                                                 : base + "/" + a.objectString;
 
     JXSSubscription* existing = nullptr;
     if (!a.subName.empty())
@@ -158,7 +147,8 @@ JXSResult JXSEngine::Sub(JXSConn* c, const JXSSubArgs& a, JXSSubOut* out) {
     if (topic.empty()) return JXSFail(JXRC_TOPIC_STRING_ERROR);
     if (!existing) {
         if (JXSTopicAttr(s, topic, 182) == 1) return JXSFail(JXRC_SUBSCRIPTIONS_INHIBITED);
-        if (durable && JXSTopicAttr(s, topic, 175) == 0) return JXSFail(JXRC_DURABILITY_NOT_ALLOWED);
+        if (durable && JXSTopicAttr(s, topic, 175) == 0)
+            return JXSFail(JXRC_DURABILITY_NOT_ALLOWED);
     }
 
     std::string destQueue, destQMgr;
@@ -199,7 +189,8 @@ JXSResult JXSEngine::Sub(JXSConn* c, const JXSSubArgs& a, JXSSubOut* out) {
     } else {
         JXSHandle* dest = JXSHandleIn(*c, a.hobj);
         if (!dest) return JXSFail(JXRC_HOBJ_ERROR);
-        if (!(dest->options & JXOO_OUTPUT) || !dest->queue) return JXSFail(JXRC_NOT_OPEN_FOR_OUTPUT);
+        if (!(dest->options & JXOO_OUTPUT) || !dest->queue)
+            return JXSFail(JXRC_NOT_OPEN_FOR_OUTPUT);
         destQueue = dest->queue->name;
         destQMgr = s.config.qmName;
     }

@@ -9,21 +9,6 @@ int64_t JXSWallMs() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-std::string JXSTrim(const char* text, size_t n) {
-    size_t end = 0;
-    while (end < n && text[end] != '\0') ++end;
-    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-    return std::string(text, end);
-}
-
-std::string JXSTrim(const std::string& text) { return JXSTrim(text.data(), text.size()); }
-
-void JXSPad(char* out, size_t n, const std::string& text) {
-    size_t k = text.size() < n ? text.size() : n;
-    std::memcpy(out, text.data(), k);
-    std::memset(out + k, ' ', n - k);
-}
-
 void JXSLog(JXSEngineState& s, const std::string& line) {
     if (s.logSink) s.logSink(line);
 }
@@ -61,7 +46,8 @@ void JXSIndexErase(std::unordered_multimap<uint64_t, JXSMessage*>& index, const 
 } // namespace
 
 JXSQueue::~JXSQueue() {
-    for (auto& entry : msgs) delete entry.second;
+    for (auto& entry : msgs)
+        delete entry.second;
 }
 
 void JXSQueueInsert(JXSQueue& q, JXSMessage* m) {
@@ -94,15 +80,19 @@ void JXSQueueClear(JXSEngineState&, JXSQueue& q) {
     q.byCorrelId.clear();
 }
 
-uint64_t JXSNextSeq(JXSEngineState& s) { return s.nextSeq++; }
+uint64_t JXSNextSeq(JXSEngineState& s) {
+    return s.nextSeq++;
+}
 
 void JXSMakeId(JXSEngineState& s, uint8_t* id) {
     // "JXID", the first 8 characters of the queue manager's name, a 64-bit big-endian counter
     // and the start time in seconds.
     std::memcpy(id, "JXID", 4);
-    JXSPad(reinterpret_cast<char*>(id + 4), 8, s.config.qmName.substr(0, 8));
+    JXWPad(reinterpret_cast<char*>(id + 4), 8, s.config.qmName.substr(0, 8));
     uint64_t n = s.nextId++;
-    for (int i = 0; i < 8; ++i) id[12 + i] = uint8_t(n >> (56 - 8 * i));
+    for (int i = 0; i < 8; ++i)
+        id[12 + i] = uint8_t(n >> (56 - 8 * i));
     uint32_t t = s.startSeconds;
-    for (int i = 0; i < 4; ++i) id[20 + i] = uint8_t(t >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        id[20 + i] = uint8_t(t >> (24 - 8 * i));
 }

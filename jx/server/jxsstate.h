@@ -17,16 +17,22 @@
 
 #include "jxsengine.h"
 #include "jxsstore.h"
+#include "jxwtext.h"
 
 // ---------------------------------------------------------------------------------------------
 // Attributes: every object is a set {parameter id -> typed value}.
-enum JXSAttrKind : int { JXS_ATTR_INT, JXS_ATTR_STR, JXS_ATTR_INTLIST, JXS_ATTR_STRLIST,
-                         JXS_ATTR_BYTES };
+enum JXSAttrKind : int {
+    JXS_ATTR_INT,
+    JXS_ATTR_STR,
+    JXS_ATTR_INTLIST,
+    JXS_ATTR_STRLIST,
+    JXS_ATTR_BYTES
+};
 
 struct JXSAttr {
     int kind = JXS_ATTR_INT;
     JXLONG i = 0;
-    std::string s;                // strings and byte strings
+    std::string s; // strings and byte strings
     std::vector<JXLONG> il;
     std::vector<std::string> sl;
 };
@@ -82,12 +88,12 @@ struct JXSKey {
 struct JXSHandle;
 
 struct JXSMessage {
-    JXMD md;                 // stored descriptor (v2 image)
+    JXMD md; // stored descriptor (v2 image)
     std::vector<uint8_t> data;
     JXSKey key;
     bool persistent = false;
-    int64_t expiresAt = 0;   // wall-clock ms; 0 = never
-    int64_t putMs = 0;       // when it was put, for the age of the oldest message
+    int64_t expiresAt = 0; // wall-clock ms; 0 = never
+    int64_t putMs = 0;     // when it was put, for the age of the oldest message
     JXSHandle* lockedBy = nullptr;
 };
 
@@ -100,8 +106,8 @@ struct JXSQueue {
     std::map<JXSKey, JXSMessage*> msgs;
     std::unordered_multimap<uint64_t, JXSMessage*> byMsgId;
     std::unordered_multimap<uint64_t, JXSMessage*> byCorrelId;
-    int pendingPuts = 0;   // syncpoint puts not yet committed
-    int pendingGets = 0;   // messages taken under syncpoint, not yet committed
+    int pendingPuts = 0; // syncpoint puts not yet committed
+    int pendingGets = 0; // messages taken under syncpoint, not yet committed
     int openInput = 0;
     int openOutput = 0;
     int openExclusive = 0;
@@ -136,9 +142,9 @@ struct JXSHandle {
     JXSConn* conn = nullptr;
     JXLONG objectType = JXOT_Q;
     JXLONG options = 0;
-    JXSObjectPtr object;      // the definition opened (alias, local, remote, model result ...)
-    JXSObjectPtr alias;       // the alias that led here, whose inhibits also apply
-    JXSQueuePtr queue;        // the local queue messages go to or come from
+    JXSObjectPtr object; // the definition opened (alias, local, remote, model result ...)
+    JXSObjectPtr alias;  // the alias that led here, whose inhibits also apply
+    JXSQueuePtr queue;   // the local queue messages go to or come from
     std::string resolvedQName;
     std::string resolvedQMgrName;
     // Remote resolution: messages are wrapped for this queue and queue manager.
@@ -151,9 +157,9 @@ struct JXSHandle {
     JXSMessage* locked = nullptr;
     bool hasContext = false;
     JXSContext context;
-    bool creator = false;     // created the temporary dynamic queue it is open on
-    std::string topicString;  // topic handles
-    JXLONG subId = 0;         // subscription handles
+    bool creator = false;    // created the temporary dynamic queue it is open on
+    std::string topicString; // topic handles
+    JXLONG subId = 0;        // subscription handles
 };
 
 struct JXSUowEntry {
@@ -173,7 +179,7 @@ class JXSConn {
     std::map<JXLONG, std::unique_ptr<JXSHandle>> handles;
     std::vector<JXSUowEntry> uowPuts;
     std::vector<JXSUowEntry> uowGets;
-    bool broken = false;      // dropped by the administrator
+    bool broken = false; // dropped by the administrator
     std::function<bool()> peerGone;
     std::function<void()> dropper; // closes the connection's socket
     size_t UowCount() const { return uowPuts.size() + uowGets.size(); }
@@ -182,14 +188,14 @@ class JXSConn {
 // ---------------------------------------------------------------------------------------------
 struct JXSUser {
     std::string name;
-    std::string salt;  // hex
-    std::string hash;  // hex SHA-256 of salt + password
+    std::string salt; // hex
+    std::string hash; // hex SHA-256 of salt + password
     std::vector<std::string> groups;
 };
 
 struct JXSSubscription {
     JXLONG id = 0;
-    std::string name;          // empty for an unnamed non-durable subscription
+    std::string name; // empty for an unnamed non-durable subscription
     std::string topicString;
     JXLONG options = 0;
     bool durable = false;
@@ -202,8 +208,8 @@ struct JXSSubscription {
     std::string selection;
     JXLONG pubPriority = -1;
     JXLONG subLevel = 1;
-    JXSConn* owner = nullptr;  // the connection of a non-durable subscription
-    JXLONG hsub = 0;           // its handle on that connection
+    JXSConn* owner = nullptr; // the connection of a non-durable subscription
+    JXLONG hsub = 0;          // its handle on that connection
     bool inUse = false;
 };
 
@@ -223,10 +229,10 @@ enum JXSMsgRecord : uint32_t {
 };
 // Object journal record types.
 enum JXSObjRecord : uint32_t {
-    JXSR_OBJ_PUT = 1,    // the full attribute set after a define or change
+    JXSR_OBJ_PUT = 1, // the full attribute set after a define or change
     JXSR_OBJ_DELETE = 2,
-    JXSR_OBJ_USERS = 3,  // reserved: users live in their own file
-    JXSR_OBJ_SUB = 4,    // a durable subscription
+    JXSR_OBJ_USERS = 3, // reserved: users live in their own file
+    JXSR_OBJ_SUB = 4,   // a durable subscription
     JXSR_OBJ_SUB_DELETE = 5,
 };
 
@@ -243,16 +249,17 @@ struct JXSEngineState {
     std::atomic<bool> stopping{false};
     std::atomic<bool> quiescing{false};
     bool started = false;
-    std::string qmDir;      // <datadir>/<QM>
-    uint64_t nextSeq = 1;   // visibility sequence
-    uint64_t nextId = 1;    // generated message and correlation ids
+    std::string qmDir;    // <datadir>/<QM>
+    uint64_t nextSeq = 1; // visibility sequence
+    uint64_t nextId = 1;  // generated message and correlation ids
     uint64_t nextConn = 1;
     uint64_t nextDynamic = 0;
     JXLONG nextHobj = 1;
     uint32_t startSeconds = 0;
     JXSStore objStore;
     JXSStore msgStore;
-    bool journaling = false; // false while recovering
+    bool journaling = false;      // false while recovering
+    bool deferObjectSync = false; // many object records at once: one flush at the end
     std::map<std::string, JXSUser> users;
     std::map<JXLONG, std::unique_ptr<JXSSubscription>> subs;
     JXLONG nextSub = 1;
@@ -280,9 +287,6 @@ struct JXSEngineState {
 using JXSLock = std::unique_lock<std::mutex>;
 
 int64_t JXSWallMs();
-std::string JXSTrim(const char* text, size_t n);
-std::string JXSTrim(const std::string& text);
-void JXSPad(char* out, size_t n, const std::string& text);
 void JXSLog(JXSEngineState& s, const std::string& line);
 
 // Objects (jxsobjects.cpp).
@@ -306,6 +310,8 @@ void JXSQueueInsert(JXSQueue& q, JXSMessage* m);
 void JXSQueueRemove(JXSQueue& q, JXSMessage* m);
 void JXSQueueClear(JXSEngineState& s, JXSQueue& q);
 uint64_t JXSNextSeq(JXSEngineState& s);
+// PutDate "YYYYMMDD" and PutTime "HHMMSSTH" of now, in universal time.
+void JXSPutDateTime(char* date, char* time);
 void JXSMakeId(JXSEngineState& s, uint8_t* id24);
 
 // Persistence (jxspersist.cpp).

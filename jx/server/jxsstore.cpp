@@ -9,7 +9,7 @@
 namespace {
 
 constexpr char JXS_SNAP_MAGIC[8] = {'J', 'X', 'S', 'N', 'A', 'P', '0', '1'};
-constexpr size_t JXS_SNAP_HEADER = 16;      // magic, generation, reserved
+constexpr size_t JXS_SNAP_HEADER = 16;        // magic, generation, reserved
 constexpr uint32_t JXS_SNAP_END = 0xFFFFFFFF; // the last record: payload = record count
 constexpr uint64_t JXS_CHECKPOINT_FLOOR = 1u << 20;
 
@@ -64,13 +64,15 @@ uint32_t JXSCrc32(const void* data, size_t size, uint32_t crc) {
     std::call_once(once, [] {
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
             table[i] = c;
         }
     });
     const uint8_t* p = static_cast<const uint8_t*>(data);
     crc = ~crc;
-    for (size_t i = 0; i < size; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    for (size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
@@ -93,7 +95,9 @@ int JXSStore::Open(const std::string& dir, const std::string& base, bool recover
     return rc;
 }
 
-void JXSStore::Close() { journal_.Close(); }
+void JXSStore::Close() {
+    journal_.Close();
+}
 
 int JXSStore::LoadSnapshot(const RecordFn& onRecord, std::string* error) {
     std::vector<uint8_t> data;

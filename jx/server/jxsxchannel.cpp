@@ -35,19 +35,21 @@ bool JXSXParseConname(const std::string& conname, std::string* host, int* port) 
     size_t open = first.find('(');
     *port = JXQMDEF_PORT;
     if (open == std::string::npos) {
-        *host = JXSTrim(first);
+        *host = JXWText(first);
         return !host->empty();
     }
     size_t close = first.find(')', open);
     if (close == std::string::npos) return false;
-    *host = JXSTrim(first.substr(0, open));
+    *host = JXWText(first.substr(0, open));
     long p = std::strtol(first.c_str() + open + 1, nullptr, 10);
     if (p <= 0 || p > 65535 || host->empty()) return false;
     *port = int(p);
     return true;
 }
 
-void JXSXStampNow(std::string* date, std::string* time) { JXAdmFormatNow(date, time); }
+void JXSXStampNow(std::string* date, std::string* time) {
+    JXAdmFormatNow(date, time);
+}
 
 // A channel event about a run (lock held).
 void JXSXChannelEvent(JXSEngineState& s, JXLONG reason, const JXSXChannelRun& run,
@@ -384,8 +386,9 @@ void JXSXSenderMain(JXSEngine* engine, JXSEngineState* sp, std::shared_ptr<JXSXC
     if (conn) engine->Disconnect(conn);
     JXSLock lock(s.mu);
     bool byUser = run->stopRequested;
-    run->status = byUser ? run->stopStatus : endReason > 0 && qualifier != 7 ? JXCHS_STOPPED
-                                                                             : JXCHS_INACTIVE;
+    run->status = byUser                            ? run->stopStatus
+                  : endReason > 0 && qualifier != 7 ? JXCHS_STOPPED
+                                                    : JXCHS_INACTIVE;
     JXSXSave(s, *run);
     if (byUser)
         JXSXChannelEvent(s, 2279, *run);
@@ -422,7 +425,9 @@ JXLONG JXSXStartSender(JXSEngineState& s, const std::string& name) {
     return 0;
 }
 
-std::string JXSXRunningFile(JXSEngineState& s) { return s.qmDir + "/channels.run"; }
+std::string JXSXRunningFile(JXSEngineState& s) {
+    return s.qmDir + "/channels.run";
+}
 
 } // namespace
 
@@ -430,20 +435,24 @@ void JXSXChannelStatus(JXSEngineState& s, const JXAdmCall& call, std::vector<JXA
     JXSXChannels& ch = JXSXCh(s);
     JXLONG type = call.IntOr(1523, 1011);
     if (type == 1012) {
-        for (const auto& [name, rec] : ch.saved) out->push_back(rec);
+        for (const auto& [name, rec] : ch.saved)
+            out->push_back(rec);
         for (const auto& run : ch.synthetic)
             if (run->status != JXCHS_RUNNING) out->push_back(JXSXRunRecord(s, *run, false));
         return;
     }
     bool shortForm = type == 1015;
-    for (const auto& [name, run] : ch.senders) out->push_back(JXSXRunRecord(s, *run, shortForm));
-    for (const auto& [name, run] : ch.inbound) out->push_back(JXSXRunRecord(s, *run, shortForm));
-    for (const auto& run : ch.synthetic) out->push_back(JXSXRunRecord(s, *run, shortForm));
+    for (const auto& [name, run] : ch.senders)
+        out->push_back(JXSXRunRecord(s, *run, shortForm));
+    for (const auto& [name, run] : ch.inbound)
+        out->push_back(JXSXRunRecord(s, *run, shortForm));
+    for (const auto& run : ch.synthetic)
+        out->push_back(JXSXRunRecord(s, *run, shortForm));
     // Every client connection through a server-connection channel is an instance of it.
     for (JXSConn* c : s.conns) {
         if (!c->args.clientBinding || c->args.internal) continue;
         JXSXChannelRun run;
-        run.name = JXSTrim(c->args.channelName);
+        run.name = JXWText(c->args.channelName);
         if (run.name.empty()) run.name = JXSN_DEF_SVRCONN;
         run.type = JXCHT_SVRCONN;
         run.conname = c->args.peerAddress;
@@ -451,9 +460,8 @@ void JXSXChannelStatus(JXSEngineState& s, const JXAdmCall& call, std::vector<JXA
         run.substate = 300;
         out->push_back(JXSXRunRecord(s, run, shortForm));
     }
-    std::stable_sort(out->begin(), out->end(), [](const JXAdmObject& a, const JXAdmObject& b) {
-        return a.name < b.name;
-    });
+    std::stable_sort(out->begin(), out->end(),
+                     [](const JXAdmObject& a, const JXAdmObject& b) { return a.name < b.name; });
 }
 
 bool JXSXChannelActive(JXSEngineState& s, const std::string& name) {
@@ -462,7 +470,7 @@ bool JXSXChannelActive(JXSEngineState& s, const std::string& name) {
 }
 
 void JXSXChannelTriggered(JXSEngineState& s, const std::string& name) {
-    if (name.empty() || s.x->stopping) return;
+    if (name.empty() || !s.x || s.x->stopping) return;
     JXSObjectPtr def = JXSFindObject(s, JXSK_CHANNEL, name);
     if (!def || JXSXCh(s).stopped.count(name)) return; // stopped by command: stays so
     JXSXStartSender(s, name);
@@ -484,8 +492,7 @@ JXLONG JXSXChannelAct(JXSEngineState& s, JXSLock& lock, const JXAdmCall& call,
     }
     case JXCMD_STOP_CHANNEL: {
         JXLONG status = call.IntOr(1527, JXCHS_STOPPED);
-        if (status != JXCHS_STOPPED && status != JXCHS_INACTIVE)
-            return JXRCCF_COMMAND_FAILED;
+        if (status != JXCHS_STOPPED && status != JXCHS_INACTIVE) return JXRCCF_COMMAND_FAILED;
         auto it = ch.senders.find(name);
         bool found = false;
         if (it != ch.senders.end()) {
@@ -594,8 +601,10 @@ void JXSXStopChannels(JXSEngineState& s) {
             for (const auto& [name, run] : ch.senders)
                 if (!run->stopRequested) file << name << "\n";
         }
-        for (auto& [name, run] : ch.senders) threads.push_back(std::move(run->thread));
-        for (std::thread& t : ch.finished) threads.push_back(std::move(t));
+        for (auto& [name, run] : ch.senders)
+            threads.push_back(std::move(run->thread));
+        for (std::thread& t : ch.finished)
+            threads.push_back(std::move(t));
         ch.finished.clear();
         s.x->wake.notify_all();
     }
@@ -608,7 +617,8 @@ void JXSXStopChannels(JXSEngineState& s) {
             if (run->conn) conns.push_back(run->conn);
         JXSXCh(s).inbound.clear();
     }
-    for (JXSConn* c : conns) s.x->engine->Disconnect(c);
+    for (JXSConn* c : conns)
+        s.x->engine->Disconnect(c);
 }
 
 void JXSXRestartChannels(JXSEngineState& s) {
@@ -621,7 +631,7 @@ void JXSXRestartChannels(JXSEngineState& s) {
 
 // The receiving end of a channel frame.
 static void JXSXServeChannel(JXSEngine& engine, JXSEngineState& s, const JXWReader& request,
-                      JXWBuilder* reply, const std::string& peer) {
+                             JXWBuilder* reply, const std::string& peer) {
     int32_t op = 0, seq = 0;
     std::string name, fromQm;
     request.GetI32Or(JXWT_ACTION, 0, &op);
@@ -694,8 +704,8 @@ static void JXSXServeChannel(JXSEngine& engine, JXSEngineState& s, const JXWRead
         if (d.length >= sizeof(JXXQH) && std::memcmp(d.data, JXXQH_STRUC_ID, 4) == 0) {
             JXXQH xqh;
             std::memcpy(&xqh, d.data, sizeof xqh);
-            od.objectName = JXSTrim(xqh.RemoteQName, sizeof xqh.RemoteQName);
-            od.objectQMgrName = JXSTrim(xqh.RemoteQMgrName, sizeof xqh.RemoteQMgrName);
+            od.objectName = JXWText(xqh.RemoteQName, sizeof xqh.RemoteQName);
+            od.objectQMgrName = JXWText(xqh.RemoteQMgrName, sizeof xqh.RemoteQMgrName);
             put.md = JXMD_DEFAULT_V2;
             std::memcpy(&put.md, &xqh.MsgDesc, JXMD_LENGTH_1);
             put.md.Version = JXMD_VERSION_2;
@@ -760,9 +770,8 @@ void JXSXClusterQmgrs(JXSEngineState& s, const JXAdmCall& call, std::vector<JXAd
         r.attrs[1085] = JXAdmValue::Int(type == JXCHT_CLUSRCVR && repos == cluster ? 1 : 0);
         r.attrs[1087] = JXAdmValue::Int(qm ? qm->Int(1087, 0) : 0);
         r.attrs[1084] = JXAdmValue::Int(type == JXCHT_CLUSRCVR ? 3 : 1);
-        r.attrs[1527] = JXAdmValue::Int(JXSXChannelActive(s, name) || type == JXCHT_CLUSRCVR
-                                            ? JXCHS_RUNNING
-                                            : JXCHS_INACTIVE);
+        r.attrs[1527] = JXAdmValue::Int(
+            JXSXChannelActive(s, name) || type == JXCHT_CLUSRCVR ? JXCHS_RUNNING : JXCHS_INACTIVE);
         out->push_back(std::move(r));
     }
 }
@@ -772,7 +781,6 @@ void JXSXClusterQueues(JXSEngineState& s, const std::string& prefix,
     (void)s, (void)prefix, (void)out; // no queues are learnt from other members
 }
 
-void JXSEngine::ServeChannel(const JXWReader& request, JXWBuilder* reply,
-                             const std::string& peer) {
+void JXSEngine::ServeChannel(const JXWReader& request, JXWBuilder* reply, const std::string& peer) {
     JXSXServeChannel(*this, *s_, request, reply, peer);
 }

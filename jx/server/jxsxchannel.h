@@ -34,7 +34,7 @@ struct JXSXChannelRun {
     JXLONG longRetries = 0, shortRetries = 0;
     bool inDoubt = false;
     std::string startDate, startTime, lastMsgDate, lastMsgTime;
-    bool inbound = false;  // the receiving end of a partner's sender
+    bool inbound = false;   // the receiving end of a partner's sender
     bool synthetic = false; // set by an administrator, moves no messages
     // The sender's thread and how to end it.
     std::thread thread;
@@ -45,11 +45,11 @@ struct JXSXChannelRun {
 };
 
 struct JXSXChannels {
-    std::map<std::string, std::shared_ptr<JXSXChannelRun>> senders;  // by channel name
-    std::map<std::string, std::shared_ptr<JXSXChannelRun>> inbound;  // by channel name
+    std::map<std::string, std::shared_ptr<JXSXChannelRun>> senders; // by channel name
+    std::map<std::string, std::shared_ptr<JXSXChannelRun>> inbound; // by channel name
     std::vector<std::shared_ptr<JXSXChannelRun>> synthetic;         // set by chstatus
-    std::map<std::string, JXAdmObject> saved;                        // last record of each
-    std::map<std::string, JXLONG> sequence;                          // sequence numbers
+    std::map<std::string, JXAdmObject> saved;                       // last record of each
+    std::map<std::string, JXLONG> sequence;                         // sequence numbers
     std::map<std::string, JXLONG> committed; // receiving end: the last batch it committed
     std::set<std::string> stopped;           // stopped by command: not triggered again
     std::vector<std::thread> finished;       // sender threads that ended, to be joined

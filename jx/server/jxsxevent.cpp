@@ -1,7 +1,6 @@
 // Events: the messages the queue manager puts to its event queues, raised from the engine's
 // hooks (start and stop, refused opens, puts and gets, queue depths, service intervals,
 // changes through JXSET) and on demand.
-#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -9,22 +8,6 @@
 #include "jxsxstate.h"
 
 namespace {
-
-// PutDate "YYYYMMDD" and PutTime "HHMMSSTH" in universal time.
-void JXSXUtcStampOf(char* date, char* time) {
-    using namespace std::chrono;
-    auto now = system_clock::now();
-    std::time_t t = system_clock::to_time_t(now);
-    std::tm utc{};
-    gmtime_r(&t, &utc);
-    int hundredths = int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000 / 10);
-    char d[16], tm[16];
-    std::strftime(d, sizeof d, "%Y%m%d", &utc);
-    std::snprintf(tm, sizeof tm, "%02d%02d%02d%02d", utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  hundredths);
-    std::memcpy(date, d, 8);
-    std::memcpy(time, tm, 8);
-}
 
 // The statistics of a queue for its performance events: 35 to 38, which then reset.
 void JXSXStatParms(JXSEngineState& s, const std::string& queue, JXAdmEvent* e) {
@@ -62,7 +45,9 @@ bool JXSXWanted(JXSEngineState& s, JXLONG reason, const JXSObject* queue) {
 
 } // namespace
 
-void JXSXUtcStamp(JXMD& md) { JXSXUtcStampOf(md.PutDate, md.PutTime); }
+void JXSXUtcStamp(JXMD& md) {
+    JXSPutDateTime(md.PutDate, md.PutTime);
+}
 
 JXMD JXSXOwnMd(JXSEngineState& s, const char* format) {
     JXMD md = JXMD_DEFAULT_V2;
@@ -73,11 +58,11 @@ JXMD JXSXOwnMd(JXSEngineState& s, const char* format) {
     md.Expiry = JXEI_UNLIMITED;
     md.Encoding = JXENC_NATIVE;
     md.CodedCharSetId = JXQMDEF_CCSID;
-    JXSPad(md.ReplyToQMgr, sizeof md.ReplyToQMgr, s.config.qmName);
-    JXSPad(md.ReplyToQ, sizeof md.ReplyToQ, "");
-    JXSPad(md.UserIdentifier, sizeof md.UserIdentifier, "jxqmd");
+    JXWPad(md.ReplyToQMgr, sizeof md.ReplyToQMgr, s.config.qmName);
+    JXWPad(md.ReplyToQ, sizeof md.ReplyToQ, "");
+    JXWPad(md.UserIdentifier, sizeof md.UserIdentifier, "jxqmd");
     md.PutApplType = JXAT_QMGR;
-    JXSPad(md.PutApplName, sizeof md.PutApplName, s.config.qmName);
+    JXWPad(md.PutApplName, sizeof md.PutApplName, s.config.qmName);
     JXSXUtcStamp(md);
     return md;
 }
@@ -101,8 +86,8 @@ JXLONG JXSXPutLocal(JXSEngineState& s, const std::string& queue, JXMD md,
 JXAdmOrigin JXSXOriginOf(const JXSConn* c) {
     JXAdmOrigin o;
     if (!c) return o;
-    o.user = JXSTrim(c->userIdentifier, sizeof c->userIdentifier);
-    o.applName = JXSTrim(c->applName, sizeof c->applName);
+    o.user = JXWText(c->userIdentifier, sizeof c->userIdentifier);
+    o.applName = JXWText(c->applName, sizeof c->applName);
     o.applType = c->args.applType;
     return o;
 }
@@ -166,7 +151,6 @@ void JXSXOnVisible(JXSEngineState& s, JXSQueue& q) {
         JXSXStatParms(s, q.name, &e);
         JXSXRaise(s, e, obj.get());
     }
-    JXSXTrigger(s, q, *obj);
 }
 
 void JXSXOnTaken(JXSEngineState& s, JXSQueue& q) {
@@ -249,8 +233,8 @@ void JXSXOnRefused(JXSEngineState& s, const JXSConn* c, const JXSObject& obj, JX
 
 void JXSXOnOpenFailed(JXSEngineState& s, const JXSConn& c, const JXSOpenArgs& a, JXLONG reason) {
     if (!s.x || a.objectType != JXOT_Q) return;
-    std::string name = JXSTrim(a.objectName);
-    std::string qmgr = JXSTrim(a.objectQMgrName);
+    std::string name = JXWText(a.objectName);
+    std::string qmgr = JXWText(a.objectQMgrName);
     JXAdmEvent e = JXSXEventOf(s, reason);
     switch (reason) {
     case JXRC_ALIAS_BASE_Q_TYPE_ERROR:
@@ -313,46 +297,12 @@ void JXSXOnConnectRefused(JXSEngineState& s, const JXSConnectArgs& a, JXLONG rea
     JXSXRaise(s, e, nullptr);
 }
 
-void JXSXOnStarted(JXSEngineState& s) { JXSXRaise(s, JXSXEventOf(s, 2222), nullptr); }
+void JXSXOnStarted(JXSEngineState& s) {
+    JXSXRaise(s, JXSXEventOf(s, 2222), nullptr);
+}
 
 void JXSXOnStopping(JXSEngineState& s, bool quiesce) {
     JXAdmEvent e = JXSXEventOf(s, 2223);
     e.Int(JXIACF_REASON_QUALIFIER, quiesce ? 6 : 5);
     JXSXRaise(s, e, nullptr);
-}
-
-// Triggering: a queue with TRIGCTL on starts its channel (an initiation queue of
-// SYSTEM.JX.CHANNEL.INITQ and the channel named in TRIGDATA) or puts a trigger message to its
-// initiation queue, by its trigger type: the first message, every message, or a depth.
-void JXSXTrigger(JXSEngineState& s, JXSQueue& q, JXSObject& obj) {
-    if (obj.Int(JXIA_TRIGGER_CONTROL, 0) != 1 || q.msgs.empty()) return;
-    JXLONG type = obj.Int(JXIA_TRIGGER_TYPE, 1);
-    JXLONG depth = JXLONG(q.Depth());
-    bool fire = (type == 1 && depth == 1) || type == 2 ||
-                (type == 3 && depth >= obj.Int(JXIA_TRIGGER_DEPTH, 1));
-    if (!fire || q.msgs.begin()->second->md.Priority < obj.Int(JXIA_TRIGGER_MSG_PRIORITY, 0))
-        return;
-    std::string initq = obj.Str(2008);
-    if (initq.empty()) return;
-    if (type == 3) obj.SetInt(JXIA_TRIGGER_CONTROL, 0); // a depth trigger fires once
-    if (initq == JXSN_CHANNEL_INITQ) {
-        JXSXChannelTriggered(s, obj.Str(JXCA_TRIGGER_DATA));
-        return;
-    }
-    JXTM tm = JXTM_DEFAULT;
-    JXSPad(tm.QName, sizeof tm.QName, q.name);
-    std::string process = obj.Str(2012);
-    JXSPad(tm.ProcessName, sizeof tm.ProcessName, process);
-    JXSPad(tm.TriggerData, sizeof tm.TriggerData, obj.Str(JXCA_TRIGGER_DATA));
-    if (JXSObjectPtr p = JXSFindObject(s, JXSK_PROCESS, process)) {
-        tm.ApplType = p->Int(1, 0);
-        JXSPad(tm.ApplId, sizeof tm.ApplId, p->Str(2001));
-        JXSPad(tm.EnvData, sizeof tm.EnvData, p->Str(2007));
-        JXSPad(tm.UserData, sizeof tm.UserData, p->Str(2021));
-    }
-    std::vector<uint8_t> data(sizeof tm);
-    std::memcpy(data.data(), &tm, sizeof tm);
-    ++s.x->raising; // the trigger message triggers nothing itself
-    JXSXPutLocal(s, initq, JXSXOwnMd(s, JXFMT_TRIGGER), data);
-    --s.x->raising;
 }

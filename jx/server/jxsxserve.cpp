@@ -73,42 +73,43 @@ void JXSXReadQueue(JXSEngine& engine, JXSEngineState& s, const char* queue, cons
 // The mainframe script server: one script command per message, answered piece by piece (or
 // all pieces in one message when packed).
 void JXSXScriptServerMain(JXSEngine* engine, JXSEngineState* s) {
-    JXSXReadQueue(*engine, *s, JXSN_COMMAND_INPUT, "jxqmd script server",
-                  [engine, s](JXSConn* conn, const JXSGetOut& got) {
-        std::vector<std::string> pieces;
-        std::string qm = s->config.qmName;
-        if (std::memcmp(got.md.Format, JXFMT_STRING, 8) != 0) {
-            std::string prefix = " +" + qm.substr(0, 4) + " ";
-            pieces = {"VKRN121I" + prefix + "Command responses from " + qm.substr(0, 4),
-                      "VKRM290E" + prefix + "MESSAGE FORMAT NOT JXSTR",
-                      "VKR9023E" + prefix + "' ' COMMAND FAILED"};
-        } else {
-            JXAdmOrigin origin;
-            origin.user = JXSTrim(got.md.UserIdentifier, sizeof got.md.UserIdentifier);
-            origin.applName = JXSTrim(got.md.PutApplName, sizeof got.md.PutApplName);
-            origin.applType = got.md.PutApplType;
-            JXAdmScriptStyle style;
-            style.qmName = qm;
-            style.scopeCount = s->config.scriptScope;
-            std::string text(got.data.begin(), got.data.end());
-            JXAdmRunScript(*s->x->admServer, text, origin, style, &pieces);
-        }
-        if (got.md.MsgType != JXMT_REQUEST || JXSTrim(got.md.ReplyToQ, 48).empty()) return;
-        if (s->config.scriptPack) {
-            std::vector<uint8_t> packed;
-            for (size_t i = 0; i < pieces.size(); ++i) {
-                std::string p = pieces[i];
-                if (i == 0 && p.size() > 8) p[8] = '*';
-                packed.insert(packed.end(), p.begin(), p.end());
-                packed.push_back('\0');
+    JXSXReadQueue(
+        *engine, *s, JXSN_COMMAND_INPUT, "jxqmd script server",
+        [engine, s](JXSConn* conn, const JXSGetOut& got) {
+            std::vector<std::string> pieces;
+            std::string qm = s->config.qmName;
+            if (std::memcmp(got.md.Format, JXFMT_STRING, 8) != 0) {
+                std::string prefix = " +" + qm.substr(0, 4) + " ";
+                pieces = {"VKRN121I" + prefix + "Command responses from " + qm.substr(0, 4),
+                          "VKRM290E" + prefix + "MESSAGE FORMAT NOT JXSTR",
+                          "VKR9023E" + prefix + "' ' COMMAND FAILED"};
+            } else {
+                JXAdmOrigin origin;
+                origin.user = JXWText(got.md.UserIdentifier, sizeof got.md.UserIdentifier);
+                origin.applName = JXWText(got.md.PutApplName, sizeof got.md.PutApplName);
+                origin.applType = got.md.PutApplType;
+                JXAdmScriptStyle style;
+                style.qmName = qm;
+                style.scopeCount = s->config.scriptScope;
+                std::string text(got.data.begin(), got.data.end());
+                JXAdmRunScript(*s->x->admServer, text, origin, style, &pieces);
             }
-            JXSXPutReply(*engine, conn, got.md, JXFMT_COMMAND_2, packed);
-            return;
-        }
-        for (const std::string& p : pieces)
-            JXSXPutReply(*engine, conn, got.md, JXFMT_COMMAND_1,
-                         std::vector<uint8_t>(p.begin(), p.end()));
-    });
+            if (got.md.MsgType != JXMT_REQUEST || JXWText(got.md.ReplyToQ, 48).empty()) return;
+            if (s->config.scriptPack) {
+                std::vector<uint8_t> packed;
+                for (size_t i = 0; i < pieces.size(); ++i) {
+                    std::string p = pieces[i];
+                    if (i == 0 && p.size() > 8) p[8] = '*';
+                    packed.insert(packed.end(), p.begin(), p.end());
+                    packed.push_back('\0');
+                }
+                JXSXPutReply(*engine, conn, got.md, JXFMT_COMMAND_2, packed);
+                return;
+            }
+            for (const std::string& p : pieces)
+                JXSXPutReply(*engine, conn, got.md, JXFMT_COMMAND_1,
+                             std::vector<uint8_t>(p.begin(), p.end()));
+        });
 }
 
 bool JXSXHexBytes(const std::string& text, std::string* out) {
@@ -126,8 +127,7 @@ bool JXSXHexBytes(const std::string& text, std::string* out) {
 
 // The parameters an event carries by default: those the queue manager gives it when it
 // raises it itself, about a queue, a channel or itself.
-void JXSXDefaultParms(JXSEngineState& s, JXLONG reason, const std::string& object,
-                      JXAdmEvent* e) {
+void JXSXDefaultParms(JXSEngineState& s, JXLONG reason, const std::string& object, JXAdmEvent* e) {
     const JXTabEventType* type = JXTabFindEventType(reason);
     int kind = type ? type->kind : 0;
     JXAdmOrigin origin;
@@ -140,7 +140,8 @@ void JXSXDefaultParms(JXSEngineState& s, JXLONG reason, const std::string& objec
     case 2226:
     case 2227:
         e->Str(2002, object);
-        for (JXLONG id : {35, 36, 37, 38}) e->Int(id, 0);
+        for (JXLONG id : {35, 36, 37, 38})
+            e->Int(id, 0);
         if (reason >= 2226) e->Int(54, 999999999);
         return;
     case 2087:
@@ -289,8 +290,8 @@ bool JXSXInjectEvent(JXSEngineState& s, const std::vector<std::string>& args, st
             }
         if (!replaced) e.parms.push_back(p);
     }
-    int which = JXAdmFindEventType(e.reason) ? JXAdmFindEventType(e.reason)->queue
-                                             : int(JXADM_EQ_QMGR);
+    int which =
+        JXAdmFindEventType(e.reason) ? JXAdmFindEventType(e.reason)->queue : int(JXADM_EQ_QMGR);
     int before = s.x->eventsPut[which];
     JXSXRaise(s, e, nullptr, true, to);
     if (s.x->eventsPut[which] == before) {
@@ -332,8 +333,10 @@ void JXSXStop(JXSEngineState& s) {
     {
         JXSLock lock(s.mu);
         std::vector<std::string> names;
-        for (const auto& [name, l] : s.x->listeners) names.push_back(name);
-        for (const std::string& name : names) JXSXStopListener(s, name);
+        for (const auto& [name, l] : s.x->listeners)
+            names.push_back(name);
+        for (const std::string& name : names)
+            JXSXStopListener(s, name);
     }
     for (std::thread* t : {&s.x->sweeper, &s.x->scriptServer, &s.x->broker})
         if (t->joinable()) t->join();
@@ -355,7 +358,8 @@ std::string JXSXDump(JXSEngineState& s) {
     }
     for (const auto& [name, l] : s.x->listeners)
         out << "listener " << name << " port " << l->port << "\n";
-    for (const auto& [name, svc] : s.x->services) out << "service " << name << " running\n";
+    for (const auto& [name, svc] : s.x->services)
+        out << "service " << name << " running\n";
     return out.str();
 }
 
@@ -426,7 +430,8 @@ bool JXSEngine::AdminCommand(const std::string& cmd, const std::vector<std::stri
         for (const std::string& line : args) {
             std::vector<std::string> pieces;
             JXLONG rc = JXAdmRunScript(*server, line, origin, style, &pieces);
-            for (const std::string& p : pieces) *text += p + "\n";
+            for (const std::string& p : pieces)
+                *text += p + "\n";
             if (rc && !*reason) *reason = rc;
         }
         return true;

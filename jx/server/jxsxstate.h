@@ -27,13 +27,13 @@ void JXSXObjectOf(const JXSObject& obj, int adminKind, JXAdmObject* out);
 
 // What the statistics and the performance events of one queue remember.
 struct JXSXQueueStats {
-    int64_t resetMs = 0;   // when the statistics were last reset
-    JXLONG highDepth = 0;  // the highest depth since
+    int64_t resetMs = 0;  // when the statistics were last reset
+    JXLONG highDepth = 0; // the highest depth since
     JXLONG msgsIn = 0;
     JXLONG msgsOut = 0;
-    bool highArmed = true; // a depth-high event may be raised
-    bool lowArmed = false; // a depth-low event may be raised
-    bool fullArmed = true; // a queue-full event may be raised
+    bool highArmed = true;    // a depth-high event may be raised
+    bool lowArmed = false;    // a depth-low event may be raised
+    bool fullArmed = true;    // a queue-full event may be raised
     bool serviceHigh = false; // a service-interval-high event was raised
     int64_t lastGetMs = 0;
     int64_t lastPutMs = 0;
@@ -109,8 +109,6 @@ void JXSXOnOpenFailed(JXSEngineState& s, const JXSConn& c, const JXSOpenArgs& a,
 void JXSXOnSet(JXSEngineState& s, const JXSConn& c, const JXSObject& obj);
 void JXSXOnConnectRefused(JXSEngineState& s, const JXSConnectArgs& a, JXLONG reason);
 void JXSXOnStarted(JXSEngineState& s);
-// Triggers a queue's initiation queue or channel when a message makes it due (lock held).
-void JXSXTrigger(JXSEngineState& s, JXSQueue& q, JXSObject& obj);
 // The service-interval events of every queue (lock held; the sweeper calls it).
 void JXSXServiceIntervals(JXSEngineState& s);
 // Starts the script server, the broker, the sweeper and the channels (jxsxserve.cpp).
@@ -130,9 +128,8 @@ void JXSXPutReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, const c
 // Sends a message to the dead-letter queue behind a dead-letter header; 0 or the reason
 // it could not be put.
 JXLONG JXSXToDeadLetter(JXSEngine& engine, JXSConn* conn, const JXMD& md,
-                        const std::vector<uint8_t>& data, JXLONG reason,
-                        const std::string& destQ, const std::string& destQm,
-                        bool syncpoint = false);
+                        const std::vector<uint8_t>& data, JXLONG reason, const std::string& destQ,
+                        const std::string& destQm, bool syncpoint = false);
 
 // Listeners (jxsxlistener.cpp). Lock held.
 JXLONG JXSXStartListener(JXSEngineState& s, const JXSObject& obj);

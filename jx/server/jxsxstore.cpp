@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "jxadmscript.h"
+#include "jxsos.h"
 #include "jxsxchannel.h"
 #include "jxsxstate.h"
 
@@ -38,38 +39,60 @@ JXSAttr JXSXAttrOf(const JXAdmValue& v) {
 
 JXAdmValue JXSXValueOf(const JXSAttr& a) {
     switch (a.kind) {
-    case JXS_ATTR_INT: return JXAdmValue::Int(a.i);
-    case JXS_ATTR_STR: return JXAdmValue::Str(a.s);
-    case JXS_ATTR_BYTES: return JXAdmValue::Bytes(a.s);
-    case JXS_ATTR_INTLIST: return JXAdmValue::IntList(a.il);
-    default: return JXAdmValue::StrList(a.sl);
+    case JXS_ATTR_INT:
+        return JXAdmValue::Int(a.i);
+    case JXS_ATTR_STR:
+        return JXAdmValue::Str(a.s);
+    case JXS_ATTR_BYTES:
+        return JXAdmValue::Bytes(a.s);
+    case JXS_ATTR_INTLIST:
+        return JXAdmValue::IntList(a.il);
+    default:
+        return JXAdmValue::StrList(a.sl);
     }
 }
 
 int JXSXEngineKind(int adminKind) {
     switch (adminKind) {
-    case JXTAB_K_QMGR: return JXSK_QMGR;
-    case JXTAB_K_QUEUE: return JXSK_QUEUE;
-    case JXTAB_K_CHANNEL: return JXSK_CHANNEL;
-    case JXTAB_K_PROCESS: return JXSK_PROCESS;
-    case JXTAB_K_NAMELIST: return JXSK_NAMELIST;
-    case JXTAB_K_TOPIC: return JXSK_TOPIC;
-    case JXTAB_K_SUB: return JXSK_SUB;
-    case JXTAB_K_LISTENER: return JXSK_LISTENER;
-    case JXTAB_K_SERVICE: return JXSK_SERVICE;
-    case JXTAB_K_AUTHINFO: return JXSK_AUTHINFO;
-    case JXTAB_K_COMMINFO: return JXSK_COMMINFO;
-    case JXTAB_K_STGCLASS: return JXSK_STGCLASS;
-    case JXTAB_K_CFSTRUCT: return JXSK_CFSTRUCT;
-    case JXTAB_K_CHLAUTH: return JXSK_CHLAUTH;
-    case JXTAB_K_AUTHREC: return JXSK_AUTHREC;
-    default: return -1;
+    case JXTAB_K_QMGR:
+        return JXSK_QMGR;
+    case JXTAB_K_QUEUE:
+        return JXSK_QUEUE;
+    case JXTAB_K_CHANNEL:
+        return JXSK_CHANNEL;
+    case JXTAB_K_PROCESS:
+        return JXSK_PROCESS;
+    case JXTAB_K_NAMELIST:
+        return JXSK_NAMELIST;
+    case JXTAB_K_TOPIC:
+        return JXSK_TOPIC;
+    case JXTAB_K_SUB:
+        return JXSK_SUB;
+    case JXTAB_K_LISTENER:
+        return JXSK_LISTENER;
+    case JXTAB_K_SERVICE:
+        return JXSK_SERVICE;
+    case JXTAB_K_AUTHINFO:
+        return JXSK_AUTHINFO;
+    case JXTAB_K_COMMINFO:
+        return JXSK_COMMINFO;
+    case JXTAB_K_STGCLASS:
+        return JXSK_STGCLASS;
+    case JXTAB_K_CFSTRUCT:
+        return JXSK_CFSTRUCT;
+    case JXTAB_K_CHLAUTH:
+        return JXSK_CHLAUTH;
+    case JXTAB_K_AUTHREC:
+        return JXSK_AUTHREC;
+    default:
+        return -1;
     }
 }
 
 void JXSXObjectOf(const JXSObject& obj, int adminKind, JXAdmObject* out) {
     out->attrs.clear();
-    for (const auto& [id, a] : obj.attrs) out->attrs[id] = JXSXValueOf(a);
+    for (const auto& [id, a] : obj.attrs)
+        out->attrs[id] = JXSXValueOf(a);
     const JXTabKindDef* k = JXTabFindKind(adminKind);
     // Records of channel authentication and authority answer by their profile.
     out->name = k && (adminKind == JXTAB_K_CHLAUTH || adminKind == JXTAB_K_AUTHREC)
@@ -161,19 +184,19 @@ bool JXSXStore::Find(int kind, const std::string& name, JXAdmObject* out) {
 JXLONG JXSXStore::Put(int kind, const JXAdmObject& obj, bool created) {
     int ek = JXSXEngineKind(kind);
     if (ek < 0) return JXRCCF_CFH_COMMAND_ERROR;
-    std::string key = kind == JXTAB_K_CHLAUTH || kind == JXTAB_K_AUTHREC
-                          ? JXAdmRecordKey(kind, obj)
-                          : obj.name;
+    std::string key =
+        kind == JXTAB_K_CHLAUTH || kind == JXTAB_K_AUTHREC ? JXAdmRecordKey(kind, obj) : obj.name;
     JXSLock lock(s_.mu);
     JXSObjectPtr existing = JXSFindObject(s_, JXSKind(ek), key);
     JXSAttrs attrs;
-    for (const auto& [id, v] : obj.attrs) attrs[id] = JXSXAttrOf(v);
+    for (const auto& [id, v] : obj.attrs)
+        attrs[id] = JXSXAttrOf(v);
     if (existing) {
         bool wasGetInhibited = existing->Int(JXIA_INHIBIT_GET) == JXQA_GET_INHIBITED;
         existing->attrs = attrs;
         JXSJournalObject(s_, *existing);
-        if (existing->queue && (existing->Int(JXIA_INHIBIT_GET) == JXQA_GET_INHIBITED) !=
-                                   wasGetInhibited)
+        if (existing->queue &&
+            (existing->Int(JXIA_INHIBIT_GET) == JXQA_GET_INHIBITED) != wasGetInhibited)
             existing->queue->cv.notify_all();
     } else {
         auto made = std::make_shared<JXSObject>();
@@ -190,9 +213,8 @@ JXLONG JXSXStore::Put(int kind, const JXAdmObject& obj, bool created) {
 JXLONG JXSXStore::Delete(int kind, const JXAdmObject& obj, const JXAdmCall& call) {
     int ek = JXSXEngineKind(kind);
     if (ek < 0) return JXRCCF_CFH_COMMAND_ERROR;
-    std::string key = kind == JXTAB_K_CHLAUTH || kind == JXTAB_K_AUTHREC
-                          ? JXAdmRecordKey(kind, obj)
-                          : obj.name;
+    std::string key =
+        kind == JXTAB_K_CHLAUTH || kind == JXTAB_K_AUTHREC ? JXAdmRecordKey(kind, obj) : obj.name;
     JXSLock lock(s_.mu);
     JXSObjectPtr o = JXSFindObject(s_, JXSKind(ek), key);
     if (!o) return JXRC_UNKNOWN_OBJECT_NAME;
@@ -233,7 +255,8 @@ void JXSXStore::QueueStatus(const JXAdmCall& call, std::vector<JXAdmObject>* out
             JXLONG age = -1;
             if (!q.msgs.empty()) {
                 int64_t oldest = now;
-                for (const auto& [key, m] : q.msgs) oldest = std::min(oldest, m->putMs);
+                for (const auto& [key, m] : q.msgs)
+                    oldest = std::min(oldest, m->putMs);
                 age = JXLONG((now - oldest) / 1000);
             } else {
                 age = 0;
@@ -252,23 +275,23 @@ void JXSXStore::QueueStatus(const JXAdmCall& call, std::vector<JXAdmObject>* out
         for (JXSConn* c : s_.conns) {
             for (const auto& [hobj, h] : c->handles) {
                 if (h->queue.get() != &q) continue;
-                bool input = h->options & (JXOO_INPUT_AS_Q_DEF | JXOO_INPUT_SHARED |
-                                           JXOO_INPUT_EXCLUSIVE);
+                bool input =
+                    h->options & (JXOO_INPUT_AS_Q_DEF | JXOO_INPUT_SHARED | JXOO_INPUT_EXCLUSIVE);
                 bool output = h->options & JXOO_OUTPUT;
                 if ((openType == 2 && !input) || (openType == 3 && !output)) continue;
                 JXAdmObject r;
                 r.name = name;
                 r.attrs[2016] = JXAdmValue::Str(name);
                 r.attrs[1103] = JXAdmValue::Int(1104);
-                r.attrs[3058] = JXAdmValue::Str(JXSTrim(c->applName, sizeof c->applName));
+                r.attrs[3058] = JXAdmValue::Str(JXWText(c->applName, sizeof c->applName));
                 r.attrs[1] = JXAdmValue::Int(c->args.applType);
                 r.attrs[1024] = JXAdmValue::Int(c->args.pid);
                 r.attrs[1025] = JXAdmValue::Int(c->args.tid);
-                r.attrs[3025] = JXAdmValue::Str(JXSTrim(c->userIdentifier, 12));
+                r.attrs[3025] = JXAdmValue::Str(JXWText(c->userIdentifier, 12));
                 r.attrs[3501] = JXAdmValue::Str(c->args.clientBinding ? c->args.channelName : "");
                 r.attrs[3506] = JXAdmValue::Str(c->args.clientBinding ? c->args.peerAddress : "");
-                r.attrs[1098] = JXAdmValue::Int(!input ? 0
-                                                 : (h->options & JXOO_INPUT_EXCLUSIVE) ? 2
+                r.attrs[1098] = JXAdmValue::Int(!input                                ? 0
+                                                : (h->options & JXOO_INPUT_EXCLUSIVE) ? 2
                                                                                       : 1);
                 r.attrs[1099] = JXAdmValue::Int(output ? 1 : 0);
                 r.attrs[1102] = JXAdmValue::Int(h->options & JXOO_BROWSE ? 1 : 0);
@@ -294,12 +317,12 @@ void JXSXStore::Connections(const JXAdmCall& call, std::vector<JXAdmObject>* out
         base.name = JXSXHex(c->connId, 24);
         base.attrs[7006] = JXAdmValue::Bytes(base.name);
         base.attrs[1110] = JXAdmValue::Int(1111);
-        base.attrs[3058] = JXAdmValue::Str(JXSTrim(c->applName, sizeof c->applName));
+        base.attrs[3058] = JXAdmValue::Str(JXWText(c->applName, sizeof c->applName));
         base.attrs[3174] = JXAdmValue::Str("");
         base.attrs[1] = JXAdmValue::Int(c->args.applType);
         base.attrs[1024] = JXAdmValue::Int(c->args.pid);
         base.attrs[1025] = JXAdmValue::Int(c->args.tid);
-        base.attrs[3025] = JXAdmValue::Str(JXSTrim(c->userIdentifier, 12));
+        base.attrs[3025] = JXAdmValue::Str(JXWText(c->userIdentifier, 12));
         base.attrs[3501] = JXAdmValue::Str(c->args.clientBinding ? c->args.channelName : "");
         base.attrs[3506] = JXAdmValue::Str(c->args.peerAddress);
         base.attrs[1108] = JXAdmValue::Int(c->args.cnoOptions);
@@ -329,7 +352,8 @@ void JXSXStore::Subscriptions(std::vector<JXAdmObject>* out) {
         o.name = sub->name;
         o.attrs[3152] = JXAdmValue::Str(sub->name);
         uint8_t sid[24] = {0};
-        for (int i = 0; i < 8; ++i) sid[16 + i] = uint8_t(uint64_t(id) >> (56 - 8 * i));
+        for (int i = 0; i < 8; ++i)
+            sid[16 + i] = uint8_t(uint64_t(id) >> (56 - 8 * i));
         o.attrs[7016] = JXAdmValue::Bytes(JXSXHex(sid, 24));
         o.attrs[1289] = JXAdmValue::Int(1);
         o.attrs[2094] = JXAdmValue::Str(sub->topicString);
@@ -399,7 +423,7 @@ JXLONG JXSXStore::Status(int kind, const JXAdmCall& call, std::vector<JXAdmObjec
             JXSXObjectOf(*obj, JXTAB_K_LISTENER, &r);
             r.attrs[1599] = JXAdmValue::Int(JXSVC_STATUS_RUNNING);
             r.attrs[1522] = JXAdmValue::Int(l->port);
-            r.attrs[1024] = JXAdmValue::Int(JXLONG(getpid()));
+            r.attrs[1024] = JXAdmValue::Int(JXLONG(JXSCurrentPid()));
             r.attrs[3556] = JXAdmValue::Str(l->date);
             r.attrs[3557] = JXAdmValue::Str(l->time);
             out->push_back(std::move(r));
@@ -416,8 +440,10 @@ JXLONG JXSXStore::Status(int kind, const JXAdmCall& call, std::vector<JXAdmObjec
                 if (o.Has(id)) r.attrs[id] = o.attrs[id];
             r.attrs[7006] = JXAdmValue::Bytes(std::string(24, '\0'));
             r.attrs[1290] = JXAdmValue::Int(0);
-            for (JXLONG id : {2098, 3168}) r.attrs[id] = JXAdmValue::Str("");
-            for (JXLONG id : {2099, 3167}) r.attrs[id] = JXAdmValue::Str("");
+            for (JXLONG id : {2098, 3168})
+                r.attrs[id] = JXAdmValue::Str("");
+            for (JXLONG id : {2099, 3167})
+                r.attrs[id] = JXAdmValue::Str("");
             out->push_back(std::move(r));
         }
         return 0;
@@ -434,8 +460,8 @@ JXLONG JXSXStore::Status(int kind, const JXAdmCall& call, std::vector<JXAdmObjec
             if (type == 1295) {
                 JXAdmObject def;
                 JXSXObjectOf(*obj, JXTAB_K_TOPIC, &def);
-                for (JXLONG id : {208, 2029, 181, 182, 175, 185, 6, 184, 195, 196, 219, 218,
-                                  2096, 2097, 234})
+                for (JXLONG id :
+                     {208, 2029, 181, 182, 175, 185, 6, 184, 195, 196, 219, 218, 2096, 2097, 234})
                     if (def.Has(id)) r.attrs[id] = def.attrs[id];
                 r.attrs[2105] = JXAdmValue::Str(name);
                 r.attrs[1300] = JXAdmValue::Int(s_.retained.count(topic) ? 1 : 0);
@@ -488,8 +514,9 @@ JXLONG JXSXStore::Act(const JXAdmCall& call, const JXAdmObject* obj,
         return JXSXStopListener(s_, name);
     case JXCMD_STOP_CONNECTION:
         for (JXSConn* c : s_.conns)
-            if (!c->args.internal && std::memcmp(c->connId, call.name.data(),
-                                                 std::min<size_t>(24, call.name.size())) == 0 &&
+            if (!c->args.internal &&
+                std::memcmp(c->connId, call.name.data(), std::min<size_t>(24, call.name.size())) ==
+                    0 &&
                 call.name.size() == 24) {
                 c->broken = true;
                 if (c->dropper) c->dropper();
@@ -519,7 +546,7 @@ JXLONG JXSXStore::Escape(const std::string& text, std::vector<std::string>* out)
 // The handler of the command queue: every request runs through the command server.
 void JXSXHandleCommand(JXAdmServer& server, JXSEngine& engine, JXSConn* conn, const JXMD& md,
                        const std::vector<uint8_t>& data) {
-    std::string replyQ = JXSTrim(md.ReplyToQ, sizeof md.ReplyToQ);
+    std::string replyQ = JXWText(md.ReplyToQ, sizeof md.ReplyToQ);
     if (std::memcmp(md.Format, JXFMT_ADMIN, 8) != 0) {
         JXSXToDeadLetter(engine, conn, md, data, JXRC_FORMAT_ERROR, JXSN_ADMIN_COMMAND_QUEUE,
                          engine.Config().qmName);
@@ -531,8 +558,8 @@ void JXSXHandleCommand(JXAdmServer& server, JXSEngine& engine, JXSConn* conn, co
         return;
     }
     JXAdmOrigin origin;
-    origin.user = JXSTrim(md.UserIdentifier, sizeof md.UserIdentifier);
-    origin.applName = JXSTrim(md.PutApplName, sizeof md.PutApplName);
+    origin.user = JXWText(md.UserIdentifier, sizeof md.UserIdentifier);
+    origin.applName = JXWText(md.PutApplName, sizeof md.PutApplName);
     origin.applType = md.PutApplType;
     origin.origin = 3;
     JXAdmReplies replies;
@@ -551,8 +578,8 @@ std::unique_ptr<JXAdmStore> JXSXMakeStore(JXSEngine& engine, JXSEngineState& s) 
 void JXSXPutReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, const char* format,
                   const std::vector<uint8_t>& data) {
     JXSOpenArgs od;
-    od.objectName = JXSTrim(request.ReplyToQ, sizeof request.ReplyToQ);
-    od.objectQMgrName = JXSTrim(request.ReplyToQMgr, sizeof request.ReplyToQMgr);
+    od.objectName = JXWText(request.ReplyToQ, sizeof request.ReplyToQ);
+    od.objectQMgrName = JXWText(request.ReplyToQMgr, sizeof request.ReplyToQMgr);
     JXSPutArgs put;
     put.md = JXMD_DEFAULT_V2;
     put.mdVersion = 2;
@@ -581,8 +608,8 @@ void JXSXPutReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, const c
 }
 
 JXLONG JXSXToDeadLetter(JXSEngine& engine, JXSConn* conn, const JXMD& md,
-                        const std::vector<uint8_t>& data, JXLONG reason,
-                        const std::string& destQ, const std::string& destQm, bool syncpoint) {
+                        const std::vector<uint8_t>& data, JXLONG reason, const std::string& destQ,
+                        const std::string& destQm, bool syncpoint) {
     std::string dlq;
     engine.WithState([&](JXSEngineState& s) {
         JXSObjectPtr qm = JXSQmgrObject(s);
@@ -594,13 +621,13 @@ JXLONG JXSXToDeadLetter(JXSEngine& engine, JXSConn* conn, const JXMD& md,
     std::memcpy(dlh.StrucId, JXDLH_STRUC_ID, 4);
     dlh.Version = JXDLH_VERSION_1;
     dlh.Reason = reason;
-    JXSPad(dlh.DestQName, sizeof dlh.DestQName, destQ);
-    JXSPad(dlh.DestQMgrName, sizeof dlh.DestQMgrName, destQm);
+    JXWPad(dlh.DestQName, sizeof dlh.DestQName, destQ);
+    JXWPad(dlh.DestQMgrName, sizeof dlh.DestQMgrName, destQm);
     dlh.Encoding = md.Encoding;
     dlh.CodedCharSetId = md.CodedCharSetId;
     std::memcpy(dlh.Format, md.Format, 8);
     dlh.PutApplType = JXAT_QMGR;
-    JXSPad(dlh.PutApplName, sizeof dlh.PutApplName, engine.Config().qmName);
+    JXWPad(dlh.PutApplName, sizeof dlh.PutApplName, engine.Config().qmName);
     JXMD own = md;
     std::vector<uint8_t> wrapped(sizeof dlh + data.size());
     std::memcpy(wrapped.data(), &dlh, sizeof dlh);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,12 +15,14 @@ class JxtEngine : public ::testing::Test {
   protected:
     void SetUp() override { StartEngine(JXPL_WINDOWS_NT); }
     void TearDown() override {
-        for (JXSConn* c : conns_) engine_->Disconnect(c);
+        for (JXSConn* c : conns_)
+            engine_->Disconnect(c);
         conns_.clear();
         engine_.reset();
     }
 
-    void StartEngine(JXLONG platform, JXLONG maxUncommitted = 0) {
+    void StartEngine(JXLONG platform, JXLONG maxUncommitted = 0,
+                     const std::function<void(JXSConfig&)>& tweak = nullptr) {
         TearDown();
         JXSConfig config;
         config.qmName = "QMT";
@@ -26,6 +30,7 @@ class JxtEngine : public ::testing::Test {
         config.cmdServerMode = "off";
         config.platform = platform;
         config.maxUncommitted = maxUncommitted;
+        if (tweak) tweak(config);
         engine_ = std::make_unique<JXSEngine>(config);
         std::string error;
         ASSERT_EQ(engine_->Start(&error), 0) << error;

@@ -10,6 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Replaces this (forked) process with the program argv names.
+[[noreturn]] inline void JxtExec(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+}
+
 // A scratch data directory, removed at the end.
 struct JxtDir {
     std::string path;
@@ -39,11 +49,7 @@ inline JxtRun JxtRunProgram(const std::vector<std::string>& argv, const std::str
         freopen(inFile.c_str(), "r", stdin);
         freopen(outFile.c_str(), "w", stdout);
         freopen(errFile.c_str(), "w", stderr);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        JxtExec(argv);
     }
     JxtRun r;
     int status = 0;
@@ -54,7 +60,8 @@ inline JxtRun JxtRunProgram(const std::vector<std::string>& argv, const std::str
         if (FILE* f = std::fopen(path.c_str(), "r")) {
             char buffer[4096];
             size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+                text.append(buffer, n);
             std::fclose(f);
         }
         std::remove(path.c_str());
@@ -84,11 +91,7 @@ class JxtQmgr {
             dup2(err[1], 2);
             close(out[0]);
             close(err[0]);
-            std::vector<char*> args;
-            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
+            JxtExec(argv);
         }
         close(out[1]);
         close(err[1]);
@@ -101,7 +104,8 @@ class JxtQmgr {
         }
         close(out[0]);
         if (seen.rfind("JXQMD READY", 0) != 0) {
-            while ((n = read(err[0], buffer, sizeof buffer)) > 0) err_.append(buffer, size_t(n));
+            while ((n = read(err[0], buffer, sizeof buffer)) > 0)
+                err_.append(buffer, size_t(n));
             close(err[0]);
             int status = 0;
             waitpid(pid_, &status, 0);

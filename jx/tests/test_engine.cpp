@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "jxtengine.h"
+#include "jxwpcf.h"
+#include "jxwtext.h"
 
 namespace {
 
@@ -55,7 +57,8 @@ TEST_F(Engine, OrderFollowsVisibilitySoCommittedPutsComeAfterEarlierVisibleOnes)
 TEST_F(Engine, BackoutRestoresOrderAndRaisesTheBackoutCount) {
     Define("Q.BACK");
     JXLONG h = OpenOk("Q.BACK", JXOO_OUTPUT | JXOO_INPUT_SHARED);
-    for (const char* t : {"m1", "m2", "m3"}) Put(h, t);
+    for (const char* t : {"m1", "m2", "m3"})
+        Put(h, t);
     EXPECT_EQ(Get(h, JXGMO_SYNCPOINT).text, "m1");
     EXPECT_EQ(Get(h, JXGMO_SYNCPOINT).text, "m2");
     ASSERT_EQ(Put(h, "dropped", JXPMO_SYNCPOINT).reason, 0);
@@ -92,7 +95,8 @@ TEST_F(Engine, UncommittedLimitGives2024) {
     StartEngine(JXPL_WINDOWS_NT, 3);
     Define("Q.LIM");
     JXLONG h = OpenOk("Q.LIM", JXOO_OUTPUT | JXOO_INPUT_SHARED);
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(Put(h, "x", JXPMO_SYNCPOINT).reason, 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(Put(h, "x", JXPMO_SYNCPOINT).reason, 0);
     EXPECT_EQ(Put(h, "x", JXPMO_SYNCPOINT).reason, JXRC_SYNCPOINT_LIMIT_REACHED);
     // Outside syncpoint nothing is counted.
     EXPECT_EQ(Put(h, "y", JXPMO_NO_SYNCPOINT).reason, 0);
@@ -251,7 +255,8 @@ TEST_F(Engine, ContextOptionsTable) {
     const ContextRow rows[] = {
         {"default", JXOO_OUTPUT, JXPMO_NO_SYNCPOINT, false, 0},
         {"pass all", JXOO_OUTPUT | JXOO_PASS_ALL_CONTEXT, JXPMO_PASS_ALL_CONTEXT, true, 0},
-        {"pass identity", JXOO_OUTPUT | JXOO_PASS_IDENTITY_CONTEXT, JXPMO_PASS_IDENTITY_CONTEXT, true, 0},
+        {"pass identity", JXOO_OUTPUT | JXOO_PASS_IDENTITY_CONTEXT, JXPMO_PASS_IDENTITY_CONTEXT,
+         true, 0},
         {"pass all without the open option", JXOO_OUTPUT | JXOO_PASS_IDENTITY_CONTEXT,
          JXPMO_PASS_ALL_CONTEXT, true, JXRC_CONTEXT_OPEN_ERROR},
         {"set identity without the open option", JXOO_OUTPUT, JXPMO_SET_IDENTITY_CONTEXT, false,
@@ -319,11 +324,15 @@ TEST_F(Engine, DynamicQueueNamingAndDeletion) {
     // Names without '*' are used as given; a second one exists already.
     JXSOpenOut exact;
     JXLONG h3 = 0, h4 = 0;
-    EXPECT_EQ(Open(JXSN_DEFAULT_MODEL_QUEUE, JXOO_INPUT_SHARED, &h3, nullptr, &exact, "MY.REPLY").reason, 0);
+    EXPECT_EQ(
+        Open(JXSN_DEFAULT_MODEL_QUEUE, JXOO_INPUT_SHARED, &h3, nullptr, &exact, "MY.REPLY").reason,
+        0);
     EXPECT_EQ(exact.objectName, "MY.REPLY");
-    EXPECT_EQ(Open(JXSN_DEFAULT_MODEL_QUEUE, JXOO_INPUT_SHARED, &h4, nullptr, nullptr, "MY.REPLY").reason,
-              JXRC_OBJECT_ALREADY_EXISTS);
-    EXPECT_EQ(Open(JXSN_DEFAULT_MODEL_QUEUE, JXOO_INPUT_SHARED, &h4, nullptr, nullptr, "BAD NAME*").reason,
+    EXPECT_EQ(
+        Open(JXSN_DEFAULT_MODEL_QUEUE, JXOO_INPUT_SHARED, &h4, nullptr, nullptr, "MY.REPLY").reason,
+        JXRC_OBJECT_ALREADY_EXISTS);
+    EXPECT_EQ(Open(JXSN_DEFAULT_MODEL_QUEUE, JXOO_INPUT_SHARED, &h4, nullptr, nullptr, "BAD NAME*")
+                  .reason,
               JXRC_DYNAMIC_Q_NAME_ERROR);
     JXSOpenOut blank;
     EXPECT_EQ(Open(JXSN_DEFAULT_MODEL_QUEUE, JXOO_INPUT_SHARED, &h4, nullptr, &blank).reason, 0);
@@ -349,7 +358,8 @@ TEST_F(Engine, PermanentDynamicQueuesAreDeletedOnlyWhenAsked) {
     Define("PERM.MODEL", JXQT_MODEL, {Int(JXIA_DEFINITION_TYPE, 2)});
     JXSOpenOut out;
     JXLONG h = 0;
-    ASSERT_EQ(Open("PERM.MODEL", JXOO_OUTPUT | JXOO_INPUT_SHARED, &h, nullptr, &out, "PERM.*").reason, 0);
+    ASSERT_EQ(
+        Open("PERM.MODEL", JXOO_OUTPUT | JXOO_INPUT_SHARED, &h, nullptr, &out, "PERM.*").reason, 0);
     Put(h, "stays");
     JXLONG h2 = h;
     ASSERT_EQ(engine_->Close(conn_, &h2, JXCO_NONE).reason, 0);
@@ -399,22 +409,26 @@ TEST_F(Engine, InhibitsGiven2016And2051AndShowOnInquiry) {
     EXPECT_EQ(Inq1(setter, JXIA_INHIBIT_GET, other), 1);
     EXPECT_EQ(Get(reader).r.reason, JXRC_GET_INHIBITED);
     EXPECT_EQ(Get(reader, JXGMO_BROWSE_FIRST).r.reason, JXRC_NOT_OPEN_FOR_BROWSE);
-    ASSERT_EQ(engine_->Set(other, setter, {JXIA_INHIBIT_GET, JXIA_INHIBIT_PUT}, {0, 1}, "").reason, 0);
+    ASSERT_EQ(engine_->Set(other, setter, {JXIA_INHIBIT_GET, JXIA_INHIBIT_PUT}, {0, 1}, "").reason,
+              0);
     EXPECT_EQ(Put(reader, "x").reason, JXRC_PUT_INHIBITED);
     EXPECT_EQ(Get(reader).text, "m");
     // What JXSET may change, and what it may not.
     EXPECT_EQ(engine_->Set(other, setter, {JXIA_MAX_Q_DEPTH}, {1}, "").reason, JXRC_SELECTOR_ERROR);
     EXPECT_EQ(engine_->Set(other, setter, {JXIA_INHIBIT_GET}, {7}, "").reason, JXRC_SELECTOR_ERROR);
-    EXPECT_EQ(engine_->Set(conn_, reader, {JXIA_INHIBIT_GET}, {0}, "").reason, JXRC_NOT_OPEN_FOR_SET);
+    EXPECT_EQ(engine_->Set(conn_, reader, {JXIA_INHIBIT_GET}, {0}, "").reason,
+              JXRC_NOT_OPEN_FOR_SET);
 }
 
 TEST_F(Engine, InquireQueueAndQueueManager) {
     JXLONG qm = OpenQm();
     std::vector<JXLONG> ints;
     std::string chars;
-    ASSERT_EQ(engine_->Inq(conn_, qm, {JXIA_PLATFORM, JXCA_Q_MGR_NAME, JXIA_MAX_UNCOMMITTED_MSGS,
-                                       JXCA_DEAD_LETTER_Q_NAME},
-                           2, 96, &ints, &chars)
+    ASSERT_EQ(engine_
+                  ->Inq(conn_, qm,
+                        {JXIA_PLATFORM, JXCA_Q_MGR_NAME, JXIA_MAX_UNCOMMITTED_MSGS,
+                         JXCA_DEAD_LETTER_Q_NAME},
+                        2, 96, &ints, &chars)
                   .reason,
               0);
     EXPECT_EQ(ints, (std::vector<JXLONG>{JXPL_WINDOWS_NT, JXQMDEF_MAX_UNCOMMITTED_MSGS}));
@@ -452,7 +466,8 @@ TEST_F(Engine, PutChecksAndLimits) {
     Define("Q.SMALL", JXQT_LOCAL, {Int(JXIA_MAX_Q_DEPTH, 2), Int(JXIA_MAX_MSG_LENGTH, 5)});
     JXLONG h = OpenOk("Q.SMALL", JXOO_OUTPUT | JXOO_INPUT_SHARED);
     EXPECT_EQ(Put(h, "123456").reason, JXRC_MSG_TOO_BIG_FOR_Q);
-    EXPECT_EQ(Put(h, std::string(JXQMDEF_MAX_MSG_LENGTH + 1, 'x')).reason, JXRC_MSG_TOO_BIG_FOR_Q_MGR);
+    EXPECT_EQ(Put(h, std::string(JXQMDEF_MAX_MSG_LENGTH + 1, 'x')).reason,
+              JXRC_MSG_TOO_BIG_FOR_Q_MGR);
     JXMD md = Md(12);
     JXSResult warn = Put(h, "p12", JXPMO_NO_SYNCPOINT, &md);
     EXPECT_EQ(warn.cc, JXCC_WARNING);
@@ -468,7 +483,8 @@ TEST_F(Engine, PutChecksAndLimits) {
     EXPECT_EQ(Put(h, "x", JXPMO_SYNCPOINT | JXPMO_NO_SYNCPOINT).reason, JXRC_OPTIONS_ERROR);
     // NEW_CORREL_ID makes an id and returns it.
     md = Md();
-    EXPECT_EQ(Put(h, "c", JXPMO_NEW_MSG_ID | JXPMO_NEW_CORREL_ID | JXPMO_NO_SYNCPOINT, &md).reason, 0);
+    EXPECT_EQ(Put(h, "c", JXPMO_NEW_MSG_ID | JXPMO_NEW_CORREL_ID | JXPMO_NO_SYNCPOINT, &md).reason,
+              0);
     EXPECT_EQ(std::memcmp(md.CorrelId, "JXID", 4), 0);
 }
 
@@ -511,15 +527,20 @@ TEST_F(Engine, ResolutionErrorsTable) {
     Define("A.GOOD", JXQT_ALIAS, {Str(JXCA_BASE_Q_NAME, "TARVO")});
     Define("A.MISSING", JXQT_ALIAS, {Str(JXCA_BASE_Q_NAME, "NO.SUCH")});
     Define("A.ALIAS", JXQT_ALIAS, {Str(JXCA_BASE_Q_NAME, "A.GOOD")});
-    Define("R.GOOD", JXQT_REMOTE, {Str(JXCA_REMOTE_Q_NAME, "APP.IN"), Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"),
-                                   Str(JXCA_XMIT_Q_NAME, "XQ")});
-    Define("R.QMALIAS", JXQT_REMOTE, {Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"), Str(JXCA_XMIT_Q_NAME, "XQ")});
-    Define("R.NOXQ", JXQT_REMOTE, {Str(JXCA_REMOTE_Q_NAME, "APP.IN"), Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"),
-                                   Str(JXCA_XMIT_Q_NAME, "NO.SUCH.XQ")});
-    Define("R.NORMALXQ", JXQT_REMOTE, {Str(JXCA_REMOTE_Q_NAME, "APP.IN"), Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"),
-                                       Str(JXCA_XMIT_Q_NAME, "NOT.XQ")});
-    Define("R.ALIASXQ", JXQT_REMOTE, {Str(JXCA_REMOTE_Q_NAME, "APP.IN"), Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"),
-                                      Str(JXCA_XMIT_Q_NAME, "A.GOOD")});
+    Define("R.GOOD", JXQT_REMOTE,
+           {Str(JXCA_REMOTE_Q_NAME, "APP.IN"), Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"),
+            Str(JXCA_XMIT_Q_NAME, "XQ")});
+    Define("R.QMALIAS", JXQT_REMOTE,
+           {Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"), Str(JXCA_XMIT_Q_NAME, "XQ")});
+    Define("R.NOXQ", JXQT_REMOTE,
+           {Str(JXCA_REMOTE_Q_NAME, "APP.IN"), Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"),
+            Str(JXCA_XMIT_Q_NAME, "NO.SUCH.XQ")});
+    Define("R.NORMALXQ", JXQT_REMOTE,
+           {Str(JXCA_REMOTE_Q_NAME, "APP.IN"), Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"),
+            Str(JXCA_XMIT_Q_NAME, "NOT.XQ")});
+    Define("R.ALIASXQ", JXQT_REMOTE,
+           {Str(JXCA_REMOTE_Q_NAME, "APP.IN"), Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"),
+            Str(JXCA_XMIT_Q_NAME, "A.GOOD")});
     const struct {
         const char* name;
         const char* qmgr;
@@ -543,7 +564,8 @@ TEST_F(Engine, ResolutionErrorsTable) {
     };
     for (const auto& row : rows) {
         JXLONG h = 0;
-        EXPECT_EQ(Open(row.name, row.options, &h, nullptr, nullptr, "", row.qmgr).reason, row.reason)
+        EXPECT_EQ(Open(row.name, row.options, &h, nullptr, nullptr, "", row.qmgr).reason,
+                  row.reason)
             << row.name << "@" << row.qmgr;
     }
 }
@@ -568,8 +590,9 @@ TEST_F(Engine, DefaultTransmissionQueueErrors) {
 
 TEST_F(Engine, RemotePutWrapsTheMessageOnTheTransmissionQueue) {
     Define("XQ", JXQT_LOCAL, {Int(JXIA_USAGE, 1)});
-    Define("R.GOOD", JXQT_REMOTE, {Str(JXCA_REMOTE_Q_NAME, "APP.IN"), Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"),
-                                   Str(JXCA_XMIT_Q_NAME, "XQ")});
+    Define("R.GOOD", JXQT_REMOTE,
+           {Str(JXCA_REMOTE_Q_NAME, "APP.IN"), Str(JXCA_REMOTE_Q_MGR_NAME, "QM2"),
+            Str(JXCA_XMIT_Q_NAME, "XQ")});
     JXLONG h = OpenOk("R.GOOD", JXOO_OUTPUT);
     JXMD md = Md();
     JXSPutOut out;
@@ -633,6 +656,111 @@ TEST_F(Engine, PublishToManagedAndProvidedSubscriptions) {
     resume.options = JXSO_RESUME;
     resume.subName = "NOSUCH";
     EXPECT_EQ(engine_->Sub(conn_, resume, &lout).reason, JXRC_NO_SUBSCRIPTION);
+}
+
+TEST_F(Engine, ConversionOnGet) {
+    StartEngine(JXPL_WINDOWS_NT, 0, [](JXSConfig& c) { c.convertFailFormat = "BADFMT"; });
+    Define("Q.CONV");
+    JXLONG h = OpenOk("Q.CONV", JXOO_OUTPUT | JXOO_INPUT_SHARED);
+    // A command message written in the other byte order.
+    JXCFH header = JXCFH_DEFAULT;
+    header.Command = JXCMD_INQUIRE_Q;
+    JXWPcfWriter w(header);
+    w.AddInt(JXIA_Q_TYPE, JXQT_LOCAL);
+    w.AddString(JXCA_Q_NAME, "APP.IN");
+    w.AddIntList(1002, {20, 2016});
+    std::vector<uint8_t> native = w.Bytes();
+    std::vector<uint8_t> foreign = native;
+    ASSERT_EQ(JXWPcfSwap(foreign.data(), foreign.size(), true), 0);
+    ASSERT_NE(foreign, native);
+    JXMD md = Md();
+    std::memcpy(md.Format, JXFMT_ADMIN, 8);
+    md.Encoding = JXENC_NORMAL;
+    Put(h, std::string(foreign.begin(), foreign.end()), JXPMO_NO_SYNCPOINT, &md);
+    JXMD want = Md();
+    want.Encoding = JXENC_NATIVE;
+    Got g = Get(h, JXGMO_NO_SYNCPOINT | JXGMO_CONVERT, 1000, &want);
+    EXPECT_EQ(g.r.reason, 0);
+    EXPECT_EQ(std::vector<uint8_t>(g.text.begin(), g.text.end()), native);
+    EXPECT_EQ(g.md.Encoding, JXENC_NATIVE);
+
+    const struct {
+        const char* name;
+        const char* format;
+        JXLONG ccsid;
+        std::string data;
+        JXLONG cc;
+        JXLONG reason;
+    } rows[] = {
+        {"text between character sets that agree", "JXSTR   ", 819, "plain text", JXCC_OK, 0},
+        {"text they do not agree on", "JXSTR   ", 819, "caf\xE9", JXCC_WARNING, JXRC_NOT_CONVERTED},
+        {"text in an unknown character set", "JXSTR   ", 500, "abc", JXCC_WARNING,
+         JXRC_NOT_CONVERTED},
+        {"a format nobody converts", "        ", 819, "x", JXCC_WARNING, JXRC_FORMAT_ERROR},
+        {"the format the switch names", "BADFMT  ", 819, "x", JXCC_WARNING, JXRC_FORMAT_ERROR},
+        {"nothing to convert", "        ", 437, "x", JXCC_OK, 0},
+    };
+    for (const auto& row : rows) {
+        JXMD put = Md();
+        std::memcpy(put.Format, row.format, 8);
+        put.CodedCharSetId = row.ccsid;
+        Put(h, row.data, JXPMO_NO_SYNCPOINT, &put);
+        JXMD wantText = Md();
+        wantText.CodedCharSetId = 437;
+        Got t = Get(h, JXGMO_NO_SYNCPOINT | JXGMO_CONVERT, 1000, &wantText);
+        EXPECT_EQ(t.r.cc, row.cc) << row.name;
+        EXPECT_EQ(t.r.reason, row.reason) << row.name;
+        // A warning still takes the message and returns it as it was.
+        EXPECT_EQ(t.text, row.data) << row.name;
+        EXPECT_EQ(t.md.CodedCharSetId, row.cc == JXCC_OK ? 437 : row.ccsid) << row.name;
+    }
+    EXPECT_EQ(Get(h).r.reason, JXRC_NO_MSG_AVAILABLE);
+}
+
+TEST_F(Engine, TriggerMessagesFirstEveryAndDepth) {
+    Define("APP.INITQ");
+    JXLONG initq = OpenOk("APP.INITQ", JXOO_INPUT_SHARED | JXOO_INQUIRE);
+    const struct {
+        JXLONG type;
+        int puts;
+        JXLONG triggers;
+    } rows[] = {{1, 3, 1}, {2, 3, 3}, {3, 4, 1}};
+    int n = 0;
+    for (const auto& row : rows) {
+        std::string name = "APP.TRIG" + std::to_string(++n);
+        Define(name, JXQT_LOCAL,
+               {Int(JXIA_TRIGGER_CONTROL, 1), Int(JXIA_TRIGGER_TYPE, row.type),
+                Int(JXIA_TRIGGER_DEPTH, 3), Str(JXCA_INITIATION_Q_NAME, "APP.INITQ"),
+                Str(JXCA_PROCESS_NAME, JXSN_DEFAULT_PROCESS), Str(JXCA_TRIGGER_DATA, "go")});
+        JXLONG h = OpenOk(name, JXOO_OUTPUT | JXOO_INQUIRE);
+        for (int i = 0; i < row.puts; ++i)
+            Put(h, "m");
+        EXPECT_EQ(Inq1(initq, JXIA_CURRENT_Q_DEPTH), row.triggers) << name;
+        Got g = Get(initq, JXGMO_NO_SYNCPOINT, 1000);
+        ASSERT_EQ(g.r.reason, 0);
+        EXPECT_EQ(std::string(g.md.Format, 8), JXFMT_TRIGGER);
+        ASSERT_EQ(g.text.size(), sizeof(JXTM));
+        JXTM tm;
+        std::memcpy(&tm, g.text.data(), sizeof tm);
+        EXPECT_EQ(std::string(tm.StrucId, 4), "TM  ");
+        EXPECT_EQ(JXWText(tm.QName, 48), name);
+        EXPECT_EQ(JXWText(tm.ProcessName, 48), JXSN_DEFAULT_PROCESS);
+        EXPECT_EQ(JXWText(tm.TriggerData, 64), "go");
+        while (!Get(initq).r.Failed()) {
+        }
+        // A depth trigger fires once and then switches triggering off.
+        if (row.type == 3) {
+            EXPECT_EQ(Inq1(h, JXIA_TRIGGER_CONTROL), 0);
+        }
+    }
+}
+
+TEST_F(Engine, ReadAheadCanBeRefusedForTheFallbackTests) {
+    StartEngine(JXPL_WINDOWS_NT, 0, [](JXSConfig& c) { c.rejectReadAhead = true; });
+    JXLONG h = 0;
+    EXPECT_EQ(Open("TARVO", JXOO_OUTPUT | JXOO_READ_AHEAD, &h).reason, JXRC_OPTIONS_ERROR);
+    EXPECT_EQ(Open("TARVO", JXOO_OUTPUT | JXOO_NO_READ_AHEAD, &h).reason, JXRC_OPTIONS_ERROR);
+    EXPECT_EQ(Open("TARVO", JXOO_OUTPUT, &h).reason, 0);
 }
 
 } // namespace

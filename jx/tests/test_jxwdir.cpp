@@ -8,9 +8,9 @@ namespace {
 TEST(JxWireDirectory, LinesRoundTripAndMalformedOnesAreSkipped) {
     std::string text = "QM1\t127.0.0.1\t17401\t100\t11\t710\tDX\n"
                        "broken line\n"
-                       "QM2\t127.0.0.1\t99999\t101\t3\t710\tX\n"   // port out of range
+                       "QM2\t127.0.0.1\t99999\t101\t3\t710\tX\n" // port out of range
                        "QM/3\t127.0.0.1\t17403\t102\t1\t710\t\r\n"
-                       "Q M\t127.0.0.1\t1\t1\t1\t1\t\n";         // invalid name
+                       "Q M\t127.0.0.1\t1\t1\t1\t1\t\n"; // invalid name
     std::vector<JXWDirEntry> e = JXWParseDirectory(text);
     ASSERT_EQ(e.size(), 2u);
     EXPECT_EQ(e[0].qmName, "QM1");
@@ -33,10 +33,14 @@ TEST(JxWireDirectory, NamesAndConnectionNames) {
         const char* host;
         int port;
     } rows[] = {
-        {"localhost(1414)", true, "localhost", 1414}, {" host ( 7 ) ", true, "host", 7},
-        {"host", true, "host", JXW_DEFAULT_PORT},     {"host(0)", false, "", 0},
-        {"host(70000)", false, "", 0},                {"(1414)", false, "", 0},
-        {"host(14x)", false, "", 0},                  {"", false, "", 0},
+        {"localhost(1414)", true, "localhost", 1414},
+        {" host ( 7 ) ", true, "host", 7},
+        {"host", true, "host", JXW_DEFAULT_PORT},
+        {"host(0)", false, "", 0},
+        {"host(70000)", false, "", 0},
+        {"(1414)", false, "", 0},
+        {"host(14x)", false, "", 0},
+        {"", false, "", 0},
     };
     for (const auto& r : rows) {
         std::string host;

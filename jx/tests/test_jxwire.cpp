@@ -71,11 +71,13 @@ TEST(JxWireFrame, TableOfFrames) {
         {"bad magic", badMagic, CLOSED},
         {"bad magic, first bytes only", {'X', 'X'}, CLOSED},
         {"short read of a good frame", truncated, INCOMPLETE},
-        {"field header cut short", [] {
+        {"field header cut short",
+         [] {
              std::vector<uint8_t> b = Header(20);
              b.resize(20, 0);
              return b;
-         }(), ERROR_REPLY},
+         }(),
+         ERROR_REPLY},
         {"field past the end", WithField(1, 100, 8), ERROR_REPLY},
         {"field padding missing", WithField(1, 5, 5), ERROR_REPLY},
         {"field padding present", WithField(1, 5, 8), PARSED},
@@ -83,7 +85,8 @@ TEST(JxWireFrame, TableOfFrames) {
         {"field of length 0", WithField(9, 0, 0), PARSED},
         {"huge field length", WithField(1, 0xFFFFFFF0u, 8), ERROR_REPLY},
     };
-    for (const Row& row : rows) EXPECT_EQ(Classify(row.bytes), row.outcome) << row.name;
+    for (const Row& row : rows)
+        EXPECT_EQ(Classify(row.bytes), row.outcome) << row.name;
 }
 
 TEST(JxWireFrame, FieldsRoundTripWithTheirSizesChecked) {
@@ -157,10 +160,19 @@ TEST(JxWireFrame, MutatedFramesAreHandledSafely) {
         int edits = 1 + int(rng() % 4);
         for (int e = 0; e < edits; ++e) {
             switch (rng() % 4) {
-            case 0: b[rng() % b.size()] = uint8_t(rng()); break;
-            case 1: b.resize(rng() % (b.size() + 8), uint8_t(rng())); break;
-            case 2: if (b.size() >= 8) JXWPutU32(b.data() + 4 * (rng() % (b.size() / 4)), uint32_t(rng())); break;
-            case 3: b.insert(b.begin() + long(rng() % (b.size() + 1)), uint8_t(rng())); break;
+            case 0:
+                b[rng() % b.size()] = uint8_t(rng());
+                break;
+            case 1:
+                b.resize(rng() % (b.size() + 8), uint8_t(rng()));
+                break;
+            case 2:
+                if (b.size() >= 8)
+                    JXWPutU32(b.data() + 4 * (rng() % (b.size() / 4)), uint32_t(rng()));
+                break;
+            case 3:
+                b.insert(b.begin() + long(rng() % (b.size() + 1)), uint8_t(rng()));
+                break;
             }
             if (b.empty()) b.push_back(0);
         }

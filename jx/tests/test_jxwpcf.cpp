@@ -45,25 +45,36 @@ TEST(JxWirePcf, TableOfMessages) {
         {"header length 40", WithHeader(good, 4, 40), JXRCCF_CFH_LENGTH_ERROR},
         {"header version 2", WithHeader(good, 8, 2), JXRCCF_CFH_VERSION_ERROR},
         {"header type 0", WithHeader(good, 0, 0), JXRCCF_CFH_TYPE_ERROR},
-        {"more parameters counted than present", WithHeader(good, 32, 3), JXRCCF_CFH_PARM_COUNT_ERROR},
+        {"more parameters counted than present", WithHeader(good, 32, 3),
+         JXRCCF_CFH_PARM_COUNT_ERROR},
         {"negative parameter count", WithHeader(good, 32, -1), JXRCCF_CFH_PARM_COUNT_ERROR},
         {"unknown structure type", Message({{77, 16, 1, 1}}, 1), JXRCCF_STRUC_TYPE_ERROR},
         {"structure length 0", Message({{I, 0, 1, 1}}, 1), JXRCCF_STRUC_LENGTH_ERROR},
-        {"structure shorter than its fixed part", Message({{S, 16, 1, 0, 0}}, 1), JXRCCF_STRUC_LENGTH_ERROR},
-        {"structure length not a multiple of 4", Message({{I, 18, 1, 1, 0}}, 1), JXRCCF_STRUC_LENGTH_ERROR},
+        {"structure shorter than its fixed part", Message({{S, 16, 1, 0, 0}}, 1),
+         JXRCCF_STRUC_LENGTH_ERROR},
+        {"structure length not a multiple of 4", Message({{I, 18, 1, 1, 0}}, 1),
+         JXRCCF_STRUC_LENGTH_ERROR},
         {"structure past the end", Message({{I, 64, 1, 1}}, 1), JXRCCF_STRUC_LENGTH_ERROR},
-        {"structure header cut short", [] {
+        {"structure header cut short",
+         [] {
              std::vector<uint8_t> m = Message({}, 1);
              m.resize(m.size() + 4, 0);
              return m;
-         }(), JXRCCF_STRUC_LENGTH_ERROR},
-        {"string longer than its structure", Message({{S, 20, 2016, 0, 8}}, 1), JXRCCF_STRING_LENGTH_ERROR},
-        {"negative string length", Message({{S, 24, 2016, 0, -1, 0}}, 1), JXRCCF_STRING_LENGTH_ERROR},
-        {"integer list count past the room", Message({{IL, 20, 1002, 5, 9}}, 1), JXRCCF_LIST_COUNT_ERROR},
+         }(),
+         JXRCCF_STRUC_LENGTH_ERROR},
+        {"string longer than its structure", Message({{S, 20, 2016, 0, 8}}, 1),
+         JXRCCF_STRING_LENGTH_ERROR},
+        {"negative string length", Message({{S, 24, 2016, 0, -1, 0}}, 1),
+         JXRCCF_STRING_LENGTH_ERROR},
+        {"integer list count past the room", Message({{IL, 20, 1002, 5, 9}}, 1),
+         JXRCCF_LIST_COUNT_ERROR},
         {"integer list negative count", Message({{IL, 16, 1002, -2}}, 1), JXRCCF_LIST_COUNT_ERROR},
-        {"string list count past the room", Message({{SL, 28, 2020, 0, 3, 4, 0}}, 1), JXRCCF_LIST_COUNT_ERROR},
-        {"string list entry wider than the room", Message({{SL, 28, 2020, 0, 1, 8, 0}}, 1), JXRCCF_STRING_LENGTH_ERROR},
-        {"byte string past its structure", Message({{B, 16, 7006, 4}}, 1), JXRCCF_STRING_LENGTH_ERROR},
+        {"string list count past the room", Message({{SL, 28, 2020, 0, 3, 4, 0}}, 1),
+         JXRCCF_LIST_COUNT_ERROR},
+        {"string list entry wider than the room", Message({{SL, 28, 2020, 0, 1, 8, 0}}, 1),
+         JXRCCF_STRING_LENGTH_ERROR},
+        {"byte string past its structure", Message({{B, 16, 7006, 4}}, 1),
+         JXRCCF_STRING_LENGTH_ERROR},
         // A structure longer than it needs is accepted (TARVO's byte strings are).
         {"over-long structure", Message({{B, 24, 7006, 2, 0x0101, 0}}, 1), 0},
     };
@@ -104,6 +115,29 @@ TEST(JxWirePcf, WriterOutputReadsBack) {
     EXPECT_EQ(JXLONG(bytes[36 + 16 + 4]) | JXLONG(bytes[36 + 16 + 5]) << 8, 28);
 }
 
+TEST(JxWirePcf, ByteOrderSwapRoundTripsAndRefusesBrokenMessages) {
+    JXCFH h = JXCFH_DEFAULT;
+    JXWPcfWriter w(h);
+    w.AddInt(20, 1);
+    w.AddString(2016, "Q");
+    w.AddIntList(1002, {4, 5});
+    w.AddStringList(2020, {"AB"});
+    w.AddBytes(7006, "\x01\x02", 2);
+    std::vector<uint8_t> native = w.Bytes();
+    std::vector<uint8_t> b = native;
+    ASSERT_EQ(JXWPcfSwap(b.data(), b.size(), true), 0);
+    EXPECT_EQ(b[3], 1); // the header's type, now most significant byte first
+    EXPECT_EQ(b[0], 0);
+    ASSERT_EQ(JXWPcfSwap(b.data(), b.size(), false), 0);
+    EXPECT_EQ(b, native);
+    // A message that does not parse is left alone.
+    std::vector<uint8_t> broken = native;
+    broken.resize(broken.size() - 8);
+    std::vector<uint8_t> before = broken;
+    EXPECT_NE(JXWPcfSwap(broken.data(), broken.size(), true), 0);
+    EXPECT_EQ(broken, before);
+}
+
 TEST(JxWirePcf, MutatedMessagesAreHandledSafely) {
     JXCFH h = JXCFH_DEFAULT;
     JXWPcfWriter w(h);
@@ -126,6 +160,7 @@ TEST(JxWirePcf, MutatedMessagesAreHandledSafely) {
         size_t at = 0;
         JXWPcfParse(b.data(), b.size(), &m, &at);
         EXPECT_LE(at, b.size());
+        JXWPcfSwap(b.data(), b.size(), i % 2 == 0);
     }
 }
 

@@ -23,7 +23,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 long Ms(Clock::time_point since) {
-    return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+    return long(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
 class Net : public ::testing::Test {
@@ -40,13 +41,15 @@ class Net : public ::testing::Test {
         std::string error;
         ASSERT_EQ(engine_->Start(&error), 0) << error;
         for (const char* q : {"Q.A", "Q.B", "Q.STRESS"})
-            ASSERT_EQ(engine_->DefineQueue(q, JXQT_LOCAL, {{JXIA_MAX_Q_DEPTH, true, 1000000, ""}}).reason, 0);
+            ASSERT_EQ(
+                engine_->DefineQueue(q, JXQT_LOCAL, {{JXIA_MAX_Q_DEPTH, true, 1000000, ""}}).reason,
+                0);
         server_ = std::make_unique<JXSServer>(*engine_, std::vector<uint8_t>(32, 7));
         int port = 0;
         ASSERT_EQ(server_->Listen("127.0.0.1", 0, &port), 0);
         server_->Start();
-        std::ofstream(dir_ + "/jxqm.dir") << "QMN\t127.0.0.1\t" << port << "\t" << getpid()
-                                          << "\t11\t710\tDX\n";
+        std::ofstream(dir_ + "/jxqm.dir")
+            << "QMN\t127.0.0.1\t" << port << "\t" << getpid() << "\t11\t710\tDX\n";
     }
 
     void TearDown() override {
@@ -73,7 +76,7 @@ class Net : public ::testing::Test {
 
     JXHOBJ Open(JXHCONN h, const char* queue, JXLONG options) {
         JXOD od = JXOD_DEFAULT;
-        JXLPad(od.ObjectName, 48, queue);
+        JXWPad(od.ObjectName, 48, queue);
         JXHOBJ o = JXHO_UNUSABLE_HOBJ;
         JXLONG cc, rc;
         JXLOpen(JXL_SERVER, h, &od, options, &o, &cc, &rc);
@@ -228,7 +231,7 @@ TEST_F(Net, DroppedConnectionsAreBrokenUntilDisconnected) {
     EXPECT_EQ(Get(h, in, JXGMO_SYNCPOINT, 0).text, "taken");
     Waiter w;
     StartWaiter(w, h, in, JXGMO_SYNCPOINT, JXWI_UNLIMITED);
-    EXPECT_EQ(engine_->DropConnections("") , 1);
+    EXPECT_EQ(engine_->DropConnections(""), 1);
     w.thread.join();
     EXPECT_EQ(w.got.reason, JXRC_CONNECTION_BROKEN);
     EXPECT_EQ(Put(h, in, "after"), JXRC_CONNECTION_BROKEN);
@@ -263,14 +266,17 @@ TEST_F(Net, AClientThatVanishesWhileWaitingIsBackedOut) {
 // connections: every message is delivered exactly once and no waiter sleeps past a message.
 TEST_F(Net, StressExactlyOnceUnderSyncpointWithRandomBackouts) {
     const int kIdle = 200 - 16, kProducers = 8, kConsumers = 8, kPerProducer = 2500;
-    for (int i = 0; i < kIdle; ++i) Open(Connect(), "Q.STRESS", JXOO_INQUIRE);
+    for (int i = 0; i < kIdle; ++i)
+        Open(Connect(), "Q.STRESS", JXOO_INQUIRE);
     std::mutex lock;
     std::set<std::string> delivered;
     std::atomic<int> duplicates{0}, failures{0}, remaining{kProducers * kPerProducer};
     std::vector<std::thread> threads;
     std::vector<JXHCONN> prod, cons;
-    for (int p = 0; p < kProducers; ++p) prod.push_back(Connect());
-    for (int c = 0; c < kConsumers; ++c) cons.push_back(Connect());
+    for (int p = 0; p < kProducers; ++p)
+        prod.push_back(Connect());
+    for (int c = 0; c < kConsumers; ++c)
+        cons.push_back(Connect());
     for (int p = 0; p < kProducers; ++p) {
         threads.emplace_back([&, p] {
             JXHOBJ out = Open(prod[size_t(p)], "Q.STRESS", JXOO_OUTPUT);
@@ -324,7 +330,8 @@ TEST_F(Net, StressExactlyOnceUnderSyncpointWithRandomBackouts) {
             }
         });
     }
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : threads)
+        t.join();
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(duplicates, 0);
     EXPECT_EQ(delivered.size(), size_t(kProducers * kPerProducer));

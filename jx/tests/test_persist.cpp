@@ -8,6 +8,8 @@
 
 #include "jxlapi.h"
 #include "jxlcheck.h"
+#include "jxtadmin.h"
+#include "jxtcred.h"
 #include "jxtproc.h"
 
 namespace {
@@ -33,13 +35,13 @@ class Persist : public ::testing::Test {
     JXHOBJ Open(JXHCONN h, const std::string& queue, JXLONG options, const char* dyn = nullptr,
                 std::string* resolved = nullptr) {
         JXOD od = JXOD_DEFAULT;
-        JXLPad(od.ObjectName, 48, queue);
-        if (dyn) JXLPad(od.DynamicQName, 48, dyn);
+        JXWPad(od.ObjectName, 48, queue);
+        if (dyn) JXWPad(od.DynamicQName, 48, dyn);
         JXHOBJ o = JXHO_UNUSABLE_HOBJ;
         JXLONG cc, rc;
         JXLOpen(JXL_SERVER, h, &od, options, &o, &cc, &rc);
         EXPECT_EQ(rc, 0) << queue;
-        if (resolved) *resolved = JXLField(od.ObjectName, 48);
+        if (resolved) *resolved = JXWText(od.ObjectName, 48);
         return o;
     }
 
@@ -92,7 +94,8 @@ TEST_F(Persist, KillDuringACommitStormKeepsCommittedPersistentMessagesInOrder) {
             committed = (batch + 1) * 5;
         }
     });
-    while (committed < 2000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (committed < 2000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     qm_.Kill();
     stop = true;
     writer.join();
@@ -106,7 +109,8 @@ TEST_F(Persist, KillDuringACommitStormKeepsCommittedPersistentMessagesInOrder) {
     ASSERT_GE(int(got.size()), sure);
     EXPECT_LE(int(got.size()), sure + 5);
     EXPECT_EQ(got.size() % 5, 0u);
-    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], "p" + std::to_string(i));
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], "p" + std::to_string(i));
     Disconnect(h);
 }
 
@@ -114,7 +118,8 @@ TEST_F(Persist, TornLastRecordIsDroppedAndDamagedMiddleRecordRefusesToStart) {
     ASSERT_TRUE(qm_.Start("QMP", dir_.path)) << qm_.Error();
     JXHCONN h = Connect();
     JXHOBJ o = Open(h, "TARVO", JXOO_OUTPUT);
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(Put(h, o, "m" + std::to_string(i), true, JXPMO_NO_SYNCPOINT), 0);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(Put(h, o, "m" + std::to_string(i), true, JXPMO_NO_SYNCPOINT), 0);
     Disconnect(h);
     qm_.Kill();
 
@@ -184,7 +189,8 @@ TEST_F(Persist, DefinitionsInhibitsAndPermanentDynamicQueuesSurvive) {
     ASSERT_TRUE(qm_.Start("QMP", dir_.path)) << qm_.Error();
     JXHCONN h = Connect();
     std::string permName, tempName;
-    JXHOBJ perm = Open(h, "SYSTEM.JX.MANAGED.DURABLE.MODEL", JXOO_OUTPUT | JXOO_SET, "KEEP.*", &permName);
+    JXHOBJ perm =
+        Open(h, "SYSTEM.JX.MANAGED.DURABLE.MODEL", JXOO_OUTPUT | JXOO_SET, "KEEP.*", &permName);
     Open(h, "SYSTEM.DEFAULT.MODEL.QUEUE", JXOO_INPUT_SHARED, "GONE.*", &tempName);
     Put(h, perm, "in a permanent dynamic queue", true, JXPMO_NO_SYNCPOINT);
     JXLONG selector = JXIA_INHIBIT_PUT, value = JXQA_PUT_INHIBITED, cc, rc;
@@ -198,10 +204,63 @@ TEST_F(Persist, DefinitionsInhibitsAndPermanentDynamicQueuesSurvive) {
     EXPECT_EQ(Put(h, again, "x", false, JXPMO_NO_SYNCPOINT), JXRC_PUT_INHIBITED);
     EXPECT_EQ(Drain(h, again), (std::vector<std::string>{"in a permanent dynamic queue"}));
     JXOD od = JXOD_DEFAULT;
-    JXLPad(od.ObjectName, 48, tempName);
+    JXWPad(od.ObjectName, 48, tempName);
     JXHOBJ none;
     JXLOpen(JXL_SERVER, h, &od, JXOO_OUTPUT, &none, &cc, &rc);
     EXPECT_EQ(rc, JXRC_UNKNOWN_OBJECT_NAME);
+    Disconnect(h);
+}
+
+TEST_F(Persist, UsersAndDurableSubscriptionsSurvive) {
+    ASSERT_TRUE(qm_.Start("QMP", dir_.path, {"--auth"})) << qm_.Error();
+    std::string text;
+    JXLONG reason = 0;
+    ASSERT_EQ(JXTAdmin(dir_.path, "QMP", "adduser", {"dora", "pw0rd"}, &text, &reason), JXCC_OK);
+    auto connect = [](const char* password, JXLONG* rc) {
+        JxtCredentials cred("dora", password);
+        JXHCONN h = JXHC_UNUSABLE_HCONN;
+        JXLONG cc;
+        char name[48] = "QMP";
+        JXLConnx(JXL_SERVER, name, &cred.cno, &h, &cc, rc);
+        return h;
+    };
+    JXLONG rc = 0;
+    JXHCONN h = connect("pw0rd", &rc);
+    ASSERT_EQ(rc, 0);
+    JXHOBJ dest = Open(h, "TARVO", JXOO_OUTPUT);
+    JXSD sd = JXSD_DEFAULT;
+    sd.Options = JXSO_CREATE | JXSO_DURABLE;
+    char topic[] = "news/today", subName[] = "KEEPER";
+    sd.ObjectString.VSPtr = topic;
+    sd.ObjectString.VSLength = JXLONG(std::strlen(topic));
+    sd.SubName.VSPtr = subName;
+    sd.SubName.VSLength = JXLONG(std::strlen(subName));
+    JXHOBJ hsub = JXHO_UNUSABLE_HOBJ;
+    JXLONG cc;
+    JXLSub(JXL_SERVER, h, &sd, &dest, &hsub, &cc, &rc);
+    ASSERT_EQ(rc, 0);
+    qm_.Kill();
+
+    ASSERT_TRUE(qm_.Start("QMP", dir_.path, {"--auth"})) << qm_.Error();
+    connect("wrong", &rc);
+    EXPECT_EQ(rc, JXRC_NOT_AUTHORIZED);
+    h = connect("pw0rd", &rc);
+    ASSERT_EQ(rc, 0);
+    JXOD od = JXOD_DEFAULT;
+    od.ObjectType = JXOT_TOPIC;
+    od.Version = JXOD_VERSION_4;
+    od.ObjectString.VSPtr = topic;
+    od.ObjectString.VSLength = JXLONG(std::strlen(topic));
+    JXHOBJ pub;
+    JXLOpen(JXL_SERVER, h, &od, JXOO_OUTPUT, &pub, &cc, &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(Put(h, pub, "extra", false, JXPMO_NO_SYNCPOINT), 0);
+    EXPECT_EQ(Drain(h, Open(h, "TARVO", JXOO_INPUT_SHARED)), std::vector<std::string>{"extra"});
+    sd.Options = JXSO_RESUME;
+    sd.ObjectString.VSLength = 0;
+    JXHOBJ none = JXHO_UNUSABLE_HOBJ;
+    JXLSub(JXL_SERVER, h, &sd, &none, &hsub, &cc, &rc);
+    EXPECT_EQ(rc, 0);
     Disconnect(h);
 }
 

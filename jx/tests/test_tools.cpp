@@ -5,6 +5,7 @@
 
 #include "jxlapi.h"
 #include "jxlcheck.h"
+#include "jxtcred.h"
 #include "jxtproc.h"
 
 namespace {
@@ -55,7 +56,7 @@ TEST_F(Tools, CommandServerSwitchAndStrjxcsv) {
         char name[48] = "QMC";
         JXLConn(JXL_SERVER, name, &h, &cc, &rc);
         JXOD od = JXOD_DEFAULT;
-        JXLPad(od.ObjectName, 48, "SYSTEM.ADMIN.COMMAND.QUEUE");
+        JXWPad(od.ObjectName, 48, "SYSTEM.ADMIN.COMMAND.QUEUE");
         JXHOBJ o;
         JXLOpen(JXL_SERVER, h, &od, JXOO_INQUIRE, &o, &cc, &rc);
         JXLONG selector = JXIA_OPEN_INPUT_COUNT, count = -1;
@@ -78,24 +79,17 @@ TEST_F(Tools, CommandServerSwitchAndStrjxcsv) {
 }
 
 TEST_F(Tools, CredentialsAndDroppedConnections) {
-    ASSERT_EQ(Ctl({"start", "QMC", "0", "11", "710"}).status, 0);
+    std::string trace = dir_.path + "/trace.txt";
+    ASSERT_EQ(Ctl({"start", "QMC", "0", "11", "710", "--trace", trace}).status, 0);
     // The password comes from standard input, never from the command line.
     EXPECT_EQ(Ctl({"adduser", "QMC", "alice", "--groups", "operators"}, "s3cret\n").status, 0);
     EXPECT_EQ(Ctl({"auth", "QMC", "on"}).status, 0);
     auto connect = [](const char* user, const char* password) {
-        JXCSP csp = JXCSP_DEFAULT;
-        csp.AuthenticationType = JXCSP_AUTH_USER_ID_AND_PWD;
-        csp.UserIdPtr = const_cast<char*>(user);
-        csp.UserIdLength = JXLONG(std::strlen(user));
-        csp.PasswordPtr = const_cast<char*>(password);
-        csp.PasswordLength = JXLONG(std::strlen(password));
-        JXCNO cno = JXCNO_DEFAULT;
-        cno.Version = JXCNO_VERSION_5;
-        cno.SecurityParmsPtr = &csp;
+        JxtCredentials cred(user, password);
         JXHCONN h = JXHC_UNUSABLE_HCONN;
         JXLONG cc, rc;
         char name[48] = "QMC";
-        JXLConnx(JXL_SERVER, name, &cno, &h, &cc, &rc);
+        JXLConnx(JXL_SERVER, name, &cred.cno, &h, &cc, &rc);
         if (rc == 0) JXLDisc(JXL_SERVER, &h, &cc, &rc);
         return rc;
     };
@@ -120,10 +114,16 @@ TEST_F(Tools, CredentialsAndDroppedConnections) {
     EXPECT_EQ(Ctl({"deluser", "QMC", "alice"}).status, 0);
     EXPECT_EQ(Ctl({"deluser", "QMC", "alice"}).status, 1);
     // The users file holds salted hashes only, readable by its owner alone.
-    JxtRun ls = JxtRunProgram({"/bin/sh", "-c", "stat -c %a '" + dir_.path + "/QMC/users'; cat '" +
-                                                    dir_.path + "/QMC/users'"});
+    JxtRun ls = JxtRunProgram(
+        {"/bin/sh", "-c",
+         "stat -c %a '" + dir_.path + "/QMC/users'; cat '" + dir_.path + "/QMC/users'"});
     EXPECT_EQ(ls.out.substr(0, 4), "600\n");
     EXPECT_EQ(ls.out.find("s3cret"), std::string::npos);
+    // The trace names every request, never what it carried.
+    JxtRun traced = JxtRunProgram({"/bin/cat", trace});
+    EXPECT_NE(traced.out.find(" op=2 "), std::string::npos) << traced.out;
+    EXPECT_NE(traced.out.find("reason=2035"), std::string::npos);
+    EXPECT_EQ(traced.out.find("s3cret"), std::string::npos);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "jxlapi.h"
 #include "jxlcheck.h"
 #include "jxlconn.h"
+#include "jxsos.h"
 #include "jxtadmin.h"
 
 namespace {
@@ -100,7 +101,9 @@ std::string JXQCFindJxqmd() {
     return "jxqmd";
 }
 
-bool JXQCAlive(int pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+bool JXQCAlive(int pid) {
+    return JXSProcessAlive(pid);
+}
 
 bool JXQCWaitGone(int pid, int seconds) {
     for (int i = 0; i < seconds * 20; ++i) {
@@ -115,7 +118,8 @@ int JXQCStart(const std::string& dataDir, JXQCArgs& a) {
     std::string qm = a.Next(), port = a.Next(), platform = a.Next(), level = a.Next();
     if (level.empty()) return JXQCUsage("start needs QM PORT PLATFORM LEVEL");
     argv.insert(argv.end(), {qm, port, dataDir, platform, level});
-    while (a.More()) argv.push_back(a.Next());
+    while (a.More())
+        argv.push_back(a.Next());
     int out[2];
     if (pipe(out) != 0) return JXQCFail("pipe", JXRC_RESOURCE_PROBLEM);
     pid_t child = fork();
@@ -126,7 +130,8 @@ int JXQCStart(const std::string& dataDir, JXQCArgs& a) {
         close(out[0]);
         close(out[1]);
         std::vector<char*> cargv;
-        for (std::string& s : argv) cargv.push_back(s.data());
+        for (std::string& s : argv)
+            cargv.push_back(s.data());
         cargv.push_back(nullptr);
         execv(cargv[0], cargv.data());
         std::fprintf(stderr, "jxqmctl: cannot run %s\n", cargv[0]);
@@ -176,7 +181,8 @@ int JXQCStop(const std::string& dataDir, JXQCArgs& a, bool hard) {
     } else {
         if (!mode.empty() && mode != "--quiesce" && mode != "--immediate")
             return JXQCUsage("stop takes --quiesce or --immediate");
-        int rc = JXQCAdminCommand(dataDir, qm, "stop", {mode == "--quiesce" ? "quiesce" : ""}, false);
+        int rc =
+            JXQCAdminCommand(dataDir, qm, "stop", {mode == "--quiesce" ? "quiesce" : ""}, false);
         if (rc) return rc;
     }
     if (!JXQCWaitGone(entry.pid, 30)) return JXQCFail(qm + " did not end", JXRC_RESOURCE_PROBLEM);
@@ -201,8 +207,8 @@ struct JXQCQueue {
         JXLConn(JXL_SERVER, name, &hconn, &cc, &rc);
         if (cc == JXCC_FAILED) return rc;
         JXOD od = JXOD_DEFAULT;
-        JXLPad(od.ObjectName, sizeof od.ObjectName, queue);
-        JXLPad(od.ObjectQMgrName, sizeof od.ObjectQMgrName, qmgr);
+        JXWPad(od.ObjectName, sizeof od.ObjectName, queue);
+        JXWPad(od.ObjectQMgrName, sizeof od.ObjectQMgrName, qmgr);
         JXLOpen(JXL_SERVER, hconn, &od, options, &hobj, &cc, &rc);
         return cc == JXCC_FAILED ? rc : 0;
     }
@@ -228,7 +234,8 @@ int JXQCPut(JXQCArgs& a) {
             text.clear();
             char buffer[65536];
             size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+                text.append(buffer, n);
             std::fclose(f);
         } else if (o == "--count" && JXQCInt(a.Next(), &value) && value > 0) {
             count = value;
@@ -237,13 +244,15 @@ int JXQCPut(JXQCArgs& a) {
         } else if (o == "--priority" && JXQCInt(a.Next(), &value)) {
             md.Priority = JXLONG(value);
         } else if (o == "--msgid") {
-            if (!JXQCHex(a.Next(), md.MsgId, 24)) return JXQCUsage("--msgid takes up to 48 hex digits");
+            if (!JXQCHex(a.Next(), md.MsgId, 24))
+                return JXQCUsage("--msgid takes up to 48 hex digits");
         } else if (o == "--correlid") {
-            if (!JXQCHex(a.Next(), md.CorrelId, 24)) return JXQCUsage("--correlid takes up to 48 hex digits");
+            if (!JXQCHex(a.Next(), md.CorrelId, 24))
+                return JXQCUsage("--correlid takes up to 48 hex digits");
         } else if (o == "--format") {
             format = a.Next();
             if (format.size() > 8) return JXQCUsage("a format has at most 8 characters");
-            JXLPad(md.Format, 8, format);
+            JXWPad(md.Format, 8, format);
         } else if (o == "--expiry" && JXQCInt(a.Next(), &value)) {
             md.Expiry = JXLONG(value);
         } else if (o == "--type" && JXQCInt(a.Next(), &value)) {
@@ -251,8 +260,8 @@ int JXQCPut(JXQCArgs& a) {
         } else if (o == "--replyto") {
             replyTo = a.Next();
             size_t at = replyTo.find('@');
-            JXLPad(md.ReplyToQ, 48, replyTo.substr(0, at));
-            JXLPad(md.ReplyToQMgr, 48, at == std::string::npos ? "" : replyTo.substr(at + 1));
+            JXWPad(md.ReplyToQ, 48, replyTo.substr(0, at));
+            JXWPad(md.ReplyToQMgr, 48, at == std::string::npos ? "" : replyTo.substr(at + 1));
         } else if (o == "--syncpoint") {
             syncpoint = true;
         } else {
@@ -266,7 +275,8 @@ int JXQCPut(JXQCArgs& a) {
         JXPMO pmo = JXPMO_DEFAULT;
         pmo.Options = syncpoint ? JXPMO_SYNCPOINT : JXPMO_NO_SYNCPOINT;
         JXLONG cc, rc;
-        JXLPut(JXL_SERVER, q.hconn, q.hobj, &each, &pmo, JXLONG(text.size()), text.data(), &cc, &rc);
+        JXLPut(JXL_SERVER, q.hconn, q.hobj, &each, &pmo, JXLONG(text.size()), text.data(), &cc,
+               &rc);
         if (cc == JXCC_FAILED) return JXQCFail("put to " + queue, rc);
     }
     if (syncpoint) {
@@ -283,9 +293,9 @@ void JXQCPrintMessage(const JXMD& md, const std::vector<char>& data, JXLONG leng
                 "expiry=%d backout=%d replyto=%s@%s user='%s' appl='%s' put=%.8s %.8s length=%d\n",
                 JXQCHexOf(md.MsgId, 24).c_str(), JXQCHexOf(md.CorrelId, 24).c_str(), md.Format,
                 int(md.MsgType), int(md.Persistence), int(md.Priority), int(md.Expiry),
-                int(md.BackoutCount), JXLField(md.ReplyToQ, 48).c_str(),
-                JXLField(md.ReplyToQMgr, 48).c_str(), JXLField(md.UserIdentifier, 12).c_str(),
-                JXLField(md.PutApplName, 28).c_str(), md.PutDate, md.PutTime, int(length));
+                int(md.BackoutCount), JXWText(md.ReplyToQ, 48).c_str(),
+                JXWText(md.ReplyToQMgr, 48).c_str(), JXWText(md.UserIdentifier, 12).c_str(),
+                JXWText(md.PutApplName, 28).c_str(), md.PutDate, md.PutTime, int(length));
     size_t n = size_t(length) < data.size() ? size_t(length) : data.size();
     if (hex)
         std::printf("%s\n", JXQCHexOf(data.data(), n).c_str());
@@ -396,15 +406,8 @@ int JXQCRun(const std::string& dataDir, const std::string& cmd, JXQCArgs& a) {
         std::vector<std::string> args = {user, ""};
         if (a.More()) {
             if (a.Next() != "--groups") return JXQCUsage("adduser: --groups G");
-            std::string groups = a.Next();
-            size_t start = 0;
-            while (start <= groups.size()) {
-                size_t comma = groups.find(',', start);
-                std::string g = groups.substr(start, comma == std::string::npos ? comma : comma - start);
+            for (const std::string& g : JXWSplit(a.Next(), ','))
                 if (!g.empty()) args.push_back(g);
-                if (comma == std::string::npos) break;
-                start = comma + 1;
-            }
         }
         // The password never comes from the command line, where others could read it.
         if (const char* env = std::getenv("JX_NEW_PASSWORD")) {
@@ -431,7 +434,8 @@ int JXQCRun(const std::string& dataDir, const std::string& cmd, JXQCArgs& a) {
 
 int main(int argc, char** argv) {
     JXQCArgs a;
-    for (int i = 1; i < argc; ++i) a.words.push_back(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        a.words.push_back(argv[i]);
     std::string dataDir;
     if (a.More() && a.words[0] == "--datadir") {
         a.Next();

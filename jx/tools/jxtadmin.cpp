@@ -80,7 +80,8 @@ JXLONG JXTAdmin(const std::string& dataDir, const std::string& qm, const std::st
     if (JXTExchange(sock, assembler, hello, &frame)) {
         JXWBuilder admin(JXWOP_ADMIN, 2);
         admin.AddString(JXWT_ADMIN_CMD, cmd);
-        for (const std::string& a : args) admin.AddString(JXWT_ARG, a);
+        for (const std::string& a : args)
+            admin.AddString(JXWT_ARG, a);
         if (JXTExchange(sock, assembler, admin, &frame)) {
             JXWReader r(frame.data(), frame.size());
             int32_t code = JXCC_FAILED, why = JXRC_PROTOCOL_ERROR;

@@ -1,5 +1,6 @@
 // Reading and writing the directory file's lines, and the name rules shared by every party.
 #include "jxwdir.h"
+#include "jxwtext.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -30,14 +31,7 @@ std::vector<JXWDirEntry> JXWParseDirectory(const std::string& text) {
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::vector<std::string> cols;
-        size_t start = 0;
-        for (;;) {
-            size_t tab = line.find('\t', start);
-            cols.push_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
-            if (tab == std::string::npos) break;
-            start = tab + 1;
-        }
+        std::vector<std::string> cols = JXWSplit(line, '\t');
         if (cols.size() < 6) continue;
         JXWDirEntry e;
         e.qmName = cols[0];

@@ -5,7 +5,9 @@
 
 namespace {
 
-size_t JXWPadded(size_t n) { return (n + 3) & ~size_t(3); }
+size_t JXWPadded(size_t n) {
+    return (n + 3) & ~size_t(3);
+}
 
 } // namespace
 
@@ -13,7 +15,9 @@ uint32_t JXWGetU32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-uint16_t JXWGetU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint16_t JXWGetU16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
 
 void JXWPutU32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
@@ -39,7 +43,9 @@ int JXWParseHeader(const uint8_t* p, JXWHeader* header) {
 }
 
 // ---------------------------------------------------------------------------------------------
-JXWBuilder::JXWBuilder(uint16_t op, uint32_t requestId) { Reset(op, requestId); }
+JXWBuilder::JXWBuilder(uint16_t op, uint32_t requestId) {
+    Reset(op, requestId);
+}
 
 void JXWBuilder::Reset(uint16_t op, uint32_t requestId) {
     op_ = op;

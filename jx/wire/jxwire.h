@@ -14,8 +14,8 @@ constexpr uint32_t JXW_HEADER_SIZE = 16;
 constexpr uint32_t JXW_FIELD_HEADER = 8;
 constexpr uint32_t JXW_MAX_FRAME = 128u * 1024u * 1024u;
 constexpr char JXW_MAGIC[4] = {'J', 'X', 'W', '1'};
-constexpr uint16_t JXW_REPLY = 0x8000;   // set in the operation of every reply
-constexpr uint32_t JXW_VERSION = 1;      // protocol version carried by HELLO
+constexpr uint16_t JXW_REPLY = 0x8000; // set in the operation of every reply
+constexpr uint32_t JXW_VERSION = 1;    // protocol version carried by HELLO
 
 struct JXWHeader {
     uint32_t length = 0;    // the whole frame, header included

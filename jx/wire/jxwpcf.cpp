@@ -11,7 +11,9 @@ JXLONG JXWPcfLong(const uint8_t* p) {
     return v;
 }
 
-size_t JXWPcfRound(size_t n) { return (n + 3) & ~size_t(3); }
+size_t JXWPcfRound(size_t n) {
+    return (n + 3) & ~size_t(3);
+}
 
 // Reads the structure at p (room bytes to the end of the message); fills parm and the length
 // the structure takes. 0 or the reason.
@@ -21,12 +23,23 @@ JXLONG JXWPcfStructure(const uint8_t* p, size_t room, JXWPcfParm* parm, size_t* 
     JXLONG length = JXWPcfLong(p + 4);
     size_t fixed = 0;
     switch (type) {
-    case JXCFT_INTEGER: fixed = JXCFIN_STRUC_LENGTH; break;
-    case JXCFT_STRING: fixed = JXCFST_STRUC_LENGTH; break;
-    case JXCFT_INTEGER_LIST: fixed = JXCFIL_STRUC_LENGTH; break;
-    case JXCFT_STRING_LIST: fixed = JXCFSL_STRUC_LENGTH; break;
-    case JXCFT_BYTE_STRING: fixed = JXCFBS_STRUC_LENGTH; break;
-    default: return JXRCCF_STRUC_TYPE_ERROR;
+    case JXCFT_INTEGER:
+        fixed = JXCFIN_STRUC_LENGTH;
+        break;
+    case JXCFT_STRING:
+        fixed = JXCFST_STRUC_LENGTH;
+        break;
+    case JXCFT_INTEGER_LIST:
+        fixed = JXCFIL_STRUC_LENGTH;
+        break;
+    case JXCFT_STRING_LIST:
+        fixed = JXCFSL_STRUC_LENGTH;
+        break;
+    case JXCFT_BYTE_STRING:
+        fixed = JXCFBS_STRUC_LENGTH;
+        break;
+    default:
+        return JXRCCF_STRUC_TYPE_ERROR;
     }
     if (length < JXLONG(fixed) || length % 4 != 0 || size_t(length) > room)
         return JXRCCF_STRUC_LENGTH_ERROR;
@@ -48,7 +61,8 @@ JXLONG JXWPcfStructure(const uint8_t* p, size_t room, JXWPcfParm* parm, size_t* 
     case JXCFT_INTEGER_LIST: {
         JXLONG n = JXWPcfLong(p + 12);
         if (n < 0 || size_t(n) > body / 4) return JXRCCF_LIST_COUNT_ERROR;
-        for (JXLONG i = 0; i < n; ++i) parm->values.push_back(JXWPcfLong(p + fixed + 4 * size_t(i)));
+        for (JXLONG i = 0; i < n; ++i)
+            parm->values.push_back(JXWPcfLong(p + fixed + 4 * size_t(i)));
         break;
     }
     case JXCFT_STRING_LIST: {
@@ -126,7 +140,9 @@ uint8_t* JXWPcfWriter::Append(size_t length) {
     return out_.data() + at;
 }
 
-void JXWPcfWriter::PutLong(size_t at, JXLONG value) { std::memcpy(out_.data() + at, &value, 4); }
+void JXWPcfWriter::PutLong(size_t at, JXLONG value) {
+    std::memcpy(out_.data() + at, &value, 4);
+}
 
 void JXWPcfWriter::AddInt(JXLONG parameter, JXLONG value) {
     JXCFIN s = JXCFIN_DEFAULT;
@@ -188,4 +204,72 @@ void JXWPcfWriter::AddBytes(JXLONG parameter, const void* data, size_t length) {
 const std::vector<uint8_t>& JXWPcfWriter::Bytes() {
     PutLong(offsetof(JXCFH, ParameterCount), count_);
     return out_;
+}
+
+namespace {
+
+uint32_t JXWSwap32(uint32_t v) {
+    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
+// Reads the integer at p as the message has it.
+JXLONG JXWPcfSource(const uint8_t* p, bool sourceNative) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return JXLONG(sourceNative ? v : JXWSwap32(v));
+}
+
+void JXWPcfFlip(uint8_t* p, size_t words) {
+    for (size_t i = 0; i < words; ++i) {
+        uint32_t v;
+        std::memcpy(&v, p + 4 * i, 4);
+        v = JXWSwap32(v);
+        std::memcpy(p + 4 * i, &v, 4);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Copies src to dst with every integer word reversed, reading types, lengths and counts in
+// the source's order. 0 or the reason of the first structure that does not fit.
+JXLONG JXWPcfFlipAll(const uint8_t* src, uint8_t* dst, size_t size, bool sourceNative) {
+    std::memcpy(dst, src, size);
+    JXWPcfFlip(dst, sizeof(JXCFH) / 4);
+    JXLONG count = JXWPcfSource(src + offsetof(JXCFH, ParameterCount), sourceNative);
+    size_t at = sizeof(JXCFH);
+    for (JXLONG i = 0; i < count; ++i) {
+        if (size - at < 8) return JXRCCF_CFH_PARM_COUNT_ERROR;
+        JXLONG type = JXWPcfSource(src + at, sourceNative);
+        JXLONG length = JXWPcfSource(src + at + 4, sourceNative);
+        size_t words = type == JXCFT_STRING ? 5 : type == JXCFT_STRING_LIST ? 6 : 4;
+        if (length < JXLONG(4 * words) || length % 4 || size_t(length) > size - at)
+            return JXRCCF_STRUC_LENGTH_ERROR;
+        JXWPcfFlip(dst + at, words);
+        if (type == JXCFT_INTEGER_LIST) {
+            JXLONG n = JXWPcfSource(src + at + 12, sourceNative);
+            if (n < 0 || size_t(n) > (size_t(length) - 16) / 4) return JXRCCF_LIST_COUNT_ERROR;
+            JXWPcfFlip(dst + at + 16, size_t(n));
+        }
+        at += size_t(length);
+    }
+    return 0;
+}
+
+} // namespace
+
+JXLONG JXWPcfSwap(void* data, size_t size, bool sourceNative) {
+    uint8_t* p = static_cast<uint8_t*>(data);
+    if (!p || size < sizeof(JXCFH)) return JXRCCF_CFH_LENGTH_ERROR;
+    std::vector<uint8_t> flipped(size);
+    JXLONG rc = JXWPcfFlipAll(p, flipped.data(), size, sourceNative);
+    if (rc) return rc;
+    // The whole message must read correctly in its native form before anything changes.
+    JXWPcfMessage parsed;
+    size_t fault = 0;
+    rc = JXWPcfParse(sourceNative ? p : flipped.data(), size, &parsed, &fault);
+    if (rc) return rc;
+    std::memcpy(p, flipped.data(), size);
+    return 0;
 }

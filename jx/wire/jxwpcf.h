@@ -11,7 +11,7 @@
 #include "jxpcf.h"
 
 struct JXWPcfParm {
-    JXLONG type = 0;      // JXCFT_INTEGER, _STRING, _INTEGER_LIST, _STRING_LIST, _BYTE_STRING
+    JXLONG type = 0; // JXCFT_INTEGER, _STRING, _INTEGER_LIST, _STRING_LIST, _BYTE_STRING
     JXLONG parameter = 0;
     JXLONG ccsid = 0;
     JXLONG value = 0;                 // integers
@@ -31,6 +31,11 @@ struct JXWPcfMessage {
 // _CFH_VERSION_ERROR, _CFH_TYPE_ERROR, _CFH_PARM_COUNT_ERROR, _STRUC_TYPE_ERROR,
 // _STRUC_LENGTH_ERROR, _STRING_LENGTH_ERROR or _LIST_COUNT_ERROR; faultOffset says where.
 JXLONG JXWPcfParse(const void* data, size_t size, JXWPcfMessage* out, size_t* faultOffset);
+
+// Reverses the byte order of every integer of a command-format message in place: the header,
+// each structure's fixed part and integer lists. sourceNative says whether the integers are in
+// this machine's order now. 0, or the parse reason (the message is then left as it was).
+JXLONG JXWPcfSwap(void* data, size_t size, bool sourceNative);
 
 // Builds a message from a header (its ParameterCount is set from the parameters).
 class JXWPcfWriter {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 enum JXWOp : uint16_t {
-    JXWOP_ERROR = 0,  // reply only: the request could not be read
+    JXWOP_ERROR = 0, // reply only: the request could not be read
     JXWOP_HELLO = 1,
     JXWOP_CONN = 2,
     JXWOP_DISC = 3,
@@ -67,7 +67,7 @@ enum JXWTag : uint16_t {
     JXWT_RES_OBJ_STRING = 42,
     JXWT_RES_TYPE = 43,
     // PUT, PUT1, GET
-    JXWT_MD = 50,         // the 364-byte version 2 image
+    JXWT_MD = 50, // the 364-byte version 2 image
     JXWT_MD_VERSION = 51,
     JXWT_PMO_VERSION = 52,
     JXWT_PMO_OPTIONS = 53,

@@ -26,9 +26,15 @@ namespace {
 
 #ifdef _WIN32
 using JXWRawSock = SOCKET;
-JXWRawSock JXWRaw(JXWSock s) { return JXWRawSock(s); }
-bool JXWIsInvalid(JXWRawSock s) { return s == INVALID_SOCKET; }
-int JXWPoll(WSAPOLLFD* fds, ULONG n, int timeoutMs) { return WSAPoll(fds, n, timeoutMs); }
+JXWRawSock JXWRaw(JXWSock s) {
+    return JXWRawSock(s);
+}
+bool JXWIsInvalid(JXWRawSock s) {
+    return s == INVALID_SOCKET;
+}
+int JXWPoll(WSAPOLLFD* fds, ULONG n, int timeoutMs) {
+    return WSAPoll(fds, n, timeoutMs);
+}
 using JXWPollFd = WSAPOLLFD;
 bool JXWWouldBlock() {
     int e = WSAGetLastError();
@@ -40,8 +46,12 @@ void JXWSetBlocking(JXWRawSock s, bool blocking) {
 }
 #else
 using JXWRawSock = int;
-JXWRawSock JXWRaw(JXWSock s) { return JXWRawSock(s); }
-bool JXWIsInvalid(JXWRawSock s) { return s < 0; }
+JXWRawSock JXWRaw(JXWSock s) {
+    return JXWRawSock(s);
+}
+bool JXWIsInvalid(JXWRawSock s) {
+    return s < 0;
+}
 int JXWPoll(pollfd* fds, nfds_t n, int timeoutMs) {
     for (;;) {
         int r = poll(fds, n, timeoutMs);
@@ -49,7 +59,9 @@ int JXWPoll(pollfd* fds, nfds_t n, int timeoutMs) {
     }
 }
 using JXWPollFd = pollfd;
-bool JXWWouldBlock() { return errno == EINPROGRESS || errno == EWOULDBLOCK; }
+bool JXWWouldBlock() {
+    return errno == EINPROGRESS || errno == EWOULDBLOCK;
+}
 void JXWSetBlocking(JXWRawSock s, bool blocking) {
     int flags = fcntl(s, F_GETFL, 0);
     fcntl(s, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
@@ -241,8 +253,8 @@ int JXWReadFrame(JXWSock sock, JXWAssembler* assembler, std::vector<uint8_t>* fr
         }
         int timeout = firstByteMs;
         if (partial) {
-            auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
-                                                                              partialSince);
+            auto spent =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - partialSince);
             timeout = restMs - int(spent.count());
             if (timeout <= 0) return JXWS_TIMEOUT;
         }

@@ -49,8 +49,8 @@ std::string JxtWinPath(const std::string& unixPath) {
 JxtWinQmgr::JxtWinQmgr() {
     static int serial = 0;
     char name[128];
-    std::snprintf(name, sizeof name, "/tmp/jxwin-%lu-%lu-%d", GetCurrentProcessId(),
-                  GetTickCount(), ++serial);
+    std::snprintf(name, sizeof name, "/tmp/jxwin-%lu-%lu-%d", GetCurrentProcessId(), GetTickCount(),
+                  ++serial);
     unixDir_ = name;
     winDir_ = JxtWinPath(unixDir_);
     CreateDirectoryA(winDir_.c_str(), nullptr);
@@ -60,7 +60,8 @@ JxtWinQmgr::~JxtWinQmgr() {
     Stop();
     // Leave nothing behind in /tmp.
     JxtRunUnixCommand("rm -rf '" + unixDir_ + "'");
-    for (int i = 0; i < 100 && JxtExists(winDir_); ++i) Sleep(20);
+    for (int i = 0; i < 100 && JxtExists(winDir_); ++i)
+        Sleep(20);
 }
 
 bool JxtWinQmgr::Start(const std::string& qm, const std::string& switches) {
@@ -75,9 +76,9 @@ bool JxtWinQmgr::Start(const std::string& qm, const std::string& switches) {
     std::string errors = unixDir_ + "/err." + qm + ".out";
     DeleteFileA(JxtWinPath(ready).c_str());
     if (!JxtRunUnixCommand("exec '" + jxqmd + "' " + qm + " 0 '" + unixDir_ +
-                        "' 11 710 --lifeline 60 --fsync never " + switches + " >'" + ready +
-                        "' 2>'" + errors + "'",
-                    &error_))
+                               "' 11 710 --lifeline 60 --fsync never " + switches + " >'" + ready +
+                               "' 2>'" + errors + "'",
+                           &error_))
         return false;
     std::string line;
     for (int i = 0; i < 300; ++i) {
@@ -92,7 +93,8 @@ bool JxtWinQmgr::Start(const std::string& qm, const std::string& switches) {
     }
     port_ = std::atoi(line.c_str() + prefix.size());
     // The lifeline: jxqmd ends when this connection closes.
-    std::string token = JxtReadWholeFile(JxtWinPath(unixDir_ + "/" + JXWDiskName(qm) + "/admin.key"));
+    std::string token =
+        JxtReadWholeFile(JxtWinPath(unixDir_ + "/" + JXWDiskName(qm) + "/admin.key"));
     if (JXWConnect("127.0.0.1", port_, 5000, &lifeline_) != JXWS_OK) {
         error_ = "cannot reach jxqmd on port " + std::to_string(port_);
         return false;
@@ -121,7 +123,8 @@ void JxtWinQmgr::Stop() {
     JXWClose(lifeline_);
     lifeline_ = JXW_NO_SOCK;
     JXWDirEntry entry;
-    for (int i = 0; i < 200 && JXTFindQm(winDir_, qm_, &entry); ++i) Sleep(25);
+    for (int i = 0; i < 200 && JXTFindQm(winDir_, qm_, &entry); ++i)
+        Sleep(25);
     Sleep(50); // the process ends right after it removes its entry
 }
 
@@ -138,9 +141,9 @@ bool JxtLibrary::Load(const std::string& name) {
     std::string path = JxtWinPath(std::string(JXT_DLL_DIR) + "/" + name);
     module = LoadLibraryA(path.c_str());
     if (!module) return false;
-#define JXT_SLOT(entry, required, words)                                                          \
-    api.entry = reinterpret_cast<entry##_FN>(                                                     \
-        reinterpret_cast<void*>(GetProcAddress(module, #entry)));                                  \
+#define JXT_SLOT(entry, required, words)                                                           \
+    api.entry =                                                                                    \
+        reinterpret_cast<entry##_FN>(reinterpret_cast<void*>(GetProcAddress(module, #entry)));     \
     if (api.entry) ++exported;
     JX_API_ENTRIES(JXT_SLOT)
 #undef JXT_SLOT

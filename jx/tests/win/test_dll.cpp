@@ -7,7 +7,9 @@
 #include <functional>
 #include <thread>
 
+#include "jxtcred.h"
 #include "jxtwin.h"
+#include "jxwtext.h"
 
 namespace {
 
@@ -41,7 +43,7 @@ class Dll : public ::testing::Test {
     JXHOBJ Open(const JXApiTable& api, JXHCONN h, const char* queue, JXLONG options,
                 JXLONG* reason = nullptr) {
         JXOD od = JXOD_DEFAULT;
-        std::strncpy(od.ObjectName, queue, 48);
+        JXWPad(od.ObjectName, sizeof od.ObjectName, queue);
         JXHOBJ o = JXHO_UNUSABLE_HOBJ;
         JXLONG cc, rc;
         api.JXOPEN(h, &od, options, &o, &cc, &rc);
@@ -62,8 +64,10 @@ TEST(DllExports, EveryLibraryExportsWhatItShould) {
         const char* name;
         int count;
         const char* missing;
-    } rows[] = {{"jxm.dll", 24, nullptr}, {"jxic32.dll", 24, nullptr},
-                {"jxm_nosub.dll", 23, "JXSUB"}, {"jxm_noopen.dll", 23, "JXOPEN"},
+    } rows[] = {{"jxm.dll", 24, nullptr},
+                {"jxic32.dll", 24, nullptr},
+                {"jxm_nosub.dll", 23, "JXSUB"},
+                {"jxm_noopen.dll", 23, "JXOPEN"},
                 {"jxm_noclose.dll", 23, "JXCLOSE"}};
     for (const auto& row : rows) {
         JxtLibrary lib;
@@ -86,150 +90,345 @@ TEST_F(Dll, EveryWrongCallIsAnsweredAndNoneIsFatal) {
     for (const JXApiTable* api : {&jxm_.api, &jxic_.api}) {
         bool client = api == &jxic_.api;
         JXHCONN h = Connect(*api);
-        JXHOBJ q = Open(*api, h, "TARVO", JXOO_INPUT_SHARED | JXOO_OUTPUT | JXOO_BROWSE | JXOO_INQUIRE);
+        JXHOBJ q =
+            Open(*api, h, "TARVO", JXOO_INPUT_SHARED | JXOO_OUTPUT | JXOO_BROWSE | JXOO_INQUIRE);
         JXHCONN other = Connect(*api);
         JXHOBJ foreign = Open(*api, other, "TARVO", JXOO_INQUIRE);
         JXHCONN otherLibrary = Connect(client ? jxm_.api : jxic_.api);
         void* bad = reinterpret_cast<void*>(0x10); // never mapped
         char buffer[64];
         JXLONG dataLength = 0, hobjOut = 0, selector = JXIA_Q_TYPE, value = 0;
-        const MisuseRow rows[] = {
-            {"CONN null name", [](auto& a, JXHCONN, JXHOBJ, JXLONG* cc, JXLONG* rc) {
-                 JXHCONN x; a.JXCONN(nullptr, &x, cc, rc); }, JXRC_Q_MGR_NAME_ERROR},
-            {"CONN null handle", [](auto& a, JXHCONN, JXHOBJ, JXLONG* cc, JXLONG* rc) {
-                 a.JXCONN("QMW", nullptr, cc, rc); }, JXRC_HCONN_ERROR},
-            {"CONN unmapped name", [bad](auto& a, JXHCONN, JXHOBJ, JXLONG* cc, JXLONG* rc) {
-                 JXHCONN x; a.JXCONN(static_cast<char*>(bad), &x, cc, rc); }, JXRC_Q_MGR_NAME_ERROR},
-            {"CONNX null options", [](auto& a, JXHCONN, JXHOBJ, JXLONG* cc, JXLONG* rc) {
-                 JXHCONN x; a.JXCONNX("QMW", nullptr, &x, cc, rc); }, JXRC_CNO_ERROR},
-            {"CONNX version 6", [](auto& a, JXHCONN, JXHOBJ, JXLONG* cc, JXLONG* rc) {
-                 JXCNO cno = JXCNO_DEFAULT; cno.Version = 6; JXHCONN x;
-                 a.JXCONNX("QMW", &cno, &x, cc, rc); }, JXRC_CNO_ERROR},
-            {"CONNX bad security parameters", [](auto& a, JXHCONN, JXHOBJ, JXLONG* cc, JXLONG* rc) {
-                 JXCSP csp = JXCSP_DEFAULT; std::memcpy(csp.StrucId, "XXX ", 4);
-                 JXCNO cno = JXCNO_DEFAULT; cno.Version = 5; cno.SecurityParmsPtr = &csp; JXHCONN x;
-                 a.JXCONNX("QMW", &cno, &x, cc, rc); }, JXRC_CSP_ERROR},
-            {"DISC null handle", [](auto& a, JXHCONN, JXHOBJ, JXLONG* cc, JXLONG* rc) {
-                 a.JXDISC(nullptr, cc, rc); }, JXRC_HCONN_ERROR},
-            {"calls before a connect", [](auto& a, JXHCONN, JXHOBJ, JXLONG* cc, JXLONG* rc) {
-                 a.JXCMIT(0, cc, rc); }, JXRC_HCONN_ERROR},
-            {"a handle of the other library", [otherLibrary](auto& a, JXHCONN, JXHOBJ, JXLONG* cc,
-                                                            JXLONG* rc) {
-                 a.JXBACK(otherLibrary, cc, rc); }, JXRC_HCONN_ERROR},
-            {"never-issued handle", [](auto& a, JXHCONN, JXHOBJ, JXLONG* cc, JXLONG* rc) {
-                 a.JXBACK(0x12345678, cc, rc); }, JXRC_HCONN_ERROR},
-            {"OPEN null descriptor", [&hobjOut](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
-                 a.JXOPEN(c, nullptr, JXOO_OUTPUT, &hobjOut, cc, rc); }, JXRC_OD_ERROR},
-            {"OPEN null handle out", [](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
-                 JXOD od = JXOD_DEFAULT; a.JXOPEN(c, &od, JXOO_OUTPUT, nullptr, cc, rc); }, JXRC_HOBJ_ERROR},
-            {"OPEN wrong identifier", [&hobjOut](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
-                 JXOD od = JXOD_DEFAULT; std::memcpy(od.StrucId, "ODX ", 4);
-                 a.JXOPEN(c, &od, JXOO_OUTPUT, &hobjOut, cc, rc); }, JXRC_OD_ERROR},
-            {"OPEN version 5", [&hobjOut](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
-                 JXOD od = JXOD_DEFAULT; od.Version = 5;
-                 a.JXOPEN(c, &od, JXOO_OUTPUT, &hobjOut, cc, rc); }, JXRC_OD_ERROR},
-            {"OPEN string longer than its buffer", [&hobjOut](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc,
-                                                             JXLONG* rc) {
-                 JXOD od = JXOD_DEFAULT; od.Version = 4; od.ObjectType = JXOT_TOPIC;
-                 char text[8] = "a/b"; od.ObjectString.VSPtr = text;
-                 od.ObjectString.VSBufSize = 3; od.ObjectString.VSLength = 8;
-                 a.JXOPEN(c, &od, JXOO_OUTPUT, &hobjOut, cc, rc); }, JXRC_CHARV_ERROR},
-            {"OPEN string without pointer", [&hobjOut](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
-                 JXOD od = JXOD_DEFAULT; od.Version = 4; od.ObjectString.VSLength = 5;
-                 a.JXOPEN(c, &od, JXOO_OUTPUT, &hobjOut, cc, rc); }, JXRC_CHARV_ERROR},
-            {"OPEN string too long", [&hobjOut](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
-                 static char big[20000]; JXOD od = JXOD_DEFAULT; od.Version = 4;
-                 od.ObjectString.VSPtr = big; od.ObjectString.VSLength = 10241;
-                 a.JXOPEN(c, &od, JXOO_OUTPUT, &hobjOut, cc, rc); }, JXRC_CHARV_ERROR},
-            {"OPEN contradictory options", [&hobjOut](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
-                 JXOD od = JXOD_DEFAULT; std::memcpy(od.ObjectName, "TARVO", 5);
-                 a.JXOPEN(c, &od, JXOO_INPUT_SHARED | JXOO_INPUT_EXCLUSIVE, &hobjOut, cc, rc); },
-             JXRC_OPTIONS_ERROR},
-            {"CLOSE null handle", [](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
-                 a.JXCLOSE(c, nullptr, 0, cc, rc); }, JXRC_HOBJ_ERROR},
-            {"PUT null descriptor", [](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 JXPMO pmo = JXPMO_DEFAULT; a.JXPUT(c, o, nullptr, &pmo, 1, "x", cc, rc); }, JXRC_MD_ERROR},
-            {"PUT null options", [](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 JXMD md = JXMD_DEFAULT; a.JXPUT(c, o, &md, nullptr, 1, "x", cc, rc); }, JXRC_PMO_ERROR},
-            {"PUT descriptor version 3", [](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 JXMD md = JXMD_DEFAULT; md.Version = 3; JXPMO pmo = JXPMO_DEFAULT;
-                 a.JXPUT(c, o, &md, &pmo, 1, "x", cc, rc); }, JXRC_MD_ERROR},
-            {"PUT options version 4", [](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 JXMD md = JXMD_DEFAULT; JXPMO pmo = JXPMO_DEFAULT; pmo.Version = 4;
-                 a.JXPUT(c, o, &md, &pmo, 1, "x", cc, rc); }, JXRC_PMO_ERROR},
-            {"PUT null buffer", [](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 JXMD md = JXMD_DEFAULT; JXPMO pmo = JXPMO_DEFAULT;
-                 a.JXPUT(c, o, &md, &pmo, 5, nullptr, cc, rc); }, JXRC_BUFFER_ERROR},
-            {"PUT unmapped buffer", [bad](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 JXMD md = JXMD_DEFAULT; JXPMO pmo = JXPMO_DEFAULT;
-                 a.JXPUT(c, o, &md, &pmo, 5, bad, cc, rc); }, JXRC_BUFFER_ERROR},
-            {"PUT negative length", [](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 JXMD md = JXMD_DEFAULT; JXPMO pmo = JXPMO_DEFAULT;
-                 a.JXPUT(c, o, &md, &pmo, -1, "x", cc, rc); }, JXRC_BUFFER_LENGTH_ERROR},
-            {"PUT both syncpoint options", [](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 JXMD md = JXMD_DEFAULT; JXPMO pmo = JXPMO_DEFAULT;
-                 pmo.Options = JXPMO_SYNCPOINT | JXPMO_NO_SYNCPOINT;
-                 a.JXPUT(c, o, &md, &pmo, 1, "x", cc, rc); }, JXRC_OPTIONS_ERROR},
-            {"PUT another connection's object", [foreign](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
-                 JXMD md = JXMD_DEFAULT; JXPMO pmo = JXPMO_DEFAULT;
-                 a.JXPUT(c, foreign, &md, &pmo, 1, "x", cc, rc); }, JXRC_HOBJ_ERROR},
-            {"PUT1 null object descriptor", [](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
-                 JXMD md = JXMD_DEFAULT; JXPMO pmo = JXPMO_DEFAULT;
-                 a.JXPUT1(c, nullptr, &md, &pmo, 1, "x", cc, rc); }, JXRC_OD_ERROR},
-            {"GET null descriptor", [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 JXGMO gmo = JXGMO_DEFAULT;
-                 a.JXGET(c, o, nullptr, &gmo, 64, buffer, &dataLength, cc, rc); }, JXRC_MD_ERROR},
-            {"GET null options", [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 JXMD md = JXMD_DEFAULT;
-                 a.JXGET(c, o, &md, nullptr, 64, buffer, &dataLength, cc, rc); }, JXRC_GMO_ERROR},
-            {"GET options version 5", [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 JXMD md = JXMD_DEFAULT; JXGMO gmo = JXGMO_DEFAULT; gmo.Version = 5;
-                 a.JXGET(c, o, &md, &gmo, 64, buffer, &dataLength, cc, rc); }, JXRC_GMO_ERROR},
-            {"GET null data length", [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 JXMD md = JXMD_DEFAULT; JXGMO gmo = JXGMO_DEFAULT;
-                 a.JXGET(c, o, &md, &gmo, 64, buffer, nullptr, cc, rc); }, JXRC_DATA_LENGTH_ERROR},
-            {"GET null buffer", [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 JXMD md = JXMD_DEFAULT; JXGMO gmo = JXGMO_DEFAULT;
-                 a.JXGET(c, o, &md, &gmo, 64, nullptr, &dataLength, cc, rc); }, JXRC_BUFFER_ERROR},
-            {"GET read-only buffer", [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 JXMD md = JXMD_DEFAULT; JXGMO gmo = JXGMO_DEFAULT;
-                 a.JXGET(c, o, &md, &gmo, 4, const_cast<char*>("text"), &dataLength, cc, rc); },
-             JXRC_BUFFER_ERROR},
-            {"GET negative length", [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 JXMD md = JXMD_DEFAULT; JXGMO gmo = JXGMO_DEFAULT;
-                 a.JXGET(c, o, &md, &gmo, -5, buffer, &dataLength, cc, rc); }, JXRC_BUFFER_LENGTH_ERROR},
-            {"GET bad wait interval", [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 JXMD md = JXMD_DEFAULT; JXGMO gmo = JXGMO_DEFAULT; gmo.Options = JXGMO_WAIT;
-                 gmo.WaitInterval = -7; a.JXGET(c, o, &md, &gmo, 64, buffer, &dataLength, cc, rc); },
-             JXRC_WAIT_INTERVAL_ERROR},
-            {"GET browse with syncpoint", [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 JXMD md = JXMD_DEFAULT; JXGMO gmo = JXGMO_DEFAULT;
-                 gmo.Options = JXGMO_BROWSE_FIRST | JXGMO_SYNCPOINT;
-                 a.JXGET(c, o, &md, &gmo, 64, buffer, &dataLength, cc, rc); }, JXRC_OPTIONS_ERROR},
-            {"INQ too many selectors", [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 a.JXINQ(c, o, 300, &selector, 1, &value, 0, nullptr, cc, rc); }, JXRC_SELECTOR_COUNT_ERROR},
-            {"INQ null selectors", [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 a.JXINQ(c, o, 1, nullptr, 1, &value, 0, nullptr, cc, rc); }, JXRC_SELECTOR_ERROR},
-            {"INQ null integers", [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 a.JXINQ(c, o, 1, &selector, 1, nullptr, 0, nullptr, cc, rc); }, JXRC_INT_ATTR_COUNT_ERROR},
-            {"INQ negative character length", [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 a.JXINQ(c, o, 1, &selector, 1, &value, -1, buffer, cc, rc); }, JXRC_CHAR_ATTR_LENGTH_ERROR},
-            {"INQ unknown selector", [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 JXLONG s = 99999; a.JXINQ(c, o, 1, &s, 1, &value, 0, nullptr, cc, rc); }, JXRC_SELECTOR_ERROR},
-            {"SET not open for set", [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 JXLONG s = JXIA_INHIBIT_GET, v = 1; a.JXSET(c, o, 1, &s, 1, &v, 0, nullptr, cc, rc); },
-             JXRC_NOT_OPEN_FOR_SET},
-            {"SUB null descriptor", [&](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
-                 JXHOBJ x = 0, y = 0; a.JXSUB(c, nullptr, &x, &y, cc, rc); }, JXRC_SD_ERROR},
-            {"SUBRQ null options", [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
-                 a.JXSUBRQ(c, o, JXSR_ACTION_PUBLICATION, nullptr, cc, rc); }, JXRC_SRO_ERROR},
-            {"STAT null status", [](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
-                 a.JXSTAT(c, JXSTAT_TYPE_ASYNC_ERROR, nullptr, cc, rc); }, JXRC_STS_ERROR},
-            {"CTL is not offered", [](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
-                 a.JXCTL(c, JXOP_START, nullptr, cc, rc); }, JXRC_FUNCTION_NOT_SUPPORTED},
-            {"CRTMH is not offered", [](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
-                 JXHMSG m; a.JXCRTMH(c, nullptr, &m, cc, rc); }, JXRC_FUNCTION_NOT_SUPPORTED},
-        };
+        const MisuseRow
+            rows
+                [] =
+                    {
+                        {"CONN null name",
+                         [](auto& a, JXHCONN, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             JXHCONN x;
+                             a.JXCONN(nullptr, &x, cc, rc);
+                         },
+                         JXRC_Q_MGR_NAME_ERROR},
+                        {"CONN null handle",
+                         [](auto& a, JXHCONN, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             a.JXCONN("QMW", nullptr, cc, rc);
+                         },
+                         JXRC_HCONN_ERROR},
+                        {"CONN unmapped name",
+                         [bad](auto& a, JXHCONN, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             JXHCONN x;
+                             a.JXCONN(static_cast<char*>(bad), &x, cc, rc);
+                         },
+                         JXRC_Q_MGR_NAME_ERROR},
+                        {"CONNX null options",
+                         [](auto& a, JXHCONN, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             JXHCONN x;
+                             a.JXCONNX("QMW", nullptr, &x, cc, rc);
+                         },
+                         JXRC_CNO_ERROR},
+                        {"CONNX version 6",
+                         [](auto& a, JXHCONN, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             JXCNO cno = JXCNO_DEFAULT;
+                             cno.Version = 6;
+                             JXHCONN x;
+                             a.JXCONNX("QMW", &cno, &x, cc, rc);
+                         },
+                         JXRC_CNO_ERROR},
+                        {"CONNX bad security parameters",
+                         [](auto& a, JXHCONN, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             JXCSP csp = JXCSP_DEFAULT;
+                             std::memcpy(csp.StrucId, "XXX ", 4);
+                             JXCNO cno = JXCNO_DEFAULT;
+                             cno.Version = 5;
+                             cno.SecurityParmsPtr = &csp;
+                             JXHCONN x;
+                             a.JXCONNX("QMW", &cno, &x, cc, rc);
+                         },
+                         JXRC_CSP_ERROR},
+                        {"DISC null handle",
+                         [](auto& a, JXHCONN, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             a.JXDISC(nullptr, cc, rc);
+                         },
+                         JXRC_HCONN_ERROR},
+                        {"calls before a connect",
+                         [](auto& a, JXHCONN, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             a.JXCMIT(0, cc, rc);
+                         },
+                         JXRC_HCONN_ERROR},
+                        {"a handle of the other library",
+                         [otherLibrary](auto& a, JXHCONN, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             a.JXBACK(otherLibrary, cc, rc);
+                         },
+                         JXRC_HCONN_ERROR},
+                        {"never-issued handle",
+                         [](auto& a, JXHCONN, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             a.JXBACK(0x12345678, cc, rc);
+                         },
+                         JXRC_HCONN_ERROR},
+                        {"OPEN null descriptor",
+                         [&hobjOut](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             a.JXOPEN(c, nullptr, JXOO_OUTPUT, &hobjOut, cc, rc);
+                         },
+                         JXRC_OD_ERROR},
+                        {"OPEN null handle out",
+                         [](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             JXOD od = JXOD_DEFAULT;
+                             a.JXOPEN(c, &od, JXOO_OUTPUT, nullptr, cc, rc);
+                         },
+                         JXRC_HOBJ_ERROR},
+                        {"OPEN wrong identifier",
+                         [&hobjOut](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             JXOD od = JXOD_DEFAULT;
+                             std::memcpy(od.StrucId, "ODX ", 4);
+                             a.JXOPEN(c, &od, JXOO_OUTPUT, &hobjOut, cc, rc);
+                         },
+                         JXRC_OD_ERROR},
+                        {"OPEN version 5",
+                         [&hobjOut](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             JXOD od = JXOD_DEFAULT;
+                             od.Version = 5;
+                             a.JXOPEN(c, &od, JXOO_OUTPUT, &hobjOut, cc, rc);
+                         },
+                         JXRC_OD_ERROR},
+                        {"OPEN string longer than its buffer",
+                         [&hobjOut](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             JXOD od = JXOD_DEFAULT;
+                             od.Version = 4;
+                             od.ObjectType = JXOT_TOPIC;
+                             char text[8] = "a/b";
+                             od.ObjectString.VSPtr = text;
+                             od.ObjectString.VSBufSize = 3;
+                             od.ObjectString.VSLength = 8;
+                             a.JXOPEN(c, &od, JXOO_OUTPUT, &hobjOut, cc, rc);
+                         },
+                         JXRC_CHARV_ERROR},
+                        {"OPEN string without pointer",
+                         [&hobjOut](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             JXOD od = JXOD_DEFAULT;
+                             od.Version = 4;
+                             od.ObjectString.VSLength = 5;
+                             a.JXOPEN(c, &od, JXOO_OUTPUT, &hobjOut, cc, rc);
+                         },
+                         JXRC_CHARV_ERROR},
+                        {"OPEN string too long",
+                         [&hobjOut](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             static char big[20000];
+                             JXOD od = JXOD_DEFAULT;
+                             od.Version = 4;
+                             od.ObjectString.VSPtr = big;
+                             od.ObjectString.VSLength = 10241;
+                             a.JXOPEN(c, &od, JXOO_OUTPUT, &hobjOut, cc, rc);
+                         },
+                         JXRC_CHARV_ERROR},
+                        {"OPEN contradictory options",
+                         [&hobjOut](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             JXOD od = JXOD_DEFAULT;
+                             std::memcpy(od.ObjectName, "TARVO", 5);
+                             a.JXOPEN(c, &od, JXOO_INPUT_SHARED | JXOO_INPUT_EXCLUSIVE, &hobjOut,
+                                      cc, rc);
+                         },
+                         JXRC_OPTIONS_ERROR},
+                        {"CLOSE null handle",
+                         [](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             a.JXCLOSE(c, nullptr, 0, cc, rc);
+                         },
+                         JXRC_HOBJ_ERROR},
+                        {"PUT null descriptor",
+                         [](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             JXPMO pmo = JXPMO_DEFAULT;
+                             a.JXPUT(c, o, nullptr, &pmo, 1, "x", cc, rc);
+                         },
+                         JXRC_MD_ERROR},
+                        {"PUT null options",
+                         [](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             JXMD md = JXMD_DEFAULT;
+                             a.JXPUT(c, o, &md, nullptr, 1, "x", cc, rc);
+                         },
+                         JXRC_PMO_ERROR},
+                        {"PUT descriptor version 3",
+                         [](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             JXMD md = JXMD_DEFAULT;
+                             md.Version = 3;
+                             JXPMO pmo = JXPMO_DEFAULT;
+                             a.JXPUT(c, o, &md, &pmo, 1, "x", cc, rc);
+                         },
+                         JXRC_MD_ERROR},
+                        {"PUT options version 4",
+                         [](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             JXMD md = JXMD_DEFAULT;
+                             JXPMO pmo = JXPMO_DEFAULT;
+                             pmo.Version = 4;
+                             a.JXPUT(c, o, &md, &pmo, 1, "x", cc, rc);
+                         },
+                         JXRC_PMO_ERROR},
+                        {"PUT null buffer",
+                         [](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             JXMD md = JXMD_DEFAULT;
+                             JXPMO pmo = JXPMO_DEFAULT;
+                             a.JXPUT(c, o, &md, &pmo, 5, nullptr, cc, rc);
+                         },
+                         JXRC_BUFFER_ERROR},
+                        {"PUT unmapped buffer",
+                         [bad](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             JXMD md = JXMD_DEFAULT;
+                             JXPMO pmo = JXPMO_DEFAULT;
+                             a.JXPUT(c, o, &md, &pmo, 5, bad, cc, rc);
+                         },
+                         JXRC_BUFFER_ERROR},
+                        {"PUT negative length",
+                         [](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             JXMD md = JXMD_DEFAULT;
+                             JXPMO pmo = JXPMO_DEFAULT;
+                             a.JXPUT(c, o, &md, &pmo, -1, "x", cc, rc);
+                         },
+                         JXRC_BUFFER_LENGTH_ERROR},
+                        {"PUT both syncpoint options",
+                         [](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             JXMD md = JXMD_DEFAULT;
+                             JXPMO pmo = JXPMO_DEFAULT;
+                             pmo.Options = JXPMO_SYNCPOINT | JXPMO_NO_SYNCPOINT;
+                             a.JXPUT(c, o, &md, &pmo, 1, "x", cc, rc);
+                         },
+                         JXRC_OPTIONS_ERROR},
+                        {"PUT another connection's object",
+                         [foreign](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             JXMD md = JXMD_DEFAULT;
+                             JXPMO pmo = JXPMO_DEFAULT;
+                             a.JXPUT(c, foreign, &md, &pmo, 1, "x", cc, rc);
+                         },
+                         JXRC_HOBJ_ERROR},
+                        {"PUT1 null object descriptor",
+                         [](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             JXMD md = JXMD_DEFAULT;
+                             JXPMO pmo = JXPMO_DEFAULT;
+                             a.JXPUT1(c, nullptr, &md, &pmo, 1, "x", cc, rc);
+                         },
+                         JXRC_OD_ERROR},
+                        {"GET null descriptor",
+                         [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             JXGMO gmo = JXGMO_DEFAULT;
+                             a.JXGET(c, o, nullptr, &gmo, 64, buffer, &dataLength, cc, rc);
+                         },
+                         JXRC_MD_ERROR},
+                        {"GET null options",
+                         [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             JXMD md = JXMD_DEFAULT;
+                             a.JXGET(c, o, &md, nullptr, 64, buffer, &dataLength, cc, rc);
+                         },
+                         JXRC_GMO_ERROR},
+                        {"GET options version 5",
+                         [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             JXMD md = JXMD_DEFAULT;
+                             JXGMO gmo = JXGMO_DEFAULT;
+                             gmo.Version = 5;
+                             a.JXGET(c, o, &md, &gmo, 64, buffer, &dataLength, cc, rc);
+                         },
+                         JXRC_GMO_ERROR},
+                        {"GET null data length",
+                         [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             JXMD md = JXMD_DEFAULT;
+                             JXGMO gmo = JXGMO_DEFAULT;
+                             a.JXGET(c, o, &md, &gmo, 64, buffer, nullptr, cc, rc);
+                         },
+                         JXRC_DATA_LENGTH_ERROR},
+                        {"GET null buffer",
+                         [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             JXMD md = JXMD_DEFAULT;
+                             JXGMO gmo = JXGMO_DEFAULT;
+                             a.JXGET(c, o, &md, &gmo, 64, nullptr, &dataLength, cc, rc);
+                         },
+                         JXRC_BUFFER_ERROR},
+                        {"GET read-only buffer",
+                         [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             JXMD md = JXMD_DEFAULT;
+                             JXGMO gmo = JXGMO_DEFAULT;
+                             a.JXGET(c, o, &md, &gmo, 4, const_cast<char*>("text"), &dataLength, cc,
+                                     rc);
+                         },
+                         JXRC_BUFFER_ERROR},
+                        {"GET negative length",
+                         [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             JXMD md = JXMD_DEFAULT;
+                             JXGMO gmo = JXGMO_DEFAULT;
+                             a.JXGET(c, o, &md, &gmo, -5, buffer, &dataLength, cc, rc);
+                         },
+                         JXRC_BUFFER_LENGTH_ERROR},
+                        {"GET bad wait interval",
+                         [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             JXMD md = JXMD_DEFAULT;
+                             JXGMO gmo = JXGMO_DEFAULT;
+                             gmo.Options = JXGMO_WAIT;
+                             gmo.WaitInterval = -7;
+                             a.JXGET(c, o, &md, &gmo, 64, buffer, &dataLength, cc, rc);
+                         },
+                         JXRC_WAIT_INTERVAL_ERROR},
+                        {"GET browse with syncpoint",
+                         [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             JXMD md = JXMD_DEFAULT;
+                             JXGMO gmo = JXGMO_DEFAULT;
+                             gmo.Options = JXGMO_BROWSE_FIRST | JXGMO_SYNCPOINT;
+                             a.JXGET(c, o, &md, &gmo, 64, buffer, &dataLength, cc, rc);
+                         },
+                         JXRC_OPTIONS_ERROR},
+                        {"INQ too many selectors",
+                         [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             a.JXINQ(c, o, 300, &selector, 1, &value, 0, nullptr, cc, rc);
+                         },
+                         JXRC_SELECTOR_COUNT_ERROR},
+                        {"INQ null selectors",
+                         [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             a.JXINQ(c, o, 1, nullptr, 1, &value, 0, nullptr, cc, rc);
+                         },
+                         JXRC_SELECTOR_ERROR},
+                        {"INQ null integers",
+                         [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             a.JXINQ(c, o, 1, &selector, 1, nullptr, 0, nullptr, cc, rc);
+                         },
+                         JXRC_INT_ATTR_COUNT_ERROR},
+                        {"INQ negative character length",
+                         [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             a.JXINQ(c, o, 1, &selector, 1, &value, -1, buffer, cc, rc);
+                         },
+                         JXRC_CHAR_ATTR_LENGTH_ERROR},
+                        {"INQ unknown selector",
+                         [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             JXLONG s = 99999;
+                             a.JXINQ(c, o, 1, &s, 1, &value, 0, nullptr, cc, rc);
+                         },
+                         JXRC_SELECTOR_ERROR},
+                        {"SET not open for set",
+                         [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             JXLONG s = JXIA_INHIBIT_GET, v = 1;
+                             a.JXSET(c, o, 1, &s, 1, &v, 0, nullptr, cc, rc);
+                         },
+                         JXRC_NOT_OPEN_FOR_SET},
+                        {"SUB null descriptor",
+                         [&](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             JXHOBJ x = 0, y = 0;
+                             a.JXSUB(c, nullptr, &x, &y, cc, rc);
+                         },
+                         JXRC_SD_ERROR},
+                        {"SUBRQ null options",
+                         [&](auto& a, JXHCONN c, JXHOBJ o, JXLONG* cc, JXLONG* rc) {
+                             a.JXSUBRQ(c, o, JXSR_ACTION_PUBLICATION, nullptr, cc, rc);
+                         },
+                         JXRC_SRO_ERROR},
+                        {"STAT null status",
+                         [](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             a.JXSTAT(c, JXSTAT_TYPE_ASYNC_ERROR, nullptr, cc, rc);
+                         },
+                         JXRC_STS_ERROR},
+                        {"CTL is not offered",
+                         [](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             a.JXCTL(c, JXOP_START, nullptr, cc, rc);
+                         },
+                         JXRC_FUNCTION_NOT_SUPPORTED},
+                        {"CRTMH is not offered",
+                         [](auto& a, JXHCONN c, JXHOBJ, JXLONG* cc, JXLONG* rc) {
+                             JXHMSG m;
+                             a.JXCRTMH(c, nullptr, &m, cc, rc);
+                         },
+                         JXRC_FUNCTION_NOT_SUPPORTED},
+                    };
         for (const MisuseRow& row : rows) {
             JXLONG cc = -1, rc = -1;
             row.call(*api, h, q, &cc, &rc);
@@ -278,8 +477,8 @@ TEST_F(Dll, OnlyTheCallersVersionOfTheDescriptorIsWritten) {
     v1.md = JXMD1_DEFAULT;
     JXGMO gmo = JXGMO_DEFAULT;
     char buffer[8];
-    jxm_.api.JXGET(h, q, reinterpret_cast<JXMD*>(&v1.md), &gmo, sizeof buffer, buffer, &length,
-                   &cc, &rc);
+    jxm_.api.JXGET(h, q, reinterpret_cast<JXMD*>(&v1.md), &gmo, sizeof buffer, buffer, &length, &cc,
+                   &rc);
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(length, 3);
     EXPECT_EQ(v1.md.Version, 1);
@@ -348,6 +547,45 @@ TEST_F(Dll, AStoppedQueueManagerIsNotAvailable) {
     EXPECT_TRUE(rc == JXRC_Q_MGR_NAME_ERROR || rc == JXRC_Q_MGR_NOT_AVAILABLE) << rc;
 }
 
+class DllNoCommandServer : public Dll {
+  protected:
+    std::string Switches() override { return "--default --cmdserver off"; }
+};
+
+// Runs strjxcsv.exe from beside the libraries and returns its exit code.
+DWORD RunStrjxcsv(const std::string& args) {
+    std::string cmd = "\"" + JxtWinPath(std::string(JXT_DLL_DIR) + "/strjxcsv.exe") + "\" " + args;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi))
+        return 999;
+    WaitForSingleObject(pi.hProcess, 30000);
+    DWORD code = 999;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return code;
+}
+
+TEST_F(DllNoCommandServer, StrjxcsvStartsTheCommandServer) {
+    JXHCONN h = Connect(jxm_.api);
+    JXHOBJ q = Open(jxm_.api, h, "SYSTEM.ADMIN.COMMAND.QUEUE", JXOO_INQUIRE);
+    auto inputCount = [&] {
+        JXLONG selector = JXIA_OPEN_INPUT_COUNT, count = -1, cc, rc;
+        jxm_.api.JXINQ(h, q, 1, &selector, 1, &count, 0, nullptr, &cc, &rc);
+        return count;
+    };
+    EXPECT_EQ(inputCount(), 0);
+    EXPECT_EQ(RunStrjxcsv("QMW"), 0u);
+    EXPECT_EQ(inputCount(), 1);
+    EXPECT_EQ(RunStrjxcsv("QMW"), 0u);
+    EXPECT_EQ(RunStrjxcsv("NOTRUNNING"), 1u);
+    EXPECT_EQ(RunStrjxcsv("\"two words\""), 2u);
+    EXPECT_EQ(RunStrjxcsv(""), 2u);
+}
+
 class DllAuth : public Dll {
   protected:
     std::string Switches() override { return "--default --auth"; }
@@ -355,19 +593,11 @@ class DllAuth : public Dll {
 
 TEST_F(DllAuth, ConnectsMustCarryAUserIdAndPassword) {
     ASSERT_TRUE(qm_.Admin("adduser", {"carol", "pa55word"}));
-    auto connect = [this](const JXApiTable& api, const char* user, const char* password) {
-        JXCSP csp = JXCSP_DEFAULT;
-        csp.AuthenticationType = JXCSP_AUTH_USER_ID_AND_PWD;
-        csp.UserIdPtr = const_cast<char*>(user);
-        csp.UserIdLength = JXLONG(std::strlen(user));
-        csp.PasswordPtr = const_cast<char*>(password);
-        csp.PasswordLength = JXLONG(std::strlen(password));
-        JXCNO cno = JXCNO_DEFAULT;
-        cno.Version = 5;
-        cno.SecurityParmsPtr = &csp;
+    auto connect = [](const JXApiTable& api, const char* user, const char* password) {
+        JxtCredentials cred(user, password);
         JXHCONN h = JXHC_UNUSABLE_HCONN;
         JXLONG cc, rc;
-        api.JXCONNX("QMW", &cno, &h, &cc, &rc);
+        api.JXCONNX("QMW", &cred.cno, &h, &cc, &rc);
         if (rc == 0) api.JXDISC(&h, &cc, &rc);
         return rc;
     };

@@ -1,0 +1,281 @@
+// Locations: one record per way of reaching one queue manager, kept in LocationTree by queue
+// manager name and monitor queue name, with its status word, options and platform/level mask.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+#include <cstddef>
+#include <cstdint>
+
+#include "cslist.h"
+#include "cstree.h"
+
+struct ObjectRecord;    // the client channel definition record (object dialogs)
+struct OpenHandleCache; // the open object handles of one connection
+struct ViewGroup;       // the location's group item in the tree view
+
+constexpr size_t LOC_NAME = 49; // a 48-character name and its terminator
+constexpr size_t LOC_KEY = 2 * LOC_NAME;
+
+// Status word bits.
+enum LocationStatus : uint32_t {
+    LS_USERID_WAIT = 0x1,
+    LS_CMD_FAILED = 0x2,
+    LS_NO_REPLY = 0x4,
+    LS_DISABLED = 0x8,
+    LS_CHECK_NOW = 0x10,
+    LS_PEER_MONITORS = 0x20,
+    LS_PEER_SEEN = 0x40,
+    LS_IN_LIST = 0x80,
+    LS_PIC_SELECTED = 0x100,
+    LS_PIC_PLACED = 0x1000,
+    LS_PIC_SAVED = 0x2000,
+    LS_UNCONFIRMED = 0x4000,
+    LS_CONN_FAILED = 0x8000,
+    LS_RESTART = 0x10000,
+    LS_PRIMARY = 0x10000000,
+    LS_INFO_ASKED = 0x20000000,
+    LS_DEFAULTS_ASKED = 0x40000000,
+    LS_REPOS_NAMELIST = 0x80000000,
+};
+constexpr uint32_t LS_FAILED_GROUP = LS_CONN_FAILED | LS_NO_REPLY | LS_CMD_FAILED;
+constexpr uint32_t LS_TROUBLE_GROUP = LS_FAILED_GROUP | LS_UNCONFIRMED;
+
+// Option word bits (the configuration keys are the configuration file's).
+enum LocationOption : uint32_t {
+    LO_ALARM = 0x1,
+    LO_XRS = 0x2,
+    LO_LOOP = 0x4,
+    LO_NETWORK = 0x8,
+    LO_NO_COMMANDS = 0x10,
+    LO_CLIENT = 0x20,
+    LO_AUTO_CONNECT = 0x40,
+    LO_TEMPORARY = 0x80,
+    LO_QSG = 0x100,
+    LO_TALK_ALERT = 0x200,
+    LO_SINGLE_THREAD = 0x400,
+    LO_LOG_CONSOLE = 0x800,
+    LO_UPPER_OBJECTS = 0x1000,
+    LO_UPPER_EXITS = 0x2000,
+    LO_UPPER_NAMELISTS = 0x4000,
+    LO_AUTO_EXPORT = 0x8000,
+    LO_EXPORT_DEFAULTS = 0x10000,
+    LO_EXPORT_SYSTEM = 0x20000,
+    LO_EXPORT_DIFFERENCES = 0x40000,
+    LO_NO_DEFAULTS = 0x80000,
+    LO_USERID_PROMPT = 0x100000,
+    LO_PUBSUB = 0x200000,
+    LO_ALL_IDENTITIES = 0x400000,
+    LO_HTTP = 0x800000,
+    LO_HTTP_DEFAULT = 0x1000000,
+    LO_DOWNLOAD_OBJECTS = 0x2000000,
+    LO_LOGICAL_NAME = 0x4000000,
+    LO_NO_AUTO_UPDATE = 0x8000000,
+    LO_NO_READ_AHEAD = 0x10000000,
+};
+
+// Thread state bits of putState and getState.
+enum LocationThreadState : uint16_t {
+    LT_RUNNING = 0x1,
+    LT_START_ASKED = 0x2,
+    LT_CONNECTED = 0x4,
+    LT_RETRYING = 0x8,
+    LT_CLIENT = 0x10,
+    LT_POLLING = 0x20,
+    LT_ENDING = 0x40,
+};
+
+// The itemKind of a location in its tree node's tag word; the object caches use 2 to 6.
+constexpr uint16_t LOC_ITEM_KIND = 1;
+
+// A location's granted operations, as the authorities file sets them.
+struct AuthorityMask {
+    uint32_t first;
+    uint32_t second;
+};
+
+// One item of the location in the tree view: its insert description and its handle.
+struct LocationViewItem {
+    TVINSERTSTRUCTA desc;
+    HTREEITEM handle;
+};
+
+constexpr int LOC_DEFAULT_KINDS = 9; // object kinds with a default object list
+
+struct Location {
+    // Identity and queues. The key is qmName and monitorQueue, two zero-padded 49-byte blocks.
+    CSTreeNode header; // its tag word (useCount) is the itemKind, LOC_ITEM_KIND
+    char qmName[LOC_NAME];
+    char monitorQueue[LOC_NAME];
+    char viaName[LOC_NAME];
+    char targetQmName[LOC_NAME];
+    char commandQueue[LOC_NAME];
+    char replyQueue[LOC_NAME];
+    char openReplyQueue[LOC_NAME];
+    char serverQueue[LOC_NAME];
+    char groupName[LOC_NAME];
+    char replyPrefix[LOC_NAME];
+    char brokerQueue[LOC_NAME];
+
+    // State words.
+    volatile LONG status;  // LS_ bits; changed only through SetLocationStatus (see there)
+    uint32_t displayFlags; // 0x1 information outdated, 0x2 redisplay
+    uint32_t infoState;
+    uint32_t options; // LO_ bits
+    AuthorityMask authority;
+    int32_t infoTime;
+    int32_t objRefreshTime;
+    int32_t chStatusTime;
+    Location* sameQmNext; // ring of the locations with the same qmName; null when alone
+    CSString repository;
+    CSString networkNames;
+    char* userId;   // own storage, or null
+    char* password; // own storage, or null; never written to any file
+
+    // Default objects.
+    uint32_t defaultsState; // bit 0x1 a step in progress, 4 the download timed out
+    int32_t defaultsTime;   // cleared with a time-out
+    int32_t defaultsStart;
+    int32_t defaultsKind;
+    int32_t defaultsReplies;
+    CSList defaultObjects[LOC_DEFAULT_KINDS];
+
+    // Connection, put side and get side.
+    int32_t connectTime;
+    int32_t connectReason;
+    DWORD putThreadId;
+    int32_t putHconn; // -1 when not connected
+    SemQueue putRequests;
+    volatile uint16_t putState; // LT_ bits
+    OpenHandleCache* putHandles;
+    int32_t maxUncommitted;
+    int32_t pollCounter;
+    int32_t pollRounds;
+    char lastPutUserId[13];
+    DWORD getThreadId;
+    int32_t getHconn;  // -1 when not connected
+    int32_t replyHobj; // -1 when not open
+    volatile uint16_t getState;
+    char* replyBuffer;
+    int32_t replyBufferSize;
+    OpenHandleCache* getHandles; // may be the same block as putHandles
+    int32_t peerHobj;            // -1 when none
+    char peerQmName[LOC_NAME];
+    char peerQueue[LOC_NAME];
+
+    // Network picture.
+    int32_t pictureLayout[6]; // the third and fourth are the saved position "ux", "uy"
+    int32_t partnerCount;
+    CSTreeNode* clusterTree; // the analyser's clusters of the location
+
+    // Automatic export.
+    char exportFile[260];
+    uint32_t exportKinds;
+    int32_t exportType;
+    int32_t exportDay;  // 0 by interval, 1 Sunday to 7 Saturday, 8 every day
+    int32_t exportTime; // minutes
+    int32_t exportGeneration;
+    int32_t exportLastTime;
+    int32_t exportNextTime;
+    int32_t exportLastAttempt;
+    uint32_t exportState;
+
+    // Descriptive texts and windows.
+    char locationName[50];
+    char displayText[100];
+    char cmdOkTemplate[128];
+    char cmdFailTemplate[128];
+    char lastQueueName[LOC_NAME]; // the queue last used by the message tools
+    ObjectRecord* clientChannel;
+    ViewGroup* viewGroup;
+    uint16_t iconClass;
+    LocationViewItem viewItems[7];
+
+    // Intervals and monitoring.
+    int32_t retryInterval;
+    int32_t discInterval;
+    int32_t monitorInterval;
+    int32_t monitorInterval2;
+    int32_t failInterval;
+    int32_t failInterval2;
+    int32_t lastSend;
+    int32_t lastReceive;
+    int32_t responseTotal;
+    uint16_t responseCount;
+    uint16_t lastResponse;
+    char* lastError; // 250 bytes in own storage, or null
+    HWND settingsWindow;
+    HWND talkWindow;
+
+    // The queue manager.
+    uint32_t levelMask[2]; // low, high
+    int32_t platform;
+    int32_t cmdLevel;
+    char reportedQmName[LOC_NAME];
+    char dlqName[LOC_NAME];
+    char defXmitQueue[LOC_NAME];
+
+    // Collections.
+    CSTreeNode* channelCache;
+    CSTreeNode* clientChannelCache;
+    CSTreeNode* queueCache;
+    CSTreeNode* processCache;
+    CSTreeNode* topicCache;
+    CSTreeNode* namelistCache;
+    CSTreeNode* dialogSettings;
+    CSTreeNode* eventQueues;
+    CSList scriptHistory;
+
+    // Set by DeleteLocation while the location's threads still run: the location is freed
+    // by the check that first finds them ended, and nothing starts them again meanwhile.
+    int32_t deletePending;
+};
+
+// The counters of the last location check round.
+struct LocationCheckCounts {
+    uint16_t locations;
+    uint16_t errors;
+    int32_t alarms; // errors of locations with LO_ALARM
+    uint16_t connected;
+    uint16_t active; // locations whose threads still run
+    char activeNames[100];
+    int32_t activeNamesFull;
+    int32_t networkRepaint;
+    int32_t iconNoErrors; // the main icon's state: 1 normal (no location in error), 0 failure
+};
+
+extern CSTreeNode* LocationTree;
+// The time of the current check round; the checks compare against it, not the clock.
+extern int32_t CheckTime;
+// The command-line cap on command levels; 0 means none.
+extern int32_t MaxCmdLevel;
+// The union of every platform/level mask derived (low, high).
+extern uint32_t AllLevelMask[2];
+extern LocationCheckCounts CheckCounts;
+// The clock the location code reads (seconds since 1970); tests may replace it.
+extern int32_t (*LocationClock)();
+
+// Adds a copy of the template; null when its key exists or storage runs out.
+Location* AddLocation(Location* tmpl);
+// Frees a location. With walkArgument pointing at a nonzero value the node stays in the tree
+// (the caller frees the whole tree). Returns 0.
+int DeleteLocation(Location* location, int* walkArgument);
+Location* PickPrimaryLocation(Location* location);
+Location* ResetLocation(int reset, Location* location);
+Location* SetLocationStatus(Location* location, uint32_t set, uint32_t clear, int force);
+// flags 0x1 re-evaluates every location's status, 0x2 asks for a monitor message now.
+void CheckLocations(int flags);
+void CheckLocation(Location* location, int* flags);
+void AppendAlarmName(Location* location);
+Location* FindLocation(const char* qmName, const char* monitorQueue);
+Location* FindQueueManager(const char* qmName);
+Location* FindHttpLocation(const char* qmName);
+void SetLocationLevel(int32_t cmdLevel, Location* location, int32_t platform, int qsg);
+// 1 when every wanted bit of both words is held.
+int TestCapability(uint32_t haveLow, uint32_t haveHigh, uint32_t wantLow, uint32_t wantHigh);
+
+// A location counts as in error with LS_CONN_FAILED or LS_CMD_FAILED, or LS_NO_REPLY without
+// LS_DISABLED.
+bool LocationInError(const Location* location);
+// Builds the 98-byte key of a queue manager and monitor queue name.
+void LocationKey(const char* qmName, const char* monitorQueue, char key[LOC_KEY]);

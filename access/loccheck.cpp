@@ -1,0 +1,198 @@
+// The periodic check of every location: outdated information, automatic refreshes and
+// connection, monitor messages, and the counts the status line and the alarms show.
+#include "location.h"
+
+#include "cs.h"
+#include "locdeps.h"
+#include "locpriv.h"
+#include "event.h"
+#include "netanal.h"
+
+#include <cstring>
+
+namespace {
+
+// The location whose check runs on the GUI thread now: a status change inside that check
+// does not start a second one.
+Location* LocxChecking = nullptr;
+
+bool LocxOnGuiThread() {
+    return GuiThreadId == 0 || GetCurrentThreadId() == GuiThreadId;
+}
+
+// Whether the automatic channel status refresh applies to the location, by "chstype".
+bool LocxChannelStatusDue(const Location* location) {
+    uint32_t status = static_cast<uint32_t>(location->status);
+    bool connected = (location->putState & LT_CONNECTED) != 0;
+    bool idle = !(location->putState & (LT_START_ASKED | LT_RETRYING)) &&
+                !(status & (LS_CMD_FAILED | LS_CONN_FAILED));
+    bool primaryInNetwork = (location->options & LO_NETWORK) && (status & LS_PRIMARY);
+    switch (Profile.chstype) {
+    case 0:
+        return primaryInNetwork && connected;
+    case 1:
+        return primaryInNetwork && idle;
+    case 2:
+        return connected;
+    case 3:
+        return idle;
+    default:
+        return false;
+    }
+}
+
+// Steps 3 to 9 of a check: everything that is not ending, forcing or counting.
+void LocxCheckWork(Location* location, bool checkNow) {
+    if (Profile.objo != 0 && !(location->displayFlags & 0x1) &&
+        CheckTime - location->infoTime >= Profile.objo) {
+        location->displayFlags |= 0x1;
+        CheckCounts.networkRepaint = 1;
+    }
+    if ((location->options & LO_DOWNLOAD_OBJECTS) && !(location->options & LO_NO_COMMANDS) &&
+        Profile.objr != 0 && CheckTime - location->infoTime >= Profile.objr) {
+        if ((location->infoState & 0xEF) == 0 ||
+            CheckTime - location->objRefreshTime > Profile.objrty) {
+            location->objRefreshTime = CheckTime;
+            RefreshLocationInfo(location, 7, 1);
+        }
+    }
+    if (CheckTime - location->chStatusTime >= Profile.chsrate && LocxChannelStatusDue(location)) {
+        RefreshLocationInfo(location, 4, 1);
+        location->chStatusTime = CheckTime;
+    }
+    if ((location->options & LO_AUTO_CONNECT) && !location->viaName[0] && location->putState == 0 &&
+        CheckTime >= location->connectTime + Profile.autod) {
+        StartPutThread(location);
+    }
+    if ((location->defaultsState & 0x1) && CheckTime - location->defaultsStart > 30) {
+        location->defaultsState = 4;
+        location->defaultsTime = 0;
+    }
+    bool due = false;
+    if ((AppOptions.settings & SETTINGS_MONITOR) && !(location->status & LS_DISABLED)) {
+        if ((location->status & LS_PEER_MONITORS) && CheckTime - location->lastReceive > 25)
+            LocxStatusAnd(location, ~LS_PEER_MONITORS);
+        if (location->lastSend > location->lastReceive && CheckTime - location->lastSend >= 15)
+            SetLocationStatus(location, LS_NO_REPLY, 0, 0);
+        if (!(location->status & LS_PEER_MONITORS)) {
+            int32_t interval = (location->status & LS_NO_REPLY) ? location->failInterval
+                                                                : location->monitorInterval;
+            due = CheckTime - location->lastSend >= interval;
+        }
+    }
+    if (due || checkNow) {
+        SendLoopMessage(location);
+        ViewUpdateLocation(location);
+    }
+}
+
+void LocxCount(Location* location, bool ending) {
+    CheckCounts.locations++;
+    if (LocationInError(location)) {
+        CheckCounts.errors++;
+        if (location->options & LO_ALARM) CheckCounts.alarms++;
+    }
+    if ((location->putState & LT_CONNECTED) || (location->getState & LT_CONNECTED))
+        CheckCounts.connected++;
+    if ((location->putState & LT_RUNNING) || (location->getState & LT_RUNNING)) {
+        CheckCounts.active++;
+        if (ending) AppendAlarmName(location);
+        return;
+    }
+    if (!ending) return;
+    bool anyReader = false;
+    for (CSTreeNode* n = CSTreeFirst(location->eventQueues); n; n = n->next) {
+        auto* queue = reinterpret_cast<EventQueue*>(n);
+        if (queue->state != 0) {
+            StopEventThread(location, queue);
+            anyReader = true;
+        }
+    }
+    if (anyReader) {
+        CheckCounts.active++;
+        AppendAlarmName(location);
+    }
+}
+
+void LocxCheck(Location* location, int flags, bool counting) {
+    if (location->deletePending) {
+        // A deleted location waits only for its threads; once they have ended it goes.
+        if (!LocxBusy(location)) {
+            LocxFreeLocation(location, false);
+            return;
+        }
+        if (counting) LocxCount(location, (ProgramState & PROGRAM_ENDING) != 0);
+        return;
+    }
+    if ((flags & 0x2) && !(location->status & LS_DISABLED)) LocxStatusOr(location, LS_CHECK_NOW);
+    bool checkNow = (location->status & LS_CHECK_NOW) != 0;
+    bool ending = (ProgramState & PROGRAM_ENDING) != 0;
+    Location* outer = LocxChecking;
+    LocxChecking = location;
+    if (ending) {
+        if (location->putState != 0) EndPutThread(location);
+    } else {
+        LocxCheckWork(location, checkNow);
+    }
+    if (flags & 0x1) SetLocationStatus(location, 0, 0, 1);
+    LocxChecking = outer;
+    if (counting) LocxCount(location, ending);
+}
+
+void LocxSetMainIcon(bool noErrors) {
+    if (!(AppOptions.po & PO_ALTER_MAIN_ICON)) return;
+    if ((CheckCounts.iconNoErrors != 0) == noErrors) return;
+    CheckCounts.iconNoErrors = noErrors ? 1 : 0;
+    if (!MainWindow) return;
+    HICON icon = LoadIconA(GetModuleHandleA(nullptr),
+                           MAKEINTRESOURCEA(noErrors ? IDI_MAIN : IDI_MAIN_ERROR));
+    if (icon) SendMessageA(MainWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+}
+
+} // namespace
+
+void LocxCheckNow(Location* location) {
+    // Starting threads and sending monitor messages is the GUI thread's work; elsewhere the
+    // bit stays set and the next check round sends the message.
+    if (!LocxOnGuiThread() || LocxChecking == location) return;
+    CheckTime = LocationClock();
+    LocxCheck(location, 0, false);
+}
+
+void CheckLocations(int flags) {
+    if (CSTraceOn) CSTraceEntry("CheckLocations");
+    CheckTime = LocationClock();
+    int32_t iconState = CheckCounts.iconNoErrors;
+    CheckCounts = {};
+    CheckCounts.iconNoErrors = iconState;
+    for (CSTreeNode* node = CSTreeFirst(LocationTree); node;) {
+        CSTreeNode* next = node->next; // read first: the check may free a deleted location
+        LocxCheck(reinterpret_cast<Location*>(node), flags, true);
+        node = next;
+    }
+    LocxSetMainIcon(CheckCounts.errors == 0);
+    VerifyWindowRecord* verify = CurrentVerifyWindow;
+    if (verify && verify->mainWindow && CheckCounts.networkRepaint)
+        SendMessageA(verify->mainWindow, UM_REPAINT, 0, 0);
+    if (MainWindow) PostMessageA(MainWindow, UM_SHOW_STATUS, 0, 0);
+    if (CSTraceOn) CSTraceExit("CheckLocations", 0);
+}
+
+void CheckLocation(Location* location, int* flags) {
+    int f = flags ? *flags : 0;
+    LocxCheck(location, f, true);
+}
+
+void AppendAlarmName(Location* location) {
+    char* text = CheckCounts.activeNames;
+    if (CheckCounts.activeNamesFull) return;
+    size_t length = strlen(text);
+    if (length) strcat(text, ",");
+    size_t name = strnlen(location->qmName, LOC_NAME - 1);
+    if (95 - static_cast<int>(length) - static_cast<int>(name) > 0) {
+        strncat(text, location->qmName, name);
+    } else {
+        CheckCounts.activeNamesFull = 1;
+        strcat(text, "...");
+    }
+}

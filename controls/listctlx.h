@@ -1,0 +1,80 @@
+// The state blocks of the list controls, shared by their two source files. Each control keeps
+// its block in window word 0 from WM_CREATE to WM_NCDESTROY; the four-letter eye-catcher tells
+// the kinds apart.
+#pragma once
+
+#include "bagsplit.h"
+#include "cstree.h"
+#include "listctl.h"
+#include "winutil.h"
+
+#include <cstring>
+
+struct MYListBlock {
+    char eye[4]; // "MYLB"
+    HWND window;
+    HWND partner; // the MYBUDDYLIST showing the same items
+    HWND title;   // repainted when the horizontal position changes
+    int32_t lastTitlePosition;
+    HFONT font;
+    CSTreeNode* items;
+    int itemHeight;
+    COLORREF textColour, backColour;
+    HBRUSH selectedBrush, parentBrush; // for the paint under way
+    ScrollState h;                     // pixels; page = window width
+    ScrollState v; // items; position = top index, extent = count, page = visible rows
+    int suspended;
+    DWORD style;
+    int width, height;
+    int anchor; // -1 none
+    int extendMode;
+    int selectedCount;
+    int caret; // -1 none
+    int captured;
+    int changed;      // set by the first selection change; stays set
+    int scrollNeeded; // last value reported with UM_LB_SCROLLNEED, -1 before the first
+    int sizeNotify;
+    int selectNotify;
+    int parentScrolls; // the parent answered UM_LB_SCROLLNEED nonzero: it handles the bars
+};
+
+struct MYBuddyBlock {
+    char eye[4]; // "MYBL"
+    HWND window;
+    HWND partner; // the MYLISTBOX whose items and vertical scroll it shows
+    HWND title;
+    int32_t lastTitlePosition;
+    ScrollState h;
+    int suspended;
+    int width, height;
+    int captured;
+};
+
+// One item of a list: a node of its tree, keyed by the pooled text.
+struct MYListItem {
+    CSTreeNode node;
+    CSString text;  // the key
+    uint32_t state; // LIST_ITEM_...
+    uint32_t data;
+    uint16_t width; // pixels of the text
+};
+
+template <typename T> T* MYxBlock(HWND window, const char* eye) {
+    if (!window) return nullptr;
+    auto* b = reinterpret_cast<T*>(GetWindowLongPtrA(window, 0));
+    return b && memcmp(b->eye, eye, 4) == 0 ? b : nullptr;
+}
+inline MYListBlock* MYxList(HWND window) {
+    return MYxBlock<MYListBlock>(window, "MYLB");
+}
+inline MYBuddyBlock* MYxBuddy(HWND window) {
+    return MYxBlock<MYBuddyBlock>(window, "MYBL");
+}
+
+// The horizontal state of a list or a buddy list, for its title band.
+ScrollState* MYxHorizontalState(HWND list);
+// The line height (ascent plus descent) of a font, or of the window's default font (null), in
+// the window's device context; 0 when the window has none.
+int MYxFontHeight(HWND window, HFONT font);
+// The title band's height for its font (text height x 3 / 2).
+int MYxTitleHeight(HWND title);

@@ -1,0 +1,220 @@
+// Scroll state and scroll-message handling for windows that paint their own content.
+#include "winutil.h"
+
+#include <cstdlib>
+
+namespace {
+
+inline int32_t WUxMax(int32_t a, int32_t b) {
+    return a > b ? a : b;
+}
+
+void WUxSetBarPosition(HWND window, const ScrollState* state, bool vertical) {
+    if (state->flags & SCROLL_SUSPENDED) return;
+    SCROLLINFO si = {};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_POS;
+    si.nPos = state->position;
+    SetScrollInfo(window, vertical ? SB_VERT : SB_HORZ, &si, TRUE);
+}
+
+// The thumb position a scroll-bar message refers to: of the window's own bar, or of the scroll
+// bar control that sent it.
+int32_t WUxTrackPosition(HWND window, bool vertical, LPARAM lParam) {
+    SCROLLINFO si = {};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_TRACKPOS;
+    HWND bar = reinterpret_cast<HWND>(lParam);
+    BOOL ok = bar ? GetScrollInfo(bar, SB_CTL, &si)
+                  : GetScrollInfo(window, vertical ? SB_VERT : SB_HORZ, &si);
+    return ok ? si.nTrackPos : 0;
+}
+
+int WUxScrollBarMessage(HWND window, HWND companion, ScrollState* state, bool vertical,
+                        WPARAM wParam, LPARAM lParam) {
+    if (!state) return 0;
+    int code = LOWORD(wParam);
+    int32_t track = 0;
+    if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK)
+        track = WUxTrackPosition(window, vertical, lParam);
+    else if (code == SCROLL_CODE_MOVE_TO)
+        track = HIWORD(wParam);
+    ScrollByUnits(window, companion, state, vertical, ScrollRequestMove(state, code, track));
+    return 0;
+}
+
+int WUxWheel(HWND window, HWND companion, ScrollState* horizontal, ScrollState* vertical,
+             WPARAM wParam) {
+    int step = ScrollWheelStep();
+    if (step == 0) return 0;
+    int delta = static_cast<short>(HIWORD(wParam));
+    int steps = abs(delta / step);
+    bool sideways = (LOWORD(wParam) & MK_SHIFT) != 0;
+    ScrollState* state = sideways ? horizontal : vertical;
+    if (!state) return 0;
+    int units = sideways ? 10 : 1;
+    int move = delta > 0 ? -units : units;
+    for (int i = 0; i < steps; i++)
+        ScrollByUnits(window, companion, state, !sideways, move);
+    return 0;
+}
+
+void WUxSetPosition(HWND window, ScrollState* state, bool vertical, int32_t position) {
+    if (!state) return;
+    int32_t top = ScrollMaxPosition(state);
+    state->position = position < 0 ? 0 : position > top ? top : position;
+    WUxSetBarPosition(window, state, vertical);
+}
+
+void WUxUpdateBar(HWND window, ScrollState* state, bool vertical) {
+    if (!state) return;
+    if (state->position != 0 && state->position + state->page > state->extent) {
+        state->position = WUxMax(state->extent - state->page, 0);
+        InvalidateRect(window, nullptr, FALSE);
+    }
+    if (state->flags & SCROLL_SUSPENDED) return;
+    SCROLLINFO si = {};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    if (state->flags & SCROLL_SHOW_DISABLED) si.fMask |= SIF_DISABLENOSCROLL;
+    si.nMin = 0;
+    si.nMax = WUxMax(state->extent - 1, 0);
+    si.nPage = state->page > 0 ? static_cast<UINT>(state->page) : 0;
+    si.nPos = state->position;
+    SetScrollInfo(window, vertical ? SB_VERT : SB_HORZ, &si, TRUE);
+}
+
+} // namespace
+
+int32_t ScrollMaxPosition(const ScrollState* state) {
+    return WUxMax(state->extent - state->page, 0);
+}
+
+int32_t ScrollRequestMove(const ScrollState* state, int code, int32_t trackPosition) {
+    int32_t page = WUxMax(state->page, 1);
+    switch (code) {
+    case SB_LINEUP:
+        return -1;
+    case SB_LINEDOWN:
+        return 1;
+    case SB_PAGEUP:
+        return -page;
+    case SB_PAGEDOWN:
+        return page;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+    case SCROLL_CODE_MOVE_TO:
+        return trackPosition - state->position;
+    case SB_TOP:
+        return -state->position;
+    case SB_BOTTOM:
+        return state->extent - state->position;
+    default:
+        return 0; // SB_ENDSCROLL and anything else
+    }
+}
+
+int32_t ScrollClampMove(const ScrollState* state, int32_t move) {
+    int64_t target = static_cast<int64_t>(state->position) + move;
+    int64_t top = ScrollMaxPosition(state);
+    if (target > top) target = top;
+    if (target < 0) target = 0;
+    return static_cast<int32_t>(target - state->position);
+}
+
+int32_t ScrollIntoViewMove(const ScrollState* state, int32_t start, int32_t size) {
+    int32_t p = state->position, page = state->page;
+    if (start + size > p + page) {
+        if (p + page - start > 100) return 0; // a large part is in view already
+        return start + size - page - p;
+    }
+    if (start < page) return -p;
+    if (start < p) return start - p;
+    return 0;
+}
+
+int ScrollWheelStep() {
+    static int step = -1;
+    if (step < 0) {
+        UINT lines = 3;
+        if (!SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0)) lines = 3;
+        step = lines == 0 || lines > 120 ? 0 : static_cast<int>(120 / lines);
+    }
+    return step;
+}
+
+int ScrollByUnits(HWND window, HWND companion, ScrollState* state, bool vertical, int move) {
+    if (!state) return 0;
+    move = ScrollClampMove(state, move);
+    if (move == 0) return 0;
+    state->position += move;
+    int pixels = -move * (state->unit > 0 ? state->unit : 1);
+    int dx = vertical ? 0 : pixels, dy = vertical ? pixels : 0;
+    HWND windows[2] = {window, companion};
+    for (HWND w : windows) {
+        if (!w) continue;
+        ScrollWindowEx(w, dx, dy, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
+        InvalidateRect(w, nullptr, FALSE);
+        UpdateWindow(w);
+    }
+    WUxSetBarPosition(window, state, vertical);
+    return move;
+}
+
+int ProcessScrollMsg(HWND window, HWND companion, ScrollState* horizontal, ScrollState* vertical,
+                     UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_HSCROLL:
+        return WUxScrollBarMessage(window, companion, horizontal, false, wParam, lParam);
+    case WM_VSCROLL:
+        return WUxScrollBarMessage(window, companion, vertical, true, wParam, lParam);
+    case WM_MOUSEWHEEL:
+        return WUxWheel(window, companion, horizontal, vertical, wParam);
+    case SCROLL_SET_POSITIONS:
+        // The owner repaints; the window is not scrolled.
+        WUxSetPosition(window, horizontal, false, LOWORD(lParam));
+        WUxSetPosition(window, vertical, true, HIWORD(lParam));
+        return 0;
+    case SCROLL_INTO_VIEW:
+        if (horizontal)
+            ScrollByUnits(window, companion, horizontal, false,
+                          ScrollIntoViewMove(horizontal, LOWORD(wParam), HIWORD(wParam)));
+        if (vertical)
+            ScrollByUnits(window, companion, vertical, true,
+                          ScrollIntoViewMove(vertical, LOWORD(lParam), HIWORD(lParam)));
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+int HandleScrollMsg(UINT message, WPARAM wParam, LPARAM lParam, HWND window, HWND companion,
+                    ScrollState* horizontal, ScrollState* vertical) {
+    return ProcessScrollMsg(window, companion, horizontal, vertical, message, wParam, lParam);
+}
+
+void UpdateScrollBars(HWND window, ScrollState* horizontal, ScrollState* vertical) {
+    WUxUpdateBar(window, horizontal, false);
+    WUxUpdateBar(window, vertical, true);
+}
+
+void SuspendScrollBars(ScrollState* vertical, ScrollState* horizontal, HWND window, bool resume) {
+    ScrollState* states[2] = {horizontal, vertical};
+    for (ScrollState* s : states) {
+        if (!s) continue;
+        if (resume)
+            s->flags &= static_cast<uint16_t>(~SCROLL_SUSPENDED);
+        else
+            s->flags |= SCROLL_SUSPENDED;
+    }
+    if (resume) UpdateScrollBars(window, horizontal, vertical);
+}
+
+void SetScrollExtent(ScrollState* state, int32_t extent, HWND window, bool refresh) {
+    if (!state) return;
+    bool atEnd = state->position + state->page >= state->extent;
+    state->extent = extent;
+    if ((state->flags & SCROLL_KEEP_END) && atEnd)
+        state->position = WUxMax(extent - state->page, 0);
+    if (refresh) UpdateScrollBars(window, state, nullptr);
+}

@@ -1,0 +1,174 @@
+// The object dialogs as the command engine and the shell see them: the dialog tables, the
+// dialog record, object records, commands built from them and the replies stored into them.
+// Declarations only; the object dialogs define everything here.
+#pragma once
+
+#include <windows.h>
+#include <cstdint>
+
+struct Location;
+struct PCFMsgCursor;
+struct CSTreeNode;
+struct PendingRequest;
+struct DialogDefinition; // a saved dialog definition (the shell's)
+struct DialogSettings;   // the saved settings of one dialog kind (the shell's)
+
+// The static dialog tables.
+struct DialogTemplate;
+struct DialogAction;
+struct FieldEntry;
+struct AttributeDef;
+struct ValueEntry;
+struct ListColumn;
+// The value buffer of one object, laid out by its template.
+struct ObjectRecord;
+// The growable block of one list reply for one side, and one object in it.
+struct ListArea;
+struct ListEntry;
+struct FilterProgram;
+
+// User window messages of the object dialogs.
+constexpr UINT UM_PCF_REPLY = 10002;
+constexpr UINT UM_PCF_UPDATE_LIST = 10003; // wParam the side, lParam the new ListArea
+constexpr UINT UM_PCF_UPDATE_DIALOG = 10004;
+constexpr UINT UM_PCF_SET_TITLE = 10005;  // lParam a heap copy of the extra text
+constexpr UINT UM_PCF_SET_STATUS = 10006; // wParam the level, lParam a heap copy
+constexpr UINT UM_FIELD_RECHECK = 10007;
+constexpr UINT UM_PCF_LEVEL_CHANGED = 10008; // the location's platform/level mask changed
+constexpr UINT UM_PCF_RECALC_SIZES = 11345;
+constexpr UINT UM_FILTER_CHANGED = 11346; // lParam the filter's name
+constexpr UINT UM_FILTER_SELECT = 11347;
+constexpr UINT UM_PCF_SYNC_CLOSED = 11350;
+
+// One queue manager side of a dialog.
+struct DialogSide {
+    DialogSide* next;   // link in the dialog's chain of sides
+    Location* location; // null for dialogs that need none
+    uint32_t mask[2];   // platform/level mask, low word first
+    uint32_t sideFlags; // 0x1 ticked, 0x4 list request under way, 0x8 default action due
+    int32_t defaultActionTime;
+    uint16_t requestSequence;  // advanced by PCFDoCommand for every request
+    uint16_t answeredSequence; // the request whose replies were complete last
+    ListColumn* columns;
+    int32_t columnsOwned;
+    int32_t nextAreaSize;
+    int32_t awaiting;
+    ListArea* pendingArea;
+    ListArea* compareArea;
+    ListArea* newArea;
+    ListArea* oldArea;
+    ListArea* currentArea;
+    ListEntry* selectedEntries;
+};
+
+// The record of one open object dialog (the fields the command engine and the shell use;
+// the object dialogs' record holds more between them).
+struct DialogWords {
+    DialogWords* next; // link in OpenDialogList
+    uint32_t state;
+    uint32_t flags;
+    uint32_t statusLevel;
+    uint32_t options;
+    DialogWords** ownerSlot;
+    HWND window;
+    int32_t openTime;
+    int32_t lastUseTime;
+    int32_t statusTime;
+    DialogTemplate* templ;
+    DialogDefinition* definition;
+    DialogSide sideA;
+    DialogSide sideB;
+    DialogSide* sides;
+    void (*closeHandler)(DialogWords* dialog);
+    ObjectRecord* record;
+    ObjectRecord* callerRecord;
+    int32_t refreshInterval;
+    HWND listPane;
+    HWND fieldsPane;
+    HWND dataWindow;
+    HWND filterWindow;
+    HWND toolbarWindow;
+    HWND commandWindow;
+    HWND syncDialog;
+    HMENU menu;
+    DialogSettings* settings;
+    int32_t instance;
+};
+
+// Every open object dialog, newest first; changed on the GUI thread under lock 5.
+extern DialogWords* OpenDialogList;
+// Raised once per operator action that sends a command.
+extern int32_t PCFActionCounter;
+
+// Table lookups.
+DialogTemplate* PCFFindDefByCommand(int32_t command, int listsOnly);
+DialogTemplate* PCFFindDefByKey(int32_t listKey);
+DialogTemplate* PCFFindDefByTitle(const char* title);
+FieldEntry* PCFFindFieldDef(uint32_t maskLow, uint32_t maskHigh, FieldEntry* fieldTable,
+                            int32_t parameterId);
+ValueEntry* PCFFindValueEntry(ValueEntry* valueTable, int32_t value);
+void* PCFFindFieldValue(ListArea* area, int32_t parameterId, ListEntry* entry);
+int PCFMatchFieldName(DialogTemplate* templ, uint32_t maskLow, uint32_t maskHigh, int useDetail,
+                      int includeNotApplicable, const char* name, const char* value,
+                      int abbreviations, FieldEntry** fieldOut, AttributeDef** attributeOut,
+                      ValueEntry** valueOut);
+char* PCFValueListKeywords(const void* integerListParm, AttributeDef* attribute, char* buffer);
+void* PCFNextParm(void* parameter);
+
+// Records and commands.
+void PCFInitDataSizes(DialogTemplate** templates);
+void PCFInitAllDataSizes();
+void PCFInitData(DialogTemplate* templ, ObjectRecord* record, DialogWords* dialog, int generic,
+                 int keep, int keepKeys);
+void PCFFreeData(DialogTemplate* templ, ObjectRecord* record, int freeRecord);
+int FieldHWNDData(FieldEntry* field, int textLength, DialogWords* dialog, int remember,
+                  ObjectRecord* record, int followOn, const char* text, int add);
+const char* PCFFieldText(FieldEntry* field, ObjectRecord* record, int element, char* buffer);
+const char* PCFGetFieldText(int32_t parameterId, DialogWords* dialog, char* buffer);
+int PCFBuildCommand(void* message, Location* location, void* requestOptions, uint32_t dialogState,
+                    uint32_t dialogOptions, DialogTemplate* templ, ListColumn* columns,
+                    DialogAction* action, ObjectRecord* record, int32_t* elementCursor,
+                    int32_t* length, char* errorText, char* objectName);
+int PCFBuildSelectionCommand(DialogAction* action, DialogWords* dialog, void* message,
+                             int32_t* cursor, Location** location, DialogTemplate* templ,
+                             int32_t* length, char* name, void* request);
+int PCFBuildSelectionListCommand(DialogWords* dialog, DialogTemplate* templ, DialogAction* action,
+                                 void** message);
+int NextSelectedItem(HWND list, int cursor);
+void CheckValidLists(DialogWords* dialog);
+int PCFNewFilter(DialogWords* dialog, int flags);
+void PCFStoreReplyInt(DialogWords* dialog, int32_t value);
+
+// Replies.
+int PCFAddToListArea(DialogWords* dialog, DialogSide* side, const void* messageId,
+                     const void* reply, int32_t length);
+void PCFListComplete(DialogWords* dialog, DialogSide* side);
+int PCFDialogReply(DialogWords* dialog, ObjectRecord* record, Location* location,
+                   DialogTemplate* templ, const void* reply);
+void PCFObjectChanged(Location* location, DialogAction* action, const char* objectName,
+                      DialogWords* dialog);
+void PCFMarkDialogsStale(int32_t command, Location* location);
+void PCFSetDialogTitle(DialogWords* dialog, const char* extra);
+void PCFSetStatus(DialogWords* dialog, const char* text, Location* location, uint32_t level);
+void PCFShowStatus(DialogWords* dialog, const char* text, Location* location, uint32_t level);
+
+// Dialogs and windows.
+DialogWords* PCFCommandDialog(HWND existingWindow, HWND ownerWindow, DialogWords* image,
+                              const uint32_t* mask);
+void PCFListDialog(DialogWords* dialog, DialogAction* action);
+void PCFDialogDialog(DialogAction* action, DialogWords* dialog);
+void ShowListDialog(void* request);
+void PCFPositionButtons(DialogWords* dialog, int relabel);
+void PCFSetMenu(DialogWords* dialog);
+void PCFSetWindowsColours(DialogWords* dialog);
+// placements: two rectangles {x, y, cx, cy}, the second used while several monitors exist.
+void StoreWindowPos(int32_t* placements, int32_t x, int32_t y);
+void StoreWindowSize(int32_t* placements, int32_t cx, int32_t cy);
+
+// Keyboard, timer and defaults.
+HWND PCFTabField(HWND dialogWindow, int forward, int positionFlag);
+int PCFIssueDefaultAction(HWND dialogWindow, DialogSide* side);
+int PCFIssueAction(int key);
+void PCFTimerTick();
+int PCFInquireDefaults(Location* location, int restart);
+void AddRecentValue(const char* text, int listNumber);

@@ -1,0 +1,15 @@
+// Small text helpers shared by every part of the stand-in: fixed-width fields (blank-padded,
+// as the structures carry names) and splitting a line at a separator.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Copies text into a field of n characters, cut or padded with blanks.
+void JXWPad(char* out, size_t n, const std::string& text);
+// A field's text up to its first NUL, trailing blanks and tabs removed.
+std::string JXWText(const char* p, size_t n);
+std::string JXWText(const std::string& text);
+// The parts of text between separators (an empty text gives one empty part).
+std::vector<std::string> JXWSplit(const std::string& text, char separator);

@@ -1,0 +1,53 @@
+// What the configuration files call of the parts around them: start-up and the command line,
+// the menus' command usage table, the saved dialog definitions, the authorities file, the
+// colour table and the Filter Manager's named filters. Declared here until those parts publish
+// their own headers; each is defined by the part that owns it.
+#pragma once
+
+#include <windows.h>
+#include <cstdint>
+#include <cstdio>
+
+#include "cstree.h"
+#include "filter.h"
+
+struct ConfigToken;
+
+// Start-up: the main window, the program state word and the configuration file's full name.
+extern HWND MainWindow;
+extern volatile uint16_t ProgramState;
+constexpr uint16_t PROGRAM_CONFIG_CHANGED = 0x2; // the configuration must be written
+constexpr uint16_t PROGRAM_CONFIG_EXISTS = 0x8;  // the configuration file exists on disk
+extern char* ConfigPath;                         // the full name of TARVO.CFG (256 characters)
+// The command line's read-only switch (-r): the configuration is never written.
+extern int32_t SwitchReadOnly;
+
+// The menus' command usage table: UsageWrite writes its "MNU:" groups; UsageRestore gives the
+// row with the command id its last use and average interval (1 when no row has the id).
+void UsageWrite(FILE* out);
+int UsageRestore(int32_t commandId, int32_t lastUse, int32_t averageInterval);
+
+// The saved dialog definitions ("PDG:" sections).
+int ReadPredefinedDialog(FILE* in, ConfigToken* token);
+void WritePredefinedDialogs(FILE* out);
+
+// The authorities file, read at the end of the profile.
+int ReadAuthorities();
+
+// The colour table and the built-in colour schemes.
+constexpr int COLOUR_COUNT = 42;
+struct ColourEntry {
+    COLORREF colour;
+    HBRUSH brush;
+};
+extern ColourEntry ColourTable[COLOUR_COUNT];
+struct ColourScheme {
+    const char* name;
+    COLORREF colours[COLOUR_COUNT];
+};
+extern ColourScheme ColourSchemes[]; // the "Windows Scheme" entry is filled from the system
+extern const int ColourSchemeCount;
+
+// The Filter Manager's named filters (filter.h): a node holds the pooled name after the tree
+// links and the definition text inline after that.
+constexpr size_t NAMED_FILTER_TEXT = 32; // the text's offset in a node

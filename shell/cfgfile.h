@@ -1,0 +1,102 @@
+// The main configuration file TARVO.CFG: its locations with their client channel definitions,
+// script histories, dialog settings and event queues, read at start-up and written back safely
+// through the ".CFN" and ".BAK" files; and the saved settings of the dialog kinds.
+#pragma once
+
+#include <windows.h>
+#include <cstdint>
+#include <cstdio>
+
+#include "cfglex.h"
+#include "cslist.h"
+#include "cstree.h"
+
+struct Location;
+struct ObjectRecord;
+struct DialogTemplate;
+struct ListColumn;
+struct EventQueue;
+struct EventDef;
+
+// The saved settings of one dialog kind, per location and application-wide; a tree node keyed
+// by the kind's title.
+constexpr int DLG_TITLE_SIZE = 30;
+struct DialogSettings {
+    CSTreeNode header;
+    char title[DLG_TITLE_SIZE];
+    int32_t x, y, cx, cy;     // with one monitor
+    int32_t x2, y2, cx2, cy2; // with several
+    uint32_t displayFlags;    // DLGS_ bits
+    uint32_t exportFlags;
+    char* defaultFilter; // own storage, or null
+    CSList filters;      // remembered filter texts, in the order they were used
+    ListColumn* columns; // own storage, ending with an empty entry; or null
+    int32_t refreshInterval;
+    int32_t autoExportType;
+    char autoExportFile[100];
+};
+
+enum DialogSettingsFlags : uint32_t {
+    DLGS_FIELDS = 0x8,
+    DLGS_BUTTONS = 0x10,
+    DLGS_FILTER = 0x20,
+    DLGS_REFRESH_STYLE = 0x1000, // cleared with the initial refresh for kinds that never refresh
+    DLGS_POSITION_SAVED = 0x2000,
+    DLGS_SIZE_SAVED = 0x4000,
+    DLGS_INITIAL_REFRESH = 0x8000,
+};
+
+// The application-wide dialog settings (the profile's "DLG:" sections).
+extern CSTreeNode* GlobalDialogSettings;
+// The location the HTTP listener uses when a request names none (the last one, in key order,
+// with LO_HTTP_DEFAULT), or null.
+extern Location* HttpDefaultLocation;
+
+// Reads the location part of TARVO.CFG and creates the locations. Returns 0, or 1 when the
+// file cannot be opened and mustExist is set, or storage for a client channel ran out.
+int ReadConfigFile(int mustExist);
+// Writes the whole file when it has changed (ProgramState 0x2; never with the read-only
+// switch). Returns 0 when written or nothing was to be written, 1 when the error box was
+// answered with Cancel.
+int WriteConfigFile();
+// Opens the new ".CFN" file for writing ("w"). Tests put in its place a stream that fails
+// part-way, as a full disk does.
+extern FILE* (*CfgOpenNewFile)(const char* path);
+// Writes one "QM:" section with its sub-sections (a walk callback: the stream is the user).
+void WriteLocation(Location* location, FILE* out);
+
+// One "DLG:" section with its "LST:" and "FLT:" into the tree; the token holds the tag that
+// ended it (empty at the end of input). Returns 0.
+int ReadDlgSection(FILE* in, CSTreeNode** tree, uint32_t maskLow, uint32_t maskHigh,
+                   ConfigToken* token);
+void WriteDlgSection(DialogSettings* settings, FILE* out);
+// Every DialogSettings of the tree in key order.
+void WriteDlgSections(CSTreeNode* tree, FILE* out);
+// Frees a DialogSettings tree with every record's filter texts and column list.
+void FreeDlgSettings(CSTreeNode** tree);
+// Copies the sort marks of a kind's default column list into a saved one, unless the saved
+// list has any of its own.
+void MergeColumnFlags(const ListColumn* defaults, ListColumn* saved);
+
+// The profile's "GDG:" sections: replaced default column lists of the dialog kinds.
+int ReadDefaultListSection(FILE* in, ConfigToken* token);
+void WriteDefaultListSections(FILE* out);
+// Frees the replaced default column lists (each kind gets its built-in one back).
+void FreeDefaultLists();
+
+// The "CLN:" attribute lines of a client channel definition record.
+void SaveObject(FILE* out, ObjectRecord* record);
+int RestoreObject(ConfigToken* token, FILE* in, ObjectRecord* record, DialogTemplate* templ);
+
+// The "EVQ:" and "EV:" sections.
+void WriteEventQueue(EventQueue* queue, FILE* out);
+void WriteEvent(FILE* out, EventDef* definition);
+// Reads one "EVQ:" section with its "EV:" sections into the location (the token holds the
+// tag after them). Returns 0.
+int ReadEventQueueSection(FILE* in, ConfigToken* token, Location* location, int32_t now);
+
+// Replaces the location's pooled network names.
+void SetNetworkNames(const char* text, Location* location);
+// Keeps at most one location with LO_HTTP_DEFAULT (the given one, when it has the bit) and
+// remembers the last one in key order as HttpDefaultLocation.
+void SetHttpDefaultLocation(Location* location);

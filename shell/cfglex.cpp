@@ -1,0 +1,502 @@
+// The configuration lexer: tokens, typed values and the problem list of a reading session.
+#include "cfglex.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "csmem.h"
+
+int CfgLineNumber = 1;
+
+namespace {
+
+// The problem session.
+struct CfgxProblems {
+    char fileName[MAX_PATH];
+    const char* section;
+    const char* key;
+    int count;
+    char texts[CFG_PROBLEMS_KEPT][CFG_PROBLEM_TEXT];
+};
+CfgxProblems CfgxSession;
+
+int CfgxGet(FILE* in) {
+    int c = getc(in);
+    if (c == '\n') CfgLineNumber++;
+    return c;
+}
+
+bool CfgxIsPunct(int c) {
+    return c == '=' || c == '(' || c == ')' || c == '[' || c == ']' || c == ',';
+}
+
+// Reads a quoted string after its opening quote. Returns the length stored.
+int CfgxReadString(ConfigToken* token, FILE* in, int skip) {
+    int n = 0;
+    int total = 0;
+    int startLine = CfgLineNumber;
+    bool closed = false;
+    for (;;) {
+        int c = CfgxGet(in);
+        if (c == '"') {
+            closed = true;
+            break;
+        }
+        if (c == '~') c = CfgxGet(in); // the next character is literal, a quote included
+        if (c == EOF) break;
+        total++;
+        if (!skip && n < CFG_TOKEN_MAX) token->text[n++] = static_cast<char>(c);
+    }
+    // Skip mode passes over parts that are read properly elsewhere or dropped: no problems.
+    if (!closed && !skip)
+        CfgProblem("a quoted string begun on line %d has no closing quote", startLine);
+    if (skip) {
+        // In skip mode a string that the input ends inside reads as the end of input.
+        if (!closed) return 0;
+        token->text[0] = '!';
+        token->text[1] = '\0';
+        return 1;
+    }
+    token->text[n] = '\0';
+    if (total > n) {
+        token->quoted |= CFG_CUT;
+        CfgProblem("a quoted string of %d characters was cut to %d", total, n);
+    }
+    return n;
+}
+
+int CfgxReadWord(ConfigToken* token, FILE* in, int first, int skip) {
+    int n = 0;
+    token->text[n++] = static_cast<char>(first);
+    if (first != ':') {
+        for (;;) {
+            if (n == CFG_TOKEN_MAX) {
+                token->quoted |= CFG_CUT;
+                if (!skip) CfgProblem("a word longer than %d characters was split", CFG_TOKEN_MAX);
+                break;
+            }
+            int c = CfgxGet(in);
+            if (c == EOF || c == ' ' || c == '\t' || c == '\r' || c == '\n') break;
+            if (c == ';' || c == '#' || c == '"' || CfgxIsPunct(c)) {
+                ungetc(c, in);
+                break;
+            }
+            token->text[n++] = static_cast<char>(c);
+            if (c == ':') break;
+        }
+    }
+    token->text[n] = '\0';
+    return n;
+}
+
+// Reads the value token of a key: one token, or the one after an unquoted "=".
+int CfgxValue(ConfigToken* token, FILE* in) {
+    ReadToken(token, in, 0);
+    if (CfgIsPunct(token, '=')) ReadToken(token, in, 0);
+    return token->length;
+}
+
+// Parses a decimal integer with optional sign; 0 when there are no digits. Notes values that
+// are not wholly a number or do not fit in 32 bits.
+int32_t CfgxDecimal(const ConfigToken* token) {
+    const char* p = token->text;
+    char* end = nullptr;
+    errno = 0;
+    long long v = strtoll(p, &end, 10);
+    if (end == p) {
+        CfgProblem("'%.40s' is not a number", p);
+        return 0;
+    }
+    if (*end != '\0') CfgProblem("'%.40s' is not a number; %lld was taken", p, v);
+    if (errno == ERANGE || v > INT32_MAX || v < INT32_MIN) {
+        CfgProblem("'%.40s' is out of range", p);
+        v = v < 0 ? INT32_MIN : INT32_MAX;
+    }
+    return static_cast<int32_t>(v);
+}
+
+bool CfgxLooksNumeric(const ConfigToken* token) {
+    if (token->quoted) return token->length > 0;
+    const char* p = token->text;
+    if (*p == '+' || *p == '-') p++;
+    return isdigit(static_cast<unsigned char>(*p)) != 0;
+}
+
+// A section tag where a value was expected: the value is missing.
+int CfgxMissing(const ConfigToken* token) {
+    if (!CfgIsTag(token)) return 0;
+    CfgProblem("the value is missing before '%s'", token->text);
+    return CFG_PENDING;
+}
+
+void CfgxCopyCut(char* target, int capacity, const char* text, int length, const char* what) {
+    int n = length < capacity - 1 ? length : capacity - 1;
+    if (n < 0) n = 0;
+    memcpy(target, text, n);
+    target[n] = '\0';
+    if (length > n) CfgProblem("the %s of %d characters was cut to %d", what, length, n);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Tokens
+
+int ReadToken(ConfigToken* token, FILE* in, int skipStrings) {
+    token->quoted = 0;
+    token->text[0] = '\0';
+    token->length = 0;
+    bool comment = false;
+    for (;;) {
+        int c = CfgxGet(in);
+        if (c == EOF) return 0;
+        if (c == '\r' || c == '\n') {
+            comment = false;
+            continue;
+        }
+        if (comment || c == ' ' || c == '\t') continue;
+        if (c == ';' || c == '#') {
+            comment = true;
+            continue;
+        }
+        if (c == '"') {
+            token->quoted = CFG_QUOTED;
+            token->length = CfgxReadString(token, in, skipStrings);
+        } else if (CfgxIsPunct(c)) {
+            token->text[0] = static_cast<char>(c);
+            token->text[1] = '\0';
+            token->length = 1;
+        } else {
+            token->length = CfgxReadWord(token, in, c, skipStrings);
+        }
+        return token->length;
+    }
+}
+
+bool CfgIsPunct(const ConfigToken* token, char c) {
+    return !token->quoted && token->length == 1 && token->text[0] == c;
+}
+
+bool CfgIsTag(const ConfigToken* token) {
+    return !token->quoted && token->length >= 2 && token->text[token->length - 1] == ':';
+}
+
+bool CfgIsTagOf(const ConfigToken* token, const char* tag) {
+    return !token->quoted && strcmp(token->text, tag) == 0;
+}
+
+bool CfgIsWord(const ConfigToken* token, const char* word) {
+    return !token->quoted && strcmp(token->text, word) == 0;
+}
+
+void CfgSkipToTag(ConfigToken* token, FILE* in) {
+    while ((token->length > 0 || (token->quoted & CFG_QUOTED)) && !CfgIsTag(token))
+        ReadToken(token, in, 0);
+}
+
+bool CfgNextInSection(ConfigToken* token, FILE* in, bool* pending) {
+    if (!*pending) ReadToken(token, in, 0);
+    *pending = false;
+    if (token->length == 0 && !(token->quoted & CFG_QUOTED)) return false;
+    return !CfgIsTag(token);
+}
+
+bool CfgTokenNumber(const ConfigToken* token, long* value) {
+    if (token->quoted || token->length == 0) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = strtol(token->text, &end, 10);
+    if (end == token->text || *end != '\0' || errno == ERANGE) return false;
+    *value = v;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Typed readers
+
+int ReadIntValue(ConfigToken* token, FILE* in, int32_t* target) {
+    if (CfgxValue(token, in) == 0) return 0;
+    if (int pending = CfgxMissing(token)) return pending;
+    *target = CfgxDecimal(token);
+    return 0;
+}
+
+int ReadShortValue(ConfigToken* token, FILE* in, int16_t* target) {
+    int32_t value = *target;
+    int rc = ReadIntValue(token, in, &value);
+    *target = static_cast<int16_t>(value);
+    return rc;
+}
+
+int ReadHexValue(ConfigToken* token, FILE* in, uint32_t* target) {
+    if (CfgxValue(token, in) == 0) return 0;
+    if (int pending = CfgxMissing(token)) return pending;
+    const char* p = token->text;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long v = strtoull(p, &end, 16);
+    if (end == p || *end != '\0' || *p == '-') CfgProblem("'%.40s' is not a hexadecimal number", p);
+    if (errno == ERANGE || v > UINT32_MAX) {
+        CfgProblem("'%.40s' is out of range", p);
+        v = UINT32_MAX;
+    }
+    *target = static_cast<uint32_t>(v);
+    return 0;
+}
+
+int ReadRectValue(ConfigToken* token, FILE* in, int32_t* x, int32_t* y, int32_t* cx, int32_t* cy) {
+    int32_t* targets[4] = {x, y, cx, cy};
+    ReadToken(token, in, 0);
+    bool first = true;
+    for (int i = 0; i < 4; i++) {
+        if (!first || CfgIsPunct(token, '=')) ReadToken(token, in, 0);
+        first = false;
+        if (token->length == 0) return 0;
+        if (!CfgxLooksNumeric(token)) {
+            CfgProblem("only %d of the four numbers are given", i);
+            return CFG_PENDING;
+        }
+        *targets[i] = CfgxDecimal(token);
+    }
+    return 0;
+}
+
+int ReadStringValue(char* target, int capacity, FILE* in, ConfigToken* token) {
+    if (CfgxValue(token, in) == 0) {
+        if (capacity > 0) target[0] = '\0';
+        return 0;
+    }
+    if (int pending = CfgxMissing(token)) return pending;
+    CfgxCopyCut(target, capacity, token->text, token->length, "value");
+    return 0;
+}
+
+int ReadNewString(FILE* in, ConfigToken* token, char** target) {
+    if (CfgxValue(token, in) == 0) return 0;
+    if (int pending = CfgxMissing(token)) return pending;
+    char* copy = static_cast<char*>(CSGetMem(token->length + 1));
+    if (copy)
+        memcpy(copy, token->text, token->length + 1);
+    else
+        CfgProblem("no storage for a value of %d characters", token->length);
+    if (*target) CSFreeMem(*target);
+    *target = copy;
+    return 0;
+}
+
+int ReadPooledString(ConfigToken* token, FILE* in, CSString* target) {
+    CfgxValue(token, in);
+    if (int pending = CfgxMissing(token)) return pending;
+    CSString old = *target;
+    *target = CSStrIntern(token->length, token->text);
+    CSStrRelease(old);
+    return 0;
+}
+
+int ReadFontValue(ConfigToken* token, FILE* in, FontSpec* target) {
+    if (CfgxValue(token, in) == 0) return 0;
+    if (int pending = CfgxMissing(token)) return pending;
+    char* text = token->text;
+    char* slash1 = strchr(text, '/');
+    char* slash2 = slash1 ? strchr(slash1 + 1, '/') : nullptr;
+    int faceLength = slash1 ? static_cast<int>(slash1 - text) : token->length;
+    CfgxCopyCut(target->faceName, sizeof(target->faceName), text, faceLength, "font face");
+    if (slash1) {
+        const char* style = slash1 + 1;
+        int styleLength =
+            slash2 ? static_cast<int>(slash2 - style) : static_cast<int>(strlen(style));
+        CfgxCopyCut(target->style, sizeof(target->style), style, styleLength, "font style");
+    }
+    if (slash2) {
+        if (strchr(slash2 + 1, 'u')) target->underline = 1;
+        if (strchr(slash2 + 1, 's')) target->strikeout = 1;
+    }
+    return 0;
+}
+
+int ReadLongString(FILE* in, char** text, int* capacity, int freeReplaced) {
+    int c;
+    do {
+        c = CfgxGet(in);
+    } while (c == ' ' || c == '\t' || c == '\r' || c == '\n');
+    // Only the block that was taken here, or one the caller lets go, is ever freed.
+    char* block = *text;
+    bool owned = block && freeReplaced;
+    int size = block ? *capacity : 0;
+    if (c != '"') {
+        if (c != EOF) ungetc(c, in);
+        if (owned) CSFreeMem(block);
+        *text = nullptr;
+        return -1;
+    }
+    if (!block) {
+        size = 100;
+        block = static_cast<char*>(CSGetMem(size));
+        owned = true;
+        if (!block) {
+            *text = nullptr;
+            return -1;
+        }
+    }
+    int n = 0;
+    int startLine = CfgLineNumber;
+    for (;;) {
+        c = CfgxGet(in);
+        if (c == '"') break;
+        if (c == '~') c = CfgxGet(in);
+        if (c == EOF) {
+            CfgProblem("a quoted string begun on line %d has no closing quote", startLine);
+            break;
+        }
+        if (n >= size - 10) {
+            // Doubling keeps a long text from being copied once per hundred characters.
+            int grown = size < INT_MAX / 2 ? size * 2 : INT_MAX;
+            char* bigger = grown > size ? static_cast<char*>(CSGetMem(grown)) : nullptr;
+            if (!bigger) {
+                if (owned) CSFreeMem(block);
+                *text = nullptr;
+                CfgProblem("no storage for a quoted string of %d characters", n);
+                return -1;
+            }
+            memcpy(bigger, block, n);
+            if (owned) CSFreeMem(block);
+            block = bigger;
+            size = grown;
+            owned = true;
+        }
+        block[n++] = static_cast<char>(c);
+    }
+    block[n] = '\0';
+    *text = block;
+    *capacity = size;
+    return n;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writers
+
+void WriteQuotedString(int length, const char* text, FILE* out) {
+    size_t n = 0;
+    if (text) {
+        if (length < 0) {
+            n = strlen(text);
+            while (n > 0 && text[n - 1] == ' ')
+                n--;
+        } else {
+            while (n < static_cast<size_t>(length) && text[n])
+                n++;
+        }
+    }
+    putc('"', out);
+    for (size_t i = 0; i < n; i++) {
+        if (text[i] == '"' || text[i] == '~') putc('~', out);
+        putc(text[i], out);
+    }
+    putc('"', out);
+}
+
+void WriteStringKey(int length, const char* text, FILE* out, const char* prefix) {
+    if (!text || !text[0] || length == 0 || strcmp(text, " ") == 0) return;
+    fputs(prefix, out);
+    WriteQuotedString(length, text, out);
+    putc('\n', out);
+}
+
+void CfgFontText(const FontSpec* font, char* text) {
+    size_t n = strnlen(font->faceName, sizeof(font->faceName));
+    memcpy(text, font->faceName, n);
+    bool effects = font->underline || font->strikeout;
+    size_t styleLength = strnlen(font->style, sizeof(font->style));
+    if (styleLength || effects) {
+        text[n++] = '/';
+        memcpy(text + n, font->style, styleLength);
+        n += styleLength;
+    }
+    if (effects) {
+        text[n++] = '/';
+        if (font->underline) text[n++] = 'u';
+        if (font->strikeout) text[n++] = 's';
+    }
+    text[n] = '\0';
+}
+
+void WriteFontKey(FILE* out, const FontSpec* font, const char* prefix) {
+    if (!font->faceName[0]) return;
+    char text[CFG_FONT_TEXT];
+    CfgFontText(font, text);
+    fputs(prefix, out);
+    WriteQuotedString(-1, text, out);
+    putc('\n', out);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Problems
+
+void CfgProblemsBegin(const char* fileName) {
+    CfgxSession.count = 0;
+    CfgxSession.section = nullptr;
+    CfgxSession.key = nullptr;
+    CfgxCopyCut(CfgxSession.fileName, sizeof(CfgxSession.fileName), fileName ? fileName : "",
+                fileName ? static_cast<int>(strlen(fileName)) : 0, "file name");
+    CfgLineNumber = 1;
+}
+
+void CfgSetSection(const char* section) {
+    CfgxSession.section = section;
+    CfgxSession.key = nullptr;
+}
+
+void CfgSetKey(const char* key) {
+    CfgxSession.key = key;
+}
+
+void CfgProblem(const char* format, ...) {
+    int i = CfgxSession.count++;
+    if (i >= CFG_PROBLEMS_KEPT) return;
+    char* text = CfgxSession.texts[i];
+    int n = snprintf(text, CFG_PROBLEM_TEXT, "line %d", CfgLineNumber);
+    if (CfgxSession.section && n < CFG_PROBLEM_TEXT)
+        n += snprintf(text + n, CFG_PROBLEM_TEXT - n, ", %s", CfgxSession.section);
+    if (CfgxSession.key && n < CFG_PROBLEM_TEXT)
+        n += snprintf(text + n, CFG_PROBLEM_TEXT - n, ", key '%s'", CfgxSession.key);
+    if (n < CFG_PROBLEM_TEXT) n += snprintf(text + n, CFG_PROBLEM_TEXT - n, ": ");
+    if (n < CFG_PROBLEM_TEXT) {
+        va_list args;
+        va_start(args, format);
+        vsnprintf(text + n, CFG_PROBLEM_TEXT - n, format, args);
+        va_end(args);
+    }
+}
+
+int CfgProblemCount() {
+    return CfgxSession.count;
+}
+
+const char* CfgProblemText(int i) {
+    if (i < 0 || i >= CfgxSession.count || i >= CFG_PROBLEMS_KEPT) return nullptr;
+    return CfgxSession.texts[i];
+}
+
+int CfgProblemsEnd(HWND owner) {
+    int count = CfgxSession.count;
+    CfgxSession.section = nullptr;
+    CfgxSession.key = nullptr;
+    if (count == 0) return 0;
+    constexpr int size = MAX_PATH + 100 + CFG_PROBLEMS_KEPT * (CFG_PROBLEM_TEXT + 2) + 60;
+    char* text = static_cast<char*>(CSGetMem(size));
+    if (!text) return count;
+    int n =
+        snprintf(text, size, "Problems reading file '%s' (what was read before each is kept):\n",
+                 CfgxSession.fileName);
+    int kept = count < CFG_PROBLEMS_KEPT ? count : CFG_PROBLEMS_KEPT;
+    for (int i = 0; i < kept && n < size; i++)
+        n += snprintf(text + n, size - n, "\n%s", CfgxSession.texts[i]);
+    if (count > kept && n < size) snprintf(text + n, size - n, "\n... and %d more", count - kept);
+    MessageBoxA(owner, text, "Operation Error", MB_OK | MB_ICONWARNING);
+    CSFreeMem(text);
+    return count;
+}

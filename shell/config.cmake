@@ -1,0 +1,11 @@
+# The text configuration files: the lexer and typed values, TARVO.CFG with its locations,
+# and the application profile with its sections.
+list(APPEND TARVO_SHELL_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/cfglex.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/cfgfile.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/cfgdlg.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/cfgobj.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/cfgevent.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/prf.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/prfsect.cpp
+)

@@ -1,0 +1,210 @@
+// Recording stand-ins for the neighbours of the location code.
+#include "locfakes.h"
+
+#include "cs.h"
+#include "pcfdlg.h"
+#include "event.h"
+#include "netanal.h"
+#include "autoexport.h"
+
+#include <cstring>
+#include <mutex>
+
+std::vector<std::string> FakeCalls;
+FakeSwitches Fakes;
+
+namespace {
+
+std::mutex RecordMutex; // status changes are recorded from several threads
+
+void Record(const char* name, const Location* location, const std::string& detail = "") {
+    std::lock_guard<std::mutex> hold(RecordMutex);
+    std::string call = name;
+    call += "(";
+    call += location ? location->qmName : "-";
+    if (!detail.empty()) call += "," + detail;
+    call += ")";
+    FakeCalls.push_back(call);
+}
+
+// Cache entries are plain tree nodes here.
+void FreeNodes(CSTreeNode* node, void*) {
+    (void)node;
+}
+
+} // namespace
+
+void FakeReset() {
+    FakeCalls.clear();
+    Fakes = FakeSwitches();
+    int keep = 1;
+    CSTreeWalk(
+        LocationTree,
+        [](CSTreeNode* n, void* k) {
+            DeleteLocation(reinterpret_cast<Location*>(n), static_cast<int*>(k));
+        },
+        &keep);
+    CSTreeFree(&LocationTree, FreeNodes, nullptr);
+    FakeCalls.clear();
+    CheckTime = 0;
+    MaxCmdLevel = 0;
+    AllLevelMask[0] = AllLevelMask[1] = 0;
+    CheckCounts = {};
+    CheckCounts.iconNoErrors = 1;
+    ProgramState = 0;
+    MainWindow = nullptr;
+    OpenDialogList = nullptr;
+    CurrentVerifyWindow = nullptr;
+    ViewOptions = 0x1;
+    Profile = {};
+    Profile.objo = 1209600;
+    Profile.objr = 604800;
+    Profile.objrty = 3600;
+    Profile.autod = 60;
+    Profile.chsrate = 180;
+    Profile.chstype = 0;
+    Profile.defaultAuthority = {0xFFFFFFFF, 0xFFFFFFFF};
+    AppOptions = {};
+}
+
+int FakeCount(const std::string& prefix) {
+    int n = 0;
+    for (const std::string& c : FakeCalls)
+        if (c.compare(0, prefix.size(), prefix) == 0) n++;
+    return n;
+}
+
+Location MakeLocation(const char* qmName, const char* monitorQueue) {
+    Location l;
+    memset(&l, 0, sizeof(l));
+    strncpy(l.qmName, qmName, LOC_NAME - 1);
+    strncpy(l.monitorQueue, monitorQueue, LOC_NAME - 1);
+    return l;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The shell
+
+HWND MainWindow = nullptr;
+volatile uint16_t ProgramState = 0;
+ProfileValues Profile = {};
+uint16_t ViewOptions = 0x1;
+
+int ViewAddLocation(Location* location) {
+    Record("ViewAddLocation", location);
+    return 0;
+}
+int ViewUpdateLocation(Location* location) {
+    Record("ViewUpdateLocation", location);
+    return 0;
+}
+int ViewBeginUpdate() {
+    Record("ViewBeginUpdate", nullptr);
+    return 0;
+}
+int ViewEndUpdate() {
+    Record("ViewEndUpdate", nullptr);
+    return 0;
+}
+int TreeRemoveLocation(Location* location) {
+    Record("TreeRemoveLocation", location);
+    return 0;
+}
+int ListRemoveLocation(Location* location) {
+    Record("ListRemoveLocation", location);
+    InterlockedAnd(&location->status, ~static_cast<LONG>(LS_IN_LIST));
+    return 0;
+}
+void FreeDlgSettings(CSTreeNode** tree) {
+    Record("FreeDlgSettings", nullptr);
+    CSTreeFree(tree, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The command engine
+
+int StartPutThread(Location* location) {
+    Record("StartPutThread", location);
+    location->putState = LT_RUNNING | LT_START_ASKED;
+    return 0;
+}
+int EndPutThread(Location* location) {
+    Record("EndPutThread", location);
+    if (Fakes.endPutStopsThread) location->putState = 0;
+    return 0;
+}
+int EndGetThread(Location* location) {
+    Record("EndGetThread", location);
+    return 0;
+}
+int FormatObjectTemplate(char** result, DialogWords*, Location* location, int,
+                         const char* commandTemplate) {
+    Record("FormatObjectTemplate", location, commandTemplate);
+    *result = static_cast<char*>(CSGetMem(16));
+    if (*result) strcpy(*result, "started");
+    return 1;
+}
+int RefreshLocationInfo(Location* location, int flags, int force) {
+    Record("RefreshLocationInfo", location, std::to_string(flags) + "," + std::to_string(force));
+    return 1;
+}
+int SendLoopMessage(Location* location) {
+    Record("SendLoopMessage", location);
+    if (Fakes.sendLoopClearsCheckNow)
+        InterlockedAnd(&location->status, ~static_cast<LONG>(LS_CHECK_NOW));
+    location->lastSend = CheckTime;
+    return 0;
+}
+void FreeLocationRequests(Location* location) {
+    Record("FreeLocationRequests", location, std::to_string(CSLockDepth(CS_LOCK_REPLIES)));
+}
+
+void NetQueueDelete(NetQueue*, int treeFree) {
+    Record("NetQueueDelete", nullptr, std::to_string(treeFree));
+}
+void NetChannelDelete(NetChannel*, int treeFree) {
+    Record("NetChannelDelete", nullptr, std::to_string(treeFree));
+}
+void NetNamelistDelete(NetNamelist*, int treeFree) {
+    Record("NetNamelistDelete", nullptr, std::to_string(treeFree));
+}
+void NetProcessDelete(NetProcess*, int treeFree) {
+    Record("NetProcessDelete", nullptr, std::to_string(treeFree));
+}
+void NetTopicDelete(NetTopic* entry) {
+    Record("NetTopicDelete", nullptr);
+    // The entry knows its tree through the test's own record: the first word after the
+    // header holds the address of the tree root.
+    auto* node = reinterpret_cast<CSTreeNode*>(entry);
+    CSTreeNode** root = *reinterpret_cast<CSTreeNode***>(CSTreeKey(node));
+    CSTreeDelete(node, root, nullptr, sizeof(void*));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object dialogs, network verification, event monitoring and export
+
+DialogWords* OpenDialogList = nullptr;
+VerifyWindowRecord* CurrentVerifyWindow = nullptr;
+
+DialogTemplate* PCFFindDefByTitle(const char* title) {
+    Record("PCFFindDefByTitle", nullptr, title);
+    return nullptr;
+}
+void PCFFreeData(DialogTemplate*, ObjectRecord* record, int freeRecord) {
+    Record("PCFFreeData", nullptr);
+    if (freeRecord && record) CSFreeMem(record);
+}
+int ConsoleAdd(int, const char*, int mode, Location* group, int32_t reason, int32_t severityClass,
+               const char*, int, const char*) {
+    Record("ConsoleAdd", group,
+           std::to_string(reason) + "," + std::to_string(severityClass) + "," +
+               std::to_string(mode));
+    return 0;
+}
+int StopEventThread(Location* location, EventQueue* queue) {
+    Record("StopEventThread", location, queue->name);
+    return 0;
+}
+void AutoExportSetNextTime(Location* location) {
+    Record("AutoExportSetNextTime", location);
+}

@@ -1,0 +1,27 @@
+// Recording stand-ins for the parts around the location records (views, threads, caches,
+// console, export schedule), so that the location code is tested on its own.
+#pragma once
+
+#include "location.h"
+#include "locdeps.h"
+
+#include <string>
+#include <vector>
+
+// Every call a fake receives, as "Name(qmName)" or "Name(qmName,detail)", in order.
+extern std::vector<std::string> FakeCalls;
+
+// Behaviour switches of the fakes.
+struct FakeSwitches {
+    bool sendLoopClearsCheckNow = true; // as the real monitor message sender does
+    bool endPutStopsThread = false;     // EndPutThread clears putState at once
+};
+extern FakeSwitches Fakes;
+
+// Clears the call log, the switches, the location tree and the program-wide values.
+void FakeReset();
+// How many recorded calls begin with the text.
+int FakeCount(const std::string& prefix);
+
+// A zero-filled template location with the given names.
+Location MakeLocation(const char* qmName, const char* monitorQueue = "");

@@ -1,0 +1,105 @@
+// Measures building and reading a 10,000-parameter command message against copying the same
+// bytes with memcpy.
+#include "cs.h"
+#include "pcfmsg.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kParameters = 10000;
+constexpr int kRounds = 200;
+
+double Seconds(const std::chrono::steady_clock::time_point& start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int32_t BuiltSize = 0; // the buffer size the last build left
+
+// One message of integers, strings and integer lists in turn, as command messages mix them.
+int32_t Build(void** buffer) {
+    PCFMsgCursor cursor;
+    int32_t cc, reason;
+    // The buffer of the round before is reused, as a caller that builds many messages does.
+    PCFMsgCreate(&cursor, buffer, *buffer ? BuiltSize : 0, 1, 13, &cc, &reason);
+    const int32_t list[4] = {1, 2, 3, 4};
+    for (int i = 0; i < kParameters && cc == 0; i++) {
+        switch (i % 3) {
+        case 0:
+            PCFMsgAdd(&cursor, PCF_INTEGER, 1000 + i, &i, 0, 0, &cc, &reason);
+            break;
+        case 1:
+            PCFMsgAdd(&cursor, PCF_STRING, 2016, "SYSTEM.DEFAULT.LOCAL.QUEUE", -1, 0, &cc, &reason);
+            break;
+        default:
+            PCFMsgAdd(&cursor, PCF_INTEGER_LIST, 1002, list, sizeof(list), 0, &cc, &reason);
+            break;
+        }
+    }
+    BuiltSize = cursor.size;
+    return cc ? -1 : cursor.position;
+}
+
+long long Read(const void* message, int32_t length) {
+    PCFMsgCursor cursor;
+    int32_t cc, reason, count, valueLength, type, id;
+    void* value;
+    long long sum = 0;
+    PCFMsgOpen(&cursor, message, length, &cc, &reason);
+    while (cc == 0) {
+        PCFMsgNext(&cursor, &count, &valueLength, &type, &id, &value, &cc, &reason);
+        if (cc == 0) sum += id + valueLength;
+    }
+    return reason == PCF_RC_NO_MORE_PARMS ? sum : -1;
+}
+
+} // namespace
+
+int main() {
+    using clock = std::chrono::steady_clock;
+    void* buffer = nullptr;
+    int32_t length = Build(&buffer);
+    if (length < 0) {
+        printf("building the message failed\n");
+        return 1;
+    }
+    std::vector<char> copy(static_cast<size_t>(length));
+    long long check = 0;
+
+    auto t0 = clock::now();
+    for (int r = 0; r < kRounds; r++)
+        length = Build(&buffer);
+    double build = Seconds(t0) / kRounds;
+    // From a fresh 4096-byte block each time, growing as the parameters arrive.
+    t0 = clock::now();
+    for (int r = 0; r < kRounds; r++) {
+        BuiltSize = 0;
+        length = Build(&buffer);
+    }
+    double fresh = Seconds(t0) / kRounds;
+    t0 = clock::now();
+    for (int r = 0; r < kRounds; r++)
+        check += Read(buffer, length);
+    double read = Seconds(t0) / kRounds;
+    t0 = clock::now();
+    for (int r = 0; r < kRounds; r++) {
+        memcpy(copy.data(), buffer, static_cast<size_t>(length));
+        check += copy[static_cast<size_t>(r) % copy.size()];
+    }
+    double copyTime = Seconds(t0) / kRounds;
+    if (copyTime <= 0) copyTime = 1e-9;
+
+    printf("command message of %d parameters, %d bytes (checksum %lld)\n", kParameters, length,
+           check);
+    printf("  build %10.1f us  ratio to memcpy %8.1f  (buffer reused)\n", build * 1e6,
+           build / copyTime);
+    printf("  build %10.1f us  ratio to memcpy %8.1f  (fresh buffer, grown)\n", fresh * 1e6,
+           fresh / copyTime);
+    printf("  read  %10.1f us  ratio to memcpy %8.1f\n", read * 1e6, read / copyTime);
+    printf("  memcpy %9.1f us\n", copyTime * 1e6);
+    CSFreeMem(buffer);
+    return 0;
+}

@@ -1,0 +1,294 @@
+// Malformed configuration files (each gives a clear message and loses nothing read before
+// it, nor the rest of the file where the rest can be understood) and writes that fail: the
+// previous file stays in place and readable, and the error reaches the caller.
+#include "cfgfakes.h"
+#include "cfgtest.h"
+#include "cs.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+class Faults : public ::testing::Test {
+  protected:
+    void SetUp() override { dir_ = FakeReset("faults"); }
+    void TearDown() override {
+        FakeFreeAll();
+        CfgOpenNewFile = savedOpen_;
+    }
+    void Load(const std::string& text) {
+        WriteTextFile(ConfigPath, text);
+        FakeFreeAll();
+        FakeSavedDialogs.clear();
+        ReadConfigFile(0);
+        ReadProfile(0);
+    }
+    std::string History(const char* qm) {
+        Location* l = FindLocation(qm, "TARVO");
+        std::string all;
+        if (!l) return "(no location)";
+        for (CSListNode* n = l->scriptHistory.first; n; n = n->next)
+            all += std::string(static_cast<char*>(CSListData(n))) + "|";
+        return all;
+    }
+    std::string dir_;
+    FILE* (*savedOpen_)(const char*) = CfgOpenNewFile;
+};
+
+// The defect goes into the profile (P) or the first location (L) of a file whose other parts
+// must all survive.
+std::string FileWith(const std::string& profileDefect, const std::string& locationDefect,
+                     bool tail = true) {
+    std::string text = "AP:\nmitems=9\n" + profileDefect +
+                       "\nOBQ:\n\"KEEP.PROFILE\"\n\n"
+                       "QM:QMA \"A\" 0 0\nrq=R\n" +
+                       locationDefect + "\nJXS:\n\"keep a\"\n";
+    if (tail) text += "\nQM:QMZ \"Z\" 0 0\nrq=Z\nJXS:\n\"keep z\"\n";
+    return text;
+}
+
+TEST_F(Faults, MalformedInputsGiveAMessageAndLoseNothingElse) {
+    std::string longWord(1200, 'w');
+    std::string longString = "\"" + std::string(700, 'a') + "~\"" + std::string(900, 'b') + "\"";
+    struct Row {
+        const char* name;
+        std::string text;
+        const char* message;
+    } rows[] = {
+        {"over-long word", FileWith(longWord + "=1", ""), "longer than 1000 characters was split"},
+        {"over-long string in the profile", FileWith("tf1=" + longString, ""),
+         "a quoted string of 1601 characters was cut to 1000"},
+        {"over-long string in a location", FileWith("", "cmdok=" + longString),
+         "a quoted string of 1601 characters was cut to 1000"},
+        {"value longer than its field", FileWith("", "grp=\"" + std::string(60, 'g') + "\""),
+         "key 'grp': the value of 60 characters was cut to 48"},
+        {"bad numbers", FileWith("", "retryint=abc discint=99999999999"), "'abc' is not a number"},
+        {"number out of range", FileWith("", "discint=99999999999"), "is out of range"},
+        {"bad hexadecimal", FileWith("po=XYZ", ""), "'XYZ' is not a hexadecimal number"},
+        {"value missing before a tag", FileWith("", "retryint=\nCLN:\n 3501=\"C\""),
+         "the value is missing before 'CLN:'"},
+        {"rectangle with two numbers", FileWith("dlgadd=1 2 mitems=9", ""),
+         "only 2 of the four numbers are given"},
+        {"huge list count", FileWith("", "CLN:\n 3510=1000000000\n\"X1\"\n\"X2\"\n 3501=\"C\""),
+         "1000000000 items are more than the 1000 a list keeps"},
+        {"list shorter than its count", FileWith("", "CLN:\n 3510=5\n\"X1\"\n 3501=\"C\""),
+         "the list has 1 of its 5 items"},
+        {"huge column count", FileWith("", "DLG:\"Queue List\"\nLST: 99999999 3 1 20 4"),
+         "99999999 columns are more than the 6 the dialog kind has"},
+        {"negative column count", FileWith("", "DLG:\"Queue List\"\nLST: -5 3 1"),
+         "the column count is missing or not a number"},
+        {"unknown dialog kind",
+         FileWith("", "DLG:\"No Such Kind\"\nrefresh=5\nLST: 1 3 1\nFLT:\n\"f\""),
+         "'No Such Kind' names no dialog kind"},
+        {"a second section for one dialog kind",
+         FileWith("", "DLG:\"Queue List\"\nLST: 1 3 1\nDLG:\"Queue List\"\nrefresh=5\nLST: 1 20 1\n"
+                      "FLT:\n\"x\""),
+         "a second section for 'Queue List' was passed over"},
+        {"unknown default list kind", FileWith("GDG:\"Gone Kind\"\nLST: 1 3 1", ""),
+         "'Gone Kind' names no list dialog kind"},
+        {"unknown profile section", FileWith("ABC:\n\"stuff\" more", ""),
+         "the section 'ABC:' is not known"},
+        {"column list without its dialog", FileWith("", "LST: 2 3 1 20 4"),
+         "the section 'LST:' is out of place"},
+        {"event without type", FileWith("", "EVQ:\"EQ\"\nEV: log\nflt=\"x\""),
+         "the event type or priority is missing"},
+        {"event queue without name", FileWith("", "EVQ: auto\nEV: 1 2"),
+         "the event queue name is missing"},
+        {"prb list without its end", FileWith("prb=1 2 mitems=9", ""), "does not end with -1"},
+        {"colour out of range", FileWith("clr77=5", ""), "there is no colour 77"},
+        {"filter without quotes", FileWith("FLK:\n n =f1\n v =word\n n =f2\n v =\"ok\"", ""),
+         "the definition is not a quoted string"},
+        {"usage group cut short", FileWith("MNU:\n(534 1) (536 5 6)", ""),
+         "a usage group is incomplete"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        BoxWatcher boxes;
+        Load(r.text);
+        std::string shown = boxes.allTexts();
+        EXPECT_NE(shown.find(r.message), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Problems reading file '" + std::string(ConfigPath) + "'"),
+                  std::string::npos);
+        EXPECT_EQ(Profile.mitems, 9);
+        EXPECT_EQ(Profile.recentValues[0].count, 1);
+        EXPECT_EQ(History("QMA"), "keep a|");
+        EXPECT_EQ(History("QMZ"), "keep z|");
+    }
+}
+
+TEST_F(Faults, TruncatedFilesKeepWhatWasRead) {
+    struct Row {
+        const char* name;
+        std::string text;
+        const char* message;
+    } rows[] = {
+        {"inside a quoted string", FileWith("", "", false) + "QM:QMZ \"Z\" 0 0\nJXS:\n\"keep z",
+         "has no closing quote"},
+        {"inside a column list",
+         FileWith("", "", false) +
+             "QM:QMZ \"Z\" 0 0\nJXS:\n\"keep z\"\nDLG:\"Queue List\"\nLST: 4 3 1 20",
+         "the column list ends before its count"},
+        {"after a key",
+         FileWith("", "", false) + "QM:QMZ \"Z\" 0 0\nJXS:\n\"keep z\"\nEVQ:\"E\"\nEV: 5 1\nflt=",
+         ""},
+        {"inside a list value",
+         FileWith("", "", false) + "QM:QMZ \"Z\" 0 0\nJXS:\n\"keep z\"\nCLN:\n 3510=3\n\"X\"",
+         "the list has 1 of its 3 items"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        BoxWatcher boxes;
+        Load(r.text);
+        EXPECT_NE(boxes.allTexts().find(r.message), std::string::npos) << boxes.allTexts();
+        EXPECT_EQ(History("QMA"), "keep a|");
+        EXPECT_EQ(History("QMZ"), "keep z|");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writes that fail
+
+// A stream that takes the first bytes it is given and then refuses the rest, as a disk that
+// fills up does: a pipe whose reader stops after that many bytes.
+struct FailingStream {
+    HANDLE reader = nullptr;
+    size_t accept = 0;
+    size_t taken = 0;
+    HANDLE thread = nullptr;
+};
+FailingStream Failing;
+
+DWORD WINAPI FailingReader(LPVOID) {
+    char buffer[256];
+    while (Failing.taken < Failing.accept) {
+        DWORD want = static_cast<DWORD>(std::min(sizeof(buffer), Failing.accept - Failing.taken));
+        DWORD got = 0;
+        if (!ReadFile(Failing.reader, buffer, want, &got, nullptr) || got == 0) break;
+        Failing.taken += got;
+    }
+    CloseHandle(Failing.reader);
+    return 0;
+}
+
+FILE* OpenFailing(const char*) {
+    HANDLE writer;
+    if (!CreatePipe(&Failing.reader, &writer, nullptr, 512)) return nullptr;
+    Failing.taken = 0;
+    Failing.thread = CreateThread(nullptr, 0, FailingReader, nullptr, 0, nullptr);
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(writer), _O_WRONLY | _O_TEXT);
+    return _fdopen(fd, "w");
+}
+
+const char* const OldFile =
+    "AP:\nmitems=4\n\nQM:OLD \"the old file\" 0 0\nrq=R\nJXS:\n\"old entry\"\n";
+
+class FailedWrites : public Faults {
+  protected:
+    void SetUp() override {
+        Faults::SetUp();
+        Load(OldFile);
+        WriteTextFile(dir_ + "TARVO.BAK", "an older backup\n");
+        // Enough locations that the file is far longer than what the failing stream takes.
+        for (int i = 0; i < 40; i++) {
+            Location tmpl;
+            memset(&tmpl, 0, sizeof(tmpl));
+            snprintf(tmpl.qmName, sizeof(tmpl.qmName), "NEW%02d", i);
+            strcpy(tmpl.replyQueue, "SYSTEM.DEFAULT.MODEL.QUEUE");
+            strcpy(tmpl.cmdOkTemplate, "cmd /c echo a command template that takes some room");
+            AddLocation(&tmpl);
+        }
+        ProgramState = static_cast<uint16_t>(ProgramState | PROGRAM_CONFIG_CHANGED);
+    }
+    void TearDown() override {
+        if (Failing.thread) {
+            WaitForSingleObject(Failing.thread, 5000);
+            CloseHandle(Failing.thread);
+            Failing.thread = nullptr;
+        }
+        Faults::TearDown();
+    }
+    // The old file is in place, readable, and the backup untouched.
+    void ExpectOldFileIntact() {
+        EXPECT_EQ(ReadTextFile(ConfigPath), OldFile);
+        EXPECT_EQ(ReadTextFile(dir_ + "TARVO.BAK"), "an older backup\n");
+        FakeFreeAll();
+        EXPECT_EQ(ReadConfigFile(1), 0);
+        EXPECT_EQ(CSTreeCount(LocationTree), 1u);
+        EXPECT_EQ(History("OLD"), "old entry|");
+    }
+};
+
+TEST_F(FailedWrites, FullDiskPartWayLeavesTheOldFile) {
+    Failing.accept = 1500;
+    CfgOpenNewFile = OpenFailing;
+    BoxWatcher boxes("Operation Error", IDOK);
+    EXPECT_EQ(WriteConfigFile(), 0); // OK: the caller goes on
+    EXPECT_EQ(Failing.taken, 1500u);
+    std::string shown = boxes.allTexts();
+    EXPECT_NE(shown.find("Can not write to file '" + dir_ + "TARVO.CFN'\n"), std::string::npos)
+        << shown;
+    EXPECT_GT(shown.size(), std::string("Can not write to file '" + dir_ + "TARVO.CFN'\n\n").size())
+        << "the system's reason follows";
+    EXPECT_TRUE(ProgramState & PROGRAM_CONFIG_CHANGED);
+    EXPECT_FALSE(FileExists(dir_ + "TARVO.CFN"));
+    ExpectOldFileIntact();
+}
+
+TEST_F(FailedWrites, CancelInTheErrorBoxReachesTheCaller) {
+    Failing.accept = 100;
+    CfgOpenNewFile = OpenFailing;
+    BoxWatcher boxes("Operation Error", IDCANCEL);
+    EXPECT_EQ(WriteConfigFile(), 1);
+    EXPECT_EQ(boxes.texts().size(), 1u);
+    ExpectOldFileIntact();
+}
+
+TEST_F(FailedWrites, NewFileThatCannotBeOpened) {
+    // A read-only target: a directory stands where the new file goes.
+    CreateDirectoryA((dir_ + "TARVO.CFN").c_str(), nullptr);
+    BoxWatcher boxes("Operation Error", IDCANCEL);
+    EXPECT_EQ(WriteConfigFile(), 1);
+    EXPECT_NE(boxes.allTexts().find("Can not open file '" + dir_ + "TARVO.CFN' for writing\n"),
+              std::string::npos)
+        << boxes.allTexts();
+    RemoveDirectoryA((dir_ + "TARVO.CFN").c_str());
+    ExpectOldFileIntact();
+}
+
+TEST_F(FailedWrites, BusyFilesKeepTheOldFileInPlace) {
+    const char* held[] = {"TARVO.CFG", "TARVO.BAK"};
+    for (const char* name : held) {
+        SCOPED_TRACE(name);
+        // Another program has the file open and lets nobody rename or delete it.
+        HANDLE h = CreateFileA((dir_ + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        BoxWatcher boxes("Operation Error", IDOK);
+        EXPECT_EQ(WriteConfigFile(), 0);
+        CloseHandle(h);
+        EXPECT_NE(boxes.allTexts().find("Can not write to file '" + dir_ + "TARVO.BAK'\n"),
+                  std::string::npos)
+            << boxes.allTexts();
+        EXPECT_TRUE(FileExists(dir_ + "TARVO.CFN")); // the new file is kept beside it
+        ExpectOldFileIntact();
+        // Put the locations back for the next round.
+        SetUp();
+    }
+}
+
+TEST_F(FailedWrites, CompleteWriteReplacesTheFileAndKeepsTheBackup) {
+    EXPECT_EQ(WriteConfigFile(), 0);
+    EXPECT_EQ(ReadTextFile(dir_ + "TARVO.BAK"), OldFile);
+    EXPECT_FALSE(FileExists(dir_ + "TARVO.CFN"));
+    FakeFreeAll();
+    EXPECT_EQ(ReadConfigFile(1), 0);
+    EXPECT_EQ(CSTreeCount(LocationTree), 41u);
+}
+
+} // namespace

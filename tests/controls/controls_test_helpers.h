@@ -1,0 +1,75 @@
+// Helpers for the controls' window tests: answering the modal boxes a call shows, reading
+// pixels, and recording the messages a host window receives.
+#pragma once
+
+#include "winharness.h"
+
+#include <windows.h>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ctltest {
+
+// Watches for a dialog box with the title in this process, notes its texts and presses a
+// button on it (IDOK, IDYES, IDNO, IDCANCEL). Start it before the call that shows the box.
+class BoxAnswer {
+  public:
+    BoxAnswer(const char* title, int button);
+    ~BoxAnswer();
+    BoxAnswer(const BoxAnswer&) = delete;
+    BoxAnswer& operator=(const BoxAnswer&) = delete;
+
+    // Call after the call that showed the box returned: whether the box was seen and answered.
+    bool Wait();
+    std::string text() const; // the texts of its static controls, one per line
+
+  private:
+    void Run();
+    std::string title_;
+    int button_;
+    std::atomic<bool> done_{false};
+    std::atomic<bool> stop_{false};
+    std::string text_;
+    std::thread thread_;
+};
+
+// A memory picture of the screen's depth filled with one colour, to draw on and read back.
+struct MemoryPicture {
+    MemoryPicture(int width, int height, COLORREF fill);
+    ~MemoryPicture();
+    MemoryPicture(const MemoryPicture&) = delete;
+    MemoryPicture& operator=(const MemoryPicture&) = delete;
+    HDC dc;
+    HBITMAP bitmap;
+    HGDIOBJ old;
+};
+
+// The colour of a pixel of a window's client area as it shows on the screen, after painting.
+COLORREF PixelAt(HWND window, int x, int y);
+
+// Puts the mouse pointer at a screen point and waits until the system reports it there.
+bool MoveCursorTo(int x, int y);
+
+// A window's scroll bar (SB_HORZ or SB_VERT) as the platform holds it.
+SCROLLINFO ScrollInfo(HWND window, int bar);
+
+// A window's rectangle in its parent's client coordinates.
+RECT RectInParent(HWND window);
+
+// Registers the list controls for this executable.
+void RegisterLists();
+
+// The messages a host received, in order.
+struct Seen {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// Notes the list controls' own notices to their parent (scroll need, Tab steps, selection
+// change) in seen; false for any other message.
+bool RecordListNote(std::vector<Seen>& seen, UINT message, WPARAM wParam, LPARAM lParam);
+
+} // namespace ctltest

@@ -1,0 +1,220 @@
+// A dynamic dialog with every field type, for looking at.
+//   dd_demo.exe [--page N] [--seconds N]   (opens on tab page N; closes after N seconds)
+#include "dyndlg.h"
+#include "listctl.h"
+
+#include <commctrl.h>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+constexpr int IdPages = 100, IdQueueManager = 101, IdConnection = 102, IdRetries = 103;
+constexpr int IdRetrySpin = 104, IdAutoConnect = 105, IdLocal = 106, IdClient = 107;
+constexpr int IdDescription = 108, IdList = 120, IdSwatch = 130, IdScroll = 131;
+constexpr int IdTwisty = 140, IdPane = 150, IdOk = IDOK, IdCancel = IDCANCEL, IdApply = 160;
+constexpr int IdOwnList = 121, IdTitleList = 190, IdSplitList = 191, IdProgress = 192;
+
+#define ROW(type, id, text)                                                                        \
+    { type, id, text, 0, nullptr, 0, 0, 0, 0, 0 }
+#define ROWW(type, id, text, width)                                                                \
+    { type, id, text, width, nullptr, 0, 0, 0, 0, 0 }
+#define ROWS(type, id, text, style)                                                                \
+    { type, id, text, 0, nullptr, style, 0, 0, 0, 0 }
+#define ROWT(type, id, text, sub)                                                                  \
+    { type, id, text, 0, sub, 0, 0, 0, 0, 0 }
+#define END                                                                                        \
+    { 0, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0 }
+constexpr uint32_t Label =
+    STATIC | DDF_ROWGROUP | DDF_NEWLINE | DDF_SIZEGROUP1 | DDF_SIZEGROUP_OUTER | DDF_NOGROW;
+
+DDFieldDef FieldsPage[] = {
+    ROW(Label, 0, "Queue manager:"),
+    ROWW(EDIT | DDF_ENDGROUP, IdQueueManager, "QM.DEMO", 24),
+    ROW(Label, 0, "Connection:"),
+    ROWW(COMBOBOX | DDF_ENDGROUP, IdConnection, "", 20),
+    ROW(Label, 0, "Retries:"),
+    ROW(SPIN | DDF_NOGROW, IdRetrySpin, ""),
+    ROWW(EDIT | DDF_ENDGROUP | DDF_NOGROW, IdRetries, "3", 5),
+    ROW(CHECKBOX | DDF_NEWLINE | DDF_NOGROW, IdAutoConnect, "Auto connect"),
+    ROW(RADIO | DDF_NOGROW, IdLocal, "Local"),
+    ROW(RADIO | DDF_NOGROW, IdClient, "Client"),
+    ROW(SEPARATOR | DDF_NEWLINE, 0, "Description"),
+    {MULTIEDIT | DDF_NEWLINE, IdDescription, "A queue manager of the demo network.\r\nSecond line.",
+     30, nullptr, 0, 0, 4, 0, 0},
+    END,
+};
+
+DDFieldDef ListsPage[] = {
+    ROW(STATIC, 0, "Standard list box:"),
+    ROW(STATIC | DDF_SAMELINE, 0, "The program's own list box:"),
+    {LISTBOX | DDF_NEWLINE, IdList, "", 0, nullptr, 0, 20, 6, 0, 0},
+    {ULISTBOX, IdOwnList, "", 0, nullptr, 0, 20, 6, 0, 0},
+    END,
+};
+
+// A section: the same rows inserted with an id offset.
+DDFieldDef AdvancedRows[] = {
+    ROW(STATIC | DDF_NEWLINE | DDF_NOGROW, 0, "Channel:"),
+    ROWW(EDIT, 1, "SYSTEM.DEF.SVRCONN", 20),
+    END,
+};
+
+DDFieldDef PaneRows[] = {
+    ROWW(EDIT, 151, "Pane line 1", 16),
+    ROWW(EDIT | DDF_NEWLINE, 152, "Pane line 2", 16),
+    ROWW(EDIT | DDF_NEWLINE, 153, "Pane line 3", 16),
+    ROWW(EDIT | DDF_NEWLINE, 154, "Pane line 4", 16),
+    ROWW(EDIT | DDF_NEWLINE, 155, "Pane line 5", 16),
+    ROWW(EDIT | DDF_NEWLINE, 156, "Pane line 6", 16),
+    END,
+};
+
+DDFieldDef Demo[] = {
+    ROW(TABCTL, IdPages, ""),
+    ROWT(TAB, 0, "Fields", FieldsPage),
+    ROWT(TAB, 0, "Lists", ListsPage),
+    // The right-hand column.
+    ROW(GROUP, 0, nullptr),
+    ROW(TGROUPBOX, 0, "Titled group box"),
+    ROW(STATIC | DDF_NOGROW, 0, "Name:"),
+    ROWW(EDIT | DDF_ENDGROUP, 170, "inside", 14),
+    ROW(GROUPBOX | DDF_NEWLINE, 0, "Group box"),
+    ROW(CHECKBOX | DDF_NOGROW, 171, "First"),
+    ROW(CHECKBOX | DDF_NOGROW | DDF_ENDGROUP, 172, "Second"),
+    ROWW(TWISTY | DDF_NEWLINE, IdTwisty, "Advanced", DD_TWISTY_FILLED),
+    ROWT(SECTION, 180, nullptr, AdvancedRows),
+    ROW(TWISTYE, 0, nullptr),
+    {SPANE | DDF_NEWLINE, IdPane, "", 0, PaneRows, 0, 0, 4, 0, 4},
+    {USER | DDF_NEWLINE | DDF_NOGROW, IdSwatch, "DDDEMOSWATCH", 0, nullptr, 0, 12, 2, 12, 2},
+    ROWW(SCROLL | DDF_NEWLINE, IdScroll, "", 20),
+    ROW(GROUPE, 0, nullptr),
+    // Lists with column titles, and a progress bar.
+    {ULISTBOXT | DDF_NEWLINE, IdTitleList, "", 0, nullptr, 0, 30, 5, 0, 7},
+    {ULISTBOXS, IdSplitList, "", 0, nullptr, 0, 40, 5, 0, 7},
+    ROW(SEPARATOR | DDF_NEWLINE, 0, ""),
+    ROWW(PROGRESS | DDF_NEWLINE | DDF_NOGROW, IdProgress, "", 30),
+    {SPACER, 0, nullptr, 0, nullptr, 0, 0, 0, 0, -1},
+    ROWS(BUTTON | DDF_NOGROW, IdOk, "OK", BS_DEFPUSHBUTTON),
+    ROW(BUTTON | DDF_NOGROW, IdApply, "Apply"),
+    ROW(BUTTON | DDF_NOGROW, IdCancel, "Cancel"),
+    END,
+};
+
+DDInstance* DemoInstance = nullptr;
+int DemoPage = 0;
+
+LRESULT CALLBACK SwatchProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_PAINT) return DefWindowProcA(hwnd, message, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    for (int x = 0; x < rc.right; x++) {
+        RECT band = {x, 0, x + 1, rc.bottom};
+        HBRUSH brush = CreateSolidBrush(RGB(40 + 200 * x / (rc.right ? rc.right : 1), 90, 160));
+        FillRect(dc, &band, brush);
+        DeleteObject(brush);
+    }
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 255, 255));
+    DrawTextA(dc, "USER window", -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+void FillDemo(DDInstance* inst) {
+    const char* connections[] = {"Server library", "Client library", "Through a location"};
+    for (const char* c : connections)
+        DDSendMessage(inst, IdConnection, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c));
+    DDSendMessage(inst, IdConnection, CB_SETCURSEL, 1, 0);
+    const char* queues[] = {"SYSTEM.ADMIN.COMMAND.QUEUE",
+                            "DEMO.REPLY",
+                            "DEMO.EVENTS",
+                            "DLQ",
+                            "APP.ORDERS.IN",
+                            "BILLING.REQUEST"};
+    for (int id : {IdList, IdOwnList, IdTitleList, IdSplitList})
+        for (const char* q : queues)
+            DDSendMessage(inst, id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(q));
+    auto title = [&](int id, WPARAM which, const char* text) {
+        auto band = reinterpret_cast<HWND>(DDSendMessage(inst, id, UM_LB_GETTITLE, which, 0));
+        if (band) SetWindowTextA(band, text);
+    };
+    title(IdTitleList, 0, "Title list: queue name");
+    DDSendMessage(inst, IdSplitList, UM_LB_SPLITMODE, 1, 0);
+    title(IdSplitList, 0, "Split list: queue name");
+    title(IdSplitList, 1, "the same queues, beside");
+    DDSendMessage(inst, IdOwnList, LB_SETCURSEL, 1, 0);
+    // The bar asks its owner for colours: the brush fills what is done, the text colour the rest.
+    static COLORREF rest = RGB(220, 220, 220);
+    static HBRUSH done = CreateSolidBrush(RGB(40, 110, 200));
+    DDSetFieldsData(inst, 0, IdProgress, 0, 0, &rest, nullptr, &done);
+    DDSendMessage(inst, IdProgress, UM_PROGRESS_SET, 65, 100);
+    DDSetCheck(inst, IdAutoConnect, 1);
+    DDSetCheck(inst, IdClient, 1);
+    DDSetCheck(inst, 171, 1);
+    SCROLLINFO si = {sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 20, 35, 0};
+    SetScrollInfo(DDGetFieldWindow(inst, IdScroll), SB_CTL, &si, TRUE);
+    if (DemoPage) {
+        DDSendMessage(inst, IdPages, TCM_SETCURSEL, DemoPage, 0);
+        DDSelectTabPage(DDGetFieldWindow(inst, IdPages), inst);
+    }
+}
+
+LRESULT CALLBACK DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        DemoInstance = reinterpret_cast<DDInstance*>(wParam);
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IdOk || LOWORD(wParam) == IdCancel) DestroyWindow(hwnd);
+        return 0;
+    case WM_TIMER:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_DESTROY:
+        DDDestroy(&DemoInstance);
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    int seconds = 0;
+    for (int i = 1; i + 1 < __argc; i++) {
+        if (strcmp(__argv[i], "--seconds") == 0)
+            seconds = atoi(__argv[++i]);
+        else if (strcmp(__argv[i], "--page") == 0)
+            DemoPage = atoi(__argv[++i]);
+    }
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES | ICC_TAB_CLASSES};
+    InitCommonControlsEx(&icc);
+    WNDCLASSA swatch = {};
+    swatch.lpfnWndProc = SwatchProc;
+    swatch.hInstance = GetModuleHandleA(nullptr);
+    swatch.lpszClassName = "DDDEMOSWATCH";
+    RegisterClassA(&swatch);
+
+    HWND window = DDCreateDialog(DemoProc, 0, "Dynamic dialog demo", Demo, "DEMO");
+    if (!window) return static_cast<int>(GetLastError());
+    HFONT font =
+        CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+    DDSetFont(DemoInstance, font);
+    FillDemo(DemoInstance);
+    SetWindowPos(window, nullptr, 40, 40, 880, 640, SWP_NOZORDER);
+    ShowWindow(window, SW_SHOW);
+    if (seconds) SetTimer(window, 1, static_cast<UINT>(seconds) * 1000, nullptr);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    DeleteObject(font);
+    return 0;
+}

@@ -1,0 +1,24 @@
+// The export of definitions as the command engine and the shell see it: the scheduled
+// export, the export after a list refresh and the export type names. Declarations only; the
+// message and definition tools define everything here.
+#pragma once
+
+#include <windows.h>
+#include <cstdint>
+
+struct Location;
+struct DialogWords;
+
+constexpr UINT UM_EXPORT_STATUS = 11352; // wParam the job's status word
+constexpr UINT UM_EXPORT_NEXT = 11353;
+
+// Computes the location's next scheduled export time, then the scheduler's wake-up time once
+// start-up is complete.
+void AutoExportSetNextTime(Location* location);
+void AutoExportWakeTime();
+void AutoExportCheck();
+void AutoExportRun(int32_t now);
+// true with the code (0 to 3) when the combo box's text names an export type.
+bool ExportGetType(int32_t* type, HWND comboBox);
+// Exports the freshly refreshed list of a dialog whose automatic export is on.
+void ListAutoExport(DialogWords* dialog);
