@@ -88,7 +88,7 @@ struct Reply {
     }
     std::string Str(JXLONG id) const {
         const JXWPcfParm* p = msg.Find(id);
-        return p ? JXAdmTrim(p->text) : "<none>";
+        return p ? JXWText(p->text) : "<none>";
     }
 };
 
@@ -594,7 +594,7 @@ TEST_F(JxAdmCmd, PlatformOneObjectsOnlyOnPlatformOne) {
     size_t at = 0;
     ASSERT_EQ(JXWPcfParse(out.messages[0].data(), out.messages[0].size(), &m, &at), 0);
     EXPECT_EQ(m.header.CompCode, JXCC_OK);
-    EXPECT_EQ(JXAdmTrim(m.Find(2039)->text), "APPLSTR1");
+    EXPECT_EQ(JXWText(m.Find(2039)->text), "APPLSTR1");
 }
 
 TEST_F(JxAdmCmd, SubscriptionsByNameOrId) {
