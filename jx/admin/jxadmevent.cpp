@@ -58,28 +58,29 @@ JXLONG JXAdmEventCommand(int queue) {
     }
 }
 
-void JXAdmEvent::Int(JXLONG id, JXLONG value) {
+namespace {
+
+JXWPcfParm JXAdmParmOf(JXLONG type, JXLONG id, JXLONG value, const std::string& text) {
     JXWPcfParm p;
-    p.type = JXCFT_INTEGER;
+    p.type = type;
     p.parameter = id;
     p.value = value;
-    parms.push_back(p);
+    p.text = text;
+    return p;
+}
+
+} // namespace
+
+void JXAdmEvent::Int(JXLONG id, JXLONG value) {
+    parms.push_back(JXAdmParmOf(JXCFT_INTEGER, id, value, ""));
 }
 
 void JXAdmEvent::Str(JXLONG id, const std::string& value) {
-    JXWPcfParm p;
-    p.type = JXCFT_STRING;
-    p.parameter = id;
-    p.text = value;
-    parms.push_back(p);
+    parms.push_back(JXAdmParmOf(JXCFT_STRING, id, 0, value));
 }
 
 void JXAdmEvent::Bytes(JXLONG id, const std::string& value) {
-    JXWPcfParm p;
-    p.type = JXCFT_BYTE_STRING;
-    p.parameter = id;
-    p.text = value;
-    parms.push_back(p);
+    parms.push_back(JXAdmParmOf(JXCFT_BYTE_STRING, id, 0, value));
 }
 
 void JXAdmEvent::Appl(const JXAdmOrigin& origin) {

@@ -160,25 +160,46 @@ bool JXAdmIntValue(JXLONG id, const std::string& text, JXLONG* value) {
     return true;
 }
 
+// True when word is a value keyword of one of the value tables of attribute id.
+bool JXAdmValueKeyword(JXLONG id, const std::string& word, JXLONG* value) {
+    if (word == "ALL" || word == "NONE") return false;
+    int tables[4];
+    int nt = JXTabValueTables(id, tables, 4);
+    for (int t = 0; t < nt && t < 4; ++t) {
+        size_t rows = 0;
+        const JXTabValue* v = JXTabValueRows(tables[t], &rows);
+        for (size_t r = 0; r < rows; ++r)
+            if (JXAdmUpper(v[r].keyword) == word) {
+                *value = v[r].value;
+                return true;
+            }
+    }
+    return false;
+}
+
 // A bare word that is a value keyword of an attribute of the kind (NOTRIGGER, SHARE ...).
 const JXTabAttr* JXAdmBareValue(const JXTabCommand& cmd, const std::string& word, JXLONG* value) {
     size_t n = 0;
     const JXTabField* f = JXTabKindFields(cmd.kind, &n);
-    for (size_t i = 0; i < n; ++i) {
-        if (!f[i].attr || JXTabPcfType(f[i].attr->type) != JXCFT_INTEGER) continue;
-        int tables[4];
-        int nt = JXTabValueTables(f[i].id, tables, 4);
-        for (int t = 0; t < nt && t < 4; ++t) {
-            size_t rows = 0;
-            const JXTabValue* v = JXTabValueRows(tables[t], &rows);
-            for (size_t r = 0; r < rows; ++r)
-                if (JXAdmUpper(v[r].keyword) == word && word != "ALL" && word != "NONE") {
-                    *value = v[r].value;
-                    return f[i].attr;
-                }
-        }
-    }
+    for (size_t i = 0; i < n; ++i)
+        if (f[i].attr && JXTabPcfType(f[i].attr->type) == JXCFT_INTEGER &&
+            JXAdmValueKeyword(f[i].id, word, value))
+            return f[i].attr;
     return nullptr;
+}
+
+// A bare word that is a value of a command parameter without a keyword of its own: the
+// instance type of a channel status inquiry (CURRENT, SAVED, SHORT).
+JXLONG JXAdmBareParm(const JXTabCommand& cmd, const std::string& word, JXLONG* value) {
+    size_t n = 0;
+    const JXTabParm* p = JXTabCommandParms(cmd.code, &n);
+    for (size_t i = 0; i < n; ++i) {
+        const JXTabAttr* attr = JXTabFindAttr(p[i].id);
+        if (attr && std::strcmp(attr->keyword, "-") == 0 &&
+            JXTabPcfType(attr->type) == JXCFT_INTEGER && JXAdmValueKeyword(p[i].id, word, value))
+            return p[i].id;
+    }
+    return 0;
 }
 
 bool JXAdmHexBytes(const std::string& text, std::string* out) {
@@ -327,6 +348,12 @@ int JXAdmParseScript(const std::string& text, JXAdmScript* out, std::string* err
             JXAdmItem t = item;
             t.value = std::to_string(bare);
             if (int rc = JXAdmAddParm(&msg, attr->id, JXCFT_INTEGER, t, error)) return rc;
+            continue;
+        }
+        if (JXLONG id = item.hasValue ? 0 : JXAdmBareParm(*cmd, word, &bare)) {
+            JXAdmItem t = item;
+            t.value = std::to_string(bare);
+            if (int rc = JXAdmAddParm(&msg, id, JXCFT_INTEGER, t, error)) return rc;
             continue;
         }
         attr = JXAdmKeywordAttr(*cmd, word);

@@ -180,9 +180,10 @@ using JXSCommandHandler = std::function<void(JXSEngine& engine, JXSConn* conn, c
 // "command not recognised" (3007).
 void JXSDefaultCommandHandler(JXSEngine& engine, JXSConn* conn, const JXMD& md,
                               const std::vector<uint8_t>& data);
-// Puts one reply to a request's reply-to queue, with the request's ids as replies carry them.
-void JXSCommandReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, const void* data,
-                     size_t length);
+// Puts one reply of a format to a request's reply-to queue, with the request's ids as replies
+// carry them. sent (if given) receives the reply's descriptor.
+JXSResult JXSCommandReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, const void* data,
+                          size_t length, const char* format = JXFMT_ADMIN, JXMD* sent = nullptr);
 
 class JXSEngine {
   public:

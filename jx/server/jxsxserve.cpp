@@ -355,6 +355,11 @@ std::string JXSXDump(JXSEngineState& s) {
         for (const auto& [name, run] : s.x->channels->inbound)
             out << "channel " << name << " receiver status " << run->status << " messages "
                 << run->msgs << "\n";
+        for (const auto& run : s.x->channels->synthetic)
+            out << "channel " << run->name << " record status " << run->status << "\n";
+        for (const auto& [name, record] : s.x->channels->saved)
+            out << "channel " << name << " saved status " << record.Int(JXIACH_CHANNEL_STATUS, 0)
+                << "\n";
     }
     for (const auto& [name, l] : s.x->listeners)
         out << "listener " << name << " port " << l->port << "\n";

@@ -577,34 +577,12 @@ std::unique_ptr<JXAdmStore> JXSXMakeStore(JXSEngine& engine, JXSEngineState& s) 
 
 void JXSXPutReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, const char* format,
                   const std::vector<uint8_t>& data) {
-    JXSOpenArgs od;
-    od.objectName = JXWText(request.ReplyToQ, sizeof request.ReplyToQ);
-    od.objectQMgrName = JXWText(request.ReplyToQMgr, sizeof request.ReplyToQMgr);
-    JXSPutArgs put;
-    put.md = JXMD_DEFAULT_V2;
-    put.mdVersion = 2;
-    put.md.MsgType = JXMT_REPLY;
-    std::memcpy(put.md.Format, format, 8);
-    put.md.Priority = request.Priority;
-    put.md.Persistence = request.Persistence;
-    put.md.Encoding = JXENC_NATIVE;
-    put.md.CodedCharSetId = JXQMDEF_CCSID;
-    put.md.Expiry = JXEI_UNLIMITED;
-    put.md.Report = JXRO_NONE;
-    // The reply carries the request's message id; its correlation id is the request's own
-    // when the request asked for that, else again the request's message id.
-    std::memcpy(put.md.MsgId, request.MsgId, 24);
-    if (request.Report & JXRO_PASS_CORREL_ID)
-        std::memcpy(put.md.CorrelId, request.CorrelId, 24);
-    else
-        std::memcpy(put.md.CorrelId, request.MsgId, 24);
-    put.options = JXPMO_NO_SYNCPOINT;
-    put.data = data.data();
-    put.length = data.size();
-    JXSPutOut out;
-    JXSResult r = engine.Put1(conn, od, put, &out, nullptr);
+    JXMD sent;
+    JXSResult r = JXSCommandReply(engine, conn, request, data.data(), data.size(), format, &sent);
     if (r.Failed())
-        JXSXToDeadLetter(engine, conn, put.md, data, r.reason, od.objectName, od.objectQMgrName);
+        JXSXToDeadLetter(engine, conn, sent, data, r.reason,
+                         JXWText(request.ReplyToQ, sizeof request.ReplyToQ),
+                         JXWText(request.ReplyToQMgr, sizeof request.ReplyToQMgr));
 }
 
 JXLONG JXSXToDeadLetter(JXSEngine& engine, JXSConn* conn, const JXMD& md,

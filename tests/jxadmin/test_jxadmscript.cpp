@@ -55,6 +55,11 @@ TEST(JxAdmScript, ReadsTheCommandsTarvoWrites) {
     JXAdmScript scope = Parse("DISPLAY CHSTATUS(*) CMDSCOPE(*) QSGDISP(QMGR)");
     EXPECT_EQ(scope.msg.header.Command, 42);
     EXPECT_EQ(scope.scope, 1);
+    // The instance type has no keyword of its own: its values are written alone.
+    JXAdmScript saved = Parse("DISPLAY CHSTATUS(C1) SAVED STATUS");
+    ASSERT_NE(Parm(saved, 1523), nullptr);
+    EXPECT_EQ(Parm(saved, 1523)->value, JXOT_SAVED_CHANNEL);
+    EXPECT_EQ(Parm(saved, 1524)->values, std::vector<JXLONG>{1527});
     EXPECT_EQ(Parse("REFRESH CLUSTER(DEMO) REPOS(YES)").msg.Find(2029)->text, "DEMO");
     EXPECT_EQ(Parse("DEFINE STGCLASS(SC1) PSID(3)").msg.header.Command, 1103);
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,16 +15,19 @@
 #include "jxsengine.h"
 #include "jxsnet.h"
 #include "jxwpcf.h"
+#include "jxwtext.h"
 
 class JxtQm {
   public:
     JxtQm(const std::string& name, JXLONG platform = JXPL_WINDOWS_NT,
-          const std::string& cmdServer = "normal", int listenPort = 0) {
+          const std::string& cmdServer = "normal", int listenPort = 0,
+          const std::function<void(JXSConfig&)>& configure = {}) {
         JXSConfig config;
         config.qmName = name;
         config.persistent = false;
         config.cmdServerMode = cmdServer;
         config.platform = platform;
+        if (configure) configure(config);
         engine = std::make_unique<JXSEngine>(config);
         std::string error;
         EXPECT_EQ(engine->Start(&error), 0) << error;
@@ -102,8 +106,8 @@ class JxtQm {
     // Sends one command to a command queue (of this or another queue manager) and collects
     // its replies from a reply queue of this one, up to the last.
     std::vector<Msg> Command(const std::vector<uint8_t>& pcf, const std::string& qmgr = "",
-                             const std::string& replyQ = "REPLY.Q", JXLONG report = JXRO_PASS_MSG_ID,
-                             int waitMs = 5000) {
+                             const std::string& replyQ = "REPLY.Q",
+                             JXLONG report = JXRO_PASS_MSG_ID, int waitMs = 5000) {
         EnsureQueue(replyQ);
         JXMD md = JXMD_DEFAULT_V2;
         md.MsgType = JXMT_REQUEST;
@@ -147,12 +151,19 @@ inline std::vector<uint8_t> JxtPcf(JXLONG command,
 }
 
 // Waits until cond holds or timeoutMs passes.
-template <typename Cond>
-bool JxtEventually(Cond cond, int timeoutMs = 10000) {
+template <typename Cond> bool JxtEventually(Cond cond, int timeoutMs = 10000) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < until) {
         if (cond()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return cond();
+}
+
+// Runs a command and expects it to succeed.
+inline void JxtCmd(JxtQm& qm, JXLONG command, const std::function<void(JXWPcfWriter&)>& parms) {
+    auto r = qm.Command(JxtPcf(command, parms));
+    ASSERT_FALSE(r.empty());
+    ASSERT_EQ(r.back().pcf.header.CompCode, JXCC_OK)
+        << "command " << command << " reason " << r.back().pcf.header.Reason;
 }

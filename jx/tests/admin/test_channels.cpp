@@ -6,31 +6,20 @@
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    size_t n = s.size();
-    while (n && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
-    return s.substr(0, n);
+std::string Conname(int port) {
+    return "127.0.0.1(" + std::to_string(port) + ")";
 }
-
-void Cmd(JxtQm& qm, JXLONG command, const std::function<void(JXWPcfWriter&)>& parms) {
-    auto r = qm.Command(JxtPcf(command, parms));
-    ASSERT_FALSE(r.empty());
-    ASSERT_EQ(r.back().pcf.header.CompCode, JXCC_OK)
-        << "command " << command << " reason " << r.back().pcf.header.Reason;
-}
-
-std::string Conname(int port) { return "127.0.0.1(" + std::to_string(port) + ")"; }
 
 // The sending side of from -> to: a transmission queue named after the partner, a sender on
 // it, and the partner's receiver.
 void Link(JxtQm& from, JxtQm& to, const std::string& channel, int port = 0) {
     std::string partner = to.engine->Config().qmName;
-    Cmd(from, 11, [&](JXWPcfWriter& w) {
+    JxtCmd(from, 11, [&](JXWPcfWriter& w) {
         w.AddString(2016, partner);
         w.AddInt(20, JXQT_LOCAL);
         w.AddInt(12, 1);
     });
-    Cmd(from, 23, [&](JXWPcfWriter& w) {
+    JxtCmd(from, 23, [&](JXWPcfWriter& w) {
         w.AddString(3501, channel);
         w.AddInt(1511, JXCHT_SENDER);
         w.AddString(3506, Conname(port ? port : to.port));
@@ -39,14 +28,14 @@ void Link(JxtQm& from, JxtQm& to, const std::string& channel, int port = 0) {
         w.AddInt(1505, 30);
         w.AddInt(1503, 0);
     });
-    Cmd(to, 23, [&](JXWPcfWriter& w) {
+    JxtCmd(to, 23, [&](JXWPcfWriter& w) {
         w.AddString(3501, channel);
         w.AddInt(1511, JXCHT_RECEIVER);
     });
 }
 
 void Start(JxtQm& qm, const std::string& channel) {
-    Cmd(qm, 28, [&](JXWPcfWriter& w) { w.AddString(3501, channel); });
+    JxtCmd(qm, 28, [&](JXWPcfWriter& w) { w.AddString(3501, channel); });
 }
 
 // The channel's current status, or -1 when it has no record.
@@ -61,14 +50,15 @@ TEST(JxChannels, MessagesWaitingOnTheTransmissionQueueGoOnceTheChannelStarts) {
     JxtQm qm1("QM1"), qm2("QM2");
     Link(qm1, qm2, "QM1.TO.QM2");
     qm2.EnsureQueue("APP.IN");
-    Cmd(qm1, 11, [](JXWPcfWriter& w) {
+    JxtCmd(qm1, 11, [](JXWPcfWriter& w) {
         w.AddString(2016, "APP.REMOTE");
         w.AddInt(20, JXQT_REMOTE);
         w.AddString(2018, "APP.IN");
         w.AddString(2017, "QM2");
         w.AddString(2024, "QM2");
     });
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(qm1.PutText("APP.REMOTE", "msg" + std::to_string(i)).reason, 0);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(qm1.PutText("APP.REMOTE", "msg" + std::to_string(i)).reason, 0);
     EXPECT_EQ(qm1.Depth("QM2"), 5);
     EXPECT_EQ(qm2.Depth("APP.IN"), 0);
     Start(qm1, "QM1.TO.QM2");
@@ -76,7 +66,7 @@ TEST(JxChannels, MessagesWaitingOnTheTransmissionQueueGoOnceTheChannelStarts) {
     EXPECT_TRUE(JxtEventually([&] { return qm1.Depth("QM2") == 0; }));
     JxtQm::Msg first = qm2.Get("APP.IN", 0);
     EXPECT_EQ(first.Text(), "msg0");
-    EXPECT_EQ(Trim(std::string(first.md.PutApplName, 28)), "admintest"); // context kept
+    EXPECT_EQ(JXWText(std::string(first.md.PutApplName, 28)), "admintest"); // context kept
     EXPECT_EQ(Status(qm1, "QM1.TO.QM2"), JXCHS_RUNNING);
     EXPECT_EQ(Status(qm2, "QM1.TO.QM2"), JXCHS_RUNNING);
     // Both ends raised their started event.
@@ -84,10 +74,10 @@ TEST(JxChannels, MessagesWaitingOnTheTransmissionQueueGoOnceTheChannelStarts) {
         JxtQm::Msg e = qm->Get(JXSN_CHANNEL_EVENT_QUEUE, 0);
         ASSERT_EQ(e.r.reason, 0);
         EXPECT_EQ(e.pcf.header.Reason, 2282);
-        EXPECT_EQ(Trim(e.pcf.Find(3501)->text), "QM1.TO.QM2");
+        EXPECT_EQ(JXWText(e.pcf.Find(3501)->text), "QM1.TO.QM2");
     }
     // Stopped by command: status STOPPED and the stopped-by-user event.
-    Cmd(qm1, 29, [](JXWPcfWriter& w) { w.AddString(3501, "QM1.TO.QM2"); });
+    JxtCmd(qm1, 29, [](JXWPcfWriter& w) { w.AddString(3501, "QM1.TO.QM2"); });
     EXPECT_TRUE(JxtEventually([&] { return Status(qm1, "QM1.TO.QM2") == -1; }));
     auto saved = qm1.Command(JxtPcf(42, [](JXWPcfWriter& w) {
         w.AddString(3501, "QM1.TO.QM2");
@@ -112,7 +102,7 @@ TEST(JxChannels, ACommandAndItsReplyTravelViaTheChannels) {
     EXPECT_EQ(std::memcmp(replies[0].md.MsgId, qm1.lastMsgId.data(), 24), 0);
     const JXWPcfParm* name = replies[0].pcf.Find(2015);
     ASSERT_NE(name, nullptr);
-    EXPECT_EQ(Trim(name->text), "QM2");
+    EXPECT_EQ(JXWText(name->text), "QM2");
 }
 
 TEST(JxChannels, APartnerDownIsRetriedUntilItComesUp) {
@@ -123,12 +113,12 @@ TEST(JxChannels, APartnerDownIsRetriedUntilItComesUp) {
     JXWClose(probe);
     JxtQm qm1("QM1");
     qm1.EnsureQueue("QM2");
-    Cmd(qm1, 8, [](JXWPcfWriter& w) {
+    JxtCmd(qm1, 8, [](JXWPcfWriter& w) {
         w.AddString(2016, "QM2");
         w.AddInt(20, JXQT_LOCAL);
         w.AddInt(12, 1);
     });
-    Cmd(qm1, 23, [&](JXWPcfWriter& w) {
+    JxtCmd(qm1, 23, [&](JXWPcfWriter& w) {
         w.AddString(3501, "QM1.TO.QM2");
         w.AddInt(1511, JXCHT_SENDER);
         w.AddString(3506, Conname(port));
@@ -140,7 +130,7 @@ TEST(JxChannels, APartnerDownIsRetriedUntilItComesUp) {
     Start(qm1, "QM1.TO.QM2");
     ASSERT_TRUE(JxtEventually([&] { return Status(qm1, "QM1.TO.QM2") == JXCHS_RETRYING; }));
     JxtQm qm2("QM2", JXPL_UNIX, "normal", port);
-    Cmd(qm2, 23, [](JXWPcfWriter& w) {
+    JxtCmd(qm2, 23, [](JXWPcfWriter& w) {
         w.AddString(3501, "QM1.TO.QM2");
         w.AddInt(1511, JXCHT_RECEIVER);
     });
@@ -159,7 +149,7 @@ TEST(JxChannels, WhatCannotBeDeliveredGoesToTheDeadLetterQueue) {
     JXDLH dlh;
     std::memcpy(&dlh, dead.data.data(), sizeof dlh);
     EXPECT_EQ(dlh.Reason, JXRC_UNKNOWN_OBJECT_NAME);
-    EXPECT_EQ(Trim(std::string(dlh.DestQName, 48)), "NOT.ON.QM2");
+    EXPECT_EQ(JXWText(std::string(dlh.DestQName, 48)), "NOT.ON.QM2");
     EXPECT_EQ(std::string(dead.data.begin() + sizeof dlh, dead.data.end()), "lost?");
 }
 
@@ -167,7 +157,7 @@ TEST(JxChannels, ATriggeredTransmissionQueueStartsItsChannel) {
     JxtQm qm1("QM1"), qm2("QM2");
     Link(qm1, qm2, "QM1.TO.QM2");
     qm2.EnsureQueue("APP.IN");
-    Cmd(qm1, 8, [](JXWPcfWriter& w) {
+    JxtCmd(qm1, 8, [](JXWPcfWriter& w) {
         w.AddString(2016, "QM2");
         w.AddInt(20, JXQT_LOCAL);
         w.AddInt(24, 1);

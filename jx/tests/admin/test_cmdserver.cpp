@@ -8,15 +8,9 @@
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    size_t n = s.size();
-    while (n && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
-    return s.substr(0, n);
-}
-
 std::string StrOf(const JxtQm::Msg& m, JXLONG id) {
     const JXWPcfParm* p = m.pcf.Find(id);
-    return p ? Trim(p->text) : "<none>";
+    return p ? JXWText(p->text) : "<none>";
 }
 
 JXLONG IntOf(const JxtQm::Msg& m, JXLONG id) {
@@ -26,9 +20,8 @@ JXLONG IntOf(const JxtQm::Msg& m, JXLONG id) {
 
 TEST(JxCmdServer, RepliesCarryTheRequestsIdsOnePerObjectTheLastMarked) {
     JxtQm qm("QM1");
-    auto replies = qm.Command(JxtPcf(13, [](JXWPcfWriter& w) {
-        w.AddString(2016, "SYSTEM.DEFAULT.*");
-    }));
+    auto replies =
+        qm.Command(JxtPcf(13, [](JXWPcfWriter& w) { w.AddString(2016, "SYSTEM.DEFAULT.*"); }));
     ASSERT_EQ(replies.size(), 4u);
     std::vector<uint8_t> requestId = qm.lastMsgId;
     for (size_t i = 0; i < replies.size(); ++i) {
@@ -55,18 +48,19 @@ TEST(JxCmdServer, EveryDefaultObjectAnswersTheDefaultsCycle) {
         JXLONG command, nameParm;
         const char* generic;
         size_t least;
-    } rows[] = {{13, 2016, "SYSTEM.DEFAULT.*", 4},     {25, 3501, "SYSTEM.DEF.*", 8},
-                {7, 2012, "SYSTEM.DEFAULT.*", 1},      {36, 2010, "SYSTEM.DEFAULT.*", 1},
-                {83, 2045, "SYSTEM.DEFAULT.*", 1},     {97, 3554, "SYSTEM.DEFAULT.LISTENER.*", 4},
-                {153, 2077, "SYSTEM.DEFAULT.SERVICE", 1}, {174, 2092, "SYSTEM.DEFAULT.TOPIC", 1},
-                {176, 3152, "SYSTEM.DEFAULT.SUB", 1}};
+    } rows[] = {
+        {13, 2016, "SYSTEM.DEFAULT.*", 4},        {25, 3501, "SYSTEM.DEF.*", 8},
+        {7, 2012, "SYSTEM.DEFAULT.*", 1},         {36, 2010, "SYSTEM.DEFAULT.*", 1},
+        {83, 2045, "SYSTEM.DEFAULT.*", 1},        {97, 3554, "SYSTEM.DEFAULT.LISTENER.*", 4},
+        {153, 2077, "SYSTEM.DEFAULT.SERVICE", 1}, {174, 2092, "SYSTEM.DEFAULT.TOPIC", 1},
+        {176, 3152, "SYSTEM.DEFAULT.SUB", 1}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.generic);
-        auto replies = qm.Command(JxtPcf(row.command, [&row](JXWPcfWriter& w) {
-            w.AddString(row.nameParm, row.generic);
-        }));
+        auto replies = qm.Command(JxtPcf(
+            row.command, [&row](JXWPcfWriter& w) { w.AddString(row.nameParm, row.generic); }));
         ASSERT_GE(replies.size(), row.least);
-        for (const JxtQm::Msg& m : replies) EXPECT_EQ(m.pcf.header.CompCode, JXCC_OK);
+        for (const JxtQm::Msg& m : replies)
+            EXPECT_EQ(m.pcf.header.CompCode, JXCC_OK);
         EXPECT_EQ(replies.back().pcf.header.Control, 1);
     }
 }
@@ -76,10 +70,14 @@ TEST(JxCmdServer, DatagramsAreCarriedOutAndOtherFormatsDeadLettered) {
     JXMD md = JXMD_DEFAULT_V2;
     md.MsgType = JXMT_DATAGRAM;
     std::memcpy(md.Format, JXFMT_ADMIN, 8);
-    ASSERT_EQ(qm.Put(JXSN_ADMIN_COMMAND_QUEUE, "", md, JxtPcf(11, [](JXWPcfWriter& w) {
-        w.AddString(2016, "MADE.BY.DATAGRAM");
-        w.AddInt(20, JXQT_LOCAL);
-    })).reason, 0);
+    ASSERT_EQ(qm.Put(JXSN_ADMIN_COMMAND_QUEUE, "", md,
+                     JxtPcf(11,
+                            [](JXWPcfWriter& w) {
+                                w.AddString(2016, "MADE.BY.DATAGRAM");
+                                w.AddInt(20, JXQT_LOCAL);
+                            }))
+                  .reason,
+              0);
     EXPECT_TRUE(JxtEventually([&] { return qm.Depth("MADE.BY.DATAGRAM") == 0; }));
 
     // A request in another format, and a request without a reply-to queue.
@@ -100,7 +98,7 @@ TEST(JxCmdServer, DatagramsAreCarriedOutAndOtherFormatsDeadLettered) {
         JXDLH dlh;
         std::memcpy(&dlh, dead.data.data(), sizeof dlh);
         EXPECT_EQ(dlh.Reason, reason);
-        EXPECT_EQ(Trim(std::string(dlh.DestQName, 48)), JXSN_ADMIN_COMMAND_QUEUE);
+        EXPECT_EQ(JXWText(std::string(dlh.DestQName, 48)), JXSN_ADMIN_COMMAND_QUEUE);
     }
 }
 
@@ -114,7 +112,8 @@ TEST(JxCmdServer, ObjectsLiveInTheQueueManager) {
     ASSERT_EQ(create.size(), 1u);
     EXPECT_EQ(create[0].pcf.header.CompCode, JXCC_OK);
     EXPECT_EQ(qm.Depth("APP.IN"), 0);
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(qm.PutText("APP.IN", "m").reason, 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(qm.PutText("APP.IN", "m").reason, 0);
 
     auto status = qm.Command(JxtPcf(41, [](JXWPcfWriter& w) { w.AddString(2016, "APP.IN"); }));
     ASSERT_EQ(status.size(), 1u);

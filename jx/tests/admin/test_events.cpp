@@ -7,35 +7,24 @@
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    size_t n = s.size();
-    while (n && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
-    return s.substr(0, n);
-}
-
-// Runs a command and expects it to succeed.
-void Cmd(JxtQm& qm, JXLONG command, const std::function<void(JXWPcfWriter&)>& parms) {
-    auto r = qm.Command(JxtPcf(command, parms));
-    ASSERT_FALSE(r.empty());
-    ASSERT_EQ(r.back().pcf.header.CompCode, JXCC_OK) << "command " << command << " reason "
-                                                     << r.back().pcf.header.Reason;
-}
-
 void DefineLocal(JxtQm& qm, const std::string& name, std::vector<std::pair<JXLONG, JXLONG>> ints) {
-    Cmd(qm, 11, [&](JXWPcfWriter& w) {
+    JxtCmd(qm, 11, [&](JXWPcfWriter& w) {
         w.AddString(2016, name);
         w.AddInt(20, JXQT_LOCAL);
-        for (auto [id, v] : ints) w.AddInt(id, v);
+        for (auto [id, v] : ints)
+            w.AddInt(id, v);
     });
 }
 
 void AlterQmgr(JxtQm& qm, std::vector<std::pair<JXLONG, JXLONG>> ints) {
-    Cmd(qm, 1, [&](JXWPcfWriter& w) {
-        for (auto [id, v] : ints) w.AddInt(id, v);
+    JxtCmd(qm, 1, [&](JXWPcfWriter& w) {
+        for (auto [id, v] : ints)
+            w.AddInt(id, v);
     });
 }
 
-JXSResult OpenFor(JxtQm& qm, const std::string& name, JXLONG options, const std::string& qmgr = "") {
+JXSResult OpenFor(JxtQm& qm, const std::string& name, JXLONG options,
+                  const std::string& qmgr = "") {
     JXSOpenArgs od;
     od.objectName = name;
     od.objectQMgrName = qmgr;
@@ -83,7 +72,7 @@ TEST(JxEvents, EachAutomaticTrigger) {
         {"unknown alias base",
          [](JxtQm& qm) {
              AlterQmgr(qm, {{49, 1}});
-             Cmd(qm, 11, [](JXWPcfWriter& w) {
+             JxtCmd(qm, 11, [](JXWPcfWriter& w) {
                  w.AddString(2016, "A.MISSING");
                  w.AddInt(20, JXQT_ALIAS);
                  w.AddString(2002, "NOT.THERE");
@@ -94,7 +83,7 @@ TEST(JxEvents, EachAutomaticTrigger) {
         {"alias base type",
          [](JxtQm& qm) {
              AlterQmgr(qm, {{49, 1}});
-             Cmd(qm, 11, [](JXWPcfWriter& w) {
+             JxtCmd(qm, 11, [](JXWPcfWriter& w) {
                  w.AddString(2016, "A.MODEL");
                  w.AddInt(20, JXQT_ALIAS);
                  w.AddString(2002, "SYSTEM.DEFAULT.MODEL.QUEUE");
@@ -117,7 +106,7 @@ TEST(JxEvents, EachAutomaticTrigger) {
         {"unknown transmission queue",
          [](JxtQm& qm) {
              AlterQmgr(qm, {{50, 1}});
-             Cmd(qm, 11, [](JXWPcfWriter& w) {
+             JxtCmd(qm, 11, [](JXWPcfWriter& w) {
                  w.AddString(2016, "R.NOXMIT");
                  w.AddInt(20, JXQT_REMOTE);
                  w.AddString(2018, "APP.IN");
@@ -131,7 +120,7 @@ TEST(JxEvents, EachAutomaticTrigger) {
          [](JxtQm& qm) {
              AlterQmgr(qm, {{50, 1}});
              DefineLocal(qm, "NOT.XMIT", {});
-             Cmd(qm, 11, [](JXWPcfWriter& w) {
+             JxtCmd(qm, 11, [](JXWPcfWriter& w) {
                  w.AddString(2016, "R.BADXMIT");
                  w.AddInt(20, JXQT_REMOTE);
                  w.AddString(2018, "APP.IN");
@@ -149,7 +138,7 @@ TEST(JxEvents, EachAutomaticTrigger) {
          JXSN_QMGR_EVENT_QUEUE, 2184, 2016, "SYSTEM.DEFAULT.REMOTE.QUEUE"},
         {"unknown default transmission queue",
          [](JxtQm& qm) {
-             Cmd(qm, 1, [](JXWPcfWriter& w) {
+             JxtCmd(qm, 1, [](JXWPcfWriter& w) {
                  w.AddInt(50, 1);
                  w.AddString(2025, "NO.DEFAULT");
              });
@@ -197,14 +186,13 @@ TEST(JxEvents, EachAutomaticTrigger) {
              qm.Get("Q.OK", 0); // within it: the interval is met
          },
          JXSN_PERFM_EVENT_QUEUE, 2227, 2002, "Q.OK"},
-        {"object created",
-         [](JxtQm& qm) { DefineLocal(qm, "Q.NEW", {}); },
-         JXSN_CONFIG_EVENT_QUEUE, 2367, 2016, "Q.NEW"},
+        {"object created", [](JxtQm& qm) { DefineLocal(qm, "Q.NEW", {}); }, JXSN_CONFIG_EVENT_QUEUE,
+         2367, 2016, "Q.NEW"},
         {"object changed",
          [](JxtQm& qm) {
-             Cmd(qm, 5, [](JXWPcfWriter& w) { w.AddString(2012, "P.ONE"); });
+             JxtCmd(qm, 5, [](JXWPcfWriter& w) { w.AddString(2012, "P.ONE"); });
              qm.Get(JXSN_CONFIG_EVENT_QUEUE, 0);
-             Cmd(qm, 3, [](JXWPcfWriter& w) {
+             JxtCmd(qm, 3, [](JXWPcfWriter& w) {
                  w.AddString(2012, "P.ONE");
                  w.AddString(2011, "changed");
              });
@@ -212,19 +200,18 @@ TEST(JxEvents, EachAutomaticTrigger) {
          JXSN_CONFIG_EVENT_QUEUE, 2368, 2012, "P.ONE"},
         {"object deleted",
          [](JxtQm& qm) {
-             Cmd(qm, 6, [](JXWPcfWriter& w) { w.AddString(2012, "SYSTEM.DEFAULT.PROCESS"); });
+             JxtCmd(qm, 6, [](JXWPcfWriter& w) { w.AddString(2012, "SYSTEM.DEFAULT.PROCESS"); });
          },
          JXSN_CONFIG_EVENT_QUEUE, 2369, 2012, "SYSTEM.DEFAULT.PROCESS"},
         {"object refreshed",
-         [](JxtQm& qm) { Cmd(qm, 16, [](JXWPcfWriter& w) { w.AddInt(1016, JXOT_NAMELIST); }); },
+         [](JxtQm& qm) { JxtCmd(qm, 16, [](JXWPcfWriter& w) { w.AddInt(1016, JXOT_NAMELIST); }); },
          JXSN_CONFIG_EVENT_QUEUE, 2370, 2010, "SYSTEM.DEFAULT.NAMELIST"},
         {"channel started",
          [](JxtQm& qm) {
              std::string text;
              JXLONG reason = 0;
              JXWReader none(nullptr, 0);
-             qm.engine->AdminCommand("chstatus", {"SYSTEM.DEF.SENDER", "3"}, none, &text,
-                                     &reason);
+             qm.engine->AdminCommand("chstatus", {"SYSTEM.DEF.SENDER", "3"}, none, &text, &reason);
          },
          JXSN_CHANNEL_EVENT_QUEUE, 2282, 3501, "SYSTEM.DEF.SENDER"},
         {"channel stopped by user",
@@ -232,8 +219,7 @@ TEST(JxEvents, EachAutomaticTrigger) {
              std::string text;
              JXLONG reason = 0;
              JXWReader none(nullptr, 0);
-             qm.engine->AdminCommand("chstatus", {"SYSTEM.DEF.SENDER", "6"}, none, &text,
-                                     &reason);
+             qm.engine->AdminCommand("chstatus", {"SYSTEM.DEF.SENDER", "6"}, none, &text, &reason);
          },
          JXSN_CHANNEL_EVENT_QUEUE, 2279, 3501, "SYSTEM.DEF.SENDER"},
         {"queue manager active",
@@ -263,14 +249,14 @@ TEST(JxEvents, EachAutomaticTrigger) {
         }
         ASSERT_TRUE(found) << "no event " << row.reason << " on " << row.queue;
         EXPECT_EQ(std::memcmp(m.md.Format, JXFMT_EVENT, 8), 0);
-        EXPECT_EQ(Trim(std::string(m.md.ReplyToQMgr, 48)), "QMEV");
+        EXPECT_EQ(JXWText(std::string(m.md.ReplyToQMgr, 48)), "QMEV");
         EXPECT_EQ(m.md.MsgType, JXMT_DATAGRAM);
         EXPECT_EQ(m.pcf.header.Type, JXCFT_EVENT);
         ASSERT_FALSE(m.pcf.parms.empty());
         EXPECT_EQ(m.pcf.parms[0].parameter, 2015);
-        EXPECT_EQ(Trim(m.pcf.parms[0].text), "QMEV");
-        JXLONG command = std::string(row.queue) == JXSN_QMGR_EVENT_QUEUE    ? 44
-                         : std::string(row.queue) == JXSN_PERFM_EVENT_QUEUE ? 45
+        EXPECT_EQ(JXWText(m.pcf.parms[0].text), "QMEV");
+        JXLONG command = std::string(row.queue) == JXSN_QMGR_EVENT_QUEUE      ? 44
+                         : std::string(row.queue) == JXSN_PERFM_EVENT_QUEUE   ? 45
                          : std::string(row.queue) == JXSN_CHANNEL_EVENT_QUEUE ? 46
                                                                               : 43;
         EXPECT_EQ(m.pcf.header.Command, command);
@@ -278,7 +264,7 @@ TEST(JxEvents, EachAutomaticTrigger) {
         const JXWPcfParm* p = m.pcf.Find(row.nameParm);
         ASSERT_NE(p, nullptr) << "parameter " << row.nameParm;
         if (row.name)
-            EXPECT_EQ(Trim(p->text), row.name);
+            EXPECT_EQ(JXWText(p->text), row.name);
         else
             EXPECT_EQ(p->value, 6); // quiescing
     }
@@ -317,13 +303,13 @@ TEST(JxEvents, InjectedEventsCarryTheirDefaultsOrWhatIsGiven) {
     std::string text;
     JXLONG reason = 0;
     JXWReader none(nullptr, 0);
-    ASSERT_TRUE(qm.engine->AdminCommand("inject-event", {"2053", "--queue", "APP.IN"}, none,
-                                        &text, &reason));
+    ASSERT_TRUE(qm.engine->AdminCommand("inject-event", {"2053", "--queue", "APP.IN"}, none, &text,
+                                        &reason));
     EXPECT_EQ(reason, 0) << text;
     JxtQm::Msg m = qm.Get(JXSN_PERFM_EVENT_QUEUE, 0);
     ASSERT_EQ(m.r.reason, 0);
     EXPECT_EQ(m.pcf.header.Reason, 2053);
-    EXPECT_EQ(Trim(m.pcf.Find(2002)->text), "APP.IN");
+    EXPECT_EQ(JXWText(m.pcf.Find(2002)->text), "APP.IN");
     EXPECT_NE(m.pcf.Find(37), nullptr);
 
     ASSERT_TRUE(qm.engine->AdminCommand(
