@@ -207,16 +207,7 @@ bool JXAdmHexBytes(const std::string& text, std::string* out) {
         out->clear();
         return true;
     }
-    if (text.size() % 2) return false;
-    out->clear();
-    for (size_t i = 0; i < text.size(); i += 2) {
-        unsigned v = 0;
-        if (std::sscanf(text.c_str() + i, "%2x", &v) != 1 || !std::isxdigit(text[i]) ||
-            !std::isxdigit(text[i + 1]))
-            return false;
-        out->push_back(char(v));
-    }
-    return true;
+    return JXWUnhex(text, out);
 }
 
 // Adds the parameter of an item to the message being built.
@@ -420,13 +411,7 @@ std::string JXAdmPrefix(const char* id, const std::string& qm) {
 }
 
 std::string JXAdmHex(const std::string& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out.empty() ? "*" : out;
+    return bytes.empty() ? "*" : JXWHex(bytes.data(), bytes.size());
 }
 
 std::string JXAdmIntText(JXLONG id, JXLONG value, bool* bare) {

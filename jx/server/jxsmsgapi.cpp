@@ -455,18 +455,21 @@ JXSMessage* JXSFindMessage(JXSEngineState& s, JXSHandle& h, const JXSGetArgs& a,
     std::vector<JXSMessage*> expired;
     JXSMessage* found = nullptr;
     if ((byMsgId || byCorrelId) && !fromCursor) {
-        // Candidates from the index; the earliest in delivery order wins.
+        // Candidates from the index, in delivery order: the first that matches wins.
         const auto& index = byMsgId ? q.byMsgId : q.byCorrelId;
         const uint8_t* id = reinterpret_cast<const uint8_t*>(byMsgId ? a.md.MsgId : a.md.CorrelId);
-        auto range = index.equal_range(JXSIdHash(id));
-        for (auto it = range.first; it != range.second; ++it) {
-            JXSMessage* m = it->second;
-            if (JXSExpired(*m, now)) {
-                expired.push_back(m);
-                continue;
+        auto same = index.find(JXSIdHash(id));
+        if (same != index.end()) {
+            for (const auto& [key, m] : same->second) {
+                if (JXSExpired(*m, now)) {
+                    expired.push_back(m);
+                    continue;
+                }
+                if (JXSVisibleTo(*m, h) && JXSMatches(*m, a)) {
+                    found = m;
+                    break;
+                }
             }
-            if (!JXSVisibleTo(*m, h) || !JXSMatches(*m, a)) continue;
-            if (!found || m->key < found->key) found = m;
         }
     } else {
         auto it = fromCursor ? q.msgs.upper_bound(h.cursor) : q.msgs.begin();

@@ -104,8 +104,10 @@ struct JXSQueue {
     std::string name;
     std::weak_ptr<JXSObject> object;
     std::map<JXSKey, JXSMessage*> msgs;
-    std::unordered_multimap<uint64_t, JXSMessage*> byMsgId;
-    std::unordered_multimap<uint64_t, JXSMessage*> byCorrelId;
+    // The messages by the hash of their message id and correlation id, each set in delivery
+    // order: many messages may share an id (all the replies to one request do).
+    std::unordered_map<uint64_t, std::map<JXSKey, JXSMessage*>> byMsgId;
+    std::unordered_map<uint64_t, std::map<JXSKey, JXSMessage*>> byCorrelId;
     int pendingPuts = 0; // syncpoint puts not yet committed
     int pendingGets = 0; // messages taken under syncpoint, not yet committed
     int openInput = 0;

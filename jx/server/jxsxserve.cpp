@@ -112,19 +112,6 @@ void JXSXScriptServerMain(JXSEngine* engine, JXSEngineState* s) {
         });
 }
 
-bool JXSXHexBytes(const std::string& text, std::string* out) {
-    if (text.size() % 2) return false;
-    out->clear();
-    for (size_t i = 0; i < text.size(); i += 2) {
-        char pair[3] = {text[i], text[i + 1], 0};
-        char* end = nullptr;
-        long v = std::strtol(pair, &end, 16);
-        if (*end) return false;
-        out->push_back(char(v));
-    }
-    return true;
-}
-
 // The parameters an event carries by default: those the queue manager gives it when it
 // raises it itself, about a queue, a channel or itself.
 void JXSXDefaultParms(JXSEngineState& s, JXLONG reason, const std::string& object, JXAdmEvent* e) {
@@ -263,7 +250,7 @@ bool JXSXInjectEvent(JXSEngineState& s, const std::vector<std::string>& args, st
                 parm.text = value;
             } else if (kind == 'b') {
                 parm.type = JXCFT_BYTE_STRING;
-                if (!JXSXHexBytes(value, &parm.text)) kind = '?';
+                if (!JXWUnhex(value, &parm.text)) kind = '?';
             }
             if (kind != 'i' && kind != 's' && kind != 'b') {
                 *text = "bad parameter value " + p;

@@ -71,25 +71,11 @@ bool JXQCInt(const std::string& text, long* value) {
 }
 
 bool JXQCHex(const std::string& text, uint8_t* out, size_t n) {
-    if (text.size() > 2 * n || text.size() % 2) return false;
+    std::string bytes;
+    if (text.size() > 2 * n || !JXWUnhex(text, &bytes)) return false;
     std::memset(out, 0, n);
-    for (size_t i = 0; i < text.size(); i += 2) {
-        unsigned v = 0;
-        if (std::sscanf(text.c_str() + i, "%2x", &v) != 1) return false;
-        out[i / 2] = uint8_t(v);
-    }
+    std::memcpy(out, bytes.data(), bytes.size());
     return true;
-}
-
-std::string JXQCHexOf(const void* p, size_t n) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    const uint8_t* b = static_cast<const uint8_t*>(p);
-    for (size_t i = 0; i < n; ++i) {
-        out += digits[b[i] >> 4];
-        out += digits[b[i] & 15];
-    }
-    return out;
 }
 
 bool JXQCReadFile(const std::string& path, std::string* out) {
@@ -304,14 +290,14 @@ int JXQCPut(JXQCArgs& a) {
 void JXQCPrintMessage(const JXMD& md, const std::vector<char>& data, JXLONG length, bool hex) {
     std::printf("msgid=%s correlid=%s format='%.8s' type=%d persistence=%d priority=%d "
                 "expiry=%d backout=%d replyto=%s@%s user='%s' appl='%s' put=%.8s %.8s length=%d\n",
-                JXQCHexOf(md.MsgId, 24).c_str(), JXQCHexOf(md.CorrelId, 24).c_str(), md.Format,
+                JXWHex(md.MsgId, 24).c_str(), JXWHex(md.CorrelId, 24).c_str(), md.Format,
                 int(md.MsgType), int(md.Persistence), int(md.Priority), int(md.Expiry),
                 int(md.BackoutCount), JXWText(md.ReplyToQ, 48).c_str(),
                 JXWText(md.ReplyToQMgr, 48).c_str(), JXWText(md.UserIdentifier, 12).c_str(),
                 JXWText(md.PutApplName, 28).c_str(), md.PutDate, md.PutTime, int(length));
     size_t n = size_t(length) < data.size() ? size_t(length) : data.size();
     if (hex)
-        std::printf("%s\n", JXQCHexOf(data.data(), n).c_str());
+        std::printf("%s\n", JXWHex(data.data(), n).c_str());
     else
         std::printf("%.*s\n", int(n), data.data());
 }
@@ -446,7 +432,7 @@ int JXQCPutRaw(JXQCArgs& a) {
     JXLPut(JXL_SERVER, q.hconn, q.hobj, &md, &pmo, JXLONG(data.size()), data.data(), &cc, &rc);
     if (cc == JXCC_FAILED) return JXQCFail("put to " + queue, rc);
     std::printf("%zu bytes put to %s msgid=%s\n", data.size(), queue.c_str(),
-                JXQCHexOf(md.MsgId, 24).c_str());
+                JXWHex(md.MsgId, 24).c_str());
     return 0;
 }
 

@@ -320,10 +320,11 @@ TEST(JxTabValues, AgreeWithTheConstants) {
         JXLONG id;
         JXConstFamily family;
     } cases[] = {
-        {20, JXFAM_QT},   {1511, JXFAM_CHT},  {1501, JXFAM_XPT}, {1527, JXFAM_CHS},
-        {32, JXFAM_PL},   {1016, JXFAM_OT},   {7, JXFAM_QDT},    {16, JXFAM_MDS},
-        {24, JXFAM_TC},   {28, JXFAM_TT},     {12, JXFAM_US},    {72, JXFAM_NT},
-        {187, JXFAM_PSM}, {1599, JXFAM_SVCS}, {66, JXFAM_AIT},   {99, JXFAM_EVR},
+        {20, JXFAM_QT},     {1511, JXFAM_CHT},  {1501, JXFAM_XPT}, {1527, JXFAM_CHS},
+        {32, JXFAM_PL},     {1016, JXFAM_OT},   {7, JXFAM_QDT},    {16, JXFAM_MDS},
+        {24, JXFAM_TC},     {28, JXFAM_TT},     {12, JXFAM_US},    {72, JXFAM_NT},
+        {187, JXFAM_PSM},   {1599, JXFAM_SVCS}, {66, JXFAM_AIT},   {99, JXFAM_EVR},
+        {1081, JXFAM_REGO},
     };
     for (const Case& c : cases) {
         int tables[4];
@@ -333,6 +334,7 @@ TEST(JxTabValues, AgreeWithTheConstants) {
             size_t n = 0;
             const JXTabValue* rows = JXTabValueRows(tables[t], &n);
             for (size_t i = 0; i < n; ++i) {
+                if (std::strncmp(rows[i].label, "---", 3) == 0) continue; // a separator line
                 bool found = false;
                 for (const JXConstRow& r : kConsts)
                     found = found || (r.family == c.family && r.value == rows[i].value);
@@ -353,6 +355,10 @@ TEST(JxTabValues, AgreeWithTheConstants) {
         {1501, "TCP", JXXPT_TCP},
         {32, "WINDOWSNT", JXPL_WINDOWS_NT},
         {7, "TEMPDYN", JXQDT_TEMPORARY_DYNAMIC},
+        {1081, "CorrelAsId", JXREGO_CORREL_ID_AS_IDENTITY},
+        {1081, "PubOnReqOnly", JXREGO_PUBLISH_ON_REQUEST_ONLY},
+        {1081, "InclStreamName", JXREGO_INCLUDE_STREAM_NAME},
+        {1081, "NonPers", JXREGO_NON_PERSISTENT},
     };
     for (const Named& n : named) {
         const JXTabValue* v = ValueByText(n.id, n.keyword);

@@ -2,7 +2,7 @@
 # engine, events, channels between two queue managers, and the tools that drive them.
 tarvo_add_test(NAME jx_admin_test
     SOURCES admin/test_cmdserver.cpp admin/test_events.cpp admin/test_channels.cpp
-        admin/test_scriptserver.cpp
+        admin/test_scriptserver.cpp admin/test_broker.cpp
     LIBS jxserver jxclient TIMEOUT 300)
 target_include_directories(jx_admin_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/admin)
 
@@ -14,3 +14,7 @@ target_compile_definitions(jx_admin_tools_test PRIVATE JXT_JXQMD="$<TARGET_FILE:
     JXT_DEMO_NET="${PROJECT_SOURCE_DIR}/jx/net/demo.jxnet"
     JXT_VERIFY4_NET="${PROJECT_SOURCE_DIR}/jx/net/verify4.jxnet")
 add_dependencies(jx_admin_tools_test jxqmd jxqmctl)
+
+tarvo_add_test(NAME jx_admin_bench_test SOURCES admin/bench_inquiry.cpp
+    LIBS jxserver jxclient TIMEOUT 300)
+target_include_directories(jx_admin_bench_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/admin)
