@@ -109,6 +109,18 @@ struct JXSPutArgs {
     size_t length = 0;
 };
 
+// A put of data (which must outlive the put) with a version-2 descriptor.
+inline JXSPutArgs JXSPutOf(const JXMD& md, const std::vector<uint8_t>& data,
+                           JXLONG options = JXPMO_NO_SYNCPOINT) {
+    JXSPutArgs put;
+    put.md = md;
+    put.mdVersion = 2;
+    put.options = options;
+    put.data = data.data();
+    put.length = data.size();
+    return put;
+}
+
 struct JXSPutOut {
     JXMD md = JXMD_DEFAULT_V2;
     std::string resolvedQName;

@@ -454,36 +454,24 @@ JXSMessage* JXSFindMessage(JXSEngineState& s, JXSHandle& h, const JXSGetArgs& a,
     bool fromCursor = (o & JXGMO_BROWSE_NEXT) && h.cursorValid;
     std::vector<JXSMessage*> expired;
     JXSMessage* found = nullptr;
+    // The first of a run of messages in delivery order that is due, visible and matches.
+    auto first = [&](auto from, auto to) {
+        for (auto it = from; it != to && !found; ++it) {
+            JXSMessage* m = it->second;
+            if (JXSExpired(*m, now))
+                expired.push_back(m);
+            else if (JXSVisibleTo(*m, h) && JXSMatches(*m, a))
+                found = m;
+        }
+    };
     if ((byMsgId || byCorrelId) && !fromCursor) {
-        // Candidates from the index, in delivery order: the first that matches wins.
+        // Candidates from the index, which holds them in delivery order.
         const auto& index = byMsgId ? q.byMsgId : q.byCorrelId;
         const uint8_t* id = reinterpret_cast<const uint8_t*>(byMsgId ? a.md.MsgId : a.md.CorrelId);
         auto same = index.find(JXSIdHash(id));
-        if (same != index.end()) {
-            for (const auto& [key, m] : same->second) {
-                if (JXSExpired(*m, now)) {
-                    expired.push_back(m);
-                    continue;
-                }
-                if (JXSVisibleTo(*m, h) && JXSMatches(*m, a)) {
-                    found = m;
-                    break;
-                }
-            }
-        }
+        if (same != index.end()) first(same->second.begin(), same->second.end());
     } else {
-        auto it = fromCursor ? q.msgs.upper_bound(h.cursor) : q.msgs.begin();
-        for (; it != q.msgs.end(); ++it) {
-            JXSMessage* m = it->second;
-            if (JXSExpired(*m, now)) {
-                expired.push_back(m);
-                continue;
-            }
-            if (JXSVisibleTo(*m, h) && JXSMatches(*m, a)) {
-                found = m;
-                break;
-            }
-        }
+        first(fromCursor ? q.msgs.upper_bound(h.cursor) : q.msgs.begin(), q.msgs.end());
     }
     for (JXSMessage* m : expired)
         JXSDropExpired(s, q, m, needSync);

@@ -316,12 +316,7 @@ class JXSXBroker {
         JXSOpenArgs od;
         od.objectName = to.q;
         od.objectQMgrName = to.qm;
-        JXSPutArgs put;
-        put.md = md;
-        put.mdVersion = 2;
-        put.options = JXPMO_NO_SYNCPOINT;
-        put.data = data.data();
-        put.length = data.size();
+        JXSPutArgs put = JXSPutOf(md, data, JXPMO_NO_SYNCPOINT);
         JXSPutOut out;
         JXSResult r = engine_.Put1(conn_, od, put, &out, nullptr);
         if (r.Failed()) JXSXToDeadLetter(engine_, conn_, md, data, r.reason, to.q, to.qm);

@@ -72,12 +72,7 @@ JXLONG JXSXPutLocal(JXSEngineState& s, const std::string& queue, JXMD md,
     JXSObjectPtr obj = JXSFindObject(s, JXSK_QUEUE, queue);
     if (!obj || !obj->queue) return JXRC_UNKNOWN_OBJECT_NAME;
     JXSMakeId(s, reinterpret_cast<uint8_t*>(md.MsgId));
-    JXSPutArgs put;
-    put.md = md;
-    put.mdVersion = 2;
-    put.options = JXPMO_NO_SYNCPOINT;
-    put.data = data.data();
-    put.length = data.size();
+    JXSPutArgs put = JXSPutOf(md, data, JXPMO_NO_SYNCPOINT);
     bool needSync = false;
     JXSResult r = JXSPutToQueue(s, nullptr, nullptr, obj->queue, put, nullptr, &needSync, true);
     return r.Failed() ? r.reason : 0;

@@ -53,12 +53,7 @@ class JxtQm {
         JXSOpenArgs od;
         od.objectName = queue;
         od.objectQMgrName = qmgr;
-        JXSPutArgs put;
-        put.md = md;
-        put.mdVersion = 2;
-        put.options = options;
-        put.data = data.data();
-        put.length = data.size();
+        JXSPutArgs put = JXSPutOf(md, data, options);
         JXSPutOut out;
         JXSResult r = engine->Put1(conn, od, put, &out, nullptr);
         lastMsgId.assign(out.md.MsgId, out.md.MsgId + 24);
