@@ -44,11 +44,12 @@ struct JXSConfig {
     bool recoverTruncate = false;
     bool persistent = true; // false: nothing is read or written (in-process tests)
     std::string cmdServerMode = "normal";
-    bool strictParams = false; // the command server refuses ids it would ignore
-    bool noEvents = false;     // no automatic events
-    bool scriptPack = false;   // the mainframe server packs its reply pieces in one message
-    int scriptScope = 0;       // >0: CMDSCOPE(*) answers for that many queue managers
-    int lifelineSeconds = 0;   // >0: end when the owner's lifeline connection closes
+    bool strictParams = false;  // the command server refuses ids it would ignore
+    bool noEvents = false;      // no automatic events
+    bool scriptPack = false;    // the mainframe server packs its reply pieces in one message
+    int scriptScope = 0;        // >0: CMDSCOPE(*) answers for that many queue managers
+    bool killAtConfirm = false; // a test: a sender channel ends the process before it commits
+    int lifelineSeconds = 0;    // >0: end when the owner's lifeline connection closes
     std::string traceFile;
 };
 

@@ -4,9 +4,11 @@
 #include "jxsxchannel.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
+#include "jxsos.h"
 #include "jxwproto.h"
 
 JXSXState::JXSXState() = default;
@@ -156,6 +158,70 @@ JXLONG JXSXHandshake(const std::string& conname, const std::string& channel, JXL
     return 0;
 }
 
+std::string JXSXRunningFile(JXSEngineState& s) {
+    return s.qmDir + "/channels.run";
+}
+
+std::string JXSXSequenceFile(JXSEngineState& s) {
+    return s.qmDir + "/channels.seq";
+}
+
+// Writes the sequence numbers and the batches in doubt (lock held): one line a channel,
+// "S name seq", "R name committed" or "D name seq msgid...".
+void JXSXSaveSequences(JXSEngineState& s) {
+    if (s.qmDir.empty() || !s.config.persistent) return;
+    JXSXChannels& ch = JXSXCh(s);
+    std::string text;
+    for (const auto& [name, seq] : ch.sequence)
+        text += "S " + name + " " + std::to_string(seq) + "\n";
+    for (const auto& [name, seq] : ch.committed)
+        text += "R " + name + " " + std::to_string(seq) + "\n";
+    for (const auto& [name, d] : ch.doubts) {
+        text += "D " + name + " " + std::to_string(d.seq);
+        for (const std::string& id : d.msgIds)
+            text += " " + JXWHex(id.data(), id.size());
+        text += "\n";
+    }
+    if (JXSWriteFileSafely(JXSXSequenceFile(s), text.data(), text.size()))
+        JXSLog(s, "channel sequence numbers not written");
+}
+
+void JXSXLoadSequences(JXSEngineState& s) {
+    std::vector<uint8_t> data;
+    if (s.qmDir.empty() || JXSReadFile(JXSXSequenceFile(s), &data)) return;
+    JXSXChannels& ch = JXSXCh(s);
+    for (const std::string& line : JXWSplit(std::string(data.begin(), data.end()), '\n')) {
+        std::vector<std::string> w = JXWSplit(line, ' ');
+        if (w.size() < 3) continue;
+        JXLONG seq = JXLONG(std::strtol(w[2].c_str(), nullptr, 10));
+        if (w[0] == "S") ch.sequence[w[1]] = seq;
+        if (w[0] == "R") ch.committed[w[1]] = seq;
+        if (w[0] != "D") continue;
+        JXSXChannels::Doubt& d = ch.doubts[w[1]];
+        d.seq = seq;
+        for (size_t i = 3; i < w.size(); ++i) {
+            std::string id;
+            if (JXWUnhex(w[i], &id) && id.size() == 24) d.msgIds.push_back(id);
+        }
+    }
+}
+
+// Takes the messages of a batch the partner committed before this queue manager ended (they
+// came back to the transmission queue when it started again).
+void JXSXDropDelivered(JXSEngine* engine, JXSConn* conn, JXLONG hobj,
+                       const std::vector<std::string>& msgIds) {
+    for (const std::string& id : msgIds) {
+        JXSGetArgs get;
+        get.md = JXMD_DEFAULT_V2;
+        get.mdVersion = 2;
+        std::memcpy(get.md.MsgId, id.data(), 24);
+        get.options = JXGMO_NO_SYNCPOINT | JXGMO_ACCEPT_TRUNCATED_MSG;
+        get.bufferLength = 0;
+        JXSGetOut got;
+        engine->Get(conn, hobj, get, &got);
+    }
+}
+
 // The attributes of a channel definition the sender needs.
 struct JXSXSenderDef {
     std::string xmitq, conname;
@@ -223,8 +289,20 @@ void JXSXSenderMain(JXSEngine* engine, JXSEngineState* sp, std::shared_ptr<JXSXC
     bool connected = false;
     int64_t lastActivity = JXSWallMs();
     // A batch the partner may have committed while the link broke: settled at reconnection.
-    bool inDoubt = false;
+    // One left from before the queue manager ended is back on the transmission queue.
+    bool inDoubt = false, restored = false;
     JXLONG doubtSeq = 0;
+    std::vector<std::string> doubtIds;
+    {
+        JXSLock lock(s.mu);
+        auto d = JXSXCh(s).doubts.find(run->name);
+        if (d != JXSXCh(s).doubts.end()) {
+            inDoubt = restored = true;
+            doubtSeq = d->second.seq;
+            doubtIds = d->second.msgIds;
+            run->inDoubt = true;
+        }
+    }
     while (!endReason) {
         if (!connected) {
             {
@@ -269,11 +347,19 @@ void JXSXSenderMain(JXSEngine* engine, JXSEngineState* sp, std::shared_ptr<JXSXC
             longLeft = def.longRetry;
             if (inDoubt) {
                 // The partner committed the batch if its last batch is ours.
-                if (committed == doubtSeq)
+                bool delivered = committed == doubtSeq;
+                if (restored) {
+                    if (delivered) JXSXDropDelivered(engine, conn, hobj, doubtIds);
+                } else if (delivered) {
                     engine->Commit(conn);
-                else
+                } else {
                     engine->Backout(conn);
-                inDoubt = false;
+                }
+                inDoubt = restored = false;
+                JXSLock lock(s.mu);
+                if (delivered) JXSXCh(s).sequence[run->name] = doubtSeq;
+                JXSXCh(s).doubts.erase(run->name);
+                JXSXSaveSequences(s);
             }
             JXSLock lock(s.mu);
             run->status = JXCHS_RUNNING;
@@ -318,9 +404,16 @@ void JXSXSenderMain(JXSEngine* engine, JXSEngineState* sp, std::shared_ptr<JXSXC
         }
         JXLONG seq = 0;
         {
+            // Recorded before it is sent: the batch is in doubt until it is confirmed.
             JXSLock lock(s.mu);
             seq = JXSXCh(s).sequence[run->name] + JXLONG(batch.size());
             run->currentMsgs = JXLONG(batch.size());
+            JXSXChannels::Doubt& d = JXSXCh(s).doubts[run->name];
+            d.seq = seq;
+            d.msgIds.clear();
+            for (const JXSGetOut& m : batch)
+                d.msgIds.emplace_back(reinterpret_cast<const char*>(m.md.MsgId), 24);
+            JXSXSaveSequences(s);
         }
         JXWBuilder b(JXWOP_CHANNEL, 2);
         b.AddI32(JXWT_ACTION, JXSXCH_BATCH);
@@ -348,6 +441,9 @@ void JXSXSenderMain(JXSEngine* engine, JXSEngineState* sp, std::shared_ptr<JXSXC
             connected = false;
             inDoubt = true;
             doubtSeq = seq;
+            doubtIds.clear();
+            for (const JXSGetOut& m : batch)
+                doubtIds.emplace_back(reinterpret_cast<const char*>(m.md.MsgId), 24);
             JXSLock lock(s.mu);
             run->inDoubt = true;
             run->status = JXCHS_RETRYING;
@@ -357,12 +453,18 @@ void JXSXSenderMain(JXSEngine* engine, JXSEngineState* sp, std::shared_ptr<JXSXC
             engine->Backout(conn);
             endReason = reason;
             qualifier = 8;
+            JXSLock lock(s.mu);
+            JXSXCh(s).doubts.erase(run->name);
+            JXSXSaveSequences(s);
             break;
         }
+        if (s.config.killAtConfirm) std::_Exit(9); // a test: ended between confirm and commit
         engine->Commit(conn);
         lastActivity = JXSWallMs();
         JXSLock lock(s.mu);
         JXSXCh(s).sequence[run->name] = seq;
+        JXSXCh(s).doubts.erase(run->name);
+        JXSXSaveSequences(s);
         run->msgs += JXLONG(batch.size());
         run->batches += 1;
         run->bytesSent += JXLONG(bytes);
@@ -423,10 +525,6 @@ JXLONG JXSXStartSender(JXSEngineState& s, const std::string& name) {
     ch.senders[name] = run;
     run->thread = std::thread(JXSXSenderMain, s.x->engine, &s, run);
     return 0;
-}
-
-std::string JXSXRunningFile(JXSEngineState& s) {
-    return s.qmDir + "/channels.run";
 }
 
 } // namespace
@@ -623,6 +721,7 @@ void JXSXStopChannels(JXSEngineState& s) {
 
 void JXSXRestartChannels(JXSEngineState& s) {
     if (s.qmDir.empty()) return;
+    JXSXLoadSequences(s);
     std::ifstream file(JXSXRunningFile(s));
     std::string name;
     while (std::getline(file, name))
@@ -743,6 +842,7 @@ static void JXSXServeChannel(JXSEngine& engine, JXSEngineState& s, const JXWRead
     engine.Commit(run->conn);
     JXSLock lock(s.mu);
     JXSXCh(s).committed[name] = seq;
+    JXSXSaveSequences(s);
     run->msgs += count;
     run->batches += 1;
     run->bytesReceived += bytes;

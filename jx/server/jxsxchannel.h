@@ -51,8 +51,15 @@ struct JXSXChannels {
     std::map<std::string, JXAdmObject> saved;                       // last record of each
     std::map<std::string, JXLONG> sequence;                         // sequence numbers
     std::map<std::string, JXLONG> committed; // receiving end: the last batch it committed
-    std::set<std::string> stopped;           // stopped by command: not triggered again
-    std::vector<std::thread> finished;       // sender threads that ended, to be joined
+    // Senders' batches sent and not known to be committed when the sender ended: their last
+    // sequence number and message ids, settled with the partner when the channel starts.
+    struct Doubt {
+        JXLONG seq = 0;
+        std::vector<std::string> msgIds;
+    };
+    std::map<std::string, Doubt> doubts;
+    std::set<std::string> stopped;     // stopped by command: not triggered again
+    std::vector<std::thread> finished; // sender threads that ended, to be joined
 };
 
 // Status records for an inquiry (lock held).
@@ -71,7 +78,8 @@ JXLONG JXSXSetChannelStatus(JXSEngineState& s, const std::string& name, JXLONG s
                             const std::string& conname, int instances, bool saved);
 // Ends every channel of the queue manager (lock not held).
 void JXSXStopChannels(JXSEngineState& s);
-// Starts the channels that were running when the queue manager stopped (lock held).
+// Reads the channels' sequence numbers and batches in doubt, and starts the channels that were
+// running when the queue manager stopped (lock held).
 void JXSXRestartChannels(JXSEngineState& s);
 
 // Clusters, as far as the queue manager knows them itself (lock held).

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "jxstruct.h"
 #include "jxtnet.h"
 #include "jxtproc.h"
@@ -112,7 +114,8 @@ TEST(JxNetDescription, PortsAndHostAreSubstituted) {
 class JxTools : public ::testing::Test {
   protected:
     void TearDown() override {
-        for (const char* qm : {"QM1", "QM2", "QMZ1", "QT", "QMA", "QMB", "QMC", "QMD"})
+        for (const char* qm :
+             {"QM1", "QM2", "QMZ1", "QT", "QMA", "QMB", "QMC", "QMD", "QMR", "QMS"})
             Ctl({"kill", qm});
     }
     JxtRun Ctl(std::vector<std::string> args) {
@@ -244,6 +247,41 @@ TEST_F(JxTools, ScriptFilesRawPutsEventsAndChannelRecords) {
     EXPECT_EQ(Ctl({"chstatus", "QT", "T.SDR", "5", "--conname", "x(1)"}).status, 0);
     EXPECT_NE(Ctl({"dump", "QT"}).out.find("channel T.SDR record status 5"), std::string::npos);
     EXPECT_EQ(Ctl({"chstatus", "QT", "T.SDR", "42"}).status, 1);
+}
+
+TEST_F(JxTools, ABatchInDoubtWhenTheSenderDiesIsSettledWhenItComesBack) {
+    // The sender's queue manager ends between the partner's confirmation and its own commit:
+    // the batch is back on its transmission queue when it starts again, and must not be sent
+    // a second time.
+    JxtRun receiver = Ctl({"start", "QMR", "0", "3", "710"});
+    ASSERT_EQ(receiver.status, 0) << receiver.err;
+    std::string port = receiver.out.substr(receiver.out.rfind(' ') + 1);
+    port.erase(port.find_last_not_of("\r\n") + 1);
+    ASSERT_EQ(Ctl({"start", "QMS", "0", "3", "710", "--test-kill-at-confirm"}).status, 0);
+    for (const char* line : {"DEFINE QLOCAL(APP.IN)", "DEFINE CHANNEL(S.TO.R) CHLTYPE(RCVR)"})
+        ASSERT_EQ(Ctl({"define", "QMR", line}).status, 0) << line;
+    std::vector<std::string> sender = {
+        "DEFINE QLOCAL(QMR) USAGE(XMITQ)",
+        "DEFINE QREMOTE(APP.REMOTE) RNAME(APP.IN) RQMNAME(QMR) XMITQ(QMR)",
+        "DEFINE CHANNEL(S.TO.R) CHLTYPE(SDR) XMITQ(QMR) CONNAME('127.0.0.1(" + port + ")')"};
+    for (const std::string& line : sender)
+        ASSERT_EQ(Ctl({"define", "QMS", line}).status, 0) << line;
+    ASSERT_EQ(Ctl({"put", "QMS", "APP.REMOTE", "--count", "3", "--persistent"}).status, 0);
+    ASSERT_EQ(Ctl({"define", "QMS", "START CHANNEL(S.TO.R)"}).status, 0);
+    EXPECT_EQ(Ctl({"wait-depth", "QMR", "APP.IN", "3", "--timeout", "10"}).status, 0);
+    // The sender's queue manager is gone; its batch came back with it.
+    for (int i = 0; i < 100 && Ctl({"depth", "QMS", "QMR"}).status == 0; ++i)
+        usleep(50000);
+    EXPECT_EQ(Ctl({"depth", "QMS", "QMR"}).status, 1);
+    ASSERT_EQ(Ctl({"start", "QMS", "0", "3", "710"}).status, 0);
+    EXPECT_EQ(Ctl({"depth", "QMS", "QMR"}).out, "3\n");
+    ASSERT_EQ(Ctl({"define", "QMS", "START CHANNEL(S.TO.R)"}).status, 0);
+    EXPECT_EQ(Ctl({"wait-depth", "QMS", "QMR", "0", "--timeout", "10"}).status, 0);
+    // A later message still goes, and the receiver has each message once.
+    ASSERT_EQ(Ctl({"put", "QMS", "APP.REMOTE", "--persistent"}).status, 0);
+    EXPECT_EQ(Ctl({"wait-depth", "QMR", "APP.IN", "4", "--timeout", "10"}).status, 0);
+    usleep(300000);
+    EXPECT_EQ(Ctl({"depth", "QMR", "APP.IN"}).out, "4\n");
 }
 
 TEST_F(JxTools, ThePeerResponderAnswersMonitorMessagesOnly) {
