@@ -15,6 +15,9 @@ target_compile_definitions(jx_admin_tools_test PRIVATE JXT_JXQMD="$<TARGET_FILE:
     JXT_VERIFY4_NET="${PROJECT_SOURCE_DIR}/jx/net/verify4.jxnet")
 add_dependencies(jx_admin_tools_test jxqmd jxqmctl)
 
-tarvo_add_test(NAME jx_admin_bench_test SOURCES admin/bench_inquiry.cpp
-    LIBS jxserver jxclient TIMEOUT 300)
+# The inquiry benchmark compares two timings, so it runs alone.
+add_executable(jx_admin_bench_test admin/bench_inquiry.cpp)
+target_link_libraries(jx_admin_bench_test PRIVATE jxserver jxclient gtest gtest_main tarvo_warnings)
 target_include_directories(jx_admin_bench_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/admin)
+gtest_discover_tests(jx_admin_bench_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE LABELS bench)
