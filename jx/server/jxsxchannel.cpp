@@ -249,9 +249,10 @@ bool JXSXReadDef(JXSEngineState& s, const std::string& name, JXSXSenderDef* d) {
 bool JXSXWaitForStop(JXSEngineState& s, JXSXChannelRun& run, int64_t ms) {
     JXSLock lock(s.mu);
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!run.stopRequested && !s.x->stopping) {
+    while (!run.stopRequested && !s.x->stopping && !run.retryNow) {
         if (s.x->wake.wait_until(lock, until) == std::cv_status::timeout) break;
     }
+    run.retryNow = false;
     return run.stopRequested || s.x->stopping;
 }
 
@@ -512,7 +513,15 @@ JXLONG JXSXStartSender(JXSEngineState& s, const std::string& name) {
     JXSXSenderDef def;
     if (!JXSXReadDef(s, name, &def)) return JXRC_UNKNOWN_OBJECT_NAME;
     if (!JXSXIsSender(def.type)) return 0; // a receiving end waits for its partner
-    if (ch.senders.count(name)) return JXRCCF_CHANNEL_ACTIVE;
+    auto running = ch.senders.find(name);
+    if (running != ch.senders.end()) {
+        // A sender waiting to retry tries again at once; one that runs is active.
+        JXSXChannelRun& r = *running->second;
+        if (r.status != JXCHS_RETRYING || r.stopRequested) return JXRCCF_CHANNEL_ACTIVE;
+        r.retryNow = true;
+        s.x->wake.notify_all();
+        return 0;
+    }
     if (def.xmitq.empty() || def.conname.empty()) return JXRCCF_CHANNEL_NO_PARTNER;
     auto run = std::make_shared<JXSXChannelRun>();
     run->name = name;

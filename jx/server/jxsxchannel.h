@@ -39,6 +39,7 @@ struct JXSXChannelRun {
     // The sender's thread and how to end it.
     std::thread thread;
     bool stopRequested = false;
+    bool retryNow = false; // started again while retrying: the next attempt is now
     JXLONG stopStatus = JXCHS_STOPPED;
     JXLONG stopMode = 1;
     JXSConn* conn = nullptr; // the receiving end's connection

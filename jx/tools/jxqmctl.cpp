@@ -604,12 +604,14 @@ int JXQCNet(const std::string& dataDir, JXQCArgs& a) {
         return JXTFindQm(dataDir, qm, &e) ? e.port : -1;
     };
     // One command at a time, so that a failure shows the answer to that command alone.
-    auto apply = [&](const std::string& qm, const std::string& line) {
+    // A channel that runs already (a kept data directory restarts its channels) is started.
+    auto apply = [&](const std::string& qm, const std::string& line, JXLONG accepted = 0) {
         std::string done, out;
         JXLONG reason = 0;
         if (!JXTNetSubstitute(line, host, portOf, &done, &error))
             return JXQCUsage(path + ": " + error);
-        if (JXTAdmin(dataDir, qm, "script", {done}, &out, &reason) == JXCC_FAILED) {
+        if (JXTAdmin(dataDir, qm, "script", {done}, &out, &reason) == JXCC_FAILED &&
+            (accepted == 0 || reason != accepted)) {
             std::fputs(out.c_str(), stdout);
             return JXQCFail(qm + ": " + done, reason);
         }
@@ -639,7 +641,7 @@ int JXQCNet(const std::string& dataDir, JXQCArgs& a) {
     // Then the channels, waiting until each runs.
     std::vector<std::pair<std::string, std::string>> waiting;
     for (const JXTNetStart& st : net.starts) {
-        if (int rc = apply(st.qm, st.command)) return rc;
+        if (int rc = apply(st.qm, st.command, JXRCCF_CHANNEL_ACTIVE)) return rc;
         std::string channel = JXQCStartedChannel(st.command);
         if (!channel.empty()) waiting.emplace_back(st.qm, channel);
     }

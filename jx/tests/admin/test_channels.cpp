@@ -1,6 +1,7 @@
 // Channels between two queue managers in the test process: messages waiting on a
 // transmission queue delivered once the channel starts, a command and its reply through both
-// directions, a partner that comes up late, what cannot be delivered, and triggering.
+// directions, a partner that comes up late (and a retrying sender started again), what cannot
+// be delivered, and triggering.
 #include "jxtqm.h"
 #include "jxwsock.h"
 
@@ -137,6 +138,40 @@ TEST(JxChannels, APartnerDownIsRetriedUntilItComesUp) {
     qm2.EnsureQueue("ANY.Q");
     ASSERT_TRUE(JxtEventually([&] { return Status(qm1, "QM1.TO.QM2") == JXCHS_RUNNING; }, 15000));
     EXPECT_TRUE(JxtEventually([&] { return qm2.Depth("ANY.Q") == 1; }));
+}
+
+TEST(JxChannels, StartingARetryingSenderTriesAtOnceAndARunningOneIsActive) {
+    JXWSock probe = JXW_NO_SOCK;
+    int port = 0;
+    ASSERT_EQ(JXWListen("127.0.0.1", 0, &probe, &port), 0);
+    JXWClose(probe);
+    JxtQm qm1("QM1");
+    JxtCmd(qm1, 11, [](JXWPcfWriter& w) {
+        w.AddString(2016, "QM2");
+        w.AddInt(20, JXQT_LOCAL);
+        w.AddInt(12, 1);
+    });
+    JxtCmd(qm1, 23, [&](JXWPcfWriter& w) {
+        w.AddString(3501, "QM1.TO.QM2");
+        w.AddInt(1511, JXCHT_SENDER);
+        w.AddString(3506, Conname(port));
+        w.AddString(3505, "QM2");
+        w.AddInt(1504, 600); // the next retry would be ten minutes away
+        w.AddInt(1505, 10);
+    });
+    Start(qm1, "QM1.TO.QM2");
+    ASSERT_TRUE(JxtEventually([&] { return Status(qm1, "QM1.TO.QM2") == JXCHS_RETRYING; }));
+    JxtQm qm2("QM2", JXPL_UNIX, "normal", port);
+    JxtCmd(qm2, 23, [](JXWPcfWriter& w) {
+        w.AddString(3501, "QM1.TO.QM2");
+        w.AddInt(1511, JXCHT_RECEIVER);
+    });
+    Start(qm1, "QM1.TO.QM2");
+    ASSERT_TRUE(JxtEventually([&] { return Status(qm1, "QM1.TO.QM2") == JXCHS_RUNNING; }));
+    auto r = qm1.Command(JxtPcf(28, [](JXWPcfWriter& w) { w.AddString(3501, "QM1.TO.QM2"); }));
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r.back().pcf.header.CompCode, JXCC_FAILED);
+    EXPECT_EQ(r.back().pcf.header.Reason, JXRCCF_CHANNEL_ACTIVE);
 }
 
 TEST(JxChannels, WhatCannotBeDeliveredGoesToTheDeadLetterQueue) {
