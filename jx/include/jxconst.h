@@ -121,7 +121,8 @@ typedef int64_t JXHMSG;
     X(CACH, INT, "JXCACH_", "channel string parameter ids")                                        \
     X(BACF, INT, "JXBACF_", "command-format byte-string parameter ids")                            \
     X(SYSN, STR, "JXSN_", "system object names")                                                   \
-    X(PF, INT, "JXPF_", "put-message record fields of a distribution list")
+    X(PF, INT, "JXPF_", "put-message record fields of a distribution list")                        \
+    X(REGO, INT, "JXREGO_", "registration options of the queued broker")
 
 enum JXConstFamily {
 #define JXC_FAMILY_ENUM(fam, kind, prefix, what) JXFAM_##fam,

@@ -30,7 +30,8 @@ const char* const JXQMD_USAGE =
     "             [--cmdserver normal|silent|slow:MS|off] [--auth[=2035|2217]] [--enforce-auth]\n"
     "             [--max-uncommitted N] [--reject-read-ahead] [--convert-fail FMT]\n"
     "             [--fsync always|commit|never] [--bare] [--recover-truncate] [--strict-params]\n"
-    "             [--no-events] [--trace FILE] [--script-pack] [--script-scope N] [--lifeline S]\n";
+    "             [--no-events] [--trace FILE] [--script-pack] [--script-scope N] [--lifeline S]\n"
+    "             [--test-kill-at-confirm]\n";
 
 struct JXQStop {
     std::mutex lock;
@@ -127,9 +128,15 @@ int JXQParseSwitches(int argc, char** argv, JXSConfig* c) {
             c->lifelineSeconds = int(v);
         } else if (a == "--script-scope") {
             if (!JXQInt(next("scope"), 0, 999999, &v)) return JXQUsage("--script-scope needs N");
-        } else if (a == "--strict-params" || a == "--no-events" || a == "--script-pack") {
-            // Switches of the command and event servers; accepted so that every start line
-            // works, acted on by those servers.
+            c->scriptScope = int(v);
+        } else if (a == "--strict-params") {
+            c->strictParams = true;
+        } else if (a == "--no-events") {
+            c->noEvents = true;
+        } else if (a == "--script-pack") {
+            c->scriptPack = true;
+        } else if (a == "--test-kill-at-confirm") {
+            c->killAtConfirm = true;
         } else {
             return JXQUsage("unknown switch " + a);
         }
@@ -251,6 +258,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     server.Start();
+    engine.SetAcceptor(
+        [&server](intptr_t sock, const std::string& peer) { server.Adopt(sock, peer); });
     server.SetLifeline(config.lifelineSeconds);
     log.Write("started on " + entry.host + " port " + std::to_string(bound));
     std::printf("JXQMD READY %s %d\n", config.qmName.c_str(), bound);

@@ -4,6 +4,7 @@
 
 #include "jxscrypto.h"
 #include "jxsstate.h"
+#include "jxsxstate.h"
 
 namespace {
 
@@ -124,8 +125,8 @@ std::string JXSEngine::Dump() const {
     out << "command server " << (s.cmdRunning ? "running" : "stopped") << " (" << s.cmdMode
         << ")\n";
     static const char* kindNames[JXSK_COUNT] = {
-        "qmgr",     "queue",   "channel",  "process",  "namelist", "topic",   "sub",
-        "listener", "service", "authinfo", "comminfo", "stgclass", "cfstruct"};
+        "qmgr",    "queue",    "channel",  "process",  "namelist", "topic",   "sub",    "listener",
+        "service", "authinfo", "comminfo", "stgclass", "cfstruct", "chlauth", "authrec"};
     for (int k = 1; k < JXSK_COUNT; ++k) {
         for (const auto& [name, obj] : s.objects[k]) {
             out << kindNames[k] << " " << name;
@@ -149,6 +150,7 @@ std::string JXSEngine::Dump() const {
     for (const auto& [id, sub] : s.subs)
         out << "subscription " << id << " '" << sub->name << "' topic '" << sub->topicString
             << "' dest " << sub->destQueue << (sub->durable ? " durable" : "") << "\n";
+    out << JXSXDump(s);
     out << "users " << s.users.size() << " auth " << (s.config.authRequired ? "on" : "off") << "\n";
     return out.str();
 }

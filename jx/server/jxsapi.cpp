@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "jxsstate.h"
+#include "jxsxstate.h"
 #include "jxwoptions.h"
 
 namespace {
@@ -400,6 +401,7 @@ JXSResult JXSEngine::Connect(const JXSConnectArgs& a, JXSConn** conn, JXSConnect
             a.hasCredentials && it != s.users.end() && JXSCheckPassword(it->second, a.password);
         if (!ok) {
             JXSLog(s, "connect refused for user '" + a.userId + "' from " + a.peerAddress);
+            JXSXOnConnectRefused(s, a, s.config.authReason);
             return JXSFail(s.config.authReason);
         }
         user = a.userId;
@@ -452,7 +454,9 @@ void JXSEngine::SetConnHooks(JXSConn* c, std::function<bool()> gone, std::functi
 
 JXSResult JXSEngine::Open(JXSConn* c, const JXSOpenArgs& a, JXSOpenOut* out) {
     JXSLock lock(s_->mu);
-    return JXSOpenLocked(*s_, *c, a, out);
+    JXSResult r = JXSOpenLocked(*s_, *c, a, out);
+    if (r.Failed()) JXSXOnOpenFailed(*s_, *c, a, r.reason);
+    return r;
 }
 
 void JXSCloseHandleLocked(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXLONG options) {
@@ -618,6 +622,7 @@ JXSResult JXSEngine::Set(JXSConn* c, JXLONG hobj, const std::vector<JXLONG>& sel
     }
     JXSStampAltered(*obj);
     if (!obj->temporary) JXSJournalObject(s, *obj);
+    JXSXOnSet(s, *c, *obj);
     if (inhibitedGets) {
         // Every waiting get on the queue (or behind the alias) answers 2016 at once.
         if (h->queue) h->queue->cv.notify_all();

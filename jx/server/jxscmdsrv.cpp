@@ -114,8 +114,8 @@ void JXSDefaultCommandHandler(JXSEngine& engine, JXSConn* conn, const JXMD& md,
     JXSCommandReply(engine, conn, md, &reply, sizeof reply);
 }
 
-void JXSCommandReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, const void* data,
-                     size_t length) {
+JXSResult JXSCommandReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, const void* data,
+                          size_t length, const char* format, JXMD* sent) {
     JXSOpenArgs od;
     od.objectName = JXWText(request.ReplyToQ, sizeof request.ReplyToQ);
     od.objectQMgrName = JXWText(request.ReplyToQMgr, sizeof request.ReplyToQMgr);
@@ -123,11 +123,13 @@ void JXSCommandReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, cons
     put.md = JXMD_DEFAULT_V2;
     put.mdVersion = 2;
     put.md.MsgType = JXMT_REPLY;
-    std::memcpy(put.md.Format, JXFMT_ADMIN, 8);
+    std::memcpy(put.md.Format, format, 8);
     put.md.Priority = request.Priority;
     put.md.Persistence = request.Persistence;
     put.md.Encoding = JXENC_NATIVE;
+    put.md.CodedCharSetId = JXQMDEF_CCSID;
     put.md.Expiry = JXEI_UNLIMITED;
+    put.md.Report = JXRO_NONE;
     // The reply carries the request's message id; its correlation id is the request's own
     // when the request asked for that, else again the request's message id.
     std::memcpy(put.md.MsgId, request.MsgId, 24);
@@ -138,8 +140,9 @@ void JXSCommandReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, cons
     put.options = JXPMO_NO_SYNCPOINT;
     put.data = static_cast<const uint8_t*>(data);
     put.length = length;
+    if (sent) *sent = put.md;
     JXSPutOut out;
-    engine.Put1(conn, od, put, &out, nullptr);
+    return engine.Put1(conn, od, put, &out, nullptr);
 }
 
 void JXSEngine::SetCommandHandler(JXSCommandHandler handler) {

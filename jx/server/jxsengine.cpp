@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "jxsstate.h"
+#include "jxsxstate.h"
 #include "jxwdir.h"
 
 namespace {
@@ -65,8 +66,17 @@ int JXSEnsureAdminKey(JXSEngineState& s) {
 
 } // namespace
 
+JXSEngineState::JXSEngineState(const JXSConfig& c) : config(c) {}
+JXSEngineState::~JXSEngineState() = default;
+
 JXSEngine::JXSEngine(const JXSConfig& config) : s_(std::make_unique<JXSEngineState>(config)) {
     s_->cmdMode = config.cmdServerMode;
+    s_->x = std::make_unique<JXSXState>();
+}
+
+void JXSEngine::WithState(const std::function<void(JXSEngineState&)>& fn) {
+    JXSLock lock(s_->mu);
+    fn(*s_);
 }
 
 JXSEngine::~JXSEngine() {
@@ -134,8 +144,10 @@ int JXSEngine::Start(std::string* error) {
         s.deferObjectSync = false;
         if (s.journaling) s.objStore.Sync();
         s.started = true;
+        JXSXOnStarted(s);
     }
     s.sweeper = std::thread(JXSSweeper, &s);
+    JXSXStart(*this, s);
     std::string ignored;
     if (c.cmdServerMode != "off") SetCommandServerMode(c.cmdServerMode, &ignored);
     return 0;
@@ -150,6 +162,12 @@ void JXSEngine::Quiesce() {
 
 void JXSEngine::Stop() {
     JXSEngineState& s = *s_;
+    {
+        JXSLock lock(s.mu);
+        if (s.stopping) return;
+        if (s.started) JXSXOnStopping(s, s.quiescing);
+    }
+    JXSXStop(s);
     {
         JXSLock lock(s.mu);
         if (s.stopping) return;

@@ -44,7 +44,12 @@ struct JXSConfig {
     bool recoverTruncate = false;
     bool persistent = true; // false: nothing is read or written (in-process tests)
     std::string cmdServerMode = "normal";
-    int lifelineSeconds = 0; // >0: end when the owner's lifeline connection closes
+    bool strictParams = false;  // the command server refuses ids it would ignore
+    bool noEvents = false;      // no automatic events
+    bool scriptPack = false;    // the mainframe server packs its reply pieces in one message
+    int scriptScope = 0;        // >0: CMDSCOPE(*) answers for that many queue managers
+    bool killAtConfirm = false; // a test: a sender channel ends the process before it commits
+    int lifelineSeconds = 0;    // >0: end when the owner's lifeline connection closes
     std::string traceFile;
 };
 
@@ -104,6 +109,18 @@ struct JXSPutArgs {
     const uint8_t* data = nullptr;
     size_t length = 0;
 };
+
+// A put of data (which must outlive the put) with a version-2 descriptor.
+inline JXSPutArgs JXSPutOf(const JXMD& md, const std::vector<uint8_t>& data,
+                           JXLONG options = JXPMO_NO_SYNCPOINT) {
+    JXSPutArgs put;
+    put.md = md;
+    put.mdVersion = 2;
+    put.options = options;
+    put.data = data.data();
+    put.length = data.size();
+    return put;
+}
 
 struct JXSPutOut {
     JXMD md = JXMD_DEFAULT_V2;
@@ -176,9 +193,10 @@ using JXSCommandHandler = std::function<void(JXSEngine& engine, JXSConn* conn, c
 // "command not recognised" (3007).
 void JXSDefaultCommandHandler(JXSEngine& engine, JXSConn* conn, const JXMD& md,
                               const std::vector<uint8_t>& data);
-// Puts one reply to a request's reply-to queue, with the request's ids as replies carry them.
-void JXSCommandReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, const void* data,
-                     size_t length);
+// Puts one reply of a format to a request's reply-to queue, with the request's ids as replies
+// carry them. sent (if given) receives the reply's descriptor.
+JXSResult JXSCommandReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, const void* data,
+                          size_t length, const char* format = JXFMT_ADMIN, JXMD* sent = nullptr);
 
 class JXSEngine {
   public:
@@ -243,6 +261,17 @@ class JXSEngine {
     bool CommandServerRunning() const;
     void SetCommandHandler(JXSCommandHandler handler);
     std::string Dump() const;
+    // Runs fn with the engine's state, under its lock (the administrative side uses this).
+    void WithState(const std::function<void(JXSEngineState&)>& fn);
+    // Serves one channel frame from another queue manager (jxsxchannel.cpp).
+    void ServeChannel(const class JXWReader& request, class JXWBuilder* reply,
+                      const std::string& peer);
+    // Administration commands of the administrative side (events, channels, scripts);
+    // false when cmd is not one of them.
+    bool AdminCommand(const std::string& cmd, const std::vector<std::string>& args,
+                      const class JXWReader& request, std::string* text, JXLONG* reason);
+    // How a started listener hands over the connections it accepts (set by the network side).
+    void SetAcceptor(std::function<void(intptr_t sock, const std::string& peer)> accept);
     // Connections of applications (the queue manager's own excluded).
     int UserConnections() const;
     // The current depth of a local queue, or -1 when it does not exist.

@@ -4,6 +4,8 @@
 #include <ctime>
 
 #include "jxsstate.h"
+#include "jxsxchannel.h"
+#include "jxsxstate.h"
 #include "jxwoptions.h"
 #include "jxwpcf.h"
 
@@ -17,26 +19,6 @@ bool JXSUnderSyncpoint(JXSEngineState& s, JXLONG options, JXLONG syncBit, JXLONG
     if (options & syncBit) return true;
     if (options & noSyncBit) return false;
     return JXSQmInt(s, JXIA_PLATFORM, s.config.platform) == JXPL_XRS;
-}
-
-void JXSPutDateTime(char* date, char* time) {
-    using namespace std::chrono;
-    auto now = system_clock::now();
-    std::time_t t = system_clock::to_time_t(now);
-    int hundredths = int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000) / 10;
-    std::tm utc{};
-#ifdef _WIN32
-    gmtime_s(&utc, &t);
-#else
-    gmtime_r(&t, &utc);
-#endif
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday);
-    std::memcpy(date, buffer, 8);
-    std::snprintf(buffer, sizeof buffer, "%02d%02d%02d%02d", utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  hundredths);
-    std::memcpy(time, buffer, 8);
 }
 
 // Fills the identity and origin context of a message being put.
@@ -129,7 +111,13 @@ void JXSCheckTrigger(JXSEngineState& s, JXSQueue& q, const JXSMessage& m) {
     bool fire = (type == 1 && q.msgs.size() == 1 && q.openInput == 0) || type == 2 ||
                 (type == 3 && JXLONG(q.msgs.size()) == obj->Int(JXIA_TRIGGER_DEPTH));
     if (!fire) return;
-    JXSObjectPtr initq = JXSFindObject(s, JXSK_QUEUE, obj->Str(JXCA_INITIATION_Q_NAME));
+    std::string initqName = obj->Str(JXCA_INITIATION_Q_NAME);
+    if (initqName == JXSN_CHANNEL_INITQ) { // the channel initiator starts the channel named
+        if (type == 3) obj->SetInt(JXIA_TRIGGER_CONTROL, 0);
+        JXSXChannelTriggered(s, obj->Str(JXCA_TRIGGER_DATA));
+        return;
+    }
+    JXSObjectPtr initq = JXSFindObject(s, JXSK_QUEUE, initqName);
     if (!initq || !initq->queue || initq->queue.get() == &q) return;
     if (type == 3) obj->SetInt(JXIA_TRIGGER_CONTROL, 0); // a depth trigger fires once
     JXTM tm = JXTM_DEFAULT;
@@ -165,6 +153,7 @@ void JXSMakeVisible(JXSEngineState& s, JXSQueue& q, JXSMessage* m) {
     m->key.seq = JXSNextSeq(s);
     JXSQueueInsert(q, m);
     q.cv.notify_all();
+    JXSXOnVisible(s, q);
     JXSCheckTrigger(s, q, *m);
 }
 
@@ -180,6 +169,26 @@ void JXSDropExpired(JXSEngineState& s, JXSQueue& q, JXSMessage* m, bool* needSyn
 }
 
 } // namespace
+
+void JXSPutDateTime(char* date, char* time) {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t t = system_clock::to_time_t(now);
+    int hundredths = int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000) / 10;
+    std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &t);
+#else
+    gmtime_r(&t, &utc);
+#endif
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday);
+    std::memcpy(date, buffer, 8);
+    std::snprintf(buffer, sizeof buffer, "%02d%02d%02d%02d", utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  hundredths);
+    std::memcpy(time, buffer, 8);
+}
 
 // ---------------------------------------------------------------------------------------------
 JXSResult JXSPutToQueue(JXSEngineState& s, JXSConn* c, JXSHandle* h, const JXSQueuePtr& qp,
@@ -217,9 +226,14 @@ JXSResult JXSPutToQueue(JXSEngineState& s, JXSConn* c, JXSHandle* h, const JXSQu
     if (JXLONG(length) > obj->Int(JXIA_MAX_MSG_LENGTH, JXQMDEF_MAX_MSG_LENGTH))
         return JXSFail(JXRC_MSG_TOO_BIG_FOR_Q);
     if (obj->Int(JXIA_INHIBIT_PUT) == JXQA_PUT_INHIBITED ||
-        (h && h->alias && h->alias->Int(JXIA_INHIBIT_PUT) == JXQA_PUT_INHIBITED))
+        (h && h->alias && h->alias->Int(JXIA_INHIBIT_PUT) == JXQA_PUT_INHIBITED)) {
+        JXSXOnRefused(s, c, h && h->alias ? *h->alias : *obj, JXRC_PUT_INHIBITED);
         return JXSFail(JXRC_PUT_INHIBITED);
-    if (q.Depth() >= obj->Int(JXIA_MAX_Q_DEPTH, JXQMDEF_MAX_Q_DEPTH)) return JXSFail(JXRC_Q_FULL);
+    }
+    if (q.Depth() >= obj->Int(JXIA_MAX_Q_DEPTH, JXQMDEF_MAX_Q_DEPTH)) {
+        JXSXOnRefused(s, c, *obj, JXRC_Q_FULL);
+        return JXSFail(JXRC_Q_FULL);
+    }
     bool sync = JXSUnderSyncpoint(s, o, JXPMO_SYNCPOINT, JXPMO_NO_SYNCPOINT);
     if (sync && c &&
         JXLONG(c->UowCount()) >=
@@ -236,6 +250,7 @@ JXSResult JXSPutToQueue(JXSEngineState& s, JXSConn* c, JXSHandle* h, const JXSQu
     if (out) out->md = md;
 
     auto* m = new JXSMessage();
+    m->putMs = JXSWallMs();
     m->md = md;
     std::memcpy(m->md.StrucId, JXMD_STRUC_ID, 4);
     m->md.Version = JXMD_VERSION_2;
@@ -439,33 +454,24 @@ JXSMessage* JXSFindMessage(JXSEngineState& s, JXSHandle& h, const JXSGetArgs& a,
     bool fromCursor = (o & JXGMO_BROWSE_NEXT) && h.cursorValid;
     std::vector<JXSMessage*> expired;
     JXSMessage* found = nullptr;
+    // The first of a run of messages in delivery order that is due, visible and matches.
+    auto first = [&](auto from, auto to) {
+        for (auto it = from; it != to && !found; ++it) {
+            JXSMessage* m = it->second;
+            if (JXSExpired(*m, now))
+                expired.push_back(m);
+            else if (JXSVisibleTo(*m, h) && JXSMatches(*m, a))
+                found = m;
+        }
+    };
     if ((byMsgId || byCorrelId) && !fromCursor) {
-        // Candidates from the index; the earliest in delivery order wins.
+        // Candidates from the index, which holds them in delivery order.
         const auto& index = byMsgId ? q.byMsgId : q.byCorrelId;
         const uint8_t* id = reinterpret_cast<const uint8_t*>(byMsgId ? a.md.MsgId : a.md.CorrelId);
-        auto range = index.equal_range(JXSIdHash(id));
-        for (auto it = range.first; it != range.second; ++it) {
-            JXSMessage* m = it->second;
-            if (JXSExpired(*m, now)) {
-                expired.push_back(m);
-                continue;
-            }
-            if (!JXSVisibleTo(*m, h) || !JXSMatches(*m, a)) continue;
-            if (!found || m->key < found->key) found = m;
-        }
+        auto same = index.find(JXSIdHash(id));
+        if (same != index.end()) first(same->second.begin(), same->second.end());
     } else {
-        auto it = fromCursor ? q.msgs.upper_bound(h.cursor) : q.msgs.begin();
-        for (; it != q.msgs.end(); ++it) {
-            JXSMessage* m = it->second;
-            if (JXSExpired(*m, now)) {
-                expired.push_back(m);
-                continue;
-            }
-            if (JXSVisibleTo(*m, h) && JXSMatches(*m, a)) {
-                found = m;
-                break;
-            }
-        }
+        first(fromCursor ? q.msgs.upper_bound(h.cursor) : q.msgs.begin(), q.msgs.end());
     }
     for (JXSMessage* m : expired)
         JXSDropExpired(s, q, m, needSync);
@@ -545,8 +551,10 @@ JXSResult JXSGetChecks(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXLONG o) {
     if (s.quiescing && (o & JXGMO_FAIL_IF_QUIESCING)) return JXSFail(JXRC_Q_MGR_QUIESCING);
     JXSObjectPtr obj = h.queue->object.lock();
     if ((obj && obj->Int(JXIA_INHIBIT_GET) == JXQA_GET_INHIBITED) ||
-        (h.alias && h.alias->Int(JXIA_INHIBIT_GET) == JXQA_GET_INHIBITED))
+        (h.alias && h.alias->Int(JXIA_INHIBIT_GET) == JXQA_GET_INHIBITED)) {
+        JXSXOnRefused(s, &c, h.alias ? *h.alias : *obj, JXRC_GET_INHIBITED);
         return JXSFail(JXRC_GET_INHIBITED);
+    }
     return JXSResult{};
 }
 
@@ -642,6 +650,7 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
     } else {
         if (m->persistent && JXSJournalMessageGet(s, q, *m)) *needSync = true;
         delete m;
+        JXSXOnTaken(s, q);
     }
     return result;
 }
@@ -674,6 +683,7 @@ bool JXSCommitLocked(JXSEngineState& s, JXSConn& c) {
     for (JXSUowEntry& e : gets) {
         e.queue->pendingGets--;
         delete e.msg;
+        JXSXOnTaken(s, *e.queue);
     }
     return needSync;
 }

@@ -118,18 +118,23 @@ void JXSServer::AcceptLoop() {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
         }
-        auto ses = std::make_shared<JXSSession>();
-        ses->server = this;
-        ses->sock = sock;
-        ses->peer = peer;
-        std::lock_guard<std::mutex> hold(lock_);
-        if (stopping_) {
-            JXWClose(sock);
-            break;
-        }
-        sessions_.push_back(ses);
-        ses->thread = std::thread(JXSSessionLoop, ses);
+        Adopt(sock, peer);
+        if (stopping_) break;
     }
+}
+
+void JXSServer::Adopt(JXWSock sock, const std::string& peer) {
+    auto ses = std::make_shared<JXSSession>();
+    ses->server = this;
+    ses->sock = sock;
+    ses->peer = peer;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (stopping_) {
+        JXWClose(sock);
+        return;
+    }
+    sessions_.push_back(ses);
+    ses->thread = std::thread(JXSSessionLoop, ses);
 }
 
 void JXSServer::Reap(bool all) {

@@ -30,6 +30,8 @@ class JXSServer {
     int Listen(const std::string& host, int port, int* boundPort);
     // Starts the accept thread.
     void Start();
+    // Serves a connection accepted elsewhere (a started listener) like one of the main port.
+    void Adopt(JXWSock sock, const std::string& peer);
     // Closes the listener and every connection, and waits for their threads.
     void Stop();
     // Called (on a connection thread) when an administrator asks the queue manager to stop

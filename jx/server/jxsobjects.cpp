@@ -1,8 +1,9 @@
-// Objects: typed attribute sets copied from the templates of jxsdefaults.def, the system
+// Objects: typed attribute sets copied from the default templates of jx/tables, the system
 // objects of jxssysobj.def, lookup by kind and name, and the attribute lengths of inquiry.
 #include <ctime>
 
 #include "jxsstate.h"
+#include "jxsxstate.h"
 #include "jxwdir.h"
 
 namespace {
@@ -27,20 +28,10 @@ enum JXSTemplate : int {
     JXST_COUNT
 };
 
-struct JXSDefaultRow {
-    int templ;
-    JXLONG id;
-    int kind;
-    JXLONG value;
-    const char* text;
-};
-
-const JXSDefaultRow JXSDefaultRows[] = {
-#define JXSDEF(t, id, kind, value, text) {JXST_##t, id, JXS_ATTR_##kind, value, text},
-#include "jxsdefaults.def"
-#undef JXSDEF
-    {JXST_COUNT, 0, 0, 0, nullptr},
-};
+// The templates of jx/tables/defaults.def each template of the system objects stands for.
+const char* const JXSTemplateNames[JXST_COUNT] = {
+    "QMGR",     "QLOCAL",  "QMODEL", "QALIAS", "QREMOTE",  "PROCESS",  "NAMELIST", "CHANNEL",
+    "LISTENER", "SERVICE", "TOPIC",  "SUB",    "AUTHINFO", "COMMINFO", "STGCLASS", "CFSTRUCT"};
 
 enum JXSPlatforms : int { JXSP_ALL, JXSP_XRS, JXSP_NOTXRS };
 
@@ -63,33 +54,26 @@ const JXSSystemRow JXSSystemRows[] = {
 };
 
 void JXSApplyTemplate(JXSObject& obj, int templ) {
-    for (const JXSDefaultRow* r = JXSDefaultRows; r->text; ++r) {
-        if (r->templ != templ) continue;
-        JXSAttr a;
-        a.kind = r->kind;
-        a.i = r->value;
-        if (r->kind == JXS_ATTR_STR) a.s = r->text;
-        obj.attrs[r->id] = a;
-    }
+    JXAdmObject model;
+    JXAdmTemplateObject(JXTabFindDefTemplate(JXSTemplateNames[templ]), &model);
+    for (const auto& [id, v] : model.attrs)
+        obj.attrs[id] = JXSXAttrOf(v);
 }
 
 // The key attribute holding an object's name.
 JXLONG JXSNameAttr(JXSKind kind) {
-    static const JXLONG ids[JXSK_COUNT] = {2015, 2016, 3501, 2012, 2010, 2092, 3152,
-                                           3554, 2077, 2045, 2110, 2022, 2039};
+    // Records of channel authentication and authority are named by their record key, which
+    // no attribute holds.
+    static const JXLONG ids[JXSK_COUNT] = {2015, 2016, 3501, 2012, 2010, 2092, 3152, 3554,
+                                           2077, 2045, 2110, 2022, 2039, 0,    0};
     return ids[kind];
 }
 
 void JXSFormatNow(char* date, size_t dateSize, char* time, size_t timeSize) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    std::strftime(date, dateSize, "%Y-%m-%d", &local);
-    std::strftime(time, timeSize, "%H.%M.%S", &local);
+    std::string d, t;
+    JXAdmFormatNow(&d, &t);
+    std::snprintf(date, dateSize, "%s", d.c_str());
+    std::snprintf(time, timeSize, "%s", t.c_str());
 }
 
 } // namespace
@@ -148,7 +132,7 @@ JXSObjectPtr JXSCreateFromTemplate(JXSEngineState&, JXSKind kind, const std::str
     obj->kind = kind;
     obj->name = name;
     obj->attrs = model.attrs;
-    obj->SetStr(JXSNameAttr(kind), name);
+    if (JXSNameAttr(kind)) obj->SetStr(JXSNameAttr(kind), name);
     char date[16], time[16];
     JXSFormatNow(date, sizeof date, time, sizeof time);
     obj->SetStr(JXCA_CREATION_DATE, date);
@@ -305,8 +289,8 @@ bool JXSKnownSelector(JXLONG id) {
         if ((row.family == JXFAM_IA || row.family == JXFAM_CA) && row.value == id &&
             row.text[0] != '\0')
             return true;
-    for (const JXSDefaultRow* r = JXSDefaultRows; r->text; ++r)
-        if (r->id == id) return true;
+    for (const JXTabDefault* d = JXTabDefaults; d->templ; ++d)
+        if (d->id == id) return true;
     return false;
 }
 

@@ -376,6 +376,8 @@ void JXSServeAdmin(JXSSession& ses, const JXWReader& r, JXSFields& f, JXWBuilder
         ses.lifeline = true;
         ses.server->LifelineClaimed();
         text = "lifeline";
+    } else if (JXLONG reason = 0; e.AdminCommand(cmd, args, r, &text, &reason)) {
+        if (reason) result = JXSFail(reason);
     } else {
         result = JXSFail(JXRC_FUNCTION_NOT_SUPPORTED);
         text = "unknown administration command '" + cmd + "'";
@@ -399,6 +401,9 @@ bool JXSServeFrame(JXSSession& ses, const JXWReader& request, JXWBuilder* b) {
         return true;
     case JXWOP_ADMIN:
         JXSServeAdmin(ses, request, f, b);
+        return true;
+    case JXWOP_CHANNEL:
+        e.ServeChannel(request, b, ses.peer);
         return true;
     default:
         break;

@@ -32,15 +32,12 @@ bool JXSIdIsZero(const void* id, size_t n) {
 
 namespace {
 
-void JXSIndexErase(std::unordered_multimap<uint64_t, JXSMessage*>& index, const uint8_t* id,
-                   JXSMessage* m) {
-    auto range = index.equal_range(JXSIdHash(id));
-    for (auto it = range.first; it != range.second; ++it) {
-        if (it->second == m) {
-            index.erase(it);
-            return;
-        }
-    }
+void JXSIndexErase(std::unordered_map<uint64_t, std::map<JXSKey, JXSMessage*>>& index,
+                   const uint8_t* id, const JXSMessage* m) {
+    auto it = index.find(JXSIdHash(id));
+    if (it == index.end()) return;
+    it->second.erase(m->key);
+    if (it->second.empty()) index.erase(it);
 }
 
 } // namespace
@@ -54,8 +51,8 @@ void JXSQueueInsert(JXSQueue& q, JXSMessage* m) {
     q.msgs[m->key] = m;
     const uint8_t* msgId = reinterpret_cast<const uint8_t*>(m->md.MsgId);
     const uint8_t* correlId = reinterpret_cast<const uint8_t*>(m->md.CorrelId);
-    q.byMsgId.emplace(JXSIdHash(msgId), m);
-    if (!JXSIdIsZero(correlId, 24)) q.byCorrelId.emplace(JXSIdHash(correlId), m);
+    q.byMsgId[JXSIdHash(msgId)][m->key] = m;
+    if (!JXSIdIsZero(correlId, 24)) q.byCorrelId[JXSIdHash(correlId)][m->key] = m;
 }
 
 void JXSQueueRemove(JXSQueue& q, JXSMessage* m) {

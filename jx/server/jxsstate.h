@@ -53,6 +53,8 @@ enum JXSKind : int {
     JXSK_COMMINFO,
     JXSK_STGCLASS,
     JXSK_CFSTRUCT,
+    JXSK_CHLAUTH, // channel authentication records, named by their record key
+    JXSK_AUTHREC, // authority records, named by their record key
     JXSK_COUNT
 };
 
@@ -91,6 +93,7 @@ struct JXSMessage {
     JXSKey key;
     bool persistent = false;
     int64_t expiresAt = 0; // wall-clock ms; 0 = never
+    int64_t putMs = 0;     // when it was put, for the age of the oldest message
     JXSHandle* lockedBy = nullptr;
 };
 
@@ -101,8 +104,10 @@ struct JXSQueue {
     std::string name;
     std::weak_ptr<JXSObject> object;
     std::map<JXSKey, JXSMessage*> msgs;
-    std::unordered_multimap<uint64_t, JXSMessage*> byMsgId;
-    std::unordered_multimap<uint64_t, JXSMessage*> byCorrelId;
+    // The messages by the hash of their message id and correlation id, each set in delivery
+    // order: many messages may share an id (all the replies to one request do).
+    std::unordered_map<uint64_t, std::map<JXSKey, JXSMessage*>> byMsgId;
+    std::unordered_map<uint64_t, std::map<JXSKey, JXSMessage*>> byCorrelId;
     int pendingPuts = 0; // syncpoint puts not yet committed
     int pendingGets = 0; // messages taken under syncpoint, not yet committed
     int openInput = 0;
@@ -233,8 +238,11 @@ enum JXSObjRecord : uint32_t {
     JXSR_OBJ_SUB_DELETE = 5,
 };
 
+struct JXSXState; // the command servers, events and channels (jxsx*.cpp)
+
 struct JXSEngineState {
-    explicit JXSEngineState(const JXSConfig& c) : config(c) {}
+    explicit JXSEngineState(const JXSConfig& c);
+    ~JXSEngineState();
 
     JXSConfig config;
     mutable std::mutex mu;
@@ -272,6 +280,7 @@ struct JXSEngineState {
     std::condition_variable sweepCv;
     std::vector<std::string> log; // lines written to jxqmd.log
     std::function<void(const std::string&)> logSink;
+    std::unique_ptr<JXSXState> x;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -303,6 +312,8 @@ void JXSQueueInsert(JXSQueue& q, JXSMessage* m);
 void JXSQueueRemove(JXSQueue& q, JXSMessage* m);
 void JXSQueueClear(JXSEngineState& s, JXSQueue& q);
 uint64_t JXSNextSeq(JXSEngineState& s);
+// PutDate "YYYYMMDD" and PutTime "HHMMSSTH" of now, in universal time.
+void JXSPutDateTime(char* date, char* time);
 void JXSMakeId(JXSEngineState& s, uint8_t* id24);
 
 // Persistence (jxspersist.cpp).

@@ -162,6 +162,30 @@ TEST_F(Engine, MatchingByIdsWithZeroMatchingAnything) {
     EXPECT_EQ(Drain(h), (std::vector<std::string>{"a", "b"}));
 }
 
+TEST_F(Engine, MessagesSharingAnIdComeInDeliveryOrder) {
+    // All the replies to one request share their ids; matching takes them in delivery order,
+    // priority first, and each one only once.
+    Define("Q.SHARED");
+    JXLONG h = OpenOk("Q.SHARED", JXOO_OUTPUT | JXOO_INPUT_SHARED);
+    const char* texts[] = {"r1", "r2", "urgent", "r3", "other"};
+    for (const char* t : texts) {
+        JXMD md = Md();
+        std::memcpy(md.CorrelId, std::string(t) == "other" ? "CORR-OTHER" : "CORR-SAME!", 10);
+        if (std::string(t) == "urgent") md.Priority = 9;
+        Put(h, t, JXPMO_NO_SYNCPOINT, &md);
+    }
+    std::vector<std::string> got;
+    for (;;) {
+        JXMD want = Md();
+        std::memcpy(want.CorrelId, "CORR-SAME!", 10);
+        Got g = Get(h, JXGMO_NO_SYNCPOINT, 100, &want);
+        if (g.r.Failed()) break;
+        got.push_back(g.text);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"urgent", "r1", "r2", "r3"}));
+    EXPECT_EQ(Drain(h), std::vector<std::string>{"other"});
+}
+
 TEST_F(Engine, TruncationRules) {
     Define("Q.TR");
     JXLONG h = OpenOk("Q.TR", JXOO_OUTPUT | JXOO_INPUT_SHARED | JXOO_BROWSE);

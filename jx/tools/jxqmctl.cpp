@@ -19,6 +19,7 @@
 #include "jxlconn.h"
 #include "jxsos.h"
 #include "jxtadmin.h"
+#include "jxtnet.h"
 
 namespace {
 
@@ -33,7 +34,14 @@ const char* const JXQC_USAGE =
     "  depth QM Q     wait-depth QM Q N [--timeout S]\n"
     "  cmdserver QM normal|silent|slow MS|off|start\n"
     "  auth QM on|off [--reason 2035|2217]   adduser QM USER [--groups G]   deluser QM USER\n"
-    "  drop-connections QM [--user U]     dump QM\n";
+    "  drop-connections QM [--user U]     dump QM\n"
+    "  net up|down|status FILE.jxnet\n"
+    "  run QM FILE.jxs     define QM 'SCRIPT COMMAND'\n"
+    "  inject-event QM REASON [--queue Q|--object NAME] [--to Q] [--param ID=i:N|s:TEXT|b:HEX]\n"
+    "               [--no-defaults]\n"
+    "  put-raw QM Q [--qmgr R] [--md FILE] --data FILE\n"
+    "  chstatus QM CHANNEL STATUS [--conname C] [--instances N] [--saved]\n"
+    "  peer-responder QM [--queue Q] [--count N|--forever] [--timeout S]\n";
 
 struct JXQCArgs {
     std::vector<std::string> words;
@@ -63,25 +71,23 @@ bool JXQCInt(const std::string& text, long* value) {
 }
 
 bool JXQCHex(const std::string& text, uint8_t* out, size_t n) {
-    if (text.size() > 2 * n || text.size() % 2) return false;
+    std::string bytes;
+    if (text.size() > 2 * n || !JXWUnhex(text, &bytes)) return false;
     std::memset(out, 0, n);
-    for (size_t i = 0; i < text.size(); i += 2) {
-        unsigned v = 0;
-        if (std::sscanf(text.c_str() + i, "%2x", &v) != 1) return false;
-        out[i / 2] = uint8_t(v);
-    }
+    std::memcpy(out, bytes.data(), bytes.size());
     return true;
 }
 
-std::string JXQCHexOf(const void* p, size_t n) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    const uint8_t* b = static_cast<const uint8_t*>(p);
-    for (size_t i = 0; i < n; ++i) {
-        out += digits[b[i] >> 4];
-        out += digits[b[i] & 15];
-    }
-    return out;
+bool JXQCReadFile(const std::string& path, std::string* out) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    out->clear();
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        out->append(buffer, n);
+    std::fclose(f);
+    return true;
 }
 
 std::string JXQCSelfDir() {
@@ -229,14 +235,7 @@ int JXQCPut(JXQCArgs& a) {
             text = a.Next();
         } else if (o == "--file") {
             std::string path = a.Next();
-            FILE* f = std::fopen(path.c_str(), "rb");
-            if (!f) return JXQCUsage("cannot read " + path);
-            text.clear();
-            char buffer[65536];
-            size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-                text.append(buffer, n);
-            std::fclose(f);
+            if (!JXQCReadFile(path, &text)) return JXQCUsage("cannot read " + path);
         } else if (o == "--count" && JXQCInt(a.Next(), &value) && value > 0) {
             count = value;
         } else if (o == "--persistent") {
@@ -291,14 +290,14 @@ int JXQCPut(JXQCArgs& a) {
 void JXQCPrintMessage(const JXMD& md, const std::vector<char>& data, JXLONG length, bool hex) {
     std::printf("msgid=%s correlid=%s format='%.8s' type=%d persistence=%d priority=%d "
                 "expiry=%d backout=%d replyto=%s@%s user='%s' appl='%s' put=%.8s %.8s length=%d\n",
-                JXQCHexOf(md.MsgId, 24).c_str(), JXQCHexOf(md.CorrelId, 24).c_str(), md.Format,
+                JXWHex(md.MsgId, 24).c_str(), JXWHex(md.CorrelId, 24).c_str(), md.Format,
                 int(md.MsgType), int(md.Persistence), int(md.Priority), int(md.Expiry),
                 int(md.BackoutCount), JXWText(md.ReplyToQ, 48).c_str(),
                 JXWText(md.ReplyToQMgr, 48).c_str(), JXWText(md.UserIdentifier, 12).c_str(),
                 JXWText(md.PutApplName, 28).c_str(), md.PutDate, md.PutTime, int(length));
     size_t n = size_t(length) < data.size() ? size_t(length) : data.size();
     if (hex)
-        std::printf("%s\n", JXQCHexOf(data.data(), n).c_str());
+        std::printf("%s\n", JXWHex(data.data(), n).c_str());
     else
         std::printf("%.*s\n", int(n), data.data());
 }
@@ -374,6 +373,301 @@ int JXQCDepth(JXQCArgs& a, bool waitFor) {
     }
 }
 
+// Script commands through the queue manager's script engine; the answer pieces are printed.
+int JXQCScript(const std::string& dataDir, const std::string& qm,
+               const std::vector<std::string>& lines) {
+    if (lines.empty()) return 0;
+    std::string text;
+    JXLONG reason = 0;
+    JXLONG cc = JXTAdmin(dataDir, qm, "script", lines, &text, &reason);
+    if (!text.empty()) std::printf("%s%s", text.c_str(), text.back() == '\n' ? "" : "\n");
+    if (cc == JXCC_FAILED) return JXQCFail("script on " + qm, reason);
+    return 0;
+}
+
+// The script commands of a file: one a line, '*' lines are comments, a line ending in '+' or
+// '-' goes on (as in a network description).
+int JXQCRunFile(const std::string& dataDir, const std::string& qm, const std::string& path) {
+    std::string text, error;
+    if (!JXQCReadFile(path, &text)) return JXQCUsage("cannot read " + path);
+    JXTNet net;
+    if (!JXTParseNet("[" + qm + "]\nplatform=1\nlevel=1\n" + text, &net, &error))
+        return JXQCUsage(path + ": " + error);
+    return JXQCScript(dataDir, qm, net.qms[0].commands);
+}
+
+int JXQCPutRaw(JXQCArgs& a) {
+    std::string qm = a.Next(), queue = a.Next(), qmgr, mdFile, dataFile;
+    if (queue.empty()) return JXQCUsage("put-raw needs QM Q");
+    while (a.More()) {
+        std::string o = a.Next();
+        if (o == "--qmgr")
+            qmgr = a.Next();
+        else if (o == "--md")
+            mdFile = a.Next();
+        else if (o == "--data")
+            dataFile = a.Next();
+        else
+            return JXQCUsage("put-raw: unknown option " + o);
+    }
+    std::string mdBytes, data;
+    if (dataFile.empty() || !JXQCReadFile(dataFile, &data))
+        return JXQCUsage("put-raw needs --data FILE");
+    JXMD md = JXMD_DEFAULT_V2;
+    if (!mdFile.empty()) {
+        // The descriptor exactly as given: its context is kept, its other fields are checked
+        // as any application's are.
+        if (!JXQCReadFile(mdFile, &mdBytes) ||
+            (mdBytes.size() != JXMD_LENGTH_1 && mdBytes.size() != sizeof md))
+            return JXQCUsage("--md takes a file of " + std::to_string(JXMD_LENGTH_1) + " or " +
+                             std::to_string(sizeof md) + " bytes");
+        std::memcpy(&md, mdBytes.data(), mdBytes.size());
+    }
+    JXQCQueue q;
+    if (JXLONG rc = q.Open(qm, queue, qmgr, JXOO_OUTPUT | JXOO_SET_ALL_CONTEXT))
+        return JXQCFail("open " + queue, rc);
+    JXPMO pmo = JXPMO_DEFAULT;
+    pmo.Options = JXPMO_NO_SYNCPOINT | JXPMO_SET_ALL_CONTEXT;
+    JXLONG cc, rc;
+    JXLPut(JXL_SERVER, q.hconn, q.hobj, &md, &pmo, JXLONG(data.size()), data.data(), &cc, &rc);
+    if (cc == JXCC_FAILED) return JXQCFail("put to " + queue, rc);
+    std::printf("%zu bytes put to %s msgid=%s\n", data.size(), queue.c_str(),
+                JXWHex(md.MsgId, 24).c_str());
+    return 0;
+}
+
+// Answers monitor messages as another copy of TARVO would: 'm' comes back as 'r' to the
+// sender's reply-to queue; talk is printed; everything else is ignored.
+int JXQCPeerResponder(JXQCArgs& a) {
+    std::string qm = a.Next(), queue = "TARVO";
+    if (qm.empty()) return JXQCUsage("peer-responder needs QM");
+    long count = 1, timeout = 60, value = 0;
+    while (a.More()) {
+        std::string o = a.Next();
+        if (o == "--queue")
+            queue = a.Next();
+        else if (o == "--count" && JXQCInt(a.Next(), &value) && value > 0)
+            count = value;
+        else if (o == "--forever")
+            count = -1;
+        else if (o == "--timeout" && JXQCInt(a.Next(), &value) && value >= 0)
+            timeout = value;
+        else
+            return JXQCUsage("peer-responder: unknown or incomplete option " + o);
+    }
+    JXQCQueue q;
+    if (JXLONG rc = q.Open(qm, queue, "", JXOO_INPUT_SHARED)) return JXQCFail("open " + queue, rc);
+    std::printf("answering on %s at %s\n", queue.c_str(), qm.c_str());
+    std::fflush(stdout);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+    std::vector<char> data(65536);
+    long answered = 0;
+    while (count < 0 || answered < count) {
+        if (timeout && count >= 0 && std::chrono::steady_clock::now() >= deadline) {
+            std::fprintf(stderr, "jxqmctl: %ld of %ld monitor messages answered in time\n",
+                         answered, count);
+            return 1;
+        }
+        JXMD md = JXMD_DEFAULT_V2;
+        JXGMO gmo = JXGMO_DEFAULT;
+        gmo.Options = JXGMO_NO_SYNCPOINT | JXGMO_WAIT | JXGMO_ACCEPT_TRUNCATED_MSG;
+        gmo.WaitInterval = 500;
+        JXLONG length = 0, cc, rc;
+        JXLGet(JXL_SERVER, q.hconn, q.hobj, &md, &gmo, JXLONG(data.size()), data.data(), &length,
+               &cc, &rc);
+        if (cc == JXCC_FAILED) {
+            if (rc == JXRC_NO_MSG_AVAILABLE) continue;
+            return JXQCFail("get from " + queue, rc);
+        }
+        std::string from = JXWText(md.ReplyToQ, 48) + "@" + JXWText(md.ReplyToQMgr, 48);
+        if (JXWText(md.Format, 8) != "" || length < 1) continue;
+        size_t n = size_t(length) < data.size() ? size_t(length) : data.size();
+        if (data[0] == '"') {
+            std::printf("talk from %s: %.*s\n", from.c_str(), int(n - 1), data.data() + 1);
+            std::fflush(stdout);
+            continue;
+        }
+        if (data[0] != 'm' || length < 11) continue;
+        JXOD od = JXOD_DEFAULT;
+        std::memcpy(od.ObjectName, md.ReplyToQ, 48);
+        std::memcpy(od.ObjectQMgrName, md.ReplyToQMgr, 48);
+        JXMD answer = JXMD_DEFAULT_V2;
+        answer.Version = 1;
+        answer.MsgType = JXMT_DATAGRAM;
+        answer.Persistence = JXPER_NOT_PERSISTENT;
+        answer.Expiry = JXEI_UNLIMITED;
+        JXWPad(answer.ReplyToQ, 48, queue);
+        JXWPad(answer.ReplyToQMgr, 48, qm);
+        JXPMO pmo = JXPMO_DEFAULT;
+        pmo.Options = JXPMO_NO_SYNCPOINT;
+        char reply[11];
+        std::memcpy(reply, data.data(), 11);
+        reply[0] = 'r';
+        JXLPut1(JXL_SERVER, q.hconn, &od, &answer, &pmo, 11, reply, &cc, &rc);
+        if (cc == JXCC_FAILED) return JXQCFail("answer to " + from, rc);
+        ++answered;
+        std::printf("answered %s\n", from.c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+// The channels of a queue manager's dump: "channel NAME sender|receiver|record|saved status N".
+struct JXQCChannelState {
+    std::string name, kind;
+    int status = 0;
+};
+
+std::vector<JXQCChannelState> JXQCChannelStates(const std::string& dump) {
+    std::vector<JXQCChannelState> out;
+    for (const std::string& line : JXWSplit(dump, '\n')) {
+        std::vector<std::string> w = JXWSplit(line, ' ');
+        if (w.size() >= 5 && w[0] == "channel" && w[3] == "status")
+            out.push_back({w[1], w[2], std::atoi(w[4].c_str())});
+    }
+    return out;
+}
+
+// The channel a START CHANNEL(NAME) line names, or empty.
+std::string JXQCStartedChannel(const std::string& command) {
+    size_t open = command.find('('), close = command.find(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return "";
+    std::string name = command.substr(open + 1, close - open - 1);
+    if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'')
+        name = name.substr(1, name.size() - 2);
+    return name;
+}
+
+int JXQCNet(const std::string& dataDir, JXQCArgs& a) {
+    std::string action = a.Next(), path = a.Next(), text, error;
+    if (path.empty() || a.More()) return JXQCUsage("net up|down|status FILE");
+    if (!JXQCReadFile(path, &text)) return JXQCUsage("cannot read " + path);
+    JXTNet net;
+    if (!JXTParseNet(text, &net, &error)) return JXQCUsage(path + ": " + error);
+    auto running = [&](const std::string& qm, JXWDirEntry* e) {
+        return JXTFindQm(dataDir, qm, e) && JXQCAlive(e->pid);
+    };
+    if (action == "status") {
+        int down = 0;
+        for (const JXTNetQm& qm : net.qms) {
+            JXWDirEntry e;
+            if (!running(qm.name, &e)) {
+                std::printf("%s not running\n", qm.name.c_str());
+                ++down;
+                continue;
+            }
+            std::printf("%s running port %d platform %d level %d\n", qm.name.c_str(), e.port,
+                        e.platform, e.cmdLevel);
+            std::string dump;
+            JXLONG reason = 0;
+            JXTAdmin(dataDir, qm.name, "dump", {}, &dump, &reason);
+            for (const JXQCChannelState& c : JXQCChannelStates(dump))
+                std::printf("  channel %s %s status %d\n", c.name.c_str(), c.kind.c_str(),
+                            c.status);
+        }
+        return down ? 1 : 0;
+    }
+    if (action == "down") {
+        int failed = 0;
+        for (auto it = net.qms.rbegin(); it != net.qms.rend(); ++it) {
+            JXWDirEntry e;
+            if (!running(it->name, &e)) {
+                std::printf("%s not running\n", it->name.c_str());
+                continue;
+            }
+            JXQCArgs stop;
+            stop.words = {it->name, "--immediate"};
+            failed |= JXQCStop(dataDir, stop, false);
+        }
+        return failed ? 1 : 0;
+    }
+    if (action != "up") return JXQCUsage("net up|down|status FILE");
+    // Every queue manager first, so that the definitions can name each other's ports.
+    std::vector<const JXTNetQm*> started;
+    for (const JXTNetQm& qm : net.qms) {
+        JXWDirEntry e;
+        if (running(qm.name, &e)) {
+            std::printf("%s already running\n", qm.name.c_str());
+            continue;
+        }
+        JXQCArgs start;
+        start.words = {qm.name, std::to_string(qm.port), std::to_string(qm.platform),
+                       std::to_string(qm.level)};
+        if (qm.isDefault) start.words.push_back("--default");
+        start.words.insert(start.words.end(), qm.switches.begin(), qm.switches.end());
+        if (int rc = JXQCStart(dataDir, start)) return rc;
+        started.push_back(&qm);
+    }
+    std::string host = "localhost";
+    auto portOf = [&](const std::string& qm) {
+        JXWDirEntry e;
+        return JXTFindQm(dataDir, qm, &e) ? e.port : -1;
+    };
+    // One command at a time, so that a failure shows the answer to that command alone.
+    // A channel that runs already (a kept data directory restarts its channels) is started.
+    auto apply = [&](const std::string& qm, const std::string& line, JXLONG accepted = 0) {
+        std::string done, out;
+        JXLONG reason = 0;
+        if (!JXTNetSubstitute(line, host, portOf, &done, &error))
+            return JXQCUsage(path + ": " + error);
+        if (JXTAdmin(dataDir, qm, "script", {done}, &out, &reason) == JXCC_FAILED &&
+            (accepted == 0 || reason != accepted)) {
+            std::fputs(out.c_str(), stdout);
+            return JXQCFail(qm + ": " + done, reason);
+        }
+        return 0;
+    };
+    for (const JXTNetQm* qm : started) {
+        for (const std::string& line : qm->commands)
+            if (int rc = apply(qm->name, line)) return rc;
+        for (const std::string& user : qm->users) {
+            // A demonstration user: its password is JX_NEW_PASSWORD, or else its name.
+            std::vector<std::string> words = JXWSplit(user, ':');
+            const char* env = std::getenv("JX_NEW_PASSWORD");
+            std::vector<std::string> args = {words[0], env ? env : words[0]};
+            if (words.size() > 1)
+                for (const std::string& g : JXWSplit(words[1], ','))
+                    if (!g.empty()) args.push_back(g);
+            if (int rc = JXQCAdminCommand(dataDir, qm->name, "adduser", args, false)) return rc;
+        }
+        std::printf("%s: %zu definitions\n", qm->name.c_str(), qm->commands.size());
+    }
+    for (const JXTNetStart& st : net.statuses) {
+        std::vector<std::string> args;
+        for (const std::string& w : JXWSplit(st.command, ' '))
+            if (!w.empty()) args.push_back(w);
+        if (int rc = JXQCAdminCommand(dataDir, st.qm, "chstatus", args, false)) return rc;
+    }
+    // Then the channels, waiting until each runs.
+    std::vector<std::pair<std::string, std::string>> waiting;
+    for (const JXTNetStart& st : net.starts) {
+        if (int rc = apply(st.qm, st.command, JXRCCF_CHANNEL_ACTIVE)) return rc;
+        std::string channel = JXQCStartedChannel(st.command);
+        if (!channel.empty()) waiting.emplace_back(st.qm, channel);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (const auto& [qm, channel] : waiting) {
+        for (;;) {
+            std::string dump;
+            JXLONG reason = 0;
+            JXTAdmin(dataDir, qm, "dump", {}, &dump, &reason);
+            bool up = false;
+            for (const JXQCChannelState& c : JXQCChannelStates(dump))
+                up |= c.name == channel && c.kind == "sender" && c.status == JXCHS_RUNNING;
+            if (up) {
+                std::printf("%s: channel %s running\n", qm.c_str(), channel.c_str());
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= deadline)
+                return JXQCFail(qm + ": channel " + channel + " did not start",
+                                JXRC_RESOURCE_PROBLEM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    std::printf("network %s up\n", path.c_str());
+    return 0;
+}
+
 int JXQCRun(const std::string& dataDir, const std::string& cmd, JXQCArgs& a) {
     if (cmd == "start") return JXQCStart(dataDir, a);
     if (cmd == "stop") return JXQCStop(dataDir, a, false);
@@ -383,6 +677,9 @@ int JXQCRun(const std::string& dataDir, const std::string& cmd, JXQCArgs& a) {
     if (cmd == "browse") return JXQCGet(a, true);
     if (cmd == "depth") return JXQCDepth(a, false);
     if (cmd == "wait-depth") return JXQCDepth(a, true);
+    if (cmd == "put-raw") return JXQCPutRaw(a);
+    if (cmd == "peer-responder") return JXQCPeerResponder(a);
+    if (cmd == "net") return JXQCNet(dataDir, a);
     std::string qm = a.Next();
     if (qm.empty()) return JXQCUsage(cmd + " needs a queue manager");
     if (cmd == "quiesce") return JXQCAdminCommand(dataDir, qm, "quiesce", {}, true);
@@ -417,6 +714,19 @@ int JXQCRun(const std::string& dataDir, const std::string& cmd, JXQCArgs& a) {
             if (!args[1].empty() && args[1].back() == '\r') args[1].pop_back();
         }
         return JXQCAdminCommand(dataDir, qm, "adduser", args, true);
+    }
+    if (cmd == "define") {
+        if (!a.More()) return JXQCUsage("define needs a script command");
+        return JXQCScript(dataDir, qm, {a.Next()});
+    }
+    if (cmd == "run") {
+        std::string file = a.Next();
+        if (file.empty()) return JXQCUsage("run needs a file");
+        return JXQCRunFile(dataDir, qm, file);
+    }
+    if (cmd == "inject-event" || cmd == "chstatus") {
+        std::vector<std::string> args(a.words.begin() + long(a.at), a.words.end());
+        return JXQCAdminCommand(dataDir, qm, cmd, args, true);
     }
     if (cmd == "deluser") return JXQCAdminCommand(dataDir, qm, "deluser", {a.Next()}, true);
     if (cmd == "drop-connections") {

@@ -69,7 +69,8 @@ JXLONG JXWPcfStructure(const uint8_t* p, size_t room, JXWPcfParm* parm, size_t* 
         parm->ccsid = JXWPcfLong(p + 12);
         JXLONG n = JXWPcfLong(p + 16);
         JXLONG each = JXWPcfLong(p + 20);
-        if (each < 0 || size_t(each) > body) return JXRCCF_STRING_LENGTH_ERROR;
+        // An empty list may still state the width its elements would have.
+        if (each < 0 || (n != 0 && size_t(each) > body)) return JXRCCF_STRING_LENGTH_ERROR;
         if (n < 0 || (each == 0 ? size_t(n) > 65536 : size_t(n) > body / size_t(each)))
             return JXRCCF_LIST_COUNT_ERROR;
         for (JXLONG i = 0; i < n; ++i)

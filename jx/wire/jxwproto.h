@@ -103,6 +103,10 @@ enum JXWTag : uint16_t {
     JXWT_ADMIN_CMD = 90,
     JXWT_ARG = 91, // repeated, in order
     JXWT_TEXT = 92,
+    // CHANNEL (with JXWT_ACTION, JXWT_CHANNEL, JXWT_QM_NAME, and JXWT_MD and JXWT_DATA repeated
+    // in pairs for the messages of a batch)
+    JXWT_CHL_SEQ = 100,  // the sequence number a batch ends with; the last one committed
+    JXWT_CHL_TYPE = 101, // the sender's channel type
 };
 
 // The longest strings a request may carry.

@@ -1,4 +1,4 @@
-// Fixed-width fields and splitting.
+// Fixed-width fields, splitting and hex digits.
 #include "jxwtext.h"
 
 #include <cstring>
@@ -32,4 +32,34 @@ std::vector<std::string> JXWSplit(const std::string& text, char separator) {
         start = at + 1;
     }
     return parts;
+}
+
+std::string JXWHex(const void* data, size_t n) {
+    static const char digits[] = "0123456789ABCDEF";
+    const unsigned char* b = static_cast<const unsigned char*>(data);
+    std::string out;
+    out.reserve(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+        out += digits[b[i] >> 4];
+        out += digits[b[i] & 15];
+    }
+    return out;
+}
+
+bool JXWUnhex(const std::string& hex, std::string* bytes) {
+    auto nibble = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    if (hex.size() % 2) return false;
+    std::string out;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        int hi = nibble(hex[i]), lo = nibble(hex[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        out += char(hi * 16 + lo);
+    }
+    *bytes = out;
+    return true;
 }

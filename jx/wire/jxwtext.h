@@ -1,5 +1,5 @@
 // Small text helpers shared by every part of the stand-in: fixed-width fields (blank-padded,
-// as the structures carry names) and splitting a line at a separator.
+// as the structures carry names), splitting a line at a separator, and bytes as hex digits.
 #pragma once
 
 #include <cstddef>
@@ -13,3 +13,7 @@ std::string JXWText(const char* p, size_t n);
 std::string JXWText(const std::string& text);
 // The parts of text between separators (an empty text gives one empty part).
 std::vector<std::string> JXWSplit(const std::string& text, char separator);
+// Bytes as upper-case hex digits, two a byte.
+std::string JXWHex(const void* data, size_t n);
+// Hex digit pairs (either case) back to bytes; false for an odd count or another character.
+bool JXWUnhex(const std::string& hex, std::string* bytes);

@@ -1,0 +1,88 @@
+// Channels between queue managers: senders and servers that take the messages of their
+// transmission queue in batches to the partner queue manager, the receiving end that unwraps
+// and delivers them, the status records of every channel instance, and the channel events.
+#pragma once
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "jxsxstate.h"
+
+// Sub-operations of a channel frame (JXWOP_CHANNEL, field JXWT_ACTION).
+enum JXSXChannelOp : int32_t {
+    JXSXCH_HANDSHAKE = 1, // the sender names the channel; the partner holds its other end
+    JXSXCH_BATCH = 2,     // a batch of transmission-queue messages, delivered and confirmed
+    JXSXCH_END = 3,       // the sender ends the channel normally
+    JXSXCH_PING = 4,      // the handshake alone
+};
+
+// The running state of one channel instance.
+struct JXSXChannelRun {
+    std::string name;
+    JXLONG type = 0;
+    std::string conname;
+    std::string xmitq;
+    std::string partnerQm;
+    JXLONG status = JXCHS_INACTIVE;
+    JXLONG substate = 0;
+    JXLONG msgs = 0, batches = 0, bytesSent = 0, bytesReceived = 0;
+    JXLONG currentMsgs = 0, lastSeq = 0, currentSeq = 0;
+    JXLONG longRetries = 0, shortRetries = 0;
+    bool inDoubt = false;
+    std::string startDate, startTime, lastMsgDate, lastMsgTime;
+    bool inbound = false;   // the receiving end of a partner's sender
+    bool synthetic = false; // set by an administrator, moves no messages
+    // The sender's thread and how to end it.
+    std::thread thread;
+    bool stopRequested = false;
+    bool retryNow = false; // started again while retrying: the next attempt is now
+    JXLONG stopStatus = JXCHS_STOPPED;
+    JXLONG stopMode = 1;
+    JXSConn* conn = nullptr; // the receiving end's connection
+};
+
+struct JXSXChannels {
+    std::map<std::string, std::shared_ptr<JXSXChannelRun>> senders; // by channel name
+    std::map<std::string, std::shared_ptr<JXSXChannelRun>> inbound; // by channel name
+    std::vector<std::shared_ptr<JXSXChannelRun>> synthetic;         // set by chstatus
+    std::map<std::string, JXAdmObject> saved;                       // last record of each
+    std::map<std::string, JXLONG> sequence;                         // sequence numbers
+    std::map<std::string, JXLONG> committed; // receiving end: the last batch it committed
+    // Senders' batches sent and not known to be committed when the sender ended: their last
+    // sequence number and message ids, settled with the partner when the channel starts.
+    struct Doubt {
+        JXLONG seq = 0;
+        std::vector<std::string> msgIds;
+    };
+    std::map<std::string, Doubt> doubts;
+    std::set<std::string> stopped;     // stopped by command: not triggered again
+    std::vector<std::thread> finished; // sender threads that ended, to be joined
+};
+
+// Status records for an inquiry (lock held).
+void JXSXChannelStatus(JXSEngineState& s, const JXAdmCall& call, std::vector<JXAdmObject>* out);
+// Start, stop, ping, reset and resolve of channels, and the cluster commands (lock held; the
+// lock may be released while waiting for a partner).
+JXLONG JXSXChannelAct(JXSEngineState& s, JXSLock& lock, const JXAdmCall& call,
+                      const std::string& name, std::vector<JXAdmObject>* out);
+// True while a channel runs (lock held).
+bool JXSXChannelActive(JXSEngineState& s, const std::string& name);
+// A transmission queue was triggered for a channel (lock held).
+void JXSXChannelTriggered(JXSEngineState& s, const std::string& name);
+// Sets status records without moving messages, and raises the matching channel events
+// (lock held): jxqmctl chstatus.
+JXLONG JXSXSetChannelStatus(JXSEngineState& s, const std::string& name, JXLONG status,
+                            const std::string& conname, int instances, bool saved);
+// Ends every channel of the queue manager (lock not held).
+void JXSXStopChannels(JXSEngineState& s);
+// Reads the channels' sequence numbers and batches in doubt, and starts the channels that were
+// running when the queue manager stopped (lock held).
+void JXSXRestartChannels(JXSEngineState& s);
+
+// Clusters, as far as the queue manager knows them itself (lock held).
+void JXSXClusterQmgrs(JXSEngineState& s, const JXAdmCall& call, std::vector<JXAdmObject>* out);
+void JXSXClusterQueues(JXSEngineState& s, const std::string& prefix, std::vector<JXAdmObject>* out);

@@ -1,0 +1,201 @@
+// The command server of a running queue manager: commands put to its command queue and the
+// replies on the reply queue, with the ids the requester finds them by; what it does to the
+// queue manager's objects and run-time state.
+#include <algorithm>
+
+#include "jxtqm.h"
+#include "jxwsock.h"
+
+namespace {
+
+std::string StrOf(const JxtQm::Msg& m, JXLONG id) {
+    const JXWPcfParm* p = m.pcf.Find(id);
+    return p ? JXWText(p->text) : "<none>";
+}
+
+JXLONG IntOf(const JxtQm::Msg& m, JXLONG id) {
+    const JXWPcfParm* p = m.pcf.Find(id);
+    return p ? p->value : -999;
+}
+
+TEST(JxCmdServer, RepliesCarryTheRequestsIdsOnePerObjectTheLastMarked) {
+    JxtQm qm("QM1");
+    auto replies =
+        qm.Command(JxtPcf(13, [](JXWPcfWriter& w) { w.AddString(2016, "SYSTEM.DEFAULT.*"); }));
+    ASSERT_EQ(replies.size(), 4u);
+    std::vector<uint8_t> requestId = qm.lastMsgId;
+    for (size_t i = 0; i < replies.size(); ++i) {
+        const JxtQm::Msg& m = replies[i];
+        EXPECT_EQ(std::memcmp(m.md.MsgId, requestId.data(), 24), 0);
+        EXPECT_EQ(std::memcmp(m.md.CorrelId, requestId.data(), 24), 0); // 0x80 alone
+        EXPECT_EQ(std::memcmp(m.md.Format, JXFMT_ADMIN, 8), 0);
+        EXPECT_EQ(m.md.MsgType, JXMT_REPLY);
+        EXPECT_EQ(m.md.CodedCharSetId, 437);
+        EXPECT_EQ(m.pcf.header.Command, 13);
+        EXPECT_EQ(m.pcf.header.MsgSeqNumber, JXLONG(i + 1));
+        EXPECT_EQ(m.pcf.header.Control, i + 1 == replies.size() ? 1 : 0);
+    }
+    // With the correlation id passed too, the reply carries the request's own.
+    auto both = qm.Command(JxtPcf(2), "", "REPLY.Q", JXRO_PASS_MSG_ID | JXRO_PASS_CORREL_ID);
+    ASSERT_EQ(both.size(), 1u);
+    EXPECT_EQ(std::memcmp(both[0].md.CorrelId, "CORRELATION-ID-OF-TEST!!", 24), 0);
+    EXPECT_EQ(StrOf(both[0], 2015), "QM1");
+}
+
+TEST(JxCmdServer, EveryDefaultObjectAnswersTheDefaultsCycle) {
+    JxtQm qm("QM1");
+    struct Row {
+        JXLONG command, nameParm;
+        const char* generic;
+        size_t least;
+    } rows[] = {
+        {13, 2016, "SYSTEM.DEFAULT.*", 4},        {25, 3501, "SYSTEM.DEF.*", 8},
+        {7, 2012, "SYSTEM.DEFAULT.*", 1},         {36, 2010, "SYSTEM.DEFAULT.*", 1},
+        {83, 2045, "SYSTEM.DEFAULT.*", 1},        {97, 3554, "SYSTEM.DEFAULT.LISTENER.*", 4},
+        {153, 2077, "SYSTEM.DEFAULT.SERVICE", 1}, {174, 2092, "SYSTEM.DEFAULT.TOPIC", 1},
+        {176, 3152, "SYSTEM.DEFAULT.SUB", 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.generic);
+        auto replies = qm.Command(JxtPcf(
+            row.command, [&row](JXWPcfWriter& w) { w.AddString(row.nameParm, row.generic); }));
+        ASSERT_GE(replies.size(), row.least);
+        for (const JxtQm::Msg& m : replies)
+            EXPECT_EQ(m.pcf.header.CompCode, JXCC_OK);
+        EXPECT_EQ(replies.back().pcf.header.Control, 1);
+    }
+}
+
+TEST(JxCmdServer, DatagramsAreCarriedOutAndOtherFormatsDeadLettered) {
+    JxtQm qm("QM1");
+    JXMD md = JXMD_DEFAULT_V2;
+    md.MsgType = JXMT_DATAGRAM;
+    std::memcpy(md.Format, JXFMT_ADMIN, 8);
+    ASSERT_EQ(qm.Put(JXSN_ADMIN_COMMAND_QUEUE, "", md,
+                     JxtPcf(11,
+                            [](JXWPcfWriter& w) {
+                                w.AddString(2016, "MADE.BY.DATAGRAM");
+                                w.AddInt(20, JXQT_LOCAL);
+                            }))
+                  .reason,
+              0);
+    EXPECT_TRUE(JxtEventually([&] { return qm.Depth("MADE.BY.DATAGRAM") == 0; }));
+
+    // A request in another format, and a request without a reply-to queue.
+    JXMD text = JXMD_DEFAULT_V2;
+    text.MsgType = JXMT_REQUEST;
+    std::memcpy(text.Format, JXFMT_STRING, 8);
+    std::memcpy(text.ReplyToQ, "REPLY.Q", 7);
+    qm.Put(JXSN_ADMIN_COMMAND_QUEUE, "", text, {'x'});
+    JXMD noReply = JXMD_DEFAULT_V2;
+    noReply.MsgType = JXMT_REQUEST;
+    std::memcpy(noReply.Format, JXFMT_ADMIN, 8);
+    qm.Put(JXSN_ADMIN_COMMAND_QUEUE, "", noReply, JxtPcf(2));
+    for (JXLONG reason : {JXLONG(JXRC_FORMAT_ERROR), JXLONG(JXRC_MISSING_REPLY_TO_Q)}) {
+        JxtQm::Msg dead = qm.Get(JXSN_DEAD_LETTER_QUEUE);
+        ASSERT_EQ(dead.r.reason, 0);
+        EXPECT_EQ(std::memcmp(dead.md.Format, JXFMT_DEAD_LETTER_HEADER, 8), 0);
+        ASSERT_GE(dead.data.size(), sizeof(JXDLH));
+        JXDLH dlh;
+        std::memcpy(&dlh, dead.data.data(), sizeof dlh);
+        EXPECT_EQ(dlh.Reason, reason);
+        EXPECT_EQ(JXWText(std::string(dlh.DestQName, 48)), JXSN_ADMIN_COMMAND_QUEUE);
+    }
+}
+
+TEST(JxCmdServer, ObjectsLiveInTheQueueManager) {
+    JxtQm qm("QM1");
+    auto create = qm.Command(JxtPcf(11, [](JXWPcfWriter& w) {
+        w.AddString(2016, "APP.IN");
+        w.AddInt(20, JXQT_LOCAL);
+        w.AddInt(15, 3);
+    }));
+    ASSERT_EQ(create.size(), 1u);
+    EXPECT_EQ(create[0].pcf.header.CompCode, JXCC_OK);
+    EXPECT_EQ(qm.Depth("APP.IN"), 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(qm.PutText("APP.IN", "m").reason, 0);
+
+    auto status = qm.Command(JxtPcf(41, [](JXWPcfWriter& w) { w.AddString(2016, "APP.IN"); }));
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(IntOf(status[0], 3), 3);
+    auto stats = qm.Command(JxtPcf(17, [](JXWPcfWriter& w) { w.AddString(2016, "APP.*"); }));
+    ASSERT_EQ(stats.size(), 1u);
+    EXPECT_EQ(IntOf(stats[0], 37), 3);
+    EXPECT_EQ(IntOf(stats[0], 36), 3);
+    EXPECT_EQ(qm.PutText("APP.IN", "m").reason, JXRC_Q_FULL); // MAXDEPTH took effect
+
+    auto refused = qm.Command(JxtPcf(12, [](JXWPcfWriter& w) {
+        w.AddString(2016, "APP.IN");
+        w.AddInt(20, JXQT_LOCAL);
+    }));
+    EXPECT_EQ(refused[0].pcf.header.Reason, JXRCCF_Q_NOT_EMPTY);
+    auto cleared = qm.Command(JxtPcf(9, [](JXWPcfWriter& w) { w.AddString(2016, "APP.IN"); }));
+    EXPECT_EQ(cleared[0].pcf.header.CompCode, JXCC_OK);
+    EXPECT_EQ(qm.Depth("APP.IN"), 0);
+    auto deleted = qm.Command(JxtPcf(12, [](JXWPcfWriter& w) {
+        w.AddString(2016, "APP.IN");
+        w.AddInt(20, JXQT_LOCAL);
+    }));
+    EXPECT_EQ(deleted[0].pcf.header.CompCode, JXCC_OK);
+    EXPECT_EQ(qm.Depth("APP.IN"), -1);
+
+    // Authority and channel authentication records are kept by the queue manager too.
+    qm.Command(JxtPcf(90, [](JXWPcfWriter& w) {
+        w.AddString(3067, "APP.*");
+        w.AddInt(1016, JXOT_Q);
+        w.AddStringList(3066, {"operators"});
+        w.AddIntList(1116, {8, 11});
+    }));
+    auto recs = qm.Command(JxtPcf(87, [](JXWPcfWriter& w) { w.AddString(3067, "*"); }));
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(StrOf(recs[0], 3068), "operators");
+}
+
+TEST(JxCmdServer, EscapeRunsScriptCommands) {
+    JxtQm qm("QM1");
+    auto r = qm.Command(JxtPcf(38, [](JXWPcfWriter& w) {
+        w.AddInt(1017, 1);
+        w.AddString(3014, "DISPLAY QLOCAL(SYSTEM.DEFAULT.LOCAL.QUEUE) MAXDEPTH");
+    }));
+    ASSERT_GE(r.size(), 3u);
+    std::string all;
+    for (const JxtQm::Msg& m : r) {
+        ASSERT_GE(m.data.size(), 72u);
+        JXLONG n;
+        std::memcpy(&n, m.data.data() + 68, 4);
+        all += std::string(reinterpret_cast<const char*>(m.data.data() + 72), size_t(n)) + "\n";
+    }
+    EXPECT_NE(all.find("QUEUE(SYSTEM.DEFAULT.LOCAL.QUEUE)"), std::string::npos) << all;
+    EXPECT_NE(all.find("MAXDEPTH(5000)"), std::string::npos) << all;
+    EXPECT_NE(all.find("VKR9022I"), std::string::npos) << all;
+}
+
+TEST(JxCmdServer, ListenersListenAndServicesKeepTheirStatus) {
+    JxtQm qm("QM1");
+    qm.Command(JxtPcf(95, [](JXWPcfWriter& w) {
+        w.AddString(3554, "APP.LSTR");
+        w.AddInt(1501, JXXPT_TCP);
+    }));
+    auto start = qm.Command(JxtPcf(31, [](JXWPcfWriter& w) { w.AddString(3554, "APP.LSTR"); }));
+    ASSERT_EQ(start[0].pcf.header.CompCode, JXCC_OK);
+    auto status = qm.Command(JxtPcf(98, [](JXWPcfWriter& w) { w.AddString(3554, "*"); }));
+    ASSERT_EQ(status.size(), 1u);
+    JXLONG port = IntOf(status[0], 1522);
+    EXPECT_GT(port, 0);
+    EXPECT_EQ(IntOf(status[0], 1599), JXSVC_STATUS_RUNNING);
+    JXWSock sock = JXW_NO_SOCK;
+    EXPECT_EQ(JXWConnect("127.0.0.1", int(port), 2000, &sock), JXWS_OK);
+    JXWClose(sock);
+    auto stop = qm.Command(JxtPcf(142, [](JXWPcfWriter& w) { w.AddString(3554, "APP.LSTR"); }));
+    EXPECT_EQ(stop[0].pcf.header.CompCode, JXCC_OK);
+    EXPECT_EQ(qm.Command(JxtPcf(98, [](JXWPcfWriter& w) { w.AddString(3554, "*"); }))[0]
+                  .pcf.header.Reason,
+              JXRCCF_NONE_FOUND);
+
+    qm.Command(JxtPcf(155, [](JXWPcfWriter& w) { w.AddString(2077, "SYSTEM.DEFAULT.SERVICE"); }));
+    auto svc = qm.Command(JxtPcf(154, [](JXWPcfWriter& w) { w.AddString(2077, "*"); }));
+    ASSERT_EQ(svc.size(), 1u);
+    EXPECT_EQ(IntOf(svc[0], 1260), JXSVC_STATUS_RUNNING);
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+// The mainframe script server of a platform-1 queue manager: script commands put to
+// SYSTEM.COMMAND.INPUT, answered piece by piece (or packed in one message) to the reply queue
+// with the request's ids.
+#include "jxtqm.h"
+#include "jxwtext.h"
+
+namespace {
+
+// Puts one script command and collects the answer messages until the end piece (9022I/9023E)
+// or a quiet queue.
+std::vector<JxtQm::Msg> Script(JxtQm& qm, const std::string& text,
+                               const char* format = JXFMT_STRING, JXLONG type = JXMT_REQUEST,
+                               int firstWaitMs = 5000) {
+    qm.EnsureQueue("SCRIPT.REPLY");
+    JXMD md = JXMD_DEFAULT_V2;
+    md.MsgType = type;
+    md.Report = JXRO_PASS_MSG_ID;
+    std::memcpy(md.Format, format, 8);
+    JXWPad(md.ReplyToQ, 48, "SCRIPT.REPLY");
+    JXWPad(md.ReplyToQMgr, 48, qm.engine->Config().qmName);
+    EXPECT_EQ(
+        qm.Put(JXSN_COMMAND_INPUT, "", md, std::vector<uint8_t>(text.begin(), text.end())).reason,
+        0);
+    std::vector<JxtQm::Msg> out;
+    for (;;) {
+        JxtQm::Msg m = qm.Get("SCRIPT.REPLY", out.empty() ? firstWaitMs : 1000);
+        if (m.r.Failed()) break;
+        out.push_back(m);
+        std::string t = m.Text();
+        if (t.rfind("VKR9022I", 0) == 0 || t.rfind("VKR9023E", 0) == 0 ||
+            t.find("VKR9022I") != std::string::npos || t.find("VKR9023E") != std::string::npos)
+            break;
+    }
+    return out;
+}
+
+TEST(JxScriptServer, EachPieceIsOneMessageWithTheRequestsId) {
+    JxtQm qm("QMZ1", JXPL_XRS);
+    qm.EnsureQueue("PAY.IN");
+    std::vector<JxtQm::Msg> r = Script(qm, "DISPLAY QLOCAL(PAY.IN) MAXDEPTH");
+    ASSERT_EQ(r.size(), 4u);
+    const char* expected[] = {"VKRN121I +QMZ1 Command responses from QMZ1",
+                              "VKRM401I +QMZ1 QUEUE(PAY.IN) QTYPE(QLOCAL) MAXDEPTH(5000)",
+                              "VKRN205I +QMZ1 COUNT=1, RETURN=00000000, REASON=00000000",
+                              "VKR9022I +QMZ1 'DISPLAY QLOCAL(PAY.IN) MAXDEPTH' COMMAND COMPLETED"};
+    for (size_t i = 0; i < r.size(); ++i) {
+        EXPECT_EQ(r[i].Text(), expected[i]);
+        EXPECT_EQ(std::memcmp(r[i].md.Format, JXFMT_COMMAND_1, 8), 0);
+        EXPECT_EQ(r[i].md.MsgType, JXMT_REPLY);
+        EXPECT_EQ(std::memcmp(r[i].md.MsgId, qm.lastMsgId.data(), 24), 0);
+        EXPECT_EQ(std::memcmp(r[i].md.CorrelId, qm.lastMsgId.data(), 24), 0);
+    }
+}
+
+TEST(JxScriptServer, FailuresAndDefinitionsChangeTheQueueManager) {
+    JxtQm qm("QMZ1", JXPL_XRS);
+    std::vector<JxtQm::Msg> def = Script(qm, "DEFINE QLOCAL(PAY.OUT) DESCR('Pay out') MAXDEPTH(7)");
+    ASSERT_EQ(def.size(), 2u);
+    EXPECT_EQ(def[1].Text(), "VKR9022I +QMZ1 'DEFINE QLOCAL(PAY.OUT) DESCR('Pay out') MAXDEPTH(7)' "
+                             "COMMAND COMPLETED");
+    EXPECT_EQ(qm.Depth("PAY.OUT"), 0);
+
+    std::vector<JxtQm::Msg> missing = Script(qm, "DISPLAY QLOCAL(NO.SUCH)");
+    ASSERT_GE(missing.size(), 3u);
+    EXPECT_EQ(missing[1].Text().substr(0, 5), "VKRM2");
+    EXPECT_EQ(missing.back().Text(), "VKR9023E +QMZ1 'DISPLAY' COMMAND FAILED");
+    EXPECT_NE(missing[missing.size() - 2].Text().find("RETURN=0000000C, REASON=00000825"),
+              std::string::npos)
+        << missing[missing.size() - 2].Text();
+
+    // Another format is refused in the same shape.
+    std::vector<JxtQm::Msg> wrong = Script(qm, "DISPLAY QMGR", JXFMT_ADMIN);
+    ASSERT_EQ(wrong.size(), 3u);
+    EXPECT_EQ(wrong[1].Text(), "VKRM290E +QMZ1 MESSAGE FORMAT NOT JXSTR");
+
+    // A datagram is carried out and not answered.
+    EXPECT_TRUE(Script(qm, "DEFINE QLOCAL(QUIET.Q)", JXFMT_STRING, JXMT_DATAGRAM, 0).empty());
+    EXPECT_TRUE(JxtEventually([&] { return qm.Depth("QUIET.Q") == 0; }));
+    EXPECT_TRUE(qm.Get("SCRIPT.REPLY", 300).r.Failed());
+}
+
+TEST(JxScriptServer, PackedRepliesAndScopesForSeveralQueueManagers) {
+    JxtQm qm("QMZ1", JXPL_XRS, "normal", 0, [](JXSConfig& c) {
+        c.scriptPack = true;
+        c.scriptScope = 2;
+    });
+    std::vector<JxtQm::Msg> r = Script(qm, "DISPLAY STGCLASS(DEFAULT) CMDSCOPE(*)");
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(std::memcmp(r[0].md.Format, JXFMT_COMMAND_2, 8), 0);
+    std::vector<std::string> pieces;
+    std::string packed = r[0].Text();
+    ASSERT_FALSE(packed.empty());
+    EXPECT_EQ(packed.back(), '\0');
+    for (const std::string& p : JXWSplit(packed.substr(0, packed.size() - 1), '\0'))
+        pieces.push_back(p);
+    ASSERT_GE(pieces.size(), 9u);
+    EXPECT_EQ(pieces[0], "VKRN137I*+QMZ1 Command sent to 2");
+    int ends = 0, counts = 0;
+    for (const std::string& p : pieces) {
+        ends += p.rfind("VKR9022I", 0) == 0;
+        counts += p == "VKRN205I +QMZ1 COUNT=1, RETURN=00000000, REASON=00000000";
+    }
+    EXPECT_EQ(ends, 2);
+    EXPECT_EQ(counts, 2);
+}
+
+} // namespace
