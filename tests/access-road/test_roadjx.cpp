@@ -1,8 +1,9 @@
 // The road of a request against the stand-in queue manager server under Wine, through the
-// stand-in's own libraries: both sides connect, commands come back matched to their
-// requests, replies that name no live request are ignored, a silent command server leaves
-// the request waiting, a stopped queue manager is noticed and reconnected to, and a message
-// for a queue that does not exist is dead-lettered with its header.
+// stand-in's own libraries: both sides connect, a queue manager inquiry and a list of a few
+// hundred queues come back complete and matched to their requests in both thread modes,
+// replies that name no live request are ignored, a silent command server leaves the request
+// waiting, a stopped queue manager is noticed and reconnected to, and a message for a queue
+// that does not exist is dead-lettered with its header.
 #include "roadtest.h"
 
 #include "cs.h"
@@ -14,8 +15,11 @@
 #include "prf.h"
 #include "qaccess.h"
 
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,21 +84,67 @@ TEST_F(StandInTest, BothSidesConnectAndEnd) {
     EXPECT_EQ(l->getHconn, -1);
 }
 
-TEST_F(StandInTest, ACommandIsAnsweredAndItsRequestFreedInBothThreadModes) {
+// A string parameter of a reply, trailing blanks dropped; "" when the reply has none.
+std::string ReplyString(const std::string& reply, int32_t id) {
+    int32_t* lengthField = nullptr;
+    int32_t valueLength = 0;
+    const char* value = static_cast<const char*>(PCFMsgFind(
+        reply.data(), &lengthField, id, static_cast<int32_t>(reply.size()), &valueLength));
+    if (!value || !lengthField) return "";
+    std::string text(value, static_cast<size_t>(*lengthField));
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+TEST_F(StandInTest, InquiriesComeBackCompleteAndTheirRequestsAreFreedInBothThreadModes) {
+    // A few hundred queues, defined through the queue manager's script server.
+    const int kQueues = 300;
+    std::vector<std::string> defines;
+    for (int i = 0; i < kQueues; i++) {
+        char name[32];
+        snprintf(name, sizeof(name), "ROAD.Q%03d", i);
+        defines.push_back(std::string("DEFINE QLOCAL(") + name + ")");
+    }
+    std::string answer;
+    ASSERT_TRUE(qm.Admin("script", defines, &answer)) << answer;
+    // The queue list asks for the queues named ROAD.*.
+    RoadFakes.parameters[13] = {RoadStringParm(2016, "ROAD.*"), 1};
+
     Location* l = Add(kQm);
     for (uint32_t options : {0u, static_cast<uint32_t>(LO_SINGLE_THREAD)}) {
         SCOPED_TRACE(options ? "single thread" : "reply reader");
         ClearCallbacks();
         l->options = (l->options & ~LO_SINGLE_THREAD) | options;
         ASSERT_TRUE(Connect(l));
+
         ASSERT_EQ(Inquire(l), 0);
         ASSERT_TRUE(Pump([] { return !Callbacks().empty() && Callbacks().back().done; }, 10000));
         EXPECT_TRUE(Pump([] { return PendingCount() == 0; }));
         std::vector<CallbackRecord> calls = Callbacks();
-        // The stand-in's command server without a command set answers "not recognised".
-        EXPECT_EQ(calls.back().command, 2);
-        EXPECT_NE(calls.back().text.find("CFH command error."), std::string::npos)
-            << calls.back().text;
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].command, 2);
+        EXPECT_EQ(calls[0].error, 0) << calls[0].text;
+        EXPECT_EQ(ReplyString(calls[0].reply, 2015), kQm);
+
+        ClearCallbacks();
+        ASSERT_EQ(PCFDoCommand(nullptr, 1, 1, &TestQueueTemplate, nullptr, nullptr, l, 1, 0,
+                               RecordingCallback),
+                  0);
+        ASSERT_TRUE(Pump([] { return !Callbacks().empty() && Callbacks().back().done; }, 20000));
+        EXPECT_TRUE(Pump([] { return PendingCount() == 0; }));
+        calls = Callbacks();
+        ASSERT_EQ(calls.size(), static_cast<size_t>(kQueues));
+        std::set<std::string> names;
+        uint32_t request = calls[0].request;
+        for (size_t k = 0; k < calls.size(); k++) {
+            EXPECT_EQ(calls[k].request, request);
+            EXPECT_EQ(calls[k].command, 13);
+            EXPECT_EQ(calls[k].error, 0) << calls[k].text;
+            EXPECT_EQ(calls[k].done, k + 1 == calls.size() ? 1 : 0) << k;
+            names.insert(ReplyString(calls[k].reply, 2016));
+        }
+        EXPECT_EQ(names.size(), static_cast<size_t>(kQueues)) << "every queue once";
+        EXPECT_EQ(*names.begin(), "ROAD.Q000");
+        EXPECT_EQ(*names.rbegin(), "ROAD.Q299");
         EndAll();
     }
 }
