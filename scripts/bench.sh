@@ -11,3 +11,5 @@ for b in "$top"/build/win/tests/bench/*_bench.exe; do
     echo "== $(basename "$b")"
     /usr/lib/wine/wine "$b"
 done
+echo "== jx_inquiry_bench"
+"$top/build/native/jx/tests/jx_inquiry_bench" --gtest_brief=1
