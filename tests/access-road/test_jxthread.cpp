@@ -358,7 +358,8 @@ TEST_F(ThreadTest, AnEndAskedBeforeThePutThreadRunsStillEndsItsUserIdWait) {
     // The end is asked for at once, mostly before the new thread has set its state.
     ASSERT_EQ(StartPutThread(l), 0);
     ASSERT_EQ(EndPutThread(l), 0);
-    ASSERT_TRUE(Pump([&] { return l->putState == 0; }, 3000)) << "not left waiting for the operator";
+    ASSERT_TRUE(Pump([&] { return l->putState == 0; }, 3000))
+        << "not left waiting for the operator";
     EXPECT_LT(GetTickCount() - start, 2000u);
     EXPECT_EQ(fake.connects, 0);
     EXPECT_FALSE(l->status & LS_USERID_WAIT);
