@@ -253,9 +253,12 @@ DWORD WINAPI PutThread(LPVOID parameter) {
     auto* location = static_cast<Location*>(parameter);
     if (CSTraceOn) CSTraceEntry("PutThread");
     {
+        // An end asked for before the thread ran still holds: its connect must not wait for
+        // the operator.
         std::lock_guard<std::recursive_mutex> hold(JXTQueueGuard);
-        location->putState =
+        uint16_t state =
             (location->options & LO_SINGLE_THREAD) ? LT_RUNNING | LT_POLLING : LT_RUNNING;
+        location->putState = static_cast<uint16_t>(state | (location->putState & LT_ENDING));
     }
     InitialiseJX(nullptr, location->targetQmName, location, &location->putHconn, CONNECT_PUT);
     bool running = location->putHconn != -1;

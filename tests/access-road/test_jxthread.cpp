@@ -352,6 +352,47 @@ TEST_F(ThreadTest, AWaitForTheUserIdEndsWhenTheThreadIsAskedToEnd) {
     EXPECT_FALSE(l->status & LS_USERID_WAIT);
 }
 
+TEST_F(ThreadTest, AnEndAskedBeforeThePutThreadRunsStillEndsItsUserIdWait) {
+    Location* l = Add("QM1", LO_USERID_PROMPT);
+    DWORD start = GetTickCount();
+    // The end is asked for at once, mostly before the new thread has set its state.
+    ASSERT_EQ(StartPutThread(l), 0);
+    ASSERT_EQ(EndPutThread(l), 0);
+    ASSERT_TRUE(Pump([&] { return l->putState == 0; }, 3000))
+        << "not left waiting for the operator";
+    EXPECT_LT(GetTickCount() - start, 2000u);
+    EXPECT_EQ(fake.connects, 0);
+    EXPECT_FALSE(l->status & LS_USERID_WAIT);
+}
+
+TEST_F(ThreadTest, AQuietLocationDisconnectsAfterItsIntervalUnlessItStaysConnected) {
+    for (uint32_t options : {0u, static_cast<uint32_t>(LO_SINGLE_THREAD)}) {
+        SCOPED_TRACE(options ? "single thread" : "reply reader");
+        fake.Reset();
+        Location* l = Add(options ? "QM2" : "QM1", options);
+        l->discInterval = 1;
+        ASSERT_TRUE(Connect(l));
+        // No request for a second: the reader's get waits only the rest of the interval and
+        // the reader ends; the put thread's wait for requests ends it too.
+        DWORD start = GetTickCount();
+        ASSERT_TRUE(Pump([&] { return l->putState == 0 && l->getState == 0; }, 5000));
+        EXPECT_LT(GetTickCount() - start, 4000u);
+        EXPECT_EQ(fake.OpenHandles(), 0);
+        EXPECT_EQ(fake.Count("DISC"), options ? 1 : 2);
+        EXPECT_TRUE(OperationalErrors.empty())
+            << "a quiet end is no error: " << OperationalErrors.front();
+    }
+
+    // A location that stays connected ignores the interval.
+    fake.Reset();
+    Location* kept = Add("QM3", LO_AUTO_CONNECT);
+    kept->discInterval = 1;
+    ASSERT_TRUE(Connect(kept));
+    Pump([] { return false; }, 2500);
+    EXPECT_TRUE(kept->putState & LT_CONNECTED);
+    EXPECT_TRUE(kept->getState & LT_CONNECTED);
+}
+
 class CommandServerStartTest : public ThreadTest {
   protected:
     void SetUp() override {
