@@ -244,8 +244,8 @@ bool JXSXReadDef(JXSEngineState& s, const std::string& name, JXSXSenderDef* d) {
     return true;
 }
 
-// Waits up to seconds for a stop; true when the channel is to stop (lock held by the caller's
-// WithState is not used here: this takes the engine's state lock itself).
+// Waits up to ms for a stop, or until a start asks the retrying sender to try now; true when
+// the channel is to stop. It takes the engine's state lock itself.
 bool JXSXWaitForStop(JXSEngineState& s, JXSXChannelRun& run, int64_t ms) {
     JXSLock lock(s.mu);
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

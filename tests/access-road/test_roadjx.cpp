@@ -86,12 +86,11 @@ TEST_F(StandInTest, BothSidesConnectAndEnd) {
 
 // A string parameter of a reply, trailing blanks dropped; "" when the reply has none.
 std::string ReplyString(const std::string& reply, int32_t id) {
-    int32_t* lengthField = nullptr;
     int32_t valueLength = 0;
-    const char* value = static_cast<const char*>(PCFMsgFind(
-        reply.data(), &lengthField, id, static_cast<int32_t>(reply.size()), &valueLength));
-    if (!value || !lengthField) return "";
-    std::string text(value, static_cast<size_t>(*lengthField));
+    const char* value = static_cast<const char*>(
+        PCFMsgFind(reply.data(), nullptr, id, static_cast<int32_t>(reply.size()), &valueLength));
+    if (!value) return "";
+    std::string text(value, static_cast<size_t>(valueLength));
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 

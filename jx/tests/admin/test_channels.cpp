@@ -11,6 +11,14 @@ std::string Conname(int port) {
     return "127.0.0.1(" + std::to_string(port) + ")";
 }
 
+// The receiving end of a channel.
+void Receiver(JxtQm& qm, const std::string& channel) {
+    JxtCmd(qm, 23, [&](JXWPcfWriter& w) {
+        w.AddString(3501, channel);
+        w.AddInt(1511, JXCHT_RECEIVER);
+    });
+}
+
 // The sending side of from -> to: a transmission queue named after the partner, a sender on
 // it, and the partner's receiver.
 void Link(JxtQm& from, JxtQm& to, const std::string& channel, int port = 0) {
@@ -29,10 +37,7 @@ void Link(JxtQm& from, JxtQm& to, const std::string& channel, int port = 0) {
         w.AddInt(1505, 30);
         w.AddInt(1503, 0);
     });
-    JxtCmd(to, 23, [&](JXWPcfWriter& w) {
-        w.AddString(3501, channel);
-        w.AddInt(1511, JXCHT_RECEIVER);
-    });
+    Receiver(to, channel);
 }
 
 void Start(JxtQm& qm, const std::string& channel) {
@@ -45,6 +50,33 @@ JXLONG Status(JxtQm& qm, const std::string& channel) {
     if (r.empty() || r[0].pcf.header.CompCode != JXCC_OK) return -1;
     const JXWPcfParm* p = r[0].pcf.Find(1527);
     return p ? p->value : -1;
+}
+
+// A port where nothing listens yet.
+int FreePort() {
+    JXWSock probe = JXW_NO_SOCK;
+    int port = 0;
+    EXPECT_EQ(JXWListen("127.0.0.1", 0, &probe, &port), 0);
+    JXWClose(probe);
+    return port;
+}
+
+// QM1.TO.QM2 from qm1 to a partner that is to listen on port: the transmission queue QM2 and
+// the sender, retried every shortTimer seconds, shortRetry times.
+void SenderToLatePartner(JxtQm& qm1, int port, JXLONG shortTimer, JXLONG shortRetry) {
+    JxtCmd(qm1, 11, [](JXWPcfWriter& w) {
+        w.AddString(2016, "QM2");
+        w.AddInt(20, JXQT_LOCAL);
+        w.AddInt(12, 1);
+    });
+    JxtCmd(qm1, 23, [&](JXWPcfWriter& w) {
+        w.AddString(3501, "QM1.TO.QM2");
+        w.AddInt(1511, JXCHT_SENDER);
+        w.AddString(3506, Conname(port));
+        w.AddString(3505, "QM2");
+        w.AddInt(1504, shortTimer);
+        w.AddInt(1505, shortRetry);
+    });
 }
 
 TEST(JxChannels, MessagesWaitingOnTheTransmissionQueueGoOnceTheChannelStarts) {
@@ -107,65 +139,27 @@ TEST(JxChannels, ACommandAndItsReplyTravelViaTheChannels) {
 }
 
 TEST(JxChannels, APartnerDownIsRetriedUntilItComesUp) {
-    // A free port, where nothing listens yet.
-    JXWSock probe = JXW_NO_SOCK;
-    int port = 0;
-    ASSERT_EQ(JXWListen("127.0.0.1", 0, &probe, &port), 0);
-    JXWClose(probe);
+    int port = FreePort();
     JxtQm qm1("QM1");
-    qm1.EnsureQueue("QM2");
-    JxtCmd(qm1, 8, [](JXWPcfWriter& w) {
-        w.AddString(2016, "QM2");
-        w.AddInt(20, JXQT_LOCAL);
-        w.AddInt(12, 1);
-    });
-    JxtCmd(qm1, 23, [&](JXWPcfWriter& w) {
-        w.AddString(3501, "QM1.TO.QM2");
-        w.AddInt(1511, JXCHT_SENDER);
-        w.AddString(3506, Conname(port));
-        w.AddString(3505, "QM2");
-        w.AddInt(1504, 1);
-        w.AddInt(1505, 60);
-    });
+    SenderToLatePartner(qm1, port, 1, 60);
     qm1.PutText("ANY.Q", "waits", "QM2");
     Start(qm1, "QM1.TO.QM2");
     ASSERT_TRUE(JxtEventually([&] { return Status(qm1, "QM1.TO.QM2") == JXCHS_RETRYING; }));
     JxtQm qm2("QM2", JXPL_UNIX, "normal", port);
-    JxtCmd(qm2, 23, [](JXWPcfWriter& w) {
-        w.AddString(3501, "QM1.TO.QM2");
-        w.AddInt(1511, JXCHT_RECEIVER);
-    });
+    Receiver(qm2, "QM1.TO.QM2");
     qm2.EnsureQueue("ANY.Q");
     ASSERT_TRUE(JxtEventually([&] { return Status(qm1, "QM1.TO.QM2") == JXCHS_RUNNING; }, 15000));
     EXPECT_TRUE(JxtEventually([&] { return qm2.Depth("ANY.Q") == 1; }));
 }
 
 TEST(JxChannels, StartingARetryingSenderTriesAtOnceAndARunningOneIsActive) {
-    JXWSock probe = JXW_NO_SOCK;
-    int port = 0;
-    ASSERT_EQ(JXWListen("127.0.0.1", 0, &probe, &port), 0);
-    JXWClose(probe);
+    int port = FreePort();
     JxtQm qm1("QM1");
-    JxtCmd(qm1, 11, [](JXWPcfWriter& w) {
-        w.AddString(2016, "QM2");
-        w.AddInt(20, JXQT_LOCAL);
-        w.AddInt(12, 1);
-    });
-    JxtCmd(qm1, 23, [&](JXWPcfWriter& w) {
-        w.AddString(3501, "QM1.TO.QM2");
-        w.AddInt(1511, JXCHT_SENDER);
-        w.AddString(3506, Conname(port));
-        w.AddString(3505, "QM2");
-        w.AddInt(1504, 600); // the next retry would be ten minutes away
-        w.AddInt(1505, 10);
-    });
+    SenderToLatePartner(qm1, port, 600, 10); // the next retry would be ten minutes away
     Start(qm1, "QM1.TO.QM2");
     ASSERT_TRUE(JxtEventually([&] { return Status(qm1, "QM1.TO.QM2") == JXCHS_RETRYING; }));
     JxtQm qm2("QM2", JXPL_UNIX, "normal", port);
-    JxtCmd(qm2, 23, [](JXWPcfWriter& w) {
-        w.AddString(3501, "QM1.TO.QM2");
-        w.AddInt(1511, JXCHT_RECEIVER);
-    });
+    Receiver(qm2, "QM1.TO.QM2");
     Start(qm1, "QM1.TO.QM2");
     ASSERT_TRUE(JxtEventually([&] { return Status(qm1, "QM1.TO.QM2") == JXCHS_RUNNING; }));
     auto r = qm1.Command(JxtPcf(28, [](JXWPcfWriter& w) { w.AddString(3501, "QM1.TO.QM2"); }));
