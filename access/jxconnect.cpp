@@ -340,8 +340,10 @@ int InitialiseJX(JXApiTable** apiOut, char* qmNameOut, Location* location, JXHCO
                 RoadxStateClear(state, LT_CLIENT);
             }
         }
-        SetLocationStatus(location, 0, LS_CONN_FAILED | LS_UNCONFIRMED, 0);
+        // Connected before the failure is cleared: whoever sees the location no longer failed
+        // also sees it connected.
         if (state) RoadxStateSet(state, LT_CONNECTED);
+        SetLocationStatus(location, 0, LS_CONN_FAILED | LS_UNCONFIRMED, 0);
         location->displayFlags |= 0x2;
         text[0] = '\0';
         if (mode == CONNECT_PUT) {
