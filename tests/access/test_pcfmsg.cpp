@@ -52,7 +52,8 @@ class GuardedCopy {
         GetSystemInfo(&info);
         page = info.dwPageSize;
         size_t span = (bytes.size() + page - 1) / page * page + page;
-        base = static_cast<uint8_t*>(VirtualAlloc(nullptr, span, MEM_COMMIT, PAGE_READWRITE));
+        base = static_cast<uint8_t*>(
+            VirtualAlloc(nullptr, span, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
         DWORD old;
         VirtualProtect(base + span - page, page, PAGE_NOACCESS, &old);
         data = base + span - page - bytes.size();

@@ -1,0 +1,4 @@
+// Test mains call this before running the tests; see threadsettle.cpp.
+#pragma once
+
+void SettleTestThreads();
