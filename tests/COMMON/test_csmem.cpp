@@ -253,6 +253,12 @@ TEST(Threads, CreateThreadAndMutex) {
     };
     ASSERT_TRUE(CSCreateThread(Start::Run, &five, &id));
     EXPECT_NE(id, 0u);
+    // The thread is waited for to its end, so the process never exits while it is running.
+    HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, id);
+    if (thread) {
+        EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+        CloseHandle(thread);
+    }
     for (int i = 0; i < 200 && ran.load() == 0; i++) Sleep(5);
     EXPECT_EQ(ran.load(), 5);
 

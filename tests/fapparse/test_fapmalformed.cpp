@@ -319,8 +319,14 @@ TEST(FapMalformed, DeepNestingFormatsOnAThreadOfTheProgramsOwn) {
     ThreadRun run = {NestedGroups(200), CreateEventA(nullptr, TRUE, FALSE, nullptr), 0};
     DWORD id = 0;
     ASSERT_TRUE(CSCreateThread(FormatOnThread, &run, &id));
+    HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, id);
     EXPECT_EQ(WaitForSingleObject(run.done, 20000), WAIT_OBJECT_0);
     EXPECT_GT(run.lines, 200u);
+    // Waited for to its end, so the process never exits while the thread is still leaving.
+    if (thread) {
+        WaitForSingleObject(thread, 20000);
+        CloseHandle(thread);
+    }
     CloseHandle(run.done);
 }
 
