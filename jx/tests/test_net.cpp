@@ -22,6 +22,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A woken waiter answers well inside this, and far inside every wait these tests set, so a
+// wake-up is told from a wait run out even on a loaded machine.
+constexpr long kPromptMs = 1000;
+
 long Ms(Clock::time_point since) {
     return long(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
@@ -148,7 +152,8 @@ TEST_F(Net, WaitingGetIsWokenByAPutOnAnotherConnection) {
     ASSERT_EQ(Put(writer, out, "wake"), 0);
     w.thread.join();
     EXPECT_EQ(w.got.text, "wake");
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(w.done - put).count(), 100);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(w.done - put).count(),
+              kPromptMs);
 }
 
 TEST_F(Net, WaitingGetIsWokenByACommitAndNotBeforeIt) {
@@ -166,7 +171,8 @@ TEST_F(Net, WaitingGetIsWokenByACommitAndNotBeforeIt) {
     ASSERT_EQ(rc, 0);
     w.thread.join();
     EXPECT_EQ(w.got.text, "committed");
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(w.done - commit).count(), 100);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(w.done - commit).count(),
+              kPromptMs);
 }
 
 TEST_F(Net, GetInhibitSetByAnotherConnectionWakesTheWaiterWith2016) {
@@ -182,7 +188,8 @@ TEST_F(Net, GetInhibitSetByAnotherConnectionWakesTheWaiterWith2016) {
     ASSERT_EQ(rc, 0);
     w.thread.join();
     EXPECT_EQ(w.got.reason, JXRC_GET_INHIBITED);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(w.done - inhibit).count(), 100);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(w.done - inhibit).count(),
+              kPromptMs);
     value = JXQA_GET_ALLOWED;
     JXLSet(JXL_SERVER, stopper, set, 1, &selector, 1, &value, 0, nullptr, &cc, &rc);
     EXPECT_EQ(Get(reader, in, JXGMO_NO_SYNCPOINT, 0).reason, JXRC_NO_MSG_AVAILABLE);
@@ -197,7 +204,7 @@ TEST_F(Net, ASecondCallOnABusyConnectionAnswers2219) {
     Clock::time_point start = Clock::now();
     JXLCmit(JXL_SERVER, h, &cc, &rc);
     EXPECT_EQ(rc, JXRC_CALL_IN_PROGRESS);
-    EXPECT_LT(Ms(start), 100);
+    EXPECT_LT(Ms(start), kPromptMs) << "answered at once, not after the get";
     w.thread.join();
     EXPECT_EQ(w.got.reason, JXRC_NO_MSG_AVAILABLE);
     EXPECT_EQ(Put(h, in, "now"), 0);
