@@ -87,33 +87,12 @@ namespace {
 
 constexpr int JXTAB_MAX_FIELD_TABLES = 128;
 
-constexpr int JXTabLastTable(const JXTabValue* rows, size_t n) {
+// The highest table number among rows that carry one.
+template <typename Row> constexpr int JXTabLastTable(const Row* rows, size_t n) {
     int last = 0;
     for (size_t i = 0; i < n; ++i)
         if (rows[i].table > last) last = rows[i].table;
     return last;
-}
-
-constexpr int JXTabLastUseTable(const JXTabValueUse* rows, size_t n) {
-    int last = 0;
-    for (size_t i = 0; i < n; ++i)
-        if (rows[i].table > last) last = rows[i].table;
-    return last;
-}
-
-constexpr int JXTabLastFieldTable(const JXTabFieldUse* rows, size_t n) {
-    int last = 0;
-    for (size_t i = 0; i < n; ++i)
-        if (rows[i].table > last) last = rows[i].table;
-    return last;
-}
-
-bool JXTabSameText(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::toupper(static_cast<unsigned char>(*a)) !=
-            std::toupper(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
 }
 
 // The first template that names the table, for the binding lookup.
@@ -200,13 +179,21 @@ const JXTabResolved& JXTabResolvedFields() {
 
 } // namespace
 
-constexpr int JXTabValueTableCount = JXTabLastTable(JXTabValues, JXTabValueCount) >
-                                             JXTabLastUseTable(JXTabValueUses, JXTabValueUseCount)
-                                         ? JXTabLastTable(JXTabValues, JXTabValueCount)
-                                         : JXTabLastUseTable(JXTabValueUses, JXTabValueUseCount);
-constexpr int JXTabFieldTableCount = JXTabLastFieldTable(JXTabFieldUses, JXTabFieldUseCount);
+bool JXTabSameText(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::toupper(static_cast<unsigned char>(*a)) !=
+            std::toupper(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
 
-static_assert(JXTabLastFieldTable(JXTabFieldUses, JXTabFieldUseCount) <= JXTAB_MAX_FIELD_TABLES,
+constexpr int JXTabValueTableCount = JXTabLastTable(JXTabValues, JXTabValueCount) >
+                                             JXTabLastTable(JXTabValueUses, JXTabValueUseCount)
+                                         ? JXTabLastTable(JXTabValues, JXTabValueCount)
+                                         : JXTabLastTable(JXTabValueUses, JXTabValueUseCount);
+constexpr int JXTabFieldTableCount = JXTabLastTable(JXTabFieldUses, JXTabFieldUseCount);
+
+static_assert(JXTabLastTable(JXTabFieldUses, JXTabFieldUseCount) <= JXTAB_MAX_FIELD_TABLES,
               "field table numbers must fit the resolved index");
 
 JXLONG JXTabPcfType(int fieldType) {

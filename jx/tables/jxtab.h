@@ -140,6 +140,8 @@ JXLONG JXTabPcfType(int fieldType);
 const JXTabAttr* JXTabFindAttr(JXLONG id, size_t* count = nullptr);
 // The first definition of an id whose label is the given one, or null.
 const JXTabAttr* JXTabFindAttrByLabel(JXLONG id, const char* label);
+// True when the two texts are equal, ignoring case.
+bool JXTabSameText(const char* a, const char* b);
 // True when the keyword (or one of its '/' alternatives, ignoring case) equals word.
 bool JXTabKeywordMatches(const char* keyword, const char* word);
 // The keyword an attribute is written with: its last '/' alternative, copied into out.

@@ -2,21 +2,8 @@
 // and the lookups over them.
 #include "jxtabcmd.h"
 
-#include <cctype>
 #include <cstring>
 #include <mutex>
-
-namespace {
-
-bool JXTabCmdSame(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::toupper(static_cast<unsigned char>(*a)) !=
-            std::toupper(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
-
-} // namespace
 
 // Short names for the flag words of the .def rows, for the span of the tables below.
 #define ATTRS   JXTAB_CF_ATTRS
@@ -148,7 +135,7 @@ const JXTabKindDef* JXTabFindKind(int kind) {
 const JXTabKindDef* JXTabFindKindByKeyword(const char* word) {
     if (!word || !*word) return nullptr;
     for (const JXTabKindDef* k = JXTabKinds; k->name; ++k)
-        if (k->keyword[0] && JXTabCmdSame(k->keyword, word)) return k;
+        if (k->keyword[0] && JXTabSameText(k->keyword, word)) return k;
     return nullptr;
 }
 
@@ -189,7 +176,8 @@ const JXTabParm* JXTabFindParm(JXLONG code, JXLONG id) {
 const JXTabScript* JXTabFindScript(const char* verb, const char* objectKeyword) {
     if (!verb || !objectKeyword) return nullptr;
     for (const JXTabScript* s = JXTabScripts; s->verb; ++s)
-        if (JXTabCmdSame(s->verb, verb) && JXTabCmdSame(s->objectKeyword, objectKeyword)) return s;
+        if (JXTabSameText(s->verb, verb) && JXTabSameText(s->objectKeyword, objectKeyword))
+            return s;
     return nullptr;
 }
 
