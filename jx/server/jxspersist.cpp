@@ -191,6 +191,10 @@ JXSQueue* JXSRecoveryQueue(JXSEngineState& s, const std::string& name) {
     return obj && obj->queue && !obj->temporary ? obj->queue.get() : nullptr;
 }
 
+uint64_t JXSFieldU64(const JXWField& f) {
+    return uint64_t(JXWGetU32(f.data)) | uint64_t(JXWGetU32(f.data + 4)) << 32;
+}
+
 // Applies one message-record entry beginning at fields[i]; returns the index after it.
 size_t JXSReplayPut(JXSEngineState& s, JXSRecovery& rec, const std::vector<JXWField>& f, size_t i,
                     bool* ok) {
@@ -203,12 +207,11 @@ size_t JXSReplayPut(JXSEngineState& s, JXSRecovery& rec, const std::vector<JXWFi
         return f.size();
     }
     auto m = std::make_unique<JXSMessage>();
-    m->key.seq = uint64_t(JXWGetU32(f[i + 1].data)) | uint64_t(JXWGetU32(f[i + 1].data + 4)) << 32;
+    m->key.seq = JXSFieldU64(f[i + 1]);
     m->key.inv = uint8_t(JXWGetU32(f[i + 2].data));
     std::memcpy(&m->md, f[i + 3].data, sizeof(JXMD));
     m->data.assign(f[i + 4].data, f[i + 4].data + f[i + 4].length);
-    m->expiresAt =
-        int64_t(uint64_t(JXWGetU32(f[i + 5].data)) | uint64_t(JXWGetU32(f[i + 5].data + 4)) << 32);
+    m->expiresAt = int64_t(JXSFieldU64(f[i + 5]));
     m->persistent = true;
     if (m->key.seq >= s.nextSeq) s.nextSeq = m->key.seq + 1;
     JXSQueue* q = JXSRecoveryQueue(s, queue);
@@ -218,10 +221,6 @@ size_t JXSReplayPut(JXSEngineState& s, JXSRecovery& rec, const std::vector<JXWFi
         rec.bySeq[raw->key.seq] = {q, raw};
     }
     return i + 6;
-}
-
-uint64_t JXSFieldU64(const JXWField& f) {
-    return uint64_t(JXWGetU32(f.data)) | uint64_t(JXWGetU32(f.data + 4)) << 32;
 }
 
 int JXSReplayMessageRecord(JXSEngineState& s, JXSRecovery& rec, uint32_t type, const uint8_t* data,
