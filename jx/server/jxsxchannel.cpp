@@ -49,10 +49,6 @@ bool JXSXParseConname(const std::string& conname, std::string* host, int* port) 
     return true;
 }
 
-void JXSXStampNow(std::string* date, std::string* time) {
-    JXAdmFormatNow(date, time);
-}
-
 // A channel event about a run (lock held).
 void JXSXChannelEvent(JXSEngineState& s, JXLONG reason, const JXSXChannelRun& run,
                       JXLONG qualifier = 0, JXLONG errorId = 0) {
@@ -365,7 +361,7 @@ void JXSXSenderMain(JXSEngine* engine, JXSEngineState* sp, std::shared_ptr<JXSXC
             JXSLock lock(s.mu);
             run->status = JXCHS_RUNNING;
             run->inDoubt = false;
-            JXSXStampNow(&run->startDate, &run->startTime);
+            JXAdmFormatNow(&run->startDate, &run->startTime);
             JXSXChannelEvent(s, 2282, *run);
             lastActivity = JXSWallMs();
         }
@@ -404,6 +400,9 @@ void JXSXSenderMain(JXSEngine* engine, JXSEngineState* sp, std::shared_ptr<JXSXC
             continue;
         }
         JXLONG seq = 0;
+        std::vector<std::string> batchIds;
+        for (const JXSGetOut& m : batch)
+            batchIds.emplace_back(reinterpret_cast<const char*>(m.md.MsgId), 24);
         {
             // Recorded before it is sent: the batch is in doubt until it is confirmed.
             JXSLock lock(s.mu);
@@ -411,9 +410,7 @@ void JXSXSenderMain(JXSEngine* engine, JXSEngineState* sp, std::shared_ptr<JXSXC
             run->currentMsgs = JXLONG(batch.size());
             JXSXChannels::Doubt& d = JXSXCh(s).doubts[run->name];
             d.seq = seq;
-            d.msgIds.clear();
-            for (const JXSGetOut& m : batch)
-                d.msgIds.emplace_back(reinterpret_cast<const char*>(m.md.MsgId), 24);
+            d.msgIds = batchIds;
             JXSXSaveSequences(s);
         }
         JXWBuilder b(JXWOP_CHANNEL, 2);
@@ -442,9 +439,7 @@ void JXSXSenderMain(JXSEngine* engine, JXSEngineState* sp, std::shared_ptr<JXSXC
             connected = false;
             inDoubt = true;
             doubtSeq = seq;
-            doubtIds.clear();
-            for (const JXSGetOut& m : batch)
-                doubtIds.emplace_back(reinterpret_cast<const char*>(m.md.MsgId), 24);
+            doubtIds = std::move(batchIds);
             JXSLock lock(s.mu);
             run->inDoubt = true;
             run->status = JXCHS_RETRYING;
@@ -472,7 +467,7 @@ void JXSXSenderMain(JXSEngine* engine, JXSEngineState* sp, std::shared_ptr<JXSXC
         run->lastSeq = seq;
         run->currentSeq = seq;
         run->currentMsgs = 0;
-        JXSXStampNow(&run->lastMsgDate, &run->lastMsgTime);
+        JXAdmFormatNow(&run->lastMsgDate, &run->lastMsgTime);
     }
     if (inDoubt) engine->Backout(conn);
     if (sock != JXW_NO_SOCK) {
@@ -677,7 +672,7 @@ JXLONG JXSXSetChannelStatus(JXSEngineState& s, const std::string& name, JXLONG s
         run->conname = !conname.empty() ? conname : def ? def->Str(3506) : std::string();
         if (instances > 1) run->conname += "#" + std::to_string(i + 1);
         run->status = status;
-        JXSXStampNow(&run->startDate, &run->startTime);
+        JXAdmFormatNow(&run->startDate, &run->startTime);
         if (saved)
             JXSXSave(s, *run);
         else
@@ -768,7 +763,7 @@ static void JXSXServeChannel(JXSEngine& engine, JXSEngineState& s, const JXWRead
             in->conname = peer;
             in->partnerQm = fromQm;
             in->status = JXCHS_RUNNING;
-            JXSXStampNow(&in->startDate, &in->startTime);
+            JXAdmFormatNow(&in->startDate, &in->startTime);
             JXSXChannelEvent(s, 2282, *in);
             return answer(JXCC_OK, 0);
         }
@@ -857,7 +852,7 @@ static void JXSXServeChannel(JXSEngine& engine, JXSEngineState& s, const JXWRead
     run->bytesReceived += bytes;
     run->lastSeq = seq;
     run->currentSeq = seq;
-    JXSXStampNow(&run->lastMsgDate, &run->lastMsgTime);
+    JXAdmFormatNow(&run->lastMsgDate, &run->lastMsgTime);
     answer(JXCC_OK, 0);
 }
 
