@@ -1,7 +1,6 @@
 // Connection tables, transport and the two ways of finding a queue manager.
 #include "jxlconn.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -106,15 +105,7 @@ std::vector<JXWDirEntry> JXLReadDirectory() {
     path += "/";
 #endif
     path += JXW_DIR_FILE;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return {};
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < (1u << 20))
-        text.append(buffer, n);
-    std::fclose(f);
-    return JXWParseDirectory(text);
+    return JXWReadDirectory(path);
 }
 
 bool JXLIsLoopback(const std::string& host) {

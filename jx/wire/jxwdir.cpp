@@ -2,6 +2,7 @@
 #include "jxwdir.h"
 #include "jxwtext.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -44,6 +45,18 @@ std::vector<JXWDirEntry> JXWParseDirectory(const std::string& text) {
         entries.push_back(e);
     }
     return entries;
+}
+
+std::vector<JXWDirEntry> JXWReadDirectory(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {};
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < (1u << 20))
+        text.append(buffer, n);
+    std::fclose(f);
+    return JXWParseDirectory(text);
 }
 
 std::string JXWFormatDirectory(const std::vector<JXWDirEntry>& entries) {

@@ -23,6 +23,8 @@ struct JXWDirEntry {
 
 // Parses the file's text; malformed lines are skipped.
 std::vector<JXWDirEntry> JXWParseDirectory(const std::string& text);
+// Reads and parses the file at path (at most about 1 MB of it); none when it cannot be read.
+std::vector<JXWDirEntry> JXWReadDirectory(const std::string& path);
 std::string JXWFormatDirectory(const std::vector<JXWDirEntry>& entries);
 
 // Queue manager names: 1 to 48 characters of A-Z a-z 0-9 . _ / %.
