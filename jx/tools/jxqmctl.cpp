@@ -78,18 +78,6 @@ bool JXQCHex(const std::string& text, uint8_t* out, size_t n) {
     return true;
 }
 
-bool JXQCReadFile(const std::string& path, std::string* out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    out->clear();
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        out->append(buffer, n);
-    std::fclose(f);
-    return true;
-}
-
 std::string JXQCSelfDir() {
     char path[4096];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -235,7 +223,7 @@ int JXQCPut(JXQCArgs& a) {
             text = a.Next();
         } else if (o == "--file") {
             std::string path = a.Next();
-            if (!JXQCReadFile(path, &text)) return JXQCUsage("cannot read " + path);
+            if (!JXTReadFile(path, &text)) return JXQCUsage("cannot read " + path);
         } else if (o == "--count" && JXQCInt(a.Next(), &value) && value > 0) {
             count = value;
         } else if (o == "--persistent") {
@@ -389,7 +377,7 @@ int JXQCScript(const std::string& dataDir, const std::string& qm,
 // '-' goes on (as in a network description).
 int JXQCRunFile(const std::string& dataDir, const std::string& qm, const std::string& path) {
     std::string text, error;
-    if (!JXQCReadFile(path, &text)) return JXQCUsage("cannot read " + path);
+    if (!JXTReadFile(path, &text)) return JXQCUsage("cannot read " + path);
     JXTNet net;
     if (!JXTParseNet("[" + qm + "]\nplatform=1\nlevel=1\n" + text, &net, &error))
         return JXQCUsage(path + ": " + error);
@@ -411,13 +399,13 @@ int JXQCPutRaw(JXQCArgs& a) {
             return JXQCUsage("put-raw: unknown option " + o);
     }
     std::string mdBytes, data;
-    if (dataFile.empty() || !JXQCReadFile(dataFile, &data))
+    if (dataFile.empty() || !JXTReadFile(dataFile, &data))
         return JXQCUsage("put-raw needs --data FILE");
     JXMD md = JXMD_DEFAULT_V2;
     if (!mdFile.empty()) {
         // The descriptor exactly as given: its context is kept, its other fields are checked
         // as any application's are.
-        if (!JXQCReadFile(mdFile, &mdBytes) ||
+        if (!JXTReadFile(mdFile, &mdBytes) ||
             (mdBytes.size() != JXMD_LENGTH_1 && mdBytes.size() != sizeof md))
             return JXQCUsage("--md takes a file of " + std::to_string(JXMD_LENGTH_1) + " or " +
                              std::to_string(sizeof md) + " bytes");
@@ -541,7 +529,7 @@ std::string JXQCStartedChannel(const std::string& command) {
 int JXQCNet(const std::string& dataDir, JXQCArgs& a) {
     std::string action = a.Next(), path = a.Next(), text, error;
     if (path.empty() || a.More()) return JXQCUsage("net up|down|status FILE");
-    if (!JXQCReadFile(path, &text)) return JXQCUsage("cannot read " + path);
+    if (!JXTReadFile(path, &text)) return JXQCUsage("cannot read " + path);
     JXTNet net;
     if (!JXTParseNet(text, &net, &error)) return JXQCUsage(path + ": " + error);
     auto running = [&](const std::string& qm, JXWDirEntry* e) {

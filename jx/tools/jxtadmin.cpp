@@ -8,8 +8,6 @@
 #include "jxwproto.h"
 #include "jxwsock.h"
 
-namespace {
-
 bool JXTReadFile(const std::string& path, std::string* out, size_t limit) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
@@ -21,6 +19,8 @@ bool JXTReadFile(const std::string& path, std::string* out, size_t limit) {
     std::fclose(f);
     return true;
 }
+
+namespace {
 
 // Sends a request and reads its reply frame; false when the link failed.
 bool JXTExchange(JXWSock sock, JXWAssembler& assembler, JXWBuilder& request,
@@ -41,9 +41,7 @@ std::string JXTJoin(const std::string& dir, const std::string& name) {
 }
 
 bool JXTFindQm(const std::string& dataDir, const std::string& qm, JXWDirEntry* entry) {
-    std::string text;
-    if (!JXTReadFile(JXTJoin(dataDir, JXW_DIR_FILE), &text, 1u << 20)) return false;
-    for (const JXWDirEntry& e : JXWParseDirectory(text)) {
+    for (const JXWDirEntry& e : JXWReadDirectory(JXTJoin(dataDir, JXW_DIR_FILE))) {
         if (e.qmName == qm) {
             *entry = e;
             return true;

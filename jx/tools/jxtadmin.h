@@ -2,12 +2,16 @@
 // admin token of its data directory) and the names of reason codes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "jxconst.h"
 #include "jxwdir.h"
 
+// Reads a file whole, or its first chunks once limit bytes are in; false when it cannot be
+// opened.
+bool JXTReadFile(const std::string& path, std::string* out, size_t limit = SIZE_MAX);
 // Finds a queue manager's directory entry; false when it is not listed.
 bool JXTFindQm(const std::string& dataDir, const std::string& qm, JXWDirEntry* entry);
 // Sends ADMIN cmd with args. Returns the completion code (JXCC_FAILED with reason
