@@ -57,11 +57,6 @@ JXSResult JXSConnState(JXSEngineState& s, JXSConn& c) {
     return JXSResult{};
 }
 
-JXSHandle* JXSFindHandle(JXSConn& c, JXLONG hobj) {
-    auto it = c.handles.find(hobj);
-    return it == c.handles.end() ? nullptr : it->second.get();
-}
-
 // A named transmission queue: local, of usage transmission. The reasons differ for the queue
 // manager's default one.
 JXSResult JXSXmitQueue(JXSEngineState& s, const std::string& name, bool isDefault,
@@ -487,7 +482,7 @@ JXSResult JXSEngine::Close(JXSConn* c, JXLONG* hobj, JXLONG options) {
     JXSLock lock(s.mu);
     JXSResult r = JXSConnState(s, *c);
     if (r.Failed()) return r;
-    JXSHandle* h = JXSFindHandle(*c, *hobj);
+    JXSHandle* h = c->Handle(*hobj);
     if (!h) return JXSFail(JXRC_HOBJ_ERROR);
     if (!JXWCloseOptionsValid(options)) return JXSFail(JXRC_OPTIONS_ERROR);
     bool subOptions = options & (JXCO_KEEP_SUB | JXCO_REMOVE_SUB);
@@ -516,7 +511,7 @@ JXSResult JXSAttrHandle(JXSEngineState& s, JXSConn& c, JXLONG hobj, JXLONG acces
                         size_t selectors, JXSHandle** h) {
     JXSResult r = JXSConnState(s, c);
     if (r.Failed()) return r;
-    *h = JXSFindHandle(c, hobj);
+    *h = c.Handle(hobj);
     if (!*h) return JXSFail(JXRC_HOBJ_ERROR);
     if (!((*h)->options & access)) return JXSFail(notOpen);
     if (selectors > 256) return JXSFail(JXRC_SELECTOR_COUNT_ERROR);

@@ -347,11 +347,6 @@ JXSResult JXSPutLocked(JXSEngineState& s, JXSConn& c, JXSHandle& h, const JXSPut
     return r;
 }
 
-JXSHandle* JXSHandleOf(JXSConn& c, JXLONG hobj) {
-    auto it = c.handles.find(hobj);
-    return it == c.handles.end() ? nullptr : it->second.get();
-}
-
 } // namespace
 
 // Runs a call under the engine lock; the message journal is flushed after the lock is let go,
@@ -371,7 +366,7 @@ template <class F> JXSResult JXSLockedThenSync(JXSEngineState& s, F call) {
 JXSResult JXSEngine::Put(JXSConn* c, JXLONG hobj, const JXSPutArgs& a, JXSPutOut* out) {
     JXSEngineState& s = *s_;
     return JXSLockedThenSync(s, [&](JXSLock&, bool* needSync) {
-        JXSHandle* h = JXSHandleOf(*c, hobj);
+        JXSHandle* h = c->Handle(hobj);
         return h ? JXSPutLocked(s, *c, *h, a, out, needSync) : JXSFail(JXRC_HOBJ_ERROR);
     });
 }
@@ -562,7 +557,7 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
                        const JXSGetArgs& a, JXSGetOut* out, bool* needSync) {
     if (s.stopping) return JXSFail(JXRC_Q_MGR_STOPPING);
     if (c.broken) return JXSFail(JXRC_CONNECTION_BROKEN);
-    JXSHandle* hp = JXSHandleOf(c, hobj);
+    JXSHandle* hp = c.Handle(hobj);
     if (!hp) return JXSFail(JXRC_HOBJ_ERROR);
     JXSHandle& h = *hp;
     JXLONG o = a.options;
@@ -606,7 +601,7 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
                     std::chrono::milliseconds(1);
         queue->cv.wait_for(lock, slice);
         if (c.peerGone && c.peerGone()) return JXSFail(JXRC_CONNECTION_BROKEN);
-        if (!JXSHandleOf(c, hobj)) return JXSFail(JXRC_HOBJ_ERROR);
+        if (!c.Handle(hobj)) return JXSFail(JXRC_HOBJ_ERROR);
     }
 
     bool sync = !browse && (o & JXGMO_SYNCPOINT_IF_PERSISTENT

@@ -59,11 +59,6 @@ JXLONG JXSTopicAttr(JXSEngineState& s, const std::string& topic, JXLONG id) {
     return value;
 }
 
-JXSHandle* JXSHandleIn(JXSConn& c, JXLONG hobj) {
-    auto it = c.handles.find(hobj);
-    return it == c.handles.end() ? nullptr : it->second.get();
-}
-
 // Puts one copy of a publication to a subscription's destination.
 JXSResult JXSDeliver(JXSEngineState& s, JXSConn* c, const JXSSubscription& sub, const JXMD& md,
                      const uint8_t* data, size_t length, JXLONG options, bool* needSync) {
@@ -187,7 +182,7 @@ JXSResult JXSEngine::Sub(JXSConn* c, const JXSSubArgs& a, JXSSubOut* out) {
         destQueue = existing->destQueue;
         destQMgr = existing->destQMgr;
     } else {
-        JXSHandle* dest = JXSHandleIn(*c, a.hobj);
+        JXSHandle* dest = c->Handle(a.hobj);
         if (!dest) return JXSFail(JXRC_HOBJ_ERROR);
         if (!(dest->options & JXOO_OUTPUT) || !dest->queue)
             return JXSFail(JXRC_NOT_OPEN_FOR_OUTPUT);
@@ -253,7 +248,7 @@ JXSResult JXSEngine::SubRq(JXSConn* c, JXLONG hsub, JXLONG action, JXLONG option
     JXSLock lock(s.mu);
     if (s.stopping) return JXSFail(JXRC_Q_MGR_STOPPING);
     if (c->broken) return JXSFail(JXRC_CONNECTION_BROKEN);
-    JXSHandle* h = JXSHandleIn(*c, hsub);
+    JXSHandle* h = c->Handle(hsub);
     if (!h || !h->subId) return JXSFail(JXRC_HOBJ_ERROR);
     if (action != JXSR_ACTION_PUBLICATION) return JXSFail(JXRC_OPTIONS_ERROR);
     if (options & ~JXSRO_FAIL_IF_QUIESCING) return JXSFail(JXRC_OPTIONS_ERROR);

@@ -185,6 +185,11 @@ class JXSConn {
     std::function<bool()> peerGone;
     std::function<void()> dropper; // closes the connection's socket
     size_t UowCount() const { return uowPuts.size() + uowGets.size(); }
+    // The handle numbered hobj, or null.
+    JXSHandle* Handle(JXLONG hobj) const {
+        auto it = handles.find(hobj);
+        return it == handles.end() ? nullptr : it->second.get();
+    }
 };
 
 // ---------------------------------------------------------------------------------------------
