@@ -101,11 +101,7 @@ void JXSXRaise(JXSEngineState& s, const JXAdmEvent& event, const JXSObject* queu
     if (!s.x || s.x->raising) return;
     const JXAdmEventType* type = JXAdmFindEventType(event.reason);
     int which = type ? type->queue : JXADM_EQ_QMGR;
-    if (!onDemand) {
-        if (s.config.noEvents || !type || !type->automatic) return;
-        if (JXSQmInt(s, type->qmSwitch, 0) == 0) return;
-        if (type->queueSwitch && (!queue || queue->Int(type->queueSwitch, 0) == 0)) return;
-    }
+    if (!onDemand && !JXSXWanted(s, event.reason, queue)) return;
     ++s.x->raising;
     JXMD md = JXSXOwnMd(s, JXFMT_EVENT);
     std::string target = toQueue.empty() ? JXAdmEventQueueName(which) : toQueue;
