@@ -117,17 +117,7 @@ namespace {
 
 // Splits "a,b,c" into its elements; "" is no element.
 std::vector<std::string> JXAdmSplit(const std::string& text) {
-    std::vector<std::string> parts;
-    if (text.empty()) return parts;
-    size_t at = 0;
-    for (;;) {
-        size_t comma = text.find(',', at);
-        parts.push_back(
-            text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
-        if (comma == std::string::npos) break;
-        at = comma + 1;
-    }
-    return parts;
+    return text.empty() ? std::vector<std::string>() : JXWSplit(text, ',');
 }
 
 // The order a kind's attributes are answered in: the key, the type, then the rows of its
