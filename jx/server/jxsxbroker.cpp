@@ -108,9 +108,7 @@ class JXSXBroker {
             reason = JXRCCF_COMMAND_FAILED;
         }
         if (got.md.MsgType != JXMT_REQUEST) return;
-        JXCFH h = JXCFH_DEFAULT;
-        h.Type = JXCFT_RESPONSE;
-        h.Command = command;
+        JXCFH h = JXAdmReplyHeader(command);
         h.Control = JXCFC_LAST;
         h.CompCode = reason ? JXCC_FAILED : JXCC_OK;
         h.Reason = reason;
