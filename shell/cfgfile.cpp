@@ -134,12 +134,7 @@ void CfgxParseInterval(const char* text, Location* l) {
 
 // Reads a text value into new storage (null for an empty value), freeing the old one.
 int CfgxReadOwnText(ConfigToken* t, FILE* in, char** target) {
-    ReadToken(t, in, 0);
-    if (CfgIsPunct(t, '=')) ReadToken(t, in, 0);
-    if (CfgIsTag(t)) {
-        CfgProblem("the value is missing before '%s'", t->text);
-        return CFG_PENDING;
-    }
+    if (int pending = CfgReadValueToken(t, in)) return pending;
     if (t->length == 0) return 0;
     char* copy = static_cast<char*>(CSGetMem(t->length + 1));
     if (!copy) {
@@ -192,12 +187,7 @@ int CfgxReadQmKey(int key, Location* l, FILE* in, ConfigToken* t) {
     case QK_DISCINT:
         return ReadIntValue(t, in, &l->discInterval);
     case QK_INTERVAL:
-        ReadToken(t, in, 0);
-        if (CfgIsPunct(t, '=')) ReadToken(t, in, 0);
-        if (CfgIsTag(t)) {
-            CfgProblem("the value is missing before '%s'", t->text);
-            return CFG_PENDING;
-        }
+        if (int pending = CfgReadValueToken(t, in)) return pending;
         if (t->length == 0)
             CfgProblem("the value is missing");
         else

@@ -218,6 +218,11 @@ bool CfgTokenNumber(const ConfigToken* token, long* value) {
 // ---------------------------------------------------------------------------------------------
 // Typed readers
 
+int CfgReadValueToken(ConfigToken* token, FILE* in) {
+    CfgxValue(token, in);
+    return CfgxMissing(token);
+}
+
 int ReadIntValue(ConfigToken* token, FILE* in, int32_t* target) {
     if (CfgxValue(token, in) == 0) return 0;
     if (int pending = CfgxMissing(token)) return pending;
@@ -289,8 +294,7 @@ int ReadNewString(FILE* in, ConfigToken* token, char** target) {
 }
 
 int ReadPooledString(ConfigToken* token, FILE* in, CSString* target) {
-    CfgxValue(token, in);
-    if (int pending = CfgxMissing(token)) return pending;
+    if (int pending = CfgReadValueToken(token, in)) return pending;
     CSString old = *target;
     *target = CSStrIntern(token->length, token->text);
     CSStrRelease(old);

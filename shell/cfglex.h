@@ -52,6 +52,10 @@ bool CfgTokenNumber(const ConfigToken* token, long* value);
 // then missing (the target unchanged) and the tag stays in the token for the caller to act on.
 constexpr int CFG_PENDING = 1;
 
+// Reads the value token of a key into the token, as the typed readers do, for a reader of
+// its own: 0, or CFG_PENDING (the problem noted) when a section tag stood in its place.
+int CfgReadValueToken(ConfigToken* token, FILE* in);
+
 int ReadIntValue(ConfigToken* token, FILE* in, int32_t* target);
 int ReadShortValue(ConfigToken* token, FILE* in, int16_t* target);
 int ReadHexValue(ConfigToken* token, FILE* in, uint32_t* target);

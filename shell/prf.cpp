@@ -110,15 +110,10 @@ constexpr PrfxLetter PrfxDqLetters[] = {
 // digit 1 to 3 becomes the low byte.
 int PrfxReadLetters(ConfigToken* token, FILE* in, uint32_t* word, const PrfxLetter* letters,
                     bool digits, uint32_t start) {
-    ReadToken(token, in, 0);
-    if (CfgIsPunct(token, '=')) ReadToken(token, in, 0);
+    if (int pending = CfgReadValueToken(token, in)) return pending;
     if (token->length == 0) {
         CfgProblem("the value is missing");
         return 0;
-    }
-    if (CfgIsTag(token)) {
-        CfgProblem("the value is missing before '%s'", token->text);
-        return CFG_PENDING;
     }
     uint32_t value = start;
     for (const char* p = token->text; *p; p++) {
@@ -167,19 +162,11 @@ int PrfxPo2m(ConfigToken* t, FILE* in, PrfxReading* r) {
 }
 
 int PrfxMaskedWord(ConfigToken* t, FILE* in, uint32_t* word, uint32_t mask) {
-    uint32_t value = 0;
-    bool given = false;
-    ReadToken(t, in, 0);
-    if (CfgIsPunct(t, '=')) ReadToken(t, in, 0);
+    if (int pending = CfgReadValueToken(t, in)) return pending;
     if (t->length == 0) return 0;
-    if (CfgIsTag(t)) {
-        CfgProblem("the value is missing before '%s'", t->text);
-        return CFG_PENDING;
-    }
     char* end = nullptr;
-    value = static_cast<uint32_t>(strtoul(t->text, &end, 16));
-    given = end != t->text && *end == '\0';
-    if (!given) {
+    uint32_t value = static_cast<uint32_t>(strtoul(t->text, &end, 16));
+    if (end == t->text || *end != '\0') {
         CfgProblem("'%.40s' is not a hexadecimal number", t->text);
         return 0;
     }
@@ -205,15 +192,10 @@ int PrfxToolbar(ConfigToken* t, FILE* in, PrfxReading*) {
 }
 
 int PrfxSnap(ConfigToken* t, FILE* in, PrfxReading* r) {
-    ReadToken(t, in, 0);
-    if (CfgIsPunct(t, '=')) ReadToken(t, in, 0);
+    if (int pending = CfgReadValueToken(t, in)) return pending;
     if (t->length == 0) {
         CfgProblem("the value is missing");
         return 0;
-    }
-    if (CfgIsTag(t)) {
-        CfgProblem("the value is missing before '%s'", t->text);
-        return CFG_PENDING;
     }
     // Only the first "snap" of a file clears both bits, so that a file holding both reads
     // back both.
@@ -229,12 +211,7 @@ int PrfxSnap(ConfigToken* t, FILE* in, PrfxReading* r) {
 }
 
 int PrfxCsvSep(ConfigToken* t, FILE* in, PrfxReading*) {
-    ReadToken(t, in, 0);
-    if (CfgIsPunct(t, '=')) ReadToken(t, in, 0);
-    if (CfgIsTag(t)) {
-        CfgProblem("the value is missing before '%s'", t->text);
-        return CFG_PENDING;
-    }
+    if (int pending = CfgReadValueToken(t, in)) return pending;
     if ((t->quoted & CFG_QUOTED) && t->length == 1)
         Profile.csvsep = t->text[0];
     else if (t->length > 0 || (t->quoted & CFG_QUOTED))
@@ -401,23 +378,13 @@ static_assert(sizeof(PrfxPlacementKeys) / sizeof(PrfxPlacementKeys[0]) == PRF_PL
 int PrfxColourKey(ConfigToken* t, FILE* in, PrfxReading* r) {
     char* end = nullptr;
     long index = strtol(t->text + 3, &end, 10);
-    int32_t value = 0;
-    bool given = false;
-    ReadToken(t, in, 0);
-    if (CfgIsPunct(t, '=')) ReadToken(t, in, 0);
-    if (CfgIsTag(t)) {
-        CfgProblem("the value is missing before '%s'", t->text);
-        return CFG_PENDING;
-    }
-    if (t->length > 0) {
-        value = static_cast<int32_t>(strtol(t->text, nullptr, 10));
-        given = true;
-    }
-    if (!given) {
+    if (int pending = CfgReadValueToken(t, in)) return pending;
+    if (t->length == 0) {
         CfgProblem("the colour is missing");
     } else if (index < 0 || index >= COLOUR_COUNT) {
         CfgProblem("there is no colour %ld", index);
     } else {
+        int32_t value = static_cast<int32_t>(strtol(t->text, nullptr, 10));
         ColourTable[index].colour = static_cast<COLORREF>(value);
         if (index > r->highestColour) r->highestColour = static_cast<int>(index);
     }
