@@ -646,11 +646,7 @@ void PrfxWriteKeys(FILE* out, const ProfileValues& d) {
     if (p.layout != d.layout) fprintf(out, "layout=%d ", p.layout);
     if (p.dsplev != d.dsplev) fprintf(out, "dsplev=%d ", p.dsplev);
     if (p.maxm != d.maxm) fprintf(out, "maxm=%d ", p.maxm);
-    if (strcmp(p.disr, d.disr) != 0) {
-        fputs("disr=", out);
-        WriteQuotedString(sizeof(p.disr), p.disr, out);
-        putc('\n', out);
-    }
+    PrfxWriteText(out, "disr", p.disr, sizeof(p.disr), d.disr);
     if (AppOptions.toolbar != PREF_TOOLBAR_DEFAULT)
         fprintf(out, "tb=%d ", static_cast<int>(AppOptions.toolbar));
     if (p.autod != d.autod) fprintf(out, "autod=%d ", p.autod);
@@ -659,11 +655,7 @@ void PrfxWriteKeys(FILE* out, const ProfileValues& d) {
     if (p.cmdexp != d.cmdexp) fprintf(out, "cmdexp=%d ", p.cmdexp);
     if (p.sdelay != d.sdelay) fprintf(out, "sdelay=%d ", p.sdelay);
     fprintf(out, "objo=%d objr=%d objrty=%d ", p.objo, p.objr, p.objrty);
-    if (strncmp(p.dspwnd, d.dspwnd, sizeof(p.dspwnd)) != 0) {
-        fputs("dspwnd=", out);
-        WriteQuotedString(sizeof(p.dspwnd), p.dspwnd, out);
-        putc('\n', out);
-    }
+    PrfxWriteText(out, "dspwnd", p.dspwnd, sizeof(p.dspwnd), d.dspwnd);
     putc('\n', out);
 
     fprintf(out, "qmlistwid=%d\n", p.qmlistwid);
