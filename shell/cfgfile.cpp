@@ -253,23 +253,17 @@ void CfgxFreeTemplate(Location* l) {
     l->networkNames = nullptr;
 }
 
-void CfgxCopyName(char* field, int size, const ConfigToken* t, const char* what) {
-    int n = t->length < size - 1 ? t->length : size - 1;
-    if (t->length > n) CfgProblem("the %s of %d characters was cut to %d", what, t->length, n);
-    memcpy(field, t->text, n);
-    field[n] = '\0';
-}
-
 // Reads the header and keys of a "QM:" section into the template. The token holds the tag
 // after them (or is empty at the end).
 void CfgxReadQmKeys(FILE* in, ConfigToken* t, Location* l) {
     ReadToken(t, in, 0);
     bool pending = false;
     if (t->length > 0 && !CfgIsTag(t)) {
-        CfgxCopyName(l->qmName, LOC_NAME, t, "queue manager name");
+        CfgCopyCut(l->qmName, LOC_NAME, t->text, t->length, "queue manager name");
         ReadToken(t, in, 0);
         if (t->quoted & CFG_QUOTED) {
-            CfgxCopyName(l->locationName, sizeof(l->locationName), t, "location name");
+            CfgCopyCut(l->locationName, sizeof(l->locationName), t->text, t->length,
+                       "location name");
             ReadToken(t, in, 0);
         }
         int32_t* numbers[] = {&l->platform, &l->cmdLevel};
