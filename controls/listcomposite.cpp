@@ -57,20 +57,6 @@ inline MYProgressBlock* MYxProgress(HWND w) {
     return MYxBlock<MYProgressBlock>(w, "MYPW");
 }
 
-template <typename T> T* MYxNewBlock(HWND window, const char* eye) {
-    auto* b = static_cast<T*>(CSGetMem(sizeof(T)));
-    if (!b) return nullptr;
-    memset(b, 0, sizeof(T));
-    memcpy(b->eye, eye, 4);
-    SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(b));
-    return b;
-}
-
-void MYxFreeBlock(HWND window, void* block) {
-    SetWindowLongPtrA(window, 0, 0);
-    CSFreeMem(block);
-}
-
 // ---------------------------------------------------------------------------------------------
 // How the composites pass messages on
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bagsplit.h"
+#include "csmem.h"
 #include "cstree.h"
 #include "listctl.h"
 #include "winutil.h"
@@ -63,6 +64,19 @@ template <typename T> T* MYxBlock(HWND window, const char* eye) {
     if (!window) return nullptr;
     auto* b = reinterpret_cast<T*>(GetWindowLongPtrA(window, 0));
     return b && memcmp(b->eye, eye, 4) == 0 ? b : nullptr;
+}
+// A zeroed block with its eye-catcher, placed in window word 0; null without storage.
+template <typename T> T* MYxNewBlock(HWND window, const char* eye) {
+    auto* b = static_cast<T*>(CSGetMem(sizeof(T)));
+    if (!b) return nullptr;
+    memset(b, 0, sizeof(T));
+    memcpy(b->eye, eye, 4);
+    SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(b));
+    return b;
+}
+inline void MYxFreeBlock(HWND window, void* block) {
+    SetWindowLongPtrA(window, 0, 0);
+    CSFreeMem(block);
 }
 inline MYListBlock* MYxList(HWND window) {
     return MYxBlock<MYListBlock>(window, "MYLB");

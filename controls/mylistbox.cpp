@@ -518,10 +518,8 @@ bool MYxCreateList(HWND window, const CREATESTRUCTA* cs) {
         SetLastError(LIST_STYLE_REFUSED);
         return false;
     }
-    auto* b = static_cast<MYListBlock*>(CSGetMem(sizeof(MYListBlock)));
+    auto* b = MYxNewBlock<MYListBlock>(window, "MYLB");
     if (!b) return false;
-    memset(b, 0, sizeof(*b));
-    memcpy(b->eye, "MYLB", 4);
     b->window = window;
     b->style = static_cast<DWORD>(cs->style);
     b->anchor = b->caret = -1;
@@ -535,7 +533,6 @@ bool MYxCreateList(HWND window, const CREATESTRUCTA* cs) {
     int h = MYxFontHeight(window, nullptr); // the window's default font
     b->itemHeight = h > 0 ? h : 16;
     b->v.unit = static_cast<int16_t>(b->itemHeight);
-    SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(b));
     return true;
 }
 
@@ -676,16 +673,13 @@ bool MYxListMessage(MYListBlock* b, UINT message, WPARAM wParam, LPARAM lParam, 
 // The buddy list
 
 bool MYxCreateBuddy(HWND window, const CREATESTRUCTA* cs) {
-    auto* bb = static_cast<MYBuddyBlock*>(CSGetMem(sizeof(MYBuddyBlock)));
+    auto* bb = MYxNewBlock<MYBuddyBlock>(window, "MYBL");
     if (!bb) return false;
-    memset(bb, 0, sizeof(*bb));
-    memcpy(bb->eye, "MYBL", 4);
     bb->window = window;
     bb->width = cs->cx;
     bb->height = cs->cy;
     bb->h.unit = 1;
     bb->h.page = static_cast<int16_t>(cs->cx > 0x7FFF ? 0x7FFF : cs->cx);
-    SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(bb));
     return true;
 }
 
@@ -794,9 +788,8 @@ LRESULT CALLBACK MYListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     int y = static_cast<short>(HIWORD(lParam));
     switch (message) {
     case WM_NCDESTROY:
-        SetWindowLongPtrA(window, 0, 0);
         CSTreeFree(&b->items, MYxReleaseItem, nullptr);
-        CSFreeMem(b);
+        MYxFreeBlock(window, b);
         return DefWindowProcA(window, message, wParam, lParam);
     case WM_SIZE:
         MYxOnListSize(b, LOWORD(lParam), HIWORD(lParam));
@@ -871,8 +864,7 @@ LRESULT CALLBACK MYBuddyListProc(HWND window, UINT message, WPARAM wParam, LPARA
     if (MYxBuddyInput(bb, message, wParam, lParam)) return 0;
     switch (message) {
     case WM_NCDESTROY:
-        SetWindowLongPtrA(window, 0, 0);
-        CSFreeMem(bb);
+        MYxFreeBlock(window, bb);
         return DefWindowProcA(window, message, wParam, lParam);
     case WM_SIZE:
         bb->width = LOWORD(lParam);

@@ -19,7 +19,6 @@ constexpr int TBxTipSize = 80;
 
 struct TBxShared {
     bool registered;
-    HBRUSH light, grey, dark;
     char tip[TBxTipSize]; // the tooltip text, shared by every toolbar
     WCHAR tipWide[TBxTipSize];
 };
@@ -64,9 +63,6 @@ bool TBxRegister() {
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.lpszClassName = TBxClass;
     if (!RegisterClassA(&wc)) return false;
-    TBx.light = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
-    TBx.grey = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-    TBx.dark = static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH));
     TBx.registered = true;
     return true;
 }
@@ -410,9 +406,9 @@ TBCtlRecord* TBCtlNewRecord(uint32_t style, int count, const TBButton* buttons) 
     if (!r) return nullptr;
     memset(r, 0, size);
     r->style = style;
-    r->lightBrush = TBx.light ? TBx.light : static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
-    r->greyBrush = TBx.grey ? TBx.grey : static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-    r->darkBrush = TBx.dark ? TBx.dark : static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH));
+    r->lightBrush = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+    r->greyBrush = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    r->darkBrush = static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH));
     r->hot = -1;
     r->press.button = -1;
     r->separatorWidth = 1;

@@ -241,13 +241,8 @@ int CfgxReadDlgKey(int key, DialogSettings* s, FILE* in, ConfigToken* t) {
     case DK_EXPFILE:
         return ReadStringValue(s->autoExportFile, sizeof(s->autoExportFile), in, t);
     case DK_FILTER: {
-        ReadToken(t, in, 0);
-        if (CfgIsPunct(t, '=')) ReadToken(t, in, 0);
+        if (int pending = CfgReadValueToken(t, in)) return pending;
         if (t->length == 0 && !(t->quoted & CFG_QUOTED)) return 0;
-        if (CfgIsTag(t)) {
-            CfgProblem("the value is missing before '%s'", t->text);
-            return CFG_PENDING;
-        }
         char* copy = static_cast<char*>(CSGetMem(t->length + 1));
         if (!copy) {
             CfgProblem("no storage for the default filter");

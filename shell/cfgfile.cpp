@@ -134,12 +134,7 @@ void CfgxParseInterval(const char* text, Location* l) {
 
 // Reads a text value into new storage (null for an empty value), freeing the old one.
 int CfgxReadOwnText(ConfigToken* t, FILE* in, char** target) {
-    ReadToken(t, in, 0);
-    if (CfgIsPunct(t, '=')) ReadToken(t, in, 0);
-    if (CfgIsTag(t)) {
-        CfgProblem("the value is missing before '%s'", t->text);
-        return CFG_PENDING;
-    }
+    if (int pending = CfgReadValueToken(t, in)) return pending;
     if (t->length == 0) return 0;
     char* copy = static_cast<char*>(CSGetMem(t->length + 1));
     if (!copy) {
@@ -192,12 +187,7 @@ int CfgxReadQmKey(int key, Location* l, FILE* in, ConfigToken* t) {
     case QK_DISCINT:
         return ReadIntValue(t, in, &l->discInterval);
     case QK_INTERVAL:
-        ReadToken(t, in, 0);
-        if (CfgIsPunct(t, '=')) ReadToken(t, in, 0);
-        if (CfgIsTag(t)) {
-            CfgProblem("the value is missing before '%s'", t->text);
-            return CFG_PENDING;
-        }
+        if (int pending = CfgReadValueToken(t, in)) return pending;
         if (t->length == 0)
             CfgProblem("the value is missing");
         else
@@ -263,23 +253,17 @@ void CfgxFreeTemplate(Location* l) {
     l->networkNames = nullptr;
 }
 
-void CfgxCopyName(char* field, int size, const ConfigToken* t, const char* what) {
-    int n = t->length < size - 1 ? t->length : size - 1;
-    if (t->length > n) CfgProblem("the %s of %d characters was cut to %d", what, t->length, n);
-    memcpy(field, t->text, n);
-    field[n] = '\0';
-}
-
 // Reads the header and keys of a "QM:" section into the template. The token holds the tag
 // after them (or is empty at the end).
 void CfgxReadQmKeys(FILE* in, ConfigToken* t, Location* l) {
     ReadToken(t, in, 0);
     bool pending = false;
     if (t->length > 0 && !CfgIsTag(t)) {
-        CfgxCopyName(l->qmName, LOC_NAME, t, "queue manager name");
+        CfgCopyCut(l->qmName, LOC_NAME, t->text, t->length, "queue manager name");
         ReadToken(t, in, 0);
         if (t->quoted & CFG_QUOTED) {
-            CfgxCopyName(l->locationName, sizeof(l->locationName), t, "location name");
+            CfgCopyCut(l->locationName, sizeof(l->locationName), t->text, t->length,
+                       "location name");
             ReadToken(t, in, 0);
         }
         int32_t* numbers[] = {&l->platform, &l->cmdLevel};

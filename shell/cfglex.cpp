@@ -133,14 +133,6 @@ int CfgxMissing(const ConfigToken* token) {
     return CFG_PENDING;
 }
 
-void CfgxCopyCut(char* target, int capacity, const char* text, int length, const char* what) {
-    int n = length < capacity - 1 ? length : capacity - 1;
-    if (n < 0) n = 0;
-    memcpy(target, text, n);
-    target[n] = '\0';
-    if (length > n) CfgProblem("the %s of %d characters was cut to %d", what, length, n);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -218,6 +210,19 @@ bool CfgTokenNumber(const ConfigToken* token, long* value) {
 // ---------------------------------------------------------------------------------------------
 // Typed readers
 
+int CfgReadValueToken(ConfigToken* token, FILE* in) {
+    CfgxValue(token, in);
+    return CfgxMissing(token);
+}
+
+void CfgCopyCut(char* target, int capacity, const char* text, int length, const char* what) {
+    int n = length < capacity - 1 ? length : capacity - 1;
+    if (n < 0) n = 0;
+    memcpy(target, text, n);
+    target[n] = '\0';
+    if (length > n) CfgProblem("the %s of %d characters was cut to %d", what, length, n);
+}
+
 int ReadIntValue(ConfigToken* token, FILE* in, int32_t* target) {
     if (CfgxValue(token, in) == 0) return 0;
     if (int pending = CfgxMissing(token)) return pending;
@@ -271,7 +276,7 @@ int ReadStringValue(char* target, int capacity, FILE* in, ConfigToken* token) {
         return 0;
     }
     if (int pending = CfgxMissing(token)) return pending;
-    CfgxCopyCut(target, capacity, token->text, token->length, "value");
+    CfgCopyCut(target, capacity, token->text, token->length, "value");
     return 0;
 }
 
@@ -289,8 +294,7 @@ int ReadNewString(FILE* in, ConfigToken* token, char** target) {
 }
 
 int ReadPooledString(ConfigToken* token, FILE* in, CSString* target) {
-    CfgxValue(token, in);
-    if (int pending = CfgxMissing(token)) return pending;
+    if (int pending = CfgReadValueToken(token, in)) return pending;
     CSString old = *target;
     *target = CSStrIntern(token->length, token->text);
     CSStrRelease(old);
@@ -304,12 +308,12 @@ int ReadFontValue(ConfigToken* token, FILE* in, FontSpec* target) {
     char* slash1 = strchr(text, '/');
     char* slash2 = slash1 ? strchr(slash1 + 1, '/') : nullptr;
     int faceLength = slash1 ? static_cast<int>(slash1 - text) : token->length;
-    CfgxCopyCut(target->faceName, sizeof(target->faceName), text, faceLength, "font face");
+    CfgCopyCut(target->faceName, sizeof(target->faceName), text, faceLength, "font face");
     if (slash1) {
         const char* style = slash1 + 1;
         int styleLength =
             slash2 ? static_cast<int>(slash2 - style) : static_cast<int>(strlen(style));
-        CfgxCopyCut(target->style, sizeof(target->style), style, styleLength, "font style");
+        CfgCopyCut(target->style, sizeof(target->style), style, styleLength, "font style");
     }
     if (slash2) {
         if (strchr(slash2 + 1, 'u')) target->underline = 1;
@@ -440,8 +444,8 @@ void CfgProblemsBegin(const char* fileName) {
     CfgxSession.count = 0;
     CfgxSession.section = nullptr;
     CfgxSession.key = nullptr;
-    CfgxCopyCut(CfgxSession.fileName, sizeof(CfgxSession.fileName), fileName ? fileName : "",
-                fileName ? static_cast<int>(strlen(fileName)) : 0, "file name");
+    CfgCopyCut(CfgxSession.fileName, sizeof(CfgxSession.fileName), fileName ? fileName : "",
+               fileName ? static_cast<int>(strlen(fileName)) : 0, "file name");
     CfgLineNumber = 1;
 }
 

@@ -52,6 +52,13 @@ bool CfgTokenNumber(const ConfigToken* token, long* value);
 // then missing (the target unchanged) and the tag stays in the token for the caller to act on.
 constexpr int CFG_PENDING = 1;
 
+// Reads the value token of a key into the token, as the typed readers do, for a reader of
+// its own: 0, or CFG_PENDING (the problem noted) when a section tag stood in its place.
+int CfgReadValueToken(ConfigToken* token, FILE* in);
+// Copies length characters of text, cut to capacity - 1 with a problem naming what, and a
+// terminator.
+void CfgCopyCut(char* target, int capacity, const char* text, int length, const char* what);
+
 int ReadIntValue(ConfigToken* token, FILE* in, int32_t* target);
 int ReadShortValue(ConfigToken* token, FILE* in, int16_t* target);
 int ReadHexValue(ConfigToken* token, FILE* in, uint32_t* target);

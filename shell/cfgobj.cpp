@@ -286,14 +286,10 @@ int CfgxReadField(ConfigToken* token, FILE* in, ObjectRecord* record, const Fiel
         break;
     }
     case FORM_TEXT:
-        ReadToken(token, in, 0);
-        if (CfgIsPunct(token, '=')) ReadToken(token, in, 0);
+        if (int pending = CfgReadValueToken(token, in)) return pending;
         if (CfgIsPunct(token, '[')) {
             got = CfgxReadSealed(token, in, value, length + 1);
             if (!got) value[0] = '\0';
-        } else if (CfgIsTag(token)) {
-            CfgProblem("the value is missing before '%s'", token->text);
-            return CFG_PENDING;
         } else {
             int n = token->length < length ? token->length : length;
             if (token->length > length)

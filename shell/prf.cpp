@@ -110,15 +110,10 @@ constexpr PrfxLetter PrfxDqLetters[] = {
 // digit 1 to 3 becomes the low byte.
 int PrfxReadLetters(ConfigToken* token, FILE* in, uint32_t* word, const PrfxLetter* letters,
                     bool digits, uint32_t start) {
-    ReadToken(token, in, 0);
-    if (CfgIsPunct(token, '=')) ReadToken(token, in, 0);
+    if (int pending = CfgReadValueToken(token, in)) return pending;
     if (token->length == 0) {
         CfgProblem("the value is missing");
         return 0;
-    }
-    if (CfgIsTag(token)) {
-        CfgProblem("the value is missing before '%s'", token->text);
-        return CFG_PENDING;
     }
     uint32_t value = start;
     for (const char* p = token->text; *p; p++) {
@@ -167,19 +162,11 @@ int PrfxPo2m(ConfigToken* t, FILE* in, PrfxReading* r) {
 }
 
 int PrfxMaskedWord(ConfigToken* t, FILE* in, uint32_t* word, uint32_t mask) {
-    uint32_t value = 0;
-    bool given = false;
-    ReadToken(t, in, 0);
-    if (CfgIsPunct(t, '=')) ReadToken(t, in, 0);
+    if (int pending = CfgReadValueToken(t, in)) return pending;
     if (t->length == 0) return 0;
-    if (CfgIsTag(t)) {
-        CfgProblem("the value is missing before '%s'", t->text);
-        return CFG_PENDING;
-    }
     char* end = nullptr;
-    value = static_cast<uint32_t>(strtoul(t->text, &end, 16));
-    given = end != t->text && *end == '\0';
-    if (!given) {
+    uint32_t value = static_cast<uint32_t>(strtoul(t->text, &end, 16));
+    if (end == t->text || *end != '\0') {
         CfgProblem("'%.40s' is not a hexadecimal number", t->text);
         return 0;
     }
@@ -205,15 +192,10 @@ int PrfxToolbar(ConfigToken* t, FILE* in, PrfxReading*) {
 }
 
 int PrfxSnap(ConfigToken* t, FILE* in, PrfxReading* r) {
-    ReadToken(t, in, 0);
-    if (CfgIsPunct(t, '=')) ReadToken(t, in, 0);
+    if (int pending = CfgReadValueToken(t, in)) return pending;
     if (t->length == 0) {
         CfgProblem("the value is missing");
         return 0;
-    }
-    if (CfgIsTag(t)) {
-        CfgProblem("the value is missing before '%s'", t->text);
-        return CFG_PENDING;
     }
     // Only the first "snap" of a file clears both bits, so that a file holding both reads
     // back both.
@@ -229,12 +211,7 @@ int PrfxSnap(ConfigToken* t, FILE* in, PrfxReading* r) {
 }
 
 int PrfxCsvSep(ConfigToken* t, FILE* in, PrfxReading*) {
-    ReadToken(t, in, 0);
-    if (CfgIsPunct(t, '=')) ReadToken(t, in, 0);
-    if (CfgIsTag(t)) {
-        CfgProblem("the value is missing before '%s'", t->text);
-        return CFG_PENDING;
-    }
+    if (int pending = CfgReadValueToken(t, in)) return pending;
     if ((t->quoted & CFG_QUOTED) && t->length == 1)
         Profile.csvsep = t->text[0];
     else if (t->length > 0 || (t->quoted & CFG_QUOTED))
@@ -401,23 +378,13 @@ static_assert(sizeof(PrfxPlacementKeys) / sizeof(PrfxPlacementKeys[0]) == PRF_PL
 int PrfxColourKey(ConfigToken* t, FILE* in, PrfxReading* r) {
     char* end = nullptr;
     long index = strtol(t->text + 3, &end, 10);
-    int32_t value = 0;
-    bool given = false;
-    ReadToken(t, in, 0);
-    if (CfgIsPunct(t, '=')) ReadToken(t, in, 0);
-    if (CfgIsTag(t)) {
-        CfgProblem("the value is missing before '%s'", t->text);
-        return CFG_PENDING;
-    }
-    if (t->length > 0) {
-        value = static_cast<int32_t>(strtol(t->text, nullptr, 10));
-        given = true;
-    }
-    if (!given) {
+    if (int pending = CfgReadValueToken(t, in)) return pending;
+    if (t->length == 0) {
         CfgProblem("the colour is missing");
     } else if (index < 0 || index >= COLOUR_COUNT) {
         CfgProblem("there is no colour %ld", index);
     } else {
+        int32_t value = static_cast<int32_t>(strtol(t->text, nullptr, 10));
         ColourTable[index].colour = static_cast<COLORREF>(value);
         if (index > r->highestColour) r->highestColour = static_cast<int>(index);
     }
@@ -679,11 +646,7 @@ void PrfxWriteKeys(FILE* out, const ProfileValues& d) {
     if (p.layout != d.layout) fprintf(out, "layout=%d ", p.layout);
     if (p.dsplev != d.dsplev) fprintf(out, "dsplev=%d ", p.dsplev);
     if (p.maxm != d.maxm) fprintf(out, "maxm=%d ", p.maxm);
-    if (strcmp(p.disr, d.disr) != 0) {
-        fputs("disr=", out);
-        WriteQuotedString(sizeof(p.disr), p.disr, out);
-        putc('\n', out);
-    }
+    PrfxWriteText(out, "disr", p.disr, sizeof(p.disr), d.disr);
     if (AppOptions.toolbar != PREF_TOOLBAR_DEFAULT)
         fprintf(out, "tb=%d ", static_cast<int>(AppOptions.toolbar));
     if (p.autod != d.autod) fprintf(out, "autod=%d ", p.autod);
@@ -692,11 +655,7 @@ void PrfxWriteKeys(FILE* out, const ProfileValues& d) {
     if (p.cmdexp != d.cmdexp) fprintf(out, "cmdexp=%d ", p.cmdexp);
     if (p.sdelay != d.sdelay) fprintf(out, "sdelay=%d ", p.sdelay);
     fprintf(out, "objo=%d objr=%d objrty=%d ", p.objo, p.objr, p.objrty);
-    if (strncmp(p.dspwnd, d.dspwnd, sizeof(p.dspwnd)) != 0) {
-        fputs("dspwnd=", out);
-        WriteQuotedString(sizeof(p.dspwnd), p.dspwnd, out);
-        putc('\n', out);
-    }
+    PrfxWriteText(out, "dspwnd", p.dspwnd, sizeof(p.dspwnd), d.dspwnd);
     putc('\n', out);
 
     fprintf(out, "qmlistwid=%d\n", p.qmlistwid);
