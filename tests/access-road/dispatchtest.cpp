@@ -66,13 +66,6 @@ DialogWords* DispatchTest::MakeDialog(DialogTemplate* templ, Location* on) {
     return &dialog;
 }
 
-int DispatchTest::PendingCount() {
-    CSLock(CS_LOCK_REPLIES);
-    int n = PendingRequests.count;
-    CSUnlock(CS_LOCK_REPLIES);
-    return n;
-}
-
 int DispatchTest::InquireQmgr(Location* on, uint32_t context, PendingCallback callback) {
     return PCFDoCommand(nullptr, 1, 1, &TestQmgrTemplate, nullptr, nullptr, on, 0, context,
                         callback);

@@ -69,6 +69,13 @@ void RecordingCallback(PendingRequest* request, int32_t command, const void* rep
                : std::string(),
          error, text ? text : "", request->done});
 }
+int PendingCount() {
+    CSLock(CS_LOCK_REPLIES);
+    int n = PendingRequests.count;
+    CSUnlock(CS_LOCK_REPLIES);
+    return n;
+}
+
 std::vector<std::string> OperationalErrors;
 
 namespace {

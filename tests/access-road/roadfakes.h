@@ -65,3 +65,5 @@ std::vector<CallbackRecord> Callbacks();
 void ClearCallbacks();
 void RecordingCallback(PendingRequest* request, int32_t command, const void* reply, int32_t length,
                        int error, const char* text);
+// The requests waiting for replies (read under lock 5).
+int PendingCount();
