@@ -27,13 +27,7 @@ void DispatchTest::SetUp() {
     location = AddLocation(&l);
     ASSERT_EQ(CSSemQueueInit(&location->putRequests), 0);
     location->putState = LT_RUNNING;
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DialogProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "RoadTestDialog";
-    RegisterClassA(&wc);
-    dialogWindow = CreateWindowA("RoadTestDialog", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                 GetModuleHandleA(nullptr), nullptr);
+    dialogWindow = RoadMessageWindow("RoadTestDialog", DialogProc);
 }
 
 void DispatchTest::TearDown() {
