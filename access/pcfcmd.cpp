@@ -228,7 +228,6 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
     }
     CommandMessageId id = PendingMessageId(request);
     if (call->dialog && call->side) id.sequence = ++call->side->requestSequence;
-    request->replySequence = 0;
     uint8_t idBytes[MSGID_LENGTH];
     WriteMessageId(idBytes, id);
 
