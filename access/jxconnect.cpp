@@ -205,8 +205,7 @@ int JXCOpenReplyQueue(Location* location, JXApiTable* api, JXHCONN hconn, int mo
                             location->replyPrefix,
                             mode == CONNECT_PUT ? location->openReplyQueue : nullptr, options);
     if (rc) {
-        snprintf(text, size, "Error opening queue '%s/%s' RC(%ld) %s", location->qmName, queue,
-                 static_cast<long>(rc), GetReasonText(rc));
+        RoadxQueueError(text, size, "Error opening queue", location->qmName, queue, rc);
         return rc;
     }
     PinCachedHandle(*cache, hobj);

@@ -71,6 +71,13 @@ int32_t JXTFailReason(const Location* location) {
     return location->connectReason ? location->connectReason : JXRC_HCONN_ERROR;
 }
 
+// Gives the location's reply buffer up for another (or none).
+void JXTSetReplyBuffer(Location* location, char* buffer, int32_t size) {
+    if (location->replyBuffer) CSFreeMem(location->replyBuffer);
+    location->replyBuffer = buffer;
+    location->replyBufferSize = size;
+}
+
 // Connects the put side again after a failure; its own connection is given up first.
 int JXTReconnect(Location* location) {
     if (location->putHconn != -1)
@@ -114,9 +121,7 @@ void JXTPutThreadEnd(Location* location) {
     StopLocationConnection(&location->putHconn, location, location->putState & LT_CLIENT,
                            CONNECT_PUT);
     if (location->options & LO_SINGLE_THREAD) {
-        if (location->replyBuffer) CSFreeMem(location->replyBuffer);
-        location->replyBuffer = nullptr;
-        location->replyBufferSize = 0;
+        JXTSetReplyBuffer(location, nullptr, 0);
         location->getState = 0;
     }
     // Requests still queued are answered, not dropped: the thread is gone.
@@ -313,9 +318,7 @@ DWORD WINAPI GetThread(LPVOID parameter) {
         ReadReplyQueue(location, 1);
     StopLocationConnection(&location->getHconn, location, location->getState & LT_CLIENT,
                            CONNECT_READER);
-    if (location->replyBuffer) CSFreeMem(location->replyBuffer);
-    location->replyBuffer = nullptr;
-    location->replyBufferSize = 0;
+    JXTSetReplyBuffer(location, nullptr, 0);
     location->getState = 0;
     RoadxPostMain(UM_GET_THREAD_ENDED, location);
     if (CSTraceOn) CSTraceExit("GetThread", 0);
@@ -330,9 +333,7 @@ bool JXTGrowReplyBuffer(Location* location, int32_t size, char* text, size_t tex
         snprintf(text, textSize, "Error allocating %ld bytes", static_cast<long>(size));
         return false;
     }
-    if (location->replyBuffer) CSFreeMem(location->replyBuffer);
-    location->replyBuffer = buffer;
-    location->replyBufferSize = size;
+    JXTSetReplyBuffer(location, buffer, size);
     return true;
 }
 

@@ -228,7 +228,6 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
     }
     CommandMessageId id = PendingMessageId(request);
     if (call->dialog && call->side) id.sequence = ++call->side->requestSequence;
-    request->replySequence = 0;
     uint8_t idBytes[MSGID_LENGTH];
     WriteMessageId(idBytes, id);
 
@@ -256,13 +255,29 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
     return 0;
 }
 
+// Builds the action's command from the record into message (null: the record is only
+// applied); a failure's text goes to the status line unless the dialog builds silently.
+// 0, else 1.
+int PCFxBuildRecord(PCFxCall* call, void* message, PutRequestOptions* options, int32_t* count,
+                    int32_t* length, char* objectName) {
+    DialogWords* dialog = call->dialog;
+    char errorText[PENDING_TEXT] = "";
+    if (!PCFBuildCommand(message, call->location, options, dialog ? dialog->state : 0,
+                         dialog ? dialog->options : 0, call->templ,
+                         call->side ? call->side->columns : nullptr, call->action, call->record,
+                         count, length, errorText, objectName))
+        return 0;
+    if (!(dialog && (dialog->flags & DLG_SILENT_BUILD)))
+        PCFSetStatus(dialog, errorText, call->location, STATUS_WARN);
+    return 1;
+}
+
 // Builds the next command of the action into *message (allocated here when null). Returns 0
 // with *count as the builder left it (-2 nothing to send, below 0 the last one), else 1.
 int PCFxBuild(PCFxCall* call, void** message, int32_t* count, int32_t* length,
               PutRequestOptions* options, char* objectName) {
     DialogAction* action = call->action;
     DialogWords* dialog = call->dialog;
-    char errorText[PENDING_TEXT] = "";
     if (action->flags & AF_SELECTION) {
         DialogTemplate* commandTempl = PCFFindDefByCommand(action->command, 0);
         if (!commandTempl) commandTempl = call->templ;
@@ -306,15 +321,7 @@ int PCFxBuild(PCFxCall* call, void** message, int32_t* count, int32_t* length,
         call->side->sideFlags |= 0x4;
         if (dialog && dialog->listPane) InvalidateRect(dialog->listPane, nullptr, TRUE);
     }
-    int rc = PCFBuildCommand(*message, call->location, options, dialog ? dialog->state : 0,
-                             dialog ? dialog->options : 0, call->templ,
-                             call->side ? call->side->columns : nullptr, action, call->record,
-                             count, length, errorText, objectName);
-    if (rc) {
-        if (!(dialog && (dialog->flags & DLG_SILENT_BUILD)))
-            PCFSetStatus(dialog, errorText, call->location, STATUS_WARN);
-        return 1;
-    }
+    if (PCFxBuildRecord(call, *message, options, count, length, objectName)) return 1;
     if (dialog && (dialog->viewFlags & 0x8)) {
         dialog->viewFlags = (dialog->viewFlags & ~0xFu) | 0x1;
         PCFViewMode = (PCFViewMode & ~0xFu) | 0x1;
@@ -328,18 +335,11 @@ int PCFxBuild(PCFxCall* call, void** message, int32_t* count, int32_t* length,
 // A local action applies the record without sending anything.
 int PCFxLocalAction(PCFxCall* call) {
     int32_t count = 0, length = 0;
-    char errorText[PENDING_TEXT] = "", objectName[PENDING_TEXT] = "";
+    char objectName[PENDING_TEXT] = "";
     PutRequestOptions options;
     memset(&options, 0, sizeof(options));
     DialogWords* dialog = call->dialog;
-    if (PCFBuildCommand(nullptr, call->location, &options, dialog ? dialog->state : 0,
-                        dialog ? dialog->options : 0, call->templ,
-                        call->side ? call->side->columns : nullptr, call->action, call->record,
-                        &count, &length, errorText, objectName)) {
-        if (!(dialog && (dialog->flags & DLG_SILENT_BUILD)))
-            PCFSetStatus(dialog, errorText, call->location, STATUS_WARN);
-        return 1;
-    }
+    if (PCFxBuildRecord(call, nullptr, &options, &count, &length, objectName)) return 1;
     if (!PCFxConfirm(dialog, call->action, objectName)) return 0;
     Location* location = call->location;
     if (call->action->command == 1005 && location && location->clientChannel) {

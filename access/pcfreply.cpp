@@ -33,14 +33,6 @@ constexpr uint32_t AF_CONFIRM_MESSAGES = 0x10000000;
 constexpr uint32_t AF_STAMP_TIMES = 0x20000000;
 constexpr uint32_t DLG_AUTO_EXPORT = 0x4; // of the export word
 
-// What ProcessResponse does after it has let go of lock 5: a change of the location's status
-// updates its view, which waits for the GUI thread. (The dialog services and the location's
-// status text post to the GUI thread from other threads, so they run under the lock.)
-struct PRSxAfter {
-    Location* location = nullptr;
-    bool clearNoReply = false;
-};
-
 bool PRSxScriptFormat(const JXMD* md) {
     return memcmp(md->Format, JXFMT_COMMAND_1, 8) == 0 ||
            memcmp(md->Format, JXFMT_COMMAND_2, 8) == 0;
@@ -351,17 +343,19 @@ int ProcessResponse(Location* location, const JXMD* md, const void* reply, int32
     bool scriptFormat = PRSxScriptFormat(md);
     PCFHeader header;
     if (!scriptFormat && !PRSxResponseHeader(reply, length, &header)) return 0;
-    PRSxAfter after;
+    // A change of the location's status updates its view, which waits for the GUI thread: it
+    // is made after lock 5 is let go. (The dialog services and the location's status text post
+    // to the GUI thread from other threads, so they run under the lock.)
+    bool clearNoReply = false;
     CSLock(CS_LOCK_REPLIES);
     PendingRequest* request = FindPendingRequest(md->MsgId);
     void* converted = nullptr;
     if (request) {
-        after.location = location;
         if (request->broker) {
             BrokerProcessReply(request, reply, md, location);
         } else {
             request->replySequence = ReadMessageId(md->MsgId).sequence;
-            after.clearNoReply = true;
+            clearNoReply = true;
             bool scriptWindow = request->action && (request->action->flags & AF_SCRIPT_WINDOW);
             const void* message = reply;
             bool handled = false;
@@ -388,7 +382,7 @@ int ProcessResponse(Location* location, const JXMD* md, const void* reply, int32
     if (converted) CSFreeMem(converted);
     CSUnlock(CS_LOCK_REPLIES);
     // With lock 5 released: these may wait for the GUI thread.
-    if (after.location && after.clearNoReply) SetLocationStatus(after.location, 0, LS_NO_REPLY, 0);
+    if (clearNoReply && location) SetLocationStatus(location, 0, LS_NO_REPLY, 0);
     return 0;
 }
 

@@ -140,13 +140,7 @@ int main() {
     std::string dir = JxtWinPath(JXT_DLL_DIR);
     SetEnvironmentVariableA("JXM_DLL_PATH", dir.c_str());
     SetEnvironmentVariableA("JX_DATA_DIR", qm.UnixDir().c_str());
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = MainProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "RoadBenchMain";
-    RegisterClassA(&wc);
-    MainWindow = CreateWindowA("RoadBenchMain", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                               GetModuleHandleA(nullptr), nullptr);
+    MainWindow = RoadMessageWindow("RoadBenchMain", MainProc);
     GuiThreadId = GetCurrentThreadId();
     Answered = CreateEventA(nullptr, FALSE, FALSE, nullptr);
 

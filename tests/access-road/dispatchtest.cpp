@@ -27,13 +27,7 @@ void DispatchTest::SetUp() {
     location = AddLocation(&l);
     ASSERT_EQ(CSSemQueueInit(&location->putRequests), 0);
     location->putState = LT_RUNNING;
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DialogProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "RoadTestDialog";
-    RegisterClassA(&wc);
-    dialogWindow = CreateWindowA("RoadTestDialog", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                 GetModuleHandleA(nullptr), nullptr);
+    dialogWindow = RoadMessageWindow("RoadTestDialog", DialogProc);
 }
 
 void DispatchTest::TearDown() {
@@ -64,13 +58,6 @@ DialogWords* DispatchTest::MakeDialog(DialogTemplate* templ, Location* on) {
     dialog.window = dialogWindow;
     dialog.sideA.location = on;
     return &dialog;
-}
-
-int DispatchTest::PendingCount() {
-    CSLock(CS_LOCK_REPLIES);
-    int n = PendingRequests.count;
-    CSUnlock(CS_LOCK_REPLIES);
-    return n;
 }
 
 int DispatchTest::InquireQmgr(Location* on, uint32_t context, PendingCallback callback) {

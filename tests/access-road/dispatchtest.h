@@ -24,7 +24,6 @@ class DispatchTest : public ::testing::Test {
     // A dialog of the template on the location, with a message-only window that counts the
     // messages it receives.
     DialogWords* MakeDialog(DialogTemplate* templ, Location* location);
-    int PendingCount();
     // The queue manager inquiry without a dialog, answered to RecordingCallback (or callback).
     int InquireQmgr(Location* on, uint32_t context = 0,
                     PendingCallback callback = RecordingCallback);

@@ -69,6 +69,23 @@ void RecordingCallback(PendingRequest* request, int32_t command, const void* rep
                : std::string(),
          error, text ? text : "", request->done});
 }
+int PendingCount() {
+    CSLock(CS_LOCK_REPLIES);
+    int n = PendingRequests.count;
+    CSUnlock(CS_LOCK_REPLIES);
+    return n;
+}
+
+HWND RoadMessageWindow(const char* className, WNDPROC proc) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = className;
+    RegisterClassA(&wc);
+    return CreateWindowA(className, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                         GetModuleHandleA(nullptr), nullptr);
+}
+
 std::vector<std::string> OperationalErrors;
 
 namespace {
@@ -224,19 +241,17 @@ int PCFBuildCommand(void* message, Location* location, void*, uint32_t, uint32_t
         return RoadFakes.buildResult;
     }
     strcpy(objectName, "OBJ.NAME");
+    auto extra = RoadFakes.parameters.find(action->command);
+    bool hasExtra = extra != RoadFakes.parameters.end();
     if (message) {
         PCFHeader h = MakeCommandHeader(JXCFT_COMMAND, action->command, JXCFC_LAST);
-        auto extra = RoadFakes.parameters.find(action->command);
-        if (extra != RoadFakes.parameters.end()) h.ParameterCount = extra->second.second;
+        if (hasExtra) h.ParameterCount = extra->second.second;
         memcpy(message, &h, sizeof(h));
-        if (extra != RoadFakes.parameters.end())
+        if (hasExtra)
             memcpy(static_cast<char*>(message) + sizeof(h), extra->second.first.data(),
                    extra->second.first.size());
     }
-    auto extra = RoadFakes.parameters.find(action->command);
-    *length = PCF_HEADER_LENGTH + (extra != RoadFakes.parameters.end()
-                                       ? static_cast<int32_t>(extra->second.first.size())
-                                       : 0);
+    *length = PCF_HEADER_LENGTH + (hasExtra ? static_cast<int32_t>(extra->second.first.size()) : 0);
     int built = ++*count;
     if (built >= RoadFakes.commandsPerAction) *count = -1;
     return 0;

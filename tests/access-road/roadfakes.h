@@ -65,3 +65,8 @@ std::vector<CallbackRecord> Callbacks();
 void ClearCallbacks();
 void RecordingCallback(PendingRequest* request, int32_t command, const void* reply, int32_t length,
                        int error, const char* text);
+// The requests waiting for replies (read under lock 5).
+int PendingCount();
+// A message-only window of its own class with the procedure (the class registered the first
+// time; a later registration fails harmlessly); null when it cannot be made.
+HWND RoadMessageWindow(const char* className, WNDPROC proc);

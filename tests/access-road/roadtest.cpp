@@ -16,13 +16,7 @@ void RoadTest::SetUp() {
     RoadFakeReset();
     fake.Reset();
     current_ = this;
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = MainProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "RoadTestMain";
-    RegisterClassA(&wc); // fails harmlessly when registered by an earlier test
-    main_ = CreateWindowA("RoadTestMain", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                          GetModuleHandleA(nullptr), nullptr);
+    main_ = RoadMessageWindow("RoadTestMain", MainProc);
     ASSERT_NE(main_, nullptr);
     MainWindow = main_;
     GuiThreadId = GetCurrentThreadId();

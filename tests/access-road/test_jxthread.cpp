@@ -57,13 +57,6 @@ int Inquire(Location* location) {
                         RecordingCallback);
 }
 
-int PendingCount() {
-    CSLock(CS_LOCK_REPLIES);
-    int n = PendingRequests.count;
-    CSUnlock(CS_LOCK_REPLIES);
-    return n;
-}
-
 class ThreadTest : public RoadTest {
   protected:
     void TearDown() override {

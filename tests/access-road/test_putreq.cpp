@@ -26,13 +26,7 @@ namespace {
 class ReplyWindow {
   public:
     ReplyWindow() {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = Proc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "RoadReplyWindow";
-        RegisterClassA(&wc);
-        window = CreateWindowA("RoadReplyWindow", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                               GetModuleHandleA(nullptr), nullptr);
+        window = RoadMessageWindow("RoadReplyWindow", Proc);
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
     ~ReplyWindow() { DestroyWindow(window); }

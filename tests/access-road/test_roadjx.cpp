@@ -46,13 +46,6 @@ int32_t SystemClock() {
     return static_cast<int32_t>(time(nullptr));
 }
 
-int PendingCount() {
-    CSLock(CS_LOCK_REPLIES);
-    int n = PendingRequests.count;
-    CSUnlock(CS_LOCK_REPLIES);
-    return n;
-}
-
 class StandInTest : public RoadTest {
   protected:
     void SetUp() override {
