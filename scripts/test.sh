@@ -14,7 +14,7 @@ export TZ=${TARVO_TEST_TZ:-America/New_York}
 trap wine_env_stop EXIT
 wine_env_start "$top"
 
-jobs=$(nproc)
+jobs=${TARVO_JOBS:-$(nproc)}
 status=0
 echo "== Windows tests (Wine)"
 ctest --test-dir "$top/build/win" -j "$jobs" --output-on-failure --timeout 600 || status=1
