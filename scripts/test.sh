@@ -22,4 +22,7 @@ if [ -n "$(ctest --test-dir "$top/build/native" -N 2>/dev/null | grep -E '^ +Tes
     echo "== native tests"
     ctest --test-dir "$top/build/native" -j "$jobs" --output-on-failure --timeout 600 || status=1
 fi
+# Every fuzz target briefly, under the sanitizers (scripts/fuzz.sh runs them longer by hand).
+echo "== fuzz targets"
+TARVO_JOBS=$jobs "$top/scripts/fuzz.sh" --seconds "${TARVO_FUZZ_SECONDS:-10}" || status=1
 exit $status
