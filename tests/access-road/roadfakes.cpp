@@ -212,9 +212,12 @@ int ConvertDataJXCD(JXSCO** ssl, Location* location, JXCD* definition) {
     memcpy(definition->ChannelName, "TEST.SVRCONN        ", 20);
     return 0;
 }
-int LoadQueueMessages(TrunoParms* job, LocationRequest*) {
-    Record("LoadQueueMessages", nullptr, std::to_string(job->hconn));
-    return 0;
+JXLONG TrunoRun(TrunoParms* job) {
+    Record("TrunoRun", nullptr, std::to_string(job->hconn));
+    strcpy(job->errorText, RoadFakes.trunoText.c_str());
+    job->messagesWritten = RoadFakes.trunoMessages;
+    job->bytesWritten = RoadFakes.trunoBytes;
+    return RoadFakes.trunoResult;
 }
 
 // ---------------------------------------------------------------------------------------------
