@@ -44,14 +44,12 @@ enum TrunoOption : JXLONG {
 
 // The values of the context field (options & TRUNO_CONTEXT_MASK). The field is one value,
 // not a set of bits: "no context" shares a bit with "set identity context".
-enum TrunoContext : JXLONG {
-    TRUNO_CONTEXT_DEFAULT = 0x80,
-    TRUNO_CONTEXT_PASS_ALL = 0x100,
-    TRUNO_CONTEXT_PASS_IDENTITY = 0x200,
-    TRUNO_CONTEXT_SET_ALL = 0x400,
-    TRUNO_CONTEXT_SET_IDENTITY = 0x800,
-    TRUNO_CONTEXT_NONE = 0x1800,
-};
+constexpr JXLONG TRUNO_CONTEXT_DEFAULT = 0x80;
+constexpr JXLONG TRUNO_CONTEXT_PASS_ALL = 0x100;
+constexpr JXLONG TRUNO_CONTEXT_PASS_IDENTITY = 0x200;
+constexpr JXLONG TRUNO_CONTEXT_SET_ALL = 0x400;
+constexpr JXLONG TRUNO_CONTEXT_SET_IDENTITY = 0x800;
+constexpr JXLONG TRUNO_CONTEXT_NONE = 0x1800;
 
 // The engine's own block buffer of a file: the input is read and the output written in
 // blocks, so that lines of any length cost no system call each and a failed write leaves

@@ -213,7 +213,11 @@ int ConvertDataJXCD(JXSCO** ssl, Location* location, JXCD* definition) {
     return 0;
 }
 JXLONG TrunoRun(TrunoParms* job) {
-    Record("TrunoRun", nullptr, std::to_string(job->hconn));
+    // What was open for the run: the queues' handles and the files.
+    std::string open = std::string(job->inputHobj != -1 ? "Q" : "-") +
+                       (job->outputHobj != -1 ? "Q" : "-") + (job->input ? "F" : "-") +
+                       (job->output ? "F" : "-");
+    Record("TrunoRun", nullptr, open);
     strcpy(job->errorText, RoadFakes.trunoText.c_str());
     job->messagesWritten = RoadFakes.trunoMessages;
     job->bytesWritten = RoadFakes.trunoBytes;
