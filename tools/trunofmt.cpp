@@ -97,6 +97,28 @@ int64_t TrunoxRoundUp(int64_t n, int64_t unit) {
     return (n + unit - 1) / unit * unit;
 }
 
+// Grows a block to hold wanted bytes, rounded up to a multiple of unit, keeping its first
+// keep bytes. 0, or 2071 with "Unable to allocate %d bytes <what> storage".
+JXLONG TrunoxGrow(TrunoParms* p, char** block, JXLONG* size, JXLONG keep, int64_t wanted,
+                  int64_t unit, const char* what) {
+    int64_t want = TrunoxRoundUp(wanted < 1 ? 1 : wanted, unit);
+    if (want <= *size) return 0;
+    char* data =
+        want > TRUNO_MAX_BUFFER ? nullptr : static_cast<char*>(CSGetMem(static_cast<size_t>(want)));
+    if (!data) {
+        snprintf(p->errorText, sizeof(p->errorText), "Unable to allocate %lld bytes %s storage",
+                 static_cast<long long>(want), what);
+        return TRUNO_NO_STORAGE;
+    }
+    if (*block) {
+        if (keep > 0) memcpy(data, *block, static_cast<size_t>(keep));
+        CSFreeMem(*block);
+    }
+    *block = data;
+    *size = static_cast<JXLONG>(want);
+    return 0;
+}
+
 // Room for n more bytes in the output buffer: what it holds goes to the file first when n
 // does not fit, and the buffer grows for a line longer than it. Null on a failure, with the
 // text set in *rc.
@@ -109,18 +131,9 @@ char* TrunoxReserve(TrunoParms* p, JXLONG n, JXLONG* rc) {
         return nullptr;
     }
     if (n > b.size) {
-        JXLONG size = static_cast<JXLONG>(
-            TrunoxRoundUp(n > TRUNO_OUTPUT_BLOCK ? n : TRUNO_OUTPUT_BLOCK, 4096));
-        auto* data = static_cast<char*>(CSGetMem(static_cast<size_t>(size)));
-        if (!data) {
-            *rc = TRUNO_NO_STORAGE;
-            snprintf(p->errorText, sizeof(p->errorText),
-                     "Unable to allocate %ld bytes line storage", static_cast<long>(size));
-            return nullptr;
-        }
-        if (b.data) CSFreeMem(b.data);
-        b.data = data;
-        b.size = size;
+        *rc = TrunoxGrow(p, &b.data, &b.size, 0, n > TRUNO_OUTPUT_BLOCK ? n : TRUNO_OUTPUT_BLOCK,
+                         4096, "line");
+        if (*rc) return nullptr;
     }
     return b.data + b.used;
 }
@@ -340,43 +353,16 @@ JXLONG TrunoLineWidth(JXLONG setting) {
 }
 
 JXLONG TrunoGrowMessageBuffer(TrunoParms* p, int64_t wanted) {
-    int64_t size = TrunoxRoundUp(wanted < 1 ? 1 : wanted, 4096);
-    if (size <= p->bufferSize) return 0;
-    char* data =
-        size > TRUNO_MAX_BUFFER ? nullptr : static_cast<char*>(CSGetMem(static_cast<size_t>(size)));
-    if (!data) {
-        snprintf(p->errorText, sizeof(p->errorText),
-                 "Unable to allocate %lld bytes message storage", static_cast<long long>(size));
-        return TRUNO_NO_STORAGE;
-    }
-    if (p->buffer) {
-        if (p->dataLength > 0) memcpy(data, p->buffer, static_cast<size_t>(p->dataLength));
-        CSFreeMem(p->buffer);
-    }
-    p->buffer = data;
-    p->dataStart = data;
-    p->bufferSize = static_cast<JXLONG>(size);
-    return 0;
+    JXLONG rc = TrunoxGrow(p, &p->buffer, &p->bufferSize, p->dataLength, wanted, 4096, "message");
+    p->dataStart = p->buffer;
+    return rc;
 }
 
 JXLONG TrunoGrowLineBuffer(TrunoParms* p, int64_t wanted) {
-    int64_t size = TrunoxRoundUp(wanted < 1 ? 1 : wanted, 1024);
-    if (size <= p->lineBufferSize) return 0;
-    char* data =
-        size > TRUNO_MAX_BUFFER ? nullptr : static_cast<char*>(CSGetMem(static_cast<size_t>(size)));
-    if (!data) {
-        snprintf(p->errorText, sizeof(p->errorText), "Unable to allocate %lld bytes line storage",
-                 static_cast<long long>(size));
-        return TRUNO_NO_STORAGE;
-    }
-    if (p->lineBuffer) {
-        memcpy(data, p->lineBuffer, static_cast<size_t>(p->lineLength));
-        CSFreeMem(p->lineBuffer);
-    }
-    p->lineBuffer = data;
-    p->lineEnd = data + p->lineLength;
-    p->lineBufferSize = static_cast<JXLONG>(size);
-    return 0;
+    JXLONG rc =
+        TrunoxGrow(p, &p->lineBuffer, &p->lineBufferSize, p->lineLength, wanted, 1024, "line");
+    p->lineEnd = p->lineBuffer ? p->lineBuffer + p->lineLength : nullptr;
+    return rc;
 }
 
 void TrunoFreeBuffers(TrunoParms* p) {

@@ -187,14 +187,12 @@ TEST_F(TrunoJobs, RangesAndSearchesOnAQueue) {
         TrunoParms job = Job(queue, "", "", out, c.options);
         job.rangeFirst = c.first;
         job.rangeLast = c.last;
-        if (c.search) {
-            job.search[TRUNO_SEARCH_TEXT][0].length = static_cast<JXLONG>(strlen(c.search));
-            memcpy(job.search[TRUNO_SEARCH_TEXT][0].bytes, c.search, strlen(c.search));
-        }
-        if (c.notSearch) {
-            job.search[TRUNO_NOT_SEARCH_TEXT][0].length = static_cast<JXLONG>(strlen(c.notSearch));
-            memcpy(job.search[TRUNO_NOT_SEARCH_TEXT][0].bytes, c.notSearch, strlen(c.notSearch));
-        }
+        for (auto [group, text] : {std::pair<int, const char*>{TRUNO_SEARCH_TEXT, c.search},
+                                   {TRUNO_NOT_SEARCH_TEXT, c.notSearch}})
+            if (text) {
+                job.search[group][0].length = static_cast<JXLONG>(strlen(text));
+                memcpy(job.search[group][0].bytes, text, strlen(text));
+            }
         std::string text;
         ASSERT_EQ(Run(job, &text), 0) << text;
         std::vector<std::string> written, left;
