@@ -81,6 +81,11 @@ int QLoadxRun(TrunoParms* job, char* text, size_t size) {
         snprintf(text, size, "Queue names must be different");
         return 0;
     }
+    // Before anything is opened: an output file opened with overwrite is emptied at once.
+    if (int rc = static_cast<int>(TrunoCheckParms(job))) {
+        snprintf(text, size, "%s", job->errorText);
+        return rc;
+    }
     if (job->inputQueue[0]) {
         JXLONG options = JXOO_BROWSE;
         if (get)

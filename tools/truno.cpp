@@ -87,10 +87,17 @@ JXLONG TrunoxApiError(TrunoParms* p, const char* call, const char* object, JXLON
     return reason;
 }
 
-JXLONG TrunoxChecks(TrunoParms* p) {
+} // namespace
+
+// The checks look at what the job names as well as what is open, so that a caller can run them
+// before it opens anything (an output file opened with overwrite is emptied at its open).
+JXLONG TrunoCheckParms(TrunoParms* p) {
+    bool input = p->inputHobj != JXHO_UNUSABLE_HOBJ || p->inputQueue[0];
+    bool sink = p->outputHobj != JXHO_UNUSABLE_HOBJ || p->output != nullptr || p->outputQueue[0] ||
+                p->outputFile[0];
+    bool moving = input && (p->options & TRUNO_MOVE);
     JXLONG context = TrunoxContext(p);
-    if ((context == TRUNO_CONTEXT_PASS_ALL || context == TRUNO_CONTEXT_PASS_IDENTITY) &&
-        p->inputHobj == JXHO_UNUSABLE_HOBJ) {
+    if ((context == TRUNO_CONTEXT_PASS_ALL || context == TRUNO_CONTEXT_PASS_IDENTITY) && !input) {
         snprintf(p->errorText, sizeof(p->errorText),
                  "An input queue must be supplied to pass context");
         return TRUNO_CONTEXT_NEEDS_QUEUE;
@@ -100,8 +107,8 @@ JXLONG TrunoxChecks(TrunoParms* p) {
         snprintf(p->errorText, sizeof(p->errorText), "Display options require an output file");
         return TRUNO_OPTIONS_ERROR;
     }
-    if (TrunoxMoving(p) && !TrunoxBrowseFirst(p)) {
-        if (!TrunoxHasSink(p)) {
+    if (moving && !(p->options & TRUNO_BROWSE_FIRST)) {
+        if (!sink) {
             snprintf(p->errorText, sizeof(p->errorText),
                      "Move needs an output queue or file, or the messages would be removed "
                      "unwritten");
@@ -116,6 +123,8 @@ JXLONG TrunoxChecks(TrunoParms* p) {
     }
     return 0;
 }
+
+namespace {
 
 // Seconds since 1970 of a put date "YYYYMMDD" and time "HHMMSS..", which are universal time;
 // -1 when either is missing or names no real moment.
@@ -406,7 +415,7 @@ JXLONG TrunoRun(TrunoParms* p) {
     p->messagesWritten = 0;
     p->bytesWritten = 0;
     p->uncommitted = 0;
-    JXLONG rc = TrunoxChecks(p);
+    JXLONG rc = TrunoCheckParms(p);
     if (rc) return rc;
     // A move is never left without syncpoint: a failed put or write must lose nothing.
     if (TrunoxMoving(p) && p->commitInterval == 0) p->commitInterval = 1;

@@ -126,6 +126,12 @@ struct TrunoParms {
 // request of 1.
 void TrunoInitParms(TrunoParms* parms);
 
+// The checks of a job that need nothing opened: context passing without an input queue, display
+// options without an output file, a move that would remove messages it never writes. They
+// judge by the names in the block as well as by its handles and files, so a caller runs them
+// before it opens anything; 0, or a reason with its text in errorText. TrunoRun runs them too.
+JXLONG TrunoCheckParms(TrunoParms* parms);
+
 // Runs the block's request from the opened source to the opened target; 0, or a reason with
 // its text in errorText. The caller has set the API table and the connection, opened the
 // named queues (handles in the block) and files (input for reading, output for writing, both

@@ -212,6 +212,11 @@ int ConvertDataJXCD(JXSCO** ssl, Location* location, JXCD* definition) {
     memcpy(definition->ChannelName, "TEST.SVRCONN        ", 20);
     return 0;
 }
+JXLONG TrunoCheckParms(TrunoParms* job) {
+    Record("TrunoCheckParms", nullptr);
+    strcpy(job->errorText, RoadFakes.trunoCheckText.c_str());
+    return RoadFakes.trunoCheckResult;
+}
 JXLONG TrunoRun(TrunoParms* job) {
     // What was open for the run: the queues' handles and the files.
     std::string open = std::string(job->inputHobj != -1 ? "Q" : "-") +

@@ -21,6 +21,9 @@ struct RoadFakeSwitches {
     int confirmAnswer = 1;       // ConfirmAction's answer
     int scriptBuildResult = 0;   // PCFBuildScriptCommand's answer
     int fieldDataResult = 0;     // FieldHWNDData's answer
+    // TrunoCheckParms's answer: its result and error text.
+    int trunoCheckResult = 0;
+    std::string trunoCheckText;
     // TrunoRun's answer: its result, error text and counters.
     int trunoResult = 0;
     std::string trunoText;

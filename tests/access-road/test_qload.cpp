@@ -162,6 +162,25 @@ TEST_F(LoadJobTest, AnOutputFileThatExistsIsReplacedOnlyWithOverwrite) {
     EXPECT_EQ(FakeCount("TrunoRun(-,Q--F)"), 1);
 }
 
+TEST_F(LoadJobTest, AJobTheEngineRefusesOpensNothingAndKeepsAnExistingOutputFile) {
+    FILE* f = fopen(path.c_str(), "wb");
+    fputs("keep me", f);
+    fclose(f);
+    RoadFakes.trunoCheckResult = JXRC_OPTIONS_ERROR;
+    RoadFakes.trunoCheckText = "Display options require an output file";
+    TrunoParms job = Job("APP.A", "APP.B", TRUNO_OVERWRITE | TRUNO_MOVE);
+    strcpy(job.outputFile, path.c_str());
+    EXPECT_EQ(Run(job), JXRC_OPTIONS_ERROR);
+    EXPECT_EQ(ReplyTexts, std::vector<std::string>{"Display options require an output file"});
+    EXPECT_TRUE(Opens().empty());
+    EXPECT_EQ(FakeCount("TrunoRun"), 0);
+    f = fopen(path.c_str(), "rb");
+    char text[20] = "";
+    fgets(text, sizeof(text), f);
+    fclose(f);
+    EXPECT_STREQ(text, "keep me") << "overwrite empties the file only for a job that runs";
+}
+
 TEST_F(LoadJobTest, FilesThatCannotBeOpened) {
     TrunoParms job = Job("", "APP.B", 0x400);
     strcpy(job.inputFile, (path + ".missing").c_str());

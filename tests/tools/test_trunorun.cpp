@@ -314,6 +314,35 @@ TEST(TrunoRunFiles, ChecksBeforeAnythingIsRead) {
     EXPECT_EQ(none.rc, 0) << "no context is not set identity: " << none.error;
 }
 
+TEST(TrunoRunFiles, ChecksJudgeANamedJobBeforeAnythingIsOpened) {
+    struct Case {
+        const char* what;
+        const char* outputQueue;
+        const char* outputFile;
+        JXLONG options;
+        JXLONG rangeFirst;
+        JXLONG rc;
+    } cases[] = {
+        {"a move with nowhere to write", "", "", TRUNO_MOVE, 0, TRUNO_OPTIONS_ERROR},
+        {"a move to a named file", "", "out.trn", TRUNO_MOVE, 0, 0},
+        {"a filtered move without browse first", "APP.B", "", TRUNO_MOVE, 5, TRUNO_OPTIONS_ERROR},
+        {"a filtered move browsing first", "APP.B", "", TRUNO_MOVE | TRUNO_BROWSE_FIRST, 5, 0},
+        {"context passed from a named queue", "APP.B", "", TRUNO_MOVE | TRUNO_CONTEXT_PASS_ALL, 0,
+         0},
+    };
+    for (const Case& c : cases) {
+        TrunoParms p;
+        TrunoInitParms(&p);
+        strcpy(p.inputQueue, "APP.A");
+        strcpy(p.outputQueue, c.outputQueue);
+        strcpy(p.outputFile, c.outputFile);
+        if (c.options & TRUNO_CONTEXT_MASK) p.options &= ~TRUNO_CONTEXT_MASK;
+        p.options |= c.options;
+        p.rangeFirst = c.rangeFirst;
+        EXPECT_EQ(TrunoCheckParms(&p), c.rc) << c.what << ": " << p.errorText;
+    }
+}
+
 TEST(TrunoRunFiles, InputFilesThatEndTheRun) {
     RunResult blank = RunFiles(
         {}, [](TrunoParms&) {}, "   \n\t\r\n\n");
