@@ -16,6 +16,7 @@
 #include "pcfmsg.h"
 #include "putreq.h"
 #include "qaccess.h"
+#include "qload.h"
 #include "roaddeps.h"
 #include "roadpriv.h"
 #include "truno.h"

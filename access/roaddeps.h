@@ -1,8 +1,7 @@
 // What the road of a request (queue access, location threads, put requests, command dispatch
 // and replies) calls of the parts around it that publish no header of their own yet: the
 // request processor, the script-command conversion, the broker, the client channel
-// conversion, the load/unload engine, and the shell's operational errors, debug window and
-// command line. Declarations only; each is defined by the part that owns it. The profile's
+// conversion, and the shell's operational errors, debug window and command line. Declarations only; each is defined by the part that owns it. The profile's
 // values and preference bits are the shell's (prf.h).
 #pragma once
 
@@ -19,8 +18,6 @@ struct DialogAction;
 struct DialogTemplate;
 struct PendingRequest;
 struct ScriptReplyState;
-struct TrunoParms;
-struct LocationRequest;
 
 // ---------------------------------------------------------------------------------------------
 // The request processor
@@ -54,15 +51,12 @@ void BrokerProcessReply(PendingRequest* request, const void* reply, const JXMD* 
                         Location* location);
 
 // ---------------------------------------------------------------------------------------------
-// The client channel definition of a location and the load/unload engine
+// The client channel definition of a location
 
 // Fills the channel definition from the location's clientChannel; *ssl receives a new SSL
 // configuration or null. The caller frees the exit arrays, the SSL configuration and its
 // authentication record after the connect. Returns 0 or 2071.
 int ConvertDataJXCD(JXSCO** ssl, Location* location, JXCD* definition);
-// Runs a load/unload job on the put thread's connection; reports to the request's reply
-// window. Returns 0 or a reason.
-int LoadQueueMessages(TrunoParms* job, LocationRequest* request);
 
 // ---------------------------------------------------------------------------------------------
 // The shell

@@ -1,6 +1,6 @@
-// The TRUNO load/unload engine as the command engine sees it: the parameter block of one run
-// and the run itself. Declarations only; the message and definition tools define everything
-// here.
+// The TRUNO load/unload engine as the command engine and the load/unload dialog see it: the
+// parameter block of one run, its defaults and the run itself. The message and definition
+// tools define everything here.
 #pragma once
 
 #include <windows.h>
@@ -14,6 +14,18 @@
 struct TrunoSearch {
     JXLONG length;
     char bytes[99];
+};
+
+// The search groups, in their order in TrunoParms::search.
+enum TrunoSearchGroup : int {
+    TRUNO_SEARCH_TEXT = 0,
+    TRUNO_NOT_SEARCH_TEXT = 1,
+    TRUNO_SEARCH_EBCDIC = 2,
+    TRUNO_NOT_SEARCH_EBCDIC = 3,
+    TRUNO_SEARCH_HEX = 4,
+    TRUNO_NOT_SEARCH_HEX = 5,
+    TRUNO_SEARCH_GROUPS = 6,
+    TRUNO_SEARCH_ENTRIES = 3,
 };
 
 // Option bits of TrunoParms.
@@ -30,8 +42,30 @@ enum TrunoOption : JXLONG {
     TRUNO_STRIP_HEADERS = 0x1000000,
 };
 
+// The values of the context field (options & TRUNO_CONTEXT_MASK). The field is one value,
+// not a set of bits: "no context" shares a bit with "set identity context".
+constexpr JXLONG TRUNO_CONTEXT_DEFAULT = 0x80;
+constexpr JXLONG TRUNO_CONTEXT_PASS_ALL = 0x100;
+constexpr JXLONG TRUNO_CONTEXT_PASS_IDENTITY = 0x200;
+constexpr JXLONG TRUNO_CONTEXT_SET_ALL = 0x400;
+constexpr JXLONG TRUNO_CONTEXT_SET_IDENTITY = 0x800;
+constexpr JXLONG TRUNO_CONTEXT_NONE = 0x1800;
+
+// The engine's own block buffer of a file: the input is read and the output written in
+// blocks, so that lines of any length cost no system call each and a failed write leaves
+// nothing behind in a stream buffer.
+struct TrunoFileBuffer {
+    char* data;
+    JXLONG size;     // bytes allocated
+    JXLONG used;     // output: bytes waiting; input: bytes held
+    JXLONG position; // input: the next byte to take; output: where the message being
+                     // written begins (-1 once a part of it has gone to the file)
+    int atEnd;       // input: the file has given its last byte
+};
+
 // The parameter block of one run, carried by a LocationRequest of type 6 and run on the
-// location's put thread.
+// location's put thread. Made by TrunoInitParms, filled by the load/unload dialog, given its
+// API table and connection by the put thread.
 struct TrunoParms {
     JXApiTable* api; // set by the put thread
     JXLONG options;
@@ -45,18 +79,17 @@ struct TrunoParms {
     FILE* input;
     FILE* output;
     JXLONG bytesPerLine;
-    // Text, text not, EBCDIC, EBCDIC not, hex and hex not search groups.
-    TrunoSearch search[6][3];
+    TrunoSearch search[TRUNO_SEARCH_GROUPS][TRUNO_SEARCH_ENTRIES];
     JXLONG convertCcsid;
     JXLONG convertEncoding;
-    JXLONG rangeFirst;
-    JXLONG rangeLast;
+    JXLONG rangeFirst; // 0: not set
+    JXLONG rangeLast;  // 0: not set
     JXLONG currentIndex;
     JXLONG writtenIndex;
     JXLONG commitInterval; // 0 no syncpoint, -1 commit only at the end
     JXLONG uncommitted;
     JXLONG inTransaction;
-    int32_t now;
+    int64_t now; // seconds since 1970 (taken at the run's start when 0)
     JXLONG olderThan;
     JXLONG youngerThan;
     JXLONG initialBufferRequest;
@@ -66,17 +99,47 @@ struct TrunoParms {
     JXLONG bufferSize;
     JXLONG dataLength;
     JXMD md; // version 2
+    // Reader state of the file format: the current line, its end and length, and the line
+    // number the error texts quote.
     char* lineBuffer;
     char* lineEnd;
     JXLONG lineBufferSize;
     JXLONG lineLength;
     JXLONG lineNumber;
     JXLONG messagesWritten;
-    JXLONG bytesWritten;
+    int64_t bytesWritten;
+    // Reader state beyond the line: a line read and not yet consumed, whether the last read
+    // met the end of the file, and the position of the listing form's next token.
+    int linePending;
+    int lineAtEof;
+    JXLONG tokenPosition;
+    TrunoFileBuffer inputBuffer;
+    TrunoFileBuffer outputBuffer;
+    // What the last commit made safe: the output file's length and the counters then.
+    int64_t committedOffset;
+    JXLONG committedMessages;
+    int64_t committedBytes;
 };
 
+// Zero-fills the block, then sets the connection and both object handles to -1, 25 bytes per
+// line, the context "set all context", a commit interval of 200 and a message buffer
+// request of 1.
+void TrunoInitParms(TrunoParms* parms);
+
+// The checks of a job that need nothing opened: context passing without an input queue, display
+// options without an output file, a move that would remove messages it never writes. They
+// judge by the names in the block as well as by its handles and files, so a caller runs them
+// before it opens anything; 0, or a reason with its text in errorText. TrunoRun runs them too.
+JXLONG TrunoCheckParms(TrunoParms* parms);
+
 // Runs the block's request from the opened source to the opened target; 0, or a reason with
-// its text in errorText.
+// its text in errorText. The caller has set the API table and the connection, opened the
+// named queues (handles in the block) and files (input for reading, output for writing, both
+// binary). TrunoRun finishes the output file itself: it is flushed, checked and closed (and
+// output set to null) before the last commit, so that no message leaves its queue before its
+// copy is safe; after a failure that backs moved messages out, the file is cut back to what
+// the last commit covered. The caller closes what is still open. The counters hold what was
+// written (after a back-out, what the last commit covered).
 JXLONG TrunoRun(TrunoParms* parms);
 
 // The replay reference of a run at the messages' own pace, TrunoReplayReference, is kept

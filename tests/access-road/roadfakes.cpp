@@ -212,9 +212,21 @@ int ConvertDataJXCD(JXSCO** ssl, Location* location, JXCD* definition) {
     memcpy(definition->ChannelName, "TEST.SVRCONN        ", 20);
     return 0;
 }
-int LoadQueueMessages(TrunoParms* job, LocationRequest*) {
-    Record("LoadQueueMessages", nullptr, std::to_string(job->hconn));
-    return 0;
+JXLONG TrunoCheckParms(TrunoParms* job) {
+    Record("TrunoCheckParms", nullptr);
+    strcpy(job->errorText, RoadFakes.trunoCheckText.c_str());
+    return RoadFakes.trunoCheckResult;
+}
+JXLONG TrunoRun(TrunoParms* job) {
+    // What was open for the run: the queues' handles and the files.
+    std::string open = std::string(job->inputHobj != -1 ? "Q" : "-") +
+                       (job->outputHobj != -1 ? "Q" : "-") + (job->input ? "F" : "-") +
+                       (job->output ? "F" : "-");
+    Record("TrunoRun", nullptr, open);
+    strcpy(job->errorText, RoadFakes.trunoText.c_str());
+    job->messagesWritten = RoadFakes.trunoMessages;
+    job->bytesWritten = RoadFakes.trunoBytes;
+    return RoadFakes.trunoResult;
 }
 
 // ---------------------------------------------------------------------------------------------

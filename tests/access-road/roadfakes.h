@@ -21,6 +21,14 @@ struct RoadFakeSwitches {
     int confirmAnswer = 1;       // ConfirmAction's answer
     int scriptBuildResult = 0;   // PCFBuildScriptCommand's answer
     int fieldDataResult = 0;     // FieldHWNDData's answer
+    // TrunoCheckParms's answer: its result and error text.
+    int trunoCheckResult = 0;
+    std::string trunoCheckText;
+    // TrunoRun's answer: its result, error text and counters.
+    int trunoResult = 0;
+    std::string trunoText;
+    int trunoMessages = 0;
+    long long trunoBytes = 0;
     // ParseScriptReply: the test's conversion of a piece (the default marks the state done
     // and converts nothing).
     std::function<int(ScriptReplyState*, char**, int32_t*, int*)> parseScript;
