@@ -12,9 +12,10 @@ endif()
 include(GoogleTest)
 
 # tarvo_add_test(NAME name SOURCES ... LIBS ... [WINDOW] [TIMEOUT s] [LABELS ...])
-# WINDOW marks tests that create windows: they need the X display the test script starts, and
-# they take that display one at a time, since windows of two processes on one desktop contend
-# for the foreground, the mouse capture and the pixels they read back.
+# WINDOW marks tests that create windows. Each of their processes gets an X display and a Wine
+# desktop of its own (cmake/wine-run.sh, tests/harness/testdesktop.cpp), since windows of two
+# processes on one desktop contend for the foreground, the mouse capture and the pixels they
+# read back; so they run side by side like the others.
 function(tarvo_add_test)
     cmake_parse_arguments(T "WINDOW" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT T_TIMEOUT)
@@ -22,11 +23,11 @@ function(tarvo_add_test)
     endif()
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} gtest tarvo_warnings)
-    set(T_LOCK "")
+    set(T_ENV "")
     if(T_WINDOW)
         target_link_libraries(${T_NAME} PRIVATE tarvo_test_window_main)
         list(APPEND T_LABELS window)
-        set(T_LOCK RESOURCE_LOCK display)
+        set(T_ENV ENVIRONMENT TARVO_OWN_DISPLAY=1)
     elseif(TARVO_WINDOWS)
         target_link_libraries(${T_NAME} PRIVATE tarvo_test_main)
     else()
@@ -35,5 +36,5 @@ function(tarvo_add_test)
     gtest_discover_tests(${T_NAME}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ${T_LOCK})
+        PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ${T_ENV})
 endfunction()

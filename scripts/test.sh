@@ -10,6 +10,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # A zone other than UTC, so that local and universal time cannot be confused unnoticed.
 export TZ=${TARVO_TEST_TZ:-America/New_York}
 
+# One display for the tests without windows; a test that creates windows starts an X display
+# and a Wine desktop of its own (cmake/wine-run.sh), so those run side by side as well.
 . "$top/scripts/wine-env.sh"
 trap wine_env_stop EXIT
 wine_env_start "$top"
