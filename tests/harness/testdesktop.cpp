@@ -29,8 +29,7 @@ bool StartDesktopWindow(const char* spec) {
     if (!DesktopJob) return false;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    SetInformationJobObject(DesktopJob, JobObjectExtendedLimitInformation, &limits,
-                            sizeof(limits));
+    SetInformationJobObject(DesktopJob, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
     char command[300];
     snprintf(command, sizeof(command), "explorer.exe /desktop=%s", spec);
     STARTUPINFOA si = {};
