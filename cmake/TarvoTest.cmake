@@ -33,8 +33,15 @@ function(tarvo_add_test)
     else()
         target_link_libraries(${T_NAME} PRIVATE gtest_main)
     endif()
+    # A test passes when GoogleTest says so: under Wine a process that dies of a stack overflow
+    # can still end with exit code 0.
+    if(T_LABELS)
+        list(JOIN T_LABELS "\\;" T_LABEL_LIST)
+        set(T_LABELS LABELS "${T_LABEL_LIST}")
+    endif()
     gtest_discover_tests(${T_NAME}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ${T_ENV})
+        PROPERTIES TIMEOUT ${T_TIMEOUT} ${T_ENV}
+                   PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\." ${T_LABELS})
 endfunction()

@@ -23,6 +23,14 @@ wine_env_start() {
         /usr/lib/wine/wineserver -w
         touch "$WINEPREFIX/.tarvo-desktop"
     fi
+    if [ ! -f "$WINEPREFIX/.tarvo-nocrashdialog" ]; then
+        # A program that crashes ends with its backtrace on standard error instead of waiting
+        # behind a crash dialog that nobody answers.
+        /usr/lib/wine/wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
+            /t REG_DWORD /d 0 /f >/dev/null 2>&1
+        /usr/lib/wine/wineserver -w
+        touch "$WINEPREFIX/.tarvo-nocrashdialog"
+    fi
     mkdir -p "$WINEPREFIX/drive_c/temp"
     /usr/lib/wine/wineserver -p
     # Xvfb picks a free display itself and writes its number to the file.
