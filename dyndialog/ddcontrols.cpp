@@ -184,12 +184,14 @@ void DDxDrawLabel(DDInstance* inst, const DDField* r, HDC dc, RECT* box, UINT fo
 void DDxSpaneSize(DDInstance* inst, DDField* r, int width, int height) {
     if (CSTraceOn) CSTraceEntry("Spane Window Sized");
     DDField* inner = DDInner(r);
+    // The content is placed only when this is not a round too many of its own layout.
+    bool placed = !inner || inner->layoutRounds <= 2;
     if (inner) {
         inner->cx = width;
         inner->cy = height;
         DDSizePane(inst, inner, inner->x, inner->y, width, height);
     }
-    r->state &= ~DDS_PLACE;
+    if (placed) r->state &= ~DDS_PLACE;
     if (CSTraceOn) CSTraceExit("Spane Window Sized", 0);
 }
 

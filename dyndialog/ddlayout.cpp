@@ -814,14 +814,14 @@ void DDSizecyRowFields(DDInstance* inst, DDField* first, DDField* last, int heig
 }
 
 void DDSizePane(DDInstance* inst, DDField* container, int x, int y, int width, int height) {
-    // Scroll bars that come and go resize the window and bring the layout back here; two
-    // nested rounds settle it.
-    static int depth = 0;
-    if (depth > 2) return;
-    depth++;
+    // Scroll bars that come and go resize the container's window and bring its layout back
+    // here; two nested rounds of one container settle it. Panes inside it are other
+    // containers and lay themselves out however deep they are nested.
+    DDField* c = container ? container : &inst->record0;
+    if (c->layoutRounds > 2) return;
+    c->layoutRounds++;
     if (CSTraceOn) CSTraceEntry("DDSizePane");
     if (!inst->sizesValid) DDxMeasure(inst);
-    DDField* c = container ? container : &inst->record0;
     c->x = x;
     c->y = y;
     c->cx = width;
@@ -832,7 +832,7 @@ void DDSizePane(DDInstance* inst, DDField* container, int x, int y, int width, i
     DDxSetScroll(DDxScrollOwner(inst, c), c);
     DDMoveFields(inst, c->child);
     if (CSTraceOn) CSTraceExit("DDSizePane", 0);
-    depth--;
+    c->layoutRounds--;
 }
 
 void DDLayoutPaneContent(DDInstance* inst, DDField* pane) {
@@ -840,8 +840,9 @@ void DDLayoutPaneContent(DDInstance* inst, DDField* pane) {
     if (!inner || !pane->hwnd) return;
     RECT rc;
     GetClientRect(pane->hwnd, &rc);
+    bool placed = inner->layoutRounds <= 2;
     DDSizePane(inst, inner, inner->x, inner->y, rc.right, rc.bottom);
-    pane->state &= ~DDS_PLACE;
+    if (placed) pane->state &= ~DDS_PLACE;
 }
 
 void DDRelayout(DDInstance* inst) {

@@ -132,6 +132,7 @@ struct DDField {
     DDField* next;
     DDField* child;          // TWISTY: the last record of its run
     HBITMAP twistyBitmap[3]; // open, closed, pressed
+    int layoutRounds;        // DDSizePane rounds in progress for this container
 };
 
 struct DDSizeGroup {

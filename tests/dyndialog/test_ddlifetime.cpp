@@ -54,9 +54,7 @@ TEST(DDLifetime, AHostIsSubclassedOnceHoweverOftenItIsFilled) {
     DDInstance* inst = LastInstance;
     ASSERT_EQ(GetWindowLongPtrA(w, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(WinProc));
 
-    printf("before %p %p %p inst %p\n", (void*)GetWindowLongPtrA(w, GWLP_WNDPROC), (void*)GetWindowLongPtrA(w, 0), (void*)WinProc, (void*)inst);
     ASSERT_EQ(DDCreate(w, Fields, 0, &inst), 0); // filled again
-    printf("after %p %p\n", (void*)GetWindowLongPtrA(w, GWLP_WNDPROC), (void*)GetWindowLongPtrA(w, 0));
     EXPECT_EQ(GetWindowLongPtrA(w, 0), reinterpret_cast<LONG_PTR>(KeepInstance));
     EXPECT_EQ(SendMessageA(w, UM_PROBE, 0, 0), 1);
     DDInstance* second = nullptr;
