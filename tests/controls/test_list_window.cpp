@@ -239,6 +239,35 @@ TEST_F(ListWindow, SingleSelectionAndItsNotifications) {
     EXPECT_EQ(Selected(), (std::vector<int>{4}));
 }
 
+// A parent may destroy the list when it hears of the new selection: the list reads nothing of
+// its own after telling it, so no second notice comes from the dead list.
+TEST_F(ListWindow, AParentThatDestroysTheListOnTheSelectionNoticeHearsNoMore) {
+    list = Create(LBS_SORT | LBS_NOTIFY);
+    AddNumbered(5);
+    Send(UM_LB_SELNOTIFY, 1);
+    HWND gone = list;
+    host->hook = [&](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+        if (message == WM_COMMAND && HIWORD(wParam) == LBN_SELCHANGE) {
+            DestroyWindow(reinterpret_cast<HWND>(lParam));
+            return true;
+        }
+        return OnHostMessage(message, wParam, lParam, result);
+    };
+    host->log().clear();
+    Click(gone, 2);
+    EXPECT_FALSE(IsWindow(gone));
+    list = nullptr;
+    const winharness::Expect notices[] = {
+        {WM_COMMAND, winharness::WParam | winharness::LParam, MAKEWPARAM(ListId, LBN_SELCHANGE),
+         reinterpret_cast<LPARAM>(gone), 0},
+        {WM_PARENTNOTIFY, winharness::WParam, WM_DESTROY, 0, 0},
+        {UM_LB_SELCHANGE, winharness::Optional, 0, 0, 0}, // absent: it would be the dead list's
+        {0, 0, 0, 0, 0},
+    };
+    EXPECT_TRUE(winharness::SameSequenceOf(host->log(), notices));
+    EXPECT_EQ(host->log().count(UM_LB_SELCHANGE), 0u);
+}
+
 TEST_F(ListWindow, MultipleSelectionToggles) {
     list = Create(LBS_SORT | LBS_MULTIPLESEL);
     AddNumbered(10);
