@@ -171,14 +171,18 @@ void MYxSingle(MYListBlock* b, int index) {
     MYxSetSel(b, index, true);
 }
 
+// The parent may destroy the list while it hears of the selection, so everything the notices
+// need is read first and the block is not touched once the first one has gone; the caller
+// must not touch it either.
 void MYxNotifySelection(MYListBlock* b) {
     if (!b->changed) return;
-    HWND parent = GetParent(b->window);
-    if (b->style & LBS_NOTIFY)
-        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(b->window), LBN_SELCHANGE),
-                     reinterpret_cast<LPARAM>(b->window));
-    if (b->selectNotify)
-        SendMessageA(parent, UM_LB_SELCHANGE, 0, reinterpret_cast<LPARAM>(b->window));
+    HWND window = b->window, parent = GetParent(window);
+    bool command = (b->style & LBS_NOTIFY) != 0, notice = b->selectNotify != 0;
+    if (command)
+        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(window));
+    if (notice && IsWindow(window) && MYxList(window) == b)
+        SendMessageA(parent, UM_LB_SELCHANGE, 0, reinterpret_cast<LPARAM>(window));
 }
 
 // Moves the focused item and scrolls it into view.
