@@ -260,7 +260,7 @@ TEST_F(ListWindow, AParentThatDestroysTheListOnTheSelectionNoticeHearsNoMore) {
     const winharness::Expect notices[] = {
         {WM_COMMAND, winharness::WParam | winharness::LParam, MAKEWPARAM(ListId, LBN_SELCHANGE),
          reinterpret_cast<LPARAM>(gone), 0},
-        {WM_PARENTNOTIFY, winharness::WParam, WM_DESTROY, 0, 0},
+        {WM_PARENTNOTIFY, winharness::WParam, MAKEWPARAM(WM_DESTROY, ListId), 0, 0},
         {UM_LB_SELCHANGE, winharness::Optional, 0, 0, 0}, // absent: it would be the dead list's
         {0, 0, 0, 0, 0},
     };
