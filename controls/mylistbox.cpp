@@ -57,7 +57,7 @@ int MYxMeasure(MYListBlock* b, const char* text) {
     int w = GetTextWidth(-1, text, dc);
     if (old) SelectObject(dc, old);
     ReleaseDC(b->window, dc);
-    return w;
+    return w > 0 ? w + 2 * MYX_TEXT_MARGIN : w;
 }
 
 void MYxUpdateBars(MYListBlock* b, bool horizontal, bool vertical) {
@@ -292,6 +292,12 @@ void MYxPaintRows(HDC dc, const RECT& paint, HWND window, MYListBlock* b, int hp
     HGDIOBJ oldFont = b->font ? SelectObject(dc, b->font) : nullptr;
     int ih = b->itemHeight > 0 ? b->itemHeight : 1, top = b->v.position;
     int first = paint.top / ih + top, last = paint.bottom / ih + top + 1;
+    // Only whole rows are drawn, as the platform's lists show them: a row the window cuts
+    // would show half its text; scrolling brings it in whole.
+    RECT client;
+    GetClientRect(window, &client);
+    int whole = client.bottom / ih;
+    if (whole > 0 && last > top + whole - 1) last = top + whole - 1;
     int right = (b->h.extent > width + hpos ? b->h.extent : width + hpos) - hpos;
     bool ownerDraw = (b->style & LBS_OWNERDRAWFIXED) != 0;
     int index = first;
@@ -321,7 +327,9 @@ void MYxPaintRows(HDC dc, const RECT& paint, HWND window, MYListBlock* b, int hp
         FillRect(dc, &row, on ? selected : brush);
         SetTextColor(dc, on ? back : text);
         int oldMode = SetBkMode(dc, TRANSPARENT);
-        DrawTextA(dc, item->text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        RECT textBox = r;
+        textBox.left += MYX_TEXT_MARGIN;
+        DrawTextA(dc, item->text, -1, &textBox, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         SetBkMode(dc, oldMode);
         if (state & LIST_ITEM_FOCUSED) DrawFocusRect(dc, &row);
     }
@@ -358,7 +366,7 @@ void MYxOnBuddyPaint(MYBuddyBlock* bb) {
     if (dc && !bb->suspended) {
         MYListBlock* b = MYxList(bb->partner);
         if (!b) {
-            FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+            FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
         } else {
             MYxRedrawTitle(bb->title, &bb->lastTitlePosition, bb->h.position);
             MYxPaintRows(dc, ps.rcPaint, bb->window, b, bb->h.position, bb->width, false);

@@ -44,6 +44,8 @@ class CompositeWindow : public testing::Test {
                 auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
                 drawn.push_back({message, d->CtlID, static_cast<int>(d->itemID), d->hwndItem,
                                  d->rcItem, d->itemData});
+                if (message == UM_LB_DRAWTITLE)
+                    titleFonts.push_back(GetCurrentObject(d->hDC, OBJ_FONT));
                 *result = 1;
                 return true;
             }
@@ -86,6 +88,7 @@ class CompositeWindow : public testing::Test {
 
     std::unique_ptr<winharness::HostWindow> host;
     std::vector<Drawn> drawn;
+    std::vector<HGDIOBJ> titleFonts; // the font selected when each title was handed over
     std::vector<ctltest::Seen> seen;
     HWND colourAsker = nullptr;
     int32_t live = 0;
@@ -150,6 +153,21 @@ TEST_F(CompositeWindow, ATitleListPassesItsListsNotesUp) {
     d = Find(UM_LB_DRAWTITLE, tl);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->rect.left, -50);
+}
+
+// An owner that draws the title draws it in the font of the rows below it, not in whatever
+// the device context came with.
+TEST_F(CompositeWindow, AnOwnerDrawnTitleComesWithTheListsFont) {
+    HWND tl = Create(MYTITLELIST_CLASS, "Name", LBS_SORT | LBS_OWNERDRAWFIXED, 300, 200);
+    HFONT font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma");
+    SendMessageA(tl, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    HWND title = Get(tl, UM_LB_GETTITLE);
+    titleFonts.clear();
+    Redraw(title);
+    ASSERT_FALSE(titleFonts.empty());
+    EXPECT_EQ(titleFonts.back(), font);
+    DestroyWindow(tl);
+    DeleteObject(font);
 }
 
 TEST_F(CompositeWindow, APlainTitlePaintsItsTextOnTheMenuColour) {
