@@ -154,6 +154,7 @@ struct BagSplitLayout {
     COLORREF colourSeen;
     int colourSet;
     int dragging;
+    RECT placed; // the area, in owner pixels, the windows were last placed in
     int paneCount;
     BagPane panes[BAG_MAX_PANES];
     int edgeCount;

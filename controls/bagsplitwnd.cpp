@@ -159,8 +159,12 @@ void BagxNotifyOwner(HWND owner, UINT message, WPARAM wParam, LPARAM lParam) {
     if (owner) SendMessageA(owner, message, wParam, lParam);
 }
 
-const BagWindowOps BagxRealOps = {BagxCreateBar,       BagxMove,       BagxShow, BagxRedraw,
-                                  BagxInvalidateOwner, BagxNotifyOwner};
+void BagxEraseArea(HWND owner, const RECT* area) {
+    if (owner) RedrawWindow(owner, area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+const BagWindowOps BagxRealOps = {BagxCreateBar,       BagxMove,        BagxShow,     BagxRedraw,
+                                  BagxInvalidateOwner, BagxNotifyOwner, BagxEraseArea};
 const BagWindowOps* BagxOps = &BagxRealOps;
 
 } // namespace

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ googletest g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-          wine wine32 wine64 xvfb xauth)
+          wine wine32 wine64 xvfb xauth imagemagick)
 
 missing=()
 for p in "${packages[@]}"; do

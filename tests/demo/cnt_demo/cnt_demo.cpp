@@ -2,9 +2,12 @@
 // every kind of field (text in each format and colour, keys, buttons, drawn cells, data,
 // expand boxes, column-aligned fields), tree lines and a title band. A status line below
 // reports presses, clicks and the selected line's data.
-// Usage: cnt_demo [seconds]   (closes itself after that many seconds when given)
+// Usage: cnt_demo [seconds] [--ready FILE] [--resize WxH]
+// (closes itself after that many seconds when given; the others are for scripts/screenshots.sh)
 #include "cnt.h"
 #include "cs.h"
+
+#include "../demoloop.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -302,12 +305,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     int seconds = commandLine ? atoi(commandLine) : 0;
     if (seconds > 0) SetTimer(DemoMain, 1, static_cast<UINT>(seconds) * 1000, nullptr);
 
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    int result = demo::RunMessageLoop(DemoMain, demo::ReadShotOptions(__argc, __argv));
     for (HBITMAP b : DemoBoxes)
         if (b) DeleteObject(b);
-    return 0;
+    return result;
 }

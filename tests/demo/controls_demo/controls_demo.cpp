@@ -1,12 +1,15 @@
 // A small window that shows the controls together as a user would see them: a toolbar, a
 // splitter with a title list of queue managers, a split list of queues with owner-drawn columns
 // and an event list, a progress bar, and a caption text in the title bar.
-//   controls_demo.exe [--seconds N]   (closes by itself after N seconds when given)
+//   controls_demo.exe [--seconds N] [--ready FILE] [--resize WxH]
+// (closes by itself after N seconds when given; the others are for scripts/screenshots.sh)
 #include "bagsplit.h"
 #include "caption.h"
 #include "listctl.h"
 #include "tbctl.h"
 #include "winutil.h"
+
+#include "../demoloop.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -297,10 +300,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     UpdateWindow(window);
     const char* seconds = strstr(commandLine, "--seconds");
     if (seconds) SetTimer(window, TimerClose, 1000 * atoi(seconds + 9), nullptr);
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    return 0;
+    return demo::RunMessageLoop(window, demo::ReadShotOptions(__argc, __argv));
 }

@@ -1,7 +1,10 @@
 // A dynamic dialog with every field type, for looking at.
-//   dd_demo.exe [--page N] [--seconds N]   (opens on tab page N; closes after N seconds)
+//   dd_demo.exe [--page N] [--seconds N] [--ready FILE] [--resize WxH]
+// (opens on tab page N; closes after N seconds; the others are for scripts/screenshots.sh)
 #include "dyndlg.h"
 #include "listctl.h"
+
+#include "../demoloop.h"
 
 #include <commctrl.h>
 #include <cstdlib>
@@ -210,11 +213,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     SetWindowPos(window, nullptr, 40, 40, 880, 640, SWP_NOZORDER);
     ShowWindow(window, SW_SHOW);
     if (seconds) SetTimer(window, 1, static_cast<UINT>(seconds) * 1000, nullptr);
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    int result = demo::RunMessageLoop(window, demo::ReadShotOptions(__argc, __argv));
     DeleteObject(font);
-    return 0;
+    return result;
 }
