@@ -247,6 +247,29 @@ TEST_F(SplitListWindow, ANewSplitListShowsOnePane) {
     EXPECT_EQ(r.bottom, 250);
 }
 
+// A split list whose columns all fit keeps showing them from their start when it is made
+// smaller; only a view scrolled to the end keeps the end in view.
+TEST_F(SplitListWindow, MadeSmallerItStillShowsItsColumnsFromTheStart) {
+    for (const char* text : {"a", "b", "c"})
+        SendMessageA(split, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    SendMessageA(split, UM_LB_SPLITMODE, 1, 0);
+    SendMessageA(split, LB_SETHORIZONTALEXTENT, 150, 0);
+    MoveWindow(split, 10, 10, 300, 200, TRUE); // each pane now narrower than 150
+    Redraw(split);
+    const Drawn* right = Find(WM_DRAWITEM, list, 0);
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->rect.left, 0);
+    // Scrolled to its end, the view keeps showing the end.
+    SendMessageA(list, WM_HSCROLL, SB_BOTTOM, 0);
+    MoveWindow(split, 10, 10, 260, 200, TRUE);
+    Redraw(split);
+    right = Find(WM_DRAWITEM, list, 0);
+    ASSERT_NE(right, nullptr);
+    RECT client;
+    GetClientRect(list, &client);
+    EXPECT_EQ(right->rect.left, client.right - 150);
+}
+
 TEST_F(SplitListWindow, ItemsGoToTheListAndBothPanesShowThem) {
     EXPECT_EQ(SendMessageA(split, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("b")), 0);
     EXPECT_EQ(SendMessageA(split, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("a")), 0);
