@@ -464,7 +464,9 @@ void MYxOnListSize(MYListBlock* b, int width, int height) {
     b->height = height;
     MYBuddyBlock* partner = MYxBuddy(b->partner);
     bool partnerShown = partner && IsWindowVisible(b->partner);
-    if (partnerShown && b->h.position + b->h.page >= b->h.extent) {
+    // A view scrolled to the end keeps the end in view; one that showed everything from the
+    // start keeps the start, or the columns would begin in the middle of one.
+    if (partnerShown && b->h.position > 0 && b->h.position + b->h.page >= b->h.extent) {
         int32_t end = b->h.extent - width;
         b->h.position = end > 0 ? end : 0;
     }
