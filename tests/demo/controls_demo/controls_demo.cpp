@@ -293,8 +293,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = "TARVO_CONTROLS_DEMO";
     if (!RegisterClassA(&wc)) return 1;
-    HWND window = CreateWindowA("TARVO_CONTROLS_DEMO", "TARVO controls", WS_OVERLAPPEDWINDOW, 40,
-                                40, 900, 560, nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowA("TARVO_CONTROLS_DEMO", "TARVO controls",
+                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40, 40, 900, 560, nullptr,
+                                nullptr, instance, nullptr);
     if (!window) return 1;
     ShowWindow(window, show);
     UpdateWindow(window);
