@@ -248,3 +248,40 @@ TEST(DDWindowLayout, ATwistyFoldsItsRunAndTheLinesBelowMoveUp) {
 }
 
 } // namespace
+
+namespace {
+
+// Folding or unfolding a twisty moves the fields around it, and a group box frame drawn behind
+// its siblings with them: the whole dialog is repainted, not only the twisty.
+DDFieldDef FoldBesideBox[] = {
+    DD_ROW(TWISTY, 700, "More"),
+    DD_ROWW(EDIT, 701, "inside", 10),
+    DD_ROW(TWISTYE, 0, nullptr),
+    DD_ROW(GROUPBOX | DDF_NEWLINE, 0, "Box"),
+    DD_ROW(CHECKBOX | DDF_ENDGROUP, 702, "Check"),
+    DD_END,
+};
+
+TEST(DDWindowLayout, FoldingATwistyRepaintsTheWholeDialog) {
+    Dialog d(FoldBesideBox);
+    ASSERT_EQ(d.code(), 0);
+    winharness::PumpMessages();
+    RECT client, update;
+    GetClientRect(d.host(), &client);
+    for (int round = 0; round < 2; round++) { // fold, then unfold
+        ValidateRect(d.host(), nullptr);
+        HWND t = d.field(700);
+        RECT rc;
+        GetClientRect(t, &rc);
+        SendMessageA(t, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rc.right / 2, rc.bottom / 2));
+        SendMessageA(t, WM_LBUTTONUP, 0, MAKELPARAM(rc.right / 2, rc.bottom / 2));
+        ASSERT_TRUE(GetUpdateRect(d.host(), &update, FALSE)) << round;
+        EXPECT_EQ(update.left, client.left) << round;
+        EXPECT_EQ(update.top, client.top) << round;
+        EXPECT_EQ(update.right, client.right) << round;
+        EXPECT_EQ(update.bottom, client.bottom) << round;
+        winharness::PumpMessages();
+    }
+}
+
+} // namespace
