@@ -250,6 +250,10 @@ void DDxTwistyToggle(DDInstance* inst, DDField* r) {
     r->width ^= DD_TWISTY_CLOSED;
     DDApplyTwisty(inst, r);
     DDRelayout(inst);
+    // Fields around the twisty moved, and frames drawn behind their siblings with them: the
+    // whole dialog is painted again, not only the twisty.
+    if (HWND host = DDHost(inst))
+        RedrawWindow(host, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     InvalidateRect(r->hwnd, nullptr, TRUE);
 }
 

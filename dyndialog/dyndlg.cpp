@@ -5,6 +5,7 @@
 #include "listctl.h"
 
 #include <commctrl.h>
+#include <uxtheme.h>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -322,6 +323,10 @@ void DDxCreateWindow(DDxBuild& b, DDField* r, const DDFieldDef* row, HWND window
     }
     r->hwnd = hwnd;
     SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // A themed tab control draws its page in the theme's colour while the labels, check boxes
+    // and radio buttons on the page keep the dialog's face: the tab control is drawn in the
+    // system colours, as the rest of the dialog is.
+    if (type == TABCTL) SetWindowTheme(hwnd, L" ", L" ");
     if (engineClass) {
         SetWindowLongPtrA(hwnd, DD_WORD_INSTANCE, reinterpret_cast<LONG_PTR>(b.inst));
         SetWindowLongPtrA(hwnd, DD_WORD_RECORD, reinterpret_cast<LONG_PTR>(r));

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <uxtheme.h>
 
 using ddtest::Dialog;
 using ddtest::RectInParent;
@@ -282,6 +283,31 @@ TEST(DDWindowLayout, FoldingATwistyRepaintsTheWholeDialog) {
         EXPECT_EQ(update.bottom, client.bottom) << round;
         winharness::PumpMessages();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The labels, check boxes and radio buttons on a tab page have the dialog's face; the page
+// behind them has it too, themed or not.
+TEST(DDWindowLayout, TabPagesHaveTheDialogsFace) {
+    Dialog d(Tabs);
+    ASSERT_EQ(d.code(), 0);
+    HWND tab = d.field(500);
+    EXPECT_EQ(GetWindowTheme(tab), nullptr);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP picture = CreateCompatibleBitmap(screen, 40, 40);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(memory, picture);
+    RECT all = {0, 0, 40, 40};
+    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_TRUE(SendMessageA(tab, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 0));
+    EXPECT_EQ(GetPixel(memory, 20, 20), GetSysColor(COLOR_BTNFACE));
+    SelectObject(memory, old);
+    DeleteObject(picture);
+    DeleteDC(memory);
 }
 
 } // namespace
