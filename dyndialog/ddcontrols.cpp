@@ -235,6 +235,8 @@ bool DDxSpaneMessage(DDInstance* inst, DDField* r, HWND hwnd, UINT message, WPAR
         }
         [[fallthrough]];
     case WM_MOUSEWHEEL:
+        if (message != WM_MOUSEWHEEL)
+            wParam = DDLineStep(inst, r->scroll[message == WM_VSCROLL ? 1 : 0], message, wParam);
         ProcessScrollMsg(hwnd, nullptr, &r->scroll[0], &r->scroll[1], message, wParam, lParam);
         DDPlaceScrolled(inst, r);
         *result = 0;

@@ -922,6 +922,16 @@ void DDPlaceScrolled(DDInstance* inst, DDField* owner) {
     if (owner->hwnd) InvalidateRect(owner->hwnd, nullptr, TRUE);
 }
 
+WPARAM DDLineStep(const DDInstance* inst, const ScrollState& axis, UINT message, WPARAM wParam) {
+    int code = LOWORD(wParam);
+    if (code != SB_LINEUP && code != SB_LINEDOWN) return wParam;
+    int line = message == WM_VSCROLL ? inst->ch + inst->ch / 4 : inst->cw;
+    if (line <= 1) return wParam;
+    int largest = std::max(axis.extent - axis.page, 0);
+    int to = std::clamp(axis.position + (code == SB_LINEUP ? -line : line), 0, largest);
+    return MAKEWPARAM(SCROLL_CODE_MOVE_TO, to);
+}
+
 bool DDHostMessage(DDInstance* inst, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                    LRESULT* result) {
     DDField* r0 = &inst->record0;
@@ -949,6 +959,8 @@ bool DDHostMessage(DDInstance* inst, HWND hwnd, UINT message, WPARAM wParam, LPA
         }
         [[fallthrough]];
     case WM_MOUSEWHEEL:
+        if (message != WM_MOUSEWHEEL)
+            wParam = DDLineStep(inst, r0->scroll[message == WM_VSCROLL ? 1 : 0], message, wParam);
         ProcessScrollMsg(hwnd, nullptr, &r0->scroll[0], &r0->scroll[1], message, wParam, lParam);
         DDPlaceScrolled(inst, r0);
         *result = 0;

@@ -156,9 +156,9 @@ TEST(DDWindowLayout, AHostSmallerThanTheDialogScrollsOverTheContent) {
     int position = std::min<int>(client.bottom, 8 * line - client.bottom);
     EXPECT_EQ(d.inst()->record0.scroll[1].position, position);
     EXPECT_EQ(RectInParent(d.field(402)).top, line - position);
-    SendMessageA(d.host(), WM_HSCROLL, SB_LINEDOWN, 0);
+    SendMessageA(d.host(), WM_HSCROLL, SB_LINEDOWN, 0); // an arrow step: a character across
     winharness::PumpMessages();
-    EXPECT_EQ(RectInParent(d.field(401)).left, -1);
+    EXPECT_EQ(RectInParent(d.field(401)).left, -cw);
     SendMessageA(d.host(), WM_VSCROLL, SB_TOP, 0);
     winharness::PumpMessages();
     EXPECT_EQ(RectInParent(d.field(402)).top, line);
@@ -308,6 +308,45 @@ TEST(DDWindowLayout, TabPagesHaveTheDialogsFace) {
     SelectObject(memory, old);
     DeleteObject(picture);
     DeleteDC(memory);
+}
+
+} // namespace
+
+namespace {
+
+DDFieldDef PaneLines[] = {
+    DD_ROWW(EDIT, 801, "1", 10),
+    DD_ROWW(EDIT | DDF_NEWLINE, 802, "2", 10),
+    DD_ROWW(EDIT | DDF_NEWLINE, 803, "3", 10),
+    DD_ROWW(EDIT | DDF_NEWLINE, 804, "4", 10),
+    DD_ROWW(EDIT | DDF_NEWLINE, 805, "5", 10),
+    DD_END,
+};
+DDFieldDef ShortPane[] = {
+    {SPANE, 800, "", 0, PaneLines, 0, 0, -60, 0, -60},
+    DD_END,
+};
+
+// An arrow of a scrolling pane moves its content by one line of fields, not by one pixel.
+TEST(DDWindowLayout, APanesArrowStepsMoveALine) {
+    Dialog d(ShortPane, 400, 300);
+    ASSERT_EQ(d.code(), 0);
+    const int line = d.inst()->ch + d.inst()->ch / 4;
+    HWND pane = d.field(800);
+    int top = RectInParent(d.field(802)).top;
+    SendMessageA(pane, WM_VSCROLL, SB_LINEDOWN, 0);
+    winharness::PumpMessages();
+    EXPECT_EQ(RectInParent(d.field(802)).top, top - line);
+    SendMessageA(pane, WM_VSCROLL, SB_LINEDOWN, 0);
+    SendMessageA(pane, WM_VSCROLL, SB_LINEUP, 0);
+    winharness::PumpMessages();
+    EXPECT_EQ(RectInParent(d.field(802)).top, top - line);
+    for (int i = 0; i < 10; i++) // held at the end of the content
+        SendMessageA(pane, WM_VSCROLL, SB_LINEDOWN, 0);
+    winharness::PumpMessages();
+    RECT client;
+    GetClientRect(pane, &client);
+    EXPECT_EQ(RectInParent(d.field(805)).bottom, client.bottom);
 }
 
 } // namespace
