@@ -90,6 +90,8 @@ void DDxOwnSizes(DDInstance* inst, HDC dc, DDField* r) {
     case USER: {
         SIZE t = DDxTextExtent(dc, r);
         cx = t.cx, cy = t.cy;
+        // A label keeps a gap before the field beside it, so its colon never touches it.
+        if (type == STATIC && t.cx > 0) cx += DDLabelGap(inst);
         break;
     }
     case EDIT:
@@ -103,7 +105,8 @@ void DDxOwnSizes(DDInstance* inst, HDC dc, DDField* r) {
         cx = r->width * cw, cy = ch + ch / 2;
         break;
     case SPIN:
-        cx = 2 * cw, cy = ch + ch / 4;
+        // Arrows at least as wide as a scroll bar's, which the platform's own spin controls are.
+        cx = std::max(2 * cw, DDSystem.vScrollWidth), cy = ch + ch / 4;
         break;
     case SCROLL:
         inst->options |= DDO_HAS_SCROLL;
@@ -119,7 +122,9 @@ void DDxOwnSizes(DDInstance* inst, HDC dc, DDField* r) {
     }
     case CHECKBOX:
     case RADIO:
-        cx = 3 * cw + DDxTextExtent(dc, r).cx, cy = ch, align = DDF_XCENTRE;
+        // With its text on the left the box ends the field: a gap after it keeps the next
+        // field's text from reading as the box's (the window leaves the gap free).
+        cx = 3 * cw + DDxTextExtent(dc, r).cx + DDLabelGap(inst), cy = ch, align = DDF_XCENTRE;
         break;
     case TWISTY: {
         SIZE t = DDxTextExtent(dc, r);
@@ -822,12 +827,21 @@ void DDSizePane(DDInstance* inst, DDField* container, int x, int y, int width, i
     c->layoutRounds++;
     if (CSTraceOn) CSTraceEntry("DDSizePane");
     if (!inst->sizesValid) DDxMeasure(inst);
+    // A dialog of its own keeps its fields a margin from the window's edges: the content is
+    // laid out inside it, and the margin counts in the content's size for scrolling.
+    int margin = c == &inst->record0 && (inst->createFlags & DD_CREATE_MARGIN) ? inst->cw : 0;
     c->x = x;
     c->y = y;
+    c->cx = std::max(width - 2 * margin, 0);
+    c->cy = std::max(height - 2 * margin, 0);
+    DDSizecxFields(inst, c, margin);
+    DDSizecyFields(inst, c, margin);
     c->cx = width;
     c->cy = height;
-    DDSizecxFields(inst, c, 0);
-    DDSizecyFields(inst, c, 0);
+    if (margin) {
+        c->contentCx += 2 * margin;
+        c->contentCy += 2 * margin;
+    }
     // The scroll state comes first so that the windows are placed at their scrolled positions.
     DDxSetScroll(DDxScrollOwner(inst, c), c);
     DDMoveFields(inst, c->child);
@@ -849,6 +863,48 @@ void DDRelayout(DDInstance* inst) {
     DDSizePane(inst, nullptr, 0, 0, inst->record0.cx, inst->record0.cy);
 }
 
+int DDLabelGap(const DDInstance* inst) {
+    return std::max(inst->cw / 2, 2);
+}
+
+namespace {
+
+// A spin control stands at the right of the edit it steps, as the platform attaches one: the
+// edit takes the start of the two cells and the arrows follow it, as high as the edit.
+bool DDxSpinAndBuddy(DDField* r, DDField** spin, DDField** edit) {
+    if (DDTypeOf(r) == SPIN && r->next && DDTypeOf(r->next) == EDIT) {
+        *spin = r, *edit = r->next;
+    } else if (DDTypeOf(r) == EDIT && DDTypeOf(r - 1) == SPIN && (r - 1)->next == r) {
+        *spin = r - 1, *edit = r;
+    } else {
+        return false;
+    }
+    return (*spin)->hwnd && (*edit)->hwnd && DDFieldShown(*spin) && DDFieldShown(*edit);
+}
+
+// Where a record's window goes: its place in its cell, the spin control and its edit side by
+// side, and a check box or radio button without the gap it keeps after itself.
+void DDxWindowBox(const DDInstance* inst, DDField* r, RECT* box) {
+    DDPlaceInCell(r, true, box);
+    DDField *spin, *edit;
+    if (DDxSpinAndBuddy(r, &spin, &edit)) {
+        RECT s, e;
+        DDPlaceInCell(spin, true, &s);
+        DDPlaceInCell(edit, true, &e);
+        int left = s.left, editWidth = e.right - e.left, spinWidth = s.right - s.left;
+        if (r == edit)
+            *box = {left, e.top, left + editWidth, e.bottom};
+        else
+            *box = {left + editWidth, e.top, left + editWidth + spinWidth, e.bottom};
+        return;
+    }
+    uint32_t type = DDTypeOf(r);
+    int gap = DDLabelGap(inst);
+    if ((type == CHECKBOX || type == RADIO) && box->right - box->left > 2 * gap) box->right -= gap;
+}
+
+} // namespace
+
 void DDMoveFields(DDInstance* inst, DDField* first) {
     if (CSTraceOn) {
         CSTraceEntry("DDMoveFields");
@@ -859,7 +915,7 @@ void DDMoveFields(DDInstance* inst, DDField* first) {
         if (DDFieldShown(r)) {
             if (r->hwnd) {
                 RECT box;
-                DDPlaceInCell(r, true, &box);
+                DDxWindowBox(inst, r, &box);
                 int cy = box.bottom - box.top;
                 if (type == COMBOBOX) cy += 10 * inst->ch;
                 POINT offset = DDxScrollOffset(inst, r);

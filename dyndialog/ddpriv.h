@@ -93,3 +93,5 @@ void DDPaintGroupBox(DDInstance* inst, DDField* r, HDC dc, const RECT* area);
 // an average character across) rather than one pixel: a line request comes back as the
 // request to move to that position; other requests come back unchanged.
 WPARAM DDLineStep(const DDInstance* inst, const ScrollState& axis, UINT message, WPARAM wParam);
+// The gap a label, check box or radio button keeps after itself (half an average character).
+int DDLabelGap(const DDInstance* inst);

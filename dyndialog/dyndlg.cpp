@@ -707,7 +707,7 @@ INT_PTR CALLBACK DlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     INT_PTR answer = FALSE;
     if (message == WM_INITDIALOG) {
         DDxBox.window = hwnd;
-        int code = DDCreate(hwnd, DDxBox.table, 1, &DDxBox.instance);
+        int code = DDCreate(hwnd, DDxBox.table, 1 | DD_CREATE_MARGIN, &DDxBox.instance);
         if (code) {
             EndDialog(hwnd, code);
             answer = TRUE;
@@ -778,7 +778,7 @@ HWND DDCreateDialog(WNDPROC proc, LPARAM parameter, const char* title, DDFieldDe
     }
     if (CSTraceOn) CSTrace(1, "CreateWindow succeeded\n");
     DDInstance* inst = nullptr;
-    int code = DDCreate(window, table, 0, &inst);
+    int code = DDCreate(window, table, DD_CREATE_MARGIN, &inst);
     if (code) {
         DestroyWindow(window);
         SetLastError(static_cast<DWORD>(code));

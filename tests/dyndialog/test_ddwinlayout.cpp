@@ -45,10 +45,12 @@ TEST(DDWindowLayout, RowsStretchAndAlignBeforeAndAfterAResize) {
         RECT rc;
         GetClientRect(d.host(), &rc);
         ASSERT_EQ(rc.right, client.cx);
-        // The label keeps its width; the edit's cell takes the rest, the edit sits left in it.
-        ExpectRect(DDGetFieldWindow(d.inst(), 0), 0, (line1 - label.cy) / 2, label.cx,
+        // The label keeps its width and a gap after it, so its colon stands clear of the edit;
+        // the edit's cell takes the rest, the edit sits left in it.
+        const int labelW = label.cx + std::max(cw / 2, 2);
+        ExpectRect(DDGetFieldWindow(d.inst(), 0), 0, (line1 - label.cy) / 2, labelW,
                    (line1 - label.cy) / 2 + label.cy);
-        ExpectRect(d.field(101), label.cx, 0, label.cx + 20 * cw, ch + ch / 4);
+        ExpectRect(d.field(101), labelW, 0, labelW + 20 * cw, ch + ch / 4);
         // The unbounded list takes the spare width and height of its line.
         ExpectRect(d.field(102), 0, line1, client.cx, client.cy - line3);
         // The cancel button is centred in the cell the OK button leaves.
@@ -347,6 +349,72 @@ TEST(DDWindowLayout, APanesArrowStepsMoveALine) {
     RECT client;
     GetClientRect(pane, &client);
     EXPECT_EQ(RectInParent(d.field(805)).bottom, client.bottom);
+}
+
+} // namespace
+
+namespace {
+
+DDFieldDef Spaced[] = {
+    DD_ROW(CHECKBOX, 901, "Auto connect"),
+    DD_ROW(RADIO | DDF_NOGROW, 902, "Local"),
+    DD_ROW(RADIO | DDF_NOGROW, 903, "Client"),
+    DD_ROW(STATIC | DDF_NEWLINE | DDF_NOGROW, 0, "Retries:"),
+    DD_ROW(SPIN | DDF_NOGROW, 904, ""),
+    DD_ROWW(EDIT | DDF_NOGROW, 905, "3", 5),
+    DD_END,
+};
+
+// Check boxes and radio buttons with their text on the left end with their box: a gap after
+// each keeps the next one's text from reading as the box's. A spin control stands at the right
+// of its edit, as high as the edit and as wide as a scroll bar at least.
+TEST(DDWindowLayout, BoxesKeepAGapAndSpinArrowsFollowTheirEdit) {
+    Dialog d(Spaced, 600, 200);
+    ASSERT_EQ(d.code(), 0);
+    const int gap = std::max(d.inst()->cw / 2, 2);
+    RECT check = RectInParent(d.field(901)), local = RectInParent(d.field(902)),
+         client = RectInParent(d.field(903));
+    EXPECT_GE(local.left - check.right, gap);
+    EXPECT_GE(client.left - local.right, gap);
+
+    RECT label = RectInParent(DDGetFieldWindow(d.inst(), 0));
+    RECT spin = RectInParent(d.field(904)), edit = RectInParent(d.field(905));
+    EXPECT_EQ(edit.left, label.right); // the edit takes the start of the two cells
+    EXPECT_EQ(spin.left, edit.right);  // and the arrows follow it
+    EXPECT_EQ(spin.top, edit.top);
+    EXPECT_EQ(spin.bottom, edit.bottom);
+    EXPECT_GE(spin.right - spin.left, GetSystemMetrics(SM_CXVSCROLL));
+}
+
+// A dialog in a window of its own keeps its fields a margin from the window's edges.
+LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+DDFieldDef Edged[] = {
+    DD_ROWW(EDIT | DDF_FILL, 910, "wide", 10),
+    DD_ROW(BUTTON | DDF_NEWLINE | DDF_XRIGHT, 911, "Close"),
+    DD_END,
+};
+
+TEST(DDWindowLayout, ADialogOfItsOwnKeepsAMarginFromTheWindowEdges) {
+    HWND w = DDCreateDialog(PlainProc, 0, "Margins", Edged, "DD_MARGINS");
+    ASSERT_NE(w, nullptr);
+    SetWindowPos(w, nullptr, 0, 0, 400, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    DDInstance* inst = DDFindDialog(w);
+    ASSERT_NE(inst, nullptr);
+    const int m = inst->cw;
+    RECT client;
+    GetClientRect(w, &client);
+    RECT edit = RectInParent(DDGetFieldWindow(inst, 910));
+    RECT close = RectInParent(DDGetFieldWindow(inst, 911));
+    EXPECT_EQ(edit.left, m);
+    EXPECT_EQ(edit.top, m);
+    EXPECT_EQ(edit.right, client.right - m);
+    EXPECT_EQ(close.right, client.right - m);
+    EXPECT_LE(close.bottom, client.bottom - m);
+    DDDestroy(&inst);
+    DestroyWindow(w);
 }
 
 } // namespace
