@@ -47,8 +47,14 @@ void DDxDefaultAlignment(DDField* r, uint32_t horizontal) {
     if (!(r->type & DDxYAlign) && DDTypeOf(r) != SEPARATOR) r->type |= DDF_YCENTRE;
 }
 
+// The fields of a tab page keep this much room from the tab control's frame (a real tab
+// control only: records without a window have no frame).
+int DDxPageMargin(const DDInstance* inst, const DDField* tabctl) {
+    return tabctl->hwnd ? DDLabelGap(inst) : 0;
+}
+
 // The sizes of a tab control from its pages and the display area the control needs.
-void DDxSizeTabCtl(DDField* r) {
+void DDxSizeTabCtl(const DDInstance* inst, DDField* r) {
     int minCx = 0, maxCx = 0, minCy = 0, maxCy = 0;
     bool maxCxOpen = false, maxCyOpen = false;
     for (DDField* page = r->child; page; page = page->next) {
@@ -67,12 +73,13 @@ void DDxSizeTabCtl(DDField* r) {
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         SendMessageA(r->hwnd, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&rc));
     }
-    r->insetLeft = -rc.left;
-    r->insetTop = -rc.top;
-    r->insetRight = rc.right - minCx;
-    r->insetBottom = rc.bottom - minCy;
+    int m = DDxPageMargin(inst, r);
+    r->insetLeft = -rc.left + m;
+    r->insetTop = -rc.top + m;
+    r->insetRight = rc.right - minCx + m;
+    r->insetBottom = rc.bottom - minCy + m;
     int across = r->insetLeft + r->insetRight, down = r->insetTop + r->insetBottom;
-    r->minCx = rc.right - rc.left;
+    r->minCx = rc.right - rc.left + 2 * m;
     r->maxCx = maxCxOpen ? 0 : maxCx + across;
     r->minCy = down + minCy;
     r->maxCy = maxCyOpen ? 0 : down + maxCy;
@@ -144,7 +151,7 @@ void DDxOwnSizes(DDInstance* inst, HDC dc, DDField* r) {
         break;
     case TABCTL:
         DDxDefaultAlignment(r, DDF_XCENTRE);
-        DDxSizeTabCtl(r);
+        DDxSizeTabCtl(inst, r);
         return;
     case GROUP:
     case DUMMYGRP:
@@ -614,6 +621,11 @@ void DDxPlaceTabPages(DDInstance* inst, DDField* f) {
             f->insetRight = f->cx - rc.right;
             f->insetBottom = f->cy - rc.bottom;
         }
+        int m = DDxPageMargin(inst, f);
+        f->insetLeft += m;
+        f->insetTop += m;
+        f->insetRight += m;
+        f->insetBottom += m;
     }
     int across = f->insetLeft + f->insetRight, down = f->insetTop + f->insetBottom;
     int width = (f->maxCx && f->maxCx < f->cx ? f->maxCx : f->cx) - across;

@@ -310,6 +310,15 @@ TEST(DDWindowLayout, TabPagesHaveTheDialogsFace) {
     SelectObject(memory, old);
     DeleteObject(picture);
     DeleteDC(memory);
+
+    // The page's fields keep a gap from the tab control's frame.
+    RECT area;
+    GetClientRect(tab, &area);
+    SendMessageA(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    RECT edit = RectInParent(d.field(501));
+    const int gap = std::max(d.inst()->cw / 2, 2);
+    EXPECT_EQ(edit.left, area.left + gap);
+    EXPECT_EQ(edit.top, area.top + gap);
 }
 
 } // namespace
