@@ -24,14 +24,14 @@ void NTAPI JoinOwnDesktop(PVOID, DWORD reason, PVOID) {
 // Starts the desktop's window process (Wine's explorer with a virtual desktop of the given
 // "name,widthxheight") in a job that ends it with this process, and waits until it takes
 // messages.
-bool StartDesktopWindow(const char* spec) {
+bool StartDesktopWindow(const char* wanted) {
     DesktopJob = CreateJobObjectA(nullptr, nullptr);
     if (!DesktopJob) return false;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     SetInformationJobObject(DesktopJob, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
     char command[300];
-    snprintf(command, sizeof(command), "explorer.exe /desktop=%s", spec);
+    snprintf(command, sizeof(command), "explorer.exe /desktop=%s", wanted);
     STARTUPINFOA si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
@@ -53,13 +53,13 @@ extern "C" __attribute__((section(".CRT$XLT"), used))
 const PIMAGE_TLS_CALLBACK TarvoTestDesktopCallback = JoinOwnDesktop;
 
 bool EnterTestDesktop() {
-    const char* spec = getenv("TARVO_TEST_DESKTOP");
-    if (!spec || !*spec) return true;
+    const char* wanted = getenv("TARVO_TEST_DESKTOP");
+    if (!wanted || !*wanted) return true;
     char name[200];
-    snprintf(name, sizeof(name), "%.*s", static_cast<int>(strcspn(spec, ",")), spec);
+    snprintf(name, sizeof(name), "%.*s", static_cast<int>(strcspn(wanted, ",")), wanted);
     HDESK desktop = CreateDesktopA(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
-    if (!desktop || !StartDesktopWindow(spec) || !SetThreadDesktop(desktop)) {
-        fprintf(stderr, "test desktop \"%s\" could not be made (error %lu)\n", spec,
+    if (!desktop || !StartDesktopWindow(wanted) || !SetThreadDesktop(desktop)) {
+        fprintf(stderr, "test desktop \"%s\" could not be made (error %lu)\n", wanted,
                 GetLastError());
         return false;
     }
