@@ -12,10 +12,11 @@ endif()
 include(GoogleTest)
 
 # tarvo_add_test(NAME name SOURCES ... LIBS ... [WINDOW] [TIMEOUT s] [LABELS ...])
-# WINDOW marks tests that create windows. Each of their processes gets an X display and a Wine
-# desktop of its own (cmake/wine-run.sh, tests/harness/testdesktop.cpp), since windows of two
-# processes on one desktop contend for the foreground, the mouse capture and the pixels they
-# read back; so they run side by side like the others.
+# WINDOW marks tests that create windows. Each of their processes runs alone on an X display
+# with a Wine desktop (cmake/wine-run.sh, tests/harness/testdesktop.cpp): one of the displays
+# scripts/test.sh hands out as ctest resources, or one of its own; windows of two processes on
+# one desktop contend for the foreground, the mouse capture and the pixels they read back. So
+# they run side by side like the others.
 function(tarvo_add_test)
     cmake_parse_arguments(T "WINDOW" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT T_TIMEOUT)
@@ -27,7 +28,7 @@ function(tarvo_add_test)
     if(T_WINDOW)
         target_link_libraries(${T_NAME} PRIVATE tarvo_test_window_main)
         list(APPEND T_LABELS window)
-        set(T_ENV ENVIRONMENT TARVO_OWN_DISPLAY=1)
+        set(T_ENV ENVIRONMENT TARVO_OWN_DISPLAY=1 RESOURCE_GROUPS displays:1)
     elseif(TARVO_WINDOWS)
         target_link_libraries(${T_NAME} PRIVATE tarvo_test_main)
     else()

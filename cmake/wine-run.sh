@@ -3,16 +3,29 @@
 # WINEPREFIX and DISPLAY come from scripts/wine-env.sh when the test script runs;
 # run by hand, the prefix defaults to the one beside the build tree.
 #
-# With TARVO_OWN_DISPLAY=1 (set on the tests that create windows) the executable gets an X
-# display of its own, from an Xvfb started here and stopped when it ends, and a Wine desktop
-# of its own on it (TARVO_TEST_DESKTOP, taken up by the window test main). So window tests run
-# side by side without sharing the foreground, the focus, the pointer or the pixels.
+# With TARVO_OWN_DISPLAY=1 (set on the tests that create windows) the executable runs alone on
+# an X display with a Wine desktop: one the test script hands out, or else one of its own, from
+# an Xvfb started here and stopped when it ends (TARVO_TEST_DESKTOP, taken up by the window
+# test main). So window tests run side by side without sharing the foreground, the focus, the
+# pointer or the pixels.
 set -u
 : "${WINEPREFIX:=${TARVO_WINEPREFIX:-$PWD/wineprefix}}"
 export WINEPREFIX
 export WINEDEBUG="${WINEDEBUG:--all}"
 
 if [ "${TARVO_OWN_DISPLAY:-0}" != 1 ]; then
+    exec /usr/lib/wine/wine "$@"
+fi
+
+# scripts/test.sh keeps displays with a desktop on each and hands them out through ctest's
+# resources ("displays", id "d<display number>"): a test given one runs on it alone, which
+# spares it starting an X server and a desktop of its own.
+slot=${CTEST_RESOURCE_GROUP_0_DISPLAYS:-}
+if [ -n "$slot" ] && [ -n "${TARVO_DISPLAY_SLOTS:-}" ]; then
+    n=${slot#id:d}
+    n=${n%%,*}
+    export DISPLAY=":$n"
+    export TARVO_TEST_DESKTOP="$TARVO_DISPLAY_SLOTS-$n"
     exec /usr/lib/wine/wine "$@"
 fi
 

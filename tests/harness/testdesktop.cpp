@@ -57,8 +57,12 @@ bool EnterTestDesktop() {
     if (!wanted || !*wanted) return true;
     char name[200];
     snprintf(name, sizeof(name), "%.*s", static_cast<int>(strcspn(wanted, ",")), wanted);
-    HDESK desktop = CreateDesktopA(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
-    if (!desktop || !StartDesktopWindow(wanted) || !SetThreadDesktop(desktop)) {
+    // With a size the desktop is made here, with its window process; without one it is a
+    // desktop that a keeper (desktopkeeper.cpp) made and holds, and this process joins it.
+    bool make = strchr(wanted, ',') != nullptr;
+    HDESK desktop = make ? CreateDesktopA(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr)
+                         : OpenDesktopA(name, 0, FALSE, GENERIC_ALL);
+    if (!desktop || (make && !StartDesktopWindow(wanted)) || !SetThreadDesktop(desktop)) {
         fprintf(stderr, "test desktop \"%s\" could not be made (error %lu)\n", wanted,
                 GetLastError());
         return false;
