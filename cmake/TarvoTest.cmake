@@ -12,9 +12,11 @@ endif()
 include(GoogleTest)
 
 # tarvo_add_test(NAME name SOURCES ... LIBS ... [WINDOW] [TIMEOUT s] [LABELS ...])
-# WINDOW marks tests that create windows: they need the X display the test script starts, and
-# they take that display one at a time, since windows of two processes on one desktop contend
-# for the foreground, the mouse capture and the pixels they read back.
+# WINDOW marks tests that create windows. Each of their processes runs alone on an X display
+# with a Wine desktop (cmake/wine-run.sh, tests/harness/testdesktop.cpp): one of the displays
+# scripts/test.sh hands out as ctest resources, or one of its own; windows of two processes on
+# one desktop contend for the foreground, the mouse capture and the pixels they read back. So
+# they run side by side like the others.
 function(tarvo_add_test)
     cmake_parse_arguments(T "WINDOW" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT T_TIMEOUT)
@@ -22,18 +24,25 @@ function(tarvo_add_test)
     endif()
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} gtest tarvo_warnings)
-    set(T_LOCK "")
+    set(T_ENV "")
     if(T_WINDOW)
         target_link_libraries(${T_NAME} PRIVATE tarvo_test_window_main)
         list(APPEND T_LABELS window)
-        set(T_LOCK RESOURCE_LOCK display)
+        set(T_ENV ENVIRONMENT TARVO_OWN_DISPLAY=1 RESOURCE_GROUPS displays:1)
     elseif(TARVO_WINDOWS)
         target_link_libraries(${T_NAME} PRIVATE tarvo_test_main)
     else()
         target_link_libraries(${T_NAME} PRIVATE gtest_main)
     endif()
+    # A test passes when GoogleTest says so: under Wine a process that dies of a stack overflow
+    # can still end with exit code 0.
+    if(T_LABELS)
+        list(JOIN T_LABELS "\\;" T_LABEL_LIST)
+        set(T_LABELS LABELS "${T_LABEL_LIST}")
+    endif()
     gtest_discover_tests(${T_NAME}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ${T_LOCK})
+        PROPERTIES TIMEOUT ${T_TIMEOUT} ${T_ENV}
+                   PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\." ${T_LABELS})
 endfunction()

@@ -81,6 +81,9 @@ void CntxDrawCell(CntControl* control, HDC dc, CntLine* line, CntField* field, c
             DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
         }
     }
+    // What the cell shows goes inside its edge, not over it: the 20-pixel square less the
+    // two-pixel edge around it leaves the 16 pixels a flat cell has.
+    if (!flat) InflateRect(&square, -2, -2);
     if (field->callback) {
         control->drawnLine = line;
         control->cellRect = square;
@@ -174,7 +177,9 @@ void CntxPaintTitle(CntControl* control, HDC dc) {
     RECT band = {0, 0, control->titleSize.cx, control->titleHeight};
     HGDIOBJ oldFont = control->font ? SelectObject(dc, control->font) : nullptr;
     const CntColourSlot& title = control->colours[CNT_COLOUR_TITLE];
-    CntxFill(dc, band, title.brush);
+    // The band in the title's background colour, its text in the title colour (filling it with
+    // the title colour made a strip of the text's own colour).
+    CntxFill(dc, band, control->colours[CNT_COLOUR_TITLE_BACK].brush);
     SetBkColor(dc, control->colours[CNT_COLOUR_TITLE_BACK].seen);
     SetTextColor(dc, title.seen);
     uint32_t style = control->titleStyle;
@@ -218,8 +223,8 @@ int CntExpandCellProc(HWND, UINT code, CntField* field, CntControl* control) {
         COLORREF transparent = GetPixel(memory, 0, 0);
         const RECT& cell = control->cellRect;
         DrawTransparentBitmap(control->dc, cell.left, cell.top, cell.right - cell.left,
-                                  cell.bottom - cell.top, memory, info.bmWidth, info.bmHeight,
-                                  transparent);
+                              cell.bottom - cell.top, memory, info.bmWidth, info.bmHeight,
+                              transparent);
         SelectObject(memory, old);
         DeleteDC(memory);
     } else if (code == UM_CNT_CLICK && control->pressedLine) {

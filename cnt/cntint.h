@@ -9,6 +9,22 @@ int CntxCompareKeys(CntField* a, CntField* b, bool noCase);
 
 // Font metrics and the sizes that follow from them.
 void CntMeasure(CntControl* control);
+// The measuring device context of a measurement: taken from the title window with the
+// container's font selected while the object lives, and given back with the font it had, so
+// the container holds no device context and no font stays selected in one. Nested
+// measurements use the outer one's.
+class CntxMeasuring {
+  public:
+    explicit CntxMeasuring(CntControl* control);
+    ~CntxMeasuring();
+    CntxMeasuring(const CntxMeasuring&) = delete;
+    CntxMeasuring& operator=(const CntxMeasuring&) = delete;
+
+  private:
+    CntControl* control_;
+    HDC dc_ = nullptr;
+    HGDIOBJ oldFont_ = nullptr;
+};
 // Lays out one sibling chain; true when it displayed a line (hidden: found a displayable one).
 struct CntxLayoutRun;
 bool CntLayoutChain(CntxLayoutRun* run, CntLine* chain, bool hidden, uint32_t depth, int indent,

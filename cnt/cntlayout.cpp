@@ -133,12 +133,25 @@ int32_t CntxNumberRows(CntControl* control, CntLine* first) {
 
 } // namespace
 
+CntxMeasuring::CntxMeasuring(CntControl* control) : control_(control) {
+    if (control->measureDC || !control->titleWindow) return;
+    dc_ = GetDC(control->titleWindow);
+    if (!dc_) return;
+    if (control->font) oldFont_ = SelectObject(dc_, control->font);
+    control->measureDC = dc_;
+}
+
+CntxMeasuring::~CntxMeasuring() {
+    if (!dc_) return;
+    if (oldFont_) SelectObject(dc_, oldFont_);
+    control_->measureDC = nullptr;
+    ReleaseDC(control_->titleWindow, dc_);
+}
+
 void CntMeasure(CntControl* control) {
+    CntxMeasuring measuring(control);
     TEXTMETRICA metrics = {};
-    if (control->measureDC) {
-        if (control->font) SelectObject(control->measureDC, control->font);
-        GetTextMetricsA(control->measureDC, &metrics);
-    }
+    if (control->measureDC) GetTextMetricsA(control->measureDC, &metrics);
     control->charUnit = metrics.tmAveCharWidth * 3 / 2;
     control->textHeight = metrics.tmAscent + metrics.tmDescent;
     control->borderWidth = GetSystemMetrics(SM_CXBORDER);
@@ -270,6 +283,7 @@ bool CntLayoutChain(CntxLayoutRun* run, CntLine* chain, bool hidden, uint32_t de
 }
 
 int CntLayout(CntControl* control, CntHeader* header) {
+    CntxMeasuring measuring(control);
     control->selectionSeen = 0;
     CntxLayoutRun run = {control, header, nullptr, nullptr, 0};
     if (header && header->first)

@@ -295,13 +295,42 @@ CntLine* CntFindLine(CntLine* chain, const void* address) {
     return nullptr;
 }
 
+namespace {
+
+bool CntxLineData(CntLine* line, uint32_t* value) {
+    for (CntField* f = CntFirstField(line); f->type != CNT_FIELD_END; f = CntNextField(f))
+        if (f->type == CNT_FIELD_DATA) {
+            *value = f->value;
+            return true;
+        }
+    return false;
+}
+
+// The data of the line that holds the address: its own first data entry, else that of the
+// nearest line above it with one. -1 when the chain does not hold the address, 0 when no line
+// on the way has data, 1 with *value.
+int CntxDataAt(CntLine* chain, const char* at, uint32_t* value) {
+    for (CntLine* line = chain; line; line = line->next) {
+        const char* start = reinterpret_cast<const char*>(line);
+        bool own = at >= start && at < start + line->used;
+        int below = own ? 0 : CntxDataAt(line->child, at, value);
+        if (below < 0) continue;
+        if (below > 0) return 1;
+        return CntxLineData(line, value) ? 1 : 0;
+    }
+    return -1;
+}
+
+} // namespace
+
+// A child line that carries data of its own reports it (a right click on a queue under its
+// queue manager names the queue); lines without data report their parent's, as the top-level
+// line's data stands for its whole subtree.
 uint32_t CntGetRecordData(CntControl* control, const void* address) {
     if (!control || !control->header || !address) return 0;
-    CntLine* line = CntFindLine(control->header->first, address);
-    if (!line) return 0;
-    for (CntField* f = CntFirstField(line); f->type != CNT_FIELD_END; f = CntNextField(f))
-        if (f->type == CNT_FIELD_DATA) return f->value;
-    return 0;
+    uint32_t value = 0;
+    return CntxDataAt(control->header->first, static_cast<const char*>(address), &value) > 0 ? value
+                                                                                             : 0;
 }
 
 void CntFreeRecords(CntLine* first) {

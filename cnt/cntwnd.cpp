@@ -194,13 +194,15 @@ void CntxOnSpaceDown(CntControl* control) {
     CntxRepaintRow(control, control->selectedLine);
 }
 
-void CntxOnSpaceUp(CntControl* control) {
+// Ends a Space press: with Space coming up it is a click, when the focus leaves it is not.
+void CntxEndSpacePress(CntControl* control, bool click) {
     if (!control->spacePressed) return;
     CntField* field = control->capturedField;
     if (field) {
         CntxSendCell(control, UM_CNT_RELEASE, field);
         CntxRepaintRow(control, control->pressedLine);
-        if (field->callback) field->callback(control->listWindow, UM_CNT_CLICK, field, control);
+        if (click && field->callback)
+            field->callback(control->listWindow, UM_CNT_CLICK, field, control);
     }
     control->pressedLine = nullptr;
     control->capturedField = nullptr;
@@ -241,7 +243,7 @@ bool CntxOnKeyDown(CntControl* control, WPARAM key) {
                       : key == VK_HOME ? SB_TOP
                                        : SB_BOTTOM;
         ProcessScrollMsg(list, nullptr, &control->hScroll, &control->vScroll,
-                             shift ? WM_HSCROLL : WM_VSCROLL, code, 0);
+                         shift ? WM_HSCROLL : WM_VSCROLL, code, 0);
         break;
     }
     case VK_UP:
@@ -351,7 +353,7 @@ LRESULT CALLBACK CntxListProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         break;
     case WM_KEYUP:
         if (wParam == VK_SPACE && control->spacePressed) {
-            CntxOnSpaceUp(control);
+            CntxEndSpacePress(control, true);
             CntxRelayoutIfChanged(control);
             return 0;
         }
@@ -376,11 +378,15 @@ LRESULT CALLBACK CntxListProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_HSCROLL:
     case WM_VSCROLL:
     case WM_MOUSEWHEEL:
-        ProcessScrollMsg(window, nullptr, &control->hScroll, &control->vScroll, message, wParam, lParam);
+        ProcessScrollMsg(window, nullptr, &control->hScroll, &control->vScroll, message, wParam,
+                         lParam);
         return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         control->hasFocus = message == WM_SETFOCUS;
+        // Space will come up in another window: the press ends here, or it would hold every
+        // click and arrow until a Space is released in the list again.
+        if (message == WM_KILLFOCUS) CntxEndSpacePress(control, false);
         if (control->selectedLine) CntxRepaintRow(control, control->selectedLine);
         return 0;
     case UM_CNT_PRESS:
@@ -426,10 +432,6 @@ LRESULT CALLBACK CntxTitleProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_SETFOCUS:
         if (control->listWindow) SetFocus(control->listWindow);
         return 0;
-    case WM_DESTROY:
-        if (control->measureDC) ReleaseDC(window, control->measureDC);
-        control->measureDC = nullptr;
-        break;
     case WM_NCDESTROY:
         SetWindowLongPtrA(window, 0, 0);
         if (control == CntxCreating) CntxCreating = nullptr;
@@ -641,7 +643,6 @@ HWND CntCreate(HWND parent, HBITMAP collapsed, HBITMAP expanded, HBITMAP pressed
         return nullptr;
     }
     control->titleWindow = title;
-    control->measureDC = GetDC(title);
     CntMeasure(control);
     HWND list =
         CreateWindowExA(0, CntxListClass, "", WS_CHILD | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, 0, 0,

@@ -324,6 +324,27 @@ RECT BagxPaneRect(const BagSplitLayout* l, const BagPane& p) {
     return BagxPixels(l, p.rect.left, p.rect.top, p.rect.right, p.rect.bottom);
 }
 
+// The windows are moved without redrawing and without copying bits, so the part of the owner
+// the layout covered before and covers no more would keep their old pixels: it is erased. A
+// layout that stays where it was and shrinks leaves a strip on the right and one below.
+void BagxEraseLeftBehind(const BagSplitLayout* l) {
+    const RECT& was = l->placed;
+    RECT now = {l->x, l->y, l->x + l->cx, l->y + l->cy};
+    if (IsRectEmpty(&was) || EqualRect(&was, &now)) return;
+    if (was.left != now.left || was.top != now.top) {
+        BagOps()->eraseArea(l->owner, &was);
+        return;
+    }
+    if (was.right > now.right) {
+        RECT right = {now.right, was.top, was.right, was.bottom};
+        BagOps()->eraseArea(l->owner, &right);
+    }
+    if (was.bottom > now.bottom) {
+        RECT below = {was.left, now.bottom, was.right, was.bottom};
+        BagOps()->eraseArea(l->owner, &below);
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -404,8 +425,10 @@ int BagPlace(BagSplitLayout* l) {
         for (BagEdge& e : l->edges)
             if (e.inUse) ops->show(e.window, !BagxOnBorder(l, e));
         ops->invalidateOwner(l->owner);
+        BagxEraseLeftBehind(l);
         for (int i = movedCount - 1; i >= 0; i--)
             ops->redraw(moved[i]);
+        l->placed = {l->x, l->y, l->x + l->cx, l->y + l->cy};
     }
     return 0;
 }

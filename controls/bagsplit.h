@@ -154,6 +154,7 @@ struct BagSplitLayout {
     COLORREF colourSeen;
     int colourSet;
     int dragging;
+    RECT placed; // the area, in owner pixels, the windows were last placed in
     int paneCount;
     BagPane panes[BAG_MAX_PANES];
     int edgeCount;
@@ -162,8 +163,8 @@ struct BagSplitLayout {
     BagNode nodes[BAG_MAX_NODES];
 };
 
-// Registers the bar class once, resets the shared bar pens, clears the layout and stores the
-// owner and the initial size (0: 10000 pixels each). 0 or 1.
+// Registers the bar class once, clears the layout and stores the owner and the initial size
+// (0: 10000 pixels each). 0 or 1.
 int BagInitialise(BagSplitLayout* layout, HWND owner, int width, int height);
 // Adds a pane over columns column0 .. column1 and rows row0 .. row1 (ends exclusive). The
 // percent, preferred and flags entries of limits are reset to 0 on return.
@@ -175,6 +176,8 @@ int BagValidate(BagSplitLayout* layout);
 // and keep a fixed width or height from then on.
 int BagSize(BagSplitLayout* layout, int x, int y, int cx, int cy);
 int BagPosition(BagSplitLayout* layout, int x, int y, int cx, int cy);
+// The layout's bars take their colours from the variable (null: grey) and repaint; each layout
+// draws with pens of its own.
 void BagSetColours(COLORREF* colour, BagSplitLayout* layout);
 // Shows one pane window over the whole area, or (null) every pane again.
 int BagZoomPane(BagSplitLayout* layout, HWND window);

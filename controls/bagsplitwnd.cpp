@@ -1,5 +1,5 @@
-// The splitter's windows: the "BAGSPLIT" bar class (painting, cursor, dragging), the shared bar
-// pens, and the window operations the geometry goes through.
+// The splitter's windows: the "BAGSPLIT" bar class (painting in the layout's colours, cursor,
+// dragging) and the window operations the geometry goes through.
 #include "bagsplitx.h"
 
 #include "csmem.h"
@@ -16,27 +16,30 @@ struct BagxBar {
     int edge;
 };
 
+// The three pens a bar is drawn with, made from its own layout's colour for one paint, so no
+// layout's colours reach another's bars and no pen outlives its use.
 struct BagxPens {
-    bool registered;
     HPEN shadow, highlight, face;
+    explicit BagxPens(const BagSplitLayout* l) {
+        COLORREF shadowColour = RGB(128, 128, 128), faceColour = RGB(192, 192, 192);
+        if (l->colourSet && l->colour) {
+            faceColour = *l->colour;
+            shadowColour = RGB(GetRValue(faceColour) * 8 / 10, GetGValue(faceColour) * 8 / 10,
+                               GetBValue(faceColour) * 8 / 10);
+        }
+        shadow = CreatePen(PS_SOLID, 1, shadowColour);
+        highlight = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+        face = CreatePen(PS_SOLID, 1, faceColour);
+    }
+    ~BagxPens() {
+        DeleteObject(shadow);
+        DeleteObject(highlight);
+        DeleteObject(face);
+    }
+    BagxPens(const BagxPens&) = delete;
+    BagxPens& operator=(const BagxPens&) = delete;
 };
-BagxPens Bagx = {};
-
-void BagxMakePens(const COLORREF* colour) {
-    HPEN* pens[3] = {&Bagx.shadow, &Bagx.highlight, &Bagx.face};
-    for (HPEN* pen : pens) {
-        if (*pen) DeleteObject(*pen);
-        *pen = nullptr;
-    }
-    COLORREF shadow = RGB(128, 128, 128), face = RGB(192, 192, 192);
-    if (colour) {
-        face = *colour;
-        shadow = RGB(GetRValue(face) * 8 / 10, GetGValue(face) * 8 / 10, GetBValue(face) * 8 / 10);
-    }
-    Bagx.shadow = CreatePen(PS_SOLID, 1, shadow);
-    Bagx.highlight = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
-    Bagx.face = CreatePen(PS_SOLID, 1, face);
-}
+bool BagxRegistered = false; // the bar class; GUI thread
 
 inline BagxBar* BagxBarOf(HWND window) {
     return reinterpret_cast<BagxBar*>(GetWindowLongPtrA(window, 0));
@@ -51,21 +54,19 @@ POINT BagxUnits(HWND bar, const BagSplitLayout* l, LPARAM lParam) {
 
 void BagxPaintBar(HWND window, BagxBar* bar) {
     BagSplitLayout* l = bar->layout;
-    if (l->colourSet && l->colour && *l->colour != l->colourSeen) {
-        l->colourSeen = *l->colour;
-        BagxMakePens(l->colour);
-    }
+    if (l->colourSet && l->colour) l->colourSeen = *l->colour;
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
     if (!dc) return;
+    BagxPens pens(l);
     RECT rc;
     GetClientRect(window, &rc);
     int width = rc.right, height = rc.bottom;
     const BagEdge& e = l->edges[bar->edge];
     uint32_t side = e.flags & BAG_EDGE_SIDE_MASK;
-    HPEN outer[3] = {Bagx.face, Bagx.face, Bagx.shadow};
-    HPEN inner[3] = {Bagx.shadow, Bagx.highlight, Bagx.face};
-    HGDIOBJ old = SelectObject(dc, Bagx.face);
+    HPEN outer[3] = {pens.face, pens.face, pens.shadow};
+    HPEN inner[3] = {pens.shadow, pens.highlight, pens.face};
+    HGDIOBJ old = SelectObject(dc, pens.face);
     for (int i = 0; i < 3; i++) {
         if (e.orientation == 0) {
             bool top = side == BAG_EDGE_TOP;
@@ -158,8 +159,12 @@ void BagxNotifyOwner(HWND owner, UINT message, WPARAM wParam, LPARAM lParam) {
     if (owner) SendMessageA(owner, message, wParam, lParam);
 }
 
-const BagWindowOps BagxRealOps = {BagxCreateBar,       BagxMove,       BagxShow, BagxRedraw,
-                                  BagxInvalidateOwner, BagxNotifyOwner};
+void BagxEraseArea(HWND owner, const RECT* area) {
+    if (owner) RedrawWindow(owner, area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+const BagWindowOps BagxRealOps = {BagxCreateBar,       BagxMove,        BagxShow,     BagxRedraw,
+                                  BagxInvalidateOwner, BagxNotifyOwner, BagxEraseArea};
 const BagWindowOps* BagxOps = &BagxRealOps;
 
 } // namespace
@@ -172,7 +177,7 @@ const BagWindowOps* BagOps() {
 }
 
 int BagInitialise(BagSplitLayout* layout, HWND owner, int width, int height) {
-    if (!Bagx.registered) {
+    if (!BagxRegistered) {
         WNDCLASSA wc = {};
         wc.lpfnWndProc = BagSplitWndProc;
         wc.cbWndExtra = sizeof(LONG);
@@ -181,9 +186,8 @@ int BagInitialise(BagSplitLayout* layout, HWND owner, int width, int height) {
         wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
         wc.lpszClassName = BagxClass;
         if (!RegisterClassA(&wc)) return BAG_E_REGISTER;
-        Bagx.registered = true;
+        BagxRegistered = true;
     }
-    BagxMakePens(nullptr);
     memset(layout, 0, sizeof(*layout));
     layout->owner = owner;
     layout->cx = width ? width : 10000;
@@ -196,7 +200,6 @@ void BagSetColours(COLORREF* colour, BagSplitLayout* layout) {
     layout->colour = colour;
     layout->colourSet = colour != nullptr;
     if (colour) layout->colourSeen = *colour;
-    BagxMakePens(colour);
     for (const BagEdge& e : layout->edges)
         if (e.inUse && e.window) InvalidateRect(e.window, nullptr, TRUE);
 }

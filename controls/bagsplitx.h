@@ -14,6 +14,9 @@ struct BagWindowOps {
     void (*redraw)(HWND window);
     void (*invalidateOwner)(HWND owner);
     void (*notify)(HWND owner, UINT message, WPARAM wParam, LPARAM lParam);
+    // Invalidates a rectangle of the owner (pixels) with its background erased and the children
+    // there repainted: what the layout left when it shrank or moved.
+    void (*eraseArea)(HWND owner, const RECT* area);
 };
 
 // The operations in use; null puts the real window operations back.

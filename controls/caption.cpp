@@ -15,6 +15,11 @@ struct CapxShared {
 };
 CapxShared Capx = {};
 
+int64_t CapxSystemClock() {
+    return static_cast<int64_t>(time(nullptr));
+}
+CaptionClock CapxClock = CapxSystemClock; // GUI thread
+
 constexpr int CapxTitleChars = 99;
 constexpr int64_t CapxFontMinAge = 2; // seconds a new font is kept through metric changes
 
@@ -27,7 +32,7 @@ void CapxMakeFont() {
     ncm.cbSize = sizeof(ncm);
     if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(ncm), &ncm, 0)) return;
     Capx.font = CreateFontIndirectA(&ncm.lfCaptionFont);
-    Capx.created = static_cast<int64_t>(time(nullptr));
+    Capx.created = CapxClock();
 }
 
 int CapxTextWidth(HDC dc, const char* text, int length) {
@@ -68,6 +73,10 @@ LRESULT CapxDefault(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 } // namespace
+
+void CaptionSetClock(CaptionClock clock) {
+    CapxClock = clock ? clock : CapxSystemClock;
+}
 
 int64_t CaptionFontStamp() {
     return Capx.font ? Capx.created : 0;
@@ -132,7 +141,7 @@ int CaptionTextHook(HWND window, CaptionTexts* record, UINT message, WPARAM wPar
         return 1;
     case WM_SETTINGCHANGE:
         if (wParam == SPI_SETNONCLIENTMETRICS && Capx.font &&
-            static_cast<int64_t>(time(nullptr)) - Capx.created > CapxFontMinAge) {
+            CapxClock() - Capx.created > CapxFontMinAge) {
             DeleteObject(Capx.font);
             Capx.font = nullptr;
         }

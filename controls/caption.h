@@ -31,6 +31,9 @@ int CaptionTextHook(HWND window, CaptionTexts* record, UINT message, WPARAM wPar
 int CaptionTextDraw(HWND window, CaptionTexts* record);
 // The creation time (seconds since 1970) of the shared caption font, 0 while there is none.
 int64_t CaptionFontStamp();
+// The clock the caption font's age is read from (seconds since 1970); null: the system's.
+using CaptionClock = int64_t (*)();
+void CaptionSetClock(CaptionClock clock);
 
 // Draws the source stretched to width x height at (x, y) with the transparent colour letting
 // the target show through; false when nothing was drawn.

@@ -208,14 +208,22 @@ void MYxOnTitlePaint(HWND window, MYTitleBlock* t) {
                               dc,
                               r,
                               static_cast<ULONG_PTR>(t->description)};
+        // The owner draws with the title's font, the one the rows below it use.
+        HGDIOBJ old = t->font ? SelectObject(dc, t->font) : nullptr;
         SendMessageA(parent, UM_LB_DRAWTITLE, TITLE_CHILD_ID, reinterpret_cast<LPARAM>(&dis));
+        if (old) SelectObject(dc, old);
     } else {
         FillRect(dc, &ps.rcPaint, menu);
         HGDIOBJ old = t->font ? SelectObject(dc, t->font) : nullptr;
         SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
         SetBkMode(dc, TRANSPARENT);
-        if (t->text) DrawTextA(dc, t->text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        RECT text = r;
+        text.left += MYX_TEXT_MARGIN;
+        if (t->text) DrawTextA(dc, t->text, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         if (old) SelectObject(dc, old);
+        // A line under the band sets the title apart from the first row.
+        RECT band = {ps.rcPaint.left, 0, ps.rcPaint.right, t->height};
+        DrawEdge(dc, &band, EDGE_ETCHED, BF_BOTTOM);
     }
     EndPaint(window, &ps);
 }
@@ -337,12 +345,16 @@ void MYxOnProgressPaint(HWND window, MYProgressBlock* p) {
     if (!brush) brush = GetSysColorBrush(COLOR_WINDOW);
     p->textColour = GetTextColor(dc);
     p->backColour = GetBkColor(dc);
+    // A thin sunken frame, as the platform's progress bars have, and the bar inside it.
+    RECT frame = {0, 0, p->width, p->height};
+    DrawEdge(dc, &frame, BDR_SUNKENOUTER, BF_RECT);
+    int inner = p->width - 2;
     // The filled width in proportion: multiplied before dividing, so that it grows steadily.
-    int64_t x = p->total > 0 ? static_cast<int64_t>(p->value) * p->width / p->total : 0;
+    int64_t x = p->total > 0 && inner > 0 ? static_cast<int64_t>(p->value) * inner / p->total : 0;
     if (x < 0) x = 0;
-    if (x > p->width) x = p->width;
-    RECT done = {0, 0, static_cast<int>(x), p->height};
-    RECT rest = {static_cast<int>(x), 0, p->width, p->height};
+    if (x > inner) x = inner;
+    RECT done = {1, 1, 1 + static_cast<int>(x), p->height - 1};
+    RECT rest = {1 + static_cast<int>(x), 1, p->width - 1, p->height - 1};
     FillRect(dc, &done, brush);
     HBRUSH text = CreateSolidBrush(p->textColour);
     FillRect(dc, &rest, text);

@@ -78,6 +78,10 @@ inline void MYxFreeBlock(HWND window, void* block) {
     SetWindowLongPtrA(window, 0, 0);
     CSFreeMem(block);
 }
+// Pixels between a list's or title's left edge and the start of its texts, so that no text
+// touches the border (as the platform's own list boxes draw theirs).
+constexpr int MYX_TEXT_MARGIN = 3;
+
 inline MYListBlock* MYxList(HWND window) {
     return MYxBlock<MYListBlock>(window, "MYLB");
 }

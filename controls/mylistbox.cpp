@@ -57,7 +57,7 @@ int MYxMeasure(MYListBlock* b, const char* text) {
     int w = GetTextWidth(-1, text, dc);
     if (old) SelectObject(dc, old);
     ReleaseDC(b->window, dc);
-    return w;
+    return w > 0 ? w + 2 * MYX_TEXT_MARGIN : w;
 }
 
 void MYxUpdateBars(MYListBlock* b, bool horizontal, bool vertical) {
@@ -171,14 +171,18 @@ void MYxSingle(MYListBlock* b, int index) {
     MYxSetSel(b, index, true);
 }
 
+// The parent may destroy the list while it hears of the selection, so everything the notices
+// need is read first and the block is not touched once the first one has gone; the caller
+// must not touch it either.
 void MYxNotifySelection(MYListBlock* b) {
     if (!b->changed) return;
-    HWND parent = GetParent(b->window);
-    if (b->style & LBS_NOTIFY)
-        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(b->window), LBN_SELCHANGE),
-                     reinterpret_cast<LPARAM>(b->window));
-    if (b->selectNotify)
-        SendMessageA(parent, UM_LB_SELCHANGE, 0, reinterpret_cast<LPARAM>(b->window));
+    HWND window = b->window, parent = GetParent(window);
+    bool command = (b->style & LBS_NOTIFY) != 0, notice = b->selectNotify != 0;
+    if (command)
+        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(window));
+    if (notice && IsWindow(window) && MYxList(window) == b)
+        SendMessageA(parent, UM_LB_SELCHANGE, 0, reinterpret_cast<LPARAM>(window));
 }
 
 // Moves the focused item and scrolls it into view.
@@ -288,6 +292,12 @@ void MYxPaintRows(HDC dc, const RECT& paint, HWND window, MYListBlock* b, int hp
     HGDIOBJ oldFont = b->font ? SelectObject(dc, b->font) : nullptr;
     int ih = b->itemHeight > 0 ? b->itemHeight : 1, top = b->v.position;
     int first = paint.top / ih + top, last = paint.bottom / ih + top + 1;
+    // Only whole rows are drawn, as the platform's lists show them: a row the window cuts
+    // would show half its text; scrolling brings it in whole.
+    RECT client;
+    GetClientRect(window, &client);
+    int whole = client.bottom / ih;
+    if (whole > 0 && last > top + whole - 1) last = top + whole - 1;
     int right = (b->h.extent > width + hpos ? b->h.extent : width + hpos) - hpos;
     bool ownerDraw = (b->style & LBS_OWNERDRAWFIXED) != 0;
     int index = first;
@@ -317,7 +327,9 @@ void MYxPaintRows(HDC dc, const RECT& paint, HWND window, MYListBlock* b, int hp
         FillRect(dc, &row, on ? selected : brush);
         SetTextColor(dc, on ? back : text);
         int oldMode = SetBkMode(dc, TRANSPARENT);
-        DrawTextA(dc, item->text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        RECT textBox = r;
+        textBox.left += MYX_TEXT_MARGIN;
+        DrawTextA(dc, item->text, -1, &textBox, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         SetBkMode(dc, oldMode);
         if (state & LIST_ITEM_FOCUSED) DrawFocusRect(dc, &row);
     }
@@ -354,7 +366,7 @@ void MYxOnBuddyPaint(MYBuddyBlock* bb) {
     if (dc && !bb->suspended) {
         MYListBlock* b = MYxList(bb->partner);
         if (!b) {
-            FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+            FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
         } else {
             MYxRedrawTitle(bb->title, &bb->lastTitlePosition, bb->h.position);
             MYxPaintRows(dc, ps.rcPaint, bb->window, b, bb->h.position, bb->width, false);
@@ -452,7 +464,9 @@ void MYxOnListSize(MYListBlock* b, int width, int height) {
     b->height = height;
     MYBuddyBlock* partner = MYxBuddy(b->partner);
     bool partnerShown = partner && IsWindowVisible(b->partner);
-    if (partnerShown && b->h.position + b->h.page >= b->h.extent) {
+    // A view scrolled to the end keeps the end in view; one that showed everything from the
+    // start keeps the start, or the columns would begin in the middle of one.
+    if (partnerShown && b->h.position > 0 && b->h.position + b->h.page >= b->h.extent) {
         int32_t end = b->h.extent - width;
         b->h.position = end > 0 ? end : 0;
     }

@@ -406,9 +406,11 @@ TBCtlRecord* TBCtlNewRecord(uint32_t style, int count, const TBButton* buttons) 
     if (!r) return nullptr;
     memset(r, 0, size);
     r->style = style;
-    r->lightBrush = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
-    r->greyBrush = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-    r->darkBrush = static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH));
+    // The light grey, grey and dark grey of the three-dimensional system colours, so that the
+    // toolbar has the face of the window it stands in whatever the colour scheme.
+    r->lightBrush = GetSysColorBrush(COLOR_BTNFACE);
+    r->greyBrush = GetSysColorBrush(COLOR_BTNSHADOW);
+    r->darkBrush = GetSysColorBrush(COLOR_3DDKSHADOW);
     r->hot = -1;
     r->press.button = -1;
     r->separatorWidth = 1;

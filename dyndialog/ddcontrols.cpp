@@ -184,12 +184,14 @@ void DDxDrawLabel(DDInstance* inst, const DDField* r, HDC dc, RECT* box, UINT fo
 void DDxSpaneSize(DDInstance* inst, DDField* r, int width, int height) {
     if (CSTraceOn) CSTraceEntry("Spane Window Sized");
     DDField* inner = DDInner(r);
+    // The content is placed only when this is not a round too many of its own layout.
+    bool placed = !inner || inner->layoutRounds <= 2;
     if (inner) {
         inner->cx = width;
         inner->cy = height;
         DDSizePane(inst, inner, inner->x, inner->y, width, height);
     }
-    r->state &= ~DDS_PLACE;
+    if (placed) r->state &= ~DDS_PLACE;
     if (CSTraceOn) CSTraceExit("Spane Window Sized", 0);
 }
 
@@ -233,6 +235,8 @@ bool DDxSpaneMessage(DDInstance* inst, DDField* r, HWND hwnd, UINT message, WPAR
         }
         [[fallthrough]];
     case WM_MOUSEWHEEL:
+        if (message != WM_MOUSEWHEEL)
+            wParam = DDLineStep(inst, r->scroll[message == WM_VSCROLL ? 1 : 0], message, wParam);
         ProcessScrollMsg(hwnd, nullptr, &r->scroll[0], &r->scroll[1], message, wParam, lParam);
         DDPlaceScrolled(inst, r);
         *result = 0;
@@ -248,6 +252,10 @@ void DDxTwistyToggle(DDInstance* inst, DDField* r) {
     r->width ^= DD_TWISTY_CLOSED;
     DDApplyTwisty(inst, r);
     DDRelayout(inst);
+    // Fields around the twisty moved, and frames drawn behind their siblings with them: the
+    // whole dialog is painted again, not only the twisty.
+    if (HWND host = DDHost(inst))
+        RedrawWindow(host, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     InvalidateRect(r->hwnd, nullptr, TRUE);
 }
 

@@ -47,8 +47,14 @@ void DDxDefaultAlignment(DDField* r, uint32_t horizontal) {
     if (!(r->type & DDxYAlign) && DDTypeOf(r) != SEPARATOR) r->type |= DDF_YCENTRE;
 }
 
+// The fields of a tab page keep this much room from the tab control's frame (a real tab
+// control only: records without a window have no frame).
+int DDxPageMargin(const DDInstance* inst, const DDField* tabctl) {
+    return tabctl->hwnd ? DDLabelGap(inst) : 0;
+}
+
 // The sizes of a tab control from its pages and the display area the control needs.
-void DDxSizeTabCtl(DDField* r) {
+void DDxSizeTabCtl(const DDInstance* inst, DDField* r) {
     int minCx = 0, maxCx = 0, minCy = 0, maxCy = 0;
     bool maxCxOpen = false, maxCyOpen = false;
     for (DDField* page = r->child; page; page = page->next) {
@@ -67,12 +73,13 @@ void DDxSizeTabCtl(DDField* r) {
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         SendMessageA(r->hwnd, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&rc));
     }
-    r->insetLeft = -rc.left;
-    r->insetTop = -rc.top;
-    r->insetRight = rc.right - minCx;
-    r->insetBottom = rc.bottom - minCy;
+    int m = DDxPageMargin(inst, r);
+    r->insetLeft = -rc.left + m;
+    r->insetTop = -rc.top + m;
+    r->insetRight = rc.right - minCx + m;
+    r->insetBottom = rc.bottom - minCy + m;
     int across = r->insetLeft + r->insetRight, down = r->insetTop + r->insetBottom;
-    r->minCx = rc.right - rc.left;
+    r->minCx = rc.right - rc.left + 2 * m;
     r->maxCx = maxCxOpen ? 0 : maxCx + across;
     r->minCy = down + minCy;
     r->maxCy = maxCyOpen ? 0 : down + maxCy;
@@ -90,6 +97,8 @@ void DDxOwnSizes(DDInstance* inst, HDC dc, DDField* r) {
     case USER: {
         SIZE t = DDxTextExtent(dc, r);
         cx = t.cx, cy = t.cy;
+        // A label keeps a gap before the field beside it, so its colon never touches it.
+        if (type == STATIC && t.cx > 0) cx += DDLabelGap(inst);
         break;
     }
     case EDIT:
@@ -103,7 +112,8 @@ void DDxOwnSizes(DDInstance* inst, HDC dc, DDField* r) {
         cx = r->width * cw, cy = ch + ch / 2;
         break;
     case SPIN:
-        cx = 2 * cw, cy = ch + ch / 4;
+        // Arrows at least as wide as a scroll bar's, which the platform's own spin controls are.
+        cx = std::max(2 * cw, DDSystem.vScrollWidth), cy = ch + ch / 4;
         break;
     case SCROLL:
         inst->options |= DDO_HAS_SCROLL;
@@ -119,7 +129,9 @@ void DDxOwnSizes(DDInstance* inst, HDC dc, DDField* r) {
     }
     case CHECKBOX:
     case RADIO:
-        cx = 3 * cw + DDxTextExtent(dc, r).cx, cy = ch, align = DDF_XCENTRE;
+        // With its text on the left the box ends the field: a gap after it keeps the next
+        // field's text from reading as the box's (the window leaves the gap free).
+        cx = 3 * cw + DDxTextExtent(dc, r).cx + DDLabelGap(inst), cy = ch, align = DDF_XCENTRE;
         break;
     case TWISTY: {
         SIZE t = DDxTextExtent(dc, r);
@@ -139,7 +151,7 @@ void DDxOwnSizes(DDInstance* inst, HDC dc, DDField* r) {
         break;
     case TABCTL:
         DDxDefaultAlignment(r, DDF_XCENTRE);
-        DDxSizeTabCtl(r);
+        DDxSizeTabCtl(inst, r);
         return;
     case GROUP:
     case DUMMYGRP:
@@ -609,6 +621,11 @@ void DDxPlaceTabPages(DDInstance* inst, DDField* f) {
             f->insetRight = f->cx - rc.right;
             f->insetBottom = f->cy - rc.bottom;
         }
+        int m = DDxPageMargin(inst, f);
+        f->insetLeft += m;
+        f->insetTop += m;
+        f->insetRight += m;
+        f->insetBottom += m;
     }
     int across = f->insetLeft + f->insetRight, down = f->insetTop + f->insetBottom;
     int width = (f->maxCx && f->maxCx < f->cx ? f->maxCx : f->cx) - across;
@@ -814,25 +831,34 @@ void DDSizecyRowFields(DDInstance* inst, DDField* first, DDField* last, int heig
 }
 
 void DDSizePane(DDInstance* inst, DDField* container, int x, int y, int width, int height) {
-    // Scroll bars that come and go resize the window and bring the layout back here; two
-    // nested rounds settle it.
-    static int depth = 0;
-    if (depth > 2) return;
-    depth++;
+    // Scroll bars that come and go resize the container's window and bring its layout back
+    // here; two nested rounds of one container settle it. Panes inside it are other
+    // containers and lay themselves out however deep they are nested.
+    DDField* c = container ? container : &inst->record0;
+    if (c->layoutRounds > 2) return;
+    c->layoutRounds++;
     if (CSTraceOn) CSTraceEntry("DDSizePane");
     if (!inst->sizesValid) DDxMeasure(inst);
-    DDField* c = container ? container : &inst->record0;
+    // A dialog of its own keeps its fields a margin from the window's edges: the content is
+    // laid out inside it, and the margin counts in the content's size for scrolling.
+    int margin = c == &inst->record0 && (inst->createFlags & DD_CREATE_MARGIN) ? inst->cw : 0;
     c->x = x;
     c->y = y;
+    c->cx = std::max(width - 2 * margin, 0);
+    c->cy = std::max(height - 2 * margin, 0);
+    DDSizecxFields(inst, c, margin);
+    DDSizecyFields(inst, c, margin);
     c->cx = width;
     c->cy = height;
-    DDSizecxFields(inst, c, 0);
-    DDSizecyFields(inst, c, 0);
+    if (margin) {
+        c->contentCx += 2 * margin;
+        c->contentCy += 2 * margin;
+    }
     // The scroll state comes first so that the windows are placed at their scrolled positions.
     DDxSetScroll(DDxScrollOwner(inst, c), c);
     DDMoveFields(inst, c->child);
     if (CSTraceOn) CSTraceExit("DDSizePane", 0);
-    depth--;
+    c->layoutRounds--;
 }
 
 void DDLayoutPaneContent(DDInstance* inst, DDField* pane) {
@@ -840,13 +866,56 @@ void DDLayoutPaneContent(DDInstance* inst, DDField* pane) {
     if (!inner || !pane->hwnd) return;
     RECT rc;
     GetClientRect(pane->hwnd, &rc);
+    bool placed = inner->layoutRounds <= 2;
     DDSizePane(inst, inner, inner->x, inner->y, rc.right, rc.bottom);
-    pane->state &= ~DDS_PLACE;
+    if (placed) pane->state &= ~DDS_PLACE;
 }
 
 void DDRelayout(DDInstance* inst) {
     DDSizePane(inst, nullptr, 0, 0, inst->record0.cx, inst->record0.cy);
 }
+
+int DDLabelGap(const DDInstance* inst) {
+    return std::max(inst->cw / 2, 2);
+}
+
+namespace {
+
+// A spin control stands at the right of the edit it steps, as the platform attaches one: the
+// edit takes the start of the two cells and the arrows follow it, as high as the edit.
+bool DDxSpinAndBuddy(DDField* r, DDField** spin, DDField** edit) {
+    if (DDTypeOf(r) == SPIN && r->next && DDTypeOf(r->next) == EDIT) {
+        *spin = r, *edit = r->next;
+    } else if (DDTypeOf(r) == EDIT && DDTypeOf(r - 1) == SPIN && (r - 1)->next == r) {
+        *spin = r - 1, *edit = r;
+    } else {
+        return false;
+    }
+    return (*spin)->hwnd && (*edit)->hwnd && DDFieldShown(*spin) && DDFieldShown(*edit);
+}
+
+// Where a record's window goes: its place in its cell, the spin control and its edit side by
+// side, and a check box or radio button without the gap it keeps after itself.
+void DDxWindowBox(const DDInstance* inst, DDField* r, RECT* box) {
+    DDPlaceInCell(r, true, box);
+    DDField *spin, *edit;
+    if (DDxSpinAndBuddy(r, &spin, &edit)) {
+        RECT s, e;
+        DDPlaceInCell(spin, true, &s);
+        DDPlaceInCell(edit, true, &e);
+        int left = s.left, editWidth = e.right - e.left, spinWidth = s.right - s.left;
+        if (r == edit)
+            *box = {left, e.top, left + editWidth, e.bottom};
+        else
+            *box = {left + editWidth, e.top, left + editWidth + spinWidth, e.bottom};
+        return;
+    }
+    uint32_t type = DDTypeOf(r);
+    int gap = DDLabelGap(inst);
+    if ((type == CHECKBOX || type == RADIO) && box->right - box->left > 2 * gap) box->right -= gap;
+}
+
+} // namespace
 
 void DDMoveFields(DDInstance* inst, DDField* first) {
     if (CSTraceOn) {
@@ -858,7 +927,7 @@ void DDMoveFields(DDInstance* inst, DDField* first) {
         if (DDFieldShown(r)) {
             if (r->hwnd) {
                 RECT box;
-                DDPlaceInCell(r, true, &box);
+                DDxWindowBox(inst, r, &box);
                 int cy = box.bottom - box.top;
                 if (type == COMBOBOX) cy += 10 * inst->ch;
                 POINT offset = DDxScrollOffset(inst, r);
@@ -921,6 +990,16 @@ void DDPlaceScrolled(DDInstance* inst, DDField* owner) {
     if (owner->hwnd) InvalidateRect(owner->hwnd, nullptr, TRUE);
 }
 
+WPARAM DDLineStep(const DDInstance* inst, const ScrollState& axis, UINT message, WPARAM wParam) {
+    int code = LOWORD(wParam);
+    if (code != SB_LINEUP && code != SB_LINEDOWN) return wParam;
+    int line = message == WM_VSCROLL ? inst->ch + inst->ch / 4 : inst->cw;
+    if (line <= 1) return wParam;
+    int largest = std::max(axis.extent - axis.page, 0);
+    int to = std::clamp(axis.position + (code == SB_LINEUP ? -line : line), 0, largest);
+    return MAKEWPARAM(SCROLL_CODE_MOVE_TO, to);
+}
+
 bool DDHostMessage(DDInstance* inst, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                    LRESULT* result) {
     DDField* r0 = &inst->record0;
@@ -948,6 +1027,8 @@ bool DDHostMessage(DDInstance* inst, HWND hwnd, UINT message, WPARAM wParam, LPA
         }
         [[fallthrough]];
     case WM_MOUSEWHEEL:
+        if (message != WM_MOUSEWHEEL)
+            wParam = DDLineStep(inst, r0->scroll[message == WM_VSCROLL ? 1 : 0], message, wParam);
         ProcessScrollMsg(hwnd, nullptr, &r0->scroll[0], &r0->scroll[1], message, wParam, lParam);
         DDPlaceScrolled(inst, r0);
         *result = 0;

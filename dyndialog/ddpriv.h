@@ -88,3 +88,10 @@ bool DDIsContainer(uint32_t type);
 void DDCollapseTwistyRun(DDField* twisty);
 // Paints a titled group box: background, frame in its edge style, title.
 void DDPaintGroupBox(DDInstance* inst, DDField* r, HDC dc, const RECT* area);
+
+// An arrow step of a dialog's or pane's scroll bar moves a line of fields (an edit line down,
+// an average character across) rather than one pixel: a line request comes back as the
+// request to move to that position; other requests come back unchanged.
+WPARAM DDLineStep(const DDInstance* inst, const ScrollState& axis, UINT message, WPARAM wParam);
+// The gap a label, check box or radio button keeps after itself (half an average character).
+int DDLabelGap(const DDInstance* inst);

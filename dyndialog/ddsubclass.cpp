@@ -82,8 +82,16 @@ bool DDxCommonKeys(WNDPROC proc, DDInstance* inst, DDField* r, HWND hwnd, UINT m
 bool DDxTabMessage(DDInstance* inst, DDField* r, HWND hwnd, UINT message, WPARAM wParam,
                    LPARAM lParam, LRESULT* result) {
     switch (message) {
-    case WM_ERASEBKGND:
-        return DDEraseWithBrush(hwnd, wParam, r, result);
+    case WM_ERASEBKGND: {
+        // The pages are the dialog's face, as the labels and buttons on them are, unless the
+        // record gives a brush of its own.
+        if (DDEraseWithBrush(hwnd, wParam, r, result)) return true;
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        FillRect(reinterpret_cast<HDC>(wParam), &rc, DDSystem.buttonFaceBrush);
+        *result = 1;
+        return true;
+    }
     case WM_DRAWITEM: {
         auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
         DDField* drawn = item ? DDOwnRecord(inst, item->hwndItem) : nullptr;

@@ -5,6 +5,7 @@
 #include "listctl.h"
 
 #include <commctrl.h>
+#include <uxtheme.h>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -259,6 +260,20 @@ bool DDxRegister(HWND window, DDInstance* inst) {
     return false;
 }
 
+bool DDxRegistered(const DDInstance* inst) {
+    for (int i = 0; i < DD_MAX_DIALOGS && DDInstanceRegistry[i].instance; i++)
+        if (DDInstanceRegistry[i].instance == inst) return true;
+    return false;
+}
+
+// Whether a registered instance other than this one lives on the window.
+bool DDxHostShared(HWND window, const DDInstance* inst) {
+    for (int i = 0; i < DD_MAX_DIALOGS && DDInstanceRegistry[i].instance; i++)
+        if (DDInstanceRegistry[i].window == window && DDInstanceRegistry[i].instance != inst)
+            return true;
+    return false;
+}
+
 bool DDxUnregister(DDInstance* inst) {
     for (int i = 0; i < DD_MAX_DIALOGS && DDInstanceRegistry[i].instance; i++) {
         if (DDInstanceRegistry[i].instance != inst) continue;
@@ -308,6 +323,10 @@ void DDxCreateWindow(DDxBuild& b, DDField* r, const DDFieldDef* row, HWND window
     }
     r->hwnd = hwnd;
     SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // A themed tab control draws its page in the theme's colour while the labels, check boxes
+    // and radio buttons on the page keep the dialog's face: the tab control is drawn in the
+    // system colours, as the rest of the dialog is.
+    if (type == TABCTL) SetWindowTheme(hwnd, L" ", L" ");
     if (engineClass) {
         SetWindowLongPtrA(hwnd, DD_WORD_INSTANCE, reinterpret_cast<LONG_PTR>(b.inst));
         SetWindowLongPtrA(hwnd, DD_WORD_RECORD, reinterpret_cast<LONG_PTR>(r));
@@ -567,7 +586,8 @@ int DDCreate(HWND host, DDFieldDef* table, uint32_t flags, DDInstance** instance
     if (!code && !(flags & DD_CREATE_ROUTED)) {
         if (GetClassLongPtrA(host, GCL_CBWNDEXTRA) < 4) {
             code = DD_ERR_WINDOW_WORDS;
-        } else {
+        } else if (GetWindowLongPtrA(host, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(WinProc)) {
+            // A host the engine subclassed already keeps the procedure it saved then.
             SetWindowLongPtrA(host, 0, GetWindowLongPtrA(host, GWLP_WNDPROC));
             SetWindowLongPtrA(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WinProc));
         }
@@ -589,8 +609,16 @@ int DDCreate(HWND host, DDFieldDef* table, uint32_t flags, DDInstance** instance
 void DDDestroy(DDInstance** instance) {
     DDInstance* inst = *instance;
     if (!inst) return;
+    *instance = nullptr;
+    // An instance the registry does not know is not one of ours to release: its host may have
+    // been destroyed and taken it along (WM_NCDESTROY), so it is not even read.
+    if (!DDxRegistered(inst)) {
+        CSTRAP(0);
+        return;
+    }
     HWND host = inst->record0.hwnd;
     if (!(inst->createFlags & DD_CREATE_ROUTED) && host && IsWindow(host) &&
+        !DDxHostShared(host, inst) &&
         GetWindowLongPtrA(host, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(WinProc))
         SetWindowLongPtrA(host, GWLP_WNDPROC, GetWindowLongPtrA(host, 0));
     // Field windows die with their host; handles of a host already gone may name new windows.
@@ -599,14 +627,27 @@ void DDDestroy(DDInstance** instance) {
             HWND w = DDRecord(inst, i)->hwnd;
             if (w && IsWindow(w)) DestroyWindow(w);
         }
-    *instance = nullptr;
-    // An instance the registry does not know is not one of ours to release.
-    if (!DDxUnregister(inst)) {
-        CSTRAP(0);
-        return;
-    }
+    DDxUnregister(inst);
     CSFreeMem(inst);
 }
+
+namespace {
+
+// The host goes without its owner having called DDDestroy: its field windows went before it,
+// so what is left is the instance of every dialog built on it.
+void DDxReleaseHost(HWND host) {
+    for (int i = 0; i < DD_MAX_DIALOGS && DDInstanceRegistry[i].instance;) {
+        if (DDInstanceRegistry[i].window != host) {
+            i++;
+            continue;
+        }
+        DDInstance* inst = DDInstanceRegistry[i].instance;
+        DDxUnregister(inst);
+        CSFreeMem(inst);
+    }
+}
+
+} // namespace
 
 DDInstance* DDFindDialog(HWND window) {
     for (HWND w = window; w; w = GetParent(w))
@@ -651,9 +692,12 @@ LRESULT CALLBACK WinProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
             handled = DDHostMessage(inst, hwnd, message, wParam, lParam, &result);
     if (!handled) {
         auto own = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hwnd, 0));
+        if (message == WM_NCDESTROY && own)
+            SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
         result = own ? CallWindowProcA(own, hwnd, message, wParam, lParam)
                      : DefWindowProcA(hwnd, message, wParam, lParam);
     }
+    if (message == WM_NCDESTROY) DDxReleaseHost(hwnd);
     CSTraceMsgOut("WinProc", hwnd, message, result);
     return result;
 }
@@ -663,7 +707,7 @@ INT_PTR CALLBACK DlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     INT_PTR answer = FALSE;
     if (message == WM_INITDIALOG) {
         DDxBox.window = hwnd;
-        int code = DDCreate(hwnd, DDxBox.table, 1, &DDxBox.instance);
+        int code = DDCreate(hwnd, DDxBox.table, 1 | DD_CREATE_MARGIN, &DDxBox.instance);
         if (code) {
             EndDialog(hwnd, code);
             answer = TRUE;
@@ -734,7 +778,7 @@ HWND DDCreateDialog(WNDPROC proc, LPARAM parameter, const char* title, DDFieldDe
     }
     if (CSTraceOn) CSTrace(1, "CreateWindow succeeded\n");
     DDInstance* inst = nullptr;
-    int code = DDCreate(window, table, 0, &inst);
+    int code = DDCreate(window, table, DD_CREATE_MARGIN, &inst);
     if (code) {
         DestroyWindow(window);
         SetLastError(static_cast<DWORD>(code));

@@ -132,6 +132,7 @@ struct DDField {
     DDField* next;
     DDField* child;          // TWISTY: the last record of its run
     HBITMAP twistyBitmap[3]; // open, closed, pressed
+    int layoutRounds;        // DDSizePane rounds in progress for this container
 };
 
 struct DDSizeGroup {
@@ -147,6 +148,9 @@ struct DDGroupSet {
 // Creation flags: either bit means the caller routes the host's messages to DDHostMessage
 // and the host window is not subclassed.
 constexpr uint32_t DD_CREATE_ROUTED = 0x3;
+// The dialog is a window of its own (DDCreateDialog, DDCommandDialog): its fields keep a
+// margin from the window's edges, as the platform's dialogs do.
+constexpr uint32_t DD_CREATE_MARGIN = 0x4;
 // Option bits.
 constexpr uint32_t DDO_HAS_SCROLL = 0x2;
 

@@ -10,14 +10,21 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # A zone other than UTC, so that local and universal time cannot be confused unnoticed.
 export TZ=${TARVO_TEST_TZ:-America/New_York}
 
+# One display for the tests without windows, and one display with a desktop for each test
+# that creates windows and runs at the same time (ctest hands them out as resources), so
+# those run side by side as well.
 . "$top/scripts/wine-env.sh"
 trap wine_env_stop EXIT
 wine_env_start "$top"
 
 jobs=${TARVO_JOBS:-$(nproc)}
+wine_env_start_slots "$jobs" "$top/build/win/tests/harness/tarvo_desktop_keeper.exe"
+resources=()
+[ -n "$TARVO_RESOURCE_SPEC" ] && resources=(--resource-spec-file "$TARVO_RESOURCE_SPEC")
 status=0
 echo "== Windows tests (Wine)"
-ctest --test-dir "$top/build/win" -j "$jobs" --output-on-failure --timeout 600 || status=1
+ctest --test-dir "$top/build/win" -j "$jobs" --output-on-failure --timeout 600 "${resources[@]}" ||
+    status=1
 if [ -n "$(ctest --test-dir "$top/build/native" -N 2>/dev/null | grep -E '^ +Test +#')" ]; then
     echo "== native tests"
     ctest --test-dir "$top/build/native" -j "$jobs" --output-on-failure --timeout 600 || status=1

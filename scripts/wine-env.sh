@@ -23,6 +23,14 @@ wine_env_start() {
         /usr/lib/wine/wineserver -w
         touch "$WINEPREFIX/.tarvo-desktop"
     fi
+    if [ ! -f "$WINEPREFIX/.tarvo-nocrashdialog" ]; then
+        # A program that crashes ends with its backtrace on standard error instead of waiting
+        # behind a crash dialog that nobody answers.
+        /usr/lib/wine/wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
+            /t REG_DWORD /d 0 /f >/dev/null 2>&1
+        /usr/lib/wine/wineserver -w
+        touch "$WINEPREFIX/.tarvo-nocrashdialog"
+    fi
     mkdir -p "$WINEPREFIX/drive_c/temp"
     /usr/lib/wine/wineserver -p
     # Xvfb picks a free display itself and writes its number to the file.
@@ -52,7 +60,86 @@ wine_env_screenshot() {
     import -window root "$1"
 }
 
+# Displays for window tests to take in turn: N Xvfb servers, each with a Wine desktop held by
+# the keeper program (tests/harness/desktopkeeper.cpp), described to ctest as N "displays"
+# resources in the file TARVO_RESOURCE_SPEC. Without them (nothing started, or ctest run by
+# hand) each window test starts a display and a desktop of its own.
+#   wine_env_start_slots N KEEPER_EXE
+wine_env_start_slots() {
+    local count=$1 keeper=$2
+    TARVO_SLOT_XVFB=()
+    TARVO_SLOT_KEEPERS=()
+    TARVO_RESOURCE_SPEC=
+    [ -f "$keeper" ] || return 0
+    export TARVO_DISPLAY_SLOTS="tarvo-slot-$$"
+    local dir ids=() ready=() i n
+    dir=$(mktemp -d)
+    TARVO_SLOT_DIR=$dir
+    for i in $(seq "$count"); do
+        : >"$dir/x$i"
+        Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/x$i" >/dev/null 2>&1 &
+        TARVO_SLOT_XVFB+=($!)
+    done
+    for i in $(seq "$count"); do
+        n=""
+        for _ in $(seq 200); do
+            n=$(tr -dc 0-9 <"$dir/x$i" || true)
+            [ -n "$n" ] && break
+            sleep 0.05
+        done
+        [ -n "$n" ] || continue
+        DISPLAY=":$n" TARVO_TEST_DESKTOP="$TARVO_DISPLAY_SLOTS-$n,1280x1024" \
+            /usr/lib/wine/wine "$keeper" >"$dir/k$n" 2>/dev/null </dev/null &
+        TARVO_SLOT_KEEPERS+=($!)
+        ids+=("$n")
+    done
+    for n in "${ids[@]}"; do
+        for _ in $(seq 600); do
+            if grep -q ready "$dir/k$n" 2>/dev/null; then
+                ready+=("{\"id\":\"d$n\",\"slots\":1}")
+                break
+            fi
+            sleep 0.05
+        done
+    done
+    if [ ${#ready[@]} -gt 0 ]; then
+        TARVO_RESOURCE_SPEC="$dir/displays.json"
+        local list
+        list=$(IFS=,; echo "${ready[*]}")
+        printf '{"version":{"major":1,"minor":0},"local":[{"displays":[%s]}]}\n' "$list" \
+            >"$TARVO_RESOURCE_SPEC"
+    fi
+}
+
+# Ends the keepers (a Wine program is ended for sure by SIGKILL; the server then ends the
+# desktops' window processes), then the servers' displays. Never fails: it runs on exit.
+wine_env_stop_slots() {
+    local pid
+    for pid in "${TARVO_SLOT_KEEPERS[@]:-}"; do
+        [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
+    done
+    for pid in "${TARVO_SLOT_KEEPERS[@]:-}"; do
+        [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
+    done
+    TARVO_SLOT_KEEPERS=()
+    if [ -n "${WINEPREFIX:-}" ] && [ -n "${TARVO_SLOT_DIR:-}" ]; then
+        /usr/lib/wine/wineserver -k 2>/dev/null || true
+    fi
+    for pid in "${TARVO_SLOT_XVFB[@]:-}"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${TARVO_SLOT_XVFB[@]:-}"; do
+        [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
+    done
+    TARVO_SLOT_XVFB=()
+    if [ -n "${TARVO_SLOT_DIR:-}" ]; then rm -rf "$TARVO_SLOT_DIR"; fi
+    TARVO_SLOT_DIR=
+    TARVO_RESOURCE_SPEC=
+    return 0
+}
+
 wine_env_stop() {
+    wine_env_stop_slots
     if [ -n "${XVFB_PID:-}" ]; then
         kill "$XVFB_PID" 2>/dev/null || true
         wait "$XVFB_PID" 2>/dev/null || true

@@ -90,9 +90,10 @@ TEST(CntWindow, WindowTextBecomesTheTitleBand) {
     EXPECT_EQ(rc.top, cb->titleHeight);
     EXPECT_EQ(rc.bottom, 300);
     c.Paint();
-    // The band is filled with the title colour (black by default) away from the text.
+    // The band is filled with the title's background (grey 128 by default) away from the text,
+    // not with the title colour its text is drawn in (black by default).
     HDC dc = GetDC(c.window());
-    EXPECT_EQ(GetPixel(dc, 2, cb->titleHeight / 2), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 2, cb->titleHeight / 2), RGB(128, 128, 128));
     ReleaseDC(c.window(), dc);
 
     // Text on the list window sets it too; an empty text removes the band.
@@ -449,6 +450,29 @@ TEST(CntPaint, RowsAreDrawnInTheContainerColours) {
     InvalidateRect(c.list(), nullptr, FALSE);
     c.Paint();
     EXPECT_EQ(c.Pixel(390, cb->rowHeight / 2), back);
+}
+
+// A button's picture is drawn inside its raised edge: the 20-pixel square less the edge, the
+// 16 pixels a flat cell has, so a 16-pixel picture is drawn as it is instead of stretched over
+// the edge.
+TEST(CntPaint, AButtonsPictureGoesInsideItsEdge) {
+    Container c;
+    CntControl* cb = c.control();
+    List list;
+    list.Add(nullptr, {1, 0, false, nullptr, {Text("a"), Button(11)}});
+    c.Show(list);
+    ClearEvents();
+    InvalidateRect(c.list(), nullptr, FALSE);
+    c.Paint();
+    const CellEvent* draw = nullptr;
+    for (const CellEvent& e : Events)
+        if (e.code == UM_CNT_DRAW && e.value == 11) draw = &e;
+    ASSERT_NE(draw, nullptr);
+    EXPECT_EQ(draw->rect.right - draw->rect.left, 16);
+    EXPECT_EQ(draw->rect.bottom - draw->rect.top, 16);
+    EXPECT_EQ(draw->rect.top, (cb->rowHeight - 20) / 2 + 2);
+    POINT centre = c.CellCentre(1, 1);
+    EXPECT_EQ(draw->rect.left, centre.x - 8);
 }
 
 TEST(CntPaint, ExpandBoxShowsTheStateOfItsLine) {

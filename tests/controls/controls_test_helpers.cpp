@@ -3,31 +3,11 @@
 
 #include "listctl.h"
 
-#include <chrono>
+#include <cstring>
 
 namespace ctltest {
 
 namespace {
-
-struct Search {
-    const char* title;
-    HWND found;
-};
-
-BOOL CALLBACK FindBox(HWND window, LPARAM lParam) {
-    auto* s = reinterpret_cast<Search*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
-    char cls[32] = {}, title[256] = {};
-    GetClassNameA(window, cls, sizeof(cls));
-    GetWindowTextA(window, title, sizeof(title));
-    if (strcmp(cls, "#32770") == 0 && strcmp(title, s->title) == 0) {
-        s->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 BOOL CALLBACK CollectText(HWND child, LPARAM lParam) {
     auto* text = reinterpret_cast<std::string*>(lParam);
@@ -41,42 +21,44 @@ BOOL CALLBACK CollectText(HWND child, LPARAM lParam) {
     return TRUE;
 }
 
+BoxAnswer* ActiveAnswer = nullptr; // the answer waiting for its box; GUI thread
+
+LRESULT CALLBACK AfterInitDialog(int code, WPARAM wParam, LPARAM lParam) {
+    auto* m = reinterpret_cast<CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && m->message == WM_INITDIALOG && ActiveAnswer)
+        ActiveAnswer->Offer(m->hwnd);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 } // namespace
 
 BoxAnswer::BoxAnswer(const char* title, int button) : title_(title), button_(button) {
-    thread_ = std::thread([this] { Run(); });
+    ActiveAnswer = this;
+    hook_ = SetWindowsHookExA(WH_CALLWNDPROCRET, AfterInitDialog, nullptr, GetCurrentThreadId());
 }
 
-BoxAnswer::~BoxAnswer() { Wait(); }
+BoxAnswer::~BoxAnswer() {
+    Wait();
+}
 
-void BoxAnswer::Run() {
-    // Keeps answering until the call that showed the box has returned: a busy machine may
-    // show the box late, or take the first answer before the box is ready for it.
-    HWND last = nullptr;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (!stop_ && std::chrono::steady_clock::now() < deadline) {
-        Search s = {title_.c_str(), nullptr};
-        EnumWindows(FindBox, reinterpret_cast<LPARAM>(&s));
-        if (s.found) {
-            if (s.found != last) {
-                std::string text;
-                EnumChildWindows(s.found, CollectText, reinterpret_cast<LPARAM>(&text));
-                if (!done_) text_ = text;
-                last = s.found;
-            }
-            PostMessageA(s.found, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(GetDlgItem(s.found, button_)));
-            done_ = true;
-            Sleep(500);
-            continue;
-        }
-        Sleep(20);
-    }
+void BoxAnswer::Offer(HWND box) {
+    if (done_) return;
+    char cls[32] = {}, title[256] = {};
+    GetClassNameA(box, cls, sizeof(cls));
+    GetWindowTextA(box, title, sizeof(title));
+    if (strcmp(cls, "#32770") != 0 || title_ != title) return;
+    // The box has set itself up: its texts are there, and the answer waits in its queue for
+    // the modal loop that follows.
+    EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&text_));
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, button_)));
+    done_ = true;
 }
 
 bool BoxAnswer::Wait() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
+    if (hook_) UnhookWindowsHookEx(hook_);
+    hook_ = nullptr;
+    if (ActiveAnswer == this) ActiveAnswer = nullptr;
     return done_;
 }
 
@@ -103,40 +85,31 @@ MemoryPicture::~MemoryPicture() {
 }
 
 COLORREF PixelAt(HWND window, int x, int y) {
-    // The screen shows the window only where no other window lies over it: tests running at
-    // the same time put theirs in the same place. Bring it to the top and read the pixel while
-    // the window is the one at that point.
+    // The pixel as the screen shows it: the window is brought to the top of its desktop and
+    // painted, and read once it is the window at that point.
     POINT pt = {x, y};
     ClientToScreen(window, &pt);
-    for (int attempt = 0; attempt < 50; attempt++) {
-        SetWindowPos(GetAncestor(window, GA_ROOT), HWND_TOPMOST, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        winharness::PumpMessages();
-        if (WindowFromPoint(pt) != window) {
-            Sleep(20);
-            continue;
-        }
-        HDC dc = GetDC(window);
-        COLORREF c = GetPixel(dc, x, y);
-        ReleaseDC(window, dc);
-        if (WindowFromPoint(pt) == window) return c;
-    }
-    return CLR_INVALID;
+    SetWindowPos(GetAncestor(window, GA_ROOT), HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    if (!winharness::PumpUntil([&] { return WindowFromPoint(pt) == window; }, 2000))
+        return CLR_INVALID;
+    HDC dc = GetDC(window);
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return c;
 }
 
 bool MoveCursorTo(int x, int y) {
-    // The display reports a warped pointer late: set it until two readings agree with it.
-    int agreed = 0;
-    for (int i = 0; i < 50 && agreed < 2; i++) {
-        SetCursorPos(x, y);
-        Sleep(20);
-        winharness::PumpMessages();
-        POINT pt;
-        GetCursorPos(&pt);
-        agreed = pt.x == x && pt.y == y ? agreed + 1 : 0;
-    }
-    return agreed >= 2;
+    // The display reports a warped pointer late: wait until the system reports it there.
+    SetCursorPos(x, y);
+    return winharness::PumpUntil(
+        [&] {
+            POINT pt;
+            GetCursorPos(&pt);
+            return pt.x == x && pt.y == y;
+        },
+        2000);
 }
 
 SCROLLINFO ScrollInfo(HWND window, int bar) {

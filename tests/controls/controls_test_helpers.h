@@ -5,15 +5,14 @@
 #include "winharness.h"
 
 #include <windows.h>
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace ctltest {
 
-// Watches for a dialog box with the title in this process, notes its texts and presses a
-// button on it (IDOK, IDYES, IDNO, IDCANCEL). Start it before the call that shows the box.
+// Answers the dialog box with the title that this thread shows next: once the box has set
+// itself up, its texts are noted and a button (IDOK, IDYES, IDNO, IDCANCEL) is pressed on it.
+// Make it before the call that shows the box.
 class BoxAnswer {
   public:
     BoxAnswer(const char* title, int button);
@@ -24,15 +23,14 @@ class BoxAnswer {
     // Call after the call that showed the box returned: whether the box was seen and answered.
     bool Wait();
     std::string text() const; // the texts of its static controls, one per line
+    void Offer(HWND box);     // from the hook: a box has just been initialised
 
   private:
-    void Run();
     std::string title_;
     int button_;
-    std::atomic<bool> done_{false};
-    std::atomic<bool> stop_{false};
+    bool done_ = false;
     std::string text_;
-    std::thread thread_;
+    HHOOK hook_ = nullptr;
 };
 
 // A memory picture of the screen's depth filled with one colour, to draw on and read back.

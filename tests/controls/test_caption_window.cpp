@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -87,11 +88,22 @@ TEST_F(CaptionTextsTest, ActivationIsRemembered) {
     EXPECT_EQ(Record.active, 1u);
 }
 
+int64_t FakeNow = 0;
+int64_t FakeClock() {
+    return FakeNow;
+}
+
 TEST_F(CaptionTextsTest, AChangedCaptionFontIsPickedUpButNotTwiceWithinTwoSeconds) {
+    FakeNow = static_cast<int64_t>(time(nullptr)) + 1000;
+    CaptionSetClock(FakeClock);
+    SendMessageA(window, WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0); // drops an older font
     Slots("abc", "", "");
     CaptionTextDraw(window, &Record);
-    ASSERT_NE(CaptionFontStamp(), 0);
-    Sleep(3100);
+    ASSERT_EQ(CaptionFontStamp(), FakeNow);
+    FakeNow += 2; // two seconds old: kept
+    SendMessageA(window, WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
+    EXPECT_EQ(CaptionFontStamp(), FakeNow - 2);
+    FakeNow += 1;
     SendMessageA(window, WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
     EXPECT_EQ(CaptionFontStamp(), 0); // dropped: the next drawing makes it again
     CaptionTextDraw(window, &Record);
@@ -100,6 +112,7 @@ TEST_F(CaptionTextsTest, AChangedCaptionFontIsPickedUpButNotTwiceWithinTwoSecond
     EXPECT_EQ(Record.fontStamp, fresh);
     SendMessageA(window, WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
     EXPECT_EQ(CaptionFontStamp(), fresh); // too soon after it was made
+    CaptionSetClock(nullptr);
 }
 
 using ctltest::MemoryPicture;

@@ -44,6 +44,8 @@ class CompositeWindow : public testing::Test {
                 auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
                 drawn.push_back({message, d->CtlID, static_cast<int>(d->itemID), d->hwndItem,
                                  d->rcItem, d->itemData});
+                if (message == UM_LB_DRAWTITLE)
+                    titleFonts.push_back(GetCurrentObject(d->hDC, OBJ_FONT));
                 *result = 1;
                 return true;
             }
@@ -86,6 +88,7 @@ class CompositeWindow : public testing::Test {
 
     std::unique_ptr<winharness::HostWindow> host;
     std::vector<Drawn> drawn;
+    std::vector<HGDIOBJ> titleFonts; // the font selected when each title was handed over
     std::vector<ctltest::Seen> seen;
     HWND colourAsker = nullptr;
     int32_t live = 0;
@@ -150,6 +153,21 @@ TEST_F(CompositeWindow, ATitleListPassesItsListsNotesUp) {
     d = Find(UM_LB_DRAWTITLE, tl);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->rect.left, -50);
+}
+
+// An owner that draws the title draws it in the font of the rows below it, not in whatever
+// the device context came with.
+TEST_F(CompositeWindow, AnOwnerDrawnTitleComesWithTheListsFont) {
+    HWND tl = Create(MYTITLELIST_CLASS, "Name", LBS_SORT | LBS_OWNERDRAWFIXED, 300, 200);
+    HFONT font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma");
+    SendMessageA(tl, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    HWND title = Get(tl, UM_LB_GETTITLE);
+    titleFonts.clear();
+    Redraw(title);
+    ASSERT_FALSE(titleFonts.empty());
+    EXPECT_EQ(titleFonts.back(), font);
+    DestroyWindow(tl);
+    DeleteObject(font);
 }
 
 TEST_F(CompositeWindow, APlainTitlePaintsItsTextOnTheMenuColour) {
@@ -227,6 +245,29 @@ TEST_F(SplitListWindow, ANewSplitListShowsOnePane) {
     r = ctltest::RectInParent(titleList);
     EXPECT_EQ(r.right, 500);
     EXPECT_EQ(r.bottom, 250);
+}
+
+// A split list whose columns all fit keeps showing them from their start when it is made
+// smaller; only a view scrolled to the end keeps the end in view.
+TEST_F(SplitListWindow, MadeSmallerItStillShowsItsColumnsFromTheStart) {
+    for (const char* text : {"a", "b", "c"})
+        SendMessageA(split, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    SendMessageA(split, UM_LB_SPLITMODE, 1, 0);
+    SendMessageA(split, LB_SETHORIZONTALEXTENT, 150, 0);
+    MoveWindow(split, 10, 10, 300, 200, TRUE); // each pane now narrower than 150
+    Redraw(split);
+    const Drawn* right = Find(WM_DRAWITEM, list, 0);
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->rect.left, 0);
+    // Scrolled to its end, the view keeps showing the end.
+    SendMessageA(list, WM_HSCROLL, SB_BOTTOM, 0);
+    MoveWindow(split, 10, 10, 260, 200, TRUE);
+    Redraw(split);
+    right = Find(WM_DRAWITEM, list, 0);
+    ASSERT_NE(right, nullptr);
+    RECT client;
+    GetClientRect(list, &client);
+    EXPECT_EQ(right->rect.left, client.right - 150);
 }
 
 TEST_F(SplitListWindow, ItemsGoToTheListAndBothPanesShowThem) {

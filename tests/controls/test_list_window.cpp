@@ -239,6 +239,49 @@ TEST_F(ListWindow, SingleSelectionAndItsNotifications) {
     EXPECT_EQ(Selected(), (std::vector<int>{4}));
 }
 
+// A parent may destroy the list when it hears of the new selection: the list reads nothing of
+// its own after telling it, so no second notice comes from the dead list.
+TEST_F(ListWindow, AParentThatDestroysTheListOnTheSelectionNoticeHearsNoMore) {
+    list = Create(LBS_SORT | LBS_NOTIFY);
+    AddNumbered(5);
+    Send(UM_LB_SELNOTIFY, 1);
+    HWND gone = list;
+    host->hook = [&](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+        if (message == WM_COMMAND && HIWORD(wParam) == LBN_SELCHANGE) {
+            DestroyWindow(reinterpret_cast<HWND>(lParam));
+            return true;
+        }
+        return OnHostMessage(message, wParam, lParam, result);
+    };
+    host->log().clear();
+    Click(gone, 2);
+    EXPECT_FALSE(IsWindow(gone));
+    list = nullptr;
+    const winharness::Expect notices[] = {
+        {WM_COMMAND, winharness::WParam | winharness::LParam, MAKEWPARAM(ListId, LBN_SELCHANGE),
+         reinterpret_cast<LPARAM>(gone), 0},
+        {WM_PARENTNOTIFY, winharness::WParam, MAKEWPARAM(WM_DESTROY, ListId), 0, 0},
+        {UM_LB_SELCHANGE, winharness::Optional, 0, 0, 0}, // absent: it would be the dead list's
+        {0, 0, 0, 0, 0},
+    };
+    EXPECT_TRUE(winharness::SameSequenceOf(host->log(), notices));
+    EXPECT_EQ(host->log().count(UM_LB_SELCHANGE), 0u);
+}
+
+// A window five and a half rows high shows five whole rows; the half row is left empty rather
+// than drawn cut, and the fifth row is still the last one shown when scrolled to the end.
+TEST_F(ListWindow, OnlyWholeRowsAreDrawn) {
+    list = Create(LBS_SORT | LBS_OWNERDRAWFIXED, 200, 5 * Row + Row / 2 + 2);
+    AddNumbered(10);
+    Paint(list);
+    EXPECT_NE(DrawnItem(list, 4), nullptr);
+    EXPECT_EQ(DrawnItem(list, 5), nullptr);
+    Send(LB_SETTOPINDEX, 5);
+    Paint(list);
+    EXPECT_NE(DrawnItem(list, 9), nullptr);
+    EXPECT_EQ(DrawnItem(list, 4), nullptr);
+}
+
 TEST_F(ListWindow, MultipleSelectionToggles) {
     list = Create(LBS_SORT | LBS_MULTIPLESEL);
     AddNumbered(10);
@@ -529,22 +572,31 @@ class ProgressWindow : public testing::Test {
     HBRUSH red = nullptr;
 };
 
+// The bar is 200 pixels wide: a one-pixel sunken frame and 198 pixels of bar inside it.
 TEST_F(ProgressWindow, FillsInProportion) {
     SendMessageA(bar, UM_PROGRESS_SET, 1, 3); // a third: 66 pixels, not 0
     EXPECT_EQ(ctltest::PixelAt(bar, 10, 10), RGB(255, 0, 0));
-    EXPECT_EQ(ctltest::PixelAt(bar, 65, 10), RGB(255, 0, 0));
+    EXPECT_EQ(ctltest::PixelAt(bar, 66, 10), RGB(255, 0, 0));
     EXPECT_EQ(ctltest::PixelAt(bar, 67, 10), RGB(0, 0, 255));
-    SendMessageA(bar, UM_PROGRESS_SET, 3000000, 4000000);
-    EXPECT_EQ(ctltest::PixelAt(bar, 149, 10), RGB(255, 0, 0));
-    EXPECT_EQ(ctltest::PixelAt(bar, 151, 10), RGB(0, 0, 255));
+    SendMessageA(bar, UM_PROGRESS_SET, 3000000, 4000000); // 148 pixels
+    EXPECT_EQ(ctltest::PixelAt(bar, 148, 10), RGB(255, 0, 0));
+    EXPECT_EQ(ctltest::PixelAt(bar, 149, 10), RGB(0, 0, 255));
 }
 
 TEST_F(ProgressWindow, ATotalOfZeroShowsNoFilledPart) {
     SendMessageA(bar, UM_PROGRESS_SET, 5, 0);
-    EXPECT_EQ(ctltest::PixelAt(bar, 0, 10), RGB(0, 0, 255));
-    EXPECT_EQ(ctltest::PixelAt(bar, 199, 10), RGB(0, 0, 255));
+    EXPECT_EQ(ctltest::PixelAt(bar, 1, 10), RGB(0, 0, 255));
+    EXPECT_EQ(ctltest::PixelAt(bar, 198, 10), RGB(0, 0, 255));
     SendMessageA(bar, UM_PROGRESS_SET, 9, 4); // more than the total: full
-    EXPECT_EQ(ctltest::PixelAt(bar, 199, 10), RGB(255, 0, 0));
+    EXPECT_EQ(ctltest::PixelAt(bar, 198, 10), RGB(255, 0, 0));
+}
+
+TEST_F(ProgressWindow, TheBarHasASunkenFrame) {
+    SendMessageA(bar, UM_PROGRESS_SET, 1, 2);
+    EXPECT_EQ(ctltest::PixelAt(bar, 0, 10), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(ctltest::PixelAt(bar, 50, 0), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(ctltest::PixelAt(bar, 199, 10), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(ctltest::PixelAt(bar, 50, 19), GetSysColor(COLOR_BTNHIGHLIGHT));
 }
 
 } // namespace

@@ -19,6 +19,7 @@ struct Recorder {
         LPARAM lParam;
     };
     std::vector<Note> notes;
+    std::vector<RECT> erased;
     bool failCreate = false;
 };
 Recorder* Rec = nullptr;
@@ -42,8 +43,11 @@ void FakeInvalidateOwner(HWND) {}
 void FakeNotify(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     Rec->notes.push_back({message, wParam, lParam});
 }
-const BagWindowOps FakeOps = {FakeCreateBar,       FakeMove,  FakeShow, FakeRedraw,
-                              FakeInvalidateOwner, FakeNotify};
+void FakeEraseArea(HWND, const RECT* area) {
+    Rec->erased.push_back(*area);
+}
+const BagWindowOps FakeOps = {FakeCreateBar,       FakeMove,   FakeShow,     FakeRedraw,
+                              FakeInvalidateOwner, FakeNotify, FakeEraseArea};
 
 HWND Pane(int n) {
     return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x100 * n));
@@ -106,6 +110,25 @@ void ExpectRect(const RECT& r, int left, int top, int right, int bottom) {
     EXPECT_EQ(r.top, top);
     EXPECT_EQ(r.right, right);
     EXPECT_EQ(r.bottom, bottom);
+}
+
+// Windows are moved without redrawing: what the layout covered before and no longer covers is
+// erased, so no pixels of the old panes stay behind.
+TEST_F(SplitterLogic, ShrinkingErasesWhatTheLayoutLeftBehind) {
+    SideBySide();
+    EXPECT_TRUE(rec.erased.empty()); // the first placement leaves nothing behind
+    ASSERT_EQ(BagSize(&layout, 0, 0, 300, 200), 0);
+    ASSERT_EQ(rec.erased.size(), 2u);
+    ExpectRect(rec.erased[0], 300, 0, 400, 300);
+    ExpectRect(rec.erased[1], 0, 200, 400, 300);
+    rec.erased.clear();
+    ASSERT_EQ(BagSize(&layout, 0, 0, 500, 250), 0); // growing only: taller is still a strip
+    ASSERT_EQ(rec.erased.size(), 0u);
+    ASSERT_EQ(BagSize(&layout, 0, 0, 500, 250), 0); // the same again: nothing
+    EXPECT_TRUE(rec.erased.empty());
+    ASSERT_EQ(BagSize(&layout, 10, 30, 500, 250), 0); // moved: the whole old area
+    ASSERT_EQ(rec.erased.size(), 1u);
+    ExpectRect(rec.erased[0], 0, 0, 500, 250);
 }
 
 TEST_F(SplitterLogic, TwoPanesSideBySide) {

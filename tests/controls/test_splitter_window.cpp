@@ -171,6 +171,45 @@ TEST_F(SplitterWindow, BarsPaintInTheirColours) {
     EXPECT_EQ(ctltest::PixelAt(left, 0, 150), RGB(128, 128, 128));
 }
 
+// Each layout draws its bars in its own colours: a second split list, or another layout's
+// colour, leaves the first one's bars as they were.
+TEST_F(SplitterWindow, TwoSplittersKeepTheirOwnColours) {
+    COLORREF red = RGB(200, 0, 0);
+    BagSetColours(&red, &layout);
+    winharness::HostWindow otherHost(500, 400);
+    HWND otherPanes[2];
+    for (HWND& p : otherPanes)
+        p = CreateWindowA("STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, otherHost.hwnd(),
+                          nullptr, GetModuleHandleA(nullptr), nullptr);
+    BagSplitLayout other;
+    ASSERT_EQ(BagInitialise(&other, otherHost.hwnd(), 400, 300), 0);
+    BagPaneLimits none = {};
+    ASSERT_EQ(BagAdd(&none, &other, otherPanes[0], 0, 0, 1, 1), 0);
+    ASSERT_EQ(BagAdd(&none, &other, otherPanes[1], 1, 0, 2, 1), 0);
+    ASSERT_EQ(BagValidate(&other), 0);
+    winharness::PumpMessages();
+    HWND otherBar = nullptr;
+    std::vector<HWND> bars;
+    EnumChildWindows(otherHost.hwnd(), CollectBars, reinterpret_cast<LPARAM>(&bars));
+    for (HWND b : bars)
+        if (IsWindowVisible(b) && ctltest::RectInParent(b).left == 200) otherBar = b;
+    ASSERT_NE(otherBar, nullptr);
+    HWND mine = BarAt(200);
+    ASSERT_NE(mine, nullptr);
+
+    EXPECT_EQ(ctltest::PixelAt(mine, 0, 150), red); // a new layout took nothing from this one
+    EXPECT_EQ(ctltest::PixelAt(otherBar, 0, 150), RGB(192, 192, 192));
+    COLORREF blue = RGB(0, 0, 200);
+    BagSetColours(&blue, &other);
+    EXPECT_EQ(ctltest::PixelAt(otherBar, 0, 150), blue);
+    EXPECT_EQ(ctltest::PixelAt(otherBar, 2, 150), RGB(0, 0, 160));
+    EXPECT_EQ(ctltest::PixelAt(mine, 0, 150), red);
+    EXPECT_EQ(ctltest::PixelAt(mine, 2, 150), RGB(160, 0, 0));
+    BagSetColours(nullptr, &layout);
+    EXPECT_EQ(ctltest::PixelAt(mine, 0, 150), RGB(192, 192, 192));
+    EXPECT_EQ(ctltest::PixelAt(otherBar, 0, 150), blue);
+}
+
 TEST_F(SplitterWindow, ZoomHidesTheOtherPaneAndTheBars) {
     ASSERT_EQ(BagZoomPane(&layout, panes[1]), 0);
     EXPECT_FALSE(IsWindowVisible(panes[0]));

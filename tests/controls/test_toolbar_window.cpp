@@ -207,11 +207,13 @@ TEST_F(ToolbarWindow, PaintingShowsThePicturesWithTheirBorderTransparent) {
     // The real pointer may pass over the toolbar while it paints (other tests move it): no
     // hot look, and the pressed look set directly rather than by a press the pointer could end.
     record->style |= TBS_NO_HOT;
+    // The face is the system's, that of the window the toolbar stands in.
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
     EXPECT_EQ(ctltest::PixelAt(toolbar, 10, 12), RGB(255, 0, 0));
-    EXPECT_EQ(ctltest::PixelAt(toolbar, 2, 4), RGB(192, 192, 192)); // the picture's border
-    EXPECT_EQ(ctltest::PixelAt(toolbar, 200, 12), RGB(192, 192, 192));
+    EXPECT_EQ(ctltest::PixelAt(toolbar, 2, 4), face); // the picture's border
+    EXPECT_EQ(ctltest::PixelAt(toolbar, 200, 12), face);
     record->buttons[0].flags |= TBB_PRESSED; // sunken, and the picture a pixel down and right
-    EXPECT_EQ(ctltest::PixelAt(toolbar, 3, 5), RGB(192, 192, 192));
+    EXPECT_EQ(ctltest::PixelAt(toolbar, 3, 5), face);
     EXPECT_EQ(ctltest::PixelAt(toolbar, 17, 19), RGB(255, 0, 0));
     record->buttons[2].flags |= TBB_ON; // on, without an on picture: a black frame
     EXPECT_EQ(ctltest::PixelAt(toolbar, 40, 12), RGB(0, 0, 0));

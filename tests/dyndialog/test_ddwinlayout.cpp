@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <uxtheme.h>
 
 using ddtest::Dialog;
 using ddtest::RectInParent;
@@ -44,10 +45,12 @@ TEST(DDWindowLayout, RowsStretchAndAlignBeforeAndAfterAResize) {
         RECT rc;
         GetClientRect(d.host(), &rc);
         ASSERT_EQ(rc.right, client.cx);
-        // The label keeps its width; the edit's cell takes the rest, the edit sits left in it.
-        ExpectRect(DDGetFieldWindow(d.inst(), 0), 0, (line1 - label.cy) / 2, label.cx,
+        // The label keeps its width and a gap after it, so its colon stands clear of the edit;
+        // the edit's cell takes the rest, the edit sits left in it.
+        const int labelW = label.cx + std::max(cw / 2, 2);
+        ExpectRect(DDGetFieldWindow(d.inst(), 0), 0, (line1 - label.cy) / 2, labelW,
                    (line1 - label.cy) / 2 + label.cy);
-        ExpectRect(d.field(101), label.cx, 0, label.cx + 20 * cw, ch + ch / 4);
+        ExpectRect(d.field(101), labelW, 0, labelW + 20 * cw, ch + ch / 4);
         // The unbounded list takes the spare width and height of its line.
         ExpectRect(d.field(102), 0, line1, client.cx, client.cy - line3);
         // The cancel button is centred in the cell the OK button leaves.
@@ -155,9 +158,9 @@ TEST(DDWindowLayout, AHostSmallerThanTheDialogScrollsOverTheContent) {
     int position = std::min<int>(client.bottom, 8 * line - client.bottom);
     EXPECT_EQ(d.inst()->record0.scroll[1].position, position);
     EXPECT_EQ(RectInParent(d.field(402)).top, line - position);
-    SendMessageA(d.host(), WM_HSCROLL, SB_LINEDOWN, 0);
+    SendMessageA(d.host(), WM_HSCROLL, SB_LINEDOWN, 0); // an arrow step: a character across
     winharness::PumpMessages();
-    EXPECT_EQ(RectInParent(d.field(401)).left, -1);
+    EXPECT_EQ(RectInParent(d.field(401)).left, -cw);
     SendMessageA(d.host(), WM_VSCROLL, SB_TOP, 0);
     winharness::PumpMessages();
     EXPECT_EQ(RectInParent(d.field(402)).top, line);
@@ -245,6 +248,182 @@ TEST(DDWindowLayout, ATwistyFoldsItsRunAndTheLinesBelowMoveUp) {
     ddtest::Click(t, rc.right / 2, rc.bottom / 2);
     EXPECT_TRUE(IsWindowVisible(d.field(601)));
     EXPECT_EQ(RectInParent(d.field(603)).top, twisty + 2 * line);
+}
+
+} // namespace
+
+namespace {
+
+// Folding or unfolding a twisty moves the fields around it, and a group box frame drawn behind
+// its siblings with them: the whole dialog is repainted, not only the twisty.
+DDFieldDef FoldBesideBox[] = {
+    DD_ROW(TWISTY, 700, "More"),
+    DD_ROWW(EDIT, 701, "inside", 10),
+    DD_ROW(TWISTYE, 0, nullptr),
+    DD_ROW(GROUPBOX | DDF_NEWLINE, 0, "Box"),
+    DD_ROW(CHECKBOX | DDF_ENDGROUP, 702, "Check"),
+    DD_END,
+};
+
+TEST(DDWindowLayout, FoldingATwistyRepaintsTheWholeDialog) {
+    Dialog d(FoldBesideBox);
+    ASSERT_EQ(d.code(), 0);
+    winharness::PumpMessages();
+    RECT client, update;
+    GetClientRect(d.host(), &client);
+    for (int round = 0; round < 2; round++) { // fold, then unfold
+        ValidateRect(d.host(), nullptr);
+        HWND t = d.field(700);
+        RECT rc;
+        GetClientRect(t, &rc);
+        SendMessageA(t, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rc.right / 2, rc.bottom / 2));
+        SendMessageA(t, WM_LBUTTONUP, 0, MAKELPARAM(rc.right / 2, rc.bottom / 2));
+        ASSERT_TRUE(GetUpdateRect(d.host(), &update, FALSE)) << round;
+        EXPECT_EQ(update.left, client.left) << round;
+        EXPECT_EQ(update.top, client.top) << round;
+        EXPECT_EQ(update.right, client.right) << round;
+        EXPECT_EQ(update.bottom, client.bottom) << round;
+        winharness::PumpMessages();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The labels, check boxes and radio buttons on a tab page have the dialog's face; the page
+// behind them has it too, themed or not.
+TEST(DDWindowLayout, TabPagesHaveTheDialogsFace) {
+    Dialog d(Tabs);
+    ASSERT_EQ(d.code(), 0);
+    HWND tab = d.field(500);
+    EXPECT_EQ(GetWindowTheme(tab), nullptr);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP picture = CreateCompatibleBitmap(screen, 40, 40);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(memory, picture);
+    RECT all = {0, 0, 40, 40};
+    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_TRUE(SendMessageA(tab, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 0));
+    EXPECT_EQ(GetPixel(memory, 20, 20), GetSysColor(COLOR_BTNFACE));
+    SelectObject(memory, old);
+    DeleteObject(picture);
+    DeleteDC(memory);
+
+    // The page's fields keep a gap from the tab control's frame.
+    RECT area;
+    GetClientRect(tab, &area);
+    SendMessageA(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    RECT edit = RectInParent(d.field(501));
+    const int gap = std::max(d.inst()->cw / 2, 2);
+    EXPECT_EQ(edit.left, area.left + gap);
+    EXPECT_EQ(edit.top, area.top + gap);
+}
+
+} // namespace
+
+namespace {
+
+DDFieldDef PaneLines[] = {
+    DD_ROWW(EDIT, 801, "1", 10),
+    DD_ROWW(EDIT | DDF_NEWLINE, 802, "2", 10),
+    DD_ROWW(EDIT | DDF_NEWLINE, 803, "3", 10),
+    DD_ROWW(EDIT | DDF_NEWLINE, 804, "4", 10),
+    DD_ROWW(EDIT | DDF_NEWLINE, 805, "5", 10),
+    DD_END,
+};
+DDFieldDef ShortPane[] = {
+    {SPANE, 800, "", 0, PaneLines, 0, 0, -60, 0, -60},
+    DD_END,
+};
+
+// An arrow of a scrolling pane moves its content by one line of fields, not by one pixel.
+TEST(DDWindowLayout, APanesArrowStepsMoveALine) {
+    Dialog d(ShortPane, 400, 300);
+    ASSERT_EQ(d.code(), 0);
+    const int line = d.inst()->ch + d.inst()->ch / 4;
+    HWND pane = d.field(800);
+    int top = RectInParent(d.field(802)).top;
+    SendMessageA(pane, WM_VSCROLL, SB_LINEDOWN, 0);
+    winharness::PumpMessages();
+    EXPECT_EQ(RectInParent(d.field(802)).top, top - line);
+    SendMessageA(pane, WM_VSCROLL, SB_LINEDOWN, 0);
+    SendMessageA(pane, WM_VSCROLL, SB_LINEUP, 0);
+    winharness::PumpMessages();
+    EXPECT_EQ(RectInParent(d.field(802)).top, top - line);
+    for (int i = 0; i < 10; i++) // held at the end of the content
+        SendMessageA(pane, WM_VSCROLL, SB_LINEDOWN, 0);
+    winharness::PumpMessages();
+    RECT client;
+    GetClientRect(pane, &client);
+    EXPECT_EQ(RectInParent(d.field(805)).bottom, client.bottom);
+}
+
+} // namespace
+
+namespace {
+
+DDFieldDef Spaced[] = {
+    DD_ROW(CHECKBOX, 901, "Auto connect"),
+    DD_ROW(RADIO | DDF_NOGROW, 902, "Local"),
+    DD_ROW(RADIO | DDF_NOGROW, 903, "Client"),
+    DD_ROW(STATIC | DDF_NEWLINE | DDF_NOGROW, 0, "Retries:"),
+    DD_ROW(SPIN | DDF_NOGROW, 904, ""),
+    DD_ROWW(EDIT | DDF_NOGROW, 905, "3", 5),
+    DD_END,
+};
+
+// Check boxes and radio buttons with their text on the left end with their box: a gap after
+// each keeps the next one's text from reading as the box's. A spin control stands at the right
+// of its edit, as high as the edit and as wide as a scroll bar at least.
+TEST(DDWindowLayout, BoxesKeepAGapAndSpinArrowsFollowTheirEdit) {
+    Dialog d(Spaced, 600, 200);
+    ASSERT_EQ(d.code(), 0);
+    const int gap = std::max(d.inst()->cw / 2, 2);
+    RECT check = RectInParent(d.field(901)), local = RectInParent(d.field(902)),
+         client = RectInParent(d.field(903));
+    EXPECT_GE(local.left - check.right, gap);
+    EXPECT_GE(client.left - local.right, gap);
+
+    RECT label = RectInParent(DDGetFieldWindow(d.inst(), 0));
+    RECT spin = RectInParent(d.field(904)), edit = RectInParent(d.field(905));
+    EXPECT_EQ(edit.left, label.right); // the edit takes the start of the two cells
+    EXPECT_EQ(spin.left, edit.right);  // and the arrows follow it
+    EXPECT_EQ(spin.top, edit.top);
+    EXPECT_EQ(spin.bottom, edit.bottom);
+    EXPECT_GE(spin.right - spin.left, GetSystemMetrics(SM_CXVSCROLL));
+}
+
+// A dialog in a window of its own keeps its fields a margin from the window's edges.
+LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+DDFieldDef Edged[] = {
+    DD_ROWW(EDIT | DDF_FILL, 910, "wide", 10),
+    DD_ROW(BUTTON | DDF_NEWLINE | DDF_XRIGHT, 911, "Close"),
+    DD_END,
+};
+
+TEST(DDWindowLayout, ADialogOfItsOwnKeepsAMarginFromTheWindowEdges) {
+    HWND w = DDCreateDialog(PlainProc, 0, "Margins", Edged, "DD_MARGINS");
+    ASSERT_NE(w, nullptr);
+    SetWindowPos(w, nullptr, 0, 0, 400, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    DDInstance* inst = DDFindDialog(w);
+    ASSERT_NE(inst, nullptr);
+    const int m = inst->cw;
+    RECT client;
+    GetClientRect(w, &client);
+    RECT edit = RectInParent(DDGetFieldWindow(inst, 910));
+    RECT close = RectInParent(DDGetFieldWindow(inst, 911));
+    EXPECT_EQ(edit.left, m);
+    EXPECT_EQ(edit.top, m);
+    EXPECT_EQ(edit.right, client.right - m);
+    EXPECT_EQ(close.right, client.right - m);
+    EXPECT_LE(close.bottom, client.bottom - m);
+    DDDestroy(&inst);
+    DestroyWindow(w);
 }
 
 } // namespace

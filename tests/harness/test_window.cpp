@@ -49,4 +49,52 @@ TEST(WindowHarness, RegisteredClassAnswersItsMessages) {
     DestroyWindow(echo);
 }
 
+using winharness::AnyTag;
+using winharness::Expect;
+using winharness::LParam;
+using winharness::Optional;
+using winharness::WParam;
+
+TEST(WindowHarness, MessageSequencesAreComparedWithTables) {
+    winharness::HostWindow host;
+    ASSERT_NE(host.hwnd(), nullptr);
+    HWND child = CreateWindowA("STATIC", "child", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, host.hwnd(),
+                               reinterpret_cast<HMENU>(7), GetModuleHandleA(nullptr), nullptr);
+    winharness::MessageSpy spy(child, host.log(), 1);
+    host.log().clear();
+    SendMessageA(child, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("x"));
+    SendMessageA(host.hwnd(), WM_COMMAND, MAKEWPARAM(7, 3), reinterpret_cast<LPARAM>(child));
+
+    const Expect sequence[] = {
+        {WM_SETTEXT, 0, 0, 0, 1},
+        {WM_USER + 9, Optional, 0, 0, 0},
+        {WM_COMMAND, WParam | LParam, MAKEWPARAM(7, 3), reinterpret_cast<LPARAM>(child), 0},
+        {0, 0, 0, 0, 0},
+    };
+    EXPECT_TRUE(winharness::SameSequence(host.log(), sequence));
+
+    const Expect wrongOrder[] = {
+        {WM_COMMAND, AnyTag, 0, 0, 0},
+        {WM_SETTEXT, AnyTag, 0, 0, 0},
+        {0, 0, 0, 0, 0},
+    };
+    EXPECT_FALSE(winharness::SameSequence(host.log(), wrongOrder));
+    const Expect wrongWord[] = {
+        {WM_SETTEXT, 0, 0, 0, 1},
+        {WM_COMMAND, WParam, MAKEWPARAM(7, 4), 0, 0},
+        {0, 0, 0, 0, 0},
+    };
+    EXPECT_FALSE(winharness::SameSequence(host.log(), wrongWord));
+    const Expect commandsOnly[] = {
+        {WM_COMMAND, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0},
+    };
+    EXPECT_TRUE(winharness::SameSequenceOf(host.log(), commandsOnly));
+    EXPECT_FALSE(winharness::SameSequence(host.log(), commandsOnly)); // WM_SETTEXT is extra
+
+    // The spy lets go of a window that is destroyed under it.
+    DestroyWindow(child);
+    EXPECT_EQ(host.log().count(WM_NCDESTROY), 1u);
+}
+
 } // namespace

@@ -2,9 +2,12 @@
 // every kind of field (text in each format and colour, keys, buttons, drawn cells, data,
 // expand boxes, column-aligned fields), tree lines and a title band. A status line below
 // reports presses, clicks and the selected line's data.
-// Usage: cnt_demo [seconds]   (closes itself after that many seconds when given)
+// Usage: cnt_demo [seconds] [--ready FILE] [--resize WxH]
+// (closes itself after that many seconds when given; the others are for scripts/screenshots.sh)
 #include "cnt.h"
 #include "cs.h"
+
+#include "../demoloop.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,26 +34,34 @@ void DemoReport(const char* text) {
 }
 
 // A 9 x 9 box with a plus, a minus or a filled square, on a white (transparent) ground.
+// The expand box pictures, drawn at the size the container shows them (16 x 16, inside the
+// button's edge): a small box with a thin minus or plus, or filled while pressed. Their corner
+// colour is transparent.
 HBITMAP DemoMakeBox(int kind) {
     HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 9, 9);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
     HDC dc = CreateCompatibleDC(screen);
     HGDIOBJ old = SelectObject(dc, bitmap);
-    RECT all = {0, 0, 9, 9};
+    RECT all = {0, 0, 16, 16};
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    RECT box = {3, 3, 12, 12};
+    HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
     if (kind == 2) {
-        RECT inner = {2, 2, 7, 7};
-        FillRect(dc, &inner, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+        FillRect(dc, &box, frame);
     } else {
-        MoveToEx(dc, 2, 4, nullptr);
-        LineTo(dc, 7, 4);
+        RECT inside = {4, 4, 11, 11};
+        FillRect(dc, &inside, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        FrameRect(dc, &box, frame);
+        HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+        MoveToEx(dc, 5, 7, nullptr);
+        LineTo(dc, 10, 7);
         if (kind == 0) {
-            MoveToEx(dc, 4, 2, nullptr);
-            LineTo(dc, 4, 7);
+            MoveToEx(dc, 7, 5, nullptr);
+            LineTo(dc, 7, 10);
         }
+        SelectObject(dc, oldPen);
     }
-    SelectObject(dc, oldPen);
+    DeleteObject(frame);
     SelectObject(dc, old);
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);
@@ -219,9 +230,9 @@ CntHeader* DemoBuildList() {
 }
 
 void DemoLayout(int width, int height) {
-    int statusHeight = 22;
+    int statusHeight = 24;
     MoveWindow(DemoContainer, 0, 0, width, height - statusHeight, TRUE);
-    MoveWindow(DemoStatus, 0, height - statusHeight, width, statusHeight, TRUE);
+    MoveWindow(DemoStatus, 2, height - statusHeight + 2, width - 4, statusHeight - 4, TRUE);
 }
 
 // The context menu of the container arrives here; it shows the selected line's data.
@@ -273,18 +284,22 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = "TARVO_CNT_DEMO";
     if (!RegisterClassA(&wc)) return 1;
-    DemoMain = CreateWindowA("TARVO_CNT_DEMO", "Container demo", WS_OVERLAPPEDWINDOW, 40, 40, 640,
-                             440, nullptr, nullptr, instance, nullptr);
+    DemoMain =
+        CreateWindowA("TARVO_CNT_DEMO", "Container demo", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40,
+                      40, 640, 440, nullptr, nullptr, instance, nullptr);
     if (!DemoMain) return 1;
     for (int i = 0; i < 3; i++)
         DemoBoxes[i] = DemoMakeBox(i);
     DemoContainer = CntCreate(DemoMain, DemoBoxes[0], DemoBoxes[1], DemoBoxes[2]);
-    DemoStatus = CreateWindowA("STATIC", "Click a button, press Space or F9, or right-click a line",
-                               WS_CHILD | WS_VISIBLE | SS_LEFT | SS_SUNKEN, 0, 0, 0, 0, DemoMain,
-                               nullptr, instance, nullptr);
+    // A read-only edit in a thin sunken frame keeps its text clear of the frame.
+    DemoStatus = CreateWindowExA(WS_EX_STATICEDGE, "EDIT",
+                                 "Click a button, press Space or F9, or right-click a line",
+                                 WS_CHILD | WS_VISIBLE | ES_READONLY | ES_AUTOHSCROLL, 0, 0, 0, 0,
+                                 DemoMain, nullptr, instance, nullptr);
     if (!DemoContainer || !DemoStatus) return 1;
     SendMessageA(DemoStatus, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
                  0);
+    SendMessageA(DemoStatus, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(4, 4));
     CntControl* control = CntControlOf(DemoContainer);
     control->titleStyle = CNT_TITLE_LEFT | CNT_TITLE_UNDERLINE;
     SetWindowTextA(DemoContainer, "Queue managers");
@@ -302,12 +317,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     int seconds = commandLine ? atoi(commandLine) : 0;
     if (seconds > 0) SetTimer(DemoMain, 1, static_cast<UINT>(seconds) * 1000, nullptr);
 
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    int result = demo::RunMessageLoop(DemoMain, demo::ReadShotOptions(__argc, __argv));
     for (HBITMAP b : DemoBoxes)
         if (b) DeleteObject(b);
-    return 0;
+    return result;
 }

@@ -1,12 +1,15 @@
 // A small window that shows the controls together as a user would see them: a toolbar, a
 // splitter with a title list of queue managers, a split list of queues with owner-drawn columns
 // and an event list, a progress bar, and a caption text in the title bar.
-//   controls_demo.exe [--seconds N]   (closes by itself after N seconds when given)
+//   controls_demo.exe [--seconds N] [--ready FILE] [--resize WxH]
+// (closes by itself after N seconds when given; the others are for scripts/screenshots.sh)
 #include "bagsplit.h"
 #include "caption.h"
 #include "listctl.h"
 #include "tbctl.h"
 #include "winutil.h"
+
+#include "../demoloop.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -290,17 +293,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = "TARVO_CONTROLS_DEMO";
     if (!RegisterClassA(&wc)) return 1;
-    HWND window = CreateWindowA("TARVO_CONTROLS_DEMO", "TARVO controls", WS_OVERLAPPEDWINDOW, 40,
-                                40, 900, 560, nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowA("TARVO_CONTROLS_DEMO", "TARVO controls",
+                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40, 40, 900, 560, nullptr,
+                                nullptr, instance, nullptr);
     if (!window) return 1;
     ShowWindow(window, show);
     UpdateWindow(window);
     const char* seconds = strstr(commandLine, "--seconds");
     if (seconds) SetTimer(window, TimerClose, 1000 * atoi(seconds + 9), nullptr);
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    return 0;
+    return demo::RunMessageLoop(window, demo::ReadShotOptions(__argc, __argv));
 }

@@ -1,7 +1,10 @@
 // A dynamic dialog with every field type, for looking at.
-//   dd_demo.exe [--page N] [--seconds N]   (opens on tab page N; closes after N seconds)
+//   dd_demo.exe [--page N] [--seconds N] [--ready FILE] [--resize WxH]
+// (opens on tab page N; closes after N seconds; the others are for scripts/screenshots.sh)
 #include "dyndlg.h"
 #include "listctl.h"
+
+#include "../demoloop.h"
 
 #include <commctrl.h>
 #include <cstdlib>
@@ -28,6 +31,9 @@ constexpr int IdOwnList = 121, IdTitleList = 190, IdSplitList = 191, IdProgress 
     { 0, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0 }
 constexpr uint32_t Label =
     STATIC | DDF_ROWGROUP | DDF_NEWLINE | DDF_SIZEGROUP1 | DDF_SIZEGROUP_OUTER | DDF_NOGROW;
+constexpr uint32_t Button = BUTTON | DDF_NOGROW | DDF_SIZEGROUP2 | DDF_SIZEGROUP_DIALOG;
+#define Gap                                                                                        \
+    { SPACER | DDF_NOGROW, 0, nullptr, 0, nullptr, 0, -6, 0, -6, -1 }
 
 DDFieldDef FieldsPage[] = {
     ROW(Label, 0, "Queue manager:"),
@@ -41,8 +47,9 @@ DDFieldDef FieldsPage[] = {
     ROW(RADIO | DDF_NOGROW, IdLocal, "Local"),
     ROW(RADIO | DDF_NOGROW, IdClient, "Client"),
     ROW(SEPARATOR | DDF_NEWLINE, 0, "Description"),
-    {MULTIEDIT | DDF_NEWLINE, IdDescription, "A queue manager of the demo network.\r\nSecond line.",
-     30, nullptr, 0, 0, 4, 0, 0},
+    // Four text lines high (a multi-line edit is as high as it is let be), the line's width.
+    {MULTIEDIT | DDF_NEWLINE | DDF_FILL, IdDescription,
+     "A queue manager of the demo network.\r\nSecond line.", 30, nullptr, 0, 0, 5, 0, 5},
     END,
 };
 
@@ -86,7 +93,8 @@ DDFieldDef Demo[] = {
     ROWW(TWISTY | DDF_NEWLINE, IdTwisty, "Advanced", DD_TWISTY_FILLED),
     ROWT(SECTION, 180, nullptr, AdvancedRows),
     ROW(TWISTYE, 0, nullptr),
-    {SPANE | DDF_NEWLINE, IdPane, "", 0, PaneRows, 0, 0, 4, 0, 4},
+    // Four edit lines high, framed so that its edge shows where its content ends.
+    {SPANE | DDF_NEWLINE, IdPane, "", 0, PaneRows, 0x46000000 | WS_BORDER, 0, 5, 0, 5},
     {USER | DDF_NEWLINE | DDF_NOGROW, IdSwatch, "DDDEMOSWATCH", 0, nullptr, 0, 12, 2, 12, 2},
     ROWW(SCROLL | DDF_NEWLINE, IdScroll, "", 20),
     ROW(GROUPE, 0, nullptr),
@@ -96,9 +104,12 @@ DDFieldDef Demo[] = {
     ROW(SEPARATOR | DDF_NEWLINE, 0, ""),
     ROWW(PROGRESS | DDF_NEWLINE | DDF_NOGROW, IdProgress, "", 30),
     {SPACER, 0, nullptr, 0, nullptr, 0, 0, 0, 0, -1},
-    ROWS(BUTTON | DDF_NOGROW, IdOk, "OK", BS_DEFPUSHBUTTON),
-    ROW(BUTTON | DDF_NOGROW, IdApply, "Apply"),
-    ROW(BUTTON | DDF_NOGROW, IdCancel, "Cancel"),
+    // The buttons of a size group are one width, at least twelve characters, with gaps.
+    {Button, IdOk, "OK", 0, nullptr, BS_DEFPUSHBUTTON, 12, 0, 0, 0},
+    Gap,
+    {Button, IdApply, "Apply", 0, nullptr, 0, 12, 0, 0, 0},
+    Gap,
+    {Button, IdCancel, "Cancel", 0, nullptr, 0, 12, 0, 0, 0},
     END,
 };
 
@@ -210,11 +221,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     SetWindowPos(window, nullptr, 40, 40, 880, 640, SWP_NOZORDER);
     ShowWindow(window, SW_SHOW);
     if (seconds) SetTimer(window, 1, static_cast<UINT>(seconds) * 1000, nullptr);
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    int result = demo::RunMessageLoop(window, demo::ReadShotOptions(__argc, __argv));
     DeleteObject(font);
-    return 0;
+    return result;
 }

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Takes screenshots of the demo programs as a user sees them under Wine, into a directory
+# (default build/screenshots): the controls demo at its own size and made smaller, the
+# container demo, and each tab page of the dynamic dialog demo.
+#   scripts/screenshots.sh [directory]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$top/build/screenshots}
+demos=$top/build/win/tests/demo
+
+"$top/scripts/setup.sh"
+if [ ! -f "$demos/dd_demo/dd_demo.exe" ]; then "$top/scripts/build.sh"; fi
+mkdir -p "$out"
+
+. "$top/scripts/wine-env.sh"
+pid=
+finish() {
+    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+    wine_env_stop
+}
+trap finish EXIT
+wine_env_start "$top"
+
+# shot NAME EXE [ARGS...]: runs the demo until it reports that it has painted, then takes its
+# window from the display.
+shot() {
+    local name=$1 exe=$2
+    shift 2
+    local ready
+    ready=$(mktemp -u)
+    /usr/lib/wine/wine "$exe" "$@" --ready "$ready" >/dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 600); do
+        [ -s "$ready" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ ! -s "$ready" ]; then
+        echo "screenshots: $name did not come up" >&2
+        return 1
+    fi
+    local x y w h
+    read -r x y w h <"$ready"
+    rm -f "$ready"
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out/$name.png"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    pid=
+    echo "$out/$name.png"
+}
+
+shot controls "$demos/controls_demo/controls_demo.exe"
+shot controls-smaller "$demos/controls_demo/controls_demo.exe" --resize 640x400
+shot cnt "$demos/cnt_demo/cnt_demo.exe"
+shot dd-fields "$demos/dd_demo/dd_demo.exe" --page 0
+shot dd-lists "$demos/dd_demo/dd_demo.exe" --page 1
