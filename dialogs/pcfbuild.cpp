@@ -116,19 +116,22 @@ const AttributeUsage* PCFxUsageOf(const AttributeDef* a, int32_t command, bool l
     return nullptr;
 }
 
-// The value of a required field is there.
+// The value of a required field is there. A list template's object name is there also when
+// empty: it is sent as the generic name.
 bool PCFxPresent(const FieldEntry* e, uint32_t flags, ObjectRecord* record, const char* defaultText,
-                 int32_t* defaultValue) {
+                 int32_t* defaultValue, bool list) {
     const AttributeDef* a = e->attribute;
     switch (a->fieldType) {
     case PCF_FT_CONSTANT:
     case PCF_FT_CONSTANT_LIST:
+    case PCF_FT_NAME_LIST: // the walk over its names decides; an empty list sends nothing
         return true;
     case PCF_FT_STRING:
     case PCF_FT_NAME:
     case PCF_FT_DATE_TIME: {
         const char* text = record ? reinterpret_cast<const char*>(PCFFieldBytes(record, e))
                                   : (defaultText ? defaultText : "");
+        if (list && a->fieldType == PCF_FT_NAME) return true;
         if (!(flags & PCF_FE_KEEP_BLANKS)) return !PCFxBlankStart(text);
         size_t n = strnlen(text, static_cast<size_t>(a->maximum > 0 ? a->maximum : 0));
         for (size_t i = 0; i < n; ++i)
@@ -403,7 +406,7 @@ int PCFBuildCommand(void* message, Location* location, void* requestOptions, uin
         }
         int32_t defaultValue = 0;
         if (usage->usage & PCF_US_REQUIRED) {
-            if (!PCFxPresent(e, flags, record, defaultText, &defaultValue)) {
+            if (!PCFxPresent(e, flags, record, defaultText, &defaultValue, list)) {
                 snprintf(errorText, 200, "Please enter a valid value for '%s'.", a->label);
                 return 1;
             }
