@@ -95,6 +95,10 @@ struct PCFxMsg {
     }
 };
 
+bool PCFxNoMasks(const PCFMask valid, const PCFMask excluded) {
+    return !(valid[0] | valid[1] | excluded[0] | excluded[1]);
+}
+
 bool PCFxBlankStart(const char* text) {
     return text[0] == '\0' || text[0] == ' ';
 }
@@ -389,13 +393,19 @@ int PCFBuildCommand(void* message, Location* location, void* requestOptions, uin
         if ((e->flags & PCF_FE_NEVER_SENT) || type == PCF_FT_STRUCT_16 ||
             type == PCF_FT_STRUCT_17 || type == PCF_FT_STRUCT_18)
             continue;
-        if (!PCFRowApplies(e->validMask, e->excludedMask, mask[0], mask[1])) continue;
+        if (!PCFxNoMasks(e->validMask, e->excludedMask) &&
+            !PCFRowApplies(e->validMask, e->excludedMask, mask[0], mask[1]))
+            continue;
         const AttributeUsage* usage =
             PCFxUsageOf(a, action->command, list, dialogState, mask, templ, record);
         if (!usage) continue;
         uint32_t flags = e->flags;
-        if (!PCFFieldApplies(dialogState, mask[0], mask[1], templ, nullptr, nullptr, record, e,
-                             nullptr, &flags))
+        // Most fields have no conditions, modes or masks: they apply without asking.
+        bool plain = !e->conditions && !(flags & (PCF_FE_EXTENDED_ONLY | PCF_FE_SINGLE_ONLY)) &&
+                     PCFxNoMasks(a->validMask, a->excludedMask) && a->parameterId != 1508 &&
+                     a->parameterId != 1503;
+        if (!plain && !PCFFieldApplies(dialogState, mask[0], mask[1], templ, nullptr, nullptr,
+                                       record, e, nullptr, &flags))
             continue;
         if (record && (PCFFieldState(record, e) & PCF_ST_NAME_CHANGED)) nameChanged = true;
         const char* defaultText = record ? nullptr : e->defaultValue;

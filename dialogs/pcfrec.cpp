@@ -64,32 +64,6 @@ int32_t PCFxReadWord(const void* p, int32_t index) {
 // ---------------------------------------------------------------------------------------------
 // Field access
 
-uint16_t PCFFieldState(const ObjectRecord* record, const FieldEntry* field) {
-    uint16_t state = 0;
-    if (record && PCFFieldHasStorage(field))
-        std::memcpy(&state, reinterpret_cast<const uint8_t*>(record) + field->recordOffset,
-                    sizeof(state));
-    return state;
-}
-
-void PCFSetFieldState(ObjectRecord* record, const FieldEntry* field, uint16_t state) {
-    if (record && PCFFieldHasStorage(field))
-        std::memcpy(reinterpret_cast<uint8_t*>(record) + field->recordOffset, &state,
-                    sizeof(state));
-}
-
-uint8_t* PCFFieldBytes(ObjectRecord* record, const FieldEntry* field) {
-    return reinterpret_cast<uint8_t*>(record) + field->recordOffset + 2;
-}
-
-int32_t PCFFieldInt(const ObjectRecord* record, const FieldEntry* field) {
-    int32_t v = 0;
-    if (record && PCFFieldHasStorage(field))
-        std::memcpy(&v, reinterpret_cast<const uint8_t*>(record) + field->recordOffset + 2,
-                    sizeof(v));
-    return v;
-}
-
 void PCFSetFieldInt(ObjectRecord* record, const FieldEntry* field, int32_t value) {
     if (record && PCFFieldHasStorage(field))
         std::memcpy(PCFFieldBytes(record, field), &value, sizeof(value));
@@ -124,30 +98,6 @@ uint8_t* PCFFieldByteData(ObjectRecord* record, const FieldEntry* field) {
 int32_t PCFFieldByteRoom(const FieldEntry* field) {
     int32_t length = field->attribute->maximum > 0 ? field->attribute->maximum : 0;
     return field->attribute->fieldType == PCF_FT_BYTES ? 2 * length : length;
-}
-
-bool PCFFieldIsSet(const ObjectRecord* record, const FieldEntry* field) {
-    return (PCFFieldState(record, field) & PCF_ST_SET) != 0;
-}
-
-bool PCFFieldIsSecret(const FieldEntry* field) {
-    return (field->flags & PCF_FE_PASSWORD) != 0;
-}
-
-bool PCFFieldHasStorage(const FieldEntry* field) {
-    if (!field || !field->attribute) return false;
-    if (field->flags & (PCF_FE_NO_STORAGE_HIDDEN | PCF_FE_NO_STORAGE)) return false;
-    switch (field->attribute->fieldType) {
-    case PCF_FT_CONSTANT_LIST:
-    case PCF_FT_STRUCT_16:
-    case PCF_FT_STRUCT_17:
-    case PCF_FT_STRUCT_18:
-    case 20:
-    case 21:
-        return false;
-    default:
-        return true;
-    }
 }
 
 // ---------------------------------------------------------------------------------------------

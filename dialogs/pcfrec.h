@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "pcfdlg.h"
 #include "pcftables.h"
@@ -51,11 +52,54 @@ constexpr int32_t PCF_MESSAGE_HEAD = 8;
 constexpr const char* PCF_SECRET_TEXT = "********";
 
 // Field access. A record is a block of its template's record size; the state word is at the
-// field's record offset and the value follows it.
-uint16_t PCFFieldState(const ObjectRecord* record, const FieldEntry* field);
-void PCFSetFieldState(ObjectRecord* record, const FieldEntry* field, uint16_t state);
-uint8_t* PCFFieldBytes(ObjectRecord* record, const FieldEntry* field); // after the state word
-int32_t PCFFieldInt(const ObjectRecord* record, const FieldEntry* field);
+// field's record offset and the value follows it. Commands read every field of a record, so
+// these are inline.
+// True for field types that take no room in a record (and entries flagged so).
+inline bool PCFFieldHasStorage(const FieldEntry* field) {
+    if (!field || !field->attribute) return false;
+    if (field->flags & (PCF_FE_NO_STORAGE_HIDDEN | PCF_FE_NO_STORAGE)) return false;
+    switch (field->attribute->fieldType) {
+    case PCF_FT_CONSTANT_LIST:
+    case PCF_FT_STRUCT_16:
+    case PCF_FT_STRUCT_17:
+    case PCF_FT_STRUCT_18:
+    case 20:
+    case 21:
+        return false;
+    default:
+        return true;
+    }
+}
+inline uint16_t PCFFieldState(const ObjectRecord* record, const FieldEntry* field) {
+    uint16_t state = 0;
+    if (record && PCFFieldHasStorage(field))
+        std::memcpy(&state, reinterpret_cast<const uint8_t*>(record) + field->recordOffset,
+                    sizeof(state));
+    return state;
+}
+inline void PCFSetFieldState(ObjectRecord* record, const FieldEntry* field, uint16_t state) {
+    if (record && PCFFieldHasStorage(field))
+        std::memcpy(reinterpret_cast<uint8_t*>(record) + field->recordOffset, &state,
+                    sizeof(state));
+}
+// The value after the state word.
+inline uint8_t* PCFFieldBytes(ObjectRecord* record, const FieldEntry* field) {
+    return reinterpret_cast<uint8_t*>(record) + field->recordOffset + 2;
+}
+inline int32_t PCFFieldInt(const ObjectRecord* record, const FieldEntry* field) {
+    int32_t v = 0;
+    if (record && PCFFieldHasStorage(field))
+        std::memcpy(&v, reinterpret_cast<const uint8_t*>(record) + field->recordOffset + 2,
+                    sizeof(v));
+    return v;
+}
+// True when a field is set (bit 0x1 or 0x2) and when its attribute holds a password.
+inline bool PCFFieldIsSet(const ObjectRecord* record, const FieldEntry* field) {
+    return (PCFFieldState(record, field) & PCF_ST_SET) != 0;
+}
+inline bool PCFFieldIsSecret(const FieldEntry* field) {
+    return (field->flags & PCF_FE_PASSWORD) != 0;
+}
 void PCFSetFieldInt(ObjectRecord* record, const FieldEntry* field, int32_t value);
 void* PCFFieldBlock(const ObjectRecord* record, const FieldEntry* field); // types 6, 7, 10, 19..24
 void PCFSetFieldBlock(ObjectRecord* record, const FieldEntry* field, void* block);
@@ -64,11 +108,6 @@ int32_t PCFFieldByteLength(const ObjectRecord* record, const FieldEntry* field);
 uint8_t* PCFFieldByteData(ObjectRecord* record, const FieldEntry* field);
 // The room of a byte-string field in bytes: its length, twice that for type 23.
 int32_t PCFFieldByteRoom(const FieldEntry* field);
-// True when a field is set (bit 0x1 or 0x2) and when its attribute holds a password.
-bool PCFFieldIsSet(const ObjectRecord* record, const FieldEntry* field);
-bool PCFFieldIsSecret(const FieldEntry* field);
-// True for field types that take no room in a record (and entries flagged so).
-bool PCFFieldHasStorage(const FieldEntry* field);
 
 // A new record of the template (CSGetMem), initialised as PCFInitData with a dialog leaves it;
 // null when storage runs out.

@@ -125,11 +125,13 @@ int PCFxEntryConditions(ListArea* area, ListEntry* entry, const ConditionRow* ro
             const AttributeDef* attribute = nullptr;
             item = PCFFindFieldItem(columns, items, length, current, &index, &attribute);
             if (!item) return 1;
+            // Only an integer item holds a value to compare (after its 10-byte head).
+            if (PCFFieldSize(attribute, item) != 14) item = nullptr;
             orGroup = (r->flags & PCF_CF_OR_GROUP) != 0;
         }
-        int32_t value;
-        std::memcpy(&value, item + 10, sizeof(value));
-        if (value == r->value) {
+        int32_t value = 0;
+        if (item) std::memcpy(&value, item + 10, sizeof(value));
+        if (item && value == r->value) {
             result = true;
             if (flags) *flags |= r->flags & ~(PCF_CF_OR_GROUP | PCF_CF_VALUE_PRESENT);
         }

@@ -621,7 +621,11 @@ void PCFxFieldSizes(const FieldEntry* e, int32_t* record, int32_t* command) {
 } // namespace
 
 void PCFxEnsureTables() {
+    // Every lookup passes here: once the tables are filled a plain load tells so.
+    static std::atomic<bool> ready{false};
+    if (ready.load(std::memory_order_acquire)) return;
     std::call_once(PCFxTablesOnce, PCFxAssemble);
+    ready.store(true, std::memory_order_release);
 }
 
 void PCFInitDataSizes(DialogTemplate** templates) {

@@ -143,8 +143,8 @@ TEST_F(CommandBuilding, AQueueIsChangedWithWhatTheOperatorChanged) {
     renamed.Set(2016, "APP.ORDERS2");
     m = DlgBuild(queue, DlgAction(queue, 551), renamed.record, &nt.location);
     ASSERT_EQ(m.rc, 0) << m.error;
-    EXPECT_BYTES(m, Golden(8).Str(2016, "APP.ORDERS2").Int(20, 1).Str(2013, "Orders in").Int(15,
-                                                                                             5000));
+    EXPECT_BYTES(
+        m, Golden(8).Str(2016, "APP.ORDERS2").Int(20, 1).Str(2013, "Orders in").Int(15, 5000));
 }
 
 TEST_F(CommandBuilding, AQueueIsCopiedFromTheRecordOfAnother) {
@@ -180,7 +180,8 @@ TEST_F(CommandBuilding, AQueueIsDeletedByNameAndType) {
 
 TEST_F(CommandBuilding, AChannelIsDeletedFromItsTable) {
     for (const auto& [type, table] : {std::pair<const char*, int>{"Sender", 1},
-                                      {"Server Connection", 1}, {"Client Connection", 2}}) {
+                                      {"Server Connection", 1},
+                                      {"Client Connection", 2}}) {
         SCOPED_TRACE(type);
         DlgRecord r(channel);
         r.Receive(3501, "TO.QM2");
@@ -205,8 +206,8 @@ TEST_F(CommandBuilding, AListIsInquiredWithItsSelectionAndColumns) {
                             {nullptr, 0}};
     DlgMessage m = DlgBuild(list, DlgAction(list, 1), r.record, &nt.location, columns);
     ASSERT_EQ(m.rc, 0) << m.error;
-    EXPECT_BYTES(m, Golden(13).Str(2016, "*").Int(20, 3).Int(1083, 0).IntList(1002, {2016, 20, 3,
-                                                                                     15}));
+    EXPECT_BYTES(
+        m, Golden(13).Str(2016, "*").Int(20, 3).Int(1083, 0).IntList(1002, {2016, 20, 3, 15}));
     // Without clusters the cluster information is left out; a blank name still goes as "*".
     DlgLocation vr3(DlgPlatforms[3]);
     DlgRecord blank(list);
@@ -257,9 +258,8 @@ TEST_F(CommandBuilding, AMissingRequiredValueIsRefusedWithItsMessage) {
     PutRequestOptions options{};
     char error[256] = "", name[64] = "";
     int32_t length = -1, cursor = -1;
-    EXPECT_EQ(PCFBuildCommand(nullptr, &nt.location, &options, 0, 0, queue,
-                              nullptr, DlgAction(queue, 552), unnamed.record, &cursor, &length,
-                              error, name),
+    EXPECT_EQ(PCFBuildCommand(nullptr, &nt.location, &options, 0, 0, queue, nullptr,
+                              DlgAction(queue, 552), unnamed.record, &cursor, &length, error, name),
               1);
     EXPECT_STREQ(error, "Please enter a valid value for 'Queue Name'.");
     EXPECT_EQ(length, 0);
@@ -325,8 +325,8 @@ TEST_F(CommandBuilding, RequestOptionsTravelWithThePutNotInTheMessage) {
         std::vector<uint8_t> buffer(static_cast<size_t>(PCFCommandCapacity(subscriber)));
         char error[256] = "", name[64] = "";
         int32_t length = 0, cursor = -1;
-        ASSERT_EQ(PCFBuildCommand(validate ? nullptr : buffer.data(), &nt.location, &options, 0,
-                                  0, subscriber, nullptr, reg, r.record, &cursor, &length, error,
+        ASSERT_EQ(PCFBuildCommand(validate ? nullptr : buffer.data(), &nt.location, &options, 0, 0,
+                                  subscriber, nullptr, reg, r.record, &cursor, &length, error,
                                   name),
                   0)
             << error;
@@ -376,8 +376,7 @@ TEST_F(CommandBuilding, ParametersSentUnderOtherNames) {
     EXPECT_EQ(m.Find(7007), nullptr);
     // Channel authentication records: one command, the operation by the action.
     DialogTemplate* chlauth = DlgTemplate("A35");
-    for (const auto& [id, operation] :
-         {std::pair<uint16_t, int>{552, 5}, {551, 6}, {520, 7}}) {
+    for (const auto& [id, operation] : {std::pair<uint16_t, int>{552, 5}, {551, 6}, {520, 7}}) {
         DlgRecord r(chlauth);
         r.Set(3501, "TO.*");
         r.Set(1352, "Block Address");
@@ -433,9 +432,9 @@ TEST_F(CommandBuilding, ACommandThatWouldNotFitItsBufferIsRefused) {
     DlgRecord fits(namelist);
     fits.Set(2010, "SOME.NAMES");
     for (int i = 0; i < 30; ++i)
-        ASSERT_EQ(PCFStoreFieldText(names, fits.record, ("Q" + std::to_string(i)).c_str(), 0, 1,
-                                    error),
-                  0);
+        ASSERT_EQ(
+            PCFStoreFieldText(names, fits.record, ("Q" + std::to_string(i)).c_str(), 0, 1, error),
+            0);
     DlgMessage m = DlgBuild(namelist, DlgAction(namelist, 552), fits.record, &nt.location);
     ASSERT_EQ(m.rc, 0) << m.error;
     EXPECT_EQ(m.Find(2020)->strings.size(), 30u);
