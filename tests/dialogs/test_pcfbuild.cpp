@@ -8,81 +8,14 @@
 #include <vector>
 
 #include "cs.h"
+#include "dlggolden.h"
 #include "dlgtest.h"
 #include "pcfmsg.h"
 #include "putreq.h"
 
 namespace {
 
-// The expected bytes of a command message, written field by field.
-class Golden {
-  public:
-    explicit Golden(int32_t command) { Words({1, 36, 1, command, 1, 1, 0, 0, 0}); }
-    Golden& Int(int32_t id, int32_t value) {
-        Words({3, 16, id, value});
-        return Counted();
-    }
-    Golden& Str(int32_t id, const std::string& text) {
-        int32_t length = (20 + static_cast<int32_t>(text.size()) + 3) & ~3;
-        Words({4, length, id, 0, static_cast<int32_t>(text.size())});
-        Pad(text, length - 20);
-        return Counted();
-    }
-    Golden& IntList(int32_t id, const std::vector<int32_t>& values) {
-        Words({5, 16 + 4 * static_cast<int32_t>(values.size()), id,
-               static_cast<int32_t>(values.size())});
-        Words(values);
-        return Counted();
-    }
-    Golden& Bytes(int32_t id, const std::string& bytes) {
-        int32_t length = (16 + static_cast<int32_t>(bytes.size()) + 3) & ~3;
-        Words({9, length, id, static_cast<int32_t>(bytes.size())});
-        Pad(bytes, length - 16);
-        return Counted();
-    }
-    std::vector<uint8_t> Done() const {
-        std::vector<uint8_t> out = bytes_;
-        std::memcpy(out.data() + 32, &count_, 4);
-        return out;
-    }
-
-  private:
-    void Words(const std::vector<int32_t>& words) {
-        for (int32_t w : words) {
-            uint8_t b[4];
-            std::memcpy(b, &w, 4);
-            bytes_.insert(bytes_.end(), b, b + 4);
-        }
-    }
-    void Pad(const std::string& text, int32_t room) {
-        std::string padded = text;
-        padded.resize(static_cast<size_t>(room), '\0');
-        bytes_.insert(bytes_.end(), padded.begin(), padded.end());
-    }
-    Golden& Counted() {
-        ++count_;
-        return *this;
-    }
-    std::vector<uint8_t> bytes_;
-    int32_t count_ = 0;
-};
-
-std::string Hex(const std::vector<uint8_t>& bytes) {
-    std::string out;
-    char b[4];
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        snprintf(b, sizeof(b), "%02X", bytes[i]);
-        out += b;
-        if (i % 4 == 3) out += ' ';
-    }
-    return out;
-}
-
-#define EXPECT_BYTES(message, golden)                                                              \
-    do {                                                                                           \
-        std::vector<uint8_t> want = (golden).Done();                                               \
-        EXPECT_EQ(Hex((message).bytes), Hex(want));                                                \
-    } while (0)
+#define EXPECT_BYTES(message, golden) EXPECT_EQ(DlgHex((message).bytes), DlgHex((golden).Done()))
 
 class CommandBuilding : public ::testing::Test {
   protected:
@@ -95,43 +28,23 @@ class CommandBuilding : public ::testing::Test {
 // ---------------------------------------------------------------------------------------------
 // Golden messages
 
-TEST_F(CommandBuilding, AQueueIsCreatedWithTheFieldsThatHoldAValue) {
-    DlgRecord r(queue);
-    r.Set(2016, "APP.ORDERS");
-    r.Set(20, "Local");
-    r.Set(2013, "Orders in");
-    r.Set(15, "20000");
-    r.Set(10, "Inhibited");
-    r.Set(1006, "Yes");
-    DlgMessage m = DlgBuild(queue, DlgAction(queue, 552), r.record, &nt.location);
-    ASSERT_EQ(m.rc, 0) << m.error;
-    EXPECT_BYTES(m, Golden(11)
-                        .Str(2016, "APP.ORDERS")
-                        .Int(20, 1)
-                        .Int(1006, 1)
-                        .Str(2013, "Orders in")
-                        .Int(15, 20000)
-                        .Int(10, 1));
-    EXPECT_EQ(m.objectName, "APP.ORDERS");
-    // Hex of the first two parameters, pinning the layout: native byte order, a string's
+TEST_F(CommandBuilding, GoldenCommandsAreBuiltByteForByte) {
+    for (const DlgGoldenCase& c : DlgGoldenCases()) {
+        SCOPED_TRACE(c.name);
+        DlgMessage m = DlgBuildGolden(c);
+        ASSERT_EQ(m.rc, 0) << m.error;
+        EXPECT_BYTES(m, c.golden);
+    }
+    // The first two parameters of the first, in hexadecimal: native byte order, a string's
     // length rounded up to four with zero bytes.
-    EXPECT_EQ(Hex({m.bytes.begin() + 36, m.bytes.begin() + 36 + 32 + 16}),
-              "04000000 20000000 E0070000 00000000 0A000000 4150502E 4F524445 52530000 "
+    DlgMessage m = DlgBuildGolden(DlgGoldenCases().front());
+    EXPECT_EQ(m.objectName, "DLG.ORDERS");
+    EXPECT_EQ(DlgHex({m.bytes.begin() + 36, m.bytes.begin() + 36 + 32 + 16}),
+              "04000000 20000000 E0070000 00000000 0A000000 444C472E 4F524445 52530000 "
               "03000000 10000000 14000000 01000000 ");
 }
 
-TEST_F(CommandBuilding, AQueueIsChangedWithWhatTheOperatorChanged) {
-    DlgRecord r(queue);
-    r.Receive(2016, "APP.ORDERS");
-    r.Receive(20, "Local");
-    r.Receive(2013, "Orders in");
-    r.Receive(15, "5000");
-    r.Receive(3, "17");
-    r.Set(15, "9000");
-    DlgMessage m = DlgBuild(queue, DlgAction(queue, 551), r.record, &nt.location);
-    ASSERT_EQ(m.rc, 0) << m.error;
-    EXPECT_BYTES(m, Golden(8).Str(2016, "APP.ORDERS").Int(20, 1).Int(15, 9000));
-
+TEST_F(CommandBuilding, ARenameSendsTheValuesReceived) {
     // Nothing but the name changed: the name and, from the name field on, every value
     // received from the queue manager that the command takes.
     DlgRecord renamed(queue);
@@ -141,81 +54,28 @@ TEST_F(CommandBuilding, AQueueIsChangedWithWhatTheOperatorChanged) {
     renamed.Receive(15, "5000");
     renamed.Receive(3, "17"); // the depth is not set by any command
     renamed.Set(2016, "APP.ORDERS2");
-    m = DlgBuild(queue, DlgAction(queue, 551), renamed.record, &nt.location);
+    DlgMessage m = DlgBuild(queue, DlgAction(queue, 551), renamed.record, &nt.location);
     ASSERT_EQ(m.rc, 0) << m.error;
     EXPECT_BYTES(
-        m, Golden(8).Str(2016, "APP.ORDERS2").Int(20, 1).Str(2013, "Orders in").Int(15, 5000));
+        m, DlgGolden(8).Str(2016, "APP.ORDERS2").Int(20, 1).Str(2013, "Orders in").Int(15, 5000));
 }
 
-TEST_F(CommandBuilding, AQueueIsCopiedFromTheRecordOfAnother) {
-    DlgRecord source(queue);
-    source.Receive(2016, "SYSTEM.DEFAULT.LOCAL.QUEUE");
-    source.Receive(20, "Local");
-    source.Receive(2013, "Model of local queues");
-    source.Receive(15, "5000");
-    source.Receive(6, "4");
-    source.Receive(3, "0");
-    DlgRecord copy(queue);
-    PCFCopyData(queue, copy.record, source.record);
-    copy.Set(2016, "APP.COPY");
-    DlgMessage m = DlgBuild(queue, DlgAction(queue, 552), copy.record, &nt.location);
-    ASSERT_EQ(m.rc, 0) << m.error;
-    EXPECT_BYTES(m, Golden(11)
-                        .Str(2016, "APP.COPY")
-                        .Int(20, 1)
-                        .Str(2013, "Model of local queues")
-                        .Int(15, 5000)
-                        .Int(6, 4));
-}
-
-TEST_F(CommandBuilding, AQueueIsDeletedByNameAndType) {
-    DlgRecord r(queue);
-    r.Receive(2016, "APP.OLD");
-    r.Receive(20, "Alias");
-    r.Receive(2002, "APP.TARGET");
-    DlgMessage m = DlgBuild(queue, DlgAction(queue, 520), r.record, &nt.location);
-    ASSERT_EQ(m.rc, 0) << m.error;
-    EXPECT_BYTES(m, Golden(12).Str(2016, "APP.OLD").Int(20, 3));
-}
-
-TEST_F(CommandBuilding, AChannelIsDeletedFromItsTable) {
-    for (const auto& [type, table] : {std::pair<const char*, int>{"Sender", 1},
-                                      {"Server Connection", 1},
-                                      {"Client Connection", 2}}) {
-        SCOPED_TRACE(type);
-        DlgRecord r(channel);
-        r.Receive(3501, "TO.QM2");
-        r.Receive(1511, type);
-        r.Receive(3506, "host(1414)");
-        DlgMessage m = DlgBuild(channel, DlgAction(channel, 520), r.record, &nt.location);
-        ASSERT_EQ(m.rc, 0) << m.error;
-        EXPECT_BYTES(m, Golden(24).Str(3501, "TO.QM2").Int(1526, table));
-    }
-}
-
-TEST_F(CommandBuilding, AListIsInquiredWithItsSelectionAndColumns) {
+TEST_F(CommandBuilding, AListWithoutClustersAndWithABlankName) {
     DialogTemplate* list = DlgTemplate("A1");
-    DlgRecord r(list, 1);
-    r.Set(20, "Alias");
-    ListColumn columns[] = {{DlgField(queue, 2016)->attribute, COL_CHOSEN},
-                            {DlgField(queue, 10044)->attribute, COL_CHOSEN},
-                            {DlgField(queue, 20)->attribute, COL_CHOSEN},
-                            {DlgField(queue, 3)->attribute, COL_CHOSEN},
-                            {DlgField(queue, 3)->attribute, COL_CHOSEN},
-                            {DlgField(queue, 15)->attribute, COL_CHOSEN},
-                            {nullptr, 0}};
-    DlgMessage m = DlgBuild(list, DlgAction(list, 1), r.record, &nt.location, columns);
-    ASSERT_EQ(m.rc, 0) << m.error;
-    EXPECT_BYTES(
-        m, Golden(13).Str(2016, "*").Int(20, 3).Int(1083, 0).IntList(1002, {2016, 20, 3, 15}));
-    // Without clusters the cluster information is left out; a blank name still goes as "*".
     DlgLocation vr3(DlgPlatforms[3]);
     DlgRecord blank(list);
     blank.Set(2016, "");
-    m = DlgBuild(list, DlgAction(list, 1), blank.record, &vr3.location);
+    DlgMessage m = DlgBuild(list, DlgAction(list, 1), blank.record, &vr3.location);
     ASSERT_EQ(m.rc, 0) << m.error;
-    EXPECT_BYTES(m, Golden(13).Str(2016, "*"));
+    EXPECT_BYTES(m, DlgGolden(13).Str(2016, "*"));
     EXPECT_EQ(m.objectName, "*");
+    // A server connection channel is deleted from the queue manager's table too.
+    DlgRecord r(channel);
+    r.Receive(3501, "SVRCONN.1");
+    r.Receive(1511, "Server Connection");
+    m = DlgBuild(channel, DlgAction(channel, 520), r.record, &nt.location);
+    ASSERT_EQ(m.rc, 0) << m.error;
+    EXPECT_BYTES(m, DlgGolden(24).Str(3501, "SVRCONN.1").Int(1526, 1));
 }
 
 TEST_F(CommandBuilding, ParametersFollowEachOther) {
@@ -269,7 +129,7 @@ TEST_F(CommandBuilding, AMissingRequiredValueIsRefusedWithItsMessage) {
     c.Set(7006, "0041");
     m = DlgBuild(connection, DlgAction(connection, 556), c.record, &nt.location);
     ASSERT_EQ(m.rc, 0) << m.error;
-    EXPECT_BYTES(m, Golden(86).Bytes(7006, std::string("\0A", 2)));
+    EXPECT_BYTES(m, DlgGolden(86).Bytes(7006, std::string("\0A", 2)));
     // Release of a browse cursor ends quietly without a queue name.
     DialogTemplate* browse = DlgTemplate("A41");
     DlgRecord b(browse);

@@ -1,14 +1,15 @@
-// Commands built from object records, sent to a stand-in queue manager started by the test
-// (refusing every parameter it would ignore) through the stand-in's own server library, and
-// answered: a queue created, changed, copied and deleted; channels created and deleted from
-// the queue manager's and from the client table; a queue list inquired with its selection
-// and columns. Every reply must say the command was carried out.
+// The golden commands built from object records, sent to a stand-in queue manager started by
+// the test (refusing every parameter it would ignore) through the stand-in's own server
+// library: a queue created, changed, copied, listed with its selection and columns, and
+// deleted; channels created and deleted from the queue manager's and from the client table.
+// Every reply must say the command was carried out.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "dlggolden.h"
 #include "dlgtest.h"
 #include "jxtwin.h"
 #include "jxwtext.h"
@@ -108,91 +109,44 @@ class StandInCommands : public ::testing::Test {
     DlgLocation nt_{DlgStandIn};
 };
 
-TEST_F(StandInCommands, AQueueIsCreatedChangedCopiedListedAndDeleted) {
-    DialogTemplate* queue = DlgTemplate("A0");
-    DlgRecord r(queue);
-    r.Set(2016, "DLG.ORDERS");
-    r.Set(20, "Local");
-    r.Set(2013, "Orders in");
-    r.Set(15, "20000");
-    r.Set(10, "Inhibited");
-    r.Set(24, "On");
-    r.Set(28, "Depth");
-    r.Set(29, "7");
-    Accepted(DlgBuild(queue, DlgAction(queue, 552), r.record, &nt_.location), "create");
-
-    DlgRecord change(queue);
-    change.Receive(2016, "DLG.ORDERS");
-    change.Receive(20, "Local");
-    change.Set(15, "30000");
-    change.Set(9, "Inhibited");
-    Accepted(DlgBuild(queue, DlgAction(queue, 551), change.record, &nt_.location), "change");
-
-    DlgRecord copy(queue);
-    PCFCopyData(queue, copy.record, r.record);
-    copy.Set(2016, "DLG.ORDERS.COPY");
-    Accepted(DlgBuild(queue, DlgAction(queue, 552), copy.record, &nt_.location), "copy");
-
-    // The queue list: generic name, type selection, cluster information and the columns.
+TEST_F(StandInCommands, GoldenCommandsAreCarriedOut) {
+    std::vector<DlgGoldenCase> cases = DlgGoldenCases();
+    for (const DlgGoldenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DlgMessage m = DlgBuildGolden(c);
+        ASSERT_EQ(DlgHex(m.bytes), DlgHex(c.golden.Done())) << "the golden bytes are sent";
+        std::vector<Reply> replies = Accepted(m, c.name);
+        if (std::strcmp(c.name, "list the queues") == 0) {
+            std::vector<std::string> names;
+            for (const Reply& reply : replies)
+                for (const DlgParm& p : reply.parms)
+                    if (p.id == 2016)
+                        names.push_back(p.text.substr(0, p.text.find_last_not_of(' ') + 1));
+            EXPECT_EQ(names, (std::vector<std::string>{"DLG.ORDERS", "DLG.ORDERS.COPY"}));
+        }
+        if (std::strcmp(c.name, "change a queue") == 0) {
+            // The queue as its detail dialog asks for it: the change took.
+            DialogTemplate* queue = DlgTemplate("A0");
+            DlgRecord detail(queue);
+            detail.Set(2016, "DLG.ORDERS");
+            std::vector<Reply> one = Accepted(
+                DlgBuild(queue, DlgAction(queue, 1), detail.record, &nt_.location), "inquire");
+            ASSERT_EQ(one.size(), 1u);
+            bool depth = false, get = false;
+            for (const DlgParm& p : one[0].parms) {
+                if (p.id == 15) depth = p.value == 30000;
+                if (p.id == 9) get = p.value == 1;
+            }
+            EXPECT_TRUE(depth && get) << "the change took";
+        }
+    }
+    // Every queue and channel made is gone again.
     DialogTemplate* list = DlgTemplate("A1");
-    DlgRecord selection(list);
-    selection.Set(2016, "DLG.*");
-    selection.Set(20, "Local");
-    std::vector<Reply> replies = Accepted(DlgBuild(list, DlgAction(list, 1), selection.record,
-                                                   &nt_.location, list->listLayout->defaultColumns),
-                                          "list");
-    std::vector<std::string> names;
-    for (const Reply& reply : replies)
-        for (const DlgParm& p : reply.parms)
-            if (p.id == 2016) names.push_back(p.text.substr(0, p.text.find_last_not_of(' ') + 1));
-    EXPECT_EQ(names, (std::vector<std::string>{"DLG.ORDERS", "DLG.ORDERS.COPY"}));
-    // The queue as its detail dialog asks for it: the change took.
-    DlgRecord detail(queue);
-    detail.Set(2016, "DLG.ORDERS");
-    std::vector<Reply> one =
-        Accepted(DlgBuild(queue, DlgAction(queue, 1), detail.record, &nt_.location), "inquire");
-    ASSERT_EQ(one.size(), 1u);
-    bool depth = false, get = false;
-    for (const DlgParm& p : one[0].parms) {
-        if (p.id == 15) depth = p.value == 30000;
-        if (p.id == 9) get = p.value == 1;
-    }
-    EXPECT_TRUE(depth && get) << "the change took";
-
-    for (const char* name : {"DLG.ORDERS", "DLG.ORDERS.COPY"}) {
-        DlgRecord gone(queue);
-        gone.Receive(2016, name);
-        gone.Receive(20, "Local");
-        Accepted(DlgBuild(queue, DlgAction(queue, 520), gone.record, &nt_.location), "delete");
-    }
     DlgRecord none(list);
     none.Set(2016, "DLG.*");
     std::vector<Reply> after = Send(DlgBuild(list, DlgAction(list, 1), none.record, &nt_.location));
     ASSERT_FALSE(after.empty());
     EXPECT_NE(after.back().header.Reason, 0) << "nothing left to list";
-}
-
-TEST_F(StandInCommands, ChannelsAreDeletedFromTheirTables) {
-    DialogTemplate* channel = DlgTemplate("A2");
-    for (const auto& [name, type] : {std::pair<const char*, const char*>{"DLG.TO.QM2", "Sender"},
-                                     {"DLG.CLIENT", "Client Connection"}}) {
-        SCOPED_TRACE(name);
-        DlgRecord r(channel);
-        r.Set(3501, name);
-        r.Set(1511, type);
-        r.Set(1501, "TCP/IP");
-        r.Set(3506, "localhost(1414)");
-        r.Set(3502, "made by a dialog");
-        if (std::strcmp(type, "Sender") == 0) r.Set(3505, "SYSTEM.DEFAULT.LOCAL.QUEUE");
-        Accepted(DlgBuild(channel, DlgAction(channel, 552), r.record, &nt_.location), "create");
-        DlgRecord gone(channel);
-        gone.Receive(3501, name);
-        gone.Receive(1511, type);
-        DlgMessage m = DlgBuild(channel, DlgAction(channel, 520), gone.record, &nt_.location);
-        ASSERT_NE(m.Find(1526), nullptr);
-        EXPECT_EQ(m.Find(1526)->value, std::strcmp(type, "Sender") == 0 ? 1 : 2);
-        Accepted(m, "delete");
-    }
 }
 
 } // namespace

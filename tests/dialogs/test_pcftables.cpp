@@ -1,6 +1,7 @@
 // The dialog tables: their integrity against the counts of the catalogue and against the
-// middleware's tables they are made from, the telling rows, the lookups, the applicability of
-// rows by mask and of fields by condition, script keyword matching and command authorities.
+// middleware's tables they are made from, the queue template row by row, the lookups, the
+// applicability of rows by mask and of fields by condition, script keyword matching and command
+// authorities.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -159,9 +160,9 @@ TEST_F(DialogTables, ValueTablesAreTheMiddlewaresValueTables) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The telling rows
+// The queue template, row by row
 
-TEST_F(DialogTables, TheQueueTemplatesTellingRows) {
+TEST_F(DialogTables, TheQueueTemplatesActionsAndFields) {
     DialogTemplate* queue = DlgTemplate("A0");
     DialogAction* update = DlgAction(queue, 551);
     ASSERT_NE(update, nullptr);
