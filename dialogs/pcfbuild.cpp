@@ -216,13 +216,8 @@ int PCFxWriteField(PCFxMsg* msg, const FieldEntry* e, ObjectRecord* record,
                    int32_t* cursor, char* objectName) {
     const AttributeDef* a = e->attribute;
     int32_t id = a->parameterId;
-    switch (a->fieldType) {
-    case PCF_FT_INTEGER:
-    case PCF_FT_ENUM:
-    case PCF_FT_NAMED_INTEGER:
-    case PCF_FT_ENUM_13:
-    case PCF_FT_ENUM_14:
-    case PCF_FT_LARGE_INTEGER: {
+    switch (PCFIsIntegerType(a->fieldType) ? int{PCF_FT_INTEGER} : int{a->fieldType}) {
+    case PCF_FT_INTEGER: {
         int32_t v = record ? PCFFieldInt(record, e) : defaultValue;
         if (action->command == PCFX_DELETE_CHANNEL && id == PCFX_CHANNEL_TYPE)
             msg->Int(PCFX_CHANNEL_TABLE, v == PCFX_CLIENT_CHANNEL ? 2 : 1);

@@ -15,13 +15,8 @@ int32_t PCFFieldSize(const AttributeDef* attribute, const void* item) {
     if (!attribute) return 0;
     uint16_t n = 0;
     if (item) std::memcpy(&n, static_cast<const uint8_t*>(item) + 2, sizeof(n));
+    if (PCFIsIntegerType(attribute->fieldType)) return 14;
     switch (attribute->fieldType) {
-    case PCF_FT_INTEGER:
-    case PCF_FT_ENUM:
-    case PCF_FT_NAMED_INTEGER:
-    case PCF_FT_ENUM_13:
-    case PCF_FT_ENUM_14:
-    case PCF_FT_LARGE_INTEGER:
     case PCF_FT_STRUCT_16:
     case 20:
     case 21:

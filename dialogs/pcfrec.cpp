@@ -143,16 +143,12 @@ void PCFInitData(DialogTemplate* templ, ObjectRecord* record, DialogWords* dialo
         if (e->flags & PCF_FE_KEEP_ON_RESET) continue;
         uint8_t* value = PCFFieldBytes(record, e);
         int32_t length = e->attribute->maximum > 0 ? e->attribute->maximum : 0;
-        switch (e->attribute->fieldType) {
-        case PCF_FT_INTEGER:
-        case PCF_FT_ENUM:
-        case PCF_FT_NAMED_INTEGER:
-        case PCF_FT_ENUM_13:
-        case PCF_FT_ENUM_14:
-        case PCF_FT_LARGE_INTEGER:
+        if (PCFIsIntegerType(e->attribute->fieldType)) {
             PCFSetFieldState(record, e, 0);
             PCFSetFieldInt(record, e, 0);
-            break;
+            continue;
+        }
+        switch (e->attribute->fieldType) {
         case PCF_FT_STRING:
         case PCF_FT_DATE_TIME:
             PCFSetFieldState(record, e, 0);

@@ -116,6 +116,25 @@ int PCFxStoreText(FieldEntry* field, ObjectRecord* record, const char* v) {
     return 0;
 }
 
+// One element more at the end of a list block, the block replaced by one with step more
+// elements when it is full; false (with the message) when storage runs out.
+template <typename List, typename Grow>
+bool PCFxAppend(ObjectRecord* record, const FieldEntry* field, List** list, int32_t step,
+                char* errorText, Grow grow) {
+    if ((*list)->count >= (*list)->capacity) {
+        List* bigger = grow(*list, (*list)->capacity + step);
+        if (!bigger) {
+            snprintf(errorText, PCFX_ERROR_ROOM, "Out of memory");
+            return false;
+        }
+        CSFreeMem(*list);
+        *list = bigger;
+        PCFSetFieldBlock(record, field, bigger);
+    }
+    ++(*list)->count;
+    return true;
+}
+
 // A name-list block with room for capacity elements of l bytes, the old elements kept.
 PCFNameList* PCFxGrowNames(PCFNameList* old, int32_t l, int32_t capacity) {
     int64_t size = static_cast<int64_t>(capacity) * l + PCF_NAME_LIST_HEAD;
@@ -173,19 +192,11 @@ int PCFxStoreName(FieldEntry* field, ObjectRecord* record, char* v, int element,
     }
     if (element < 0) element = 0;
     if (element >= list->count) element = list->count;
-    if (element == list->count) {
-        if (list->count >= list->capacity) {
-            PCFNameList* bigger = PCFxGrowNames(list, l, list->capacity + PCFX_NAME_LIST_STEP);
-            if (!bigger) {
-                snprintf(errorText, PCFX_ERROR_ROOM, "Out of memory");
-                return 1;
-            }
-            CSFreeMem(list);
-            list = bigger;
-            PCFSetFieldBlock(record, field, list);
-        }
-        ++list->count;
-    }
+    if (element == list->count && !PCFxAppend(record, field, &list, PCFX_NAME_LIST_STEP, errorText,
+                                              [l](PCFNameList* old, int32_t capacity) {
+                                                  return PCFxGrowNames(old, l, capacity);
+                                              }))
+        return 1;
     std::memset(at(element), ' ', static_cast<size_t>(l));
     std::memcpy(at(element), v, n);
     PCFxSetBits(record, field, PCF_ST_CHANGED | PCF_ST_VALUE, 0);
@@ -289,17 +300,8 @@ int PCFxStoreValueList(FieldEntry* field, ObjectRecord* record, const char* v, i
     if (element < 0) element = 0;
     if (element >= list->count) {
         element = list->count;
-        if (list->count >= list->capacity) {
-            PCFIntList* bigger = PCFxGrowInts(list, list->capacity + PCFX_INT_LIST_STEP);
-            if (!bigger) {
-                snprintf(errorText, PCFX_ERROR_ROOM, "Out of memory");
-                return 1;
-            }
-            CSFreeMem(list);
-            list = bigger;
-            PCFSetFieldBlock(record, field, list);
-        }
-        ++list->count;
+        if (!PCFxAppend(record, field, &list, PCFX_INT_LIST_STEP, errorText, PCFxGrowInts))
+            return 1;
     } else if (PCFFieldIsSet(record, field) && list->elements[element] == row->value) {
         return 0;
     }
@@ -383,13 +385,9 @@ int PCFStoreFieldText(FieldEntry* field, ObjectRecord* record, const char* text,
         v[--n] = '\0';
 
     int rc = 0;
-    switch (field->attribute->fieldType) {
+    switch (PCFIsIntegerType(field->attribute->fieldType) ? int{PCF_FT_INTEGER}
+                                                          : int{field->attribute->fieldType}) {
     case PCF_FT_INTEGER:
-    case PCF_FT_LARGE_INTEGER:
-    case PCF_FT_ENUM:
-    case PCF_FT_NAMED_INTEGER:
-    case PCF_FT_ENUM_13:
-    case PCF_FT_ENUM_14:
         rc = PCFxStoreInt(field, record, v, errorText);
         break;
     case PCF_FT_STRING:

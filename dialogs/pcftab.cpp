@@ -75,12 +75,14 @@ bool PCFxConditionHolds(const ConditionRow& r, const FieldEntry* field, ObjectRe
     return true;
 }
 
-// Condition evaluation against an object record.
-int PCFxRecordConditions(uint32_t maskLow, uint32_t maskHigh, DialogTemplate* templ,
-                         ObjectRecord* record, const ConditionRow* rows, uint32_t* flags) {
+// The grouping of a condition list: rows on one parameter hold when any holds; groups are
+// ANDed, but a group marked OR makes the list hold as soon as it holds. open(row) starts a
+// group and answers 0 when the list fails at once, 1 when it holds at once, -1 to go on;
+// test(row, &result) answers whether the row holds, or ends the list with its own result.
+template <typename Open, typename Test>
+int PCFxEvaluate(const ConditionRow* rows, uint32_t* flags, Open open, Test test) {
     bool result = true, orGroup = false, started = false;
     int32_t current = 0;
-    const FieldEntry* field = nullptr;
     for (const ConditionRow* r = rows; r->parameterId; ++r) {
         if (!started || r->parameterId != current) {
             if (started && !orGroup && !result) return 0;
@@ -88,12 +90,12 @@ int PCFxRecordConditions(uint32_t maskLow, uint32_t maskHigh, DialogTemplate* te
             started = true;
             result = false;
             current = r->parameterId;
-            field = templ ? PCFFindFieldDef(maskLow, maskHigh, templ->fields, current) : nullptr;
-            if (!field || !record) return 0;
+            int at = open(*r);
+            if (at >= 0) return at;
             orGroup = (r->flags & PCF_CF_OR_GROUP) != 0;
         }
-        bool holds = false, stop = false;
-        if (!PCFxConditionHolds(*r, field, record, &holds, &stop, &result)) return 0;
+        bool stop = false;
+        bool holds = test(*r, &result, &stop);
         if (stop) return result ? 1 : 0;
         if (holds) {
             result = true;
@@ -101,6 +103,27 @@ int PCFxRecordConditions(uint32_t maskLow, uint32_t maskHigh, DialogTemplate* te
         }
     }
     return result ? 1 : 0;
+}
+
+// Condition evaluation against an object record.
+int PCFxRecordConditions(uint32_t maskLow, uint32_t maskHigh, DialogTemplate* templ,
+                         ObjectRecord* record, const ConditionRow* rows, uint32_t* flags) {
+    const FieldEntry* field = nullptr;
+    return PCFxEvaluate(
+        rows, flags,
+        [&](const ConditionRow& r) {
+            field =
+                templ ? PCFFindFieldDef(maskLow, maskHigh, templ->fields, r.parameterId) : nullptr;
+            return field && record ? -1 : 0;
+        },
+        [&](const ConditionRow& r, bool* result, bool* stop) {
+            bool holds = false;
+            if (!PCFxConditionHolds(r, field, record, &holds, stop, result)) {
+                *result = false; // a field that is not set fails the list
+                *stop = true;
+            }
+            return holds;
+        });
 }
 
 // Condition evaluation against a list entry: fields are found among the area's columns; a
@@ -111,32 +134,23 @@ int PCFxEntryConditions(ListArea* area, ListEntry* entry, const ConditionRow* ro
     const uint8_t* items = nullptr;
     int32_t length = 0;
     if (!PCFEntryItems(area, entry, &columns, &items, &length)) return 1;
-    bool result = true, orGroup = false, started = false;
-    int32_t current = 0;
     const uint8_t* item = nullptr;
-    for (const ConditionRow* r = rows; r->parameterId; ++r) {
-        if (!started || r->parameterId != current) {
-            if (started && !orGroup && !result) return 0;
-            if (started && orGroup && result) return 1;
-            started = true;
-            result = false;
-            current = r->parameterId;
+    return PCFxEvaluate(
+        rows, flags,
+        [&](const ConditionRow& r) {
             int index = 0;
             const AttributeDef* attribute = nullptr;
-            item = PCFFindFieldItem(columns, items, length, current, &index, &attribute);
+            item = PCFFindFieldItem(columns, items, length, r.parameterId, &index, &attribute);
             if (!item) return 1;
             // Only an integer item holds a value to compare (after its 10-byte head).
             if (PCFFieldSize(attribute, item) != 14) item = nullptr;
-            orGroup = (r->flags & PCF_CF_OR_GROUP) != 0;
-        }
-        int32_t value = 0;
-        if (item) std::memcpy(&value, item + 10, sizeof(value));
-        if (item && value == r->value) {
-            result = true;
-            if (flags) *flags |= r->flags & ~(PCF_CF_OR_GROUP | PCF_CF_VALUE_PRESENT);
-        }
-    }
-    return result ? 1 : 0;
+            return -1;
+        },
+        [&](const ConditionRow& r, bool*, bool*) {
+            int32_t value = 0;
+            if (item) std::memcpy(&value, item + 10, sizeof(value));
+            return item && value == r.value;
+        });
 }
 
 DialogTemplate* PCFxFirstTemplate(bool (*fits)(const DialogTemplate*, const void*), const void* key,

@@ -223,21 +223,8 @@ constexpr size_t PCFxActionRows() {
 
 constexpr int PCFxVariantRows() {
     int n = 0;
-#define PCF_RECENT(id, list)
-#define PCF_TITLE(id, label, title)
-#define PCF_VALUES(id, label, type, table)
-#define PCF_VALUEMASK(id, value, mask)
-#define PCF_ATTRMASK(id, label, type, mask)
-#define PCF_LIMITS(id, label, type, minimum, maximum)
 #define PCF_VARIANT(number, id, label, type, table, mask, minimum, maximum) ++n;
-#include "tables/attrdetail.def"
-#undef PCF_RECENT
-#undef PCF_TITLE
-#undef PCF_VALUES
-#undef PCF_VALUEMASK
-#undef PCF_ATTRMASK
-#undef PCF_LIMITS
-#undef PCF_VARIANT
+#include "pcfxattrdetail.inc"
     return n;
 }
 
@@ -247,21 +234,8 @@ struct PCFxValueMask {
     PCFxMaskDef mask;
 };
 constexpr PCFxValueMask PCFxValueMasks[] = {
-#define PCF_RECENT(id, list)
-#define PCF_TITLE(id, label, title)
-#define PCF_VALUES(id, label, type, table)
 #define PCF_VALUEMASK(id, value, mask) {id, value, PCFxMask_##mask},
-#define PCF_ATTRMASK(id, label, type, mask)
-#define PCF_LIMITS(id, label, type, minimum, maximum)
-#define PCF_VARIANT(number, id, label, type, table, mask, minimum, maximum)
-#include "tables/attrdetail.def"
-#undef PCF_RECENT
-#undef PCF_TITLE
-#undef PCF_VALUES
-#undef PCF_VALUEMASK
-#undef PCF_ATTRMASK
-#undef PCF_LIMITS
-#undef PCF_VARIANT
+#include "pcfxattrdetail.inc"
     {0, 0, {0, 0, 0, 0}}};
 
 // The mask of a value row: from the row of attrdetail.def naming its value and an attribute
@@ -491,111 +465,33 @@ int PCFxTemplateFieldTable(const char* number, int detail) {
 
 const PCFxRecent PCFxRecents[] = {
 #define PCF_RECENT(id, list) {id, list},
-#define PCF_TITLE(id, label, title)
-#define PCF_VALUES(id, label, type, table)
-#define PCF_VALUEMASK(id, value, mask)
-#define PCF_ATTRMASK(id, label, type, mask)
-#define PCF_LIMITS(id, label, type, minimum, maximum)
-#define PCF_VARIANT(number, id, label, type, table, mask, minimum, maximum)
-#include "tables/attrdetail.def"
-#undef PCF_RECENT
-#undef PCF_TITLE
-#undef PCF_VALUES
-#undef PCF_VALUEMASK
-#undef PCF_ATTRMASK
-#undef PCF_LIMITS
-#undef PCF_VARIANT
+#include "pcfxattrdetail.inc"
     {0, 0}};
 
 const PCFxTitle PCFxTitles[] = {
-#define PCF_RECENT(id, list)
 #define PCF_TITLE(id, label, title) {id, label, title},
-#define PCF_VALUES(id, label, type, table)
-#define PCF_VALUEMASK(id, value, mask)
-#define PCF_ATTRMASK(id, label, type, mask)
-#define PCF_LIMITS(id, label, type, minimum, maximum)
-#define PCF_VARIANT(number, id, label, type, table, mask, minimum, maximum)
-#include "tables/attrdetail.def"
-#undef PCF_RECENT
-#undef PCF_TITLE
-#undef PCF_VALUES
-#undef PCF_VALUEMASK
-#undef PCF_ATTRMASK
-#undef PCF_LIMITS
-#undef PCF_VARIANT
+#include "pcfxattrdetail.inc"
     {0, nullptr, nullptr}};
 
 const PCFxValueChoice PCFxValueChoices[] = {
-#define PCF_RECENT(id, list)
-#define PCF_TITLE(id, label, title)
 #define PCF_VALUES(id, label, type, table) {id, label, type, table},
-#define PCF_VALUEMASK(id, value, mask)
-#define PCF_ATTRMASK(id, label, type, mask)
-#define PCF_LIMITS(id, label, type, minimum, maximum)
-#define PCF_VARIANT(number, id, label, type, table, mask, minimum, maximum)
-#include "tables/attrdetail.def"
-#undef PCF_RECENT
-#undef PCF_TITLE
-#undef PCF_VALUES
-#undef PCF_VALUEMASK
-#undef PCF_ATTRMASK
-#undef PCF_LIMITS
-#undef PCF_VARIANT
+#include "pcfxattrdetail.inc"
     {0, nullptr, 0, 0}};
 
 const PCFxAttrMask PCFxAttrMasks[] = {
-#define PCF_RECENT(id, list)
-#define PCF_TITLE(id, label, title)
-#define PCF_VALUES(id, label, type, table)
-#define PCF_VALUEMASK(id, value, mask)
 #define PCF_ATTRMASK(id, label, type, mask) {id, label, type, PCFxMask_##mask},
-#define PCF_LIMITS(id, label, type, minimum, maximum)
-#define PCF_VARIANT(number, id, label, type, table, mask, minimum, maximum)
-#include "tables/attrdetail.def"
-#undef PCF_RECENT
-#undef PCF_TITLE
-#undef PCF_VALUES
-#undef PCF_VALUEMASK
-#undef PCF_ATTRMASK
-#undef PCF_LIMITS
-#undef PCF_VARIANT
+#include "pcfxattrdetail.inc"
     {0, nullptr, 0, {0, 0, 0, 0}}};
 
 const PCFxLimits PCFxLimitRows[] = {
-#define PCF_RECENT(id, list)
-#define PCF_TITLE(id, label, title)
-#define PCF_VALUES(id, label, type, table)
-#define PCF_VALUEMASK(id, value, mask)
-#define PCF_ATTRMASK(id, label, type, mask)
 #define PCF_LIMITS(id, label, type, minimum, maximum) {id, label, type, minimum, maximum},
-#define PCF_VARIANT(number, id, label, type, table, mask, minimum, maximum)
-#include "tables/attrdetail.def"
-#undef PCF_RECENT
-#undef PCF_TITLE
-#undef PCF_VALUES
-#undef PCF_VALUEMASK
-#undef PCF_ATTRMASK
-#undef PCF_LIMITS
-#undef PCF_VARIANT
+#include "pcfxattrdetail.inc"
     {0, nullptr, 0, 0, 0}};
 
 const PCFxVariant PCFxVariants[] = {
-#define PCF_RECENT(id, list)
-#define PCF_TITLE(id, label, title)
-#define PCF_VALUES(id, label, type, table)
-#define PCF_VALUEMASK(id, value, mask)
-#define PCF_ATTRMASK(id, label, type, mask)
-#define PCF_LIMITS(id, label, type, minimum, maximum)
 #define PCF_VARIANT(number, id, label, type, table, mask, minimum, maximum)                        \
     {number, id, label, type, table, PCFxMask_##mask, minimum, maximum},
-#include "tables/attrdetail.def"
-#undef PCF_RECENT
-#undef PCF_TITLE
-#undef PCF_VALUES
-#undef PCF_VALUEMASK
-#undef PCF_ATTRMASK
-#undef PCF_LIMITS
-#undef PCF_VARIANT
+#include "pcfxattrdetail.inc"
     {0, 0, nullptr, 0, 0, {0, 0, 0, 0}, 0, 0}};
 
 #define PCFX_FIELDNAME(templ, detail, keyword, label, occurrence)                                  \
@@ -603,35 +499,20 @@ const PCFxVariant PCFxVariants[] = {
 const PCFxFieldUse PCFxFieldUses[] = {
 #define PCF_FIELDUSE(templ, detail, keyword, label, occurrence, attrLabel, type)                   \
     {PCFX_FIELDNAME(templ, detail, keyword, label, occurrence), attrLabel, type},
-#define PCF_FIELDVARIANT(templ, detail, keyword, label, occurrence, number)
-#define PCF_FIELDSET(templ, detail, keyword, label, occurrence, flags, dflt, conditions, mask)
-#include "tables/fielddetail.def"
-#undef PCF_FIELDUSE
-#undef PCF_FIELDVARIANT
-#undef PCF_FIELDSET
+#include "pcfxfielddetail.inc"
     {{nullptr, 0, nullptr, nullptr, 0}, nullptr, 0}};
 
 const PCFxFieldVariant PCFxFieldVariants[] = {
-#define PCF_FIELDUSE(templ, detail, keyword, label, occurrence, attrLabel, type)
 #define PCF_FIELDVARIANT(templ, detail, keyword, label, occurrence, number)                        \
     {PCFX_FIELDNAME(templ, detail, keyword, label, occurrence), number},
-#define PCF_FIELDSET(templ, detail, keyword, label, occurrence, flags, dflt, conditions, mask)
-#include "tables/fielddetail.def"
-#undef PCF_FIELDUSE
-#undef PCF_FIELDVARIANT
-#undef PCF_FIELDSET
+#include "pcfxfielddetail.inc"
     {{nullptr, 0, nullptr, nullptr, 0}, 0}};
 
 const PCFxFieldSet PCFxFieldSets[] = {
-#define PCF_FIELDUSE(templ, detail, keyword, label, occurrence, attrLabel, type)
-#define PCF_FIELDVARIANT(templ, detail, keyword, label, occurrence, number)
 #define PCF_FIELDSET(templ, detail, keyword, label, occurrence, flags, dflt, conditions, mask)     \
     {PCFX_FIELDNAME(templ, detail, keyword, label, occurrence), flags, dflt,                       \
      PCFxCond_##conditions, PCFxMask_##mask},
-#include "tables/fielddetail.def"
-#undef PCF_FIELDUSE
-#undef PCF_FIELDVARIANT
-#undef PCF_FIELDSET
+#include "pcfxfielddetail.inc"
     {{nullptr, 0, nullptr, nullptr, 0}, 0, nullptr, nullptr, {0, 0, 0, 0}}};
 #undef PCFX_FIELDNAME
 

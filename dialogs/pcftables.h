@@ -45,6 +45,13 @@ enum PCFFieldType : int16_t {
     PCF_FT_DATE_TIME = 25,
 };
 
+// True for the field types whose value is one 32-bit integer, held, shown by number or by
+// value-table label, and sent as an integer parameter.
+constexpr bool PCFIsIntegerType(int type) {
+    return type == PCF_FT_INTEGER || type == PCF_FT_ENUM || type == PCF_FT_NAMED_INTEGER ||
+           type == PCF_FT_ENUM_13 || type == PCF_FT_ENUM_14 || type == PCF_FT_LARGE_INTEGER;
+}
+
 // Command usage of an attribute: one row per command that takes it; a row whose command is 0
 // ends the list.
 struct AttributeUsage {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cs.h"
+#include "benchpcf.h"
 #include "pcfmsg.h"
 #include "pcfrec.h"
 #include "pcftab.h"
@@ -74,19 +75,6 @@ struct BenchTemplate {
     }
 };
 
-long long ReadBack(const void* message, int32_t length) {
-    PCFMsgCursor cursor;
-    int32_t cc, reason, count, valueLength, type, id;
-    void* value;
-    long long sum = 0;
-    PCFMsgOpen(&cursor, message, length, &cc, &reason);
-    while (cc == 0) {
-        PCFMsgNext(&cursor, &count, &valueLength, &type, &id, &value, &cc, &reason);
-        if (cc == 0) sum += id + valueLength;
-    }
-    return reason == PCF_RC_NO_MORE_PARMS ? sum : -1;
-}
-
 } // namespace
 
 int main() {
@@ -115,7 +103,7 @@ int main() {
         return PCFBuildCommand(buffer.data(), nullptr, nullptr, 0, 0, t, nullptr, &bench.actions[0],
                                record, &cursor, &length, error, name);
     };
-    if (build() != 0 || ReadBack(buffer.data(), length) < 0) {
+    if (build() != 0 || BenchReadMessage(buffer.data(), length) < 0) {
         printf("building the message failed: %s\n", error);
         return 1;
     }
@@ -133,7 +121,7 @@ int main() {
         t0 = clock::now();
         for (int r = 0; r < kRounds; ++r) {
             build();
-            check += ReadBack(buffer.data(), length);
+            check += BenchReadMessage(buffer.data(), length);
         }
         double s = Seconds(t0) / kRounds;
         if (s < buildRead) buildRead = s;

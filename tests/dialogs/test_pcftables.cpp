@@ -305,6 +305,23 @@ TEST_F(DialogTables, NoValueRowsAreNeverOffered) {
     EXPECT_STREQ(PCFValueListText(values, 2, header->attribute, labels, sizeof(labels)), "System");
 }
 
+TEST_F(DialogTables, PasswordFieldsAreMarkedWhereverTheyStand) {
+    int marked = 0;
+    for (int t = 1; t <= PCFFieldTables(); ++t)
+        for (FieldEntry* e = PCFFieldTableRows(t); e->attribute; ++e) {
+            bool secret = JXTabAttrFlags(e->attribute->parameterId) & JXTAB_AF_SECRET;
+            EXPECT_EQ((e->flags & PCF_FE_PASSWORD) != 0, secret) << e->attribute->label;
+            marked += secret;
+        }
+    EXPECT_GE(marked, 6) << "channels, cluster queue managers, auth info, the client channel";
+    DialogTemplate* client = DlgTemplate("B8");
+    EXPECT_TRUE(DlgField(client, 3518)->flags & FE_PASSWORD);
+    EXPECT_TRUE(DlgField(client, 2048)->flags & FE_PASSWORD);
+    EXPECT_EQ(DlgField(client, 3501)->structureOffset, 8) << "the channel name's place";
+    EXPECT_EQ(DlgField(client, 2047)->structureOffset, -1) << "not held in the structure";
+    EXPECT_EQ(DlgField(DlgTemplate("A2"), 3501)->structureOffset, 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Every parameter a template can send is one the command set takes for that command
 
