@@ -137,8 +137,8 @@ void PCFInitData(DialogTemplate* templ, ObjectRecord* record, DialogWords* dialo
 void PCFFreeData(DialogTemplate* templ, ObjectRecord* record, int freeRecord);
 int FieldHWNDData(FieldEntry* field, int textLength, DialogWords* dialog, int remember,
                   ObjectRecord* record, int followOn, const char* text, int add);
-// The display text of a field: the buffer (PCF_FIELD_TEXT_ROOM bytes, longer texts cut) or a
-// text held by the tables or the record; empty when the field is not set.
+// The display text of a field in the buffer (PCF_FIELD_TEXT_ROOM bytes, longer texts cut;
+// PCFFieldTextEx of pcfrec.h takes a buffer of any size); empty when the field is not set.
 constexpr int PCF_FIELD_TEXT_ROOM = 500;
 const char* PCFFieldText(FieldEntry* field, ObjectRecord* record, int element, char* buffer);
 const char* PCFGetFieldText(int32_t parameterId, DialogWords* dialog, char* buffer);

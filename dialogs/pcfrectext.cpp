@@ -128,7 +128,11 @@ const char* PCFFieldTextEx(FieldEntry* field, ObjectRecord* record, int element,
             if (value[0] && value[0] != ' ') out.Add(PCF_SECRET_TEXT);
             return buffer;
         }
-        return reinterpret_cast<const char*>(value);
+        // Copied, so that a caller may treat the text as its buffer's whatever its length.
+        out.Add(reinterpret_cast<const char*>(value),
+                strnlen(reinterpret_cast<const char*>(value),
+                        static_cast<size_t>(a->maximum > 0 ? a->maximum : 0)));
+        return buffer;
     case PCF_FT_NAME_LIST:
     case PCF_FT_STRING_LIST: {
         size_t length = 0;

@@ -224,6 +224,18 @@ TEST_F(ObjectRecords, FieldsShowAndWriteTheirValuesByType) {
         EXPECT_STREQ(PCFFieldCmdText(command.data(), field, c.element, r.record, 1, 0),
                      c.quotedCommand);
     }
+    // Texts longer than the buffer are cut there; a buffer of the field's room takes them whole.
+    DlgRecord topic(DlgTemplate("A63"));
+    std::string longTopic(3000, 't');
+    topic.Set(2094, longTopic.c_str());
+    FieldEntry* topicString = DlgField(topic.templ, 2094);
+    char cut[PCF_FIELD_TEXT_ROOM];
+    const char* shown = PCFFieldText(topicString, topic.record, 0, cut);
+    EXPECT_EQ(shown, cut);
+    EXPECT_EQ(std::strlen(cut), static_cast<size_t>(PCF_FIELD_TEXT_ROOM - 1));
+    std::vector<char> whole(PCFFieldTextRoom(topicString));
+    EXPECT_EQ(std::string(PCFFieldTextEx(topicString, topic.record, 0, whole.data(), whole.size())),
+              longTopic);
     // A field that is not set is empty in every form; an integer list writes its later
     // elements on request; a password only for the command that is sent.
     DlgRecord r(DlgTemplate("A49"));
