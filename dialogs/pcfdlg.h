@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <cstddef>
 #include <cstdint>
 
 struct Location;
@@ -123,7 +124,9 @@ int PCFMatchFieldName(DialogTemplate* templ, uint32_t maskLow, uint32_t maskHigh
                       int includeNotApplicable, const char* name, const char* value,
                       int abbreviations, FieldEntry** fieldOut, AttributeDef** attributeOut,
                       ValueEntry** valueOut);
-char* PCFValueListKeywords(const void* integerListParm, AttributeDef* attribute, char* buffer);
+// The keywords of an integer-list parameter's values joined by ',' (at most size bytes).
+char* PCFValueListKeywords(const void* integerListParm, AttributeDef* attribute, char* buffer,
+                           size_t size);
 void* PCFNextParm(void* parameter);
 
 // Records and commands.
@@ -134,12 +137,18 @@ void PCFInitData(DialogTemplate* templ, ObjectRecord* record, DialogWords* dialo
 void PCFFreeData(DialogTemplate* templ, ObjectRecord* record, int freeRecord);
 int FieldHWNDData(FieldEntry* field, int textLength, DialogWords* dialog, int remember,
                   ObjectRecord* record, int followOn, const char* text, int add);
+// The display text of a field in the buffer (PCF_FIELD_TEXT_ROOM bytes, longer texts cut;
+// PCFFieldTextEx of pcfrec.h takes a buffer of any size); empty when the field is not set.
+constexpr int PCF_FIELD_TEXT_ROOM = 500;
 const char* PCFFieldText(FieldEntry* field, ObjectRecord* record, int element, char* buffer);
 const char* PCFGetFieldText(int32_t parameterId, DialogWords* dialog, char* buffer);
 int PCFBuildCommand(void* message, Location* location, void* requestOptions, uint32_t dialogState,
                     uint32_t dialogOptions, DialogTemplate* templ, ListColumn* columns,
                     DialogAction* action, ObjectRecord* record, int32_t* elementCursor,
                     int32_t* length, char* errorText, char* objectName);
+// The size of the message buffer PCFBuildCommand writes into for a template: its command size
+// estimate, or 4096 bytes when it has none. A command that would not fit is refused.
+int32_t PCFCommandCapacity(const DialogTemplate* templ);
 int PCFBuildSelectionCommand(DialogAction* action, DialogWords* dialog, void* message,
                              int32_t* cursor, Location** location, DialogTemplate* templ,
                              int32_t* length, char* name, void* request);

@@ -51,14 +51,16 @@ void TreeAgainstMap(const char* label, const std::vector<uint32_t>& keys) {
 
     std::map<uint32_t, int> map;
     t0 = clock::now();
-    for (uint32_t k : keys) map.emplace(k, static_cast<int>(k));
+    for (uint32_t k : keys)
+        map.emplace(k, static_cast<int>(k));
     double mapInsert = Seconds(t0);
     t0 = clock::now();
-    for (uint32_t k : keys) sum -= map.find(k)->second;
+    for (uint32_t k : keys)
+        sum -= map.find(k)->second;
     double mapFind = Seconds(t0);
 
-    printf("%-34s insert %8.3f s vs std::map %8.3f s  ratio %5.2f\n", label, treeInsert,
-           mapInsert, treeInsert / mapInsert);
+    printf("%-34s insert %8.3f s vs std::map %8.3f s  ratio %5.2f\n", label, treeInsert, mapInsert,
+           treeInsert / mapInsert);
     printf("%-34s find   %8.3f s vs std::map %8.3f s  ratio %5.2f%s\n", label, treeFind, mapFind,
            treeFind / mapFind, sum ? "  (mismatch!)" : "");
 }
@@ -70,7 +72,8 @@ int main() {
     std::mt19937 rng(1);
 
     std::vector<uint32_t> ascending(1000000);
-    for (uint32_t i = 0; i < ascending.size(); i++) ascending[i] = i;
+    for (uint32_t i = 0; i < ascending.size(); i++)
+        ascending[i] = i;
     std::vector<uint32_t> shuffled = ascending;
     std::shuffle(shuffled.begin(), shuffled.end(), rng);
 
@@ -82,7 +85,8 @@ int main() {
 
     constexpr int Rounds = 2000000;
     std::vector<size_t> sizes(1024);
-    for (size_t& s : sizes) s = 16 + rng() % 240;
+    for (size_t& s : sizes)
+        s = 16 + rng() % 240;
     std::vector<void*> slots(64, nullptr);
 
     auto t0 = clock::now();

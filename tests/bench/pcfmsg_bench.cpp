@@ -1,6 +1,7 @@
 // Measures building and reading a 10,000-parameter command message against copying the same
 // bytes with memcpy.
 #include "cs.h"
+#include "benchpcf.h"
 #include "pcfmsg.h"
 
 #include <chrono>
@@ -43,19 +44,6 @@ int32_t Build(void** buffer) {
     return cc ? -1 : cursor.position;
 }
 
-long long Read(const void* message, int32_t length) {
-    PCFMsgCursor cursor;
-    int32_t cc, reason, count, valueLength, type, id;
-    void* value;
-    long long sum = 0;
-    PCFMsgOpen(&cursor, message, length, &cc, &reason);
-    while (cc == 0) {
-        PCFMsgNext(&cursor, &count, &valueLength, &type, &id, &value, &cc, &reason);
-        if (cc == 0) sum += id + valueLength;
-    }
-    return reason == PCF_RC_NO_MORE_PARMS ? sum : -1;
-}
-
 } // namespace
 
 int main() {
@@ -82,7 +70,7 @@ int main() {
     double fresh = Seconds(t0) / kRounds;
     t0 = clock::now();
     for (int r = 0; r < kRounds; r++)
-        check += Read(buffer, length);
+        check += BenchReadMessage(buffer, length);
     double read = Seconds(t0) / kRounds;
     t0 = clock::now();
     for (int r = 0; r < kRounds; r++) {
