@@ -21,6 +21,40 @@ TEST(JxWireDirectory, LinesRoundTripAndMalformedOnesAreSkipped) {
     EXPECT_EQ(JXWParseDirectory(JXWFormatDirectory(e)).size(), 2u);
 }
 
+// Every number of a line is a plain decimal that fits: one that would wrap, or carries a sign
+// or blanks, makes the line unreadable rather than another number.
+TEST(JxWireDirectory, NumbersThatWouldWrapOrAreNotPlainDecimalsSkipTheLine) {
+    struct {
+        const char* port;
+        const char* pid;
+        bool kept;
+    } rows[] = {
+        {"17401", "100", true},
+        {"4294967376", "100", false}, // 2^32 + 80 would read as port 80
+        {"17401", "4294967396", false},
+        {"17401", "2147483647", true},
+        {"17401", "2147483648", false},
+        {"17401", "99999999999", false},
+        {"+17401", "100", false},
+        {" 17401", "100", false},
+        {"17401", "-100", false},
+        {"0x50", "100", false},
+        {"", "100", false},
+    };
+    for (const auto& r : rows) {
+        std::string line =
+            std::string("QM1\tlocalhost\t") + r.port + "\t" + r.pid + "\t11\t710\tD\n";
+        std::vector<JXWDirEntry> e = JXWParseDirectory(line);
+        EXPECT_EQ(e.size(), r.kept ? 1u : 0u) << r.port << " " << r.pid;
+        if (r.kept && !e.empty()) {
+            EXPECT_EQ(JXWParseDirectory(JXWFormatDirectory(e)).size(), 1u);
+        }
+    }
+    std::string host;
+    int port = 0;
+    EXPECT_FALSE(JXWParseConnName("host(4294967376)", &host, &port));
+}
+
 TEST(JxWireDirectory, NamesAndConnectionNames) {
     EXPECT_TRUE(JXWValidQmName("QM.A_1/%"));
     EXPECT_FALSE(JXWValidQmName(""));

@@ -2,17 +2,23 @@
 #include "jxwdir.h"
 #include "jxwtext.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 namespace {
 
+// A plain decimal of at most the digits an int holds, with no sign, blank or radix prefix, and
+// no value past INT_MAX: a number that would wrap is not a number of this file.
 bool JXWParseInt(const std::string& text, int* value) {
     if (text.empty() || text.size() > 10) return false;
-    char* end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0') return false;
+    long long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > INT_MAX) return false;
     *value = int(v);
     return true;
 }
