@@ -288,7 +288,8 @@ JXSResult JXSOpenLocked(JXSEngineState& s, JXSConn& c, const JXSOpenArgs& a, JXS
         }
         std::string extra = a.objectString;
         h->topicString = base.empty() ? extra : extra.empty() ? base : base + "/" + extra;
-        if (h->topicString.empty()) r = JXSFail(JXRC_TOPIC_STRING_ERROR);
+        if (h->topicString.empty() || h->topicString.size() > JXW_MAX_TOPIC)
+            r = JXSFail(JXRC_TOPIC_STRING_ERROR);
         out->resolvedObjectString = h->topicString;
         break;
     }
