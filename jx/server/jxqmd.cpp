@@ -29,9 +29,10 @@ const char* const JXQMD_USAGE =
     "usage: jxqmd <qmname> <port> <datadir> <platform> <cmdlevel> [--default] [--host A]\n"
     "             [--cmdserver normal|silent|slow:MS|off] [--auth[=2035|2217]] [--enforce-auth]\n"
     "             [--max-uncommitted N] [--reject-read-ahead] [--convert-fail FMT]\n"
-    "             [--fsync always|commit|never] [--bare] [--recover-truncate] [--strict-params]\n"
-    "             [--no-events] [--trace FILE] [--script-pack] [--script-scope N] [--lifeline S]\n"
-    "             [--test-kill-at-confirm]\n";
+    "             [--fsync always|commit|never] [--bare] [--recover-truncate] [--recover-skip]\n"
+    "             [--strict-params] [--no-events] [--trace FILE] [--script-pack]\n"
+    "             [--script-scope N] [--lifeline S]"
+    " [--test-kill-at-confirm]\n";
 
 struct JXQStop {
     std::mutex lock;
@@ -118,6 +119,8 @@ int JXQParseSwitches(int argc, char** argv, JXSConfig* c) {
             c->bare = true;
         } else if (a == "--recover-truncate") {
             c->recoverTruncate = true;
+        } else if (a == "--recover-skip") {
+            c->recoverSkip = true;
         } else if (a == "--trace") {
             const char* f = next("file");
             if (!f) return JXQUsage("--trace needs a file");

@@ -41,8 +41,9 @@ struct JXSConfig {
     bool rejectReadAhead = false;
     std::string convertFailFormat; // a CONVERT get of this format answers 2110
     int fsyncMode = 1;             // JXSFsyncMode
-    bool recoverTruncate = false;
-    bool persistent = true; // false: nothing is read or written (in-process tests)
+    bool recoverTruncate = false;  // a damaged record and what follows it are left out
+    bool recoverSkip = false;      // an intact record that cannot be read is left out
+    bool persistent = true;        // false: nothing is read or written (in-process tests)
     std::string cmdServerMode = "normal";
     bool strictParams = false;  // the command server refuses ids it would ignore
     bool noEvents = false;      // no automatic events
