@@ -264,9 +264,13 @@ class JXSEngine {
     std::string Dump() const;
     // Runs fn with the engine's state, under its lock (the administrative side uses this).
     void WithState(const std::function<void(JXSEngineState&)>& fn);
-    // Serves one channel frame from another queue manager (jxsxchannel.cpp).
+    // Serves one channel frame from another queue manager on the network connection session
+    // (jxsxchannel.cpp); each connection's receiving end has a unit of work of its own.
     void ServeChannel(const class JXWReader& request, class JXWBuilder* reply,
-                      const std::string& peer);
+                      const std::string& peer, uint64_t session);
+    // The network connection session has closed: its receiving end, if any, ends and what it
+    // had not committed is backed out.
+    void ChannelSessionEnded(uint64_t session);
     // Administration commands of the administrative side (events, channels, scripts);
     // false when cmd is not one of them.
     bool AdminCommand(const std::string& cmd, const std::vector<std::string>& args,

@@ -63,6 +63,7 @@ void JXSSessionLoop(std::shared_ptr<JXSSession> ses) {
         server.Engine().Disconnect(ses->conn);
         ses->conn = nullptr;
     }
+    server.Engine().ChannelSessionEnded(ses->id);
     if (ses->lifeline) server.LifelineLost();
     JXWShutdown(ses->sock);
     ses->done = true;
@@ -133,6 +134,7 @@ void JXSServer::Adopt(JXWSock sock, const std::string& peer) {
         JXWClose(sock);
         return;
     }
+    ses->id = nextSession_++;
     sessions_.push_back(ses);
     ses->thread = std::thread(JXSSessionLoop, ses);
 }

@@ -64,6 +64,7 @@ class JXSServer {
     std::mutex lock_;
     std::condition_variable lifelineCv_;
     std::list<std::shared_ptr<JXSSession>> sessions_;
+    uint64_t nextSession_ = 1;
     std::atomic<bool> stopping_{false};
     std::function<void(bool)> stopRequest_;
     bool stopRequested_ = false;
@@ -77,6 +78,7 @@ class JXSServer {
 // One accepted connection.
 struct JXSSession {
     JXSServer* server = nullptr;
+    uint64_t id = 0; // numbers the connections of this server, from 1
     JXWSock sock = JXW_NO_SOCK;
     std::string peer;
     std::thread thread;

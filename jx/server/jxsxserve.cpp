@@ -339,9 +339,10 @@ std::string JXSXDump(JXSEngineState& s) {
         for (const auto& [name, run] : s.x->channels->senders)
             out << "channel " << name << " sender status " << run->status << " messages "
                 << run->msgs << "\n";
-        for (const auto& [name, run] : s.x->channels->inbound)
-            out << "channel " << name << " receiver status " << run->status << " messages "
-                << run->msgs << "\n";
+        for (const auto& [session, run] : s.x->channels->inbound)
+            if (!run->stopRequested)
+                out << "channel " << run->name << " receiver status " << run->status << " messages "
+                    << run->msgs << "\n";
         for (const auto& run : s.x->channels->synthetic)
             out << "channel " << run->name << " record status " << run->status << "\n";
         for (const auto& [name, record] : s.x->channels->saved)

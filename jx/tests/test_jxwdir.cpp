@@ -87,4 +87,29 @@ TEST(JxWireDirectory, NamesAndConnectionNames) {
     }
 }
 
+// Names as words of a text file: name characters stay, anything else becomes %XX, and each
+// comes back as it was.
+TEST(JxWireDirectory, NamesAreEscapedAsWordsAndComeBack) {
+    struct {
+        std::string name;
+        std::string word;
+    } rows[] = {
+        {"QM1.TO.QM2", "QM1.TO.QM2"},
+        {"A/B_c.9", "A/B_c.9"},
+        {"TO QM2", "TO%20QM2"},
+        {"50%", "50%25"},
+        {std::string("a\nb\tc\0d", 7), "a%0Ab%09c%00d"},
+        {"\xff", "%FF"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(JXWEscapeName(r.name), r.word);
+        EXPECT_EQ(JXWUnescapeName(r.word), r.name);
+    }
+    // A '%' that does not begin two hex digits is itself.
+    EXPECT_EQ(JXWUnescapeName("A%G1%4"), "A%G1%4");
+    EXPECT_TRUE(JXWValidName("TO.QM2", 20));
+    EXPECT_FALSE(JXWValidName("TO QM2", 20));
+    EXPECT_FALSE(JXWValidName(std::string(21, 'C'), 20));
+}
+
 } // namespace
