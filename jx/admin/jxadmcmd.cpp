@@ -281,6 +281,9 @@ bool JXAdmCommand::Check(const JXWPcfMessage& msg, JXAdmFault* fault) {
             if (call_.name.empty() && (cmd.flags & JXTAB_CF_GENERIC)) call_.name = "*";
             call_.generic =
                 (cmd.flags & JXTAB_CF_GENERIC) && !call_.name.empty() && call_.name.back() == '*';
+        } else if (call_.name.empty() && (cmd.flags & JXTAB_CF_GENERIC)) {
+            // An id of no bytes (a script's CONN(*)) is every object of the kind.
+            call_.generic = true;
         }
     } else if (alt) {
         // Named by its id: every object is a candidate, the id picks it.

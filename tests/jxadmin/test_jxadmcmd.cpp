@@ -284,7 +284,9 @@ TEST_F(JxAdmCmd, OverlongStructuresWithArbitraryPadAreRead) {
     ExpectSet(r, 85);
     EXPECT_EQ(r[0].Int(1024), 42);
     EXPECT_EQ(r[0].msg.Find(7006)->text, std::string(24, 'C'));
-    // A generic connection id of no bytes is every connection; a prefix that fits none is none.
+    // A connection id or a generic one of no bytes is every connection; a prefix that fits none
+    // is none.
+    EXPECT_EQ(Send(Req(85).Bytes(7006, "")).size(), 1u);
     EXPECT_EQ(Send(Req(85).Bytes(7007, "")).size(), 1u);
     ExpectFault(Send(Req(85).Bytes(7007, "XY")), 85, JXRCCF_NONE_FOUND);
 }
