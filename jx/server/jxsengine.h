@@ -51,6 +51,7 @@ struct JXSConfig {
     int scriptScope = 0;        // >0: CMDSCOPE(*) answers for that many queue managers
     bool killAtConfirm = false; // a test: a sender channel ends the process before it commits
     int lifelineSeconds = 0;    // >0: end when the owner's lifeline connection closes
+    int maxConnections = 1000;  // network connections served at once
     std::string traceFile;
 };
 

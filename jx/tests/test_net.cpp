@@ -15,6 +15,9 @@
 
 #include "jxlconn.h"
 #include "jxtnetqm.h"
+#include "jxwdir.h"
+#include "jxwproto.h"
+#include "jxwsock.h"
 
 namespace {
 
@@ -272,6 +275,69 @@ TEST_F(Net, StressExactlyOnceUnderSyncpointWithRandomBackouts) {
     EXPECT_EQ(duplicates, 0);
     EXPECT_EQ(delivered.size(), size_t(kProducers * kPerProducer));
     EXPECT_EQ(engine_->Depth("Q.STRESS"), 0);
+}
+
+// What a peer may cost before it has introduced itself: a frame header announcing 128 MiB is
+// refused at once, a connection that sends nothing is closed after the first-frame time, and
+// connections beyond the limit are turned away.
+TEST_F(Net, PeersThatHaveNotIntroducedThemselvesAreBounded) {
+    auto raw = [this] {
+        JXWSock sock = JXW_NO_SOCK;
+        int port = 0;
+        for (const JXWDirEntry& e : JXWReadDirectory(dir_ + "/jxqm.dir"))
+            port = e.port;
+        EXPECT_EQ(JXWConnect("127.0.0.1", port, 5000, &sock), 0);
+        return sock;
+    };
+    // The answer to what was sent, within 10 s: the reason of an error frame, or -1.
+    auto answer = [](JXWSock sock) {
+        JXWAssembler assembler;
+        std::vector<uint8_t> reply;
+        if (JXWReadFrame(sock, &assembler, &reply, 10000, 10000) != JXWS_OK) return -1;
+        JXWReader r(reply.data(), reply.size());
+        int32_t reason = -1;
+        r.GetI32(JXWT_REASON, &reason);
+        return int(reason);
+    };
+    auto closed = [](JXWSock sock) {
+        JXWAssembler assembler;
+        std::vector<uint8_t> frame;
+        return JXWReadFrame(sock, &assembler, &frame, 10000, 10000) == JXWS_CLOSED;
+    };
+    JXWSock big = raw();
+    uint8_t header[16] = {'J', 'X', 'W', '1'};
+    JXWPutU32(header + 4, JXW_MAX_FRAME);
+    JXWPutU16(header + 12, JXWOP_HELLO);
+    ASSERT_EQ(JXWSendAll(big, header, sizeof header), 0);
+    EXPECT_EQ(answer(big), JXRC_PROTOCOL_ERROR);
+    EXPECT_TRUE(closed(big));
+    JXWClose(big);
+
+    server_->SetFirstFrameTimeout(200);
+    JXWSock idle = raw();
+    EXPECT_EQ(answer(idle), JXRC_PROTOCOL_ERROR);
+    EXPECT_TRUE(closed(idle));
+    JXWClose(idle);
+    server_->SetFirstFrameTimeout(30000);
+
+    server_->SetMaxConnections(3);
+    std::vector<JXHCONN> held = {Connect(), Connect(), Connect()};
+    JXWSock extra = raw();
+    EXPECT_EQ(answer(extra), JXRC_RESOURCE_PROBLEM);
+    EXPECT_TRUE(closed(extra));
+    JXWClose(extra);
+    JXLONG cc, rc;
+    JXLDisc(JXL_SERVER, &held[0], &cc, &rc);
+    open_.erase(open_.begin());
+    // Room again once the server has seen that connection end.
+    auto until = Clock::now() + std::chrono::seconds(10);
+    do {
+        JXHCONN h = JXHC_UNUSABLE_HCONN;
+        char name[48] = "QMN";
+        JXLConn(JXL_SERVER, name, &h, &cc, &rc);
+        if (rc == 0) open_.push_back(h);
+    } while (rc != 0 && Clock::now() < until);
+    EXPECT_EQ(rc, 0);
 }
 
 } // namespace
