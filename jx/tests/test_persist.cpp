@@ -383,7 +383,7 @@ TEST_F(Persist, AnUnreadableSnapshotRecordIsNamedAndCanBeLeftOut) {
     EXPECT_NE(qm_.Error().find("'ODD.ONE'"), std::string::npos) << qm_.Error();
     EXPECT_NE(qm_.Error().find("--recover-skip"), std::string::npos) << qm_.Error();
     ASSERT_TRUE(qm_.Start("QMP", dir_.path, {"--recover-skip"})) << qm_.Error();
-    EXPECT_NE(JxtDumpedObjects(dir_.path).count("queue KEPT.Q type 1"), 0u);
+    EXPECT_NE(JxtDumpedObjects(dir_.path).count("queue KEPT.Q type LOCAL"), 0u);
     EXPECT_TRUE(JXSFileExists(qmDir + "/objects.snap.damaged"));
     std::string log;
     ASSERT_TRUE(JXTReadFile(qmDir + "/jxqmd.log", &log));

@@ -161,7 +161,7 @@ TEST_F(JxTools, TheDemoNetworkComesUpWithItsChannelsAndGoesDown) {
     JxtRun status = Ctl({"net", "status", path});
     EXPECT_EQ(status.status, 0);
     EXPECT_NE(status.out.find("QMZ1 running"), std::string::npos) << status.out;
-    EXPECT_NE(status.out.find("channel QM1.TO.QM2 sender status 3"), std::string::npos);
+    EXPECT_NE(status.out.find("channel QM1.TO.QM2 sender status RUNNING"), std::string::npos);
 
     JxtRun down = Ctl({"net", "down", path});
     EXPECT_EQ(down.status, 0) << down.err;
@@ -245,7 +245,8 @@ TEST_F(JxTools, ScriptFilesRawPutsEventsAndChannelRecords) {
 
     // A status record, shown by the dump and refused for a bad status.
     EXPECT_EQ(Ctl({"chstatus", "QT", "T.SDR", "5", "--conname", "x(1)"}).status, 0);
-    EXPECT_NE(Ctl({"dump", "QT"}).out.find("channel T.SDR record status 5"), std::string::npos);
+    EXPECT_NE(Ctl({"dump", "QT"}).out.find("channel T.SDR record status RETRYING"),
+              std::string::npos);
     EXPECT_EQ(Ctl({"chstatus", "QT", "T.SDR", "42"}).status, 1);
 }
 
@@ -304,7 +305,7 @@ TEST_F(JxTools, ThePeerResponderAnswersMonitorMessagesOnly) {
     EXPECT_EQ(Ctl({"depth", "QT", "MONITOR.Q"}).out, "1\n");
     JxtRun answer = Ctl({"get", "QT", "MONITOR.Q", "--hex"});
     EXPECT_NE(answer.out.find("\n72010203043C0000000500\n"), std::string::npos) << answer.out;
-    EXPECT_NE(answer.out.find("type=8 persistence=0"), std::string::npos);
+    EXPECT_NE(answer.out.find("type=DATAGRAM persistence=NOT_PERSISTENT"), std::string::npos);
     EXPECT_NE(answer.out.find("expiry=-1"), std::string::npos);
     EXPECT_NE(answer.out.find("format='        '"), std::string::npos);
     EXPECT_NE(answer.out.find("replyto=TARVO@QT"), std::string::npos);
