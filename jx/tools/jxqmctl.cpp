@@ -195,6 +195,15 @@ bool JXQCWaitGone(int pid, int seconds) {
     return !JXQCAlive(pid);
 }
 
+// The queue manager being started and not ready yet: interrupted meanwhile, jxqmctl takes it
+// down with it rather than leave one behind that nobody knows of.
+volatile pid_t gJXQCStarting = 0;
+
+void JXQCInterrupted(int sig) {
+    if (gJXQCStarting > 0) kill(gJXQCStarting, SIGTERM);
+    _exit(128 + sig);
+}
+
 int JXQCStart(const std::string& dataDir, JXQCArgs& a) {
     std::vector<std::string> argv = {JXQCFindJxqmd()};
     std::string qm = a.Next(), port = a.Next(), platform = a.Next(), level = a.Next();
@@ -223,6 +232,18 @@ int JXQCStart(const std::string& dataDir, JXQCArgs& a) {
         std::fprintf(stderr, "jxqmctl: cannot run %s: %s\n", cargv[0], std::strerror(errno));
         _exit(127);
     }
+    gJXQCStarting = child;
+    struct sigaction interrupted {};
+    interrupted.sa_handler = JXQCInterrupted;
+    struct sigaction previous[3];
+    const int signals[3] = {SIGINT, SIGTERM, SIGHUP};
+    for (int i = 0; i < 3; ++i)
+        sigaction(signals[i], &interrupted, &previous[i]);
+    auto ready = [&] {
+        gJXQCStarting = 0;
+        for (int i = 0; i < 3; ++i)
+            sigaction(signals[i], &previous[i], nullptr);
+    };
     close(out[1]);
     std::string seen;
     char buffer[256];
@@ -231,13 +252,15 @@ int JXQCStart(const std::string& dataDir, JXQCArgs& a) {
         ssize_t n = read(out[0], buffer, sizeof buffer);
         if (n <= 0) break;
         seen.append(buffer, size_t(n));
-        size_t ready = seen.find("JXQMD READY");
-        if (ready != std::string::npos && seen.find('\n', ready) != std::string::npos) {
-            std::fputs(seen.substr(ready).c_str(), stdout);
+        size_t at = seen.find("JXQMD READY");
+        if (at != std::string::npos && seen.find('\n', at) != std::string::npos) {
+            ready();
+            std::fputs(seen.substr(at).c_str(), stdout);
             close(out[0]);
             return 0;
         }
     }
+    ready();
     close(out[0]);
     int status = 0;
     waitpid(child, &status, 0);

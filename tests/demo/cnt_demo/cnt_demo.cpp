@@ -2,9 +2,10 @@
 // every kind of field (text in each format and colour, keys, buttons, drawn cells, data,
 // expand boxes, column-aligned fields), tree lines and a title band. A status line below
 // reports presses, clicks and the selected line's data.
-// Usage: cnt_demo [seconds]   (closes itself after that many seconds when given)
+// Usage: cnt_demo [--seconds N]   (closes itself after N seconds when given)
 #include "cnt.h"
 #include "cs.h"
+#include "demoopts.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -265,7 +266,9 @@ LRESULT CALLBACK DemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+    DemoOptions options;
+    if (int rc = DemoOptionsOrUsage("cnt_demo [--seconds N]", false, &options)) return rc;
     WNDCLASSA wc = {};
     wc.lpfnWndProc = DemoProc;
     wc.hInstance = instance;
@@ -299,8 +302,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     ShowWindow(DemoMain, show);
     UpdateWindow(DemoMain);
     SetFocus(DemoContainer);
-    int seconds = commandLine ? atoi(commandLine) : 0;
-    if (seconds > 0) SetTimer(DemoMain, 1, static_cast<UINT>(seconds) * 1000, nullptr);
+    if (options.seconds > 0)
+        SetTimer(DemoMain, 1, static_cast<UINT>(options.seconds) * 1000, nullptr);
 
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {

@@ -4,6 +4,7 @@
 //   controls_demo.exe [--seconds N]   (closes by itself after N seconds when given)
 #include "bagsplit.h"
 #include "caption.h"
+#include "demoopts.h"
 #include "listctl.h"
 #include "tbctl.h"
 #include "winutil.h"
@@ -281,7 +282,9 @@ LRESULT CALLBACK DemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+    DemoOptions options;
+    if (int rc = DemoOptionsOrUsage("controls_demo [--seconds N]", false, &options)) return rc;
     if (!RegisterListControls(instance)) return 1;
     WNDCLASSA wc = {};
     wc.lpfnWndProc = DemoProc;
@@ -295,8 +298,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     if (!window) return 1;
     ShowWindow(window, show);
     UpdateWindow(window);
-    const char* seconds = strstr(commandLine, "--seconds");
-    if (seconds) SetTimer(window, TimerClose, 1000 * atoi(seconds + 9), nullptr);
+    if (options.seconds > 0)
+        SetTimer(window, TimerClose, 1000 * static_cast<UINT>(options.seconds), nullptr);
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);

@@ -1,5 +1,6 @@
 // A dynamic dialog with every field type, for looking at.
 //   dd_demo.exe [--page N] [--seconds N]   (opens on tab page N; closes after N seconds)
+#include "demoopts.h"
 #include "dyndlg.h"
 #include "listctl.h"
 
@@ -186,13 +187,10 @@ LRESULT CALLBACK DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    int seconds = 0;
-    for (int i = 1; i + 1 < __argc; i++) {
-        if (strcmp(__argv[i], "--seconds") == 0)
-            seconds = atoi(__argv[++i]);
-        else if (strcmp(__argv[i], "--page") == 0)
-            DemoPage = atoi(__argv[++i]);
-    }
+    DemoOptions options;
+    if (int rc = DemoOptionsOrUsage("dd_demo [--page N] [--seconds N]", true, &options)) return rc;
+    int seconds = options.seconds;
+    DemoPage = options.page;
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES | ICC_TAB_CLASSES};
     InitCommonControlsEx(&icc);
     WNDCLASSA swatch = {};
