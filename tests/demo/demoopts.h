@@ -18,9 +18,9 @@ inline bool DemoReadOptions(int argc, char** argv, bool withPage, DemoOptions* o
                             std::string* why) {
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
-        int* value = option == "--seconds"             ? &out->seconds
+        int* value = option == "--seconds"            ? &out->seconds
                      : withPage && option == "--page" ? &out->page
-                                                       : nullptr;
+                                                      : nullptr;
         if (!value) {
             *why = "unknown option '" + option + "'";
             return false;
