@@ -92,6 +92,26 @@ std::string JXSRecordPlace(const std::string& path, uint32_t number, size_t at) 
     return path + ": record " + std::to_string(number) + " at offset " + std::to_string(at);
 }
 
+// Feeds one intact record to onRecord. One it refuses stops the open, unless recovery may
+// leave it out (the file as it was is kept first, once). 0 or the refusal's code.
+int JXSApplyRecord(const std::string& path, const std::vector<uint8_t>& data, uint32_t number,
+                   size_t at, const JXSRecordView& view, JXSRecoverMode mode,
+                   const JXSStore::RecordFn& onRecord, const JXSStore::LogFn& log, bool* kept,
+                   std::string* error) {
+    std::string what;
+    int rc = onRecord(view.type, view.data, view.size, &what);
+    if (!rc) return 0;
+    std::string place = JXSRecordPlace(path, number, at) + " (" + what + ")";
+    if (!mode.skip) {
+        *error = place + " cannot be read; start with --recover-skip to leave it out";
+        return rc;
+    }
+    if (!*kept) JXSKeepDamaged(path, data, log);
+    *kept = true;
+    log(place + " cannot be read and is left out (--recover-skip)");
+    return 0;
+}
+
 } // namespace
 
 int JXSStore::Open(const std::string& dir, const std::string& base, JXSRecoverMode mode,
@@ -166,18 +186,9 @@ int JXSStore::LoadSnapshot(JXSRecoverMode mode, const RecordFn& onRecord, const 
             return 0;
         }
         ++count;
-        std::string what;
-        rc = onRecord(view.type, view.data, view.size, &what);
-        if (rc) {
-            std::string place = JXSRecordPlace(snapPath_, count, recordAt) + " (" + what + ")";
-            if (!mode.skip) {
-                *error = place + " cannot be read; start with --recover-skip to leave it out";
-                return rc;
-            }
-            if (!kept) JXSKeepDamaged(snapPath_, data, log);
-            kept = true;
-            log(place + " cannot be read and is left out (--recover-skip)");
-        }
+        rc = JXSApplyRecord(snapPath_, data, count, recordAt, view, mode, onRecord, log, &kept,
+                            error);
+        if (rc) return rc;
     }
 }
 
@@ -225,18 +236,9 @@ int JXSStore::ReplayJournal(JXSRecoverMode mode, const RecordFn& onRecord, const
         at += JXS_RECORD_HEADER + view.size;
         if (view.generation < generation_) continue; // already part of the snapshot
         ++replayed;
-        std::string what;
-        rc = onRecord(view.type, view.data, view.size, &what);
-        if (rc) {
-            std::string place = JXSRecordPlace(journalPath_, number, recordAt) + " (" + what + ")";
-            if (!mode.skip) {
-                *error = place + " cannot be read; start with --recover-skip to leave it out";
-                return rc;
-            }
-            if (!kept) JXSKeepDamaged(journalPath_, data, log);
-            kept = true;
-            log(place + " cannot be read and is left out (--recover-skip)");
-        }
+        rc = JXSApplyRecord(journalPath_, data, number, recordAt, view, mode, onRecord, log, &kept,
+                            error);
+        if (rc) return rc;
     }
     if (replayed) log(journalPath_ + ": " + std::to_string(replayed) + " records replayed");
     return 0;

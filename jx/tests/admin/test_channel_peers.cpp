@@ -92,7 +92,14 @@ int ChannelConnections(JxtQm& qm) {
     return n;
 }
 
-void NoDeadLetterQueue(JxtQm& qm) {
+// The receiving end TO.QMR of a queue manager, its queue APP.IN, and no dead-letter queue, so
+// that a message for a queue it does not have backs its batch out.
+void ReceiverWithoutDeadLetterQueue(JxtQm& qm) {
+    JxtCmd(qm, 23, [](JXWPcfWriter& w) {
+        w.AddString(3501, "TO.QMR");
+        w.AddInt(1511, JXCHT_RECEIVER);
+    });
+    qm.EnsureQueue("APP.IN");
     JXSAttrValue none;
     none.id = JXCA_DEAD_LETTER_Q_NAME;
     none.isInt = false;
@@ -101,12 +108,7 @@ void NoDeadLetterQueue(JxtQm& qm) {
 
 TEST(JxChannelPeers, TwoPartnersOnOneReceiverLoseNoAcknowledgedMessage) {
     JxtQm qm("QMR");
-    JxtCmd(qm, 23, [](JXWPcfWriter& w) {
-        w.AddString(3501, "TO.QMR");
-        w.AddInt(1511, JXCHT_RECEIVER);
-    });
-    qm.EnsureQueue("APP.IN");
-    NoDeadLetterQueue(qm);
+    ReceiverWithoutDeadLetterQueue(qm);
     std::atomic<bool> done{false};
     std::atomic<long> acknowledged{0};
     // The first partner's batches all arrive; each that is confirmed is counted.
@@ -142,12 +144,7 @@ TEST(JxChannelPeers, TwoPartnersOnOneReceiverLoseNoAcknowledgedMessage) {
 
 TEST(JxChannelPeers, EveryRunEndsWithItsConnection) {
     JxtQm qm("QMR");
-    JxtCmd(qm, 23, [](JXWPcfWriter& w) {
-        w.AddString(3501, "TO.QMR");
-        w.AddInt(1511, JXCHT_RECEIVER);
-    });
-    qm.EnsureQueue("APP.IN");
-    NoDeadLetterQueue(qm);
+    ReceiverWithoutDeadLetterQueue(qm);
     for (int i = 0; i < 100; ++i) {
         JxtPeer peer(qm.port);
         ASSERT_EQ(peer.Hello(), 0);
@@ -205,11 +202,7 @@ TEST(JxChannelPeers, PartnersIntroduceThemselvesAndCarryCredentialsWhenAskedFor)
     EXPECT_EQ(qm.Depth("APP.IN"), 1);
     // A sender channel presents the user and password of its definition.
     JxtQm from("QMS");
-    JxtCmd(from, 11, [](JXWPcfWriter& w) {
-        w.AddString(2016, "QMR");
-        w.AddInt(20, JXQT_LOCAL);
-        w.AddInt(12, 1);
-    });
+    JxtXmitQueue(from, "QMR");
     JxtCmd(from, 23, [&](JXWPcfWriter& w) {
         w.AddString(3501, "TO.QMR");
         w.AddInt(1511, JXCHT_SENDER);
