@@ -4,6 +4,7 @@
 #include "jxsxchannel.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -799,7 +800,8 @@ static void JXSXServeChannel(JXSEngine& engine, JXSEngineState& s, const JXWRead
             JXSLock lock(s.mu);
             JXSXChannels& ch = JXSXCh(s);
             JXSObjectPtr def = JXSFindObject(s, JXSK_CHANNEL, name);
-            if (!def || !JXSXIsReceiver(def->Int(1511)) || ch.stopped.count(name) || s.x->stopping)
+            if (s.x->stopping) return answer(JXCC_FAILED, JXRC_Q_MGR_STOPPING);
+            if (!def || !JXSXIsReceiver(def->Int(1511)) || ch.stopped.count(name))
                 return answer(JXCC_FAILED, JXRCCF_CHANNEL_NO_PARTNER);
             if (!JXSXPartnerAllowed(s, request, name, peer))
                 return answer(JXCC_FAILED, s.config.authReason);
@@ -992,7 +994,7 @@ void JXSXParseSequences(const std::string& text, JXSXChannels* ch) {
         if (w.size() < 3 || w[0].size() != 1) continue;
         char* end = nullptr;
         long long value = std::strtoll(w[2].c_str(), &end, 10);
-        if (w[2].empty() || *end != '\0' || value < 0 || value > 999999999) continue;
+        if (w[2].empty() || *end != '\0' || value < 0 || value > INT32_MAX) continue;
         JXLONG seq = JXLONG(value);
         std::string name = JXWUnescapeName(w[1]);
         if (name.empty()) continue;
