@@ -15,11 +15,12 @@
 
 namespace {
 
+// A scratch directory for the process, removed with what is in it when the process ends.
 const std::string& JXFDir() {
+    static char made[] = "/tmp/jxfuzzstoreXXXXXX"; // outlives the exit handlers
     static const std::string dir = [] {
-        char tmpl[] = "/tmp/jxfuzzstoreXXXXXX";
-        char* made = mkdtemp(tmpl);
-        if (!made) std::abort();
+        if (!mkdtemp(made)) std::abort();
+        std::atexit([] { std::system((std::string("rm -rf '") + made + "'").c_str()); });
         return std::string(made);
     }();
     return dir;
