@@ -1,31 +1,64 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs TARVO on its embedded default: the stand-in queue
 # managers of the demo network (QM1, QM2 and QMZ1, data in build/demo) and a demo configuration.
-# Close TARVO's window, or press Ctrl-C, to stop; the demo network goes down with it.
+# Close TARVO's window, or press Ctrl-C, to stop: the queue managers this script started go
+# down with it (those that ran already keep running), and no process of it is left behind.
+#   TARVO_DEMO_NET=FILE.jxnet   another network description (default jx/net/demo.jxnet)
+#   TARVO_DEMO_DIR=DIR          its data directory (default build/demo)
+#   TARVO_RUN_NO_BUILD=1        use what is built already (no setup, no build)
+#   TARVO_RUN_NETWORK_ONLY=1    bring up the network and wait, without TARVO
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/setup.sh"
-"$top/scripts/build.sh"
+if [ -z "${TARVO_RUN_NO_BUILD:-}" ]; then
+    "$top/scripts/setup.sh"
+    "$top/scripts/build.sh"
+fi
 
-export JX_DATA_DIR="$top/build/demo"
+export JX_DATA_DIR=${TARVO_DEMO_DIR:-$top/build/demo}
 mkdir -p "$JX_DATA_DIR"
 ctl="$top/build/native/jx/tools/jxqmctl"
-net="$top/jx/net/demo.jxnet"
-stop_demo() {
-    "$ctl" --datadir "$JX_DATA_DIR" net down "$net" >/dev/null 2>&1 || true
+net=${TARVO_DEMO_NET:-$top/jx/net/demo.jxnet}
+
+# The queue managers of the network that run now, one name a line.
+running_qms() {
+    "$ctl" --datadir "$JX_DATA_DIR" net status "$net" 2>/dev/null | awk '$2 == "running" {print $1}'
 }
-trap stop_demo EXIT
+before=$(running_qms || true)
+waiter=
+wine_started=
+cleanup() {
+    trap - EXIT INT TERM
+    if [ -n "$waiter" ]; then kill "$waiter" 2>/dev/null || true; fi
+    if [ -n "$wine_started" ]; then wine_env_stop; fi
+    # Only what this script started goes down, the latest first.
+    local qm
+    for qm in $(running_qms | tac); do
+        if ! grep -qx "$qm" <<<"$before"; then
+            "$ctl" --datadir "$JX_DATA_DIR" stop "$qm" --immediate >/dev/null 2>&1 || true
+        fi
+    done
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 "$ctl" --datadir "$JX_DATA_DIR" net up "$net"
 
 exe="$top/build/win/shell/tarvo.exe"
-if [ ! -f "$exe" ]; then
+if [ -n "${TARVO_RUN_NETWORK_ONLY:-}" ] || [ ! -f "$exe" ]; then
     echo "run: the demo network runs (jxqmctl --datadir $JX_DATA_DIR net status $net);"
-    echo "run: TARVO's main program is not part of this build yet. Press Ctrl-C to stop."
-    trap 'exit 0' INT TERM
-    while :; do sleep 3600 & wait $!; done
+    if [ -z "${TARVO_RUN_NETWORK_ONLY:-}" ]; then
+        echo "run: TARVO's main program is not part of this build yet."
+    fi
+    echo "run: press Ctrl-C to stop."
+    # A background sleep waited for, so that a signal is taken at once; cleanup ends it.
+    while :; do
+        sleep 3600 &
+        waiter=$!
+        wait "$waiter" || true
+    done
 fi
 . "$top/scripts/wine-env.sh"
-trap 'wine_env_stop; stop_demo' EXIT
+wine_started=1
 if [ -z "${DISPLAY:-}" ]; then
     wine_env_start "$top"
     echo "run: on the virtual display $DISPLAY"

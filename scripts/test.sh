@@ -6,6 +6,15 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 
 "$top/scripts/setup.sh"
 "$top/scripts/build.sh"
+# Configured and built again with nothing changed, neither tree compiles or links anything.
+again=$("$top/scripts/build.sh" 2>&1)
+if grep -E '^\[[0-9]+/[0-9]+\] (Building|Linking)' <<<"$again"; then
+    echo "test: a build with nothing changed did the work above" >&2
+    exit 1
+fi
+# The benchmarks build in Release (only built here; scripts/bench.sh runs them).
+TARVO_BUILD_TYPE=Release TARVO_BUILD_DIR="$top/build/release" TARVO_BUILD_TARGET=benchmarks \
+    "$top/scripts/build.sh"
 
 # A zone other than UTC, so that local and universal time cannot be confused unnoticed.
 export TZ=${TARVO_TEST_TZ:-America/New_York}

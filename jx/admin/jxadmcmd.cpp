@@ -7,6 +7,7 @@
 #include <set>
 
 #include "jxadm.h"
+#include "jxwdir.h"
 
 namespace {
 
@@ -280,6 +281,9 @@ bool JXAdmCommand::Check(const JXWPcfMessage& msg, JXAdmFault* fault) {
             if (call_.name.empty() && (cmd.flags & JXTAB_CF_GENERIC)) call_.name = "*";
             call_.generic =
                 (cmd.flags & JXTAB_CF_GENERIC) && !call_.name.empty() && call_.name.back() == '*';
+        } else if (call_.name.empty() && (cmd.flags & JXTAB_CF_GENERIC)) {
+            // An id of no bytes (a script's CONN(*)) is every object of the kind.
+            call_.generic = true;
         }
     } else if (alt) {
         // Named by its id: every object is a candidate, the id picks it.
@@ -484,10 +488,23 @@ void JXAdmCommand::ApplyAttributes(JXAdmObject* obj, bool creating, JXAdmFault* 
     (void)creating;
 }
 
+namespace {
+
+// True when the objects of a kind are named with the middleware's name characters; the names
+// of subscriptions and the profiles of authentication and authority records are free text.
+bool JXAdmNamedByNameChars(int kind) {
+    return kind != JXTAB_K_SUB && kind != JXTAB_K_CHLAUTH && kind != JXTAB_K_AUTHREC;
+}
+
+} // namespace
+
 void JXAdmCommand::Create(bool copy) {
     int kind = call_.cmd->kind;
     const JXTabKindDef* k = Kind();
     bool replace = call_.IntOr(JXIACF_REPLACE, 0) == 1;
+    if (JXAdmNamedByNameChars(kind) &&
+        !JXWValidName(call_.name, size_t(JXTabAttrLength(k->keyParm))))
+        return Fail(JXAdmParmFault(JXRCCF_ATTR_VALUE_ERROR, copy ? JXLONG(3302) : k->keyParm));
     JXAdmObject base;
     JXAdmObject existing;
     bool exists = store_.Find(kind, call_.name, &existing);
@@ -689,6 +706,11 @@ void JXAdmCommand::Act() {
     bool keyed = JXTabFindParm(call_.cmd->code, Kind()->keyParm) != nullptr;
     if (keyed && JXAdmDefinable(kind) && !call_.generic) {
         if (!FindNamed(&obj)) return;
+        // A type, where it is given, must be the object's own (a queue named alone is found).
+        const JXTabKindDef* k = Kind();
+        const JXWPcfParm* typeParm = k->typeParm ? call_.Parm(k->typeParm) : nullptr;
+        if (typeParm && obj.Int(k->typeParm) != typeParm->value)
+            return Fail(JXAdmFail(JXRCCF_OBJECT_WRONG_TYPE));
         named = &obj;
     }
     std::vector<JXAdmObject> rows;

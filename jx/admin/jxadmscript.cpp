@@ -36,6 +36,7 @@ struct JXAdmItem {
     bool hasValue = false;         // the keyword had parentheses
     bool quoted = false;           // the value was one quoted string
     std::vector<std::string> list; // the items of a 'a','b' list or a,b list
+    std::vector<bool> listQuoted;  // which of them were quoted
 };
 
 // Splits the text into items. Parentheses may nest; quotes protect parentheses and commas.
@@ -62,6 +63,7 @@ int JXAdmTokenize(const std::string& text, std::vector<JXAdmItem>* items, std::s
                     e = a == std::string::npos ? std::string() : e.substr(a, b - a + 1);
                 }
                 item.list.push_back(e);
+                item.listQuoted.push_back(wasQuoted);
                 current.clear();
                 wasQuoted = false;
             };
@@ -210,7 +212,9 @@ bool JXAdmHexBytes(const std::string& text, std::string* out) {
     return JXWUnhex(text, out);
 }
 
-// Adds the parameter of an item to the message being built.
+// Adds the parameter of an item to the message being built. Text follows the script rules:
+// unquoted it is upper-cased (so that a name written in any case names the same object),
+// quoted it stays as it is.
 int JXAdmAddParm(JXWPcfMessage* msg, JXLONG id, JXLONG pcfType, const JXAdmItem& item,
                  std::string* error) {
     JXWPcfParm p;
@@ -225,11 +229,12 @@ int JXAdmAddParm(JXWPcfMessage* msg, JXLONG id, JXLONG pcfType, const JXAdmItem&
         }
         break;
     case JXCFT_STRING:
-        p.text = item.value;
+        p.text = item.quoted ? item.value : JXAdmUpper(item.value);
         break;
     case JXCFT_STRING_LIST:
-        for (const std::string& e : item.list)
-            if (!e.empty()) p.strings.push_back(e);
+        for (size_t i = 0; i < item.list.size(); ++i)
+            if (!item.list[i].empty())
+                p.strings.push_back(item.listQuoted[i] ? item.list[i] : JXAdmUpper(item.list[i]));
         break;
     case JXCFT_INTEGER_LIST:
         for (const std::string& e : item.list) {

@@ -29,6 +29,13 @@ JXLOut JXLFail(JXLONG reason) {
     return JXLOut{JXCC_FAILED, reason};
 }
 
+// Copies a reply field into the caller's buffer, never more than its length, and nothing at all
+// into a buffer of length 0 (which may be a null pointer).
+void JXLCopyOut(void* buffer, JXLONG length, const JXWField* field) {
+    size_t n = field->length < size_t(length) ? field->length : size_t(length);
+    if (n > 0) std::memcpy(buffer, field->data, n);
+}
+
 // JX_TRACE=<file>: one line per call (never a password).
 void JXLTrace(const char* name, JXHCONN h, const JXLOut& r) {
     static std::mutex lock;
@@ -478,11 +485,7 @@ void JXLGet(int b, JXHCONN Hconn, JXHOBJ Hobj, JXMD* MsgDesc, JXGMO* GetMsgOpts,
             std::memcpy(reinterpret_cast<char*>(MsgDesc) + 8, reinterpret_cast<char*>(&out) + 8,
                         mdLength - 8);
         if (r.cc == JXCC_FAILED) return r;
-        const JXWField* data = rr.Find(JXWT_DATA);
-        if (data && data->length > 0) {
-            size_t n = data->length < size_t(BufferLength) ? data->length : size_t(BufferLength);
-            std::memcpy(Buffer, data->data, n);
-        }
+        if (const JXWField* data = rr.Find(JXWT_DATA)) JXLCopyOut(Buffer, BufferLength, data);
         std::string resolved;
         rr.GetStringOr(JXWT_RES_Q, "", &resolved, 48);
         JXWPad(GetMsgOpts->ResolvedQName, sizeof GetMsgOpts->ResolvedQName, resolved);
@@ -576,11 +579,8 @@ void JXLInq(int b, JXHCONN Hconn, JXHOBJ Hobj, JXLONG SelectorCount, const JXLON
             for (size_t i = 0; i < n; ++i)
                 IntAttrs[i] = JXLONG(JXWGetU32(ints->data + 4 * i));
         }
-        if (const JXWField* chars = rr.Find(JXWT_CHARS)) {
-            size_t n =
-                chars->length < size_t(CharAttrLength) ? chars->length : size_t(CharAttrLength);
-            std::memcpy(CharAttrs, chars->data, n);
-        }
+        if (const JXWField* chars = rr.Find(JXWT_CHARS))
+            JXLCopyOut(CharAttrs, CharAttrLength, chars);
         return r;
     });
 }

@@ -29,9 +29,10 @@ const char* const JXQMD_USAGE =
     "usage: jxqmd <qmname> <port> <datadir> <platform> <cmdlevel> [--default] [--host A]\n"
     "             [--cmdserver normal|silent|slow:MS|off] [--auth[=2035|2217]] [--enforce-auth]\n"
     "             [--max-uncommitted N] [--reject-read-ahead] [--convert-fail FMT]\n"
-    "             [--fsync always|commit|never] [--bare] [--recover-truncate] [--strict-params]\n"
-    "             [--no-events] [--trace FILE] [--script-pack] [--script-scope N] [--lifeline S]\n"
-    "             [--test-kill-at-confirm]\n";
+    "             [--fsync always|commit|never] [--bare] [--recover-truncate] [--recover-skip]\n"
+    "             [--strict-params] [--no-events] [--trace FILE] [--script-pack]\n"
+    "             [--script-scope N] [--lifeline S] [--max-connections N]"
+    " [--test-kill-at-confirm]\n";
 
 struct JXQStop {
     std::mutex lock;
@@ -118,6 +119,8 @@ int JXQParseSwitches(int argc, char** argv, JXSConfig* c) {
             c->bare = true;
         } else if (a == "--recover-truncate") {
             c->recoverTruncate = true;
+        } else if (a == "--recover-skip") {
+            c->recoverSkip = true;
         } else if (a == "--trace") {
             const char* f = next("file");
             if (!f) return JXQUsage("--trace needs a file");
@@ -126,6 +129,10 @@ int JXQParseSwitches(int argc, char** argv, JXSConfig* c) {
             if (!JXQInt(next("seconds"), 1, 86400, &v))
                 return JXQUsage("--lifeline needs a number of seconds");
             c->lifelineSeconds = int(v);
+        } else if (a == "--max-connections") {
+            if (!JXQInt(next("count"), 1, 100000, &v))
+                return JXQUsage("--max-connections needs a count from 1 to 100000");
+            c->maxConnections = int(v);
         } else if (a == "--script-scope") {
             if (!JXQInt(next("scope"), 0, 999999, &v)) return JXQUsage("--script-scope needs N");
             c->scriptScope = int(v);
@@ -242,6 +249,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     server.OnStopRequest([](bool quiesce) { gStop.Request(quiesce); });
+    server.SetMaxConnections(config.maxConnections);
     if (!config.traceFile.empty()) server.SetTrace(config.traceFile);
     JXWDirEntry entry;
     entry.qmName = config.qmName;

@@ -131,7 +131,7 @@ std::string JXSEngine::Dump() const {
         for (const auto& [name, obj] : s.objects[k]) {
             out << kindNames[k] << " " << name;
             if (obj->kind == JXSK_QUEUE) {
-                out << " type " << obj->Int(JXIA_Q_TYPE);
+                out << " type " << JXWConstName(JXFAM_QT, obj->Int(JXIA_Q_TYPE));
                 if (obj->queue)
                     out << " depth " << obj->queue->Depth() << " input " << obj->queue->openInput
                         << " output " << obj->queue->openOutput

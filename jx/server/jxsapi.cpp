@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "jxsstate.h"
+#include "jxwdir.h"
 #include "jxsxstate.h"
 #include "jxwoptions.h"
 
@@ -13,24 +14,12 @@ constexpr JXLONG JXS_OO_CONTEXT = JXW_OO_CONTEXT;
 // Options that every object type accepts besides its access options.
 constexpr JXLONG JXS_OO_GENERAL = JXOO_FAIL_IF_QUIESCING | JXOO_ALTERNATE_USER_AUTHORITY;
 
-bool JXSNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '_' || c == '/' || c == '%';
-}
-
-bool JXSValidObjectName(const std::string& name, size_t maxLength) {
-    if (name.empty() || name.size() > maxLength) return false;
-    for (char c : name)
-        if (!JXSNameChar(c)) return false;
-    return true;
-}
-
 // Works out the dynamic queue name from a DynamicQName pattern.
 JXSResult JXSDynamicName(JXSEngineState& s, const std::string& given, std::string* name) {
     std::string pattern = given.empty() ? "JX.*" : given;
     size_t star = pattern.find('*');
     if (star == std::string::npos) {
-        if (!JXSValidObjectName(pattern, 48)) return JXSFail(JXRC_DYNAMIC_Q_NAME_ERROR);
+        if (!JXWValidName(pattern, 48)) return JXSFail(JXRC_DYNAMIC_Q_NAME_ERROR);
         if (JXSFindObject(s, JXSK_QUEUE, pattern)) return JXSFail(JXRC_OBJECT_ALREADY_EXISTS);
         *name = pattern;
         return JXSResult{};
@@ -39,7 +28,7 @@ JXSResult JXSDynamicName(JXSEngineState& s, const std::string& given, std::strin
     std::string prefix = pattern.substr(0, star);
     if (prefix.size() > 32) prefix.resize(32);
     for (char c : prefix)
-        if (!JXSNameChar(c)) return JXSFail(JXRC_DYNAMIC_Q_NAME_ERROR);
+        if (!JXWNameChar(c)) return JXSFail(JXRC_DYNAMIC_Q_NAME_ERROR);
     for (;;) {
         char hex[17];
         std::snprintf(hex, sizeof hex, "%016llX", static_cast<unsigned long long>(++s.nextDynamic));
@@ -288,7 +277,8 @@ JXSResult JXSOpenLocked(JXSEngineState& s, JXSConn& c, const JXSOpenArgs& a, JXS
         }
         std::string extra = a.objectString;
         h->topicString = base.empty() ? extra : extra.empty() ? base : base + "/" + extra;
-        if (h->topicString.empty()) r = JXSFail(JXRC_TOPIC_STRING_ERROR);
+        if (h->topicString.empty() || h->topicString.size() > JXW_MAX_TOPIC)
+            r = JXSFail(JXRC_TOPIC_STRING_ERROR);
         out->resolvedObjectString = h->topicString;
         break;
     }

@@ -41,8 +41,9 @@ struct JXSConfig {
     bool rejectReadAhead = false;
     std::string convertFailFormat; // a CONVERT get of this format answers 2110
     int fsyncMode = 1;             // JXSFsyncMode
-    bool recoverTruncate = false;
-    bool persistent = true; // false: nothing is read or written (in-process tests)
+    bool recoverTruncate = false;  // a damaged record and what follows it are left out
+    bool recoverSkip = false;      // an intact record that cannot be read is left out
+    bool persistent = true;        // false: nothing is read or written (in-process tests)
     std::string cmdServerMode = "normal";
     bool strictParams = false;  // the command server refuses ids it would ignore
     bool noEvents = false;      // no automatic events
@@ -50,6 +51,7 @@ struct JXSConfig {
     int scriptScope = 0;        // >0: CMDSCOPE(*) answers for that many queue managers
     bool killAtConfirm = false; // a test: a sender channel ends the process before it commits
     int lifelineSeconds = 0;    // >0: end when the owner's lifeline connection closes
+    int maxConnections = 1000;  // network connections served at once
     std::string traceFile;
 };
 
@@ -263,9 +265,13 @@ class JXSEngine {
     std::string Dump() const;
     // Runs fn with the engine's state, under its lock (the administrative side uses this).
     void WithState(const std::function<void(JXSEngineState&)>& fn);
-    // Serves one channel frame from another queue manager (jxsxchannel.cpp).
+    // Serves one channel frame from another queue manager on the network connection session
+    // (jxsxchannel.cpp); each connection's receiving end has a unit of work of its own.
     void ServeChannel(const class JXWReader& request, class JXWBuilder* reply,
-                      const std::string& peer);
+                      const std::string& peer, uint64_t session);
+    // The network connection session has closed: its receiving end, if any, ends and what it
+    // had not committed is backed out.
+    void ChannelSessionEnded(uint64_t session);
     // Administration commands of the administrative side (events, channels, scripts);
     // false when cmd is not one of them.
     bool AdminCommand(const std::string& cmd, const std::vector<std::string>& args,

@@ -320,8 +320,8 @@ JXSResult JXSPutRemote(JXSEngineState& s, JXSConn* c, JXSHandle& h, const JXSPut
 
 namespace {
 
-JXSResult JXSPutLocked(JXSEngineState& s, JXSConn& c, JXSHandle& h, const JXSPutArgs& a,
-                       JXSPutOut* out, bool* needSync) {
+JXSResult JXSPutLocked(JXSEngineState& s, JXSLock& lock, JXSConn& c, JXSHandle& h,
+                       const JXSPutArgs& a, JXSPutOut* out, bool* needSync) {
     if (s.stopping) return JXSFail(JXRC_Q_MGR_STOPPING);
     if (c.broken) return JXSFail(JXRC_CONNECTION_BROKEN);
     if (!(h.options & JXOO_OUTPUT)) return JXSFail(JXRC_NOT_OPEN_FOR_OUTPUT);
@@ -329,7 +329,7 @@ JXSResult JXSPutLocked(JXSEngineState& s, JXSConn& c, JXSHandle& h, const JXSPut
     if (!JXWPutOptionsValid(a.options)) return JXSFail(JXRC_OPTIONS_ERROR);
     JXSResult r;
     if (h.objectType == JXOT_TOPIC) {
-        r = JXSPublish(s, c, h, a, out, needSync);
+        r = JXSPublish(s, lock, c, h, a, out, needSync);
     } else if (!h.queue) {
         return JXSFail(JXRC_NOT_OPEN_FOR_OUTPUT);
     } else if (h.remote) {
@@ -365,9 +365,9 @@ template <class F> JXSResult JXSLockedThenSync(JXSEngineState& s, F call) {
 
 JXSResult JXSEngine::Put(JXSConn* c, JXLONG hobj, const JXSPutArgs& a, JXSPutOut* out) {
     JXSEngineState& s = *s_;
-    return JXSLockedThenSync(s, [&](JXSLock&, bool* needSync) {
+    return JXSLockedThenSync(s, [&](JXSLock& lock, bool* needSync) {
         JXSHandle* h = c->Handle(hobj);
-        return h ? JXSPutLocked(s, *c, *h, a, out, needSync) : JXSFail(JXRC_HOBJ_ERROR);
+        return h ? JXSPutLocked(s, lock, *c, *h, a, out, needSync) : JXSFail(JXRC_HOBJ_ERROR);
     });
 }
 

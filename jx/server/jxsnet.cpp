@@ -1,6 +1,7 @@
 // Listener and connection threads of the queue manager server.
 #include "jxsnet.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "jxwproto.h"
@@ -8,6 +9,9 @@
 namespace {
 
 constexpr int JXS_FRAME_REST_MS = 30000; // a frame that has begun must be complete by then
+// Until a peer has introduced itself (HELLO), its frames are small: no more than a HELLO needs,
+// so that nobody unknown makes the queue manager buffer and index a frame of 128 MiB.
+constexpr uint32_t JXS_MAX_FRAME_BEFORE_HELLO = 64 * 1024;
 
 void JXSSendError(JXWSock sock, uint32_t requestId, JXLONG reason) {
     JXWBuilder b(JXWOP_ERROR | JXW_REPLY, requestId);
@@ -20,11 +24,16 @@ void JXSSendError(JXWSock sock, uint32_t requestId, JXLONG reason) {
 void JXSSessionLoop(std::shared_ptr<JXSSession> ses) {
     JXSServer& server = *ses->server;
     JXWAssembler assembler;
+    assembler.SetMaxFrame(JXS_MAX_FRAME_BEFORE_HELLO);
     std::vector<uint8_t> frame;
     bool stopAfter = false;
     bool quiesceStop = false;
+    bool first = true;
     for (;;) {
-        int rc = JXWReadFrame(ses->sock, &assembler, &frame, -1, JXS_FRAME_REST_MS);
+        // The first frame must come in time; after it, a connection may stay quiet for ever.
+        int firstByteMs = first ? server.FirstFrameTimeout() : -1;
+        int rc = JXWReadFrame(ses->sock, &assembler, &frame, firstByteMs, JXS_FRAME_REST_MS);
+        first = false;
         if (rc == JXWS_PROTOCOL || rc == JXWS_TIMEOUT) {
             JXSSendError(ses->sock, 0, JXRC_PROTOCOL_ERROR);
             break;
@@ -45,6 +54,7 @@ void JXSSessionLoop(std::shared_ptr<JXSSession> ses) {
                 reply.AddI32(JXWT_REASON, JXRC_RESOURCE_PROBLEM);
             }
         }
+        if (ses->introduced) assembler.SetMaxFrame(JXW_MAX_FRAME);
         const std::vector<uint8_t>& out = reply.Finish();
         server.Trace(*ses, request.Header(), out);
         if (JXWSendAll(ses->sock, out.data(), out.size()) != JXWS_OK) break;
@@ -63,6 +73,7 @@ void JXSSessionLoop(std::shared_ptr<JXSSession> ses) {
         server.Engine().Disconnect(ses->conn);
         ses->conn = nullptr;
     }
+    server.Engine().ChannelSessionEnded(ses->id);
     if (ses->lifeline) server.LifelineLost();
     JXWShutdown(ses->sock);
     ses->done = true;
@@ -128,11 +139,18 @@ void JXSServer::Adopt(JXWSock sock, const std::string& peer) {
     ses->server = this;
     ses->sock = sock;
     ses->peer = peer;
+    Reap(false);
     std::lock_guard<std::mutex> hold(lock_);
     if (stopping_) {
         JXWClose(sock);
         return;
     }
+    if (sessions_.size() >= size_t(std::max(0, maxConnections_.load()))) {
+        JXSSendError(sock, 0, JXRC_RESOURCE_PROBLEM);
+        JXWClose(sock);
+        return;
+    }
+    ses->id = nextSession_++;
     sessions_.push_back(ses);
     ses->thread = std::thread(JXSSessionLoop, ses);
 }

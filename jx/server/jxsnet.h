@@ -40,6 +40,12 @@ class JXSServer {
     // The lifeline: when set, the queue manager stops as soon as the connection that claimed
     // it closes, or when none claims it within the given time.
     void SetLifeline(int seconds);
+    // At most this many connections are served at once (default 1000); one more is told
+    // RESOURCE_PROBLEM and closed.
+    void SetMaxConnections(int count) { maxConnections_ = count; }
+    // A connection whose first frame has not come within this time is closed (default 30 s).
+    void SetFirstFrameTimeout(int ms) { firstFrameMs_ = ms; }
+    int FirstFrameTimeout() const { return firstFrameMs_; }
 
     // --trace: one line per request (operation, completion code, reason) appended to path.
     void SetTrace(const std::string& path);
@@ -64,6 +70,9 @@ class JXSServer {
     std::mutex lock_;
     std::condition_variable lifelineCv_;
     std::list<std::shared_ptr<JXSSession>> sessions_;
+    uint64_t nextSession_ = 1;
+    std::atomic<int> maxConnections_{1000};
+    std::atomic<int> firstFrameMs_{30000};
     std::atomic<bool> stopping_{false};
     std::function<void(bool)> stopRequest_;
     bool stopRequested_ = false;
@@ -77,6 +86,7 @@ class JXSServer {
 // One accepted connection.
 struct JXSSession {
     JXSServer* server = nullptr;
+    uint64_t id = 0; // numbers the connections of this server, from 1
     JXWSock sock = JXW_NO_SOCK;
     std::string peer;
     std::thread thread;

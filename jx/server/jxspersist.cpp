@@ -1,5 +1,6 @@
 // Persistence of objects and persistent messages: the records of the two journals, recovery
 // from snapshot and journal, and checkpoints.
+#include <cstdio>
 #include <unordered_map>
 
 #include "jxsstate.h"
@@ -87,11 +88,49 @@ void JXSPutAttrs(JXWBuilder& b, const JXSObject& obj) {
     }
 }
 
+// The longest object name a record may hold: longer than any key the command server takes (a
+// subscription's name, or the key of a channel authentication record built of its parts).
+constexpr size_t JXS_MAX_RECORD_NAME = 65536;
+
+// A name for a log line: at most 64 characters, control characters as \xNN.
+std::string JXSShownName(const std::string& name) {
+    std::string out;
+    for (size_t i = 0; i < name.size() && i < 64; ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += char(c);
+        }
+    }
+    if (name.size() > 64) out += "... (" + std::to_string(name.size()) + " characters)";
+    return out;
+}
+
+// What an object record is, as far as it can be read: its kind and name.
+std::string JXSDescribeObjectRecord(uint32_t type, const JXWReader& r) {
+    int32_t kind = -1;
+    std::string name;
+    r.GetI32(JXSPT_KIND, &kind);
+    r.GetString(JXSPT_NAME, &name, JXS_MAX_RECORD_NAME);
+    std::string what = "object record of type " + std::to_string(type);
+    if (type == JXSR_OBJ_SUB || type == JXSR_OBJ_SUB_DELETE) {
+        int32_t id = 0;
+        r.GetI32(JXSPT_SUB_ID, &id);
+        return "subscription " + std::to_string(id) + " '" + JXSShownName(name) + "'";
+    }
+    if (kind >= 0) what += ", kind " + std::to_string(kind);
+    if (!name.empty()) what += ", '" + JXSShownName(name) + "'";
+    return what;
+}
+
 // Reads an object record; false when it is malformed.
 bool JXSGetAttrs(const JXWReader& r, JXSObject* obj) {
     int32_t kind = 0;
     if (r.GetI32(JXSPT_KIND, &kind) || kind < 0 || kind >= JXSK_COUNT) return false;
-    if (r.GetString(JXSPT_NAME, &obj->name, 48)) return false;
+    if (r.GetString(JXSPT_NAME, &obj->name, JXS_MAX_RECORD_NAME)) return false;
     obj->kind = JXSKind(kind);
     for (const JXWField& f : r.Fields()) {
         if (f.tag < JXSPT_ATTR_INT || f.tag > JXSPT_ATTR_BYTES) continue;
@@ -224,7 +263,9 @@ size_t JXSReplayPut(JXSEngineState& s, JXSRecovery& rec, const std::vector<JXWFi
 }
 
 int JXSReplayMessageRecord(JXSEngineState& s, JXSRecovery& rec, uint32_t type, const uint8_t* data,
-                           size_t size) {
+                           size_t size, std::string* what) {
+    *what =
+        "message record of type " + std::to_string(type) + ", " + std::to_string(size) + " bytes";
     JXWReader r = JXWReader::Body(data, size);
     if (r.Status() != JXW_OK) return EINVAL;
     const std::vector<JXWField>& f = r.Fields();
@@ -285,9 +326,14 @@ int JXSReplayMessageRecord(JXSEngineState& s, JXSRecovery& rec, uint32_t type, c
     return ok ? 0 : EINVAL;
 }
 
-int JXSReplayObjectRecord(JXSEngineState& s, uint32_t type, const uint8_t* data, size_t size) {
+int JXSReplayObjectRecord(JXSEngineState& s, uint32_t type, const uint8_t* data, size_t size,
+                          std::string* what) {
     JXWReader r = JXWReader::Body(data, size);
-    if (r.Status() != JXW_OK) return EINVAL;
+    if (r.Status() != JXW_OK) {
+        *what = "object record of type " + std::to_string(type) + ", its fields run past its end";
+        return EINVAL;
+    }
+    *what = JXSDescribeObjectRecord(type, r);
     if (type == JXSR_OBJ_PUT) {
         auto obj = std::make_shared<JXSObject>();
         if (!JXSGetAttrs(r, obj.get())) return EINVAL;
@@ -306,7 +352,7 @@ int JXSReplayObjectRecord(JXSEngineState& s, uint32_t type, const uint8_t* data,
         int32_t kind = 0;
         std::string name;
         if (r.GetI32(JXSPT_KIND, &kind) || kind < 0 || kind >= JXSK_COUNT ||
-            r.GetString(JXSPT_NAME, &name, 48))
+            r.GetString(JXSPT_NAME, &name, JXS_MAX_RECORD_NAME))
             return EINVAL;
         JXSObjectPtr old = JXSFindObject(s, JXSKind(kind), name);
         if (old) JXSRemoveObject(s, old);
@@ -437,18 +483,21 @@ int JXSRecover(JXSEngineState& s, std::string* error) {
     auto log = [&s](const std::string& line) { JXSLog(s, line); };
     s.objStore.SetFsyncMode(s.config.fsyncMode);
     s.msgStore.SetFsyncMode(s.config.fsyncMode);
+    JXSRecoverMode mode;
+    mode.truncate = s.config.recoverTruncate;
+    mode.skip = s.config.recoverSkip;
     int rc = s.objStore.Open(
-        s.qmDir, "objects", s.config.recoverTruncate,
-        [&s](uint32_t type, const uint8_t* data, size_t size) {
-            return JXSReplayObjectRecord(s, type, data, size);
+        s.qmDir, "objects", mode,
+        [&s](uint32_t type, const uint8_t* data, size_t size, std::string* what) {
+            return JXSReplayObjectRecord(s, type, data, size, what);
         },
         log, error);
     if (rc) return rc;
     JXSRecovery rec;
     rc = s.msgStore.Open(
-        s.qmDir, "messages", s.config.recoverTruncate,
-        [&s, &rec](uint32_t type, const uint8_t* data, size_t size) {
-            return JXSReplayMessageRecord(s, rec, type, data, size);
+        s.qmDir, "messages", mode,
+        [&s, &rec](uint32_t type, const uint8_t* data, size_t size, std::string* what) {
+            return JXSReplayMessageRecord(s, rec, type, data, size, what);
         },
         log, error);
     return rc;

@@ -403,7 +403,13 @@ bool JXSServeFrame(JXSSession& ses, const JXWReader& request, JXWBuilder* b) {
         JXSServeAdmin(ses, request, f, b);
         return true;
     case JXWOP_CHANNEL:
-        e.ServeChannel(request, b, ses.peer);
+        // A partner queue manager introduces itself as every other peer does; with
+        // credentials asked for, its handshake carries them (jxsxchannel.cpp).
+        if (!ses.introduced) {
+            JXSProtocolError(b);
+            return true;
+        }
+        e.ServeChannel(request, b, ses.peer, ses.id);
         return true;
     default:
         break;

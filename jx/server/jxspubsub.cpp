@@ -7,31 +7,19 @@
 
 namespace {
 
-bool JXSLevelMatch(const std::vector<std::string>& pat, size_t i,
-                   const std::vector<std::string>& top, size_t j) {
-    if (i == pat.size()) return j == top.size();
-    if (pat[i] == "#") {
-        for (size_t k = j; k <= top.size(); ++k)
-            if (JXSLevelMatch(pat, i + 1, top, k)) return true;
-        return false;
-    }
-    if (j == top.size()) return false;
-    if (pat[i] != "+" && pat[i] != top[j]) return false;
-    return JXSLevelMatch(pat, i + 1, top, j + 1);
-}
-
-bool JXSCharMatch(const char* p, const char* t) {
-    if (*p == '\0') return *t == '\0';
-    if (*p == '*') return JXSCharMatch(p + 1, t) || (*t && JXSCharMatch(p, t + 1));
-    if (*t == '\0') return false;
-    if (*p != '?' && *p != *t) return false;
-    return JXSCharMatch(p + 1, t + 1);
-}
-
-bool JXSTopicMatches(const JXSSubscription& sub, const std::string& topic) {
-    if (sub.options & JXSO_WILDCARD_CHAR)
-        return JXSCharMatch(sub.topicString.c_str(), topic.c_str());
-    return JXSLevelMatch(JXWSplit(sub.topicString, '/'), 0, JXWSplit(topic, '/'), 0);
+// The topics of retained publications that a subscription's pattern matches. The patterns are
+// matched with the lock let go, so that no match holds up another connection.
+std::vector<std::string> JXSMatchRetained(JXSEngineState& s, JXSLock& lock,
+                                          const std::shared_ptr<const JXWTopicPattern>& pattern) {
+    std::vector<std::string> topics;
+    for (const auto& [t, kept] : s.retained)
+        topics.push_back(t);
+    lock.unlock();
+    std::vector<std::string> matched;
+    for (const std::string& t : topics)
+        if (pattern->Matches(t)) matched.push_back(t);
+    lock.lock();
+    return matched;
 }
 
 // The effective value of a topic attribute: the nearest topic object along the topic string
@@ -78,9 +66,19 @@ JXSResult JXSDeliver(JXSEngineState& s, JXSConn* c, const JXSSubscription& sub, 
 
 } // namespace
 
-JXSResult JXSPublish(JXSEngineState& s, JXSConn& c, JXSHandle& h, const JXSPutArgs& a,
-                     JXSPutOut* out, bool* needSync) {
-    const std::string& topic = h.topicString;
+std::shared_ptr<const JXWTopicPattern> JXSSubscription::Pattern() {
+    JXWTopicSyntax syntax = (options & JXSO_WILDCARD_CHAR) ? JXWTS_CHARS : JXWTS_LEVELS;
+    if (!pattern_ || patternTopic_ != topicString || patternSyntax_ != syntax) {
+        pattern_ = std::make_shared<const JXWTopicPattern>(topicString, syntax);
+        patternTopic_ = topicString;
+        patternSyntax_ = syntax;
+    }
+    return pattern_;
+}
+
+JXSResult JXSPublish(JXSEngineState& s, JXSLock& lock, JXSConn& c, JXSHandle& h,
+                     const JXSPutArgs& a, JXSPutOut* out, bool* needSync) {
+    const std::string topic = h.topicString;
     if (JXSTopicAttr(s, topic, 181) == 1) return JXSFail(JXRC_PUBLICATIONS_INHIBITED);
     // Fill the publisher's descriptor once, as a put would.
     JXMD md = a.md;
@@ -94,8 +92,19 @@ JXSResult JXSPublish(JXSEngineState& s, JXSConn& c, JXSHandle& h, const JXSPutAr
         md.Persistence = JXSTopicAttr(s, topic, 185) == 1 ? JXPER_PERSISTENT : JXPER_NOT_PERSISTENT;
     if (md.Priority == JXPRI_PRIORITY_AS_Q_DEF) md.Priority = JXSTopicAttr(s, topic, 6);
     if (md.Priority < 0) md.Priority = 0;
-    for (auto& [id, sub] : s.subs) {
-        if (!JXSTopicMatches(*sub, topic)) continue;
+    // The subscriptions are matched with the lock let go; one that ended meanwhile is skipped.
+    std::vector<std::pair<JXLONG, std::shared_ptr<const JXWTopicPattern>>> patterns;
+    for (auto& [id, sub] : s.subs)
+        patterns.emplace_back(id, sub->Pattern());
+    lock.unlock();
+    std::vector<JXLONG> matched;
+    for (const auto& [id, pattern] : patterns)
+        if (pattern->Matches(topic)) matched.push_back(id);
+    lock.lock();
+    for (JXLONG id : matched) {
+        auto found = s.subs.find(id);
+        if (found == s.subs.end()) continue;
+        JXSSubscription* sub = found->second.get();
         JXSResult r = JXSDeliver(s, &c, *sub, md, a.data, a.length, a.options, needSync);
         if (r.Failed())
             JXSLog(s, "publication to " + sub->destQueue + " failed: " + std::to_string(r.reason));
@@ -139,7 +148,7 @@ JXSResult JXSEngine::Sub(JXSConn* c, const JXSSubArgs& a, JXSSubOut* out) {
     if (!existing && !(o & JXSO_CREATE)) return JXSFail(JXRC_NO_SUBSCRIPTION);
     if (existing && existing->inUse) return JXSFail(JXRC_SUBSCRIPTION_IN_USE);
     if (existing) topic = existing->topicString;
-    if (topic.empty()) return JXSFail(JXRC_TOPIC_STRING_ERROR);
+    if (topic.empty() || topic.size() > JXW_MAX_TOPIC) return JXSFail(JXRC_TOPIC_STRING_ERROR);
     if (!existing) {
         if (JXSTopicAttr(s, topic, 182) == 1) return JXSFail(JXRC_SUBSCRIPTIONS_INHIBITED);
         if (durable && JXSTopicAttr(s, topic, 175) == 0)
@@ -232,12 +241,18 @@ JXSResult JXSEngine::Sub(JXSConn* c, const JXSSubArgs& a, JXSSubOut* out) {
     c->handles[hsub->hobj] = std::move(hsub);
     JXSJournalSubscription(s, *sub, false);
 
-    if (!existing && !(o & (JXSO_NEW_PUBLICATIONS_ONLY | JXSO_PUBLICATIONS_ON_REQUEST))) {
+    if (!existing && !(o & (JXSO_NEW_PUBLICATIONS_ONLY | JXSO_PUBLICATIONS_ON_REQUEST)) &&
+        !s.retained.empty()) {
+        JXLONG id = sub->id;
+        std::vector<std::string> topics = JXSMatchRetained(s, lock, sub->Pattern());
+        auto found = s.subs.find(id);
         bool needSync = false;
-        for (const auto& [t, kept] : s.retained)
-            if (JXSTopicMatches(*sub, t))
-                JXSDeliver(s, c, *sub, kept.md, kept.data.data(), kept.data.size(),
-                           JXPMO_NO_SYNCPOINT, &needSync);
+        for (const std::string& t : topics) {
+            auto kept = s.retained.find(t);
+            if (found == s.subs.end() || kept == s.retained.end()) continue;
+            JXSDeliver(s, c, *found->second, kept->second.md, kept->second.data.data(),
+                       kept->second.data.size(), JXPMO_NO_SYNCPOINT, &needSync);
+        }
     }
     return JXSResult{};
 }
@@ -252,14 +267,18 @@ JXSResult JXSEngine::SubRq(JXSConn* c, JXLONG hsub, JXLONG action, JXLONG option
     if (!h || !h->subId) return JXSFail(JXRC_HOBJ_ERROR);
     if (action != JXSR_ACTION_PUBLICATION) return JXSFail(JXRC_OPTIONS_ERROR);
     if (options & ~JXSRO_FAIL_IF_QUIESCING) return JXSFail(JXRC_OPTIONS_ERROR);
-    auto it = s.subs.find(h->subId);
+    JXLONG id = h->subId;
+    auto it = s.subs.find(id);
     if (it == s.subs.end()) return JXSFail(JXRC_NO_SUBSCRIPTION);
+    std::vector<std::string> topics = JXSMatchRetained(s, lock, it->second->Pattern());
     JXLONG n = 0;
     bool needSync = false;
-    for (const auto& [t, kept] : s.retained) {
-        if (!JXSTopicMatches(*it->second, t)) continue;
-        JXSDeliver(s, c, *it->second, kept.md, kept.data.data(), kept.data.size(),
-                   JXPMO_NO_SYNCPOINT, &needSync);
+    for (const std::string& t : topics) {
+        auto sub = s.subs.find(id);
+        auto kept = s.retained.find(t);
+        if (sub == s.subs.end() || kept == s.retained.end()) continue;
+        JXSDeliver(s, c, *sub->second, kept->second.md, kept->second.data.data(),
+                   kept->second.data.size(), JXPMO_NO_SYNCPOINT, &needSync);
         ++n;
     }
     *numPubs = n;

@@ -18,6 +18,7 @@
 #include "jxsengine.h"
 #include "jxsstore.h"
 #include "jxwtext.h"
+#include "jxwtopic.h"
 
 // ---------------------------------------------------------------------------------------------
 // Attributes: every object is a set {parameter id -> typed value}.
@@ -218,6 +219,13 @@ struct JXSSubscription {
     JXSConn* owner = nullptr; // the connection of a non-durable subscription
     JXLONG hsub = 0;          // its handle on that connection
     bool inUse = false;
+    // The topic string compiled for matching, shared with matches running outside the lock.
+    std::shared_ptr<const JXWTopicPattern> Pattern();
+
+  private:
+    std::shared_ptr<const JXWTopicPattern> pattern_;
+    std::string patternTopic_;
+    JXWTopicSyntax patternSyntax_ = JXWTS_LEVELS;
 };
 
 struct JXSRetained {
@@ -346,8 +354,9 @@ bool JXSParseCommandServerMode(const std::string& text, int* mode, int* slowMs);
 // Publish/subscribe (jxspubsub.cpp).
 void JXSDropSubscriptionsOf(JXSEngineState& s, JXSConn& c);
 void JXSCloseSubscription(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXLONG options);
-JXSResult JXSPublish(JXSEngineState& s, JXSConn& c, JXSHandle& h, const JXSPutArgs& args,
-                     JXSPutOut* out, bool* needSync);
+// Publishes a put to an open topic; the lock is let go while the subscriptions are matched.
+JXSResult JXSPublish(JXSEngineState& s, JXSLock& lock, JXSConn& c, JXSHandle& h,
+                     const JXSPutArgs& args, JXSPutOut* out, bool* needSync);
 
 // Units of work (jxsmsgapi.cpp).
 bool JXSCommitLocked(JXSEngineState& s, JXSConn& c);

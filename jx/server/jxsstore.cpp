@@ -76,21 +76,59 @@ uint32_t JXSCrc32(const void* data, size_t size, uint32_t crc) {
     return ~crc;
 }
 
-int JXSStore::Open(const std::string& dir, const std::string& base, bool recoverTruncate,
+namespace {
+
+// Keeps a copy of a file before recovery changes what is read of it: <path>.damaged.
+void JXSKeepDamaged(const std::string& path, const std::vector<uint8_t>& data,
+                    const JXSStore::LogFn& log) {
+    std::string kept = path + ".damaged";
+    if (JXSWriteFileSafely(kept, data.data(), data.size()) == 0)
+        log(path + ": the file as it was is kept as " + kept);
+    else
+        log(path + ": the file as it was could not be kept as " + kept);
+}
+
+std::string JXSRecordPlace(const std::string& path, uint32_t number, size_t at) {
+    return path + ": record " + std::to_string(number) + " at offset " + std::to_string(at);
+}
+
+// Feeds one intact record to onRecord. One it refuses stops the open, unless recovery may
+// leave it out (the file as it was is kept first, once). 0 or the refusal's code.
+int JXSApplyRecord(const std::string& path, const std::vector<uint8_t>& data, uint32_t number,
+                   size_t at, const JXSRecordView& view, JXSRecoverMode mode,
+                   const JXSStore::RecordFn& onRecord, const JXSStore::LogFn& log, bool* kept,
+                   std::string* error) {
+    std::string what;
+    int rc = onRecord(view.type, view.data, view.size, &what);
+    if (!rc) return 0;
+    std::string place = JXSRecordPlace(path, number, at) + " (" + what + ")";
+    if (!mode.skip) {
+        *error = place + " cannot be read; start with --recover-skip to leave it out";
+        return rc;
+    }
+    if (!*kept) JXSKeepDamaged(path, data, log);
+    *kept = true;
+    log(place + " cannot be read and is left out (--recover-skip)");
+    return 0;
+}
+
+} // namespace
+
+int JXSStore::Open(const std::string& dir, const std::string& base, JXSRecoverMode mode,
                    const RecordFn& onRecord, const LogFn& log, std::string* error) {
     dir_ = dir;
     snapPath_ = dir + "/" + base + ".snap";
     journalPath_ = dir + "/" + base + ".jnl";
     generation_ = 1;
     snapshotSize_ = 0;
-    int rc = LoadSnapshot(onRecord, error);
+    int rc = LoadSnapshot(mode, onRecord, log, error);
     if (rc) return rc;
     rc = journal_.Open(journalPath_);
     if (rc) {
         *error = journalPath_ + ": cannot open (" + std::strerror(rc) + ")";
         return rc;
     }
-    rc = ReplayJournal(recoverTruncate, onRecord, log, error);
+    rc = ReplayJournal(mode, onRecord, log, error);
     appended_ = synced_ = 0;
     return rc;
 }
@@ -99,7 +137,8 @@ void JXSStore::Close() {
     journal_.Close();
 }
 
-int JXSStore::LoadSnapshot(const RecordFn& onRecord, std::string* error) {
+int JXSStore::LoadSnapshot(JXSRecoverMode mode, const RecordFn& onRecord, const LogFn& log,
+                           std::string* error) {
     std::vector<uint8_t> data;
     int rc = JXSReadFile(snapPath_, &data);
     if (rc == ENOENT) return 0;
@@ -115,31 +154,45 @@ int JXSStore::LoadSnapshot(const RecordFn& onRecord, std::string* error) {
     snapshotSize_ = data.size();
     size_t at = JXS_SNAP_HEADER;
     uint32_t count = 0;
+    bool kept = false;
     for (;;) {
         JXSRecordView view;
         JXSRecordState state = JXSDecodeRecord(data.data() + at, data.size() - at, &view);
         if (state != JXS_REC_OK || view.generation != generation_) {
-            *error = snapPath_ + ": damaged record at offset " + std::to_string(at);
-            return EINVAL;
+            std::string place = JXSRecordPlace(snapPath_, count + 1, at) + " is damaged";
+            if (!mode.truncate) {
+                *error = place + "; start with --recover-truncate to load the " +
+                         std::to_string(count) + " records before it and leave out the rest";
+                return EINVAL;
+            }
+            if (!kept) JXSKeepDamaged(snapPath_, data, log);
+            log(place + "; it and the records after it are left out (--recover-truncate)");
+            return 0;
         }
+        size_t recordAt = at;
         at += JXS_RECORD_HEADER + view.size;
         if (view.type == JXS_SNAP_END) {
             if (view.size != 4 || JXWGetU32(view.data) != count || at != data.size()) {
-                *error = snapPath_ + ": damaged end record";
+                if (mode.truncate) {
+                    if (!kept) JXSKeepDamaged(snapPath_, data, log);
+                    log(snapPath_ + ": damaged end record; the " + std::to_string(count) +
+                        " records before it are kept (--recover-truncate)");
+                    return 0;
+                }
+                *error = snapPath_ + ": damaged end record; start with --recover-truncate to " +
+                         "load the " + std::to_string(count) + " records before it";
                 return EINVAL;
             }
             return 0;
         }
         ++count;
-        rc = onRecord(view.type, view.data, view.size);
-        if (rc) {
-            *error = snapPath_ + ": record " + std::to_string(count) + " not accepted";
-            return rc;
-        }
+        rc = JXSApplyRecord(snapPath_, data, count, recordAt, view, mode, onRecord, log, &kept,
+                            error);
+        if (rc) return rc;
     }
 }
 
-int JXSStore::ReplayJournal(bool recoverTruncate, const RecordFn& onRecord, const LogFn& log,
+int JXSStore::ReplayJournal(JXSRecoverMode mode, const RecordFn& onRecord, const LogFn& log,
                             std::string* error) {
     std::vector<uint8_t> data;
     int rc = JXSReadFile(journalPath_, &data);
@@ -148,7 +201,8 @@ int JXSStore::ReplayJournal(bool recoverTruncate, const RecordFn& onRecord, cons
         return rc;
     }
     size_t at = 0;
-    uint32_t replayed = 0;
+    uint32_t replayed = 0, number = 0;
+    bool kept = false;
     while (at < data.size()) {
         JXSRecordView view;
         size_t room = data.size() - at;
@@ -156,11 +210,13 @@ int JXSStore::ReplayJournal(bool recoverTruncate, const RecordFn& onRecord, cons
         bool last = state == JXS_REC_SHORT ||
                     (state == JXS_REC_BAD_CRC && JXS_RECORD_HEADER + view.size == room);
         if (state == JXS_REC_OK && view.generation > generation_) state = JXS_REC_BAD_CRC;
+        ++number;
         if (state != JXS_REC_OK) {
             if (last) {
                 log(journalPath_ + ": incomplete last record at offset " + std::to_string(at) +
                     " dropped");
-            } else if (recoverTruncate) {
+            } else if (mode.truncate) {
+                if (!kept) JXSKeepDamaged(journalPath_, data, log);
                 log(journalPath_ + ": damaged record at offset " + std::to_string(at) +
                     "; the journal is cut there (--recover-truncate)");
             } else {
@@ -176,14 +232,13 @@ int JXSStore::ReplayJournal(bool recoverTruncate, const RecordFn& onRecord, cons
             }
             break;
         }
+        size_t recordAt = at;
         at += JXS_RECORD_HEADER + view.size;
         if (view.generation < generation_) continue; // already part of the snapshot
         ++replayed;
-        rc = onRecord(view.type, view.data, view.size);
-        if (rc) {
-            *error = journalPath_ + ": record at offset " + std::to_string(at) + " not accepted";
-            return rc;
-        }
+        rc = JXSApplyRecord(journalPath_, data, number, recordAt, view, mode, onRecord, log, &kept,
+                            error);
+        if (rc) return rc;
     }
     if (replayed) log(journalPath_ + ": " + std::to_string(replayed) + " records replayed");
     return 0;

@@ -20,18 +20,28 @@ constexpr uint32_t JXS_MAX_RECORD = 256u * 1024u * 1024u;
 // When the journal is synchronised to disk.
 enum JXSFsyncMode : int { JXS_FSYNC_ALWAYS = 0, JXS_FSYNC_COMMIT = 1, JXS_FSYNC_NEVER = 2 };
 
+// What recovery may leave out of a damaged store, each only when the queue manager is started
+// with the switch that asks for it; the file is kept as <file>.damaged first.
+struct JXSRecoverMode {
+    bool truncate = false; // --recover-truncate: a damaged record and what follows it
+    bool skip = false;     // --recover-skip: an intact record that cannot be read
+};
+
 class JXSStore {
   public:
-    using RecordFn = std::function<int(uint32_t type, const uint8_t* data, size_t size)>;
+    // Applies one record; a non-zero return refuses it, with what (the record, and why) said.
+    using RecordFn =
+        std::function<int(uint32_t type, const uint8_t* data, size_t size, std::string* what)>;
     using LogFn = std::function<void(const std::string& line)>;
     // Emits one record into a snapshot being written.
     using EmitFn = std::function<void(uint32_t type, const void* data, size_t size)>;
 
     // Opens <dir>/<base>.snap and <base>.jnl and feeds every record to onRecord: the snapshot's,
     // then the journal's of the same generation. A torn or failing last journal record is
-    // dropped and logged; a bad record before the end fails (error says where) unless
-    // recoverTruncate, which cuts the journal there. A non-zero return from onRecord stops.
-    int Open(const std::string& dir, const std::string& base, bool recoverTruncate,
+    // dropped and logged. Otherwise a damaged record, or one onRecord refuses, fails the open
+    // with error naming the file, the record and the switch that recovers from it; with that
+    // switch the record (and for a damaged one what follows) is left out and logged.
+    int Open(const std::string& dir, const std::string& base, JXSRecoverMode mode,
              const RecordFn& onRecord, const LogFn& log, std::string* error);
     void Close();
 
@@ -50,8 +60,9 @@ class JXSStore {
     uint64_t JournalSize() const { return journal_.Size(); }
 
   private:
-    int LoadSnapshot(const RecordFn& onRecord, std::string* error);
-    int ReplayJournal(bool recoverTruncate, const RecordFn& onRecord, const LogFn& log,
+    int LoadSnapshot(JXSRecoverMode mode, const RecordFn& onRecord, const LogFn& log,
+                     std::string* error);
+    int ReplayJournal(JXSRecoverMode mode, const RecordFn& onRecord, const LogFn& log,
                       std::string* error);
 
     std::string snapPath_;

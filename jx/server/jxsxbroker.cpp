@@ -12,6 +12,7 @@ namespace {
 struct JXSXRegistration {
     bool subscriber = true;
     std::string stream, topic, qm, q;
+    std::shared_ptr<const JXWTopicPattern> pattern; // the topic, '*' any run and '?' one character
     std::string correlId; // 24 bytes when registered with the correlation id as identity
     JXLONG options = 0;
     std::string subName, subIdentity, subUserData, userId, time;
@@ -23,13 +24,13 @@ struct JXSXRegistration {
 };
 
 // '*' stands for any run of characters, '?' for one.
-bool JXSXTopicMatches(const char* pattern, const char* topic) {
-    if (*pattern == '\0') return *topic == '\0';
-    if (*pattern == '*')
-        return JXSXTopicMatches(pattern + 1, topic) ||
-               (*topic != '\0' && JXSXTopicMatches(pattern, topic + 1));
-    if (*topic == '\0') return false;
-    return (*pattern == '?' || *pattern == *topic) && JXSXTopicMatches(pattern + 1, topic + 1);
+bool JXSXTopicMatches(const std::string& pattern, const std::string& topic) {
+    return JXWTopicPattern(pattern, JXWTS_CHARS).Matches(topic);
+}
+
+// A topic the broker takes: not empty, and not longer than any topic of the queue manager.
+bool JXSXTopicUsable(const std::string& topic) {
+    return !topic.empty() && topic.size() <= JXW_MAX_TOPIC;
 }
 
 enum JXSXMetaKind { JXSXM_NONE, JXSXM_STREAMS, JXSXM_SUBSCRIBERS, JXSXM_PUBLISHERS };
@@ -132,7 +133,9 @@ class JXSXBroker {
             JXSXToDeadLetter(engine_, conn_, got.md, got.data, JXRC_FORMAT_ERROR, stream, qm_);
             return;
         }
-        Publish(stream, got, topics);
+        if (Publish(stream, got, topics))
+            JXSXToDeadLetter(engine_, conn_, got.md, got.data, JXRC_TOPIC_STRING_ERROR, stream,
+                             qm_);
     }
 
   private:
@@ -180,8 +183,9 @@ class JXSXBroker {
         };
         r->subscriber = subscriber;
         const JXWPcfParm* topic = msg.Find(JXCACF_TOPIC);
-        if (!topic || JXWText(topic->text).empty()) return JXRCCF_TOPIC_ERROR;
+        if (!topic || !JXSXTopicUsable(JXWText(topic->text))) return JXRCCF_TOPIC_ERROR;
         r->topic = JXWText(topic->text);
+        r->pattern = std::make_shared<const JXWTopicPattern>(r->topic, JXWTS_CHARS);
         r->stream = str(JXCACF_STREAM_NAME, JXSN_BROKER_DEFAULT_STREAM);
         if (r->stream.empty()) r->stream = JXSN_BROKER_DEFAULT_STREAM;
         bool known = false;
@@ -246,8 +250,7 @@ class JXSXBroker {
             JXSXMetaKind kind = JXSXMetaTopic(qm_, r.topic, &target);
             if ((kind == JXSXM_SUBSCRIBERS && changed.subscriber) ||
                 (kind == JXSXM_PUBLISHERS && !changed.subscriber))
-                if (r.stream == changed.stream &&
-                    JXSXTopicMatches(target.c_str(), changed.topic.c_str()))
+                if (r.stream == changed.stream && JXSXTopicMatches(target, changed.topic))
                     Describe(r);
         }
     }
@@ -268,9 +271,10 @@ class JXSXBroker {
         } else {
             bool subscribers = kind == JXSXM_SUBSCRIBERS;
             std::vector<const JXSXRegistration*> listed;
+            JXWTopicPattern wanted(target, JXWTS_CHARS);
             for (const JXSXRegistration& r : regs_)
                 if (r.subscriber == subscribers && r.stream == to.stream &&
-                    (JXSXTopicMatches(target.c_str(), r.topic.c_str()) || r.topic == to.topic))
+                    (wanted.Matches(r.topic) || r.topic == to.topic))
                     listed.push_back(&r);
             JXLONG anonymous = 0;
             for (const JXSXRegistration* r : listed)
@@ -324,10 +328,12 @@ class JXSXBroker {
     JXLONG Publish(const std::string& stream, const JXSGetOut& got,
                    const std::vector<std::string>& topics) {
         if (topics.empty()) return JXRCCF_TOPIC_ERROR;
+        for (const std::string& t : topics)
+            if (!JXSXTopicUsable(t)) return JXRCCF_TOPIC_ERROR;
         for (const JXSXRegistration& r : regs_) {
             if (!r.subscriber || r.stream != stream) continue;
             for (const std::string& t : topics)
-                if (JXSXTopicMatches(r.topic.c_str(), t.c_str())) {
+                if (r.pattern->Matches(t)) {
                     Deliver(r, got.md, got.data);
                     break;
                 }

@@ -4,11 +4,13 @@
 #include "jxsxchannel.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
 #include "jxsos.h"
+#include "jxwdir.h"
 #include "jxwproto.h"
 
 JXSXState::JXSXState() = default;
@@ -120,36 +122,63 @@ int JXSXExchange(JXWSock sock, JXWBuilder& request, std::vector<uint8_t>* reply,
     return JXWReadFrame(sock, &assembler, reply, waitMs, waitMs);
 }
 
-// Connects to the partner and names the channel. Returns 0 with the partner's last committed
-// batch, or a reason (HOST_NOT_AVAILABLE, 4106 no partner ...).
+// Sends one frame and reads its reply's completion code and reason; 0 with the reply, or a
+// reason (CONNECTION_BROKEN when the link failed).
+JXLONG JXSXAsk(JXWSock sock, JXWBuilder& request, std::vector<uint8_t>* reply, int waitMs) {
+    if (JXSXExchange(sock, request, reply, waitMs) != JXWS_OK) return JXRC_CONNECTION_BROKEN;
+    JXWReader r(reply->data(), reply->size());
+    int32_t cc = JXCC_FAILED, reason = JXRC_PROTOCOL_ERROR;
+    r.GetI32Or(JXWT_CC, JXCC_FAILED, &cc);
+    r.GetI32Or(JXWT_REASON, JXRC_PROTOCOL_ERROR, &reason);
+    return cc == JXCC_FAILED ? (reason ? reason : JXRC_PROTOCOL_ERROR) : 0;
+}
+
+// How a sender introduces itself to its partner: the user and password of its definition,
+// which a partner that asks for credentials checks as it checks a connect.
+struct JXSXCredentials {
+    std::string user, password;
+};
+
+// Connects to the partner, introduces this queue manager and names the channel. Returns 0
+// with the partner's last committed batch, or a reason (HOST_NOT_AVAILABLE, 4106 no partner,
+// NOT_AUTHORIZED ...).
 JXLONG JXSXHandshake(const std::string& conname, const std::string& channel, JXLONG type,
-                     const std::string& qm, int op, JXWSock* sock, JXLONG* committed) {
+                     const std::string& qm, const JXSXCredentials& credentials, int op,
+                     JXWSock* sock, JXLONG* committed) {
     std::string host;
     int port = 0;
     *sock = JXW_NO_SOCK;
     if (!JXSXParseConname(conname, &host, &port)) return JXRC_HOST_NOT_AVAILABLE;
     if (JXWConnect(host, port, 5000, sock) != JXWS_OK) return JXRC_HOST_NOT_AVAILABLE;
-    JXWBuilder b(JXWOP_CHANNEL, 1);
-    b.AddI32(JXWT_ACTION, op);
-    b.AddString(JXWT_CHANNEL, channel);
-    b.AddString(JXWT_QM_NAME, qm);
-    b.AddI32(JXWT_CHL_TYPE, type);
+    JXWBuilder hello(JXWOP_HELLO, 1);
+    hello.AddI32(JXWT_VERSION, int32_t(JXW_VERSION));
+    hello.AddI32(JXWT_BINDING, JXWB_TOOL);
+    hello.AddString(JXWT_APPL_NAME, "jxqmd channel " + channel);
+    hello.AddI32(JXWT_APPL_TYPE, JXAT_QMGR);
+    hello.AddI32(JXWT_PID, JXSCurrentPid());
+    hello.AddString(JXWT_QM_NAME, qm);
     std::vector<uint8_t> reply;
-    if (JXSXExchange(*sock, b, &reply, 10000) != JXWS_OK) {
+    JXLONG rc = JXSXAsk(*sock, hello, &reply, 10000);
+    if (!rc) {
+        JXWBuilder b(JXWOP_CHANNEL, 2);
+        b.AddI32(JXWT_ACTION, op);
+        b.AddString(JXWT_CHANNEL, channel);
+        b.AddString(JXWT_QM_NAME, qm);
+        b.AddI32(JXWT_CHL_TYPE, type);
+        if (!credentials.user.empty()) {
+            b.AddString(JXWT_USER_ID, credentials.user);
+            b.AddString(JXWT_PASSWORD, credentials.password);
+        }
+        rc = JXSXAsk(*sock, b, &reply, 10000);
+    }
+    if (rc) {
         JXWClose(*sock);
         *sock = JXW_NO_SOCK;
-        return JXRC_CONNECTION_BROKEN;
+        return rc;
     }
     JXWReader r(reply.data(), reply.size());
-    int32_t cc = JXCC_FAILED, reason = JXRC_PROTOCOL_ERROR, seq = 0;
-    r.GetI32Or(JXWT_CC, JXCC_FAILED, &cc);
-    r.GetI32Or(JXWT_REASON, JXRC_PROTOCOL_ERROR, &reason);
+    int32_t seq = 0;
     r.GetI32Or(JXWT_CHL_SEQ, 0, &seq);
-    if (cc == JXCC_FAILED) {
-        JXWClose(*sock);
-        *sock = JXW_NO_SOCK;
-        return reason;
-    }
     *committed = seq;
     return 0;
 }
@@ -162,22 +191,10 @@ std::string JXSXSequenceFile(JXSEngineState& s) {
     return s.qmDir + "/channels.seq";
 }
 
-// Writes the sequence numbers and the batches in doubt (lock held): one line a channel,
-// "S name seq", "R name committed" or "D name seq msgid...".
+// Writes the sequence numbers and the batches in doubt (lock held).
 void JXSXSaveSequences(JXSEngineState& s) {
     if (s.qmDir.empty() || !s.config.persistent) return;
-    JXSXChannels& ch = JXSXCh(s);
-    std::string text;
-    for (const auto& [name, seq] : ch.sequence)
-        text += "S " + name + " " + std::to_string(seq) + "\n";
-    for (const auto& [name, seq] : ch.committed)
-        text += "R " + name + " " + std::to_string(seq) + "\n";
-    for (const auto& [name, d] : ch.doubts) {
-        text += "D " + name + " " + std::to_string(d.seq);
-        for (const std::string& id : d.msgIds)
-            text += " " + JXWHex(id.data(), id.size());
-        text += "\n";
-    }
+    std::string text = JXSXFormatSequences(JXSXCh(s));
     if (JXSWriteFileSafely(JXSXSequenceFile(s), text.data(), text.size()))
         JXSLog(s, "channel sequence numbers not written");
 }
@@ -185,21 +202,7 @@ void JXSXSaveSequences(JXSEngineState& s) {
 void JXSXLoadSequences(JXSEngineState& s) {
     std::vector<uint8_t> data;
     if (s.qmDir.empty() || JXSReadFile(JXSXSequenceFile(s), &data)) return;
-    JXSXChannels& ch = JXSXCh(s);
-    for (const std::string& line : JXWSplit(std::string(data.begin(), data.end()), '\n')) {
-        std::vector<std::string> w = JXWSplit(line, ' ');
-        if (w.size() < 3) continue;
-        JXLONG seq = JXLONG(std::strtol(w[2].c_str(), nullptr, 10));
-        if (w[0] == "S") ch.sequence[w[1]] = seq;
-        if (w[0] == "R") ch.committed[w[1]] = seq;
-        if (w[0] != "D") continue;
-        JXSXChannels::Doubt& d = ch.doubts[w[1]];
-        d.seq = seq;
-        for (size_t i = 3; i < w.size(); ++i) {
-            std::string id;
-            if (JXWUnhex(w[i], &id) && id.size() == 24) d.msgIds.push_back(id);
-        }
-    }
+    JXSXParseSequences(std::string(data.begin(), data.end()), &JXSXCh(s));
 }
 
 // Takes the messages of a batch the partner committed before this queue manager ended (they
@@ -221,6 +224,7 @@ void JXSXDropDelivered(JXSEngine* engine, JXSConn* conn, JXLONG hobj,
 // The attributes of a channel definition the sender needs.
 struct JXSXSenderDef {
     std::string xmitq, conname;
+    JXSXCredentials credentials;
     JXLONG type = 0, batchSize = 50, discInt = 0;
     JXLONG shortRetry = 10, shortTimer = 60, longRetry = 999999999, longTimer = 1200;
 };
@@ -237,6 +241,8 @@ bool JXSXReadDef(JXSEngineState& s, const std::string& name, JXSXSenderDef* d) {
     d->shortTimer = def->Int(1504, 60);
     d->longRetry = def->Int(1507, 999999999);
     d->longTimer = def->Int(1506, 1200);
+    d->credentials.user = def->Str(3517);
+    d->credentials.password = def->Str(3518);
     return true;
 }
 
@@ -309,7 +315,7 @@ void JXSXSenderMain(JXSEngine* engine, JXSEngineState* sp, std::shared_ptr<JXSXC
             }
             JXLONG committed = 0;
             JXLONG rc = JXSXHandshake(def.conname, run->name, def.type, s.config.qmName,
-                                      JXSXCH_HANDSHAKE, &sock, &committed);
+                                      def.credentials, JXSXCH_HANDSHAKE, &sock, &committed);
             if (rc == JXRCCF_CHANNEL_NO_PARTNER) {
                 endReason = rc;
                 qualifier = 8;
@@ -546,8 +552,8 @@ void JXSXChannelStatus(JXSEngineState& s, const JXAdmCall& call, std::vector<JXA
     bool shortForm = type == 1015;
     for (const auto& [name, run] : ch.senders)
         out->push_back(JXSXRunRecord(s, *run, shortForm));
-    for (const auto& [name, run] : ch.inbound)
-        out->push_back(JXSXRunRecord(s, *run, shortForm));
+    for (const auto& [session, run] : ch.inbound)
+        if (!run->stopRequested) out->push_back(JXSXRunRecord(s, *run, shortForm));
     for (const auto& run : ch.synthetic)
         out->push_back(JXSXRunRecord(s, *run, shortForm));
     // Every client connection through a server-connection channel is an instance of it.
@@ -568,7 +574,10 @@ void JXSXChannelStatus(JXSEngineState& s, const JXAdmCall& call, std::vector<JXA
 
 bool JXSXChannelActive(JXSEngineState& s, const std::string& name) {
     JXSXChannels& ch = JXSXCh(s);
-    return ch.senders.count(name) || ch.inbound.count(name);
+    if (ch.senders.count(name)) return true;
+    for (const auto& [session, run] : ch.inbound)
+        if (run->name == name && !run->stopRequested) return true;
+    return false;
 }
 
 void JXSXChannelTriggered(JXSEngineState& s, const std::string& name) {
@@ -604,12 +613,13 @@ JXLONG JXSXChannelAct(JXSEngineState& s, JXSLock& lock, const JXAdmCall& call,
             s.x->wake.notify_all();
             found = true;
         }
-        auto in = ch.inbound.find(name);
-        if (in != ch.inbound.end()) {
-            in->second->status = status;
-            JXSXSave(s, *in->second);
-            JXSXChannelEvent(s, 2279, *in->second);
-            ch.inbound.erase(in);
+        // A receiving end ends at its partner's next frame, on the thread that serves it.
+        for (auto& [session, in] : ch.inbound) {
+            if (in->name != name || in->stopRequested) continue;
+            in->stopRequested = true;
+            in->status = status;
+            JXSXSave(s, *in);
+            JXSXChannelEvent(s, 2279, *in);
             found = true;
         }
         for (auto& run : ch.synthetic)
@@ -629,7 +639,8 @@ JXLONG JXSXChannelAct(JXSEngineState& s, JXSLock& lock, const JXAdmCall& call,
         lock.unlock();
         JXWSock sock = JXW_NO_SOCK;
         JXLONG committed = 0;
-        JXLONG rc = JXSXHandshake(d.conname, name, d.type, qm, JXSXCH_PING, &sock, &committed);
+        JXLONG rc = JXSXHandshake(d.conname, name, d.type, qm, d.credentials, JXSXCH_PING, &sock,
+                                  &committed);
         if (sock != JXW_NO_SOCK) JXWClose(sock);
         lock.lock();
         return rc;
@@ -701,7 +712,7 @@ void JXSXStopChannels(JXSEngineState& s) {
         if (!s.qmDir.empty()) {
             std::ofstream file(JXSXRunningFile(s), std::ios::trunc);
             for (const auto& [name, run] : ch.senders)
-                if (!run->stopRequested) file << name << "\n";
+                if (!run->stopRequested) file << JXWEscapeName(name) << "\n";
         }
         for (auto& [name, run] : ch.senders)
             threads.push_back(std::move(run->thread));
@@ -712,15 +723,11 @@ void JXSXStopChannels(JXSEngineState& s) {
     }
     for (std::thread& t : threads)
         if (t.joinable()) t.join();
-    std::vector<JXSConn*> conns;
-    {
-        JXSLock lock(s.mu);
-        for (auto& [name, run] : JXSXCh(s).inbound)
-            if (run->conn) conns.push_back(run->conn);
-        JXSXCh(s).inbound.clear();
-    }
-    for (JXSConn* c : conns)
-        s.x->engine->Disconnect(c);
+    // The receiving ends take no more batches; each is disconnected by the thread that serves
+    // it when its network connection closes.
+    JXSLock lock(s.mu);
+    for (auto& [session, run] : JXSXCh(s).inbound)
+        run->stopRequested = true;
 }
 
 void JXSXRestartChannels(JXSEngineState& s) {
@@ -729,12 +736,52 @@ void JXSXRestartChannels(JXSEngineState& s) {
     std::ifstream file(JXSXRunningFile(s));
     std::string name;
     while (std::getline(file, name))
-        if (!name.empty()) JXSXStartSender(s, name);
+        if (!name.empty()) JXSXStartSender(s, JXWUnescapeName(name));
 }
 
-// The receiving end of a channel frame.
+// Ends a receiving end's run (lock held): its record is saved and, unless it ended quietly, its
+// event raised. The caller disconnects the connection the run returns (lock not held).
+JXSConn* JXSXEndInbound(JXSEngineState& s, uint64_t session, JXLONG status, JXLONG reason,
+                        JXLONG qualifier) {
+    JXSXChannels& ch = JXSXCh(s);
+    auto it = ch.inbound.find(session);
+    if (it == ch.inbound.end()) return nullptr;
+    std::shared_ptr<JXSXChannelRun> run = it->second;
+    ch.inbound.erase(it);
+    if (!run->stopRequested) {
+        run->status = status;
+        JXSXSave(s, *run);
+        if (reason) JXSXChannelEvent(s, reason, *run, qualifier);
+    }
+    return run->conn;
+}
+
+// True when a partner's credentials would let it connect (lock held): always while the queue
+// manager does not ask for credentials.
+bool JXSXPartnerAllowed(JXSEngineState& s, const JXWReader& request, const std::string& channel,
+                        const std::string& peer) {
+    if (!s.config.authRequired) return true;
+    std::string user, password;
+    request.GetStringOr(JXWT_USER_ID, "", &user, 1024);
+    request.GetStringOr(JXWT_PASSWORD, "", &password, 1024);
+    auto it = s.users.find(user);
+    bool ok = !user.empty() && it != s.users.end() && JXSCheckPassword(it->second, password);
+    password.assign(password.size(), '\0');
+    if (ok) return true;
+    JXSLog(s, "channel " + channel + " refused for user '" + user + "' from " + peer);
+    JXSConnectArgs refused;
+    refused.userId = user;
+    refused.hasCredentials = !user.empty();
+    refused.peerAddress = peer;
+    refused.channelName = channel;
+    refused.applName = "channel " + channel;
+    JXSXOnConnectRefused(s, refused, s.config.authReason);
+    return false;
+}
+
+// The receiving end of a channel frame from the network connection session.
 static void JXSXServeChannel(JXSEngine& engine, JXSEngineState& s, const JXWReader& request,
-                             JXWBuilder* reply, const std::string& peer) {
+                             JXWBuilder* reply, const std::string& peer, uint64_t session) {
     int32_t op = 0, seq = 0;
     std::string name, fromQm;
     request.GetI32Or(JXWT_ACTION, 0, &op);
@@ -746,56 +793,78 @@ static void JXSXServeChannel(JXSEngine& engine, JXSEngineState& s, const JXWRead
         reply->AddI32(JXWT_REASON, reason);
     };
     std::shared_ptr<JXSXChannelRun> run;
-    {
-        JXSLock lock(s.mu);
-        JXSXChannels& ch = JXSXCh(s);
-        JXSObjectPtr def = JXSFindObject(s, JXSK_CHANNEL, name);
-        if (op == JXSXCH_HANDSHAKE || op == JXSXCH_PING) {
+    if (op == JXSXCH_HANDSHAKE || op == JXSXCH_PING) {
+        JXSConn* conn = nullptr;
+        JXLONG type = 0;
+        {
+            JXSLock lock(s.mu);
+            JXSXChannels& ch = JXSXCh(s);
+            JXSObjectPtr def = JXSFindObject(s, JXSK_CHANNEL, name);
+            if (s.x->stopping) return answer(JXCC_FAILED, JXRC_Q_MGR_STOPPING);
             if (!def || !JXSXIsReceiver(def->Int(1511)) || ch.stopped.count(name))
                 return answer(JXCC_FAILED, JXRCCF_CHANNEL_NO_PARTNER);
+            if (!JXSXPartnerAllowed(s, request, name, peer))
+                return answer(JXCC_FAILED, s.config.authReason);
             reply->AddI32(JXWT_CHL_SEQ, ch.committed[name]);
             if (op == JXSXCH_PING) return answer(JXCC_OK, 0);
-            auto& in = ch.inbound[name];
-            if (!in) in = std::make_shared<JXSXChannelRun>();
-            in->name = name;
-            in->inbound = true;
-            in->type = def->Int(1511);
-            in->conname = peer;
-            in->partnerQm = fromQm;
-            in->status = JXCHS_RUNNING;
-            JXAdmFormatNow(&in->startDate, &in->startTime);
-            JXSXChannelEvent(s, 2282, *in);
-            return answer(JXCC_OK, 0);
+            type = def->Int(1511);
+            // A second handshake on the same connection starts a new run.
+            conn = JXSXEndInbound(s, session, JXCHS_INACTIVE, 0, 0);
         }
-        auto it = ch.inbound.find(name);
-        if (it == ch.inbound.end()) return answer(JXCC_FAILED, JXRCCF_CHANNEL_NOT_ACTIVE);
-        run = it->second;
-        if (op == JXSXCH_END) {
-            run->status = JXCHS_INACTIVE;
-            JXSXSave(s, *run);
-            JXSXChannelEvent(s, 2283, *run, 7);
-            ch.inbound.erase(it);
-            return answer(JXCC_OK, 0);
-        }
-        if (op != JXSXCH_BATCH) return answer(JXCC_FAILED, JXRC_FUNCTION_NOT_SUPPORTED);
-    }
-    if (!run->conn) {
+        if (conn) engine.Disconnect(conn);
         JXSConnectArgs args;
         args.internal = true;
         args.applName = "jxqmd channel " + name;
         args.applType = JXAT_QMGR;
-        if (engine.Connect(args, &run->conn, nullptr).Failed())
+        auto in = std::make_shared<JXSXChannelRun>();
+        if (engine.Connect(args, &in->conn, nullptr).Failed())
             return answer(JXCC_FAILED, JXRC_Q_MGR_STOPPING);
+        in->name = name;
+        in->inbound = true;
+        in->session = session;
+        in->type = type;
+        in->conname = peer;
+        in->partnerQm = fromQm;
+        in->status = JXCHS_RUNNING;
+        JXAdmFormatNow(&in->startDate, &in->startTime);
+        JXSLock lock(s.mu);
+        JXSXCh(s).inbound[session] = in;
+        JXSXChannelEvent(s, 2282, *in);
+        return answer(JXCC_OK, 0);
     }
-    // Each message under the batch's unit of work: to its queue, onward, or to the
+    {
+        JXSLock lock(s.mu);
+        JXSXChannels& ch = JXSXCh(s);
+        auto it = ch.inbound.find(session);
+        if (it == ch.inbound.end() || it->second->name != name || it->second->stopRequested) {
+            // Ended by command or by the queue manager's stop: this frame is its last.
+            JXSConn* conn = it != ch.inbound.end() && it->second->stopRequested
+                                ? JXSXEndInbound(s, session, 0, 0, 0)
+                                : nullptr;
+            lock.unlock();
+            if (conn) engine.Disconnect(conn);
+            return answer(JXCC_FAILED, JXRCCF_CHANNEL_NOT_ACTIVE);
+        }
+        run = it->second;
+        if (op == JXSXCH_END) {
+            JXSConn* conn = JXSXEndInbound(s, session, JXCHS_INACTIVE, 2283, 7);
+            lock.unlock();
+            engine.Disconnect(conn);
+            return answer(JXCC_OK, 0);
+        }
+        if (op != JXSXCH_BATCH) return answer(JXCC_FAILED, JXRC_FUNCTION_NOT_SUPPORTED);
+    }
+    // Each message under this connection's unit of work: to its queue, onward, or to the
     // dead-letter queue; a message that has nowhere to go backs the batch out.
     const std::vector<JXWField>& fields = request.Fields();
     JXLONG count = 0, bytes = 0;
     for (size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].tag != JXWT_MD) continue;
         if (fields[i].length != sizeof(JXMD) || i + 1 >= fields.size() ||
-            fields[i + 1].tag != JXWT_DATA)
+            fields[i + 1].tag != JXWT_DATA) {
+            engine.Backout(run->conn);
             return answer(JXCC_FAILED, JXRC_PROTOCOL_ERROR);
+        }
         JXMD outer;
         std::memcpy(&outer, fields[i].data, sizeof outer);
         const JXWField& d = fields[i + 1];
@@ -832,18 +901,20 @@ static void JXSXServeChannel(JXSEngine& engine, JXSEngineState& s, const JXWRead
                                          od.objectQMgrName, true);
             if (rc) {
                 engine.Backout(run->conn);
-                JXSLock lock(s.mu);
-                run->status = JXCHS_STOPPED;
-                JXSXSave(s, *run);
-                JXSXChannelEvent(s, 2283, *run, 8);
-                JXSXCh(s).inbound.erase(name);
+                JXSConn* conn = nullptr;
+                {
+                    JXSLock lock(s.mu);
+                    conn = JXSXEndInbound(s, session, JXCHS_STOPPED, 2283, 8);
+                }
+                engine.Disconnect(conn);
                 return answer(JXCC_FAILED, rc);
             }
         }
         ++count;
         bytes += JXLONG(d.length);
     }
-    engine.Commit(run->conn);
+    JXSResult committed = engine.Commit(run->conn);
+    if (committed.Failed()) return answer(JXCC_FAILED, committed.reason);
     JXSLock lock(s.mu);
     JXSXCh(s).committed[name] = seq;
     JXSXSaveSequences(s);
@@ -854,6 +925,18 @@ static void JXSXServeChannel(JXSEngine& engine, JXSEngineState& s, const JXWRead
     run->currentSeq = seq;
     JXAdmFormatNow(&run->lastMsgDate, &run->lastMsgTime);
     answer(JXCC_OK, 0);
+}
+
+void JXSEngine::ChannelSessionEnded(uint64_t session) {
+    JXSEngineState& s = *s_;
+    JXSConn* conn = nullptr;
+    {
+        JXSLock lock(s.mu);
+        if (!s.x->channels) return;
+        // A partner gone without ending the channel: what it had not committed is backed out.
+        conn = JXSXEndInbound(s, session, JXCHS_INACTIVE, s.x->stopping ? 0 : 2283, 7);
+    }
+    if (conn) Disconnect(conn);
 }
 
 // Clusters: the queue manager's own cluster receivers and cluster senders.
@@ -885,6 +968,45 @@ void JXSXClusterQueues(JXSEngineState& s, const std::string& prefix,
     (void)s, (void)prefix, (void)out; // no queues are learnt from other members
 }
 
-void JXSEngine::ServeChannel(const JXWReader& request, JXWBuilder* reply, const std::string& peer) {
-    JXSXServeChannel(*this, *s_, request, reply, peer);
+void JXSEngine::ServeChannel(const JXWReader& request, JXWBuilder* reply, const std::string& peer,
+                             uint64_t session) {
+    JXSXServeChannel(*this, *s_, request, reply, peer, session);
+}
+
+std::string JXSXFormatSequences(const JXSXChannels& ch) {
+    std::string text;
+    for (const auto& [name, seq] : ch.sequence)
+        text += "S " + JXWEscapeName(name) + " " + std::to_string(seq) + "\n";
+    for (const auto& [name, seq] : ch.committed)
+        text += "R " + JXWEscapeName(name) + " " + std::to_string(seq) + "\n";
+    for (const auto& [name, d] : ch.doubts) {
+        text += "D " + JXWEscapeName(name) + " " + std::to_string(d.seq);
+        for (const std::string& id : d.msgIds)
+            text += " " + JXWHex(id.data(), id.size());
+        text += "\n";
+    }
+    return text;
+}
+
+void JXSXParseSequences(const std::string& text, JXSXChannels* ch) {
+    for (const std::string& line : JXWSplit(text, '\n')) {
+        std::vector<std::string> w = JXWSplit(line, ' ');
+        if (w.size() < 3 || w[0].size() != 1) continue;
+        char* end = nullptr;
+        long long value = std::strtoll(w[2].c_str(), &end, 10);
+        if (w[2].empty() || *end != '\0' || value < 0 || value > INT32_MAX) continue;
+        JXLONG seq = JXLONG(value);
+        std::string name = JXWUnescapeName(w[1]);
+        if (name.empty()) continue;
+        if (w[0] == "S") ch->sequence[name] = seq;
+        if (w[0] == "R") ch->committed[name] = seq;
+        if (w[0] != "D") continue;
+        JXSXChannels::Doubt& d = ch->doubts[name];
+        d.seq = seq;
+        d.msgIds.clear();
+        for (size_t i = 3; i < w.size(); ++i) {
+            std::string id;
+            if (JXWUnhex(w[i], &id) && id.size() == 24) d.msgIds.push_back(id);
+        }
+    }
 }

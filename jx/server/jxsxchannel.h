@@ -35,6 +35,7 @@ struct JXSXChannelRun {
     bool inDoubt = false;
     std::string startDate, startTime, lastMsgDate, lastMsgTime;
     bool inbound = false;   // the receiving end of a partner's sender
+    uint64_t session = 0;   // the receiving end: the network connection it serves
     bool synthetic = false; // set by an administrator, moves no messages
     // The sender's thread and how to end it.
     std::thread thread;
@@ -42,15 +43,19 @@ struct JXSXChannelRun {
     bool retryNow = false; // started again while retrying: the next attempt is now
     JXLONG stopStatus = JXCHS_STOPPED;
     JXLONG stopMode = 1;
-    JXSConn* conn = nullptr; // the receiving end's connection
+    // The receiving end's unit of work: a connection of its own, made at the handshake and
+    // used and disconnected only by the thread of the network connection it serves.
+    JXSConn* conn = nullptr;
 };
 
 struct JXSXChannels {
     std::map<std::string, std::shared_ptr<JXSXChannelRun>> senders; // by channel name
-    std::map<std::string, std::shared_ptr<JXSXChannelRun>> inbound; // by channel name
-    std::vector<std::shared_ptr<JXSXChannelRun>> synthetic;         // set by chstatus
-    std::map<std::string, JXAdmObject> saved;                       // last record of each
-    std::map<std::string, JXLONG> sequence;                         // sequence numbers
+    // The receiving ends, by the network connection each serves: two partners on one receiver
+    // channel are two instances, each with its own unit of work.
+    std::map<uint64_t, std::shared_ptr<JXSXChannelRun>> inbound;
+    std::vector<std::shared_ptr<JXSXChannelRun>> synthetic; // set by chstatus
+    std::map<std::string, JXAdmObject> saved;               // last record of each
+    std::map<std::string, JXLONG> sequence;                 // sequence numbers
     std::map<std::string, JXLONG> committed; // receiving end: the last batch it committed
     // Senders' batches sent and not known to be committed when the sender ended: their last
     // sequence number and message ids, settled with the partner when the channel starts.
@@ -82,6 +87,13 @@ void JXSXStopChannels(JXSEngineState& s);
 // Reads the channels' sequence numbers and batches in doubt, and starts the channels that were
 // running when the queue manager stopped (lock held).
 void JXSXRestartChannels(JXSEngineState& s);
+
+// channels.seq: one line a channel, "S name seq" (a sender's last sequence number), "R name
+// committed" (a receiving end's last committed batch) or "D name seq msgid..." (a batch in
+// doubt). Names are written with every byte outside the name characters (and '%') as %XX.
+std::string JXSXFormatSequences(const JXSXChannels& ch);
+// Reads the lines of channels.seq into ch; lines that cannot be read are skipped.
+void JXSXParseSequences(const std::string& text, JXSXChannels* ch);
 
 // Clusters, as far as the queue manager knows them itself (lock held).
 void JXSXClusterQmgrs(JXSEngineState& s, const JXAdmCall& call, std::vector<JXAdmObject>* out);

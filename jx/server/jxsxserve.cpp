@@ -336,17 +336,19 @@ std::string JXSXDump(JXSEngineState& s) {
         out << "events " << names[i] << " put " << s.x->eventsPut[i] << " dropped "
             << s.x->eventsDropped[i] << "\n";
     if (s.x->channels) {
+        auto status = [](JXLONG value) { return JXWConstName(JXFAM_CHS, value); };
         for (const auto& [name, run] : s.x->channels->senders)
-            out << "channel " << name << " sender status " << run->status << " messages "
+            out << "channel " << name << " sender status " << status(run->status) << " messages "
                 << run->msgs << "\n";
-        for (const auto& [name, run] : s.x->channels->inbound)
-            out << "channel " << name << " receiver status " << run->status << " messages "
-                << run->msgs << "\n";
+        for (const auto& [session, run] : s.x->channels->inbound)
+            if (!run->stopRequested)
+                out << "channel " << run->name << " receiver status " << run->status << " messages "
+                    << run->msgs << "\n";
         for (const auto& run : s.x->channels->synthetic)
-            out << "channel " << run->name << " record status " << run->status << "\n";
+            out << "channel " << run->name << " record status " << status(run->status) << "\n";
         for (const auto& [name, record] : s.x->channels->saved)
-            out << "channel " << name << " saved status " << record.Int(JXIACH_CHANNEL_STATUS, 0)
-                << "\n";
+            out << "channel " << name << " saved status "
+                << status(record.Int(JXIACH_CHANNEL_STATUS, 0)) << "\n";
     }
     for (const auto& [name, l] : s.x->listeners)
         out << "listener " << name << " port " << l->port << "\n";
@@ -399,7 +401,7 @@ bool JXSEngine::AdminCommand(const std::string& cmd, const std::vector<std::stri
         }
         JXSLock lock(s.mu);
         *reason = JXSXSetChannelStatus(s, args[0], JXLONG(status), conname, instances, saved);
-        *text = "channel " + args[0] + " status " + std::to_string(status);
+        *text = "channel " + args[0] + " status " + JXWConstName(JXFAM_CHS, status);
         return true;
     }
     if (cmd == "script") {

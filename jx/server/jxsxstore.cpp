@@ -108,7 +108,7 @@ std::string JXSXHex(const uint8_t* p, size_t n) {
 
 class JXSXStore : public JXAdmStore {
   public:
-    JXSXStore(JXSEngine& engine, JXSEngineState& s) : engine_(engine), s_(s) {}
+    JXSXStore(JXSEngine&, JXSEngineState& s) : s_(s) {}
 
     std::string QmName() override { return s_.config.qmName; }
     JXLONG Platform() override {
@@ -134,7 +134,6 @@ class JXSXStore : public JXAdmStore {
     void Subscriptions(std::vector<JXAdmObject>* out);
     JXLONG ResetStatistics(const JXAdmCall& call, std::vector<JXAdmObject>* out);
 
-    JXSEngine& engine_;
     JXSEngineState& s_;
 };
 

@@ -6,6 +6,7 @@
 #include "jxtengine.h"
 #include "jxwpcf.h"
 #include "jxwtext.h"
+#include "jxwtopic.h"
 
 namespace {
 
@@ -680,6 +681,43 @@ TEST_F(Engine, PublishToManagedAndProvidedSubscriptions) {
     resume.options = JXSO_RESUME;
     resume.subName = "NOSUCH";
     EXPECT_EQ(engine_->Sub(conn_, resume, &lout).reason, JXRC_NO_SUBSCRIPTION);
+}
+
+// Topic strings are bounded, and a pattern that takes a matcher trying every split exponential
+// time is answered at once (the topic below, against 17 "any run" wildcards).
+TEST_F(Engine, HostileSubscriptionPatternsAndLongTopics) {
+    auto subscribe = [&](const std::string& pattern, JXLONG options, JXSSubOut* out) {
+        JXSSubArgs a;
+        a.options = JXSO_CREATE | JXSO_MANAGED | options;
+        a.objectString = pattern;
+        return engine_->Sub(conn_, a, out).reason;
+    };
+    JXSSubOut out;
+    EXPECT_EQ(subscribe(std::string(JXW_MAX_TOPIC + 1, '*'), JXSO_WILDCARD_CHAR, &out),
+              JXRC_TOPIC_STRING_ERROR);
+    std::string hostile;
+    for (int i = 0; i < 17; ++i)
+        hostile += "*a";
+    JXSSubOut none, every, levels;
+    ASSERT_EQ(subscribe(hostile + "*b", JXSO_WILDCARD_CHAR, &none), 0);
+    ASSERT_EQ(subscribe(hostile, JXSO_WILDCARD_CHAR, &every), 0);
+    std::string manyLevels;
+    for (int i = 0; i < 2500; ++i)
+        manyLevels += "#/";
+    ASSERT_EQ(subscribe(manyLevels + "b", JXSO_WILDCARD_TOPIC, &levels), 0);
+
+    JXSOpenArgs topic;
+    topic.objectType = JXOT_TOPIC;
+    topic.options = JXOO_OUTPUT;
+    JXSOpenOut tout;
+    topic.objectString = std::string(JXW_MAX_TOPIC + 1, 'a');
+    EXPECT_EQ(engine_->Open(conn_, topic, &tout).reason, JXRC_TOPIC_STRING_ERROR);
+    topic.objectString = std::string(34, 'a');
+    ASSERT_EQ(engine_->Open(conn_, topic, &tout).reason, 0);
+    ASSERT_EQ(Put(tout.hobj, "published").reason, 0);
+    EXPECT_EQ(Get(every.hobj).text, "published");
+    EXPECT_EQ(Get(none.hobj).r.reason, JXRC_NO_MSG_AVAILABLE);
+    EXPECT_EQ(Get(levels.hobj).r.reason, JXRC_NO_MSG_AVAILABLE);
 }
 
 TEST_F(Engine, ConversionOnGet) {

@@ -13,10 +13,11 @@
 
 #include <unistd.h>
 
-#include "jxlapi.h"
-#include "jxlcheck.h"
 #include "jxlconn.h"
-#include "jxsnet.h"
+#include "jxtnetqm.h"
+#include "jxwdir.h"
+#include "jxwproto.h"
+#include "jxwsock.h"
 
 namespace {
 
@@ -31,72 +32,8 @@ long Ms(Clock::time_point since) {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
-class Net : public ::testing::Test {
+class Net : public JxtNetQm {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/jxnetXXXXXX";
-        dir_ = mkdtemp(tmpl);
-        setenv("JX_DATA_DIR", dir_.c_str(), 1);
-        JXSConfig config;
-        config.qmName = "QMN";
-        config.persistent = false;
-        config.cmdServerMode = "off";
-        engine_ = std::make_unique<JXSEngine>(config);
-        std::string error;
-        ASSERT_EQ(engine_->Start(&error), 0) << error;
-        for (const char* q : {"Q.A", "Q.B", "Q.STRESS"})
-            ASSERT_EQ(
-                engine_->DefineQueue(q, JXQT_LOCAL, {{JXIA_MAX_Q_DEPTH, true, 1000000, ""}}).reason,
-                0);
-        server_ = std::make_unique<JXSServer>(*engine_, std::vector<uint8_t>(32, 7));
-        int port = 0;
-        ASSERT_EQ(server_->Listen("127.0.0.1", 0, &port), 0);
-        server_->Start();
-        std::ofstream(dir_ + "/jxqm.dir")
-            << "QMN\t127.0.0.1\t" << port << "\t" << getpid() << "\t11\t710\tDX\n";
-    }
-
-    void TearDown() override {
-        for (JXHCONN h : open_) {
-            JXLONG cc, rc;
-            JXLDisc(JXL_SERVER, &h, &cc, &rc);
-        }
-        engine_->Stop();
-        server_->Stop();
-        server_.reset();
-        engine_.reset();
-        std::system(("rm -rf " + dir_).c_str());
-    }
-
-    JXHCONN Connect() {
-        JXHCONN h = JXHC_UNUSABLE_HCONN;
-        JXLONG cc = -1, rc = -1;
-        char name[48] = "QMN";
-        JXLConn(JXL_SERVER, name, &h, &cc, &rc);
-        EXPECT_EQ(rc, 0);
-        open_.push_back(h);
-        return h;
-    }
-
-    JXHOBJ Open(JXHCONN h, const char* queue, JXLONG options) {
-        JXOD od = JXOD_DEFAULT;
-        JXWPad(od.ObjectName, 48, queue);
-        JXHOBJ o = JXHO_UNUSABLE_HOBJ;
-        JXLONG cc, rc;
-        JXLOpen(JXL_SERVER, h, &od, options, &o, &cc, &rc);
-        EXPECT_EQ(rc, 0) << queue;
-        return o;
-    }
-
-    JXLONG Put(JXHCONN h, JXHOBJ o, const std::string& text, JXLONG options = JXPMO_NO_SYNCPOINT) {
-        JXMD md = JXMD_DEFAULT;
-        JXPMO pmo = JXPMO_DEFAULT;
-        pmo.Options = options;
-        JXLONG cc, rc;
-        JXLPut(JXL_SERVER, h, o, &md, &pmo, JXLONG(text.size()), text.data(), &cc, &rc);
-        return rc;
-    }
-
     struct Got {
         JXLONG cc = -1;
         JXLONG reason = -1;
@@ -135,11 +72,6 @@ class Net : public ::testing::Test {
         std::this_thread::sleep_for(std::chrono::milliseconds(150)); // it is waiting now
         ASSERT_FALSE(w.finished);
     }
-
-    std::string dir_;
-    std::unique_ptr<JXSEngine> engine_;
-    std::unique_ptr<JXSServer> server_;
-    std::vector<JXHCONN> open_;
 };
 
 TEST_F(Net, WaitingGetIsWokenByAPutOnAnotherConnection) {
@@ -343,6 +275,69 @@ TEST_F(Net, StressExactlyOnceUnderSyncpointWithRandomBackouts) {
     EXPECT_EQ(duplicates, 0);
     EXPECT_EQ(delivered.size(), size_t(kProducers * kPerProducer));
     EXPECT_EQ(engine_->Depth("Q.STRESS"), 0);
+}
+
+// What a peer may cost before it has introduced itself: a frame header announcing 128 MiB is
+// refused at once, a connection that sends nothing is closed after the first-frame time, and
+// connections beyond the limit are turned away.
+TEST_F(Net, PeersThatHaveNotIntroducedThemselvesAreBounded) {
+    auto raw = [this] {
+        JXWSock sock = JXW_NO_SOCK;
+        int port = 0;
+        for (const JXWDirEntry& e : JXWReadDirectory(dir_ + "/jxqm.dir"))
+            port = e.port;
+        EXPECT_EQ(JXWConnect("127.0.0.1", port, 5000, &sock), 0);
+        return sock;
+    };
+    // The answer to what was sent, within 10 s: the reason of an error frame, or -1.
+    auto answer = [](JXWSock sock) {
+        JXWAssembler assembler;
+        std::vector<uint8_t> reply;
+        if (JXWReadFrame(sock, &assembler, &reply, 10000, 10000) != JXWS_OK) return -1;
+        JXWReader r(reply.data(), reply.size());
+        int32_t reason = -1;
+        r.GetI32(JXWT_REASON, &reason);
+        return int(reason);
+    };
+    auto closed = [](JXWSock sock) {
+        JXWAssembler assembler;
+        std::vector<uint8_t> frame;
+        return JXWReadFrame(sock, &assembler, &frame, 10000, 10000) == JXWS_CLOSED;
+    };
+    JXWSock big = raw();
+    uint8_t header[16] = {'J', 'X', 'W', '1'};
+    JXWPutU32(header + 4, JXW_MAX_FRAME);
+    JXWPutU16(header + 12, JXWOP_HELLO);
+    ASSERT_EQ(JXWSendAll(big, header, sizeof header), 0);
+    EXPECT_EQ(answer(big), JXRC_PROTOCOL_ERROR);
+    EXPECT_TRUE(closed(big));
+    JXWClose(big);
+
+    server_->SetFirstFrameTimeout(200);
+    JXWSock idle = raw();
+    EXPECT_EQ(answer(idle), JXRC_PROTOCOL_ERROR);
+    EXPECT_TRUE(closed(idle));
+    JXWClose(idle);
+    server_->SetFirstFrameTimeout(30000);
+
+    server_->SetMaxConnections(3);
+    std::vector<JXHCONN> held = {Connect(), Connect(), Connect()};
+    JXWSock extra = raw();
+    EXPECT_EQ(answer(extra), JXRC_RESOURCE_PROBLEM);
+    EXPECT_TRUE(closed(extra));
+    JXWClose(extra);
+    JXLONG cc, rc;
+    JXLDisc(JXL_SERVER, &held[0], &cc, &rc);
+    open_.erase(open_.begin());
+    // Room again once the server has seen that connection end.
+    auto until = Clock::now() + std::chrono::seconds(10);
+    do {
+        JXHCONN h = JXHC_UNUSABLE_HCONN;
+        char name[48] = "QMN";
+        JXLConn(JXL_SERVER, name, &h, &cc, &rc);
+        if (rc == 0) open_.push_back(h);
+    } while (rc != 0 && Clock::now() < until);
+    EXPECT_EQ(rc, 0);
 }
 
 } // namespace

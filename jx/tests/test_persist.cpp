@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <set>
 #include <fstream>
 #include <thread>
 
 #include "jxlapi.h"
 #include "jxlcheck.h"
+#include "jxsstore.h"
+#include "jxtabcmd.h"
 #include "jxtadmin.h"
 #include "jxtcred.h"
 #include "jxtproc.h"
+#include "jxwire.h"
 
 namespace {
 
@@ -279,6 +284,110 @@ TEST_F(Persist, SecondInstanceAndSecondDefaultAreRefused) {
     JXLConn(JXL_SERVER, blank, &h, &cc, &rc);
     EXPECT_EQ(rc, 0);
     Disconnect(h);
+}
+
+// The objects a dump lists, one line each.
+std::set<std::string> JxtDumpedObjects(const std::string& dir) {
+    std::string text;
+    JXLONG reason = 0;
+    JXTAdmin(dir, "QMP", "dump", {}, &text, &reason);
+    std::set<std::string> objects;
+    for (const std::string& line : JXWSplit(text, '\n')) {
+        std::string kind = line.substr(0, line.find(' '));
+        if (JXTabFindKindByKeyword(kind.c_str()) || kind == "queue" || kind == "sub")
+            objects.insert(line.substr(0, line.find(" depth ")));
+    }
+    return objects;
+}
+
+// Every name the command server takes, at the longest its table allows, is read back after a
+// crash (from the journal) and after a clean stop (from the snapshot).
+TEST_F(Persist, EveryAcceptedNameSurvivesARestart) {
+    ASSERT_TRUE(qm_.Start("QMP", dir_.path)) << qm_.Error();
+    auto longest = [](const char* keyword, char c) {
+        return std::string(size_t(JXTabAttrLength(JXTabFindKindByKeyword(keyword)->keyParm)), c);
+    };
+    std::string user(size_t(JXTabAttrLength(3567)), 'U');
+    const std::string commands[] = {
+        "DEFINE QLOCAL('" + longest("QUEUE", 'Q') + "')",
+        "DEFINE CHANNEL('" + longest("CHANNEL", 'C') + "') CHLTYPE(RCVR)",
+        "DEFINE PROCESS('" + longest("PROCESS", 'P') + "')",
+        "DEFINE NAMELIST('" + longest("NAMELIST", 'N') + "')",
+        "DEFINE AUTHINFO('" + longest("AUTHINFO", 'A') + "') AUTHTYPE(CRLLDAP) CONNAME('x')",
+        "DEFINE LISTENER('" + longest("LISTENER", 'L') + "') TRPTYPE(TCP)",
+        "DEFINE SERVICE('" + longest("SERVICE", 'S') + "')",
+        "DEFINE TOPIC('" + longest("TOPIC", 'T') + "') TOPICSTR('long/name')",
+        "DEFINE COMMINFO('" + longest("COMMINFO", 'M') + "')",
+        "DEFINE SUB('" + longest("SUB", 'B') + "') TOPICSTR('t') DEST(TARVO)",
+        "SET CHLAUTH('" + longest("CHLAUTH", 'H') + "') TYPE(USERMAP) CLNTUSER('" + user +
+            "') USERSRC(NOACCESS)",
+        "SET AUTHREC PRFNAME('" + std::string(48, 'R') +
+            "') OBJTYPE(QUEUE) GRPNAMES('operators') AUTHADD(BROWSE)",
+    };
+    for (const std::string& command : commands) {
+        std::string text;
+        JXLONG reason = 0;
+        EXPECT_EQ(JXTAdmin(dir_.path, "QMP", "script", {command}, &text, &reason), JXCC_OK)
+            << command.substr(0, 60) << "\n"
+            << text;
+    }
+    std::set<std::string> before = JxtDumpedObjects(dir_.path);
+    ASSERT_GE(before.size(), std::size(commands));
+    qm_.Kill();
+    ASSERT_TRUE(qm_.Start("QMP", dir_.path)) << qm_.Error();
+    EXPECT_EQ(JxtDumpedObjects(dir_.path), before);
+    EXPECT_EQ(qm_.Stop(), 0);
+    ASSERT_TRUE(qm_.Start("QMP", dir_.path)) << qm_.Error();
+    EXPECT_EQ(JxtDumpedObjects(dir_.path), before);
+}
+
+// A snapshot record that is intact but cannot be read (here an object of a kind this queue
+// manager does not have) stops the start with the file, the record and the way out; with
+// --recover-skip it is left out, logged, and the file as it was is kept.
+TEST_F(Persist, AnUnreadableSnapshotRecordIsNamedAndCanBeLeftOut) {
+    ASSERT_TRUE(qm_.Start("QMP", dir_.path)) << qm_.Error();
+    std::string text;
+    JXLONG reason = 0;
+    ASSERT_EQ(JXTAdmin(dir_.path, "QMP", "script", {"DEFINE QLOCAL(KEPT.Q)"}, &text, &reason),
+              JXCC_OK);
+    EXPECT_EQ(qm_.Stop(), 0);
+    // The snapshot again, with one more record in the middle.
+    std::string qmDir = dir_.path + "/QMP";
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> records;
+    {
+        JXSStore store;
+        std::string error;
+        auto keep = [&](uint32_t type, const uint8_t* data, size_t size, std::string*) {
+            records.emplace_back(type, std::vector<uint8_t>(data, data + size));
+            return 0;
+        };
+        ASSERT_EQ(store.Open(
+                      qmDir, "objects", {}, keep, [](const std::string&) {}, &error),
+                  0)
+            << error;
+        JXWBuilder odd;
+        odd.AddI32(1, 99); // the kind
+        odd.AddString(2, "ODD.ONE");
+        std::vector<uint8_t> body = odd.Body();
+        records.insert(records.begin() + 1, {1u, body});
+        ASSERT_EQ(store.Checkpoint([&](const JXSStore::EmitFn& emit) {
+            for (const auto& [type, data] : records)
+                emit(type, data.data(), data.size());
+        }),
+                  0);
+        store.Close();
+    }
+    EXPECT_FALSE(qm_.Start("QMP", dir_.path));
+    EXPECT_NE(qm_.Error().find("objects.snap: record 2 at offset"), std::string::npos)
+        << qm_.Error();
+    EXPECT_NE(qm_.Error().find("'ODD.ONE'"), std::string::npos) << qm_.Error();
+    EXPECT_NE(qm_.Error().find("--recover-skip"), std::string::npos) << qm_.Error();
+    ASSERT_TRUE(qm_.Start("QMP", dir_.path, {"--recover-skip"})) << qm_.Error();
+    EXPECT_NE(JxtDumpedObjects(dir_.path).count("queue KEPT.Q type LOCAL"), 0u);
+    EXPECT_TRUE(JXSFileExists(qmDir + "/objects.snap.damaged"));
+    std::string log;
+    ASSERT_TRUE(JXTReadFile(qmDir + "/jxqmd.log", &log));
+    EXPECT_NE(log.find("is left out (--recover-skip)"), std::string::npos) << log;
 }
 
 } // namespace

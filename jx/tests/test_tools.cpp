@@ -3,10 +3,13 @@
 
 #include <cstring>
 
+#include <poll.h>
+
 #include "jxlapi.h"
 #include "jxlcheck.h"
 #include "jxtcred.h"
 #include "jxtproc.h"
+#include "jxtadmin.h"
 
 namespace {
 
@@ -41,7 +44,7 @@ TEST_F(Tools, StartPutBrowseGetDepthAndStop) {
     EXPECT_NE(get.out.find("68656C6C6F"), std::string::npos) << get.out;
     EXPECT_EQ(Ctl({"wait-depth", "QMC", "TARVO", "1", "--timeout", "5"}).status, 0);
     EXPECT_EQ(Ctl({"get", "QMC", "NO.SUCH.Q"}).status, 1);
-    EXPECT_NE(Ctl({"dump", "QMC"}).out.find("queue TARVO type 1 depth 1"), std::string::npos);
+    EXPECT_NE(Ctl({"dump", "QMC"}).out.find("queue TARVO type LOCAL depth 1"), std::string::npos);
     EXPECT_EQ(Ctl({"stop", "QMC"}).status, 0);
     EXPECT_EQ(Ctl({"depth", "QMC", "TARVO"}).status, 1);
     EXPECT_EQ(Ctl({"frobnicate", "QMC"}).status, 2);
@@ -124,6 +127,128 @@ TEST_F(Tools, CredentialsAndDroppedConnections) {
     EXPECT_NE(traced.out.find(" op=2 "), std::string::npos) << traced.out;
     EXPECT_NE(traced.out.find("reason=2035"), std::string::npos);
     EXPECT_EQ(traced.out.find("s3cret"), std::string::npos);
+}
+
+// A started queue manager keeps no descriptor of its caller: the caller's output and error
+// pipes, and any other descriptor it had open, reach their end once jxqmctl has returned.
+TEST_F(Tools, AStartedServerKeepsNoDescriptorOfItsCaller) {
+    int output[2], other[2];
+    ASSERT_EQ(pipe(output), 0);
+    ASSERT_EQ(pipe(other), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(output[1], 1);
+        dup2(output[1], 2);
+        close(output[0]);
+        close(other[0]);
+        JxtExec({JXT_JXQMCTL, "--datadir", dir_.path, "start", "QMC", "0", "11", "710"});
+    }
+    close(output[1]);
+    close(other[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // Each pipe ends (a read gives 0) once nobody holds its writing end.
+    auto ends = [](int fd) {
+        char buffer[4096];
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 10000) <= 0) return false;
+            ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) return n == 0;
+        }
+    };
+    EXPECT_TRUE(ends(output[0]));
+    EXPECT_TRUE(ends(other[0]));
+    close(output[0]);
+    close(other[0]);
+    JXWDirEntry e;
+    ASSERT_TRUE(JXTFindQm(dir_.path, "QMC", &e));
+    std::string fd0 = "/proc/" + std::to_string(e.pid) + "/fd/0";
+    char target[256] = {0};
+    ASSERT_GT(readlink(fd0.c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "/dev/null");
+}
+
+// What a user meets first: help, --datadir anywhere, where a missing queue manager was looked
+// for, and options that say which is wrong and why.
+TEST_F(Tools, HelpOptionsAndWhatIsWrong) {
+    for (const char* help : {"help", "--help", "-h"}) {
+        JxtRun r = JxtRunProgram({JXT_JXQMCTL, help});
+        EXPECT_EQ(r.status, 0) << help;
+        EXPECT_NE(r.out.find("put QM Q"), std::string::npos) << r.out;
+    }
+    JxtRun none = Ctl({"depth", "NOPE", "TARVO"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("not listed in " + dir_.path + "/jxqm.dir"), std::string::npos)
+        << none.err;
+    EXPECT_NE(Ctl({"stop", "NOPE"}).err.find(dir_.path + "/jxqm.dir"), std::string::npos);
+    ASSERT_EQ(Ctl({"start", "QMC", "0", "11", "710"}).status, 0);
+    JxtRun late = JxtRunProgram({JXT_JXQMCTL, "depth", "QMC", "TARVO", "--datadir", dir_.path});
+    EXPECT_EQ(late.status, 0) << late.err;
+    EXPECT_EQ(late.out, "0\n");
+    struct {
+        std::vector<std::string> args;
+        const char* says;
+    } rows[] = {
+        {{"put", "QMC", "TARVO", "--priority"},
+         "put: --priority needs a whole number from -1 to 9"},
+        {{"put", "QMC", "TARVO", "--priority", "high"},
+         "put: --priority takes a whole number from -1 to 9, not 'high'"},
+        {{"put", "QMC", "TARVO", "--count", "0"}, "--count takes a whole number from 1 to"},
+        {{"put", "QMC", "TARVO", "--msgid", "XYZ"}, "--msgid takes up to 48 hex digits"},
+        {{"put", "QMC", "TARVO", "--frob"}, "put: unknown option '--frob'"},
+        {{"get", "QMC", "TARVO", "--wait", "-5"}, "get: --wait takes a whole number from 0"},
+        {{"wait-depth", "QMC", "TARVO", "many"}, "wait-depth needs the depth to wait for"},
+        {{"cmdserver", "QMC", "fast"}, "cmdserver takes normal, silent, slow MS, off or start"},
+        {{"auth", "QMC", "maybe"}, "auth takes on or off, not 'maybe'"},
+        {{"stop", "QMC", "--now"}, "stop: unknown option '--now'"},
+        {{"dump", "QMC", "extra"}, "dump: unknown option 'extra'"},
+        {{"net", "sideways", "x.jxnet"}, "net takes up, down or status, not 'sideways'"},
+        {{"frobnicate", "QMC"}, "unknown command 'frobnicate'"},
+    };
+    for (const auto& r : rows) {
+        JxtRun run = Ctl(r.args);
+        EXPECT_EQ(run.status, 2) << r.args[0];
+        EXPECT_NE(run.err.find(r.says), std::string::npos) << run.err;
+    }
+}
+
+// A put of several messages that stops part-way says how many went in; the dump names types
+// and statuses and writes no control characters.
+TEST_F(Tools, PartialPutsAndTheDump) {
+    ASSERT_EQ(Ctl({"start", "QMC", "0", "11", "710"}).status, 0);
+    ASSERT_EQ(Ctl({"define", "QMC", "DEFINE QLOCAL(SMALL) MAXDEPTH(3)"}).status, 0);
+    JxtRun partial = Ctl({"put", "QMC", "SMALL", "--count", "5"});
+    EXPECT_EQ(partial.status, 1);
+    EXPECT_NE(partial.err.find("3 of 5 messages went in"), std::string::npos) << partial.err;
+    EXPECT_EQ(Ctl({"depth", "QMC", "SMALL"}).out, "3\n");
+    ASSERT_EQ(Ctl({"define", "QMC", "CLEAR QLOCAL(SMALL)"}).status, 0);
+    JxtRun unit = Ctl({"put", "QMC", "SMALL", "--count", "5", "--syncpoint"});
+    EXPECT_EQ(unit.status, 1);
+    EXPECT_NE(unit.err.find("none of the 5 messages went in"), std::string::npos) << unit.err;
+    EXPECT_EQ(Ctl({"depth", "QMC", "SMALL"}).out, "0\n");
+
+    ASSERT_EQ(Ctl({"define", "QMC",
+                   "SET CHLAUTH('SVR.CONN') TYPE(USERMAP) CLNTUSER('u') USERSRC(NOACCESS)"})
+                  .status,
+              0);
+    ASSERT_EQ(Ctl({"define", "QMC",
+                   "DEFINE CHANNEL(T.SDR) CHLTYPE(SDR) CONNAME('x(1)') "
+                   "XMITQ(SMALL)"})
+                  .status,
+              0);
+    ASSERT_EQ(Ctl({"chstatus", "QMC", "T.SDR", "5"}).status, 0);
+    std::string dump = Ctl({"dump", "QMC"}).out;
+    EXPECT_NE(dump.find("queue SMALL type LOCAL depth 0"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("channel T.SDR record status RETRYING"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("chlauth SVR.CONN\\x1F"), std::string::npos) << dump;
+    for (char c : dump)
+        EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F))
+            << int(static_cast<unsigned char>(c));
+    JxtRun got = Ctl({"put", "QMC", "SMALL", "--type", "8"});
+    EXPECT_NE(Ctl({"get", "QMC", "SMALL"}).out.find("type=DATAGRAM persistence=NOT_PERSISTENT"),
+              std::string::npos);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // jxqmctl: starts, stops and administers stand-in queue managers, and puts and gets test
 // messages. Exit 0 on success, 1 on failure (with the reason), 2 on bad usage.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -11,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,7 +27,9 @@
 namespace {
 
 const char* const JXQC_USAGE =
-    "usage: jxqmctl [--datadir D] <command> ...\n"
+    "usage: jxqmctl [--datadir D] <command> ...   (--datadir may stand anywhere; without it the\n"
+    "       data directory is JX_DATA_DIR, else ~/.jxdata)\n"
+    "  help                                  this list\n"
     "  start QM PORT PLATFORM LEVEL [jxqmd switches]\n"
     "  stop QM [--quiesce|--immediate]     kill QM     quiesce QM\n"
     "  put QM Q [--qmgr R] [--text T|--file F] [--count N] [--persistent] [--priority P]\n"
@@ -61,13 +66,86 @@ int JXQCFail(const std::string& what, JXLONG reason) {
     return 1;
 }
 
+// Where a queue manager was looked for, for a message that it was not found or not reached.
+std::string JXQCWhere(const std::string& dataDir, const std::string& qm) {
+    std::string file = JXTJoin(dataDir, JXW_DIR_FILE);
+    JXWDirEntry e;
+    if (!JXTFindQm(dataDir, qm, &e)) {
+        bool listed = !JXWReadDirectory(file).empty() || JXSFileExists(file);
+        return "queue manager " + qm + " is not listed in " + file +
+               (listed ? "" : " (no queue manager runs with this data directory)") +
+               "; give the data directory with --datadir or JX_DATA_DIR";
+    }
+    if (!JXSProcessAlive(e.pid))
+        return "queue manager " + qm + " is listed in " + file + " but its process " +
+               std::to_string(e.pid) + " has ended";
+    return "queue manager " + qm + " is listed in " + file + " at " + e.host + " port " +
+           std::to_string(e.port) + " but does not answer";
+}
+
+// A failure of a call on a queue manager: where it was looked for when it was not reached.
+int JXQCFailOn(const std::string& dataDir, const std::string& qm, const std::string& what,
+               JXLONG reason) {
+    if (reason != JXRC_Q_MGR_NOT_AVAILABLE && reason != JXRC_Q_MGR_NAME_ERROR)
+        return JXQCFail(what, reason);
+    return JXQCFail(what + " (" + JXQCWhere(dataDir, qm) + ")", reason);
+}
+
+// Text as the terminal should get it: control characters other than line ends as \xNN.
+std::string JXQCPrintable(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        unsigned char b = static_cast<unsigned char>(c);
+        if ((b < 0x20 && c != '\n') || b == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 bool JXQCInt(const std::string& text, long* value) {
     if (text.empty()) return false;
     char* end = nullptr;
+    errno = 0;
     long v = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0') return false;
+    if (*end != '\0' || errno == ERANGE) return false;
     *value = v;
     return true;
+}
+
+// The value that must follow an option; false (with why) when there is none.
+bool JXQCValue(JXQCArgs& a, const std::string& option, const char* what, std::string* value,
+               std::string* why) {
+    if (!a.More()) {
+        *why = option + " needs " + what;
+        return false;
+    }
+    *value = a.Next();
+    return true;
+}
+
+// A whole number from low to high after an option; false with why it is not one.
+bool JXQCNumber(JXQCArgs& a, const std::string& option, long low, long high, long* value,
+                std::string* why) {
+    std::string range =
+        "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+    std::string text;
+    if (!JXQCValue(a, option, range.c_str(), &text, why)) return false;
+    long v = 0;
+    if (!JXQCInt(text, &v) || v < low || v > high) {
+        *why = option + " takes " + range + ", not '" + text + "'";
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+int JXQCUnknownOption(const std::string& cmd, const std::string& option) {
+    return JXQCUsage(cmd + ": unknown option '" + option + "'");
 }
 
 bool JXQCHex(const std::string& text, uint8_t* out, size_t n) {
@@ -76,6 +154,16 @@ bool JXQCHex(const std::string& text, uint8_t* out, size_t n) {
     std::memset(out, 0, n);
     std::memcpy(out, bytes.data(), bytes.size());
     return true;
+}
+
+// Closes every descriptor from first up (in the child of a fork, before exec).
+void JXQCCloseFrom(int first) {
+#ifdef SYS_close_range
+    if (syscall(SYS_close_range, first, ~0U, 0) == 0) return;
+#endif
+    long max = sysconf(_SC_OPEN_MAX);
+    for (long fd = first; fd < (max > 0 && max < 65536 ? max : 65536); ++fd)
+        close(int(fd));
 }
 
 std::string JXQCSelfDir() {
@@ -107,6 +195,15 @@ bool JXQCWaitGone(int pid, int seconds) {
     return !JXQCAlive(pid);
 }
 
+// The queue manager being started and not ready yet: interrupted meanwhile, jxqmctl takes it
+// down with it rather than leave one behind that nobody knows of.
+volatile pid_t gJXQCStarting = 0;
+
+void JXQCInterrupted(int sig) {
+    if (gJXQCStarting > 0) kill(gJXQCStarting, SIGTERM);
+    _exit(128 + sig);
+}
+
 int JXQCStart(const std::string& dataDir, JXQCArgs& a) {
     std::vector<std::string> argv = {JXQCFindJxqmd()};
     std::string qm = a.Next(), port = a.Next(), platform = a.Next(), level = a.Next();
@@ -119,18 +216,34 @@ int JXQCStart(const std::string& dataDir, JXQCArgs& a) {
     pid_t child = fork();
     if (child < 0) return JXQCFail("fork", JXRC_RESOURCE_PROBLEM);
     if (child == 0) {
+        // The server keeps no descriptor of its caller: its input is /dev/null, its output and
+        // errors go to this pipe until it is ready, and nothing else is inherited.
         setsid();
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
         dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
+        dup2(out[1], 2);
+        JXQCCloseFrom(3);
         std::vector<char*> cargv;
         for (std::string& s : argv)
             cargv.push_back(s.data());
         cargv.push_back(nullptr);
         execv(cargv[0], cargv.data());
-        std::fprintf(stderr, "jxqmctl: cannot run %s\n", cargv[0]);
+        std::fprintf(stderr, "jxqmctl: cannot run %s: %s\n", cargv[0], std::strerror(errno));
         _exit(127);
     }
+    gJXQCStarting = child;
+    struct sigaction interrupted {};
+    interrupted.sa_handler = JXQCInterrupted;
+    struct sigaction previous[3];
+    const int signals[3] = {SIGINT, SIGTERM, SIGHUP};
+    for (int i = 0; i < 3; ++i)
+        sigaction(signals[i], &interrupted, &previous[i]);
+    auto ready = [&] {
+        gJXQCStarting = 0;
+        for (int i = 0; i < 3; ++i)
+            sigaction(signals[i], &previous[i], nullptr);
+    };
     close(out[1]);
     std::string seen;
     char buffer[256];
@@ -139,16 +252,19 @@ int JXQCStart(const std::string& dataDir, JXQCArgs& a) {
         ssize_t n = read(out[0], buffer, sizeof buffer);
         if (n <= 0) break;
         seen.append(buffer, size_t(n));
-        size_t ready = seen.find("JXQMD READY");
-        if (ready != std::string::npos && seen.find('\n', ready) != std::string::npos) {
-            std::fputs(seen.substr(ready).c_str(), stdout);
+        size_t at = seen.find("JXQMD READY");
+        if (at != std::string::npos && seen.find('\n', at) != std::string::npos) {
+            ready();
+            std::fputs(seen.substr(at).c_str(), stdout);
             close(out[0]);
             return 0;
         }
     }
+    ready();
     close(out[0]);
     int status = 0;
     waitpid(child, &status, 0);
+    std::fprintf(stderr, "%s", seen.c_str());
     std::fprintf(stderr, "jxqmctl: queue manager %s did not start\n", qm.c_str());
     return 1;
 }
@@ -158,23 +274,27 @@ int JXQCAdminCommand(const std::string& dataDir, const std::string& qm, const st
     std::string text;
     JXLONG reason = 0;
     if (JXTAdmin(dataDir, qm, cmd, args, &text, &reason) == JXCC_FAILED)
-        return JXQCFail(cmd + " " + qm + (text.empty() ? "" : ": " + text), reason);
+        return JXQCFailOn(dataDir, qm, cmd + " " + qm + (text.empty() ? "" : ": " + text), reason);
+    text = JXQCPrintable(text);
     if (print && !text.empty()) std::printf("%s%s", text.c_str(), text.back() == '\n' ? "" : "\n");
     return 0;
 }
 
 int JXQCStop(const std::string& dataDir, JXQCArgs& a, bool hard) {
+    const char* cmd = hard ? "kill" : "stop";
     std::string qm = a.Next();
-    if (qm.empty()) return JXQCUsage("which queue manager?");
+    if (qm.empty()) return JXQCUsage(std::string(cmd) + " needs a queue manager");
     std::string mode = a.Next();
+    if (!mode.empty() && (hard || (mode != "--quiesce" && mode != "--immediate")))
+        return JXQCUnknownOption(cmd, mode);
+    if (a.More()) return JXQCUnknownOption(cmd, a.Next());
     JXWDirEntry entry;
     if (!JXTFindQm(dataDir, qm, &entry) || !JXQCAlive(entry.pid))
-        return JXQCFail(qm + " is not running", JXRC_Q_MGR_NOT_AVAILABLE);
+        return JXQCFail(qm + " is not running (" + JXQCWhere(dataDir, qm) + ")",
+                        JXRC_Q_MGR_NOT_AVAILABLE);
     if (hard) {
         kill(entry.pid, SIGKILL);
     } else {
-        if (!mode.empty() && mode != "--quiesce" && mode != "--immediate")
-            return JXQCUsage("stop takes --quiesce or --immediate");
         int rc =
             JXQCAdminCommand(dataDir, qm, "stop", {mode == "--quiesce" ? "quiesce" : ""}, false);
         if (rc) return rc;
@@ -208,55 +328,65 @@ struct JXQCQueue {
     }
 };
 
-int JXQCPut(JXQCArgs& a) {
+int JXQCPut(const std::string& dataDir, JXQCArgs& a) {
     std::string qm = a.Next(), queue = a.Next();
     if (queue.empty()) return JXQCUsage("put needs QM Q");
-    std::string qmgr, text = "test message", format, replyTo;
-    long count = 1, value = 0;
+    std::string qmgr, text = "test message", format, replyTo, value, why;
+    long count = 1, number = 0;
     bool syncpoint = false;
     JXMD md = JXMD_DEFAULT_V2;
     while (a.More()) {
         std::string o = a.Next();
+        bool ok = true;
         if (o == "--qmgr") {
-            qmgr = a.Next();
+            ok = JXQCValue(a, o, "a queue manager name", &qmgr, &why);
         } else if (o == "--text") {
-            text = a.Next();
+            ok = JXQCValue(a, o, "a text", &text, &why);
         } else if (o == "--file") {
-            std::string path = a.Next();
-            if (!JXTReadFile(path, &text)) return JXQCUsage("cannot read " + path);
-        } else if (o == "--count" && JXQCInt(a.Next(), &value) && value > 0) {
-            count = value;
+            if ((ok = JXQCValue(a, o, "a file", &value, &why)) && !JXTReadFile(value, &text)) {
+                ok = false;
+                why = "--file: cannot read " + value + ": " + std::strerror(errno);
+            }
+        } else if (o == "--count") {
+            ok = JXQCNumber(a, o, 1, 999999999, &count, &why);
         } else if (o == "--persistent") {
             md.Persistence = JXPER_PERSISTENT;
-        } else if (o == "--priority" && JXQCInt(a.Next(), &value)) {
-            md.Priority = JXLONG(value);
-        } else if (o == "--msgid") {
-            if (!JXQCHex(a.Next(), md.MsgId, 24))
-                return JXQCUsage("--msgid takes up to 48 hex digits");
-        } else if (o == "--correlid") {
-            if (!JXQCHex(a.Next(), md.CorrelId, 24))
-                return JXQCUsage("--correlid takes up to 48 hex digits");
+        } else if (o == "--priority") {
+            if ((ok = JXQCNumber(a, o, -1, JXPRI_MAX, &number, &why))) md.Priority = JXLONG(number);
+        } else if (o == "--msgid" || o == "--correlid") {
+            if ((ok = JXQCValue(a, o, "up to 48 hex digits", &value, &why)) &&
+                !JXQCHex(value, o == "--msgid" ? md.MsgId : md.CorrelId, 24)) {
+                ok = false;
+                why =
+                    o + " takes up to 48 hex digits (an even number of them), not '" + value + "'";
+            }
         } else if (o == "--format") {
-            format = a.Next();
-            if (format.size() > 8) return JXQCUsage("a format has at most 8 characters");
-            JXWPad(md.Format, 8, format);
-        } else if (o == "--expiry" && JXQCInt(a.Next(), &value)) {
-            md.Expiry = JXLONG(value);
-        } else if (o == "--type" && JXQCInt(a.Next(), &value)) {
-            md.MsgType = JXLONG(value);
+            if ((ok = JXQCValue(a, o, "a format name", &format, &why)) && format.size() > 8) {
+                ok = false;
+                why = "--format takes a name of at most 8 characters, not '" + format + "'";
+            }
+            if (ok) JXWPad(md.Format, 8, format);
+        } else if (o == "--expiry") {
+            if ((ok = JXQCNumber(a, o, -1, 999999999, &number, &why))) md.Expiry = JXLONG(number);
+        } else if (o == "--type") {
+            if ((ok = JXQCNumber(a, o, 1, 999999999, &number, &why))) md.MsgType = JXLONG(number);
         } else if (o == "--replyto") {
-            replyTo = a.Next();
-            size_t at = replyTo.find('@');
-            JXWPad(md.ReplyToQ, 48, replyTo.substr(0, at));
-            JXWPad(md.ReplyToQMgr, 48, at == std::string::npos ? "" : replyTo.substr(at + 1));
+            if ((ok = JXQCValue(a, o, "Q@QM", &replyTo, &why))) {
+                size_t at = replyTo.find('@');
+                JXWPad(md.ReplyToQ, 48, replyTo.substr(0, at));
+                JXWPad(md.ReplyToQMgr, 48, at == std::string::npos ? "" : replyTo.substr(at + 1));
+            }
         } else if (o == "--syncpoint") {
             syncpoint = true;
         } else {
-            return JXQCUsage("put: unknown or incomplete option " + o);
+            return JXQCUnknownOption("put", o);
         }
+        if (!ok) return JXQCUsage("put: " + why);
     }
     JXQCQueue q;
-    if (JXLONG rc = q.Open(qm, queue, qmgr, JXOO_OUTPUT)) return JXQCFail("open " + queue, rc);
+    if (JXLONG rc = q.Open(qm, queue, qmgr, JXOO_OUTPUT))
+        return JXQCFailOn(dataDir, qm, "open " + queue, rc);
+    auto plural = [](long n) { return std::to_string(n) + (n == 1 ? " message" : " messages"); };
     for (long i = 0; i < count; ++i) {
         JXMD each = md;
         JXPMO pmo = JXPMO_DEFAULT;
@@ -264,22 +394,31 @@ int JXQCPut(JXQCArgs& a) {
         JXLONG cc, rc;
         JXLPut(JXL_SERVER, q.hconn, q.hobj, &each, &pmo, JXLONG(text.size()), text.data(), &cc,
                &rc);
-        if (cc == JXCC_FAILED) return JXQCFail("put to " + queue, rc);
+        if (cc == JXCC_FAILED) {
+            // Under syncpoint the disconnect backs out what went in; else it stays.
+            std::string done =
+                syncpoint
+                    ? "none of the " + plural(count) + " went in (the unit of work is backed out)"
+                    : std::to_string(i) + " of " + plural(count) + " went in before this one";
+            return JXQCFail("put to " + queue + ": " + done, rc);
+        }
     }
     if (syncpoint) {
         JXLONG cc, rc;
         JXLCmit(JXL_SERVER, q.hconn, &cc, &rc);
-        if (cc == JXCC_FAILED) return JXQCFail("commit", rc);
+        if (cc == JXCC_FAILED)
+            return JXQCFail("commit of " + plural(count) + " to " + queue + ": none went in", rc);
     }
-    std::printf("%ld message%s put to %s\n", count, count == 1 ? "" : "s", queue.c_str());
+    std::printf("%s put to %s\n", plural(count).c_str(), queue.c_str());
     return 0;
 }
 
 void JXQCPrintMessage(const JXMD& md, const std::vector<char>& data, JXLONG length, bool hex) {
-    std::printf("msgid=%s correlid=%s format='%.8s' type=%d persistence=%d priority=%d "
+    std::printf("msgid=%s correlid=%s format='%.8s' type=%s persistence=%s priority=%d "
                 "expiry=%d backout=%d replyto=%s@%s user='%s' appl='%s' put=%.8s %.8s length=%d\n",
                 JXWHex(md.MsgId, 24).c_str(), JXWHex(md.CorrelId, 24).c_str(), md.Format,
-                int(md.MsgType), int(md.Persistence), int(md.Priority), int(md.Expiry),
+                JXWConstName(JXFAM_MT, md.MsgType).c_str(),
+                JXWConstName(JXFAM_PER, md.Persistence).c_str(), int(md.Priority), int(md.Expiry),
                 int(md.BackoutCount), JXWText(md.ReplyToQ, 48).c_str(),
                 JXWText(md.ReplyToQMgr, 48).c_str(), JXWText(md.UserIdentifier, 12).c_str(),
                 JXWText(md.PutApplName, 28).c_str(), md.PutDate, md.PutTime, int(length));
@@ -290,25 +429,28 @@ void JXQCPrintMessage(const JXMD& md, const std::vector<char>& data, JXLONG leng
         std::printf("%.*s\n", int(n), data.data());
 }
 
-int JXQCGet(JXQCArgs& a, bool browse) {
-    std::string qm = a.Next(), queue = a.Next();
-    if (queue.empty()) return JXQCUsage("get needs QM Q");
-    long count = 1, wait = 0, value = 0;
+int JXQCGet(const std::string& dataDir, JXQCArgs& a, bool browse) {
+    const char* cmd = browse ? "browse" : "get";
+    std::string qm = a.Next(), queue = a.Next(), why;
+    if (queue.empty()) return JXQCUsage(std::string(cmd) + " needs QM Q");
+    long count = 1, wait = 0;
     bool hex = false;
     while (a.More()) {
         std::string o = a.Next();
-        if (o == "--count" && JXQCInt(a.Next(), &value) && value > 0)
-            count = value;
-        else if (o == "--wait" && JXQCInt(a.Next(), &value) && value >= 0)
-            wait = value;
+        bool ok = true;
+        if (o == "--count")
+            ok = JXQCNumber(a, o, 1, 999999999, &count, &why);
+        else if (o == "--wait")
+            ok = JXQCNumber(a, o, 0, 999999999, &wait, &why);
         else if (o == "--hex")
             hex = true;
         else
-            return JXQCUsage("get: unknown or incomplete option " + o);
+            return JXQCUnknownOption(cmd, o);
+        if (!ok) return JXQCUsage(std::string(cmd) + ": " + why);
     }
     JXQCQueue q;
     if (JXLONG rc = q.Open(qm, queue, "", browse ? JXOO_BROWSE : JXOO_INPUT_SHARED))
-        return JXQCFail("open " + queue, rc);
+        return JXQCFailOn(dataDir, qm, "open " + queue, rc);
     long got = 0;
     std::vector<char> data(4u << 20);
     for (; got < count; ++got) {
@@ -330,20 +472,26 @@ int JXQCGet(JXQCArgs& a, bool browse) {
     return 0;
 }
 
-int JXQCDepth(JXQCArgs& a, bool waitFor) {
-    std::string qm = a.Next(), queue = a.Next();
-    if (queue.empty()) return JXQCUsage("depth needs QM Q");
-    long wanted = -1, timeout = 30, value = 0;
+int JXQCDepth(const std::string& dataDir, JXQCArgs& a, bool waitFor) {
+    const char* cmd = waitFor ? "wait-depth" : "depth";
+    std::string qm = a.Next(), queue = a.Next(), why;
+    if (queue.empty()) return JXQCUsage(std::string(cmd) + " needs QM Q");
+    long wanted = -1, timeout = 30;
     if (waitFor) {
-        if (!JXQCInt(a.Next(), &wanted) || wanted < 0) return JXQCUsage("wait-depth needs N");
-        if (a.More()) {
-            if (a.Next() != "--timeout" || !JXQCInt(a.Next(), &value) || value < 0)
-                return JXQCUsage("wait-depth: --timeout S");
-            timeout = value;
+        std::string n = a.Next();
+        if (!JXQCInt(n, &wanted) || wanted < 0)
+            return JXQCUsage("wait-depth needs the depth to wait for (a whole number), not '" + n +
+                             "'");
+        while (a.More()) {
+            std::string o = a.Next();
+            if (o != "--timeout") return JXQCUnknownOption(cmd, o);
+            if (!JXQCNumber(a, o, 0, 86400, &timeout, &why)) return JXQCUsage("wait-depth: " + why);
         }
     }
+    if (!waitFor && a.More()) return JXQCUnknownOption(cmd, a.Next());
     JXQCQueue q;
-    if (JXLONG rc = q.Open(qm, queue, "", JXOO_INQUIRE)) return JXQCFail("open " + queue, rc);
+    if (JXLONG rc = q.Open(qm, queue, "", JXOO_INQUIRE))
+        return JXQCFailOn(dataDir, qm, "open " + queue, rc);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
     for (;;) {
         JXLONG selector = JXIA_CURRENT_Q_DEPTH, depth = 0, cc, rc;
@@ -384,19 +532,21 @@ int JXQCRunFile(const std::string& dataDir, const std::string& qm, const std::st
     return JXQCScript(dataDir, qm, net.qms[0].commands);
 }
 
-int JXQCPutRaw(JXQCArgs& a) {
-    std::string qm = a.Next(), queue = a.Next(), qmgr, mdFile, dataFile;
+int JXQCPutRaw(const std::string& dataDir, JXQCArgs& a) {
+    std::string qm = a.Next(), queue = a.Next(), qmgr, mdFile, dataFile, why;
     if (queue.empty()) return JXQCUsage("put-raw needs QM Q");
     while (a.More()) {
         std::string o = a.Next();
+        bool ok = true;
         if (o == "--qmgr")
-            qmgr = a.Next();
+            ok = JXQCValue(a, o, "a queue manager name", &qmgr, &why);
         else if (o == "--md")
-            mdFile = a.Next();
+            ok = JXQCValue(a, o, "a file", &mdFile, &why);
         else if (o == "--data")
-            dataFile = a.Next();
+            ok = JXQCValue(a, o, "a file", &dataFile, &why);
         else
-            return JXQCUsage("put-raw: unknown option " + o);
+            return JXQCUnknownOption("put-raw", o);
+        if (!ok) return JXQCUsage("put-raw: " + why);
     }
     std::string mdBytes, data;
     if (dataFile.empty() || !JXTReadFile(dataFile, &data))
@@ -413,7 +563,7 @@ int JXQCPutRaw(JXQCArgs& a) {
     }
     JXQCQueue q;
     if (JXLONG rc = q.Open(qm, queue, qmgr, JXOO_OUTPUT | JXOO_SET_ALL_CONTEXT))
-        return JXQCFail("open " + queue, rc);
+        return JXQCFailOn(dataDir, qm, "open " + queue, rc);
     JXPMO pmo = JXPMO_DEFAULT;
     pmo.Options = JXPMO_NO_SYNCPOINT | JXPMO_SET_ALL_CONTEXT;
     JXLONG cc, rc;
@@ -426,25 +576,28 @@ int JXQCPutRaw(JXQCArgs& a) {
 
 // Answers monitor messages as another copy of TARVO would: 'm' comes back as 'r' to the
 // sender's reply-to queue; talk is printed; everything else is ignored.
-int JXQCPeerResponder(JXQCArgs& a) {
-    std::string qm = a.Next(), queue = "TARVO";
+int JXQCPeerResponder(const std::string& dataDir, JXQCArgs& a) {
+    std::string qm = a.Next(), queue = "TARVO", why;
     if (qm.empty()) return JXQCUsage("peer-responder needs QM");
-    long count = 1, timeout = 60, value = 0;
+    long count = 1, timeout = 60;
     while (a.More()) {
         std::string o = a.Next();
+        bool ok = true;
         if (o == "--queue")
-            queue = a.Next();
-        else if (o == "--count" && JXQCInt(a.Next(), &value) && value > 0)
-            count = value;
+            ok = JXQCValue(a, o, "a queue name", &queue, &why);
+        else if (o == "--count")
+            ok = JXQCNumber(a, o, 1, 999999999, &count, &why);
         else if (o == "--forever")
             count = -1;
-        else if (o == "--timeout" && JXQCInt(a.Next(), &value) && value >= 0)
-            timeout = value;
+        else if (o == "--timeout")
+            ok = JXQCNumber(a, o, 0, 86400, &timeout, &why);
         else
-            return JXQCUsage("peer-responder: unknown or incomplete option " + o);
+            return JXQCUnknownOption("peer-responder", o);
+        if (!ok) return JXQCUsage("peer-responder: " + why);
     }
     JXQCQueue q;
-    if (JXLONG rc = q.Open(qm, queue, "", JXOO_INPUT_SHARED)) return JXQCFail("open " + queue, rc);
+    if (JXLONG rc = q.Open(qm, queue, "", JXOO_INPUT_SHARED))
+        return JXQCFailOn(dataDir, qm, "open " + queue, rc);
     std::printf("answering on %s at %s\n", queue.c_str(), qm.c_str());
     std::fflush(stdout);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
@@ -500,10 +653,10 @@ int JXQCPeerResponder(JXQCArgs& a) {
     return 0;
 }
 
-// The channels of a queue manager's dump: "channel NAME sender|receiver|record|saved status N".
+// The channels of a queue manager's dump: "channel NAME sender|receiver|record|saved status S"
+// (S a status name such as RUNNING).
 struct JXQCChannelState {
-    std::string name, kind;
-    int status = 0;
+    std::string name, kind, status;
 };
 
 std::vector<JXQCChannelState> JXQCChannelStates(const std::string& dump) {
@@ -511,7 +664,7 @@ std::vector<JXQCChannelState> JXQCChannelStates(const std::string& dump) {
     for (const std::string& line : JXWSplit(dump, '\n')) {
         std::vector<std::string> w = JXWSplit(line, ' ');
         if (w.size() >= 5 && w[0] == "channel" && w[3] == "status")
-            out.push_back({w[1], w[2], std::atoi(w[4].c_str())});
+            out.push_back({w[1], w[2], w[4]});
     }
     return out;
 }
@@ -528,8 +681,12 @@ std::string JXQCStartedChannel(const std::string& command) {
 
 int JXQCNet(const std::string& dataDir, JXQCArgs& a) {
     std::string action = a.Next(), path = a.Next(), text, error;
-    if (path.empty() || a.More()) return JXQCUsage("net up|down|status FILE");
-    if (!JXTReadFile(path, &text)) return JXQCUsage("cannot read " + path);
+    if (action != "up" && action != "down" && action != "status")
+        return JXQCUsage("net takes up, down or status, not '" + action + "'");
+    if (path.empty()) return JXQCUsage("net " + action + " needs a network description");
+    if (a.More()) return JXQCUnknownOption("net " + action, a.Next());
+    if (!JXTReadFile(path, &text))
+        return JXQCUsage("cannot read " + path + ": " + std::strerror(errno));
     JXTNet net;
     if (!JXTParseNet(text, &net, &error)) return JXQCUsage(path + ": " + error);
     auto running = [&](const std::string& qm, JXWDirEntry* e) {
@@ -550,8 +707,8 @@ int JXQCNet(const std::string& dataDir, JXQCArgs& a) {
             JXLONG reason = 0;
             JXTAdmin(dataDir, qm.name, "dump", {}, &dump, &reason);
             for (const JXQCChannelState& c : JXQCChannelStates(dump))
-                std::printf("  channel %s %s status %d\n", c.name.c_str(), c.kind.c_str(),
-                            c.status);
+                std::printf("  channel %s %s status %s\n", c.name.c_str(), c.kind.c_str(),
+                            c.status.c_str());
         }
         return down ? 1 : 0;
     }
@@ -641,7 +798,8 @@ int JXQCNet(const std::string& dataDir, JXQCArgs& a) {
             JXTAdmin(dataDir, qm, "dump", {}, &dump, &reason);
             bool up = false;
             for (const JXQCChannelState& c : JXQCChannelStates(dump))
-                up |= c.name == channel && c.kind == "sender" && c.status == JXCHS_RUNNING;
+                up |= c.name == channel && c.kind == "sender" &&
+                      c.status == JXWConstName(JXFAM_CHS, JXCHS_RUNNING);
             if (up) {
                 std::printf("%s: channel %s running\n", qm.c_str(), channel.c_str());
                 break;
@@ -660,38 +818,64 @@ int JXQCRun(const std::string& dataDir, const std::string& cmd, JXQCArgs& a) {
     if (cmd == "start") return JXQCStart(dataDir, a);
     if (cmd == "stop") return JXQCStop(dataDir, a, false);
     if (cmd == "kill") return JXQCStop(dataDir, a, true);
-    if (cmd == "put") return JXQCPut(a);
-    if (cmd == "get") return JXQCGet(a, false);
-    if (cmd == "browse") return JXQCGet(a, true);
-    if (cmd == "depth") return JXQCDepth(a, false);
-    if (cmd == "wait-depth") return JXQCDepth(a, true);
-    if (cmd == "put-raw") return JXQCPutRaw(a);
-    if (cmd == "peer-responder") return JXQCPeerResponder(a);
+    if (cmd == "put") return JXQCPut(dataDir, a);
+    if (cmd == "get") return JXQCGet(dataDir, a, false);
+    if (cmd == "browse") return JXQCGet(dataDir, a, true);
+    if (cmd == "depth") return JXQCDepth(dataDir, a, false);
+    if (cmd == "wait-depth") return JXQCDepth(dataDir, a, true);
+    if (cmd == "put-raw") return JXQCPutRaw(dataDir, a);
+    if (cmd == "peer-responder") return JXQCPeerResponder(dataDir, a);
     if (cmd == "net") return JXQCNet(dataDir, a);
+    static const char* const known[] = {
+        "quiesce", "dump",         "cmdserver", "auth",    "adduser",         "define",
+        "run",     "inject-event", "chstatus",  "deluser", "drop-connections"};
+    if (std::find(std::begin(known), std::end(known), cmd) == std::end(known))
+        return JXQCUsage("unknown command '" + cmd + "'");
     std::string qm = a.Next();
     if (qm.empty()) return JXQCUsage(cmd + " needs a queue manager");
-    if (cmd == "quiesce") return JXQCAdminCommand(dataDir, qm, "quiesce", {}, true);
-    if (cmd == "dump") return JXQCAdminCommand(dataDir, qm, "dump", {}, true);
+    // The commands that take nothing more say so of what they are given.
+    auto noMore = [&]() { return a.More() ? JXQCUnknownOption(cmd, a.Next()) : 0; };
+    if (cmd == "quiesce" || cmd == "dump") {
+        if (int rc = noMore()) return rc;
+        return JXQCAdminCommand(dataDir, qm, cmd, {}, true);
+    }
     if (cmd == "cmdserver") {
         std::string mode = a.Next();
-        if (mode == "slow") mode += ":" + a.Next();
-        if (mode.empty()) return JXQCUsage("cmdserver needs a mode");
+        if (mode == "slow") {
+            long ms = 0;
+            std::string why;
+            if (!JXQCNumber(a, "slow", 0, 3600000, &ms, &why))
+                return JXQCUsage("cmdserver: " + why);
+            mode += ":" + std::to_string(ms);
+        } else if (mode != "normal" && mode != "silent" && mode != "off" && mode != "start") {
+            return JXQCUsage("cmdserver takes normal, silent, slow MS, off or start, not '" + mode +
+                             "'");
+        }
+        if (int rc = noMore()) return rc;
         return JXQCAdminCommand(dataDir, qm, "cmdserver", {mode}, true);
     }
     if (cmd == "auth") {
-        std::string on = a.Next(), reason;
-        if (a.More()) {
-            if (a.Next() != "--reason") return JXQCUsage("auth: --reason 2035|2217");
-            reason = a.Next();
+        std::string on = a.Next(), reason, why;
+        if (on != "on" && on != "off") return JXQCUsage("auth takes on or off, not '" + on + "'");
+        while (a.More()) {
+            std::string o = a.Next();
+            if (o != "--reason") return JXQCUnknownOption(cmd, o);
+            if (!JXQCValue(a, o, "2035 or 2217", &reason, &why)) return JXQCUsage("auth: " + why);
+            if (reason != "2035" && reason != "2217")
+                return JXQCUsage("auth: --reason takes 2035 or 2217, not '" + reason + "'");
         }
         return JXQCAdminCommand(dataDir, qm, "auth", {on, reason}, true);
     }
     if (cmd == "adduser") {
-        std::string user = a.Next();
+        std::string user = a.Next(), groups, why;
+        if (user.empty()) return JXQCUsage("adduser needs a user name");
         std::vector<std::string> args = {user, ""};
-        if (a.More()) {
-            if (a.Next() != "--groups") return JXQCUsage("adduser: --groups G");
-            for (const std::string& g : JXWSplit(a.Next(), ','))
+        while (a.More()) {
+            std::string o = a.Next();
+            if (o != "--groups") return JXQCUnknownOption(cmd, o);
+            if (!JXQCValue(a, o, "a list of groups (G1,G2,...)", &groups, &why))
+                return JXQCUsage("adduser: " + why);
+            for (const std::string& g : JXWSplit(groups, ','))
                 if (!g.empty()) args.push_back(g);
         }
         // The password never comes from the command line, where others could read it.
@@ -705,45 +889,62 @@ int JXQCRun(const std::string& dataDir, const std::string& cmd, JXQCArgs& a) {
     }
     if (cmd == "define") {
         if (!a.More()) return JXQCUsage("define needs a script command");
-        return JXQCScript(dataDir, qm, {a.Next()});
+        std::string command = a.Next();
+        if (int rc = noMore()) return rc;
+        return JXQCScript(dataDir, qm, {command});
     }
     if (cmd == "run") {
         std::string file = a.Next();
         if (file.empty()) return JXQCUsage("run needs a file");
+        if (int rc = noMore()) return rc;
         return JXQCRunFile(dataDir, qm, file);
     }
     if (cmd == "inject-event" || cmd == "chstatus") {
         std::vector<std::string> args(a.words.begin() + long(a.at), a.words.end());
         return JXQCAdminCommand(dataDir, qm, cmd, args, true);
     }
-    if (cmd == "deluser") return JXQCAdminCommand(dataDir, qm, "deluser", {a.Next()}, true);
-    if (cmd == "drop-connections") {
-        std::string user;
-        if (a.More()) {
-            if (a.Next() != "--user") return JXQCUsage("drop-connections: --user U");
-            user = a.Next();
-        }
-        return JXQCAdminCommand(dataDir, qm, "drop", {user}, true);
+    if (cmd == "deluser") {
+        std::string user = a.Next();
+        if (user.empty()) return JXQCUsage("deluser needs a user name");
+        if (int rc = noMore()) return rc;
+        return JXQCAdminCommand(dataDir, qm, "deluser", {user}, true);
     }
-    return JXQCUsage("unknown command " + cmd);
+    // drop-connections
+    std::string user, why;
+    while (a.More()) {
+        std::string o = a.Next();
+        if (o != "--user") return JXQCUnknownOption(cmd, o);
+        if (!JXQCValue(a, o, "a user name", &user, &why)) return JXQCUsage(cmd + ": " + why);
+    }
+    return JXQCAdminCommand(dataDir, qm, "drop", {user}, true);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     JXQCArgs a;
-    for (int i = 1; i < argc; ++i)
-        a.words.push_back(argv[i]);
     std::string dataDir;
-    if (a.More() && a.words[0] == "--datadir") {
-        a.Next();
-        dataDir = a.Next();
-        if (dataDir.empty()) return JXQCUsage("--datadir needs a directory");
-        setenv("JX_DATA_DIR", dataDir.c_str(), 1);
-    } else {
-        dataDir = JXLDataDirectory();
+    bool dataDirGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string w = argv[i];
+        if (w == "--datadir" || w.rfind("--datadir=", 0) == 0) {
+            if (dataDirGiven) return JXQCUsage("--datadir is given twice");
+            dataDir = w == "--datadir" ? (i + 1 < argc ? argv[++i] : "") : w.substr(10);
+            if (dataDir.empty()) return JXQCUsage("--datadir needs a directory");
+            dataDirGiven = true;
+            continue;
+        }
+        a.words.push_back(w);
     }
+    if (dataDirGiven)
+        setenv("JX_DATA_DIR", dataDir.c_str(), 1);
+    else
+        dataDir = JXLDataDirectory();
     std::string cmd = a.Next();
+    if (cmd == "help" || cmd == "--help" || cmd == "-h") {
+        std::fputs(JXQC_USAGE, stdout);
+        return 0;
+    }
     if (cmd.empty()) return JXQCUsage("no command");
     return JXQCRun(dataDir, cmd, a);
 }

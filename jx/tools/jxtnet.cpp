@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "jxwdir.h"
 #include "jxwtext.h"
 
 namespace {
@@ -20,15 +21,6 @@ bool JXTNetNumber(const std::string& text, int* out) {
     long v = std::strtol(text.c_str(), &end, 10);
     if (*end || v < 0 || v > 65535) return false;
     *out = int(v);
-    return true;
-}
-
-bool JXTNetName(const std::string& name) {
-    if (name.empty() || name.size() > 48) return false;
-    for (char c : name)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-              c == '.' || c == '_' || c == '/' || c == '%'))
-            return false;
     return true;
 }
 
@@ -103,7 +95,7 @@ bool JXTParseNet(const std::string& text, JXTNet* net, std::string* error) {
                 section = name == "start" ? START : STATUS;
                 continue;
             }
-            if (!JXTNetName(name)) return fail("bad queue manager name " + name);
+            if (!JXWValidQmName(name)) return fail("bad queue manager name " + name);
             if (net->Find(name)) return fail(name + " is described twice");
             if (section == START || section == STATUS)
                 return fail("[start] and [status] come after the queue managers");

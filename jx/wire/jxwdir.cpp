@@ -2,17 +2,23 @@
 #include "jxwdir.h"
 #include "jxwtext.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 namespace {
 
+// A plain decimal of at most the digits an int holds, with no sign, blank or radix prefix, and
+// no value past INT_MAX: a number that would wrap is not a number of this file.
 bool JXWParseInt(const std::string& text, int* value) {
     if (text.empty() || text.size() > 10) return false;
-    char* end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0') return false;
+    long long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > INT_MAX) return false;
     *value = int(v);
     return true;
 }
@@ -69,14 +75,56 @@ std::string JXWFormatDirectory(const std::vector<JXWDirEntry>& entries) {
     return out;
 }
 
-bool JXWValidQmName(const std::string& name) {
-    if (name.empty() || name.size() > JXW_QM_NAME_MAX) return false;
-    for (char c : name) {
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                  c == '.' || c == '_' || c == '/' || c == '%';
-        if (!ok) return false;
-    }
+bool JXWNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '/' || c == '%';
+}
+
+bool JXWValidName(const std::string& name, size_t maxLength) {
+    if (name.empty() || name.size() > maxLength) return false;
+    for (char c : name)
+        if (!JXWNameChar(c)) return false;
     return true;
+}
+
+bool JXWValidQmName(const std::string& name) {
+    return JXWValidName(name, JXW_QM_NAME_MAX);
+}
+
+std::string JXWEscapeName(const std::string& name) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : name) {
+        if (JXWNameChar(c) && c != '%') {
+            out += c;
+        } else {
+            unsigned char b = static_cast<unsigned char>(c);
+            out += '%';
+            out += digits[b >> 4];
+            out += digits[b & 15];
+        }
+    }
+    return out;
+}
+
+std::string JXWUnescapeName(const std::string& word) {
+    auto hex = [](char c) {
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                      : -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (word[i] == '%' && i + 2 < word.size() && hex(word[i + 1]) >= 0 &&
+            hex(word[i + 2]) >= 0) {
+            out += char(hex(word[i + 1]) * 16 + hex(word[i + 2]));
+            i += 2;
+        } else {
+            out += word[i];
+        }
+    }
+    return out;
 }
 
 std::string JXWDiskName(const std::string& name) {

@@ -27,9 +27,18 @@ std::vector<JXWDirEntry> JXWParseDirectory(const std::string& text);
 std::vector<JXWDirEntry> JXWReadDirectory(const std::string& path);
 std::string JXWFormatDirectory(const std::vector<JXWDirEntry>& entries);
 
-// Queue manager names: 1 to 48 characters of A-Z a-z 0-9 . _ / %.
+// The characters of the middleware's names: A-Z a-z 0-9 . _ / %.
+bool JXWNameChar(char c);
+// True when name is 1 to maxLength name characters.
+bool JXWValidName(const std::string& name, size_t maxLength);
+// Queue manager names: 1 to 48 name characters.
 constexpr size_t JXW_QM_NAME_MAX = 48;
 bool JXWValidQmName(const std::string& name);
+// A name as one word of a text file: every byte that is not a name character, and '%', as %XX
+// (a name of name characters alone is written as it is).
+std::string JXWEscapeName(const std::string& name);
+// The name again; a '%' not followed by two hex digits is itself.
+std::string JXWUnescapeName(const std::string& word);
 // A name as a directory or file name: '/' becomes "%2F" and '%' "%25".
 std::string JXWDiskName(const std::string& name);
 // "host(port)" or "host" (default port); false when malformed.

@@ -208,14 +208,16 @@ int JXWAssembler::Next(std::vector<uint8_t>* frame) {
     size_t have = buffer_.size() - start_;
     if (have == 0) return JXW_NEED_MORE;
     if (have < JXW_HEADER_SIZE) {
-        // A wrong magic is known as soon as its bytes are in.
+        // A wrong magic, or a length too long, is known as soon as its bytes are in.
         size_t n = have < 4 ? have : 4;
         if (std::memcmp(buffer_.data() + start_, JXW_MAGIC, n) != 0) return JXW_BAD_MAGIC;
+        if (have >= 8 && JXWGetU32(buffer_.data() + start_ + 4) > maxFrame_) return JXW_BAD_LENGTH;
         return JXW_NEED_MORE;
     }
     JXWHeader header;
     int status = JXWParseHeader(buffer_.data() + start_, &header);
     if (status != JXW_OK) return status;
+    if (header.length > maxFrame_) return JXW_BAD_LENGTH;
     if (have < header.length) return JXW_NEED_MORE;
     frame->assign(buffer_.begin() + std::ptrdiff_t(start_),
                   buffer_.begin() + std::ptrdiff_t(start_ + header.length));

@@ -108,6 +108,9 @@ class JXWReader {
 // Collects bytes from a stream and hands out complete frames, however the reads were split.
 class JXWAssembler {
   public:
+    // Frames longer than maxFrame (at most JXW_MAX_FRAME) are refused as soon as their header
+    // is in: a peer that has not introduced itself is held to a small frame.
+    void SetMaxFrame(uint32_t maxFrame) { maxFrame_ = maxFrame; }
     // Appends received bytes.
     void Feed(const uint8_t* data, size_t size);
     // JXW_OK moves the next complete frame into frame; JXW_NEED_MORE when none is complete;
@@ -119,4 +122,5 @@ class JXWAssembler {
   private:
     std::vector<uint8_t> buffer_;
     size_t start_ = 0; // first byte not yet handed out
+    uint32_t maxFrame_ = JXW_MAX_FRAME;
 };

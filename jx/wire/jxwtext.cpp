@@ -1,6 +1,8 @@
 // Fixed-width fields, splitting and hex digits.
 #include "jxwtext.h"
 
+#include "jxconst.h"
+
 #include <cstring>
 
 void JXWPad(char* out, size_t n, const std::string& text) {
@@ -62,4 +64,21 @@ bool JXWUnhex(const std::string& hex, std::string* bytes) {
     }
     *bytes = out;
     return true;
+}
+
+std::string JXWConstName(int family, long long value) {
+    static const JXConstRow rows[] = {
+#define JXC JXC_AS_ROW
+#include "jxconst.def"
+#undef JXC
+    };
+    if (family >= 0 && family < JXFAM_COUNT) {
+        std::string prefix = JXConstFamilyTable[family].prefix;
+        for (const JXConstRow& row : rows)
+            if (row.family == family && row.value == value) {
+                std::string name = row.name;
+                return name.rfind(prefix, 0) == 0 ? name.substr(prefix.size()) : name;
+            }
+    }
+    return std::to_string(value);
 }

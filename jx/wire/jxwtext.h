@@ -17,3 +17,6 @@ std::vector<std::string> JXWSplit(const std::string& text, char separator);
 std::string JXWHex(const void* data, size_t n);
 // Hex digit pairs (either case) back to bytes; false for an odd count or another character.
 bool JXWUnhex(const std::string& hex, std::string* bytes);
+// The name of a constant of a family (a JXConstFamily) without the family's prefix, as
+// "RUNNING" for 3 among the channel statuses; the number when the family has no such value.
+std::string JXWConstName(int family, long long value);

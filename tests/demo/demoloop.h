@@ -5,6 +5,8 @@
 //                   picture shows how it repaints after a resize
 #pragma once
 
+#include "demoopts.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -13,27 +15,14 @@
 
 namespace demo {
 
-struct ShotOptions {
-    const char* ready = nullptr;
-    int width = 0, height = 0;
-};
-
-inline ShotOptions ReadShotOptions(int argc, char** argv) {
-    ShotOptions o;
-    for (int i = 1; i + 1 < argc; i++) {
-        if (strcmp(argv[i], "--ready") == 0)
-            o.ready = argv[++i];
-        else if (strcmp(argv[i], "--resize") == 0 && sscanf(argv[++i], "%dx%d", &o.width,
-                                                            &o.height) != 2)
-            o.width = o.height = 0;
-    }
-    return o;
-}
-
 // Runs the loop until WM_QUIT. Each step of the screenshot (resize, report) waits for the
 // queue to be empty, so every window has painted, and then a short while for the picture to
 // reach the display.
-inline int RunMessageLoop(HWND window, const ShotOptions& o) {
+inline int RunMessageLoop(HWND window, const DemoOptions& options) {
+    struct {
+        const char* ready;
+        int width, height;
+    } o = {options.ready.empty() ? nullptr : options.ready.c_str(), options.width, options.height};
     enum { Start, Resized, Settling, Reported } stage = o.ready ? Start : Reported;
     if (o.ready && !(o.width > 0 && o.height > 0)) stage = Resized;
     DWORD settleFrom = 0;

@@ -216,6 +216,13 @@ TEST_F(JxAdmCmd, ParameterFaultsNameTheParameter) {
          JXRCCF_NAME_PATTERN_ERROR, 2016},
         {"cluster queues are not made", std::move(Req(11).Str(2016, "Q").Int(20, 7)),
          JXRCCF_ATTR_VALUE_ERROR, 20},
+        {"a blank in a channel name", std::move(Req(23).Str(3501, "TO QM2").Int(1511, 3)),
+         JXRCCF_ATTR_VALUE_ERROR, 3501},
+        {"a character outside the name set", std::move(Req(11).Str(2016, "APP-IN").Int(20, 1)),
+         JXRCCF_ATTR_VALUE_ERROR, 2016},
+        {"a copy to a name with a blank",
+         std::move(Req(10).Str(3301, "SYSTEM.DEFAULT.LOCAL.QUEUE").Str(3302, "A B")),
+         JXRCCF_ATTR_VALUE_ERROR, 3302},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -277,7 +284,9 @@ TEST_F(JxAdmCmd, OverlongStructuresWithArbitraryPadAreRead) {
     ExpectSet(r, 85);
     EXPECT_EQ(r[0].Int(1024), 42);
     EXPECT_EQ(r[0].msg.Find(7006)->text, std::string(24, 'C'));
-    // A generic connection id of no bytes is every connection; a prefix that fits none is none.
+    // A connection id or a generic one of no bytes is every connection; a prefix that fits none
+    // is none.
+    EXPECT_EQ(Send(Req(85).Bytes(7006, "")).size(), 1u);
     EXPECT_EQ(Send(Req(85).Bytes(7007, "")).size(), 1u);
     ExpectFault(Send(Req(85).Bytes(7007, "XY")), 85, JXRCCF_NONE_FOUND);
 }
@@ -331,6 +340,13 @@ TEST_F(JxAdmCmd, CreateChangeCopyDeleteAQueue) {
     EXPECT_EQ(copy[0].Int(15), 7);
     EXPECT_EQ(copy[0].Int(9), 1);
 
+    // Cleared or deleted by name alone: the type, when given, must be the queue's.
+    ExpectFault(Send(Req(9).Str(2016, "APP.COPY").Int(20, 3)), 9, JXRCCF_OBJECT_WRONG_TYPE);
+    ExpectDone(Send(Req(9).Str(2016, "APP.COPY")), 9);
+    ExpectDone(Send(Req(9).Str(2016, "APP.COPY").Int(20, 1)), 9);
+    ExpectDone(Send(Req(12).Str(2016, "APP.COPY")), 12);
+    ExpectFault(Send(Req(13).Str(2016, "APP.COPY")), 13, JXRC_UNKNOWN_OBJECT_NAME);
+
     store.deleteReasons["APP.IN"] = JXRCCF_Q_NOT_EMPTY;
     ExpectFault(Send(Req(12).Str(2016, "APP.IN").Int(20, 1)), 12, JXRCCF_Q_NOT_EMPTY);
     ExpectFault(Send(Req(12).Str(2016, "APP.IN").Int(20, 6)), 12, JXRCCF_OBJECT_WRONG_TYPE);
@@ -341,7 +357,7 @@ TEST_F(JxAdmCmd, CreateChangeCopyDeleteAQueue) {
     std::vector<JXLONG> reasons;
     for (const auto& e : store.events)
         reasons.push_back(e.reason);
-    EXPECT_EQ(reasons, (std::vector<JXLONG>{2367, 2368, 2368, 2367, 2369}));
+    EXPECT_EQ(reasons, (std::vector<JXLONG>{2367, 2368, 2368, 2367, 2369, 2369}));
     EXPECT_EQ(store.events.back().name, "APP.IN");
 }
 

@@ -13,7 +13,9 @@
 
 namespace {
 
-const JXWPcfParm* Parm(const JXAdmScript& s, JXLONG id) { return s.msg.Find(id); }
+const JXWPcfParm* Parm(const JXAdmScript& s, JXLONG id) {
+    return s.msg.Find(id);
+}
 
 JXAdmScript Parse(const std::string& text) {
     JXAdmScript s;
@@ -62,6 +64,23 @@ TEST(JxAdmScript, ReadsTheCommandsTarvoWrites) {
     EXPECT_EQ(Parm(saved, 1524)->values, std::vector<JXLONG>{1527});
     EXPECT_EQ(Parse("REFRESH CLUSTER(DEMO) REPOS(YES)").msg.Find(2029)->text, "DEMO");
     EXPECT_EQ(Parse("DEFINE STGCLASS(SC1) PSID(3)").msg.header.Command, 1103);
+}
+
+// Text follows the script rules: written unquoted it is upper-cased, so that a name written in
+// any case names the same object; quoted it stays as it is.
+TEST(JxAdmScript, UnquotedNamesAreUpperCased) {
+    JXAdmScript def = Parse("define qlocal(app.in) descr(Mixed) initq(app.initq) "
+                            "process('app.Proc') trigdata('Mixed Case')");
+    EXPECT_EQ(Parm(def, 2016)->text, "APP.IN");
+    EXPECT_EQ(Parm(def, 2013)->text, "MIXED");
+    EXPECT_EQ(Parm(def, 2023)->text, "Mixed Case");
+    EXPECT_EQ(Parm(def, 2008)->text, "APP.INITQ");
+    EXPECT_EQ(Parm(def, 2012)->text, "app.Proc");
+    EXPECT_EQ(Parse("DEFINE QLOCAL('app.in')").msg.Find(2016)->text, "app.in");
+    EXPECT_EQ(Parse("DISPLAY CHANNEL(to.qm2)").msg.Find(3501)->text, "TO.QM2");
+    JXAdmScript nl = Parse("DEFINE NAMELIST(n1) NAMES(a, 'b', c)");
+    EXPECT_EQ(Parm(nl, 2010)->text, "N1");
+    EXPECT_EQ(Parm(nl, 2020)->strings, (std::vector<std::string>{"A", "b", "C"}));
 }
 
 TEST(JxAdmScript, RefusesWhatIsNotACommand) {
@@ -121,22 +140,26 @@ struct ReadBack {
         std::map<std::string, std::string> groups;
         size_t i = body.find(' ');
         while (i != std::string::npos && i < body.size()) {
-            while (i < body.size() && body[i] == ' ') ++i;
+            while (i < body.size() && body[i] == ' ')
+                ++i;
             if (i >= body.size()) break;
             std::string keyword;
-            while (i < body.size() && body[i] != '(' && body[i] != ' ') keyword += body[i++];
+            while (i < body.size() && body[i] != '(' && body[i] != ' ')
+                keyword += body[i++];
             std::string value;
             if (i < body.size() && body[i] == '(') {
                 int depth = 1;
                 ++i;
-                while (i < body.size() && body[i] == ' ') ++i;
+                while (i < body.size() && body[i] == ' ')
+                    ++i;
                 while (i < body.size()) {
                     if (body[i] == '(') ++depth;
                     if (body[i] == ')' && --depth == 0) break;
                     value += body[i++];
                 }
                 ++i;
-                while (!value.empty() && value.back() == ' ') value.pop_back();
+                while (!value.empty() && value.back() == ' ')
+                    value.pop_back();
                 if (value.empty()) value = " ";
                 groups[keyword] = value;
             } else {
@@ -157,7 +180,8 @@ class JxAdmScriptRun : public ::testing::Test {
         pieces.clear();
         rc = JXAdmRunScript(server, text, JXAdmOrigin{}, style, &pieces);
         ReadBack r;
-        for (const std::string& p : pieces) r.Piece(p);
+        for (const std::string& p : pieces)
+            r.Piece(p);
         return r;
     }
     JXATStore store{"QMZ1", JXPL_XRS};
@@ -178,7 +202,7 @@ TEST_F(JxAdmScriptRun, ADisplayAnswersOneDetailPerObjectAndEnds) {
     EXPECT_EQ(o["QUEUE"], "SYSTEM.DEFAULT.LOCAL.QUEUE");
     EXPECT_EQ(o["QTYPE"], "QLOCAL");
     EXPECT_EQ(o["MAXDEPTH"], "5000");
-    EXPECT_EQ(o["DESCR"], " ");        // an empty string is written "( )"
+    EXPECT_EQ(o["DESCR"], " ");          // an empty string is written "( )"
     EXPECT_EQ(o.count("NOTRIGGER"), 1u); // flags are written alone
     EXPECT_EQ(o.count("SHARE"), 1u);
     EXPECT_EQ(o["DEFPSIST"], "NO");

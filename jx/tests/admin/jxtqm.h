@@ -162,3 +162,12 @@ inline void JxtCmd(JxtQm& qm, JXLONG command, const std::function<void(JXWPcfWri
     ASSERT_EQ(r.back().pcf.header.CompCode, JXCC_OK)
         << "command " << command << " reason " << r.back().pcf.header.Reason;
 }
+
+// A local queue of usage transmission.
+inline void JxtXmitQueue(JxtQm& qm, const std::string& name) {
+    JxtCmd(qm, 11, [&](JXWPcfWriter& w) {
+        w.AddString(2016, name);
+        w.AddInt(20, JXQT_LOCAL);
+        w.AddInt(12, 1);
+    });
+}

@@ -2,6 +2,7 @@
 // (register on the identity metatopic, request an update, read the publication, deregister),
 // the stream list, ordinary publications in both forms, and the refusals.
 #include "jxtqm.h"
+#include "jxwtopic.h"
 
 namespace {
 
@@ -238,6 +239,12 @@ TEST(JxBroker, RefusalsNameWhatIsWrong) {
              w.AddString(JXCACF_STREAM_NAME, "NO.SUCH.STREAM");
          },
          JXRCCF_UNKNOWN_STREAM},
+        {"a topic longer than the queue manager takes", kSubCorrel,
+         [](JXWPcfWriter& w) {
+             w.AddString(JXCACF_TOPIC, std::string(300000, '*'));
+             w.AddString(JXCA_Q_NAME, "SUB.Q");
+         },
+         JXRCCF_TOPIC_ERROR},
         {"zero correlation id as identity", "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0",
          [](JXWPcfWriter& w) {
              w.AddString(JXCACF_TOPIC, "t");
@@ -255,6 +262,34 @@ TEST(JxBroker, RefusalsNameWhatIsWrong) {
                        [](JXWPcfWriter& w) { w.AddString(JXCACF_TOPIC, "t"); });
     ASSERT_EQ(none.size(), 1u);
     EXPECT_EQ(none[0].pcf.header.Reason, JXRCCF_NOT_REGISTERED);
+}
+
+// Patterns that take a matcher trying every split exponential time are answered at once, and a
+// publication of a topic longer than any topic is refused.
+TEST(JxBroker, HostilePatternsAndLongTopicsDoNotHoldUpTheBroker) {
+    JxtQm qm("QM1");
+    qm.EnsureQueue("SUB.Q");
+    std::string hostile;
+    for (int i = 0; i < 17; ++i)
+        hostile += "*a";
+    hostile += "*b";
+    for (const std::string& topic : {hostile, std::string("a*")}) {
+        auto r = Broker(qm, JXCMD_REGISTER_SUBSCRIBER, kSubCorrel, [&](JXWPcfWriter& w) {
+            w.AddString(JXCACF_TOPIC, topic);
+            w.AddString(JXCA_Q_NAME, "SUB.Q");
+        });
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].pcf.header.Reason, 0);
+    }
+    auto publish = [&](const std::string& topic) {
+        auto r = Broker(qm, JXCMD_PUBLISH, kTarvoCorrel,
+                        [&](JXWPcfWriter& w) { w.AddString(JXCACF_TOPIC, topic); });
+        return r.empty() ? -1 : r.back().pcf.header.Reason;
+    };
+    EXPECT_EQ(publish(std::string(34, 'a')), 0);
+    EXPECT_EQ(Str(qm.Get("SUB.Q").pcf.Find(JXCACF_TOPIC)), std::string(34, 'a')); // from "a*"
+    EXPECT_TRUE(qm.Get("SUB.Q", 200).r.Failed()); // the hostile pattern matched nothing
+    EXPECT_EQ(publish(std::string(JXW_MAX_TOPIC + 1, 'a')), JXRCCF_TOPIC_ERROR);
 }
 
 } // namespace

@@ -23,11 +23,7 @@ void Receiver(JxtQm& qm, const std::string& channel) {
 // it, and the partner's receiver.
 void Link(JxtQm& from, JxtQm& to, const std::string& channel, int port = 0) {
     std::string partner = to.engine->Config().qmName;
-    JxtCmd(from, 11, [&](JXWPcfWriter& w) {
-        w.AddString(2016, partner);
-        w.AddInt(20, JXQT_LOCAL);
-        w.AddInt(12, 1);
-    });
+    JxtXmitQueue(from, partner);
     JxtCmd(from, 23, [&](JXWPcfWriter& w) {
         w.AddString(3501, channel);
         w.AddInt(1511, JXCHT_SENDER);
@@ -64,11 +60,7 @@ int FreePort() {
 // QM1.TO.QM2 from qm1 to a partner that is to listen on port: the transmission queue QM2 and
 // the sender, retried every shortTimer seconds, shortRetry times.
 void SenderToLatePartner(JxtQm& qm1, int port, JXLONG shortTimer, JXLONG shortRetry) {
-    JxtCmd(qm1, 11, [](JXWPcfWriter& w) {
-        w.AddString(2016, "QM2");
-        w.AddInt(20, JXQT_LOCAL);
-        w.AddInt(12, 1);
-    });
+    JxtXmitQueue(qm1, "QM2");
     JxtCmd(qm1, 23, [&](JXWPcfWriter& w) {
         w.AddString(3501, "QM1.TO.QM2");
         w.AddInt(1511, JXCHT_SENDER);

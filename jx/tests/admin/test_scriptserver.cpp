@@ -104,4 +104,17 @@ TEST(JxScriptServer, PackedRepliesAndScopesForSeveralQueueManagers) {
     EXPECT_EQ(counts, 2);
 }
 
+// DISPLAY CONN(*) lists every application connection, as a connection list needs.
+TEST(JxScriptServer, EveryConnectionIsListed) {
+    JxtQm qm("QMZ1", JXPL_XRS);
+    std::vector<JxtQm::Msg> r = Script(qm, "DISPLAY CONN(*) APPLTAG");
+    ASSERT_GE(r.size(), 3u);
+    std::string all;
+    for (const JxtQm::Msg& m : r)
+        all += m.Text() + "\n";
+    EXPECT_NE(all.find("APPLTAG(admintest)"), std::string::npos) << all;
+    EXPECT_NE(all.find("COUNT=1, RETURN=00000000"), std::string::npos) << all;
+    EXPECT_NE(r.back().Text().find("COMMAND COMPLETED"), std::string::npos) << all;
+}
+
 } // namespace

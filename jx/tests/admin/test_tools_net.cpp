@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include "jxstruct.h"
@@ -161,7 +162,7 @@ TEST_F(JxTools, TheDemoNetworkComesUpWithItsChannelsAndGoesDown) {
     JxtRun status = Ctl({"net", "status", path});
     EXPECT_EQ(status.status, 0);
     EXPECT_NE(status.out.find("QMZ1 running"), std::string::npos) << status.out;
-    EXPECT_NE(status.out.find("channel QM1.TO.QM2 sender status 3"), std::string::npos);
+    EXPECT_NE(status.out.find("channel QM1.TO.QM2 sender status RUNNING"), std::string::npos);
 
     JxtRun down = Ctl({"net", "down", path});
     EXPECT_EQ(down.status, 0) << down.err;
@@ -245,7 +246,8 @@ TEST_F(JxTools, ScriptFilesRawPutsEventsAndChannelRecords) {
 
     // A status record, shown by the dump and refused for a bad status.
     EXPECT_EQ(Ctl({"chstatus", "QT", "T.SDR", "5", "--conname", "x(1)"}).status, 0);
-    EXPECT_NE(Ctl({"dump", "QT"}).out.find("channel T.SDR record status 5"), std::string::npos);
+    EXPECT_NE(Ctl({"dump", "QT"}).out.find("channel T.SDR record status RETRYING"),
+              std::string::npos);
     EXPECT_EQ(Ctl({"chstatus", "QT", "T.SDR", "42"}).status, 1);
 }
 
@@ -304,7 +306,7 @@ TEST_F(JxTools, ThePeerResponderAnswersMonitorMessagesOnly) {
     EXPECT_EQ(Ctl({"depth", "QT", "MONITOR.Q"}).out, "1\n");
     JxtRun answer = Ctl({"get", "QT", "MONITOR.Q", "--hex"});
     EXPECT_NE(answer.out.find("\n72010203043C0000000500\n"), std::string::npos) << answer.out;
-    EXPECT_NE(answer.out.find("type=8 persistence=0"), std::string::npos);
+    EXPECT_NE(answer.out.find("type=DATAGRAM persistence=NOT_PERSISTENT"), std::string::npos);
     EXPECT_NE(answer.out.find("expiry=-1"), std::string::npos);
     EXPECT_NE(answer.out.find("format='        '"), std::string::npos);
     EXPECT_NE(answer.out.find("replyto=TARVO@QT"), std::string::npos);
@@ -312,6 +314,57 @@ TEST_F(JxTools, ThePeerResponderAnswersMonitorMessagesOnly) {
     EXPECT_EQ(Ctl({"depth", "QT", "TARVO"}).out, "0\n");
     // With nothing to answer it gives up after its timeout.
     EXPECT_EQ(Ctl({"peer-responder", "QT", "--count", "1", "--timeout", "1"}).status, 1);
+}
+
+// scripts/run.sh, interrupted as Ctrl-C does (SIGINT to its process group): it leaves no
+// process of its own behind and stops only the queue managers it started.
+TEST_F(JxTools, TheRunScriptStopsWhatItStartedAndNothingElse) {
+    std::string net = Write("two.jxnet", "[QMA]\nport=0\nplatform=3\nlevel=710\n"
+                                         "[QMB]\nport=0\nplatform=3\nlevel=710\n");
+    ASSERT_EQ(Ctl({"start", "QMA", "0", "3", "710"}).status, 0); // running before
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(out[0]);
+        setenv("TARVO_RUN_NO_BUILD", "1", 1);
+        setenv("TARVO_RUN_NETWORK_ONLY", "1", 1);
+        setenv("TARVO_DEMO_NET", net.c_str(), 1);
+        setenv("TARVO_DEMO_DIR", dir_.path.c_str(), 1);
+        JxtExec({"/bin/bash", JXT_RUN_SH});
+    }
+    setpgid(pid, pid);
+    close(out[1]);
+    std::string seen;
+    char buffer[512];
+    ssize_t n;
+    while (seen.find("press Ctrl-C") == std::string::npos &&
+           (n = read(out[0], buffer, sizeof buffer)) > 0)
+        seen.append(buffer, size_t(n));
+    ASSERT_NE(seen.find("press Ctrl-C"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("QMA already running"), std::string::npos) << seen;
+    JxtRun status = Ctl({"net", "status", net});
+    EXPECT_NE(status.out.find("QMB running"), std::string::npos) << status.out;
+    ASSERT_EQ(kill(-pid, SIGINT), 0);
+    int wstatus = 0;
+    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    // The output reaches its end: nobody holds it any more.
+    bool ended = false;
+    for (pollfd p{out[0], POLLIN, 0}; !ended && poll(&p, 1, 10000) > 0;) {
+        n = read(out[0], buffer, sizeof buffer);
+        ended = n <= 0;
+        if (n > 0) seen.append(buffer, size_t(n));
+    }
+    EXPECT_TRUE(ended) << "the script's output is still held open";
+    close(out[0]);
+    EXPECT_EQ(kill(-pid, 0), -1) << "a process of the script is left";
+    kill(-pid, SIGKILL); // whatever a failure left
+    status = Ctl({"net", "status", net});
+    EXPECT_NE(status.out.find("QMA running"), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find("QMB not running"), std::string::npos) << status.out;
 }
 
 } // namespace

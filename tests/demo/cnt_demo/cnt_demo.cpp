@@ -2,10 +2,11 @@
 // every kind of field (text in each format and colour, keys, buttons, drawn cells, data,
 // expand boxes, column-aligned fields), tree lines and a title band. A status line below
 // reports presses, clicks and the selected line's data.
-// Usage: cnt_demo [seconds] [--ready FILE] [--resize WxH]
-// (closes itself after that many seconds when given; the others are for scripts/screenshots.sh)
+// Usage: cnt_demo [--seconds N] [--ready FILE] [--resize WxH]
+// (closes itself after N seconds when given; the others are for scripts/screenshots.sh)
 #include "cnt.h"
 #include "cs.h"
+#include "demoopts.h"
 
 #include "../demoloop.h"
 
@@ -276,7 +277,9 @@ LRESULT CALLBACK DemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+    DemoOptions options;
+    if (int rc = DemoOptionsOrUsage("cnt_demo [--seconds N] [--ready FILE] [--resize WxH]", false, &options)) return rc;
     WNDCLASSA wc = {};
     wc.lpfnWndProc = DemoProc;
     wc.hInstance = instance;
@@ -314,10 +317,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     ShowWindow(DemoMain, show);
     UpdateWindow(DemoMain);
     SetFocus(DemoContainer);
-    int seconds = commandLine ? atoi(commandLine) : 0;
-    if (seconds > 0) SetTimer(DemoMain, 1, static_cast<UINT>(seconds) * 1000, nullptr);
+    if (options.seconds > 0)
+        SetTimer(DemoMain, 1, static_cast<UINT>(options.seconds) * 1000, nullptr);
 
-    int result = demo::RunMessageLoop(DemoMain, demo::ReadShotOptions(__argc, __argv));
+    int result = demo::RunMessageLoop(DemoMain, options);
     for (HBITMAP b : DemoBoxes)
         if (b) DeleteObject(b);
     return result;

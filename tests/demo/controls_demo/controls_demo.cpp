@@ -5,6 +5,7 @@
 // (closes by itself after N seconds when given; the others are for scripts/screenshots.sh)
 #include "bagsplit.h"
 #include "caption.h"
+#include "demoopts.h"
 #include "listctl.h"
 #include "tbctl.h"
 #include "winutil.h"
@@ -284,7 +285,9 @@ LRESULT CALLBACK DemoProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+    DemoOptions options;
+    if (int rc = DemoOptionsOrUsage("controls_demo [--seconds N] [--ready FILE] [--resize WxH]", false, &options)) return rc;
     if (!RegisterListControls(instance)) return 1;
     WNDCLASSA wc = {};
     wc.lpfnWndProc = DemoProc;
@@ -299,7 +302,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     if (!window) return 1;
     ShowWindow(window, show);
     UpdateWindow(window);
-    const char* seconds = strstr(commandLine, "--seconds");
-    if (seconds) SetTimer(window, TimerClose, 1000 * atoi(seconds + 9), nullptr);
-    return demo::RunMessageLoop(window, demo::ReadShotOptions(__argc, __argv));
+    if (options.seconds > 0)
+        SetTimer(window, TimerClose, 1000 * static_cast<UINT>(options.seconds), nullptr);
+    return demo::RunMessageLoop(window, options);
 }

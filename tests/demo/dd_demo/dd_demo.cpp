@@ -1,6 +1,7 @@
 // A dynamic dialog with every field type, for looking at.
 //   dd_demo.exe [--page N] [--seconds N] [--ready FILE] [--resize WxH]
 // (opens on tab page N; closes after N seconds; the others are for scripts/screenshots.sh)
+#include "demoopts.h"
 #include "dyndlg.h"
 #include "listctl.h"
 
@@ -197,13 +198,10 @@ LRESULT CALLBACK DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    int seconds = 0;
-    for (int i = 1; i + 1 < __argc; i++) {
-        if (strcmp(__argv[i], "--seconds") == 0)
-            seconds = atoi(__argv[++i]);
-        else if (strcmp(__argv[i], "--page") == 0)
-            DemoPage = atoi(__argv[++i]);
-    }
+    DemoOptions options;
+    if (int rc = DemoOptionsOrUsage("dd_demo [--page N] [--seconds N] [--ready FILE] [--resize WxH]", true, &options)) return rc;
+    int seconds = options.seconds;
+    DemoPage = options.page;
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES | ICC_TAB_CLASSES};
     InitCommonControlsEx(&icc);
     WNDCLASSA swatch = {};
@@ -221,7 +219,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     SetWindowPos(window, nullptr, 40, 40, 880, 640, SWP_NOZORDER);
     ShowWindow(window, SW_SHOW);
     if (seconds) SetTimer(window, 1, static_cast<UINT>(seconds) * 1000, nullptr);
-    int result = demo::RunMessageLoop(window, demo::ReadShotOptions(__argc, __argv));
+    int result = demo::RunMessageLoop(window, options);
     DeleteObject(font);
     return result;
 }

@@ -1,0 +1,89 @@
+// A queue manager served over TCP in the test process, listed in a scratch directory file so
+// that the client core finds it, with the client calls the tests make most.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "jxlapi.h"
+#include "jxlcheck.h"
+#include "jxsnet.h"
+
+class JxtNetQm : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/jxnetXXXXXX";
+        dir_ = mkdtemp(tmpl);
+        setenv("JX_DATA_DIR", dir_.c_str(), 1);
+        JXSConfig config;
+        config.qmName = "QMN";
+        config.persistent = false;
+        config.cmdServerMode = "off";
+        engine_ = std::make_unique<JXSEngine>(config);
+        std::string error;
+        ASSERT_EQ(engine_->Start(&error), 0) << error;
+        for (const char* q : {"Q.A", "Q.B", "Q.STRESS"})
+            ASSERT_EQ(
+                engine_->DefineQueue(q, JXQT_LOCAL, {{JXIA_MAX_Q_DEPTH, true, 1000000, ""}}).reason,
+                0);
+        server_ = std::make_unique<JXSServer>(*engine_, std::vector<uint8_t>(32, 7));
+        int port = 0;
+        ASSERT_EQ(server_->Listen("127.0.0.1", 0, &port), 0);
+        server_->Start();
+        std::ofstream(dir_ + "/jxqm.dir")
+            << "QMN\t127.0.0.1\t" << port << "\t" << getpid() << "\t11\t710\tDX\n";
+    }
+
+    void TearDown() override {
+        for (JXHCONN h : open_) {
+            JXLONG cc, rc;
+            JXLDisc(JXL_SERVER, &h, &cc, &rc);
+        }
+        engine_->Stop();
+        server_->Stop();
+        server_.reset();
+        engine_.reset();
+        std::system(("rm -rf " + dir_).c_str());
+    }
+
+    JXHCONN Connect() {
+        JXHCONN h = JXHC_UNUSABLE_HCONN;
+        JXLONG cc = -1, rc = -1;
+        char name[48] = "QMN";
+        JXLConn(JXL_SERVER, name, &h, &cc, &rc);
+        EXPECT_EQ(rc, 0);
+        open_.push_back(h);
+        return h;
+    }
+
+    JXHOBJ Open(JXHCONN h, const char* queue, JXLONG options) {
+        JXOD od = JXOD_DEFAULT;
+        JXWPad(od.ObjectName, 48, queue);
+        JXHOBJ o = JXHO_UNUSABLE_HOBJ;
+        JXLONG cc, rc;
+        JXLOpen(JXL_SERVER, h, &od, options, &o, &cc, &rc);
+        EXPECT_EQ(rc, 0) << queue;
+        return o;
+    }
+
+    JXLONG Put(JXHCONN h, JXHOBJ o, const std::string& text, JXLONG options = JXPMO_NO_SYNCPOINT) {
+        JXMD md = JXMD_DEFAULT;
+        JXPMO pmo = JXPMO_DEFAULT;
+        pmo.Options = options;
+        JXLONG cc, rc;
+        JXLPut(JXL_SERVER, h, o, &md, &pmo, JXLONG(text.size()), text.data(), &cc, &rc);
+        return rc;
+    }
+
+    std::string dir_;
+    std::unique_ptr<JXSEngine> engine_;
+    std::unique_ptr<JXSServer> server_;
+    std::vector<JXHCONN> open_;
+};
