@@ -561,6 +561,28 @@ TEST(FapMessages, CommandMessageInTheOtherByteOrderAsItsDescriptorSays) {
     EXPECT_NE(text.find("Value        :42 [0x'2A']\n"), std::string::npos);
 }
 
+TEST(FapMessages, AOneCharacterStringParameterIsShownWithoutAValueName) {
+    std::vector<uint8_t> body =
+        FapPcf(JXCFT_RESPONSE, JXCMD_INQUIRE_Q).String(JXCA_Q_NAME, "A").Message();
+    std::string text = Message(DescriptorFor(JXFMT_ADMIN), body, 2);
+    EXPECT_NE(text.find("String       :'A'\n"), std::string::npos) << text;
+}
+
+TEST(FapMessages, SixtyFourBitIntegersInTheOtherByteOrderSwapEachHalfInPlace) {
+    std::vector<uint8_t> body = FapPcf(JXCFT_RESPONSE, JXCMD_INQUIRE_Q)
+                                    .Int64(JXIA_MAX_Q_DEPTH, 5000000000LL)
+                                    .Int64List(JXIA_MAX_Q_DEPTH, {1, -2})
+                                    .Message();
+    for (size_t at = 0; at + 4 <= body.size(); at += 4) {
+        std::swap(body[at], body[at + 3]);
+        std::swap(body[at + 1], body[at + 2]);
+    }
+    std::string text = Message(FapDescriptor(2, 2, JXENC_NORMAL, 437, JXFMT_ADMIN), body, 2);
+    EXPECT_NE(text.find("Value        :5000000000 [0x'12A05F200']\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[  0] Value        :1 [0x'1']\n"), std::string::npos);
+    EXPECT_NE(text.find("[  1] Value        :-2 [0x'FFFFFFFFFFFFFFFE']\n"), std::string::npos);
+}
+
 TEST(FapMessages, TwoThreadsFormatAtOnceWithTheirOwnLineInfo) {
     std::vector<uint8_t> md = DescriptorFor(JXFMT_ADMIN);
     std::vector<uint8_t> body = FapCommandMessage();

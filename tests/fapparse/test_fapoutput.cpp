@@ -284,4 +284,18 @@ TEST(FapStringValue, EmptyAndOneCharacterCodeWithItsName) {
     EXPECT_EQ(c.Text(), "Group Status :'G' (Msg In Group)\nEmpty        :''\n");
 }
 
+TEST(FapStringValue, AOneCharacterTextOfCountedLengthHasNoValueName) {
+    // The pointer of a counted string names its length field, not a value table.
+    static const FAPField lengthField = {"StringLength :", FAPT_INT, 4, nullptr, {}};
+    static const FAPField textField = {"String       :", FAPT_VSTRING, 0, &lengthField, {}};
+    FAPLineInfo li = FapLineInfo(0);
+    char buffer[FAP_LINE_SIZE];
+    li.state.lineBuffer = buffer;
+    FapCollector c;
+    strcpy(buffer, "String       :");
+    FAPStringValue(1, &li, nullptr, FapCollector::Callback, &c, 14, &textField,
+                   (const uint8_t*)"A");
+    EXPECT_EQ(c.Text(), "String       :'A'\n");
+}
+
 } // namespace
