@@ -354,8 +354,12 @@ int ReadDlgSection(FILE* in, CSTreeNode** tree, uint32_t maskLow, uint32_t maskH
     }
     DialogSettings* saved = reinterpret_cast<DialogSettings*>(node);
     if (CfgIsTagOf(token, "LST:")) {
-        const ListColumn* defaults =
-            templ->listLayout ? templ->listLayout->defaultColumns : nullptr;
+        // Against the built-in list, whatever "GDG:" section came before: the writer puts
+        // "DLG:" first, so the columns must not depend on the order the sections stand in.
+        const ListLayout* layout = templ->listLayout;
+        const ListColumn* defaults = !layout                    ? nullptr
+                                     : layout->referenceColumns ? layout->referenceColumns
+                                                                : layout->defaultColumns;
         ListColumn* columns =
             CfgxReadColumns(in, token, templ, {false, maskLow, maskHigh, defaults});
         if (columns) saved->columns = columns;

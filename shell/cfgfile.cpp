@@ -278,7 +278,7 @@ void CfgxReadQmKeys(FILE* in, ConfigToken* t, Location* l) {
         CfgProblem("the queue manager name is missing");
         pending = true;
     }
-    static char section[LOC_NAME + 4];
+    char section[LOC_NAME + 4];
     snprintf(section, sizeof(section), "QM:%s", l->qmName);
     CfgSetSection(section);
     while (CfgNextInSection(t, in, &pending)) {
