@@ -238,10 +238,12 @@ TEST_F(ReplyTest, ACommandIssuedFromAReplyCallbackWaitsForNobody) {
 }
 
 TEST_F(ReplyTest, AFailedPutAnswersItsRequestAsFailed) {
+    SetLocationStatus(location, LS_NO_REPLY, 0, 0);
     CommandMessageId id = Inquire();
     uint8_t bytes[MSGID_LENGTH];
     WriteMessageId(bytes, id);
     FailPendingRequest(location, bytes, JXRC_Q_MGR_NOT_AVAILABLE);
+    EXPECT_TRUE(location->status & LS_NO_REPLY) << "nothing answered: the queue manager may not";
     ASSERT_EQ(Callbacks().size(), 1u);
     EXPECT_EQ(Callbacks()[0].error, 1);
     EXPECT_EQ(Callbacks()[0].text, "'OBJ.NAME':QMgr not available.");
