@@ -21,6 +21,11 @@ constexpr UINT UM_GET_THREAD_ENDED = 11240;
 constexpr UINT UM_LOCATION_CHANGED = 11241;
 constexpr UINT UM_USERID_PROMPT = 11354;
 
+// The receiver of UM_PUT_THREAD_ENDED and UM_GET_THREAD_ENDED calls this once it has handled
+// the message: a deleted location stays until its threads' end messages have been taken, so
+// that none of them names a freed location.
+void LocationEndMessageTaken(Location* location);
+
 // Sides of InitialiseJX and StopLocationConnection.
 enum ConnectMode : int {
     CONNECT_PUT = 1,     // the put thread's side

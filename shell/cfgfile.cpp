@@ -460,12 +460,13 @@ static int CfgxReadConfigFile(int mustExist) {
     }
     FILE* in = ConfigPath ? fopen(ConfigPath, "r") : nullptr;
     if (!in) {
-        ProgramState = static_cast<uint16_t>(ProgramState & ~PROGRAM_CONFIG_EXISTS);
+        __atomic_fetch_and(&ProgramState, static_cast<uint16_t>(~PROGRAM_CONFIG_EXISTS),
+                           __ATOMIC_SEQ_CST);
         if (mustExist) return 1;
-        ProgramState = static_cast<uint16_t>(ProgramState | PROGRAM_CONFIG_CHANGED);
+        __atomic_fetch_or(&ProgramState, PROGRAM_CONFIG_CHANGED, __ATOMIC_SEQ_CST);
         return 0;
     }
-    ProgramState = static_cast<uint16_t>(ProgramState | PROGRAM_CONFIG_EXISTS);
+    __atomic_fetch_or(&ProgramState, PROGRAM_CONFIG_EXISTS, __ATOMIC_SEQ_CST);
     int result = 0;
     CfgProblemsBegin(ConfigPath);
     ConfigToken* t = static_cast<ConfigToken*>(CSGetMem(sizeof(ConfigToken)));
@@ -610,7 +611,7 @@ static int CfgxWriteConfigFile() {
         if (exists) MoveFileExA(bak, ConfigPath, MOVEFILE_WRITE_THROUGH);
         return CfgxWriteError("Can not write to file '%s'\n", ConfigPath, error) ? 1 : 0;
     }
-    ProgramState = static_cast<uint16_t>(ProgramState | PROGRAM_CONFIG_EXISTS);
+    __atomic_fetch_or(&ProgramState, PROGRAM_CONFIG_EXISTS, __ATOMIC_SEQ_CST);
     if (CSTraceOn) CSTrace(0, "WriteConfigFile: '%s' written\n", ConfigPath);
     return 0;
 }

@@ -54,6 +54,15 @@ bool RoadTest::Pump(const std::function<bool()>& done, DWORD ms) {
     }
 }
 
+bool RoadTest::WaitUntil(const std::function<bool()>& done, DWORD ms) {
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start >= ms) return done();
+        Sleep(1); // a poll of the state awaited, not a wait that hopes
+    }
+    return true;
+}
+
 void RoadTest::EndAll() {
     auto anyRunning = [] {
         for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next) {
@@ -128,7 +137,9 @@ void RoadTest::OnThreadMessage(UINT message, Location* location) {
             SetLocationStatus(location, 0, LS_RESTART, 0);
             StartPutThread(location);
         }
-        break;
+        SetLocationStatus(location, 0, 0, 0);
+        LocationEndMessageTaken(location);
+        return;
     }
     case UM_START_PUT_THREAD:
         StartPutThread(location);

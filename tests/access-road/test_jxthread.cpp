@@ -106,6 +106,25 @@ TEST_F(ThreadTest, BothSidesConnectThroughTheModelReplyQueueAndEndInOrder) {
     EXPECT_EQ(fake.Count("DISC"), 2);
 }
 
+TEST_F(ThreadTest, ADeletedLocationOutlivesTheEndMessageOfItsThread) {
+    Location* l = Add("QM1", LO_SINGLE_THREAD);
+    ASSERT_TRUE(Connect(l));
+    received.clear();
+    ASSERT_EQ(DeleteLocation(l, nullptr), 0);
+    ASSERT_EQ(FindLocation("QM1", "TARVO"), l) << "its thread still runs";
+    // The thread ends; its end message waits in the main window's queue, untaken.
+    ASSERT_TRUE(WaitUntil([&] { return l->putState == 0; }));
+    CheckLocations(0);
+    EXPECT_EQ(FindLocation("QM1", "TARVO"), l) << "its end message still names it";
+    ASSERT_TRUE(Pump([&] {
+        for (UINT m : received)
+            if (m == UM_PUT_THREAD_ENDED) return true;
+        return false;
+    }));
+    CheckLocations(0);
+    EXPECT_EQ(FindLocation("QM1", "TARVO"), nullptr) << "freed once the message was taken";
+}
+
 TEST_F(ThreadTest, ACommandComesBackThroughTheReaderAndItsRequestIsFreed) {
     Profile.cmdexp = 30;
     Location* l = Add("QM1");

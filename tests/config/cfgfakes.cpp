@@ -423,6 +423,14 @@ void FreeFilter(CSTreeNode* node, void*) {
 
 } // namespace
 
+void EventFreeQueues(Location* location) {
+    CSTreeFree(&location->eventQueues, FreeQueue, nullptr);
+}
+
+void NetFreeClusterTree(CSTreeNode** tree) {
+    CSTreeFree(tree, nullptr, nullptr);
+}
+
 int EventAdd(char*, EventQueue* tmpl, Location* location, EventDefRequest* r, int existsIsError,
              int, uint32_t, int32_t) {
     auto* queue = reinterpret_cast<EventQueue*>(
@@ -509,8 +517,7 @@ void FakeFreeAll() {
     int keep = 1;
     for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next) {
         Location* l = reinterpret_cast<Location*>(n);
-        CSTreeFree(&l->eventQueues, FreeQueue, nullptr);
-        DeleteLocation(l, &keep);
+        DeleteLocation(l, &keep); // its event queues go with it
     }
     CSTreeFree(&LocationTree, nullptr, nullptr);
     FreeDlgSettings(&GlobalDialogSettings);
