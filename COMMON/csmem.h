@@ -6,14 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 
-// The hidden header in front of every tracked block. Only the total size is used.
+// The hidden header in front of every tracked block. Only the total size is used. A build
+// with 8-byte pointers (the native build of the fuzz targets) pads it to 48 bytes, so that the
+// user area stays aligned for the pointers the blocks hold.
+constexpr size_t CS_MEM_HEADER = sizeof(void*) == 4 ? 44 : 48; // bytes in front of the user area
+constexpr size_t CS_MEM_OVERHEAD = CS_MEM_HEADER + 4;          // and 4 spare bytes behind it
 struct CSMemHeader {
     int32_t totalSize; // requested size + CS_MEM_OVERHEAD
-    uint8_t unused[40];
+    uint8_t unused[CS_MEM_HEADER - 4];
 };
-constexpr size_t CS_MEM_HEADER = 44;  // bytes in front of the user area
-constexpr size_t CS_MEM_OVERHEAD = 48; // header plus 4 spare bytes behind the user area
-static_assert(sizeof(CSMemHeader) == CS_MEM_HEADER, "tracked block header is 44 bytes");
+static_assert(sizeof(CSMemHeader) == CS_MEM_HEADER, "the tracked block header");
 
 // Process-wide memory statistics, changed under lock 0.
 struct CSMemStatsRec {

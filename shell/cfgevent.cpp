@@ -122,8 +122,20 @@ int ReadEventQueueSection(FILE* in, ConfigToken* token, Location* location, int3
 
 void WriteEventQueue(EventQueue* queue, FILE* out) {
     fprintf(out, "\nEVQ:\"%s\" %s\n", queue->name, queue->autoStart == 1 ? "auto" : "");
-    for (CSListNode* node = queue->definitions.first; node; node = node->next)
-        WriteEvent(out, static_cast<EventDef*>(CSListData(node)));
+    // The reader adds each definition before those of the same priority, so definitions of
+    // equal priority are written last first: read back, they stand in the order they had.
+    auto key = [](CSListNode* node) { return static_cast<EventDef*>(CSListData(node))->key; };
+    for (CSListNode* run = queue->definitions.first; run;) {
+        CSListNode* last = run;
+        while (last->next && memcmp(key(last->next), key(run), sizeof(EventDef::key)) == 0)
+            last = last->next;
+        CSListNode* after = last->next;
+        for (CSListNode* node = last;; node = node->prev) {
+            WriteEvent(out, static_cast<EventDef*>(CSListData(node)));
+            if (node == run) break;
+        }
+        run = after;
+    }
 }
 
 void WriteEvent(FILE* out, EventDef* d) {

@@ -364,17 +364,25 @@ void CfgxFindHttpDefault(CSTreeNode* node, void* found) {
 // ---------------------------------------------------------------------------------------------
 // Writing a location
 
-// A queue name written as a word, or quoted when a word could not hold it.
-void CfgxWriteName(FILE* out, const char* key, const char* name) {
+// Whether a name reads back as the one word it is written as.
+bool CfgxIsWord(const char* name) {
     bool word = name[0] != '\0';
     for (const char* p = name; *p && word; p++)
         word = strchr(" \t;#\"=()[],:~", *p) == nullptr && static_cast<unsigned char>(*p) > ' ';
-    if (word) {
-        fprintf(out, "%s=%s\n", key, name);
-        return;
-    }
+    return word;
+}
+
+// A name written as a word, or quoted (every character kept) when a word could not hold it.
+void CfgxWriteWord(FILE* out, const char* name) {
+    if (CfgxIsWord(name))
+        fputs(name, out);
+    else
+        WriteQuotedString(static_cast<int>(strnlen(name, LOC_NAME)), name, out);
+}
+
+void CfgxWriteName(FILE* out, const char* key, const char* name) {
     fprintf(out, "%s=", key);
-    WriteQuotedString(LOC_NAME, name, out);
+    CfgxWriteWord(out, name);
     putc('\n', out);
 }
 
@@ -508,7 +516,9 @@ static int CfgxReadConfigFile(int mustExist) {
 
 void WriteLocation(Location* l, FILE* out) {
     if ((l->options & LO_TEMPORARY) || strncmp(l->monitorQueue, "ZJX.", 4) == 0) return;
-    fprintf(out, "\nQM:%s ", l->qmName);
+    fputs("\nQM:", out);
+    CfgxWriteWord(out, l->qmName);
+    putc(' ', out);
     WriteQuotedString(-1, l->locationName, out);
     fprintf(out, " %ld %ld\n", static_cast<long>(l->platform), static_cast<long>(l->cmdLevel));
     if (strcmp(l->monitorQueue, "TARVO") != 0) CfgxWriteName(out, "jx", l->monitorQueue);

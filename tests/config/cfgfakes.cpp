@@ -184,7 +184,7 @@ int FieldSize(const FieldEntry& f) {
     case 19:
     case 22:
     case 24:
-        return 7;
+        return static_cast<int>(3 + sizeof(void*)); // the state, a block pointer, a spare byte
     case 8:
     case 9:
         return length + 10;

@@ -251,6 +251,40 @@ TEST_F(ConfigFile, HandWrittenLocationsReadAndWriteBackUnchanged) {
     EXPECT_EQ(ReadTextFile(dir_ + "TARVO.BAK"), first);
 }
 
+TEST_F(ConfigFile, QueueManagerNamesThatAreNoWordAreWrittenQuoted) {
+    // Hand-written names in quotes, with a trailing blank and with a blank inside.
+    Load("AP:\nQM:\"QM1 \" \"one\" 11 701\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n"
+         "QM:\"QM A\" \"two\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n");
+    ASSERT_NE(Find("QM1 "), nullptr);
+    ASSERT_NE(Find("QM A"), nullptr);
+    std::string first = Save();
+    Load();
+    ASSERT_NE(Find("QM1 "), nullptr) << first;
+    ASSERT_NE(Find("QM A"), nullptr);
+    EXPECT_STREQ(Find("QM A")->locationName, "two");
+    EXPECT_EQ(Find("QM A")->platform, 3);
+    EXPECT_EQ(Save(), first);
+}
+
+TEST_F(ConfigFile, EventsOfEqualPriorityKeepTheirOrderThroughEverySave) {
+    Load("AP:\nQM:QM1 \"one\" 11 701\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n"
+         "EVQ:\"SYSTEM.ADMIN.QMGR.EVENT\"\n"
+         "EV: 2053 5\nEV: 2224 5\nEV: 100005 0\nEV: 2085 5\n");
+    EventQueue* q = Queue(Find("QM1"), "SYSTEM.ADMIN.QMGR.EVENT");
+    ASSERT_NE(q, nullptr);
+    // Each definition read goes before those of its priority read already.
+    const std::string order = "100005@0 2085@5 2224@5 2053@5 ";
+    EXPECT_EQ(Events(q), order);
+    std::string first = Save();
+    for (int round = 0; round < 2; round++) {
+        Load();
+        q = Queue(Find("QM1"), "SYSTEM.ADMIN.QMGR.EVENT");
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(Events(q), order) << "after save " << round + 1;
+        EXPECT_EQ(Save(), first);
+    }
+}
+
 TEST_F(ConfigFile, PasswordsAreSealedNeverWrittenInTheClear) {
     Load("AP:\nQM:QM3 \"client\" 3 710\nrq=R client\n");
     Location* l = Find("QM3");
