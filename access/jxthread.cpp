@@ -148,6 +148,8 @@ void JXTPutThreadEnd(Location* location) {
 
 } // namespace
 
+int (*LocationRequestWait)(SemQueue*, DWORD, void*, size_t, void**, size_t*) = CSSemQueueTake;
+
 // ---------------------------------------------------------------------------------------------
 // Shared helpers
 
@@ -308,8 +310,8 @@ DWORD WINAPI PutThread(LPVOID parameter) {
 
         LocationRequest request;
         void* data = nullptr;
-        int taken =
-            CSSemQueueTake(&location->putRequests, wait, &request, sizeof(request), &data, nullptr);
+        int taken = LocationRequestWait(&location->putRequests, wait, &request, sizeof(request),
+                                        &data, nullptr);
         if (taken == CS_SEMQUEUE_FAILED) break;
         if (taken == CS_SEMQUEUE_TIMEOUT) {
             if (failed)

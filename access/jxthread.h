@@ -11,6 +11,7 @@
 #include "jxapi.h"
 
 struct Location;
+struct SemQueue;
 
 // Window messages the location threads post to MainWindow (lParam the location). Threads are
 // started, ended and restarted only in answer to them.
@@ -64,6 +65,11 @@ int ReadReplyQueue(Location* location, int wait);
 // Reads the configuration file's locations (GUI thread, at start-up) and posts
 // UM_CONFIG_LOADED. True when loading the configuration failed.
 bool LoadLocationsFile(char* textBuffer);
+
+// How the put thread waits up to timeoutMs for its next request (CSSemQueueTake by default).
+// Tests put in its place a wait that runs on a clock of their own.
+extern int (*LocationRequestWait)(SemQueue* queue, DWORD timeoutMs, void* record, size_t recordSize,
+                                  void** userBlock, size_t* length);
 
 // The table of a side's binding: the client library with bit 0x10 of its state word.
 JXApiTable* LocationApi(uint16_t state);

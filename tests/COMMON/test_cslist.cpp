@@ -223,7 +223,7 @@ TEST(SemQueue, ConcurrentProducersAndConsumerDeliverEachOnce) {
                 if (CSSemQueuePut(&q, sizeof(r), &r, nullptr) == 0)
                     i++;
                 else
-                    Sleep(1);
+                    SwitchToThread(); // the queue is full: the consumer drains it
             }
         });
     for (auto& t : producers) t.join();

@@ -120,6 +120,8 @@ void FakeQmgr::Reset() {
     connections_.clear();
     log_.clear();
     getTimes_.clear();
+    getWaits_.clear();
+    clock = [] { return GetTickCount(); };
     lastPut_.clear();
     qmName = "QM1";
     dlqName = "SYSTEM.DEAD.LETTER.QUEUE";
@@ -214,6 +216,14 @@ void FakeQmgr::SetInhibit(const std::string& name, JXLONG value) {
     FakeQueue* q = Find(name);
     if (q) q->inhibitGet = value;
     arrived_.notify_all();
+}
+
+std::vector<JXLONG> FakeQmgr::GetWaits(const std::string& name) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    std::vector<JXLONG> waits;
+    for (auto& w : getWaits_)
+        if (w.first == name) waits.push_back(w.second);
+    return waits;
 }
 
 std::vector<DWORD> FakeQmgr::GetTimes(const std::string& name) {
@@ -456,7 +466,8 @@ void FakeQmgr::Get(JXHCONN hconn, JXHOBJ hobj, JXMD* md, JXGMO* gmo, JXLONG leng
     auto it = handles_.find(hobj);
     std::string name = it == handles_.end() ? "?" : it->second.queue;
     Record("GET(" + name + ")");
-    getTimes_.push_back({name, GetTickCount()});
+    getTimes_.push_back({name, clock()});
+    getWaits_.push_back({name, (gmo->Options & JXGMO_WAIT) ? gmo->WaitInterval : 0});
     *cc = JXCC_FAILED;
     if (it == handles_.end() || it->second.hconn != hconn) {
         *rc = JXRC_HOBJ_ERROR;

@@ -316,19 +316,8 @@ class CommandTemplateTest : public DispatchTest {
         DispatchTest::TearDown();
     }
     std::string Arguments() {
-        for (int i = 0; i < 150; i++) {
-            FILE* f = fopen(log.c_str(), "r");
-            if (f) {
-                std::string all;
-                char line[300];
-                while (fgets(line, sizeof(line), f))
-                    all += line;
-                fclose(f);
-                if (!all.empty()) return all;
-            }
-            Sleep(20);
-        }
-        return "(not started)";
+        std::string text = RoadWaitForFile(log);
+        return text.empty() ? "(not started)" : text;
     }
     std::string log, program;
 };
@@ -363,8 +352,7 @@ TEST_F(CommandTemplateTest, ValuesThatWouldChangeTheCommandAndOverlongCommandsAr
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(std::string(result).rfind("Command too long", 0), 0u);
     CSFreeMem(result);
-    Sleep(200);
-    EXPECT_EQ(GetFileAttributesA(log.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing started";
+    EXPECT_EQ(RoadMarkerRun(program, log), "MARKER\n") << "nothing started before the marker";
 }
 
 using HistoryTest = DispatchTest;
