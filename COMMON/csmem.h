@@ -83,6 +83,9 @@ int CSLockDepth(int n);
 
 // Creates a thread with a 20000-byte stack; stores its id and returns true when it started.
 bool CSCreateThread(LPTHREAD_START_ROUTINE start, void* parameter, DWORD* threadId);
+// A critical section made on first use and kept for the life of the process (a lock of a
+// module's own that must exist before any thread takes it, and after program end).
+CRITICAL_SECTION* CSCreateCriticalSection();
 // Creates an unnamed mutex that no thread owns; stores the handle (null on failure).
 bool CSCreateMutex(HANDLE* handle);
 

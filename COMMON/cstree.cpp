@@ -407,11 +407,7 @@ namespace {
 CSTreeNode* CSxPool = nullptr;
 
 CRITICAL_SECTION& CSxPoolMutex() {
-    static CRITICAL_SECTION* mutex = [] {
-        auto* m = new CRITICAL_SECTION;
-        InitializeCriticalSection(m);
-        return m;
-    }();
+    static CRITICAL_SECTION* mutex = CSCreateCriticalSection();
     return *mutex;
 }
 

@@ -93,11 +93,7 @@ int32_t (*LocationClock)() = LocxSystemClock;
 
 namespace {
 CRITICAL_SECTION& LocxTreeMutex() {
-    static CRITICAL_SECTION* mutex = [] {
-        auto* m = new CRITICAL_SECTION;
-        InitializeCriticalSection(m);
-        return m;
-    }();
+    static CRITICAL_SECTION* mutex = CSCreateCriticalSection();
     return *mutex;
 }
 } // namespace

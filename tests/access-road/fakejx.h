@@ -131,8 +131,13 @@ class FakeQmgr {
     std::map<JXHOBJ, FakeHandle> handles_;
     std::set<JXHCONN> connections_;
     std::vector<std::string> log_;
-    std::vector<std::pair<std::string, DWORD>> getTimes_;
-    std::vector<std::pair<std::string, JXLONG>> getWaits_;
+    struct FakeGet {
+        std::string queue;
+        DWORD time;  // by clock
+        JXLONG wait; // the wait interval asked for
+    };
+    std::vector<FakeGet> gets_;
+    template <class T> std::vector<T> GetsOf(const std::string& name, T FakeGet::*field);
     std::map<std::string, FakeMessage> lastPut_;
     JXHOBJ nextHobj_ = 100;
     JXHCONN nextHconn_ = 1;

@@ -35,6 +35,50 @@ void CheckQuotedRoundTrip(const ConfigToken& token) {
         abort();
 }
 
+// What the typed readers read into, across the tokens of one input.
+struct Targets {
+    char small[6] = "";
+    FontSpec font = {};
+    CSString pooled = nullptr;
+    char* block = nullptr;
+};
+
+// The typed readers, taken in turn.
+using Reader = void (*)(ConfigToken* token, FILE* in, Targets* t);
+const Reader Readers[] = {
+    [](ConfigToken* token, FILE* in, Targets*) {
+        int32_t i = 0;
+        ReadIntValue(token, in, &i);
+    },
+    [](ConfigToken* token, FILE* in, Targets*) {
+        int16_t s = 0;
+        ReadShortValue(token, in, &s);
+    },
+    [](ConfigToken* token, FILE* in, Targets*) {
+        uint32_t h = 0;
+        ReadHexValue(token, in, &h);
+    },
+    [](ConfigToken* token, FILE* in, Targets*) {
+        int32_t r[4] = {};
+        ReadRectValue(token, in, &r[0], &r[1], &r[2], &r[3]);
+    },
+    [](ConfigToken* token, FILE* in, Targets* t) {
+        ReadStringValue(t->small, sizeof(t->small), in, token);
+        if (strnlen(t->small, sizeof(t->small)) >= sizeof(t->small)) abort();
+    },
+    [](ConfigToken* token, FILE* in, Targets* t) { ReadNewString(in, token, &t->block); },
+    [](ConfigToken* token, FILE* in, Targets* t) { ReadPooledString(token, in, &t->pooled); },
+    [](ConfigToken* token, FILE* in, Targets* t) { ReadFontValue(token, in, &t->font); },
+    [](ConfigToken*, FILE* in, Targets*) {
+        char* text = nullptr;
+        int capacity = 0;
+        int n = ReadLongString(in, &text, &capacity, 1);
+        if (n >= 0 && (!text || n >= capacity || strlen(text) > static_cast<size_t>(n))) abort();
+        if (text) CSFreeMem(text);
+    },
+};
+constexpr int ReaderCount = sizeof(Readers) / sizeof(Readers[0]);
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -44,59 +88,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ConfigToken token;
     token.length = 0;
     token.quoted = 0;
-    char small[6] = "";
-    FontSpec font = {};
-    CSString pooled = nullptr;
-    char* block = nullptr;
+    Targets targets;
     for (int turn = 0; turn < 100000; turn++) {
         if (ReadToken(&token, in, turn % 7 == 3) == 0 && !(token.quoted & CFG_QUOTED) && feof(in))
             break;
         CheckQuotedRoundTrip(token);
-        int32_t i = 0;
-        int16_t s = 0;
-        uint32_t h = 0;
-        int32_t r[4] = {};
-        switch (turn % 9) {
-        case 0:
-            ReadIntValue(&token, in, &i);
-            break;
-        case 1:
-            ReadShortValue(&token, in, &s);
-            break;
-        case 2:
-            ReadHexValue(&token, in, &h);
-            break;
-        case 3:
-            ReadRectValue(&token, in, &r[0], &r[1], &r[2], &r[3]);
-            break;
-        case 4:
-            ReadStringValue(small, sizeof(small), in, &token);
-            if (strnlen(small, sizeof(small)) >= sizeof(small)) abort();
-            break;
-        case 5:
-            ReadNewString(in, &token, &block);
-            break;
-        case 6:
-            ReadPooledString(&token, in, &pooled);
-            break;
-        case 7:
-            ReadFontValue(&token, in, &font);
-            break;
-        default: {
-            char* text = nullptr;
-            int capacity = 0;
-            int n = ReadLongString(in, &text, &capacity, 1);
-            if (n >= 0 && (!text || n >= capacity || strlen(text) > static_cast<size_t>(n)))
-                abort();
-            if (text) CSFreeMem(text);
-            break;
-        }
-        }
+        Readers[turn % ReaderCount](&token, in, &targets);
         CheckQuotedRoundTrip(token);
     }
     fclose(in);
-    if (block) CSFreeMem(block);
-    CSStrRelease(pooled);
+    if (targets.block) CSFreeMem(targets.block);
+    CSStrRelease(targets.pooled);
     for (int i = 0; i < CfgProblemCount() && i < CFG_PROBLEMS_KEPT; i++)
         if (!CfgProblemText(i)) abort();
     return 0;
