@@ -37,8 +37,12 @@ class RoadTest : public ::testing::Test {
     Location* Add(const char* qmName, uint32_t options = 0);
     // Pumps the main window's messages until done() or ms have passed; done()'s last answer.
     bool Pump(const std::function<bool()>& done, DWORD ms = 5000);
+
+  public:
     // Waits until done() without taking the main window's messages, at most ms.
-    bool WaitUntil(const std::function<bool()>& done, DWORD ms = 5000);
+    static bool WaitUntil(const std::function<bool()>& done, DWORD ms = 5000);
+
+  protected:
     // Asks every location's threads to end and waits until they have.
     void EndAll();
     // Connects a location's put thread and reply reader (unless single-thread) and waits.

@@ -167,6 +167,16 @@ std::vector<DWORD> WaitsFrom(size_t from) {
     return std::vector<DWORD>(all.begin() + static_cast<long>(std::min(from, all.size())),
                               all.end());
 }
+// Waits until the put thread waits for requests (the real wait of 15 minutes); the number of
+// waits recorded until then.
+size_t WaitingForRequests() {
+    auto waiting = [] {
+        std::vector<DWORD> all = VirtualWaits::Waits();
+        return !all.empty() && all.back() == 900000;
+    };
+    EXPECT_TRUE(RoadTest::WaitUntil(waiting));
+    return VirtualWaits::Waits().size();
+}
 std::vector<DWORD> Gaps(const std::vector<DWORD>& times) {
     std::vector<DWORD> gaps;
     for (size_t i = 1; i < times.size(); i++)
@@ -186,7 +196,7 @@ TEST_F(ThreadTest, ASingleThreadLocationPollsAfterEachPut) {
     // Nobody answers: five reads after waits of 500, 1000, 1000 and 2000 ms, then a last
     // wait of 2000 ms before the thread waits for requests again.
     std::string reply = l->openReplyQueue;
-    size_t before = VirtualWaits::Waits().size();
+    size_t before = WaitingForRequests();
     ASSERT_EQ(Inquire(l), 0);
     ASSERT_TRUE(WaitUntil([&] { return WaitsFrom(before).size() >= 6; }));
     EXPECT_EQ(WaitsFrom(before), (std::vector<DWORD>{500, 1000, 1000, 2000, 2000, 900000}));
@@ -219,7 +229,7 @@ TEST_F(ThreadTest, AReplyFoundWhilePollingShortensThePolls) {
         memcpy(md.MsgId, request.md.MsgId, 24);
         fake.PutRaw(FakeName(request.md.ReplyToQ), md, RoadReply(2, 1));
     });
-    size_t before = VirtualWaits::Waits().size();
+    size_t before = WaitingForRequests();
     ASSERT_EQ(Inquire(l), 0);
     ASSERT_TRUE(WaitUntil([&] { return WaitsFrom(before).size() >= 5; }));
     ASSERT_TRUE(Pump([] { return Callbacks().size() == 1; }));

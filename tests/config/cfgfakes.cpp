@@ -44,8 +44,11 @@ int ReadPredefinedDialog(FILE* in, ConfigToken* token) {
         ReadToken(token, in, 0);
         if (token->length == 0 && !(token->quoted & CFG_QUOTED)) break;
         if (CfgIsTag(token)) break;
+        // A word of NUL bytes alone holds nothing the writer could write.
+        bool quoted = (token->quoted & CFG_QUOTED) != 0;
+        if (!quoted && !token->text[0]) continue;
         if (!text.empty()) text += ' ';
-        text += (token->quoted & CFG_QUOTED) ? "\"" + std::string(token->text) + "\"" : token->text;
+        text += quoted ? "\"" + std::string(token->text) + "\"" : token->text;
     }
     FakeSavedDialogs.push_back(text);
     return 0;
@@ -388,11 +391,6 @@ CSString Pooled(const char* text) {
 void CopyDefinition(EventDef* d, const EventDefRequest* r) {
     d->priority = r->priority;
     d->eventType = r->eventType;
-    CSStrRelease(d->filter);
-    CSStrRelease(d->command);
-    CSStrRelease(d->logFile);
-    CSStrRelease(d->logLine);
-    CSStrRelease(d->requeue);
     d->filter = Pooled(r->filter);
     d->command = Pooled(r->command);
     d->logFile = Pooled(r->logFile);
@@ -404,16 +402,18 @@ void CopyDefinition(EventDef* d, const EventDefRequest* r) {
     d->discard = r->discard;
 }
 
+void ReleaseDefinition(EventDef* d) {
+    CSStrRelease(d->filter);
+    CSStrRelease(d->command);
+    CSStrRelease(d->logFile);
+    CSStrRelease(d->logLine);
+    CSStrRelease(d->requeue);
+}
+
 void FreeQueue(CSTreeNode* node, void*) {
     EventQueue* q = reinterpret_cast<EventQueue*>(node);
-    for (CSListNode* n = q->definitions.first; n; n = n->next) {
-        EventDef* d = static_cast<EventDef*>(CSListData(n));
-        CSStrRelease(d->filter);
-        CSStrRelease(d->command);
-        CSStrRelease(d->logFile);
-        CSStrRelease(d->logLine);
-        CSStrRelease(d->requeue);
-    }
+    for (CSListNode* n = q->definitions.first; n; n = n->next)
+        ReleaseDefinition(static_cast<EventDef*>(CSListData(n)));
     CSListFree(&q->definitions);
 }
 
@@ -444,7 +444,10 @@ int EventAdd(char*, EventQueue* tmpl, Location* location, EventDefRequest* r, in
         std::string filter = d->filter ? d->filter : "";
         if (d->eventType != r->eventType || filter != r->filter) continue;
         if (existsIsError) return 2100;
-        CopyDefinition(d, r);
+        // The new definition takes the place of the equal one, in its priority's order.
+        ReleaseDefinition(d);
+        CSListRemove(n);
+        break;
     }
     char entry[CS_LIST_SORTED_ENTRY] = {};
     EventDef* d = reinterpret_cast<EventDef*>(entry + sizeof(CSListNode));
