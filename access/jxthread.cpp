@@ -87,6 +87,13 @@ int JXTReconnect(Location* location) {
                         CONNECT_PUT);
 }
 
+// A request for a location reached through this one keeps that location until it is done
+// (RoadxQueueToThread counted it); the thread touches the request's location no more.
+void JXTRequestDone(Location* thread, const LocationRequest& request) {
+    if (request.location && request.location != thread)
+        InterlockedDecrement(&request.location->requestsElsewhere);
+}
+
 // A thread's last act: its state word becomes 0 and its end message goes to MainWindow. The
 // location must outlive the message, which names it: the message is counted before the word
 // is cleared, so no check finds the thread gone while its message is still to come, and the
@@ -141,8 +148,10 @@ void JXTPutThreadEnd(Location* location) {
         RoadxStateStore(&location->getState, 0);
     }
     // Requests still queued are answered, not dropped: the thread is gone.
-    for (JXTLeftOver& left : JXTCloseQueue(location))
+    for (JXTLeftOver& left : JXTCloseQueue(location)) {
         FailPutRequest(location, &left.request, left.data, JXTFailReason(location));
+        JXTRequestDone(location, left.request);
+    }
     JXTPostEnd(location, UM_PUT_THREAD_ENDED, &location->putState);
 }
 
@@ -180,8 +189,15 @@ int RoadxQueueToThread(Location* target, const LocationRequest* request, void* d
     }
     if (!(target->putState & (LT_RUNNING | LT_START_ASKED)) || !target->putRequests.semaphore)
         return JXT_NOT_RUNNING;
-    if (CSSemQueuePut(&target->putRequests, sizeof(*request), request, data))
+    // A request for another location (one reached through the target) keeps that location
+    // alive while it waits and runs (JXTRequestDone).
+    Location* other =
+        request->location && request->location != target ? request->location : nullptr;
+    if (other) InterlockedIncrement(&other->requestsElsewhere);
+    if (CSSemQueuePut(&target->putRequests, sizeof(*request), request, data)) {
+        if (other) InterlockedDecrement(&other->requestsElsewhere);
         return JXRC_STORAGE_NOT_AVAILABLE;
+    }
     return 0;
 }
 
@@ -321,6 +337,7 @@ DWORD WINAPI PutThread(LPVOID parameter) {
             continue;
         }
         running = JXTRunRequest(location, &request, data);
+        JXTRequestDone(location, request);
     }
     JXTPutThreadEnd(location);
     if (CSTraceOn) CSTraceExit("PutThread", 0);

@@ -164,6 +164,7 @@ Location* AddLocation(Location* tmpl) {
     // The new record has no view entry yet, whatever the template's record had.
     location->deletePending = 0;
     location->endMessages = 0;
+    location->requestsElsewhere = 0;
     LocxStatusAnd(location, ~(LS_IN_LIST | LS_PIC_SELECTED));
     location->viewGroup = nullptr;
     location->iconClass = 0;
@@ -441,8 +442,11 @@ void LocxUnlinkRing(Location* location) {
 
 bool LocxBusy(Location* location) {
     // A thread asked to start counts as running: it will use the location once it runs. An
-    // end message still on its way names the location too.
-    if (location->putState || location->getState || location->endMessages > 0) return true;
+    // end message still on its way names the location too, and so does a request waiting on
+    // the put thread of the location it is reached through.
+    if (location->putState || location->getState || location->endMessages > 0 ||
+        location->requestsElsewhere > 0)
+        return true;
     for (CSTreeNode* n = CSTreeFirst(location->eventQueues); n; n = n->next)
         if (reinterpret_cast<EventQueue*>(n)->state != 0) return true;
     return false;

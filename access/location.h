@@ -232,6 +232,9 @@ struct Location {
     // Thread-end messages posted to MainWindow and not yet taken (LocationEndMessageTaken);
     // while any is on its way the location is not freed.
     volatile LONG endMessages;
+    // Requests for this location waiting on, or run by, the put thread of the location it is
+    // reached through; while any is there the location is not freed.
+    volatile LONG requestsElsewhere;
 };
 
 // The counters of the last location check round.

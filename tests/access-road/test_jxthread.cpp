@@ -127,6 +127,50 @@ TEST_F(ThreadTest, ADeletedLocationOutlivesTheEndMessageOfItsThread) {
     EXPECT_EQ(FindLocation("QM1", "TARVO"), nullptr) << "freed once the message was taken";
 }
 
+// The put thread's next wait for requests holds at a gate until the test opens it.
+struct Gate {
+    static HANDLE open;
+    static volatile LONG waiting;
+    static int Wait(SemQueue* queue, DWORD ms, void* record, size_t size, void** block,
+                    size_t* length) {
+        InterlockedExchange(&waiting, 1);
+        WaitForSingleObject(open, INFINITE);
+        return CSSemQueueTake(queue, ms, record, size, block, length);
+    }
+};
+HANDLE Gate::open = nullptr;
+volatile LONG Gate::waiting = 0;
+
+TEST_F(ThreadTest, ALocationReachedThroughAnotherOutlivesTheRequestsQueuedForIt) {
+    Location* hub = Add("QM1", LO_SINGLE_THREAD);
+    ASSERT_TRUE(Connect(hub));
+    Location t = MakeLocation("QMV");
+    strcpy(t.viaName, "QM1");
+    strcpy(t.replyQueue, "SYSTEM.DEFAULT.MODEL.QUEUE");
+    Location* via = AddLocation(&t);
+    ASSERT_NE(via, nullptr);
+    // The hub's thread comes round to a wait that holds until the gate opens.
+    Gate::open = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    Gate::waiting = 0;
+    LocationRequestWait = Gate::Wait;
+    LocationRequest wake;
+    memset(&wake, 0, sizeof(wake));
+    wake.type = 99; // ignored
+    ASSERT_EQ(RoadxQueueToThread(hub, &wake, nullptr), 0);
+    ASSERT_TRUE(WaitUntil([] { return Gate::waiting != 0; }));
+    // A command for the location reached through the hub waits in the hub's queue.
+    ASSERT_EQ(Inquire(via), 0);
+    ASSERT_EQ(DeleteLocation(via, nullptr), 0);
+    CheckLocations(0);
+    EXPECT_EQ(FindLocation("QMV", "TARVO"), via) << "its request still names it";
+    SetEvent(Gate::open);
+    ASSERT_TRUE(WaitUntil([&] { return via->requestsElsewhere == 0; }));
+    CheckLocations(0);
+    EXPECT_EQ(FindLocation("QMV", "TARVO"), nullptr) << "freed once the request was done";
+    LocationRequestWait = CSSemQueueTake;
+    CloseHandle(Gate::open);
+}
+
 TEST_F(ThreadTest, ACommandComesBackThroughTheReaderAndItsRequestIsFreed) {
     Profile.cmdexp = 30;
     Location* l = Add("QM1");
