@@ -115,7 +115,9 @@ void LocxMovePicture(Location* from, Location* to) {
     LocxStatusAnd(from, ~picture);
     to->options |= network;
     LocxStatusOr(to, carried);
-    memcpy(to->pictureLayout, from->pictureLayout, sizeof(from->pictureLayout));
+    // Without a picture of its own the old primary has no position to hand over: the new one
+    // keeps whatever it had.
+    if (carried) memcpy(to->pictureLayout, from->pictureLayout, sizeof(from->pictureLayout));
 }
 
 void LocationKey(const char* qmName, const char* monitorQueue, char key[LOC_KEY]) {

@@ -225,6 +225,21 @@ TEST_F(LocationTest, DeletingThePrimaryMovesPictureAndNetworkToTheLatest) {
     EXPECT_TRUE(a->status & LS_PRIMARY);
 }
 
+TEST_F(LocationTest, ANewPrimaryKeepsItsOwnPictureWhenThePreviousHadNone) {
+    Location* a = Add("QM1", "M1", 100);
+    Location* b = Add("QM1", "M2", 50);
+    ASSERT_EQ(PrimaryOf(a), a);
+    // The member that becomes primary has a saved position; the primary before it has none.
+    SetBits(b, LS_PIC_PLACED | LS_PIC_SAVED);
+    b->pictureLayout[2] = 100;
+    b->pictureLayout[3] = 200;
+    b->infoTime = 500;
+    EXPECT_EQ(PickPrimaryLocation(a), b);
+    EXPECT_EQ(b->status & (LS_PIC_PLACED | LS_PIC_SAVED), LS_PIC_PLACED | LS_PIC_SAVED);
+    EXPECT_EQ(b->pictureLayout[2], 100) << "nothing to move over it";
+    EXPECT_EQ(b->pictureLayout[3], 200);
+}
+
 TEST_F(LocationTest, DeleteTakesAllAwayAndLeavesOthersAlone) {
     Location* keep = Add("QM1", "M1");
     Location* gone = Add("QM1", "M2");

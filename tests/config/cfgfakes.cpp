@@ -48,7 +48,17 @@ int ReadPredefinedDialog(FILE* in, ConfigToken* token) {
         bool quoted = (token->quoted & CFG_QUOTED) != 0;
         if (!quoted && !token->text[0]) continue;
         if (!text.empty()) text += ' ';
-        text += quoted ? "\"" + std::string(token->text) + "\"" : token->text;
+        if (!quoted) {
+            text += token->text;
+            continue;
+        }
+        // Written back as the writers write a quoted value, with '~' before '"' and '~'.
+        text += '"';
+        for (const char* c = token->text; *c; c++) {
+            if (*c == '"' || *c == '~') text += '~';
+            text += *c;
+        }
+        text += '"';
     }
     FakeSavedDialogs.push_back(text);
     return 0;
