@@ -391,10 +391,10 @@ std::vector<int32_t> FakeIntList(ObjectRecord* record, int32_t id) {
 
 namespace {
 
+// The texts are kept whole, trailing blanks too, as the event monitoring keeps them; a
+// definition is the same as another when its type and its whole filter text are.
 CSString Pooled(const char* text) {
     size_t n = strlen(text);
-    while (n > 0 && text[n - 1] == ' ')
-        n--;
     return n ? CSStrIntern(static_cast<int>(n), text) : nullptr;
 }
 
