@@ -251,6 +251,16 @@ TEST_F(ConfigFile, HandWrittenLocationsReadAndWriteBackUnchanged) {
     EXPECT_EQ(ReadTextFile(dir_ + "TARVO.BAK"), first);
 }
 
+TEST_F(ConfigFile, AChannelTextOfBlanksIsSavedAsNoValueAtOnce) {
+    Load("AP:\nQM:QM1 \"one\" 11 701\nrq=SYSTEM.DEFAULT.MODEL.QUEUE client\nCLN:\n"
+         " 3501=\"   \"\n 3506=\"host(1414)\"\n");
+    std::string first = Save();
+    EXPECT_EQ(first.find(" 3501="), std::string::npos) << first;
+    EXPECT_NE(first.find(" 3506=\"host(1414)\""), std::string::npos);
+    Load();
+    EXPECT_EQ(Save(), first) << "the file settles with the first save";
+}
+
 TEST_F(ConfigFile, QueueManagerNamesThatAreNoWordAreWrittenQuoted) {
     // Hand-written names in quotes, with a trailing blank and with a blank inside.
     Load("AP:\nQM:\"QM1 \" \"one\" 11 701\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n"
