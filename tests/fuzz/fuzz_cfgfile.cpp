@@ -1,6 +1,6 @@
 // TARVO.CFG as an operator may have edited it, or as a disk left it: its locations and its
 // profile are read, written, and read and written again; the second file must be the first
-// (a saved picture position may pass between locations of one queue manager).
+// (the picture state may pass between locations of one queue manager).
 #include "cfgdeps.h"
 #include "cfgfakes.h"
 #include "cfgfile.h"
@@ -26,31 +26,32 @@ std::string ReadAndWrite(const std::string& text) {
     return ReadTextFile(ConfigPath);
 }
 
-// The file without its saved picture positions, and those positions in order. The picture
-// belongs to the primary location of a queue manager, which the order of reading chooses
-// among locations read in the same second: the position may pass to another location of the
-// same queue manager from one save to the next, but none may be lost or changed.
-std::string WithoutPositions(const std::string& text, std::vector<std::string>* positions) {
+// The file without the picture state of its locations (the saved position "ux=" "uy=" and
+// the word "network"), and that state in order. The picture belongs to the primary location
+// of a queue manager, which the order of reading chooses among locations read in the same
+// second: the state may pass to another location of the same queue manager from one save to
+// the next, but none of it may be lost or changed.
+std::string WithoutPicture(const std::string& text, std::vector<std::string>* picture) {
     std::string rest;
     size_t at = 0;
-    for (;;) {
-        size_t ux = text.find("ux=", at);
-        if (ux == std::string::npos || (ux > 0 && text[ux - 1] != ' ' && text[ux - 1] != '\n'))
-            break;
-        size_t end = text.find(' ', text.find("uy=", ux));
-        if (end == std::string::npos) break;
-        rest += text.substr(at, ux - at);
-        positions->push_back(text.substr(ux, end - ux));
+    while (at < text.size()) {
+        size_t end = text.find_first_of(" \n", at);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(at, end - at);
+        bool moves = word == "network" || word.rfind("ux=", 0) == 0 || word.rfind("uy=", 0) == 0;
+        if (moves)
+            picture->push_back(word);
+        else
+            rest += text.substr(at, end + 1 - at);
         at = end + 1;
     }
-    rest += text.substr(at);
-    std::sort(positions->begin(), positions->end());
+    std::sort(picture->begin(), picture->end());
     return rest;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
     std::vector<std::string> pa, pb;
-    return WithoutPositions(a, &pa) == WithoutPositions(b, &pb) && pa == pb;
+    return WithoutPicture(a, &pa) == WithoutPicture(b, &pb) && pa == pb;
 }
 
 } // namespace
