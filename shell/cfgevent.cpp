@@ -121,7 +121,12 @@ int ReadEventQueueSection(FILE* in, ConfigToken* token, Location* location, int3
 }
 
 void WriteEventQueue(EventQueue* queue, FILE* out) {
-    fprintf(out, "\nEVQ:\"%s\" %s\n", queue->name, queue->autoStart == 1 ? "auto" : "");
+    // The name is written with the escapes of every quoted value: a valid queue name has no
+    // '~' or '"', and is written as it stands; any other reads back as it was.
+    fputs("\nEVQ:", out);
+    WriteQuotedString(static_cast<int>(strnlen(queue->name, sizeof(queue->name))), queue->name,
+                      out);
+    fprintf(out, " %s\n", queue->autoStart == 1 ? "auto" : "");
     // The reader adds each definition before those of the same priority, so definitions of
     // equal priority are written last first: read back, they stand in the order they had.
     auto key = [](CSListNode* node) { return static_cast<EventDef*>(CSListData(node))->key; };

@@ -251,6 +251,18 @@ TEST_F(ConfigFile, HandWrittenLocationsReadAndWriteBackUnchanged) {
     EXPECT_EQ(ReadTextFile(dir_ + "TARVO.BAK"), first);
 }
 
+TEST_F(ConfigFile, AnEventQueueNameWithTildesOrQuotesReadsBackAsItWas) {
+    Load("AP:\nQM:QM1 \"one\" 11 701\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n"
+         "EVQ:\"EVENTS~~ONE~\"X\" auto\nEV: 2053 5\n");
+    Location* l = Find("QM1");
+    ASSERT_NE(Queue(l, "EVENTS~ONE\"X"), nullptr);
+    std::string first = Save();
+    EXPECT_NE(first.find("EVQ:\"EVENTS~~ONE~\"X\" auto"), std::string::npos) << first;
+    Load();
+    EXPECT_NE(Queue(Find("QM1"), "EVENTS~ONE\"X"), nullptr);
+    EXPECT_EQ(Save(), first);
+}
+
 TEST_F(ConfigFile, AChannelTextOfBlanksIsSavedAsNoValueAtOnce) {
     Load("AP:\nQM:QM1 \"one\" 11 701\nrq=SYSTEM.DEFAULT.MODEL.QUEUE client\nCLN:\n"
          " 3501=\"   \"\n 3506=\"host(1414)\"\n");
