@@ -306,7 +306,8 @@ int ReadDlgSection(FILE* in, CSTreeNode** tree, uint32_t maskLow, uint32_t maskH
     ReadToken(token, in, 0);
     DialogTemplate* templ = nullptr;
     if ((token->quoted & CFG_QUOTED) && token->length < DLG_TITLE_SIZE) {
-        memcpy(s.title, token->text, token->length + 1);
+        // Up to a NUL byte only: the settings are found by the whole 30-byte title field.
+        memcpy(s.title, token->text, strnlen(token->text, static_cast<size_t>(token->length)));
         templ = PCFFindDefByTitle(s.title);
     }
     if (!templ) {

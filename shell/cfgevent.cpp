@@ -106,11 +106,13 @@ int ReadEventQueueSection(FILE* in, ConfigToken* token, Location* location, int3
         }
         return 0;
     }
-    int n = token->length < static_cast<int>(sizeof(queue.name)) - 1
-                ? token->length
+    // The name ends at a NUL byte, if one stands in the text: the queue is found by its whole
+    // 49-byte field, which must hold nothing behind the name.
+    int length = static_cast<int>(strnlen(token->text, static_cast<size_t>(token->length)));
+    int n = length < static_cast<int>(sizeof(queue.name)) - 1
+                ? length
                 : static_cast<int>(sizeof(queue.name)) - 1;
-    if (token->length > n)
-        CfgProblem("the event queue name of %d characters was cut to %d", token->length, n);
+    if (length > n) CfgProblem("the event queue name of %d characters was cut to %d", length, n);
     memcpy(queue.name, token->text, n);
     bool pending = false;
     while (CfgNextInSection(token, in, &pending))

@@ -263,6 +263,25 @@ TEST_F(ConfigFile, AnEventQueueNameWithTildesOrQuotesReadsBackAsItWas) {
     EXPECT_EQ(Save(), first);
 }
 
+TEST_F(ConfigFile, NamesEndAtANulByteSoTwoSpellingsAreOneQueueOrKind) {
+    // Two event queues and two dialog kinds whose quoted names differ only behind a NUL.
+    std::string text = "AP:\nQM:QM1 \"one\" 11 701\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n";
+    text += std::string("DLG:\"Queue List\0a\"\nrefresh=30\n", 30);
+    text += std::string("DLG:\"Queue List\0b\"\nrefresh=40\n", 30);
+    text += std::string("EVQ:\"EVQ\0a\"\nEV: 2053 5\n", 23);
+    text += std::string("EVQ:\"EVQ\0b\"\nEV: 2224 6\n", 23);
+    Load(text);
+    Location* l = Find("QM1");
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(CSTreeCount(l->eventQueues), 1u);
+    ASSERT_NE(Queue(l, "EVQ"), nullptr);
+    EXPECT_EQ(Events(Queue(l, "EVQ")), "2053@5 2224@6 ");
+    EXPECT_EQ(CSTreeCount(l->dialogSettings), 1u) << "the second section of the kind is refused";
+    std::string first = Save();
+    Load();
+    EXPECT_EQ(Save(), first);
+}
+
 TEST_F(ConfigFile, AChannelTextOfBlanksIsSavedAsNoValueAtOnce) {
     Load("AP:\nQM:QM1 \"one\" 11 701\nrq=SYSTEM.DEFAULT.MODEL.QUEUE client\nCLN:\n"
          " 3501=\"   \"\n 3506=\"host(1414)\"\n");
