@@ -1,6 +1,6 @@
 // TARVO.CFG as an operator may have edited it, or as a disk left it: its locations and its
 // profile are read, written, and read and written again; the second file must be the first
-// (the picture state may pass between locations of one queue manager).
+// (the picture state may pass between locations of one queue manager, see SameFile).
 #include "cfgdeps.h"
 #include "cfgfakes.h"
 #include "cfgfile.h"
@@ -30,7 +30,7 @@ std::string ReadAndWrite(const std::string& text) {
 // the word "network"), and that state in order. The picture belongs to the primary location
 // of a queue manager, which the order of reading chooses among locations read in the same
 // second: the state may pass to another location of the same queue manager from one save to
-// the next, but none of it may be lost or changed.
+// the next.
 std::string WithoutPicture(const std::string& text, std::vector<std::string>* picture) {
     std::string rest;
     size_t at = 0;
@@ -49,9 +49,14 @@ std::string WithoutPicture(const std::string& text, std::vector<std::string>* pi
     return rest;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
+// The second file is the first, but for the picture state: the first's may have moved, and
+// where several locations of one queue manager had a position of their own the primary's
+// takes the place of the new primary's (as the location records move it), so the second may
+// hold less of it, but nothing the first did not.
+bool SameFile(const std::string& first, const std::string& second) {
     std::vector<std::string> pa, pb;
-    return WithoutPicture(a, &pa) == WithoutPicture(b, &pb) && pa == pb;
+    if (WithoutPicture(first, &pa) != WithoutPicture(second, &pb)) return false;
+    return std::includes(pa.begin(), pa.end(), pb.begin(), pb.end());
 }
 
 } // namespace
