@@ -454,4 +454,16 @@ TEST_F(ProfilePlacements, FittedIntoTheMonitorTheyOverlapMost) {
     EXPECT_EQ(Profile.placements[PRF_DLGLOC].x, 600); // equal overlap: the primary
 }
 
+TEST_F(ProfilePlacements, PlacementsAtTheEndsOfTheNumbersComeBackOntoTheScreen) {
+    ScreenMetrics = {};
+    ScreenMetrics.monitorCount = 1;
+    ScreenMetrics.virtualScreen = {0, 0, 1000, 600};
+    Read("AP:\nx=2147483647 y=2147483647 cx=400 cy=300\n"
+         "dlgloc=-2147483648 2147483000 400 300\n");
+    EXPECT_EQ(Profile.mainWindow.x, 600) << "moved left to end at the edge";
+    EXPECT_EQ(Profile.mainWindow.y, 300);
+    EXPECT_EQ(Profile.placements[PRF_DLGLOC].x, 0);
+    EXPECT_EQ(Profile.placements[PRF_DLGLOC].y, 300);
+}
+
 } // namespace
