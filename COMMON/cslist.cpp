@@ -261,7 +261,7 @@ int CSBufEnsure(CSBuffer* buffer, size_t needed, char** cursor) {
         CSTRAP(0);
         used = buffer->size;
     }
-    if (used + needed < buffer->size) return 0;
+    if (needed < buffer->size - used) return 0; // never used + needed, which can wrap
     size_t size = buffer->size;
     size_t grow = size;
     if (grow > CS_BUFFER_STEP) grow = CS_BUFFER_STEP;

@@ -144,6 +144,12 @@ int CSLockDepth(int n) {
 // ---------------------------------------------------------------------------------------------
 // Threads, mutexes, libraries, commands
 
+CRITICAL_SECTION* CSCreateCriticalSection() {
+    auto* section = new CRITICAL_SECTION;
+    InitializeCriticalSection(section);
+    return section;
+}
+
 bool CSCreateThread(LPTHREAD_START_ROUTINE start, void* parameter, DWORD* threadId) {
     DWORD id = 0;
     HANDLE thread = CreateThread(nullptr, 20000, start, parameter, 0, &id);

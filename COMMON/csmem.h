@@ -6,14 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 
-// The hidden header in front of every tracked block. Only the total size is used.
+// The hidden header in front of every tracked block. Only the total size is used. A build
+// with 8-byte pointers (the native build of the fuzz targets) pads it to 48 bytes, so that the
+// user area stays aligned for the pointers the blocks hold.
+constexpr size_t CS_MEM_HEADER = sizeof(void*) == 4 ? 44 : 48; // bytes in front of the user area
+constexpr size_t CS_MEM_OVERHEAD = CS_MEM_HEADER + 4;          // and 4 spare bytes behind it
 struct CSMemHeader {
     int32_t totalSize; // requested size + CS_MEM_OVERHEAD
-    uint8_t unused[40];
+    uint8_t unused[CS_MEM_HEADER - 4];
 };
-constexpr size_t CS_MEM_HEADER = 44;  // bytes in front of the user area
-constexpr size_t CS_MEM_OVERHEAD = 48; // header plus 4 spare bytes behind the user area
-static_assert(sizeof(CSMemHeader) == CS_MEM_HEADER, "tracked block header is 44 bytes");
+static_assert(sizeof(CSMemHeader) == CS_MEM_HEADER, "the tracked block header");
 
 // Process-wide memory statistics, changed under lock 0.
 struct CSMemStatsRec {
@@ -44,6 +46,36 @@ enum CSLockNumber {
     CS_LOCK_COUNT = 10
 };
 
+// Owners of the shared globals: the lock that guards each, or the one thread that may change
+// it. A global not named here is private to its module and documented there.
+//   CSMemStats                    lock 0
+//   the string pool (cstree)      its own mutex, inside every pool call
+//   CSTraceOn, the trace file     the trace's own lock
+//   CSConfigDir, CSTrapFile, ScreenMetrics, GuiThreadId
+//                                 set by the GUI thread at start-up, before any other thread
+//                                 of the program runs; read-only afterwards
+//   AppOptions, Profile, SoundTimes, ViewOptions, ColourTable and the shell's other profile
+//   values                        GUI thread (the profile reader and the preferences); other
+//                                 threads only read them
+//   ProgramState                  any thread, each change one atomic OR or AND of its bits
+//   MainWindow                    GUI thread, set once before the location threads start
+//   LocationTree                  GUI thread, each change under the location tree lock; other
+//                                 threads look up only under that lock (location.h)
+//   every Location record         its fields as the location records say: status, putState
+//                                 and getState by atomic steps only; the rest by the GUI thread
+//                                 or the location's own threads as their parts say
+//   CheckTime, CheckCounts        GUI thread
+//   MaxCmdLevel                   GUI thread, before any location thread runs
+//   AllLevelMask                  any thread, atomic OR only
+//   PendingRequests               lock 5 (every walk, append and removal)
+//   OpenDialogList                GUI thread changes it; other threads walk it under lock 5
+//   ServerApi, ClientApi          the binding's own mutex, for the first load of each
+//   the put threads' queues       the put thread guard (jxthread): a thread's state test,
+//                                 start, queueing and the closing of its queue
+//   ConfigPath, GlobalDialogSettings, HttpDefaultLocation, the problem notes of a reading
+//                                 GUI thread (the configuration is read and written there)
+//   the formatter's state         per call (its line info); the tables are read-only after
+//                                 their preparation, which runs once under its own guard
 void CSLock(int n);
 void CSUnlock(int n);
 // Depth to which the calling thread holds lock n (0 when it does not hold it).
@@ -51,6 +83,9 @@ int CSLockDepth(int n);
 
 // Creates a thread with a 20000-byte stack; stores its id and returns true when it started.
 bool CSCreateThread(LPTHREAD_START_ROUTINE start, void* parameter, DWORD* threadId);
+// A critical section made on first use and kept for the life of the process (a lock of a
+// module's own that must exist before any thread takes it, and after program end).
+CRITICAL_SECTION* CSCreateCriticalSection();
 // Creates an unnamed mutex that no thread owns; stores the handle (null on failure).
 bool CSCreateMutex(HANDLE* handle);
 

@@ -203,6 +203,16 @@ CSTreeNode* CSxRemove(CSTreeNode** link, const CSxKey& key) {
     return node;
 }
 
+// Rebalances the frames of a path the caller began, from the deepest one up to the root;
+// each frame's node becomes whatever now holds its place.
+void CSxRebalancePath(CSTreeFrame* path) {
+    for (CSTreeFrame* frame = path; frame; frame = frame->above) {
+        if (!*frame->link) continue;
+        CSxRebalance(frame->link);
+        frame->node = *frame->link;
+    }
+}
+
 void CSxFreeSubtree(CSTreeNode* node, CSTreeCallback callback, void* argument) {
     if (!node) return;
     if (callback) callback(node, argument);
@@ -295,20 +305,23 @@ CSTreeNode* CSTreeInsertAt(CSTreeFrame* path, CSTreeNode** link, int keyLength, 
     if (!(flags & CS_TREE_OWN) && size < CS_TREE_HEADER) return nullptr;
     CSxKey key = CSxKeyOf(keyLength, static_cast<char*>(record) + CS_TREE_HEADER);
     if (!key.bytes) return nullptr;
-    return CSxInsert(path, link, key, flags, record, size);
+    CSTreeNode* node = CSxInsert(path, link, key, flags, record, size);
+    if (node) CSxRebalancePath(path);
+    return node;
 }
 
 CSTreeNode* CSTreeInsert(CSTreeNode** tree, int keyLength, int flags, void* record, size_t size) {
     return CSTreeInsertAt(nullptr, tree, keyLength, flags, record, size);
 }
 
-int CSTreeDeleteAt(CSTreeFrame* /*path*/, CSTreeNode** link, const void* keyRecord,
+int CSTreeDeleteAt(CSTreeFrame* path, CSTreeNode** link, const void* keyRecord,
                    CSTreeCallback callback, void* argument, int keyLength) {
     if (!keyRecord || keyLength == 0 || keyLength < CS_KEY_TEXTPTR) return 3;
     CSxKey key = CSxKeyOf(keyLength, static_cast<const char*>(keyRecord) + CS_TREE_HEADER);
     if (!key.bytes) return 3;
     CSTreeNode* removed = CSxRemove(link, key);
     if (!removed) return 3;
+    CSxRebalancePath(path);
     CSxUnthread(removed);
     if (callback) callback(removed, argument);
     CSxDeleteLinks(removed);
@@ -394,11 +407,7 @@ namespace {
 CSTreeNode* CSxPool = nullptr;
 
 CRITICAL_SECTION& CSxPoolMutex() {
-    static CRITICAL_SECTION* mutex = [] {
-        auto* m = new CRITICAL_SECTION;
-        InitializeCriticalSection(m);
-        return m;
-    }();
+    static CRITICAL_SECTION* mutex = CSCreateCriticalSection();
     return *mutex;
 }
 

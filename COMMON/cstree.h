@@ -52,7 +52,8 @@ CSTreeNode* CSTreeFind(CSTreeNode* root, const void* key, int keyLength);
 // node, or null when the key exists (without CS_TREE_DUPLICATES) or storage is exhausted.
 CSTreeNode* CSTreeInsert(CSTreeNode** tree, int keyLength, int flags, void* record, size_t size);
 // The same from a path the caller has begun: link is where the descent starts and path the
-// frames above it (null for a descent from the root).
+// frames above it, deepest first (null for a descent from the root). Every frame of the path
+// is rebalanced too, so the path is used up: its frames no longer describe the tree.
 CSTreeNode* CSTreeInsertAt(CSTreeFrame* path, CSTreeNode** link, int keyLength, int flags,
                            void* record, size_t size);
 
@@ -60,6 +61,7 @@ CSTreeNode* CSTreeInsertAt(CSTreeFrame* path, CSTreeNode** link, int keyLength, 
 // callback (node, 0) first. Returns 0, or 3 when no node has the key.
 int CSTreeDelete(const void* keyRecord, CSTreeNode** tree, CSTreeCallback callback,
                  int keyLength);
+// The same from a begun path (as for CSTreeInsertAt), with an argument for the callback.
 int CSTreeDeleteAt(CSTreeFrame* path, CSTreeNode** link, const void* keyRecord,
                    CSTreeCallback callback, void* argument, int keyLength);
 

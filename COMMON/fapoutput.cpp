@@ -349,7 +349,10 @@ int FAPStringValue(int32_t length, FAPLineInfo* lineInfo, const FAPContext* cont
         line.Add("'", 1);
         line.AddChars(text + pos, n, ebcdic);
         line.Add("'", 1);
-        if (first && length == 1 && descriptor && descriptor->pointer) {
+        // A one-character code field names its value; the pointer of a counted string
+        // (type 11) names its length field instead, and of a format name nothing.
+        if (first && length == 1 && descriptor && descriptor->type == FAPT_STRING &&
+            descriptor->pointer) {
             char c = (char)text[0];
             if (ebcdic) CSEbcdicToAscii(&c, 1, (const char*)(text));
             FAPValueName(descriptor, (uint8_t)c, line.text, FAP_LINE_SIZE, lineInfo);

@@ -357,13 +357,16 @@ bool ShowParamInt(FAPiRun& run, FAPiLine& line, const FAPFieldRow* row, int32_t 
     return Out(run, line, 0);
 }
 
+// A 64-bit integer as the middleware stores it: two 32-bit halves, the low one first, each
+// byte-swapped unless the encoding is 2.
 int64_t Read64(const uint8_t* at, int32_t encoding) {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; i++) {
-        int byte = encoding == 2 ? 7 - i : i;
-        v = (v << 8) | at[byte];
+    uint32_t half[2];
+    memcpy(half, at, 8);
+    if (encoding != 2) {
+        half[0] = __builtin_bswap32(half[0]);
+        half[1] = __builtin_bswap32(half[1]);
     }
-    return (int64_t)v;
+    return (int64_t)((uint64_t)half[1] << 32 | half[0]);
 }
 
 // Shows one occurrence of a field whose size is known to fit.

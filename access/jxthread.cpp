@@ -88,6 +88,29 @@ int JXTReconnect(Location* location) {
                         CONNECT_PUT);
 }
 
+// A request for a location reached through this one keeps that location until it is done
+// (RoadxQueueToThread counted it); the thread touches the request's location no more.
+void JXTRequestDone(Location* thread, const LocationRequest& request) {
+    if (request.location && request.location != thread)
+        InterlockedDecrement(&request.location->requestsElsewhere);
+}
+
+// A thread's last act: its state word becomes 0 and its end message goes to MainWindow. The
+// location must outlive the message, which names it: the message is counted before the word
+// is cleared, so no check finds the thread gone while its message is still to come, and the
+// location stays (LocxBusy) until the GUI thread has taken the message. The thread touches the
+// location no more afterwards.
+void JXTPostEnd(Location* location, UINT message, volatile uint16_t* state) {
+    HWND main = MainWindow;
+    if (main) InterlockedIncrement(&location->endMessages);
+    {
+        std::lock_guard<std::recursive_mutex> hold(JXTQueueGuard);
+        RoadxStateStore(state, 0);
+    }
+    if (main && !PostMessageA(main, message, 0, reinterpret_cast<LPARAM>(location)))
+        InterlockedDecrement(&location->endMessages);
+}
+
 // Runs one request taken from the queue; false when the thread must end.
 bool JXTRunRequest(Location* location, LocationRequest* request, void* data) {
     switch (request->type) {
@@ -123,19 +146,19 @@ void JXTPutThreadEnd(Location* location) {
                            CONNECT_PUT);
     if (location->options & LO_SINGLE_THREAD) {
         JXTSetReplyBuffer(location, nullptr, 0);
-        location->getState = 0;
+        RoadxStateStore(&location->getState, 0);
     }
     // Requests still queued are answered, not dropped: the thread is gone.
-    for (JXTLeftOver& left : JXTCloseQueue(location))
+    for (JXTLeftOver& left : JXTCloseQueue(location)) {
         FailPutRequest(location, &left.request, left.data, JXTFailReason(location));
-    {
-        std::lock_guard<std::recursive_mutex> hold(JXTQueueGuard);
-        location->putState = 0;
+        JXTRequestDone(location, left.request);
     }
-    RoadxPostMain(UM_PUT_THREAD_ENDED, location);
+    JXTPostEnd(location, UM_PUT_THREAD_ENDED, &location->putState);
 }
 
 } // namespace
+
+int (*LocationRequestWait)(SemQueue*, DWORD, void*, size_t, void**, size_t*) = CSSemQueueTake;
 
 // ---------------------------------------------------------------------------------------------
 // Shared helpers
@@ -167,8 +190,15 @@ int RoadxQueueToThread(Location* target, const LocationRequest* request, void* d
     }
     if (!(target->putState & (LT_RUNNING | LT_START_ASKED)) || !target->putRequests.semaphore)
         return JXT_NOT_RUNNING;
-    if (CSSemQueuePut(&target->putRequests, sizeof(*request), request, data))
+    // A request for another location (one reached through the target) keeps that location
+    // alive while it waits and runs (JXTRequestDone).
+    Location* other =
+        request->location && request->location != target ? request->location : nullptr;
+    if (other) InterlockedIncrement(&other->requestsElsewhere);
+    if (CSSemQueuePut(&target->putRequests, sizeof(*request), request, data)) {
+        if (other) InterlockedDecrement(&other->requestsElsewhere);
         return JXRC_STORAGE_NOT_AVAILABLE;
+    }
     return 0;
 }
 
@@ -203,24 +233,30 @@ int StartPutThread(Location* location) {
     if (location->putState & LT_START_ASKED) return 0; // a start is already on its way
     int rc = CSSemQueueInit(&location->putRequests);
     if (rc) return rc;
-    location->putState = LT_START_ASKED;
+    RoadxStateStore(&location->putState, LT_START_ASKED);
     if (!CSCreateThread(PutThread, location, &location->putThreadId)) {
         rc = static_cast<int>(GetLastError());
         CSSemQueueTerm(&location->putRequests);
-        location->putState = 0;
+        RoadxStateStore(&location->putState, 0);
         return rc ? rc : -1;
     }
     return 0;
 }
 
 int StartGetThread(Location* location) {
-    if ((location->getState & LT_RUNNING) || (location->status & LS_RESTART)) return 0;
-    location->getState = LT_START_ASKED;
+    if ((location->getState & LT_RUNNING) || (location->status & LS_RESTART) ||
+        location->deletePending)
+        return 0;
+    RoadxStateStore(&location->getState, LT_START_ASKED);
     if (!CSCreateThread(GetThread, location, &location->getThreadId)) {
-        location->getState = 0;
+        RoadxStateStore(&location->getState, 0);
         return static_cast<int>(GetLastError());
     }
     return 0;
+}
+
+void LocationEndMessageTaken(Location* location) {
+    if (location && location->endMessages > 0) InterlockedDecrement(&location->endMessages);
 }
 
 int EndPutThread(Location* location) {
@@ -264,7 +300,7 @@ DWORD WINAPI PutThread(LPVOID parameter) {
         std::lock_guard<std::recursive_mutex> hold(JXTQueueGuard);
         uint16_t state =
             (location->options & LO_SINGLE_THREAD) ? LT_RUNNING | LT_POLLING : LT_RUNNING;
-        location->putState = static_cast<uint16_t>(state | (location->putState & LT_ENDING));
+        RoadxStateReplace(&location->putState, state, LT_ENDING);
     }
     InitialiseJX(nullptr, location->targetQmName, location, &location->putHconn, CONNECT_PUT);
     bool running = location->putHconn != -1;
@@ -291,8 +327,8 @@ DWORD WINAPI PutThread(LPVOID parameter) {
 
         LocationRequest request;
         void* data = nullptr;
-        int taken =
-            CSSemQueueTake(&location->putRequests, wait, &request, sizeof(request), &data, nullptr);
+        int taken = LocationRequestWait(&location->putRequests, wait, &request, sizeof(request),
+                                        &data, nullptr);
         if (taken == CS_SEMQUEUE_FAILED) break;
         if (taken == CS_SEMQUEUE_TIMEOUT) {
             if (failed)
@@ -302,6 +338,7 @@ DWORD WINAPI PutThread(LPVOID parameter) {
             continue;
         }
         running = JXTRunRequest(location, &request, data);
+        JXTRequestDone(location, request);
     }
     JXTPutThreadEnd(location);
     if (CSTraceOn) CSTraceExit("PutThread", 0);
@@ -314,14 +351,13 @@ DWORD WINAPI PutThread(LPVOID parameter) {
 DWORD WINAPI GetThread(LPVOID parameter) {
     auto* location = static_cast<Location*>(parameter);
     if (CSTraceOn) CSTraceEntry("GetThread");
-    location->getState = LT_RUNNING;
+    RoadxStateStore(&location->getState, LT_RUNNING);
     if (InitialiseJX(nullptr, nullptr, location, &location->getHconn, CONNECT_READER) == 0)
         ReadReplyQueue(location, 1);
     StopLocationConnection(&location->getHconn, location, location->getState & LT_CLIENT,
                            CONNECT_READER);
     JXTSetReplyBuffer(location, nullptr, 0);
-    location->getState = 0;
-    RoadxPostMain(UM_GET_THREAD_ENDED, location);
+    JXTPostEnd(location, UM_GET_THREAD_ENDED, &location->getState);
     if (CSTraceOn) CSTraceExit("GetThread", 0);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "jxapi.h"
 
 struct Location;
+struct SemQueue;
 
 // Window messages the location threads post to MainWindow (lParam the location). Threads are
 // started, ended and restarted only in answer to them.
@@ -20,6 +21,11 @@ constexpr UINT UM_START_PUT_THREAD = 11239;
 constexpr UINT UM_GET_THREAD_ENDED = 11240;
 constexpr UINT UM_LOCATION_CHANGED = 11241;
 constexpr UINT UM_USERID_PROMPT = 11354;
+
+// The receiver of UM_PUT_THREAD_ENDED and UM_GET_THREAD_ENDED calls this once it has handled
+// the message: a deleted location stays until its threads' end messages have been taken, so
+// that none of them names a freed location.
+void LocationEndMessageTaken(Location* location);
 
 // Sides of InitialiseJX and StopLocationConnection.
 enum ConnectMode : int {
@@ -59,6 +65,11 @@ int ReadReplyQueue(Location* location, int wait);
 // Reads the configuration file's locations (GUI thread, at start-up) and posts
 // UM_CONFIG_LOADED. True when loading the configuration failed.
 bool LoadLocationsFile(char* textBuffer);
+
+// How the put thread waits up to timeoutMs for its next request (CSSemQueueTake by default).
+// Tests put in its place a wait that runs on a clock of their own.
+extern int (*LocationRequestWait)(SemQueue* queue, DWORD timeoutMs, void* record, size_t recordSize,
+                                  void** userBlock, size_t* length);
 
 // The table of a side's binding: the client library with bit 0x10 of its state word.
 JXApiTable* LocationApi(uint16_t state);

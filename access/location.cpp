@@ -91,6 +91,21 @@ Location* LocxRingPredecessor(Location* location) {
 
 int32_t (*LocationClock)() = LocxSystemClock;
 
+namespace {
+CRITICAL_SECTION& LocxTreeMutex() {
+    static CRITICAL_SECTION* mutex = CSCreateCriticalSection();
+    return *mutex;
+}
+} // namespace
+
+void LocationTreeLock() {
+    EnterCriticalSection(&LocxTreeMutex());
+}
+
+void LocationTreeUnlock() {
+    LeaveCriticalSection(&LocxTreeMutex());
+}
+
 void LocxMovePicture(Location* from, Location* to) {
     // The picture position belongs to the primary location of the queue manager.
     const uint32_t picture = LS_PIC_PLACED | LS_PIC_SAVED;
@@ -100,7 +115,9 @@ void LocxMovePicture(Location* from, Location* to) {
     LocxStatusAnd(from, ~picture);
     to->options |= network;
     LocxStatusOr(to, carried);
-    memcpy(to->pictureLayout, from->pictureLayout, sizeof(from->pictureLayout));
+    // Without a picture of its own the old primary has no position to hand over: the new one
+    // keeps whatever it had.
+    if (carried) memcpy(to->pictureLayout, from->pictureLayout, sizeof(from->pictureLayout));
 }
 
 void LocationKey(const char* qmName, const char* monitorQueue, char key[LOC_KEY]) {
@@ -138,14 +155,18 @@ Location* AddLocation(Location* tmpl) {
     tmpl->authority = Profile.defaultAuthority;
 
     Location* sameQm = FindQueueManager(tmpl->qmName);
+    LocationTreeLock();
     auto* location = reinterpret_cast<Location*>(
         CSTreeInsert(&LocationTree, static_cast<int>(LOC_KEY), 0, tmpl, sizeof(Location)));
+    LocationTreeUnlock();
     if (!location) {
         if (CSTraceOn) CSTraceExit("AddLocation", 1);
         return nullptr;
     }
     // The new record has no view entry yet, whatever the template's record had.
     location->deletePending = 0;
+    location->endMessages = 0;
+    location->requestsElsewhere = 0;
     LocxStatusAnd(location, ~(LS_IN_LIST | LS_PIC_SELECTED));
     location->viewGroup = nullptr;
     location->iconClass = 0;
@@ -242,28 +263,36 @@ Location* SetLocationStatus(Location* location, uint32_t set, uint32_t clear, in
 Location* FindLocation(const char* qmName, const char* monitorQueue) {
     char key[LOC_KEY];
     LocationKey(qmName, monitorQueue, key);
-    return reinterpret_cast<Location*>(CSTreeFind(LocationTree, key, static_cast<int>(LOC_KEY)));
+    LocationTreeLock();
+    CSTreeNode* node = CSTreeFind(LocationTree, key, static_cast<int>(LOC_KEY));
+    LocationTreeUnlock();
+    return reinterpret_cast<Location*>(node);
 }
 
 Location* FindQueueManager(const char* qmName) {
     char key[LOC_NAME];
     LocxPadName(key, qmName);
+    LocationTreeLock();
     CSTreeNode* node = CSTreeFind(LocationTree, key, static_cast<int>(LOC_NAME));
     // Of several locations of the queue manager, the first in key order.
     while (node && node->prev && !memcmp(CSTreeKey(node->prev), key, LOC_NAME))
         node = node->prev;
+    LocationTreeUnlock();
     return reinterpret_cast<Location*>(node);
 }
 
 Location* FindHttpLocation(const char* qmName) {
     size_t n = strlen(qmName);
     size_t compare = n >= LOC_NAME - 1 ? LOC_NAME - 1 : n + 1;
-    for (CSTreeNode* node = CSTreeFirst(LocationTree); node; node = node->next) {
+    Location* found = nullptr;
+    LocationTreeLock();
+    for (CSTreeNode* node = CSTreeFirst(LocationTree); node && !found; node = node->next) {
         auto* location = reinterpret_cast<Location*>(node);
         if ((location->options & LO_HTTP) && !memcmp(location->qmName, qmName, compare))
-            return location;
+            found = location;
     }
-    return nullptr;
+    LocationTreeUnlock();
+    return found;
 }
 
 void SetLocationLevel(int32_t cmdLevel, Location* location, int32_t platform, int qsg) {
@@ -320,8 +349,8 @@ void SetLocationLevel(int32_t cmdLevel, Location* location, int32_t platform, in
 
     bool changed = platform != location->platform || level != location->cmdLevel ||
                    low != location->levelMask[0] || high != location->levelMask[1];
-    AllLevelMask[0] |= low;
-    AllLevelMask[1] |= high;
+    __atomic_fetch_or(&AllLevelMask[0], low, __ATOMIC_SEQ_CST);
+    __atomic_fetch_or(&AllLevelMask[1], high, __ATOMIC_SEQ_CST);
     location->platform = platform;
     location->cmdLevel = level;
     location->levelMask[0] = low;
@@ -414,7 +443,12 @@ void LocxUnlinkRing(Location* location) {
 } // namespace
 
 bool LocxBusy(Location* location) {
-    if ((location->putState & LT_RUNNING) || (location->getState & LT_RUNNING)) return true;
+    // A thread asked to start counts as running: it will use the location once it runs. An
+    // end message still on its way names the location too, and so does a request waiting on
+    // the put thread of the location it is reached through.
+    if (location->putState || location->getState || location->endMessages > 0 ||
+        location->requestsElsewhere > 0)
+        return true;
     for (CSTreeNode* n = CSTreeFirst(location->eventQueues); n; n = n->next)
         if (reinterpret_cast<EventQueue*>(n)->state != 0) return true;
     return false;
@@ -469,11 +503,17 @@ void LocxFreeLocation(Location* location, bool keepNode) {
     if (location->putRequests.semaphore) CSSemQueueTerm(&location->putRequests);
     for (CSList& list : location->defaultObjects)
         CSListFree(&list);
+    EventFreeQueues(location);
+    NetFreeClusterTree(&location->clusterTree);
     CSListFree(&location->scriptHistory);
     CSStrRelease(location->repository);
     CSStrRelease(location->networkNames);
     location->repository = location->networkNames = nullptr;
-    if (!keepNode) CSTreeDelete(location, &LocationTree, nullptr, static_cast<int>(LOC_KEY));
+    if (!keepNode) {
+        LocationTreeLock();
+        CSTreeDelete(location, &LocationTree, nullptr, static_cast<int>(LOC_KEY));
+        LocationTreeUnlock();
+    }
     ViewEndUpdate();
     LocxPostNetworkWindow(UM_LOCATIONS_CHANGED);
     if (CSTraceOn) CSTraceExit("DeleteLocation", 0);

@@ -227,8 +227,14 @@ struct Location {
     CSList scriptHistory;
 
     // Set by DeleteLocation while the location's threads still run: the location is freed
-    // by the check that first finds them ended, and nothing starts them again meanwhile.
+    // by the check round that first finds them ended, and nothing starts them again meanwhile.
     int32_t deletePending;
+    // Thread-end messages posted to MainWindow and not yet taken (LocationEndMessageTaken);
+    // while any is on its way the location is not freed.
+    volatile LONG endMessages;
+    // Requests for this location waiting on, or run by, the put thread of the location it is
+    // reached through; while any is there the location is not freed.
+    volatile LONG requestsElsewhere;
 };
 
 // The counters of the last location check round.
@@ -244,14 +250,30 @@ struct LocationCheckCounts {
     int32_t iconNoErrors; // the main icon's state: 1 normal (no location in error), 0 failure
 };
 
+// The globals of the location records and their owners (the table of every shared global is
+// beside the lock table, csmem.h):
+// LocationTree: changed by the GUI thread only (AddLocation, DeleteLocation), each insert and
+// removal under the location tree lock; the GUI thread walks it without the lock. Any other
+// thread finds a location only under that lock (the Find functions take it) and uses what it
+// found only while it holds it, unless that location's own thread keeps it alive.
 extern CSTreeNode* LocationTree;
-// The time of the current check round; the checks compare against it, not the clock.
+// The time of the current check round; the checks compare against it, not the clock. GUI
+// thread.
 extern int32_t CheckTime;
-// The command-line cap on command levels; 0 means none.
+// The command-line cap on command levels; 0 means none. Set by the GUI thread before any
+// location thread runs, read-only afterwards.
 extern int32_t MaxCmdLevel;
-// The union of every platform/level mask derived (low, high).
+// The union of every platform/level mask derived (low, high). Only ever OR-ed into, each word
+// atomically (the GUI thread and the reply parser under lock 1 both add to it).
 extern uint32_t AllLevelMask[2];
+// The counts of the last check round. GUI thread.
 extern LocationCheckCounts CheckCounts;
+// The location tree lock: held only around a change of LocationTree and around a lookup (and
+// the use of what it found) by a thread other than the GUI thread. Its holder takes no other
+// lock than the put thread guard (RoadxQueueToThread) and lock 0 (tracked memory), and never
+// waits for the GUI thread.
+void LocationTreeLock();
+void LocationTreeUnlock();
 // The clock the location code reads (seconds since 1970); tests may replace it.
 extern int32_t (*LocationClock)();
 

@@ -116,11 +116,8 @@ void LocxCount(Location* location, bool ending) {
 
 void LocxCheck(Location* location, int flags, bool counting) {
     if (location->deletePending) {
-        // A deleted location waits only for its threads; once they have ended it goes.
-        if (!LocxBusy(location)) {
-            LocxFreeLocation(location, false);
-            return;
-        }
+        // A deleted location waits only for its threads; the check round frees it (never a
+        // check made for one location, whose caller still holds the record).
         if (counting) LocxCount(location, (ProgramState & PROGRAM_ENDING) != 0);
         return;
     }
@@ -166,8 +163,12 @@ void CheckLocations(int flags) {
     CheckCounts = {};
     CheckCounts.iconNoErrors = iconState;
     for (CSTreeNode* node = CSTreeFirst(LocationTree); node;) {
-        CSTreeNode* next = node->next; // read first: the check may free a deleted location
-        LocxCheck(reinterpret_cast<Location*>(node), flags, true);
+        CSTreeNode* next = node->next; // read first: a deleted location may be freed here
+        auto* location = reinterpret_cast<Location*>(node);
+        if (location->deletePending && !LocxBusy(location))
+            LocxFreeLocation(location, false); // its threads and their messages have gone
+        else
+            LocxCheck(location, flags, true);
         node = next;
     }
     LocxSetMainIcon(CheckCounts.errors == 0);

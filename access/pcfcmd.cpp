@@ -340,7 +340,9 @@ int PCFxLocalAction(PCFxCall* call) {
     memset(&options, 0, sizeof(options));
     DialogWords* dialog = call->dialog;
     if (PCFxBuildRecord(call, nullptr, &options, &count, &length, objectName)) return 1;
-    if (!PCFxConfirm(dialog, call->action, objectName)) return 0;
+    call->asked = true;
+    call->refused = !PCFxConfirm(dialog, call->action, objectName);
+    if (call->refused) return 0; // nothing applied, and the dialog stays open
     Location* location = call->location;
     if (call->action->command == 1005 && location && location->clientChannel) {
         ObjectRecord* channel = location->clientChannel;

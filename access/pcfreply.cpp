@@ -336,9 +336,10 @@ PCFHeader PRSxScriptWindowHeader(const PendingRequest* request, const void* repl
     return header;
 }
 
-} // namespace
-
-int ProcessResponse(Location* location, const JXMD* md, const void* reply, int32_t length) {
+// Processes a reply; answered is false for the failure reply the program makes itself for a
+// request that could not be put, which shows nothing about whether the queue manager answers.
+int PRSxProcess(Location* location, const JXMD* md, const void* reply, int32_t length,
+                bool answered) {
     if (!md || !reply || length < 0) return 0;
     bool scriptFormat = PRSxScriptFormat(md);
     PCFHeader header;
@@ -355,7 +356,7 @@ int ProcessResponse(Location* location, const JXMD* md, const void* reply, int32
             BrokerProcessReply(request, reply, md, location);
         } else {
             request->replySequence = ReadMessageId(md->MsgId).sequence;
-            clearNoReply = true;
+            clearNoReply = answered;
             bool scriptWindow = request->action && (request->action->flags & AF_SCRIPT_WINDOW);
             const void* message = reply;
             bool handled = false;
@@ -386,6 +387,12 @@ int ProcessResponse(Location* location, const JXMD* md, const void* reply, int32
     return 0;
 }
 
+} // namespace
+
+int ProcessResponse(Location* location, const JXMD* md, const void* reply, int32_t length) {
+    return PRSxProcess(location, md, reply, length, true);
+}
+
 void FailPendingRequest(Location* location, const void* messageId, int32_t reason) {
     int32_t command = 0;
     CSLock(CS_LOCK_REPLIES);
@@ -398,5 +405,5 @@ void FailPendingRequest(Location* location, const void* messageId, int32_t reaso
     md.MsgType = JXMT_REPLY;
     memcpy(md.Format, JXFMT_ADMIN, 8);
     memcpy(md.MsgId, messageId, sizeof(md.MsgId));
-    ProcessResponse(location, &md, &header, PCF_HEADER_LENGTH);
+    PRSxProcess(location, &md, &header, PCF_HEADER_LENGTH, false);
 }

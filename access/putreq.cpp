@@ -223,15 +223,22 @@ int QueuePutRequest(const PutRequestOptions* options, const PutRequestParms* par
     LocationRequest r;
     memset(&r, 0, sizeof(r));
     Location* target = location;
-    if (location && location->viaName[0]) {
+    bool via = location && location->viaName[0];
+    if (via) {
+        // The location reached through is looked up, and used, under the location tree lock:
+        // this may run on any thread, and the GUI thread may delete it meanwhile.
+        LocationTreeLock();
         target = FindQueueManager(location->viaName);
-        if (!target || target == location) {
+        bool known = target && target != location;
+        bool running = known && (target->putState & LT_RUNNING);
+        LocationTreeUnlock();
+        if (!known) {
             char text[120];
             snprintf(text, sizeof(text), "No definition of '%s' connection", location->viaName);
             PostOperationalError(text, location, OPERR_LOCATION);
             return 1;
         }
-        if (target->putState & LT_RUNNING) {
+        if (running) {
             // The first request for a location reached through another asks for its
             // information and default objects.
             if (!(location->status & LS_INFO_ASKED)) {
@@ -273,7 +280,13 @@ int QueuePutRequest(const PutRequestOptions* options, const PutRequestParms* par
         if (!AnalyserQueue.semaphore) return JXRC_Q_MGR_NOT_AVAILABLE;
         return CSSemQueuePut(&AnalyserQueue, sizeof(r), &r, data) ? JXRC_STORAGE_NOT_AVAILABLE : 0;
     }
-    return RoadxQueueToThread(target, &r, data);
+    if (!via) return RoadxQueueToThread(target, &r, data);
+    LocationTreeLock();
+    target = FindQueueManager(location->viaName); // found again: it may have gone meanwhile
+    int rc = target && target != location ? RoadxQueueToThread(target, &r, data)
+                                          : JXRC_Q_MGR_NOT_AVAILABLE;
+    LocationTreeUnlock();
+    return rc;
 }
 
 int ProcessPutRequest(Location* threadLocation, LocationRequest* request, void* data) {

@@ -8,12 +8,24 @@
 struct Location;
 struct LocationRequest;
 
-// Sets and clears bits of a thread state word (putState, getState), which other threads read.
+// The thread state words (putState, getState) are changed by the GUI thread and by the
+// location's threads at once, so every change is one atomic step, as for the status word: a
+// plain read-modify-write would lose the bit another thread set meanwhile.
 inline void RoadxStateSet(volatile uint16_t* state, uint16_t bits) {
-    *state = static_cast<uint16_t>(*state | bits);
+    __atomic_fetch_or(state, bits, __ATOMIC_SEQ_CST);
 }
 inline void RoadxStateClear(volatile uint16_t* state, uint16_t bits) {
-    *state = static_cast<uint16_t>(*state & ~bits);
+    __atomic_fetch_and(state, static_cast<uint16_t>(~bits), __ATOMIC_SEQ_CST);
+}
+inline void RoadxStateStore(volatile uint16_t* state, uint16_t value) {
+    __atomic_store_n(state, value, __ATOMIC_SEQ_CST);
+}
+// Replaces the word by value, keeping the bits of keep that it holds.
+inline void RoadxStateReplace(volatile uint16_t* state, uint16_t value, uint16_t keep) {
+    uint16_t old = __atomic_load_n(state, __ATOMIC_SEQ_CST);
+    while (!__atomic_compare_exchange_n(state, &old, static_cast<uint16_t>(value | (old & keep)),
+                                        false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) {
+    }
 }
 
 // Changes a location's status bits. A thread that holds lock 5 (a reply's callback that issues

@@ -35,8 +35,14 @@ void FitRectToArea(const RECT* area, WindowBox* box, bool position, bool size) {
         if (box->cy > h) box->cy = h;
     }
     if (position) {
-        if (box->x + box->cx > area->right) box->x = area->right - box->cx;
-        if (box->y + box->cy > area->bottom) box->y = area->bottom - box->cy;
+        // In 64 bits: a remembered placement may lie at the ends of the numbers.
+        auto fit = [](int* at, int extent, LONG end) {
+            if (int64_t(*at) + extent <= end) return;
+            int64_t moved = int64_t(end) - extent;
+            *at = static_cast<int>(moved < INT32_MIN ? INT32_MIN : moved);
+        };
+        fit(&box->x, box->cx, area->right);
+        fit(&box->y, box->cy, area->bottom);
         if (box->x < area->left) box->x = area->left;
         if (box->y < area->top) box->y = area->top;
     }

@@ -72,6 +72,9 @@ int EventAdd(char* errorText, EventQueue* queueTemplate, Location* location,
              int32_t now);
 void EventSetRateInterval(int32_t seconds);
 void StartAutoEvents();
+// Frees a location's event queues with their definitions (their readers have ended); the
+// location's tree becomes empty. Called when the location is deleted.
+void EventFreeQueues(Location* location);
 // Stops one event queue's reader: 1 when it was not running or the stop connection failed.
 int StopEventThread(Location* location, EventQueue* queue);
 DWORD WINAPI EventThread(LPVOID queue);

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <cstdint>
 
+struct CSTreeNode;
 struct Location;
 struct SemQueue;
 
@@ -21,6 +22,9 @@ uint32_t StartAnalyserThread();
 int StopAnalyserThread();
 int RequestNetworkAnalysis(int immediate, int force);
 int RequestChannelAnalysis(Location* location);
+// Frees a cluster tree with its records (the links on them go too); the tree becomes empty.
+// The location records call it for a location's own cluster tree when it is deleted.
+void NetFreeClusterTree(CSTreeNode** tree);
 
 // The network window's record (the fields the shell and the command engine use; the network
 // window's own record holds more behind them).

@@ -306,7 +306,8 @@ int ReadDlgSection(FILE* in, CSTreeNode** tree, uint32_t maskLow, uint32_t maskH
     ReadToken(token, in, 0);
     DialogTemplate* templ = nullptr;
     if ((token->quoted & CFG_QUOTED) && token->length < DLG_TITLE_SIZE) {
-        memcpy(s.title, token->text, token->length + 1);
+        // Up to a NUL byte only: the settings are found by the whole 30-byte title field.
+        memcpy(s.title, token->text, strnlen(token->text, static_cast<size_t>(token->length)));
         templ = PCFFindDefByTitle(s.title);
     }
     if (!templ) {
@@ -354,8 +355,12 @@ int ReadDlgSection(FILE* in, CSTreeNode** tree, uint32_t maskLow, uint32_t maskH
     }
     DialogSettings* saved = reinterpret_cast<DialogSettings*>(node);
     if (CfgIsTagOf(token, "LST:")) {
-        const ListColumn* defaults =
-            templ->listLayout ? templ->listLayout->defaultColumns : nullptr;
+        // Against the built-in list, whatever "GDG:" section came before: the writer puts
+        // "DLG:" first, so the columns must not depend on the order the sections stand in.
+        const ListLayout* layout = templ->listLayout;
+        const ListColumn* defaults = !layout                    ? nullptr
+                                     : layout->referenceColumns ? layout->referenceColumns
+                                                                : layout->defaultColumns;
         ListColumn* columns =
             CfgxReadColumns(in, token, templ, {false, maskLow, maskHigh, defaults});
         if (columns) saved->columns = columns;

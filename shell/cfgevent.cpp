@@ -106,11 +106,13 @@ int ReadEventQueueSection(FILE* in, ConfigToken* token, Location* location, int3
         }
         return 0;
     }
-    int n = token->length < static_cast<int>(sizeof(queue.name)) - 1
-                ? token->length
+    // The name ends at a NUL byte, if one stands in the text: the queue is found by its whole
+    // 49-byte field, which must hold nothing behind the name.
+    int length = static_cast<int>(strnlen(token->text, static_cast<size_t>(token->length)));
+    int n = length < static_cast<int>(sizeof(queue.name)) - 1
+                ? length
                 : static_cast<int>(sizeof(queue.name)) - 1;
-    if (token->length > n)
-        CfgProblem("the event queue name of %d characters was cut to %d", token->length, n);
+    if (length > n) CfgProblem("the event queue name of %d characters was cut to %d", length, n);
     memcpy(queue.name, token->text, n);
     bool pending = false;
     while (CfgNextInSection(token, in, &pending))
@@ -121,9 +123,26 @@ int ReadEventQueueSection(FILE* in, ConfigToken* token, Location* location, int3
 }
 
 void WriteEventQueue(EventQueue* queue, FILE* out) {
-    fprintf(out, "\nEVQ:\"%s\" %s\n", queue->name, queue->autoStart == 1 ? "auto" : "");
-    for (CSListNode* node = queue->definitions.first; node; node = node->next)
-        WriteEvent(out, static_cast<EventDef*>(CSListData(node)));
+    // The name is written with the escapes of every quoted value: a valid queue name has no
+    // '~' or '"', and is written as it stands; any other reads back as it was.
+    fputs("\nEVQ:", out);
+    WriteQuotedString(static_cast<int>(strnlen(queue->name, sizeof(queue->name))), queue->name,
+                      out);
+    fprintf(out, " %s\n", queue->autoStart == 1 ? "auto" : "");
+    // The reader adds each definition before those of the same priority, so definitions of
+    // equal priority are written last first: read back, they stand in the order they had.
+    auto key = [](CSListNode* node) { return static_cast<EventDef*>(CSListData(node))->key; };
+    for (CSListNode* run = queue->definitions.first; run;) {
+        CSListNode* last = run;
+        while (last->next && memcmp(key(last->next), key(run), sizeof(EventDef::key)) == 0)
+            last = last->next;
+        CSListNode* after = last->next;
+        for (CSListNode* node = last;; node = node->prev) {
+            WriteEvent(out, static_cast<EventDef*>(CSListData(node)));
+            if (node == run) break;
+        }
+        run = after;
+    }
 }
 
 void WriteEvent(FILE* out, EventDef* d) {

@@ -278,7 +278,7 @@ void CfgxReadQmKeys(FILE* in, ConfigToken* t, Location* l) {
         CfgProblem("the queue manager name is missing");
         pending = true;
     }
-    static char section[LOC_NAME + 4];
+    char section[LOC_NAME + 4];
     snprintf(section, sizeof(section), "QM:%s", l->qmName);
     CfgSetSection(section);
     while (CfgNextInSection(t, in, &pending)) {
@@ -364,17 +364,25 @@ void CfgxFindHttpDefault(CSTreeNode* node, void* found) {
 // ---------------------------------------------------------------------------------------------
 // Writing a location
 
-// A queue name written as a word, or quoted when a word could not hold it.
-void CfgxWriteName(FILE* out, const char* key, const char* name) {
+// Whether a name reads back as the one word it is written as.
+bool CfgxIsWord(const char* name) {
     bool word = name[0] != '\0';
     for (const char* p = name; *p && word; p++)
         word = strchr(" \t;#\"=()[],:~", *p) == nullptr && static_cast<unsigned char>(*p) > ' ';
-    if (word) {
-        fprintf(out, "%s=%s\n", key, name);
-        return;
-    }
+    return word;
+}
+
+// A name written as a word, or quoted (every character kept) when a word could not hold it.
+void CfgxWriteWord(FILE* out, const char* name) {
+    if (CfgxIsWord(name))
+        fputs(name, out);
+    else
+        WriteQuotedString(static_cast<int>(strnlen(name, LOC_NAME)), name, out);
+}
+
+void CfgxWriteName(FILE* out, const char* key, const char* name) {
     fprintf(out, "%s=", key);
-    WriteQuotedString(LOC_NAME, name, out);
+    CfgxWriteWord(out, name);
     putc('\n', out);
 }
 
@@ -460,12 +468,13 @@ static int CfgxReadConfigFile(int mustExist) {
     }
     FILE* in = ConfigPath ? fopen(ConfigPath, "r") : nullptr;
     if (!in) {
-        ProgramState = static_cast<uint16_t>(ProgramState & ~PROGRAM_CONFIG_EXISTS);
+        __atomic_fetch_and(&ProgramState, static_cast<uint16_t>(~PROGRAM_CONFIG_EXISTS),
+                           __ATOMIC_SEQ_CST);
         if (mustExist) return 1;
-        ProgramState = static_cast<uint16_t>(ProgramState | PROGRAM_CONFIG_CHANGED);
+        __atomic_fetch_or(&ProgramState, PROGRAM_CONFIG_CHANGED, __ATOMIC_SEQ_CST);
         return 0;
     }
-    ProgramState = static_cast<uint16_t>(ProgramState | PROGRAM_CONFIG_EXISTS);
+    __atomic_fetch_or(&ProgramState, PROGRAM_CONFIG_EXISTS, __ATOMIC_SEQ_CST);
     int result = 0;
     CfgProblemsBegin(ConfigPath);
     ConfigToken* t = static_cast<ConfigToken*>(CSGetMem(sizeof(ConfigToken)));
@@ -507,7 +516,9 @@ static int CfgxReadConfigFile(int mustExist) {
 
 void WriteLocation(Location* l, FILE* out) {
     if ((l->options & LO_TEMPORARY) || strncmp(l->monitorQueue, "ZJX.", 4) == 0) return;
-    fprintf(out, "\nQM:%s ", l->qmName);
+    fputs("\nQM:", out);
+    CfgxWriteWord(out, l->qmName);
+    putc(' ', out);
     WriteQuotedString(-1, l->locationName, out);
     fprintf(out, " %ld %ld\n", static_cast<long>(l->platform), static_cast<long>(l->cmdLevel));
     if (strcmp(l->monitorQueue, "TARVO") != 0) CfgxWriteName(out, "jx", l->monitorQueue);
@@ -610,7 +621,7 @@ static int CfgxWriteConfigFile() {
         if (exists) MoveFileExA(bak, ConfigPath, MOVEFILE_WRITE_THROUGH);
         return CfgxWriteError("Can not write to file '%s'\n", ConfigPath, error) ? 1 : 0;
     }
-    ProgramState = static_cast<uint16_t>(ProgramState | PROGRAM_CONFIG_EXISTS);
+    __atomic_fetch_or(&ProgramState, PROGRAM_CONFIG_EXISTS, __ATOMIC_SEQ_CST);
     if (CSTraceOn) CSTrace(0, "WriteConfigFile: '%s' written\n", ConfigPath);
     return 0;
 }

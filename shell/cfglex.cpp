@@ -15,10 +15,13 @@ int CfgLineNumber = 1;
 namespace {
 
 // The problem session.
+// The section and key are copied: a reader names them from buffers of its own, which may be
+// gone or hold the next token by the time a problem is noted.
+constexpr size_t CFGX_NAME_SIZE = 64;
 struct CfgxProblems {
     char fileName[MAX_PATH];
-    const char* section;
-    const char* key;
+    char section[CFGX_NAME_SIZE]; // empty: none
+    char key[CFGX_NAME_SIZE];
     int count;
     char texts[CFG_PROBLEMS_KEPT][CFG_PROBLEM_TEXT];
 };
@@ -406,7 +409,8 @@ void WriteQuotedString(int length, const char* text, FILE* out) {
 void WriteStringKey(int length, const char* text, FILE* out, const char* prefix) {
     if (!text || !text[0] || length == 0 || strcmp(text, " ") == 0) return;
     fputs(prefix, out);
-    WriteQuotedString(length, text, out);
+    // Every character, trailing blanks included (a length of -1 would drop them).
+    WriteQuotedString(length < 0 ? static_cast<int>(strlen(text)) : length, text, out);
     putc('\n', out);
 }
 
@@ -442,20 +446,20 @@ void WriteFontKey(FILE* out, const FontSpec* font, const char* prefix) {
 
 void CfgProblemsBegin(const char* fileName) {
     CfgxSession.count = 0;
-    CfgxSession.section = nullptr;
-    CfgxSession.key = nullptr;
+    CfgxSession.section[0] = '\0';
+    CfgxSession.key[0] = '\0';
     CfgCopyCut(CfgxSession.fileName, sizeof(CfgxSession.fileName), fileName ? fileName : "",
                fileName ? static_cast<int>(strlen(fileName)) : 0, "file name");
     CfgLineNumber = 1;
 }
 
 void CfgSetSection(const char* section) {
-    CfgxSession.section = section;
-    CfgxSession.key = nullptr;
+    snprintf(CfgxSession.section, sizeof(CfgxSession.section), "%s", section ? section : "");
+    CfgxSession.key[0] = '\0';
 }
 
 void CfgSetKey(const char* key) {
-    CfgxSession.key = key;
+    snprintf(CfgxSession.key, sizeof(CfgxSession.key), "%s", key ? key : "");
 }
 
 void CfgProblem(const char* format, ...) {
@@ -463,9 +467,9 @@ void CfgProblem(const char* format, ...) {
     if (i >= CFG_PROBLEMS_KEPT) return;
     char* text = CfgxSession.texts[i];
     int n = snprintf(text, CFG_PROBLEM_TEXT, "line %d", CfgLineNumber);
-    if (CfgxSession.section && n < CFG_PROBLEM_TEXT)
+    if (CfgxSession.section[0] && n < CFG_PROBLEM_TEXT)
         n += snprintf(text + n, CFG_PROBLEM_TEXT - n, ", %s", CfgxSession.section);
-    if (CfgxSession.key && n < CFG_PROBLEM_TEXT)
+    if (CfgxSession.key[0] && n < CFG_PROBLEM_TEXT)
         n += snprintf(text + n, CFG_PROBLEM_TEXT - n, ", key '%s'", CfgxSession.key);
     if (n < CFG_PROBLEM_TEXT) n += snprintf(text + n, CFG_PROBLEM_TEXT - n, ": ");
     if (n < CFG_PROBLEM_TEXT) {
@@ -487,8 +491,8 @@ const char* CfgProblemText(int i) {
 
 int CfgProblemsEnd(HWND owner) {
     int count = CfgxSession.count;
-    CfgxSession.section = nullptr;
-    CfgxSession.key = nullptr;
+    CfgxSession.section[0] = '\0';
+    CfgxSession.key[0] = '\0';
     if (count == 0) return 0;
     constexpr int size = MAX_PATH + 100 + CFG_PROBLEMS_KEPT * (CFG_PROBLEM_TEXT + 2) + 60;
     char* text = static_cast<char*>(CSGetMem(size));

@@ -105,7 +105,8 @@ extern int CfgLineNumber;
 
 // Starts a session for the file (clears the list, line 1, no key).
 void CfgProblemsBegin(const char* fileName);
-// The section and key being read, named in the messages; either may be null.
+// The section and key being read, named in the messages; either may be null. Both are
+// copied (up to 63 characters), so the caller's buffer may change or go afterwards.
 void CfgSetSection(const char* section);
 void CfgSetKey(const char* key);
 // Notes a problem, prefixed with the line and the section and key being read.

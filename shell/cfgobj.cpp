@@ -160,6 +160,12 @@ void CfgxWriteText(FILE* out, ObjectRecord* record, const FieldEntry* field) {
                     static_cast<int>(a->parameterId));
         return;
     }
+    // A text of blanks is written as no text at all, as the reader takes an empty value: the
+    // field then reads back unset, as it would after one more save.
+    size_t n = strlen(text);
+    while (n > 0 && text[n - 1] == ' ')
+        n--;
+    if (n == 0) return;
     fprintf(out, "%5d=", static_cast<int>(a->parameterId));
     WriteQuotedString(-1, text, out);
     putc('\n', out);

@@ -480,7 +480,7 @@ void PrfxSkipSection(FILE* in, ConfigToken* t) {
 void PrfxReadSections(FILE* in, ConfigToken* t) {
     static const char* const bandTags[PRINT_BAND_COUNT] = {"PRT:", "PRH:", "PRF:"};
     while (CfgIsTag(t) && !CfgIsTagOf(t, "QM:")) {
-        static char section[8];
+        char section[8];
         snprintf(section, sizeof(section), "%s", t->text);
         CfgSetSection(section);
         int band = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -222,7 +223,7 @@ TEST(SemQueue, ConcurrentProducersAndConsumerDeliverEachOnce) {
                 if (CSSemQueuePut(&q, sizeof(r), &r, nullptr) == 0)
                     i++;
                 else
-                    Sleep(1);
+                    SwitchToThread(); // the queue is full: the consumer drains it
             }
         });
     for (auto& t : producers) t.join();
@@ -257,6 +258,22 @@ TEST(Buffer, GrowthSteps) {
     EXPECT_EQ(large.size, 600000u + 512000u);
     EXPECT_EQ(at, large.data + 599000);
     CSBufFree(&large);
+}
+
+TEST(Buffer, ANeedTooLargeForAnySizeIsRefusedNotTakenAsRoom) {
+    CSBuffer buf = {};
+    char* cursor = nullptr;
+    CSBufEnsure(&buf, 64, &cursor);
+    cursor += 10;
+    char* before = buf.data;
+    for (size_t need : {SIZE_MAX, SIZE_MAX - 9, SIZE_MAX - 60}) {
+        char* at = cursor;
+        EXPECT_EQ(CSBufEnsure(&buf, need, &at), 1) << need;
+        EXPECT_EQ(at, nullptr) << "no room can be made for " << need;
+        EXPECT_EQ(buf.data, before) << "the old data is kept";
+        EXPECT_EQ(buf.size, 64u);
+    }
+    CSBufFree(&buf);
 }
 
 TEST(Buffer, ACursorPastTheEndIsRecordedAndNeverCopiedFrom) {

@@ -93,26 +93,33 @@ TEST(TrackedMemory, ManyThreadsKeepTheStatisticsExact) {
 }
 
 TEST(NumberedLocks, RecursionHoldsOffASecondThreadUntilTheLastRelease) {
-    std::atomic<int> stage{0};
+    // The other thread signals when it holds the lock. While this thread still holds it, that
+    // signal must not come: each check waits for it a while and must time out. A lock that
+    // works never lets the signal through early, so the outcome does not hang on the timing;
+    // the time only bounds how long a broken one is given to show itself.
+    HANDLE acquired = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE asking = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_TRUE(acquired && asking);
     CSLock(3);
     CSLock(3);
     EXPECT_EQ(CSLockDepth(3), 2);
     std::thread other([&] {
-        stage = 1;
+        SetEvent(asking);
         CSLock(3);
-        stage = 2;
+        SetEvent(acquired);
         CSUnlock(3);
     });
-    while (stage.load() == 0) Sleep(1);
-    Sleep(50);
-    EXPECT_EQ(stage.load(), 1);
+    ASSERT_EQ(WaitForSingleObject(asking, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(acquired, 100), static_cast<DWORD>(WAIT_TIMEOUT));
     CSUnlock(3);
-    Sleep(50);
-    EXPECT_EQ(stage.load(), 1) << "one release of two must keep the lock";
+    EXPECT_EQ(WaitForSingleObject(acquired, 100), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "one release of two must keep the lock";
     CSUnlock(3);
+    EXPECT_EQ(WaitForSingleObject(acquired, 10000), WAIT_OBJECT_0) << "the last release frees it";
     other.join();
-    EXPECT_EQ(stage.load(), 2);
     EXPECT_EQ(CSLockDepth(3), 0);
+    CloseHandle(acquired);
+    CloseHandle(asking);
 }
 
 TEST(NumberedLocks, FirstTakesFromManyThreadsAtOnceStillExclude) {
@@ -143,21 +150,25 @@ TEST(NumberedLocks, ReleaseByANonOwnerChangesNothingAndLeavesOneRecord) {
     strcpy(CSTrapFile, trap.c_str());
     DeleteFileA(trap.c_str());
 
-    std::atomic<int> stage{0};
+    HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_TRUE(held && done);
     std::thread holder([&] {
         CSLock(2);
         CSLock(2);
-        stage = 1;
-        while (stage.load() != 2) Sleep(1);
+        SetEvent(held);
+        WaitForSingleObject(done, INFINITE);
         EXPECT_EQ(CSLockDepth(2), 2);
         CSUnlock(2);
         CSUnlock(2);
     });
-    while (stage.load() != 1) Sleep(1);
+    ASSERT_EQ(WaitForSingleObject(held, 10000), WAIT_OBJECT_0);
     CSUnlock(2);
     std::string record = ReadWholeFile(trap.c_str());
-    stage = 2;
+    SetEvent(done);
     holder.join();
+    CloseHandle(held);
+    CloseHandle(done);
 
     EXPECT_NE(record.find("cstrap line "), std::string::npos);
     EXPECT_NE(record.find(" file csmem.cpp ("), std::string::npos) << record;
@@ -234,10 +245,18 @@ TEST(RunCommand, StartsWithoutWaiting) {
     DeleteFileA(marker.c_str());
     std::string line = "cmd /c echo ran > \"" + marker + "\"";
     char* message = reinterpret_cast<char*>(1);
+    // The directory is watched first, so that the file's arrival cannot be missed.
+    HANDLE change = FindFirstChangeNotificationA(dir.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+    ASSERT_NE(change, INVALID_HANDLE_VALUE);
     ASSERT_EQ(CSRunCommand(line.c_str(), &message), 1);
     EXPECT_EQ(message, nullptr);
-    for (int i = 0; i < 200 && GetFileAttributesA(marker.c_str()) == INVALID_FILE_ATTRIBUTES; i++)
-        Sleep(50);
+    DWORD start = GetTickCount();
+    while (GetFileAttributesA(marker.c_str()) == INVALID_FILE_ATTRIBUTES &&
+           GetTickCount() - start < 10000) {
+        WaitForSingleObject(change, 10000 - (GetTickCount() - start));
+        FindNextChangeNotification(change);
+    }
+    FindCloseChangeNotification(change);
     EXPECT_NE(GetFileAttributesA(marker.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -255,11 +274,9 @@ TEST(Threads, CreateThreadAndMutex) {
     EXPECT_NE(id, 0u);
     // The thread is waited for to its end, so the process never exits while it is running.
     HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, id);
-    if (thread) {
-        EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
-        CloseHandle(thread);
-    }
-    for (int i = 0; i < 200 && ran.load() == 0; i++) Sleep(5);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    CloseHandle(thread);
     EXPECT_EQ(ran.load(), 5);
 
     HANDLE mutex = nullptr;

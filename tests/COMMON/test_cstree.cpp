@@ -128,6 +128,64 @@ TEST(Tree, RandomSequenceMatchesASortedArray) {
     EXPECT_EQ(CSGetMemStats().liveBlocks, before.liveBlocks);
 }
 
+// A search path begun by the caller: the frames of the first steps toward key (deepest
+// last in frames, each pointing to the one above), and the link where the descent goes on.
+struct BegunPath {
+    std::vector<CSTreeFrame> frames;
+    CSTreeNode** link;
+    CSTreeFrame* deepest() { return frames.empty() ? nullptr : &frames.back(); }
+};
+
+BegunPath BeginPath(CSTreeNode** root, uint32_t key, size_t steps) {
+    BegunPath path;
+    path.frames.reserve(64);
+    path.link = root;
+    while (path.frames.size() < steps && *path.link) {
+        CSTreeNode* node = *path.link;
+        uint32_t here = KeyOf(node);
+        if (here == key) break; // the node with the key itself is where a descent must start
+        int direction = key > here ? 1 : 0;
+        CSTreeFrame* above = path.deepest();
+        path.frames.push_back({above, node, path.link, direction});
+        path.link = direction ? &node->right : &node->left;
+    }
+    return path;
+}
+
+TEST(Tree, BegunPathsKeepTheTreeBalancedAndMatchASortedArray) {
+    std::mt19937 rng(777);
+    CSTreeNode* root = nullptr;
+    std::vector<uint32_t> model;
+    std::vector<int> deleted;
+    auto cb = [](CSTreeNode* n, void* user) {
+        static_cast<std::vector<int>*>(user)->push_back(static_cast<int>(KeyOf(n)));
+    };
+    for (int step = 0; step < 3000; step++) {
+        uint32_t k = rng() % 400;
+        bool present = std::binary_search(model.begin(), model.end(), k);
+        BegunPath path = BeginPath(&root, k, rng() % 12);
+        IntNode n = {};
+        PutKey(n, k);
+        if (rng() % 3) {
+            CSTreeNode* got = CSTreeInsertAt(path.deepest(), path.link, 4, 0, &n, sizeof(n));
+            EXPECT_EQ(got == nullptr, present);
+            if (!present) model.insert(std::lower_bound(model.begin(), model.end(), k), k);
+        } else {
+            deleted.clear();
+            EXPECT_EQ(CSTreeDeleteAt(path.deepest(), path.link, &n, cb, &deleted, 4),
+                      present ? 0 : 3);
+            EXPECT_EQ(deleted.size(), present ? 1u : 0u);
+            if (present) model.erase(std::lower_bound(model.begin(), model.end(), k));
+        }
+        CheckTree(root, model.size());
+        size_t i = 0;
+        for (CSTreeNode* t = CSTreeFirst(root); t; t = t->next, i++)
+            ASSERT_EQ(KeyOf(t), model[i]);
+        if (HasFatalFailure() || HasFailure()) return;
+    }
+    CSTreeFree(&root, nullptr, nullptr);
+}
+
 TEST(Tree, DuplicatesGoBeforeTheirEqualsInEveryOrder) {
     std::mt19937 rng(99);
     CSTreeNode* root = nullptr;

@@ -52,8 +52,11 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case UM_GET_THREAD_ENDED:
         if (location->putState & LT_RUNNING) EndPutThread(location);
+        LocationEndMessageTaken(location);
         return 0;
     case UM_PUT_THREAD_ENDED:
+        LocationEndMessageTaken(location);
+        return 0;
     case UM_LOCATION_CHANGED:
         return 0;
     default:

@@ -10,7 +10,7 @@ namespace {
 std::map<UINT, int> DialogReceived;
 
 LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message >= WM_USER) {
+    if (message >= WM_USER || message == WM_CLOSE) { // a close is counted, not carried out
         DialogReceived[message]++;
         return 0;
     }

@@ -119,7 +119,8 @@ void FakeQmgr::Reset() {
     handles_.clear();
     connections_.clear();
     log_.clear();
-    getTimes_.clear();
+    gets_.clear();
+    clock = [] { return GetTickCount(); };
     lastPut_.clear();
     qmName = "QM1";
     dlqName = "SYSTEM.DEAD.LETTER.QUEUE";
@@ -216,12 +217,20 @@ void FakeQmgr::SetInhibit(const std::string& name, JXLONG value) {
     arrived_.notify_all();
 }
 
-std::vector<DWORD> FakeQmgr::GetTimes(const std::string& name) {
+template <class T> std::vector<T> FakeQmgr::GetsOf(const std::string& name, T FakeGet::*field) {
     std::lock_guard<std::mutex> hold(mutex_);
-    std::vector<DWORD> times;
-    for (auto& t : getTimes_)
-        if (t.first == name) times.push_back(t.second);
-    return times;
+    std::vector<T> values;
+    for (const FakeGet& g : gets_)
+        if (g.queue == name) values.push_back(g.*field);
+    return values;
+}
+
+std::vector<JXLONG> FakeQmgr::GetWaits(const std::string& name) {
+    return GetsOf(name, &FakeGet::wait);
+}
+
+std::vector<DWORD> FakeQmgr::GetTimes(const std::string& name) {
+    return GetsOf(name, &FakeGet::time);
 }
 
 bool FakeQmgr::LastPut(const std::string& name, FakeMessage* out) {
@@ -456,7 +465,7 @@ void FakeQmgr::Get(JXHCONN hconn, JXHOBJ hobj, JXMD* md, JXGMO* gmo, JXLONG leng
     auto it = handles_.find(hobj);
     std::string name = it == handles_.end() ? "?" : it->second.queue;
     Record("GET(" + name + ")");
-    getTimes_.push_back({name, GetTickCount()});
+    gets_.push_back({name, clock(), (gmo->Options & JXGMO_WAIT) ? gmo->WaitInterval : 0});
     *cc = JXCC_FAILED;
     if (it == handles_.end() || it->second.hconn != hconn) {
         *rc = JXRC_HOBJ_ERROR;

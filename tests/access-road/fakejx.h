@@ -69,8 +69,10 @@ class FakeQmgr {
     int OpenHandles();
     // Sets a queue's get-inhibit as an administrator would; waiting gets notice.
     void SetInhibit(const std::string& name, JXLONG value);
-    // The tick counts of the gets on a queue, in order.
+    // The times of the gets on a queue (by clock), in order, and the wait intervals they
+    // asked for.
     std::vector<DWORD> GetTimes(const std::string& name);
+    std::vector<JXLONG> GetWaits(const std::string& name);
     // The descriptor and data of the last message put to a queue by the program.
     bool LastPut(const std::string& name, FakeMessage* out);
     // Breaks every connection, as a queue manager that went away: waiting gets and later
@@ -101,6 +103,8 @@ class FakeQmgr {
     JXLONG lastConnectVersion = 0;
     std::string lastConnectUser, lastConnectPassword;
     int connects = 0;
+    // The clock the gets are timed by (GetTickCount unless a test gives one of its own).
+    std::function<DWORD()> clock = [] { return GetTickCount(); };
 
     // The entry points (called through Table).
     void Conn(const char* qm, JXCNO* cno, JXHCONN* hconn, JXLONG* cc, JXLONG* rc);
@@ -127,7 +131,13 @@ class FakeQmgr {
     std::map<JXHOBJ, FakeHandle> handles_;
     std::set<JXHCONN> connections_;
     std::vector<std::string> log_;
-    std::vector<std::pair<std::string, DWORD>> getTimes_;
+    struct FakeGet {
+        std::string queue;
+        DWORD time;  // by clock
+        JXLONG wait; // the wait interval asked for
+    };
+    std::vector<FakeGet> gets_;
+    template <class T> std::vector<T> GetsOf(const std::string& name, T FakeGet::*field);
     std::map<std::string, FakeMessage> lastPut_;
     JXHOBJ nextHobj_ = 100;
     JXHCONN nextHconn_ = 1;

@@ -370,3 +370,45 @@ HWND ShowSyncDialog(DialogWords*) {
 void ListAutoExport(DialogWords*) {
     Record("ListAutoExport", nullptr);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Files the stand-in "strjxcsv" writes
+
+namespace {
+std::string RoadReadAll(const std::string& path) {
+    FILE* f = fopen(path.c_str(), "r");
+    if (!f) return "";
+    std::string all;
+    char line[300];
+    while (fgets(line, sizeof(line), f))
+        all += line;
+    fclose(f);
+    return all;
+}
+} // namespace
+
+std::string RoadWaitForFile(const std::string& path, DWORD ms) {
+    std::string dir = path.substr(0, path.find_last_of('\\') + 1);
+    HANDLE change = FindFirstChangeNotificationA(
+        dir.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE);
+    DWORD start = GetTickCount();
+    std::string text = RoadReadAll(path);
+    while (text.empty() && change != INVALID_HANDLE_VALUE) {
+        DWORD spent = GetTickCount() - start;
+        if (spent >= ms || WaitForSingleObject(change, ms - spent) != WAIT_OBJECT_0) break;
+        text = RoadReadAll(path);
+        FindNextChangeNotification(change);
+    }
+    if (change != INVALID_HANDLE_VALUE) FindCloseChangeNotification(change);
+    return text.empty() ? RoadReadAll(path) : text;
+}
+
+std::string RoadMarkerRun(const std::string& program, const std::string& log, const char* marker) {
+    std::string line = "\"" + program + "\" " + marker;
+    char* message = nullptr;
+    if (CSRunCommand(line.c_str(), &message) != 1) {
+        if (message) CSFreeMem(message);
+        return "(not started)";
+    }
+    return RoadWaitForFile(log);
+}

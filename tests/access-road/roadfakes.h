@@ -44,6 +44,15 @@ extern std::vector<std::string> OperationalErrors;
 
 void RoadFakeReset();
 
+// The text of a file once one is there (the stand-in "strjxcsv" moves its file into place
+// whole), waiting for a change in its directory at most ms; "" when none came.
+std::string RoadWaitForFile(const std::string& path, DWORD ms = 5000);
+// Starts the stand-in "strjxcsv" at program with one argument and waits for the file it
+// writes. Started after a command that must not have run, it shows whether that one ran:
+// the file then holds the marker alone.
+std::string RoadMarkerRun(const std::string& program, const std::string& log,
+                          const char* marker = "MARKER");
+
 // A reply as a command server builds it: a response header with the command, control and
 // reason, then the given bytes.
 std::string RoadReply(int32_t command, int32_t control, int32_t reason = 0,

@@ -7,9 +7,96 @@
 #include "locdeps.h"
 #include "roaddeps.h"
 
+#include <mutex>
 #include <string>
 
 RoadTest* RoadTest::current_ = nullptr;
+
+namespace {
+
+struct VirtualState {
+    std::mutex mutex;
+    DWORD limit = 0;
+    int budget = 0;
+    DWORD now = 0;
+    std::vector<DWORD> waits;
+    std::function<void(DWORD)> onTime;
+};
+VirtualState& Virtual() {
+    static VirtualState state;
+    return state;
+}
+
+int VirtualWait(SemQueue* queue, DWORD timeoutMs, void* record, size_t recordSize, void** userBlock,
+                size_t* length) {
+    VirtualState& v = Virtual();
+    std::function<void(DWORD)> onTime;
+    DWORD now = 0;
+    {
+        std::lock_guard<std::mutex> hold(v.mutex);
+        v.waits.push_back(timeoutMs);
+        if (timeoutMs > v.limit || v.budget <= 0)
+            onTime = nullptr;
+        else
+            onTime = v.onTime ? v.onTime : [](DWORD) {};
+    }
+    if (!onTime) return CSSemQueueTake(queue, timeoutMs, record, recordSize, userBlock, length);
+    int rc = CSSemQueueTake(queue, 0, record, recordSize, userBlock, length);
+    if (rc != CS_SEMQUEUE_TIMEOUT) return rc;
+    {
+        std::lock_guard<std::mutex> hold(v.mutex);
+        v.budget--;
+        v.now += timeoutMs;
+        now = v.now;
+    }
+    onTime(now);
+    return CS_SEMQUEUE_TIMEOUT;
+}
+
+} // namespace
+
+void VirtualWaits::Install(DWORD limit, int budget) {
+    VirtualState& v = Virtual();
+    std::lock_guard<std::mutex> hold(v.mutex);
+    v.limit = limit;
+    v.budget = budget;
+    v.now = 100000;
+    v.waits.clear();
+    v.onTime = nullptr;
+    LocationRequestWait = VirtualWait;
+}
+
+void VirtualWaits::Remove() {
+    LocationRequestWait = CSSemQueueTake;
+    VirtualState& v = Virtual();
+    std::lock_guard<std::mutex> hold(v.mutex);
+    v.budget = 0;
+    v.onTime = nullptr;
+}
+
+std::vector<DWORD> VirtualWaits::Waits() {
+    VirtualState& v = Virtual();
+    std::lock_guard<std::mutex> hold(v.mutex);
+    return v.waits;
+}
+
+DWORD VirtualWaits::Now() {
+    VirtualState& v = Virtual();
+    std::lock_guard<std::mutex> hold(v.mutex);
+    return v.now;
+}
+
+void VirtualWaits::AddBudget(int waits) {
+    VirtualState& v = Virtual();
+    std::lock_guard<std::mutex> hold(v.mutex);
+    v.budget += waits;
+}
+
+void VirtualWaits::OnTime(std::function<void(DWORD now)> callback) {
+    VirtualState& v = Virtual();
+    std::lock_guard<std::mutex> hold(v.mutex);
+    v.onTime = std::move(callback);
+}
 
 void RoadTest::SetUp() {
     FakeReset();
@@ -24,6 +111,7 @@ void RoadTest::SetUp() {
 
 void RoadTest::TearDown() {
     EndAll();
+    VirtualWaits::Remove();
     FakeReset();
     MainWindow = nullptr;
     DestroyWindow(main_);
@@ -52,6 +140,15 @@ bool RoadTest::Pump(const std::function<bool()>& done, DWORD ms) {
         if (GetTickCount() - start >= ms) return done();
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
+}
+
+bool RoadTest::WaitUntil(const std::function<bool()>& done, DWORD ms) {
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start >= ms) return done();
+        Sleep(1); // a poll of the state awaited, not a wait that hopes
+    }
+    return true;
 }
 
 void RoadTest::EndAll() {
@@ -128,7 +225,9 @@ void RoadTest::OnThreadMessage(UINT message, Location* location) {
             SetLocationStatus(location, 0, LS_RESTART, 0);
             StartPutThread(location);
         }
-        break;
+        SetLocationStatus(location, 0, 0, 0);
+        LocationEndMessageTaken(location);
+        return;
     }
     case UM_START_PUT_THREAD:
         StartPutThread(location);

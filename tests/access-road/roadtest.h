@@ -15,6 +15,19 @@
 #include <functional>
 #include <vector>
 
+// The put threads' waits for requests on a clock of the test's own. A wait of at most the
+// limit takes no time while the budget lasts: it moves the clock on by its length, runs
+// onTime with the new time and answers a timeout (a request already waiting is taken at once,
+// as a real wait would). Any other wait is a real one. Every wait is recorded.
+struct VirtualWaits {
+    static void Install(DWORD limit, int budget);
+    static void Remove(); // back to the real waits
+    static std::vector<DWORD> Waits();
+    static DWORD Now();
+    static void AddBudget(int waits);
+    static void OnTime(std::function<void(DWORD now)> callback);
+};
+
 class RoadTest : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -24,6 +37,12 @@ class RoadTest : public ::testing::Test {
     Location* Add(const char* qmName, uint32_t options = 0);
     // Pumps the main window's messages until done() or ms have passed; done()'s last answer.
     bool Pump(const std::function<bool()>& done, DWORD ms = 5000);
+
+  public:
+    // Waits until done() without taking the main window's messages, at most ms.
+    static bool WaitUntil(const std::function<bool()>& done, DWORD ms = 5000);
+
+  protected:
     // Asks every location's threads to end and waits until they have.
     void EndAll();
     // Connects a location's put thread and reply reader (unless single-thread) and waits.

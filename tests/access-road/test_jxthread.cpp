@@ -14,8 +14,10 @@
 #include "roaddeps.h"
 #include "roadpriv.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -106,6 +108,69 @@ TEST_F(ThreadTest, BothSidesConnectThroughTheModelReplyQueueAndEndInOrder) {
     EXPECT_EQ(fake.Count("DISC"), 2);
 }
 
+TEST_F(ThreadTest, ADeletedLocationOutlivesTheEndMessageOfItsThread) {
+    Location* l = Add("QM1", LO_SINGLE_THREAD);
+    ASSERT_TRUE(Connect(l));
+    received.clear();
+    ASSERT_EQ(DeleteLocation(l, nullptr), 0);
+    ASSERT_EQ(FindLocation("QM1", "TARVO"), l) << "its thread still runs";
+    // The thread ends; its end message waits in the main window's queue, untaken.
+    ASSERT_TRUE(WaitUntil([&] { return l->putState == 0; }));
+    CheckLocations(0);
+    EXPECT_EQ(FindLocation("QM1", "TARVO"), l) << "its end message still names it";
+    ASSERT_TRUE(Pump([&] {
+        for (UINT m : received)
+            if (m == UM_PUT_THREAD_ENDED) return true;
+        return false;
+    }));
+    CheckLocations(0);
+    EXPECT_EQ(FindLocation("QM1", "TARVO"), nullptr) << "freed once the message was taken";
+}
+
+// The put thread's next wait for requests holds at a gate until the test opens it.
+struct Gate {
+    static HANDLE open;
+    static volatile LONG waiting;
+    static int Wait(SemQueue* queue, DWORD ms, void* record, size_t size, void** block,
+                    size_t* length) {
+        InterlockedExchange(&waiting, 1);
+        WaitForSingleObject(open, INFINITE);
+        return CSSemQueueTake(queue, ms, record, size, block, length);
+    }
+};
+HANDLE Gate::open = nullptr;
+volatile LONG Gate::waiting = 0;
+
+TEST_F(ThreadTest, ALocationReachedThroughAnotherOutlivesTheRequestsQueuedForIt) {
+    Location* hub = Add("QM1", LO_SINGLE_THREAD);
+    ASSERT_TRUE(Connect(hub));
+    Location t = MakeLocation("QMV");
+    strcpy(t.viaName, "QM1");
+    strcpy(t.replyQueue, "SYSTEM.DEFAULT.MODEL.QUEUE");
+    Location* via = AddLocation(&t);
+    ASSERT_NE(via, nullptr);
+    // The hub's thread comes round to a wait that holds until the gate opens.
+    Gate::open = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    Gate::waiting = 0;
+    LocationRequestWait = Gate::Wait;
+    LocationRequest wake;
+    memset(&wake, 0, sizeof(wake));
+    wake.type = 99; // ignored
+    ASSERT_EQ(RoadxQueueToThread(hub, &wake, nullptr), 0);
+    ASSERT_TRUE(WaitUntil([] { return Gate::waiting != 0; }));
+    // A command for the location reached through the hub waits in the hub's queue.
+    ASSERT_EQ(Inquire(via), 0);
+    ASSERT_EQ(DeleteLocation(via, nullptr), 0);
+    CheckLocations(0);
+    EXPECT_EQ(FindLocation("QMV", "TARVO"), via) << "its request still names it";
+    SetEvent(Gate::open);
+    ASSERT_TRUE(WaitUntil([&] { return via->requestsElsewhere == 0; }));
+    CheckLocations(0);
+    EXPECT_EQ(FindLocation("QMV", "TARVO"), nullptr) << "freed once the request was done";
+    LocationRequestWait = CSSemQueueTake;
+    CloseHandle(Gate::open);
+}
+
 TEST_F(ThreadTest, ACommandComesBackThroughTheReaderAndItsRequestIsFreed) {
     Profile.cmdexp = 30;
     Location* l = Add("QM1");
@@ -139,7 +204,34 @@ TEST_F(ThreadTest, ACommandComesBackThroughTheReaderAndItsRequestIsFreed) {
     EXPECT_EQ(std::string(l->lastPutUserId), "tester      ");
 }
 
+// The waits recorded from the one at index from on, and the gaps between the reads of a
+// queue on the virtual clock.
+std::vector<DWORD> WaitsFrom(size_t from) {
+    std::vector<DWORD> all = VirtualWaits::Waits();
+    return std::vector<DWORD>(all.begin() + static_cast<long>(std::min(from, all.size())),
+                              all.end());
+}
+// Waits until the put thread waits for requests (the real wait of 15 minutes); the number of
+// waits recorded until then.
+size_t WaitingForRequests() {
+    auto waiting = [] {
+        std::vector<DWORD> all = VirtualWaits::Waits();
+        return !all.empty() && all.back() == 900000;
+    };
+    EXPECT_TRUE(RoadTest::WaitUntil(waiting));
+    return VirtualWaits::Waits().size();
+}
+std::vector<DWORD> Gaps(const std::vector<DWORD>& times) {
+    std::vector<DWORD> gaps;
+    for (size_t i = 1; i < times.size(); i++)
+        gaps.push_back(times[i] - times[i - 1]);
+    return gaps;
+}
+
 TEST_F(ThreadTest, ASingleThreadLocationPollsAfterEachPut) {
+    // The polls' waits take no time on the test's clock; the ordinary wait is a real one.
+    VirtualWaits::Install(2000, 100);
+    fake.clock = VirtualWaits::Now;
     Location* l = Add("QM1", LO_SINGLE_THREAD);
     ASSERT_TRUE(Connect(l));
     EXPECT_FALSE(l->getState & LT_RUNNING) << "no reply reader";
@@ -148,45 +240,47 @@ TEST_F(ThreadTest, ASingleThreadLocationPollsAfterEachPut) {
     // Nobody answers: five reads after waits of 500, 1000, 1000 and 2000 ms, then a last
     // wait of 2000 ms before the thread waits for requests again.
     std::string reply = l->openReplyQueue;
+    size_t before = WaitingForRequests();
     ASSERT_EQ(Inquire(l), 0);
-    Sleep(7500);
-    std::vector<DWORD> times = fake.GetTimes(reply);
-    ASSERT_EQ(times.size(), 5u);
-    const int expected[] = {500, 1000, 1000, 2000};
-    for (int i = 0; i < 4; i++) {
-        int gap = static_cast<int>(times[i + 1] - times[i]);
-        EXPECT_NEAR(gap, expected[i], 200) << "wait " << i;
-    }
+    ASSERT_TRUE(WaitUntil([&] { return WaitsFrom(before).size() >= 6; }));
+    EXPECT_EQ(WaitsFrom(before), (std::vector<DWORD>{500, 1000, 1000, 2000, 2000, 900000}));
+    EXPECT_EQ(Gaps(fake.GetTimes(reply)), (std::vector<DWORD>{500, 1000, 1000, 2000}));
     EXPECT_EQ(l->pollCounter, 0);
     EXPECT_EQ(l->pollRounds, 5);
 }
 
 TEST_F(ThreadTest, AReplyFoundWhilePollingShortensThePolls) {
+    VirtualWaits::Install(2000, 100);
+    fake.clock = VirtualWaits::Now;
     Location* l = Add("QM1", LO_SINGLE_THREAD);
     ASSERT_TRUE(Connect(l));
     std::string reply = l->openReplyQueue;
-    // The answer arrives between the second and the third read.
-    fake.commandServer = [this](const FakeMessage& request) {
-        FakeMessage copy = request;
-        std::thread([this, copy] {
-            Sleep(1000);
-            JXMD md = FakeMd("JXADMIN ");
-            md.MsgType = JXMT_REPLY;
-            memcpy(md.MsgId, copy.md.MsgId, 24);
-            fake.PutRaw(FakeName(copy.md.ReplyToQ), md, RoadReply(2, 1));
-        }).detach();
+    // The answer arrives 1000 ms after the command, between the second and the third read.
+    std::mutex answerGuard;
+    FakeMessage request;
+    DWORD due = 0;
+    fake.commandServer = [&](const FakeMessage& put) {
+        std::lock_guard<std::mutex> hold(answerGuard);
+        request = put;
+        due = VirtualWaits::Now() + 1000;
     };
+    VirtualWaits::OnTime([&](DWORD now) {
+        std::lock_guard<std::mutex> hold(answerGuard);
+        if (!due || now < due) return;
+        due = 0;
+        JXMD md = FakeMd("JXADMIN ");
+        md.MsgType = JXMT_REPLY;
+        memcpy(md.MsgId, request.md.MsgId, 24);
+        fake.PutRaw(FakeName(request.md.ReplyToQ), md, RoadReply(2, 1));
+    });
+    size_t before = WaitingForRequests();
     ASSERT_EQ(Inquire(l), 0);
-    Sleep(6500);
-    ASSERT_EQ(Callbacks().size(), 1u);
-    std::vector<DWORD> times = fake.GetTimes(reply);
-    // Reads at 0, 500 and 1500 ms (the third finds the reply, then the queue is empty), then
-    // 2000 ms later one more; then only the last wait.
-    ASSERT_EQ(times.size(), 5u);
-    EXPECT_NEAR(static_cast<int>(times[1] - times[0]), 500, 200);
-    EXPECT_NEAR(static_cast<int>(times[2] - times[1]), 1000, 200);
-    EXPECT_LT(static_cast<int>(times[3] - times[2]), 100) << "the queue read again at once";
-    EXPECT_NEAR(static_cast<int>(times[4] - times[3]), 2000, 200);
+    ASSERT_TRUE(WaitUntil([&] { return WaitsFrom(before).size() >= 5; }));
+    ASSERT_TRUE(Pump([] { return Callbacks().size() == 1; }));
+    // Reads at 0, 500 and 1500 ms (the third finds the reply, then the queue is read again at
+    // once and is empty), then 2000 ms later one more; then only the last wait.
+    EXPECT_EQ(WaitsFrom(before), (std::vector<DWORD>{500, 1000, 2000, 2000, 900000}));
+    EXPECT_EQ(Gaps(fake.GetTimes(reply)), (std::vector<DWORD>{500, 1000, 0, 2000}));
 }
 
 TEST_F(ThreadTest, ConnectAttemptsAreAtMostOnePerTenSeconds) {
@@ -239,11 +333,8 @@ TEST_F(ThreadTest, WithoutRetryIntervalAFailingLocationEndsItsThread) {
     ASSERT_TRUE(Pump([] { return Callbacks().size() == 1; }));
     EXPECT_EQ(Callbacks()[0].error, 1) << "the request is answered, not dropped";
     // At most the request's own reconnect (when the thread took it before it saw the
-    // failure), and no retries after it.
-    int connects = fake.connects;
-    EXPECT_LE(connects, 2);
-    Sleep(1500);
-    EXPECT_EQ(fake.connects, connects);
+    // failure), and no retries after it: the thread has ended, and only it connects.
+    EXPECT_LE(fake.connects, 2);
 }
 
 TEST_F(ThreadTest, AFailingLocationIsRetriedAtItsIntervalAndReconnects) {
@@ -252,6 +343,8 @@ TEST_F(ThreadTest, AFailingLocationIsRetriedAtItsIntervalAndReconnects) {
     Location* l = Add("QM1", LO_SINGLE_THREAD);
     l->retryInterval = 1;
     ASSERT_TRUE(Connect(l));
+    // Three retry intervals pass at once on the test's clock; after them the waits are real.
+    VirtualWaits::Install(1000, 3);
     int connects = fake.connects;
     fake.connectReasons = {JXRC_Q_MGR_NOT_AVAILABLE};
     SetLocationStatus(l, LS_CONN_FAILED, 0, 0);
@@ -262,10 +355,19 @@ TEST_F(ThreadTest, AFailingLocationIsRetriedAtItsIntervalAndReconnects) {
     ASSERT_EQ(RoadxQueueToThread(l, &wake, nullptr), 0);
     ASSERT_TRUE(Pump([&] { return fake.connects == connects + 1; }, 4000));
     EXPECT_TRUE(l->putState & LT_RETRYING);
-    // Within ten seconds the retries ask nobody.
-    Sleep(2500);
+    // Within ten seconds the retries ask nobody: three of them have come and gone.
+    auto retries = [] {
+        int n = 0;
+        for (DWORD w : VirtualWaits::Waits())
+            n += w == 1000;
+        return n;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return retries() >= 4; })) << "three retries and a real wait";
     EXPECT_EQ(fake.connects, connects + 1);
+    // Ten seconds later the next retry connects.
     FixedNow += 11;
+    VirtualWaits::AddBudget(1);
+    ASSERT_EQ(RoadxQueueToThread(l, &wake, nullptr), 0); // ends the real wait
     ASSERT_TRUE(
         Pump([&] { return (l->putState & LT_CONNECTED) && !(l->putState & LT_RETRYING); }, 4000));
     EXPECT_FALSE(l->status & LS_CONN_FAILED);
@@ -376,12 +478,18 @@ TEST_F(ThreadTest, AQuietLocationDisconnectsAfterItsIntervalUnlessItStaysConnect
             << "a quiet end is no error: " << OperationalErrors.front();
     }
 
-    // A location that stays connected ignores the interval.
+    // A location that stays connected ignores the interval: its put thread waits 15 minutes
+    // for a request and its reader 10 minutes for a message, not the one second.
     fake.Reset();
+    VirtualWaits::Install(0, 0); // real waits, recorded
     Location* kept = Add("QM3", LO_AUTO_CONNECT);
     kept->discInterval = 1;
     ASSERT_TRUE(Connect(kept));
-    Pump([] { return false; }, 2500);
+    std::string reply = kept->openReplyQueue;
+    ASSERT_TRUE(
+        WaitUntil([&] { return !VirtualWaits::Waits().empty() && !fake.GetWaits(reply).empty(); }));
+    EXPECT_EQ(VirtualWaits::Waits().back(), 900000u);
+    EXPECT_EQ(fake.GetWaits(reply).back(), 600000);
     EXPECT_TRUE(kept->putState & LT_CONNECTED);
     EXPECT_TRUE(kept->getState & LT_CONNECTED);
 }
@@ -399,18 +507,17 @@ class CommandServerStartTest : public ThreadTest {
         auto lock = fake.Lock();
         fake.Find("SYSTEM.ADMIN.COMMAND.QUEUE")->inputCount = 0;
     }
+    // The first argument the command server starter was given.
     std::string Arguments() {
-        for (int i = 0; i < 100; i++) {
-            FILE* f = fopen(log.c_str(), "r");
-            if (f) {
-                char line[200] = "";
-                if (!fgets(line, sizeof(line), f)) line[0] = '\0';
-                fclose(f);
-                return line;
-            }
-            Sleep(20);
-        }
-        return "(not started)";
+        std::string text = RoadWaitForFile(log);
+        return text.empty() ? "(not started)" : text.substr(0, text.find('\n') + 1);
+    }
+    // The stand-in starter beside the libraries.
+    std::string Program() {
+        char path[MAX_PATH];
+        GetModuleFileNameA(nullptr, path, MAX_PATH);
+        std::string program = path;
+        return program.substr(0, program.find_last_of('\\') + 1) + "fwd\\strjxcsv.exe";
     }
     void TearDown() override {
         DeleteFileA(log.c_str());
@@ -429,8 +536,7 @@ TEST_F(CommandServerStartTest, AnUnreadCommandQueueStartsTheCommandServerForTheN
 TEST_F(CommandServerStartTest, ANameOutsideTheNameCharactersIsNeverPutOnACommandLine) {
     Location* l = Add("QM1\" & calc");
     ASSERT_TRUE(Connect(l));
-    Sleep(300);
-    EXPECT_EQ(GetFileAttributesA(log.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(RoadMarkerRun(Program(), log), "MARKER\n") << "the starter ran only for the marker";
     bool reported = false;
     for (const std::string& text : OperationalErrors)
         reported |= text == "Failed to start the command server";

@@ -182,6 +182,32 @@ TEST_F(DispatchCommandTest, AConfirmationAnsweredNoSendsNothing) {
     EXPECT_EQ(FakeCount("ConfirmAction"), 0) << "the preference is off";
 }
 
+TEST_F(DispatchCommandTest, ALocalActionClosesItsDialogOnlyWhenConfirmed) {
+    AppOptions.settings |= SET_CONFIRMS;
+    // Local (0x800), close the dialog afterwards (0x1000), ask first (0x40).
+    DialogAction local[] = {
+        {{0, 0}, {0, 0}, 0, 1, nullptr, "&Refresh", 0x20010000, 0, nullptr, nullptr, nullptr},
+        {{0, 0}, {0, 0}, 0, 600, nullptr, "&Forget", 0x1840, 0, nullptr, "forget", nullptr},
+        {{0, 0}, {0, 0}, 0, 0, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr},
+    };
+    DialogTemplate localTemplate = TestQueueTemplate;
+    localTemplate.actions = local;
+    DialogWords* d = MakeDialog(&localTemplate, location);
+    struct {
+        int answer;
+        int closes; // WM_CLOSE received so far
+    } rows[] = {{0, 0}, {1, 1}};
+    for (auto& row : rows) {
+        RoadFakes.confirmAnswer = row.answer;
+        EXPECT_EQ(PCFDoCommand(d, 0, 600, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), 0);
+        EXPECT_EQ(DialogMessages(WM_CLOSE), row.closes) << "answer " << row.answer;
+    }
+    EXPECT_EQ(FakeCount("ConfirmAction(-,OBJ.NAME,0,forget)"), 2);
+    LocationRequest r;
+    std::string data;
+    EXPECT_FALSE(TakeRequest(&r, &data)) << "a local action sends nothing";
+}
+
 TEST_F(DispatchCommandTest, AQueueingFailureLeavesNoRequestAndNamesTheQueue) {
     CSSemQueueTerm(&location->putRequests);
     location->putState = 0;

@@ -238,10 +238,12 @@ TEST_F(ReplyTest, ACommandIssuedFromAReplyCallbackWaitsForNobody) {
 }
 
 TEST_F(ReplyTest, AFailedPutAnswersItsRequestAsFailed) {
+    SetLocationStatus(location, LS_NO_REPLY, 0, 0);
     CommandMessageId id = Inquire();
     uint8_t bytes[MSGID_LENGTH];
     WriteMessageId(bytes, id);
     FailPendingRequest(location, bytes, JXRC_Q_MGR_NOT_AVAILABLE);
+    EXPECT_TRUE(location->status & LS_NO_REPLY) << "nothing answered: the queue manager may not";
     ASSERT_EQ(Callbacks().size(), 1u);
     EXPECT_EQ(Callbacks()[0].error, 1);
     EXPECT_EQ(Callbacks()[0].text, "'OBJ.NAME':QMgr not available.");
@@ -314,19 +316,8 @@ class CommandTemplateTest : public DispatchTest {
         DispatchTest::TearDown();
     }
     std::string Arguments() {
-        for (int i = 0; i < 150; i++) {
-            FILE* f = fopen(log.c_str(), "r");
-            if (f) {
-                std::string all;
-                char line[300];
-                while (fgets(line, sizeof(line), f))
-                    all += line;
-                fclose(f);
-                if (!all.empty()) return all;
-            }
-            Sleep(20);
-        }
-        return "(not started)";
+        std::string text = RoadWaitForFile(log);
+        return text.empty() ? "(not started)" : text;
     }
     std::string log, program;
 };
@@ -361,8 +352,7 @@ TEST_F(CommandTemplateTest, ValuesThatWouldChangeTheCommandAndOverlongCommandsAr
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(std::string(result).rfind("Command too long", 0), 0u);
     CSFreeMem(result);
-    Sleep(200);
-    EXPECT_EQ(GetFileAttributesA(log.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing started";
+    EXPECT_EQ(RoadMarkerRun(program, log), "MARKER\n") << "nothing started before the marker";
 }
 
 using HistoryTest = DispatchTest;

@@ -180,8 +180,9 @@ TEST_F(StandInTest, RepliesThatNameNoLiveRequestAreIgnored) {
     put(forged, RoadReply(2, 1));
     put(live, RoadReply(2, 1).substr(0, 20));
     put(live, RoadReply(2, 1));
+    // The reader takes the replies in the order they were put and processes each before the
+    // next: once the live one is answered, the three before it have been dealt with.
     ASSERT_TRUE(Pump([] { return Callbacks().size() >= 1; }, 5000));
-    Sleep(300);
     std::vector<CallbackRecord> calls = Callbacks();
     ASSERT_EQ(calls.size(), 1u) << "only the live request's complete reply counts";
     EXPECT_EQ(calls[0].request, live.request);
@@ -191,16 +192,14 @@ TEST_F(StandInTest, RepliesThatNameNoLiveRequestAreIgnored) {
 }
 
 TEST_F(StandInTest, ASilentCommandServerLeavesTheRequestWaiting) {
-    ASSERT_TRUE(qm.Admin("cmdserver", {"silent"}));
-    Profile.cmdexp = 1; // the command expires on the command queue after a second
+    ASSERT_TRUE(qm.Admin("cmdserver", {"silent"})); // it takes commands and never answers
     Location* l = Add(kQm);
     ASSERT_TRUE(Connect(l));
     ASSERT_EQ(Inquire(l), 0);
-    Sleep(2000);
-    Pump([] { return false; }, 200);
+    // Once the command is put (its user identifier kept), no answer can come.
+    ASSERT_TRUE(Pump([&] { return l->lastPutUserId[0] != '\0'; }, 5000));
     EXPECT_EQ(Callbacks().size(), 0u);
     EXPECT_EQ(PendingCount(), 1) << "until its dialog gives up on it";
-    Profile.cmdexp = 0;
 }
 
 TEST_F(StandInTest, AStoppedQueueManagerIsNoticedRetriedAndReconnected) {
@@ -218,9 +217,17 @@ TEST_F(StandInTest, AStoppedQueueManagerIsNoticedRetriedAndReconnected) {
     ASSERT_TRUE(Pump([] { return !Callbacks().empty(); }, 10000));
     EXPECT_EQ(Callbacks()[0].error, 1);
     ASSERT_TRUE(Pump([&] { return (l->status & LS_CONN_FAILED) != 0; }, 5000));
-    // While it is down the retries fail; once it is back the next retry connects.
+    // While it is down the retries fail; once it is back the next retry connects. Two retry
+    // waits seen after the clock moved on have a retry between them.
+    VirtualWaits::Install(0, 0); // real waits, recorded
     TestNow += 11;
-    Pump([] { return false; }, 1500);
+    auto retryWaits = [] {
+        int n = 0;
+        for (DWORD w : VirtualWaits::Waits())
+            n += w == 1000;
+        return n;
+    };
+    ASSERT_TRUE(Pump([&] { return retryWaits() >= 2; }, 10000));
     EXPECT_TRUE(l->status & LS_CONN_FAILED);
     EXPECT_TRUE(l->putState & LT_RUNNING) << "the put thread stays to retry";
     ASSERT_TRUE(qm.Start(kQm, "--default")) << qm.Error();

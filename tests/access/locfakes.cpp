@@ -193,6 +193,15 @@ int StopEventThread(Location* location, EventQueue* queue) {
     Record("StopEventThread", location, queue->name);
     return 0;
 }
+// The event queues and cluster trees of these tests hold nothing but their nodes.
+void EventFreeQueues(Location* location) {
+    Record("EventFreeQueues", location);
+    CSTreeFree(&location->eventQueues, nullptr, nullptr);
+}
+void NetFreeClusterTree(CSTreeNode** tree) {
+    Record("NetFreeClusterTree", nullptr);
+    CSTreeFree(tree, nullptr, nullptr);
+}
 void AutoExportSetNextTime(Location* location) {
     Record("AutoExportSetNextTime", location);
 }

@@ -225,6 +225,21 @@ TEST_F(LocationTest, DeletingThePrimaryMovesPictureAndNetworkToTheLatest) {
     EXPECT_TRUE(a->status & LS_PRIMARY);
 }
 
+TEST_F(LocationTest, ANewPrimaryKeepsItsOwnPictureWhenThePreviousHadNone) {
+    Location* a = Add("QM1", "M1", 100);
+    Location* b = Add("QM1", "M2", 50);
+    ASSERT_EQ(PrimaryOf(a), a);
+    // The member that becomes primary has a saved position; the primary before it has none.
+    SetBits(b, LS_PIC_PLACED | LS_PIC_SAVED);
+    b->pictureLayout[2] = 100;
+    b->pictureLayout[3] = 200;
+    b->infoTime = 500;
+    EXPECT_EQ(PickPrimaryLocation(a), b);
+    EXPECT_EQ(b->status & (LS_PIC_PLACED | LS_PIC_SAVED), LS_PIC_PLACED | LS_PIC_SAVED);
+    EXPECT_EQ(b->pictureLayout[2], 100) << "nothing to move over it";
+    EXPECT_EQ(b->pictureLayout[3], 200);
+}
+
 TEST_F(LocationTest, DeleteTakesAllAwayAndLeavesOthersAlone) {
     Location* keep = Add("QM1", "M1");
     Location* gone = Add("QM1", "M2");
@@ -312,10 +327,68 @@ TEST_F(LocationTest, DeleteWaitsForRunningThreads) {
 
     a->putState = 0;
     reinterpret_cast<EventQueue*>(a->eventQueues)->state = 0;
-    CSTreeFree(&a->eventQueues, nullptr, nullptr);
     CheckLocations(0);
     EXPECT_EQ(FindLocation("QM1", "TARVO"), nullptr) << "freed once its threads ended";
     EXPECT_EQ(CheckCounts.locations, 0);
+    EXPECT_EQ(FakeCount("EventFreeQueues(QM1)"), 1) << "its event queues went with it";
+}
+
+TEST_F(LocationTest, ALocationWaitingForDeletionGoesOnlyInTheCheckRound) {
+    Location* a = Add("QM1");
+    a->putState = LT_RUNNING;
+    EXPECT_EQ(DeleteLocation(a, nullptr), 0);
+    a->putState = 0; // its thread has ended
+    FakeCalls.clear();
+    // An immediate check, from a status change or for this one location, must not free the
+    // record its caller still holds (and then updates the view with).
+    SetLocationStatus(a, LS_CHECK_NOW, 0, 0);
+    EXPECT_EQ(FindLocation("QM1", "TARVO"), a);
+    EXPECT_EQ(FakeCount("ViewUpdateLocation(QM1)"), 1);
+    CheckLocation(a, nullptr);
+    EXPECT_EQ(FindLocation("QM1", "TARVO"), a);
+    CheckLocations(0);
+    EXPECT_EQ(FindLocation("QM1", "TARVO"), nullptr);
+}
+
+TEST_F(LocationTest, ALocationStaysWhileAThreadIsAskedToStartOrItsEndMessageIsOnItsWay) {
+    struct {
+        uint16_t putState;
+        uint16_t getState;
+        LONG endMessages;
+    } rows[] = {{LT_START_ASKED, 0, 0}, {0, LT_START_ASKED, 0}, {0, 0, 1}, {0, 0, 2}};
+    for (auto& row : rows) {
+        Location* a = Add("QM1");
+        a->putState = row.putState;
+        a->getState = row.getState;
+        a->endMessages = row.endMessages;
+        EXPECT_EQ(DeleteLocation(a, nullptr), 0);
+        CheckLocations(0);
+        EXPECT_EQ(FindLocation("QM1", "TARVO"), a) << row.putState << row.getState;
+        a->putState = 0;
+        a->getState = 0;
+        a->endMessages = 0; // the GUI thread has taken the thread's end message
+        CheckLocations(0);
+        EXPECT_EQ(FindLocation("QM1", "TARVO"), nullptr);
+    }
+}
+
+TEST_F(LocationTest, DeletingALocationFreesItsEventQueuesAndClusterTree) {
+    Location* a = Add("QM1");
+    EventQueue queue = {};
+    strcpy(queue.name, "SYSTEM.ADMIN.QMGR.EVENT");
+    CSTreeInsert(&a->eventQueues, LOC_NAME, 0, &queue, sizeof(queue));
+    struct {
+        CSTreeNode header;
+        const void* name;
+        uint32_t roles;
+    } cluster = {{}, "CLUS1", 1};
+    CSTreeInsert(&a->clusterTree, sizeof(void*), 0, &cluster, sizeof(cluster));
+    FakeCalls.clear();
+    EXPECT_EQ(DeleteLocation(a, nullptr), 0);
+    EXPECT_EQ(FindLocation("QM1", "TARVO"), nullptr);
+    EXPECT_EQ(FakeCount("EventFreeQueues(QM1)"), 1);
+    EXPECT_EQ(FakeCount("NetFreeClusterTree"), 1);
+    // The fixture's end finds every block freed.
 }
 
 TEST_F(LocationTest, ProgramEndLeavesNodesToTheTreeWalk) {
@@ -741,7 +814,6 @@ TEST_F(LocationTest, EndingDisconnectsAndNamesTheActiveLocations) {
     a->putState = 0;
     c->getState = 0;
     reinterpret_cast<EventQueue*>(b->eventQueues)->state = 0;
-    CSTreeFree(&b->eventQueues, nullptr, nullptr);
 }
 
 TEST_F(LocationTest, ActiveNamesStayWithinTheirHundredBytes) {

@@ -44,8 +44,21 @@ int ReadPredefinedDialog(FILE* in, ConfigToken* token) {
         ReadToken(token, in, 0);
         if (token->length == 0 && !(token->quoted & CFG_QUOTED)) break;
         if (CfgIsTag(token)) break;
+        // A word of NUL bytes alone holds nothing the writer could write.
+        bool quoted = (token->quoted & CFG_QUOTED) != 0;
+        if (!quoted && !token->text[0]) continue;
         if (!text.empty()) text += ' ';
-        text += (token->quoted & CFG_QUOTED) ? "\"" + std::string(token->text) + "\"" : token->text;
+        if (!quoted) {
+            text += token->text;
+            continue;
+        }
+        // Written back as the writers write a quoted value, with '~' before '"' and '~'.
+        text += '"';
+        for (const char* c = token->text; *c; c++) {
+            if (*c == '"' || *c == '~') text += '~';
+            text += *c;
+        }
+        text += '"';
     }
     FakeSavedDialogs.push_back(text);
     return 0;
@@ -184,7 +197,7 @@ int FieldSize(const FieldEntry& f) {
     case 19:
     case 22:
     case 24:
-        return 7;
+        return static_cast<int>(3 + sizeof(void*)); // the state, a block pointer, a spare byte
     case 8:
     case 9:
         return length + 10;
@@ -378,21 +391,16 @@ std::vector<int32_t> FakeIntList(ObjectRecord* record, int32_t id) {
 
 namespace {
 
+// The texts are kept whole, trailing blanks too, as the event monitoring keeps them; a
+// definition is the same as another when its type and its whole filter text are.
 CSString Pooled(const char* text) {
     size_t n = strlen(text);
-    while (n > 0 && text[n - 1] == ' ')
-        n--;
     return n ? CSStrIntern(static_cast<int>(n), text) : nullptr;
 }
 
 void CopyDefinition(EventDef* d, const EventDefRequest* r) {
     d->priority = r->priority;
     d->eventType = r->eventType;
-    CSStrRelease(d->filter);
-    CSStrRelease(d->command);
-    CSStrRelease(d->logFile);
-    CSStrRelease(d->logLine);
-    CSStrRelease(d->requeue);
     d->filter = Pooled(r->filter);
     d->command = Pooled(r->command);
     d->logFile = Pooled(r->logFile);
@@ -404,16 +412,18 @@ void CopyDefinition(EventDef* d, const EventDefRequest* r) {
     d->discard = r->discard;
 }
 
+void ReleaseDefinition(EventDef* d) {
+    CSStrRelease(d->filter);
+    CSStrRelease(d->command);
+    CSStrRelease(d->logFile);
+    CSStrRelease(d->logLine);
+    CSStrRelease(d->requeue);
+}
+
 void FreeQueue(CSTreeNode* node, void*) {
     EventQueue* q = reinterpret_cast<EventQueue*>(node);
-    for (CSListNode* n = q->definitions.first; n; n = n->next) {
-        EventDef* d = static_cast<EventDef*>(CSListData(n));
-        CSStrRelease(d->filter);
-        CSStrRelease(d->command);
-        CSStrRelease(d->logFile);
-        CSStrRelease(d->logLine);
-        CSStrRelease(d->requeue);
-    }
+    for (CSListNode* n = q->definitions.first; n; n = n->next)
+        ReleaseDefinition(static_cast<EventDef*>(CSListData(n)));
     CSListFree(&q->definitions);
 }
 
@@ -422,6 +432,14 @@ void FreeFilter(CSTreeNode* node, void*) {
 }
 
 } // namespace
+
+void EventFreeQueues(Location* location) {
+    CSTreeFree(&location->eventQueues, FreeQueue, nullptr);
+}
+
+void NetFreeClusterTree(CSTreeNode** tree) {
+    CSTreeFree(tree, nullptr, nullptr);
+}
 
 int EventAdd(char*, EventQueue* tmpl, Location* location, EventDefRequest* r, int existsIsError,
              int, uint32_t, int32_t) {
@@ -436,7 +454,10 @@ int EventAdd(char*, EventQueue* tmpl, Location* location, EventDefRequest* r, in
         std::string filter = d->filter ? d->filter : "";
         if (d->eventType != r->eventType || filter != r->filter) continue;
         if (existsIsError) return 2100;
-        CopyDefinition(d, r);
+        // The new definition takes the place of the equal one, in its priority's order.
+        ReleaseDefinition(d);
+        CSListRemove(n);
+        break;
     }
     char entry[CS_LIST_SORTED_ENTRY] = {};
     EventDef* d = reinterpret_cast<EventDef*>(entry + sizeof(CSListNode));
@@ -509,8 +530,7 @@ void FakeFreeAll() {
     int keep = 1;
     for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next) {
         Location* l = reinterpret_cast<Location*>(n);
-        CSTreeFree(&l->eventQueues, FreeQueue, nullptr);
-        DeleteLocation(l, &keep);
+        DeleteLocation(l, &keep); // its event queues go with it
     }
     CSTreeFree(&LocationTree, nullptr, nullptr);
     FreeDlgSettings(&GlobalDialogSettings);

@@ -1,7 +1,9 @@
 #include "cfgtest.h"
 #include "test_helpers.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -70,15 +72,50 @@ FILE* TextStream(const std::string& text) {
     return fopen(path.c_str(), "r");
 }
 
+// The watchers of each thread, newest last, and the hook that shows them every box the thread
+// activates: the box is answered as it comes up, with no polling for it.
+namespace {
+thread_local std::vector<BoxWatcher*> Watchers;
+thread_local HHOOK WatcherHook = nullptr;
+thread_local HWND LastAnswered = nullptr;
+} // namespace
+
+LRESULT CALLBACK BoxWatcher::Hook(int code, WPARAM wParam, LPARAM lParam) {
+    HWND box = reinterpret_cast<HWND>(wParam);
+    char cls[16] = "";
+    if (code == HCBT_ACTIVATE && box != LastAnswered && GetClassNameA(box, cls, sizeof(cls)) &&
+        strcmp(cls, "#32770") == 0) {
+        char title[256] = "";
+        GetWindowTextA(box, title, sizeof(title));
+        for (auto w = Watchers.rbegin(); w != Watchers.rend(); ++w) {
+            BoxWatcher* self = *w;
+            if (self->title_ != title) continue;
+            char text[4096] = "";
+            GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
+            EnterCriticalSection(&self->guard_);
+            self->texts_.push_back(text);
+            LeaveCriticalSection(&self->guard_);
+            LastAnswered = box;
+            PostMessageA(box, WM_COMMAND, MAKEWPARAM(self->button_, BN_CLICKED), 0);
+            break;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 BoxWatcher::BoxWatcher(const char* title, int button) : title_(title), button_(button) {
     InitializeCriticalSection(&guard_);
-    thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+    if (Watchers.empty())
+        WatcherHook = SetWindowsHookExA(WH_CBT, Hook, nullptr, GetCurrentThreadId());
+    Watchers.push_back(this);
 }
 
 BoxWatcher::~BoxWatcher() {
-    InterlockedExchange(&stop_, 1);
-    WaitForSingleObject(thread_, 5000);
-    CloseHandle(thread_);
+    Watchers.erase(std::find(Watchers.begin(), Watchers.end(), this));
+    if (Watchers.empty() && WatcherHook) {
+        UnhookWindowsHookEx(WatcherHook);
+        WatcherHook = nullptr;
+    }
     DeleteCriticalSection(&guard_);
 }
 
@@ -98,29 +135,4 @@ std::string BoxWatcher::allTexts() {
     for (const std::string& t : texts())
         all += t + "\n";
     return all;
-}
-
-DWORD WINAPI BoxWatcher::Run(LPVOID param) {
-    BoxWatcher* self = static_cast<BoxWatcher*>(param);
-    DWORD process = GetCurrentProcessId();
-    while (!self->stop_) {
-        HWND box = nullptr;
-        while ((box = FindWindowExA(nullptr, box, "#32770", self->title_.c_str())) != nullptr) {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(box, &owner);
-            if (owner != process || !IsWindowVisible(box)) continue;
-            char text[4096] = "";
-            GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
-            EnterCriticalSection(&self->guard_);
-            self->texts_.push_back(text);
-            LeaveCriticalSection(&self->guard_);
-            PostMessageA(box, WM_COMMAND, MAKEWPARAM(self->button_, BN_CLICKED), 0);
-            // Wait until the box has gone, so that it is answered once.
-            for (int i = 0; i < 500 && IsWindow(box) && IsWindowVisible(box); i++)
-                Sleep(10);
-            break;
-        }
-        Sleep(10);
-    }
-    return 0;
 }

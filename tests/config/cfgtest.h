@@ -25,8 +25,9 @@ template <typename F> std::string Written(F write) {
     return text;
 }
 
-// Answers every message box with the given title shown by this process while it lives,
-// pressing the given button, and keeps the texts the boxes showed.
+// Answers every message box with the given title that the constructing thread shows while
+// the watcher lives (the newest watcher first), pressing the given button as the box comes
+// up, and keeps the texts the boxes showed.
 class BoxWatcher {
   public:
     explicit BoxWatcher(const char* title = "Operation Error", int button = IDOK);
@@ -38,11 +39,9 @@ class BoxWatcher {
     std::string allTexts();
 
   private:
-    static DWORD WINAPI Run(LPVOID self);
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam);
     std::string title_;
     volatile LONG button_;
-    volatile LONG stop_ = 0;
     CRITICAL_SECTION guard_;
     std::vector<std::string> texts_;
-    HANDLE thread_ = nullptr;
 };

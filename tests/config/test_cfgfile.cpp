@@ -251,6 +251,81 @@ TEST_F(ConfigFile, HandWrittenLocationsReadAndWriteBackUnchanged) {
     EXPECT_EQ(ReadTextFile(dir_ + "TARVO.BAK"), first);
 }
 
+TEST_F(ConfigFile, AnEventQueueNameWithTildesOrQuotesReadsBackAsItWas) {
+    Load("AP:\nQM:QM1 \"one\" 11 701\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n"
+         "EVQ:\"EVENTS~~ONE~\"X\" auto\nEV: 2053 5\n");
+    Location* l = Find("QM1");
+    ASSERT_NE(Queue(l, "EVENTS~ONE\"X"), nullptr);
+    std::string first = Save();
+    EXPECT_NE(first.find("EVQ:\"EVENTS~~ONE~\"X\" auto"), std::string::npos) << first;
+    Load();
+    EXPECT_NE(Queue(Find("QM1"), "EVENTS~ONE\"X"), nullptr);
+    EXPECT_EQ(Save(), first);
+}
+
+TEST_F(ConfigFile, NamesEndAtANulByteSoTwoSpellingsAreOneQueueOrKind) {
+    // Two event queues and two dialog kinds whose quoted names differ only behind a NUL.
+    std::string text = "AP:\nQM:QM1 \"one\" 11 701\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n";
+    text += std::string("DLG:\"Queue List\0a\"\nrefresh=30\n", 30);
+    text += std::string("DLG:\"Queue List\0b\"\nrefresh=40\n", 30);
+    text += std::string("EVQ:\"EVQ\0a\"\nEV: 2053 5\n", 23);
+    text += std::string("EVQ:\"EVQ\0b\"\nEV: 2224 6\n", 23);
+    Load(text);
+    Location* l = Find("QM1");
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(CSTreeCount(l->eventQueues), 1u);
+    ASSERT_NE(Queue(l, "EVQ"), nullptr);
+    EXPECT_EQ(Events(Queue(l, "EVQ")), "2053@5 2224@6 ");
+    EXPECT_EQ(CSTreeCount(l->dialogSettings), 1u) << "the second section of the kind is refused";
+    std::string first = Save();
+    Load();
+    EXPECT_EQ(Save(), first);
+}
+
+TEST_F(ConfigFile, AChannelTextOfBlanksIsSavedAsNoValueAtOnce) {
+    Load("AP:\nQM:QM1 \"one\" 11 701\nrq=SYSTEM.DEFAULT.MODEL.QUEUE client\nCLN:\n"
+         " 3501=\"   \"\n 3506=\"host(1414)\"\n");
+    std::string first = Save();
+    EXPECT_EQ(first.find(" 3501="), std::string::npos) << first;
+    EXPECT_NE(first.find(" 3506=\"host(1414)\""), std::string::npos);
+    Load();
+    EXPECT_EQ(Save(), first) << "the file settles with the first save";
+}
+
+TEST_F(ConfigFile, QueueManagerNamesThatAreNoWordAreWrittenQuoted) {
+    // Hand-written names in quotes, with a trailing blank and with a blank inside.
+    Load("AP:\nQM:\"QM1 \" \"one\" 11 701\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n"
+         "QM:\"QM A\" \"two\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n");
+    ASSERT_NE(Find("QM1 "), nullptr);
+    ASSERT_NE(Find("QM A"), nullptr);
+    std::string first = Save();
+    Load();
+    ASSERT_NE(Find("QM1 "), nullptr) << first;
+    ASSERT_NE(Find("QM A"), nullptr);
+    EXPECT_STREQ(Find("QM A")->locationName, "two");
+    EXPECT_EQ(Find("QM A")->platform, 3);
+    EXPECT_EQ(Save(), first);
+}
+
+TEST_F(ConfigFile, EventsOfEqualPriorityKeepTheirOrderThroughEverySave) {
+    Load("AP:\nQM:QM1 \"one\" 11 701\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n"
+         "EVQ:\"SYSTEM.ADMIN.QMGR.EVENT\"\n"
+         "EV: 2053 5\nEV: 2224 5\nEV: 100005 0\nEV: 2085 5\n");
+    EventQueue* q = Queue(Find("QM1"), "SYSTEM.ADMIN.QMGR.EVENT");
+    ASSERT_NE(q, nullptr);
+    // Each definition read goes before those of its priority read already.
+    const std::string order = "100005@0 2085@5 2224@5 2053@5 ";
+    EXPECT_EQ(Events(q), order);
+    std::string first = Save();
+    for (int round = 0; round < 2; round++) {
+        Load();
+        q = Queue(Find("QM1"), "SYSTEM.ADMIN.QMGR.EVENT");
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(Events(q), order) << "after save " << round + 1;
+        EXPECT_EQ(Save(), first);
+    }
+}
+
 TEST_F(ConfigFile, PasswordsAreSealedNeverWrittenInTheClear) {
     Load("AP:\nQM:QM3 \"client\" 3 710\nrq=R client\n");
     Location* l = Find("QM3");

@@ -269,7 +269,10 @@ TEST(ConfigLexer, StringWriters) {
     EXPECT_EQ(Written([](FILE* o) { WriteStringKey(-1, " ", o, "k="); }), "");
     EXPECT_EQ(Written([](FILE* o) { WriteStringKey(-1, "", o, "k="); }), "");
     EXPECT_EQ(Written([](FILE* o) { WriteStringKey(-1, nullptr, o, "k="); }), "");
-    EXPECT_EQ(Written([](FILE* o) { WriteStringKey(-1, "  ", o, "k="); }), "k=\"\"\n");
+    // Every character of the value is kept: two blanks are a value, not an empty one.
+    EXPECT_EQ(Written([](FILE* o) { WriteStringKey(-1, "  ", o, "k="); }), "k=\"  \"\n");
+    EXPECT_EQ(Written([](FILE* o) { WriteStringKey(-1, "Page %n  ", o, "k="); }),
+              "k=\"Page %n  \"\n");
     EXPECT_EQ(Written([](FILE* o) { WriteStringKey(5, "ab  ", o, "k="); }), "k=\"ab  \"\n");
     EXPECT_EQ(Written([](FILE* o) { WriteQuotedString(-1, "   ", o); }), "\"\"");
     EXPECT_EQ(Written([](FILE* o) { WriteQuotedString(3, "abcdef", o); }), "\"abc\"");
@@ -318,6 +321,25 @@ TEST(ConfigLexer, LongStringGrowsWithoutLeaking) {
     ReadToken(&t, in, 0);
     EXPECT_STREQ(t.text, "word");
     fclose(in);
+}
+
+TEST(ConfigLexer, ProblemsNameTheKeyAndSectionAsTheyWereSet) {
+    // A reader names the key from a buffer of its own that holds the next token (or is gone)
+    // by the time the next problem is noted.
+    CfgProblemsBegin("x");
+    char section[8] = "AP:";
+    char key[8] = "e";
+    CfgSetSection(section);
+    CfgSetKey(key);
+    strcpy(section, "ZZ:");
+    strcpy(key, "zz");
+    CfgProblem("the string is not closed");
+    ASSERT_NE(CfgProblemText(0), nullptr);
+    EXPECT_STREQ(CfgProblemText(0), "line 1, AP:, key 'e': the string is not closed");
+    CfgSetKey(nullptr);
+    CfgProblem("later");
+    EXPECT_STREQ(CfgProblemText(1), "line 1, AP:: later");
+    CfgProblemsBegin("x");
 }
 
 TEST(ConfigLexer, ProblemBoxListsWhatWasNoted) {

@@ -373,6 +373,27 @@ TEST_F(Profile_, DefaultListsKeepEachAttributeOnceWithTheMandatoryColumn) {
     EXPECT_EQ(ids, "3/1 2013/2 2013/2 2016/16 ");
 }
 
+TEST_F(Profile_, SavedColumnsAreReadAlikeBeforeOrAfterAReplacedDefaultList) {
+    // The replaced default list names no mandatory column and a sort mark of its own; a saved
+    // list is completed from the built-in list either way, as the writer's order reads it.
+    const std::string replaced = "GDG:\"Queue List\"\nLST: 2 3 8 2016 1\n";
+    const std::string saved = "DLG:\"Queue List\"\nLST: 1 20 1\n";
+    for (const std::string& text : {"AP:\n" + saved + replaced, "AP:\n" + replaced + saved}) {
+        FakeReset("profile");
+        Read(text);
+        char key[DLG_TITLE_SIZE] = "Queue List";
+        auto* s = reinterpret_cast<DialogSettings*>(
+            CSTreeFind(GlobalDialogSettings, key, DLG_TITLE_SIZE));
+        ASSERT_NE(s, nullptr);
+        ASSERT_NE(s->columns, nullptr);
+        std::string ids;
+        for (int i = 0; s->columns[i].attribute; i++)
+            ids += std::to_string(s->columns[i].attribute->parameterId) + "/" +
+                   std::to_string(s->columns[i].columnWord) + " ";
+        EXPECT_EQ(ids, "20/5 2016/16 ") << text;
+    }
+}
+
 TEST_F(Profile_, UsageAveragesNeedAVersionAbove701) {
     Read("AP:\nmitems=3\nMNU:\n(534 100 200)\n");
     EXPECT_EQ(FakeUsage[0].lastUse, 100);
@@ -431,6 +452,18 @@ TEST_F(ProfilePlacements, FittedIntoTheMonitorTheyOverlapMost) {
     Read("AP:\nx=1500 y=10 cx=600 cy=300\ndlgloc=700 10 400 300\n");
     EXPECT_EQ(Profile.mainWindow.x, 1400);            // on the second monitor, its right edge
     EXPECT_EQ(Profile.placements[PRF_DLGLOC].x, 600); // equal overlap: the primary
+}
+
+TEST_F(ProfilePlacements, PlacementsAtTheEndsOfTheNumbersComeBackOntoTheScreen) {
+    ScreenMetrics = {};
+    ScreenMetrics.monitorCount = 1;
+    ScreenMetrics.virtualScreen = {0, 0, 1000, 600};
+    Read("AP:\nx=2147483647 y=2147483647 cx=400 cy=300\n"
+         "dlgloc=-2147483648 2147483000 400 300\n");
+    EXPECT_EQ(Profile.mainWindow.x, 600) << "moved left to end at the edge";
+    EXPECT_EQ(Profile.mainWindow.y, 300);
+    EXPECT_EQ(Profile.placements[PRF_DLGLOC].x, 0);
+    EXPECT_EQ(Profile.placements[PRF_DLGLOC].y, 300);
 }
 
 } // namespace

@@ -548,17 +548,41 @@ TEST(FapMessages, HeaderAndParametersRepeatAndAnUnknownParameterEndsThem) {
     EXPECT_EQ(rest.lines.back().text, "63000000100000000100000002000000" + std::string(48, ' '));
 }
 
-TEST(FapMessages, CommandMessageInTheOtherByteOrderAsItsDescriptorSays) {
-    std::vector<uint8_t> body = FapReplyMessage();
+// Turns every 32-bit word of a body into the other byte order, but for the bytes from
+// keepFrom to keepTo (a text), and formats it as its descriptor says.
+std::string OtherByteOrder(std::vector<uint8_t> body, size_t keepFrom = 0, size_t keepTo = 0) {
     for (size_t at = 0; at + 4 <= body.size(); at += 4) {
-        if (at >= 56 && at < 64) continue; // the string 'APP.IN' and its padding
+        if (at >= keepFrom && at < keepTo) continue;
         std::swap(body[at], body[at + 3]);
         std::swap(body[at + 1], body[at + 2]);
     }
-    std::string text = Message(FapDescriptor(2, 2, JXENC_NORMAL, 437, JXFMT_ADMIN), body, 2);
+    return Message(FapDescriptor(2, 2, JXENC_NORMAL, 437, JXFMT_ADMIN), body, 2);
+}
+
+TEST(FapMessages, CommandMessageInTheOtherByteOrderAsItsDescriptorSays) {
+    // The string 'APP.IN' and its padding stay as they are.
+    std::string text = OtherByteOrder(FapReplyMessage(), 56, 64);
     EXPECT_NE(text.find("Type         :2 (Response)\n"), std::string::npos) << text;
     EXPECT_NE(text.find("String       :'APP.IN'\n"), std::string::npos);
     EXPECT_NE(text.find("Value        :42 [0x'2A']\n"), std::string::npos);
+}
+
+TEST(FapMessages, AOneCharacterStringParameterIsShownWithoutAValueName) {
+    std::vector<uint8_t> body =
+        FapPcf(JXCFT_RESPONSE, JXCMD_INQUIRE_Q).String(JXCA_Q_NAME, "A").Message();
+    std::string text = Message(DescriptorFor(JXFMT_ADMIN), body, 2);
+    EXPECT_NE(text.find("String       :'A'\n"), std::string::npos) << text;
+}
+
+TEST(FapMessages, SixtyFourBitIntegersInTheOtherByteOrderSwapEachHalfInPlace) {
+    std::vector<uint8_t> body = FapPcf(JXCFT_RESPONSE, JXCMD_INQUIRE_Q)
+                                    .Int64(JXIA_MAX_Q_DEPTH, 5000000000LL)
+                                    .Int64List(JXIA_MAX_Q_DEPTH, {1, -2})
+                                    .Message();
+    std::string text = OtherByteOrder(body);
+    EXPECT_NE(text.find("Value        :5000000000 [0x'12A05F200']\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[  0] Value        :1 [0x'1']\n"), std::string::npos);
+    EXPECT_NE(text.find("[  1] Value        :-2 [0x'FFFFFFFFFFFFFFFE']\n"), std::string::npos);
 }
 
 TEST(FapMessages, TwoThreadsFormatAtOnceWithTheirOwnLineInfo) {

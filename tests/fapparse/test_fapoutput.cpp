@@ -268,20 +268,32 @@ TEST(FapStringValue, QuotedChunksWithTheLabelOnlyOnTheFirstLine) {
     EXPECT_EQ(li.state.lineBuffer, buffer); // a caller's buffer stays the caller's
 }
 
-TEST(FapStringValue, EmptyAndOneCharacterCodeWithItsName) {
-    static const FAPValueRow codes[] = {{'G', "JXGS_MSG_IN_GROUP", "Msg In Group"},
-                                        {0, nullptr, nullptr}};
-    static const FAPField codeField = {"Group Status :", FAPT_STRING, 1, codes, {}};
+// The lines of one short string value after the label, as the descriptor shows it.
+std::string StringValueLines(const char* label, const FAPField* descriptor, const char* text) {
     FAPLineInfo li = FapLineInfo(0);
     char buffer[FAP_LINE_SIZE];
     li.state.lineBuffer = buffer;
     FapCollector c;
-    strcpy(buffer, "Group Status :");
-    FAPStringValue(1, &li, nullptr, FapCollector::Callback, &c, 14, &codeField,
-                   (const uint8_t*)"G");
-    strcpy(buffer, "Empty        :");
-    FAPStringValue(0, &li, nullptr, FapCollector::Callback, &c, 14, nullptr, (const uint8_t*)"");
-    EXPECT_EQ(c.Text(), "Group Status :'G' (Msg In Group)\nEmpty        :''\n");
+    strcpy(buffer, label);
+    FAPStringValue((int32_t)strlen(text), &li, nullptr, FapCollector::Callback, &c, 14, descriptor,
+                   (const uint8_t*)text);
+    return c.Text();
+}
+
+TEST(FapStringValue, EmptyAndOneCharacterCodeWithItsName) {
+    static const FAPValueRow codes[] = {{'G', "JXGS_MSG_IN_GROUP", "Msg In Group"},
+                                        {0, nullptr, nullptr}};
+    static const FAPField codeField = {"Group Status :", FAPT_STRING, 1, codes, {}};
+    EXPECT_EQ(StringValueLines("Group Status :", &codeField, "G"),
+              "Group Status :'G' (Msg In Group)\n");
+    EXPECT_EQ(StringValueLines("Empty        :", nullptr, ""), "Empty        :''\n");
+}
+
+TEST(FapStringValue, AOneCharacterTextOfCountedLengthHasNoValueName) {
+    // The pointer of a counted string names its length field, not a value table.
+    static const FAPField lengthField = {"StringLength :", FAPT_INT, 4, nullptr, {}};
+    static const FAPField textField = {"String       :", FAPT_VSTRING, 0, &lengthField, {}};
+    EXPECT_EQ(StringValueLines("String       :", &textField, "A"), "String       :'A'\n");
 }
 
 } // namespace
