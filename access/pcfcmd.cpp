@@ -622,6 +622,9 @@ int PCFCheckCompareSides(DialogWords* dialog) {
     return 1;
 }
 
+// The callers' buffers hold PENDING_TEXT bytes; a field's text is cut to PCF_FIELD_TEXT_ROOM.
+static_assert(PENDING_TEXT >= PCF_FIELD_TEXT_ROOM, "a field's text fits the pending texts");
+
 char* PCFCopyFieldValue(ObjectRecord* record, int32_t parameterId, char* buffer,
                         DialogTemplate* templ) {
     if (!templ) return nullptr;
@@ -629,7 +632,7 @@ char* PCFCopyFieldValue(ObjectRecord* record, int32_t parameterId, char* buffer,
     if (!field) return nullptr;
     const char* text = PCFFieldText(field, record, 0, buffer);
     if (!text || !text[0]) return nullptr;
-    if (text != buffer) strcpy(buffer, text);
+    if (text != buffer) snprintf(buffer, PCF_FIELD_TEXT_ROOM, "%s", text);
     return buffer;
 }
 
