@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (native, clang, libFuzzer with AddressSanitizer and UBSan, in
 # build/fuzz) and runs each for a bounded time over its seed corpus.
-#   scripts/fuzz.sh [--seconds N] [name ...]
-# N is the time per target (default 60); names pick targets (default: all). A finding fails the
+#   scripts/fuzz.sh [--seconds N] [--build-only] [name ...]
+# N is the time per target (default 60); names pick targets (default: all); --build-only builds
+# them and runs nothing. A finding fails the
 # run and its input is kept in build/fuzz/artifacts/<target>/; add it to the seed corpus once the
 # fault is mended.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=60
 names=()
+build_only=0
 while [ $# -gt 0 ]; do
     case $1 in
         --seconds) seconds=$2; shift 2 ;;
         --seconds=*) seconds=${1#*=}; shift ;;
-        -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        --build-only) build_only=1; shift ;;
+        -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         -*) echo "fuzz: unknown option $1" >&2; exit 2 ;;
         *) names+=("$1"); shift ;;
     esac
@@ -28,6 +31,7 @@ cmake -S "$top" -B "$top/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DBUILD_TESTING=OFF -DTARVO_FUZZ=ON -DTARVO_FUZZ_SECONDS="$seconds" >/dev/null
 cmake --build "$top/build/fuzz" --target fuzzers
+[ "$build_only" = 1 ] && exit 0
 
 filter=()
 if [ ${#names[@]} -gt 0 ]; then

@@ -12,9 +12,22 @@ if grep -E '^\[[0-9]+/[0-9]+\] (Building|Linking)' <<<"$again"; then
     echo "test: a build with nothing changed did the work above" >&2
     exit 1
 fi
-# The benchmarks build in Release (only built here; scripts/bench.sh runs them).
-TARVO_BUILD_TYPE=Release TARVO_BUILD_DIR="$top/build/release" TARVO_BUILD_TARGET=benchmarks \
-    "$top/scripts/build.sh"
+# While the tests run, two more builds go on beside them: the benchmarks in Release (only
+# built here; scripts/bench.sh runs them) and the fuzz targets, which run after the tests.
+side_log=$(mktemp -d)
+(TARVO_BUILD_TYPE=Release TARVO_BUILD_DIR="$top/build/release" TARVO_BUILD_TARGET=benchmarks \
+    "$top/scripts/build.sh" >"$side_log/release" 2>&1) &
+release_pid=$!
+("$top/scripts/fuzz.sh" --build-only --seconds "${TARVO_FUZZ_SECONDS:-10}" \
+    >"$side_log/fuzz" 2>&1) &
+fuzz_pid=$!
+side_build() { # side_build NAME PID: waits for a side build, shows its output when it failed
+    if ! wait "$2"; then
+        echo "test: the $1 build failed:" >&2
+        cat "$side_log/$1" >&2
+        return 1
+    fi
+}
 
 # A zone other than UTC, so that local and universal time cannot be confused unnoticed.
 export TZ=${TARVO_TEST_TZ:-America/New_York}
@@ -38,7 +51,14 @@ if [ -n "$(ctest --test-dir "$top/build/native" -N 2>/dev/null | grep -E '^ +Tes
     echo "== native tests"
     ctest --test-dir "$top/build/native" -j "$jobs" --output-on-failure --timeout 600 || status=1
 fi
+echo "== benchmarks built in Release"
+side_build release "$release_pid" || status=1
 # Every fuzz target briefly, under the sanitizers (scripts/fuzz.sh runs them longer by hand).
 echo "== fuzz targets"
-TARVO_JOBS=$jobs "$top/scripts/fuzz.sh" --seconds "${TARVO_FUZZ_SECONDS:-10}" || status=1
+if side_build fuzz "$fuzz_pid"; then
+    TARVO_JOBS=$jobs "$top/scripts/fuzz.sh" --seconds "${TARVO_FUZZ_SECONDS:-10}" || status=1
+else
+    status=1
+fi
+rm -rf "$side_log"
 exit $status
