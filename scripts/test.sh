@@ -44,12 +44,20 @@ wine_env_start_slots "$jobs" "$top/build/win/tests/harness/tarvo_desktop_keeper.
 resources=()
 [ -n "$TARVO_RESOURCE_SPEC" ] && resources=(--resource-spec-file "$TARVO_RESOURCE_SPEC")
 status=0
+# The native tests run beside the Windows tests; their output follows.
+native_pid=
+if [ -n "$(ctest --test-dir "$top/build/native" -N 2>/dev/null | grep -E '^ +Test +#')" ]; then
+    ctest --test-dir "$top/build/native" -j "$jobs" --output-on-failure --timeout 600 \
+        >"$side_log/native" 2>&1 &
+    native_pid=$!
+fi
 echo "== Windows tests (Wine)"
 ctest --test-dir "$top/build/win" -j "$jobs" --output-on-failure --timeout 600 "${resources[@]}" ||
     status=1
-if [ -n "$(ctest --test-dir "$top/build/native" -N 2>/dev/null | grep -E '^ +Test +#')" ]; then
+if [ -n "$native_pid" ]; then
     echo "== native tests"
-    ctest --test-dir "$top/build/native" -j "$jobs" --output-on-failure --timeout 600 || status=1
+    wait "$native_pid" || status=1
+    cat "$side_log/native"
 fi
 echo "== benchmarks built in Release"
 side_build release "$release_pid" || status=1
