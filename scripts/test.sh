@@ -12,18 +12,20 @@ if grep -E '^\[[0-9]+/[0-9]+\] (Building|Linking)' <<<"$again"; then
     echo "test: a build with nothing changed did the work above" >&2
     exit 1
 fi
-# While the tests run, two more builds go on beside them: the benchmarks in Release (only
-# built here; scripts/bench.sh runs them) and the fuzz targets, which run after the tests.
+# While the tests run, more goes on beside them: the benchmarks build in Release (only built
+# here; scripts/bench.sh runs them), and the fuzz targets build and each runs briefly under the
+# sanitizers (scripts/fuzz.sh runs them longer by hand), on half the processors.
 side_log=$(mktemp -d)
 (TARVO_BUILD_TYPE=Release TARVO_BUILD_DIR="$top/build/release" TARVO_BUILD_TARGET=benchmarks \
     "$top/scripts/build.sh" >"$side_log/release" 2>&1) &
 release_pid=$!
-("$top/scripts/fuzz.sh" --build-only --seconds "${TARVO_FUZZ_SECONDS:-10}" \
-    >"$side_log/fuzz" 2>&1) &
+side_jobs=$(( ${TARVO_JOBS:-$(nproc)} / 2 > 0 ? ${TARVO_JOBS:-$(nproc)} / 2 : 1 ))
+(TARVO_JOBS=$side_jobs CMAKE_BUILD_PARALLEL_LEVEL=$side_jobs "$top/scripts/fuzz.sh" \
+    --seconds "${TARVO_FUZZ_SECONDS:-10}" >"$side_log/fuzz" 2>&1) &
 fuzz_pid=$!
-side_build() { # side_build NAME PID: waits for a side build, shows its output when it failed
+side_build() { # side_build NAME PID: waits for a side job, shows its output when it failed
     if ! wait "$2"; then
-        echo "test: the $1 build failed:" >&2
+        echo "test: the $1 job failed:" >&2
         cat "$side_log/$1" >&2
         return 1
     fi
@@ -61,12 +63,7 @@ if [ -n "$native_pid" ]; then
 fi
 echo "== benchmarks built in Release"
 side_build release "$release_pid" || status=1
-# Every fuzz target briefly, under the sanitizers (scripts/fuzz.sh runs them longer by hand).
 echo "== fuzz targets"
-if side_build fuzz "$fuzz_pid"; then
-    TARVO_JOBS=$jobs "$top/scripts/fuzz.sh" --seconds "${TARVO_FUZZ_SECONDS:-10}" || status=1
-else
-    status=1
-fi
+side_build fuzz "$fuzz_pid" && sed -n '/^Test project/,$p' "$side_log/fuzz" || status=1
 rm -rf "$side_log"
 exit $status
