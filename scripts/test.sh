@@ -44,7 +44,7 @@ wine_env_start "$top"
 jobs=${TARVO_JOBS:-$(nproc)}
 wine_env_start_slots "$jobs" "$top/build/win/tests/harness/tarvo_desktop_keeper.exe"
 resources=()
-[ -n "$TARVO_RESOURCE_SPEC" ] && resources=(--resource-spec-file "$TARVO_RESOURCE_SPEC")
+[ -n "$TARVO_DISPLAY_RESOURCES" ] && resources=(--resource-spec-file "$TARVO_DISPLAY_RESOURCES")
 status=0
 # The native tests run beside the Windows tests; their output follows.
 native_pid=

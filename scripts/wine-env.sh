@@ -62,14 +62,14 @@ wine_env_screenshot() {
 
 # Displays for window tests to take in turn: N Xvfb servers, each with a Wine desktop held by
 # the keeper program (tests/harness/desktopkeeper.cpp), described to ctest as N "displays"
-# resources in the file TARVO_RESOURCE_SPEC. Without them (nothing started, or ctest run by
+# resources in the file TARVO_DISPLAY_RESOURCES. Without them (nothing started, or ctest run by
 # hand) each window test starts a display and a desktop of its own.
 #   wine_env_start_slots N KEEPER_EXE
 wine_env_start_slots() {
     local count=$1 keeper=$2
     TARVO_SLOT_XVFB=()
     TARVO_SLOT_KEEPERS=()
-    TARVO_RESOURCE_SPEC=
+    TARVO_DISPLAY_RESOURCES=
     [ -f "$keeper" ] || return 0
     export TARVO_DISPLAY_SLOTS="tarvo-slot-$$"
     local dir ids=() ready=() i n
@@ -103,11 +103,11 @@ wine_env_start_slots() {
         done
     done
     if [ ${#ready[@]} -gt 0 ]; then
-        TARVO_RESOURCE_SPEC="$dir/displays.json"
+        TARVO_DISPLAY_RESOURCES="$dir/displays.json"
         local list
         list=$(IFS=,; echo "${ready[*]}")
         printf '{"version":{"major":1,"minor":0},"local":[{"displays":[%s]}]}\n' "$list" \
-            >"$TARVO_RESOURCE_SPEC"
+            >"$TARVO_DISPLAY_RESOURCES"
     fi
 }
 
@@ -134,7 +134,7 @@ wine_env_stop_slots() {
     TARVO_SLOT_XVFB=()
     if [ -n "${TARVO_SLOT_DIR:-}" ]; then rm -rf "$TARVO_SLOT_DIR"; fi
     TARVO_SLOT_DIR=
-    TARVO_RESOURCE_SPEC=
+    TARVO_DISPLAY_RESOURCES=
     return 0
 }
 
