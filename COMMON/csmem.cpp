@@ -1,9 +1,11 @@
 // Tracked memory, numbered locks, threads, library loading and command start.
 #include "csmem.h"
 #include "cstrace.h"
+#include "cssettings.h"
 #include "cstree.h"
 
 #include <atomic>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +111,8 @@ void CSLock(int n) {
     if (!found) return;
     CSLockEntry& entry = *found;
     DWORD self = GetCurrentThreadId();
+    // A holder of lock 1 may wait for the GUI thread, so the GUI thread never waits for lock 1.
+    assert(n != CS_LOCK_NETWORK || GuiThreadId == 0 || self != GuiThreadId);
     // Only the owning thread can find its own id here, so the test needs no mutex.
     if (entry.owner.load(std::memory_order_relaxed) == self && entry.depth != 0) {
         entry.depth++;

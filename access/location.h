@@ -235,6 +235,14 @@ struct Location {
     // Requests for this location waiting on, or run by, the put thread of the location it is
     // reached through; while any is there the location is not freed.
     volatile LONG requestsElsewhere;
+
+    // The information refresh (locinfo.cpp), per inquiry in the order of its requested bits:
+    // the number of the latest one issued (written by the thread that issues it, atomically),
+    // the one whose refresh marks lie on its cache, and the inquiries of the latest round that
+    // failed (both by the reply reader, under lock 1). infoState is changed by atomic steps.
+    volatile LONG infoIssued[8];
+    int32_t infoMarked[8];
+    volatile LONG infoFailed;
 };
 
 // The counters of the last location check round.

@@ -12,14 +12,11 @@
 #include "jxthread.h"
 #include "pcfcmd.h"
 #include "pcfreply.h"
+#include "locinfo.h"
+#include "netcache.h"
 
 struct DialogWords;
 struct CSTreeNode;
-struct NetQueue;
-struct NetChannel;
-struct NetNamelist;
-struct NetProcess;
-struct NetTopic;
 
 // The shell: the main window, the program state and the window messages the location code
 // sends.
@@ -48,18 +45,10 @@ int ListRemoveLocation(Location* location);
 
 // The location threads, command templates and pending requests (their own headers), the
 // information refresh and monitor messages.
-// Information refresh: flags 0x1 queue manager, 0x2 object lists, 0x4 channel status.
-int RefreshLocationInfo(Location* location, int flags, int force);
+// The information refresh (RefreshLocationInfo) and the object caches (Net*Delete) have
+// their own headers, locinfo.h and netcache.h.
 // Queues the location's monitor message; clears LS_CHECK_NOW and sets lastSend.
 int SendLoopMessage(Location* location);
-
-// The object caches: each entry leaves the view and releases its pooled texts; a nonzero
-// tree-free flag leaves the node to the tree walk that frees it.
-void NetQueueDelete(NetQueue* entry, int treeFree);
-void NetChannelDelete(NetChannel* entry, int treeFree);
-void NetNamelistDelete(NetNamelist* entry, int treeFree);
-void NetProcessDelete(NetProcess* entry, int treeFree);
-void NetTopicDelete(NetTopic* entry); // always removes the entry from its tree
 
 // Frees a DialogSettings tree with every record's filter texts and column list.
 void FreeDlgSettings(CSTreeNode** tree);

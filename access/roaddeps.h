@@ -11,6 +11,7 @@
 #include "jxapi.h"
 #include "cslist.h"
 #include "prf.h"
+#include "jxcd.h"
 
 struct Location;
 struct DialogWords;
@@ -53,10 +54,7 @@ void BrokerProcessReply(PendingRequest* request, const void* reply, const JXMD* 
 // ---------------------------------------------------------------------------------------------
 // The client channel definition of a location
 
-// Fills the channel definition from the location's clientChannel; *ssl receives a new SSL
-// configuration or null. The caller frees the exit arrays, the SSL configuration and its
-// authentication record after the connect. Returns 0 or 2071.
-int ConvertDataJXCD(JXSCO** ssl, Location* location, JXCD* definition);
+// ConvertDataJXCD: jxcd.h.
 
 // ---------------------------------------------------------------------------------------------
 // The shell
