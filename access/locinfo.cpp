@@ -186,6 +186,13 @@ CSString InfxPooled(const void* value, int32_t length) {
     return n > 0 ? CSStrIntern(n, text) : nullptr;
 }
 
+// The whole value without the blanks that pad it, pooled (null when empty).
+CSString InfxTrimmedPooled(const void* value, int32_t length) {
+    const char* text = static_cast<const char*>(value);
+    while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\0')) length--;
+    return length > 0 ? CSStrIntern(length, text) : nullptr;
+}
+
 int32_t InfxInt(const void* value) {
     int32_t v = 0;
     memcpy(&v, value, sizeof(v));
@@ -578,8 +585,8 @@ void InfxParseTopics(Location* l, const void* reply, int32_t length) {
                 t.topicType = InfxInt(r.value);
             else if (r.id == JXCA_TOPIC_DESC)
                 InfxText(t.desc, sizeof(t.desc), r.value, r.length, INFX_TRAILING);
-            else if (r.id == JXCA_TOPIC_STRING && !t.topicString && r.length > 0)
-                t.topicString = CSStrIntern(r.length, static_cast<const char*>(r.value));
+            else if (r.id == JXCA_TOPIC_STRING && !t.topicString)
+                t.topicString = InfxTrimmedPooled(r.value, r.length);
         },
         [&] {
             if (t.name[0]) NetTopicUpdate(&t, l);

@@ -232,6 +232,14 @@ JXLOut JXLConnect(int b, const char* name, JXCNO* cno, JXHCONN* hconn) {
                         return JXLFail(JXRC_HOST_NOT_AVAILABLE);
                     target.channelName = JXWText(cd->ChannelName, sizeof cd->ChannelName);
                     target.qmName = qm[0] == '*' ? "" : qm;
+                    // The definition's user id and password stand for the connect's own
+                    // until security parameters give others.
+                    std::string user = JXWText(cd->UserIdentifier, sizeof cd->UserIdentifier);
+                    if (!user.empty()) {
+                        cred.present = true;
+                        cred.userId = user;
+                        cred.password = JXWText(cd->Password, sizeof cd->Password);
+                    }
                 }
             }
         }

@@ -92,9 +92,12 @@ JXLONG JXLCheckCno(const JXCNO* cno, JXLONG* version) {
 JXLONG JXLCheckCd(const JXCD* cd, JXLONG* version) {
     JXLONG v = 0;
     if (!JXLHead(cd, JXCD_STRUC_ID, &v) || v < 1 || v > 8) return JXRC_CD_ERROR;
-    // The fields read here all lie in the first two version bands.
-    size_t n = v >= 2 ? offsetof(JXCD, MsgExitPtr) : offsetof(JXCD, ConnectionName);
-    if (!JXLCanRead(cd, n)) return JXRC_CD_ERROR;
+    // The whole structure of its version must be there, and from version 3 on it says its
+    // length itself, which must be its version's.
+    static const size_t lengths[] = {JXCD_LENGTH_1, JXCD_LENGTH_2, JXCD_LENGTH_3, JXCD_LENGTH_4,
+                                     JXCD_LENGTH_5, JXCD_LENGTH_6, JXCD_LENGTH_7, JXCD_LENGTH_8};
+    if (!JXLCanRead(cd, lengths[v - 1])) return JXRC_CD_ERROR;
+    if (v >= 3 && size_t(cd->StrucLength) != lengths[v - 1]) return JXRC_CD_ERROR;
     *version = v;
     return 0;
 }

@@ -206,12 +206,14 @@ void BrokerProcessReply(PendingRequest* request, const void*, const JXMD*, Locat
     Record("BrokerProcessReply", location);
     request->done = 1;
 }
+#ifndef LOCFAKES_REAL_INFO
 int ConvertDataJXCD(JXSCO** ssl, Location* location, JXCD* definition) {
     Record("ConvertDataJXCD", location);
     *ssl = nullptr;
     memcpy(definition->ChannelName, "TEST.SVRCONN        ", 20);
     return 0;
 }
+#endif
 JXLONG TrunoCheckParms(TrunoParms* job) {
     Record("TrunoCheckParms", nullptr);
     strcpy(job->errorText, RoadFakes.trunoCheckText.c_str());

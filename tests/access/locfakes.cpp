@@ -135,10 +135,14 @@ void FreeDlgSettings(CSTreeNode** tree) {
 // ---------------------------------------------------------------------------------------------
 // The command engine
 
+// A test that links the information refresh and the caches (LOCFAKES_REAL_INFO) gets the real
+// ones.
+#ifndef LOCFAKES_REAL_INFO
 int RefreshLocationInfo(Location* location, int flags, int force) {
     Record("RefreshLocationInfo", location, std::to_string(flags) + "," + std::to_string(force));
     return 1;
 }
+#endif
 int SendLoopMessage(Location* location) {
     Record("SendLoopMessage", location);
     if (Fakes.sendLoopClearsCheckNow)
@@ -147,6 +151,7 @@ int SendLoopMessage(Location* location) {
     return 0;
 }
 
+#ifndef LOCFAKES_REAL_INFO
 void NetQueueDelete(NetQueue*, int treeFree) {
     Record("NetQueueDelete", nullptr, std::to_string(treeFree));
 }
@@ -167,6 +172,7 @@ void NetTopicDelete(NetTopic* entry) {
     CSTreeNode** root = *reinterpret_cast<CSTreeNode***>(CSTreeKey(node));
     CSTreeDelete(node, root, nullptr, sizeof(void*));
 }
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Object dialogs, network verification, event monitoring and export
@@ -174,9 +180,11 @@ void NetTopicDelete(NetTopic* entry) {
 DialogWords* OpenDialogList = nullptr;
 VerifyWindowRecord* CurrentVerifyWindow = nullptr;
 
+std::map<std::string, DialogTemplate*> FakeTemplatesByTitle;
 DialogTemplate* PCFFindDefByTitle(const char* title) {
     Record("PCFFindDefByTitle", nullptr, title);
-    return nullptr;
+    auto it = FakeTemplatesByTitle.find(title);
+    return it == FakeTemplatesByTitle.end() ? nullptr : it->second;
 }
 void PCFFreeData(DialogTemplate*, ObjectRecord* record, int freeRecord) {
     Record("PCFFreeData", nullptr);

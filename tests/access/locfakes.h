@@ -5,14 +5,20 @@
 #include "location.h"
 #include "locdeps.h"
 
+#include <map>
 #include <string>
 #include <vector>
+
+struct DialogTemplate;
 
 // Every call a fake receives, as "Name(qmName)" or "Name(qmName,detail)", in order.
 extern std::vector<std::string> FakeCalls;
 
 // View updates made while the calling thread held lock 5 (there must be none).
 extern int ViewUpdatesUnderLock5;
+
+// The templates PCFFindDefByTitle answers, by title (none by default).
+extern std::map<std::string, DialogTemplate*> FakeTemplatesByTitle;
 
 // Behaviour switches of the fakes.
 struct FakeSwitches {
