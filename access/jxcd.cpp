@@ -130,7 +130,8 @@ void JcdxIntList(JXCD* cd, ObjectRecord* record, const FieldEntry* field) {
         to = cd->MsgCompList;
         room = 16;
     }
-    for (int i = 0; to && i < room && i < list->count; i++) to[i] = list->elements[i];
+    for (int i = 0; to && i < room && i < list->count; i++)
+        to[i] = list->elements[i];
 }
 
 void JcdxFreeArrays(JXCD* cd) {
@@ -217,8 +218,8 @@ int ConvertDataJXCD(JXSCO** ssl, Location* location, JXCD* definition) {
         int32_t id = a->parameterId;
         size_t length = a->maximum > 0 ? static_cast<size_t>(a->maximum) : 0;
         int type = a->fieldType;
-        bool inStructure = f->structureOffset > 0 &&
-                           static_cast<size_t>(f->structureOffset) < sizeof(JXCD);
+        bool inStructure =
+            f->structureOffset > 0 && static_cast<size_t>(f->structureOffset) < sizeof(JXCD);
         if (type == PCF_FT_STRING_LIST || type == PCF_FT_NAME_LIST) {
             if (!JcdxList(definition, record, f)) {
                 JcdxFreeArrays(definition);

@@ -36,9 +36,9 @@ struct InfxInquiry {
     int32_t command;   // its command and its replies'
 };
 const InfxInquiry InfxInquiries[] = {
-    {"Queue Manager", 2},   {"Queue List", 13},     {"Channel List", 25},
-    {"Process List", 7},    {"Channel Statii", 42}, {"Cluster Queue Manager List", 70},
-    {"Namelist List", 36},  {"Topic List", 174},
+    {"Queue Manager", 2},  {"Queue List", 13},     {"Channel List", 25},
+    {"Process List", 7},   {"Channel Statii", 42}, {"Cluster Queue Manager List", 70},
+    {"Namelist List", 36}, {"Topic List", 174},
 };
 static_assert(sizeof(InfxInquiries) / sizeof(InfxInquiries[0]) == INFO_INQUIRIES,
               "one row per inquiry");
@@ -173,7 +173,8 @@ void InfxText(char* to, size_t room, const void* value, int32_t length, InfxCut 
             }
     } else {
         size_t end = strnlen(to, n);
-        while (end > 0 && to[end - 1] == ' ') end--;
+        while (end > 0 && to[end - 1] == ' ')
+            end--;
         to[end] = '\0';
     }
 }
@@ -182,14 +183,16 @@ void InfxText(char* to, size_t room, const void* value, int32_t length, InfxCut 
 CSString InfxPooled(const void* value, int32_t length) {
     const char* text = static_cast<const char*>(value);
     int32_t n = 0;
-    while (n < length && text[n] != ' ' && text[n] != '\0') n++;
+    while (n < length && text[n] != ' ' && text[n] != '\0')
+        n++;
     return n > 0 ? CSStrIntern(n, text) : nullptr;
 }
 
 // The whole value without the blanks that pad it, pooled (null when empty).
 CSString InfxTrimmedPooled(const void* value, int32_t length) {
     const char* text = static_cast<const char*>(value);
-    while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\0')) length--;
+    while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\0'))
+        length--;
     return length > 0 ? CSStrIntern(length, text) : nullptr;
 }
 
@@ -296,7 +299,8 @@ void InfxParseQmgr(Location* l, const void* reply, int32_t length) {
 // which of them the entry keeps.
 struct InfxQueueReading {
     NetQueue q;
-    char names[6][NET_NAME + 1]; // base, remote queue, initiation queue, remote qmgr, process, xmitq
+    char names[6]
+              [NET_NAME + 1]; // base, remote queue, initiation queue, remote qmgr, process, xmitq
     int32_t maxDepth, currentDepth, maxMsgLength, usage;
 };
 enum { INFX_BASEQ, INFX_REMOTEQ, INFX_INITQ, INFX_REMOTEQM, INFX_PROCESS, INFX_XMITQ };
@@ -738,8 +742,8 @@ int RefreshLocationInfo(Location* location, int flags, int force) {
     return ok ? 1 : 0;
 }
 
-void LocationInfoReply(PendingRequest* request, int32_t command, const void* reply,
-                       int32_t length, int error, const char*) {
+void LocationInfoReply(PendingRequest* request, int32_t command, const void* reply, int32_t length,
+                       int error, const char*) {
     Location* l = request ? request->location : nullptr;
     if (!l) return;
     int index = static_cast<int>(request->context >> 24);

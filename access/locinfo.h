@@ -11,7 +11,8 @@ struct PendingRequest;
 // Flags of RefreshLocationInfo.
 enum LocationInfoFlags : int {
     INFO_QMGR = 0x1,
-    INFO_OBJECTS = 0x2, // queues, channels with cluster queue managers, topics, namelists, processes
+    INFO_OBJECTS =
+        0x2, // queues, channels with cluster queue managers, topics, namelists, processes
     INFO_CHSTATUS = 0x4,
 };
 
@@ -44,8 +45,8 @@ int RefreshLocationInfo(Location* location, int flags, int force);
 // takes lock 1 (always in that order). An error reply, or the end of a request without a
 // reply, leaves the cache as it was and marks it stale; a reply that says no object matches
 // empties it.
-void LocationInfoReply(PendingRequest* request, int32_t command, const void* reply,
-                       int32_t length, int error, const char* text);
+void LocationInfoReply(PendingRequest* request, int32_t command, const void* reply, int32_t length,
+                       int error, const char* text);
 
 // Whether the location's authorities let it issue a command; set by the program (the
 // authorities of the object dialogs), null lets every inquiry through. GUI thread, before any

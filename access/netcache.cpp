@@ -22,14 +22,16 @@ NcxPlaceholderView NcxPlaceholder;
 // The length of a name or text up to its NUL, at most max.
 uint8_t NcxLength(const char* text, int max) {
     int n = 0;
-    while (n < max && text[n]) n++;
+    while (n < max && text[n])
+        n++;
     return static_cast<uint8_t>(n);
 }
 
 // A key of keyLength bytes from a name: the name up to its NUL, zero-padded.
 void NcxKey(char* key, int keyLength, const char* name) {
     memset(key, 0, static_cast<size_t>(keyLength));
-    for (int i = 0; i < keyLength && name[i]; i++) key[i] = name[i];
+    for (int i = 0; i < keyLength && name[i]; i++)
+        key[i] = name[i];
 }
 
 CSTreeNode* NcxFind(CSTreeNode* root, const char* name, int keyLength) {
@@ -92,8 +94,8 @@ void NcxTellProcess(const NetProcess* p, int32_t change) {
 }
 
 // Inserts a copy of the template and tags it with its kind; null when storage ran out.
-template <typename Entry> Entry* NcxInsert(CSTreeNode** tree, Entry* tmpl, int keyLength,
-                                          uint16_t kind) {
+template <typename Entry>
+Entry* NcxInsert(CSTreeNode** tree, Entry* tmpl, int keyLength, uint16_t kind) {
     // The key must be zero-padded: templates are filled by name copies.
     char key[NET_NAME];
     NcxKey(key, keyLength, tmpl->name);
@@ -195,8 +197,8 @@ void NcxRemoveNode(CSTreeNode** tree, CSTreeNode* node, int keyLength) {
 
 void NcxDeleteChannelNode(NetChannel* c) {
     Location* l = c->location;
-    CSTreeNode** tree = c->data.channelType == NET_CHANNEL_CLNTCONN ? &l->clientChannelCache
-                                                                     : &l->channelCache;
+    CSTreeNode** tree =
+        c->data.channelType == NET_CHANNEL_CLNTCONN ? &l->clientChannelCache : &l->channelCache;
     // An entry of the other tree (its type changed on the way) is looked for there too.
     if (CSTreeFind(*tree, c->name, NET_CHANNEL_NAME) != &c->header)
         tree = tree == &l->channelCache ? &l->clientChannelCache : &l->channelCache;
@@ -349,8 +351,8 @@ void NetChannelUnmarkStatus(Location* location) {
 }
 
 void NetChannelSetStatus(Location* location, const char* name, int32_t status) {
-    auto* c = reinterpret_cast<NetChannel*>(
-        NcxFind(location->channelCache, name, NET_CHANNEL_NAME));
+    auto* c =
+        reinterpret_cast<NetChannel*>(NcxFind(location->channelCache, name, NET_CHANNEL_NAME));
     if (!c) return;
     c->flags &= static_cast<uint16_t>(~NETC_STATUS_MARK);
     if (c->data.status == status) return;
@@ -385,7 +387,8 @@ NetTopic* NetTopicUpdate(NetTopic* tmpl, Location* location) {
     tmpl->topicStringLength = tmpl->topicString ? CSStrLength(tmpl->topicString) : 0;
     auto* found = reinterpret_cast<NetTopic*>(NcxFind(location->topicCache, tmpl->name, NET_NAME));
     if (found) {
-        bool changed = found->topicType != tmpl->topicType || found->topicString != tmpl->topicString;
+        bool changed =
+            found->topicType != tmpl->topicType || found->topicString != tmpl->topicString;
         changed |= NcxTakeText(found->desc, &found->descLength, tmpl->desc, tmpl->descLength,
                                sizeof(found->desc));
         if (found->topicString != tmpl->topicString) {
@@ -511,7 +514,8 @@ NetProcess* NetProcessUpdate(NetProcess* tmpl, Location* location) {
     NcxTidy(tmpl->name, &tmpl->nameLength, sizeof(tmpl->name), NET_NAME);
     NcxTidy(tmpl->desc, &tmpl->descLength, sizeof(tmpl->desc), NET_DESC);
     int n = 0;
-    while (n < NET_APPL_ID && tmpl->applId[n]) n++;
+    while (n < NET_APPL_ID && tmpl->applId[n])
+        n++;
     tmpl->applIdLength = static_cast<uint16_t>(n);
     memset(tmpl->applId + n, 0, sizeof(tmpl->applId) - static_cast<size_t>(n));
     auto* found =

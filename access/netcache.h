@@ -30,15 +30,15 @@ constexpr int NET_NAMELIST_MAX = 270; // names a namelist entry keeps
 constexpr uint16_t NET_MARK = 0x1;
 constexpr uint16_t NET_ORIGIN_MASK = 0xFFF0;
 // Queue flags.
-constexpr uint16_t NETQ_SEEN = 0x10;           // seen in a reply (not only read from a file)
+constexpr uint16_t NETQ_SEEN = 0x10;             // seen in a reply (not only read from a file)
 constexpr uint16_t NETQ_CLUSTER_NAMELIST = 0x20; // cluster names a namelist of clusters
-constexpr uint16_t NETQ_CLUSTER_QUEUE = 0x40;  // an instance advertised in a cluster
+constexpr uint16_t NETQ_CLUSTER_QUEUE = 0x40;    // an instance advertised in a cluster
 constexpr uint16_t NETQ_QMGR_ALIAS = 0x80;
 // Channel flags.
 constexpr uint16_t NETC_STATUS_MARK = 0x2;
-constexpr uint16_t NETC_SEEN = 0x100;             // seen in a channel list reply
+constexpr uint16_t NETC_SEEN = 0x100; // seen in a channel list reply
 constexpr uint16_t NETC_CLUSTER_NAMELIST = 0x200;
-constexpr uint16_t NETC_FROM_CLUSQMGR = 0x400;    // learned from the cluster queue manager list
+constexpr uint16_t NETC_FROM_CLUSQMGR = 0x400; // learned from the cluster queue manager list
 // Namelist flags.
 constexpr uint16_t NETN_TRUNCATED = 0x2; // the namelist held more names than an entry keeps
 // Process flags.
@@ -176,9 +176,9 @@ enum NetViewChange : int32_t {
 // returns.
 struct NetViewNotice {
     Location* location;
-    int32_t change;     // NetViewChange
-    uint16_t itemKind;  // NetItemKind
-    uint16_t flags;     // the entry's flags
+    int32_t change;        // NetViewChange
+    uint16_t itemKind;     // NetItemKind
+    uint16_t flags;        // the entry's flags
     int32_t clientChannel; // 1 for an entry of the client channel cache
     char name[NET_NAME + 1];
     int32_t type;       // queue, channel or topic type

@@ -1,7 +1,7 @@
 // What the road of a request (queue access, location threads, put requests, command dispatch
 // and replies) calls of the parts around it that publish no header of their own yet: the
-// request processor, the script-command conversion, the broker, the client channel
-// conversion, and the shell's operational errors, debug window and command line. Declarations only; each is defined by the part that owns it. The profile's
+// request processor, the script-command conversion, the broker, and the shell's operational
+// errors, debug window and command line (the client channel conversion is jxcd.h's). Declarations only; each is defined by the part that owns it. The profile's
 // values and preference bits are the shell's (prf.h).
 #pragma once
 

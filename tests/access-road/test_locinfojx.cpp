@@ -58,7 +58,8 @@ class RecordingView : public NetViewSink {
     int Count(int32_t change, const char* name) {
         std::lock_guard<std::mutex> hold(mutex_);
         int n = 0;
-        for (const NetViewNotice& x : notices_) n += x.change == change && strcmp(x.name, name) == 0;
+        for (const NetViewNotice& x : notices_)
+            n += x.change == change && strcmp(x.name, name) == 0;
         return n;
     }
     int Balance() {
@@ -83,8 +84,8 @@ struct InfoTemplate {
 };
 InfoTemplate MakeInfoTemplate(const char* title, int32_t command) {
     InfoTemplate t = {};
-    t.actions[0] = {{0, 0}, {0, 0}, command, 1, "DISPLAY", "&Refresh", 0x20010000, 0,
-                    nullptr, nullptr, "%s listed"};
+    t.actions[0] = {{0, 0},     {0, 0}, command, 1,       "DISPLAY",  "&Refresh",
+                    0x20010000, 0,      nullptr, nullptr, "%s listed"};
     t.templ.title = title;
     t.templ.commandSize = 512;
     return t;
@@ -162,9 +163,11 @@ class InfoStandInTest : public RoadTest {
         std::set<std::string> names;
         for (const CallbackRecord& c : Callbacks()) {
             int32_t n = 0;
-            auto* v = static_cast<const char*>(PCFMsgFind(c.reply.data(), nullptr, JXCA_Q_NAME,
-                                                          int32_t(c.reply.size()), &n));
-            if (v) names.insert(std::string(v, size_t(n)).substr(0, std::string(v, size_t(n)).find(' ')));
+            auto* v = static_cast<const char*>(
+                PCFMsgFind(c.reply.data(), nullptr, JXCA_Q_NAME, int32_t(c.reply.size()), &n));
+            if (v)
+                names.insert(
+                    std::string(v, size_t(n)).substr(0, std::string(v, size_t(n)).find(' ')));
         }
         return names;
     }
@@ -328,15 +331,34 @@ TEST_F(InfoStandInTest, AStoppedQueueManagerFailsTheLocationKeepsTheCacheAndReco
 
 // A client channel record as the object dialogs lay it out: a state word and the value per
 // field, here the channel name and the connection name.
-AttributeDef ChannelNameAttr = {{0, 0}, {0, 0}, "Channel", nullptr, 0, "CHANNEL", "", 3501, 4, 0, 20, nullptr};
-AttributeDef ConnNameAttr = {{0, 0}, {0, 0}, "Conn", nullptr, 0, "CONNAME", "", 3506, 4, 0, 264, nullptr};
+AttributeDef ChannelNameAttr = {{0, 0}, {0, 0}, "Channel", nullptr, 0,  "CHANNEL",
+                                "",     3501,   4,         0,       20, nullptr};
+AttributeDef ConnNameAttr = {{0, 0}, {0, 0}, "Conn", nullptr, 0,   "CONNAME",
+                             "",     3506,   4,      0,       264, nullptr};
 FieldEntry ClientFields[] = {
-    {{0, 0}, {0, 0}, nullptr, &ChannelNameAttr, 0, 0, nullptr, int32_t(offsetof(JXCD, ChannelName))},
-    {{0, 0}, {0, 0}, nullptr, &ConnNameAttr, 24, 0, nullptr, int32_t(offsetof(JXCD, ConnectionName))},
+    {{0, 0},
+     {0, 0},
+     nullptr,
+     &ChannelNameAttr,
+     0,
+     0,
+     nullptr,
+     int32_t(offsetof(JXCD, ChannelName))},
+    {{0, 0},
+     {0, 0},
+     nullptr,
+     &ConnNameAttr,
+     24,
+     0,
+     nullptr,
+     int32_t(offsetof(JXCD, ConnectionName))},
     {{0, 0}, {0, 0}, nullptr, nullptr, 0, 0, nullptr, 0},
 };
-DialogTemplate ClientTemplate = {{0, 0}, {0, 0}, "Client Channel Definition", nullptr, ClientFields, 0, 0,
-                                 nullptr, nullptr, 300, 512, 0, 0, "CHANNEL", ""};
+DialogTemplate ClientTemplate = {{0, 0},  {0, 0},       "Client Channel Definition",
+                                 nullptr, ClientFields, 0,
+                                 0,       nullptr,      nullptr,
+                                 300,     512,          0,
+                                 0,       "CHANNEL",    ""};
 
 ObjectRecord* ClientRecord(const std::string& channel, const std::string& conname) {
     auto* r = static_cast<uint8_t*>(CSGetMem(300));
@@ -395,8 +417,8 @@ TEST_F(InfoStandInTest, AClientLocationConnectsWithTheDefinitionOfItsChannelReco
 TEST(LocationInfoValues, DepthLevels) {
     struct {
         int32_t current, max, level;
-    } cases[] = {{81, 100, 4}, {80, 100, 3}, {20, 100, 0}, {21, 100, 1}, {50, 100, 2},
-                 {100, 100, 4}, {5, 0, 0},   {0, 100, 0}};
+    } cases[] = {{81, 100, 4}, {80, 100, 3},  {20, 100, 0}, {21, 100, 1},
+                 {50, 100, 2}, {100, 100, 4}, {5, 0, 0},    {0, 100, 0}};
     for (auto& c : cases)
         EXPECT_EQ(LocationDepthLevel(c.current, c.max), c.level) << c.current << "/" << c.max;
 }

@@ -26,7 +26,8 @@ class CountingView : public NetViewSink {
     void LocationChanged(Location*) override {}
     int Count(int32_t change, const char* name) const {
         int n = 0;
-        for (const NetViewNotice& x : log) n += x.change == change && strcmp(x.name, name) == 0;
+        for (const NetViewNotice& x : log)
+            n += x.change == change && strcmp(x.name, name) == 0;
         return n;
     }
     std::vector<NetViewNotice> log;
@@ -105,7 +106,8 @@ TEST_F(NetCacheTest, NamelistsAndTopicsLeaveThePoolAsTheyFoundIt) {
         NetNamelist n;
         memset(&n, 0, sizeof(n));
         strcpy(n.name, "NL");
-        for (const char* name : names) n.names[n.nameCount++] = CSStrIntern(int(strlen(name)), name);
+        for (const char* name : names)
+            n.names[n.nameCount++] = CSStrIntern(int(strlen(name)), name);
         return NetNamelistUpdate(&n, &location);
     };
     NetNamelist* first = namelist({"A", "B"});
