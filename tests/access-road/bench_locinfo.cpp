@@ -6,6 +6,7 @@
 // INFO_BENCH_CHANNELS change the counts.
 #include "locfakes.h"
 #include "roadfakes.h"
+#include "roadstandin.h"
 
 #include "cs.h"
 #include "jxbind.h"
@@ -33,48 +34,18 @@ double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-void Pump(DWORD ms, const Location* location, bool (*done)(const Location*)) {
-    DWORD start = GetTickCount();
-    while (!done(location) && GetTickCount() - start < ms) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&msg);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
-
-// As the shell answers the location threads' messages.
-LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* location = reinterpret_cast<Location*>(lParam);
-    switch (message) {
-    case UM_LOCATION_CONNECTED:
-        StartGetThread(location);
-        return 0;
-    case UM_START_PUT_THREAD:
-        StartPutThread(location);
-        return 0;
-    case UM_GET_THREAD_ENDED:
-        if (location->putState & LT_RUNNING) EndPutThread(location);
-        LocationEndMessageTaken(location);
-        return 0;
-    case UM_PUT_THREAD_ENDED:
-        LocationEndMessageTaken(location);
-        return 0;
-    case UM_LOCATION_CHANGED:
-        return 0;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-}
-
 struct Inquiry {
     const char* title;
     int32_t command;
     int32_t keyId; // the generic name's parameter, 0 for none
 };
 const Inquiry kInquiries[] = {
-    {"Queue List", 13, 2016},   {"Channel List", 25, 3501}, {"Cluster Queue Manager List", 70, 2031},
-    {"Topic List", 174, 2092},  {"Namelist List", 36, 2010}, {"Process List", 7, 2012},
+    {"Queue List", 13, 2016},
+    {"Channel List", 25, 3501},
+    {"Cluster Queue Manager List", 70, 2031},
+    {"Topic List", 174, 2092},
+    {"Namelist List", 36, 2010},
+    {"Process List", 7, 2012},
 };
 
 struct BenchTemplate {
@@ -86,8 +57,10 @@ BenchTemplate Templates[sizeof(kInquiries) / sizeof(kInquiries[0])];
 void InstallTemplates() {
     for (size_t i = 0; i < sizeof(kInquiries) / sizeof(kInquiries[0]); i++) {
         BenchTemplate& t = Templates[i];
-        t.actions[0] = {{0, 0}, {0, 0}, kInquiries[i].command, 1, "DISPLAY", "&Refresh",
-                        0x20010000, 0, nullptr, nullptr, "%s listed"};
+        t.actions[0] = {{0, 0},     {0, 0},     kInquiries[i].command,
+                        1,          "DISPLAY",  "&Refresh",
+                        0x20010000, 0,          nullptr,
+                        nullptr,    "%s listed"};
         t.templ.title = kInquiries[i].title;
         t.templ.actions = t.actions;
         t.templ.commandSize = 512;
@@ -100,7 +73,7 @@ void InstallTemplates() {
 double Refresh(Location* location) {
     Clock::time_point start = Clock::now();
     if (!RefreshLocationInfo(location, INFO_OBJECTS, 1)) return -1;
-    Pump(600000, location, [](const Location* x) { return (x->infoState & 0xFF) == 0; });
+    RoadBenchPump(600000, location, [](const Location* x) { return (x->infoState & 0xFF) == 0; });
     if (location->infoState & 0xFF) return -1;
     return Seconds(start);
 }
@@ -181,11 +154,13 @@ int main() {
     std::vector<std::string> script;
     char line[120];
     for (int i = 0; i < queues; i++) {
-        snprintf(line, sizeof(line), "DEFINE QLOCAL(BENCH.Q%05d) DESCR('queue %d') MAXDEPTH(5000)", i, i);
+        snprintf(line, sizeof(line), "DEFINE QLOCAL(BENCH.Q%05d) DESCR('queue %d') MAXDEPTH(5000)",
+                 i, i);
         script.push_back(line);
     }
     for (int i = 0; i < channels; i++) {
-        snprintf(line, sizeof(line), "DEFINE CHANNEL(BENCH.C%04d) CHLTYPE(SVRCONN) DESCR('channel %d')", i, i);
+        snprintf(line, sizeof(line),
+                 "DEFINE CHANNEL(BENCH.C%04d) CHLTYPE(SVRCONN) DESCR('channel %d')", i, i);
         script.push_back(line);
     }
     for (size_t at = 0; at < script.size(); at += 1000) {
@@ -197,10 +172,9 @@ int main() {
             return 1;
         }
     }
-    std::string dir = JxtWinPath(JXT_DLL_DIR);
-    SetEnvironmentVariableA("JXM_DLL_PATH", dir.c_str());
+    RoadUseStandInLibraries();
     SetEnvironmentVariableA("JX_DATA_DIR", qm.UnixDir().c_str());
-    MainWindow = RoadMessageWindow("InfoBenchMain", MainProc);
+    MainWindow = RoadMessageWindow("InfoBenchMain", RoadBenchMainProc);
     GuiThreadId = GetCurrentThreadId();
     InstallTemplates();
 
@@ -208,7 +182,7 @@ int main() {
     strcpy(l.replyQueue, "SYSTEM.DEFAULT.MODEL.QUEUE");
     Location* location = AddLocation(&l);
     StartPutThread(location);
-    Pump(10000, location, [](const Location* x) {
+    RoadBenchPump(10000, location, [](const Location* x) {
         return (x->putState & LT_CONNECTED) && (x->getState & LT_CONNECTED);
     });
     if (!(location->getState & LT_CONNECTED)) {
@@ -224,7 +198,8 @@ int main() {
     double again = Refresh(location);
     double plainAgain = PlainReader(&replies);
     EndPutThread(location);
-    Pump(10000, location, [](const Location* x) { return x->putState == 0 && x->getState == 0; });
+    RoadBenchPump(10000, location,
+                  [](const Location* x) { return x->putState == 0 && x->getState == 0; });
     if (fill < 0 || again < 0 || plain < 0 || plainAgain < 0) {
         printf("a refresh failed (fill %.3f s, again %.3f s, plain %.3f s)\n", fill, again, plain);
         return 1;
@@ -232,8 +207,8 @@ int main() {
     double reader = (plain + plainAgain) / 2;
     printf("%zu replies (%zu queues, %zu channels cached) read by a plain reader: %.3f s\n",
            replies, cachedQueues, cachedChannels, reader);
-    printf("information refresh filling empty caches: %.3f s, ratio %.2f (goal at most 2)\n",
-           fill, fill / reader);
+    printf("information refresh filling empty caches: %.3f s, ratio %.2f (goal at most 2)\n", fill,
+           fill / reader);
     printf("information refresh of unchanged caches: %.3f s, ratio %.2f\n", again, again / reader);
     FakeReset();
     qm.Stop();

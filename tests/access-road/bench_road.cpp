@@ -5,6 +5,7 @@
 // (10,000 by default).
 #include "locfakes.h"
 #include "roadfakes.h"
+#include "roadstandin.h"
 
 #include "cs.h"
 #include "jxbind.h"
@@ -28,40 +29,6 @@ HANDLE Answered = nullptr;
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-void Pump(DWORD ms, const Location* location, bool (*done)(const Location*)) {
-    DWORD start = GetTickCount();
-    while (!done(location) && GetTickCount() - start < ms) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&msg);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
-
-// As the shell answers the location threads' messages.
-LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* location = reinterpret_cast<Location*>(lParam);
-    switch (message) {
-    case UM_LOCATION_CONNECTED:
-        StartGetThread(location);
-        return 0;
-    case UM_START_PUT_THREAD:
-        StartPutThread(location);
-        return 0;
-    case UM_GET_THREAD_ENDED:
-        if (location->putState & LT_RUNNING) EndPutThread(location);
-        LocationEndMessageTaken(location);
-        return 0;
-    case UM_PUT_THREAD_ENDED:
-        LocationEndMessageTaken(location);
-        return 0;
-    case UM_LOCATION_CHANGED:
-        return 0;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
 }
 
 void SignalDone(PendingRequest* request, int32_t, const void*, int32_t, int, const char*) {
@@ -143,7 +110,7 @@ int main() {
     std::string dir = JxtWinPath(JXT_DLL_DIR);
     SetEnvironmentVariableA("JXM_DLL_PATH", dir.c_str());
     SetEnvironmentVariableA("JX_DATA_DIR", qm.UnixDir().c_str());
-    MainWindow = RoadMessageWindow("RoadBenchMain", MainProc);
+    MainWindow = RoadMessageWindow("RoadBenchMain", RoadBenchMainProc);
     GuiThreadId = GetCurrentThreadId();
     Answered = CreateEventA(nullptr, FALSE, FALSE, nullptr);
 
@@ -151,7 +118,7 @@ int main() {
     strcpy(l.replyQueue, "SYSTEM.DEFAULT.MODEL.QUEUE");
     Location* location = AddLocation(&l);
     StartPutThread(location);
-    Pump(10000, location, [](const Location* x) {
+    RoadBenchPump(10000, location, [](const Location* x) {
         return (x->putState & LT_CONNECTED) && (x->getState & LT_CONNECTED);
     });
     if (!(location->getState & LT_CONNECTED)) {
@@ -163,7 +130,8 @@ int main() {
     double road = RoadRoundTrips(location, rounds);
     double plain = PlainRoundTrips(rounds);
     EndPutThread(location);
-    Pump(10000, location, [](const Location* x) { return x->putState == 0 && x->getState == 0; });
+    RoadBenchPump(10000, location,
+                  [](const Location* x) { return x->putState == 0 && x->getState == 0; });
     if (road < 0 || plain < 0) {
         printf("a round trip failed (road %.3f s, plain %.3f s)\n", road, plain);
         return 1;

@@ -5,6 +5,7 @@
 // refresh while one is outstanding deletes nothing, and a client location connects through
 // "jxic32.dll" with the channel definition built from its client channel record.
 #include "roadtest.h"
+#include "roadstandin.h"
 
 #include "cs.h"
 #include "jxcd.h"
@@ -27,12 +28,7 @@ const char* const kQm = "QMINFO";
 
 class StandInEnvironment : public ::testing::Environment {
   public:
-    void SetUp() override {
-        std::string dir = JxtWinPath(JXT_DLL_DIR);
-        SetEnvironmentVariableA("JXM_DLL_PATH", dir.c_str());
-        SetEnvironmentVariableA("JXIC_DLL_PATH", dir.c_str());
-        SetEnvironmentVariableA("RT58_JXLIBNAME", nullptr);
-    }
+    void SetUp() override { RoadUseStandInLibraries(); }
 };
 const ::testing::Environment* const StandIn =
     ::testing::AddGlobalTestEnvironment(new StandInEnvironment);
@@ -115,14 +111,6 @@ std::set<std::string> CacheNames(CSTreeNode* tree) {
     return names;
 }
 
-int32_t TestNow = 0;
-int32_t SteppedClock() {
-    return TestNow;
-}
-int32_t SystemClock() {
-    return static_cast<int32_t>(time(nullptr));
-}
-
 class InfoStandInTest : public RoadTest {
   protected:
     void SetUp() override {
@@ -141,7 +129,7 @@ class InfoStandInTest : public RoadTest {
         RoadTest::TearDown();
         NetView = NetViewPlaceholder();
         FakeTemplatesByTitle.clear();
-        LocationClock = SystemClock;
+        LocationClock = RoadSystemClock;
         qm.Stop();
     }
     void Script(const std::vector<std::string>& lines) {
@@ -305,8 +293,8 @@ TEST_F(InfoStandInTest, AForcedRefreshWhileOneIsOutstandingDeletesNothing) {
 
 TEST_F(InfoStandInTest, AStoppedQueueManagerFailsTheLocationKeepsTheCacheAndRecovers) {
     Script({"DEFINE QLOCAL(INFO.DOWN)"});
-    LocationClock = SteppedClock;
-    TestNow = 500000;
+    LocationClock = RoadSteppedClock;
+    RoadTestNow = 500000;
     Location* l = Add(kQm, LO_SINGLE_THREAD);
     l->retryInterval = 1;
     ASSERT_TRUE(Connect(l));
@@ -321,7 +309,7 @@ TEST_F(InfoStandInTest, AStoppedQueueManagerFailsTheLocationKeepsTheCacheAndReco
     EXPECT_TRUE(l->infoState & (INFO_REQ_QUEUES << INFO_STALE_SHIFT));
     VirtualWaits::Install(0, 0);
     ASSERT_TRUE(qm.Start(kQm, "--default")) << qm.Error();
-    TestNow += 11;
+    RoadTestNow += 11;
     ASSERT_TRUE(Pump([&] { return !(l->status & LS_CONN_FAILED); }, 15000));
     ASSERT_TRUE(Refresh(l));
     EXPECT_FALSE(LocationInError(l));

@@ -5,6 +5,7 @@
 // waiting, a stopped queue manager is noticed and reconnected to, and a message for a queue
 // that does not exist is dead-lettered with its header.
 #include "roadtest.h"
+#include "roadstandin.h"
 
 #include "cs.h"
 #include "jxbind.h"
@@ -28,23 +29,10 @@ const char* const kQm = "QMROAD";
 // Binds the stand-in's libraries as the location code does: from their own directory.
 class StandInEnvironment : public ::testing::Environment {
   public:
-    void SetUp() override {
-        std::string dir = JxtWinPath(JXT_DLL_DIR);
-        SetEnvironmentVariableA("JXM_DLL_PATH", dir.c_str());
-        SetEnvironmentVariableA("JXIC_DLL_PATH", dir.c_str());
-        SetEnvironmentVariableA("RT58_JXLIBNAME", nullptr);
-    }
+    void SetUp() override { RoadUseStandInLibraries(); }
 };
 const ::testing::Environment* const StandIn =
     ::testing::AddGlobalTestEnvironment(new StandInEnvironment);
-
-int32_t TestNow = 0;
-int32_t SteppedClock() {
-    return TestNow;
-}
-int32_t SystemClock() {
-    return static_cast<int32_t>(time(nullptr));
-}
 
 class StandInTest : public RoadTest {
   protected:
@@ -56,7 +44,7 @@ class StandInTest : public RoadTest {
     }
     void TearDown() override {
         RoadTest::TearDown();
-        LocationClock = SystemClock;
+        LocationClock = RoadSystemClock;
         qm.Stop();
     }
     int Inquire(Location* location) {
@@ -203,8 +191,8 @@ TEST_F(StandInTest, ASilentCommandServerLeavesTheRequestWaiting) {
 }
 
 TEST_F(StandInTest, AStoppedQueueManagerIsNoticedRetriedAndReconnected) {
-    LocationClock = SteppedClock;
-    TestNow = 500000;
+    LocationClock = RoadSteppedClock;
+    RoadTestNow = 500000;
     Location* l = Add(kQm, LO_SINGLE_THREAD);
     l->retryInterval = 1;
     ASSERT_TRUE(Connect(l));
@@ -220,7 +208,7 @@ TEST_F(StandInTest, AStoppedQueueManagerIsNoticedRetriedAndReconnected) {
     // While it is down the retries fail; once it is back the next retry connects. Two retry
     // waits seen after the clock moved on have a retry between them.
     VirtualWaits::Install(0, 0); // real waits, recorded
-    TestNow += 11;
+    RoadTestNow += 11;
     auto retryWaits = [] {
         int n = 0;
         for (DWORD w : VirtualWaits::Waits())
@@ -231,7 +219,7 @@ TEST_F(StandInTest, AStoppedQueueManagerIsNoticedRetriedAndReconnected) {
     EXPECT_TRUE(l->status & LS_CONN_FAILED);
     EXPECT_TRUE(l->putState & LT_RUNNING) << "the put thread stays to retry";
     ASSERT_TRUE(qm.Start(kQm, "--default")) << qm.Error();
-    TestNow += 11;
+    RoadTestNow += 11;
     ASSERT_TRUE(Pump([&] { return !(l->status & LS_CONN_FAILED); }, 10000));
     EXPECT_TRUE(l->putState & LT_CONNECTED);
     auto connects = [&] {

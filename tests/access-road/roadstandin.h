@@ -1,0 +1,23 @@
+// What the tests and benchmarks that run locations against the stand-in queue manager share:
+// its libraries bound from their build directory, a clock a test steps by hand, and for the
+// benchmarks a message pump and a main window that answers the location threads as the shell
+// does.
+#pragma once
+
+#include <windows.h>
+#include <cstdint>
+
+struct Location;
+
+// Binds the stand-in's own libraries as the location code does, from their own directory.
+void RoadUseStandInLibraries();
+
+// A clock for LocationClock that moves only when the test sets RoadTestNow, and the system's.
+extern int32_t RoadTestNow;
+int32_t RoadSteppedClock();
+int32_t RoadSystemClock();
+
+// Dispatches the thread's messages until done(location) or ms have passed.
+void RoadBenchPump(DWORD ms, const Location* location, bool (*done)(const Location*));
+// The main window procedure of the benchmarks: starts and ends the location threads.
+LRESULT CALLBACK RoadBenchMainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
