@@ -29,6 +29,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 const char* const kQm = "QMINFOB";
+// The replies of a whole list wait on the reply queue at once: its model holds them all.
+const char* const kReplyModel = "BENCH.REPLY.MODEL";
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
@@ -88,7 +90,7 @@ double PlainReader(size_t* replies) {
     JXOD command = JXOD_DEFAULT;
     PadObjectField(command.ObjectName, "SYSTEM.ADMIN.COMMAND.QUEUE");
     JXOD reply = JXOD_DEFAULT;
-    PadObjectField(reply.ObjectName, "SYSTEM.DEFAULT.MODEL.QUEUE");
+    PadObjectField(reply.ObjectName, kReplyModel);
     PadObjectField(reply.DynamicQName, "BENCH.*");
     JXHOBJ out = -1, in = -1;
     api->JXOPEN(hconn, &command, JXOO_OUTPUT, &out, &cc, &rc);
@@ -151,7 +153,7 @@ int main() {
         printf("the stand-in queue manager did not start: %s\n", qm.Error().c_str());
         return 1;
     }
-    std::vector<std::string> script;
+    std::vector<std::string> script = {"DEFINE QMODEL(BENCH.REPLY.MODEL) MAXDEPTH(999999)"};
     char line[120];
     for (int i = 0; i < queues; i++) {
         snprintf(line, sizeof(line), "DEFINE QLOCAL(BENCH.Q%05d) DESCR('queue %d') MAXDEPTH(5000)",
@@ -179,7 +181,10 @@ int main() {
     InstallTemplates();
 
     Location l = MakeLocation(kQm);
-    strcpy(l.replyQueue, "SYSTEM.DEFAULT.MODEL.QUEUE");
+    // INFO_BENCH_LOCATION_MODEL gives the location another reply model (the plain reader keeps
+    // its own), to see whether its reader keeps up with a shallower queue.
+    const char* model = getenv("INFO_BENCH_LOCATION_MODEL");
+    snprintf(l.replyQueue, sizeof(l.replyQueue), "%s", model && model[0] ? model : kReplyModel);
     Location* location = AddLocation(&l);
     StartPutThread(location);
     RoadBenchPump(10000, location, [](const Location* x) {
