@@ -6,6 +6,7 @@
 
 #include "cs.h"
 #include "location.h"
+#include "netanal.h"
 #include "netcache.h"
 #include "pcfcmd.h"
 #include "pcfdlg.h"
@@ -690,7 +691,10 @@ void InfxEnd(Location* l, int index, bool ok) {
     if (ok) InfxStateOr(l, bit << INFO_COMPLETE_SHIFT);
     if (batch) NetView->EndUpdate(l);
 
-    if (index == INFX_CHSTATUS) return;
+    if (index == INFX_CHSTATUS) {
+        if (ok && CurrentVerifyWindow) RequestChannelAnalysis(l);
+        return;
+    }
     uint32_t state = InfxState(l);
     if (index == INFX_QMGR) NetView->LocationChanged(l);
     // The whole round is current once no list is outstanding and none of them failed.
@@ -700,6 +704,7 @@ void InfxEnd(Location* l, int index, bool ok) {
         l->displayFlags &= ~0x1u;
         if (l->sameQmNext) PickPrimaryLocation(l);
         NetView->LocationChanged(l);
+        if (CurrentVerifyWindow) RequestNetworkAnalysis(0, 0);
     }
 }
 
@@ -739,6 +744,9 @@ int RefreshLocationInfo(Location* location, int flags, int force) {
     if (ok && (flags & INFO_CHSTATUS) && InfxPermitted(location, INFX_CHANNELS) &&
         InfxWanted(location, INFX_CHSTATUS, force))
         ok = InfxIssue(location, INFX_CHSTATUS, InfxNextGeneration(location, INFX_CHSTATUS));
+    // The network picture shows what is asked for; invalidating never waits for its thread.
+    VerifyWindowRecord* verify = CurrentVerifyWindow;
+    if (verify && verify->mainWindow) InvalidateRect(verify->mainWindow, nullptr, FALSE);
     return ok ? 1 : 0;
 }
 

@@ -5,6 +5,7 @@
 #include "cs.h"
 #include "locfakes.h"
 #include "locinfo.h"
+#include "netanal.h"
 #include "netcache.h"
 #include "pcfcmd.h"
 #include "roadfakes.h"
@@ -267,6 +268,31 @@ TEST_F(InfoReplyTest, TheChannelListAndTheClusterListSweepTogether) {
     Reply(2, 3, 25, JXCFC_LAST, 0, channel("C.THIRD"), 2);
     Reply(5, 3, 70, JXCFC_LAST, JXRCCF_CFST_PARM_ID_ERROR, "", 0);
     EXPECT_EQ(Names(location.channelCache), (std::set<std::string>{"C.THIRD", "CL.NEW"}));
+}
+
+TEST_F(InfoReplyTest, ACompleteRoundAsksTheOpenNetworkWindowForAnAnalysis) {
+    VerifyWindowRecord verify = {};
+    CurrentVerifyWindow = &verify;
+    struct Case {
+        int index;
+        int32_t command, reason;
+        const char* call;
+        int expected;
+    } cases[] = {
+        {1, 13, 0, "RequestNetworkAnalysis(-,0,0)", 1},
+        {1, 13, JXRCCF_CFST_PARM_ID_ERROR, "RequestNetworkAnalysis", 0}, // a failed list: stale
+        {4, 42, 0, "RequestChannelAnalysis(QMC)", 1},
+    };
+    LONG generation = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        FakeCalls.clear();
+        location.infoState = location.infoState & ~(0xFFu << INFO_STALE_SHIFT);
+        Issue(c.index);
+        Reply(c.index, ++generation, c.command, JXCFC_LAST, c.reason, "", 0);
+        EXPECT_EQ(FakeCount(c.call), c.expected);
+    }
+    CurrentVerifyWindow = nullptr;
 }
 
 } // namespace

@@ -206,6 +206,14 @@ void EventFreeQueues(Location* location) {
     Record("EventFreeQueues", location);
     CSTreeFree(&location->eventQueues, nullptr, nullptr);
 }
+int RequestNetworkAnalysis(int immediate, int force) {
+    Record("RequestNetworkAnalysis", nullptr, std::to_string(immediate) + "," + std::to_string(force));
+    return 0;
+}
+int RequestChannelAnalysis(Location* location) {
+    Record("RequestChannelAnalysis", location);
+    return 0;
+}
 void NetFreeClusterTree(CSTreeNode** tree) {
     Record("NetFreeClusterTree", nullptr);
     CSTreeFree(tree, nullptr, nullptr);
