@@ -82,21 +82,10 @@ double Refresh(Location* location) {
 
 // The same inquiries put at once on a connection of its own and every reply read.
 double PlainReader(size_t* replies) {
-    JXApiTable* api = &ServerApi;
-    JXHCONN hconn = -1;
-    JXLONG cc, rc;
-    api->JXCONN(kQm, &hconn, &cc, &rc);
-    if (cc == JXCC_FAILED) return -1;
-    JXOD command = JXOD_DEFAULT;
-    PadObjectField(command.ObjectName, "SYSTEM.ADMIN.COMMAND.QUEUE");
-    JXOD reply = JXOD_DEFAULT;
-    PadObjectField(reply.ObjectName, kReplyModel);
-    PadObjectField(reply.DynamicQName, "BENCH.*");
-    JXHOBJ out = -1, in = -1;
-    api->JXOPEN(hconn, &command, JXOO_OUTPUT, &out, &cc, &rc);
-    api->JXOPEN(hconn, &reply, JXOO_INPUT_EXCLUSIVE, &in, &cc, &rc);
-    if (cc == JXCC_FAILED) return -1;
+    RoadPlainConnection c;
+    if (!RoadPlainOpen(&c, kQm, kReplyModel)) return -1;
     std::vector<char> buffer(65536);
+    JXLONG cc, rc;
     *replies = 0;
     Clock::time_point start = Clock::now();
     int outstanding = 0;
@@ -106,15 +95,7 @@ double PlainReader(size_t* replies) {
         memcpy(&h, message.data(), sizeof(h));
         h.Type = JXCFT_COMMAND;
         memcpy(&message[0], &h, sizeof(h));
-        JXMD md = JXMD_DEFAULT;
-        md.MsgType = JXMT_REQUEST;
-        md.Report = JXRO_PASS_MSG_ID;
-        memcpy(md.Format, JXFMT_ADMIN, 8);
-        memcpy(md.ReplyToQ, reply.ObjectName, 48);
-        JXPMO pmo = JXPMO_DEFAULT;
-        pmo.Options = JXPMO_NO_SYNCPOINT;
-        api->JXPUT(hconn, out, &md, &pmo, JXLONG(message.size()), message.data(), &cc, &rc);
-        if (cc == JXCC_FAILED) return -1;
+        if (!RoadPlainPut(&c, message.data(), int32_t(message.size()))) return -1;
         outstanding++;
     }
     while (outstanding > 0) {
@@ -123,7 +104,8 @@ double PlainReader(size_t* replies) {
         gmo.Options = JXGMO_WAIT | JXGMO_NO_SYNCPOINT;
         gmo.WaitInterval = 30000;
         JXLONG length = 0;
-        api->JXGET(hconn, in, &got, &gmo, JXLONG(buffer.size()), buffer.data(), &length, &cc, &rc);
+        ServerApi.JXGET(c.hconn, c.in, &got, &gmo, JXLONG(buffer.size()), buffer.data(), &length,
+                        &cc, &rc);
         if (cc == JXCC_FAILED) return -1;
         PCFHeader r;
         memcpy(&r, buffer.data(), sizeof(r));
@@ -131,9 +113,7 @@ double PlainReader(size_t* replies) {
         if (r.Control == JXCFC_LAST) outstanding--;
     }
     double seconds = Seconds(start);
-    api->JXCLOSE(hconn, &in, 0, &cc, &rc);
-    api->JXCLOSE(hconn, &out, 0, &cc, &rc);
-    api->JXDISC(&hconn, &cc, &rc);
+    RoadPlainClose(&c);
     return seconds;
 }
 

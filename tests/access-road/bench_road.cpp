@@ -49,40 +49,21 @@ double RoadRoundTrips(Location* location, int rounds) {
 
 // The same command put and its reply got by hand on a connection of its own.
 double PlainRoundTrips(int rounds) {
-    JXApiTable* api = &ServerApi;
-    JXHCONN hconn = -1;
-    JXLONG cc, rc;
-    api->JXCONN(kQm, &hconn, &cc, &rc);
-    if (cc == JXCC_FAILED) return -1;
-    JXOD command = JXOD_DEFAULT;
-    PadObjectField(command.ObjectName, "SYSTEM.ADMIN.COMMAND.QUEUE");
-    JXOD reply = JXOD_DEFAULT;
-    PadObjectField(reply.ObjectName, "SYSTEM.DEFAULT.MODEL.QUEUE");
-    PadObjectField(reply.DynamicQName, "BENCH.*");
-    JXHOBJ out = -1, in = -1;
-    api->JXOPEN(hconn, &command, JXOO_OUTPUT, &out, &cc, &rc);
-    api->JXOPEN(hconn, &reply, JXOO_INPUT_EXCLUSIVE, &in, &cc, &rc);
-    if (cc == JXCC_FAILED) return -1;
+    RoadPlainConnection c;
+    if (!RoadPlainOpen(&c, kQm, "SYSTEM.DEFAULT.MODEL.QUEUE")) return -1;
     PCFHeader h = MakeCommandHeader(JXCFT_COMMAND, JXCMD_INQUIRE_Q_MGR, JXCFC_LAST);
     char buffer[4096];
+    JXLONG cc, rc;
     Clock::time_point start = Clock::now();
     for (int i = 0; i < rounds; i++) {
-        JXMD md = JXMD_DEFAULT;
-        md.MsgType = JXMT_REQUEST;
-        md.Report = JXRO_PASS_MSG_ID;
-        memcpy(md.Format, JXFMT_ADMIN, 8);
-        memcpy(md.ReplyToQ, reply.ObjectName, 48);
-        JXPMO pmo = JXPMO_DEFAULT;
-        pmo.Options = JXPMO_NO_SYNCPOINT;
-        api->JXPUT(hconn, out, &md, &pmo, sizeof(h), &h, &cc, &rc);
-        if (cc == JXCC_FAILED) return -1;
+        if (!RoadPlainPut(&c, &h, sizeof(h))) return -1;
         for (;;) {
             JXMD got = JXMD_DEFAULT;
             JXGMO gmo = JXGMO_DEFAULT;
             gmo.Options = JXGMO_WAIT | JXGMO_NO_SYNCPOINT;
             gmo.WaitInterval = 10000;
             JXLONG length = 0;
-            api->JXGET(hconn, in, &got, &gmo, sizeof(buffer), buffer, &length, &cc, &rc);
+            ServerApi.JXGET(c.hconn, c.in, &got, &gmo, sizeof(buffer), buffer, &length, &cc, &rc);
             if (cc == JXCC_FAILED) return -1;
             PCFHeader r;
             memcpy(&r, buffer, sizeof(r));
@@ -90,9 +71,7 @@ double PlainRoundTrips(int rounds) {
         }
     }
     double seconds = Seconds(start);
-    api->JXCLOSE(hconn, &in, 0, &cc, &rc);
-    api->JXCLOSE(hconn, &out, 0, &cc, &rc);
-    api->JXDISC(&hconn, &cc, &rc);
+    RoadPlainClose(&c);
     return seconds;
 }
 

@@ -1,10 +1,13 @@
 // The shared pieces of the stand-in tests and benchmarks (roadstandin.h).
 #include "roadstandin.h"
 
+#include "jxbind.h"
 #include "jxthread.h"
 #include "jxtwin.h"
 #include "location.h"
+#include "qaccess.h"
 
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -55,4 +58,43 @@ LRESULT CALLBACK RoadBenchMainProc(HWND window, UINT message, WPARAM wParam, LPA
     default:
         return DefWindowProcA(window, message, wParam, lParam);
     }
+}
+
+bool RoadPlainOpen(RoadPlainConnection* c, const char* qmName, const char* replyModel) {
+    JXApiTable* api = &ServerApi;
+    JXLONG cc, rc;
+    api->JXCONN(qmName, &c->hconn, &cc, &rc);
+    if (cc == JXCC_FAILED) return false;
+    JXOD command = JXOD_DEFAULT;
+    PadObjectField(command.ObjectName, "SYSTEM.ADMIN.COMMAND.QUEUE");
+    JXOD reply = JXOD_DEFAULT;
+    PadObjectField(reply.ObjectName, replyModel);
+    PadObjectField(reply.DynamicQName, "BENCH.*");
+    api->JXOPEN(c->hconn, &command, JXOO_OUTPUT, &c->out, &cc, &rc);
+    if (cc == JXCC_FAILED) return false;
+    api->JXOPEN(c->hconn, &reply, JXOO_INPUT_EXCLUSIVE, &c->in, &cc, &rc);
+    if (cc == JXCC_FAILED) return false;
+    memcpy(c->replyQueue, reply.ObjectName, sizeof(c->replyQueue));
+    return true;
+}
+
+void RoadPlainClose(RoadPlainConnection* c) {
+    JXApiTable* api = &ServerApi;
+    JXLONG cc, rc;
+    if (c->in != -1) api->JXCLOSE(c->hconn, &c->in, 0, &cc, &rc);
+    if (c->out != -1) api->JXCLOSE(c->hconn, &c->out, 0, &cc, &rc);
+    if (c->hconn != -1) api->JXDISC(&c->hconn, &cc, &rc);
+}
+
+bool RoadPlainPut(RoadPlainConnection* c, const void* message, int32_t length) {
+    JXMD md = JXMD_DEFAULT;
+    md.MsgType = JXMT_REQUEST;
+    md.Report = JXRO_PASS_MSG_ID;
+    memcpy(md.Format, JXFMT_ADMIN, 8);
+    memcpy(md.ReplyToQ, c->replyQueue, 48);
+    JXPMO pmo = JXPMO_DEFAULT;
+    pmo.Options = JXPMO_NO_SYNCPOINT;
+    JXLONG cc, rc;
+    ServerApi.JXPUT(c->hconn, c->out, &md, &pmo, length, const_cast<void*>(message), &cc, &rc);
+    return cc != JXCC_FAILED;
 }

@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <cstdint>
 
+#include "jxapi.h"
+
 struct Location;
 
 // Binds the stand-in's own libraries as the location code does, from their own directory.
@@ -21,3 +23,17 @@ int32_t RoadSystemClock();
 void RoadBenchPump(DWORD ms, const Location* location, bool (*done)(const Location*));
 // The main window procedure of the benchmarks: starts and ends the location threads.
 LRESULT CALLBACK RoadBenchMainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A plain connection to the command server through "jxm.dll", without the program's layers:
+// the command queue open for output and a dynamic reply queue from the model for input.
+struct RoadPlainConnection {
+    JXHCONN hconn = -1;
+    JXHOBJ out = -1;
+    JXHOBJ in = -1;
+    char replyQueue[48]; // the reply queue's name, blank-padded
+};
+// Connects and opens both queues; false when any step failed.
+bool RoadPlainOpen(RoadPlainConnection* c, const char* qmName, const char* replyModel);
+void RoadPlainClose(RoadPlainConnection* c);
+// Puts a command message as a request whose replies go to the connection's reply queue.
+bool RoadPlainPut(RoadPlainConnection* c, const void* message, int32_t length);
