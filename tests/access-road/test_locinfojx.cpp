@@ -40,6 +40,7 @@ class RecordingView : public NetViewSink {
         std::lock_guard<std::mutex> hold(mutex_);
         notices_.push_back(n);
         if (CSLockDepth(CS_LOCK_NETWORK) == 0) unlocked_++;
+        if (GetCurrentThreadId() == GuiThreadId) onGui_++;
     }
     void BeginUpdate(Location*) override {
         std::lock_guard<std::mutex> hold(mutex_);
@@ -66,11 +67,15 @@ class RecordingView : public NetViewSink {
         std::lock_guard<std::mutex> hold(mutex_);
         return unlocked_;
     }
+    int OnGui() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return onGui_;
+    }
 
   private:
     std::mutex mutex_;
     std::vector<NetViewNotice> notices_;
-    int begins_ = 0, ends_ = 0, unlocked_ = 0;
+    int begins_ = 0, ends_ = 0, unlocked_ = 0, onGui_ = 0;
 };
 
 // The inquiry templates as the object dialogs have them: one Refresh action each.
@@ -185,6 +190,7 @@ TEST_F(InfoStandInTest, ARefreshFillsTheCachesAsTheQueueManagerHoldsThem) {
     EXPECT_EQ(l->infoState & 0xFF00, 0u) << "every batch closed";
     EXPECT_EQ(view.Balance(), 0);
     EXPECT_EQ(view.Unlocked(), 0) << "every change was made under lock 1";
+    EXPECT_EQ(view.OnGui(), 0) << "and on the reply reader, never on the GUI thread";
     EXPECT_EQ(l->infoState >> INFO_STALE_SHIFT, 0u);
     EXPECT_STREQ(l->reportedQmName, kQm);
     EXPECT_NE(l->infoTime, 0);
