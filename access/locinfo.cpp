@@ -701,7 +701,8 @@ void InfxEnd(Location* l, int index, bool ok) {
     uint32_t lists = 0xFF & ~InfxBit(INFX_CHSTATUS);
     if ((state & lists) == 0 && ((state >> INFO_STALE_SHIFT) & lists) == 0) {
         l->infoTime = LocationClock();
-        l->displayFlags &= ~0x1u;
+        // The GUI thread's check sets the outdated bit in the same word.
+        __atomic_fetch_and(&l->displayFlags, ~0x1u, __ATOMIC_SEQ_CST);
         if (l->sameQmNext) PickPrimaryLocation(l);
         NetView->LocationChanged(l);
         if (CurrentVerifyWindow) RequestNetworkAnalysis(0, 0);

@@ -5,6 +5,7 @@
 #include "cs.h"
 #include "location.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
