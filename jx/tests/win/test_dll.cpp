@@ -611,6 +611,44 @@ TEST_F(DllAuth, ConnectsMustCarryAUserIdAndPassword) {
     EXPECT_EQ(connect(jxic_.api, "carol", "wrong"), JXRC_CONNECTION_NOT_AUTHORIZED);
 }
 
+// A channel definition is read whole, as its version says; from version 3 on its own length
+// must be its version's. Its user id and password count as the connect's when no security
+// parameters give others.
+TEST_F(DllAuth, AChannelDefinitionIsReadAsItsVersionSaysAndCarriesItsUserId) {
+    ASSERT_TRUE(qm_.Admin("adduser", {"carol", "pa55word"}));
+    std::string where = "127.0.0.1(" + std::to_string(qm_.Port()) + ")";
+    struct Case {
+        const char* what;
+        JXLONG version, length;
+        const char* user;
+        const char* password;
+        JXLONG reason;
+    } cases[] = {
+        {"version 4 with its user", 4, JXCD_LENGTH_4, "carol", "pa55word", 0},
+        {"version 8 with its user", 8, JXCD_LENGTH_8, "carol", "pa55word", 0},
+        {"a wrong password", 4, JXCD_LENGTH_4, "carol", "nope", JXRC_NOT_AUTHORIZED},
+        {"no user", 4, JXCD_LENGTH_4, "", "", JXRC_NOT_AUTHORIZED},
+        {"a length not its version's", 4, JXCD_LENGTH_3, "carol", "pa55word", JXRC_CD_ERROR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JXCD cd = JXCD_DEFAULT;
+        cd.Version = c.version;
+        cd.StrucLength = c.length;
+        std::memcpy(cd.ConnectionName, where.data(), where.size());
+        std::memcpy(cd.UserIdentifier, c.user, std::strlen(c.user));
+        std::memcpy(cd.Password, c.password, std::strlen(c.password));
+        JXCNO cno = JXCNO_DEFAULT;
+        cno.Version = 2;
+        cno.ClientConnPtr = &cd;
+        JXHCONN h = JXHC_UNUSABLE_HCONN;
+        JXLONG cc, rc;
+        jxic_.api.JXCONNX("QMW", &cno, &h, &cc, &rc);
+        EXPECT_EQ(rc, c.reason);
+        if (rc == 0) jxic_.api.JXDISC(&h, &cc, &rc);
+    }
+}
+
 TEST_F(Dll, WaitingGetsAreWokenThroughTheLibraries) {
     JXHCONN reader = Connect(jxm_.api), writer = Connect(jxic_.api), stopper = Connect(jxm_.api);
     JXHOBJ in = Open(jxm_.api, reader, "TARVO", JXOO_INPUT_EXCLUSIVE | JXOO_SET);
