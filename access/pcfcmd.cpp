@@ -201,7 +201,9 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
         }
         if (rc) {
             if (script) CSFreeMem(script);
-            PCFSetStatus(call->dialog, "PCF Conversion failed", location, STATUS_ERROR);
+            char text[160];
+            PCFSetStatus(call->dialog, ScriptConversionText(rc, text, sizeof(text)), location,
+                         STATUS_ERROR);
             return 1;
         }
         putFlags |= PRQ_SCRIPT;
@@ -220,6 +222,7 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
     fields.context = call->context;
     fields.callback = call->callback;
     fields.scriptState = script;
+    if (script) script->lastReplyTime = LocationClock();
     PendingRequest* request = AddPendingRequest(fields);
     if (!request) {
         if (script) CSFreeMem(script);

@@ -191,8 +191,8 @@ void PRSxScriptDone(PendingRequest* request, ScriptReplyState* state) {
     else if (PRSxIsListTemplate(request->templ) && request->action &&
              !(request->action->flags & AF_NOT_STORED) && dialog)
         PCFListComplete(dialog, request->side);
-    if (state->textPresent && state->text) {
-        PRSxSetStatus(request, state->text, STATUS_ERROR);
+    if (state->textPresent) {
+        PRSxSetStatus(request, state->text ? state->text : "Out of memory", STATUS_ERROR);
     } else if (state->reasonNumber) {
         PRSxSetStatus(request, "", 0);
     } else {
@@ -226,6 +226,7 @@ void* PRSxConvertScript(PendingRequest* request, const void* reply, int32_t* len
         data[*length] = '\0';
         uint32_t mask[2] = {0, 0};
         if (request->location) memcpy(mask, request->location->levelMask, sizeof(mask));
+        state->lastReplyTime = LocationClock();
         rc = ParseScriptReply(state, mask, &piece, length, &replaced);
     }
     if (rc) {
@@ -391,6 +392,31 @@ int PRSxProcess(Location* location, const JXMD* md, const void* reply, int32_t l
 
 int ProcessResponse(Location* location, const JXMD* md, const void* reply, int32_t length) {
     return PRSxProcess(location, md, reply, length, true);
+}
+
+void ExpireScriptReplies(int32_t now) {
+    CSLock(CS_LOCK_REPLIES);
+    for (CSListNode* n = PendingRequests.first; n;) {
+        CSListNode* next = n->next;
+        auto* request = reinterpret_cast<PendingRequest*>(n);
+        ScriptReplyState* state = request->scriptState;
+        if (state && !state->done && now - state->lastReplyTime >= SCRIPT_REPLY_TIMEOUT) {
+            // The answer never carried its end message: the command ends as failed.
+            char text[120];
+            int length = snprintf(text, sizeof(text), SCRIPT_TIMEOUT_TEXT,
+                                  static_cast<long>(SCRIPT_REPLY_TIMEOUT));
+            if (state->text) CSFreeMem(state->text);
+            state->text = static_cast<char*>(CSGetMem(static_cast<size_t>(length) + 1));
+            if (state->text) memcpy(state->text, text, static_cast<size_t>(length) + 1);
+            state->textPresent = 1;
+            state->done = 1;
+            PRSxScriptDone(request, state);
+            PRSxPostDialog(request, UM_PCF_UPDATE_DIALOG, 0);
+            if (!request->keep) FreePendingRequest(request);
+        }
+        n = next;
+    }
+    CSUnlock(CS_LOCK_REPLIES);
 }
 
 void FailPendingRequest(Location* location, const void* messageId, int32_t reason) {
