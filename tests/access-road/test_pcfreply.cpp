@@ -8,6 +8,7 @@
 #include "ownids.h"
 #include "pcfmsg.h"
 #include "pcfreply.h"
+#include "jxsc.h"
 #include "prf.h"
 
 #include <cstdio>
@@ -209,6 +210,43 @@ TEST_F(ReplyTest, AScriptReplyIsConvertedWithItsRequestsOwnState) {
     EXPECT_EQ(calls[1].reply, "");
     EXPECT_EQ(calls[1].done, 1);
     EXPECT_EQ(PendingCount(), 0);
+}
+
+int32_t ScriptClockNow = 0;
+int32_t ScriptClock() {
+    return ScriptClockNow;
+}
+
+TEST_F(ReplyTest, AScriptAnswerWithoutItsEndMessageEndsWithATimeout) {
+    int32_t (*saved)() = LocationClock;
+    LocationClock = ScriptClock;
+    ScriptClockNow = 1000;
+    location->options |= LO_XRS;
+    CommandMessageId id = Inquire();
+    RoadFakes.parseScript = [](ScriptReplyState*, char**, int32_t*, int* replaced) {
+        *replaced = 0; // every piece is taken, none ends the command
+        return 0;
+    };
+    ScriptClockNow = 1030;
+    Reply(id, "VKRN121I +QMZ1 Command responses from QMZ1", "JXCMD1  ");
+    // Each piece starts the wait anew; nothing ends before it has run out.
+    ExpireScriptReplies(1030 + SCRIPT_REPLY_TIMEOUT - 1);
+    EXPECT_EQ(PendingCount(), 1);
+    EXPECT_TRUE(Callbacks().empty());
+    ExpireScriptReplies(1030 + SCRIPT_REPLY_TIMEOUT);
+    EXPECT_EQ(PendingCount(), 0) << "the request is finished with";
+    std::vector<CallbackRecord> calls = Callbacks();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].done, 1);
+    char text[120];
+    snprintf(text, sizeof(text), SCRIPT_TIMEOUT_TEXT, static_cast<long>(SCRIPT_REPLY_TIMEOUT));
+    EXPECT_EQ(calls[0].text, text);
+    EXPECT_EQ(FakeCount(std::string("LocationStatus(QM1,") + text + ",5)"), 1)
+        << "the timeout is shown as an error";
+    // A piece that comes afterwards finds no request.
+    Reply(id, "VKR9022I +QMZ1 'DISPLAY' COMMAND COMPLETED", "JXCMD1  ");
+    EXPECT_EQ(Callbacks().size(), 1u);
+    LocationClock = saved;
 }
 
 Location* ChainedLocation = nullptr;
