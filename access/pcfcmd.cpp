@@ -366,7 +366,9 @@ int PCFxRunCommands(PCFxCall* call) {
     DialogWords* dialog = call->dialog;
     int result = 0;
     void* message = nullptr;
-    int32_t count = (action->flags & AF_SELECTION) && !(action->flags & AF_SELECTION_LIST) ? -1 : 0;
+    // The builders' element cursor: -1 before the first command; a builder that has no further
+    // command leaves it below 0.
+    int32_t count = -1;
     for (;;) {
         if ((action->flags & AF_CHANGES_OBJECTS) && dialog) dialog->flags |= DLG_OBJECTS_CHANGED;
         if (action->flags & AF_SCRIPT_WINDOW) {

@@ -45,8 +45,10 @@ int PCFBuildCommand(void* message, Location* location, void*, uint32_t, uint32_t
                    extra->second.first.size());
     }
     *length = PCF_HEADER_LENGTH + (hasExtra ? static_cast<int32_t>(extra->second.first.size()) : 0);
-    int built = ++*count;
-    if (built >= RoadFakes.commandsPerAction) *count = -1;
+    // The element cursor as the real builder walks it: -1 before the first command, left
+    // below 0 by the last one.
+    int index = *count + 1;
+    *count = index + 1 >= RoadFakes.commandsPerAction ? -1 : index;
     return 0;
 }
 
