@@ -578,7 +578,12 @@ JXLONG JXAdmRunScript(JXAdmServer& server, const std::string& text, const JXAdmO
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == '\t'))
         line.pop_back();
     const std::string& qm = style.qmName;
-    if (JXAdmParseScript(line, &s, &error)) {
+    int parsed = 1;
+    if (line.size() > JXADM_SCRIPT_LIMIT)
+        error = "COMMAND LONGER THAN " + std::to_string(JXADM_SCRIPT_LIMIT) + " CHARACTERS";
+    else
+        parsed = JXAdmParseScript(line, &s, &error);
+    if (parsed) {
         pieces->push_back(JXAdmPrefix("VKRN121I", qm) + "Command responses from " +
                           qm.substr(0, 4));
         pieces->push_back(JXAdmPrefix("VKRM290E", qm) + error);

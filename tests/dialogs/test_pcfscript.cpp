@@ -554,6 +554,7 @@ TEST(ScriptReplies, TheQueueManagerOfAReplyIsTakenFromItsFromMessage) {
         const char* qm;
     } cases[] = {
         {"VKRN121I +QMZ1 Command responses from QMZ1", "QMZ1"},
+        {"VKRN121I*+QMZ1 Command responses from QMZ1", "QMZ1"}, // the first of packed pieces
         {"VKRN121I +QM2 Command responses from QM2 ", "QM2"},
         {"VKRN121I +QM2 Command responses", "QM?"},
         {"VKRN121I +QM2 responses from", ""},
@@ -586,6 +587,63 @@ TEST(ScriptReplies, TheQueueManagersOwnAnswerRoundTrips) {
         EXPECT_NE(p.records[0].find(want), std::string::npos) << want << " in " << p.records[0];
     for (const char* want : {"2016='PAY.OUT'", "24=1"})
         EXPECT_NE(p.records[1].find(want), std::string::npos) << want << " in " << p.records[1];
+}
+
+// Pieces as a broken or hostile queue manager might send them: every one is read within its
+// bounds, and every record built from them is well formed.
+TEST(ScriptReplies, MalformedPiecesAreReadWithinTheirBounds) {
+    PCFInitAllDataSizes();
+    DlgLocation mf(Mainframe());
+    uint32_t exits[2] = {mf.location.levelMask[0] | 1, mf.location.levelMask[1]};
+    std::vector<std::string> pieces = {
+        "",
+        "V",
+        "VKR",
+        "VKRM4",
+        "VKRM401I",
+        "VKRM401I +",
+        "VKRM401I +QMZ1",
+        "VKRM401I +QMZ1 (((((",
+        "VKRM401I +QMZ1 )))) QUEUE())) DESCR(",
+        "VKRM401I +QMZ1 NAMES(",
+        "VKRM401I +QMZ1 NAMES(,,,,) NAMES((((",
+        "VKRM401I +QMZ1 MSGEXIT(A,B) SENDEXIT( RCVDATA(X,",
+        "VKRM401I +QMZ1 DESCR(a (b          c) d)",
+        "VKRM401I +QMZ1 " + std::string(5000, 'K') + "(" + std::string(5000, 'v') + ")",
+        "VKRM401I +QMZ1 DESCR(" + std::string(40000, 'x') + ")",
+        "VKRM401I +QMZ1 QUEUE(" + std::string(3000, ' ') + ")",
+        "VKRN205I COUNT=99999999999999999999, RETURN=ZZZZ, REASON=",
+        "VKRN205I +QMZ1 COUNT=",
+        "VKRN137I +QMZ1 Command sent to 99999999999999999",
+        "VKRN121I from",
+        "VKRN121I +QMZ1 from\tQ\n",
+        "VKR9022I",
+    };
+    // And pieces made of the words of the answers, joined at random (a fixed seed).
+    const char* words[] = {
+        "VKRM401I", "+QMZ1",  "QUEUE(",    "DESCR(",    "NAMES(", "(",  ")", ",", " ",       "'",
+        "TYPE(",    "QLOCAL", "NOTRIGGER", "MAXDEPTH(", "5000",   "\t", "*", "=", "VKR9022I"};
+    uint32_t seed = 12345;
+    for (int n = 0; n < 500; ++n) {
+        std::string piece = "VKRM401I +QMZ1 ";
+        for (int w = 0; w < 30; ++w) {
+            seed = seed * 1103515245u + 12345u;
+            piece += words[(seed >> 16) % (sizeof(words) / sizeof(words[0]))];
+        }
+        pieces.push_back(piece);
+    }
+    for (const uint32_t* mask : {static_cast<const uint32_t*>(mf.location.levelMask),
+                                 static_cast<const uint32_t*>(exits)}) {
+        for (const char* templ : {"A0", "A2", "A19"}) {
+            for (const std::string& piece : pieces) {
+                SCOPED_TRACE(piece.substr(0, 60));
+                // ParseTranscript reads every record back with the stand-in's reader, which
+                // fails the test on a malformed one.
+                Parsed p = ParseTranscript(DlgTemplate(templ), 13, {piece}, mask);
+                EXPECT_LE(p.records.size(), 1u);
+            }
+        }
+    }
 }
 
 } // namespace
