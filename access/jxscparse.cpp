@@ -104,20 +104,12 @@ void ScpSentTo(ScriptReplyState* state, const char* text, int32_t length) {
     state->expectedEnds = ScpDecimal(at + 8, text + length);
 }
 
-bool ScpEqualNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::toupper(static_cast<unsigned char>(*a)) !=
-            std::toupper(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
-
 // The value of an item of a keyword list: the value row whose keyword it is, or its number
 // when the attribute has no value table. False when it names nothing.
 bool ScpItemValue(AttributeDef* attr, const std::string& item, int32_t* value) {
     if (attr->values) {
         for (ValueEntry* v = attr->values; v->label[0]; ++v)
-            if (v->keyword && ScpEqualNoCase(v->keyword, item.c_str())) {
+            if (v->keyword && !_stricmp(v->keyword, item.c_str())) {
                 *value = v->value;
                 return true;
             }
@@ -295,7 +287,7 @@ AttributeDef* ScpBareValue(DialogTemplate* templ, const uint32_t mask[2], const 
         AttributeDef* a = e->attribute;
         if (!a->values || a->fieldType == PCF_FT_NAME_LIST) continue;
         for (ValueEntry* v = a->values; v->label[0]; ++v) {
-            if (!v->keyword || v->keyword[0] == '!' || !ScpEqualNoCase(v->keyword, word)) continue;
+            if (!v->keyword || v->keyword[0] == '!' || _stricmp(v->keyword, word) != 0) continue;
             bool applies = PCFRowApplies(e->validMask, e->excludedMask, mask[0], mask[1]) &&
                            PCFRowApplies(a->validMask, a->excludedMask, mask[0], mask[1]);
             if (applies) {

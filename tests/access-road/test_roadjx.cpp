@@ -25,19 +25,6 @@ namespace {
 
 const char* const kQm = "QMROAD";
 
-// Binds the stand-in's libraries as the location code does: from their own directory.
-class StandInEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        std::string dir = JxtWinPath(JXT_DLL_DIR);
-        SetEnvironmentVariableA("JXM_DLL_PATH", dir.c_str());
-        SetEnvironmentVariableA("JXIC_DLL_PATH", dir.c_str());
-        SetEnvironmentVariableA("RT58_JXLIBNAME", nullptr);
-    }
-};
-const ::testing::Environment* const StandIn =
-    ::testing::AddGlobalTestEnvironment(new StandInEnvironment);
-
 int32_t TestNow = 0;
 int32_t SteppedClock() {
     return TestNow;

@@ -22,18 +22,6 @@ namespace {
 
 const char* const kQm = "QMZ1";
 
-class StandInEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        std::string dir = JxtWinPath(JXT_DLL_DIR);
-        SetEnvironmentVariableA("JXM_DLL_PATH", dir.c_str());
-        SetEnvironmentVariableA("JXIC_DLL_PATH", dir.c_str());
-        SetEnvironmentVariableA("RT58_JXLIBNAME", nullptr);
-    }
-};
-const ::testing::Environment* const StandIn =
-    ::testing::AddGlobalTestEnvironment(new StandInEnvironment);
-
 // A record of a template, filled from texts as typed.
 struct Record {
     DialogTemplate* templ;
