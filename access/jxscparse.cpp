@@ -332,6 +332,38 @@ void ScpReportCodes(ScriptReplyState* state) {
 // The texts held when storage for a longer one ran out.
 const char ScpNoStorage[] = "Out of memory holding the reply text";
 
+// Reads the value of a keyword group with the cursor on its '(': up to the matching ')',
+// nested parentheses counted; an empty value is one blank.
+void ScpReadValue(char* value, int32_t valueRoom, const char** cursor, const char* end) {
+    const char* p = *cursor;
+    ++p;
+    while (p < end && *p == ' ')
+        ++p;
+    int depth = 1, blanks = 0;
+    int32_t v = 0;
+    while (p < end && *p) {
+        char c = *p;
+        if (c == ')' && depth == 1) break;
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        if (v < valueRoom - 1) value[v++] = c;
+        ++p;
+        // Inside a nested parenthesis a run of five blanks ends the value.
+        blanks = c == ' ' && depth >= 2 ? blanks + 1 : 0;
+        if (blanks == 5) break;
+    }
+    bool closed = p < end && *p == ')';
+    if (closed) ++p;
+    while (v > 0 && value[v - 1] == ' ')
+        --v;
+    if (!closed && (p >= end || !*p))
+        for (int d = 0; d < depth && v < valueRoom - 1; ++d)
+            value[v++] = ')';
+    if (v == 0) value[v++] = ' ';
+    value[v] = '\0';
+    *cursor = p;
+}
+
 } // namespace
 
 void ScriptReplyAddText(ScriptReplyState* state, const char* text, int32_t length) {
@@ -396,32 +428,8 @@ void ScriptReplyNextPair(char* value, int32_t valueRoom, char* keyword, int32_t 
         *cursor = p;
         return;
     }
-    ++p;
-    while (p < end && *p == ' ')
-        ++p;
-    int depth = 1, blanks = 0;
-    int32_t v = 0;
-    while (p < end && *p) {
-        char c = *p;
-        if (c == ')' && depth == 1) break;
-        if (c == '(') ++depth;
-        if (c == ')') --depth;
-        if (v < valueRoom - 1) value[v++] = c;
-        ++p;
-        // Inside a nested parenthesis a run of five blanks ends the value.
-        blanks = c == ' ' && depth >= 2 ? blanks + 1 : 0;
-        if (blanks == 5) break;
-    }
-    bool closed = p < end && *p == ')';
-    if (closed) ++p;
-    while (v > 0 && value[v - 1] == ' ')
-        --v;
-    if (!closed && (p >= end || !*p))
-        for (int d = 0; d < depth && v < valueRoom - 1; ++d)
-            value[v++] = ')';
-    if (v == 0) value[v++] = ' ';
-    value[v] = '\0';
     *cursor = p;
+    ScpReadValue(value, valueRoom, cursor, end);
 }
 
 int ScriptReplyToPCF(const uint32_t mask[2], ScriptReplyState* state, const char* text,
@@ -469,6 +477,11 @@ int ScriptReplyToPCF(const uint32_t mask[2], ScriptReplyState* state, const char
         if (rc || !attr) {
             if (listAhead) ScpSkipList(&cursor, end);
             continue;
+        }
+        if (listAhead && attr->fieldType != PCF_FT_STRING_LIST) {
+            // A list keyword whose field here holds one value: the value as written.
+            ScpReadValue(value.data(), room, &cursor, end);
+            listAhead = false;
         }
         const char* before = cursor;
         ScpAddGroup(&r, attr, row, value.data(), &cursor, end, listAhead);
