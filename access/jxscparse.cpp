@@ -332,13 +332,39 @@ void ScpReportCodes(ScriptReplyState* state) {
 // The texts held when storage for a longer one ran out.
 const char ScpNoStorage[] = "Out of memory holding the reply text";
 
-// Reads the value of a keyword group with the cursor on its '(': up to the matching ')',
-// nested parentheses counted; an empty value is one blank.
+// Reads a value written as one quoted string, a doubled quote standing for one, and the ')'
+// behind it. False, with nothing read, when the value is not so written.
+bool ScpReadQuoted(char* value, int32_t valueRoom, const char** cursor, const char* end) {
+    const char* q = *cursor;
+    if (q >= end || *q != '\'') return false;
+    int32_t v = 0;
+    for (++q; q < end && *q; ++q) {
+        if (*q == '\'') {
+            if (q + 1 >= end || q[1] != '\'') break;
+            ++q; // a doubled quote
+        }
+        if (v < valueRoom - 1) value[v++] = *q;
+    }
+    if (q >= end || *q != '\'') return false;
+    for (++q; q < end && *q == ' ';)
+        ++q;
+    if (q >= end || *q != ')') return false;
+    if (v == 0) value[v++] = ' ';
+    value[v] = '\0';
+    *cursor = q + 1;
+    return true;
+}
+
+// Reads the value of a keyword group with the cursor on its '(': a quoted string, or the text
+// up to the matching ')', nested parentheses counted; an empty value is one blank.
 void ScpReadValue(char* value, int32_t valueRoom, const char** cursor, const char* end) {
     const char* p = *cursor;
     ++p;
     while (p < end && *p == ' ')
         ++p;
+    // A value whose parentheses do not pair up comes quoted.
+    *cursor = p;
+    if (ScpReadQuoted(value, valueRoom, cursor, end)) return;
     int depth = 1, blanks = 0;
     int32_t v = 0;
     while (p < end && *p) {

@@ -415,6 +415,25 @@ std::string JXAdmPrefix(const char* id, const std::string& qm) {
     return std::string(id) + " +" + qm.substr(0, 4) + " ";
 }
 
+// A text value as a detail message writes it: as it is, unless its parentheses do not pair up
+// or it begins with a quote; then quoted, every quote inside doubled, so that a reader counting
+// parentheses finds its end.
+std::string JXAdmDetailText(const std::string& text) {
+    int depth = 0;
+    bool paired = true;
+    for (char c : text) {
+        if (c == '(') ++depth;
+        if (c == ')' && --depth < 0) paired = false;
+    }
+    if (paired && depth == 0 && (text.empty() || text[0] != '\'')) return text;
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') quoted += '\'';
+        quoted += c;
+    }
+    return quoted + "'";
+}
+
 std::string JXAdmHex(const std::string& bytes) {
     return bytes.empty() ? "*" : JXWHex(bytes.data(), bytes.size());
 }
@@ -453,7 +472,7 @@ std::string JXAdmScriptDetail(int kind, const JXWPcfMessage& reply, const std::s
             value = JXAdmIntText(p.parameter, p.value, &bare);
             break;
         case JXCFT_STRING:
-            value = JXWText(p.text);
+            value = JXAdmDetailText(JXWText(p.text));
             break;
         case JXCFT_BYTE_STRING:
             value = JXAdmHex(p.text);

@@ -122,6 +122,21 @@ TEST_F(ScriptPathTest, AMainframeLocationCreatesListsAndShowsItsQueues) {
     EXPECT_EQ(StringOf(calls[0].reply, 2013), "it's the (payments) queue");
     EXPECT_EQ(calls[1].error, 0);
 
+    // A value that would end its quoted string and add a keyword, if its quote stood alone,
+    // is changed as typed and nothing else happens.
+    Record change(queue, 0);
+    change.Set(2016, "PAY.OUT");
+    change.Set(20, "Local");
+    change.Set(2013, "x') PURGE");
+    calls = Issue("Queue", 551, &change);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].error, 0) << calls[0].text;
+    Record out(queue, 0);
+    out.Set(2016, "PAY.OUT");
+    calls = Issue("Queue", 1, &out);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(StringOf(calls[0].reply, 2013), "x') PURGE");
+
     // A queue that does not exist: the queue manager's own text, as an error.
     Record missing(queue, 0);
     missing.Set(2016, "PAY.NONE");

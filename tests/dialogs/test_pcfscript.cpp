@@ -436,6 +436,28 @@ TEST(ScriptReplies, TranscriptsBecomeReplyRecordsCountsCodesAndHeldTexts) {
          0,
          0,
          ""},
+        {"values whose parentheses do not pair up come quoted",
+         "A0",
+         13,
+         0,
+         {"VKRM401I +QMZ1 QUEUE(A) DESCR('x'') PURGE') PROCESS('') TRIGDATA( 'it''s' )", end},
+         {"2016='A' 2013='x') PURGE' 2012=' ' 2023='it's'"},
+         {2},
+         0,
+         0,
+         0,
+         ""},
+        {"a quote that opens no quoted value is a character",
+         "A0",
+         13,
+         0,
+         {"VKRM401I +QMZ1 DESCR('abc) TRIGDATA('a'b)"},
+         {"2013=''abc' 2023=''a'b'"},
+         {},
+         0,
+         0,
+         0,
+         ""},
         {"a value that is not closed",
          "A0",
          13,
@@ -596,19 +618,23 @@ TEST(ScriptReplies, TheQueueManagersOwnAnswerRoundTrips) {
     Engine engine;
     for (const char* command :
          {"DEFINE QLOCAL('PAY.IN') DESCR('it''s (in)') MAXDEPTH(300) NOTRIGGER",
-          "DEFINE QLOCAL('PAY.OUT') DESCR(' ') TRIGGER"})
+          "DEFINE QLOCAL('PAY.OUT') DESCR(' ') TRIGGER",
+          "DEFINE QLOCAL('PAY.ZZ') DESCR('x'') PURGE') TRIGDATA('''quoted''')"})
         ASSERT_EQ(engine.Run(command).back().substr(0, 8), "VKR9022I") << command;
     std::vector<std::string> pieces = engine.Run("DISPLAY QUEUE('PAY*') ALL");
     DialogTemplate* list = DlgTemplate("A1");
     Parsed p = ParseTranscript(list, 13, pieces, mf.location.levelMask);
-    ASSERT_EQ(p.records.size(), 2u) << Joined(pieces);
+    ASSERT_EQ(p.records.size(), 3u) << Joined(pieces);
     EXPECT_EQ(p.doneAfter, std::vector<int>{static_cast<int>(pieces.size())});
-    EXPECT_EQ(p.state.objectCount, 2);
+    EXPECT_EQ(p.state.objectCount, 3);
     EXPECT_EQ(p.text, "");
     for (const char* want : {"2016='PAY.IN'", "2013='it's (in)'", "15=300", "24=0"})
         EXPECT_NE(p.records[0].find(want), std::string::npos) << want << " in " << p.records[0];
     for (const char* want : {"2016='PAY.OUT'", "24=1"})
         EXPECT_NE(p.records[1].find(want), std::string::npos) << want << " in " << p.records[1];
+    // Values whose parentheses do not pair up, or that begin with a quote, come back whole.
+    for (const char* want : {"2016='PAY.ZZ'", "2013='x') PURGE'", "2023=''quoted''"})
+        EXPECT_NE(p.records[2].find(want), std::string::npos) << want << " in " << p.records[2];
 }
 
 // Pieces as a broken or hostile queue manager might send them: every one is read within its

@@ -206,6 +206,29 @@ TEST_F(JxAdmScriptRun, ACommandOverTheLengthLimitIsRefusedUnread) {
     EXPECT_FALSE(store.Find(JXTAB_K_QUEUE, "OVER.Q", &q)) << "nothing of it is carried out";
 }
 
+TEST_F(JxAdmScriptRun, ATextWhoseParenthesesDoNotPairUpIsWrittenQuoted) {
+    struct {
+        const char* descr; // as the DEFINE writes it
+        const char* shown; // as the detail message writes it
+    } cases[] = {
+        {"'Payments (in)'", "DESCR(Payments (in))"},
+        {"'x'') PURGE'", "DESCR('x'') PURGE')"},
+        {"'(open'", "DESCR('(open')"},
+        {"'''quoted'''", "DESCR('''quoted''')"},
+        {"' '", "DESCR( )"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.descr);
+        Run(std::string("DEFINE QLOCAL(Q.TEXT) REPLACE DESCR(") + c.descr + ")");
+        ASSERT_EQ(rc, 0);
+        Run("DISPLAY QLOCAL(Q.TEXT) ALL");
+        std::string all;
+        for (const std::string& p : pieces)
+            all += p + "\n";
+        EXPECT_NE(all.find(c.shown), std::string::npos) << all;
+    }
+}
+
 TEST_F(JxAdmScriptRun, ADisplayAnswersOneDetailPerObjectAndEnds) {
     ReadBack r = Run("DISPLAY QLOCAL(SYSTEM.DEFAULT.LOCAL.QUEUE) ALL");
     EXPECT_EQ(rc, 0);
