@@ -5,6 +5,7 @@
 // reply may say that a parameter was unknown, of the wrong type, out of its limits or missing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -282,12 +283,16 @@ TEST(DialogCommands, EveryScriptCommandATemplateBuildsIsReadByTheScriptServer) {
             std::vector<std::string> pieces;
             JXAdmRunScript(server, text, JXAdmOrigin{}, style, &pieces);
             for (const std::string& piece : pieces) {
-                // VKRM290E: not read; VKRM203E: a parameter in error; VKRM204E: not a command here.
+                // VKRM290E: not read; VKRM204E: not a command here; VKRM203E: a parameter in
+                // error, except one of the system's own ids, which the server ignores unless it is
+                // as strict as here (the storage classes' selector list).
+                bool ownId = piece.find("PARAMETER 1") != std::string::npos &&
+                             std::atoi(piece.c_str() + piece.find("PARAMETER ") + 10) >= 10000 &&
+                             piece.find("REASON " + std::to_string(JXRCCF_CFIN_PARM_ID_ERROR)) !=
+                                 std::string::npos;
                 bool refused = piece.compare(0, 8, "VKRM290E") == 0 ||
                                piece.compare(0, 8, "VKRM204E") == 0 ||
-                               (piece.compare(0, 8, "VKRM203E") == 0 &&
-                                piece.find("REASON " + std::to_string(JXRCCF_CFIN_PARM_ID_ERROR)) ==
-                                    std::string::npos);
+                               (piece.compare(0, 8, "VKRM203E") == 0 && !ownId);
                 if (refused) faults.push_back(what + ": " + text + " -> " + piece);
             }
         });
