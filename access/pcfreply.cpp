@@ -409,6 +409,8 @@ void ExpireScriptReplies(int32_t now) {
             state->text = static_cast<char*>(CSGetMem(static_cast<size_t>(length) + 1));
             if (state->text) memcpy(state->text, text, static_cast<size_t>(length) + 1);
             state->textPresent = 1;
+            // A caller told the command's reason must not take it for a success.
+            if (!state->reasonNumber) state->reasonNumber = JXRC_NO_MSG_AVAILABLE;
             state->done = 1;
             PRSxScriptDone(request, state);
             PRSxPostDialog(request, UM_PCF_UPDATE_DIALOG, 0);

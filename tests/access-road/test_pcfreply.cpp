@@ -238,6 +238,7 @@ TEST_F(ReplyTest, AScriptAnswerWithoutItsEndMessageEndsWithATimeout) {
     std::vector<CallbackRecord> calls = Callbacks();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].done, 1);
+    EXPECT_EQ(calls[0].error, JXRC_NO_MSG_AVAILABLE) << "a failure, never a success";
     char text[120];
     snprintf(text, sizeof(text), SCRIPT_TIMEOUT_TEXT, static_cast<long>(SCRIPT_REPLY_TIMEOUT));
     EXPECT_EQ(calls[0].text, text);
