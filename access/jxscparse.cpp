@@ -319,14 +319,20 @@ void ScpSkipList(const char** cursor, const char* end) {
     *cursor = p;
 }
 
-// Adds "Command failed" with the codes when a command failed without saying why.
+// Adds "Command failed" with the codes when a command failed without saying why, and gives a
+// failure a reason when the answer named none: the reason goes to the request's caller, who
+// must not take the failure for a success.
 void ScpReportCodes(ScriptReplyState* state) {
-    if (state->textPresent || state->returnNumber == 0) return;
-    char text[96];
-    int n = std::snprintf(text, sizeof(text), "Command failed RETURN=%08lX REASON=%08lX",
+    bool failed = state->textPresent || state->returnNumber != 0;
+    if (!state->textPresent && state->returnNumber != 0) {
+        char text[96];
+        int n =
+            std::snprintf(text, sizeof(text), "Command failed RETURN=%08lX REASON=%08lX",
                           static_cast<unsigned long>(static_cast<uint32_t>(state->returnNumber)),
                           static_cast<unsigned long>(static_cast<uint32_t>(state->reasonNumber)));
-    ScriptReplyAddText(state, text, n);
+        ScriptReplyAddText(state, text, n);
+    }
+    if (failed && state->reasonNumber == 0) state->reasonNumber = JXRCCF_COMMAND_FAILED;
 }
 
 // The texts held when storage for a longer one ran out.
