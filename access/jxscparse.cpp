@@ -282,26 +282,43 @@ void ScpAddGroup(ScpRecord* r, AttributeDef* attr, ValueEntry* row, const char* 
 AttributeDef* ScpBareValue(DialogTemplate* templ, const uint32_t mask[2], const char* word,
                            ValueEntry** rowOut) {
     AttributeDef* found = nullptr;
-    FieldEntry* table = templ->detailFields ? templ->detailFields : templ->fields;
-    for (FieldEntry* e = table; e && e->attribute; ++e) {
-        AttributeDef* a = e->attribute;
-        if (!a->values || a->fieldType == PCF_FT_NAME_LIST) continue;
-        for (ValueEntry* v = a->values; v->label[0]; ++v) {
-            if (!v->keyword || v->keyword[0] == '!' || _stricmp(v->keyword, word) != 0) continue;
-            bool applies = PCFRowApplies(e->validMask, e->excludedMask, mask[0], mask[1]) &&
-                           PCFRowApplies(a->validMask, a->excludedMask, mask[0], mask[1]);
-            if (applies) {
-                *rowOut = v;
-                return a;
+    FieldEntry* tables[] = {templ->detailFields, templ->fields};
+    for (FieldEntry* table : tables)
+        for (FieldEntry* e = table; e && e->attribute; ++e) {
+            AttributeDef* a = e->attribute;
+            if (!a->values || a->fieldType == PCF_FT_NAME_LIST) continue;
+            for (ValueEntry* v = a->values; v->label[0]; ++v) {
+                if (!v->keyword || v->keyword[0] == '!' || _stricmp(v->keyword, word) != 0)
+                    continue;
+                bool applies = PCFRowApplies(e->validMask, e->excludedMask, mask[0], mask[1]) &&
+                               PCFRowApplies(a->validMask, a->excludedMask, mask[0], mask[1]);
+                if (applies) {
+                    *rowOut = v;
+                    return a;
+                }
+                if (!found) {
+                    found = a;
+                    *rowOut = v;
+                }
+                break;
             }
-            if (!found) {
-                found = a;
-                *rowOut = v;
-            }
-            break;
         }
-    }
     return found;
+}
+
+// The field a keyword names, with the value row its value names: the detail table first, then
+// the template's fields; a value that names no row of the keyword's field may be a number.
+int ScpMatchKeyword(DialogTemplate* templ, const uint32_t mask[2], const char* keyword,
+                    const char* value, AttributeDef** attr, ValueEntry** row) {
+    for (const char* v : {value, static_cast<const char*>(nullptr)})
+        for (int detail : {1, 0}) {
+            if (!detail && !templ->detailFields) continue;
+            FieldEntry* field = nullptr;
+            if (PCFMatchFieldName(templ, mask[0], mask[1], detail, 1, keyword, v, 0, &field, attr,
+                                  row) == 0)
+                return 0;
+        }
+    return 1;
 }
 
 // Steps over a parenthesised list under the cursor that no list field takes.
@@ -491,7 +508,6 @@ int ScriptReplyToPCF(const uint32_t mask[2], ScriptReplyState* state, const char
             std::memcpy(value.data(), keyword.data(), std::strlen(keyword.data()) + 1);
             keyword[0] = '\0';
         }
-        FieldEntry* field = nullptr;
         AttributeDef* attr = nullptr;
         ValueEntry* row = nullptr;
         int rc = 1;
@@ -499,12 +515,7 @@ int ScriptReplyToPCF(const uint32_t mask[2], ScriptReplyState* state, const char
             attr = ScpBareValue(state->templ, mask, value.data(), &row);
             rc = attr ? 0 : 1;
         } else {
-            rc = PCFMatchFieldName(state->templ, mask[0], mask[1], 1, 1, keyword.data(),
-                                   value.data(), 0, &field, &attr, &row);
-            // A keyword whose value names no row may still be a number.
-            if (rc)
-                rc = PCFMatchFieldName(state->templ, mask[0], mask[1], 1, 1, keyword.data(),
-                                       nullptr, 0, &field, &attr, &row);
+            rc = ScpMatchKeyword(state->templ, mask, keyword.data(), value.data(), &attr, &row);
         }
         if (rc || !attr) {
             if (listAhead) ScpSkipList(&cursor, end);
