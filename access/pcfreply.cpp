@@ -343,6 +343,21 @@ int PRSxProcess(Location* location, const JXMD* md, const void* reply, int32_t l
                 bool answered) {
     if (!md || !reply || length < 0) return 0;
     bool scriptFormat = PRSxScriptFormat(md);
+    // A mainframe queue manager may pack the pieces of its answer into one message, separated
+    // by NULs, with '*' at offset 8: each piece is a reply of its own. (A piece holds no NUL,
+    // so a message already cut into pieces is taken as it is.)
+    const char* text = static_cast<const char*>(reply);
+    if (scriptFormat && length > 8 && text[8] == '*' &&
+        memchr(text, '\0', static_cast<size_t>(length))) {
+        for (int32_t at = 0; at < length;) {
+            const char* nul =
+                static_cast<const char*>(memchr(text + at, '\0', static_cast<size_t>(length - at)));
+            int32_t n = nul ? static_cast<int32_t>(nul - text) - at : length - at;
+            if (n > 0) PRSxProcess(location, md, text + at, n, answered);
+            at += n + 1;
+        }
+        return 0;
+    }
     PCFHeader header;
     if (!scriptFormat && !PRSxResponseHeader(reply, length, &header)) return 0;
     // A change of the location's status updates its view, which waits for the GUI thread: it

@@ -212,6 +212,28 @@ TEST_F(ReplyTest, AScriptReplyIsConvertedWithItsRequestsOwnState) {
     EXPECT_EQ(PendingCount(), 0);
 }
 
+TEST_F(ReplyTest, APackedScriptAnswerIsTakenPieceByPiece) {
+    location->options |= LO_XRS;
+    CommandMessageId id = Inquire();
+    std::vector<std::string> pieces;
+    RoadFakes.parseScript = [&](ScriptReplyState* s, char** data, int32_t* length, int*) {
+        pieces.emplace_back(*data, static_cast<size_t>(*length));
+        if (pieces.back().compare(0, 8, "VKR9022I") == 0) s->done = 1;
+        return 0;
+    };
+    std::string packed("VKRN121I*+QMZ1 Command responses from QMZ1\0"
+                       "VKRN205I +QMZ1 COUNT=0, RETURN=00000000, REASON=00000000\0"
+                       "\0"
+                       "VKR9022I +QMZ1 'DISPLAY QMGR' COMMAND COMPLETED\0",
+                       149);
+    Reply(id, packed, "JXCMD2  ");
+    EXPECT_EQ(pieces,
+              (std::vector<std::string>{"VKRN121I*+QMZ1 Command responses from QMZ1",
+                                        "VKRN205I +QMZ1 COUNT=0, RETURN=00000000, REASON=00000000",
+                                        "VKR9022I +QMZ1 'DISPLAY QMGR' COMMAND COMPLETED"}));
+    EXPECT_EQ(PendingCount(), 0) << "the last piece ended the command";
+}
+
 int32_t ScriptClockNow = 0;
 int32_t ScriptClock() {
     return ScriptClockNow;

@@ -57,7 +57,7 @@ class ScriptPathTest : public RoadTest {
     void SetUp() override {
         RoadTest::SetUp();
         PCFInitAllDataSizes();
-        ASSERT_TRUE(qm.Start(kQm, "--default", 1, 710)) << qm.Error();
+        ASSERT_TRUE(qm.Start(kQm, Switches(), 1, 710)) << qm.Error();
         SetEnvironmentVariableA("JX_DATA_DIR", qm.UnixDir().c_str());
         SetEnvironmentVariableA("JX_SERVER", nullptr);
         location = Add(kQm, LO_XRS);
@@ -85,32 +85,48 @@ class ScriptPathTest : public RoadTest {
             20000));
         return Callbacks();
     }
+    virtual const char* Switches() const { return "--default"; }
+    // Creates the two queues the tests list.
+    void CreateQueues() {
+        DialogTemplate* queue = PCFFindDefByTitle("Queue");
+        ASSERT_NE(queue, nullptr);
+        for (const char* name : {"PAY.IN", "PAY.OUT"}) {
+            Record r(queue, 0);
+            r.Set(2016, name);
+            r.Set(20, "Local");
+            r.Set(2013, "it's the (payments) queue");
+            std::vector<CallbackRecord> calls = Issue("Queue", 552, &r);
+            ASSERT_EQ(calls.size(), 1u) << name;
+            EXPECT_EQ(calls[0].error, 0) << calls[0].text;
+        }
+    }
+    // The queue names of a list's replies.
+    static std::vector<std::string> Names(const std::vector<CallbackRecord>& calls) {
+        std::vector<std::string> names;
+        for (const CallbackRecord& c : calls)
+            if (!c.reply.empty()) names.push_back(StringOf(c.reply, 2016));
+        return names;
+    }
     JxtWinQmgr qm;
     Location* location = nullptr;
+};
+
+// The queue manager packs each answer into one message.
+class PackedScriptPathTest : public ScriptPathTest {
+  protected:
+    const char* Switches() const override { return "--default --script-pack"; }
 };
 
 TEST_F(ScriptPathTest, AMainframeLocationCreatesListsAndShowsItsQueues) {
     DialogTemplate* queue = PCFFindDefByTitle("Queue");
     DialogTemplate* list = PCFFindDefByTitle("Queue List");
-    ASSERT_NE(queue, nullptr);
     ASSERT_NE(list, nullptr);
-    for (const char* name : {"PAY.IN", "PAY.OUT"}) {
-        Record r(queue, 0);
-        r.Set(2016, name);
-        r.Set(20, "Local");
-        r.Set(2013, "it's the (payments) queue");
-        std::vector<CallbackRecord> calls = Issue("Queue", 552, &r);
-        ASSERT_EQ(calls.size(), 1u) << name;
-        EXPECT_EQ(calls[0].error, 0) << calls[0].text;
-    }
+    CreateQueues();
 
     Record generic(list, 1);
     generic.Set(2016, "PAY*");
     std::vector<CallbackRecord> calls = Issue("Queue List", 1, &generic);
-    std::vector<std::string> names;
-    for (const CallbackRecord& c : calls)
-        if (!c.reply.empty()) names.push_back(StringOf(c.reply, 2016));
-    EXPECT_EQ(names, (std::vector<std::string>{"PAY.IN", "PAY.OUT"}));
+    EXPECT_EQ(Names(calls), (std::vector<std::string>{"PAY.IN", "PAY.OUT"}));
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().error, 0) << calls.back().text;
 
@@ -144,6 +160,16 @@ TEST_F(ScriptPathTest, AMainframeLocationCreatesListsAndShowsItsQueues) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].error, 2085) << "the reason, read in hexadecimal";
     EXPECT_NE(calls[0].text.find("NOT FOUND"), std::string::npos) << calls[0].text;
+}
+
+TEST_F(PackedScriptPathTest, APackedAnswerFillsTheListAsPiecesDo) {
+    CreateQueues();
+    Record generic(PCFFindDefByTitle("Queue List"), 1);
+    generic.Set(2016, "PAY*");
+    std::vector<CallbackRecord> calls = Issue("Queue List", 1, &generic);
+    EXPECT_EQ(Names(calls), (std::vector<std::string>{"PAY.IN", "PAY.OUT"}));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().error, 0) << calls.back().text;
 }
 
 } // namespace
