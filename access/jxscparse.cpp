@@ -21,7 +21,7 @@
 
 namespace {
 
-// The room of the value and keyword buffers below which they live on the stack.
+// The least room of the value and keyword buffers (a longer text gets room for all of it).
 constexpr int32_t SCP_VALUE_ROOM = 2000;
 
 bool ScpStarts(const char* text, int32_t length, const char* prefix) {
@@ -45,15 +45,18 @@ int32_t ScpDecimal(const char* p, const char* end) {
     return static_cast<int32_t>(v);
 }
 
+int ScpHexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
 // A code written in eight hexadecimal digits (fewer when the piece ends or a non-digit
 // follows).
 int32_t ScpHex(const char* p, const char* end) {
     uint32_t v = 0;
-    for (int i = 0; i < 8 && p < end && std::isxdigit(static_cast<unsigned char>(*p)); ++i, ++p)
-        v = v * 16 +
-            static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(*p))
-                                      ? *p - '0'
-                                      : std::toupper(static_cast<unsigned char>(*p)) - 'A' + 10);
+    for (int i = 0; i < 8 && p < end && ScpHexDigit(*p) >= 0; ++i, ++p)
+        v = v * 16 + static_cast<uint32_t>(ScpHexDigit(*p));
     return static_cast<int32_t>(v);
 }
 
@@ -137,12 +140,6 @@ std::vector<std::string> ScpItems(const char* value) {
         if (*p == ',') ++p;
     }
     return items;
-}
-
-int ScpHexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
 }
 
 // The record being built: a command-format reply whose header is written at the end.
