@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -326,8 +327,10 @@ int ScxParameter(ScxConversion* c, const ScxParm& p) {
 
 } // namespace
 
-int PCFBuildScriptCommand(ScriptReplyState* state, const uint32_t mask[2],
-                          DialogTemplate* dialogTempl, void** message, int32_t* length) {
+namespace {
+
+int ScxBuild(ScriptReplyState* state, const uint32_t mask[2], DialogTemplate* dialogTempl,
+             void** message, int32_t* length) {
     if (!state || !state->templ || !message || !*message || !length || *length < PCF_HEADER_LENGTH)
         return SCRIPT_RC_FAILED;
     const auto* bytes = static_cast<const uint8_t*>(*message);
@@ -370,4 +373,15 @@ int PCFBuildScriptCommand(ScriptReplyState* state, const uint32_t mask[2],
     *message = block;
     *length = static_cast<int32_t>(c.text.size());
     return 0;
+}
+
+} // namespace
+
+int PCFBuildScriptCommand(ScriptReplyState* state, const uint32_t mask[2],
+                          DialogTemplate* dialogTempl, void** message, int32_t* length) {
+    try {
+        return ScxBuild(state, mask, dialogTempl, message, length);
+    } catch (const std::bad_alloc&) {
+        return SCRIPT_RC_FAILED; // no storage for the text: the message is still the caller's
+    }
 }

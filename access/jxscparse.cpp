@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -144,9 +145,15 @@ std::vector<std::string> ScpItems(const char* value) {
 
 // The record being built: a command-format reply whose header is written at the end.
 struct ScpRecord {
-    void* block = nullptr;
+    void* block = nullptr; // freed with the record unless handed out
     PCFMsgCursor cursor{};
     bool failed = false;
+    ScpRecord() = default;
+    ScpRecord(const ScpRecord&) = delete;
+    ScpRecord& operator=(const ScpRecord&) = delete;
+    ~ScpRecord() {
+        if (block) CSFreeMem(block);
+    }
 
     void Add(int32_t type, int32_t id, const void* value, int32_t length, int32_t each) {
         int32_t cc, reason;
@@ -478,8 +485,10 @@ void ScriptReplyNextPair(char* value, int32_t valueRoom, char* keyword, int32_t 
     ScpReadValue(value, valueRoom, cursor, end);
 }
 
-int ScriptReplyToPCF(const uint32_t mask[2], ScriptReplyState* state, const char* text,
-                     int32_t length, void** record, int32_t* recordLength) {
+namespace {
+
+int ScpToPCF(const uint32_t mask[2], ScriptReplyState* state, const char* text, int32_t length,
+             void** record, int32_t* recordLength) {
     // Both buffers hold any word or value of the text.
     int32_t room = length + 1 > SCP_VALUE_ROOM ? length + 1 : SCP_VALUE_ROOM;
     std::vector<char> value(static_cast<size_t>(room)), keyword(static_cast<size_t>(room));
@@ -488,10 +497,7 @@ int ScriptReplyToPCF(const uint32_t mask[2], ScriptReplyState* state, const char
     if (!r.block) return 1;
     int32_t cc, reason;
     PCFMsgCreate(&r.cursor, &r.block, SCRIPT_RECORD_SIZE, 1, state->command, &cc, &reason);
-    if (cc) {
-        CSFreeMem(r.block);
-        return 1;
-    }
+    if (cc) return 1;
     const char* cursor = text;
     const char* end = text + length;
     while (cursor < end && *cursor && *cursor != ' ')
@@ -528,10 +534,7 @@ int ScriptReplyToPCF(const uint32_t mask[2], ScriptReplyState* state, const char
         if (listAhead && cursor == before) ScpSkipList(&cursor, end);
         if (r.failed) break;
     }
-    if (r.failed) {
-        CSFreeMem(r.block);
-        return 1;
-    }
+    if (r.failed) return 1;
     PCFHeader header;
     std::memcpy(&header, r.block, sizeof(header));
     header.Type = JXCFT_RESPONSE;
@@ -542,8 +545,20 @@ int ScriptReplyToPCF(const uint32_t mask[2], ScriptReplyState* state, const char
     header.Reason = 0;
     std::memcpy(r.block, &header, sizeof(header));
     *record = r.block;
+    r.block = nullptr;
     *recordLength = r.cursor.position;
     return 0;
+}
+
+} // namespace
+
+int ScriptReplyToPCF(const uint32_t mask[2], ScriptReplyState* state, const char* text,
+                     int32_t length, void** record, int32_t* recordLength) {
+    try {
+        return ScpToPCF(mask, state, text, length, record, recordLength);
+    } catch (const std::bad_alloc&) {
+        return 1; // no storage for the buffers or a list's items
+    }
 }
 
 int ParseScriptReply(ScriptReplyState* state, const uint32_t mask[2], char** data, int32_t* length,
