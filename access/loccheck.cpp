@@ -7,6 +7,7 @@
 #include "locpriv.h"
 #include "event.h"
 #include "netanal.h"
+#include "pcfreply.h"
 
 #include <cstring>
 
@@ -171,6 +172,8 @@ void CheckLocations(int flags) {
             LocxCheck(location, flags, true);
         node = next;
     }
+    // Converted script commands whose answer never brought its end message end here.
+    ExpireScriptReplies(CheckTime);
     LocxSetMainIcon(CheckCounts.errors == 0);
     VerifyWindowRecord* verify = CurrentVerifyWindow;
     if (verify && verify->mainWindow && CheckCounts.networkRepaint)

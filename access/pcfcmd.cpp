@@ -201,7 +201,9 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
         }
         if (rc) {
             if (script) CSFreeMem(script);
-            PCFSetStatus(call->dialog, "PCF Conversion failed", location, STATUS_ERROR);
+            char text[160];
+            PCFSetStatus(call->dialog, ScriptConversionText(rc, text, sizeof(text)), location,
+                         STATUS_ERROR);
             return 1;
         }
         putFlags |= PRQ_SCRIPT;
@@ -220,6 +222,7 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
     fields.context = call->context;
     fields.callback = call->callback;
     fields.scriptState = script;
+    if (script) script->lastReplyTime = LocationClock();
     PendingRequest* request = AddPendingRequest(fields);
     if (!request) {
         if (script) CSFreeMem(script);
@@ -363,7 +366,9 @@ int PCFxRunCommands(PCFxCall* call) {
     DialogWords* dialog = call->dialog;
     int result = 0;
     void* message = nullptr;
-    int32_t count = (action->flags & AF_SELECTION) && !(action->flags & AF_SELECTION_LIST) ? -1 : 0;
+    // The builders' element cursor: -1 before the first command; a builder that has no further
+    // command leaves it below 0.
+    int32_t count = -1;
     for (;;) {
         if ((action->flags & AF_CHANGES_OBJECTS) && dialog) dialog->flags |= DLG_OBJECTS_CHANGED;
         if (action->flags & AF_SCRIPT_WINDOW) {

@@ -31,6 +31,7 @@ struct ScriptReplyState {
     int32_t done;
     int32_t expectedEnds;
     char qmName[6];
+    int32_t lastReplyTime; // when the command was sent or its last piece came (LocationClock)
 };
 
 // Called once for each reply instead of storing it in a dialog: (request, command, the reply

@@ -191,8 +191,8 @@ void PRSxScriptDone(PendingRequest* request, ScriptReplyState* state) {
     else if (PRSxIsListTemplate(request->templ) && request->action &&
              !(request->action->flags & AF_NOT_STORED) && dialog)
         PCFListComplete(dialog, request->side);
-    if (state->textPresent && state->text) {
-        PRSxSetStatus(request, state->text, STATUS_ERROR);
+    if (state->textPresent) {
+        PRSxSetStatus(request, state->text ? state->text : "Out of memory", STATUS_ERROR);
     } else if (state->reasonNumber) {
         PRSxSetStatus(request, "", 0);
     } else {
@@ -226,6 +226,7 @@ void* PRSxConvertScript(PendingRequest* request, const void* reply, int32_t* len
         data[*length] = '\0';
         uint32_t mask[2] = {0, 0};
         if (request->location) memcpy(mask, request->location->levelMask, sizeof(mask));
+        state->lastReplyTime = LocationClock();
         rc = ParseScriptReply(state, mask, &piece, length, &replaced);
     }
     if (rc) {
@@ -342,6 +343,21 @@ int PRSxProcess(Location* location, const JXMD* md, const void* reply, int32_t l
                 bool answered) {
     if (!md || !reply || length < 0) return 0;
     bool scriptFormat = PRSxScriptFormat(md);
+    // A mainframe queue manager may pack the pieces of its answer into one message, separated
+    // by NULs, with '*' at offset 8: each piece is a reply of its own. (A piece holds no NUL,
+    // so a message already cut into pieces is taken as it is.)
+    const char* text = static_cast<const char*>(reply);
+    if (scriptFormat && length > 8 && text[8] == '*' &&
+        memchr(text, '\0', static_cast<size_t>(length))) {
+        for (int32_t at = 0; at < length;) {
+            const char* nul =
+                static_cast<const char*>(memchr(text + at, '\0', static_cast<size_t>(length - at)));
+            int32_t n = nul ? static_cast<int32_t>(nul - text) - at : length - at;
+            if (n > 0) PRSxProcess(location, md, text + at, n, answered);
+            at += n + 1;
+        }
+        return 0;
+    }
     PCFHeader header;
     if (!scriptFormat && !PRSxResponseHeader(reply, length, &header)) return 0;
     // A change of the location's status updates its view, which waits for the GUI thread: it
@@ -391,6 +407,33 @@ int PRSxProcess(Location* location, const JXMD* md, const void* reply, int32_t l
 
 int ProcessResponse(Location* location, const JXMD* md, const void* reply, int32_t length) {
     return PRSxProcess(location, md, reply, length, true);
+}
+
+void ExpireScriptReplies(int32_t now) {
+    CSLock(CS_LOCK_REPLIES);
+    for (CSListNode* n = PendingRequests.first; n;) {
+        CSListNode* next = n->next;
+        auto* request = reinterpret_cast<PendingRequest*>(n);
+        ScriptReplyState* state = request->scriptState;
+        if (state && !state->done && now - state->lastReplyTime >= SCRIPT_REPLY_TIMEOUT) {
+            // The answer never carried its end message: the command ends as failed.
+            char text[120];
+            int length = snprintf(text, sizeof(text), SCRIPT_TIMEOUT_TEXT,
+                                  static_cast<long>(SCRIPT_REPLY_TIMEOUT));
+            if (state->text) CSFreeMem(state->text);
+            state->text = static_cast<char*>(CSGetMem(static_cast<size_t>(length) + 1));
+            if (state->text) memcpy(state->text, text, static_cast<size_t>(length) + 1);
+            state->textPresent = 1;
+            // A caller told the command's reason must not take it for a success.
+            if (!state->reasonNumber) state->reasonNumber = JXRC_NO_MSG_AVAILABLE;
+            state->done = 1;
+            PRSxScriptDone(request, state);
+            PRSxPostDialog(request, UM_PCF_UPDATE_DIALOG, 0);
+            if (!request->keep) FreePendingRequest(request);
+        }
+        n = next;
+    }
+    CSUnlock(CS_LOCK_REPLIES);
 }
 
 void FailPendingRequest(Location* location, const void* messageId, int32_t reason) {

@@ -17,6 +17,12 @@ struct DialogWords;
 // processor). Runs under lock 5 on the thread that read it. Returns 0.
 int ProcessResponse(Location* location, const JXMD* md, const void* reply, int32_t length);
 
+// Ends every converted script command whose answer has brought nothing for
+// SCRIPT_REPLY_TIMEOUT seconds before now (LocationClock's time): it is reported as failed
+// with SCRIPT_TIMEOUT_TEXT, as if its end message had come. Takes lock 5; called by the
+// one-second timer.
+void ExpireScriptReplies(int32_t now);
+
 // Fills the dialog's three refresh-time texts from the current time and the profile's
 // templates "tf1" to "tf3".
 void PCFStampRefreshTimes(DialogWords* dialog);

@@ -1,8 +1,9 @@
 // What the road of a request (queue access, location threads, put requests, command dispatch
 // and replies) calls of the parts around it that publish no header of their own yet: the
-// request processor, the script-command conversion, the broker, and the shell's operational
-// errors, debug window and command line (the client channel conversion is jxcd.h's). Declarations only; each is defined by the part that owns it. The profile's
-// values and preference bits are the shell's (prf.h).
+// request processor, the broker, and the shell's operational errors, debug window and command
+// line (the client channel conversion is jxcd.h's, the script-command conversion jxsc.h's).
+// Declarations only; each is defined by the part that owns it. The profile's values and
+// preference bits are the shell's (prf.h).
 #pragma once
 
 #include <windows.h>
@@ -12,6 +13,7 @@
 #include "cslist.h"
 #include "prf.h"
 #include "jxcd.h"
+#include "jxsc.h"
 
 struct Location;
 struct DialogWords;
@@ -31,16 +33,7 @@ int AnalyseCommand(Location* location, int* stop, JXHCONN hconn, JXMD* md, void*
 // ---------------------------------------------------------------------------------------------
 // Script commands of mainframe queue managers
 
-// Turns a command message into script text: 0 with *message and *length describing the text
-// (the command message freed), else 1 or 2071 with both left as they were.
-int PCFBuildScriptCommand(ScriptReplyState* state, const uint32_t mask[2], DialogTemplate* templ,
-                          void** message, int32_t* length);
-// Converts one script reply piece with the state of its request (never a reference taken from
-// the message). *replaced is 1 when *data and *length now describe a reply record (a CSGetMem
-// block the caller frees). The piece's buffer has room for a NUL behind it. 0, or 1 when
-// storage ran out.
-int ParseScriptReply(ScriptReplyState* state, const uint32_t mask[2], char** data, int32_t* length,
-                     int* replaced);
+// The conversion and the reply parsing are declared in jxsc.h.
 // The script-command window's Submit action.
 void IssueJXSC(DialogWords* dialog, DialogAction* action);
 

@@ -138,27 +138,38 @@ constexpr int PCFxEventTable() {
 }
 static_assert(PCFxEventTable() != 0, "the event types have a value table");
 
-// The script verbs of the command set: the verb a command is written with.
+// The script verbs of the command set: the verb a command is written with. The queue
+// manager's commands name their object in the verb ("DISPLAY QMGR"): no parameter of theirs
+// carries the object keyword, as the key of every other kind does.
 struct PCFxScriptRow {
     const char* verb;
+    const char* withObject; // the verb and its object keyword
+    const char* keyword;
     int32_t code;
 };
 constexpr PCFxScriptRow PCFxScriptRows[] = {
 #define JXTAB_KIND(kind, templ, detail, key, type, attrs, keyword)
 #define JXTAB_CMD(code, kind, action, flags)
 #define JXTAB_PARM(code, id, presence, role)
-#define JXTAB_SCRIPT(verb, keyword, code, id, value) {verb, code},
+#define JXTAB_SCRIPT(verb, keyword, code, id, value) {verb, verb " " keyword, keyword, code},
 #include "commandset.def"
 #undef JXTAB_SCRIPT
 #undef JXTAB_PARM
 #undef JXTAB_CMD
 #undef JXTAB_KIND
 };
+constexpr bool PCFxSameText(const char* a, const char* b) {
+    for (; *a && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
 constexpr const char* PCFxVerbOf(int32_t code) {
     for (const PCFxScriptRow& s : PCFxScriptRows)
-        if (s.code == code) return s.verb;
+        if (s.code == code) return PCFxSameText(s.keyword, "QMGR") ? s.withObject : s.verb;
     return nullptr;
 }
+static_assert(PCFxSameText(PCFxVerbOf(2), "DISPLAY QMGR"), "the queue manager names its object");
+static_assert(PCFxSameText(PCFxVerbOf(13), "DISPLAY"), "a queue's key names its object");
 
 constexpr int PCFxAttributeRows() {
     int n = 0;

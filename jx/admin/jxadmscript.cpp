@@ -415,6 +415,25 @@ std::string JXAdmPrefix(const char* id, const std::string& qm) {
     return std::string(id) + " +" + qm.substr(0, 4) + " ";
 }
 
+// A text value as a detail message writes it: as it is, unless its parentheses do not pair up
+// or it begins with a quote; then quoted, every quote inside doubled, so that a reader counting
+// parentheses finds its end.
+std::string JXAdmDetailText(const std::string& text) {
+    int depth = 0;
+    bool paired = true;
+    for (char c : text) {
+        if (c == '(') ++depth;
+        if (c == ')' && --depth < 0) paired = false;
+    }
+    if (paired && depth == 0 && (text.empty() || text[0] != '\'')) return text;
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') quoted += '\'';
+        quoted += c;
+    }
+    return quoted + "'";
+}
+
 std::string JXAdmHex(const std::string& bytes) {
     return bytes.empty() ? "*" : JXWHex(bytes.data(), bytes.size());
 }
@@ -453,7 +472,7 @@ std::string JXAdmScriptDetail(int kind, const JXWPcfMessage& reply, const std::s
             value = JXAdmIntText(p.parameter, p.value, &bare);
             break;
         case JXCFT_STRING:
-            value = JXWText(p.text);
+            value = JXAdmDetailText(JXWText(p.text));
             break;
         case JXCFT_BYTE_STRING:
             value = JXAdmHex(p.text);
@@ -578,7 +597,12 @@ JXLONG JXAdmRunScript(JXAdmServer& server, const std::string& text, const JXAdmO
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == '\t'))
         line.pop_back();
     const std::string& qm = style.qmName;
-    if (JXAdmParseScript(line, &s, &error)) {
+    int parsed = 1;
+    if (line.size() > JXADM_SCRIPT_LIMIT)
+        error = "COMMAND LONGER THAN " + std::to_string(JXADM_SCRIPT_LIMIT) + " CHARACTERS";
+    else
+        parsed = JXAdmParseScript(line, &s, &error);
+    if (parsed) {
         pieces->push_back(JXAdmPrefix("VKRN121I", qm) + "Command responses from " +
                           qm.substr(0, 4));
         pieces->push_back(JXAdmPrefix("VKRM290E", qm) + error);

@@ -26,6 +26,9 @@ struct JXAdmScriptStyle {
     int scopeCount = 0; // >0: answer as if sent to that many queue managers (CMDSCOPE(*))
 };
 
+// The longest script command a mainframe queue manager takes, in characters.
+constexpr size_t JXADM_SCRIPT_LIMIT = 32762;
+
 // Runs one script command and writes its answer as pieces (without separators). Returns the
 // reason of the first failure, or 0.
 JXLONG JXAdmRunScript(JXAdmServer& server, const std::string& text, const JXAdmOrigin& origin,

@@ -178,27 +178,6 @@ int AnalyseCommand(Location* location, int* stop, JXHCONN, JXMD* md, void* data,
 // ---------------------------------------------------------------------------------------------
 // Script commands, the broker, client channels, load jobs
 
-int PCFBuildScriptCommand(ScriptReplyState* state, const uint32_t*, DialogTemplate*, void** message,
-                          int32_t* length) {
-    Record("PCFBuildScriptCommand", nullptr, std::to_string(state->command));
-    if (RoadFakes.scriptBuildResult) return RoadFakes.scriptBuildResult;
-    const char text[] = "DISPLAY QMGR";
-    auto* block = static_cast<char*>(CSGetMem(sizeof(text) - 1));
-    if (!block) return 2071;
-    memcpy(block, text, sizeof(text) - 1);
-    CSFreeMem(*message);
-    *message = block;
-    *length = sizeof(text) - 1;
-    return 0;
-}
-int ParseScriptReply(ScriptReplyState* state, const uint32_t*, char** data, int32_t* length,
-                     int* replaced) {
-    Record("ParseScriptReply", nullptr, std::string(*data, static_cast<size_t>(*length)));
-    *replaced = 0;
-    if (RoadFakes.parseScript) return RoadFakes.parseScript(state, data, length, replaced);
-    state->done = 1;
-    return 0;
-}
 void IssueJXSC(DialogWords*, DialogAction*) {
     Record("IssueJXSC", nullptr);
 }
@@ -238,37 +217,8 @@ int32_t PCFActionCounter = 0;
 uint32_t PCFViewMode = 0;
 SemQueue AnalyserQueue = {};
 
-void PCFInitAllDataSizes() {}
-DialogTemplate* PCFFindDefByCommand(int32_t command, int) {
-    Record("PCFFindDefByCommand", nullptr, std::to_string(command));
-    return nullptr;
-}
 int FieldHWNDData(FieldEntry*, int, DialogWords*, int, ObjectRecord*, int, const char*, int) {
     return RoadFakes.fieldDataResult;
-}
-int PCFBuildCommand(void* message, Location* location, void*, uint32_t, uint32_t, DialogTemplate*,
-                    ListColumn*, DialogAction* action, ObjectRecord*, int32_t* count,
-                    int32_t* length, char* errorText, char* objectName) {
-    Record("PCFBuildCommand", location, std::to_string(action->command));
-    if (RoadFakes.buildResult) {
-        strcpy(errorText, "build failed");
-        return RoadFakes.buildResult;
-    }
-    strcpy(objectName, "OBJ.NAME");
-    auto extra = RoadFakes.parameters.find(action->command);
-    bool hasExtra = extra != RoadFakes.parameters.end();
-    if (message) {
-        PCFHeader h = MakeCommandHeader(JXCFT_COMMAND, action->command, JXCFC_LAST);
-        if (hasExtra) h.ParameterCount = extra->second.second;
-        memcpy(message, &h, sizeof(h));
-        if (hasExtra)
-            memcpy(static_cast<char*>(message) + sizeof(h), extra->second.first.data(),
-                   extra->second.first.size());
-    }
-    *length = PCF_HEADER_LENGTH + (hasExtra ? static_cast<int32_t>(extra->second.first.size()) : 0);
-    int built = ++*count;
-    if (built >= RoadFakes.commandsPerAction) *count = -1;
-    return 0;
 }
 int PCFBuildSelectionCommand(DialogAction*, DialogWords*, void*, int32_t* cursor, Location**,
                              DialogTemplate*, int32_t*, char*, void*) {
@@ -287,9 +237,6 @@ void CheckValidLists(DialogWords*) {
 }
 int PCFNewFilter(DialogWords*, int) {
     return 0;
-}
-void PCFStoreReplyInt(DialogWords*, int32_t value) {
-    Record("PCFStoreReplyInt", nullptr, std::to_string(value));
 }
 int PCFAddToListArea(DialogWords*, DialogSide*, const void*, const void* reply, int32_t length) {
     PCFHeader h;
@@ -330,17 +277,6 @@ void PCFPositionButtons(DialogWords*, int) {
 }
 void PCFSetMenu(DialogWords*) {
     Record("PCFSetMenu", nullptr);
-}
-FieldEntry* PCFFindFieldDef(uint32_t, uint32_t, FieldEntry*, int32_t) {
-    return nullptr;
-}
-const char* PCFFieldText(FieldEntry*, ObjectRecord*, int, char* buffer) {
-    strcpy(buffer, "FIELD");
-    return buffer;
-}
-const char* PCFGetFieldText(int32_t parameterId, DialogWords*, char* buffer) {
-    strcpy(buffer, parameterId == 10119 ? RoadFakes.compareA.c_str() : RoadFakes.compareB.c_str());
-    return buffer;
 }
 void* PCFFindFieldValue(ListArea*, int32_t, ListEntry*) {
     return nullptr;

@@ -8,6 +8,7 @@
 #include "ownids.h"
 #include "pcfmsg.h"
 #include "pcfreply.h"
+#include "jxsc.h"
 #include "prf.h"
 
 #include <cstdio>
@@ -209,6 +210,66 @@ TEST_F(ReplyTest, AScriptReplyIsConvertedWithItsRequestsOwnState) {
     EXPECT_EQ(calls[1].reply, "");
     EXPECT_EQ(calls[1].done, 1);
     EXPECT_EQ(PendingCount(), 0);
+}
+
+TEST_F(ReplyTest, APackedScriptAnswerIsTakenPieceByPiece) {
+    location->options |= LO_XRS;
+    CommandMessageId id = Inquire();
+    std::vector<std::string> pieces;
+    RoadFakes.parseScript = [&](ScriptReplyState* s, char** data, int32_t* length, int*) {
+        pieces.emplace_back(*data, static_cast<size_t>(*length));
+        if (pieces.back().compare(0, 8, "VKR9022I") == 0) s->done = 1;
+        return 0;
+    };
+    std::string packed("VKRN121I*+QMZ1 Command responses from QMZ1\0"
+                       "VKRN205I +QMZ1 COUNT=0, RETURN=00000000, REASON=00000000\0"
+                       "\0"
+                       "VKR9022I +QMZ1 'DISPLAY QMGR' COMMAND COMPLETED\0",
+                       149);
+    Reply(id, packed, "JXCMD2  ");
+    EXPECT_EQ(pieces,
+              (std::vector<std::string>{"VKRN121I*+QMZ1 Command responses from QMZ1",
+                                        "VKRN205I +QMZ1 COUNT=0, RETURN=00000000, REASON=00000000",
+                                        "VKR9022I +QMZ1 'DISPLAY QMGR' COMMAND COMPLETED"}));
+    EXPECT_EQ(PendingCount(), 0) << "the last piece ended the command";
+}
+
+int32_t ScriptClockNow = 0;
+int32_t ScriptClock() {
+    return ScriptClockNow;
+}
+
+TEST_F(ReplyTest, AScriptAnswerWithoutItsEndMessageEndsWithATimeout) {
+    int32_t (*saved)() = LocationClock;
+    LocationClock = ScriptClock;
+    ScriptClockNow = 1000;
+    location->options |= LO_XRS;
+    CommandMessageId id = Inquire();
+    RoadFakes.parseScript = [](ScriptReplyState*, char**, int32_t*, int* replaced) {
+        *replaced = 0; // every piece is taken, none ends the command
+        return 0;
+    };
+    ScriptClockNow = 1030;
+    Reply(id, "VKRN121I +QMZ1 Command responses from QMZ1", "JXCMD1  ");
+    // Each piece starts the wait anew; nothing ends before it has run out.
+    ExpireScriptReplies(1030 + SCRIPT_REPLY_TIMEOUT - 1);
+    EXPECT_EQ(PendingCount(), 1);
+    EXPECT_TRUE(Callbacks().empty());
+    ExpireScriptReplies(1030 + SCRIPT_REPLY_TIMEOUT);
+    EXPECT_EQ(PendingCount(), 0) << "the request is finished with";
+    std::vector<CallbackRecord> calls = Callbacks();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].done, 1);
+    EXPECT_EQ(calls[0].error, JXRC_NO_MSG_AVAILABLE) << "a failure, never a success";
+    char text[120];
+    snprintf(text, sizeof(text), SCRIPT_TIMEOUT_TEXT, static_cast<long>(SCRIPT_REPLY_TIMEOUT));
+    EXPECT_EQ(calls[0].text, text);
+    EXPECT_EQ(FakeCount(std::string("LocationStatus(QM1,") + text + ",5)"), 1)
+        << "the timeout is shown as an error";
+    // A piece that comes afterwards finds no request.
+    Reply(id, "VKR9022I +QMZ1 'DISPLAY' COMMAND COMPLETED", "JXCMD1  ");
+    EXPECT_EQ(Callbacks().size(), 1u);
+    LocationClock = saved;
 }
 
 Location* ChainedLocation = nullptr;

@@ -181,6 +181,8 @@ DialogWords* OpenDialogList = nullptr;
 VerifyWindowRecord* CurrentVerifyWindow = nullptr;
 
 std::map<std::string, DialogTemplate*> FakeTemplatesByTitle;
+// A test linking the real dialog tables defines LOCFAKES_REAL_TABLES and uses theirs.
+#ifndef LOCFAKES_REAL_TABLES
 DialogTemplate* PCFFindDefByTitle(const char* title) {
     Record("PCFFindDefByTitle", nullptr, title);
     auto it = FakeTemplatesByTitle.find(title);
@@ -190,6 +192,7 @@ void PCFFreeData(DialogTemplate*, ObjectRecord* record, int freeRecord) {
     Record("PCFFreeData", nullptr);
     if (freeRecord && record) CSFreeMem(record);
 }
+#endif
 int ConsoleAdd(int, const char*, int mode, Location* group, int32_t reason, int32_t severityClass,
                const char*, int, const char*) {
     Record("ConsoleAdd", group,

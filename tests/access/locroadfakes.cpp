@@ -35,6 +35,9 @@ int FormatObjectTemplate(char** result, DialogWords*, Location* location, int,
     if (*result) strcpy(*result, "started");
     return 1;
 }
+void ExpireScriptReplies(int32_t now) {
+    Record("ExpireScriptReplies", nullptr, std::to_string(now));
+}
 void FreeLocationRequests(Location* location) {
     Record("FreeLocationRequests", location, std::to_string(CSLockDepth(CS_LOCK_REPLIES)));
 }

@@ -846,3 +846,8 @@ TEST_F(LocationTest, MainIconFollowsErrorsWhenThePreferenceIsOn) {
 }
 
 } // namespace
+
+TEST_F(LocationTest, EachCheckEndsTheScriptCommandsWhoseAnswerRanOut) {
+    CheckLocations(0);
+    EXPECT_EQ(FakeCount("ExpireScriptReplies(-,1000000)"), 1) << "with the check's own time";
+}

@@ -509,6 +509,7 @@ int SendLoopMessage(Location*) {
     return 0;
 }
 void FreeLocationRequests(Location*) {}
+void ExpireScriptReplies(int32_t) {}
 void NetQueueDelete(NetQueue*, int) {}
 void NetChannelDelete(NetChannel*, int) {}
 void NetNamelistDelete(NetNamelist*, int) {}

@@ -38,6 +38,22 @@ DlgGolden& DlgGolden::Bytes(int32_t id, const std::string& bytes) {
     return *this;
 }
 
+DlgGolden& DlgGolden::StrList(int32_t id, const std::vector<std::string>& items) {
+    size_t each = 1;
+    for (const std::string& item : items)
+        each = item.size() > each ? item.size() : each;
+    std::string all;
+    for (std::string item : items) {
+        item.resize(each, ' ');
+        all += item;
+    }
+    int32_t length = (24 + static_cast<int32_t>(all.size()) + 3) & ~3;
+    Words({6, length, id, 0, static_cast<int32_t>(items.size()), static_cast<int32_t>(each)});
+    Pad(all, length - 24);
+    ++count_;
+    return *this;
+}
+
 std::vector<uint8_t> DlgGolden::Done() const {
     std::vector<uint8_t> out = bytes_;
     std::memcpy(out.data() + 32, &count_, 4);

@@ -18,6 +18,8 @@ class DlgGolden {
     DlgGolden& Str(int32_t id, const std::string& text);
     DlgGolden& IntList(int32_t id, const std::vector<int32_t>& values);
     DlgGolden& Bytes(int32_t id, const std::string& bytes);
+    // A string list: every item padded with blanks to the longest.
+    DlgGolden& StrList(int32_t id, const std::vector<std::string>& items);
     std::vector<uint8_t> Done() const;
 
   private:

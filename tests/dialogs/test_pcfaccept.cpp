@@ -5,7 +5,9 @@
 // reply may say that a parameter was unknown, of the wrong type, out of its limits or missing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -13,6 +15,10 @@
 #include "jxadm.h"
 #include "jxatstore.h"
 #include "jxtabcmd.h"
+#include "jxadmscript.h"
+#include "jxsc.h"
+#include "pcfcmd.h"
+#include "cs.h"
 #include "jxwpcf.h"
 
 namespace {
@@ -141,15 +147,20 @@ std::string Describe(const DialogTemplate* t, const DialogAction* a, const DlgPl
            (type ? " type " + std::to_string(type) : "");
 }
 
-TEST(DialogCommands, EveryCommandATemplateBuildsIsAcceptedByTheCommandServer) {
+// Every command the templates build from a record with every field that applies filled, for
+// every platform (or those of one kind), handed to check with a description of it; build
+// errors are faults. Returns how many were built.
+using BuiltCheck = std::function<void(const std::string& what, DialogAction* action,
+                                      const DlgPlatform& p, const DlgMessage& m)>;
+int ForEveryBuiltCommand(bool scriptOnly, std::vector<std::string>* faults,
+                         const BuiltCheck& check) {
     PCFInitAllDataSizes();
-    std::vector<std::string> faults;
     int built = 0;
     DialogTemplate** arrays[] = {TemplateTableA, TemplateTableB};
     for (size_t pi = 0; pi < DlgPlatformCount; ++pi) {
         const DlgPlatform& p = DlgPlatforms[pi];
+        if (scriptOnly && p.platform != 1) continue;
         DlgLocation where(p);
-        bool script = p.platform == 1;
         for (DialogTemplate** array : arrays) {
             for (DialogTemplate** tp = array; *tp; ++tp) {
                 DialogTemplate* t = *tp;
@@ -170,54 +181,124 @@ TEST(DialogCommands, EveryCommandATemplateBuildsIsAcceptedByTheCommandServer) {
                         SCOPED_TRACE(what);
                         DlgMessage m = DlgBuild(t, a, r.record, &where.location, columns);
                         if (m.rc != 0) {
-                            if (!m.error.empty()) faults.push_back(what + ": " + m.error);
+                            if (!m.error.empty()) faults->push_back(what + ": " + m.error);
                             continue;
                         }
                         ++built;
-                        JXWPcfMessage msg;
-                        size_t at = 0;
-                        JXLONG parse = JXWPcfParse(m.bytes.data(), m.bytes.size(), &msg, &at);
-                        if (parse) {
-                            faults.push_back(what + ": unreadable at " + std::to_string(at));
-                            continue;
-                        }
-                        // Script commands carry none of the system's own parameters: they are
-                        // the translation's to drop.
-                        if (script && (JXTabFindCommand(a->command)->flags & JXTAB_CF_SCRIPT))
-                            std::erase_if(msg.parms,
-                                          [](const JXWPcfParm& q) { return q.parameter >= 10000; });
-                        // A store of its own for each command: the objects are as new.
-                        JXATStore store("QM1", script ? JXPL_XRS : p.platform);
-                        store.Add(JXTAB_K_COMMINFO, "COMMINFO", "DLG.TEST");
-                        JXAdmServer server(store, JXAdmOptions{true});
-                        JXAdmReplies replies;
-                        server.HandleParsed(msg, JXAdmOrigin{}, &replies, script);
-                        if (replies.messages.empty()) continue;
-                        JXCFH head;
-                        std::memcpy(&head, replies.messages[0].data(), sizeof(head));
-                        // A failed command carries the reason of its fault as its error id.
-                        JXWPcfMessage reply;
-                        JXWPcfParse(replies.messages[0].data(), replies.messages[0].size(), &reply,
-                                    &at);
-                        JXLONG reason = head.Reason;
-                        std::string parm;
-                        for (const JXWPcfParm& rp : reply.parms) {
-                            if (rp.parameter == 1013 && reason == JXRCCF_COMMAND_FAILED)
-                                reason = rp.value;
-                            if (rp.parameter == 1012 || rp.parameter == 1014)
-                                parm = " parameter " + std::to_string(rp.value);
-                        }
-                        if (!kRefusals.count(reason)) continue;
-                        faults.push_back(what + ": refused " + std::to_string(reason) + parm);
+                        check(what, a, p, m);
                     }
                 }
             }
         }
     }
-    EXPECT_GT(built, 500);
+    return built;
+}
+
+void Report(const std::vector<std::string>& faults) {
     for (size_t i = 0; i < faults.size() && i < 60; ++i)
         ADD_FAILURE() << faults[i];
     EXPECT_TRUE(faults.empty()) << faults.size() << " commands refused";
+}
+
+TEST(DialogCommands, EveryCommandATemplateBuildsIsAcceptedByTheCommandServer) {
+    std::vector<std::string> faults;
+    int built = ForEveryBuiltCommand(
+        false, &faults,
+        [&](const std::string& what, DialogAction* a, const DlgPlatform& p, const DlgMessage& m) {
+            bool script = p.platform == 1;
+            JXWPcfMessage msg;
+            size_t at = 0;
+            JXLONG parse = JXWPcfParse(m.bytes.data(), m.bytes.size(), &msg, &at);
+            if (parse) {
+                faults.push_back(what + ": unreadable at " + std::to_string(at));
+                return;
+            }
+            // Script commands carry none of the system's own parameters: they are the
+            // translation's to drop.
+            if (script && (JXTabFindCommand(a->command)->flags & JXTAB_CF_SCRIPT))
+                std::erase_if(msg.parms, [](const JXWPcfParm& q) { return q.parameter >= 10000; });
+            // A store of its own for each command: the objects are as new.
+            JXATStore store("QM1", script ? JXPL_XRS : p.platform);
+            store.Add(JXTAB_K_COMMINFO, "COMMINFO", "DLG.TEST");
+            JXAdmServer server(store, JXAdmOptions{true});
+            JXAdmReplies replies;
+            server.HandleParsed(msg, JXAdmOrigin{}, &replies, script);
+            if (replies.messages.empty()) return;
+            JXCFH head;
+            std::memcpy(&head, replies.messages[0].data(), sizeof(head));
+            // A failed command carries the reason of its fault as its error id.
+            JXWPcfMessage reply;
+            JXWPcfParse(replies.messages[0].data(), replies.messages[0].size(), &reply, &at);
+            JXLONG reason = head.Reason;
+            std::string parm;
+            for (const JXWPcfParm& rp : reply.parms) {
+                if (rp.parameter == 1013 && reason == JXRCCF_COMMAND_FAILED) reason = rp.value;
+                if (rp.parameter == 1012 || rp.parameter == 1014)
+                    parm = " parameter " + std::to_string(rp.value);
+            }
+            if (!kRefusals.count(reason)) return;
+            faults.push_back(what + ": refused " + std::to_string(reason) + parm);
+        });
+    EXPECT_GT(built, 500);
+    Report(faults);
+}
+
+// The same commands on a mainframe location, converted to script text as they are sent there
+// and run through the stand-in's script engine: the queue manager reads every one of them
+// (the verb and object, every keyword and value) and refuses none for what it carries.
+TEST(DialogCommands, EveryScriptCommandATemplateBuildsIsReadByTheScriptServer) {
+    std::vector<std::string> faults;
+    int converted = 0;
+    int built = ForEveryBuiltCommand(
+        true, &faults,
+        [&](const std::string& what, DialogAction* a, const DlgPlatform& p, const DlgMessage& m) {
+            DlgLocation where(p);
+            DialogTemplate* templ = nullptr;
+            for (DialogTemplate** array : {TemplateTableA, TemplateTableB})
+                for (DialogTemplate** tp = array; *tp && !templ; ++tp)
+                    for (DialogAction* x = (*tp)->actions; x->command || x->actionId; ++x)
+                        if (x == a) templ = *tp;
+            ScriptReplyState state;
+            std::memset(&state, 0, sizeof(state));
+            state.templ = PCFFindDefByCommand(a->command, 0);
+            if (!state.templ) state.templ = templ;
+            state.command = a->command;
+            void* message = CSGetMem(m.bytes.size());
+            std::memcpy(message, m.bytes.data(), m.bytes.size());
+            int32_t length = static_cast<int32_t>(m.bytes.size());
+            int rc =
+                PCFBuildScriptCommand(&state, where.location.levelMask, templ, &message, &length);
+            std::string text = rc ? "" : std::string(static_cast<char*>(message), length);
+            CSFreeMem(message);
+            if (rc) {
+                faults.push_back(what + ": not converted, " + std::to_string(rc));
+                return;
+            }
+            ++converted;
+            JXATStore store("QM1", JXPL_XRS);
+            store.Add(JXTAB_K_COMMINFO, "COMMINFO", "DLG.TEST");
+            JXAdmServer server(store, JXAdmOptions{true});
+            JXAdmScriptStyle style;
+            style.qmName = "QM1";
+            std::vector<std::string> pieces;
+            JXAdmRunScript(server, text, JXAdmOrigin{}, style, &pieces);
+            for (const std::string& piece : pieces) {
+                // VKRM290E: not read; VKRM204E: not a command here; VKRM203E: a parameter in
+                // error, except one of the system's own ids, which the server ignores unless it is
+                // as strict as here (the storage classes' selector list).
+                bool ownId = piece.find("PARAMETER 1") != std::string::npos &&
+                             std::atoi(piece.c_str() + piece.find("PARAMETER ") + 10) >= 10000 &&
+                             piece.find("REASON " + std::to_string(JXRCCF_CFIN_PARM_ID_ERROR)) !=
+                                 std::string::npos;
+                bool refused = piece.compare(0, 8, "VKRM290E") == 0 ||
+                               piece.compare(0, 8, "VKRM204E") == 0 ||
+                               (piece.compare(0, 8, "VKRM203E") == 0 && !ownId);
+                if (refused) faults.push_back(what + ": " + text + " -> " + piece);
+            }
+        });
+    EXPECT_GT(built, 100);
+    EXPECT_GT(converted, 100);
+    Report(faults);
 }
 
 } // namespace

@@ -190,6 +190,45 @@ class JxAdmScriptRun : public ::testing::Test {
     JXLONG rc = 0;
 };
 
+TEST_F(JxAdmScriptRun, ACommandOverTheLengthLimitIsRefusedUnread) {
+    std::string within = "DEFINE QLOCAL(LIMIT.Q) DESCR('x')";
+    within.insert(within.size() - 2, JXADM_SCRIPT_LIMIT - within.size(), ' ');
+    ASSERT_EQ(within.size(), JXADM_SCRIPT_LIMIT);
+    ReadBack r = Run(within);
+    EXPECT_EQ(rc, 0) << r.text;
+    std::string over = "DEFINE QLOCAL(OVER.Q) DESCR('x')";
+    over.insert(over.size() - 2, JXADM_SCRIPT_LIMIT + 1 - over.size(), ' ');
+    r = Run(over);
+    EXPECT_EQ(rc, JXRCCF_CFH_COMMAND_ERROR);
+    EXPECT_TRUE(r.done);
+    EXPECT_NE(r.text.find("COMMAND LONGER THAN 32762 CHARACTERS"), std::string::npos) << r.text;
+    JXAdmObject q;
+    EXPECT_FALSE(store.Find(JXTAB_K_QUEUE, "OVER.Q", &q)) << "nothing of it is carried out";
+}
+
+TEST_F(JxAdmScriptRun, ATextWhoseParenthesesDoNotPairUpIsWrittenQuoted) {
+    struct {
+        const char* descr; // as the DEFINE writes it
+        const char* shown; // as the detail message writes it
+    } cases[] = {
+        {"'Payments (in)'", "DESCR(Payments (in))"},
+        {"'x'') PURGE'", "DESCR('x'') PURGE')"},
+        {"'(open'", "DESCR('(open')"},
+        {"'''quoted'''", "DESCR('''quoted''')"},
+        {"' '", "DESCR( )"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.descr);
+        Run(std::string("DEFINE QLOCAL(Q.TEXT) REPLACE DESCR(") + c.descr + ")");
+        ASSERT_EQ(rc, 0);
+        Run("DISPLAY QLOCAL(Q.TEXT) ALL");
+        std::string all;
+        for (const std::string& p : pieces)
+            all += p + "\n";
+        EXPECT_NE(all.find(c.shown), std::string::npos) << all;
+    }
+}
+
 TEST_F(JxAdmScriptRun, ADisplayAnswersOneDetailPerObjectAndEnds) {
     ReadBack r = Run("DISPLAY QLOCAL(SYSTEM.DEFAULT.LOCAL.QUEUE) ALL");
     EXPECT_EQ(rc, 0);

@@ -64,7 +64,8 @@ JxtWinQmgr::~JxtWinQmgr() {
         Sleep(20);
 }
 
-bool JxtWinQmgr::Start(const std::string& qm, const std::string& switches) {
+bool JxtWinQmgr::Start(const std::string& qm, const std::string& switches, int platform,
+                       int level) {
     qm_ = qm;
     std::string jxqmd = JXT_JXQMD;
     if (const char* env = std::getenv("JXQMD")) jxqmd = env;
@@ -75,8 +76,9 @@ bool JxtWinQmgr::Start(const std::string& qm, const std::string& switches) {
     std::string ready = unixDir_ + "/ready." + qm + ".out";
     std::string errors = unixDir_ + "/err." + qm + ".out";
     DeleteFileA(JxtWinPath(ready).c_str());
-    if (!JxtRunUnixCommand("exec '" + jxqmd + "' " + qm + " 0 '" + unixDir_ +
-                               "' 11 710 --lifeline 60 --fsync never " + switches + " >'" + ready +
+    if (!JxtRunUnixCommand("exec '" + jxqmd + "' " + qm + " 0 '" + unixDir_ + "' " +
+                               std::to_string(platform) + " " + std::to_string(level) +
+                               " --lifeline 60 --fsync never " + switches + " >'" + ready +
                                "' 2>'" + errors + "'",
                            &error_))
         return false;

@@ -19,7 +19,8 @@ class JxtWinQmgr {
     JxtWinQmgr();
     ~JxtWinQmgr();
     // Starts queue manager qm with the extra switches; false (and Error()) when it did not.
-    bool Start(const std::string& qm, const std::string& switches = "");
+    bool Start(const std::string& qm, const std::string& switches = "", int platform = 11,
+               int level = 710);
     // Ends it and waits until its directory entry is gone.
     void Stop();
     // An administration command (auth, adduser, drop, cmdserver ...).
