@@ -92,6 +92,50 @@ TEST(TrackedMemory, ManyThreadsKeepTheStatisticsExact) {
     EXPECT_EQ(after.allocations - before.allocations, 8 * 2000);
 }
 
+TEST(TrackedMemory, CopiesTakenWhileThreadsAllocateAreCoherent) {
+    // The threads only allocate while the copies are taken, so every copy must show no more
+    // new live blocks than new allocations (a block is counted as handed out before it is
+    // counted live), a peak at least the current bytes, and counters that never fall. A copy
+    // that reads the live blocks after the allocations shows more live blocks than that.
+    CSMemStatsRec before = CSGetMemStats();
+    constexpr int kThreads = 6;
+    constexpr int kBlocks = 20000;
+    std::atomic<int> running{kThreads};
+    std::atomic<bool> release{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++)
+        threads.emplace_back([t, &running, &release] {
+            std::vector<void*> blocks;
+            for (int i = 0; i < kBlocks; i++)
+                blocks.push_back(CSGetMem(static_cast<size_t>(i % 61 + t)));
+            running--;
+            while (!release) {
+            }
+            for (void* p : blocks)
+                CSFreeMem(p);
+        });
+    CSMemStatsRec last = before;
+    int incoherent = 0, copies = 0;
+    while (running > 0 || copies == 0) {
+        CSMemStatsRec now = CSGetMemStats();
+        copies++;
+        if (now.liveBlocks - before.liveBlocks > now.allocations - before.allocations ||
+            now.peakBytes < now.currentBytes || now.allocations < last.allocations ||
+            now.peakBytes < last.peakBytes || now.currentBytes < last.currentBytes)
+            incoherent++;
+        last = now;
+    }
+    release = true;
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(incoherent, 0) << "of " << copies << " copies";
+    CSMemStatsRec after = CSGetMemStats();
+    EXPECT_EQ(after.currentBytes, before.currentBytes);
+    EXPECT_EQ(after.liveBlocks, before.liveBlocks);
+    EXPECT_EQ(after.allocations - before.allocations, kThreads * kBlocks);
+    EXPECT_GE(after.peakBytes, last.currentBytes);
+}
+
 TEST(NumberedLocks, RecursionHoldsOffASecondThreadUntilTheLastRelease) {
     // The other thread signals when it holds the lock. While this thread still holds it, that
     // signal must not come: each check waits for it a while and must time out. A lock that
