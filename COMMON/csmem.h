@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The hidden header in front of every tracked block. Only the total size is used. A build
 // with 8-byte pointers (the native build of the fuzz targets) pads it to 48 bytes, so that the
@@ -33,6 +34,25 @@ CSMemStatsRec CSGetMemStats();
 void* CSGetMem(size_t n);
 // Frees a block from CSGetMem; p must not be null.
 void CSFreeMem(void* p);
+
+// Copies n bytes. The runtime's memcpy costs a call and a dispatch on the size each time;
+// the records, names, ids and small lists copied most often are a few dozen bytes, which this
+// copies by words in line. Longer copies go to memcpy.
+inline void CSCopyBytes(void* to, const void* from, size_t n) {
+    if (n > 64) {
+        memcpy(to, from, n);
+        return;
+    }
+    auto* dst = static_cast<char*>(to);
+    auto* src = static_cast<const char*>(from);
+    for (; n >= 4; dst += 4, src += 4, n -= 4) {
+        uint32_t w;
+        memcpy(&w, src, 4);
+        memcpy(dst, &w, 4);
+    }
+    for (; n; n--)
+        *dst++ = *src++;
+}
 
 // The ten numbered recursive locks; see the lock table below for what each guards.
 enum CSLockNumber {

@@ -166,7 +166,9 @@ CSTreeNode* CSxInsert(CSTreeFrame* above, CSTreeNode** link, const CSxKey& key, 
     } else {
         fresh = static_cast<CSTreeNode*>(CSGetMem(size));
         if (!fresh) return nullptr;
-        memcpy(fresh, record, size);
+        // The header is cleared below, so only what follows it is copied.
+        CSCopyBytes(fresh + 1, static_cast<const CSTreeNode*>(record) + 1,
+                    size - sizeof(CSTreeNode));
     }
     memset(fresh, 0, sizeof(CSTreeNode));
     fresh->height = 1;

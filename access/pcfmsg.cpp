@@ -24,23 +24,6 @@ inline int64_t PCFxRound4(int64_t n) {
     return (n + 3) & ~int64_t(3);
 }
 
-// Copies of a few dozen bytes are the rule here (names, ids, small lists); the runtime's
-// memcpy costs a call and a dispatch on the size for each, so short ones are copied by words.
-inline void PCFxCopy(char* to, const void* from, size_t n) {
-    if (n > 64) {
-        memcpy(to, from, n);
-        return;
-    }
-    auto* src = static_cast<const char*>(from);
-    for (; n >= 4; to += 4, src += 4, n -= 4) {
-        uint32_t w;
-        memcpy(&w, src, 4);
-        memcpy(to, &w, 4);
-    }
-    for (; n; n--)
-        *to++ = *src++;
-}
-
 // The length of a text up to its NUL, without a call for the short texts parameters carry.
 inline size_t PCFxTextLength(const char* text) {
     const char* p = text;
@@ -316,7 +299,7 @@ void* PCFMsgAdd(PCFMsgCursor* cursor, int32_t type, int32_t parameterId, const v
         if (value) {
             // The structure ends on a word, so its last word holds every pad byte.
             if (end > valueAt) PCFxPut(end - 4, 0);
-            PCFxCopy(valueAt, value, static_cast<size_t>(copy));
+            CSCopyBytes(valueAt, value, static_cast<size_t>(copy));
         } else {
             memset(valueAt, 0, static_cast<size_t>(end - valueAt));
         }
