@@ -307,10 +307,15 @@ TEST(RunCommand, StartsWithoutWaiting) {
 TEST(Threads, CreateThreadAndMutex) {
     static std::atomic<int> ran{0};
     static int five = 5;
+    // The thread stays until it has been opened by its id: an id of a thread that has already
+    // ended opens nothing.
+    static HANDLE opened = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(opened, nullptr);
     DWORD id = 0;
     struct Start {
         static DWORD WINAPI Run(void* p) {
             ran = *static_cast<int*>(p);
+            WaitForSingleObject(opened, 10000);
             return 0;
         }
     };
@@ -318,6 +323,7 @@ TEST(Threads, CreateThreadAndMutex) {
     EXPECT_NE(id, 0u);
     // The thread is waited for to its end, so the process never exits while it is running.
     HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, id);
+    SetEvent(opened);
     ASSERT_NE(thread, nullptr);
     EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
     CloseHandle(thread);
