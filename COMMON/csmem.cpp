@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-CSMemStatsRec CSMemStats = {};
-
 namespace {
 
 // One numbered lock. The critical section is the lock's mutex; owner and depth make it
@@ -56,29 +54,61 @@ CSLockEntry* CSxLockEntry(int n) {
 // ---------------------------------------------------------------------------------------------
 // Tracked memory
 
+// The statistics are kept without a lock, so that threads allocating at once do not queue
+// behind one another. Current bytes and live blocks share one 64-bit word and change together
+// in one atomic step, so a copy never shows one without the other; allocations is raised
+// before a block is counted live, so a copy never shows more live blocks than allocations.
+// Peak bytes is raised to every value current bytes takes, so it is exact too.
+namespace {
+
+struct CSxMemCounters {
+    std::atomic<uint64_t> currentAndLive{0}; // low word current bytes, high word live blocks
+    std::atomic<int32_t> peakBytes{0};
+    std::atomic<int32_t> allocations{0};
+};
+CSxMemCounters CSxMemStats;
+
+constexpr uint64_t CSxOneLiveBlock = uint64_t(1) << 32;
+
+inline int32_t CSxCurrentBytes(uint64_t word) {
+    return static_cast<int32_t>(word & 0xFFFFFFFFu);
+}
+inline int32_t CSxLiveBlocks(uint64_t word) {
+    return static_cast<int32_t>(word >> 32);
+}
+
+void CSxRaisePeak(int32_t current) {
+    int32_t peak = CSxMemStats.peakBytes.load(std::memory_order_relaxed);
+    while (current > peak &&
+           !CSxMemStats.peakBytes.compare_exchange_weak(peak, current, std::memory_order_relaxed)) {
+    }
+}
+
+inline void CSxTraceGet(void* result) {
+    CSTrace(1, "CSGetMem Ptr:%p\n", result);
+    CSTraceExit("CSGetMem", 0);
+}
+
+} // namespace
+
 void* CSGetMem(size_t n) {
     if (CSTraceOn) CSTraceEntry("CSGetMem");
     void* result = nullptr;
     if (n <= static_cast<size_t>(INT32_MAX) - CS_MEM_OVERHEAD) {
         size_t total = n + CS_MEM_OVERHEAD;
-        CSLock(CS_LOCK_MEMORY);
         auto* block = static_cast<CSMemHeader*>(malloc(total));
         if (!block && total < 300) block = static_cast<CSMemHeader*>(malloc(total));
         if (block) {
             block->totalSize = static_cast<int32_t>(total);
-            CSMemStats.currentBytes += static_cast<int32_t>(total);
-            if (CSMemStats.currentBytes > CSMemStats.peakBytes)
-                CSMemStats.peakBytes = CSMemStats.currentBytes;
-            CSMemStats.liveBlocks++;
-            CSMemStats.allocations++;
+            CSxMemStats.allocations.fetch_add(1, std::memory_order_relaxed);
+            uint64_t word = CSxMemStats.currentAndLive.fetch_add(total + CSxOneLiveBlock,
+                                                                 std::memory_order_release) +
+                            total + CSxOneLiveBlock;
+            CSxRaisePeak(CSxCurrentBytes(word));
             result = reinterpret_cast<char*>(block) + CS_MEM_HEADER;
         }
-        CSUnlock(CS_LOCK_MEMORY);
     }
-    if (CSTraceOn) {
-        CSTrace(1, "CSGetMem Ptr:%p\n", result);
-        CSTraceExit("CSGetMem", 0);
-    }
+    if (CSTraceOn) CSxTraceGet(result);
     return result;
 }
 
@@ -88,18 +118,25 @@ void CSFreeMem(void* p) {
         CSTrace(1, "CSFreeMem Ptr:%p\n", p);
     }
     auto* block = reinterpret_cast<CSMemHeader*>(static_cast<char*>(p) - CS_MEM_HEADER);
-    CSLock(CS_LOCK_MEMORY);
-    CSMemStats.currentBytes -= block->totalSize;
-    CSMemStats.liveBlocks--;
+    // Current bytes never falls below the block's own size, so the low word does not borrow
+    // from the high one.
+    CSxMemStats.currentAndLive.fetch_sub(static_cast<uint32_t>(block->totalSize) + CSxOneLiveBlock,
+                                         std::memory_order_relaxed);
     free(block);
-    CSUnlock(CS_LOCK_MEMORY);
     if (CSTraceOn) CSTraceExit("CSFreeMem", 0);
 }
 
 CSMemStatsRec CSGetMemStats() {
-    CSLock(CS_LOCK_MEMORY);
-    CSMemStatsRec copy = CSMemStats;
-    CSUnlock(CS_LOCK_MEMORY);
+    CSMemStatsRec copy;
+    // Read in the opposite order to the writers, so allocations is never behind live blocks.
+    uint64_t word = CSxMemStats.currentAndLive.load(std::memory_order_acquire);
+    copy.allocations = CSxMemStats.allocations.load();
+    copy.currentBytes = CSxCurrentBytes(word);
+    copy.liveBlocks = CSxLiveBlocks(word);
+    // A block counted this instant may not have raised the peak yet; the value is one current
+    // bytes has reached either way.
+    int32_t peak = CSxMemStats.peakBytes.load();
+    copy.peakBytes = peak > copy.currentBytes ? peak : copy.currentBytes;
     return copy;
 }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The hidden header in front of every tracked block. Only the total size is used. A build
 // with 8-byte pointers (the native build of the fuzz targets) pads it to 48 bytes, so that the
@@ -17,16 +18,15 @@ struct CSMemHeader {
 };
 static_assert(sizeof(CSMemHeader) == CS_MEM_HEADER, "the tracked block header");
 
-// Process-wide memory statistics, changed under lock 0.
+// Process-wide memory statistics. They are kept by atomic steps inside CSGetMem and CSFreeMem
+// (no lock), each counter exact whatever the number of threads; this is a copy of them.
 struct CSMemStatsRec {
     int32_t currentBytes; // total size of every live block, headers included
     int32_t peakBytes;
     int32_t liveBlocks;
     int32_t allocations; // blocks handed out since start
 };
-extern CSMemStatsRec CSMemStats;
-
-// Copies the statistics under lock 0.
+// A copy of the statistics: current bytes and live blocks from the same instant.
 CSMemStatsRec CSGetMemStats();
 
 // The user area of a new block of n bytes (not zero-filled), or null when the heap is
@@ -35,20 +35,39 @@ void* CSGetMem(size_t n);
 // Frees a block from CSGetMem; p must not be null.
 void CSFreeMem(void* p);
 
+// Copies n bytes. The runtime's memcpy costs a call and a dispatch on the size each time;
+// the records, names, ids and small lists copied most often are a few dozen bytes, which this
+// copies by words in line. Longer copies go to memcpy.
+inline void CSCopyBytes(void* to, const void* from, size_t n) {
+    if (n > 64) {
+        memcpy(to, from, n);
+        return;
+    }
+    auto* dst = static_cast<char*>(to);
+    auto* src = static_cast<const char*>(from);
+    for (; n >= 4; dst += 4, src += 4, n -= 4) {
+        uint32_t w;
+        memcpy(&w, src, 4);
+        memcpy(dst, &w, 4);
+    }
+    for (; n; n--)
+        *dst++ = *src++;
+}
+
 // The ten numbered recursive locks; see the lock table below for what each guards.
 enum CSLockNumber {
-    CS_LOCK_MEMORY = 0,   // memory statistics; the hand-over of a changed network-name filter
-    CS_LOCK_NETWORK = 1,  // a network analysis; storing location information into the caches
-    CS_LOCK_FILES = 2,    // the open-file cache and every event log write
-    CS_LOCK_PENDING = 3,  // the main window's pending-item table
-    CS_LOCK_COMPARE = 4,  // comparing the two object lists of a two-queue-manager dialog
-    CS_LOCK_REPLIES = 5,  // reply processing, PendingRequests, freeing DialogWords, debug window
+    CS_LOCK_MEMORY = 0,  // the hand-over of a changed network-name filter
+    CS_LOCK_NETWORK = 1, // a network analysis; storing location information into the caches
+    CS_LOCK_FILES = 2,   // the open-file cache and every event log write
+    CS_LOCK_PENDING = 3, // the main window's pending-item table
+    CS_LOCK_COMPARE = 4, // comparing the two object lists of a two-queue-manager dialog
+    CS_LOCK_REPLIES = 5, // reply processing, PendingRequests, freeing DialogWords, debug window
     CS_LOCK_COUNT = 10
 };
 
 // Owners of the shared globals: the lock that guards each, or the one thread that may change
 // it. A global not named here is private to its module and documented there.
-//   CSMemStats                    lock 0
+//   the memory statistics         atomic steps in CSGetMem and CSFreeMem only
 //   the string pool (cstree)      its own mutex, inside every pool call
 //   CSTraceOn, the trace file     the trace's own lock
 //   CSConfigDir, CSTrapFile, ScreenMetrics, GuiThreadId

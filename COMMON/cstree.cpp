@@ -61,14 +61,42 @@ inline int CSxCompareBytes(const unsigned char* a, const unsigned char* b, size_
     return 0;
 }
 
+// A byte key prepared for a descent: its first four bytes are held as one number in byte
+// order, so most steps compare one word with the node's.
+struct CSxByteKey {
+    const unsigned char* bytes;
+    size_t length;
+    uint32_t head = 0;
+    explicit CSxByteKey(const CSxKey& key)
+        : bytes(static_cast<const unsigned char*>(key.bytes)),
+          length(key.mode > 0 ? static_cast<size_t>(key.mode) : 0) {
+        if (length >= 4) {
+            memcpy(&head, bytes, 4);
+            head = __builtin_bswap32(head);
+        }
+    }
+    int Compare(const CSTreeNode* node) const {
+        auto* stored = static_cast<const unsigned char*>(CSTreeKey(node));
+        if (length < 4) return CSxCompareBytes(bytes, stored, length);
+        uint32_t other;
+        memcpy(&other, stored, 4);
+        other = __builtin_bswap32(other);
+        if (head != other) return head < other ? -1 : 1;
+        return CSxCompareBytes(bytes + 4, stored + 4, length - 4);
+    }
+};
+
 CSxKey CSxKeyOf(int keyLength, const void* keyPosition) {
     if (keyLength == CS_KEY_TEXTPTR || keyLength == CS_KEY_TEXTPTR_NOCASE)
         return {keyLength, *static_cast<const char* const*>(keyPosition), 0};
     return {keyLength, keyPosition, 0};
 }
 
+// Gives every node after start the ordinal of its predecessor plus one.
 void CSxRenumberFrom(CSTreeNode* start) {
-    for (CSTreeNode* n = start->next; n; n = n->next) n->ordinal = n->prev->ordinal + 1;
+    int32_t ordinal = start->ordinal;
+    for (CSTreeNode* n = start->next; n; n = n->next)
+        n->ordinal = ++ordinal;
 }
 
 // Rotates node toward side d: its child on that side takes its place and is returned.
@@ -106,47 +134,65 @@ void CSxRebalance(CSTreeNode** link) {
     }
 }
 
+// Deeper than any AVL tree that fits in memory can grow (its height stays below 1.45 log2 n).
+constexpr int CSxMaxDepth = 96;
+
+// Inserts below *link; above is the frame of the node holding link (null at the root). The
+// descent keeps the links it passed, and the way back up stops at the first subtree whose
+// height the insert left unchanged: every subtree above it is then balanced as it was.
 CSTreeNode* CSxInsert(CSTreeFrame* above, CSTreeNode** link, const CSxKey& key, int flags,
                       void* record, size_t size) {
-    CSTreeNode* node = *link;
-    if (!node) {
-        CSTreeNode* fresh;
-        if (flags & CS_TREE_OWN) {
-            fresh = static_cast<CSTreeNode*>(record);
-        } else {
-            fresh = static_cast<CSTreeNode*>(CSGetMem(size));
-            if (!fresh) return nullptr;
-            memcpy(fresh, record, size);
+    CSTreeNode** passed[CSxMaxDepth];
+    int depth = 0;
+    CSTreeNode* parent = above ? above->node : nullptr;
+    int direction = above ? above->direction : CSxLeft;
+    const bool duplicates = (flags & CS_TREE_DUPLICATES) != 0;
+    CSxByteKey bytes(key);
+    for (CSTreeNode* node = *link; node; node = *link) {
+        int c = key.mode > 0 ? bytes.Compare(node) : CSxCompare(key, node);
+        if (c == 0 && !duplicates) return nullptr;
+        if (depth == CSxMaxDepth) {
+            CSTRAP(depth); // only a tree that is not balanced gets this deep
+            return nullptr;
         }
-        memset(fresh, 0, sizeof(CSTreeNode));
-        fresh->height = 1;
-        *link = fresh;
-        if (above) {
-            CSTreeNode* parent = above->node;
-            if (above->direction == CSxLeft) {
-                fresh->prev = parent->prev;
-                fresh->next = parent;
-            } else {
-                fresh->next = parent->next;
-                fresh->prev = parent;
-            }
-            if (fresh->prev) fresh->prev->next = fresh;
-            if (fresh->next) fresh->next->prev = fresh;
-        }
-        if (fresh->prev) {
-            fresh->ordinal = fresh->prev->ordinal + 1;
-        }
-        CSxRenumberFrom(fresh);
-        return fresh;
+        direction = c > 0 ? CSxRight : CSxLeft;
+        passed[depth++] = link;
+        parent = node;
+        link = &CSxChild(node, direction);
     }
-    int c = CSxCompare(key, node);
-    if (c == 0 && !(flags & CS_TREE_DUPLICATES)) return nullptr;
-    int direction = c > 0 ? CSxRight : CSxLeft;
-    CSTreeFrame frame = {above, node, link, direction};
-    CSTreeNode* result =
-        CSxInsert(&frame, &CSxChild(node, direction), key, flags, record, size);
-    if (result) CSxRebalance(link);
-    return result;
+    CSTreeNode* fresh;
+    if (flags & CS_TREE_OWN) {
+        fresh = static_cast<CSTreeNode*>(record);
+    } else {
+        fresh = static_cast<CSTreeNode*>(CSGetMem(size));
+        if (!fresh) return nullptr;
+        // The header is cleared below, so only what follows it is copied.
+        CSCopyBytes(fresh + 1, static_cast<const CSTreeNode*>(record) + 1,
+                    size - sizeof(CSTreeNode));
+    }
+    memset(fresh, 0, sizeof(CSTreeNode));
+    fresh->height = 1;
+    *link = fresh;
+    if (parent) {
+        if (direction == CSxLeft) {
+            fresh->prev = parent->prev;
+            fresh->next = parent;
+        } else {
+            fresh->next = parent->next;
+            fresh->prev = parent;
+        }
+        if (fresh->prev) fresh->prev->next = fresh;
+        if (fresh->next) fresh->next->prev = fresh;
+    }
+    if (fresh->prev) fresh->ordinal = fresh->prev->ordinal + 1;
+    CSxRenumberFrom(fresh);
+    while (depth > 0) {
+        CSTreeNode** at = passed[--depth];
+        uint16_t before = (*at)->height;
+        CSxRebalance(at);
+        if ((*at)->height == before) break;
+    }
+    return fresh;
 }
 
 // Detaches the last (direction right) or first (left) node of the subtree at *link,
@@ -280,10 +326,9 @@ CSTreeNode* CSTreeFind(CSTreeNode* root, const void* key, int keyLength) {
     if (!key || keyLength == 0) return nullptr;
     if (keyLength > 0) {
         // The common case, without the per-node dispatch on the key mode.
-        auto* bytes = static_cast<const unsigned char*>(key);
+        CSxByteKey bytes(CSxKey{keyLength, key, 0});
         for (CSTreeNode* node = root; node;) {
-            int c = CSxCompareBytes(bytes, static_cast<const unsigned char*>(CSTreeKey(node)),
-                                    static_cast<size_t>(keyLength));
+            int c = bytes.Compare(node);
             if (c == 0) return node;
             node = c > 0 ? node->right : node->left;
         }

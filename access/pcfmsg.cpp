@@ -24,6 +24,14 @@ inline int64_t PCFxRound4(int64_t n) {
     return (n + 3) & ~int64_t(3);
 }
 
+// The length of a text up to its NUL, without a call for the short texts parameters carry.
+inline size_t PCFxTextLength(const char* text) {
+    const char* p = text;
+    while (*p)
+        p++;
+    return static_cast<size_t>(p - text);
+}
+
 void PCFxFail(int32_t* compCode, int32_t* reason, int32_t code) {
     *compCode = JXCC_FAILED;
     *reason = code;
@@ -62,7 +70,8 @@ struct PCFxParm {
 // Checks the structure at p with room bytes up to the end of the message. Returns 0 with the
 // structure described, JXRCCF_CFH_TYPE_ERROR for a type without a layout here (type filled
 // in), or a reason naming what is malformed.
-int32_t PCFxCheckParm(const char* p, int64_t room, PCFxParm* parm) {
+inline __attribute__((always_inline)) int32_t PCFxCheckParm(const char* p, int64_t room,
+                                                            PCFxParm* parm) {
     if (room < 4) return JXRCCF_CFH_PARM_COUNT_ERROR;
     parm->type = PCFxGet(p);
     if (parm->type == PCF_MARKER) {
@@ -202,7 +211,7 @@ void* PCFMsgAdd(PCFMsgCursor* cursor, int32_t type, int32_t parameterId, const v
                 PCFxFail(compCode, reason, JXRCCF_STRING_LENGTH_ERROR);
                 return nullptr;
             }
-            copy = static_cast<int64_t>(strlen(static_cast<const char*>(value))) +
+            copy = static_cast<int64_t>(PCFxTextLength(static_cast<const char*>(value))) +
                    (length == PCF_LEN_WITH_NUL ? 1 : 0);
         } else {
             copy = length;
@@ -286,10 +295,14 @@ void* PCFMsgAdd(PCFMsgCursor* cursor, int32_t type, int32_t parameterId, const v
             break;
         }
         // Values not given are left zero for the caller to fill; pad bytes are written as zeros.
-        size_t given = value ? static_cast<size_t>(copy) : 0;
-        if (given) memcpy(valueAt, value, given);
-        for (char *q = valueAt + given, *end = p + room; q < end; q++)
-            *q = 0;
+        char* end = p + room;
+        if (value) {
+            // The structure ends on a word, so its last word holds every pad byte.
+            if (end > valueAt) PCFxPut(end - 4, 0);
+            CSCopyBytes(valueAt, value, static_cast<size_t>(copy));
+        } else {
+            memset(valueAt, 0, static_cast<size_t>(end - valueAt));
+        }
     }
     cursor->position += static_cast<int32_t>(room);
     PCFxHeader(cursor)->ParameterCount++;

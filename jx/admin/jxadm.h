@@ -118,6 +118,10 @@ struct JXAdmOptions {
 struct JXAdmReplies {
     std::vector<std::vector<uint8_t>> messages;
     bool answer = true; // false: the request is executed but not answered (a datagram)
+    // When set, the replies of an answer with one reply per object are handed to it one by
+    // one as each is built (after any reply built before them), so that the first can be on
+    // their way while the rest are built; every other reply stays in messages.
+    std::function<void(const std::vector<uint8_t>&)> deliver;
 };
 
 class JXAdmServer {

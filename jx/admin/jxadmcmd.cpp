@@ -756,14 +756,25 @@ void JXAdmCommand::Answer(const std::vector<JXAdmObject>& rows) {
         }
     }
     size_t n = rows.empty() ? 1 : rows.size();
-    out_->messages.reserve(out_->messages.size() + n);
+    // Nothing fails after an answer, so its replies may leave as they are built.
+    const bool streamed = bool(out_->deliver);
+    if (streamed) {
+        for (const std::vector<uint8_t>& before : out_->messages)
+            out_->deliver(before);
+        out_->messages.clear();
+    } else {
+        out_->messages.reserve(out_->messages.size() + n);
+    }
     for (size_t i = 0; i < n; ++i) {
         JXCFH h = JXAdmReplyHeader(call_.cmd->code);
         h.MsgSeqNumber = JXLONG(i + 1);
         h.Control = i + 1 == n ? JXCFC_LAST : JXCFC_NOT_LAST;
         JXWPcfWriter w(h);
         if (!rows.empty()) JXAdmWriteObject(&w, call_.cmd->kind, rows[i], list);
-        out_->messages.push_back(w.Bytes());
+        if (streamed)
+            out_->deliver(w.Bytes());
+        else
+            out_->messages.push_back(w.Bytes());
     }
 }
 

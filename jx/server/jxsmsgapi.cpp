@@ -463,8 +463,9 @@ JXSMessage* JXSFindMessage(JXSEngineState& s, JXSHandle& h, const JXSGetArgs& a,
         // Candidates from the index, which holds them in delivery order.
         const auto& index = byMsgId ? q.byMsgId : q.byCorrelId;
         const uint8_t* id = reinterpret_cast<const uint8_t*>(byMsgId ? a.md.MsgId : a.md.CorrelId);
-        auto same = index.find(JXSIdHash(id));
-        if (same != index.end()) first(same->second.begin(), same->second.end());
+        uint64_t hash = JXSIdHash(id);
+        first(index.lower_bound(JXSIdKey{hash, JXSKey{0, 0}}),
+              index.upper_bound(JXSIdKey{hash, JXSKey{UINT8_MAX, UINT64_MAX}}));
     } else {
         first(fromCursor ? q.msgs.upper_bound(h.cursor) : q.msgs.begin(), q.msgs.end());
     }

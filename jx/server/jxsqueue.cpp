@@ -32,12 +32,8 @@ bool JXSIdIsZero(const void* id, size_t n) {
 
 namespace {
 
-void JXSIndexErase(std::unordered_map<uint64_t, std::map<JXSKey, JXSMessage*>>& index,
-                   const uint8_t* id, const JXSMessage* m) {
-    auto it = index.find(JXSIdHash(id));
-    if (it == index.end()) return;
-    it->second.erase(m->key);
-    if (it->second.empty()) index.erase(it);
+void JXSIndexErase(JXSIdIndex& index, const uint8_t* id, const JXSMessage* m) {
+    index.erase(JXSIdKey{JXSIdHash(id), m->key});
 }
 
 } // namespace
@@ -51,8 +47,8 @@ void JXSQueueInsert(JXSQueue& q, JXSMessage* m) {
     q.msgs[m->key] = m;
     const uint8_t* msgId = reinterpret_cast<const uint8_t*>(m->md.MsgId);
     const uint8_t* correlId = reinterpret_cast<const uint8_t*>(m->md.CorrelId);
-    q.byMsgId[JXSIdHash(msgId)][m->key] = m;
-    if (!JXSIdIsZero(correlId, 24)) q.byCorrelId[JXSIdHash(correlId)][m->key] = m;
+    q.byMsgId[JXSIdKey{JXSIdHash(msgId), m->key}] = m;
+    if (!JXSIdIsZero(correlId, 24)) q.byCorrelId[JXSIdKey{JXSIdHash(correlId), m->key}] = m;
 }
 
 void JXSQueueRemove(JXSQueue& q, JXSMessage* m) {

@@ -86,6 +86,17 @@ struct JXSKey {
     bool operator==(const JXSKey& o) const { return inv == o.inv && seq == o.seq; }
 };
 
+struct JXSMessage;
+
+// The key of an id index: the hash of the id, then the order key, so that the messages with
+// one id lie side by side in delivery order.
+struct JXSIdKey {
+    uint64_t hash = 0;
+    JXSKey key;
+    bool operator<(const JXSIdKey& o) const { return hash != o.hash ? hash < o.hash : key < o.key; }
+};
+using JXSIdIndex = std::map<JXSIdKey, JXSMessage*>;
+
 struct JXSHandle;
 
 struct JXSMessage {
@@ -105,10 +116,11 @@ struct JXSQueue {
     std::string name;
     std::weak_ptr<JXSObject> object;
     std::map<JXSKey, JXSMessage*> msgs;
-    // The messages by the hash of their message id and correlation id, each set in delivery
-    // order: many messages may share an id (all the replies to one request do).
-    std::unordered_map<uint64_t, std::map<JXSKey, JXSMessage*>> byMsgId;
-    std::unordered_map<uint64_t, std::map<JXSKey, JXSMessage*>> byCorrelId;
+    // The messages by the hash of their message id and correlation id, each id's run in
+    // delivery order: many messages may share an id (all the replies to one request do). One
+    // node a message: a deep queue of distinct ids holds no table and no map for each id.
+    JXSIdIndex byMsgId;
+    JXSIdIndex byCorrelId;
     int pendingPuts = 0; // syncpoint puts not yet committed
     int pendingGets = 0; // messages taken under syncpoint, not yet committed
     int openInput = 0;

@@ -562,6 +562,10 @@ void JXSXHandleCommand(JXAdmServer& server, JXSEngine& engine, JXSConn* conn, co
     origin.applType = md.PutApplType;
     origin.origin = 3;
     JXAdmReplies replies;
+    if (md.MsgType == JXMT_REQUEST)
+        replies.deliver = [&](const std::vector<uint8_t>& reply) {
+            JXSXPutReply(engine, conn, md, JXFMT_ADMIN, reply);
+        };
     server.Handle(data.data(), data.size(), origin, &replies);
     if (md.MsgType != JXMT_REQUEST) return; // a datagram is carried out, not answered
     for (const std::vector<uint8_t>& reply : replies.messages)

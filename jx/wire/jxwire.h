@@ -118,9 +118,14 @@ class JXWAssembler {
     int Next(std::vector<uint8_t>* frame);
     // True while part of a frame has arrived and the rest has not.
     bool Partial() const { return buffer_.size() > start_; }
+    // The receive timeout last set on the socket this assembler reads (an assembler reads one
+    // socket), or -1 when none was set through it.
+    long ReceiveTimeout() const { return receiveTimeout_; }
+    void SetReceiveTimeout(long ms) { receiveTimeout_ = ms; }
 
   private:
     std::vector<uint8_t> buffer_;
     size_t start_ = 0; // first byte not yet handed out
     uint32_t maxFrame_ = JXW_MAX_FRAME;
+    long receiveTimeout_ = -1;
 };

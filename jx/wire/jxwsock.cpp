@@ -258,12 +258,38 @@ int JXWReadFrame(JXWSock sock, JXWAssembler* assembler, std::vector<uint8_t>* fr
             timeout = restMs - int(spent.count());
             if (timeout <= 0) return JXWS_TIMEOUT;
         }
+#ifdef _WIN32
+        // Each socket call is costly here, so a wait with a limit is one blocking receive
+        // bounded by the socket's receive timeout (0 there means none) instead of a wait and
+        // then a receive. The timeout is set only when it changes. An immediate check, and a
+        // socket left non-blocking, take the wait first.
+        int n = SOCKET_ERROR;
+        bool waited = false;
+        if (timeout != 0) {
+            long ms = timeout < 0 ? 0 : timeout;
+            bool set = assembler->ReceiveTimeout() == ms;
+            if (!set) {
+                DWORD value = DWORD(ms);
+                set = setsockopt(JXWRaw(sock), SOL_SOCKET, SO_RCVTIMEO,
+                                 reinterpret_cast<const char*>(&value), sizeof value) == 0;
+                assembler->SetReceiveTimeout(set ? ms : -1);
+            }
+            if (set) {
+                n = recv(JXWRaw(sock), reinterpret_cast<char*>(buffer), sizeof buffer, 0);
+                if (n == SOCKET_ERROR && WSAGetLastError() == WSAETIMEDOUT) return JXWS_TIMEOUT;
+                waited = n != SOCKET_ERROR || !JXWWouldBlock();
+            }
+        }
+        if (!waited) {
+            int w = JXWWait(JXWRaw(sock), false, timeout);
+            if (w == 0) return JXWS_TIMEOUT;
+            if (w < 0) return JXWS_ERROR;
+            n = recv(JXWRaw(sock), reinterpret_cast<char*>(buffer), sizeof buffer, 0);
+        }
+#else
         int w = JXWWait(JXWRaw(sock), false, timeout);
         if (w == 0) return JXWS_TIMEOUT;
         if (w < 0) return JXWS_ERROR;
-#ifdef _WIN32
-        int n = recv(JXWRaw(sock), reinterpret_cast<char*>(buffer), sizeof buffer, 0);
-#else
         ssize_t n = recv(JXWRaw(sock), buffer, sizeof buffer, 0);
         if (n < 0 && errno == EINTR) continue;
 #endif

@@ -92,6 +92,50 @@ TEST(TrackedMemory, ManyThreadsKeepTheStatisticsExact) {
     EXPECT_EQ(after.allocations - before.allocations, 8 * 2000);
 }
 
+TEST(TrackedMemory, CopiesTakenWhileThreadsAllocateAreCoherent) {
+    // The threads only allocate while the copies are taken, so every copy must show no more
+    // new live blocks than new allocations (a block is counted as handed out before it is
+    // counted live), a peak at least the current bytes, and counters that never fall. A copy
+    // that reads the live blocks after the allocations shows more live blocks than that.
+    CSMemStatsRec before = CSGetMemStats();
+    constexpr int kThreads = 6;
+    constexpr int kBlocks = 20000;
+    std::atomic<int> running{kThreads};
+    std::atomic<bool> release{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++)
+        threads.emplace_back([t, &running, &release] {
+            std::vector<void*> blocks;
+            for (int i = 0; i < kBlocks; i++)
+                blocks.push_back(CSGetMem(static_cast<size_t>(i % 61 + t)));
+            running--;
+            while (!release) {
+            }
+            for (void* p : blocks)
+                CSFreeMem(p);
+        });
+    CSMemStatsRec last = before;
+    int incoherent = 0, copies = 0;
+    while (running > 0 || copies == 0) {
+        CSMemStatsRec now = CSGetMemStats();
+        copies++;
+        if (now.liveBlocks - before.liveBlocks > now.allocations - before.allocations ||
+            now.peakBytes < now.currentBytes || now.allocations < last.allocations ||
+            now.peakBytes < last.peakBytes || now.currentBytes < last.currentBytes)
+            incoherent++;
+        last = now;
+    }
+    release = true;
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(incoherent, 0) << "of " << copies << " copies";
+    CSMemStatsRec after = CSGetMemStats();
+    EXPECT_EQ(after.currentBytes, before.currentBytes);
+    EXPECT_EQ(after.liveBlocks, before.liveBlocks);
+    EXPECT_EQ(after.allocations - before.allocations, kThreads * kBlocks);
+    EXPECT_GE(after.peakBytes, last.currentBytes);
+}
+
 TEST(NumberedLocks, RecursionHoldsOffASecondThreadUntilTheLastRelease) {
     // The other thread signals when it holds the lock. While this thread still holds it, that
     // signal must not come: each check waits for it a while and must time out. A lock that
@@ -263,10 +307,15 @@ TEST(RunCommand, StartsWithoutWaiting) {
 TEST(Threads, CreateThreadAndMutex) {
     static std::atomic<int> ran{0};
     static int five = 5;
+    // The thread stays until it has been opened by its id: an id of a thread that has already
+    // ended opens nothing.
+    static HANDLE opened = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(opened, nullptr);
     DWORD id = 0;
     struct Start {
         static DWORD WINAPI Run(void* p) {
             ran = *static_cast<int*>(p);
+            WaitForSingleObject(opened, 10000);
             return 0;
         }
     };
@@ -274,6 +323,7 @@ TEST(Threads, CreateThreadAndMutex) {
     EXPECT_NE(id, 0u);
     // The thread is waited for to its end, so the process never exits while it is running.
     HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, id);
+    SetEvent(opened);
     ASSERT_NE(thread, nullptr);
     EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
     CloseHandle(thread);

@@ -119,7 +119,7 @@ int main() {
            rounds, road, road * 1e6 / rounds);
     printf("%d plain put-and-get round trips to the same command server: %.3f s (%.1f us each)\n",
            rounds, plain, plain * 1e6 / rounds);
-    printf("ratio road / plain: %.2f\n", road / plain);
+    printf("ratio road / plain: %.2f (goal 1.3)\n", road / plain);
     FakeReset();
     qm.Stop();
     return 0;

@@ -82,11 +82,11 @@ int main() {
 
     printf("command message of %d parameters, %d bytes (checksum %lld)\n", kParameters, length,
            check);
-    printf("  build %10.1f us  ratio to memcpy %8.1f  (buffer reused)\n", build * 1e6,
+    printf("  build %10.1f us  ratio to memcpy %8.1f  (buffer reused; goal 5)\n", build * 1e6,
            build / copyTime);
     printf("  build %10.1f us  ratio to memcpy %8.1f  (fresh buffer, grown)\n", fresh * 1e6,
            fresh / copyTime);
-    printf("  read  %10.1f us  ratio to memcpy %8.1f\n", read * 1e6, read / copyTime);
+    printf("  read  %10.1f us  ratio to memcpy %8.1f  (goal 5)\n", read * 1e6, read / copyTime);
     printf("  memcpy %9.1f us\n", copyTime * 1e6);
     CSFreeMem(buffer);
     return 0;

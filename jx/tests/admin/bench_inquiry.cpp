@@ -112,8 +112,9 @@ TEST(JxBench, InquiryOverManyQueues) {
     EXPECT_EQ(got, replies.messages.size());
     double limit = 3 * inProcess + 0.5;
     std::printf("inquiry of %zu queues: built in %.3f s in the process, answered in %.3f s "
-                "(target %.3f s: %s)\n",
-                got, inProcess, answered, limit, answered <= limit ? "met" : "missed");
+                "(target %.3f s: %s); ratio %.2f (goal 1.5)\n",
+                got, inProcess, answered, limit, answered <= limit ? "met" : "missed",
+                inProcess > 0 ? answered / inProcess : 0.0);
 }
 
 } // namespace

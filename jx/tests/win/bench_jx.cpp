@@ -133,7 +133,7 @@ int main() {
     double jxUs = Seconds(start) * 1e6 / rounds;
     double echoUs = EchoMicros(sizeof payload, rounds);
     std::printf("put+get round trip of %u bytes through jxm.dll: %.1f us; TCP echo of the same "
-                "size: %.1f us; ratio %.2f\n",
+                "size: %.1f us; ratio %.2f (goal 1.2)\n",
                 unsigned(sizeof payload), jxUs, echoUs, echoUs > 0 ? jxUs / echoUs : 0.0);
 
     // The bulk run goes through the native client (jxqmctl): Wine's sockets cost a few hundred
@@ -162,10 +162,15 @@ int main() {
             JXLONG value = 0;
             api.JXINQ(h, iq, 1, &selector, 1, &value, 0, nullptr, &cc, &rc);
             depth = value;
+            long resident = ResidentKb(entry.pid, "VmRSS:");
             std::printf("%ld messages of 100 bytes put in %.1f s (%.0f/s); depth %ld; jxqmd "
                         "resident %ld kB\n",
-                        count, tenths / 10.0, count / (tenths / 10.0 + 1e-9), depth,
-                        ResidentKb(entry.pid, "VmRSS:"));
+                        count, tenths / 10.0, count / (tenths / 10.0 + 1e-9), depth, resident);
+            // What the messages themselves are: each one's bytes and its descriptor.
+            double own = double(count) * double(sizeof payload + sizeof(JXMD)) / 1024.0;
+            std::printf("resident memory of the queued messages against payload plus descriptor "
+                        "(%.0f kB): ratio %.2f (goal 1.3)\n",
+                        own, own > 0 ? resident / own : 0.0);
         }
     }
     std::printf("%ld messages got in %.1f s (%.0f/s)\n", count, getSeconds10 / 10.0,
