@@ -278,8 +278,8 @@ extern uint32_t AllLevelMask[2];
 extern LocationCheckCounts CheckCounts;
 // The location tree lock: held only around a change of LocationTree and around a lookup (and
 // the use of what it found) by a thread other than the GUI thread. Its holder takes no other
-// lock than the put thread guard (RoadxQueueToThread) and lock 0 (tracked memory), and never
-// waits for the GUI thread.
+// lock than the put thread guard (RoadxQueueToThread), and never waits for the GUI thread
+// (tracked memory takes no lock).
 void LocationTreeLock();
 void LocationTreeUnlock();
 // The clock the location code reads (seconds since 1970); tests may replace it.
