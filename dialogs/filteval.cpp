@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include "filtint.h"
 
@@ -58,6 +59,30 @@ void FilterSetText(FilterValue* v, const char* text, size_t length) {
 void FilterSetUnset(FilterValue* v) {
     FilterSetInteger(v, 0);
     v->set = false;
+}
+
+uint8_t FilterOpCodeOf(uint16_t op) {
+    switch (op) {
+    case FilterOp(' ', '*'): return FILTER_OP_MUL;
+    case FilterOp(' ', '/'): return FILTER_OP_DIV;
+    case FilterOp(' ', '%'): return FILTER_OP_MOD;
+    case FilterOp(' ', '+'): return FILTER_OP_ADD;
+    case FilterOp(' ', '-'): return FILTER_OP_SUB;
+    case FilterOp(' ', '<'): return FILTER_OP_LT;
+    case FilterOp(' ', '>'): return FILTER_OP_GT;
+    case FilterOp('=', '<'): return FILTER_OP_LE;
+    case FilterOp('=', '>'): return FILTER_OP_GE;
+    case FilterOp(' ', '='): return FILTER_OP_EQ;
+    case FilterOp('=', '='): return FILTER_OP_MATCH;
+    case FilterOp('=', '!'):
+    case FilterOp('>', '<'): return FILTER_OP_NE;
+    case FilterOp(' ', '&'): return FILTER_OP_AND;
+    case FilterOp('&', '&'): return FILTER_OP_BITAND;
+    case FilterOp(' ', '|'): return FILTER_OP_OR;
+    case FilterOp('|', '|'): return FILTER_OP_BITOR;
+    case FilterOp('=', ':'): return FILTER_OP_ASSIGN;
+    default: return FILTER_OP_NONE;
+    }
 }
 
 int32_t FilterTruncate(double real) {
@@ -114,33 +139,46 @@ int32_t FiltvWrap(int64_t v) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
 }
 
+// An integer operator on integers other than division (which gives a real); false when it has
+// no defined result (a remainder by zero) or is none.
+inline bool FiltvIntegerCode(int32_t a, uint8_t code, int32_t b, int32_t* r) {
+    switch (code) {
+    case FILTER_OP_MUL: *r = FiltvWrap(int64_t(a) * b); return true;
+    case FILTER_OP_MOD:
+        if (b == 0) return false;
+        *r = static_cast<int32_t>(int64_t(a) % b);
+        return true;
+    case FILTER_OP_ADD: *r = FiltvWrap(int64_t(a) + b); return true;
+    case FILTER_OP_SUB: *r = FiltvWrap(int64_t(a) - b); return true;
+    case FILTER_OP_LT: *r = a < b; return true;
+    case FILTER_OP_GT: *r = a > b; return true;
+    case FILTER_OP_LE: *r = a <= b; return true;
+    case FILTER_OP_GE: *r = a >= b; return true;
+    case FILTER_OP_EQ:
+    case FILTER_OP_MATCH: *r = a == b; return true;
+    case FILTER_OP_NE: *r = a != b; return true;
+    case FILTER_OP_AND: *r = a != 0 && b != 0; return true;
+    case FILTER_OP_BITAND: *r = a & b; return true;
+    case FILTER_OP_OR: *r = a != 0 || b != 0; return true;
+    case FILTER_OP_BITOR: *r = a | b; return true;
+    default: return false;
+    }
+}
+
+inline bool FiltvIntegerOp(int32_t a, uint16_t op, int32_t b, int32_t* r) {
+    return FiltvIntegerCode(a, FilterOpCodeOf(op), b, r);
+}
+
 bool FiltvInteger(int32_t a, uint16_t op, int32_t b, FilterValue* r) {
-    switch (op) {
-    case FilterOp(' ', '*'): FilterSetInteger(r, FiltvWrap(int64_t(a) * b)); return true;
-    case FilterOp(' ', '/'):
+    if (op == FilterOp(' ', '/')) {
         if (b == 0) return false;
         FilterSetReal(r, static_cast<double>(a) / b);
         return true;
-    case FilterOp(' ', '%'):
-        if (b == 0) return false;
-        FilterSetInteger(r, static_cast<int32_t>(int64_t(a) % b));
-        return true;
-    case FilterOp(' ', '+'): FilterSetInteger(r, FiltvWrap(int64_t(a) + b)); return true;
-    case FilterOp(' ', '-'): FilterSetInteger(r, FiltvWrap(int64_t(a) - b)); return true;
-    case FilterOp(' ', '<'): FilterSetInteger(r, a < b); return true;
-    case FilterOp(' ', '>'): FilterSetInteger(r, a > b); return true;
-    case FilterOp('=', '<'): FilterSetInteger(r, a <= b); return true;
-    case FilterOp('=', '>'): FilterSetInteger(r, a >= b); return true;
-    case FilterOp(' ', '='):
-    case FilterOp('=', '='): FilterSetInteger(r, a == b); return true;
-    case FilterOp('=', '!'):
-    case FilterOp('>', '<'): FilterSetInteger(r, a != b); return true;
-    case FilterOp(' ', '&'): FilterSetInteger(r, a != 0 && b != 0); return true;
-    case FilterOp('&', '&'): FilterSetInteger(r, a & b); return true;
-    case FilterOp(' ', '|'): FilterSetInteger(r, a != 0 || b != 0); return true;
-    case FilterOp('|', '|'): FilterSetInteger(r, a | b); return true;
-    default: return false;
     }
+    int32_t v = 0;
+    if (!FiltvIntegerOp(a, op, b, &v)) return false;
+    FilterSetInteger(r, v);
+    return true;
 }
 
 bool FiltvReal(double a, uint16_t op, double b, FilterValue* r) {
@@ -349,16 +387,29 @@ void FiltvAssign(const FilterValue& target, const FilterValue& source, FilterVal
     FiltvReadName(c, p, static_cast<uint32_t>(&name - p->names.data()), result);
 }
 
-uint32_t FiltvEval(FilterContext* c, const FilterProgram* p, uint32_t i, FilterValue* out);
+uint32_t FiltvEval(FilterContext* c, const FilterProgram* p, uint32_t i, FilterValue* out,
+                   bool target = false);
 
-void FiltvCall(FilterContext* c, const FilterProgram* p, uint32_t i, FilterValue* out) {
+// Kept out of line: its argument slots would otherwise swell every evaluation frame.
+#if defined(__GNUC__)
+#define FILTV_OUT_OF_LINE __attribute__((noinline))
+#else
+#define FILTV_OUT_OF_LINE
+#endif
+
+FILTV_OUT_OF_LINE void FiltvCall(FilterContext* c, const FilterProgram* p, uint32_t i,
+                                 FilterValue* out) {
     const FilterNode& n = p->nodes[i];
     const FilterFunction& f = FilterFunctionTable[n.b];
-    FilterValue args[FILTER_CALL_ARGS];
+    // Only as many argument slots as the call has are made.
+    alignas(FilterValue) unsigned char storage[FILTER_CALL_ARGS * sizeof(FilterValue)];
+    FilterValue* args = reinterpret_cast<FilterValue*>(storage);
     int count = static_cast<int>(n.a);
+    if (count > FILTER_CALL_ARGS) count = FILTER_CALL_ARGS;
     uint32_t j = i + 1;
     bool unset = false;
-    for (int k = 0; k < count && k < FILTER_CALL_ARGS; k++) {
+    for (int k = 0; k < count; k++) {
+        new (&args[k]) FilterValue();
         j = FiltvEval(c, p, j, &args[k]);
         unset = unset || !args[k].set;
     }
@@ -373,8 +424,107 @@ void FiltvCall(FilterContext* c, const FilterProgram* p, uint32_t i, FilterValue
     f.handler(c, n, args, count, out);
 }
 
-uint32_t FiltvEval(FilterContext* c, const FilterProgram* p, uint32_t i, FilterValue* out) {
+// The integer value of a leaf (an integer constant or a bound integer name); false for any
+// other node.
+inline bool FiltvLeafInteger(const FilterContext* c, const FilterProgram* p, const FilterNode& n,
+                             int32_t* value, bool* set) {
+    (void)p;
+    if (n.cls == FILTER_CLASS_CONSTANT) {
+        if (n.type != FILTER_INTEGER) return false;
+        *value = n.number;
+        *set = true;
+        return true;
+    }
+    if ((n.type & 7) != FILTER_INTEGER) return false;
+    const FilterBinding& b = c->bindings.data()[n.a]; // sized to the names by the caller
+    switch (n.b) {
+    case FILTER_NAME_FIELD:
+        *value = b.cell.number;
+        *set = b.cell.set;
+        return true;
+    case FILTER_NAME_VARIABLE:
+        if (!b.variable) return false;
+        *value = b.variable->number;
+        *set = b.variable->set;
+        return true;
+    default: return false;
+    }
+}
+
+// A subtree of integers only (integer constants and names, and the operators on them that give
+// integers) worked out without evaluation slots, with the same meaning as the general path.
+// False, before anything is evaluated that could act, when the subtree holds anything else
+// (calls, assignments, division, other types): the general path then evaluates it.
+bool FiltvInteger(const FilterContext* c, const FilterProgram* p, uint32_t i, int32_t* value,
+                  bool* set) {
     const FilterNode& n = p->nodes[i];
+    if (n.cls == FILTER_CLASS_CONSTANT || n.cls == FILTER_CLASS_NAME)
+        return FiltvLeafInteger(c, p, n, value, set);
+    if ((n.type & 7) != FILTER_INTEGER) return false;
+    if (n.cls == FILTER_CLASS_UNARY) {
+        if (n.op == FilterOp(' ', '?')) return false;
+        int32_t v = 0;
+        bool s = false;
+        if (!FiltvInteger(c, p, i + 1, &v, &s)) return false;
+        *set = true;
+        *value = !s ? 0 : n.op == FilterOp('-', '-') ? FiltvWrap(-int64_t(v))
+                       : n.op == FilterOp('+', '+') ? v
+                                                    : v == 0;
+        return true;
+    }
+    if (n.code == FILTER_OP_NONE || n.code == FILTER_OP_DIV || n.code == FILTER_OP_ASSIGN)
+        return false;
+    int32_t right = 0, left = 0;
+    bool rightSet = false, leftSet = false;
+    // Leaves (the usual operands of a comparison) are read in place.
+    const FilterNode& r = p->nodes[i + 1];
+    if (!(r.size == 1 ? FiltvLeafInteger(c, p, r, &right, &rightSet)
+                      : FiltvInteger(c, p, i + 1, &right, &rightSet)))
+        return false;
+    const FilterNode& l = p->nodes[i + 1 + r.size];
+    if (!(l.size == 1 ? FiltvLeafInteger(c, p, l, &left, &leftSet)
+                      : FiltvInteger(c, p, i + 1 + r.size, &left, &leftSet)))
+        return false;
+    if (!leftSet || !rightSet) {
+        bool passes = n.code == FILTER_OP_ADD || n.code == FILTER_OP_SUB || n.code == FILTER_OP_OR;
+        *set = leftSet != rightSet && passes;
+        *value = *set ? (leftSet ? left : right) : 0;
+        return true;
+    }
+    *set = FiltvIntegerCode(left, n.code, right, value);
+    if (!*set) *value = 0;
+    return true;
+}
+
+FILTV_OUT_OF_LINE void FiltvUnary(FilterContext* c, const FilterProgram* p, uint32_t i,
+                                  FilterValue* out) {
+    const FilterNode& n = p->nodes[i];
+    FilterValue operand;
+    FiltvEval(c, p, i + 1, &operand);
+    if (n.op != FilterOp(' ', '?')) {
+        FilterEvalUnary(operand, n.op, out);
+        return;
+    }
+    bool truth = FilterOperandValue(operand) != 0;
+    uint32_t part = truth ? n.a : n.b;
+    if (part)
+        FiltvEval(c, p, i + part, out);
+    else
+        FilterSetInteger(out, truth ? 1 : 0);
+}
+
+uint32_t FiltvEval(FilterContext* c, const FilterProgram* p, uint32_t i, FilterValue* out,
+                   bool target) {
+    const FilterNode& n = p->nodes[i];
+    // An assignment's target keeps the general path: it must come back as the name it is.
+    int32_t number = 0;
+    bool set = false;
+    if (!target && (n.cls & (FILTER_CLASS_OPERATOR | FILTER_CLASS_UNARY)) &&
+        FiltvInteger(c, p, i, &number, &set)) {
+        FilterSetInteger(out, number);
+        out->set = set;
+        return i + n.size;
+    }
     switch (n.cls) {
     case FILTER_CLASS_CONSTANT:
         if (n.type == FILTER_STRING) {
@@ -389,21 +539,7 @@ uint32_t FiltvEval(FilterContext* c, const FilterProgram* p, uint32_t i, FilterV
         }
         break;
     case FILTER_CLASS_NAME: FiltvReadName(c, p, n.a, out); break;
-    case FILTER_CLASS_UNARY: {
-        FilterValue operand;
-        FiltvEval(c, p, i + 1, &operand);
-        if (n.op == FilterOp(' ', '?')) {
-            bool truth = FilterOperandValue(operand) != 0;
-            uint32_t part = truth ? n.a : n.b;
-            if (part)
-                FiltvEval(c, p, i + part, out);
-            else
-                FilterSetInteger(out, truth ? 1 : 0);
-        } else {
-            FilterEvalUnary(operand, n.op, out);
-        }
-        break;
-    }
+    case FILTER_CLASS_UNARY: FiltvUnary(c, p, i, out); break;
     default:
         if (n.op == FilterOp(' ', ';')) {
             uint32_t j = i + 1;
@@ -414,7 +550,7 @@ uint32_t FiltvEval(FilterContext* c, const FilterProgram* p, uint32_t i, FilterV
         } else {
             FilterValue right, left;
             uint32_t j = FiltvEval(c, p, i + 1, &right);
-            FiltvEval(c, p, j, &left);
+            FiltvEval(c, p, j, &left, n.op == kOpAssign);
             if (n.op == kOpAssign)
                 FiltvAssign(left, right, out, p, c);
             else if (!FilterEvalBinary(right, n.op, left, out, p, c))

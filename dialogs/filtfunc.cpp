@@ -144,8 +144,14 @@ FILTF_HANDLER(FiltfMax) {
     FILTF_UNUSED;
     FiltfArgs a = A(values, count);
     int32_t x = a.Int(0), y = a.Int(1);
-    bool larger = strcmp(FilterFunctionTable[call.b].name, "max") == 0;
-    FilterSetInteger(r, larger ? (x > y ? x : y) : (x < y ? x : y));
+    FilterSetInteger(r, x > y ? x : y);
+}
+
+FILTF_HANDLER(FiltfMin) {
+    FILTF_UNUSED;
+    FiltfArgs a = A(values, count);
+    int32_t x = a.Int(0), y = a.Int(1);
+    FilterSetInteger(r, x < y ? x : y);
 }
 
 FILTF_HANDLER(FiltfOne) {
@@ -634,7 +640,7 @@ const FilterFunction FilterFunctionTable[] = {
     {"sortd", 0, 0, 1, 0, FiltfSort},
     {"sort2", 0, 0, 1, 0, FiltfSort},
     {"max", 0, 0, 2, 0, FiltfMax},
-    {"min", 0, 0, 2, 0, FiltfMax},
+    {"min", 0, 0, 2, 0, FiltfMin},
     {"alarm", 1, 0, 1, 0, FiltfAlarm},
     {"beep", 1, 0, 1, 0, FiltfBeep},
     {"system", 1, 0, 2, 0, FiltfSystem},

@@ -15,12 +15,21 @@ struct FilterValue {
     uint16_t length = 0;
     const FilterName* name = nullptr; // the value came from this name
     FilterBinding* binding = nullptr;
-    char buffer[FILTER_STRING_MAX + 1] = "";
+    char buffer[FILTER_STRING_MAX + 1]; // only as much as a string holds is ever read
 
-    FilterValue() = default;
+    FilterValue() { buffer[0] = 0; }
     FilterValue(const FilterValue& other) { *this = other; }
     FilterValue& operator=(const FilterValue& other);
 };
+
+// Binary operators as dense numbers.
+enum FilterOpCode : uint8_t {
+    FILTER_OP_NONE, FILTER_OP_MUL, FILTER_OP_DIV, FILTER_OP_MOD, FILTER_OP_ADD, FILTER_OP_SUB,
+    FILTER_OP_LT, FILTER_OP_GT, FILTER_OP_LE, FILTER_OP_GE, FILTER_OP_EQ, FILTER_OP_MATCH,
+    FILTER_OP_NE, FILTER_OP_AND, FILTER_OP_BITAND, FILTER_OP_OR, FILTER_OP_BITOR,
+    FILTER_OP_ASSIGN
+};
+uint8_t FilterOpCodeOf(uint16_t op);
 
 void FilterSetInteger(FilterValue* value, int32_t number);
 void FilterSetReal(FilterValue* value, double real);

@@ -230,6 +230,7 @@ struct FilterNode {
     uint8_t cls = 0;  // FILTER_CLASS_*
     uint8_t type = 0; // value type bits
     uint16_t op = 0;  // operator code
+    uint8_t code = 0; // the operator as a dense number (FilterOpCode), for the evaluator
     int32_t number = 0;
     double real = 0;
     uint32_t size = 1;  // nodes of the subtree, this one included

@@ -754,7 +754,6 @@ void FiltpEmit(const FiltpNode* n, FilterProgram* p) {
         break;
     case FILTP_NAME: {
         node.cls = FILTER_CLASS_NAME;
-        node.a = static_cast<uint32_t>(p->names.size());
         FilterName name;
         name.display = n->display;
         name.type = n->type;
@@ -764,7 +763,21 @@ void FiltpEmit(const FiltpNode* n, FilterProgram* p) {
         if (name.kind == FILTER_NAME_SYSTEM) name.system = static_cast<FilterSystemField>(n->number);
         if (name.kind == FILTER_NAME_VARIABLE) name.perObject = name.text.find("%o") != std::string::npos;
         if (name.display) node.type |= 0x08;
-        p->names.push_back(std::move(name));
+        // Each field, variable or system field is bound once however often the text names it.
+        node.a = static_cast<uint32_t>(p->names.size());
+        for (size_t k = 0; k < p->names.size(); k++) {
+            FilterName& known = p->names[k];
+            bool same = known.kind == name.kind && known.type == name.type &&
+                        (name.kind == FILTER_NAME_FIELD ? known.field.paramId == name.field.paramId
+                                                         : known.text == name.text);
+            if (same && name.kind != FILTER_NAME_UNBOUND) {
+                known.display = known.display || name.display;
+                node.a = static_cast<uint32_t>(k);
+                break;
+            }
+        }
+        node.b = static_cast<uint32_t>(name.kind);
+        if (node.a == p->names.size()) p->names.push_back(std::move(name));
         break;
     }
     case FILTP_UNARY:
@@ -775,6 +788,7 @@ void FiltpEmit(const FiltpNode* n, FilterProgram* p) {
     case FILTP_BINARY:
         node.cls = FILTER_CLASS_OPERATOR;
         node.op = n->op;
+        node.code = FilterOpCodeOf(n->op);
         FiltpEmit(n->kids[1].get(), p);
         FiltpEmit(n->kids[0].get(), p);
         break;

@@ -368,6 +368,12 @@ TEST(FilterLanguage, ConstantsAreFoldedButStringsAreNot) {
     EXPECT_EQ(order.program->names[order.program->nodes[1].a].text, "MAXDEPTH");
     EXPECT_EQ(order.program->names[order.program->nodes[2].a].text, "CURDEPTH");
     EXPECT_NE(FilterDumpProgram(order.program.get(), "test").find("Var.  :"), std::string::npos);
+    // A field named twice is bound once, and keeps the display mark of either.
+    FilterRun twice;
+    twice.Compile("CURDEPTH > 1 & CURDEPTH# < 9").Evaluate();
+    ASSERT_EQ(twice.program->names.size(), 1u);
+    EXPECT_TRUE(twice.program->names[0].display);
+    EXPECT_EQ(twice.result, 1);
 }
 
 TEST(FilterLanguage, NamedFilterErrorsNameTheirChainAndPlace) {
