@@ -435,7 +435,7 @@ inline bool FiltvLeafInteger(const FilterContext* c, const FilterProgram* p, con
         *set = true;
         return true;
     }
-    if ((n.type & 7) != FILTER_INTEGER) return false;
+    if (n.cls != FILTER_CLASS_NAME || (n.type & 7) != FILTER_INTEGER) return false;
     const FilterBinding& b = c->bindings.data()[n.a]; // sized to the names by the caller
     switch (n.b) {
     case FILTER_NAME_FIELD:

@@ -235,6 +235,7 @@ TEST(FilterLanguage, TableOfCases) {
         {"str$(1.5) = '1.50' & str$(-4) = '-4' & str$(MAXDEPTH) = ''", 1, nullptr, 0, 0},
         {"fg (1, red)", 1, nullptr, 0, 0},
         {"any(1, 2, 3, 4, 5, 6, 7, 8, 9, 10)", 1, nullptr, 0, 0},
+        {"qmloc() + 1", 2, nullptr, 0, 0}, // a call without arguments is no name to read
         // times and dates (local time)
         {"month(jxtime('2011-01-01', '00.00.00'))", 0, nullptr, 0, 0},
         {"day(jxtime('2011-01-01', '00.00.00'))", 1, nullptr, 0, 0},
