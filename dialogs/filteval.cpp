@@ -63,25 +63,43 @@ void FilterSetUnset(FilterValue* v) {
 
 uint8_t FilterOpCodeOf(uint16_t op) {
     switch (op) {
-    case FilterOp(' ', '*'): return FILTER_OP_MUL;
-    case FilterOp(' ', '/'): return FILTER_OP_DIV;
-    case FilterOp(' ', '%'): return FILTER_OP_MOD;
-    case FilterOp(' ', '+'): return FILTER_OP_ADD;
-    case FilterOp(' ', '-'): return FILTER_OP_SUB;
-    case FilterOp(' ', '<'): return FILTER_OP_LT;
-    case FilterOp(' ', '>'): return FILTER_OP_GT;
-    case FilterOp('=', '<'): return FILTER_OP_LE;
-    case FilterOp('=', '>'): return FILTER_OP_GE;
-    case FilterOp(' ', '='): return FILTER_OP_EQ;
-    case FilterOp('=', '='): return FILTER_OP_MATCH;
+    case FilterOp(' ', '*'):
+        return FILTER_OP_MUL;
+    case FilterOp(' ', '/'):
+        return FILTER_OP_DIV;
+    case FilterOp(' ', '%'):
+        return FILTER_OP_MOD;
+    case FilterOp(' ', '+'):
+        return FILTER_OP_ADD;
+    case FilterOp(' ', '-'):
+        return FILTER_OP_SUB;
+    case FilterOp(' ', '<'):
+        return FILTER_OP_LT;
+    case FilterOp(' ', '>'):
+        return FILTER_OP_GT;
+    case FilterOp('=', '<'):
+        return FILTER_OP_LE;
+    case FilterOp('=', '>'):
+        return FILTER_OP_GE;
+    case FilterOp(' ', '='):
+        return FILTER_OP_EQ;
+    case FilterOp('=', '='):
+        return FILTER_OP_MATCH;
     case FilterOp('=', '!'):
-    case FilterOp('>', '<'): return FILTER_OP_NE;
-    case FilterOp(' ', '&'): return FILTER_OP_AND;
-    case FilterOp('&', '&'): return FILTER_OP_BITAND;
-    case FilterOp(' ', '|'): return FILTER_OP_OR;
-    case FilterOp('|', '|'): return FILTER_OP_BITOR;
-    case FilterOp('=', ':'): return FILTER_OP_ASSIGN;
-    default: return FILTER_OP_NONE;
+    case FilterOp('>', '<'):
+        return FILTER_OP_NE;
+    case FilterOp(' ', '&'):
+        return FILTER_OP_AND;
+    case FilterOp('&', '&'):
+        return FILTER_OP_BITAND;
+    case FilterOp(' ', '|'):
+        return FILTER_OP_OR;
+    case FilterOp('|', '|'):
+        return FILTER_OP_BITOR;
+    case FilterOp('=', ':'):
+        return FILTER_OP_ASSIGN;
+    default:
+        return FILTER_OP_NONE;
     }
 }
 
@@ -95,9 +113,12 @@ int32_t FilterTruncate(double real) {
 int32_t FilterOperandValue(const FilterValue& v) {
     if (!v.set) return 0;
     switch (v.type) {
-    case FILTER_STRING: return v.length;
-    case FILTER_REAL: return FilterTruncate(v.real);
-    default: return v.number;
+    case FILTER_STRING:
+        return v.length;
+    case FILTER_REAL:
+        return FilterTruncate(v.real);
+    default:
+        return v.number;
     }
 }
 
@@ -143,25 +164,52 @@ int32_t FiltvWrap(int64_t v) {
 // no defined result (a remainder by zero) or is none.
 inline bool FiltvIntegerCode(int32_t a, uint8_t code, int32_t b, int32_t* r) {
     switch (code) {
-    case FILTER_OP_MUL: *r = FiltvWrap(int64_t(a) * b); return true;
+    case FILTER_OP_MUL:
+        *r = FiltvWrap(int64_t(a) * b);
+        return true;
     case FILTER_OP_MOD:
         if (b == 0) return false;
         *r = static_cast<int32_t>(int64_t(a) % b);
         return true;
-    case FILTER_OP_ADD: *r = FiltvWrap(int64_t(a) + b); return true;
-    case FILTER_OP_SUB: *r = FiltvWrap(int64_t(a) - b); return true;
-    case FILTER_OP_LT: *r = a < b; return true;
-    case FILTER_OP_GT: *r = a > b; return true;
-    case FILTER_OP_LE: *r = a <= b; return true;
-    case FILTER_OP_GE: *r = a >= b; return true;
+    case FILTER_OP_ADD:
+        *r = FiltvWrap(int64_t(a) + b);
+        return true;
+    case FILTER_OP_SUB:
+        *r = FiltvWrap(int64_t(a) - b);
+        return true;
+    case FILTER_OP_LT:
+        *r = a < b;
+        return true;
+    case FILTER_OP_GT:
+        *r = a > b;
+        return true;
+    case FILTER_OP_LE:
+        *r = a <= b;
+        return true;
+    case FILTER_OP_GE:
+        *r = a >= b;
+        return true;
     case FILTER_OP_EQ:
-    case FILTER_OP_MATCH: *r = a == b; return true;
-    case FILTER_OP_NE: *r = a != b; return true;
-    case FILTER_OP_AND: *r = a != 0 && b != 0; return true;
-    case FILTER_OP_BITAND: *r = a & b; return true;
-    case FILTER_OP_OR: *r = a != 0 || b != 0; return true;
-    case FILTER_OP_BITOR: *r = a | b; return true;
-    default: return false;
+    case FILTER_OP_MATCH:
+        *r = a == b;
+        return true;
+    case FILTER_OP_NE:
+        *r = a != b;
+        return true;
+    case FILTER_OP_AND:
+        *r = a != 0 && b != 0;
+        return true;
+    case FILTER_OP_BITAND:
+        *r = a & b;
+        return true;
+    case FILTER_OP_OR:
+        *r = a != 0 || b != 0;
+        return true;
+    case FILTER_OP_BITOR:
+        *r = a | b;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -183,7 +231,9 @@ bool FiltvInteger(int32_t a, uint16_t op, int32_t b, FilterValue* r) {
 
 bool FiltvReal(double a, uint16_t op, double b, FilterValue* r) {
     switch (op) {
-    case FilterOp(' ', '*'): FilterSetReal(r, a * b); return true;
+    case FilterOp(' ', '*'):
+        FilterSetReal(r, a * b);
+        return true;
     case FilterOp(' ', '/'):
         if (b == 0) return false;
         FilterSetReal(r, a / b);
@@ -194,34 +244,73 @@ bool FiltvReal(double a, uint16_t op, double b, FilterValue* r) {
         FilterSetReal(r, static_cast<double>(int64_t(ta) % tb));
         return true;
     }
-    case FilterOp(' ', '+'): FilterSetReal(r, a + b); return true;
-    case FilterOp(' ', '-'): FilterSetReal(r, a - b); return true;
-    case FilterOp(' ', '<'): FilterSetReal(r, a < b); return true;
-    case FilterOp(' ', '>'): FilterSetReal(r, a > b); return true;
-    case FilterOp('=', '<'): FilterSetReal(r, a <= b); return true;
-    case FilterOp('=', '>'): FilterSetReal(r, a >= b); return true;
+    case FilterOp(' ', '+'):
+        FilterSetReal(r, a + b);
+        return true;
+    case FilterOp(' ', '-'):
+        FilterSetReal(r, a - b);
+        return true;
+    case FilterOp(' ', '<'):
+        FilterSetReal(r, a < b);
+        return true;
+    case FilterOp(' ', '>'):
+        FilterSetReal(r, a > b);
+        return true;
+    case FilterOp('=', '<'):
+        FilterSetReal(r, a <= b);
+        return true;
+    case FilterOp('=', '>'):
+        FilterSetReal(r, a >= b);
+        return true;
     case FilterOp(' ', '='):
-    case FilterOp('=', '='): FilterSetReal(r, a == b); return true;
+    case FilterOp('=', '='):
+        FilterSetReal(r, a == b);
+        return true;
     case FilterOp('=', '!'):
-    case FilterOp('>', '<'): FilterSetReal(r, a != b); return true;
-    case FilterOp(' ', '&'): FilterSetReal(r, a != 0 && b != 0); return true;
-    case FilterOp('&', '&'): FilterSetReal(r, FilterTruncate(a) & FilterTruncate(b)); return true;
-    case FilterOp(' ', '|'): FilterSetReal(r, a != 0 || b != 0); return true;
-    case FilterOp('|', '|'): FilterSetReal(r, FilterTruncate(a) | FilterTruncate(b)); return true;
-    default: return false;
+    case FilterOp('>', '<'):
+        FilterSetReal(r, a != b);
+        return true;
+    case FilterOp(' ', '&'):
+        FilterSetReal(r, a != 0 && b != 0);
+        return true;
+    case FilterOp('&', '&'):
+        FilterSetReal(r, FilterTruncate(a) & FilterTruncate(b));
+        return true;
+    case FilterOp(' ', '|'):
+        FilterSetReal(r, a != 0 || b != 0);
+        return true;
+    case FilterOp('|', '|'):
+        FilterSetReal(r, FilterTruncate(a) | FilterTruncate(b));
+        return true;
+    default:
+        return false;
     }
 }
 
 bool FiltvText(const char* s, int m, uint16_t op, const char* t, int n, FilterValue* r) {
     switch (op) {
-    case FilterOp(' ', '<'): FilterSetInteger(r, FilterCompareText(s, m, t, n) < 0); return true;
-    case FilterOp(' ', '>'): FilterSetInteger(r, FilterCompareText(s, m, t, n) > 0); return true;
-    case FilterOp('=', '<'): FilterSetInteger(r, FilterCompareText(s, m, t, n) <= 0); return true;
-    case FilterOp('=', '>'): FilterSetInteger(r, FilterCompareText(s, m, t, n) >= 0); return true;
-    case FilterOp(' ', '='): FilterSetInteger(r, FilterCompareText(s, m, t, n) == 0); return true;
+    case FilterOp(' ', '<'):
+        FilterSetInteger(r, FilterCompareText(s, m, t, n) < 0);
+        return true;
+    case FilterOp(' ', '>'):
+        FilterSetInteger(r, FilterCompareText(s, m, t, n) > 0);
+        return true;
+    case FilterOp('=', '<'):
+        FilterSetInteger(r, FilterCompareText(s, m, t, n) <= 0);
+        return true;
+    case FilterOp('=', '>'):
+        FilterSetInteger(r, FilterCompareText(s, m, t, n) >= 0);
+        return true;
+    case FilterOp(' ', '='):
+        FilterSetInteger(r, FilterCompareText(s, m, t, n) == 0);
+        return true;
     case FilterOp('=', '!'):
-    case FilterOp('>', '<'): FilterSetInteger(r, FilterCompareText(s, m, t, n) != 0); return true;
-    case FilterOp('=', '='): FilterSetInteger(r, FilterMatchWild(s, m, t, n)); return true;
+    case FilterOp('>', '<'):
+        FilterSetInteger(r, FilterCompareText(s, m, t, n) != 0);
+        return true;
+    case FilterOp('=', '='):
+        FilterSetInteger(r, FilterMatchWild(s, m, t, n));
+        return true;
     case FilterOp(' ', '+'): {
         char joined[2 * FILTER_STRING_MAX];
         memcpy(joined, s, m);
@@ -229,8 +318,12 @@ bool FiltvText(const char* s, int m, uint16_t op, const char* t, int n, FilterVa
         FilterSetText(r, joined, static_cast<size_t>(m + n));
         return true;
     }
-    case FilterOp(' ', '-'): FilterSetInteger(r, m - n); return true;
-    case FilterOp(' ', '*'): FilterSetInteger(r, m * n); return true;
+    case FilterOp(' ', '-'):
+        FilterSetInteger(r, m - n);
+        return true;
+    case FilterOp(' ', '*'):
+        FilterSetInteger(r, m * n);
+        return true;
     case FilterOp(' ', '/'):
         if (n == 0) return false;
         FilterSetReal(r, static_cast<double>(m) / n);
@@ -240,10 +333,15 @@ bool FiltvText(const char* s, int m, uint16_t op, const char* t, int n, FilterVa
         FilterSetInteger(r, m % n);
         return true;
     case FilterOp(' ', '&'):
-    case FilterOp('&', '&'): FilterSetInteger(r, m > 0 && n > 0); return true;
+    case FilterOp('&', '&'):
+        FilterSetInteger(r, m > 0 && n > 0);
+        return true;
     case FilterOp(' ', '|'):
-    case FilterOp('|', '|'): FilterSetInteger(r, m > 0 || n > 0); return true;
-    default: return false;
+    case FilterOp('|', '|'):
+        FilterSetInteger(r, m > 0 || n > 0);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -251,14 +349,22 @@ constexpr uint16_t kOpAssign = FilterOp('=', ':');
 
 int32_t* FiltvSystemWord(FilterContext* c, FilterSystemField f) {
     switch (f) {
-    case FILTER_SYS_FIRST: return &c->first;
-    case FILTER_SYS_LAST: return &c->last;
-    case FILTER_SYS_TIME: return &c->time;
-    case FILTER_SYS_INDEX: return &c->index;
-    case FILTER_SYS_ITEMS: return &c->items;
-    case FILTER_SYS_SCAN: return &c->scan;
-    case FILTER_SYS_RESCAN: return &c->rescan;
-    default: return nullptr;
+    case FILTER_SYS_FIRST:
+        return &c->first;
+    case FILTER_SYS_LAST:
+        return &c->last;
+    case FILTER_SYS_TIME:
+        return &c->time;
+    case FILTER_SYS_INDEX:
+        return &c->index;
+    case FILTER_SYS_ITEMS:
+        return &c->items;
+    case FILTER_SYS_SCAN:
+        return &c->scan;
+    case FILTER_SYS_RESCAN:
+        return &c->rescan;
+    default:
+        return nullptr;
     }
 }
 
@@ -295,13 +401,14 @@ void FiltvReadName(FilterContext* c, const FilterProgram* p, uint32_t index, Fil
         if (name.system == FILTER_SYS_QMNAME || name.system == FILTER_SYS_LOCNAME) {
             const std::string& s = name.system == FILTER_SYS_QMNAME ? c->qmName : c->locationName;
             out->text = s.c_str();
-            out->length = static_cast<uint16_t>(s.size() > FILTER_STRING_MAX ? FILTER_STRING_MAX
-                                                                                : s.size());
+            out->length =
+                static_cast<uint16_t>(s.size() > FILTER_STRING_MAX ? FILTER_STRING_MAX : s.size());
         } else {
             out->number = *FiltvSystemWord(c, name.system);
         }
         return;
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -334,13 +441,7 @@ void FiltvAssign(const FilterValue& target, const FilterValue& source, FilterVal
                 FilterSetInteger(result, 0);
                 return;
             }
-            std::string s = source.type == FILTER_STRING ? std::string(source.text, source.length)
-                                                         : FilterValueText(source);
-            if (source.type == FILTER_REAL) {
-                char text[400];
-                snprintf(text, sizeof(text), "%f", source.real);
-                s = text;
-            }
+            std::string s = FilterValueTextSix(source);
             if (s.size() > static_cast<size_t>(FILTER_STRING_MAX)) s.resize(FILTER_STRING_MAX);
             memcpy(v->text, s.data(), s.size());
             v->text[s.size()] = 0;
@@ -364,13 +465,7 @@ void FiltvAssign(const FilterValue& target, const FilterValue& source, FilterVal
             return;
         }
         if (name.type == FILTER_STRING) {
-            std::string s = source.type == FILTER_STRING ? std::string(source.text, source.length)
-                                                         : FilterValueText(source);
-            if (source.type == FILTER_REAL) {
-                char text[400];
-                snprintf(text, sizeof(text), "%f", source.real);
-                s = text;
-            }
+            std::string s = FilterValueTextSix(source);
             c->entry->AssignCell(name.field, 0, s.data(), static_cast<int>(s.size()));
         } else {
             c->entry->AssignCell(name.field, FilterOperandValue(source), nullptr, 0);
@@ -447,7 +542,8 @@ inline bool FiltvLeafInteger(const FilterContext* c, const FilterProgram* p, con
         *value = b.variable->number;
         *set = b.variable->set;
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -467,9 +563,10 @@ bool FiltvInteger(const FilterContext* c, const FilterProgram* p, uint32_t i, in
         bool s = false;
         if (!FiltvInteger(c, p, i + 1, &v, &s)) return false;
         *set = true;
-        *value = !s ? 0 : n.op == FilterOp('-', '-') ? FiltvWrap(-int64_t(v))
-                       : n.op == FilterOp('+', '+') ? v
-                                                    : v == 0;
+        *value = !s                           ? 0
+                 : n.op == FilterOp('-', '-') ? FiltvWrap(-int64_t(v))
+                 : n.op == FilterOp('+', '+') ? v
+                                              : v == 0;
         return true;
     }
     if (n.code == FILTER_OP_NONE || n.code == FILTER_OP_DIV || n.code == FILTER_OP_ASSIGN)
@@ -538,8 +635,12 @@ uint32_t FiltvEval(FilterContext* c, const FilterProgram* p, uint32_t i, FilterV
             FilterSetInteger(out, n.number);
         }
         break;
-    case FILTER_CLASS_NAME: FiltvReadName(c, p, n.a, out); break;
-    case FILTER_CLASS_UNARY: FiltvUnary(c, p, i, out); break;
+    case FILTER_CLASS_NAME:
+        FiltvReadName(c, p, n.a, out);
+        break;
+    case FILTER_CLASS_UNARY:
+        FiltvUnary(c, p, i, out);
+        break;
     default:
         if (n.op == FilterOp(' ', ';')) {
             uint32_t j = i + 1;
@@ -593,8 +694,9 @@ void FilterEvalUnary(const FilterValue& v, uint16_t op, FilterValue* r) {
         FilterSetReal(r, negate ? -v.real : plain ? v.real : (v.real == 0 ? 1.0 : 0.0));
         return;
     default:
-        FilterSetInteger(r, negate ? FiltvWrap(-int64_t(v.number)) : plain ? v.number
-                                                                         : v.number == 0);
+        FilterSetInteger(r, negate  ? FiltvWrap(-int64_t(v.number))
+                            : plain ? v.number
+                                    : v.number == 0);
         return;
     }
 }
@@ -603,8 +705,8 @@ bool FilterEvalBinary(const FilterValue& right, uint16_t op, const FilterValue& 
                       FilterValue* r, const FilterProgram* program, FilterContext* context) {
     (void)context;
     if (!left.set || !right.set) {
-        bool passes = op == FilterOp(' ', '+') || op == FilterOp(' ', '-') ||
-                      op == FilterOp(' ', '|');
+        bool passes =
+            op == FilterOp(' ', '+') || op == FilterOp(' ', '-') || op == FilterOp(' ', '|');
         if (left.set != right.set && passes) {
             *r = left.set ? left : right;
             return true;
@@ -637,7 +739,8 @@ bool FilterEvalBinary(const FilterValue& right, uint16_t op, const FilterValue& 
 void FilterResetContext(FilterContext* c, const FilterProgram* program, int selectionMode) {
     c->first = 1;
     c->last = c->index = c->items = c->rescan = c->scan = 0;
-    c->time = static_cast<int32_t>(c->sink ? c->sink->Now() : static_cast<int64_t>(::time(nullptr)));
+    c->time =
+        static_cast<int32_t>(c->sink ? c->sink->Now() : static_cast<int64_t>(::time(nullptr)));
     c->program = program;
     c->selectionMode = selectionMode;
     c->bindings.assign(program ? program->names.size() : 0, FilterBinding());
@@ -717,14 +820,18 @@ std::string FilterDumpProgram(const FilterProgram* p, const char* caller) {
     out += line;
     for (size_t i = 0; i < p->nodes.size(); i++) {
         const FilterNode& n = p->nodes[i];
-        const char* cls = n.cls == FILTER_CLASS_OPERATOR ? "Oper. :"
-                          : n.cls == FILTER_CLASS_UNARY  ? "UnOp. :"
-                          : n.cls == FILTER_CLASS_NAME   ? "Var.  :"
+        const char* cls = n.cls == FILTER_CLASS_OPERATOR   ? "Oper. :"
+                          : n.cls == FILTER_CLASS_UNARY    ? "UnOp. :"
+                          : n.cls == FILTER_CLASS_NAME     ? "Var.  :"
                           : n.cls == FILTER_CLASS_CONSTANT ? "Const :"
                                                            : "Unknwn:";
         uint8_t t = n.type & 0x7;
-        const char* type = t == 0 ? "Not Set :" : t == 1 ? "String  :" : t == 2 ? "Integer :"
-                           : t == 4 ? "Real    :" : t == 6 ? "Real/Int:" : "Unknown :";
+        const char* type = t == 0   ? "Not Set :"
+                           : t == 1 ? "String  :"
+                           : t == 2 ? "Integer :"
+                           : t == 4 ? "Real    :"
+                           : t == 6 ? "Real/Int:"
+                                    : "Unknown :";
         std::string value;
         char buf[300];
         if (n.cls == FILTER_CLASS_NAME) {

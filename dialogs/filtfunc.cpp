@@ -9,12 +9,12 @@
 #include "filtint.h"
 
 const FilterConstant FilterConstantTable[] = {
-    {"white", 0xFFFFFF}, {"black", 0x000000}, {"blue", 0xFF0000},  {"red", 0x0000FF},
-    {"pink", 0xFF00FF},  {"green", 0x00FF00}, {"cyan", 0xFFFF00},  {"yellow", 0x00FFFF},
-    {"brown", 0x008080}, {"gray", 0xC0C0C0},  {"dblue", 0x800000}, {"dred", 0x000080},
+    {"white", 0xFFFFFF}, {"black", 0x000000},  {"blue", 0xFF0000},  {"red", 0x0000FF},
+    {"pink", 0xFF00FF},  {"green", 0x00FF00},  {"cyan", 0xFFFF00},  {"yellow", 0x00FFFF},
+    {"brown", 0x008080}, {"gray", 0xC0C0C0},   {"dblue", 0x800000}, {"dred", 0x000080},
     {"dpink", 0x800080}, {"dgreen", 0x008000}, {"dcyan", 0x808000}, {"dgray", 0x808080},
-    {"info", 10},        {"low", 20},         {"med", 30},         {"medium", 30},
-    {"high", 40},        {"true", 1},         {"false", 0},        {"", 0},
+    {"info", 10},        {"low", 20},          {"med", 30},         {"medium", 30},
+    {"high", 40},        {"true", 1},          {"false", 0},        {"", 0},
 };
 static_assert(sizeof(FilterConstantTable) / sizeof(FilterConstantTable[0]) == 23 + 1);
 
@@ -32,10 +32,22 @@ std::string FilterValueText(const FilterValue& v) {
     if (!v.set) return {};
     char text[400];
     switch (v.type) {
-    case FILTER_STRING: return std::string(v.text, v.length);
-    case FILTER_REAL: snprintf(text, sizeof(text), "%.2f", v.real); return text;
-    default: snprintf(text, sizeof(text), "%ld", static_cast<long>(v.number)); return text;
+    case FILTER_STRING:
+        return std::string(v.text, v.length);
+    case FILTER_REAL:
+        snprintf(text, sizeof(text), "%.2f", v.real);
+        return text;
+    default:
+        snprintf(text, sizeof(text), "%ld", static_cast<long>(v.number));
+        return text;
     }
+}
+
+std::string FilterValueTextSix(const FilterValue& v) {
+    if (!v.set || v.type != FILTER_REAL) return FilterValueText(v);
+    char text[400];
+    snprintf(text, sizeof(text), "%f", v.real);
+    return text;
 }
 
 bool FilterLocalTime(int64_t seconds, struct tm* out) {
@@ -77,8 +89,8 @@ struct FiltfArgs {
     std::string Text(int k) const { return FilterValueText((*this)[k]); }
 };
 
-#define FILTF_HANDLER(name)                                                                     \
-    void name(FilterContext* c, const FilterNode& call, FilterValue* values, int count,        \
+#define FILTF_HANDLER(name)                                                                        \
+    void name(FilterContext* c, const FilterNode& call, FilterValue* values, int count,            \
               FilterValue* r)
 #define FILTF_UNUSED (void)c, (void)call, (void)values, (void)count, (void)r
 
@@ -242,15 +254,17 @@ bool FiltfCommandArguments(FilterContext* c, const std::string& command,
         }
         if (ch == '%' && i + 1 < command.size()) {
             char code = command[++i];
-            const std::string* value = code == 'l' ? &location : code == 'm' ? &qm
-                                       : code == 'o' ? &object : nullptr;
+            const std::string* value = code == 'l'   ? &location
+                                       : code == 'm' ? &qm
+                                       : code == 'o' ? &object
+                                                     : nullptr;
             if (!value) {
                 word += code;
                 continue;
             }
             if (!FiltfNameCharacters(*value)) {
-                *error = "The name '" + *value + "' cannot be passed to the command '" +
-                         command + "'";
+                *error =
+                    "The name '" + *value + "' cannot be passed to the command '" + command + "'";
                 return false;
             }
             word += *value;
@@ -328,13 +342,13 @@ std::string FiltfFormatted(const FiltfArgs& a, int formatArg) {
         }
         size_t j = i + 1;
         // Flags pass through; a run of digits (width or precision) is held to 200.
-        std::string spec = "%";
+        std::string directive = "%";
         while (j < format.size() && strchr("#+-.0123456789", format[j])) {
             if (!isdigit(static_cast<unsigned char>(format[j]))) {
-                spec += format[j++];
+                directive += format[j++];
                 continue;
             }
-            if (format[j] == '0') spec += '0'; // the zero-padding flag, once
+            if (format[j] == '0') directive += '0'; // the zero-padding flag, once
             while (j < format.size() && format[j] == '0')
                 j++;
             long number = -1;
@@ -342,7 +356,7 @@ std::string FiltfFormatted(const FiltfArgs& a, int formatArg) {
                 number = (number < 0 ? 0 : number) * 10 + (format[j++] - '0');
                 if (number > 200) number = 200;
             }
-            if (number >= 0) spec += std::to_string(number);
+            if (number >= 0) directive += std::to_string(number);
         }
         char conversion = j < format.size() ? format[j] : 0;
         std::string written = format.substr(i, (j < format.size() ? j + 1 : j) - i);
@@ -360,21 +374,15 @@ std::string FiltfFormatted(const FiltfArgs& a, int formatArg) {
         char text[1024];
         if (strchr("eEfgG", conversion)) {
             double d = v.type == FILTER_REAL ? v.real : FilterOperandValue(v);
-            snprintf(text, sizeof(text), (spec + conversion).c_str(), v.set ? d : 0.0);
+            snprintf(text, sizeof(text), (directive + conversion).c_str(), v.set ? d : 0.0);
         } else if (conversion == 's' || conversion == 'S') {
-            std::string s;
-            if (v.set && v.type == FILTER_REAL) {
-                char real[400];
-                snprintf(real, sizeof(real), "%f", v.real);
-                s = real;
-            } else {
-                s = FilterValueText(v);
-            }
-            snprintf(text, sizeof(text), (spec + 's').c_str(), s.c_str());
+            std::string s = FilterValueTextSix(v);
+            snprintf(text, sizeof(text), (directive + 's').c_str(), s.c_str());
         } else if (conversion == 'd' || conversion == 'i') {
-            snprintf(text, sizeof(text), (spec + 'd').c_str(), static_cast<int>(FilterOperandValue(v)));
+            snprintf(text, sizeof(text), (directive + 'd').c_str(),
+                     static_cast<int>(FilterOperandValue(v)));
         } else {
-            snprintf(text, sizeof(text), (spec + conversion).c_str(),
+            snprintf(text, sizeof(text), (directive + conversion).c_str(),
                      static_cast<unsigned>(FilterOperandValue(v)));
         }
         append(text);
@@ -503,22 +511,30 @@ FILTF_HANDLER(FiltfTimePart) {
     }
     const char* name = FilterFunctionTable[call.b].name;
     int v = 0;
-    if (strcmp(name, "hour") == 0) v = t.tm_hour;
-    else if (strcmp(name, "minute") == 0) v = t.tm_min;
-    else if (strcmp(name, "second") == 0) v = t.tm_sec;
-    else if (strcmp(name, "weekday") == 0) v = t.tm_wday;
-    else if (strcmp(name, "yearday") == 0) v = t.tm_yday;
-    else if (strcmp(name, "day") == 0) v = t.tm_mday;
-    else if (strcmp(name, "month") == 0) v = t.tm_mon;
-    else v = t.tm_year + 1900;
+    if (strcmp(name, "hour") == 0)
+        v = t.tm_hour;
+    else if (strcmp(name, "minute") == 0)
+        v = t.tm_min;
+    else if (strcmp(name, "second") == 0)
+        v = t.tm_sec;
+    else if (strcmp(name, "weekday") == 0)
+        v = t.tm_wday;
+    else if (strcmp(name, "yearday") == 0)
+        v = t.tm_yday;
+    else if (strcmp(name, "day") == 0)
+        v = t.tm_mday;
+    else if (strcmp(name, "month") == 0)
+        v = t.tm_mon;
+    else
+        v = t.tm_year + 1900;
     FilterSetInteger(r, v);
 }
 
 const char* const kFiltfDays[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                    "Thursday", "Friday", "Saturday"};
-const char* const kFiltfMonths[12] = {"January", "February", "March",     "April",
-                                      "May",     "June",     "July",      "August",
-                                      "September", "October", "November", "December"};
+const char* const kFiltfMonths[12] = {"January",   "February", "March",    "April",
+                                      "May",       "June",     "July",     "August",
+                                      "September", "October",  "November", "December"};
 
 std::string FiltfName(const char* full, bool shortForm) {
     return shortForm ? std::string(full, 3) : std::string(full);
@@ -549,32 +565,56 @@ std::string FiltfDate(const struct tm& t, const std::string& format) {
         while (run < most && i + run < format.size() && format[i + run] == ch)
             run++;
         switch (ch) {
-        case 'H': run == 1 ? two(t.tm_hour) : plain(t.tm_hour); break;
-        case 'h': run == 1 ? two(t.tm_hour % 12) : plain(t.tm_hour % 12); break;
-        case 'M': two(t.tm_min); break;
-        case 'S': two(t.tm_sec); break;
+        case 'H':
+            run == 1 ? two(t.tm_hour) : plain(t.tm_hour);
+            break;
+        case 'h':
+            run == 1 ? two(t.tm_hour % 12) : plain(t.tm_hour % 12);
+            break;
+        case 'M':
+            two(t.tm_min);
+            break;
+        case 'S':
+            two(t.tm_sec);
+            break;
         case 'd':
             if (run == 1) {
                 two(t.tm_mday);
             } else {
                 int d = t.tm_mday;
                 plain(d);
-                out += d == 1 || d == 21 || d == 31 ? "st" : d == 2 || d == 22 ? "nd"
-                       : d == 3 || d == 23                 ? "rd"
-                                                           : "th";
+                out += d == 1 || d == 21 || d == 31 ? "st"
+                       : d == 2 || d == 22          ? "nd"
+                       : d == 3 || d == 23          ? "rd"
+                                                    : "th";
             }
             break;
         case 'm':
-            if (run == 1) out += FiltfName(kFiltfMonths[t.tm_mon], true);
-            else if (run == 2) two(t.tm_mon + 1);
-            else out += kFiltfMonths[t.tm_mon];
+            if (run == 1)
+                out += FiltfName(kFiltfMonths[t.tm_mon], true);
+            else if (run == 2)
+                two(t.tm_mon + 1);
+            else
+                out += kFiltfMonths[t.tm_mon];
             break;
-        case 'y': run == 1 ? plain(t.tm_year + 1900) : two((t.tm_year + 1900) % 100); break;
-        case 'D': out += FiltfName(kFiltfDays[t.tm_wday], run == 1); break;
-        case 'j': plain(t.tm_yday); break;
-        case 'J': plain(t.tm_yday + 1); break;
-        case 'p': out += t.tm_hour < 12 ? "am" : "pm"; break;
-        case 'P': out += t.tm_hour < 12 ? "AM" : "PM"; break;
+        case 'y':
+            run == 1 ? plain(t.tm_year + 1900) : two((t.tm_year + 1900) % 100);
+            break;
+        case 'D':
+            out += FiltfName(kFiltfDays[t.tm_wday], run == 1);
+            break;
+        case 'j':
+            plain(t.tm_yday);
+            break;
+        case 'J':
+            plain(t.tm_yday + 1);
+            break;
+        case 'p':
+            out += t.tm_hour < 12 ? "am" : "pm";
+            break;
+        case 'P':
+            out += t.tm_hour < 12 ? "AM" : "PM";
+            break;
         case 't':
             snprintf(buf, sizeof(buf), "%2.2d:%2.2d:%2.2d", t.tm_hour, t.tm_min, t.tm_sec);
             out += buf;
@@ -582,7 +622,9 @@ std::string FiltfDate(const struct tm& t, const std::string& format) {
         case '\\':
             if (i + 1 < format.size()) out += format[++i];
             break;
-        default: out += ch; break;
+        default:
+            out += ch;
+            break;
         }
         i += run - 1;
     }

@@ -24,9 +24,23 @@ struct FilterValue {
 
 // Binary operators as dense numbers.
 enum FilterOpCode : uint8_t {
-    FILTER_OP_NONE, FILTER_OP_MUL, FILTER_OP_DIV, FILTER_OP_MOD, FILTER_OP_ADD, FILTER_OP_SUB,
-    FILTER_OP_LT, FILTER_OP_GT, FILTER_OP_LE, FILTER_OP_GE, FILTER_OP_EQ, FILTER_OP_MATCH,
-    FILTER_OP_NE, FILTER_OP_AND, FILTER_OP_BITAND, FILTER_OP_OR, FILTER_OP_BITOR,
+    FILTER_OP_NONE,
+    FILTER_OP_MUL,
+    FILTER_OP_DIV,
+    FILTER_OP_MOD,
+    FILTER_OP_ADD,
+    FILTER_OP_SUB,
+    FILTER_OP_LT,
+    FILTER_OP_GT,
+    FILTER_OP_LE,
+    FILTER_OP_GE,
+    FILTER_OP_EQ,
+    FILTER_OP_MATCH,
+    FILTER_OP_NE,
+    FILTER_OP_AND,
+    FILTER_OP_BITAND,
+    FILTER_OP_OR,
+    FILTER_OP_BITOR,
     FILTER_OP_ASSIGN
 };
 uint8_t FilterOpCodeOf(uint16_t op);
@@ -52,8 +66,8 @@ int FilterCompareText(const char* left, int leftLength, const char* right, int r
 bool FilterMatchWild(const char* text, int textLength, const char* pattern, int patternLength);
 
 // Built-in functions.
-using FilterHandler = void (*)(FilterContext* context, const FilterNode& call,
-                               FilterValue* args, int count, FilterValue* result);
+using FilterHandler = void (*)(FilterContext* context, const FilterNode& call, FilterValue* args,
+                               int count, FilterValue* result);
 struct FilterFunction {
     const char* name;
     int32_t skipYieldsOne;
@@ -80,6 +94,8 @@ bool FilterFindConstant(const char* name, int32_t* value);
 // The value of a string argument as a std::string (integers in decimal, reals with two
 // decimals); empty when unset.
 std::string FilterValueText(const FilterValue& value);
+// The same with reals given six decimals, as a string target or "%s" receives them.
+std::string FilterValueTextSix(const FilterValue& value);
 // Local time pieces of seconds since 1970; false for a time that cannot be converted.
 bool FilterLocalTime(int64_t seconds, struct tm* out);
 // Seconds since 1970 of a local time.

@@ -46,7 +46,7 @@ constexpr uint16_t FILTER_CELL_FLASH = 0x40;
 // One field of an object kind, as the compiler binds a name to it.
 struct FilterField {
     int32_t paramId = 0;
-    int16_t fieldType = 0;         // the dialog tables' field type (1 to 25)
+    int16_t fieldType = 0;           // the dialog tables' field type (1 to 25)
     const void* attribute = nullptr; // the caller's attribute definition
 };
 
@@ -118,8 +118,8 @@ class FilterSink {
     }
     // Console entry: mode 2 store (and replace older), 3 remove; the type is a number, or a text
     // the console's type table turns into one.
-    virtual void ConsoleAdd(const std::string& objectName, int mode, int32_t priority,
-                            int32_t type, const std::string* typeText) {
+    virtual void ConsoleAdd(const std::string& objectName, int mode, int32_t priority, int32_t type,
+                            const std::string* typeText) {
         (void)objectName, (void)mode, (void)priority, (void)type, (void)typeText;
     }
     // Selection mode: selects the sides whose queue manager (or location) name matches one of
@@ -140,15 +140,15 @@ class FilterSink {
 
 // One text being read: the outermost filter, or a named filter it includes.
 struct FilterSource {
-    int parent = -1;         // index of the enclosing source, -1 for the outermost
-    std::string name;        // the named filter's name; empty for the outermost text
+    int parent = -1;  // index of the enclosing source, -1 for the outermost
+    std::string name; // the named filter's name; empty for the outermost text
     std::string text;
-    size_t position = 0;     // read position
-    size_t tokenStart = 0;   // the last token read
+    size_t position = 0;   // read position
+    size_t tokenStart = 0; // the last token read
     size_t tokenEnd = 0;
     size_t includeStart = 0; // the "$name" token in the parent that brought this source in
     size_t includeEnd = 0;
-    bool active = false;     // still on the stack
+    bool active = false; // still on the stack
 };
 
 // The named filters a "$name" includes: the text of the filter of that exact name.
@@ -187,8 +187,7 @@ int FilterNextToken(FilterToken* token, FilterTokenizer* tokenizer);
 std::string FilterSourcePath(const FilterTokenizer* tokenizer);
 // The error's range within its source's text (or within the outermost text, where the include
 // that led to it stands); 1 when the range lies inside the text.
-int FilterErrorRange(const FilterTokenizer* tokenizer, bool outermost, size_t* start,
-                     size_t* end);
+int FilterErrorRange(const FilterTokenizer* tokenizer, bool outermost, size_t* start, size_t* end);
 // Records an error at a token (the first error stays).
 void FilterSetError(FilterTokenizer* tokenizer, const FilterToken& at, const std::string& text);
 
@@ -217,11 +216,11 @@ enum FilterSystemField : uint8_t {
 };
 
 struct FilterName {
-    std::string text;           // as written (a variable without its prefix)
+    std::string text; // as written (a variable without its prefix)
     FilterNameKind kind = FILTER_NAME_UNBOUND;
     uint8_t type = FILTER_INTEGER;
-    bool display = false;       // marked "#"
-    bool perObject = false;     // a variable name holding %o
+    bool display = false;   // marked "#"
+    bool perObject = false; // a variable name holding %o
     FilterSystemField system = FILTER_SYS_FIRST;
     FilterField field;
 };
@@ -233,7 +232,7 @@ struct FilterNode {
     uint8_t code = 0; // the operator as a dense number (FilterOpCode), for the evaluator
     int32_t number = 0;
     double real = 0;
-    uint32_t size = 1;  // nodes of the subtree, this one included
+    uint32_t size = 1;     // nodes of the subtree, this one included
     uint32_t a = 0, b = 0; // call: argument count, function; if: then and else offsets;
                            // string: pool offset, length; name: name index
 };
@@ -246,14 +245,13 @@ constexpr uint8_t FILTER_CLASS_CONSTANT = 0x80;
 // Operator codes: two characters, a one-character operator as blank and character, a
 // two-character one reversed.
 constexpr uint16_t FilterOp(char first, char second) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(first) |
-                                 (static_cast<uint8_t>(second) << 8));
+    return static_cast<uint16_t>(static_cast<uint8_t>(first) | (static_cast<uint8_t>(second) << 8));
 }
 
 struct FilterProgram {
     std::vector<FilterNode> nodes; // reversed postfix: operator, right operand, left operand
     std::vector<FilterName> names;
-    std::string pool; // string constants
+    std::string pool;   // string constants
     uint32_t flags = 0; // FILTER_PROGRAM_SELECTION
     const FilterFields* fields = nullptr;
 };
@@ -275,8 +273,8 @@ struct FilterFileSlot {
 
 // What one name of the program refers to during an evaluation.
 struct FilterBinding {
-    FilterCell cell;                          // a field's value for this entry
-    FilterUserVariable* variable = nullptr;   // a user variable
+    FilterCell cell;                        // a field's value for this entry
+    FilterUserVariable* variable = nullptr; // a user variable
 };
 
 // The evaluation context of a list dialog's filter (it lives as long as the dialog), or a
@@ -307,9 +305,9 @@ struct FilterContext {
 int PCFEvalParse(const FilterFields* fields, std::unique_ptr<FilterProgram>* program,
                  bool allowVariables, FilterTokenizer* tokenizer);
 // Compiles one text with the named filters of library: the common case.
-int FilterCompile(const std::string& text, const FilterLibrary* library,
-                  const FilterFields* fields, bool allowVariables,
-                  std::unique_ptr<FilterProgram>* program, FilterTokenizer* tokenizer);
+int FilterCompile(const std::string& text, const FilterLibrary* library, const FilterFields* fields,
+                  bool allowVariables, std::unique_ptr<FilterProgram>* program,
+                  FilterTokenizer* tokenizer);
 
 // Starts a scan: "_first" 1, the other scan words 0, "_time" now.
 void FilterResetContext(FilterContext* context, const FilterProgram* program, int selectionMode);

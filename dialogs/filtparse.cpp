@@ -8,11 +8,18 @@
 
 namespace {
 
-constexpr int kFiltpMaxDepth = 200;   // nesting of operators, calls, blocks and ifs
-constexpr int kFiltpMaxNodes = 4166;  // the terms of one program
+constexpr int kFiltpMaxDepth = 200;  // nesting of operators, calls, blocks and ifs
+constexpr int kFiltpMaxNodes = 4166; // the terms of one program
 
-enum FiltpKind { FILTP_CONSTANT, FILTP_NAME, FILTP_UNARY, FILTP_BINARY, FILTP_CALL, FILTP_IF,
-                 FILTP_SEQUENCE };
+enum FiltpKind {
+    FILTP_CONSTANT,
+    FILTP_NAME,
+    FILTP_UNARY,
+    FILTP_BINARY,
+    FILTP_CALL,
+    FILTP_IF,
+    FILTP_SEQUENCE
+};
 
 struct FiltpNode {
     FiltpKind kind = FILTP_CONSTANT;
@@ -23,8 +30,8 @@ struct FiltpNode {
     std::string text; // string constant, name, written operator
     int function = -1;
     bool display = false;
-    FilterToken at; // where it was read, for errors
-    FilterField field; // a name bound to a field
+    FilterToken at;                     // where it was read, for errors
+    FilterField field;                  // a name bound to a field
     std::unique_ptr<FiltpNode> kids[3]; // binary: left, right; unary: operand; if: cond, then, else
     std::vector<std::unique_ptr<FiltpNode>> list; // call arguments, statements
 };
@@ -42,23 +49,31 @@ int FiltpPrecedence(uint16_t op) {
     switch (op) {
     case FilterOp(' ', '*'):
     case FilterOp(' ', '/'):
-    case kOpMod: return 15;
+    case kOpMod:
+        return 15;
     case FilterOp(' ', '+'):
-    case FilterOp(' ', '-'): return 14;
+    case FilterOp(' ', '-'):
+        return 14;
     case FilterOp(' ', '<'):
-    case FilterOp(' ', '>'): return 13;
+    case FilterOp(' ', '>'):
+        return 13;
     case FilterOp('=', '<'):
     case FilterOp('=', '>'):
     case FilterOp(' ', '='):
     case FilterOp('=', '='):
     case FilterOp('=', '!'):
-    case FilterOp('>', '<'): return 12;
+    case FilterOp('>', '<'):
+        return 12;
     case FilterOp(' ', '&'):
-    case FilterOp('&', '&'): return 11;
+    case FilterOp('&', '&'):
+        return 11;
     case FilterOp(' ', '|'):
-    case FilterOp('|', '|'): return 10;
-    case kOpAssign: return 2;
-    default: return 0;
+    case FilterOp('|', '|'):
+        return 10;
+    case kOpAssign:
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -206,8 +221,7 @@ FiltpPtr FiltpParser::ParseIf(bool* separatorRead) {
         if (atEnd && !Failed())
             Error("Unexpected end of expression in 'if' statement where ')' expected");
         else
-            Error("'" + std::string(cur.text) +
-                  "' found after 'if' statement where ')' expected");
+            Error("'" + std::string(cur.text) + "' found after 'if' statement where ')' expected");
         return nullptr;
     }
     Next();
@@ -246,8 +260,8 @@ bool FiltpParser::NextIsParenthesis() const {
     if (cur.source < 0) return false;
     const std::string& text = t->sources[cur.source].text;
     size_t p = cur.end;
-    while (p < text.size() && (text[p] == ' ' || text[p] == '\t' || text[p] == '\r' ||
-                               text[p] == '\n'))
+    while (p < text.size() &&
+           (text[p] == ' ' || text[p] == '\t' || text[p] == '\r' || text[p] == '\n'))
         p++;
     return p < text.size() && text[p] == '(';
 }
@@ -580,9 +594,9 @@ bool FiltpResolver::BindName(FiltpNode* n) {
         return true;
     }
     if (s[0] == '_') {
-        static const char* const names[FILTER_SYS_COUNT] = {
-            "_first", "_last", "_time", "_index", "_items", "_scan", "_rescan", "_qmname",
-            "_locname"};
+        static const char* const names[FILTER_SYS_COUNT] = {"_first",  "_last",   "_time",
+                                                            "_index",  "_items",  "_scan",
+                                                            "_rescan", "_qmname", "_locname"};
         static_assert(FILTER_SYS_LOCNAME + 1 == FILTER_SYS_COUNT);
         for (int i = 0; i < FILTER_SYS_COUNT; i++) {
             if (s == names[i]) {
@@ -641,10 +655,23 @@ FilterValue FiltpConstantValue(const FiltpNode* n) {
     return v;
 }
 
+// An operator on constants replaced by the constant it yields.
+void FiltpFolded(FiltpPtr& n, const FilterValue& result) {
+    FilterToken at = n->at;
+    n = std::make_unique<FiltpNode>();
+    n->kind = FILTP_CONSTANT;
+    n->at = at;
+    n->type = result.type;
+    n->number = result.number;
+    n->real = result.real;
+}
+
 bool FiltpResolver::Resolve(FiltpPtr& n) {
     switch (n->kind) {
-    case FILTP_CONSTANT: return true;
-    case FILTP_NAME: return BindName(n.get());
+    case FILTP_CONSTANT:
+        return true;
+    case FILTP_NAME:
+        return BindName(n.get());
     case FILTP_SEQUENCE:
         for (FiltpPtr& s : n->list)
             if (!Resolve(s)) return false;
@@ -685,13 +712,7 @@ bool FiltpResolver::Resolve(FiltpPtr& n) {
         if (operand->kind == FILTP_CONSTANT && operand->type != FILTER_STRING) {
             FilterValue result;
             FilterEvalUnary(FiltpConstantValue(operand), n->op, &result);
-            FilterToken at = n->at;
-            n = std::make_unique<FiltpNode>();
-            n->kind = FILTP_CONSTANT;
-            n->at = at;
-            n->type = result.type;
-            n->number = result.number;
-            n->real = result.real;
+            FiltpFolded(n, result);
         }
         return true;
     }
@@ -700,8 +721,7 @@ bool FiltpResolver::Resolve(FiltpPtr& n) {
         // A name on the right of a field is first tried as one of the field's value names.
         if (FiltpIsFieldName(n->kids[0].get()) && FiltpPlainName(n->kids[1].get())) {
             int32_t value = 0;
-            if (fields->ValueOf(n->kids[0]->field, n->kids[1]->text.c_str(),
-                                &value))
+            if (fields->ValueOf(n->kids[0]->field, n->kids[1]->text.c_str(), &value))
                 FiltpMakeInteger(n->kids[1], value);
         }
         if (!Resolve(n->kids[1])) return false;
@@ -719,13 +739,7 @@ bool FiltpResolver::Resolve(FiltpPtr& n) {
         if (n->op == kOpAssign || !FilterEvalBinary(r, n->op, l, &result, nullptr, nullptr) ||
             !result.set)
             return Fail(n->at, "Error evaluating '" + FiltpShown(n->text) + "'");
-        FilterToken at = n->at;
-        n = std::make_unique<FiltpNode>();
-        n->kind = FILTP_CONSTANT;
-        n->at = at;
-        n->type = result.type;
-        n->number = result.number;
-        n->real = result.real;
+        FiltpFolded(n, result);
         return true;
     }
     }
@@ -760,8 +774,10 @@ void FiltpEmit(const FiltpNode* n, FilterProgram* p) {
         name.kind = static_cast<FilterNameKind>(n->op);
         name.text = n->text;
         if (name.kind == FILTER_NAME_FIELD) name.field = n->field;
-        if (name.kind == FILTER_NAME_SYSTEM) name.system = static_cast<FilterSystemField>(n->number);
-        if (name.kind == FILTER_NAME_VARIABLE) name.perObject = name.text.find("%o") != std::string::npos;
+        if (name.kind == FILTER_NAME_SYSTEM)
+            name.system = static_cast<FilterSystemField>(n->number);
+        if (name.kind == FILTER_NAME_VARIABLE)
+            name.perObject = name.text.find("%o") != std::string::npos;
         if (name.display) node.type |= 0x08;
         // Each field, variable or system field is bound once however often the text names it.
         node.a = static_cast<uint32_t>(p->names.size());
@@ -769,7 +785,7 @@ void FiltpEmit(const FiltpNode* n, FilterProgram* p) {
             FilterName& known = p->names[k];
             bool same = known.kind == name.kind && known.type == name.type &&
                         (name.kind == FILTER_NAME_FIELD ? known.field.paramId == name.field.paramId
-                                                         : known.text == name.text);
+                                                        : known.text == name.text);
             if (same && name.kind != FILTER_NAME_UNBOUND) {
                 known.display = known.display || name.display;
                 node.a = static_cast<uint32_t>(k);
@@ -850,9 +866,9 @@ int PCFEvalParse(const FilterFields* fields, std::unique_ptr<FilterProgram>* pro
     return 0;
 }
 
-int FilterCompile(const std::string& text, const FilterLibrary* library,
-                  const FilterFields* fields, bool allowVariables,
-                  std::unique_ptr<FilterProgram>* program, FilterTokenizer* tokenizer) {
+int FilterCompile(const std::string& text, const FilterLibrary* library, const FilterFields* fields,
+                  bool allowVariables, std::unique_ptr<FilterProgram>* program,
+                  FilterTokenizer* tokenizer) {
     *tokenizer = FilterTokenizer();
     tokenizer->library = library;
     program->reset();

@@ -28,14 +28,22 @@ bool FiltxTwoCharacter(char first, char second) {
 
 char FiltxEscape(char c) {
     switch (c) {
-    case 'a': return '\a';
-    case 'b': return '\b';
-    case 'f': return '\f';
-    case 'n': return '\n';
-    case 'r': return '\r';
-    case 't': return '\t';
-    case 'v': return '\v';
-    default: return c; // quotes, backslash and any other character stand for themselves
+    case 'a':
+        return '\a';
+    case 'b':
+        return '\b';
+    case 'f':
+        return '\f';
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case 't':
+        return '\t';
+    case 'v':
+        return '\v';
+    default:
+        return c; // quotes, backslash and any other character stand for themselves
     }
 }
 

@@ -22,7 +22,14 @@ struct Queue {
     int32_t curdepth, maxdepth, type, ipprocs, opprocs;
 };
 
-enum : int32_t { kName = 2016, kCurdepth = 3, kMaxdepth = 15, kType = 20, kIpprocs = 17, kOpprocs = 18 };
+enum : int32_t {
+    kName = 2016,
+    kCurdepth = 3,
+    kMaxdepth = 15,
+    kType = 20,
+    kIpprocs = 17,
+    kOpprocs = 18
+};
 
 class BenchFields : public FilterFields {
   public:
@@ -31,8 +38,8 @@ class BenchFields : public FilterFields {
             const char* keyword;
             int32_t id;
             int16_t type;
-        } fields[] = {{"NAME", kName, 5},       {"CURDEPTH", kCurdepth, 1}, {"MAXDEPTH", kMaxdepth, 1},
-                      {"TYPE", kType, 2},       {"IPPROCS", kIpprocs, 1},   {"OPPROCS", kOpprocs, 1}};
+        } fields[] = {{"NAME", kName, 5}, {"CURDEPTH", kCurdepth, 1}, {"MAXDEPTH", kMaxdepth, 1},
+                      {"TYPE", kType, 2}, {"IPPROCS", kIpprocs, 1},   {"OPPROCS", kOpprocs, 1}};
         for (const auto& f : fields) {
             if (strcmp(f.keyword, name) == 0) {
                 *field = {f.id, f.type, nullptr};
@@ -56,12 +63,23 @@ class BenchEntry : public FilterEntry {
             cell->text = q->name;
             cell->length = q->nameLength;
             return true;
-        case kCurdepth: cell->number = q->curdepth; return true;
-        case kMaxdepth: cell->number = q->maxdepth; return true;
-        case kType: cell->number = q->type; return true;
-        case kIpprocs: cell->number = q->ipprocs; return true;
-        case kOpprocs: cell->number = q->opprocs; return true;
-        default: return false;
+        case kCurdepth:
+            cell->number = q->curdepth;
+            return true;
+        case kMaxdepth:
+            cell->number = q->maxdepth;
+            return true;
+        case kType:
+            cell->number = q->type;
+            return true;
+        case kIpprocs:
+            cell->number = q->ipprocs;
+            return true;
+        case kOpprocs:
+            cell->number = q->opprocs;
+            return true;
+        default:
+            return false;
         }
     }
     std::string ObjectName() override { return std::string(q->name, q->nameLength); }
@@ -108,7 +126,8 @@ int main() {
     FilterTokenizer tokenizer;
     std::unique_ptr<FilterProgram> program;
     if (FilterCompile(kFilter, nullptr, &fields, true, &program, &tokenizer) != 0) {
-        fprintf(stderr, "filters_bench: the filter does not compile: %s\n", tokenizer.error.c_str());
+        fprintf(stderr, "filters_bench: the filter does not compile: %s\n",
+                tokenizer.error.c_str());
         return 1;
     }
     FilterContext context;
@@ -141,7 +160,6 @@ int main() {
         }
         seconds = Seconds(start);
         if (seconds < handSeconds) handSeconds = seconds;
-
     }
 
     if (shownFilter != shownHand) {
@@ -153,6 +171,7 @@ int main() {
     printf("filter over %d entries: %.2f ms a pass (fastest of %d; %ld of %d entries shown)\n",
            kEntries, filterSeconds * 1000, kRounds, shownFilter / kRounds, kEntries);
     printf("hand-written predicate: %.2f ms a pass\n", handSeconds * 1000);
-    printf("ratio %.1f (goal at most %.0f): %s\n", ratio, kGoal, ratio <= kGoal ? "met" : "NOT met");
+    printf("ratio %.1f (goal at most %.0f): %s\n", ratio, kGoal,
+           ratio <= kGoal ? "met" : "NOT met");
     return 0;
 }

@@ -9,14 +9,15 @@ struct FakeField {
     int32_t id;
     int16_t type;
 };
-const FakeField kFields[] = {{"NAME", 2016, 5},     {"DESCR", 2013, 4}, {"CURDEPTH", 3, 1},
-                             {"CURSTATUS", 4, 1},   {"MAXDEPTH", 15, 1}, {"TYPE", 20, 2}};
+const FakeField kFields[] = {{"NAME", 2016, 5},   {"DESCR", 2013, 4},  {"CURDEPTH", 3, 1},
+                             {"CURSTATUS", 4, 1}, {"MAXDEPTH", 15, 1}, {"TYPE", 20, 2}};
 struct FakeValue {
     const char* keyword;
     const char* label;
     int32_t value;
 };
-const FakeValue kTypes[] = {{"QLOCAL", "Local", 1}, {"QALIAS", "Alias", 3}, {"QREMOTE", "Remote", 6}};
+const FakeValue kTypes[] = {
+    {"QLOCAL", "Local", 1}, {"QALIAS", "Alias", 3}, {"QREMOTE", "Remote", 6}};
 
 } // namespace
 
@@ -95,8 +96,7 @@ void FakeEntry::SetSortKey(int key, int32_t number, const char* text, int length
     sortText[key] = text ? std::string(text, length) : std::string();
 }
 
-void FakeEntry::AssignCell(const FilterField& field, int32_t number, const char* text,
-                           int length) {
+void FakeEntry::AssignCell(const FilterField& field, int32_t number, const char* text, int length) {
     if (text) {
         // The cell has room for 48 characters; a longer text is cut to it.
         SetText(field.paramId, std::string(text, length > 48 ? 48 : length));
@@ -105,15 +105,16 @@ void FakeEntry::AssignCell(const FilterField& field, int32_t number, const char*
     }
 }
 
-void FakeSink::ConsoleAdd(const std::string& objectName, int mode, int32_t priority,
-                          int32_t type, const std::string* typeText) {
+void FakeSink::ConsoleAdd(const std::string& objectName, int mode, int32_t priority, int32_t type,
+                          const std::string* typeText) {
     console.push_back(objectName + "," + std::to_string(mode) + "," + std::to_string(priority) +
                       "," + (typeText ? *typeText : std::to_string(type)));
 }
 
 void FakeSink::SelectSides(const std::vector<std::string>* patterns, bool byLocation) {
     std::string s = byLocation ? "loc:" : "qm:";
-    if (!patterns) s += "(own)";
+    if (!patterns)
+        s += "(own)";
     else
         for (const std::string& p : *patterns)
             s += p + ";";

@@ -71,7 +71,8 @@ TEST(FilterTokens, Table) {
         {"a<=b", "a|<=|b"},
         {"a<-1", "a|<|-|1"},
         {"x>.5", "x|>|.5"},
-        {"a!b a!=b a:=1 a<>b a==b a&&b a||b a>=b", "a|!|b|a|!=|b|a|:=|1|a|<>|b|a|==|b|a|&&|b|a||||b|a|>=|b"},
+        {"a!b a!=b a:=1 a<>b a==b a&&b a||b a>=b",
+         "a|!|b|a|!=|b|a|:=|1|a|<>|b|a|==|b|a|&&|b|a||||b|a|>=|b"},
         {"'a\\'b' '\\q' \"t\\tx\"", "\"a'b|\"q|\"t\tx"},
         {"a // comment\nb", "a|b"},
         {"a/b", "a|/|b"},
@@ -103,9 +104,9 @@ TEST(FilterTokens, NamedFiltersAreReadInPlace) {
 
 struct Case {
     const char* text;
-    int32_t result;         // when error is null
-    const char* error;      // the compile (or bind) error
-    int start, end;         // its range in the outermost text; -1 when not checked
+    int32_t result;    // when error is null
+    const char* error; // the compile (or bind) error
+    int start, end;    // its range in the outermost text; -1 when not checked
 };
 
 TEST(FilterLanguage, TableOfCases) {
@@ -249,8 +250,10 @@ TEST(FilterLanguage, TableOfCases) {
         {"jxtime('', '') = jxtime('1970-01-01', '00.00.00')", 1, nullptr, 0, 0},
         {"jxtime(MAXDEPTH, '10.00.00')", 0, nullptr, 0, 0},
         {"hour(-5)", -1, nullptr, 0, 0},
-        {"date$(jxtime('2011-03-02', '10.00.00'), 'dd mmm y') = '2nd March 2011'", 1, nullptr, 0, 0},
-        {"date$(jxtime('2011-03-02', '10.00.00'), 'dd mmm yyyy') = '2nd March 1111'", 1, nullptr, 0, 0},
+        {"date$(jxtime('2011-03-02', '10.00.00'), 'dd mmm y') = '2nd March 2011'", 1, nullptr, 0,
+         0},
+        {"date$(jxtime('2011-03-02', '10.00.00'), 'dd mmm yyyy') = '2nd March 1111'", 1, nullptr, 0,
+         0},
         {"date$(jxtime('2011-03-21', '15.04.05'), 'HH:M hh p P t D DD j J mm m yy S d') = "
          "'15:04 3 pm PM 15:04:05 Mon Monday 79 80 03 Mar 11 05 21'",
          1, nullptr, 0, 0},
@@ -283,7 +286,8 @@ TEST(FilterLanguage, TableOfCases) {
         {"{}", 0, "Unexpected token '}'", 1, 2},
         {"max(1)", 0, "Function 'max' takes 2 parameters", 0, 3},
         {"flash(1, 2)", 0, "Function 'flash' takes 1 parameter", 0, 5},
-        {"any(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11)", 0, "Function 'any' takes at most 10 parameters", 0, 3},
+        {"any(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11)", 0, "Function 'any' takes at most 10 parameters",
+         0, 3},
         {"max(", 0, "Unexpected end of expression", 4, 4},
         {"max(,1)", 0, "',' found where expression expected", 4, 5},
         {"max(1,)", 0, "Syntax error at operator ')'", 6, 7},
@@ -303,7 +307,8 @@ TEST(FilterLanguage, TableOfCases) {
         {"set(1, 2)", 0, "Sorry, the first parameter of 'set' should be a field value", 4, 5},
         {"set(NOSUCH, 2)", 0, "Unrecognised field 'NOSUCH'", 4, 10},
         {"set(CURDEPTH, NOSUCH)", 0, "Unrecognised keyword 'NOSUCH'", 14, 20},
-        {"fgcell(1, red, 3)", 0, "Sorry, the last parameter of 'fgcell' should be a field name", 15, 16},
+        {"fgcell(1, red, 3)", 0, "Sorry, the last parameter of 'fgcell' should be a field name", 15,
+         16},
         {"flashcell(1, NOSUCH)", 0, "Unrecognised field 'NOSUCH'", 13, 19},
         {"$missing + 1", 0, "Global Filter 'missing' not found", 0, 8},
         {"((((((((((1))))))))))", 1, nullptr, 0, 0},
@@ -348,10 +353,12 @@ TEST(FilterLanguage, ConstantsAreFoldedButStringsAreNot) {
         size_t nodes;
         uint8_t type;
     };
-    const Fold folds[] = {
-        {"3 + 0.5", 1, FILTER_REAL}, {"-(2 * 3)", 1, FILTER_INTEGER}, {"!0.0", 1, FILTER_REAL},
-        {"'a' + 'b'", 3, FILTER_STRING}, {"CURDEPTH + 1", 3, FILTER_INTEGER},
-        {"CURDEPTH + 0.5", 3, FILTER_INTEGER | FILTER_REAL}};
+    const Fold folds[] = {{"3 + 0.5", 1, FILTER_REAL},
+                          {"-(2 * 3)", 1, FILTER_INTEGER},
+                          {"!0.0", 1, FILTER_REAL},
+                          {"'a' + 'b'", 3, FILTER_STRING},
+                          {"CURDEPTH + 1", 3, FILTER_INTEGER},
+                          {"CURDEPTH + 0.5", 3, FILTER_INTEGER | FILTER_REAL}};
     for (const Fold& f : folds) {
         FilterRun run;
         run.Compile(f.text);
@@ -540,14 +547,15 @@ TEST(FilterBuiltins, SinkActions) {
     ASSERT_EQ(run.sink.statuses.size(), 2u);
     EXPECT_EQ(run.sink.statuses[0], "a12.50@129");
     EXPECT_EQ(run.sink.statuses[1], "   42|ab|2.50|ff|%%|%q|%d@129");
-    EXPECT_EQ(run.sink.console,
-              (std::vector<std::string>{"SYSTEM.DEF.QUEUE,2,40,Queue F", "SYSTEM.DEF.QUEUE,3,20,2053"}));
+    EXPECT_EQ(run.sink.console, (std::vector<std::string>{"SYSTEM.DEF.QUEUE,2,40,Queue F",
+                                                          "SYSTEM.DEF.QUEUE,3,20,2053"}));
 }
 
 TEST(FilterBuiltins, FormatWidthsAreBounded) {
     FilterRun run;
     run.Compile("statusf('%99999d%-99999.99999f%999999999999s', 1, 2.5, 'x'); "
-                "status('" + std::string(200, 'a') + "', '" + std::string(200, 'b') + "', '" +
+                "status('" +
+                std::string(200, 'a') + "', '" + std::string(200, 'b') + "', '" +
                 std::string(200, 'c') + "')")
         .Evaluate();
     ASSERT_EQ(run.sink.statuses.size(), 2u);
