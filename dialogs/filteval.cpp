@@ -547,21 +547,50 @@ inline bool FiltvLeafInteger(const FilterContext* c, const FilterProgram* p, con
     }
 }
 
-// A subtree of integers only (integer constants and names, and the operators on them that give
-// integers) worked out without evaluation slots, with the same meaning as the general path.
-// False, before anything is evaluated that could act, when the subtree holds anything else
-// (calls, assignments, division, other types): the general path then evaluates it.
+// The text of a leaf (a string constant or a bound string field); false for any other node.
+inline bool FiltvLeafText(const FilterContext* c, const FilterProgram* p, const FilterNode& n,
+                          const char** text, int* length, bool* set) {
+    if (n.cls == FILTER_CLASS_CONSTANT) {
+        if (n.type != FILTER_STRING) return false;
+        *text = p->pool.data() + n.a;
+        *length = static_cast<int>(n.b);
+        *set = true;
+        return true;
+    }
+    if (n.cls != FILTER_CLASS_NAME || (n.type & 7) != FILTER_STRING || n.b != FILTER_NAME_FIELD)
+        return false;
+    const FilterCell& cell = c->bindings.data()[n.a].cell;
+    *text = cell.text ? cell.text : "";
+    *length = cell.length;
+    *set = cell.set;
+    return true;
+}
+
+bool FiltvInteger(const FilterContext* c, const FilterProgram* p, uint32_t i, int32_t* value,
+                  bool* set);
+
+// An operand of the integer path: a leaf read in place, or a subtree that yields an integer.
+inline bool FiltvIntegerOperand(const FilterContext* c, const FilterProgram* p, uint32_t i,
+                                int32_t* value, bool* set) {
+    const FilterNode& n = p->nodes[i];
+    if (n.size == 1) return FiltvLeafInteger(c, p, n, value, set);
+    return n.result == FILTER_RESULT_INTEGER && FiltvInteger(c, p, i, value, set);
+}
+
+// A subtree that always yields an integer (integer constants and names, the operators on them,
+// comparisons of string leaves, max and min) worked out without evaluation slots, with the
+// same meaning as the general path. False, before anything is evaluated that could act, when
+// the subtree holds anything else: the general path then evaluates it.
 bool FiltvInteger(const FilterContext* c, const FilterProgram* p, uint32_t i, int32_t* value,
                   bool* set) {
     const FilterNode& n = p->nodes[i];
+    if (n.result != FILTER_RESULT_INTEGER) return false;
     if (n.cls == FILTER_CLASS_CONSTANT || n.cls == FILTER_CLASS_NAME)
         return FiltvLeafInteger(c, p, n, value, set);
-    if ((n.type & 7) != FILTER_INTEGER) return false;
     if (n.cls == FILTER_CLASS_UNARY) {
-        if (n.op == FilterOp(' ', '?')) return false;
         int32_t v = 0;
         bool s = false;
-        if (!FiltvInteger(c, p, i + 1, &v, &s)) return false;
+        if (!FiltvIntegerOperand(c, p, i + 1, &v, &s)) return false;
         *set = true;
         *value = !s                           ? 0
                  : n.op == FilterOp('-', '-') ? FiltvWrap(-int64_t(v))
@@ -569,19 +598,37 @@ bool FiltvInteger(const FilterContext* c, const FilterProgram* p, uint32_t i, in
                                               : v == 0;
         return true;
     }
-    if (n.code == FILTER_OP_NONE || n.code == FILTER_OP_DIV || n.code == FILTER_OP_ASSIGN)
-        return false;
+    if (n.op == 0) { // max or min of two integers, the last argument first
+        int32_t last = 0, first = 0;
+        bool lastSet = false, firstSet = false;
+        if (n.a != 2 || !FiltvIntegerOperand(c, p, i + 1, &last, &lastSet) ||
+            !FiltvIntegerOperand(c, p, i + 1 + p->nodes[i + 1].size, &first, &firstSet))
+            return false;
+        *set = lastSet && firstSet; // an unset argument skips the call: the result is unset
+        *value = !*set                     ? 0
+                 : n.code == FILTER_OP_MAX ? (first > last ? first : last)
+                                           : (first < last ? first : last);
+        return true;
+    }
+    const FilterNode& r = p->nodes[i + 1];
+    const FilterNode& l = p->nodes[i + 1 + r.size];
     int32_t right = 0, left = 0;
     bool rightSet = false, leftSet = false;
-    // Leaves (the usual operands of a comparison) are read in place.
-    const FilterNode& r = p->nodes[i + 1];
-    if (!(r.size == 1 ? FiltvLeafInteger(c, p, r, &right, &rightSet)
-                      : FiltvInteger(c, p, i + 1, &right, &rightSet)))
-        return false;
-    const FilterNode& l = p->nodes[i + 1 + r.size];
-    if (!(l.size == 1 ? FiltvLeafInteger(c, p, l, &left, &leftSet)
-                      : FiltvInteger(c, p, i + 1 + r.size, &left, &leftSet)))
-        return false;
+    if (r.result == FILTER_RESULT_STRING || l.result == FILTER_RESULT_STRING) {
+        // Two string leaves compared: no operand is handed on, so unset gives unset.
+        const char *lt = nullptr, *rt = nullptr;
+        int ln = 0, rn = 0;
+        if (!FiltvLeafText(c, p, r, &rt, &rn, &rightSet) ||
+            !FiltvLeafText(c, p, l, &lt, &ln, &leftSet))
+            return false;
+        FilterValue result;
+        *set = leftSet && rightSet && FiltvText(lt, ln, n.op, rt, rn, &result) &&
+               result.type == FILTER_INTEGER;
+        *value = *set ? result.number : 0;
+        return true;
+    }
+    if (!FiltvIntegerOperand(c, p, i + 1, &right, &rightSet)) return false;
+    if (!FiltvIntegerOperand(c, p, i + 1 + r.size, &left, &leftSet)) return false;
     if (!leftSet || !rightSet) {
         bool passes = n.code == FILTER_OP_ADD || n.code == FILTER_OP_SUB || n.code == FILTER_OP_OR;
         *set = leftSet != rightSet && passes;
@@ -594,7 +641,7 @@ bool FiltvInteger(const FilterContext* c, const FilterProgram* p, uint32_t i, in
 }
 
 FILTV_OUT_OF_LINE void FiltvUnary(FilterContext* c, const FilterProgram* p, uint32_t i,
-                                  FilterValue* out) {
+                                  FilterValue* out, bool target) {
     const FilterNode& n = p->nodes[i];
     FilterValue operand;
     FiltvEval(c, p, i + 1, &operand);
@@ -605,7 +652,7 @@ FILTV_OUT_OF_LINE void FiltvUnary(FilterContext* c, const FilterProgram* p, uint
     bool truth = FilterOperandValue(operand) != 0;
     uint32_t part = truth ? n.a : n.b;
     if (part)
-        FiltvEval(c, p, i + part, out);
+        FiltvEval(c, p, i + part, out, target);
     else
         FilterSetInteger(out, truth ? 1 : 0);
 }
@@ -613,10 +660,13 @@ FILTV_OUT_OF_LINE void FiltvUnary(FilterContext* c, const FilterProgram* p, uint
 uint32_t FiltvEval(FilterContext* c, const FilterProgram* p, uint32_t i, FilterValue* out,
                    bool target) {
     const FilterNode& n = p->nodes[i];
-    // An assignment's target keeps the general path: it must come back as the name it is.
+    // An operand whose name counts (an assignment's target, the left of a string) keeps the
+    // general path, down through everything that can hand a name on as its result (+, - and |
+    // with an unset operand, an if's part, a block's last statement).
     int32_t number = 0;
     bool set = false;
-    if (!target && (n.cls & (FILTER_CLASS_OPERATOR | FILTER_CLASS_UNARY)) &&
+    if (!target && n.result == FILTER_RESULT_INTEGER && !c->plainEvaluation &&
+        (n.cls & (FILTER_CLASS_OPERATOR | FILTER_CLASS_UNARY)) &&
         FiltvInteger(c, p, i, &number, &set)) {
         FilterSetInteger(out, number);
         out->set = set;
@@ -639,19 +689,24 @@ uint32_t FiltvEval(FilterContext* c, const FilterProgram* p, uint32_t i, FilterV
         FiltvReadName(c, p, n.a, out);
         break;
     case FILTER_CLASS_UNARY:
-        FiltvUnary(c, p, i, out);
+        FiltvUnary(c, p, i, out, target);
         break;
     default:
         if (n.op == FilterOp(' ', ';')) {
             uint32_t j = i + 1;
             for (uint32_t k = 0; k < n.a; k++)
-                j = FiltvEval(c, p, j, out);
+                j = FiltvEval(c, p, j, out, target && k + 1 == n.a);
         } else if (n.op == 0) {
             FiltvCall(c, p, i, out);
         } else {
             FilterValue right, left;
-            uint32_t j = FiltvEval(c, p, i + 1, &right);
-            FiltvEval(c, p, j, &left, n.op == kOpAssign);
+            bool passes = target && (n.code == FILTER_OP_ADD || n.code == FILTER_OP_SUB ||
+                                     n.code == FILTER_OP_OR);
+            uint32_t j = FiltvEval(c, p, i + 1, &right, passes);
+            // The left operand stays the name it is also where a string on the right lets a
+            // field of named values compare by its label.
+            bool keepName = passes || n.op == kOpAssign || right.type == FILTER_STRING;
+            FiltvEval(c, p, j, &left, keepName);
             if (n.op == kOpAssign)
                 FiltvAssign(left, right, out, p, c);
             else if (!FilterEvalBinary(right, n.op, left, out, p, c))

@@ -41,7 +41,9 @@ enum FilterOpCode : uint8_t {
     FILTER_OP_BITAND,
     FILTER_OP_OR,
     FILTER_OP_BITOR,
-    FILTER_OP_ASSIGN
+    FILTER_OP_ASSIGN,
+    FILTER_OP_MAX, // the calls the integer path works out itself
+    FILTER_OP_MIN
 };
 uint8_t FilterOpCodeOf(uint16_t op);
 

@@ -226,16 +226,23 @@ struct FilterName {
 };
 
 struct FilterNode {
-    uint8_t cls = 0;  // FILTER_CLASS_*
-    uint8_t type = 0; // value type bits
-    uint16_t op = 0;  // operator code
-    uint8_t code = 0; // the operator as a dense number (FilterOpCode), for the evaluator
+    uint8_t cls = 0;    // FILTER_CLASS_*
+    uint8_t type = 0;   // value type bits
+    uint16_t op = 0;    // operator code
+    uint8_t code = 0;   // the operator as a dense number (FilterOpCode), for the evaluator
+    uint8_t result = 0; // what the node always yields (FILTER_RESULT_*), for the evaluator
     int32_t number = 0;
     double real = 0;
     uint32_t size = 1;     // nodes of the subtree, this one included
     uint32_t a = 0, b = 0; // call: argument count, function; if: then and else offsets;
                            // string: pool offset, length; name: name index
 };
+
+// What a node always yields, where the compiler can tell.
+constexpr uint8_t FILTER_RESULT_MIXED = 0; // not known before it runs
+constexpr uint8_t FILTER_RESULT_INTEGER = 1;
+constexpr uint8_t FILTER_RESULT_STRING = 2;
+constexpr uint8_t FILTER_RESULT_REAL = 3;
 
 constexpr uint8_t FILTER_CLASS_OPERATOR = 0x10; // binary operator, sequence, call
 constexpr uint8_t FILTER_CLASS_UNARY = 0x20;    // unary operator, if
@@ -289,6 +296,9 @@ struct FilterContext {
     std::string fileDirectory; // where fopen may create files; empty: none may be opened
     FilterFileSlot files[FILTER_FILE_SLOTS];
     int32_t selectionMode = 0;
+    // Tests: every node is evaluated through the evaluation slots, so that the shorter integer
+    // path can be checked against it.
+    bool plainEvaluation = false;
     int32_t first = 0, last = 0, index = 0, items = 0, rescan = 0, scan = 0;
     int32_t time = 0;
 

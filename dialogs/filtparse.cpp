@@ -750,6 +750,64 @@ bool FiltpResolver::Resolve(FiltpPtr& n) {
 // Layout: each node is written before its operands, the right operand before the left, a
 // call's last argument first.
 
+uint8_t FiltpResultOfType(uint8_t type) {
+    switch (type & 7) {
+    case FILTER_INTEGER:
+        return FILTER_RESULT_INTEGER;
+    case FILTER_STRING:
+        return FILTER_RESULT_STRING;
+    case FILTER_REAL:
+        return FILTER_RESULT_REAL;
+    default:
+        return FILTER_RESULT_MIXED;
+    }
+}
+
+// What a node always yields, from its operands (already laid out after it): the evaluator
+// works the subtrees that always yield integers out without evaluation slots.
+uint8_t FiltpResult(const FilterNode& node, const FilterProgram* p, size_t at) {
+    if (node.cls == FILTER_CLASS_CONSTANT) return FiltpResultOfType(node.type);
+    if (node.cls == FILTER_CLASS_NAME)
+        return node.b == FILTER_NAME_UNBOUND ? FILTER_RESULT_MIXED : FiltpResultOfType(node.type);
+    if (node.cls == FILTER_CLASS_UNARY) {
+        if (node.op == FilterOp(' ', '?')) return FILTER_RESULT_MIXED;
+        uint8_t operand = p->nodes[at + 1].result;
+        bool counts = operand == FILTER_RESULT_INTEGER || operand == FILTER_RESULT_STRING;
+        return counts ? FILTER_RESULT_INTEGER : FILTER_RESULT_MIXED;
+    }
+    if (node.op == 0) { // a call
+        bool integer = node.code == FILTER_OP_MAX || node.code == FILTER_OP_MIN;
+        return integer ? FILTER_RESULT_INTEGER : FILTER_RESULT_MIXED;
+    }
+    if (node.op == FilterOp(' ', ';')) return FILTER_RESULT_MIXED;
+    const FilterNode& right = p->nodes[at + 1];
+    const FilterNode& left = p->nodes[at + 1 + right.size];
+    auto counts = [](uint8_t r) { return r == FILTER_RESULT_INTEGER || r == FILTER_RESULT_STRING; };
+    bool integers = right.result == FILTER_RESULT_INTEGER && left.result == FILTER_RESULT_INTEGER;
+    switch (node.code) {
+    case FILTER_OP_LT:
+    case FILTER_OP_GT:
+    case FILTER_OP_LE:
+    case FILTER_OP_GE:
+    case FILTER_OP_EQ:
+    case FILTER_OP_MATCH:
+    case FILTER_OP_NE:
+    case FILTER_OP_AND:
+    case FILTER_OP_BITAND:
+        return counts(right.result) && counts(left.result) ? FILTER_RESULT_INTEGER
+                                                           : FILTER_RESULT_MIXED;
+    case FILTER_OP_OR:
+    case FILTER_OP_BITOR:
+    case FILTER_OP_ADD:
+    case FILTER_OP_SUB:
+    case FILTER_OP_MUL:
+    case FILTER_OP_MOD:
+        return integers ? FILTER_RESULT_INTEGER : FILTER_RESULT_MIXED;
+    default:
+        return FILTER_RESULT_MIXED;
+    }
+}
+
 void FiltpEmit(const FiltpNode* n, FilterProgram* p) {
     size_t at = p->nodes.size();
     p->nodes.emplace_back();
@@ -812,6 +870,8 @@ void FiltpEmit(const FiltpNode* n, FilterProgram* p) {
         node.cls = FILTER_CLASS_OPERATOR;
         node.a = static_cast<uint32_t>(n->list.size());
         node.b = static_cast<uint32_t>(n->function);
+        if (strcmp(FilterFunctionTable[n->function].name, "max") == 0) node.code = FILTER_OP_MAX;
+        if (strcmp(FilterFunctionTable[n->function].name, "min") == 0) node.code = FILTER_OP_MIN;
         for (size_t i = n->list.size(); i-- > 0;)
             FiltpEmit(n->list[i].get(), p);
         break;
@@ -837,6 +897,7 @@ void FiltpEmit(const FiltpNode* n, FilterProgram* p) {
         break;
     }
     node.size = static_cast<uint32_t>(p->nodes.size() - at);
+    node.result = FiltpResult(node, p, at);
     p->nodes[at] = node;
 }
 

@@ -219,6 +219,11 @@ TEST(FilterLanguage, TableOfCases) {
         {"@@r := 'abc'; str$(@@r) = '3.00'", 1, nullptr, 0, 0},
         {"(@y := 4) = 4", 1, nullptr, 0, 0},
         {"(CURDEPTH + 2) := 5", 7, nullptr, 0, 0},
+        // an unset operand hands the name on, which the assignment then fills
+        {"(CURDEPTH + MAXDEPTH + @u) := 0 + @$u; CURDEPTH", 0, nullptr, 0, 0},
+        {"(CURDEPTH - MAXDEPTH | @u) := 8; CURDEPTH", 8, nullptr, 0, 0},
+        {"@u + TYPE + 'S' = 'LocalS'", 1, nullptr, 0, 0},
+        {"(@u + TYPE | @v) - @$w = 'Local'", 1, nullptr, 0, 0},
         {"_rescan := 1; _rescan", 1, nullptr, 0, 0},
         {"_qmname := 'x'; _qmname = 'QM1'", 1, nullptr, 0, 0},
         {"_locname = 'Loc1' & _first = 1 & _scan = 0 & _time = 1299067200", 1, nullptr, 0, 0},
@@ -329,6 +334,11 @@ TEST(FilterLanguage, TableOfCases) {
         run.Evaluate();
         EXPECT_EQ(run.error, "") << c.text;
         EXPECT_EQ(run.result, c.result) << c.text;
+        // The shorter integer path gives what every node through the slots gives.
+        FilterRun plain;
+        plain.context.plainEvaluation = true;
+        plain.Compile(c.text).Evaluate();
+        EXPECT_EQ(plain.result, c.result) << c.text << " (plain)";
     }
 }
 

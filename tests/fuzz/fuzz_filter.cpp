@@ -55,21 +55,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     FilterDumpProgram(program.get(), "fuzz");
-    FakeEntry entry;
-    FakeSink sink;
-    FilterContext context;
-    context.sink = &sink;
-    context.entry = &entry;
-    context.qmName = "QM1";
-    context.fileDirectory = ScratchDirectory();
-    for (int selection = 0; selection < 2; selection++) {
-        FilterResetContext(&context, program.get(), selection);
-        for (int pass = 0; pass < 2; pass++) {
-            int32_t result = 0;
-            if (FilterBindEntry(&context, nullptr)) break;
-            FilterEvaluate(program.get(), &context, &result);
+    // Twice from the same start: through the shorter integer path and with every node through
+    // the evaluation slots; the results must agree.
+    int32_t results[2][4] = {};
+    for (int plain = 0; plain < 2; plain++) {
+        FakeEntry entry;
+        FakeSink sink;
+        FilterContext context;
+        context.sink = &sink;
+        context.entry = &entry;
+        context.qmName = "QM1";
+        context.fileDirectory = ScratchDirectory();
+        context.plainEvaluation = plain == 1;
+        for (int selection = 0; selection < 2; selection++) {
+            FilterResetContext(&context, program.get(), selection);
+            for (int pass = 0; pass < 2; pass++) {
+                if (FilterBindEntry(&context, nullptr)) break;
+                FilterEvaluate(program.get(), &context, &results[plain][selection * 2 + pass]);
+            }
         }
     }
+    for (int k = 0; k < 4; k++)
+        if (results[0][k] != results[1][k]) abort();
+    FakeSink sink;
     // And as an event filter: no entry, no lasting variables.
     if (FilterCompile(text, &library, &fields, false, &program, &tokenizer) == 0 && program) {
         FilterContext event;
