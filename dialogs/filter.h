@@ -1,17 +1,57 @@
-// The Filter Manager's named filters as the shell sees them. Declarations only; the filter
-// language defines everything here.
+// The named filters (the Filter Manager's collection) and the filter language's bindings to
+// the dialog tables. The language itself is in filtlang.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-struct CSTreeNode;
+#include "cstree.h"
+#include "filtlang.h"
 
-// The named filters (name, filter text), sorted by name.
+struct DialogTemplate;
+
+// The named filters, ordered by name (case-blind, then exact). A node holds the pooled name
+// after the tree header and the definition text inline after that. Owner: the GUI thread
+// (the configuration reader, the Filter Manager and the filter compiler all run on it).
 extern CSTreeNode* NamedFilterTree;
+constexpr size_t FILTER_NODE_TEXT = CS_TREE_HEADER + sizeof(const char*); // the text's offset
 
-// Adds a named filter from a work block holding the filter text after a 32-byte header, or
-// replaces the definition of the filter of that name; *created is 1 for a new name.
+// Adds a named filter from a work block holding the filter text at FILTER_NODE_TEXT, or
+// replaces the definition of the filter of that name; *created is 1 for a new name. Returns
+// the stored node; when storage runs out the existing node (or null) is returned unchanged.
 CSTreeNode* FilterAdd(void* nodeImage, const char* name, int* created);
+// Adds or replaces a named filter from its name and text.
+CSTreeNode* FilterAddText(const char* name, const char* text, int* created);
+// Removes the named filter of exactly that name: 0, or 3 when there is none.
+int FilterDelete(const char* name);
+// The definition of the named filter of exactly that name, or null.
+const char* FilterNamedText(const char* name);
+// Frees every named filter (program end).
+void FilterFreeAll();
+
+// The named filters as the compiler reads "$name" includes.
+class FilterTreeLibrary : public FilterLibrary {
+  public:
+    bool Find(const std::string& name, std::string* text) const override;
+};
+
+// The fields of a dialog template (its detail field table when it has one) for a location's
+// platform/level mask, as the compiler binds names and value names.
+class FilterTemplateFields : public FilterFields {
+  public:
+    FilterTemplateFields(DialogTemplate* templ, uint32_t maskLow, uint32_t maskHigh)
+        : templ_(templ), maskLow_(maskLow), maskHigh_(maskHigh) {}
+    int Match(const char* name, FilterField* field) const override;
+    bool ValueOf(const FilterField& field, const char* name, int32_t* value) const override;
+    const char* LabelOf(const FilterField& field, int32_t value) const override;
+
+  private:
+    DialogTemplate* templ_;
+    uint32_t maskLow_, maskHigh_;
+};
+
 // Opens the Filter Manager, or brings it to the front, and selects the named filter.
 int FilterManager(const char* filterName);
+// Opens the manager and selects characters start to end of the shown definition.
+int FilterManagerSelect(size_t start, size_t end);
 void FilterManagerSetFont();

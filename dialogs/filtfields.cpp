@@ -1,0 +1,59 @@
+// The filter language bound to the dialog tables: a name is a field of the template (label or
+// script keyword, abbreviations allowed), a value name one of its value table's rows; and the
+// Filter Manager's entry points until its window is built.
+#include <windows.h>
+
+#include "filter.h"
+#include "pcftab.h"
+
+int FilterTemplateFields::Match(const char* name, FilterField* field) const {
+    FieldEntry* entry = nullptr;
+    AttributeDef* attribute = nullptr;
+    int rc = PCFMatchFieldName(templ_, maskLow_, maskHigh_, 1, 0, name, nullptr, 1, &entry,
+                               &attribute, nullptr);
+    if (rc != 0) return rc == 2 ? 2 : 1;
+    if (!attribute && entry) attribute = entry->attribute;
+    if (!attribute) return 1;
+    field->paramId = attribute->parameterId;
+    field->fieldType = attribute->fieldType;
+    field->attribute = attribute;
+    return 0;
+}
+
+bool FilterTemplateFields::ValueOf(const FilterField& field, const char* name,
+                                   int32_t* value) const {
+    const AttributeDef* attribute = static_cast<const AttributeDef*>(field.attribute);
+    if (!attribute || !attribute->values || name[0] == '<') return false;
+    ValueEntry* row = PCFFindValueByText(attribute->values, maskLow_, maskHigh_, name);
+    if (!row) return false;
+    *value = row->value;
+    return true;
+}
+
+const char* FilterTemplateFields::LabelOf(const FilterField& field, int32_t value) const {
+    const AttributeDef* attribute = static_cast<const AttributeDef*>(field.attribute);
+    if (!attribute || !attribute->values) return nullptr;
+    ValueEntry* row = PCFFindValueEntry(attribute->values, value);
+    return row ? row->label : nullptr;
+}
+
+// The Filter Manager's window comes with the object dialogs; until then its entry points say
+// so plainly.
+namespace {
+void FiltfNotAvailable() {
+    MessageBoxA(nullptr, "The Filter Manager is not available in this version of TARVO.",
+                "Filter Manager", MB_OK | MB_ICONINFORMATION);
+}
+} // namespace
+
+int FilterManager(const char*) {
+    FiltfNotAvailable();
+    return 0;
+}
+
+int FilterManagerSelect(size_t, size_t) {
+    FiltfNotAvailable();
+    return 0;
+}
+
+void FilterManagerSetFont() {}

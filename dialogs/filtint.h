@@ -1,0 +1,104 @@
+// What the filter compiler, evaluator and built-ins share: evaluation slots, the function and
+// constant tables, and the operator semantics used both at run time and for folding.
+#pragma once
+
+#include "filtlang.h"
+
+// One evaluation slot: a value (integer, real or string), unset, or a name with the binding it
+// refers to (so an assignment can store into it).
+struct FilterValue {
+    uint8_t type = FILTER_INTEGER;
+    bool set = true;
+    int32_t number = 0;
+    double real = 0;
+    const char* text = buffer; // strings: buffer, or a cell's or variable's text
+    uint16_t length = 0;
+    const FilterName* name = nullptr; // the value came from this name
+    FilterBinding* binding = nullptr;
+    char buffer[FILTER_STRING_MAX + 1]; // only as much as a string holds is ever read
+
+    FilterValue() { buffer[0] = 0; }
+    FilterValue(const FilterValue& other) { *this = other; }
+    FilterValue& operator=(const FilterValue& other);
+};
+
+// Binary operators as dense numbers.
+enum FilterOpCode : uint8_t {
+    FILTER_OP_NONE,
+    FILTER_OP_MUL,
+    FILTER_OP_DIV,
+    FILTER_OP_MOD,
+    FILTER_OP_ADD,
+    FILTER_OP_SUB,
+    FILTER_OP_LT,
+    FILTER_OP_GT,
+    FILTER_OP_LE,
+    FILTER_OP_GE,
+    FILTER_OP_EQ,
+    FILTER_OP_MATCH,
+    FILTER_OP_NE,
+    FILTER_OP_AND,
+    FILTER_OP_BITAND,
+    FILTER_OP_OR,
+    FILTER_OP_BITOR,
+    FILTER_OP_ASSIGN,
+    FILTER_OP_MAX, // the calls the integer path works out itself
+    FILTER_OP_MIN
+};
+uint8_t FilterOpCodeOf(uint16_t op);
+
+void FilterSetInteger(FilterValue* value, int32_t number);
+void FilterSetReal(FilterValue* value, double real);
+void FilterSetText(FilterValue* value, const char* text, size_t length);
+void FilterSetUnset(FilterValue* value);
+// Integer value of a result: a string's length, an integer, a real truncated towards zero
+// (clamped to 32 bits; not a number is 0); 0 when unset.
+int32_t FilterOperandValue(const FilterValue& value);
+int32_t FilterTruncate(double real);
+
+// Binary and unary operators. A return of false means the operation has no defined result
+// (an assignment between constants, a division or remainder by zero): the compiler refuses to
+// fold it, and at run time the result is unset.
+bool FilterEvalBinary(const FilterValue& right, uint16_t op, const FilterValue& left,
+                      FilterValue* result, const FilterProgram* program, FilterContext* context);
+void FilterEvalUnary(const FilterValue& operand, uint16_t op, FilterValue* result);
+int FilterCompareText(const char* left, int leftLength, const char* right, int rightLength);
+// Case-sensitive wildcard match: "*" any run, "?" any one character (linear, no backtracking
+// blow-up).
+bool FilterMatchWild(const char* text, int textLength, const char* pattern, int patternLength);
+
+// Built-in functions.
+using FilterHandler = void (*)(FilterContext* context, const FilterNode& call, FilterValue* args,
+                               int count, FilterValue* result);
+struct FilterFunction {
+    const char* name;
+    int32_t skipYieldsOne;
+    int32_t handlesUnset;
+    int32_t argumentCount; // -1: any number
+    int32_t selection;
+    FilterHandler handler;
+};
+extern const FilterFunction FilterFunctionTable[];
+extern const int FilterFunctionCount;
+// The row of that exact name, or -1.
+int FilterFindFunction(const char* name);
+// Functions whose arguments the compiler turns into field parameter ids.
+enum FilterFieldArgument { FILTER_ARG_PLAIN, FILTER_ARG_SET, FILTER_ARG_CELL };
+FilterFieldArgument FilterFunctionFieldArgument(int function);
+
+struct FilterConstant {
+    const char* name;
+    int32_t value;
+};
+extern const FilterConstant FilterConstantTable[];
+bool FilterFindConstant(const char* name, int32_t* value);
+
+// The value of a string argument as a std::string (integers in decimal, reals with two
+// decimals); empty when unset.
+std::string FilterValueText(const FilterValue& value);
+// The same with reals given six decimals, as a string target or "%s" receives them.
+std::string FilterValueTextSix(const FilterValue& value);
+// Local time pieces of seconds since 1970; false for a time that cannot be converted.
+bool FilterLocalTime(int64_t seconds, struct tm* out);
+// Seconds since 1970 of a local time.
+int64_t FilterMakeTime(int year, int month, int day, int hour, int minute, int second);
