@@ -569,7 +569,8 @@ void WriteLocation(Location* l, FILE* out) {
         bool namelist = (static_cast<uint32_t>(l->status) & LS_REPOS_NAMELIST) != 0;
         CfgxWriteQuoted(out, namelist ? "cln" : "cl ", l->repository, CSStrLength(l->repository));
     }
-    if (l->userId && l->userId[0]) CfgxWriteQuoted(out, "usr", l->userId, -1);
+    // Trailing blanks are not written, so a user id of blanks is not written at all.
+    if (l->userId && l->userId[strspn(l->userId, " ")]) CfgxWriteQuoted(out, "usr", l->userId, -1);
 
     if (l->clientChannel) {
         fputs("\nCLN:\n", out);
