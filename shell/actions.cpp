@@ -179,8 +179,10 @@ int ActionCheck(int32_t command, Location* location) {
     const ActionRow* row = FindActionRow(command == 545 ? 542 : command);
     const AuthorityMask* required = row ? row->required : ActionLocationAuthority(command);
     if (!AuthorityAllows(required, ActxGranted(location))) return ACTION_NOT_AUTHORISED;
-    bool needsLocation = (row && required) || command == 545 || command == 687 ||
-                         (ActionLocationAuthority(command) && command != 518 && command != 622);
+    // These run without a selected item; every other location command needs its location.
+    static const int32_t withoutLocation[] = {518, 622, 678, 679, 682, 688, 690, 755, 756, 757, 758, 779};
+    bool needsLocation = (row || ActionLocationAuthority(command) || command == 545 || command == 687) &&
+                         !ActxIn(withoutLocation, sizeof(withoutLocation) / sizeof(withoutLocation[0]), command);
     if (needsLocation && !location) return ACTION_NO_LOCATION;
     if (location && (location->options & LO_NO_COMMANDS) &&
         (ActxIn(NeedCommands, sizeof(NeedCommands) / sizeof(NeedCommands[0]), command) ||

@@ -62,10 +62,14 @@ INT_PTR CALLBACK UsageDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM) 
     }
 }
 
-void CmdxRealUsage() {
+} // namespace
+
+void ShowUsageDialog() {
     if (DialogBoxParamA(GetModuleHandleA(nullptr), "DLG_USAGE", nullptr, UsageDlgProc, 0) == -1)
         ShowLastError("DialogBox failed");
 }
+
+namespace {
 
 void CmdxRealMessage(const char* text) {
     MessageBoxA(nullptr, text, "Parameter error", MB_OK | MB_ICONWARNING);
@@ -97,7 +101,7 @@ void CmdxClientChannel(Location* location, const char* channel, const char* host
 
 } // namespace
 
-void (*CmdLineUsage)() = CmdxRealUsage;
+void (*CmdLineUsage)() = ShowUsageDialog;
 void (*CmdLineMessage)(const char* text) = CmdxRealMessage;
 
 void CmdLineSetArguments(int argc, char** argv) {

@@ -34,6 +34,8 @@ int GetOption(const char** argument);
 int ParseCommandLine(int pass, char* configDir = nullptr, size_t configDirSize = 0);
 // The modal usage dialog, then the quit message.
 void ShowUsage();
+// The modal usage dialog alone (the default of CmdLineUsage).
+void ShowUsageDialog();
 
 // How the passes report: the usage dialog and the parameter boxes. Tests put recorders in
 // their place; by default they are the real windows.
