@@ -61,7 +61,9 @@ HWND CreateLocationView(HWND parent) {
                                            TVS_LINESATROOT | TVS_SHOWSELALWAYS,
                                        0, 0, 0, 0, parent, reinterpret_cast<HMENU>(RES_VIEW),
                                        instance, nullptr);
-    else
+    if (LocationView && ViewxIsTree())
+        SendMessageA(LocationView, TVM_SETBKCOLOR, 0, static_cast<LPARAM>(RGB(255, 255, 255)));
+    if (!ViewxIsTree())
         LocationView = CreateWindowExA(WS_EX_CLIENTEDGE, "LISTBOX", "",
                                        WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY |
                                            LBS_NOINTEGRALHEIGHT,

@@ -493,6 +493,7 @@ int PruneMenu(HMENU menu) {
 void DeleteTopMenu(int position) {
     HMENU bar = GetMenu(MainWindow);
     if (!bar || !DeleteMenu(bar, static_cast<UINT>(position), MF_BYPOSITION)) return;
+    // The positions of the menus rebuilt on every opening follow.
     for (int* p : {&WindowMenuPosition, &ViewMenuPosition}) {
         if (*p == position)
             *p = 0;

@@ -68,6 +68,10 @@ int ExportLocations();
 void ExportLocationLine(Location* location, FILE* out, char separator);
 // The Help command.
 void ShowHelp();
+// Stage 1 removes the debug items the switches do not ask for; stage 3 the commands the
+// authorities file removes, with the popups and separators left without items.
+void PruneDebugMenus(HMENU menu);
+void PruneDisabledCommands(HMENU menu);
 // The bitmap of a resource id 501 to 552, or null.
 HBITMAP ResourceBitmap(int id);
 

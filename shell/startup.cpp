@@ -172,6 +172,32 @@ void StartxAfterLoop() {
 
 } // namespace
 
+void PruneDebugMenus(HMENU menu) {
+    if (!SwitchDebug && !SwitchDebugMenus) StartxDeleteMenuItem(menu, CMD_DEBUG_WINDOW);
+    if (!(SwitchMonitorMenus && SwitchDebug)) {
+        StartxDeleteMenuItem(menu, CMD_SINGLE_MONITOR);
+        StartxDeleteMenuItem(menu, CMD_DUAL_MONITOR);
+    }
+}
+
+void PruneDisabledCommands(HMENU menu) {
+    for (int i = 0; i < DisabledCommandCount(); ++i)
+        DeleteMenu(menu, static_cast<UINT>(DisabledCommand(i)), MF_BYCOMMAND);
+    for (int pos = GetMenuItemCount(menu) - 1; pos >= 0; --pos) {
+        HMENU sub = GetSubMenu(menu, pos);
+        // The menus rebuilt on every opening keep their place.
+        if (sub && pos != 1 && pos != WindowMenuPosition && PruneMenu(sub) == 0) {
+            DeleteMenu(menu, static_cast<UINT>(pos), MF_BYPOSITION);
+            for (int* p : {&WindowMenuPosition, &ViewMenuPosition}) {
+                if (*p == pos)
+                    *p = 0;
+                else if (*p > pos)
+                    (*p)--;
+            }
+        }
+    }
+}
+
 HBITMAP ResourceBitmap(int id) {
     for (const BitmapEntry& b : Bitmaps)
         if (b.id == id) return b.bitmap;
@@ -309,11 +335,7 @@ int TarvoMain(HINSTANCE instance, int argc, char** argv) {
             StartxAfterLoop();
             return 0;
         }
-        if (!SwitchDebug && !SwitchDebugMenus) StartxDeleteMenuItem(MainMenu, CMD_DEBUG_WINDOW);
-        if (!(SwitchMonitorMenus && SwitchDebug)) {
-            StartxDeleteMenuItem(MainMenu, CMD_SINGLE_MONITOR);
-            StartxDeleteMenuItem(MainMenu, CMD_DUAL_MONITOR);
-        }
+        PruneDebugMenus(MainMenu);
         const RECT& p = ScreenMetrics.primary;
         int w = (p.right - p.left) / 3, h = (p.bottom - p.top) / 3;
         MainWindow = CreateWindowA("TARVO", "Brevane JX Administrator", WS_OVERLAPPEDWINDOW,
@@ -350,13 +372,7 @@ void StartupStage3() {
     if (!Profile.font.faceName[0]) GetWindowFontSpec(MainWindow, &Profile.font);
     CreateLocationView(MainWindow);
     if (DisabledCommandCount()) {
-        for (int i = 0; i < DisabledCommandCount(); ++i)
-            DeleteMenu(MainMenu, static_cast<UINT>(DisabledCommand(i)), MF_BYCOMMAND);
-        for (int pos = GetMenuItemCount(MainMenu) - 1; pos >= 0; --pos) {
-            HMENU sub = GetSubMenu(MainMenu, pos);
-            // The menus rebuilt on every opening keep their place.
-            if (sub && pos != 1 && pos != WindowMenuPosition && PruneMenu(sub) == 0) DeleteTopMenu(pos);
-        }
+        PruneDisabledCommands(MainMenu);
         DrawMenuBar(MainWindow);
     }
     ConsoleAdd(0, nullptr, CONSOLE_CUMULATIVE, nullptr, 100006, 10, nullptr, 0, nullptr);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "jxtwin.h"
 #include "shelltest.h"
@@ -142,6 +143,25 @@ TEST_F(Program_, StartsConnectsAndShutsDownInOrder) {
     std::string written = ShellReadFile(dir_ + "TARVO.CFG");
     EXPECT_NE(written.find("QM:QM1"), std::string::npos) << written;
     EXPECT_NE(written.find("The local one"), std::string::npos);
+}
+
+// A location whose queue manager does not run fails on its put thread; the error reaches the
+// GUI, the location counts as in error and the status line says so.
+TEST_F(Program_, AFailedConnectReachesTheStatusLine) {
+    ShellWriteFile(dir_ + "TARVO.CFG",
+                   std::string(Config) + "QM:QMGONE \"Not running\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\n");
+    Program tarvo;
+    ASSERT_TRUE(tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\""));
+    HWND main = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (main = FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr)) != nullptr; },
+        START_BUDGET_MS));
+    HWND status = GetDlgItem(main, 11);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(status) == "1 of 2 are in error."; }, CONNECT_BUDGET_MS))
+        << Text(status);
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+    EXPECT_EQ(TarvoConnections(qm_), 0);
 }
 
 TEST_F(Program_, ABadCommandLineEndsWithTheUsageDialog) {
