@@ -21,27 +21,7 @@ HWND ApiExCreateWindow(HINSTANCE instance, const RECT* rectangle);
 
 namespace {
 
-// The required masks of the action table.
-constexpr AuthorityMask QueueDisplay = {0, 0x10};
-constexpr AuthorityMask QueueStats = {0, 0x200};
-constexpr AuthorityMask QueueUsage = {0, 0x100};
-constexpr AuthorityMask NamelistDisplay = {0, 0x1000};
-constexpr AuthorityMask ChannelDisplay = {0, 0x10000};
-constexpr AuthorityMask ProcessDisplay = {0, 0x01000000};
-constexpr AuthorityMask QmgrDisplay = {0, 0x10000000};
-constexpr AuthorityMask QmgrAdmin = {0, 0x50000000};
-constexpr AuthorityMask QmgrJxsc = {0, 0x80000000};
-constexpr AuthorityMask MsgDisplay = {0x1, 0};
-constexpr AuthorityMask AuthinfoDisplay = {0x100, 0};
-constexpr AuthorityMask CommDisplay = {0x00100000, 0};
-constexpr AuthorityMask ChlAuthBit = {0x01000000, 0};
-constexpr AuthorityMask PubSubBit = {0x00010000, 0};
-// The location-level commands take the masks their menu items are greyed by.
-constexpr AuthorityMask LocationDisplay = {0, 0x1};
-constexpr AuthorityMask LocationCreate = {0, 0x5};
-constexpr AuthorityMask LocationDelete = {0, 0x9};
-constexpr AuthorityMask MsgCreate = {0x4, 0};
-constexpr AuthorityMask NetworkDisplay = {0x1000, 0};
+using namespace AuthorityMasks;
 
 const ActionRow ActionTable[] = {
     {533, &QueueDisplay, "Queue"},
@@ -114,11 +94,11 @@ const ActionRow ActionTable[] = {
 static_assert(sizeof(ActionTable) / sizeof(ActionTable[0]) == 66, "the action table has 66 rows");
 
 // The object dialog commands that need the location's commands enabled.
-const int32_t NeedCommands[] = {533, 534, 536, 537, 538, 539, 540, 541, 542, 543, 545, 559, 574,
-                                575, 576, 577, 580, 581, 582, 583, 585, 618, 619, 624, 625, 626,
-                                693, 694, 715, 717, 718, 720, 721, 725, 726, 728, 729, 733, 740,
-                                741, 743, 744, 755, 756, 757, 758, 759, 760, 763, 764, 766, 767,
-                                769, 770, 772, 773, 783, 784, 786, 787};
+const int32_t NeedCommands[] = {533, 534, 536, 537, 538, 539, 540, 541, 542, 543, 545, 559,
+                                574, 575, 576, 577, 580, 581, 582, 583, 585, 618, 619, 624,
+                                625, 626, 693, 694, 715, 717, 718, 720, 721, 725, 726, 728,
+                                729, 733, 740, 741, 743, 744, 755, 756, 757, 758, 759, 760,
+                                763, 764, 766, 767, 769, 770, 772, 773, 783, 784, 786, 787};
 
 // The location-level commands and the authority each needs.
 struct LocationAuthority {
@@ -126,10 +106,9 @@ struct LocationAuthority {
     const AuthorityMask* required;
 };
 const LocationAuthority LocationAuthorities[] = {
-    {508, &QmgrDisplay},     {734, &QmgrDisplay},     {749, &LocationDisplay},
-    {750, &LocationDelete},  {686, &LocationCreate},  {518, &LocationCreate},
-    {641, &MsgCreate},       {747, &MsgCreate},       {731, &MsgCreate},
-    {622, &NetworkDisplay},  {585, &QmgrJxsc},
+    {508, &QmgrDisplay},    {734, &QmgrDisplay},    {749, &LocationDisplay}, {750, &LocationDelete},
+    {686, &LocationCreate}, {518, &LocationCreate}, {641, &MsgCreate},       {747, &MsgCreate},
+    {731, &MsgCreate},      {622, &NetworkDisplay}, {585, &QmgrJxsc},
 };
 
 bool ActxIn(const int32_t* ids, size_t n, int32_t id) {
@@ -180,9 +159,11 @@ int ActionCheck(int32_t command, Location* location) {
     const AuthorityMask* required = row ? row->required : ActionLocationAuthority(command);
     if (!AuthorityAllows(required, ActxGranted(location))) return ACTION_NOT_AUTHORISED;
     // These run without a selected item; every other location command needs its location.
-    static const int32_t withoutLocation[] = {518, 622, 678, 679, 682, 688, 690, 755, 756, 757, 758, 779};
-    bool needsLocation = (row || ActionLocationAuthority(command) || command == 545 || command == 687) &&
-                         !ActxIn(withoutLocation, sizeof(withoutLocation) / sizeof(withoutLocation[0]), command);
+    static const int32_t withoutLocation[] = {518, 622, 678, 679, 682, 688,
+                                              690, 755, 756, 757, 758, 779};
+    bool needsLocation =
+        (row || ActionLocationAuthority(command) || command == 545 || command == 687) &&
+        !ActxIn(withoutLocation, sizeof(withoutLocation) / sizeof(withoutLocation[0]), command);
     if (needsLocation && !location) return ACTION_NO_LOCATION;
     if (location && (location->options & LO_NO_COMMANDS) &&
         (ActxIn(NeedCommands, sizeof(NeedCommands) / sizeof(NeedCommands[0]), command) ||
@@ -219,16 +200,27 @@ DialogWords* DoAction(void* item, Location* location, int32_t fullCommand) {
     DialogWords* result = nullptr;
     if (item) location = ItemLocation(item);
     ActxSelection selected = ActxSelected(item);
-    if (command == 687)
-        command = (selected.kind == ITEM_QUEUE && DoubleClickBrowses()) ? 566 : 545;
+    if (command == 687) command = (selected.kind == ITEM_QUEUE && DoubleClickBrowses()) ? 566 : 545;
     if (command == 545) {
         switch (selected.kind) {
-        case ITEM_QUEUE: command = 533; break;
-        case ITEM_CHANNEL: command = 537; break;
-        case ITEM_PROCESS: command = 540; break;
-        case ITEM_NAMELIST: command = 577; break;
-        case ITEM_TOPIC: command = 769; break;
-        default: command = 542; break;
+        case ITEM_QUEUE:
+            command = 533;
+            break;
+        case ITEM_CHANNEL:
+            command = 537;
+            break;
+        case ITEM_PROCESS:
+            command = 540;
+            break;
+        case ITEM_NAMELIST:
+            command = 577;
+            break;
+        case ITEM_TOPIC:
+            command = 769;
+            break;
+        default:
+            command = 542;
+            break;
         }
     }
     int refusal = ActionCheck(command, location);
@@ -239,26 +231,44 @@ DialogWords* DoAction(void* item, Location* location, int32_t fullCommand) {
     }
     UsageRecord(command);
     switch (command) {
-    case 508: RefreshLocationInfo(location, 7, 1); break;
-    case 734: PCFInquireDefaults(location, 1); break;
+    case 508:
+        RefreshLocationInfo(location, 7, 1);
+        break;
+    case 734:
+        PCFInquireDefaults(location, 1);
+        break;
     case 750:
         if (!(AppOptions.settings & SET_CONFIRMS) ||
             ConfirmAction(location->locationName[0] ? location->locationName : location->qmName,
                           false, "delete location") == IDYES)
             DeleteLocation(location, nullptr);
         break;
-    case 671: ResetLocation(1, location); break;
+    case 671:
+        ResetLocation(1, location);
+        break;
     case 672:
         for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next)
             ResetLocation(1, reinterpret_cast<Location*>(n));
         break;
     case 686:
-    case 749: ShowNotAvailable("The location settings window"); break;
-    case 621: EndPutThread(location); break;
-    case 532: ShowNotAvailable("The talk window"); break;
-    case 641: ShowPutDialog(location, nullptr); break;
-    case 747: ShowPublishDialog(location, nullptr, nullptr); break;
-    case 731: ShowQueueLoadDialog(location, nullptr); break;
+    case 749:
+        ShowNotAvailable("The location settings window");
+        break;
+    case 621:
+        EndPutThread(location);
+        break;
+    case 532:
+        ShowNotAvailable("The talk window");
+        break;
+    case 641:
+        ShowPutDialog(location, nullptr);
+        break;
+    case 747:
+        ShowPublishDialog(location, nullptr, nullptr);
+        break;
+    case 731:
+        ShowQueueLoadDialog(location, nullptr);
+        break;
     case 779: {
         RECT r = {Profile.placements[PRF_DLGAPIEX].x, Profile.placements[PRF_DLGAPIEX].y,
                   Profile.placements[PRF_DLGAPIEX].x + Profile.placements[PRF_DLGAPIEX].cx,
@@ -331,7 +341,8 @@ void PostOperationalError(const char* text, Location* location, int flags) {
     block->flags = flags;
     memcpy(block->text, text, n + 1);
     if (location) InterlockedIncrement(&location->requestsElsewhere);
-    if (!MainWindow || !PostMessageA(MainWindow, UM_OPERATIONAL_ERROR, 0, reinterpret_cast<LPARAM>(block))) {
+    if (!MainWindow ||
+        !PostMessageA(MainWindow, UM_OPERATIONAL_ERROR, 0, reinterpret_cast<LPARAM>(block))) {
         if (location) InterlockedDecrement(&location->requestsElsewhere);
         CSFreeMem(block);
     }

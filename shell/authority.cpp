@@ -25,10 +25,11 @@ struct SecurityKeyword {
     const char* prerequisite; // null for the plain keywords
 };
 
-#define AUTX_KIND(kind, d, c, cr, del, all)                                                      \
-    {kind "_display", d, nullptr}, {kind "_change", c, kind "_display"},                          \
-        {kind "_create", cr, kind "_display"}, {kind "_delete", del, kind "_display"},            \
-        {kind "_all", all, nullptr}
+#define AUTX_KIND(kind, d, c, cr, del, all)                                                        \
+    {kind "_display", d, nullptr}, {kind "_change", c, kind "_display"},                           \
+        {kind "_create", cr, kind "_display"}, {kind "_delete", del, kind "_display"}, {           \
+        kind "_all", all, nullptr                                                                  \
+    }
 
 const SecurityKeyword SecurityKeywords[] = {
     AUTX_KIND("location", (AuthorityMask{0, 0x1}), (AuthorityMask{0, 0x3}), (AuthorityMask{0, 0x5}),

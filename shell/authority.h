@@ -10,6 +10,32 @@
 // The mask of "all": every operation.
 constexpr AuthorityMask AUTHORITY_ALL = {0xFFFFFFFFu, 0xFFFFFFFFu};
 
+// The masks the actions and the menus require, by the keyword whose bits they hold (AllLow is
+// every bit of the first word, ChlAuthBit and PubSubBit bits no keyword grants alone).
+namespace AuthorityMasks {
+inline constexpr AuthorityMask AllLow = {0xFFFFFFFF, 0};
+inline constexpr AuthorityMask AuthinfoDisplay = {0x100, 0};
+inline constexpr AuthorityMask ChannelDisplay = {0, 0x10000};
+inline constexpr AuthorityMask ChlAuthBit = {0x01000000, 0};
+inline constexpr AuthorityMask ClusqmDisplay = {0, 0x800};
+inline constexpr AuthorityMask CommDisplay = {0x100000, 0};
+inline constexpr AuthorityMask LocationCreate = {0, 0x5};
+inline constexpr AuthorityMask LocationDelete = {0, 0x9};
+inline constexpr AuthorityMask LocationDisplay = {0, 0x1};
+inline constexpr AuthorityMask MsgCreate = {0x4, 0};
+inline constexpr AuthorityMask MsgDisplay = {0x1, 0};
+inline constexpr AuthorityMask NamelistDisplay = {0, 0x1000};
+inline constexpr AuthorityMask NetworkDisplay = {0x1000, 0};
+inline constexpr AuthorityMask ProcessDisplay = {0, 0x1000000};
+inline constexpr AuthorityMask PubSubBit = {0x00010000, 0};
+inline constexpr AuthorityMask QmgrAdmin = {0, 0x50000000};
+inline constexpr AuthorityMask QmgrDisplay = {0, 0x10000000};
+inline constexpr AuthorityMask QmgrJxsc = {0, 0x80000000};
+inline constexpr AuthorityMask QueueDisplay = {0, 0x10};
+inline constexpr AuthorityMask QueueStats = {0, 0x200};
+inline constexpr AuthorityMask QueueUsage = {0, 0x100};
+} // namespace AuthorityMasks
+
 // The union of every mask the file granted (the default once per location); an action that
 // concerns no particular location is tested against it. GUI thread.
 extern AuthorityMask AuthorityUnion;

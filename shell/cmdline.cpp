@@ -42,24 +42,7 @@ struct CmdxScanner {
 } Scan;
 
 INT_PTR CALLBACK UsageDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG: {
-        HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(RES_ICON_MAIN));
-        SendDlgItemMessageA(window, RES_ICON_BUTTON, BM_SETIMAGE, IMAGE_ICON,
-                            reinterpret_cast<LPARAM>(icon));
-        return TRUE;
-    }
-    case WM_COMMAND:
-        if (LOWORD(wParam) == RES_ICON_BUTTON || LOWORD(wParam) == IDCANCEL ||
-            LOWORD(wParam) == IDOK)
-            EndDialog(window, 0);
-        return TRUE;
-    case WM_CLOSE:
-        EndDialog(window, 0);
-        return TRUE;
-    default:
-        return FALSE;
-    }
+    return IconBoxMessage(window, message, wParam);
 }
 
 } // namespace
@@ -84,7 +67,8 @@ void CmdxClientChannel(Location* location, const char* channel, const char* host
     DialogTemplate* templ = PCFFindDefByTitle("Client Channel Definition");
     if (!templ) return;
     if (templ->recordSize <= 0) PCFInitAllDataSizes();
-    auto* record = static_cast<ObjectRecord*>(CSGetMem(templ->recordSize > 0 ? templ->recordSize : 1));
+    auto* record =
+        static_cast<ObjectRecord*>(CSGetMem(templ->recordSize > 0 ? templ->recordSize : 1));
     if (!record) return;
     PCFInitData(templ, record, nullptr, 0, 0, 0);
     const struct {
@@ -177,10 +161,21 @@ int ParseCommandLine(int pass, char* configDir, size_t configDirSize) {
     const char* arg;
     for (int letter; (letter = GetOption(&arg)) != -1;) {
         switch (letter) {
-        case 'a': tmpl.options |= LO_AUTO_CONNECT; wanted = true; break;
-        case 'c': snprintf(channel, sizeof(channel), "%.20s", arg); wanted = true; break;
-        case 'd': SwitchDebug = 1; SwitchDebugMenus = 1; break;
-        case 'D': SwitchDebugMenus = 1; break;
+        case 'a':
+            tmpl.options |= LO_AUTO_CONNECT;
+            wanted = true;
+            break;
+        case 'c':
+            snprintf(channel, sizeof(channel), "%.20s", arg);
+            wanted = true;
+            break;
+        case 'd':
+            SwitchDebug = 1;
+            SwitchDebugMenus = 1;
+            break;
+        case 'D':
+            SwitchDebugMenus = 1;
+            break;
         case 'e':
             if (strcmp(arg, "xtensions") == 0)
                 SwitchExtensions = 1;
@@ -195,10 +190,22 @@ int ParseCommandLine(int pass, char* configDir, size_t configDirSize) {
                     CmdxCopy(configDir, configDirSize, arg);
             }
             break;
-        case 'g': snprintf(tmpl.groupName, sizeof(tmpl.groupName), "%.48s", arg); wanted = true; break;
-        case 'h': snprintf(host, sizeof(host), "%.99s", arg); wanted = true; break;
-        case 'k': tmpl.options &= ~LO_TEMPORARY; wanted = true; break;
-        case 'l': tmpl.options |= LO_CLIENT; wanted = true; break;
+        case 'g':
+            snprintf(tmpl.groupName, sizeof(tmpl.groupName), "%.48s", arg);
+            wanted = true;
+            break;
+        case 'h':
+            snprintf(host, sizeof(host), "%.99s", arg);
+            wanted = true;
+            break;
+        case 'k':
+            tmpl.options &= ~LO_TEMPORARY;
+            wanted = true;
+            break;
+        case 'l':
+            tmpl.options |= LO_CLIENT;
+            wanted = true;
+            break;
         case 'L': {
             char* end = nullptr;
             long n = strtol(arg, &end, 10);
@@ -213,24 +220,42 @@ int ParseCommandLine(int pass, char* configDir, size_t configDirSize) {
             snprintf(tmpl.locationName, sizeof(tmpl.locationName), "%.49s", arg);
             wanted = true;
             break;
-        case 'M': SwitchScriptCommand = arg; break;
-        case 'n': SwitchNoAutoStart = 1; break;
-        case 'p': snprintf(SwitchDialogName, sizeof(SwitchDialogName), "%.99s", arg); break;
+        case 'M':
+            SwitchScriptCommand = arg;
+            break;
+        case 'n':
+            SwitchNoAutoStart = 1;
+            break;
+        case 'p':
+            snprintf(SwitchDialogName, sizeof(SwitchDialogName), "%.99s", arg);
+            break;
         case 'q':
             snprintf(tmpl.monitorQueue, sizeof(tmpl.monitorQueue), "%.48s", arg);
             snprintf(tmpl.replyQueue, sizeof(tmpl.replyQueue), "%.48s", arg);
             wanted = true;
             break;
-        case 'r': SwitchReadOnly = 1; break;
+        case 'r':
+            SwitchReadOnly = 1;
+            break;
         case 's':
             tmpl.options |= LO_XRS;
             CmdxCopy(tmpl.commandQueue, sizeof(tmpl.commandQueue), "SYSTEM.COMMAND.INPUT");
             wanted = true;
             break;
-        case 'S': SwitchMonitorMenus = 1; break;
-        case 't': tmpl.options |= LO_SINGLE_THREAD; wanted = true; break;
-        case 'T': SwitchTrace = 1; break;
-        case 'v': snprintf(tmpl.viaName, sizeof(tmpl.viaName), "%.48s", arg); wanted = true; break;
+        case 'S':
+            SwitchMonitorMenus = 1;
+            break;
+        case 't':
+            tmpl.options |= LO_SINGLE_THREAD;
+            wanted = true;
+            break;
+        case 'T':
+            SwitchTrace = 1;
+            break;
+        case 'v':
+            snprintf(tmpl.viaName, sizeof(tmpl.viaName), "%.48s", arg);
+            wanted = true;
+            break;
         case 'x':
             if (strchr(arg, 'f')) SwitchFastPath |= 0x1;
             break;
@@ -238,7 +263,9 @@ int ParseCommandLine(int pass, char* configDir, size_t configDirSize) {
             SwitchExport = 1;
             CmdxCopy(SwitchExportFile, sizeof(SwitchExportFile), arg);
             break;
-        default: invalid = true; break;
+        default:
+            invalid = true;
+            break;
         }
     }
     if (Scan.index != Scan.argc) invalid = true;

@@ -9,15 +9,15 @@
 #include "location.h"
 
 // The switches (0 by default). Set by the GUI thread in the passes, read-only afterwards.
-extern int32_t SwitchDebug;       // -d
-extern int32_t SwitchDebugMenus;  // -D or -d
-extern int32_t SwitchMonitorMenus;// -S
-extern int32_t SwitchExtensions;  // -extensions
-extern int32_t SwitchTrace;       // -T
-extern int32_t SwitchNoAutoStart; // -n
-extern int32_t SwitchReadOnly;    // -r
-extern int32_t SwitchExport;      // -X
-extern int32_t SwitchFastPath;    // -x with 'f': bit 0x1
+extern int32_t SwitchDebug;        // -d
+extern int32_t SwitchDebugMenus;   // -D or -d
+extern int32_t SwitchMonitorMenus; // -S
+extern int32_t SwitchExtensions;   // -extensions
+extern int32_t SwitchTrace;        // -T
+extern int32_t SwitchNoAutoStart;  // -n
+extern int32_t SwitchReadOnly;     // -r
+extern int32_t SwitchExport;       // -X
+extern int32_t SwitchFastPath;     // -x with 'f': bit 0x1
 extern char SwitchExportFile[MAX_PATH];
 extern const char* SwitchScriptCommand; // -M: the argument as given, or null
 extern char SwitchDialogName[100];      // -p: empty when not given
@@ -43,6 +43,10 @@ extern void (*CmdLineUsage)();
 extern void (*CmdLineMessage)(const char* text);
 // The location the last pass 1 added, or null.
 extern Location* CmdLineLocation;
+
+// The boxes with the program icon on button 131 (usage, about): the icon when the box opens;
+// that button, OK, Cancel or the close box ends it. TRUE when the message was handled.
+INT_PTR IconBoxMessage(HWND window, UINT message, WPARAM wParam);
 
 // The configuration directory and path from the directory text (after the environment and
 // -f): the directory always ends with a backslash; a last component ending in ".CFG" (any

@@ -3,7 +3,8 @@
 #include "cfgdeps.h"
 
 ColourEntry ColourTable[COLOUR_COUNT] = {
-#define GREY(r, g, b) {RGB(r, g, b), nullptr}
+#define GREY(r, g, b)                                                                              \
+    { RGB(r, g, b), nullptr }
     GREY(192, 192, 192), GREY(0, 0, 0),       GREY(128, 128, 128), GREY(0, 0, 255),
     GREY(192, 192, 192), GREY(192, 192, 192), GREY(0, 0, 255),     GREY(192, 192, 192),
     GREY(0, 0, 0),       GREY(255, 255, 255), GREY(0, 0, 255),     GREY(192, 192, 192),
@@ -25,7 +26,8 @@ namespace {
 // The scheme "Grey" is the table as it starts.
 struct ColxInit {
     ColxInit() {
-        for (int i = 0; i < COLOUR_COUNT; ++i) ColourSchemes[0].colours[i] = ColourTable[i].colour;
+        for (int i = 0; i < COLOUR_COUNT; ++i)
+            ColourSchemes[0].colours[i] = ColourTable[i].colour;
     }
 } ColxInitOnce;
 } // namespace

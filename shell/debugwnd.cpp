@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cscodepage.h"
+#include "cmdline.h"
 #include "csmem.h"
 #include "fapparse.h"
 #include "prf.h"
@@ -45,7 +46,8 @@ void DbgxPost(const std::string& text) {
     auto* block = static_cast<char*>(CSGetMem(text.size() + 1));
     if (!block) return;
     memcpy(block, text.c_str(), text.size() + 1);
-    if (!PostMessageA(MainWindow, UM_DEBUG_LINES, 0, reinterpret_cast<LPARAM>(block))) CSFreeMem(block);
+    if (!PostMessageA(MainWindow, UM_DEBUG_LINES, 0, reinterpret_cast<LPARAM>(block)))
+        CSFreeMem(block);
 }
 
 LRESULT CALLBACK DebugEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -69,8 +71,8 @@ INT_PTR CALLBACK DebugDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         return TRUE;
     }
     case WM_SIZE:
-        SetWindowPos(GetDlgItem(window, RES_DEBUG_EDIT), nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam),
-                     SWP_NOACTIVATE | SWP_NOZORDER);
+        SetWindowPos(GetDlgItem(window, RES_DEBUG_EDIT), nullptr, 0, 0, LOWORD(lParam),
+                     HIWORD(lParam), SWP_NOACTIVATE | SWP_NOZORDER);
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDCANCEL) PostMessageA(window, WM_CLOSE, 0, 0);
@@ -116,7 +118,8 @@ void ShowDebugWindow() {
         SetFocus(DebugWindow);
         return;
     }
-    HWND window = CreateDialogParamA(GetModuleHandleA(nullptr), "DLG_DEBUG", nullptr, DebugDlgProc, 0);
+    HWND window =
+        CreateDialogParamA(GetModuleHandleA(nullptr), "DLG_DEBUG", nullptr, DebugDlgProc, 0);
     if (!window) {
         ShowLastError("WinLoadDlg failed");
         return;
@@ -161,7 +164,8 @@ void DebugStatusLine(int c) {
     DebugAddLine(text);
 }
 
-void DebugShowMessage(Location* location, int sent, const JXMD* md, const void* data, int32_t length) {
+void DebugShowMessage(Location* location, int sent, const JXMD* md, const void* data,
+                      int32_t length) {
     if (!DebugWindow) return;
     // The lines are formatted under lock 5 (one message's lines stay together) and handed to
     // the GUI thread by a posted message: nothing here waits for the GUI thread under the lock.
@@ -200,19 +204,30 @@ void DebugShowMessage(Location* location, int sent, const JXMD* md, const void* 
 namespace {
 
 INT_PTR CALLBACK AboutDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
-    static HICON icon = nullptr;
-    switch (message) {
-    case WM_INITDIALOG: {
-        if (!icon) icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(RES_ICON_MAIN));
-        SendDlgItemMessageA(window, RES_ICON_BUTTON, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+    if (message == WM_INITDIALOG) {
+        IconBoxMessage(window, message, wParam);
         char text[80];
         snprintf(text, sizeof(text), "%s (%s)", TARVO_VERSION, __DATE__);
         SetDlgItemTextA(window, RES_ABOUT_VERSION, text);
         SetFocus(GetDlgItem(window, RES_ICON_BUTTON));
         return FALSE;
     }
+    return IconBoxMessage(window, message, wParam);
+}
+
+} // namespace
+
+INT_PTR IconBoxMessage(HWND window, UINT message, WPARAM wParam) {
+    static HICON icon = nullptr; // loaded once, kept for later boxes
+    switch (message) {
+    case WM_INITDIALOG:
+        if (!icon) icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(RES_ICON_MAIN));
+        SendDlgItemMessageA(window, RES_ICON_BUTTON, BM_SETIMAGE, IMAGE_ICON,
+                            reinterpret_cast<LPARAM>(icon));
+        return TRUE;
     case WM_COMMAND:
-        if (LOWORD(wParam) == RES_ICON_BUTTON || LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK)
+        if (LOWORD(wParam) == RES_ICON_BUTTON || LOWORD(wParam) == IDCANCEL ||
+            LOWORD(wParam) == IDOK)
             EndDialog(window, 0);
         return TRUE;
     case WM_CLOSE:
@@ -222,8 +237,6 @@ INT_PTR CALLBACK AboutDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM) 
         return FALSE;
     }
 }
-
-} // namespace
 
 void ShowAboutDialog(HWND owner) {
     if (DialogBoxParamA(GetModuleHandleA(nullptr), "DLG_ABOUT", owner, AboutDlgProc, 0) != 0)

@@ -19,10 +19,10 @@ bool ViewxIsTree() {
 }
 
 void ViewxText(Location* l, char* text, size_t size) {
-    const char* state = LocationInError(l)                ? "in error"
-                        : (l->putState & LT_CONNECTED)    ? "connected"
-                        : (l->putState & LT_RUNNING)      ? "connecting"
-                                                          : "not connected";
+    const char* state = LocationInError(l)             ? "in error"
+                        : (l->putState & LT_CONNECTED) ? "connected"
+                        : (l->putState & LT_RUNNING)   ? "connecting"
+                                                       : "not connected";
     const char* name = ((ViewOptions & 0x10) && l->locationName[0]) ? l->locationName : l->qmName;
     if (l->locationName[0] && strcmp(l->locationName, l->qmName) != 0 && !(ViewOptions & 0x10))
         snprintf(text, size, "%s (%s) - %s", name, l->locationName, state);
@@ -64,11 +64,10 @@ HWND CreateLocationView(HWND parent) {
     if (LocationView && ViewxIsTree())
         SendMessageA(LocationView, TVM_SETBKCOLOR, 0, static_cast<LPARAM>(RGB(255, 255, 255)));
     if (!ViewxIsTree())
-        LocationView = CreateWindowExA(WS_EX_CLIENTEDGE, "LISTBOX", "",
-                                       WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY |
-                                           LBS_NOINTEGRALHEIGHT,
-                                       0, 0, 0, 0, parent, reinterpret_cast<HMENU>(RES_VIEW),
-                                       instance, nullptr);
+        LocationView = CreateWindowExA(
+            WS_EX_CLIENTEDGE, "LISTBOX", "",
+            WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0, 0, 0,
+            parent, reinterpret_cast<HMENU>(RES_VIEW), instance, nullptr);
     return LocationView;
 }
 
@@ -93,7 +92,8 @@ int ViewAddLocation(Location* l) {
         l->viewItems[0].handle = reinterpret_cast<HTREEITEM>(
             SendMessageA(LocationView, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
     } else {
-        int i = static_cast<int>(SendMessageA(LocationView, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
+        int i = static_cast<int>(
+            SendMessageA(LocationView, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
         if (i >= 0) SendMessageA(LocationView, LB_SETITEMDATA, i, reinterpret_cast<LPARAM>(l));
     }
     InterlockedOr(&l->status, LS_IN_LIST);
@@ -117,7 +117,8 @@ int ViewUpdateLocation(Location* l) {
         if (i < 0) return 0;
         bool selected = SendMessageA(LocationView, LB_GETCURSEL, 0, 0) == i;
         SendMessageA(LocationView, LB_DELETESTRING, i, 0);
-        i = static_cast<int>(SendMessageA(LocationView, LB_INSERTSTRING, i, reinterpret_cast<LPARAM>(text)));
+        i = static_cast<int>(
+            SendMessageA(LocationView, LB_INSERTSTRING, i, reinterpret_cast<LPARAM>(text)));
         SendMessageA(LocationView, LB_SETITEMDATA, i, reinterpret_cast<LPARAM>(l));
         if (selected) SendMessageA(LocationView, LB_SETCURSEL, i, 0);
     }
@@ -144,7 +145,8 @@ static int ViewxRemove(Location* l) {
     if (ViewxElsewhere(UM_VIEW_REMOVE, l, &result)) return result;
     if (!(l->status & LS_IN_LIST)) return 0;
     if (ViewxIsTree()) {
-        SendMessageA(LocationView, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(l->viewItems[0].handle));
+        SendMessageA(LocationView, TVM_DELETEITEM, 0,
+                     reinterpret_cast<LPARAM>(l->viewItems[0].handle));
         l->viewItems[0].handle = nullptr;
     } else {
         int i = ViewxListIndex(l);
@@ -166,12 +168,18 @@ int ListRemoveLocation(Location* l) {
 LRESULT ViewMessage(UINT message, LPARAM lParam) {
     auto* l = reinterpret_cast<Location*>(lParam);
     switch (message) {
-    case UM_VIEW_ADD_LOCATION: return ViewAddLocation(l);
-    case UM_VIEW_UPDATE_LOCATION: return ViewUpdateLocation(l);
-    case UM_VIEW_BEGIN_UPDATE: return ViewBeginUpdate();
-    case UM_VIEW_END_UPDATE: return ViewEndUpdate();
-    case UM_VIEW_REMOVE: return ViewxRemove(l);
-    default: return 0;
+    case UM_VIEW_ADD_LOCATION:
+        return ViewAddLocation(l);
+    case UM_VIEW_UPDATE_LOCATION:
+        return ViewUpdateLocation(l);
+    case UM_VIEW_BEGIN_UPDATE:
+        return ViewBeginUpdate();
+    case UM_VIEW_END_UPDATE:
+        return ViewEndUpdate();
+    case UM_VIEW_REMOVE:
+        return ViewxRemove(l);
+    default:
+        return 0;
     }
 }
 
@@ -184,7 +192,8 @@ bool IsViewMessage(UINT message) {
 void* ViewSelectedItem() {
     if (!LocationView) return nullptr;
     if (ViewxIsTree()) {
-        auto item = reinterpret_cast<HTREEITEM>(SendMessageA(LocationView, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        auto item =
+            reinterpret_cast<HTREEITEM>(SendMessageA(LocationView, TVM_GETNEXTITEM, TVGN_CARET, 0));
         if (!item) return nullptr;
         TVITEMA info = {};
         info.mask = TVIF_PARAM;
@@ -205,14 +214,29 @@ Location* ItemLocation(void* item) {
 
 void ViewSwitch(int command) {
     switch (command) {
-    case 500: ViewOptions ^= 0x10; break;
-    case 509: ViewOptions ^= 0x01; break;
-    case 511: ViewOptions ^= 0x02; break;
-    case 512: ViewOptions ^= 0x08; break;
-    case 513: ViewOptions ^= 0x04; break;
-    case 514: ViewOptions ^= 0x20; break;
-    case 579: ViewOptions ^= 0x40; break;
-    default: break;
+    case 500:
+        ViewOptions ^= 0x10;
+        break;
+    case 509:
+        ViewOptions ^= 0x01;
+        break;
+    case 511:
+        ViewOptions ^= 0x02;
+        break;
+    case 512:
+        ViewOptions ^= 0x08;
+        break;
+    case 513:
+        ViewOptions ^= 0x04;
+        break;
+    case 514:
+        ViewOptions ^= 0x20;
+        break;
+    case 579:
+        ViewOptions ^= 0x40;
+        break;
+    default:
+        break;
     }
     if (!LocationView) return;
     HWND parent = GetParent(LocationView);

@@ -60,13 +60,13 @@ int32_t MainxNow() {
 
 void MainxCloseAll(bool modeless, bool windows) {
     if (modeless)
-        for (ModelessEntry* e = ModelessList, *next; e; e = next) {
+        for (ModelessEntry *e = ModelessList, *next; e; e = next) {
             next = e->next;
             SendMessageA(e->window, WM_CLOSE, 0, 0);
         }
     if (windows) {
         if (CurrentVerifyWindow) SendMessageA(CurrentVerifyWindow->mainWindow, WM_CLOSE, 0, 0);
-        for (DialogWords* d = OpenDialogList, *next; d; d = next) {
+        for (DialogWords *d = OpenDialogList, *next; d; d = next) {
             next = d->next;
             SendMessageA(d->window, WM_CLOSE, 0, 0);
         }
@@ -86,29 +86,44 @@ void MainxCommand(int32_t id, WPARAM wParam) {
         return;
     }
     switch (id) {
-    case 10: break;
+    case 10:
+        break;
     case 780:
         AppOptions.settings ^= SET_JX_VERSION;
         ViewSwitch(0);
         break;
-    case 755: case 756: case 757: case 758:
+    case 755:
+    case 756:
+    case 757:
+    case 758:
         DoAction(ViewSelectedItem(), nullptr, static_cast<int32_t>(wParam));
         break;
-    case 678: case 679: case 682: case 688: case 690: case 779:
+    case 678:
+    case 679:
+    case 682:
+    case 688:
+    case 690:
+    case 779:
         DoAction(nullptr, nullptr, static_cast<int32_t>(wParam));
         break;
     case CMD_ADD_LOCATION:
-        if (ActionCheck(id, nullptr) == ACTION_ALLOWED) ShowNotAvailable("The location settings window");
+        if (ActionCheck(id, nullptr) == ACTION_ALLOWED)
+            ShowNotAvailable("The location settings window");
         break;
-    case CMD_EXIT: MainClose(); break;
+    case CMD_EXIT:
+        MainClose();
+        break;
     case CMD_SAVE: {
         AuthorityMask change = {0, 0x3};
-        if (!AuthorityAllows(&change, &Profile.defaultAuthority) && !AuthorityAllows(&change, &AuthorityUnion))
+        if (!AuthorityAllows(&change, &Profile.defaultAuthority) &&
+            !AuthorityAllows(&change, &AuthorityUnion))
             break;
         WriteConfigFile();
         break;
     }
-    case CMD_ALARMS: AppOptions.settings ^= SET_ALARM; break;
+    case CMD_ALARMS:
+        AppOptions.settings ^= SET_ALARM;
+        break;
     case CMD_RESET_ALARM:
         LocationAlarmCount = ListAlarmCount = 0;
         break;
@@ -116,8 +131,12 @@ void MainxCommand(int32_t id, WPARAM wParam) {
         CheckTime = MainxNow();
         CheckLocations(2);
         break;
-    case CMD_ABOUT: ShowAboutDialog(MainWindow); break;
-    case CMD_HELP: ShowHelp(); break;
+    case CMD_ABOUT:
+        ShowAboutDialog(MainWindow);
+        break;
+    case CMD_HELP:
+        ShowHelp();
+        break;
     case CMD_MONITORING:
         AppOptions.settings ^= SET_MONITOR;
         CheckTime = MainxNow();
@@ -131,26 +150,48 @@ void MainxCommand(int32_t id, WPARAM wParam) {
             FilterManagerSetFont();
         }
         break;
-    case CMD_PREFERENCES: ShowNotAvailable("The preferences window"); break;
-    case CMD_COLOURS: ShowNotAvailable("The colours window"); break;
+    case CMD_PREFERENCES:
+        ShowNotAvailable("The preferences window");
+        break;
+    case CMD_COLOURS:
+        ShowNotAvailable("The colours window");
+        break;
     case CMD_DATA_FONT:
         ChooseFontSpec(MainWindow, &Profile.npfont, false, false, nullptr);
         break;
     case CMD_VIEW_NETWORK:
         if (ActionCheck(id, nullptr) == ACTION_ALLOWED) VerifyWindow();
         break;
-    case CMD_CLOSE_ALL: MainxCloseAll(true, true); break;
-    case CMD_CLOSE_DIALOGS: MainxCloseAll(true, false); break;
-    case CMD_CLOSE_WINDOWS: MainxCloseAll(false, true); break;
-    case CMD_MINIMIZE_ALL:
-        for (ModelessEntry* e = ModelessList; e; e = e->next) ShowWindow(e->window, SW_MINIMIZE);
-        for (DialogWords* d = OpenDialogList; d; d = d->next) ShowWindow(d->window, SW_MINIMIZE);
+    case CMD_CLOSE_ALL:
+        MainxCloseAll(true, true);
         break;
-    case CMD_PRINT: ShowNotAvailable("Printing"); break;
-    case CMD_FILTERS: FilterManager(nullptr); break;
-    case CMD_DEBUG_WINDOW: ShowDebugWindow(); break;
-    case CMD_SINGLE_MONITOR: ForceMonitorCount(1); break;
-    case CMD_DUAL_MONITOR: ForceMonitorCount(2); break;
+    case CMD_CLOSE_DIALOGS:
+        MainxCloseAll(true, false);
+        break;
+    case CMD_CLOSE_WINDOWS:
+        MainxCloseAll(false, true);
+        break;
+    case CMD_MINIMIZE_ALL:
+        for (ModelessEntry* e = ModelessList; e; e = e->next)
+            ShowWindow(e->window, SW_MINIMIZE);
+        for (DialogWords* d = OpenDialogList; d; d = d->next)
+            ShowWindow(d->window, SW_MINIMIZE);
+        break;
+    case CMD_PRINT:
+        ShowNotAvailable("Printing");
+        break;
+    case CMD_FILTERS:
+        FilterManager(nullptr);
+        break;
+    case CMD_DEBUG_WINDOW:
+        ShowDebugWindow();
+        break;
+    case CMD_SINGLE_MONITOR:
+        ForceMonitorCount(1);
+        break;
+    case CMD_DUAL_MONITOR:
+        ForceMonitorCount(2);
+        break;
     default:
         if (id >= 630 && id <= 639 && CurrentVerifyWindow)
             SendMessageA(CurrentVerifyWindow->mainWindow, WM_COMMAND, wParam, 0);
@@ -206,7 +247,8 @@ void MainxThreadMessage(UINT message, Location* l) {
         SetLocationStatus(l, 0, 0, 1);
         ShowStatusText(0);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -298,20 +340,36 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_CREATE:
         MenuBarHeight = GetSystemMetrics(SM_CYMENU);
         return 0;
-    case UM_INITIALISE: StartupStage2(); return 0;
-    case UM_CONFIG_LOADED: StartupStage3(); return 0;
+    case UM_INITIALISE:
+        StartupStage2();
+        return 0;
+    case UM_CONFIG_LOADED:
+        StartupStage3();
+        return 0;
     case UM_OPERATIONAL_ERROR:
         ShowOperationalError(reinterpret_cast<OperationalErrorBlock*>(lParam));
         return 0;
-    case UM_SHOW_STATUS: ShowStatusText(0); return 0;
-    case UM_DEBUG_LINES: DebugTakeLines(reinterpret_cast<char*>(lParam)); return 0;
+    case UM_SHOW_STATUS:
+        ShowStatusText(0);
+        return 0;
+    case UM_DEBUG_LINES:
+        DebugTakeLines(reinterpret_cast<char*>(lParam));
+        return 0;
     case UM_TALK_RECEIVED:
         CSFreeMem(reinterpret_cast<void*>(lParam));
         return 0;
-    case UM_USERID_PROMPT: ShowUseridDialog(reinterpret_cast<Location*>(lParam)); return 0;
-    case UM_EXPORT_NEXT: AutoExportRun(MainxNow()); return 0;
-    case UM_LOCATIONS_CHANGED: FillLocationView(); return 0;
-    case WM_SIZE: MainxSize(window); break;
+    case UM_USERID_PROMPT:
+        ShowUseridDialog(reinterpret_cast<Location*>(lParam));
+        return 0;
+    case UM_EXPORT_NEXT:
+        AutoExportRun(MainxNow());
+        return 0;
+    case UM_LOCATIONS_CHANGED:
+        FillLocationView();
+        return 0;
+    case WM_SIZE:
+        MainxSize(window);
+        break;
     case WM_ACTIVATE:
         ActiveWindow = LOWORD(wParam) != WA_INACTIVE ? window : nullptr;
         break;
@@ -321,16 +379,22 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_PAINT:
         ValidateRect(window, nullptr);
         return 0;
-    case WM_CLOSE: MainClose(); return 0;
+    case WM_CLOSE:
+        MainClose();
+        return 0;
     case WM_SETTINGCHANGE:
-    case WM_DISPLAYCHANGE: ScreenLayout(); break;
+    case WM_DISPLAYCHANGE:
+        ScreenLayout();
+        break;
     case WM_CONTEXTMENU: {
         DefWindowProcA(window, message, wParam, lParam);
         POINT p = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         ShowPopupMenu(p, reinterpret_cast<HWND>(wParam));
         return 0;
     }
-    case WM_INITMENU: MainMenuInit(); break;
+    case WM_INITMENU:
+        MainMenuInit();
+        break;
     case WM_TIMER:
         if (wParam == MAIN_TIMER) MainTimerTick();
         return 0;
@@ -343,10 +407,12 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case WM_NOTIFY: {
         auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-        if (hdr->idFrom == RES_VIEW && hdr->code == NM_DBLCLK) PostMessageA(window, WM_COMMAND, CMD_OPEN, 0);
+        if (hdr->idFrom == RES_VIEW && hdr->code == NM_DBLCLK)
+            PostMessageA(window, WM_COMMAND, CMD_OPEN, 0);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }

@@ -22,24 +22,10 @@ int ViewMenuPosition = 3;
 
 namespace {
 
-constexpr AuthorityMask AllLow = {0xFFFFFFFF, 0};
-constexpr AuthorityMask QmgrDisplay = {0, 0x10000000};
-constexpr AuthorityMask ClusqmDisplay = {0, 0x800};
-constexpr AuthorityMask QueueDisplay = {0, 0x10};
-constexpr AuthorityMask QueueStats = {0, 0x200};
-constexpr AuthorityMask QueueUsage = {0, 0x100};
-constexpr AuthorityMask ChannelDisplay = {0, 0x10000};
-constexpr AuthorityMask ProcessDisplay = {0, 0x1000000};
-constexpr AuthorityMask NamelistDisplay = {0, 0x1000};
-constexpr AuthorityMask AuthinfoDisplay = {0x100, 0};
-constexpr AuthorityMask QmgrAdmin = {0, 0x50000000};
-constexpr AuthorityMask CommDisplay = {0x100000, 0};
-constexpr AuthorityMask ChlAuthBit = {0x01000000, 0};
-constexpr AuthorityMask MsgDisplay = {0x1, 0};
-constexpr AuthorityMask PubSubBit = {0x00010000, 0};
+using namespace AuthorityMasks;
 
-#define ROW(kinds, vl, vh, el, eh, auth, cmd, list, id, bitmap, text)                           \
-    {kinds, {vl, vh}, {el, eh}, auth, cmd, list, id, bitmap, text, 0, 0, 0, 0, 0}
+#define ROW(kinds, vl, vh, el, eh, auth, cmd, list, id, bitmap, text)                              \
+    { kinds, {vl, vh}, {el, eh}, auth, cmd, list, id, bitmap, text, 0, 0, 0, 0, 0 }
 #define SEP(vl) ROW(3, vl, 0, 0, 0, nullptr, 1, 0, -1, 0, nullptr)
 constexpr uint32_t MF = 0x800000, XMF = 0x20000; // distributed objects; excluded on mainframes
 
@@ -136,10 +122,12 @@ bool MenxEligible(const LocationMenuUsage& row, Location* location, int mode) {
 
 // The rows in the order the menu shows them.
 void MenxOrder(int order[USAGE_ROWS], int sortBits) {
-    for (int i = 0; i < USAGE_ROWS; ++i) order[i] = i;
+    for (int i = 0; i < USAGE_ROWS; ++i)
+        order[i] = i;
     auto before = [sortBits](const LocationMenuUsage& a, const LocationMenuUsage& b) {
         if (sortBits & PO2_FREQUENT_MENUS) {
-            if (!a.averageInterval || !b.averageInterval) return a.averageInterval && !b.averageInterval;
+            if (!a.averageInterval || !b.averageInterval)
+                return a.averageInterval && !b.averageInterval;
             return a.averageInterval < b.averageInterval;
         }
         if (sortBits & PO2_RECENT_MENUS) return a.lastUse > b.lastUse;
@@ -203,16 +191,17 @@ void MenxEnable(HMENU menu, int32_t command, bool on) {
 }
 
 void MenxCheck(HMENU menu, int32_t command, bool on) {
-    CheckMenuItem(menu, static_cast<UINT>(command), MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, static_cast<UINT>(command),
+                  MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
 }
 
 } // namespace
 
 bool UsageMaskAccepts(const LocationMenuUsage* row, const uint32_t mask[2]) {
     if ((mask[0] & 0xFFFF) == 0xFFFF && mask[1] == 0) return true; // not yet known
-    bool valid = (row->valid[0] == 0 && row->valid[1] == 0) ||
-                 ((row->valid[0] & mask[0]) == row->valid[0] &&
-                  (row->valid[1] & mask[1]) == row->valid[1]);
+    bool valid =
+        (row->valid[0] == 0 && row->valid[1] == 0) ||
+        ((row->valid[0] & mask[0]) == row->valid[0] && (row->valid[1] & mask[1]) == row->valid[1]);
     bool excluded = (row->excluded[0] & mask[0]) || (row->excluded[1] & mask[1]);
     return valid && !excluded;
 }
@@ -224,10 +213,10 @@ void UsageRecord(int32_t command, int32_t now) {
         // The first use only records the time: an interval from 1970 would swamp the average.
         if (row.lastUse > 0 && now >= row.lastUse) {
             int64_t interval = static_cast<int64_t>(now) - row.lastUse;
-            int64_t average = row.averageInterval == 0
-                                  ? interval
-                                  : ((static_cast<int64_t>(row.averageInterval) * 7) >> 3) +
-                                        (interval >> 3);
+            int64_t average =
+                row.averageInterval == 0
+                    ? interval
+                    : ((static_cast<int64_t>(row.averageInterval) * 7) >> 3) + (interval >> 3);
             if (average == 0) average = 100;
             if (average > 0x7FFFFFFF) average = 0x7FFFFFFF;
             row.averageInterval = static_cast<int32_t>(average);
@@ -264,13 +253,15 @@ int UsageRestore(int32_t commandId, int32_t lastUse, int32_t averageInterval) {
 int LocationMenu(void* item, HWND owner, int mode, HMENU menu, int useGivenItem) {
     if (!useGivenItem) item = ViewSelectedItem();
     Location* location = item ? ItemLocation(item) : nullptr;
-    while (GetMenuItemCount(menu) > 0) DeleteMenu(menu, 0, MF_BYPOSITION);
+    while (GetMenuItemCount(menu) > 0)
+        DeleteMenu(menu, 0, MF_BYPOSITION);
     if (!location) return 0;
     for (LocationMenuUsage& row : UsageTable) {
         row.shown = 0;
         row.eligible = MenxEligible(row, location, mode) ? 1 : 0;
     }
-    int sortBits = static_cast<int>(AppOptions.po2 & (PO2_FREQUENT_MENUS | PO2_RECENT_MENUS | PO2_LIST_MENUS));
+    int sortBits =
+        static_cast<int>(AppOptions.po2 & (PO2_FREQUENT_MENUS | PO2_RECENT_MENUS | PO2_LIST_MENUS));
     int limit = 9999;
     if (sortBits) {
         limit = Profile.mitems > 0 ? Profile.mitems : 12;
@@ -310,10 +301,12 @@ void MainMenuInit() {
     AuthorityMask granted = location ? location->authority : Profile.defaultAuthority;
     HMENU commands = GetSubMenu(bar, 1);
     if (commands && !LocationMenu(location, MainWindow, 1, commands, 1))
-        AppendMenuA(commands, MF_STRING | MF_GRAYED, CMD_COMMANDS_PLACEHOLDER, "(no location selected)");
+        AppendMenuA(commands, MF_STRING | MF_GRAYED, CMD_COMMANDS_PLACEHOLDER,
+                    "(no location selected)");
     if (WindowMenuPosition) BuildWindowMenu(GetSubMenu(bar, WindowMenuPosition));
     if (AppOptions.po & PO_MENU_ICONS)
-        for (const auto& icon : MenuIcons) MenxSetBitmap(bar, icon.command, icon.bitmap);
+        for (const auto& icon : MenuIcons)
+            MenxSetBitmap(bar, icon.command, icon.bitmap);
     bool enabled = location && !(location->options & LO_NO_COMMANDS);
     auto allows = [&granted](const char* keyword) {
         AuthorityMask need = {0, 0};
@@ -331,10 +324,13 @@ void MainMenuInit() {
     MenxEnable(bar, 585, enabled && allows("qmgr_jxsc"));
     MenxEnable(bar, 734, location && allows("qmgr_display"));
     MenxEnable(bar, 621, location && (location->putState & LT_CONNECTED));
-    for (int32_t id : {641, 747, 731}) MenxEnable(bar, id, location && allows("msg_create"));
+    for (int32_t id : {641, 747, 731})
+        MenxEnable(bar, id, location && allows("msg_create"));
     MenxEnable(bar, 522, !SwitchReadOnly && allows("location_change"));
-    MenxEnable(bar, 671, location && ((location->status & LS_CONN_FAILED) || (location->status & LS_CMD_FAILED) ||
-                                      ((location->status & LS_NO_REPLY) && !(location->status & LS_DISABLED))));
+    MenxEnable(bar, 671,
+               location &&
+                   ((location->status & LS_CONN_FAILED) || (location->status & LS_CMD_FAILED) ||
+                    ((location->status & LS_NO_REPLY) && !(location->status & LS_DISABLED))));
     MenxEnable(bar, 622, allows("network_display"));
     MenxCheck(bar, 535, AppOptions.settings & SET_MONITOR);
     MenxCheck(bar, 525, AppOptions.settings & SET_ALARM);
@@ -342,11 +338,13 @@ void MainMenuInit() {
     MenxCheck(bar, 780, AppOptions.settings & SET_JX_VERSION);
     ModifyMenuA(bar, 500, MF_BYCOMMAND | MF_STRING, 500,
                 (ViewOptions & 0x10) ? "&Location" : "Queue &Manager Name");
-    ModifyMenuA(bar, 509, MF_BYCOMMAND | MF_STRING, 509, (ViewOptions & 0x01) ? "L&ist View" : "&Tree View");
+    ModifyMenuA(bar, 509, MF_BYCOMMAND | MF_STRING, 509,
+                (ViewOptions & 0x01) ? "L&ist View" : "&Tree View");
 }
 
 void FillDefaultListsMenu(HMENU menu) {
-    while (GetMenuItemCount(menu) > 0) DeleteMenu(menu, 0, MF_BYPOSITION);
+    while (GetMenuItemCount(menu) > 0)
+        DeleteMenu(menu, 0, MF_BYPOSITION);
     for (DialogTemplate** table : {TemplateTableA, TemplateTableB}) {
         for (DialogTemplate** t = table; *t; ++t) {
             if (!(*t)->listLayout || !(*t)->listKey) continue;
@@ -359,7 +357,8 @@ void FillDefaultListsMenu(HMENU menu) {
 
 void BuildWindowMenu(HMENU menu) {
     if (!menu) return;
-    while (GetMenuItemCount(menu) > 0) DeleteMenu(menu, 0, MF_BYPOSITION);
+    while (GetMenuItemCount(menu) > 0)
+        DeleteMenu(menu, 0, MF_BYPOSITION);
     AppendMenuA(menu, MF_STRING, CMD_CLOSE_ALL, "Close &all");
     AppendMenuA(menu, MF_STRING, CMD_MINIMIZE_ALL, "&Minimize all");
     int id = CMD_WINDOW_FIRST;
@@ -384,7 +383,8 @@ void BuildWindowMenu(HMENU menu) {
     }
     bool windowsGroup = false;
     for (DialogWords* d = OpenDialogList; d; d = d->next) {
-        if ((d->flags & 0x2) || ((d->flags & 0x80) && !(AppOptions.po2 & PO2_HTTP_DIALOGS))) continue;
+        if ((d->flags & 0x2) || ((d->flags & 0x80) && !(AppOptions.po2 & PO2_HTTP_DIALOGS)))
+            continue;
         if (!windowsGroup) {
             AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
             AppendMenuA(menu, MF_STRING, CMD_CLOSE_WINDOWS, "Close all &windows");
@@ -400,8 +400,10 @@ void BuildWindowMenu(HMENU menu) {
             n += snprintf(text + n, sizeof(text) - n, "-%s/", d->sideB.location->qmName);
         else if (d->sideA.location && n < sizeof(text))
             n += snprintf(text + n, sizeof(text) - n, "/");
-        if (d->templ && n < sizeof(text)) n += snprintf(text + n, sizeof(text) - n, "%s", d->templ->title);
-        if (d->instance > 1 && n < sizeof(text)) snprintf(text + n, sizeof(text) - n, ":%d", d->instance);
+        if (d->templ && n < sizeof(text))
+            n += snprintf(text + n, sizeof(text) - n, "%s", d->templ->title);
+        if (d->instance > 1 && n < sizeof(text))
+            snprintf(text + n, sizeof(text) - n, ":%d", d->instance);
         addWindow(d->window, text);
     }
     if (!groups) {
@@ -417,7 +419,8 @@ void ActivateWindowItem(int32_t command, HWND window) {
         info.fMask = MIIM_DATA;
         HMENU bar = GetMenu(MainWindow);
         HMENU windows = bar && WindowMenuPosition ? GetSubMenu(bar, WindowMenuPosition) : nullptr;
-        if (!windows || !GetMenuItemInfoA(windows, static_cast<UINT>(command), FALSE, &info)) return;
+        if (!windows || !GetMenuItemInfoA(windows, static_cast<UINT>(command), FALSE, &info))
+            return;
         window = reinterpret_cast<HWND>(info.dwItemData);
     }
     if (!window || !IsWindow(window)) return;

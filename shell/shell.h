@@ -17,8 +17,8 @@ struct DialogWords;
 // ---------------------------------------------------------------------------------------------
 // Program-wide values (GUI thread unless stated)
 
-extern HWND StatusLine;                // its EDIT child, id 11
-extern HWND ActiveWindow;              // the program window activated last, or null
+extern HWND StatusLine;   // its EDIT child, id 11
+extern HWND ActiveWindow; // the program window activated last, or null
 // MainWindow (class "TARVO") and ProgramState are declared with the location records.
 constexpr uint16_t PROGRAM_WORKER_RUNNING = 0x4;
 extern int LoopEnded;       // 1 once the message loop has ended
@@ -118,8 +118,13 @@ int ActionRowCount();
 // What DoAction would do for a command on a location, for the menus and the tests: 0 allowed;
 // else the refusal: 1 disabled by "nomenu_", 2 the authority test failed, 3 the location's
 // commands are disabled (the warning sound), 4 no location where one is needed.
-enum ActionRefusal { ACTION_ALLOWED, ACTION_MENU_REMOVED, ACTION_NOT_AUTHORISED, ACTION_NO_COMMANDS,
-                     ACTION_NO_LOCATION };
+enum ActionRefusal {
+    ACTION_ALLOWED,
+    ACTION_MENU_REMOVED,
+    ACTION_NOT_AUTHORISED,
+    ACTION_NO_COMMANDS,
+    ACTION_NO_LOCATION
+};
 int ActionCheck(int32_t command, Location* location);
 // The authority a location-level command needs (keyword masks of the menus), or null.
 const AuthorityMask* ActionLocationAuthority(int32_t command);

@@ -62,7 +62,8 @@ int32_t StartxNow() {
 bool StartxThreadsEnded() {
     for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next) {
         auto* l = reinterpret_cast<Location*>(n);
-        if ((l->putState & (LT_RUNNING | LT_START_ASKED)) || (l->getState & (LT_RUNNING | LT_START_ASKED)))
+        if ((l->putState & (LT_RUNNING | LT_START_ASKED)) ||
+            (l->getState & (LT_RUNNING | LT_START_ASKED)))
             return false;
     }
     return true;
@@ -100,7 +101,8 @@ bool StartxDialogKey(MSG* msg) {
         if (!down) return false;
         PCFIssueDefaultAction(ActiveWindow, nullptr);
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -138,19 +140,20 @@ int StartxMessageLoop() {
 
 void StartxAfterLoop() {
     LoopEnded = 1;
-    for (int i = 0; i < 10 && (ProgramState & PROGRAM_WORKER_RUNNING); ++i) Sleep(500);
+    for (int i = 0; i < 10 && (ProgramState & PROGRAM_WORKER_RUNNING); ++i)
+        Sleep(500);
     // A forced quit may leave location threads running: they end before anything is freed.
     WaitForLocationThreads(LOCATION_END_WAIT_MS);
     int keepNodes = 1;
     CSTreeNode* tree = LocationTree;
-    for (CSTreeNode* n = CSTreeFirst(tree), *next; n; n = next) {
+    for (CSTreeNode *n = CSTreeFirst(tree), *next; n; n = next) {
         next = n->next;
         DeleteLocation(reinterpret_cast<Location*>(n), &keepNodes);
     }
     LocationTreeLock();
     LocationTree = nullptr;
     LocationTreeUnlock();
-    for (CSTreeNode* n = CSTreeFirst(tree), *next; n; n = next) {
+    for (CSTreeNode *n = CSTreeFirst(tree), *next; n; n = next) {
         next = n->next;
         CSFreeMem(n);
     }
@@ -206,7 +209,8 @@ HBITMAP ResourceBitmap(int id) {
 
 bool WaitForLocationThreads(DWORD limitMs) {
     DWORD start = GetTickCount();
-    for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next) EndPutThread(reinterpret_cast<Location*>(n));
+    for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next)
+        EndPutThread(reinterpret_cast<Location*>(n));
     while (!StartxThreadsEnded()) {
         if (GetTickCount() - start >= limitMs) return false;
         // The threads' end messages are answered here as the loop would (each ends the other
@@ -214,11 +218,14 @@ bool WaitForLocationThreads(DWORD limitMs) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.hwnd == MainWindow && msg.message >= UM_LOCATION_CONNECTED && msg.message <= UM_LOCATION_CHANGED) {
+            if (msg.hwnd == MainWindow && msg.message >= UM_LOCATION_CONNECTED &&
+                msg.message <= UM_LOCATION_CHANGED) {
                 auto* l = reinterpret_cast<Location*>(msg.lParam);
                 if (msg.message == UM_PUT_THREAD_ENDED || msg.message == UM_GET_THREAD_ENDED) {
-                    if (msg.message == UM_PUT_THREAD_ENDED && (l->getState & LT_RUNNING)) EndGetThread(l);
-                    if (msg.message == UM_GET_THREAD_ENDED && (l->putState & LT_RUNNING)) EndPutThread(l);
+                    if (msg.message == UM_PUT_THREAD_ENDED && (l->getState & LT_RUNNING))
+                        EndGetThread(l);
+                    if (msg.message == UM_GET_THREAD_ENDED && (l->putState & LT_RUNNING))
+                        EndPutThread(l);
                     LocationEndMessageTaken(l);
                 }
                 continue;
@@ -258,7 +265,8 @@ int TarvoMain(HINSTANCE instance, int argc, char** argv) {
     if (const char* env = getenv("TARVOCFG")) {
         snprintf(dirText, sizeof(dirText), "%s", env);
         size_t n = strlen(dirText);
-        while (n > 1 && (dirText[n - 1] == ' ' || dirText[n - 1] == '\\')) dirText[--n] = 0;
+        while (n > 1 && (dirText[n - 1] == ' ' || dirText[n - 1] == '\\'))
+            dirText[--n] = 0;
     } else {
         char self[MAX_PATH];
         DWORD n = GetModuleFileNameA(nullptr, self, sizeof(self));
@@ -267,14 +275,18 @@ int TarvoMain(HINSTANCE instance, int argc, char** argv) {
         char* cut = nullptr;
         for (char* p = self; *p; ++p)
             if (*p == '\\' || *p == ':') cut = p + 1;
-        if (cut) *cut = 0; else self[0] = 0;
+        if (cut)
+            *cut = 0;
+        else
+            self[0] = 0;
         snprintf(dirText, sizeof(dirText), "%s", self);
     }
     bool valid = ParseCommandLine(0, dirText, sizeof(dirText)) != 0;
     if (valid) {
         char dir[MAX_PATH];
         if (SplitConfigPath(dirText, dir, sizeof(dir), ConfigPath, 256)) {
-            MessageBoxA(nullptr, "The configuration path is too long.", "Parameter error", MB_OK | MB_ICONWARNING);
+            MessageBoxA(nullptr, "The configuration path is too long.", "Parameter error",
+                        MB_OK | MB_ICONWARNING);
             StartxAfterLoop();
             return 0;
         }
@@ -338,8 +350,9 @@ int TarvoMain(HINSTANCE instance, int argc, char** argv) {
         PruneDebugMenus(MainMenu);
         const RECT& p = ScreenMetrics.primary;
         int w = (p.right - p.left) / 3, h = (p.bottom - p.top) / 3;
-        MainWindow = CreateWindowA("TARVO", "Brevane JX Administrator", WS_OVERLAPPEDWINDOW,
-                                   (p.right - p.left) - w, 0, w, h, nullptr, MainMenu, instance, nullptr);
+        MainWindow =
+            CreateWindowA("TARVO", "Brevane JX Administrator", WS_OVERLAPPEDWINDOW,
+                          (p.right - p.left) - w, 0, w, h, nullptr, MainMenu, instance, nullptr);
         if (!MainWindow) return 0;
         StatusLine = CreateWindowA("EDIT", "Initialising...", WS_CHILD | WS_VISIBLE | ES_READONLY,
                                    0, 0, 0, 0, MainWindow, reinterpret_cast<HMENU>(RES_STATUS_LINE),
@@ -351,7 +364,8 @@ int TarvoMain(HINSTANCE instance, int argc, char** argv) {
         }
         MainAccelerators = LoadAcceleratorsA(instance, "TARVOACCEL");
         SetTimer(MainWindow, MAIN_TIMER, 1000, nullptr);
-        if (!PostMessageA(MainWindow, UM_INITIALISE, 0, 0)) ShowLastError("Post UM_INITIALISE failed");
+        if (!PostMessageA(MainWindow, UM_INITIALISE, 0, 0))
+            ShowLastError("Post UM_INITIALISE failed");
     }
     int result = StartxMessageLoop();
     StartxAfterLoop();
@@ -410,13 +424,15 @@ void StartupStage3() {
             return;
         }
         char qmName[LOC_NAME];
-        snprintf(qmName, sizeof(qmName), "%.*s", static_cast<int>(comma - SwitchScriptCommand) < 48
-                                                     ? static_cast<int>(comma - SwitchScriptCommand)
-                                                     : 48,
+        snprintf(qmName, sizeof(qmName), "%.*s",
+                 static_cast<int>(comma - SwitchScriptCommand) < 48
+                     ? static_cast<int>(comma - SwitchScriptCommand)
+                     : 48,
                  SwitchScriptCommand);
         Location* l = FindQueueManager(qmName);
         if (!l) {
-            snprintf(text, sizeof(text), "Can not find QM '%s' identified in the -M parameter", qmName);
+            snprintf(text, sizeof(text), "Can not find QM '%s' identified in the -M parameter",
+                     qmName);
             MessageBoxA(nullptr, text, "Parameter error", MB_OK | MB_ICONWARNING);
             return;
         }
@@ -460,7 +476,8 @@ void ScreenLayout() {
         m.virtualScreen = m.primary;
     } else {
         int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
-        m.virtualScreen = {x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+        m.virtualScreen = {x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                           y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
     }
     m.layoutChanged = 0;
     m.countForced = 0;
@@ -492,8 +509,10 @@ void ExportLocationLine(Location* location, FILE* out, char separator) {
         memset(&cd, 0, sizeof(cd));
         JXSCO* ssl = nullptr;
         if (ConvertDataJXCD(&ssl, location, &cd) == 0)
-            snprintf(conname, sizeof(conname), "%.*s", static_cast<int>(sizeof(cd.ConnectionName)), cd.ConnectionName);
-        for (size_t n = strlen(conname); n > 0 && conname[n - 1] == ' ';) conname[--n] = 0;
+            snprintf(conname, sizeof(conname), "%.*s", static_cast<int>(sizeof(cd.ConnectionName)),
+                     cd.ConnectionName);
+        for (size_t n = strlen(conname); n > 0 && conname[n - 1] == ' ';)
+            conname[--n] = 0;
     }
     quoted(conname);
     fputc('\n', out);
@@ -505,7 +524,8 @@ int ExportLocations() {
     if (FILE* probe = fopen(SwitchExportFile, "r")) {
         fclose(probe);
         char question[MAX_PATH + 60];
-        snprintf(question, sizeof(question), "export to '%s', it already exists. Overwrite ", SwitchExportFile);
+        snprintf(question, sizeof(question), "export to '%s', it already exists. Overwrite ",
+                 SwitchExportFile);
         if (ConfirmAction(question, false, "") != IDYES) return 1;
     }
     // The configuration is read first: a missing one is a failure, and the target is then
@@ -550,7 +570,8 @@ void ShowHelp() {
     FILE* probe = fopen(document, "rb");
     if (!probe) {
         snprintf(text, sizeof(text),
-                 "File '%s' can not be opened. \nPlease update the help file location in the preferences dialog",
+                 "File '%s' can not be opened. \nPlease update the help file location in the "
+                 "preferences dialog",
                  document);
         MessageBoxA(nullptr, text, "Can not open file", MB_OK | MB_ICONWARNING);
         return;
@@ -558,7 +579,8 @@ void ShowHelp() {
     fclose(probe);
     // The document is opened by the shell's "open" verb: no command interpreter ever sees
     // its name.
-    auto rc = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", document, nullptr, nullptr, SW_SHOWNORMAL));
+    auto rc = reinterpret_cast<INT_PTR>(
+        ShellExecuteA(nullptr, "open", document, nullptr, nullptr, SW_SHOWNORMAL));
     if (rc <= 32) {
         char reason[200];
         FormatLastErrorText(GetLastError(), reason, sizeof(reason));

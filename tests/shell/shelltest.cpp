@@ -44,7 +44,8 @@ std::string ShellReadFile(const std::string& path) {
     if (!f) return text;
     char buffer[4096];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) text.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
+        text.append(buffer, n);
     fclose(f);
     return text;
 }
@@ -78,13 +79,13 @@ std::vector<std::string> ShellTakeErrors() {
 
 void ShellResetLocations(const std::vector<std::string>& qmNames) {
     int keep = 1;
-    for (CSTreeNode* n = CSTreeFirst(LocationTree), *next; n; n = next) {
+    for (CSTreeNode *n = CSTreeFirst(LocationTree), *next; n; n = next) {
         next = n->next;
         DeleteLocation(reinterpret_cast<Location*>(n), &keep);
     }
     CSTreeNode* tree = LocationTree;
     LocationTree = nullptr;
-    for (CSTreeNode* n = CSTreeFirst(tree), *next; n; n = next) {
+    for (CSTreeNode *n = CSTreeFirst(tree), *next; n; n = next) {
         next = n->next;
         CSFreeMem(n);
     }

@@ -45,17 +45,17 @@ TEST_F(Actions, CommandStateAndMaskGiveTheActionOrTheRefusal) {
     } cases[] = {
         {534, 0, AUTHORITY_ALL, true, ACTION_ALLOWED},
         {534, 0, queueOnly, true, ACTION_ALLOWED},
-        {536, 0, queueOnly, true, ACTION_NOT_AUTHORISED},           // channels need their right
+        {536, 0, queueOnly, true, ACTION_NOT_AUTHORISED},               // channels need their right
         {534, LO_NO_COMMANDS, AUTHORITY_ALL, true, ACTION_NO_COMMANDS}, // "Disable Commands"
-        {566, LO_NO_COMMANDS, AUTHORITY_ALL, true, ACTION_ALLOWED},  // browsing is still allowed
+        {566, LO_NO_COMMANDS, AUTHORITY_ALL, true, ACTION_ALLOWED},     // browsing is still allowed
         {679, LO_NO_COMMANDS, AUTHORITY_ALL, true, ACTION_ALLOWED},
         {508, LO_NO_COMMANDS, AUTHORITY_ALL, true, ACTION_NO_COMMANDS},
         {585, 0, {0xFFFFFFFF, 0x7FFFFFFF}, true, ACTION_NOT_AUTHORISED}, // no "qmgr_jxsc"
-        {750, 0, queueOnly, true, ACTION_NOT_AUTHORISED},  // delete location needs its right
-        {749, 0, none, true, ACTION_NOT_AUTHORISED},       // so does opening it
+        {750, 0, queueOnly, true, ACTION_NOT_AUTHORISED}, // delete location needs its right
+        {749, 0, none, true, ACTION_NOT_AUTHORISED},      // so does opening it
         {641, 0, msgCreate, true, ACTION_ALLOWED},
-        {641, 0, queueOnly, true, ACTION_NOT_AUTHORISED},  // put needs "msg_create"
-        {688, 0, none, true, ACTION_ALLOWED},              // nothing required
+        {641, 0, queueOnly, true, ACTION_NOT_AUTHORISED}, // put needs "msg_create"
+        {688, 0, none, true, ACTION_ALLOWED},             // nothing required
         {534, 0, AUTHORITY_ALL, false, ACTION_NO_LOCATION},
     };
     Location* l = ShellLocation("QM1");
@@ -111,7 +111,8 @@ TEST_F(Actions, OperationalErrorsFromAnotherThreadReachTheLocation) {
     ASSERT_NE(window, nullptr);
     MainWindow = window;
     Location* l = ShellLocation("QM1");
-    std::thread other([l] { PostOperationalError("Connect failed: reason 2059", l, OPERR_LOCATION); });
+    std::thread other(
+        [l] { PostOperationalError("Connect failed: reason 2059", l, OPERR_LOCATION); });
     other.join();
     ASSERT_TRUE(winharness::PumpUntil([&] { return l->lastError != nullptr; }));
     EXPECT_STREQ(l->lastError, "Connect failed: reason 2059");

@@ -41,12 +41,12 @@ class Authorities : public ::testing::Test {
     static AuthorityMask Of(const char* qm) { return ShellLocation(qm)->authority; }
     static AuthorityMask Mask(std::initializer_list<const char*> keywords) {
         AuthorityMask m = {0, 0};
-        for (const char* k : keywords) EXPECT_TRUE(ApplyAuthorityKeyword(k, &m)) << k;
+        for (const char* k : keywords)
+            EXPECT_TRUE(ApplyAuthorityKeyword(k, &m)) << k;
         return m;
     }
     std::string dir_;
 };
-
 
 TEST_F(Authorities, WithoutTheFileEverythingIsAllowedAndNoCommandIsRemoved) {
     ASSERT_EQ(ReadAuthorities(), 0);
@@ -68,14 +68,24 @@ struct MaskCase {
 TEST_F(Authorities, MasksPerQueueManager) {
     const MaskCase cases[] = {
         {"only queue display", "queue_display\n", {0, 0x10}, {0, 0x10}},
-        {"all but script commands", "all !qmgr_jxsc\n", {0xFFFFFFFF, 0x7FFFFFFF}, {0xFFFFFFFF, 0x7FFFFFFF}},
-        {"withdrawn delete keeps the rest of channels", "channel_all !channel_delete\n",
-         {0, 0xF70000}, {0, 0xF70000}},
+        {"all but script commands",
+         "all !qmgr_jxsc\n",
+         {0xFFFFFFFF, 0x7FFFFFFF},
+         {0xFFFFFFFF, 0x7FFFFFFF}},
+        {"withdrawn delete keeps the rest of channels",
+         "channel_all !channel_delete\n",
+         {0, 0xF70000},
+         {0, 0xF70000}},
         {"withdrawn create keeps display", "queue_create !queue_create\n", {0, 0x10}, {0, 0x10}},
-        {"a section starts from the default", "queue_display\nQM: QM2 channel_display\n",
-         {0, 0x10}, {0, 0x10010}},
+        {"a section starts from the default",
+         "queue_display\nQM: QM2 channel_display\n",
+         {0, 0x10},
+         {0, 0x10010}},
         {"upper case keywords work", "QUEUE_DISPLAY\n", {0, 0x10}, {0, 0x10}},
-        {"comments and blank lines", "; default\n\nmsg_display ; browse only\n", {0x1, 0}, {0x1, 0}},
+        {"comments and blank lines",
+         "; default\n\nmsg_display ; browse only\n",
+         {0x1, 0},
+         {0x1, 0}},
     };
     for (const MaskCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +155,7 @@ TEST(AuthorityTest, FirstWordDecidesWhenSetElseTheSecond) {
         AuthorityMask granted;
         bool passes;
     } cases[] = {
-        {nullptr, {0, 0}, true},    {&none, {0, 0}, true},      {&msg, {0x1, 0}, true},
+        {nullptr, {0, 0}, true},        {&none, {0, 0}, true},     {&msg, {0x1, 0}, true},
         {&msg, {0, 0xFFFFFFFF}, false}, {&queue, {0, 0x30}, true}, {&queue, {0x10, 0}, false},
         {&both, {0x1, 0}, true}, // the second word is not looked at once the first is set
     };

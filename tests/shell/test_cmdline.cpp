@@ -50,7 +50,8 @@ class CommandLine : public ::testing::Test {
         words.insert(words.begin(), "TARVO.exe");
         args_ = words;
         argv_.clear();
-        for (std::string& w : args_) argv_.push_back(w.data());
+        for (std::string& w : args_)
+            argv_.push_back(w.data());
         CmdLineSetArguments(static_cast<int>(argv_.size()), argv_.data());
         dir[0] = 0;
         return ParseCommandLine(pass, dir, sizeof(dir));
@@ -69,13 +70,13 @@ struct SwitchCase {
 
 TEST_F(CommandLine, EverySwitchInBothPasses) {
     const SwitchCase cases[] = {
-        {{"-d"}, &SwitchDebug, 1},          {{"-d"}, &SwitchDebugMenus, 1},
-        {{"-D"}, &SwitchDebugMenus, 1},     {{"/D"}, &SwitchDebugMenus, 1},
-        {{"-S"}, &SwitchMonitorMenus, 1},   {{"-extensions"}, &SwitchExtensions, 1},
-        {{"-T"}, &SwitchTrace, 1},          {{"-n"}, &SwitchNoAutoStart, 1},
-        {{"-r"}, &SwitchReadOnly, 1},       {{"-xf"}, &SwitchFastPath, 1},
+        {{"-d"}, &SwitchDebug, 1},           {{"-d"}, &SwitchDebugMenus, 1},
+        {{"-D"}, &SwitchDebugMenus, 1},      {{"/D"}, &SwitchDebugMenus, 1},
+        {{"-S"}, &SwitchMonitorMenus, 1},    {{"-extensions"}, &SwitchExtensions, 1},
+        {{"-T"}, &SwitchTrace, 1},           {{"-n"}, &SwitchNoAutoStart, 1},
+        {{"-r"}, &SwitchReadOnly, 1},        {{"-xf"}, &SwitchFastPath, 1},
         {{"-x", "abc"}, &SwitchFastPath, 0}, {{"-X", "out.csv"}, &SwitchExport, 1},
-        {{"-L", "600"}, &MaxCmdLevel, 600}, {{"-dT"}, &SwitchTrace, 1},
+        {{"-L", "600"}, &MaxCmdLevel, 600},  {{"-dT"}, &SwitchTrace, 1},
     };
     for (const SwitchCase& c : cases) {
         for (int pass = 0; pass < 2; ++pass) {
@@ -145,7 +146,8 @@ TEST_F(CommandLine, IncompleteLocationsAreRefusedWithTheirBox) {
     } cases[] = {
         {{"-s"}, "To add a location you must enter a Queue Manager name"},
         {{"-m", "QM1", "-q", ""}, "To add a location you must enter a Queue name"},
-        {{"-m", "QM1", "-c", "CH1"}, "If you provide a channel name then you must prove a host name"},
+        {{"-m", "QM1", "-c", "CH1"},
+         "If you provide a channel name then you must prove a host name"},
     };
     for (const auto& c : cases) {
         Boxes.clear();
@@ -204,7 +206,8 @@ TEST(ConfigPath, DirectoryOrFile) {
         EXPECT_STREQ(path, c.path) << c.text;
     }
     char dir[MAX_PATH], path[256];
-    EXPECT_EQ(SplitConfigPath(std::string(250, 'a').c_str(), dir, sizeof(dir), path, sizeof(path)), 1);
+    EXPECT_EQ(SplitConfigPath(std::string(250, 'a').c_str(), dir, sizeof(dir), path, sizeof(path)),
+              1);
 }
 
 } // namespace

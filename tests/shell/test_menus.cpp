@@ -48,8 +48,12 @@ TEST(MainMenu, PrunedByTheSwitchesAndTheAuthorities) {
         {0, 0, 0, nullptr, {508, 750, 622, 779}, {723, 752, 753}},
         {0, 1, 0, nullptr, {723}, {752, 753}},
         {1, 1, 1, nullptr, {723, 752, 753}, {}},
-        {0, 0, 0, "all\nnomenu_delete_location nomenu_view_network nomenu_monitoring\n",
-         {508, 749, 621}, {750, 622, 535, 527, 525, 579, 526, 671, 672}},
+        {0,
+         0,
+         0,
+         "all\nnomenu_delete_location nomenu_view_network nomenu_monitoring\n",
+         {508, 749, 621},
+         {750, 622, 535, 527, 525, 579, 526, 671, 672}},
         {0, 0, 0, "all\nnomenu_compare\n", {585}, {755, 756, 757, 758}},
     };
     std::string dir = ShellTempDir("menus");
@@ -67,8 +71,10 @@ TEST(MainMenu, PrunedByTheSwitchesAndTheAuthorities) {
         ASSERT_NE(bar, nullptr);
         PruneDebugMenus(bar);
         PruneDisabledCommands(bar);
-        for (UINT id : c.present) EXPECT_TRUE(HasCommand(bar, id)) << id;
-        for (UINT id : c.absent) EXPECT_FALSE(HasCommand(bar, id)) << id;
+        for (UINT id : c.present)
+            EXPECT_TRUE(HasCommand(bar, id)) << id;
+        for (UINT id : c.absent)
+            EXPECT_FALSE(HasCommand(bar, id)) << id;
         ExpectTidy(bar);
         DestroyMenu(bar);
     }
@@ -87,10 +93,10 @@ TEST(MainMenu, LocationCommandsFollowThePlatformAndTheRights) {
         uint32_t options;
         std::vector<UINT> present, absent;
     } cases[] = {
-        {{0xFFFF, 0}, AUTHORITY_ALL, 0, {542, 534, 721, 619, 566}, {}},  // not known yet: all
+        {{0xFFFF, 0}, AUTHORITY_ALL, 0, {542, 534, 721, 619, 566}, {}}, // not known yet: all
         {{0x808000, 0}, AUTHORITY_ALL, 0, {534, 721, 566}, {619, 760, 741}},
-        {{0x828000, 0}, AUTHORITY_ALL, 0, {619}, {721, 694}},           // a mainframe
-        {{0xFFFF, 0}, {0, 0x10}, 0, {534, 533}, {536, 542, 566}},          // only queue display
+        {{0x828000, 0}, AUTHORITY_ALL, 0, {619}, {721, 694}},     // a mainframe
+        {{0xFFFF, 0}, {0, 0x10}, 0, {534, 533}, {536, 542, 566}}, // only queue display
         {{0xFFFF, 0}, AUTHORITY_ALL, LO_NO_COMMANDS, {566, 567, 565}, {534, 542}},
     };
     for (const auto& c : cases) {
@@ -99,8 +105,10 @@ TEST(MainMenu, LocationCommandsFollowThePlatformAndTheRights) {
         l->authority = c.rights;
         l->options = c.options;
         ASSERT_EQ(LocationMenu(l, nullptr, 3, menu, 1), 1);
-        for (UINT id : c.present) EXPECT_TRUE(HasCommand(menu, id)) << id << " mask " << c.mask[0];
-        for (UINT id : c.absent) EXPECT_FALSE(HasCommand(menu, id)) << id << " mask " << c.mask[0];
+        for (UINT id : c.present)
+            EXPECT_TRUE(HasCommand(menu, id)) << id << " mask " << c.mask[0];
+        for (UINT id : c.absent)
+            EXPECT_FALSE(HasCommand(menu, id)) << id << " mask " << c.mask[0];
         ExpectTidy(menu);
     }
     EXPECT_EQ(LocationMenu(nullptr, nullptr, 3, menu, 1), 0);
@@ -121,8 +129,10 @@ TEST(MainMenu, FrequentMenusShowTheLimitAndTheRestUnderOtherCommands) {
     int commands = 0;
     HMENU other = nullptr;
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-        if (GetSubMenu(menu, i)) other = GetSubMenu(menu, i);
-        else if (GetMenuItemID(menu, i) != 0 && GetMenuItemID(menu, i) != static_cast<UINT>(-1)) commands++;
+        if (GetSubMenu(menu, i))
+            other = GetSubMenu(menu, i);
+        else if (GetMenuItemID(menu, i) != 0 && GetMenuItemID(menu, i) != static_cast<UINT>(-1))
+            commands++;
     }
     EXPECT_EQ(commands, 12);
     ASSERT_NE(other, nullptr);

@@ -79,7 +79,8 @@ int TarvoConnections(JxtWinQmgr& qm) {
     std::string dump;
     if (!qm.Admin("dump", {}, &dump)) return -1;
     int n = 0;
-    for (size_t at = 0; (at = dump.find("appl 'TARVO.exe'", at)) != std::string::npos; ++at) n++;
+    for (size_t at = 0; (at = dump.find("appl 'TARVO.exe'", at)) != std::string::npos; ++at)
+        n++;
     return n;
 }
 
@@ -97,6 +98,16 @@ class Program_ : public ::testing::Test {
             DeleteFileA((dir_ + f).c_str());
     }
     void TearDown() override { qm_.Stop(); }
+    // Starts TARVO on the test's directory and waits for its main window.
+    void StartOnDir(Program& tarvo, HWND* main) {
+        ASSERT_TRUE(tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\""));
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                return (*main = FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr)) !=
+                       nullptr;
+            },
+            START_BUDGET_MS));
+    }
     JxtWinQmgr qm_;
     std::string dir_;
 };
@@ -107,11 +118,8 @@ const char* Config = "AP:\nver=702\nmonitor\n"
 TEST_F(Program_, StartsConnectsAndShutsDownInOrder) {
     ShellWriteFile(dir_ + "TARVO.CFG", Config);
     Program tarvo;
-    ASSERT_TRUE(tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\""));
     HWND main = nullptr;
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] { return (main = FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr)) != nullptr; },
-        START_BUDGET_MS));
+    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
     EXPECT_EQ(Text(main), "Brevane JX Administrator");
     HWND status = GetDlgItem(main, 11);
     ASSERT_NE(status, nullptr);
@@ -129,8 +137,10 @@ TEST_F(Program_, StartsConnectsAndShutsDownInOrder) {
     EXPECT_EQ(viewRect.right - viewRect.left, client.right);
 
     // The "auto" location connects both its sides and the status line reports no errors.
-    ASSERT_TRUE(winharness::PumpUntil([&] { return TarvoConnections(qm_) == 2; }, CONNECT_BUDGET_MS));
-    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(status) == "No errors detected."; }, CONNECT_BUDGET_MS))
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return TarvoConnections(qm_) == 2; }, CONNECT_BUDGET_MS));
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(status) == "No errors detected."; },
+                                      CONNECT_BUDGET_MS))
         << Text(status);
 
     PostMessageA(main, WM_CLOSE, 0, 0);
@@ -149,15 +159,14 @@ TEST_F(Program_, StartsConnectsAndShutsDownInOrder) {
 // GUI, the location counts as in error and the status line says so.
 TEST_F(Program_, AFailedConnectReachesTheStatusLine) {
     ShellWriteFile(dir_ + "TARVO.CFG",
-                   std::string(Config) + "QM:QMGONE \"Not running\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\n");
+                   std::string(Config) +
+                       "QM:QMGONE \"Not running\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\n");
     Program tarvo;
-    ASSERT_TRUE(tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\""));
     HWND main = nullptr;
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] { return (main = FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr)) != nullptr; },
-        START_BUDGET_MS));
+    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
     HWND status = GetDlgItem(main, 11);
-    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(status) == "1 of 2 are in error."; }, CONNECT_BUDGET_MS))
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(status) == "1 of 2 are in error."; },
+                                      CONNECT_BUDGET_MS))
         << Text(status);
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
@@ -171,10 +180,14 @@ TEST_F(Program_, ABadCommandLineEndsWithTheUsageDialog) {
         Program tarvo;
         ASSERT_TRUE(tarvo.Start(line));
         HWND usage = nullptr;
-        ASSERT_TRUE(winharness::PumpUntil([&] {
-            usage = FindProcessWindow(tarvo.pi.dwProcessId, nullptr, "Brevane JX Administrator");
-            return usage && GetDlgItem(usage, 131) && !FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr);
-        }, START_BUDGET_MS));
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                usage =
+                    FindProcessWindow(tarvo.pi.dwProcessId, nullptr, "Brevane JX Administrator");
+                return usage && GetDlgItem(usage, 131) &&
+                       !FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr);
+            },
+            START_BUDGET_MS));
         PostMessageA(usage, WM_CLOSE, 0, 0);
         ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
         EXPECT_FALSE(ShellFileExists(dir_ + "TARVO.CFG")); // nothing is written
@@ -184,29 +197,26 @@ TEST_F(Program_, ABadCommandLineEndsWithTheUsageDialog) {
 TEST_F(Program_, ExportWritesEveryLocationAndAMissingConfigurationFails) {
     std::string out = dir_ + "export.csv";
     DeleteFileA(out.c_str());
-    {
-        Program tarvo; // no configuration: a failure box, and no file
-        ASSERT_TRUE(tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\" -X \"" + out + "\""));
+    // Each export run ends with its box, which the test answers.
+    auto exportRun = [&] {
+        Program tarvo;
+        ASSERT_TRUE(
+            tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\" -X \"" + out + "\""));
         HWND box = nullptr;
         ASSERT_TRUE(winharness::PumpUntil(
-            [&] { return (box = FindProcessWindow(tarvo.pi.dwProcessId, nullptr, "Export Definitions")) != nullptr; },
+            [&] {
+                return (box = FindProcessWindow(tarvo.pi.dwProcessId, nullptr,
+                                                "Export Definitions")) != nullptr;
+            },
             START_BUDGET_MS));
         PostMessageA(box, WM_COMMAND, IDOK, 0);
         ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
-        EXPECT_FALSE(ShellFileExists(out));
-    }
+    };
+    exportRun(); // no configuration: a failure box, and no file
+    EXPECT_FALSE(ShellFileExists(out));
     ShellWriteFile(dir_ + "TARVO.CFG",
                    "AP:\nQM:QM1 \"Say ~\"hi~\"\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n");
-    {
-        Program tarvo;
-        ASSERT_TRUE(tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\" -X \"" + out + "\""));
-        HWND box = nullptr;
-        ASSERT_TRUE(winharness::PumpUntil(
-            [&] { return (box = FindProcessWindow(tarvo.pi.dwProcessId, nullptr, "Export Definitions")) != nullptr; },
-            START_BUDGET_MS));
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-        ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
-    }
+    exportRun();
     EXPECT_EQ(ShellReadFile(out), "\"QM1\",\"Say \"\"hi\"\"\",\"\"\n");
     EXPECT_FALSE(ShellFileExists(out + "_tmp"));
 }

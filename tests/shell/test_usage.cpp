@@ -29,7 +29,8 @@ TEST(Usage, AveragesFromTheFirstUseOnWithoutOverflow) {
         {1700000000, 1, 1700000000, 100},   // an average that would become 0
         // (average x 7) would wrap in 32 bits
         {1000, 0x7FFFFFF0, 0x7FFFFFF0,
-         static_cast<int32_t>(((int64_t{0x7FFFFFF0} * 7) >> 3) + ((int64_t{0x7FFFFFF0} - 1000) >> 3))},
+         static_cast<int32_t>(((int64_t{0x7FFFFFF0} * 7) >> 3) +
+                              ((int64_t{0x7FFFFFF0} - 1000) >> 3))},
     };
     for (const auto& c : cases) {
         r->lastUse = c.lastUse;
@@ -43,7 +44,8 @@ TEST(Usage, AveragesFromTheFirstUseOnWithoutOverflow) {
 }
 
 TEST(Usage, WrittenAsTheProfileReadsIt) {
-    for (LocationMenuUsage& r : UsageTable) r.lastUse = r.averageInterval = 0;
+    for (LocationMenuUsage& r : UsageTable)
+        r.lastUse = r.averageInterval = 0;
     ASSERT_EQ(UsageRestore(536, 1700000000, 42), 0);
     EXPECT_EQ(UsageRestore(12345, 1, 1), 1);
     char buffer[8192] = "";
