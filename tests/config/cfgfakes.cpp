@@ -405,6 +405,10 @@ void NetNamelistDelete(NetNamelist*, int) {}
 void NetProcessDelete(NetProcess*, int) {}
 void NetTopicDelete(NetTopic*) {}
 DialogWords* OpenDialogList = nullptr;
+VerifyWindowRecord* CurrentVerifyWindow = nullptr;
+void NetFreeClusterTree(CSTreeNode** tree) {
+    CSTreeFree(tree, nullptr, nullptr);
+}
 void AutoExportSetNextTime(Location*) {}
 
 // ---------------------------------------------------------------------------------------------
