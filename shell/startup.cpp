@@ -350,9 +350,9 @@ int TarvoMain(HINSTANCE instance, int argc, char** argv) {
         PruneDebugMenus(MainMenu);
         const RECT& p = ScreenMetrics.primary;
         int w = (p.right - p.left) / 3, h = (p.bottom - p.top) / 3;
-        MainWindow =
-            CreateWindowA("TARVO", "Brevane JX Administrator", WS_OVERLAPPEDWINDOW,
-                          (p.right - p.left) - w, 0, w, h, nullptr, MainMenu, instance, nullptr);
+        MainWindow = CreateWindowA("TARVO", "Brevane JX Administrator",
+                                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, (p.right - p.left) - w, 0,
+                                   w, h, nullptr, MainMenu, instance, nullptr);
         if (!MainWindow) return 0;
         StatusLine = CreateWindowA("EDIT", "Initialising...", WS_CHILD | WS_VISIBLE | ES_READONLY,
                                    0, 0, 0, 0, MainWindow, reinterpret_cast<HMENU>(RES_STATUS_LINE),
