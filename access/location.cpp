@@ -90,6 +90,7 @@ Location* LocxRingPredecessor(Location* location) {
 } // namespace
 
 int32_t (*LocationClock)() = LocxSystemClock;
+AuthorityMask (*LocationAuthorityOf)(const char* qmName) = nullptr;
 
 namespace {
 CRITICAL_SECTION& LocxTreeMutex() {
@@ -152,7 +153,8 @@ Location* AddLocation(Location* tmpl) {
     tmpl->getHconn = -1;
     tmpl->replyHobj = -1;
     tmpl->peerHobj = -1;
-    tmpl->authority = Profile.defaultAuthority;
+    tmpl->authority =
+        LocationAuthorityOf ? LocationAuthorityOf(tmpl->qmName) : Profile.defaultAuthority;
 
     Location* sameQm = FindQueueManager(tmpl->qmName);
     LocationTreeLock();

@@ -285,6 +285,9 @@ void LocationTreeUnlock();
 // The clock the location code reads (seconds since 1970); tests may replace it.
 extern int32_t (*LocationClock)();
 
+// The authority mask a new location of the queue manager gets; the shell sets it once the
+// authorities file was read (null: the profile's default mask). GUI thread.
+extern AuthorityMask (*LocationAuthorityOf)(const char* qmName);
 // Adds a copy of the template; null when its key exists or storage runs out.
 Location* AddLocation(Location* tmpl);
 // Frees a location. With walkArgument pointing at a nonzero value the node stays in the tree

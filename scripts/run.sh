@@ -7,6 +7,9 @@
 #   TARVO_DEMO_DIR=DIR          its data directory (default build/demo)
 #   TARVO_RUN_NO_BUILD=1        use what is built already (no setup, no build)
 #   TARVO_RUN_NETWORK_ONLY=1    bring up the network and wait, without TARVO
+#   TARVO_RUN_DIR=DIR           TARVO's working directory (default build/run); it gets a copy of
+#                               shell/demo/TARVO.CFG when it has no TARVO.CFG of its own
+# Arguments are passed to TARVO (for example -d for the debug menus).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${TARVO_RUN_NO_BUILD:-}" ]; then
@@ -43,7 +46,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 "$ctl" --datadir "$JX_DATA_DIR" net up "$net"
 
-exe="$top/build/win/shell/tarvo.exe"
+exe="$top/build/win/shell/TARVO.exe"
 if [ -n "${TARVO_RUN_NETWORK_ONLY:-}" ] || [ ! -f "$exe" ]; then
     echo "run: the demo network runs (jxqmctl --datadir $JX_DATA_DIR net status $net);"
     if [ -z "${TARVO_RUN_NETWORK_ONLY:-}" ]; then
@@ -61,12 +64,19 @@ fi
 wine_started=1
 if [ -z "${DISPLAY:-}" ]; then
     wine_env_start "$top"
-    echo "run: on the virtual display $DISPLAY"
+    echo "run: on the virtual display $DISPLAY (a screenshot: DISPLAY=$DISPLAY import -window root shot.png)"
 else
-    saved_display=$DISPLAY
-    wine_env_start "$top"
-    kill "$XVFB_PID" 2>/dev/null || true
-    XVFB_PID=
-    export DISPLAY=$saved_display
+    wine_env_start "$top" keep-display
 fi
-/usr/lib/wine/wine "$exe" "$@"
+# TARVO runs in a directory of its own with its own copy of the demo configuration, which it
+# rewrites when it ends; the copy in the source tree is never touched.
+run_dir=${TARVO_RUN_DIR:-$top/build/run}
+mkdir -p "$run_dir"
+[ -f "$run_dir/TARVO.CFG" ] || cp "$top/shell/demo/TARVO.CFG" "$run_dir/TARVO.CFG"
+winpath() { case "$1" in /*) echo "Z:${1//\//\\}" ;; *) echo "$1" ;; esac; }
+export JXM_DLL_PATH JXIC_DLL_PATH JX_SERVER
+JXM_DLL_PATH=$(winpath "$top/build/win/jx/bin")
+JXIC_DLL_PATH=$JXM_DLL_PATH
+JX_SERVER=${JX_SERVER:-localhost(17403)}
+echo "run: TARVO on $run_dir/TARVO.CFG"
+/usr/lib/wine/wine "$exe" -f "$(winpath "$run_dir")" "$@"

@@ -3,7 +3,7 @@
 # when everything is already there.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ googletest g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+packages=(cmake python3 ninja-build g++ googletest g++-mingw-w64-i686-posix binutils-mingw-w64-i686
           wine wine32 wine64 xvfb xauth imagemagick clang libclang-rt-14-dev)
 
 missing=()

@@ -1,5 +1,7 @@
 # Sourced by the scripts: the build's own Wine prefix and server, and an X display from Xvfb.
-#   wine_env_start   boot the prefix if new, keep its server running, start Xvfb
+#   wine_env_start TOP [keep-display]
+#                    boot the prefix if new, keep its server running, start Xvfb (with
+#                    keep-display and a DISPLAY set, Wine's desktop goes on that display instead)
 #   wine_env_stop    stop Xvfb (by its process id) and this prefix's server
 # Nothing else on the machine is touched.
 
@@ -33,6 +35,11 @@ wine_env_start() {
     fi
     mkdir -p "$WINEPREFIX/drive_c/temp"
     /usr/lib/wine/wineserver -p
+    if [ "${2:-}" = keep-display ] && [ -n "${DISPLAY:-}" ]; then
+        XVFB_PID=
+        /usr/lib/wine/wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+        return 0
+    fi
     # Xvfb picks a free display itself and writes its number to the file.
     local numfile
     numfile=$(mktemp)

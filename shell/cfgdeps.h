@@ -50,4 +50,4 @@ extern const int ColourSchemeCount;
 
 // The Filter Manager's named filters (filter.h): a node holds the pooled name after the tree
 // links and the definition text inline after that.
-constexpr size_t NAMED_FILTER_TEXT = CS_TREE_HEADER + sizeof(const char*); // the text's offset
+constexpr size_t NAMED_FILTER_TEXT = FILTER_NODE_TEXT; // the text's offset

@@ -508,3 +508,26 @@ int CfgProblemsEnd(HWND owner) {
     CSFreeMem(text);
     return count;
 }
+
+void CfgReadSectionText(FILE* in, ConfigToken* token, std::string* text) {
+    text->clear();
+    for (;;) {
+        ReadToken(token, in, 0);
+        if (token->length == 0 && !(token->quoted & CFG_QUOTED)) break;
+        if (CfgIsTag(token)) break;
+        // A word of NUL bytes alone holds nothing a writer could write.
+        bool quoted = (token->quoted & CFG_QUOTED) != 0;
+        if (!quoted && !token->text[0]) continue;
+        if (!text->empty()) *text += ' ';
+        if (!quoted) {
+            *text += token->text;
+            continue;
+        }
+        *text += '"';
+        for (const char* c = token->text; *c; c++) {
+            if (*c == '"' || *c == '~') *text += '~';
+            *text += *c;
+        }
+        *text += '"';
+    }
+}

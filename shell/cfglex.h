@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "cstree.h"
 
@@ -75,6 +76,10 @@ int ReadPooledString(ConfigToken* token, FILE* in, CSString* target);
 // Face, "/" style, "/" effect letters ('u' underline, 's' strikeout); the later pieces are
 // optional. Only the face, style and the two effect flags change.
 int ReadFontValue(ConfigToken* token, FILE* in, FontSpec* target);
+
+// Reads the tokens of a section up to the next section tag (left in the token) or the end of
+// input into one line of text, quoted values written back as WriteQuotedString writes them.
+void CfgReadSectionText(FILE* in, ConfigToken* token, std::string* text);
 
 // Reads one double-quoted string of any length into a growing CSGetMem block. *text and
 // *capacity describe the caller's block (null and 0 for none); freeReplaced says whether that

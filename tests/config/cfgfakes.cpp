@@ -40,26 +40,7 @@ int UsageRestore(int32_t id, int32_t lastUse, int32_t average) {
 
 int ReadPredefinedDialog(FILE* in, ConfigToken* token) {
     std::string text;
-    for (;;) {
-        ReadToken(token, in, 0);
-        if (token->length == 0 && !(token->quoted & CFG_QUOTED)) break;
-        if (CfgIsTag(token)) break;
-        // A word of NUL bytes alone holds nothing the writer could write.
-        bool quoted = (token->quoted & CFG_QUOTED) != 0;
-        if (!quoted && !token->text[0]) continue;
-        if (!text.empty()) text += ' ';
-        if (!quoted) {
-            text += token->text;
-            continue;
-        }
-        // Written back as the writers write a quoted value, with '~' before '"' and '~'.
-        text += '"';
-        for (const char* c = token->text; *c; c++) {
-            if (*c == '"' || *c == '~') text += '~';
-            text += *c;
-        }
-        text += '"';
-    }
+    CfgReadSectionText(in, token, &text);
     FakeSavedDialogs.push_back(text);
     return 0;
 }
@@ -100,27 +81,7 @@ const int ColourSchemeCount = 3;
 // ---------------------------------------------------------------------------------------------
 // Filter Manager
 
-CSTreeNode* NamedFilterTree = nullptr;
-
-CSTreeNode* FilterAdd(void* image, const char* name, int* created) {
-    *created = 1;
-    CSTreeNode* old = CSTreeFind(NamedFilterTree, name, CS_KEY_TEXTPTR_NOCASE);
-    if (old) {
-        CSString oldName = *static_cast<CSString*>(CSTreeKey(old));
-        CSTreeDelete(old, &NamedFilterTree, nullptr, CS_KEY_TEXTPTR_NOCASE);
-        CSStrRelease(oldName);
-        *created = 0;
-    }
-    CSString pooled = CSStrIntern(static_cast<int>(strlen(name)), name);
-    memcpy(static_cast<char*>(image) + sizeof(CSTreeNode), &pooled, sizeof(pooled));
-    size_t size = NAMED_FILTER_TEXT + strlen(static_cast<char*>(image) + NAMED_FILTER_TEXT) + 1;
-    return CSTreeInsert(&NamedFilterTree, CS_KEY_TEXTPTR_NOCASE, 0, image, size);
-}
-
-int FilterManager(const char*) {
-    return 1;
-}
-void FilterManagerSetFont() {}
+// The named filters are kept in their store (dialogs/filtstore.cpp).
 
 std::string FakeFilterText(const char* name) {
     CSTreeNode* node = CSTreeFind(NamedFilterTree, name, CS_KEY_TEXTPTR_NOCASE);
@@ -387,86 +348,15 @@ std::vector<int32_t> FakeIntList(ObjectRecord* record, int32_t id) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Event queues: EventAdd as the event monitoring adds definitions.
+// Event queues are kept by the event monitoring's placeholder (network/eventplaceholder.cpp).
 
 namespace {
-
-// The texts are kept whole, trailing blanks too, as the event monitoring keeps them; a
-// definition is the same as another when its type and its whole filter text are.
-CSString Pooled(const char* text) {
-    size_t n = strlen(text);
-    return n ? CSStrIntern(static_cast<int>(n), text) : nullptr;
-}
-
-void CopyDefinition(EventDef* d, const EventDefRequest* r) {
-    d->priority = r->priority;
-    d->eventType = r->eventType;
-    d->filter = Pooled(r->filter);
-    d->command = Pooled(r->command);
-    d->logFile = Pooled(r->logFile);
-    d->logLine = Pooled(r->logLine);
-    d->requeue = Pooled(r->requeue);
-    d->logEvent = r->logEvent;
-    d->consolePriority = r->consolePriority;
-    d->consoleType = r->consoleType;
-    d->discard = r->discard;
-}
-
-void ReleaseDefinition(EventDef* d) {
-    CSStrRelease(d->filter);
-    CSStrRelease(d->command);
-    CSStrRelease(d->logFile);
-    CSStrRelease(d->logLine);
-    CSStrRelease(d->requeue);
-}
-
-void FreeQueue(CSTreeNode* node, void*) {
-    EventQueue* q = reinterpret_cast<EventQueue*>(node);
-    for (CSListNode* n = q->definitions.first; n; n = n->next)
-        ReleaseDefinition(static_cast<EventDef*>(CSListData(n)));
-    CSListFree(&q->definitions);
-}
 
 void FreeFilter(CSTreeNode* node, void*) {
     CSStrRelease(*static_cast<CSString*>(CSTreeKey(node)));
 }
 
 } // namespace
-
-void EventFreeQueues(Location* location) {
-    CSTreeFree(&location->eventQueues, FreeQueue, nullptr);
-}
-
-void NetFreeClusterTree(CSTreeNode** tree) {
-    CSTreeFree(tree, nullptr, nullptr);
-}
-
-int EventAdd(char*, EventQueue* tmpl, Location* location, EventDefRequest* r, int existsIsError,
-             int, uint32_t, int32_t) {
-    auto* queue = reinterpret_cast<EventQueue*>(
-        CSTreeFind(location->eventQueues, tmpl->name, sizeof(tmpl->name)));
-    if (!queue)
-        queue = reinterpret_cast<EventQueue*>(
-            CSTreeInsert(&location->eventQueues, sizeof(tmpl->name), 0, tmpl, sizeof(*tmpl)));
-    if (!queue) return 4018;
-    for (CSListNode* n = queue->definitions.first; n; n = n->next) {
-        EventDef* d = static_cast<EventDef*>(CSListData(n));
-        std::string filter = d->filter ? d->filter : "";
-        if (d->eventType != r->eventType || filter != r->filter) continue;
-        if (existsIsError) return 2100;
-        // The new definition takes the place of the equal one, in its priority's order.
-        ReleaseDefinition(d);
-        CSListRemove(n);
-        break;
-    }
-    char entry[CS_LIST_SORTED_ENTRY] = {};
-    EventDef* d = reinterpret_cast<EventDef*>(entry + sizeof(CSListNode));
-    CopyDefinition(d, r);
-    char key[9];
-    snprintf(key, sizeof(key), "%8.8d", static_cast<int>(r->priority));
-    memcpy(d->key, key, 8);
-    return CSListInsertSorted(&queue->definitions, entry) ? 0 : 4018;
-}
 
 // ---------------------------------------------------------------------------------------------
 // The location records' other neighbours: nothing to do here.
@@ -517,11 +407,8 @@ void NetProcessDelete(NetProcess*, int) {}
 void NetTopicDelete(NetTopic*) {}
 DialogWords* OpenDialogList = nullptr;
 VerifyWindowRecord* CurrentVerifyWindow = nullptr;
-int ConsoleAdd(int, const char*, int, Location*, int32_t, int32_t, const char*, int, const char*) {
-    return 0;
-}
-int StopEventThread(Location*, EventQueue*) {
-    return 0;
+void NetFreeClusterTree(CSTreeNode** tree) {
+    CSTreeFree(tree, nullptr, nullptr);
 }
 void AutoExportSetNextTime(Location*) {}
 

@@ -1,0 +1,377 @@
+// Actions: a command id from a menu, an accelerator, a double click or a popup menu becomes
+// what the operator asked for on the selected item, once the authorities allow it. Also the
+// modeless windows the message loop gives dialog keys, and operational errors from any thread.
+#include "shell.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cstrace.h"
+#include "msgtools.h"
+#include "pcfdlg.h"
+#include "pcftables.h"
+#include "prf.h"
+#include "shellres.h"
+#include "winutil.h"
+
+ModelessEntry* ModelessList = nullptr;
+
+// Defined by the API exerciser.
+HWND ApiExCreateWindow(HINSTANCE instance, const RECT* rectangle);
+
+namespace {
+
+using namespace AuthorityMasks;
+
+const ActionRow ActionTable[] = {
+    {533, &QueueDisplay, "Queue"},
+    {534, &QueueDisplay, "Queue List"},
+    {565, &MsgDisplay, "Message Detail"},
+    {566, &MsgDisplay, "Message List"},
+    {567, &MsgDisplay, "Message"},
+    {537, &ChannelDisplay, "Channel"},
+    {536, &ChannelDisplay, "Channel List"},
+    {538, &ChannelDisplay, "Channel Status"},
+    {541, &ChannelDisplay, "Channel Status List"},
+    {539, &ProcessDisplay, "Process List"},
+    {540, &ProcessDisplay, "Process"},
+    {542, &QmgrDisplay, "Queue Manager"},
+    {575, &ChannelDisplay, "Cluster Queue Manager"},
+    {574, &ChannelDisplay, "Cluster Queue Manager List"},
+    {577, &NamelistDisplay, "Namelist"},
+    {576, &NamelistDisplay, "Namelist list"},
+    {618, &QmgrDisplay, "Storage Class"},
+    {619, &QmgrDisplay, "Storage Class List"},
+    {759, &QmgrDisplay, "CF Structure"},
+    {760, &QmgrDisplay, "CF Structure List"},
+    {543, &QmgrDisplay, "Command Level"},
+    {581, &QmgrAdmin, "Reset Cluster"},
+    {580, &QmgrAdmin, "Refresh Cluster"},
+    {582, &QmgrAdmin, "Suspend Cluster"},
+    {559, &QueueStats, "Queue Statistics"},
+    {715, &QmgrDisplay, "Connection List"},
+    {624, &QueueUsage, "Queue Usage"},
+    {625, &AuthinfoDisplay, "Auth Info"},
+    {626, &AuthinfoDisplay, "Auth Info List"},
+    {783, &CommDisplay, "Comm Info"},
+    {784, &CommDisplay, "Comm Info List"},
+    {786, &ChlAuthBit, "Channel Authentication"},
+    {787, &ChlAuthBit, "Channel Authentication List"},
+    {693, &QmgrAdmin, "Authority Record"},
+    {694, &QmgrAdmin, "Authority Records"},
+    {733, &QmgrAdmin, "Modify Authority Records"},
+    {585, &QmgrJxsc, "JXSC"},
+    {678, &QmgrAdmin, "Event"},
+    {679, &QmgrAdmin, "Event List"},
+    {688, nullptr, "Predefined Dialog"},
+    {690, nullptr, "Predefined Dialog List"},
+    {682, nullptr, "Console"},
+    {755, &QueueDisplay, "Compare Queue List"},
+    {756, &ChannelDisplay, "Compare Channel List"},
+    {757, &ProcessDisplay, "Compare Process List"},
+    {758, &AuthinfoDisplay, "Compare Auth Info List"},
+    {720, &QmgrDisplay, "Listener"},
+    {721, &QmgrDisplay, "Listener List"},
+    {717, &QmgrDisplay, "Listener Status"},
+    {718, &QmgrDisplay, "Listener Status List"},
+    {725, &QmgrDisplay, "Service"},
+    {726, &QmgrDisplay, "Service List"},
+    {728, &QmgrDisplay, "Service Status"},
+    {729, &QmgrDisplay, "Service Status List"},
+    {740, &PubSubBit, "Publisher"},
+    {741, &PubSubBit, "Publisher List"},
+    {743, &PubSubBit, "Subscriber"},
+    {744, &PubSubBit, "Subscriber List"},
+    {763, &PubSubBit, "Subscription"},
+    {764, &PubSubBit, "Subscription List"},
+    {766, &PubSubBit, "Subscription Status"},
+    {767, &PubSubBit, "Subscription Status List"},
+    {769, &PubSubBit, "Topic"},
+    {770, &PubSubBit, "Topic List"},
+    {772, &PubSubBit, "Topic Status"},
+    {773, &PubSubBit, "Topic Status List"},
+};
+static_assert(sizeof(ActionTable) / sizeof(ActionTable[0]) == 66, "the action table has 66 rows");
+
+// The object dialog commands that need the location's commands enabled.
+const int32_t NeedCommands[] = {533, 534, 536, 537, 538, 539, 540, 541, 542, 543, 545, 559,
+                                574, 575, 576, 577, 580, 581, 582, 583, 585, 618, 619, 624,
+                                625, 626, 693, 694, 715, 717, 718, 720, 721, 725, 726, 728,
+                                729, 733, 740, 741, 743, 744, 755, 756, 757, 758, 759, 760,
+                                763, 764, 766, 767, 769, 770, 772, 773, 783, 784, 786, 787};
+
+// The location-level commands and the authority each needs.
+struct LocationAuthority {
+    int32_t command;
+    const AuthorityMask* required;
+};
+const LocationAuthority LocationAuthorities[] = {
+    {508, &QmgrDisplay},    {734, &QmgrDisplay},    {749, &LocationDisplay}, {750, &LocationDelete},
+    {686, &LocationCreate}, {518, &LocationCreate}, {641, &MsgCreate},       {747, &MsgCreate},
+    {731, &MsgCreate},      {622, &NetworkDisplay}, {585, &QmgrJxsc},
+};
+
+bool ActxIn(const int32_t* ids, size_t n, int32_t id) {
+    for (size_t i = 0; i < n; ++i)
+        if (ids[i] == id) return true;
+    return false;
+}
+
+// The object a view item selects (kinds 2 to 6 point at their cache entry), or null.
+struct ActxSelection {
+    uint16_t kind;
+    const char* name;
+};
+
+ActxSelection ActxSelected(void* item) {
+    ActxSelection s = {0, nullptr};
+    if (!item) return s;
+    auto* node = static_cast<CSTreeNode*>(item);
+    s.kind = node->useCount;
+    return s;
+}
+
+const AuthorityMask* ActxGranted(Location* location) {
+    return location ? &location->authority : &AuthorityUnion;
+}
+
+} // namespace
+
+const ActionRow* FindActionRow(int32_t command) {
+    for (const ActionRow& row : ActionTable)
+        if (row.command == command) return &row;
+    return nullptr;
+}
+
+int ActionRowCount() {
+    return static_cast<int>(sizeof(ActionTable) / sizeof(ActionTable[0]));
+}
+
+const AuthorityMask* ActionLocationAuthority(int32_t command) {
+    for (const LocationAuthority& a : LocationAuthorities)
+        if (a.command == command) return a.required;
+    return nullptr;
+}
+
+int ActionCheck(int32_t command, Location* location) {
+    if (!IsMenuAllowed(command)) return ACTION_MENU_REMOVED;
+    const ActionRow* row = FindActionRow(command == 545 ? 542 : command);
+    const AuthorityMask* required = row ? row->required : ActionLocationAuthority(command);
+    if (!AuthorityAllows(required, ActxGranted(location))) return ACTION_NOT_AUTHORISED;
+    // These run without a selected item; every other location command needs its location.
+    static const int32_t withoutLocation[] = {518, 622, 678, 679, 682, 688,
+                                              690, 755, 756, 757, 758, 779};
+    bool needsLocation =
+        (row || ActionLocationAuthority(command) || command == 545 || command == 687) &&
+        !ActxIn(withoutLocation, sizeof(withoutLocation) / sizeof(withoutLocation[0]), command);
+    if (needsLocation && !location) return ACTION_NO_LOCATION;
+    if (location && (location->options & LO_NO_COMMANDS) &&
+        (ActxIn(NeedCommands, sizeof(NeedCommands) / sizeof(NeedCommands[0]), command) ||
+         command == 508 || command == 734))
+        return ACTION_NO_COMMANDS;
+    return ACTION_ALLOWED;
+}
+
+bool DoubleClickBrowses() {
+    bool browse = (AppOptions.po & PO_DOUBLE_CLICK_BROWSE) != 0;
+    if (GetKeyState(VK_MENU) < 0) browse = !browse;
+    return browse;
+}
+
+HWND FindActionWindow(DialogWords** dialog, int32_t command, Location* location) {
+    const ActionRow* row = FindActionRow(command);
+    if (!row) return nullptr;
+    DialogTemplate* templ = PCFFindDefByTitle(row->templateTitle);
+    for (DialogWords* d = OpenDialogList; d; d = d->next) {
+        if (d->templ != templ || d->sideA.location != location || (d->flags & (0x2 | 0x80)))
+            continue;
+        if (dialog) *dialog = d;
+        return d->window;
+    }
+    return nullptr;
+}
+
+DialogWords* DoAction(void* item, Location* location, int32_t fullCommand) {
+    auto command = static_cast<int32_t>(static_cast<uint16_t>(fullCommand));
+    if (CSTraceOn) {
+        CSTraceEntry("DoAction");
+        CSTrace(0, "Action:%hd\n", static_cast<short>(command));
+    }
+    DialogWords* result = nullptr;
+    if (item) location = ItemLocation(item);
+    ActxSelection selected = ActxSelected(item);
+    if (command == 687) command = (selected.kind == ITEM_QUEUE && DoubleClickBrowses()) ? 566 : 545;
+    if (command == 545) {
+        switch (selected.kind) {
+        case ITEM_QUEUE:
+            command = 533;
+            break;
+        case ITEM_CHANNEL:
+            command = 537;
+            break;
+        case ITEM_PROCESS:
+            command = 540;
+            break;
+        case ITEM_NAMELIST:
+            command = 577;
+            break;
+        case ITEM_TOPIC:
+            command = 769;
+            break;
+        default:
+            command = 542;
+            break;
+        }
+    }
+    int refusal = ActionCheck(command, location);
+    if (refusal == ACTION_NO_COMMANDS) PlayAlertSound(Profile.wsnd, false, false);
+    if (refusal != ACTION_ALLOWED) {
+        if (CSTraceOn) CSTraceExit("DoAction", static_cast<uint32_t>(refusal));
+        return nullptr;
+    }
+    UsageRecord(command);
+    switch (command) {
+    case 508:
+        RefreshLocationInfo(location, 7, 1);
+        break;
+    case 734:
+        PCFInquireDefaults(location, 1);
+        break;
+    case 750:
+        if (!(AppOptions.settings & SET_CONFIRMS) ||
+            ConfirmAction(location->locationName[0] ? location->locationName : location->qmName,
+                          false, "delete location") == IDYES)
+            DeleteLocation(location, nullptr);
+        break;
+    case 671:
+        ResetLocation(1, location);
+        break;
+    case 672:
+        for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next)
+            ResetLocation(1, reinterpret_cast<Location*>(n));
+        break;
+    case 686:
+    case 749:
+        ShowNotAvailable("The location settings window");
+        break;
+    case 621:
+        EndPutThread(location);
+        break;
+    case 532:
+        ShowNotAvailable("The talk window");
+        break;
+    case 641:
+        ShowPutDialog(location, nullptr);
+        break;
+    case 747:
+        ShowPublishDialog(location, nullptr, nullptr);
+        break;
+    case 731:
+        ShowQueueLoadDialog(location, nullptr);
+        break;
+    case 779: {
+        RECT r = {Profile.placements[PRF_DLGAPIEX].x, Profile.placements[PRF_DLGAPIEX].y,
+                  Profile.placements[PRF_DLGAPIEX].x + Profile.placements[PRF_DLGAPIEX].cx,
+                  Profile.placements[PRF_DLGAPIEX].y + Profile.placements[PRF_DLGAPIEX].cy};
+        SetLastError(ERROR_SUCCESS);
+        if (!ApiExCreateWindow(GetModuleHandleA(nullptr), &r) && GetLastError() != ERROR_SUCCESS)
+            ShowLastError("Unable to create window");
+        break;
+    }
+    default: {
+        const ActionRow* row = FindActionRow(command);
+        if (!row) break;
+        DialogTemplate* templ = PCFFindDefByTitle(row->templateTitle);
+        DialogWords* existing = nullptr;
+        HWND existingWindow = FindActionWindow(&existing, command, location);
+        bool shift = GetKeyState(VK_SHIFT) < 0;
+        bool bringForward = (AppOptions.settings & SET_SHOW_EXISTING) ? !shift : shift;
+        if (existingWindow && bringForward) {
+            ShowWindow(existingWindow, SW_RESTORE);
+            SetActiveWindow(existingWindow);
+            result = existing;
+            break;
+        }
+        static DialogWords request;
+        memset(&request, 0, sizeof(request));
+        request.sideA.location = location;
+        request.templ = templ;
+        if (command == 585) request.options |= 0x600000;
+        result = PCFCommandDialog(nullptr, existingWindow, &request, nullptr);
+        if (result && result != &request && selected.kind >= ITEM_QUEUE)
+            PostMessageA(result->window, WM_COMMAND, 1, 0);
+        if (result == &request) result = nullptr;
+        break;
+    }
+    }
+    if (CSTraceOn) CSTraceExit("DoAction", 0);
+    return result;
+}
+
+ModelessEntry* ModelessAdd(HWND window, int dialogKeys, Location* location, Location* owner2) {
+    auto* e = static_cast<ModelessEntry*>(CSGetMem(sizeof(ModelessEntry)));
+    if (!e) return nullptr;
+    e->window = window;
+    e->dialogKeys = dialogKeys;
+    e->location = location;
+    e->owner2 = owner2;
+    e->next = ModelessList;
+    ModelessList = e;
+    return e;
+}
+
+void ModelessRemove(HWND window) {
+    for (ModelessEntry** p = &ModelessList; *p; p = &(*p)->next) {
+        if ((*p)->window != window) continue;
+        ModelessEntry* gone = *p;
+        *p = gone->next;
+        CSFreeMem(gone);
+        return;
+    }
+    if (SwitchDebug)
+        MessageBoxA(nullptr, "Dialog not found in modeless list", "Parameter error",
+                    MB_OK | MB_ICONWARNING);
+}
+
+void PostOperationalError(const char* text, Location* location, int flags) {
+    size_t n = strlen(text);
+    auto* block = static_cast<OperationalErrorBlock*>(CSGetMem(sizeof(OperationalErrorBlock) + n));
+    if (!block) return;
+    block->location = location;
+    block->flags = flags;
+    memcpy(block->text, text, n + 1);
+    if (location) InterlockedIncrement(&location->requestsElsewhere);
+    if (!MainWindow ||
+        !PostMessageA(MainWindow, UM_OPERATIONAL_ERROR, 0, reinterpret_cast<LPARAM>(block))) {
+        if (location) InterlockedDecrement(&location->requestsElsewhere);
+        CSFreeMem(block);
+    }
+}
+
+void ShowOperationalError(OperationalErrorBlock* block) {
+    Location* location = block->location;
+    if ((block->flags & OPERR_LAST_ERROR) && location) {
+        if (!location->lastError) location->lastError = static_cast<char*>(CSGetMem(250));
+        if (location->lastError) {
+            snprintf(location->lastError, 250, "%.249s", block->text);
+            ViewUpdateLocation(location);
+        }
+    }
+    if ((block->flags & OPERR_WINDOWS) && location) {
+        for (ModelessEntry* e = ModelessList; e; e = e->next)
+            if (e->location == location || e->owner2 == location)
+                SendMessageA(e->window, UM_ERROR_TEXT, 0, reinterpret_cast<LPARAM>(block->text));
+        for (DialogWords* d = OpenDialogList; d; d = d->next)
+            if (d->sideA.location == location) PCFSetStatus(d, block->text, location, 0x101);
+    }
+    if (block->flags & OPERR_BOX)
+        MessageBoxA(nullptr, block->text, "TARVO - Operational error", MB_OK | MB_ICONWARNING);
+    if (location) InterlockedDecrement(&location->requestsElsewhere);
+    CSFreeMem(block);
+}
+
+void ShowNotAvailable(const char* feature) {
+    char text[300];
+    snprintf(text, sizeof(text), "%s is not available in this version of TARVO.", feature);
+    MessageBoxA(MainWindow, text, "Not available", MB_OK | MB_ICONINFORMATION);
+}

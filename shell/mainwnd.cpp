@@ -1,0 +1,418 @@
+// The main window: the location view above a one-line status line, the menu bar and every
+// accelerator command, the hub of the messages other threads send to the GUI, and the
+// one-second timer that drives the location checks, the exports and the shutdown.
+#include "shell.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+#include <cstdio>
+#include <ctime>
+
+#include "autoexport.h"
+#include "filter.h"
+#include "cfgfile.h"
+#include "cmdline.h"
+#include "cstrace.h"
+#include "jxthread.h"
+#include "msgtools.h"
+#include "netanal.h"
+#include "pcfdlg.h"
+#include "prf.h"
+#include "shellres.h"
+#include "winutil.h"
+
+HWND StatusLine = nullptr;
+HWND ActiveWindow = nullptr;
+int32_t TimerTicks = 7;
+int32_t DebugTitleHold = 0;
+int32_t LocationAlarmCount = 0;
+int32_t ListAlarmCount = 0;
+
+// Defined by the HTTP listener and the broker administration.
+void HttpCloseIdleDialogs();
+void HttpDialogRefreshed(DialogWords* dialog, int flags);
+void HttpCreateDialog(void* client);
+void BrokerPurgeRequests();
+void ApiExSetFontColours(HFONT dataFont, HFONT dialogFont, const void* colours);
+
+namespace {
+
+int LastShownTotal = -1;
+int LastShownErrors = -1;
+int MenuBarHeight = 20;
+
+// The commands that act on the selected view item.
+const int32_t ItemCommands[] = {
+    508, 532, 533, 534, 536, 537, 538, 539, 540, 541, 542, 543, 545, 559, 565, 566, 567, 574,
+    575, 576, 577, 580, 581, 582, 583, 585, 618, 619, 621, 624, 625, 626, 641, 671, 672, 686,
+    687, 693, 694, 715, 717, 718, 720, 721, 725, 726, 728, 729, 731, 733, 734, 740, 741, 743,
+    744, 747, 749, 750, 759, 760, 763, 764, 766, 767, 769, 770, 772, 773, 783, 784, 786, 787};
+
+bool MainxIn(const int32_t* ids, size_t n, int32_t id) {
+    for (size_t i = 0; i < n; ++i)
+        if (ids[i] == id) return true;
+    return false;
+}
+
+int32_t MainxNow() {
+    return static_cast<int32_t>(time(nullptr));
+}
+
+void MainxCloseAll(bool modeless, bool windows) {
+    if (modeless)
+        for (ModelessEntry *e = ModelessList, *next; e; e = next) {
+            next = e->next;
+            SendMessageA(e->window, WM_CLOSE, 0, 0);
+        }
+    if (windows) {
+        if (CurrentVerifyWindow) SendMessageA(CurrentVerifyWindow->mainWindow, WM_CLOSE, 0, 0);
+        for (DialogWords *d = OpenDialogList, *next; d; d = next) {
+            next = d->next;
+            SendMessageA(d->window, WM_CLOSE, 0, 0);
+        }
+    }
+}
+
+void MainxCommand(int32_t id, WPARAM wParam) {
+    // A command the authorities file removed is refused on every path, the accelerators too.
+    if (!IsMenuAllowed(id)) return;
+    if (id == 500 || id == 509 || (id >= 511 && id <= 514) || id == 579) {
+        ViewSwitch(id);
+        return;
+    }
+    if (MainxIn(ItemCommands, sizeof(ItemCommands) / sizeof(ItemCommands[0]), id)) {
+        void* item = ViewSelectedItem();
+        if (item) DoAction(item, nullptr, static_cast<int32_t>(wParam));
+        return;
+    }
+    switch (id) {
+    case 10:
+        break;
+    case 780:
+        AppOptions.settings ^= SET_JX_VERSION;
+        ViewSwitch(0);
+        break;
+    case 755:
+    case 756:
+    case 757:
+    case 758:
+        DoAction(ViewSelectedItem(), nullptr, static_cast<int32_t>(wParam));
+        break;
+    case 678:
+    case 679:
+    case 682:
+    case 688:
+    case 690:
+    case 779:
+        DoAction(nullptr, nullptr, static_cast<int32_t>(wParam));
+        break;
+    case CMD_ADD_LOCATION:
+        if (ActionCheck(id, nullptr) == ACTION_ALLOWED)
+            ShowNotAvailable("The location settings window");
+        break;
+    case CMD_EXIT:
+        MainClose();
+        break;
+    case CMD_SAVE: {
+        AuthorityMask change = {0, 0x3};
+        if (!AuthorityAllows(&change, &Profile.defaultAuthority) &&
+            !AuthorityAllows(&change, &AuthorityUnion))
+            break;
+        WriteConfigFile();
+        break;
+    }
+    case CMD_ALARMS:
+        AppOptions.settings ^= SET_ALARM;
+        break;
+    case CMD_RESET_ALARM:
+        LocationAlarmCount = ListAlarmCount = 0;
+        break;
+    case CMD_MONITOR_ALL:
+        CheckTime = MainxNow();
+        CheckLocations(2);
+        break;
+    case CMD_ABOUT:
+        ShowAboutDialog(MainWindow);
+        break;
+    case CMD_HELP:
+        ShowHelp();
+        break;
+    case CMD_MONITORING:
+        AppOptions.settings ^= SET_MONITOR;
+        CheckTime = MainxNow();
+        CheckLocations((AppOptions.settings & SET_MONITOR) ? 2 : 1);
+        ShowStatusText(1);
+        InvalidateRect(LocationView, nullptr, FALSE);
+        break;
+    case CMD_WINDOW_FONT:
+        if (ChooseFontSpec(MainWindow, &Profile.font, false, false, nullptr)) {
+            SetWindowFontAll(&Profile.font, MainWindow);
+            FilterManagerSetFont();
+        }
+        break;
+    case CMD_PREFERENCES:
+        ShowNotAvailable("The preferences window");
+        break;
+    case CMD_COLOURS:
+        ShowNotAvailable("The colours window");
+        break;
+    case CMD_DATA_FONT:
+        ChooseFontSpec(MainWindow, &Profile.npfont, false, false, nullptr);
+        break;
+    case CMD_VIEW_NETWORK:
+        if (ActionCheck(id, nullptr) == ACTION_ALLOWED) VerifyWindow();
+        break;
+    case CMD_CLOSE_ALL:
+        MainxCloseAll(true, true);
+        break;
+    case CMD_CLOSE_DIALOGS:
+        MainxCloseAll(true, false);
+        break;
+    case CMD_CLOSE_WINDOWS:
+        MainxCloseAll(false, true);
+        break;
+    case CMD_MINIMIZE_ALL:
+        for (ModelessEntry* e = ModelessList; e; e = e->next)
+            ShowWindow(e->window, SW_MINIMIZE);
+        for (DialogWords* d = OpenDialogList; d; d = d->next)
+            ShowWindow(d->window, SW_MINIMIZE);
+        break;
+    case CMD_PRINT:
+        ShowNotAvailable("Printing");
+        break;
+    case CMD_FILTERS:
+        FilterManager(nullptr);
+        break;
+    case CMD_DEBUG_WINDOW:
+        ShowDebugWindow();
+        break;
+    case CMD_SINGLE_MONITOR:
+        ForceMonitorCount(1);
+        break;
+    case CMD_DUAL_MONITOR:
+        ForceMonitorCount(2);
+        break;
+    default:
+        if (id >= 630 && id <= 639 && CurrentVerifyWindow)
+            SendMessageA(CurrentVerifyWindow->mainWindow, WM_COMMAND, wParam, 0);
+        else if ((id == 666 || id == 667 || id == 676 || id == 677) && CurrentVerifyWindow)
+            SendMessageA(CurrentVerifyWindow->mainWindow, WM_COMMAND, wParam, 0);
+        else if (id >= CMD_WINDOW_FIRST)
+            ActivateWindowItem(id, nullptr);
+        else if (PCFFindDefByKey(id))
+            ShowNotAvailable("The default list dialog");
+        break;
+    }
+}
+
+// The messages of the location threads: threads start, end and restart only here.
+void MainxThreadMessage(UINT message, Location* l) {
+    switch (message) {
+    case UM_LOCATION_CONNECTED:
+        if (!(l->options & LO_SINGLE_THREAD)) {
+            StartGetThread(l);
+            SetLocationStatus(l, 0, 0, 1);
+        }
+        if (!(l->status & LS_INFO_ASKED)) {
+            InterlockedOr(&l->status, static_cast<LONG>(LS_INFO_ASKED));
+            RefreshLocationInfo(l, 1, 1);
+        }
+        if (!(l->status & LS_DEFAULTS_ASKED) && !(l->options & LO_NO_DEFAULTS)) {
+            InterlockedOr(&l->status, static_cast<LONG>(LS_DEFAULTS_ASKED));
+            PCFInquireDefaults(l, 0);
+        }
+        break;
+    case UM_PUT_THREAD_ENDED:
+    case UM_GET_THREAD_ENDED: {
+        bool otherRuns = message == UM_PUT_THREAD_ENDED ? (l->getState & LT_RUNNING)
+                                                        : (l->putState & LT_RUNNING);
+        if (otherRuns) {
+            if (message == UM_PUT_THREAD_ENDED)
+                EndGetThread(l);
+            else
+                EndPutThread(l);
+        } else if ((l->status & LS_RESTART) && !(ProgramState & PROGRAM_ENDING)) {
+            SetLocationStatus(l, 0, LS_RESTART, 0);
+            StartPutThread(l);
+        }
+        SetLocationStatus(l, 0, 0, 1);
+        LocationEndMessageTaken(l);
+        break;
+    }
+    case UM_START_PUT_THREAD:
+        StartPutThread(l);
+        SetLocationStatus(l, 0, 0, 1);
+        break;
+    case UM_LOCATION_CHANGED:
+        SetLocationStatus(l, 0, 0, 1);
+        ShowStatusText(0);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainxSize(HWND window) {
+    RECT r;
+    GetClientRect(window, &r);
+    int statusHeight = MenuBarHeight;
+    if (LocationView)
+        SetWindowPos(LocationView, nullptr, 0, 0, r.right, r.bottom - statusHeight,
+                     SWP_NOACTIVATE | SWP_NOZORDER);
+    if (StatusLine)
+        SetWindowPos(StatusLine, nullptr, 0, r.bottom - statusHeight, r.right, statusHeight,
+                     SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
+} // namespace
+
+void StatusLineText(char* text, size_t size, int ending, int connected, const char* names,
+                    int total, int errors, int monitoring) {
+    if (ending)
+        snprintf(text, size, "Ending, disconnecting (%d) %s", connected, names ? names : "");
+    else if (total == 0 || !monitoring)
+        text[0] = 0;
+    else if (errors)
+        snprintf(text, size, "%d of %d are in error.", errors, total);
+    else
+        snprintf(text, size, "No errors detected.");
+}
+
+void ShowStatusText(int force) {
+    if (!StatusLine) return;
+    char text[200];
+    bool ending = (ProgramState & PROGRAM_ENDING) != 0;
+    int total = CheckCounts.locations, errors = CheckCounts.errors;
+    if (!ending && !force && total == LastShownTotal && errors == LastShownErrors) return;
+    StatusLineText(text, sizeof(text), ending, CheckCounts.active, CheckCounts.activeNames, total,
+                   errors, (AppOptions.settings & SET_MONITOR) != 0);
+    if (!ending) {
+        LastShownTotal = total;
+        LastShownErrors = errors;
+    }
+    SetWindowTextA(StatusLine, text);
+}
+
+void MainTimerTick() {
+    TimerTicks++;
+    if (SwitchDebug) {
+        if (DebugTitleHold > 0) {
+            DebugTitleHold--;
+        } else {
+            CSMemStatsRec s = CSGetMemStats();
+            char title[200];
+            snprintf(title, sizeof(title), "Act(%X) Cmds(%d) Mem(%d[%d]:%d,%d) Export(%.24s)",
+                     static_cast<unsigned>(reinterpret_cast<uintptr_t>(ActiveWindow)), 0,
+                     static_cast<int>(s.liveBlocks), static_cast<int>(s.allocations),
+                     static_cast<int>(s.currentBytes), static_cast<int>(s.peakBytes), "None");
+            SetWindowTextA(MainWindow, title);
+        }
+    }
+    if (ProgramState & PROGRAM_ENDING) {
+        CheckTime = MainxNow();
+        CheckLocations(0);
+        ShowStatusText(0);
+        if (CheckCounts.active == 0 && !CurrentVerifyWindow) PostQuitMessage(0);
+        return;
+    }
+    PCFTimerTick();
+    if (TimerTicks % 10 == 0) {
+        int32_t now = MainxNow();
+        CheckTime = now;
+        CheckLocations(0);
+        if ((AppOptions.settings & SET_ALARM) && (LocationAlarmCount || ListAlarmCount))
+            PlayAlertSound(Profile.asnd, true, false);
+        if (TimerTicks % 30 == 0) AutoExportRun(now);
+        if (TimerTicks % 180 == 0) HttpCloseIdleDialogs();
+        if (TimerTicks % 600 == 0) BrokerPurgeRequests();
+    }
+    if ((LocationAlarmCount || ListAlarmCount) && (AppOptions.po2 & PO2_FLASH_MAIN))
+        FlashWindow(MainWindow, TRUE);
+}
+
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message >= UM_LOCATION_CONNECTED && message <= UM_LOCATION_CHANGED) {
+        MainxThreadMessage(message, reinterpret_cast<Location*>(lParam));
+        return 0;
+    }
+    if (IsViewMessage(message)) return ViewMessage(message, lParam);
+    switch (message) {
+    case WM_CREATE:
+        MenuBarHeight = GetSystemMetrics(SM_CYMENU);
+        return 0;
+    case UM_INITIALISE:
+        StartupStage2();
+        return 0;
+    case UM_CONFIG_LOADED:
+        StartupStage3();
+        return 0;
+    case UM_OPERATIONAL_ERROR:
+        ShowOperationalError(reinterpret_cast<OperationalErrorBlock*>(lParam));
+        return 0;
+    case UM_SHOW_STATUS:
+        ShowStatusText(0);
+        return 0;
+    case UM_DEBUG_LINES:
+        DebugTakeLines(reinterpret_cast<char*>(lParam));
+        return 0;
+    case UM_TALK_RECEIVED:
+        CSFreeMem(reinterpret_cast<void*>(lParam));
+        return 0;
+    case UM_USERID_PROMPT:
+        ShowUseridDialog(reinterpret_cast<Location*>(lParam));
+        return 0;
+    case UM_EXPORT_NEXT:
+        AutoExportRun(MainxNow());
+        return 0;
+    case UM_LOCATIONS_CHANGED:
+        FillLocationView();
+        return 0;
+    case WM_SIZE:
+        MainxSize(window);
+        break;
+    case WM_ACTIVATE:
+        ActiveWindow = LOWORD(wParam) != WA_INACTIVE ? window : nullptr;
+        break;
+    case WM_SETFOCUS:
+        if (LocationView) SetFocus(LocationView);
+        return 0;
+    case WM_PAINT:
+        ValidateRect(window, nullptr);
+        return 0;
+    case WM_CLOSE:
+        MainClose();
+        return 0;
+    case WM_SETTINGCHANGE:
+    case WM_DISPLAYCHANGE:
+        ScreenLayout();
+        break;
+    case WM_CONTEXTMENU: {
+        DefWindowProcA(window, message, wParam, lParam);
+        POINT p = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ShowPopupMenu(p, reinterpret_cast<HWND>(wParam));
+        return 0;
+    }
+    case WM_INITMENU:
+        MainMenuInit();
+        break;
+    case WM_TIMER:
+        if (wParam == MAIN_TIMER) MainTimerTick();
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == RES_VIEW && HIWORD(wParam) == LBN_DBLCLK) {
+            PostMessageA(window, WM_COMMAND, CMD_OPEN, 0);
+            return 0;
+        }
+        MainxCommand(LOWORD(wParam), wParam);
+        return 0;
+    case WM_NOTIFY: {
+        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+        if (hdr->idFrom == RES_VIEW && hdr->code == NM_DBLCLK)
+            PostMessageA(window, WM_COMMAND, CMD_OPEN, 0);
+        break;
+    }
+    default:
+        break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}

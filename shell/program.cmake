@@ -1,0 +1,15 @@
+# The program: start-up and shutdown, the main window, actions, menus, the authorities file,
+# the command line, the debug window and the location view (tarvo_program), and TARVO.exe with
+# its resources (drawn by art/mkart.py from art/pictures.txt).
+set(TARVO_PROGRAM_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/authority.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/cmdline.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/actions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/menus.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/mainwnd.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/debugwnd.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/locview.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/colours.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/placeholders/savedialogs.cpp
+)

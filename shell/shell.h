@@ -1,0 +1,224 @@
+// The program itself: start-up in three stages, the main window with its status line, menus,
+// accelerators and one-second timer, the actions with their authority test, the modeless
+// windows, operational errors from any thread, and the ordered shutdown.
+#pragma once
+
+#include <windows.h>
+#include <cstdint>
+
+#include "authority.h"
+#include "csmem.h"
+#include "locdeps.h"
+#include "location.h"
+#include "roaddeps.h"
+
+struct DialogWords;
+
+// ---------------------------------------------------------------------------------------------
+// Program-wide values (GUI thread unless stated)
+
+extern HWND StatusLine;   // its EDIT child, id 11
+extern HWND ActiveWindow; // the program window activated last, or null
+// MainWindow (class "TARVO") and ProgramState are declared with the location records.
+constexpr uint16_t PROGRAM_WORKER_RUNNING = 0x4;
+extern int LoopEnded;       // 1 once the message loop has ended
+extern int32_t StartTime;   // seconds since 1970 at entry
+extern char* ConfigPath;    // the full name of TARVO.CFG
+extern HMENU MainMenu;      // "TARVOMenu"
+extern HMENU LocationPopup; // the first popup of "MAINMENU"
+extern HACCEL MainAccelerators;
+extern int32_t TimerTicks; // starts at 7
+extern int32_t DebugTitleHold;
+extern int32_t LocationAlarmCount;
+extern int32_t ListAlarmCount;
+
+constexpr UINT_PTR MAIN_TIMER = 5;
+
+// The user messages the main window handles beyond those of the location threads.
+constexpr UINT UM_HTTP_DIALOG_REFRESHED = 10009;
+constexpr UINT UM_INITIALISE = 11225;
+constexpr UINT UM_OPERATIONAL_ERROR = 11227;
+constexpr UINT UM_VIEW_UPDATE_LOCATION = 11229;
+constexpr UINT UM_TALK_RECEIVED = 11233;
+constexpr UINT UM_ERROR_TEXT = 11243;
+constexpr UINT UM_DEBUG_LINES = 11247; // lParam a CSGetMem block of lines the receiver frees
+constexpr UINT UM_VIEW_ADD_LOCATION = 11324;
+constexpr UINT UM_VIEW_BEGIN_UPDATE = 11334;
+constexpr UINT UM_VIEW_END_UPDATE = 11335;
+constexpr UINT UM_DIALOG_START = 11348;
+constexpr UINT UM_DIALOG_SHOW = 11349;
+constexpr UINT UM_HTTP_NEW_DIALOG = 11356;
+
+// ---------------------------------------------------------------------------------------------
+// Start-up, the loop and shutdown (startup.cpp)
+
+// The whole program: WinMain's body.
+int TarvoMain(HINSTANCE instance, int argc, char** argv);
+// Stage 2 and stage 3 of start-up, run by the main window.
+void StartupStage2();
+void StartupStage3();
+// The close request (WM_CLOSE, Exit): may decline.
+void MainClose();
+// Recomputes the screen rectangles.
+void ScreenLayout();
+void ForceMonitorCount(int count);
+// Option -X. Returns 0, or 1 when the export failed (reported).
+int ExportLocations();
+// One line of the export: three quoted fields, embedded quotes doubled.
+void ExportLocationLine(Location* location, FILE* out, char separator);
+// The Help command.
+void ShowHelp();
+// Stage 1 removes the debug items the switches do not ask for; stage 3 the commands the
+// authorities file removes, with the popups and separators left without items.
+void PruneDebugMenus(HMENU menu);
+void PruneDisabledCommands(HMENU menu);
+// The bitmap of a resource id 501 to 552, or null.
+HBITMAP ResourceBitmap(int id);
+
+// How long the program waits at most, after the loop, for every location's threads to end
+// before it frees them (a forced quit may leave them running).
+constexpr DWORD LOCATION_END_WAIT_MS = 10000;
+// Asks every location to disconnect and pumps until every thread ended or the time is up;
+// true when none still runs.
+bool WaitForLocationThreads(DWORD limitMs);
+
+// ---------------------------------------------------------------------------------------------
+// The main window (mainwnd.cpp)
+
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void ShowStatusText(int force);
+// One timer tick (exposed for the tests, which drive it on their own clock).
+void MainTimerTick();
+// The text the status line shows for these counts.
+void StatusLineText(char* text, size_t size, int ending, int connected, const char* names,
+                    int total, int errors, int monitoring);
+
+// ---------------------------------------------------------------------------------------------
+// Actions, modeless windows and operational errors (actions.cpp)
+
+// The item kinds of the view and of object records handed over.
+enum ViewItemKind : uint16_t {
+    ITEM_LOCATION = 1,
+    ITEM_QUEUE = 2,
+    ITEM_CHANNEL = 3,
+    ITEM_PROCESS = 4,
+    ITEM_NAMELIST = 5,
+    ITEM_TOPIC = 6,
+};
+
+struct ActionRow {
+    int32_t command;
+    const AuthorityMask* required; // null: nothing required
+    const char* templateTitle;
+};
+// The row of the command, or null.
+const ActionRow* FindActionRow(int32_t command);
+int ActionRowCount();
+
+// What DoAction would do for a command on a location, for the menus and the tests: 0 allowed;
+// else the refusal: 1 disabled by "nomenu_", 2 the authority test failed, 3 the location's
+// commands are disabled (the warning sound), 4 no location where one is needed.
+enum ActionRefusal {
+    ACTION_ALLOWED,
+    ACTION_MENU_REMOVED,
+    ACTION_NOT_AUTHORISED,
+    ACTION_NO_COMMANDS,
+    ACTION_NO_LOCATION
+};
+int ActionCheck(int32_t command, Location* location);
+// The authority a location-level command needs (keyword masks of the menus), or null.
+const AuthorityMask* ActionLocationAuthority(int32_t command);
+
+// Runs a command on an item (a view item, or null) or a location.
+DialogWords* DoAction(void* item, Location* location, int32_t command);
+bool DoubleClickBrowses();
+HWND FindActionWindow(DialogWords** dialog, int32_t command, Location* location);
+
+struct ModelessEntry {
+    HWND window;
+    int32_t dialogKeys;
+    Location* location;
+    Location* owner2;
+    ModelessEntry* next;
+};
+extern ModelessEntry* ModelessList; // GUI thread
+ModelessEntry* ModelessAdd(HWND window, int dialogKeys, Location* location, Location* owner2);
+void ModelessRemove(HWND window);
+
+struct OperationalErrorBlock {
+    Location* location;
+    int32_t flags;
+    char text[1];
+};
+void PostOperationalError(const char* text, Location* location, int flags);
+void ShowOperationalError(OperationalErrorBlock* block);
+// Tells the operator plainly that a feature is not part of this build.
+void ShowNotAvailable(const char* feature);
+
+// ---------------------------------------------------------------------------------------------
+// Menus and the command usage table (menus.cpp)
+
+struct LocationMenuUsage {
+    uint16_t kinds;
+    uint32_t valid[2];
+    uint32_t excluded[2];
+    const AuthorityMask* required;
+    int32_t commandFlag;
+    int32_t listFlag;
+    int32_t command;
+    int32_t bitmap;
+    const char* text;
+    int32_t lastUse;
+    int32_t averageInterval;
+    int32_t rank;
+    int32_t eligible;
+    int32_t shown;
+};
+constexpr int USAGE_ROWS = 60;
+extern LocationMenuUsage UsageTable[USAGE_ROWS];
+
+// Records one use at the time now (the clock of the tests; 0 takes the system's).
+void UsageRecord(int32_t command, int32_t now = 0);
+int LocationMenu(void* item, HWND owner, int mode, HMENU menu, int useGivenItem);
+void MainMenuInit();
+void BuildWindowMenu(HMENU menu);
+void FillDefaultListsMenu(HMENU menu);
+void ActivateWindowItem(int32_t command, HWND window);
+void ShowPopupMenu(POINT screenPoint, HWND clicked);
+int PruneMenu(HMENU menu);
+void DeleteTopMenu(int position);
+// True when a row applies to a location's platform/level mask.
+bool UsageMaskAccepts(const LocationMenuUsage* row, const uint32_t mask[2]);
+extern int WindowMenuPosition;
+extern int ViewMenuPosition;
+
+// ---------------------------------------------------------------------------------------------
+// The location view (locview.cpp)
+
+extern HWND LocationView;
+HWND CreateLocationView(HWND parent);
+void FillLocationView();
+// The selected view item (a location record for now), or null.
+void* ViewSelectedItem();
+// The location an item belongs to (a location item is its own).
+Location* ItemLocation(void* item);
+void ViewSwitch(int command);
+// The view operations other threads send to the main window.
+bool IsViewMessage(UINT message);
+LRESULT ViewMessage(UINT message, LPARAM lParam);
+LRESULT ViewDrawItem(const DRAWITEMSTRUCT* draw);
+
+// ---------------------------------------------------------------------------------------------
+// The debug window and the about box (debugwnd.cpp)
+
+extern HWND DebugWindow;
+extern volatile int DebugMessages;
+extern volatile int DebugHttp;
+extern volatile uint32_t NetTraceMask;
+void ShowDebugWindow();
+void DebugAddLine(const char* text);
+void DebugStatusLine(int c);
+// The GUI side of UM_DEBUG_LINES (frees the block).
+void DebugTakeLines(char* block);
+constexpr const char* TARVO_VERSION = "1.0";
+void ShowAboutDialog(HWND owner);

@@ -1,0 +1,590 @@
+// The program's entry and exit: stage 1 of start-up (the configuration directory, the first
+// command-line pass, the main window with its status line, accelerators and timer), stages 2
+// and 3 in the main window, the message loop with the dialog keys, and the ordered shutdown.
+#include "shell.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "autoexport.h"
+#include "cfgdeps.h"
+#include "cfgfile.h"
+#include "cmdline.h"
+#include "csmem.h"
+#include "cssettings.h"
+#include "cstrace.h"
+#include "event.h"
+#include "jxthread.h"
+#include "listctl.h"
+#include "netanal.h"
+#include "pcfdlg.h"
+#include "prf.h"
+#include "shellres.h"
+#include "winutil.h"
+
+HWND MainWindow = nullptr;
+volatile uint16_t ProgramState = 0;
+int LoopEnded = 0;
+int32_t StartTime = 0;
+char* ConfigPath = nullptr;
+HMENU MainMenu = nullptr;
+HMENU LocationPopup = nullptr;
+HACCEL MainAccelerators = nullptr;
+
+// Defined by the parts not in this area.
+void StartBackgroundWorker();
+void StopBackgroundWorker();
+void StartAutoDialogs(int openAutoStart, const char* nameText);
+void DlgDefSaveAll();
+void ApiExSetFontColours(HFONT dataFont, HFONT dialogFont, const void* colours);
+
+namespace {
+
+HINSTANCE Instance = nullptr;
+HBRUSH ViewBrushes[8];
+HICON Icons[3];
+struct BitmapEntry {
+    int id;
+    HBITMAP bitmap;
+};
+BitmapEntry Bitmaps[RES_BITMAP_LAST - RES_BITMAP_FIRST + 1];
+static_assert(sizeof(Bitmaps) / sizeof(Bitmaps[0]) == 52, "the bitmap table holds 501 to 552");
+
+int32_t StartxNow() {
+    return static_cast<int32_t>(time(nullptr));
+}
+
+// Every location's threads: ended when none is running or starting.
+bool StartxThreadsEnded() {
+    for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next) {
+        auto* l = reinterpret_cast<Location*>(n);
+        if ((l->putState & (LT_RUNNING | LT_START_ASKED)) ||
+            (l->getState & (LT_RUNNING | LT_START_ASKED)))
+            return false;
+    }
+    return true;
+}
+
+void StartxDeleteMenuItem(HMENU menu, UINT id) {
+    DeleteMenu(menu, id, MF_BYCOMMAND);
+}
+
+// The dialog keys of the message loop for a window other than the main window.
+bool StartxDialogKey(MSG* msg) {
+    if (msg->message != WM_KEYDOWN && msg->message != WM_CHAR) return false;
+    bool down = msg->message == WM_KEYDOWN;
+    bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    switch (msg->wParam) {
+    case VK_TAB:
+        if (down) PCFTabField(ActiveWindow, GetKeyState(VK_SHIFT) < 0 ? 0 : 1, ctrl ? 1 : 0);
+        return true;
+    case VK_RETURN:
+        if (down) PCFIssueDefaultAction(ActiveWindow, nullptr);
+        return true;
+    case VK_ESCAPE:
+        if (!(AppOptions.po & PO_ESC_ENDS_DIALOG)) return false;
+        if (down) PostMessageA(ActiveWindow, WM_CLOSE, 0, 0);
+        return true;
+    case VK_END:
+        if (!ctrl || !down) return false;
+        PCFTabField(ActiveWindow, 1, 2);
+        return true;
+    case VK_HOME:
+        if (!ctrl || !down) return false;
+        PCFTabField(ActiveWindow, 0, 2);
+        return true;
+    case VK_F5:
+        if (!down) return false;
+        PCFIssueDefaultAction(ActiveWindow, nullptr);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool StartxIsObjectDialog(HWND window) {
+    for (DialogWords* d = OpenDialogList; d; d = d->next)
+        if (d->window == window) return true;
+    return false;
+}
+
+int StartxMessageLoop() {
+    MSG msg;
+    BOOL got;
+    while ((got = GetMessageA(&msg, nullptr, 0, 0)) != 0 && got != -1) {
+        bool taken = false;
+        for (ModelessEntry* e = ModelessList; e && !taken; e = e->next)
+            if (e->dialogKeys && IsDialogMessageA(e->window, &msg)) taken = true;
+        if (taken) continue;
+        if (MainAccelerators && TranslateAcceleratorA(MainWindow, MainAccelerators, &msg)) continue;
+        TranslateMessage(&msg);
+        if (ActiveWindow) {
+            if (ActiveWindow == MainWindow) {
+                if (msg.message == WM_KEYDOWN && msg.wParam == VK_F9)
+                    PostMessageA(MainWindow, WM_COMMAND, CMD_APIEX, 0);
+            } else if (msg.message == WM_SYSKEYDOWN && StartxIsObjectDialog(ActiveWindow)) {
+                PCFIssueAction(static_cast<int>(msg.wParam));
+                continue;
+            } else if (StartxIsObjectDialog(ActiveWindow) && StartxDialogKey(&msg)) {
+                continue;
+            }
+        }
+        DispatchMessageA(&msg);
+    }
+    return got == -1 ? 0 : static_cast<int>(msg.wParam);
+}
+
+void StartxAfterLoop() {
+    LoopEnded = 1;
+    for (int i = 0; i < 10 && (ProgramState & PROGRAM_WORKER_RUNNING); ++i)
+        Sleep(500);
+    // A forced quit may leave location threads running: they end before anything is freed.
+    WaitForLocationThreads(LOCATION_END_WAIT_MS);
+    int keepNodes = 1;
+    CSTreeNode* tree = LocationTree;
+    for (CSTreeNode *n = CSTreeFirst(tree), *next; n; n = next) {
+        next = n->next;
+        DeleteLocation(reinterpret_cast<Location*>(n), &keepNodes);
+    }
+    LocationTreeLock();
+    LocationTree = nullptr;
+    LocationTreeUnlock();
+    for (CSTreeNode *n = CSTreeFirst(tree), *next; n; n = next) {
+        next = n->next;
+        CSFreeMem(n);
+    }
+    FreeProfile();
+    FreeAuthorities();
+    for (HBRUSH& b : ViewBrushes) {
+        if (b) DeleteObject(b);
+        b = nullptr;
+    }
+    for (ColourEntry& c : ColourTable) {
+        if (c.brush) DeleteObject(c.brush);
+        c.brush = nullptr;
+    }
+    CSFreeMem(ConfigPath);
+    ConfigPath = nullptr;
+    if (CSTraceOn) CSTraceClose();
+    CSTerm();
+}
+
+} // namespace
+
+void PruneDebugMenus(HMENU menu) {
+    if (!SwitchDebug && !SwitchDebugMenus) StartxDeleteMenuItem(menu, CMD_DEBUG_WINDOW);
+    if (!(SwitchMonitorMenus && SwitchDebug)) {
+        StartxDeleteMenuItem(menu, CMD_SINGLE_MONITOR);
+        StartxDeleteMenuItem(menu, CMD_DUAL_MONITOR);
+    }
+}
+
+void PruneDisabledCommands(HMENU menu) {
+    for (int i = 0; i < DisabledCommandCount(); ++i)
+        DeleteMenu(menu, static_cast<UINT>(DisabledCommand(i)), MF_BYCOMMAND);
+    for (int pos = GetMenuItemCount(menu) - 1; pos >= 0; --pos) {
+        HMENU sub = GetSubMenu(menu, pos);
+        // The menus rebuilt on every opening keep their place.
+        if (sub && pos != 1 && pos != WindowMenuPosition && PruneMenu(sub) == 0) {
+            DeleteMenu(menu, static_cast<UINT>(pos), MF_BYPOSITION);
+            for (int* p : {&WindowMenuPosition, &ViewMenuPosition}) {
+                if (*p == pos)
+                    *p = 0;
+                else if (*p > pos)
+                    (*p)--;
+            }
+        }
+    }
+}
+
+HBITMAP ResourceBitmap(int id) {
+    for (const BitmapEntry& b : Bitmaps)
+        if (b.id == id) return b.bitmap;
+    return nullptr;
+}
+
+bool WaitForLocationThreads(DWORD limitMs) {
+    DWORD start = GetTickCount();
+    for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next)
+        EndPutThread(reinterpret_cast<Location*>(n));
+    while (!StartxThreadsEnded()) {
+        if (GetTickCount() - start >= limitMs) return false;
+        // The threads' end messages are answered here as the loop would (each ends the other
+        // side); the wait is for those messages, not a fixed time.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.hwnd == MainWindow && msg.message >= UM_LOCATION_CONNECTED &&
+                msg.message <= UM_LOCATION_CHANGED) {
+                auto* l = reinterpret_cast<Location*>(msg.lParam);
+                if (msg.message == UM_PUT_THREAD_ENDED || msg.message == UM_GET_THREAD_ENDED) {
+                    if (msg.message == UM_PUT_THREAD_ENDED && (l->getState & LT_RUNNING))
+                        EndGetThread(l);
+                    if (msg.message == UM_GET_THREAD_ENDED && (l->putState & LT_RUNNING))
+                        EndPutThread(l);
+                    LocationEndMessageTaken(l);
+                }
+                continue;
+            }
+            if (msg.message == UM_OPERATIONAL_ERROR && msg.hwnd == MainWindow) {
+                auto* block = reinterpret_cast<OperationalErrorBlock*>(msg.lParam);
+                if (block->location) InterlockedDecrement(&block->location->requestsElsewhere);
+                CSFreeMem(block);
+                continue;
+            }
+            if (msg.message == UM_DEBUG_LINES) {
+                CSFreeMem(reinterpret_cast<void*>(msg.lParam));
+                continue;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    return true;
+}
+
+int TarvoMain(HINSTANCE instance, int argc, char** argv) {
+    StartTime = StartxNow();
+    GuiThreadId = GetCurrentThreadId();
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&icc);
+    RegisterListControls(instance);
+    Instance = instance;
+    CmdLineSetArguments(argc, argv);
+
+    ConfigPath = static_cast<char*>(CSGetMem(256));
+    if (!ConfigPath) {
+        StartxAfterLoop();
+        return 0;
+    }
+    char dirText[256] = "";
+    if (const char* env = getenv("TARVOCFG")) {
+        snprintf(dirText, sizeof(dirText), "%s", env);
+        size_t n = strlen(dirText);
+        while (n > 1 && (dirText[n - 1] == ' ' || dirText[n - 1] == '\\'))
+            dirText[--n] = 0;
+    } else {
+        char self[MAX_PATH];
+        DWORD n = GetModuleFileNameA(nullptr, self, sizeof(self));
+        if (n >= sizeof(self)) n = 0;
+        self[n] = 0;
+        char* cut = nullptr;
+        for (char* p = self; *p; ++p)
+            if (*p == '\\' || *p == ':') cut = p + 1;
+        if (cut)
+            *cut = 0;
+        else
+            self[0] = 0;
+        snprintf(dirText, sizeof(dirText), "%s", self);
+    }
+    bool valid = ParseCommandLine(0, dirText, sizeof(dirText)) != 0;
+    if (valid) {
+        char dir[MAX_PATH];
+        if (SplitConfigPath(dirText, dir, sizeof(dir), ConfigPath, 256)) {
+            MessageBoxA(nullptr, "The configuration path is too long.", "Parameter error",
+                        MB_OK | MB_ICONWARNING);
+            StartxAfterLoop();
+            return 0;
+        }
+        CSSetConfigDir(dir);
+        if (SwitchTrace) CSTraceOpen();
+        if (SwitchExport) {
+            ExportLocations();
+            PostQuitMessage(0);
+        }
+    }
+    if (valid && !SwitchExport) {
+        ViewBrushes[0] = CreateSolidBrush(RGB(192, 192, 192));
+        ViewBrushes[1] = CreateSolidBrush(RGB(0, 0, 0));
+        ViewBrushes[2] = CreateSolidBrush(RGB(255, 255, 255));
+        ViewBrushes[3] = CreateSolidBrush(RGB(0, 0, 255));
+        ViewBrushes[4] = CreateSolidBrush(RGB(255, 0, 0));
+        ViewBrushes[5] = CreateSolidBrush(RGB(128, 128, 0));
+        ViewBrushes[6] = CreateSolidBrush(RGB(0, 255, 0));
+        ViewBrushes[7] = CreateSolidBrush(RGB(0, 255, 255));
+        const struct {
+            int id;
+            const char* what;
+        } icons[] = {{RES_ICON_MAIN, "LoadIcon(IDI_MAIN)"},
+                     {RES_ICON_SUB, "LoadIcon(IDI_SUB)"},
+                     {RES_ICON_MAIN_ERROR, "LoadIcon(IDI_MAIN_ERROR)"}};
+        for (int i = 0; i < 3; ++i) {
+            Icons[i] = LoadIconA(instance, MAKEINTRESOURCEA(icons[i].id));
+            if (!Icons[i]) {
+                ShowLastError(icons[i].what);
+                return 0;
+            }
+        }
+        WNDCLASSA wc = {};
+        wc.style = CS_GLOBALCLASS;
+        wc.lpfnWndProc = MainWndProc;
+        wc.cbWndExtra = 4;
+        wc.hInstance = instance;
+        wc.hIcon = Icons[0];
+        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+        wc.lpszMenuName = "TARVOMenu";
+        wc.lpszClassName = "TARVO";
+        if (!RegisterClassA(&wc)) return 0;
+        ScreenLayout();
+        for (int id = RES_BITMAP_FIRST; id <= RES_BITMAP_LAST; ++id) {
+            HBITMAP b = LoadBitmapA(instance, MAKEINTRESOURCEA(id));
+            if (!b) {
+                char text[40];
+                snprintf(text, sizeof(text), "Loadbitmap of %d", id);
+                ShowLastError(text);
+                return 0;
+            }
+            Bitmaps[id - RES_BITMAP_FIRST] = {id, b};
+        }
+        MainMenu = LoadMenuA(instance, "TARVOMenu");
+        if (!MainMenu) {
+            ShowLastError("LoadMenu(Main) failed");
+            StartxAfterLoop();
+            return 0;
+        }
+        PruneDebugMenus(MainMenu);
+        const RECT& p = ScreenMetrics.primary;
+        int w = (p.right - p.left) / 3, h = (p.bottom - p.top) / 3;
+        MainWindow = CreateWindowA("TARVO", "Brevane JX Administrator",
+                                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, (p.right - p.left) - w, 0,
+                                   w, h, nullptr, MainMenu, instance, nullptr);
+        if (!MainWindow) return 0;
+        StatusLine = CreateWindowA("EDIT", "Initialising...", WS_CHILD | WS_VISIBLE | ES_READONLY,
+                                   0, 0, 0, 0, MainWindow, reinterpret_cast<HMENU>(RES_STATUS_LINE),
+                                   instance, nullptr);
+        if (!StatusLine) {
+            ShowLastError("CreateWindow failed");
+            StartxAfterLoop();
+            return 0;
+        }
+        MainAccelerators = LoadAcceleratorsA(instance, "TARVOACCEL");
+        SetTimer(MainWindow, MAIN_TIMER, 1000, nullptr);
+        if (!PostMessageA(MainWindow, UM_INITIALISE, 0, 0))
+            ShowLastError("Post UM_INITIALISE failed");
+    }
+    int result = StartxMessageLoop();
+    StartxAfterLoop();
+    return result;
+}
+
+void StartupStage2() {
+    static char buffer[1024];
+    LoadLocationsFile(buffer);
+    HMENU popupMenu = LoadMenuA(Instance, "MAINMENU");
+    LocationPopup = popupMenu ? GetSubMenu(popupMenu, 0) : nullptr;
+}
+
+void StartupStage3() {
+    SetWindowTextA(StatusLine, "");
+    ReadProfile(0);
+    EventSetRateInterval(Profile.eventSlotLength);
+    if (!Profile.font.faceName[0]) GetWindowFontSpec(MainWindow, &Profile.font);
+    CreateLocationView(MainWindow);
+    if (DisabledCommandCount()) {
+        PruneDisabledCommands(MainMenu);
+        DrawMenuBar(MainWindow);
+    }
+    ConsoleAdd(0, nullptr, CONSOLE_CUMULATIVE, nullptr, 100006, 10, nullptr, 0, nullptr);
+    ParseCommandLine(1);
+    SetWindowFontAll(&Profile.font, MainWindow);
+    for (ColourEntry& c : ColourTable)
+        if (!c.brush) c.brush = CreateSolidBrush(c.colour);
+    if (Profile.mainWindow.cx > 0 && Profile.mainWindow.cy > 0)
+        MoveWindow(MainWindow, Profile.mainWindow.x, Profile.mainWindow.y, Profile.mainWindow.cx,
+                   Profile.mainWindow.cy, TRUE);
+    FillLocationView();
+    SetFocus(LocationView);
+    ShowWindow(MainWindow, SW_SHOW);
+    {
+        RECT r;
+        GetClientRect(MainWindow, &r);
+        SendMessageA(MainWindow, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, r.bottom));
+    }
+    ApiExSetFontColours(nullptr, nullptr, ColourTable);
+    StartBackgroundWorker();
+    StartAutoEvents();
+    if (AppOptions.po & PO_NETWORK_AUTO_START) VerifyWindow();
+    StartAutoDialogs(!SwitchNoAutoStart && !(AppOptions.po & PO_NO_AUTOSTART_PREDEFINED),
+                     SwitchDialogName[0] ? SwitchDialogName : nullptr);
+    AutoExportWakeTime();
+    CheckTime = StartxNow();
+    CheckLocations(1);
+    ShowStatusText(1);
+    if (SwitchScriptCommand) {
+        const char* comma = strchr(SwitchScriptCommand, ',');
+        char text[200];
+        if (!comma) {
+            MessageBoxA(nullptr, "The -M option should be of the form <QMName>,<JXSC Command>",
+                        "Parameter error", MB_OK | MB_ICONWARNING);
+            return;
+        }
+        char qmName[LOC_NAME];
+        snprintf(qmName, sizeof(qmName), "%.*s",
+                 static_cast<int>(comma - SwitchScriptCommand) < 48
+                     ? static_cast<int>(comma - SwitchScriptCommand)
+                     : 48,
+                 SwitchScriptCommand);
+        Location* l = FindQueueManager(qmName);
+        if (!l) {
+            snprintf(text, sizeof(text), "Can not find QM '%s' identified in the -M parameter",
+                     qmName);
+            MessageBoxA(nullptr, text, "Parameter error", MB_OK | MB_ICONWARNING);
+            return;
+        }
+        DialogWords* dialog = DoAction(nullptr, l, CMD_JXSC);
+        if (!dialog || !dialog->commandWindow) {
+            snprintf(text, sizeof(text), "Cannot open the JXSC window for '%s'", qmName);
+            MessageBoxA(nullptr, text, "Parameter error", MB_OK | MB_ICONWARNING);
+            return;
+        }
+        SetWindowTextA(dialog->commandWindow, comma + 1);
+    }
+}
+
+void MainClose() {
+    if (ProgramState & PROGRAM_ENDING) {
+        PostQuitMessage(0);
+        return;
+    }
+    RECT r;
+    GetWindowRect(MainWindow, &r);
+    Profile.mainWindow = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    DlgDefSaveAll();
+    if (WriteConfigFile() != 0) return;
+    __atomic_fetch_or(&ProgramState, PROGRAM_ENDING, __ATOMIC_SEQ_CST);
+    StopBackgroundWorker();
+    if (CurrentVerifyWindow) SendMessageA(CurrentVerifyWindow->mainWindow, WM_CLOSE, 0, 0);
+    CheckTime = StartxNow();
+    CheckLocations(0);
+    ShowStatusText(0);
+    if (CheckCounts.active == 0) PostQuitMessage(0);
+}
+
+void ScreenLayout() {
+    CSScreenMetrics before = ScreenMetrics;
+    CSScreenMetrics& m = ScreenMetrics;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &m.primary, 0);
+    if (m.primary.right == 0 && m.primary.bottom == 0)
+        m.primary = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    m.realMonitorCount = m.monitorCount = GetSystemMetrics(SM_CMONITORS);
+    if (m.monitorCount < 2) {
+        m.virtualScreen = m.primary;
+    } else {
+        int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+        m.virtualScreen = {x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                           y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    }
+    m.layoutChanged = 0;
+    m.countForced = 0;
+    (void)before;
+}
+
+void ForceMonitorCount(int count) {
+    if (count > ScreenMetrics.realMonitorCount) return;
+    ScreenMetrics.monitorCount = count;
+    ScreenMetrics.countForced = 1;
+}
+
+void ExportLocationLine(Location* location, FILE* out, char separator) {
+    auto quoted = [out](const char* text) {
+        fputc('"', out);
+        for (const char* p = text; *p; ++p) {
+            if (*p == '"') fputc('"', out);
+            fputc(*p, out);
+        }
+        fputc('"', out);
+    };
+    quoted(location->qmName);
+    fputc(separator, out);
+    quoted(location->locationName);
+    fputc(separator, out);
+    char conname[300] = "";
+    if (location->clientChannel) {
+        JXCD cd;
+        memset(&cd, 0, sizeof(cd));
+        JXSCO* ssl = nullptr;
+        if (ConvertDataJXCD(&ssl, location, &cd) == 0)
+            snprintf(conname, sizeof(conname), "%.*s", static_cast<int>(sizeof(cd.ConnectionName)),
+                     cd.ConnectionName);
+        for (size_t n = strlen(conname); n > 0 && conname[n - 1] == ' ';)
+            conname[--n] = 0;
+    }
+    quoted(conname);
+    fputc('\n', out);
+}
+
+int ExportLocations() {
+    const char* title = "Export Definitions";
+    char text[MAX_PATH + 80];
+    if (FILE* probe = fopen(SwitchExportFile, "r")) {
+        fclose(probe);
+        char question[MAX_PATH + 60];
+        snprintf(question, sizeof(question), "export to '%s', it already exists. Overwrite ",
+                 SwitchExportFile);
+        if (ConfirmAction(question, false, "") != IDYES) return 1;
+    }
+    // The configuration is read first: a missing one is a failure, and the target is then
+    // left as it was.
+    ReadProfile(1);
+    if (GetFileAttributesA(ConfigPath) == INVALID_FILE_ATTRIBUTES || ReadConfigFile(1) != 0) {
+        snprintf(text, sizeof(text), "Can not read the configuration file '%s'.", ConfigPath);
+        MessageBoxA(nullptr, text, title, MB_OK | MB_ICONWARNING);
+        return 1;
+    }
+    std::string temporary = std::string(SwitchExportFile) + "_tmp";
+    FILE* out = fopen(temporary.c_str(), "wb");
+    if (!out) {
+        snprintf(text, sizeof(text), "Can not open file '%s'.", SwitchExportFile);
+        MessageBoxA(nullptr, text, title, MB_OK | MB_ICONWARNING);
+        return 1;
+    }
+    char separator = Profile.csvsep ? Profile.csvsep : ',';
+    for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next)
+        ExportLocationLine(reinterpret_cast<Location*>(n), out, separator);
+    bool ok = fflush(out) == 0 && !ferror(out);
+    ok = fclose(out) == 0 && ok;
+    if (!ok || !MoveFileExA(temporary.c_str(), SwitchExportFile, MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileA(temporary.c_str());
+        snprintf(text, sizeof(text), "Can not open file '%s'.", SwitchExportFile);
+        MessageBoxA(nullptr, text, title, MB_OK | MB_ICONWARNING);
+        return 1;
+    }
+    snprintf(text, sizeof(text), "Definitions exported to '%s'", SwitchExportFile);
+    MessageBoxA(nullptr, text, title, MB_OK | MB_ICONINFORMATION);
+    return 0;
+}
+
+void ShowHelp() {
+    const char* document = Profile.hlp;
+    char text[MAX_PATH + 200];
+    if (!document[0]) {
+        MessageBoxA(nullptr, "Please fill in the help file location in the preferences dialog",
+                    "Missing file specification", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    FILE* probe = fopen(document, "rb");
+    if (!probe) {
+        snprintf(text, sizeof(text),
+                 "File '%s' can not be opened. \nPlease update the help file location in the "
+                 "preferences dialog",
+                 document);
+        MessageBoxA(nullptr, text, "Can not open file", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    fclose(probe);
+    // The document is opened by the shell's "open" verb: no command interpreter ever sees
+    // its name.
+    auto rc = reinterpret_cast<INT_PTR>(
+        ShellExecuteA(nullptr, "open", document, nullptr, nullptr, SW_SHOWNORMAL));
+    if (rc <= 32) {
+        char reason[200];
+        FormatLastErrorText(GetLastError(), reason, sizeof(reason));
+        snprintf(text, sizeof(text), "%s\n\n%s", document, reason);
+        MessageBoxA(nullptr, text, "Error Issuing Command", MB_OK | MB_ICONWARNING);
+    }
+}

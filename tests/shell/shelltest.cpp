@@ -1,0 +1,103 @@
+// Helpers of the program's tests.
+#include "shelltest.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "shell.h"
+#include "winharness.h"
+
+namespace {
+std::vector<std::string> Errors;
+
+LRESULT CALLBACK ShtErrorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == UM_OPERATIONAL_ERROR) {
+        auto* block = reinterpret_cast<OperationalErrorBlock*>(lParam);
+        Errors.push_back(block->text);
+        if (block->location) InterlockedDecrement(&block->location->requestsElsewhere);
+        CSFreeMem(block);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+} // namespace
+
+std::string ShellTempDir(const char* name) {
+    char base[MAX_PATH];
+    GetTempPathA(sizeof(base), base);
+    char dir[MAX_PATH];
+    snprintf(dir, sizeof(dir), "%starvo_shell_%s_%lu\\", base, name, GetCurrentProcessId());
+    CreateDirectoryA(dir, nullptr);
+    return dir;
+}
+
+void ShellWriteFile(const std::string& path, const std::string& text) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+}
+
+std::string ShellReadFile(const std::string& path) {
+    std::string text;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
+        text.append(buffer, n);
+    fclose(f);
+    return text;
+}
+
+bool ShellFileExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void ShellUseErrorWindow() {
+    static HWND window = nullptr;
+    if (!window) {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = ShtErrorProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "ShellTestErrors";
+        RegisterClassA(&wc);
+        window = CreateWindowA("ShellTestErrors", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               wc.hInstance, nullptr);
+    }
+    MainWindow = window;
+    GuiThreadId = GetCurrentThreadId();
+    Errors.clear();
+}
+
+std::vector<std::string> ShellTakeErrors() {
+    winharness::PumpMessages();
+    std::vector<std::string> taken;
+    taken.swap(Errors);
+    return taken;
+}
+
+void ShellResetLocations(const std::vector<std::string>& qmNames) {
+    int keep = 1;
+    for (CSTreeNode *n = CSTreeFirst(LocationTree), *next; n; n = next) {
+        next = n->next;
+        DeleteLocation(reinterpret_cast<Location*>(n), &keep);
+    }
+    CSTreeNode* tree = LocationTree;
+    LocationTree = nullptr;
+    for (CSTreeNode *n = CSTreeFirst(tree), *next; n; n = next) {
+        next = n->next;
+        CSFreeMem(n);
+    }
+    for (const std::string& qm : qmNames) {
+        static Location tmpl;
+        memset(&tmpl, 0, sizeof(tmpl));
+        snprintf(tmpl.qmName, sizeof(tmpl.qmName), "%s", qm.c_str());
+        snprintf(tmpl.monitorQueue, sizeof(tmpl.monitorQueue), "TARVO");
+        AddLocation(&tmpl);
+    }
+}
+
+Location* ShellLocation(const char* qmName) {
+    return FindLocation(qmName, "TARVO");
+}

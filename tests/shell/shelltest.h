@@ -1,0 +1,25 @@
+// Helpers of the program's tests: a scratch directory, files, a main window that collects the
+// operational errors posted to it, and locations made from names.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "location.h"
+
+// A fresh directory under the temporary directory, ending with a backslash.
+std::string ShellTempDir(const char* name);
+void ShellWriteFile(const std::string& path, const std::string& text);
+std::string ShellReadFile(const std::string& path);
+bool ShellFileExists(const std::string& path);
+
+// Makes MainWindow a window that keeps the texts of the operational errors posted to it;
+// ShellTakeErrors pumps and hands them over.
+void ShellUseErrorWindow();
+std::vector<std::string> ShellTakeErrors();
+
+// Frees every location and adds these (qmName, monitor queue "TARVO").
+void ShellResetLocations(const std::vector<std::string>& qmNames);
+Location* ShellLocation(const char* qmName);

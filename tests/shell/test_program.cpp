@@ -1,0 +1,224 @@
+// TARVO.exe itself under Wine against a stand-in queue manager: started on a fixture
+// configuration in a directory of its own, it shows its main window with the status line and
+// the location view, connects its "auto" location, and when it is closed rewrites the
+// configuration through its .CFN and .BAK steps, ends every location thread and leaves no
+// connection behind. Bad command lines end with the usage dialog, found and dismissed by title.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "jxtwin.h"
+#include "shelltest.h"
+#include "winharness.h"
+
+namespace {
+
+constexpr DWORD START_BUDGET_MS = 60000; // Wine's first start of a program is slow
+constexpr DWORD CONNECT_BUDGET_MS = 30000;
+
+struct Program {
+    PROCESS_INFORMATION pi{};
+    bool Start(const std::string& arguments) {
+        std::string line = "\"" + JxtWinPath(TARVO_EXE) + "\" " + arguments;
+        STARTUPINFOA si = {};
+        si.cb = sizeof(si);
+        return CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &si, &pi) != 0;
+    }
+    bool Ended(DWORD ms) { return WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0; }
+    DWORD ExitCode() {
+        DWORD code = 0;
+        GetExitCodeProcess(pi.hProcess, &code);
+        return code;
+    }
+    ~Program() {
+        if (pi.hProcess) {
+            if (!Ended(0)) TerminateProcess(pi.hProcess, 1);
+            CloseHandle(pi.hProcess);
+            CloseHandle(pi.hThread);
+        }
+    }
+};
+
+// The top-level window of the process with that class, or null.
+struct FindArgs {
+    DWORD pid;
+    const char* className;
+    const char* title;
+    HWND found;
+};
+BOOL CALLBACK FindProc(HWND window, LPARAM lParam) {
+    auto* a = reinterpret_cast<FindArgs*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char cls[64] = "", title[128] = "";
+    GetClassNameA(window, cls, sizeof(cls));
+    GetWindowTextA(window, title, sizeof(title));
+    if (pid == a->pid && (!a->className || strcmp(cls, a->className) == 0) &&
+        (!a->title || strcmp(title, a->title) == 0) && IsWindowVisible(window)) {
+        a->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+HWND FindProcessWindow(DWORD pid, const char* className, const char* title) {
+    FindArgs a = {pid, className, title, nullptr};
+    EnumWindows(FindProc, reinterpret_cast<LPARAM>(&a));
+    return a.found;
+}
+
+std::string Text(HWND window) {
+    char text[256] = "";
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text),
+                        SMTO_ABORTIFHUNG, 2000, nullptr);
+    return text;
+}
+
+int TarvoConnections(JxtWinQmgr& qm) {
+    std::string dump;
+    if (!qm.Admin("dump", {}, &dump)) return -1;
+    int n = 0;
+    for (size_t at = 0; (at = dump.find("appl 'TARVO.exe'", at)) != std::string::npos; ++at)
+        n++;
+    return n;
+}
+
+class Program_ : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(qm_.Start("QM1")) << qm_.Error();
+        dir_ = ShellTempDir("program");
+        SetEnvironmentVariableA("JX_DATA_DIR", qm_.WinDir().c_str());
+        std::string dlls = JxtWinPath(JXT_DLL_DIR);
+        SetEnvironmentVariableA("JXM_DLL_PATH", dlls.c_str());
+        SetEnvironmentVariableA("JXIC_DLL_PATH", dlls.c_str());
+        SetEnvironmentVariableA("TARVOCFG", nullptr);
+        for (const char* f : {"TARVO.CFG", "TARVO.BAK", "TARVO.CFN", "TARVO.AUT"})
+            DeleteFileA((dir_ + f).c_str());
+    }
+    void TearDown() override { qm_.Stop(); }
+    // Starts TARVO on the test's directory and waits for its main window.
+    void StartOnDir(Program& tarvo, HWND* main) {
+        ASSERT_TRUE(tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\""));
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                return (*main = FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr)) !=
+                       nullptr;
+            },
+            START_BUDGET_MS));
+    }
+    JxtWinQmgr qm_;
+    std::string dir_;
+};
+
+const char* Config = "AP:\nver=702\nmonitor\n"
+                     "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\n";
+
+TEST_F(Program_, StartsConnectsAndShutsDownInOrder) {
+    ShellWriteFile(dir_ + "TARVO.CFG", Config);
+    Program tarvo;
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
+    EXPECT_EQ(Text(main), "Brevane JX Administrator");
+    HWND status = GetDlgItem(main, 11);
+    ASSERT_NE(status, nullptr);
+    HWND view = GetDlgItem(main, 10);
+    ASSERT_NE(view, nullptr);
+    // The view fills the client area above the status line, which is one menu bar high.
+    RECT client, viewRect, statusRect;
+    GetClientRect(main, &client);
+    GetWindowRect(view, &viewRect);
+    GetWindowRect(status, &statusRect);
+    MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&viewRect), 2);
+    MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&statusRect), 2);
+    EXPECT_EQ(viewRect.bottom, statusRect.top);
+    EXPECT_EQ(statusRect.bottom, client.bottom);
+    EXPECT_EQ(viewRect.right - viewRect.left, client.right);
+
+    // The "auto" location connects both its sides and the status line reports no errors.
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return TarvoConnections(qm_) == 2; }, CONNECT_BUDGET_MS));
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(status) == "No errors detected."; },
+                                      CONNECT_BUDGET_MS))
+        << Text(status);
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+    EXPECT_EQ(tarvo.ExitCode(), 0u);
+    EXPECT_EQ(TarvoConnections(qm_), 0);
+    // Rewritten through the new file and the backup of the old one.
+    EXPECT_TRUE(ShellFileExists(dir_ + "TARVO.BAK"));
+    EXPECT_FALSE(ShellFileExists(dir_ + "TARVO.CFN"));
+    std::string written = ShellReadFile(dir_ + "TARVO.CFG");
+    EXPECT_NE(written.find("QM:QM1"), std::string::npos) << written;
+    EXPECT_NE(written.find("The local one"), std::string::npos);
+}
+
+// A location whose queue manager does not run fails on its put thread; the error reaches the
+// GUI, the location counts as in error and the status line says so.
+TEST_F(Program_, AFailedConnectReachesTheStatusLine) {
+    ShellWriteFile(dir_ + "TARVO.CFG",
+                   std::string(Config) +
+                       "QM:QMGONE \"Not running\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\n");
+    Program tarvo;
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
+    HWND status = GetDlgItem(main, 11);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(status) == "1 of 2 are in error."; },
+                                      CONNECT_BUDGET_MS))
+        << Text(status);
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+    EXPECT_EQ(TarvoConnections(qm_), 0);
+}
+
+TEST_F(Program_, ABadCommandLineEndsWithTheUsageDialog) {
+    const char* lines[] = {"-z", "stray", "-eother", "-f"};
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        Program tarvo;
+        ASSERT_TRUE(tarvo.Start(line));
+        HWND usage = nullptr;
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                usage =
+                    FindProcessWindow(tarvo.pi.dwProcessId, nullptr, "Brevane JX Administrator");
+                return usage && GetDlgItem(usage, 131) &&
+                       !FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr);
+            },
+            START_BUDGET_MS));
+        PostMessageA(usage, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+        EXPECT_FALSE(ShellFileExists(dir_ + "TARVO.CFG")); // nothing is written
+    }
+}
+
+TEST_F(Program_, ExportWritesEveryLocationAndAMissingConfigurationFails) {
+    std::string out = dir_ + "export.csv";
+    DeleteFileA(out.c_str());
+    // Each export run ends with its box, which the test answers.
+    auto exportRun = [&] {
+        Program tarvo;
+        ASSERT_TRUE(
+            tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\" -X \"" + out + "\""));
+        HWND box = nullptr;
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                return (box = FindProcessWindow(tarvo.pi.dwProcessId, nullptr,
+                                                "Export Definitions")) != nullptr;
+            },
+            START_BUDGET_MS));
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+    };
+    exportRun(); // no configuration: a failure box, and no file
+    EXPECT_FALSE(ShellFileExists(out));
+    ShellWriteFile(dir_ + "TARVO.CFG",
+                   "AP:\nQM:QM1 \"Say ~\"hi~\"\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n");
+    exportRun();
+    EXPECT_EQ(ShellReadFile(out), "\"QM1\",\"Say \"\"hi\"\"\",\"\"\n");
+    EXPECT_FALSE(ShellFileExists(out + "_tmp"));
+}
+
+} // namespace
