@@ -165,15 +165,8 @@ int main() {
     // its own), to see whether its reader keeps up with a shallower queue.
     const char* model = getenv("INFO_BENCH_LOCATION_MODEL");
     snprintf(l.replyQueue, sizeof(l.replyQueue), "%s", model && model[0] ? model : kReplyModel);
-    Location* location = AddLocation(&l);
-    StartPutThread(location);
-    RoadBenchPump(10000, location, [](const Location* x) {
-        return (x->putState & LT_CONNECTED) && (x->getState & LT_CONNECTED);
-    });
-    if (!(location->getState & LT_CONNECTED)) {
-        printf("the location did not connect\n");
-        return 1;
-    }
+    Location* location = RoadBenchConnect(&l);
+    if (!location) return 1;
     size_t replies = 0;
     PlainReader(&replies); // warm the command server's path
     double plain = PlainReader(&replies);

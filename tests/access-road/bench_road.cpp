@@ -95,15 +95,8 @@ int main() {
 
     Location l = MakeLocation(kQm);
     strcpy(l.replyQueue, "SYSTEM.DEFAULT.MODEL.QUEUE");
-    Location* location = AddLocation(&l);
-    StartPutThread(location);
-    RoadBenchPump(10000, location, [](const Location* x) {
-        return (x->putState & LT_CONNECTED) && (x->getState & LT_CONNECTED);
-    });
-    if (!(location->getState & LT_CONNECTED)) {
-        printf("the location did not connect\n");
-        return 1;
-    }
+    Location* location = RoadBenchConnect(&l);
+    if (!location) return 1;
     RoadRoundTrips(location, rounds / 20 + 1); // warm up both paths
     PlainRoundTrips(rounds / 20 + 1);
     double road = RoadRoundTrips(location, rounds);

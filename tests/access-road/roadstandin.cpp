@@ -7,6 +7,7 @@
 #include "location.h"
 #include "qaccess.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -34,6 +35,19 @@ void RoadBenchPump(DWORD ms, const Location* location, bool (*done)(const Locati
             DispatchMessageA(&msg);
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
+}
+
+Location* RoadBenchConnect(Location* l) {
+    Location* location = AddLocation(l);
+    StartPutThread(location);
+    RoadBenchPump(10000, location, [](const Location* x) {
+        return (x->putState & LT_CONNECTED) && (x->getState & LT_CONNECTED);
+    });
+    if (!(location->getState & LT_CONNECTED)) {
+        printf("the location did not connect\n");
+        return nullptr;
+    }
+    return location;
 }
 
 // As the shell answers the location threads' messages.

@@ -21,6 +21,9 @@ int32_t RoadSystemClock();
 
 // Dispatches the thread's messages until done(location) or ms have passed.
 void RoadBenchPump(DWORD ms, const Location* location, bool (*done)(const Location*));
+// Adds the location, starts its threads and pumps until both are connected (10 s at most); null,
+// with a line printed, when it did not connect.
+Location* RoadBenchConnect(Location* l);
 // The main window procedure of the benchmarks: starts and ends the location threads.
 LRESULT CALLBACK RoadBenchMainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
