@@ -16,6 +16,7 @@
 #include "jxthread.h"
 #include "msgtools.h"
 #include "netanal.h"
+#include "pcfcmd.h"
 #include "pcfdlg.h"
 #include "prf.h"
 #include "shellres.h"
@@ -27,6 +28,8 @@ int32_t TimerTicks = 7;
 int32_t DebugTitleHold = 0;
 int32_t LocationAlarmCount = 0;
 int32_t ListAlarmCount = 0;
+int32_t BlinkActive = 0;
+int32_t BlinkPhase = 0;
 
 // Defined by the HTTP listener and the broker administration.
 void HttpCloseIdleDialogs();
@@ -70,6 +73,21 @@ void MainxCloseAll(bool modeless, bool windows) {
             next = d->next;
             SendMessageA(d->window, WM_CLOSE, 0, 0);
         }
+    }
+}
+
+// Alarms shown in object lists blink: the phase turns on the blink interval while a list asks
+// for it, and every dialog still showing an alarm asks again and is redrawn; blinking stops by
+// itself once none does.
+void MainxBlink() {
+    int interval = Profile.alarmBlinkTicks > 0 ? Profile.alarmBlinkTicks : 1;
+    if (!BlinkActive || TimerTicks % interval != 0) return;
+    BlinkPhase = !BlinkPhase;
+    BlinkActive = 0;
+    for (DialogWords* d = OpenDialogList; d; d = d->next) {
+        if (!(d->flags & DIALOG_SHOWS_ALARM)) continue;
+        BlinkActive = 1;
+        if (d->listPane) RedrawWindow(d->listPane, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
     }
 }
 
@@ -278,6 +296,20 @@ void StatusLineText(char* text, size_t size, int ending, int connected, const ch
         snprintf(text, size, "No errors detected.");
 }
 
+void DebugTitleText(char* text, size_t size, HWND active, int pending, const CSMemStatsRec& mem,
+                    int32_t exportWakeUp) {
+    char when[32] = "None";
+    if (exportWakeUp) {
+        time_t t = exportWakeUp;
+        const char* c = ctime(&t);
+        if (c) snprintf(when, sizeof(when), "%.24s", c);
+    }
+    snprintf(text, size, "Act(%X) Cmds(%d) Mem(%d[%d]:%d,%d) Export(%.24s)",
+             static_cast<unsigned>(reinterpret_cast<uintptr_t>(active)), pending,
+             static_cast<int>(mem.liveBlocks), static_cast<int>(mem.allocations),
+             static_cast<int>(mem.currentBytes), static_cast<int>(mem.peakBytes), when);
+}
+
 void ShowStatusText(int force) {
     if (!StatusLine) return;
     char text[200];
@@ -296,15 +328,15 @@ void ShowStatusText(int force) {
 void MainTimerTick() {
     TimerTicks++;
     if (SwitchDebug) {
+        CSLock(CS_LOCK_REPLIES);
+        int pending = PendingRequests.count;
+        CSUnlock(CS_LOCK_REPLIES);
         if (DebugTitleHold > 0) {
             DebugTitleHold--;
         } else {
-            CSMemStatsRec s = CSGetMemStats();
             char title[200];
-            snprintf(title, sizeof(title), "Act(%X) Cmds(%d) Mem(%d[%d]:%d,%d) Export(%.24s)",
-                     static_cast<unsigned>(reinterpret_cast<uintptr_t>(ActiveWindow)), 0,
-                     static_cast<int>(s.liveBlocks), static_cast<int>(s.allocations),
-                     static_cast<int>(s.currentBytes), static_cast<int>(s.peakBytes), "None");
+            DebugTitleText(title, sizeof(title), ActiveWindow, pending, CSGetMemStats(),
+                           AutoExportWakeUp);
             SetWindowTextA(MainWindow, title);
         }
     }
@@ -324,8 +356,10 @@ void MainTimerTick() {
             PlayAlertSound(Profile.asnd, true, false);
         if (TimerTicks % 30 == 0) AutoExportRun(now);
         if (TimerTicks % 180 == 0) HttpCloseIdleDialogs();
+        if (AutoExportWakeUp && now > AutoExportWakeUp) AutoExportCheck();
         if (TimerTicks % 600 == 0) BrokerPurgeRequests();
     }
+    MainxBlink();
     if ((LocationAlarmCount || ListAlarmCount) && (AppOptions.po2 & PO2_FLASH_MAIN))
         FlashWindow(MainWindow, TRUE);
 }
@@ -409,6 +443,8 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         auto* hdr = reinterpret_cast<NMHDR*>(lParam);
         if (hdr->idFrom == RES_VIEW && hdr->code == NM_DBLCLK)
             PostMessageA(window, WM_COMMAND, CMD_OPEN, 0);
+        if (hdr->idFrom == RES_VIEW && (hdr->code == TVN_ITEMEXPANDINGA || hdr->code == TVN_ITEMEXPANDINGW))
+            ViewItemExpanding(reinterpret_cast<void*>(reinterpret_cast<NMTREEVIEWA*>(lParam)->itemNew.lParam));
         break;
     }
     default:

@@ -31,6 +31,12 @@ extern int32_t TimerTicks; // starts at 7
 extern int32_t DebugTitleHold;
 extern int32_t LocationAlarmCount;
 extern int32_t ListAlarmCount;
+// The blink of alarms in object lists: a list showing an alarm sets BlinkActive and draws by
+// BlinkPhase, which the timer turns (GUI thread).
+extern int32_t BlinkActive;
+extern int32_t BlinkPhase;
+// The object dialog flag of a list showing an alarm.
+constexpr uint32_t DIALOG_SHOWS_ALARM = 0x200;
 
 constexpr UINT_PTR MAIN_TIMER = 5;
 
@@ -62,6 +68,8 @@ void MainClose();
 // Recomputes the screen rectangles.
 void ScreenLayout();
 void ForceMonitorCount(int count);
+// Moves every open object dialog to the place remembered for its kind on the monitors in use.
+void ReplaceOpenDialogs();
 // Option -X. Returns 0, or 1 when the export failed (reported).
 int ExportLocations();
 // One line of the export: three quoted fields, embedded quotes doubled.
@@ -89,6 +97,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 void ShowStatusText(int force);
 // One timer tick (exposed for the tests, which drive it on their own clock).
 void MainTimerTick();
+// The -d title: the active window, the requests waiting for replies, the storage counters and
+// the scheduled export wake-up time (0: "None").
+void DebugTitleText(char* text, size_t size, HWND active, int pending, const CSMemStatsRec& mem,
+                    int32_t exportWakeUp);
 // The text the status line shows for these counts.
 void StatusLineText(char* text, size_t size, int ending, int connected, const char* names,
                     int total, int errors, int monitoring);
@@ -203,6 +215,9 @@ void* ViewSelectedItem();
 // The location an item belongs to (a location item is its own).
 Location* ItemLocation(void* item);
 void ViewSwitch(int command);
+// A tree item of the view expands: a location's objects are asked for the first time it does,
+// when "Refresh objects definitions when first displayed" is on.
+void ViewItemExpanding(void* item);
 // The view operations other threads send to the main window.
 bool IsViewMessage(UINT message);
 LRESULT ViewMessage(UINT message, LPARAM lParam);

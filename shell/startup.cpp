@@ -465,6 +465,49 @@ void MainClose() {
     if (CheckCounts.active == 0) PostQuitMessage(0);
 }
 
+namespace {
+
+// The first two monitors the system reports, and how many there are.
+struct MonitorWalk {
+    int seen;
+    RECT first;
+    RECT second;
+};
+
+BOOL CALLBACK StartxMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+    auto* walk = reinterpret_cast<MonitorWalk*>(data);
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    if (GetMonitorInfoA(monitor, &info)) {
+        if (walk->seen == 0) walk->first = info.rcMonitor;
+        if (walk->seen == 1) walk->second = info.rcMonitor;
+    }
+    walk->seen++;
+    return TRUE;
+}
+
+bool StartxSameRect(const RECT& a, const RECT& b) {
+    return memcmp(&a, &b, sizeof(RECT)) == 0;
+}
+
+} // namespace
+
+void ReplaceOpenDialogs() {
+    bool several = ScreenMetrics.monitorCount > 1;
+    for (DialogWords* d = OpenDialogList; d; d = d->next) {
+        const DialogSettings* s = d->settings;
+        // A dialog opened from a saved definition keeps the place the definition holds; one
+        // without remembered settings stays where it is.
+        if (d->definition || !s || !d->window) continue;
+        if (!(s->displayFlags & (DLGS_POSITION_SAVED | DLGS_SIZE_SAVED))) continue;
+        WindowBox box = several ? WindowBox{s->x2, s->y2, s->cx2, s->cy2}
+                                : WindowBox{s->x, s->y, s->cx, s->cy};
+        ClampToMonitor(&box, true, true);
+        SetWindowPos(d->window, nullptr, box.x, box.y, box.cx, box.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
 void ScreenLayout() {
     CSScreenMetrics before = ScreenMetrics;
     CSScreenMetrics& m = ScreenMetrics;
@@ -479,15 +522,25 @@ void ScreenLayout() {
         m.virtualScreen = {x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN),
                            y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
     }
+    MonitorWalk walk = {};
+    EnumDisplayMonitors(nullptr, nullptr, StartxMonitor, reinterpret_cast<LPARAM>(&walk));
+    if (walk.seen >= 1) m.primary = walk.first;
+    // No second monitor leaves no stale rectangle behind for placement to pick.
+    m.second = walk.seen >= 2 ? walk.second : RECT{};
+    bool changed = m.monitorCount != before.monitorCount ||
+                   !StartxSameRect(m.virtualScreen, before.virtualScreen) ||
+                   !StartxSameRect(m.primary, before.primary) ||
+                   !StartxSameRect(m.second, before.second);
     m.layoutChanged = 0;
     m.countForced = 0;
-    (void)before;
+    if (changed && !(AppOptions.po2 & PO2_NO_DUAL_MONITOR_ADJUST)) ReplaceOpenDialogs();
 }
 
 void ForceMonitorCount(int count) {
     if (count > ScreenMetrics.realMonitorCount) return;
     ScreenMetrics.monitorCount = count;
     ScreenMetrics.countForced = 1;
+    ReplaceOpenDialogs();
 }
 
 void ExportLocationLine(Location* location, FILE* out, char separator) {
