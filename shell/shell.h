@@ -76,6 +76,12 @@ int ExportLocations();
 void ExportLocationLine(Location* location, FILE* out, char separator);
 // The Help command.
 void ShowHelp();
+// How Help opens the document (the shell's own call; tests put a recorder in its place).
+extern HINSTANCE(WINAPI* HelpShellExecute)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+// Option -M ("qm,command"): opens the queue manager's script-command window with the command
+// in its entry field; a malformed value, an unknown queue manager or a window that does not
+// open is reported as a parameter error.
+void RunScriptCommandOption(const char* value);
 // Stage 1 removes the debug items the switches do not ask for; stage 3 the commands the
 // authorities file removes, with the popups and separators left without items.
 void PruneDebugMenus(HMENU menu);

@@ -415,35 +415,33 @@ void StartupStage3() {
     CheckTime = StartxNow();
     CheckLocations(1);
     ShowStatusText(1);
-    if (SwitchScriptCommand) {
-        const char* comma = strchr(SwitchScriptCommand, ',');
-        char text[200];
-        if (!comma) {
-            MessageBoxA(nullptr, "The -M option should be of the form <QMName>,<JXSC Command>",
-                        "Parameter error", MB_OK | MB_ICONWARNING);
-            return;
-        }
-        char qmName[LOC_NAME];
-        snprintf(qmName, sizeof(qmName), "%.*s",
-                 static_cast<int>(comma - SwitchScriptCommand) < 48
-                     ? static_cast<int>(comma - SwitchScriptCommand)
-                     : 48,
-                 SwitchScriptCommand);
-        Location* l = FindQueueManager(qmName);
-        if (!l) {
-            snprintf(text, sizeof(text), "Can not find QM '%s' identified in the -M parameter",
-                     qmName);
-            MessageBoxA(nullptr, text, "Parameter error", MB_OK | MB_ICONWARNING);
-            return;
-        }
-        DialogWords* dialog = DoAction(nullptr, l, CMD_JXSC);
-        if (!dialog || !dialog->commandWindow) {
-            snprintf(text, sizeof(text), "Cannot open the JXSC window for '%s'", qmName);
-            MessageBoxA(nullptr, text, "Parameter error", MB_OK | MB_ICONWARNING);
-            return;
-        }
-        SetWindowTextA(dialog->commandWindow, comma + 1);
+    if (SwitchScriptCommand) RunScriptCommandOption(SwitchScriptCommand);
+}
+
+void RunScriptCommandOption(const char* value) {
+    const char* comma = strchr(value, ',');
+    char text[200];
+    if (!comma) {
+        CmdLineMessage("The -M option should be of the form <QMName>,<JXSC Command>");
+        return;
     }
+    char qmName[LOC_NAME];
+    int length = static_cast<int>(comma - value);
+    snprintf(qmName, sizeof(qmName), "%.*s", length < 48 ? length : 48, value);
+    Location* l = FindQueueManager(qmName);
+    if (!l) {
+        snprintf(text, sizeof(text), "Can not find QM '%s' identified in the -M parameter",
+                 qmName);
+        CmdLineMessage(text);
+        return;
+    }
+    DialogWords* dialog = DoAction(nullptr, l, CMD_JXSC);
+    if (!dialog || !dialog->commandWindow) {
+        snprintf(text, sizeof(text), "Cannot open the JXSC window for '%s'", qmName);
+        CmdLineMessage(text);
+        return;
+    }
+    SetWindowTextA(dialog->commandWindow, comma + 1);
 }
 
 void MainClose() {
@@ -612,6 +610,8 @@ int ExportLocations() {
     return 0;
 }
 
+HINSTANCE(WINAPI* HelpShellExecute)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT) = ShellExecuteA;
+
 void ShowHelp() {
     const char* document = Profile.hlp;
     char text[MAX_PATH + 200];
@@ -633,7 +633,7 @@ void ShowHelp() {
     // The document is opened by the shell's "open" verb: no command interpreter ever sees
     // its name.
     auto rc = reinterpret_cast<INT_PTR>(
-        ShellExecuteA(nullptr, "open", document, nullptr, nullptr, SW_SHOWNORMAL));
+        HelpShellExecute(nullptr, "open", document, nullptr, nullptr, SW_SHOWNORMAL));
     if (rc <= 32) {
         char reason[200];
         FormatLastErrorText(GetLastError(), reason, sizeof(reason));

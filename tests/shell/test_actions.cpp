@@ -91,6 +91,58 @@ TEST_F(Actions, ActionsWithoutALocationTestTheUnionOfMasks) {
     EXPECT_EQ(ActionCheck(679, nullptr), ACTION_ALLOWED);
 }
 
+// Accelerators reach the main window as WM_COMMAND with 1 in the high word, direct actions
+// call DoAction with a location, and a location added after start takes its queue manager's
+// mask: the same test refuses on each.
+TEST_F(Actions, TheAuthorityTestHoldsOnEveryPath) {
+    std::string d = ShellTempDir("actpaths");
+    char dir[MAX_PATH];
+    snprintf(dir, sizeof(dir), "%s", d.c_str());
+    CSSetConfigDir(dir);
+    ShellWriteFile(d + "TARVO.AUT",
+                   "queue_display nomenu_view_console\nQM: QM5\nqmgr_admin queue_display\n"
+                   "QM: QM1\nqueue_display\n");
+    ReadAuthorities();
+    ASSERT_FALSE(IsMenuAllowed(682));
+    static Location later;
+    memset(&later, 0, sizeof(later));
+    strcpy(later.qmName, "QM5");
+    strcpy(later.monitorQueue, "TARVO");
+    Location* added = AddLocation(&later); // after start
+    ASSERT_NE(added, nullptr);
+    Location* qm1 = ShellLocation("QM1");
+    ASSERT_NE(qm1, nullptr);
+    const struct {
+        const char* path;
+        int32_t command;
+        Location* location; // for direct actions
+        bool accelerator;
+        bool runs;
+    } cases[] = {
+        // Ctrl+W: the console is removed from the menus, so from its key too.
+        {"accelerator, removed command", 682, nullptr, true, false},
+        // Ctrl+E: events need "qmgr_admin", which QM5's section grants.
+        {"accelerator, union grants", 679, nullptr, true, true},
+        {"direct, no right on QM1", 536, qm1, false, false},
+        {"direct, right on QM1", 534, qm1, false, true},
+        {"direct, added later, its own mask", 679, added, false, true},
+        {"direct, added later, lacks the right", 536, added, false, false},
+    };
+    // The object dialogs are not built yet: each one that passed the test and would open
+    // says so in its box, which is answered; a refused command shows nothing.
+    ShellBoxCloser notAvailable("Not available");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        int before = notAvailable.Count();
+        if (c.accelerator)
+            MainWndProc(MainWindow, WM_COMMAND, MAKEWPARAM(c.command, 1), 0);
+        else
+            DoAction(nullptr, c.location, c.command);
+        EXPECT_EQ(notAvailable.Count() - before, c.runs ? 1 : 0) << c.command;
+    }
+    DeleteFileA((d + "TARVO.AUT").c_str());
+}
+
 // A main window that shows the operational errors as the program's does.
 LRESULT CALLBACK ShowingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == UM_OPERATIONAL_ERROR) {
