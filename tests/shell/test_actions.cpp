@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "netcache.h"
 #include "shell.h"
 #include "shelltest.h"
 #include "winharness.h"
@@ -89,6 +90,31 @@ TEST_F(Actions, ActionsWithoutALocationTestTheUnionOfMasks) {
     EXPECT_EQ(ActionCheck(682, nullptr), ACTION_ALLOWED);
     AuthorityUnion = AUTHORITY_ALL;
     EXPECT_EQ(ActionCheck(679, nullptr), ACTION_ALLOWED);
+}
+
+// An object item of the view belongs to the location of its cache entry, whatever its kind.
+TEST_F(Actions, AnObjectItemGivesItsLocation) {
+    Location* l = ShellLocation("QM1");
+    NetQueue queue{};
+    NetChannel channel{};
+    NetProcess process{};
+    NetNamelist namelist{};
+    NetTopic topic{};
+    queue.location = channel.location = process.location = namelist.location = topic.location = l;
+    const struct {
+        CSTreeNode* item;
+        uint16_t kind;
+    } cases[] = {
+        {&queue.header, ITEM_QUEUE},       {&channel.header, ITEM_CHANNEL},
+        {&process.header, ITEM_PROCESS},   {&namelist.header, ITEM_NAMELIST},
+        {&topic.header, ITEM_TOPIC},
+    };
+    for (const auto& c : cases) {
+        c.item->useCount = c.kind;
+        EXPECT_EQ(ItemLocation(c.item), l) << c.kind;
+    }
+    EXPECT_EQ(ItemLocation(l), l);
+    EXPECT_EQ(ItemLocation(nullptr), nullptr);
 }
 
 // Accelerators reach the main window as WM_COMMAND with 1 in the high word, direct actions

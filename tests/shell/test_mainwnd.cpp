@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "autoexport.h"
@@ -14,6 +15,7 @@
 #include "locinfo.h"
 #include "pcfdlg.h"
 #include "prf.h"
+#include "putreq.h"
 #include "shell.h"
 #include "shelltest.h"
 #include "winharness.h"
@@ -254,6 +256,46 @@ TEST_F(MainWindowWork, AnExpandingLocationAsksForItsObjectsOnceWhenThePreference
         // The bit only records a request that went out, so a failed one is asked again.
         EXPECT_EQ((l->status & LS_INFO_ASKED) != 0,
                   c.askedBefore || (l->infoState & INFO_REQ_QMGR) != 0);
+    }
+}
+
+// A location whose put thread still runs when the loop ends: it is asked to end and waited
+// for while its end message is answered; one that never ends is given up on at the bound.
+TEST_F(MainWindowWork, TheLocationThreadsAreAskedToEndAndWaitedForWithinABound) {
+    for (bool obeys : {true, false}) {
+        SCOPED_TRACE(obeys ? "the thread ends when asked" : "the thread never ends");
+        ShellResetLocations({"QM1"});
+        Location* l = ShellLocation("QM1");
+        ASSERT_NE(l, nullptr);
+        ASSERT_EQ(CSSemQueueInit(&l->putRequests), 0);
+        l->putState = LT_RUNNING | LT_CONNECTED;
+        // Stands for the put thread: it takes requests until the end request comes.
+        HWND main = MainWindow;
+        std::thread put([l, main, obeys] {
+            LocationRequest request;
+            void* block = nullptr;
+            while (CSSemQueueTake(&l->putRequests, INFINITE, &request, sizeof(request), &block,
+                                  nullptr) == CS_SEMQUEUE_TAKEN) {
+                if (block) CSFreeMem(block);
+                if (request.type != LRQ_END) continue;
+                if (obeys) {
+                    InterlockedIncrement(&l->endMessages);
+                    l->putState = 0;
+                    PostMessageA(main, UM_PUT_THREAD_ENDED, 0, reinterpret_cast<LPARAM>(l));
+                }
+                return;
+            }
+        });
+        bool ended = WaitForLocationThreads(obeys ? LOCATION_END_WAIT_MS : 300);
+        put.join();
+        EXPECT_EQ(ended, obeys);
+        if (obeys) {
+            EXPECT_EQ(l->putState, 0);
+            EXPECT_EQ(l->endMessages, 0); // its end message was taken
+        }
+        l->putState = 0;
+        CSSemQueueTerm(&l->putRequests);
+        l->putRequests = {};
     }
 }
 
