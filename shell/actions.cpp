@@ -131,7 +131,8 @@ ActxSelection ActxSelected(void* item) {
     if (!item) return s;
     auto* node = static_cast<CSTreeNode*>(item);
     s.kind = node->useCount;
-    if (s.kind >= ITEM_QUEUE && s.kind <= ITEM_TOPIC) s.name = static_cast<NetEntryHead*>(item)->name;
+    if (s.kind >= ITEM_QUEUE && s.kind <= ITEM_TOPIC)
+        s.name = static_cast<NetEntryHead*>(item)->name;
     if (s.kind == ITEM_CHANNEL) s.channelType = static_cast<NetChannel*>(item)->data.channelType;
     return s;
 }
@@ -143,8 +144,8 @@ struct ActxNameField {
     int32_t parameter;
 };
 constexpr ActxNameField NameFields[] = {
-    {ITEM_QUEUE, 533, 2016},   {ITEM_QUEUE, 566, 2016},   {ITEM_QUEUE, 567, 2016},
-    {ITEM_QUEUE, 624, 2016},   {ITEM_CHANNEL, 537, 3501}, {ITEM_PROCESS, 540, 2012},
+    {ITEM_QUEUE, 533, 2016},    {ITEM_QUEUE, 566, 2016},   {ITEM_QUEUE, 567, 2016},
+    {ITEM_QUEUE, 624, 2016},    {ITEM_CHANNEL, 537, 3501}, {ITEM_PROCESS, 540, 2012},
     {ITEM_NAMELIST, 577, 2010}, {ITEM_TOPIC, 769, 2092},
 };
 constexpr int32_t CHANNEL_TYPE_FIELD = 1511;
@@ -159,7 +160,8 @@ int32_t ActxNameParameter(uint16_t kind, int32_t command) {
 // the location's platform and level are skipped. True when the text went in.
 bool ActxPutField(DialogWords* dialog, Location* location, int32_t parameter, const char* text) {
     if (!dialog->templ || !text) return false;
-    uint32_t low = location ? location->levelMask[0] : 0, high = location ? location->levelMask[1] : 0;
+    uint32_t low = location ? location->levelMask[0] : 0,
+             high = location ? location->levelMask[1] : 0;
     FieldEntry* field = PCFFindFieldDef(low, high, dialog->templ->fields, parameter);
     if (!field) return false;
     int length = static_cast<int>(strnlen(text, 48));

@@ -34,6 +34,8 @@ extern int32_t ListAlarmCount;
 // The blink of alarms in object lists: a list showing an alarm sets BlinkActive and draws by
 // BlinkPhase, which the timer turns (GUI thread).
 extern int32_t BlinkActive;
+// The data panes' font, made from the profile's data font (GUI thread).
+extern HFONT DataFont;
 extern int32_t BlinkPhase;
 // The object dialog flag of a list showing an alarm.
 constexpr uint32_t DIALOG_SHOWS_ALARM = 0x200;
@@ -46,6 +48,8 @@ constexpr UINT UM_INITIALISE = 11225;
 constexpr UINT UM_OPERATIONAL_ERROR = 11227;
 constexpr UINT UM_VIEW_UPDATE_LOCATION = 11229;
 constexpr UINT UM_TALK_RECEIVED = 11233;
+constexpr UINT UM_NEWFONT = 11236;       // an object dialog or the network window: new window font
+constexpr UINT UM_NEW_DATA_FONT = 11242; // an object dialog's data pane: new data font
 constexpr UINT UM_ERROR_TEXT = 11243;
 constexpr UINT UM_DEBUG_LINES = 11247; // lParam a CSGetMem block of lines the receiver frees
 constexpr UINT UM_VIEW_ADD_LOCATION = 11324;

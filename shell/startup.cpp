@@ -167,6 +167,8 @@ void StartxAfterLoop() {
         if (c.brush) DeleteObject(c.brush);
         c.brush = nullptr;
     }
+    if (DataFont) DeleteObject(DataFont);
+    DataFont = nullptr;
     CSFreeMem(ConfigPath);
     ConfigPath = nullptr;
     if (CSTraceOn) CSTraceClose();
@@ -392,6 +394,7 @@ void StartupStage3() {
     ConsoleAdd(0, nullptr, CONSOLE_CUMULATIVE, nullptr, 100006, 10, nullptr, 0, nullptr);
     ParseCommandLine(1);
     SetWindowFontAll(&Profile.font, MainWindow);
+    CreateFontFromSpec(&DataFont, &Profile.npfont);
     for (ColourEntry& c : ColourTable)
         if (!c.brush) c.brush = CreateSolidBrush(c.colour);
     if (Profile.mainWindow.cx > 0 && Profile.mainWindow.cy > 0)
@@ -405,7 +408,7 @@ void StartupStage3() {
         GetClientRect(MainWindow, &r);
         SendMessageA(MainWindow, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, r.bottom));
     }
-    ApiExSetFontColours(nullptr, nullptr, ColourTable);
+    ApiExSetFontColours(DataFont, DialogFont, ColourTable);
     StartBackgroundWorker();
     StartAutoEvents();
     if (AppOptions.po & PO_NETWORK_AUTO_START) VerifyWindow();
@@ -430,8 +433,7 @@ void RunScriptCommandOption(const char* value) {
     snprintf(qmName, sizeof(qmName), "%.*s", length < 48 ? length : 48, value);
     Location* l = FindQueueManager(qmName);
     if (!l) {
-        snprintf(text, sizeof(text), "Can not find QM '%s' identified in the -M parameter",
-                 qmName);
+        snprintf(text, sizeof(text), "Can not find QM '%s' identified in the -M parameter", qmName);
         CmdLineMessage(text);
         return;
     }
@@ -498,8 +500,8 @@ void ReplaceOpenDialogs() {
         // without remembered settings stays where it is.
         if (d->definition || !s || !d->window) continue;
         if (!(s->displayFlags & (DLGS_POSITION_SAVED | DLGS_SIZE_SAVED))) continue;
-        WindowBox box = several ? WindowBox{s->x2, s->y2, s->cx2, s->cy2}
-                                : WindowBox{s->x, s->y, s->cx, s->cy};
+        WindowBox box =
+            several ? WindowBox{s->x2, s->y2, s->cx2, s->cy2} : WindowBox{s->x, s->y, s->cx, s->cy};
         ClampToMonitor(&box, true, true);
         SetWindowPos(d->window, nullptr, box.x, box.y, box.cx, box.cy,
                      SWP_NOZORDER | SWP_NOACTIVATE);

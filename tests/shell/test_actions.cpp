@@ -105,8 +105,8 @@ TEST_F(Actions, AnObjectItemGivesItsLocation) {
         CSTreeNode* item;
         uint16_t kind;
     } cases[] = {
-        {&queue.header, ITEM_QUEUE},       {&channel.header, ITEM_CHANNEL},
-        {&process.header, ITEM_PROCESS},   {&namelist.header, ITEM_NAMELIST},
+        {&queue.header, ITEM_QUEUE},     {&channel.header, ITEM_CHANNEL},
+        {&process.header, ITEM_PROCESS}, {&namelist.header, ITEM_NAMELIST},
         {&topic.header, ITEM_TOPIC},
     };
     for (const auto& c : cases) {

@@ -16,6 +16,7 @@
 #include "pcfdlg.h"
 #include "prf.h"
 #include "putreq.h"
+#include "winutil.h"
 #include "shell.h"
 #include "shelltest.h"
 #include "winharness.h"
@@ -27,9 +28,9 @@ struct FakeDialog {
     DialogWords words{};
     DialogSettings settings{};
     HWND Make(int x, int y, int cx, int cy) {
-        words.window = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "dialog", WS_POPUP | WS_VISIBLE,
-                                       x, y, cx, cy, nullptr, nullptr, GetModuleHandleA(nullptr),
-                                       nullptr);
+        words.window =
+            CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "dialog", WS_POPUP | WS_VISIBLE, x, y, cx,
+                            cy, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         words.settings = &settings;
         return words.window;
     }
@@ -297,6 +298,47 @@ TEST_F(MainWindowWork, TheLocationThreadsAreAskedToEndAndWaitedForWithinABound) 
         CSSemQueueTerm(&l->putRequests);
         l->putRequests = {};
     }
+}
+
+// Saved dialogs to open come one request at a time; a request to show one that is open brings
+// that window back, and one for a dialog not open becomes a request to open it.
+TEST_F(MainWindowWork, SavedDialogRequestsOpenOrShowTheirDialog) {
+    ShellBoxCloser notAvailable("Not available"); // the object dialogs are not built yet
+    auto* definition = reinterpret_cast<DialogDefinition*>(0x1000);
+    MainWndProc(MainWindow, UM_DIALOG_START, 0, reinterpret_cast<LPARAM>(definition));
+    MainWndProc(MainWindow, UM_DIALOG_START, 0, reinterpret_cast<LPARAM>(definition));
+    EXPECT_EQ(notAvailable.Count(), 2);
+    EXPECT_EQ(PendingItemTable.count, 0); // nothing left behind
+
+    FakeDialog open;
+    ASSERT_NE(open.Make(10, 10, 200, 150), nullptr);
+    open.words.definition = definition;
+    OpenDialogList = &open.words;
+    ShowWindow(open.words.window, SW_MINIMIZE);
+    MainWndProc(MainWindow, UM_DIALOG_SHOW, 7, reinterpret_cast<LPARAM>(definition));
+    EXPECT_FALSE(IsIconic(open.words.window));
+    MSG posted;
+    EXPECT_FALSE(PeekMessageA(&posted, MainWindow, UM_DIALOG_START, UM_DIALOG_START, PM_REMOVE));
+    open.words.definition = nullptr;
+    MainWndProc(MainWindow, UM_DIALOG_SHOW, 7, reinterpret_cast<LPARAM>(definition));
+    ASSERT_TRUE(PeekMessageA(&posted, MainWindow, UM_DIALOG_START, UM_DIALOG_START, PM_REMOVE));
+    EXPECT_EQ(posted.wParam, 7u);
+    EXPECT_EQ(posted.lParam, reinterpret_cast<LPARAM>(definition));
+}
+
+TEST_F(MainWindowWork, MinimiseAllTakesTheModelessWindowsAndTheDialogs) {
+    FakeDialog dialog, modeless;
+    ASSERT_NE(dialog.Make(10, 10, 200, 150), nullptr);
+    ASSERT_NE(modeless.Make(300, 10, 200, 150), nullptr);
+    OpenDialogList = &dialog.words;
+    ASSERT_NE(ModelessAdd(modeless.words.window, 0, nullptr, nullptr), nullptr);
+    MainWndProc(MainWindow, WM_COMMAND, 654, 0);
+    EXPECT_TRUE(IsIconic(dialog.words.window));
+    EXPECT_TRUE(IsIconic(modeless.words.window));
+    ModelessRemove(modeless.words.window);
+    // Restored, each comes back where it was.
+    ShowWindow(dialog.words.window, SW_RESTORE);
+    EXPECT_TRUE(WindowRect(dialog.words.window) == (RECT{10, 10, 210, 160}));
 }
 
 // Help's document reaches the shell's "open" verb as it stands, whatever characters it holds:
