@@ -156,14 +156,18 @@ int32_t ActxNameParameter(uint16_t kind, int32_t command) {
     return 0;
 }
 
-// Puts one text into a field of the dialog as if typed; fields the dialog's template lacks on
-// the location's platform and level are skipped. True when the text went in.
-bool ActxPutField(DialogWords* dialog, Location* location, int32_t parameter, const char* text) {
-    if (!dialog->templ || !text) return false;
+// The field of the dialog's template on the location's platform and level, or null.
+FieldEntry* ActxField(DialogWords* dialog, Location* location, int32_t parameter) {
+    if (!dialog->templ) return nullptr;
     uint32_t low = location ? location->levelMask[0] : 0,
              high = location ? location->levelMask[1] : 0;
-    FieldEntry* field = PCFFindFieldDef(low, high, dialog->templ->fields, parameter);
-    if (!field) return false;
+    return PCFFindFieldDef(low, high, dialog->templ->fields, parameter);
+}
+
+// Puts one text into a field of the dialog as if typed; a field the template lacks is
+// skipped. True when the text went in.
+bool ActxPutField(DialogWords* dialog, FieldEntry* field, const char* text) {
+    if (!field || !text) return false;
     int length = static_cast<int>(strnlen(text, 48));
     FieldHWNDData(field, length, dialog, 0, dialog->record, 0, text, 0);
     return true;
@@ -182,15 +186,13 @@ bool ActxFillName(DialogWords* dialog, bool broughtForward, const ActxSelection&
     // Cache keys are blank- or zero-padded; the field takes the name without the padding.
     for (size_t n = strlen(name); n > 0 && name[n - 1] == ' '; --n)
         name[n - 1] = 0;
-    bool put = ActxPutField(dialog, location, parameter, name);
-    if (selected.kind == ITEM_CHANNEL && dialog->templ) {
-        uint32_t low = location ? location->levelMask[0] : 0,
-                 high = location ? location->levelMask[1] : 0;
-        FieldEntry* type = PCFFindFieldDef(low, high, dialog->templ->fields, CHANNEL_TYPE_FIELD);
+    bool put = ActxPutField(dialog, ActxField(dialog, location, parameter), name);
+    if (selected.kind == ITEM_CHANNEL) {
+        FieldEntry* type = ActxField(dialog, location, CHANNEL_TYPE_FIELD);
         ValueEntry* value = type && type->attribute
                                 ? PCFFindValueEntry(type->attribute->values, selected.channelType)
                                 : nullptr;
-        if (value && value->label) ActxPutField(dialog, location, CHANNEL_TYPE_FIELD, value->label);
+        if (value) ActxPutField(dialog, type, value->label);
     }
     return put;
 }

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "netcache.h"
+#include "pcfdlg.h"
+#include "prf.h"
 #include "shell.h"
 #include "shelltest.h"
 #include "winharness.h"
@@ -115,6 +117,52 @@ TEST_F(Actions, AnObjectItemGivesItsLocation) {
     }
     EXPECT_EQ(ItemLocation(l), l);
     EXPECT_EQ(ItemLocation(nullptr), nullptr);
+}
+
+// A dialog brought forward for a selected object gets the object's name and is refreshed; a
+// command whose dialog has no name field for that kind of object leaves it as it was.
+TEST_F(Actions, ADialogBroughtForwardIsFilledWithTheSelectedObject) {
+    Location* l = ShellLocation("QM1");
+    l->authority = AUTHORITY_ALL;
+    NetQueue queue{};
+    queue.header.useCount = ITEM_QUEUE;
+    queue.location = l;
+    snprintf(queue.name, sizeof(queue.name), "%s", "APP.INPUT");
+    NetChannel channel{};
+    channel.header.useCount = ITEM_CHANNEL;
+    channel.location = l;
+    snprintf(channel.name, sizeof(channel.name), "%s", "TO.QM2");
+    channel.data.channelType = 1;
+    uint32_t savedSettings = AppOptions.settings;
+    AppOptions.settings |= SET_SHOW_EXISTING;
+    const struct {
+        CSTreeNode* item;
+        int32_t command;
+        bool refreshed;
+    } cases[] = {
+        {&queue.header, 533, true},    // the queue's definition
+        {&channel.header, 537, true},  // the channel's
+        {&queue.header, 534, false},   // the queue list has no name field to fill
+        {&channel.header, 536, false}, // nor the channel list
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        DialogWords open{};
+        open.templ = PCFFindDefByTitle(FindActionRow(c.command)->templateTitle);
+        ASSERT_NE(open.templ, nullptr);
+        open.sideA.location = l;
+        open.window = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                    GetModuleHandleA(nullptr), nullptr);
+        OpenDialogList = &open;
+        EXPECT_EQ(DoAction(c.item, nullptr, c.command), &open);
+        MSG posted;
+        bool refresh = PeekMessageA(&posted, open.window, WM_COMMAND, WM_COMMAND, PM_REMOVE) &&
+                       posted.wParam == 1;
+        EXPECT_EQ(refresh, c.refreshed);
+        OpenDialogList = nullptr;
+        DestroyWindow(open.window);
+    }
+    AppOptions.settings = savedSettings;
 }
 
 // Accelerators reach the main window as WM_COMMAND with 1 in the high word, direct actions
