@@ -8,6 +8,7 @@
 
 #include "cstrace.h"
 #include "msgtools.h"
+#include "netcache.h"
 #include "pcfdlg.h"
 #include "pcftables.h"
 #include "prf.h"
@@ -117,18 +118,83 @@ bool ActxIn(const int32_t* ids, size_t n, int32_t id) {
     return false;
 }
 
-// The object a view item selects (kinds 2 to 6 point at their cache entry), or null.
+// The object a view item selects (kinds 2 to 6 point at their cache entry): its kind, name and,
+// for a channel, its type.
 struct ActxSelection {
     uint16_t kind;
     const char* name;
+    int32_t channelType;
 };
 
 ActxSelection ActxSelected(void* item) {
-    ActxSelection s = {0, nullptr};
+    ActxSelection s = {0, nullptr, 0};
     if (!item) return s;
     auto* node = static_cast<CSTreeNode*>(item);
     s.kind = node->useCount;
+    if (s.kind >= ITEM_QUEUE && s.kind <= ITEM_TOPIC)
+        s.name = static_cast<NetEntryHead*>(item)->name;
+    if (s.kind == ITEM_CHANNEL) s.channelType = static_cast<NetChannel*>(item)->data.channelType;
     return s;
+}
+
+// The name field of an object dialog command for the selected kind, or 0.
+struct ActxNameField {
+    uint16_t kind;
+    int32_t command;
+    int32_t parameter;
+};
+constexpr ActxNameField NameFields[] = {
+    {ITEM_QUEUE, 533, 2016},    {ITEM_QUEUE, 566, 2016},   {ITEM_QUEUE, 567, 2016},
+    {ITEM_QUEUE, 624, 2016},    {ITEM_CHANNEL, 537, 3501}, {ITEM_PROCESS, 540, 2012},
+    {ITEM_NAMELIST, 577, 2010}, {ITEM_TOPIC, 769, 2092},
+};
+constexpr int32_t CHANNEL_TYPE_FIELD = 1511;
+
+int32_t ActxNameParameter(uint16_t kind, int32_t command) {
+    for (const ActxNameField& f : NameFields)
+        if (f.kind == kind && f.command == command) return f.parameter;
+    return 0;
+}
+
+// The field of the dialog's template on the location's platform and level, or null.
+FieldEntry* ActxField(DialogWords* dialog, Location* location, int32_t parameter) {
+    if (!dialog->templ) return nullptr;
+    uint32_t low = location ? location->levelMask[0] : 0,
+             high = location ? location->levelMask[1] : 0;
+    return PCFFindFieldDef(low, high, dialog->templ->fields, parameter);
+}
+
+// Puts one text into a field of the dialog as if typed; a field the template lacks is
+// skipped. True when the text went in.
+bool ActxPutField(DialogWords* dialog, FieldEntry* field, const char* text) {
+    if (!field || !text) return false;
+    int length = static_cast<int>(strnlen(text, 48));
+    FieldHWNDData(field, length, dialog, 0, dialog->record, 0, text, 0);
+    return true;
+}
+
+// The selected object's name (and a channel's type) goes into the dialog's name field; a
+// dialog brought forward starts from a fresh record first. True when a name was put in.
+bool ActxFillName(DialogWords* dialog, bool broughtForward, const ActxSelection& selected,
+                  int32_t command, Location* location) {
+    int32_t parameter = ActxNameParameter(selected.kind, command);
+    if (!parameter || !selected.name) return false;
+    if (broughtForward && dialog->templ && dialog->record)
+        PCFInitData(dialog->templ, dialog->record, dialog, 0, 0, 0);
+    char name[49];
+    snprintf(name, sizeof(name), "%.*s", selected.kind == ITEM_CHANNEL ? 20 : 48, selected.name);
+    // Cache keys are blank- or zero-padded; the field takes the name without the padding.
+    for (size_t n = strlen(name); n > 0 && name[n - 1] == ' '; --n)
+        name[n - 1] = 0;
+    bool put = ActxPutField(dialog, ActxField(dialog, location, parameter), name);
+    if (selected.kind == ITEM_CHANNEL) {
+        FieldEntry* type = ActxField(dialog, location, CHANNEL_TYPE_FIELD);
+        ValueEntry* value = type && type->attribute
+                                ? PCFFindValueEntry(type->attribute->values, selected.channelType)
+                                : nullptr;
+        if (value) ActxPutField(dialog, type, value->label);
+    }
+    return put;
 }
 
 const AuthorityMask* ActxGranted(Location* location) {
@@ -290,17 +356,19 @@ DialogWords* DoAction(void* item, Location* location, int32_t fullCommand) {
             ShowWindow(existingWindow, SW_RESTORE);
             SetActiveWindow(existingWindow);
             result = existing;
-            break;
+        } else {
+            static DialogWords request;
+            memset(&request, 0, sizeof(request));
+            request.sideA.location = location;
+            request.templ = templ;
+            if (command == 585) request.options |= 0x600000;
+            result = PCFCommandDialog(nullptr, existingWindow, &request, nullptr);
+            if (result == &request) result = nullptr;
         }
-        static DialogWords request;
-        memset(&request, 0, sizeof(request));
-        request.sideA.location = location;
-        request.templ = templ;
-        if (command == 585) request.options |= 0x600000;
-        result = PCFCommandDialog(nullptr, existingWindow, &request, nullptr);
-        if (result && result != &request && selected.kind >= ITEM_QUEUE)
+        if (result && ActxFillName(result, result == existing, selected, command, location)) {
+            if (CSTraceOn) CSTrace(0, "GetData\n");
             PostMessageA(result->window, WM_COMMAND, 1, 0);
-        if (result == &request) result = nullptr;
+        }
         break;
     }
     }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "locinfo.h"
+#include "netcache.h"
 #include "prf.h"
 #include "shellres.h"
 
@@ -208,8 +210,29 @@ void* ViewSelectedItem() {
 
 Location* ItemLocation(void* item) {
     if (!item) return nullptr;
-    auto* node = static_cast<CSTreeNode*>(item);
-    return node->useCount == LOC_ITEM_KIND ? static_cast<Location*>(item) : nullptr;
+    switch (static_cast<CSTreeNode*>(item)->useCount) {
+    case LOC_ITEM_KIND:
+        return static_cast<Location*>(item);
+    case ITEM_QUEUE:
+        return static_cast<NetQueue*>(item)->location;
+    case ITEM_CHANNEL:
+        return static_cast<NetChannel*>(item)->location;
+    case ITEM_PROCESS:
+        return static_cast<NetProcess*>(item)->location;
+    case ITEM_NAMELIST:
+        return static_cast<NetNamelist*>(item)->location;
+    case ITEM_TOPIC:
+        return static_cast<NetTopic*>(item)->location;
+    default:
+        return nullptr;
+    }
+}
+
+void ViewItemExpanding(void* item) {
+    if (!item || static_cast<CSTreeNode*>(item)->useCount != LOC_ITEM_KIND) return;
+    auto* l = static_cast<Location*>(item);
+    if (!(AppOptions.settings & SET_REFRESH_FIRST) || (l->status & LS_INFO_ASKED)) return;
+    if (RefreshLocationInfo(l, 7, 1)) InterlockedOr(&l->status, static_cast<LONG>(LS_INFO_ASKED));
 }
 
 void ViewSwitch(int command) {

@@ -16,6 +16,7 @@
 #include "jxthread.h"
 #include "msgtools.h"
 #include "netanal.h"
+#include "pcfcmd.h"
 #include "pcfdlg.h"
 #include "prf.h"
 #include "shellres.h"
@@ -27,6 +28,9 @@ int32_t TimerTicks = 7;
 int32_t DebugTitleHold = 0;
 int32_t LocationAlarmCount = 0;
 int32_t ListAlarmCount = 0;
+int32_t BlinkActive = 0;
+int32_t BlinkPhase = 0;
+HFONT DataFont = nullptr;
 
 // Defined by the HTTP listener and the broker administration.
 void HttpCloseIdleDialogs();
@@ -34,6 +38,7 @@ void HttpDialogRefreshed(DialogWords* dialog, int flags);
 void HttpCreateDialog(void* client);
 void BrokerPurgeRequests();
 void ApiExSetFontColours(HFONT dataFont, HFONT dialogFont, const void* colours);
+void DlgDefSaveAll();
 
 namespace {
 
@@ -71,6 +76,61 @@ void MainxCloseAll(bool modeless, bool windows) {
             SendMessageA(d->window, WM_CLOSE, 0, 0);
         }
     }
+}
+
+// Alarms shown in object lists blink: the phase turns on the blink interval while a list asks
+// for it, and every dialog still showing an alarm asks again and is redrawn; blinking stops by
+// itself once none does.
+void MainxBlink() {
+    int interval = Profile.alarmBlinkTicks > 0 ? Profile.alarmBlinkTicks : 1;
+    if (!BlinkActive || TimerTicks % interval != 0) return;
+    BlinkPhase = !BlinkPhase;
+    BlinkActive = 0;
+    for (DialogWords* d = OpenDialogList; d; d = d->next) {
+        if (!(d->flags & DIALOG_SHOWS_ALARM)) continue;
+        BlinkActive = 1;
+        if (d->listPane)
+            RedrawWindow(d->listPane, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    }
+}
+
+// Minimised through its placement, so that restoring it brings back where it was.
+void MainxMinimize(HWND window) {
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof(placement);
+    if (!window || !GetWindowPlacement(window, &placement)) return;
+    placement.showCmd = SW_MINIMIZE;
+    SetWindowPlacement(window, &placement);
+}
+
+bool MainxDialogOpen(const DialogWords* dialog) {
+    for (DialogWords* d = OpenDialogList; d; d = d->next)
+        if (d == dialog) return true;
+    return false;
+}
+
+// Saved dialogs to open arrive from several places; they are opened one at a time, each
+// request that comes in while one opens is left to the loop already running.
+void MainxDialogStart(WPARAM request, LPARAM definition) {
+    PendingItem* item = AddPendingItem(UM_DIALOG_START, static_cast<uint32_t>(request),
+                                       static_cast<uint32_t>(definition));
+    while (item) {
+        static DialogWords image;
+        memset(&image, 0, sizeof(image));
+        image.definition = reinterpret_cast<DialogDefinition*>(static_cast<uintptr_t>(item->c));
+        PCFCommandDialog(nullptr, ActiveWindow, &image, nullptr);
+        item = TakePendingItem(item);
+    }
+}
+
+void MainxDialogShow(WPARAM request, LPARAM definition) {
+    auto* wanted = reinterpret_cast<DialogDefinition*>(definition);
+    for (DialogWords* d = OpenDialogList; d; d = d->next)
+        if (wanted && d->definition == wanted) {
+            ActivateWindowItem(-1, d->window);
+            return;
+        }
+    PostMessageA(MainWindow, UM_DIALOG_START, request, definition);
 }
 
 void MainxCommand(int32_t id, WPARAM wParam) {
@@ -118,6 +178,7 @@ void MainxCommand(int32_t id, WPARAM wParam) {
         if (!AuthorityAllows(&change, &Profile.defaultAuthority) &&
             !AuthorityAllows(&change, &AuthorityUnion))
             break;
+        DlgDefSaveAll();
         WriteConfigFile();
         break;
     }
@@ -147,6 +208,13 @@ void MainxCommand(int32_t id, WPARAM wParam) {
     case CMD_WINDOW_FONT:
         if (ChooseFontSpec(MainWindow, &Profile.font, false, false, nullptr)) {
             SetWindowFontAll(&Profile.font, MainWindow);
+            for (DialogWords* d = OpenDialogList; d; d = d->next) {
+                SetWindowFontAll(&Profile.font, d->window);
+                SendMessageA(d->window, UM_NEWFONT, 1, 0);
+            }
+            if (CurrentVerifyWindow)
+                SendMessageA(CurrentVerifyWindow->mainWindow, UM_NEWFONT, 1, 0);
+            ApiExSetFontColours(nullptr, DialogFont, nullptr);
             FilterManagerSetFont();
         }
         break;
@@ -157,7 +225,12 @@ void MainxCommand(int32_t id, WPARAM wParam) {
         ShowNotAvailable("The colours window");
         break;
     case CMD_DATA_FONT:
-        ChooseFontSpec(MainWindow, &Profile.npfont, false, false, nullptr);
+        if (ChooseFontSpec(MainWindow, &Profile.npfont, false, false, nullptr)) {
+            CreateFontFromSpec(&DataFont, &Profile.npfont);
+            for (DialogWords* d = OpenDialogList; d; d = d->next)
+                if (d->dataWindow) SendMessageA(d->dataWindow, UM_NEW_DATA_FONT, 1, 0);
+            FilterManagerSetFont();
+        }
         break;
     case CMD_VIEW_NETWORK:
         if (ActionCheck(id, nullptr) == ACTION_ALLOWED) VerifyWindow();
@@ -173,9 +246,10 @@ void MainxCommand(int32_t id, WPARAM wParam) {
         break;
     case CMD_MINIMIZE_ALL:
         for (ModelessEntry* e = ModelessList; e; e = e->next)
-            ShowWindow(e->window, SW_MINIMIZE);
+            MainxMinimize(e->window);
+        if (CurrentVerifyWindow) MainxMinimize(CurrentVerifyWindow->mainWindow);
         for (DialogWords* d = OpenDialogList; d; d = d->next)
-            ShowWindow(d->window, SW_MINIMIZE);
+            MainxMinimize(d->window);
         break;
     case CMD_PRINT:
         ShowNotAvailable("Printing");
@@ -278,6 +352,20 @@ void StatusLineText(char* text, size_t size, int ending, int connected, const ch
         snprintf(text, size, "No errors detected.");
 }
 
+void DebugTitleText(char* text, size_t size, HWND active, int pending, const CSMemStatsRec& mem,
+                    int32_t exportWakeUp) {
+    char when[32] = "None";
+    if (exportWakeUp) {
+        time_t t = exportWakeUp;
+        const char* c = ctime(&t);
+        if (c) snprintf(when, sizeof(when), "%.24s", c);
+    }
+    snprintf(text, size, "Act(%X) Cmds(%d) Mem(%d[%d]:%d,%d) Export(%.24s)",
+             static_cast<unsigned>(reinterpret_cast<uintptr_t>(active)), pending,
+             static_cast<int>(mem.liveBlocks), static_cast<int>(mem.allocations),
+             static_cast<int>(mem.currentBytes), static_cast<int>(mem.peakBytes), when);
+}
+
 void ShowStatusText(int force) {
     if (!StatusLine) return;
     char text[200];
@@ -296,15 +384,15 @@ void ShowStatusText(int force) {
 void MainTimerTick() {
     TimerTicks++;
     if (SwitchDebug) {
+        CSLock(CS_LOCK_REPLIES);
+        int pending = PendingRequests.count;
+        CSUnlock(CS_LOCK_REPLIES);
         if (DebugTitleHold > 0) {
             DebugTitleHold--;
         } else {
-            CSMemStatsRec s = CSGetMemStats();
             char title[200];
-            snprintf(title, sizeof(title), "Act(%X) Cmds(%d) Mem(%d[%d]:%d,%d) Export(%.24s)",
-                     static_cast<unsigned>(reinterpret_cast<uintptr_t>(ActiveWindow)), 0,
-                     static_cast<int>(s.liveBlocks), static_cast<int>(s.allocations),
-                     static_cast<int>(s.currentBytes), static_cast<int>(s.peakBytes), "None");
+            DebugTitleText(title, sizeof(title), ActiveWindow, pending, CSGetMemStats(),
+                           AutoExportWakeUp);
             SetWindowTextA(MainWindow, title);
         }
     }
@@ -324,8 +412,10 @@ void MainTimerTick() {
             PlayAlertSound(Profile.asnd, true, false);
         if (TimerTicks % 30 == 0) AutoExportRun(now);
         if (TimerTicks % 180 == 0) HttpCloseIdleDialogs();
+        if (AutoExportWakeUp && now > AutoExportWakeUp) AutoExportCheck();
         if (TimerTicks % 600 == 0) BrokerPurgeRequests();
     }
+    MainxBlink();
     if ((LocationAlarmCount || ListAlarmCount) && (AppOptions.po2 & PO2_FLASH_MAIN))
         FlashWindow(MainWindow, TRUE);
 }
@@ -360,6 +450,19 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case UM_USERID_PROMPT:
         ShowUseridDialog(reinterpret_cast<Location*>(lParam));
+        return 0;
+    case UM_DIALOG_START:
+        MainxDialogStart(wParam, lParam);
+        return 0;
+    case UM_DIALOG_SHOW:
+        MainxDialogShow(wParam, lParam);
+        return 0;
+    case UM_HTTP_DIALOG_REFRESHED:
+        if (MainxDialogOpen(reinterpret_cast<DialogWords*>(lParam)))
+            HttpDialogRefreshed(reinterpret_cast<DialogWords*>(lParam), 0);
+        return 0;
+    case UM_HTTP_NEW_DIALOG:
+        HttpCreateDialog(reinterpret_cast<void*>(lParam));
         return 0;
     case UM_EXPORT_NEXT:
         AutoExportRun(MainxNow());
@@ -409,6 +512,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         auto* hdr = reinterpret_cast<NMHDR*>(lParam);
         if (hdr->idFrom == RES_VIEW && hdr->code == NM_DBLCLK)
             PostMessageA(window, WM_COMMAND, CMD_OPEN, 0);
+        if (hdr->idFrom == RES_VIEW &&
+            (hdr->code == TVN_ITEMEXPANDINGA || hdr->code == TVN_ITEMEXPANDINGW))
+            ViewItemExpanding(
+                reinterpret_cast<void*>(reinterpret_cast<NMTREEVIEWA*>(lParam)->itemNew.lParam));
         break;
     }
     default:

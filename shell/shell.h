@@ -31,6 +31,14 @@ extern int32_t TimerTicks; // starts at 7
 extern int32_t DebugTitleHold;
 extern int32_t LocationAlarmCount;
 extern int32_t ListAlarmCount;
+// The blink of alarms in object lists: a list showing an alarm sets BlinkActive and draws by
+// BlinkPhase, which the timer turns (GUI thread).
+extern int32_t BlinkActive;
+// The data panes' font, made from the profile's data font (GUI thread).
+extern HFONT DataFont;
+extern int32_t BlinkPhase;
+// The object dialog flag of a list showing an alarm.
+constexpr uint32_t DIALOG_SHOWS_ALARM = 0x200;
 
 constexpr UINT_PTR MAIN_TIMER = 5;
 
@@ -40,6 +48,8 @@ constexpr UINT UM_INITIALISE = 11225;
 constexpr UINT UM_OPERATIONAL_ERROR = 11227;
 constexpr UINT UM_VIEW_UPDATE_LOCATION = 11229;
 constexpr UINT UM_TALK_RECEIVED = 11233;
+constexpr UINT UM_NEWFONT = 11236;       // an object dialog or the network window: new window font
+constexpr UINT UM_NEW_DATA_FONT = 11242; // an object dialog's data pane: new data font
 constexpr UINT UM_ERROR_TEXT = 11243;
 constexpr UINT UM_DEBUG_LINES = 11247; // lParam a CSGetMem block of lines the receiver frees
 constexpr UINT UM_VIEW_ADD_LOCATION = 11324;
@@ -62,12 +72,20 @@ void MainClose();
 // Recomputes the screen rectangles.
 void ScreenLayout();
 void ForceMonitorCount(int count);
+// Moves every open object dialog to the place remembered for its kind on the monitors in use.
+void ReplaceOpenDialogs();
 // Option -X. Returns 0, or 1 when the export failed (reported).
 int ExportLocations();
 // One line of the export: three quoted fields, embedded quotes doubled.
 void ExportLocationLine(Location* location, FILE* out, char separator);
 // The Help command.
 void ShowHelp();
+// How Help opens the document (the shell's own call; tests put a recorder in its place).
+extern HINSTANCE(WINAPI* HelpShellExecute)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+// Option -M ("qm,command"): opens the queue manager's script-command window with the command
+// in its entry field; a malformed value, an unknown queue manager or a window that does not
+// open is reported as a parameter error.
+void RunScriptCommandOption(const char* value);
 // Stage 1 removes the debug items the switches do not ask for; stage 3 the commands the
 // authorities file removes, with the popups and separators left without items.
 void PruneDebugMenus(HMENU menu);
@@ -89,6 +107,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 void ShowStatusText(int force);
 // One timer tick (exposed for the tests, which drive it on their own clock).
 void MainTimerTick();
+// The -d title: the active window, the requests waiting for replies, the storage counters and
+// the scheduled export wake-up time (0: "None").
+void DebugTitleText(char* text, size_t size, HWND active, int pending, const CSMemStatsRec& mem,
+                    int32_t exportWakeUp);
 // The text the status line shows for these counts.
 void StatusLineText(char* text, size_t size, int ending, int connected, const char* names,
                     int total, int errors, int monitoring);
@@ -203,6 +225,9 @@ void* ViewSelectedItem();
 // The location an item belongs to (a location item is its own).
 Location* ItemLocation(void* item);
 void ViewSwitch(int command);
+// A tree item of the view expands: a location's objects are asked for the first time it does,
+// when "Refresh objects definitions when first displayed" is on.
+void ViewItemExpanding(void* item);
 // The view operations other threads send to the main window.
 bool IsViewMessage(UINT message);
 LRESULT ViewMessage(UINT message, LPARAM lParam);

@@ -167,6 +167,8 @@ void StartxAfterLoop() {
         if (c.brush) DeleteObject(c.brush);
         c.brush = nullptr;
     }
+    if (DataFont) DeleteObject(DataFont);
+    DataFont = nullptr;
     CSFreeMem(ConfigPath);
     ConfigPath = nullptr;
     if (CSTraceOn) CSTraceClose();
@@ -392,6 +394,7 @@ void StartupStage3() {
     ConsoleAdd(0, nullptr, CONSOLE_CUMULATIVE, nullptr, 100006, 10, nullptr, 0, nullptr);
     ParseCommandLine(1);
     SetWindowFontAll(&Profile.font, MainWindow);
+    CreateFontFromSpec(&DataFont, &Profile.npfont);
     for (ColourEntry& c : ColourTable)
         if (!c.brush) c.brush = CreateSolidBrush(c.colour);
     if (Profile.mainWindow.cx > 0 && Profile.mainWindow.cy > 0)
@@ -405,7 +408,7 @@ void StartupStage3() {
         GetClientRect(MainWindow, &r);
         SendMessageA(MainWindow, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, r.bottom));
     }
-    ApiExSetFontColours(nullptr, nullptr, ColourTable);
+    ApiExSetFontColours(DataFont, DialogFont, ColourTable);
     StartBackgroundWorker();
     StartAutoEvents();
     if (AppOptions.po & PO_NETWORK_AUTO_START) VerifyWindow();
@@ -415,35 +418,32 @@ void StartupStage3() {
     CheckTime = StartxNow();
     CheckLocations(1);
     ShowStatusText(1);
-    if (SwitchScriptCommand) {
-        const char* comma = strchr(SwitchScriptCommand, ',');
-        char text[200];
-        if (!comma) {
-            MessageBoxA(nullptr, "The -M option should be of the form <QMName>,<JXSC Command>",
-                        "Parameter error", MB_OK | MB_ICONWARNING);
-            return;
-        }
-        char qmName[LOC_NAME];
-        snprintf(qmName, sizeof(qmName), "%.*s",
-                 static_cast<int>(comma - SwitchScriptCommand) < 48
-                     ? static_cast<int>(comma - SwitchScriptCommand)
-                     : 48,
-                 SwitchScriptCommand);
-        Location* l = FindQueueManager(qmName);
-        if (!l) {
-            snprintf(text, sizeof(text), "Can not find QM '%s' identified in the -M parameter",
-                     qmName);
-            MessageBoxA(nullptr, text, "Parameter error", MB_OK | MB_ICONWARNING);
-            return;
-        }
-        DialogWords* dialog = DoAction(nullptr, l, CMD_JXSC);
-        if (!dialog || !dialog->commandWindow) {
-            snprintf(text, sizeof(text), "Cannot open the JXSC window for '%s'", qmName);
-            MessageBoxA(nullptr, text, "Parameter error", MB_OK | MB_ICONWARNING);
-            return;
-        }
-        SetWindowTextA(dialog->commandWindow, comma + 1);
+    if (SwitchScriptCommand) RunScriptCommandOption(SwitchScriptCommand);
+}
+
+void RunScriptCommandOption(const char* value) {
+    const char* comma = strchr(value, ',');
+    char text[200];
+    if (!comma) {
+        CmdLineMessage("The -M option should be of the form <QMName>,<JXSC Command>");
+        return;
     }
+    char qmName[LOC_NAME];
+    int length = static_cast<int>(comma - value);
+    snprintf(qmName, sizeof(qmName), "%.*s", length < 48 ? length : 48, value);
+    Location* l = FindQueueManager(qmName);
+    if (!l) {
+        snprintf(text, sizeof(text), "Can not find QM '%s' identified in the -M parameter", qmName);
+        CmdLineMessage(text);
+        return;
+    }
+    DialogWords* dialog = DoAction(nullptr, l, CMD_JXSC);
+    if (!dialog || !dialog->commandWindow) {
+        snprintf(text, sizeof(text), "Cannot open the JXSC window for '%s'", qmName);
+        CmdLineMessage(text);
+        return;
+    }
+    SetWindowTextA(dialog->commandWindow, comma + 1);
 }
 
 void MainClose() {
@@ -465,6 +465,49 @@ void MainClose() {
     if (CheckCounts.active == 0) PostQuitMessage(0);
 }
 
+namespace {
+
+// The first two monitors the system reports, and how many there are.
+struct MonitorWalk {
+    int seen;
+    RECT first;
+    RECT second;
+};
+
+BOOL CALLBACK StartxMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+    auto* walk = reinterpret_cast<MonitorWalk*>(data);
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    if (GetMonitorInfoA(monitor, &info)) {
+        if (walk->seen == 0) walk->first = info.rcMonitor;
+        if (walk->seen == 1) walk->second = info.rcMonitor;
+    }
+    walk->seen++;
+    return TRUE;
+}
+
+bool StartxSameRect(const RECT& a, const RECT& b) {
+    return memcmp(&a, &b, sizeof(RECT)) == 0;
+}
+
+} // namespace
+
+void ReplaceOpenDialogs() {
+    bool several = ScreenMetrics.monitorCount > 1;
+    for (DialogWords* d = OpenDialogList; d; d = d->next) {
+        const DialogSettings* s = d->settings;
+        // A dialog opened from a saved definition keeps the place the definition holds; one
+        // without remembered settings stays where it is.
+        if (d->definition || !s || !d->window) continue;
+        if (!(s->displayFlags & (DLGS_POSITION_SAVED | DLGS_SIZE_SAVED))) continue;
+        WindowBox box =
+            several ? WindowBox{s->x2, s->y2, s->cx2, s->cy2} : WindowBox{s->x, s->y, s->cx, s->cy};
+        ClampToMonitor(&box, true, true);
+        SetWindowPos(d->window, nullptr, box.x, box.y, box.cx, box.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
 void ScreenLayout() {
     CSScreenMetrics before = ScreenMetrics;
     CSScreenMetrics& m = ScreenMetrics;
@@ -479,15 +522,25 @@ void ScreenLayout() {
         m.virtualScreen = {x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN),
                            y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
     }
+    MonitorWalk walk = {};
+    EnumDisplayMonitors(nullptr, nullptr, StartxMonitor, reinterpret_cast<LPARAM>(&walk));
+    if (walk.seen >= 1) m.primary = walk.first;
+    // No second monitor leaves no stale rectangle behind for placement to pick.
+    m.second = walk.seen >= 2 ? walk.second : RECT{};
+    bool changed = m.monitorCount != before.monitorCount ||
+                   !StartxSameRect(m.virtualScreen, before.virtualScreen) ||
+                   !StartxSameRect(m.primary, before.primary) ||
+                   !StartxSameRect(m.second, before.second);
     m.layoutChanged = 0;
     m.countForced = 0;
-    (void)before;
+    if (changed && !(AppOptions.po2 & PO2_NO_DUAL_MONITOR_ADJUST)) ReplaceOpenDialogs();
 }
 
 void ForceMonitorCount(int count) {
     if (count > ScreenMetrics.realMonitorCount) return;
     ScreenMetrics.monitorCount = count;
     ScreenMetrics.countForced = 1;
+    ReplaceOpenDialogs();
 }
 
 void ExportLocationLine(Location* location, FILE* out, char separator) {
@@ -559,6 +612,8 @@ int ExportLocations() {
     return 0;
 }
 
+HINSTANCE(WINAPI* HelpShellExecute)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT) = ShellExecuteA;
+
 void ShowHelp() {
     const char* document = Profile.hlp;
     char text[MAX_PATH + 200];
@@ -580,7 +635,7 @@ void ShowHelp() {
     // The document is opened by the shell's "open" verb: no command interpreter ever sees
     // its name.
     auto rc = reinterpret_cast<INT_PTR>(
-        ShellExecuteA(nullptr, "open", document, nullptr, nullptr, SW_SHOWNORMAL));
+        HelpShellExecute(nullptr, "open", document, nullptr, nullptr, SW_SHOWNORMAL));
     if (rc <= 32) {
         char reason[200];
         FormatLastErrorText(GetLastError(), reason, sizeof(reason));

@@ -16,6 +16,9 @@ constexpr UINT UM_EXPORT_NEXT = 11353;
 // start-up is complete.
 void AutoExportSetNextTime(Location* location);
 void AutoExportWakeTime();
+// The scheduler's wake-up time (seconds since 1970), 0 while no export is scheduled; written by
+// the scheduler on the GUI thread.
+extern int32_t AutoExportWakeUp;
 void AutoExportCheck();
 void AutoExportRun(int32_t now);
 // true with the code (0 to 3) when the combo box's text names an export type.

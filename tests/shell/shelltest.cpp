@@ -10,6 +10,24 @@
 namespace {
 std::vector<std::string> Errors;
 
+HHOOK CloserHook = nullptr;
+std::string CloserTitle;
+int CloserCount = 0;
+
+LRESULT CALLBACK ShtCloseBox(int code, WPARAM wParam, LPARAM lParam) {
+    // After the box has set itself up: a message box takes its title while it initialises.
+    auto* call = reinterpret_cast<CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && call->message == WM_INITDIALOG) {
+        char title[128] = "";
+        GetWindowTextA(call->hwnd, title, sizeof(title));
+        if (CloserTitle == title) {
+            CloserCount++;
+            PostMessageA(call->hwnd, WM_COMMAND, IDOK, 0);
+        }
+    }
+    return CallNextHookEx(CloserHook, code, wParam, lParam);
+}
+
 LRESULT CALLBACK ShtErrorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == UM_OPERATIONAL_ERROR) {
         auto* block = reinterpret_cast<OperationalErrorBlock*>(lParam);
@@ -100,4 +118,19 @@ void ShellResetLocations(const std::vector<std::string>& qmNames) {
 
 Location* ShellLocation(const char* qmName) {
     return FindLocation(qmName, "TARVO");
+}
+
+ShellBoxCloser::ShellBoxCloser(const char* title) {
+    CloserTitle = title;
+    CloserCount = 0;
+    CloserHook = SetWindowsHookExA(WH_CALLWNDPROCRET, ShtCloseBox, nullptr, GetCurrentThreadId());
+}
+
+ShellBoxCloser::~ShellBoxCloser() {
+    if (CloserHook) UnhookWindowsHookEx(CloserHook);
+    CloserHook = nullptr;
+}
+
+int ShellBoxCloser::Count() const {
+    return CloserCount;
 }

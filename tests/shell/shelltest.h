@@ -23,3 +23,14 @@ std::vector<std::string> ShellTakeErrors();
 // Frees every location and adds these (qmName, monitor queue "TARVO").
 void ShellResetLocations(const std::vector<std::string>& qmNames);
 Location* ShellLocation(const char* qmName);
+
+// While it lives, every dialog or message box with this title that this thread opens is
+// answered with OK as soon as it is set up; Count tells how many were.
+class ShellBoxCloser {
+  public:
+    explicit ShellBoxCloser(const char* title);
+    ~ShellBoxCloser();
+    int Count() const;
+    ShellBoxCloser(const ShellBoxCloser&) = delete;
+    ShellBoxCloser& operator=(const ShellBoxCloser&) = delete;
+};

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <thread>
 
+#include "netcache.h"
+#include "pcfdlg.h"
+#include "prf.h"
 #include "shell.h"
 #include "shelltest.h"
 #include "winharness.h"
@@ -89,6 +92,129 @@ TEST_F(Actions, ActionsWithoutALocationTestTheUnionOfMasks) {
     EXPECT_EQ(ActionCheck(682, nullptr), ACTION_ALLOWED);
     AuthorityUnion = AUTHORITY_ALL;
     EXPECT_EQ(ActionCheck(679, nullptr), ACTION_ALLOWED);
+}
+
+// An object item of the view belongs to the location of its cache entry, whatever its kind.
+TEST_F(Actions, AnObjectItemGivesItsLocation) {
+    Location* l = ShellLocation("QM1");
+    NetQueue queue{};
+    NetChannel channel{};
+    NetProcess process{};
+    NetNamelist namelist{};
+    NetTopic topic{};
+    queue.location = channel.location = process.location = namelist.location = topic.location = l;
+    const struct {
+        CSTreeNode* item;
+        uint16_t kind;
+    } cases[] = {
+        {&queue.header, ITEM_QUEUE},     {&channel.header, ITEM_CHANNEL},
+        {&process.header, ITEM_PROCESS}, {&namelist.header, ITEM_NAMELIST},
+        {&topic.header, ITEM_TOPIC},
+    };
+    for (const auto& c : cases) {
+        c.item->useCount = c.kind;
+        EXPECT_EQ(ItemLocation(c.item), l) << c.kind;
+    }
+    EXPECT_EQ(ItemLocation(l), l);
+    EXPECT_EQ(ItemLocation(nullptr), nullptr);
+}
+
+// A dialog brought forward for a selected object gets the object's name and is refreshed; a
+// command whose dialog has no name field for that kind of object leaves it as it was.
+TEST_F(Actions, ADialogBroughtForwardIsFilledWithTheSelectedObject) {
+    Location* l = ShellLocation("QM1");
+    l->authority = AUTHORITY_ALL;
+    NetQueue queue{};
+    queue.header.useCount = ITEM_QUEUE;
+    queue.location = l;
+    snprintf(queue.name, sizeof(queue.name), "%s", "APP.INPUT");
+    NetChannel channel{};
+    channel.header.useCount = ITEM_CHANNEL;
+    channel.location = l;
+    snprintf(channel.name, sizeof(channel.name), "%s", "TO.QM2");
+    channel.data.channelType = 1;
+    uint32_t savedSettings = AppOptions.settings;
+    AppOptions.settings |= SET_SHOW_EXISTING;
+    const struct {
+        CSTreeNode* item;
+        int32_t command;
+        bool refreshed;
+    } cases[] = {
+        {&queue.header, 533, true},    // the queue's definition
+        {&channel.header, 537, true},  // the channel's
+        {&queue.header, 534, false},   // the queue list has no name field to fill
+        {&channel.header, 536, false}, // nor the channel list
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        DialogWords open{};
+        open.templ = PCFFindDefByTitle(FindActionRow(c.command)->templateTitle);
+        ASSERT_NE(open.templ, nullptr);
+        open.sideA.location = l;
+        open.window = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                    GetModuleHandleA(nullptr), nullptr);
+        OpenDialogList = &open;
+        EXPECT_EQ(DoAction(c.item, nullptr, c.command), &open);
+        MSG posted;
+        bool refresh = PeekMessageA(&posted, open.window, WM_COMMAND, WM_COMMAND, PM_REMOVE) &&
+                       posted.wParam == 1;
+        EXPECT_EQ(refresh, c.refreshed);
+        OpenDialogList = nullptr;
+        DestroyWindow(open.window);
+    }
+    AppOptions.settings = savedSettings;
+}
+
+// Accelerators reach the main window as WM_COMMAND with 1 in the high word, direct actions
+// call DoAction with a location, and a location added after start takes its queue manager's
+// mask: the same test refuses on each.
+TEST_F(Actions, TheAuthorityTestHoldsOnEveryPath) {
+    std::string d = ShellTempDir("actpaths");
+    char dir[MAX_PATH];
+    snprintf(dir, sizeof(dir), "%s", d.c_str());
+    CSSetConfigDir(dir);
+    ShellWriteFile(d + "TARVO.AUT",
+                   "queue_display nomenu_view_console\nQM: QM5\nqmgr_admin queue_display\n"
+                   "QM: QM1\nqueue_display\n");
+    ReadAuthorities();
+    ASSERT_FALSE(IsMenuAllowed(682));
+    static Location later;
+    memset(&later, 0, sizeof(later));
+    strcpy(later.qmName, "QM5");
+    strcpy(later.monitorQueue, "TARVO");
+    Location* added = AddLocation(&later); // after start
+    ASSERT_NE(added, nullptr);
+    Location* qm1 = ShellLocation("QM1");
+    ASSERT_NE(qm1, nullptr);
+    const struct {
+        const char* path;
+        int32_t command;
+        Location* location; // for direct actions
+        bool accelerator;
+        bool runs;
+    } cases[] = {
+        // Ctrl+W: the console is removed from the menus, so from its key too.
+        {"accelerator, removed command", 682, nullptr, true, false},
+        // Ctrl+E: events need "qmgr_admin", which QM5's section grants.
+        {"accelerator, union grants", 679, nullptr, true, true},
+        {"direct, no right on QM1", 536, qm1, false, false},
+        {"direct, right on QM1", 534, qm1, false, true},
+        {"direct, added later, its own mask", 679, added, false, true},
+        {"direct, added later, lacks the right", 536, added, false, false},
+    };
+    // The object dialogs are not built yet: each one that passed the test and would open
+    // says so in its box, which is answered; a refused command shows nothing.
+    ShellBoxCloser notAvailable("Not available");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        int before = notAvailable.Count();
+        if (c.accelerator)
+            MainWndProc(MainWindow, WM_COMMAND, MAKEWPARAM(c.command, 1), 0);
+        else
+            DoAction(nullptr, c.location, c.command);
+        EXPECT_EQ(notAvailable.Count() - before, c.runs ? 1 : 0) << c.command;
+    }
+    DeleteFileA((d + "TARVO.AUT").c_str());
 }
 
 // A main window that shows the operational errors as the program's does.

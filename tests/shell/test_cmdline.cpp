@@ -157,6 +157,36 @@ TEST_F(CommandLine, IncompleteLocationsAreRefusedWithTheirBox) {
     }
 }
 
+// -M at the end of start-up: every way it cannot put its command into a script-command
+// window is a parameter error, the window that does not open too; nothing is written anywhere.
+TEST_F(CommandLine, TheScriptCommandOptionReportsEveryFailure) {
+    ShellResetLocations({"QM1"});
+    const struct {
+        const char* value;
+        AuthorityMask mask; // QM1's
+        int opened;         // object dialogs it tried to open
+        const char* box;
+    } cases[] = {
+        {"QM1 DISPLAY QMGR", AUTHORITY_ALL, 0,
+         "The -M option should be of the form <QMName>,<JXSC Command>"},
+        {"QMX,DISPLAY QMGR", AUTHORITY_ALL, 0,
+         "Can not find QM 'QMX' identified in the -M parameter"},
+        // The window does not open: refused by the authorities, or not available at all.
+        {"QM1,DISPLAY QMGR", AuthorityMask{0, 0x10}, 0, "Cannot open the JXSC window for 'QM1'"},
+        {"QM1,DISPLAY QMGR", AUTHORITY_ALL, 1, "Cannot open the JXSC window for 'QM1'"},
+    };
+    ShellBoxCloser notAvailable("Not available"); // the object dialogs are not built
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        ShellLocation("QM1")->authority = c.mask;
+        Boxes.clear();
+        int before = notAvailable.Count();
+        RunScriptCommandOption(c.value);
+        EXPECT_EQ(notAvailable.Count() - before, c.opened);
+        EXPECT_EQ(Boxes, std::vector<std::string>{c.box});
+    }
+}
+
 // Closes the usage dialog once it is set up, found by its title and its icon button.
 HHOOK UsageHook = nullptr;
 bool UsageFound = false;

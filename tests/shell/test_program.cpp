@@ -99,8 +99,8 @@ class Program_ : public ::testing::Test {
     }
     void TearDown() override { qm_.Stop(); }
     // Starts TARVO on the test's directory and waits for its main window.
-    void StartOnDir(Program& tarvo, HWND* main) {
-        ASSERT_TRUE(tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\""));
+    void StartOnDir(Program& tarvo, HWND* main, const std::string& more = "") {
+        ASSERT_TRUE(tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\"" + more));
         ASSERT_TRUE(winharness::PumpUntil(
             [&] {
                 return (*main = FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr)) !=
@@ -153,6 +153,37 @@ TEST_F(Program_, StartsConnectsAndShutsDownInOrder) {
     std::string written = ShellReadFile(dir_ + "TARVO.CFG");
     EXPECT_NE(written.find("QM:QM1"), std::string::npos) << written;
     EXPECT_NE(written.find("The local one"), std::string::npos);
+}
+
+// A second close while the first still disconnects quits at once, with the location's threads
+// still running: they are asked to end and waited for, within a bound, before the locations
+// are freed, so the program still exits cleanly and leaves no connection behind.
+TEST_F(Program_, AForcedQuitEndsTheLocationThreadsBeforeFreeingThem) {
+    ShellWriteFile(dir_ + "TARVO.CFG", Config);
+    DeleteFileA((dir_ + "rt58.trc").c_str());
+    Program tarvo;
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main, " -T")); // traced: the order is read back
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return TarvoConnections(qm_) == 2; }, CONNECT_BUDGET_MS));
+    // Both requests are queued before the program takes the first: the second finds it
+    // ending and ends the loop while both threads are connected.
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+    EXPECT_EQ(tarvo.ExitCode(), 0u);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return TarvoConnections(qm_) == 0; }, 5000));
+    // Both threads of the location ended before it was freed.
+    std::string trace = ShellReadFile(dir_ + "rt58.trc");
+    size_t freed = trace.find("DeleteLocation");
+    ASSERT_NE(freed, std::string::npos) << trace;
+    for (const char* thread : {"PutThread", "GetThread"}) {
+        size_t entry = trace.find(thread);
+        ASSERT_NE(entry, std::string::npos) << thread;
+        size_t exit = trace.find(thread, entry + 1);
+        ASSERT_NE(exit, std::string::npos) << thread << " never ended";
+        EXPECT_LT(exit, freed) << thread;
+    }
 }
 
 // A location whose queue manager does not run fails on its put thread; the error reaches the

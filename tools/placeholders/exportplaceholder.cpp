@@ -2,6 +2,8 @@
 // due, so none runs.
 #include "autoexport.h"
 
+int32_t AutoExportWakeUp = 0;
+
 void AutoExportSetNextTime(Location*) {}
 void AutoExportWakeTime() {}
 void AutoExportCheck() {}

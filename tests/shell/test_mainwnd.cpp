@@ -1,0 +1,377 @@
+// The main window's own work: the screen layout with the open dialogs re-placed when it
+// changes, the forced monitor count, the blink of alarms in object lists, the -d title, the
+// first-expand refresh of a location, and Help opening its document by the shell's "open" verb.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "autoexport.h"
+#include "cfgfile.h"
+#include "cmdline.h"
+#include "locinfo.h"
+#include "pcfdlg.h"
+#include "prf.h"
+#include "putreq.h"
+#include "winutil.h"
+#include "shell.h"
+#include "shelltest.h"
+#include "winharness.h"
+
+namespace {
+
+// An open object dialog with a real window and the remembered place of its kind.
+struct FakeDialog {
+    DialogWords words{};
+    DialogSettings settings{};
+    HWND Make(int x, int y, int cx, int cy) {
+        words.window =
+            CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "dialog", WS_POPUP | WS_VISIBLE, x, y, cx,
+                            cy, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        words.settings = &settings;
+        return words.window;
+    }
+    ~FakeDialog() {
+        if (words.window) DestroyWindow(words.window);
+        if (words.listPane) DestroyWindow(words.listPane);
+    }
+};
+
+RECT WindowRect(HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    return r;
+}
+
+bool operator==(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+class MainWindowWork : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ShellUseErrorWindow();
+        ShellResetLocations({});
+        savedOptions_ = AppOptions;
+        ScreenLayout();
+    }
+    void TearDown() override {
+        OpenDialogList = nullptr;
+        AppOptions = savedOptions_;
+        SwitchDebug = 0;
+        DebugTitleHold = 0;
+        BlinkActive = BlinkPhase = 0;
+        ScreenLayout();
+        ShellResetLocations({});
+    }
+    AppOptionWords savedOptions_;
+};
+
+TEST_F(MainWindowWork, TheLayoutIsMeasuredFromTheMonitors) {
+    const CSScreenMetrics& m = ScreenMetrics;
+    EXPECT_EQ(m.realMonitorCount, GetSystemMetrics(SM_CMONITORS));
+    EXPECT_EQ(m.monitorCount, m.realMonitorCount);
+    // The first monitor reported gives the primary rectangle, whole.
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetMonitorInfoA(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &info));
+    EXPECT_TRUE(m.primary == info.rcMonitor);
+    if (m.realMonitorCount < 2) {
+        EXPECT_TRUE(m.second == (RECT{}));
+    }
+    EXPECT_EQ(m.layoutChanged, 0);
+    EXPECT_EQ(m.countForced, 0);
+}
+
+TEST_F(MainWindowWork, AChangedLayoutReplacesTheOpenDialogsWhenAdjustingIsOn) {
+    const struct {
+        const char* what;
+        bool adjust; // "Adjust dialog positions for dual monitors"
+        bool changed;
+        bool fromDefinition;
+        uint32_t saved; // what the settings remember
+        bool moved;
+    } cases[] = {
+        {"changed, adjusting", true, true, false, DLGS_POSITION_SAVED | DLGS_SIZE_SAVED, true},
+        {"changed, not adjusting", false, true, false, DLGS_POSITION_SAVED, false},
+        {"unchanged", true, false, false, DLGS_POSITION_SAVED | DLGS_SIZE_SAVED, false},
+        {"nothing remembered", true, true, false, 0, false},
+        {"from a saved definition", true, true, true, DLGS_POSITION_SAVED, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeDialog d;
+        ASSERT_NE(d.Make(200, 150, 120, 90), nullptr);
+        d.settings.x = 40, d.settings.y = 50, d.settings.cx = 300, d.settings.cy = 200;
+        d.settings.x2 = 900, d.settings.y2 = 60;
+        d.settings.displayFlags = c.saved;
+        if (c.fromDefinition) d.words.definition = reinterpret_cast<DialogDefinition*>(&d.settings);
+        OpenDialogList = &d.words;
+        if (c.adjust)
+            AppOptions.po2 &= ~PO2_NO_DUAL_MONITOR_ADJUST;
+        else
+            AppOptions.po2 |= PO2_NO_DUAL_MONITOR_ADJUST;
+        ScreenLayout(); // the layout as it is
+        // A monitor fewer or more than measured last time is a change.
+        if (c.changed) ScreenMetrics.monitorCount = ScreenMetrics.realMonitorCount + 1;
+        ScreenLayout();
+        RECT expected = c.moved ? RECT{40, 50, 340, 250} : RECT{200, 150, 320, 240};
+        EXPECT_TRUE(WindowRect(d.words.window) == expected)
+            << WindowRect(d.words.window).left << "," << WindowRect(d.words.window).top;
+        OpenDialogList = nullptr;
+    }
+}
+
+TEST_F(MainWindowWork, AForcedMonitorCountReplacesTheDialogsWithinTheRealCount) {
+    FakeDialog d;
+    ASSERT_NE(d.Make(200, 150, 120, 90), nullptr);
+    d.settings.x = 30, d.settings.y = 40, d.settings.cx = 200, d.settings.cy = 160;
+    d.settings.displayFlags = DLGS_POSITION_SAVED | DLGS_SIZE_SAVED;
+    OpenDialogList = &d.words;
+    int real = ScreenMetrics.realMonitorCount;
+    ForceMonitorCount(real + 1); // more than there are: ignored
+    EXPECT_EQ(ScreenMetrics.monitorCount, real);
+    EXPECT_EQ(ScreenMetrics.countForced, 0);
+    EXPECT_TRUE(WindowRect(d.words.window) == (RECT{200, 150, 320, 240}));
+    ForceMonitorCount(1);
+    EXPECT_EQ(ScreenMetrics.monitorCount, 1);
+    EXPECT_EQ(ScreenMetrics.countForced, 1);
+    EXPECT_TRUE(WindowRect(d.words.window) == (RECT{30, 40, 230, 200}))
+        << WindowRect(d.words.window).left << "," << WindowRect(d.words.window).top << " "
+        << WindowRect(d.words.window).right << "," << WindowRect(d.words.window).bottom;
+    // A new measurement clears the forced count.
+    ScreenLayout();
+    EXPECT_EQ(ScreenMetrics.countForced, 0);
+}
+
+bool PaneInvalid(HWND pane) {
+    return GetUpdateRect(pane, nullptr, FALSE) != 0;
+}
+
+TEST_F(MainWindowWork, AlarmsBlinkWhileADialogShowsOneAndStopByThemselves) {
+    FakeDialog d;
+    ASSERT_NE(d.Make(10, 10, 100, 80), nullptr);
+    d.words.listPane = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 80,
+                                       d.words.window, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(d.words.listPane, nullptr);
+    OpenDialogList = &d.words;
+    auto tick = [&] {
+        UpdateWindow(d.words.window);
+        ValidateRect(d.words.listPane, nullptr);
+        MainTimerTick();
+    };
+    // A list showing an alarm asks for the blink: the phase turns and the list is redrawn.
+    d.words.flags |= DIALOG_SHOWS_ALARM;
+    BlinkActive = 1;
+    tick();
+    EXPECT_EQ(BlinkPhase, 1);
+    EXPECT_EQ(BlinkActive, 1);
+    EXPECT_TRUE(PaneInvalid(d.words.listPane));
+    tick();
+    EXPECT_EQ(BlinkPhase, 0);
+    // The alarm goes: one more turn, then the blink stops and nothing is redrawn for it.
+    d.words.flags &= ~DIALOG_SHOWS_ALARM;
+    tick();
+    EXPECT_EQ(BlinkPhase, 1);
+    EXPECT_EQ(BlinkActive, 0);
+    EXPECT_FALSE(PaneInvalid(d.words.listPane));
+    tick();
+    EXPECT_EQ(BlinkPhase, 1);
+    EXPECT_FALSE(PaneInvalid(d.words.listPane));
+}
+
+std::string Title() {
+    char text[200] = "";
+    GetWindowTextA(MainWindow, text, sizeof(text));
+    return text;
+}
+
+TEST_F(MainWindowWork, TheDebugTitleCarriesItsCountsAndTheExportTime) {
+    CSMemStatsRec mem = {};
+    mem.liveBlocks = 3, mem.allocations = 9, mem.currentBytes = 120, mem.peakBytes = 400;
+    time_t when = 1800000000;
+    std::string date(ctime(&when), 24);
+    const struct {
+        int pending;
+        int32_t wakeUp;
+        std::string expected;
+    } cases[] = {
+        {0, 0, "Act(0) Cmds(0) Mem(3[9]:120,400) Export(None)"},
+        {4, 1800000000, "Act(0) Cmds(4) Mem(3[9]:120,400) Export(" + date + ")"},
+    };
+    for (const auto& c : cases) {
+        char text[200];
+        DebugTitleText(text, sizeof(text), nullptr, c.pending, mem, c.wakeUp);
+        EXPECT_EQ(text, c.expected);
+    }
+    // On the tick: the title is rewritten unless a popup's text holds it.
+    SwitchDebug = 1;
+    SetWindowTextA(MainWindow, "popup text");
+    DebugTitleHold = 2;
+    MainTimerTick();
+    MainTimerTick();
+    EXPECT_EQ(Title(), "popup text");
+    int32_t savedWakeUp = AutoExportWakeUp;
+    AutoExportWakeUp = 0;
+    MainTimerTick();
+    EXPECT_EQ(Title().rfind("Act(", 0), 0u) << Title();
+    EXPECT_NE(Title().find("Cmds(0) "), std::string::npos) << Title();
+    EXPECT_NE(Title().find("Export(None)"), std::string::npos) << Title();
+    AutoExportWakeUp = savedWakeUp;
+}
+
+TEST_F(MainWindowWork, AnExpandingLocationAsksForItsObjectsOnceWhenThePreferenceIsOn) {
+    const struct {
+        const char* what;
+        bool preference;
+        bool askedBefore;
+        bool asks;
+    } cases[] = {
+        {"first expand", true, false, true},
+        {"preference off", false, false, false},
+        {"asked already", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShellResetLocations({"QM1"});
+        Location* l = ShellLocation("QM1");
+        ASSERT_NE(l, nullptr);
+        if (c.preference)
+            AppOptions.settings |= SET_REFRESH_FIRST;
+        else
+            AppOptions.settings &= ~SET_REFRESH_FIRST;
+        if (c.askedBefore) InterlockedOr(&l->status, static_cast<LONG>(LS_INFO_ASKED));
+        uint32_t before = l->infoState;
+        l->infoFailed = 0;
+        NMTREEVIEWA notify = {};
+        notify.hdr.idFrom = 10;
+        notify.hdr.code = TVN_ITEMEXPANDINGA;
+        notify.itemNew.lParam = reinterpret_cast<LPARAM>(l);
+        MainWndProc(MainWindow, WM_NOTIFY, 10, reinterpret_cast<LPARAM>(&notify));
+        // Asked for: queued, or refused by the unconnected location and marked failed.
+        bool asked = (l->infoState & INFO_REQ_QMGR) || (l->infoFailed & INFO_REQ_QMGR);
+        EXPECT_EQ(asked, c.asks) << before << " " << l->infoState;
+        // The bit only records a request that went out, so a failed one is asked again.
+        EXPECT_EQ((l->status & LS_INFO_ASKED) != 0,
+                  c.askedBefore || (l->infoState & INFO_REQ_QMGR) != 0);
+    }
+}
+
+// A location whose put thread still runs when the loop ends: it is asked to end and waited
+// for while its end message is answered; one that never ends is given up on at the bound.
+TEST_F(MainWindowWork, TheLocationThreadsAreAskedToEndAndWaitedForWithinABound) {
+    for (bool obeys : {true, false}) {
+        SCOPED_TRACE(obeys ? "the thread ends when asked" : "the thread never ends");
+        ShellResetLocations({"QM1"});
+        Location* l = ShellLocation("QM1");
+        ASSERT_NE(l, nullptr);
+        ASSERT_EQ(CSSemQueueInit(&l->putRequests), 0);
+        l->putState = LT_RUNNING | LT_CONNECTED;
+        // Stands for the put thread: it takes requests until the end request comes.
+        HWND main = MainWindow;
+        std::thread put([l, main, obeys] {
+            LocationRequest request;
+            void* block = nullptr;
+            while (CSSemQueueTake(&l->putRequests, INFINITE, &request, sizeof(request), &block,
+                                  nullptr) == CS_SEMQUEUE_TAKEN) {
+                if (block) CSFreeMem(block);
+                if (request.type != LRQ_END) continue;
+                if (obeys) {
+                    InterlockedIncrement(&l->endMessages);
+                    l->putState = 0;
+                    PostMessageA(main, UM_PUT_THREAD_ENDED, 0, reinterpret_cast<LPARAM>(l));
+                }
+                return;
+            }
+        });
+        bool ended = WaitForLocationThreads(obeys ? LOCATION_END_WAIT_MS : 300);
+        put.join();
+        EXPECT_EQ(ended, obeys);
+        if (obeys) {
+            EXPECT_EQ(l->putState, 0);
+            EXPECT_EQ(l->endMessages, 0); // its end message was taken
+        }
+        l->putState = 0;
+        CSSemQueueTerm(&l->putRequests);
+        l->putRequests = {};
+    }
+}
+
+// Saved dialogs to open come one request at a time; a request to show one that is open brings
+// that window back, and one for a dialog not open becomes a request to open it.
+TEST_F(MainWindowWork, SavedDialogRequestsOpenOrShowTheirDialog) {
+    ShellBoxCloser notAvailable("Not available"); // the object dialogs are not built yet
+    auto* definition = reinterpret_cast<DialogDefinition*>(0x1000);
+    MainWndProc(MainWindow, UM_DIALOG_START, 0, reinterpret_cast<LPARAM>(definition));
+    MainWndProc(MainWindow, UM_DIALOG_START, 0, reinterpret_cast<LPARAM>(definition));
+    EXPECT_EQ(notAvailable.Count(), 2);
+    EXPECT_EQ(PendingItemTable.count, 0); // nothing left behind
+
+    FakeDialog open;
+    ASSERT_NE(open.Make(10, 10, 200, 150), nullptr);
+    open.words.definition = definition;
+    OpenDialogList = &open.words;
+    ShowWindow(open.words.window, SW_MINIMIZE);
+    MainWndProc(MainWindow, UM_DIALOG_SHOW, 7, reinterpret_cast<LPARAM>(definition));
+    EXPECT_FALSE(IsIconic(open.words.window));
+    MSG posted;
+    EXPECT_FALSE(PeekMessageA(&posted, MainWindow, UM_DIALOG_START, UM_DIALOG_START, PM_REMOVE));
+    open.words.definition = nullptr;
+    MainWndProc(MainWindow, UM_DIALOG_SHOW, 7, reinterpret_cast<LPARAM>(definition));
+    ASSERT_TRUE(PeekMessageA(&posted, MainWindow, UM_DIALOG_START, UM_DIALOG_START, PM_REMOVE));
+    EXPECT_EQ(posted.wParam, 7u);
+    EXPECT_EQ(posted.lParam, reinterpret_cast<LPARAM>(definition));
+}
+
+TEST_F(MainWindowWork, MinimiseAllTakesTheModelessWindowsAndTheDialogs) {
+    FakeDialog dialog, modeless;
+    ASSERT_NE(dialog.Make(10, 10, 200, 150), nullptr);
+    ASSERT_NE(modeless.Make(300, 10, 200, 150), nullptr);
+    OpenDialogList = &dialog.words;
+    ASSERT_NE(ModelessAdd(modeless.words.window, 0, nullptr, nullptr), nullptr);
+    MainWndProc(MainWindow, WM_COMMAND, 654, 0);
+    EXPECT_TRUE(IsIconic(dialog.words.window));
+    EXPECT_TRUE(IsIconic(modeless.words.window));
+    ModelessRemove(modeless.words.window);
+    // Restored, each comes back where it was.
+    ShowWindow(dialog.words.window, SW_RESTORE);
+    EXPECT_TRUE(WindowRect(dialog.words.window) == (RECT{10, 10, 210, 160}));
+}
+
+// Help's document reaches the shell's "open" verb as it stands, whatever characters it holds:
+// no command line is ever made of it.
+struct ShellCall {
+    std::string verb, file;
+    bool parameters;
+};
+std::vector<ShellCall> ShellCalls;
+HINSTANCE WINAPI RecordShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR,
+                                    INT) {
+    ShellCalls.push_back({verb ? verb : "", file ? file : "", parameters != nullptr});
+    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(33));
+}
+
+TEST_F(MainWindowWork, HelpOpensItsDocumentByTheOpenVerbNeverThroughAnInterpreter) {
+    std::string dir = ShellTempDir("help");
+    std::string document = dir + "guide & del x (1) ^ %PATH%.txt";
+    ShellWriteFile(document, "help\n");
+    auto saved = HelpShellExecute;
+    HelpShellExecute = RecordShellExecute;
+    char savedHelp[sizeof(Profile.hlp)];
+    memcpy(savedHelp, Profile.hlp, sizeof(savedHelp));
+    snprintf(Profile.hlp, sizeof(Profile.hlp), "%s", document.c_str());
+    ShellCalls.clear();
+    ShowHelp();
+    HelpShellExecute = saved;
+    memcpy(Profile.hlp, savedHelp, sizeof(savedHelp));
+    DeleteFileA(document.c_str());
+    ASSERT_EQ(ShellCalls.size(), 1u);
+    EXPECT_EQ(ShellCalls[0].verb, "open");
+    EXPECT_EQ(ShellCalls[0].file, document);
+    EXPECT_FALSE(ShellCalls[0].parameters);
+}
+
+} // namespace
