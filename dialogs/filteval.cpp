@@ -157,48 +157,29 @@ bool FilterMatchWild(const char* text, int textLength, const char* pattern, int 
 
 bool FilterTextInteger(const char* s, int m, uint8_t code, const char* t, int n, int32_t* r) {
     switch (code) {
-    case FILTER_OP_LT:
-        *r = FilterCompareText(s, m, t, n) < 0;
-        return true;
-    case FILTER_OP_GT:
-        *r = FilterCompareText(s, m, t, n) > 0;
-        return true;
-    case FILTER_OP_LE:
-        *r = FilterCompareText(s, m, t, n) <= 0;
-        return true;
-    case FILTER_OP_GE:
-        *r = FilterCompareText(s, m, t, n) >= 0;
-        return true;
-    case FILTER_OP_EQ:
-        *r = FilterCompareText(s, m, t, n) == 0;
-        return true;
-    case FILTER_OP_NE:
-        *r = FilterCompareText(s, m, t, n) != 0;
-        return true;
     case FILTER_OP_MATCH:
         *r = FilterMatchWild(s, m, t, n);
         return true;
-    case FILTER_OP_SUB:
-        *r = m - n;
-        return true;
-    case FILTER_OP_MUL:
-        *r = m * n;
-        return true;
-    case FILTER_OP_MOD:
-        if (n == 0) return false;
-        *r = m % n;
-        return true;
-    case FILTER_OP_AND:
-    case FILTER_OP_BITAND:
-        *r = m > 0 && n > 0;
-        return true;
-    case FILTER_OP_OR:
-    case FILTER_OP_BITOR:
-        *r = m > 0 || n > 0;
-        return true;
-    default:
+    case FILTER_OP_LT:
+    case FILTER_OP_GT:
+    case FILTER_OP_LE:
+    case FILTER_OP_GE:
+    case FILTER_OP_EQ:
+    case FILTER_OP_NE:
+        return FilterIntegerCode(FilterCompareText(s, m, t, n), code, 0, r);
+    case FILTER_OP_ADD: // joins the texts
         return false;
+    case FILTER_OP_BITAND: // of texts, && and || are as logical as & and |
+        code = FILTER_OP_AND;
+        break;
+    case FILTER_OP_BITOR:
+        code = FILTER_OP_OR;
+        break;
+    default:
+        break;
     }
+    // The other operators work on the lengths.
+    return FilterIntegerCode(m, code, n, r);
 }
 
 namespace {
