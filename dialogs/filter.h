@@ -50,6 +50,9 @@ class FilterTemplateFields : public FilterFields {
     uint32_t maskLow_, maskHigh_;
 };
 
+// Points a filter context's output files (fopen) at the profile's directory for them.
+void FilterSetFileDirectory(FilterContext* context);
+
 // Opens the Filter Manager, or brings it to the front, and selects the named filter.
 int FilterManager(const char* filterName);
 // Opens the manager and selects characters start to end of the shown definition.

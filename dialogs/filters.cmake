@@ -5,12 +5,22 @@ set(TARVO_FILTER_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/filttok.cpp
     ${CMAKE_CURRENT_LIST_DIR}/filtparse.cpp
     ${CMAKE_CURRENT_LIST_DIR}/filteval.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/filtcode.cpp
     ${CMAKE_CURRENT_LIST_DIR}/filtfunc.cpp
 )
+# Compiled programs go to the trace file on Windows; the native build has none.
+if(TARVO_WINDOWS)
+    list(APPEND TARVO_FILTER_SOURCES ${CMAKE_CURRENT_LIST_DIR}/filttrace.cpp)
+else()
+    list(APPEND TARVO_FILTER_SOURCES ${CMAKE_CURRENT_LIST_DIR}/filtnotrace.cpp)
+endif()
 if(NOT TARGET tarvo_filter)
     add_library(tarvo_filter STATIC ${TARVO_FILTER_SOURCES})
     target_include_directories(tarvo_filter PUBLIC ${CMAKE_CURRENT_LIST_DIR})
     target_link_libraries(tarvo_filter PRIVATE tarvo_warnings)
+    if(TARVO_WINDOWS)
+        target_link_libraries(tarvo_filter PRIVATE tarvo_common)
+    endif()
     if(NOT TARVO_WINDOWS AND NOT TARVO_FUZZ)
         set(filter_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all
             -fno-omit-frame-pointer)

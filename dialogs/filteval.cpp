@@ -142,6 +142,7 @@ bool FilterMatchWild(const char* text, int textLength, const char* pattern, int 
         } else if (p < patternLength && pattern[p] == '*') {
             star = p++;
             resume = t;
+            if (p == patternLength) return true; // a last star takes the rest
         } else if (star >= 0) {
             p = star + 1;
             t = ++resume;
@@ -154,67 +155,37 @@ bool FilterMatchWild(const char* text, int textLength, const char* pattern, int 
     return p == patternLength;
 }
 
-namespace {
-
-int32_t FiltvWrap(int64_t v) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
-}
-
-// An integer operator on integers other than division (which gives a real); false when it has
-// no defined result (a remainder by zero) or is none.
-inline bool FiltvIntegerCode(int32_t a, uint8_t code, int32_t b, int32_t* r) {
+bool FilterTextInteger(const char* s, int m, uint8_t code, const char* t, int n, int32_t* r) {
     switch (code) {
-    case FILTER_OP_MUL:
-        *r = FiltvWrap(int64_t(a) * b);
-        return true;
-    case FILTER_OP_MOD:
-        if (b == 0) return false;
-        *r = static_cast<int32_t>(int64_t(a) % b);
-        return true;
-    case FILTER_OP_ADD:
-        *r = FiltvWrap(int64_t(a) + b);
-        return true;
-    case FILTER_OP_SUB:
-        *r = FiltvWrap(int64_t(a) - b);
+    case FILTER_OP_MATCH:
+        *r = FilterMatchWild(s, m, t, n);
         return true;
     case FILTER_OP_LT:
-        *r = a < b;
-        return true;
     case FILTER_OP_GT:
-        *r = a > b;
-        return true;
     case FILTER_OP_LE:
-        *r = a <= b;
-        return true;
     case FILTER_OP_GE:
-        *r = a >= b;
-        return true;
     case FILTER_OP_EQ:
-    case FILTER_OP_MATCH:
-        *r = a == b;
-        return true;
     case FILTER_OP_NE:
-        *r = a != b;
-        return true;
-    case FILTER_OP_AND:
-        *r = a != 0 && b != 0;
-        return true;
-    case FILTER_OP_BITAND:
-        *r = a & b;
-        return true;
-    case FILTER_OP_OR:
-        *r = a != 0 || b != 0;
-        return true;
-    case FILTER_OP_BITOR:
-        *r = a | b;
-        return true;
-    default:
+        return FilterIntegerCode(FilterCompareText(s, m, t, n), code, 0, r);
+    case FILTER_OP_ADD: // joins the texts
         return false;
+    case FILTER_OP_BITAND: // of texts, && and || are as logical as & and |
+        code = FILTER_OP_AND;
+        break;
+    case FILTER_OP_BITOR:
+        code = FILTER_OP_OR;
+        break;
+    default:
+        break;
     }
+    // The other operators work on the lengths.
+    return FilterIntegerCode(m, code, n, r);
 }
 
+namespace {
+
 inline bool FiltvIntegerOp(int32_t a, uint16_t op, int32_t b, int32_t* r) {
-    return FiltvIntegerCode(a, FilterOpCodeOf(op), b, r);
+    return FilterIntegerCode(a, FilterOpCodeOf(op), b, r);
 }
 
 bool FiltvInteger(int32_t a, uint16_t op, int32_t b, FilterValue* r) {
@@ -288,61 +259,23 @@ bool FiltvReal(double a, uint16_t op, double b, FilterValue* r) {
 }
 
 bool FiltvText(const char* s, int m, uint16_t op, const char* t, int n, FilterValue* r) {
-    switch (op) {
-    case FilterOp(' ', '<'):
-        FilterSetInteger(r, FilterCompareText(s, m, t, n) < 0);
+    int32_t v = 0;
+    if (FilterTextInteger(s, m, FilterOpCodeOf(op), t, n, &v)) {
+        FilterSetInteger(r, v);
         return true;
-    case FilterOp(' ', '>'):
-        FilterSetInteger(r, FilterCompareText(s, m, t, n) > 0);
-        return true;
-    case FilterOp('=', '<'):
-        FilterSetInteger(r, FilterCompareText(s, m, t, n) <= 0);
-        return true;
-    case FilterOp('=', '>'):
-        FilterSetInteger(r, FilterCompareText(s, m, t, n) >= 0);
-        return true;
-    case FilterOp(' ', '='):
-        FilterSetInteger(r, FilterCompareText(s, m, t, n) == 0);
-        return true;
-    case FilterOp('=', '!'):
-    case FilterOp('>', '<'):
-        FilterSetInteger(r, FilterCompareText(s, m, t, n) != 0);
-        return true;
-    case FilterOp('=', '='):
-        FilterSetInteger(r, FilterMatchWild(s, m, t, n));
-        return true;
-    case FilterOp(' ', '+'): {
+    }
+    if (op == FilterOp(' ', '+')) {
         char joined[2 * FILTER_STRING_MAX];
         memcpy(joined, s, m);
         memcpy(joined + m, t, n);
         FilterSetText(r, joined, static_cast<size_t>(m + n));
         return true;
     }
-    case FilterOp(' ', '-'):
-        FilterSetInteger(r, m - n);
-        return true;
-    case FilterOp(' ', '*'):
-        FilterSetInteger(r, m * n);
-        return true;
-    case FilterOp(' ', '/'):
-        if (n == 0) return false;
+    if (op == FilterOp(' ', '/') && n != 0) {
         FilterSetReal(r, static_cast<double>(m) / n);
         return true;
-    case FilterOp(' ', '%'):
-        if (n == 0) return false;
-        FilterSetInteger(r, m % n);
-        return true;
-    case FilterOp(' ', '&'):
-    case FilterOp('&', '&'):
-        FilterSetInteger(r, m > 0 && n > 0);
-        return true;
-    case FilterOp(' ', '|'):
-    case FilterOp('|', '|'):
-        FilterSetInteger(r, m > 0 || n > 0);
-        return true;
-    default:
-        return false;
     }
+    return false;
 }
 
 constexpr uint16_t kOpAssign = FilterOp('=', ':');
@@ -593,7 +526,7 @@ bool FiltvInteger(const FilterContext* c, const FilterProgram* p, uint32_t i, in
         if (!FiltvIntegerOperand(c, p, i + 1, &v, &s)) return false;
         *set = true;
         *value = !s                           ? 0
-                 : n.op == FilterOp('-', '-') ? FiltvWrap(-int64_t(v))
+                 : n.op == FilterOp('-', '-') ? FilterWrap(-int64_t(v))
                  : n.op == FilterOp('+', '+') ? v
                                               : v == 0;
         return true;
@@ -635,7 +568,7 @@ bool FiltvInteger(const FilterContext* c, const FilterProgram* p, uint32_t i, in
         *value = *set ? (leftSet ? left : right) : 0;
         return true;
     }
-    *set = FiltvIntegerCode(left, n.code, right, value);
+    *set = FilterIntegerCode(left, n.code, right, value);
     if (!*set) *value = 0;
     return true;
 }
@@ -644,12 +577,19 @@ FILTV_OUT_OF_LINE void FiltvUnary(FilterContext* c, const FilterProgram* p, uint
                                   FilterValue* out, bool target) {
     const FilterNode& n = p->nodes[i];
     FilterValue operand;
-    FiltvEval(c, p, i + 1, &operand);
-    if (n.op != FilterOp(' ', '?')) {
-        FilterEvalUnary(operand, n.op, out);
-        return;
+    int32_t number = 0;
+    bool set = false, truth = false;
+    if (n.op == FilterOp(' ', '?') && !c->plainEvaluation && p->truthCode.size() > i + 1 &&
+        p->truthCode[i + 1] && FilterRunCode(c, p, p->truthCode[i + 1] - 1, &number, &set)) {
+        truth = set && number != 0;
+    } else {
+        FiltvEval(c, p, i + 1, &operand);
+        if (n.op != FilterOp(' ', '?')) {
+            FilterEvalUnary(operand, n.op, out);
+            return;
+        }
+        truth = FilterOperandValue(operand) != 0;
     }
-    bool truth = FilterOperandValue(operand) != 0;
     uint32_t part = truth ? n.a : n.b;
     if (part)
         FiltvEval(c, p, i + part, out, target);
@@ -667,7 +607,9 @@ uint32_t FiltvEval(FilterContext* c, const FilterProgram* p, uint32_t i, FilterV
     bool set = false;
     if (!target && n.result == FILTER_RESULT_INTEGER && !c->plainEvaluation &&
         (n.cls & (FILTER_CLASS_OPERATOR | FILTER_CLASS_UNARY)) &&
-        FiltvInteger(c, p, i, &number, &set)) {
+        ((p->valueCode.size() > i && p->valueCode[i] &&
+          FilterRunCode(c, p, p->valueCode[i] - 1, &number, &set)) ||
+         FiltvInteger(c, p, i, &number, &set))) {
         FilterSetInteger(out, number);
         out->set = set;
         return i + n.size;
@@ -749,7 +691,7 @@ void FilterEvalUnary(const FilterValue& v, uint16_t op, FilterValue* r) {
         FilterSetReal(r, negate ? -v.real : plain ? v.real : (v.real == 0 ? 1.0 : 0.0));
         return;
     default:
-        FilterSetInteger(r, negate  ? FiltvWrap(-int64_t(v.number))
+        FilterSetInteger(r, negate  ? FilterWrap(-int64_t(v.number))
                             : plain ? v.number
                                     : v.number == 0);
         return;
@@ -818,7 +760,7 @@ int FilterBindEntry(FilterContext* c, std::string* error) {
     }
     std::string object;
     bool objectRead = false;
-    for (size_t i = 0; i < p->names.size(); i++) {
+    for (uint32_t i : p->entryNames) {
         const FilterName& name = p->names[i];
         FilterBinding& b = c->bindings[i];
         if (name.kind == FILTER_NAME_FIELD) {
@@ -843,6 +785,14 @@ int FilterEvaluate(const FilterProgram* program, FilterContext* c, int32_t* resu
     }
     if (c->program != program || c->bindings.size() != program->names.size())
         FilterResetContext(c, program, c->selectionMode);
+    // Where the whole filter is an & of integer subtrees only its truth counts.
+    int32_t number = 0;
+    bool set = false;
+    if (!c->plainEvaluation && !program->truthCode.empty() && program->truthCode[0] &&
+        FilterRunCode(c, program, program->truthCode[0] - 1, &number, &set)) {
+        *result = set ? number : 0;
+        return 0;
+    }
     FilterValue value;
     FiltvEval(c, program, 0, &value);
     *result = FilterOperandValue(value);

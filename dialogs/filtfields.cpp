@@ -1,10 +1,16 @@
 // The filter language bound to the dialog tables: a name is a field of the template (label or
 // script keyword, abbreviations allowed), a value name one of its value table's rows; and the
-// Filter Manager's entry points until its window is built.
+// Filter Manager's entry points until its window is built; the profile's directory for the
+// filters' output files.
 #include <windows.h>
 
 #include "filter.h"
 #include "pcftab.h"
+#include "prf.h"
+
+void FilterSetFileDirectory(FilterContext* context) {
+    context->fileDirectory = Profile.filtdir;
+}
 
 int FilterTemplateFields::Match(const char* name, FilterField* field) const {
     FieldEntry* entry = nullptr;

@@ -426,7 +426,9 @@ int32_t FiltfOpen(FilterContext* c, const std::string& name, const std::string& 
     if (c->fileDirectory.empty() || !FiltfFileName(name) || !FiltfFileMode(mode)) return 0;
     for (int s = 0; s < FILTER_FILE_SLOTS; s++) {
         if (c->files[s].file) continue;
-        std::string path = c->fileDirectory + "/" + name;
+        std::string path = c->fileDirectory;
+        if (path.back() != '/' && path.back() != '\\') path += '/';
+        path += name;
         FILE* f = fopen(path.c_str(), mode.c_str());
         if (!f) return 0;
         c->files[s].file = f;

@@ -47,6 +47,103 @@ enum FilterOpCode : uint8_t {
 };
 uint8_t FilterOpCodeOf(uint16_t op);
 
+// 32-bit two's-complement wrap of a wider result.
+inline int32_t FilterWrap(int64_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
+
+// An integer operator on integers other than division (which gives a real); false when it has
+// no defined result (a remainder by zero) or is none.
+inline bool FilterIntegerCode(int32_t a, uint8_t code, int32_t b, int32_t* r) {
+    switch (code) {
+    case FILTER_OP_MUL:
+        *r = FilterWrap(int64_t(a) * b);
+        return true;
+    case FILTER_OP_MOD:
+        if (b == 0) return false;
+        *r = static_cast<int32_t>(int64_t(a) % b);
+        return true;
+    case FILTER_OP_ADD:
+        *r = FilterWrap(int64_t(a) + b);
+        return true;
+    case FILTER_OP_SUB:
+        *r = FilterWrap(int64_t(a) - b);
+        return true;
+    case FILTER_OP_LT:
+        *r = a < b;
+        return true;
+    case FILTER_OP_GT:
+        *r = a > b;
+        return true;
+    case FILTER_OP_LE:
+        *r = a <= b;
+        return true;
+    case FILTER_OP_GE:
+        *r = a >= b;
+        return true;
+    case FILTER_OP_EQ:
+    case FILTER_OP_MATCH:
+        *r = a == b;
+        return true;
+    case FILTER_OP_NE:
+        *r = a != b;
+        return true;
+    case FILTER_OP_AND:
+        *r = a != 0 && b != 0;
+        return true;
+    case FILTER_OP_BITAND:
+        *r = a & b;
+        return true;
+    case FILTER_OP_OR:
+        *r = a != 0 || b != 0;
+        return true;
+    case FILTER_OP_BITOR:
+        *r = a | b;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Writes a compiled program to the trace file when tracing is on (Windows; nothing natively).
+void FilterTraceProgram(const FilterProgram* program, const char* caller);
+
+// Compiled code (see FilterStep).
+enum FilterStepKind : uint8_t {
+    FILTER_STEP_END,
+    FILTER_STEP_PUSH,          // the right operand
+    FILTER_STEP_BINARY,        // integer operands
+    FILTER_STEP_COMPARE,       // integer operands; code: the outcomes that hold (FILTER_LESS ...)
+    FILTER_STEP_COMPARE_FIELD, // the same of a field (left) and a constant or field (right)
+    FILTER_STEP_TEXT,          // text operands, an integer result
+    FILTER_STEP_UNARY,         // the right operand
+    FILTER_STEP_MAX,           // left: the first argument, right: the last
+    FILTER_STEP_MIN,
+    FILTER_STEP_JUMP_FALSE, // the top is false: it becomes 0 and the code goes on at jump;
+                            // else it is dropped
+    FILTER_STEP_JUMP_TRUE,  // the top is true: it becomes 1 and the code goes on at jump
+};
+enum FilterStepOperand : uint8_t {
+    FILTER_FROM_STACK,
+    FILTER_FROM_CONSTANT,
+    FILTER_FROM_FIELD,    // an integer field's cell
+    FILTER_FROM_VARIABLE, // an integer user variable
+    FILTER_FROM_TEXT,     // a constant text in the pool
+    FILTER_FROM_TEXT_FIELD,
+};
+constexpr uint8_t FILTER_LESS = 0x1, FILTER_EQUAL = 0x2, FILTER_GREATER = 0x4;
+enum FilterUnaryCode : uint8_t { FILTER_UNARY_NOT, FILTER_UNARY_NEGATE, FILTER_UNARY_PLUS };
+constexpr int FILTER_CODE_STACK = 32; // values the code may hold at once
+
+// Compiles the subtrees of a laid-out program that always yield an integer and act on nothing
+// into its steps.
+void FilterCompileCode(FilterProgram* program);
+// Runs code from a step with the context's bindings (sized to the program's names). False,
+// with nothing done, when it meets a variable not bound yet: the caller evaluates that subtree
+// the general way.
+bool FilterRunCode(const FilterContext* context, const FilterProgram* program, uint32_t step,
+                   int32_t* value, bool* set);
+
 void FilterSetInteger(FilterValue* value, int32_t number);
 void FilterSetReal(FilterValue* value, double real);
 void FilterSetText(FilterValue* value, const char* text, size_t length);
@@ -66,6 +163,10 @@ int FilterCompareText(const char* left, int leftLength, const char* right, int r
 // Case-sensitive wildcard match: "*" any run, "?" any one character (linear, no backtracking
 // blow-up).
 bool FilterMatchWild(const char* text, int textLength, const char* pattern, int patternLength);
+// A text operator on two texts that yields an integer (comparisons, wildcard match, and the
+// arithmetic and logic of their lengths); false for one that does not, or has no result.
+bool FilterTextInteger(const char* text, int textLength, uint8_t code, const char* other,
+                       int otherLength, int32_t* result);
 
 // Built-in functions.
 using FilterHandler = void (*)(FilterContext* context, const FilterNode& call, FilterValue* args,

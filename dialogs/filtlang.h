@@ -255,10 +255,34 @@ constexpr uint16_t FilterOp(char first, char second) {
     return static_cast<uint16_t>(static_cast<uint8_t>(first) | (static_cast<uint8_t>(second) << 8));
 }
 
+// One step of the code a subtree that always yields an integer, and acts on nothing, is
+// compiled into: an operator with its operands read in place (constants, bound names, constant
+// texts and text fields) or taken from the code's value stack, or a jump of the short-circuit
+// forms used where only the truth of a subtree counts.
+struct FilterStep {
+    uint8_t kind = 0;            // FilterStepKind
+    uint8_t code = 0;            // FilterOpCode; a unary operator's FilterUnaryCode; the end: 1
+                                 // to give the value's truth
+    uint8_t leftFrom = 0;        // FilterStepOperand
+    uint8_t rightFrom = 0;       //
+    bool rightOnTop = false;     // both operands on the stack, the left one pushed first
+    int32_t left = 0, right = 0; // constant, name index or pool offset
+    uint16_t leftLength = 0, rightLength = 0; // a constant text's length
+    uint8_t exit = 0;                         // a jump kind the step's own value is tested with
+    uint32_t jump = 0;                        // jumps: the step to go on at
+};
+
 struct FilterProgram {
     std::vector<FilterNode> nodes; // reversed postfix: operator, right operand, left operand
     std::vector<FilterName> names;
-    std::string pool;   // string constants
+    std::string pool; // string constants
+    // Compiled code: steps, and for each node the first step (plus one) of its value's code,
+    // and of its truth's code where only that counts (the whole filter, an if's condition);
+    // 0 where the node has none.
+    std::vector<FilterStep> steps;
+    std::vector<uint32_t> valueCode, truthCode;
+    // The names each entry binds anew: fields, and variables of one object (in name order).
+    std::vector<uint32_t> entryNames;
     uint32_t flags = 0; // FILTER_PROGRAM_SELECTION
     const FilterFields* fields = nullptr;
 };

@@ -923,6 +923,8 @@ int PCFEvalParse(const FilterFields* fields, std::unique_ptr<FilterProgram>* pro
     p->fields = fields;
     p->nodes.reserve(static_cast<size_t>(parser.nodes) + 1);
     FiltpEmit(tree.get(), p.get());
+    FilterCompileCode(p.get());
+    FilterTraceProgram(p.get(), "PCFEvalParse");
     *program = std::move(p);
     return 0;
 }

@@ -343,6 +343,7 @@ const PrfxKey PrfxKeys[] = {
     PRFX_STRING_KEY("httpexcl", httpexcl),
     PRFX_STRING_KEY("expfile", expfile),
     PRFX_STRING_KEY("hlp", hlp),
+    PRFX_STRING_KEY("filtdir", filtdir),
     {"font", PRFX_FONT, &Profile.font, 0, nullptr},
     PRFX_SPECIAL_KEY("fontsize", PrfxFontSize),
     PRFX_SPECIAL_KEY("charset", PrfxCharset),
@@ -544,6 +545,7 @@ void PrfxSetDefaults(ProfileValues* p) {
     PrfxCopy(p->tf3, sizeof(p->tf3), "%t");
     p->httpport = 80;
     snprintf(p->hlp, sizeof(p->hlp), "%starvo.pdf", CSConfigDir);
+    snprintf(p->filtdir, sizeof(p->filtdir), "%s", CSConfigDir);
     p->prnsp = 50;
     p->prnvm = 10;
     p->prnhm = 10;
@@ -691,6 +693,7 @@ void PrfxWriteKeys(FILE* out, const ProfileValues& d) {
     PrfxWriteText(out, "httpexcl", p.httpexcl, sizeof(p.httpexcl), d.httpexcl);
     PrfxWriteText(out, "expfile", p.expfile, sizeof(p.expfile), d.expfile);
     PrfxWriteText(out, "hlp", p.hlp, sizeof(p.hlp), d.hlp);
+    PrfxWriteText(out, "filtdir", p.filtdir, sizeof(p.filtdir), d.filtdir);
 
     PrfxWriteFont(out, &p.font, "font", "fontsize", "charset");
     PrfxWriteFont(out, &p.npfont, "npfont", "npfontsize", "npcharset");

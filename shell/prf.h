@@ -237,6 +237,7 @@ struct ProfileValues {
     char httpexcl[260];
     char expfile[260];
     char hlp[260];
+    char filtdir[260]; // where filters' output files (fopen) go; the configuration directory
     FontSpec font;   // fontsize is its height, charset its character set
     FontSpec npfont; // the data panes' fixed-pitch font
     int16_t prnsp;

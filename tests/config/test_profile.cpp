@@ -31,7 +31,7 @@ futurekey=42 anotherunknown "with a string"   # keys of a later version
 pom=FFFFFFFF po=1 po2m=FFFFFFFF po2=8 po3m=7F po3=5 snap=grid snapsz=20
 loc="C" st="30:0:5" wsnd="<SystemExclamation>" asnd="c:\sounds\alarm ~"loud~".wav"
 tf1="Refreshed %t" tf2=""
-httpport=8080 httproot="c:\web" hlp="c:\help\manual.pdf"
+httpport=8080 httproot="c:\web" hlp="c:\help\manual.pdf" filtdir="c:\filter output"
 font="Tahoma/Bold/u" fontsize=-13 charset=1
 npfont="Lucida Console" npfontsize=10
 prnsp=0 prnvm=12 prnhm=0 prnvo=5 prnho=7
@@ -157,6 +157,7 @@ TEST_F(Profile_, HandWrittenProfileReadsAndWritesBackUnchanged) {
     EXPECT_EQ(p.httpport, 8080);
     EXPECT_STREQ(p.httproot, "c:\\web");
     EXPECT_STREQ(p.hlp, "c:\\help\\manual.pdf");
+    EXPECT_STREQ(p.filtdir, "c:\\filter output");
     EXPECT_STREQ(p.font.faceName, "Tahoma");
     EXPECT_STREQ(p.font.style, "Bold");
     EXPECT_EQ(p.font.underline, 1);
@@ -235,6 +236,7 @@ TEST_F(Profile_, MissingFileGivesTheDefaults) {
     EXPECT_EQ(Profile.dq, 0x101u | DQ_ALWAYS);
     EXPECT_EQ(Profile.msgformat, 0x201u);
     EXPECT_EQ(Profile.hlp, dir_ + "tarvo.pdf");
+    EXPECT_EQ(Profile.filtdir, dir_);
     EXPECT_EQ(Profile.eventSlotLength, 180);
     EXPECT_EQ(FakeAuthorityReads, 1);
     // The defaults written and read back stay the defaults.
@@ -242,6 +244,8 @@ TEST_F(Profile_, MissingFileGivesTheDefaults) {
     Read(first);
     EXPECT_EQ(AppOptions.settings, 0x7DBB8u);
     EXPECT_EQ(Profile.hlp, dir_ + "tarvo.pdf");
+    EXPECT_EQ(Profile.filtdir, dir_);
+    EXPECT_EQ(first.find("filtdir"), std::string::npos) << first;
     EXPECT_EQ(Write(), first);
 }
 

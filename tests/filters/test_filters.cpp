@@ -152,6 +152,11 @@ TEST(FilterLanguage, TableOfCases) {
         {"NAME == 'SYSTEM.*'", 1, nullptr, 0, 0},
         {"NAME = 'SYSTEM.*'", 0, nullptr, 0, 0},
         {"NAME == '*.DEF.?UEUE'", 1, nullptr, 0, 0},
+        {"NAME == 'SYSTEM.DEF.QUEUE*'", 1, nullptr, 0, 0},
+        {"NAME == 'SYSTEM.DEF.QUEUEX*'", 0, nullptr, 0, 0},
+        {"NAME == 'SYSTEM.*Q*'", 1, nullptr, 0, 0},
+        {"'' == '*'", 1, nullptr, 0, 0},
+        {"'' == '?*'", 0, nullptr, 0, 0},
         {"'a' + 'b' = 'ab'", 1, nullptr, 0, 0},
         {"'abc' - 'a'", 2, nullptr, 0, 0},
         {"'ab' * 'abc'", 6, nullptr, 0, 0},
@@ -185,6 +190,33 @@ TEST(FilterLanguage, TableOfCases) {
         {"val(CURDEPTH, 1)", 1, nullptr, 0, 0},
         {"fg(MAXDEPTH, red)", 1, nullptr, 0, 0},
         {"@x := MAXDEPTH", 0, nullptr, 0, 0},
+        // & and | of comparisons: the whole filter, or an if's condition, stops at the operand
+        // that decides; elsewhere an unset operand still gives unset, which + and - hand on
+        {"MAXDEPTH = 1 & CURDEPTH = 5", 0, nullptr, 0, 0},
+        {"CURDEPTH = 5 & MAXDEPTH = 1", 0, nullptr, 0, 0},
+        {"CURDEPTH = 5 & TYPE = 1 & CURSTATUS = 0 & CURSTATUS < CURDEPTH", 1, nullptr, 0, 0},
+        {"CURDEPTH = 5 & TYPE = 1 & CURSTATUS = 0 & MAXDEPTH < CURDEPTH", 0, nullptr, 0, 0},
+        {"CURDEPTH = 5 & (CURSTATUS = 1 | TYPE = 1) & CURSTATUS < CURDEPTH", 1, nullptr, 0, 0},
+        {"CURDEPTH = 5 & (CURSTATUS = 1 | TYPE = 2) & CURSTATUS < CURDEPTH", 0, nullptr, 0, 0},
+        {"(CURSTATUS = 1 | TYPE = 1) & CURDEPTH = 5", 1, nullptr, 0, 0},
+        {"(CURSTATUS = 1 | MAXDEPTH = 1) & CURDEPTH = 5", 0, nullptr, 0, 0},
+        {"(CURDEPTH = 5 & MAXDEPTH = 1) + 7", 7, nullptr, 0, 0},
+        {"(CURDEPTH = 4 & MAXDEPTH = 1) - 7", 7, nullptr, 0, 0},
+        {"(CURDEPTH = 4 & CURSTATUS = 0) - 7", -7, nullptr, 0, 0},
+        {"(MAXDEPTH = 1 | CURDEPTH = 4) - 7", -7, nullptr, 0, 0},
+        {"if (CURDEPTH = 5 & MAXDEPTH = 1) 2 else 3", 3, nullptr, 0, 0},
+        {"if (MAXDEPTH = 1 | CURDEPTH = 5) 2 else 3", 2, nullptr, 0, 0},
+        {"if (CURDEPTH = 4 | MAXDEPTH = 1) 2 else 3", 3, nullptr, 0, 0},
+        {"if (CURDEPTH & CURSTATUS = 0) 2 else 3", 2, nullptr, 0, 0},
+        {"NAME == 'SYS*QUEUE' & DESCR < 'b' & CURDEPTH", 1, nullptr, 0, 0},
+        {"NAME == 'SYS*QUEUE' & DESCR < 'a' & CURDEPTH", 0, nullptr, 0, 0},
+        {"max(CURDEPTH, 9) & CURDEPTH = 5", 1, nullptr, 0, 0},
+        {"max(CURDEPTH, MAXDEPTH) + 1", 1, nullptr, 0, 0},
+        {"-(CURDEPTH = 5 & 1) & CURDEPTH != 5 - 10", 1, nullptr, 0, 0},
+        {"(CURDEPTH - 1) * 2 - (CURDEPTH + 1)", 2, nullptr, 0, 0},
+        {"CURDEPTH - (CURDEPTH + 1) * 2", -7, nullptr, 0, 0},
+        {"@v := 3; @v > 2 & CURDEPTH = 5", 1, nullptr, 0, 0},
+        {"@u > 2 & CURDEPTH = 5", 0, nullptr, 0, 0},
         {"MAXDEPTH := 3", 0, nullptr, 0, 0},
         // division and remainder by zero leave the result unset
         {"val(CURDEPTH / (CURDEPTH - 5), 1)", 0, nullptr, 0, 0},
@@ -465,6 +497,23 @@ TEST(FilterLanguage, EntryWithoutTheColumnStopsTheFilter) {
     run.entry.cells.erase(3);
     run.Compile("CURDEPTH > 1").Evaluate();
     EXPECT_EQ(run.error, "Variable CURDEPTH not found.");
+}
+
+TEST(FilterLanguage, VariablesNotBoundYetReadAsUnset) {
+    // Evaluated without binding the entry: a variable of one object has no binding yet.
+    for (bool plain : {false, true}) {
+        FilterRun run;
+        run.context.plainEvaluation = plain;
+        run.Compile("@c%o + 1 > 0 & CURDEPTH = 5 & @c%o < 1");
+        FilterResetContext(&run.context, run.program.get(), 0);
+        FilterEvaluate(run.program.get(), &run.context, &run.result);
+        EXPECT_EQ(run.result, 0) << plain;
+        EXPECT_EQ(FilterBindEntry(&run.context, nullptr), 0);
+        FilterEvaluate(run.program.get(), &run.context, &run.result);
+        EXPECT_EQ(run.result, 0) << plain; // still unset: nothing assigned it
+        run.Compile("@c%o := 0; @c%o + 1 > 0 & CURDEPTH = 5 & @c%o < 1").Evaluate();
+        EXPECT_EQ(run.result, 1) << plain;
+    }
 }
 
 TEST(FilterLanguage, UserVariablesLastAcrossEvaluations) {

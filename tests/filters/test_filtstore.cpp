@@ -2,8 +2,16 @@
 // value names of a dialog template.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cssettings.h"
+#include "cstrace.h"
 #include "filter.h"
+#include "filtfakes.h"
 #include "pcftab.h"
+#include "prf.h"
 
 namespace {
 
@@ -81,6 +89,72 @@ TEST_F(FilterTemplateBinding, NamesAndValueNamesOfAQueueList) {
     EXPECT_EQ(program->nodes[1].number, row.value);
     EXPECT_EQ(FilterCompile("NOSUCHFIELD > 1", nullptr, &fields, true, &program, &tokenizer), 1);
     EXPECT_EQ(tokenizer.error, "Unrecognised keyword 'NOSUCHFIELD'");
+}
+
+// A fresh directory of the test's own, with a trailing separator as the configuration
+// directory has.
+std::string FreshDirectory(const char* tag) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() /
+                   (std::string("tarvo_") + tag + "_" + std::to_string(GetCurrentProcessId()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string() + "\\";
+}
+
+// Read as text: the trace file has the platform's line ends.
+std::string WholeFile(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(FilterTrace, CompiledProgramsGoToTheTraceFileWhileTracingIsOn) {
+    std::string dir = FreshDirectory("filtertrace");
+    ASSERT_EQ(CSSetConfigDir(dir.c_str()), 0);
+    FakeFields fields;
+    FilterTokenizer tokenizer;
+    std::unique_ptr<FilterProgram> program;
+    ASSERT_EQ(FilterCompile("CURDEPTH > 1", nullptr, &fields, true, &program, &tokenizer), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir + "rt58.trc")); // tracing is off
+
+    ASSERT_EQ(CSTraceOpen(), 0);
+    ASSERT_EQ(FilterCompile("CURDEPTH - MAXDEPTH", nullptr, &fields, true, &program, &tokenizer),
+              0);
+    CSTraceClose();
+    std::string trace = WholeFile(dir + "rt58.trc");
+    EXPECT_NE(trace.find("Stack - PCFEvalParse @ "), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("CURDEPTH > 1"), std::string::npos) << trace;
+    EXPECT_NE(trace.find(FilterDumpProgram(program.get(), "PCFEvalParse")), std::string::npos)
+        << trace;
+    EXPECT_NE(trace.find("Var.  :0x4:Integer :'MAXDEPTH'"), std::string::npos) << trace;
+}
+
+TEST(FilterFiles, OutputFilesGoToTheProfilesDirectory) {
+    std::string dir = FreshDirectory("filterfiles");
+    snprintf(Profile.filtdir, sizeof(Profile.filtdir), "%s", dir.c_str());
+    FakeFields fields;
+    FakeEntry entry;
+    FakeSink sink;
+    FilterTokenizer tokenizer;
+    std::unique_ptr<FilterProgram> program;
+    ASSERT_EQ(FilterCompile("fprint('depths.txt', CURDEPTH)", nullptr, &fields, true, &program,
+                            &tokenizer),
+              0)
+        << tokenizer.error;
+    {
+        FilterContext context;
+        context.sink = &sink;
+        context.entry = &entry;
+        FilterSetFileDirectory(&context);
+        EXPECT_EQ(context.fileDirectory, dir);
+        FilterResetContext(&context, program.get(), 0);
+        ASSERT_EQ(FilterBindEntry(&context, nullptr), 0);
+        int32_t result = 0;
+        FilterEvaluate(program.get(), &context, &result);
+    } // the context closes its files
+    EXPECT_NE(WholeFile(dir + "depths.txt").find('5'), std::string::npos);
 }
 
 } // namespace
