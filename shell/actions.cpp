@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cstrace.h"
+#include "jxscwin.h"
 #include "msgtools.h"
 #include "pcfdlg.h"
 #include "pcftables.h"
@@ -257,6 +258,9 @@ DialogWords* DoAction(void* item, Location* location, int32_t fullCommand) {
     case 621:
         EndPutThread(location);
         break;
+    case 585:
+        result = ScriptWindowOpen(location);
+        break;
     case 532:
         ShowNotAvailable("The talk window");
         break;
@@ -296,7 +300,6 @@ DialogWords* DoAction(void* item, Location* location, int32_t fullCommand) {
         memset(&request, 0, sizeof(request));
         request.sideA.location = location;
         request.templ = templ;
-        if (command == 585) request.options |= 0x600000;
         result = PCFCommandDialog(nullptr, existingWindow, &request, nullptr);
         if (result && result != &request && selected.kind >= ITEM_QUEUE)
             PostMessageA(result->window, WM_COMMAND, 1, 0);
