@@ -229,29 +229,93 @@ TEST_F(Program_, ExportWritesEveryLocationAndAMissingConfigurationFails) {
 // it sends DISPLAY and DEFINE commands as script text, shows each command and its answer lines,
 // writes a redirected answer to a file, and runs a command file with comments and continued
 // lines into an output file; the stand-in then holds the queues defined.
+// Types a text into a script window's command box and presses Submit.
+void ScriptSubmit(HWND window, const std::string& text) {
+    HWND combo = GetDlgItem(window, 101);
+    SendMessageTimeoutA(combo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                        SMTO_ABORTIFHUNG, 2000, nullptr);
+    PostMessageA(window, WM_COMMAND, IDOK, 0);
+}
+// A file the program wrote in text mode, its line ends as "\n".
+std::string Lines(const std::string& path) {
+    std::string text = ShellReadFile(path);
+    std::erase(text, '\r');
+    return text;
+}
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+// The script window of the TARVO process, once it shows.
+HWND ScriptWindowOf(Program& tarvo) {
+    HWND window = nullptr;
+    winharness::PumpUntil(
+        [&] {
+            return (window = FindProcessWindow(tarvo.pi.dwProcessId, "TARVOJXSC", nullptr)) !=
+                   nullptr;
+        },
+        START_BUDGET_MS);
+    return window;
+}
+
 class ScriptWindow_ : public Program_ {
   protected:
     ScriptWindow_() {
         qmName_ = "QMZ1";
         platform_ = 1;
     }
-    // Types a text into the command box and presses Submit.
-    static void Submit(HWND window, const std::string& text) {
-        HWND combo = GetDlgItem(window, 101);
-        SendMessageTimeoutA(combo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
-                            SMTO_ABORTIFHUNG, 2000, nullptr);
-        PostMessageA(window, WM_COMMAND, IDOK, 0);
-    }
-    // A file the program wrote in text mode, its line ends as "\n".
-    static std::string Lines(const std::string& path) {
-        std::string text = ShellReadFile(path);
-        std::erase(text, '\r');
-        return text;
-    }
-    static bool Has(const std::string& text, const std::string& part) {
-        return text.find(part) != std::string::npos;
-    }
 };
+
+// A location without the script option gets each command wrapped in an escape command; its
+// answer lines come back as escape replies and show in the pane, and a search finds them.
+TEST_F(Program_, TheScriptWindowSendsEscapeCommandsToOtherLocations) {
+    ShellWriteFile(dir_ + "TARVO.CFG", Config);
+    Program tarvo;
+    ASSERT_TRUE(tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\" -M \"QM1,\""));
+    HWND window = ScriptWindowOf(tarvo);
+    ASSERT_NE(window, nullptr);
+    HWND pane = GetDlgItem(window, 102), status = GetDlgItem(window, 103);
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return TarvoConnections(qm_) == 2; }, CONNECT_BUDGET_MS));
+    ScriptSubmit(window, "DEFINE QLOCAL(ESC.ONE) DESCR('by escape');DISPLAY QLOCAL(ESC.ONE)");
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return Has(Text(pane), "'DISPLAY QLOCAL(ESC.ONE)' COMMAND COMPLETED"); },
+        CONNECT_BUDGET_MS))
+        << Text(pane);
+    std::string text = Text(pane);
+    EXPECT_TRUE(Has(text, "\r\nDISPLAY QLOCAL(ESC.ONE)\r\n")) << text;
+    EXPECT_TRUE(Has(text, "DESCR(by escape)")) << text;
+    std::string dump;
+    ASSERT_TRUE(qm_.Admin("dump", {}, &dump));
+    EXPECT_TRUE(Has(dump, "queue ESC.ONE ")) << dump;
+
+    // Searches: nothing found says so; a hit is selected; the only hit found again wraps.
+    auto selection = [&] {
+        DWORD_PTR range = 0;
+        SendMessageTimeoutA(pane, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 2000, &range);
+        return static_cast<DWORD>(range);
+    };
+    auto clearStatus = [&] {
+        SendMessageTimeoutA(status, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""), SMTO_ABORTIFHUNG,
+                            2000, nullptr);
+    };
+    clearStatus();
+    ScriptSubmit(window, "/NOWHERE");
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(status) == "String not found"; },
+                                      CONNECT_BUDGET_MS));
+    DWORD before = selection();
+    ScriptSubmit(window, "/QUEUE(ESC.ONE)");
+    ASSERT_TRUE(winharness::PumpUntil([&] { return selection() != before; }, CONNECT_BUDGET_MS));
+    DWORD hit = selection();
+    // The found line is selected whole.
+    EXPECT_TRUE(Has(text.substr(LOWORD(hit), HIWORD(hit) - LOWORD(hit)), "QUEUE(ESC.ONE)")) << text;
+    clearStatus();
+    ScriptSubmit(window, "/QUEUE(ESC.ONE)");
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return Text(status) == "Wrapped"; }, CONNECT_BUDGET_MS));
+    EXPECT_EQ(selection(), hit);
+    PostMessageA(FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
 
 TEST_F(ScriptWindow_, IssuesCommandsSavesAnswersAndRunsACommandFile) {
     ShellWriteFile(dir_ + "TARVO.CFG",
@@ -260,13 +324,8 @@ TEST_F(ScriptWindow_, IssuesCommandsSavesAnswersAndRunsACommandFile) {
     Program tarvo;
     ASSERT_TRUE(
         tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\" -M \"QMZ1,DISPLAY QMGR\""));
-    HWND window = nullptr;
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] {
-            return (window = FindProcessWindow(tarvo.pi.dwProcessId, "TARVOJXSC", nullptr)) !=
-                   nullptr;
-        },
-        START_BUDGET_MS));
+    HWND window = ScriptWindowOf(tarvo);
+    ASSERT_NE(window, nullptr);
     EXPECT_EQ(Text(window), "JXSC - QMZ1");
     HWND combo = GetDlgItem(window, 101), pane = GetDlgItem(window, 102),
          status = GetDlgItem(window, 103);
@@ -275,10 +334,10 @@ TEST_F(ScriptWindow_, IssuesCommandsSavesAnswersAndRunsACommandFile) {
         winharness::PumpUntil([&] { return TarvoConnections(qm_) == 2; }, CONNECT_BUDGET_MS));
 
     // An empty box is refused; two commands in one line, the ';' in the quoted value kept.
-    Submit(window, "   ");
+    ScriptSubmit(window, "   ");
     ASSERT_TRUE(winharness::PumpUntil([&] { return Text(status) == "You must enter a command"; },
                                       CONNECT_BUDGET_MS));
-    Submit(window, "DEFINE QLOCAL(PAY.IN) DESCR('pay; in');DISPLAY QLOCAL(PAY.IN)");
+    ScriptSubmit(window, "DEFINE QLOCAL(PAY.IN) DESCR('pay; in');DISPLAY QLOCAL(PAY.IN)");
     ASSERT_TRUE(winharness::PumpUntil(
         [&] { return Has(Text(pane), "'DISPLAY QLOCAL(PAY.IN)' COMMAND COMPLETED"); },
         CONNECT_BUDGET_MS))
@@ -292,7 +351,7 @@ TEST_F(ScriptWindow_, IssuesCommandsSavesAnswersAndRunsACommandFile) {
     // A redirected answer goes to the file too, which is written anew.
     std::string saved = dir_ + "saved.txt";
     ShellWriteFile(saved, "old text\n");
-    Submit(window, "DISPLAY QLOCAL(PAY.IN) > " + saved);
+    ScriptSubmit(window, "DISPLAY QLOCAL(PAY.IN) > " + saved);
     ASSERT_TRUE(winharness::PumpUntil([&] { return Has(Lines(saved), "COMMAND COMPLETED"); },
                                       CONNECT_BUDGET_MS));
     std::string file = Lines(saved);
@@ -306,7 +365,7 @@ TEST_F(ScriptWindow_, IssuesCommandsSavesAnswersAndRunsACommandFile) {
     ShellWriteFile(commands, "* the pay queues\n\nDEFINE QLOCAL(PAY.OUT) +\n"
                              "      DESCR('out')\n  DEFINE QLOCAL(PAY.ERR)\n"
                              "DISPLAY QLOCAL(PAY.*)\n");
-    Submit(window, "file(" + commands + "," + output + ")");
+    ScriptSubmit(window, "file(" + commands + "," + output + ")");
     ASSERT_TRUE(winharness::PumpUntil(
         [&] { return Has(Lines(output), "'DISPLAY QLOCAL(PAY.*)' COMMAND COMPLETED"); },
         CONNECT_BUDGET_MS))
@@ -325,7 +384,7 @@ TEST_F(ScriptWindow_, IssuesCommandsSavesAnswersAndRunsACommandFile) {
         EXPECT_TRUE(Has(dump, q)) << q << dump;
 
     // "cls" empties the pane.
-    Submit(window, "cls");
+    ScriptSubmit(window, "cls");
     ASSERT_TRUE(winharness::PumpUntil([&] { return Text(pane).empty(); }, CONNECT_BUDGET_MS));
 
     PostMessageA(FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr), WM_CLOSE, 0, 0);
