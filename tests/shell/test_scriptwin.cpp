@@ -7,9 +7,16 @@
 #include <string>
 #include <vector>
 
+#include <thread>
+
 #include "cs.h"
 #include "jxapi.h"
 #include "jxscwin.h"
+#include "location.h"
+#include "pcfcmd.h"
+#include "pcfdlg.h"
+#include "shelltest.h"
+#include "winharness.h"
 
 namespace {
 
@@ -225,6 +232,47 @@ TEST(ScriptText, EscapeCommandLayoutAndReplyText) {
     EXPECT_EQ(ScriptEscapeText(m, 76), "DIS ");
     EXPECT_EQ(ScriptEscapeText(m, 73), "");
     CSFreeMem(m);
+}
+
+std::string PaneText(HWND pane) {
+    std::string text(static_cast<size_t>(GetWindowTextLengthA(pane)) + 1, '\0');
+    GetWindowTextA(pane, text.data(), static_cast<int>(text.size()));
+    return text.c_str();
+}
+
+// The reply reader hands each answer over: the pane and the command entries stay the GUI
+// thread's, which shows the answer once it runs its messages.
+TEST(ScriptWindowThreads, AnAnswerReachesThePaneOnlyThroughTheGuiThread) {
+    ShellResetLocations({"QMZ1"});
+    Location* location = ShellLocation("QMZ1");
+    ASSERT_NE(location, nullptr);
+    location->options |= LO_XRS;
+    DialogWords* dialog = ScriptWindowOpen(location);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(ScriptWindowOpen(location), dialog); // one window a location
+    HWND pane = GetDlgItem(dialog->window, SCRIPT_ID_PANE);
+    PendingRequest request{};
+    request.location = location;
+    request.dialog = dialog;
+    request.replySequence = 1;
+    std::thread reader([&] {
+        const std::string pieces[] = {"VKRM401I QUEUE(  PAY.IN  ) DESCR(    )",
+                                      "VKR9022I 'DIS QL(PAY.IN)' COMMAND COMPLETED"};
+        for (const std::string& piece : pieces) {
+            request.done = &piece == &pieces[1];
+            ScriptWindowReply(&request, 0, piece.data(), static_cast<int32_t>(piece.size()), 0, "");
+        }
+    });
+    reader.join();
+    EXPECT_EQ(PaneText(pane), ""); // nothing was changed from the reader
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return PaneText(pane).find("COMPLETED") != std::string::npos; }));
+    EXPECT_EQ(PaneText(pane),
+              "VKRM401I QUEUE(PAY.IN) DESCR( )\r\nVKR9022I 'DIS QL(PAY.IN)' COMMAND COMPLETED");
+    DestroyWindow(dialog->window);
+    for (DialogWords* d = OpenDialogList; d; d = d->next)
+        EXPECT_NE(d, dialog);
+    ShellResetLocations({});
 }
 
 } // namespace
