@@ -333,8 +333,11 @@ TEST_F(ScriptWindow_, IssuesCommandsSavesAnswersAndRunsACommandFile) {
     ASSERT_TRUE(
         winharness::PumpUntil([&] { return TarvoConnections(qm_) == 2; }, CONNECT_BUDGET_MS));
 
-    // An empty box is refused; two commands in one line, the ';' in the quoted value kept.
-    ScriptSubmit(window, "   ");
+    // An empty box is refused (Enter in the box submits it through the program's message
+    // loop); two commands in one line, the ';' in the quoted value kept.
+    SendMessageTimeoutA(combo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("   "), SMTO_ABORTIFHUNG,
+                        2000, nullptr);
+    PostMessageA(FindWindowExA(combo, nullptr, "Edit", nullptr), WM_KEYDOWN, VK_RETURN, 1);
     ASSERT_TRUE(winharness::PumpUntil([&] { return Text(status) == "You must enter a command"; },
                                       CONNECT_BUDGET_MS));
     ScriptSubmit(window, "DEFINE QLOCAL(PAY.IN) DESCR('pay; in');DISPLAY QLOCAL(PAY.IN)");
