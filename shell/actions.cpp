@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cstrace.h"
+#include "jxscwin.h"
 #include "msgtools.h"
 #include "netcache.h"
 #include "pcfdlg.h"
@@ -323,6 +324,9 @@ DialogWords* DoAction(void* item, Location* location, int32_t fullCommand) {
     case 621:
         EndPutThread(location);
         break;
+    case 585:
+        result = ScriptWindowOpen(location);
+        break;
     case 532:
         ShowNotAvailable("The talk window");
         break;
@@ -361,7 +365,6 @@ DialogWords* DoAction(void* item, Location* location, int32_t fullCommand) {
             memset(&request, 0, sizeof(request));
             request.sideA.location = location;
             request.templ = templ;
-            if (command == 585) request.options |= 0x600000;
             result = PCFCommandDialog(nullptr, existingWindow, &request, nullptr);
             if (result == &request) result = nullptr;
         }

@@ -69,10 +69,12 @@ HWND FindProcessWindow(DWORD pid, const char* className, const char* title) {
 }
 
 std::string Text(HWND window) {
-    char text[256] = "";
-    SendMessageTimeoutA(window, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text),
+    DWORD_PTR length = 0;
+    SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length);
+    std::string text(length + 1, '\0');
+    SendMessageTimeoutA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
                         SMTO_ABORTIFHUNG, 2000, nullptr);
-    return text;
+    return text.c_str();
 }
 
 int TarvoConnections(JxtWinQmgr& qm) {
@@ -87,7 +89,7 @@ int TarvoConnections(JxtWinQmgr& qm) {
 class Program_ : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(qm_.Start("QM1")) << qm_.Error();
+        ASSERT_TRUE(qm_.Start(qmName_, "", platform_)) << qm_.Error();
         dir_ = ShellTempDir("program");
         SetEnvironmentVariableA("JX_DATA_DIR", qm_.WinDir().c_str());
         std::string dlls = JxtWinPath(JXT_DLL_DIR);
@@ -110,6 +112,8 @@ class Program_ : public ::testing::Test {
     }
     JxtWinQmgr qm_;
     std::string dir_;
+    const char* qmName_ = "QM1";
+    int platform_ = 11;
 };
 
 const char* Config = "AP:\nver=702\nmonitor\n"
@@ -250,6 +254,179 @@ TEST_F(Program_, ExportWritesEveryLocationAndAMissingConfigurationFails) {
     exportRun();
     EXPECT_EQ(ShellReadFile(out), "\"QM1\",\"Say \"\"hi\"\"\",\"\"\n");
     EXPECT_FALSE(ShellFileExists(out + "_tmp"));
+}
+
+// The script-command window of a mainframe location, opened by -M with its command in the box:
+// it sends DISPLAY and DEFINE commands as script text, shows each command and its answer lines,
+// writes a redirected answer to a file, and runs a command file with comments and continued
+// lines into an output file; the stand-in then holds the queues defined.
+// Types a text into a script window's command box and presses Submit.
+void ScriptSubmit(HWND window, const std::string& text) {
+    HWND combo = GetDlgItem(window, 101);
+    SendMessageTimeoutA(combo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                        SMTO_ABORTIFHUNG, 2000, nullptr);
+    PostMessageA(window, WM_COMMAND, IDOK, 0);
+}
+// A file the program wrote in text mode, its line ends as "\n".
+std::string Lines(const std::string& path) {
+    std::string text = ShellReadFile(path);
+    std::erase(text, '\r');
+    return text;
+}
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+// The script window of the TARVO process, once it shows.
+HWND ScriptWindowOf(Program& tarvo) {
+    HWND window = nullptr;
+    winharness::PumpUntil(
+        [&] {
+            return (window = FindProcessWindow(tarvo.pi.dwProcessId, "TARVOJXSC", nullptr)) !=
+                   nullptr;
+        },
+        START_BUDGET_MS);
+    return window;
+}
+
+class ScriptWindow_ : public Program_ {
+  protected:
+    ScriptWindow_() {
+        qmName_ = "QMZ1";
+        platform_ = 1;
+    }
+};
+
+// A location without the script option gets each command wrapped in an escape command; its
+// answer lines come back as escape replies and show in the pane, and a search finds them.
+TEST_F(Program_, TheScriptWindowSendsEscapeCommandsToOtherLocations) {
+    ShellWriteFile(dir_ + "TARVO.CFG", Config);
+    Program tarvo;
+    ASSERT_TRUE(tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\" -M \"QM1,\""));
+    HWND window = ScriptWindowOf(tarvo);
+    ASSERT_NE(window, nullptr);
+    HWND pane = GetDlgItem(window, 102), status = GetDlgItem(window, 103);
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return TarvoConnections(qm_) == 2; }, CONNECT_BUDGET_MS));
+    ScriptSubmit(window, "DEFINE QLOCAL(ESC.ONE) DESCR('by escape');DISPLAY QLOCAL(ESC.ONE)");
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return Has(Text(pane), "'DISPLAY QLOCAL(ESC.ONE)' COMMAND COMPLETED"); },
+        CONNECT_BUDGET_MS))
+        << Text(pane);
+    std::string text = Text(pane);
+    EXPECT_TRUE(Has(text, "\r\nDISPLAY QLOCAL(ESC.ONE)\r\n")) << text;
+    EXPECT_TRUE(Has(text, "DESCR(by escape)")) << text;
+    std::string dump;
+    ASSERT_TRUE(qm_.Admin("dump", {}, &dump));
+    EXPECT_TRUE(Has(dump, "queue ESC.ONE ")) << dump;
+
+    // Searches: nothing found says so; a hit is selected; the only hit found again wraps.
+    auto selection = [&] {
+        DWORD_PTR range = 0;
+        SendMessageTimeoutA(pane, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 2000, &range);
+        return static_cast<DWORD>(range);
+    };
+    auto clearStatus = [&] {
+        SendMessageTimeoutA(status, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""), SMTO_ABORTIFHUNG,
+                            2000, nullptr);
+    };
+    clearStatus();
+    ScriptSubmit(window, "/NOWHERE");
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(status) == "String not found"; },
+                                      CONNECT_BUDGET_MS));
+    DWORD before = selection();
+    ScriptSubmit(window, "/QUEUE(ESC.ONE)");
+    ASSERT_TRUE(winharness::PumpUntil([&] { return selection() != before; }, CONNECT_BUDGET_MS));
+    DWORD hit = selection();
+    // The found line is selected whole.
+    EXPECT_TRUE(Has(text.substr(LOWORD(hit), HIWORD(hit) - LOWORD(hit)), "QUEUE(ESC.ONE)")) << text;
+    clearStatus();
+    ScriptSubmit(window, "/QUEUE(ESC.ONE)");
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return Text(status) == "Wrapped"; }, CONNECT_BUDGET_MS));
+    EXPECT_EQ(selection(), hit);
+    PostMessageA(FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+TEST_F(ScriptWindow_, IssuesCommandsSavesAnswersAndRunsACommandFile) {
+    ShellWriteFile(dir_ + "TARVO.CFG",
+                   "AP:\nver=702\nQM:QMZ1 \"Mainframe\" 1 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n"
+                   "auto xrs\n");
+    Program tarvo;
+    ASSERT_TRUE(
+        tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\" -M \"QMZ1,DISPLAY QMGR\""));
+    HWND window = ScriptWindowOf(tarvo);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Text(window), "JXSC - QMZ1");
+    HWND combo = GetDlgItem(window, 101), pane = GetDlgItem(window, 102),
+         status = GetDlgItem(window, 103);
+    EXPECT_EQ(Text(combo), "DISPLAY QMGR"); // -M puts its command in the box
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return TarvoConnections(qm_) == 2; }, CONNECT_BUDGET_MS));
+
+    // An empty box is refused (Enter in the box submits it through the program's message
+    // loop); two commands in one line, the ';' in the quoted value kept.
+    SendMessageTimeoutA(combo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("   "), SMTO_ABORTIFHUNG,
+                        2000, nullptr);
+    PostMessageA(FindWindowExA(combo, nullptr, "Edit", nullptr), WM_KEYDOWN, VK_RETURN, 1);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(status) == "You must enter a command"; },
+                                      CONNECT_BUDGET_MS));
+    ScriptSubmit(window, "DEFINE QLOCAL(PAY.IN) DESCR('pay; in');DISPLAY QLOCAL(PAY.IN)");
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return Has(Text(pane), "'DISPLAY QLOCAL(PAY.IN)' COMMAND COMPLETED"); },
+        CONNECT_BUDGET_MS))
+        << Text(pane);
+    std::string pane1 = Text(pane);
+    EXPECT_TRUE(Has(pane1, "DEFINE QLOCAL(PAY.IN) DESCR('pay; in')\r\n")) << pane1;
+    EXPECT_TRUE(Has(pane1, "QUEUE(PAY.IN)")) << pane1;
+    EXPECT_TRUE(Has(pane1, "DESCR(pay; in)")) << pane1;
+    EXPECT_LT(pane1.find("DEFINE QLOCAL"), pane1.find("\r\nDISPLAY QLOCAL(PAY.IN)\r\n"));
+
+    // A redirected answer goes to the file too, which is written anew.
+    std::string saved = dir_ + "saved.txt";
+    ShellWriteFile(saved, "old text\n");
+    ScriptSubmit(window, "DISPLAY QLOCAL(PAY.IN) > " + saved);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Has(Lines(saved), "COMMAND COMPLETED"); },
+                                      CONNECT_BUDGET_MS));
+    std::string file = Lines(saved);
+    EXPECT_EQ(file.rfind("\nDISPLAY QLOCAL(PAY.IN)\n", 0), 0u) << file;
+    EXPECT_TRUE(Has(file, "QUEUE(PAY.IN)")) << file;
+    EXPECT_FALSE(Has(file, "old text"));
+
+    // A command file: comments and blank lines skipped, a '+' line continued.
+    std::string commands = dir_ + "cmds.jxs";
+    std::string output = dir_ + "cmds.out";
+    ShellWriteFile(commands, "* the pay queues\n\nDEFINE QLOCAL(PAY.OUT) +\n"
+                             "      DESCR('out')\n  DEFINE QLOCAL(PAY.ERR)\n"
+                             "DISPLAY QLOCAL(PAY.*)\n");
+    ScriptSubmit(window, "file(" + commands + "," + output + ")");
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return Has(Lines(output), "'DISPLAY QLOCAL(PAY.*)' COMMAND COMPLETED"); },
+        CONNECT_BUDGET_MS))
+        << Lines(output);
+    std::string out = Lines(output);
+    EXPECT_EQ(out.rfind("\nfile(" + commands + ")\n\nDEFINE QLOCAL(PAY.OUT) DESCR('out')\n", 0), 0u)
+        << out;
+    EXPECT_TRUE(Has(out, "\nDEFINE QLOCAL(PAY.ERR)\n")) << out;
+    EXPECT_TRUE(Has(out, "QUEUE(PAY.ERR)")) << out;
+    EXPECT_FALSE(Has(out, "the pay queues"));
+    EXPECT_TRUE(Has(Text(pane), "DESCR(out)"));
+
+    std::string dump;
+    ASSERT_TRUE(qm_.Admin("dump", {}, &dump));
+    for (const char* q : {"queue PAY.IN ", "queue PAY.OUT ", "queue PAY.ERR "})
+        EXPECT_TRUE(Has(dump, q)) << q << dump;
+
+    // "cls" empties the pane.
+    ScriptSubmit(window, "cls");
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(pane).empty(); }, CONNECT_BUDGET_MS));
+
+    PostMessageA(FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+    // The command history is kept with the location.
+    std::string written = ShellReadFile(dir_ + "TARVO.CFG");
+    EXPECT_TRUE(Has(written, "JXS:")) << written;
+    EXPECT_TRUE(Has(written, "file(")) << written;
 }
 
 } // namespace

@@ -1,0 +1,644 @@
+// The script-command window of one location: a command box with its history, a text pane with
+// the commands and the queue manager's answers, a Submit button and a status line. Every
+// change of the pane and of the command entries is made on the GUI thread: the reply reader
+// only posts each answer to the window.
+#include "jxscwin.h"
+
+#include <commdlg.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <list>
+
+#include "cs.h"
+#include "location.h"
+#include "lookup.h"
+#include "pcfcmd.h"
+#include "pcfdlg.h"
+#include "pcfreply.h"
+#include "pcftables.h"
+#include "prf.h"
+#include "putreq.h"
+#include "roaddeps.h"
+#include "shell.h"
+
+namespace {
+
+constexpr int SCW_ID_SUBMIT = IDOK;
+
+// Levels of the status line.
+enum ScwStatusFlags : uint32_t {
+    SCW_INFO = 1,
+    SCW_DONE = 2,
+    SCW_ERROR = 5,
+    SCW_WARNING = 6,
+    SCW_FILE_ERROR = 0x21,
+};
+
+struct ScwEntry {
+    uint16_t sequence;
+    uint32_t flags;
+    std::string outputFile; // empty: the answers go to the pane only
+    FILE* file;
+    std::string text;
+};
+
+struct ScwWindow {
+    DialogWords dialog; // the window's record among the open dialogs
+    Location* location;
+    DialogAction* action; // the Submit action
+    HWND combo, submit, pane, status;
+    HFONT font;
+    int charWidth, lineHeight;
+    std::vector<std::string> lines;
+    std::vector<uint16_t> marks; // 1 an echoed command, 0 answer text
+    int found = -1;
+    std::string search;
+    std::list<ScwEntry> entries; // oldest first
+    uint16_t sequence = 0;
+    uint16_t highestSeen = 0;
+    PendingRequest* request = nullptr; // created with the first command
+};
+
+// What the reply reader hands to the window for one reply.
+struct ScwReplyPost {
+    uint16_t sequence;
+    int32_t last;
+    int32_t error;
+    char status[PENDING_TEXT];
+    int32_t textLength;
+    char text[1];
+};
+
+ScwWindow* ScwFrom(HWND window) {
+    return reinterpret_cast<ScwWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+void ScwStatus(ScwWindow* w, const char* text, uint32_t) {
+    SetWindowTextA(w->status, text);
+}
+
+bool ScwXrs(const ScwWindow* w) {
+    return w->location && (w->location->options & LO_XRS);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pane
+
+void ScwPaneAppend(ScwWindow* w, const std::string& line, uint16_t mark) {
+    std::string text = (w->lines.empty() ? "" : "\r\n") + line;
+    w->lines.push_back(line);
+    w->marks.push_back(mark);
+    auto end = static_cast<WPARAM>(GetWindowTextLengthA(w->pane));
+    SendMessageA(w->pane, EM_SETSEL, end, static_cast<LPARAM>(end));
+    SendMessageA(w->pane, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void ScwPaneClear(ScwWindow* w) {
+    w->lines.clear();
+    w->marks.clear();
+    w->found = -1;
+    SetWindowTextA(w->pane, "");
+}
+
+int ScwPaneVisible(ScwWindow* w) {
+    RECT r;
+    GetClientRect(w->pane, &r);
+    int visible = (r.bottom - r.top) / (w->lineHeight > 0 ? w->lineHeight : 1);
+    return visible > 0 ? visible : 1;
+}
+
+void ScwPaneShowLine(ScwWindow* w, int top) {
+    auto first = static_cast<int>(SendMessageA(w->pane, EM_GETFIRSTVISIBLELINE, 0, 0));
+    SendMessageA(w->pane, EM_LINESCROLL, 0, top - first);
+}
+
+int ScwPaneWidth(ScwWindow* w) {
+    RECT r;
+    GetClientRect(w->pane, &r);
+    int width = (r.right - r.left) / (w->charWidth > 0 ? w->charWidth : 1);
+    return width > 10 ? width : 10;
+}
+
+void ScwSearch(ScwWindow* w, const std::string& text) {
+    w->search = text.substr(0, SCRIPT_SEARCH_TEXT);
+    if (w->search.empty()) ScwStatus(w, "Search text removed", SCW_DONE);
+    int top = static_cast<int>(SendMessageA(w->pane, EM_GETFIRSTVISIBLELINE, 0, 0));
+    int visible = ScwPaneVisible(w);
+    bool wrapped = false;
+    int hit = ScriptSearchLines(w->lines, w->search, w->found, top, visible, &wrapped);
+    if (hit < 0) {
+        ScwStatus(w, "String not found", SCW_WARNING);
+        return;
+    }
+    if (wrapped) ScwStatus(w, "Wrapped", SCW_WARNING);
+    w->found = hit;
+    int newTop = hit - visible / 2;
+    ScwPaneShowLine(w, newTop > 0 ? newTop : 0);
+    auto start = SendMessageA(w->pane, EM_LINEINDEX, static_cast<WPARAM>(hit), 0);
+    auto length = SendMessageA(w->pane, EM_LINELENGTH, static_cast<WPARAM>(start), 0);
+    SendMessageA(w->pane, EM_SETSEL, static_cast<WPARAM>(start), start + length);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output files
+
+void ScwClose(ScwEntry* e) {
+    if (e->file) fclose(e->file);
+    e->file = nullptr;
+}
+
+// Gives the entry its open output file: a file another entry of the same name holds open is
+// taken over (that entry goes when it is finished with), so a file command truncates its output
+// file once.
+void ScwOpenOutput(ScwWindow* w, ScwEntry* entry) {
+    for (auto it = w->entries.begin(); it != w->entries.end(); ++it) {
+        if (&*it == entry || !it->file || it->outputFile != entry->outputFile) continue;
+        entry->file = it->file;
+        it->file = nullptr;
+        if (it->flags & (SCE_COMPLETE | SCE_ECHO_ONLY)) w->entries.erase(it);
+        return;
+    }
+    entry->file = fopen(entry->outputFile.c_str(), (entry->flags & SCE_APPEND) ? "a" : "w");
+    if (!entry->file) {
+        char text[400];
+        int error = errno;
+        snprintf(text, sizeof(text), "Can not open output file '%s' RC(%d) %s",
+                 entry->outputFile.c_str(), error, strerror(error));
+        ScwStatus(w, text, SCW_FILE_ERROR);
+        entry->outputFile.clear(); // the answers stay in the pane
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Replies (GUI thread)
+
+void ScwOnReply(ScwWindow* w, const ScwReplyPost* post) {
+    ScwEntry* command = nullptr;
+    for (ScwEntry& e : w->entries) {
+        if (static_cast<int16_t>(e.sequence - post->sequence) > 0) break;
+        e.flags |= SCE_REPLIED;
+        if (!(e.flags & SCE_ECHOED)) {
+            e.flags |= SCE_ECHOED;
+            ScwPaneAppend(w, e.text, 1);
+            if (!e.outputFile.empty()) {
+                if (!e.file) ScwOpenOutput(w, &e);
+                if (e.file) fprintf(e.file, "\n%s\n", e.text.c_str());
+            }
+        }
+        if (e.sequence == post->sequence) {
+            command = &e;
+            break;
+        }
+    }
+    if (static_cast<int16_t>(post->sequence - w->highestSeen) > 0) w->highestSeen = post->sequence;
+    std::string answer(post->text, static_cast<size_t>(post->textLength));
+    ScriptCompressBlanks(&answer);
+    for (const std::string& line : ScriptBreakLines(answer, ScwPaneWidth(w))) {
+        ScwPaneAppend(w, line, 0);
+        if (command && command->file) fprintf(command->file, "%s\n", line.c_str());
+    }
+    if (post->status[0]) ScwStatus(w, post->status, post->error ? SCW_ERROR : SCW_DONE);
+    if (!post->last) return;
+    ScwPaneShowLine(w, static_cast<int>(w->lines.size()));
+    if (!command) return;
+    command->flags |= SCE_COMPLETE;
+    if (command->outputFile.empty() || (command->flags & SCE_FREE_AT_END)) {
+        ScwClose(command);
+        for (auto it = w->entries.begin(); it != w->entries.end(); ++it)
+            if (&*it == command) {
+                w->entries.erase(it);
+                break;
+            }
+    }
+    bool echoOnly = true;
+    for (const ScwEntry& e : w->entries)
+        echoOnly = echoOnly && (e.flags & SCE_ECHO_ONLY);
+    if (!echoOnly) return;
+    for (ScwEntry& e : w->entries)
+        ScwClose(&e);
+    w->entries.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Issuing
+
+std::string ScwTrim(const std::string& text) {
+    size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos) return "";
+    size_t end = text.find_last_not_of(" \t\r\n");
+    return text.substr(start, end + 1 - start);
+}
+
+PendingRequest* ScwRequest(ScwWindow* w) {
+    if (w->request) return w->request;
+    PendingRequest fields{};
+    fields.keep = 1;
+    fields.timeStamp = w->dialog.openTime;
+    fields.side = &w->dialog.sideA;
+    fields.location = w->location;
+    fields.templ = w->dialog.templ;
+    fields.dialog = &w->dialog;
+    fields.action = w->action;
+    fields.callback = ScriptWindowReply;
+    w->request = AddPendingRequest(fields);
+    return w->request;
+}
+
+void ScwHistoryAddBoth(ScwWindow* w, const std::string& text) {
+    if (w->location) ScriptHistoryAdd(&w->location->scriptHistory, text.c_str());
+    ScriptHistoryAdd(&Profile.scriptHistory, text.c_str());
+    FillCommandHistory(w->combo, w->location);
+}
+
+void ScwFileCommand(ScwWindow* w, const std::string& line);
+
+// Issues or echoes one line; returns its entry, or null when nothing waits for a reply.
+ScwEntry* ScwIssueLine(ScwWindow* w, const std::string& raw, std::string outputFile,
+                       uint32_t flags) {
+    std::string line = ScwTrim(raw);
+    std::string command = line;
+    if (!(flags & SCE_ECHO_ONLY) && line.find('>') != std::string::npos) {
+        ScriptRedirection r = ScriptParseRedirection(line);
+        if (r.redirected) {
+            command = r.command;
+            outputFile = r.outputFile;
+            flags |= SCE_FREE_AT_END | (r.append ? SCE_APPEND : 0u);
+        }
+    }
+    void* message = nullptr;
+    int32_t length = 0;
+    if (!(flags & SCE_ECHO_ONLY)) {
+        if (line.empty() || line[0] == '*') return nullptr;
+        if (line == "cls") {
+            ScwPaneClear(w);
+            return nullptr;
+        }
+        if (line.compare(0, 4, "file") == 0) {
+            ScwFileCommand(w, line);
+            return nullptr;
+        }
+        if (line[0] == '/') {
+            ScwSearch(w, line.substr(1));
+            return nullptr;
+        }
+        if (command.empty()) return nullptr;
+        if (ScwXrs(w)) {
+            length = static_cast<int32_t>(command.size());
+            message = CSGetMem(command.size() + 1);
+            if (message) memcpy(message, command.c_str(), command.size() + 1);
+        } else {
+            message = ScriptBuildEscape(command, &length);
+        }
+        if (!message) {
+            ScwStatus(w, "Out of memory", SCW_WARNING);
+            return nullptr;
+        }
+    }
+    PendingRequest* request = ScwRequest(w);
+    if (!request) {
+        if (message) CSFreeMem(message);
+        ScwStatus(w, "Out of memory", SCW_WARNING);
+        return nullptr;
+    }
+    CommandMessageId id = PendingMessageId(request);
+    id.kind = 1;
+    id.sequence = ++w->sequence;
+    w->entries.push_back({id.sequence, flags, outputFile, nullptr, command});
+    ScwEntry* entry = &w->entries.back();
+    if (!message) return entry;
+    uint8_t idBytes[MSGID_LENGTH];
+    WriteMessageId(idBytes, id);
+    int rc = QueuePutRequest(nullptr, nullptr, w->location, ScwXrs(w) ? PRQ_SCRIPT : 0u, idBytes,
+                             message, length);
+    if (rc == 0) {
+        ScwStatus(w, "Command Submitted", SCW_DONE);
+        return entry;
+    }
+    char text[300];
+    snprintf(text, sizeof(text), "Error putting to %.48s/%.48s RC(%ld) %s", w->location->qmName,
+             w->location->commandQueue, static_cast<long>(rc), GetReasonText(rc));
+    ScwStatus(w, text, SCW_ERROR);
+    SetLocationStatus(w->location, LS_CMD_FAILED, 0, 0);
+    w->entries.pop_back();
+    CSFreeMem(message);
+    return nullptr;
+}
+
+// Asks for a file name where the name holds '?'; 0 when one was chosen.
+int ScwChooseFile(ScwWindow* w, std::string* name, bool input) {
+    std::string before = name->substr(0, name->find('?'));
+    while (!before.empty() && (before.back() == ' ' || before.back() == '\\'))
+        before.pop_back();
+    char file[128] = "";
+    std::string directory;
+    if (before.find('.') == std::string::npos)
+        directory = before;
+    else
+        snprintf(file, sizeof(file), "%s", before.c_str());
+    OPENFILENAMEA ofn = {};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = w->dialog.window;
+    ofn.lpstrFilter = "All\0*.*\0Text\0*.TXT\0JXSC\0*.JXS\0";
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof(file);
+    ofn.lpstrInitialDir = directory.empty() ? nullptr : directory.c_str();
+    ofn.lpstrTitle = input ? "Input JXSC file name" : "Output JXSC file name";
+    ofn.Flags = input ? OFN_FILEMUSTEXIST : (OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN);
+    BOOL ok = input ? GetOpenFileNameA(&ofn) : GetSaveFileNameA(&ofn);
+    if (!ok) {
+        DWORD error = CommDlgExtendedError();
+        if (error) {
+            char text[60];
+            snprintf(text, sizeof(text), "Dialog failed RC(%lX)",
+                     static_cast<unsigned long>(error));
+            ScwStatus(w, text, SCW_WARNING);
+        }
+        return 1;
+    }
+    *name = file;
+    return 0;
+}
+
+// Reads one whole line of any length; false at the end of the file.
+bool ScwReadLine(FILE* in, std::string* line) {
+    line->clear();
+    char buffer[300];
+    bool any = false;
+    while (fgets(buffer, sizeof(buffer), in)) {
+        any = true;
+        *line += buffer;
+        if (!line->empty() && line->back() == '\n') break;
+    }
+    while (!line->empty() && (line->back() == '\n' || line->back() == '\r'))
+        line->pop_back();
+    return any;
+}
+
+void ScwFileCommand(ScwWindow* w, const std::string& line) {
+    ScriptFileCommand f;
+    std::string refusal = ScriptParseFileCommand(line, &f);
+    if (!refusal.empty()) {
+        ScwStatus(w, refusal.c_str(), SCW_WARNING);
+        return;
+    }
+    if (f.inputFile.find('?') != std::string::npos && ScwChooseFile(w, &f.inputFile, true)) return;
+    if (f.outputFile.find('?') != std::string::npos && ScwChooseFile(w, &f.outputFile, false))
+        return;
+    ScwHistoryAddBoth(w, line);
+    char text[400];
+    FILE* in = fopen(f.inputFile.c_str(), "r");
+    if (!in) {
+        snprintf(text, sizeof(text), "Can't open input file '%s'", f.inputFile.c_str());
+        ScwStatus(w, text, SCW_WARNING);
+        return;
+    }
+    if (!f.outputFile.empty()) {
+        FILE* out = fopen(f.outputFile.c_str(), f.append ? "a" : "w");
+        if (!out) {
+            fclose(in);
+            snprintf(text, sizeof(text), "Can't open output file '%s'", f.outputFile.c_str());
+            ScwStatus(w, text, SCW_WARNING);
+            return;
+        }
+        fclose(out);
+    }
+    // Later commands append to the output file that the echo line opened.
+    uint32_t append = f.outputFile.empty() ? 0u : SCE_APPEND;
+    ScwIssueLine(w, "file(" + f.inputFile + ")", f.outputFile,
+                 SCE_ECHO_ONLY | (f.append ? SCE_APPEND : 0u));
+    snprintf(text, sizeof(text), "Processing file '%s'", f.inputFile.c_str());
+    ScwStatus(w, text, SCW_INFO);
+    ScriptFileAssembler assembler;
+    ScwEntry* last = nullptr;
+    std::string read, command;
+    while (ScwReadLine(in, &read)) {
+        int rc = assembler.Take(read, &command);
+        if (rc < 0) {
+            snprintf(text, sizeof(text), "Command longer than %ld characters not sent",
+                     static_cast<long>(SCRIPT_ASSEMBLY));
+            ScwStatus(w, text, SCW_WARNING);
+        }
+        if (rc != 1) continue;
+        ScwEntry* e = ScwIssueLine(w, command, f.outputFile, append);
+        if (e) last = e;
+    }
+    if (last) last->flags |= SCE_FREE_AT_END;
+    if (assembler.Unfinished()) ScwStatus(w, "Command continuation not completed", SCW_WARNING);
+    fclose(in);
+}
+
+void ScwSubmit(ScwWindow* w) {
+    char buffer[SCRIPT_COMMAND_TEXT + 1] = "";
+    GetWindowTextA(w->combo, buffer, sizeof(buffer));
+    std::string text = buffer;
+    while (!text.empty() && strchr(" \t\r\n", text.back()))
+        text.pop_back();
+    if (text.empty()) {
+        ScwStatus(w, "You must enter a command", SCW_WARNING);
+        return;
+    }
+    ScwHistoryAddBoth(w, text);
+    for (const std::string& piece : ScriptSplitCommands(text))
+        ScwIssueLine(w, piece, "", SCE_FREE_AT_END);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window
+
+void ScwLayout(ScwWindow* w, int cx, int cy) {
+    int h = w->lineHeight + 8;
+    int button = 80;
+    MoveWindow(w->combo, 4, 4, cx - button - 12, h * 10, TRUE);
+    MoveWindow(w->submit, cx - button - 4, 4, button, h, TRUE);
+    MoveWindow(w->pane, 4, h + 8, cx - 8, cy - 2 * h - 16, TRUE);
+    MoveWindow(w->status, 4, cy - h - 4, cx - 8, h, TRUE);
+}
+
+LRESULT ScwOnCreate(HWND window, const CREATESTRUCTA* cs) {
+    auto* w = static_cast<ScwWindow*>(cs->lpCreateParams);
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w));
+    w->dialog.window = window;
+    auto* instance = cs->hInstance;
+    w->font = static_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT));
+    HDC dc = GetDC(window);
+    HGDIOBJ old = SelectObject(dc, w->font);
+    TEXTMETRICA tm;
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    w->charWidth = tm.tmAveCharWidth;
+    w->lineHeight = tm.tmHeight;
+    auto child = [&](const char* cls, const char* text, DWORD style, int id) {
+        HWND c =
+            CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, window,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+        SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(w->font), FALSE);
+        return c;
+    };
+    w->combo = child("COMBOBOX", "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
+                     SCRIPT_ID_COMBO);
+    w->submit = child("BUTTON", "&Submit", WS_TABSTOP | BS_DEFPUSHBUTTON, SCW_ID_SUBMIT);
+    w->pane = child("EDIT", "",
+                    WS_BORDER | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
+                        ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_NOHIDESEL,
+                    SCRIPT_ID_PANE);
+    w->status = child("STATIC", "", SS_LEFTNOWORDWRAP, SCRIPT_ID_STATUS);
+    if (!w->combo || !w->submit || !w->pane || !w->status) return -1;
+    SendMessageA(w->pane, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
+    SendMessageA(w->combo, CB_LIMITTEXT, SCRIPT_COMMAND_TEXT, 0);
+    w->dialog.commandWindow = w->combo;
+    w->dialog.dataWindow = w->pane;
+    FillCommandHistory(w->combo, w->location);
+    RECT r;
+    GetClientRect(window, &r);
+    ScwLayout(w, r.right, r.bottom);
+    return 0;
+}
+
+// Leaves the open dialogs and ends the window's request, so that no reply reaches it after,
+// and frees the answers already posted.
+void ScwOnDestroy(HWND window, ScwWindow* w) {
+    ModelessRemove(window);
+    CSLock(CS_LOCK_REPLIES);
+    for (DialogWords** p = &OpenDialogList; *p; p = &(*p)->next)
+        if (*p == &w->dialog) {
+            *p = w->dialog.next;
+            break;
+        }
+    if (w->request) FreePendingRequest(w->request);
+    w->request = nullptr;
+    w->dialog.window = nullptr;
+    CSUnlock(CS_LOCK_REPLIES);
+    MSG m;
+    while (PeekMessageA(&m, window, UM_SCRIPT_REPLY, UM_SCRIPT_REPLY, PM_REMOVE))
+        CSFreeMem(reinterpret_cast<void*>(m.lParam));
+    for (ScwEntry& e : w->entries)
+        ScwClose(&e);
+    w->entries.clear();
+}
+
+LRESULT CALLBACK ScwProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CREATE) return ScwOnCreate(window, reinterpret_cast<CREATESTRUCTA*>(lParam));
+    ScwWindow* w = ScwFrom(window);
+    if (!w) return DefWindowProcA(window, message, wParam, lParam);
+    switch (message) {
+    case WM_SIZE:
+        ScwLayout(w, LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == SCW_ID_SUBMIT) IssueJXSC(&w->dialog, w->action);
+        return 0;
+    case WM_SETFOCUS:
+        SetFocus(w->combo);
+        return 0;
+    case UM_SCRIPT_REPLY:
+        ScwOnReply(w, reinterpret_cast<ScwReplyPost*>(lParam));
+        CSFreeMem(reinterpret_cast<void*>(lParam));
+        return 0;
+    case UM_PCF_UPDATE_DIALOG:
+        return 0; // the pane is brought up to date with every answer
+    case WM_DESTROY:
+        ScwOnDestroy(window, w);
+        return 0;
+    case WM_NCDESTROY:
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        delete w;
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+DialogAction* ScwSubmitAction(DialogTemplate* templ) {
+    if (!templ || !templ->actions) return nullptr;
+    for (DialogAction* a = templ->actions; a->command || a->actionId; ++a)
+        if (a->flags & PCF_AF_SCRIPT_WINDOW) return a;
+    return nullptr;
+}
+
+} // namespace
+
+void IssueJXSC(DialogWords* dialog, DialogAction*) {
+    if (!dialog || !dialog->window) return;
+    ScwWindow* w = ScwFrom(dialog->window);
+    if (w) ScwSubmit(w);
+}
+
+void ScriptWindowReply(PendingRequest* request, int32_t, const void* reply, int32_t length,
+                       int error, const char* text) {
+    DialogWords* dialog = request->dialog;
+    if (!request->location || !dialog || !dialog->window) return;
+    std::string answer;
+    bool last = true;
+    if (request->location->options & LO_XRS) {
+        if (reply && length > 0)
+            answer.assign(static_cast<const char*>(reply), static_cast<size_t>(length));
+        last = request->done != 0;
+    } else if (reply && length >= PCF_HEADER_LENGTH) {
+        answer = ScriptEscapeText(reply, length);
+        int32_t control;
+        memcpy(&control, static_cast<const char*>(reply) + 20, sizeof(control));
+        last = control == JXCFC_LAST;
+    }
+    auto* post = static_cast<ScwReplyPost*>(CSGetMem(sizeof(ScwReplyPost) + answer.size()));
+    if (!post) return;
+    post->sequence = request->replySequence;
+    post->last = last;
+    post->error = error != 0;
+    snprintf(post->status, sizeof(post->status), "%s", text && (error || last) ? text : "");
+    post->textLength = static_cast<int32_t>(answer.size());
+    memcpy(post->text, answer.data(), answer.size());
+    post->text[answer.size()] = '\0';
+    if (!PostMessageA(dialog->window, UM_SCRIPT_REPLY, 0, reinterpret_cast<LPARAM>(post)))
+        CSFreeMem(post);
+}
+
+DialogWords* ScriptWindowOpen(Location* location) {
+    if (!location) return nullptr;
+    for (DialogWords* d = OpenDialogList; d; d = d->next)
+        if (d->window && d->sideA.location == location &&
+            GetWindowLongPtrA(d->window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(ScwProc)) {
+            ShowWindow(d->window, SW_RESTORE);
+            SetActiveWindow(d->window);
+            return d;
+        }
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = ScwProc;
+        wc.hInstance = instance;
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        wc.lpszClassName = SCRIPT_WINDOW_CLASS;
+        if (!RegisterClassA(&wc)) return nullptr;
+        registered = true;
+    }
+    auto* w = new ScwWindow();
+    memset(&w->dialog, 0, sizeof(w->dialog));
+    w->location = location;
+    w->dialog.sideA.location = location;
+    w->dialog.templ = PCFFindDefByTitle("JXSC");
+    w->dialog.openTime = static_cast<int32_t>(time(nullptr));
+    w->action = ScwSubmitAction(w->dialog.templ);
+    char title[120];
+    snprintf(title, sizeof(title), "JXSC - %s", location->qmName);
+    HWND window = CreateWindowExA(0, SCRIPT_WINDOW_CLASS, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, 720, 460, nullptr, nullptr, instance, w);
+    if (!window) {
+        delete w;
+        return nullptr;
+    }
+    CSLock(CS_LOCK_REPLIES);
+    w->dialog.next = OpenDialogList;
+    OpenDialogList = &w->dialog;
+    CSUnlock(CS_LOCK_REPLIES);
+    ModelessAdd(window, 1, location, nullptr);
+    ShowWindow(window, SW_SHOW);
+    SetFocus(w->combo);
+    return &w->dialog;
+}
