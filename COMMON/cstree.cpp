@@ -213,11 +213,20 @@ CSTreeNode* CSxInsert(CSTreeFrame* above, CSTreeNode** link, const CSxKey& key, 
     }
     if (fresh->prev) fresh->ordinal = fresh->prev->ordinal + 1;
     CSxRenumberFrom(fresh);
+    // Most nodes on the way up stay within one of balance and only take their new height;
+    // the others are rotated.
     while (depth > 0) {
         CSTreeNode** at = passed[--depth];
-        uint16_t before = (*at)->height;
-        CSxRebalance(at);
-        if ((*at)->height == before) break;
+        CSTreeNode* node = *at;
+        uint16_t before = node->height;
+        int l = CSxHeight(node->left), r = CSxHeight(node->right);
+        if (l - r > 1 || r - l > 1) {
+            CSxRebalance(at);
+            node = *at;
+        } else {
+            node->height = static_cast<uint16_t>(1 + (l > r ? l : r));
+        }
+        if (node->height == before) break;
     }
     return fresh;
 }
