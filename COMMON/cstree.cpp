@@ -148,8 +148,35 @@ CSTreeNode* CSxInsert(CSTreeFrame* above, CSTreeNode** link, const CSxKey& key, 
     int direction = above ? above->direction : CSxLeft;
     const bool duplicates = (flags & CS_TREE_DUPLICATES) != 0;
     CSxByteKey bytes(key);
+    auto compare = [&](const CSTreeNode* node) {
+        return key.mode > 0 ? bytes.Compare(node) : CSxCompare(key, node);
+    };
+    // Keys added in key order go after the last node. The descent would compare the key with
+    // every node of the right edge and go right each time; following the edge without
+    // comparing and comparing only with its last node takes the same path. Any other key
+    // descends from the top as usual.
+    if (CSTreeNode* last = *link) {
+        CSTreeNode** at = link;
+        for (;;) {
+            if (depth == CSxMaxDepth) {
+                CSTRAP(depth); // only a tree that is not balanced gets this deep
+                return nullptr;
+            }
+            passed[depth++] = at;
+            if (!last->right) break;
+            at = &last->right;
+            last = *at;
+        }
+        if (compare(last) > 0) {
+            parent = last;
+            direction = CSxRight;
+            link = &last->right;
+        } else {
+            depth = 0;
+        }
+    }
     for (CSTreeNode* node = *link; node; node = *link) {
-        int c = key.mode > 0 ? bytes.Compare(node) : CSxCompare(key, node);
+        int c = compare(node);
         if (c == 0 && !duplicates) return nullptr;
         if (depth == CSxMaxDepth) {
             CSTRAP(depth); // only a tree that is not balanced gets this deep
@@ -186,11 +213,20 @@ CSTreeNode* CSxInsert(CSTreeFrame* above, CSTreeNode** link, const CSxKey& key, 
     }
     if (fresh->prev) fresh->ordinal = fresh->prev->ordinal + 1;
     CSxRenumberFrom(fresh);
+    // Most nodes on the way up stay within one of balance and only take their new height;
+    // the others are rotated.
     while (depth > 0) {
         CSTreeNode** at = passed[--depth];
-        uint16_t before = (*at)->height;
-        CSxRebalance(at);
-        if ((*at)->height == before) break;
+        CSTreeNode* node = *at;
+        uint16_t before = node->height;
+        int l = CSxHeight(node->left), r = CSxHeight(node->right);
+        if (l - r > 1 || r - l > 1) {
+            CSxRebalance(at);
+            node = *at;
+        } else {
+            node->height = static_cast<uint16_t>(1 + (l > r ? l : r));
+        }
+        if (node->height == before) break;
     }
     return fresh;
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -184,6 +186,126 @@ TEST(Tree, BegunPathsKeepTheTreeBalancedAndMatchASortedArray) {
         if (HasFatalFailure() || HasFailure()) return;
     }
     CSTreeFree(&root, nullptr, nullptr);
+}
+
+// The shape the tree must keep, built the plain way: a new key descends from the root to an
+// empty link (an equal key, when admitted, to the left) and every node on its way back up is
+// rebalanced, single rotation or double, with no early stop.
+struct ShapeNode {
+    uint32_t key;
+    int payload;
+    int height;
+    ShapeNode* child[2];
+};
+
+int ShapeHeight(const ShapeNode* n) {
+    return n ? n->height : 0;
+}
+void ShapeFixHeight(ShapeNode* n) {
+    n->height = 1 + std::max(ShapeHeight(n->child[0]), ShapeHeight(n->child[1]));
+}
+
+ShapeNode* ShapeRotate(ShapeNode* n, int d) {
+    ShapeNode* c = n->child[d];
+    n->child[d] = c->child[1 - d];
+    c->child[1 - d] = n;
+    ShapeFixHeight(n);
+    ShapeFixHeight(c);
+    return c;
+}
+
+void ShapeRebalance(ShapeNode*& n) {
+    ShapeFixHeight(n);
+    int balance = ShapeHeight(n->child[1]) - ShapeHeight(n->child[0]);
+    if (std::abs(balance) < 2) return;
+    int heavy = balance > 0 ? 1 : 0;
+    ShapeNode* c = n->child[heavy];
+    int childBalance = ShapeHeight(c->child[1]) - ShapeHeight(c->child[0]);
+    if (childBalance != 0 && (childBalance > 0) != (balance > 0))
+        n->child[heavy] = ShapeRotate(c, 1 - heavy);
+    n = ShapeRotate(n, heavy);
+}
+
+bool ShapeInsert(ShapeNode*& n, uint32_t key, int payload, bool duplicates,
+                 std::vector<std::unique_ptr<ShapeNode>>& store) {
+    if (!n) {
+        store.push_back(std::make_unique<ShapeNode>(ShapeNode{key, payload, 1, {}}));
+        n = store.back().get();
+        return true;
+    }
+    if (key == n->key && !duplicates) return false;
+    if (!ShapeInsert(n->child[key > n->key ? 1 : 0], key, payload, duplicates, store)) return false;
+    ShapeRebalance(n);
+    return true;
+}
+
+// Pre-order key, payload and height of both trees, which fixes the whole shape.
+void ExpectSameShape(const ShapeNode* model, const CSTreeNode* node, const std::string& where) {
+    ASSERT_EQ(model == nullptr, node == nullptr) << where;
+    if (!model) return;
+    ASSERT_EQ(KeyOf(node), model->key) << where;
+    ASSERT_EQ(reinterpret_cast<const IntNode*>(node)->payload, model->payload) << where;
+    ASSERT_EQ(node->height, model->height) << where;
+    ExpectSameShape(model->child[0], node->left, where + "L");
+    ExpectSameShape(model->child[1], node->right, where + "R");
+}
+
+TEST(Tree, EveryInsertOrderKeepsThePlainShape) {
+    constexpr uint32_t n = 600;
+    std::mt19937 rng(2024);
+    std::vector<uint32_t> shuffled(n);
+    for (uint32_t i = 0; i < n; i++)
+        shuffled[i] = i;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    struct Case {
+        const char* name;
+        std::function<uint32_t(uint32_t)> key; // the key of the i-th insert
+        int flags;
+        bool begunPath; // each insert from a path of a few steps the caller began
+    };
+    const Case cases[] = {
+        {"ascending", [](uint32_t i) { return i; }, 0, false},
+        {"descending", [](uint32_t i) { return n - i; }, 0, false},
+        {"random", [&](uint32_t i) { return shuffled[i]; }, 0, false},
+        // every key twice, the second one equal to the last node
+        {"ascending pairs, duplicates", [](uint32_t i) { return i / 2; }, CS_TREE_DUPLICATES,
+         false},
+        // the same without the flag: every second insert is refused
+        {"ascending pairs, refused", [](uint32_t i) { return i / 2; }, 0, false},
+        // the even keys in order, then the odd ones into the gaps
+        {"evens then odds", [](uint32_t i) { return i < n / 2 ? 2 * i : 2 * (i - n / 2) + 1; }, 0,
+         false},
+        {"ascending, begun paths", [](uint32_t i) { return i; }, 0, true},
+        {"random, begun paths", [&](uint32_t i) { return shuffled[i]; }, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSTreeNode* root = nullptr;
+        ShapeNode* model = nullptr;
+        std::vector<std::unique_ptr<ShapeNode>> store;
+        size_t count = 0;
+        for (uint32_t i = 0; i < n; i++) {
+            uint32_t k = c.key(i);
+            IntNode node = {};
+            PutKey(node, k);
+            node.payload = static_cast<int>(i);
+            bool admitted =
+                ShapeInsert(model, k, node.payload, c.flags & CS_TREE_DUPLICATES, store);
+            CSTreeNode* got;
+            if (c.begunPath) {
+                BegunPath path = BeginPath(&root, k, rng() % 8);
+                got = CSTreeInsertAt(path.deepest(), path.link, 4, c.flags, &node, sizeof(node));
+            } else {
+                got = CSTreeInsert(&root, 4, c.flags, &node, sizeof(node));
+            }
+            ASSERT_EQ(got != nullptr, admitted) << "insert " << i;
+            count += admitted;
+            ExpectSameShape(model, root, "insert " + std::to_string(i) + ": ");
+            CheckTree(root, count);
+            if (HasFatalFailure()) return;
+        }
+        CSTreeFree(&root, nullptr, nullptr);
+    }
 }
 
 TEST(Tree, DuplicatesGoBeforeTheirEqualsInEveryOrder) {
