@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "cmdline.h"
+#include "jxscwin.h"
+#include "pcfdlg.h"
 #include "shell.h"
 #include "shelltest.h"
 #include "winharness.h"
@@ -158,32 +160,41 @@ TEST_F(CommandLine, IncompleteLocationsAreRefusedWithTheirBox) {
 }
 
 // -M at the end of start-up: every way it cannot put its command into a script-command
-// window is a parameter error, the window that does not open too; nothing is written anywhere.
+// window is a parameter error; nothing is written anywhere. When the window opens, its command
+// box holds the command and no box is shown.
 TEST_F(CommandLine, TheScriptCommandOptionReportsEveryFailure) {
     ShellResetLocations({"QM1"});
     const struct {
         const char* value;
         AuthorityMask mask; // QM1's
-        int opened;         // object dialogs it tried to open
-        const char* box;
+        const char* box;    // null: the window opens
     } cases[] = {
-        {"QM1 DISPLAY QMGR", AUTHORITY_ALL, 0,
+        {"QM1 DISPLAY QMGR", AUTHORITY_ALL,
          "The -M option should be of the form <QMName>,<JXSC Command>"},
-        {"QMX,DISPLAY QMGR", AUTHORITY_ALL, 0,
-         "Can not find QM 'QMX' identified in the -M parameter"},
-        // The window does not open: refused by the authorities, or not available at all.
-        {"QM1,DISPLAY QMGR", AuthorityMask{0, 0x10}, 0, "Cannot open the JXSC window for 'QM1'"},
-        {"QM1,DISPLAY QMGR", AUTHORITY_ALL, 1, "Cannot open the JXSC window for 'QM1'"},
+        {"QMX,DISPLAY QMGR", AUTHORITY_ALL, "Can not find QM 'QMX' identified in the -M parameter"},
+        // Refused by the authorities, the window does not open.
+        {"QM1,DISPLAY QMGR", AuthorityMask{0, 0x10}, "Cannot open the JXSC window for 'QM1'"},
+        {"QM1,DISPLAY QMGR", AUTHORITY_ALL, nullptr},
     };
-    ShellBoxCloser notAvailable("Not available"); // the object dialogs are not built
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         ShellLocation("QM1")->authority = c.mask;
         Boxes.clear();
-        int before = notAvailable.Count();
         RunScriptCommandOption(c.value);
-        EXPECT_EQ(notAvailable.Count() - before, c.opened);
-        EXPECT_EQ(Boxes, std::vector<std::string>{c.box});
+        HWND window = FindWindowA(SCRIPT_WINDOW_CLASS, nullptr);
+        if (c.box) {
+            EXPECT_EQ(Boxes, std::vector<std::string>{c.box});
+            EXPECT_EQ(window, nullptr);
+        } else {
+            EXPECT_TRUE(Boxes.empty());
+            ASSERT_NE(window, nullptr);
+            DialogWords* dialog = ScriptWindowOpen(ShellLocation("QM1")); // the one open
+            ASSERT_NE(dialog, nullptr);
+            char text[100] = "";
+            GetWindowTextA(dialog->commandWindow, text, sizeof(text));
+            EXPECT_STREQ(text, "DISPLAY QMGR");
+            DestroyWindow(window);
+        }
     }
 }
 
