@@ -117,7 +117,7 @@ bool ActxIn(const int32_t* ids, size_t n, int32_t id) {
     return false;
 }
 
-// The object a view item selects (kinds 2 to 6 point at their cache entry), or null.
+// The object a view item selects (kinds 2 to 6 are the view's record of the object), or null.
 struct ActxSelection {
     uint16_t kind;
     const char* name;
@@ -128,6 +128,7 @@ ActxSelection ActxSelected(void* item) {
     if (!item) return s;
     auto* node = static_cast<CSTreeNode*>(item);
     s.kind = node->useCount;
+    s.name = ItemObjectName(item);
     return s;
 }
 

@@ -422,6 +422,14 @@ Location* ItemLocation(void* item) {
     return nullptr;
 }
 
+const char* ItemObjectName(void* item) {
+    if (!item) return nullptr;
+    auto* node = static_cast<CSTreeNode*>(item);
+    if (node->useCount >= NET_QUEUE && node->useCount <= NET_TOPIC)
+        return static_cast<ViewObject*>(item)->name.c_str();
+    return nullptr;
+}
+
 void ViewSwitch(int command) {
     uint16_t bit = 0;
     bool rebuild = true;

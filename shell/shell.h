@@ -210,6 +210,8 @@ void ViewTakeNotices();
 int ViewBatchNesting();
 // The location an item belongs to (a location item is its own).
 Location* ItemLocation(void* item);
+// The name of the object an item shows, or null for a location item.
+const char* ItemObjectName(void* item);
 void ViewSwitch(int command);
 // The view operations other threads send to the main window.
 bool IsViewMessage(UINT message);

@@ -311,6 +311,8 @@ TEST_F(TreeView, ObjectsFromNoticesAndWhatTheSelectionGives) {
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(static_cast<CSTreeNode*>(selected)->useCount, NET_QUEUE);
     EXPECT_EQ(ItemLocation(selected), l);
+    EXPECT_STREQ(ItemObjectName(selected), "APP.Q");
+    EXPECT_EQ(ItemObjectName(l), nullptr);
     SendMessageA(LocationView, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(queues));
     EXPECT_EQ(ViewSelectedItem(), l);
 
