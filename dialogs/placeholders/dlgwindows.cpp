@@ -51,11 +51,6 @@ int PCFInquireDefaults(Location*, int) {
 int FieldHWNDData(FieldEntry*, int, DialogWords*, int, ObjectRecord*, int, const char*, int) {
     return 1;
 }
-int PCFBuildCommand(void*, Location*, void*, uint32_t, uint32_t, DialogTemplate*, ListColumn*,
-                    DialogAction*, ObjectRecord*, int32_t*, int32_t*, char* errorText, char*) {
-    if (errorText) snprintf(errorText, 200, "Object dialogs are not available");
-    return 1;
-}
 int PCFBuildSelectionCommand(DialogAction*, DialogWords*, void*, int32_t*, Location**,
                              DialogTemplate*, int32_t*, char*, void*) {
     return 1;
