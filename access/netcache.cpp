@@ -86,8 +86,10 @@ void NcxTellTopic(const NetTopic* t, int32_t change) {
     });
 }
 void NcxTellNamelist(const NetNamelist* l, int32_t change) {
-    NcxTell(l->location, change, NET_NAMELIST, l->name, l->flags,
-            [l](NetViewNotice& n) { memcpy(n.desc, l->desc, l->descLength); });
+    NcxTell(l->location, change, NET_NAMELIST, l->name, l->flags, [l](NetViewNotice& n) {
+        n.type = l->nameCount;
+        memcpy(n.desc, l->desc, l->descLength);
+    });
 }
 void NcxTellProcess(const NetProcess* p, int32_t change) {
     NcxTell(p->location, change, NET_PROCESS, p->name, p->flags,

@@ -181,7 +181,7 @@ struct NetViewNotice {
     uint16_t flags;        // the entry's flags
     int32_t clientChannel; // 1 for an entry of the client channel cache
     char name[NET_NAME + 1];
-    int32_t type;       // queue, channel or topic type
+    int32_t type;       // queue, channel or topic type; a namelist's count of names
     int32_t status;     // channel status
     int32_t depthLevel; // local and model queues
     char desc[NET_DESC + 1];

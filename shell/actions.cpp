@@ -8,6 +8,7 @@
 
 #include "cstrace.h"
 #include "jxscwin.h"
+#include "locview.h"
 #include "msgtools.h"
 #include "netcache.h"
 #include "pcfdlg.h"
@@ -119,8 +120,8 @@ bool ActxIn(const int32_t* ids, size_t n, int32_t id) {
     return false;
 }
 
-// The object a view item selects (kinds 2 to 6 point at their cache entry): its kind, name and,
-// for a channel, its type.
+// The object a view item selects (kinds 2 to 6 are the view's record of the object): its
+// kind, name and, for a channel, its type.
 struct ActxSelection {
     uint16_t kind;
     const char* name;
@@ -132,9 +133,8 @@ ActxSelection ActxSelected(void* item) {
     if (!item) return s;
     auto* node = static_cast<CSTreeNode*>(item);
     s.kind = node->useCount;
-    if (s.kind >= ITEM_QUEUE && s.kind <= ITEM_TOPIC)
-        s.name = static_cast<NetEntryHead*>(item)->name;
-    if (s.kind == ITEM_CHANNEL) s.channelType = static_cast<NetChannel*>(item)->data.channelType;
+    s.name = ItemObjectName(item);
+    if (s.kind == ITEM_CHANNEL) s.channelType = static_cast<ViewObject*>(item)->type;
     return s;
 }
 

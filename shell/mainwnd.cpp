@@ -508,6 +508,9 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         }
         MainxCommand(LOWORD(wParam), wParam);
         return 0;
+    case WM_DRAWITEM:
+        if (wParam == RES_VIEW) return ViewDrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+        break;
     case WM_NOTIFY: {
         auto* hdr = reinterpret_cast<NMHDR*>(lParam);
         if (hdr->idFrom == RES_VIEW && hdr->code == NM_DBLCLK)

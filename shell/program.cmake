@@ -10,6 +10,8 @@ set(TARVO_PROGRAM_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
     ${CMAKE_CURRENT_LIST_DIR}/debugwnd.cpp
     ${CMAKE_CURRENT_LIST_DIR}/locview.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/loctree.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/locexport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/colours.cpp
     ${CMAKE_CURRENT_LIST_DIR}/placeholders/savedialogs.cpp
 )

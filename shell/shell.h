@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 #include <cstdint>
 
 #include "authority.h"
@@ -217,13 +218,22 @@ extern int ViewMenuPosition;
 // ---------------------------------------------------------------------------------------------
 // The location view (locview.cpp)
 
-extern HWND LocationView;
+extern HWND LocationView; // the view window, child 10 of the main window, or null
 HWND CreateLocationView(HWND parent);
 void FillLocationView();
-// The selected view item (a location record for now), or null.
+// The selected view item: a location (also for its folders), the view's record of an object
+// (tag word 2 to 6, see ItemLocation), or null.
 void* ViewSelectedItem();
+// The item of a TVN_ITEMEXPANDING notification, or with null the selected one, as above.
+void* ViewFindSelected(const NMTREEVIEWA* expanding);
+// Applies the object caches' queued notices at once (the view does it on a posted message).
+void ViewTakeNotices();
+// The GUI thread's nesting of view update batches.
+int ViewBatchNesting();
 // The location an item belongs to (a location item is its own).
 Location* ItemLocation(void* item);
+// The name of the object an item shows, or null for a location item.
+const char* ItemObjectName(void* item);
 void ViewSwitch(int command);
 // A tree item of the view expands: a location's objects are asked for the first time it does,
 // when "Refresh objects definitions when first displayed" is on.

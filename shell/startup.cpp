@@ -42,10 +42,11 @@ void StartAutoDialogs(int openAutoStart, const char* nameText);
 void DlgDefSaveAll();
 void ApiExSetFontColours(HFONT dataFont, HFONT dialogFont, const void* colours);
 
+HBRUSH ViewBrushes[8]; // GUI thread: made at start-up, deleted at the end
+
 namespace {
 
 HINSTANCE Instance = nullptr;
-HBRUSH ViewBrushes[8];
 HICON Icons[3];
 struct BitmapEntry {
     int id;

@@ -9,112 +9,13 @@
 #include <vector>
 
 #include "jxtwin.h"
+#include "programtest.h"
 #include "shelltest.h"
 #include "winharness.h"
 
 namespace {
 
-constexpr DWORD START_BUDGET_MS = 60000; // Wine's first start of a program is slow
-constexpr DWORD CONNECT_BUDGET_MS = 30000;
-
-struct Program {
-    PROCESS_INFORMATION pi{};
-    bool Start(const std::string& arguments) {
-        std::string line = "\"" + JxtWinPath(TARVO_EXE) + "\" " + arguments;
-        STARTUPINFOA si = {};
-        si.cb = sizeof(si);
-        return CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                              &si, &pi) != 0;
-    }
-    bool Ended(DWORD ms) { return WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0; }
-    DWORD ExitCode() {
-        DWORD code = 0;
-        GetExitCodeProcess(pi.hProcess, &code);
-        return code;
-    }
-    ~Program() {
-        if (pi.hProcess) {
-            if (!Ended(0)) TerminateProcess(pi.hProcess, 1);
-            CloseHandle(pi.hProcess);
-            CloseHandle(pi.hThread);
-        }
-    }
-};
-
-// The top-level window of the process with that class, or null.
-struct FindArgs {
-    DWORD pid;
-    const char* className;
-    const char* title;
-    HWND found;
-};
-BOOL CALLBACK FindProc(HWND window, LPARAM lParam) {
-    auto* a = reinterpret_cast<FindArgs*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char cls[64] = "", title[128] = "";
-    GetClassNameA(window, cls, sizeof(cls));
-    GetWindowTextA(window, title, sizeof(title));
-    if (pid == a->pid && (!a->className || strcmp(cls, a->className) == 0) &&
-        (!a->title || strcmp(title, a->title) == 0) && IsWindowVisible(window)) {
-        a->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-HWND FindProcessWindow(DWORD pid, const char* className, const char* title) {
-    FindArgs a = {pid, className, title, nullptr};
-    EnumWindows(FindProc, reinterpret_cast<LPARAM>(&a));
-    return a.found;
-}
-
-std::string Text(HWND window) {
-    DWORD_PTR length = 0;
-    SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length);
-    std::string text(length + 1, '\0');
-    SendMessageTimeoutA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                        SMTO_ABORTIFHUNG, 2000, nullptr);
-    return text.c_str();
-}
-
-int TarvoConnections(JxtWinQmgr& qm) {
-    std::string dump;
-    if (!qm.Admin("dump", {}, &dump)) return -1;
-    int n = 0;
-    for (size_t at = 0; (at = dump.find("appl 'TARVO.exe'", at)) != std::string::npos; ++at)
-        n++;
-    return n;
-}
-
-class Program_ : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(qm_.Start(qmName_, "", platform_)) << qm_.Error();
-        dir_ = ShellTempDir("program");
-        SetEnvironmentVariableA("JX_DATA_DIR", qm_.WinDir().c_str());
-        std::string dlls = JxtWinPath(JXT_DLL_DIR);
-        SetEnvironmentVariableA("JXM_DLL_PATH", dlls.c_str());
-        SetEnvironmentVariableA("JXIC_DLL_PATH", dlls.c_str());
-        SetEnvironmentVariableA("TARVOCFG", nullptr);
-        for (const char* f : {"TARVO.CFG", "TARVO.BAK", "TARVO.CFN", "TARVO.AUT"})
-            DeleteFileA((dir_ + f).c_str());
-    }
-    void TearDown() override { qm_.Stop(); }
-    // Starts TARVO on the test's directory and waits for its main window.
-    void StartOnDir(Program& tarvo, HWND* main, const std::string& more = "") {
-        ASSERT_TRUE(tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\"" + more));
-        ASSERT_TRUE(winharness::PumpUntil(
-            [&] {
-                return (*main = FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr)) !=
-                       nullptr;
-            },
-            START_BUDGET_MS));
-    }
-    JxtWinQmgr qm_;
-    std::string dir_;
-    const char* qmName_ = "QM1";
-    int platform_ = 11;
-};
+class Program_ : public ProgramFixture {};
 
 const char* Config = "AP:\nver=702\nmonitor\n"
                      "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\n";

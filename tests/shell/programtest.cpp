@@ -1,0 +1,203 @@
+// Helpers of the tests that run TARVO.exe itself.
+#include "programtest.h"
+
+#include <commctrl.h>
+#include <cstring>
+
+bool Program::Start(const std::string& arguments) {
+    std::string line = "\"" + JxtWinPath(TARVO_EXE) + "\" " + arguments;
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    return CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                          &pi) != 0;
+}
+
+DWORD Program::ExitCode() {
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    return code;
+}
+
+Program::~Program() {
+    if (pi.hProcess) {
+        if (!Ended(0)) TerminateProcess(pi.hProcess, 1);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+}
+
+namespace {
+
+struct FindArgs {
+    DWORD pid;
+    const char* className;
+    const char* title;
+    HWND found;
+};
+
+BOOL CALLBACK FindProc(HWND window, LPARAM lParam) {
+    auto* a = reinterpret_cast<FindArgs*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char cls[64] = "", title[128] = "";
+    GetClassNameA(window, cls, sizeof(cls));
+    GetWindowTextA(window, title, sizeof(title));
+    if (pid == a->pid && (!a->className || strcmp(cls, a->className) == 0) &&
+        (!a->title || strcmp(title, a->title) == 0) && IsWindowVisible(window)) {
+        a->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The remote buffer: the item record, then room for its text.
+constexpr size_t REMOTE_TEXT = 512;
+constexpr size_t REMOTE_SIZE = sizeof(TVITEMA) + REMOTE_TEXT;
+
+} // namespace
+
+HWND FindProcessWindow(DWORD pid, const char* className, const char* title) {
+    FindArgs a = {pid, className, title, nullptr};
+    EnumWindows(FindProc, reinterpret_cast<LPARAM>(&a));
+    return a.found;
+}
+
+std::string Text(HWND window) {
+    char text[256] = "";
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text),
+                        SMTO_ABORTIFHUNG, 2000, nullptr);
+    return text;
+}
+
+int TarvoConnections(JxtWinQmgr& qm) {
+    std::string dump;
+    if (!qm.Admin("dump", {}, &dump)) return -1;
+    int n = 0;
+    for (size_t at = 0; (at = dump.find("appl 'TARVO.exe'", at)) != std::string::npos; ++at)
+        n++;
+    return n;
+}
+
+const RemoteItem* RemoteItem::Child(const std::string& name) const {
+    for (const RemoteItem& c : children)
+        if (c.text == name) return &c;
+    return nullptr;
+}
+
+std::vector<std::string> RemoteItem::ChildTexts() const {
+    std::vector<std::string> texts;
+    for (const RemoteItem& c : children)
+        texts.push_back(c.text);
+    return texts;
+}
+
+RemoteTree::RemoteTree(DWORD pid, HWND tree) : tree_(tree) {
+    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (process_)
+        remote_ = VirtualAllocEx(process_, nullptr, REMOTE_SIZE, MEM_COMMIT, PAGE_READWRITE);
+}
+
+RemoteTree::~RemoteTree() {
+    if (remote_) VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
+    if (process_) CloseHandle(process_);
+}
+
+bool RemoteTree::Item(void* handle, RemoteItem* out) {
+    TVITEMA item = {};
+    item.mask = TVIF_TEXT | TVIF_IMAGE;
+    item.hItem = static_cast<HTREEITEM>(handle);
+    item.pszText = static_cast<char*>(remote_) + sizeof(TVITEMA);
+    item.cchTextMax = REMOTE_TEXT;
+    SIZE_T done = 0;
+    if (!WriteProcessMemory(process_, remote_, &item, sizeof(item), &done)) return false;
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(tree_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(remote_),
+                             SMTO_ABORTIFHUNG, 5000, &result) ||
+        !result)
+        return false;
+    char buffer[REMOTE_SIZE];
+    if (!ReadProcessMemory(process_, remote_, buffer, sizeof(buffer), &done)) return false;
+    memcpy(&item, buffer, sizeof(item));
+    buffer[REMOTE_SIZE - 1] = 0;
+    out->text = buffer + sizeof(TVITEMA);
+    out->image = item.iImage;
+    return true;
+}
+
+void RemoteTree::Walk(void* first, std::vector<RemoteItem>* out, int depth) {
+    for (void* h = first; h;) {
+        RemoteItem item;
+        if (!Item(h, &item)) return;
+        DWORD_PTR child = 0;
+        SendMessageTimeoutA(tree_, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(h),
+                            SMTO_ABORTIFHUNG, 5000, &child);
+        if (child && depth < 4) Walk(reinterpret_cast<void*>(child), &item.children, depth + 1);
+        out->push_back(item);
+        DWORD_PTR next = 0;
+        SendMessageTimeoutA(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(h),
+                            SMTO_ABORTIFHUNG, 5000, &next);
+        h = reinterpret_cast<void*>(next);
+    }
+}
+
+std::vector<RemoteItem> RemoteTree::Read() {
+    std::vector<RemoteItem> items;
+    if (!remote_) return items;
+    DWORD_PTR root = 0;
+    SendMessageTimeoutA(tree_, TVM_GETNEXTITEM, TVGN_ROOT, 0, SMTO_ABORTIFHUNG, 5000, &root);
+    Walk(reinterpret_cast<void*>(root), &items, 0);
+    return items;
+}
+
+RemoteItem RemoteTree::Find(const std::vector<std::string>& path) {
+    std::vector<RemoteItem> items = Read();
+    const std::vector<RemoteItem>* level = &items;
+    RemoteItem found;
+    for (const std::string& name : path) {
+        const RemoteItem* hit = nullptr;
+        for (const RemoteItem& i : *level)
+            if (i.text == name) hit = &i;
+        if (!hit) return RemoteItem{};
+        found = *hit;
+        level = &hit->children;
+    }
+    return found;
+}
+
+void* RemoteTree::Handle(const std::vector<std::string>& path) {
+    DWORD_PTR h = 0;
+    SendMessageTimeoutA(tree_, TVM_GETNEXTITEM, TVGN_ROOT, 0, SMTO_ABORTIFHUNG, 5000, &h);
+    void* found = nullptr;
+    for (size_t at = 0; at < path.size(); ++at) {
+        while (h) {
+            RemoteItem item;
+            if (!Item(reinterpret_cast<void*>(h), &item)) return nullptr;
+            if (item.text == path[at]) break;
+            SendMessageTimeoutA(tree_, TVM_GETNEXTITEM, TVGN_NEXT, static_cast<LPARAM>(h),
+                                SMTO_ABORTIFHUNG, 5000, &h);
+        }
+        if (!h) return nullptr;
+        found = reinterpret_cast<void*>(h);
+        if (at + 1 < path.size())
+            SendMessageTimeoutA(tree_, TVM_GETNEXTITEM, TVGN_CHILD, static_cast<LPARAM>(h),
+                                SMTO_ABORTIFHUNG, 5000, &h);
+    }
+    return found;
+}
+
+bool RemoteTree::Select(const std::vector<std::string>& path) {
+    void* h = Handle(path);
+    if (!h) return false;
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(h),
+                        SMTO_ABORTIFHUNG, 5000, &result);
+    return result != 0;
+}
+
+std::string RemoteTree::SelectedText() {
+    DWORD_PTR h = 0;
+    SendMessageTimeoutA(tree_, TVM_GETNEXTITEM, TVGN_CARET, 0, SMTO_ABORTIFHUNG, 5000, &h);
+    RemoteItem item;
+    if (!h || !Item(reinterpret_cast<void*>(h), &item)) return "";
+    return item.text;
+}

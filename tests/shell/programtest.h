@@ -1,0 +1,98 @@
+// Helpers of the tests that run TARVO.exe itself: the started process, its windows found by
+// class or title, texts read across the process boundary, and the view's tree read back
+// through its own messages with a buffer in the program's address space.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "jxtwin.h"
+#include "shelltest.h"
+#include "winharness.h"
+
+constexpr DWORD START_BUDGET_MS = 60000; // Wine's first start of a program is slow
+constexpr DWORD CONNECT_BUDGET_MS = 30000;
+
+struct Program {
+    PROCESS_INFORMATION pi{};
+    bool Start(const std::string& arguments);
+    bool Ended(DWORD ms) { return WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0; }
+    DWORD ExitCode();
+    ~Program();
+};
+
+// The visible top-level window of the process with that class and title (null: any), or null.
+HWND FindProcessWindow(DWORD pid, const char* className, const char* title);
+// A window's text, read with WM_GETTEXT.
+std::string Text(HWND window);
+// The connections the program holds on the stand-in.
+int TarvoConnections(JxtWinQmgr& qm);
+
+// One item of the view's tree as the program holds it.
+struct RemoteItem {
+    std::string text;
+    int image = -1;
+    std::vector<RemoteItem> children;
+    // The child with that text, or null.
+    const RemoteItem* Child(const std::string& text) const;
+    std::vector<std::string> ChildTexts() const;
+};
+
+// Reads the tree view of another process: every item with TVM_GETNEXTITEM and TVM_GETITEMA,
+// the item record and its text in memory given to the program with VirtualAllocEx.
+class RemoteTree {
+  public:
+    RemoteTree(DWORD pid, HWND tree);
+    ~RemoteTree();
+    bool Ok() const { return remote_ != nullptr; }
+    std::vector<RemoteItem> Read();
+    // The item at a path of texts from the root, or an empty item with image -1.
+    RemoteItem Find(const std::vector<std::string>& path);
+    // Selects the item at the path; false when there is none.
+    bool Select(const std::vector<std::string>& path);
+    // The text of the selected item, or "".
+    std::string SelectedText();
+
+  private:
+    void* Handle(const std::vector<std::string>& path);
+    bool Item(void* handle, RemoteItem* out);
+    void Walk(void* first, std::vector<RemoteItem>* out, int depth);
+    HANDLE process_ = nullptr;
+    HWND tree_;
+    void* remote_ = nullptr;
+};
+
+// A stand-in queue manager QM1 and a scratch configuration directory for TARVO.
+class ProgramFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(qm_.Start(qmName_, "", platform_)) << qm_.Error();
+        dir_ = ShellTempDir("program");
+        SetEnvironmentVariableA("JX_DATA_DIR", qm_.WinDir().c_str());
+        std::string dlls = JxtWinPath(JXT_DLL_DIR);
+        SetEnvironmentVariableA("JXM_DLL_PATH", dlls.c_str());
+        SetEnvironmentVariableA("JXIC_DLL_PATH", dlls.c_str());
+        SetEnvironmentVariableA("TARVOCFG", nullptr);
+        for (const char* f : {"TARVO.CFG", "TARVO.BAK", "TARVO.CFN", "TARVO.AUT"})
+            DeleteFileA((dir_ + f).c_str());
+    }
+    void TearDown() override { qm_.Stop(); }
+    // Starts TARVO on the test's directory and waits for its main window.
+    void StartOnDir(Program& tarvo, HWND* main, const std::string& more = "") {
+        ASSERT_TRUE(tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\"" + more));
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                return (*main = FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr)) !=
+                       nullptr;
+            },
+            START_BUDGET_MS));
+    }
+    JxtWinQmgr qm_;
+    std::string dir_;
+    // The stand-in queue manager a test starts: set before SetUp runs.
+    const char* qmName_ = "QM1";
+    int platform_ = 11;
+};

@@ -1,0 +1,156 @@
+// The location view of TARVO.exe against a stand-in queue manager, read back through the
+// tree view's own messages from this process: the location's folders hold its queues and
+// channels as the queue manager holds them, a queue defined or deleted on the queue manager
+// appears or disappears after the next refresh, a stopped queue manager turns the location to
+// its error image and back after the restart, and switching to the list form and back keeps
+// the selection and the contents.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "programtest.h"
+
+namespace {
+
+constexpr DWORD REFRESH_BUDGET_MS = 60000; // a check round every 10 s refreshes the objects
+
+// Image indexes of the tree: a connected location, one in error.
+constexpr int IMAGE_CONNECTED = 1;
+constexpr int IMAGE_IN_ERROR = 2;
+
+const char* ViewConfig =
+    "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n"
+    "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n";
+
+std::string Join(const std::set<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names)
+        text += n + " ";
+    return text;
+}
+
+std::string Dump(const std::vector<RemoteItem>& items, int depth) {
+    std::string text;
+    for (const RemoteItem& i : items)
+        text += std::string(size_t(depth) * 2, ' ') + i.text + " [" + std::to_string(i.image) +
+                "]\n" + Dump(i.children, depth + 1);
+    return text;
+}
+
+class ViewProgram : public ProgramFixture {
+  protected:
+    void Script(const std::vector<std::string>& lines) {
+        std::string answer;
+        ASSERT_TRUE(qm_.Admin("script", lines, &answer)) << answer;
+    }
+    // The names of one kind the queue manager holds, from its own display command.
+    std::set<std::string> Held(const std::string& display, const std::string& keyword) {
+        std::string answer;
+        EXPECT_TRUE(qm_.Admin("script", {display}, &answer)) << answer;
+        std::set<std::string> names;
+        std::string key = keyword + "(";
+        for (size_t at = 0; (at = answer.find(key, at)) != std::string::npos;) {
+            at += key.size();
+            size_t end = answer.find(')', at);
+            if (end == std::string::npos) break;
+            std::string name = answer.substr(at, end - at);
+            if (name != "*") names.insert(name); // the command's own echo
+        }
+        return names;
+    }
+    std::set<std::string> Folder(RemoteTree& tree, const char* folder) {
+        RemoteItem item = tree.Find({"The local one", folder});
+        std::vector<std::string> texts = item.ChildTexts();
+        return std::set<std::string>(texts.begin(), texts.end());
+    }
+};
+
+TEST_F(ViewProgram, TheTreeFollowsTheQueueManager) {
+    Script({"DEFINE QLOCAL(VIEW.ONE) MAXDEPTH(100)", "DEFINE QALIAS(VIEW.ALIAS) TARGET(VIEW.ONE)",
+            "DEFINE CHANNEL(VIEW.SVRCONN) CHLTYPE(SVRCONN)"});
+    ShellWriteFile(dir_ + "TARVO.CFG", ViewConfig);
+    Program tarvo;
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
+    HWND view = GetDlgItem(main, 10);
+    ASSERT_NE(view, nullptr);
+    char cls[64] = "";
+    GetClassNameA(view, cls, sizeof(cls));
+    EXPECT_STREQ(cls, "SysTreeView32");
+    RemoteTree tree(tarvo.pi.dwProcessId, view);
+    ASSERT_TRUE(tree.Ok());
+
+    // The location with its six folders; the queues and channels as the queue manager has them
+    // (its own display commands, asked again each round: the program's reply queue is one).
+    std::set<std::string> queues, channels;
+    auto matches = [&] {
+        queues = Held("DISPLAY QUEUE(*)", "QUEUE");
+        channels = Held("DISPLAY CHANNEL(*)", "CHANNEL");
+        std::set<std::string> shown = Folder(tree, "Channels");
+        for (const std::string& c : Folder(tree, "Client Channels"))
+            shown.insert(c);
+        return Folder(tree, "Queues") == queues && shown == channels;
+    };
+    ASSERT_TRUE(winharness::PumpUntil(matches, REFRESH_BUDGET_MS))
+        << Dump(tree.Read(), 0) << "held: " << Join(queues) << " / " << Join(channels);
+    EXPECT_TRUE(queues.count("VIEW.ONE") && channels.count("VIEW.SVRCONN"));
+    RemoteItem location = tree.Find({"The local one"});
+    EXPECT_EQ(location.ChildTexts(),
+              (std::vector<std::string>{"Channels", "Client Channels", "Namelists", "Processes",
+                                        "Queues", "Topics"}));
+    EXPECT_EQ(location.image, IMAGE_CONNECTED);
+    EXPECT_EQ(tree.Find({"The local one", "Queues", "VIEW.ALIAS"}).image, 13);
+    EXPECT_EQ(tree.Find({"The local one", "Queues", "VIEW.ONE"}).image, 16) << "empty local";
+
+    // A queue defined on the queue manager appears after the next refresh, a deleted one goes.
+    Script({"DEFINE QLOCAL(VIEW.NEW)"});
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Folder(tree, "Queues").count("VIEW.NEW"); },
+                                      REFRESH_BUDGET_MS));
+    Script({"DELETE QLOCAL(VIEW.NEW)", "DELETE QALIAS(VIEW.ALIAS)"});
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            std::set<std::string> shown = Folder(tree, "Queues");
+            return !shown.count("VIEW.NEW") && !shown.count("VIEW.ALIAS") &&
+                   shown.count("VIEW.ONE");
+        },
+        REFRESH_BUDGET_MS));
+
+    // A selected queue stays selected through the switch to the list form and back; the list
+    // holds the location meanwhile.
+    std::set<std::string> shownBefore = Folder(tree, "Queues");
+    ASSERT_TRUE(tree.Select({"The local one", "Queues", "VIEW.ONE"}));
+    SendMessageA(main, WM_COMMAND, 509, 0);
+    HWND list = GetDlgItem(main, 10);
+    ASSERT_NE(list, nullptr);
+    GetClassNameA(list, cls, sizeof(cls));
+    EXPECT_STREQ(cls, "ListBox");
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 0);
+    SendMessageA(main, WM_COMMAND, 509, 0);
+    view = GetDlgItem(main, 10);
+    RemoteTree back(tarvo.pi.dwProcessId, view);
+    EXPECT_EQ(back.SelectedText(), "The local one") << "the list form knows locations only";
+    EXPECT_EQ(Folder(back, "Queues"), shownBefore) << "the contents are kept";
+
+    // A stopped queue manager turns the location to the error image, a restart back.
+    qm_.Stop();
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return back.Find({"The local one"}).image == IMAGE_IN_ERROR; }, REFRESH_BUDGET_MS))
+        << back.Find({"The local one"}).image;
+    HWND status = GetDlgItem(main, 11);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return Text(status) == "1 of 1 are in error."; },
+                                      REFRESH_BUDGET_MS))
+        << Text(status);
+    ASSERT_TRUE(qm_.Start("QM1")) << qm_.Error();
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return back.Find({"The local one"}).image == IMAGE_CONNECTED; }, REFRESH_BUDGET_MS))
+        << back.Find({"The local one"}).image;
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+} // namespace
