@@ -63,10 +63,12 @@ HWND FindProcessWindow(DWORD pid, const char* className, const char* title) {
 }
 
 std::string Text(HWND window) {
-    char text[256] = "";
-    SendMessageTimeoutA(window, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text),
+    DWORD_PTR length = 0;
+    SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length);
+    std::string text(length + 1, '\0');
+    SendMessageTimeoutA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
                         SMTO_ABORTIFHUNG, 2000, nullptr);
-    return text;
+    return text.c_str();
 }
 
 int TarvoConnections(JxtWinQmgr& qm) {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <thread>
 
+#include "locview.h"
 #include "netcache.h"
 #include "pcfdlg.h"
 #include "prf.h"
@@ -94,28 +96,21 @@ TEST_F(Actions, ActionsWithoutALocationTestTheUnionOfMasks) {
     EXPECT_EQ(ActionCheck(679, nullptr), ACTION_ALLOWED);
 }
 
-// An object item of the view belongs to the location of its cache entry, whatever its kind.
+// An object item of the view (the view's record of the object) belongs to its location and
+// gives its name, whatever its kind.
 TEST_F(Actions, AnObjectItemGivesItsLocation) {
     Location* l = ShellLocation("QM1");
-    NetQueue queue{};
-    NetChannel channel{};
-    NetProcess process{};
-    NetNamelist namelist{};
-    NetTopic topic{};
-    queue.location = channel.location = process.location = namelist.location = topic.location = l;
-    const struct {
-        CSTreeNode* item;
-        uint16_t kind;
-    } cases[] = {
-        {&queue.header, ITEM_QUEUE},     {&channel.header, ITEM_CHANNEL},
-        {&process.header, ITEM_PROCESS}, {&namelist.header, ITEM_NAMELIST},
-        {&topic.header, ITEM_TOPIC},
-    };
-    for (const auto& c : cases) {
-        c.item->useCount = c.kind;
-        EXPECT_EQ(ItemLocation(c.item), l) << c.kind;
+    const uint16_t kinds[] = {ITEM_QUEUE, ITEM_CHANNEL, ITEM_PROCESS, ITEM_NAMELIST, ITEM_TOPIC};
+    for (uint16_t kind : kinds) {
+        ViewObject object{};
+        object.header.useCount = kind;
+        object.location = l;
+        object.name = "OBJ" + std::to_string(kind);
+        EXPECT_EQ(ItemLocation(&object), l) << kind;
+        EXPECT_STREQ(ItemObjectName(&object), object.name.c_str()) << kind;
     }
     EXPECT_EQ(ItemLocation(l), l);
+    EXPECT_EQ(ItemObjectName(l), nullptr);
     EXPECT_EQ(ItemLocation(nullptr), nullptr);
 }
 
@@ -124,15 +119,15 @@ TEST_F(Actions, AnObjectItemGivesItsLocation) {
 TEST_F(Actions, ADialogBroughtForwardIsFilledWithTheSelectedObject) {
     Location* l = ShellLocation("QM1");
     l->authority = AUTHORITY_ALL;
-    NetQueue queue{};
+    ViewObject queue{};
     queue.header.useCount = ITEM_QUEUE;
     queue.location = l;
-    snprintf(queue.name, sizeof(queue.name), "%s", "APP.INPUT");
-    NetChannel channel{};
+    queue.name = "APP.INPUT";
+    ViewObject channel{};
     channel.header.useCount = ITEM_CHANNEL;
     channel.location = l;
-    snprintf(channel.name, sizeof(channel.name), "%s", "TO.QM2");
-    channel.data.channelType = 1;
+    channel.name = "TO.QM2";
+    channel.type = 1;
     uint32_t savedSettings = AppOptions.settings;
     AppOptions.settings |= SET_SHOW_EXISTING;
     const struct {
