@@ -26,8 +26,13 @@ static_assert(sizeof(CfgxEventKeys) / sizeof(CfgxEventKeys[0]) == EK_COUNT + 1, 
 
 int CfgxReadEventKey(int key, EventDefRequest* r, FILE* in, ConfigToken* t) {
     switch (key) {
-    case EK_FILTER:
-        return ReadStringValue(r->filter, sizeof(r->filter), in, t);
+    case EK_FILTER: {
+        // A filter of one blank is no filter: it is not written back, so two definitions that
+        // differ only by it are one definition already when they are read.
+        int rc = ReadStringValue(r->filter, sizeof(r->filter), in, t);
+        if (strcmp(r->filter, " ") == 0) r->filter[0] = 0;
+        return rc;
+    }
     case EK_COMMAND:
         return ReadStringValue(r->command, sizeof(r->command), in, t);
     case EK_LOGFILE:
