@@ -311,7 +311,10 @@ TEST_F(ScriptWindow_, IssuesCommandsSavesAnswersAndRunsACommandFile) {
     EXPECT_TRUE(Has(out, "\nDEFINE QLOCAL(PAY.ERR)\n")) << out;
     EXPECT_TRUE(Has(out, "QUEUE(PAY.ERR)")) << out;
     EXPECT_FALSE(Has(out, "the pay queues"));
-    EXPECT_TRUE(Has(Text(pane), "DESCR(out)"));
+    // The pane is read across the process boundary, which a busy machine may leave unanswered
+    // for a moment: waited for, as the file was.
+    EXPECT_TRUE(winharness::PumpUntil([&] { return Has(Text(pane), "DESCR(out)"); }, 10000))
+        << Text(pane);
 
     std::string dump;
     ASSERT_TRUE(qm_.Admin("dump", {}, &dump));
