@@ -63,8 +63,10 @@ int32_t StartxNow() {
 bool StartxThreadsEnded() {
     for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next) {
         auto* l = reinterpret_cast<Location*>(n);
+        // A thread that has ended may still have its end message on its way, which names the
+        // location: that message is waited for too.
         if ((l->putState & (LT_RUNNING | LT_START_ASKED)) ||
-            (l->getState & (LT_RUNNING | LT_START_ASKED)))
+            (l->getState & (LT_RUNNING | LT_START_ASKED)) || l->endMessages > 0)
             return false;
     }
     return true;
