@@ -627,9 +627,11 @@ TEST_F(DialogTables, CommandsNeedTheirAuthority) {
     l.location.authority = {0xFFFFFFFE, 0xFFFFFFFF};
     EXPECT_FALSE(PCFCommandAuthorised(&l.location, &unknown)) << "a command of no table";
     // Without a location the default authorities apply.
+    const AuthorityMask savedDefault = Profile.defaultAuthority;
     Profile.defaultAuthority = {0, 0x10};
     EXPECT_TRUE(PCFCommandAuthorised(nullptr, refresh));
     EXPECT_FALSE(PCFCommandAuthorised(nullptr, update));
+    Profile.defaultAuthority = savedDefault;
     // Every command an action sends has an authority.
     DialogTemplate** arrays[] = {TemplateTableA, TemplateTableB};
     for (DialogTemplate** array : arrays)
