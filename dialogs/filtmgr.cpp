@@ -24,8 +24,8 @@ namespace {
 constexpr int FiltmParamPredefinedFilter = 10097; // a predefined dialog's filter field
 
 constexpr DWORD FiltmListStyle = WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
-constexpr DWORD FiltmTextStyle =
-    ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_HSCROLL;
+constexpr DWORD FiltmTextStyle = ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN |
+                                 ES_NOHIDESEL | WS_VSCROLL | WS_HSCROLL;
 constexpr DWORD FiltmMessageStyle = ES_READONLY | ES_AUTOHSCROLL;
 constexpr uint32_t FiltmButton = BUTTON | DDF_NOGROW | DDF_SIZEGROUP2 | DDF_SIZEGROUP_DIALOG;
 
@@ -160,6 +160,7 @@ bool FiltmStore() {
             if (end == start) end = start + 1;
             DDSendMessage(FilterManagerInstance, FILTM_TEXT, EM_SETSEL, start, end);
             DDSendMessage(FilterManagerInstance, FILTM_TEXT, EM_SCROLLCARET, 0, 0);
+            SetFocus(DDGetFieldWindow(FilterManagerInstance, FILTM_TEXT));
         }
         std::string path = FilterSourcePath(&tokenizer);
         std::string message = path.empty() ? tokenizer.error : path + ":" + tokenizer.error;

@@ -14,6 +14,7 @@
 #include "filtfakes.h"
 #include "filtsink.h"
 #include "pcfdlg.h"
+#include "pcfrec.h"
 #include "shell.h"
 
 namespace {
@@ -222,6 +223,57 @@ TEST(FilterCommandLine, SplitsBackIntoTheSameArguments) {
     }
     EXPECT_EQ(FilterCommandLine({"a.exe", "x y"}), "a.exe \"x y\"");
     EXPECT_EQ(FilterCommandLine({"a.exe", "C:\\my dir\\"}), "a.exe \"C:\\my dir\\\\\"");
+}
+
+} // namespace
+
+namespace {
+
+// set() in selection mode changes the dialog's own record by the field's type: an integer, a
+// value of the field's value table (by number or label), a text; an empty text unsets it.
+TEST_F(FilterSink_, SetPresetsTheDialogsRecord) {
+    PCFInitAllDataSizes();
+    DialogWords dialog = {};
+    dialog.templ = TemplateTableA[0]; // a queue
+    dialog.sideA.mask[0] = PCF_MASK_UNKNOWN_LOW;
+    dialog.sideA.mask[1] = PCF_MASK_UNKNOWN_HIGH;
+    dialog.record = PCFNewRecord(dialog.templ, &dialog, 0);
+    ASSERT_NE(dialog.record, nullptr);
+    FilterDialogSink sink(&dialog);
+    auto text = [&](int32_t id) {
+        char buffer[PCF_FIELD_TEXT_ROOM];
+        const char* t = PCFGetFieldText(id, &dialog, buffer);
+        return std::string(t ? t : "<none>");
+    };
+    auto state = [&](int32_t id) {
+        FieldEntry* f =
+            PCFFindFieldDef(dialog.sideA.mask[0], dialog.sideA.mask[1], dialog.templ->fields, id);
+        return f ? PCFFieldState(dialog.record, f) : 0xFFFF;
+    };
+    struct Case {
+        const char* filter;
+        int32_t id;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"set(MAXDEPTH, 4000)", 15, "4000"},
+        {"set(MAXDEPTH, \"12x\")", 15, "4000"}, // not a number: left alone
+        {"set(DESCR, \"Orders in\")", 2013, "Orders in"},
+        {"set(TYPE, \"Alias\")", 20, "Alias"},
+        {"set(TYPE, 6)", 20, "Remote"},
+        {"set(TYPE, 999)", 20, "Remote"}, // no such value
+    };
+    for (const Case& c : cases) {
+        Run(&sink, c.filter, 1);
+        EXPECT_EQ(text(c.id), c.shown) << c.filter;
+        EXPECT_EQ(state(c.id) & (PCF_ST_CHANGED | PCF_ST_VALUE), PCF_ST_CHANGED | PCF_ST_VALUE)
+            << c.filter;
+    }
+    Run(&sink, "set(DESCR, \"\")", 1);
+    EXPECT_EQ(state(2013) & (PCF_ST_CHANGED | PCF_ST_VALUE), 0) << "an empty text unsets it";
+    Run(&sink, "set(MAXDEPTH, 1)", 0);
+    EXPECT_EQ(text(15), "4000") << "only in selection mode";
+    PCFFreeData(dialog.templ, dialog.record, 1);
 }
 
 } // namespace
