@@ -277,3 +277,19 @@ TEST_F(FilterSink_, SetPresetsTheDialogsRecord) {
 }
 
 } // namespace
+
+namespace {
+
+// The system's own start: a program that exists starts, one that does not gives its reason.
+TEST(FilterSystemOps, StartsAProgramOrSaysWhyNot) {
+    std::string reason;
+    EXPECT_EQ(FilterSystemOps.startProgram("no-such-program-anywhere.exe -x", &reason),
+              static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(reason.rfind("Last error = 2 (X'2') ", 0), 0u) << reason;
+    reason.clear();
+    std::string line = FilterCommandLine({"cmd.exe", "/c", "exit", "0"});
+    EXPECT_EQ(FilterSystemOps.startProgram(line.c_str(), &reason), 0u) << reason;
+    EXPECT_EQ(reason, "");
+}
+
+} // namespace
