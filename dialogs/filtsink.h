@@ -15,7 +15,8 @@ struct DialogWords;
 struct Location;
 
 // The effects the sink has on the system, one operation each, so that tests can put recorders
-// in their place. Owner: the GUI thread (filters with effects run only there).
+// in their place. Set once at start (tests change it before any filter runs); read by the GUI
+// thread, and for the console by the event readers too.
 struct FilterSinkOps {
     void (*beep)();                       // MessageBeep(MB_ICONEXCLAMATION)
     void (*playSound)(const char* sound); // the alert sound, within its minimum interval
@@ -38,7 +39,9 @@ constexpr uint32_t DIALOG_SIDE_SELECTED = 0x1;
 // backslashes before a quote or the closing quote are escaped.
 std::string FilterCommandLine(const std::vector<std::string>& argv);
 
-// The sink of one object dialog's filter (or of none: then only the program-wide effects).
+// The sink of one object dialog's filter. Without a dialog (an event filter, on a reader
+// thread) only the console is reached: the status line, the alarm, sounds, programs and boxes
+// belong to the GUI thread's dialogs.
 class FilterDialogSink : public FilterSink {
   public:
     explicit FilterDialogSink(DialogWords* dialog, Location* location = nullptr)
