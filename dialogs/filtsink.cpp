@@ -151,19 +151,25 @@ void FilterDialogSink::OperationError(const std::string& text) {
     ShowError(shown);
 }
 
+// The box runs a message loop of its own: what goes wrong meanwhile waits and is shown after
+// it, never in a box over the box.
 void FilterDialogSink::ShowError(const std::string& text) {
     showing_ = true;
     FilterSystemOps.errorBox(text.c_str());
+    while (!scanning_ && !pendingErrors_.empty()) {
+        std::string next = pendingErrors_.front();
+        pendingErrors_.erase(pendingErrors_.begin());
+        FilterSystemOps.errorBox(next.c_str());
+    }
     showing_ = false;
 }
 
 void FilterDialogSink::EndScan() {
     scanning_ = false;
-    if (showing_) return;
-    std::vector<std::string> errors;
-    errors.swap(pendingErrors_);
-    for (const std::string& text : errors)
-        ShowError(text);
+    if (showing_ || pendingErrors_.empty()) return;
+    std::string first = pendingErrors_.front();
+    pendingErrors_.erase(pendingErrors_.begin());
+    ShowError(first);
 }
 
 void FilterDialogSink::Status(const std::string& text, int severity) {

@@ -36,8 +36,14 @@ DWORD RecStart(const char* line, std::string* reason) {
     if (Record->startResult) *reason = "Last error = 2 (X'2') not found";
     return Record->startResult;
 }
+// What runs while a box is up (its own message loop may evaluate a filter again).
+void (*WhileBoxUp)() = nullptr;
 void RecBox(const char* text) {
     Record->effects.push_back(std::string("box ") + text);
+    if (auto again = WhileBoxUp) {
+        WhileBoxUp = nullptr;
+        again();
+    }
 }
 void RecStatus(DialogWords*, const char* text, Location*, uint32_t level) {
     Record->effects.push_back("status " + std::to_string(level) + " " + text);
@@ -151,6 +157,13 @@ TEST_F(FilterSink_, AFailedStartShowsOneErrorBoxAfterTheScan) {
               (std::vector<std::string>{
                   "box Could not start missing.exe\nLast error = 2 (X'2') not found",
                   "box The name 'BAD&NAME' cannot be passed to the command 'tool.exe %o'"}));
+
+    // An error while a box is up is shown after it, not over it.
+    static FilterDialogSink* nested;
+    nested = &sink;
+    WhileBoxUp = [] { nested->OperationError("second"); };
+    sink.OperationError("first");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"box first", "box second"}));
 }
 
 TEST_F(FilterSink_, WithoutADialogOnlyTheConsoleIsReached) {
