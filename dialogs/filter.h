@@ -2,6 +2,8 @@
 // the dialog tables. The language itself is in filtlang.h.
 #pragma once
 
+#include <windows.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -53,8 +55,32 @@ class FilterTemplateFields : public FilterFields {
 // Points a filter context's output files (fopen) at the profile's directory for them.
 void FilterSetFileDirectory(FilterContext* context);
 
-// Opens the Filter Manager, or brings it to the front, and selects the named filter.
+// ---------------------------------------------------------------------------------------------
+// The Filter Manager window "DLG_FILTERS" (filtmgr.cpp). Owner of its globals: the GUI thread.
+
+struct DDInstance;
+struct WindowBox;
+extern HWND FilterManagerWindow;          // the open window, or null
+extern DDInstance* FilterManagerInstance; // its dynamic dialog instance while open
+// Where the window was last (x, y on every move, cx, cy on every restored size); cx 0 until
+// the first opening has been placed.
+extern WindowBox FilterManagerPlacement;
+
+// Its controls.
+constexpr int FILTM_LIST = 257;    // the names, in tree order, item data the node
+constexpr int FILTM_NAME = 258;    // the filter's name
+constexpr int FILTM_TEXT = 259;    // the definition
+constexpr int FILTM_MESSAGE = 103; // the message line
+constexpr int FILTM_APPLY = 131;
+constexpr int FILTM_DELETE = 260;
+constexpr size_t FILTM_NAME_READ = 300; // characters of the name read (longer ones are refused)
+
+// Opens the Filter Manager, or brings it to the front, and selects the named filter (a leading
+// '$' is skipped); without a name, the one the dialog activated last shows in its filter
+// field. 0 when the window cannot be created, else 1.
 int FilterManager(const char* filterName);
 // Opens the manager and selects characters start to end of the shown definition.
 int FilterManagerSelect(size_t start, size_t end);
+// Re-applies the windows font to the open manager and the data font to its definition.
 void FilterManagerSetFont();
+LRESULT CALLBACK FilterManagerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -32,5 +32,10 @@ if(TARVO_WINDOWS)
     list(APPEND TARVO_DIALOGS_SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/filtstore.cpp
         ${CMAKE_CURRENT_LIST_DIR}/filtfields.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/filtmgr.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/filtsink.cpp
     )
+    # The sink adds the filters' console entries through the event console's services.
+    set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/filtsink.cpp PROPERTIES
+        INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/network)
 endif()

@@ -1,7 +1,6 @@
 // The filter language bound to the dialog tables: a name is a field of the template (label or
 // script keyword, abbreviations allowed), a value name one of its value table's rows; and the
-// Filter Manager's entry points until its window is built; the profile's directory for the
-// filters' output files.
+// profile's directory for the filters' output files.
 #include <windows.h>
 
 #include "filter.h"
@@ -42,24 +41,3 @@ const char* FilterTemplateFields::LabelOf(const FilterField& field, int32_t valu
     ValueEntry* row = PCFFindValueEntry(attribute->values, value);
     return row ? row->label : nullptr;
 }
-
-// The Filter Manager's window comes with the object dialogs; until then its entry points say
-// so plainly.
-namespace {
-void FiltfNotAvailable() {
-    MessageBoxA(nullptr, "The Filter Manager is not available in this version of TARVO.",
-                "Filter Manager", MB_OK | MB_ICONINFORMATION);
-}
-} // namespace
-
-int FilterManager(const char*) {
-    FiltfNotAvailable();
-    return 0;
-}
-
-int FilterManagerSelect(size_t, size_t) {
-    FiltfNotAvailable();
-    return 0;
-}
-
-void FilterManagerSetFont() {}

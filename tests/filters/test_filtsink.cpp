@@ -1,0 +1,308 @@
+// The Windows sink of a dialog's filter: real filters evaluated with the sink attached and its
+// effects (beep, sound, program start, error box, status line, console) recorded in place of
+// the system's; the alarm and its count; side selection and field presets in selection mode;
+// and command lines that the C runtime splits back into the same arguments.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "filtfakes.h"
+#include "filtsink.h"
+#include "pcfdlg.h"
+#include "pcfrec.h"
+#include "shell.h"
+
+namespace {
+
+struct Recorded {
+    std::vector<std::string> effects;
+    DWORD startResult = 0;
+};
+Recorded* Record = nullptr;
+
+void RecBeep() {
+    Record->effects.push_back("beep");
+}
+void RecSound(const char* sound) {
+    Record->effects.push_back(std::string("sound ") + sound);
+}
+DWORD RecStart(const char* line, std::string* reason) {
+    Record->effects.push_back(std::string("start ") + line);
+    if (Record->startResult) *reason = "Last error = 2 (X'2') not found";
+    return Record->startResult;
+}
+// What runs while a box is up (its own message loop may evaluate a filter again).
+void (*WhileBoxUp)() = nullptr;
+void RecBox(const char* text) {
+    Record->effects.push_back(std::string("box ") + text);
+    if (auto again = WhileBoxUp) {
+        WhileBoxUp = nullptr;
+        again();
+    }
+}
+void RecStatus(DialogWords*, const char* text, Location*, uint32_t level) {
+    Record->effects.push_back("status " + std::to_string(level) + " " + text);
+}
+int RecConsole(const std::string& name, int mode, Location*, int32_t type, int32_t priority) {
+    Record->effects.push_back("console " + name + " " + std::to_string(mode) + " " +
+                              std::to_string(type) + " " + std::to_string(priority));
+    return 0;
+}
+
+class FilterSink_ : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved_ = FilterSystemOps;
+        FilterSystemOps = {RecBeep, RecSound, RecStart, RecBox, RecStatus, RecConsole};
+        Record = &record_;
+        ListAlarmCount = 0;
+    }
+    void TearDown() override {
+        FilterSystemOps = saved_;
+        Record = nullptr;
+        ListAlarmCount = 0;
+    }
+    // Compiles the text and evaluates it once for the entry with the sink.
+    void Run(FilterSink* sink, const std::string& text, int selection = 0) {
+        FilterTokenizer tokenizer;
+        std::unique_ptr<FilterProgram> program;
+        ASSERT_EQ(FilterCompile(text, nullptr, &fields_, true, &program, &tokenizer), 0)
+            << text << ": " << tokenizer.error;
+        FilterContext context;
+        context.sink = sink;
+        context.entry = &entry_;
+        FilterResetContext(&context, program.get(), selection);
+        std::string error;
+        ASSERT_EQ(FilterBindEntry(&context, &error), 0) << error;
+        int32_t result = 0;
+        FilterEvaluate(program.get(), &context, &result);
+    }
+    std::vector<std::string> Take() {
+        std::vector<std::string> e;
+        e.swap(record_.effects);
+        return e;
+    }
+    FilterSinkOps saved_;
+    Recorded record_;
+    FakeFields fields_;
+    FakeEntry entry_;
+};
+
+TEST_F(FilterSink_, EachBuiltInReachesItsEffect) {
+    DialogWords dialog = {};
+    FilterDialogSink sink(&dialog);
+    entry_.object = "APP.IN";
+    entry_.SetNumber(3, 12);
+    struct Case {
+        const char* filter;
+        std::vector<std::string> effects;
+    };
+    const Case cases[] = {
+        {"beep(CURDEPTH > 10)", {"beep"}},
+        {"beep(CURDEPTH > 20)", {}},
+        {"sound(1, \"ding.wav\")", {"sound ding.wav"}},
+        {"sound(1, \"\")", {}},
+        {"status(\"depth \", CURDEPTH, \" of \", 2.5)", {"status 129 depth 12 of 2.50"}},
+        {"statusf(\"%s has %d\", \"APP\", CURDEPTH)", {"status 129 APP has 12"}},
+        // The object's name goes into an argument of its own; nothing is interpreted.
+        {"system(1, \"notify.exe -q %o \\\"two words\\\"\")",
+         {"start notify.exe -q APP.IN \"two words\""}},
+        {"system(0, \"notify.exe\")", {}},
+        {"csl(1, 3, 2053)", {"console APP.IN 2 2053 3"}},
+        {"csl(0, 1, 2053)", {"console APP.IN 3 2053 1"}},
+    };
+    for (const Case& c : cases) {
+        Run(&sink, c.filter);
+        EXPECT_EQ(Take(), c.effects) << c.filter;
+    }
+}
+
+TEST_F(FilterSink_, TheAlarmIsRaisedOncePerDialog) {
+    DialogWords first = {}, second = {};
+    FilterDialogSink a(&first), b(&second);
+    Run(&a, "alarm(1)");
+    Run(&a, "alarm(1)");
+    EXPECT_EQ(ListAlarmCount, 1);
+    EXPECT_TRUE(first.state & DIALOG_STATE_ALARMED);
+    Run(&b, "alarm(0)");
+    EXPECT_EQ(ListAlarmCount, 1);
+    Run(&b, "alarm(2 > 1)");
+    EXPECT_EQ(ListAlarmCount, 2);
+}
+
+TEST_F(FilterSink_, AFailedStartShowsOneErrorBoxAfterTheScan) {
+    DialogWords dialog = {};
+    FilterDialogSink sink(&dialog);
+    record_.startResult = 2;
+    // Outside a scan the box shows at once, with the system's reason.
+    Run(&sink, "system(1, \"missing.exe %o\")");
+    EXPECT_EQ(Take(), (std::vector<std::string>{
+                          "start missing.exe SYSTEM.DEF.QUEUE",
+                          "box Could not start missing.exe %o\nLast error = 2 (X'2') not found"}));
+    // During a scan boxes wait for its end, and the same text is shown once.
+    sink.BeginScan();
+    for (int i = 0; i < 3; i++)
+        Run(&sink, "system(1, \"missing.exe\")");
+    entry_.object = "BAD&NAME";
+    Run(&sink, "system(1, \"tool.exe %o\")");
+    std::vector<std::string> during = Take();
+    EXPECT_EQ(during.size(), 3u) << "three starts, no box yet";
+    sink.EndScan();
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{
+                  "box Could not start missing.exe\nLast error = 2 (X'2') not found",
+                  "box The name 'BAD&NAME' cannot be passed to the command 'tool.exe %o'"}));
+
+    // An error while a box is up is shown after it, not over it.
+    static FilterDialogSink* nested;
+    nested = &sink;
+    WhileBoxUp = [] { nested->OperationError("second"); };
+    sink.OperationError("first");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"box first", "box second"}));
+}
+
+TEST_F(FilterSink_, WithoutADialogOnlyTheConsoleIsReached) {
+    FilterDialogSink sink(nullptr);
+    Run(&sink, "beep(1); sound(1, \"x\"); status(\"s\"); alarm(1); system(1, \"a.exe\"); "
+               "csl(1, 2, 2053)");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"console SYSTEM.DEF.QUEUE 2 2053 2"}));
+    EXPECT_EQ(ListAlarmCount, 0);
+}
+
+TEST_F(FilterSink_, SelectionModeChoosesSidesByName) {
+    Location qm1 = {}, qm2 = {}, other = {};
+    strcpy(qm1.qmName, "QM1");
+    strcpy(qm1.locationName, "London");
+    strcpy(qm2.qmName, "QM2");
+    strcpy(qm2.locationName, "Leeds");
+    strcpy(other.qmName, "XQM");
+    strcpy(other.locationName, "Paris");
+    DialogWords dialog = {};
+    DialogSide sides[3] = {};
+    sides[0].location = &qm1;
+    sides[1].location = &qm2;
+    sides[2].location = &other;
+    sides[0].next = &sides[1];
+    sides[1].next = &sides[2];
+    dialog.sides = &sides[0];
+    FilterDialogSink sink(&dialog);
+    auto selected = [&] {
+        std::string s;
+        for (DialogSide& side : sides)
+            s += (side.sideFlags & DIALOG_SIDE_SELECTED) ? '1' : '0';
+        return s;
+    };
+    Run(&sink, "qm(\"QM*\")");
+    EXPECT_EQ(selected(), "000") << "only in selection mode";
+    Run(&sink, "qm(\"QM*\")", 1);
+    EXPECT_EQ(selected(), "110");
+    EXPECT_EQ(sink.TakeSideChanges(), 2);
+    Run(&sink, "qmloc(\"L*s\", \"Par?s\")", 1);
+    EXPECT_EQ(selected(), "011");
+    EXPECT_EQ(sink.TakeSideChanges(), 2);
+    Run(&sink, "qm()", 1);
+    EXPECT_EQ(selected(), "100") << "no pattern: the dialog's own first side";
+    Run(&sink, "qm(5)", 1);
+    EXPECT_EQ(selected(), "000") << "an argument that is not a text matches nothing";
+}
+
+TEST(FilterCommandLine, SplitsBackIntoTheSameArguments) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"prog.exe"},
+        {"prog.exe", "plain", "QM1.QUEUE"},
+        {"prog.exe", "two words", ""},
+        {"prog.exe", "say \"hi\"", "tab\there"},
+        {"prog.exe", "C:\\dir\\", "C:\\my dir\\", "a\\\\\"b", "\\\\server\\share"},
+        {"prog.exe", "& | < > ^ %PATH%"},
+    };
+    for (const auto& argv : cases) {
+        std::string line = FilterCommandLine(argv);
+        std::wstring wide(line.begin(), line.end());
+        int count = 0;
+        LPWSTR* split = CommandLineToArgvW(wide.c_str(), &count);
+        ASSERT_NE(split, nullptr) << line;
+        std::vector<std::string> back;
+        for (int i = 0; i < count; i++) {
+            std::wstring w = split[i];
+            back.emplace_back(w.begin(), w.end());
+        }
+        LocalFree(split);
+        EXPECT_EQ(back, argv) << line;
+    }
+    EXPECT_EQ(FilterCommandLine({"a.exe", "x y"}), "a.exe \"x y\"");
+    EXPECT_EQ(FilterCommandLine({"a.exe", "C:\\my dir\\"}), "a.exe \"C:\\my dir\\\\\"");
+}
+
+} // namespace
+
+namespace {
+
+// set() in selection mode changes the dialog's own record by the field's type: an integer, a
+// value of the field's value table (by number or label), a text; an empty text unsets it.
+TEST_F(FilterSink_, SetPresetsTheDialogsRecord) {
+    PCFInitAllDataSizes();
+    DialogWords dialog = {};
+    dialog.templ = TemplateTableA[0]; // a queue
+    dialog.sideA.mask[0] = PCF_MASK_UNKNOWN_LOW;
+    dialog.sideA.mask[1] = PCF_MASK_UNKNOWN_HIGH;
+    dialog.record = PCFNewRecord(dialog.templ, &dialog, 0);
+    ASSERT_NE(dialog.record, nullptr);
+    FilterDialogSink sink(&dialog);
+    auto text = [&](int32_t id) {
+        char buffer[PCF_FIELD_TEXT_ROOM];
+        const char* t = PCFGetFieldText(id, &dialog, buffer);
+        return std::string(t ? t : "<none>");
+    };
+    auto state = [&](int32_t id) {
+        FieldEntry* f =
+            PCFFindFieldDef(dialog.sideA.mask[0], dialog.sideA.mask[1], dialog.templ->fields, id);
+        return f ? PCFFieldState(dialog.record, f) : 0xFFFF;
+    };
+    struct Case {
+        const char* filter;
+        int32_t id;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"set(MAXDEPTH, 4000)", 15, "4000"},
+        {"set(MAXDEPTH, \"12x\")", 15, "4000"}, // not a number: left alone
+        {"set(DESCR, \"Orders in\")", 2013, "Orders in"},
+        {"set(TYPE, \"Alias\")", 20, "Alias"},
+        {"set(TYPE, 6)", 20, "Remote"},
+        {"set(TYPE, 999)", 20, "Remote"}, // no such value
+    };
+    for (const Case& c : cases) {
+        Run(&sink, c.filter, 1);
+        EXPECT_EQ(text(c.id), c.shown) << c.filter;
+        EXPECT_EQ(state(c.id) & (PCF_ST_CHANGED | PCF_ST_VALUE), PCF_ST_CHANGED | PCF_ST_VALUE)
+            << c.filter;
+    }
+    Run(&sink, "set(DESCR, \"\")", 1);
+    EXPECT_EQ(state(2013) & (PCF_ST_CHANGED | PCF_ST_VALUE), 0) << "an empty text unsets it";
+    Run(&sink, "set(MAXDEPTH, 1)", 0);
+    EXPECT_EQ(text(15), "4000") << "only in selection mode";
+    PCFFreeData(dialog.templ, dialog.record, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The system's own start: a program that exists starts, one that does not gives its reason.
+TEST(FilterSystemOps, StartsAProgramOrSaysWhyNot) {
+    std::string reason;
+    EXPECT_EQ(FilterSystemOps.startProgram("no-such-program-anywhere.exe -x", &reason),
+              static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(reason.rfind("Last error = 2 (X'2') ", 0), 0u) << reason;
+    reason.clear();
+    std::string line = FilterCommandLine({"cmd.exe", "/c", "exit", "0"});
+    EXPECT_EQ(FilterSystemOps.startProgram(line.c_str(), &reason), 0u) << reason;
+    EXPECT_EQ(reason, "");
+}
+
+} // namespace
