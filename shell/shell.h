@@ -54,6 +54,7 @@ constexpr UINT UM_NEW_DATA_FONT = 11242; // an object dialog's data pane: new da
 constexpr UINT UM_ERROR_TEXT = 11243;
 constexpr UINT UM_DEBUG_LINES = 11247; // lParam a CSGetMem block of lines the receiver frees
 constexpr UINT UM_VIEW_ADD_LOCATION = 11324;
+constexpr UINT UM_INITDLG = 11231; // a settings window: fill the fields; lParam a location to copy
 constexpr UINT UM_VIEW_BEGIN_UPDATE = 11334;
 constexpr UINT UM_VIEW_END_UPDATE = 11335;
 constexpr UINT UM_DIALOG_START = 11348;
@@ -167,6 +168,11 @@ struct ModelessEntry {
 extern ModelessEntry* ModelessList; // GUI thread
 ModelessEntry* ModelessAdd(HWND window, int dialogKeys, Location* location, Location* owner2);
 void ModelessRemove(HWND window);
+
+// The location settings window (locsetwnd.cpp): the settings of a location, or with a null
+// location an "Add Location" window, empty or filled from source. GUI thread.
+LRESULT CALLBACK RtabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+HWND OpenLocationSettings(Location* location, Location* source);
 
 struct OperationalErrorBlock {
     Location* location;
