@@ -424,7 +424,7 @@ void ApplySettings(HWND window, RtabData* data, int id) {
         free(l->lastError);
         l->lastError = nullptr;
     }
-    if (restart) ResetLocation(1, l);
+    ResetLocation(restart ? 1 : 0, l);
     if (id == 114) SetLocationStatus(l, LS_CHECK_NOW, 0, 0);
     if (id == 1) PostMessageA(window, WM_CLOSE, 0, 0);
 }
