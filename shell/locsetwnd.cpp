@@ -7,7 +7,9 @@
 
 #include "authority.h"
 #include "cfgfile.h"
+#include "autoexport.h"
 #include "dyndlg.h"
+#include "pcfdlg.h"
 #include "jxthread.h"
 #include "locdeps.h"
 #include "locexport.h"
@@ -221,6 +223,44 @@ bool Allowed(const Location* location, const char* keyword) {
     return AuthorityAllows(&need, &location->authority);
 }
 
+// The export object kinds the location's level offers, selected as its mask says. Each item's
+// data points at its row, whose first word is the kind's bit.
+void FillExportKinds(RtabData* data) {
+    HWND list = DDGetFieldWindow(data->inst, 314);
+    if (!list) return;
+    Location* l = data->location;
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    char letter[2] = "a";
+    for (size_t i = 0; i < EXPORT_KIND_COUNT; i++) {
+        const ExportKindRow& row = ExportKindRows[i];
+        if (!ExportKindApplies(row, l->levelMask[0], l->levelMask[1])) continue;
+        LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(letter));
+        if (at < 0) continue;
+        letter[0]++;
+        SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(at),
+                     reinterpret_cast<LPARAM>(&row.bit));
+        SendMessageA(list, LB_SETSEL, (l->exportKinds & row.bit) != 0, at);
+    }
+}
+
+// An item of the export kinds list: a tick box and the kind's name.
+void DrawExportKind(const DRAWITEMSTRUCT* item) {
+    if (item->itemID == static_cast<UINT>(-1)) return;
+    const auto* row = reinterpret_cast<const ExportKindRow*>(item->itemData);
+    RECT box = item->rcItem;
+    FillRect(item->hDC, &box, GetSysColorBrush(COLOR_BTNFACE));
+    RECT tick = {box.left, box.top, box.left + 16, box.top + 16};
+    DrawFrameControl(item->hDC, &tick, DFC_BUTTON,
+                     DFCS_BUTTONCHECK | ((item->itemState & ODS_SELECTED) ? DFCS_CHECKED : 0));
+    RECT text = box;
+    text.left += 20;
+    SetBkColor(item->hDC, GetSysColor(COLOR_BTNFACE));
+    SetTextColor(item->hDC, GetSysColor(COLOR_BTNTEXT));
+    if (row && reinterpret_cast<LRESULT>(row) != LB_ERR)
+        DrawTextA(item->hDC, row->name, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    if (item->itemState & ODS_FOCUS) DrawFocusRect(item->hDC, &box);
+}
+
 void FillFields(HWND window, RtabData* data) {
     DDInstance* inst = data->inst;
     Location* l = data->location;
@@ -259,6 +299,7 @@ void FillFields(HWND window, RtabData* data) {
     EnableWindow(DDGetFieldWindow(inst, 131), may);
     EnableWindow(DDGetFieldWindow(inst, 104), !(l->options & LO_NO_COMMANDS));
     EnableWindow(DDGetFieldWindow(inst, 146), !(l->options & LO_AUTO_CONNECT));
+    FillExportKinds(data);
     ShowExportSchedule(window, l);
     ShowExportProgress(window, l);
     PostMessageA(window, UM_REPAINT, 0, 0);
@@ -511,6 +552,18 @@ LRESULT CALLBACK RtabProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case UM_REPAINT:
         if (data) Repaint(data);
         return 0;
+    case UM_PCF_LEVEL_CHANGED:
+        if (data) FillExportKinds(data);
+        return 0;
+    case UM_EXPORT_STATUS:
+        if (data) ShowExportProgress(window, data->location);
+        return 0;
+    case WM_DRAWITEM:
+        if (wParam == 314) {
+            DrawExportKind(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        }
+        break;
     case WM_COMMAND:
         if (!data) break;
         switch (LOWORD(wParam)) {

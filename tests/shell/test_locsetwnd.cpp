@@ -196,4 +196,24 @@ TEST_F(SettingsWindow, XrsSetsTheCommandQueueAndTheStateShows) {
     EXPECT_EQ(s.Text(104), "SYSTEM.ADMIN.COMMAND.QUEUE");
 }
 
+TEST_F(SettingsWindow, ExportPageOffersTheLevelsKindsAndApplies) {
+    Location* l = ShellLocation("QM1");
+    l->levelMask[0] = 0x800000;
+    l->exportKinds = 0x2;
+    Settings s = Open(l);
+    HWND list = DDGetFieldWindow(s.inst, 314);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 6); // four kinds, listeners, services
+    EXPECT_EQ(SendMessageA(list, LB_GETSEL, 1, 0), 1);   // "Queues"
+    SendMessageA(list, LB_SETSEL, TRUE, 0);              // "Queue Manager"
+    SendMessageA(list, LB_SETSEL, TRUE, 5);              // "Services"
+    s.Set(311, "mon 06:30");
+    s.Press(131);
+    Pump();
+    EXPECT_EQ(l->exportKinds, 0x1u | 0x2u | 0x100u);
+    EXPECT_EQ(l->exportDay, 2);
+    EXPECT_EQ(l->exportTime, 390);
+    EXPECT_EQ(s.Text(311), "Monday 06:30");
+}
+
 } // namespace
