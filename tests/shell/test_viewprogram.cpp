@@ -153,4 +153,58 @@ TEST_F(ViewProgram, TheTreeFollowsTheQueueManager) {
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
+struct ControlSearch {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK MatchControl(HWND child, LPARAM p) {
+    auto* s = reinterpret_cast<ControlSearch*>(p);
+    if (GetDlgCtrlID(child) != s->id) return TRUE;
+    s->found = child;
+    return FALSE;
+}
+
+// A control of another process's window by its id, searched among every descendant.
+HWND FindControl(HWND window, int id) {
+    ControlSearch search = {id, nullptr};
+    EnumChildWindows(window, MatchControl, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST_F(ViewProgram, ALocationAddedInTheSettingsWindowIsShownAndSaved) {
+    ShellWriteFile(dir_ + "TARVO.CFG", ViewConfig);
+    Program tarvo;
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
+    RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
+    ASSERT_TRUE(tree.Ok());
+
+    PostMessageA(main, WM_COMMAND, 518, 0); // Add Location
+    HWND add = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            add = FindProcessWindow(tarvo.pi.dwProcessId, nullptr, "Add Location");
+            return add != nullptr;
+        },
+        START_BUDGET_MS));
+    HWND name = FindControl(add, 101), qm = FindControl(add, 105), queue = FindControl(add, 107);
+    ASSERT_TRUE(name && qm && queue);
+    EXPECT_EQ(Text(queue), "TARVO");
+    SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("The second one"));
+    SendMessageA(qm, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("QM1"));
+    SendMessageA(queue, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("TARVO.SECOND"));
+    PostMessageA(add, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return tree.Find({"The second one"}).image >= 0; },
+                                      CONNECT_BUDGET_MS))
+        << Dump(tree.Read(), 0);
+    EXPECT_FALSE(IsWindow(add));
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+    std::string saved = ShellReadFile(dir_ + "TARVO.CFG");
+    EXPECT_NE(saved.find("The second one"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("TARVO.SECOND"), std::string::npos) << saved;
+}
+
 } // namespace
