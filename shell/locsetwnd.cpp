@@ -80,15 +80,21 @@ DDFieldDef OptionsPage[] = {
     ROWW(EDIT | DDF_ENDGROUP | DDF_NOGROW, 325, "", 10),
     END,
 };
+// The monitoring rows both windows have; the settings window adds its live values.
+#define MONITOR_HEAD                                                                               \
+    ROW(Label, 0, "Monitor Queue"), ROWW(EDIT | DDF_ENDGROUP, 107, "", 30),                        \
+        ROW(Check, 116, "Disable Monitoring"), ROW(Check, 119, "Enable Alarm"),                    \
+        ROW(Check, 109, "Loop Monitoring")
+#define MONITOR_TEMPLATES                                                                          \
+    ROW(Label, 0, "Command OK"), ROWW(EDIT, 141, "", 30),                                          \
+        ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, 143, "Test"), ROW(Label, 0, "Command Fail"),       \
+        ROWW(EDIT, 142, "", 30), ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, 144, "Test")
+#define MONITOR_INTERVAL ROW(Label, 0, "Monitor Interval"), ROWW(EDIT | DDF_ENDGROUP, 110, "", 25)
+
 DDFieldDef MonitoringPage[] = {
-    ROW(Label, 0, "Monitor Queue"),
-    ROWW(EDIT | DDF_ENDGROUP, 107, "", 30),
-    ROW(Check, 116, "Disable Monitoring"),
-    ROW(Check, 119, "Enable Alarm"),
-    ROW(Check, 109, "Loop Monitoring"),
+    MONITOR_HEAD,
     ROW(Check, 263, "Log Console"),
-    ROW(Label, 0, "Monitor Interval"),
-    ROWW(EDIT | DDF_ENDGROUP, 110, "", 25),
+    MONITOR_INTERVAL,
     ROW(Label, 0, "Last Send"),
     ROWW(EDIT | DDF_ENDGROUP, 106, "", 25),
     ROW(Label, 0, "Last Receive"),
@@ -98,28 +104,13 @@ DDFieldDef MonitoringPage[] = {
     ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, 118, "Reset Average"),
     ROW(Label, 0, "Last Response"),
     ROWW(EDIT | DDF_ENDGROUP, 121, "", 10),
-    ROW(Label, 0, "Command OK"),
-    ROWW(EDIT, 141, "", 30),
-    ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, 143, "Test"),
-    ROW(Label, 0, "Command Fail"),
-    ROWW(EDIT, 142, "", 30),
-    ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, 144, "Test"),
+    MONITOR_TEMPLATES,
     END,
 };
 DDFieldDef AddMonitoringPage[] = {
-    ROW(Label, 0, "Monitor Queue"),
-    ROWW(EDIT | DDF_ENDGROUP, 107, "", 30),
-    ROW(Check, 116, "Disable Monitoring"),
-    ROW(Check, 119, "Enable Alarm"),
-    ROW(Check, 109, "Loop Monitoring"),
-    ROW(Label, 0, "Monitor Interval"),
-    ROWW(EDIT | DDF_ENDGROUP, 110, "", 25),
-    ROW(Label, 0, "Command OK"),
-    ROWW(EDIT, 141, "", 30),
-    ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, 143, "Test"),
-    ROW(Label, 0, "Command Fail"),
-    ROWW(EDIT, 142, "", 30),
-    ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, 144, "Test"),
+    MONITOR_HEAD,
+    MONITOR_INTERVAL,
+    MONITOR_TEMPLATES,
     END,
 };
 DDFieldDef ExportPage[] = {
