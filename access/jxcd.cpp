@@ -24,7 +24,7 @@ static_assert(sizeof(JXCD) == JXCD_LENGTH_8, "the definition is the last version
 
 // What the record holds beside the definition's own fields.
 struct JcdxExtras {
-    bool ssl; // a cipher specification is set
+    bool ssl; // an SSL cipher is named
     const char* keyRepository;
     const char* ldapUser;
     const char* ldapPassword;
@@ -204,7 +204,7 @@ int ConvertDataJXCD(JXSCO** ssl, Location* location, JXCD* definition) {
         SetJXCDVersion(definition);
         return 0;
     }
-    // SSL counts when a cipher specification is set anywhere in the record, whatever the
+    // SSL counts when an SSL cipher is named anywhere in the record, whatever the
     // order of the fields.
     JcdxExtras extras = {};
     for (const FieldEntry* f = templ->fields; f->attribute; f++)

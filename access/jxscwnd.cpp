@@ -116,8 +116,10 @@ void ScwPaneShowLine(ScwWindow* w, int top) {
 }
 
 int ScwPaneWidth(ScwWindow* w) {
+    // The edit's formatting rectangle, inside its margins: a line as wide as the whole client
+    // area scrolls the pane sideways, which hides the first characters of every line.
     RECT r;
-    GetClientRect(w->pane, &r);
+    SendMessageA(w->pane, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
     int width = (r.right - r.left) / (w->charWidth > 0 ? w->charWidth : 1);
     return width > 10 ? width : 10;
 }

@@ -68,7 +68,8 @@ wine_env_screenshot() {
 }
 
 # Displays for window tests to take in turn: N Xvfb servers, each with a Wine desktop held by
-# the keeper program (tests/harness/desktopkeeper.cpp), described to ctest as N "displays"
+# the keeper program (tests/harness/desktopkeeper.cpp; one more keeper holds the first
+# display's default desktop for the other tests), described to ctest as N "displays"
 # resources in the file TARVO_DISPLAY_RESOURCES. Without them (nothing started, or ctest run by
 # hand) each window test starts a display and a desktop of its own.
 #   wine_env_start_slots N KEEPER_EXE
@@ -82,6 +83,12 @@ wine_env_start_slots() {
     local dir ids=() ready=() i n
     dir=$(mktemp -d)
     TARVO_SLOT_DIR=$dir
+    # The tests without a display of their own share the first display's default desktop,
+    # whose window process Wine ends when no program has used it for a moment; a program
+    # started in that moment is given the desktop window that is going away. A keeper holds
+    # that desktop for the whole run too.
+    TARVO_TEST_DESKTOP= /usr/lib/wine/wine "$keeper" >"$dir/kmain" 2>/dev/null </dev/null &
+    TARVO_SLOT_KEEPERS+=($!)
     for i in $(seq "$count"); do
         : >"$dir/x$i"
         Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/x$i" >/dev/null 2>&1 &
@@ -99,6 +106,10 @@ wine_env_start_slots() {
             /usr/lib/wine/wine "$keeper" >"$dir/k$n" 2>/dev/null </dev/null &
         TARVO_SLOT_KEEPERS+=($!)
         ids+=("$n")
+    done
+    for _ in $(seq 600); do
+        grep -q ready "$dir/kmain" 2>/dev/null && break
+        sleep 0.05
     done
     for n in "${ids[@]}"; do
         for _ in $(seq 600); do

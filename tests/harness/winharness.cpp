@@ -28,6 +28,16 @@ bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
     }
 }
 
+HWND MessageWindow(const char* className, WNDPROC proc) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = className;
+    RegisterClassA(&wc);
+    return CreateWindowA(className, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
+                         nullptr);
+}
+
 // ----- message sequences
 
 namespace {

@@ -15,6 +15,9 @@ namespace winharness {
 void PumpMessages();
 // Pumps messages for about ms milliseconds, or until done() answers true.
 bool PumpUntil(const std::function<bool()>& done, DWORD ms = 2000);
+// A message-only window of a class of its own (registered on the first call) with that
+// procedure, standing in for a window of the program such as its main window.
+HWND MessageWindow(const char* className, WNDPROC proc);
 
 // ---------------------------------------------------------------------------------------
 // Message sequences

@@ -74,15 +74,7 @@ bool ShellFileExists(const std::string& path) {
 
 void ShellUseErrorWindow() {
     static HWND window = nullptr;
-    if (!window) {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = ShtErrorProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "ShellTestErrors";
-        RegisterClassA(&wc);
-        window = CreateWindowA("ShellTestErrors", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                               wc.hInstance, nullptr);
-    }
+    if (!window) window = winharness::MessageWindow("ShellTestErrors", ShtErrorProc);
     MainWindow = window;
     GuiThreadId = GetCurrentThreadId();
     Errors.clear();

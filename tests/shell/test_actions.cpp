@@ -222,13 +222,7 @@ LRESULT CALLBACK ShowingProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 }
 
 TEST_F(Actions, OperationalErrorsFromAnotherThreadReachTheLocation) {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = ShowingProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "ShellTestShowErrors";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowA(wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                wc.hInstance, nullptr);
+    HWND window = winharness::MessageWindow("ShellTestShowErrors", ShowingProc);
     ASSERT_NE(window, nullptr);
     MainWindow = window;
     Location* l = ShellLocation("QM1");

@@ -33,13 +33,7 @@ LRESULT CALLBACK LinesProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 TEST(DebugWindow, AMessageFromAnotherThreadNeverWaitsForTheGuiUnderLock5) {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = LinesProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "ShellTestDebugLines";
-    RegisterClassA(&wc);
-    MainWindow = CreateWindowA(wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                               wc.hInstance, nullptr);
+    MainWindow = winharness::MessageWindow("ShellTestDebugLines", LinesProc);
     GuiThreadId = GetCurrentThreadId();
     ShowDebugWindow();
     ASSERT_NE(DebugWindow, nullptr);
