@@ -8,6 +8,8 @@
 #include "authority.h"
 #include "cfgfile.h"
 #include "autoexport.h"
+#include "cmdline.h"
+#include "cstrace.h"
 #include "dyndlg.h"
 #include "pcfdlg.h"
 #include "jxthread.h"
@@ -15,6 +17,8 @@
 #include "locexport.h"
 #include "location.h"
 #include "locsettings.h"
+#include "netanal.h"
+#include "pcfreply.h"
 #include "prf.h"
 #include "shell.h"
 #include "winutil.h"
@@ -178,6 +182,7 @@ struct RtabData {
     int addMode; // 1 while location is the window's own working copy
     DDInstance* inst;
     Location* location; // the location shown, or the working copy
+    bool placed;        // shown at its place: from now on its size is the operator's
 };
 
 RtabData* DataOf(HWND window) {
@@ -232,6 +237,19 @@ void FillExportKinds(RtabData* data) {
                      reinterpret_cast<LPARAM>(&row.bit));
         SendMessageA(list, LB_SETSEL, (l->exportKinds & row.bit) != 0, at);
     }
+}
+
+void LevelChanged(RtabData* data) {
+    FillExportKinds(data);
+    if (!SwitchDebug) return;
+    char text[16];
+    snprintf(text, sizeof(text), "%d", data->location->cmdLevel);
+    DDSetTextLimit(data->inst, 325, 10, text);
+}
+
+// The remembered size of the window kind.
+ProfileRect& Placement(const RtabData* data) {
+    return Profile.placements[data->addMode ? PRF_DLGADD : PRF_DLGLOC];
 }
 
 // An item of the export kinds list: a tick box and the kind's name.
@@ -291,19 +309,35 @@ void FillFields(HWND window, RtabData* data) {
     EnableWindow(DDGetFieldWindow(inst, 104), !(l->options & LO_NO_COMMANDS));
     EnableWindow(DDGetFieldWindow(inst, 146), !(l->options & LO_AUTO_CONNECT));
     FillExportKinds(data);
+    AutoExportSetNextTime(l);
+    FormatExportTime(l->exportLastTime, text, sizeof(text));
+    DDSetText(inst, 312, text);
     ShowExportSchedule(window, l);
     ShowExportProgress(window, l);
     PostMessageA(window, UM_REPAINT, 0, 0);
+    // Centred on the pointer, at the size the operator last gave this kind of window.
+    const ProfileRect& size = Placement(data);
+    PositionAtCursor(size.cy, size.cx, window);
+    data->placed = true;
 }
 
-void Repaint(RtabData* data) {
+void Repaint(HWND window, RtabData* data) {
     Location* l = data->location;
     DDInstance* inst = data->inst;
     if (l->networkNames) DDSetText(inst, 228, l->networkNames);
     if (data->addMode) return;
     DDSetTextLimit(inst, 115, 256, l->lastError ? l->lastError : "");
-    DDSetCheck(inst, 116, (l->status & LS_DISABLED) != 0);
     char text[256];
+    const struct {
+        int id;
+        int32_t time;
+    } times[] = {{106, l->lastSend}, {108, l->lastReceive}};
+    for (const auto& t : times) {
+        if (!t.time) continue; // left as it was
+        FormatExportTime(t.time, text, sizeof(text));
+        DDSetText(inst, t.id, text);
+    }
+    DDSetCheck(inst, 116, (l->status & LS_DISABLED) != 0);
     if (l->responseCount)
         snprintf(text, sizeof(text), "%ld", static_cast<long>(l->responseTotal / l->responseCount));
     else
@@ -313,8 +347,17 @@ void Repaint(RtabData* data) {
     DDSetText(inst, 121, text);
     LocationStateText(l->putState, l->getState, static_cast<uint32_t>(l->status), text,
                       sizeof(text));
+    if (SwitchDebug) {
+        size_t used = strlen(text);
+        snprintf(text + used, sizeof(text) - used, " GET(%d,%d) STATE(%8.8X)", l->pollRounds,
+                 l->pollCounter, static_cast<unsigned>(l->infoState));
+    }
     DDSetText(inst, 103, text);
     DDSetText(inst, 149, l->clientChannel ? "Configured" : "Configure");
+    if (SwitchDebug) {
+        snprintf(text, sizeof(text), "Status(%lX)", static_cast<unsigned long>(l->status));
+        SetWindowTextA(window, text);
+    }
 }
 
 // "Disable Monitoring" through the one atomic status update.
@@ -331,6 +374,7 @@ struct SettingsInput {
     char okTemplate[128], failTemplate[128];
     MonitorValues monitor;
     int32_t retry, disc;
+    int32_t cmdLevel; // read with the debug switch only, else 0
     uint32_t options;
     bool disabled;
 };
@@ -377,6 +421,10 @@ bool ReadSettings(RtabData* data, SettingsInput* in) {
     }
     DDGetText(inst, 228, in->network, sizeof(in->network));
     DDGetText(inst, 166, in->group, sizeof(in->group));
+    if (SwitchDebug) {
+        if (!ReadRequired(inst, 325, text, 11, "Command Level")) return false;
+        in->cmdLevel = atoi(text);
+    }
     auto bit = [&](int id, uint32_t b) {
         if (DDGetCheck(inst, id))
             in->options |= b;
@@ -431,8 +479,12 @@ void ApplySettings(HWND window, RtabData* data, int id) {
             EndPutThread(l);
         }
     }
-    SetNetworkNames(in.network, l);
+    if (SetNetworkNames(in.network, l) && !data->addMode && CurrentVerifyWindow &&
+        CurrentVerifyWindow->mainWindow)
+        PostMessageA(CurrentVerifyWindow->mainWindow, UM_NETNAMES_CHANGED, 0, 0);
     snprintf(l->groupName, sizeof(l->groupName), "%s", in.group);
+    if (in.cmdLevel && in.cmdLevel != l->cmdLevel)
+        SetLocationLevel(in.cmdLevel, l, l->platform, (l->options & LO_QSG) != 0);
     if ((before ^ l->options) & LO_PUBSUB)
         SetLocationLevel(l->cmdLevel, l, l->platform, (l->options & LO_QSG) != 0);
 
@@ -445,20 +497,25 @@ void ApplySettings(HWND window, RtabData* data, int id) {
                         "Operation Error", MB_OK | MB_ICONEXCLAMATION);
             return;
         }
+        // The new location took over the working copy's storage (its names, its client
+        // channel record); only the copy's own record goes.
+        MoveClientChannelDialog(l, added);
         free(l);
         data->location = added;
         data->addMode = 0;
         added->settingsWindow = window;
         PostMessageA(window, WM_CLOSE, 0, 0);
+        SetHttpDefaultLocation(added);
         return;
     }
     if (l->lastError) {
-        free(l->lastError);
+        CSFreeMem(l->lastError);
         l->lastError = nullptr;
     }
     ResetLocation(restart ? 1 : 0, l);
     if (id == 114) SetLocationStatus(l, LS_CHECK_NOW, 0, 0);
     if (id == 1) PostMessageA(window, WM_CLOSE, 0, 0);
+    SetHttpDefaultLocation(l);
 }
 
 Location* NewWorkingLocation(HWND window) {
@@ -497,6 +554,18 @@ void CopyFrom(Location* to, const Location* from) {
     to->failInterval2 = from->failInterval2;
     to->options = from->options & ~LO_HTTP_DEFAULT;
     if (from->networkNames) SetNetworkNames(from->networkNames, to);
+    // The copy edits and frees a record of its own, never the source's.
+    if (from->clientChannel) to->clientChannel = CopyClientChannel(from->clientChannel);
+}
+
+// A working location that never became a location: what it holds goes with it.
+void FreeWorkingLocation(Location* l) {
+    FreeClientChannel(&l->clientChannel);
+    SetNetworkNames(nullptr, l);
+    ForgetLocationPassword(l);
+    if (l->userId) CSFreeMem(l->userId);
+    if (l->lastError) CSFreeMem(l->lastError);
+    free(l);
 }
 
 void CloseSettings(HWND window) {
@@ -504,7 +573,8 @@ void CloseSettings(HWND window) {
     if (data) {
         if (data->location && data->location->settingsWindow == window)
             data->location->settingsWindow = nullptr;
-        if (data->addMode) free(data->location);
+        if (data->location) CloseClientChannelDialog(data->location);
+        if (data->addMode) FreeWorkingLocation(data->location);
         DDDestroy(&data->inst);
         free(data);
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
@@ -512,97 +582,210 @@ void CloseSettings(HWND window) {
     DestroyWindow(window);
 }
 
-} // namespace
-
-LRESULT CALLBACK RtabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    RtabData* data = DataOf(window);
-    switch (message) {
-    case WM_INITDIALOG: {
-        data = static_cast<RtabData*>(calloc(1, sizeof(RtabData)));
-        if (!data) return 0;
-        data->inst = reinterpret_cast<DDInstance*>(wParam);
-        data->location = reinterpret_cast<Location*>(lParam);
-        if (!data->location) {
-            data->location = NewWorkingLocation(window);
-            if (!data->location) {
-                free(data);
-                return 0;
-            }
-            data->addMode = 1;
+// The names a combo box offers as it drops down: the location's own as its text, then the
+// names of every location, each once (exact comparison).
+void OfferNames(HWND combo, const char* current, const char* (*nameOf)(const Location*)) {
+    if (!combo) return;
+    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+    SetWindowTextA(combo, current ? current : "");
+    for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next) {
+        const char* name = nameOf(reinterpret_cast<const Location*>(n));
+        if (!name || !name[0]) continue;
+        bool held = false;
+        int count = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count && !held; ++i) {
+            char item[LOC_NAME + 101] = "";
+            if (SendMessageA(combo, CB_GETLBTEXTLEN, i, 0) < static_cast<LRESULT>(sizeof(item)))
+                SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+            held = strcmp(item, name) == 0;
         }
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(data));
-        SetFocus(DDGetFieldWindow(data->inst, 101));
+        if (!held) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    }
+}
+const char* GroupOf(const Location* l) {
+    return l->groupName;
+}
+const char* NetworkNamesOf(const Location* l) {
+    return l->networkNames;
+}
+
+// "Test": the command template in the field run for the location, and what came of it.
+void TestTemplate(HWND window, RtabData* data, int field) {
+    char commandTemplate[129] = "";
+    DDGetText(data->inst, field, commandTemplate, 129);
+    char* error = nullptr;
+    if (FormatObjectTemplate(&error, nullptr, data->location, 0, commandTemplate))
+        MessageBoxA(window, "Command submitted.", "Information", MB_OK | MB_ICONEXCLAMATION);
+    else if (error)
+        MessageBoxA(window, error, "Operation Error", MB_OK | MB_ICONEXCLAMATION);
+    if (error) CSFreeMem(error);
+}
+
+// A new export type gives the export file that type's extension. The combo box's own text
+// follows its selection only after this notification, so the selected item is read.
+void ExportTypeChosen(RtabData* data) {
+    HWND combo = DDGetFieldWindow(data->inst, 185);
+    if (!combo) return;
+    LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    char name[16] = "";
+    if (at >= 0 && SendMessageA(combo, CB_GETLBTEXTLEN, at, 0) < static_cast<LRESULT>(sizeof(name)))
+        SendMessageA(combo, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(name));
+    if (name[0]) SetWindowTextA(combo, name);
+    int32_t type = 0;
+    if (ExportGetType(&type, combo)) ExportSetExtension(DDGetFieldWindow(data->inst, 262), type);
+}
+
+void EnableFromCheck(RtabData* data, int field, int box, bool whenChecked) {
+    bool checked = DDGetCheck(data->inst, box) != 0;
+    EnableWindow(DDGetFieldWindow(data->inst, field), checked == whenChecked);
+}
+
+void OnCommand(HWND window, RtabData* data, int id, int code) {
+    DDInstance* inst = data->inst;
+    Location* l = data->location;
+    switch (id) {
+    case 1:
+    case 131:
+    case 114:
+        ApplySettings(window, data, id);
+        break;
+    case 2:
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        break;
+    case 166:
+        if (code == CBN_DROPDOWN) OfferNames(DDGetFieldWindow(inst, 166), l->groupName, GroupOf);
+        break;
+    case 228:
+        if (code == CBN_DROPDOWN)
+            OfferNames(DDGetFieldWindow(inst, 228), l->networkNames, NetworkNamesOf);
+        break;
+    case 185:
+        if (code == CBN_SELCHANGE) ExportTypeChosen(data);
+        break;
+    case 148:
+        EnableFromCheck(data, 149, 148, true);
+        break;
+    case 151:
+        EnableFromCheck(data, 146, 151, false);
+        break;
+    case 136:
+        EnableFromCheck(data, 104, 136, false);
+        break;
+    case 120:
+        DDSetText(inst, 104,
+                  DDGetCheck(inst, 120) ? "SYSTEM.COMMAND.INPUT" : "SYSTEM.ADMIN.COMMAND.QUEUE");
+        break;
+    case 116:
+        if (!data->addMode) {
+            SetDisabled(l, DDGetCheck(inst, 116) != 0);
+            CheckTime = LocationClock();
+            CheckLocations(0);
+        }
+        break;
+    case 118:
+        l->responseTotal = 0;
+        l->responseCount = 0;
+        Repaint(window, data);
+        break;
+    case 149:
+        OpenClientChannelDialog(l);
+        break;
+    case 143:
+    case 144:
+        TestTemplate(window, data, id == 143 ? 141 : 142);
+        break;
+    case 310:
+        ReadExportSettings(window, l);
+        break;
+    case 315:
+        ReadExportSettings(window, l);
+        AutoExportStart(l);
+        break;
+    case 324:
+        if (code == BN_CLICKED) ForgetLocationPassword(l);
+        break;
+    }
+}
+
+void OnInitDialog(HWND window, WPARAM wParam, LPARAM lParam) {
+    auto* data = static_cast<RtabData*>(calloc(1, sizeof(RtabData)));
+    if (!data) return;
+    data->inst = reinterpret_cast<DDInstance*>(wParam);
+    data->location = reinterpret_cast<Location*>(lParam);
+    if (!data->location) {
+        data->location = NewWorkingLocation(window);
+        if (!data->location) {
+            free(data);
+            return;
+        }
+        data->addMode = 1;
+    }
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(data));
+    ExportFillTypes(DDGetFieldWindow(data->inst, 185), true, data->location->exportType);
+    if (!SwitchDebug) {
+        const int commandLevel[] = {326, 325};
+        DDShowFields(data->inst, 2, commandLevel, false, false);
+    }
+    SetFocus(DDGetFieldWindow(data->inst, 101));
+    PostMessageA(window, UM_PCF_LEVEL_CHANGED, 0, 0);
+}
+
+// The operator's size of the window, kept for the next one of its kind.
+void OnSize(HWND window, RtabData* data, WPARAM how) {
+    if (!data->placed || how == SIZE_MINIMIZED || how == SIZE_MAXIMIZED) return;
+    RECT r;
+    if (!GetWindowRect(window, &r)) return;
+    ProfileRect& size = Placement(data);
+    size.cx = r.right - r.left;
+    size.cy = r.bottom - r.top;
+}
+
+LRESULT Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    RtabData* data = DataOf(window);
+    if (message == WM_INITDIALOG) {
+        OnInitDialog(window, wParam, lParam);
         return 0;
     }
+    if (message == WM_DESTROY) ModelessRemove(window);
+    if (!data) return DefWindowProcA(window, message, wParam, lParam);
+    switch (message) {
     case UM_INITDLG:
-        if (!data) return 0;
         if (lParam && data->addMode)
             CopyFrom(data->location, reinterpret_cast<const Location*>(lParam));
         FillFields(window, data);
         return 0;
     case UM_REPAINT:
-        if (data) Repaint(data);
+        Repaint(window, data);
         return 0;
     case UM_PCF_LEVEL_CHANGED:
-        if (data) FillExportKinds(data);
+        LevelChanged(data);
         return 0;
     case UM_EXPORT_STATUS:
-        if (data) ShowExportProgress(window, data->location);
+        ShowExportProgress(window, data->location);
         return 0;
     case WM_DRAWITEM:
-        if (wParam == 314) {
-            DrawExportKind(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-            return TRUE;
-        }
-        break;
+        if (wParam != 314) break;
+        DrawExportKind(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
     case WM_COMMAND:
-        if (!data) break;
-        switch (LOWORD(wParam)) {
-        case 1:
-        case 131:
-        case 114:
-            ApplySettings(window, data, LOWORD(wParam));
-            return 0;
-        case 2:
-            PostMessageA(window, WM_CLOSE, 0, 0);
-            return 0;
-        case 148:
-            EnableWindow(DDGetFieldWindow(data->inst, 149), DDGetCheck(data->inst, 148));
-            return 0;
-        case 151:
-            EnableWindow(DDGetFieldWindow(data->inst, 146), !DDGetCheck(data->inst, 151));
-            return 0;
-        case 136:
-            EnableWindow(DDGetFieldWindow(data->inst, 104), !DDGetCheck(data->inst, 136));
-            return 0;
-        case 120:
-            DDSetText(data->inst, 104,
-                      DDGetCheck(data->inst, 120) ? "SYSTEM.COMMAND.INPUT"
-                                                  : "SYSTEM.ADMIN.COMMAND.QUEUE");
-            return 0;
-        case 116:
-            if (!data->addMode) {
-                bool on = DDGetCheck(data->inst, 116) != 0;
-                SetDisabled(data->location, on);
-                CheckTime = LocationClock();
-                CheckLocations(0);
-            }
-            return 0;
-        case 118:
-            data->location->responseTotal = 0;
-            data->location->responseCount = 0;
-            Repaint(data);
-            return 0;
-        }
+        OnCommand(window, data, LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_SIZE:
+        OnSize(window, data, wParam);
         break;
     case WM_CLOSE:
         CloseSettings(window);
         return 0;
-    case WM_DESTROY:
-        ModelessRemove(window);
-        break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
+}
+
+} // namespace
+
+LRESULT CALLBACK RtabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = Dispatch(window, message, wParam, lParam);
+    if (CSTraceOn) CSTraceMsgOut("RtabProc", window, message, result);
+    return result;
 }
 
 // Opens the settings window of a location, or an add window (empty, or a copy of source).

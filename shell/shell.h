@@ -174,6 +174,25 @@ void ModelessRemove(HWND window);
 LRESULT CALLBACK RtabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 HWND OpenLocationSettings(Location* location, Location* source);
 
+// A location's client channel definition (locclient.cpp). A new record of the "Client Channel
+// Definition" template for a client connection over TCP/IP, with the channel name and the
+// connection name when given; null when storage runs out.
+ObjectRecord* NewClientChannel(const char* channel, const char* connection);
+// A record of its own with the source's values (null for no source, or without storage).
+ObjectRecord* CopyClientChannel(ObjectRecord* source);
+// Frees the record (its secrets wiped) and clears the pointer.
+void FreeClientChannel(ObjectRecord** record);
+// Opens the object dialog of the location's client channel definition (a new record for a
+// client connection over TCP/IP when it has none), or gives the open one the focus.
+void OpenClientChannelDialog(Location* location);
+// The dialog's close callback: a record left without a channel name is dropped, and the
+// location's settings window shows the change.
+void CfgClient(DialogWords* request);
+// Closes the location's open client channel dialog, at once.
+void CloseClientChannelDialog(Location* location);
+// The open dialog of a working location belongs to the location made from it.
+void MoveClientChannelDialog(Location* from, Location* to);
+
 struct OperationalErrorBlock {
     Location* location;
     int32_t flags;
