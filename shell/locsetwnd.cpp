@@ -8,6 +8,7 @@
 #include "authority.h"
 #include "cfgfile.h"
 #include "autoexport.h"
+#include "caption.h"
 #include "cmdline.h"
 #include "cstrace.h"
 #include "dyndlg.h"
@@ -252,17 +253,41 @@ ProfileRect& Placement(const RtabData* data) {
     return Profile.placements[data->addMode ? PRF_DLGADD : PRF_DLGLOC];
 }
 
+// The program's pictures of a ticked and an empty box (the tick green when the operator
+// prefers).
+constexpr int BITMAP_TICK = 501, BITMAP_BOX = 502, BITMAP_GREEN_TICK = 505;
+
+// A 16 x 16 picture at the item's left, its top-left colour letting the item show through; the
+// frame control's box when the picture is missing.
+void DrawTickBox(HDC dc, const RECT& item, bool ticked) {
+    int id = !ticked                            ? BITMAP_BOX
+             : (AppOptions.po & PO_GREEN_TICKS) ? BITMAP_GREEN_TICK
+                                                : BITMAP_TICK;
+    HBITMAP picture = ResourceBitmap(id);
+    int y = item.top + (item.bottom - item.top - 16) / 2;
+    HDC source = picture ? CreateCompatibleDC(dc) : nullptr;
+    bool drawn = false;
+    if (source) {
+        HGDIOBJ old = SelectObject(source, picture);
+        drawn =
+            DrawTransparentBitmap(dc, item.left, y, 16, 16, source, 16, 16, GetPixel(source, 0, 0));
+        SelectObject(source, old);
+        DeleteDC(source);
+    }
+    if (drawn) return;
+    RECT box = {item.left, y, item.left + 16, y + 16};
+    DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (ticked ? DFCS_CHECKED : 0));
+}
+
 // An item of the export kinds list: a tick box and the kind's name.
 void DrawExportKind(const DRAWITEMSTRUCT* item) {
     if (item->itemID == static_cast<UINT>(-1)) return;
     const auto* row = reinterpret_cast<const ExportKindRow*>(item->itemData);
     RECT box = item->rcItem;
     FillRect(item->hDC, &box, GetSysColorBrush(COLOR_BTNFACE));
-    RECT tick = {box.left, box.top, box.left + 16, box.top + 16};
-    DrawFrameControl(item->hDC, &tick, DFC_BUTTON,
-                     DFCS_BUTTONCHECK | ((item->itemState & ODS_SELECTED) ? DFCS_CHECKED : 0));
+    DrawTickBox(item->hDC, box, (item->itemState & ODS_SELECTED) != 0);
     RECT text = box;
-    text.left += 20;
+    text.left += 16;
     SetBkColor(item->hDC, GetSysColor(COLOR_BTNFACE));
     SetTextColor(item->hDC, GetSysColor(COLOR_BTNTEXT));
     if (row && reinterpret_cast<LRESULT>(row) != LB_ERR)
@@ -685,6 +710,7 @@ void OnCommand(HWND window, RtabData* data, int id, int code) {
     case 118:
         l->responseTotal = 0;
         l->responseCount = 0;
+        ViewUpdateLocation(l); // the view's entry, and this window through its repaint
         Repaint(window, data);
         break;
     case 149:
@@ -721,6 +747,12 @@ void OnInitDialog(HWND window, WPARAM wParam, LPARAM lParam) {
         data->addMode = 1;
     }
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(data));
+    // The kinds list is drawn on the dialog's face, as its items are. GUI thread.
+    static COLORREF face;
+    static HBRUSH faceBrush;
+    face = GetSysColor(COLOR_BTNFACE);
+    faceBrush = GetSysColorBrush(COLOR_BTNFACE);
+    DDSetFieldsData(data->inst, 0, 314, 0, 0, nullptr, &face, &faceBrush);
     ExportFillTypes(DDGetFieldWindow(data->inst, 185), true, data->location->exportType);
     if (!SwitchDebug) {
         const int commandLevel[] = {326, 325};

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -205,6 +207,77 @@ TEST_F(ViewProgram, ALocationAddedInTheSettingsWindowIsShownAndSaved) {
     std::string saved = ShellReadFile(dir_ + "TARVO.CFG");
     EXPECT_NE(saved.find("The second one"), std::string::npos) << saved;
     EXPECT_NE(saved.find("TARVO.SECOND"), std::string::npos) << saved;
+}
+
+// The serial numbers of the connections TARVO holds on the stand-in, from its dump.
+std::set<int> TarvoConnectionSerials(JxtWinQmgr& qm, std::string* dump) {
+    std::set<int> serials;
+    if (!qm.Admin("dump", {}, dump)) return serials;
+    for (size_t at = 0; (at = dump->find("connection ", at)) != std::string::npos; ++at) {
+        size_t end = dump->find('\n', at);
+        std::string line = dump->substr(at, end == std::string::npos ? end : end - at);
+        if (line.find("appl 'TARVO.exe'") != std::string::npos)
+            serials.insert(atoi(line.c_str() + strlen("connection ")));
+    }
+    return serials;
+}
+
+// A reply prefix changed in the settings window of a connected location restarts its
+// connection: the queue manager sees new connections, and the reply queue named by the new
+// prefix.
+TEST_F(ViewProgram, ARestartingChangeInTheSettingsWindowReconnectsTheLocation) {
+    ShellWriteFile(dir_ + "TARVO.CFG", ViewConfig);
+    Program tarvo;
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
+    RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
+    ASSERT_TRUE(tree.Ok());
+    std::string dump;
+    std::set<int> before;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (before = TarvoConnectionSerials(qm_, &dump)).size() == 2; },
+        CONNECT_BUDGET_MS))
+        << dump;
+
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return tree.Select({"The local one"}); }, CONNECT_BUDGET_MS));
+    PostMessageA(main, WM_COMMAND, 749, 0); // Open Location
+    HWND settings = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            settings = FindProcessWindow(tarvo.pi.dwProcessId, nullptr, "Location Settings");
+            return settings != nullptr;
+        },
+        START_BUDGET_MS));
+    HWND state = FindControl(settings, 103), prefix = FindControl(settings, 265);
+    ASSERT_TRUE(state && prefix);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(state).find("[Connected]") == 0; },
+                                      CONNECT_BUDGET_MS))
+        << Text(state);
+    SendMessageA(prefix, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("RESTART.*"));
+    PostMessageA(settings, WM_COMMAND, MAKEWPARAM(131, BN_CLICKED), 0);
+
+    std::set<int> after;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            after = TarvoConnectionSerials(qm_, &dump);
+            bool fresh = after.size() == 2 && *after.begin() > *before.rbegin();
+            return fresh && dump.find("queue RESTART.") != std::string::npos;
+        },
+        CONNECT_BUDGET_MS))
+        << dump;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            std::string text = Text(state);
+            return text.find("[Connected]") == 0 && text.find("Restarting") == std::string::npos;
+        },
+        CONNECT_BUDGET_MS))
+        << Text(state);
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+    std::string saved = ShellReadFile(dir_ + "TARVO.CFG");
+    EXPECT_NE(saved.find("RESTART.*"), std::string::npos) << saved;
 }
 
 } // namespace
