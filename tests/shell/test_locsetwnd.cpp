@@ -73,6 +73,15 @@ Settings Open(Location* location, Location* source = nullptr) {
     return s;
 }
 
+// Adds a copy of the source for another queue manager through the Add Location window.
+Location* AddCopy(Location* source, const char* qmName) {
+    Settings s = Open(nullptr, source);
+    s.Set(105, qmName);
+    s.Press(1);
+    Pump();
+    return FindLocation(qmName, "TARVO");
+}
+
 class SettingsWindow : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -346,11 +355,7 @@ TEST_F(SettingsWindow, HttpDefaultStaysOnOneLocation) {
     s.Close();
 
     // A copy never takes the default with it.
-    Settings copy = Open(nullptr, second);
-    copy.Set(105, "QM9");
-    copy.Press(1);
-    Pump();
-    Location* added = FindLocation("QM9", "TARVO");
+    Location* added = AddCopy(second, "QM9");
     ASSERT_NE(added, nullptr);
     EXPECT_FALSE(added->options & LO_HTTP_DEFAULT);
     EXPECT_EQ(HttpDefaultLocation, second);
@@ -432,11 +437,7 @@ TEST_F(SettingsWindow, ACopiedLocationOwnsItsOwnClientChannel) {
     EXPECT_EQ(ChannelField(source->clientChannel, 1511), "Client Connection");
     EXPECT_EQ(ChannelField(source->clientChannel, 1501), "TCP/IP");
 
-    Settings s = Open(nullptr, source);
-    s.Set(105, "QM2");
-    s.Press(1);
-    Pump();
-    Location* copy = FindLocation("QM2", "TARVO");
+    Location* copy = AddCopy(source, "QM2");
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy->clientChannel, nullptr);
     EXPECT_NE(copy->clientChannel, source->clientChannel);

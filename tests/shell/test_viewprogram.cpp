@@ -63,6 +63,11 @@ class ViewProgram : public ProgramFixture {
         }
         return names;
     }
+    // TARVO started on the one local location, waited for until its main window is there.
+    void StartOnView(Program& tarvo, HWND* main) {
+        ShellWriteFile(dir_ + "TARVO.CFG", ViewConfig);
+        StartOnDir(tarvo, main);
+    }
     std::set<std::string> Folder(RemoteTree& tree, const char* folder) {
         RemoteItem item = tree.Find({"The local one", folder});
         std::vector<std::string> texts = item.ChildTexts();
@@ -174,22 +179,25 @@ HWND FindControl(HWND window, int id) {
     return search.found;
 }
 
+// Waits for the program's window of that title.
+bool AwaitWindow(Program& tarvo, const char* title, HWND* window) {
+    return winharness::PumpUntil(
+        [&] {
+            return (*window = FindProcessWindow(tarvo.pi.dwProcessId, nullptr, title)) != nullptr;
+        },
+        START_BUDGET_MS);
+}
+
 TEST_F(ViewProgram, ALocationAddedInTheSettingsWindowIsShownAndSaved) {
-    ShellWriteFile(dir_ + "TARVO.CFG", ViewConfig);
     Program tarvo;
     HWND main = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
+    ASSERT_NO_FATAL_FAILURE(StartOnView(tarvo, &main));
     RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
     ASSERT_TRUE(tree.Ok());
 
     PostMessageA(main, WM_COMMAND, 518, 0); // Add Location
     HWND add = nullptr;
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] {
-            add = FindProcessWindow(tarvo.pi.dwProcessId, nullptr, "Add Location");
-            return add != nullptr;
-        },
-        START_BUDGET_MS));
+    ASSERT_TRUE(AwaitWindow(tarvo, "Add Location", &add));
     HWND name = FindControl(add, 101), qm = FindControl(add, 105), queue = FindControl(add, 107);
     ASSERT_TRUE(name && qm && queue);
     EXPECT_EQ(Text(queue), "TARVO");
@@ -226,10 +234,9 @@ std::set<int> TarvoConnectionSerials(JxtWinQmgr& qm, std::string* dump) {
 // connection: the queue manager sees new connections, and the reply queue named by the new
 // prefix.
 TEST_F(ViewProgram, ARestartingChangeInTheSettingsWindowReconnectsTheLocation) {
-    ShellWriteFile(dir_ + "TARVO.CFG", ViewConfig);
     Program tarvo;
     HWND main = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
+    ASSERT_NO_FATAL_FAILURE(StartOnView(tarvo, &main));
     RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
     ASSERT_TRUE(tree.Ok());
     std::string dump;
@@ -243,12 +250,7 @@ TEST_F(ViewProgram, ARestartingChangeInTheSettingsWindowReconnectsTheLocation) {
         winharness::PumpUntil([&] { return tree.Select({"The local one"}); }, CONNECT_BUDGET_MS));
     PostMessageA(main, WM_COMMAND, 749, 0); // Open Location
     HWND settings = nullptr;
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] {
-            settings = FindProcessWindow(tarvo.pi.dwProcessId, nullptr, "Location Settings");
-            return settings != nullptr;
-        },
-        START_BUDGET_MS));
+    ASSERT_TRUE(AwaitWindow(tarvo, "Location Settings", &settings));
     HWND state = FindControl(settings, 103), prefix = FindControl(settings, 265);
     ASSERT_TRUE(state && prefix);
     ASSERT_TRUE(winharness::PumpUntil([&] { return Text(state).find("[Connected]") == 0; },
