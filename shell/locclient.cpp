@@ -119,7 +119,7 @@ void OpenClientChannelDialog(Location* location) {
     request.record = location->clientChannel;
     request.ownerSlot = &location->clientDialog;
     request.closeHandler = CfgClient;
-    DialogWords* dialog = PCFCommandDialog(nullptr, location->settingsWindow, &request, nullptr);
+    DialogWords* dialog = PCFCommandDialog(nullptr, nullptr, &request, nullptr);
     if (dialog && dialog != &request) {
         location->clientDialog = dialog;
         return;

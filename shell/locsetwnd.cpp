@@ -593,16 +593,21 @@ void FreeWorkingLocation(Location* l) {
     free(l);
 }
 
+// The window lets go of its location and its record; the dynamic dialog goes with the window.
+void ForgetData(HWND window, RtabData* data) {
+    if (data->location && data->location->settingsWindow == window)
+        data->location->settingsWindow = nullptr;
+    if (data->location) CloseClientChannelDialog(data->location);
+    if (data->addMode) FreeWorkingLocation(data->location);
+    free(data);
+    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+}
+
 void CloseSettings(HWND window) {
     RtabData* data = DataOf(window);
     if (data) {
-        if (data->location && data->location->settingsWindow == window)
-            data->location->settingsWindow = nullptr;
-        if (data->location) CloseClientChannelDialog(data->location);
-        if (data->addMode) FreeWorkingLocation(data->location);
         DDDestroy(&data->inst);
-        free(data);
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        ForgetData(window, data);
     }
     DestroyWindow(window);
 }
@@ -778,7 +783,10 @@ LRESULT Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         OnInitDialog(window, wParam, lParam);
         return 0;
     }
-    if (message == WM_DESTROY) ModelessRemove(window);
+    if (message == WM_DESTROY) {
+        ModelessRemove(window);
+        if (data) ForgetData(window, data); // destroyed from outside, as with its location
+    }
     if (!data) return DefWindowProcA(window, message, wParam, lParam);
     switch (message) {
     case UM_INITDLG:

@@ -550,4 +550,29 @@ TEST_F(SettingsWindow, TheWindowsSizeIsKeptForTheNextOne) {
     EXPECT_NE(Profile.placements[PRF_DLGADD].cx, cx);
 }
 
+bool InModelessList(HWND window) {
+    for (ModelessEntry* e = ModelessList; e; e = e->next)
+        if (e->window == window) return true;
+    return false;
+}
+
+TEST_F(SettingsWindow, WindowsDestroyedFromOutsideLetGoOfWhatTheyHeld) {
+    Location* l = ShellLocation("QM1");
+    l->clientChannel = NewClientChannel("TO.QM1", nullptr);
+    int32_t blocks = CSGetMemStats().liveBlocks;
+    Settings copy = Open(nullptr, l);
+    ASSERT_TRUE(InModelessList(copy.window));
+    DestroyWindow(copy.window); // its working copy, with its own record, goes with it
+    Pump();
+    EXPECT_FALSE(InModelessList(copy.window));
+    EXPECT_EQ(CSGetMemStats().liveBlocks, blocks);
+    Settings settings = Open(l);
+    EXPECT_EQ(ChannelField(l->clientChannel, 3501), "TO.QM1");
+    int keep = 0;
+    DeleteLocation(l, &keep); // a deleted location's window goes with it
+    Pump();
+    EXPECT_FALSE(settings.Open());
+    EXPECT_FALSE(InModelessList(settings.window));
+}
+
 } // namespace
