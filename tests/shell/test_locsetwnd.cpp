@@ -575,4 +575,32 @@ TEST_F(SettingsWindow, WindowsDestroyedFromOutsideLetGoOfWhatTheyHeld) {
     EXPECT_FALSE(InModelessList(settings.window));
 }
 
+TEST_F(SettingsWindow, DisableMonitoringActsAtOnceAndMonitorAsksForACheck) {
+    Location* l = ShellLocation("QM1");
+    Settings add = Open(nullptr);
+    add.Check(116, true);
+    add.Press(116); // the working copy is no location yet: nothing happens at once
+    EXPECT_FALSE(l->status & LS_DISABLED);
+    add.Close();
+
+    Settings s = Open(l);
+    s.Check(116, true);
+    s.Press(116);
+    EXPECT_TRUE(l->status & LS_DISABLED);
+    s.Check(116, false);
+    s.Press(116);
+    EXPECT_FALSE(l->status & LS_DISABLED);
+    // "Monitor" applies and checks the location at once (the check takes the clock's time);
+    // "Apply" leaves the check to its round.
+    int32_t (*clock)() = LocationClock;
+    LocationClock = [] { return int32_t(424242); };
+    CheckTime = 0;
+    s.Press(131);
+    EXPECT_EQ(CheckTime, 0);
+    s.Press(114);
+    EXPECT_EQ(CheckTime, 424242);
+    LocationClock = clock;
+    EXPECT_TRUE(s.Open());
+}
+
 } // namespace
