@@ -522,8 +522,8 @@ void ApplySettings(HWND window, RtabData* data, int id) {
                         "Operation Error", MB_OK | MB_ICONEXCLAMATION);
             return;
         }
-        // The new location took over the working copy's storage (its names, its client
-        // channel record); only the copy's own record goes.
+        // The new location took over what the working copy held (its names, its client
+        // channel record and the dialog open on it); only the copy's own block goes.
         MoveClientChannelDialog(l, added);
         free(l);
         data->location = added;
