@@ -532,7 +532,7 @@ TEST_F(SettingsWindow, TheDebugSwitchShowsTheCommandLevelAndTheStatusWord) {
     EXPECT_EQ(l->cmdLevel, 710);
 }
 
-TEST_F(SettingsWindow, TheWindowsSizeIsKeptForTheNextOne) {
+TEST_F(SettingsWindow, TheWindowOpensAtThePointerWithTheSizeKeptForItsKind) {
     Location* l = ShellLocation("QM1");
     Settings s = Open(l);
     RECT r;
@@ -542,10 +542,14 @@ TEST_F(SettingsWindow, TheWindowsSizeIsKeptForTheNextOne) {
     EXPECT_EQ(Profile.placements[PRF_DLGLOC].cx, cx);
     EXPECT_EQ(Profile.placements[PRF_DLGLOC].cy, cy);
     s.Close();
+    ASSERT_TRUE(SetCursorPos(640, 500));
     Settings again = Open(l);
     GetWindowRect(again.window, &r);
     EXPECT_EQ(r.right - r.left, cx);
     EXPECT_EQ(r.bottom - r.top, cy);
+    // Centred on the pointer (it fits the screen there).
+    EXPECT_NEAR((r.left + r.right) / 2, 640, 1);
+    EXPECT_NEAR((r.top + r.bottom) / 2, 500, 1);
     // The add window keeps a size of its own.
     EXPECT_NE(Profile.placements[PRF_DLGADD].cx, cx);
 }
