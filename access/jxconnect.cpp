@@ -22,8 +22,36 @@ bool JXCPresent(const char* text) {
     return text && text[0];
 }
 
+// Guards the location's password pointer: the GUI may forget it while a connect reads it.
+CRITICAL_SECTION& JXCCredentialsLock() {
+    static CRITICAL_SECTION* lock = CSCreateCriticalSection();
+    return *lock;
+}
+
 bool JXCHasCredentials(const Location* location) {
-    return JXCPresent(location->userId) && JXCPresent(location->password);
+    EnterCriticalSection(&JXCCredentialsLock());
+    bool has = JXCPresent(location->userId) && JXCPresent(location->password);
+    LeaveCriticalSection(&JXCCredentialsLock());
+    return has;
+}
+
+void JXCWipeText(char* text) {
+    if (!text) return;
+    SecureZeroMemory(text, strlen(text));
+    CSFreeMem(text);
+}
+
+// A copy of the stored password for one connect, or null; the caller wipes it (JXCWipeText).
+char* JXCCopyPassword(const Location* location) {
+    EnterCriticalSection(&JXCCredentialsLock());
+    char* copy = nullptr;
+    if (location->password) {
+        size_t length = strlen(location->password);
+        copy = static_cast<char*>(CSGetMem(length + 1));
+        if (copy) memcpy(copy, location->password, length + 1);
+    }
+    LeaveCriticalSection(&JXCCredentialsLock());
+    return copy;
 }
 
 // Whether a waiting connect must give up: the program ends, the location goes, or its put
@@ -58,13 +86,6 @@ bool JXCWaitForCredentials(Location* location, int mode) {
     }
     if (location->status & LS_USERID_WAIT) SetLocationStatus(location, 0, LS_USERID_WAIT, 0);
     return JXCHasCredentials(location);
-}
-
-void JXCWipePassword(Location* location) {
-    if (!location->password) return;
-    SecureZeroMemory(location->password, strlen(location->password));
-    CSFreeMem(location->password);
-    location->password = nullptr;
 }
 
 // Frees what ConvertDataJXCD allocated for the connect.
@@ -226,6 +247,14 @@ int JXCOpenReplyQueue(Location* location, JXApiTable* api, JXHCONN hconn, int mo
 
 } // namespace
 
+void ForgetLocationPassword(Location* location) {
+    EnterCriticalSection(&JXCCredentialsLock());
+    char* password = location->password;
+    location->password = nullptr;
+    LeaveCriticalSection(&JXCCredentialsLock());
+    JXCWipeText(password);
+}
+
 void ConnectJX(char* errorText, size_t errorSize, JXApiTable** apiOut, Location* location,
                JXHCONN* hconn, JXLONG* compCode, JXLONG* reason) {
     if (errorSize) errorText[0] = '\0';
@@ -258,7 +287,8 @@ void ConnectJX(char* errorText, size_t errorSize, JXApiTable** apiOut, Location*
         *reason = JXRC_NOT_AUTHORIZED;
         return;
     }
-    bool credentials = (location->options & LO_USERID_PROMPT) && JXCHasCredentials(location);
+    char* password = (location->options & LO_USERID_PROMPT) ? JXCCopyPassword(location) : nullptr;
+    bool credentials = password && password[0] && JXCPresent(location->userId);
 
     char name[LOC_NAME];
     if ((location->options & LO_LOGICAL_NAME) && location->qmName[0] != '*')
@@ -281,8 +311,8 @@ void ConnectJX(char* errorText, size_t errorSize, JXApiTable** apiOut, Location*
             csp.AuthenticationType = JXCSP_AUTH_USER_ID_AND_PWD;
             csp.UserIdPtr = location->userId;
             csp.UserIdLength = static_cast<JXLONG>(strlen(location->userId));
-            csp.PasswordPtr = location->password;
-            csp.PasswordLength = static_cast<JXLONG>(strlen(location->password));
+            csp.PasswordPtr = password;
+            csp.PasswordLength = static_cast<JXLONG>(strlen(password));
             cno.SecurityParmsPtr = &csp;
         }
         api->JXCONNX(name, &cno, hconn, compCode, reason);
@@ -291,7 +321,8 @@ void ConnectJX(char* errorText, size_t errorSize, JXApiTable** apiOut, Location*
     }
     if (*compCode == JXCC_FAILED &&
         (*reason == JXRC_NOT_AUTHORIZED || *reason == JXRC_CONNECTION_NOT_AUTHORIZED))
-        JXCWipePassword(location); // the next connect prompts again
+        ForgetLocationPassword(location); // the next connect prompts again
+    JXCWipeText(password);
     JXCFreeChannelBlocks(&cd, ssl);
 }
 

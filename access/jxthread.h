@@ -49,6 +49,10 @@ int EndGetThread(Location* location);
 DWORD WINAPI PutThread(LPVOID location);
 DWORD WINAPI GetThread(LPVOID location);
 
+// Wipes and frees the location's stored password, so that its next connect asks again. Any
+// thread: a connect uses a copy of its own, taken under the same lock.
+void ForgetLocationPassword(Location* location);
+
 // Binds the location's library and connects: completion code and reason, with a text
 // (errorSize bytes) when the binding failed. *api receives the table used.
 void ConnectJX(char* errorText, size_t errorSize, JXApiTable** api, Location* location,

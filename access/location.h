@@ -11,6 +11,7 @@
 #include "cstree.h"
 
 struct ObjectRecord;    // the client channel definition record (object dialogs)
+struct DialogWords;     // an open object dialog
 struct OpenHandleCache; // the open object handles of one connection
 struct ViewGroup;       // the location's group item in the tree view
 
@@ -130,7 +131,8 @@ struct Location {
     CSString repository;
     CSString networkNames;
     char* userId;   // own storage, or null
-    char* password; // own storage, or null; never written to any file
+    char* password; // own storage, or null; never written to any file; replaced only under
+                    // the connect's credentials lock (ForgetLocationPassword)
 
     // Default objects.
     uint32_t defaultsState; // bit 0x1 a step in progress, 4 the download timed out
@@ -206,6 +208,9 @@ struct Location {
     char* lastError; // 250 bytes in own storage, or null
     HWND settingsWindow;
     HWND talkWindow;
+    // The open dialog of the client channel definition, or null; the dialog clears it when it
+    // closes. GUI thread.
+    DialogWords* clientDialog;
 
     // The queue manager.
     uint32_t levelMask[2]; // low, high

@@ -317,9 +317,11 @@ DialogWords* DoAction(void* item, Location* location, int32_t fullCommand) {
         for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next)
             ResetLocation(1, reinterpret_cast<Location*>(n));
         break;
-    case 686:
+    case 686: // copy: an add window filled from the location
+        OpenLocationSettings(nullptr, location);
+        break;
     case 749:
-        ShowNotAvailable("The location settings window");
+        OpenLocationSettings(location, nullptr);
         break;
     case 621:
         EndPutThread(location);

@@ -437,13 +437,9 @@ DWORD CfgxWriteAll(FILE* out) {
 
 // ---------------------------------------------------------------------------------------------
 
-void SetNetworkNames(const char* text, Location* location) {
-    if (!text || !text[0]) {
-        CSStrRelease(location->networkNames);
-        location->networkNames = nullptr;
-        return;
-    }
-    CSStrSet(&location->networkNames, text, static_cast<int>(strlen(text)));
+bool SetNetworkNames(const char* text, Location* location) {
+    int length = text ? static_cast<int>(strlen(text)) : 0;
+    return CSStrSet(&location->networkNames, text, length) != 0;
 }
 
 void SetHttpDefaultLocation(Location* location) {

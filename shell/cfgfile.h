@@ -95,8 +95,8 @@ void WriteEvent(FILE* out, EventDef* definition);
 // tag after them). Returns 0.
 int ReadEventQueueSection(FILE* in, ConfigToken* token, Location* location, int32_t now);
 
-// Replaces the location's pooled network names.
-void SetNetworkNames(const char* text, Location* location);
+// Replaces the location's pooled network names (empty text: none); true when they changed.
+bool SetNetworkNames(const char* text, Location* location);
 // Keeps at most one location with LO_HTTP_DEFAULT (the given one, when it has the bit) and
 // remembers the last one in key order as HttpDefaultLocation.
 void SetHttpDefaultLocation(Location* location);

@@ -13,6 +13,7 @@
 #include "pcfdlg.h"
 #include "pcfrec.h"
 #include "pcftables.h"
+#include "shell.h"
 #include "shellres.h"
 
 int32_t SwitchDebug = 0;
@@ -64,23 +65,7 @@ void CmdxCopy(char* target, size_t room, const char* text) {
 
 // The -c channel as a client connection definition of the new location.
 void CmdxClientChannel(Location* location, const char* channel, const char* host) {
-    DialogTemplate* templ = PCFFindDefByTitle("Client Channel Definition");
-    if (!templ) return;
-    if (templ->recordSize <= 0) PCFInitAllDataSizes();
-    auto* record =
-        static_cast<ObjectRecord*>(CSGetMem(templ->recordSize > 0 ? templ->recordSize : 1));
-    if (!record) return;
-    PCFInitData(templ, record, nullptr, 0, 0, 0);
-    const struct {
-        int32_t parameter;
-        const char* text;
-    } fields[] = {{1511, "Client Connection"}, {1501, "TCP/IP"}, {3501, channel}, {3506, host}};
-    for (const auto& f : fields) {
-        FieldEntry* field = PCFFindFieldDef(0xFFFFFFFF, 0, templ->fields, f.parameter);
-        char error[256];
-        if (field) PCFStoreFieldText(field, record, f.text, 0, 0, error);
-    }
-    location->clientChannel = record;
+    location->clientChannel = NewClientChannel(channel, host);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The "Export" page of the location settings: schedule text, times and status.
 #include "locexport.h"
 
+#include "dyndlg.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -52,6 +54,13 @@ enum : int {
     EXPX_STATUS = 313,
     EXPX_KINDS = 314,
 };
+
+// A field of the page: in a dynamic dialog the pages' fields are not the window's own
+// children, so they are found through the dialog; in any other window by control id.
+HWND ExpxField(HWND dialog, int id) {
+    if (DDInstance* inst = DDFindDialog(dialog)) return DDGetFieldWindow(inst, id);
+    return GetDlgItem(dialog, id);
+}
 
 struct ExpxCheck {
     int id;
@@ -135,38 +144,38 @@ void FormatExportTime(int32_t time, char* text, size_t size) {
 void ShowExportSchedule(HWND dialog, Location* l) {
     char text[100];
     FormatExportSchedule({l->exportDay, l->exportTime}, text, sizeof(text));
-    SetDlgItemTextA(dialog, EXPX_FREQUENCY, text);
+    SetWindowTextA(ExpxField(dialog, EXPX_FREQUENCY), text);
 }
 
 void ShowExportProgress(HWND dialog, Location* l) {
     char text[64];
     FormatExportTime(l->exportLastAttempt, text, sizeof(text));
-    SetDlgItemTextA(dialog, EXPX_ATTEMPT, text);
+    SetWindowTextA(ExpxField(dialog, EXPX_ATTEMPT), text);
     FormatExportTime((l->options & LO_AUTO_EXPORT) ? l->exportNextTime : 0, text, sizeof(text));
-    SetDlgItemTextA(dialog, EXPX_NEXT, text);
+    SetWindowTextA(ExpxField(dialog, EXPX_NEXT), text);
     FormatExportTime(l->exportLastTime, text, sizeof(text));
-    SetDlgItemTextA(dialog, EXPX_LAST, text);
-    SetDlgItemTextA(dialog, EXPX_STATUS, ExportStatusText(l->exportState));
+    SetWindowTextA(ExpxField(dialog, EXPX_LAST), text);
+    SetWindowTextA(ExpxField(dialog, EXPX_STATUS), ExportStatusText(l->exportState));
 }
 
 void ReadExportSettings(HWND dialog, Location* l) {
-    GetDlgItemTextA(dialog, EXPX_FILE, l->exportFile, sizeof(l->exportFile));
+    GetWindowTextA(ExpxField(dialog, EXPX_FILE), l->exportFile, sizeof(l->exportFile));
     for (const ExpxCheck& c : ExpxChecks) {
-        if (IsDlgButtonChecked(dialog, c.id) == BST_CHECKED)
+        if (SendMessageA(ExpxField(dialog, c.id), BM_GETCHECK, 0, 0) == BST_CHECKED)
             l->options |= c.bit;
         else
             l->options &= ~c.bit;
     }
     int32_t type = l->exportType;
-    if (ExportGetType(&type, GetDlgItem(dialog, EXPX_TYPE))) l->exportType = type;
+    if (ExportGetType(&type, ExpxField(dialog, EXPX_TYPE))) l->exportType = type;
     char text[100] = "";
-    GetDlgItemTextA(dialog, EXPX_FREQUENCY, text, sizeof(text));
+    GetWindowTextA(ExpxField(dialog, EXPX_FREQUENCY), text, sizeof(text));
     ExportSchedule s = ParseExportSchedule(text);
     l->exportDay = s.day;
     l->exportTime = s.value;
     ShowExportSchedule(dialog, l);
     AutoExportSetNextTime(l);
-    HWND kinds = GetDlgItem(dialog, EXPX_KINDS);
+    HWND kinds = ExpxField(dialog, EXPX_KINDS);
     int count = kinds ? static_cast<int>(SendMessageA(kinds, LB_GETCOUNT, 0, 0)) : 0;
     for (int i = 0; i < count; ++i) {
         auto* bit = reinterpret_cast<const uint32_t*>(SendMessageA(kinds, LB_GETITEMDATA, i, 0));

@@ -167,8 +167,7 @@ void MainxCommand(int32_t id, WPARAM wParam) {
         DoAction(nullptr, nullptr, static_cast<int32_t>(wParam));
         break;
     case CMD_ADD_LOCATION:
-        if (ActionCheck(id, nullptr) == ACTION_ALLOWED)
-            ShowNotAvailable("The location settings window");
+        if (ActionCheck(id, nullptr) == ACTION_ALLOWED) OpenLocationSettings(nullptr, nullptr);
         break;
     case CMD_EXIT:
         MainClose();

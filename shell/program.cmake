@@ -12,6 +12,9 @@ set(TARVO_PROGRAM_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/locview.cpp
     ${CMAKE_CURRENT_LIST_DIR}/loctree.cpp
     ${CMAKE_CURRENT_LIST_DIR}/locexport.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/locsettings.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/locsetwnd.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/locclient.cpp
     ${CMAKE_CURRENT_LIST_DIR}/colours.cpp
     ${CMAKE_CURRENT_LIST_DIR}/placeholders/savedialogs.cpp
 )

@@ -54,6 +54,7 @@ constexpr UINT UM_NEW_DATA_FONT = 11242; // an object dialog's data pane: new da
 constexpr UINT UM_ERROR_TEXT = 11243;
 constexpr UINT UM_DEBUG_LINES = 11247; // lParam a CSGetMem block of lines the receiver frees
 constexpr UINT UM_VIEW_ADD_LOCATION = 11324;
+constexpr UINT UM_INITDLG = 11231; // a settings window: fill the fields; lParam a location to copy
 constexpr UINT UM_VIEW_BEGIN_UPDATE = 11334;
 constexpr UINT UM_VIEW_END_UPDATE = 11335;
 constexpr UINT UM_DIALOG_START = 11348;
@@ -167,6 +168,30 @@ struct ModelessEntry {
 extern ModelessEntry* ModelessList; // GUI thread
 ModelessEntry* ModelessAdd(HWND window, int dialogKeys, Location* location, Location* owner2);
 void ModelessRemove(HWND window);
+
+// The location settings window (locsetwnd.cpp): the settings of a location, or with a null
+// location an "Add Location" window, empty or filled from source. GUI thread.
+LRESULT CALLBACK RtabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+HWND OpenLocationSettings(Location* location, Location* source);
+
+// A location's client channel definition (locclient.cpp). A new record of the "Client Channel
+// Definition" template for a client connection over TCP/IP, with the channel name and the
+// connection name when given; null when storage runs out.
+ObjectRecord* NewClientChannel(const char* channel, const char* connection);
+// A record of its own with the source's values (null for no source, or without storage).
+ObjectRecord* CopyClientChannel(ObjectRecord* source);
+// Frees the record (its secrets wiped) and clears the pointer.
+void FreeClientChannel(ObjectRecord** record);
+// Opens the object dialog of the location's client channel definition (a new record for a
+// client connection over TCP/IP when it has none), or gives the open one the focus.
+void OpenClientChannelDialog(Location* location);
+// The dialog's close callback: a record left without a channel name is dropped, and the
+// location's settings window shows the change.
+void CfgClient(DialogWords* request);
+// Closes the location's open client channel dialog, at once.
+void CloseClientChannelDialog(Location* location);
+// The open dialog of a working location belongs to the location made from it.
+void MoveClientChannelDialog(Location* from, Location* to);
 
 struct OperationalErrorBlock {
     Location* location;

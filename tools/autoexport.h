@@ -21,7 +21,15 @@ void AutoExportWakeTime();
 extern int32_t AutoExportWakeUp;
 void AutoExportCheck();
 void AutoExportRun(int32_t now);
+// Starts an export of the location's definitions now, with its export settings.
+void AutoExportStart(Location* location);
+// The export types, in their order ("Text", "JXSC", "CSV", "XML"; codes 0 to 3), into a combo
+// box, the script type only when allowed; the given type is selected.
+void ExportFillTypes(HWND comboBox, bool scriptAllowed, int32_t type);
 // true with the code (0 to 3) when the combo box's text names an export type.
 bool ExportGetType(int32_t* type, HWND comboBox);
+// Gives the file name in the edit control the extension of the type (0 to 3); a name without
+// one keeps it so.
+void ExportSetExtension(HWND edit, int32_t type);
 // Exports the freshly refreshed list of a dialog whose automatic export is on.
 void ListAutoExport(DialogWords* dialog);

@@ -10,9 +10,9 @@
 namespace {
 std::vector<std::string> Errors;
 
+// The titles the living box closers answer, newest last, with their counts.
 HHOOK CloserHook = nullptr;
-std::string CloserTitle;
-int CloserCount = 0;
+std::vector<std::pair<std::string, int>> Closers;
 
 LRESULT CALLBACK ShtCloseBox(int code, WPARAM wParam, LPARAM lParam) {
     // After the box has set itself up: a message box takes its title while it initialises.
@@ -20,10 +20,12 @@ LRESULT CALLBACK ShtCloseBox(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HC_ACTION && call->message == WM_INITDIALOG) {
         char title[128] = "";
         GetWindowTextA(call->hwnd, title, sizeof(title));
-        if (CloserTitle == title) {
-            CloserCount++;
-            PostMessageA(call->hwnd, WM_COMMAND, IDOK, 0);
-        }
+        for (auto& closer : Closers)
+            if (closer.first == title) {
+                closer.second++;
+                PostMessageA(call->hwnd, WM_COMMAND, IDOK, 0);
+                break;
+            }
     }
     return CallNextHookEx(CloserHook, code, wParam, lParam);
 }
@@ -112,17 +114,21 @@ Location* ShellLocation(const char* qmName) {
     return FindLocation(qmName, "TARVO");
 }
 
-ShellBoxCloser::ShellBoxCloser(const char* title) {
-    CloserTitle = title;
-    CloserCount = 0;
-    CloserHook = SetWindowsHookExA(WH_CALLWNDPROCRET, ShtCloseBox, nullptr, GetCurrentThreadId());
+ShellBoxCloser::ShellBoxCloser(const char* title) : index_(Closers.size()) {
+    Closers.emplace_back(title, 0);
+    if (!CloserHook)
+        CloserHook =
+            SetWindowsHookExA(WH_CALLWNDPROCRET, ShtCloseBox, nullptr, GetCurrentThreadId());
 }
 
 ShellBoxCloser::~ShellBoxCloser() {
-    if (CloserHook) UnhookWindowsHookEx(CloserHook);
-    CloserHook = nullptr;
+    Closers.resize(index_);
+    if (Closers.empty() && CloserHook) {
+        UnhookWindowsHookEx(CloserHook);
+        CloserHook = nullptr;
+    }
 }
 
 int ShellBoxCloser::Count() const {
-    return CloserCount;
+    return Closers[index_].second;
 }

@@ -25,7 +25,8 @@ void ShellResetLocations(const std::vector<std::string>& qmNames);
 Location* ShellLocation(const char* qmName);
 
 // While it lives, every dialog or message box with this title that this thread opens is
-// answered with OK as soon as it is set up; Count tells how many were.
+// answered with OK as soon as it is set up; Count tells how many were. Several may live at
+// once, each with its own title; they end in the reverse order.
 class ShellBoxCloser {
   public:
     explicit ShellBoxCloser(const char* title);
@@ -33,4 +34,7 @@ class ShellBoxCloser {
     int Count() const;
     ShellBoxCloser(const ShellBoxCloser&) = delete;
     ShellBoxCloser& operator=(const ShellBoxCloser&) = delete;
+
+  private:
+    size_t index_;
 };

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,6 +62,11 @@ class ViewProgram : public ProgramFixture {
             if (name != "*") names.insert(name); // the command's own echo
         }
         return names;
+    }
+    // TARVO started on the one local location, waited for until its main window is there.
+    void StartOnView(Program& tarvo, HWND* main) {
+        ShellWriteFile(dir_ + "TARVO.CFG", ViewConfig);
+        StartOnDir(tarvo, main);
     }
     std::set<std::string> Folder(RemoteTree& tree, const char* folder) {
         RemoteItem item = tree.Find({"The local one", folder});
@@ -151,6 +158,128 @@ TEST_F(ViewProgram, TheTreeFollowsTheQueueManager) {
 
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+struct ControlSearch {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK MatchControl(HWND child, LPARAM p) {
+    auto* s = reinterpret_cast<ControlSearch*>(p);
+    if (GetDlgCtrlID(child) != s->id) return TRUE;
+    s->found = child;
+    return FALSE;
+}
+
+// A control of another process's window by its id, searched among every descendant.
+HWND FindControl(HWND window, int id) {
+    ControlSearch search = {id, nullptr};
+    EnumChildWindows(window, MatchControl, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Waits for the program's window of that title.
+bool AwaitWindow(Program& tarvo, const char* title, HWND* window) {
+    return winharness::PumpUntil(
+        [&] {
+            return (*window = FindProcessWindow(tarvo.pi.dwProcessId, nullptr, title)) != nullptr;
+        },
+        START_BUDGET_MS);
+}
+
+TEST_F(ViewProgram, ALocationAddedInTheSettingsWindowIsShownAndSaved) {
+    Program tarvo;
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOnView(tarvo, &main));
+    RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
+    ASSERT_TRUE(tree.Ok());
+
+    PostMessageA(main, WM_COMMAND, 518, 0); // Add Location
+    HWND add = nullptr;
+    ASSERT_TRUE(AwaitWindow(tarvo, "Add Location", &add));
+    HWND name = FindControl(add, 101), qm = FindControl(add, 105), queue = FindControl(add, 107);
+    ASSERT_TRUE(name && qm && queue);
+    EXPECT_EQ(Text(queue), "TARVO");
+    SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("The second one"));
+    SendMessageA(qm, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("QM1"));
+    SendMessageA(queue, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("TARVO.SECOND"));
+    PostMessageA(add, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return tree.Find({"The second one"}).image >= 0; },
+                                      CONNECT_BUDGET_MS))
+        << Dump(tree.Read(), 0);
+    EXPECT_FALSE(IsWindow(add));
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+    std::string saved = ShellReadFile(dir_ + "TARVO.CFG");
+    EXPECT_NE(saved.find("The second one"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("TARVO.SECOND"), std::string::npos) << saved;
+}
+
+// The serial numbers of the connections TARVO holds on the stand-in, from its dump.
+std::set<int> TarvoConnectionSerials(JxtWinQmgr& qm, std::string* dump) {
+    std::set<int> serials;
+    if (!qm.Admin("dump", {}, dump)) return serials;
+    for (size_t at = 0; (at = dump->find("connection ", at)) != std::string::npos; ++at) {
+        size_t end = dump->find('\n', at);
+        std::string line = dump->substr(at, end == std::string::npos ? end : end - at);
+        if (line.find("appl 'TARVO.exe'") != std::string::npos)
+            serials.insert(atoi(line.c_str() + strlen("connection ")));
+    }
+    return serials;
+}
+
+// A reply prefix changed in the settings window of a connected location restarts its
+// connection: the queue manager sees new connections, and the reply queue named by the new
+// prefix.
+TEST_F(ViewProgram, ARestartingChangeInTheSettingsWindowReconnectsTheLocation) {
+    Program tarvo;
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOnView(tarvo, &main));
+    RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
+    ASSERT_TRUE(tree.Ok());
+    std::string dump;
+    std::set<int> before;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (before = TarvoConnectionSerials(qm_, &dump)).size() == 2; },
+        CONNECT_BUDGET_MS))
+        << dump;
+
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return tree.Select({"The local one"}); }, CONNECT_BUDGET_MS));
+    PostMessageA(main, WM_COMMAND, 749, 0); // Open Location
+    HWND settings = nullptr;
+    ASSERT_TRUE(AwaitWindow(tarvo, "Location Settings", &settings));
+    HWND state = FindControl(settings, 103), prefix = FindControl(settings, 265);
+    ASSERT_TRUE(state && prefix);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(state).find("[Connected]") == 0; },
+                                      CONNECT_BUDGET_MS))
+        << Text(state);
+    SendMessageA(prefix, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("RESTART.*"));
+    PostMessageA(settings, WM_COMMAND, MAKEWPARAM(131, BN_CLICKED), 0);
+
+    std::set<int> after;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            after = TarvoConnectionSerials(qm_, &dump);
+            bool fresh = after.size() == 2 && *after.begin() > *before.rbegin();
+            return fresh && dump.find("queue RESTART.") != std::string::npos;
+        },
+        CONNECT_BUDGET_MS))
+        << dump;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            std::string text = Text(state);
+            return text.find("[Connected]") == 0 && text.find("Restarting") == std::string::npos;
+        },
+        CONNECT_BUDGET_MS))
+        << Text(state);
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+    std::string saved = ShellReadFile(dir_ + "TARVO.CFG");
+    EXPECT_NE(saved.find("RESTART.*"), std::string::npos) << saved;
 }
 
 } // namespace

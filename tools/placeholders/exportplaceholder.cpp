@@ -1,5 +1,7 @@
 // Placeholder of the scheduled and list exports until that part is built: no export is ever
-// due, so none runs.
+// due, so none runs, and an export asked for at once tells the operator it is not available.
+#include <windows.h>
+
 #include "autoexport.h"
 
 int32_t AutoExportWakeUp = 0;
@@ -8,7 +10,8 @@ void AutoExportSetNextTime(Location*) {}
 void AutoExportWakeTime() {}
 void AutoExportCheck() {}
 void AutoExportRun(int32_t) {}
-bool ExportGetType(int32_t*, HWND) {
-    return false;
+void AutoExportStart(Location*) {
+    MessageBoxA(nullptr, "The export of definitions is not available in this version of TARVO.",
+                "Not available", MB_OK | MB_ICONINFORMATION);
 }
 void ListAutoExport(DialogWords*) {}
