@@ -143,9 +143,10 @@ std::string JXSEngine::Dump() const {
     for (JXSConn* c : s.conns) {
         out << "connection " << c->serial << " user '"
             << JXWText(c->userIdentifier, sizeof c->userIdentifier) << "' appl '"
-            << JXWText(c->applName, sizeof c->applName) << "' handles " << c->handles.size()
-            << " uncommitted " << c->UowCount() << (c->args.internal ? " internal" : "")
-            << (c->broken ? " dropped" : "") << "\n";
+            << JXWText(c->applName, sizeof c->applName) << "'"
+            << (c->args.clientBinding ? " channel '" + c->args.channelName + "'" : std::string())
+            << " handles " << c->handles.size() << " uncommitted " << c->UowCount()
+            << (c->args.internal ? " internal" : "") << (c->broken ? " dropped" : "") << "\n";
     }
     for (const auto& [id, sub] : s.subs)
         out << "subscription " << id << " '" << sub->name << "' topic '" << sub->topicString

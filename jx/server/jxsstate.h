@@ -294,7 +294,7 @@ struct JXSEngineState {
     JXSCommandHandler commandHandler;
     // The command server: its mode, its thread and its connection.
     std::string cmdMode = "normal";
-    int cmdSlowMs = 0;
+    int cmdModeNumber = 0; // slow: the delay in milliseconds; refuse: the reason
     bool cmdRunning = false;
     bool cmdStopRequested = false;
     JXSConn* cmdConn = nullptr;
