@@ -123,7 +123,7 @@ std::string JXSEngine::Dump() const {
         << JXSQmInt(s, JXIA_COMMAND_LEVEL, s.config.cmdLevel) << (s.quiescing ? " quiescing" : "")
         << (s.stopping ? " stopping" : "") << "\n";
     out << "command server " << (s.cmdRunning ? "running" : "stopped") << " (" << s.cmdMode
-        << ")\n";
+        << ") taken " << s.cmdTaken << "\n";
     static const char* kindNames[JXSK_COUNT] = {
         "qmgr",    "queue",    "channel",  "process",  "namelist", "topic",   "sub",    "listener",
         "service", "authinfo", "comminfo", "stgclass", "cfstruct", "chlauth", "authrec"};

@@ -71,6 +71,7 @@ void JXSCommandReader(JXSEngine* engine, JXSEngineState* s) {
         {
             JXSLock lock(s->mu);
             if (s->cmdStopRequested || s->stopping) break;
+            if (!g.Failed()) ++s->cmdTaken;
             mode = s->cmdMode;
             slowMs = s->cmdModeNumber;
             handler = s->commandHandler;

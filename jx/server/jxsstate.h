@@ -297,6 +297,7 @@ struct JXSEngineState {
     int cmdModeNumber = 0; // slow: the delay in milliseconds; refuse: the reason
     bool cmdRunning = false;
     bool cmdStopRequested = false;
+    long cmdTaken = 0; // requests the command server has read from its queue
     JXSConn* cmdConn = nullptr;
     JXLONG cmdHobj = 0;
     std::thread cmdThread;

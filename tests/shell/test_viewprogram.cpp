@@ -75,12 +75,11 @@ class ViewProgram : public ProgramFixture {
         EXPECT_TRUE(qm_.Admin("dump", {}, &dump)) << dump;
         return dump;
     }
-    // The requests the command server has taken from its queue since the last call.
+    // The requests the command server has taken from its queue.
     long CommandsTaken() {
-        std::string answer;
-        if (!qm_.Admin("script", {"RESET QSTATS(SYSTEM.ADMIN.COMMAND.QUEUE)"}, &answer)) return 0;
-        size_t at = answer.find("MSGSOUT(");
-        return at == std::string::npos ? 0 : atol(answer.c_str() + at + 8);
+        std::string dump = DumpOfQm();
+        size_t at = dump.find(") taken ");
+        return at == std::string::npos ? -1 : atol(dump.c_str() + at + 8);
     }
 };
 
@@ -174,7 +173,11 @@ TEST_F(ViewProgram, TheTreeFollowsTheQueueManager) {
 // next refresh shows the queue manager as it is.
 TEST_F(ViewProgram, AnErrorOrAMissingReplyKeepsWhatTheTreeShows) {
     Script({"DEFINE QLOCAL(VIEW.KEEP)", "DEFINE QLOCAL(VIEW.GONE)"});
-    ShellWriteFile(dir_ + "TARVO.CFG", ViewConfig);
+    // An inquiry still outstanding at the next check is asked again (objrty), so an unanswered
+    // round does not stop the next one.
+    std::string config = ViewConfig;
+    config.replace(config.find("objr=1\n"), 7, "objr=1 objrty=1\n");
+    ShellWriteFile(dir_ + "TARVO.CFG", config);
     Program tarvo;
     HWND main = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
@@ -198,11 +201,12 @@ TEST_F(ViewProgram, AnErrorOrAMissingReplyKeepsWhatTheTreeShows) {
         ASSERT_TRUE(qm_.Admin("cmdserver", {mode}, &answer)) << answer;
         if (!deleted) Script({"DELETE QLOCAL(VIEW.GONE)"});
         deleted = true;
-        CommandsTaken();
-        long taken = 0;
-        ASSERT_TRUE(winharness::PumpUntil([&] { return (taken += CommandsTaken()) >= TWO_ROUNDS; },
-                                          2 * REFRESH_BUDGET_MS))
-            << taken;
+        long before = CommandsTaken(), taken = before;
+        ASSERT_GE(before, 0);
+        ASSERT_TRUE(
+            winharness::PumpUntil([&] { return (taken = CommandsTaken()) >= before + TWO_ROUNDS; },
+                                  2 * REFRESH_BUDGET_MS))
+            << taken - before;
         std::set<std::string> shown = Folder(tree, "Queues");
         EXPECT_TRUE(shown.count("VIEW.GONE") && shown.count("VIEW.KEEP")) << Join(shown);
         EXPECT_TRUE(shown.count("SYSTEM.DEFAULT.LOCAL.QUEUE")) << Join(shown);
