@@ -107,8 +107,24 @@ RefreshTimes Refresh(Location* location) {
     RefreshTimes t;
     Clock::time_point start = Clock::now();
     if (!RefreshLocationInfo(location, INFO_OBJECTS, 1)) return t;
-    RoadBenchPump(600000, location, [](const Location* x) { return (x->infoState & 0xFF) == 0; });
-    if (location->infoState & 0xFF) return t;
+    // Replies a full reply queue did not take never come: a list that has stopped growing for
+    // half a minute is given up.
+    size_t lastCount = 0;
+    Clock::time_point lastGrowth = Clock::now();
+    while (location->infoState & 0xFF) {
+        RoadBenchPump(1000, location, [](const Location* x) { return (x->infoState & 0xFF) == 0; });
+        size_t count = CSTreeCount(location->queueCache) + location->infoReplies[1];
+        if (count != lastCount) {
+            lastCount = count;
+            lastGrowth = Clock::now();
+        } else if (Seconds(lastGrowth) > 30) {
+            printf("the refresh stopped short: %d queue replies of the latest list read, the "
+                   "inquiries still outstanding 0x%X, stale 0x%X\n",
+                   location->infoReplies[1], location->infoState & 0xFF,
+                   location->infoState >> INFO_STALE_SHIFT);
+            return t;
+        }
+    }
     t.caches = Seconds(start);
     ViewTakeNotices(); // what is still queued for the GUI thread
     if (Shown(location, VF_QUEUES) != CSTreeCount(location->queueCache)) return t;
@@ -223,6 +239,12 @@ int main() {
     EndPutThread(location);
     RoadBenchPump(10000, location,
                   [](const Location* x) { return x->putState == 0 && x->getState == 0; });
+    std::string dump;
+    if (qm.Admin("dump", {}, &dump)) {
+        size_t at = dump.find("replies dead-lettered ");
+        if (at != std::string::npos)
+            printf("the queue manager's %s", dump.substr(at, dump.find('\n', at) + 1 - at).c_str());
+    }
     if (fill.tree < 0 || again.tree < 0 || plain < 0 || plainAgain < 0) {
         printf("a refresh failed (fill %.3f s, again %.3f s, plain %.3f s)\n", fill.tree,
                again.tree, plain);
