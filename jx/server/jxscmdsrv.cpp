@@ -128,19 +128,7 @@ bool JXSParseCommandServerMode(const std::string& text, int* mode, int* slowMs) 
 
 void JXSDefaultCommandHandler(JXSEngine& engine, JXSConn* conn, const JXMD& md,
                               const std::vector<uint8_t>& data) {
-    if (md.MsgType != JXMT_REQUEST) return;
-    std::string replyQ = JXWText(md.ReplyToQ, sizeof md.ReplyToQ);
-    if (replyQ.empty()) return;
-    JXCFH reply = JXCFH_DEFAULT;
-    reply.Type = JXCFT_RESPONSE;
-    if (data.size() >= sizeof(JXCFH)) {
-        JXCFH request;
-        std::memcpy(&request, data.data(), sizeof request);
-        reply.Command = request.Command;
-    }
-    reply.CompCode = JXCC_FAILED;
-    reply.Reason = JXRCCF_CFH_COMMAND_ERROR;
-    JXSCommandReply(engine, conn, md, &reply, sizeof reply);
+    JXSRefuseCommand(engine, conn, md, data, JXRCCF_CFH_COMMAND_ERROR);
 }
 
 JXSResult JXSCommandReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, const void* data,
