@@ -248,6 +248,13 @@ struct Location {
     volatile LONG infoIssued[8];
     int32_t infoMarked[8];
     volatile LONG infoFailed;
+    // The replies read of each inquiry's latest number (reply reader, under lock 1): a last
+    // reply numbered beyond them ends a list that came back short.
+    int32_t infoCounted[8];
+    int32_t infoReplies[8];
+    // The inquiries the authorities refused, each said once until it is let through again
+    // (the thread that issues, atomically).
+    volatile LONG infoRefused;
 };
 
 // The counters of the last location check round.

@@ -11,9 +11,11 @@
 #include "pcfcmd.h"
 #include "pcfdlg.h"
 #include "pcfmsg.h"
+#include "locdeps.h"
 #include "locpriv.h"
 #include "roadpriv.h"
 
+#include <cstdio>
 #include <cstring>
 
 int (*LocationInfoPermitted)(Location* location, int32_t command) = nullptr;
@@ -119,8 +121,21 @@ void InfxUnmarkCaches(Location* l, int index) {
     }
 }
 
+// Whether the authorities let the inquiry be issued. A refused one is left out (its cache
+// stays as it is), and the status line says so once, until it is let through again.
 bool InfxPermitted(Location* l, int index) {
-    return !LocationInfoPermitted || LocationInfoPermitted(l, InfxInquiries[index].command);
+    LONG bit = static_cast<LONG>(InfxBit(index));
+    if (!LocationInfoPermitted || LocationInfoPermitted(l, InfxInquiries[index].command)) {
+        if (l->infoRefused & bit) InterlockedAnd(&l->infoRefused, ~bit);
+        return true;
+    }
+    if (!(InterlockedOr(&l->infoRefused, bit) & bit)) {
+        char text[160];
+        snprintf(text, sizeof(text), "%s of %.48s not refreshed: not authorised by TARVO.AUT.",
+                 InfxInquiries[index].title, l->qmName);
+        RoadxReplyText(MainWindow, text);
+    }
+    return false;
 }
 
 // Queues one inquiry under a new number. True when it was queued.
@@ -760,7 +775,7 @@ void LocationInfoReply(PendingRequest* request, int32_t command, const void* rep
     if (index < 0 || index >= INFO_INQUIRIES) return;
     CSLock(CS_LOCK_NETWORK);
     bool last = request->done || !reply;
-    int32_t reason = 0;
+    int32_t reason = 0, sequence = 0;
     bool readable = true;
     if (reply) {
         if (length < PCF_HEADER_LENGTH) {
@@ -770,6 +785,7 @@ void LocationInfoReply(PendingRequest* request, int32_t command, const void* rep
             memcpy(&header, reply, sizeof(header));
             command = header.Command;
             reason = header.Reason;
+            sequence = header.MsgSeqNumber;
             last = last || (header.Control & JXCFC_LAST);
         }
     }
@@ -781,6 +797,16 @@ void LocationInfoReply(PendingRequest* request, int32_t command, const void* rep
         bool none = error && reason == JXRCCF_NONE_FOUND;
         bool ok = reply && (!error || none);
         uint32_t bit = InfxBit(index);
+        // The replies of a list are numbered from 1: a last one numbered beyond those read
+        // means some never came (a reply queue that was full), so the list is incomplete.
+        if (reply) {
+            if (l->infoCounted[index] != generation) {
+                l->infoCounted[index] = generation;
+                l->infoReplies[index] = 0;
+            }
+            l->infoReplies[index]++;
+        }
+        bool shortList = ok && last && sequence > l->infoReplies[index];
         if (ok || index != INFX_QMGR) {
             if (l->infoMarked[group] != generation && ok) {
                 l->infoMarked[group] = generation;
@@ -792,7 +818,7 @@ void LocationInfoReply(PendingRequest* request, int32_t command, const void* rep
             }
         }
         if (ok && !none) InfxParse(l, index, reply, length);
-        if (!ok) InterlockedOr(&l->infoFailed, static_cast<LONG>(bit));
+        if (!ok || shortList) InterlockedOr(&l->infoFailed, static_cast<LONG>(bit));
         if (last) InfxEnd(l, index, !(l->infoFailed & static_cast<LONG>(bit)));
     }
     CSUnlock(CS_LOCK_NETWORK);

@@ -48,9 +48,11 @@ int RefreshLocationInfo(Location* location, int flags, int force);
 void LocationInfoReply(PendingRequest* request, int32_t command, const void* reply, int32_t length,
                        int error, const char* text);
 
-// Whether the location's authorities let it issue a command; set by the program (the
-// authorities of the object dialogs), null lets every inquiry through. GUI thread, before any
-// location thread runs.
+// Whether the location's authorities let it issue a list command (by its command code); set
+// by the program when it reads its authorities (GUI thread, before any location thread runs),
+// null lets every inquiry through. Called on the thread that issues a refresh. A refused
+// inquiry is not issued and leaves its cache as it is; the status line says so once per
+// location and inquiry, until the authorities let it through again.
 extern int (*LocationInfoPermitted)(Location* location, int32_t command);
 
 // The depth level of a local queue: the fifths of its maximum depth in use, 0 to 4; 0 when

@@ -10,6 +10,7 @@
 #include "cfglex.h"
 #include "cssettings.h"
 #include "cstrace.h"
+#include "locinfo.h"
 #include "pcftables.h"
 #include "prf.h"
 #include "roaddeps.h"
@@ -255,6 +256,7 @@ int ReadAuthorities() {
         AuthorityUnion = {0, 0};
         if (AutxGrant(nullptr, AUTHORITY_ALL) == 0) AuthorityUnion = AUTHORITY_ALL;
         LocationAuthorityOf = AuthorityForNewLocation;
+        LocationInfoPermitted = LocationListAllowed;
         if (CSTraceOn) CSTraceExit("ReadAuthorities", 0);
         return 0;
     }
@@ -291,8 +293,23 @@ int ReadAuthorities() {
     }
     fclose(in);
     LocationAuthorityOf = AuthorityForNewLocation;
+    LocationInfoPermitted = LocationListAllowed;
     if (CSTraceOn) CSTraceExit("ReadAuthorities", 0);
     return 0;
+}
+
+int LocationListAllowed(Location* location, int32_t command) {
+    using namespace AuthorityMasks;
+    static const struct {
+        int32_t command;
+        const AuthorityMask* required;
+    } lists[] = {{2, &QmgrDisplay},      {13, &QueueDisplay},   {25, &ChannelDisplay},
+                 {70, &ChannelDisplay},  {42, &ChannelDisplay}, {7, &ProcessDisplay},
+                 {36, &NamelistDisplay}, {174, &PubSubBit}};
+    if (!location) return 1;
+    for (const auto& l : lists)
+        if (l.command == command) return AuthorityAllows(l.required, &location->authority) ? 1 : 0;
+    return 1;
 }
 
 AuthorityMask AuthorityForQueueManager(const char* qmName) {

@@ -60,6 +60,12 @@ void FreeAuthorities();
 // else the required second word.
 bool AuthorityAllows(const AuthorityMask* required, const AuthorityMask* granted);
 
+// Whether the location's authorities let it issue a list command (by its command code) in the
+// background: what the list action showing the same objects requires (the cluster queue
+// managers and the channel status are shown with the channels). A command no list action
+// issues passes. Any thread; the hook of the information refresh.
+int LocationListAllowed(Location* location, int32_t command);
+
 // False when "nomenu_" keywords removed the menu command.
 bool IsMenuAllowed(int32_t commandId);
 // The removed commands, in the order they were added.

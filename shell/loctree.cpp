@@ -48,10 +48,11 @@ int TreexImage(int image) {
     return image >= 0 && image < VIEW_IMAGES ? TreexImageIndex[image] : 0;
 }
 
-HTREEITEM TreexInsert(HTREEITEM parent, const char* text, int image, void* record) {
+HTREEITEM TreexInsert(HTREEITEM parent, const char* text, int image, void* record,
+                      HTREEITEM after = TVI_SORT) {
     TVINSERTSTRUCTA insert = {};
     insert.hParent = parent;
-    insert.hInsertAfter = TVI_SORT;
+    insert.hInsertAfter = after;
     insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
     insert.item.pszText = const_cast<char*>(text);
     insert.item.iImage = insert.item.iSelectedImage = TreexImage(image);
@@ -225,7 +226,29 @@ void TreexMakeImages() {
                  reinterpret_cast<LPARAM>(TreexImages));
 }
 
+// Where an object's item goes among its siblings: after the nearest object before it that is
+// in the tree, first when there is none, so that a folder of thousands is filled without the
+// tree comparing every new item with all the others. An object the copy does not hold is
+// placed by the tree itself.
+HTREEITEM TreexPlaceOf(const ViewObject* o) {
+    auto found = TreexObjects.find(o->location);
+    if (found == TreexObjects.end() || !found->second) return TVI_SORT;
+    auto& set = found->second->folders[o->folder];
+    auto at = set.find(o->name);
+    if (at == set.end() || at->second != o) return TVI_SORT;
+    while (at != set.begin()) {
+        --at;
+        if (at->second->handle) return at->second->handle;
+    }
+    return TVI_FIRST;
+}
+
 } // namespace
+
+bool ViewNameOrder::operator()(const std::string& a, const std::string& b) const {
+    int order = lstrcmpiA(a.c_str(), b.c_str());
+    return order != 0 ? order < 0 : a < b;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Pure rules
@@ -478,7 +501,7 @@ void TreeAddObject(ViewObject* o) {
     if (!(l->status & LS_IN_LIST)) return;
     HTREEITEM folder = TreexFolderItem(l, o->folder);
     if (!folder) return; // a location without a "Topics" folder shows no topics
-    o->handle = TreexInsert(folder, o->name.c_str(), TreexObjectImage(o), o);
+    o->handle = TreexInsert(folder, o->name.c_str(), TreexObjectImage(o), o, TreexPlaceOf(o));
     if (!o->handle) ShowLastError(TreexFolders[o->folder].failure);
 }
 

@@ -85,9 +85,15 @@ struct ViewObject {
     HTREEITEM handle;
 };
 
-// The objects of one location, per folder, in name order.
+// The order of objects among their siblings in the tree: the tree's own order of texts
+// (without regard to case), names that differ only in case in byte order.
+struct ViewNameOrder {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+
+// The objects of one location, per folder, in the order the tree shows them.
 struct ViewLocationObjects {
-    std::map<std::string, ViewObject*> folders[VF_COUNT];
+    std::map<std::string, ViewObject*, ViewNameOrder> folders[VF_COUNT];
     ~ViewLocationObjects();
 };
 

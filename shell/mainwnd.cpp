@@ -441,6 +441,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case UM_SHOW_STATUS:
         ShowStatusText(0);
         return 0;
+    case UM_STATUS_TEXT: // a text for the status line until its counts next change
+        if (StatusLine) SetWindowTextA(StatusLine, reinterpret_cast<const char*>(lParam));
+        CSFreeMem(reinterpret_cast<void*>(lParam));
+        return 0;
     case UM_DEBUG_LINES:
         DebugTakeLines(reinterpret_cast<char*>(lParam));
         return 0;

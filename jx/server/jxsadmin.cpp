@@ -123,7 +123,7 @@ std::string JXSEngine::Dump() const {
         << JXSQmInt(s, JXIA_COMMAND_LEVEL, s.config.cmdLevel) << (s.quiescing ? " quiescing" : "")
         << (s.stopping ? " stopping" : "") << "\n";
     out << "command server " << (s.cmdRunning ? "running" : "stopped") << " (" << s.cmdMode
-        << ")\n";
+        << ") taken " << s.cmdTaken << "\n";
     static const char* kindNames[JXSK_COUNT] = {
         "qmgr",    "queue",    "channel",  "process",  "namelist", "topic",   "sub",    "listener",
         "service", "authinfo", "comminfo", "stgclass", "cfstruct", "chlauth", "authrec"};
@@ -143,9 +143,10 @@ std::string JXSEngine::Dump() const {
     for (JXSConn* c : s.conns) {
         out << "connection " << c->serial << " user '"
             << JXWText(c->userIdentifier, sizeof c->userIdentifier) << "' appl '"
-            << JXWText(c->applName, sizeof c->applName) << "' handles " << c->handles.size()
-            << " uncommitted " << c->UowCount() << (c->args.internal ? " internal" : "")
-            << (c->broken ? " dropped" : "") << "\n";
+            << JXWText(c->applName, sizeof c->applName) << "'"
+            << (c->args.clientBinding ? " channel '" + c->args.channelName + "'" : std::string())
+            << " handles " << c->handles.size() << " uncommitted " << c->UowCount()
+            << (c->args.internal ? " internal" : "") << (c->broken ? " dropped" : "") << "\n";
     }
     for (const auto& [id, sub] : s.subs)
         out << "subscription " << id << " '" << sub->name << "' topic '" << sub->topicString

@@ -10,7 +10,24 @@
 
 namespace {
 
-enum JXSCmdMode { JXSCM_NORMAL, JXSCM_SILENT, JXSCM_SLOW, JXSCM_OFF };
+enum JXSCmdMode { JXSCM_NORMAL, JXSCM_SILENT, JXSCM_SLOW, JXSCM_OFF, JXSCM_REFUSE };
+
+// Answers a request with one error reply of that reason, as a command server that refuses it.
+void JXSRefuseCommand(JXSEngine& engine, JXSConn* conn, const JXMD& md,
+                      const std::vector<uint8_t>& data, JXLONG reason) {
+    if (md.MsgType != JXMT_REQUEST) return;
+    if (JXWText(md.ReplyToQ, sizeof md.ReplyToQ).empty()) return;
+    JXCFH reply = JXCFH_DEFAULT;
+    reply.Type = JXCFT_RESPONSE;
+    if (data.size() >= sizeof(JXCFH)) {
+        JXCFH request;
+        std::memcpy(&request, data.data(), sizeof request);
+        reply.Command = request.Command;
+    }
+    reply.CompCode = JXCC_FAILED;
+    reply.Reason = reason;
+    JXSCommandReply(engine, conn, md, &reply, sizeof reply);
+}
 
 void JXSCommandReader(JXSEngine* engine, JXSEngineState* s) {
     JXSConnectArgs args;
@@ -54,13 +71,18 @@ void JXSCommandReader(JXSEngine* engine, JXSEngineState* s) {
         {
             JXSLock lock(s->mu);
             if (s->cmdStopRequested || s->stopping) break;
+            if (!g.Failed()) ++s->cmdTaken;
             mode = s->cmdMode;
-            slowMs = s->cmdSlowMs;
+            slowMs = s->cmdModeNumber;
             handler = s->commandHandler;
         }
         if (g.reason == JXRC_NO_MSG_AVAILABLE) continue;
         if (g.Failed()) break;
         if (mode == "silent") continue;
+        if (mode.rfind("refuse", 0) == 0) {
+            JXSRefuseCommand(*engine, conn, got.md, got.data, slowMs);
+            continue;
+        }
         if (mode.rfind("slow", 0) == 0 && slowMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(slowMs));
         if (!handler) handler = JXSDefaultCommandHandler;
@@ -91,6 +113,13 @@ bool JXSParseCommandServerMode(const std::string& text, int* mode, int* slowMs) 
         if (*end != '\0' || ms < 0 || ms > 600000 || text.size() == 5) return false;
         *mode = JXSCM_SLOW;
         *slowMs = int(ms);
+    } else if (text.rfind("refuse:", 0) == 0 || text.rfind("refuse ", 0) == 0) {
+        // Every request answered with one error reply of that reason (2035, say).
+        char* end = nullptr;
+        long reason = std::strtol(text.c_str() + 7, &end, 10);
+        if (*end != '\0' || reason <= 0 || reason > 999999 || text.size() == 7) return false;
+        *mode = JXSCM_REFUSE;
+        *slowMs = int(reason);
     } else {
         return false;
     }
@@ -99,19 +128,7 @@ bool JXSParseCommandServerMode(const std::string& text, int* mode, int* slowMs) 
 
 void JXSDefaultCommandHandler(JXSEngine& engine, JXSConn* conn, const JXMD& md,
                               const std::vector<uint8_t>& data) {
-    if (md.MsgType != JXMT_REQUEST) return;
-    std::string replyQ = JXWText(md.ReplyToQ, sizeof md.ReplyToQ);
-    if (replyQ.empty()) return;
-    JXCFH reply = JXCFH_DEFAULT;
-    reply.Type = JXCFT_RESPONSE;
-    if (data.size() >= sizeof(JXCFH)) {
-        JXCFH request;
-        std::memcpy(&request, data.data(), sizeof request);
-        reply.Command = request.Command;
-    }
-    reply.CompCode = JXCC_FAILED;
-    reply.Reason = JXRCCF_CFH_COMMAND_ERROR;
-    JXSCommandReply(engine, conn, md, &reply, sizeof reply);
+    JXSRefuseCommand(engine, conn, md, data, JXRCCF_CFH_COMMAND_ERROR);
 }
 
 JXSResult JXSCommandReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, const void* data,
@@ -170,8 +187,8 @@ int JXSEngine::SetCommandServerMode(const std::string& text, std::string* error)
             return EINVAL;
         }
         if (text != "start") {
-            s.cmdMode = mode == JXSCM_SLOW ? "slow" : text;
-            s.cmdSlowMs = slowMs;
+            s.cmdMode = mode == JXSCM_SLOW ? "slow" : mode == JXSCM_REFUSE ? "refuse" : text;
+            s.cmdModeNumber = slowMs;
         }
         bool wantRunning = mode != JXSCM_OFF;
         if (wantRunning == s.cmdRunning) return 0;

@@ -109,7 +109,7 @@ int JXSEngine::Start(std::string* error) {
         return EINVAL;
     }
     int mode = 0;
-    if (!JXSParseCommandServerMode(c.cmdServerMode, &mode, &s.cmdSlowMs)) {
+    if (!JXSParseCommandServerMode(c.cmdServerMode, &mode, &s.cmdModeNumber)) {
         *error = "unknown command server mode '" + c.cmdServerMode + "'";
         return EINVAL;
     }

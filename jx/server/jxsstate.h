@@ -294,9 +294,10 @@ struct JXSEngineState {
     JXSCommandHandler commandHandler;
     // The command server: its mode, its thread and its connection.
     std::string cmdMode = "normal";
-    int cmdSlowMs = 0;
+    int cmdModeNumber = 0; // slow: the delay in milliseconds; refuse: the reason
     bool cmdRunning = false;
     bool cmdStopRequested = false;
+    long cmdTaken = 0; // requests the command server has read from its queue
     JXSConn* cmdConn = nullptr;
     JXLONG cmdHobj = 0;
     std::thread cmdThread;

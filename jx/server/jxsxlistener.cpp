@@ -15,6 +15,7 @@ void JXSXListenLoop(JXSEngineState* s, JXSXListener* l) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
         }
+        ++l->accepted;
         if (s->x->accept)
             s->x->accept(sock, peer);
         else

@@ -335,6 +335,8 @@ std::string JXSXDump(JXSEngineState& s) {
     for (int i = 0; i < 4; ++i)
         out << "events " << names[i] << " put " << s.x->eventsPut[i] << " dropped "
             << s.x->eventsDropped[i] << "\n";
+    out << "replies dead-lettered " << s.x->repliesDeadLettered << " lost " << s.x->repliesLost
+        << "\n";
     if (s.x->channels) {
         auto status = [](JXLONG value) { return JXWConstName(JXFAM_CHS, value); };
         for (const auto& [name, run] : s.x->channels->senders)
@@ -351,7 +353,7 @@ std::string JXSXDump(JXSEngineState& s) {
                 << status(record.Int(JXIACH_CHANNEL_STATUS, 0)) << "\n";
     }
     for (const auto& [name, l] : s.x->listeners)
-        out << "listener " << name << " port " << l->port << "\n";
+        out << "listener " << name << " port " << l->port << " accepted " << l->accepted << "\n";
     for (const auto& [name, svc] : s.x->services)
         out << "service " << name << " running\n";
     return out.str();

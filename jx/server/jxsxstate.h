@@ -53,6 +53,7 @@ struct JXSXListener {
     std::string date, time;
     std::thread thread;
     std::atomic<bool> stop{false};
+    std::atomic<long> accepted{0}; // connections it has taken
 };
 
 struct JXSXChannels; // jxsxchannel.cpp
@@ -67,6 +68,10 @@ struct JXSXState {
     std::unique_ptr<JXSXChannels> channels;
     int eventsPut[4] = {0, 0, 0, 0};
     int eventsDropped[4] = {0, 0, 0, 0};
+    // Command server replies that could not be put to their reply-to queue: those put to the
+    // dead-letter queue instead, and those lost (no dead-letter queue, or it refused them too).
+    long repliesDeadLettered = 0;
+    long repliesLost = 0;
     int raising = 0; // events being raised: none is raised about the event queues themselves
     std::thread sweeper;
     std::thread scriptServer;

@@ -582,10 +582,19 @@ void JXSXPutReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, const c
                   const std::vector<uint8_t>& data) {
     JXMD sent;
     JXSResult r = JXSCommandReply(engine, conn, request, data.data(), data.size(), format, &sent);
-    if (r.Failed())
-        JXSXToDeadLetter(engine, conn, sent, data, r.reason,
-                         JXWText(request.ReplyToQ, sizeof request.ReplyToQ),
-                         JXWText(request.ReplyToQMgr, sizeof request.ReplyToQMgr));
+    if (!r.Failed()) return;
+    // A reply that cannot be put (a full reply queue, say) goes to the dead-letter queue with
+    // the reason; without one it is lost, and counted.
+    JXLONG dead = JXSXToDeadLetter(engine, conn, sent, data, r.reason,
+                                   JXWText(request.ReplyToQ, sizeof request.ReplyToQ),
+                                   JXWText(request.ReplyToQMgr, sizeof request.ReplyToQMgr));
+    engine.WithState([dead](JXSEngineState& s) {
+        if (!s.x) return;
+        if (dead == 0)
+            ++s.x->repliesDeadLettered;
+        else
+            ++s.x->repliesLost;
+    });
 }
 
 JXLONG JXSXToDeadLetter(JXSEngine& engine, JXSConn* conn, const JXMD& md,

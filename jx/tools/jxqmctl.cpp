@@ -37,7 +37,7 @@ const char* const JXQC_USAGE =
     "           [--replyto Q@QM] [--syncpoint]\n"
     "  get|browse QM Q [--count N] [--wait MS] [--hex]\n"
     "  depth QM Q     wait-depth QM Q N [--timeout S]\n"
-    "  cmdserver QM normal|silent|slow MS|off|start\n"
+    "  cmdserver QM normal|silent|slow MS|refuse REASON|off|start\n"
     "  auth QM on|off [--reason 2035|2217]   adduser QM USER [--groups G]   deluser QM USER\n"
     "  drop-connections QM [--user U]     dump QM\n"
     "  net up|down|status FILE.jxnet\n"
@@ -847,9 +847,16 @@ int JXQCRun(const std::string& dataDir, const std::string& cmd, JXQCArgs& a) {
             if (!JXQCNumber(a, "slow", 0, 3600000, &ms, &why))
                 return JXQCUsage("cmdserver: " + why);
             mode += ":" + std::to_string(ms);
+        } else if (mode == "refuse") {
+            long reason = 0;
+            std::string why;
+            if (!JXQCNumber(a, "refuse", 1, 999999, &reason, &why))
+                return JXQCUsage("cmdserver: " + why);
+            mode += ":" + std::to_string(reason);
         } else if (mode != "normal" && mode != "silent" && mode != "off" && mode != "start") {
-            return JXQCUsage("cmdserver takes normal, silent, slow MS, off or start, not '" + mode +
-                             "'");
+            return JXQCUsage("cmdserver takes normal, silent, slow MS, refuse REASON, off or "
+                             "start, not '" +
+                             mode + "'");
         }
         if (int rc = noMore()) return rc;
         return JXQCAdminCommand(dataDir, qm, "cmdserver", {mode}, true);

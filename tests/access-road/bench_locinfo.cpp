@@ -1,9 +1,10 @@
 // Benchmark of the information refresh: a location's object lists (10,000 queues and 1,000
 // channels, with the cluster queue managers, topics, namelists and processes) asked for and
-// stored into its caches, from the first inquiry to the filled caches, against a plain reader
-// that puts the same inquiries to the same command server and reads every reply. The view is
-// the placeholder (the tree update comes with the location tree). INFO_BENCH_QUEUES and
-// INFO_BENCH_CHANNELS change the counts.
+// stored into its caches, and the location tree updated from the caches' notices, from the
+// first inquiry to the tree that shows every object, against a plain reader that puts the same
+// inquiries to the same command server and reads every reply. The tree is the program's own
+// view on a hidden main window of this process. INFO_BENCH_QUEUES and INFO_BENCH_CHANNELS
+// change the counts.
 #include "locfakes.h"
 #include "roadfakes.h"
 #include "roadstandin.h"
@@ -12,11 +13,13 @@
 #include "jxbind.h"
 #include "jxthread.h"
 #include "jxtwin.h"
+#include "locview.h"
 #include "locinfo.h"
 #include "netcache.h"
 #include "pcfcmd.h"
 #include "pcfmsg.h"
 #include "qaccess.h"
+#include "shell.h"
 
 #include <chrono>
 #include <cstdio>
@@ -71,13 +74,62 @@ void InstallTemplates() {
     }
 }
 
-// One refresh of the object lists; seconds, or a negative value on failure.
-double Refresh(Location* location) {
+// The main window of the benchmark: the location threads' messages as the shell answers them,
+// and the view's own.
+LRESULT CALLBACK BenchMainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (IsViewMessage(message)) return ViewMessage(message, lParam);
+    return RoadBenchMainProc(window, message, wParam, lParam);
+}
+
+HWND BenchMainWindow() {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = BenchMainProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "InfoBenchMain";
+    RegisterClassA(&wc);
+    return CreateWindowA("InfoBenchMain", "", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr,
+                         GetModuleHandleA(nullptr), nullptr);
+}
+
+// The objects the tree shows in one folder of the location.
+size_t Shown(Location* location, int folder) {
+    ViewLocationObjects* objects = ViewObjectsOf(location);
+    return objects ? objects->folders[folder].size() : 0;
+}
+
+struct RefreshTimes {
+    double caches = -1; // the last reply stored
+    double tree = -1;   // the tree shows what the caches hold
+};
+
+// One refresh of the object lists, with the tree brought up to date.
+RefreshTimes Refresh(Location* location) {
+    RefreshTimes t;
     Clock::time_point start = Clock::now();
-    if (!RefreshLocationInfo(location, INFO_OBJECTS, 1)) return -1;
-    RoadBenchPump(600000, location, [](const Location* x) { return (x->infoState & 0xFF) == 0; });
-    if (location->infoState & 0xFF) return -1;
-    return Seconds(start);
+    if (!RefreshLocationInfo(location, INFO_OBJECTS, 1)) return t;
+    // Replies a full reply queue did not take never come: a list that has stopped growing for
+    // half a minute is given up.
+    size_t lastCount = 0;
+    Clock::time_point lastGrowth = Clock::now();
+    while (location->infoState & 0xFF) {
+        RoadBenchPump(1000, location, [](const Location* x) { return (x->infoState & 0xFF) == 0; });
+        size_t count = CSTreeCount(location->queueCache) + location->infoReplies[1];
+        if (count != lastCount) {
+            lastCount = count;
+            lastGrowth = Clock::now();
+        } else if (Seconds(lastGrowth) > 30) {
+            printf("the refresh stopped short: %d queue replies of the latest list read, the "
+                   "inquiries still outstanding 0x%X, stale 0x%X\n",
+                   location->infoReplies[1], location->infoState & 0xFF,
+                   location->infoState >> INFO_STALE_SHIFT);
+            return t;
+        }
+    }
+    t.caches = Seconds(start);
+    ViewTakeNotices(); // what is still queued for the GUI thread
+    if (Shown(location, VF_QUEUES) != CSTreeCount(location->queueCache)) return t;
+    t.tree = Seconds(start);
+    return t;
 }
 
 // The same inquiries put at once on a connection of its own and every reply read.
@@ -156,8 +208,14 @@ int main() {
     }
     RoadUseStandInLibraries();
     SetEnvironmentVariableA("JX_DATA_DIR", qm.UnixDir().c_str());
-    MainWindow = RoadMessageWindow("InfoBenchMain", RoadBenchMainProc);
+    MainWindow = BenchMainWindow();
     GuiThreadId = GetCurrentThreadId();
+    AppOptions.settings |= SET_MAIN_OBJECTS;
+    ViewOptions = 0x1;
+    if (!MainWindow || !CreateLocationView(MainWindow)) {
+        printf("the location view could not be made\n");
+        return 1;
+    }
     InstallTemplates();
 
     Location l = MakeLocation(kQm);
@@ -167,27 +225,41 @@ int main() {
     snprintf(l.replyQueue, sizeof(l.replyQueue), "%s", model && model[0] ? model : kReplyModel);
     Location* location = RoadBenchConnect(&l);
     if (!location) return 1;
+    ViewAddLocation(location);
     size_t replies = 0;
     PlainReader(&replies); // warm the command server's path
     double plain = PlainReader(&replies);
-    double fill = Refresh(location);
+    RefreshTimes fill = Refresh(location);
     size_t cachedQueues = CSTreeCount(location->queueCache);
     size_t cachedChannels = CSTreeCount(location->channelCache);
-    double again = Refresh(location);
+    size_t shownQueues = Shown(location, VF_QUEUES);
+    size_t shownChannels = Shown(location, VF_CHANNELS) + Shown(location, VF_CLIENT_CHANNELS);
+    RefreshTimes again = Refresh(location);
     double plainAgain = PlainReader(&replies);
     EndPutThread(location);
     RoadBenchPump(10000, location,
                   [](const Location* x) { return x->putState == 0 && x->getState == 0; });
-    if (fill < 0 || again < 0 || plain < 0 || plainAgain < 0) {
-        printf("a refresh failed (fill %.3f s, again %.3f s, plain %.3f s)\n", fill, again, plain);
+    std::string dump;
+    if (qm.Admin("dump", {}, &dump)) {
+        size_t at = dump.find("replies dead-lettered ");
+        if (at != std::string::npos)
+            printf("the queue manager's %s", dump.substr(at, dump.find('\n', at) + 1 - at).c_str());
+    }
+    if (fill.tree < 0 || again.tree < 0 || plain < 0 || plainAgain < 0) {
+        printf("a refresh failed (fill %.3f s, again %.3f s, plain %.3f s)\n", fill.tree,
+               again.tree, plain);
         return 1;
     }
     double reader = (plain + plainAgain) / 2;
-    printf("%zu replies (%zu queues, %zu channels cached) read by a plain reader: %.3f s\n",
-           replies, cachedQueues, cachedChannels, reader);
-    printf("information refresh filling empty caches: %.3f s, ratio %.2f (goal at most 2)\n", fill,
-           fill / reader);
-    printf("information refresh of unchanged caches: %.3f s, ratio %.2f\n", again, again / reader);
+    printf("%zu replies (%zu queues, %zu channels cached; %zu and %zu in the tree) read by a "
+           "plain reader: %.3f s\n",
+           replies, cachedQueues, cachedChannels, shownQueues, shownChannels, reader);
+    printf("information refresh filling empty caches and the tree: %.3f s, ratio %.2f (goal at "
+           "most 2); the caches alone %.3f s, ratio %.2f\n",
+           fill.tree, fill.tree / reader, fill.caches, fill.caches / reader);
+    printf("information refresh of unchanged caches and tree: %.3f s, ratio %.2f; the caches "
+           "alone %.3f s, ratio %.2f\n",
+           again.tree, again.tree / reader, again.caches, again.caches / reader);
     FakeReset();
     qm.Stop();
     return 0;

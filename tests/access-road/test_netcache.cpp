@@ -8,6 +8,7 @@
 #include "netanal.h"
 #include "netcache.h"
 #include "pcfcmd.h"
+#include "roaddeps.h"
 #include "roadfakes.h"
 
 #include <gtest/gtest.h>
@@ -169,12 +170,16 @@ class InfoReplyTest : public NetCacheTest {
     }
     // One reply of the inquiry (index, the number it was issued with).
     void Reply(int index, LONG generation, int32_t command, int32_t control, int32_t reason,
-               const std::string& parms, int32_t count) {
+               const std::string& parms, int32_t count, int32_t sequence = 1) {
         volatile LONG& issued = location.infoIssued[index == 5 ? 2 : index];
         if (issued < generation) issued = generation;
         request.context = (uint32_t(index) << 24) | uint32_t(generation);
         request.done = control == JXCFC_LAST;
         std::string r = RoadReply(command, control, reason, parms, count);
+        PCFHeader h;
+        memcpy(&h, r.data(), sizeof(h));
+        h.MsgSeqNumber = sequence;
+        memcpy(&r[0], &h, sizeof(h));
         LocationInfoReply(&request, command, r.data(), int32_t(r.size()), reason != 0, "");
     }
     void Issue(int index) {
@@ -192,12 +197,15 @@ TEST_F(InfoReplyTest, OnlyACompleteAnswerSweeps) {
         const char* what;
         int32_t lastReason; // of the last reply
         bool missing;       // the request ends without a reply
+        int32_t lastNumber; // the last reply's sequence number (the first is 1)
         std::set<std::string> after;
         bool stale;
     } cases[] = {
-        {"complete", 0, false, {"Q.NEW"}, false},
-        {"error reply", JXRCCF_CFST_PARM_ID_ERROR, false, {"Q.OLD", "Q.NEW"}, true},
-        {"no reply", 0, true, {"Q.OLD", "Q.NEW"}, true},
+        {"complete", 0, false, 2, {"Q.NEW"}, false},
+        {"error reply", JXRCCF_CFST_PARM_ID_ERROR, false, 2, {"Q.OLD", "Q.NEW"}, true},
+        {"no reply", 0, true, 2, {"Q.OLD", "Q.NEW"}, true},
+        // Reply 2 of 3 never came (a full reply queue): the list is short, nothing goes.
+        {"short list", 0, false, 3, {"Q.OLD", "Q.NEW"}, true},
     };
     LONG generation = 1;
     for (const Case& c : cases) {
@@ -214,9 +222,9 @@ TEST_F(InfoReplyTest, OnlyACompleteAnswerSweeps) {
             request.done = 0;
             LocationInfoReply(&request, 13, nullptr, 0, 1, nullptr);
         } else if (c.lastReason) {
-            Reply(1, generation, 13, JXCFC_LAST, c.lastReason, "", 0);
+            Reply(1, generation, 13, JXCFC_LAST, c.lastReason, "", 0, c.lastNumber);
         } else {
-            Reply(1, generation, 13, JXCFC_LAST, 0, "", 0);
+            Reply(1, generation, 13, JXCFC_LAST, 0, "", 0, c.lastNumber);
         }
         EXPECT_EQ(Names(location.queueCache), c.after);
         EXPECT_EQ((location.infoState >> INFO_STALE_SHIFT & INFO_REQ_QUEUES) != 0, c.stale);
@@ -268,6 +276,74 @@ TEST_F(InfoReplyTest, TheChannelListAndTheClusterListSweepTogether) {
     Reply(2, 3, 25, JXCFC_LAST, 0, channel("C.THIRD"), 2);
     Reply(5, 3, 70, JXCFC_LAST, JXRCCF_CFST_PARM_ID_ERROR, "", 0);
     EXPECT_EQ(Names(location.channelCache), (std::set<std::string>{"C.THIRD", "CL.NEW"}));
+}
+
+// Catches the status texts posted to the main window.
+LRESULT CALLBACK StatusCatcher(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == UM_STATUS_TEXT) {
+        auto* texts =
+            reinterpret_cast<std::vector<std::string>*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+        texts->push_back(reinterpret_cast<const char*>(lp));
+        CSFreeMem(reinterpret_cast<void*>(lp));
+        return 0;
+    }
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(InfoReplyTest, ARefusedInquiryIsLeftOutItsCacheKeptAndSaidOnce) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = StatusCatcher;
+    wc.lpszClassName = "InfoStatusCatcher";
+    RegisterClassA(&wc);
+    std::vector<std::string> texts;
+    HWND catcher = CreateWindowA("InfoStatusCatcher", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(catcher, nullptr);
+    SetWindowLongPtrA(catcher, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&texts));
+    HWND mainBefore = MainWindow;
+    MainWindow = catcher;
+    auto take = [&] {
+        MSG msg;
+        while (PeekMessageA(&msg, catcher, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        std::vector<std::string> got;
+        got.swap(texts);
+        return got;
+    };
+    Issue(1);
+    Reply(1, 1, 13, JXCFC_LAST, 0, QueueParms("Q.KEEP"), 2);
+    static bool queuesAllowed;
+    queuesAllowed = false;
+    LocationInfoPermitted = [](Location*, int32_t command) {
+        return command != 13 || queuesAllowed ? 1 : 0;
+    };
+    const std::string said = "Queue List of QMC not refreshed: not authorised by TARVO.AUT.";
+
+    // Refused twice: never issued, the cache as it was, one text.
+    LONG issued = location.infoIssued[1];
+    for (int round = 0; round < 2; ++round) {
+        FakeCalls.clear();
+        RefreshLocationInfo(&location, INFO_OBJECTS, 1);
+        EXPECT_EQ(FakeCount("PCFFindDefByTitle(-,Queue List)"), 0);
+        EXPECT_EQ(FakeCount("PCFFindDefByTitle(-,Channel List)"), 1) << "the next one is asked";
+    }
+    EXPECT_EQ(location.infoIssued[1], issued);
+    EXPECT_EQ(location.infoState & INFO_REQ_QUEUES, 0u);
+    EXPECT_EQ(Names(location.queueCache), std::set<std::string>{"Q.KEEP"});
+    EXPECT_EQ(take(), std::vector<std::string>{said});
+    // Let through, then refused again: said again.
+    queuesAllowed = true;
+    FakeCalls.clear();
+    RefreshLocationInfo(&location, INFO_OBJECTS, 1);
+    EXPECT_EQ(FakeCount("PCFFindDefByTitle(-,Queue List)"), 1);
+    EXPECT_TRUE(take().empty());
+    queuesAllowed = false;
+    RefreshLocationInfo(&location, INFO_OBJECTS, 1);
+    EXPECT_EQ(take(), std::vector<std::string>{said});
+
+    LocationInfoPermitted = nullptr;
+    MainWindow = mainBefore;
+    DestroyWindow(catcher);
 }
 
 TEST_F(InfoReplyTest, ACompleteRoundAsksTheOpenNetworkWindowForAnAnalysis) {

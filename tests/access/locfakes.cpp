@@ -100,6 +100,8 @@ volatile uint16_t ProgramState = 0;
 ProfileValues Profile = {};
 uint16_t ViewOptions = 0x1;
 
+// A test that links the location view itself (LOCFAKES_REAL_VIEW) gets the real operations.
+#ifndef LOCFAKES_REAL_VIEW
 int ViewAddLocation(Location* location) {
     Record("ViewAddLocation", location);
     return 0;
@@ -127,6 +129,7 @@ int ListRemoveLocation(Location* location) {
     InterlockedAnd(&location->status, ~static_cast<LONG>(LS_IN_LIST));
     return 0;
 }
+#endif
 void FreeDlgSettings(CSTreeNode** tree) {
     Record("FreeDlgSettings", nullptr);
     CSTreeFree(tree, nullptr, nullptr);
@@ -210,7 +213,8 @@ void EventFreeQueues(Location* location) {
     CSTreeFree(&location->eventQueues, nullptr, nullptr);
 }
 int RequestNetworkAnalysis(int immediate, int force) {
-    Record("RequestNetworkAnalysis", nullptr, std::to_string(immediate) + "," + std::to_string(force));
+    Record("RequestNetworkAnalysis", nullptr,
+           std::to_string(immediate) + "," + std::to_string(force));
     return 0;
 }
 int RequestChannelAnalysis(Location* location) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "authority.h"
+#include "locinfo.h"
 #include "cssettings.h"
 #include "prf.h"
 #include "shelltest.h"
@@ -33,6 +34,7 @@ class Authorities : public ::testing::Test {
         ShellResetLocations({});
         FreeAuthorities();
         LocationAuthorityOf = nullptr;
+        LocationInfoPermitted = nullptr;
     }
     void Read(const std::string& text) {
         ShellWriteFile(dir_ + "TARVO.AUT", text);
@@ -145,6 +147,49 @@ TEST_F(Authorities, MalformedLinesAreReportedOneByOneAndTheRestIsRead) {
     EXPECT_EQ(Of("QM1"), (AuthorityMask{0, 0x10}));
     EXPECT_EQ(Of("QM2"), (AuthorityMask{0, 0x10010}));
     EXPECT_TRUE(IsMenuAllowed(532)); // an upper-case menu keyword removes nothing
+}
+
+// The background inquiries each location may issue under its authorities: the list command
+// passes when the list action showing the same objects would.
+TEST_F(Authorities, BackgroundInquiriesFollowTheListActionsOfTheirLocation) {
+    // The inquiries: queue manager, queues, channels, cluster queue managers, channel status,
+    // processes, namelists, topics.
+    const int32_t commands[] = {2, 13, 25, 70, 42, 7, 36, 174};
+    const struct {
+        const char* name;
+        const char* file; // null: no TARVO.AUT
+        const char* qm;
+        const char* allowed; // one letter per command: y issued, n refused
+    } cases[] = {
+        {"no file", nullptr, "QM1", "yyyyyyyy"},
+        {"all", "all\n", "QM1", "yyyyyyyy"},
+        {"display rights alone", "all_display\n", "QM2", "yyyyyyyy"},
+        {"queues only", "queue_display\n", "QM1", "nynnnnnn"},
+        {"channels withdrawn", "all !channel_display\n", "QM1", "yynnnyyy"},
+        {"namelists and processes", "namelist_display process_display\n", "QM2", "nnnnnyyn"},
+        {"a section of its own", "queue_display\nQM: QM2 channel_change qmgr_display\n", "QM2",
+         "yyyyynnn"},
+        {"another location's section", "queue_display\nQM: QM2 channel_display\n", "QM1",
+         "nynnnnnn"},
+        {"topics with publish/subscribe", "all !all_display\nQM: QM1 all\n", "QM1", "yyyyyyyy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileA((dir_ + "TARVO.AUT").c_str());
+        if (c.file)
+            Read(c.file);
+        else
+            ASSERT_EQ(ReadAuthorities(), 0);
+        ASSERT_EQ(LocationInfoPermitted, &LocationListAllowed);
+        std::string got;
+        for (int32_t command : commands)
+            got += LocationInfoPermitted(ShellLocation(c.qm), command) ? 'y' : 'n';
+        EXPECT_EQ(got, c.allowed);
+        EXPECT_TRUE(ShellTakeErrors().empty());
+    }
+    // A command no list action issues is not the hook's to refuse.
+    Read("queue_display\n");
+    EXPECT_EQ(LocationListAllowed(ShellLocation("QM1"), 999), 1);
 }
 
 // The authority test: (required, granted, passes).

@@ -4,6 +4,7 @@
 // batches from a worker send one begin and one end, and cache notices never wait for the GUI.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -326,6 +327,62 @@ TEST_F(TreeView, ObjectsFromNoticesAndWhatTheSelectionGives) {
     NetView->ObjectChanged(q);
     ViewTakeNotices();
     EXPECT_EQ(child(queues), nullptr);
+}
+
+// Objects placed by the view's own order stand where the tree's sorted insert puts them, in
+// whatever order their notices come; names that differ only in case both stay.
+TEST_F(TreeView, ObjectsStandInTheTreesOwnOrder) {
+    Location* l = Add("QMA", "");
+    const char* names[] = {"b.q", "Q10", "_X",  "A.Q", "q1",     "Z%", "a.b/c",
+                           "Q2",  "ab",  "a_b", "B_Q", "0.LAST", "a.q"};
+    for (const char* name : names) {
+        NetViewNotice n = Notice(l, NET_VIEW_ADD, NET_QUEUE, name);
+        n.type = NETQT_LOCAL;
+        n.flags = NETQ_SEEN;
+        NetView->ObjectChanged(n);
+        ViewTakeNotices(); // one at a time, each placed among those already there
+    }
+    auto children = [](HWND tree, HTREEITEM parent) {
+        std::vector<std::string> texts;
+        auto h = reinterpret_cast<HTREEITEM>(
+            SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent)));
+        for (; h; h = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT,
+                                                               reinterpret_cast<LPARAM>(h)))) {
+            char text[64] = "";
+            TVITEMA info = {};
+            info.mask = TVIF_TEXT;
+            info.hItem = h;
+            info.pszText = text;
+            info.cchTextMax = sizeof(text);
+            SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&info));
+            texts.push_back(text);
+        }
+        return texts;
+    };
+    std::vector<std::string> shown = children(LocationView, l->viewItems[1 + VF_QUEUES].handle);
+    ASSERT_EQ(shown.size(), sizeof(names) / sizeof(names[0]));
+    // The same names but "a.q" inserted sorted by a tree of their own, in the same order.
+    HWND own = CreateWindowA(WC_TREEVIEWA, "", WS_CHILD, 0, 0, 100, 100, host_, nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(own, nullptr);
+    for (const char* name : names) {
+        if (strcmp(name, "a.q") == 0) continue;
+        TVINSERTSTRUCTA insert = {};
+        insert.hParent = TVI_ROOT;
+        insert.hInsertAfter = TVI_SORT;
+        insert.item.mask = TVIF_TEXT;
+        insert.item.pszText = const_cast<char*>(name);
+        SendMessageA(own, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert));
+    }
+    std::vector<std::string> sorted = children(own, TVI_ROOT);
+    DestroyWindow(own);
+    std::vector<std::string> withoutTwin;
+    for (const std::string& t : shown)
+        if (t != "a.q") withoutTwin.push_back(t);
+    EXPECT_EQ(withoutTwin, sorted);
+    auto at = std::find(shown.begin(), shown.end(), "A.Q");
+    ASSERT_NE(at, shown.end());
+    EXPECT_EQ(*(at + 1), "a.q") << "a twin in case follows in byte order";
 }
 
 TEST_F(TreeView, TopicsFolderOnlyWhereTopicsExist) {

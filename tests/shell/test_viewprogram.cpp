@@ -68,10 +68,23 @@ class ViewProgram : public ProgramFixture {
         ShellWriteFile(dir_ + "TARVO.CFG", ViewConfig);
         StartOnDir(tarvo, main);
     }
-    std::set<std::string> Folder(RemoteTree& tree, const char* folder) {
-        RemoteItem item = tree.Find({"The local one", folder});
+    std::set<std::string> Folder(RemoteTree& tree, const char* folder,
+                                 const char* location = "The local one") {
+        RemoteItem item = tree.Find({location, folder});
         std::vector<std::string> texts = item.ChildTexts();
         return std::set<std::string>(texts.begin(), texts.end());
+    }
+    // The stand-in's own account of itself.
+    std::string DumpOfQm() {
+        std::string dump;
+        EXPECT_TRUE(qm_.Admin("dump", {}, &dump)) << dump;
+        return dump;
+    }
+    // The requests the command server has taken from its queue.
+    long CommandsTaken() {
+        std::string dump = DumpOfQm();
+        size_t at = dump.find(") taken ");
+        return at == std::string::npos ? -1 : atol(dump.c_str() + at + 8);
     }
 };
 
@@ -280,6 +293,105 @@ TEST_F(ViewProgram, ARestartingChangeInTheSettingsWindowReconnectsTheLocation) {
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
     std::string saved = ShellReadFile(dir_ + "TARVO.CFG");
     EXPECT_NE(saved.find("RESTART.*"), std::string::npos) << saved;
+
+// A refresh answered with an error reply, or not answered at all, leaves the objects shown as
+// they were (the caches are kept, marked stale); once the command server answers again, the
+// next refresh shows the queue manager as it is.
+TEST_F(ViewProgram, AnErrorOrAMissingReplyKeepsWhatTheTreeShows) {
+    Script({"DEFINE QLOCAL(VIEW.KEEP)", "DEFINE QLOCAL(VIEW.GONE)"});
+    // An inquiry still outstanding at the next check is asked again (objrty), so an unanswered
+    // round does not stop the next one.
+    std::string config = ViewConfig;
+    config.replace(config.find("objr=1\n"), 7, "objr=1 objrty=1\n");
+    ShellWriteFile(dir_ + "TARVO.CFG", config);
+    Program tarvo;
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
+    RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
+    ASSERT_TRUE(tree.Ok());
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            std::set<std::string> shown = Folder(tree, "Queues");
+            return shown.count("VIEW.KEEP") && shown.count("VIEW.GONE");
+        },
+        REFRESH_BUDGET_MS))
+        << Dump(tree.Read(), 0);
+
+    // A round of the object lists is six inquiries: two rounds taken by the command server
+    // means the first one's answers (or their absence) have been dealt with.
+    constexpr long TWO_ROUNDS = 12;
+    bool deleted = false;
+    for (const char* mode : {"refuse:2035", "silent"}) {
+        SCOPED_TRACE(mode);
+        std::string answer;
+        ASSERT_TRUE(qm_.Admin("cmdserver", {mode}, &answer)) << answer;
+        if (!deleted) Script({"DELETE QLOCAL(VIEW.GONE)"});
+        deleted = true;
+        long before = CommandsTaken(), taken = before;
+        ASSERT_GE(before, 0);
+        ASSERT_TRUE(
+            winharness::PumpUntil([&] { return (taken = CommandsTaken()) >= before + TWO_ROUNDS; },
+                                  2 * REFRESH_BUDGET_MS))
+            << taken - before;
+        std::set<std::string> shown = Folder(tree, "Queues");
+        EXPECT_TRUE(shown.count("VIEW.GONE") && shown.count("VIEW.KEEP")) << Join(shown);
+        EXPECT_TRUE(shown.count("SYSTEM.DEFAULT.LOCAL.QUEUE")) << Join(shown);
+    }
+    std::string answer;
+    ASSERT_TRUE(qm_.Admin("cmdserver", {"normal"}, &answer)) << answer;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            std::set<std::string> shown = Folder(tree, "Queues");
+            return !shown.count("VIEW.GONE") && shown.count("VIEW.KEEP");
+        },
+        2 * REFRESH_BUDGET_MS))
+        << Join(Folder(tree, "Queues"));
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+// A client location connects through the client library with the channel definition made of
+// its client channel record: the connection name sends it to a second port of the queue
+// manager (nothing else names that port) and the channel name is the one it comes in on.
+TEST_F(ViewProgram, AClientLocationConnectsWhereItsChannelRecordSays) {
+    Script({"DEFINE CHANNEL(VIEW.CLIENT.CONN) CHLTYPE(SVRCONN)", "DEFINE QLOCAL(VIEW.BY.CLIENT)",
+            "DEFINE LISTENER(VIEW.SECOND) TRPTYPE(TCP) PORT(0)", "START LISTENER(VIEW.SECOND)"});
+    std::string dump = DumpOfQm();
+    size_t at = dump.find("listener VIEW.SECOND port ");
+    ASSERT_NE(at, std::string::npos) << dump;
+    int port = atoi(dump.c_str() + at + strlen("listener VIEW.SECOND port "));
+    ASSERT_GT(port, 0);
+    ASSERT_NE(port, qm_.Port());
+    // The directory of queue managers is elsewhere, so only the channel record leads there.
+    std::string nowhere = dir_ + "nodirectory";
+    CreateDirectoryA(nowhere.c_str(), nullptr);
+    SetEnvironmentVariableA("JX_DATA_DIR", nowhere.c_str());
+    SetEnvironmentVariableA("JX_SERVER", nullptr);
+    ShellWriteFile(dir_ + "TARVO.CFG",
+                   "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n"
+                   "QM:QM1 \"By its channel\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n"
+                   "auto client\nobjd\nCLN:\n 3501=\"VIEW.CLIENT.CONN\"\n 3506=\"127.0.0.1(" +
+                       std::to_string(port) + ")\"\n");
+    Program tarvo;
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
+    SetEnvironmentVariableA("JX_DATA_DIR", qm_.WinDir().c_str());
+    RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
+    ASSERT_TRUE(tree.Ok());
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] { return Folder(tree, "Queues", "By its channel").count("VIEW.BY.CLIENT"); },
+        REFRESH_BUDGET_MS))
+        << Dump(tree.Read(), 0);
+    dump = DumpOfQm();
+    std::string listener = "listener VIEW.SECOND port " + std::to_string(port) + " accepted ";
+    at = dump.find(listener);
+    ASSERT_NE(at, std::string::npos) << dump;
+    EXPECT_GE(atoi(dump.c_str() + at + listener.size()), 1) << dump;
+    EXPECT_NE(dump.find("appl 'TARVO.exe' channel 'VIEW.CLIENT.CONN'"), std::string::npos) << dump;
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
 } // namespace

@@ -102,6 +102,90 @@ TEST(JxCmdServer, DatagramsAreCarriedOutAndOtherFormatsDeadLettered) {
     }
 }
 
+// A reply that does not fit its reply queue goes to the dead-letter queue with a header that
+// says why and where it was going; without a dead-letter queue it is lost and counted.
+TEST(JxCmdServer, RepliesAFullReplyQueueRefusesAreDeadLetteredOrCounted) {
+    JxtQm qm("QM1");
+    JxtCmd(qm, 11, [](JXWPcfWriter& w) {
+        w.AddString(2016, "SMALL.REPLY");
+        w.AddInt(20, JXQT_LOCAL);
+        w.AddInt(15, 3);
+    });
+    for (int i = 1; i <= 8; ++i)
+        JxtCmd(qm, 11, [i](JXWPcfWriter& w) {
+            w.AddString(2016, "LIST.Q" + std::to_string(i));
+            w.AddInt(20, JXQT_LOCAL);
+        });
+    // The replies of one list, put while nobody reads the reply queue.
+    auto ask = [&qm] {
+        JXMD md = JXMD_DEFAULT_V2;
+        md.MsgType = JXMT_REQUEST;
+        md.Report = JXRO_PASS_MSG_ID;
+        std::memcpy(md.Format, JXFMT_ADMIN, 8);
+        JXWPad(md.ReplyToQ, sizeof md.ReplyToQ, "SMALL.REPLY");
+        JXWPad(md.ReplyToQMgr, sizeof md.ReplyToQMgr, "QM1");
+        ASSERT_EQ(qm.Put(JXSN_ADMIN_COMMAND_QUEUE, "", md,
+                         JxtPcf(13, [](JXWPcfWriter& w) { w.AddString(2016, "LIST.*"); }))
+                      .reason,
+                  0);
+    };
+    ASSERT_NO_FATAL_FAILURE(ask());
+    ASSERT_TRUE(JxtEventually([&] { return qm.Depth(JXSN_DEAD_LETTER_QUEUE) == 5; }))
+        << qm.Depth(JXSN_DEAD_LETTER_QUEUE);
+    EXPECT_EQ(qm.Depth("SMALL.REPLY"), 3);
+    for (JXLONG number = 4; number <= 8; ++number) {
+        JxtQm::Msg dead = qm.Get(JXSN_DEAD_LETTER_QUEUE);
+        ASSERT_EQ(dead.r.reason, 0);
+        EXPECT_EQ(std::memcmp(dead.md.Format, JXFMT_DEAD_LETTER_HEADER, 8), 0);
+        EXPECT_EQ(dead.md.MsgType, JXMT_REPLY);
+        ASSERT_GE(dead.data.size(), sizeof(JXDLH) + sizeof(JXCFH));
+        JXDLH dlh;
+        std::memcpy(&dlh, dead.data.data(), sizeof dlh);
+        EXPECT_EQ(dlh.Reason, JXRC_Q_FULL);
+        EXPECT_EQ(JXWText(std::string(dlh.DestQName, 48)), "SMALL.REPLY");
+        EXPECT_EQ(JXWText(std::string(dlh.DestQMgrName, 48)), "QM1");
+        EXPECT_EQ(std::memcmp(dlh.Format, JXFMT_ADMIN, 8), 0);
+        JXCFH reply;
+        std::memcpy(&reply, dead.data.data() + sizeof dlh, sizeof reply);
+        EXPECT_EQ(reply.MsgSeqNumber, number);
+        EXPECT_EQ(reply.Control, number == 8 ? JXCFC_LAST : JXCFC_NOT_LAST);
+    }
+    EXPECT_NE(qm.engine->Dump().find("replies dead-lettered 5 lost 0\n"), std::string::npos);
+
+    // Without a dead-letter queue the replies that do not fit are gone, and counted.
+    JxtCmd(qm, 9, [](JXWPcfWriter& w) { w.AddString(2016, "SMALL.REPLY"); });
+    JxtCmd(qm, 1, [](JXWPcfWriter& w) { w.AddString(2006, ""); });
+    ASSERT_NO_FATAL_FAILURE(ask());
+    ASSERT_TRUE(JxtEventually([&] {
+        return qm.engine->Dump().find("replies dead-lettered 5 lost 5\n") != std::string::npos;
+    })) << qm.engine->Dump();
+    EXPECT_EQ(qm.Depth("SMALL.REPLY"), 3);
+    EXPECT_EQ(qm.Depth(JXSN_DEAD_LETTER_QUEUE), 0);
+}
+
+// In the refuse mode every request gets one error reply of the reason, and the normal mode
+// answers again; a mode without its reason is not taken.
+TEST(JxCmdServer, TheRefuseModeAnswersEveryRequestWithItsReason) {
+    JxtQm qm("QM1");
+    std::string error;
+    for (const char* bad : {"refuse:", "refuse:x", "refuse:0", "refuse:-2035"})
+        EXPECT_NE(qm.engine->SetCommandServerMode(bad, &error), 0) << bad;
+    ASSERT_EQ(qm.engine->SetCommandServerMode("refuse:2035", &error), 0) << error;
+    for (JXLONG command : {2, 13, 25}) {
+        auto replies = qm.Command(JxtPcf(command));
+        ASSERT_EQ(replies.size(), 1u) << command;
+        EXPECT_EQ(replies[0].pcf.header.Command, command);
+        EXPECT_EQ(replies[0].pcf.header.CompCode, JXCC_FAILED);
+        EXPECT_EQ(replies[0].pcf.header.Reason, JXRC_NOT_AUTHORIZED);
+        EXPECT_EQ(replies[0].pcf.header.Control, JXCFC_LAST);
+    }
+    EXPECT_NE(qm.engine->Dump().find("(refuse)"), std::string::npos) << qm.engine->Dump();
+    ASSERT_EQ(qm.engine->SetCommandServerMode("normal", &error), 0) << error;
+    auto answered = qm.Command(JxtPcf(2));
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_EQ(answered[0].pcf.header.CompCode, JXCC_OK);
+}
+
 TEST(JxCmdServer, ObjectsLiveInTheQueueManager) {
     JxtQm qm("QM1");
     auto create = qm.Command(JxtPcf(11, [](JXWPcfWriter& w) {
