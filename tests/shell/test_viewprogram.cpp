@@ -293,6 +293,7 @@ TEST_F(ViewProgram, ARestartingChangeInTheSettingsWindowReconnectsTheLocation) {
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
     std::string saved = ShellReadFile(dir_ + "TARVO.CFG");
     EXPECT_NE(saved.find("RESTART.*"), std::string::npos) << saved;
+}
 
 // A refresh answered with an error reply, or not answered at all, leaves the objects shown as
 // they were (the caches are kept, marked stale); once the command server answers again, the
