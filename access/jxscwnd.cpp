@@ -13,6 +13,7 @@
 #include <list>
 
 #include "cs.h"
+#include "jxsc.h"
 #include "location.h"
 #include "lookup.h"
 #include "pcfcmd.h"
@@ -27,6 +28,7 @@
 namespace {
 
 constexpr int SCW_ID_SUBMIT = IDOK;
+constexpr UINT_PTR SCW_TIMER = 1; // looks for commands whose answer has stopped
 
 // Levels of the status line.
 enum ScwStatusFlags : uint32_t {
@@ -43,6 +45,7 @@ struct ScwEntry {
     std::string outputFile; // empty: the answers go to the pane only
     FILE* file;
     std::string text;
+    int32_t lastAnswer; // LocationClock time it was sent or its last answer came
 };
 
 struct ScwWindow {
@@ -60,6 +63,8 @@ struct ScwWindow {
     uint16_t sequence = 0;
     uint16_t highestSeen = 0;
     PendingRequest* request = nullptr; // created with the first command
+    // Commands ended because their answer stopped: what still comes for them is dropped.
+    std::vector<uint16_t> expired;
 };
 
 // What the reply reader hands to the window for one reply.
@@ -177,10 +182,11 @@ void ScwOpenOutput(ScwWindow* w, ScwEntry* entry) {
 // ---------------------------------------------------------------------------------------------
 // Replies (GUI thread)
 
-void ScwOnReply(ScwWindow* w, const ScwReplyPost* post) {
-    ScwEntry* command = nullptr;
+// Echoes every entry up to the sequence number that is not yet in the pane (and into its output
+// file); returns the entry of that sequence number, or null.
+ScwEntry* ScwEcho(ScwWindow* w, uint16_t sequence) {
     for (ScwEntry& e : w->entries) {
-        if (static_cast<int16_t>(e.sequence - post->sequence) > 0) break;
+        if (static_cast<int16_t>(e.sequence - sequence) > 0) break;
         e.flags |= SCE_REPLIED;
         if (!(e.flags & SCE_ECHOED)) {
             e.flags |= SCE_ECHOED;
@@ -190,20 +196,31 @@ void ScwOnReply(ScwWindow* w, const ScwReplyPost* post) {
                 if (e.file) fprintf(e.file, "\n%s\n", e.text.c_str());
             }
         }
-        if (e.sequence == post->sequence) {
-            command = &e;
-            break;
-        }
+        if (e.sequence == sequence) return &e;
     }
-    if (static_cast<int16_t>(post->sequence - w->highestSeen) > 0) w->highestSeen = post->sequence;
-    std::string answer(post->text, static_cast<size_t>(post->textLength));
+    return nullptr;
+}
+
+// Appends answer text to the pane, and to the command's output file when it has one open.
+void ScwAnswer(ScwWindow* w, ScwEntry* command, std::string answer) {
     ScriptCompressBlanks(&answer);
     for (const std::string& line : ScriptBreakLines(answer, ScwPaneWidth(w))) {
         ScwPaneAppend(w, line, 0);
         if (command && command->file) fprintf(command->file, "%s\n", line.c_str());
     }
-    if (post->status[0]) ScwStatus(w, post->status, post->error ? SCW_ERROR : SCW_DONE);
-    if (!post->last) return;
+}
+
+// Hands the window's request back, so that nothing more reaches the window through it.
+void ScwDropRequest(ScwWindow* w) {
+    CSLock(CS_LOCK_REPLIES);
+    if (w->request) FreePendingRequest(w->request);
+    w->request = nullptr;
+    CSUnlock(CS_LOCK_REPLIES);
+}
+
+// The end of a command: the pane shows its last line, the entry goes unless its output file
+// stays open for the commands after it, and once only echo lines are left they go too.
+void ScwComplete(ScwWindow* w, ScwEntry* command) {
     ScwPaneShowLine(w, static_cast<int>(w->lines.size()));
     if (!command) return;
     command->flags |= SCE_COMPLETE;
@@ -222,6 +239,55 @@ void ScwOnReply(ScwWindow* w, const ScwReplyPost* post) {
     for (ScwEntry& e : w->entries)
         ScwClose(&e);
     w->entries.clear();
+}
+
+bool ScwExpired(const ScwWindow* w, uint16_t sequence) {
+    for (uint16_t s : w->expired)
+        if (s == sequence) return true;
+    return false;
+}
+
+void ScwOnReply(ScwWindow* w, const ScwReplyPost* post) {
+    if (ScwExpired(w, post->sequence)) return; // the command has been ended already
+    ScwEntry* command = ScwEcho(w, post->sequence);
+    if (command) command->lastAnswer = LocationClock();
+    if (static_cast<int16_t>(post->sequence - w->highestSeen) > 0) w->highestSeen = post->sequence;
+    ScwAnswer(w, command, std::string(post->text, static_cast<size_t>(post->textLength)));
+    // A command that ends without an answer (its put failed) gets the reason as its answer.
+    if (post->error && post->textLength == 0 && post->status[0])
+        ScwAnswer(w, command, post->status);
+    if (post->status[0]) ScwStatus(w, post->status, post->error ? SCW_ERROR : SCW_DONE);
+    if (post->last) ScwComplete(w, command);
+}
+
+// Ends every sent command whose answer has brought nothing for SCRIPT_REPLY_TIMEOUT seconds
+// before now, as if its end had come, with a text that says so in the pane, its output file
+// and the status line. Once no command waits any more the window's request goes, so a late
+// answer finds nothing.
+void ScwExpire(ScwWindow* w, int32_t now) {
+    char text[120];
+    snprintf(text, sizeof(text), SCRIPT_TIMEOUT_TEXT, static_cast<long>(SCRIPT_REPLY_TIMEOUT));
+    bool ended = false;
+    for (bool again = true; again;) {
+        again = false;
+        for (ScwEntry& e : w->entries) {
+            if ((e.flags & (SCE_ECHO_ONLY | SCE_COMPLETE)) ||
+                now - e.lastAnswer < SCRIPT_REPLY_TIMEOUT)
+                continue;
+            uint16_t sequence = e.sequence;
+            ScwEntry* command = ScwEcho(w, sequence);
+            ScwAnswer(w, command, text);
+            ScwStatus(w, text, SCW_ERROR);
+            ScwComplete(w, command);
+            w->expired.push_back(sequence);
+            ended = again = true;
+            break; // the entry list has changed
+        }
+    }
+    if (!ended) return;
+    for (const ScwEntry& e : w->entries)
+        if (!(e.flags & (SCE_ECHO_ONLY | SCE_COMPLETE))) return;
+    ScwDropRequest(w);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -308,7 +374,8 @@ ScwEntry* ScwIssueLine(ScwWindow* w, const std::string& raw, std::string outputF
     CommandMessageId id = PendingMessageId(request);
     id.kind = 1;
     id.sequence = ++w->sequence;
-    w->entries.push_back({id.sequence, flags, outputFile, nullptr, command});
+    std::erase(w->expired, id.sequence); // the number comes round again
+    w->entries.push_back({id.sequence, flags, outputFile, nullptr, command, LocationClock()});
     ScwEntry* entry = &w->entries.back();
     if (!message) return entry;
     uint8_t idBytes[MSGID_LENGTH];
@@ -331,15 +398,10 @@ ScwEntry* ScwIssueLine(ScwWindow* w, const std::string& raw, std::string outputF
 
 // Asks for a file name where the name holds '?'; 0 when one was chosen.
 int ScwChooseFile(ScwWindow* w, std::string* name, bool input) {
-    std::string before = name->substr(0, name->find('?'));
-    while (!before.empty() && (before.back() == ' ' || before.back() == '\\'))
-        before.pop_back();
-    char file[128] = "";
-    std::string directory;
-    if (before.find('.') == std::string::npos)
-        directory = before;
-    else
-        snprintf(file, sizeof(file), "%s", before.c_str());
+    ScriptChooserStart start = ScriptChooseStart(*name);
+    char file[SCRIPT_CHOOSER_NAME] = "";
+    snprintf(file, sizeof(file), "%s", start.file.c_str());
+    const std::string& directory = start.directory;
     OPENFILENAMEA ofn = {};
     ofn.lStructSize = sizeof(ofn);
     ofn.hwndOwner = w->dialog.window;
@@ -498,6 +560,7 @@ LRESULT ScwOnCreate(HWND window, const CREATESTRUCTA* cs) {
     RECT r;
     GetClientRect(window, &r);
     ScwLayout(w, r.right, r.bottom);
+    SetTimer(window, SCW_TIMER, 1000, nullptr);
     return 0;
 }
 
@@ -505,16 +568,16 @@ LRESULT ScwOnCreate(HWND window, const CREATESTRUCTA* cs) {
 // and frees the answers already posted.
 void ScwOnDestroy(HWND window, ScwWindow* w) {
     ModelessRemove(window);
+    KillTimer(window, SCW_TIMER);
     CSLock(CS_LOCK_REPLIES);
     for (DialogWords** p = &OpenDialogList; *p; p = &(*p)->next)
         if (*p == &w->dialog) {
             *p = w->dialog.next;
             break;
         }
-    if (w->request) FreePendingRequest(w->request);
-    w->request = nullptr;
     w->dialog.window = nullptr;
     CSUnlock(CS_LOCK_REPLIES);
+    ScwDropRequest(w);
     MSG m;
     while (PeekMessageA(&m, window, UM_SCRIPT_REPLY, UM_SCRIPT_REPLY, PM_REMOVE))
         CSFreeMem(reinterpret_cast<void*>(m.lParam));
@@ -533,6 +596,16 @@ LRESULT CALLBACK ScwProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == SCW_ID_SUBMIT) IssueJXSC(&w->dialog, w->action);
+        return 0;
+    case WM_TIMER:
+        if (wParam == SCW_TIMER) ScwExpire(w, LocationClock());
+        return 0;
+    case UM_ERROR_TEXT: // an operational error of the location, sent; the sender keeps the text
+        ScwStatus(w, reinterpret_cast<const char*>(lParam), SCW_ERROR);
+        return 0;
+    case UM_STATUS_TEXT: // a CSGetMem text posted to the window; null clears the line
+        ScwStatus(w, lParam ? reinterpret_cast<const char*>(lParam) : "", SCW_INFO);
+        if (lParam) CSFreeMem(reinterpret_cast<void*>(lParam));
         return 0;
     case WM_SETFOCUS:
         SetFocus(w->combo);
@@ -577,7 +650,8 @@ void ScriptWindowReply(PendingRequest* request, int32_t, const void* reply, int3
     std::string answer;
     bool last = true;
     if (request->location->options & LO_XRS) {
-        if (reply && length > 0)
+        // An error reply is the program's own failure reply in the command format, not text.
+        if (reply && length > 0 && !error)
             answer.assign(static_cast<const char*>(reply), static_cast<size_t>(length));
         last = request->done != 0;
     } else if (reply && length >= PCF_HEADER_LENGTH) {
@@ -624,6 +698,7 @@ DialogWords* ScriptWindowOpen(Location* location) {
     memset(&w->dialog, 0, sizeof(w->dialog));
     w->location = location;
     w->dialog.sideA.location = location;
+    w->dialog.flags = DIALOG_NO_OWN_WINDOW; // status texts for it come to the window's own line
     w->dialog.templ = PCFFindDefByTitle("JXSC");
     w->dialog.openTime = static_cast<int32_t>(time(nullptr));
     w->action = ScwSubmitAction(w->dialog.templ);
