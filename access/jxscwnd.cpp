@@ -12,7 +12,10 @@
 #include <ctime>
 #include <list>
 
+#include "cfgdeps.h"
+#include "cfgfile.h"
 #include "cs.h"
+#include "cssettings.h"
 #include "jxsc.h"
 #include "location.h"
 #include "lookup.h"
@@ -24,11 +27,19 @@
 #include "putreq.h"
 #include "roaddeps.h"
 #include "shell.h"
+#include "tbctl.h"
+#include "winutil.h"
 
 namespace {
 
 constexpr int SCW_ID_SUBMIT = IDOK;
 constexpr UINT_PTR SCW_TIMER = 1; // looks for commands whose answer has stopped
+// The options of the window's menu and toolbar, as the object dialogs number them.
+constexpr int SCW_SHOW_BUTTONS = 501;
+constexpr int SCW_SHOW_TOOLBAR = 754;
+constexpr int SCW_DEFAULT_WIDTH = 720, SCW_DEFAULT_HEIGHT = 460;
+constexpr int SCW_BUTTONS_PICTURE = 501; // the program's bitmaps
+constexpr int SCW_TOOLBAR_PICTURE = 538;
 
 // Levels of the status line.
 enum ScwStatusFlags : uint32_t {
@@ -53,6 +64,10 @@ struct ScwWindow {
     Location* location;
     DialogAction* action; // the Submit action
     HWND combo, submit, pane, status;
+    HWND toolbar = nullptr;
+    HMENU options = nullptr;            // the "Options" menu
+    DialogSettings* settings = nullptr; // the kind's settings of the location: placement, panes
+    bool showButtons = true, showToolbar = true;
     HFONT font;
     int charWidth, lineHeight;
     std::vector<std::string> lines;
@@ -513,13 +528,140 @@ void ScwSubmit(ScwWindow* w) {
 // ---------------------------------------------------------------------------------------------
 // The window
 
+// The toolbar's band: its buttons and the edges its style draws below and above them.
+int ScwToolbarHeight(ScwWindow* w) {
+    if (!w->toolbar || !w->showToolbar) return 0;
+    auto* r = reinterpret_cast<TBCtlRecord*>(GetWindowLongPtrA(w->toolbar, GWLP_USERDATA));
+    if (!r) return 0;
+    int height = r->buttonHeight + 4;
+    if (r->style & TB_BELOW_EDGE) height += r->borderHeight;
+    if (r->style & TB_ABOVE_EDGE) height += r->borderHeight;
+    return height;
+}
+
+// From the top: the toolbar, the command box, the pane, the status line and the button row.
 void ScwLayout(ScwWindow* w, int cx, int cy) {
     int h = w->lineHeight + 8;
-    int button = 80;
-    MoveWindow(w->combo, 4, 4, cx - button - 12, h * 10, TRUE);
-    MoveWindow(w->submit, cx - button - 4, 4, button, h, TRUE);
-    MoveWindow(w->pane, 4, h + 8, cx - 8, cy - 2 * h - 16, TRUE);
-    MoveWindow(w->status, 4, cy - h - 4, cx - 8, h, TRUE);
+    int t = ScwToolbarHeight(w);
+    int b = w->showButtons ? h + 8 : 0;
+    if (w->toolbar) {
+        MoveWindow(w->toolbar, 0, 0, cx, t, TRUE);
+        ShowWindow(w->toolbar, t ? SW_SHOW : SW_HIDE);
+    }
+    MoveWindow(w->combo, 4, t + 4, cx - 8, h * 10, TRUE);
+    int paneTop = t + h + 8;
+    int statusTop = cy - b - h - 4;
+    MoveWindow(w->pane, 4, paneTop, cx - 8, statusTop - paneTop - 4, TRUE);
+    MoveWindow(w->status, 4, statusTop, cx - 8, h, TRUE);
+    MoveWindow(w->submit, 4, cy - b, 80, h, TRUE);
+    ShowWindow(w->submit, w->showButtons ? SW_SHOW : SW_HIDE);
+}
+
+void ScwRelayout(ScwWindow* w) {
+    RECT r;
+    GetClientRect(w->dialog.window, &r);
+    ScwLayout(w, r.right, r.bottom);
+}
+
+void ScwSettingsChanged() {
+    __atomic_fetch_or(&ProgramState, PROGRAM_CONFIG_CHANGED, __ATOMIC_SEQ_CST);
+}
+
+// The menu's texts follow what is shown.
+void ScwMenuTexts(ScwWindow* w) {
+    ModifyMenuA(w->options, SCW_SHOW_BUTTONS, MF_BYCOMMAND | MF_STRING, SCW_SHOW_BUTTONS,
+                w->showButtons ? "Hide Buttons" : "Show Buttons");
+    ModifyMenuA(w->options, SCW_SHOW_TOOLBAR, MF_BYCOMMAND | MF_STRING, SCW_SHOW_TOOLBAR,
+                w->showToolbar ? "Hide Toolbar" : "Show Toolbar");
+    if (w->toolbar) TBCtlSetCheck(SCW_SHOW_BUTTONS, w->toolbar, w->showButtons);
+}
+
+// Shows or hides the button row or the toolbar, and keeps the choice with the kind's settings.
+void ScwToggle(ScwWindow* w, int option) {
+    if (option == SCW_SHOW_BUTTONS) w->showButtons = !w->showButtons;
+    if (option == SCW_SHOW_TOOLBAR) w->showToolbar = !w->showToolbar;
+    if (w->settings) {
+        DialogSettings* s = w->settings;
+        s->displayFlags =
+            w->showButtons ? (s->displayFlags | DLGS_BUTTONS) : (s->displayFlags & ~DLGS_BUTTONS);
+        s->exportFlags =
+            w->showToolbar ? (s->exportFlags | DLGS_TOOLBAR) : (s->exportFlags & ~DLGS_TOOLBAR);
+        ScwSettingsChanged();
+    }
+    ScwMenuTexts(w);
+    ScwRelayout(w);
+}
+
+// The window's place goes into the kind's settings when the operator moves or sizes it (not
+// while it is hidden, minimised or maximised); the rectangle of one monitor or of several, as
+// the screen has them.
+void ScwStorePlacement(ScwWindow* w) {
+    HWND window = w->dialog.window;
+    DialogSettings* s = w->settings;
+    if (!s || !IsWindowVisible(window) || IsIconic(window) || IsZoomed(window)) return;
+    RECT r;
+    GetWindowRect(window, &r);
+    bool several = ScreenMetrics.monitorCount > 1;
+    int32_t* box[4] = {several ? &s->x2 : &s->x, several ? &s->y2 : &s->y,
+                       several ? &s->cx2 : &s->cx, several ? &s->cy2 : &s->cy};
+    int32_t now[4] = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    bool changed = !(s->displayFlags & DLGS_POSITION_SAVED) || !(s->displayFlags & DLGS_SIZE_SAVED);
+    for (int i = 0; i < 4; ++i) {
+        changed = changed || *box[i] != now[i];
+        *box[i] = now[i];
+    }
+    s->displayFlags |= DLGS_POSITION_SAVED | DLGS_SIZE_SAVED;
+    if (changed) ScwSettingsChanged();
+}
+
+// Places the new window where the kind's settings keep it (by the preferences that save
+// positions and sizes), else at the mouse pointer.
+void ScwPlace(ScwWindow* w) {
+    const DialogSettings* s = w->settings;
+    bool several = ScreenMetrics.monitorCount > 1;
+    bool position =
+        s && (AppOptions.settings & SET_SAVE_POSITIONS) && (s->displayFlags & DLGS_POSITION_SAVED);
+    bool size = s && (AppOptions.settings & SET_SAVE_SIZES) && (s->displayFlags & DLGS_SIZE_SAVED);
+    WindowBox box = {0, 0, SCW_DEFAULT_WIDTH, SCW_DEFAULT_HEIGHT};
+    if (size) {
+        box.cx = several ? s->cx2 : s->cx;
+        box.cy = several ? s->cy2 : s->cy;
+    }
+    if (!position) {
+        PositionAtCursor(box.cy, box.cx, w->dialog.window);
+        return;
+    }
+    box.x = several ? s->x2 : s->x;
+    box.y = several ? s->y2 : s->y;
+    ClampToMonitor(&box, true, true);
+    SetWindowPos(w->dialog.window, nullptr, box.x, box.y, box.cx, box.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The menu bar: the options of the panes, then the Submit action.
+HMENU ScwMenu(ScwWindow* w) {
+    HMENU bar = CreateMenu();
+    w->options = CreatePopupMenu();
+    if (!bar || !w->options) return bar;
+    AppendMenuA(w->options, MF_STRING, SCW_SHOW_BUTTONS, "Hide Buttons");
+    AppendMenuA(w->options, MF_STRING, SCW_SHOW_TOOLBAR, "Hide Toolbar");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(w->options), "&Options");
+    AppendMenuA(bar, MF_STRING, SCW_ID_SUBMIT, "&Submit");
+    return bar;
+}
+
+HWND ScwCreateToolbar(ScwWindow* w) {
+    TBButton buttons[2] = {};
+    buttons[0].tooltip = "Show Buttons";
+    buttons[0].commandId = SCW_SHOW_BUTTONS;
+    buttons[0].flags = TBB_CHECK | (w->showButtons ? TBB_INITIAL_CHECK : 0u);
+    buttons[0].bitmap = ResourceBitmap(SCW_BUTTONS_PICTURE);
+    buttons[0].sortKey = 1;
+    buttons[1].tooltip = "Hide Toolbar";
+    buttons[1].commandId = SCW_SHOW_TOOLBAR;
+    buttons[1].bitmap = ResourceBitmap(SCW_TOOLBAR_PICTURE);
+    buttons[1].sortKey = 2;
+    return TBCtlCreate(w->dialog.window, AppOptions.toolbar, 2, buttons);
 }
 
 LRESULT ScwOnCreate(HWND window, const CREATESTRUCTA* cs) {
@@ -557,9 +699,10 @@ LRESULT ScwOnCreate(HWND window, const CREATESTRUCTA* cs) {
     w->dialog.commandWindow = w->combo;
     w->dialog.dataWindow = w->pane;
     FillCommandHistory(w->combo, w->location);
-    RECT r;
-    GetClientRect(window, &r);
-    ScwLayout(w, r.right, r.bottom);
+    SetMenu(window, ScwMenu(w));
+    w->toolbar = ScwCreateToolbar(w);
+    ScwMenuTexts(w);
+    ScwRelayout(w);
     SetTimer(window, SCW_TIMER, 1000, nullptr);
     return 0;
 }
@@ -593,9 +736,15 @@ LRESULT CALLBACK ScwProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     switch (message) {
     case WM_SIZE:
         ScwLayout(w, LOWORD(lParam), HIWORD(lParam));
+        ScwStorePlacement(w);
+        return 0;
+    case WM_MOVE:
+        ScwStorePlacement(w);
         return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == SCW_ID_SUBMIT) IssueJXSC(&w->dialog, w->action);
+        if (LOWORD(wParam) == SCW_SHOW_BUTTONS || LOWORD(wParam) == SCW_SHOW_TOOLBAR)
+            ScwToggle(w, LOWORD(wParam));
         return 0;
     case WM_TIMER:
         if (wParam == SCW_TIMER) ScwExpire(w, LocationClock());
@@ -702,10 +851,17 @@ DialogWords* ScriptWindowOpen(Location* location) {
     w->dialog.templ = PCFFindDefByTitle("JXSC");
     w->dialog.openTime = static_cast<int32_t>(time(nullptr));
     w->action = ScwSubmitAction(w->dialog.templ);
+    w->settings = GetDlgSettings(&location->dialogSettings, "JXSC", false);
+    w->dialog.settings = w->settings;
+    if (w->settings) {
+        w->showButtons = (w->settings->displayFlags & DLGS_BUTTONS) != 0;
+        w->showToolbar = (w->settings->exportFlags & DLGS_TOOLBAR) != 0;
+    }
     char title[120];
     snprintf(title, sizeof(title), "JXSC - %s", location->qmName);
     HWND window = CreateWindowExA(0, SCRIPT_WINDOW_CLASS, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, 720, 460, nullptr, nullptr, instance, w);
+                                  CW_USEDEFAULT, SCW_DEFAULT_WIDTH, SCW_DEFAULT_HEIGHT, nullptr,
+                                  nullptr, instance, w);
     if (!window) {
         delete w;
         return nullptr;
@@ -715,6 +871,7 @@ DialogWords* ScriptWindowOpen(Location* location) {
     OpenDialogList = &w->dialog;
     CSUnlock(CS_LOCK_REPLIES);
     ModelessAdd(window, 1, location, nullptr);
+    ScwPlace(w);
     ShowWindow(window, SW_SHOW);
     SetFocus(w->combo);
     return &w->dialog;

@@ -132,8 +132,9 @@ TEST_F(ScriptPaths_, ACommandWhoseAnswerStopsEndsAfterTheTimeout) {
     Tick();
     EXPECT_EQ(WindowText(status_), "Command Submitted");
     EXPECT_TRUE(Waiting(r));
+    // The window's own timer looks at the clock.
     PathsNow += 1;
-    Tick();
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Has(WindowText(status_), "No end"); }));
     char text[120];
     snprintf(text, sizeof(text), SCRIPT_TIMEOUT_TEXT, static_cast<long>(SCRIPT_REPLY_TIMEOUT));
     EXPECT_EQ(WindowText(status_), text);
