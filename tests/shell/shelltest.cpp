@@ -13,6 +13,9 @@ std::vector<std::string> Errors;
 HHOOK CloserHook = nullptr;
 std::string CloserTitle;
 int CloserCount = 0;
+int CloserAnswer = IDOK;
+int CloserItem = 0; // a control that gets CloserText first, or 0
+std::string CloserText;
 
 LRESULT CALLBACK ShtCloseBox(int code, WPARAM wParam, LPARAM lParam) {
     // After the box has set itself up: a message box takes its title while it initialises.
@@ -22,7 +25,8 @@ LRESULT CALLBACK ShtCloseBox(int code, WPARAM wParam, LPARAM lParam) {
         GetWindowTextA(call->hwnd, title, sizeof(title));
         if (CloserTitle == title) {
             CloserCount++;
-            PostMessageA(call->hwnd, WM_COMMAND, IDOK, 0);
+            if (CloserItem) SetDlgItemTextA(call->hwnd, CloserItem, CloserText.c_str());
+            PostMessageA(call->hwnd, WM_COMMAND, static_cast<WPARAM>(CloserAnswer), 0);
         }
     }
     return CallNextHookEx(CloserHook, code, wParam, lParam);
@@ -112,9 +116,12 @@ Location* ShellLocation(const char* qmName) {
     return FindLocation(qmName, "TARVO");
 }
 
-ShellBoxCloser::ShellBoxCloser(const char* title) {
+ShellBoxCloser::ShellBoxCloser(const char* title, int answer, int item, const char* text) {
     CloserTitle = title;
     CloserCount = 0;
+    CloserAnswer = answer;
+    CloserItem = item;
+    CloserText = text ? text : "";
     CloserHook = SetWindowsHookExA(WH_CALLWNDPROCRET, ShtCloseBox, nullptr, GetCurrentThreadId());
 }
 

@@ -189,13 +189,47 @@ HWND ScriptWindowOf(Program& tarvo) {
     return window;
 }
 
+constexpr DWORD SCRIPT_TIMEOUT_SECONDS = 60; // the program's wait for an answer that stopped
+
+// A mainframe location's configuration, with what else its sections hold.
+std::string MainframeConfig(const std::string& more = "") {
+    return "AP:\nver=702\nQM:QMZ1 \"Mainframe\" 1 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n"
+           "auto xrs\n" +
+           more;
+}
+
 class ScriptWindow_ : public Program_ {
   protected:
     ScriptWindow_() {
         qmName_ = "QMZ1";
         platform_ = 1;
     }
+    // Starts TARVO.exe on the mainframe location with its script window (-M) and waits until
+    // both its connections are made: the window, or null.
+    HWND StartConnected(Program& tarvo) {
+        ShellWriteFile(dir_ + "TARVO.CFG", MainframeConfig());
+        if (!tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\" -M \"QMZ1,\""))
+            return nullptr;
+        HWND window = ScriptWindowOf(tarvo);
+        bool connected = window && winharness::PumpUntil([&] { return TarvoConnections(qm_) == 2; },
+                                                         CONNECT_BUDGET_MS);
+        return connected ? window : nullptr;
+    }
 };
+
+// Submits DISPLAY QMGR and waits for its answer to end in the pane.
+bool AnswersDisplayQmgr(HWND window) {
+    HWND pane = GetDlgItem(window, 102);
+    ScriptSubmit(window, "DISPLAY QMGR");
+    return winharness::PumpUntil(
+        [&] { return Has(Text(pane), "'DISPLAY QMGR' COMMAND COMPLETED"); }, CONNECT_BUDGET_MS);
+}
+
+// Closes the program's main window and waits for the program to end.
+bool Quit(Program& tarvo) {
+    PostMessageA(FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr), WM_CLOSE, 0, 0);
+    return tarvo.Ended(CONNECT_BUDGET_MS);
+}
 
 // A location without the script option gets each command wrapped in an escape command; its
 // answer lines come back as escape replies and show in the pane, and a search finds them.
@@ -333,15 +367,6 @@ TEST_F(ScriptWindow_, IssuesCommandsSavesAnswersAndRunsACommandFile) {
     EXPECT_TRUE(Has(written, "file(")) << written;
 }
 
-constexpr DWORD SCRIPT_TIMEOUT_SECONDS = 60; // the program's wait for an answer that stopped
-
-// A mainframe location's configuration, with what else its sections hold.
-std::string MainframeConfig(const std::string& more = "") {
-    return "AP:\nver=702\nQM:QMZ1 \"Mainframe\" 1 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n"
-           "auto xrs\n" +
-           more;
-}
-
 RECT WindowRect(HWND window) {
     RECT r = {};
     GetWindowRect(window, &r);
@@ -389,8 +414,7 @@ TEST_F(ScriptWindow_, KeepsItsPlaceButtonsAndToolbarWithTheLocation) {
                 return SameRect(WindowRect(window), {200, 150, 800, 550});
             },
             CONNECT_BUDGET_MS));
-        PostMessageA(FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr), WM_CLOSE, 0, 0);
-        ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+        ASSERT_TRUE(Quit(tarvo));
     }
     std::string section = ScriptWindowSection(ShellReadFile(dir_ + "TARVO.CFG"));
     EXPECT_TRUE(Has(section, "x=200 y=150 ")) << section;
@@ -405,22 +429,17 @@ TEST_F(ScriptWindow_, KeepsItsPlaceButtonsAndToolbarWithTheLocation) {
     EXPECT_TRUE(SameRect(WindowRect(window), {200, 150, 800, 550}));
     EXPECT_TRUE(IsWindowVisible(FindWindowExA(window, nullptr, "TBCTL", nullptr)));
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, IDOK)));
-    PostMessageA(FindProcessWindow(again.pi.dwProcessId, "TARVO", nullptr), WM_CLOSE, 0, 0);
-    ASSERT_TRUE(again.Ended(CONNECT_BUDGET_MS));
+    ASSERT_TRUE(Quit(again));
 }
 
 // A command the queue manager will not take (its command queue is put-inhibited) ends in the
 // window with the reason, and nothing is defined; once the queue takes puts again the next
 // command is answered.
 TEST_F(ScriptWindow_, ACommandWhosePutFailsEndsWithTheReason) {
-    ShellWriteFile(dir_ + "TARVO.CFG", MainframeConfig());
     Program tarvo;
-    ASSERT_TRUE(tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\" -M \"QMZ1,\""));
-    HWND window = ScriptWindowOf(tarvo);
+    HWND window = StartConnected(tarvo);
     ASSERT_NE(window, nullptr);
     HWND pane = GetDlgItem(window, 102), status = GetDlgItem(window, 103);
-    ASSERT_TRUE(
-        winharness::PumpUntil([&] { return TarvoConnections(qm_) == 2; }, CONNECT_BUDGET_MS));
     ASSERT_TRUE(qm_.Admin("script", {"ALTER QLOCAL(SYSTEM.COMMAND.INPUT) PUT(DISABLED)"}));
     ScriptSubmit(window, "DEFINE QLOCAL(NOT.SENT)");
     ASSERT_TRUE(winharness::PumpUntil(
@@ -433,26 +452,18 @@ TEST_F(ScriptWindow_, ACommandWhosePutFailsEndsWithTheReason) {
     EXPECT_FALSE(Has(dump, "queue NOT.SENT ")) << dump;
 
     ASSERT_TRUE(qm_.Admin("script", {"ALTER QLOCAL(SYSTEM.COMMAND.INPUT) PUT(ENABLED)"}));
-    ScriptSubmit(window, "DISPLAY QMGR");
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] { return Has(Text(pane), "'DISPLAY QMGR' COMMAND COMPLETED"); }, CONNECT_BUDGET_MS))
-        << Text(pane);
-    PostMessageA(FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr), WM_CLOSE, 0, 0);
-    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+    EXPECT_TRUE(AnswersDisplayQmgr(window)) << Text(pane);
+    ASSERT_TRUE(Quit(tarvo));
 }
 
 // A command server that takes commands and never answers: the window ends the command after
 // the timeout with a text that says so, in the pane and the status line; the next command,
 // once the server answers again, is answered.
 TEST_F(ScriptWindow_, ACommandNeverAnsweredEndsAfterTheTimeout) {
-    ShellWriteFile(dir_ + "TARVO.CFG", MainframeConfig());
     Program tarvo;
-    ASSERT_TRUE(tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\" -M \"QMZ1,\""));
-    HWND window = ScriptWindowOf(tarvo);
+    HWND window = StartConnected(tarvo);
     ASSERT_NE(window, nullptr);
     HWND pane = GetDlgItem(window, 102), status = GetDlgItem(window, 103);
-    ASSERT_TRUE(
-        winharness::PumpUntil([&] { return TarvoConnections(qm_) == 2; }, CONNECT_BUDGET_MS));
     ASSERT_TRUE(qm_.Admin("cmdserver", {"silent"}));
     ScriptSubmit(window, "DISPLAY QMGR");
     ASSERT_TRUE(winharness::PumpUntil([&] { return Text(status) == "Command Submitted"; },
@@ -464,12 +475,8 @@ TEST_F(ScriptWindow_, ACommandNeverAnsweredEndsAfterTheTimeout) {
         << Text(status) << "|" << Text(pane);
     EXPECT_EQ(Text(pane), "DISPLAY QMGR\r\n" + text);
     ASSERT_TRUE(qm_.Admin("cmdserver", {"normal"}));
-    ScriptSubmit(window, "DISPLAY QMGR");
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] { return Has(Text(pane), "'DISPLAY QMGR' COMMAND COMPLETED"); }, CONNECT_BUDGET_MS))
-        << Text(pane);
-    PostMessageA(FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr), WM_CLOSE, 0, 0);
-    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+    EXPECT_TRUE(AnswersDisplayQmgr(window)) << Text(pane);
+    ASSERT_TRUE(Quit(tarvo));
 }
 
 } // namespace

@@ -253,53 +253,28 @@ TEST_F(ScriptPaths_, OperationalErrorsOfTheLocationReachTheStatusLine) {
         << "status texts for its record come to the window";
 }
 
-// Answers the file dialog with this title that the thread opens: with a file name and OK, or
-// with Cancel when the name is empty.
-HHOOK ChooserHook = nullptr;
-std::string ChooserTitle, ChooserAnswer;
-int ChooserShown = 0;
-
-LRESULT CALLBACK ChooserAnswerHook(int code, WPARAM wParam, LPARAM lParam) {
-    auto* call = reinterpret_cast<CWPRETSTRUCT*>(lParam);
-    if (code == HC_ACTION && call->message == WM_INITDIALOG) {
-        char title[128] = "";
-        GetWindowTextA(call->hwnd, title, sizeof(title));
-        if (ChooserTitle == title) {
-            ChooserShown++;
-            constexpr int FILE_NAME_BOX = 0x47C; // the dialog's file name combo box
-            if (!ChooserAnswer.empty())
-                SetDlgItemTextA(call->hwnd, FILE_NAME_BOX, ChooserAnswer.c_str());
-            PostMessageA(call->hwnd, WM_COMMAND, ChooserAnswer.empty() ? IDCANCEL : IDOK, 0);
-        }
-    }
-    return CallNextHookEx(ChooserHook, code, wParam, lParam);
-}
-
 // A '?' in the input name of a file command asks for the file in the open-file dialog: the
 // chosen file is run; a cancelled dialog ends the command with nothing sent.
 TEST_F(ScriptPaths_, AQuestionMarkChoosesTheCommandFileInTheDialog) {
     std::string dir = ShellTempDir("scriptchooser");
     std::string commands = dir + "chosen.jxs";
     ShellWriteFile(commands, "* chosen in the dialog\nDEFINE QLOCAL(CHOSEN)\n");
-    ChooserTitle = "Input JXSC file name";
-    ChooserShown = 0;
-    ChooserHook =
-        SetWindowsHookExA(WH_CALLWNDPROCRET, ChooserAnswerHook, nullptr, GetCurrentThreadId());
-    ASSERT_NE(ChooserHook, nullptr);
-    ChooserAnswer = "";
-    SetWindowTextA(status_, "");
-    Submit("file(" + dir + "?)");
-    EXPECT_EQ(ChooserShown, 1);
-    EXPECT_EQ(WindowText(status_), "") << "a cancel is no failure";
+    constexpr int FILE_NAME_BOX = 0x47C; // the open-file dialog's file name combo box
     LocationRequest r;
     std::string data;
-    EXPECT_FALSE(Take(&r));
-
-    ChooserAnswer = commands;
-    Submit("file(" + dir + "?)");
-    UnhookWindowsHookEx(ChooserHook);
-    ChooserHook = nullptr;
-    EXPECT_EQ(ChooserShown, 2);
+    {
+        ShellBoxCloser cancel("Input JXSC file name", IDCANCEL);
+        SetWindowTextA(status_, "");
+        Submit("file(" + dir + "?)");
+        EXPECT_EQ(cancel.Count(), 1);
+        EXPECT_EQ(WindowText(status_), "") << "a cancel is no failure";
+        EXPECT_FALSE(Take(&r));
+    }
+    {
+        ShellBoxCloser choose("Input JXSC file name", IDOK, FILE_NAME_BOX, commands.c_str());
+        Submit("file(" + dir + "?)");
+        EXPECT_EQ(choose.Count(), 1);
+    }
     ASSERT_TRUE(Take(&r, &data)) << WindowText(status_);
     EXPECT_EQ(data, "DEFINE QLOCAL(CHOSEN)");
     Answer(r, "VKR9022I 'DEFINE QLOCAL(CHOSEN)' COMMAND COMPLETED");
