@@ -265,7 +265,11 @@ bool ScwExpired(const ScwWindow* w, uint16_t sequence) {
 void ScwOnReply(ScwWindow* w, const ScwReplyPost* post) {
     if (ScwExpired(w, post->sequence)) return; // the command has been ended already
     ScwEntry* command = ScwEcho(w, post->sequence);
-    if (command) command->lastAnswer = LocationClock();
+    // The queue manager answers in turn: while it answers this command, the ones sent after it
+    // wait for it, and their time runs anew; one sent before it gets nothing more.
+    int32_t now = LocationClock();
+    for (ScwEntry& e : w->entries)
+        if (static_cast<int16_t>(e.sequence - post->sequence) >= 0) e.lastAnswer = now;
     if (static_cast<int16_t>(post->sequence - w->highestSeen) > 0) w->highestSeen = post->sequence;
     ScwAnswer(w, command, std::string(post->text, static_cast<size_t>(post->textLength)));
     // A command that ends without an answer (its put failed) gets the reason as its answer.
@@ -724,6 +728,8 @@ void ScwOnDestroy(HWND window, ScwWindow* w) {
     MSG m;
     while (PeekMessageA(&m, window, UM_SCRIPT_REPLY, UM_SCRIPT_REPLY, PM_REMOVE))
         CSFreeMem(reinterpret_cast<void*>(m.lParam));
+    while (PeekMessageA(&m, window, UM_STATUS_TEXT, UM_STATUS_TEXT, PM_REMOVE))
+        if (m.lParam) CSFreeMem(reinterpret_cast<void*>(m.lParam));
     for (ScwEntry& e : w->entries)
         ScwClose(&e);
     w->entries.clear();

@@ -168,29 +168,49 @@ TEST_F(ScriptPaths_, ACommandWhoseAnswerStopsEndsAfterTheTimeout) {
     EXPECT_EQ(WindowText(status_), "Command Submitted") << "an answered command never times out";
 }
 
-// Two commands out at once: only the one whose answer has stopped ends; the other's request
-// stays for its answer.
-TEST_F(ScriptPaths_, OnlyTheCommandWhoseAnswerStoppedEnds) {
-    Submit("DISPLAY QLOCAL(A);DISPLAY QLOCAL(B)");
-    LocationRequest a, b;
+// Three commands out at once, answered in turn: the first gets nothing, the second answers,
+// the third waits behind it. Only the first ends when its time is up; the third's time runs
+// anew from the second's answer.
+TEST_F(ScriptPaths_, CommandsWaitingBehindAnAnswerAreNotEndedWithTheOneBeforeIt) {
+    Submit("DISPLAY QLOCAL(A);DISPLAY QLOCAL(B);DISPLAY QLOCAL(C)");
+    LocationRequest a, b, c;
     ASSERT_TRUE(Take(&a));
     ASSERT_TRUE(Take(&b));
+    ASSERT_TRUE(Take(&c));
+    auto ends = [&] {
+        std::string pane = WindowText(pane_);
+        int n = 0;
+        for (size_t at = 0; (at = pane.find("No end of the reply", at)) != std::string::npos; ++at)
+            n++;
+        return n;
+    };
     PathsNow += SCRIPT_REPLY_TIMEOUT - 5;
     Answer(b, "VKRM401I +XX1 QUEUE(B)");
     ASSERT_TRUE(winharness::PumpUntil([&] { return Has(WindowText(pane_), "QUEUE(B)"); }));
     PathsNow += 5;
     Tick();
-    EXPECT_TRUE(Has(WindowText(status_), "No end of the reply")) << WindowText(status_);
-    EXPECT_TRUE(Waiting(b));
+    EXPECT_EQ(ends(), 1) << WindowText(pane_);
     Answer(b, "VKR9022I 'DISPLAY QLOCAL(B)' COMMAND COMPLETED");
     ASSERT_TRUE(winharness::PumpUntil([&] { return Has(WindowText(pane_), "COMPLETED"); }));
-    // The pane tells it as it happened, A's end once.
+    PathsNow += SCRIPT_REPLY_TIMEOUT - 1;
+    Tick();
+    EXPECT_EQ(ends(), 1) << "C's time runs from B's last answer";
+    EXPECT_TRUE(Waiting(c));
+    PathsNow += 1;
+    Tick();
+    EXPECT_EQ(ends(), 2);
+    EXPECT_FALSE(Waiting(c)) << "nothing waits any more";
+    // The pane tells it as it happened.
     std::string pane = WindowText(pane_);
-    size_t at[] = {pane.find("DISPLAY QLOCAL(A)\r\n"), pane.find("DISPLAY QLOCAL(B)\r\n"),
-                   pane.find("QUEUE(B)"), pane.find("No end of the reply"), pane.find("VKR9022I")};
+    size_t at[] = {pane.find("DISPLAY QLOCAL(A)\r\n"),
+                   pane.find("DISPLAY QLOCAL(B)\r\n"),
+                   pane.find("QUEUE(B)"),
+                   pane.find("No end of the reply"),
+                   pane.find("VKR9022I"),
+                   pane.find("DISPLAY QLOCAL(C)\r\n"),
+                   pane.rfind("No end of the reply")};
     for (size_t i = 1; i < std::size(at); ++i)
         EXPECT_LT(at[i - 1], at[i]) << pane;
-    EXPECT_EQ(pane.find("No end of the reply"), pane.rfind("No end of the reply")) << pane;
 }
 
 // A put that fails on the put thread answers the command with the program's own failure
