@@ -302,6 +302,21 @@ TEST_F(ScriptPaths_, AQuestionMarkChoosesTheCommandFileInTheDialog) {
     // The echo names the file chosen.
     EXPECT_EQ(WindowText(pane_).rfind("file(" + commands + ")\r\nDEFINE QLOCAL(CHOSEN)", 0), 0u)
         << WindowText(pane_);
+
+    // The output name chosen in the save dialog gets the command and its answer.
+    std::string output = dir + "chosen.out";
+    {
+        ShellBoxCloser choose("Output JXSC file name", IDOK, FILE_NAME_BOX, output.c_str());
+        Submit("file(" + commands + "," + dir + "?)");
+        EXPECT_EQ(choose.Count(), 1);
+    }
+    ASSERT_TRUE(Take(&r, &data)) << WindowText(status_);
+    Answer(r, "VKR9022I 'DEFINE QLOCAL(CHOSEN)' COMMAND COMPLETED");
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Has(ShellReadFile(output), "COMPLETED"); }));
+    std::string file = ShellReadFile(output);
+    std::erase(file, '\r');
+    EXPECT_EQ(file, "\nfile(" + commands + ")\n\nDEFINE QLOCAL(CHOSEN)\n" +
+                        "VKR9022I 'DEFINE QLOCAL(CHOSEN)' COMMAND COMPLETED\n");
 }
 
 // Where the file chooser starts for a name holding '?'.
