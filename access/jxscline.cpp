@@ -300,3 +300,15 @@ std::string ScriptEscapeText(const void* reply, int32_t length) {
     if (stringLength > length - 72) stringLength = length - 72;
     return std::string(reinterpret_cast<const char*>(r + 72), static_cast<size_t>(stringLength));
 }
+
+ScriptChooserStart ScriptChooseStart(const std::string& name) {
+    std::string before = name.substr(0, name.find('?'));
+    while (!before.empty() && (before.back() == ' ' || before.back() == '\\'))
+        before.pop_back();
+    ScriptChooserStart start;
+    if (before.find('.') == std::string::npos)
+        start.directory = before;
+    else
+        start.file = before.substr(0, SCRIPT_CHOOSER_NAME - 1);
+    return start;
+}

@@ -84,6 +84,16 @@ class ScriptFileAssembler {
     char continuation_ = 0; // '+', '-' or 0
 };
 
+// Where the open-file dialog for a file name holding '?' starts: the text before the '?', less
+// its trailing blanks and backslashes, is the proposed file name when it holds a '.' (cut to
+// the dialog's SCRIPT_CHOOSER_NAME - 1 characters), else the folder the dialog opens in.
+constexpr size_t SCRIPT_CHOOSER_NAME = 128;
+struct ScriptChooserStart {
+    std::string directory;
+    std::string file;
+};
+ScriptChooserStart ScriptChooseStart(const std::string& name);
+
 // Blank compression of an answer: blanks after '(' and before ')' go; a pair that held only
 // blanks keeps one.
 void ScriptCompressBlanks(std::string* text);

@@ -12,7 +12,11 @@
 #include <ctime>
 #include <list>
 
+#include "cfgdeps.h"
+#include "cfgfile.h"
 #include "cs.h"
+#include "cssettings.h"
+#include "jxsc.h"
 #include "location.h"
 #include "lookup.h"
 #include "pcfcmd.h"
@@ -23,10 +27,19 @@
 #include "putreq.h"
 #include "roaddeps.h"
 #include "shell.h"
+#include "tbctl.h"
+#include "winutil.h"
 
 namespace {
 
 constexpr int SCW_ID_SUBMIT = IDOK;
+constexpr UINT_PTR SCW_TIMER = 1; // looks for commands whose answer has stopped
+// The options of the window's menu and toolbar, as the object dialogs number them.
+constexpr int SCW_SHOW_BUTTONS = 501;
+constexpr int SCW_SHOW_TOOLBAR = 754;
+constexpr int SCW_DEFAULT_WIDTH = 720, SCW_DEFAULT_HEIGHT = 460;
+constexpr int SCW_BUTTONS_PICTURE = 501; // the program's bitmaps
+constexpr int SCW_TOOLBAR_PICTURE = 538;
 
 // Levels of the status line.
 enum ScwStatusFlags : uint32_t {
@@ -43,6 +56,7 @@ struct ScwEntry {
     std::string outputFile; // empty: the answers go to the pane only
     FILE* file;
     std::string text;
+    int32_t lastAnswer; // LocationClock time it was sent or its last answer came
 };
 
 struct ScwWindow {
@@ -50,6 +64,10 @@ struct ScwWindow {
     Location* location;
     DialogAction* action; // the Submit action
     HWND combo, submit, pane, status;
+    HWND toolbar = nullptr;
+    HMENU options = nullptr;            // the "Options" menu
+    DialogSettings* settings = nullptr; // the kind's settings of the location: placement, panes
+    bool showButtons = true, showToolbar = true;
     HFONT font;
     int charWidth, lineHeight;
     std::vector<std::string> lines;
@@ -60,6 +78,8 @@ struct ScwWindow {
     uint16_t sequence = 0;
     uint16_t highestSeen = 0;
     PendingRequest* request = nullptr; // created with the first command
+    // Commands ended because their answer stopped: what still comes for them is dropped.
+    std::vector<uint16_t> expired;
 };
 
 // What the reply reader hands to the window for one reply.
@@ -177,10 +197,11 @@ void ScwOpenOutput(ScwWindow* w, ScwEntry* entry) {
 // ---------------------------------------------------------------------------------------------
 // Replies (GUI thread)
 
-void ScwOnReply(ScwWindow* w, const ScwReplyPost* post) {
-    ScwEntry* command = nullptr;
+// Echoes every entry up to the sequence number that is not yet in the pane (and into its output
+// file); returns the entry of that sequence number, or null.
+ScwEntry* ScwEcho(ScwWindow* w, uint16_t sequence) {
     for (ScwEntry& e : w->entries) {
-        if (static_cast<int16_t>(e.sequence - post->sequence) > 0) break;
+        if (static_cast<int16_t>(e.sequence - sequence) > 0) break;
         e.flags |= SCE_REPLIED;
         if (!(e.flags & SCE_ECHOED)) {
             e.flags |= SCE_ECHOED;
@@ -190,20 +211,31 @@ void ScwOnReply(ScwWindow* w, const ScwReplyPost* post) {
                 if (e.file) fprintf(e.file, "\n%s\n", e.text.c_str());
             }
         }
-        if (e.sequence == post->sequence) {
-            command = &e;
-            break;
-        }
+        if (e.sequence == sequence) return &e;
     }
-    if (static_cast<int16_t>(post->sequence - w->highestSeen) > 0) w->highestSeen = post->sequence;
-    std::string answer(post->text, static_cast<size_t>(post->textLength));
+    return nullptr;
+}
+
+// Appends answer text to the pane, and to the command's output file when it has one open.
+void ScwAnswer(ScwWindow* w, ScwEntry* command, std::string answer) {
     ScriptCompressBlanks(&answer);
     for (const std::string& line : ScriptBreakLines(answer, ScwPaneWidth(w))) {
         ScwPaneAppend(w, line, 0);
         if (command && command->file) fprintf(command->file, "%s\n", line.c_str());
     }
-    if (post->status[0]) ScwStatus(w, post->status, post->error ? SCW_ERROR : SCW_DONE);
-    if (!post->last) return;
+}
+
+// Hands the window's request back, so that nothing more reaches the window through it.
+void ScwDropRequest(ScwWindow* w) {
+    CSLock(CS_LOCK_REPLIES);
+    if (w->request) FreePendingRequest(w->request);
+    w->request = nullptr;
+    CSUnlock(CS_LOCK_REPLIES);
+}
+
+// The end of a command: the pane shows its last line, the entry goes unless its output file
+// stays open for the commands after it, and once only echo lines are left they go too.
+void ScwComplete(ScwWindow* w, ScwEntry* command) {
     ScwPaneShowLine(w, static_cast<int>(w->lines.size()));
     if (!command) return;
     command->flags |= SCE_COMPLETE;
@@ -222,6 +254,59 @@ void ScwOnReply(ScwWindow* w, const ScwReplyPost* post) {
     for (ScwEntry& e : w->entries)
         ScwClose(&e);
     w->entries.clear();
+}
+
+bool ScwExpired(const ScwWindow* w, uint16_t sequence) {
+    for (uint16_t s : w->expired)
+        if (s == sequence) return true;
+    return false;
+}
+
+void ScwOnReply(ScwWindow* w, const ScwReplyPost* post) {
+    if (ScwExpired(w, post->sequence)) return; // the command has been ended already
+    ScwEntry* command = ScwEcho(w, post->sequence);
+    // The queue manager answers in turn: while it answers this command, the ones sent after it
+    // wait for it, and their time runs anew; one sent before it gets nothing more.
+    int32_t now = LocationClock();
+    for (ScwEntry& e : w->entries)
+        if (static_cast<int16_t>(e.sequence - post->sequence) >= 0) e.lastAnswer = now;
+    if (static_cast<int16_t>(post->sequence - w->highestSeen) > 0) w->highestSeen = post->sequence;
+    ScwAnswer(w, command, std::string(post->text, static_cast<size_t>(post->textLength)));
+    // A command that ends without an answer (its put failed) gets the reason as its answer.
+    if (post->error && post->textLength == 0 && post->status[0])
+        ScwAnswer(w, command, post->status);
+    if (post->status[0]) ScwStatus(w, post->status, post->error ? SCW_ERROR : SCW_DONE);
+    if (post->last) ScwComplete(w, command);
+}
+
+// Ends every sent command whose answer has brought nothing for SCRIPT_REPLY_TIMEOUT seconds
+// before now, as if its end had come, with a text that says so in the pane, its output file
+// and the status line. Once no command waits any more the window's request goes, so a late
+// answer finds nothing.
+void ScwExpire(ScwWindow* w, int32_t now) {
+    char text[120];
+    snprintf(text, sizeof(text), SCRIPT_TIMEOUT_TEXT, static_cast<long>(SCRIPT_REPLY_TIMEOUT));
+    bool ended = false;
+    for (bool again = true; again;) {
+        again = false;
+        for (ScwEntry& e : w->entries) {
+            if ((e.flags & (SCE_ECHO_ONLY | SCE_COMPLETE)) ||
+                now - e.lastAnswer < SCRIPT_REPLY_TIMEOUT)
+                continue;
+            uint16_t sequence = e.sequence;
+            ScwEntry* command = ScwEcho(w, sequence);
+            ScwAnswer(w, command, text);
+            ScwStatus(w, text, SCW_ERROR);
+            ScwComplete(w, command);
+            w->expired.push_back(sequence);
+            ended = again = true;
+            break; // the entry list has changed
+        }
+    }
+    if (!ended) return;
+    for (const ScwEntry& e : w->entries)
+        if (!(e.flags & (SCE_ECHO_ONLY | SCE_COMPLETE))) return;
+    ScwDropRequest(w);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -308,7 +393,8 @@ ScwEntry* ScwIssueLine(ScwWindow* w, const std::string& raw, std::string outputF
     CommandMessageId id = PendingMessageId(request);
     id.kind = 1;
     id.sequence = ++w->sequence;
-    w->entries.push_back({id.sequence, flags, outputFile, nullptr, command});
+    std::erase(w->expired, id.sequence); // the number comes round again
+    w->entries.push_back({id.sequence, flags, outputFile, nullptr, command, LocationClock()});
     ScwEntry* entry = &w->entries.back();
     if (!message) return entry;
     uint8_t idBytes[MSGID_LENGTH];
@@ -331,15 +417,10 @@ ScwEntry* ScwIssueLine(ScwWindow* w, const std::string& raw, std::string outputF
 
 // Asks for a file name where the name holds '?'; 0 when one was chosen.
 int ScwChooseFile(ScwWindow* w, std::string* name, bool input) {
-    std::string before = name->substr(0, name->find('?'));
-    while (!before.empty() && (before.back() == ' ' || before.back() == '\\'))
-        before.pop_back();
-    char file[128] = "";
-    std::string directory;
-    if (before.find('.') == std::string::npos)
-        directory = before;
-    else
-        snprintf(file, sizeof(file), "%s", before.c_str());
+    ScriptChooserStart start = ScriptChooseStart(*name);
+    char file[SCRIPT_CHOOSER_NAME] = "";
+    snprintf(file, sizeof(file), "%s", start.file.c_str());
+    const std::string& directory = start.directory;
     OPENFILENAMEA ofn = {};
     ofn.lStructSize = sizeof(ofn);
     ofn.hwndOwner = w->dialog.window;
@@ -451,13 +532,140 @@ void ScwSubmit(ScwWindow* w) {
 // ---------------------------------------------------------------------------------------------
 // The window
 
+// The toolbar's band: its buttons and the edges its style draws below and above them.
+int ScwToolbarHeight(ScwWindow* w) {
+    if (!w->toolbar || !w->showToolbar) return 0;
+    auto* r = reinterpret_cast<TBCtlRecord*>(GetWindowLongPtrA(w->toolbar, GWLP_USERDATA));
+    if (!r) return 0;
+    int height = r->buttonHeight + 4;
+    if (r->style & TB_BELOW_EDGE) height += r->borderHeight;
+    if (r->style & TB_ABOVE_EDGE) height += r->borderHeight;
+    return height;
+}
+
+// From the top: the toolbar, the command box, the pane, the status line and the button row.
 void ScwLayout(ScwWindow* w, int cx, int cy) {
     int h = w->lineHeight + 8;
-    int button = 80;
-    MoveWindow(w->combo, 4, 4, cx - button - 12, h * 10, TRUE);
-    MoveWindow(w->submit, cx - button - 4, 4, button, h, TRUE);
-    MoveWindow(w->pane, 4, h + 8, cx - 8, cy - 2 * h - 16, TRUE);
-    MoveWindow(w->status, 4, cy - h - 4, cx - 8, h, TRUE);
+    int t = ScwToolbarHeight(w);
+    int b = w->showButtons ? h + 8 : 0;
+    if (w->toolbar) {
+        MoveWindow(w->toolbar, 0, 0, cx, t, TRUE);
+        ShowWindow(w->toolbar, t ? SW_SHOW : SW_HIDE);
+    }
+    MoveWindow(w->combo, 4, t + 4, cx - 8, h * 10, TRUE);
+    int paneTop = t + h + 8;
+    int statusTop = cy - b - h - 4;
+    MoveWindow(w->pane, 4, paneTop, cx - 8, statusTop - paneTop - 4, TRUE);
+    MoveWindow(w->status, 4, statusTop, cx - 8, h, TRUE);
+    MoveWindow(w->submit, 4, cy - b, 80, h, TRUE);
+    ShowWindow(w->submit, w->showButtons ? SW_SHOW : SW_HIDE);
+}
+
+void ScwRelayout(ScwWindow* w) {
+    RECT r;
+    GetClientRect(w->dialog.window, &r);
+    ScwLayout(w, r.right, r.bottom);
+}
+
+void ScwSettingsChanged() {
+    __atomic_fetch_or(&ProgramState, PROGRAM_CONFIG_CHANGED, __ATOMIC_SEQ_CST);
+}
+
+// The menu's texts follow what is shown.
+void ScwMenuTexts(ScwWindow* w) {
+    ModifyMenuA(w->options, SCW_SHOW_BUTTONS, MF_BYCOMMAND | MF_STRING, SCW_SHOW_BUTTONS,
+                w->showButtons ? "Hide Buttons" : "Show Buttons");
+    ModifyMenuA(w->options, SCW_SHOW_TOOLBAR, MF_BYCOMMAND | MF_STRING, SCW_SHOW_TOOLBAR,
+                w->showToolbar ? "Hide Toolbar" : "Show Toolbar");
+    if (w->toolbar) TBCtlSetCheck(SCW_SHOW_BUTTONS, w->toolbar, w->showButtons);
+}
+
+// Shows or hides the button row or the toolbar, and keeps the choice with the kind's settings.
+void ScwToggle(ScwWindow* w, int option) {
+    if (option == SCW_SHOW_BUTTONS) w->showButtons = !w->showButtons;
+    if (option == SCW_SHOW_TOOLBAR) w->showToolbar = !w->showToolbar;
+    if (w->settings) {
+        DialogSettings* s = w->settings;
+        s->displayFlags =
+            w->showButtons ? (s->displayFlags | DLGS_BUTTONS) : (s->displayFlags & ~DLGS_BUTTONS);
+        s->exportFlags =
+            w->showToolbar ? (s->exportFlags | DLGS_TOOLBAR) : (s->exportFlags & ~DLGS_TOOLBAR);
+        ScwSettingsChanged();
+    }
+    ScwMenuTexts(w);
+    ScwRelayout(w);
+}
+
+// The window's place goes into the kind's settings when the operator moves or sizes it (not
+// while it is hidden, minimised or maximised); the rectangle of one monitor or of several, as
+// the screen has them.
+void ScwStorePlacement(ScwWindow* w) {
+    HWND window = w->dialog.window;
+    DialogSettings* s = w->settings;
+    if (!s || !IsWindowVisible(window) || IsIconic(window) || IsZoomed(window)) return;
+    RECT r;
+    GetWindowRect(window, &r);
+    bool several = ScreenMetrics.monitorCount > 1;
+    int32_t* box[4] = {several ? &s->x2 : &s->x, several ? &s->y2 : &s->y,
+                       several ? &s->cx2 : &s->cx, several ? &s->cy2 : &s->cy};
+    int32_t now[4] = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    bool changed = !(s->displayFlags & DLGS_POSITION_SAVED) || !(s->displayFlags & DLGS_SIZE_SAVED);
+    for (int i = 0; i < 4; ++i) {
+        changed = changed || *box[i] != now[i];
+        *box[i] = now[i];
+    }
+    s->displayFlags |= DLGS_POSITION_SAVED | DLGS_SIZE_SAVED;
+    if (changed) ScwSettingsChanged();
+}
+
+// Places the new window where the kind's settings keep it (by the preferences that save
+// positions and sizes), else at the mouse pointer.
+void ScwPlace(ScwWindow* w) {
+    const DialogSettings* s = w->settings;
+    bool several = ScreenMetrics.monitorCount > 1;
+    bool position =
+        s && (AppOptions.settings & SET_SAVE_POSITIONS) && (s->displayFlags & DLGS_POSITION_SAVED);
+    bool size = s && (AppOptions.settings & SET_SAVE_SIZES) && (s->displayFlags & DLGS_SIZE_SAVED);
+    WindowBox box = {0, 0, SCW_DEFAULT_WIDTH, SCW_DEFAULT_HEIGHT};
+    if (size) {
+        box.cx = several ? s->cx2 : s->cx;
+        box.cy = several ? s->cy2 : s->cy;
+    }
+    if (!position) {
+        PositionAtCursor(box.cy, box.cx, w->dialog.window);
+        return;
+    }
+    box.x = several ? s->x2 : s->x;
+    box.y = several ? s->y2 : s->y;
+    ClampToMonitor(&box, true, true);
+    SetWindowPos(w->dialog.window, nullptr, box.x, box.y, box.cx, box.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The menu bar: the options of the panes, then the Submit action.
+HMENU ScwMenu(ScwWindow* w) {
+    HMENU bar = CreateMenu();
+    w->options = CreatePopupMenu();
+    if (!bar || !w->options) return bar;
+    AppendMenuA(w->options, MF_STRING, SCW_SHOW_BUTTONS, "Hide Buttons");
+    AppendMenuA(w->options, MF_STRING, SCW_SHOW_TOOLBAR, "Hide Toolbar");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(w->options), "&Options");
+    AppendMenuA(bar, MF_STRING, SCW_ID_SUBMIT, "&Submit");
+    return bar;
+}
+
+HWND ScwCreateToolbar(ScwWindow* w) {
+    TBButton buttons[2] = {};
+    buttons[0].tooltip = "Show Buttons";
+    buttons[0].commandId = SCW_SHOW_BUTTONS;
+    buttons[0].flags = TBB_CHECK | (w->showButtons ? TBB_INITIAL_CHECK : 0u);
+    buttons[0].bitmap = ResourceBitmap(SCW_BUTTONS_PICTURE);
+    buttons[0].sortKey = 1;
+    buttons[1].tooltip = "Hide Toolbar";
+    buttons[1].commandId = SCW_SHOW_TOOLBAR;
+    buttons[1].bitmap = ResourceBitmap(SCW_TOOLBAR_PICTURE);
+    buttons[1].sortKey = 2;
+    return TBCtlCreate(w->dialog.window, AppOptions.toolbar, 2, buttons);
 }
 
 LRESULT ScwOnCreate(HWND window, const CREATESTRUCTA* cs) {
@@ -495,9 +703,11 @@ LRESULT ScwOnCreate(HWND window, const CREATESTRUCTA* cs) {
     w->dialog.commandWindow = w->combo;
     w->dialog.dataWindow = w->pane;
     FillCommandHistory(w->combo, w->location);
-    RECT r;
-    GetClientRect(window, &r);
-    ScwLayout(w, r.right, r.bottom);
+    SetMenu(window, ScwMenu(w));
+    w->toolbar = ScwCreateToolbar(w);
+    ScwMenuTexts(w);
+    ScwRelayout(w);
+    SetTimer(window, SCW_TIMER, 1000, nullptr);
     return 0;
 }
 
@@ -505,19 +715,21 @@ LRESULT ScwOnCreate(HWND window, const CREATESTRUCTA* cs) {
 // and frees the answers already posted.
 void ScwOnDestroy(HWND window, ScwWindow* w) {
     ModelessRemove(window);
+    KillTimer(window, SCW_TIMER);
     CSLock(CS_LOCK_REPLIES);
     for (DialogWords** p = &OpenDialogList; *p; p = &(*p)->next)
         if (*p == &w->dialog) {
             *p = w->dialog.next;
             break;
         }
-    if (w->request) FreePendingRequest(w->request);
-    w->request = nullptr;
     w->dialog.window = nullptr;
     CSUnlock(CS_LOCK_REPLIES);
+    ScwDropRequest(w);
     MSG m;
     while (PeekMessageA(&m, window, UM_SCRIPT_REPLY, UM_SCRIPT_REPLY, PM_REMOVE))
         CSFreeMem(reinterpret_cast<void*>(m.lParam));
+    while (PeekMessageA(&m, window, UM_STATUS_TEXT, UM_STATUS_TEXT, PM_REMOVE))
+        if (m.lParam) CSFreeMem(reinterpret_cast<void*>(m.lParam));
     for (ScwEntry& e : w->entries)
         ScwClose(&e);
     w->entries.clear();
@@ -530,9 +742,25 @@ LRESULT CALLBACK ScwProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     switch (message) {
     case WM_SIZE:
         ScwLayout(w, LOWORD(lParam), HIWORD(lParam));
+        ScwStorePlacement(w);
+        return 0;
+    case WM_MOVE:
+        ScwStorePlacement(w);
         return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == SCW_ID_SUBMIT) IssueJXSC(&w->dialog, w->action);
+        if (LOWORD(wParam) == SCW_SHOW_BUTTONS || LOWORD(wParam) == SCW_SHOW_TOOLBAR)
+            ScwToggle(w, LOWORD(wParam));
+        return 0;
+    case WM_TIMER:
+        if (wParam == SCW_TIMER) ScwExpire(w, LocationClock());
+        return 0;
+    case UM_ERROR_TEXT: // an operational error of the location, sent; the sender keeps the text
+        ScwStatus(w, reinterpret_cast<const char*>(lParam), SCW_ERROR);
+        return 0;
+    case UM_STATUS_TEXT: // a CSGetMem text posted to the window; null clears the line
+        ScwStatus(w, lParam ? reinterpret_cast<const char*>(lParam) : "", SCW_INFO);
+        if (lParam) CSFreeMem(reinterpret_cast<void*>(lParam));
         return 0;
     case WM_SETFOCUS:
         SetFocus(w->combo);
@@ -577,7 +805,8 @@ void ScriptWindowReply(PendingRequest* request, int32_t, const void* reply, int3
     std::string answer;
     bool last = true;
     if (request->location->options & LO_XRS) {
-        if (reply && length > 0)
+        // An error reply is the program's own failure reply in the command format, not text.
+        if (reply && length > 0 && !error)
             answer.assign(static_cast<const char*>(reply), static_cast<size_t>(length));
         last = request->done != 0;
     } else if (reply && length >= PCF_HEADER_LENGTH) {
@@ -624,13 +853,21 @@ DialogWords* ScriptWindowOpen(Location* location) {
     memset(&w->dialog, 0, sizeof(w->dialog));
     w->location = location;
     w->dialog.sideA.location = location;
+    w->dialog.flags = DIALOG_NO_OWN_WINDOW; // status texts for it come to the window's own line
     w->dialog.templ = PCFFindDefByTitle("JXSC");
     w->dialog.openTime = static_cast<int32_t>(time(nullptr));
     w->action = ScwSubmitAction(w->dialog.templ);
+    w->settings = GetDlgSettings(&location->dialogSettings, "JXSC", false);
+    w->dialog.settings = w->settings;
+    if (w->settings) {
+        w->showButtons = (w->settings->displayFlags & DLGS_BUTTONS) != 0;
+        w->showToolbar = (w->settings->exportFlags & DLGS_TOOLBAR) != 0;
+    }
     char title[120];
     snprintf(title, sizeof(title), "JXSC - %s", location->qmName);
     HWND window = CreateWindowExA(0, SCRIPT_WINDOW_CLASS, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, 720, 460, nullptr, nullptr, instance, w);
+                                  CW_USEDEFAULT, SCW_DEFAULT_WIDTH, SCW_DEFAULT_HEIGHT, nullptr,
+                                  nullptr, instance, w);
     if (!window) {
         delete w;
         return nullptr;
@@ -640,6 +877,7 @@ DialogWords* ScriptWindowOpen(Location* location) {
     OpenDialogList = &w->dialog;
     CSUnlock(CS_LOCK_REPLIES);
     ModelessAdd(window, 1, location, nullptr);
+    ScwPlace(w);
     ShowWindow(window, SW_SHOW);
     SetFocus(w->combo);
     return &w->dialog;

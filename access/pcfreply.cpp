@@ -380,7 +380,11 @@ int PRSxProcess(Location* location, const JXMD* md, const void* reply, int32_t l
                 converted = PRSxConvertScript(request, reply, &length, &handled);
                 message = converted;
                 if (converted && !PRSxResponseHeader(converted, length, &header)) handled = true;
-            } else if (scriptWindow && request->location && (request->location->options & LO_XRS)) {
+            } else if (scriptFormat && scriptWindow && request->location &&
+                       (request->location->options & LO_XRS)) {
+                // The answer text of a script-command window. (The program's own failure
+                // reply of a command that could not be put is in the command format, and is
+                // taken as such below.)
                 header = PRSxScriptWindowHeader(request, reply, length);
                 request->done = 0;
             } else if (scriptFormat) {

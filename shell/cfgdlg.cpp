@@ -185,7 +185,7 @@ constexpr CfgxDlgFlag CfgxDlgFlags[] = {
     {"tfull", false, 0x2000000},
     {"tshort", false, 0x4000000},
     {"tjxsc", false, 0x8000000},
-    {"tl", true, 0x100},
+    {"tl", true, DLGS_TOOLBAR},
     {"autoexp", true, 0x4},
     {"autoexpapp", true, 0x8},
     {"autoexpchng", true, 0x10},
@@ -298,6 +298,20 @@ void CfgxWriteDlgWalk(CSTreeNode* node, void* out) {
 
 // ---------------------------------------------------------------------------------------------
 // "DLG:"
+
+DialogSettings* GetDlgSettings(CSTreeNode** tree, const char* title, bool listKind) {
+    if (!title || strlen(title) + 1 > DLG_TITLE_SIZE) return nullptr;
+    char key[DLG_TITLE_SIZE] = {};
+    memcpy(key, title, strlen(title));
+    if (CSTreeNode* found = CSTreeFind(*tree, key, DLG_TITLE_SIZE))
+        return reinterpret_cast<DialogSettings*>(found);
+    DialogSettings s;
+    memset(&s, 0, sizeof(s));
+    memcpy(s.title, key, sizeof(key));
+    s.displayFlags = DLGS_FIELDS | DLGS_BUTTONS | (listKind ? DLGS_FILTER : 0u);
+    s.exportFlags = DLGS_TOOLBAR;
+    return reinterpret_cast<DialogSettings*>(CSTreeInsert(tree, DLG_TITLE_SIZE, 0, &s, sizeof(s)));
+}
 
 int ReadDlgSection(FILE* in, CSTreeNode** tree, uint32_t maskLow, uint32_t maskHigh,
                    ConfigToken* token) {

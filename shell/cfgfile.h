@@ -45,6 +45,7 @@ enum DialogSettingsFlags : uint32_t {
     DLGS_SIZE_SAVED = 0x4000,
     DLGS_INITIAL_REFRESH = 0x8000,
 };
+constexpr uint32_t DLGS_TOOLBAR = 0x100; // of the second word: the toolbar shown
 
 // The application-wide dialog settings (the profile's "DLG:" sections).
 extern CSTreeNode* GlobalDialogSettings;
@@ -64,6 +65,11 @@ int WriteConfigFile();
 extern FILE* (*CfgOpenNewFile)(const char* path);
 // Writes one "QM:" section with its sub-sections (a walk callback: the stream is the user).
 void WriteLocation(Location* location, FILE* out);
+
+// The settings of the dialog kind with this title in the tree, made when it has none with
+// the start flags: fields and buttons shown (and the filter for a list kind), the toolbar
+// shown. Null when the title does not fit the key or storage runs out.
+DialogSettings* GetDlgSettings(CSTreeNode** tree, const char* title, bool listKind);
 
 // One "DLG:" section with its "LST:" and "FLT:" into the tree; the token holds the tag that
 // ended it (empty at the end of input). Returns 0.

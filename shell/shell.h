@@ -40,6 +40,10 @@ extern HFONT DataFont;
 extern int32_t BlinkPhase;
 // The object dialog flag of a list showing an alarm.
 constexpr uint32_t DIALOG_SHOWS_ALARM = 0x200;
+// The object dialog flag of a record that serves a window other than an object dialog (the
+// script-command window): its status texts go to that window as UM_ERROR_TEXT, or posted as
+// UM_STATUS_TEXT from other threads.
+constexpr uint32_t DIALOG_NO_OWN_WINDOW = 0x2;
 
 constexpr UINT_PTR MAIN_TIMER = 5;
 

@@ -71,11 +71,22 @@ void JXSXReadQueue(JXSEngine& engine, JXSEngineState& s, const char* queue, cons
 }
 
 // The mainframe script server: one script command per message, answered piece by piece (or
-// all pieces in one message when packed).
+// all pieces in one message when packed). It keeps the command server's mode as that server
+// does: silent takes commands and never answers, slow answers each after its delay.
 void JXSXScriptServerMain(JXSEngine* engine, JXSEngineState* s) {
     JXSXReadQueue(
         *engine, *s, JXSN_COMMAND_INPUT, "jxqmd script server",
         [engine, s](JXSConn* conn, const JXSGetOut& got) {
+            std::string mode;
+            int slowMs = 0;
+            {
+                JXSLock lock(s->mu);
+                mode = s->cmdMode;
+                slowMs = s->cmdSlowMs;
+            }
+            if (mode == "silent") return;
+            if (mode == "slow" && slowMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(slowMs));
             std::vector<std::string> pieces;
             std::string qm = s->config.qmName;
             if (std::memcmp(got.md.Format, JXFMT_STRING, 8) != 0) {

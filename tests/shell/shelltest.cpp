@@ -10,9 +10,16 @@
 namespace {
 std::vector<std::string> Errors;
 
-// The titles the living box closers answer, newest last, with their counts.
+// The living box closers, newest last: the title each answers, how, and how often it did.
 HHOOK CloserHook = nullptr;
-std::vector<std::pair<std::string, int>> Closers;
+struct Closer {
+    std::string title;
+    int count;
+    int answer;
+    int item; // a control that gets text first, or 0
+    std::string text;
+};
+std::vector<Closer> Closers;
 
 LRESULT CALLBACK ShtCloseBox(int code, WPARAM wParam, LPARAM lParam) {
     // After the box has set itself up: a message box takes its title while it initialises.
@@ -21,9 +28,10 @@ LRESULT CALLBACK ShtCloseBox(int code, WPARAM wParam, LPARAM lParam) {
         char title[128] = "";
         GetWindowTextA(call->hwnd, title, sizeof(title));
         for (auto& closer : Closers)
-            if (closer.first == title) {
-                closer.second++;
-                PostMessageA(call->hwnd, WM_COMMAND, IDOK, 0);
+            if (closer.title == title) {
+                closer.count++;
+                if (closer.item) SetDlgItemTextA(call->hwnd, closer.item, closer.text.c_str());
+                PostMessageA(call->hwnd, WM_COMMAND, static_cast<WPARAM>(closer.answer), 0);
                 break;
             }
     }
@@ -114,8 +122,9 @@ Location* ShellLocation(const char* qmName) {
     return FindLocation(qmName, "TARVO");
 }
 
-ShellBoxCloser::ShellBoxCloser(const char* title) : index_(Closers.size()) {
-    Closers.emplace_back(title, 0);
+ShellBoxCloser::ShellBoxCloser(const char* title, int answer, int item, const char* text)
+    : index_(Closers.size()) {
+    Closers.push_back({title, 0, answer, item, text ? text : ""});
     if (!CloserHook)
         CloserHook =
             SetWindowsHookExA(WH_CALLWNDPROCRET, ShtCloseBox, nullptr, GetCurrentThreadId());
@@ -130,5 +139,5 @@ ShellBoxCloser::~ShellBoxCloser() {
 }
 
 int ShellBoxCloser::Count() const {
-    return Closers[index_].second;
+    return Closers[index_].count;
 }

@@ -25,11 +25,13 @@ void ShellResetLocations(const std::vector<std::string>& qmNames);
 Location* ShellLocation(const char* qmName);
 
 // While it lives, every dialog or message box with this title that this thread opens is
-// answered with OK as soon as it is set up; Count tells how many were. Several may live at
-// once, each with its own title; they end in the reverse order.
+// answered as soon as it is set up: with OK, or the command given, after the text is put into
+// the control item when one is given. Count tells how many were. Several may live at once,
+// each with its own title; they end in the reverse order.
 class ShellBoxCloser {
   public:
-    explicit ShellBoxCloser(const char* title);
+    explicit ShellBoxCloser(const char* title, int answer = IDOK, int item = 0,
+                            const char* text = nullptr);
     ~ShellBoxCloser();
     int Count() const;
     ShellBoxCloser(const ShellBoxCloser&) = delete;

@@ -189,13 +189,47 @@ HWND ScriptWindowOf(Program& tarvo) {
     return window;
 }
 
+constexpr DWORD SCRIPT_TIMEOUT_SECONDS = 60; // the program's wait for an answer that stopped
+
+// A mainframe location's configuration, with what else its sections hold.
+std::string MainframeConfig(const std::string& more = "") {
+    return "AP:\nver=702\nQM:QMZ1 \"Mainframe\" 1 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n"
+           "auto xrs\n" +
+           more;
+}
+
 class ScriptWindow_ : public Program_ {
   protected:
     ScriptWindow_() {
         qmName_ = "QMZ1";
         platform_ = 1;
     }
+    // Starts TARVO.exe on the mainframe location with its script window (-M) and waits until
+    // both its connections are made: the window, or null.
+    HWND StartConnected(Program& tarvo) {
+        ShellWriteFile(dir_ + "TARVO.CFG", MainframeConfig());
+        if (!tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\" -M \"QMZ1,\""))
+            return nullptr;
+        HWND window = ScriptWindowOf(tarvo);
+        bool connected = window && winharness::PumpUntil([&] { return TarvoConnections(qm_) == 2; },
+                                                         CONNECT_BUDGET_MS);
+        return connected ? window : nullptr;
+    }
 };
+
+// Submits DISPLAY QMGR and waits for its answer to end in the pane.
+bool AnswersDisplayQmgr(HWND window) {
+    HWND pane = GetDlgItem(window, 102);
+    ScriptSubmit(window, "DISPLAY QMGR");
+    return winharness::PumpUntil(
+        [&] { return Has(Text(pane), "'DISPLAY QMGR' COMMAND COMPLETED"); }, CONNECT_BUDGET_MS);
+}
+
+// Closes the program's main window and waits for the program to end.
+bool Quit(Program& tarvo) {
+    PostMessageA(FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr), WM_CLOSE, 0, 0);
+    return tarvo.Ended(CONNECT_BUDGET_MS);
+}
 
 // A location without the script option gets each command wrapped in an escape command; its
 // answer lines come back as escape replies and show in the pane, and a search finds them.
@@ -331,6 +365,118 @@ TEST_F(ScriptWindow_, IssuesCommandsSavesAnswersAndRunsACommandFile) {
     std::string written = ShellReadFile(dir_ + "TARVO.CFG");
     EXPECT_TRUE(Has(written, "JXS:")) << written;
     EXPECT_TRUE(Has(written, "file(")) << written;
+}
+
+RECT WindowRect(HWND window) {
+    RECT r = {};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The "DLG:" section of the script window in a written configuration, up to the next section.
+std::string ScriptWindowSection(const std::string& config) {
+    size_t at = config.find("DLG:\"JXSC\"");
+    if (at == std::string::npos) return "";
+    size_t end = config.find(':', config.find('\n', at));
+    size_t line = end == std::string::npos ? std::string::npos : config.rfind('\n', end);
+    return config.substr(at, line == std::string::npos ? std::string::npos : line - at);
+}
+
+// The window opens where the location's settings keep it, with the button row and toolbar as
+// they were left; moving it and changing them is kept in TARVO.CFG for the next start.
+TEST_F(ScriptWindow_, KeepsItsPlaceButtonsAndToolbarWithTheLocation) {
+    ShellWriteFile(dir_ + "TARVO.CFG",
+                   MainframeConfig("\nDLG:\"JXSC\"\nx=120 y=90 cx=640 cy=420\nbuttons\n"));
+    std::string arguments = "-f \"" + dir_.substr(0, dir_.size() - 1) + "\" -M \"QMZ1,DIS QMGR\"";
+    {
+        Program tarvo;
+        ASSERT_TRUE(tarvo.Start(arguments));
+        HWND window = ScriptWindowOf(tarvo);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(SameRect(WindowRect(window), {120, 90, 760, 510}));
+        HWND toolbar = FindWindowExA(window, nullptr, "TBCTL", nullptr);
+        HWND submit = GetDlgItem(window, IDOK);
+        ASSERT_NE(toolbar, nullptr);
+        EXPECT_FALSE(IsWindowVisible(toolbar)) << "the settings keep no toolbar";
+        EXPECT_TRUE(IsWindowVisible(submit));
+        PostMessageA(window, WM_COMMAND, 754, 0); // Show Toolbar
+        PostMessageA(window, WM_COMMAND, 501, 0); // Hide Buttons
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] { return IsWindowVisible(toolbar) && !IsWindowVisible(submit); },
+            CONNECT_BUDGET_MS));
+        SetWindowPos(window, nullptr, 200, 150, 600, 400, SWP_NOZORDER | SWP_NOACTIVATE);
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                return SameRect(WindowRect(window), {200, 150, 800, 550});
+            },
+            CONNECT_BUDGET_MS));
+        ASSERT_TRUE(Quit(tarvo));
+    }
+    std::string section = ScriptWindowSection(ShellReadFile(dir_ + "TARVO.CFG"));
+    EXPECT_TRUE(Has(section, "x=200 y=150 ")) << section;
+    EXPECT_TRUE(Has(section, "cx=600 cy=400 ")) << section;
+    EXPECT_TRUE(Has(section, "tl ")) << section;
+    EXPECT_FALSE(Has(section, "buttons")) << section;
+
+    Program again;
+    ASSERT_TRUE(again.Start(arguments));
+    HWND window = ScriptWindowOf(again);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(SameRect(WindowRect(window), {200, 150, 800, 550}));
+    EXPECT_TRUE(IsWindowVisible(FindWindowExA(window, nullptr, "TBCTL", nullptr)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, IDOK)));
+    ASSERT_TRUE(Quit(again));
+}
+
+// A command the queue manager will not take (its command queue is put-inhibited) ends in the
+// window with the reason, and nothing is defined; once the queue takes puts again the next
+// command is answered.
+TEST_F(ScriptWindow_, ACommandWhosePutFailsEndsWithTheReason) {
+    Program tarvo;
+    HWND window = StartConnected(tarvo);
+    ASSERT_NE(window, nullptr);
+    HWND pane = GetDlgItem(window, 102), status = GetDlgItem(window, 103);
+    ASSERT_TRUE(qm_.Admin("script", {"ALTER QLOCAL(SYSTEM.COMMAND.INPUT) PUT(DISABLED)"}));
+    ScriptSubmit(window, "DEFINE QLOCAL(NOT.SENT)");
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return Has(Text(pane), "DEFINE QLOCAL(NOT.SENT)\r\nPut inhibited."); },
+        CONNECT_BUDGET_MS))
+        << Text(pane) << "|" << Text(status);
+    EXPECT_EQ(Text(status), "Put inhibited.");
+    std::string dump;
+    ASSERT_TRUE(qm_.Admin("dump", {}, &dump));
+    EXPECT_FALSE(Has(dump, "queue NOT.SENT ")) << dump;
+
+    ASSERT_TRUE(qm_.Admin("script", {"ALTER QLOCAL(SYSTEM.COMMAND.INPUT) PUT(ENABLED)"}));
+    EXPECT_TRUE(AnswersDisplayQmgr(window)) << Text(pane);
+    ASSERT_TRUE(Quit(tarvo));
+}
+
+// A command server that takes commands and never answers: the window ends the command after
+// the timeout with a text that says so, in the pane and the status line; the next command,
+// once the server answers again, is answered.
+TEST_F(ScriptWindow_, ACommandNeverAnsweredEndsAfterTheTimeout) {
+    Program tarvo;
+    HWND window = StartConnected(tarvo);
+    ASSERT_NE(window, nullptr);
+    HWND pane = GetDlgItem(window, 102), status = GetDlgItem(window, 103);
+    ASSERT_TRUE(qm_.Admin("cmdserver", {"silent"}));
+    ScriptSubmit(window, "DISPLAY QMGR");
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(status) == "Command Submitted"; },
+                                      CONNECT_BUDGET_MS));
+    // The program's own clock: the wait is the timeout itself, and a margin for a busy machine.
+    const std::string text = "No end of the reply from the queue manager within 60 seconds";
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(status) == text; },
+                                      (SCRIPT_TIMEOUT_SECONDS + 60) * 1000))
+        << Text(status) << "|" << Text(pane);
+    EXPECT_EQ(Text(pane), "DISPLAY QMGR\r\n" + text);
+    ASSERT_TRUE(qm_.Admin("cmdserver", {"normal"}));
+    EXPECT_TRUE(AnswersDisplayQmgr(window)) << Text(pane);
+    ASSERT_TRUE(Quit(tarvo));
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // The mainframe script server of a platform-1 queue manager: script commands put to
 // SYSTEM.COMMAND.INPUT, answered piece by piece (or packed in one message) to the reply queue
 // with the request's ids.
+#include <chrono>
+#include <thread>
+
 #include "jxtqm.h"
 #include "jxwtext.h"
 
@@ -102,6 +105,39 @@ TEST(JxScriptServer, PackedRepliesAndScopesForSeveralQueueManagers) {
     }
     EXPECT_EQ(ends, 2);
     EXPECT_EQ(counts, 2);
+}
+
+// Silent, the script server takes commands and neither runs nor answers them; once it answers
+// again, a command is answered as before.
+TEST(JxScriptServer, SilentTakesCommandsAndNeverAnswers) {
+    JxtQm qm("QMZ1", JXPL_XRS);
+    std::string error;
+    ASSERT_EQ(qm.engine->SetCommandServerMode("silent", &error), 0) << error;
+    qm.EnsureQueue("SCRIPT.REPLY");
+    JXMD md = JXMD_DEFAULT_V2;
+    md.MsgType = JXMT_REQUEST;
+    std::memcpy(md.Format, JXFMT_STRING, 8);
+    JXWPad(md.ReplyToQ, 48, "SCRIPT.REPLY");
+    JXWPad(md.ReplyToQMgr, 48, qm.engine->Config().qmName);
+    // Each command waits until the server has taken it; the server takes the second only once
+    // it is done with the first, so by then the first has been served.
+    for (std::string command : {"DEFINE QLOCAL(QUIET.ONE)", "DEFINE QLOCAL(QUIET.TWO)"}) {
+        ASSERT_EQ(
+            qm.Put(JXSN_COMMAND_INPUT, "", md, std::vector<uint8_t>(command.begin(), command.end()))
+                .reason,
+            0);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (qm.Depth(JXSN_COMMAND_INPUT) > 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        ASSERT_EQ(qm.Depth(JXSN_COMMAND_INPUT), 0) << command;
+    }
+    EXPECT_EQ(qm.Depth("SCRIPT.REPLY"), 0);
+    EXPECT_LT(qm.Depth("QUIET.ONE"), 0) << "a silent command never runs";
+    ASSERT_EQ(qm.engine->SetCommandServerMode("normal", &error), 0) << error;
+    std::vector<JxtQm::Msg> r = Script(qm, "DEFINE QLOCAL(LOUD.ONE)");
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r.back().Text().rfind("VKR9022I", 0), 0u) << r.back().Text();
+    EXPECT_GE(qm.Depth("LOUD.ONE"), 0);
 }
 
 // DISPLAY CONN(*) lists every application connection, as a connection list needs.
