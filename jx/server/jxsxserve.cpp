@@ -82,7 +82,7 @@ void JXSXScriptServerMain(JXSEngine* engine, JXSEngineState* s) {
             {
                 JXSLock lock(s->mu);
                 mode = s->cmdMode;
-                slowMs = s->cmdSlowMs;
+                slowMs = s->cmdModeNumber;
             }
             if (mode == "silent") return;
             if (mode == "slow" && slowMs > 0)
