@@ -69,7 +69,7 @@ int PCFAddToListArea(DialogWords*, DialogSide*, const void*, const void*, int32_
     return 0;
 }
 void PCFListComplete(DialogWords*, DialogSide*) {}
-int PCFDialogReply(DialogWords*, ObjectRecord*, Location*, DialogTemplate*, const void*) {
+int PCFDialogReply(DialogWords*, ObjectRecord*, Location*, DialogTemplate*, const void*, int32_t) {
     return 0;
 }
 void PCFObjectChanged(Location*, DialogAction*, const char*, DialogWords*) {}
