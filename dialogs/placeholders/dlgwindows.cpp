@@ -65,14 +65,7 @@ void CheckValidLists(DialogWords*) {}
 int PCFNewFilter(DialogWords*, int) {
     return 0;
 }
-int PCFAddToListArea(DialogWords*, DialogSide*, const void*, const void*, int32_t) {
-    return 0;
-}
-void PCFListComplete(DialogWords*, DialogSide*) {}
 int PCFDialogReply(DialogWords*, ObjectRecord*, Location*, DialogTemplate*, const void*, int32_t) {
     return 0;
 }
 void PCFObjectChanged(Location*, DialogAction*, const char*, DialogWords*) {}
-void* PCFFindFieldValue(ListArea*, int32_t, ListEntry*) {
-    return nullptr;
-}
