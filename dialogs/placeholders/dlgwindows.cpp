@@ -65,7 +65,4 @@ void CheckValidLists(DialogWords*) {}
 int PCFNewFilter(DialogWords*, int) {
     return 0;
 }
-int PCFDialogReply(DialogWords*, ObjectRecord*, Location*, DialogTemplate*, const void*, int32_t) {
-    return 0;
-}
 void PCFObjectChanged(Location*, DialogAction*, const char*, DialogWords*) {}
