@@ -5,4 +5,5 @@ list(APPEND TARVO_DIALOGS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/listfield.cpp
     ${CMAKE_CURRENT_LIST_DIR}/listarea.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dlgreply.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dlgtitle.cpp
 )

@@ -31,9 +31,6 @@ void PCFListDialog(DialogWords*, DialogAction*) {}
 void PCFDialogDialog(DialogAction*, DialogWords*) {}
 void PCFPositionButtons(DialogWords*, int) {}
 void PCFSetMenu(DialogWords*) {}
-void PCFSetDialogTitle(DialogWords*, const char*) {}
-void PCFSetStatus(DialogWords*, const char*, Location*, uint32_t) {}
-void PCFShowStatus(DialogWords*, const char*, Location*, uint32_t) {}
 HWND PCFTabField(HWND, int, int) {
     return nullptr;
 }
