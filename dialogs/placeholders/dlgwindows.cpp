@@ -1,15 +1,23 @@
-// Placeholder of the object dialogs' windows, lists and command building until that part is
-// built: opening a dialog tells the operator plainly that object dialogs are not available;
-// the rest does nothing and builds no command.
+// Placeholders of the object dialogs' services that are not built yet: the list dialog of
+// columns tells the operator plainly that it is not available; the rest does nothing and builds
+// no command. The title and status line and the field input are given in their plainest form
+// until their own parts replace them.
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
 
+#include "cs.h"
+#include "cssettings.h"
 #include "filter.h"
+#include "location.h"
 #include "pcfdlg.h"
+#include "pcfrec.h"
+#include "pcftables.h"
 
-DialogWords* OpenDialogList = nullptr;
+#include <cstring>
+#include <ctime>
+
 uint32_t PCFViewMode = 0;
 
 namespace {
@@ -20,20 +28,11 @@ void DlgpNotAvailable(const char* what) {
 }
 } // namespace
 
-DialogWords* PCFCommandDialog(HWND, HWND, DialogWords*, const uint32_t*) {
-    DlgpNotAvailable("The object dialogs");
-    return nullptr;
-}
 void ShowListDialog(void*) {
     DlgpNotAvailable("The list dialogs");
 }
 void PCFListDialog(DialogWords*, DialogAction*) {}
 void PCFDialogDialog(DialogAction*, DialogWords*) {}
-void PCFPositionButtons(DialogWords*, int) {}
-void PCFSetMenu(DialogWords*) {}
-void PCFSetDialogTitle(DialogWords*, const char*) {}
-void PCFSetStatus(DialogWords*, const char*, Location*, uint32_t) {}
-void PCFShowStatus(DialogWords*, const char*, Location*, uint32_t) {}
 HWND PCFTabField(HWND, int, int) {
     return nullptr;
 }
@@ -43,13 +42,9 @@ int PCFIssueDefaultAction(HWND, DialogSide*) {
 int PCFIssueAction(int) {
     return 0;
 }
-void PCFTimerTick() {}
 // No default objects are asked for: nothing is left waiting on their replies.
 int PCFInquireDefaults(Location*, int) {
     return 0;
-}
-int FieldHWNDData(FieldEntry*, int, DialogWords*, int, ObjectRecord*, int, const char*, int) {
-    return 1;
 }
 int PCFBuildSelectionCommand(DialogAction*, DialogWords*, void*, int32_t*, Location**,
                              DialogTemplate*, int32_t*, char*, void*) {
@@ -75,4 +70,74 @@ int PCFDialogReply(DialogWords*, ObjectRecord*, Location*, DialogTemplate*, cons
 void PCFObjectChanged(Location*, DialogAction*, const char*, DialogWords*) {}
 void* PCFFindFieldValue(ListArea*, int32_t, ListEntry*) {
     return nullptr;
+}
+
+// The status line and the title in their plainest form: the text goes into the status line
+// (from another thread as a posted heap copy), the title names the kind and the queue manager.
+namespace {
+bool DlgpOnGuiThread() {
+    return GuiThreadId == 0 || GetCurrentThreadId() == GuiThreadId;
+}
+void DlgpPostText(DialogWords* dialog, UINT message, WPARAM wParam, const char* text) {
+    if (!dialog || !dialog->window) return;
+    size_t n = strlen(text);
+    auto* copy = static_cast<char*>(CSGetMem(n + 1));
+    if (!copy) return;
+    memcpy(copy, text, n + 1);
+    if (!PostMessageA(dialog->window, message, wParam, reinterpret_cast<LPARAM>(copy)))
+        CSFreeMem(copy);
+}
+HWND DlgpStatusWindow(DialogWords* dialog) {
+    return dialog && dialog->window ? GetDlgItem(dialog->window, 17) : nullptr;
+}
+} // namespace
+
+void PCFSetStatus(DialogWords* dialog, const char* text, Location*, uint32_t level) {
+    if (!dialog || !text) return;
+    if (!DlgpOnGuiThread()) {
+        DlgpPostText(dialog, UM_PCF_SET_STATUS, level, text);
+        return;
+    }
+    if (HWND status = DlgpStatusWindow(dialog)) SetWindowTextA(status, text);
+    dialog->statusLevel = level;
+    dialog->statusTime = static_cast<int32_t>(time(nullptr));
+    if (text[0] && level == 0)
+        dialog->state |= 0x20000; // temporary: the tick clears it
+    else
+        dialog->state &= ~0x20000u;
+}
+
+void PCFShowStatus(DialogWords* dialog, const char* text, Location* location, uint32_t level) {
+    if (!dialog) return;
+    if (DlgpOnGuiThread() && dialog->window && (dialog->state & 0x2)) {
+        dialog->state &= ~0x2u;
+        ShowWindow(dialog->window, SW_SHOW);
+    }
+    PCFSetStatus(dialog, text, location, level);
+}
+
+void PCFSetDialogTitle(DialogWords* dialog, const char* extra) {
+    if (!dialog || !dialog->window || !dialog->templ) return;
+    if (!extra) extra = "";
+    if (!DlgpOnGuiThread()) {
+        DlgpPostText(dialog, UM_PCF_SET_TITLE, 0, extra);
+        return;
+    }
+    char title[300];
+    const char* qm = dialog->sideA.location ? dialog->sideA.location->qmName : "";
+    snprintf(title, sizeof(title), "%s%s%s%s", dialog->templ->title ? dialog->templ->title : "",
+             qm[0] ? " - " : "", qm, extra);
+    SetWindowTextA(dialog->window, title);
+}
+
+// Field input in its plainest form: a text goes into its field as typed; the check of every
+// field before a command finds nothing to refuse.
+int FieldHWNDData(FieldEntry* field, int, DialogWords* dialog, int, ObjectRecord* record, int,
+                  const char* text, int) {
+    if (!field || !text) return 0;
+    char error[256] = "";
+    int rc = PCFStoreFieldText(field, record ? record : dialog ? dialog->record : nullptr, text, 0,
+                               0, error);
+    if (rc && dialog) PCFSetStatus(dialog, error, nullptr, 4);
+    return rc;
 }
