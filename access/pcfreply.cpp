@@ -293,7 +293,8 @@ void PRSxSuccessReply(PendingRequest* request, const void* message, int32_t leng
             }
         } else {
             int rc =
-                PCFDialogReply(dialog, dialog->record, request->location, request->templ, message);
+                PCFDialogReply(dialog, dialog->record, request->location, request->templ, message,
+                               length);
             if (rc) {
                 snprintf(error, sizeof(error), "Error %ld receiving data.", static_cast<long>(rc));
                 PRSxSetStatus(request, error, STATUS_ERROR);

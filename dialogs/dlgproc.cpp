@@ -163,7 +163,9 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
 void DlgpDrainPosted(HWND w) {
     MSG m;
     while (PeekMessageA(&m, w, UM_PCF_REPLY, UM_PCF_SET_STATUS, PM_REMOVE)) {
-        if ((m.message == UM_PCF_SET_TITLE || m.message == UM_PCF_SET_STATUS) && m.lParam)
+        if ((m.message == UM_PCF_SET_TITLE || m.message == UM_PCF_SET_STATUS ||
+             m.message == UM_PCF_UPDATE_LIST) &&
+            m.lParam)
             CSFreeMem(reinterpret_cast<void*>(m.lParam));
     }
 }
@@ -177,6 +179,7 @@ void DlgpClose(DialogWords* d, HWND w) {
     for (HWND tool : {d->listDialog, d->refreshDialog, d->exportDialog})
         if (tool && IsWindow(tool)) DestroyWindow(tool);
     PCFDestroyDialogFields(d);
+    PCFFreeListAreas(d);
     SetWindowLongPtrA(w, GWLP_USERDATA, 0);
     DestroyWindow(w);
     for (DialogWords* o = OpenDialogList; o; o = o->next) {
@@ -330,9 +333,9 @@ bool OnReply(DialogWords* d, HWND, WPARAM, LPARAM, LRESULT* r) {
     return true;
 }
 
-bool OnUpdateList(DialogWords* d, HWND, WPARAM, LPARAM, LRESULT* r) {
-    if (CSTraceOn) CSTrace(0, "UM_PCF_UPDATE_LIST\n");
-    PCFRefreshListView(d);
+bool OnUpdateList(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
+    if (CSTraceOn) CSTrace(0, "UM_PCF_UPDATE_LIST(%8X,%8X)\n", static_cast<unsigned>(wp), static_cast<unsigned>(lp));
+    PCFPlainUpdateList(d, reinterpret_cast<DialogSide*>(wp), reinterpret_cast<ListArea*>(lp));
     *r = 0;
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "cs.h"
 #include "dlgwin.h"
+#include "listarea.h"
 #include "listctl.h"
 #include "pcfrec.h"
 #include "pcftab.h"
@@ -193,26 +194,75 @@ LRESULT CALLBACK PCFPlainFieldsProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 // ---------------------------------------------------------------------------------------------
 // The list
 
-// The text of a list entry's column: the list area gives an entry's items in column order.
+// The column list of a side's list: the area's own copy once it holds replies, else the side's.
+const ListColumnCopy* DlgvAreaColumns(ListArea* area) {
+    return area && area->columns > 0 ? PCFAreaColumns(area) : nullptr;
+}
+
+// The attributes of the columns the list shows, at most max; their number.
+int DlgvColumns(DialogWords* d, const AttributeDef** out, int max) {
+    int n = 0;
+    if (const ListColumnCopy* copy = DlgvAreaColumns(d->sideA.currentArea)) {
+        for (int i = 0; i < d->sideA.currentArea->columns && copy[i].attribute && n < max; ++i)
+            out[n++] = copy[i].attribute;
+        return n;
+    }
+    for (ListColumn* c = d->sideA.columns; c && c->attribute && n < max; ++c)
+        out[n++] = c->attribute;
+    return n;
+}
+constexpr int DLGV_MAX_COLUMNS = 64;
+
+// The text of a list entry's column, from the area the entry lives in.
 static bool DlgvEntryColumnText(DialogWords* d, ListEntry* entry, int column, char* buffer,
                                 int size) {
-    const ListColumn* columns = nullptr;
-    const uint8_t* items = nullptr;
-    int32_t length = 0;
     buffer[0] = '\0';
-    if (!PCFEntryItems(d->sideA.currentArea, entry, &columns, &items, &length) || !columns)
+    if (!entry) return false;
+    DialogSide* side = entry->side ? entry->side : &d->sideA;
+    ListArea* area = side->currentArea;
+    const ListColumnCopy* columns = DlgvAreaColumns(area);
+    ListFieldView v;
+    if (!columns || column >= area->columns || !PCFEntryField(area, entry, column, &v) ||
+        !(v.state & LF_PRESENT))
         return false;
-    (void)column;
-    (void)size;
-    return false;
+    const AttributeDef* a = columns[column].attribute;
+    int at = 0;
+    if (v.text) {
+        int n = v.textLength < size - 1 ? v.textLength : size - 1;
+        for (int i = 0; i < n; ++i)
+            buffer[at++] = v.text[i] == LIST_ITEM_SEPARATOR ? ',' : v.text[i];
+        while (at > 0 && buffer[at - 1] == ' ')
+            at--;
+        buffer[at] = '\0';
+        return true;
+    }
+    if (v.list) {
+        for (int i = 0; i < v.listCount && at < size - 1; ++i) {
+            int32_t value;
+            memcpy(&value, v.list + i, sizeof(value));
+            ValueEntry* row = a->values ? PCFFindValueEntry(a->values, value) : nullptr;
+            int n = row ? snprintf(buffer + at, static_cast<size_t>(size - at), "%s%s", i ? "," : "", row->label)
+                        : snprintf(buffer + at, static_cast<size_t>(size - at), "%s%ld", i ? "," : "",
+                                   static_cast<long>(value));
+            if (n < 0 || n >= size - at) break;
+            at += n;
+        }
+        return true;
+    }
+    ValueEntry* row = a->values ? PCFFindValueEntry(a->values, v.value) : nullptr;
+    if (row && row->label)
+        snprintf(buffer, static_cast<size_t>(size), "%s", row->label);
+    else
+        snprintf(buffer, static_cast<size_t>(size), "%ld", static_cast<long>(v.value));
+    return true;
 }
 
 int PCFListLineText(DialogWords* d, int index, char* buffer, int size) {
     if (!buffer || size <= 0) return -1;
     buffer[0] = '\0';
-    ListColumn* columns = d->sideA.columns;
-    if (!PCFIsListDialog(d) || !columns) return -1;
-    int at = 0;
+    const AttributeDef* columns[DLGV_MAX_COLUMNS];
+    int n = PCFIsListDialog(d) ? DlgvColumns(d, columns, DLGV_MAX_COLUMNS) : 0;
+    if (!n) return -1;
     ListEntry* entry = nullptr;
     if (index >= 0) {
         if (!d->listWindow) return -1;
@@ -221,25 +271,73 @@ int PCFListLineText(DialogWords* d, int index, char* buffer, int size) {
         entry = reinterpret_cast<ListEntry*>(
             SendMessageA(d->listWindow, LB_GETITEMDATA, static_cast<WPARAM>(index), 0));
     }
+    int at = 0;
     char cell[PCF_FIELD_TEXT_ROOM];
-    for (int c = 0; columns[c].attribute; ++c) {
+    for (int c = 0; c < n; ++c) {
         const char* text = cell;
         if (index < 0)
-            text = DlgvColumnTitle(columns[c].attribute);
+            text = DlgvColumnTitle(columns[c]);
         else
             DlgvEntryColumnText(d, entry, c, cell, sizeof(cell));
-        int n = snprintf(buffer + at, static_cast<size_t>(size - at), "%s%s", c ? "\t" : "", text);
-        if (n < 0 || n >= size - at) break;
-        at += n;
+        int w = snprintf(buffer + at, static_cast<size_t>(size - at), "%s%s", c ? "\t" : "", text);
+        if (w < 0 || w >= size - at) break;
+        at += w;
     }
     return at;
+}
+
+void PCFPlainUpdateList(DialogWords* d, DialogSide* side, ListArea* area) {
+    if (!side) side = &d->sideA;
+    HWND list = d->listWindow;
+    if (!list) {
+        if (area) CSFreeMem(area);
+        return;
+    }
+    // The selection and the top line are kept by the first column's text.
+    char selectedName[PCF_FIELD_TEXT_ROOM] = "", topName[PCF_FIELD_TEXT_ROOM] = "";
+    int selected = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
+    int top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+    auto nameAt = [&](int index, char* out) {
+        auto* e = reinterpret_cast<ListEntry*>(SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+        if (index >= 0 && e && reinterpret_cast<LRESULT>(e) != LB_ERR)
+            DlgvEntryColumnText(d, e, 0, out, PCF_FIELD_TEXT_ROOM);
+    };
+    if (selected >= 0 && SendMessageA(list, LB_GETSEL, static_cast<WPARAM>(selected), 0) > 0)
+        nameAt(selected, selectedName);
+    if (top >= 0) nameAt(top, topName);
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    if (area) {
+        if (side->currentArea && side->currentArea != area) CSFreeMem(side->currentArea);
+        side->currentArea = area;
+    }
+    int count = 0, newSelected = -1, newTop = -1;
+    char key[16], name[PCF_FIELD_TEXT_ROOM];
+    for (ListEntry* e = PCFAreaFirstEntry(side->currentArea); e;
+         e = PCFAreaNextEntry(side->currentArea, e)) {
+        e->side = side;
+        snprintf(key, sizeof(key), "%08d", count);
+        LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(key));
+        if (at < 0) break;
+        SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(e));
+        DlgvEntryColumnText(d, e, 0, name, sizeof(name));
+        if (selectedName[0] && strcmp(name, selectedName) == 0) newSelected = count;
+        if (topName[0] && strcmp(name, topName) == 0) newTop = count;
+        count++;
+    }
+    d->entryCount = d->shownCount = count;
+    if (newTop >= 0) SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(newTop), 0);
+    if (newSelected >= 0) SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(newSelected), 0);
+    PCFRefreshListView(d);
+    PCFSetMenu(d);
 }
 
 void PCFRefreshListView(DialogWords* d) {
     if (!d->listWindow) return;
     int total = 0;
-    for (ListColumn* c = d->sideA.columns; c && c->attribute; ++c)
-        total += DlgvColumnWidth(d, c->attribute);
+    const AttributeDef* columns[DLGV_MAX_COLUMNS];
+    int n = DlgvColumns(d, columns, DLGV_MAX_COLUMNS);
+    for (int c = 0; c < n; ++c)
+        total += DlgvColumnWidth(d, columns[c]);
     d->columnsWidth = total;
     SendMessageA(d->listWindow, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(total), 0);
     InvalidateRect(d->listWindow, nullptr, FALSE);
@@ -251,7 +349,9 @@ void PCFRefreshListView(DialogWords* d) {
 }
 
 void PCFDrawListItem(DialogWords* d, const DRAWITEMSTRUCT* item) {
-    if (!item || !d->sideA.columns) return;
+    const AttributeDef* columns[DLGV_MAX_COLUMNS];
+    int n = item ? DlgvColumns(d, columns, DLGV_MAX_COLUMNS) : 0;
+    if (!n) return;
     HDC dc = item->hDC;
     RECT r = item->rcItem;
     bool title = item->CtlID == TITLE_CHILD_ID;
@@ -263,8 +363,8 @@ void PCFDrawListItem(DialogWords* d, const DRAWITEMSTRUCT* item) {
     int x = r.left;
     char cell[PCF_FIELD_TEXT_ROOM];
     auto* entry = reinterpret_cast<ListEntry*>(item->itemData);
-    for (int c = 0; d->sideA.columns[c].attribute; ++c) {
-        const AttributeDef* a = d->sideA.columns[c].attribute;
+    for (int c = 0; c < n; ++c) {
+        const AttributeDef* a = columns[c];
         int width = DlgvColumnWidth(d, a);
         RECT cellBox = {x, r.top, x + width, r.bottom};
         const char* text = cell;

@@ -40,6 +40,9 @@ constexpr UINT UM_PCF_RECALC_SIZES = 11345;
 constexpr UINT UM_FILTER_CHANGED = 11346; // lParam the filter's name
 constexpr UINT UM_FILTER_SELECT = 11347;
 constexpr UINT UM_PCF_SYNC_CLOSED = 11350;
+// A detail reply to store on the GUI thread: lParam a PCFPostedReply block the receiver hands
+// to PCFStorePostedReply, which frees it.
+constexpr UINT UM_PCF_STORE_REPLY = 10010;
 
 // One queue manager side of a dialog.
 struct DialogSide {
@@ -117,21 +120,15 @@ struct DialogWords {
     int32_t fieldsLineCount;   // rows the fields pane holds
     int16_t fieldsVisibleRows; // rows the layout gave it
     int16_t rowHeight;
-    int16_t columnUnit; // average character width x 3/2
-    int16_t charHeight;
-    int16_t printCharWidth, printCharHeight;
-    int16_t borderWidth, borderHeight, vScrollWidth, hScrollHeight;
+    int16_t printCharHeight;
+    int16_t borderWidth, borderHeight, vScrollWidth;
     // Natural sizes and the layout's results.
     int16_t buttonRowWidth, buttonBandHeight;
     int16_t fieldsWidth, fieldsHeight;
     int16_t labelWidth, labelChars;
-    int32_t listWidth;
-    int32_t columnsWidth;
     int16_t countBoxWidth, countBoxLeft, countBoxTop;
     int16_t statusBottom;
     int16_t detailWidth, detailFieldsHeight;
-    int16_t listItemHeight, listItemCount;
-    int32_t entryCount, shownCount, entryCountB, shownCountB;
     int32_t refreshCount; // seconds counted towards the next automatic refresh
     int32_t exportType;
     char exportFile[100];
@@ -145,13 +142,8 @@ struct DialogWords {
     HWND activeField;
     HWND fieldEditors[3];
     HWND fieldsWindow;
-    HWND listWindow;
     HWND qmListWindow;
-    int32_t scrollNeeded;
-    HWND listChildren[2];
-    HWND titleChildren[2];
     HWND toolTip;
-    HWND statusWindow;
     HWND filterButton;
     HWND listDialog;
     HWND refreshDialog;
@@ -163,6 +155,31 @@ struct DialogWords {
     FieldEntry* activeFieldEntry;
     char* filterText;
     FilterProgram* filterProgram;
+    // The list state: the list, its columns, titles and status line. The window handles and
+    // the font measures are set where the child windows are made and laid out; the counts and
+    // widths are kept by the list update and the column sizing; all on the GUI thread.
+    HWND listWindow;        // the split list of the list pane (MYSPLITLIST), or null
+    HWND listChildren[2];   // its two lists (MYLISTBOX), left and right
+    HWND titleChildren[2];  // their two title bands
+    HWND statusWindow;      // the status line, a drop-down combo box (control 17)
+    HFONT listFont;         // the font the list is measured and drawn with (null: the window's)
+    int32_t columnUnit;     // average character width of the dialog font x 3/2
+    int32_t charHeight;     // ascent plus descent of the dialog font
+    int32_t printCharWidth; // set while printing
+    int32_t hScrollHeight;
+    int32_t scrollNeeded; // nonzero while the list needs its vertical scroll bar
+    int32_t listWidth;    // width of the list window
+    int32_t columnsWidth; // total width of the shown columns, 0 when nothing was listed
+    int32_t entryCount;   // entries of the active sides (side A of a compare dialog)
+    int32_t shownCount;   // shown entries that exist on side A or on both
+    int32_t entryCountB;  // entries of side B of a compare dialog
+    int32_t shownCountB;  // shown entries that exist on side B or on both
+    int32_t listItemHeight;
+    int32_t listItemCount;
+    int32_t listUpdating;      // a list update runs: nested ones are refused
+    uint32_t lastAlertTime;    // tick count of the last alert sound of the status line
+    int32_t replyMatched;      // the last detail reply had an object matching the key fields
+    int32_t replyDifferingKey; // the parameter id of the last key that differed, or 0
 };
 
 // Every open object dialog, newest first; changed on the GUI thread under lock 5.
@@ -223,8 +240,32 @@ void PCFStoreReplyInt(DialogWords* dialog, int32_t value);
 int PCFAddToListArea(DialogWords* dialog, DialogSide* side, const void* messageId,
                      const void* reply, int32_t length);
 void PCFListComplete(DialogWords* dialog, DialogSide* side);
+// Stores a detail reply of length bytes. For a dialog with a window of its own the reply is
+// checked, copied and posted to the window (UM_PCF_STORE_REPLY); otherwise it is stored at
+// once. 0, or non-zero when the reply is malformed (nothing is stored) or storage ran out.
 int PCFDialogReply(DialogWords* dialog, ObjectRecord* record, Location* location,
-                   DialogTemplate* templ, const void* reply);
+                   DialogTemplate* templ, const void* reply, int32_t length);
+// The window side of UM_PCF_STORE_REPLY: stores the posted reply and frees the block.
+void PCFStorePostedReply(DialogWords* dialog, LPARAM block);
+// Frees the block of a posted message of the object dialogs (UM_PCF_UPDATE_LIST,
+// UM_PCF_SET_TITLE, UM_PCF_SET_STATUS, UM_PCF_STORE_REPLY) that will not be handled, and
+// takes every such message still queued for a window that is going.
+void PCFFreePostedBlock(UINT message, WPARAM wParam, LPARAM lParam);
+void PCFDrainPostedMessages(HWND window);
+// Rebuilds a list dialog's list from its sides' list areas (GUI thread). mode 0x1 measures for
+// printing with printDc, 0x2 returns the first visible line to the top; measure recomputes the
+// column widths. The new area (of side) becomes the window's.
+int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t mode, int measure,
+                  DialogSide* side);
+// Turns the measured widths of side A's list into the drawn ones (reset the operator's widths,
+// print mode, refresh the scroll bars, redraw at once).
+void PCFCalculateListSizes(DialogWords* dialog, int reset, int print, int refresh, int redraw);
+// Sorts on the title column under x (a title click), or on the column of that index.
+void PCFSortList(DialogWords* dialog, int x);
+void PCFSortColumn(DialogWords* dialog, int columnIndex);
+// Frees every list area of the dialog's sides (the dialog is going; lock 5 held by the caller
+// when reply threads may still reach the pending areas).
+void PCFFreeListAreas(DialogWords* dialog);
 void PCFObjectChanged(Location* location, DialogAction* action, const char* objectName,
                       DialogWords* dialog);
 void PCFMarkDialogsStale(int32_t command, Location* location);

@@ -60,17 +60,10 @@ void CheckValidLists(DialogWords*) {}
 int PCFNewFilter(DialogWords*, int) {
     return 0;
 }
-int PCFAddToListArea(DialogWords*, DialogSide*, const void*, const void*, int32_t) {
-    return 0;
-}
-void PCFListComplete(DialogWords*, DialogSide*) {}
-int PCFDialogReply(DialogWords*, ObjectRecord*, Location*, DialogTemplate*, const void*) {
+int PCFDialogReply(DialogWords*, ObjectRecord*, Location*, DialogTemplate*, const void*, int32_t) {
     return 0;
 }
 void PCFObjectChanged(Location*, DialogAction*, const char*, DialogWords*) {}
-void* PCFFindFieldValue(ListArea*, int32_t, ListEntry*) {
-    return nullptr;
-}
 
 // The status line and the title in their plainest form: the text goes into the status line
 // (from another thread as a posted heap copy), the title names the kind and the queue manager.

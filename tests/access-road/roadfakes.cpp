@@ -249,7 +249,8 @@ int PCFAddToListArea(DialogWords*, DialogSide*, const void*, const void* reply, 
 void PCFListComplete(DialogWords*, DialogSide*) {
     Record("PCFListComplete", nullptr);
 }
-int PCFDialogReply(DialogWords*, ObjectRecord*, Location* location, DialogTemplate*, const void*) {
+int PCFDialogReply(DialogWords*, ObjectRecord*, Location* location, DialogTemplate*, const void*,
+                   int32_t) {
     Record("PCFDialogReply", location);
     return RoadFakes.dialogReplyResult;
 }

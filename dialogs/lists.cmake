@@ -1,0 +1,6 @@
+# The lists of the object dialogs: replies stored into list areas and detail records, the list
+# update with its columns, titles, sorting and sizing, and the dialog's title and status line.
+list(APPEND TARVO_DIALOGS_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/replyparm.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/listarea.cpp
+)
