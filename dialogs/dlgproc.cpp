@@ -162,9 +162,9 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
 // otherwise be lost with their blocks.
 void DlgpDrainPosted(HWND w) {
     MSG m;
-    while (PeekMessageA(&m, w, UM_PCF_REPLY, UM_PCF_SET_STATUS, PM_REMOVE)) {
+    while (PeekMessageA(&m, w, UM_PCF_REPLY, UM_PCF_STORE_REPLY, PM_REMOVE)) {
         if ((m.message == UM_PCF_SET_TITLE || m.message == UM_PCF_SET_STATUS ||
-             m.message == UM_PCF_UPDATE_LIST) &&
+             m.message == UM_PCF_UPDATE_LIST || m.message == UM_PCF_STORE_REPLY) &&
             m.lParam)
             CSFreeMem(reinterpret_cast<void*>(m.lParam));
     }
@@ -364,6 +364,12 @@ bool OnSetStatus(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     return true;
 }
 
+bool OnStoreReply(DialogWords* d, HWND, WPARAM, LPARAM lp, LRESULT* r) {
+    PCFStorePostedReply(d, lp);
+    *r = 0;
+    return true;
+}
+
 bool OnLevelChanged(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
     PCFLocationMask(d->sideA.location, d->sideA.mask);
     PCFSetDialogTitle(d, "");
@@ -427,6 +433,7 @@ const DlgpRow DlgpTable[] = {
     {UM_PCF_SET_TITLE, OnSetTitle},
     {UM_PCF_SET_STATUS, OnSetStatus},
     {UM_PCF_LEVEL_CHANGED, OnLevelChanged},
+    {UM_PCF_STORE_REPLY, OnStoreReply},
     {UM_INITDLG, OnInitDlg},
     {UM_NEWFONT, OnNewFont},
     {UM_PCF_GET_LINE, OnGetLine},
@@ -457,7 +464,8 @@ LRESULT CALLBACK PCFDialogWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
                 if (row->handler(d, w, wp, lp, &result)) return result;
                 break;
             }
-    } else if (m == UM_PCF_SET_TITLE || m == UM_PCF_SET_STATUS) {
+    } else if (m == UM_PCF_SET_TITLE || m == UM_PCF_SET_STATUS || m == UM_PCF_UPDATE_LIST ||
+               m == UM_PCF_STORE_REPLY) {
         if (lp) CSFreeMem(reinterpret_cast<void*>(lp)); // the block is the receiver's
         return 0;
     }

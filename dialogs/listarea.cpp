@@ -24,69 +24,11 @@ constexpr uint32_t LAxFirstSize = 4096;
 constexpr uint32_t LAxUnit = 1024;
 constexpr uint32_t SIDE_LIST_UNDER_WAY = 0x4;
 
-// The field classes of the entry layout.
-enum LAxClass { LAX_NONE, LAX_INTEGER, LAX_REAL, LAX_TEXT, LAX_INT_LIST, LAX_STRUCT17 };
-
-LAxClass LAxClassOf(int16_t type) {
-    switch (type) {
-    case 1:
-    case 2:
-    case 3:
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-    case 20:
-    case 21:
-    case 24:
-        return LAX_INTEGER;
-    case 18:
-        return LAX_REAL;
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 23:
-    case 25:
-        return LAX_TEXT;
-    case 19:
-    case 22:
-        return LAX_INT_LIST;
-    case 17:
-        return LAX_STRUCT17;
-    default:
-        return LAX_NONE;
-    }
-}
-
-int32_t LAxEmptySize(LAxClass c) {
-    switch (c) {
-    case LAX_INTEGER:
-        return 14;
-    case LAX_REAL:
-        return 18;
-    case LAX_TEXT:
-    case LAX_INT_LIST:
-        return 12;
-    case LAX_STRUCT17:
-        return 62;
-    default:
-        return 0;
-    }
-}
-
 void LAxPut16(uint8_t* p, uint16_t v) {
     std::memcpy(p, &v, 2);
 }
 void LAxPut32(uint8_t* p, int32_t v) {
     std::memcpy(p, &v, 4);
-}
-uint16_t LAxGet16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
 }
 
 int LAxColumnCount(const ListColumn* columns) {
@@ -264,10 +206,10 @@ void LAxHex(const uint8_t* bytes, int32_t k, char* out) {
 
 // The bytes a field needs at most for a parameter (before the entry's own cap).
 int32_t LAxFieldNeed(const AttributeDef* attribute, const PCFReplyParm* parm) {
-    LAxClass c = LAxClassOf(attribute->fieldType);
-    if (c != LAX_TEXT && c != LAX_INT_LIST) return LAxEmptySize(c);
+    PCFListClass c = PCFListFieldClass(attribute->fieldType);
+    if (c != LFC_TEXT && c != LFC_INT_LIST) return PCFListFieldEmptySize(c);
     if (!parm) return 12;
-    if (c == LAX_INT_LIST) return 12 + 4 * (parm->type == 5 ? parm->count : 0);
+    if (c == LFC_INT_LIST) return 12 + 4 * (parm->type == 5 ? parm->count : 0);
     int32_t text;
     switch (parm->type) {
     case 6:
@@ -292,7 +234,7 @@ struct LAxPutStamp {
 void LAxWriteField(DialogWords* dialog, DialogSide* side, LAxWriter* w,
                    const AttributeDef* attribute, const LAxObject& object, const char* qmName,
                    bool fromScript, ListEntry* entryHead, LAxPutStamp* stamp) {
-    LAxClass c = LAxClassOf(attribute->fieldType);
+    PCFListClass c = PCFListFieldClass(attribute->fieldType);
     uint8_t* p = PCFAreaBase(side->pendingArea) + w->at;
     uint8_t* start = p;
     const uint32_t* mask = dialog->sideA.mask;
@@ -300,7 +242,7 @@ void LAxWriteField(DialogWords* dialog, DialogSide* side, LAxWriter* w,
     const PCFReplyParm* parm = nullptr;
     int32_t textCap = LAxTextCap(attribute, false);
     if (attribute->parameterId == MYPCFA_MULTI_QNAME && !compare) {
-        if (c == LAX_TEXT) {
+        if (c == LFC_TEXT) {
             int32_t n = static_cast<int32_t>(strnlen(qmName, LOC_NAME));
             while (n > 0 && qmName[n - 1] == ' ')
                 --n;
@@ -319,16 +261,16 @@ void LAxWriteField(DialogWords* dialog, DialogSide* side, LAxWriter* w,
     if (parm) {
         switch (parm->type) {
         case 3:
-            fits = c == LAX_INTEGER;
+            fits = c == LFC_INTEGER;
             break;
         case 5:
-            fits = c == LAX_INT_LIST;
+            fits = c == LFC_INT_LIST;
             break;
         case 4:
         case 6:
         case 9:
         case 1001:
-            fits = c == LAX_TEXT;
+            fits = c == LFC_TEXT;
             break;
         default:
             break;
@@ -483,84 +425,9 @@ void LAxPostStatus(DialogWords* dialog, DialogSide* side, const char* text) {
 
 } // namespace
 
-bool PCFReadListField(const AttributeDef* attribute, uint8_t* p, const uint8_t* end,
-                      ListFieldView* view) {
-    *view = {};
-    view->fieldType = attribute->fieldType;
-    view->field = p;
-    LAxClass c = LAxClassOf(attribute->fieldType);
-    int32_t size = LAxEmptySize(c);
-    if (c == LAX_NONE) return true;
-    if (end - p < size) return false;
-    view->state = LAxGet16(p);
-    switch (c) {
-    case LAX_INTEGER:
-        std::memcpy(&view->value, p + 10, 4);
-        break;
-    case LAX_REAL:
-        std::memcpy(&view->real, p + 10, 8);
-        break;
-    case LAX_TEXT:
-        view->textLength = LAxGet16(p + 2);
-        size += view->textLength;
-        view->text = reinterpret_cast<const char*>(p + 12);
-        break;
-    case LAX_INT_LIST:
-        view->listCount = LAxGet16(p + 2);
-        size += 4 * view->listCount;
-        view->list = reinterpret_cast<const int32_t*>(p + 12);
-        break;
-    case LAX_STRUCT17:
-        view->textLength = LAxGet16(p + 2) > 50 ? 50 : LAxGet16(p + 2);
-        view->text = reinterpret_cast<const char*>(p + 12);
-        break;
-    default:
-        break;
-    }
-    if (end - p < size) return false;
-    view->size = size;
-    return true;
-}
-
-bool PCFEntryField(ListArea* area, ListEntry* entry, int column, ListFieldView* view) {
-    if (!area || !entry || column < 0 || column >= area->columns) return false;
-    ListColumnCopy* columns = PCFAreaColumns(area);
-    uint8_t* p = PCFEntryFields(entry);
-    const uint8_t* end = reinterpret_cast<uint8_t*>(entry) + entry->length;
-    for (int i = 0; i <= column; ++i) {
-        if (!PCFReadListField(columns[i].attribute, p, end, view)) return false;
-        if (i == column) return true;
-        p += view->size;
-    }
-    return false;
-}
-
-bool PCFEntryFieldById(ListArea* area, ListEntry* entry, int32_t parameterId, ListFieldView* view,
-                       int* column) {
-    if (!area || !entry) return false;
-    ListColumnCopy* columns = PCFAreaColumns(area);
-    uint8_t* p = PCFEntryFields(entry);
-    const uint8_t* end = reinterpret_cast<uint8_t*>(entry) + entry->length;
-    for (int i = 0; i < area->columns && columns[i].attribute; ++i) {
-        if (!PCFReadListField(columns[i].attribute, p, end, view)) return false;
-        if (columns[i].attribute->parameterId == parameterId) {
-            if (column) *column = i;
-            return true;
-        }
-        p += view->size;
-    }
-    return false;
-}
-
 void* PCFFindFieldValue(ListArea* area, int32_t parameterId, ListEntry* entry) {
     ListFieldView view;
     return PCFEntryFieldById(area, entry, parameterId, &view, nullptr) ? view.field : nullptr;
-}
-
-void SkipRecordField(const AttributeDef* attribute, uint8_t** position) {
-    int32_t size = LAxEmptySize(LAxClassOf(attribute->fieldType));
-    std::memset(*position, 0, static_cast<size_t>(size));
-    *position += size;
 }
 
 void PCFFreeSideAreas(DialogSide* side) {

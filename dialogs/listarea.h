@@ -136,6 +136,11 @@ inline uint8_t* PCFEntryFields(ListEntry* entry) {
     return reinterpret_cast<uint8_t*>(entry) + sizeof(ListEntry);
 }
 
+// The layout classes of fields, by the column's field type, and the size of an empty one.
+enum PCFListClass { LFC_NONE, LFC_INTEGER, LFC_REAL, LFC_TEXT, LFC_INT_LIST, LFC_STRUCT17 };
+PCFListClass PCFListFieldClass(int16_t fieldType);
+int32_t PCFListFieldEmptySize(PCFListClass c);
+
 // The value of one field as the readers of an area see it.
 struct ListFieldView {
     uint16_t state;

@@ -2,5 +2,8 @@
 # update with its columns, titles, sorting and sizing, and the dialog's title and status line.
 list(APPEND TARVO_DIALOGS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/replyparm.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/listfield.cpp
     ${CMAKE_CURRENT_LIST_DIR}/listarea.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dlgreply.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dlgtitle.cpp
 )

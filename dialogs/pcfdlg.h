@@ -237,6 +237,9 @@ int PCFNewFilter(DialogWords* dialog, int flags);
 void PCFStoreReplyInt(DialogWords* dialog, int32_t value);
 
 // Replies.
+// The result of the reply stores for a reply whose structures do not fit its message (the list
+// area's results also include 1 for storage and 1000 plus the type of an unknown parameter).
+constexpr int PCF_REPLY_MALFORMED = 2;
 int PCFAddToListArea(DialogWords* dialog, DialogSide* side, const void* messageId,
                      const void* reply, int32_t length);
 void PCFListComplete(DialogWords* dialog, DialogSide* side);

@@ -77,6 +77,7 @@ int PCFReplyNext(PCFReplyWalk* walk, PCFReplyParm* parm) {
     parm->valueLength = info.valueLength;
     parm->each = parm->type == PCF_STRING_LIST ? RPxGet(p + 20) : 0;
     parm->value = p + info.valueOffset;
+    parm->structure = p;
     walk->position += info.strucLength;
     walk->remaining--;
     return 1;

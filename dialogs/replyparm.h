@@ -5,9 +5,7 @@
 
 #include <cstdint>
 
-// Results beside 0 of the reply checks (the list area adds 1 for storage and 1000 plus the
-// type of a parameter it does not know).
-constexpr int PCF_REPLY_MALFORMED = 2;
+#include "pcfdlg.h" // PCF_REPLY_MALFORMED
 
 // The integer parameter that ends one object of a reply holding several.
 constexpr int32_t PCF_OBJECT_SEPARATOR = 301162;
@@ -20,6 +18,7 @@ struct PCFReplyParm {
     int32_t valueLength; // bytes of the value
     int32_t each;        // string lists: the length of each string
     const uint8_t* value;
+    const uint8_t* structure; // the whole parameter structure
 };
 
 struct PCFReplyWalk {
