@@ -63,6 +63,10 @@ struct DialogSide {
     ListArea* oldArea;
     ListArea* currentArea;
     ListEntry* selectedEntries;
+    // When the side's last refresh was sent (seconds since 1970), for the timer's wait on an
+    // outstanding refresh; and whether its silence has been reported.
+    int32_t refreshSentTime;
+    int32_t silenceReported;
 };
 
 // The record of one open object dialog (the fields the command engine and the shell use;
@@ -107,6 +111,50 @@ struct DialogWords {
     char refreshTimes[3][54];  // the three refresh-time texts
     int32_t compareWaiting[2]; // a compare dialog waits for side A, side B
 
+    // The window side: placement, metrics, layout, child and tool windows.
+    int16_t privateFieldCount, privateFieldRows;
+    // Two rectangles {x, y, cx, cy}: the first while one monitor was present at start-up, the
+    // second while several were.
+    int32_t placement[8];
+    int32_t fieldsScrollPos;   // the fields pane's first visible row
+    int32_t fieldsLineCount;   // rows the fields pane holds
+    int16_t fieldsVisibleRows; // rows the layout gave it
+    int16_t rowHeight;
+    int16_t printCharHeight;
+    int16_t borderWidth, borderHeight, vScrollWidth;
+    // Natural sizes and the layout's results.
+    int16_t buttonRowWidth, buttonBandHeight;
+    int16_t fieldsWidth, fieldsHeight;
+    int16_t labelWidth, labelChars;
+    int16_t countBoxWidth, countBoxLeft, countBoxTop;
+    int16_t statusBottom;
+    int16_t detailWidth, detailFieldsHeight;
+    int32_t refreshCount; // seconds counted towards the next automatic refresh
+    int32_t exportType;
+    char exportFile[100];
+    int32_t exportCounter;
+    DialogTemplate* nextTemplate; // the dialog the execute command opens in this one's place
+    ObjectRecord* nextRecord;
+    uint32_t nextState;
+    uint32_t dataOptions[2];
+    HWND ownerWindow;                   // the hidden owner, or the opener's window
+    struct BagSplitLayout* splitLayout; // a list dialog's panes (own storage), or null
+    HWND activeField;
+    HWND fieldEditors[3];
+    HWND fieldsWindow;
+    HWND qmListWindow;
+    HWND toolTip;
+    HWND filterButton;
+    HWND listDialog;
+    HWND refreshDialog;
+    void* refreshDialogInstance;
+    HWND exportDialog;
+    void* httpClients;
+    struct CaptionTexts* captionTexts; // own storage, or null
+    int32_t activeFieldIndex;
+    FieldEntry* activeFieldEntry;
+    char* filterText;
+    FilterProgram* filterProgram;
     // The list state: the list, its columns, titles and status line. The window handles and
     // the font measures are set where the child windows are made and laid out; the counts and
     // widths are kept by the list update and the column sizing; all on the GUI thread.
@@ -241,10 +289,17 @@ void PCFSetWindowsColours(DialogWords* dialog);
 void StoreWindowPos(int32_t* placements, int32_t x, int32_t y);
 void StoreWindowSize(int32_t* placements, int32_t cx, int32_t cy);
 
+// Whether an action may be issued for the location: its command is within the location's
+// authorities and the authorities file has not removed its id. Every command path asks it.
+int PCFActionAllowed(Location* location, DialogAction* action);
+
 // Keyboard, timer and defaults.
 HWND PCFTabField(HWND dialogWindow, int forward, int positionFlag);
 int PCFIssueDefaultAction(HWND dialogWindow, DialogSide* side);
 int PCFIssueAction(int key);
 void PCFTimerTick();
+// The clock of the dialogs' tick and of their refresh times, in seconds since 1970 (tests put
+// their own in its place). GUI thread.
+extern int32_t (*PCFTickClock)();
 int PCFInquireDefaults(Location* location, int restart);
 void AddRecentValue(const char* text, int listNumber);
