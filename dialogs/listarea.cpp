@@ -8,6 +8,7 @@
 
 #include "cs.h"
 #include "cstrace.h"
+#include "listupd.h"
 #include "location.h"
 #include "ownids.h"
 #include "pcfcmd.h"
@@ -447,6 +448,7 @@ void PCFFreeSideAreas(DialogSide* side) {
 
 void PCFFreeListAreas(DialogWords* dialog) {
     if (!dialog) return;
+    PCFFreeListCache(dialog);
     PCFFreeSideAreas(&dialog->sideA);
     PCFFreeSideAreas(&dialog->sideB);
     for (DialogSide* s = dialog->sides; s; s = s->next)

@@ -52,10 +52,6 @@ int PCFBuildSelectionCommand(DialogAction*, DialogWords*, void*, int32_t*, Locat
 int PCFBuildSelectionListCommand(DialogWords*, DialogTemplate*, DialogAction*, void**) {
     return 1;
 }
-int NextSelectedItem(HWND, int) {
-    return -1;
-}
-void CheckValidLists(DialogWords*) {}
 int PCFNewFilter(DialogWords*, int) {
     return 0;
 }
