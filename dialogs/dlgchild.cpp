@@ -126,7 +126,7 @@ bool DlghListWindows(DialogWords* dialog) {
     RegisterListControls(GetModuleHandleA(nullptr));
     dialog->listWindow =
         DlghChild(dialog, dialog->listPane, MYSPLITLIST_CLASS, "",
-                  WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL |
+                  WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_SORT | LBS_EXTENDEDSEL |
                       LBS_OWNERDRAWFIXED | LBS_NOTIFY,
                   PCF_ID_LIST, "WinCreateWindow failed: LISTBOX");
     if (!dialog->listWindow) return false;

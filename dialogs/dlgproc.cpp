@@ -343,6 +343,15 @@ bool OnUpdateList(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
 bool OnUpdateDialog(DialogWords* d, HWND, WPARAM wp, LPARAM, LRESULT* r) {
     if (CSTraceOn) CSTrace(0, "UM_PCF_UPDATE_DIALOG\n");
     if (wp) PCFSetMenu(d);
+    // A side whose request has been answered whole is no longer waiting.
+    bool answered = false;
+    for (DialogSide* side = d->sides ? d->sides : &d->sideA; side; side = side->next) {
+        if ((side->sideFlags & SIDE_LIST_REQUEST) && !PCFSideAwaitsRefresh(side) && !PCFIsListDialog(d)) {
+            side->sideFlags &= ~SIDE_LIST_REQUEST;
+            answered = true;
+        }
+    }
+    if (answered) PCFSetDialogTitle(d, "");
     PCFRefreshFieldsView(d);
     *r = 0;
     return true;

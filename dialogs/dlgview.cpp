@@ -21,9 +21,12 @@ constexpr int DLGV_MAX_COLUMN_UNITS = 48;
 
 // The record of a fields window: the dialog, and whether the edits are being filled (their
 // changes then are not the operator's).
+constexpr int DLGV_MAX_ROWS = 400;
 struct DlgvFields {
     DialogWords* dialog;
     bool filling;
+    int rows;                     // the rows made
+    int16_t index[DLGV_MAX_ROWS]; // their fields, by index in the field table
 };
 
 bool DlgvFieldShown(DialogWords* d, FieldEntry* f) {
@@ -124,17 +127,26 @@ void PCFRefreshFieldsView(DialogWords* d) {
     if (!w || !d->record) return;
     auto* v = reinterpret_cast<DlgvFields*>(GetWindowLongPtrA(w, GWLP_USERDATA));
     if (!v) return;
-    v->filling = true;
-    // Rows are made once, for the fields that apply; later refreshes renew their texts.
-    bool made = GetWindow(w, GW_CHILD) != nullptr;
+    // The fields that apply now (a reply can change which do, by the object's type).
+    int16_t shown[DLGV_MAX_ROWS];
     int count = 0;
+    for (FieldEntry* f = d->templ->fields; f && f->attribute && count < DLGV_MAX_ROWS; ++f)
+        if (DlgvFieldShown(d, f)) shown[count++] = static_cast<int16_t>(f - d->templ->fields);
+    bool same = count == v->rows && memcmp(shown, v->index, sizeof(int16_t) * static_cast<size_t>(count)) == 0;
+    v->filling = true;
+    if (!same) {
+        while (HWND c = GetWindow(w, GW_CHILD))
+            DestroyWindow(c);
+        memcpy(v->index, shown, sizeof(int16_t) * static_cast<size_t>(count));
+        v->rows = count;
+    }
     HFONT font = DialogFont ? DialogFont : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     char text[PCF_FIELD_TEXT_ROOM];
-    for (FieldEntry* f = d->templ->fields; f && f->attribute; ++f) {
-        if (!DlgvFieldShown(d, f)) continue;
-        int id = DLGV_FIRST_ID + static_cast<int>(f - d->templ->fields);
+    for (int i = 0; i < count; ++i) {
+        FieldEntry* f = d->templ->fields + shown[i];
+        int id = DLGV_FIRST_ID + shown[i];
         const char* value = PCFFieldTextEx(f, d->record, 0, text, sizeof(text));
-        if (!made) {
+        if (!same) {
             HWND label = CreateWindowExA(0, "STATIC", f->attribute->label ? f->attribute->label : "",
                                          WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0,
                                          w, nullptr, GetModuleHandleA(nullptr), nullptr);
@@ -147,11 +159,13 @@ void PCFRefreshFieldsView(DialogWords* d) {
             SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
             SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
         } else if (HWND edit = GetDlgItem(w, id)) {
-            SetWindowTextA(edit, value ? value : "");
+            char now[PCF_FIELD_TEXT_ROOM];
+            GetWindowTextA(edit, now, sizeof(now));
+            if (strcmp(now, value ? value : "") != 0) SetWindowTextA(edit, value ? value : "");
         }
-        count++;
     }
     d->fieldsLineCount = count;
+    if (d->fieldsScrollPos > count) d->fieldsScrollPos = 0;
     v->filling = false;
     DlgvLayoutRows(w, d);
 }
@@ -165,6 +179,7 @@ LRESULT CALLBACK PCFPlainFieldsProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         block->dialog =
             static_cast<DialogWords*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
         block->filling = false;
+        block->rows = -1;
         SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(block));
         return 0;
     }
