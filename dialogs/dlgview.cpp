@@ -62,15 +62,22 @@ void DlgvLayoutRows(HWND w, DialogWords* d) {
     for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         HWND value = GetWindow(c, GW_HWNDNEXT);
         if (!value) break;
-        SetWindowPos(c, nullptr, 4, y + (row - h) / 2 + 3, label - 8, h, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(c, nullptr, 4, y + (row - h) / 2 + 3, label - 8, h,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         int width = r.right - label - 4;
         if (width < 20) width = 20;
-        SetWindowPos(value, nullptr, label, y + (row - h) / 2, width, h, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(value, nullptr, label, y + (row - h) / 2, width, h,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         c = value;
         y += row;
     }
-    SCROLLINFO si = {sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS, 0, d->fieldsLineCount - 1,
-                     static_cast<UINT>(r.bottom / row), d->fieldsScrollPos, 0};
+    SCROLLINFO si = {sizeof(si),
+                     SIF_RANGE | SIF_PAGE | SIF_POS,
+                     0,
+                     d->fieldsLineCount - 1,
+                     static_cast<UINT>(r.bottom / row),
+                     d->fieldsScrollPos,
+                     0};
     SetScrollInfo(w, SB_VERT, &si, TRUE);
 }
 
@@ -132,7 +139,8 @@ void PCFRefreshFieldsView(DialogWords* d) {
     int count = 0;
     for (FieldEntry* f = d->templ->fields; f && f->attribute && count < DLGV_MAX_ROWS; ++f)
         if (DlgvFieldShown(d, f)) shown[count++] = static_cast<int16_t>(f - d->templ->fields);
-    bool same = count == v->rows && memcmp(shown, v->index, sizeof(int16_t) * static_cast<size_t>(count)) == 0;
+    bool same = count == v->rows &&
+                memcmp(shown, v->index, sizeof(int16_t) * static_cast<size_t>(count)) == 0;
     v->filling = true;
     if (!same) {
         while (HWND c = GetWindow(w, GW_CHILD))
@@ -147,9 +155,10 @@ void PCFRefreshFieldsView(DialogWords* d) {
         int id = DLGV_FIRST_ID + shown[i];
         const char* value = PCFFieldTextEx(f, d->record, 0, text, sizeof(text));
         if (!same) {
-            HWND label = CreateWindowExA(0, "STATIC", f->attribute->label ? f->attribute->label : "",
-                                         WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0,
-                                         w, nullptr, GetModuleHandleA(nullptr), nullptr);
+            HWND label =
+                CreateWindowExA(0, "STATIC", f->attribute->label ? f->attribute->label : "",
+                                WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, w,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
             DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
             if ((f->flags & PCF_FE_READ_ONLY) || !PCFIsListDialog(d)) style |= ES_READONLY;
             if (PCFFieldIsSecret(f)) style |= ES_PASSWORD;
@@ -256,9 +265,10 @@ static bool DlgvEntryColumnText(DialogWords* d, ListEntry* entry, int column, ch
             int32_t value;
             memcpy(&value, v.list + i, sizeof(value));
             ValueEntry* row = a->values ? PCFFindValueEntry(a->values, value) : nullptr;
-            int n = row ? snprintf(buffer + at, static_cast<size_t>(size - at), "%s%s", i ? "," : "", row->label)
-                        : snprintf(buffer + at, static_cast<size_t>(size - at), "%s%ld", i ? "," : "",
-                                   static_cast<long>(value));
+            int n = row ? snprintf(buffer + at, static_cast<size_t>(size - at), "%s%s",
+                                   i ? "," : "", row->label)
+                        : snprintf(buffer + at, static_cast<size_t>(size - at), "%s%ld",
+                                   i ? "," : "", static_cast<long>(value));
             if (n < 0 || n >= size - at) break;
             at += n;
         }
@@ -313,7 +323,8 @@ void PCFPlainUpdateList(DialogWords* d, DialogSide* side, ListArea* area) {
     int selected = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
     int top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
     auto nameAt = [&](int index, char* out) {
-        auto* e = reinterpret_cast<ListEntry*>(SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+        auto* e = reinterpret_cast<ListEntry*>(
+            SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0));
         if (index >= 0 && e && reinterpret_cast<LRESULT>(e) != LB_ERR)
             DlgvEntryColumnText(d, e, 0, out, PCF_FIELD_TEXT_ROOM);
     };
@@ -372,7 +383,9 @@ void PCFDrawListItem(DialogWords* d, const DRAWITEMSTRUCT* item) {
     bool title = item->CtlID == TITLE_CHILD_ID;
     bool selected = !title && (item->itemState & LIST_ITEM_SELECTED);
     FillRect(dc, &r,
-             GetSysColorBrush(title ? COLOR_BTNFACE : selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+             GetSysColorBrush(title      ? COLOR_BTNFACE
+                              : selected ? COLOR_HIGHLIGHT
+                                         : COLOR_WINDOW));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     int x = r.left;
@@ -389,8 +402,7 @@ void PCFDrawListItem(DialogWords* d, const DRAWITEMSTRUCT* item) {
             DlgvEntryColumnText(d, entry, c, cell, sizeof(cell));
         }
         RECT textBox = {x + 4, r.top, x + width - 4, r.bottom};
-        bool number = PCFIsIntegerType(a->fieldType) && a->fieldType != PCF_FT_ENUM &&
-                      !a->values;
+        bool number = PCFIsIntegerType(a->fieldType) && a->fieldType != PCF_FT_ENUM && !a->values;
         DrawTextA(dc, text, -1, &textBox,
                   DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS |
                       (number && !title ? DT_RIGHT : DT_LEFT));
