@@ -5,11 +5,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cs.h"
 #include "dlgwin.h"
 #include "listarea.h"
+#include "listcols.h"
 #include "listctl.h"
+#include "listupd.h"
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "winutil.h"
@@ -38,6 +41,14 @@ bool DlgvFieldShown(DialogWords* d, FieldEntry* f) {
                            d->record, f, nullptr, nullptr) != 0;
 }
 
+// A column's drawn width: the column sizing's once the area has been measured, else its natural
+// width.
+int DlgvAreaWidth(DialogWords* d, int column) {
+    ListArea* area = d->sideA.currentArea;
+    if (!area || column >= area->columns) return 0;
+    return PCFAreaSizes(area)[column].screen;
+}
+
 int DlgvColumnWidth(DialogWords* d, const AttributeDef* a) {
     int units = PCFNaturalWidthUnits(a->fieldType, a->maximum, false, true);
     if (units <= 0) units = 12;
@@ -48,9 +59,6 @@ int DlgvColumnWidth(DialogWords* d, const AttributeDef* a) {
     return units * (d->columnUnit > 0 ? d->columnUnit : 8);
 }
 
-const char* DlgvColumnTitle(const AttributeDef* a) {
-    return a->columnTitle && a->columnTitle[0] ? a->columnTitle : a->label ? a->label : "";
-}
 
 void DlgvLayoutRows(HWND w, DialogWords* d) {
     RECT r;
@@ -214,17 +222,32 @@ const ListColumnCopy* DlgvAreaColumns(ListArea* area) {
     return area && area->columns > 0 ? PCFAreaColumns(area) : nullptr;
 }
 
-// The attributes of the columns the list shows, at most max; their number.
-int DlgvColumns(DialogWords* d, const AttributeDef** out, int max) {
+// The columns the list shows, at most max; their number.
+struct DlgvColumn {
+    const AttributeDef* attribute;
+    uint16_t word;
+};
+int DlgvColumns(DialogWords* d, DlgvColumn* out, int max) {
     int n = 0;
     if (const ListColumnCopy* copy = DlgvAreaColumns(d->sideA.currentArea)) {
         for (int i = 0; i < d->sideA.currentArea->columns && copy[i].attribute && n < max; ++i)
-            out[n++] = copy[i].attribute;
+            out[n++] = {copy[i].attribute, copy[i].columnWord};
         return n;
     }
     for (ListColumn* c = d->sideA.columns; c && c->attribute && n < max; ++c)
-        out[n++] = c->attribute;
+        out[n++] = {c->attribute, c->columnWord};
     return n;
+}
+// The title of a column in the dialog's heading style.
+std::string DlgvTitle(DialogWords* d, const DlgvColumn& c) {
+    char buffer[200];
+    const char* t = PCFGetEntryName(0, d, c.attribute, c.word, buffer, sizeof(buffer));
+    return t ? t : "";
+}
+// The drawn width of column index.
+int DlgvWidth(DialogWords* d, const DlgvColumn* columns, int index) {
+    int w = DlgvAreaWidth(d, index);
+    return w > 0 ? w : DlgvColumnWidth(d, columns[index].attribute);
 }
 constexpr int DLGV_MAX_COLUMNS = 64;
 
@@ -240,42 +263,17 @@ static bool DlgvEntryColumnText(DialogWords* d, ListEntry* entry, int column, ch
     if (!columns || column >= area->columns || !PCFEntryField(area, entry, column, &v) ||
         !(v.state & LF_PRESENT))
         return false;
-    const AttributeDef* a = columns[column].attribute;
-    int at = 0;
-    if (v.text) {
-        int n = v.textLength < size - 1 ? v.textLength : size - 1;
-        for (int i = 0; i < n; ++i)
-            buffer[at++] = v.text[i] == LIST_ITEM_SEPARATOR ? ',' : v.text[i];
-        while (at > 0 && buffer[at - 1] == ' ')
-            at--;
-        buffer[at] = '\0';
-        return true;
-    }
-    if (v.list) {
-        for (int i = 0; i < v.listCount && at < size - 1; ++i) {
-            int32_t value;
-            memcpy(&value, v.list + i, sizeof(value));
-            ValueEntry* row = a->values ? PCFFindValueEntry(a->values, value) : nullptr;
-            int n = row ? snprintf(buffer + at, static_cast<size_t>(size - at), "%s%s", i ? "," : "", row->label)
-                        : snprintf(buffer + at, static_cast<size_t>(size - at), "%s%ld", i ? "," : "",
-                                   static_cast<long>(value));
-            if (n < 0 || n >= size - at) break;
-            at += n;
-        }
-        return true;
-    }
-    ValueEntry* row = a->values ? PCFFindValueEntry(a->values, v.value) : nullptr;
-    if (row && row->label)
-        snprintf(buffer, static_cast<size_t>(size), "%s", row->label);
-    else
-        snprintf(buffer, static_cast<size_t>(size), "%ld", static_cast<long>(v.value));
+    std::string text;
+    bool measured = false;
+    if (!PCFCellText(d, columns[column].attribute, v, &text, &measured)) return false;
+    snprintf(buffer, static_cast<size_t>(size), "%s", text.c_str());
     return true;
 }
 
 int PCFListLineText(DialogWords* d, int index, char* buffer, int size) {
     if (!buffer || size <= 0) return -1;
     buffer[0] = '\0';
-    const AttributeDef* columns[DLGV_MAX_COLUMNS];
+    DlgvColumn columns[DLGV_MAX_COLUMNS];
     int n = PCFIsListDialog(d) ? DlgvColumns(d, columns, DLGV_MAX_COLUMNS) : 0;
     if (!n) return -1;
     ListEntry* entry = nullptr;
@@ -288,10 +286,11 @@ int PCFListLineText(DialogWords* d, int index, char* buffer, int size) {
     }
     int at = 0;
     char cell[PCF_FIELD_TEXT_ROOM];
+    std::string title;
     for (int c = 0; c < n; ++c) {
         const char* text = cell;
         if (index < 0)
-            text = DlgvColumnTitle(columns[c]);
+            text = (title = DlgvTitle(d, columns[c])).c_str();
         else
             DlgvEntryColumnText(d, entry, c, cell, sizeof(cell));
         int w = snprintf(buffer + at, static_cast<size_t>(size - at), "%s%s", c ? "\t" : "", text);
@@ -301,58 +300,13 @@ int PCFListLineText(DialogWords* d, int index, char* buffer, int size) {
     return at;
 }
 
-void PCFPlainUpdateList(DialogWords* d, DialogSide* side, ListArea* area) {
-    if (!side) side = &d->sideA;
-    HWND list = d->listWindow;
-    if (!list) {
-        if (area) CSFreeMem(area);
-        return;
-    }
-    // The selection and the top line are kept by the first column's text.
-    char selectedName[PCF_FIELD_TEXT_ROOM] = "", topName[PCF_FIELD_TEXT_ROOM] = "";
-    int selected = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
-    int top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
-    auto nameAt = [&](int index, char* out) {
-        auto* e = reinterpret_cast<ListEntry*>(SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0));
-        if (index >= 0 && e && reinterpret_cast<LRESULT>(e) != LB_ERR)
-            DlgvEntryColumnText(d, e, 0, out, PCF_FIELD_TEXT_ROOM);
-    };
-    if (selected >= 0 && SendMessageA(list, LB_GETSEL, static_cast<WPARAM>(selected), 0) > 0)
-        nameAt(selected, selectedName);
-    if (top >= 0) nameAt(top, topName);
-    SendMessageA(list, LB_RESETCONTENT, 0, 0);
-    if (area) {
-        if (side->currentArea && side->currentArea != area) CSFreeMem(side->currentArea);
-        side->currentArea = area;
-    }
-    int count = 0, newSelected = -1, newTop = -1;
-    char key[16], name[PCF_FIELD_TEXT_ROOM];
-    for (ListEntry* e = PCFAreaFirstEntry(side->currentArea); e;
-         e = PCFAreaNextEntry(side->currentArea, e)) {
-        e->side = side;
-        snprintf(key, sizeof(key), "%08d", count);
-        LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(key));
-        if (at < 0) break;
-        SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(e));
-        DlgvEntryColumnText(d, e, 0, name, sizeof(name));
-        if (selectedName[0] && strcmp(name, selectedName) == 0) newSelected = count;
-        if (topName[0] && strcmp(name, topName) == 0) newTop = count;
-        count++;
-    }
-    d->entryCount = d->shownCount = count;
-    if (newTop >= 0) SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(newTop), 0);
-    if (newSelected >= 0) SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(newSelected), 0);
-    PCFRefreshListView(d);
-    PCFSetMenu(d);
-}
-
 void PCFRefreshListView(DialogWords* d) {
     if (!d->listWindow) return;
     int total = 0;
-    const AttributeDef* columns[DLGV_MAX_COLUMNS];
+    DlgvColumn columns[DLGV_MAX_COLUMNS];
     int n = DlgvColumns(d, columns, DLGV_MAX_COLUMNS);
     for (int c = 0; c < n; ++c)
-        total += DlgvColumnWidth(d, columns[c]);
+        total += DlgvWidth(d, columns, c);
     d->columnsWidth = total;
     SendMessageA(d->listWindow, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(total), 0);
     InvalidateRect(d->listWindow, nullptr, FALSE);
@@ -364,7 +318,7 @@ void PCFRefreshListView(DialogWords* d) {
 }
 
 void PCFDrawListItem(DialogWords* d, const DRAWITEMSTRUCT* item) {
-    const AttributeDef* columns[DLGV_MAX_COLUMNS];
+    DlgvColumn columns[DLGV_MAX_COLUMNS];
     int n = item ? DlgvColumns(d, columns, DLGV_MAX_COLUMNS) : 0;
     if (!n) return;
     HDC dc = item->hDC;
@@ -378,13 +332,14 @@ void PCFDrawListItem(DialogWords* d, const DRAWITEMSTRUCT* item) {
     int x = r.left;
     char cell[PCF_FIELD_TEXT_ROOM];
     auto* entry = reinterpret_cast<ListEntry*>(item->itemData);
+    std::string heading;
     for (int c = 0; c < n; ++c) {
-        const AttributeDef* a = columns[c];
-        int width = DlgvColumnWidth(d, a);
+        const AttributeDef* a = columns[c].attribute;
+        int width = DlgvWidth(d, columns, c);
         RECT cellBox = {x, r.top, x + width, r.bottom};
         const char* text = cell;
         if (title) {
-            text = DlgvColumnTitle(a);
+            text = (heading = DlgvTitle(d, columns[c])).c_str();
         } else {
             DlgvEntryColumnText(d, entry, c, cell, sizeof(cell));
         }
