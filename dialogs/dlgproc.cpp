@@ -339,10 +339,16 @@ bool OnReply(DialogWords* d, HWND, WPARAM, LPARAM, LRESULT* r) {
 }
 
 bool OnUpdateList(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
+<<<<<<< HEAD
     if (CSTraceOn)
         CSTrace(0, "UM_PCF_UPDATE_LIST(%8X,%8X)\n", static_cast<unsigned>(wp),
                 static_cast<unsigned>(lp));
     PCFPlainUpdateList(d, reinterpret_cast<DialogSide*>(wp), reinterpret_cast<ListArea*>(lp));
+=======
+    if (CSTraceOn) CSTrace(0, "UM_PCF_UPDATE_LIST(%8X,%8X)\n", static_cast<unsigned>(wp), static_cast<unsigned>(lp));
+    PCFUpdateList(nullptr, reinterpret_cast<ListArea*>(lp), d, 0, 1, reinterpret_cast<DialogSide*>(wp));
+    PCFRefreshListView(d);
+>>>>>>> objwin
     *r = 0;
     return true;
 }

@@ -5,11 +5,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cs.h"
 #include "dlgwin.h"
 #include "listarea.h"
+#include "listcols.h"
 #include "listctl.h"
+#include "listupd.h"
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "winutil.h"
@@ -38,6 +41,14 @@ bool DlgvFieldShown(DialogWords* d, FieldEntry* f) {
                            d->record, f, nullptr, nullptr) != 0;
 }
 
+// A column's drawn width: the column sizing's once the area has been measured, else its natural
+// width.
+int DlgvAreaWidth(DialogWords* d, int column) {
+    ListArea* area = d->sideA.currentArea;
+    if (!area || column >= area->columns) return 0;
+    return PCFAreaSizes(area)[column].screen;
+}
+
 int DlgvColumnWidth(DialogWords* d, const AttributeDef* a) {
     int units = PCFNaturalWidthUnits(a->fieldType, a->maximum, false, true);
     if (units <= 0) units = 12;
@@ -48,9 +59,6 @@ int DlgvColumnWidth(DialogWords* d, const AttributeDef* a) {
     return units * (d->columnUnit > 0 ? d->columnUnit : 8);
 }
 
-const char* DlgvColumnTitle(const AttributeDef* a) {
-    return a->columnTitle && a->columnTitle[0] ? a->columnTitle : a->label ? a->label : "";
-}
 
 void DlgvLayoutRows(HWND w, DialogWords* d) {
     RECT r;
@@ -223,17 +231,32 @@ const ListColumnCopy* DlgvAreaColumns(ListArea* area) {
     return area && area->columns > 0 ? PCFAreaColumns(area) : nullptr;
 }
 
-// The attributes of the columns the list shows, at most max; their number.
-int DlgvColumns(DialogWords* d, const AttributeDef** out, int max) {
+// The columns the list shows, at most max; their number.
+struct DlgvColumn {
+    const AttributeDef* attribute;
+    uint16_t word;
+};
+int DlgvColumns(DialogWords* d, DlgvColumn* out, int max) {
     int n = 0;
     if (const ListColumnCopy* copy = DlgvAreaColumns(d->sideA.currentArea)) {
         for (int i = 0; i < d->sideA.currentArea->columns && copy[i].attribute && n < max; ++i)
-            out[n++] = copy[i].attribute;
+            out[n++] = {copy[i].attribute, copy[i].columnWord};
         return n;
     }
     for (ListColumn* c = d->sideA.columns; c && c->attribute && n < max; ++c)
-        out[n++] = c->attribute;
+        out[n++] = {c->attribute, c->columnWord};
     return n;
+}
+// The title of a column in the dialog's heading style.
+std::string DlgvTitle(DialogWords* d, const DlgvColumn& c) {
+    char buffer[200];
+    const char* t = PCFGetEntryName(0, d, c.attribute, c.word, buffer, sizeof(buffer));
+    return t ? t : "";
+}
+// The drawn width of column index.
+int DlgvWidth(DialogWords* d, const DlgvColumn* columns, int index) {
+    int w = DlgvAreaWidth(d, index);
+    return w > 0 ? w : DlgvColumnWidth(d, columns[index].attribute);
 }
 constexpr int DLGV_MAX_COLUMNS = 64;
 
@@ -249,6 +272,7 @@ static bool DlgvEntryColumnText(DialogWords* d, ListEntry* entry, int column, ch
     if (!columns || column >= area->columns || !PCFEntryField(area, entry, column, &v) ||
         !(v.state & LF_PRESENT))
         return false;
+<<<<<<< HEAD
     const AttributeDef* a = columns[column].attribute;
     int at = 0;
     if (v.text) {
@@ -279,13 +303,19 @@ static bool DlgvEntryColumnText(DialogWords* d, ListEntry* entry, int column, ch
         snprintf(buffer, static_cast<size_t>(size), "%s", row->label);
     else
         snprintf(buffer, static_cast<size_t>(size), "%ld", static_cast<long>(v.value));
+=======
+    std::string text;
+    bool measured = false;
+    if (!PCFCellText(d, columns[column].attribute, v, &text, &measured)) return false;
+    snprintf(buffer, static_cast<size_t>(size), "%s", text.c_str());
+>>>>>>> objwin
     return true;
 }
 
 int PCFListLineText(DialogWords* d, int index, char* buffer, int size) {
     if (!buffer || size <= 0) return -1;
     buffer[0] = '\0';
-    const AttributeDef* columns[DLGV_MAX_COLUMNS];
+    DlgvColumn columns[DLGV_MAX_COLUMNS];
     int n = PCFIsListDialog(d) ? DlgvColumns(d, columns, DLGV_MAX_COLUMNS) : 0;
     if (!n) return -1;
     ListEntry* entry = nullptr;
@@ -298,10 +328,11 @@ int PCFListLineText(DialogWords* d, int index, char* buffer, int size) {
     }
     int at = 0;
     char cell[PCF_FIELD_TEXT_ROOM];
+    std::string title;
     for (int c = 0; c < n; ++c) {
         const char* text = cell;
         if (index < 0)
-            text = DlgvColumnTitle(columns[c]);
+            text = (title = DlgvTitle(d, columns[c])).c_str();
         else
             DlgvEntryColumnText(d, entry, c, cell, sizeof(cell));
         int w = snprintf(buffer + at, static_cast<size_t>(size - at), "%s%s", c ? "\t" : "", text);
@@ -311,6 +342,7 @@ int PCFListLineText(DialogWords* d, int index, char* buffer, int size) {
     return at;
 }
 
+<<<<<<< HEAD
 void PCFPlainUpdateList(DialogWords* d, DialogSide* side, ListArea* area) {
     if (!side) side = &d->sideA;
     HWND list = d->listWindow;
@@ -357,13 +389,15 @@ void PCFPlainUpdateList(DialogWords* d, DialogSide* side, ListArea* area) {
     PCFSetMenu(d);
 }
 
+=======
+>>>>>>> objwin
 void PCFRefreshListView(DialogWords* d) {
     if (!d->listWindow) return;
     int total = 0;
-    const AttributeDef* columns[DLGV_MAX_COLUMNS];
+    DlgvColumn columns[DLGV_MAX_COLUMNS];
     int n = DlgvColumns(d, columns, DLGV_MAX_COLUMNS);
     for (int c = 0; c < n; ++c)
-        total += DlgvColumnWidth(d, columns[c]);
+        total += DlgvWidth(d, columns, c);
     d->columnsWidth = total;
     SendMessageA(d->listWindow, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(total), 0);
     InvalidateRect(d->listWindow, nullptr, FALSE);
@@ -375,7 +409,7 @@ void PCFRefreshListView(DialogWords* d) {
 }
 
 void PCFDrawListItem(DialogWords* d, const DRAWITEMSTRUCT* item) {
-    const AttributeDef* columns[DLGV_MAX_COLUMNS];
+    DlgvColumn columns[DLGV_MAX_COLUMNS];
     int n = item ? DlgvColumns(d, columns, DLGV_MAX_COLUMNS) : 0;
     if (!n) return;
     HDC dc = item->hDC;
@@ -391,13 +425,14 @@ void PCFDrawListItem(DialogWords* d, const DRAWITEMSTRUCT* item) {
     int x = r.left;
     char cell[PCF_FIELD_TEXT_ROOM];
     auto* entry = reinterpret_cast<ListEntry*>(item->itemData);
+    std::string heading;
     for (int c = 0; c < n; ++c) {
-        const AttributeDef* a = columns[c];
-        int width = DlgvColumnWidth(d, a);
+        const AttributeDef* a = columns[c].attribute;
+        int width = DlgvWidth(d, columns, c);
         RECT cellBox = {x, r.top, x + width, r.bottom};
         const char* text = cell;
         if (title) {
-            text = DlgvColumnTitle(a);
+            text = (heading = DlgvTitle(d, columns[c])).c_str();
         } else {
             DlgvEntryColumnText(d, entry, c, cell, sizeof(cell));
         }

@@ -75,6 +75,4 @@ void PCFRefreshListView(DialogWords* dialog);
 // The text of list line index (-1 the titles) into buffer; its length, or -1.
 int PCFListLineText(DialogWords* dialog, int index, char* buffer, int size);
 void PCFDrawListItem(DialogWords* dialog, const DRAWITEMSTRUCT* item);
-// A new list area of a side shown line by line in the order it came, the selection and the top
-// line kept by the first column's text; the dialog takes the area.
-void PCFPlainUpdateList(DialogWords* dialog, DialogSide* side, ListArea* area);
+

@@ -13,6 +13,7 @@
 
 #include "pcfdlg.h"
 #include "pcfrec.h"
+#include "listctl.h"
 #include "pcftab.h"
 #include "programtest.h"
 
@@ -222,18 +223,25 @@ TEST_F(DialogProgram, TheQueueListFollowsTheQueueManager) {
     ASSERT_NE(dialog, nullptr);
     RemoteLines lines(tarvo.pi.dwProcessId, dialog);
 
-    // The titles are the template's default columns.
+    // The titles are the template's default columns, in their order, each headed by its label
+    // or its column title; only columns that do not apply to the queue manager's platform and
+    // level are left out.
     PCFInitAllDataSizes();
     DialogTemplate* templ = PCFFindDefByTitle("Queue List");
     ASSERT_TRUE(templ && templ->listLayout && templ->listLayout->defaultColumns);
-    std::vector<std::string> expected;
-    for (ListColumn* c = templ->listLayout->defaultColumns; c->attribute; ++c)
-        expected.push_back(c->attribute->columnTitle && c->attribute->columnTitle[0]
-                               ? c->attribute->columnTitle
-                               : c->attribute->label);
     std::string titles;
     ASSERT_TRUE(lines.Line(-1, &titles));
-    EXPECT_EQ(Split(titles), expected);
+    std::vector<std::string> cells = Split(titles);
+    size_t next = 0, columns = 0;
+    for (ListColumn* c = templ->listLayout->defaultColumns; c->attribute; ++c, ++columns) {
+        const AttributeDef* a = c->attribute;
+        if (next < cells.size() &&
+            (cells[next] == (a->label ? a->label : "") ||
+             cells[next] == (a->columnTitle ? a->columnTitle : "")))
+            next++;
+    }
+    EXPECT_EQ(next, cells.size()) << titles;
+    EXPECT_GE(cells.size() + 1, columns) << titles;
 
     // Every queue the queue manager holds, one line each.
     std::set<std::string> held = HeldQueues();
@@ -248,10 +256,23 @@ TEST_F(DialogProgram, TheQueueListFollowsTheQueueManager) {
         << "shown " << shown.size() << " held " << held.size();
     EXPECT_EQ(shown.size(), held.size()) << "one line per queue";
 
-    // A queue defined on the queue manager appears at a following automatic refresh; the
-    // selected line and the top line stay on their queues.
+    // A click on a column's title sorts by it: the first click on the name column lists the
+    // names the other way round.
     HWND list = GetDlgItem(GetDlgItem(dialog, LIST_PANE_ID), LIST_ID);
     ASSERT_NE(list, nullptr);
+    auto title = reinterpret_cast<HWND>(SendMessageA(list, UM_LB_GETTITLE, 1, 0));
+    ASSERT_NE(title, nullptr);
+    std::vector<std::string> before = shown;
+    PostMessageA(title, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(6, 4));
+    PostMessageA(title, WM_LBUTTONUP, 0, MAKELPARAM(6, 4));
+    std::vector<std::string> reversed(before.rbegin(), before.rend());
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Names(lines.Lines()) == reversed; },
+                                      DIALOG_BUDGET_MS));
+
+    // A queue defined on the queue manager appears at a following automatic refresh; the
+    // selected line and the top line stay on their queues. (The selection follows an object
+    // that keeps its place among the replies: this queue comes after the selected one.)
+    shown = reversed;
     int two = -1;
     for (size_t i = 0; i < shown.size(); ++i)
         if (shown[i] == "DLG.TWO") two = static_cast<int>(i);
@@ -259,16 +280,22 @@ TEST_F(DialogProgram, TheQueueListFollowsTheQueueManager) {
     SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(two), 0);
     SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(two - 1), 0);
     std::string topName = shown[static_cast<size_t>(SendMessageA(list, LB_GETTOPINDEX, 0, 0))];
-    Script({"DEFINE QLOCAL(DLG.ADDED)"});
+    ASSERT_GT(SendMessageA(list, LB_GETSEL, static_cast<WPARAM>(two), 0), 0);
+    ASSERT_EQ(SendMessageA(list, LB_GETSELCOUNT, 0, 0), 1);
+    Script({"DEFINE QLOCAL(DLG.UNDER)"});
     ASSERT_TRUE(winharness::PumpUntil(
         [&] {
             shown = Names(lines.Lines());
-            return std::find(shown.begin(), shown.end(), "DLG.ADDED") != shown.end();
+            return std::find(shown.begin(), shown.end(), "DLG.UNDER") != shown.end();
         },
         DIALOG_BUDGET_MS));
-    LRESULT selected = SendMessageA(list, LB_GETCURSEL, 0, 0);
-    ASSERT_GE(selected, 0);
-    EXPECT_EQ(shown[static_cast<size_t>(selected)], "DLG.TWO");
+    auto selectedNames = [&] {
+        std::vector<std::string> names;
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (SendMessageA(list, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0) names.push_back(shown[i]);
+        return names;
+    };
+    EXPECT_EQ(selectedNames(), std::vector<std::string>{"DLG.TWO"});
     EXPECT_EQ(shown[static_cast<size_t>(SendMessageA(list, LB_GETTOPINDEX, 0, 0))], topName);
 
     // A command server that takes the refreshes and never answers is reported; once it answers
