@@ -70,22 +70,15 @@ void DlgvLayoutRows(HWND w, DialogWords* d) {
     for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         HWND value = GetWindow(c, GW_HWNDNEXT);
         if (!value) break;
-        SetWindowPos(c, nullptr, 4, y + (row - h) / 2 + 3, label - 8, h,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(c, nullptr, 4, y + (row - h) / 2 + 3, label - 8, h, SWP_NOZORDER | SWP_NOACTIVATE);
         int width = r.right - label - 4;
         if (width < 20) width = 20;
-        SetWindowPos(value, nullptr, label, y + (row - h) / 2, width, h,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(value, nullptr, label, y + (row - h) / 2, width, h, SWP_NOZORDER | SWP_NOACTIVATE);
         c = value;
         y += row;
     }
-    SCROLLINFO si = {sizeof(si),
-                     SIF_RANGE | SIF_PAGE | SIF_POS,
-                     0,
-                     d->fieldsLineCount - 1,
-                     static_cast<UINT>(r.bottom / row),
-                     d->fieldsScrollPos,
-                     0};
+    SCROLLINFO si = {sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS, 0, d->fieldsLineCount - 1,
+                     static_cast<UINT>(r.bottom / row), d->fieldsScrollPos, 0};
     SetScrollInfo(w, SB_VERT, &si, TRUE);
 }
 
@@ -147,8 +140,7 @@ void PCFRefreshFieldsView(DialogWords* d) {
     int count = 0;
     for (FieldEntry* f = d->templ->fields; f && f->attribute && count < DLGV_MAX_ROWS; ++f)
         if (DlgvFieldShown(d, f)) shown[count++] = static_cast<int16_t>(f - d->templ->fields);
-    bool same = count == v->rows &&
-                memcmp(shown, v->index, sizeof(int16_t) * static_cast<size_t>(count)) == 0;
+    bool same = count == v->rows && memcmp(shown, v->index, sizeof(int16_t) * static_cast<size_t>(count)) == 0;
     v->filling = true;
     if (!same) {
         while (HWND c = GetWindow(w, GW_CHILD))
@@ -163,10 +155,9 @@ void PCFRefreshFieldsView(DialogWords* d) {
         int id = DLGV_FIRST_ID + shown[i];
         const char* value = PCFFieldTextEx(f, d->record, 0, text, sizeof(text));
         if (!same) {
-            HWND label =
-                CreateWindowExA(0, "STATIC", f->attribute->label ? f->attribute->label : "",
-                                WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, w,
-                                nullptr, GetModuleHandleA(nullptr), nullptr);
+            HWND label = CreateWindowExA(0, "STATIC", f->attribute->label ? f->attribute->label : "",
+                                         WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0,
+                                         w, nullptr, GetModuleHandleA(nullptr), nullptr);
             DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
             if ((f->flags & PCF_FE_READ_ONLY) || !PCFIsListDialog(d)) style |= ES_READONLY;
             if (PCFFieldIsSecret(f)) style |= ES_PASSWORD;
@@ -272,43 +263,10 @@ static bool DlgvEntryColumnText(DialogWords* d, ListEntry* entry, int column, ch
     if (!columns || column >= area->columns || !PCFEntryField(area, entry, column, &v) ||
         !(v.state & LF_PRESENT))
         return false;
-<<<<<<< HEAD
-    const AttributeDef* a = columns[column].attribute;
-    int at = 0;
-    if (v.text) {
-        int n = v.textLength < size - 1 ? v.textLength : size - 1;
-        for (int i = 0; i < n; ++i)
-            buffer[at++] = v.text[i] == LIST_ITEM_SEPARATOR ? ',' : v.text[i];
-        while (at > 0 && buffer[at - 1] == ' ')
-            at--;
-        buffer[at] = '\0';
-        return true;
-    }
-    if (v.list) {
-        for (int i = 0; i < v.listCount && at < size - 1; ++i) {
-            int32_t value;
-            memcpy(&value, v.list + i, sizeof(value));
-            ValueEntry* row = a->values ? PCFFindValueEntry(a->values, value) : nullptr;
-            int n = row ? snprintf(buffer + at, static_cast<size_t>(size - at), "%s%s",
-                                   i ? "," : "", row->label)
-                        : snprintf(buffer + at, static_cast<size_t>(size - at), "%s%ld",
-                                   i ? "," : "", static_cast<long>(value));
-            if (n < 0 || n >= size - at) break;
-            at += n;
-        }
-        return true;
-    }
-    ValueEntry* row = a->values ? PCFFindValueEntry(a->values, v.value) : nullptr;
-    if (row && row->label)
-        snprintf(buffer, static_cast<size_t>(size), "%s", row->label);
-    else
-        snprintf(buffer, static_cast<size_t>(size), "%ld", static_cast<long>(v.value));
-=======
     std::string text;
     bool measured = false;
     if (!PCFCellText(d, columns[column].attribute, v, &text, &measured)) return false;
     snprintf(buffer, static_cast<size_t>(size), "%s", text.c_str());
->>>>>>> objwin
     return true;
 }
 
@@ -342,55 +300,6 @@ int PCFListLineText(DialogWords* d, int index, char* buffer, int size) {
     return at;
 }
 
-<<<<<<< HEAD
-void PCFPlainUpdateList(DialogWords* d, DialogSide* side, ListArea* area) {
-    if (!side) side = &d->sideA;
-    HWND list = d->listWindow;
-    if (!list) {
-        if (area) CSFreeMem(area);
-        return;
-    }
-    // The selection and the top line are kept by the first column's text.
-    char selectedName[PCF_FIELD_TEXT_ROOM] = "", topName[PCF_FIELD_TEXT_ROOM] = "";
-    int selected = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
-    int top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
-    auto nameAt = [&](int index, char* out) {
-        auto* e = reinterpret_cast<ListEntry*>(
-            SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0));
-        if (index >= 0 && e && reinterpret_cast<LRESULT>(e) != LB_ERR)
-            DlgvEntryColumnText(d, e, 0, out, PCF_FIELD_TEXT_ROOM);
-    };
-    if (selected >= 0 && SendMessageA(list, LB_GETSEL, static_cast<WPARAM>(selected), 0) > 0)
-        nameAt(selected, selectedName);
-    if (top >= 0) nameAt(top, topName);
-    SendMessageA(list, LB_RESETCONTENT, 0, 0);
-    if (area) {
-        if (side->currentArea && side->currentArea != area) CSFreeMem(side->currentArea);
-        side->currentArea = area;
-    }
-    int count = 0, newSelected = -1, newTop = -1;
-    char key[16], name[PCF_FIELD_TEXT_ROOM];
-    for (ListEntry* e = PCFAreaFirstEntry(side->currentArea); e;
-         e = PCFAreaNextEntry(side->currentArea, e)) {
-        e->side = side;
-        snprintf(key, sizeof(key), "%08d", count);
-        LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(key));
-        if (at < 0) break;
-        SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(e));
-        DlgvEntryColumnText(d, e, 0, name, sizeof(name));
-        if (selectedName[0] && strcmp(name, selectedName) == 0) newSelected = count;
-        if (topName[0] && strcmp(name, topName) == 0) newTop = count;
-        count++;
-    }
-    d->entryCount = d->shownCount = count;
-    if (newTop >= 0) SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(newTop), 0);
-    if (newSelected >= 0) SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(newSelected), 0);
-    PCFRefreshListView(d);
-    PCFSetMenu(d);
-}
-
-=======
->>>>>>> objwin
 void PCFRefreshListView(DialogWords* d) {
     if (!d->listWindow) return;
     int total = 0;
@@ -417,9 +326,7 @@ void PCFDrawListItem(DialogWords* d, const DRAWITEMSTRUCT* item) {
     bool title = item->CtlID == TITLE_CHILD_ID;
     bool selected = !title && (item->itemState & LIST_ITEM_SELECTED);
     FillRect(dc, &r,
-             GetSysColorBrush(title      ? COLOR_BTNFACE
-                              : selected ? COLOR_HIGHLIGHT
-                                         : COLOR_WINDOW));
+             GetSysColorBrush(title ? COLOR_BTNFACE : selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     int x = r.left;
@@ -437,7 +344,8 @@ void PCFDrawListItem(DialogWords* d, const DRAWITEMSTRUCT* item) {
             DlgvEntryColumnText(d, entry, c, cell, sizeof(cell));
         }
         RECT textBox = {x + 4, r.top, x + width - 4, r.bottom};
-        bool number = PCFIsIntegerType(a->fieldType) && a->fieldType != PCF_FT_ENUM && !a->values;
+        bool number = PCFIsIntegerType(a->fieldType) && a->fieldType != PCF_FT_ENUM &&
+                      !a->values;
         DrawTextA(dc, text, -1, &textBox,
                   DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS |
                       (number && !title ? DT_RIGHT : DT_LEFT));
