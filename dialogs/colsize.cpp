@@ -115,10 +115,7 @@ int PCFComputeColumnSizes(ListArea* area, const PCFSizingInput& in) {
     if (spare > 0 && K > 0) {
         int each = spare / K;
         for (int i = 0; i < n; ++i)
-            if (automatic(i)) {
-                Z[i].screen = CZxClamp(Z[i].screen + each);
-                T += each;
-            }
+            if (automatic(i)) Z[i].screen = CZxClamp(Z[i].screen + each);
     } else if (spare <= 0 && in.style == PCF_TITLES_AUTO) {
         int deficit = T - in.available;
         auto candidate = [&](int i) {

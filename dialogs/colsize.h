@@ -18,6 +18,6 @@ struct PCFSizingInput {
     int available;        // the list's width (less the scroll bar when one is needed)
 };
 
-// Sizes the columns of the area: returns the total screen width of the shown columns (T; the
-// print widths when printing are set in the area only).
+// Sizes the columns of the area: returns the total screen width of the shown columns before
+// spare width is shared out (the print widths when printing are set in the area only).
 int PCFComputeColumnSizes(ListArea* area, const PCFSizingInput& input);

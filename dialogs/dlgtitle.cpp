@@ -126,6 +126,11 @@ void DTxStatus(DialogWords* dialog, const char* text, Location* location, uint32
         }
         return;
     }
+    // A level posted from another thread may carry the wish to show the dialog first.
+    if (level & PCF_STATUS_SHOW) {
+        showFirst = true;
+        level &= ~static_cast<uint32_t>(PCF_STATUS_SHOW);
+    }
     if (!DTxOnGuiThread()) {
         WPARAM w = level | (showFirst ? PCF_STATUS_SHOW : 0);
         DTxPost(dialog->window, UM_PCF_SET_STATUS, w, DTxCopy(shown));
