@@ -197,17 +197,24 @@ TEST_F(Actions, TheAuthorityTestHoldsOnEveryPath) {
         {"direct, added later, its own mask", 679, added, false, true},
         {"direct, added later, lacks the right", 536, added, false, false},
     };
-    // The object dialogs are not built yet: each one that passed the test and would open
-    // says so in its box, which is answered; a refused command shows nothing.
-    ShellBoxCloser notAvailable("Not available");
+    // Each command that passes the test opens its object dialog, which is closed again; a
+    // refused command opens nothing.
+    auto dialogs = [] {
+        int n = 0;
+        for (DialogWords* w = OpenDialogList; w; w = w->next)
+            ++n;
+        return n;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        int before = notAvailable.Count();
+        int before = dialogs();
         if (c.accelerator)
             MainWndProc(MainWindow, WM_COMMAND, MAKEWPARAM(c.command, 1), 0);
         else
             DoAction(nullptr, c.location, c.command);
-        EXPECT_EQ(notAvailable.Count() - before, c.runs ? 1 : 0) << c.command;
+        EXPECT_EQ(dialogs() - before, c.runs ? 1 : 0) << c.command;
+        while (dialogs() > before && OpenDialogList->window)
+            SendMessageA(OpenDialogList->window, WM_CLOSE, 0, 0);
     }
     DeleteFileA((d + "TARVO.AUT").c_str());
 }
