@@ -323,6 +323,16 @@ void PCFPositionDialogFields(DialogWords* dialog) {
         }
     }
     if (list) {
+        if (dialog->splitLayout && dialog->fieldsPane) {
+            // The fields pane is as high as what it shows (a third of the panes' height at
+            // most); with neither fields nor filter it all but goes.
+            int h = ((dialog->state & DS_SHOW_FIELDS) ? dialog->fieldsHeight : 0) +
+                    ((dialog->state & DS_SHOW_FILTER) ? b.filterRow : 0);
+            if (h > b.rest / 3) h = b.rest / 3;
+            if (h < 1) h = 1;
+            BagPaneLimits limits = {0, h, 0, h, 0, 0, 0, 0, 0};
+            BagSetPaneLimits(dialog->fieldsPane, dialog->splitLayout, &limits, nullptr);
+        }
         if (dialog->splitLayout) BagSize(dialog->splitLayout, 0, b.toolbarBand, in.width, b.rest);
         dialog->flags |= DF_QM_LIST_WIDTH_APPLIED;
         PCFLayoutListPane(dialog);
@@ -393,7 +403,7 @@ void PCFLayoutListPane(DialogWords* dialog) {
     dialog->listWidth = r.right;
     SetWindowPos(dialog->listWindow, nullptr, 0, 0, r.right, r.bottom,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    InvalidateRect(dialog->listWindow, nullptr, FALSE);
+    PCFRefreshListView(dialog);
 }
 
 void PCFSetWindowsColours(DialogWords* dialog) {

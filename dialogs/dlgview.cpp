@@ -70,10 +70,11 @@ void DlgvLayoutRows(HWND w, DialogWords* d) {
     for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         HWND value = GetWindow(c, GW_HWNDNEXT);
         if (!value) break;
-        SetWindowPos(c, nullptr, 4, y + (row - h) / 2 + 3, label - 8, h, SWP_NOZORDER | SWP_NOACTIVATE);
-        int width = r.right - label - 4;
+        SetWindowPos(c, nullptr, 4, y + (row - h) / 2 + 3, label, h, SWP_NOZORDER | SWP_NOACTIVATE);
+        int width = r.right - label - 12;
         if (width < 20) width = 20;
-        SetWindowPos(value, nullptr, label, y + (row - h) / 2, width, h, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(value, nullptr, label + 8, y + (row - h) / 2, width, h,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         c = value;
         y += row;
     }
@@ -156,7 +157,7 @@ void PCFRefreshFieldsView(DialogWords* d) {
         const char* value = PCFFieldTextEx(f, d->record, 0, text, sizeof(text));
         if (!same) {
             HWND label = CreateWindowExA(0, "STATIC", f->attribute->label ? f->attribute->label : "",
-                                         WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0,
+                                         WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_ENDELLIPSIS, 0, 0, 0, 0,
                                          w, nullptr, GetModuleHandleA(nullptr), nullptr);
             DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
             if ((f->flags & PCF_FE_READ_ONLY) || !PCFIsListDialog(d)) style |= ES_READONLY;
@@ -302,15 +303,20 @@ int PCFListLineText(DialogWords* d, int index, char* buffer, int size) {
 
 void PCFRefreshListView(DialogWords* d) {
     if (!d->listWindow) return;
-    int total = 0;
-    DlgvColumn columns[DLGV_MAX_COLUMNS];
-    int n = DlgvColumns(d, columns, DLGV_MAX_COLUMNS);
-    for (int c = 0; c < n; ++c)
-        total += DlgvWidth(d, columns, c);
-    d->columnsWidth = total;
-    SendMessageA(d->listWindow, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(total), 0);
+    if (d->sideA.currentArea) {
+        // The column sizing sets the widths and the scroll extent of a measured list.
+        PCFCalculateListSizes(d, 0, 0, 1, 0);
+    } else {
+        int total = 0;
+        DlgvColumn columns[DLGV_MAX_COLUMNS];
+        int n = DlgvColumns(d, columns, DLGV_MAX_COLUMNS);
+        for (int c = 0; c < n; ++c)
+            total += DlgvWidth(d, columns, c);
+        SendMessageA(d->listWindow, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(total), 1);
+    }
     InvalidateRect(d->listWindow, nullptr, FALSE);
-    if (d->titleChildren[0]) InvalidateRect(d->titleChildren[0], nullptr, FALSE);
+    for (HWND title : d->titleChildren)
+        if (title) InvalidateRect(title, nullptr, FALSE);
     RECT client;
     GetClientRect(d->window, &client);
     RECT count = {d->countBoxLeft, d->countBoxTop, client.right, d->statusBottom};

@@ -32,7 +32,7 @@ constexpr int FIELDS_PANE_ID = 29;
 // The location with the queue list's automatic refresh every 2 seconds.
 const char* DialogConfig = "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n"
                            "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n"
-                           "DLG:\"Queue List\"\nrefresh=2\n";
+                           "DLG:\"Queue List\"\nrefresh=2\nbuttons fields filter\n";
 
 // The lines of a dialog's list as the program paints them, through its own message with a
 // buffer in the program's memory.
@@ -168,6 +168,41 @@ std::string FieldLabel(const char* templateTitle, int32_t parameter) {
     return f && f->attribute && f->attribute->label ? f->attribute->label : "";
 }
 
+// With TARVO_SHOT_DIR set, the window as the display shows it goes to NAME.bmp there (the
+// screenshots script turns them into pictures).
+void Shot(HWND window, const char* name) {
+    char dir[MAX_PATH] = "";
+    if (!GetEnvironmentVariableA("TARVO_SHOT_DIR", dir, sizeof(dir)) || !dir[0]) return;
+    SetForegroundWindow(window);
+    BringWindowToTop(window);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    winharness::PumpMessages();
+    RECT r;
+    GetWindowRect(window, &r);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFOHEADER info = {sizeof(info), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    int stride = (w * 3 + 3) & ~3;
+    std::vector<char> pixels(static_cast<size_t>(stride) * static_cast<size_t>(h));
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(h), pixels.data(),
+              reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    BITMAPFILEHEADER file = {0x4D42, 0, 0, 0, sizeof(BITMAPFILEHEADER) + sizeof(info)};
+    file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size());
+    std::string path = std::string(dir) + "\\" + name + ".bmp";
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
+    bytes.append(reinterpret_cast<const char*>(&info), sizeof(info));
+    bytes.append(pixels.data(), pixels.size());
+    ShellWriteFile(path, bytes);
+}
+
 class DialogProgram : public ProgramFixture {
   protected:
     void Script(const std::vector<std::string>& lines) {
@@ -255,6 +290,7 @@ TEST_F(DialogProgram, TheQueueListFollowsTheQueueManager) {
         DIALOG_BUDGET_MS))
         << "shown " << shown.size() << " held " << held.size();
     EXPECT_EQ(shown.size(), held.size()) << "one line per queue";
+    Shot(dialog, "queue-list");
 
     // A click on a column's title sorts by it: the first click on the name column lists the
     // names the other way round.
@@ -350,6 +386,7 @@ TEST_F(DialogProgram, DetailDialogsShowTheQueueManagersValues) {
         << FieldValue(fields, depthLabel);
     EXPECT_EQ(FieldValue(fields, descLabel), "kept for the detail");
     EXPECT_EQ(FieldValue(fields, FieldLabel("Queue", 2016)), "DLG.DEEP");
+    Shot(queue, "queue-detail");
 
     // The queue manager's, with its platform and command level.
     HWND qmgr = Open(tarvo, main, *tree, {"The local one"}, 542, "Queue Manager");
