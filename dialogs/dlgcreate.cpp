@@ -21,7 +21,7 @@
 
 DialogWords* OpenDialogList = nullptr; // changed on the GUI thread under lock 5
 uint32_t DefaultDialogOptions = 0x40 | 0x1000 | 0x2000 | 0x1 | 0x100; // GUI thread
-int32_t AlarmDialogCount = 0;                                           // GUI thread
+int32_t AlarmDialogCount = 0;                                         // GUI thread
 
 namespace {
 
@@ -133,7 +133,8 @@ bool DlgcCreateWindows(DialogWords* dialog) {
     if (PCFCreateDialogFields(dialog)) return false;
     PCFSetDialogTitle(dialog, "");
     PostMessageA(window, UM_INITDLG, 0, 0);
-    if (dialog->templ->flags & PCF_TF_NO_REFRESH) dialog->state &= ~(DS_REFRESH_OPENED | DS_INITIAL_REFRESH);
+    if (dialog->templ->flags & PCF_TF_NO_REFRESH)
+        dialog->state &= ~(DS_REFRESH_OPENED | DS_INITIAL_REFRESH);
     if ((dialog->templ->flags & PCF_TF_INITIAL_REFRESH) ||
         (dialog->state & (DS_REFRESH_OPENED | DS_INITIAL_REFRESH))) {
         if (CSTraceOn) CSTrace(0, "DS_AUTO_REFRESH\n");
@@ -242,8 +243,8 @@ DialogWords* PCFCommandDialog(HWND existingWindow, HWND ownerWindow, DialogWords
         FreeDialogWords(dialog);
         return done(nullptr);
     };
-    dialog->options = PCFInitialOptions(dialog->options, DefaultDialogOptions, dialog->templ->flags,
-                                        false);
+    dialog->options =
+        PCFInitialOptions(dialog->options, DefaultDialogOptions, dialog->templ->flags, false);
     if (!DlgcRecord(dialog)) return fail();
     if (DlgcLevelQuery(dialog)) return fail();
     DlgcSideMask(dialog, mask);

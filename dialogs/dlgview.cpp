@@ -59,7 +59,6 @@ int DlgvColumnWidth(DialogWords* d, const AttributeDef* a) {
     return units * (d->columnUnit > 0 ? d->columnUnit : 8);
 }
 
-
 void DlgvLayoutRows(HWND w, DialogWords* d) {
     RECT r;
     GetClientRect(w, &r);
@@ -78,8 +77,13 @@ void DlgvLayoutRows(HWND w, DialogWords* d) {
         c = value;
         y += row;
     }
-    SCROLLINFO si = {sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS, 0, d->fieldsLineCount - 1,
-                     static_cast<UINT>(r.bottom / row), d->fieldsScrollPos, 0};
+    SCROLLINFO si = {sizeof(si),
+                     SIF_RANGE | SIF_PAGE | SIF_POS,
+                     0,
+                     d->fieldsLineCount - 1,
+                     static_cast<UINT>(r.bottom / row),
+                     d->fieldsScrollPos,
+                     0};
     SetScrollInfo(w, SB_VERT, &si, TRUE);
 }
 
@@ -141,7 +145,8 @@ void PCFRefreshFieldsView(DialogWords* d) {
     int count = 0;
     for (FieldEntry* f = d->templ->fields; f && f->attribute && count < DLGV_MAX_ROWS; ++f)
         if (DlgvFieldShown(d, f)) shown[count++] = static_cast<int16_t>(f - d->templ->fields);
-    bool same = count == v->rows && memcmp(shown, v->index, sizeof(int16_t) * static_cast<size_t>(count)) == 0;
+    bool same = count == v->rows &&
+                memcmp(shown, v->index, sizeof(int16_t) * static_cast<size_t>(count)) == 0;
     v->filling = true;
     if (!same) {
         while (HWND c = GetWindow(w, GW_CHILD))
@@ -156,9 +161,10 @@ void PCFRefreshFieldsView(DialogWords* d) {
         int id = DLGV_FIRST_ID + shown[i];
         const char* value = PCFFieldTextEx(f, d->record, 0, text, sizeof(text));
         if (!same) {
-            HWND label = CreateWindowExA(0, "STATIC", f->attribute->label ? f->attribute->label : "",
-                                         WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_ENDELLIPSIS, 0, 0, 0, 0,
-                                         w, nullptr, GetModuleHandleA(nullptr), nullptr);
+            HWND label = CreateWindowExA(
+                0, "STATIC", f->attribute->label ? f->attribute->label : "",
+                WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_ENDELLIPSIS, 0, 0, 0,
+                0, w, nullptr, GetModuleHandleA(nullptr), nullptr);
             DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
             if ((f->flags & PCF_FE_READ_ONLY) || !PCFIsListDialog(d)) style |= ES_READONLY;
             if (PCFFieldIsSecret(f)) style |= ES_PASSWORD;
@@ -332,7 +338,9 @@ void PCFDrawListItem(DialogWords* d, const DRAWITEMSTRUCT* item) {
     bool title = item->CtlID == TITLE_CHILD_ID;
     bool selected = !title && (item->itemState & LIST_ITEM_SELECTED);
     FillRect(dc, &r,
-             GetSysColorBrush(title ? COLOR_BTNFACE : selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+             GetSysColorBrush(title      ? COLOR_BTNFACE
+                              : selected ? COLOR_HIGHLIGHT
+                                         : COLOR_WINDOW));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     int x = r.left;
@@ -350,8 +358,7 @@ void PCFDrawListItem(DialogWords* d, const DRAWITEMSTRUCT* item) {
             DlgvEntryColumnText(d, entry, c, cell, sizeof(cell));
         }
         RECT textBox = {x + 4, r.top, x + width - 4, r.bottom};
-        bool number = PCFIsIntegerType(a->fieldType) && a->fieldType != PCF_FT_ENUM &&
-                      !a->values;
+        bool number = PCFIsIntegerType(a->fieldType) && a->fieldType != PCF_FT_ENUM && !a->values;
         DrawTextA(dc, text, -1, &textBox,
                   DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS |
                       (number && !title ? DT_RIGHT : DT_LEFT));
