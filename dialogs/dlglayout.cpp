@@ -70,20 +70,24 @@ bool DlglFieldMeasured(DialogWords* dialog, FieldEntry* field) {
 
 } // namespace
 
-void StoreWindowPos(int32_t* placements, int32_t x, int32_t y) {
+namespace {
+// Stores two words of the rectangle in use (at offset 0 the position, at 2 the size), unless the
+// monitor rule forbids it.
+void DlglStorePair(int32_t* placements, int offset, int32_t a, int32_t b) {
     DlglStartCount();
     if (!PCFPlacementStoreAllowed(&PCFMonitors, DlglMonitorsNow(), DlglChecking())) return;
-    int32_t* r = placements + PCFPlacementIndex(PCFMonitors);
-    r[0] = x;
-    r[1] = y;
+    int32_t* r = placements + PCFPlacementIndex(PCFMonitors) + offset;
+    r[0] = a;
+    r[1] = b;
+}
+} // namespace
+
+void StoreWindowPos(int32_t* placements, int32_t x, int32_t y) {
+    DlglStorePair(placements, 0, x, y);
 }
 
 void StoreWindowSize(int32_t* placements, int32_t cx, int32_t cy) {
-    DlglStartCount();
-    if (!PCFPlacementStoreAllowed(&PCFMonitors, DlglMonitorsNow(), DlglChecking())) return;
-    int32_t* r = placements + PCFPlacementIndex(PCFMonitors);
-    r[2] = cx;
-    r[3] = cy;
+    DlglStorePair(placements, 2, cx, cy);
 }
 
 int32_t* PCFPlacementInUse(DialogWords* dialog) {

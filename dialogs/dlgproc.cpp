@@ -491,7 +491,13 @@ LRESULT CALLBACK PCFDialogWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return DefWindowProcA(w, m, wp, lp);
 }
 
-LRESULT CALLBACK PCFListPaneProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+namespace {
+
+// The two panes: the record is their creation parameter; a resize lays out their contents;
+// their children's notifications and colour questions go to the dialog. The list pane paints
+// nothing (its list covers it), the fields pane its background.
+LRESULT DlgpPaneProc(HWND w, UINT m, WPARAM wp, LPARAM lp, void (*layout)(DialogWords*),
+                     bool list) {
     switch (m) {
     case WM_CREATE:
         SetWindowLongPtrA(
@@ -500,10 +506,15 @@ LRESULT CALLBACK PCFListPaneProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_SIZE: {
         auto* d = reinterpret_cast<DialogWords*>(GetWindowLongPtrA(w, GWLP_USERDATA));
-        if (d) PCFLayoutListPane(d);
+        if (d) layout(d);
         return 0;
     }
     case WM_ERASEBKGND:
+        if (!list) {
+            RECT r;
+            GetClientRect(w, &r);
+            FillRect(reinterpret_cast<HDC>(wp), &r, GetSysColorBrush(COLOR_BTNFACE));
+        }
         return 1;
     case WM_DRAWITEM:
     case WM_COMMAND:
@@ -511,43 +522,26 @@ LRESULT CALLBACK PCFListPaneProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORSTATIC:
+        return DlgpPaneForward(w, m, wp, lp);
     case UM_LB_DRAWTITLE:
     case UM_LB_SCROLLNEED:
     case UM_STEP_NEXT:
     case UM_STEP_PREV:
     case UM_LB_SELCHANGE:
-        return DlgpPaneForward(w, m, wp, lp);
+        if (list) return DlgpPaneForward(w, m, wp, lp);
+        break;
     default:
-        return DefWindowProcA(w, m, wp, lp);
+        break;
     }
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+} // namespace
+
+LRESULT CALLBACK PCFListPaneProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return DlgpPaneProc(w, m, wp, lp, PCFLayoutListPane, true);
 }
 
 LRESULT CALLBACK PCFFieldsPaneProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    switch (m) {
-    case WM_CREATE:
-        SetWindowLongPtrA(
-            w, GWLP_USERDATA,
-            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams));
-        return 0;
-    case WM_SIZE: {
-        auto* d = reinterpret_cast<DialogWords*>(GetWindowLongPtrA(w, GWLP_USERDATA));
-        if (d) PCFLayoutFieldsPane(d);
-        return 0;
-    }
-    case WM_ERASEBKGND: {
-        RECT r;
-        GetClientRect(w, &r);
-        FillRect(reinterpret_cast<HDC>(wp), &r, GetSysColorBrush(COLOR_BTNFACE));
-        return 1;
-    }
-    case WM_DRAWITEM:
-    case WM_COMMAND:
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORSTATIC:
-        return DlgpPaneForward(w, m, wp, lp);
-    default:
-        return DefWindowProcA(w, m, wp, lp);
-    }
+    return DlgpPaneProc(w, m, wp, lp, PCFLayoutFieldsPane, false);
 }
