@@ -177,8 +177,11 @@ void PCFCalculateListSizes(DialogWords* dialog, int reset, int print, int refres
         int T = PCFComputeColumnSizes(area, in);
         if (!print) {
             dialog->columnsWidth = T;
-            if (list) {
-                int extent = T > in.available ? T : in.available;
+            // The extent is set again only when it changed: setting it lays out the scroll
+            // bars of both panes.
+            int extent = T > in.available ? T : in.available;
+            if (list && extent != dialog->listExtent) {
+                dialog->listExtent = extent;
                 SendMessageA(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent), refresh);
             }
             for (HWND title : dialog->titleChildren)

@@ -143,67 +143,77 @@ int LUxRowWindows(DialogWords* dialog, HWND out[2]) {
     return n;
 }
 
+// Repaints one row of the list where it is visible.
 void LUxRepaintRow(DialogWords* dialog, int index, int top) {
     int height = dialog->listItemHeight > 0 ? dialog->listItemHeight : 16;
+    if (index < top) return;
     HWND windows[2];
     int n = LUxRowWindows(dialog, windows);
     for (int i = 0; i < n; ++i) {
         RECT r;
         GetClientRect(windows[i], &r);
-        r.top = (index - top) * height;
-        r.bottom = r.top + height;
-        if (r.bottom > 0) InvalidateRect(windows[i], &r, FALSE);
+        int y = (index - top) * height;
+        if (y >= r.bottom) continue;
+        r.top = y;
+        r.bottom = y + height;
+        InvalidateRect(windows[i], &r, FALSE);
     }
 }
 
 bool LUxUnchanged(const LUxCache* cache, HWND list, const std::vector<PCFListRow>& rows) {
     if (!cache || cache->list != list || cache->keys.size() != rows.size()) return false;
     if (SendMessageA(list, LB_GETCOUNT, 0, 0) != static_cast<LRESULT>(rows.size())) return false;
-    for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t i = 0; i < rows.size(); ++i)
         if (cache->keys[i] != rows[i].key) return false;
-        // The list box must still hold what it was given (nothing else changed it).
-        if (SendMessageA(list, LB_GETITEMDATA, i, 0) !=
-            reinterpret_cast<LRESULT>(cache->entries[i]))
-            return false;
-    }
+    // The list box must still hold what it was given (nothing else changed it).
+    std::vector<LPARAM> data(rows.size());
+    if (SendMessageA(list, UM_LB_GETDATAS, data.size(), reinterpret_cast<LPARAM>(data.data())) !=
+        static_cast<LRESULT>(rows.size()))
+        return false;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (data[i] != reinterpret_cast<LPARAM>(cache->entries[i])) return false;
     return true;
 }
 
-// Brings the list box to the rows without rebuilding it: new item data, the rows whose content
-// changed repainted, the selection marks where they changed.
+// Brings the list box to the rows without rebuilding it: new item data, the visible rows
+// whose content changed repainted, the selection marks where they changed.
 void LUxUpdateInPlace(DialogWords* dialog, HWND list, const LUxCache* cache,
-                      const std::vector<PCFListRow>& rows, int caretRow) {
+                      const std::vector<PCFListRow>& rows, const std::vector<bool>& selected,
+                      int caretRow) {
+    std::vector<LPARAM> data(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        data[i] = reinterpret_cast<LPARAM>(rows[i].entry);
+    SendMessageA(list, UM_LB_SETDATAS, data.size(), reinterpret_cast<LPARAM>(data.data()));
     int top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+    // The rows that can be seen: no more than the screen holds.
+    int visible = GetSystemMetrics(SM_CYVIRTUALSCREEN) /
+                      (dialog->listItemHeight > 0 ? dialog->listItemHeight : 16) +
+                  1;
     for (size_t i = 0; i < rows.size(); ++i) {
-        SendMessageA(list, LB_SETITEMDATA, i, reinterpret_cast<LPARAM>(rows[i].entry));
-        bool selected = SendMessageA(list, LB_GETSEL, i, 0) > 0;
-        if (selected != rows[i].select)
+        bool was = i < selected.size() && selected[i];
+        if (was != rows[i].select)
             SendMessageA(list, LB_SELITEMRANGE, rows[i].select, MAKELPARAM(i, i));
-        else if (cache->contents[i] != rows[i].content)
+        else if (cache->contents[i] != rows[i].content && static_cast<int>(i) >= top &&
+                 static_cast<int>(i) < top + visible)
             LUxRepaintRow(dialog, static_cast<int>(i), top);
     }
     if (caretRow >= 0 && SendMessageA(list, LB_GETCARETINDEX, 0, 0) != caretRow)
         SendMessageA(list, LB_SETCARETINDEX, caretRow, 0);
 }
 
-void LUxRebuild(DialogWords* dialog, HWND list, const std::vector<PCFListRow>& rows, int caretRow,
-                int top, bool anySelectedBefore, uint32_t mode) {
+void LUxRebuild(HWND list, const std::vector<PCFListRow>& rows, int caretRow, int top,
+                bool anySelectedBefore, uint32_t mode) {
     SendMessageA(list, UM_LB_SUSPEND, 0, 0);
     SendMessageA(list, LB_RESETCONTENT, 0, 0);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        LRESULT at =
-            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(rows[i].key.c_str()));
-        if (at < 0) continue;
-        SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(at),
-                     reinterpret_cast<LPARAM>(rows[i].entry));
-        if (rows[i].select) SendMessageA(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(at, at));
-    }
+    std::vector<ListBulkItem> items(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        items[i] = {rows[i].key.c_str(), reinterpret_cast<LPARAM>(rows[i].entry), rows[i].select};
+    SendMessageA(list, UM_LB_ADDITEMS, items.size(), reinterpret_cast<LPARAM>(items.data()));
     if (!anySelectedBefore && (AppOptions.po3 & PO3_SELECT_FIRST) && !rows.empty())
         SendMessageA(list, LB_SETCURSEL, 0, 0);
     SendMessageA(list, LB_SETTOPINDEX, (mode & MODE_TOP) ? 0 : static_cast<WPARAM>(top), 0);
     if (caretRow >= 0 && !(mode & MODE_TOP)) SendMessageA(list, LB_SETCARETINDEX, caretRow, 0);
     SendMessageA(list, UM_LB_SUSPEND, 1, 0);
-    (void)dialog;
 }
 
 } // namespace
@@ -385,9 +395,12 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
     }
     int caretIndex = -1, top = 0;
     bool anySelected = false;
+    std::vector<bool> selectedItems;
     if (list) {
         int caretItem = static_cast<int>(SendMessageA(list, LB_GETCARETINDEX, 0, 0));
         for (int i = NextSelectedItem(list, -1); i >= 0; i = NextSelectedItem(list, i)) {
+            if (static_cast<size_t>(i) >= selectedItems.size()) selectedItems.resize(size_t(i) + 1);
+            selectedItems[static_cast<size_t>(i)] = true;
             auto* entry = reinterpret_cast<ListEntry*>(SendMessageA(list, LB_GETITEMDATA, i, 0));
             if (!entry || reinterpret_cast<LRESULT>(entry) == LB_ERR) continue;
             anySelected = true;
@@ -432,10 +445,11 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
             if (rows[i].caret) caretRow = static_cast<int>(i);
         LUxCache* cache = LUxCacheOf(dialog, true);
         if (LUxUnchanged(cache, list, rows)) {
-            LUxUpdateInPlace(dialog, list, cache, rows, (mode & MODE_TOP) ? -1 : caretRow);
+            LUxUpdateInPlace(dialog, list, cache, rows, selectedItems,
+                             (mode & MODE_TOP) ? -1 : caretRow);
             if (mode & MODE_TOP) SendMessageA(list, LB_SETTOPINDEX, 0, 0);
         } else {
-            LUxRebuild(dialog, list, rows, caretRow, top, anySelected, mode);
+            LUxRebuild(list, rows, caretRow, top, anySelected, mode);
         }
         cache->list = list;
         cache->keys.clear();

@@ -177,6 +177,7 @@ struct DialogWords {
     int32_t listItemHeight;
     int32_t listItemCount;
     int32_t listUpdating;      // a list update runs: nested ones are refused
+    int32_t listExtent;        // the horizontal extent last given to the list
     uint32_t lastAlertTime;    // tick count of the last alert sound of the status line
     int32_t replyMatched;      // the last detail reply had an object matching the key fields
     int32_t replyDifferingKey; // the parameter id of the last key that differed, or 0

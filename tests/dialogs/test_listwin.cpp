@@ -258,4 +258,46 @@ TEST_F(StatusLines, TextsFromOtherThreadsArePostedToTheWindow) {
     EXPECT_STREQ(title, "QM1/Queue List waiting...");
 }
 
+// A reply thread that completes a list and reports on it while the window's thread holds the
+// reply lock (and handles no message) finishes: nothing it does waits for the window's thread.
+struct ReplyWork {
+    TestListDialog* list;
+    std::vector<uint8_t>* message;
+};
+
+DWORD WINAPI ReplyThread(LPVOID p) {
+    auto* w = static_cast<ReplyWork*>(p);
+    DialogWords* d = &w->list->dialog;
+    PCFAddToListArea(d, &d->sideA, nullptr, w->message->data(),
+                     static_cast<int32_t>(w->message->size()));
+    PCFShowStatus(d, "Listed", nullptr, 0x43);
+    PCFSetDialogTitle(d, "");
+    return 0;
+}
+
+TEST_F(StatusLines, AReplyThreadNeverWaitsForTheWindowThread) {
+    ReplyBuilder r;
+    r.String(TestColumns::NAME, "Q.ONE", 48);
+    std::vector<uint8_t> m = r.Message();
+    list.dialog.sideA.requestSequence++;
+    CSLock(CS_LOCK_REPLIES);
+    ReplyWork work{&list, &m};
+    HANDLE reader = CreateThread(nullptr, 0, ReplyThread, &work, 0, nullptr);
+    ASSERT_NE(reader, nullptr);
+    DWORD waited = WaitForSingleObject(reader, 20000);
+    CSUnlock(CS_LOCK_REPLIES);
+    EXPECT_EQ(waited, WAIT_OBJECT_0);
+    CloseHandle(reader);
+    ListArea* area = list.TakePostedArea();
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->count, 1);
+    CSFreeMem(area);
+    MSG msg;
+    EXPECT_TRUE(PeekMessageA(&msg, list.window, UM_PCF_SET_STATUS, UM_PCF_SET_STATUS, PM_REMOVE));
+    PCFPostedStatus(&list.dialog, msg.wParam, msg.lParam);
+    EXPECT_EQ(Shown(), "Listed");
+    EXPECT_TRUE(PeekMessageA(&msg, list.window, UM_PCF_SET_TITLE, UM_PCF_SET_TITLE, PM_REMOVE));
+    PCFPostedTitle(&list.dialog, msg.lParam);
+}
+
 } // namespace
