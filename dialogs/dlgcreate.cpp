@@ -231,10 +231,14 @@ DialogWords* PCFCommandDialog(HWND existingWindow, HWND ownerWindow, DialogWords
     };
     if (!DlgcRegisterClasses()) return done(nullptr);
     PCFInitAllDataSizes();
-    if (image->definition || !image->templ) {
-        // Saved definitions open their dialogs through the shell's definitions, not here.
+    if (image->definition) {
+        // The saved definitions of the shell do not open their dialogs yet: said plainly.
+        MessageBoxA(ownerWindow,
+                    "Opening saved dialog definitions is not available in this version of TARVO.",
+                    "Not available", MB_OK | MB_ICONINFORMATION);
         return done(nullptr);
     }
+    if (!image->templ) return done(nullptr);
     DialogWords* dialog = GetDialogWords(image, existingWindow != nullptr);
     if (!dialog) return done(nullptr);
     auto fail = [&]() {
