@@ -156,11 +156,10 @@ bool DlghListWindows(DialogWords* dialog) {
                                  PCF_ID_LIST_PANE, "WinCreateWindow failed: List Pane");
     if (!dialog->listPane) return false;
     RegisterListControls(GetModuleHandleA(nullptr));
-    dialog->listWindow =
-        DlghChild(dialog, dialog->listPane, MYSPLITLIST_CLASS, "",
-                  WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_SORT | LBS_EXTENDEDSEL |
-                      LBS_OWNERDRAWFIXED | LBS_NOTIFY,
-                  PCF_ID_LIST, "WinCreateWindow failed: LISTBOX");
+    dialog->listWindow = DlghChild(dialog, dialog->listPane, MYSPLITLIST_CLASS, "",
+                                   WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_SORT |
+                                       LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED | LBS_NOTIFY,
+                                   PCF_ID_LIST, "WinCreateWindow failed: LISTBOX");
     if (!dialog->listWindow) return false;
     SendMessageA(dialog->listWindow, UM_LB_SIZENOTIFY, 0, 1);
     for (int i = 0; i < 2; ++i) {
@@ -171,9 +170,9 @@ bool DlghListWindows(DialogWords* dialog) {
         DlghSubclassTitle(dialog, dialog->titleChildren[i]);
     }
     SetWindowLongPtrA(dialog->listWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog));
-    dialog->filterButton = DlghChild(dialog, dialog->fieldsPane, "BUTTON", "*",
-                                     WS_TABSTOP | BS_PUSHBUTTON, PCF_ID_FILTER_BUTTON,
-                                     "WinCreateWindow failed: Filter BUTTON");
+    dialog->filterButton =
+        DlghChild(dialog, dialog->fieldsPane, "BUTTON", "*", WS_TABSTOP | BS_PUSHBUTTON,
+                  PCF_ID_FILTER_BUTTON, "WinCreateWindow failed: Filter BUTTON");
     if (!dialog->filterButton) return false;
     dialog->filterWindow = DlghChild(dialog, dialog->fieldsPane, "COMBOBOX", "",
                                      WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
@@ -228,10 +227,9 @@ int PCFCreateDialogFields(DialogWords* dialog) {
         bool list = PCFIsListDialog(dialog);
         if (list && !DlghListWindows(dialog)) break;
         if (!DlghActions(dialog, dialog->menu)) break;
-        dialog->statusWindow =
-            DlghChild(dialog, dialog->window, "COMBOBOX", "",
-                      WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, PCF_ID_STATUS,
-                      "WinCreateWindow failed: Status");
+        dialog->statusWindow = DlghChild(dialog, dialog->window, "COMBOBOX", "",
+                                         WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
+                                         PCF_ID_STATUS, "WinCreateWindow failed: Status");
         if (!dialog->statusWindow) break;
         SendMessageA(dialog->statusWindow, CB_LIMITTEXT, DLGH_TEXT_LIMIT, 0);
         if (!(dialog->state & DS_NO_RECORD)) {
@@ -272,7 +270,8 @@ void PCFSetMenuTexts(DialogWords* dialog) {
     } styles[] = {{610, 0x1000000}, {611, 0x2000000}, {612, 0x4000000}, {613, 0x8000000}};
     for (const auto& s : styles)
         CheckMenuItem(m, s.id,
-                      MF_BYCOMMAND | ((dialog->state & DS_TITLE_STYLES) == s.style ? MF_CHECKED : 0));
+                      MF_BYCOMMAND |
+                          ((dialog->state & DS_TITLE_STYLES) == s.style ? MF_CHECKED : 0));
 }
 
 void PCFPositionButtons(DialogWords* dialog, int relabel) {

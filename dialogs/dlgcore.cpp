@@ -182,7 +182,8 @@ bool PCFOptionsRowApplies(uint32_t f, uint32_t t, bool list, bool hasDefaultsRow
         return false;
     }
     if ((f & OMR_SEVERAL) && !(t & PCF_TF_SEVERAL_QMGRS)) return false;
-    if ((f & OMR_FIELDS) && !list && !((t & PCF_TF_MENU_40) && !(title && strcmp(title, "JXSC") == 0)))
+    if ((f & OMR_FIELDS) && !list &&
+        !((t & PCF_TF_MENU_40) && !(title && strcmp(title, "JXSC") == 0)))
         return false;
     if ((f & OMR_NOT_MENU40) && (t & PCF_TF_MENU_40)) return false;
     if ((f & OMR_NOT_MENU100) && (t & PCF_TF_MENU_100)) return false;

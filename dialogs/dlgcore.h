@@ -131,7 +131,7 @@ struct PCFMonitorRule {
     int startCount;
     bool changed; // latched
 };
-extern PCFMonitorRule PCFMonitors; // GUI thread
+extern PCFMonitorRule PCFMonitors;                 // GUI thread
 int PCFPlacementIndex(const PCFMonitorRule& rule); // 0 or 4
 bool PCFPlacementStoreAllowed(PCFMonitorRule* rule, int countNow, bool checking);
 
@@ -171,8 +171,8 @@ bool PCFOptionsRowApplies(uint32_t rowFlags, uint32_t templateFlags, bool list, 
 // The once-a-second tick of one dialog: what is due now.
 enum PCFTickAction : uint32_t {
     TICK_CLEAR_STATUS = 0x1,
-    TICK_REFRESH = 0x2,        // post the refresh
-    TICK_STALE_REFRESH = 0x4,  // the same, for a stale mark
+    TICK_REFRESH = 0x2,       // post the refresh
+    TICK_STALE_REFRESH = 0x4, // the same, for a stale mark
     TICK_DEFAULT_ACTIONS = 0x8,
     TICK_SHOW_NO_RESPONSE = 0x10, // a hidden dialog: show it with the text
     TICK_SILENT_SERVER = 0x20,    // a refresh went unanswered too long: report it, drop it

@@ -21,7 +21,7 @@
 
 DialogWords* OpenDialogList = nullptr; // changed on the GUI thread under lock 5
 uint32_t DefaultDialogOptions = 0x40 | 0x1000 | 0x2000 | 0x1 | 0x100; // GUI thread
-int32_t AlarmDialogCount = 0;                                           // GUI thread
+int32_t AlarmDialogCount = 0;                                         // GUI thread
 
 namespace {
 
@@ -133,7 +133,8 @@ bool DlgcCreateWindows(DialogWords* dialog) {
     if (PCFCreateDialogFields(dialog)) return false;
     PCFSetDialogTitle(dialog, "");
     PostMessageA(window, UM_INITDLG, 0, 0);
-    if (dialog->templ->flags & PCF_TF_NO_REFRESH) dialog->state &= ~(DS_REFRESH_OPENED | DS_INITIAL_REFRESH);
+    if (dialog->templ->flags & PCF_TF_NO_REFRESH)
+        dialog->state &= ~(DS_REFRESH_OPENED | DS_INITIAL_REFRESH);
     if ((dialog->templ->flags & PCF_TF_INITIAL_REFRESH) ||
         (dialog->state & (DS_REFRESH_OPENED | DS_INITIAL_REFRESH))) {
         if (CSTraceOn) CSTrace(0, "DS_AUTO_REFRESH\n");
@@ -230,10 +231,14 @@ DialogWords* PCFCommandDialog(HWND existingWindow, HWND ownerWindow, DialogWords
     };
     if (!DlgcRegisterClasses()) return done(nullptr);
     PCFInitAllDataSizes();
-    if (image->definition || !image->templ) {
-        // Saved definitions open their dialogs through the shell's definitions, not here.
+    if (image->definition) {
+        // The saved definitions of the shell do not open their dialogs yet: said plainly.
+        MessageBoxA(ownerWindow,
+                    "Opening saved dialog definitions is not available in this version of TARVO.",
+                    "Not available", MB_OK | MB_ICONINFORMATION);
         return done(nullptr);
     }
+    if (!image->templ) return done(nullptr);
     DialogWords* dialog = GetDialogWords(image, existingWindow != nullptr);
     if (!dialog) return done(nullptr);
     auto fail = [&]() {
@@ -242,8 +247,8 @@ DialogWords* PCFCommandDialog(HWND existingWindow, HWND ownerWindow, DialogWords
         FreeDialogWords(dialog);
         return done(nullptr);
     };
-    dialog->options = PCFInitialOptions(dialog->options, DefaultDialogOptions, dialog->templ->flags,
-                                        false);
+    dialog->options =
+        PCFInitialOptions(dialog->options, DefaultDialogOptions, dialog->templ->flags, false);
     if (!DlgcRecord(dialog)) return fail();
     if (DlgcLevelQuery(dialog)) return fail();
     DlgcSideMask(dialog, mask);

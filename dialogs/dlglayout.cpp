@@ -39,8 +39,8 @@ int DlglMonitorsNow() {
 
 void DlglStartCount() {
     if (PCFMonitors.startCount == 0)
-        PCFMonitors.startCount = ScreenMetrics.monitorCount > 0 ? ScreenMetrics.monitorCount
-                                                                : DlglMonitorsNow();
+        PCFMonitors.startCount =
+            ScreenMetrics.monitorCount > 0 ? ScreenMetrics.monitorCount : DlglMonitorsNow();
 }
 
 int DlglTextWidth(HDC dc, const char* text) {
@@ -59,7 +59,8 @@ HFONT DlglFont() {
 
 // Whether a field is shown in the fields pane and measured.
 bool DlglFieldMeasured(DialogWords* dialog, FieldEntry* field) {
-    if (field->flags & (PCF_FE_HIDDEN | PCF_FE_NO_STORAGE_HIDDEN | PCF_FE_QMGR_COLUMN)) return false;
+    if (field->flags & (PCF_FE_HIDDEN | PCF_FE_NO_STORAGE_HIDDEN | PCF_FE_QMGR_COLUMN))
+        return false;
     AttributeDef* a = field->attribute;
     if (a->fieldType == PCF_FT_CONSTANT || a->fieldType == PCF_FT_CONSTANT_LIST) return false;
     return PCFFieldApplies(dialog->state, dialog->sideA.mask[0], dialog->sideA.mask[1],
@@ -69,20 +70,24 @@ bool DlglFieldMeasured(DialogWords* dialog, FieldEntry* field) {
 
 } // namespace
 
-void StoreWindowPos(int32_t* placements, int32_t x, int32_t y) {
+namespace {
+// Stores two words of the rectangle in use (at offset 0 the position, at 2 the size), unless the
+// monitor rule forbids it.
+void DlglStorePair(int32_t* placements, int offset, int32_t a, int32_t b) {
     DlglStartCount();
     if (!PCFPlacementStoreAllowed(&PCFMonitors, DlglMonitorsNow(), DlglChecking())) return;
-    int32_t* r = placements + PCFPlacementIndex(PCFMonitors);
-    r[0] = x;
-    r[1] = y;
+    int32_t* r = placements + PCFPlacementIndex(PCFMonitors) + offset;
+    r[0] = a;
+    r[1] = b;
+}
+} // namespace
+
+void StoreWindowPos(int32_t* placements, int32_t x, int32_t y) {
+    DlglStorePair(placements, 0, x, y);
 }
 
 void StoreWindowSize(int32_t* placements, int32_t cx, int32_t cy) {
-    DlglStartCount();
-    if (!PCFPlacementStoreAllowed(&PCFMonitors, DlglMonitorsNow(), DlglChecking())) return;
-    int32_t* r = placements + PCFPlacementIndex(PCFMonitors);
-    r[2] = cx;
-    r[3] = cy;
+    DlglStorePair(placements, 2, cx, cy);
 }
 
 int32_t* PCFPlacementInUse(DialogWords* dialog) {
@@ -165,8 +170,8 @@ void PCFGetDialogProfile(DialogWords* dialog) {
         dialog->state |= DS_HAS_SIZE;
     }
     dialog->state |= s->displayFlags & DS_TITLE_STYLES;
-    dialog->state |= s->displayFlags &
-                     (DS_INITIAL_REFRESH | DS_SHOW_FILTER | DS_SHOW_BUTTONS | DS_SHOW_FIELDS);
+    dialog->state |=
+        s->displayFlags & (DS_INITIAL_REFRESH | DS_SHOW_FILTER | DS_SHOW_BUTTONS | DS_SHOW_FIELDS);
     dialog->flags |= s->exportFlags & DF_SHOW_TOOLBAR;
 }
 
@@ -211,8 +216,8 @@ void PCFCalculateMaxSizes(DialogWords* dialog) {
         int n = static_cast<int>(strlen(text));
         if (n > chars) chars = n;
         height += dialog->rowHeight;
-        int units =
-            PCFNaturalWidthUnits(a->fieldType, a->maximum, (f->flags & PCF_FE_WIDE_ENUM) != 0, false);
+        int units = PCFNaturalWidthUnits(a->fieldType, a->maximum,
+                                         (f->flags & PCF_FE_WIDE_ENUM) != 0, false);
         if (units < 0) {
             if (CSTraceOn) CSTrace(0, "cstrap: field type %d has no width\n", a->fieldType);
             continue;
@@ -242,8 +247,8 @@ void GetDialogSize(DialogWords* dialog) {
     in.dataPane = (dialog->templ->flags & PCF_TF_DATA_PANE) != 0;
     if (in.list && dialog->templ->listLayout->defaultColumns) {
         for (ListColumn* c = dialog->templ->listLayout->defaultColumns; c->attribute; ++c) {
-            int units = PCFNaturalWidthUnits(c->attribute->fieldType, c->attribute->maximum,
-                                             false, true);
+            int units =
+                PCFNaturalWidthUnits(c->attribute->fieldType, c->attribute->maximum, false, true);
             if (units > 0) in.columnsWidth += units * dialog->columnUnit;
         }
         in.columnsWidth += dialog->vScrollWidth;
@@ -269,7 +274,8 @@ void PCFPositionDialog(DialogWords* dialog) {
         StoreWindowSize(dialog->placement, frame.right - frame.left, frame.bottom - frame.top);
     }
     int32_t* r = PCFPlacementInUse(dialog);
-    int desktopW = GetSystemMetrics(SM_CXVIRTUALSCREEN), desktopH = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    int desktopW = GetSystemMetrics(SM_CXVIRTUALSCREEN),
+        desktopH = GetSystemMetrics(SM_CYVIRTUALSCREEN);
     if (desktopW > 0 && r[2] > desktopW) r[2] = desktopW;
     if (desktopH > 0 && r[3] > desktopH) r[3] = desktopH;
     if (dialog->state & DS_HAS_POSITION) {
@@ -323,16 +329,25 @@ void PCFPositionDialogFields(DialogWords* dialog) {
         }
     }
     if (list) {
+        if (dialog->splitLayout && dialog->fieldsPane) {
+            // The fields pane is as high as what it shows (a third of the panes' height at
+            // most); with neither fields nor filter it all but goes.
+            int h = ((dialog->state & DS_SHOW_FIELDS) ? dialog->fieldsHeight : 0) +
+                    ((dialog->state & DS_SHOW_FILTER) ? b.filterRow : 0);
+            if (h > b.rest / 3) h = b.rest / 3;
+            if (h < 1) h = 1;
+            BagPaneLimits limits = {0, h, 0, h, 0, 0, 0, 0, 0};
+            BagSetPaneLimits(dialog->fieldsPane, dialog->splitLayout, &limits, nullptr);
+        }
         if (dialog->splitLayout) BagSize(dialog->splitLayout, 0, b.toolbarBand, in.width, b.rest);
         dialog->flags |= DF_QM_LIST_WIDTH_APPLIED;
         PCFLayoutListPane(dialog);
     } else {
         dialog->detailWidth = static_cast<int16_t>(in.width);
-        PCFDetailSplit s = PCFSplitDetail(b.rest, dialog->fieldsHeight,
-                                          (dialog->state & DS_SHOW_FIELDS) != 0,
-                                          (dialog->templ->flags & PCF_TF_DATA_PANE) != 0,
-                                          (dialog->state & DS_COMMAND_LINE) != 0, b.filterRow,
-                                          dialog->borderHeight, dialog->rowHeight);
+        PCFDetailSplit s = PCFSplitDetail(
+            b.rest, dialog->fieldsHeight, (dialog->state & DS_SHOW_FIELDS) != 0,
+            (dialog->templ->flags & PCF_TF_DATA_PANE) != 0, (dialog->state & DS_COMMAND_LINE) != 0,
+            b.filterRow, dialog->borderHeight, dialog->rowHeight);
         dialog->detailFieldsHeight = static_cast<int16_t>(s.fieldsHeight);
         dialog->fieldsVisibleRows = static_cast<int16_t>(s.visibleRows);
         if (dialog->fieldsWindow) {
@@ -343,8 +358,9 @@ void PCFPositionDialogFields(DialogWords* dialog) {
                 ShowWindow(dialog->fieldsWindow, SW_HIDE);
         }
         if (dialog->dataWindow)
-            SetWindowPos(dialog->dataWindow, nullptr, 0, b.toolbarBand + s.fieldsHeight + s.commandLine,
-                         in.width, s.dataHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(dialog->dataWindow, nullptr, 0,
+                         b.toolbarBand + s.fieldsHeight + s.commandLine, in.width, s.dataHeight,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
     }
     InvalidateRect(window, nullptr, TRUE);
     if (!(dialog->state & DS_LAID_OUT) && !(dialog->state & DS_HIDDEN_UNTIL_STATUS)) {
@@ -393,7 +409,7 @@ void PCFLayoutListPane(DialogWords* dialog) {
     dialog->listWidth = r.right;
     SetWindowPos(dialog->listWindow, nullptr, 0, 0, r.right, r.bottom,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    InvalidateRect(dialog->listWindow, nullptr, FALSE);
+    PCFRefreshListView(dialog);
 }
 
 void PCFSetWindowsColours(DialogWords* dialog) {

@@ -73,7 +73,8 @@ bool DlgpToggleShown(DialogWords* d, int id) {
 void DlgpTitleStyle(DialogWords* d, int id) {
     uint32_t style = 0x1000000u << (id - 610);
     d->state = (d->state & ~DS_TITLE_STYLES) | style;
-    if (d->settings) d->settings->displayFlags = (d->settings->displayFlags & ~DS_TITLE_STYLES) | style;
+    if (d->settings)
+        d->settings->displayFlags = (d->settings->displayFlags & ~DS_TITLE_STYLES) | style;
     PCFSetMenuTexts(d);
     PCFCalculateMaxSizes(d);
     PCFPositionDialogFields(d);
@@ -82,11 +83,11 @@ void DlgpTitleStyle(DialogWords* d, int id) {
 
 // The commands that open another dialog go to the shell's actions with the location of the
 // first selected entry's side, or side A's.
-constexpr int DlgpOpenIds[] = {
-    533, 534, 536, 537, 538, 539, 540, 541, 542, 559, 565, 567, 574, 575, 576, 577, 580, 581,
-    582, 583, 618, 619, 624, 625, 626, 671, 672, 693, 694, 715, 717, 718, 720, 721, 725, 726,
-    728, 729, 733, 740, 741, 743, 744, 749, 759, 760, 763, 764, 766, 767, 769, 770, 772, 773,
-    783, 784, 786, 787};
+constexpr int DlgpOpenIds[] = {533, 534, 536, 537, 538, 539, 540, 541, 542, 559, 565, 567,
+                               574, 575, 576, 577, 580, 581, 582, 583, 618, 619, 624, 625,
+                               626, 671, 672, 693, 694, 715, 717, 718, 720, 721, 725, 726,
+                               728, 729, 733, 740, 741, 743, 744, 749, 759, 760, 763, 764,
+                               766, 767, 769, 770, 772, 773, 783, 784, 786, 787};
 
 bool DlgpIsOpenId(int id) {
     for (int o : DlgpOpenIds)
@@ -105,7 +106,9 @@ void DlgpListNotify(DialogWords* d, int code) {
 
 void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
     int id = LOWORD(wp);
-    if (CSTraceOn) CSTrace(0, "PCFFP WM_COMMAND(%X,%X)\n", static_cast<unsigned>(wp), static_cast<unsigned>(lp));
+    if (CSTraceOn)
+        CSTrace(0, "PCFFP WM_COMMAND(%X,%X)\n", static_cast<unsigned>(wp),
+                static_cast<unsigned>(lp));
     if (DlgpToggleShown(d, id)) return;
     switch (id) {
     case 2:
@@ -207,8 +210,8 @@ bool OnCreate(DialogWords*, HWND w, WPARAM, LPARAM lp, LRESULT* r) {
 }
 
 bool DlgpStoresIntoSettings(DialogWords* d, HWND w) {
-    return !d->definition && d->instance == 1 && d->settings && IsWindowVisible(w) && !IsIconic(w) &&
-           !IsZoomed(w);
+    return !d->definition && d->instance == 1 && d->settings && IsWindowVisible(w) &&
+           !IsIconic(w) && !IsZoomed(w);
 }
 
 bool OnMove(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
@@ -247,7 +250,9 @@ bool OnActivate(DialogWords*, HWND w, WPARAM wp, LPARAM, LRESULT*) {
 }
 
 bool OnSetFocus(DialogWords* d, HWND, WPARAM, LPARAM, LRESULT* r) {
-    HWND target = d->listWindow ? d->listWindow : d->commandWindow ? d->commandWindow : d->dataWindow;
+    HWND target = d->listWindow      ? d->listWindow
+                  : d->commandWindow ? d->commandWindow
+                                     : d->dataWindow;
     if (!target && d->activeField && IsWindowVisible(d->activeField)) target = d->activeField;
     if (!target) return false;
     SetFocus(target);
@@ -334,8 +339,11 @@ bool OnReply(DialogWords* d, HWND, WPARAM, LPARAM, LRESULT* r) {
 }
 
 bool OnUpdateList(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
-    if (CSTraceOn) CSTrace(0, "UM_PCF_UPDATE_LIST(%8X,%8X)\n", static_cast<unsigned>(wp), static_cast<unsigned>(lp));
-    PCFUpdateList(nullptr, reinterpret_cast<ListArea*>(lp), d, 0, 1, reinterpret_cast<DialogSide*>(wp));
+    if (CSTraceOn)
+        CSTrace(0, "UM_PCF_UPDATE_LIST(%8X,%8X)\n", static_cast<unsigned>(wp),
+                static_cast<unsigned>(lp));
+    PCFUpdateList(nullptr, reinterpret_cast<ListArea*>(lp), d, 0, 1,
+                  reinterpret_cast<DialogSide*>(wp));
     PCFRefreshListView(d);
     *r = 0;
     return true;
@@ -347,7 +355,8 @@ bool OnUpdateDialog(DialogWords* d, HWND, WPARAM wp, LPARAM, LRESULT* r) {
     // A side whose request has been answered whole is no longer waiting.
     bool answered = false;
     for (DialogSide* side = d->sides ? d->sides : &d->sideA; side; side = side->next) {
-        if ((side->sideFlags & SIDE_LIST_REQUEST) && !PCFSideAwaitsRefresh(side) && !PCFIsListDialog(d)) {
+        if ((side->sideFlags & SIDE_LIST_REQUEST) && !PCFSideAwaitsRefresh(side) &&
+            !PCFIsListDialog(d)) {
             side->sideFlags &= ~SIDE_LIST_REQUEST;
             answered = true;
         }
@@ -482,18 +491,30 @@ LRESULT CALLBACK PCFDialogWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return DefWindowProcA(w, m, wp, lp);
 }
 
-LRESULT CALLBACK PCFListPaneProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+namespace {
+
+// The two panes: the record is their creation parameter; a resize lays out their contents;
+// their children's notifications and colour questions go to the dialog. The list pane paints
+// nothing (its list covers it), the fields pane its background.
+LRESULT DlgpPaneProc(HWND w, UINT m, WPARAM wp, LPARAM lp, void (*layout)(DialogWords*),
+                     bool list) {
     switch (m) {
     case WM_CREATE:
-        SetWindowLongPtrA(w, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams));
+        SetWindowLongPtrA(
+            w, GWLP_USERDATA,
+            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams));
         return 0;
     case WM_SIZE: {
         auto* d = reinterpret_cast<DialogWords*>(GetWindowLongPtrA(w, GWLP_USERDATA));
-        if (d) PCFLayoutListPane(d);
+        if (d) layout(d);
         return 0;
     }
     case WM_ERASEBKGND:
+        if (!list) {
+            RECT r;
+            GetClientRect(w, &r);
+            FillRect(reinterpret_cast<HDC>(wp), &r, GetSysColorBrush(COLOR_BTNFACE));
+        }
         return 1;
     case WM_DRAWITEM:
     case WM_COMMAND:
@@ -501,42 +522,26 @@ LRESULT CALLBACK PCFListPaneProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORSTATIC:
+        return DlgpPaneForward(w, m, wp, lp);
     case UM_LB_DRAWTITLE:
     case UM_LB_SCROLLNEED:
     case UM_STEP_NEXT:
     case UM_STEP_PREV:
     case UM_LB_SELCHANGE:
-        return DlgpPaneForward(w, m, wp, lp);
+        if (list) return DlgpPaneForward(w, m, wp, lp);
+        break;
     default:
-        return DefWindowProcA(w, m, wp, lp);
+        break;
     }
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+} // namespace
+
+LRESULT CALLBACK PCFListPaneProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return DlgpPaneProc(w, m, wp, lp, PCFLayoutListPane, true);
 }
 
 LRESULT CALLBACK PCFFieldsPaneProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    switch (m) {
-    case WM_CREATE:
-        SetWindowLongPtrA(w, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams));
-        return 0;
-    case WM_SIZE: {
-        auto* d = reinterpret_cast<DialogWords*>(GetWindowLongPtrA(w, GWLP_USERDATA));
-        if (d) PCFLayoutFieldsPane(d);
-        return 0;
-    }
-    case WM_ERASEBKGND: {
-        RECT r;
-        GetClientRect(w, &r);
-        FillRect(reinterpret_cast<HDC>(wp), &r, GetSysColorBrush(COLOR_BTNFACE));
-        return 1;
-    }
-    case WM_DRAWITEM:
-    case WM_COMMAND:
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORSTATIC:
-        return DlgpPaneForward(w, m, wp, lp);
-    default:
-        return DefWindowProcA(w, m, wp, lp);
-    }
+    return DlgpPaneProc(w, m, wp, lp, PCFLayoutFieldsPane, false);
 }

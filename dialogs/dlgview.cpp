@@ -59,7 +59,6 @@ int DlgvColumnWidth(DialogWords* d, const AttributeDef* a) {
     return units * (d->columnUnit > 0 ? d->columnUnit : 8);
 }
 
-
 void DlgvLayoutRows(HWND w, DialogWords* d) {
     RECT r;
     GetClientRect(w, &r);
@@ -70,15 +69,21 @@ void DlgvLayoutRows(HWND w, DialogWords* d) {
     for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         HWND value = GetWindow(c, GW_HWNDNEXT);
         if (!value) break;
-        SetWindowPos(c, nullptr, 4, y + (row - h) / 2 + 3, label - 8, h, SWP_NOZORDER | SWP_NOACTIVATE);
-        int width = r.right - label - 4;
+        SetWindowPos(c, nullptr, 4, y + (row - h) / 2 + 3, label, h, SWP_NOZORDER | SWP_NOACTIVATE);
+        int width = r.right - label - 12;
         if (width < 20) width = 20;
-        SetWindowPos(value, nullptr, label, y + (row - h) / 2, width, h, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(value, nullptr, label + 8, y + (row - h) / 2, width, h,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         c = value;
         y += row;
     }
-    SCROLLINFO si = {sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS, 0, d->fieldsLineCount - 1,
-                     static_cast<UINT>(r.bottom / row), d->fieldsScrollPos, 0};
+    SCROLLINFO si = {sizeof(si),
+                     SIF_RANGE | SIF_PAGE | SIF_POS,
+                     0,
+                     d->fieldsLineCount - 1,
+                     static_cast<UINT>(r.bottom / row),
+                     d->fieldsScrollPos,
+                     0};
     SetScrollInfo(w, SB_VERT, &si, TRUE);
 }
 
@@ -140,7 +145,8 @@ void PCFRefreshFieldsView(DialogWords* d) {
     int count = 0;
     for (FieldEntry* f = d->templ->fields; f && f->attribute && count < DLGV_MAX_ROWS; ++f)
         if (DlgvFieldShown(d, f)) shown[count++] = static_cast<int16_t>(f - d->templ->fields);
-    bool same = count == v->rows && memcmp(shown, v->index, sizeof(int16_t) * static_cast<size_t>(count)) == 0;
+    bool same = count == v->rows &&
+                memcmp(shown, v->index, sizeof(int16_t) * static_cast<size_t>(count)) == 0;
     v->filling = true;
     if (!same) {
         while (HWND c = GetWindow(w, GW_CHILD))
@@ -155,9 +161,10 @@ void PCFRefreshFieldsView(DialogWords* d) {
         int id = DLGV_FIRST_ID + shown[i];
         const char* value = PCFFieldTextEx(f, d->record, 0, text, sizeof(text));
         if (!same) {
-            HWND label = CreateWindowExA(0, "STATIC", f->attribute->label ? f->attribute->label : "",
-                                         WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0,
-                                         w, nullptr, GetModuleHandleA(nullptr), nullptr);
+            HWND label = CreateWindowExA(
+                0, "STATIC", f->attribute->label ? f->attribute->label : "",
+                WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_ENDELLIPSIS, 0, 0, 0,
+                0, w, nullptr, GetModuleHandleA(nullptr), nullptr);
             DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
             if ((f->flags & PCF_FE_READ_ONLY) || !PCFIsListDialog(d)) style |= ES_READONLY;
             if (PCFFieldIsSecret(f)) style |= ES_PASSWORD;
@@ -302,15 +309,20 @@ int PCFListLineText(DialogWords* d, int index, char* buffer, int size) {
 
 void PCFRefreshListView(DialogWords* d) {
     if (!d->listWindow) return;
-    int total = 0;
-    DlgvColumn columns[DLGV_MAX_COLUMNS];
-    int n = DlgvColumns(d, columns, DLGV_MAX_COLUMNS);
-    for (int c = 0; c < n; ++c)
-        total += DlgvWidth(d, columns, c);
-    d->columnsWidth = total;
-    SendMessageA(d->listWindow, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(total), 0);
+    if (d->sideA.currentArea) {
+        // The column sizing sets the widths and the scroll extent of a measured list.
+        PCFCalculateListSizes(d, 0, 0, 1, 0);
+    } else {
+        int total = 0;
+        DlgvColumn columns[DLGV_MAX_COLUMNS];
+        int n = DlgvColumns(d, columns, DLGV_MAX_COLUMNS);
+        for (int c = 0; c < n; ++c)
+            total += DlgvWidth(d, columns, c);
+        SendMessageA(d->listWindow, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(total), 1);
+    }
     InvalidateRect(d->listWindow, nullptr, FALSE);
-    if (d->titleChildren[0]) InvalidateRect(d->titleChildren[0], nullptr, FALSE);
+    for (HWND title : d->titleChildren)
+        if (title) InvalidateRect(title, nullptr, FALSE);
     RECT client;
     GetClientRect(d->window, &client);
     RECT count = {d->countBoxLeft, d->countBoxTop, client.right, d->statusBottom};
@@ -326,7 +338,9 @@ void PCFDrawListItem(DialogWords* d, const DRAWITEMSTRUCT* item) {
     bool title = item->CtlID == TITLE_CHILD_ID;
     bool selected = !title && (item->itemState & LIST_ITEM_SELECTED);
     FillRect(dc, &r,
-             GetSysColorBrush(title ? COLOR_BTNFACE : selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+             GetSysColorBrush(title      ? COLOR_BTNFACE
+                              : selected ? COLOR_HIGHLIGHT
+                                         : COLOR_WINDOW));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     int x = r.left;
@@ -344,8 +358,7 @@ void PCFDrawListItem(DialogWords* d, const DRAWITEMSTRUCT* item) {
             DlgvEntryColumnText(d, entry, c, cell, sizeof(cell));
         }
         RECT textBox = {x + 4, r.top, x + width - 4, r.bottom};
-        bool number = PCFIsIntegerType(a->fieldType) && a->fieldType != PCF_FT_ENUM &&
-                      !a->values;
+        bool number = PCFIsIntegerType(a->fieldType) && a->fieldType != PCF_FT_ENUM && !a->values;
         DrawTextA(dc, text, -1, &textBox,
                   DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS |
                       (number && !title ? DT_RIGHT : DT_LEFT));

@@ -63,8 +63,11 @@ int FieldHWNDData(FieldEntry* field, int, DialogWords* dialog, int, ObjectRecord
                   const char* text, int) {
     if (!field || !text) return 0;
     char error[256] = "";
-    int rc = PCFStoreFieldText(field, record ? record : dialog ? dialog->record : nullptr, text, 0,
-                               0, error);
+    int rc = PCFStoreFieldText(field,
+                               record   ? record
+                               : dialog ? dialog->record
+                                        : nullptr,
+                               text, 0, 0, error);
     if (rc && dialog) PCFSetStatus(dialog, error, nullptr, 4);
     return rc;
 }

@@ -101,7 +101,8 @@ TEST_F(DispatchCommandTest, ACommandTheLocationMayNotIssueIsRefusedOnEveryPath) 
     ASSERT_EQ(PendingCount(), 1);
     EXPECT_EQ(reinterpret_cast<PendingRequest*>(PendingRequests.first)->dialog, nullptr)
         << "only the inquiry went out";
-    EXPECT_EQ(FakeCount("PCFSetStatus(QM1,This command is not authorised for queue manager QM1,4)"), 1);
+    EXPECT_EQ(FakeCount("PCFSetStatus(QM1,This command is not authorised for queue manager QM1,4)"),
+              1);
     EXPECT_FALSE(d->sideA.sideFlags & 0x4) << "nothing is outstanding for the side";
 
     // Over several sides every side is tested with its own location.

@@ -16,11 +16,11 @@ TEST(DialogOptions, CompareBitsFollowTheTemplateAndDefaultsFillAnEmptyWord) {
         bool defaultsRow;
         uint32_t expected;
     } rows[] = {
-        {0, 0x3041, 0, true, 0x3041},                             // empty: the defaults
-        {0x10, 0x3041, 0, true, 0x10},                            // given: kept
-        {0x1, 0, PCF_TF_COMPARE, true, 0xF0001},                  // compare: every kind shown
-        {0xFC001, 0, 0, true, 0x1},                               // not compare: bits cleared
-        {0xF00001, 0, 0, false, 0x1},                             // no default row
+        {0, 0x3041, 0, true, 0x3041},            // empty: the defaults
+        {0x10, 0x3041, 0, true, 0x10},           // given: kept
+        {0x1, 0, PCF_TF_COMPARE, true, 0xF0001}, // compare: every kind shown
+        {0xFC001, 0, 0, true, 0x1},              // not compare: bits cleared
+        {0xF00001, 0, 0, false, 0x1},            // no default row
         {0xF00001, 0, 0, true, 0xF00001},
     };
     for (const Row& r : rows)
@@ -35,12 +35,12 @@ TEST(DialogSizes, NaturalWidthsByFieldType) {
         bool wide, column;
         int units;
     } rows[] = {
-        {PCF_FT_INTEGER, 0, false, false, 8},  {PCF_FT_INTEGER, 0, true, false, 16},
-        {PCF_FT_INTEGER, 0, false, true, 12},  {PCF_FT_BIT_SET, 0, false, false, 8},
-        {PCF_FT_ENUM, 0, false, false, 20},    {PCF_FT_ENUM, 0, true, false, 30},
-        {PCF_FT_ENUM, 0, true, true, 20},      {PCF_FT_NAME, 48, false, false, 48},
+        {PCF_FT_INTEGER, 0, false, false, 8},     {PCF_FT_INTEGER, 0, true, false, 16},
+        {PCF_FT_INTEGER, 0, false, true, 12},     {PCF_FT_BIT_SET, 0, false, false, 8},
+        {PCF_FT_ENUM, 0, false, false, 20},       {PCF_FT_ENUM, 0, true, false, 30},
+        {PCF_FT_ENUM, 0, true, true, 20},         {PCF_FT_NAME, 48, false, false, 48},
         {PCF_FT_HEX_BYTES, 24, false, false, 48}, {PCF_FT_BYTES, 4, false, true, 8},
-        {PCF_FT_DATE_TIME, 0, false, false, 1}, {PCF_FT_MESSAGE, 10, false, false, -1},
+        {PCF_FT_DATE_TIME, 0, false, false, 1},   {PCF_FT_MESSAGE, 10, false, false, -1},
         {PCF_FT_CONSTANT, 0, false, false, -1},
     };
     for (const Row& r : rows)

@@ -197,24 +197,30 @@ TEST_F(Actions, TheAuthorityTestHoldsOnEveryPath) {
         {"direct, added later, its own mask", 679, added, false, true},
         {"direct, added later, lacks the right", 536, added, false, false},
     };
-    // Each command that passes the test opens its object dialog, which is closed again; a
-    // refused command opens nothing.
-    auto dialogs = [] {
-        int n = 0;
-        for (DialogWords* w = OpenDialogList; w; w = w->next)
-            ++n;
+    // Each command that passed the test opens its dialog (or, for a window not built yet, says
+    // in its box that it is not available, which is answered); a refused one shows nothing.
+    ShellBoxCloser notAvailable("Not available");
+    auto opened = [&] {
+        int n = notAvailable.Count();
+        for (DialogWords* o = OpenDialogList; o; o = o->next)
+            n++;
         return n;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        int before = dialogs();
+        int before = opened();
         if (c.accelerator)
             MainWndProc(MainWindow, WM_COMMAND, MAKEWPARAM(c.command, 1), 0);
         else
             DoAction(nullptr, c.location, c.command);
-        EXPECT_EQ(dialogs() - before, c.runs ? 1 : 0) << c.command;
-        while (dialogs() > before && OpenDialogList->window)
-            SendMessageA(OpenDialogList->window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(opened() - before, c.runs ? 1 : 0) << c.command;
+        while (OpenDialogList) {
+            HWND w = OpenDialogList->window;
+            MSG m;
+            while (PeekMessageA(&m, w, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+            }
+            SendMessageA(w, WM_CLOSE, 0, 0);
+        }
     }
     DeleteFileA((d + "TARVO.AUT").c_str());
 }

@@ -30,17 +30,20 @@ constexpr int FIELDS_ID = 19;
 constexpr int FIELDS_PANE_ID = 29;
 
 // The location with the queue list's automatic refresh every 2 seconds.
-const char* DialogConfig = "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n"
-                           "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n"
-                           "DLG:\"Queue List\"\nrefresh=2\n";
+const char* DialogConfig =
+    "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n"
+    "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n"
+    "DLG:\"Queue List\"\nrefresh=2\nbuttons fields filter\n";
 
 // The lines of a dialog's list as the program paints them, through its own message with a
 // buffer in the program's memory.
 class RemoteLines {
   public:
     RemoteLines(DWORD pid, HWND dialog) : dialog_(dialog) {
-        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-        if (process_) remote_ = VirtualAllocEx(process_, nullptr, LINE_ROOM, MEM_COMMIT, PAGE_READWRITE);
+        process_ =
+            OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (process_)
+            remote_ = VirtualAllocEx(process_, nullptr, LINE_ROOM, MEM_COMMIT, PAGE_READWRITE);
     }
     ~RemoteLines() {
         if (remote_) VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
@@ -105,8 +108,8 @@ BOOL CALLBACK FindDialogProc(HWND window, LPARAM lParam) {
     std::string title = Text(window);
     size_t at = title.find("/" + a->prefix);
     size_t end = at + 1 + a->prefix.size();
-    bool kind = at != std::string::npos &&
-                (end == title.size() || title[end] == ' ' || title[end] == ':');
+    bool kind =
+        at != std::string::npos && (end == title.size() || title[end] == ' ' || title[end] == ':');
     if (pid == a->pid && strcmp(cls, "TARVO_COMMAND") == 0 && IsWindowVisible(window) && kind) {
         a->found = window;
         return FALSE;
@@ -168,6 +171,41 @@ std::string FieldLabel(const char* templateTitle, int32_t parameter) {
     return f && f->attribute && f->attribute->label ? f->attribute->label : "";
 }
 
+// With TARVO_SHOT_DIR set, the window as the display shows it goes to NAME.bmp there (the
+// screenshots script turns them into pictures).
+void Shot(HWND window, const char* name) {
+    char dir[MAX_PATH] = "";
+    if (!GetEnvironmentVariableA("TARVO_SHOT_DIR", dir, sizeof(dir)) || !dir[0]) return;
+    SetForegroundWindow(window);
+    BringWindowToTop(window);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    winharness::PumpMessages();
+    RECT r;
+    GetWindowRect(window, &r);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFOHEADER info = {sizeof(info), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    int stride = (w * 3 + 3) & ~3;
+    std::vector<char> pixels(static_cast<size_t>(stride) * static_cast<size_t>(h));
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(h), pixels.data(),
+              reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    BITMAPFILEHEADER file = {0x4D42, 0, 0, 0, sizeof(BITMAPFILEHEADER) + sizeof(info)};
+    file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size());
+    std::string path = std::string(dir) + "\\" + name + ".bmp";
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
+    bytes.append(reinterpret_cast<const char*>(&info), sizeof(info));
+    bytes.append(pixels.data(), pixels.size());
+    ShellWriteFile(path, bytes);
+}
+
 class DialogProgram : public ProgramFixture {
   protected:
     void Script(const std::vector<std::string>& lines) {
@@ -206,7 +244,8 @@ class DialogProgram : public ProgramFixture {
         EXPECT_TRUE(winharness::PumpUntil(
             [&] { return (dialog = FindDialog(tarvo.pi.dwProcessId, title)) != nullptr; },
             OPEN_BUDGET_MS))
-            << title << "\n" << ProcessWindows(tarvo.pi.dwProcessId);
+            << title << "\n"
+            << ProcessWindows(tarvo.pi.dwProcessId);
         return dialog;
     }
 };
@@ -235,9 +274,8 @@ TEST_F(DialogProgram, TheQueueListFollowsTheQueueManager) {
     size_t next = 0, columns = 0;
     for (ListColumn* c = templ->listLayout->defaultColumns; c->attribute; ++c, ++columns) {
         const AttributeDef* a = c->attribute;
-        if (next < cells.size() &&
-            (cells[next] == (a->label ? a->label : "") ||
-             cells[next] == (a->columnTitle ? a->columnTitle : "")))
+        if (next < cells.size() && (cells[next] == (a->label ? a->label : "") ||
+                                    cells[next] == (a->columnTitle ? a->columnTitle : "")))
             next++;
     }
     EXPECT_EQ(next, cells.size()) << titles;
@@ -255,6 +293,7 @@ TEST_F(DialogProgram, TheQueueListFollowsTheQueueManager) {
         DIALOG_BUDGET_MS))
         << "shown " << shown.size() << " held " << held.size();
     EXPECT_EQ(shown.size(), held.size()) << "one line per queue";
+    Shot(dialog, "queue-list");
 
     // A click on a column's title sorts by it: the first click on the name column lists the
     // names the other way round.
@@ -266,8 +305,8 @@ TEST_F(DialogProgram, TheQueueListFollowsTheQueueManager) {
     PostMessageA(title, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(6, 4));
     PostMessageA(title, WM_LBUTTONUP, 0, MAKELPARAM(6, 4));
     std::vector<std::string> reversed(before.rbegin(), before.rend());
-    ASSERT_TRUE(winharness::PumpUntil([&] { return Names(lines.Lines()) == reversed; },
-                                      DIALOG_BUDGET_MS));
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return Names(lines.Lines()) == reversed; }, DIALOG_BUDGET_MS));
 
     // A queue defined on the queue manager appears at a following automatic refresh; the
     // selected line and the top line stay on their queues. (The selection follows an object
@@ -292,7 +331,8 @@ TEST_F(DialogProgram, TheQueueListFollowsTheQueueManager) {
     auto selectedNames = [&] {
         std::vector<std::string> names;
         for (size_t i = 0; i < shown.size(); ++i)
-            if (SendMessageA(list, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0) names.push_back(shown[i]);
+            if (SendMessageA(list, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0)
+                names.push_back(shown[i]);
         return names;
     };
     EXPECT_EQ(selectedNames(), std::vector<std::string>{"DLG.TWO"});
@@ -334,7 +374,9 @@ TEST_F(DialogProgram, DetailDialogsShowTheQueueManagersValues) {
     ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &treeBlock));
     std::unique_ptr<RemoteTree> tree(treeBlock);
     ASSERT_TRUE(winharness::PumpUntil(
-        [&] { return tree->Find({"The local one", "Queues", "DLG.DEEP"}).image >= 0; },
+        [&] {
+            return tree->Find({"The local one", "Queues", "DLG.DEEP"}).image >= 0;
+        },
         DIALOG_BUDGET_MS));
 
     // The queue's detail dialog.
@@ -350,6 +392,7 @@ TEST_F(DialogProgram, DetailDialogsShowTheQueueManagersValues) {
         << FieldValue(fields, depthLabel);
     EXPECT_EQ(FieldValue(fields, descLabel), "kept for the detail");
     EXPECT_EQ(FieldValue(fields, FieldLabel("Queue", 2016)), "DLG.DEEP");
+    Shot(queue, "queue-detail");
 
     // The queue manager's, with its platform and command level.
     HWND qmgr = Open(tarvo, main, *tree, {"The local one"}, 542, "Queue Manager");
@@ -364,8 +407,7 @@ TEST_F(DialogProgram, DetailDialogsShowTheQueueManagersValues) {
                                       DIALOG_BUDGET_MS))
         << FieldValue(qmFields, levelLabel) << " against " << level;
     PCFInitAllDataSizes();
-    FieldEntry* platform =
-        PCFFindFieldDef(0, 0, PCFFindDefByTitle("Queue Manager")->fields, 32);
+    FieldEntry* platform = PCFFindFieldDef(0, 0, PCFFindDefByTitle("Queue Manager")->fields, 32);
     ValueEntry* row = PCFFindValueEntry(platform->attribute->values, 11);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(FieldValue(qmFields, platformLabel), row->label);
