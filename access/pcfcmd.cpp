@@ -242,6 +242,11 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
                  location ? location->qmName : "", queue, static_cast<long>(rc), GetReasonText(rc));
         PCFShowStatus(call->dialog, text, location, STATUS_ERROR);
         if (location) RoadxSetStatus(location, LS_CMD_FAILED, 0);
+        // Nothing is outstanding for the side: the request never left.
+        if (call->dialog && call->side) {
+            call->side->answeredSequence = call->side->requestSequence;
+            call->side->sideFlags &= ~0x4u;
+        }
         CSLock(CS_LOCK_REPLIES);
         FreePendingRequest(request);
         CSUnlock(CS_LOCK_REPLIES);
@@ -322,6 +327,8 @@ int PCFxBuild(PCFxCall* call, void** message, int32_t* count, int32_t* length,
     }
     if (call->action->actionId == 1 && call->side) {
         call->side->sideFlags |= 0x4;
+        call->side->refreshSentTime = PCFTickClock();
+        call->side->silenceReported = 0;
         if (dialog && dialog->listPane) InvalidateRect(dialog->listPane, nullptr, TRUE);
     }
     if (PCFxBuildRecord(call, *message, options, count, length, objectName)) return 1;
@@ -365,6 +372,15 @@ int PCFxRunCommands(PCFxCall* call) {
     DialogAction* action = call->action;
     DialogWords* dialog = call->dialog;
     int result = 0;
+    // Every path to a command comes here with the side's location: the authorities are tested
+    // for it, whatever key, timer or other dialog asked.
+    if (!PCFActionAllowed(call->location, action)) {
+        char text[160];
+        snprintf(text, sizeof(text), "This command is not authorised for queue manager %.48s",
+                 call->location ? call->location->qmName : "");
+        PCFSetStatus(dialog, text, call->location, STATUS_WARN);
+        return 1;
+    }
     void* message = nullptr;
     // The builders' element cursor: -1 before the first command; a builder that has no further
     // command leaves it below 0.

@@ -56,16 +56,7 @@ int32_t PCFxFixedPart(int32_t type) {
     }
 }
 
-// What one checked structure holds: where its value lies and how long it is.
-struct PCFxParm {
-    int32_t type;
-    int32_t strucLength;
-    int32_t parameterId;
-    int32_t count;
-    int32_t valueLength;
-    int32_t valueOffset;  // from the start of the structure
-    int32_t lengthOffset; // the string-length field, or -1
-};
+using PCFxParm = PCFParmInfo;
 
 // Checks the structure at p with room bytes up to the end of the message. Returns 0 with the
 // structure described, JXRCCF_CFH_TYPE_ERROR for a type without a layout here (type filled
@@ -372,6 +363,10 @@ void PCFMsgNext(PCFMsgCursor* cursor, int32_t* count, int32_t* length, int32_t* 
     }
     cursor->position += parm.strucLength;
     cursor->remaining--;
+}
+
+int32_t PCFMsgCheckParm(const void* parameter, int64_t room, PCFParmInfo* info) {
+    return PCFxCheckParm(static_cast<const char*>(parameter), room, info);
 }
 
 void* PCFMsgFind(const void* message, int32_t** lengthField, int32_t parameterId,

@@ -77,6 +77,22 @@ void PCFMsgOpen(PCFMsgCursor* cursor, const void* message, int32_t length, int32
 void PCFMsgNext(PCFMsgCursor* cursor, int32_t* count, int32_t* length, int32_t* type,
                 int32_t* parameterId, void** value, int32_t* compCode, int32_t* reason);
 
+// What one checked parameter structure holds: where its value lies and how long it is.
+struct PCFParmInfo {
+    int32_t type;
+    int32_t strucLength;
+    int32_t parameterId;
+    int32_t count;        // values of a list, else 1
+    int32_t valueLength;  // bytes of the value (a string list: count x each string's length)
+    int32_t valueOffset;  // from the start of the structure
+    int32_t lengthOffset; // the string-length field, or -1
+};
+// Checks the structure at parameter, with room bytes up to the end of its message, of any type
+// laid out here (byte strings too): 0 with info filled, JXRCCF_CFH_TYPE_ERROR for a type
+// without a layout (info->type set), or another reason naming what is malformed. Nothing
+// beyond room bytes is read.
+int32_t PCFMsgCheckParm(const void* parameter, int64_t room, PCFParmInfo* info);
+
 // The address of the value of the first parameter with the given id in the first
 // searchLength bytes of the message, or null. For strings, byte fields and byte strings
 // *lengthField (when given) receives the address of the structure's string-length field.

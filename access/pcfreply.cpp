@@ -284,20 +284,31 @@ void PRSxSuccessReply(PendingRequest* request, const void* message, int32_t leng
     if (request->callback) {
         request->callback(request, header.Command, message, length, 0, last ? text : "");
     } else if (dialog && PRSxStoresReply(request->templ, header.Command)) {
-        char error[80];
-        if (PRSxIsListTemplate(request->templ)) {
-            int rc = PCFAddToListArea(dialog, request->side, md->MsgId, message, length);
-            if (rc) {
-                snprintf(error, sizeof(error), "Error %ld receiving list.", static_cast<long>(rc));
-                PRSxSetStatus(request, error, STATUS_ERROR);
+        char error[120];
+        bool list = PRSxIsListTemplate(request->templ);
+        int rc = list ? PCFAddToListArea(dialog, request->side, md->MsgId, message, length)
+                      : PCFDialogReply(dialog, dialog->record, request->location, request->templ,
+                                       message, length);
+        if (rc == PCF_REPLY_MALFORMED || rc >= 1000) {
+            // A reply that cannot be read ends its request: what came before it stays shown,
+            // and whatever the queue manager still sends for it is passed over.
+            snprintf(error, sizeof(error),
+                     "Malformed reply received (error %ld): the request has ended.",
+                     static_cast<long>(rc));
+            request->done = 1;
+            if (list && request->side) {
+                request->side->answeredSequence = request->side->requestSequence;
+                PCFListComplete(dialog, request->side);
             }
-        } else {
-            int rc =
-                PCFDialogReply(dialog, dialog->record, request->location, request->templ, message);
-            if (rc) {
-                snprintf(error, sizeof(error), "Error %ld receiving data.", static_cast<long>(rc));
-                PRSxSetStatus(request, error, STATUS_ERROR);
-            }
+            PCFSetDialogTitle(dialog, "");
+            PRSxSetStatus(request, error, STATUS_ERROR);
+            return;
+        }
+        if (rc) {
+            snprintf(error, sizeof(error),
+                     list ? "Error %ld receiving list." : "Error %ld receiving data.",
+                     static_cast<long>(rc));
+            PRSxSetStatus(request, error, STATUS_ERROR);
         }
     }
     if (!last) return;

@@ -48,6 +48,19 @@ enum ListControlMessage : UINT {
     UM_LB_DELUNMARKED = 1241, // deletes every item that is not selected
     UM_PROGRESS_SET = 1242,   // wParam value, lParam total
     UM_LB_SIZENOTIFY = 1243,  // lParam: send UM_LB_SCROLLNEED on every resize
+    // Bulk forms for long lists (one message in place of one per item):
+    UM_LB_ADDITEMS =
+        1244, // wParam count, lParam ListBulkItem[]: added as LB_ADDSTRING; the count added
+    UM_LB_SETDATAS =
+        1245, // wParam count, lParam LPARAM[]: the data of the first count items in order
+    UM_LB_GETDATAS = 1246, // wParam count, lParam LPARAM[]: filled likewise; the count filled
+};
+
+// One item of UM_LB_ADDITEMS.
+struct ListBulkItem {
+    const char* text;
+    LPARAM data;
+    BOOL selected;
 };
 
 // Registers the seven classes once; 1, or 0 when a registration fails.

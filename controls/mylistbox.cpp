@@ -103,8 +103,11 @@ int MYxInsert(MYListBlock* b, const char* text) {
         MYBuddyBlock* partner = MYxBuddy(b->partner);
         if (partner && w > partner->h.extent) SetScrollExtent(&partner->h, w, b->partner, true);
     }
-    MYxUpdateBars(b, false, true);
-    MYxRepaintAll(b);
+    // A suspended list takes its items without redrawing: resuming updates and repaints it.
+    if (!b->suspended) {
+        MYxUpdateBars(b, false, true);
+        MYxRepaintAll(b);
+    }
     return index;
 }
 
@@ -565,6 +568,9 @@ bool MYxIsListQuery(UINT message) {
     case LB_SETITEMDATA:
     case LB_GETCARETINDEX:
     case UM_LB_GETSEL:
+    case UM_LB_ADDITEMS:
+    case UM_LB_SETDATAS:
+    case UM_LB_GETDATAS:
         return true;
     default:
         return false;
@@ -678,6 +684,34 @@ bool MYxListMessage(MYListBlock* b, UINT message, WPARAM wParam, LPARAM lParam, 
         b->sizeNotify = lParam != 0;
         *r = 0;
         return true;
+    case UM_LB_ADDITEMS: {
+        auto* items = reinterpret_cast<const ListBulkItem*>(lParam);
+        int added = 0;
+        for (int i = 0; items && i < index; ++i) {
+            int at = MYxInsert(b, items[i].text);
+            if (at < 0) break;
+            MYListItem* item = MYxItemAt(b, at);
+            if (item) item->data = static_cast<uint32_t>(items[i].data);
+            if (items[i].selected) MYxSetSel(b, at, true);
+            ++added;
+        }
+        *r = added;
+        return true;
+    }
+    case UM_LB_SETDATAS:
+    case UM_LB_GETDATAS: {
+        auto* data = reinterpret_cast<LPARAM*>(lParam);
+        int n = 0;
+        for (MYListItem* i = MYxItem(CSTreeFirst(b->items)); i && data && n < index;
+             i = MYxNext(i), ++n) {
+            if (message == UM_LB_SETDATAS)
+                i->data = static_cast<uint32_t>(data[n]);
+            else
+                data[n] = static_cast<LPARAM>(i->data);
+        }
+        *r = n;
+        return true;
+    }
     default:
         return false;
     }

@@ -40,6 +40,9 @@ constexpr UINT UM_PCF_RECALC_SIZES = 11345;
 constexpr UINT UM_FILTER_CHANGED = 11346; // lParam the filter's name
 constexpr UINT UM_FILTER_SELECT = 11347;
 constexpr UINT UM_PCF_SYNC_CLOSED = 11350;
+// A detail reply to store on the GUI thread: lParam a PCFPostedReply block the receiver hands
+// to PCFStorePostedReply, which frees it.
+constexpr UINT UM_PCF_STORE_REPLY = 10010;
 
 // One queue manager side of a dialog.
 struct DialogSide {
@@ -60,6 +63,10 @@ struct DialogSide {
     ListArea* oldArea;
     ListArea* currentArea;
     ListEntry* selectedEntries;
+    // When the side's last refresh was sent (seconds since 1970), for the timer's wait on an
+    // outstanding refresh; and whether its silence has been reported.
+    int32_t refreshSentTime;
+    int32_t silenceReported;
 };
 
 // The record of one open object dialog (the fields the command engine and the shell use;
@@ -103,6 +110,77 @@ struct DialogWords {
     FieldEntry* keyField;      // the key field the dialog selects by, or null
     char refreshTimes[3][54];  // the three refresh-time texts
     int32_t compareWaiting[2]; // a compare dialog waits for side A, side B
+
+    // The window side: placement, metrics, layout, child and tool windows.
+    int16_t privateFieldCount, privateFieldRows;
+    // Two rectangles {x, y, cx, cy}: the first while one monitor was present at start-up, the
+    // second while several were.
+    int32_t placement[8];
+    int32_t fieldsScrollPos;   // the fields pane's first visible row
+    int32_t fieldsLineCount;   // rows the fields pane holds
+    int16_t fieldsVisibleRows; // rows the layout gave it
+    int16_t rowHeight;
+    int16_t printCharHeight;
+    int16_t borderWidth, borderHeight, vScrollWidth;
+    // Natural sizes and the layout's results.
+    int16_t buttonRowWidth, buttonBandHeight;
+    int16_t fieldsWidth, fieldsHeight;
+    int16_t labelWidth, labelChars;
+    int16_t countBoxWidth, countBoxLeft, countBoxTop;
+    int16_t statusBottom;
+    int16_t detailWidth, detailFieldsHeight;
+    int32_t refreshCount; // seconds counted towards the next automatic refresh
+    int32_t exportType;
+    char exportFile[100];
+    int32_t exportCounter;
+    DialogTemplate* nextTemplate; // the dialog the execute command opens in this one's place
+    ObjectRecord* nextRecord;
+    uint32_t nextState;
+    uint32_t dataOptions[2];
+    HWND ownerWindow;                   // the hidden owner, or the opener's window
+    struct BagSplitLayout* splitLayout; // a list dialog's panes (own storage), or null
+    HWND activeField;
+    HWND fieldEditors[3];
+    HWND fieldsWindow;
+    HWND qmListWindow;
+    HWND toolTip;
+    HWND filterButton;
+    HWND listDialog;
+    HWND refreshDialog;
+    void* refreshDialogInstance;
+    HWND exportDialog;
+    void* httpClients;
+    struct CaptionTexts* captionTexts; // own storage, or null
+    int32_t activeFieldIndex;
+    FieldEntry* activeFieldEntry;
+    char* filterText;
+    FilterProgram* filterProgram;
+    // The list state: the list, its columns, titles and status line. The window handles and
+    // the font measures are set where the child windows are made and laid out; the counts and
+    // widths are kept by the list update and the column sizing; all on the GUI thread.
+    HWND listWindow;        // the split list of the list pane (MYSPLITLIST), or null
+    HWND listChildren[2];   // its two lists (MYLISTBOX), left and right
+    HWND titleChildren[2];  // their two title bands
+    HWND statusWindow;      // the status line, a drop-down combo box (control 17)
+    HFONT listFont;         // the font the list is measured and drawn with (null: the window's)
+    int32_t columnUnit;     // average character width of the dialog font x 3/2
+    int32_t charHeight;     // ascent plus descent of the dialog font
+    int32_t printCharWidth; // set while printing
+    int32_t hScrollHeight;
+    int32_t scrollNeeded; // nonzero while the list needs its vertical scroll bar
+    int32_t listWidth;    // width of the list window
+    int32_t columnsWidth; // total width of the shown columns, 0 when nothing was listed
+    int32_t entryCount;   // entries of the active sides (side A of a compare dialog)
+    int32_t shownCount;   // shown entries that exist on side A or on both
+    int32_t entryCountB;  // entries of side B of a compare dialog
+    int32_t shownCountB;  // shown entries that exist on side B or on both
+    int32_t listItemHeight;
+    int32_t listItemCount;
+    int32_t listUpdating;      // a list update runs: nested ones are refused
+    int32_t listExtent;        // the horizontal extent last given to the list
+    uint32_t lastAlertTime;    // tick count of the last alert sound of the status line
+    int32_t replyMatched;      // the last detail reply had an object matching the key fields
+    int32_t replyDifferingKey; // the parameter id of the last key that differed, or 0
 };
 
 // Every open object dialog, newest first; changed on the GUI thread under lock 5.
@@ -160,11 +238,38 @@ int PCFNewFilter(DialogWords* dialog, int flags);
 void PCFStoreReplyInt(DialogWords* dialog, int32_t value);
 
 // Replies.
+// The result of the reply stores for a reply whose structures do not fit its message (the list
+// area's results also include 1 for storage and 1000 plus the type of an unknown parameter).
+constexpr int PCF_REPLY_MALFORMED = 2;
 int PCFAddToListArea(DialogWords* dialog, DialogSide* side, const void* messageId,
                      const void* reply, int32_t length);
 void PCFListComplete(DialogWords* dialog, DialogSide* side);
+// Stores a detail reply of length bytes. For a dialog with a window of its own the reply is
+// checked, copied and posted to the window (UM_PCF_STORE_REPLY); otherwise it is stored at
+// once. 0, or non-zero when the reply is malformed (nothing is stored) or storage ran out.
 int PCFDialogReply(DialogWords* dialog, ObjectRecord* record, Location* location,
-                   DialogTemplate* templ, const void* reply);
+                   DialogTemplate* templ, const void* reply, int32_t length);
+// The window side of UM_PCF_STORE_REPLY: stores the posted reply and frees the block.
+void PCFStorePostedReply(DialogWords* dialog, LPARAM block);
+// Frees the block of a posted message of the object dialogs (UM_PCF_UPDATE_LIST,
+// UM_PCF_SET_TITLE, UM_PCF_SET_STATUS, UM_PCF_STORE_REPLY) that will not be handled, and
+// takes every such message still queued for a window that is going.
+void PCFFreePostedBlock(UINT message, WPARAM wParam, LPARAM lParam);
+void PCFDrainPostedMessages(HWND window);
+// Rebuilds a list dialog's list from its sides' list areas (GUI thread). mode 0x1 measures for
+// printing with printDc, 0x2 returns the first visible line to the top; measure recomputes the
+// column widths. The new area (of side) becomes the window's.
+int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t mode, int measure,
+                  DialogSide* side);
+// Turns the measured widths of side A's list into the drawn ones (reset the operator's widths,
+// print mode, refresh the scroll bars, redraw at once).
+void PCFCalculateListSizes(DialogWords* dialog, int reset, int print, int refresh, int redraw);
+// Sorts on the title column under x (a title click), or on the column of that index.
+void PCFSortList(DialogWords* dialog, int x);
+void PCFSortColumn(DialogWords* dialog, int columnIndex);
+// Frees every list area of the dialog's sides (the dialog is going; lock 5 held by the caller
+// when reply threads may still reach the pending areas).
+void PCFFreeListAreas(DialogWords* dialog);
 void PCFObjectChanged(Location* location, DialogAction* action, const char* objectName,
                       DialogWords* dialog);
 void PCFMarkDialogsStale(int32_t command, Location* location);
@@ -185,10 +290,17 @@ void PCFSetWindowsColours(DialogWords* dialog);
 void StoreWindowPos(int32_t* placements, int32_t x, int32_t y);
 void StoreWindowSize(int32_t* placements, int32_t cx, int32_t cy);
 
+// Whether an action may be issued for the location: its command is within the location's
+// authorities and the authorities file has not removed its id. Every command path asks it.
+int PCFActionAllowed(Location* location, DialogAction* action);
+
 // Keyboard, timer and defaults.
 HWND PCFTabField(HWND dialogWindow, int forward, int positionFlag);
 int PCFIssueDefaultAction(HWND dialogWindow, DialogSide* side);
 int PCFIssueAction(int key);
 void PCFTimerTick();
+// The clock of the dialogs' tick and of their refresh times, in seconds since 1970 (tests put
+// their own in its place). GUI thread.
+extern int32_t (*PCFTickClock)();
 int PCFInquireDefaults(Location* location, int restart);
 void AddRecentValue(const char* text, int listNumber);

@@ -24,6 +24,7 @@ int32_t PCFFieldSize(const AttributeDef* attribute, const void* item) {
         return 14;
     case PCF_FT_STRING:
     case PCF_FT_NAME:
+    case PCF_FT_NAME_LIST:
     case PCF_FT_STRING_LIST:
     case PCF_FT_HEX_BYTES:
     case PCF_FT_TEXT_BYTES:
@@ -38,7 +39,7 @@ int32_t PCFFieldSize(const AttributeDef* attribute, const void* item) {
     case PCF_FT_STRUCT_18:
         return 18;
     default:
-        return 0; // name lists, messages and constants are never list items
+        return 0; // messages and constants are never list items
     }
 }
 
@@ -62,14 +63,4 @@ const uint8_t* PCFFindFieldItem(const ListColumn* columns, const void* items, in
         offset += size;
     }
     return nullptr;
-}
-
-// The list area keeps its entries; until it gives their items no entry has any, and conditions
-// on list entries hold.
-bool PCFEntryItems(ListArea*, ListEntry*, const ListColumn** columns, const uint8_t** items,
-                   int32_t* length) {
-    *columns = nullptr;
-    *items = nullptr;
-    *length = 0;
-    return false;
 }

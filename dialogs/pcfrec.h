@@ -166,7 +166,3 @@ int32_t PCFFieldSize(const AttributeDef* attribute, const void* item);
 const uint8_t* PCFFindFieldItem(const ListColumn* columns, const void* items, int32_t length,
                                 int32_t parameterId, int* columnIndex,
                                 const AttributeDef** attribute);
-// The items of a list entry of a list area (the list area's own module gives them); false when
-// the entry has none.
-bool PCFEntryItems(ListArea* area, ListEntry* entry, const ListColumn** columns,
-                   const uint8_t** items, int32_t* length);

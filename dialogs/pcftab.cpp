@@ -2,6 +2,8 @@
 // of rows and fields, script keyword matching and command authorities.
 #include "pcftab.h"
 
+#include "listarea.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -130,27 +132,17 @@ int PCFxRecordConditions(uint32_t maskLow, uint32_t maskHigh, DialogTemplate* te
 // parameter that is not a column makes the list hold.
 int PCFxEntryConditions(ListArea* area, ListEntry* entry, const ConditionRow* rows,
                         uint32_t* flags) {
-    const ListColumn* columns = nullptr;
-    const uint8_t* items = nullptr;
-    int32_t length = 0;
-    if (!PCFEntryItems(area, entry, &columns, &items, &length)) return 1;
-    const uint8_t* item = nullptr;
+    ListFieldView view;
+    bool integer = false;
     return PCFxEvaluate(
         rows, flags,
         [&](const ConditionRow& r) {
-            int index = 0;
-            const AttributeDef* attribute = nullptr;
-            item = PCFFindFieldItem(columns, items, length, r.parameterId, &index, &attribute);
-            if (!item) return 1;
-            // Only an integer item holds a value to compare (after its 10-byte head).
-            if (PCFFieldSize(attribute, item) != 14) item = nullptr;
+            if (!PCFEntryFieldById(area, entry, r.parameterId, &view, nullptr)) return 1;
+            // Only an integer field holds a value to compare.
+            integer = view.size == 14;
             return -1;
         },
-        [&](const ConditionRow& r, bool*, bool*) {
-            int32_t value = 0;
-            if (item) std::memcpy(&value, item + 10, sizeof(value));
-            return item && value == r.value;
-        });
+        [&](const ConditionRow& r, bool*, bool*) { return integer && view.value == r.value; });
 }
 
 DialogTemplate* PCFxFirstTemplate(bool (*fits)(const DialogTemplate*, const void*), const void* key,

@@ -54,3 +54,13 @@ shot controls-smaller "$demos/controls_demo/controls_demo.exe" --resize 640x400
 shot cnt "$demos/cnt_demo/cnt_demo.exe"
 shot dd-fields "$demos/dd_demo/dd_demo.exe" --page 0
 shot dd-lists "$demos/dd_demo/dd_demo.exe" --page 1
+
+# The object dialogs of TARVO.exe against a stand-in queue manager: the program's own tests
+# open a queue list and a queue's detail dialog from the location view and take them when
+# TARVO_SHOT_DIR names a directory.
+TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
+    ctest --test-dir "$top/build/win" -R '^DialogProgram\.' --output-on-failure >/dev/null
+for name in queue-list queue-detail; do
+    convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
+    echo "$out/$name.png"
+done

@@ -1,15 +1,22 @@
-// Placeholder of the object dialogs' windows, lists and command building until that part is
-// built: opening a dialog tells the operator plainly that object dialogs are not available;
-// the rest does nothing and builds no command.
+// Placeholders of the object dialogs' services that are not built yet: the list dialog of
+// columns tells the operator plainly that it is not available; the rest does nothing and builds
+// no command. Field input is given in its plainest form until its own part replaces it.
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
 
+#include "cs.h"
+#include "cssettings.h"
 #include "filter.h"
+#include "location.h"
 #include "pcfdlg.h"
+#include "pcfrec.h"
+#include "pcftables.h"
 
-DialogWords* OpenDialogList = nullptr;
+#include <cstring>
+#include <ctime>
+
 uint32_t PCFViewMode = 0;
 
 namespace {
@@ -20,20 +27,11 @@ void DlgpNotAvailable(const char* what) {
 }
 } // namespace
 
-DialogWords* PCFCommandDialog(HWND, HWND, DialogWords*, const uint32_t*) {
-    DlgpNotAvailable("The object dialogs");
-    return nullptr;
-}
 void ShowListDialog(void*) {
     DlgpNotAvailable("The list dialogs");
 }
 void PCFListDialog(DialogWords*, DialogAction*) {}
 void PCFDialogDialog(DialogAction*, DialogWords*) {}
-void PCFPositionButtons(DialogWords*, int) {}
-void PCFSetMenu(DialogWords*) {}
-void PCFSetDialogTitle(DialogWords*, const char*) {}
-void PCFSetStatus(DialogWords*, const char*, Location*, uint32_t) {}
-void PCFShowStatus(DialogWords*, const char*, Location*, uint32_t) {}
 HWND PCFTabField(HWND, int, int) {
     return nullptr;
 }
@@ -43,13 +41,9 @@ int PCFIssueDefaultAction(HWND, DialogSide*) {
 int PCFIssueAction(int) {
     return 0;
 }
-void PCFTimerTick() {}
 // No default objects are asked for: nothing is left waiting on their replies.
 int PCFInquireDefaults(Location*, int) {
     return 0;
-}
-int FieldHWNDData(FieldEntry*, int, DialogWords*, int, ObjectRecord*, int, const char*, int) {
-    return 1;
 }
 int PCFBuildSelectionCommand(DialogAction*, DialogWords*, void*, int32_t*, Location**,
                              DialogTemplate*, int32_t*, char*, void*) {
@@ -58,21 +52,22 @@ int PCFBuildSelectionCommand(DialogAction*, DialogWords*, void*, int32_t*, Locat
 int PCFBuildSelectionListCommand(DialogWords*, DialogTemplate*, DialogAction*, void**) {
     return 1;
 }
-int NextSelectedItem(HWND, int) {
-    return -1;
-}
-void CheckValidLists(DialogWords*) {}
 int PCFNewFilter(DialogWords*, int) {
     return 0;
 }
-int PCFAddToListArea(DialogWords*, DialogSide*, const void*, const void*, int32_t) {
-    return 0;
-}
-void PCFListComplete(DialogWords*, DialogSide*) {}
-int PCFDialogReply(DialogWords*, ObjectRecord*, Location*, DialogTemplate*, const void*) {
-    return 0;
-}
 void PCFObjectChanged(Location*, DialogAction*, const char*, DialogWords*) {}
-void* PCFFindFieldValue(ListArea*, int32_t, ListEntry*) {
-    return nullptr;
+
+// Field input in its plainest form: a text goes into its field as typed; the check of every
+// field before a command finds nothing to refuse.
+int FieldHWNDData(FieldEntry* field, int, DialogWords* dialog, int, ObjectRecord* record, int,
+                  const char* text, int) {
+    if (!field || !text) return 0;
+    char error[256] = "";
+    int rc = PCFStoreFieldText(field,
+                               record   ? record
+                               : dialog ? dialog->record
+                                        : nullptr,
+                               text, 0, 0, error);
+    if (rc && dialog) PCFSetStatus(dialog, error, nullptr, 4);
+    return rc;
 }

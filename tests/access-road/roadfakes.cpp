@@ -249,7 +249,8 @@ int PCFAddToListArea(DialogWords*, DialogSide*, const void*, const void* reply, 
 void PCFListComplete(DialogWords*, DialogSide*) {
     Record("PCFListComplete", nullptr);
 }
-int PCFDialogReply(DialogWords*, ObjectRecord*, Location* location, DialogTemplate*, const void*) {
+int PCFDialogReply(DialogWords*, ObjectRecord*, Location* location, DialogTemplate*, const void*,
+                   int32_t) {
     Record("PCFDialogReply", location);
     return RoadFakes.dialogReplyResult;
 }
@@ -349,4 +350,9 @@ std::string RoadMarkerRun(const std::string& program, const std::string& log, co
         return "(not started)";
     }
     return RoadWaitForFile(log);
+}
+
+// The authorities file removes no menu command here.
+bool IsMenuAllowed(int32_t) {
+    return true;
 }

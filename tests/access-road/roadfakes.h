@@ -21,6 +21,8 @@ struct RoadFakeSwitches {
     int confirmAnswer = 1;       // ConfirmAction's answer
     int scriptBuildResult = 0;   // PCFBuildScriptCommand's answer
     int fieldDataResult = 0;     // FieldHWNDData's answer
+    int32_t refusedCommand = 0;  // a command PCFActionAllowed refuses (0: none)
+    int32_t clock = 0;           // PCFTickClock's answer (0: the real time)
     // TrunoCheckParms's answer: its result and error text.
     int trunoCheckResult = 0;
     std::string trunoCheckText;

@@ -10,6 +10,7 @@
 #include "roaddeps.h"
 
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -92,3 +93,12 @@ int ParseScriptReply(ScriptReplyState* state, const uint32_t*, char** data, int3
     state->done = 1;
     return 0;
 }
+
+int PCFActionAllowed(Location* location, DialogAction* action) {
+    Record("PCFActionAllowed", location, action ? std::to_string(action->command) : "");
+    return !(action && RoadFakes.refusedCommand && action->command == RoadFakes.refusedCommand);
+}
+
+int32_t (*PCFTickClock)() = [] {
+    return RoadFakes.clock ? RoadFakes.clock : static_cast<int32_t>(time(nullptr));
+};

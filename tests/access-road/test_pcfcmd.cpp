@@ -82,6 +82,43 @@ TEST_F(DispatchCommandTest, ADialogRefreshRaisesTheSideCounterAndShowsItWaits) {
     EXPECT_EQ(FakeCount("PCFSetStatus(QM1,,0)"), 2) << "the status is cleared first";
 }
 
+// The authorities are tested on the way to every command, whoever asks: a dialog's refresh,
+// an inquiry without a dialog, and each side of a refresh over several queue managers.
+TEST_F(DispatchCommandTest, ACommandTheLocationMayNotIssueIsRefusedOnEveryPath) {
+    Location l2 = MakeLocation("QM2");
+    Location* other = AddLocation(&l2);
+    ASSERT_EQ(CSSemQueueInit(&other->putRequests), 0);
+    other->putState = LT_RUNNING;
+    DialogWords* d = MakeDialog(&TestQueueTemplate, location);
+    RoadFakes.refusedCommand = TestQueueTemplate.actions[0].command;
+    ASSERT_NE(RoadFakes.refusedCommand, 0);
+    FakeCalls.clear();
+    EXPECT_EQ(PCFDoCommand(d, 0, 1, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), 1);
+    EXPECT_EQ(InquireQmgr(location, 0), 0) << "another command is not touched";
+    LocationRequest r;
+    std::string data;
+    ASSERT_TRUE(TakeRequest(&r, &data));
+    ASSERT_EQ(PendingCount(), 1);
+    EXPECT_EQ(reinterpret_cast<PendingRequest*>(PendingRequests.first)->dialog, nullptr)
+        << "only the inquiry went out";
+    EXPECT_EQ(FakeCount("PCFSetStatus(QM1,This command is not authorised for queue manager QM1,4)"),
+              1);
+    EXPECT_FALSE(d->sideA.sideFlags & 0x4) << "nothing is outstanding for the side";
+
+    // Over several sides every side is tested with its own location.
+    DialogSide second = {};
+    second.location = other;
+    second.sideFlags = 0x1;
+    d->sideA.sideFlags |= 0x1;
+    d->sideA.next = &second;
+    d->sides = &d->sideA;
+    FakeCalls.clear();
+    EXPECT_EQ(PCFDoCommandAll(d, 1), 1);
+    EXPECT_EQ(FakeCount("PCFActionAllowed"), 2);
+    EXPECT_EQ(PendingCount(), 1) << "neither side sent it";
+    d->sideA.next = nullptr;
+}
+
 TEST_F(DispatchCommandTest, ACompareRefreshSendsOneCommandPerSide) {
     Location l2 = MakeLocation("QM2");
     Location* other = AddLocation(&l2);

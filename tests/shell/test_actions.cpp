@@ -197,17 +197,30 @@ TEST_F(Actions, TheAuthorityTestHoldsOnEveryPath) {
         {"direct, added later, its own mask", 679, added, false, true},
         {"direct, added later, lacks the right", 536, added, false, false},
     };
-    // The object dialogs are not built yet: each one that passed the test and would open
-    // says so in its box, which is answered; a refused command shows nothing.
+    // Each command that passed the test opens its dialog (or, for a window not built yet, says
+    // in its box that it is not available, which is answered); a refused one shows nothing.
     ShellBoxCloser notAvailable("Not available");
+    auto opened = [&] {
+        int n = notAvailable.Count();
+        for (DialogWords* o = OpenDialogList; o; o = o->next)
+            n++;
+        return n;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        int before = notAvailable.Count();
+        int before = opened();
         if (c.accelerator)
             MainWndProc(MainWindow, WM_COMMAND, MAKEWPARAM(c.command, 1), 0);
         else
             DoAction(nullptr, c.location, c.command);
-        EXPECT_EQ(notAvailable.Count() - before, c.runs ? 1 : 0) << c.command;
+        EXPECT_EQ(opened() - before, c.runs ? 1 : 0) << c.command;
+        while (OpenDialogList) {
+            HWND w = OpenDialogList->window;
+            MSG m;
+            while (PeekMessageA(&m, w, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+            }
+            SendMessageA(w, WM_CLOSE, 0, 0);
+        }
     }
     DeleteFileA((d + "TARVO.AUT").c_str());
 }

@@ -303,7 +303,7 @@ TEST_F(MainWindowWork, TheLocationThreadsAreAskedToEndAndWaitedForWithinABound) 
 // Saved dialogs to open come one request at a time; a request to show one that is open brings
 // that window back, and one for a dialog not open becomes a request to open it.
 TEST_F(MainWindowWork, SavedDialogRequestsOpenOrShowTheirDialog) {
-    ShellBoxCloser notAvailable("Not available"); // the object dialogs are not built yet
+    ShellBoxCloser notAvailable("Not available"); // saved definitions open no dialog yet
     auto* definition = reinterpret_cast<DialogDefinition*>(0x1000);
     MainWndProc(MainWindow, UM_DIALOG_START, 0, reinterpret_cast<LPARAM>(definition));
     MainWndProc(MainWindow, UM_DIALOG_START, 0, reinterpret_cast<LPARAM>(definition));

@@ -1,0 +1,358 @@
+// The child windows of an object dialog made from its template: the pop-up menu of options and
+// actions, the action buttons, the status line, the panes, list and filter field of a list
+// dialog, and the fields window; the buttons placed and relabelled, and the actions enabled by
+// the selection and the record. GUI thread.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "authority.h"
+#include "bagsplit.h"
+#include "cs.h"
+#include "cstrace.h"
+#include "dlgwin.h"
+#include "listctl.h"
+#include "location.h"
+#include "pcfrec.h"
+#include "pcftab.h"
+#include "prf.h"
+#include "winutil.h"
+
+namespace {
+
+constexpr int DLGH_TEXT_LIMIT = 300;
+
+bool DlghActionApplies(DialogWords* dialog, DialogAction* a) {
+    return a->actionId != PCF_ACTION_SEPARATOR_ID &&
+           PCFRowApplies(a->validMask, a->excludedMask, dialog->sideA.mask[0],
+                         dialog->sideA.mask[1]);
+}
+
+HWND DlghChild(DialogWords* dialog, HWND parent, const char* cls, const char* text, DWORD style,
+               int id, const char* failure) {
+    HWND w = CreateWindowExA(0, cls, text, WS_CHILD | style, 0, 0, 0, 0, parent,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                             GetModuleHandleA(nullptr), dialog);
+    if (!w) ShowLastError(failure);
+    return w;
+}
+
+// The options menu rows from row on, into menu, up to the end of its sub-menu. Returns the row
+// after the sub-menu's end. A separator goes in only between two items of one menu; an empty
+// sub-menu is dropped.
+int DlghOptionsMenu(DialogWords* dialog, HMENU menu, int row, bool* any) {
+    bool list = PCFIsListDialog(dialog);
+    uint32_t tf = dialog->templ->flags;
+    const char* title = dialog->templ->title;
+    bool separatorDue = false;
+    *any = false;
+    while (row < PCF_OPTIONS_ROWS) {
+        const PCFOptionsRow& r = PCFOptionsMenuRows[row++];
+        bool applies = PCFOptionsRowApplies(r.flags, tf, list, false, title);
+        if (r.flags & OMR_END) {
+            if (applies || !(r.flags & (OMR_COMPARE | OMR_LIST))) return row;
+            return row;
+        }
+        if (r.flags & OMR_SEPARATOR) {
+            separatorDue = *any;
+            continue;
+        }
+        if (r.flags & OMR_SUBMENU) {
+            HMENU sub = CreatePopupMenu();
+            bool subAny = false;
+            row = DlghOptionsMenu(dialog, sub, row, &subAny);
+            if (!applies || !subAny) {
+                DestroyMenu(sub);
+                continue;
+            }
+            if (separatorDue) AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+            separatorDue = false;
+            AppendMenuA(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sub), r.label);
+            *any = true;
+            continue;
+        }
+        if (!applies || !IsMenuAllowed(r.id)) continue;
+        if (separatorDue) AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+        separatorDue = false;
+        AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(r.id), r.label);
+        *any = true;
+    }
+    return row;
+}
+
+// The buttons and menu items of the template's actions.
+bool DlghActions(DialogWords* dialog, HMENU menu) {
+    HMENU target = menu;
+    HMENU outer = menu;
+    bool separatorDue = false, defaultMade = false;
+    char label[200];
+    for (DialogAction* a = dialog->templ->actions; a && (a->command || a->actionId); ++a) {
+        if (!DlghActionApplies(dialog, a) || !PCFActionAllowed(dialog->sideA.location, a)) continue;
+        const char* text = PCFActionLabel(a, dialog, label, sizeof(label));
+        if (a->flags & PCF_AF_BUTTON) {
+            DWORD style = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+            if ((a->flags & PCF_AF_DEFAULT) && !defaultMade) {
+                style = WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
+                defaultMade = true;
+            }
+            if (!DlghChild(dialog, dialog->window, "BUTTON", text, style, a->actionId,
+                           "WinCreateWindow failed: BUTTON"))
+                return false;
+        }
+        if (a->flags & PCF_AF_BUTTON_ONLY) continue;
+        if (separatorDue) AppendMenuA(target, MF_SEPARATOR, 0, nullptr);
+        separatorDue = (a->flags & PCF_AF_SEPARATOR) != 0;
+        if (a->flags & PCF_AF_SUBMENU) {
+            HMENU sub = CreatePopupMenu();
+            AppendMenuA(target, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sub), text);
+            target = sub;
+            separatorDue = false;
+            continue;
+        }
+        AppendMenuA(target, MF_STRING, a->actionId, text);
+        if (a->flags & PCF_AF_SUBMENU_END) target = outer;
+    }
+    return true;
+}
+
+// The title bands of the list: a click on a column's title sorts the list by that column.
+constexpr const char* DLGH_DIALOG_PROP = "TARVO_DIALOG";
+constexpr const char* DLGH_PROC_PROP = "TARVO_TITLEPROC"; // the band's own procedure
+
+LRESULT CALLBACK DlghTitleProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_LBUTTONUP) {
+        auto* d = static_cast<DialogWords*>(GetPropA(w, DLGH_DIALOG_PROP));
+        if (d && PCFDialogIsOpen(d)) {
+            int x = static_cast<short>(LOWORD(lp));
+            HWND list = d->listChildren[0] ? d->listChildren[0] : d->listWindow;
+            SCROLLINFO si = {sizeof(si), SIF_POS, 0, 0, 0, 0, 0};
+            if (list && GetScrollInfo(list, SB_HORZ, &si)) x += si.nPos;
+            PCFSortList(d, x);
+        }
+    }
+    auto own = reinterpret_cast<WNDPROC>(GetPropA(w, DLGH_PROC_PROP));
+    if (m == WM_NCDESTROY) {
+        RemovePropA(w, DLGH_DIALOG_PROP);
+        RemovePropA(w, DLGH_PROC_PROP);
+        SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
+    }
+    return own ? CallWindowProcA(own, w, m, wp, lp) : DefWindowProcA(w, m, wp, lp);
+}
+
+void DlghSubclassTitle(DialogWords* dialog, HWND title) {
+    if (!title) return;
+    auto old = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(title, GWLP_WNDPROC));
+    SetPropA(title, DLGH_PROC_PROP, reinterpret_cast<HANDLE>(old));
+    SetPropA(title, DLGH_DIALOG_PROP, dialog);
+    SetWindowLongPtrA(title, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DlghTitleProc));
+}
+
+bool DlghListWindows(DialogWords* dialog) {
+    dialog->fieldsPane = DlghChild(dialog, dialog->window, PCF_FIELDSPANE_CLASS, "", WS_VISIBLE,
+                                   PCF_ID_FIELDS_PANE, "WinCreateWindow failed: Field Pane");
+    if (!dialog->fieldsPane) return false;
+    dialog->listPane = DlghChild(dialog, dialog->window, PCF_LISTPANE_CLASS, "", WS_VISIBLE,
+                                 PCF_ID_LIST_PANE, "WinCreateWindow failed: List Pane");
+    if (!dialog->listPane) return false;
+    RegisterListControls(GetModuleHandleA(nullptr));
+    dialog->listWindow = DlghChild(dialog, dialog->listPane, MYSPLITLIST_CLASS, "",
+                                   WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_SORT |
+                                       LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED | LBS_NOTIFY,
+                                   PCF_ID_LIST, "WinCreateWindow failed: LISTBOX");
+    if (!dialog->listWindow) return false;
+    SendMessageA(dialog->listWindow, UM_LB_SIZENOTIFY, 0, 1);
+    for (int i = 0; i < 2; ++i) {
+        dialog->listChildren[i] = reinterpret_cast<HWND>(
+            SendMessageA(dialog->listWindow, UM_LB_GETLIST, static_cast<WPARAM>(i + 1), 0));
+        dialog->titleChildren[i] = reinterpret_cast<HWND>(
+            SendMessageA(dialog->listWindow, UM_LB_GETTITLE, static_cast<WPARAM>(i + 1), 0));
+        DlghSubclassTitle(dialog, dialog->titleChildren[i]);
+    }
+    SetWindowLongPtrA(dialog->listWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog));
+    dialog->filterButton =
+        DlghChild(dialog, dialog->fieldsPane, "BUTTON", "*", WS_TABSTOP | BS_PUSHBUTTON,
+                  PCF_ID_FILTER_BUTTON, "WinCreateWindow failed: Filter BUTTON");
+    if (!dialog->filterButton) return false;
+    dialog->filterWindow = DlghChild(dialog, dialog->fieldsPane, "COMBOBOX", "",
+                                     WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
+                                     PCF_ID_FILTER, "WinCreateWindow failed: Filter");
+    if (!dialog->filterWindow) return false;
+    SendMessageA(dialog->filterWindow, CB_LIMITTEXT, DLGH_TEXT_LIMIT, 0);
+    return true;
+}
+
+bool DlghSplitLayout(DialogWords* dialog) {
+    auto* layout = static_cast<BagSplitLayout*>(CSGetMem(sizeof(BagSplitLayout)));
+    if (!layout) return false;
+    memset(layout, 0, sizeof(*layout));
+    dialog->splitLayout = layout;
+    RECT r;
+    GetClientRect(dialog->window, &r);
+    if (BagInitialise(layout, dialog->window, 0, 0)) {
+        ShowLastError("BagInitialise failed");
+        return false;
+    }
+    layout->notifyMessage = UM_SPLIT_NOTIFY;
+    BagPaneLimits fields = {};
+    fields.heightPercent = 20;
+    BagPaneLimits list = {};
+    if (BagAdd(&fields, layout, dialog->fieldsPane, 0, 0, 1, 1) ||
+        BagAdd(&list, layout, dialog->listPane, 0, 1, 1, 2)) {
+        ShowLastError("BagAdd(hFields)");
+        return false;
+    }
+    if (BagValidate(layout)) {
+        ShowLastError("BagValidate");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const char* PCFActionLabel(DialogAction* action, DialogWords* dialog, char* buffer, size_t size) {
+    return PCFActionLabelText(action->label, action->flags, dialog ? dialog->options : 0, buffer,
+                              size);
+}
+
+int PCFCreateDialogFields(DialogWords* dialog) {
+    if (CSTraceOn) CSTraceEntry("PCFCreateDialogFields");
+    int rc = 1;
+    do {
+        dialog->menu = CreatePopupMenu();
+        bool any = false;
+        DlghOptionsMenu(dialog, dialog->menu, 0, &any);
+        if (any) AppendMenuA(dialog->menu, MF_SEPARATOR, 0, nullptr);
+        bool list = PCFIsListDialog(dialog);
+        if (list && !DlghListWindows(dialog)) break;
+        if (!DlghActions(dialog, dialog->menu)) break;
+        dialog->statusWindow = DlghChild(dialog, dialog->window, "COMBOBOX", "",
+                                         WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
+                                         PCF_ID_STATUS, "WinCreateWindow failed: Status");
+        if (!dialog->statusWindow) break;
+        SendMessageA(dialog->statusWindow, CB_LIMITTEXT, DLGH_TEXT_LIMIT, 0);
+        if (!(dialog->state & DS_NO_RECORD)) {
+            HWND parent = list ? dialog->fieldsPane : dialog->window;
+            dialog->fieldsWindow = DlghChild(dialog, parent, PCF_FIELDS_CLASS, "",
+                                             WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL,
+                                             PCF_ID_FIELDS, "WinCreateWindow failed: Field window");
+            if (!dialog->fieldsWindow) break;
+        }
+        if (list && !DlghSplitLayout(dialog)) break;
+        rc = 0;
+    } while (false);
+    if (CSTraceOn) CSTraceExit("PCFCreateDialogFields", static_cast<uint32_t>(rc));
+    return rc;
+}
+
+void PCFDestroyDialogFields(DialogWords* dialog) {
+    if (dialog->menu) DestroyMenu(dialog->menu);
+    dialog->menu = nullptr;
+}
+
+void PCFSetMenuTexts(DialogWords* dialog) {
+    HMENU m = dialog->menu;
+    if (!m) return;
+    ModifyMenuA(m, 501, MF_BYCOMMAND | MF_STRING, 501,
+                (dialog->state & DS_SHOW_BUTTONS) ? "Hide Buttons" : "Show Buttons");
+    ModifyMenuA(m, 502, MF_BYCOMMAND | MF_STRING, 502,
+                (dialog->state & DS_SHOW_FIELDS) ? "Hide Fields" : "Show Fields");
+    ModifyMenuA(m, 503, MF_BYCOMMAND | MF_STRING, 503,
+                (dialog->state & DS_SHOW_FILTER) ? "Hide Filter" : "Show Filter");
+    ModifyMenuA(m, 754, MF_BYCOMMAND | MF_STRING, 754,
+                (dialog->flags & DF_SHOW_TOOLBAR) ? "Hide Toolbar" : "Show Toolbar");
+    CheckMenuItem(m, 515, MF_BYCOMMAND | ((dialog->state & DS_INITIAL_REFRESH) ? MF_CHECKED : 0));
+    CheckMenuItem(m, 684, MF_BYCOMMAND | ((dialog->state & DS_SPLIT_LIST) ? MF_CHECKED : 0));
+    static const struct {
+        UINT id;
+        uint32_t style;
+    } styles[] = {{610, 0x1000000}, {611, 0x2000000}, {612, 0x4000000}, {613, 0x8000000}};
+    for (const auto& s : styles)
+        CheckMenuItem(m, s.id,
+                      MF_BYCOMMAND |
+                          ((dialog->state & DS_TITLE_STYLES) == s.style ? MF_CHECKED : 0));
+}
+
+void PCFPositionButtons(DialogWords* dialog, int relabel) {
+    if (!dialog || !dialog->window) return;
+    WindowBox boxes[64];
+    HWND windows[64];
+    int count = 0;
+    char label[200];
+    HDC dc = GetDC(dialog->window);
+    HGDIOBJ old = SelectObject(dc, DialogFont ? DialogFont : GetStockObject(DEFAULT_GUI_FONT));
+    bool shown = (dialog->state & DS_SHOW_BUTTONS) != 0;
+    for (DialogAction* a = dialog->templ->actions; a && (a->command || a->actionId); ++a) {
+        if (!(a->flags & PCF_AF_BUTTON) || !DlghActionApplies(dialog, a)) continue;
+        HWND button = GetDlgItem(dialog->window, a->actionId);
+        if (!button) continue;
+        const char* text = PCFActionLabel(a, dialog, label, sizeof(label));
+        if (relabel) {
+            SetWindowTextA(button, text);
+            if (dialog->menu && !(a->flags & PCF_AF_BUTTON_ONLY))
+                ModifyMenuA(dialog->menu, a->actionId, MF_BYCOMMAND | MF_STRING, a->actionId, text);
+        }
+        if (!shown) {
+            ShowWindow(button, SW_HIDE);
+            continue;
+        }
+        if (count >= 64) continue;
+        int width = GetTextWidth(-1, text, dc) + 2 * dialog->columnUnit;
+        if (width < 6 * dialog->columnUnit) width = 6 * dialog->columnUnit;
+        boxes[count] = {0, dialog->statusBottom, width, dialog->charHeight * 3 / 2};
+        windows[count++] = button;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(dialog->window, dc);
+    if (!count) return;
+    RECT client;
+    GetClientRect(dialog->window, &client);
+    DistributeButtons(client.right, count, boxes);
+    for (int i = 0; i < count; ++i)
+        SetWindowPos(windows[i], nullptr, boxes[i].x, boxes[i].y, boxes[i].cx, boxes[i].cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+void PCFSetMenu(DialogWords* dialog) {
+    if (!dialog || !dialog->templ) return;
+    if (CSTraceOn) CSTraceEntry("PCFSetMenu");
+    bool list = PCFIsListDialog(dialog);
+    int selected = 0;
+    if (list && dialog->listWindow)
+        selected = static_cast<int>(SendMessageA(dialog->listWindow, LB_GETSELCOUNT, 0, 0));
+    if (selected < 0) selected = 0;
+    int count = list && dialog->listWindow
+                    ? static_cast<int>(SendMessageA(dialog->listWindow, LB_GETCOUNT, 0, 0))
+                    : 0;
+    if (dialog->menu) {
+        UINT printable = (!list || count > 0) ? MF_ENABLED : MF_GRAYED;
+        EnableMenuItem(dialog->menu, 655, MF_BYCOMMAND | printable);
+        EnableMenuItem(dialog->menu, 657, MF_BYCOMMAND | printable);
+    }
+    for (DialogAction* a = dialog->templ->actions; a && (a->command || a->actionId); ++a) {
+        if (!DlghActionApplies(dialog, a)) continue;
+        bool enabled = true;
+        if (a->actionId == 1 || a->actionId == 2 || (a->flags & PCF_AF_ALWAYS_ENABLED)) {
+            enabled = true;
+        } else if (list) {
+            if (selected == 0)
+                enabled = (a->actionId >= 597 && a->actionId <= 599 && (dialog->options & 0x8));
+            else if (selected > 1 && (a->flags & 0x200))
+                enabled = false;
+        } else if (a->conditions) {
+            enabled = PCFFieldApplies(dialog->state, dialog->sideA.mask[0], dialog->sideA.mask[1],
+                                      dialog->templ, nullptr, nullptr, dialog->record, nullptr,
+                                      a->conditions, nullptr) != 0;
+        }
+        if (a->actionId == 597 && (dialog->options & 0x200)) enabled = false;
+        if (a->flags & PCF_AF_BUTTON) {
+            HWND button = GetDlgItem(dialog->window, a->actionId);
+            if (button) EnableWindow(button, enabled);
+        }
+        if (dialog->menu && !(a->flags & PCF_AF_BUTTON_ONLY))
+            EnableMenuItem(dialog->menu, a->actionId,
+                           MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    }
+    if (CSTraceOn) CSTraceExit("PCFSetMenu", 0);
+}

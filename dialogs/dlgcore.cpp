@@ -1,0 +1,231 @@
+// The window-free decisions of the object dialog windows (see dlgcore.h).
+#include "dlgcore.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+PCFMonitorRule PCFMonitors = {0, false};
+
+uint32_t PCFInitialOptions(uint32_t options, uint32_t defaults, uint32_t templateFlags,
+                           bool hasDefaultsRow) {
+    if (options == 0) options = defaults;
+    if (templateFlags & PCF_TF_COMPARE)
+        options |= DO_COMPARE_ENTRIES;
+    else
+        options &= ~(DO_COMPARE_HIGHLIGHT | DO_COMPARE_ONLY_DIFFERENT | DO_COMPARE_ENTRIES);
+    if (!hasDefaultsRow) options &= ~DO_DEFAULT_DIFFERENCES;
+    return options;
+}
+
+int PCFNaturalWidthUnits(int fieldType, int32_t length, bool wide, bool column) {
+    switch (fieldType) {
+    case PCF_FT_INTEGER:
+    case PCF_FT_LARGE_INTEGER:
+    case PCF_FT_BIT_SET:
+        if (column) return 12;
+        return wide ? 16 : 8;
+    case PCF_FT_ENUM:
+    case PCF_FT_NAMED_INTEGER:
+    case PCF_FT_ENUM_13:
+    case PCF_FT_ENUM_14:
+    case PCF_FT_ENUM_LIST:
+        if (column) return 20;
+        return wide ? 30 : 20;
+    case PCF_FT_STRING:
+    case PCF_FT_NAME:
+    case PCF_FT_NAME_LIST:
+    case PCF_FT_STRING_LIST:
+    case PCF_FT_TEXT_BYTES:
+    case PCF_FT_INTEGER_LIST:
+    case PCF_FT_DATE_TIME:
+        return length > 0 ? length : 1;
+    case PCF_FT_HEX_BYTES:
+    case PCF_FT_BYTES:
+        return length > 0 ? 2 * length : 2;
+    default:
+        return -1;
+    }
+}
+
+bool PCFComputeBands(const PCFLayoutInput& in, PCFLayoutBands* out) {
+    if (in.width <= 0 || in.height <= 0) return false;
+    PCFLayoutBands b = {};
+    b.buttonBand = in.buttonsShown ? in.buttonBandHeight + in.borderHeight : 0;
+    b.toolbarBand = in.toolbarHeight > 0 ? in.toolbarHeight : 0;
+    b.countWidth = in.list ? in.columnUnit * (in.compare ? 20 : 10) : 0;
+    b.filterRow = in.charHeight * 5 / 3;
+    b.statusBottom = in.borderHeight + in.height - b.buttonBand;
+    b.statusTop = b.statusBottom - in.borderHeight - b.filterRow;
+    b.rest = in.height - b.toolbarBand - b.filterRow - b.buttonBand;
+    if (b.rest < 0) b.rest = 0;
+    *out = b;
+    return true;
+}
+
+PCFDetailSplit PCFSplitDetail(int rest, int naturalFieldsHeight, bool fieldsShown, bool dataPane,
+                              bool commandLine, int filterRow, int borderHeight, int rowHeight) {
+    PCFDetailSplit s = {};
+    if (dataPane) {
+        s.commandLine = commandLine ? filterRow : 0;
+        if (fieldsShown) {
+            int half = (rest - s.commandLine) / 2;
+            s.fieldsHeight = naturalFieldsHeight < half ? naturalFieldsHeight : half;
+            if (s.fieldsHeight < 0) s.fieldsHeight = 0;
+        }
+        s.dataHeight = rest - s.fieldsHeight - s.commandLine;
+        if (s.dataHeight < 0) s.dataHeight = 0;
+    } else {
+        s.fieldsHeight = fieldsShown ? rest : 0;
+    }
+    s.visibleRows = rowHeight > 0 ? (s.fieldsHeight - borderHeight) / rowHeight : 0;
+    if (s.visibleRows < 0) s.visibleRows = 0;
+    return s;
+}
+
+void PCFNaturalSize(const PCFNaturalSizeInput& in, int* width, int* height) {
+    int w = in.fieldsWidth + in.vScrollWidth;
+    if (in.buttonRowWidth > w) w = in.buttonRowWidth;
+    int h = (in.buttonsShown ? in.buttonBandHeight : in.borderHeight) + in.charHeight +
+            in.fieldsHeight + in.charHeight * 3 / 2;
+    if (in.list && in.columnsWidth > 0) {
+        if (in.columnsWidth > w) w = in.columnsWidth;
+        h += 15 * in.charHeight;
+    }
+    if (in.dataPane) {
+        if (w < in.workWidth / 2) w = in.workWidth / 2;
+        if (h < in.workHeight / 2) h = in.workHeight / 2;
+    }
+    if (w > in.workWidth * 3 / 4) w = in.workWidth * 3 / 4;
+    if (h > in.workHeight * 3 / 4) h = in.workHeight * 3 / 4;
+    *width = w;
+    *height = h;
+}
+
+int PCFPlacementIndex(const PCFMonitorRule& rule) {
+    return rule.startCount > 1 ? 4 : 0;
+}
+
+bool PCFPlacementStoreAllowed(PCFMonitorRule* rule, int countNow, bool checking) {
+    if (!checking) return true;
+    if (rule->startCount == 0) rule->startCount = countNow; // not measured: now is the start
+    if (countNow != rule->startCount) rule->changed = true;
+    return !rule->changed;
+}
+
+const char* PCFActionLabelText(const char* label, uint32_t actionFlags, uint32_t options,
+                               char* buffer, size_t size) {
+    if (!label) return "";
+    if (label[0] == '?') {
+        const char* first = strchr(label + 1, ':');
+        const char* second = first ? strchr(first + 1, ':') : nullptr;
+        if (!second) return label; // not the form: shown as it stands
+        unsigned long bits = strtoul(label + 1, nullptr, 16);
+        if (options & bits)
+            snprintf(buffer, size, "%.*s", static_cast<int>(second - first - 1), first + 1);
+        else
+            snprintf(buffer, size, "%s", second + 1);
+        return buffer;
+    }
+    if ((actionFlags & PCF_AF_DEFAULT) && strcmp(label, "&Refresh") == 0 &&
+        (options & DO_SEVERAL_QMGRS))
+        return "&Refresh All";
+    return label;
+}
+
+const PCFOptionsRow PCFOptionsMenuRows[PCF_OPTIONS_ROWS] = {
+    {-1, "Options", OMR_SUBMENU},
+    {505, "Alter List...", OMR_LIST},
+    {684, "Split List", OMR_LIST},
+    {762, "Reset Column Widths", OMR_LIST},
+    {616, "Make Filter Default", OMR_LIST},
+    {515, "Initial Refresh", OMR_LIST},
+    {748, "Hide System Objects", OMR_NOT_MESSAGES | OMR_LIST},
+    {696, "Update Predefined Definition", OMR_NOT_COMPARE | OMR_LIST},
+    {504, "Auto Refresh...", OMR_NOT_NO_REFRESH},
+    {735, "Highlight difference from default", OMR_DEFAULTS},
+    {736, "Display difference from default", OMR_DEFAULTS},
+    {706, "Highlight difference fields", OMR_COMPARE},
+    {712, "Display only different fields", OMR_COMPARE},
+    {-1, "Display Objects", OMR_COMPARE | OMR_SUBMENU},
+    {711, "All", OMR_COMPARE},
+    {707, "Qmgr A defined only", OMR_COMPARE},
+    {708, "Qmgr B defined only", OMR_COMPARE},
+    {710, "Matching entries", OMR_COMPARE},
+    {709, "Non-matching entries", OMR_COMPARE},
+    {-1, nullptr, OMR_COMPARE | OMR_END},
+    {-1, nullptr, OMR_SEPARATOR},
+    {501, "Show Buttons", 0},
+    {754, "Show Toolbar", 0},
+    {502, "Show Fields", OMR_FIELDS},
+    {503, "Show Filter", OMR_LIST},
+    {-1, nullptr, OMR_SEPARATOR},
+    {780, "Show Queue Manager List", OMR_SEVERAL},
+    {789, "Reset Queue Manager List", OMR_SEVERAL},
+    {-1, nullptr, OMR_END},
+    {-1, "List Titles", OMR_SUBMENU | OMR_LIST},
+    {610, "Auto", OMR_LIST},
+    {611, "Full", OMR_LIST},
+    {612, "Short", OMR_LIST},
+    {613, "JXSC", OMR_LIST},
+    {-1, nullptr, OMR_END | OMR_LIST},
+    {655, "Print...", OMR_NOT_MENU100},
+    {657, "Export...", OMR_NOT_MENU40},
+};
+
+bool PCFOptionsRowApplies(uint32_t f, uint32_t t, bool list, bool hasDefaultsRow,
+                          const char* title) {
+    // 0x401 together: every template without the messages flag (the list bit does not apply).
+    if ((f & (OMR_NOT_MESSAGES | OMR_LIST)) == (OMR_NOT_MESSAGES | OMR_LIST)) {
+        if (t & PCF_TF_MESSAGES) return false;
+    } else if ((f & OMR_LIST) && !list) {
+        return false;
+    }
+    if ((f & OMR_SEVERAL) && !(t & PCF_TF_SEVERAL_QMGRS)) return false;
+    if ((f & OMR_FIELDS) && !list &&
+        !((t & PCF_TF_MENU_40) && !(title && strcmp(title, "JXSC") == 0)))
+        return false;
+    if ((f & OMR_NOT_MENU40) && (t & PCF_TF_MENU_40)) return false;
+    if ((f & OMR_NOT_MENU100) && (t & PCF_TF_MENU_100)) return false;
+    if ((f & OMR_COMPARE) && !(t & PCF_TF_COMPARE)) return false;
+    if ((f & OMR_NOT_COMPARE) && (t & PCF_TF_COMPARE)) return false;
+    if ((f & OMR_DEFAULTS) && !hasDefaultsRow) return false;
+    if ((f & OMR_NOT_NO_REFRESH) && (t & PCF_TF_NO_REFRESH)) return false;
+    return true;
+}
+
+bool PCFSideAwaitsRefresh(const DialogSide* side) {
+    if (!(side->sideFlags & SIDE_LIST_REQUEST)) return false;
+    uint16_t answered = __atomic_load_n(&side->answeredSequence, __ATOMIC_ACQUIRE);
+    return answered != side->requestSequence;
+}
+
+uint32_t PCFPlanTick(DialogWords* d, int32_t now) {
+    uint32_t plan = 0;
+    if ((d->state & DS_TEMP_STATUS) && now > d->statusTime + 10) plan |= TICK_CLEAR_STATUS;
+
+    // The sides whose refresh is still outstanding; one that waited too long is reported once
+    // and then no longer holds the dialog back.
+    bool waiting = false;
+    for (DialogSide* side = d->sides ? d->sides : &d->sideA; side; side = side->next) {
+        if (!PCFSideAwaitsRefresh(side)) continue;
+        if (now - side->refreshSentTime >= PCF_NO_RESPONSE_SECONDS) {
+            if (!side->silenceReported) plan |= TICK_SILENT_SERVER;
+        } else {
+            waiting = true;
+        }
+    }
+
+    if (d->refreshInterval > 0 && ++d->refreshCount >= d->refreshInterval) {
+        d->refreshCount = 0;
+        if (!waiting) plan |= TICK_REFRESH;
+    }
+    if (d->state & DS_STALE) {
+        // A stale mark waits as a due refresh does; it is kept until the refresh can go.
+        if (!waiting) plan |= TICK_STALE_REFRESH;
+    }
+    if (d->flags & DF_DEFAULT_ACTIONS) plan |= TICK_DEFAULT_ACTIONS;
+    if ((d->state & DS_HIDDEN_UNTIL_STATUS) && now > d->openTime + PCF_NO_RESPONSE_SECONDS)
+        plan |= TICK_SHOW_NO_RESPONSE;
+    return plan;
+}

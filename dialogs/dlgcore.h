@@ -1,0 +1,188 @@
+// The decisions of the object dialog windows that need no window: the options word a new dialog
+// starts from, natural widths by field type, the bands of a dialog's layout, the monitor rule of
+// stored placements, the labels of actions, the options menu and the once-a-second tick. The
+// window layer (dlgcreate, dlgproc, dlglayout, dlgchild, dlgtimer) applies them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pcfdlg.h"
+#include "pcftables.h"
+
+// Bits of DialogWords::state the window layer reads and writes.
+enum PCFDialogState : uint32_t {
+    DS_AUTO_EXECUTE = 0x1,
+    DS_HIDDEN_UNTIL_STATUS = 0x2,
+    DS_LAID_OUT = 0x4,
+    DS_SHOW_FIELDS = 0x8,
+    DS_SHOW_BUTTONS = 0x10,
+    DS_SHOW_FILTER = 0x20,
+    DS_CLOSING = 0x40,
+    DS_REFRESH_OPENED = 0x1000,
+    DS_HAS_POSITION = 0x2000,
+    DS_HAS_SIZE = 0x4000,
+    DS_INITIAL_REFRESH = 0x8000,
+    DS_TEMP_STATUS = 0x20000,
+    DS_EDITS_CALLER = 0x80000,
+    DS_CANCELLED = 0x100000,
+    DS_NO_RECORD = 0x200000,
+    DS_COMMAND_LINE = 0x400000,
+    DS_STALE = 0x800000,
+    DS_TITLE_STYLES = 0x0F000000,
+    DS_TITLE_AUTO = 0x1000000,
+    DS_NO_HIDDEN_OWNER = 0x20000000,
+    DS_SPLIT_LIST = 0x40000000,
+    DS_PROMPTED = 0x80000000,
+};
+// Bits of DialogWords::flags.
+enum PCFDialogFlags : uint32_t {
+    DF_NO_WINDOW = 0x2,
+    DF_WEB = 0x80,
+    DF_SHOW_TOOLBAR = 0x100,
+    DF_QM_LIST_SHOWN = 0x400,
+    DF_QM_LIST_WIDTH_APPLIED = 0x1000,
+    DF_DEFAULT_ACTIONS = 0x4000,
+};
+// Bits of DialogWords::options.
+enum PCFDialogOptions : uint32_t {
+    DO_APPLY_ALL = 0x8,
+    DO_SEVERAL_QMGRS = 0x80,
+    DO_COMPARE_HIGHLIGHT = 0x4000,
+    DO_COMPARE_ONLY_DIFFERENT = 0x8000,
+    DO_COMPARE_ENTRIES = 0xF0000,
+    DO_DEFAULT_DIFFERENCES = 0xF00000,
+};
+// Side flags.
+enum : uint32_t {
+    SIDE_TICKED = 0x1,
+    SIDE_LIST_REQUEST = 0x4,
+    SIDE_DEFAULT_ACTION = 0x8,
+};
+
+// The window messages of the dialog window beside those pcfdlg.h names.
+constexpr unsigned UM_INITDLG = 11235;
+constexpr unsigned UM_SPLIT_NOTIFY = 11360;
+// The text of line wParam of the list (-1: the column titles), tab-separated, into the buffer
+// lParam of PCF_LINE_ROOM bytes; answers the length, or -1 when there is no such line. Lets a
+// reader outside the program see what the list paints.
+constexpr unsigned UM_PCF_GET_LINE = 11361;
+constexpr int PCF_LINE_ROOM = 1024;
+
+// The options word a new dialog starts from (0 takes the defaults): a compare template shows
+// every kind of entry, any other clears the compare bits; without a default-objects row the
+// default-difference bits go.
+uint32_t PCFInitialOptions(uint32_t options, uint32_t defaults, uint32_t templateFlags,
+                           bool hasDefaultsRow);
+
+// The natural width of a field's value in column units, by field type; wide for entries with the
+// wide-enumeration flag, column for a list column (integers take 12 there). -1 for a type that
+// has no width rule.
+int PCFNaturalWidthUnits(int fieldType, int32_t length, bool wide, bool column);
+
+// The bands of a dialog's layout, from its client size and the shown parts.
+struct PCFLayoutInput {
+    int width, height;
+    int charHeight, columnUnit, borderHeight;
+    int buttonBandHeight; // natural, without the border
+    bool buttonsShown;
+    int toolbarHeight; // 0 when there is no toolbar shown
+    bool list, compare;
+};
+struct PCFLayoutBands {
+    int buttonBand;   // B
+    int toolbarBand;  // T
+    int countWidth;   // K
+    int filterRow;    // F
+    int statusBottom; // where the buttons stand
+    int statusTop;
+    int rest; // R, the height left for the panes
+};
+// False (nothing laid out) when the width or height is 0 or less.
+bool PCFComputeBands(const PCFLayoutInput& in, PCFLayoutBands* out);
+
+// A detail dialog's split of the rest between fields, command line and data pane.
+struct PCFDetailSplit {
+    int fieldsHeight;
+    int commandLine;
+    int dataHeight;
+    int visibleRows;
+};
+PCFDetailSplit PCFSplitDetail(int rest, int naturalFieldsHeight, bool fieldsShown, bool dataPane,
+                              bool commandLine, int filterRow, int borderHeight, int rowHeight);
+
+// The natural window size of a dialog from its natural parts (GetDialogSize): limited to three
+// quarters of the work area.
+struct PCFNaturalSizeInput {
+    int buttonRowWidth, buttonBandHeight;
+    bool buttonsShown;
+    int fieldsWidth, fieldsHeight;
+    int vScrollWidth, borderHeight, charHeight;
+    int columnsWidth; // the default columns' natural width, 0 for a detail dialog
+    bool list, dataPane;
+    int workWidth, workHeight;
+};
+void PCFNaturalSize(const PCFNaturalSizeInput& in, int* width, int* height);
+
+// The monitor rule of stored placements: which rectangle of a pair is in use, and whether a store
+// is allowed now. The count at start and the count now are passed; once they differ no store is
+// allowed for the rest of the run (the latch).
+struct PCFMonitorRule {
+    int startCount;
+    bool changed; // latched
+};
+extern PCFMonitorRule PCFMonitors;                 // GUI thread
+int PCFPlacementIndex(const PCFMonitorRule& rule); // 0 or 4
+bool PCFPlacementStoreAllowed(PCFMonitorRule* rule, int countNow, bool checking);
+
+// The text an action shows: "?bits:A:B" gives A when the options hold any of the bits, else B;
+// the default action "&Refresh" reads "&Refresh All" in a dialog over several queue managers.
+// The result is the label itself or a part copied into buffer (size bytes).
+const char* PCFActionLabelText(const char* label, uint32_t actionFlags, uint32_t options,
+                               char* buffer, size_t size);
+
+// The options menu rows.
+struct PCFOptionsRow {
+    int32_t id; // -1 for structure rows
+    const char* label;
+    uint32_t flags;
+};
+enum : uint32_t {
+    OMR_LIST = 0x1,
+    OMR_SUBMENU = 0x2,
+    OMR_END = 0x4,
+    OMR_SEPARATOR = 0x8,
+    OMR_NOT_NO_REFRESH = 0x10,
+    OMR_NOT_MENU40 = 0x20,
+    OMR_NOT_MENU100 = 0x40,
+    OMR_COMPARE = 0x80,
+    OMR_DEFAULTS = 0x100,
+    OMR_NOT_COMPARE = 0x200,
+    OMR_NOT_MESSAGES = 0x400,
+    OMR_FIELDS = 0x800,
+    OMR_SEVERAL = 0x1000,
+};
+constexpr int PCF_OPTIONS_ROWS = 37;
+extern const PCFOptionsRow PCFOptionsMenuRows[PCF_OPTIONS_ROWS];
+// Whether a row's conditions let it into a dialog of the template (structure rows always).
+bool PCFOptionsRowApplies(uint32_t rowFlags, uint32_t templateFlags, bool list, bool hasDefaultsRow,
+                          const char* title);
+
+// The once-a-second tick of one dialog: what is due now.
+enum PCFTickAction : uint32_t {
+    TICK_CLEAR_STATUS = 0x1,
+    TICK_REFRESH = 0x2,       // post the refresh
+    TICK_STALE_REFRESH = 0x4, // the same, for a stale mark
+    TICK_DEFAULT_ACTIONS = 0x8,
+    TICK_SHOW_NO_RESPONSE = 0x10, // a hidden dialog: show it with the text
+    TICK_SILENT_SERVER = 0x20,    // a refresh went unanswered too long: report it, drop it
+};
+// A refresh that has had no complete answer for this long is reported and dropped.
+constexpr int32_t PCF_NO_RESPONSE_SECONDS = 5;
+constexpr const char* PCF_NO_RESPONSE_TEXT = "No response from Command Server";
+// True when the side's last refresh has not been answered completely.
+bool PCFSideAwaitsRefresh(const DialogSide* side);
+// Decides the tick of a dialog at time now (seconds) and advances its refresh count. A due
+// refresh of a dialog that still waits for its last one is held back (the count starts again),
+// and a wait longer than PCF_NO_RESPONSE_SECONDS is reported once.
+uint32_t PCFPlanTick(DialogWords* dialog, int32_t now);

@@ -1,0 +1,547 @@
+// The window procedure of every object dialog ("TARVO_COMMAND") and of its two panes: a table
+// from message to handler, and from command id to handler; what other threads post to a dialog
+// is taken here, on the GUI thread. The close sequence removes the dialog's outstanding requests
+// before its window goes, so that nothing more is posted to it.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "cfgfile.h"
+#include "cs.h"
+#include "cstrace.h"
+#include "dlgwin.h"
+#include "listctl.h"
+#include "location.h"
+#include "pcfcmd.h"
+#include "pcfrec.h"
+#include "pcftab.h"
+#include "prf.h"
+#include "shell.h"
+#include "winutil.h"
+
+int32_t PCFActionCounter = 0; // GUI thread
+
+namespace {
+
+using Handler = bool (*)(DialogWords* d, HWND w, WPARAM wp, LPARAM lp, LRESULT* result);
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+// Copies a changed display bit into the kind's settings (the first instance's choice is the
+// kind's).
+void DlgpReflect(DialogWords* d, uint32_t stateBit, uint32_t flagsBit) {
+    DialogSettings* s = d->settings;
+    if (!s) return;
+    if (stateBit) s->displayFlags = (s->displayFlags & ~stateBit) | (d->state & stateBit);
+    if (flagsBit) s->exportFlags = (s->exportFlags & ~flagsBit) | (d->flags & flagsBit);
+}
+
+void DlgpRelayout(DialogWords* d) {
+    PCFSetMenuTexts(d);
+    if (PCFIsListDialog(d)) PCFLayoutFieldsPane(d);
+    PCFPositionDialogFields(d);
+    RedrawWindow(d->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+bool DlgpToggleShown(DialogWords* d, int id) {
+    switch (id) {
+    case 501:
+        d->state ^= DS_SHOW_BUTTONS;
+        DlgpReflect(d, DS_SHOW_BUTTONS, 0);
+        break;
+    case 502:
+        d->state ^= DS_SHOW_FIELDS;
+        DlgpReflect(d, DS_SHOW_FIELDS, 0);
+        break;
+    case 503:
+        d->state ^= DS_SHOW_FILTER;
+        DlgpReflect(d, DS_SHOW_FILTER, 0);
+        break;
+    case 754:
+        d->flags ^= DF_SHOW_TOOLBAR;
+        DlgpReflect(d, 0, DF_SHOW_TOOLBAR);
+        break;
+    default:
+        return false;
+    }
+    DlgpRelayout(d);
+    return true;
+}
+
+void DlgpTitleStyle(DialogWords* d, int id) {
+    uint32_t style = 0x1000000u << (id - 610);
+    d->state = (d->state & ~DS_TITLE_STYLES) | style;
+    if (d->settings)
+        d->settings->displayFlags = (d->settings->displayFlags & ~DS_TITLE_STYLES) | style;
+    PCFSetMenuTexts(d);
+    PCFCalculateMaxSizes(d);
+    PCFPositionDialogFields(d);
+    PCFRefreshListView(d);
+}
+
+// The commands that open another dialog go to the shell's actions with the location of the
+// first selected entry's side, or side A's.
+constexpr int DlgpOpenIds[] = {533, 534, 536, 537, 538, 539, 540, 541, 542, 559, 565, 567,
+                               574, 575, 576, 577, 580, 581, 582, 583, 618, 619, 624, 625,
+                               626, 671, 672, 693, 694, 715, 717, 718, 720, 721, 725, 726,
+                               728, 729, 733, 740, 741, 743, 744, 749, 759, 760, 763, 764,
+                               766, 767, 769, 770, 772, 773, 783, 784, 786, 787};
+
+bool DlgpIsOpenId(int id) {
+    for (int o : DlgpOpenIds)
+        if (o == id) return true;
+    return false;
+}
+
+void DlgpListNotify(DialogWords* d, int code) {
+    if (code == LBN_SELCHANGE) {
+        PCFSetMenu(d);
+    } else if (code == LBN_DBLCLK) {
+        HWND refresh = GetDlgItem(d->window, 1);
+        PostMessageA(d->window, WM_COMMAND, 517, reinterpret_cast<LPARAM>(refresh));
+    }
+}
+
+void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
+    int id = LOWORD(wp);
+    if (CSTraceOn)
+        CSTrace(0, "PCFFP WM_COMMAND(%X,%X)\n", static_cast<unsigned>(wp),
+                static_cast<unsigned>(lp));
+    if (DlgpToggleShown(d, id)) return;
+    switch (id) {
+    case 2:
+        d->state |= DS_CANCELLED;
+        if (CSTraceOn) CSTrace(0, "DID_CANCEL\n");
+        PostMessageA(w, WM_CLOSE, 0, 0);
+        return;
+    case PCF_ID_FILTER_BUTTON:
+        PCFSetStatus(d, "", nullptr, 0);
+        PCFNewFilter(d, 1);
+        return;
+    case 515:
+        d->state ^= DS_INITIAL_REFRESH;
+        DlgpReflect(d, DS_INITIAL_REFRESH, 0);
+        PCFSetMenuTexts(d);
+        return;
+    case 610:
+    case 611:
+    case 612:
+    case 613:
+        DlgpTitleStyle(d, id);
+        return;
+    case 684:
+        d->state ^= DS_SPLIT_LIST;
+        PCFSetMenuTexts(d);
+        if (d->listWindow)
+            SendMessageA(d->listWindow, UM_LB_SPLITMODE, (d->state & DS_SPLIT_LIST) ? 1 : 0, 0);
+        return;
+    case LIST_CHILD_ID:
+        DlgpListNotify(d, HIWORD(wp));
+        return;
+    case PCF_ID_STATUS:
+    case PCF_ID_FILTER:
+    case PCF_ID_COMMAND:
+        return; // notifications of the combo boxes
+    default:
+        break;
+    }
+    if (DlgpIsOpenId(id)) {
+        DoAction(nullptr, d->sideA.location, id);
+        return;
+    }
+    if (lp) PCFActionCounter++;
+    if (id == 1 && d->qmListWindow)
+        PCFDoCommandAll(d, id);
+    else
+        PCFDoCommand(d, 0, id, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Close
+
+// Takes what is still queued for the window before it goes: the texts posted to it would
+// otherwise be lost with their blocks.
+void DlgpDrainPosted(HWND w) {
+    MSG m;
+    while (PeekMessageA(&m, w, UM_PCF_REPLY, UM_PCF_STORE_REPLY, PM_REMOVE)) {
+        if ((m.message == UM_PCF_SET_TITLE || m.message == UM_PCF_SET_STATUS ||
+             m.message == UM_PCF_UPDATE_LIST || m.message == UM_PCF_STORE_REPLY) &&
+            m.lParam)
+            CSFreeMem(reinterpret_cast<void*>(m.lParam));
+    }
+}
+
+void DlgpClose(DialogWords* d, HWND w) {
+    if (CSTraceOn) CSTrace(0, "WM_CLOSE\n");
+    d->state |= DS_CLOSING;
+    // No reply may reach the record once its window is going.
+    PCFPurgeRequests(d, nullptr);
+    DlgpDrainPosted(w);
+    for (HWND tool : {d->listDialog, d->refreshDialog, d->exportDialog})
+        if (tool && IsWindow(tool)) DestroyWindow(tool);
+    PCFDestroyDialogFields(d);
+    PCFFreeListAreas(d);
+    SetWindowLongPtrA(w, GWLP_USERDATA, 0);
+    DestroyWindow(w);
+    for (DialogWords* o = OpenDialogList; o; o = o->next) {
+        if (o == d || !d->settings || o->settings != d->settings || o->instance <= d->instance)
+            continue;
+        o->instance--;
+        PCFSetDialogTitle(o, "");
+    }
+    if (d->ownerWindow && !(d->flags & DF_NO_WINDOW)) DestroyWindow(d->ownerWindow);
+    FreeDialogWords(d);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages
+
+bool OnCreate(DialogWords*, HWND w, WPARAM, LPARAM lp, LRESULT* r) {
+    auto* d = static_cast<DialogWords*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
+    SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(d));
+    if (d) {
+        d->window = w;
+        PCFSetFontMetrics(d);
+    }
+    *r = 0;
+    return true;
+}
+
+bool DlgpStoresIntoSettings(DialogWords* d, HWND w) {
+    return !d->definition && d->instance == 1 && d->settings && IsWindowVisible(w) &&
+           !IsIconic(w) && !IsZoomed(w);
+}
+
+bool OnMove(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
+    RECT wr;
+    GetWindowRect(w, &wr);
+    if (!IsIconic(w)) {
+        StoreWindowPos(d->placement, wr.left, wr.top);
+        if (DlgpStoresIntoSettings(d, w)) {
+            d->settings->displayFlags |= DLGS_POSITION_SAVED;
+            StoreWindowPos(&d->settings->x, wr.left, wr.top);
+        }
+    }
+    *r = 1;
+    return true;
+}
+
+bool OnSize(DialogWords* d, HWND w, WPARAM wp, LPARAM, LRESULT* r) {
+    RECT wr;
+    GetWindowRect(w, &wr);
+    if (wp != SIZE_MINIMIZED) {
+        StoreWindowSize(d->placement, wr.right - wr.left, wr.bottom - wr.top);
+        if (DlgpStoresIntoSettings(d, w)) {
+            d->settings->displayFlags |= DLGS_SIZE_SAVED;
+            StoreWindowSize(&d->settings->x, wr.right - wr.left, wr.bottom - wr.top);
+        }
+    }
+    if (wp == SIZE_MINIMIZED && !(d->state & DS_NO_HIDDEN_OWNER)) ShowWindow(w, SW_HIDE);
+    PCFPositionDialogFields(d);
+    *r = 0;
+    return true;
+}
+
+bool OnActivate(DialogWords*, HWND w, WPARAM wp, LPARAM, LRESULT*) {
+    ActiveWindow = LOWORD(wp) ? w : nullptr;
+    return false;
+}
+
+bool OnSetFocus(DialogWords* d, HWND, WPARAM, LPARAM, LRESULT* r) {
+    HWND target = d->listWindow      ? d->listWindow
+                  : d->commandWindow ? d->commandWindow
+                                     : d->dataWindow;
+    if (!target && d->activeField && IsWindowVisible(d->activeField)) target = d->activeField;
+    if (!target) return false;
+    SetFocus(target);
+    *r = 0;
+    return true;
+}
+
+void DlgpPaintCountBox(DialogWords* d, HDC dc) {
+    if (!PCFIsListDialog(d) || d->countBoxWidth <= 0) return;
+    RECT client;
+    GetClientRect(d->window, &client);
+    RECT box = {d->countBoxLeft, d->countBoxTop, client.right, d->statusBottom - d->borderHeight};
+    FillRect(dc, &box, GetSysColorBrush(COLOR_WINDOW));
+    char text[64];
+    snprintf(text, sizeof(text), "%ld / %ld", static_cast<long>(d->shownCount),
+             static_cast<long>(d->entryCount));
+    HGDIOBJ old = SelectObject(dc, DialogFont ? DialogFont : GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    DrawTextA(dc, text, -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    SelectObject(dc, old);
+    DrawEdge(dc, &box, EDGE_SUNKEN, BF_RECT);
+}
+
+bool OnPaint(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
+    DlgpPaintCountBox(d, dc);
+    EndPaint(w, &ps);
+    *r = 0;
+    return true;
+}
+
+bool OnClose(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
+    DlgpClose(d, w);
+    *r = 0;
+    return true;
+}
+
+bool OnDrawItem(DialogWords* d, HWND, WPARAM, LPARAM lp, LRESULT* r) {
+    PCFDrawListItem(d, reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+    *r = 1;
+    return true;
+}
+
+bool OnContextMenu(DialogWords* d, HWND w, WPARAM, LPARAM lp, LRESULT* r) {
+    if (!d->menu) return false;
+    POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+    if (p.x == -1 && p.y == -1) GetCursorPos(&p);
+    PCFSetMenu(d);
+    TrackPopupMenu(d->menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, w, nullptr);
+    *r = 0;
+    return true;
+}
+
+bool OnCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp, LRESULT* r) {
+    DlgpCommand(d, w, wp, lp);
+    *r = 0;
+    return true;
+}
+
+bool OnInitMenuPopup(DialogWords* d, HWND, WPARAM, LPARAM, LRESULT*) {
+    PCFSetMenu(d);
+    return false;
+}
+
+bool OnDrawTitle(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
+    if (wp == TITLE_CHILD_ID) PCFDrawListItem(d, reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+    *r = 1;
+    return true;
+}
+
+bool OnScrollNeed(DialogWords* d, HWND, WPARAM wp, LPARAM, LRESULT* r) {
+    d->scrollNeeded = static_cast<int32_t>(wp);
+    *r = 0;
+    return true;
+}
+
+bool OnReply(DialogWords* d, HWND, WPARAM, LPARAM, LRESULT* r) {
+    PCFRefreshListView(d);
+    *r = 0;
+    return true;
+}
+
+bool OnUpdateList(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
+    if (CSTraceOn)
+        CSTrace(0, "UM_PCF_UPDATE_LIST(%8X,%8X)\n", static_cast<unsigned>(wp),
+                static_cast<unsigned>(lp));
+    PCFUpdateList(nullptr, reinterpret_cast<ListArea*>(lp), d, 0, 1,
+                  reinterpret_cast<DialogSide*>(wp));
+    PCFRefreshListView(d);
+    *r = 0;
+    return true;
+}
+
+bool OnUpdateDialog(DialogWords* d, HWND, WPARAM wp, LPARAM, LRESULT* r) {
+    if (CSTraceOn) CSTrace(0, "UM_PCF_UPDATE_DIALOG\n");
+    if (wp) PCFSetMenu(d);
+    // A side whose request has been answered whole is no longer waiting.
+    bool answered = false;
+    for (DialogSide* side = d->sides ? d->sides : &d->sideA; side; side = side->next) {
+        if ((side->sideFlags & SIDE_LIST_REQUEST) && !PCFSideAwaitsRefresh(side) &&
+            !PCFIsListDialog(d)) {
+            side->sideFlags &= ~SIDE_LIST_REQUEST;
+            answered = true;
+        }
+    }
+    if (answered) PCFSetDialogTitle(d, "");
+    PCFRefreshFieldsView(d);
+    *r = 0;
+    return true;
+}
+
+bool OnSetTitle(DialogWords* d, HWND, WPARAM, LPARAM lp, LRESULT* r) {
+    auto* text = reinterpret_cast<char*>(lp);
+    PCFSetDialogTitle(d, text ? text : "");
+    if (text) CSFreeMem(text);
+    *r = 0;
+    return true;
+}
+
+bool OnSetStatus(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
+    auto* text = reinterpret_cast<char*>(lp);
+    PCFSetStatus(d, text ? text : "", nullptr, static_cast<uint32_t>(wp));
+    if (text) CSFreeMem(text);
+    *r = 0;
+    return true;
+}
+
+bool OnStoreReply(DialogWords* d, HWND, WPARAM, LPARAM lp, LRESULT* r) {
+    PCFStorePostedReply(d, lp);
+    *r = 0;
+    return true;
+}
+
+bool OnLevelChanged(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
+    PCFLocationMask(d->sideA.location, d->sideA.mask);
+    PCFSetDialogTitle(d, "");
+    SendMessageA(w, UM_PCF_UPDATE_DIALOG, 1, 0);
+    *r = 0;
+    return true;
+}
+
+bool OnNewFont(DialogWords* d, HWND w, WPARAM wp, LPARAM, LRESULT* r) {
+    if (CSTraceOn) CSTrace(0, "UM_NEWFONT\n");
+    PCFSetFontMetrics(d);
+    SetWindowFontAll(&Profile.font, w);
+    PCFCalculateMaxSizes(d);
+    if (wp) DlgpRelayout(d);
+    *r = 0;
+    return true;
+}
+
+bool OnInitDlg(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
+    if (CSTraceOn) CSTrace(0, "UM_INITDLG\n");
+    SendMessageA(w, UM_NEWFONT, 0, 0);
+    PCFPositionDialog(d);
+    PCFSetMenu(d);
+    if (PCFIsListDialog(d)) {
+        if (!d->definition && d->settings && d->settings->defaultFilter && d->filterWindow)
+            SetWindowTextA(d->filterWindow, d->settings->defaultFilter);
+        PCFLayoutFieldsPane(d);
+    }
+    PCFRefreshFieldsView(d);
+    PCFPositionDialogFields(d);
+    if (d->listWindow) SetFocus(d->listWindow);
+    *r = 0;
+    return true;
+}
+
+bool OnGetLine(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
+    *r = PCFListLineText(d, static_cast<int>(wp), reinterpret_cast<char*>(lp), PCF_LINE_ROOM);
+    return true;
+}
+
+struct DlgpRow {
+    UINT message;
+    Handler handler;
+};
+const DlgpRow DlgpTable[] = {
+    {WM_MOVE, OnMove},
+    {WM_SIZE, OnSize},
+    {WM_ACTIVATE, OnActivate},
+    {WM_SETFOCUS, OnSetFocus},
+    {WM_PAINT, OnPaint},
+    {WM_CLOSE, OnClose},
+    {WM_DRAWITEM, OnDrawItem},
+    {WM_CONTEXTMENU, OnContextMenu},
+    {WM_COMMAND, OnCommand},
+    {WM_INITMENUPOPUP, OnInitMenuPopup},
+    {UM_LB_DRAWTITLE, OnDrawTitle},
+    {UM_LB_SCROLLNEED, OnScrollNeed},
+    {UM_PCF_REPLY, OnReply},
+    {UM_PCF_UPDATE_LIST, OnUpdateList},
+    {UM_PCF_UPDATE_DIALOG, OnUpdateDialog},
+    {UM_PCF_SET_TITLE, OnSetTitle},
+    {UM_PCF_SET_STATUS, OnSetStatus},
+    {UM_PCF_LEVEL_CHANGED, OnLevelChanged},
+    {UM_PCF_STORE_REPLY, OnStoreReply},
+    {UM_INITDLG, OnInitDlg},
+    {UM_NEWFONT, OnNewFont},
+    {UM_PCF_GET_LINE, OnGetLine},
+    {0, nullptr},
+};
+
+// The pane windows hand their children's messages to the dialog.
+LRESULT DlgpPaneForward(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return SendMessageA(GetParent(w), m, wp, lp);
+}
+
+} // namespace
+
+DialogWords* PCFDialogOf(HWND window) {
+    return reinterpret_cast<DialogWords*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+LRESULT CALLBACK PCFDialogWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    LRESULT result = 0;
+    if (m == WM_CREATE) {
+        OnCreate(nullptr, w, wp, lp, &result);
+        return result;
+    }
+    DialogWords* d = PCFDialogOf(w);
+    if (d) {
+        for (const DlgpRow* row = DlgpTable; row->handler; ++row)
+            if (row->message == m) {
+                if (row->handler(d, w, wp, lp, &result)) return result;
+                break;
+            }
+    } else if (m == UM_PCF_SET_TITLE || m == UM_PCF_SET_STATUS || m == UM_PCF_UPDATE_LIST ||
+               m == UM_PCF_STORE_REPLY) {
+        if (lp) CSFreeMem(reinterpret_cast<void*>(lp)); // the block is the receiver's
+        return 0;
+    }
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+namespace {
+
+// The two panes: the record is their creation parameter; a resize lays out their contents;
+// their children's notifications and colour questions go to the dialog. The list pane paints
+// nothing (its list covers it), the fields pane its background.
+LRESULT DlgpPaneProc(HWND w, UINT m, WPARAM wp, LPARAM lp, void (*layout)(DialogWords*),
+                     bool list) {
+    switch (m) {
+    case WM_CREATE:
+        SetWindowLongPtrA(
+            w, GWLP_USERDATA,
+            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams));
+        return 0;
+    case WM_SIZE: {
+        auto* d = reinterpret_cast<DialogWords*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+        if (d) layout(d);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        if (!list) {
+            RECT r;
+            GetClientRect(w, &r);
+            FillRect(reinterpret_cast<HDC>(wp), &r, GetSysColorBrush(COLOR_BTNFACE));
+        }
+        return 1;
+    case WM_DRAWITEM:
+    case WM_COMMAND:
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC:
+        return DlgpPaneForward(w, m, wp, lp);
+    case UM_LB_DRAWTITLE:
+    case UM_LB_SCROLLNEED:
+    case UM_STEP_NEXT:
+    case UM_STEP_PREV:
+    case UM_LB_SELCHANGE:
+        if (list) return DlgpPaneForward(w, m, wp, lp);
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+} // namespace
+
+LRESULT CALLBACK PCFListPaneProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return DlgpPaneProc(w, m, wp, lp, PCFLayoutListPane, true);
+}
+
+LRESULT CALLBACK PCFFieldsPaneProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return DlgpPaneProc(w, m, wp, lp, PCFLayoutFieldsPane, false);
+}

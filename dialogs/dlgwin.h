@@ -1,0 +1,77 @@
+// The object dialog windows among themselves: creation and freeing of the record (dlgcreate),
+// the window procedure (dlgproc), settings, placement and layout (dlglayout), the child windows,
+// menus and buttons (dlgchild) and the plain fields and list painting (dlgview). GUI thread.
+#pragma once
+
+#include <windows.h>
+
+#include "dlgcore.h"
+#include "pcfdlg.h"
+
+struct DialogSettings;
+
+// Window classes.
+constexpr const char* PCF_DIALOG_CLASS = "TARVO_COMMAND";
+constexpr const char* PCF_HIDDEN_CLASS = "TARVO_HIDDEN";
+constexpr const char* PCF_LISTPANE_CLASS = "TARVO_LISTPANE";
+constexpr const char* PCF_FIELDSPANE_CLASS = "TARVO_FIELDSPANE";
+constexpr const char* PCF_FIELDS_CLASS = "PCFFields";
+
+// Child window ids.
+enum : int {
+    PCF_ID_LIST = 16,
+    PCF_ID_STATUS = 17,
+    PCF_ID_FIELDS = 19,
+    PCF_ID_FILTER = 22,
+    PCF_ID_FILTER_BUTTON = 23,
+    PCF_ID_COMMAND = 26,
+    PCF_ID_LIST_PANE = 28,
+    PCF_ID_FIELDS_PANE = 29,
+    PCF_ID_TOOLBAR = 30,
+};
+
+LRESULT CALLBACK PCFDialogWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK PCFListPaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK PCFFieldsPaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK PCFPlainFieldsProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The record of a dialog window, or null.
+DialogWords* PCFDialogOf(HWND window);
+// True when the record is still among the open dialogs.
+bool PCFDialogIsOpen(const DialogWords* dialog);
+bool PCFIsListDialog(const DialogWords* dialog);
+
+// Record lifecycle.
+DialogWords* GetDialogWords(DialogWords* image, int existingWindow);
+void FreeDialogWords(DialogWords* dialog);
+// Removes every pending request of the dialog (of one side, or all with null) under lock 5, so
+// that no reply reaches the record or its window afterwards.
+void PCFPurgeRequests(DialogWords* dialog, DialogSide* side);
+
+// Settings, placement and layout.
+DialogSettings* PCFGetDlgInfo(DialogTemplate* templ, Location* location);
+void PCFGetDialogProfile(DialogWords* dialog);
+void PCFSetFontMetrics(DialogWords* dialog);
+void PCFCalculateMaxSizes(DialogWords* dialog);
+void GetDialogSize(DialogWords* dialog);
+void PCFPositionDialog(DialogWords* dialog);
+void PCFPositionDialogFields(DialogWords* dialog);
+void PCFLayoutFieldsPane(DialogWords* dialog);
+void PCFLayoutListPane(DialogWords* dialog);
+// The rectangle of the placement pair in use (4 words).
+int32_t* PCFPlacementInUse(DialogWords* dialog);
+
+// Child windows, menus and buttons.
+int PCFCreateDialogFields(DialogWords* dialog);
+void PCFSetMenuTexts(DialogWords* dialog);
+const char* PCFActionLabel(DialogAction* action, DialogWords* dialog, char* buffer, size_t size);
+// The menu and toolbar of a dialog go with it.
+void PCFDestroyDialogFields(DialogWords* dialog);
+
+// The plain views of a dialog's data: the fields window's rows from the record, the list's
+// lines from its list area.
+void PCFRefreshFieldsView(DialogWords* dialog);
+void PCFRefreshListView(DialogWords* dialog);
+// The text of list line index (-1 the titles) into buffer; its length, or -1.
+int PCFListLineText(DialogWords* dialog, int index, char* buffer, int size);
+void PCFDrawListItem(DialogWords* dialog, const DRAWITEMSTRUCT* item);

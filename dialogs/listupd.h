@@ -1,0 +1,69 @@
+// The list update: which entries of a dialog's list areas are shown, the display text and the
+// sort key of every cell, the collated key each shown entry is listed by, and the rebuild of
+// the list box that keeps the operator's selection, caret and first visible line.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "listarea.h"
+#include "pcfdlg.h"
+
+// The character table the keys are collated through: digits before the six characters from
+// '[' to '`', those before letters, each lower-case letter just before its upper-case one.
+extern const std::array<uint8_t, 256> SortCollation;
+
+// Key texts are cut to this many characters.
+constexpr size_t PCF_KEY_LIMIT = 249;
+
+// The display text of a cell: false when the cell has none (no value, or a type shown without
+// text). measured is false for a value the columns are not sized by.
+bool PCFCellText(const DialogWords* dialog, const AttributeDef* attribute,
+                 const ListFieldView& field, std::string* text, bool* measured);
+// The sort key text of a cell (the key of an absent value sorts first); second receives the
+// second key of the types that have one.
+void PCFCellKey(const AttributeDef* attribute, const ListFieldView& field, std::string* key,
+                std::string* second);
+// The text the list box orders entries by: the first key, a blank and the second key when
+// there is one, collated, ended by a byte below every collated character, each byte inverted
+// for descending order.
+void PCFCollateKey(const std::string& first, const std::string* second, bool descending,
+                   std::string* out);
+// The labels of an attribute's value-table rows sharing bits with the value, ',' between
+// them, bits no row names as "0x%X". Returns the text's length.
+int FormatFlagNames(int32_t value, const AttributeDef* attribute, char* out, size_t size);
+
+// Whether an entry is shown by the dialog's compare options and "Hide System Objects" (the
+// filter is applied apart).
+bool PCFEntryShownByOptions(const DialogWords* dialog, ListArea* area, ListEntry* entry);
+// True when the two entries have name fields of the same length and bytes.
+bool PCFSameEntryName(ListEntry* a, ListEntry* b);
+
+// Character widths of a font, for measuring cells without a call per cell.
+struct PCFTextMeasure {
+    int widths[256];
+    int Width(const char* text, size_t n) const;
+};
+
+// One shown entry of a list update, in list order.
+struct PCFListRow {
+    std::string key;
+    ListEntry* entry;
+    bool select;
+    bool caret;
+    uint64_t content; // a digest of what the row shows
+};
+
+// One pass over the dialog's sides: the shown entries with their keys, selection and caret
+// marks, the counts kept in the dialog, and with a measure the column and heading widths of
+// the layout area (screen, and print when print is given). selectedChains holds for each side
+// the entries selected before (linked in ascending index); caretIndex is the caret entry's
+// index or -1. The rows come back in list order.
+void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
+                      const PCFTextMeasure* print, int caretIndex, std::vector<PCFListRow>* rows);
+
+// Frees what the list update keeps between calls for the dialog.
+void PCFFreeListCache(DialogWords* dialog);

@@ -1,0 +1,20 @@
+# The object dialog windows: the record and its creation, the window procedure, settings and
+# layout, child windows and menus, the plain fields and list views, and the tick. A library of
+# their own, which only the program (and the windows' own tests) links: they call the shell's
+# actions, which the lower areas' tests do not have.
+set(TARVO_DIALOG_WINDOWS_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/dlgcore.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dlgcreate.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dlgproc.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dlglayout.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dlgchild.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dlgview.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dlgtimer.cpp
+)
+if(TARVO_WINDOWS)
+list(APPEND TARVO_DIALOGS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/dlgaccess.cpp)
+add_library(tarvo_dialog_windows STATIC ${TARVO_DIALOG_WINDOWS_SOURCES})
+target_include_directories(tarvo_dialog_windows PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(tarvo_dialog_windows PUBLIC tarvo_shell tarvo_access tarvo_controls
+                      tarvo_common tarvo_filter jxtables PRIVATE tarvo_warnings)
+endif()

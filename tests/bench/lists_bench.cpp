@@ -1,0 +1,277 @@
+// Measures refreshing a queue list of 10,000 queues: from the replies (one message per queue,
+// as a command server sends them, each with every attribute of the queue) to the painted list
+// in a real list window; against decoding the same replies alone (every parameter read with
+// the checked reader and its value copied out). Goal: at most 2 times the decoding. Also
+// measures a second refresh with nothing changed, and says whether it left anything to paint.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cs.h"
+#include "cssettings.h"
+#include "listcols.h"
+#include "listctl.h"
+#include "location.h"
+#include "listupd.h"
+#include "pcfmsg.h"
+#include "pcftab.h"
+#include "replyparm.h"
+
+namespace {
+
+constexpr int kQueues = 10000;
+constexpr int kRounds = 5;
+
+double Seconds(const std::chrono::steady_clock::time_point& start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Put32(std::vector<uint8_t>& m, int32_t v) {
+    uint8_t b[4];
+    std::memcpy(b, &v, 4);
+    m.insert(m.end(), b, b + 4);
+}
+
+void PutString(std::vector<uint8_t>& m, int32_t id, const std::string& text, int32_t width) {
+    std::string s = text;
+    s.resize(static_cast<size_t>(width), ' ');
+    int32_t length = (20 + width + 3) & ~3;
+    for (int32_t v : {4, length, id, 0, width})
+        Put32(m, v);
+    m.insert(m.end(), s.begin(), s.end());
+    while ((m.size() % 4))
+        m.push_back(0);
+}
+
+// One queue's reply: every attribute of the queue list's columns that is an integer or a
+// text, and as many again that no column shows, as a command server answers an inquiry for
+// all attributes.
+std::vector<uint8_t> QueueReply(const ListColumn* columns, int index, bool last, int salt = 0) {
+    std::vector<uint8_t> m(36, 0);
+    int32_t count = 0;
+    char name[49];
+    snprintf(name, sizeof(name), "APP.QUEUE.%05d", index);
+    for (const ListColumn* c = columns; c->attribute; ++c) {
+        const AttributeDef* a = c->attribute;
+        if (PCFIsIntegerType(a->fieldType) || a->fieldType == PCF_FT_BIT_SET) {
+            for (int32_t v : {3, 16, a->parameterId, (index * 7 + a->parameterId + salt) % 5000})
+                Put32(m, v);
+            ++count;
+        } else if (a->fieldType == PCF_FT_NAME || a->fieldType == PCF_FT_STRING ||
+                   a->fieldType == PCF_FT_DATE_TIME) {
+            int32_t width = a->maximum > 0 && a->maximum <= 256 ? a->maximum : 48;
+            PutString(m, a->parameterId, a->fieldType == PCF_FT_NAME ? name : "some text", width);
+            ++count;
+        }
+    }
+    for (int32_t extra = 0; extra < 20; ++extra) {
+        for (int32_t v : {3, 16, 9000 + extra, extra})
+            Put32(m, v);
+        ++count;
+    }
+    int32_t head[9] = {2, 36, 1, 13, index + 1, last ? 1 : 0, 0, 0, count};
+    std::memcpy(m.data(), head, sizeof(head));
+    return m;
+}
+
+// Decoding alone: each parameter read with the checked reader and its value copied out, the
+// strings without their trailing blanks.
+long long Decode(const std::vector<std::vector<uint8_t>>& replies) {
+    long long sum = 0;
+    char text[1024];
+    for (const auto& r : replies) {
+        PCFReplyWalk walk;
+        PCFReplyOpen(&walk, r.data(), static_cast<int32_t>(r.size()), false);
+        PCFReplyParm p;
+        while (PCFReplyNext(&walk, &p) > 0) {
+            if (p.type == 3) {
+                sum += PCFReplyInt(p);
+            } else {
+                int32_t n = PCFReplyTrimmedLength(p.value, p.valueLength);
+                if (n > static_cast<int32_t>(sizeof(text))) n = sizeof(text);
+                std::memcpy(text, p.value, static_cast<size_t>(n));
+                sum += n + text[0];
+            }
+        }
+    }
+    return sum;
+}
+
+LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp);
+
+struct Bench {
+    DialogTemplate* templ = nullptr;
+    DialogWords dialog{};
+    Location location{};
+    HWND host = nullptr;
+    HWND list = nullptr;
+    long long painted = 0;
+    double stored = 0; // the storing part of the last refresh
+};
+Bench* Current = nullptr;
+
+// Paints the visible rows as the dialog does: every shown column's text at its position.
+void DrawRow(const DRAWITEMSTRUCT* di) {
+    Bench& b = *Current;
+    auto* entry = reinterpret_cast<ListEntry*>(di->itemData);
+    ListArea* area = b.dialog.sideA.currentArea;
+    if (!entry || !area) return;
+    FillRect(di->hDC, &di->rcItem, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    int x = di->rcItem.left;
+    ListColumnCopy* columns = PCFAreaColumns(area);
+    std::string text;
+    for (int c = 0; c < area->columns; ++c) {
+        if (!(columns[c].columnWord & (COL_SHOWN | COL_DISPLAYED))) continue;
+        int width = PCFAreaSizes(area)[c].screen;
+        ListFieldView v;
+        bool measured;
+        if (PCFEntryField(area, entry, c, &v) &&
+            PCFCellText(&b.dialog, columns[c].attribute, v, &text, &measured)) {
+            RECT r = {x + 2, di->rcItem.top, x + width - 2, di->rcItem.bottom};
+            DrawTextA(di->hDC, text.c_str(), static_cast<int>(text.size()), &r,
+                      DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+        }
+        x += width;
+    }
+    b.painted++;
+}
+
+LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_DRAWITEM && Current) {
+        DrawRow(reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+        return TRUE;
+    }
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+// One refresh: the replies stored as they arrive, the completed area taken from the window's
+// queue and handed to the list update, and the list painted.
+double Refresh(Bench& b, const std::vector<std::vector<uint8_t>>& replies, bool* repainted) {
+    auto start = std::chrono::steady_clock::now();
+    b.dialog.sideA.requestSequence++;
+    for (const auto& r : replies)
+        PCFAddToListArea(&b.dialog, &b.dialog.sideA, nullptr, r.data(),
+                         static_cast<int32_t>(r.size()));
+    b.stored = Seconds(start);
+    MSG msg;
+    ListArea* area = nullptr;
+    while (PeekMessageA(&msg, b.host, UM_PCF_UPDATE_LIST, UM_PCF_UPDATE_LIST, PM_REMOVE))
+        area = reinterpret_cast<ListArea*>(msg.lParam);
+    PCFUpdateList(nullptr, area, &b.dialog, 0, 1, &b.dialog.sideA);
+    HWND panes[2];
+    for (int i = 0; i < 2; ++i)
+        panes[i] = reinterpret_cast<HWND>(SendMessageA(b.list, UM_LB_GETLIST, WPARAM(i + 1), 0));
+    *repainted = false;
+    for (HWND p : panes) {
+        RECT r;
+        if (IsWindowVisible(p) && GetUpdateRect(p, &r, FALSE)) *repainted = true;
+        UpdateWindow(p);
+    }
+    return Seconds(start);
+}
+
+} // namespace
+
+int main() {
+    GuiThreadId = GetCurrentThreadId();
+    PCFInitAllDataSizes();
+    Bench b;
+    Current = &b;
+    b.templ = PCFFindDefByTitle("Queue List");
+    if (!b.templ || !b.templ->listLayout) {
+        std::printf("no queue list template\n");
+        return 1;
+    }
+    ListColumn* columns = b.templ->listLayout->defaultColumns;
+    RegisterListControls(GetModuleHandleA(nullptr));
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = HostProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "ListsBenchHost";
+    RegisterClassA(&wc);
+    b.host = CreateWindowA("ListsBenchHost", "lists bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                           900, 600, nullptr, nullptr, wc.hInstance, nullptr);
+    b.list = CreateWindowA(MYSPLITLIST_CLASS, "",
+                           WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_SORT |
+                               LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED,
+                           0, 0, 880, 560, b.host, nullptr, wc.hInstance, nullptr);
+    if (!b.host || !b.list) {
+        std::printf("no windows\n");
+        return 1;
+    }
+    strcpy(b.location.qmName, "QM1");
+    b.location.levelMask[0] = PCF_MASK_UNKNOWN_LOW;
+    b.dialog.templ = b.templ;
+    b.dialog.window = b.host;
+    b.dialog.listWindow = b.list;
+    b.dialog.sideA.location = &b.location;
+    b.dialog.sideA.mask[0] = PCF_MASK_UNKNOWN_LOW;
+    b.dialog.sideA.sideFlags = 0x1;
+    b.dialog.sideA.columns = columns;
+    b.dialog.sides = &b.dialog.sideA;
+    b.dialog.charHeight = 15;
+    b.dialog.columnUnit = 9;
+    b.dialog.listWidth = 880;
+    b.dialog.state = PCF_TITLES_AUTO;
+    columns[0].columnWord |= COL_SORT_UP; // sorted by name, as an operator would
+
+    std::vector<std::vector<uint8_t>> replies;
+    size_t bytes = 0;
+    for (int i = 0; i < kQueues; ++i) {
+        replies.push_back(QueueReply(columns, i, i + 1 == kQueues));
+        bytes += replies.back().size();
+    }
+    int nColumns = 0;
+    while (columns[nColumns].attribute)
+        ++nColumns;
+
+    double decode = 1e9;
+    long long sum = 0;
+    for (int r = 0; r < kRounds; ++r) {
+        auto start = std::chrono::steady_clock::now();
+        sum += Decode(replies);
+        decode = std::min(decode, Seconds(start));
+    }
+    bool repainted = false;
+    double first = 1e9, added = 1e9, changed = 1e9, unchanged = 1e9;
+    bool unchangedRepainted = false;
+    double stored = 1e9;
+    std::vector<std::vector<uint8_t>> more = replies, moved;
+    more.back()[20] = 0; // not the last: one more queue follows
+    more.push_back(QueueReply(columns, kQueues, true));
+    for (int i = 0; i < kQueues; ++i)
+        moved.push_back(QueueReply(columns, i, i + 1 == kQueues, 1));
+    for (int r = 0; r < kRounds; ++r) {
+        PCFFreeListAreas(&b.dialog);
+        SendMessageA(b.list, LB_RESETCONTENT, 0, 0);
+        first = std::min(first, Refresh(b, replies, &repainted)); // into an empty list
+        added = std::min(added, Refresh(b, more, &repainted));    // one queue more: rebuilt
+        Refresh(b, replies, &repainted);
+        changed = std::min(changed, Refresh(b, moved, &repainted)); // every depth moved
+        Refresh(b, replies, &repainted);
+        unchanged = std::min(unchanged, Refresh(b, replies, &unchangedRepainted));
+        stored = std::min(stored, b.stored);
+    }
+    std::printf("queue list refresh: %d queues, %d columns, %.1f MB of replies\n", kQueues,
+                nColumns, bytes / 1048576.0);
+    std::printf("  decoding the replies alone:            %8.1f ms\n", decode * 1000);
+    std::printf("  refresh into an empty list:            %8.1f ms  ratio %.2f (goal at most 2)\n",
+                first * 1000, first / decode);
+    std::printf("  refresh with one queue more (rebuilt): %8.1f ms  ratio %.2f\n", added * 1000,
+                added / decode);
+    std::printf("  refresh with every depth changed:      %8.1f ms  ratio %.2f\n", changed * 1000,
+                changed / decode);
+    std::printf("  refresh with nothing changed:          %8.1f ms  ratio %.2f; rows left to "
+                "paint: %s\n",
+                unchanged * 1000, unchanged / decode, unchangedRepainted ? "yes" : "none");
+    std::printf("  of which storing the replies in the list area: %.1f ms\n", stored * 1000);
+    std::printf("  (rows painted in all: %lld; check %lld)\n", b.painted, sum);
+    PCFFreeListAreas(&b.dialog);
+    DestroyWindow(b.host);
+    return 0;
+}

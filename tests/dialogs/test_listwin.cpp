@@ -1,0 +1,303 @@
+// The list update and the status line in real windows: a refresh keeps the operator's
+// selection, caret and first visible line; a refresh with nothing changed repaints nothing and
+// one with a changed value repaints that row alone; the status history; texts posted from
+// other threads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "cs.h"
+#include "cssettings.h"
+#include "dlgtitle.h"
+#include "listcols.h"
+#include "listctl.h"
+#include "listtest.h"
+#include "prf.h"
+#include "winharness.h"
+
+namespace {
+
+using winharness::HostWindow;
+
+class ListWindows : public ::testing::Test {
+  protected:
+    TestColumns columns;
+    TestListDialog list{columns.columns};
+    HostWindow host{400, 300};
+    HWND panes[2] = {};
+
+    void SetUp() override {
+        GuiThreadId = GetCurrentThreadId();
+        ASSERT_TRUE(RegisterListControls(GetModuleHandleA(nullptr)));
+        list.dialog.listWindow = CreateWindowA(
+            MYSPLITLIST_CLASS, "",
+            WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_SORT | LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED, 0,
+            0, 380, 240, host.hwnd(), nullptr, GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(list.dialog.listWindow, nullptr);
+        for (int i = 0; i < 2; ++i)
+            panes[i] = reinterpret_cast<HWND>(
+                SendMessageA(list.dialog.listWindow, UM_LB_GETLIST, WPARAM(i + 1), 0));
+        list.dialog.charHeight = 15;
+        list.dialog.columnUnit = 9;
+        list.dialog.listWidth = 380;
+        columns.columns[columns.Index(TestColumns::NAME)].columnWord |= COL_SORT_UP;
+    }
+    void TearDown() override {
+        PCFFreeListAreas(&list.dialog);
+        DestroyWindow(list.dialog.listWindow);
+    }
+
+    // A refresh answered with these queues (name and depth), shown by the list update.
+    void Show(const std::vector<std::pair<std::string, int>>& queues) {
+        std::vector<std::vector<uint8_t>> messages;
+        for (size_t i = 0; i < queues.size(); ++i) {
+            ReplyBuilder r;
+            r.String(TestColumns::NAME, queues[i].first, 48)
+                .Int(TestColumns::DEPTH, queues[i].second);
+            messages.push_back(r.Message(i + 1 == queues.size()));
+        }
+        ListArea* area = list.Refresh(messages);
+        ASSERT_NE(area, nullptr);
+        PCFUpdateList(nullptr, area, &list.dialog, 0, 1, &list.dialog.sideA);
+    }
+    LRESULT Lb(UINT m, WPARAM w = 0, LPARAM l = 0) {
+        return SendMessageA(list.dialog.listWindow, m, w, l);
+    }
+    std::vector<int> Selected() {
+        std::vector<int> s(static_cast<size_t>(Lb(LB_GETSELCOUNT)));
+        Lb(LB_GETSELITEMS, s.size(), reinterpret_cast<LPARAM>(s.data()));
+        return s;
+    }
+    std::string NameAt(int i) {
+        auto* e = reinterpret_cast<ListEntry*>(Lb(LB_GETITEMDATA, WPARAM(i)));
+        return FieldText(list.dialog.sideA.currentArea, e, columns.Index(TestColumns::NAME));
+    }
+    void Paint() {
+        for (HWND p : panes)
+            UpdateWindow(p);
+        UpdateWindow(host.hwnd());
+    }
+    bool AnythingToPaint(RECT* where = nullptr) {
+        RECT r{};
+        bool any = false;
+        for (HWND p : panes)
+            if (IsWindowVisible(p) && GetUpdateRect(p, &r, FALSE)) {
+                any = true;
+                if (where) *where = r;
+            }
+        return any;
+    }
+};
+
+std::vector<std::pair<std::string, int>> Queues(const char* first, int n) {
+    std::vector<std::pair<std::string, int>> q;
+    for (int i = 0; i < n; ++i)
+        q.push_back({std::string(first) + char('0' + i / 10) + char('0' + i % 10), i});
+    return q;
+}
+
+TEST_F(ListWindows, ARefreshKeepsSelectionCaretAndFirstLineAndRepaintsOnlyWhatChanged) {
+    Show(Queues("Q.", 40));
+    ASSERT_EQ(Lb(LB_GETCOUNT), 40);
+    EXPECT_EQ(NameAt(0), "Q.00");
+    EXPECT_EQ(list.dialog.entryCount, 40);
+    EXPECT_EQ(list.dialog.shownCount, 40);
+    Lb(LB_SELITEMRANGE, TRUE, MAKELPARAM(3, 3));
+    Lb(LB_SELITEMRANGE, TRUE, MAKELPARAM(5, 5));
+    Lb(LB_SETCARETINDEX, 5);
+    Lb(LB_SETTOPINDEX, 2);
+    Paint();
+    ASSERT_FALSE(AnythingToPaint());
+
+    Show(Queues("Q.", 40));
+    EXPECT_EQ(Selected(), (std::vector<int>{3, 5}));
+    EXPECT_EQ(Lb(LB_GETCARETINDEX), 5);
+    EXPECT_EQ(Lb(LB_GETTOPINDEX), 2);
+    EXPECT_EQ(NameAt(5), "Q.05") << "the items are the new area's entries";
+    EXPECT_FALSE(AnythingToPaint()) << "nothing changed: nothing is repainted";
+
+    auto changed = Queues("Q.", 40);
+    changed[4].second = 99;
+    Show(changed);
+    RECT band{};
+    ASSERT_TRUE(AnythingToPaint(&band));
+    EXPECT_EQ(band.bottom - band.top, list.dialog.listItemHeight) << "one row is repainted";
+    EXPECT_EQ(band.top, (4 - 2) * list.dialog.listItemHeight);
+    EXPECT_EQ(Selected(), (std::vector<int>{3, 5}));
+    Paint();
+
+    // An object that moved to another index loses its selection; the first line stays.
+    auto fewer = Queues("Q.", 40);
+    fewer.erase(fewer.begin());
+    Show(fewer);
+    EXPECT_EQ(Lb(LB_GETCOUNT), 39);
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_EQ(Lb(LB_GETTOPINDEX), 2);
+}
+
+TEST_F(ListWindows, SortingByATitleReordersTheListAndKeepsTheCaretEntry) {
+    auto queues = Queues("Q.", 5);
+    for (size_t i = 0; i < queues.size(); ++i)
+        queues[i].first = std::string("Q.") + char('A' + i);
+    for (size_t i = 0; i < queues.size(); ++i)
+        queues[i].second = int(10 - i); // depths in the reverse order of the names
+    Show(queues);
+    Lb(LB_SETCARETINDEX, 1);
+    Lb(LB_SELITEMRANGE, TRUE, MAKELPARAM(1, 1));
+    uint32_t savedPo3 = AppOptions.po3;
+    AppOptions.po3 |= PO3_REPOSITION_ON_SORT;
+    PCFSortColumn(&list.dialog, columns.Index(TestColumns::DEPTH)); // descending first
+    EXPECT_EQ(NameAt(0), "Q.A");
+    PCFSortColumn(&list.dialog, columns.Index(TestColumns::DEPTH)); // then ascending
+    EXPECT_EQ(NameAt(0), "Q.E");
+    EXPECT_EQ(NameAt(Lb(LB_GETCARETINDEX)), "Q.B") << "the caret stays on its entry";
+    EXPECT_EQ(Selected(), (std::vector<int>{3}));
+    ListColumnCopy* c = PCFAreaColumns(list.dialog.sideA.currentArea);
+    EXPECT_EQ(c[columns.Index(TestColumns::NAME)].columnWord & 0x4C, 0x40)
+        << "the name column is now the second key";
+    AppOptions.po3 = savedPo3;
+}
+
+TEST_F(ListWindows, HideSystemObjectsAndEmptyColumns) {
+    Show({{"SYSTEM.DEFAULT.LOCAL.QUEUE", 1}, {"SYSTEMX.Q", 2}, {"APP.Q", 3}});
+    EXPECT_EQ(Lb(LB_GETCOUNT), 3);
+    list.dialog.flags |= 0x40;
+    PCFUpdateList(nullptr, nullptr, &list.dialog, 0, 1, nullptr);
+    ASSERT_EQ(Lb(LB_GETCOUNT), 2);
+    EXPECT_EQ(NameAt(0), "APP.Q");
+    EXPECT_EQ(NameAt(1), "SYSTEMX.Q");
+    EXPECT_EQ(list.dialog.entryCount, 3);
+    EXPECT_EQ(list.dialog.shownCount, 2);
+    ListArea* area = list.dialog.sideA.currentArea;
+    EXPECT_EQ(PCFAreaWidths(area)[columns.Index(TestColumns::DESC)].screen, 0)
+        << "a column without values has no width";
+    EXPECT_FALSE(PCFAreaColumns(area)[columns.Index(TestColumns::DESC)].columnWord & COL_SHOWN);
+    EXPECT_GT(PCFAreaSizes(area)[columns.Index(TestColumns::NAME)].screen, 0);
+    EXPECT_GT(list.dialog.columnsWidth, 0);
+}
+
+class StatusLines : public ::testing::Test {
+  protected:
+    TestColumns columns;
+    TestListDialog list{columns.columns};
+    HostWindow host{400, 300};
+    static uint32_t now;
+    static uint32_t Clock() { return now; }
+
+    void SetUp() override {
+        GuiThreadId = GetCurrentThreadId();
+        list.dialog.statusWindow =
+            CreateWindowA("COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 0, 0, 300, 200,
+                          host.hwnd(), nullptr, GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(list.dialog.statusWindow, nullptr);
+        PCFStatusClock = Clock;
+    }
+    void TearDown() override { DestroyWindow(list.dialog.statusWindow); }
+    std::string Shown() {
+        char text[800];
+        GetWindowTextA(list.dialog.statusWindow, text, sizeof(text));
+        return text;
+    }
+    LRESULT History() { return SendMessageA(list.dialog.statusWindow, CB_GETCOUNT, 0, 0); }
+};
+uint32_t StatusLines::now = 1000;
+
+TEST_F(StatusLines, HistoryKeepsThirtyDistinctTexts) {
+    PCFSetStatus(&list.dialog, "Queue 'A' not found", nullptr, 5);
+    PCFSetStatus(&list.dialog, "Queue 'A' not found", nullptr, 5);
+    EXPECT_EQ(History(), 1) << "the same text twice in a row is entered once";
+    for (int i = 0; i < 30; ++i)
+        PCFSetStatus(&list.dialog, ("error " + std::to_string(i)).c_str(), nullptr, 1);
+    EXPECT_EQ(History(), 30);
+    char last[100];
+    SendMessageA(list.dialog.statusWindow, CB_GETLBTEXT, 29, reinterpret_cast<LPARAM>(last));
+    EXPECT_STREQ(last, "error 0") << "the 31st text pushed out the oldest";
+    EXPECT_EQ(Shown(), "error 29");
+}
+
+TEST_F(StatusLines, LevelsDecideWhatStaysShownAndAlertsAreSpaced) {
+    PCFSetStatus(&list.dialog, "Refreshed", nullptr, 0x21);
+    PCFSetStatus(&list.dialog, "informational", nullptr, 0x10);
+    PCFSetStatus(&list.dialog, "", nullptr, 0);
+    EXPECT_EQ(Shown(), "Refreshed");
+    PCFSetStatus(&list.dialog, "Command failed", nullptr, 5);
+    EXPECT_EQ(Shown(), "Command failed");
+    list.dialog.lastAlertTime = 0;
+    uint32_t first = 0;
+    for (int i = 0; i < 10; ++i, now += 90) {
+        PCFSetStatus(&list.dialog, "error", nullptr, 4);
+        if (i == 0) first = list.dialog.lastAlertTime;
+        EXPECT_EQ(list.dialog.lastAlertTime, first) << "one alert within the second";
+    }
+    now += 2000;
+    PCFSetStatus(&list.dialog, "error", nullptr, 4);
+    EXPECT_EQ(list.dialog.lastAlertTime, now);
+    PCFSetStatus(&list.dialog, "temporary", nullptr, 2);
+    EXPECT_TRUE(list.dialog.state & 0x20000);
+}
+
+// Texts set on another thread arrive as posted copies; the window applies them on its own.
+TEST_F(StatusLines, TextsFromOtherThreadsArePostedToTheWindow) {
+    list.dialog.state |= 0x2; // hidden until the first status text
+    std::thread reader([&] {
+        PCFShowStatus(&list.dialog, "No response from Command Server", nullptr, 5);
+        PCFSetDialogTitle(&list.dialog, " waiting...");
+    });
+    reader.join();
+    EXPECT_EQ(Shown(), "") << "nothing is touched off the window's thread";
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, list.window, UM_PCF_SET_STATUS, UM_PCF_SET_STATUS, PM_REMOVE));
+    PCFPostedStatus(&list.dialog, m.wParam, m.lParam);
+    EXPECT_EQ(Shown(), "No response from Command Server");
+    EXPECT_FALSE(list.dialog.state & 0x2) << "the dialog is shown with its first status";
+    ASSERT_TRUE(PeekMessageA(&m, list.window, UM_PCF_SET_TITLE, UM_PCF_SET_TITLE, PM_REMOVE));
+    PCFPostedTitle(&list.dialog, m.lParam);
+    char title[200];
+    GetWindowTextA(list.window, title, sizeof(title));
+    EXPECT_STREQ(title, "QM1/Queue List waiting...");
+}
+
+// A reply thread that completes a list and reports on it while the window's thread holds the
+// reply lock (and handles no message) finishes: nothing it does waits for the window's thread.
+struct ReplyWork {
+    TestListDialog* list;
+    std::vector<uint8_t>* message;
+};
+
+DWORD WINAPI ReplyThread(LPVOID p) {
+    auto* w = static_cast<ReplyWork*>(p);
+    DialogWords* d = &w->list->dialog;
+    PCFAddToListArea(d, &d->sideA, nullptr, w->message->data(),
+                     static_cast<int32_t>(w->message->size()));
+    PCFShowStatus(d, "Listed", nullptr, 0x43);
+    PCFSetDialogTitle(d, "");
+    return 0;
+}
+
+TEST_F(StatusLines, AReplyThreadNeverWaitsForTheWindowThread) {
+    ReplyBuilder r;
+    r.String(TestColumns::NAME, "Q.ONE", 48);
+    std::vector<uint8_t> m = r.Message();
+    list.dialog.sideA.requestSequence++;
+    CSLock(CS_LOCK_REPLIES);
+    ReplyWork work{&list, &m};
+    HANDLE reader = CreateThread(nullptr, 0, ReplyThread, &work, 0, nullptr);
+    ASSERT_NE(reader, nullptr);
+    DWORD waited = WaitForSingleObject(reader, 20000);
+    CSUnlock(CS_LOCK_REPLIES);
+    EXPECT_EQ(waited, WAIT_OBJECT_0);
+    CloseHandle(reader);
+    ListArea* area = list.TakePostedArea();
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->count, 1);
+    CSFreeMem(area);
+    MSG msg;
+    EXPECT_TRUE(PeekMessageA(&msg, list.window, UM_PCF_SET_STATUS, UM_PCF_SET_STATUS, PM_REMOVE));
+    PCFPostedStatus(&list.dialog, msg.wParam, msg.lParam);
+    EXPECT_EQ(Shown(), "Listed");
+    EXPECT_TRUE(PeekMessageA(&msg, list.window, UM_PCF_SET_TITLE, UM_PCF_SET_TITLE, PM_REMOVE));
+    PCFPostedTitle(&list.dialog, msg.lParam);
+}
+
+} // namespace

@@ -1,0 +1,419 @@
+// The object dialogs of TARVO.exe against a stand-in queue manager, opened from the location
+// view and read back through their own windows from this process: the queue list shows the
+// template's columns and the queues the queue manager holds, follows a queue defined on the
+// queue manager at its next automatic refresh with the selection and top line kept, and reports
+// a command server that has gone silent until it answers again; the detail dialogs of a queue
+// and of the queue manager show the queue manager's values.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pcfdlg.h"
+#include "pcfrec.h"
+#include "listctl.h"
+#include "pcftab.h"
+#include "programtest.h"
+
+namespace {
+
+constexpr DWORD DIALOG_BUDGET_MS = 60000;
+constexpr DWORD OPEN_BUDGET_MS = 20000;
+constexpr UINT GET_LINE = 11361; // the dialog's line text: wParam the line, -1 the titles
+constexpr size_t LINE_ROOM = 1024;
+constexpr int STATUS_ID = 17;
+constexpr int LIST_PANE_ID = 28;
+constexpr int LIST_ID = 16;
+constexpr int FIELDS_ID = 19;
+constexpr int FIELDS_PANE_ID = 29;
+
+// The location with the queue list's automatic refresh every 2 seconds.
+const char* DialogConfig =
+    "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n"
+    "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n"
+    "DLG:\"Queue List\"\nrefresh=2\nbuttons fields filter\n";
+
+// The lines of a dialog's list as the program paints them, through its own message with a
+// buffer in the program's memory.
+class RemoteLines {
+  public:
+    RemoteLines(DWORD pid, HWND dialog) : dialog_(dialog) {
+        process_ =
+            OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (process_)
+            remote_ = VirtualAllocEx(process_, nullptr, LINE_ROOM, MEM_COMMIT, PAGE_READWRITE);
+    }
+    ~RemoteLines() {
+        if (remote_) VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
+        if (process_) CloseHandle(process_);
+    }
+    bool Line(int index, std::string* out) {
+        DWORD_PTR n = 0;
+        if (!remote_ ||
+            !SendMessageTimeoutA(dialog_, GET_LINE, static_cast<WPARAM>(index),
+                                 reinterpret_cast<LPARAM>(remote_), SMTO_ABORTIFHUNG, 5000, &n) ||
+            static_cast<LONG_PTR>(n) < 0)
+            return false;
+        char buffer[LINE_ROOM] = {};
+        SIZE_T done = 0;
+        if (!ReadProcessMemory(process_, remote_, buffer, LINE_ROOM - 1, &done)) return false;
+        *out = buffer;
+        return true;
+    }
+    std::vector<std::string> Lines() {
+        std::vector<std::string> lines;
+        std::string line;
+        for (int i = 0; Line(i, &line); ++i)
+            lines.push_back(line);
+        return lines;
+    }
+
+  private:
+    HWND dialog_;
+    HANDLE process_ = nullptr;
+    void* remote_ = nullptr;
+};
+
+std::vector<std::string> Split(const std::string& line) {
+    std::vector<std::string> cells;
+    std::stringstream in(line);
+    std::string cell;
+    while (std::getline(in, cell, '\t'))
+        cells.push_back(cell);
+    return cells;
+}
+
+// The first cells of the lines (the object names).
+std::vector<std::string> Names(const std::vector<std::string>& lines) {
+    std::vector<std::string> names;
+    for (const std::string& l : lines)
+        names.push_back(Split(l).empty() ? "" : Split(l)[0]);
+    return names;
+}
+
+struct DialogFindArgs {
+    DWORD pid;
+    std::string prefix;
+    HWND found;
+};
+
+BOOL CALLBACK FindDialogProc(HWND window, LPARAM lParam) {
+    auto* a = reinterpret_cast<DialogFindArgs*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char cls[64] = "";
+    GetClassNameA(window, cls, sizeof(cls));
+    std::string title = Text(window);
+    size_t at = title.find("/" + a->prefix);
+    size_t end = at + 1 + a->prefix.size();
+    bool kind =
+        at != std::string::npos && (end == title.size() || title[end] == ' ' || title[end] == ':');
+    if (pid == a->pid && strcmp(cls, "TARVO_COMMAND") == 0 && IsWindowVisible(window) && kind) {
+        a->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK ListWindowsProc(HWND window, LPARAM lParam) {
+    auto* a = reinterpret_cast<std::pair<DWORD, std::string>*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char cls[64] = "";
+    GetClassNameA(window, cls, sizeof(cls));
+    if (pid == a->first)
+        a->second += std::string(cls) + " '" + Text(window) + "'" +
+                     (IsWindowVisible(window) ? " visible" : "") + "\n";
+    return TRUE;
+}
+
+// The program's top-level windows, for the failure messages.
+std::string ProcessWindows(DWORD pid) {
+    std::pair<DWORD, std::string> a = {pid, ""};
+    EnumWindows(ListWindowsProc, reinterpret_cast<LPARAM>(&a));
+    return a.second;
+}
+
+// The program's visible dialog of a kind: its title reads "QM/kind", then the end, a blank or
+// an instance number.
+HWND FindDialog(DWORD pid, const std::string& kind) {
+    DialogFindArgs a = {pid, kind, nullptr};
+    EnumWindows(FindDialogProc, reinterpret_cast<LPARAM>(&a));
+    return a.found;
+}
+
+// The label and value texts of a detail dialog's fields window.
+std::vector<std::pair<std::string, std::string>> Fields(HWND fields) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (HWND c = GetWindow(fields, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        HWND value = GetWindow(c, GW_HWNDNEXT);
+        if (!value) break;
+        rows.push_back({Text(c), Text(value)});
+        c = value;
+    }
+    return rows;
+}
+
+std::string FieldValue(HWND fields, const std::string& label) {
+    for (const auto& row : Fields(fields))
+        if (row.first == label) return row.second;
+    return "<no field " + label + ">";
+}
+
+// The label of a template's field of a parameter, from the program's own tables.
+std::string FieldLabel(const char* templateTitle, int32_t parameter) {
+    PCFInitAllDataSizes();
+    DialogTemplate* templ = PCFFindDefByTitle(templateTitle);
+    if (!templ) return "";
+    FieldEntry* f = PCFFindFieldDef(0, 0, templ->fields, parameter);
+    return f && f->attribute && f->attribute->label ? f->attribute->label : "";
+}
+
+// With TARVO_SHOT_DIR set, the window as the display shows it goes to NAME.bmp there (the
+// screenshots script turns them into pictures).
+void Shot(HWND window, const char* name) {
+    char dir[MAX_PATH] = "";
+    if (!GetEnvironmentVariableA("TARVO_SHOT_DIR", dir, sizeof(dir)) || !dir[0]) return;
+    SetForegroundWindow(window);
+    BringWindowToTop(window);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    winharness::PumpMessages();
+    RECT r;
+    GetWindowRect(window, &r);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFOHEADER info = {sizeof(info), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    int stride = (w * 3 + 3) & ~3;
+    std::vector<char> pixels(static_cast<size_t>(stride) * static_cast<size_t>(h));
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(h), pixels.data(),
+              reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    BITMAPFILEHEADER file = {0x4D42, 0, 0, 0, sizeof(BITMAPFILEHEADER) + sizeof(info)};
+    file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size());
+    std::string path = std::string(dir) + "\\" + name + ".bmp";
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
+    bytes.append(reinterpret_cast<const char*>(&info), sizeof(info));
+    bytes.append(pixels.data(), pixels.size());
+    ShellWriteFile(path, bytes);
+}
+
+class DialogProgram : public ProgramFixture {
+  protected:
+    void Script(const std::vector<std::string>& lines) {
+        std::string answer;
+        ASSERT_TRUE(qm_.Admin("script", lines, &answer)) << answer;
+    }
+    std::set<std::string> HeldQueues() {
+        std::string answer;
+        EXPECT_TRUE(qm_.Admin("script", {"DISPLAY QUEUE(*)"}, &answer)) << answer;
+        std::set<std::string> names;
+        for (size_t at = 0; (at = answer.find("QUEUE(", at)) != std::string::npos;) {
+            at += 6;
+            size_t end = answer.find(')', at);
+            if (end == std::string::npos) break;
+            std::string name = answer.substr(at, end - at);
+            if (name != "*") names.insert(name);
+        }
+        return names;
+    }
+    // Starts the program on the configuration and waits for the connected location.
+    void StartConnected(Program& tarvo, HWND* main, RemoteTree** tree) {
+        ShellWriteFile(dir_ + "TARVO.CFG", DialogConfig);
+        ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, main));
+        HWND view = GetDlgItem(*main, 10);
+        ASSERT_NE(view, nullptr);
+        *tree = new RemoteTree(tarvo.pi.dwProcessId, view);
+        ASSERT_TRUE((*tree)->Ok());
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] { return (*tree)->Find({"The local one"}).image == 1; }, DIALOG_BUDGET_MS));
+    }
+    HWND Open(Program& tarvo, HWND main, RemoteTree& tree, const std::vector<std::string>& item,
+              int command, const std::string& title) {
+        EXPECT_TRUE(tree.Select(item));
+        PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(command), 0);
+        HWND dialog = nullptr;
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return (dialog = FindDialog(tarvo.pi.dwProcessId, title)) != nullptr; },
+            OPEN_BUDGET_MS))
+            << title << "\n"
+            << ProcessWindows(tarvo.pi.dwProcessId);
+        return dialog;
+    }
+};
+
+TEST_F(DialogProgram, TheQueueListFollowsTheQueueManager) {
+    Script({"DEFINE QLOCAL(DLG.ONE) MAXDEPTH(100)", "DEFINE QLOCAL(DLG.TWO)",
+            "DEFINE QLOCAL(DLG.THREE)"});
+    Program tarvo;
+    HWND main = nullptr;
+    RemoteTree* treeBlock = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &treeBlock));
+    std::unique_ptr<RemoteTree> tree(treeBlock);
+    HWND dialog = Open(tarvo, main, *tree, {"The local one"}, 534, "Queue List");
+    ASSERT_NE(dialog, nullptr);
+    RemoteLines lines(tarvo.pi.dwProcessId, dialog);
+
+    // The titles are the template's default columns, in their order, each headed by its label
+    // or its column title; only columns that do not apply to the queue manager's platform and
+    // level are left out.
+    PCFInitAllDataSizes();
+    DialogTemplate* templ = PCFFindDefByTitle("Queue List");
+    ASSERT_TRUE(templ && templ->listLayout && templ->listLayout->defaultColumns);
+    std::string titles;
+    ASSERT_TRUE(lines.Line(-1, &titles));
+    std::vector<std::string> cells = Split(titles);
+    size_t next = 0, columns = 0;
+    for (ListColumn* c = templ->listLayout->defaultColumns; c->attribute; ++c, ++columns) {
+        const AttributeDef* a = c->attribute;
+        if (next < cells.size() && (cells[next] == (a->label ? a->label : "") ||
+                                    cells[next] == (a->columnTitle ? a->columnTitle : "")))
+            next++;
+    }
+    EXPECT_EQ(next, cells.size()) << titles;
+    EXPECT_GE(cells.size() + 1, columns) << titles;
+
+    // Every queue the queue manager holds, one line each.
+    std::set<std::string> held = HeldQueues();
+    ASSERT_TRUE(held.count("DLG.TWO"));
+    std::vector<std::string> shown;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            shown = Names(lines.Lines());
+            return std::set<std::string>(shown.begin(), shown.end()) == held;
+        },
+        DIALOG_BUDGET_MS))
+        << "shown " << shown.size() << " held " << held.size();
+    EXPECT_EQ(shown.size(), held.size()) << "one line per queue";
+    Shot(dialog, "queue-list");
+
+    // A click on a column's title sorts by it: the first click on the name column lists the
+    // names the other way round.
+    HWND list = GetDlgItem(GetDlgItem(dialog, LIST_PANE_ID), LIST_ID);
+    ASSERT_NE(list, nullptr);
+    auto title = reinterpret_cast<HWND>(SendMessageA(list, UM_LB_GETTITLE, 1, 0));
+    ASSERT_NE(title, nullptr);
+    std::vector<std::string> before = shown;
+    PostMessageA(title, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(6, 4));
+    PostMessageA(title, WM_LBUTTONUP, 0, MAKELPARAM(6, 4));
+    std::vector<std::string> reversed(before.rbegin(), before.rend());
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return Names(lines.Lines()) == reversed; }, DIALOG_BUDGET_MS));
+
+    // A queue defined on the queue manager appears at a following automatic refresh; the
+    // selected line and the top line stay on their queues. (The selection follows an object
+    // that keeps its place among the replies: this queue comes after the selected one.)
+    shown = reversed;
+    int two = -1;
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (shown[i] == "DLG.TWO") two = static_cast<int>(i);
+    ASSERT_GE(two, 1);
+    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(two), 0);
+    SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(two - 1), 0);
+    std::string topName = shown[static_cast<size_t>(SendMessageA(list, LB_GETTOPINDEX, 0, 0))];
+    ASSERT_GT(SendMessageA(list, LB_GETSEL, static_cast<WPARAM>(two), 0), 0);
+    ASSERT_EQ(SendMessageA(list, LB_GETSELCOUNT, 0, 0), 1);
+    Script({"DEFINE QLOCAL(DLG.UNDER)"});
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            shown = Names(lines.Lines());
+            return std::find(shown.begin(), shown.end(), "DLG.UNDER") != shown.end();
+        },
+        DIALOG_BUDGET_MS));
+    auto selectedNames = [&] {
+        std::vector<std::string> names;
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (SendMessageA(list, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0)
+                names.push_back(shown[i]);
+        return names;
+    };
+    EXPECT_EQ(selectedNames(), std::vector<std::string>{"DLG.TWO"});
+    EXPECT_EQ(shown[static_cast<size_t>(SendMessageA(list, LB_GETTOPINDEX, 0, 0))], topName);
+
+    // A command server that takes the refreshes and never answers is reported; once it answers
+    // again the list follows the queue manager again.
+    HWND status = GetDlgItem(dialog, STATUS_ID);
+    ASSERT_TRUE(qm_.Admin("cmdserver", {"silent"}));
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return Text(status) == "No response from Command Server"; }, DIALOG_BUDGET_MS))
+        << Text(status);
+    Script({"DEFINE QLOCAL(DLG.LATER)"});
+    ASSERT_TRUE(qm_.Admin("cmdserver", {"normal"}));
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            shown = Names(lines.Lines());
+            return std::find(shown.begin(), shown.end(), "DLG.LATER") != shown.end();
+        },
+        DIALOG_BUDGET_MS));
+    EXPECT_NE(Text(status), "No response from Command Server");
+
+    PostMessageA(dialog, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, DIALOG_BUDGET_MS));
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+TEST_F(DialogProgram, DetailDialogsShowTheQueueManagersValues) {
+    Script({"DEFINE QLOCAL(DLG.DEEP) MAXDEPTH(1234) DESCR('kept for the detail')"});
+    std::string answer;
+    ASSERT_TRUE(qm_.Admin("script", {"DISPLAY QMGR CMDLEVEL"}, &answer)) << answer;
+    size_t at = answer.find("CMDLEVEL(");
+    ASSERT_NE(at, std::string::npos) << answer;
+    std::string level = answer.substr(at + 9, answer.find(')', at) - at - 9);
+    Program tarvo;
+    HWND main = nullptr;
+    RemoteTree* treeBlock = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &treeBlock));
+    std::unique_ptr<RemoteTree> tree(treeBlock);
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return tree->Find({"The local one", "Queues", "DLG.DEEP"}).image >= 0;
+        },
+        DIALOG_BUDGET_MS));
+
+    // The queue's detail dialog.
+    HWND queue = Open(tarvo, main, *tree, {"The local one", "Queues", "DLG.DEEP"}, 533, "Queue");
+    ASSERT_NE(queue, nullptr);
+    HWND fields = GetDlgItem(queue, FIELDS_ID);
+    ASSERT_NE(fields, nullptr);
+    std::string depthLabel = FieldLabel("Queue", 15);
+    std::string descLabel = FieldLabel("Queue", 2013);
+    ASSERT_FALSE(depthLabel.empty());
+    EXPECT_TRUE(winharness::PumpUntil([&] { return FieldValue(fields, depthLabel) == "1234"; },
+                                      DIALOG_BUDGET_MS))
+        << FieldValue(fields, depthLabel);
+    EXPECT_EQ(FieldValue(fields, descLabel), "kept for the detail");
+    EXPECT_EQ(FieldValue(fields, FieldLabel("Queue", 2016)), "DLG.DEEP");
+    Shot(queue, "queue-detail");
+
+    // The queue manager's, with its platform and command level.
+    HWND qmgr = Open(tarvo, main, *tree, {"The local one"}, 542, "Queue Manager");
+    ASSERT_NE(qmgr, nullptr);
+    HWND qmFields = GetDlgItem(qmgr, FIELDS_ID);
+    ASSERT_NE(qmFields, nullptr);
+    std::string levelLabel = FieldLabel("Queue Manager", 31);
+    std::string platformLabel = FieldLabel("Queue Manager", 32);
+    ASSERT_FALSE(levelLabel.empty());
+    ASSERT_FALSE(platformLabel.empty());
+    EXPECT_TRUE(winharness::PumpUntil([&] { return FieldValue(qmFields, levelLabel) == level; },
+                                      DIALOG_BUDGET_MS))
+        << FieldValue(qmFields, levelLabel) << " against " << level;
+    PCFInitAllDataSizes();
+    FieldEntry* platform = PCFFindFieldDef(0, 0, PCFFindDefByTitle("Queue Manager")->fields, 32);
+    ValueEntry* row = PCFFindValueEntry(platform->attribute->values, 11);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(FieldValue(qmFields, platformLabel), row->label);
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+// The object dialog window itself, made by PCFCommandDialog and driven by its messages: its
+// windows and hidden owner, its buttons, menu and panes; closing it while a request is still
+// outstanding removes the request before the window goes; and the tick, on an injected clock,
+// holds an automatic refresh back while the last one is unanswered and reports the silence.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "cs.h"
+#include "cssettings.h"
+#include "dlgwin.h"
+#include "pcfcmd.h"
+#include "pcftab.h"
+#include "prf.h"
+#include "shelltest.h"
+#include "winharness.h"
+
+namespace {
+
+int32_t FakeNow = 0;
+int32_t FakeClock() {
+    return FakeNow;
+}
+
+std::string WindowText(HWND w) {
+    char text[300] = "";
+    GetWindowTextA(w, text, sizeof(text));
+    return text;
+}
+
+std::string ClassOf(HWND w) {
+    char cls[64] = "";
+    GetClassNameA(w, cls, sizeof(cls));
+    return cls;
+}
+
+int PendingOf(const DialogWords* d) {
+    int n = 0;
+    CSLock(CS_LOCK_REPLIES);
+    for (CSListNode* node = PendingRequests.first; node; node = node->next)
+        if (reinterpret_cast<PendingRequest*>(node)->dialog == d) n++;
+    CSUnlock(CS_LOCK_REPLIES);
+    return n;
+}
+
+// Takes the posted refreshes (WM_COMMAND 1) of the window; their number.
+int TakeRefreshes(HWND w) {
+    int n = 0;
+    MSG m;
+    while (PeekMessageA(&m, w, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+        if (LOWORD(m.wParam) == 1) n++;
+    return n;
+}
+
+class DialogWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        GuiThreadId = GetCurrentThreadId();
+        ShellResetLocations({"QM1"});
+        ShellLocation("QM1")->authority = {0xFFFFFFFF, 0xFFFFFFFF};
+        savedClock = PCFTickClock;
+        PCFTickClock = FakeClock;
+        FakeNow = 1000000;
+    }
+    void TearDown() override {
+        for (DialogWords* d = OpenDialogList; d; d = OpenDialogList) {
+            TakeRefreshes(d->window);
+            SendMessageA(d->window, WM_CLOSE, 0, 0);
+        }
+        PCFTickClock = savedClock;
+        AppOptions.settings &= ~SET_TASKBAR;
+    }
+    // A dialog of the kind on QM1, laid out; the refresh it asks for at once is taken away.
+    DialogWords* Open(const char* title) {
+        DialogWords image;
+        memset(&image, 0, sizeof(image));
+        image.templ = PCFFindDefByTitle(title);
+        image.sideA.location = ShellLocation("QM1");
+        DialogWords* d = PCFCommandDialog(nullptr, nullptr, &image, nullptr);
+        if (!d) return nullptr;
+        EXPECT_EQ(image.window, d->window) << "the image is the finished record";
+        TakeRefreshes(d->window);
+        winharness::PumpMessages();
+        return d;
+    }
+    int32_t (*savedClock)() = nullptr;
+};
+
+TEST_F(DialogWindow, AListDialogHasItsPanesButtonsMenuAndHiddenOwner) {
+    DialogWords* d = Open("Queue List");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(ClassOf(d->window), "TARVO_COMMAND");
+    EXPECT_TRUE(IsWindowVisible(d->window)) << "the first layout shows it";
+    HWND owner = GetWindow(d->window, GW_OWNER);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(ClassOf(owner), "TARVO_HIDDEN");
+    EXPECT_EQ(WindowText(owner), "Dummy Window");
+    EXPECT_FALSE(d->state & DS_NO_HIDDEN_OWNER);
+    HWND refresh = GetDlgItem(d->window, 1);
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_EQ(WindowText(refresh), "&Refresh");
+    EXPECT_NE(GetDlgItem(d->window, 17), nullptr) << "status line";
+    EXPECT_EQ(ClassOf(GetDlgItem(d->window, 28)), "TARVO_LISTPANE");
+    EXPECT_EQ(ClassOf(GetDlgItem(d->window, 29)), "TARVO_FIELDSPANE");
+    EXPECT_NE(d->listWindow, nullptr);
+    // The buttons stand in one row inside the window, below the panes.
+    RECT client, button, pane;
+    GetClientRect(d->window, &client);
+    GetWindowRect(refresh, &button);
+    GetWindowRect(GetDlgItem(d->window, 28), &pane);
+    MapWindowPoints(nullptr, d->window, reinterpret_cast<POINT*>(&button), 2);
+    MapWindowPoints(nullptr, d->window, reinterpret_cast<POINT*>(&pane), 2);
+    EXPECT_LE(button.bottom, client.bottom);
+    EXPECT_GE(button.top, pane.bottom);
+    // The options sub-menu with the list rows, none of a compare dialog.
+    ASSERT_NE(d->menu, nullptr);
+    EXPECT_NE(GetMenuState(d->menu, 505, MF_BYCOMMAND), 0xFFFFFFFFu) << "Alter List...";
+    EXPECT_EQ(GetMenuState(d->menu, 707, MF_BYCOMMAND), 0xFFFFFFFFu) << "no compare rows";
+    char text[64] = "";
+    GetMenuStringA(d->menu, 501, text, sizeof(text), MF_BYCOMMAND);
+    EXPECT_STREQ(text, "Hide Buttons");
+    // Hiding the buttons relabels the item and hides them.
+    SendMessageA(d->window, WM_COMMAND, 501, 0);
+    EXPECT_FALSE(IsWindowVisible(refresh));
+    GetMenuStringA(d->menu, 501, text, sizeof(text), MF_BYCOMMAND);
+    EXPECT_STREQ(text, "Show Buttons");
+    SendMessageA(d->window, WM_COMMAND, 501, 0);
+    EXPECT_TRUE(IsWindowVisible(refresh));
+}
+
+TEST_F(DialogWindow, OnTheTaskbarADialogHasNoHiddenOwner) {
+    AppOptions.settings |= SET_TASKBAR;
+    DialogWords* d = Open("Queue Manager");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(GetWindow(d->window, GW_OWNER), nullptr);
+    EXPECT_TRUE(d->state & DS_NO_HIDDEN_OWNER);
+    EXPECT_NE(GetDlgItem(d->window, 19), nullptr) << "a detail dialog's fields window";
+}
+
+TEST_F(DialogWindow, ClosingRemovesTheOutstandingRequestsBeforeTheWindowGoes) {
+    DialogWords* d = Open("Queue List");
+    ASSERT_NE(d, nullptr);
+    PendingRequest fields;
+    memset(&fields, 0, sizeof(fields));
+    fields.dialog = d;
+    fields.side = &d->sideA;
+    fields.location = d->sideA.location;
+    ASSERT_NE(AddPendingRequest(fields), nullptr);
+    ASSERT_NE(AddPendingRequest(fields), nullptr);
+    fields.dialog = nullptr; // another's request stays
+    ASSERT_NE(AddPendingRequest(fields), nullptr);
+    // A text posted to the window before it closes is taken with it.
+    auto* text = static_cast<char*>(CSGetMem(8));
+    strcpy(text, "late");
+    ASSERT_TRUE(PostMessageA(d->window, UM_PCF_SET_STATUS, 0, reinterpret_cast<LPARAM>(text)));
+    HWND window = d->window;
+    ASSERT_EQ(PendingOf(d), 2);
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(PCFDialogIsOpen(d));
+    EXPECT_EQ(PendingOf(d), 0);
+    MSG m;
+    EXPECT_FALSE(PeekMessageA(&m, window, UM_PCF_SET_STATUS, UM_PCF_SET_STATUS, PM_NOREMOVE));
+    CSLock(CS_LOCK_REPLIES);
+    ASSERT_NE(PendingRequests.first, nullptr);
+    FreePendingRequest(reinterpret_cast<PendingRequest*>(PendingRequests.first));
+    CSUnlock(CS_LOCK_REPLIES);
+}
+
+TEST_F(DialogWindow, TheTickHoldsARefreshBackWhileTheLastOneIsUnanswered) {
+    DialogWords* d = Open("Queue List");
+    ASSERT_NE(d, nullptr);
+    HWND status = GetDlgItem(d->window, 17);
+    d->refreshInterval = 1;
+    PCFTimerTick();
+    EXPECT_EQ(TakeRefreshes(d->window), 1) << "nothing outstanding: the refresh goes";
+
+    // A refresh sent and not answered: the next ones wait.
+    d->sideA.sideFlags |= SIDE_LIST_REQUEST;
+    d->sideA.requestSequence++;
+    d->sideA.refreshSentTime = FakeNow;
+    PendingRequest fields;
+    memset(&fields, 0, sizeof(fields));
+    fields.dialog = d;
+    fields.side = &d->sideA;
+    ASSERT_NE(AddPendingRequest(fields), nullptr);
+    for (int i = 1; i < PCF_NO_RESPONSE_SECONDS; ++i) {
+        FakeNow++;
+        PCFTimerTick();
+        EXPECT_EQ(TakeRefreshes(d->window), 0) << i;
+    }
+    EXPECT_NE(WindowText(status), PCF_NO_RESPONSE_TEXT);
+
+    // The interval passed: the silence is shown, the request dropped, and a new refresh goes.
+    FakeNow++;
+    PCFTimerTick();
+    EXPECT_EQ(WindowText(status), PCF_NO_RESPONSE_TEXT);
+    EXPECT_EQ(PendingOf(d), 0) << "unanswered requests do not pile up";
+    EXPECT_EQ(TakeRefreshes(d->window), 1);
+}
+
+} // namespace
