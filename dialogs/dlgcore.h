@@ -60,8 +60,8 @@ enum : uint32_t {
     SIDE_DEFAULT_ACTION = 0x8,
 };
 
-// The window messages of the dialog window beside those pcfdlg.h names.
-constexpr unsigned UM_INITDLG = 11235;
+// The window messages of the dialog window beside those pcfdlg.h names (UM_INITDLG, posted
+// once the window is made, is the program's: shell.h).
 constexpr unsigned UM_SPLIT_NOTIFY = 11360;
 // The text of line wParam of the list (-1: the column titles), tab-separated, into the buffer
 // lParam of PCF_LINE_ROOM bytes; answers the length, or -1 when there is no such line. Lets a

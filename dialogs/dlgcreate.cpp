@@ -17,6 +17,7 @@
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "prf.h"
+#include "shell.h"
 #include "winutil.h"
 
 DialogWords* OpenDialogList = nullptr; // changed on the GUI thread under lock 5
