@@ -123,8 +123,8 @@ void LAxInitColumns(DialogSide* side, int n) {
     }
 }
 
-// Reads the parameters of the next object into parms (room for max). The walk has been checked
-// whole, so a step only fails where it failed in the check.
+// Reads the parameters of the next object into parms (room for max): 0, or the walk's error
+// for a malformed structure or a type no reader knows.
 int LAxReadObject(PCFReplyWalk* walk, PCFReplyParm* parms, int max, LAxObject* object) {
     object->parms = parms;
     object->count = 0;
@@ -480,15 +480,13 @@ int PCFAddToListArea(DialogWords* dialog, DialogSide* side, const void* messageI
     if (!dialog || !side) return 0;
     int n = LAxColumnCount(side->columns);
     bool platformFour = side->location && side->location->platform == 4;
+    // A reply shorter than its header cannot be read at all.
+    if (reply && length < PCF_HEADER_LENGTH) return PCF_REPLY_MALFORMED;
     // A reply that carries an error reason completes the list with what was stored.
-    if (reply && length >= PCF_HEADER_LENGTH) {
+    if (reply) {
         PCFHeader header;
         std::memcpy(&header, reply, sizeof(header));
         if (header.Reason != 0) reply = nullptr;
-    }
-    if (reply) {
-        int rc = PCFReplyCheck(reply, length, platformFour);
-        if (rc) return rc;
     }
     uint32_t need = static_cast<uint32_t>(length > 0 ? length : 0) + 1046u + 36u * n;
     if (!side->pendingArea) {
@@ -515,7 +513,7 @@ int PCFAddToListArea(DialogWords* dialog, DialogSide* side, const void* messageI
         bool fromScript = false;
         const char* qmName = LAxAnsweringQm(side, messageId, &fromScript);
         PCFReplyWalk walk;
-        PCFReplyOpen(&walk, reply, length, platformFour);
+        if (PCFReplyOpen(&walk, reply, length, platformFour)) return walk.error;
         // An object can hold no more parameters than the message has room for.
         int max = (length - PCF_HEADER_LENGTH) / 4 + 1;
         PCFReplyParm small[64];
@@ -523,12 +521,22 @@ int PCFAddToListArea(DialogWords* dialog, DialogSide* side, const void* messageI
             max <= 64 ? small
                       : static_cast<PCFReplyParm*>(CSGetMem(sizeof(PCFReplyParm) * size_t(max)));
         if (!parms) return 1;
-        bool truncatedBefore = side->pendingArea->flags & LA_TRUNCATED;
+        // The reply is stored as it is read; a structure found malformed on the way takes back
+        // every entry of this reply, so that a reply is stored whole or not at all.
+        uint32_t usedBefore = side->pendingArea->used;
+        uint16_t countBefore = side->pendingArea->count;
+        uint16_t flagsBefore = side->pendingArea->flags;
+        bool truncatedBefore = flagsBefore & LA_TRUNCATED;
         int rc = 0;
         while (walk.remaining > 0 && !rc) {
             LAxObject object;
             rc = LAxReadObject(&walk, parms, max, &object);
-            if (rc) break;
+            if (rc) {
+                side->pendingArea->used = usedBefore;
+                side->pendingArea->count = countBefore;
+                side->pendingArea->flags = flagsBefore;
+                break;
+            }
             rc = LAxStoreObject(dialog, side, object, n, qmName, fromScript);
             if (!object.more) break;
         }
