@@ -17,6 +17,8 @@
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "prf.h"
+#include "shell.h"
+#include "tbctl.h"
 #include "winutil.h"
 
 namespace {
@@ -182,6 +184,51 @@ bool DlghListWindows(DialogWords* dialog) {
     return true;
 }
 
+// The toolbar: a button for each shown option row and for the refresh, with the program's
+// pictures. A click reaches the dialog as the option's or action's command.
+struct DlghToolRow {
+    int32_t id;
+    int picture;
+    const char* tip;
+    bool check; // shows the option's state
+};
+const DlghToolRow DlghToolRows[] = {
+    {1, 514, "Refresh", false},      {501, 513, "Show Buttons", true},
+    {502, 520, "Show Fields", true}, {503, 527, "Show Filter", true},
+    {684, 538, "Split List", true},  {762, 539, "Reset Column Widths", false},
+};
+constexpr int DLGH_TOOLBAR_HEIGHT = 26;
+
+bool DlghToolbar(DialogWords* dialog) {
+    TBButton buttons[sizeof(DlghToolRows) / sizeof(DlghToolRows[0])] = {};
+    int n = 0;
+    bool list = PCFIsListDialog(dialog);
+    for (const DlghToolRow& r : DlghToolRows) {
+        if (r.id != 1 &&
+            GetMenuState(dialog->menu, static_cast<UINT>(r.id), MF_BYCOMMAND) == 0xFFFFFFFFu)
+            continue; // the option is not in this dialog's menu
+        if (r.id == 1 && !GetDlgItem(dialog->window, 1)) continue;
+        if ((r.id == 684 || r.id == 762 || r.id == 503) && !list) continue;
+        TBButton& b = buttons[n];
+        b.tooltip = r.tip;
+        b.commandId = static_cast<uint32_t>(r.id);
+        b.flags = r.check ? static_cast<uint32_t>(TBB_CHECK) : 0u;
+        b.sortKey = n;
+        b.bitmap = ResourceBitmap(r.picture);
+        n++;
+    }
+    if (!n) return true;
+    dialog->toolbarWindow = TBCtlCreate(dialog->window, AppOptions.toolbar, n, buttons);
+    if (!dialog->toolbarWindow) {
+        ShowLastError("WinCreateWindow failed: Toolbar");
+        return false;
+    }
+    SetWindowLongPtrA(dialog->toolbarWindow, GWLP_ID, PCF_ID_TOOLBAR);
+    SetWindowPos(dialog->toolbarWindow, nullptr, 0, 0, 100, DLGH_TOOLBAR_HEIGHT,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+}
+
 bool DlghSplitLayout(DialogWords* dialog) {
     auto* layout = static_cast<BagSplitLayout*>(CSGetMem(sizeof(BagSplitLayout)));
     if (!layout) return false;
@@ -231,6 +278,7 @@ int PCFCreateDialogFields(DialogWords* dialog) {
                                          WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
                                          PCF_ID_STATUS, "WinCreateWindow failed: Status");
         if (!dialog->statusWindow) break;
+        if (!DlghToolbar(dialog)) break;
         SendMessageA(dialog->statusWindow, CB_LIMITTEXT, DLGH_TEXT_LIMIT, 0);
         if (!(dialog->state & DS_NO_RECORD)) {
             HWND parent = list ? dialog->fieldsPane : dialog->window;
@@ -263,6 +311,12 @@ void PCFSetMenuTexts(DialogWords* dialog) {
     ModifyMenuA(m, 754, MF_BYCOMMAND | MF_STRING, 754,
                 (dialog->flags & DF_SHOW_TOOLBAR) ? "Hide Toolbar" : "Show Toolbar");
     CheckMenuItem(m, 515, MF_BYCOMMAND | ((dialog->state & DS_INITIAL_REFRESH) ? MF_CHECKED : 0));
+    if (HWND tb = dialog->toolbarWindow) {
+        TBCtlSetCheck(501, tb, (dialog->state & DS_SHOW_BUTTONS) != 0);
+        TBCtlSetCheck(502, tb, (dialog->state & DS_SHOW_FIELDS) != 0);
+        TBCtlSetCheck(503, tb, (dialog->state & DS_SHOW_FILTER) != 0);
+        TBCtlSetCheck(684, tb, (dialog->state & DS_SPLIT_LIST) != 0);
+    }
     CheckMenuItem(m, 684, MF_BYCOMMAND | ((dialog->state & DS_SPLIT_LIST) ? MF_CHECKED : 0));
     static const struct {
         UINT id;

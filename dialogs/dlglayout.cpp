@@ -332,9 +332,14 @@ void PCFPositionDialogFields(DialogWords* dialog) {
         if (dialog->splitLayout && dialog->fieldsPane) {
             // The fields pane is as high as what it shows (a third of the panes' height at
             // most); with neither fields nor filter it all but goes.
-            int h = ((dialog->state & DS_SHOW_FIELDS) ? dialog->fieldsHeight : 0) +
-                    ((dialog->state & DS_SHOW_FILTER) ? b.filterRow : 0);
-            if (h > b.rest / 3) h = b.rest / 3;
+            int filter = (dialog->state & DS_SHOW_FILTER) ? b.filterRow : 0;
+            int fields = (dialog->state & DS_SHOW_FIELDS) ? dialog->fieldsHeight : 0;
+            if (fields > b.rest / 3 - filter && dialog->rowHeight > 0) {
+                // Whole rows only: a row the pane cuts would show half its editor.
+                int rows = (b.rest / 3 - filter - dialog->borderHeight) / dialog->rowHeight;
+                fields = (rows > 1 ? rows : 1) * dialog->rowHeight + dialog->borderHeight;
+            }
+            int h = fields + filter;
             if (h < 1) h = 1;
             BagPaneLimits limits = {0, h, 0, h, 0, 0, 0, 0, 0};
             BagSetPaneLimits(dialog->fieldsPane, dialog->splitLayout, &limits, nullptr);

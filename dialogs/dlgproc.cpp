@@ -120,6 +120,16 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         PCFSetStatus(d, "", nullptr, 0);
         PCFNewFilter(d, 1);
         return;
+    case 504:
+    case 505:
+    case 655:
+    case 657:
+    case 696:
+        // Their windows are not built yet: said plainly (the refresh interval is a setting of
+        // the dialog kind meanwhile).
+        MessageBoxA(w, "This window is not available in this version of TARVO.", "Not available",
+                    MB_OK | MB_ICONINFORMATION);
+        return;
     case 515:
         d->state ^= DS_INITIAL_REFRESH;
         DlgpReflect(d, DS_INITIAL_REFRESH, 0);

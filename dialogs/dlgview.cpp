@@ -251,10 +251,12 @@ std::string DlgvTitle(DialogWords* d, const DlgvColumn& c) {
     const char* t = PCFGetEntryName(0, d, c.attribute, c.word, buffer, sizeof(buffer));
     return t ? t : "";
 }
-// The drawn width of column index.
+// The drawn width of column index: the column sizing's once the list holds an area (0 for a
+// column it does not show), else the natural width.
 int DlgvWidth(DialogWords* d, const DlgvColumn* columns, int index) {
-    int w = DlgvAreaWidth(d, index);
-    return w > 0 ? w : DlgvColumnWidth(d, columns[index].attribute);
+    ListArea* area = d->sideA.currentArea;
+    if (area && index < area->columns && d->columnsWidth > 0) return DlgvAreaWidth(d, index);
+    return DlgvColumnWidth(d, columns[index].attribute);
 }
 constexpr int DLGV_MAX_COLUMNS = 64;
 
@@ -350,6 +352,7 @@ void PCFDrawListItem(DialogWords* d, const DRAWITEMSTRUCT* item) {
     for (int c = 0; c < n; ++c) {
         const AttributeDef* a = columns[c].attribute;
         int width = DlgvWidth(d, columns, c);
+        if (width <= 0) continue;
         RECT cellBox = {x, r.top, x + width, r.bottom};
         const char* text = cell;
         if (title) {

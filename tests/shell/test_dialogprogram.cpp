@@ -33,7 +33,7 @@ constexpr int FIELDS_PANE_ID = 29;
 const char* DialogConfig =
     "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n"
     "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n"
-    "DLG:\"Queue List\"\nrefresh=2\nbuttons fields filter\n";
+    "DLG:\"Queue List\"\nrefresh=2\nbuttons fields filter tl\n";
 
 // The lines of a dialog's list as the program paints them, through its own message with a
 // buffer in the program's memory.

@@ -169,6 +169,33 @@ TEST_F(DialogWindow, ClosingRemovesTheOutstandingRequestsBeforeTheWindowGoes) {
     CSUnlock(CS_LOCK_REPLIES);
 }
 
+// A dialog that edits another's record, or reports into a slot of its record, is let go of
+// when that other closes first: nothing writes into the freed record later.
+TEST_F(DialogWindow, AnOpenerClosingFirstDetachesTheDialogsThatPointIntoIt) {
+    DialogWords* opener = Open("Queue");
+    ASSERT_NE(opener, nullptr);
+    DialogWords image;
+    memset(&image, 0, sizeof(image));
+    image.templ = opener->templ;
+    image.sideA.location = opener->sideA.location;
+    image.record = opener->record;
+    image.state = DS_EDITS_CALLER;
+    // A slot inside the opener's record (its next-template word serves as one here).
+    image.ownerSlot = reinterpret_cast<DialogWords**>(&opener->nextTemplate);
+    DialogWords* editor = PCFCommandDialog(nullptr, nullptr, &image, nullptr);
+    ASSERT_NE(editor, nullptr);
+    TakeRefreshes(editor->window);
+    EXPECT_EQ(editor->callerRecord, opener->record);
+    EXPECT_EQ(reinterpret_cast<DialogWords*>(opener->nextTemplate), editor) << "the slot was told";
+    TakeRefreshes(opener->window);
+    SendMessageA(opener->window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(editor->callerRecord, nullptr);
+    EXPECT_EQ(editor->ownerSlot, nullptr);
+    EXPECT_FALSE(editor->state & DS_EDITS_CALLER);
+    SendMessageA(editor->window, WM_CLOSE, 0, 0); // writes nothing back
+    EXPECT_FALSE(PCFDialogIsOpen(editor));
+}
+
 TEST_F(DialogWindow, TheTickHoldsARefreshBackWhileTheLastOneIsUnanswered) {
     DialogWords* d = Open("Queue List");
     ASSERT_NE(d, nullptr);
