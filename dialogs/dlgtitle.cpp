@@ -115,6 +115,9 @@ void DTxStatus(DialogWords* dialog, const char* text, Location* location, uint32
         }
         return;
     }
+    // A record without a window of its own passes its texts to the window it lives in, which
+    // keeps its own status line: an empty text (a finished request's) has nothing to tell it.
+    if ((dialog->flags & DLG_NO_WINDOW) && !text[0]) return;
     char shown[PCF_STATUS_TEXT_LIMIT + 1];
     PCFFormatStatusText(dialog, text, location, shown, sizeof(shown));
     if (dialog->flags & DLG_NO_WINDOW) {

@@ -19,6 +19,7 @@
 #include "prf.h"
 #include "shell.h"
 #include "shelltest.h"
+#include "winharness.h"
 
 namespace {
 
@@ -460,13 +461,17 @@ TEST_F(SettingsWindow, TheClientChannelDialogLeavesOnlyANamedDefinition) {
     Settings s = Open(l);
     EXPECT_EQ(s.Text(149), "Configure");
     EXPECT_TRUE(IsWindowEnabled(DDGetFieldWindow(s.inst, 149)));
-    {
-        // The object dialogs are not part of this build: the operator is told so, and the
-        // empty record made for the dialog is not left behind.
-        ShellBoxCloser notAvailable("Not available");
-        s.Press(149);
-        EXPECT_EQ(notAvailable.Count(), 1);
-    }
+    // Configure opens the client channel dialog on a new record; closed without a channel
+    // name, the empty record is not left behind.
+    s.Press(149);
+    ASSERT_NE(l->clientDialog, nullptr);
+    ASSERT_NE(l->clientChannel, nullptr);
+    HWND dialogWindow = l->clientDialog->window;
+    ASSERT_TRUE(IsWindow(dialogWindow));
+    s.Press(149); // a second press only brings the open dialog to the front
+    EXPECT_EQ(l->clientDialog->window, dialogWindow);
+    SendMessageA(dialogWindow, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return l->clientDialog == nullptr; }));
     EXPECT_EQ(l->clientChannel, nullptr);
 
     // What the dialog's close leaves: a named definition stays and shows.
