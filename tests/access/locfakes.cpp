@@ -143,6 +143,8 @@ int RefreshLocationInfo(Location* location, int flags, int force) {
     return 1;
 }
 #endif
+// A test that links the request processor (LOCFAKES_REAL_REQUESTS) gets its monitor messages.
+#ifndef LOCFAKES_REAL_REQUESTS
 int SendLoopMessage(Location* location) {
     Record("SendLoopMessage", location);
     if (Fakes.sendLoopClearsCheckNow)
@@ -150,6 +152,7 @@ int SendLoopMessage(Location* location) {
     location->lastSend = CheckTime;
     return 0;
 }
+#endif
 
 #ifndef LOCFAKES_REAL_INFO
 void NetQueueDelete(NetQueue*, int treeFree) {
@@ -210,7 +213,8 @@ void EventFreeQueues(Location* location) {
     CSTreeFree(&location->eventQueues, nullptr, nullptr);
 }
 int RequestNetworkAnalysis(int immediate, int force) {
-    Record("RequestNetworkAnalysis", nullptr, std::to_string(immediate) + "," + std::to_string(force));
+    Record("RequestNetworkAnalysis", nullptr,
+           std::to_string(immediate) + "," + std::to_string(force));
     return 0;
 }
 int RequestChannelAnalysis(Location* location) {
