@@ -90,6 +90,9 @@ void HandlePeerReply(Location* location, const unsigned char* data) {
     location->lastResponse = v;
     location->responseCount++;
     RoadxSetStatus(location, 0, LS_NO_REPLY | LS_UNCONFIRMED);
+    if (CSTraceOn)
+        CSTrace(1, "Monitor answer from %s/%s after %u s\n", location->qmName,
+                location->monitorQueue, static_cast<unsigned>(v));
 }
 
 } // namespace
@@ -221,7 +224,10 @@ void HandlePeerMessage(ReplyRouting* routing, const JXMD* md, const void* data, 
         sender->lastResponse = v;
         sender->lastSend = now - v;
         sender->lastReceive = now;
-        if (sender != reading && PutPeerMessage(routing, qm, queue, bytes) != 0) break;
+        if (sender != reading) {
+            if (PutPeerMessage(routing, qm, queue, bytes) != 0) break;
+            if (CSTraceOn) CSTrace(1, "Monitor message from %s/%s answered\n", qm, queue);
+        }
         RoadxSetStatus(sender, LS_PEER_SEEN, LS_NO_REPLY);
         break;
     }
