@@ -472,6 +472,39 @@ TEST_F(RequestsTest, MessagesAreCopiedMovedAndDeletedByPositionAndById) {
     EXPECT_EQ(Depth("REQ.SOURCE"), 2);
 }
 
+TEST_F(RequestsTest, AForwardThatFailsSaysWhyWithinItsReply) {
+    // A header shorter than its format needs is refused, not read beyond the message.
+    JXHOBJ h = Open("REQ.SOURCE", JXOO_OUTPUT);
+    JXMD md = JXMD_DEFAULT;
+    memcpy(md.Format, JXFMT_XMIT_Q_HEADER, 8);
+    JXPMO pmo = JXPMO_DEFAULT;
+    pmo.Options = JXPMO_NO_SYNCPOINT;
+    JXLONG cc, rc;
+    char shortHeader[50] = "XQH ";
+    ServerApi.JXPUT(hconn, h, &md, &pmo, sizeof(shortHeader), shortHeader, &cc, &rc);
+    ServerApi.JXCLOSE(hconn, &h, 0, &cc, &rc);
+    EXPECT_EQ(Converse(Request(1008)
+                           .Str(2016, "REQ.SOURCE")
+                           .Str(MYPCFA_TARGET_Q, "*")
+                           .Str(MYPCFA_TARGET_QM, "*")
+                           .Int(MYPCFA_DIALOG_QUALIFIER, 0x8 | 0x10)
+                           .Bytes()),
+              "1008 type=2 cc=2 rc=4005 last 10050='Message(0) : header too short'");
+    EXPECT_EQ(Depth("REQ.SOURCE"), 1);
+
+    // An error text longer than the reply's room is cut to fit, not left out.
+    const std::string longQm(48, 'M'), longQueue(48, 'Q');
+    std::string reply = Converse(Request(1007)
+                                     .Str(2016, "REQ.SOURCE")
+                                     .Str(MYPCFA_TARGET_Q, longQueue)
+                                     .Str(MYPCFA_TARGET_QM, longQm)
+                                     .Int(MYPCFA_DIALOG_QUALIFIER, 0x8)
+                                     .Bytes());
+    const std::string start = "10050='Message(0) : Error opening queue '" + longQm + "/";
+    ASSERT_NE(reply.find(start), std::string::npos) << reply;
+    EXPECT_EQ(reply.find("Unknown"), std::string::npos) << "the end of the text is cut";
+}
+
 TEST_F(RequestsTest, AWholeMessageComesBackWithItsDescriptor) {
     PutMessages("REQ.SOURCE", 3);
     std::vector<std::string> ids = Ids("REQ.SOURCE");
