@@ -610,16 +610,6 @@ void MRxErrorText(ReplyRouting* routing, int32_t command, int32_t reason, const 
     SendErrorReply(routing, command, reason, 0, 0, MYPCFA_ERROR_MESSAGE, 0, text);
 }
 
-void MRxTrimHeaderName(char* out, const char* field) {
-    memcpy(out, field, 48);
-    out[48] = '\0';
-    for (int i = 47; i >= 0; i--) {
-        char c = out[i];
-        if (c != ' ' && c != '\0' && c != '\t' && c != '\n') break;
-        out[i] = '\0';
-    }
-}
-
 // Takes the target from a transmission or dead-letter header in front of the data, and
 // leaves the data without it. 0, or the reason after an error reply.
 int32_t MRxForwardByHeader(ReplyRouting* routing, CopyMoveContext* c, char* targetQm,
@@ -642,7 +632,7 @@ int32_t MRxForwardByHeader(ReplyRouting* routing, CopyMoveContext* c, char* targ
         char raw[48];
         memcpy(raw, h + offset, 48);
         if (ebcdic) CSEbcdicToAscii(raw, 48, raw);
-        MRxTrimHeaderName(name, raw);
+        DescriptorName(name, raw);
         snprintf(target, 49, "%s", name);
     };
     if (xmit) {

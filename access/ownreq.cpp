@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "cs.h"
 #include "event.h"
@@ -28,8 +29,9 @@ namespace {
 
 constexpr int32_t ERROR_REPLY_SIZE = 200;
 
-// The user this copy runs as, read once (GetUserIdName's name, cut to a descriptor's 12
-// characters). Written before any reader runs, or by tests.
+// The user this copy runs as (GetUserIdName's name, cut to a descriptor's 12 characters):
+// read by the first reader that needs it, or set by tests; both under OrxOwnUserMutex.
+std::mutex OrxOwnUserMutex;
 char OrxOwnUser[13] = "";
 bool OrxOwnUserSet = false;
 
@@ -48,6 +50,14 @@ void OrxField(char* out, const char* field, size_t size) {
     out[size] = '\0';
     OrxTrimName(out, size);
 }
+
+} // namespace
+
+void DescriptorName(char* out, const char* field) {
+    OrxField(out, field, 48);
+}
+
+namespace {
 
 bool OrxSameUser(const char* a, const char* b) {
     size_t n = strlen(a);
@@ -87,14 +97,24 @@ void OrxRefuse(ReplyRouting* routing, int32_t command) {
 
 } // namespace
 
-void SetOwnUserId(const char* userId) {
+namespace {
+
+void OrxSetOwnUser(const char* userId) {
     snprintf(OrxOwnUser, sizeof(OrxOwnUser), "%s", userId ? userId : "");
     OrxTrimName(OrxOwnUser, strlen(OrxOwnUser));
     OrxOwnUserSet = true;
 }
 
+} // namespace
+
+void SetOwnUserId(const char* userId) {
+    std::lock_guard<std::mutex> hold(OrxOwnUserMutex);
+    OrxSetOwnUser(userId);
+}
+
 const char* OwnUserId() {
-    if (!OrxOwnUserSet) SetOwnUserId(GetUserIdName());
+    std::lock_guard<std::mutex> hold(OrxOwnUserMutex);
+    if (!OrxOwnUserSet) OrxSetOwnUser(GetUserIdName());
     return OrxOwnUser;
 }
 

@@ -51,6 +51,10 @@ bool SenderTrusted(const JXMD* md);
 void SetOwnUserId(const char* userId);
 const char* OwnUserId();
 
+// A 48-character name of a descriptor or header as a text (out holds 49 bytes): trailing
+// blanks, NULs, tabs and line feeds cut.
+void DescriptorName(char* out, const char* field);
+
 // The refusal of an untrusted sender: its text (for the reply and the console).
 void FormatRefusal(char* text, size_t size, const JXMD* md, const char* what);
 

@@ -24,16 +24,6 @@ constexpr int32_t PEER_MAX_INTERVAL = 86400;
 // The window message that carries talk text to the main window (the shell's).
 constexpr UINT UM_TALK_TEXT = 11233;
 
-void PmxName(char* out, const char* field) {
-    memcpy(out, field, 48);
-    out[48] = '\0';
-    for (int i = 47; i >= 0; i--) {
-        char c = out[i];
-        if (c != '\0' && c != ' ' && c != '\n' && c != '\t') break;
-        out[i] = '\0';
-    }
-}
-
 // The notice of an untrusted peer message: the event console, and the trace.
 void PmxRefused(Location* reading, const JXMD* md, char kind) {
     char what[40], text[200];
@@ -175,8 +165,8 @@ void HandlePeerMessage(ReplyRouting* routing, const JXMD* md, const void* data, 
     if (timed && length < MONITOR_MESSAGE_LENGTH) return;
     if (kind != 'm' && kind != 'r' && kind != 't' && kind != 's' && kind != '"') return;
     char qm[49], queue[49];
-    PmxName(qm, md->ReplyToQMgr);
-    PmxName(queue, md->ReplyToQ);
+    DescriptorName(qm, md->ReplyToQMgr);
+    DescriptorName(queue, md->ReplyToQ);
     // Stopping, saving and adding a location are done only for a trusted sender.
     bool trusted = SenderTrusted(md);
 
