@@ -16,6 +16,7 @@
 #include "jxthread.h"
 #include "msgtools.h"
 #include "netanal.h"
+#include "ownreq.h"
 #include "pcfcmd.h"
 #include "pcfdlg.h"
 #include "prf.h"
@@ -451,6 +452,9 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case UM_TALK_RECEIVED:
         CSFreeMem(reinterpret_cast<void*>(lParam));
         return 0;
+    case UM_PEER_NOTICE:
+        PeerNoticeTaken(wParam, lParam);
+        return 0;
     case UM_USERID_PROMPT:
         ShowUseridDialog(reinterpret_cast<Location*>(lParam));
         return 0;
@@ -528,4 +532,18 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// What a reply reader asks of the GUI thread for a peer copy: a location for a partner not
+// known yet (the template is the reader's block), or the configuration written.
+void PeerNoticeTaken(WPARAM kind, LPARAM block) {
+    auto* tmpl = reinterpret_cast<Location*>(block);
+    if (kind == PEER_NOTICE_ADD_LOCATION && tmpl) {
+        // A partner that monitors through several messages before this one is taken is added
+        // once: the key then exists and AddLocation refuses it.
+        if (!FindLocation(tmpl->qmName, tmpl->monitorQueue)) AddLocation(tmpl);
+    } else if (kind == PEER_NOTICE_SAVE) {
+        WriteConfigFile();
+    }
+    if (tmpl) CSFreeMem(tmpl);
 }

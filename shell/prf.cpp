@@ -344,6 +344,7 @@ const PrfxKey PrfxKeys[] = {
     PRFX_STRING_KEY("expfile", expfile),
     PRFX_STRING_KEY("hlp", hlp),
     PRFX_STRING_KEY("filtdir", filtdir),
+    PRFX_STRING_KEY("trust", trust),
     {"font", PRFX_FONT, &Profile.font, 0, nullptr},
     PRFX_SPECIAL_KEY("fontsize", PrfxFontSize),
     PRFX_SPECIAL_KEY("charset", PrfxCharset),
@@ -694,6 +695,7 @@ void PrfxWriteKeys(FILE* out, const ProfileValues& d) {
     PrfxWriteText(out, "expfile", p.expfile, sizeof(p.expfile), d.expfile);
     PrfxWriteText(out, "hlp", p.hlp, sizeof(p.hlp), d.hlp);
     PrfxWriteText(out, "filtdir", p.filtdir, sizeof(p.filtdir), d.filtdir);
+    PrfxWriteText(out, "trust", p.trust, sizeof(p.trust), d.trust);
 
     PrfxWriteFont(out, &p.font, "font", "fontsize", "charset");
     PrfxWriteFont(out, &p.npfont, "npfont", "npfontsize", "npcharset");

@@ -238,6 +238,9 @@ struct ProfileValues {
     char expfile[260];
     char hlp[260];
     char filtdir[260]; // where filters' output files (fopen) go; the configuration directory
+    // The users besides the one this copy runs as whose requests and peer messages are acted
+    // on (blanks or commas between names).
+    char trust[256];
     FontSpec font;   // fontsize is its height, charset its character set
     FontSpec npfont; // the data panes' fixed-pitch font
     int16_t prnsp;

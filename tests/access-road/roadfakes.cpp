@@ -150,9 +150,11 @@ int ReadConfigFile(int mustExist) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The request processor, reduced to its routing: peer messages are recorded, the system's own
-// stop command stops the reader, other requests are recorded, replies go to ProcessResponse.
+// The request processor, reduced to its routing (unless a test links the real one,
+// LOCFAKES_REAL_REQUESTS): peer messages are recorded, the system's own stop command stops
+// the reader, other requests are recorded, replies go to ProcessResponse.
 
+#ifndef LOCFAKES_REAL_REQUESTS
 int AnalyseCommand(Location* location, int* stop, JXHCONN, JXMD* md, void* data, int32_t length) {
     if (memcmp(md->Format, "        ", 8) == 0) {
         Record("HandlePeerMessage", location, std::to_string(length));
@@ -174,6 +176,7 @@ int AnalyseCommand(Location* location, int* stop, JXHCONN, JXMD* md, void* data,
     if (md->MsgType == JXMT_REPLY) ProcessResponse(location, md, data, length);
     return 0;
 }
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Script commands, the broker, client channels, load jobs

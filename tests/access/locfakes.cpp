@@ -146,6 +146,8 @@ int RefreshLocationInfo(Location* location, int flags, int force) {
     return 1;
 }
 #endif
+// A test that links the request processor (LOCFAKES_REAL_REQUESTS) gets its monitor messages.
+#ifndef LOCFAKES_REAL_REQUESTS
 int SendLoopMessage(Location* location) {
     Record("SendLoopMessage", location);
     if (Fakes.sendLoopClearsCheckNow)
@@ -153,6 +155,7 @@ int SendLoopMessage(Location* location) {
     location->lastSend = CheckTime;
     return 0;
 }
+#endif
 
 #ifndef LOCFAKES_REAL_INFO
 void NetQueueDelete(NetQueue*, int treeFree) {

@@ -1,0 +1,28 @@
+// The message requests of the system's own protocol: browse a page of a queue's messages,
+// show one message, read one whole, copy, move or delete a selection, and close a queue's
+// cached handles. They run on the reading thread of the location that received the request.
+#pragma once
+
+#include <cstdint>
+
+#include "jxapi.h"
+
+struct ReplyRouting;
+struct PCFMsgCursor;
+
+// Serves 1001, 1002, 1004, 1007 to 1010 on the routing's location (never null), answering
+// with replies or error replies itself.
+void ServeMessageRequest(ReplyRouting* routing, PCFMsgCursor* request, int32_t command);
+
+// The range of a browse request, "from,to" (at most 15 characters read): negative numbers
+// count as 0, "n" alone is 0 to n, a reversed range is swapped, 0,0 is 0 to 99, and a span
+// beyond 9999 is cut. Without a range (null) 0 to 99.
+void ParseMessageRange(const char* text, int32_t length, int32_t* from, int32_t* to);
+
+// Appends the descriptor fields selected by the attribute bits, in their fixed order.
+void AddDescriptorParameters(const JXMD* md, uint32_t bits, PCFMsgCursor* reply);
+// The attribute bit of a descriptor field's parameter id, or 0 when it has none.
+uint32_t DescriptorBitOf(int32_t parameterId);
+
+// "%d message%s %s": the outcome text of a copy, move or delete.
+void FormatOutcome(char* text, size_t size, int32_t count, int32_t command);

@@ -1,0 +1,600 @@
+// The system's own requests against the stand-in queue manager: a location of this process
+// reads its reply queue with its real reader and request processor, and the test plays the
+// other copy, putting request bytes to that reply queue and reading the reply bytes from a
+// queue of its own. Golden conversations over a table of cases (truncated and malformed
+// requests among them), the trusted senders, the message requests with real queue
+// semantics, and the peer monitor messages.
+#include "roadtest.h"
+#include "roadstandin.h"
+
+#include "cs.h"
+#include "event.h"
+#include "jxbind.h"
+#include "jxtwin.h"
+#include "location.h"
+#include "msgreq.h"
+#include "ownids.h"
+#include "ownreq.h"
+#include "pcfmsg.h"
+#include "prf.h"
+#include "qaccess.h"
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The event monitoring's request handlers, recorded: the processor routes to them.
+int EventCommand(ReplyRouting* routing, PCFMsgCursor*, int32_t command, int32_t) {
+    FakeRecord("EventCommand", routing->location, std::to_string(command));
+    return 0;
+}
+int ConsoleCommand(ReplyRouting* routing, PCFMsgCursor*, int32_t command) {
+    FakeRecord("ConsoleCommand", routing->location, std::to_string(command));
+    return 0;
+}
+
+namespace {
+
+const char* const kQm = "QMREQ";
+
+class StandInEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { RoadUseStandInLibraries(); }
+};
+const ::testing::Environment* const StandIn =
+    ::testing::AddGlobalTestEnvironment(new StandInEnvironment);
+
+// A command message built parameter by parameter.
+class Request {
+  public:
+    explicit Request(int32_t command) {
+        int32_t cc, rc;
+        PCFMsgCreate(&cursor_, &slot_, 0, 1, command, &cc, &rc);
+    }
+    ~Request() {
+        if (slot_) CSFreeMem(slot_);
+    }
+    Request& Int(int32_t id, int32_t v) { return Add(PCF_INTEGER, id, &v, 4, 0); }
+    Request& Str(int32_t id, const std::string& s) {
+        return Add(PCF_STRING, id, s.data(), static_cast<int32_t>(s.size()), 0);
+    }
+    Request& Ints(int32_t id, const std::vector<int32_t>& v) {
+        return Add(PCF_INTEGER_LIST, id, v.data(), static_cast<int32_t>(4 * v.size()), 0);
+    }
+    Request& Ids(int32_t id, const std::vector<std::string>& ids) {
+        std::string all;
+        for (const std::string& i : ids)
+            all += i;
+        return Add(PCF_STRING_LIST, id, all.data(), static_cast<int32_t>(all.size()), 24);
+    }
+    std::string Bytes() const { return std::string(cursor_.message, cursor_.position); }
+
+  private:
+    Request& Add(int32_t type, int32_t id, const void* v, int32_t length, int32_t each) {
+        int32_t cc, rc;
+        PCFMsgAdd(&cursor_, type, id, v, length, each, &cc, &rc);
+        return *this;
+    }
+    void* slot_ = nullptr;
+    PCFMsgCursor cursor_{};
+};
+
+// A reply in words: the header's command, outcome and last flag, then every parameter.
+std::string Describe(const std::string& reply) {
+    if (reply.size() < 36) return "short(" + std::to_string(reply.size()) + ")";
+    PCFHeader h;
+    memcpy(&h, reply.data(), sizeof(h));
+    char text[200];
+    snprintf(text, sizeof(text), "%d type=%d cc=%d rc=%d%s", static_cast<int>(h.Command),
+             static_cast<int>(h.Type), static_cast<int>(h.CompCode), static_cast<int>(h.Reason),
+             h.Control == JXCFC_LAST ? " last" : "");
+    std::string out = text;
+    PCFMsgCursor c;
+    int32_t cc, rc;
+    PCFMsgOpen(&c, reply.data(), static_cast<int32_t>(reply.size()), &cc, &rc);
+    for (;;) {
+        int32_t count, length, type, id;
+        void* value;
+        PCFMsgNext(&c, &count, &length, &type, &id, &value, &cc, &rc);
+        if (rc == PCF_RC_NO_MORE_PARMS) break;
+        if (cc == JXCC_FAILED) return out + " malformed";
+        if (type == PCF_MARKER) {
+            out += " |";
+            continue;
+        }
+        out += " " + std::to_string(id) + "=";
+        if (type == PCF_INTEGER) {
+            int32_t v;
+            memcpy(&v, value, 4);
+            out += std::to_string(v);
+        } else if (type == PCF_STRING) {
+            std::string s(static_cast<const char*>(value), static_cast<size_t>(length));
+            while (!s.empty() && (s.back() == '\0' || s.back() == ' '))
+                s.pop_back();
+            out += "'" + s + "'";
+        } else {
+            out += "<" + std::to_string(length) + ">";
+        }
+    }
+    return out;
+}
+
+class RequestsTest : public RoadTest {
+  protected:
+    void SetUp() override {
+        RoadTest::SetUp();
+        ASSERT_TRUE(qm.Start(kQm, "--default")) << qm.Error();
+        SetEnvironmentVariableA("JX_DATA_DIR", qm.UnixDir().c_str());
+        SetEnvironmentVariableA("JX_SERVER", nullptr);
+        Profile.trust[0] = '\0';
+        std::string answer;
+        ASSERT_TRUE(
+            qm.Admin("script", {"DEFINE QLOCAL(REQ.SOURCE)", "DEFINE QLOCAL(REQ.TARGET)"}, &answer))
+            << answer;
+        location = Add(kQm);
+        ASSERT_TRUE(Connect(location));
+        JXLONG cc, rc;
+        ServerApi.JXCONN(kQm, &hconn, &cc, &rc);
+        ASSERT_NE(cc, JXCC_FAILED);
+        // This copy's own user is the one the queue manager gives the test's connection.
+        SetOwnUserId(location->lastPutUserId[0] ? location->lastPutUserId : GetUserIdName());
+        JXOD od = JXOD_DEFAULT;
+        PadObjectField(od.ObjectName, "SYSTEM.DEFAULT.MODEL.QUEUE");
+        PadObjectField(od.DynamicQName, "OTHER.*");
+        ServerApi.JXOPEN(hconn, &od, JXOO_INPUT_EXCLUSIVE, &replies, &cc, &rc);
+        ASSERT_NE(cc, JXCC_FAILED);
+        memcpy(replyQueue, od.ObjectName, 48);
+        toCopy = Open(location->openReplyQueue, JXOO_OUTPUT | JXOO_SET_IDENTITY_CONTEXT);
+    }
+    void TearDown() override {
+        JXLONG cc, rc;
+        if (hconn != -1) ServerApi.JXDISC(&hconn, &cc, &rc);
+        RoadTest::TearDown();
+        Profile.trust[0] = '\0';
+        qm.Stop();
+    }
+    JXHOBJ Open(const char* name, JXLONG options) {
+        JXOD od = JXOD_DEFAULT;
+        PadObjectField(od.ObjectName, name);
+        JXHOBJ h = -1;
+        JXLONG cc, rc;
+        ServerApi.JXOPEN(hconn, &od, options, &h, &cc, &rc);
+        EXPECT_NE(cc, JXCC_FAILED) << name << " " << rc;
+        return h;
+    }
+    // Puts a request as another copy would: message type, user id (empty: the connection's),
+    // a message id of its own, the test's queue as the reply-to queue.
+    void Send(const std::string& bytes, JXLONG type = JXMT_REQUEST, const char* user = nullptr,
+              const char* format = JXFMT_ADMIN) {
+        JXMD md = JXMD_DEFAULT;
+        md.MsgType = type;
+        memcpy(md.Format, format, 8);
+        memcpy(md.ReplyToQ, replyQueue, 48);
+        PadObjectField(md.ReplyToQMgr, kQm);
+        char id[25];
+        snprintf(id, sizeof(id), "REQUEST%017d", ++sent);
+        memcpy(md.MsgId, id, 24);
+        JXPMO pmo = JXPMO_DEFAULT;
+        pmo.Options = JXPMO_NO_SYNCPOINT;
+        if (user) {
+            pmo.Options |= JXPMO_SET_IDENTITY_CONTEXT;
+            memset(md.UserIdentifier, ' ', 12);
+            memcpy(md.UserIdentifier, user, strlen(user));
+        }
+        JXLONG cc, rc;
+        ServerApi.JXPUT(hconn, toCopy, &md, &pmo, static_cast<JXLONG>(bytes.size()),
+                        const_cast<char*>(bytes.data()), &cc, &rc);
+        ASSERT_NE(cc, JXCC_FAILED) << rc;
+    }
+    // The next reply, waited for on the queue (empty after 20 s); its message id in *id.
+    std::string Reply(std::string* id = nullptr) {
+        std::vector<char> buffer(1 << 20);
+        JXMD md = JXMD_DEFAULT;
+        JXGMO gmo = JXGMO_DEFAULT;
+        gmo.Options = JXGMO_WAIT | JXGMO_NO_SYNCPOINT;
+        gmo.WaitInterval = 20000;
+        JXLONG length = 0, cc, rc;
+        ServerApi.JXGET(hconn, replies, &md, &gmo, static_cast<JXLONG>(buffer.size()),
+                        buffer.data(), &length, &cc, &rc);
+        if (cc == JXCC_FAILED) return "";
+        if (id) *id = std::string(reinterpret_cast<char*>(md.MsgId), 24);
+        return std::string(buffer.data(), static_cast<size_t>(length));
+    }
+    // The reply to a request, as words; a request that is not answered gives "none" (the
+    // request after it is answered first).
+    std::string Converse(const std::string& bytes, JXLONG type = JXMT_REQUEST,
+                         const char* user = nullptr) {
+        Send(bytes, type, user);
+        int mine = sent;
+        Send(Request(1005).Bytes());
+        std::string id;
+        std::string reply = Reply(&id);
+        char expected[25];
+        snprintf(expected, sizeof(expected), "REQUEST%017d", mine);
+        if (id != expected) return "none";
+        std::string after = Reply();
+        EXPECT_EQ(Describe(after), "1005 type=2 cc=2 rc=3007 last");
+        return Describe(reply);
+    }
+    void PutMessages(const char* queue, int n) {
+        JXHOBJ h = Open(queue, JXOO_OUTPUT);
+        for (int i = 0; i < n; i++) {
+            JXMD md = JXMD_DEFAULT;
+            memcpy(md.Format, JXFMT_STRING, 8);
+            std::string data = "message number " + std::to_string(i);
+            JXPMO pmo = JXPMO_DEFAULT;
+            pmo.Options = JXPMO_NO_SYNCPOINT;
+            JXLONG cc, rc;
+            ServerApi.JXPUT(hconn, h, &md, &pmo, static_cast<JXLONG>(data.size()), data.data(), &cc,
+                            &rc);
+        }
+        JXLONG cc, rc;
+        ServerApi.JXCLOSE(hconn, &h, 0, &cc, &rc);
+    }
+    JXLONG Depth(const char* queue) {
+        JXHOBJ h = Open(queue, JXOO_INQUIRE);
+        JXLONG selector = JXIA_CURRENT_Q_DEPTH, depth = -1, cc, rc;
+        ServerApi.JXINQ(hconn, h, 1, &selector, 1, &depth, 0, nullptr, &cc, &rc);
+        ServerApi.JXCLOSE(hconn, &h, 0, &cc, &rc);
+        return depth;
+    }
+    // The message ids of a queue in order.
+    std::vector<std::string> Ids(const char* queue) {
+        std::vector<std::string> ids;
+        JXHOBJ h = Open(queue, JXOO_BROWSE);
+        JXLONG options = JXGMO_BROWSE_FIRST | JXGMO_ACCEPT_TRUNCATED_MSG;
+        for (;;) {
+            JXMD md = JXMD_DEFAULT;
+            JXGMO gmo = JXGMO_DEFAULT;
+            gmo.Options = options;
+            JXLONG length, cc, rc;
+            char b[1];
+            ServerApi.JXGET(hconn, h, &md, &gmo, 0, b, &length, &cc, &rc);
+            if (rc != JXRC_NONE && rc != JXRC_TRUNCATED_MSG_ACCEPTED) break;
+            ids.emplace_back(reinterpret_cast<char*>(md.MsgId), 24);
+            options = JXGMO_BROWSE_NEXT | JXGMO_ACCEPT_TRUNCATED_MSG;
+        }
+        JXLONG cc, rc;
+        ServerApi.JXCLOSE(hconn, &h, 0, &cc, &rc);
+        return ids;
+    }
+
+    JxtWinQmgr qm;
+    Location* location = nullptr;
+    JXHCONN hconn = -1;
+    JXHOBJ replies = -1;
+    JXHOBJ toCopy = -1;
+    char replyQueue[48];
+    int sent = 0;
+};
+
+struct Conversation {
+    const char* name;
+    std::function<std::string()> request;
+    const char* reply; // in words (Describe), or "none"
+};
+
+std::string Truncated(const std::string& bytes, size_t n) {
+    return bytes.substr(0, n);
+}
+std::string WithHeaderWord(std::string bytes, size_t offset, int32_t value) {
+    memcpy(&bytes[offset], &value, 4);
+    return bytes;
+}
+
+TEST_F(RequestsTest, GoldenConversationsOfRequestsAndTheirReplies) {
+    const std::string queue = "REQ.SOURCE";
+    const Conversation table[] = {
+        {"a command not served", [] { return Request(1006).Bytes(); },
+         "1006 type=2 cc=2 rc=3007 last"},
+        {"an unknown command", [] { return Request(4711).Bytes(); },
+         "4711 type=2 cc=2 rc=3007 last"},
+        {"saved dialogs are not available", [] { return Request(1020).Bytes(); },
+         "1020 type=2 cc=2 rc=3007 last"},
+        {"shorter than a header", [] { return Truncated(Request(1002).Bytes(), 20); }, "none"},
+        {"empty", [] { return std::string(); }, "none"},
+        {"a header that is not a command's",
+         [] { return WithHeaderWord(Request(1002).Bytes(), 0, JXCFT_RESPONSE); },
+         "1002 type=2 cc=2 rc=3001 last"},
+        {"a header of a wrong length", [] { return WithHeaderWord(Request(1002).Bytes(), 4, 40); },
+         "1002 type=2 cc=2 rc=3001 last"},
+        {"a parameter cut short",
+         [&] { return Truncated(Request(1002).Str(2016, queue).Bytes(), 44); },
+         "1002 type=2 cc=2 rc=3304 last"},
+        {"more parameters counted than sent",
+         [&] { return WithHeaderWord(Request(1002).Str(2016, queue).Bytes(), 32, 2); },
+         "1002 type=2 cc=2 rc=3302 last"},
+        {"no queue name", [] { return Request(1002).Bytes(); },
+         "1002 type=2 cc=2 rc=3015 last 1012=2016"},
+        {"a parameter not accepted",
+         [&] { return Request(1002).Str(2016, queue).Int(9999, 1).Bytes(); },
+         "1002 type=2 cc=2 rc=3014 last 1014=9999"},
+        {"a queue name of the wrong type", [] { return Request(1002).Int(2016, 7).Bytes(); },
+         "1002 type=2 cc=2 rc=3307 last 1014=2016"},
+        {"an attribute without a bit",
+         [&] {
+             return Request(1002).Str(2016, queue).Ints(MYPCFA_MSG_ATTRS, {10034, 10000}).Bytes();
+         },
+         "1002 type=2 cc=2 rc=4005 last 1013=10000"},
+        {"a move without a target queue",
+         [&] { return Request(1008).Str(2016, queue).Int(MYPCFA_DIALOG_QUALIFIER, 8).Bytes(); },
+         "1008 type=2 cc=2 rc=3015 last 1012=10045"},
+        {"a copy without a target queue manager",
+         [&] {
+             return Request(1007)
+                 .Str(2016, queue)
+                 .Str(MYPCFA_TARGET_Q, "X")
+                 .Int(MYPCFA_DIALOG_QUALIFIER, 8)
+                 .Bytes();
+         },
+         "1007 type=2 cc=2 rc=3015 last 1012=10046"},
+        {"a delete without a selection bit",
+         [&] { return Request(1009).Str(2016, queue).Int(MYPCFA_DIALOG_QUALIFIER, 0x20).Bytes(); },
+         "1009 type=2 cc=2 rc=3014 last 1012=10051"},
+        {"a selection by position without positions",
+         [&] { return Request(1009).Str(2016, queue).Int(MYPCFA_DIALOG_QUALIFIER, 2).Bytes(); },
+         "1009 type=2 cc=2 rc=4005 last 10050='A message selection is requried for this "
+         "operation'"},
+        {"a message id of the wrong length",
+         [&] { return Request(1004).Str(2016, queue).Str(MYPCFA_MSGID, "short").Bytes(); },
+         "1004 type=2 cc=2 rc=3305 last 1014=10019"},
+        {"a queue that does not exist",
+         [] { return Request(1002).Str(2016, "NO.SUCH.QUEUE").Bytes(); },
+         "1002 type=2 cc=2 rc=2085 last"},
+        {"a browse of an empty queue", [&] { return Request(1002).Str(2016, queue).Bytes(); },
+         "1002 type=2 cc=0 rc=0 last"},
+        {"a detail beyond the queue's end",
+         [&] { return Request(1001).Str(2016, queue).Int(MYPCFA_POSITION, 3).Bytes(); },
+         "1001 type=2 cc=2 rc=2033 last"},
+        {"the deletion of every message of an empty queue",
+         [&] { return Request(1009).Str(2016, queue).Int(MYPCFA_DIALOG_QUALIFIER, 8).Bytes(); },
+         "1009 type=2 cc=2 rc=4005 last 10084='0 messages deleted'"},
+        {"a close of a queue", [&] { return Request(1010).Str(2016, queue).Bytes(); },
+         "1010 type=2 cc=0 rc=0 last"},
+    };
+    for (const Conversation& row : table) {
+        EXPECT_EQ(Converse(row.request()), row.reply) << row.name;
+    }
+    // A datagram is served and never answered.
+    EXPECT_EQ(Converse(Request(1006).Bytes(), JXMT_DATAGRAM), "none");
+    // The event and console requests go to the event monitoring.
+    Converse(Request(MYCMD_INQUIRE_EVENT).Bytes());
+    Converse(Request(MYCMD_INQUIRE_CONSOLE).Bytes());
+    EXPECT_EQ(FakeCount("EventCommand(QMREQ,1017)"), 1);
+    EXPECT_EQ(FakeCount("ConsoleCommand(QMREQ,1018)"), 1);
+}
+
+TEST_F(RequestsTest, ARequestOfAnUntrustedUserIsRefusedAndChangesNothing) {
+    PutMessages("REQ.SOURCE", 2);
+    std::string del = Request(1009).Str(2016, "REQ.SOURCE").Int(MYPCFA_DIALOG_QUALIFIER, 8).Bytes();
+    std::string refused = Converse(del, JXMT_REQUEST, "mallory");
+    EXPECT_EQ(refused.rfind("1009 type=2 cc=2 rc=2035 last 10050='Refused request 1009 from "
+                            "user 'mallory'",
+                            0),
+              0u)
+        << refused;
+    EXPECT_EQ(Depth("REQ.SOURCE"), 2);
+    EXPECT_GE(FakeCount("ConsoleAdd"), 1);
+    // Named in the trusted list, the same user is served.
+    snprintf(Profile.trust, sizeof(Profile.trust), "alice, MALLORY");
+    EXPECT_EQ(Converse(del, JXMT_REQUEST, "mallory"),
+              "1009 type=2 cc=2 rc=4005 last 10084='2 messages deleted'");
+    EXPECT_EQ(Depth("REQ.SOURCE"), 0);
+    // A list without the user refuses it again; this copy's own user is trusted whatever the
+    // list says.
+    snprintf(Profile.trust, sizeof(Profile.trust), "alice");
+    std::string again = Converse(Request(1006).Bytes(), JXMT_REQUEST, "Mallory");
+    EXPECT_EQ(again.rfind("1006 type=2 cc=2 rc=2035 last", 0), 0u) << again;
+    EXPECT_EQ(Converse(Request(1006).Bytes()), "1006 type=2 cc=2 rc=3007 last");
+}
+
+TEST_F(RequestsTest, ABrowseListsItsRangeWithMarkersAndTheFieldsAskedFor) {
+    PutMessages("REQ.SOURCE", 5);
+    EXPECT_EQ(Converse(Request(1002)
+                           .Str(2016, "REQ.SOURCE")
+                           .Str(MYPCFA_MSG_RANGE, "3,1")
+                           .Ints(MYPCFA_MSG_ATTRS, {10033, 10035, 10034, 10016})
+                           .Bytes()),
+              "1002 type=2 cc=0 rc=0 last 10033=1 10035=16 10034=<16> 10016='JXSTR' | 10033=2 "
+              "10035=16 10034=<16> 10016='JXSTR' | 10033=3 10035=16 10034=<16> 10016='JXSTR'");
+    // A search lists only the matches, numbered by their place in the queue.
+    EXPECT_EQ(Converse(Request(1002)
+                           .Str(2016, "REQ.SOURCE")
+                           .Str(10118, "number 4")
+                           .Ints(MYPCFA_MSG_ATTRS, {10033})
+                           .Bytes()),
+              "1002 type=2 cc=0 rc=0 last 10033=4");
+}
+
+TEST_F(RequestsTest, MessagesAreCopiedMovedAndDeletedByPositionAndById) {
+    PutMessages("REQ.SOURCE", 5);
+    std::vector<std::string> ids = Ids("REQ.SOURCE");
+    ASSERT_EQ(ids.size(), 5u);
+    EXPECT_EQ(Converse(Request(1007)
+                           .Str(2016, "REQ.SOURCE")
+                           .Str(MYPCFA_TARGET_Q, "REQ.TARGET")
+                           .Str(MYPCFA_TARGET_QM, "*")
+                           .Int(MYPCFA_DIALOG_QUALIFIER, 0x1)
+                           .Ints(MYPCFA_POSITION, {1, 3})
+                           .Ids(MYPCFA_MSGID, {ids[1], ids[3]})
+                           .Bytes()),
+              "1007 type=2 cc=2 rc=4005 last 10084='2 messages copied'");
+    EXPECT_EQ(Depth("REQ.SOURCE"), 5);
+    EXPECT_EQ(Depth("REQ.TARGET"), 2);
+
+    // A move in batches: the outcome counts every message moved.
+    location->maxUncommitted = 4;
+    EXPECT_EQ(Converse(Request(1008)
+                           .Str(2016, "REQ.SOURCE")
+                           .Str(MYPCFA_TARGET_Q, "REQ.TARGET")
+                           .Str(MYPCFA_TARGET_QM, kQm)
+                           .Int(MYPCFA_DIALOG_QUALIFIER, 0x4 | 0x20)
+                           .Ids(MYPCFA_MSGID, {ids[0], ids[2], ids[4]})
+                           .Bytes()),
+              "1008 type=2 cc=2 rc=4005 last 10084='3 messages moved'");
+    EXPECT_EQ(Depth("REQ.SOURCE"), 2);
+    EXPECT_EQ(Depth("REQ.TARGET"), 5);
+    EXPECT_EQ(Ids("REQ.SOURCE"), (std::vector<std::string>{ids[1], ids[3]}));
+
+    // A message that left meanwhile: the request ends with its number, and nothing of it
+    // stays done.
+    EXPECT_EQ(Converse(Request(1009)
+                           .Str(2016, "REQ.SOURCE")
+                           .Int(MYPCFA_DIALOG_QUALIFIER, 0x4)
+                           .Ids(MYPCFA_MSGID, {ids[1], ids[0]})
+                           .Bytes()),
+              "1009 type=2 cc=2 rc=4005 last 10050='Message 2 is missing'");
+    EXPECT_EQ(Depth("REQ.SOURCE"), 2);
+
+    // A position whose message changed is refused.
+    EXPECT_EQ(Converse(Request(1009)
+                           .Str(2016, "REQ.SOURCE")
+                           .Int(MYPCFA_DIALOG_QUALIFIER, 0x1)
+                           .Ints(MYPCFA_POSITION, {0})
+                           .Ids(MYPCFA_MSGID, {ids[3]})
+                           .Bytes()),
+              "1009 type=2 cc=2 rc=4005 last 10050='Selected message number 1 has changed it's "
+              "position'");
+
+    // Batches of a move that come out at 0 are refused with a message, nothing moved.
+    location->maxUncommitted = 1;
+    std::string refused = Converse(Request(1008)
+                                       .Str(2016, "REQ.SOURCE")
+                                       .Str(MYPCFA_TARGET_Q, "REQ.TARGET")
+                                       .Str(MYPCFA_TARGET_QM, "*")
+                                       .Int(MYPCFA_DIALOG_QUALIFIER, 0x8 | 0x20)
+                                       .Bytes());
+    EXPECT_EQ(
+        refused.rfind("1008 type=2 cc=2 rc=4005 last 10050='Messages can not be committed", 0), 0u)
+        << refused;
+    EXPECT_EQ(Depth("REQ.SOURCE"), 2);
+}
+
+TEST_F(RequestsTest, AForwardThatFailsSaysWhyWithinItsReply) {
+    // A header shorter than its format needs is refused, not read beyond the message.
+    JXHOBJ h = Open("REQ.SOURCE", JXOO_OUTPUT);
+    JXMD md = JXMD_DEFAULT;
+    memcpy(md.Format, JXFMT_XMIT_Q_HEADER, 8);
+    JXPMO pmo = JXPMO_DEFAULT;
+    pmo.Options = JXPMO_NO_SYNCPOINT;
+    JXLONG cc, rc;
+    char shortHeader[50] = "XQH ";
+    ServerApi.JXPUT(hconn, h, &md, &pmo, sizeof(shortHeader), shortHeader, &cc, &rc);
+    ServerApi.JXCLOSE(hconn, &h, 0, &cc, &rc);
+    EXPECT_EQ(Converse(Request(1008)
+                           .Str(2016, "REQ.SOURCE")
+                           .Str(MYPCFA_TARGET_Q, "*")
+                           .Str(MYPCFA_TARGET_QM, "*")
+                           .Int(MYPCFA_DIALOG_QUALIFIER, 0x8 | 0x10)
+                           .Bytes()),
+              "1008 type=2 cc=2 rc=4005 last 10050='Message(0) : header too short'");
+    EXPECT_EQ(Depth("REQ.SOURCE"), 1);
+
+    // An error text longer than the reply's room is cut to fit, not left out.
+    const std::string longQm(48, 'M'), longQueue(48, 'Q');
+    std::string reply = Converse(Request(1007)
+                                     .Str(2016, "REQ.SOURCE")
+                                     .Str(MYPCFA_TARGET_Q, longQueue)
+                                     .Str(MYPCFA_TARGET_QM, longQm)
+                                     .Int(MYPCFA_DIALOG_QUALIFIER, 0x8)
+                                     .Bytes());
+    const std::string start = "10050='Message(0) : Error opening queue '" + longQm + "/";
+    ASSERT_NE(reply.find(start), std::string::npos) << reply;
+    EXPECT_EQ(reply.find("Unknown"), std::string::npos) << "the end of the text is cut";
+}
+
+TEST_F(RequestsTest, AWholeMessageComesBackWithItsDescriptor) {
+    PutMessages("REQ.SOURCE", 3);
+    std::vector<std::string> ids = Ids("REQ.SOURCE");
+    EXPECT_EQ(Converse(Request(1004)
+                           .Str(2016, "REQ.SOURCE")
+                           .Int(MYPCFA_POSITION, 2)
+                           .Int(MYPCFA_MAX_MSG_SIZE, 10)
+                           .Bytes()),
+              "1004 type=2 cc=0 rc=0 last 2016='REQ.SOURCE' 10033=2 10035=16 10052=10 10037=<10> "
+              "10019=<24> 10036=<364>");
+    // By position with an id that the message there does not have.
+    EXPECT_EQ(Converse(Request(1004)
+                           .Str(2016, "REQ.SOURCE")
+                           .Int(MYPCFA_POSITION, 2)
+                           .Int(MYPCFA_DIALOG_QUALIFIER, 0x1)
+                           .Str(MYPCFA_MSGID, ids[0])
+                           .Bytes()),
+              "1004 type=2 cc=2 rc=2033 last");
+    // A maximum beyond what one reply can carry.
+    EXPECT_EQ(
+        Converse(
+            Request(1004).Str(2016, "REQ.SOURCE").Int(MYPCFA_MAX_MSG_SIZE, 0x7FFFFFFF).Bytes()),
+        "1004 type=2 cc=2 rc=4005 last 1013=10052");
+}
+
+TEST_F(RequestsTest, AMonitorMessageIsAnsweredAndAnAnswerCountsTheRoundTrip) {
+    // A partner copy known to this one: the test's queue is its reply queue.
+    char partnerQueue[49];
+    memcpy(partnerQueue, replyQueue, 48);
+    partnerQueue[48] = '\0';
+    for (int i = 47; i >= 0 && partnerQueue[i] == ' '; i--)
+        partnerQueue[i] = '\0';
+    Location l = MakeLocation(kQm, partnerQueue);
+    snprintf(l.viaName, sizeof(l.viaName), "%s", kQm);
+    l.monitorInterval = 60;
+    Location* partner = AddLocation(&l);
+    ASSERT_NE(partner, nullptr);
+    InterlockedOr(&partner->status, LS_NO_REPLY);
+
+    unsigned char m[MONITOR_MESSAGE_LENGTH];
+    PackMonitorMessage({'m', 123456u, 60, 3}, m);
+    Send(std::string(reinterpret_cast<char*>(m), sizeof(m)), JXMT_DATAGRAM, nullptr, JXFMT_NONE);
+    std::string answer = Reply();
+    ASSERT_EQ(answer.size(), 11u);
+    MonitorMessage r = UnpackMonitorMessage(reinterpret_cast<const unsigned char*>(answer.data()));
+    EXPECT_EQ(r.kind, 'r');
+    EXPECT_EQ(r.sendTime, 123456u);
+    EXPECT_EQ(r.interval, 60);
+    EXPECT_EQ(r.lastResponse, 3);
+    EXPECT_TRUE(WaitUntil([&] { return (partner->status & LS_PEER_SEEN) != 0; }));
+    EXPECT_FALSE(partner->status & LS_NO_REPLY);
+    EXPECT_EQ(partner->lastResponse, 3);
+
+    // Short peer messages are dropped, and a stop from an untrusted user changes nothing.
+    Send("m", JXMT_DATAGRAM, nullptr, JXFMT_NONE);
+    Send("t", JXMT_DATAGRAM, "mallory", JXFMT_NONE);
+    // An answer three seconds after its monitor message.
+    int32_t now = LocationClock();
+    PackMonitorMessage({'r', static_cast<uint32_t>(now - 3), 60, 0}, m);
+    Send(std::string(reinterpret_cast<char*>(m), sizeof(m)), JXMT_DATAGRAM, nullptr, JXFMT_NONE);
+    EXPECT_TRUE(WaitUntil([&] { return partner->responseCount == 2; }));
+    EXPECT_GE(partner->lastResponse, 3);
+    EXPECT_LE(partner->lastResponse, 4);
+    EXPECT_TRUE(partner->status & LS_PEER_SEEN) << "the untrusted stop was ignored";
+    // A trusted stop clears the partner's monitoring flags.
+    Send("t", JXMT_DATAGRAM, nullptr, JXFMT_NONE);
+    EXPECT_TRUE(WaitUntil([&] { return !(partner->status & LS_PEER_SEEN); }));
+}
+
+TEST(MessageRequestCores, RangesOutcomesAndAttributeBits) {
+    struct Row {
+        const char* text;
+        int32_t from, to;
+    } rows[] = {{"5", 0, 5},          {"20,10", 10, 20}, {"-3,4", 0, 4}, {"0,0", 0, 99},
+                {"0,20000", 0, 9999}, {nullptr, 0, 99},  {"7,7", 7, 7},  {"12,", 0, 12}};
+    for (const Row& row : rows) {
+        int32_t from, to;
+        ParseMessageRange(row.text, row.text ? static_cast<int32_t>(strlen(row.text)) : 0, &from,
+                          &to);
+        EXPECT_EQ(from, row.from) << (row.text ? row.text : "none");
+        EXPECT_EQ(to, row.to) << (row.text ? row.text : "none");
+    }
+    char text[60];
+    FormatOutcome(text, sizeof(text), 1, MYCMD_COPY_MESSAGES);
+    EXPECT_STREQ(text, "1 message copied");
+    FormatOutcome(text, sizeof(text), 3, MYCMD_MOVE_MESSAGES);
+    EXPECT_STREQ(text, "3 messages moved");
+    EXPECT_EQ(DescriptorBitOf(10063), 0x20000000u);
+    EXPECT_EQ(DescriptorBitOf(10034), 0x1000000u);
+    EXPECT_EQ(DescriptorBitOf(10000), 0u);
+}
+
+} // namespace
