@@ -3,6 +3,7 @@
 # part that builds it replaces the file; only the program and its tests link them.
 add_library(tarvo_dialogs_placeholders STATIC
     ${CMAKE_CURRENT_LIST_DIR}/placeholders/dlgwindows.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/placeholders/dlgcolours.cpp
 )
 target_include_directories(tarvo_dialogs_placeholders PUBLIC ${CMAKE_CURRENT_LIST_DIR}
                            PRIVATE ${PROJECT_SOURCE_DIR}/shell ${PROJECT_SOURCE_DIR}/controls)
