@@ -230,6 +230,10 @@ INT_PTR ColxDispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             Colx->original[i] = Colx->working[i] = ColourTable[i].colour;
         Colx->firstDraw = true;
         return TRUE;
+    case WM_DESTROY:
+        ColoursWindow = nullptr;
+        ModelessRemove(window);
+        return FALSE;
     }
     if (!Colx) return FALSE;
     switch (message) {
@@ -264,10 +268,6 @@ INT_PTR ColxDispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         ColxClose(window);
         return TRUE;
-    case WM_DESTROY:
-        ColoursWindow = nullptr;
-        ModelessRemove(window);
-        return FALSE;
     }
     return FALSE;
 }

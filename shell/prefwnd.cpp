@@ -267,12 +267,14 @@ void SetChoice(int id, const char* text) {
     if (at == CB_ERR) SetWindowTextA(combo, text);
 }
 
-// A combo box's text: its selected item, else what was typed.
+// A combo box's text: the selected item of a drop-down list, else what its field holds (an
+// item chosen, or a name typed).
 void GetChoice(int id, char* text, int size) {
     text[0] = 0;
     HWND combo = DDGetFieldWindow(Prefx.inst, id);
     if (!combo) return;
-    LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    bool listOnly = (GetWindowLongA(combo, GWL_STYLE) & CBS_DROPDOWNLIST) == CBS_DROPDOWNLIST;
+    LRESULT at = listOnly ? SendMessageA(combo, CB_GETCURSEL, 0, 0) : CB_ERR;
     if (at != CB_ERR && SendMessageA(combo, CB_GETLBTEXTLEN, at, 0) < size)
         SendMessageA(combo, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(text));
     else
