@@ -208,7 +208,7 @@ void ColourMakeBrushes() {
 const char* ColourSchemeFile = "c:\\temp\\schemes.txt";
 
 bool ColourWriteScheme(const char* path, const COLORREF* colours) {
-    FILE* out = fopen(path, "a");
+    FILE* out = fopen(path, "ab"); // every line ends with a line feed alone
     if (!out) return false;
     fputs("MYCOLOURS SchemeName[CLR_LAST+1] =\n{\n", out);
     for (int i = 0; i < COLOUR_COUNT; i++)

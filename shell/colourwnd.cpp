@@ -249,9 +249,9 @@ INT_PTR ColxDispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         const auto* c = reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam);
         int a = static_cast<int>(c->itemData1), b = static_cast<int>(c->itemData2);
         if (a < 0 || a >= COLOUR_COUNT || b < 0 || b >= COLOUR_COUNT) return 0;
+        // The dialog procedure's own result is the answer to this message.
         int order = strcmp(ColourNames[a], ColourNames[b]);
-        SetWindowLongPtrA(window, DWLP_MSGRESULT, order < 0 ? -1 : order > 0 ? 1 : 0);
-        return TRUE;
+        return order < 0 ? -1 : order > 0 ? 1 : 0;
     }
     case WM_COMMAND:
         ColxCommand(window, LOWORD(wParam), HIWORD(wParam));
