@@ -48,7 +48,7 @@ constexpr DWORD ChoiceStyle = WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST;
 #define FIELD(id, label, width) ROW(Label, 0, label), ROWW(EDIT | DDF_ENDGROUP, id, "", width)
 #define CHOICE(id, label, style)                                                                   \
     ROW(Label, 0, label), {                                                                        \
-        COMBOBOX | DDF_ENDGROUP, id, "", 25, nullptr, style, 0, 8, 0, 0                            \
+        COMBOBOX | DDF_ENDGROUP, id, "", 25, nullptr, style, 0, 0, 0, 0                            \
     }
 
 DDFieldDef GeneralPage[] = {CHECKLIST(343), END};
@@ -759,10 +759,19 @@ HWND ShowPreferences() {
     }
     PreferencesWindow = window;
     ModelessAdd(window, 0, nullptr, nullptr);
+    // The size kept for it, but never smaller than its fields need: a placement fitted to the
+    // screen before the window was ever opened would hide its buttons.
     const ProfileRect& size = Profile.placements[PRF_DLGPRF];
-    if (size.cx > 0 && size.cy > 0)
-        SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT natural = {0, 0, 0, 0};
+    if (DDInstance* inst = DDFindDialog(window)) {
+        natural.right = DDRecord(inst, 0)->minCx;
+        natural.bottom = DDRecord(inst, 0)->minCy;
+    }
+    AdjustWindowRectEx(&natural, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)));
+    int cx = size.cx > natural.right - natural.left ? size.cx : natural.right - natural.left;
+    int cy = size.cy > natural.bottom - natural.top ? size.cy : natural.bottom - natural.top;
+    SetWindowPos(window, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     PostMessageA(window, UM_INITDLG, 0, 0);
     return window;
 }
