@@ -28,21 +28,9 @@ bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-struct ChildSearch {
-    int id;
-    HWND found;
-};
-BOOL CALLBACK ChildProc(HWND window, LPARAM lParam) {
-    auto* s = reinterpret_cast<ChildSearch*>(lParam);
-    if (GetDlgCtrlID(window) != s->id) return TRUE;
-    s->found = window;
-    return FALSE;
-}
-// The control with that id anywhere below the window (the pages nest their fields).
+// The pages nest their fields: a control is looked for among every descendant.
 HWND Control(HWND root, int id) {
-    ChildSearch s = {id, nullptr};
-    EnumChildWindows(root, ChildProc, reinterpret_cast<LPARAM>(&s));
-    return s.found;
+    return FindControl(root, id);
 }
 
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -262,31 +250,29 @@ TEST_F(PrefProgram, AChosenSchemeColoursTheViewAtOnceAndAfterARestart) {
     HWND main = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo_, &main));
     EXPECT_EQ(ViewBackground(main), RGB(192, 192, 192)) << "Grey's container background";
-    HWND chooser = OpenWindow(main, CMD_COLOURS, "Brevane JX Administrator Colour Chooser");
-    ASSERT_NE(chooser, nullptr);
-    HWND schemes = GetDlgItem(chooser, 217);
-    ASSERT_TRUE(winharness::PumpUntil([&] { return Send(schemes, CB_GETCOUNT, 0, 0) == 16; },
-                                      WINDOW_BUDGET_MS));
-    EXPECT_EQ(Send(GetDlgItem(chooser, 138), LB_GETCOUNT, 0, 0), 42);
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(chooser, 220))) << "nothing selected yet";
-    EXPECT_EQ(GetDlgItem(chooser, 225), nullptr) << "Write is for the debug switches";
-
-    // "Spring" for every colour; Cancel first leaves the view as it was.
-    Send(schemes, CB_SETCURSEL, 7, 0);
-    Send(chooser, WM_COMMAND, MAKEWPARAM(217, CBN_SELCHANGE), reinterpret_cast<LPARAM>(schemes));
-    Send(chooser, WM_COMMAND, 221, 0);
+    // The chooser opened, "Spring" chosen and given to every colour.
+    auto springForAll = [&](HWND* chooser) {
+        *chooser = OpenWindow(main, CMD_COLOURS, "Brevane JX Administrator Colour Chooser");
+        ASSERT_NE(*chooser, nullptr);
+        HWND schemes = GetDlgItem(*chooser, 217);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return Send(schemes, CB_GETCOUNT, 0, 0) == 16; },
+                                          WINDOW_BUDGET_MS));
+        EXPECT_EQ(Send(GetDlgItem(*chooser, 138), LB_GETCOUNT, 0, 0), 42);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(*chooser, 220))) << "nothing selected yet";
+        EXPECT_EQ(GetDlgItem(*chooser, 225), nullptr) << "Write is for the debug switches";
+        Send(schemes, CB_SETCURSEL, 7, 0);
+        Send(*chooser, WM_COMMAND, MAKEWPARAM(217, CBN_SELCHANGE),
+             reinterpret_cast<LPARAM>(schemes));
+        Send(*chooser, WM_COMMAND, 221, 0);
+    };
+    // Cancel first leaves the view as it was.
+    HWND chooser = nullptr;
+    ASSERT_NO_FATAL_FAILURE(springForAll(&chooser));
     Send(chooser, WM_COMMAND, 2, 0);
     ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(chooser); }, WINDOW_BUDGET_MS));
     EXPECT_EQ(ViewBackground(main), RGB(192, 192, 192));
 
-    chooser = OpenWindow(main, CMD_COLOURS, "Brevane JX Administrator Colour Chooser");
-    ASSERT_NE(chooser, nullptr);
-    schemes = GetDlgItem(chooser, 217);
-    ASSERT_TRUE(winharness::PumpUntil([&] { return Send(schemes, CB_GETCOUNT, 0, 0) == 16; },
-                                      WINDOW_BUDGET_MS));
-    Send(schemes, CB_SETCURSEL, 7, 0);
-    Send(chooser, WM_COMMAND, MAKEWPARAM(217, CBN_SELCHANGE), reinterpret_cast<LPARAM>(schemes));
-    Send(chooser, WM_COMMAND, 221, 0);
+    ASSERT_NO_FATAL_FAILURE(springForAll(&chooser));
     Send(chooser, WM_COMMAND, 131, 0); // Apply: at once, the chooser stays
     EXPECT_EQ(ViewBackground(main), RGB(255, 255, 170));
     EXPECT_TRUE(IsWindow(chooser));
