@@ -122,6 +122,19 @@ TEST(PrefValues, SoundTimesTimeZoneAndClamps) {
     EXPECT_EQ(PrefClamp(11, 10, 10), 11);
 }
 
+// The failures go; what the operator set (disabled) stays.
+TEST(PrefServices, ResetLocationErrorsClearsTheFailuresOnly) {
+    ShellResetLocations({"QMRESET"});
+    Location* l = ShellLocation("QMRESET");
+    ASSERT_NE(l, nullptr);
+    SetLocationStatus(l, LS_CMD_FAILED | LS_NO_REPLY | LS_CONN_FAILED | LS_DISABLED, 0, 0);
+    EXPECT_EQ(ResetLocationErrors(l), 0);
+    EXPECT_EQ(static_cast<uint32_t>(l->status) & (LS_CMD_FAILED | LS_NO_REPLY | LS_CONN_FAILED),
+              0u);
+    EXPECT_NE(static_cast<uint32_t>(l->status) & LS_DISABLED, 0u);
+    ShellResetLocations({});
+}
+
 TEST(ColourSchemes, SixteenInOrderWithGreyMonochromeAndTheSystemsColours) {
     ASSERT_EQ(ColourSchemeCount, 16);
     const char* names[] = {"Blue and Green",
