@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "colours.h"
 #include "locview.h"
 #include "prf.h"
 #include "shellres.h"
@@ -409,7 +410,7 @@ HWND ViewCreateTree(HWND parent) {
         ShowLastError("CreateWindow failed");
         return nullptr;
     }
-    SendMessageA(LocationView, TVM_SETBKCOLOR, 0, static_cast<LPARAM>(RGB(255, 255, 255)));
+    ColourViewApply();
     TreexOwnProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(LocationView, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TreexSubclass)));
     TreexMakeImages();

@@ -12,6 +12,7 @@
 #include "filter.h"
 #include "cfgfile.h"
 #include "cmdline.h"
+#include "colours.h"
 #include "cstrace.h"
 #include "jxthread.h"
 #include "msgtools.h"
@@ -19,6 +20,7 @@
 #include "ownreq.h"
 #include "pcfcmd.h"
 #include "pcfdlg.h"
+#include "prefs.h"
 #include "prf.h"
 #include "shellres.h"
 #include "winutil.h"
@@ -219,10 +221,10 @@ void MainxCommand(int32_t id, WPARAM wParam) {
         }
         break;
     case CMD_PREFERENCES:
-        ShowNotAvailable("The preferences window");
+        ShowPreferences();
         break;
     case CMD_COLOURS:
-        ShowNotAvailable("The colours window");
+        ShowColoursDialog();
         break;
     case CMD_DATA_FONT:
         if (ChooseFontSpec(MainWindow, &Profile.npfont, false, false, nullptr)) {

@@ -16,5 +16,9 @@ set(TARVO_PROGRAM_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/locsetwnd.cpp
     ${CMAKE_CURRENT_LIST_DIR}/locclient.cpp
     ${CMAKE_CURRENT_LIST_DIR}/colours.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/colourwnd.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/prefcore.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/preftables.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/prefwnd.cpp
     ${CMAKE_CURRENT_LIST_DIR}/placeholders/savedialogs.cpp
 )

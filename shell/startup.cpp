@@ -14,6 +14,7 @@
 #include "cfgdeps.h"
 #include "cfgfile.h"
 #include "cmdline.h"
+#include "colours.h"
 #include "csmem.h"
 #include "cssettings.h"
 #include "cstrace.h"
@@ -22,6 +23,7 @@
 #include "listctl.h"
 #include "netanal.h"
 #include "pcfdlg.h"
+#include "prefs.h"
 #include "prf.h"
 #include "shellres.h"
 #include "winutil.h"
@@ -387,6 +389,7 @@ void StartupStage2() {
 void StartupStage3() {
     SetWindowTextA(StatusLine, "");
     ReadProfile(0);
+    PrefParseSoundTimes();
     EventSetRateInterval(Profile.eventSlotLength);
     if (!Profile.font.faceName[0]) GetWindowFontSpec(MainWindow, &Profile.font);
     CreateLocationView(MainWindow);
@@ -398,8 +401,8 @@ void StartupStage3() {
     ParseCommandLine(1);
     SetWindowFontAll(&Profile.font, MainWindow);
     CreateFontFromSpec(&DataFont, &Profile.npfont);
-    for (ColourEntry& c : ColourTable)
-        if (!c.brush) c.brush = CreateSolidBrush(c.colour);
+    ColourMakeBrushes();
+    ColourViewApply();
     if (Profile.mainWindow.cx > 0 && Profile.mainWindow.cy > 0)
         MoveWindow(MainWindow, Profile.mainWindow.x, Profile.mainWindow.y, Profile.mainWindow.cx,
                    Profile.mainWindow.cy, TRUE);

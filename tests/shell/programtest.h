@@ -26,6 +26,8 @@ struct Program {
 
 // The visible top-level window of the process with that class and title (null: any), or null.
 HWND FindProcessWindow(DWORD pid, const char* className, const char* title);
+// A control of another process's window by its id, searched among every descendant.
+HWND FindControl(HWND window, int id);
 // A window's text, read with WM_GETTEXT.
 std::string Text(HWND window);
 // The connections the program holds on the stand-in.

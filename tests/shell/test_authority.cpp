@@ -9,6 +9,7 @@
 #include "locinfo.h"
 #include "cssettings.h"
 #include "prf.h"
+#include "prefs.h"
 #include "shelltest.h"
 
 // Masks compare and print as their two words.
@@ -131,6 +132,10 @@ TEST_F(Authorities, MenuKeywordsRemoveTheirCommands) {
         EXPECT_FALSE(IsMenuAllowed(id)) << id;
     EXPECT_TRUE(IsMenuAllowed(508));
     EXPECT_EQ(DisabledCommandCount(), 12);
+    // The same list as the actions ask it, the id taken as 16 bits.
+    EXPECT_EQ(ActionDisabled(779), 1);
+    EXPECT_EQ(ActionDisabled(0x10000 + 779), 1);
+    EXPECT_EQ(ActionDisabled(508), 0);
     EXPECT_TRUE(ShellTakeErrors().empty());
 }
 

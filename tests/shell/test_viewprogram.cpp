@@ -173,25 +173,6 @@ TEST_F(ViewProgram, TheTreeFollowsTheQueueManager) {
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
-struct ControlSearch {
-    int id;
-    HWND found;
-};
-
-BOOL CALLBACK MatchControl(HWND child, LPARAM p) {
-    auto* s = reinterpret_cast<ControlSearch*>(p);
-    if (GetDlgCtrlID(child) != s->id) return TRUE;
-    s->found = child;
-    return FALSE;
-}
-
-// A control of another process's window by its id, searched among every descendant.
-HWND FindControl(HWND window, int id) {
-    ControlSearch search = {id, nullptr};
-    EnumChildWindows(window, MatchControl, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 // Waits for the program's window of that title.
 bool AwaitWindow(Program& tarvo, const char* title, HWND* window) {
     return winharness::PumpUntil(

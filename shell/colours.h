@@ -1,0 +1,47 @@
+// The display colours: the table of 42 named colours with their brushes (cfgdeps.h), the
+// built-in schemes, the colour chooser and the carrying of changes into the open windows.
+#pragma once
+
+#include <windows.h>
+#include <cstdint>
+
+#include "cfgdeps.h"
+
+// The names of the 42 colours, by index.
+extern const char* const ColourNames[COLOUR_COUNT];
+constexpr int COLOUR_LIST_BACKGROUND = 7, COLOUR_LIST_FOREGROUND = 8;
+constexpr int COLOUR_LIST_TITLES_BACKGROUND = 13;
+constexpr int COLOUR_CONTAINER_FOREGROUND = 28, COLOUR_CONTAINER_BACKGROUND = 29;
+// The scheme whose colours are read from the system each time the chooser opens.
+constexpr int WINDOWS_SCHEME = 3;
+
+// The scheme of that exact name, or null.
+const ColourScheme* FindColourScheme(const char* name);
+// Reads the "Windows Scheme" colours from the system.
+void ColourReadSystemScheme();
+// Makes every colour's brush anew from its colour.
+void ColourMakeBrushes();
+// The location view takes the container colours.
+void ColourViewApply();
+
+// The colour chooser (menu command 584): opens it, or focuses the open one.
+HWND ShowColoursDialog();
+extern HWND ColoursWindow; // GUI thread
+INT_PTR CALLBACK ColoursDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void ColourListSelChange(HWND list);
+constexpr UINT UM_COLOURS_SELCHANGE = 11360;
+
+// The selection rule of the chooser's list as pure logic: selected holds the items' selection
+// (after the click), flags the remembered selection by colour index, indexOf the colour index
+// of each item and colours the working colours. Alt widens the change to every item of the same
+// colour (Shift adds to the selection). Returns the changed item, or -1.
+int ColourSelectionRule(bool* selected, bool* flags, const int* indexOf, int count,
+                        const COLORREF* colours, bool alt, bool shift);
+
+// Carries changes into every open object dialog, the network window and the exercisers.
+void PCFRefreshAllDialogs(bool move, bool colours, bool recalcSizes, bool redrawFrame,
+                          bool toolbar);
+// The debug "Write" button's file.
+extern const char* ColourSchemeFile;
+// Appends the colours to the file as a scheme table; false when it cannot be opened.
+bool ColourWriteScheme(const char* path, const COLORREF* colours);
