@@ -7,6 +7,7 @@
 // dialogs through the queue manager's script server.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -233,12 +234,12 @@ class DialogProgram : public ProgramFixture {
         return names;
     }
     // Starts the program on the configuration and waits for the connected location.
-    void StartConnected(Program& tarvo, HWND* main, RemoteTree** tree) {
+    void StartConnected(Program& tarvo, HWND* main, std::unique_ptr<RemoteTree>* tree) {
         ShellWriteFile(dir_ + "TARVO.CFG", config_);
         ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, main));
         HWND view = GetDlgItem(*main, 10);
         ASSERT_NE(view, nullptr);
-        *tree = new RemoteTree(tarvo.pi.dwProcessId, view);
+        *tree = std::make_unique<RemoteTree>(tarvo.pi.dwProcessId, view);
         ASSERT_TRUE((*tree)->Ok());
         ASSERT_TRUE(winharness::PumpUntil([&] { return (*tree)->Find({location_}).image == 1; },
                                           DIALOG_BUDGET_MS));
@@ -300,9 +301,8 @@ TEST_F(DialogProgram, TheQueueListFollowsTheQueueManager) {
             "DEFINE QLOCAL(DLG.THREE)"});
     Program tarvo;
     HWND main = nullptr;
-    RemoteTree* treeBlock = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &treeBlock));
-    std::unique_ptr<RemoteTree> tree(treeBlock);
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
     HWND dialog = Open(tarvo, main, *tree, {"The local one"}, 534, "Queue List");
     ASSERT_NE(dialog, nullptr);
     RemoteLines lines(tarvo.pi.dwProcessId, dialog);
@@ -386,9 +386,8 @@ TEST_F(DialogProgram, DetailDialogsShowTheQueueManagersValues) {
     std::string level = answer.substr(at + 9, answer.find(')', at) - at - 9);
     Program tarvo;
     HWND main = nullptr;
-    RemoteTree* treeBlock = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &treeBlock));
-    std::unique_ptr<RemoteTree> tree(treeBlock);
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
     ASSERT_TRUE(winharness::PumpUntil(
         [&] {
             return tree->Find({"The local one", "Queues", "DLG.DEEP"}).image >= 0;
@@ -449,9 +448,8 @@ TEST_F(MainframeDialogProgram, TheDialogsFillThroughTheScriptServer) {
             "DEFINE QLOCAL(ZDLG.TWO)"});
     Program tarvo;
     HWND main = nullptr;
-    RemoteTree* treeBlock = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &treeBlock));
-    std::unique_ptr<RemoteTree> tree(treeBlock);
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
 
     HWND list = Open(tarvo, main, *tree, {location_}, 534, "Queue List");
     ASSERT_NE(list, nullptr);
