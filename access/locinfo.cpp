@@ -793,9 +793,12 @@ void LocationInfoReply(PendingRequest* request, int32_t command, const void* rep
     // A superseded inquiry's replies are ignored: the latest one marks and sweeps.
     bool current = l->infoIssued[group] == generation;
     if (readable && current && command == InfxInquiries[index].command) {
+        // A converted script command ends after its records with a call that carries no
+        // reply, only the reason its script reply gave (none: the answer was complete).
+        if (!reply) reason = error;
         // "None found" is a complete answer: the cache is swept empty.
         bool none = error && reason == JXRCCF_NONE_FOUND;
-        bool ok = reply && (!error || none);
+        bool ok = !error || none;
         uint32_t bit = InfxBit(index);
         // The replies of a list are numbered from 1: a last one numbered beyond those read
         // means some never came (a reply queue that was full), so the list is incomplete.
@@ -817,7 +820,7 @@ void LocationInfoReply(PendingRequest* request, int32_t command, const void* rep
                 NetView->BeginUpdate(l);
             }
         }
-        if (ok && !none) InfxParse(l, index, reply, length);
+        if (ok && !none && reply) InfxParse(l, index, reply, length);
         if (!ok || shortList) InterlockedOr(&l->infoFailed, static_cast<LONG>(bit));
         if (last) InfxEnd(l, index, !(l->infoFailed & static_cast<LONG>(bit)));
     }

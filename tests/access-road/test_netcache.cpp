@@ -200,12 +200,18 @@ TEST_F(InfoReplyTest, OnlyACompleteAnswerSweeps) {
         int32_t lastNumber; // the last reply's sequence number (the first is 1)
         std::set<std::string> after;
         bool stale;
+        // A converted script command: its end comes after its records as a call without a
+        // reply, with the reason the script reply gave.
+        bool scriptEnd = false;
     } cases[] = {
         {"complete", 0, false, 2, {"Q.NEW"}, false},
         {"error reply", JXRCCF_CFST_PARM_ID_ERROR, false, 2, {"Q.OLD", "Q.NEW"}, true},
         {"no reply", 0, true, 2, {"Q.OLD", "Q.NEW"}, true},
         // Reply 2 of 3 never came (a full reply queue): the list is short, nothing goes.
         {"short list", 0, false, 3, {"Q.OLD", "Q.NEW"}, true},
+        {"script end", 0, false, 0, {"Q.NEW"}, false, true},
+        {"script end with a failure code", JXRCCF_COMMAND_FAILED, false, 0, {"Q.OLD"}, true, true},
+        {"script end with none found", JXRCCF_NONE_FOUND, false, 0, {}, false, true},
     };
     LONG generation = 1;
     for (const Case& c : cases) {
@@ -217,8 +223,14 @@ TEST_F(InfoReplyTest, OnlyACompleteAnswerSweeps) {
         ASSERT_EQ(Names(location.queueCache), std::set<std::string>{"Q.OLD"});
         generation++;
         Issue(1);
-        Reply(1, generation, 13, JXCFC_NOT_LAST, 0, QueueParms("Q.NEW"), 2);
-        if (c.missing) {
+        if (!c.scriptEnd || !c.lastReason)
+            Reply(1, generation, 13, JXCFC_NOT_LAST, 0, QueueParms("Q.NEW"), 2);
+        if (c.scriptEnd) {
+            location.infoIssued[1] = generation;
+            request.context = (1u << 24) | uint32_t(generation);
+            request.done = 1;
+            LocationInfoReply(&request, 13, nullptr, 0, c.lastReason, nullptr);
+        } else if (c.missing) {
             request.done = 0;
             LocationInfoReply(&request, 13, nullptr, 0, 1, nullptr);
         } else if (c.lastReason) {

@@ -3,9 +3,11 @@
 // template's columns and the queues the queue manager holds, follows a queue defined on the
 // queue manager at its next automatic refresh with the selection and top line kept, and reports
 // a command server that has gone silent until it answers again; the detail dialogs of a queue
-// and of the queue manager show the queue manager's values.
+// and of the queue manager show the queue manager's values. A mainframe location fills the same
+// dialogs through the queue manager's script server.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -206,6 +208,12 @@ void Shot(HWND window, const char* name) {
     ShellWriteFile(path, bytes);
 }
 
+// A mainframe location: its commands go as script text to the queue manager's script server.
+const char* MainframeDialogConfig =
+    "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n"
+    "QM:QMZ1 \"The mainframe\" 1 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto xrs\nobjd\n"
+    "DLG:\"Queue List\"\nrefresh=2\nbuttons fields filter tl\n";
+
 class DialogProgram : public ProgramFixture {
   protected:
     void Script(const std::vector<std::string>& lines) {
@@ -226,15 +234,15 @@ class DialogProgram : public ProgramFixture {
         return names;
     }
     // Starts the program on the configuration and waits for the connected location.
-    void StartConnected(Program& tarvo, HWND* main, RemoteTree** tree) {
-        ShellWriteFile(dir_ + "TARVO.CFG", DialogConfig);
+    void StartConnected(Program& tarvo, HWND* main, std::unique_ptr<RemoteTree>* tree) {
+        ShellWriteFile(dir_ + "TARVO.CFG", config_);
         ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, main));
         HWND view = GetDlgItem(*main, 10);
         ASSERT_NE(view, nullptr);
-        *tree = new RemoteTree(tarvo.pi.dwProcessId, view);
+        *tree = std::make_unique<RemoteTree>(tarvo.pi.dwProcessId, view);
         ASSERT_TRUE((*tree)->Ok());
-        ASSERT_TRUE(winharness::PumpUntil(
-            [&] { return (*tree)->Find({"The local one"}).image == 1; }, DIALOG_BUDGET_MS));
+        ASSERT_TRUE(winharness::PumpUntil([&] { return (*tree)->Find({location_}).image == 1; },
+                                          DIALOG_BUDGET_MS));
     }
     HWND Open(Program& tarvo, HWND main, RemoteTree& tree, const std::vector<std::string>& item,
               int command, const std::string& title) {
@@ -248,6 +256,44 @@ class DialogProgram : public ProgramFixture {
             << ProcessWindows(tarvo.pi.dwProcessId);
         return dialog;
     }
+    // The titles of a list dialog are the template's default columns, in their order, each
+    // headed by its label or its column title; only columns that do not apply to the queue
+    // manager's platform and level are left out.
+    void ExpectTemplateColumns(RemoteLines& lines, const char* templateTitle) {
+        PCFInitAllDataSizes();
+        DialogTemplate* templ = PCFFindDefByTitle(templateTitle);
+        ASSERT_TRUE(templ && templ->listLayout && templ->listLayout->defaultColumns);
+        std::string titles;
+        ASSERT_TRUE(lines.Line(-1, &titles));
+        std::vector<std::string> cells = Split(titles);
+        size_t next = 0, columns = 0;
+        for (ListColumn* c = templ->listLayout->defaultColumns; c->attribute; ++c, ++columns) {
+            const AttributeDef* a = c->attribute;
+            if (next < cells.size() && (cells[next] == (a->label ? a->label : "") ||
+                                        cells[next] == (a->columnTitle ? a->columnTitle : "")))
+                next++;
+        }
+        EXPECT_EQ(next, cells.size()) << titles;
+        EXPECT_GE(cells.size() + 1, columns) << titles;
+    }
+    // Waits until the list shows every queue the queue manager holds, one line each: the names
+    // shown.
+    std::vector<std::string> ExpectHeldQueues(RemoteLines& lines, const std::string& one) {
+        std::set<std::string> held = HeldQueues();
+        EXPECT_TRUE(held.count(one)) << one;
+        std::vector<std::string> shown;
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] {
+                shown = Names(lines.Lines());
+                return std::set<std::string>(shown.begin(), shown.end()) == held;
+            },
+            DIALOG_BUDGET_MS))
+            << "shown " << shown.size() << " held " << held.size();
+        EXPECT_EQ(shown.size(), held.size()) << "one line per queue";
+        return shown;
+    }
+    std::string config_ = DialogConfig;
+    std::string location_ = "The local one";
 };
 
 TEST_F(DialogProgram, TheQueueListFollowsTheQueueManager) {
@@ -255,44 +301,14 @@ TEST_F(DialogProgram, TheQueueListFollowsTheQueueManager) {
             "DEFINE QLOCAL(DLG.THREE)"});
     Program tarvo;
     HWND main = nullptr;
-    RemoteTree* treeBlock = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &treeBlock));
-    std::unique_ptr<RemoteTree> tree(treeBlock);
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
     HWND dialog = Open(tarvo, main, *tree, {"The local one"}, 534, "Queue List");
     ASSERT_NE(dialog, nullptr);
     RemoteLines lines(tarvo.pi.dwProcessId, dialog);
-
-    // The titles are the template's default columns, in their order, each headed by its label
-    // or its column title; only columns that do not apply to the queue manager's platform and
-    // level are left out.
-    PCFInitAllDataSizes();
-    DialogTemplate* templ = PCFFindDefByTitle("Queue List");
-    ASSERT_TRUE(templ && templ->listLayout && templ->listLayout->defaultColumns);
-    std::string titles;
-    ASSERT_TRUE(lines.Line(-1, &titles));
-    std::vector<std::string> cells = Split(titles);
-    size_t next = 0, columns = 0;
-    for (ListColumn* c = templ->listLayout->defaultColumns; c->attribute; ++c, ++columns) {
-        const AttributeDef* a = c->attribute;
-        if (next < cells.size() && (cells[next] == (a->label ? a->label : "") ||
-                                    cells[next] == (a->columnTitle ? a->columnTitle : "")))
-            next++;
-    }
-    EXPECT_EQ(next, cells.size()) << titles;
-    EXPECT_GE(cells.size() + 1, columns) << titles;
-
-    // Every queue the queue manager holds, one line each.
-    std::set<std::string> held = HeldQueues();
-    ASSERT_TRUE(held.count("DLG.TWO"));
-    std::vector<std::string> shown;
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] {
-            shown = Names(lines.Lines());
-            return std::set<std::string>(shown.begin(), shown.end()) == held;
-        },
-        DIALOG_BUDGET_MS))
-        << "shown " << shown.size() << " held " << held.size();
-    EXPECT_EQ(shown.size(), held.size()) << "one line per queue";
+    ASSERT_NO_FATAL_FAILURE(ExpectTemplateColumns(lines, "Queue List"));
+    std::vector<std::string> shown = ExpectHeldQueues(lines, "DLG.TWO");
+    ASSERT_FALSE(HasFailure());
     Shot(dialog, "queue-list");
 
     // A click on a column's title sorts by it: the first click on the name column lists the
@@ -370,9 +386,8 @@ TEST_F(DialogProgram, DetailDialogsShowTheQueueManagersValues) {
     std::string level = answer.substr(at + 9, answer.find(')', at) - at - 9);
     Program tarvo;
     HWND main = nullptr;
-    RemoteTree* treeBlock = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &treeBlock));
-    std::unique_ptr<RemoteTree> tree(treeBlock);
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
     ASSERT_TRUE(winharness::PumpUntil(
         [&] {
             return tree->Find({"The local one", "Queues", "DLG.DEEP"}).image >= 0;
@@ -411,6 +426,82 @@ TEST_F(DialogProgram, DetailDialogsShowTheQueueManagersValues) {
     ValueEntry* row = PCFFindValueEntry(platform->attribute->values, 11);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(FieldValue(qmFields, platformLabel), row->label);
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+class MainframeDialogProgram : public DialogProgram {
+  protected:
+    MainframeDialogProgram() {
+        qmName_ = "QMZ1";
+        platform_ = 1;
+        config_ = MainframeDialogConfig;
+        location_ = "The mainframe";
+    }
+};
+
+// The queue list and a queue's detail dialog of a mainframe location: the commands go as
+// script text, the script server's reply lines come back as the same records the dialogs read.
+TEST_F(MainframeDialogProgram, TheDialogsFillThroughTheScriptServer) {
+    Script({"DEFINE QLOCAL(ZDLG.ONE) MAXDEPTH(4321) DESCR('on the mainframe')",
+            "DEFINE QLOCAL(ZDLG.TWO)"});
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
+
+    HWND list = Open(tarvo, main, *tree, {location_}, 534, "Queue List");
+    ASSERT_NE(list, nullptr);
+    RemoteLines lines(tarvo.pi.dwProcessId, list);
+    ASSERT_NO_FATAL_FAILURE(ExpectTemplateColumns(lines, "Queue List"));
+    ExpectHeldQueues(lines, "ZDLG.ONE");
+    ASSERT_FALSE(HasFailure()) << Text(list) << ": " << Text(GetDlgItem(list, STATUS_ID));
+    // The queue's own cells are its values on the queue manager: its maximum depth and its
+    // description where the template shows them.
+    std::string titles, line;
+    ASSERT_TRUE(lines.Line(-1, &titles));
+    for (const std::string& l : lines.Lines())
+        if (Split(l)[0] == "ZDLG.ONE") line = l;
+    std::vector<std::string> heads = Split(titles), cells = Split(line);
+    PCFInitAllDataSizes();
+    DialogTemplate* queueTempl = PCFFindDefByTitle("Queue");
+    ASSERT_NE(queueTempl, nullptr);
+    int checked = 0;
+    for (const auto& [parameter, value] :
+         std::vector<std::pair<int32_t, std::string>>{{15, "4321"}, {2013, "on the mainframe"}}) {
+        FieldEntry* f = PCFFindFieldDef(0, 0, queueTempl->fields, parameter);
+        ASSERT_TRUE(f && f->attribute);
+        for (size_t i = 0; i < heads.size() && i < cells.size(); ++i) {
+            const AttributeDef* a = f->attribute;
+            if (heads[i] == (a->label ? a->label : "") ||
+                heads[i] == (a->columnTitle ? a->columnTitle : "")) {
+                EXPECT_EQ(cells[i], value) << titles << "\n" << line;
+                checked++;
+            }
+        }
+    }
+    EXPECT_GE(checked, 1) << titles;
+    // (Closed first: the list's title would also be taken for the queue's dialog.)
+    PostMessageA(list, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(list); }, DIALOG_BUDGET_MS));
+
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return tree->Find({location_, "Queues", "ZDLG.ONE"}).image >= 0;
+        },
+        DIALOG_BUDGET_MS));
+    HWND queue = Open(tarvo, main, *tree, {location_, "Queues", "ZDLG.ONE"}, 533, "Queue");
+    ASSERT_NE(queue, nullptr);
+    HWND fields = GetDlgItem(queue, FIELDS_ID);
+    ASSERT_NE(fields, nullptr);
+    std::string depthLabel = FieldLabel("Queue", 15);
+    ASSERT_FALSE(depthLabel.empty());
+    EXPECT_TRUE(winharness::PumpUntil([&] { return FieldValue(fields, depthLabel) == "4321"; },
+                                      DIALOG_BUDGET_MS))
+        << FieldValue(fields, depthLabel);
+    EXPECT_EQ(FieldValue(fields, FieldLabel("Queue", 2013)), "on the mainframe");
+    EXPECT_EQ(FieldValue(fields, FieldLabel("Queue", 2016)), "ZDLG.ONE");
 
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
