@@ -244,7 +244,8 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
         if (location) RoadxSetStatus(location, LS_CMD_FAILED, 0);
         // Nothing is outstanding for the side: the request never left.
         if (call->dialog && call->side) {
-            call->side->answeredSequence = call->side->requestSequence;
+            __atomic_store_n(&call->side->answeredSequence, call->side->requestSequence,
+                             __ATOMIC_RELEASE);
             call->side->sideFlags &= ~0x4u;
         }
         CSLock(CS_LOCK_REPLIES);

@@ -177,6 +177,20 @@ void PRSxSetStatus(PendingRequest* request, const char* text, uint32_t level) {
         PCFSetStatus(nullptr, text, request->location, level); // kept for the location
 }
 
+// Marks the request's side answered up to this request: the end of an older request leaves a
+// newer one outstanding, and a late one never takes a newer mark back. The GUI thread reads
+// the mark while replies arrive.
+void PRSxMarkAnswered(const PendingRequest* request) {
+    DialogSide* side = request->side;
+    if (!side) return;
+    uint16_t done = request->replySequence;
+    uint16_t seen = __atomic_load_n(&side->answeredSequence, __ATOMIC_RELAXED);
+    while (static_cast<int16_t>(static_cast<uint16_t>(done - seen)) > 0 &&
+           !__atomic_compare_exchange_n(&side->answeredSequence, &seen, done, true,
+                                        __ATOMIC_RELEASE, __ATOMIC_RELAXED)) {
+    }
+}
+
 void PRSxPostDialog(PendingRequest* request, UINT message, LPARAM lParam) {
     if (request->dialog && request->dialog->window)
         PostMessageA(request->dialog->window, message, 0, lParam);
@@ -261,7 +275,7 @@ void PRSxErrorReply(PendingRequest* request, const void* message, int32_t length
     if (header.Control == JXCFC_LAST) {
         request->done = 1;
         if (dialog && request->side) {
-            request->side->answeredSequence = request->side->requestSequence;
+            PRSxMarkAnswered(request);
             PCFListComplete(dialog, request->side);
         }
     }
@@ -297,7 +311,7 @@ void PRSxSuccessReply(PendingRequest* request, const void* message, int32_t leng
                      static_cast<long>(rc));
             request->done = 1;
             if (list && request->side) {
-                request->side->answeredSequence = request->side->requestSequence;
+                PRSxMarkAnswered(request);
                 PCFListComplete(dialog, request->side);
             }
             PCFSetDialogTitle(dialog, "");
@@ -318,7 +332,7 @@ void PRSxSuccessReply(PendingRequest* request, const void* message, int32_t leng
         return;
     }
     if (action && (action->flags & AF_STAMP_TIMES)) PCFStampRefreshTimes(dialog);
-    if (request->side) request->side->answeredSequence = request->side->requestSequence;
+    PRSxMarkAnswered(request);
     PCFSetDialogTitle(dialog, "");
     PCFShowStatus(dialog, text, request->location, STATUS_DONE);
     if (action && (action->flags & AF_STAMP_TIMES) && (dialog->exportFlags & DLG_AUTO_EXPORT))

@@ -352,8 +352,10 @@ bool OnUpdateList(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     if (CSTraceOn)
         CSTrace(0, "UM_PCF_UPDATE_LIST(%8X,%8X)\n", static_cast<unsigned>(wp),
                 static_cast<unsigned>(lp));
-    PCFUpdateList(nullptr, reinterpret_cast<ListArea*>(lp), d, 0, 1,
-                  reinterpret_cast<DialogSide*>(wp));
+    auto* side = reinterpret_cast<DialogSide*>(wp);
+    // The side's list request has ended (the area is null when nothing is shown from it).
+    if (side) side->sideFlags &= ~SIDE_LIST_REQUEST;
+    if (lp) PCFUpdateList(nullptr, reinterpret_cast<ListArea*>(lp), d, 0, 1, side);
     PCFRefreshListView(d);
     *r = 0;
     return true;

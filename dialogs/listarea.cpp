@@ -555,19 +555,25 @@ int PCFAddToListArea(DialogWords* dialog, DialogSide* side, const void* messageI
 
 void PCFListComplete(DialogWords* dialog, DialogSide* side) {
     if (!dialog || !side) return;
-    side->sideFlags &= ~SIDE_LIST_UNDER_WAY;
     ListArea* area = side->pendingArea;
-    if (!area) return;
     side->pendingArea = nullptr;
-    side->nextAreaSize = static_cast<int32_t>(area->used + 1024);
-    if (dialog->templ && (dialog->templ->flags & PCF_TF_COMPARE)) {
+    if (area) side->nextAreaSize = static_cast<int32_t>(area->used + 1024);
+    ListArea* shown = area;
+    if (area && dialog->templ && (dialog->templ->flags & PCF_TF_COMPARE)) {
+        // The comparison of the two sides takes the areas from here.
         if (side->compareArea) CSFreeMem(side->compareArea);
         side->compareArea = area;
         side->awaiting = 0;
-        return; // the comparison of the two sides takes the areas from here
+        shown = nullptr;
     }
-    if (!dialog->window ||
-        !PostMessageA(dialog->window, UM_PCF_UPDATE_LIST, reinterpret_cast<WPARAM>(side),
-                      reinterpret_cast<LPARAM>(area)))
-        CSFreeMem(area);
+    // The side's flags belong to the GUI thread, which changes them while replies arrive: the
+    // end of the request is marked there, with the posted area (or none). Only a dialog
+    // without a window to take it is marked here.
+    if (dialog->window &&
+        PostMessageA(dialog->window, UM_PCF_UPDATE_LIST, reinterpret_cast<WPARAM>(side),
+                     reinterpret_cast<LPARAM>(shown)))
+        return;
+    __atomic_fetch_and(&side->sideFlags, ~static_cast<uint32_t>(SIDE_LIST_UNDER_WAY),
+                       __ATOMIC_RELAXED);
+    if (shown) CSFreeMem(shown);
 }

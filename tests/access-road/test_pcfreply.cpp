@@ -153,6 +153,43 @@ TEST_F(ReplyTest, AListDialogGetsItsObjectsAndItsCompletion) {
     EXPECT_EQ(FakeCount("PCFShowStatus(QM1,Error 1 receiving list.,5)"), 1);
 }
 
+// Every way a list request ends marks the request that ended as answered, never one sent
+// after it that is still outstanding, and a late end never takes a newer mark back.
+TEST_F(ReplyTest, TheEndOfAListRequestMarksThatRequestAnswered) {
+    struct Case {
+        const char* what;
+        int32_t reason;
+        int listAreaResult;
+    };
+    const Case cases[] = {
+        {"the last reply", 0, 0},
+        {"an error reply the list takes", JXRCCF_NONE_FOUND, 1},
+        {"a malformed reply", 0, PCF_REPLY_MALFORMED},
+    };
+    DialogWords* d = MakeDialog(&TestQueueTemplate, location);
+    for (const Case& c : cases) {
+        RoadFakes.addToListAreaResult = c.listAreaResult;
+        CommandMessageId older = Inquire(d);
+        CommandMessageId newer = Inquire(d);
+        ASSERT_NE(older.sequence, newer.sequence);
+        Reply(older, RoadReply(13, 1, c.reason));
+        EXPECT_EQ(d->sideA.answeredSequence, older.sequence) << c.what;
+        EXPECT_NE(d->sideA.answeredSequence, d->sideA.requestSequence)
+            << c.what << ": the newer request is still outstanding";
+        Reply(newer, RoadReply(13, 1, c.reason));
+        EXPECT_EQ(d->sideA.answeredSequence, d->sideA.requestSequence) << c.what;
+
+        // Answered the other way round.
+        older = Inquire(d);
+        newer = Inquire(d);
+        Reply(newer, RoadReply(13, 1, c.reason));
+        Reply(older, RoadReply(13, 1, c.reason));
+        EXPECT_EQ(d->sideA.answeredSequence, newer.sequence) << c.what << ": answered late";
+        EXPECT_EQ(PendingCount(), 0) << c.what;
+    }
+    RoadFakes.addToListAreaResult = 0;
+}
+
 TEST_F(ReplyTest, AKeySelectionWithoutObjectsSaysSo) {
     AttributeDef key = {};
     key.label = "Queue name";

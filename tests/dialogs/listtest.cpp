@@ -202,6 +202,7 @@ ListArea* TestListDialog::TakePostedArea() {
     MSG m;
     ListArea* area = nullptr;
     while (PeekMessageA(&m, window, UM_PCF_UPDATE_LIST, UM_PCF_UPDATE_LIST, PM_REMOVE)) {
+        if (!m.lParam) continue; // an end of a request with nothing to show
         if (area) CSFreeMem(area);
         area = reinterpret_cast<ListArea*>(m.lParam);
     }

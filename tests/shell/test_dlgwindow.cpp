@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "cs.h"
 #include "cssettings.h"
@@ -226,6 +227,32 @@ TEST_F(DialogWindow, TheTickHoldsARefreshBackWhileTheLastOneIsUnanswered) {
     EXPECT_EQ(WindowText(status), PCF_NO_RESPONSE_TEXT);
     EXPECT_EQ(PendingOf(d), 0) << "unanswered requests do not pile up";
     EXPECT_EQ(TakeRefreshes(d->window), 1);
+}
+
+// The end of a list request arrives on a reply thread while the GUI thread changes the same
+// side's flags: the reply thread leaves the flags alone and the window marks the end when it
+// takes the posted list, keeping what the GUI thread changed meanwhile.
+TEST_F(DialogWindow, TheEndOfAListRequestIsMarkedOnTheGuiThread) {
+    DialogWords* d = Open("Queue List");
+    ASSERT_NE(d, nullptr);
+    DialogSide* side = &d->sideA;
+    side->sideFlags |= SIDE_LIST_REQUEST;
+    std::thread replies([&] { PCFListComplete(d, side); });
+    replies.join();
+    EXPECT_TRUE(side->sideFlags & SIDE_LIST_REQUEST) << "the reply thread wrote the flags";
+    side->sideFlags |= SIDE_DEFAULT_ACTION; // the GUI thread's own change in the meantime
+    uint32_t expected = side->sideFlags & ~static_cast<uint32_t>(SIDE_LIST_REQUEST);
+
+    MSG m;
+    int taken = 0;
+    while (PeekMessageA(&m, d->window, UM_PCF_UPDATE_LIST, UM_PCF_UPDATE_LIST, PM_REMOVE)) {
+        EXPECT_EQ(reinterpret_cast<DialogSide*>(m.wParam), side);
+        DispatchMessageA(&m);
+        taken++;
+    }
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(side->sideFlags, expected);
+    side->sideFlags &= ~SIDE_DEFAULT_ACTION;
 }
 
 } // namespace
