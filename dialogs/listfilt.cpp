@@ -50,9 +50,11 @@ LFxDialogFilter* LFxOf(DialogWords* dialog, bool create) {
 
 std::string LFxTrim(const char* text) {
     const char* b = text;
-    while (*b == ' ' || *b == '\t') ++b;
+    while (*b == ' ' || *b == '\t')
+        ++b;
     const char* e = b + std::strlen(b);
-    while (e > b && (e[-1] == ' ' || e[-1] == '\t')) --e;
+    while (e > b && (e[-1] == ' ' || e[-1] == '\t'))
+        --e;
     return std::string(b, e);
 }
 
@@ -183,11 +185,12 @@ class PCFListFilterEntry : public FilterEntry {
             ListFieldView v;
             if (!PCFEntryField(area_, entry_, c, &v) || !v.field) continue;
             if (PCFListFieldClass(v.fieldType) == LFC_NONE) continue;
-            uint16_t s = static_cast<uint16_t>(v.state & ~(LF_TEXT_COLOUR | LF_BACK_COLOUR | LF_FLASH));
+            uint16_t s =
+                static_cast<uint16_t>(v.state & ~(LF_TEXT_COLOUR | LF_BACK_COLOUR | LF_FLASH));
             std::memcpy(v.field, &s, 2);
         }
-        entry_->flags &= static_cast<uint16_t>(~(LE_TEXT_COLOUR | LE_BACK_COLOUR | LE_FLASH |
-                                                  LE_CELL_FLASH));
+        entry_->flags &=
+            static_cast<uint16_t>(~(LE_TEXT_COLOUR | LE_BACK_COLOUR | LE_FLASH | LE_CELL_FLASH));
     }
     void SetSortKey(int, int32_t, const char*, int) override {}
     void AssignCell(const FilterField&, int32_t, const char*, int) override {}
@@ -244,12 +247,6 @@ void PCFFilterEndScan(DialogWords* dialog) {
     if (f) f->sink.EndScan();
 }
 
-void FilterClearDisplay(DialogWords* dialog) {
-    LFxDialogFilter* f = LFxOf(dialog, false);
-    if (f) f->program.reset();
-    dialog->filterProgram = nullptr;
-}
-
 void PCFFreeDialogFilter(DialogWords* dialog) {
     auto it = LFxFilters.find(dialog);
     if (it == LFxFilters.end()) return;
@@ -262,10 +259,10 @@ int PCFNewFilter(DialogWords* dialog, int update) {
     char typed[FILTER_JOINED_MAX + 1] = "";
     GetWindowTextA(dialog->filterWindow, typed, sizeof typed);
     std::string text = LFxTrim(typed);
+    PCFListFilter = {PCFFilterBeginScan, PCFFilterShows, PCFFilterEndScan};
     LFxDialogFilter* f = LFxOf(dialog, true);
     bool same = dialog->filterText ? text == dialog->filterText : text.empty();
     if (!same) {
-        FilterClearDisplay(dialog);
         LFxDropProgram(dialog, f);
         if (!text.empty()) {
             FilterTokenizer tokenizer;

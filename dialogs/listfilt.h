@@ -17,8 +17,6 @@ bool PCFFilterShows(DialogWords* dialog, ListArea* area, ListEntry* entry, Dialo
                     int32_t index);
 // The pass has ended: the boxes held during it are shown.
 void PCFFilterEndScan(DialogWords* dialog);
-// Drops the dialog's compiled filter (its text stays).
-void FilterClearDisplay(DialogWords* dialog);
 // A named filter changed: a dialog whose filter includes it compiles and applies it again.
 int PCFFilterChanged(DialogWords* dialog, const char* name);
 // The dialog ends: its filter state goes, output files closed.

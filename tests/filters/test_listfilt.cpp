@@ -51,9 +51,9 @@ class ListFilterField : public ::testing::Test {
             WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_SORT | LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED, 0,
             0, 380, 200, host.hwnd(), nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(list.dialog.listWindow, nullptr);
-        list.dialog.filterWindow = CreateWindowA("COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN,
-                                                 0, 210, 380, 80, host.hwnd(), nullptr,
-                                                 GetModuleHandleA(nullptr), nullptr);
+        list.dialog.filterWindow =
+            CreateWindowA("COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 0, 210, 380, 80,
+                          host.hwnd(), nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(list.dialog.filterWindow, nullptr);
         list.dialog.charHeight = 15;
         list.dialog.columnUnit = 9;
@@ -118,13 +118,15 @@ class ListFilterField : public ::testing::Test {
         int n = static_cast<int>(Lb(LB_GETCOUNT));
         for (int i = 0; i < n; ++i) {
             auto* e = reinterpret_cast<ListEntry*>(Lb(LB_GETITEMDATA, WPARAM(i)));
-            names.push_back(FieldText(list.dialog.sideA.currentArea, e, columns.Index(TestColumns::NAME)));
+            names.push_back(
+                FieldText(list.dialog.sideA.currentArea, e, columns.Index(TestColumns::NAME)));
         }
         return names;
     }
     ListEntry* EntryNamed(const std::string& name) {
         for (ListEntry* e : Entries(list.dialog.sideA.currentArea))
-            if (FieldText(list.dialog.sideA.currentArea, e, columns.Index(TestColumns::NAME)) == name)
+            if (FieldText(list.dialog.sideA.currentArea, e, columns.Index(TestColumns::NAME)) ==
+                name)
                 return e;
         return nullptr;
     }
@@ -213,7 +215,8 @@ TEST_F(ListFilterField, ColoursAndAlarmsAreSetPerEntryAndTheBeepGoesThroughTheSi
 TEST_F(ListFilterField, TheHistoryKeepsEachTextOnceNewestLastUpToTheProfileNumber) {
     int saved = Profile.hsf;
     Profile.hsf = 3;
-    for (const char* t : {"CURDEPTH > 1", "CURDEPTH > 2", "CURDEPTH > 1", "CURDEPTH > 3", "CURDEPTH > 4"})
+    for (const char* t :
+         {"CURDEPTH > 1", "CURDEPTH > 2", "CURDEPTH > 1", "CURDEPTH > 3", "CURDEPTH > 4"})
         ASSERT_EQ(Apply(t), 0);
     Profile.hsf = saved;
     std::vector<std::string> history;
