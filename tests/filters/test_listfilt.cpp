@@ -45,11 +45,7 @@ class ListFilterField : public ::testing::Test {
 
     void SetUp() override {
         GuiThreadId = GetCurrentThreadId();
-        ASSERT_TRUE(RegisterListControls(GetModuleHandleA(nullptr)));
-        list.dialog.listWindow = CreateWindowA(
-            MYSPLITLIST_CLASS, "",
-            WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_SORT | LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED, 0,
-            0, 380, 200, host.hwnd(), nullptr, GetModuleHandleA(nullptr), nullptr);
+        list.dialog.listWindow = CreateTestSplitList(host.hwnd(), 200);
         ASSERT_NE(list.dialog.listWindow, nullptr);
         list.dialog.filterWindow =
             CreateWindowA("COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 0, 210, 380, 80,
