@@ -11,6 +11,7 @@
 #include "cs.h"
 #include "cstrace.h"
 #include "dlgwin.h"
+#include "listfilt.h"
 #include "location.h"
 #include "locinfo.h"
 #include "pcfcmd.h"
@@ -213,6 +214,7 @@ void FreeDialogWords(DialogWords* dialog) {
         PCFCopyData(dialog->templ, dialog->callerRecord, dialog->record);
     if (dialog->closeHandler) dialog->closeHandler(dialog);
     if (dialog->record) PCFFreeData(dialog->templ, dialog->record, 1);
+    PCFFreeDialogFilter(dialog);
     if (dialog->filterText) CSFreeMem(dialog->filterText);
     if (dialog->sideA.columnsOwned && dialog->sideA.columns) CSFreeMem(dialog->sideA.columns);
     if (dialog->sideB.columnsOwned && dialog->sideB.columns) CSFreeMem(dialog->sideB.columns);

@@ -12,6 +12,7 @@
 #include "cstrace.h"
 #include "dlgwin.h"
 #include "listctl.h"
+#include "listfilt.h"
 #include "location.h"
 #include "pcfcmd.h"
 #include "pcfrec.h"
@@ -409,6 +410,13 @@ bool OnLevelChanged(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
     return true;
 }
 
+// A named filter was changed in the Filter Manager: a filter that includes it is applied again.
+bool OnFilterChanged(DialogWords* d, HWND, WPARAM, LPARAM lp, LRESULT* r) {
+    PCFFilterChanged(d, reinterpret_cast<const char*>(lp));
+    *r = 0;
+    return true;
+}
+
 bool OnNewFont(DialogWords* d, HWND w, WPARAM wp, LPARAM, LRESULT* r) {
     if (CSTraceOn) CSTrace(0, "UM_NEWFONT\n");
     PCFSetFontMetrics(d);
@@ -464,6 +472,7 @@ const DlgpRow DlgpTable[] = {
     {UM_PCF_SET_TITLE, OnSetTitle},
     {UM_PCF_SET_STATUS, OnSetStatus},
     {UM_PCF_LEVEL_CHANGED, OnLevelChanged},
+    {UM_FILTER_CHANGED, OnFilterChanged},
     {UM_PCF_STORE_REPLY, OnStoreReply},
     {UM_INITDLG, OnInitDlg},
     {UM_NEWFONT, OnNewFont},

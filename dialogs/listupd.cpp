@@ -218,6 +218,8 @@ void LUxRebuild(HWND list, const std::vector<PCFListRow>& rows, int caretRow, in
 
 } // namespace
 
+PCFListFilterHooks PCFListFilter = {};
+
 void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
                       const PCFTextMeasure* print, int caretIndex, std::vector<PCFListRow>* rows) {
     rows->clear();
@@ -237,6 +239,10 @@ void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
     bool compare = dialog->templ && (dialog->templ->flags & PCF_TF_COMPARE);
     int index = 0;
     std::string text, key, second, k1, k2;
+    int32_t items = 0;
+    for (DialogSide* side = LUxFirstSide(dialog); side; side = side->next)
+        if (LUxSideActive(dialog, side)) items += side->currentArea->count;
+    if (PCFListFilter.beginScan) PCFListFilter.beginScan(dialog, items);
     for (DialogSide* side = LUxFirstSide(dialog); side; side = side->next) {
         if (!LUxSideActive(dialog, side)) continue;
         ListArea* area = side->currentArea;
@@ -250,7 +256,9 @@ void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
         int m = area->columns < n ? area->columns : n;
         for (ListEntry* e = PCFAreaFirstEntry(area); e; e = PCFAreaNextEntry(area, e), ++index) {
             e->flags &= LE_ONLY_A | LE_ONLY_B | LE_DIFFERS;
-            bool shown = PCFEntryShownByOptions(dialog, area, e);
+            bool shown =
+                PCFEntryShownByOptions(dialog, area, e) &&
+                (!PCFListFilter.shows || PCFListFilter.shows(dialog, area, e, side, index));
             if (shown) {
                 if (!(e->flags & LE_ONLY_B)) dialog->shownCount++;
                 if (!(e->flags & LE_ONLY_A)) dialog->shownCountB++;
@@ -307,6 +315,7 @@ void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
             rows->push_back(std::move(row));
         }
     }
+    if (PCFListFilter.endScan) PCFListFilter.endScan(dialog);
     if (measure) LUxMeasureHeadings(dialog, layout, content, screen, print);
     LUxCarryWidths(dialog->sideA.oldArea, layout);
     std::stable_sort(rows->begin(), rows->end(),

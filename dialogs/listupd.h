@@ -36,6 +36,17 @@ void PCFCollateKey(const std::string& first, const std::string* second, bool des
 // them, bits no row names as "0x%X". Returns the text's length.
 int FormatFlagNames(int32_t value, const AttributeDef* attribute, char* out, size_t size);
 
+// The list dialogs' filter as the list update runs it (listfilt.h). Set by the filter field
+// when it first applies a filter, so that what links the list update alone filters nothing.
+// Owner: the GUI thread.
+struct PCFListFilterHooks {
+    void (*beginScan)(DialogWords* dialog, int32_t items);
+    bool (*shows)(DialogWords* dialog, ListArea* area, ListEntry* entry, DialogSide* side,
+                  int32_t index);
+    void (*endScan)(DialogWords* dialog);
+};
+extern PCFListFilterHooks PCFListFilter;
+
 // Whether an entry is shown by the dialog's compare options and "Hide System Objects" (the
 // filter is applied apart).
 bool PCFEntryShownByOptions(const DialogWords* dialog, ListArea* area, ListEntry* entry);

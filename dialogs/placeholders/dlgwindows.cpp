@@ -52,9 +52,6 @@ int PCFBuildSelectionCommand(DialogAction*, DialogWords*, void*, int32_t*, Locat
 int PCFBuildSelectionListCommand(DialogWords*, DialogTemplate*, DialogAction*, void**) {
     return 1;
 }
-int PCFNewFilter(DialogWords*, int) {
-    return 0;
-}
 void PCFObjectChanged(Location*, DialogAction*, const char*, DialogWords*) {}
 
 // Field input in its plainest form: a text goes into its field as typed; the check of every

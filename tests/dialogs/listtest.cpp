@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cs.h"
+#include "listctl.h"
 #include "pcfmsg.h"
 
 namespace {
@@ -243,4 +244,12 @@ std::vector<ListEntry*> Entries(ListArea* area) {
     }
     EXPECT_EQ(out.size(), area ? area->count : 0u);
     return out;
+}
+
+HWND CreateTestSplitList(HWND host, int height) {
+    if (!RegisterListControls(GetModuleHandleA(nullptr))) return nullptr;
+    return CreateWindowA(MYSPLITLIST_CLASS, "",
+                         WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_SORT | LBS_EXTENDEDSEL |
+                             LBS_OWNERDRAWFIXED,
+                         0, 0, 380, height, host, nullptr, GetModuleHandleA(nullptr), nullptr);
 }

@@ -79,6 +79,10 @@ struct TestListDialog {
 };
 
 // The text of a text-class field of an entry, or "<none>" when it holds no value.
+// A sorted, owner-drawn split list of the list pane, 380 wide, in the host window; null when
+// it cannot be made.
+HWND CreateTestSplitList(HWND host, int height);
+
 std::string FieldText(ListArea* area, ListEntry* entry, int column);
 int32_t FieldInt(ListArea* area, ListEntry* entry, int column);
 uint16_t FieldState(ListArea* area, ListEntry* entry, int column);

@@ -29,11 +29,7 @@ class ListWindows : public ::testing::Test {
 
     void SetUp() override {
         GuiThreadId = GetCurrentThreadId();
-        ASSERT_TRUE(RegisterListControls(GetModuleHandleA(nullptr)));
-        list.dialog.listWindow = CreateWindowA(
-            MYSPLITLIST_CLASS, "",
-            WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_SORT | LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED, 0,
-            0, 380, 240, host.hwnd(), nullptr, GetModuleHandleA(nullptr), nullptr);
+        list.dialog.listWindow = CreateTestSplitList(host.hwnd(), 240);
         ASSERT_NE(list.dialog.listWindow, nullptr);
         for (int i = 0; i < 2; ++i)
             panes[i] = reinterpret_cast<HWND>(

@@ -296,6 +296,14 @@ class DialogProgram : public ProgramFixture {
     std::string location_ = "The local one";
 };
 
+// Finds a dialog's filter field (22) and filter button (23) among its descendants.
+BOOL CALLBACK FindFilterControls(HWND w, LPARAM found) {
+    auto* f = reinterpret_cast<HWND*>(found);
+    if (GetDlgCtrlID(w) == 22) f[0] = w;
+    if (GetDlgCtrlID(w) == 23) f[1] = w;
+    return TRUE;
+}
+
 TEST_F(DialogProgram, TheQueueListFollowsTheQueueManager) {
     Script({"DEFINE QLOCAL(DLG.ONE) MAXDEPTH(100)", "DEFINE QLOCAL(DLG.TWO)",
             "DEFINE QLOCAL(DLG.THREE)"});
@@ -370,6 +378,34 @@ TEST_F(DialogProgram, TheQueueListFollowsTheQueueManager) {
         },
         DIALOG_BUDGET_MS));
     EXPECT_NE(Text(status), "No response from Command Server");
+
+    // A filter typed into the filter field and applied narrows the list; a text that does not
+    // compile is refused in the status line; an empty text shows every queue again.
+    HWND found[2] = {};
+    EnumChildWindows(dialog, FindFilterControls, reinterpret_cast<LPARAM>(found));
+    HWND filter = found[0], filterButton = found[1];
+    ASSERT_NE(filter, nullptr);
+    auto applyFilter = [&](const char* text) {
+        SendMessageA(filter, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+        PostMessageA(GetParent(filter), WM_COMMAND, MAKEWPARAM(23, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(filterButton));
+    };
+    // The name column, by the keyword the tables give it.
+    const AttributeDef* nameColumn =
+        PCFFindDefByTitle("Queue List")->listLayout->defaultColumns[0].attribute;
+    std::string key = nameColumn->keyword;
+    key = key.substr(0, key.find('/'));
+    applyFilter((key + " == 'DLG.O*'").c_str());
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return Names(lines.Lines()) == std::vector<std::string>{"DLG.ONE"}; },
+        DIALOG_BUDGET_MS))
+        << Text(status) << " | " << ::testing::PrintToString(Names(lines.Lines())) << " | "
+        << Text(filter);
+    applyFilter((key + " == ").c_str());
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !Text(status).empty(); }, DIALOG_BUDGET_MS));
+    applyFilter("");
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return Names(lines.Lines()).size() > 1; }, DIALOG_BUDGET_MS));
 
     PostMessageA(dialog, WM_CLOSE, 0, 0);
     ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, DIALOG_BUDGET_MS));
