@@ -41,6 +41,7 @@ enum PCFDialogFlags : uint32_t {
     DF_WEB = 0x80,
     DF_SHOW_TOOLBAR = 0x100,
     DF_QM_LIST_SHOWN = 0x400,
+    DF_SEVERAL_QMGRS = 0x800,
     DF_QM_LIST_WIDTH_APPLIED = 0x1000,
     DF_DEFAULT_ACTIONS = 0x4000,
 };

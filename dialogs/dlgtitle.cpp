@@ -9,6 +9,7 @@
 #include "cmdline.h"
 #include "cs.h"
 #include "cssettings.h"
+#include "dlgcore.h"
 #include "location.h"
 #include "pcftables.h"
 #include "prf.h"
@@ -17,14 +18,6 @@
 #include "winutil.h"
 
 namespace {
-
-constexpr uint32_t DLG_HIDDEN = 0x2;               // state: hidden until the first status text
-constexpr uint32_t DLG_TEMPORARY_STATUS = 0x20000; // state
-constexpr uint32_t DLG_STALE = 0x800000;           // state
-constexpr uint32_t DLG_NO_WINDOW = 0x2;            // flags
-constexpr uint32_t DLG_WEB = 0x80;                 // flags
-constexpr uint32_t DLG_SEVERAL_QMGRS = 0x800;      // flags
-constexpr uint32_t SIDE_LIST_UNDER_WAY = 0x4;
 
 uint32_t DTxTicks() {
     return GetTickCount();
@@ -49,7 +42,7 @@ void DTxPost(HWND window, UINT message, WPARAM wParam, char* copy) {
 }
 
 bool DTxWaiting(const DialogSide& side) {
-    return side.awaiting || (side.sideFlags & SIDE_LIST_UNDER_WAY);
+    return side.awaiting || (side.sideFlags & SIDE_LIST_REQUEST);
 }
 
 // Appends to a bounded text.
@@ -65,7 +58,7 @@ void DTxAdd(char* out, size_t size, size_t* at, const char* format, ...) {
 }
 
 void DTxSetStatusOnGui(DialogWords* dialog, const char* shown, uint32_t level) {
-    if ((level & PCF_SL_ALERT) && !(dialog->flags & DLG_WEB)) {
+    if ((level & PCF_SL_ALERT) && !(dialog->flags & DF_WEB)) {
         uint32_t now = PCFStatusClock();
         if (dialog->lastAlertTime == 0 || now - dialog->lastAlertTime >= PCF_ALERT_SPACING) {
             dialog->lastAlertTime = now ? now : 1;
@@ -84,12 +77,12 @@ void DTxSetStatusOnGui(DialogWords* dialog, const char* shown, uint32_t level) {
             SendMessageA(status, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(shown));
         }
     }
-    dialog->state &= ~DLG_TEMPORARY_STATUS;
+    dialog->state &= ~DS_TEMP_STATUS;
     if (level & PCF_SL_TEMPORARY) {
-        dialog->state |= DLG_TEMPORARY_STATUS;
+        dialog->state |= DS_TEMP_STATUS;
         dialog->statusTime = static_cast<int32_t>(time(nullptr));
     }
-    if ((dialog->flags & DLG_WEB) && (level & (PCF_SL_ALERT | PCF_SL_STRONG | PCF_SL_WEB)) &&
+    if ((dialog->flags & DF_WEB) && (level & (PCF_SL_ALERT | PCF_SL_STRONG | PCF_SL_WEB)) &&
         shown[0] && PCFWebStatusHandler)
         PCFWebStatusHandler(dialog, shown);
     if (!PCFStatusReplaces(dialog->statusLevel, level, shown[0] == '\0')) return;
@@ -98,8 +91,8 @@ void DTxSetStatusOnGui(DialogWords* dialog, const char* shown, uint32_t level) {
 }
 
 void DTxShowHidden(DialogWords* dialog) {
-    if (!(dialog->state & DLG_HIDDEN)) return;
-    dialog->state &= ~DLG_HIDDEN;
+    if (!(dialog->state & DS_HIDDEN_UNTIL_STATUS)) return;
+    dialog->state &= ~DS_HIDDEN_UNTIL_STATUS;
     if (dialog->window) ShowWindow(dialog->window, SW_SHOW);
 }
 
@@ -117,10 +110,10 @@ void DTxStatus(DialogWords* dialog, const char* text, Location* location, uint32
     }
     // A record without a window of its own passes its texts to the window it lives in, which
     // keeps its own status line: an empty text (a finished request's) has nothing to tell it.
-    if ((dialog->flags & DLG_NO_WINDOW) && !text[0]) return;
+    if ((dialog->flags & DF_NO_WINDOW) && !text[0]) return;
     char shown[PCF_STATUS_TEXT_LIMIT + 1];
     PCFFormatStatusText(dialog, text, location, shown, sizeof(shown));
-    if (dialog->flags & DLG_NO_WINDOW) {
+    if (dialog->flags & DF_NO_WINDOW) {
         if (DTxOnGuiThread()) {
             if (dialog->window)
                 SendMessageA(dialog->window, UM_ERROR_TEXT, 0, reinterpret_cast<LPARAM>(shown));
@@ -160,10 +153,10 @@ void PCFFormatDialogTitle(const DialogWords* dialog, const char* extra, bool deb
     title[0] = '\0';
     const Location* a = dialog->sideA.location;
     const Location* b = dialog->sideB.location;
-    if (dialog->flags & DLG_WEB) DTxAdd(title, size, &at, "HTTP:");
+    if (dialog->flags & DF_WEB) DTxAdd(title, size, &at, "HTTP:");
     if (a) {
         DTxAdd(title, size, &at, "%s", a->qmName);
-        if (dialog->flags & DLG_SEVERAL_QMGRS) DTxAdd(title, size, &at, "[Multi QMgr]");
+        if (dialog->flags & DF_SEVERAL_QMGRS) DTxAdd(title, size, &at, "[Multi QMgr]");
         if (DTxWaiting(dialog->sideA)) DTxAdd(title, size, &at, "(waiting)");
     }
     if (b) {
@@ -197,7 +190,7 @@ void PCFFormatDialogTitle(const DialogWords* dialog, const char* extra, bool deb
 void PCFFormatStatusText(const DialogWords* dialog, const char* text, const Location* location,
                          char* shown, size_t size) {
     bool prefixed = location && text[0] &&
-                    ((dialog->flags & DLG_SEVERAL_QMGRS) ||
+                    ((dialog->flags & DF_SEVERAL_QMGRS) ||
                      (dialog->templ && (dialog->templ->flags & PCF_TF_COMPARE)));
     if (prefixed)
         snprintf(shown, size, "%s:%.200s", location->qmName, text);
@@ -212,7 +205,7 @@ bool PCFStatusReplaces(uint32_t shownLevel, uint32_t level, bool empty) {
 }
 
 void PCFSetDialogTitle(DialogWords* dialog, const char* extra) {
-    if (!dialog || (dialog->flags & DLG_NO_WINDOW)) return;
+    if (!dialog || (dialog->flags & DF_NO_WINDOW)) return;
     if (!DTxOnGuiThread()) {
         DTxPost(dialog->window, UM_PCF_SET_TITLE, 0, DTxCopy(extra));
         return;
@@ -238,7 +231,7 @@ void PCFPostedTitle(DialogWords* dialog, LPARAM text) {
 
 void PCFPostedStatus(DialogWords* dialog, WPARAM level, LPARAM text) {
     char* copy = reinterpret_cast<char*>(text);
-    if (dialog && !(dialog->flags & DLG_NO_WINDOW)) {
+    if (dialog && !(dialog->flags & DF_NO_WINDOW)) {
         if (level & PCF_STATUS_SHOW) DTxShowHidden(dialog);
         DTxSetStatusOnGui(dialog, copy ? copy : "",
                           static_cast<uint32_t>(level & ~PCF_STATUS_SHOW));
@@ -253,7 +246,7 @@ void PCFMarkDialogsStale(int32_t command, Location* location) {
     for (DialogWords* d = OpenDialogList; d; d = d->next) {
         if (d->sideA.location != location || !d->templ || !d->templ->listLayout) continue;
         if (!DTxIssues(d->templ, command)) continue;
-        InterlockedOr(reinterpret_cast<volatile LONG*>(&d->state), static_cast<LONG>(DLG_STALE));
+        InterlockedOr(reinterpret_cast<volatile LONG*>(&d->state), static_cast<LONG>(DS_STALE));
     }
     if (!gui) CSUnlock(CS_LOCK_REPLIES);
 }

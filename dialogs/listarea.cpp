@@ -8,6 +8,7 @@
 
 #include "cs.h"
 #include "cstrace.h"
+#include "dlgcore.h"
 #include "listupd.h"
 #include "location.h"
 #include "ownids.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr uint32_t LAxFirstSize = 4096;
 constexpr uint32_t LAxUnit = 1024;
-constexpr uint32_t SIDE_LIST_UNDER_WAY = 0x4;
 
 void LAxPut16(uint8_t* p, uint16_t v) {
     std::memcpy(p, &v, 2);
@@ -573,7 +573,7 @@ void PCFListComplete(DialogWords* dialog, DialogSide* side) {
         PostMessageA(dialog->window, UM_PCF_UPDATE_LIST, reinterpret_cast<WPARAM>(side),
                      reinterpret_cast<LPARAM>(shown)))
         return;
-    __atomic_fetch_and(&side->sideFlags, ~static_cast<uint32_t>(SIDE_LIST_UNDER_WAY),
+    __atomic_fetch_and(&side->sideFlags, ~static_cast<uint32_t>(SIDE_LIST_REQUEST),
                        __ATOMIC_RELAXED);
     if (shown) CSFreeMem(shown);
 }
