@@ -7,6 +7,7 @@
 
 #include "cs.h"
 #include "event.h"
+#include "evtypes.h"
 #include "pcfrec.h"
 #include "shell.h"
 #include "textutil.h"
@@ -121,7 +122,7 @@ std::string FilterCommandLine(const std::vector<std::string>& argv) {
 void FilterDialogSink::Alarm() {
     if (!dialog_ || (dialog_->state & DIALOG_STATE_ALARMED)) return;
     dialog_->state |= DIALOG_STATE_ALARMED;
-    ListAlarmCount++;
+    AlarmDialogCount++;
 }
 
 void FilterDialogSink::Beep() {
@@ -180,9 +181,7 @@ void FilterDialogSink::Status(const std::string& text, int severity) {
 
 void FilterDialogSink::ConsoleAdd(const std::string& objectName, int mode, int32_t priority,
                                   int32_t type, const std::string* typeText) {
-    // A type given as text is turned into a number by the event types' table, which comes with
-    // the event monitoring; until then only numbered types reach the console.
-    if (typeText) return;
+    if (typeText) type = EventTypeNumber(typeText->c_str());
     Location* group = location_ ? location_ : dialog_ ? dialog_->sideA.location : nullptr;
     FilterSystemOps.console(objectName, mode, group, type, priority);
 }

@@ -108,14 +108,20 @@ void CheckValidOneList(DialogWords* dialog, Location* location, ListColumn** lis
     ListColumn* columns = *list;
     int n = 0;
     bool valid = true;
+    // Columns of parameter 0 show a filter's displayed variables: no table holds them.
     for (; columns[n].attribute; ++n)
-        if (!PCFFindFieldDef(mask[0], mask[1], detail, columns[n].attribute->parameterId))
+        if (columns[n].attribute->parameterId != 0 &&
+            !PCFFindFieldDef(mask[0], mask[1], detail, columns[n].attribute->parameterId))
             valid = false;
     if (valid) return;
     auto* fresh = static_cast<ListColumn*>(CSGetMem(sizeof(ListColumn) * size_t(n + 1)));
     if (!fresh) return; // the list stays as it is
     int k = 0;
     for (int i = 0; i < n; ++i) {
+        if (columns[i].attribute->parameterId == 0) {
+            fresh[k++] = columns[i];
+            continue;
+        }
         FieldEntry* field =
             PCFFindFieldDef(mask[0], mask[1], detail, columns[i].attribute->parameterId);
         if (!field) continue;

@@ -5,15 +5,19 @@
 #include <windows.h>
 
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cfgfile.h"
 #include "cs.h"
 #include "filter.h"
 #include "filtsink.h"
 #include "listarea.h"
+#include "listcols.h"
 #include "listfilt.h"
 #include "listupd.h"
 #include "location.h"
@@ -33,6 +37,12 @@ struct LFxDialogFilter {
     FilterContext context;
     FilterDialogSink sink;
     bool stopped = false; // a name could not be bound: the rest of this update is not filtered
+    // The text sort keys the filter gave entries in this pass (the entries point at them).
+    std::deque<std::string> keys;
+    // Displayed variables: for each name of the program that is one, its column's attribute
+    // and the value the filter gives it for the entry being evaluated.
+    std::vector<const AttributeDef*> displayColumns;
+    std::vector<FilterUserVariable> displayValues;
 };
 
 // The filters of the open dialogs. Owner: the GUI thread.
@@ -84,8 +94,50 @@ void LFxRemember(DialogWords* dialog, const std::string& text) {
     SetWindowTextA(dialog->filterWindow, typed);
 }
 
+// The columns that show displayed variables: one attribute per name and type, made on first
+// use and kept for the program's life (column lists point at them). Owner: the GUI thread.
+struct LFxVariableColumn {
+    std::string label;
+    AttributeDef attribute{};
+};
+std::map<std::pair<std::string, uint8_t>, std::unique_ptr<LFxVariableColumn>> LFxVariableColumns;
+
+const AttributeDef* FilterVariableColumn(const FilterName& name) {
+    auto key = std::make_pair(name.text, name.type);
+    auto it = LFxVariableColumns.find(key);
+    if (it != LFxVariableColumns.end()) return &it->second->attribute;
+    auto column = std::make_unique<LFxVariableColumn>();
+    column->label = name.text; // as written, with its prefix
+    AttributeDef& a = column->attribute;
+    a.label = a.keyword = a.columnTitle = column->label.c_str();
+    a.parameterId = 0;
+    a.fieldType = name.type == FILTER_STRING ? PCF_FT_STRUCT_17
+                  : name.type == FILTER_REAL ? PCF_FT_STRUCT_18
+                                             : PCF_FT_STRUCT_16;
+    const AttributeDef* made = &column->attribute;
+    LFxVariableColumns.emplace(key, std::move(column));
+    return made;
+}
+
+// The column a name of the program stands for: a field's attribute, a displayed variable's
+// own column; null for other names.
+const AttributeDef* LFxNameColumn(const FilterName& name) {
+    if (name.kind == FILTER_NAME_FIELD)
+        return static_cast<const AttributeDef*>(name.field.attribute);
+    if (name.kind == FILTER_NAME_VARIABLE && name.display) return FilterVariableColumn(name);
+    return nullptr;
+}
+
+bool LFxSameColumn(const AttributeDef* a, const AttributeDef* b) {
+    return a == b || (a && b && a->parameterId != 0 && a->parameterId == b->parameterId);
+}
+
 void LFxDropProgram(DialogWords* dialog, LFxDialogFilter* f) {
-    if (f) f->program.reset();
+    if (f) {
+        f->program.reset();
+        f->displayColumns.clear();
+        f->displayValues.clear();
+    }
     dialog->filterProgram = nullptr;
     if (dialog->filterText) CSFreeMem(dialog->filterText);
     dialog->filterText = nullptr;
@@ -93,6 +145,17 @@ void LFxDropProgram(DialogWords* dialog, LFxDialogFilter* f) {
 
 // Shows a compilation error: in the status line with the named filters it passed through, and
 // its range selected where it lies (the Filter Manager for a named filter, else the field).
+// The location names the filter's "_qmname" and "_locname" give, of a side's location.
+void LFxSetNames(FilterContext* c, const Location* l) {
+    c->qmName = l ? std::string(l->qmName, strnlen(l->qmName, LOC_NAME)) : std::string();
+    c->locationName =
+        l ? std::string(l->locationName, strnlen(l->locationName, sizeof(l->locationName)))
+          : std::string();
+    for (std::string* s : {&c->qmName, &c->locationName})
+        while (!s->empty() && s->back() == ' ')
+            s->pop_back();
+}
+
 void LFxShowError(DialogWords* dialog, const FilterTokenizer& tokenizer) {
     std::string path = FilterSourcePath(&tokenizer);
     std::string text = path.empty() ? tokenizer.error : path + ":" + tokenizer.error;
@@ -115,8 +178,9 @@ void LFxShowError(DialogWords* dialog, const FilterTokenizer& tokenizer) {
 // A list entry as the filter reads and marks it.
 class PCFListFilterEntry : public FilterEntry {
   public:
-    PCFListFilterEntry(ListArea* area, ListEntry* entry, DialogSide* side)
-        : area_(area), entry_(entry), side_(side) {}
+    PCFListFilterEntry(ListArea* area, ListEntry* entry, DialogSide* side,
+                       std::deque<std::string>* keys)
+        : area_(area), entry_(entry), side_(side), keys_(keys) {}
     bool Cell(const FilterField& field, FilterCell* cell) override {
         ListFieldView v;
         int column = 0;
@@ -159,7 +223,11 @@ class PCFListFilterEntry : public FilterEntry {
     }
     std::string QueueManagerName() override {
         Location* l = side_ ? side_->location : nullptr;
-        return l ? LFxTrimmed(l->qmName) : std::string();
+        return l ? LFxTrimmed(l->qmName, LOC_NAME) : std::string();
+    }
+    std::string LocationName() override {
+        Location* l = side_ ? side_->location : nullptr;
+        return l ? LFxTrimmed(l->locationName, sizeof(l->locationName)) : std::string();
     }
     void SetFlags(uint32_t flags) override { entry_->flags |= static_cast<uint16_t>(flags); }
     void ClearFlags(uint32_t flags) override { entry_->flags &= static_cast<uint16_t>(~flags); }
@@ -192,12 +260,71 @@ class PCFListFilterEntry : public FilterEntry {
         entry_->flags &=
             static_cast<uint16_t>(~(LE_TEXT_COLOUR | LE_BACK_COLOUR | LE_FLASH | LE_CELL_FLASH));
     }
-    void SetSortKey(int, int32_t, const char*, int) override {}
-    void AssignCell(const FilterField&, int32_t, const char*, int) override {}
+    void SetSortKey(int key, int32_t number, const char* text, int length) override {
+        uint32_t value = static_cast<uint32_t>(number);
+        uint16_t n = 0;
+        if (text) {
+            // The entry points at the filter's own copy, kept until the next pass.
+            keys_->emplace_back(text, static_cast<size_t>(length > 0 ? length : 0));
+            value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(keys_->back().c_str()));
+            n = static_cast<uint16_t>(keys_->back().size());
+        }
+        if (key == 0) {
+            entry_->key1 = value;
+            entry_->key1Length = n;
+        } else {
+            entry_->key2 = value;
+            entry_->key2Length = n;
+        }
+    }
+    // The value the list shows for the object changes; a text is cut to the room the entry
+    // has for it, the rest of the room filled with blanks.
+    void AssignCell(const FilterField& field, int32_t number, const char* text,
+                    int length) override {
+        ListFieldView v;
+        int column = 0;
+        if (!PCFEntryFieldById(area_, entry_, field.paramId, &v, &column) || !v.field) return;
+        StoreCell(v, number, 0, text, length);
+    }
+    // Stores a value into a cell of the entry, which then holds a value.
+    static void StoreCell(const ListFieldView& v, int32_t number, double real, const char* text,
+                          int length) {
+        uint8_t* p = v.field;
+        uint16_t state = static_cast<uint16_t>(v.state | LF_PRESENT);
+        switch (PCFListFieldClass(v.fieldType)) {
+        case LFC_INTEGER:
+            std::memcpy(p + 10, &number, 4);
+            break;
+        case LFC_REAL:
+            std::memcpy(p + 10, &real, 8);
+            break;
+        case LFC_TEXT: {
+            int room = v.textLength;
+            int n = text ? (length < room ? length : room) : 0;
+            if (n > 0) std::memcpy(p + 12, text, static_cast<size_t>(n));
+            std::memset(p + 12 + n, ' ', static_cast<size_t>(room - n));
+            break;
+        }
+        case LFC_STRUCT17: {
+            uint16_t n = static_cast<uint16_t>(text ? (length < 50 ? length : 50) : 0);
+            std::memcpy(p + 2, &n, 2);
+            if (n) std::memcpy(p + 12, text, n);
+            break;
+        }
+        default:
+            return;
+        }
+        std::memcpy(p, &state, 2);
+    }
+    // Clears a cell to no value.
+    static void ClearCell(const ListFieldView& v) {
+        uint16_t state = static_cast<uint16_t>(v.state & ~LF_PRESENT);
+        std::memcpy(v.field, &state, 2);
+    }
 
   private:
-    static std::string LFxTrimmed(const char* name) {
-        std::string s(name, strnlen(name, LOC_NAME));
+    static std::string LFxTrimmed(const char* name, size_t room) {
+        std::string s(name, strnlen(name, room));
         while (!s.empty() && s.back() == ' ')
             s.pop_back();
         return s;
@@ -205,7 +332,50 @@ class PCFListFilterEntry : public FilterEntry {
     ListArea* area_;
     ListEntry* entry_;
     DialogSide* side_;
+    std::deque<std::string>* keys_;
 };
+
+namespace {
+
+// Each displayed variable of the program is, for one entry, its own value: unset until the
+// filter assigns it; the value then fills the variable's cell of the entry.
+void LFxBindDisplayed(LFxDialogFilter* f) {
+    const FilterProgram* p = f->program.get();
+    if (f->displayColumns.size() != p->names.size()) {
+        f->displayColumns.assign(p->names.size(), nullptr);
+        for (size_t i = 0; i < p->names.size(); ++i)
+            if (p->names[i].kind == FILTER_NAME_VARIABLE && p->names[i].display)
+                f->displayColumns[i] = FilterVariableColumn(p->names[i]);
+        f->displayValues.assign(p->names.size(), FilterUserVariable());
+    }
+    for (size_t i = 0; i < p->names.size(); ++i) {
+        if (!f->displayColumns[i] || i >= f->context.bindings.size()) continue;
+        f->displayValues[i] = FilterUserVariable();
+        f->displayValues[i].type = p->names[i].type;
+        f->context.bindings[i].variable = &f->displayValues[i];
+    }
+}
+
+void LFxStoreDisplayed(LFxDialogFilter* f, ListArea* area, ListEntry* entry) {
+    ListColumnCopy* columns = PCFAreaColumns(area);
+    for (size_t i = 0; i < f->displayColumns.size(); ++i) {
+        if (!f->displayColumns[i]) continue;
+        for (int c = 0; c < area->columns; ++c) {
+            if (columns[c].attribute != f->displayColumns[i]) continue;
+            ListFieldView v;
+            if (!PCFEntryField(area, entry, c, &v) || !v.field) break;
+            const FilterUserVariable& value = f->displayValues[i];
+            if (!value.set)
+                PCFListFilterEntry::ClearCell(v);
+            else
+                PCFListFilterEntry::StoreCell(v, value.number, value.real, value.text,
+                                              value.length);
+            break;
+        }
+    }
+}
+
+} // namespace
 
 void PCFFilterBeginScan(DialogWords* dialog, int32_t items) {
     LFxDialogFilter* f = dialog->filterProgram ? LFxOf(dialog, false) : nullptr;
@@ -213,38 +383,143 @@ void PCFFilterBeginScan(DialogWords* dialog, int32_t items) {
     FilterResetContext(&f->context, f->program.get(), 0);
     f->context.items = items;
     f->stopped = false;
+    f->keys.clear();
     f->sink.BeginScan();
+}
+
+bool PCFFilterRescan(DialogWords* dialog) {
+    LFxDialogFilter* f = dialog->filterProgram ? LFxOf(dialog, false) : nullptr;
+    if (!f || !f->program || !f->context.rescan || f->context.scan) return false;
+    FilterContext& c = f->context;
+    c.scan = 1;
+    c.first = 1;
+    c.last = 0;
+    c.index = 0;
+    f->stopped = false;
+    f->keys.clear();
+    return true;
 }
 
 bool PCFFilterShows(DialogWords* dialog, ListArea* area, ListEntry* entry, DialogSide* side,
                     int32_t index) {
     LFxDialogFilter* f = dialog->filterProgram ? LFxOf(dialog, false) : nullptr;
     if (!f || !f->program || f->stopped) return true;
-    PCFListFilterEntry adapter(area, entry, side);
+    PCFListFilterEntry adapter(area, entry, side, &f->keys);
     FilterContext& c = f->context;
     c.entry = &adapter;
     c.index = index;
     c.last = index + 1 == c.items ? 1 : 0;
-    Location* l = side ? side->location : nullptr;
-    c.qmName = l ? std::string(l->qmName, strnlen(l->qmName, LOC_NAME)) : std::string();
+    LFxSetNames(&c, side ? side->location : nullptr);
     adapter.ClearCellMarks();
     std::string error;
     if (FilterBindEntry(&c, &error)) {
         c.entry = nullptr;
         f->stopped = true;
-        PCFSetStatus(dialog, error.c_str(), nullptr, 2);
+        // Above the end-of-request text that follows the list, so that it is seen.
+        PCFSetStatus(dialog, error.c_str(), nullptr, PCF_FILTER_ERROR_LEVEL);
         return true;
     }
+    LFxBindDisplayed(f);
     int32_t result = 0;
     FilterEvaluate(f->program.get(), &c, &result);
-    c.first = 0;
+    LFxStoreDisplayed(f, area, entry);
     c.entry = nullptr;
     return result != 0;
 }
 
 void PCFFilterEndScan(DialogWords* dialog) {
     LFxDialogFilter* f = dialog->filterProgram ? LFxOf(dialog, false) : nullptr;
-    if (f) f->sink.EndScan();
+    if (!f) return;
+    // The output files are complete when the list is.
+    CloseFilterFiles(&f->context);
+    f->sink.EndScan();
+}
+
+int FilterClearDisplay(DialogWords* dialog) {
+    int changed = 0;
+    auto clear = [&](uint16_t* word) {
+        if (!(*word & COL_DISPLAYED)) return;
+        *word = static_cast<uint16_t>(*word & ~COL_DISPLAYED);
+        changed = 1;
+    };
+    if (ListArea* area = dialog->sideA.currentArea) {
+        ListColumnCopy* columns = PCFAreaColumns(area);
+        for (int i = 0; i < area->columns && columns[i].attribute; ++i)
+            clear(&columns[i].columnWord);
+    }
+    for (ListColumn* c = dialog->sideA.columns; c && c->attribute; ++c)
+        clear(&c->columnWord);
+    return changed;
+}
+
+int PCFCheckVars(DialogWords* dialog, int useCurrent) {
+    LFxDialogFilter* f = dialog->filterProgram ? LFxOf(dialog, false) : nullptr;
+    if (!f || !f->program) return 0;
+    ListArea* area = useCurrent ? dialog->sideA.currentArea : nullptr;
+    ListColumn* own = dialog->sideA.columns;
+    int ownCount = 0;
+    while (own && own[ownCount].attribute)
+        ++ownCount;
+    struct Wanted {
+        const AttributeDef* attribute;
+        bool display, field;
+    };
+    std::vector<Wanted> add;     // not in the dialog's own list
+    std::vector<int> ownMarks;   // own columns to get the display mark
+    bool areaLacksField = false; // the list shown has no values for a field the filter names
+    for (const FilterName& name : f->program->names) {
+        const AttributeDef* a = LFxNameColumn(name);
+        if (!a) continue;
+        bool field = name.kind == FILTER_NAME_FIELD;
+        if (area) {
+            ListColumnCopy* columns = PCFAreaColumns(area);
+            bool found = false;
+            for (int i = 0; i < area->columns && columns[i].attribute; ++i) {
+                if (!LFxSameColumn(columns[i].attribute, a)) continue;
+                found = true;
+                if (name.display) columns[i].columnWord |= COL_DISPLAYED;
+            }
+            if (!found && field) areaLacksField = true;
+        }
+        int at = -1;
+        for (int i = 0; i < ownCount && at < 0; ++i)
+            if (LFxSameColumn(own[i].attribute, a)) at = i;
+        if (at < 0) {
+            bool listed = false;
+            for (Wanted& w : add)
+                if (LFxSameColumn(w.attribute, a)) listed = true;
+            if (!listed) add.push_back({a, name.display, field});
+        } else if (name.display && !(own[at].columnWord & COL_DISPLAYED)) {
+            ownMarks.push_back(at);
+        }
+    }
+    int fieldAdded = areaLacksField ? 1 : 0;
+    if (add.empty() && ownMarks.empty()) return fieldAdded;
+    // The dialog's own list becomes a private copy with the marks and the added columns.
+    size_t room = static_cast<size_t>(ownCount) + add.size() + 1;
+    auto* fresh = static_cast<ListColumn*>(CSGetMem(sizeof(ListColumn) * room));
+    if (!fresh) {
+        PCFSetStatus(dialog, "Out of memory", nullptr, 2);
+        return fieldAdded;
+    }
+    for (int i = 0; i < ownCount; ++i)
+        fresh[i] = own[i];
+    for (int i : ownMarks)
+        fresh[i].columnWord |= COL_DISPLAYED;
+    size_t k = static_cast<size_t>(ownCount);
+    for (const Wanted& w : add) {
+        fresh[k++] = {const_cast<AttributeDef*>(w.attribute),
+                      static_cast<uint16_t>(w.display ? COL_DISPLAYED : 0)};
+        if (w.field) fieldAdded = 1;
+    }
+    fresh[k] = {nullptr, 0};
+    for (DialogSide* s = dialog->sides; s; s = s->next)
+        if (s != &dialog->sideA && s->columns == own) s->columns = fresh;
+    if (dialog->sideB.columns == own) dialog->sideB.columns = fresh;
+    if (dialog->sideA.columnsOwned && own) CSFreeMem(own);
+    dialog->sideA.columns = fresh;
+    dialog->sideA.columnsOwned = 1;
+    return fieldAdded;
 }
 
 void PCFFreeDialogFilter(DialogWords* dialog) {
@@ -259,10 +534,15 @@ int PCFNewFilter(DialogWords* dialog, int update) {
     char typed[FILTER_JOINED_MAX + 1] = "";
     GetWindowTextA(dialog->filterWindow, typed, sizeof typed);
     std::string text = LFxTrim(typed);
-    PCFListFilter = {PCFFilterBeginScan, PCFFilterShows, PCFFilterEndScan};
+    PCFListFilter = {PCFFilterBeginScan, PCFFilterShows, PCFFilterRescan, PCFFilterEndScan};
     LFxDialogFilter* f = LFxOf(dialog, true);
     bool same = dialog->filterText ? text == dialog->filterText : text.empty();
-    if (!same) {
+    int added = 0;
+    if (same) {
+        // The columns may have changed since (a new list, or List Contents).
+        added = PCFCheckVars(dialog, update);
+    } else {
+        FilterClearDisplay(dialog);
         LFxDropProgram(dialog, f);
         if (!text.empty()) {
             FilterTokenizer tokenizer;
@@ -274,10 +554,11 @@ int PCFNewFilter(DialogWords* dialog, int update) {
                 LFxShowError(dialog, tokenizer);
                 return 1;
             }
-            if (f->program && (f->program->flags & 1)) {
+            if (f->program && (f->program->flags & FILTER_PROGRAM_SELECTION)) {
                 // qm, qmloc and set act once, when the filter is applied.
                 int32_t result = 0;
                 FilterResetContext(&f->context, f->program.get(), 1);
+                LFxSetNames(&f->context, dialog->sideA.location);
                 FilterEvaluate(f->program.get(), &f->context, &result);
                 FilterResetContext(&f->context, f->program.get(), 0);
             }
@@ -290,10 +571,16 @@ int PCFNewFilter(DialogWords* dialog, int update) {
             std::memcpy(dialog->filterText, text.c_str(), text.size() + 1);
             dialog->filterProgram = f->program.get();
             LFxRemember(dialog, text);
+            added = PCFCheckVars(dialog, 0);
         }
     }
     if (!update) return 0;
-    if (!dialog->sideA.currentArea) {
+    // Fields the list has no values for need a new inquiry.
+    if (added || !dialog->sideA.currentArea) {
+        if (dialog->window) SendMessageA(dialog->window, WM_COMMAND, 1, 0);
+        return 0;
+    }
+    if (PCFCheckVars(dialog, 1)) {
         if (dialog->window) SendMessageA(dialog->window, WM_COMMAND, 1, 0);
         return 0;
     }

@@ -15,8 +15,22 @@ void PCFFilterBeginScan(DialogWords* dialog, int32_t items);
 // colours and flags are set on the entry.
 bool PCFFilterShows(DialogWords* dialog, ListArea* area, ListEntry* entry, DialogSide* side,
                     int32_t index);
-// The pass has ended: the boxes held during it are shown.
+// A pass has ended: true when the filter set "_rescan" in the first pass; the second pass then
+// begins ("_scan" 1, "_first" 1).
+bool PCFFilterRescan(DialogWords* dialog);
+// The update has ended: the filter's output files are closed, the boxes held shown.
 void PCFFilterEndScan(DialogWords* dialog);
+// The columns of the dialog's list cover the names of its filter: a field the list lacks is
+// added (hidden unless the filter marks it "#"), a displayed variable gets a column of its
+// own, and columns marked "#" are displayed. With useCurrent the current list's columns are
+// marked too. 1 when the list needs a new inquiry for the values of a field.
+int PCFCheckVars(DialogWords* dialog, int useCurrent);
+// The display marks a filter set are cleared; 1 when there were any.
+int FilterClearDisplay(DialogWords* dialog);
+
+// The level of a filter's own error texts in the status line: kept in the history, and not
+// replaced by the end-of-request text that follows a list.
+constexpr uint32_t PCF_FILTER_ERROR_LEVEL = 0x81;
 // A named filter changed: a dialog whose filter includes it compiles and applies it again.
 int PCFFilterChanged(DialogWords* dialog, const char* name);
 // The dialog ends: its filter state goes, output files closed.

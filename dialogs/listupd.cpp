@@ -219,9 +219,48 @@ void LUxRebuild(HWND list, const std::vector<PCFListRow>& rows, int caretRow, in
 } // namespace
 
 PCFListFilterHooks PCFListFilter = {};
+int32_t AlarmDialogCount = 0;
 
-void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
-                      const PCFTextMeasure* print, int caretIndex, std::vector<PCFListRow>* rows) {
+void PCFLowerAlarm(DialogWords* dialog) {
+    if (!(dialog->state & DLG_ALARM)) return;
+    dialog->state &= ~DLG_ALARM;
+    if (AlarmDialogCount > 0) AlarmDialogCount--;
+}
+
+bool PCFEntryOwnKeys(const ListEntry* entry, std::string* first, std::string* second,
+                     bool* haveSecond, bool* descending) {
+    if (!(entry->flags & LE_OWN_KEY1)) return false;
+    // A number is keyed as an integer cell is, so that it sorts as numbers do.
+    static AttributeDef integer = [] {
+        AttributeDef a{};
+        a.fieldType = 1;
+        return a;
+    }();
+    auto key = [&](uint32_t value, uint16_t length, bool text, std::string* out) {
+        if (text) {
+            out->assign(reinterpret_cast<const char*>(static_cast<uintptr_t>(value)),
+                        length < PCF_KEY_LIMIT ? length : PCF_KEY_LIMIT);
+            return;
+        }
+        ListFieldView v{};
+        v.state = LF_PRESENT;
+        v.value = static_cast<int32_t>(value);
+        std::string unused;
+        PCFCellKey(&integer, v, out, &unused);
+    };
+    key(entry->key1, entry->key1Length, (entry->flags & LE_KEY1_TEXT) != 0, first);
+    *haveSecond = (entry->flags & LE_OWN_KEY2) != 0;
+    if (*haveSecond)
+        key(entry->key2, entry->key2Length, (entry->flags & LE_KEY2_TEXT) != 0, second);
+    *descending = (entry->flags & LE_DESCENDING) != 0;
+    return true;
+}
+
+// One pass over the sides; when the filter asks for a second pass in the first, that pass
+// gives the rows instead.
+static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
+                         const PCFTextMeasure* print, int caretIndex, std::vector<PCFListRow>* rows,
+                         bool secondPass) {
     rows->clear();
     dialog->entryCount = dialog->shownCount = dialog->entryCountB = dialog->shownCountB = 0;
     ListArea* layout = dialog->sideA.newArea ? dialog->sideA.newArea : dialog->sideA.currentArea;
@@ -242,7 +281,8 @@ void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
     int32_t items = 0;
     for (DialogSide* side = LUxFirstSide(dialog); side; side = side->next)
         if (LUxSideActive(dialog, side)) items += side->currentArea->count;
-    if (PCFListFilter.beginScan) PCFListFilter.beginScan(dialog, items);
+    if (!secondPass && PCFListFilter.beginScan) PCFListFilter.beginScan(dialog, items);
+    layout->flags &= static_cast<uint16_t>(~LA_OWN_KEYS);
     for (DialogSide* side = LUxFirstSide(dialog); side; side = side->next) {
         if (!LUxSideActive(dialog, side)) continue;
         ListArea* area = side->currentArea;
@@ -266,6 +306,8 @@ void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
             k1.clear();
             k2.clear();
             bool haveK2 = false, descending = false;
+            bool ownKeys = shown && PCFEntryOwnKeys(e, &k1, &k2, &haveK2, &descending);
+            if (ownKeys) layout->flags |= LA_OWN_KEYS;
             uint64_t digest = LUxHash(1469598103934665603ull, &e->flags, 2);
             uint8_t* p = PCFEntryFields(e);
             const uint8_t* end = reinterpret_cast<uint8_t*>(e) + e->length;
@@ -294,6 +336,7 @@ void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
                         (typeNoMask || !text.empty()))
                         content[static_cast<size_t>(c)] = true;
                 }
+                if (ownKeys) continue;
                 if (word & (COL_SORT_UP | COL_SORT_DOWN)) {
                     PCFCellKey(a, field, &k1, &second);
                     descending = (word & COL_SORT_DOWN) != 0;
@@ -315,11 +358,20 @@ void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
             rows->push_back(std::move(row));
         }
     }
+    if (!secondPass && PCFListFilter.rescan && PCFListFilter.rescan(dialog)) {
+        LUxBuildRows(dialog, screen, print, caretIndex, rows, true);
+        return;
+    }
     if (PCFListFilter.endScan) PCFListFilter.endScan(dialog);
     if (measure) LUxMeasureHeadings(dialog, layout, content, screen, print);
     LUxCarryWidths(dialog->sideA.oldArea, layout);
     std::stable_sort(rows->begin(), rows->end(),
                      [](const PCFListRow& x, const PCFListRow& y) { return x.key < y.key; });
+}
+
+void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
+                      const PCFTextMeasure* print, int caretIndex, std::vector<PCFListRow>* rows) {
+    LUxBuildRows(dialog, screen, print, caretIndex, rows, false);
 }
 
 namespace {
@@ -424,7 +476,7 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
         }
         top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
     }
-    if (dialog->state & DLG_ALARM) dialog->state &= ~DLG_ALARM;
+    PCFLowerAlarm(dialog);
 
     PCFTextMeasure screen, print;
     PCFTextMeasure* screenMeasure = nullptr;

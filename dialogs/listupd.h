@@ -43,6 +43,8 @@ struct PCFListFilterHooks {
     void (*beginScan)(DialogWords* dialog, int32_t items);
     bool (*shows)(DialogWords* dialog, ListArea* area, ListEntry* entry, DialogSide* side,
                   int32_t index);
+    // A pass has ended: true when the filter asked for a second pass, which then begins.
+    bool (*rescan)(DialogWords* dialog);
     void (*endScan)(DialogWords* dialog);
 };
 extern PCFListFilterHooks PCFListFilter;
@@ -75,6 +77,14 @@ struct PCFListRow {
 // index or -1. The rows come back in list order.
 void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
                       const PCFTextMeasure* print, int caretIndex, std::vector<PCFListRow>* rows);
+
+// The sort keys an entry carries of its own (set by its filter): false when it has none.
+bool PCFEntryOwnKeys(const ListEntry* entry, std::string* first, std::string* second,
+                     bool* haveSecond, bool* descending);
+
+// A dialog's filter alarm ends (state bit 0x80 cleared): the program's count of alarmed lists
+// is lowered by one, never below 0. GUI thread.
+void PCFLowerAlarm(DialogWords* dialog);
 
 // Frees what the list update keeps between calls for the dialog.
 void PCFFreeListCache(DialogWords* dialog);

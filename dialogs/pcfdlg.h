@@ -185,6 +185,8 @@ struct DialogWords {
 
 // Every open object dialog, newest first; changed on the GUI thread under lock 5.
 extern DialogWords* OpenDialogList;
+// The dialogs whose filter raised an alarm (state bit 0x80). GUI thread.
+extern int32_t AlarmDialogCount;
 // Raised once per operator action that sends a command.
 extern int32_t PCFActionCounter;
 // The program-wide view-mode word of the object dialogs (low four bits the view mode).

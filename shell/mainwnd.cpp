@@ -30,7 +30,6 @@ HWND ActiveWindow = nullptr;
 int32_t TimerTicks = 7;
 int32_t DebugTitleHold = 0;
 int32_t LocationAlarmCount = 0;
-int32_t ListAlarmCount = 0;
 int32_t BlinkActive = 0;
 int32_t BlinkPhase = 0;
 HFONT DataFont = nullptr;
@@ -188,7 +187,7 @@ void MainxCommand(int32_t id, WPARAM wParam) {
         AppOptions.settings ^= SET_ALARM;
         break;
     case CMD_RESET_ALARM:
-        LocationAlarmCount = ListAlarmCount = 0;
+        LocationAlarmCount = AlarmDialogCount = 0;
         break;
     case CMD_MONITOR_ALL:
         CheckTime = MainxNow();
@@ -410,7 +409,7 @@ void MainTimerTick() {
         int32_t now = MainxNow();
         CheckTime = now;
         CheckLocations(0);
-        if ((AppOptions.settings & SET_ALARM) && (LocationAlarmCount || ListAlarmCount))
+        if ((AppOptions.settings & SET_ALARM) && (LocationAlarmCount || AlarmDialogCount))
             PlayAlertSound(Profile.asnd, true, false);
         if (TimerTicks % 30 == 0) AutoExportRun(now);
         if (TimerTicks % 180 == 0) HttpCloseIdleDialogs();
@@ -418,7 +417,7 @@ void MainTimerTick() {
         if (TimerTicks % 600 == 0) BrokerPurgeRequests();
     }
     MainxBlink();
-    if ((LocationAlarmCount || ListAlarmCount) && (AppOptions.po2 & PO2_FLASH_MAIN))
+    if ((LocationAlarmCount || AlarmDialogCount) && (AppOptions.po2 & PO2_FLASH_MAIN))
         FlashWindow(MainWindow, TRUE);
 }
 

@@ -31,7 +31,6 @@ extern HACCEL MainAccelerators;
 extern int32_t TimerTicks; // starts at 7
 extern int32_t DebugTitleHold;
 extern int32_t LocationAlarmCount;
-extern int32_t ListAlarmCount;
 // The blink of alarms in object lists: a list showing an alarm sets BlinkActive and draws by
 // BlinkPhase, which the timer turns (GUI thread).
 extern int32_t BlinkActive;

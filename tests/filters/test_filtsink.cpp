@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "filtfakes.h"
+#include "evtypes.h"
 #include "filtsink.h"
 #include "pcfdlg.h"
 #include "pcfrec.h"
+#include "pcftab.h"
 #include "shell.h"
 
 namespace {
@@ -60,12 +62,12 @@ class FilterSink_ : public ::testing::Test {
         saved_ = FilterSystemOps;
         FilterSystemOps = {RecBeep, RecSound, RecStart, RecBox, RecStatus, RecConsole};
         Record = &record_;
-        ListAlarmCount = 0;
+        AlarmDialogCount = 0;
     }
     void TearDown() override {
         FilterSystemOps = saved_;
         Record = nullptr;
-        ListAlarmCount = 0;
+        AlarmDialogCount = 0;
     }
     // Compiles the text and evaluates it once for the entry with the sink.
     void Run(FilterSink* sink, const std::string& text, int selection = 0) {
@@ -115,11 +117,35 @@ TEST_F(FilterSink_, EachBuiltInReachesItsEffect) {
         {"system(0, \"notify.exe\")", {}},
         {"csl(1, 3, 2053)", {"console APP.IN 2 2053 3"}},
         {"csl(0, 1, 2053)", {"console APP.IN 3 2053 1"}},
+        // A type given as text: the first type whose label begins with it, else a new type.
+        {"csl(1, high, \"Queue F\")", {"console APP.IN 2 2053 40"}},
+        {"csl(1, high, \"Queue Full\")", {"console APP.IN 2 2053 40"}},
+        {"csl(1, low, \"My Type\")", {"console APP.IN 2 1000000 20"}},
+        {"csl(0, low, \"My Type\")", {"console APP.IN 3 1000000 20"}},
+        {"csl(1, low, \"Queue F\")", {"console APP.IN 2 2053 20"}},
+        {"csl(1, low, \"My Other\")", {"console APP.IN 2 1000001 20"}},
+        {"csl(1, low, \"My\")", {"console APP.IN 2 1000000 20"}},
     };
     for (const Case& c : cases) {
         Run(&sink, c.filter);
         EXPECT_EQ(Take(), c.effects) << c.filter;
     }
+    // The new types are rows of the event types' table that every field of them shows.
+    size_t count = 0;
+    AttributeDef* attributes = PCFAttributes(&count, nullptr);
+    int typeFields = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (attributes[i].parameterId != 10064) continue;
+        ++typeFields;
+        ValueEntry* row = PCFFindValueEntry(attributes[i].values, 1000001);
+        ASSERT_NE(row, nullptr);
+        EXPECT_STREQ(row->label, "My Other");
+        EXPECT_STREQ(row->keyword, "My Other");
+        ASSERT_NE(PCFFindValueEntry(attributes[i].values, 2224), nullptr);
+    }
+    EXPECT_GT(typeFields, 0);
+    EXPECT_EQ(PCFFindValueEntry(const_cast<ValueEntry*>(EventTypeTable()), 1000000)->value,
+              1000000);
 }
 
 TEST_F(FilterSink_, TheAlarmIsRaisedOncePerDialog) {
@@ -127,12 +153,12 @@ TEST_F(FilterSink_, TheAlarmIsRaisedOncePerDialog) {
     FilterDialogSink a(&first), b(&second);
     Run(&a, "alarm(1)");
     Run(&a, "alarm(1)");
-    EXPECT_EQ(ListAlarmCount, 1);
+    EXPECT_EQ(AlarmDialogCount, 1);
     EXPECT_TRUE(first.state & DIALOG_STATE_ALARMED);
     Run(&b, "alarm(0)");
-    EXPECT_EQ(ListAlarmCount, 1);
+    EXPECT_EQ(AlarmDialogCount, 1);
     Run(&b, "alarm(2 > 1)");
-    EXPECT_EQ(ListAlarmCount, 2);
+    EXPECT_EQ(AlarmDialogCount, 2);
 }
 
 TEST_F(FilterSink_, AFailedStartShowsOneErrorBoxAfterTheScan) {
@@ -171,7 +197,7 @@ TEST_F(FilterSink_, WithoutADialogOnlyTheConsoleIsReached) {
     Run(&sink, "beep(1); sound(1, \"x\"); status(\"s\"); alarm(1); system(1, \"a.exe\"); "
                "csl(1, 2, 2053)");
     EXPECT_EQ(Take(), (std::vector<std::string>{"console SYSTEM.DEF.QUEUE 2 2053 2"}));
-    EXPECT_EQ(ListAlarmCount, 0);
+    EXPECT_EQ(AlarmDialogCount, 0);
 }
 
 TEST_F(FilterSink_, SelectionModeChoosesSidesByName) {

@@ -4,18 +4,21 @@
 // every entry again; the history; a changed named filter is applied again.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "cfgfile.h"
 #include "cs.h"
+#include "dlgwin.h"
 #include "filter.h"
 #include "filtsink.h"
 #include "listcols.h"
 #include "listctl.h"
 #include "listfilt.h"
 #include "listtest.h"
+#include "listupd.h"
 #include "pcfdlg.h"
 #include "prf.h"
 #include "winharness.h"
@@ -31,6 +34,17 @@ void RecordBeep() {
 }
 void RecordBox(const char* text) {
     if (Effects) Effects->push_back(std::string("box ") + text);
+}
+void RecordStatus(DialogWords* dialog, const char* text, Location* location, uint32_t level) {
+    if (Effects) Effects->push_back(std::string("status ") + text);
+    PCFSetStatus(dialog, text, location, level);
+}
+
+// The dialog's window: what the filter field asks of it (a refresh is WM_COMMAND 1).
+int RefreshesAsked = 0;
+LRESULT CALLBACK CountRefreshes(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_COMMAND && LOWORD(wp) == 1) ++RefreshesAsked;
+    return DefWindowProcA(w, m, wp, lp);
 }
 
 class ListFilterField : public ::testing::Test {
@@ -64,7 +78,23 @@ class ListFilterField : public ::testing::Test {
             e.attribute = columns.columns[i].attribute;
             fields.push_back(e);
         }
+        // A field of the object kind that the list does not show.
+        maxDepth.label = "Max Depth";
+        maxDepth.keyword = "MAXDEPTH";
+        maxDepth.columnTitle = "Max";
+        maxDepth.parameterId = MAXDEPTH;
+        maxDepth.fieldType = 1;
+        FieldEntry extra{};
+        extra.attribute = &maxDepth;
+        fields.push_back(extra);
         fields.push_back(FieldEntry{});
+        list.dialog.statusWindow =
+            CreateWindowA("COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 0, 250, 380, 80,
+                          host.hwnd(), nullptr, GetModuleHandleA(nullptr), nullptr);
+        SetWindowLongPtrA(list.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountRefreshes));
+        RefreshesAsked = 0;
+        FilterSystemOps.status = RecordStatus;
+        AlarmDialogCount = 0;
         list.templ.fields = fields.data();
         Effects = &effects;
         FilterSystemOps.beep = RecordBeep;
@@ -79,9 +109,17 @@ class ListFilterField : public ::testing::Test {
         list.dialog.filterText = nullptr;
         CSListFree(&settings.filters);
         PCFFreeListAreas(&list.dialog);
+        if (list.dialog.sideA.columnsOwned) CSFreeMem(list.dialog.sideA.columns);
+        list.dialog.sideA.columns = columns.columns.data();
+        list.dialog.sideA.columnsOwned = 0;
+        AlarmDialogCount = 0;
+        DestroyWindow(list.dialog.statusWindow);
         DestroyWindow(list.dialog.filterWindow);
         DestroyWindow(list.dialog.listWindow);
     }
+
+    static constexpr int32_t MAXDEPTH = 15;
+    AttributeDef maxDepth{};
 
     struct Queue {
         std::string name;
@@ -94,7 +132,8 @@ class ListFilterField : public ::testing::Test {
             ReplyBuilder r;
             r.String(TestColumns::NAME, queues[i].name, 48)
                 .Int(TestColumns::DEPTH, queues[i].depth)
-                .Int(TestColumns::TYPE, queues[i].type);
+                .Int(TestColumns::TYPE, queues[i].type)
+                .Int(MAXDEPTH, 1000 + queues[i].depth);
             messages.push_back(r.Message(i + 1 == queues.size()));
         }
         ListArea* area = list.Refresh(messages);
@@ -118,6 +157,49 @@ class ListFilterField : public ::testing::Test {
                 FieldText(list.dialog.sideA.currentArea, e, columns.Index(TestColumns::NAME)));
         }
         return names;
+    }
+    // The shown entries' cells of one column (by its attribute), in list order.
+    std::vector<std::string> ShownCells(const AttributeDef* attribute) {
+        std::vector<std::string> cells;
+        ListArea* area = list.dialog.sideA.currentArea;
+        int column = -1;
+        for (int c = 0; c < area->columns; ++c)
+            if (PCFAreaColumns(area)[c].attribute == attribute) column = c;
+        int n = static_cast<int>(Lb(LB_GETCOUNT));
+        for (int i = 0; i < n && column >= 0; ++i) {
+            auto* e = reinterpret_cast<ListEntry*>(Lb(LB_GETITEMDATA, WPARAM(i)));
+            ListFieldView v;
+            if (!PCFEntryField(area, e, column, &v) || !(v.state & LF_PRESENT)) {
+                cells.push_back("<none>");
+                continue;
+            }
+            std::string text;
+            bool measured = true;
+            PCFCellText(&list.dialog, attribute, v, &text, &measured);
+            cells.push_back(text);
+        }
+        return cells;
+    }
+    // The word of the dialog's own column of that attribute (label for a filter's variable),
+    // or -1 when the list has none.
+    int OwnColumnWord(const char* label) {
+        for (ListColumn* c = list.dialog.sideA.columns; c->attribute; ++c)
+            if (std::strcmp(c->attribute->label, label) == 0) return c->columnWord;
+        return -1;
+    }
+    const AttributeDef* OwnColumn(const char* label) {
+        for (ListColumn* c = list.dialog.sideA.columns; c->attribute; ++c)
+            if (std::strcmp(c->attribute->label, label) == 0) return c->attribute;
+        return nullptr;
+    }
+    std::string StatusText() {
+        char text[800] = "";
+        GetWindowTextA(list.dialog.statusWindow, text, sizeof text);
+        return text;
+    }
+    // The list as the next refresh brings it: the same queues again.
+    void Refresh() {
+        Show({{"APP.IN", 0, 1}, {"APP.OUT", 12, 1}, {"APP.MODEL", 0, 2}, {"SYSTEM.DEAD", 40, 1}});
     }
     ListEntry* EntryNamed(const std::string& name) {
         for (ListEntry* e : Entries(list.dialog.sideA.currentArea))
@@ -236,6 +318,180 @@ TEST_F(ListFilterField, AChangedNamedFilterIsAppliedAgainByTheDialogsThatInclude
     PCFFilterChanged(&list.dialog, "deep");
     EXPECT_EQ(Shown(), (std::vector<std::string>{"SYSTEM.DEAD"}));
     FilterDelete("deep");
+}
+
+TEST_F(ListFilterField, TheFilterSortsEntriesByKeysOfItsOwn) {
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* text;
+        Names order;
+    } cases[] = {
+        // Equal keys keep the order the entries came in (APP.IN before APP.MODEL).
+        {"sort(CURDEPTH); 1", {"APP.IN", "APP.MODEL", "APP.OUT", "SYSTEM.DEAD"}},
+        {"sortd(CURDEPTH); 1", {"SYSTEM.DEAD", "APP.OUT", "APP.IN", "APP.MODEL"}},
+        // Numbers sort as numbers, negative ones too.
+        {"sort(0 - CURDEPTH); 1", {"SYSTEM.DEAD", "APP.OUT", "APP.IN", "APP.MODEL"}},
+        {"sortd(NAME); 1", {"SYSTEM.DEAD", "APP.OUT", "APP.MODEL", "APP.IN"}},
+        {"sort(TYPE); sort2(NAME); 1", {"APP.IN", "APP.OUT", "SYSTEM.DEAD", "APP.MODEL"}},
+        // A computed text is the filter's own copy, valid after the evaluation.
+        {"sort(str$(100 - CURDEPTH)); CURDEPTH > 0", {"SYSTEM.DEAD", "APP.OUT"}},
+        // Without a sort of its own the list is in the order of its sort column.
+        {"1", {"APP.IN", "APP.MODEL", "APP.OUT", "SYSTEM.DEAD"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(Apply(c.text), 0);
+        EXPECT_EQ(Shown(), c.order);
+    }
+}
+
+TEST_F(ListFilterField, ASecondPassRunsWhenTheFilterAsksAndTheListShowsIt) {
+    // Each pass counts its entries and reports the count at the last one; the first pass shows
+    // nothing and asks for the second, which shows the deep queues.
+    ASSERT_EQ(Apply("@n := @n + 1; if (_last) status(_scan, \" \", @n, \" \", _items); "
+                    "_rescan := 1; _scan & CURDEPTH > 10"),
+              0);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"APP.OUT", "SYSTEM.DEAD"}));
+    EXPECT_EQ(effects, (std::vector<std::string>{"status 0 4 4", "status 1 8 4"}));
+    EXPECT_EQ(list.dialog.shownCount, 2);
+    EXPECT_EQ(list.dialog.entryCount, 4);
+    // "_first" stays 1 until the filter itself clears it, in each pass.
+    effects.clear();
+    ASSERT_EQ(Apply("@f := @f + _first; if (_index = 1) _first := 0; if (_last) status(@f); "
+                    "_rescan := 1"),
+              0);
+    EXPECT_EQ(effects, (std::vector<std::string>{"status 2", "status 4"}));
+}
+
+TEST_F(ListFilterField, AssignedCellsAndDisplayedVariablesShowInTheList) {
+    ASSERT_EQ(Apply("CURDEPTH := CURDEPTH * 2; NAME := \"Q\"; 1"), 0);
+    EXPECT_EQ(ShownCells(&columns.depth), (std::vector<std::string>{"0", "24", "0", "80"}));
+    // A text is cut to the room the entry has for it.
+    ASSERT_EQ(Apply("NAME := \"XXXXXXXXXXXXXXXXXXXXXX\"; 1"), 0);
+    EXPECT_EQ(ShownCells(&columns.name)[0], "XXXXXX");
+    Refresh();
+
+    // A displayed variable gets a column of its own, shown, filled from the next list on,
+    // with each entry's own value; an entry the filter does not assign it shows none.
+    RefreshesAsked = 0;
+    ASSERT_EQ(Apply("if (CURDEPTH > 0) @twice# := CURDEPTH * 2; @$tag# := NAME; 1"), 0);
+    EXPECT_EQ(RefreshesAsked, 0); // variables need no new inquiry
+    EXPECT_EQ(OwnColumnWord("@twice"), COL_DISPLAYED);
+    EXPECT_EQ(OwnColumnWord("@$tag"), COL_DISPLAYED);
+    Refresh();
+    EXPECT_EQ(ShownCells(OwnColumn("@twice")),
+              (std::vector<std::string>{"<none>", "<none>", "24", "80"}));
+    EXPECT_EQ(ShownCells(OwnColumn("@$tag")),
+              (std::vector<std::string>{"APP.IN", "APP.MODEL", "APP.OUT", "SYSTEM.DEAD"}));
+}
+
+TEST_F(ListFilterField, AFieldTheListLacksIsAddedAndInquiredAndAMarkDisplaysIt) {
+    ASSERT_EQ(OwnColumnWord("Max Depth"), -1);
+    // Added hidden, and a new inquiry asked for its values.
+    ASSERT_EQ(Apply("MAXDEPTH > 1010"), 0);
+    EXPECT_EQ(OwnColumnWord("Max Depth"), 0);
+    EXPECT_EQ(RefreshesAsked, 1);
+    // Applied again before the list came: it still lacks the values, so it is asked again.
+    ASSERT_EQ(Apply("MAXDEPTH > 1010"), 0);
+    EXPECT_EQ(OwnColumnWord("Max Depth"), 0);
+    EXPECT_EQ(RefreshesAsked, 2);
+    Refresh();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"APP.OUT", "SYSTEM.DEAD"}));
+    // Marked "#": displayed at once, no new inquiry.
+    ASSERT_EQ(Apply("MAXDEPTH# > 1010"), 0);
+    EXPECT_EQ(RefreshesAsked, 2);
+    EXPECT_EQ(OwnColumnWord("Max Depth"), COL_DISPLAYED);
+    EXPECT_EQ(ShownCells(&maxDepth), (std::vector<std::string>{"1012", "1040"}));
+    ListArea* area = list.dialog.sideA.currentArea;
+    auto areaWord = [&](const AttributeDef* a) {
+        for (int c = 0; c < area->columns; ++c)
+            if (PCFAreaColumns(area)[c].attribute == a)
+                return int(PCFAreaColumns(area)[c].columnWord);
+        return -1;
+    };
+    EXPECT_TRUE(areaWord(&maxDepth) & COL_DISPLAYED);
+    EXPECT_TRUE(areaWord(&maxDepth) & COL_SHOWN);
+    // The mark goes with the filter that set it; a mark on a listed field is kept apart from
+    // its own choice.
+    ASSERT_EQ(Apply("CURDEPTH# > 1"), 0);
+    EXPECT_EQ(OwnColumnWord("Max Depth"), 0);
+    EXPECT_FALSE(areaWord(&maxDepth) & COL_DISPLAYED);
+    EXPECT_EQ(areaWord(&columns.depth) & (COL_CHOSEN | COL_DISPLAYED), COL_CHOSEN | COL_DISPLAYED);
+    EXPECT_EQ(OwnColumnWord("Current Depth"), COL_CHOSEN | COL_DISPLAYED);
+    ASSERT_EQ(Apply(""), 0);
+    EXPECT_EQ(areaWord(&columns.depth) & (COL_CHOSEN | COL_DISPLAYED), COL_CHOSEN);
+    EXPECT_EQ(OwnColumnWord("Current Depth"), COL_CHOSEN);
+    EXPECT_EQ(RefreshesAsked, 2);
+}
+
+TEST_F(ListFilterField, AFieldTheListCannotBindIsReportedAboveTheEndOfTheRequest) {
+    ASSERT_EQ(Apply("MAXDEPTH > 1010"), 0); // added; its values come with the next list
+    // The current list is updated before that (a sort, a font): the field cannot be bound.
+    PCFUpdateList(nullptr, nullptr, &list.dialog, 0, 1, nullptr);
+    EXPECT_EQ(StatusText(), "Variable MAXDEPTH not found.");
+    EXPECT_EQ(Shown().size(), 4u);
+    // The text with which the request ends does not replace it.
+    PCFSetStatus(&list.dialog, "Queue list complete", nullptr, 0x43);
+    EXPECT_EQ(StatusText(), "Variable MAXDEPTH not found.");
+}
+
+TEST_F(ListFilterField, TheAlarmCountFallsWhenTheAlarmEnds) {
+    ASSERT_EQ(Apply("alarm(CURDEPTH > 30); 1"), 0);
+    EXPECT_EQ(AlarmDialogCount, 1);
+    EXPECT_TRUE(list.dialog.state & DIALOG_STATE_ALARMED);
+    // The next update clears the alarm before the filter raises it again.
+    Refresh();
+    EXPECT_EQ(AlarmDialogCount, 1);
+    Show({{"APP.IN", 0, 1}});
+    EXPECT_EQ(AlarmDialogCount, 0);
+    EXPECT_FALSE(list.dialog.state & DIALOG_STATE_ALARMED);
+    ASSERT_EQ(Apply("alarm(1); 1"), 0);
+    EXPECT_EQ(AlarmDialogCount, 1);
+    // A dialog that ends alarmed takes its alarm with it.
+    auto* ending = static_cast<DialogWords*>(CSGetMem(sizeof(DialogWords)));
+    ASSERT_NE(ending, nullptr);
+    std::memset(static_cast<void*>(ending), 0, sizeof(DialogWords));
+    ending->state = DIALOG_STATE_ALARMED;
+    AlarmDialogCount = 2;
+    FreeDialogWords(ending);
+    EXPECT_EQ(AlarmDialogCount, 1);
+    PCFLowerAlarm(&list.dialog);
+    EXPECT_EQ(AlarmDialogCount, 0);
+    PCFLowerAlarm(&list.dialog); // never below 0
+    EXPECT_EQ(AlarmDialogCount, 0);
+}
+
+TEST_F(ListFilterField, LocationNamesAndFilesOfTheUpdate) {
+    std::strcpy(list.location.locationName, "Local QM1");
+    ASSERT_EQ(Apply("if (_last) status(_locname, \"/\", _qmname); _locname == \"Local*\""), 0);
+    EXPECT_EQ(effects, (std::vector<std::string>{"status Local QM1/QM1"}));
+    EXPECT_EQ(Shown().size(), 4u);
+
+    // A file written by the filter is complete when the list is, and written anew by the
+    // next update.
+    char dir[MAX_PATH];
+    GetTempPathA(sizeof dir, dir);
+    std::string saved = Profile.filtdir;
+    std::snprintf(Profile.filtdir, sizeof(Profile.filtdir), "%s", dir);
+    PCFFreeDialogFilter(&list.dialog); // the next filter takes the directory
+    std::string path = std::string(dir) + "tarvo-filter-out.txt";
+    DeleteFileA(path.c_str());
+    auto read = [&] {
+        std::string text;
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            char buf[256];
+            size_t n = std::fread(buf, 1, sizeof buf, f);
+            text.assign(buf, n);
+            std::fclose(f);
+        }
+        return text;
+    };
+    ASSERT_EQ(Apply("fprint(\"tarvo-filter-out.txt\", NAME, \";\"); 1"), 0);
+    EXPECT_EQ(read(), "APP.IN;APP.OUT;APP.MODEL;SYSTEM.DEAD;");
+    Show({{"APP.IN", 0, 1}});
+    EXPECT_EQ(read(), "APP.IN;");
+    std::snprintf(Profile.filtdir, sizeof(Profile.filtdir), "%s", saved.c_str());
+    DeleteFileA(path.c_str());
 }
 
 } // namespace
