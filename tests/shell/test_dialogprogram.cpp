@@ -7,6 +7,7 @@
 // dialogs through the queue manager's script server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -406,6 +407,109 @@ TEST_F(DialogProgram, TheQueueListFollowsTheQueueManager) {
     applyFilter("");
     ASSERT_TRUE(
         winharness::PumpUntil([&] { return Names(lines.Lines()).size() > 1; }, DIALOG_BUDGET_MS));
+
+    PostMessageA(dialog, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, DIALOG_BUDGET_MS));
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+// The keyword of a field of the queue list's entries, as the filter names it.
+std::string QueueListKeyword(const char* keyword, const AttributeDef** attribute) {
+    PCFInitAllDataSizes();
+    DialogTemplate* templ = PCFFindDefByTitle("Queue List");
+    for (FieldEntry* f = templ->detailFields; f && f->attribute; ++f) {
+        std::string k = f->attribute->keyword ? f->attribute->keyword : "";
+        k = k.substr(0, k.find('/'));
+        if (k != keyword) continue;
+        if (attribute) *attribute = f->attribute;
+        return k;
+    }
+    return "";
+}
+
+TEST_F(DialogProgram, AFilterSortsTheListAndShowsTheFieldsAndVariablesItNames) {
+    Script({"DEFINE QLOCAL(FLT.A) MAXDEPTH(300)", "DEFINE QLOCAL(FLT.B) MAXDEPTH(100)",
+            "DEFINE QLOCAL(FLT.C) MAXDEPTH(200)"});
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
+    HWND dialog = Open(tarvo, main, *tree, {"The local one"}, 534, "Queue List");
+    ASSERT_NE(dialog, nullptr);
+    RemoteLines lines(tarvo.pi.dwProcessId, dialog);
+    ExpectHeldQueues(lines, "FLT.B");
+    ASSERT_FALSE(HasFailure());
+    HWND status = GetDlgItem(dialog, STATUS_ID);
+    HWND found[2] = {};
+    EnumChildWindows(dialog, FindFilterControls, reinterpret_cast<LPARAM>(found));
+    ASSERT_NE(found[0], nullptr);
+    auto applyFilter = [&](const std::string& text) {
+        SendMessageA(found[0], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        PostMessageA(GetParent(found[0]), WM_COMMAND, MAKEWPARAM(23, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(found[1]));
+    };
+    auto titles = [&] {
+        std::string line;
+        lines.Line(-1, &line);
+        return Split(line);
+    };
+    auto has = [](const std::vector<std::string>& cells, const std::string& cell) {
+        return std::find(cells.begin(), cells.end(), cell) != cells.end();
+    };
+    const AttributeDef* maxDepth = nullptr;
+    std::string name = QueueListKeyword("QUEUE", nullptr);
+    std::string depth = QueueListKeyword("MAXDEPTH", &maxDepth);
+    ASSERT_FALSE(name.empty() || depth.empty());
+    std::string depthTitle = maxDepth->columnTitle ? maxDepth->columnTitle : "";
+    std::string depthLabel = maxDepth->label ? maxDepth->label : "";
+    // The lines hold every column of the list, shown or hidden.
+    auto depthColumn = [&] {
+        std::vector<std::string> heads = titles();
+        for (size_t i = 0; i < heads.size(); ++i)
+            if (heads[i] == depthTitle || heads[i] == depthLabel) return static_cast<int>(i);
+        return -1;
+    };
+    auto cells = [&](int column) {
+        std::vector<std::string> out;
+        for (const std::string& l : lines.Lines()) {
+            std::vector<std::string> c = Split(l);
+            out.push_back(column >= 0 && size_t(column) < c.size() ? c[size_t(column)] : "");
+        }
+        return out;
+    };
+    ASSERT_EQ(depthColumn(), -1) << "the queue list does not hold the maximum depth by itself";
+
+    // Sorted by a key of the filter's own, through a field the list did not hold: the list is
+    // inquired again with it, and the variable marked # has a column of its own.
+    applyFilter("sortd(" + depth + "); @big# := " + depth + " > 150; " + name + " == 'FLT.*'");
+    std::vector<std::string> shown;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            shown = Names(lines.Lines());
+            return shown == std::vector<std::string>{"FLT.A", "FLT.C", "FLT.B"} &&
+                   has(titles(), "@big") && depthColumn() >= 0;
+        },
+        DIALOG_BUDGET_MS))
+        << Text(status) << " | " << ::testing::PrintToString(shown) << " | "
+        << ::testing::PrintToString(titles());
+    EXPECT_EQ(cells(depthColumn()), (std::vector<std::string>{"300", "200", "100"}));
+    std::vector<std::string> heads = titles();
+    int big = static_cast<int>(std::find(heads.begin(), heads.end(), "@big") - heads.begin());
+    EXPECT_EQ(cells(big), (std::vector<std::string>{"1", "1", "0"}));
+    Shot(dialog, "queue-list-filter");
+
+    // A field marked # (shown as a column, which the window tests check), with the list's own
+    // order again.
+    applyFilter(depth + "# > 150 & " + name + " == 'FLT.*'");
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            shown = Names(lines.Lines());
+            return shown == std::vector<std::string>{"FLT.A", "FLT.C"};
+        },
+        DIALOG_BUDGET_MS))
+        << Text(status) << " | " << ::testing::PrintToString(shown);
+    EXPECT_EQ(cells(depthColumn()), (std::vector<std::string>{"300", "200"}));
 
     PostMessageA(dialog, WM_CLOSE, 0, 0);
     ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, DIALOG_BUDGET_MS));
