@@ -55,6 +55,15 @@ class FilterTemplateFields : public FilterFields {
 // Points a filter context's output files (fopen) at the profile's directory for them.
 void FilterSetFileDirectory(FilterContext* context);
 
+// An event definition's filter (compiled without user variables) evaluated for one event
+// message of length bytes: each field the filter names is the message's parameter of the same
+// id (a text without its trailing blanks), unset when the message has none; the evaluation has
+// a context of its own (no list entry or dialog: only the computing functions, the files under
+// fileDirectory and the sink's console take effect). *result is the filter's value (1 with no
+// program). 0. Any thread.
+int FilterEvaluateEvent(const FilterProgram* program, const void* message, int32_t length,
+                        FilterSink* sink, const char* fileDirectory, int32_t* result);
+
 // ---------------------------------------------------------------------------------------------
 // The Filter Manager window "DLG_FILTERS" (filtmgr.cpp). Owner of its globals: the GUI thread.
 

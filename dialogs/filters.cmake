@@ -35,6 +35,7 @@ if(TARVO_WINDOWS)
         ${CMAKE_CURRENT_LIST_DIR}/filtmgr.cpp
         ${CMAKE_CURRENT_LIST_DIR}/filtsink.cpp
         ${CMAKE_CURRENT_LIST_DIR}/evtypes.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/filtevent.cpp
         ${CMAKE_CURRENT_LIST_DIR}/listfilt.cpp
     )
     # The sink adds the filters' console entries through the event console's services.
