@@ -513,12 +513,15 @@ int PCFCheckVars(DialogWords* dialog, int useCurrent) {
         if (w.field) fieldAdded = 1;
     }
     fresh[k] = {nullptr, 0};
+    // The reply threads read a side's columns while they store a list (under lock 5).
+    CSLock(CS_LOCK_REPLIES);
     for (DialogSide* s = dialog->sides; s; s = s->next)
         if (s != &dialog->sideA && s->columns == own) s->columns = fresh;
     if (dialog->sideB.columns == own) dialog->sideB.columns = fresh;
     if (dialog->sideA.columnsOwned && own) CSFreeMem(own);
     dialog->sideA.columns = fresh;
     dialog->sideA.columnsOwned = 1;
+    CSUnlock(CS_LOCK_REPLIES);
     return fieldAdded;
 }
 

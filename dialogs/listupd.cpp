@@ -19,6 +19,7 @@ namespace {
 constexpr uint32_t SIDE_TICKED = 0x1;
 constexpr uint32_t DLG_WEB = 0x80;   // flags
 constexpr uint32_t DLG_ALARM = 0x80; // state
+constexpr uint32_t DLG_FLASHING = 0x200; // flags: an entry shown flashes
 constexpr uint32_t OPT_MARK_DIFFS = 0x400000, OPT_ONLY_DIFFS = 0x800000;
 constexpr uint32_t MODE_PRINT = 0x1, MODE_TOP = 0x2;
 
@@ -220,6 +221,7 @@ void LUxRebuild(HWND list, const std::vector<PCFListRow>& rows, int caretRow, in
 
 PCFListFilterHooks PCFListFilter = {};
 int32_t AlarmDialogCount = 0;
+int32_t BlinkActive = 0;
 
 void PCFLowerAlarm(DialogWords* dialog) {
     if (!(dialog->state & DLG_ALARM)) return;
@@ -282,6 +284,7 @@ static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
     for (DialogSide* side = LUxFirstSide(dialog); side; side = side->next)
         if (LUxSideActive(dialog, side)) items += side->currentArea->count;
     if (!secondPass && PCFListFilter.beginScan) PCFListFilter.beginScan(dialog, items);
+    dialog->flags &= ~DLG_FLASHING;
     layout->flags &= static_cast<uint16_t>(~LA_OWN_KEYS);
     for (DialogSide* side = LUxFirstSide(dialog); side; side = side->next) {
         if (!LUxSideActive(dialog, side)) continue;
@@ -299,6 +302,10 @@ static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
             bool shown =
                 PCFEntryShownByOptions(dialog, area, e) &&
                 (!PCFListFilter.shows || PCFListFilter.shows(dialog, area, e, side, index));
+            if (shown && (e->flags & (LE_FLASH | LE_CELL_FLASH))) {
+                dialog->flags |= DLG_FLASHING;
+                BlinkActive = 1;
+            }
             if (shown) {
                 if (!(e->flags & LE_ONLY_B)) dialog->shownCount++;
                 if (!(e->flags & LE_ONLY_A)) dialog->shownCountB++;

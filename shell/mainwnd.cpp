@@ -30,7 +30,6 @@ HWND ActiveWindow = nullptr;
 int32_t TimerTicks = 7;
 int32_t DebugTitleHold = 0;
 int32_t LocationAlarmCount = 0;
-int32_t BlinkActive = 0;
 int32_t BlinkPhase = 0;
 HFONT DataFont = nullptr;
 

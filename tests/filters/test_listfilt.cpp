@@ -461,6 +461,25 @@ TEST_F(ListFilterField, TheAlarmCountFallsWhenTheAlarmEnds) {
     EXPECT_EQ(AlarmDialogCount, 0);
 }
 
+TEST_F(ListFilterField, AFlashingEntryMakesTheListBlink) {
+    struct Case {
+        const char* text;
+        bool flashes;
+    } cases[] = {
+        {"flash(CURDEPTH > 30); 1", true},
+        {"flashcell(CURDEPTH > 30, CURDEPTH); 1", true},
+        {"flash(CURDEPTH > 30); CURDEPTH < 30", false}, // the flashing entry is not shown
+        {"1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        BlinkActive = 0;
+        ASSERT_EQ(Apply(c.text), 0);
+        EXPECT_EQ((list.dialog.flags & 0x200) != 0, c.flashes);
+        EXPECT_EQ(BlinkActive, c.flashes ? 1 : 0);
+    }
+}
+
 TEST_F(ListFilterField, LocationNamesAndFilesOfTheUpdate) {
     std::strcpy(list.location.locationName, "Local QM1");
     ASSERT_EQ(Apply("if (_last) status(_locname, \"/\", _qmname); _locname == \"Local*\""), 0);
