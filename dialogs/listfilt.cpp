@@ -240,12 +240,18 @@ class PCFListFilterEntry : public FilterEntry {
             entry_->flags |= LE_TEXT_COLOUR;
         }
     }
-    bool MarkCell(int32_t paramId, uint16_t state, uint32_t) override {
+    bool MarkCell(int32_t paramId, uint16_t state, uint32_t colour) override {
         ListFieldView v;
         int column = 0;
         if (!PCFEntryFieldById(area_, entry_, paramId, &v, &column) || !v.field) return false;
+        PCFListClass c = PCFListFieldClass(v.fieldType);
+        if (c == LFC_NONE) return false;
         uint16_t s = static_cast<uint16_t>(v.state | state);
         std::memcpy(v.field, &s, 2);
+        // The cell's two colour words follow its state, or its state and length.
+        int colours = c == LFC_INTEGER || c == LFC_REAL ? 2 : 4;
+        if (state & FILTER_CELL_FG) std::memcpy(v.field + colours, &colour, 4);
+        if (state & FILTER_CELL_BG) std::memcpy(v.field + colours + 4, &colour, 4);
         return true;
     }
     void ClearCellMarks() override {

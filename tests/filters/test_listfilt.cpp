@@ -290,6 +290,41 @@ TEST_F(ListFilterField, ColoursAndAlarmsAreSetPerEntryAndTheBeepGoesThroughTheSi
     EXPECT_TRUE(effects.empty());
 }
 
+TEST_F(ListFilterField, CellsTakeTheColoursTheFilterGivesThem) {
+    ASSERT_EQ(Apply("fgcell(CURDEPTH > 30, red, CURDEPTH); bgcell(1, yellow, NAME); "
+                    "flashcell(CURDEPTH = 12, NAME); 1"),
+              0);
+    auto cell = [&](const char* name, int32_t id) {
+        ListFieldView v;
+        EXPECT_TRUE(
+            PCFEntryField(list.dialog.sideA.currentArea, EntryNamed(name), columns.Index(id), &v));
+        return v;
+    };
+    auto colour = [](const ListFieldView& v, int at) {
+        uint32_t c;
+        std::memcpy(&c, v.field + at, 4);
+        return c;
+    };
+    // An integer cell holds its colours after its state, a text cell after its length.
+    ListFieldView dead = cell("SYSTEM.DEAD", TestColumns::DEPTH);
+    EXPECT_EQ(dead.state & (LF_TEXT_COLOUR | LF_BACK_COLOUR), LF_TEXT_COLOUR);
+    EXPECT_EQ(colour(dead, 2), 0x0000FFu);
+    EXPECT_EQ(dead.value, 40);
+    EXPECT_FALSE(cell("APP.OUT", TestColumns::DEPTH).state & LF_TEXT_COLOUR);
+    ListFieldView name = cell("APP.IN", TestColumns::NAME);
+    EXPECT_EQ(name.state & (LF_TEXT_COLOUR | LF_BACK_COLOUR), LF_BACK_COLOUR);
+    EXPECT_EQ(colour(name, 8), 0x00FFFFu);
+    EXPECT_EQ(FieldText(list.dialog.sideA.currentArea, EntryNamed("APP.IN"),
+                        columns.Index(TestColumns::NAME)),
+              "APP.IN");
+    EXPECT_TRUE(cell("APP.OUT", TestColumns::NAME).state & LF_FLASH);
+    EXPECT_TRUE(EntryNamed("APP.OUT")->flags & LE_CELL_FLASH);
+    // The next filter's pass starts from unmarked cells.
+    ASSERT_EQ(Apply("1"), 0);
+    EXPECT_FALSE(cell("SYSTEM.DEAD", TestColumns::DEPTH).state & LF_TEXT_COLOUR);
+    EXPECT_FALSE(cell("APP.OUT", TestColumns::NAME).state & LF_FLASH);
+}
+
 TEST_F(ListFilterField, TheHistoryKeepsEachTextOnceNewestLastUpToTheProfileNumber) {
     int saved = Profile.hsf;
     Profile.hsf = 3;
