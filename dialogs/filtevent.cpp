@@ -12,7 +12,7 @@ namespace {
 
 // The message as the entry the filter reads. Only its cells are read: an event filter has no
 // list entry to colour, sort or assign to.
-class FEvMessageEntry : public FilterEntry {
+class FEvMessageEntry : public FilterReadOnlyEntry {
   public:
     FEvMessageEntry(const void* message, int32_t length) : message_(message), length_(length) {}
     bool Cell(const FilterField& field, FilterCell* cell) override {
@@ -41,13 +41,6 @@ class FEvMessageEntry : public FilterEntry {
         return true;
     }
     std::string ObjectName() override { return {}; }
-    void SetFlags(uint32_t) override {}
-    void ClearFlags(uint32_t) override {}
-    void SetColour(bool, uint32_t) override {}
-    bool MarkCell(int32_t, uint16_t, uint32_t) override { return false; }
-    void ClearCellMarks() override {}
-    void SetSortKey(int, int32_t, const char*, int) override {}
-    void AssignCell(const FilterField&, int32_t, const char*, int) override {}
 
   private:
     const void* message_;

@@ -98,6 +98,19 @@ class FilterEntry {
                             int length) = 0;
 };
 
+// An entry that is only read (an event message, a benchmark's records): whatever a filter would
+// change on it is let go.
+class FilterReadOnlyEntry : public FilterEntry {
+  public:
+    void SetFlags(uint32_t) override {}
+    void ClearFlags(uint32_t) override {}
+    void SetColour(bool, uint32_t) override {}
+    bool MarkCell(int32_t, uint16_t, uint32_t) override { return false; }
+    void ClearCellMarks() override {}
+    void SetSortKey(int, int32_t, const char*, int) override {}
+    void AssignCell(const FilterField&, int32_t, const char*, int) override {}
+};
+
 // What a filter does outside its entry.
 class FilterSink {
   public:

@@ -53,7 +53,7 @@ class BenchFields : public FilterFields {
 };
 
 // One list entry as the filter sees it: its cells by parameter id.
-class BenchEntry : public FilterEntry {
+class BenchEntry : public FilterReadOnlyEntry {
   public:
     const Queue* q = nullptr;
     bool Cell(const FilterField& field, FilterCell* cell) override {
@@ -83,13 +83,6 @@ class BenchEntry : public FilterEntry {
         }
     }
     std::string ObjectName() override { return std::string(q->name, q->nameLength); }
-    void SetFlags(uint32_t) override {}
-    void ClearFlags(uint32_t) override {}
-    void SetColour(bool, uint32_t) override {}
-    bool MarkCell(int32_t, uint16_t, uint32_t) override { return false; }
-    void ClearCellMarks() override {}
-    void SetSortKey(int, int32_t, const char*, int) override {}
-    void AssignCell(const FilterField&, int32_t, const char*, int) override {}
 };
 
 const char kFilter[] = "CURDEPTH > 10 & CURDEPTH < MAXDEPTH & TYPE = 1 & IPPROCS >= 1 & "

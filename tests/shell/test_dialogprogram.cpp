@@ -257,6 +257,18 @@ class DialogProgram : public ProgramFixture {
             << ProcessWindows(tarvo.pi.dwProcessId);
         return dialog;
     }
+    // The program started connected, with the location's queue list open.
+    struct QueueListSession {
+        Program tarvo;
+        HWND main = nullptr;
+        std::unique_ptr<RemoteTree> tree;
+        HWND dialog = nullptr;
+    };
+    void StartWithQueueList(QueueListSession* s) {
+        ASSERT_NO_FATAL_FAILURE(StartConnected(s->tarvo, &s->main, &s->tree));
+        s->dialog = Open(s->tarvo, s->main, *s->tree, {location_}, 534, "Queue List");
+        ASSERT_NE(s->dialog, nullptr);
+    }
     // The titles of a list dialog are the template's default columns, in their order, each
     // headed by its label or its column title; only columns that do not apply to the queue
     // manager's platform and level are left out.
@@ -308,12 +320,10 @@ BOOL CALLBACK FindFilterControls(HWND w, LPARAM found) {
 TEST_F(DialogProgram, TheQueueListFollowsTheQueueManager) {
     Script({"DEFINE QLOCAL(DLG.ONE) MAXDEPTH(100)", "DEFINE QLOCAL(DLG.TWO)",
             "DEFINE QLOCAL(DLG.THREE)"});
-    Program tarvo;
-    HWND main = nullptr;
-    std::unique_ptr<RemoteTree> tree;
-    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
-    HWND dialog = Open(tarvo, main, *tree, {"The local one"}, 534, "Queue List");
-    ASSERT_NE(dialog, nullptr);
+    QueueListSession session;
+    ASSERT_NO_FATAL_FAILURE(StartWithQueueList(&session));
+    Program& tarvo = session.tarvo;
+    HWND main = session.main, dialog = session.dialog;
     RemoteLines lines(tarvo.pi.dwProcessId, dialog);
     ASSERT_NO_FATAL_FAILURE(ExpectTemplateColumns(lines, "Queue List"));
     std::vector<std::string> shown = ExpectHeldQueues(lines, "DLG.TWO");
@@ -431,12 +441,10 @@ std::string QueueListKeyword(const char* keyword, const AttributeDef** attribute
 TEST_F(DialogProgram, AFilterSortsTheListAndShowsTheFieldsAndVariablesItNames) {
     Script({"DEFINE QLOCAL(FLT.A) MAXDEPTH(300)", "DEFINE QLOCAL(FLT.B) MAXDEPTH(100)",
             "DEFINE QLOCAL(FLT.C) MAXDEPTH(200)"});
-    Program tarvo;
-    HWND main = nullptr;
-    std::unique_ptr<RemoteTree> tree;
-    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
-    HWND dialog = Open(tarvo, main, *tree, {"The local one"}, 534, "Queue List");
-    ASSERT_NE(dialog, nullptr);
+    QueueListSession session;
+    ASSERT_NO_FATAL_FAILURE(StartWithQueueList(&session));
+    Program& tarvo = session.tarvo;
+    HWND main = session.main, dialog = session.dialog;
     RemoteLines lines(tarvo.pi.dwProcessId, dialog);
     ExpectHeldQueues(lines, "FLT.B");
     ASSERT_FALSE(HasFailure());
