@@ -247,4 +247,6 @@ void FilterDialogSink::PresetField(int32_t paramId, const std::string& text) {
         PCFSetFieldState(record, field, static_cast<uint16_t>(state | given));
     }
     if (dialog_->fieldsPane) InvalidateRect(dialog_->fieldsPane, nullptr, TRUE);
+    // The fields pane is filled from the record again once the filter has been applied.
+    if (dialog_->window) PostMessageA(dialog_->window, UM_PCF_UPDATE_DIALOG, 0, 0);
 }

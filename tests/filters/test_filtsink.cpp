@@ -278,7 +278,18 @@ TEST_F(FilterSink_, SetPresetsTheDialogsRecord) {
     dialog.sideA.mask[1] = PCF_MASK_UNKNOWN_HIGH;
     dialog.record = PCFNewRecord(dialog.templ, &dialog, 0);
     ASSERT_NE(dialog.record, nullptr);
+    dialog.window = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
     FilterDialogSink sink(&dialog);
+    // Each preset asks the dialog to fill its fields pane from the record again.
+    auto refillAsked = [&] {
+        MSG m;
+        bool asked = false;
+        while (
+            PeekMessageA(&m, dialog.window, UM_PCF_UPDATE_DIALOG, UM_PCF_UPDATE_DIALOG, PM_REMOVE))
+            asked = true;
+        return asked;
+    };
     auto text = [&](int32_t id) {
         char buffer[PCF_FIELD_TEXT_ROOM];
         const char* t = PCFGetFieldText(id, &dialog, buffer);
@@ -293,26 +304,31 @@ TEST_F(FilterSink_, SetPresetsTheDialogsRecord) {
         const char* filter;
         int32_t id;
         const char* shown;
+        bool stored;
     };
     const Case cases[] = {
-        {"set(MAXDEPTH, 4000)", 15, "4000"},
-        {"set(MAXDEPTH, \"12x\")", 15, "4000"}, // not a number: left alone
-        {"set(DESCR, \"Orders in\")", 2013, "Orders in"},
-        {"set(TYPE, \"Alias\")", 20, "Alias"},
-        {"set(TYPE, 6)", 20, "Remote"},
-        {"set(TYPE, 999)", 20, "Remote"}, // no such value
+        {"set(MAXDEPTH, 4000)", 15, "4000", true},
+        {"set(MAXDEPTH, \"12x\")", 15, "4000", false}, // not a number: left alone
+        {"set(DESCR, \"Orders in\")", 2013, "Orders in", true},
+        {"set(TYPE, \"Alias\")", 20, "Alias", true},
+        {"set(TYPE, 6)", 20, "Remote", true},
+        {"set(TYPE, 999)", 20, "Remote", false}, // no such value
     };
     for (const Case& c : cases) {
         Run(&sink, c.filter, 1);
         EXPECT_EQ(text(c.id), c.shown) << c.filter;
         EXPECT_EQ(state(c.id) & (PCF_ST_CHANGED | PCF_ST_VALUE), PCF_ST_CHANGED | PCF_ST_VALUE)
             << c.filter;
+        EXPECT_EQ(refillAsked(), c.stored) << c.filter;
     }
     Run(&sink, "set(DESCR, \"\")", 1);
     EXPECT_EQ(state(2013) & (PCF_ST_CHANGED | PCF_ST_VALUE), 0) << "an empty text unsets it";
+    EXPECT_TRUE(refillAsked());
     Run(&sink, "set(MAXDEPTH, 1)", 0);
     EXPECT_EQ(text(15), "4000") << "only in selection mode";
+    EXPECT_FALSE(refillAsked());
     PCFFreeData(dialog.templ, dialog.record, 1);
+    DestroyWindow(dialog.window);
 }
 
 } // namespace
