@@ -95,6 +95,8 @@ void FldpScrollBars(DialogWords* d, FldpPane* p) {
     SetScrollInfo(d->fieldsWindow, SB_VERT, &si, TRUE);
 }
 
+void FldpPlaceEditor(DialogWords* d, FldpPane* p);
+
 void FldpScrollTo(DialogWords* d, FldpPane* p, int first) {
     int last = d->fieldsLineCount - (p->visibleLines > 0 ? p->visibleLines : 1);
     if (first > last) first = last;
@@ -102,7 +104,7 @@ void FldpScrollTo(DialogWords* d, FldpPane* p, int first) {
     if (first == d->fieldsScrollPos) return;
     d->fieldsScrollPos = first;
     FldpScrollBars(d, p);
-    PosField(d);
+    FldpPlaceEditor(d, p);
     InvalidateRect(d->fieldsWindow, nullptr, FALSE);
 }
 
@@ -584,12 +586,20 @@ bool PCFNameComboWanted(int listNumber, DialogWords* d) {
 void PosField(DialogWords* d) {
     FldpPane* p = FldpOfDialog(d);
     if (!p) return;
-    HWND editor = d->activeField;
-    if (p->activeLine < 0 || !editor) return;
+    if (p->activeLine < 0 || !d->activeField) return;
     int visible = p->visibleLines > 0 ? p->visibleLines : 1;
     if (p->activeLine < d->fieldsScrollPos) d->fieldsScrollPos = p->activeLine;
     if (p->activeLine >= d->fieldsScrollPos + visible)
         d->fieldsScrollPos = p->activeLine - visible + 1;
+    FldpPlaceEditor(d, p);
+}
+
+namespace {
+// Moves the editor over the active line where the pane shows it now (scrolled out of sight it
+// goes with its line).
+void FldpPlaceEditor(DialogWords* d, FldpPane* p) {
+    HWND editor = d->activeField;
+    if (p->activeLine < 0 || !editor) return;
     RECT r;
     GetClientRect(d->fieldsWindow, &r);
     int left = FldpLabelWidth(d) + 1;
@@ -604,6 +614,7 @@ void PosField(DialogWords* d) {
     int top = y + (row - (d->charHeight * 3 / 2 + 2)) / 2;
     SetWindowPos(editor, HWND_TOP, left, top, width, height, SWP_NOACTIVATE);
 }
+} // namespace
 
 void PCFCountFields(DialogWords* d) {
     FldpPane* p = FldpOfDialog(d);
