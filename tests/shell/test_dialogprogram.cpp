@@ -23,7 +23,7 @@ namespace {
 
 constexpr DWORD DIALOG_BUDGET_MS = 60000;
 constexpr DWORD OPEN_BUDGET_MS = 20000;
-constexpr UINT GET_LINE = 11361; // the dialog's line text: wParam the line, -1 the titles
+constexpr UINT GET_LINE = 11361;       // the dialog's line text: wParam the line, -1 the titles
 constexpr UINT GET_FIELD_LINE = 11362; // a fields pane's line: label, value and marks
 constexpr size_t LINE_ROOM = 1024;
 constexpr int STATUS_ID = 17;
@@ -536,9 +536,9 @@ class FieldsProgram : public DialogProgram {
         ASSERT_TRUE(winharness::PumpUntil([&] { return Geometry(fields).active == line; },
                                           DIALOG_BUDGET_MS))
             << label << " line " << line << " active " << Geometry(fields).active << " marks '"
-            << Fields(fields)[static_cast<size_t>(line)].marks << "' first " << g.first
-            << " row " << g.row << " y " << y << " status '"
-            << Text(GetDlgItem(GetParent(fields), STATUS_ID)) << "'";
+            << Fields(fields)[static_cast<size_t>(line)].marks << "' first " << g.first << " row "
+            << g.row << " y " << y << " status '" << Text(GetDlgItem(GetParent(fields), STATUS_ID))
+            << "'";
     }
     // The shared editor over the active line.
     HWND Editor(HWND fields) {
@@ -589,8 +589,8 @@ TEST_F(FieldsProgram, ADetailDialogMarksDifferencesAndChangesTheQueue) {
     std::string nameLabel = FieldLabel("Queue", 2016);
 
     // The default local queue's own values, line by line.
-    HWND defaults = Open(tarvo, main, *tree, {location_, "Queues", "SYSTEM.DEFAULT.LOCAL.QUEUE"},
-                         533, "Queue");
+    HWND defaults =
+        Open(tarvo, main, *tree, {location_, "Queues", "SYSTEM.DEFAULT.LOCAL.QUEUE"}, 533, "Queue");
     ASSERT_NE(defaults, nullptr);
     HWND defaultFields = GetDlgItem(defaults, FIELDS_ID);
     ASSERT_TRUE(winharness::PumpUntil(
@@ -661,8 +661,8 @@ TEST_F(FieldsProgram, ADetailDialogMarksDifferencesAndChangesTheQueue) {
         std::string before = Text(Editor(fields));
         ASSERT_NO_FATAL_FAILURE(Type(fields, r.text));
         Press(queue, 551);
-        EXPECT_TRUE(winharness::PumpUntil([&] { return Text(status) == r.message; },
-                                          DIALOG_BUDGET_MS))
+        EXPECT_TRUE(
+            winharness::PumpUntil([&] { return Text(status) == r.message; }, DIALOG_BUDGET_MS))
             << Text(status);
         ASSERT_NO_FATAL_FAILURE(Type(fields, before));
         Press(queue, 1);
@@ -677,6 +677,26 @@ TEST_F(FieldsProgram, ADetailDialogMarksDifferencesAndChangesTheQueue) {
         EXPECT_EQ(Held("DLG.EDIT", "MAXDEPTH"), "4321");
         EXPECT_EQ(Held("DLG.EDIT", "DESCR"), "changed in its detail dialog");
     }
+
+    // The keys through the program's message loop: Tab moves to the next line that can be
+    // edited, and Alt with the mnemonic issues Update.
+    ASSERT_NO_FATAL_FAILURE(Activate(fields, depthLabel));
+    int depthLine = Geometry(fields).active;
+    std::vector<FieldLine> now = Fields(fields);
+    int next = depthLine + 1;
+    while (next < static_cast<int>(now.size()) &&
+           now[static_cast<size_t>(next)].marks.find('R') != std::string::npos)
+        next++;
+    PostMessageA(Editor(fields), WM_KEYDOWN, VK_TAB, 1);
+    EXPECT_TRUE(
+        winharness::PumpUntil([&] { return Geometry(fields).active == next; }, DIALOG_BUDGET_MS))
+        << Geometry(fields).active << " against " << next;
+    ASSERT_NO_FATAL_FAILURE(Activate(fields, depthLabel));
+    ASSERT_NO_FATAL_FAILURE(Type(fields, "2222"));
+    PostMessageA(Editor(fields), WM_SYSKEYDOWN, 'U', 1 << 29);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return Held("DLG.EDIT", "MAXDEPTH") == "2222"; },
+                                      DIALOG_BUDGET_MS))
+        << Held("DLG.EDIT", "MAXDEPTH") << " | " << Text(status);
 
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
