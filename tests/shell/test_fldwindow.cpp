@@ -149,6 +149,36 @@ TEST_F(FieldsWindow, LinesEditorsAndARefusedValueKeepingItsLine) {
     EXPECT_EQ(ActiveLine(fields), d->fieldsLineCount - 1);
 }
 
+// A password shows masked on its line and in its editor, and leaving its line keeps it.
+TEST_F(FieldsWindow, APasswordIsMaskedAndKeptWhenItsLineIsLeft) {
+    PCFInitAllDataSizes();
+    DialogTemplate* owner = nullptr;
+    FieldEntry* secret = nullptr;
+    for (DialogTemplate** t = TemplateTableA; *t && !secret; ++t)
+        for (FieldEntry* f = (*t)->fields; f && f->attribute && !secret; ++f)
+            if (PCFFieldIsSecret(f) && f->attribute->fieldType == PCF_FT_STRING &&
+                !(*t)->listLayout && !f->conditions &&
+                !(f->flags & (PCF_FE_HIDDEN | PCF_FE_READ_ONLY))) {
+                owner = *t;
+                secret = f;
+            }
+    ASSERT_NE(secret, nullptr);
+    DialogWords* d = Open(owner->title, "SECRET.OWNER");
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(FieldHWNDData(secret, -1, d, 0, nullptr, 0, "s3cret", 0), 0);
+    PCFRefreshFields(d, 1);
+    int line = LineOf(d->fieldsWindow, secret->attribute->label);
+    ASSERT_GE(line, 0);
+    EXPECT_EQ(Line(d->fieldsWindow, line).substr(strlen(secret->attribute->label) + 1, 8),
+              "********");
+    ASSERT_EQ(ActivateField(line, 1, d, 1), 0);
+    HWND entry = GetDlgItem(d->fieldsWindow, PCF_ID_ENTRY);
+    EXPECT_EQ(d->activeField, entry);
+    EXPECT_NE(SendMessageA(entry, EM_GETPASSWORDCHAR, 0, 0), 0);
+    ASSERT_EQ(ActivateField(line == 0 ? 1 : 0, 1, d, 1), 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(PCFFieldBytes(d->record, secret)), "s3cret");
+}
+
 TEST_F(FieldsWindow, AChangeRefreshesTheOpenListsOfTheObject) {
     DialogWords* channel = Open("Channel", "TO.QM2");
     DialogWords* status = Open("Channel Status List", "*");
