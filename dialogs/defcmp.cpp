@@ -43,14 +43,8 @@ bool DefcSame(const FieldEntry* f, ObjectRecord* a, const FieldEntry* g, ObjectR
     bool setA = PCFFieldIsSet(a, f), setB = PCFFieldIsSet(b, g);
     if (!setA || !setB) return setA == setB || !setA;
     int32_t l = attr->maximum > 0 ? attr->maximum : 0;
+    if (PCFIsIntegerType(attr->fieldType)) return PCFFieldInt(a, f) == PCFFieldInt(b, g);
     switch (attr->fieldType) {
-    case PCF_FT_INTEGER:
-    case PCF_FT_ENUM:
-    case PCF_FT_NAMED_INTEGER:
-    case PCF_FT_ENUM_13:
-    case PCF_FT_ENUM_14:
-    case PCF_FT_LARGE_INTEGER:
-        return PCFFieldInt(a, f) == PCFFieldInt(b, g);
     case PCF_FT_STRING:
     case PCF_FT_NAME:
     case PCF_FT_DATE_TIME:
@@ -201,16 +195,9 @@ bool DefcSameText(const char* a, int32_t la, const char* b, int32_t lb) {
 bool DefcItemDiffers(const AttributeDef* a, const ListFieldView& v, FieldEntry* g,
                      ObjectRecord* ref) {
     if (!PCFFieldIsSet(ref, g)) return (v.state & LF_PRESENT) != 0;
-    switch (a->fieldType) {
-    case PCF_FT_INTEGER:
-    case PCF_FT_ENUM:
-    case PCF_FT_NAMED_INTEGER:
-    case PCF_FT_ENUM_13:
-    case PCF_FT_ENUM_14:
-    case PCF_FT_LARGE_INTEGER:
-    case 20:
-    case 21:
+    if (PCFIsIntegerType(a->fieldType) || a->fieldType == 20 || a->fieldType == 21)
         return v.value != PCFFieldInt(ref, g);
+    switch (a->fieldType) {
     case PCF_FT_BIT_SET: {
         int32_t bits = 0;
         if (auto* l = static_cast<PCFIntList*>(PCFFieldBlock(ref, g)))

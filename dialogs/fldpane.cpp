@@ -108,21 +108,21 @@ void FldpScrollTo(DialogWords* d, FldpPane* p, int first) {
     InvalidateRect(d->fieldsWindow, nullptr, FALSE);
 }
 
+// The fields whose value is chosen from the value table (in the combo box).
+bool FldpIsChoice(int type) {
+    return type == PCF_FT_ENUM || type == PCF_FT_NAMED_INTEGER || type == PCF_FT_ENUM_13 ||
+           type == PCF_FT_ENUM_14 || type == PCF_FT_ENUM_LIST || type == PCF_FT_BIT_SET;
+}
+
 // The editor's width in column units by the field's type.
 int FldpEditorUnits(const FieldEntry* f) {
     const AttributeDef* a = f->attribute;
     int l = a->maximum > 0 ? a->maximum : 0;
+    if (FldpIsChoice(a->fieldType)) return (f->flags & PCF_FE_WIDE_ENUM) ? 30 : 20;
     switch (a->fieldType) {
     case PCF_FT_INTEGER:
     case PCF_FT_LARGE_INTEGER:
         return 12;
-    case PCF_FT_ENUM:
-    case PCF_FT_NAMED_INTEGER:
-    case PCF_FT_ENUM_13:
-    case PCF_FT_ENUM_14:
-    case PCF_FT_ENUM_LIST:
-    case PCF_FT_BIT_SET:
-        return (f->flags & PCF_FE_WIDE_ENUM) ? 30 : 20;
     case PCF_FT_STRING:
     case PCF_FT_NAME:
     case PCF_FT_NAME_LIST:
@@ -283,6 +283,10 @@ HWND FldpEditorFor(DialogWords* d, const PCFFieldLine& line, int* limit) {
     int l = a->maximum > 0 ? a->maximum : 0;
     *limit = l;
     if (line.readOnly || PCFFieldIsSecret(line.entry)) return d->fieldEditors[0];
+    if (FldpIsChoice(a->fieldType)) {
+        *limit = 20;
+        return d->fieldEditors[1];
+    }
     switch (a->fieldType) {
     case PCF_FT_INTEGER:
     case PCF_FT_LARGE_INTEGER:
@@ -293,14 +297,6 @@ HWND FldpEditorFor(DialogWords* d, const PCFFieldLine& line, int* limit) {
     case PCF_FT_BYTES:
         *limit = 2 * l;
         return d->fieldEditors[0];
-    case PCF_FT_ENUM:
-    case PCF_FT_NAMED_INTEGER:
-    case PCF_FT_ENUM_13:
-    case PCF_FT_ENUM_14:
-    case PCF_FT_ENUM_LIST:
-    case PCF_FT_BIT_SET:
-        *limit = 20;
-        return d->fieldEditors[1];
     case PCF_FT_STRING:
     case PCF_FT_NAME:
     case PCF_FT_TEXT_BYTES:

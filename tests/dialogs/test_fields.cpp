@@ -537,6 +537,21 @@ TEST_F(DefaultObjects, AKindThatFailsIsLeftEmptyAndTheCycleGoesOn) {
     EXPECT_EQ(FindLocationObject(2016, &location_, 1, nullptr), nullptr);
 }
 
+// The kept default objects go with everything they hold when their location goes.
+TEST_F(DefaultObjects, TheKeptObjectsAreFreedWithTheirLocation) {
+    CSMemStatsRec before = CSGetMemStats();
+    PCFInquireDefaults(&location_, 0);
+    AnswerAll();
+    ASSERT_EQ(location_.defaultsState, DEFAULTS_COMPLETE);
+    ASSERT_NE(LocationFreeDefaults, nullptr);
+    LocationFreeDefaults(&location_);
+    CSFreeMem(location_.defaultsRecord);
+    location_.defaultsRecord = nullptr;
+    CSMemStatsRec after = CSGetMemStats();
+    EXPECT_EQ(after.liveBlocks, before.liveBlocks);
+    EXPECT_EQ(after.currentBytes, before.currentBytes);
+}
+
 TEST_F(DefaultObjects, FieldsThatDifferFromTheDefaultObjectAreMarked) {
     DialogTemplate* q = Templ("Queue");
     Record rec(q);
