@@ -10,6 +10,10 @@ set(TARVO_DIALOG_WINDOWS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/dlgchild.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dlgview.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dlgtimer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/defobj.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fldinput.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fldpane.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fldact.cpp
 )
 if(TARVO_WINDOWS)
 list(APPEND TARVO_DIALOGS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/dlgaccess.cpp)
