@@ -15,7 +15,17 @@ void WUxSetBarPosition(HWND window, const ScrollState* state, bool vertical) {
     si.cbSize = sizeof(si);
     si.fMask = SIF_POS;
     si.nPos = state->position;
-    SetScrollInfo(window, vertical ? SB_VERT : SB_HORZ, &si, TRUE);
+    // Setting a bar redraws it at once, which costs more than most updates of the content:
+    // a bar that already shows these values is left alone (setting them again would neither
+    // show nor hide it).
+    SCROLLINFO shown = {};
+    shown.cbSize = sizeof(shown);
+    shown.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    int bar = vertical ? SB_VERT : SB_HORZ;
+    if (GetScrollInfo(window, bar, &shown) && shown.nMin == si.nMin && shown.nMax == si.nMax &&
+        shown.nPage == si.nPage && shown.nPos == si.nPos)
+        return;
+    SetScrollInfo(window, bar, &si, TRUE);
 }
 
 // The thumb position a scroll-bar message refers to: of the window's own bar, or of the scroll
@@ -81,7 +91,17 @@ void WUxUpdateBar(HWND window, ScrollState* state, bool vertical) {
     si.nMax = WUxMax(state->extent - 1, 0);
     si.nPage = state->page > 0 ? static_cast<UINT>(state->page) : 0;
     si.nPos = state->position;
-    SetScrollInfo(window, vertical ? SB_VERT : SB_HORZ, &si, TRUE);
+    // Setting a bar redraws it at once, which costs more than most updates of the content:
+    // a bar that already shows these values is left alone (setting them again would neither
+    // show nor hide it).
+    SCROLLINFO shown = {};
+    shown.cbSize = sizeof(shown);
+    shown.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    int bar = vertical ? SB_VERT : SB_HORZ;
+    if (GetScrollInfo(window, bar, &shown) && shown.nMin == si.nMin && shown.nMax == si.nMax &&
+        shown.nPage == si.nPage && shown.nPos == si.nPos)
+        return;
+    SetScrollInfo(window, bar, &si, TRUE);
 }
 
 } // namespace
