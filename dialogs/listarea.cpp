@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "cs.h"
 #include "cstrace.h"
@@ -141,11 +142,68 @@ int LAxReadObject(PCFReplyWalk* walk, PCFReplyParm* parms, int max, LAxObject* o
     return rc < 0 ? walk->error : 0;
 }
 
-const PCFReplyParm* LAxFindParm(const LAxObject& object, int32_t id) {
-    for (int i = 0; i < object.count; ++i)
-        if (object.parms[i].id == id) return &object.parms[i];
-    return nullptr;
-}
+// Finds the parameter of every column in an object (the first with the column's id) in one
+// pass over the object: the columns' ids sit in a small open hash table built once a reply.
+class LAxColumnFinder {
+  public:
+    LAxColumnFinder(const ListColumn* columns, int n) : n_(n) {
+        size_t size = 16;
+        while (size < size_t(4 * n))
+            size *= 2;
+        mask_ = size - 1;
+        // A reply of one object is the common case: no storage is taken for the usual widths.
+        if (size > kInline) heap_.resize(size);
+        slots_ = size > kInline ? heap_.data() : inline_;
+        if (size_t(n) > kInline) sameHeap_.resize(size_t(n));
+        sameAs_ = size_t(n) > kInline ? sameHeap_.data() : sameInline_;
+        for (size_t i = 0; i < size; ++i)
+            slots_[i] = {0, -1};
+        for (int i = 0; i < n; ++i) {
+            sameAs_[i] = -1;
+            int32_t id = columns[i].attribute->parameterId;
+            size_t at = Slot(id);
+            while (slots_[at].column >= 0 && slots_[at].id != id)
+                at = (at + 1) & mask_;
+            if (slots_[at].column >= 0)
+                sameAs_[i] = slots_[at].column; // a second column of the same id
+            else
+                slots_[at] = {id, i};
+        }
+    }
+    // found[i] for each column i: its parameter, or null when the object has none.
+    void Find(const LAxObject& object, const PCFReplyParm** found) const {
+        for (int i = 0; i < n_; ++i)
+            found[i] = nullptr;
+        for (int p = 0; p < object.count; ++p) {
+            int32_t id = object.parms[p].id;
+            for (size_t at = Slot(id); slots_[at].column >= 0; at = (at + 1) & mask_) {
+                if (slots_[at].id != id) continue;
+                if (!found[slots_[at].column]) found[slots_[at].column] = &object.parms[p];
+                break;
+            }
+        }
+        for (int i = 0; i < n_; ++i)
+            if (sameAs_[i] >= 0) found[i] = found[sameAs_[i]];
+    }
+    LAxColumnFinder(const LAxColumnFinder&) = delete;
+    LAxColumnFinder& operator=(const LAxColumnFinder&) = delete;
+
+  private:
+    struct Entry {
+        int32_t id;
+        int column; // -1: a free slot
+    };
+    static constexpr size_t kInline = 128;
+    size_t Slot(int32_t id) const { return (static_cast<uint32_t>(id) * 2654435761u) & mask_; }
+    int n_;
+    size_t mask_;
+    Entry inline_[kInline];
+    std::vector<Entry> heap_;
+    Entry* slots_;
+    int sameInline_[kInline];
+    std::vector<int> sameHeap_;
+    int* sameAs_;
+};
 
 // The text of a string-list value: items cut at their first blank and at the attribute's
 // length, separated by the separator byte, ended with '+' beyond the list value limit. Writes
@@ -233,7 +291,7 @@ struct LAxPutStamp {
 
 // Writes one field for the column at w->at; the entry's name position and put stamp are noted.
 void LAxWriteField(DialogWords* dialog, DialogSide* side, LAxWriter* w,
-                   const AttributeDef* attribute, const LAxObject& object, const char* qmName,
+                   const AttributeDef* attribute, const PCFReplyParm* found, const char* qmName,
                    bool fromScript, ListEntry* entryHead, LAxPutStamp* stamp) {
     PCFListClass c = PCFListFieldClass(attribute->fieldType);
     uint8_t* p = PCFAreaBase(side->pendingArea) + w->at;
@@ -255,7 +313,7 @@ void LAxWriteField(DialogWords* dialog, DialogSide* side, LAxWriter* w,
             return;
         }
     } else if (LAxAttributeApplies(attribute, mask)) {
-        parm = LAxFindParm(object, attribute->parameterId);
+        parm = found;
     }
     // A parameter whose type does not fit the column's class leaves the field empty.
     bool fits = false;
@@ -355,14 +413,14 @@ void LAxWriteField(DialogWords* dialog, DialogSide* side, LAxWriter* w,
 }
 
 // The room one object needs in the area, for the columns it will fill.
-uint32_t LAxObjectNeed(DialogSide* side, const LAxObject& object, int n) {
+uint32_t LAxObjectNeed(DialogSide* side, const PCFReplyParm* const* found, int n) {
     uint32_t need = sizeof(ListEntry);
     for (int i = 0; i < n; ++i) {
         const AttributeDef* a = side->columns[i].attribute;
         if (a->parameterId == MYPCFA_MULTI_QNAME)
             need += 12 + LOC_NAME;
         else
-            need += static_cast<uint32_t>(LAxFieldNeed(a, LAxFindParm(object, a->parameterId)));
+            need += static_cast<uint32_t>(LAxFieldNeed(a, found[i]));
     }
     return need;
 }
@@ -383,13 +441,18 @@ const char* LAxAnsweringQm(DialogSide* side, const void* messageId, bool* fromSc
 
 // Stores one object as the next entry. 0, or 1 when storage ran out.
 int LAxStoreObject(DialogWords* dialog, DialogSide* side, const LAxObject& object, int n,
-                   const char* qmName, bool fromScript) {
+                   const LAxColumnFinder& finder, const char* qmName, bool fromScript) {
     ListArea* area = side->pendingArea;
     if (area->count >= LIST_ENTRY_LIMIT) {
         area->flags |= LA_TRUNCATED;
         return 0;
     }
-    uint32_t need = LAxObjectNeed(side, object, n);
+    const PCFReplyParm* small[64];
+    std::vector<const PCFReplyParm*> large;
+    if (n > 64) large.resize(size_t(n));
+    const PCFReplyParm** found = n > 64 ? large.data() : small;
+    finder.Find(object, found);
+    uint32_t need = LAxObjectNeed(side, found, n);
     if (!LAxEnsure(side, side->pendingArea->used + need)) return 1;
     area = side->pendingArea;
     LAxWriter w{side, area->used, area->used + static_cast<uint32_t>(sizeof(ListEntry))};
@@ -401,7 +464,7 @@ int LAxStoreObject(DialogWords* dialog, DialogSide* side, const LAxObject& objec
         const AttributeDef* a = side->columns[i].attribute;
         // An entry's length is 16 bits: a field that would pass it stays empty.
         uint32_t before = w.at;
-        LAxWriteField(dialog, side, &w, a, object, qmName, fromScript, &head, &stamp);
+        LAxWriteField(dialog, side, &w, a, found[i], qmName, fromScript, &head, &stamp);
         if (w.at - w.start > 0xFFFF - 64u * (n - i)) {
             w.at = before;
             uint8_t* p = PCFAreaBase(side->pendingArea) + w.at;
@@ -527,6 +590,7 @@ int PCFAddToListArea(DialogWords* dialog, DialogSide* side, const void* messageI
         uint16_t countBefore = side->pendingArea->count;
         uint16_t flagsBefore = side->pendingArea->flags;
         bool truncatedBefore = flagsBefore & LA_TRUNCATED;
+        LAxColumnFinder finder(side->columns, n);
         int rc = 0;
         while (walk.remaining > 0 && !rc) {
             LAxObject object;
@@ -537,7 +601,7 @@ int PCFAddToListArea(DialogWords* dialog, DialogSide* side, const void* messageI
                 side->pendingArea->flags = flagsBefore;
                 break;
             }
-            rc = LAxStoreObject(dialog, side, object, n, qmName, fromScript);
+            rc = LAxStoreObject(dialog, side, object, n, finder, qmName, fromScript);
             if (!object.more) break;
         }
         if (parms != small) CSFreeMem(parms);
