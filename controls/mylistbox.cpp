@@ -62,13 +62,21 @@ int MYxMeasure(MYListBlock* b, const char* text) {
     return w > 0 ? w + 2 * MYX_TEXT_MARGIN : w;
 }
 
-void MYxUpdateBars(MYListBlock* b, bool horizontal, bool vertical) {
+void MYxUpdateBars(MYListBlock* b, bool horizontal, bool vertical, bool redraw = true) {
     if (b->parentScrolls) return; // the parent said it handles the scroll bars
-    UpdateScrollBars(b->window, horizontal ? &b->h : nullptr, vertical ? &b->v : nullptr);
+    UpdateScrollBars(b->window, horizontal ? &b->h : nullptr, vertical ? &b->v : nullptr, redraw);
 }
 
 void MYxRepaintAll(MYListBlock* b) {
     InvalidateRect(b->window, nullptr, FALSE);
+    if (b->partner) InvalidateRect(b->partner, nullptr, FALSE);
+}
+
+// After the items changed wholesale: the bars and every row, drawn together at the next paint
+// (with the frame, not each bar at once as it is set).
+void MYxRefreshAll(MYListBlock* b) {
+    MYxUpdateBars(b, true, true, false);
+    RedrawWindow(b->window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
     if (b->partner) InvalidateRect(b->partner, nullptr, FALSE);
 }
 
@@ -222,10 +230,7 @@ int MYxSetItems(MYListBlock* b, const ListBulkItem* items, int n) {
         if (partner && widest > partner->h.extent)
             SetScrollExtent(&partner->h, widest, b->partner, false);
     }
-    if (!b->suspended) {
-        MYxUpdateBars(b, true, true);
-        MYxRepaintAll(b);
-    }
+    if (!b->suspended) MYxRefreshAll(b);
     return n;
 }
 
@@ -600,8 +605,7 @@ void MYxSuspend(MYListBlock* b, bool resume) {
     }
     b->h.flags &= ~SCROLL_SUSPENDED;
     b->v.flags &= ~SCROLL_SUSPENDED;
-    MYxUpdateBars(b, true, true);
-    MYxRepaintAll(b);
+    MYxRefreshAll(b);
 }
 
 int MYxGetSelItems(const MYListBlock* b, int max, int* out) {
@@ -830,8 +834,9 @@ bool MYxCreateBuddy(HWND window, const CREATESTRUCTA* cs) {
 void MYxBuddySuspend(MYBuddyBlock* bb, bool resume) {
     bb->suspended = resume ? 0 : 1;
     if (resume) {
-        SuspendScrollBars(nullptr, &bb->h, bb->window, true);
-        InvalidateRect(bb->window, nullptr, FALSE);
+        bb->h.flags &= ~SCROLL_SUSPENDED;
+        UpdateScrollBars(bb->window, &bb->h, nullptr, false);
+        RedrawWindow(bb->window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
     } else {
         SuspendScrollBars(nullptr, &bb->h, bb->window, false);
     }

@@ -369,7 +369,7 @@ void LAxWriteField(DialogWords* dialog, DialogSide* side, LAxWriter* w,
     case 4: {
         n = PCFReplyTrimmedLength(parm->value, parm->valueLength);
         if (n > textCap) n = textCap;
-        std::memcpy(text, parm->value, static_cast<size_t>(n));
+        CSCopyBytes(text, parm->value, static_cast<size_t>(n));
         if (attribute->fieldType == PCF_FT_NAME && entryHead->namePosition == 0)
             entryHead->namePosition = w->at - w->start;
         if (attribute->fieldType == PCF_FT_DATE_TIME && n == 8) {

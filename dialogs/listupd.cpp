@@ -33,25 +33,30 @@ struct LUxCache {
 std::vector<int> LUxSelection;
 size_t LUxSelectionAt = 0;
 
-// Folds bytes into a digest eight at a time; the length goes in too, so that texts split
+// Folds bytes into a digest four at a time in two 32-bit lanes (the program runs on 32-bit
+// processors, where a 64-bit multiply takes three); the length goes in too, so that texts split
 // differently between cells do not meet.
-uint64_t LUxHash(uint64_t h, const void* data, size_t n) {
-    constexpr uint64_t k = 0x9E3779B97F4A7C15ull;
+uint64_t LUxHash(uint64_t h, const void* data, size_t n, uint32_t tag = 0) {
+    uint32_t a = static_cast<uint32_t>(h), b = static_cast<uint32_t>(h >> 32);
+    auto mix = [&](uint32_t w) {
+        a = (a ^ w) * 0x9E3779B1u;
+        a ^= a >> 15;
+        b = (b + w) * 0x85EBCA77u;
+        b ^= b >> 13;
+    };
+    mix(static_cast<uint32_t>(n) ^ (tag << 16));
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    h = (h ^ n) * k;
-    for (; n >= 8; p += 8, n -= 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        h = (h ^ w) * k;
-        h ^= h >> 29;
+    for (; n >= 4; p += 4, n -= 4) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        mix(w);
     }
     if (n) {
-        uint64_t w = 0;
+        uint32_t w = 0;
         std::memcpy(&w, p, n);
-        h = (h ^ w) * k;
-        h ^= h >> 29;
+        mix(w);
     }
-    return h;
+    return uint64_t(b) << 32 | a;
 }
 
 DialogSide* LUxFirstSide(DialogWords* dialog) {
@@ -169,20 +174,37 @@ int LUxRowWindows(DialogWords* dialog, HWND out[2]) {
     return n;
 }
 
-// Repaints one row of the list where it is visible.
-void LUxRepaintRow(DialogWords* dialog, int index, int top) {
+// Repaints rows of the list (ascending indexes) where they are visible: the rows of each
+// window gathered into one region, so that many changed rows cost one invalidation.
+void LUxRepaintRows(DialogWords* dialog, const std::vector<int>& indexes, int top) {
+    if (indexes.empty()) return;
     int height = dialog->listItemHeight > 0 ? dialog->listItemHeight : 16;
-    if (index < top) return;
     HWND windows[2];
     int n = LUxRowWindows(dialog, windows);
     for (int i = 0; i < n; ++i) {
-        RECT r;
-        GetClientRect(windows[i], &r);
-        int y = (index - top) * height;
-        if (y >= r.bottom) continue;
-        r.top = y;
-        r.bottom = y + height;
-        InvalidateRect(windows[i], &r, FALSE);
+        RECT client;
+        GetClientRect(windows[i], &client);
+        HRGN rows = CreateRectRgn(0, 0, 0, 0);
+        HRGN band = CreateRectRgn(0, 0, 0, 0);
+        if (!rows || !band) {
+            InvalidateRect(windows[i], nullptr, FALSE); // without regions: the whole window
+        } else {
+            for (size_t k = 0; k < indexes.size();) {
+                size_t end = k + 1; // a run of adjacent rows is one band
+                while (end < indexes.size() && indexes[end] == indexes[end - 1] + 1)
+                    ++end;
+                int y = (indexes[k] - top) * height;
+                if (indexes[k] >= top && y < client.bottom) {
+                    SetRectRgn(band, client.left, y, client.right,
+                               (indexes[end - 1] - top + 1) * height);
+                    CombineRgn(rows, rows, band, RGN_OR);
+                }
+                k = end;
+            }
+            InvalidateRgn(windows[i], rows, FALSE);
+        }
+        if (rows) DeleteObject(rows);
+        if (band) DeleteObject(band);
     }
 }
 
@@ -215,14 +237,16 @@ void LUxUpdateInPlace(DialogWords* dialog, HWND list, const LUxCache* cache, con
     int visible = GetSystemMetrics(SM_CYVIRTUALSCREEN) /
                       (dialog->listItemHeight > 0 ? dialog->listItemHeight : 16) +
                   1;
+    std::vector<int> changed;
     for (size_t i = 0; i < rows.size(); ++i) {
         bool was = i < selected.size() && selected[i];
         if (was != rows[i].select)
             SendMessageA(list, LB_SELITEMRANGE, rows[i].select, MAKELPARAM(i, i));
         else if (cache->rows.rows[i].content != rows[i].content && static_cast<int>(i) >= top &&
                  static_cast<int>(i) < top + visible)
-            LUxRepaintRow(dialog, static_cast<int>(i), top);
+            changed.push_back(static_cast<int>(i));
     }
+    LUxRepaintRows(dialog, changed, top);
     if (caretRow >= 0 && SendMessageA(list, LB_GETCARETINDEX, 0, 0) != caretRow)
         SendMessageA(list, LB_SETCARETINDEX, caretRow, 0);
 }
@@ -316,8 +340,7 @@ void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
                 if (!shown || !(typeNoMask || (word & displayMask))) continue;
                 bool measured = true;
                 bool hasText = PCFCellText(dialog, a, field, &text, &measured);
-                digest = LUxHash(digest, &field.state, 2);
-                digest = LUxHash(digest, text.data(), text.size());
+                digest = LUxHash(digest, text.data(), text.size(), field.state);
                 bool counts =
                     !(dialog->options & OPT_ONLY_DIFFS) || (field.state & LF_DIFFERS_DEFAULT);
                 if (measure && measured) {
