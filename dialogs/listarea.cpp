@@ -61,10 +61,10 @@ int32_t LAxTextCap(const AttributeDef* attribute, bool hex) {
     return cap;
 }
 
-// One object's parameters: from the walk's position to the object's end.
+// What the storing takes of one object: for each column the object's parameter of the
+// column's id (the first one), or null.
 struct LAxObject {
-    PCFReplyParm* parms;
-    int count;
+    const PCFReplyParm** found;
     bool more; // another object follows in the message
 };
 
@@ -124,26 +124,8 @@ void LAxInitColumns(DialogSide* side, int n) {
     }
 }
 
-// Reads the parameters of the next object into parms (room for max): 0, or the walk's error
-// for a malformed structure or a type no reader knows.
-int LAxReadObject(PCFReplyWalk* walk, PCFReplyParm* parms, int max, LAxObject* object) {
-    object->parms = parms;
-    object->count = 0;
-    object->more = false;
-    PCFReplyParm parm;
-    int rc;
-    while ((rc = PCFReplyNext(walk, &parm)) > 0) {
-        if (PCFReplyEndsObject(parm)) {
-            object->more = walk->remaining > 0;
-            return 0;
-        }
-        if (object->count < max) parms[object->count++] = parm;
-    }
-    return rc < 0 ? walk->error : 0;
-}
-
-// Finds the parameter of every column in an object (the first with the column's id) in one
-// pass over the object: the columns' ids sit in a small open hash table built once a reply.
+// Tells the column of a parameter id as the parameters are read: the columns' ids sit in a
+// small open hash table built once a reply.
 class LAxColumnFinder {
   public:
     LAxColumnFinder(const ListColumn* columns, int n) : n_(n) {
@@ -170,21 +152,15 @@ class LAxColumnFinder {
                 slots_[at] = {id, i};
         }
     }
-    // found[i] for each column i: its parameter, or null when the object has none.
-    void Find(const LAxObject& object, const PCFReplyParm** found) const {
-        for (int i = 0; i < n_; ++i)
-            found[i] = nullptr;
-        for (int p = 0; p < object.count; ++p) {
-            int32_t id = object.parms[p].id;
-            for (size_t at = Slot(id); slots_[at].column >= 0; at = (at + 1) & mask_) {
-                if (slots_[at].id != id) continue;
-                if (!found[slots_[at].column]) found[slots_[at].column] = &object.parms[p];
-                break;
-            }
-        }
-        for (int i = 0; i < n_; ++i)
-            if (sameAs_[i] >= 0) found[i] = found[sameAs_[i]];
+    // The first column with the id, or -1.
+    int ColumnOf(int32_t id) const {
+        for (size_t at = Slot(id); slots_[at].column >= 0; at = (at + 1) & mask_)
+            if (slots_[at].id == id) return slots_[at].column;
+        return -1;
     }
+    // The column whose parameter a column shares (the same id), or -1.
+    int SameAs(int column) const { return sameAs_[column]; }
+    int Columns() const { return n_; }
     LAxColumnFinder(const LAxColumnFinder&) = delete;
     LAxColumnFinder& operator=(const LAxColumnFinder&) = delete;
 
@@ -204,6 +180,34 @@ class LAxColumnFinder {
     std::vector<int> sameHeap_;
     int* sameAs_;
 };
+
+// Reads the next object, keeping of its parameters those of the columns (in kept, room for
+// one a column): 0, or the walk's error for a malformed structure or a type no reader knows.
+int LAxReadObject(PCFReplyWalk* walk, const LAxColumnFinder& finder, PCFReplyParm* kept,
+                  const PCFReplyParm** found, LAxObject* object) {
+    int n = finder.Columns();
+    for (int i = 0; i < n; ++i)
+        found[i] = nullptr;
+    object->found = found;
+    object->more = false;
+    PCFReplyParm parm;
+    int rc;
+    while ((rc = PCFReplyNext(walk, &parm)) > 0) {
+        if (PCFReplyEndsObject(parm)) {
+            object->more = walk->remaining > 0;
+            break;
+        }
+        int column = finder.ColumnOf(parm.id);
+        if (column >= 0 && !found[column]) {
+            kept[column] = parm;
+            found[column] = &kept[column];
+        }
+    }
+    if (rc < 0) return walk->error;
+    for (int i = 0; i < n; ++i)
+        if (finder.SameAs(i) >= 0) found[i] = found[finder.SameAs(i)];
+    return 0;
+}
 
 // The text of a string-list value: items cut at their first blank and at the attribute's
 // length, separated by the separator byte, ended with '+' beyond the list value limit. Writes
@@ -441,17 +445,13 @@ const char* LAxAnsweringQm(DialogSide* side, const void* messageId, bool* fromSc
 
 // Stores one object as the next entry. 0, or 1 when storage ran out.
 int LAxStoreObject(DialogWords* dialog, DialogSide* side, const LAxObject& object, int n,
-                   const LAxColumnFinder& finder, const char* qmName, bool fromScript) {
+                   const char* qmName, bool fromScript) {
     ListArea* area = side->pendingArea;
     if (area->count >= LIST_ENTRY_LIMIT) {
         area->flags |= LA_TRUNCATED;
         return 0;
     }
-    const PCFReplyParm* small[64];
-    std::vector<const PCFReplyParm*> large;
-    if (n > 64) large.resize(size_t(n));
-    const PCFReplyParm** found = n > 64 ? large.data() : small;
-    finder.Find(object, found);
+    const PCFReplyParm* const* found = object.found;
     uint32_t need = LAxObjectNeed(side, found, n);
     if (!LAxEnsure(side, side->pendingArea->used + need)) return 1;
     area = side->pendingArea;
@@ -577,13 +577,13 @@ int PCFAddToListArea(DialogWords* dialog, DialogSide* side, const void* messageI
         const char* qmName = LAxAnsweringQm(side, messageId, &fromScript);
         PCFReplyWalk walk;
         if (PCFReplyOpen(&walk, reply, length, platformFour)) return walk.error;
-        // An object can hold no more parameters than the message has room for.
-        int max = (length - PCF_HEADER_LENGTH) / 4 + 1;
-        PCFReplyParm small[64];
-        PCFReplyParm* parms =
-            max <= 64 ? small
-                      : static_cast<PCFReplyParm*>(CSGetMem(sizeof(PCFReplyParm) * size_t(max)));
-        if (!parms) return 1;
+        // Only the parameters of the columns are kept while an object is read.
+        PCFReplyParm smallKept[32];
+        const PCFReplyParm* smallFound[32];
+        std::vector<PCFReplyParm> largeKept(n > 32 ? size_t(n) : 0);
+        std::vector<const PCFReplyParm*> largeFound(n > 32 ? size_t(n) : 0);
+        PCFReplyParm* kept = n > 32 ? largeKept.data() : smallKept;
+        const PCFReplyParm** found = n > 32 ? largeFound.data() : smallFound;
         // The reply is stored as it is read; a structure found malformed on the way takes back
         // every entry of this reply, so that a reply is stored whole or not at all.
         uint32_t usedBefore = side->pendingArea->used;
@@ -594,17 +594,16 @@ int PCFAddToListArea(DialogWords* dialog, DialogSide* side, const void* messageI
         int rc = 0;
         while (walk.remaining > 0 && !rc) {
             LAxObject object;
-            rc = LAxReadObject(&walk, parms, max, &object);
+            rc = LAxReadObject(&walk, finder, kept, found, &object);
             if (rc) {
                 side->pendingArea->used = usedBefore;
                 side->pendingArea->count = countBefore;
                 side->pendingArea->flags = flagsBefore;
                 break;
             }
-            rc = LAxStoreObject(dialog, side, object, n, finder, qmName, fromScript);
+            rc = LAxStoreObject(dialog, side, object, n, qmName, fromScript);
             if (!object.more) break;
         }
-        if (parms != small) CSFreeMem(parms);
         if (!truncatedBefore && (side->pendingArea->flags & LA_TRUNCATED)) {
             char text[100];
             snprintf(text, sizeof(text), "The list holds the first %ld objects only.",
