@@ -130,7 +130,7 @@ class LAxColumnFinder {
   public:
     LAxColumnFinder(const ListColumn* columns, int n) : n_(n) {
         size_t size = 16;
-        while (size < size_t(4 * n))
+        while (size < size_t(2 * n))
             size *= 2;
         mask_ = size - 1;
         // A reply of one object is the common case: no storage is taken for the usual widths.
@@ -138,8 +138,7 @@ class LAxColumnFinder {
         slots_ = size > kInline ? heap_.data() : inline_;
         if (size_t(n) > kInline) sameHeap_.resize(size_t(n));
         sameAs_ = size_t(n) > kInline ? sameHeap_.data() : sameInline_;
-        for (size_t i = 0; i < size; ++i)
-            slots_[i] = {0, -1};
+        std::memset(slots_, 0xFF, size * sizeof(Entry)); // every column -1: free
         for (int i = 0; i < n; ++i) {
             sameAs_[i] = -1;
             int32_t id = columns[i].attribute->parameterId;
