@@ -546,7 +546,13 @@ CSString CSStrIntern(int length, const char* text) {
     if (!text || length < 0) return nullptr;
     CSxPoolGuard guard;
     CSxKey key = {CSxPoolMode, text, static_cast<size_t>(length)};
-    for (CSTreeNode* node = CSxPool; node;) {
+    // Texts often come in ascending order (a sorted list being filled): one beyond the pool's
+    // last text is not in the pool, and the descent to look for it is saved.
+    CSTreeNode* last = CSxPool;
+    while (last && last->right)
+        last = last->right;
+    bool beyond = last && CSxCompare(key, last) > 0;
+    for (CSTreeNode* node = beyond ? nullptr : CSxPool; node;) {
         int c = CSxCompare(key, node);
         if (c == 0) {
             if (node->useCount != CSxPoolSaturated) node->useCount++;

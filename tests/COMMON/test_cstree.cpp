@@ -556,6 +556,32 @@ TEST(StringPool, SharingAndRelease) {
     EXPECT_EQ(CSStrIntern(-1, "abc"), nullptr);
 }
 
+// Texts pooled in ascending order (each beyond the pool's last one) are each pooled once and
+// found again, before and after the ones already there.
+TEST(StringPool, AscendingTextsArePooledOnceAndFoundAgain) {
+    size_t before = CSStrPoolCount();
+    std::vector<std::string> texts;
+    for (int i = 0; i < 300; ++i)
+        texts.push_back("\x7F\x7F pool order " + std::to_string(1000 + i));
+    std::vector<CSString> first;
+    for (const std::string& t : texts)
+        first.push_back(CSStrIntern(static_cast<int>(t.size()), t.c_str()));
+    EXPECT_EQ(CSStrPoolCount(), before + texts.size());
+    for (size_t i = 0; i < texts.size(); i += 7) {
+        EXPECT_EQ(CSStrIntern(static_cast<int>(texts[i].size()), texts[i].c_str()), first[i]);
+        EXPECT_EQ(CSStrUseCount(first[i]), 2u);
+        CSStrRelease(first[i]);
+    }
+    EXPECT_EQ(CSStrIntern(static_cast<int>(texts.back().size()), texts.back().c_str()),
+              first.back())
+        << "the last text itself is not beyond the last";
+    CSStrRelease(first.back());
+    EXPECT_EQ(CSStrPoolCount(), before + texts.size());
+    for (CSString s : first)
+        CSStrRelease(s);
+    EXPECT_EQ(CSStrPoolCount(), before);
+}
+
 TEST(StringPool, TextsHoldingANulAreReleasedExactly) {
     size_t before = CSStrPoolCount();
     CSString ab = CSStrIntern(2, "AB");
