@@ -137,6 +137,10 @@ void CSxRebalance(CSTreeNode** link) {
 // Deeper than any AVL tree that fits in memory can grow (its height stays below 1.45 log2 n).
 constexpr int CSxMaxDepth = 96;
 
+// An insert flag of the string pool's own: its nodes carry no ordinals, so that adding or
+// removing a text costs a descent, not a renumbering of every text after it.
+constexpr int CSxNoOrdinals = 0x10000;
+
 // Inserts below *link; above is the frame of the node holding link (null at the root). The
 // descent keeps the links it passed, and the way back up stops at the first subtree whose
 // height the insert left unchanged: every subtree above it is then balanced as it was.
@@ -211,8 +215,10 @@ CSTreeNode* CSxInsert(CSTreeFrame* above, CSTreeNode** link, const CSxKey& key, 
         if (fresh->prev) fresh->prev->next = fresh;
         if (fresh->next) fresh->next->prev = fresh;
     }
-    if (fresh->prev) fresh->ordinal = fresh->prev->ordinal + 1;
-    CSxRenumberFrom(fresh);
+    if (!(flags & CSxNoOrdinals)) {
+        if (fresh->prev) fresh->ordinal = fresh->prev->ordinal + 1;
+        CSxRenumberFrom(fresh);
+    }
     // Most nodes on the way up stay within one of balance and only take their new height;
     // the others are rotated.
     while (depth > 0) {
@@ -248,9 +254,10 @@ void CSxDeleteLinks(CSTreeNode* node) {
     while (node->links) CSLinkDelete(node->links);
 }
 
-void CSxUnthread(CSTreeNode* x) {
+void CSxUnthread(CSTreeNode* x, bool renumber = true) {
     if (x->prev) x->prev->next = x->next;
     if (x->next) x->next->prev = x->prev;
+    if (!renumber) return;
     if (x->prev) {
         CSxRenumberFrom(x->prev);
     } else if (x->next) {
@@ -466,6 +473,36 @@ int CSTreeWalkBreadth(CSTreeNode* root, CSTreeCallback callback, void* user) {
     return rc;
 }
 
+namespace {
+
+// Links nodes[0..n) as a balanced subtree (ordinals from first); its height.
+int CSxLinkRange(CSTreeNode** nodes, size_t n, int32_t first, CSTreeNode** link) {
+    if (n == 0) {
+        *link = nullptr;
+        return 0;
+    }
+    size_t middle = n / 2;
+    CSTreeNode* node = nodes[middle];
+    node->ordinal = first + static_cast<int32_t>(middle);
+    int l = CSxLinkRange(nodes, middle, first, &node->left);
+    int r = CSxLinkRange(nodes + middle + 1, n - middle - 1, node->ordinal + 1, &node->right);
+    node->height = static_cast<uint16_t>(1 + (l > r ? l : r));
+    *link = node;
+    return node->height;
+}
+
+} // namespace
+
+CSTreeNode* CSTreeLinkSorted(CSTreeNode** nodes, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        nodes[i]->prev = i ? nodes[i - 1] : nullptr;
+        nodes[i]->next = i + 1 < n ? nodes[i + 1] : nullptr;
+    }
+    CSTreeNode* root = nullptr;
+    CSxLinkRange(nodes, n, 0, &root);
+    return root;
+}
+
 int CSTreeFree(CSTreeNode** tree, CSTreeCallback callback, void* argument) {
     CSxFreeSubtree(*tree, callback, argument);
     *tree = nullptr;
@@ -509,7 +546,13 @@ CSString CSStrIntern(int length, const char* text) {
     if (!text || length < 0) return nullptr;
     CSxPoolGuard guard;
     CSxKey key = {CSxPoolMode, text, static_cast<size_t>(length)};
-    for (CSTreeNode* node = CSxPool; node;) {
+    // Texts often come in ascending order (a sorted list being filled): one beyond the pool's
+    // last text is not in the pool, and the descent to look for it is saved.
+    CSTreeNode* last = CSxPool;
+    while (last && last->right)
+        last = last->right;
+    bool beyond = last && CSxCompare(key, last) > 0;
+    for (CSTreeNode* node = beyond ? nullptr : CSxPool; node;) {
         int c = CSxCompare(key, node);
         if (c == 0) {
             if (node->useCount != CSxPoolSaturated) node->useCount++;
@@ -523,7 +566,7 @@ CSString CSStrIntern(int length, const char* text) {
     pooled->length = static_cast<uint32_t>(length);
     memcpy(pooled->text, text, length);
     pooled->text[length] = '\0';
-    CSTreeNode* node = CSxInsert(nullptr, &CSxPool, key, CS_TREE_OWN, block, 0);
+    CSTreeNode* node = CSxInsert(nullptr, &CSxPool, key, CS_TREE_OWN | CSxNoOrdinals, block, 0);
     if (!node) {
         CSFreeMem(block);
         return nullptr;
@@ -548,7 +591,7 @@ void CSStrRelease(CSString string) {
         CSTRAP(0);
         return;
     }
-    CSxUnthread(removed);
+    CSxUnthread(removed, false);
     CSxDeleteLinks(removed);
     CSFreeMem(removed);
 }

@@ -15,7 +15,7 @@ struct CSTreeNode {
     CSLinkNode* links; // first link on this node's chain
     uint16_t useCount; // holders of a pooled text; other trees leave it to their owners
     uint16_t height;   // 1 for a leaf
-    int32_t ordinal;   // position in key order, from 0
+    int32_t ordinal;   // position in key order, from 0 (the string pool keeps none)
 };
 constexpr size_t CS_TREE_HEADER = sizeof(CSTreeNode);
 
@@ -71,6 +71,10 @@ CSTreeNode* CSTreeFirst(CSTreeNode* root);
 // Calls callback level by level from the root, left before right. Returns 0, or 1 when it
 // ran out of memory before every node was visited (the caller must not trust a partial walk).
 int CSTreeWalkBreadth(CSTreeNode* root, CSTreeCallback callback, void* user);
+// Links nodes already in key order (equal keys allowed) into a balanced tree: their children,
+// heights, thread and ordinals are set anew, their links and use counts kept. Returns the root
+// (null for none). The caller guarantees the order; nothing is compared.
+CSTreeNode* CSTreeLinkSorted(CSTreeNode** nodes, size_t n);
 // Frees every node, calling callback first for each; the tree becomes empty. Returns 0.
 int CSTreeFree(CSTreeNode** tree, CSTreeCallback callback, void* argument);
 

@@ -54,9 +54,14 @@ enum ListControlMessage : UINT {
     UM_LB_SETDATAS =
         1245, // wParam count, lParam LPARAM[]: the data of the first count items in order
     UM_LB_GETDATAS = 1246, // wParam count, lParam LPARAM[]: filled likewise; the count filled
+    // wParam count, lParam ListBulkItem[] in list order: the list holds exactly these items
+    // afterwards, the ones it held with the same texts kept in place; selection from the
+    // items' marks, anchor and caret none; positions and horizontal extent kept. The count, or
+    // -1 (the list unchanged) when the items are out of order or cannot be stored.
+    UM_LB_SETITEMS = 1247,
 };
 
-// One item of UM_LB_ADDITEMS.
+// One item of UM_LB_ADDITEMS and UM_LB_SETITEMS.
 struct ListBulkItem {
     const char* text;
     LPARAM data;

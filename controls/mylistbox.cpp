@@ -5,6 +5,8 @@
 
 #include "csmem.h"
 
+#include <vector>
+
 namespace {
 
 constexpr DWORD MYxRefusedStyles =
@@ -60,13 +62,21 @@ int MYxMeasure(MYListBlock* b, const char* text) {
     return w > 0 ? w + 2 * MYX_TEXT_MARGIN : w;
 }
 
-void MYxUpdateBars(MYListBlock* b, bool horizontal, bool vertical) {
+void MYxUpdateBars(MYListBlock* b, bool horizontal, bool vertical, bool redraw = true) {
     if (b->parentScrolls) return; // the parent said it handles the scroll bars
-    UpdateScrollBars(b->window, horizontal ? &b->h : nullptr, vertical ? &b->v : nullptr);
+    UpdateScrollBars(b->window, horizontal ? &b->h : nullptr, vertical ? &b->v : nullptr, redraw);
 }
 
 void MYxRepaintAll(MYListBlock* b) {
     InvalidateRect(b->window, nullptr, FALSE);
+    if (b->partner) InvalidateRect(b->partner, nullptr, FALSE);
+}
+
+// After the items changed wholesale: the bars and every row, drawn together at the next paint
+// (with the frame, not each bar at once as it is set).
+void MYxRefreshAll(MYListBlock* b) {
+    MYxUpdateBars(b, true, true, false);
+    RedrawWindow(b->window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
     if (b->partner) InvalidateRect(b->partner, nullptr, FALSE);
 }
 
@@ -135,6 +145,93 @@ void MYxDelete(MYListBlock* b, MYListItem* item) {
     CSTreeDelete(doomed, &b->items, nullptr, CS_KEY_TEXTPTR);
     CSStrRelease(s);
     b->v.extent--;
+}
+
+// Brings the list to the items given in list order (UM_LB_SETITEMS). One merge of the held
+// items with the given ones tells the nodes kept (same text at the same place in order) from
+// those to make and to free; nothing is changed until every new node is stored, and the tree
+// is then linked anew in one pass.
+int MYxSetItems(MYListBlock* b, const ListBulkItem* items, int n) {
+    if (n < 0 || (n > 0 && !items)) return -1;
+    for (int i = 0; i < n; ++i)
+        if (!items[i].text || (i > 0 && strcmp(items[i - 1].text, items[i].text) > 0)) return -1;
+    std::vector<CSTreeNode*> nodes(static_cast<size_t>(n));
+    std::vector<MYListItem*> doomed;
+    std::vector<int> made;
+    MYListItem* old = MYxItem(CSTreeFirst(b->items));
+    bool stored = true;
+    for (int i = 0; i < n && stored; ++i) {
+        int c = 1;
+        while (old && (c = strcmp(old->text, items[i].text)) < 0) {
+            doomed.push_back(old);
+            old = MYxNext(old);
+        }
+        if (old && c == 0) {
+            nodes[size_t(i)] = &old->node;
+            old = MYxNext(old);
+            continue;
+        }
+        auto* item = static_cast<MYListItem*>(CSGetMem(sizeof(MYListItem)));
+        CSString text =
+            item ? CSStrIntern(static_cast<int>(strlen(items[i].text)), items[i].text) : nullptr;
+        if (!text) {
+            if (item) CSFreeMem(item);
+            stored = false;
+            break;
+        }
+        std::memset(item, 0, sizeof(*item));
+        item->text = text;
+        nodes[size_t(i)] = &item->node;
+        made.push_back(i);
+    }
+    if (!stored) {
+        for (int i : made) {
+            CSStrRelease(MYxItem(nodes[size_t(i)])->text);
+            CSFreeMem(nodes[size_t(i)]);
+        }
+        return -1;
+    }
+    for (; old; old = MYxNext(old))
+        doomed.push_back(old);
+    for (MYListItem* item : doomed) {
+        CSStrRelease(item->text);
+        CSFreeMem(item);
+    }
+    int selected = 0;
+    for (int i = 0; i < n; ++i) {
+        MYListItem* item = MYxItem(nodes[size_t(i)]);
+        item->data = static_cast<uint32_t>(items[i].data);
+        item->state = items[i].selected ? LIST_ITEM_SELECTED : 0;
+        selected += items[i].selected ? 1 : 0;
+    }
+    b->items = CSTreeLinkSorted(nodes.data(), nodes.size());
+    b->v.extent = n;
+    b->selectedCount = selected;
+    if (selected) b->changed = 1;
+    b->anchor = b->caret = -1;
+    b->extendMode = 0;
+    if (!(b->style & LBS_OWNERDRAWFIXED) && !made.empty()) {
+        // New texts widen the extents as inserting them would.
+        int widest = 0;
+        if (HDC dc = GetDC(b->window)) {
+            HGDIOBJ oldFont = b->font ? SelectObject(dc, b->font) : nullptr;
+            for (int i : made) {
+                MYListItem* item = MYxItem(nodes[size_t(i)]);
+                int w = GetTextWidth(-1, item->text, dc);
+                w = w > 0 ? w + 2 * MYX_TEXT_MARGIN : 0;
+                item->width = static_cast<uint16_t>(w > 0xFFFF ? 0xFFFF : w);
+                if (w > widest) widest = w;
+            }
+            if (oldFont) SelectObject(dc, oldFont);
+            ReleaseDC(b->window, dc);
+        }
+        if (widest > b->h.extent) SetScrollExtent(&b->h, widest, b->window, false);
+        MYBuddyBlock* partner = MYxBuddy(b->partner);
+        if (partner && widest > partner->h.extent)
+            SetScrollExtent(&partner->h, widest, b->partner, false);
+    }
+    if (!b->suspended) MYxRefreshAll(b);
+    return n;
 }
 
 void MYxRepaintItem(MYListBlock* b, int index) {
@@ -508,8 +605,7 @@ void MYxSuspend(MYListBlock* b, bool resume) {
     }
     b->h.flags &= ~SCROLL_SUSPENDED;
     b->v.flags &= ~SCROLL_SUSPENDED;
-    MYxUpdateBars(b, true, true);
-    MYxRepaintAll(b);
+    MYxRefreshAll(b);
 }
 
 int MYxGetSelItems(const MYListBlock* b, int max, int* out) {
@@ -571,6 +667,7 @@ bool MYxIsListQuery(UINT message) {
     case UM_LB_ADDITEMS:
     case UM_LB_SETDATAS:
     case UM_LB_GETDATAS:
+    case UM_LB_SETITEMS:
         return true;
     default:
         return false;
@@ -698,6 +795,9 @@ bool MYxListMessage(MYListBlock* b, UINT message, WPARAM wParam, LPARAM lParam, 
         *r = added;
         return true;
     }
+    case UM_LB_SETITEMS:
+        *r = MYxSetItems(b, reinterpret_cast<const ListBulkItem*>(lParam), index);
+        return true;
     case UM_LB_SETDATAS:
     case UM_LB_GETDATAS: {
         auto* data = reinterpret_cast<LPARAM*>(lParam);
@@ -734,8 +834,9 @@ bool MYxCreateBuddy(HWND window, const CREATESTRUCTA* cs) {
 void MYxBuddySuspend(MYBuddyBlock* bb, bool resume) {
     bb->suspended = resume ? 0 : 1;
     if (resume) {
-        SuspendScrollBars(nullptr, &bb->h, bb->window, true);
-        InvalidateRect(bb->window, nullptr, FALSE);
+        bb->h.flags &= ~SCROLL_SUSPENDED;
+        UpdateScrollBars(bb->window, &bb->h, nullptr, false);
+        RedrawWindow(bb->window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
     } else {
         SuspendScrollBars(nullptr, &bb->h, bb->window, false);
     }

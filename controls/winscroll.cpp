@@ -66,7 +66,7 @@ void WUxSetPosition(HWND window, ScrollState* state, bool vertical, int32_t posi
     WUxSetBarPosition(window, state, vertical);
 }
 
-void WUxUpdateBar(HWND window, ScrollState* state, bool vertical) {
+void WUxUpdateBar(HWND window, ScrollState* state, bool vertical, bool redraw) {
     if (!state) return;
     if (state->position != 0 && state->position + state->page > state->extent) {
         state->position = WUxMax(state->extent - state->page, 0);
@@ -81,7 +81,17 @@ void WUxUpdateBar(HWND window, ScrollState* state, bool vertical) {
     si.nMax = WUxMax(state->extent - 1, 0);
     si.nPage = state->page > 0 ? static_cast<UINT>(state->page) : 0;
     si.nPos = state->position;
-    SetScrollInfo(window, vertical ? SB_VERT : SB_HORZ, &si, TRUE);
+    // Setting a bar redraws it at once, which costs more than most updates of the content:
+    // a bar that already shows these values is left alone (setting them again would neither
+    // show nor hide it).
+    SCROLLINFO shown = {};
+    shown.cbSize = sizeof(shown);
+    shown.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    int bar = vertical ? SB_VERT : SB_HORZ;
+    if (GetScrollInfo(window, bar, &shown) && shown.nMin == si.nMin && shown.nMax == si.nMax &&
+        shown.nPage == si.nPage && shown.nPos == si.nPos)
+        return;
+    SetScrollInfo(window, bar, &si, redraw);
 }
 
 } // namespace
@@ -193,9 +203,9 @@ int HandleScrollMsg(UINT message, WPARAM wParam, LPARAM lParam, HWND window, HWN
     return ProcessScrollMsg(window, companion, horizontal, vertical, message, wParam, lParam);
 }
 
-void UpdateScrollBars(HWND window, ScrollState* horizontal, ScrollState* vertical) {
-    WUxUpdateBar(window, horizontal, false);
-    WUxUpdateBar(window, vertical, true);
+void UpdateScrollBars(HWND window, ScrollState* horizontal, ScrollState* vertical, bool redraw) {
+    WUxUpdateBar(window, horizontal, false, redraw);
+    WUxUpdateBar(window, vertical, true, redraw);
 }
 
 void SuspendScrollBars(ScrollState* vertical, ScrollState* horizontal, HWND window, bool resume) {

@@ -45,7 +45,10 @@ int HandleScrollMsg(UINT message, WPARAM wParam, LPARAM lParam, HWND window, HWN
 int ScrollByUnits(HWND window, HWND companion, ScrollState* state, bool vertical, int move);
 
 // Pulls positions back into range and pushes each given, not suspended state to its bar.
-void UpdateScrollBars(HWND window, ScrollState* horizontal, ScrollState* vertical);
+// Without redraw the bars are drawn when the window's frame is next painted: for a caller
+// that repaints the whole window anyway, which saves drawing each bar at once.
+void UpdateScrollBars(HWND window, ScrollState* horizontal, ScrollState* vertical,
+                      bool redraw = true);
 void SuspendScrollBars(ScrollState* vertical, ScrollState* horizontal, HWND window, bool resume);
 // Sets the extent of a horizontal state; with refresh the window's horizontal bar follows.
 void SetScrollExtent(ScrollState* state, int32_t extent, HWND window, bool refresh);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "cs.h"
 #include "cstrace.h"
@@ -60,10 +61,10 @@ int32_t LAxTextCap(const AttributeDef* attribute, bool hex) {
     return cap;
 }
 
-// One object's parameters: from the walk's position to the object's end.
+// What the storing takes of one object: for each column the object's parameter of the
+// column's id (the first one), or null.
 struct LAxObject {
-    PCFReplyParm* parms;
-    int count;
+    const PCFReplyParm** found;
     bool more; // another object follows in the message
 };
 
@@ -123,28 +124,88 @@ void LAxInitColumns(DialogSide* side, int n) {
     }
 }
 
-// Reads the parameters of the next object into parms (room for max): 0, or the walk's error
-// for a malformed structure or a type no reader knows.
-int LAxReadObject(PCFReplyWalk* walk, PCFReplyParm* parms, int max, LAxObject* object) {
-    object->parms = parms;
-    object->count = 0;
+// Tells the column of a parameter id as the parameters are read: the columns' ids sit in a
+// small open hash table built once a reply.
+class LAxColumnFinder {
+  public:
+    LAxColumnFinder(const ListColumn* columns, int n) : n_(n) {
+        size_t size = 16;
+        while (size < size_t(2 * n))
+            size *= 2;
+        mask_ = size - 1;
+        // A reply of one object is the common case: no storage is taken for the usual widths.
+        if (size > kInline) heap_.resize(size);
+        slots_ = size > kInline ? heap_.data() : inline_;
+        if (size_t(n) > kInline) sameHeap_.resize(size_t(n));
+        sameAs_ = size_t(n) > kInline ? sameHeap_.data() : sameInline_;
+        std::memset(slots_, 0xFF, size * sizeof(Entry)); // every column -1: free
+        for (int i = 0; i < n; ++i) {
+            sameAs_[i] = -1;
+            int32_t id = columns[i].attribute->parameterId;
+            size_t at = Slot(id);
+            while (slots_[at].column >= 0 && slots_[at].id != id)
+                at = (at + 1) & mask_;
+            if (slots_[at].column >= 0)
+                sameAs_[i] = slots_[at].column; // a second column of the same id
+            else
+                slots_[at] = {id, i};
+        }
+    }
+    // The first column with the id, or -1.
+    int ColumnOf(int32_t id) const {
+        for (size_t at = Slot(id); slots_[at].column >= 0; at = (at + 1) & mask_)
+            if (slots_[at].id == id) return slots_[at].column;
+        return -1;
+    }
+    // The column whose parameter a column shares (the same id), or -1.
+    int SameAs(int column) const { return sameAs_[column]; }
+    int Columns() const { return n_; }
+    LAxColumnFinder(const LAxColumnFinder&) = delete;
+    LAxColumnFinder& operator=(const LAxColumnFinder&) = delete;
+
+  private:
+    struct Entry {
+        int32_t id;
+        int column; // -1: a free slot
+    };
+    static constexpr size_t kInline = 128;
+    size_t Slot(int32_t id) const { return (static_cast<uint32_t>(id) * 2654435761u) & mask_; }
+    int n_;
+    size_t mask_;
+    Entry inline_[kInline];
+    std::vector<Entry> heap_;
+    Entry* slots_;
+    int sameInline_[kInline];
+    std::vector<int> sameHeap_;
+    int* sameAs_;
+};
+
+// Reads the next object, keeping of its parameters those of the columns (in kept, room for
+// one a column): 0, or the walk's error for a malformed structure or a type no reader knows.
+int LAxReadObject(PCFReplyWalk* walk, const LAxColumnFinder& finder, PCFReplyParm* kept,
+                  const PCFReplyParm** found, LAxObject* object) {
+    int n = finder.Columns();
+    for (int i = 0; i < n; ++i)
+        found[i] = nullptr;
+    object->found = found;
     object->more = false;
     PCFReplyParm parm;
     int rc;
     while ((rc = PCFReplyNext(walk, &parm)) > 0) {
         if (PCFReplyEndsObject(parm)) {
             object->more = walk->remaining > 0;
-            return 0;
+            break;
         }
-        if (object->count < max) parms[object->count++] = parm;
+        int column = finder.ColumnOf(parm.id);
+        if (column >= 0 && !found[column]) {
+            kept[column] = parm;
+            found[column] = &kept[column];
+        }
     }
-    return rc < 0 ? walk->error : 0;
-}
-
-const PCFReplyParm* LAxFindParm(const LAxObject& object, int32_t id) {
-    for (int i = 0; i < object.count; ++i)
-        if (object.parms[i].id == id) return &object.parms[i];
-    return nullptr;
+    if (rc < 0) return walk->error;
+    for (int i = 0; i < n; ++i)
+        if (finder.SameAs(i) >= 0) found[i] = found[finder.SameAs(i)];
+    return 0;
 }
 
 // The text of a string-list value: items cut at their first blank and at the attribute's
@@ -233,7 +294,7 @@ struct LAxPutStamp {
 
 // Writes one field for the column at w->at; the entry's name position and put stamp are noted.
 void LAxWriteField(DialogWords* dialog, DialogSide* side, LAxWriter* w,
-                   const AttributeDef* attribute, const LAxObject& object, const char* qmName,
+                   const AttributeDef* attribute, const PCFReplyParm* found, const char* qmName,
                    bool fromScript, ListEntry* entryHead, LAxPutStamp* stamp) {
     PCFListClass c = PCFListFieldClass(attribute->fieldType);
     uint8_t* p = PCFAreaBase(side->pendingArea) + w->at;
@@ -255,7 +316,7 @@ void LAxWriteField(DialogWords* dialog, DialogSide* side, LAxWriter* w,
             return;
         }
     } else if (LAxAttributeApplies(attribute, mask)) {
-        parm = LAxFindParm(object, attribute->parameterId);
+        parm = found;
     }
     // A parameter whose type does not fit the column's class leaves the field empty.
     bool fits = false;
@@ -311,7 +372,7 @@ void LAxWriteField(DialogWords* dialog, DialogSide* side, LAxWriter* w,
     case 4: {
         n = PCFReplyTrimmedLength(parm->value, parm->valueLength);
         if (n > textCap) n = textCap;
-        std::memcpy(text, parm->value, static_cast<size_t>(n));
+        CSCopyBytes(text, parm->value, static_cast<size_t>(n));
         if (attribute->fieldType == PCF_FT_NAME && entryHead->namePosition == 0)
             entryHead->namePosition = w->at - w->start;
         if (attribute->fieldType == PCF_FT_DATE_TIME && n == 8) {
@@ -355,14 +416,14 @@ void LAxWriteField(DialogWords* dialog, DialogSide* side, LAxWriter* w,
 }
 
 // The room one object needs in the area, for the columns it will fill.
-uint32_t LAxObjectNeed(DialogSide* side, const LAxObject& object, int n) {
+uint32_t LAxObjectNeed(DialogSide* side, const PCFReplyParm* const* found, int n) {
     uint32_t need = sizeof(ListEntry);
     for (int i = 0; i < n; ++i) {
         const AttributeDef* a = side->columns[i].attribute;
         if (a->parameterId == MYPCFA_MULTI_QNAME)
             need += 12 + LOC_NAME;
         else
-            need += static_cast<uint32_t>(LAxFieldNeed(a, LAxFindParm(object, a->parameterId)));
+            need += static_cast<uint32_t>(LAxFieldNeed(a, found[i]));
     }
     return need;
 }
@@ -389,7 +450,8 @@ int LAxStoreObject(DialogWords* dialog, DialogSide* side, const LAxObject& objec
         area->flags |= LA_TRUNCATED;
         return 0;
     }
-    uint32_t need = LAxObjectNeed(side, object, n);
+    const PCFReplyParm* const* found = object.found;
+    uint32_t need = LAxObjectNeed(side, found, n);
     if (!LAxEnsure(side, side->pendingArea->used + need)) return 1;
     area = side->pendingArea;
     LAxWriter w{side, area->used, area->used + static_cast<uint32_t>(sizeof(ListEntry))};
@@ -401,7 +463,7 @@ int LAxStoreObject(DialogWords* dialog, DialogSide* side, const LAxObject& objec
         const AttributeDef* a = side->columns[i].attribute;
         // An entry's length is 16 bits: a field that would pass it stays empty.
         uint32_t before = w.at;
-        LAxWriteField(dialog, side, &w, a, object, qmName, fromScript, &head, &stamp);
+        LAxWriteField(dialog, side, &w, a, found[i], qmName, fromScript, &head, &stamp);
         if (w.at - w.start > 0xFFFF - 64u * (n - i)) {
             w.at = before;
             uint8_t* p = PCFAreaBase(side->pendingArea) + w.at;
@@ -514,23 +576,24 @@ int PCFAddToListArea(DialogWords* dialog, DialogSide* side, const void* messageI
         const char* qmName = LAxAnsweringQm(side, messageId, &fromScript);
         PCFReplyWalk walk;
         if (PCFReplyOpen(&walk, reply, length, platformFour)) return walk.error;
-        // An object can hold no more parameters than the message has room for.
-        int max = (length - PCF_HEADER_LENGTH) / 4 + 1;
-        PCFReplyParm small[64];
-        PCFReplyParm* parms =
-            max <= 64 ? small
-                      : static_cast<PCFReplyParm*>(CSGetMem(sizeof(PCFReplyParm) * size_t(max)));
-        if (!parms) return 1;
+        // Only the parameters of the columns are kept while an object is read.
+        PCFReplyParm smallKept[32];
+        const PCFReplyParm* smallFound[32];
+        std::vector<PCFReplyParm> largeKept(n > 32 ? size_t(n) : 0);
+        std::vector<const PCFReplyParm*> largeFound(n > 32 ? size_t(n) : 0);
+        PCFReplyParm* kept = n > 32 ? largeKept.data() : smallKept;
+        const PCFReplyParm** found = n > 32 ? largeFound.data() : smallFound;
         // The reply is stored as it is read; a structure found malformed on the way takes back
         // every entry of this reply, so that a reply is stored whole or not at all.
         uint32_t usedBefore = side->pendingArea->used;
         uint16_t countBefore = side->pendingArea->count;
         uint16_t flagsBefore = side->pendingArea->flags;
         bool truncatedBefore = flagsBefore & LA_TRUNCATED;
+        LAxColumnFinder finder(side->columns, n);
         int rc = 0;
         while (walk.remaining > 0 && !rc) {
             LAxObject object;
-            rc = LAxReadObject(&walk, parms, max, &object);
+            rc = LAxReadObject(&walk, finder, kept, found, &object);
             if (rc) {
                 side->pendingArea->used = usedBefore;
                 side->pendingArea->count = countBefore;
@@ -540,7 +603,6 @@ int PCFAddToListArea(DialogWords* dialog, DialogSide* side, const void* messageI
             rc = LAxStoreObject(dialog, side, object, n, qmName, fromScript);
             if (!object.more) break;
         }
-        if (parms != small) CSFreeMem(parms);
         if (!truncatedBefore && (side->pendingArea->flags & LA_TRUNCATED)) {
             char text[100];
             snprintf(text, sizeof(text), "The list holds the first %ld objects only.",

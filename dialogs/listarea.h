@@ -138,7 +138,22 @@ inline uint8_t* PCFEntryFields(ListEntry* entry) {
 
 // The layout classes of fields, by the column's field type, and the size of an empty one.
 enum PCFListClass { LFC_NONE, LFC_INTEGER, LFC_REAL, LFC_TEXT, LFC_INT_LIST, LFC_STRUCT17 };
-PCFListClass PCFListFieldClass(int16_t fieldType);
+// The class of each field type from 0 to 25 (types without fields, and any other, none).
+inline constexpr PCFListClass PCFListClassOfType[26] = {
+    LFC_NONE,    LFC_INTEGER,  LFC_INTEGER, LFC_INTEGER, LFC_TEXT,     LFC_TEXT,     //  0- 5
+    LFC_TEXT,    LFC_TEXT,     LFC_TEXT,    LFC_TEXT,    LFC_NONE,     LFC_NONE,     //  6-11
+    LFC_NONE,    LFC_INTEGER,  LFC_INTEGER, LFC_INTEGER, LFC_INTEGER,  LFC_STRUCT17, // 12-17
+    LFC_REAL,    LFC_INT_LIST, LFC_INTEGER, LFC_INTEGER, LFC_INT_LIST, LFC_TEXT,     // 18-23
+    LFC_INTEGER, LFC_TEXT,                                                           // 24-25
+};
+static_assert(PCFListClassOfType[17] == LFC_STRUCT17 && PCFListClassOfType[18] == LFC_REAL &&
+                  PCFListClassOfType[22] == LFC_INT_LIST && PCFListClassOfType[25] == LFC_TEXT,
+              "the field classes by type");
+// In line: it is asked for every field of every entry.
+inline PCFListClass PCFListFieldClass(int16_t type) {
+    return type >= 0 && type < 26 ? PCFListClassOfType[type] : LFC_NONE;
+}
+
 int32_t PCFListFieldEmptySize(PCFListClass c);
 
 // The value of one field as the readers of an area see it.

@@ -14,40 +14,6 @@ uint16_t LFxGet16(const uint8_t* p) {
 
 } // namespace
 
-PCFListClass PCFListFieldClass(int16_t type) {
-    switch (type) {
-    case 1:
-    case 2:
-    case 3:
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-    case 20:
-    case 21:
-    case 24:
-        return LFC_INTEGER;
-    case 18:
-        return LFC_REAL;
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 23:
-    case 25:
-        return LFC_TEXT;
-    case 19:
-    case 22:
-        return LFC_INT_LIST;
-    case 17:
-        return LFC_STRUCT17;
-    default:
-        return LFC_NONE;
-    }
-}
-
 int32_t PCFListFieldEmptySize(PCFListClass c) {
     switch (c) {
     case LFC_INTEGER:

@@ -209,7 +209,11 @@ void PCFCellKey(const AttributeDef* attribute, const ListFieldView& field, std::
 void PCFCollateKey(const std::string& first, const std::string* second, bool descending,
                    std::string* out) {
     out->clear();
-    out->reserve(first.size() + (second ? second->size() + 1 : 0) + 1);
+    PCFAppendCollatedKey(first, second, descending, out);
+}
+
+void PCFAppendCollatedKey(const std::string& first, const std::string* second, bool descending,
+                          std::string* out) {
     auto put = [&](uint8_t c) {
         uint8_t m = SortCollation[c];
         if (descending) m = static_cast<uint8_t>(255 - m);

@@ -27,22 +27,38 @@ constexpr uint32_t MODE_PRINT = 0x1, MODE_TOP = 0x2;
 // What the list box was last given, to tell an unchanged refresh.
 struct LUxCache {
     HWND list;
-    std::vector<std::string> keys;
-    std::vector<uint64_t> contents;
-    std::vector<ListEntry*> entries;
+    PCFListRows rows;
+    PCFListRows spare; // the rows of the update before, whose storage the next one reuses
 };
 
 // The selection of the list box as NextSelectedItem hands it out (GUI thread).
 std::vector<int> LUxSelection;
 size_t LUxSelectionAt = 0;
 
-uint64_t LUxHash(uint64_t h, const void* data, size_t n) {
+// Folds bytes into a digest four at a time in two 32-bit lanes (the program runs on 32-bit
+// processors, where a 64-bit multiply takes three); the length goes in too, so that texts split
+// differently between cells do not meet.
+uint64_t LUxHash(uint64_t h, const void* data, size_t n, uint32_t tag = 0) {
+    uint32_t a = static_cast<uint32_t>(h), b = static_cast<uint32_t>(h >> 32);
+    auto mix = [&](uint32_t w) {
+        a = (a ^ w) * 0x9E3779B1u;
+        a ^= a >> 15;
+        b = (b + w) * 0x85EBCA77u;
+        b ^= b >> 13;
+    };
+    mix(static_cast<uint32_t>(n) ^ (tag << 16));
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < n; ++i) {
-        h ^= p[i];
-        h *= 1099511628211ull;
+    for (; n >= 4; p += 4, n -= 4) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        mix(w);
     }
-    return h;
+    if (n) {
+        uint32_t w = 0;
+        std::memcpy(&w, p, n);
+        mix(w);
+    }
+    return uint64_t(b) << 32 | a;
 }
 
 DialogSide* LUxFirstSide(DialogWords* dialog) {
@@ -98,22 +114,37 @@ void LUxCarryWidths(ListArea* old, ListArea* layout) {
     }
 }
 
-bool LUxSelectedBefore(DialogSide* side, ListEntry* entry) {
-    for (ListEntry* e = side->selectedEntries; e; e = e->link) {
-        if (e->index > entry->index) return false;
-        if (e->index == entry->index) return PCFSameEntryName(e, entry);
-    }
+// Whether an entry was selected before: the side's chain of selected entries ascends by
+// index, as the entries of an area are visited, so a cursor into it (at the chain's head when
+// a side begins) moves only forward.
+bool LUxSelectedBefore(ListEntry** cursor, ListEntry* entry) {
+    while (*cursor && (*cursor)->index < entry->index)
+        *cursor = (*cursor)->link;
+    for (ListEntry* e = *cursor; e && e->index == entry->index; e = e->link)
+        if (PCFSameEntryName(e, entry)) return true;
     return false;
 }
 
-void LUxLinkSelected(ListEntry* entry) {
-    DialogSide* side = entry->side;
-    if (!side) return;
-    ListEntry** at = &side->selectedEntries;
-    while (*at && (*at)->index <= entry->index)
-        at = &(*at)->link;
-    entry->link = *at;
-    *at = entry;
+// Links the selected entries into their sides' chains in ascending index (equal indexes in
+// the order given).
+void LUxLinkSelected(std::vector<ListEntry*>& selected) {
+    std::stable_sort(selected.begin(), selected.end(),
+                     [](const ListEntry* x, const ListEntry* y) { return x->index < y->index; });
+    std::vector<std::pair<DialogSide*, ListEntry**>> tails;
+    for (ListEntry* entry : selected) {
+        DialogSide* side = entry->side;
+        if (!side) continue;
+        ListEntry*** tail = nullptr;
+        for (auto& t : tails)
+            if (t.first == side) tail = &t.second;
+        if (!tail) {
+            tails.emplace_back(side, &side->selectedEntries);
+            tail = &tails.back().second;
+        }
+        entry->link = nullptr;
+        **tail = entry;
+        *tail = &entry->link;
+    }
 }
 
 void LUxFontMeasure(HDC dc, PCFTextMeasure* measure) {
@@ -145,43 +176,60 @@ int LUxRowWindows(DialogWords* dialog, HWND out[2]) {
     return n;
 }
 
-// Repaints one row of the list where it is visible.
-void LUxRepaintRow(DialogWords* dialog, int index, int top) {
+// Repaints rows of the list (ascending indexes) where they are visible: the rows of each
+// window gathered into one region, so that many changed rows cost one invalidation.
+void LUxRepaintRows(DialogWords* dialog, const std::vector<int>& indexes, int top) {
+    if (indexes.empty()) return;
     int height = dialog->listItemHeight > 0 ? dialog->listItemHeight : 16;
-    if (index < top) return;
     HWND windows[2];
     int n = LUxRowWindows(dialog, windows);
     for (int i = 0; i < n; ++i) {
-        RECT r;
-        GetClientRect(windows[i], &r);
-        int y = (index - top) * height;
-        if (y >= r.bottom) continue;
-        r.top = y;
-        r.bottom = y + height;
-        InvalidateRect(windows[i], &r, FALSE);
+        RECT client;
+        GetClientRect(windows[i], &client);
+        HRGN rows = CreateRectRgn(0, 0, 0, 0);
+        HRGN band = CreateRectRgn(0, 0, 0, 0);
+        if (!rows || !band) {
+            InvalidateRect(windows[i], nullptr, FALSE); // without regions: the whole window
+        } else {
+            for (size_t k = 0; k < indexes.size();) {
+                size_t end = k + 1; // a run of adjacent rows is one band
+                while (end < indexes.size() && indexes[end] == indexes[end - 1] + 1)
+                    ++end;
+                int y = (indexes[k] - top) * height;
+                if (indexes[k] >= top && y < client.bottom) {
+                    SetRectRgn(band, client.left, y, client.right,
+                               (indexes[end - 1] - top + 1) * height);
+                    CombineRgn(rows, rows, band, RGN_OR);
+                }
+                k = end;
+            }
+            InvalidateRgn(windows[i], rows, FALSE);
+        }
+        if (rows) DeleteObject(rows);
+        if (band) DeleteObject(band);
     }
 }
 
-bool LUxUnchanged(const LUxCache* cache, HWND list, const std::vector<PCFListRow>& rows) {
-    if (!cache || cache->list != list || cache->keys.size() != rows.size()) return false;
+bool LUxUnchanged(const LUxCache* cache, HWND list, const PCFListRows& rows) {
+    if (!cache || cache->list != list || cache->rows.size() != rows.size()) return false;
     if (SendMessageA(list, LB_GETCOUNT, 0, 0) != static_cast<LRESULT>(rows.size())) return false;
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (cache->keys[i] != rows[i].key) return false;
+    // The keys end in NULs and hold none, so equal buffers are equal keys in the same order.
+    if (cache->rows.keys != rows.keys) return false;
     // The list box must still hold what it was given (nothing else changed it).
     std::vector<LPARAM> data(rows.size());
     if (SendMessageA(list, UM_LB_GETDATAS, data.size(), reinterpret_cast<LPARAM>(data.data())) !=
         static_cast<LRESULT>(rows.size()))
         return false;
     for (size_t i = 0; i < rows.size(); ++i)
-        if (data[i] != reinterpret_cast<LPARAM>(cache->entries[i])) return false;
+        if (data[i] != reinterpret_cast<LPARAM>(cache->rows.rows[i].entry)) return false;
     return true;
 }
 
 // Brings the list box to the rows without rebuilding it: new item data, the visible rows
 // whose content changed repainted, the selection marks where they changed.
-void LUxUpdateInPlace(DialogWords* dialog, HWND list, const LUxCache* cache,
-                      const std::vector<PCFListRow>& rows, const std::vector<bool>& selected,
-                      int caretRow) {
+void LUxUpdateInPlace(DialogWords* dialog, HWND list, const LUxCache* cache, const PCFListRows& all,
+                      const std::vector<bool>& selected, int caretRow) {
+    const std::vector<PCFListRow>& rows = all.rows;
     std::vector<LPARAM> data(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
         data[i] = reinterpret_cast<LPARAM>(rows[i].entry);
@@ -191,26 +239,35 @@ void LUxUpdateInPlace(DialogWords* dialog, HWND list, const LUxCache* cache,
     int visible = GetSystemMetrics(SM_CYVIRTUALSCREEN) /
                       (dialog->listItemHeight > 0 ? dialog->listItemHeight : 16) +
                   1;
+    std::vector<int> changed;
     for (size_t i = 0; i < rows.size(); ++i) {
         bool was = i < selected.size() && selected[i];
         if (was != rows[i].select)
             SendMessageA(list, LB_SELITEMRANGE, rows[i].select, MAKELPARAM(i, i));
-        else if (cache->contents[i] != rows[i].content && static_cast<int>(i) >= top &&
+        else if (cache->rows.rows[i].content != rows[i].content && static_cast<int>(i) >= top &&
                  static_cast<int>(i) < top + visible)
-            LUxRepaintRow(dialog, static_cast<int>(i), top);
+            changed.push_back(static_cast<int>(i));
     }
+    LUxRepaintRows(dialog, changed, top);
     if (caretRow >= 0 && SendMessageA(list, LB_GETCARETINDEX, 0, 0) != caretRow)
         SendMessageA(list, LB_SETCARETINDEX, caretRow, 0);
 }
 
-void LUxRebuild(HWND list, const std::vector<PCFListRow>& rows, int caretRow, int top,
+void LUxRebuild(DialogWords* dialog, HWND list, const PCFListRows& all, int caretRow, int top,
                 bool anySelectedBefore, uint32_t mode) {
+    const std::vector<PCFListRow>& rows = all.rows;
     SendMessageA(list, UM_LB_SUSPEND, 0, 0);
-    SendMessageA(list, LB_RESETCONTENT, 0, 0);
     std::vector<ListBulkItem> items(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
-        items[i] = {rows[i].key.c_str(), reinterpret_cast<LPARAM>(rows[i].entry), rows[i].select};
-    SendMessageA(list, UM_LB_ADDITEMS, items.size(), reinterpret_cast<LPARAM>(items.data()));
+        items[i] = {all.Key(i), reinterpret_cast<LPARAM>(rows[i].entry), rows[i].select};
+    // The list box keeps the items whose keys it holds already; only when it cannot take the
+    // rows at once is it emptied and filled.
+    if (SendMessageA(list, UM_LB_SETITEMS, items.size(), reinterpret_cast<LPARAM>(items.data())) !=
+        static_cast<LRESULT>(items.size())) {
+        SendMessageA(list, LB_RESETCONTENT, 0, 0);
+        SendMessageA(list, UM_LB_ADDITEMS, items.size(), reinterpret_cast<LPARAM>(items.data()));
+        dialog->listExtent = 0; // emptying the list dropped its extent: the sizing sets it again
+    }
     if (!anySelectedBefore && (AppOptions.po3 & PO3_SELECT_FIRST) && !rows.empty())
         SendMessageA(list, LB_SETCURSEL, 0, 0);
     SendMessageA(list, LB_SETTOPINDEX, (mode & MODE_TOP) ? 0 : static_cast<WPARAM>(top), 0);
@@ -262,9 +319,11 @@ bool PCFEntryOwnKeys(const ListEntry* entry, std::string* first, std::string* se
 // One pass over the sides; when the filter asks for a second pass in the first, that pass
 // gives the rows instead.
 static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
-                         const PCFTextMeasure* print, int caretIndex, std::vector<PCFListRow>* rows,
+                         const PCFTextMeasure* print, int caretIndex, PCFListRows* out,
                          bool secondPass) {
+    std::vector<PCFListRow>* rows = &out->rows;
     rows->clear();
+    out->keys.clear();
     dialog->entryCount = dialog->shownCount = dialog->entryCountB = dialog->shownCountB = 0;
     ListArea* layout = dialog->sideA.newArea ? dialog->sideA.newArea : dialog->sideA.currentArea;
     if (!layout) return;
@@ -287,9 +346,11 @@ static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
     if (!secondPass && PCFListFilter.beginScan) PCFListFilter.beginScan(dialog, items);
     dialog->flags &= ~DLG_FLASHING;
     layout->flags &= static_cast<uint16_t>(~LA_OWN_KEYS);
+    rows->reserve(static_cast<size_t>(items));
     for (DialogSide* side = LUxFirstSide(dialog); side; side = side->next) {
         if (!LUxSideActive(dialog, side)) continue;
         ListArea* area = side->currentArea;
+        ListEntry* selectedCursor = side->selectedEntries;
         if (compare) {
             dialog->entryCount = dialog->sideA.compareArea ? dialog->sideA.compareArea->count : 0;
             dialog->entryCountB = dialog->sideB.compareArea ? dialog->sideB.compareArea->count : 0;
@@ -330,8 +391,7 @@ static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
                 if (!shown || !(typeNoMask || (word & displayMask))) continue;
                 bool measured = true;
                 bool hasText = PCFCellText(dialog, a, field, &text, &measured);
-                digest = LUxHash(digest, &field.state, 2);
-                digest = LUxHash(digest, text.data(), text.size());
+                digest = LUxHash(digest, text.data(), text.size(), field.state);
                 bool counts =
                     !(dialog->options & OPT_ONLY_DIFFS) || (field.state & LF_DIFFERS_DEFAULT);
                 if (measure && measured) {
@@ -357,30 +417,37 @@ static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
             }
             if (!shown) continue;
             PCFListRow row;
-            PCFCollateKey(k1, haveK2 ? &k2 : nullptr, descending, &row.key);
+            row.key = static_cast<uint32_t>(out->keys.size());
+            PCFAppendCollatedKey(k1, haveK2 ? &k2 : nullptr, descending, &out->keys);
+            out->keys.push_back('\0');
             row.entry = e;
-            row.select = LUxSelectedBefore(side, e);
+            row.select = LUxSelectedBefore(&selectedCursor, e);
             row.caret = index == caretIndex;
             digest = LUxHash(digest, &e->textColour, 8);
             row.content = digest;
             e->side = side;
-            rows->push_back(std::move(row));
+            rows->push_back(row);
         }
     }
     if (!secondPass && PCFListFilter.rescan && PCFListFilter.rescan(dialog)) {
-        LUxBuildRows(dialog, screen, print, caretIndex, rows, true);
+        LUxBuildRows(dialog, screen, print, caretIndex, out, true);
         return;
     }
     if (PCFListFilter.endScan) PCFListFilter.endScan(dialog);
     if (measure) LUxMeasureHeadings(dialog, layout, content, screen, print);
     LUxCarryWidths(dialog->sideA.oldArea, layout);
-    std::stable_sort(rows->begin(), rows->end(),
-                     [](const PCFListRow& x, const PCFListRow& y) { return x.key < y.key; });
+    // The replies mostly come in the order shown already: then there is nothing to sort.
+    const char* keys = out->keys.data();
+    auto before = [keys](const PCFListRow& x, const PCFListRow& y) {
+        return std::strcmp(keys + x.key, keys + y.key) < 0;
+    };
+    if (!std::is_sorted(rows->begin(), rows->end(), before))
+        std::stable_sort(rows->begin(), rows->end(), before);
 }
 
 void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
-                      const PCFTextMeasure* print, int caretIndex, std::vector<PCFListRow>* rows) {
-    LUxBuildRows(dialog, screen, print, caretIndex, rows, false);
+                      const PCFTextMeasure* print, int caretIndex, PCFListRows* out) {
+    LUxBuildRows(dialog, screen, print, caretIndex, out, false);
 }
 
 namespace {
@@ -468,15 +535,17 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
     std::vector<bool> selectedItems;
     if (list) {
         int caretItem = static_cast<int>(SendMessageA(list, LB_GETCARETINDEX, 0, 0));
+        std::vector<ListEntry*> selected;
         for (int i = NextSelectedItem(list, -1); i >= 0; i = NextSelectedItem(list, i)) {
             if (static_cast<size_t>(i) >= selectedItems.size()) selectedItems.resize(size_t(i) + 1);
             selectedItems[static_cast<size_t>(i)] = true;
             auto* entry = reinterpret_cast<ListEntry*>(SendMessageA(list, LB_GETITEMDATA, i, 0));
             if (!entry || reinterpret_cast<LRESULT>(entry) == LB_ERR) continue;
             anySelected = true;
-            LUxLinkSelected(entry);
+            selected.push_back(entry);
             if (i == caretItem) caretIndex = static_cast<int>(entry->index);
         }
+        LUxLinkSelected(selected);
         if (caretIndex < 0 && caretItem >= 0) {
             auto* entry =
                 reinterpret_cast<ListEntry*>(SendMessageA(list, LB_GETITEMDATA, caretItem, 0));
@@ -505,31 +574,29 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
             printMeasure = &print;
         }
     }
-    std::vector<PCFListRow> rows;
+    LUxCache* cache = list ? LUxCacheOf(dialog, true) : nullptr;
+    PCFListRows rows;
+    if (cache) {
+        // The storage of the rows before last is taken again.
+        rows = std::move(cache->spare);
+    }
     PCFBuildListRows(dialog, screenMeasure, printMeasure, caretIndex, &rows);
     bool anyArea = dialog->sideA.currentArea != nullptr;
 
     if (list) {
         int caretRow = -1;
         for (size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].caret) caretRow = static_cast<int>(i);
-        LUxCache* cache = LUxCacheOf(dialog, true);
+            if (rows.rows[i].caret) caretRow = static_cast<int>(i);
         if (LUxUnchanged(cache, list, rows)) {
             LUxUpdateInPlace(dialog, list, cache, rows, selectedItems,
                              (mode & MODE_TOP) ? -1 : caretRow);
             if (mode & MODE_TOP) SendMessageA(list, LB_SETTOPINDEX, 0, 0);
         } else {
-            LUxRebuild(list, rows, caretRow, top, anySelected, mode);
+            LUxRebuild(dialog, list, rows, caretRow, top, anySelected, mode);
         }
         cache->list = list;
-        cache->keys.clear();
-        cache->contents.clear();
-        cache->entries.clear();
-        for (const PCFListRow& r : rows) {
-            cache->keys.push_back(r.key);
-            cache->contents.push_back(r.content);
-            cache->entries.push_back(r.entry);
-        }
+        std::swap(cache->rows, rows);
+        cache->spare = std::move(rows);
         dialog->listItemCount = static_cast<int32_t>(SendMessageA(list, LB_GETCOUNT, 0, 0));
     }
     for (DialogSide* s = LUxFirstSide(dialog); s; s = s->next) {

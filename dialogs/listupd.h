@@ -32,6 +32,9 @@ void PCFCellKey(const AttributeDef* attribute, const ListFieldView& field, std::
 // for descending order.
 void PCFCollateKey(const std::string& first, const std::string* second, bool descending,
                    std::string* out);
+// The same appended to out.
+void PCFAppendCollatedKey(const std::string& first, const std::string* second, bool descending,
+                          std::string* out);
 // The labels of an attribute's value-table rows sharing bits with the value, ',' between
 // them, bits no row names as "0x%X". Returns the text's length.
 int FormatFlagNames(int32_t value, const AttributeDef* attribute, char* out, size_t size);
@@ -63,11 +66,20 @@ struct PCFTextMeasure {
 
 // One shown entry of a list update, in list order.
 struct PCFListRow {
-    std::string key;
+    uint32_t key; // where the row's key starts in the keys of its PCFListRows
     ListEntry* entry;
     bool select;
     bool caret;
     uint64_t content; // a digest of what the row shows
+};
+
+// The rows of a list update and their keys, each ended by a NUL, in one buffer (a key holds
+// no NUL of its own), so that a refresh makes no text per row.
+struct PCFListRows {
+    std::vector<PCFListRow> rows;
+    std::string keys;
+    const char* Key(size_t i) const { return keys.data() + rows[i].key; }
+    size_t size() const { return rows.size(); }
 };
 
 // One pass over the dialog's sides: the shown entries with their keys, selection and caret
@@ -76,7 +88,7 @@ struct PCFListRow {
 // the entries selected before (linked in ascending index); caretIndex is the caret entry's
 // index or -1. The rows come back in list order.
 void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
-                      const PCFTextMeasure* print, int caretIndex, std::vector<PCFListRow>* rows);
+                      const PCFTextMeasure* print, int caretIndex, PCFListRows* rows);
 
 // The sort keys an entry carries of its own (set by its filter): false when it has none.
 bool PCFEntryOwnKeys(const ListEntry* entry, std::string* first, std::string* second,

@@ -437,6 +437,47 @@ TEST(Tree, DeleteShapes) {
     EXPECT_EQ(root, nullptr) << "deleting the last node empties the tree";
 }
 
+// Nodes linked at once from key order make a tree that every later insert and delete keeps
+// balanced and in step with a sorted array.
+TEST(Tree, NodesLinkedInKeyOrderMakeABalancedTree) {
+    for (size_t n :
+         {size_t(0), size_t(1), size_t(2), size_t(3), size_t(7), size_t(8), size_t(1000)}) {
+        std::vector<CSTreeNode*> nodes;
+        std::vector<uint32_t> model;
+        for (size_t i = 0; i < n; ++i) {
+            auto* node = static_cast<IntNode*>(CSGetMem(sizeof(IntNode)));
+            *node = {};
+            node->header.ordinal = -7; // stale fields from an earlier tree are replaced
+            node->header.height = 99;
+            PutKey(*node, static_cast<uint32_t>(2 * i));
+            nodes.push_back(&node->header);
+            model.push_back(static_cast<uint32_t>(2 * i));
+        }
+        CSTreeNode* root = CSTreeLinkSorted(nodes.data(), nodes.size());
+        CheckTree(root, n);
+        std::mt19937 rng(static_cast<unsigned>(n));
+        for (int step = 0; step < 200; ++step) {
+            uint32_t k = rng() % (2 * static_cast<uint32_t>(n) + 10);
+            bool present = std::binary_search(model.begin(), model.end(), k);
+            IntNode rec = {};
+            PutKey(rec, k);
+            if (present) {
+                ASSERT_EQ(CSTreeDelete(&rec, &root, nullptr, 4), 0);
+                model.erase(std::lower_bound(model.begin(), model.end(), k));
+            } else {
+                ASSERT_NE(CSTreeInsert(&root, 4, 0, &rec, sizeof(rec)), nullptr);
+                model.insert(std::lower_bound(model.begin(), model.end(), k), k);
+            }
+            CheckTree(root, model.size());
+            if (HasFatalFailure()) return;
+        }
+        size_t i = 0;
+        for (CSTreeNode* t = CSTreeFirst(root); t; t = t->next, i++)
+            ASSERT_EQ(KeyOf(t), model[i]);
+        CSTreeFree(&root, nullptr, nullptr);
+    }
+}
+
 TEST(Tree, WalksInBothShapes) {
     CSTreeNode* root = nullptr;
     for (uint32_t k = 1; k <= 15; k++) {
@@ -513,6 +554,32 @@ TEST(StringPool, SharingAndRelease) {
     EXPECT_EQ(CSStrPoolCount(), before);
     EXPECT_EQ(CSStrIntern(3, nullptr), nullptr);
     EXPECT_EQ(CSStrIntern(-1, "abc"), nullptr);
+}
+
+// Texts pooled in ascending order (each beyond the pool's last one) are each pooled once and
+// found again, before and after the ones already there.
+TEST(StringPool, AscendingTextsArePooledOnceAndFoundAgain) {
+    size_t before = CSStrPoolCount();
+    std::vector<std::string> texts;
+    for (int i = 0; i < 300; ++i)
+        texts.push_back("\x7F\x7F pool order " + std::to_string(1000 + i));
+    std::vector<CSString> first;
+    for (const std::string& t : texts)
+        first.push_back(CSStrIntern(static_cast<int>(t.size()), t.c_str()));
+    EXPECT_EQ(CSStrPoolCount(), before + texts.size());
+    for (size_t i = 0; i < texts.size(); i += 7) {
+        EXPECT_EQ(CSStrIntern(static_cast<int>(texts[i].size()), texts[i].c_str()), first[i]);
+        EXPECT_EQ(CSStrUseCount(first[i]), 2u);
+        CSStrRelease(first[i]);
+    }
+    EXPECT_EQ(CSStrIntern(static_cast<int>(texts.back().size()), texts.back().c_str()),
+              first.back())
+        << "the last text itself is not beyond the last";
+    CSStrRelease(first.back());
+    EXPECT_EQ(CSStrPoolCount(), before + texts.size());
+    for (CSString s : first)
+        CSStrRelease(s);
+    EXPECT_EQ(CSStrPoolCount(), before);
 }
 
 TEST(StringPool, TextsHoldingANulAreReleasedExactly) {

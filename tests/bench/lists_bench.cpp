@@ -26,6 +26,8 @@ namespace {
 
 constexpr int kQueues = 10000;
 constexpr int kRounds = 5;
+// The decoding is short and the machine shared: the best of more rounds is its cost alone.
+constexpr int kDecodeRounds = 20;
 
 double Seconds(const std::chrono::steady_clock::time_point& start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -232,7 +234,7 @@ int main() {
 
     double decode = 1e9;
     long long sum = 0;
-    for (int r = 0; r < kRounds; ++r) {
+    for (int r = 0; r < kDecodeRounds; ++r) {
         auto start = std::chrono::steady_clock::now();
         sum += Decode(replies);
         decode = std::min(decode, Seconds(start));

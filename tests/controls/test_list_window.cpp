@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -441,6 +443,168 @@ TEST_F(ListWindow, ResetContentEmptiesEverything) {
     EXPECT_EQ(Send(LB_SETITEMDATA, 0, 5), -1);
     EXPECT_EQ(Send(LB_GETSEL, 0), -1);
     EXPECT_EQ(Add("again", 1), 0);
+}
+
+// The bulk forms: UM_LB_ADDITEMS adds as LB_ADDSTRING would; UM_LB_SETITEMS makes the list
+// hold exactly the items given, keeping the held ones whose texts it finds in place.
+struct BulkItem {
+    const char* text;
+    LPARAM data;
+    bool selected;
+};
+
+std::vector<ListBulkItem> BulkOf(const std::vector<BulkItem>& items) {
+    std::vector<ListBulkItem> out;
+    for (const BulkItem& i : items)
+        out.push_back({i.text, i.data, i.selected});
+    return out;
+}
+
+TEST_F(ListWindow, ItemsAddedInBulkGoInSortedPlaceWithTheirDataAndMarks) {
+    list = Create(LBS_SORT | LBS_EXTENDEDSEL);
+    Add("b", 1);
+    Add("d", 2);
+    auto items = BulkOf({{"c", 3, true}, {"a", 4, false}, {"b", 5, true}, {"e", 6, false}});
+    EXPECT_EQ(Send(UM_LB_ADDITEMS, items.size(), reinterpret_cast<LPARAM>(items.data())), 4);
+    EXPECT_EQ(Data(), (std::vector<LPARAM>{4, 1, 5, 3, 2, 6})) << "an equal text goes after";
+    EXPECT_EQ(Selected(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(Send(LB_GETSELCOUNT), 2);
+    // A missing text ends the bulk: what came before it stays added.
+    items = BulkOf({{"f", 7, false}, {nullptr, 8, false}, {"g", 9, false}});
+    EXPECT_EQ(Send(UM_LB_ADDITEMS, items.size(), reinterpret_cast<LPARAM>(items.data())), 1);
+    EXPECT_EQ(Send(LB_GETCOUNT), 7);
+}
+
+TEST_F(ListWindow, SetItemsMakesTheListHoldExactlyTheItemsGiven) {
+    struct Case {
+        const char* name;
+        std::vector<BulkItem> held; // added one by one first, the marked ones selected
+        std::vector<BulkItem> given;
+        LRESULT result;
+        std::vector<LPARAM> data; // afterwards
+        std::vector<int> selected;
+    };
+    const std::vector<Case> cases = {
+        {"into an empty list", {}, {{"a", 1, false}, {"b", 2, true}}, 2, {1, 2}, {1}},
+        {"nothing given empties it", {{"a", 1, true}}, {}, 0, {}, {}},
+        {"one more in the middle",
+         {{"a", 1, false}, {"c", 3, true}},
+         {{"a", 11, false}, {"b", 12, false}, {"c", 13, false}},
+         3,
+         {11, 12, 13},
+         {}},
+        {"held ones not given go",
+         {{"a", 1, false}, {"b", 2, false}, {"c", 3, false}, {"d", 4, false}},
+         {{"b", 5, true}, {"d", 6, false}, {"e", 7, true}},
+         3,
+         {5, 6, 7},
+         {0, 2}},
+        {"runs of equal texts",
+         {{"b", 1, false}, {"b", 2, false}},
+         {{"a", 3, false}, {"b", 4, false}, {"b", 5, true}, {"b", 6, false}},
+         4,
+         {3, 4, 5, 6},
+         {2}},
+        {"out of order: refused, the list unchanged",
+         {{"a", 1, true}},
+         {{"b", 2, false}, {"a", 3, false}},
+         -1,
+         {1},
+         {0}},
+        {"a missing text: refused", {{"a", 1, false}}, {{nullptr, 2, false}}, -1, {1}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list = Create(LBS_SORT | LBS_MULTIPLESEL);
+        for (const BulkItem& h : c.held) {
+            int at = Add(h.text, h.data);
+            if (h.selected) Send(LB_SELITEMRANGE, TRUE, MAKELPARAM(at, at));
+        }
+        auto items = BulkOf(c.given);
+        EXPECT_EQ(Send(UM_LB_SETITEMS, items.size(), reinterpret_cast<LPARAM>(items.data())),
+                  c.result);
+        EXPECT_EQ(Data(), c.data);
+        EXPECT_EQ(Selected(), c.selected);
+        EXPECT_EQ(Send(LB_GETSELCOUNT), static_cast<LRESULT>(c.selected.size()));
+        if (c.result >= 0) {
+            EXPECT_EQ(Send(LB_GETCURSEL), -1);
+            EXPECT_EQ(Send(LB_GETCARETINDEX), -1);
+        }
+        DestroyWindow(list);
+    }
+    list = nullptr;
+}
+
+TEST_F(ListWindow, SetItemsKeepsTheHeldItemsAndTheViewAndMatchesAPlainArray) {
+    list =
+        Create(LBS_SORT | LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED | WS_VSCROLL | WS_HSCROLL, 200, 100);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 60; ++i) {
+        char text[16];
+        snprintf(text, sizeof(text), "item%03d", i * 2);
+        texts.push_back(text);
+    }
+    auto give = [&](const std::vector<std::string>& t, int salt) {
+        std::vector<ListBulkItem> items;
+        for (size_t i = 0; i < t.size(); ++i)
+            items.push_back({t[i].c_str(), LPARAM(salt * 1000 + int(i)), i % 7 == 0});
+        return Send(UM_LB_SETITEMS, items.size(), reinterpret_cast<LPARAM>(items.data()));
+    };
+    ASSERT_EQ(give(texts, 1), 60);
+    Send(LB_SETHORIZONTALEXTENT, 900, 1);
+    Send(WM_HSCROLL, SB_BOTTOM);
+    Send(LB_SETTOPINDEX, 10);
+    int hpos = ctltest::ScrollInfo(list, SB_HORZ).nPos;
+    ASSERT_GT(hpos, 0);
+    // The same texts again: no storage is taken, nothing moves.
+    int32_t allocations = CSGetMemStats().allocations;
+    ASSERT_EQ(give(texts, 2), 60);
+    EXPECT_EQ(CSGetMemStats().allocations, allocations) << "the held items are kept";
+    EXPECT_EQ(Send(LB_GETTOPINDEX), 10);
+    EXPECT_EQ(ctltest::ScrollInfo(list, SB_HORZ).nPos, hpos);
+    EXPECT_EQ(ctltest::ScrollInfo(list, SB_HORZ).nMax, 899);
+    // Texts come and go in steps; the list follows a plain sorted array each time.
+    std::mt19937 rng(5);
+    for (int step = 3; step < 40; ++step) {
+        std::vector<std::string> next;
+        for (int i = 0; i < 130; ++i)
+            if (rng() % 3 == 0) {
+                char text[16];
+                snprintf(text, sizeof(text), "item%03d", i);
+                next.push_back(text);
+            }
+        int32_t before = CSGetMemStats().allocations;
+        ASSERT_EQ(give(next, step), static_cast<LRESULT>(next.size()));
+        size_t fresh = 0;
+        for (const std::string& t : next)
+            fresh += std::find(texts.begin(), texts.end(), t) == texts.end();
+        EXPECT_LE(CSGetMemStats().allocations - before, static_cast<int32_t>(2 * fresh))
+            << "only new texts take storage";
+        texts = next;
+        std::vector<LPARAM> expected;
+        std::vector<int> marked;
+        for (size_t i = 0; i < next.size(); ++i) {
+            expected.push_back(step * 1000 + int(i));
+            if (i % 7 == 0) marked.push_back(int(i));
+        }
+        ASSERT_EQ(Data(), expected);
+        ASSERT_EQ(Selected(), marked);
+        // Single inserts and the caret work on the linked tree as on one built by inserts.
+        Send(LB_SETCARETINDEX, 0);
+        EXPECT_EQ(Send(LB_GETCARETINDEX), next.empty() ? -1 : 0);
+    }
+    int at = static_cast<int>(std::count_if(texts.begin(), texts.end(),
+                                            [](const std::string& t) { return t <= "item050a"; }));
+    EXPECT_EQ(Add("item050a", 77), at) << "an insert after linking lands in its sorted place";
+    EXPECT_EQ(Data()[size_t(at)], 77);
+}
+
+TEST_F(ListWindow, SetItemsWidensAPlainListToItsNewTexts) {
+    list = Create(LBS_SORT | WS_HSCROLL, 100);
+    std::string wide(80, 'W');
+    auto items = BulkOf({{wide.c_str(), 1, false}, {"a", 2, false}});
+    ASSERT_EQ(Send(UM_LB_SETITEMS, items.size(), reinterpret_cast<LPARAM>(items.data())), 2);
+    EXPECT_GT(ctltest::ScrollInfo(list, SB_HORZ).nMax, 100);
 }
 
 TEST_F(ListWindow, OwnerDrawnRowsTellTheirNeighboursSelection) {

@@ -132,6 +132,31 @@ TEST_F(ListWindows, ARefreshKeepsSelectionCaretAndFirstLineAndRepaintsOnlyWhatCh
     EXPECT_EQ(Lb(LB_GETTOPINDEX), 2);
 }
 
+// A refresh that lists other objects rebuilds the list: the columns are as wide as before, so
+// the horizontal extent and the operator's sideways position stay as they were.
+TEST_F(ListWindows, ARebuildKeepsTheHorizontalExtentAndPosition) {
+    auto bar = [this] {
+        SCROLLINFO si{};
+        si.cbSize = sizeof(si);
+        si.fMask = SIF_ALL;
+        GetScrollInfo(panes[0], SB_HORZ, &si);
+        return si;
+    };
+    list.dialog.listWidth = 120; // narrower than the columns
+    const char* name = "APPLICATION.QUEUE.WITH.A.NAME.WIDER.THAN.THE.LIST.";
+    Show(Queues(name, 40));
+    SCROLLINFO before = bar();
+    ASSERT_GT(before.nMax, 300);
+    SendMessageA(panes[0], WM_HSCROLL, SB_BOTTOM, 0);
+    int position = bar().nPos;
+    ASSERT_GT(position, 0);
+
+    Show(Queues(name, 41));
+    ASSERT_EQ(Lb(LB_GETCOUNT), 41);
+    EXPECT_EQ(bar().nMax, before.nMax);
+    EXPECT_EQ(bar().nPos, position);
+}
+
 TEST_F(ListWindows, SortingByATitleReordersTheListAndKeepsTheCaretEntry) {
     auto queues = Queues("Q.", 5);
     for (size_t i = 0; i < queues.size(); ++i)
