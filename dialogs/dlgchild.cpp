@@ -311,6 +311,7 @@ void PCFSetMenuTexts(DialogWords* dialog) {
     ModifyMenuA(m, 754, MF_BYCOMMAND | MF_STRING, 754,
                 (dialog->flags & DF_SHOW_TOOLBAR) ? "Hide Toolbar" : "Show Toolbar");
     CheckMenuItem(m, 515, MF_BYCOMMAND | ((dialog->state & DS_INITIAL_REFRESH) ? MF_CHECKED : 0));
+    CheckMenuItem(m, 748, MF_BYCOMMAND | ((dialog->exportFlags & DX_HIDE_SYSTEM) ? MF_CHECKED : 0));
     if (HWND tb = dialog->toolbarWindow) {
         TBCtlSetCheck(501, tb, (dialog->state & DS_SHOW_BUTTONS) != 0);
         TBCtlSetCheck(502, tb, (dialog->state & DS_SHOW_FIELDS) != 0);

@@ -229,3 +229,30 @@ uint32_t PCFPlanTick(DialogWords* d, int32_t now) {
         plan |= TICK_SHOW_NO_RESPONSE;
     return plan;
 }
+
+int32_t PCFRefreshRateStep(int32_t interval, int code, int thumb) {
+    int64_t next = interval;
+    switch (code) {
+    case 0: // SB_LINELEFT
+        next -= 1;
+        break;
+    case 1: // SB_LINERIGHT
+        next += 1;
+        break;
+    case 2: // SB_PAGELEFT
+        next -= 10;
+        break;
+    case 3: // SB_PAGERIGHT
+        next += 10;
+        break;
+    case 4: // SB_THUMBPOSITION
+    case 5: // SB_THUMBTRACK
+        next = thumb;
+        break;
+    default:
+        break;
+    }
+    if (next < 0) next = 0;
+    if (next > PCF_REFRESH_MAXIMUM) next = PCF_REFRESH_MAXIMUM;
+    return static_cast<int32_t>(next);
+}

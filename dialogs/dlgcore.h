@@ -45,6 +45,15 @@ enum PCFDialogFlags : uint32_t {
     DF_QM_LIST_WIDTH_APPLIED = 0x1000,
     DF_DEFAULT_ACTIONS = 0x4000,
 };
+// Bits of DialogWords::exportFlags, the second flags word: those the kind's settings keep in
+// their second word ("autoexp", "autoexpapp", "autoexpchng", "nosys"), and the engine's own.
+enum PCFDialogSecondFlags : uint32_t {
+    DX_AUTO_EXPORT = 0x4,
+    DX_EXPORT_APPEND = 0x8,
+    DX_DEFAULT_DIFFERENCES = 0x10,
+    DX_HIDE_SYSTEM = 0x40, // "Hide System Objects": entries named "SYSTEM." are not listed
+    DX_SETTINGS = DX_AUTO_EXPORT | DX_EXPORT_APPEND | DX_DEFAULT_DIFFERENCES | DX_HIDE_SYSTEM,
+};
 // Bits of DialogWords::options.
 enum PCFDialogOptions : uint32_t {
     DO_APPLY_ALL = 0x8,
@@ -187,3 +196,9 @@ bool PCFSideAwaitsRefresh(const DialogSide* side);
 // refresh of a dialog that still waits for its last one is held back (the count starts again),
 // and a wait longer than PCF_NO_RESPONSE_SECONDS is reported once.
 uint32_t PCFPlanTick(DialogWords* dialog, int32_t now);
+
+// The "Auto Refresh Rate" scroll bar: the interval after a scroll code (SB_LINELEFT and
+// SB_LINERIGHT one second, SB_PAGELEFT and SB_PAGERIGHT ten, SB_THUMBPOSITION and SB_THUMBTRACK
+// the thumb's position), always within 0 to 12 hours.
+constexpr int32_t PCF_REFRESH_MAXIMUM = 43200;
+int32_t PCFRefreshRateStep(int32_t interval, int code, int thumb);

@@ -13,6 +13,7 @@
 #include "dlgwin.h"
 #include "listctl.h"
 #include "listfilt.h"
+#include "listupd.h"
 #include "location.h"
 #include "pcfcmd.h"
 #include "pcfrec.h"
@@ -32,11 +33,23 @@ using Handler = bool (*)(DialogWords* d, HWND w, WPARAM wp, LPARAM lp, LRESULT* 
 
 // Copies a changed display bit into the kind's settings (the first instance's choice is the
 // kind's).
-void DlgpReflect(DialogWords* d, uint32_t stateBit, uint32_t flagsBit) {
+void DlgpReflect(DialogWords* d, uint32_t stateBit, uint32_t flagsBit, uint32_t secondBit = 0) {
     DialogSettings* s = d->settings;
     if (!s) return;
     if (stateBit) s->displayFlags = (s->displayFlags & ~stateBit) | (d->state & stateBit);
     if (flagsBit) s->exportFlags = (s->exportFlags & ~flagsBit) | (d->flags & flagsBit);
+    if (secondBit) s->exportFlags = (s->exportFlags & ~secondBit) | (d->exportFlags & secondBit);
+    PCFSettingsChanged();
+}
+
+// "Hide System Objects": the list shows again what the option now lets through.
+void DlgpHideSystem(DialogWords* d) {
+    if (!PCFIsListDialog(d)) return;
+    d->exportFlags ^= DX_HIDE_SYSTEM;
+    DlgpReflect(d, 0, 0, DX_HIDE_SYSTEM);
+    PCFSetMenuTexts(d);
+    PCFUpdateList(nullptr, nullptr, d, 0, 1, nullptr);
+    PCFRefreshListView(d);
 }
 
 void DlgpRelayout(DialogWords* d) {
@@ -122,6 +135,11 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         PCFNewFilter(d, 1);
         return;
     case 504:
+        ShowAutoRefreshDialog(d);
+        return;
+    case 748:
+        DlgpHideSystem(d);
+        return;
     case 505:
     case 655:
     case 657:

@@ -61,6 +61,13 @@ void PCFLayoutListPane(DialogWords* dialog);
 // The rectangle of the placement pair in use (4 words).
 int32_t* PCFPlacementInUse(DialogWords* dialog);
 
+// The kind's settings were changed: the configuration is written at the end.
+void PCFSettingsChanged();
+
+// The "Auto Refresh Rate" window of a dialog (dlgrefresh): focused when open, else made.
+void ShowAutoRefreshDialog(DialogWords* dialog);
+extern SIZE AutoRefreshWindowSize; // of the last one, for the next; GUI thread
+
 // Child windows, menus and buttons.
 int PCFCreateDialogFields(DialogWords* dialog);
 void PCFSetMenuTexts(DialogWords* dialog);

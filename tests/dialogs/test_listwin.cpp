@@ -9,6 +9,7 @@
 
 #include "cs.h"
 #include "cssettings.h"
+#include "dlgcore.h"
 #include "dlgtitle.h"
 #include "listcols.h"
 #include "listctl.h"
@@ -158,7 +159,13 @@ TEST_F(ListWindows, SortingByATitleReordersTheListAndKeepsTheCaretEntry) {
 TEST_F(ListWindows, HideSystemObjectsAndEmptyColumns) {
     Show({{"SYSTEM.DEFAULT.LOCAL.QUEUE", 1}, {"SYSTEMX.Q", 2}, {"APP.Q", 3}});
     EXPECT_EQ(Lb(LB_GETCOUNT), 3);
+    // The command engine's "build silently" bit of the mode word is not the option.
     list.dialog.flags |= 0x40;
+    PCFUpdateList(nullptr, nullptr, &list.dialog, 0, 1, nullptr);
+    EXPECT_EQ(Lb(LB_GETCOUNT), 3);
+    list.dialog.flags &= ~0x40u;
+    // The option is a bit of the second flags word, the one the kind's settings keep as "nosys".
+    list.dialog.exportFlags |= DX_HIDE_SYSTEM;
     PCFUpdateList(nullptr, nullptr, &list.dialog, 0, 1, nullptr);
     ASSERT_EQ(Lb(LB_GETCOUNT), 2);
     EXPECT_EQ(NameAt(0), "APP.Q");
