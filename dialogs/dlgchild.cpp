@@ -118,38 +118,6 @@ bool DlghActions(DialogWords* dialog, HMENU menu) {
     return true;
 }
 
-// The title bands of the list: a click on a column's title sorts the list by that column.
-constexpr const char* DLGH_DIALOG_PROP = "TARVO_DIALOG";
-constexpr const char* DLGH_PROC_PROP = "TARVO_TITLEPROC"; // the band's own procedure
-
-LRESULT CALLBACK DlghTitleProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    if (m == WM_LBUTTONUP) {
-        auto* d = static_cast<DialogWords*>(GetPropA(w, DLGH_DIALOG_PROP));
-        if (d && PCFDialogIsOpen(d)) {
-            int x = static_cast<short>(LOWORD(lp));
-            HWND list = d->listChildren[0] ? d->listChildren[0] : d->listWindow;
-            SCROLLINFO si = {sizeof(si), SIF_POS, 0, 0, 0, 0, 0};
-            if (list && GetScrollInfo(list, SB_HORZ, &si)) x += si.nPos;
-            PCFSortList(d, x);
-        }
-    }
-    auto own = reinterpret_cast<WNDPROC>(GetPropA(w, DLGH_PROC_PROP));
-    if (m == WM_NCDESTROY) {
-        RemovePropA(w, DLGH_DIALOG_PROP);
-        RemovePropA(w, DLGH_PROC_PROP);
-        SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
-    }
-    return own ? CallWindowProcA(own, w, m, wp, lp) : DefWindowProcA(w, m, wp, lp);
-}
-
-void DlghSubclassTitle(DialogWords* dialog, HWND title) {
-    if (!title) return;
-    auto old = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(title, GWLP_WNDPROC));
-    SetPropA(title, DLGH_PROC_PROP, reinterpret_cast<HANDLE>(old));
-    SetPropA(title, DLGH_DIALOG_PROP, dialog);
-    SetWindowLongPtrA(title, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DlghTitleProc));
-}
-
 bool DlghListWindows(DialogWords* dialog) {
     dialog->fieldsPane = DlghChild(dialog, dialog->window, PCF_FIELDSPANE_CLASS, "", WS_VISIBLE,
                                    PCF_ID_FIELDS_PANE, "WinCreateWindow failed: Field Pane");
@@ -169,7 +137,7 @@ bool DlghListWindows(DialogWords* dialog) {
             SendMessageA(dialog->listWindow, UM_LB_GETLIST, static_cast<WPARAM>(i + 1), 0));
         dialog->titleChildren[i] = reinterpret_cast<HWND>(
             SendMessageA(dialog->listWindow, UM_LB_GETTITLE, static_cast<WPARAM>(i + 1), 0));
-        DlghSubclassTitle(dialog, dialog->titleChildren[i]);
+        PCFSubclassTitle(dialog, dialog->titleChildren[i]);
     }
     SetWindowLongPtrA(dialog->listWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog));
     dialog->filterButton =

@@ -350,7 +350,7 @@ bool OnInitMenuPopup(DialogWords* d, HWND, WPARAM, LPARAM, LRESULT*) {
 }
 
 bool OnDrawTitle(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
-    if (wp == TITLE_CHILD_ID) PCFDrawListItem(d, reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+    if (wp == TITLE_CHILD_ID) PCFPaintTitle(d, reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
     *r = 1;
     return true;
 }

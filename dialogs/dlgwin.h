@@ -68,6 +68,11 @@ void PCFSettingsChanged();
 void ShowAutoRefreshDialog(DialogWords* dialog);
 extern SIZE AutoRefreshWindowSize; // of the last one, for the next; GUI thread
 
+// The title bands (dlgtitlewnd): their procedure put in place with a tooltip tool, and the
+// painting of a band's cells.
+void PCFSubclassTitle(DialogWords* dialog, HWND title);
+void PCFPaintTitle(DialogWords* dialog, const DRAWITEMSTRUCT* item);
+
 // Child windows, menus and buttons.
 int PCFCreateDialogFields(DialogWords* dialog);
 void PCFSetMenuTexts(DialogWords* dialog);

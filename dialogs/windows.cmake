@@ -11,6 +11,7 @@ set(TARVO_DIALOG_WINDOWS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/dlgview.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dlgtimer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dlgrefresh.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dlgtitlewnd.cpp
 )
 if(TARVO_WINDOWS)
 list(APPEND TARVO_DIALOGS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/dlgaccess.cpp)
