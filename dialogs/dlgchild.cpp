@@ -15,6 +15,7 @@
 #include "listctl.h"
 #include "location.h"
 #include "pcfrec.h"
+#include "pcfreply.h"
 #include "pcftab.h"
 #include "prf.h"
 #include "shell.h"
@@ -248,6 +249,15 @@ int PCFCreateDialogFields(DialogWords* dialog) {
         if (!dialog->statusWindow) break;
         if (!DlghToolbar(dialog)) break;
         SendMessageA(dialog->statusWindow, CB_LIMITTEXT, DLGH_TEXT_LIMIT, 0);
+        if (dialog->state & DS_COMMAND_LINE) {
+            dialog->commandWindow = DlghChild(
+                dialog, dialog->window, "COMBOBOX", "",
+                WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
+                PCF_ID_COMMAND, "WinCreateWindow failed: Status");
+            if (!dialog->commandWindow) break;
+            SendMessageA(dialog->commandWindow, CB_LIMITTEXT, DLGH_TEXT_LIMIT, 0);
+            FillCommandHistory(dialog->commandWindow, dialog->sideA.location);
+        }
         if (!(dialog->state & DS_NO_RECORD)) {
             HWND parent = list ? dialog->fieldsPane : dialog->window;
             dialog->fieldsWindow = DlghChild(dialog, parent, PCF_FIELDS_CLASS, "",

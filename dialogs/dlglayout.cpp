@@ -368,6 +368,10 @@ void PCFPositionDialogFields(DialogWords* dialog) {
             else
                 ShowWindow(dialog->fieldsWindow, SW_HIDE);
         }
+        if (dialog->commandWindow)
+            SetWindowPos(dialog->commandWindow, nullptr, 0, b.toolbarBand + s.fieldsHeight,
+                         in.width, s.commandLine + 11 * dialog->charHeight,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
         if (dialog->dataWindow)
             SetWindowPos(dialog->dataWindow, nullptr, 0,
                          b.toolbarBand + s.fieldsHeight + s.commandLine, in.width, s.dataHeight,

@@ -12,10 +12,12 @@
 #include "cstrace.h"
 #include "dlgwin.h"
 #include "listctl.h"
+#include "listcols.h"
 #include "listfilt.h"
 #include "listupd.h"
 #include "location.h"
 #include "pcfcmd.h"
+#include "pcfreply.h"
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "prf.h"
@@ -110,12 +112,17 @@ bool DlgpIsOpenId(int id) {
 }
 
 void DlgpListNotify(DialogWords* d, int code) {
-    if (code == LBN_SELCHANGE) {
+    if (code == LBN_SELCHANGE)
         PCFSetMenu(d);
-    } else if (code == LBN_DBLCLK) {
-        HWND refresh = GetDlgItem(d->window, 1);
-        PostMessageA(d->window, WM_COMMAND, 517, reinterpret_cast<LPARAM>(refresh));
-    }
+    else if (code == LBN_DBLCLK)
+        PCFListDoubleClick(d);
+}
+
+// The message and compare options of the options word.
+bool DlgpIsOptionId(int id) {
+    for (int i = 0; i < PCFOptionMenuIdCount; ++i)
+        if (PCFOptionMenuIds[i] == id) return true;
+    return id == 711;
 }
 
 void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
@@ -124,6 +131,10 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         CSTrace(0, "PCFFP WM_COMMAND(%X,%X)\n", static_cast<unsigned>(wp),
                 static_cast<unsigned>(lp));
     if (DlgpToggleShown(d, id)) return;
+    if (DlgpIsOptionId(id)) {
+        PCFSetOption(d, id);
+        return;
+    }
     switch (id) {
     case 2:
         d->state |= DS_CANCELLED;
@@ -149,6 +160,16 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         MessageBoxA(w, "This window is not available in this version of TARVO.", "Not available",
                     MB_OK | MB_ICONINFORMATION);
         return;
+    case 562:
+    case 563:
+        PCFStepMessage(d, id == 562);
+        return;
+    case 616:
+        PCFMakeFilterDefault(d);
+        return;
+    case 762:
+        PCFCalculateListSizes(d, 1, 0, 0, 1);
+        return;
     case 515:
         d->state ^= DS_INITIAL_REFRESH;
         DlgpReflect(d, DS_INITIAL_REFRESH, 0);
@@ -169,9 +190,12 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
     case LIST_CHILD_ID:
         DlgpListNotify(d, HIWORD(wp));
         return;
+    case PCF_ID_COMMAND:
+        if (HIWORD(wp) == CBN_DROPDOWN && d->commandWindow)
+            FillCommandHistory(d->commandWindow, d->sideA.location);
+        return;
     case PCF_ID_STATUS:
     case PCF_ID_FILTER:
-    case PCF_ID_COMMAND:
         return; // notifications of the combo boxes
     default:
         break;
@@ -357,6 +381,36 @@ bool OnDrawTitle(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
 
 bool OnScrollNeed(DialogWords* d, HWND, WPARAM wp, LPARAM, LRESULT* r) {
     d->scrollNeeded = static_cast<int32_t>(wp);
+    PCFCalculateListSizes(d, 0, 0, 0, 0);
+    *r = 0;
+    return true;
+}
+
+bool OnRecalcSizes(DialogWords* d, HWND, WPARAM, LPARAM, LRESULT* r) {
+    PCFCalculateListSizes(d, 0, 0, 0, 0);
+    *r = 0;
+    return true;
+}
+
+// The column list changed: the columns are checked for the queue managers' levels and the
+// shown areas rebuilt for them.
+bool OnNewList(DialogWords* d, HWND, WPARAM, LPARAM, LRESULT* r) {
+    PCFSetDialogTitle(d, "");
+    if (CSTraceOn) CSTrace(0, "UM_NEW_LIST\n");
+    CheckValidLists(d);
+    PCFRebuildSideAreas(d, 1);
+    PCFRefreshListView(d);
+    *r = 0;
+    return true;
+}
+
+// The keys that step between the list and the fields.
+bool OnStep(DialogWords* d, HWND, WPARAM, LPARAM lp, LRESULT* r) {
+    auto from = reinterpret_cast<HWND>(lp);
+    if (from && from == d->listWindow && (d->state & DS_SHOW_FIELDS) && d->activeField)
+        SetFocus(d->activeField);
+    else if (from && from == d->fieldsWindow && d->listWindow)
+        SetFocus(d->listWindow);
     *r = 0;
     return true;
 }
@@ -450,6 +504,7 @@ bool OnInitDlg(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
     SendMessageA(w, UM_NEWFONT, 0, 0);
     PCFPositionDialog(d);
     PCFSetMenu(d);
+    PCFSetOption(d, 0);
     if (PCFIsListDialog(d)) {
         if (!d->definition && d->settings && d->settings->defaultFilter && d->filterWindow)
             SetWindowTextA(d->filterWindow, d->settings->defaultFilter);
@@ -484,6 +539,10 @@ const DlgpRow DlgpTable[] = {
     {WM_INITMENUPOPUP, OnInitMenuPopup},
     {UM_LB_DRAWTITLE, OnDrawTitle},
     {UM_LB_SCROLLNEED, OnScrollNeed},
+    {UM_PCF_RECALC_SIZES, OnRecalcSizes},
+    {UM_NEW_LIST, OnNewList},
+    {UM_STEP_NEXT, OnStep},
+    {UM_STEP_PREV, OnStep},
     {UM_PCF_REPLY, OnReply},
     {UM_PCF_UPDATE_LIST, OnUpdateList},
     {UM_PCF_UPDATE_DIALOG, OnUpdateDialog},

@@ -80,7 +80,7 @@ DDInstance* ArwInstance(DialogWords* d) {
 void ArwRepaint(DialogWords* d) {
     char text[80];
     UtilFormatDuration(text, sizeof(text), d->refreshInterval, 0);
-    DDSetText(ArwInstance(d), ARW_CURRENT, d->refreshInterval ? text : "Off");
+    DDSetText(ArwInstance(d), ARW_CURRENT, text);
     DDSetText(ArwInstance(d), ARW_FILE, d->exportFile);
 }
 

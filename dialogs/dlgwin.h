@@ -73,6 +73,14 @@ extern SIZE AutoRefreshWindowSize; // of the last one, for the next; GUI thread
 void PCFSubclassTitle(DialogWords* dialog, HWND title);
 void PCFPaintTitle(DialogWords* dialog, const DRAWITEMSTRUCT* item);
 
+// The options and choices of the menus (dlgoption).
+void PCFSetOption(DialogWords* dialog, int id);
+int PCFCheckBrowsable(DialogWords* dialog);
+void PCFListDoubleClick(DialogWords* dialog);
+void PCFStepMessage(DialogWords* dialog, bool previous);
+void PCFMakeFilterDefault(DialogWords* dialog);
+extern uint32_t DefaultDialogOptions; // GUI thread
+
 // Child windows, menus and buttons.
 int PCFCreateDialogFields(DialogWords* dialog);
 void PCFSetMenuTexts(DialogWords* dialog);
