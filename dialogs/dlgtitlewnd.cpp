@@ -165,9 +165,9 @@ void DlgtMouseMove(DialogWords* d, HWND w, int x, int y) {
 }
 
 void DlgtButtonUp(DialogWords* d, HWND w, int x, int y) {
-    if (GetCapture() == w) ReleaseCapture();
     DlgtPress press = TitleDrag;
     TitleDrag = {};
+    if (GetCapture() == w) ReleaseCapture();
     if (press.x != DLGT_NO_PRESS && press.window == w && !press.resize && DlgtInBand(d, y)) {
         bool border = false;
         int column = DlgtHit(d, w, x, &border);
