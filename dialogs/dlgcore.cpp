@@ -78,6 +78,15 @@ PCFDetailSplit PCFSplitDetail(int rest, int naturalFieldsHeight, bool fieldsShow
     } else {
         s.fieldsHeight = fieldsShown ? rest : 0;
     }
+    // Whole rows: what a row is short of goes to the data pane (or stays dialog background).
+    if (s.fieldsHeight > 0 && rowHeight > 0) {
+        int whole = (s.fieldsHeight - borderHeight) / rowHeight;
+        if (whole > 0) {
+            int height = whole * rowHeight + borderHeight;
+            if (dataPane) s.dataHeight += s.fieldsHeight - height;
+            s.fieldsHeight = height;
+        }
+    }
     s.visibleRows = rowHeight > 0 ? (s.fieldsHeight - borderHeight) / rowHeight : 0;
     if (s.visibleRows < 0) s.visibleRows = 0;
     return s;

@@ -94,23 +94,29 @@ TEST(DialogLayout, BandsOfAListAndOfADetailDialog) {
 }
 
 TEST(DialogLayout, DetailSplitBetweenFieldsCommandLineAndDataPane) {
-    // Without a data pane the fields take everything.
-    PCFDetailSplit s = PCFSplitDetail(300, 120, true, false, false, 25, 1, 23);
-    EXPECT_EQ(s.fieldsHeight, 300);
-    EXPECT_EQ(s.visibleRows, (300 - 1) / 23);
-    // With one: the natural height, at most half of what the command line leaves.
-    s = PCFSplitDetail(300, 120, true, true, true, 25, 1, 23);
-    EXPECT_EQ(s.commandLine, 25);
-    EXPECT_EQ(s.fieldsHeight, 120);
-    EXPECT_EQ(s.dataHeight, 300 - 120 - 25);
-    s = PCFSplitDetail(300, 500, true, true, false, 25, 1, 23);
-    EXPECT_EQ(s.fieldsHeight, 150);
-    EXPECT_EQ(s.dataHeight, 150);
-    // Hidden fields leave the data pane the whole height.
-    s = PCFSplitDetail(300, 120, false, true, false, 25, 1, 23);
-    EXPECT_EQ(s.fieldsHeight, 0);
-    EXPECT_EQ(s.dataHeight, 300);
-    EXPECT_EQ(s.visibleRows, 0);
+    // The fields window holds whole rows (the border once): a row it cut would show half its
+    // label and editor.
+    struct Row {
+        int rest, natural;
+        bool fields, data, command;
+        int fieldsHeight, commandLine, dataHeight, rows;
+    } rows[] = {
+        {300, 120, true, false, false, 300, 0, 0, 13},   // without a data pane: everything
+        {310, 120, true, false, false, 300, 0, 0, 13},   // ... in whole rows
+        {267, 120, true, false, false, 254, 0, 0, 11},
+        {300, 116, true, true, true, 116, 25, 159, 5},   // the natural height
+        {300, 120, true, true, true, 116, 25, 159, 5},   // ... in whole rows, the rest to data
+        {300, 500, true, true, false, 139, 0, 161, 6},   // at most half
+        {300, 120, false, true, false, 0, 0, 300, 0},    // hidden fields: all to the data pane
+        {10, 120, true, false, false, 10, 0, 0, 0},      // too low for one row: as it is
+    };
+    for (const Row& r : rows) {
+        PCFDetailSplit s = PCFSplitDetail(r.rest, r.natural, r.fields, r.data, r.command, 25, 1, 23);
+        EXPECT_EQ(s.fieldsHeight, r.fieldsHeight) << r.rest << " " << r.natural;
+        EXPECT_EQ(s.commandLine, r.commandLine) << r.rest << " " << r.natural;
+        EXPECT_EQ(s.dataHeight, r.dataHeight) << r.rest << " " << r.natural;
+        EXPECT_EQ(s.visibleRows, r.rows) << r.rest << " " << r.natural;
+    }
 }
 
 TEST(DialogLayout, NaturalSizeIsLimitedToThreeQuartersOfTheWorkArea) {
