@@ -10,6 +10,7 @@
 #include "cfgfile.h"
 #include "cs.h"
 #include "cstrace.h"
+#include "dlgtitle.h"
 #include "dlgwin.h"
 #include "listfilt.h"
 #include "location.h"
@@ -23,7 +24,6 @@
 
 DialogWords* OpenDialogList = nullptr; // changed on the GUI thread under lock 5
 uint32_t DefaultDialogOptions = 0x40 | 0x1000 | 0x2000 | 0x1 | 0x100; // GUI thread
-int32_t AlarmDialogCount = 0;                                         // GUI thread
 
 namespace {
 
@@ -189,7 +189,7 @@ void FreeDialogWords(DialogWords* dialog) {
     if (!dialog) return;
     if (CSTraceOn) CSTraceEntry("FreeDialogWords");
     PCFPurgeRequests(dialog, nullptr);
-    if ((dialog->state & 0x80) && AlarmDialogCount > 0) AlarmDialogCount--;
+    PCFClearDialogAlarm(dialog);
     CSLock(CS_LOCK_REPLIES);
     for (DialogWords** p = &OpenDialogList; *p; p = &(*p)->next) {
         if (*p == dialog) {

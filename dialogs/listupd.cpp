@@ -10,15 +10,16 @@
 #include "cs.h"
 #include "cssettings.h"
 #include "cstrace.h"
+#include "dlgtitle.h"
 #include "listcols.h"
 #include "listctl.h"
 #include "prf.h"
+#include "shell.h"
 
 namespace {
 
 constexpr uint32_t SIDE_TICKED = 0x1;
 constexpr uint32_t DLG_WEB = 0x80;   // flags
-constexpr uint32_t DLG_ALARM = 0x80; // state
 constexpr uint32_t OPT_MARK_DIFFS = 0x400000, OPT_ONLY_DIFFS = 0x800000;
 constexpr uint32_t MODE_PRINT = 0x1, MODE_TOP = 0x2;
 
@@ -259,6 +260,10 @@ void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
             bool shown =
                 PCFEntryShownByOptions(dialog, area, e) &&
                 (!PCFListFilter.shows || PCFListFilter.shows(dialog, area, e, side, index));
+            if (shown && (e->flags & (LE_FLASH | LE_CELL_FLASH))) {
+                dialog->flags |= DIALOG_SHOWS_ALARM;
+                BlinkActive = 1;
+            }
             if (shown) {
                 if (!(e->flags & LE_ONLY_B)) dialog->shownCount++;
                 if (!(e->flags & LE_ONLY_A)) dialog->shownCountB++;
@@ -424,7 +429,8 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
         }
         top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
     }
-    if (dialog->state & DLG_ALARM) dialog->state &= ~DLG_ALARM;
+    PCFClearDialogAlarm(dialog);
+    dialog->flags &= ~DIALOG_SHOWS_ALARM; // until an entry shown flashes again
 
     PCFTextMeasure screen, print;
     PCFTextMeasure* screenMeasure = nullptr;

@@ -219,6 +219,26 @@ TEST(DialogTitles, TheTitleNamesQueueManagerKindWaitAndRefresh) {
     PCFFormatDialogTitle(&list.dialog, "", true, title, sizeof(title));
     EXPECT_STREQ(title,
                  "HTTP:QM1[Multi QMgr]/Queue List:2 CmdLevel(FFFF) PCFLIST(GLOBAL) UserList(No)");
+    // Which column list side A shows: a saved definition's, another or none.
+    list.dialog.flags = 0;
+    list.dialog.instance = 1;
+    static std::vector<ListColumn> saved;
+    saved = columns.columns;
+    PCFDefinitionColumns = [](const DialogDefinition*) -> const ListColumn* {
+        return saved.data();
+    };
+    list.dialog.definition = reinterpret_cast<DialogDefinition*>(&saved);
+    list.dialog.sideA.columns = saved.data();
+    PCFFormatDialogTitle(&list.dialog, "", true, title, sizeof(title));
+    EXPECT_STREQ(title, "QM1/Queue List CmdLevel(FFFF) PCFLIST(DLGINFO) UserList(No)");
+    list.dialog.definition = nullptr;
+    PCFFormatDialogTitle(&list.dialog, "", true, title, sizeof(title));
+    EXPECT_STREQ(title, "QM1/Queue List CmdLevel(FFFF) PCFLIST(LOCAL) UserList(No)");
+    list.dialog.sideA.columns = nullptr;
+    PCFFormatDialogTitle(&list.dialog, "", true, title, sizeof(title));
+    EXPECT_STREQ(title, "QM1/Queue List CmdLevel(FFFF) PCFLIST(NULL) UserList(No)");
+    PCFDefinitionColumns = nullptr;
+    list.dialog.sideA.columns = columns.columns.data();
 }
 
 TEST(StatusTexts, PrecedenceOfLevels) {

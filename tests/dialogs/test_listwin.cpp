@@ -15,7 +15,9 @@
 #include "listcols.h"
 #include "listctl.h"
 #include "listtest.h"
+#include "listupd.h"
 #include "prf.h"
+#include "shell.h"
 #include "winharness.h"
 
 namespace {
@@ -179,6 +181,35 @@ TEST_F(ListWindows, HideSystemObjectsAndEmptyColumns) {
     EXPECT_FALSE(PCFAreaColumns(area)[columns.Index(TestColumns::DESC)].columnWord & COL_SHOWN);
     EXPECT_GT(PCFAreaSizes(area)[columns.Index(TestColumns::NAME)].screen, 0);
     EXPECT_GT(list.dialog.columnsWidth, 0);
+}
+
+// A filter that lets every entry through and makes the one named Q.HOT flash.
+bool FlashHot(DialogWords*, ListArea* area, ListEntry* entry, DialogSide*, int32_t) {
+    if (FieldText(area, entry, 0) == "Q.HOT") entry->flags |= LE_FLASH;
+    return true;
+}
+
+TEST_F(ListWindows, AlarmAndFlashMarksFollowTheList) {
+    // A list update lowers the alarm it clears: the program's alarm count goes with it.
+    Show({{"Q.HOT", 1}, {"Q.COLD", 2}});
+    list.dialog.state |= 0x80;
+    ListAlarmCount = 1;
+    PCFUpdateList(nullptr, nullptr, &list.dialog, 0, 1, nullptr);
+    EXPECT_FALSE(list.dialog.state & 0x80);
+    EXPECT_EQ(ListAlarmCount, 0);
+    PCFUpdateList(nullptr, nullptr, &list.dialog, 0, 1, nullptr);
+    EXPECT_EQ(ListAlarmCount, 0) << "never below 0";
+    // A flashing entry marks the dialog and asks the main window's timer to blink.
+    PCFListFilterHooks saved = PCFListFilter;
+    PCFListFilter = {nullptr, FlashHot, nullptr};
+    BlinkActive = 0;
+    PCFUpdateList(nullptr, nullptr, &list.dialog, 0, 1, nullptr);
+    EXPECT_TRUE(list.dialog.flags & DIALOG_SHOWS_ALARM);
+    EXPECT_EQ(BlinkActive, 1);
+    PCFListFilter = saved;
+    PCFUpdateList(nullptr, nullptr, &list.dialog, 0, 1, nullptr);
+    EXPECT_FALSE(list.dialog.flags & DIALOG_SHOWS_ALARM) << "nothing flashes any more";
+    BlinkActive = 0;
 }
 
 // The name an entry's name position points at.
