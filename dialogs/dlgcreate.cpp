@@ -219,6 +219,7 @@ void FreeDialogWords(DialogWords* dialog) {
     if (dialog->sideA.columnsOwned && dialog->sideA.columns) CSFreeMem(dialog->sideA.columns);
     if (dialog->sideB.columnsOwned && dialog->sideB.columns) CSFreeMem(dialog->sideB.columns);
     if (dialog->splitLayout) CSFreeMem(dialog->splitLayout);
+    if (dialog->captionTexts) CSFreeMem(dialog->captionTexts);
     if (dialog->ownerSlot) *dialog->ownerSlot = nullptr;
     CSFreeMem(dialog);
     if (CSTraceOn) CSTraceExit("FreeDialogWords", 0);

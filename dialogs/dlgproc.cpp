@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "caption.h"
 #include "cfgfile.h"
 #include "cs.h"
 #include "cstrace.h"
@@ -421,6 +422,44 @@ bool OnReply(DialogWords* d, HWND, WPARAM, LPARAM, LRESULT* r) {
     return true;
 }
 
+// The refresh times in the title bar beside the title: the longest of the three texts that
+// fits, unless the preferences turn the display off.
+bool OnCaption(DialogWords* d, HWND w, WPARAM wp, LPARAM lp, LRESULT* r, UINT m) {
+    if (AppOptions.po & PO_NO_REFRESH_TIME) return false;
+    if (!d->captionTexts) {
+        d->captionTexts = static_cast<CaptionTexts*>(CSGetMem(sizeof(CaptionTexts)));
+        if (!d->captionTexts) return false;
+        memset(d->captionTexts, 0, sizeof(CaptionTexts));
+    }
+    CaptionTexts* c = d->captionTexts;
+    for (int i = 0; i < CAPTION_SLOTS && i < 3; ++i) {
+        char text[CAPTION_TEXT_SIZE];
+        snprintf(text, sizeof(text), "%s", d->refreshTimes[i]);
+        if (strcmp(text, c->slots[i].text) == 0) continue;
+        memcpy(c->slots[i].text, text, sizeof(text));
+        c->slots[i].width = 0;
+        c->titleWidth = 0;
+    }
+    return CaptionTextHook(w, c, m, wp, lp, r) != 0;
+}
+bool OnSetText(DialogWords* d, HWND w, WPARAM wp, LPARAM lp, LRESULT* r) {
+    return OnCaption(d, w, wp, lp, r, WM_SETTEXT);
+}
+bool OnSettingChange(DialogWords* d, HWND w, WPARAM wp, LPARAM lp, LRESULT* r) {
+    return OnCaption(d, w, wp, lp, r, WM_SETTINGCHANGE);
+}
+bool OnNcPaint(DialogWords* d, HWND w, WPARAM wp, LPARAM lp, LRESULT* r) {
+    return OnCaption(d, w, wp, lp, r, WM_NCPAINT);
+}
+bool OnNcActivate(DialogWords* d, HWND w, WPARAM wp, LPARAM lp, LRESULT* r) {
+    return OnCaption(d, w, wp, lp, r, WM_NCACTIVATE);
+}
+// New refresh times come with new replies: the title bar shows them.
+void DlgpCaptionChanged(DialogWords* d) {
+    if (d->captionTexts && !(AppOptions.po & PO_NO_REFRESH_TIME))
+        RedrawWindow(d->window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
 bool OnUpdateList(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     if (CSTraceOn)
         CSTrace(0, "UM_PCF_UPDATE_LIST(%8X,%8X)\n", static_cast<unsigned>(wp),
@@ -430,6 +469,7 @@ bool OnUpdateList(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     if (side) side->sideFlags &= ~SIDE_LIST_REQUEST;
     if (lp) PCFUpdateList(nullptr, reinterpret_cast<ListArea*>(lp), d, 0, 1, side);
     PCFRefreshListView(d);
+    DlgpCaptionChanged(d);
     *r = 0;
     return true;
 }
@@ -448,6 +488,7 @@ bool OnUpdateDialog(DialogWords* d, HWND, WPARAM wp, LPARAM, LRESULT* r) {
     }
     if (answered) PCFSetDialogTitle(d, "");
     PCFRefreshFieldsView(d);
+    DlgpCaptionChanged(d);
     *r = 0;
     return true;
 }
@@ -527,6 +568,10 @@ struct DlgpRow {
     Handler handler;
 };
 const DlgpRow DlgpTable[] = {
+    {WM_SETTEXT, OnSetText},
+    {WM_SETTINGCHANGE, OnSettingChange},
+    {WM_NCPAINT, OnNcPaint},
+    {WM_NCACTIVATE, OnNcActivate},
     {WM_MOVE, OnMove},
     {WM_SIZE, OnSize},
     {WM_ACTIVATE, OnActivate},
