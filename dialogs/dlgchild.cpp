@@ -165,11 +165,20 @@ const DlghToolRow DlghToolRows[] = {
     {1, 514, "Refresh", false},      {501, 513, "Show Buttons", true},
     {502, 520, "Show Fields", true}, {503, 527, "Show Filter", true},
     {684, 538, "Split List", true},  {762, 539, "Reset Column Widths", false},
+    {754, 513, "Show Toolbar", true},
 };
+// The pictures of the template's actions that have a toolbar button (the rest take 520).
+const DlghToolRow DlghActionPictures[] = {
+    {562, 517, nullptr, false}, {563, 528, nullptr, false}, {609, 537, nullptr, false},
+    {640, 527, nullptr, false},
+};
+constexpr uint32_t DLGH_ACTION_TOOLBAR = 0x4000; // the action's flag: a toolbar button
+constexpr int DLGH_TOOL_MAX = 32;
 constexpr int DLGH_TOOLBAR_HEIGHT = 26;
 
 bool DlghToolbar(DialogWords* dialog) {
-    TBButton buttons[sizeof(DlghToolRows) / sizeof(DlghToolRows[0])] = {};
+    TBButton buttons[DLGH_TOOL_MAX] = {};
+    static char tips[DLGH_TOOL_MAX][64]; // the toolbar keeps the pointers; GUI thread
     int n = 0;
     bool list = PCFIsListDialog(dialog);
     for (const DlghToolRow& r : DlghToolRows) {
@@ -184,6 +193,29 @@ bool DlghToolbar(DialogWords* dialog) {
         b.flags = r.check ? static_cast<uint32_t>(TBB_CHECK) : 0u;
         b.sortKey = n;
         b.bitmap = ResourceBitmap(r.picture);
+        n++;
+    }
+    for (DialogAction* a = dialog->templ->actions; a && (a->command || a->actionId); ++a) {
+        if (n >= DLGH_TOOL_MAX || !(a->flags & DLGH_ACTION_TOOLBAR) || a->actionId == 1 ||
+            !DlghActionApplies(dialog, a) || !PCFActionAllowed(dialog->sideA.location, a))
+            continue;
+        int picture = 520;
+        for (const DlghToolRow& p : DlghActionPictures)
+            if (p.id == a->actionId) picture = p.picture;
+        // The tip is the action's label without its mnemonic mark.
+        char* tip = tips[n];
+        char label[200];
+        size_t k = 0;
+        for (const char* c = PCFActionLabel(a, dialog, label, sizeof(label));
+             *c && k + 1 < sizeof(tips[n]); ++c)
+            if (*c != '&') tip[k++] = *c;
+        tip[k] = '\0';
+        TBButton& b = buttons[n];
+        b.tooltip = tip;
+        b.commandId = static_cast<uint32_t>(a->actionId);
+        b.flags = 0;
+        b.sortKey = n;
+        b.bitmap = ResourceBitmap(picture);
         n++;
     }
     if (!n) return true;
@@ -295,6 +327,7 @@ void PCFSetMenuTexts(DialogWords* dialog) {
         TBCtlSetCheck(502, tb, (dialog->state & DS_SHOW_FIELDS) != 0);
         TBCtlSetCheck(503, tb, (dialog->state & DS_SHOW_FILTER) != 0);
         TBCtlSetCheck(684, tb, (dialog->state & DS_SPLIT_LIST) != 0);
+        TBCtlSetCheck(754, tb, (dialog->flags & DF_SHOW_TOOLBAR) != 0);
     }
     CheckMenuItem(m, 684, MF_BYCOMMAND | ((dialog->state & DS_SPLIT_LIST) ? MF_CHECKED : 0));
     static const struct {

@@ -230,6 +230,14 @@ void DlgpDrainPosted(HWND w) {
 void DlgpClose(DialogWords* d, HWND w) {
     if (CSTraceOn) CSTrace(0, "WM_CLOSE\n");
     d->state |= DS_CLOSING;
+    // A template that holds something on the queue manager while open (a browse cursor) lets
+    // it go.
+    if (d->templ && d->templ->releaseCommand)
+        for (DialogAction* a = d->templ->actions; a && (a->command || a->actionId); ++a)
+            if (a->command == d->templ->releaseCommand) {
+                PCFDoCommand(d, 1, a->actionId, nullptr, nullptr, nullptr, nullptr, 1, 0, nullptr);
+                break;
+            }
     // No reply may reach the record once its window is going.
     PCFPurgeRequests(d, nullptr);
     DlgpDrainPosted(w);
@@ -558,6 +566,12 @@ bool OnInitDlg(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
     return true;
 }
 
+bool OnSyncClosed(DialogWords* d, HWND, WPARAM, LPARAM, LRESULT* r) {
+    d->syncDialog = nullptr;
+    *r = 0;
+    return true;
+}
+
 bool OnGetLine(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     *r = PCFListLineText(d, static_cast<int>(wp), reinterpret_cast<char*>(lp), PCF_LINE_ROOM);
     return true;
@@ -599,6 +613,7 @@ const DlgpRow DlgpTable[] = {
     {UM_INITDLG, OnInitDlg},
     {UM_NEWFONT, OnNewFont},
     {UM_PCF_GET_LINE, OnGetLine},
+    {UM_PCF_SYNC_CLOSED, OnSyncClosed},
     {0, nullptr},
 };
 

@@ -221,13 +221,13 @@ LRESULT CALLBACK DlgtTitleProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         }
         case WM_LBUTTONDOWN:
             DlgtButtonDown(d, w, x, y);
-            return 0;
+            break;
         case WM_MOUSEMOVE:
             DlgtMouseMove(d, w, x, y);
             break;
         case WM_LBUTTONUP:
             DlgtButtonUp(d, w, x, y);
-            return 0;
+            break;
         case WM_CAPTURECHANGED:
             if (TitleDrag.window == w && reinterpret_cast<HWND>(lp) != w) TitleDrag = {};
             break;
