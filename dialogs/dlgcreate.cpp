@@ -23,6 +23,7 @@
 #include "winutil.h"
 
 DialogWords* OpenDialogList = nullptr; // changed on the GUI thread under lock 5
+bool DialogClassIconPending = false;   // GUI thread
 uint32_t DefaultDialogOptions = 0x40 | 0x1000 | 0x2000 | 0x1 | 0x100; // GUI thread
 
 namespace {
@@ -132,6 +133,10 @@ bool DlgcCreateWindows(DialogWords* dialog) {
     }
     dialog->window = window;
     SetWindowLongA(window, GWL_STYLE, GetWindowLongA(window, GWL_STYLE) | WS_CLIPCHILDREN);
+    if (DialogClassIconPending) {
+        SetClassLongPtrA(window, GCLP_HICON, reinterpret_cast<LONG_PTR>(DlgcIcon));
+        DialogClassIconPending = false;
+    }
     if (PCFCreateDialogFields(dialog)) return false;
     PCFSetDialogTitle(dialog, "");
     PostMessageA(window, UM_INITDLG, 0, 0);

@@ -80,6 +80,8 @@ void PCFListDoubleClick(DialogWords* dialog);
 void PCFStepMessage(DialogWords* dialog, bool previous);
 void PCFMakeFilterDefault(DialogWords* dialog);
 extern uint32_t DefaultDialogOptions; // GUI thread
+// Set when the program's icon changed: the next dialog made gives the dialog class the icon.
+extern bool DialogClassIconPending; // GUI thread
 
 // Child windows, menus and buttons.
 int PCFCreateDialogFields(DialogWords* dialog);
