@@ -108,12 +108,7 @@ void DlgtToolText(DialogWords* d, HWND w, NMTTDISPINFOA* info) {
     ListArea* area = d->sideA.currentArea;
     const AttributeDef* a =
         area && column >= 0 ? PCFAreaColumns(area)[column].attribute : nullptr;
-    if (a)
-        snprintf(text, sizeof(text), "%s (%s)", a->label ? a->label : "",
-                 a->keyword ? a->keyword : "");
-    else
-        snprintf(text, sizeof(text), " ");
-    info->lpszText = text;
+    info->lpszText = const_cast<char*>(PCFTitleTipText(a, text, sizeof(text)));
     info->hinst = nullptr;
 }
 
@@ -147,8 +142,7 @@ void DlgtMouseMove(DialogWords* d, HWND w, int x, int y) {
     }
     if (TitleDrag.resize) {
         if (!area || TitleDrag.column < 0 || TitleDrag.column >= area->columns) return;
-        int width = TitleDrag.width + x - TitleDrag.x;
-        if (width < 1) width = 1;
+        int width = PCFTitleResizeWidth(TitleDrag.width, TitleDrag.x, x);
         PCFAreaSizes(area)[TitleDrag.column].screen = static_cast<uint16_t>(width);
         PCFAreaColumns(area)[TitleDrag.column].columnWord |= COL_OPERATOR_WIDTH;
         PCFCalculateListSizes(d, 0, 0, 1, 1);

@@ -74,3 +74,10 @@ ListArea* PCFRebuildArea(ListArea* area, const ListColumn* list, bool* missing);
 void PCFRebuildSideAreas(DialogWords* dialog, int refresh);
 // When tracing: the list's name and address, then each column's label and word.
 void DumpValueList(const ListColumn* list, const char* name);
+
+// The tooltip of a title cell: "label (keyword)" of the column's attribute, or one blank when
+// the mouse is over no column.
+const char* PCFTitleTipText(const AttributeDef* attribute, char* buffer, size_t size);
+// The width of a column whose border is dragged from pressX to x, pressWidth wide at the press:
+// never narrower than 1 pixel.
+int PCFTitleResizeWidth(int pressWidth, int pressX, int x);

@@ -2,6 +2,7 @@
 // in every side's area, each entry's values and the per-column arrays with it; a column list
 // changed by the operator rebuilds the areas for the new columns, taking each value over by its
 // parameter and marking the values not received yet.
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -301,4 +302,18 @@ void DumpValueList(const ListColumn* list, const char* name) {
     for (int i = 0; list && list[i].attribute; ++i)
         CSTrace(0, "  %-20.20s %04X\n", list[i].attribute->label ? list[i].attribute->label : "",
                 static_cast<unsigned>(list[i].columnWord));
+}
+
+const char* PCFTitleTipText(const AttributeDef* attribute, char* buffer, size_t size) {
+    if (attribute)
+        snprintf(buffer, size, "%s (%s)", attribute->label ? attribute->label : "",
+                 attribute->keyword ? attribute->keyword : "");
+    else
+        snprintf(buffer, size, " ");
+    return buffer;
+}
+
+int PCFTitleResizeWidth(int pressWidth, int pressX, int x) {
+    int width = pressWidth + x - pressX;
+    return width < 1 ? 1 : width;
 }

@@ -202,6 +202,24 @@ TEST(ListTitles, TitleHitsFindCellsAndBorders) {
     EXPECT_EQ(PCFTitleHit(s.area, 400, 3, &border), -1);
 }
 
+TEST(ListTitles, TooltipsAndResizing) {
+    TestColumns columns;
+    char text[100];
+    columns.depth.keyword = "CURDEPTH";
+    EXPECT_STREQ(PCFTitleTipText(&columns.depth, text, sizeof(text)), "Current Depth (CURDEPTH)");
+    EXPECT_STREQ(PCFTitleTipText(nullptr, text, sizeof(text)), " ");
+    struct Row {
+        int width, from, to, expected;
+    } rows[] = {
+        {60, 100, 130, 90}, // wider by the distance dragged
+        {60, 100, 70, 30},  // narrower
+        {60, 100, 40, 1},   // never below 1 pixel
+        {60, 100, -500, 1},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(PCFTitleResizeWidth(r.width, r.from, r.to), r.expected) << r.to;
+}
+
 TEST(DialogTitles, TheTitleNamesQueueManagerKindWaitAndRefresh) {
     TestColumns columns;
     TestListDialog list(columns.columns);
