@@ -162,14 +162,16 @@ struct DlghToolRow {
     bool check; // shows the option's state
 };
 const DlghToolRow DlghToolRows[] = {
-    {1, 514, "Refresh", false},      {501, 513, "Show Buttons", true},
-    {502, 520, "Show Fields", true}, {503, 527, "Show Filter", true},
-    {684, 538, "Split List", true},  {762, 539, "Reset Column Widths", false},
+    {1, 514, "Refresh", false},       {501, 513, "Show Buttons", true},
+    {502, 520, "Show Fields", true},  {503, 527, "Show Filter", true},
+    {684, 538, "Split List", true},   {762, 539, "Reset Column Widths", false},
     {754, 513, "Show Toolbar", true},
 };
 // The pictures of the template's actions that have a toolbar button (the rest take 520).
 const DlghToolRow DlghActionPictures[] = {
-    {562, 517, nullptr, false}, {563, 528, nullptr, false}, {609, 537, nullptr, false},
+    {562, 517, nullptr, false},
+    {563, 528, nullptr, false},
+    {609, 537, nullptr, false},
     {640, 527, nullptr, false},
 };
 constexpr uint32_t DLGH_ACTION_TOOLBAR = 0x4000; // the action's flag: a toolbar button
@@ -282,10 +284,10 @@ int PCFCreateDialogFields(DialogWords* dialog) {
         if (!DlghToolbar(dialog)) break;
         SendMessageA(dialog->statusWindow, CB_LIMITTEXT, DLGH_TEXT_LIMIT, 0);
         if (dialog->state & DS_COMMAND_LINE) {
-            dialog->commandWindow = DlghChild(
-                dialog, dialog->window, "COMBOBOX", "",
-                WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
-                PCF_ID_COMMAND, "WinCreateWindow failed: Status");
+            dialog->commandWindow =
+                DlghChild(dialog, dialog->window, "COMBOBOX", "",
+                          WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
+                          PCF_ID_COMMAND, "WinCreateWindow failed: Status");
             if (!dialog->commandWindow) break;
             SendMessageA(dialog->commandWindow, CB_LIMITTEXT, DLGH_TEXT_LIMIT, 0);
             FillCommandHistory(dialog->commandWindow, dialog->sideA.location);

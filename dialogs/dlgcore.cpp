@@ -277,19 +277,45 @@ uint32_t PCFOptionChange(uint32_t o, int id, bool ctrl, bool list, uint32_t* gro
         g = of;
     };
     switch (id) {
-    case 600: toggle(0x10); break;
-    case 608: toggle(0x20); break;
-    case 617: toggle(0x40); break;
-    case 697: toggle(0x2000); break;
-    case 781: toggle(0x1000); break;
-    case 706: toggle(0x4000); break;
-    case 601: one(0x2, 0xF); break;
-    case 602: one(0x4, 0xF); break;
-    case 603: one(0x1, 0xF); break;
-    case 604: one(0x8, 0xF); break;
-    case 605: one(0x100, 0xF00); break;
-    case 606: one(0x200, 0xF00); break;
-    case 607: one(0x400, 0xF00); break;
+    case 600:
+        toggle(0x10);
+        break;
+    case 608:
+        toggle(0x20);
+        break;
+    case 617:
+        toggle(0x40);
+        break;
+    case 697:
+        toggle(0x2000);
+        break;
+    case 781:
+        toggle(0x1000);
+        break;
+    case 706:
+        toggle(0x4000);
+        break;
+    case 601:
+        one(0x2, 0xF);
+        break;
+    case 602:
+        one(0x4, 0xF);
+        break;
+    case 603:
+        one(0x1, 0xF);
+        break;
+    case 604:
+        one(0x8, 0xF);
+        break;
+    case 605:
+        one(0x100, 0xF00);
+        break;
+    case 606:
+        one(0x200, 0xF00);
+        break;
+    case 607:
+        one(0x400, 0xF00);
+        break;
     case 707:
     case 708:
     case 709:
@@ -303,11 +329,20 @@ uint32_t PCFOptionChange(uint32_t o, int id, bool ctrl, bool list, uint32_t* gro
         }
         break;
     }
-    case 711: one(DO_COMPARE_ENTRIES, DO_COMPARE_ENTRIES); break;
-    case 712: toggle(DO_COMPARE_ONLY_DIFFERENT); break;
-    case 735: toggle(list ? 0x400000u : 0x100000u); break;
-    case 736: toggle(list ? 0x800000u : 0x200000u); break;
-    default: break;
+    case 711:
+        one(DO_COMPARE_ENTRIES, DO_COMPARE_ENTRIES);
+        break;
+    case 712:
+        toggle(DO_COMPARE_ONLY_DIFFERENT);
+        break;
+    case 735:
+        toggle(list ? 0x400000u : 0x100000u);
+        break;
+    case 736:
+        toggle(list ? 0x800000u : 0x200000u);
+        break;
+    default:
+        break;
     }
     if (group) *group = g;
     return o;
@@ -319,27 +354,45 @@ const int PCFOptionMenuIdCount = sizeof(PCFOptionMenuIds) / sizeof(PCFOptionMenu
 
 bool PCFOptionChecked(uint32_t o, int id, bool list) {
     switch (id) {
-    case 600: return (o & 0x10) != 0;
-    case 608: return (o & 0x20) != 0;
-    case 617: return !(o & 0x40);
-    case 697: return !(o & 0x2000);
-    case 781: return !(o & 0x1000);
-    case 706: return (o & 0x4000) != 0;
-    case 712: return (o & 0x8000) != 0;
-    case 735: return (o & (list ? 0x400000u : 0x100000u)) != 0;
-    case 736: return (o & (list ? 0x800000u : 0x200000u)) != 0;
+    case 600:
+        return (o & 0x10) != 0;
+    case 608:
+        return (o & 0x20) != 0;
+    case 617:
+        return !(o & 0x40);
+    case 697:
+        return !(o & 0x2000);
+    case 781:
+        return !(o & 0x1000);
+    case 706:
+        return (o & 0x4000) != 0;
+    case 712:
+        return (o & 0x8000) != 0;
+    case 735:
+        return (o & (list ? 0x400000u : 0x100000u)) != 0;
+    case 736:
+        return (o & (list ? 0x800000u : 0x200000u)) != 0;
     case 707:
     case 708:
     case 709:
-    case 710: return (o & (0x10000u << (id - 707))) != 0;
-    case 601: return (o & 0x2) != 0;
-    case 602: return (o & 0x4) != 0;
-    case 603: return (o & 0x1) != 0;
-    case 604: return (o & 0x8) != 0;
-    case 605: return (o & 0x100) != 0;
-    case 606: return (o & 0x200) != 0;
-    case 607: return (o & 0x400) != 0;
-    default: return false;
+    case 710:
+        return (o & (0x10000u << (id - 707))) != 0;
+    case 601:
+        return (o & 0x2) != 0;
+    case 602:
+        return (o & 0x4) != 0;
+    case 603:
+        return (o & 0x1) != 0;
+    case 604:
+        return (o & 0x8) != 0;
+    case 605:
+        return (o & 0x100) != 0;
+    case 606:
+        return (o & 0x200) != 0;
+    case 607:
+        return (o & 0x400) != 0;
+    default:
+        return false;
     }
 }
 

@@ -90,8 +90,8 @@ void PCFListDoubleClick(DialogWords* d) {
 
 void PCFStepMessage(DialogWords* d, bool previous) {
     if (!d || !d->record || !d->templ) return;
-    FieldEntry* position = PCFFindFieldDef(d->sideA.mask[0], d->sideA.mask[1], d->templ->fields,
-                                           DLGO_POSITION);
+    FieldEntry* position =
+        PCFFindFieldDef(d->sideA.mask[0], d->sideA.mask[1], d->templ->fields, DLGO_POSITION);
     if (!position) return;
     char text[PCF_FIELD_TEXT_ROOM];
     const char* shown = PCFFieldText(position, d->record, 0, text);
@@ -107,8 +107,8 @@ void PCFStepMessage(DialogWords* d, bool previous) {
         PCFSetStatus(d, error, nullptr, 4);
         return;
     }
-    if (FieldEntry* id = PCFFindFieldDef(d->sideA.mask[0], d->sideA.mask[1], d->templ->fields,
-                                         DLGO_MESSAGE_ID))
+    if (FieldEntry* id =
+            PCFFindFieldDef(d->sideA.mask[0], d->sideA.mask[1], d->templ->fields, DLGO_MESSAGE_ID))
         PCFStoreFieldText(id, d->record, "", 0, 0, error);
     PostMessageA(d->window, WM_COMMAND, 1, 0);
     PCFRefreshFieldsView(d);

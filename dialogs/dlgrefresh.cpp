@@ -90,8 +90,8 @@ void ArwInit(HWND window, DDInstance* instance, DialogWords* d) {
     if (DialogFont) DDSetFont(instance, DialogFont);
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(d));
     HWND rate = DDGetFieldWindow(instance, ARW_RATE);
-    SCROLLINFO si = {sizeof(si), SIF_RANGE | SIF_POS, 0, PCF_REFRESH_MAXIMUM, 0,
-                     d->refreshInterval, 0};
+    SCROLLINFO si = {sizeof(si), SIF_RANGE | SIF_POS, 0, PCF_REFRESH_MAXIMUM,
+                     0,          d->refreshInterval,  0};
     if (rate) SetScrollInfo(rate, SB_CTL, &si, TRUE);
     DDSendMessage(instance, ARW_FILE, EM_LIMITTEXT, sizeof(d->exportFile) - 1, 0);
     ExportFillTypes(DDGetFieldWindow(instance, ARW_TYPE),
@@ -133,8 +133,8 @@ void ArwTake(DialogWords* d) {
     uint32_t chosen = (DDGetCheck(instance, ARW_AUTO_EXPORT) ? DX_AUTO_EXPORT : 0u) |
                       (DDGetCheck(instance, ARW_APPEND) ? DX_EXPORT_APPEND : 0u) |
                       (DDGetCheck(instance, ARW_DEFAULT_DIFFERENCES) ? DX_DEFAULT_DIFFERENCES : 0u);
-    d->exportFlags = (d->exportFlags & ~(DX_AUTO_EXPORT | DX_EXPORT_APPEND | DX_DEFAULT_DIFFERENCES)) |
-                     chosen;
+    d->exportFlags =
+        (d->exportFlags & ~(DX_AUTO_EXPORT | DX_EXPORT_APPEND | DX_DEFAULT_DIFFERENCES)) | chosen;
     DialogSettings* s = d->settings;
     if (d->instance == 1 && s) {
         s->refreshInterval = d->refreshInterval;

@@ -106,8 +106,7 @@ void DlgtToolText(DialogWords* d, HWND w, NMTTDISPINFOA* info) {
     bool border = false;
     int column = DlgtHit(d, w, p.x, &border);
     ListArea* area = d->sideA.currentArea;
-    const AttributeDef* a =
-        area && column >= 0 ? PCFAreaColumns(area)[column].attribute : nullptr;
+    const AttributeDef* a = area && column >= 0 ? PCFAreaColumns(area)[column].attribute : nullptr;
     info->lpszText = const_cast<char*>(PCFTitleTipText(a, text, sizeof(text)));
     info->hinst = nullptr;
 }
@@ -151,9 +150,7 @@ void DlgtMouseMove(DialogWords* d, HWND w, int x, int y) {
     }
     bool border = false;
     int column = DlgtHit(d, w, x, &border);
-    LPCSTR cursor = !DlgtInBand(d, y)               ? IDC_NO
-                    : column == TitleDrag.column ? IDC_ARROW
-                                                 : IDC_CROSS;
+    LPCSTR cursor = !DlgtInBand(d, y) ? IDC_NO : column == TitleDrag.column ? IDC_ARROW : IDC_CROSS;
     SetCursor(LoadCursor(nullptr, cursor));
     DlgtRepaint(d);
 }
@@ -244,11 +241,11 @@ HWND DlgtToolTip(DialogWords* d) {
     DWORD style = WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX;
     HWND tip = nullptr;
     if (AppOptions.po2 & PO2_BALLOON_TIPS)
-        tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, style | TTS_BALLOON, 0, 0,
-                              0, 0, d->window, nullptr, GetModuleHandleA(nullptr), nullptr);
+        tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, style | TTS_BALLOON, 0, 0, 0,
+                              0, d->window, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!tip)
-        tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, style, 0, 0, 0, 0,
-                              d->window, nullptr, GetModuleHandleA(nullptr), nullptr);
+        tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, style, 0, 0, 0, 0, d->window,
+                              nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!tip) return nullptr;
     SetWindowPos(tip, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SendMessageA(tip, TTM_ACTIVATE, TRUE, 0);
@@ -331,8 +328,7 @@ void PCFPaintTitle(DialogWords* d, const DRAWITEMSTRUCT* item) {
         }
         int shift = pressed ? 1 : 0;
         FillRect(dc, &cell, brush);
-        const char* name =
-            PCFGetEntryName(0, d, columns[i].attribute, word, title, sizeof(title));
+        const char* name = PCFGetEntryName(0, d, columns[i].attribute, word, title, sizeof(title));
         RECT textBox = {cell.left + 2 + shift, cell.top + 2 + shift, cell.right, cell.bottom};
         DrawTextA(dc, name, -1, &textBox, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
         if ((word & (COL_SORT_UP | COL_SORT_DOWN)) && !(area->flags & LA_OWN_KEYS)) {

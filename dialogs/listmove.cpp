@@ -91,8 +91,8 @@ int PCFMoveDestination(int source, int target) {
 
 bool PCFMoveColumn(int target, DialogSide* side, int source) {
     ListArea* area = side ? side->currentArea : nullptr;
-    if (!area || source < 0 || target < 0 || source >= area->columns ||
-        target >= area->columns || source == target)
+    if (!area || source < 0 || target < 0 || source >= area->columns || target >= area->columns ||
+        source == target)
         return false;
     int to = PCFMoveDestination(source, target);
     if (to == source) return false;
@@ -152,9 +152,9 @@ ListArea* PCFRebuildArea(ListArea* area, const ListColumn* list, bool* missing) 
         need += sizeof(ListEntry);
         for (int c = 0; c < n; ++c) {
             int k = from[size_t(c)];
-            need += static_cast<uint32_t>(
-                fits && k >= 0 ? spans[size_t(k)].size
-                               : PCFListFieldEmptySize(PCFListFieldClass(list[c].attribute->fieldType)));
+            need += static_cast<uint32_t>(fits && k >= 0 ? spans[size_t(k)].size
+                                                         : PCFListFieldEmptySize(PCFListFieldClass(
+                                                               list[c].attribute->fieldType)));
         }
     }
     uint32_t size = need + 1046u;
@@ -269,8 +269,7 @@ void PCFApplyColumns(DialogWords* dialog, ListColumn* list) {
 
 bool PCFMoveColumns(DialogWords* dialog, int source, int target) {
     ListArea* shown = dialog ? dialog->sideA.currentArea : nullptr;
-    if (!shown || source < 0 || target < 0 || source >= shown->columns ||
-        target >= shown->columns)
+    if (!shown || source < 0 || target < 0 || source >= shown->columns || target >= shown->columns)
         return false;
     const AttributeDef* moving = PCFAreaColumns(shown)[source].attribute;
     const AttributeDef* onto = PCFAreaColumns(shown)[target].attribute;

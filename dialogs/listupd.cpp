@@ -19,7 +19,7 @@
 namespace {
 
 constexpr uint32_t SIDE_TICKED = 0x1;
-constexpr uint32_t DLG_WEB = 0x80;   // flags
+constexpr uint32_t DLG_WEB = 0x80; // flags
 constexpr uint32_t OPT_MARK_DIFFS = 0x400000, OPT_ONLY_DIFFS = 0x800000;
 constexpr uint32_t MODE_PRINT = 0x1, MODE_TOP = 0x2;
 

@@ -101,17 +101,18 @@ TEST(DialogLayout, DetailSplitBetweenFieldsCommandLineAndDataPane) {
         bool fields, data, command;
         int fieldsHeight, commandLine, dataHeight, rows;
     } rows[] = {
-        {300, 120, true, false, false, 300, 0, 0, 13},   // without a data pane: everything
-        {310, 120, true, false, false, 300, 0, 0, 13},   // ... in whole rows
+        {300, 120, true, false, false, 300, 0, 0, 13}, // without a data pane: everything
+        {310, 120, true, false, false, 300, 0, 0, 13}, // ... in whole rows
         {267, 120, true, false, false, 254, 0, 0, 11},
-        {300, 116, true, true, true, 116, 25, 159, 5},   // the natural height
-        {300, 120, true, true, true, 116, 25, 159, 5},   // ... in whole rows, the rest to data
-        {300, 500, true, true, false, 139, 0, 161, 6},   // at most half
-        {300, 120, false, true, false, 0, 0, 300, 0},    // hidden fields: all to the data pane
-        {10, 120, true, false, false, 10, 0, 0, 0},      // too low for one row: as it is
+        {300, 116, true, true, true, 116, 25, 159, 5}, // the natural height
+        {300, 120, true, true, true, 116, 25, 159, 5}, // ... in whole rows, the rest to data
+        {300, 500, true, true, false, 139, 0, 161, 6}, // at most half
+        {300, 120, false, true, false, 0, 0, 300, 0},  // hidden fields: all to the data pane
+        {10, 120, true, false, false, 10, 0, 0, 0},    // too low for one row: as it is
     };
     for (const Row& r : rows) {
-        PCFDetailSplit s = PCFSplitDetail(r.rest, r.natural, r.fields, r.data, r.command, 25, 1, 23);
+        PCFDetailSplit s =
+            PCFSplitDetail(r.rest, r.natural, r.fields, r.data, r.command, 25, 1, 23);
         EXPECT_EQ(s.fieldsHeight, r.fieldsHeight) << r.rest << " " << r.natural;
         EXPECT_EQ(s.commandLine, r.commandLine) << r.rest << " " << r.natural;
         EXPECT_EQ(s.dataHeight, r.dataHeight) << r.rest << " " << r.natural;
@@ -305,12 +306,12 @@ TEST(DialogRefreshRate, ScrollCodesStepTheIntervalWithinTwelveHours) {
         int code, thumb;
         int32_t expected;
     } rows[] = {
-        {10, SB_LINELEFT_CODE, 0, 9},       {10, SB_LINERIGHT_CODE, 0, 11},
-        {10, SB_PAGELEFT_CODE, 0, 0},       {5, SB_PAGELEFT_CODE, 0, 0},
-        {10, SB_PAGERIGHT_CODE, 0, 20},     {43195, SB_PAGERIGHT_CODE, 0, 43200},
-        {0, SB_LINELEFT_CODE, 0, 0},        {43200, SB_LINERIGHT_CODE, 0, 43200},
+        {10, SB_LINELEFT_CODE, 0, 9},        {10, SB_LINERIGHT_CODE, 0, 11},
+        {10, SB_PAGELEFT_CODE, 0, 0},        {5, SB_PAGELEFT_CODE, 0, 0},
+        {10, SB_PAGERIGHT_CODE, 0, 20},      {43195, SB_PAGERIGHT_CODE, 0, 43200},
+        {0, SB_LINELEFT_CODE, 0, 0},         {43200, SB_LINERIGHT_CODE, 0, 43200},
         {10, SB_THUMBPOSITION_CODE, 90, 90}, {10, SB_THUMBTRACK_CODE, 50000, 43200},
-        {10, SB_THUMBTRACK_CODE, -5, 0},    {10, 8 /* SB_ENDSCROLL */, 0, 10},
+        {10, SB_THUMBTRACK_CODE, -5, 0},     {10, 8 /* SB_ENDSCROLL */, 0, 10},
     };
     for (const Row& r : rows)
         EXPECT_EQ(PCFRefreshRateStep(r.interval, r.code, r.thumb), r.expected)
@@ -324,20 +325,20 @@ TEST(DialogOptionsMenu, EachChoiceChangesItsGroupAndTheCheckMarksFollow) {
         bool ctrl, list;
         uint32_t expected, group;
     } rows[] = {
-        {0x0, 600, false, false, 0x10, 0x10},               // "Strip Headers" toggles
+        {0x0, 600, false, false, 0x10, 0x10}, // "Strip Headers" toggles
         {0x10, 600, false, false, 0x0, 0x10},
-        {0x1, 602, false, false, 0x4, 0xF},                 // one of the four
+        {0x1, 602, false, false, 0x4, 0xF}, // one of the four
         {0x8 | 0x40, 603, false, false, 0x1 | 0x40, 0xF},
-        {0x100, 606, false, false, 0x200, 0xF00},           // message context
-        {0xF0000, 707, false, true, 0x10000, 0xF0000},      // one kind of compare entry
-        {0x10000, 710, true, true, 0x90000, 0xF0000},       // with Ctrl: combined
+        {0x100, 606, false, false, 0x200, 0xF00},      // message context
+        {0xF0000, 707, false, true, 0x10000, 0xF0000}, // one kind of compare entry
+        {0x10000, 710, true, true, 0x90000, 0xF0000},  // with Ctrl: combined
         {0x90000, 707, true, true, 0x80000, 0xF0000},
-        {0x10000, 711, false, true, 0xF0000, 0xF0000},      // "All"
+        {0x10000, 711, false, true, 0xF0000, 0xF0000}, // "All"
         {0x0, 712, false, true, 0x8000, 0x8000},
-        {0x0, 735, false, true, 0x400000, 0x400000},        // list and detail forms
+        {0x0, 735, false, true, 0x400000, 0x400000}, // list and detail forms
         {0x0, 735, false, false, 0x100000, 0x100000},
         {0x0, 736, false, true, 0x800000, 0x800000},
-        {0x1234, 0, false, true, 0x1234, 0x0},              // no choice: nothing changes
+        {0x1234, 0, false, true, 0x1234, 0x0}, // no choice: nothing changes
         {0x1234, 999, false, true, 0x1234, 0x0},
     };
     for (const Row& r : rows) {

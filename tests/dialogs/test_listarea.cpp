@@ -104,9 +104,9 @@ TEST_F(ListAreas, BytesShownAsTextArePredictedAsEbcdicWhenThatReadsBetter) {
         bool predict;
         std::string shown;
     } rows[] = {
-        {"\xC1\xC2\xC3\x40\xF1", false, "...@."},      // plain: what is printable
-        {"\xC1\xC2\xC3\x40\xF1", true, "ABC 1"},        // EBCDIC reads better
-        {"plain text", true, "plain text"},                 // ASCII stays
+        {"\xC1\xC2\xC3\x40\xF1", false, "...@."},                // plain: what is printable
+        {"\xC1\xC2\xC3\x40\xF1", true, "ABC 1"},                 // EBCDIC reads better
+        {"plain text", true, "plain text"},                      // ASCII stays
         {std::string(151, '\xC1'), true, std::string(151, '.')}, // too long to predict
         {std::string(150, '\xC1'), true, std::string(150, 'A')},
     };

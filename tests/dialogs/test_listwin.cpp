@@ -269,8 +269,8 @@ TEST_F(ListWindows, ADraggedColumnMovesWithItsValuesAndBecomesTheDialogsList) {
             values[FieldText(area, e, name)] = FieldInt(area, e, depth);
             EXPECT_EQ(NameAtPosition(e), FieldText(area, e, name));
         }
-        EXPECT_EQ(values, (std::map<std::string, int32_t>{
-                              {"Q.ONE", 11}, {"Q.TWO", 22}, {"SYSTEM.Q", 33}}));
+        EXPECT_EQ(values,
+                  (std::map<std::string, int32_t>{{"Q.ONE", 11}, {"Q.TWO", 22}, {"SYSTEM.Q", 33}}));
         EXPECT_EQ(PCFAreaSizes(area)[depth].screen, depthSize.screen) << "the width moves along";
         // The dialog's own column list is the new order, and the next refresh asks for it.
         ASSERT_TRUE(list.dialog.sideA.columnsOwned);
@@ -323,7 +323,8 @@ TEST_F(ListWindows, ANewColumnListRebuildsTheShownAreaAndAsksForWhatIsMissing) {
                 LOWORD(m.wParam) == 1)
         << "a refresh fetches the new column";
     // Taking the template's own list again keeps no private copy.
-    auto* standard = static_cast<ListColumn*>(CSGetMem(sizeof(ListColumn) * columns.columns.size()));
+    auto* standard =
+        static_cast<ListColumn*>(CSGetMem(sizeof(ListColumn) * columns.columns.size()));
     std::memcpy(standard, columns.columns.data(), sizeof(ListColumn) * columns.columns.size());
     PCFApplyColumns(&list.dialog, standard);
     EXPECT_EQ(list.dialog.sideA.columns, columns.columns.data());

@@ -422,8 +422,7 @@ BOOL CALLBACK FindTipProc(HWND window, LPARAM found) {
     char cls[64] = "";
     GetClassNameA(window, cls, sizeof(cls));
     auto* f = reinterpret_cast<HWND*>(found);
-    if (strcmp(cls, "tooltips_class32") == 0 && GetWindow(window, GW_OWNER) == f[0])
-        f[1] = window;
+    if (strcmp(cls, "tooltips_class32") == 0 && GetWindow(window, GW_OWNER) == f[0]) f[1] = window;
     return TRUE;
 }
 
@@ -465,15 +464,15 @@ TEST_F(DialogProgram, TheQueueListsOptionsTitlesAndRefreshRate) {
 
     // "Hide System Objects" leaves them out; chosen again, it shows them again.
     PostMessageA(dialog, WM_COMMAND, 748, 0);
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] { return sorted(Names(lines.Lines())) == sorted(user); }, DIALOG_BUDGET_MS))
+    ASSERT_TRUE(winharness::PumpUntil([&] { return sorted(Names(lines.Lines())) == sorted(user); },
+                                      DIALOG_BUDGET_MS))
         << ::testing::PrintToString(Names(lines.Lines()));
     PostMessageA(dialog, WM_COMMAND, 748, 0);
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] { return sorted(Names(lines.Lines())) == sorted(all); }, DIALOG_BUDGET_MS));
+    ASSERT_TRUE(winharness::PumpUntil([&] { return sorted(Names(lines.Lines())) == sorted(all); },
+                                      DIALOG_BUDGET_MS));
     PostMessageA(dialog, WM_COMMAND, 748, 0); // left on: the kind keeps it
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] { return sorted(Names(lines.Lines())) == sorted(user); }, DIALOG_BUDGET_MS));
+    ASSERT_TRUE(winharness::PumpUntil([&] { return sorted(Names(lines.Lines())) == sorted(user); },
+                                      DIALOG_BUDGET_MS));
 
     // Each title band has its tooltip.
     HWND tips = FindTitleTips(dialog);
