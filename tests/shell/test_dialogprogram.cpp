@@ -249,6 +249,13 @@ class DialogProgram : public ProgramFixture {
         ASSERT_TRUE(winharness::PumpUntil([&] { return (*tree)->Find({location_}).image == 1; },
                                           DIALOG_BUDGET_MS));
     }
+    // Starts the program connected and opens the location's queue list.
+    void OpenQueueList(Program& tarvo, HWND* main, std::unique_ptr<RemoteTree>* tree,
+                       HWND* dialog) {
+        ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, main, tree));
+        *dialog = Open(tarvo, *main, **tree, {location_}, 534, "Queue List");
+        ASSERT_NE(*dialog, nullptr);
+    }
     HWND Open(Program& tarvo, HWND main, RemoteTree& tree, const std::vector<std::string>& item,
               int command, const std::string& title) {
         EXPECT_TRUE(tree.Select(item));
@@ -313,11 +320,9 @@ TEST_F(DialogProgram, TheQueueListFollowsTheQueueManager) {
     Script({"DEFINE QLOCAL(DLG.ONE) MAXDEPTH(100)", "DEFINE QLOCAL(DLG.TWO)",
             "DEFINE QLOCAL(DLG.THREE)"});
     Program tarvo;
-    HWND main = nullptr;
+    HWND main = nullptr, dialog = nullptr;
     std::unique_ptr<RemoteTree> tree;
-    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
-    HWND dialog = Open(tarvo, main, *tree, {"The local one"}, 534, "Queue List");
-    ASSERT_NE(dialog, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenQueueList(tarvo, &main, &tree, &dialog));
     RemoteLines lines(tarvo.pi.dwProcessId, dialog);
     ASSERT_NO_FATAL_FAILURE(ExpectTemplateColumns(lines, "Queue List"));
     std::vector<std::string> shown = ExpectHeldQueues(lines, "DLG.TWO");
@@ -445,11 +450,9 @@ bool IsSystemName(const std::string& name) {
 TEST_F(DialogProgram, TheQueueListsOptionsTitlesAndRefreshRate) {
     Script({"DEFINE QLOCAL(DLG.ALPHA) MAXDEPTH(11)", "DEFINE QLOCAL(DLG.BETA) MAXDEPTH(22)"});
     Program tarvo;
-    HWND main = nullptr;
+    HWND main = nullptr, dialog = nullptr;
     std::unique_ptr<RemoteTree> tree;
-    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
-    HWND dialog = Open(tarvo, main, *tree, {"The local one"}, 534, "Queue List");
-    ASSERT_NE(dialog, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenQueueList(tarvo, &main, &tree, &dialog));
     RemoteLines lines(tarvo.pi.dwProcessId, dialog);
     std::vector<std::string> all = ExpectHeldQueues(lines, "DLG.ALPHA");
     ASSERT_FALSE(HasFailure());
