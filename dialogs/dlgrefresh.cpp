@@ -109,8 +109,10 @@ void ArwScroll(HWND window, DialogWords* d, WPARAM wp) {
     HWND rate = DDGetFieldWindow(ArwInstance(d), ARW_RATE);
     SCROLLINFO si = {sizeof(si), SIF_TRACKPOS | SIF_POS, 0, 0, 0, 0, 0};
     if (rate) GetScrollInfo(rate, SB_CTL, &si);
-    int thumb = (LOWORD(wp) == SB_THUMBTRACK) ? si.nTrackPos : static_cast<short>(HIWORD(wp));
-    if (LOWORD(wp) == SB_THUMBPOSITION && si.nTrackPos) thumb = si.nTrackPos;
+    // The thumb's 32-bit position (the message's 16 bits would do, unsigned, up to 12 hours).
+    int thumb = (LOWORD(wp) == SB_THUMBTRACK || LOWORD(wp) == SB_THUMBPOSITION)
+                    ? (rate ? si.nTrackPos : static_cast<int>(HIWORD(wp)))
+                    : 0;
     int32_t interval = PCFRefreshRateStep(d->refreshInterval, LOWORD(wp), thumb);
     if (interval == d->refreshInterval && LOWORD(wp) != SB_THUMBTRACK) return;
     d->refreshInterval = interval;
