@@ -439,6 +439,37 @@ HWND FindTitleTips(HWND dialog) {
     return found[1];
 }
 
+// The text a tooltip gives for the tool of a window, asked for across the process boundary
+// with the tool record and the text buffer in the program's memory.
+std::string RemoteTipText(Program& tarvo, HWND tips, HWND tool) {
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE,
+                                 tarvo.pi.dwProcessId);
+    if (!process) return "<no process>";
+    constexpr size_t room = 400;
+    auto* remote = static_cast<char*>(
+        VirtualAllocEx(process, nullptr, sizeof(TOOLINFOA) + room, MEM_COMMIT, PAGE_READWRITE));
+    std::string text = "<no memory>";
+    if (remote) {
+        TOOLINFOA ti = {};
+        ti.cbSize = TTTOOLINFOA_V1_SIZE;
+        ti.hwnd = tool;
+        ti.uId = 1;
+        ti.lpszText = remote + sizeof(TOOLINFOA);
+        char empty[room] = {};
+        WriteProcessMemory(process, remote, &ti, sizeof(ti), nullptr);
+        WriteProcessMemory(process, remote + sizeof(TOOLINFOA), empty, room, nullptr);
+        DWORD_PTR done = 0;
+        SendMessageTimeoutA(tips, TTM_GETTEXTA, room, reinterpret_cast<LPARAM>(remote),
+                            SMTO_ABORTIFHUNG, 5000, &done);
+        char buffer[room] = {};
+        ReadProcessMemory(process, remote + sizeof(TOOLINFOA), buffer, room - 1, nullptr);
+        text = buffer;
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return text;
+}
+
 bool IsSystemName(const std::string& name) {
     return name.rfind("SYSTEM.", 0) == 0;
 }
@@ -477,17 +508,29 @@ TEST_F(DialogProgram, TheQueueListsOptionsTitlesAndRefreshRate) {
     ASSERT_TRUE(winharness::PumpUntil([&] { return sorted(Names(lines.Lines())) == sorted(user); },
                                       DIALOG_BUDGET_MS));
 
-    // Each title band has its tooltip.
-    HWND tips = FindTitleTips(dialog);
-    ASSERT_NE(tips, nullptr);
-    EXPECT_EQ(SendMessageA(tips, TTM_GETTOOLCOUNT, 0, 0), 2);
-
-    // The name column dragged to the end of the titles goes before the last column, its cells
-    // with it (the columns share the list's width, so the last one reaches its right edge).
     HWND list = GetDlgItem(GetDlgItem(dialog, LIST_PANE_ID), LIST_ID);
     ASSERT_NE(list, nullptr);
     auto title = reinterpret_cast<HWND>(SendMessageA(list, UM_LB_GETTITLE, 1, 0));
     ASSERT_NE(title, nullptr);
+    // Each title band has its tooltip; over a column it names the column's label and script
+    // keyword.
+    HWND tips = FindTitleTips(dialog);
+    ASSERT_NE(tips, nullptr);
+    EXPECT_EQ(SendMessageA(tips, TTM_GETTOOLCOUNT, 0, 0), 2);
+    POINT over = {6, 4};
+    ClientToScreen(title, &over);
+    SetCursorPos(over.x, over.y);
+    PCFInitAllDataSizes();
+    const AttributeDef* first =
+        PCFFindDefByTitle("Queue List")->listLayout->defaultColumns[0].attribute;
+    std::string tip = std::string(first->label ? first->label : "") + " (" +
+                      (first->keyword ? first->keyword : "") + ")";
+    EXPECT_TRUE(winharness::PumpUntil([&] { return RemoteTipText(tarvo, tips, title) == tip; },
+                                      DIALOG_BUDGET_MS))
+        << RemoteTipText(tarvo, tips, title) << " against " << tip;
+
+    // The name column dragged to the end of the titles goes before the last column, its cells
+    // with it (the columns share the list's width, so the last one reaches its right edge).
     std::string before;
     ASSERT_TRUE(lines.Line(-1, &before));
     std::vector<std::string> heads = Split(before);
