@@ -16,6 +16,7 @@
 #include "listctl.h"
 #include "location.h"
 #include "pcfrec.h"
+#include "pcfreply.h"
 #include "pcftab.h"
 #include "prf.h"
 #include "shell.h"
@@ -120,38 +121,6 @@ bool DlghActions(DialogWords* dialog, HMENU menu) {
     return true;
 }
 
-// The title bands of the list: a click on a column's title sorts the list by that column.
-constexpr const char* DLGH_DIALOG_PROP = "TARVO_DIALOG";
-constexpr const char* DLGH_PROC_PROP = "TARVO_TITLEPROC"; // the band's own procedure
-
-LRESULT CALLBACK DlghTitleProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    if (m == WM_LBUTTONUP) {
-        auto* d = static_cast<DialogWords*>(GetPropA(w, DLGH_DIALOG_PROP));
-        if (d && PCFDialogIsOpen(d)) {
-            int x = static_cast<short>(LOWORD(lp));
-            HWND list = d->listChildren[0] ? d->listChildren[0] : d->listWindow;
-            SCROLLINFO si = {sizeof(si), SIF_POS, 0, 0, 0, 0, 0};
-            if (list && GetScrollInfo(list, SB_HORZ, &si)) x += si.nPos;
-            PCFSortList(d, x);
-        }
-    }
-    auto own = reinterpret_cast<WNDPROC>(GetPropA(w, DLGH_PROC_PROP));
-    if (m == WM_NCDESTROY) {
-        RemovePropA(w, DLGH_DIALOG_PROP);
-        RemovePropA(w, DLGH_PROC_PROP);
-        SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
-    }
-    return own ? CallWindowProcA(own, w, m, wp, lp) : DefWindowProcA(w, m, wp, lp);
-}
-
-void DlghSubclassTitle(DialogWords* dialog, HWND title) {
-    if (!title) return;
-    auto old = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(title, GWLP_WNDPROC));
-    SetPropA(title, DLGH_PROC_PROP, reinterpret_cast<HANDLE>(old));
-    SetPropA(title, DLGH_DIALOG_PROP, dialog);
-    SetWindowLongPtrA(title, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DlghTitleProc));
-}
-
 bool DlghListWindows(DialogWords* dialog) {
     dialog->fieldsPane = DlghChild(dialog, dialog->window, PCF_FIELDSPANE_CLASS, "", WS_VISIBLE,
                                    PCF_ID_FIELDS_PANE, "WinCreateWindow failed: Field Pane");
@@ -171,7 +140,7 @@ bool DlghListWindows(DialogWords* dialog) {
             SendMessageA(dialog->listWindow, UM_LB_GETLIST, static_cast<WPARAM>(i + 1), 0));
         dialog->titleChildren[i] = reinterpret_cast<HWND>(
             SendMessageA(dialog->listWindow, UM_LB_GETTITLE, static_cast<WPARAM>(i + 1), 0));
-        DlghSubclassTitle(dialog, dialog->titleChildren[i]);
+        PCFSubclassTitle(dialog, dialog->titleChildren[i]);
     }
     SetWindowLongPtrA(dialog->listWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog));
     dialog->filterButton =
@@ -195,14 +164,25 @@ struct DlghToolRow {
     bool check; // shows the option's state
 };
 const DlghToolRow DlghToolRows[] = {
-    {1, 514, "Refresh", false},      {501, 513, "Show Buttons", true},
-    {502, 520, "Show Fields", true}, {503, 527, "Show Filter", true},
-    {684, 538, "Split List", true},  {762, 539, "Reset Column Widths", false},
+    {1, 514, "Refresh", false},       {501, 513, "Show Buttons", true},
+    {502, 520, "Show Fields", true},  {503, 527, "Show Filter", true},
+    {684, 538, "Split List", true},   {762, 539, "Reset Column Widths", false},
+    {754, 513, "Show Toolbar", true},
 };
+// The pictures of the template's actions that have a toolbar button (the rest take 520).
+const DlghToolRow DlghActionPictures[] = {
+    {562, 517, nullptr, false},
+    {563, 528, nullptr, false},
+    {609, 537, nullptr, false},
+    {640, 527, nullptr, false},
+};
+constexpr uint32_t DLGH_ACTION_TOOLBAR = 0x4000; // the action's flag: a toolbar button
+constexpr int DLGH_TOOL_MAX = 32;
 constexpr int DLGH_TOOLBAR_HEIGHT = 26;
 
 bool DlghToolbar(DialogWords* dialog) {
-    TBButton buttons[sizeof(DlghToolRows) / sizeof(DlghToolRows[0])] = {};
+    TBButton buttons[DLGH_TOOL_MAX] = {};
+    static char tips[DLGH_TOOL_MAX][64]; // the toolbar keeps the pointers; GUI thread
     int n = 0;
     bool list = PCFIsListDialog(dialog);
     for (const DlghToolRow& r : DlghToolRows) {
@@ -217,6 +197,29 @@ bool DlghToolbar(DialogWords* dialog) {
         b.flags = r.check ? static_cast<uint32_t>(TBB_CHECK) : 0u;
         b.sortKey = n;
         b.bitmap = ResourceBitmap(r.picture);
+        n++;
+    }
+    for (DialogAction* a = dialog->templ->actions; a && (a->command || a->actionId); ++a) {
+        if (n >= DLGH_TOOL_MAX || !(a->flags & DLGH_ACTION_TOOLBAR) || a->actionId == 1 ||
+            !DlghActionApplies(dialog, a) || !PCFActionAllowed(dialog->sideA.location, a))
+            continue;
+        int picture = 520;
+        for (const DlghToolRow& p : DlghActionPictures)
+            if (p.id == a->actionId) picture = p.picture;
+        // The tip is the action's label without its mnemonic mark.
+        char* tip = tips[n];
+        char label[200];
+        size_t k = 0;
+        for (const char* c = PCFActionLabel(a, dialog, label, sizeof(label));
+             *c && k + 1 < sizeof(tips[n]); ++c)
+            if (*c != '&') tip[k++] = *c;
+        tip[k] = '\0';
+        TBButton& b = buttons[n];
+        b.tooltip = tip;
+        b.commandId = static_cast<uint32_t>(a->actionId);
+        b.flags = 0;
+        b.sortKey = n;
+        b.bitmap = ResourceBitmap(picture);
         n++;
     }
     if (!n) return true;
@@ -282,6 +285,15 @@ int PCFCreateDialogFields(DialogWords* dialog) {
         if (!dialog->statusWindow) break;
         if (!DlghToolbar(dialog)) break;
         SendMessageA(dialog->statusWindow, CB_LIMITTEXT, DLGH_TEXT_LIMIT, 0);
+        if (dialog->state & DS_COMMAND_LINE) {
+            dialog->commandWindow =
+                DlghChild(dialog, dialog->window, "COMBOBOX", "",
+                          WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
+                          PCF_ID_COMMAND, "WinCreateWindow failed: Status");
+            if (!dialog->commandWindow) break;
+            SendMessageA(dialog->commandWindow, CB_LIMITTEXT, DLGH_TEXT_LIMIT, 0);
+            FillCommandHistory(dialog->commandWindow, dialog->sideA.location);
+        }
         if (!(dialog->state & DS_NO_RECORD)) {
             HWND parent = list ? dialog->fieldsPane : dialog->window;
             dialog->fieldsWindow = DlghChild(dialog, parent, PCF_FIELDS_CLASS, "",
@@ -313,11 +325,13 @@ void PCFSetMenuTexts(DialogWords* dialog) {
     ModifyMenuA(m, 754, MF_BYCOMMAND | MF_STRING, 754,
                 (dialog->flags & DF_SHOW_TOOLBAR) ? "Hide Toolbar" : "Show Toolbar");
     CheckMenuItem(m, 515, MF_BYCOMMAND | ((dialog->state & DS_INITIAL_REFRESH) ? MF_CHECKED : 0));
+    CheckMenuItem(m, 748, MF_BYCOMMAND | ((dialog->exportFlags & DX_HIDE_SYSTEM) ? MF_CHECKED : 0));
     if (HWND tb = dialog->toolbarWindow) {
         TBCtlSetCheck(501, tb, (dialog->state & DS_SHOW_BUTTONS) != 0);
         TBCtlSetCheck(502, tb, (dialog->state & DS_SHOW_FIELDS) != 0);
         TBCtlSetCheck(503, tb, (dialog->state & DS_SHOW_FILTER) != 0);
         TBCtlSetCheck(684, tb, (dialog->state & DS_SPLIT_LIST) != 0);
+        TBCtlSetCheck(754, tb, (dialog->flags & DF_SHOW_TOOLBAR) != 0);
     }
     CheckMenuItem(m, 684, MF_BYCOMMAND | ((dialog->state & DS_SPLIT_LIST) ? MF_CHECKED : 0));
     static const struct {

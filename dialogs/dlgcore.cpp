@@ -78,6 +78,15 @@ PCFDetailSplit PCFSplitDetail(int rest, int naturalFieldsHeight, bool fieldsShow
     } else {
         s.fieldsHeight = fieldsShown ? rest : 0;
     }
+    // Whole rows: what a row is short of goes to the data pane (or stays dialog background).
+    if (s.fieldsHeight > 0 && rowHeight > 0) {
+        int whole = (s.fieldsHeight - borderHeight) / rowHeight;
+        if (whole > 0) {
+            int height = whole * rowHeight + borderHeight;
+            if (dataPane) s.dataHeight += s.fieldsHeight - height;
+            s.fieldsHeight = height;
+        }
+    }
     s.visibleRows = rowHeight > 0 ? (s.fieldsHeight - borderHeight) / rowHeight : 0;
     if (s.visibleRows < 0) s.visibleRows = 0;
     return s;
@@ -228,4 +237,175 @@ uint32_t PCFPlanTick(DialogWords* d, int32_t now) {
     if ((d->state & DS_HIDDEN_UNTIL_STATUS) && now > d->openTime + PCF_NO_RESPONSE_SECONDS)
         plan |= TICK_SHOW_NO_RESPONSE;
     return plan;
+}
+
+int32_t PCFRefreshRateStep(int32_t interval, int code, int thumb) {
+    int64_t next = interval;
+    switch (code) {
+    case 0: // SB_LINELEFT
+        next -= 1;
+        break;
+    case 1: // SB_LINERIGHT
+        next += 1;
+        break;
+    case 2: // SB_PAGELEFT
+        next -= 10;
+        break;
+    case 3: // SB_PAGERIGHT
+        next += 10;
+        break;
+    case 4: // SB_THUMBPOSITION
+    case 5: // SB_THUMBTRACK
+        next = thumb;
+        break;
+    default:
+        break;
+    }
+    if (next < 0) next = 0;
+    if (next > PCF_REFRESH_MAXIMUM) next = PCF_REFRESH_MAXIMUM;
+    return static_cast<int32_t>(next);
+}
+
+uint32_t PCFOptionChange(uint32_t o, int id, bool ctrl, bool list, uint32_t* group) {
+    uint32_t g = 0;
+    auto toggle = [&](uint32_t bit) {
+        o ^= bit;
+        g = bit;
+    };
+    auto one = [&](uint32_t bit, uint32_t of) {
+        o = (o & ~of) | bit;
+        g = of;
+    };
+    switch (id) {
+    case 600:
+        toggle(0x10);
+        break;
+    case 608:
+        toggle(0x20);
+        break;
+    case 617:
+        toggle(0x40);
+        break;
+    case 697:
+        toggle(0x2000);
+        break;
+    case 781:
+        toggle(0x1000);
+        break;
+    case 706:
+        toggle(0x4000);
+        break;
+    case 601:
+        one(0x2, 0xF);
+        break;
+    case 602:
+        one(0x4, 0xF);
+        break;
+    case 603:
+        one(0x1, 0xF);
+        break;
+    case 604:
+        one(0x8, 0xF);
+        break;
+    case 605:
+        one(0x100, 0xF00);
+        break;
+    case 606:
+        one(0x200, 0xF00);
+        break;
+    case 607:
+        one(0x400, 0xF00);
+        break;
+    case 707:
+    case 708:
+    case 709:
+    case 710: {
+        uint32_t bit = 0x10000u << (id - 707);
+        if (ctrl) {
+            o ^= bit;
+            g = DO_COMPARE_ENTRIES;
+        } else {
+            one(bit, DO_COMPARE_ENTRIES);
+        }
+        break;
+    }
+    case 711:
+        one(DO_COMPARE_ENTRIES, DO_COMPARE_ENTRIES);
+        break;
+    case 712:
+        toggle(DO_COMPARE_ONLY_DIFFERENT);
+        break;
+    case 735:
+        toggle(list ? 0x400000u : 0x100000u);
+        break;
+    case 736:
+        toggle(list ? 0x800000u : 0x200000u);
+        break;
+    default:
+        break;
+    }
+    if (group) *group = g;
+    return o;
+}
+
+const int PCFOptionMenuIds[] = {600, 601, 602, 603, 604, 605, 606, 607, 608, 617,
+                                697, 706, 707, 708, 709, 710, 712, 735, 736, 781};
+const int PCFOptionMenuIdCount = sizeof(PCFOptionMenuIds) / sizeof(PCFOptionMenuIds[0]);
+
+bool PCFOptionChecked(uint32_t o, int id, bool list) {
+    switch (id) {
+    case 600:
+        return (o & 0x10) != 0;
+    case 608:
+        return (o & 0x20) != 0;
+    case 617:
+        return !(o & 0x40);
+    case 697:
+        return !(o & 0x2000);
+    case 781:
+        return !(o & 0x1000);
+    case 706:
+        return (o & 0x4000) != 0;
+    case 712:
+        return (o & 0x8000) != 0;
+    case 735:
+        return (o & (list ? 0x400000u : 0x100000u)) != 0;
+    case 736:
+        return (o & (list ? 0x800000u : 0x200000u)) != 0;
+    case 707:
+    case 708:
+    case 709:
+    case 710:
+        return (o & (0x10000u << (id - 707))) != 0;
+    case 601:
+        return (o & 0x2) != 0;
+    case 602:
+        return (o & 0x4) != 0;
+    case 603:
+        return (o & 0x1) != 0;
+    case 604:
+        return (o & 0x8) != 0;
+    case 605:
+        return (o & 0x100) != 0;
+    case 606:
+        return (o & 0x200) != 0;
+    case 607:
+        return (o & 0x400) != 0;
+    default:
+        return false;
+    }
+}
+
+int PCFDoubleClickCommand(const char* title, bool browsePreferred, bool browsable,
+                          bool switchPreferred, bool alt) {
+    if (title && std::strcmp(title, "Queue List") == 0 && (browsePreferred != alt) && browsable)
+        return 782;
+    if (title && std::strcmp(title, "Predefined Dialog List") == 0 && (switchPreferred != alt))
+        return 691;
+    return 517;
+}
+
+int32_t PCFStepPosition(int32_t position, bool previous) {
+    if (previous) return position <= 0 ? -1 : position - 1;
+    return position + 1;
 }

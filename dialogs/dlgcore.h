@@ -45,6 +45,15 @@ enum PCFDialogFlags : uint32_t {
     DF_QM_LIST_WIDTH_APPLIED = 0x1000,
     DF_DEFAULT_ACTIONS = 0x4000,
 };
+// Bits of DialogWords::exportFlags, the second flags word: those the kind's settings keep in
+// their second word ("autoexp", "autoexpapp", "autoexpchng", "nosys"), and the engine's own.
+enum PCFDialogSecondFlags : uint32_t {
+    DX_AUTO_EXPORT = 0x4,
+    DX_EXPORT_APPEND = 0x8,
+    DX_DEFAULT_DIFFERENCES = 0x10,
+    DX_HIDE_SYSTEM = 0x40, // "Hide System Objects": entries named "SYSTEM." are not listed
+    DX_SETTINGS = DX_AUTO_EXPORT | DX_EXPORT_APPEND | DX_DEFAULT_DIFFERENCES | DX_HIDE_SYSTEM,
+};
 // Bits of DialogWords::options.
 enum PCFDialogOptions : uint32_t {
     DO_APPLY_ALL = 0x8,
@@ -69,6 +78,8 @@ constexpr unsigned UM_SPLIT_NOTIFY = 11360;
 // reader outside the program see what the list paints.
 constexpr unsigned UM_PCF_GET_LINE = 11361;
 constexpr int PCF_LINE_ROOM = 1024;
+// The dialog's column list was changed: its shown areas are rebuilt for it.
+constexpr unsigned UM_NEW_LIST = 11362;
 
 // The options word a new dialog starts from (0 takes the defaults): a compare template shows
 // every kind of entry, any other clears the compare bits; without a default-objects row the
@@ -187,3 +198,28 @@ bool PCFSideAwaitsRefresh(const DialogSide* side);
 // refresh of a dialog that still waits for its last one is held back (the count starts again),
 // and a wait longer than PCF_NO_RESPONSE_SECONDS is reported once.
 uint32_t PCFPlanTick(DialogWords* dialog, int32_t now);
+
+// The "Auto Refresh Rate" scroll bar: the interval after a scroll code (SB_LINELEFT and
+// SB_LINERIGHT one second, SB_PAGELEFT and SB_PAGERIGHT ten, SB_THUMBPOSITION and SB_THUMBTRACK
+// the thumb's position), always within 0 to 12 hours.
+constexpr int32_t PCF_REFRESH_MAXIMUM = 43200;
+int32_t PCFRefreshRateStep(int32_t interval, int code, int thumb);
+
+// The options word after a menu choice of the message and compare options (PCFSetOption): the
+// new word, and in *group the bits the choice touches (a new dialog starts from them). ctrl
+// combines the compare entry kinds instead of choosing one; list tells the list form of the
+// differences from the default object from the detail form. Any other id changes nothing.
+uint32_t PCFOptionChange(uint32_t options, int id, bool ctrl, bool list, uint32_t* group);
+// The menu ids whose check marks show the options word, and whether each is checked.
+extern const int PCFOptionMenuIds[];
+extern const int PCFOptionMenuIdCount;
+bool PCFOptionChecked(uint32_t options, int id, bool list);
+
+// The command a double click on a list entry sends: 782 (browse) in the queue list when browsing
+// is chosen (Alt inverts the preference) and the entry can be browsed, 691 ("S&witch") in the
+// saved definitions' list by its own preference (Alt inverts it), otherwise 517 ("&Open...").
+int PCFDoubleClickCommand(const char* templateTitle, bool browsePreferred, bool browsable,
+                          bool switchPreferred, bool alt);
+
+// "&Prev" and "&Next" of a message's detail: the next position, or -1 when "&Prev" is at 0.
+int32_t PCFStepPosition(int32_t position, bool previous);

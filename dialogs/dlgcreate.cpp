@@ -11,6 +11,7 @@
 #include "cs.h"
 #include "cstrace.h"
 #include "defobj.h"
+#include "dlgtitle.h"
 #include "dlgwin.h"
 #include "fields.h"
 #include "listfilt.h"
@@ -25,6 +26,7 @@
 #include "winutil.h"
 
 DialogWords* OpenDialogList = nullptr; // changed on the GUI thread under lock 5
+bool DialogClassIconPending = false;   // GUI thread
 uint32_t DefaultDialogOptions = 0x40 | 0x1000 | 0x2000 | 0x1 | 0x100; // GUI thread
 
 namespace {
@@ -134,6 +136,10 @@ bool DlgcCreateWindows(DialogWords* dialog) {
     }
     dialog->window = window;
     SetWindowLongA(window, GWL_STYLE, GetWindowLongA(window, GWL_STYLE) | WS_CLIPCHILDREN);
+    if (DialogClassIconPending) {
+        SetClassLongPtrA(window, GCLP_HICON, reinterpret_cast<LONG_PTR>(DlgcIcon));
+        DialogClassIconPending = false;
+    }
     if (PCFCreateDialogFields(dialog)) return false;
     PCFSetDialogTitle(dialog, "");
     PostMessageA(window, UM_INITDLG, 0, 0);
@@ -191,7 +197,7 @@ void FreeDialogWords(DialogWords* dialog) {
     if (!dialog) return;
     if (CSTraceOn) CSTraceEntry("FreeDialogWords");
     PCFPurgeRequests(dialog, nullptr);
-    PCFLowerAlarm(dialog);
+    PCFClearDialogAlarm(dialog);
     CSLock(CS_LOCK_REPLIES);
     for (DialogWords** p = &OpenDialogList; *p; p = &(*p)->next) {
         if (*p == dialog) {
@@ -221,6 +227,7 @@ void FreeDialogWords(DialogWords* dialog) {
     if (dialog->sideA.columnsOwned && dialog->sideA.columns) CSFreeMem(dialog->sideA.columns);
     if (dialog->sideB.columnsOwned && dialog->sideB.columns) CSFreeMem(dialog->sideB.columns);
     if (dialog->splitLayout) CSFreeMem(dialog->splitLayout);
+    if (dialog->captionTexts) CSFreeMem(dialog->captionTexts);
     if (dialog->ownerSlot) *dialog->ownerSlot = nullptr;
     CSFreeMem(dialog);
     if (CSTraceOn) CSTraceExit("FreeDialogWords", 0);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bagsplit.h"
+#include "cfgdeps.h"
 #include "cfgfile.h"
 #include "cs.h"
 #include "cstrace.h"
@@ -120,6 +121,10 @@ DialogSettings* PCFGetDlgInfo(DialogTemplate* templ, Location* location) {
     return s;
 }
 
+void PCFSettingsChanged() {
+    __atomic_fetch_or(&ProgramState, PROGRAM_CONFIG_CHANGED, __ATOMIC_SEQ_CST);
+}
+
 void PCFGetDialogProfile(DialogWords* dialog) {
     DialogSettings* s = PCFGetDlgInfo(dialog->templ, dialog->sideA.location);
     dialog->settings = s;
@@ -173,6 +178,7 @@ void PCFGetDialogProfile(DialogWords* dialog) {
     dialog->state |=
         s->displayFlags & (DS_INITIAL_REFRESH | DS_SHOW_FILTER | DS_SHOW_BUTTONS | DS_SHOW_FIELDS);
     dialog->flags |= s->exportFlags & DF_SHOW_TOOLBAR;
+    dialog->exportFlags |= s->exportFlags & DX_SETTINGS;
 }
 
 void PCFSetFontMetrics(DialogWords* dialog) {
@@ -362,6 +368,10 @@ void PCFPositionDialogFields(DialogWords* dialog) {
             else
                 ShowWindow(dialog->fieldsWindow, SW_HIDE);
         }
+        if (dialog->commandWindow)
+            SetWindowPos(dialog->commandWindow, nullptr, 0, b.toolbarBand + s.fieldsHeight,
+                         in.width, s.commandLine + 11 * dialog->charHeight,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
         if (dialog->dataWindow)
             SetWindowPos(dialog->dataWindow, nullptr, 0,
                          b.toolbarBand + s.fieldsHeight + s.commandLine, in.width, s.dataHeight,

@@ -7,15 +7,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "caption.h"
 #include "cfgfile.h"
 #include "cs.h"
 #include "cstrace.h"
 #include "dlgwin.h"
 #include "fields.h"
 #include "listctl.h"
+#include "listcols.h"
 #include "listfilt.h"
+#include "listupd.h"
 #include "location.h"
 #include "pcfcmd.h"
+#include "pcfreply.h"
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "prf.h"
@@ -33,11 +37,23 @@ using Handler = bool (*)(DialogWords* d, HWND w, WPARAM wp, LPARAM lp, LRESULT* 
 
 // Copies a changed display bit into the kind's settings (the first instance's choice is the
 // kind's).
-void DlgpReflect(DialogWords* d, uint32_t stateBit, uint32_t flagsBit) {
+void DlgpReflect(DialogWords* d, uint32_t stateBit, uint32_t flagsBit, uint32_t secondBit = 0) {
     DialogSettings* s = d->settings;
     if (!s) return;
     if (stateBit) s->displayFlags = (s->displayFlags & ~stateBit) | (d->state & stateBit);
     if (flagsBit) s->exportFlags = (s->exportFlags & ~flagsBit) | (d->flags & flagsBit);
+    if (secondBit) s->exportFlags = (s->exportFlags & ~secondBit) | (d->exportFlags & secondBit);
+    PCFSettingsChanged();
+}
+
+// "Hide System Objects": the list shows again what the option now lets through.
+void DlgpHideSystem(DialogWords* d) {
+    if (!PCFIsListDialog(d)) return;
+    d->exportFlags ^= DX_HIDE_SYSTEM;
+    DlgpReflect(d, 0, 0, DX_HIDE_SYSTEM);
+    PCFSetMenuTexts(d);
+    PCFUpdateList(nullptr, nullptr, d, 0, 1, nullptr);
+    PCFRefreshListView(d);
 }
 
 void DlgpRelayout(DialogWords* d) {
@@ -98,12 +114,17 @@ bool DlgpIsOpenId(int id) {
 }
 
 void DlgpListNotify(DialogWords* d, int code) {
-    if (code == LBN_SELCHANGE) {
+    if (code == LBN_SELCHANGE)
         PCFSetMenu(d);
-    } else if (code == LBN_DBLCLK) {
-        HWND refresh = GetDlgItem(d->window, 1);
-        PostMessageA(d->window, WM_COMMAND, 517, reinterpret_cast<LPARAM>(refresh));
-    }
+    else if (code == LBN_DBLCLK)
+        PCFListDoubleClick(d);
+}
+
+// The message and compare options of the options word.
+bool DlgpIsOptionId(int id) {
+    for (int i = 0; i < PCFOptionMenuIdCount; ++i)
+        if (PCFOptionMenuIds[i] == id) return true;
+    return id == 711;
 }
 
 void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
@@ -112,6 +133,10 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         CSTrace(0, "PCFFP WM_COMMAND(%X,%X)\n", static_cast<unsigned>(wp),
                 static_cast<unsigned>(lp));
     if (DlgpToggleShown(d, id)) return;
+    if (DlgpIsOptionId(id)) {
+        PCFSetOption(d, id);
+        return;
+    }
     switch (id) {
     case 2:
         d->state |= DS_CANCELLED;
@@ -123,6 +148,11 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         PCFNewFilter(d, 1);
         return;
     case 504:
+        ShowAutoRefreshDialog(d);
+        return;
+    case 748:
+        DlgpHideSystem(d);
+        return;
     case 505:
     case 655:
     case 657:
@@ -131,6 +161,16 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         // the dialog kind meanwhile).
         MessageBoxA(w, "This window is not available in this version of TARVO.", "Not available",
                     MB_OK | MB_ICONINFORMATION);
+        return;
+    case 562:
+    case 563:
+        PCFStepMessage(d, id == 562);
+        return;
+    case 616:
+        PCFMakeFilterDefault(d);
+        return;
+    case 762:
+        PCFCalculateListSizes(d, 1, 0, 0, 1);
         return;
     case 515:
         d->state ^= DS_INITIAL_REFRESH;
@@ -156,9 +196,12 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
     case LIST_CHILD_ID:
         DlgpListNotify(d, HIWORD(wp));
         return;
+    case PCF_ID_COMMAND:
+        if (HIWORD(wp) == CBN_DROPDOWN && d->commandWindow)
+            FillCommandHistory(d->commandWindow, d->sideA.location);
+        return;
     case PCF_ID_STATUS:
     case PCF_ID_FILTER:
-    case PCF_ID_COMMAND:
         return; // notifications of the combo boxes
     default:
         break;
@@ -192,6 +235,14 @@ void DlgpDrainPosted(HWND w) {
 void DlgpClose(DialogWords* d, HWND w) {
     if (CSTraceOn) CSTrace(0, "WM_CLOSE\n");
     d->state |= DS_CLOSING;
+    // A template that holds something on the queue manager while open (a browse cursor) lets
+    // it go.
+    if (d->templ && d->templ->releaseCommand)
+        for (DialogAction* a = d->templ->actions; a && (a->command || a->actionId); ++a)
+            if (a->command == d->templ->releaseCommand) {
+                PCFDoCommand(d, 1, a->actionId, nullptr, nullptr, nullptr, nullptr, 1, 0, nullptr);
+                break;
+            }
     // No reply may reach the record once its window is going.
     PCFPurgeRequests(d, nullptr);
     DlgpDrainPosted(w);
@@ -337,13 +388,43 @@ bool OnInitMenuPopup(DialogWords* d, HWND, WPARAM, LPARAM, LRESULT*) {
 }
 
 bool OnDrawTitle(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
-    if (wp == TITLE_CHILD_ID) PCFDrawListItem(d, reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+    if (wp == TITLE_CHILD_ID) PCFPaintTitle(d, reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
     *r = 1;
     return true;
 }
 
 bool OnScrollNeed(DialogWords* d, HWND, WPARAM wp, LPARAM, LRESULT* r) {
     d->scrollNeeded = static_cast<int32_t>(wp);
+    PCFCalculateListSizes(d, 0, 0, 0, 0);
+    *r = 0;
+    return true;
+}
+
+bool OnRecalcSizes(DialogWords* d, HWND, WPARAM, LPARAM, LRESULT* r) {
+    PCFCalculateListSizes(d, 0, 0, 0, 0);
+    *r = 0;
+    return true;
+}
+
+// The column list changed: the columns are checked for the queue managers' levels and the
+// shown areas rebuilt for them.
+bool OnNewList(DialogWords* d, HWND, WPARAM, LPARAM, LRESULT* r) {
+    PCFSetDialogTitle(d, "");
+    if (CSTraceOn) CSTrace(0, "UM_NEW_LIST\n");
+    CheckValidLists(d);
+    PCFRebuildSideAreas(d, 1);
+    PCFRefreshListView(d);
+    *r = 0;
+    return true;
+}
+
+// The keys that step between the list and the fields.
+bool OnStep(DialogWords* d, HWND, WPARAM, LPARAM lp, LRESULT* r) {
+    auto from = reinterpret_cast<HWND>(lp);
+    if (from && from == d->listWindow && (d->state & DS_SHOW_FIELDS) && d->activeField)
+        SetFocus(d->activeField);
+    else if (from && from == d->fieldsWindow && d->listWindow)
+        SetFocus(d->listWindow);
     *r = 0;
     return true;
 }
@@ -352,6 +433,44 @@ bool OnReply(DialogWords* d, HWND, WPARAM, LPARAM, LRESULT* r) {
     PCFRefreshListView(d);
     *r = 0;
     return true;
+}
+
+// The refresh times in the title bar beside the title: the longest of the three texts that
+// fits, unless the preferences turn the display off.
+bool OnCaption(DialogWords* d, HWND w, WPARAM wp, LPARAM lp, LRESULT* r, UINT m) {
+    if (AppOptions.po & PO_NO_REFRESH_TIME) return false;
+    if (!d->captionTexts) {
+        d->captionTexts = static_cast<CaptionTexts*>(CSGetMem(sizeof(CaptionTexts)));
+        if (!d->captionTexts) return false;
+        memset(d->captionTexts, 0, sizeof(CaptionTexts));
+    }
+    CaptionTexts* c = d->captionTexts;
+    for (int i = 0; i < CAPTION_SLOTS && i < 3; ++i) {
+        char text[CAPTION_TEXT_SIZE];
+        snprintf(text, sizeof(text), "%s", d->refreshTimes[i]);
+        if (strcmp(text, c->slots[i].text) == 0) continue;
+        memcpy(c->slots[i].text, text, sizeof(text));
+        c->slots[i].width = 0;
+        c->titleWidth = 0;
+    }
+    return CaptionTextHook(w, c, m, wp, lp, r) != 0;
+}
+bool OnSetText(DialogWords* d, HWND w, WPARAM wp, LPARAM lp, LRESULT* r) {
+    return OnCaption(d, w, wp, lp, r, WM_SETTEXT);
+}
+bool OnSettingChange(DialogWords* d, HWND w, WPARAM wp, LPARAM lp, LRESULT* r) {
+    return OnCaption(d, w, wp, lp, r, WM_SETTINGCHANGE);
+}
+bool OnNcPaint(DialogWords* d, HWND w, WPARAM wp, LPARAM lp, LRESULT* r) {
+    return OnCaption(d, w, wp, lp, r, WM_NCPAINT);
+}
+bool OnNcActivate(DialogWords* d, HWND w, WPARAM wp, LPARAM lp, LRESULT* r) {
+    return OnCaption(d, w, wp, lp, r, WM_NCACTIVATE);
+}
+// New refresh times come with new replies: the title bar shows them.
+void DlgpCaptionChanged(DialogWords* d) {
+    if (d->captionTexts && !(AppOptions.po & PO_NO_REFRESH_TIME))
+        RedrawWindow(d->window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
 }
 
 bool OnUpdateList(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
@@ -363,6 +482,7 @@ bool OnUpdateList(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     if (side) side->sideFlags &= ~SIDE_LIST_REQUEST;
     if (lp) PCFUpdateList(nullptr, reinterpret_cast<ListArea*>(lp), d, 0, 1, side);
     PCFRefreshListView(d);
+    DlgpCaptionChanged(d);
     *r = 0;
     return true;
 }
@@ -381,6 +501,7 @@ bool OnUpdateDialog(DialogWords* d, HWND, WPARAM wp, LPARAM, LRESULT* r) {
     }
     if (answered) PCFSetDialogTitle(d, "");
     PCFRefreshFieldsView(d);
+    DlgpCaptionChanged(d);
     *r = 0;
     return true;
 }
@@ -437,6 +558,7 @@ bool OnInitDlg(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
     SendMessageA(w, UM_NEWFONT, 0, 0);
     PCFPositionDialog(d);
     PCFSetMenu(d);
+    PCFSetOption(d, 0);
     if (PCFIsListDialog(d)) {
         if (!d->definition && d->settings && d->settings->defaultFilter && d->filterWindow)
             SetWindowTextA(d->filterWindow, d->settings->defaultFilter);
@@ -469,6 +591,12 @@ bool OnScheduleDefault(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     return true;
 }
 
+bool OnSyncClosed(DialogWords* d, HWND, WPARAM, LPARAM, LRESULT* r) {
+    d->syncDialog = nullptr;
+    *r = 0;
+    return true;
+}
+
 bool OnGetLine(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     *r = PCFListLineText(d, static_cast<int>(wp), reinterpret_cast<char*>(lp), PCF_LINE_ROOM);
     return true;
@@ -479,6 +607,10 @@ struct DlgpRow {
     Handler handler;
 };
 const DlgpRow DlgpTable[] = {
+    {WM_SETTEXT, OnSetText},
+    {WM_SETTINGCHANGE, OnSettingChange},
+    {WM_NCPAINT, OnNcPaint},
+    {WM_NCACTIVATE, OnNcActivate},
     {WM_MOVE, OnMove},
     {WM_SIZE, OnSize},
     {WM_ACTIVATE, OnActivate},
@@ -491,6 +623,10 @@ const DlgpRow DlgpTable[] = {
     {WM_INITMENUPOPUP, OnInitMenuPopup},
     {UM_LB_DRAWTITLE, OnDrawTitle},
     {UM_LB_SCROLLNEED, OnScrollNeed},
+    {UM_PCF_RECALC_SIZES, OnRecalcSizes},
+    {UM_NEW_LIST, OnNewList},
+    {UM_STEP_NEXT, OnStep},
+    {UM_STEP_PREV, OnStep},
     {UM_PCF_REPLY, OnReply},
     {UM_PCF_UPDATE_LIST, OnUpdateList},
     {UM_PCF_UPDATE_DIALOG, OnUpdateDialog},
@@ -505,6 +641,7 @@ const DlgpRow DlgpTable[] = {
     {UM_STEP_NEXT, OnStep},
     {UM_STEP_PREV, OnStep},
     {UM_PCF_SCHEDULE_DEFAULT, OnScheduleDefault},
+    {UM_PCF_SYNC_CLOSED, OnSyncClosed},
     {0, nullptr},
 };
 

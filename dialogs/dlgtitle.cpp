@@ -144,7 +144,20 @@ bool DTxIssues(const DialogTemplate* templ, int32_t command) {
 
 } // namespace
 
+// The alarms and blinking of the object lists (shell.h): raised by their filters, cleared by
+// the list update and when a dialog goes, blinked by the main window's timer. GUI thread.
+int32_t AlarmDialogCount = 0;
+int32_t BlinkActive = 0;
+int32_t BlinkPhase = 0;
+
+void PCFClearDialogAlarm(DialogWords* dialog) {
+    if (!dialog || !(dialog->state & DIALOG_STATE_ALARM)) return;
+    dialog->state &= ~DIALOG_STATE_ALARM;
+    if (AlarmDialogCount > 0) AlarmDialogCount--;
+}
+
 uint32_t (*PCFStatusClock)() = DTxTicks;
+const ListColumn* (*PCFDefinitionColumns)(const DialogDefinition* definition) = nullptr;
 void (*PCFWebStatusHandler)(DialogWords* dialog, const char* text) = nullptr;
 
 void PCFFormatDialogTitle(const DialogWords* dialog, const char* extra, bool debug, char* title,
@@ -178,7 +191,11 @@ void PCFFormatDialogTitle(const DialogWords* dialog, const char* extra, bool deb
                static_cast<unsigned>(dialog->sideA.mask[0] & 0xFFFF));
         if (templ && templ->listLayout) {
             const ListColumn* columns = dialog->sideA.columns;
+            const ListColumn* saved = dialog->definition && PCFDefinitionColumns
+                                          ? PCFDefinitionColumns(dialog->definition)
+                                          : nullptr;
             const char* which = !columns                                       ? "NULL"
+                                : saved && columns == saved                    ? "DLGINFO"
                                 : columns == templ->listLayout->defaultColumns ? "GLOBAL"
                                                                                : "LOCAL";
             DTxAdd(title, size, &at, "PCFLIST(%s)", which);

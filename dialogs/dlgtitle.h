@@ -28,6 +28,14 @@ constexpr int PCF_LOCATION_STATUS_LIMIT = 249;
 // The least time between two alert sounds of the status lines, in milliseconds.
 constexpr uint32_t PCF_ALERT_SPACING = 2000;
 
+// The column list a saved dialog definition keeps, or null; set by the saved definitions (the
+// debug title then tells the definition's list from the others). GUI thread.
+extern const ListColumn* (*PCFDefinitionColumns)(const DialogDefinition* definition);
+
+// The dialog's filter alarm (state bit 0x80) ends: the program's alarm count goes down with it.
+constexpr uint32_t DIALOG_STATE_ALARM = 0x80;
+void PCFClearDialogAlarm(DialogWords* dialog);
+
 // The title of a dialog with the extra text (" waiting..." while a command is out).
 void PCFFormatDialogTitle(const DialogWords* dialog, const char* extra, bool debug, char* title,
                           size_t size);

@@ -63,6 +63,28 @@ void PCFLayoutListPane(DialogWords* dialog);
 // The rectangle of the placement pair in use (4 words).
 int32_t* PCFPlacementInUse(DialogWords* dialog);
 
+// The kind's settings were changed: the configuration is written at the end.
+void PCFSettingsChanged();
+
+// The "Auto Refresh Rate" window of a dialog (dlgrefresh): focused when open, else made.
+void ShowAutoRefreshDialog(DialogWords* dialog);
+extern SIZE AutoRefreshWindowSize; // of the last one, for the next; GUI thread
+
+// The title bands (dlgtitlewnd): their procedure put in place with a tooltip tool, and the
+// painting of a band's cells.
+void PCFSubclassTitle(DialogWords* dialog, HWND title);
+void PCFPaintTitle(DialogWords* dialog, const DRAWITEMSTRUCT* item);
+
+// The options and choices of the menus (dlgoption).
+void PCFSetOption(DialogWords* dialog, int id);
+int PCFCheckBrowsable(DialogWords* dialog);
+void PCFListDoubleClick(DialogWords* dialog);
+void PCFStepMessage(DialogWords* dialog, bool previous);
+void PCFMakeFilterDefault(DialogWords* dialog);
+extern uint32_t DefaultDialogOptions; // GUI thread
+// Set when the program's icon changed: the next dialog made gives the dialog class the icon.
+extern bool DialogClassIconPending; // GUI thread
+
 // Child windows, menus and buttons.
 int PCFCreateDialogFields(DialogWords* dialog);
 void PCFSetMenuTexts(DialogWords* dialog);

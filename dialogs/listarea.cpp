@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cs.h"
+#include "cscodepage.h"
 #include "cstrace.h"
 #include "dlgcore.h"
 #include "listupd.h"
@@ -258,6 +259,18 @@ int32_t LAxPrintable(const uint8_t* bytes, int32_t length, char* out) {
     return n;
 }
 
+// "Predict Hexadecimal characters": the bytes read as EBCDIC replace the plain text when that
+// gives more readable characters than the plain text has.
+constexpr int32_t LAX_PREDICT_LIMIT = 150;
+void LAxPredictEbcdic(const uint8_t* bytes, int32_t n, char* text) {
+    int32_t plain = 0;
+    for (int32_t i = 0; i < n; ++i)
+        if (bytes[i] >= 0x20 && bytes[i] < 0x7F) plain++;
+    char translated[LAX_PREDICT_LIMIT];
+    int32_t readable = CSEbcdicToAscii(translated, n, reinterpret_cast<const char*>(bytes));
+    if (readable > plain) std::memcpy(text, translated, static_cast<size_t>(n));
+}
+
 void LAxHex(const uint8_t* bytes, int32_t k, char* out) {
     static const char digits[] = "0123456789ABCDEF";
     for (int32_t i = 0; i < k; ++i) {
@@ -400,6 +413,8 @@ void LAxWriteField(DialogWords* dialog, DialogSide* side, LAxWriter* w,
         if (attribute->fieldType == PCF_FT_TEXT_BYTES) {
             int32_t k = parm->valueLength < textCap ? parm->valueLength : textCap;
             n = LAxPrintable(parm->value, k, text);
+            if ((AppOptions.settings & SET_PREDICT_HEX) && n > 0 && n <= LAX_PREDICT_LIMIT)
+                LAxPredictEbcdic(parm->value, n, text);
         } else {
             int32_t k = parm->valueLength;
             int32_t cap = LAxTextCap(attribute, true) / 2;

@@ -98,6 +98,7 @@ int PCFTitleHit(ListArea* area, int x, int borderWidth, bool* border) {
 
 void CheckValidOneList(DialogWords* dialog, Location* location, ListColumn** list, int32_t* owned) {
     if (!dialog || !dialog->templ || !list || !*list) return;
+    if (CSTraceOn) DumpValueList(*list, "CheckValidOneList");
     uint32_t mask[2];
     if (location)
         std::memcpy(mask, location->levelMask, sizeof(mask));

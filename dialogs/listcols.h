@@ -50,3 +50,34 @@ int PCFTitleHit(ListArea* area, int x, int borderWidth, bool* border);
 // detail table valid for the mask, and a column repeating the parameter of the one before,
 // are left out of a new list the side then owns.
 void CheckValidOneList(DialogWords* dialog, Location* location, ListColumn** list, int32_t* owned);
+
+// Moving a dragged column: the place the column taken from source ends at when dropped onto
+// target (onto its right-hand neighbour the two swap, otherwise it goes just before target).
+int PCFMoveDestination(int source, int target);
+// Moves column source of the side's current area to before target: each entry's values and the
+// area's per-column arrays. False when nothing moved.
+bool PCFMoveColumn(int target, DialogSide* side, int source);
+// Moves the column in every side's area and makes the new order the dialog's column list.
+bool PCFMoveColumns(DialogWords* dialog, int source, int target);
+// The dialog's column list becomes list (allocated; taken over): a list equal to the template's
+// default keeps no copy. The other sides follow side A.
+void PCFApplyColumns(DialogWords* dialog, ListColumn* list);
+// Whether the area's columns are the list's: the same attributes in the same order, each chosen
+// or not alike.
+bool PCFSameColumns(ListArea* area, const ListColumn* list);
+// A copy of the area for the column list, each value taken over by its parameter and a value
+// not received yet marked so (*missing then set); null when the columns are the same or storage
+// ran out.
+ListArea* PCFRebuildArea(ListArea* area, const ListColumn* list, bool* missing);
+// Every side takes side A's column list and its shown area is rebuilt for it; with refresh a
+// refresh is posted when values are missing.
+void PCFRebuildSideAreas(DialogWords* dialog, int refresh);
+// When tracing: the list's name and address, then each column's label and word.
+void DumpValueList(const ListColumn* list, const char* name);
+
+// The tooltip of a title cell: "label (keyword)" of the column's attribute, or one blank when
+// the mouse is over no column.
+const char* PCFTitleTipText(const AttributeDef* attribute, char* buffer, size_t size);
+// The width of a column whose border is dragged from pressX to x, pressWidth wide at the press:
+// never narrower than 1 pixel.
+int PCFTitleResizeWidth(int pressWidth, int pressX, int x);

@@ -6,13 +6,14 @@
 #include <utility>
 
 #include "cssettings.h"
+#include "dlgcore.h"
 #include "listupd.h"
 #include "pcfrec.h"
 #include "prf.h"
 
 namespace {
 
-constexpr uint32_t DLG_HIDE_SYSTEM = 0x40; // flags
+constexpr uint32_t DLG_HIDE_SYSTEM = DX_HIDE_SYSTEM; // of the second flags word
 constexpr uint32_t DLG_SEVERAL_QMGRS = 0x800;
 constexpr uint32_t OPT_ONLY_A = 0x10000, OPT_ONLY_B = 0x20000, OPT_DIFFERING = 0x40000,
                    OPT_MATCHING = 0x80000;
@@ -245,7 +246,7 @@ bool PCFEntryShownByOptions(const DialogWords* dialog, ListArea* area, ListEntry
             return false;
         }
     }
-    if ((dialog->flags & DLG_HIDE_SYSTEM) && entry->namePosition) {
+    if ((dialog->exportFlags & DLG_HIDE_SYSTEM) && entry->namePosition) {
         const uint8_t* name = reinterpret_cast<uint8_t*>(entry) + entry->namePosition;
         uint16_t n;
         std::memcpy(&n, name + 2, 2);

@@ -8,6 +8,7 @@ list(APPEND TARVO_DIALOGS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/dlgtitle.cpp
     ${CMAKE_CURRENT_LIST_DIR}/listkeys.cpp
     ${CMAKE_CURRENT_LIST_DIR}/listcols.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/listmove.cpp
     ${CMAKE_CURRENT_LIST_DIR}/listupd.cpp
     ${CMAKE_CURRENT_LIST_DIR}/colsize.cpp
 )

@@ -11,16 +11,16 @@
 #include "cssettings.h"
 #include "cstrace.h"
 #include "defobj.h"
+#include "dlgtitle.h"
 #include "listcols.h"
 #include "listctl.h"
 #include "prf.h"
+#include "shell.h"
 
 namespace {
 
 constexpr uint32_t SIDE_TICKED = 0x1;
-constexpr uint32_t DLG_WEB = 0x80;   // flags
-constexpr uint32_t DLG_ALARM = 0x80; // state
-constexpr uint32_t DLG_FLASHING = 0x200; // flags: an entry shown flashes
+constexpr uint32_t DLG_WEB = 0x80; // flags
 constexpr uint32_t OPT_MARK_DIFFS = 0x400000, OPT_ONLY_DIFFS = 0x800000;
 constexpr uint32_t MODE_PRINT = 0x1, MODE_TOP = 0x2;
 
@@ -278,15 +278,6 @@ void LUxRebuild(DialogWords* dialog, HWND list, const PCFListRows& all, int care
 } // namespace
 
 PCFListFilterHooks PCFListFilter = {};
-int32_t AlarmDialogCount = 0;
-int32_t BlinkActive = 0;
-
-void PCFLowerAlarm(DialogWords* dialog) {
-    if (!(dialog->state & DLG_ALARM)) return;
-    dialog->state &= ~DLG_ALARM;
-    if (AlarmDialogCount > 0) AlarmDialogCount--;
-}
-
 bool PCFEntryOwnKeys(const ListEntry* entry, std::string* first, std::string* second,
                      bool* haveSecond, bool* descending) {
     if (!(entry->flags & LE_OWN_KEY1)) return false;
@@ -344,7 +335,7 @@ static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
     for (DialogSide* side = LUxFirstSide(dialog); side; side = side->next)
         if (LUxSideActive(dialog, side)) items += side->currentArea->count;
     if (!secondPass && PCFListFilter.beginScan) PCFListFilter.beginScan(dialog, items);
-    dialog->flags &= ~DLG_FLASHING;
+    dialog->flags &= ~DIALOG_SHOWS_ALARM;
     layout->flags &= static_cast<uint16_t>(~LA_OWN_KEYS);
     rows->reserve(static_cast<size_t>(items));
     for (DialogSide* side = LUxFirstSide(dialog); side; side = side->next) {
@@ -366,7 +357,7 @@ static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
                 PCFEntryShownByOptions(dialog, area, e) &&
                 (!PCFListFilter.shows || PCFListFilter.shows(dialog, area, e, side, index));
             if (shown && (e->flags & (LE_FLASH | LE_CELL_FLASH))) {
-                dialog->flags |= DLG_FLASHING;
+                dialog->flags |= DIALOG_SHOWS_ALARM;
                 BlinkActive = 1;
             }
             if (shown) {
@@ -554,7 +545,8 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
         }
         top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
     }
-    PCFLowerAlarm(dialog);
+    PCFClearDialogAlarm(dialog);
+    dialog->flags &= ~DIALOG_SHOWS_ALARM; // until an entry shown flashes again
 
     PCFTextMeasure screen, print;
     PCFTextMeasure* screenMeasure = nullptr;

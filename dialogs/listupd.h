@@ -94,9 +94,5 @@ void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
 bool PCFEntryOwnKeys(const ListEntry* entry, std::string* first, std::string* second,
                      bool* haveSecond, bool* descending);
 
-// A dialog's filter alarm ends (state bit 0x80 cleared): the program's count of alarmed lists
-// is lowered by one, never below 0. GUI thread.
-void PCFLowerAlarm(DialogWords* dialog);
-
 // Frees what the list update keeps between calls for the dialog.
 void PCFFreeListCache(DialogWords* dialog);

@@ -144,6 +144,7 @@ struct DialogWords {
     HWND fieldsWindow;
     HWND qmListWindow;
     HWND toolTip;
+    HWND toolTitle; // the title band whose tip is shown, or null
     HWND filterButton;
     HWND listDialog;
     HWND refreshDialog;

@@ -14,6 +14,9 @@ set(TARVO_DIALOG_WINDOWS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/fldinput.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fldpane.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fldact.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dlgrefresh.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dlgtitlewnd.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dlgoption.cpp
 )
 if(TARVO_WINDOWS)
 list(APPEND TARVO_DIALOGS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/dlgaccess.cpp)

@@ -30,7 +30,7 @@ HWND ActiveWindow = nullptr;
 int32_t TimerTicks = 7;
 int32_t DebugTitleHold = 0;
 int32_t LocationAlarmCount = 0;
-int32_t BlinkPhase = 0;
+// AlarmDialogCount, BlinkActive and BlinkPhase are the object lists' (dlgtitle.cpp).
 HFONT DataFont = nullptr;
 
 // Defined by the HTTP listener and the broker administration.

@@ -8,6 +8,10 @@
 
 #include "dlgcore.h"
 
+// The scroll codes as the platform numbers them.
+constexpr int SB_LINELEFT_CODE = 0, SB_LINERIGHT_CODE = 1, SB_PAGELEFT_CODE = 2,
+              SB_PAGERIGHT_CODE = 3, SB_THUMBPOSITION_CODE = 4, SB_THUMBTRACK_CODE = 5;
+
 namespace {
 
 TEST(DialogOptions, CompareBitsFollowTheTemplateAndDefaultsFillAnEmptyWord) {
@@ -90,23 +94,30 @@ TEST(DialogLayout, BandsOfAListAndOfADetailDialog) {
 }
 
 TEST(DialogLayout, DetailSplitBetweenFieldsCommandLineAndDataPane) {
-    // Without a data pane the fields take everything.
-    PCFDetailSplit s = PCFSplitDetail(300, 120, true, false, false, 25, 1, 23);
-    EXPECT_EQ(s.fieldsHeight, 300);
-    EXPECT_EQ(s.visibleRows, (300 - 1) / 23);
-    // With one: the natural height, at most half of what the command line leaves.
-    s = PCFSplitDetail(300, 120, true, true, true, 25, 1, 23);
-    EXPECT_EQ(s.commandLine, 25);
-    EXPECT_EQ(s.fieldsHeight, 120);
-    EXPECT_EQ(s.dataHeight, 300 - 120 - 25);
-    s = PCFSplitDetail(300, 500, true, true, false, 25, 1, 23);
-    EXPECT_EQ(s.fieldsHeight, 150);
-    EXPECT_EQ(s.dataHeight, 150);
-    // Hidden fields leave the data pane the whole height.
-    s = PCFSplitDetail(300, 120, false, true, false, 25, 1, 23);
-    EXPECT_EQ(s.fieldsHeight, 0);
-    EXPECT_EQ(s.dataHeight, 300);
-    EXPECT_EQ(s.visibleRows, 0);
+    // The fields window holds whole rows (the border once): a row it cut would show half its
+    // label and editor.
+    struct Row {
+        int rest, natural;
+        bool fields, data, command;
+        int fieldsHeight, commandLine, dataHeight, rows;
+    } rows[] = {
+        {300, 120, true, false, false, 300, 0, 0, 13}, // without a data pane: everything
+        {310, 120, true, false, false, 300, 0, 0, 13}, // ... in whole rows
+        {267, 120, true, false, false, 254, 0, 0, 11},
+        {300, 116, true, true, true, 116, 25, 159, 5}, // the natural height
+        {300, 120, true, true, true, 116, 25, 159, 5}, // ... in whole rows, the rest to data
+        {300, 500, true, true, false, 139, 0, 161, 6}, // at most half
+        {300, 120, false, true, false, 0, 0, 300, 0},  // hidden fields: all to the data pane
+        {10, 120, true, false, false, 10, 0, 0, 0},    // too low for one row: as it is
+    };
+    for (const Row& r : rows) {
+        PCFDetailSplit s =
+            PCFSplitDetail(r.rest, r.natural, r.fields, r.data, r.command, 25, 1, 23);
+        EXPECT_EQ(s.fieldsHeight, r.fieldsHeight) << r.rest << " " << r.natural;
+        EXPECT_EQ(s.commandLine, r.commandLine) << r.rest << " " << r.natural;
+        EXPECT_EQ(s.dataHeight, r.dataHeight) << r.rest << " " << r.natural;
+        EXPECT_EQ(s.visibleRows, r.rows) << r.rest << " " << r.natural;
+    }
 }
 
 TEST(DialogLayout, NaturalSizeIsLimitedToThreeQuartersOfTheWorkArea) {
@@ -287,6 +298,95 @@ TEST(DialogTick, StaleMarksStatusTextsAndHiddenDialogs) {
     EXPECT_TRUE(PCFPlanTick(&t.d, 506) & TICK_SHOW_NO_RESPONSE);
     t.d.flags = DF_DEFAULT_ACTIONS;
     EXPECT_TRUE(PCFPlanTick(&t.d, 507) & TICK_DEFAULT_ACTIONS);
+}
+
+TEST(DialogRefreshRate, ScrollCodesStepTheIntervalWithinTwelveHours) {
+    struct Row {
+        int32_t interval;
+        int code, thumb;
+        int32_t expected;
+    } rows[] = {
+        {10, SB_LINELEFT_CODE, 0, 9},        {10, SB_LINERIGHT_CODE, 0, 11},
+        {10, SB_PAGELEFT_CODE, 0, 0},        {5, SB_PAGELEFT_CODE, 0, 0},
+        {10, SB_PAGERIGHT_CODE, 0, 20},      {43195, SB_PAGERIGHT_CODE, 0, 43200},
+        {0, SB_LINELEFT_CODE, 0, 0},         {43200, SB_LINERIGHT_CODE, 0, 43200},
+        {10, SB_THUMBPOSITION_CODE, 90, 90}, {10, SB_THUMBTRACK_CODE, 50000, 43200},
+        {10, SB_THUMBTRACK_CODE, -5, 0},     {10, 8 /* SB_ENDSCROLL */, 0, 10},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(PCFRefreshRateStep(r.interval, r.code, r.thumb), r.expected)
+            << r.interval << " code " << r.code;
+}
+
+TEST(DialogOptionsMenu, EachChoiceChangesItsGroupAndTheCheckMarksFollow) {
+    struct Row {
+        uint32_t options;
+        int id;
+        bool ctrl, list;
+        uint32_t expected, group;
+    } rows[] = {
+        {0x0, 600, false, false, 0x10, 0x10}, // "Strip Headers" toggles
+        {0x10, 600, false, false, 0x0, 0x10},
+        {0x1, 602, false, false, 0x4, 0xF}, // one of the four
+        {0x8 | 0x40, 603, false, false, 0x1 | 0x40, 0xF},
+        {0x100, 606, false, false, 0x200, 0xF00},      // message context
+        {0xF0000, 707, false, true, 0x10000, 0xF0000}, // one kind of compare entry
+        {0x10000, 710, true, true, 0x90000, 0xF0000},  // with Ctrl: combined
+        {0x90000, 707, true, true, 0x80000, 0xF0000},
+        {0x10000, 711, false, true, 0xF0000, 0xF0000}, // "All"
+        {0x0, 712, false, true, 0x8000, 0x8000},
+        {0x0, 735, false, true, 0x400000, 0x400000}, // list and detail forms
+        {0x0, 735, false, false, 0x100000, 0x100000},
+        {0x0, 736, false, true, 0x800000, 0x800000},
+        {0x1234, 0, false, true, 0x1234, 0x0}, // no choice: nothing changes
+        {0x1234, 999, false, true, 0x1234, 0x0},
+    };
+    for (const Row& r : rows) {
+        uint32_t group = 0xDEAD;
+        EXPECT_EQ(PCFOptionChange(r.options, r.id, r.ctrl, r.list, &group), r.expected)
+            << r.id << std::hex << " from " << r.options;
+        EXPECT_EQ(group, r.group) << r.id;
+    }
+    // The conversion, properties and search offset items show their check mark while their bit
+    // is clear; the others while it is set.
+    EXPECT_TRUE(PCFOptionChecked(0x0, 617, false));
+    EXPECT_FALSE(PCFOptionChecked(0x40, 617, false));
+    EXPECT_TRUE(PCFOptionChecked(0x0, 781, false));
+    EXPECT_TRUE(PCFOptionChecked(0x0, 697, false));
+    EXPECT_TRUE(PCFOptionChecked(0x10, 600, false));
+    EXPECT_TRUE(PCFOptionChecked(0x1, 603, false));
+    EXPECT_FALSE(PCFOptionChecked(0x1, 601, false));
+    EXPECT_TRUE(PCFOptionChecked(0x400000, 735, true));
+    EXPECT_FALSE(PCFOptionChecked(0x400000, 735, false));
+}
+
+TEST(DialogDoubleClick, BrowseSwitchOrOpen) {
+    struct Row {
+        const char* title;
+        bool browse, browsable, switching, alt;
+        int command;
+    } rows[] = {
+        {"Queue List", true, true, false, false, 782},
+        {"Queue List", true, true, false, true, 517}, // Alt inverts the preference
+        {"Queue List", false, true, false, true, 782},
+        {"Queue List", true, false, false, false, 517}, // not a queue that can be browsed
+        {"Channel List", true, true, false, false, 517},
+        {"Predefined Dialog List", false, false, true, false, 691},
+        {"Predefined Dialog List", false, false, true, true, 517},
+        {"Predefined Dialog List", false, false, false, true, 691},
+        {nullptr, true, true, true, false, 517},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(PCFDoubleClickCommand(r.title, r.browse, r.browsable, r.switching, r.alt),
+                  r.command)
+            << (r.title ? r.title : "(none)") << " alt " << r.alt;
+}
+
+TEST(DialogMessageSteps, PrevStopsAtTheFirstMessage) {
+    EXPECT_EQ(PCFStepPosition(0, true), -1);
+    EXPECT_EQ(PCFStepPosition(1, true), 0);
+    EXPECT_EQ(PCFStepPosition(0, false), 1);
+    EXPECT_EQ(PCFStepPosition(41, false), 42);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "cs.h"
 #include "listtest.h"
+#include "prf.h"
 #include "replyparm.h"
 
 namespace {
@@ -93,6 +94,39 @@ TEST_F(ListAreas, EachParameterTypeFillsItsColumn) {
     EXPECT_EQ(FieldState(area, e[0], Col(TestColumns::MISSING)), 0);
     EXPECT_EQ(FieldInt(area, e[0], Col(TestColumns::TYPE)), 2);
     CSFreeMem(area);
+}
+
+// "Predict Hexadecimal characters": bytes shown as text are read as EBCDIC when that gives
+// more readable characters, for short values only.
+TEST_F(ListAreas, BytesShownAsTextArePredictedAsEbcdicWhenThatReadsBetter) {
+    struct Row {
+        std::string bytes;
+        bool predict;
+        std::string shown;
+    } rows[] = {
+        {"\xC1\xC2\xC3\x40\xF1", false, "...@."},                // plain: what is printable
+        {"\xC1\xC2\xC3\x40\xF1", true, "ABC 1"},                 // EBCDIC reads better
+        {"plain text", true, "plain text"},                      // ASCII stays
+        {std::string(151, '\xC1'), true, std::string(151, '.')}, // too long to predict
+        {std::string(150, '\xC1'), true, std::string(150, 'A')},
+    };
+    uint32_t saved = AppOptions.settings;
+    for (const Row& row : rows) {
+        if (row.predict)
+            AppOptions.settings |= SET_PREDICT_HEX;
+        else
+            AppOptions.settings &= ~SET_PREDICT_HEX;
+        ReplyBuilder r;
+        r.String(TestColumns::NAME, "Q.BYTES", 48).OwnBytes(TestColumns::TEXT, row.bytes);
+        ListArea* area = list.Refresh({r.Message()});
+        ASSERT_NE(area, nullptr);
+        std::vector<ListEntry*> e = Entries(area);
+        ASSERT_EQ(e.size(), 1u);
+        EXPECT_EQ(FieldText(area, e[0], Col(TestColumns::TEXT)), row.shown)
+            << row.bytes.size() << " bytes, predict " << row.predict;
+        CSFreeMem(area);
+    }
+    AppOptions.settings = saved;
 }
 
 TEST_F(ListAreas, OversizedValuesAreCutToTheirColumnsAndTheAreaStaysWhole) {

@@ -202,6 +202,24 @@ TEST(ListTitles, TitleHitsFindCellsAndBorders) {
     EXPECT_EQ(PCFTitleHit(s.area, 400, 3, &border), -1);
 }
 
+TEST(ListTitles, TooltipsAndResizing) {
+    TestColumns columns;
+    char text[100];
+    columns.depth.keyword = "CURDEPTH";
+    EXPECT_STREQ(PCFTitleTipText(&columns.depth, text, sizeof(text)), "Current Depth (CURDEPTH)");
+    EXPECT_STREQ(PCFTitleTipText(nullptr, text, sizeof(text)), " ");
+    struct Row {
+        int width, from, to, expected;
+    } rows[] = {
+        {60, 100, 130, 90}, // wider by the distance dragged
+        {60, 100, 70, 30},  // narrower
+        {60, 100, 40, 1},   // never below 1 pixel
+        {60, 100, -500, 1},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(PCFTitleResizeWidth(r.width, r.from, r.to), r.expected) << r.to;
+}
+
 TEST(DialogTitles, TheTitleNamesQueueManagerKindWaitAndRefresh) {
     TestColumns columns;
     TestListDialog list(columns.columns);
@@ -219,6 +237,26 @@ TEST(DialogTitles, TheTitleNamesQueueManagerKindWaitAndRefresh) {
     PCFFormatDialogTitle(&list.dialog, "", true, title, sizeof(title));
     EXPECT_STREQ(title,
                  "HTTP:QM1[Multi QMgr]/Queue List:2 CmdLevel(FFFF) PCFLIST(GLOBAL) UserList(No)");
+    // Which column list side A shows: a saved definition's, another or none.
+    list.dialog.flags = 0;
+    list.dialog.instance = 1;
+    static std::vector<ListColumn> saved;
+    saved = columns.columns;
+    PCFDefinitionColumns = [](const DialogDefinition*) -> const ListColumn* {
+        return saved.data();
+    };
+    list.dialog.definition = reinterpret_cast<DialogDefinition*>(&saved);
+    list.dialog.sideA.columns = saved.data();
+    PCFFormatDialogTitle(&list.dialog, "", true, title, sizeof(title));
+    EXPECT_STREQ(title, "QM1/Queue List CmdLevel(FFFF) PCFLIST(DLGINFO) UserList(No)");
+    list.dialog.definition = nullptr;
+    PCFFormatDialogTitle(&list.dialog, "", true, title, sizeof(title));
+    EXPECT_STREQ(title, "QM1/Queue List CmdLevel(FFFF) PCFLIST(LOCAL) UserList(No)");
+    list.dialog.sideA.columns = nullptr;
+    PCFFormatDialogTitle(&list.dialog, "", true, title, sizeof(title));
+    EXPECT_STREQ(title, "QM1/Queue List CmdLevel(FFFF) PCFLIST(NULL) UserList(No)");
+    PCFDefinitionColumns = nullptr;
+    list.dialog.sideA.columns = columns.columns.data();
 }
 
 TEST(StatusTexts, PrecedenceOfLevels) {

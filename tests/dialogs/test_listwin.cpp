@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <thread>
 
 #include "cs.h"
 #include "cssettings.h"
+#include "dlgcore.h"
 #include "dlgtitle.h"
 #include "listcols.h"
 #include "listctl.h"
 #include "listtest.h"
+#include "listupd.h"
 #include "prf.h"
+#include "shell.h"
 #include "winharness.h"
 
 namespace {
@@ -183,7 +187,13 @@ TEST_F(ListWindows, SortingByATitleReordersTheListAndKeepsTheCaretEntry) {
 TEST_F(ListWindows, HideSystemObjectsAndEmptyColumns) {
     Show({{"SYSTEM.DEFAULT.LOCAL.QUEUE", 1}, {"SYSTEMX.Q", 2}, {"APP.Q", 3}});
     EXPECT_EQ(Lb(LB_GETCOUNT), 3);
+    // The command engine's "build silently" bit of the mode word is not the option.
     list.dialog.flags |= 0x40;
+    PCFUpdateList(nullptr, nullptr, &list.dialog, 0, 1, nullptr);
+    EXPECT_EQ(Lb(LB_GETCOUNT), 3);
+    list.dialog.flags &= ~0x40u;
+    // The option is a bit of the second flags word, the one the kind's settings keep as "nosys".
+    list.dialog.exportFlags |= DX_HIDE_SYSTEM;
     PCFUpdateList(nullptr, nullptr, &list.dialog, 0, 1, nullptr);
     ASSERT_EQ(Lb(LB_GETCOUNT), 2);
     EXPECT_EQ(NameAt(0), "APP.Q");
@@ -196,6 +206,154 @@ TEST_F(ListWindows, HideSystemObjectsAndEmptyColumns) {
     EXPECT_FALSE(PCFAreaColumns(area)[columns.Index(TestColumns::DESC)].columnWord & COL_SHOWN);
     EXPECT_GT(PCFAreaSizes(area)[columns.Index(TestColumns::NAME)].screen, 0);
     EXPECT_GT(list.dialog.columnsWidth, 0);
+}
+
+// A filter that lets every entry through and makes the one named Q.HOT flash.
+bool FlashHot(DialogWords*, ListArea* area, ListEntry* entry, DialogSide*, int32_t) {
+    if (FieldText(area, entry, 0) == "Q.HOT") entry->flags |= LE_FLASH;
+    return true;
+}
+
+TEST_F(ListWindows, AlarmAndFlashMarksFollowTheList) {
+    // A list update lowers the alarm it clears: the program's alarm count goes with it.
+    Show({{"Q.HOT", 1}, {"Q.COLD", 2}});
+    list.dialog.state |= 0x80;
+    AlarmDialogCount = 1;
+    PCFUpdateList(nullptr, nullptr, &list.dialog, 0, 1, nullptr);
+    EXPECT_FALSE(list.dialog.state & 0x80);
+    EXPECT_EQ(AlarmDialogCount, 0);
+    PCFUpdateList(nullptr, nullptr, &list.dialog, 0, 1, nullptr);
+    EXPECT_EQ(AlarmDialogCount, 0) << "never below 0";
+    // A flashing entry marks the dialog and asks the main window's timer to blink.
+    PCFListFilterHooks saved = PCFListFilter;
+    PCFListFilter = {nullptr, FlashHot, nullptr};
+    BlinkActive = 0;
+    PCFUpdateList(nullptr, nullptr, &list.dialog, 0, 1, nullptr);
+    EXPECT_TRUE(list.dialog.flags & DIALOG_SHOWS_ALARM);
+    EXPECT_EQ(BlinkActive, 1);
+    PCFListFilter = saved;
+    PCFUpdateList(nullptr, nullptr, &list.dialog, 0, 1, nullptr);
+    EXPECT_FALSE(list.dialog.flags & DIALOG_SHOWS_ALARM) << "nothing flashes any more";
+    BlinkActive = 0;
+}
+
+// The name an entry's name position points at.
+std::string NameAtPosition(ListEntry* e) {
+    if (!e->namePosition) return "<none>";
+    const uint8_t* field = reinterpret_cast<uint8_t*>(e) + e->namePosition;
+    uint16_t n;
+    std::memcpy(&n, field + 2, 2);
+    return std::string(reinterpret_cast<const char*>(field + 12), n);
+}
+
+std::vector<int32_t> AreaOrder(ListArea* area) {
+    std::vector<int32_t> ids;
+    for (int i = 0; i < area->columns; ++i)
+        ids.push_back(PCFAreaColumns(area)[i].attribute->parameterId);
+    return ids;
+}
+
+TEST_F(ListWindows, ADraggedColumnMovesWithItsValuesAndBecomesTheDialogsList) {
+    using C = TestColumns;
+    struct Row {
+        int32_t moved, onto;
+        std::vector<int32_t> first; // the order of the first columns after the move
+    };
+    const Row rows[] = {
+        {C::NAME, C::DEPTH, {C::DEPTH, C::NAME, C::TYPE}}, // onto its neighbour: the two swap
+        {C::NAME, C::TYPE, {C::DEPTH, C::NAME, C::TYPE}},  // further right: just before it
+        {C::TYPE, C::NAME, {C::TYPE, C::NAME, C::DEPTH}},  // to the left: before it
+        {C::DEPTH, C::NAMES, {C::NAME, C::TYPE, C::DESC, C::DEPTH, C::NAMES}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.moved);
+        if (list.dialog.sideA.columnsOwned) CSFreeMem(list.dialog.sideA.columns);
+        list.dialog.sideA.columns = columns.columns.data();
+        list.dialog.sideA.columnsOwned = 0;
+        Show({{"Q.ONE", 11}, {"Q.TWO", 22}, {"SYSTEM.Q", 33}});
+        ListArea* area = list.dialog.sideA.currentArea;
+        ASSERT_NE(area, nullptr);
+        ListColumnSize depthSize = PCFAreaSizes(area)[columns.Index(C::DEPTH)];
+        int from = -1, onto = -1;
+        for (int i = 0; i < area->columns; ++i) {
+            if (PCFAreaColumns(area)[i].attribute->parameterId == row.moved) from = i;
+            if (PCFAreaColumns(area)[i].attribute->parameterId == row.onto) onto = i;
+        }
+        ASSERT_TRUE(PCFMoveColumns(&list.dialog, from, onto));
+        std::vector<int32_t> order = AreaOrder(area);
+        ASSERT_GE(order.size(), row.first.size());
+        EXPECT_EQ(std::vector<int32_t>(order.begin(), order.begin() + long(row.first.size())),
+                  row.first);
+        int name = -1, depth = -1;
+        for (int i = 0; i < area->columns; ++i) {
+            if (order[size_t(i)] == C::NAME) name = i;
+            if (order[size_t(i)] == C::DEPTH) depth = i;
+        }
+        std::map<std::string, int32_t> values;
+        for (ListEntry* e : Entries(area)) {
+            values[FieldText(area, e, name)] = FieldInt(area, e, depth);
+            EXPECT_EQ(NameAtPosition(e), FieldText(area, e, name));
+        }
+        EXPECT_EQ(values,
+                  (std::map<std::string, int32_t>{{"Q.ONE", 11}, {"Q.TWO", 22}, {"SYSTEM.Q", 33}}));
+        EXPECT_EQ(PCFAreaSizes(area)[depth].screen, depthSize.screen) << "the width moves along";
+        // The dialog's own column list is the new order, and the next refresh asks for it.
+        ASSERT_TRUE(list.dialog.sideA.columnsOwned);
+        for (int i = 0; i < area->columns; ++i)
+            EXPECT_EQ(list.dialog.sideA.columns[i].attribute->parameterId, order[size_t(i)]);
+        EXPECT_TRUE(PCFSameColumns(area, list.dialog.sideA.columns));
+        // The system queue is still known by its name once moved.
+        list.dialog.exportFlags |= DX_HIDE_SYSTEM;
+        PCFUpdateList(nullptr, nullptr, &list.dialog, 0, 1, nullptr);
+        EXPECT_EQ(Lb(LB_GETCOUNT), 2);
+        list.dialog.exportFlags &= ~DX_HIDE_SYSTEM;
+    }
+    if (list.dialog.sideA.columnsOwned) CSFreeMem(list.dialog.sideA.columns);
+    list.dialog.sideA.columns = columns.columns.data();
+    list.dialog.sideA.columnsOwned = 0;
+}
+
+TEST_F(ListWindows, ANewColumnListRebuildsTheShownAreaAndAsksForWhatIsMissing) {
+    using C = TestColumns;
+    Show({{"Q.ONE", 11}, {"Q.TWO", 22}});
+    ListArea* area = list.dialog.sideA.currentArea;
+    ASSERT_NE(area, nullptr);
+    bool missing = false;
+    EXPECT_EQ(PCFRebuildArea(area, columns.columns.data(), &missing), nullptr)
+        << "the same columns need no rebuild";
+    AttributeDef extra = columns.depth;
+    extra.parameterId = 7100;
+    auto* fresh = static_cast<ListColumn*>(CSGetMem(sizeof(ListColumn) * 4));
+    fresh[0] = {&columns.depth, COL_CHOSEN};
+    fresh[1] = {&columns.name, COL_CHOSEN | COL_SORT_UP};
+    fresh[2] = {&extra, COL_CHOSEN};
+    fresh[3] = {nullptr, 0};
+    PCFApplyColumns(&list.dialog, fresh);
+    MSG m;
+    while (PeekMessageA(&m, list.window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+    }
+    PCFRebuildSideAreas(&list.dialog, 1);
+    area = list.dialog.sideA.currentArea;
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(AreaOrder(area), (std::vector<int32_t>{C::DEPTH, C::NAME, 7100}));
+    std::map<std::string, int32_t> values;
+    for (ListEntry* e : Entries(area)) {
+        values[FieldText(area, e, 1)] = FieldInt(area, e, 0);
+        EXPECT_EQ(NameAtPosition(e), FieldText(area, e, 1));
+        EXPECT_EQ(FieldState(area, e, 2), LF_NOT_RECEIVED);
+    }
+    EXPECT_EQ(values, (std::map<std::string, int32_t>{{"Q.ONE", 11}, {"Q.TWO", 22}}));
+    EXPECT_EQ(Lb(LB_GETCOUNT), 2);
+    EXPECT_TRUE(PeekMessageA(&m, list.window, WM_COMMAND, WM_COMMAND, PM_REMOVE) &&
+                LOWORD(m.wParam) == 1)
+        << "a refresh fetches the new column";
+    // Taking the template's own list again keeps no private copy.
+    auto* standard =
+        static_cast<ListColumn*>(CSGetMem(sizeof(ListColumn) * columns.columns.size()));
+    std::memcpy(standard, columns.columns.data(), sizeof(ListColumn) * columns.columns.size());
+    PCFApplyColumns(&list.dialog, standard);
+    EXPECT_EQ(list.dialog.sideA.columns, columns.columns.data());
+    EXPECT_FALSE(list.dialog.sideA.columnsOwned);
 }
 
 class StatusLines : public ::testing::Test {

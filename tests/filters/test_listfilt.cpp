@@ -490,9 +490,9 @@ TEST_F(ListFilterField, TheAlarmCountFallsWhenTheAlarmEnds) {
     AlarmDialogCount = 2;
     FreeDialogWords(ending);
     EXPECT_EQ(AlarmDialogCount, 1);
-    PCFLowerAlarm(&list.dialog);
+    PCFClearDialogAlarm(&list.dialog);
     EXPECT_EQ(AlarmDialogCount, 0);
-    PCFLowerAlarm(&list.dialog); // never below 0
+    PCFClearDialogAlarm(&list.dialog); // never below 0
     EXPECT_EQ(AlarmDialogCount, 0);
 }
 

@@ -8,11 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <windows.h>
+#include <commctrl.h>
 
 #include "pcfdlg.h"
 #include "pcfrec.h"
@@ -269,6 +273,13 @@ class DialogProgram : public ProgramFixture {
         ASSERT_TRUE((*tree)->Ok());
         ASSERT_TRUE(winharness::PumpUntil([&] { return (*tree)->Find({location_}).image == 1; },
                                           DIALOG_BUDGET_MS));
+    }
+    // Starts the program connected and opens the location's queue list.
+    void OpenQueueList(Program& tarvo, HWND* main, std::unique_ptr<RemoteTree>* tree,
+                       HWND* dialog) {
+        ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, main, tree));
+        *dialog = Open(tarvo, *main, **tree, {location_}, 534, "Queue List");
+        ASSERT_NE(*dialog, nullptr);
     }
     HWND Open(Program& tarvo, HWND main, RemoteTree& tree, const std::vector<std::string>& item,
               int command, const std::string& title) {
@@ -548,6 +559,188 @@ TEST_F(DialogProgram, AFilterSortsTheListAndShowsTheFieldsAndVariablesItNames) {
     ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, DIALOG_BUDGET_MS));
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+BOOL CALLBACK FindTipProc(HWND window, LPARAM found) {
+    char cls[64] = "";
+    GetClassNameA(window, cls, sizeof(cls));
+    auto* f = reinterpret_cast<HWND*>(found);
+    if (strcmp(cls, "tooltips_class32") == 0 && GetWindow(window, GW_OWNER) == f[0]) f[1] = window;
+    return TRUE;
+}
+
+// The tooltip window of a dialog's title bands: a top-level window the dialog owns.
+HWND FindTitleTips(HWND dialog) {
+    HWND found[2] = {dialog, nullptr};
+    EnumThreadWindows(GetWindowThreadProcessId(dialog, nullptr), FindTipProc,
+                      reinterpret_cast<LPARAM>(found));
+    return found[1];
+}
+
+// The text a tooltip gives for the tool of a window, asked for across the process boundary
+// with the tool record and the text buffer in the program's memory.
+std::string RemoteTipText(Program& tarvo, HWND tips, HWND tool) {
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE,
+                                 tarvo.pi.dwProcessId);
+    if (!process) return "<no process>";
+    constexpr size_t room = 400;
+    auto* remote = static_cast<char*>(
+        VirtualAllocEx(process, nullptr, sizeof(TOOLINFOA) + room, MEM_COMMIT, PAGE_READWRITE));
+    std::string text = "<no memory>";
+    if (remote) {
+        TOOLINFOA ti = {};
+        ti.cbSize = TTTOOLINFOA_V1_SIZE;
+        ti.hwnd = tool;
+        ti.uId = 1;
+        ti.lpszText = remote + sizeof(TOOLINFOA);
+        char empty[room] = {};
+        WriteProcessMemory(process, remote, &ti, sizeof(ti), nullptr);
+        WriteProcessMemory(process, remote + sizeof(TOOLINFOA), empty, room, nullptr);
+        DWORD_PTR done = 0;
+        SendMessageTimeoutA(tips, TTM_GETTEXTA, room, reinterpret_cast<LPARAM>(remote),
+                            SMTO_ABORTIFHUNG, 5000, &done);
+        char buffer[room] = {};
+        ReadProcessMemory(process, remote + sizeof(TOOLINFOA), buffer, room - 1, nullptr);
+        text = buffer;
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return text;
+}
+
+bool IsSystemName(const std::string& name) {
+    return name.rfind("SYSTEM.", 0) == 0;
+}
+
+// What an operator does with a queue list's options and titles, through TARVO's own windows:
+// system objects hidden and shown again, a column dragged to another place, the automatic
+// refresh changed in the Auto Refresh Rate window; what is kept for the kind is in TARVO.CFG
+// after the program ends.
+TEST_F(DialogProgram, TheQueueListsOptionsTitlesAndRefreshRate) {
+    Script({"DEFINE QLOCAL(DLG.ALPHA) MAXDEPTH(11)", "DEFINE QLOCAL(DLG.BETA) MAXDEPTH(22)"});
+    Program tarvo;
+    HWND main = nullptr, dialog = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(OpenQueueList(tarvo, &main, &tree, &dialog));
+    RemoteLines lines(tarvo.pi.dwProcessId, dialog);
+    std::vector<std::string> all = ExpectHeldQueues(lines, "DLG.ALPHA");
+    ASSERT_FALSE(HasFailure());
+    std::vector<std::string> user;
+    for (const std::string& n : all)
+        if (!IsSystemName(n)) user.push_back(n);
+    ASSERT_LT(user.size(), all.size()) << "the queue manager holds system queues";
+    auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+
+    // "Hide System Objects" leaves them out; chosen again, it shows them again.
+    PostMessageA(dialog, WM_COMMAND, 748, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return sorted(Names(lines.Lines())) == sorted(user); },
+                                      DIALOG_BUDGET_MS))
+        << ::testing::PrintToString(Names(lines.Lines()));
+    PostMessageA(dialog, WM_COMMAND, 748, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return sorted(Names(lines.Lines())) == sorted(all); },
+                                      DIALOG_BUDGET_MS));
+    PostMessageA(dialog, WM_COMMAND, 748, 0); // left on: the kind keeps it
+    ASSERT_TRUE(winharness::PumpUntil([&] { return sorted(Names(lines.Lines())) == sorted(user); },
+                                      DIALOG_BUDGET_MS));
+
+    HWND list = GetDlgItem(GetDlgItem(dialog, LIST_PANE_ID), LIST_ID);
+    ASSERT_NE(list, nullptr);
+    auto title = reinterpret_cast<HWND>(SendMessageA(list, UM_LB_GETTITLE, 1, 0));
+    ASSERT_NE(title, nullptr);
+    // Each title band has its tooltip; over a column it names the column's label and script
+    // keyword.
+    HWND tips = FindTitleTips(dialog);
+    ASSERT_NE(tips, nullptr);
+    EXPECT_EQ(SendMessageA(tips, TTM_GETTOOLCOUNT, 0, 0), 2);
+    POINT over = {6, 4};
+    ClientToScreen(title, &over);
+    SetCursorPos(over.x, over.y);
+    PCFInitAllDataSizes();
+    const AttributeDef* first =
+        PCFFindDefByTitle("Queue List")->listLayout->defaultColumns[0].attribute;
+    std::string tip = std::string(first->label ? first->label : "") + " (" +
+                      (first->keyword ? first->keyword : "") + ")";
+    EXPECT_TRUE(winharness::PumpUntil([&] { return RemoteTipText(tarvo, tips, title) == tip; },
+                                      DIALOG_BUDGET_MS))
+        << RemoteTipText(tarvo, tips, title) << " against " << tip;
+
+    // The name column dragged to the end of the titles goes before the last column, its cells
+    // with it (the columns share the list's width, so the last one reaches its right edge).
+    std::string before;
+    ASSERT_TRUE(lines.Line(-1, &before));
+    std::vector<std::string> heads = Split(before);
+    std::map<std::string, std::vector<std::string>> cellsBefore;
+    for (const std::string& l : lines.Lines())
+        cellsBefore[Split(l)[0]] = Split(l);
+    RECT band;
+    GetClientRect(title, &band);
+    PostMessageA(title, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(6, 4));
+    PostMessageA(title, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(band.right - 8, 4));
+    PostMessageA(title, WM_LBUTTONUP, 0, MAKELPARAM(band.right - 8, 4));
+    std::vector<std::string> moved;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            std::string t;
+            return lines.Line(-1, &t) && (moved = Split(t)) != heads;
+        },
+        DIALOG_BUDGET_MS));
+    size_t at = std::find(moved.begin(), moved.end(), heads[0]) - moved.begin();
+    ASSERT_GT(at, 0u) << before << " | " << ::testing::PrintToString(moved);
+    ASSERT_LT(at, moved.size());
+    std::vector<std::string> expected(heads.begin() + 1, heads.end());
+    expected.insert(expected.begin() + long(at), heads[0]);
+    EXPECT_EQ(moved, expected) << "only the name column moved";
+    for (const std::string& l : lines.Lines()) {
+        std::vector<std::string> cells = Split(l);
+        ASSERT_GT(cells.size(), at);
+        const std::vector<std::string>& old = cellsBefore[cells[at]];
+        ASSERT_FALSE(old.empty()) << l;
+        std::vector<std::string> want(old.begin() + 1, old.end());
+        want.insert(want.begin() + long(at), old[0]);
+        want.resize(cells.size());
+        EXPECT_EQ(cells, want) << "the cells follow their titles";
+    }
+
+    // "Auto Refresh..." opens the Auto Refresh Rate window; its scroll bar changes the interval
+    // at once, in the window and in the dialog's title; Apply keeps "Append"; Cancel closes and
+    // the interval stays.
+    PostMessageA(dialog, WM_COMMAND, 504, 0);
+    HWND rate = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return (rate = FindProcessWindow(tarvo.pi.dwProcessId, "DD_DLG_AUTOREFRESH",
+                                             "Auto Refresh Rate")) != nullptr;
+        },
+        OPEN_BUDGET_MS))
+        << ProcessWindows(tarvo.pi.dwProcessId);
+    HWND bar = FindControl(rate, 134), current = FindControl(rate, 182);
+    HWND append = FindControl(rate, 188), apply = FindControl(rate, 131);
+    ASSERT_TRUE(bar && current && append && apply);
+    EXPECT_EQ(Text(current), "2 seconds");
+    for (int i = 0; i < 3; ++i)
+        SendMessageA(rate, WM_HSCROLL, SB_PAGERIGHT, reinterpret_cast<LPARAM>(bar));
+    EXPECT_EQ(Text(current), "32 seconds");
+    EXPECT_NE(Text(dialog).find("(auto 32s)"), std::string::npos) << Text(dialog);
+    SendMessageA(append, BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageA(rate, WM_COMMAND, MAKEWPARAM(131, BN_CLICKED), reinterpret_cast<LPARAM>(apply));
+    PostMessageA(rate, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(rate); }, DIALOG_BUDGET_MS));
+    EXPECT_NE(Text(dialog).find("(auto 32s)"), std::string::npos) << Text(dialog);
+
+    PostMessageA(dialog, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, DIALOG_BUDGET_MS));
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+    std::string config = ShellReadFile(dir_ + "TARVO.CFG");
+    size_t section = config.find("DLG:\"Queue List\"");
+    ASSERT_NE(section, std::string::npos) << config;
+    std::string kind = config.substr(section, config.find("\nDLG:", section + 1) - section);
+    EXPECT_NE(kind.find("nosys"), std::string::npos) << kind;
+    EXPECT_NE(kind.find("autoexpapp"), std::string::npos) << kind;
+    EXPECT_NE(kind.find("refresh=32"), std::string::npos) << kind;
 }
 
 TEST_F(DialogProgram, DetailDialogsShowTheQueueManagersValues) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "cfgfile.h"
 #include "cs.h"
 #include "cssettings.h"
 #include "dlgwin.h"
@@ -129,6 +130,63 @@ TEST_F(DialogWindow, AListDialogHasItsPanesButtonsMenuAndHiddenOwner) {
     EXPECT_STREQ(text, "Show Buttons");
     SendMessageA(d->window, WM_COMMAND, 501, 0);
     EXPECT_TRUE(IsWindowVisible(refresh));
+}
+
+// Finds a control of a window by its id among its descendants.
+BOOL CALLBACK FindIdProc(HWND w, LPARAM lp) {
+    auto* f = reinterpret_cast<std::pair<int, HWND>*>(lp);
+    if (GetDlgCtrlID(w) == f->first) f->second = w;
+    return TRUE;
+}
+HWND ControlOf(HWND window, int id) {
+    std::pair<int, HWND> f = {id, nullptr};
+    EnumChildWindows(window, FindIdProc, reinterpret_cast<LPARAM>(&f));
+    return f.second;
+}
+
+// The Auto Refresh Rate window of the first dialog of a kind sets the kind's interval and
+// export; the second dialog's changes its own only; Cancel keeps an interval already scrolled.
+TEST_F(DialogWindow, OnlyTheFirstDialogOfAKindStoresItsRefreshRate) {
+    DialogWords* first = Open("Queue List");
+    DialogWords* second = Open("Queue List");
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->settings, second->settings);
+    ASSERT_EQ(second->instance, 2);
+    DialogSettings* s = first->settings;
+    s->refreshInterval = 0;
+    s->exportFlags &= ~0x8u;
+    for (DialogWords* d : {second, first}) {
+        SendMessageA(d->window, WM_COMMAND, 504, 0);
+        winharness::PumpMessages();
+        HWND rate = d->refreshDialog;
+        ASSERT_NE(rate, nullptr);
+        HWND bar = ControlOf(rate, 134);
+        ASSERT_NE(bar, nullptr);
+        SendMessageA(rate, WM_HSCROLL, SB_PAGERIGHT, reinterpret_cast<LPARAM>(bar));
+        SendMessageA(rate, WM_HSCROLL, SB_LINERIGHT, reinterpret_cast<LPARAM>(bar));
+        EXPECT_EQ(d->refreshInterval, 11);
+        EXPECT_NE(WindowText(d->window).find("(auto 11s)"), std::string::npos);
+        SendMessageA(ControlOf(rate, 188), BM_SETCHECK, BST_CHECKED, 0);
+        SendMessageA(rate, WM_COMMAND, 131, 0); // Apply
+        EXPECT_TRUE(d->exportFlags & 0x8) << "Append";
+        if (d == second) {
+            EXPECT_EQ(s->refreshInterval, 0) << "the second dialog keeps its choice to itself";
+            EXPECT_FALSE(s->exportFlags & 0x8);
+        } else {
+            EXPECT_EQ(s->refreshInterval, 11);
+            EXPECT_TRUE(s->exportFlags & 0x8);
+        }
+        // A scroll and then Cancel: the interval stays as scrolled.
+        SendMessageA(rate, WM_HSCROLL, SB_LINELEFT, reinterpret_cast<LPARAM>(bar));
+        SendMessageA(rate, WM_COMMAND, IDCANCEL, 0);
+        winharness::PumpMessages();
+        EXPECT_FALSE(IsWindow(rate));
+        EXPECT_EQ(d->refreshDialog, nullptr);
+        EXPECT_EQ(d->refreshInterval, 10);
+    }
+    EXPECT_EQ(s->refreshInterval, 11) << "only OK and Apply store";
+    s->refreshInterval = 0; // the kind's settings as the other tests expect them
+    s->exportFlags &= ~0x8u;
 }
 
 TEST_F(DialogWindow, OnTheTaskbarADialogHasNoHiddenOwner) {
