@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cfgfile.h"
+#include "compare.h"
 #include "cs.h"
 #include "cstrace.h"
 #include "dlgwin.h"
@@ -356,7 +357,10 @@ bool OnUpdateList(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     auto* side = reinterpret_cast<DialogSide*>(wp);
     // The side's list request has ended (the area is null when nothing is shown from it).
     if (side) side->sideFlags &= ~SIDE_LIST_REQUEST;
-    if (lp) PCFUpdateList(nullptr, reinterpret_cast<ListArea*>(lp), d, 0, 1, side);
+    if (lp && side && d->templ && (d->templ->flags & PCF_TF_COMPARE))
+        PCFCompareSideComplete(d, side, reinterpret_cast<ListArea*>(lp));
+    else if (lp)
+        PCFUpdateList(nullptr, reinterpret_cast<ListArea*>(lp), d, 0, 1, side);
     PCFRefreshListView(d);
     *r = 0;
     return true;

@@ -30,8 +30,6 @@ void DlgpNotAvailable(const char* what) {
 void ShowListDialog(void*) {
     DlgpNotAvailable("The list dialogs");
 }
-void PCFListDialog(DialogWords*, DialogAction*) {}
-void PCFDialogDialog(DialogAction*, DialogWords*) {}
 HWND PCFTabField(HWND, int, int) {
     return nullptr;
 }
@@ -44,13 +42,6 @@ int PCFIssueAction(int) {
 // No default objects are asked for: nothing is left waiting on their replies.
 int PCFInquireDefaults(Location*, int) {
     return 0;
-}
-int PCFBuildSelectionCommand(DialogAction*, DialogWords*, void*, int32_t*, Location**,
-                             DialogTemplate*, int32_t*, char*, void*) {
-    return 1;
-}
-int PCFBuildSelectionListCommand(DialogWords*, DialogTemplate*, DialogAction*, void**) {
-    return 1;
 }
 void PCFObjectChanged(Location*, DialogAction*, const char*, DialogWords*) {}
 
