@@ -26,6 +26,8 @@ namespace {
 
 constexpr int32_t SELx_NAME_ROOM = 500;          // the callers' name buffers
 constexpr int32_t SELx_DIALOG_QUALIFIER = 10051; // the dialog's options word
+constexpr int32_t SELx_CONNECTION_ID = 7006;
+constexpr int32_t SELx_GENERIC_CONNECTION_ID = 7007;
 
 // The selection a per-entry build walks: the item indexes taken when the walk starts, so that
 // a list update while a confirmation box is up neither repeats nor skips an entry (GUI thread).
@@ -209,8 +211,14 @@ int PCFBuildSelectionCommand(DialogAction* action, DialogWords* dialog, void* me
             if (u->command == command) used = true;
         if (!used) continue;
         ListFieldView view;
-        if (!PCFSelectionEntryField(dialog, area, entry, a->parameterId, sideB, &view)) continue;
-        if (!(view.state & LF_PRESENT)) continue; // nothing was received for it
+        // A connection the list shows by its generic connection id is named by it.
+        bool found = PCFSelectionEntryField(dialog, area, entry, a->parameterId, sideB, &view) &&
+                     (view.state & LF_PRESENT);
+        if (!found && a->parameterId == SELx_CONNECTION_ID)
+            found = PCFSelectionEntryField(dialog, area, entry, SELx_GENERIC_CONNECTION_ID, sideB,
+                                           &view) &&
+                    (view.state & LF_PRESENT);
+        if (!found) continue; // no column, or nothing was received for it
         int type = a->fieldType;
         int32_t id = a->parameterId;
         if (PCFIsIntegerType(type) || type == PCF_FT_BIT_SET) {

@@ -243,4 +243,14 @@ TEST_F(Compare, TheSidesCompleteInEitherOrder) {
     EXPECT_EQ(results["B first"], expected);
 }
 
+// The reply thread only hands a compare dialog's completed list to its window: the merge runs
+// there, not in reply processing under its lock.
+TEST_F(Compare, ACompletedSideIsPostedToTheWindowNotMergedInReplyProcessing) {
+    TestListDialog compare(columns.columns);
+    compare.templ.flags |= PCF_TF_COMPARE;
+    ListArea* posted = Keep(Area(compare, {{"Q1", 1, ""}}));
+    ASSERT_NE(posted, nullptr) << "the completed list goes to the window";
+    EXPECT_EQ(compare.dialog.sideA.compareArea, nullptr);
+}
+
 } // namespace
