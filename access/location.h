@@ -134,12 +134,19 @@ struct Location {
     char* password; // own storage, or null; never written to any file; replaced only under
                     // the connect's credentials lock (ForgetLocationPassword)
 
-    // Default objects.
-    uint32_t defaultsState; // bit 0x1 a step in progress, 4 the download timed out
-    int32_t defaultsTime;   // cleared with a time-out
-    int32_t defaultsStart;
-    int32_t defaultsKind;
+    // Default objects (the object dialogs' defaults cycle keeps them; changed under lock 5, or
+    // on the GUI thread before any inquiry of the cycle is out).
+    uint32_t defaultsState; // 0x1 running, 0x2 complete, 4 failed, 12 failed for lack of storage
+    int32_t defaultsTime;   // the last reply or start; cleared with a time-out
+    int32_t defaultsStart;  // when the running step was sent
+    int32_t defaultsKind;   // the row being inquired
     int32_t defaultsReplies;
+    uint32_t defaultsGeneration; // replies of another generation are passed over
+    int32_t defaultsRow;         // the next row to inquire
+    int32_t defaultsCount;       // default objects kept in this cycle
+    uint32_t defaultsFailed;     // rows whose inquiry failed in this cycle, by bit
+    ObjectRecord* defaultsRecord;        // scratch record of the row being inquired
+    int32_t defaultsRecordSize;
     CSList defaultObjects[LOC_DEFAULT_KINDS];
 
     // Connection, put side and get side.

@@ -11,6 +11,7 @@
 #include "bagsplit.h"
 #include "cs.h"
 #include "cstrace.h"
+#include "defobj.h"
 #include "dlgwin.h"
 #include "qmlist.h"
 #include "listctl.h"
@@ -52,7 +53,8 @@ int DlghOptionsMenu(DialogWords* dialog, HMENU menu, int row, bool* any) {
     *any = false;
     while (row < PCF_OPTIONS_ROWS) {
         const PCFOptionsRow& r = PCFOptionsMenuRows[row++];
-        bool applies = PCFOptionsRowApplies(r.flags, tf, list, false, title);
+        bool applies = PCFOptionsRowApplies(r.flags, tf, list,
+                                            FindDefaultObjectsEntry(dialog->templ), title);
         if (r.flags & OMR_END) {
             if (applies || !(r.flags & (OMR_COMPARE | OMR_LIST))) return row;
             return row;

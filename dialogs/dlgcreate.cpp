@@ -10,7 +10,9 @@
 #include "cfgfile.h"
 #include "cs.h"
 #include "cstrace.h"
+#include "defobj.h"
 #include "dlgwin.h"
+#include "fields.h"
 #include "listfilt.h"
 #include "location.h"
 #include "locinfo.h"
@@ -48,7 +50,7 @@ bool DlgcRegisterClasses() {
     DlgcIcon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(3));
     if (!DlgcIcon) DlgcIcon = LoadIcon(nullptr, IDI_APPLICATION);
     HICON standard = LoadIcon(nullptr, IDI_APPLICATION);
-    if (!DlgcRegister(PCF_FIELDS_CLASS, PCFPlainFieldsProc, CS_DBLCLKS, DlgcIcon) ||
+    if (!DlgcRegister(PCF_FIELDS_CLASS, PCFFieldProc, CS_DBLCLKS, DlgcIcon) ||
         !DlgcRegister(PCF_DIALOG_CLASS, PCFDialogWndProc, 0, DlgcIcon) ||
         !DlgcRegister(PCF_HIDDEN_CLASS, DefWindowProcA, 0, nullptr) ||
         !DlgcRegister(PCF_LISTPANE_CLASS, PCFListPaneProc, 0, standard) ||
@@ -251,7 +253,8 @@ DialogWords* PCFCommandDialog(HWND existingWindow, HWND ownerWindow, DialogWords
         return done(nullptr);
     };
     dialog->options =
-        PCFInitialOptions(dialog->options, DefaultDialogOptions, dialog->templ->flags, false);
+        PCFInitialOptions(dialog->options, DefaultDialogOptions, dialog->templ->flags,
+                          FindDefaultObjectsEntry(dialog->templ) != nullptr);
     if (!DlgcRecord(dialog)) return fail();
     if (DlgcLevelQuery(dialog)) return fail();
     DlgcSideMask(dialog, mask);

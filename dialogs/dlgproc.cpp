@@ -12,6 +12,7 @@
 #include "cs.h"
 #include "cstrace.h"
 #include "dlgwin.h"
+#include "fields.h"
 #include "listctl.h"
 #include "listfilt.h"
 #include "location.h"
@@ -148,6 +149,10 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
     case 780:
     case 789:
         PCFQmListCommand(d, id);
+        return;
+    case 735:
+    case 736:
+        PCFDefaultOptionChosen(d, id);
         return;
     case 684:
         d->state ^= DS_SPLIT_LIST;
@@ -462,7 +467,27 @@ bool OnInitDlg(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
     }
     PCFRefreshFieldsView(d);
     PCFPositionDialogFields(d);
-    if (d->listWindow) SetFocus(d->listWindow);
+    if (d->listWindow)
+        SetFocus(d->listWindow);
+    else
+        PCFFocusFirstField(w);
+    *r = 0;
+    return true;
+}
+
+// Tab out of the list or the fields: the focus goes over to the other.
+bool OnStep(DialogWords* d, HWND, WPARAM, LPARAM lp, LRESULT* r) {
+    auto from = reinterpret_cast<HWND>(lp);
+    if (from && from == d->listWindow && (d->state & DS_SHOW_FIELDS) && d->activeField)
+        SetFocus(d->activeField);
+    else if (from && from == d->fieldsWindow && d->listWindow)
+        SetFocus(d->listWindow);
+    *r = 0;
+    return true;
+}
+
+bool OnScheduleDefault(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
+    PCFScheduleDefaultAction(d, static_cast<int>(wp), static_cast<int>(lp));
     *r = 0;
     return true;
 }
@@ -501,6 +526,9 @@ const DlgpRow DlgpTable[] = {
     {UM_INITDLG, OnInitDlg},
     {UM_NEWFONT, OnNewFont},
     {UM_PCF_GET_LINE, OnGetLine},
+    {UM_STEP_NEXT, OnStep},
+    {UM_STEP_PREV, OnStep},
+    {UM_PCF_SCHEDULE_DEFAULT, OnScheduleDefault},
     {0, nullptr},
 };
 

@@ -8,6 +8,7 @@
 
 #include "cs.h"
 #include "cstrace.h"
+#include "defobj.h"
 #include "listarea.h"
 #include "location.h"
 #include "ownids.h"
@@ -441,6 +442,8 @@ void PCFStorePostedReply(DialogWords* dialog, LPARAM lParam) {
                          {dialog->sideA.mask[0], dialog->sideA.mask[1]}};
         int recount = 0, result = 0;
         if (PCFStoreDetailReply(t, block->data, block->length, &recount, &result)) {
+            if (record == dialog->record && (dialog->options & 0x300000))
+                PCFMarkDefaultDiffs(&dialog->sideA, dialog);
             if (dialog->window)
                 PostMessageA(dialog->window, UM_PCF_UPDATE_DIALOG, static_cast<WPARAM>(recount), 0);
             if (dialog->state & DLG_AUTO_EXECUTE) {

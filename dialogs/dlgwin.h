@@ -33,7 +33,6 @@ enum : int {
 LRESULT CALLBACK PCFDialogWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK PCFListPaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK PCFFieldsPaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK PCFPlainFieldsProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The record of a dialog window, or null.
 DialogWords* PCFDialogOf(HWND window);
@@ -42,6 +41,9 @@ extern uint32_t DefaultDialogOptions;
 // True when the record is still among the open dialogs.
 bool PCFDialogIsOpen(const DialogWords* dialog);
 bool PCFIsListDialog(const DialogWords* dialog);
+
+// The options word new dialogs start from (GUI thread).
+extern uint32_t DefaultDialogOptions;
 
 // Record lifecycle.
 DialogWords* GetDialogWords(DialogWords* image, int existingWindow);
@@ -70,7 +72,7 @@ const char* PCFActionLabel(DialogAction* action, DialogWords* dialog, char* buff
 // The menu and toolbar of a dialog go with it.
 void PCFDestroyDialogFields(DialogWords* dialog);
 
-// The plain views of a dialog's data: the fields window's rows from the record, the list's
+// The views of a dialog's data: the fields pane's lines from the record (fldpane), the list's
 // lines from its list area.
 void PCFRefreshFieldsView(DialogWords* dialog);
 void PCFRefreshListView(DialogWords* dialog);

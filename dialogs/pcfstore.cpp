@@ -91,12 +91,20 @@ int PCFxStoreInt(FieldEntry* field, ObjectRecord* record, const char* v, char* e
     return 0;
 }
 
-int PCFxStoreText(FieldEntry* field, ObjectRecord* record, const char* v) {
+// A text longer than the field holds: refused whole, never cut (a cut name would name another
+// object), whatever the text came from.
+int PCFxTooLong(FieldEntry* field, ObjectRecord* record, char* errorText) {
+    PCFxError(errorText, "Invalid value for field '%s'.", field->attribute);
+    PCFxSetBits(record, field, PCF_ST_REFUSED, 0);
+    return 1;
+}
+
+int PCFxStoreText(FieldEntry* field, ObjectRecord* record, const char* v, char* errorText) {
     const AttributeDef* a = field->attribute;
     size_t room = a->maximum > 0 ? static_cast<size_t>(a->maximum) : 0;
     char* stored = reinterpret_cast<char*>(PCFFieldBytes(record, field));
     size_t n = std::strlen(v);
-    if (n > room) n = room;
+    if (n > room) return PCFxTooLong(field, record, errorText);
     bool empty = n == 0;
     bool same = strnlen(stored, room) == n && std::memcmp(stored, v, n) == 0;
     if (empty) {
@@ -181,7 +189,7 @@ int PCFxStoreName(FieldEntry* field, ObjectRecord* record, char* v, int element,
         PCFxSetBits(record, field, PCF_ST_CHANGED | PCF_ST_VALUE, 0);
         return 0;
     }
-    if (n > static_cast<size_t>(l)) n = static_cast<size_t>(l);
+    if (n > static_cast<size_t>(l)) return PCFxTooLong(field, record, errorText);
     if (add) {
         for (int i = 0; i < list->count; ++i) {
             const char* e = at(i);
@@ -207,11 +215,7 @@ int PCFxStoreHex(FieldEntry* field, ObjectRecord* record, const char* v, char* e
     const AttributeDef* a = field->attribute;
     int32_t room = PCFFieldByteRoom(field);
     size_t digits = std::strlen(v);
-    if (digits / 2 > static_cast<size_t>(room)) {
-        PCFxError(errorText, "Invalid value for field '%s'.", a);
-        PCFxSetBits(record, field, PCF_ST_REFUSED, 0);
-        return 1;
-    }
+    if (digits / 2 > static_cast<size_t>(room)) return PCFxTooLong(field, record, errorText);
     uint8_t bytes[2 * 1024];
     if (room > static_cast<int32_t>(sizeof(bytes)) ||
         UtilHexDecode(bytes, v, static_cast<int>(2 * digits / 2)) != 0 || digits % 2) {
@@ -393,7 +397,7 @@ int PCFStoreFieldText(FieldEntry* field, ObjectRecord* record, const char* text,
     case PCF_FT_STRING:
     case PCF_FT_NAME:
     case PCF_FT_DATE_TIME:
-        rc = PCFxStoreText(field, record, v);
+        rc = PCFxStoreText(field, record, v, errorText);
         break;
     case PCF_FT_NAME_LIST:
     case PCF_FT_STRING_LIST:

@@ -39,7 +39,8 @@ bool QMLxSeveral(const DialogWords* d) {
 }
 
 bool QMLxMaskKnown(const Location* l) {
-    bool unknown = l->levelMask[0] == PCF_MASK_UNKNOWN_LOW && l->levelMask[1] == PCF_MASK_UNKNOWN_HIGH;
+    bool unknown =
+        l->levelMask[0] == PCF_MASK_UNKNOWN_LOW && l->levelMask[1] == PCF_MASK_UNKNOWN_HIGH;
     bool zero = l->levelMask[0] == 0 && l->levelMask[1] == 0;
     return !unknown && !zero;
 }
@@ -228,11 +229,13 @@ void PCFFillQmList(DialogWords* d) {
         CntAddButtonField(t, &t, CNT_FIELD_FOCUSABLE | CNT_FIELD_PRESSABLE | CNT_FIELD_FLAT,
                           reinterpret_cast<uint32_t>(s), reinterpret_cast<uint32_t>(d),
                           PCFQmCheckCell);
-        if (t) CntAddButtonField(t, &t, CNT_FIELD_FOCUSABLE | CNT_FIELD_PRESSABLE | CNT_FIELD_FLAT,
-                                 reinterpret_cast<uint32_t>(s), reinterpret_cast<uint32_t>(d),
-                                 PCFQmStatusCell);
-        if (t) CntAddKeyFieldNoCase(t, &t, CNT_FIELD_FOCUSABLE, 0, nullptr, s->location->qmName, -2,
-                                    nullptr);
+        if (t)
+            CntAddButtonField(t, &t, CNT_FIELD_FOCUSABLE | CNT_FIELD_PRESSABLE | CNT_FIELD_FLAT,
+                              reinterpret_cast<uint32_t>(s), reinterpret_cast<uint32_t>(d),
+                              PCFQmStatusCell);
+        if (t)
+            CntAddKeyFieldNoCase(t, &t, CNT_FIELD_FOCUSABLE, 0, nullptr, s->location->qmName, -2,
+                                 nullptr);
         if (t) CntAddDataField(t, &t, reinterpret_cast<uint32_t>(s));
         if (!t) {
             line = nullptr;

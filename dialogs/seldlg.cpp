@@ -14,6 +14,7 @@
 #include "cstrace.h"
 #include "dlgcore.h"
 #include "dlgwin.h"
+#include "fields.h"
 #include "listarea.h"
 #include "location.h"
 #include "pcfrec.h"
@@ -277,6 +278,7 @@ void PCFListDialog(DialogWords* dialog, DialogAction* action) {
         PCFRecordToDialog(area, opened, several, i == 0, entries[i], sideB, 0, 0);
     }
     opened->state &= ~SELx_BEING_FILLED;
+    PCFDependChanged(opened);
     PCFRefreshFieldsView(opened);
     if (action->flags & PCF_AF_REFRESH_NEW) {
         if (CSTraceOn) CSTrace(0, "AT_AUTOREFRESH\n");
@@ -303,6 +305,8 @@ void PCFDialogDialog(DialogAction* action, DialogWords* dialog) {
     bool copiedList = false;
     if (!(action->mode & SELx_NEW_ONLY_MODE)) SELxCopyRecord(dialog, opened, true, &copiedList);
     opened->state &= ~SELx_BEING_FILLED;
+    if (copiedList) PCFDependChanged(opened);
+    ActivateField(-1, 0, opened, 0);
     PCFRefreshFieldsView(opened);
     if (action->flags & PCF_AF_REFRESH_NEW) {
         if (CSTraceOn) CSTrace(0, "AT_AUTOREFRESH\n");

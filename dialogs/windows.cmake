@@ -12,6 +12,10 @@ set(TARVO_DIALOG_WINDOWS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/dlgtimer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/seldlg.cpp
     ${CMAKE_CURRENT_LIST_DIR}/qmlist.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/defobj.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fldinput.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fldpane.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fldact.cpp
 )
 if(TARVO_WINDOWS)
 list(APPEND TARVO_DIALOGS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/dlgaccess.cpp)

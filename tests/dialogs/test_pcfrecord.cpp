@@ -355,10 +355,16 @@ TEST_F(ObjectRecords, TypedInputIsCheckedAndMarked) {
     FieldEntry* description = DlgField(queue, 2013);
     ASSERT_EQ(PCFStoreFieldText(description, r.record, "  abc  ", 0, 0, error), 0);
     EXPECT_STREQ(reinterpret_cast<char*>(PCFFieldBytes(r.record, description)), "abc");
-    std::string longText(100, 'x');
-    ASSERT_EQ(PCFStoreFieldText(description, r.record, longText.c_str(), 0, 0, error), 0);
-    EXPECT_EQ(std::strlen(reinterpret_cast<char*>(PCFFieldBytes(r.record, description))), 64u)
-        << "cut to the field's length";
+    // A text longer than the field holds is refused whole, from whatever source it comes,
+    // and the value stays as it was.
+    std::string longText(65, 'x');
+    EXPECT_EQ(PCFStoreFieldText(description, r.record, longText.c_str(), 0, 0, error), 1);
+    EXPECT_STREQ(error, "Invalid value for field 'Description'.");
+    EXPECT_STREQ(reinterpret_cast<char*>(PCFFieldBytes(r.record, description)), "abc");
+    EXPECT_TRUE(r.State(2013) & PCF_ST_REFUSED);
+    ASSERT_EQ(PCFStoreFieldText(description, r.record, std::string(64, 'y').c_str(), 0, 0, error),
+              0);
+    EXPECT_EQ(std::strlen(reinterpret_cast<char*>(PCFFieldBytes(r.record, description))), 64u);
 
     FieldEntry* name = &queue->fields[0];
     ASSERT_EQ(PCFStoreFieldText(name, r.record, "Q1", 0, 0, error), 0);
@@ -399,6 +405,9 @@ TEST_F(ObjectRecords, TypedInputIsCheckedAndMarked) {
     ASSERT_EQ(PCFStoreFieldText(names, nl.record, "Q.ONE", 0, 1, error), 0);
     ASSERT_EQ(PCFStoreFieldText(names, nl.record, "Q.ONE", 0, 1, error), 0);
     ASSERT_EQ(PCFStoreFieldText(names, nl.record, "Q.ON", 0, 1, error), 0);
+    EXPECT_EQ(static_cast<PCFNameList*>(PCFFieldBlock(nl.record, names))->count, 2);
+    EXPECT_EQ(PCFStoreFieldText(names, nl.record, std::string(49, 'N').c_str(), 0, 1, error), 1)
+        << "an element longer than the list's width";
     EXPECT_EQ(static_cast<PCFNameList*>(PCFFieldBlock(nl.record, names))->count, 2);
 }
 

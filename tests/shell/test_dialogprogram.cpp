@@ -24,6 +24,7 @@ namespace {
 constexpr DWORD DIALOG_BUDGET_MS = 60000;
 constexpr DWORD OPEN_BUDGET_MS = 20000;
 constexpr UINT GET_LINE = 11361; // the dialog's line text: wParam the line, -1 the titles
+constexpr UINT GET_FIELD_LINE = 11362; // a fields pane's line: label, value and marks
 constexpr size_t LINE_ROOM = 1024;
 constexpr int STATUS_ID = 17;
 constexpr int LIST_PANE_ID = 28;
@@ -37,11 +38,12 @@ const char* DialogConfig =
     "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n"
     "DLG:\"Queue List\"\nrefresh=2\nbuttons fields filter tl\n";
 
-// The lines of a dialog's list as the program paints them, through its own message with a
-// buffer in the program's memory.
+// The lines of a dialog's list (or of its fields pane) as the program paints them, through its
+// own message with a buffer in the program's memory.
 class RemoteLines {
   public:
-    RemoteLines(DWORD pid, HWND dialog) : dialog_(dialog) {
+    RemoteLines(DWORD pid, HWND dialog, UINT message = GET_LINE)
+        : dialog_(dialog), message_(message) {
         process_ =
             OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
         if (process_)
@@ -54,7 +56,7 @@ class RemoteLines {
     bool Line(int index, std::string* out) {
         DWORD_PTR n = 0;
         if (!remote_ ||
-            !SendMessageTimeoutA(dialog_, GET_LINE, static_cast<WPARAM>(index),
+            !SendMessageTimeoutA(dialog_, message_, static_cast<WPARAM>(index),
                                  reinterpret_cast<LPARAM>(remote_), SMTO_ABORTIFHUNG, 5000, &n) ||
             static_cast<LONG_PTR>(n) < 0)
             return false;
@@ -74,6 +76,7 @@ class RemoteLines {
 
   private:
     HWND dialog_;
+    UINT message_;
     HANDLE process_ = nullptr;
     void* remote_ = nullptr;
 };
@@ -146,22 +149,44 @@ HWND FindDialog(DWORD pid, const std::string& kind) {
     return a.found;
 }
 
-// The label and value texts of a detail dialog's fields window.
-std::vector<std::pair<std::string, std::string>> Fields(HWND fields) {
-    std::vector<std::pair<std::string, std::string>> rows;
-    for (HWND c = GetWindow(fields, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        HWND value = GetWindow(c, GW_HWNDNEXT);
-        if (!value) break;
-        rows.push_back({Text(c), Text(value)});
-        c = value;
+// One line of a dialog's fields pane as it paints it: the label (empty on the further lines of
+// a list field), the value, and its marks ('A' active, 'D' differs from the default object,
+// 'R' read-only, 'E' the last typed value was refused).
+struct FieldLine {
+    std::string label, value, marks;
+};
+std::vector<FieldLine> Fields(HWND fields) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(fields, &pid);
+    RemoteLines remote(pid, fields, GET_FIELD_LINE);
+    std::vector<FieldLine> rows;
+    for (const std::string& l : remote.Lines()) {
+        std::vector<std::string> cells = Split(l);
+        cells.resize(3);
+        rows.push_back({cells[0], cells[1], cells[2]});
     }
     return rows;
 }
 
 std::string FieldValue(HWND fields, const std::string& label) {
     for (const auto& row : Fields(fields))
-        if (row.first == label) return row.second;
+        if (row.label == label) return row.value;
     return "<no field " + label + ">";
+}
+
+// The pane's line count, first visible line, active line and row height.
+struct FieldsGeometry {
+    int lines = 0, first = 0, active = -1, row = 0;
+};
+FieldsGeometry Geometry(HWND fields) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(fields, &pid);
+    RemoteLines remote(pid, fields, GET_FIELD_LINE);
+    std::string text;
+    FieldsGeometry g;
+    if (remote.Line(-1, &text))
+        sscanf(text.c_str(), "%d %d %d %d", &g.lines, &g.first, &g.active, &g.row);
+    return g;
 }
 
 // The label of a template's field of a parameter, from the program's own tables.
@@ -462,6 +487,196 @@ TEST_F(DialogProgram, DetailDialogsShowTheQueueManagersValues) {
     ValueEntry* row = PCFFindValueEntry(platform->attribute->values, 11);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(FieldValue(qmFields, platformLabel), row->label);
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+// Editing a queue in its detail dialog: the fields pane marks every value that differs from
+// the queue manager's default local queue; a changed maximum depth and description reach the
+// queue manager with Update; refused values show their message and send nothing.
+class FieldsProgram : public DialogProgram {
+  protected:
+    // The queue's attribute in the queue manager's own display (the text between the
+    // parentheses after the keyword).
+    std::string Held(const std::string& queue, const std::string& keyword) {
+        std::string answer;
+        EXPECT_TRUE(qm_.Admin("script", {"DISPLAY QUEUE(" + queue + ") " + keyword}, &answer))
+            << answer;
+        size_t at = answer.find(" " + keyword + "(");
+        if (at == std::string::npos) at = answer.find("\n" + keyword + "(");
+        if (at == std::string::npos) return "<" + answer + ">";
+        at += keyword.size() + 2;
+        size_t end = answer.find(')', at);
+        std::string value = answer.substr(at, end - at);
+        if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
+            value = value.substr(1, value.size() - 2);
+        return value;
+    }
+    int LineOf(HWND fields, const std::string& label) {
+        std::vector<FieldLine> rows = Fields(fields);
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].label == label) return static_cast<int>(i);
+        return -1;
+    }
+    // Clicks the field's line (scrolled into view first) and waits for it to be active.
+    void Activate(HWND fields, const std::string& label) {
+        int line = LineOf(fields, label);
+        ASSERT_GE(line, 0) << label;
+        FieldsGeometry g = Geometry(fields);
+        RECT r;
+        GetClientRect(fields, &r);
+        int visible = g.row > 0 ? r.bottom / g.row : 1;
+        for (int i = 0; i < 200 && (line < g.first || line >= g.first + visible); ++i) {
+            SendMessageA(fields, WM_VSCROLL, line < g.first ? SB_LINEUP : SB_LINEDOWN, 0);
+            g = Geometry(fields);
+        }
+        int y = (line - g.first) * g.row + g.row / 2;
+        PostMessageA(fields, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, y));
+        ASSERT_TRUE(winharness::PumpUntil([&] { return Geometry(fields).active == line; },
+                                          DIALOG_BUDGET_MS))
+            << label << " line " << line << " active " << Geometry(fields).active << " marks '"
+            << Fields(fields)[static_cast<size_t>(line)].marks << "' first " << g.first
+            << " row " << g.row << " y " << y << " status '"
+            << Text(GetDlgItem(GetParent(fields), STATUS_ID)) << "'";
+    }
+    // The shared editor over the active line.
+    HWND Editor(HWND fields) {
+        for (int id : {20, 21, 27}) {
+            HWND e = GetDlgItem(fields, id);
+            if (e && IsWindowVisible(e)) return e;
+        }
+        return nullptr;
+    }
+    void Type(HWND fields, const std::string& text) {
+        HWND editor = Editor(fields);
+        ASSERT_NE(editor, nullptr);
+        SendMessageA(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    void Press(HWND dialog, int id) {
+        PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(id),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    }
+    // Refreshes the dialog until every field differing from the default object is marked (the
+    // default objects are read once the location has connected).
+    bool WaitForMarks(HWND dialog, HWND fields, const std::string& label) {
+        return winharness::PumpUntil(
+            [&] {
+                for (const FieldLine& f : Fields(fields))
+                    if (f.label == label && f.marks.find('D') != std::string::npos) return true;
+                // The next refresh once the last one has been answered.
+                if (Text(dialog).find("waiting") == std::string::npos) Press(dialog, 1);
+                return false;
+            },
+            DIALOG_BUDGET_MS);
+    }
+};
+
+TEST_F(FieldsProgram, ADetailDialogMarksDifferencesAndChangesTheQueue) {
+    Script({"DEFINE QLOCAL(DLG.EDIT) MAXDEPTH(1234) DESCR('before the change')"});
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return tree->Find({location_, "Queues", "DLG.EDIT"}).image >= 0 &&
+                   tree->Find({location_, "Queues", "SYSTEM.DEFAULT.LOCAL.QUEUE"}).image >= 0;
+        },
+        DIALOG_BUDGET_MS));
+    std::string depthLabel = FieldLabel("Queue", 15);
+    std::string descLabel = FieldLabel("Queue", 2013);
+    std::string nameLabel = FieldLabel("Queue", 2016);
+
+    // The default local queue's own values, line by line.
+    HWND defaults = Open(tarvo, main, *tree, {location_, "Queues", "SYSTEM.DEFAULT.LOCAL.QUEUE"},
+                         533, "Queue");
+    ASSERT_NE(defaults, nullptr);
+    HWND defaultFields = GetDlgItem(defaults, FIELDS_ID);
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return FieldValue(defaultFields, nameLabel) == "SYSTEM.DEFAULT.LOCAL.QUEUE"; },
+        DIALOG_BUDGET_MS));
+    std::vector<FieldLine> reference = Fields(defaultFields);
+    PostMessageA(defaults, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(defaults); }, DIALOG_BUDGET_MS));
+
+    HWND queue = Open(tarvo, main, *tree, {location_, "Queues", "DLG.EDIT"}, 533, "Queue");
+    ASSERT_NE(queue, nullptr);
+    HWND fields = GetDlgItem(queue, FIELDS_ID);
+    ASSERT_NE(fields, nullptr);
+    HWND status = GetDlgItem(queue, STATUS_ID);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return FieldValue(fields, depthLabel) == "1234"; },
+                                      DIALOG_BUDGET_MS))
+        << FieldValue(fields, depthLabel);
+
+    // "Highlight difference from default": every line whose value is not the default local
+    // queue's is marked, and no other (the name and the type always are).
+    Press(queue, 735);
+    ASSERT_TRUE(WaitForMarks(queue, fields, depthLabel)) << Text(status);
+    std::vector<FieldLine> shown = Fields(fields);
+    ASSERT_EQ(shown.size(), reference.size());
+    std::string typeLabel = FieldLabel("Queue", 20);
+    int marked = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        ASSERT_EQ(shown[i].label, reference[i].label);
+        bool always = shown[i].label == nameLabel || shown[i].label == typeLabel;
+        bool differs = always || shown[i].value != reference[i].value;
+        EXPECT_EQ(shown[i].marks.find('D') != std::string::npos, differs)
+            << shown[i].label << ": '" << shown[i].value << "' against '" << reference[i].value
+            << "'";
+        marked += differs;
+    }
+    EXPECT_GE(marked, 4);
+    Shot(queue, "queue-fields");
+
+    // The maximum depth and the description changed and sent with Update.
+    ASSERT_NO_FATAL_FAILURE(Activate(fields, depthLabel));
+    EXPECT_EQ(Text(Editor(fields)), "1234");
+    ASSERT_NO_FATAL_FAILURE(Type(fields, "4321"));
+    ASSERT_NO_FATAL_FAILURE(Activate(fields, descLabel));
+    ASSERT_NO_FATAL_FAILURE(Type(fields, "changed in its detail dialog"));
+    Press(queue, 551);
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return Held("DLG.EDIT", "MAXDEPTH") == "4321" &&
+                   Held("DLG.EDIT", "DESCR") == "changed in its detail dialog";
+        },
+        DIALOG_BUDGET_MS))
+        << Held("DLG.EDIT", "MAXDEPTH") << " " << Held("DLG.EDIT", "DESCR") << " | "
+        << Text(status);
+
+    // Refused values: the message in the status line, and nothing sent (a refresh issued
+    // afterwards comes back while the queue manager still holds the values).
+    struct Refused {
+        std::string label, text, message;
+    } refused[] = {
+        {depthLabel, "0", "The value of '" + depthLabel + "' should be between 1 and 999999999."},
+        {depthLabel, "deep", "Invalid value for field '" + depthLabel + "'."},
+        {descLabel, std::string(65, 'd'), "Invalid value for field '" + descLabel + "'."},
+        {nameLabel, "", "Please enter a valid value for '" + nameLabel + "'."},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.label + " = '" + r.text + "'");
+        ASSERT_NO_FATAL_FAILURE(Activate(fields, r.label));
+        std::string before = Text(Editor(fields));
+        ASSERT_NO_FATAL_FAILURE(Type(fields, r.text));
+        Press(queue, 551);
+        EXPECT_TRUE(winharness::PumpUntil([&] { return Text(status) == r.message; },
+                                          DIALOG_BUDGET_MS))
+            << Text(status);
+        ASSERT_NO_FATAL_FAILURE(Type(fields, before));
+        Press(queue, 1);
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                std::string t = Text(status);
+                return t != r.message && t != "Request sent..." &&
+                       Text(queue).find("waiting") == std::string::npos;
+            },
+            DIALOG_BUDGET_MS))
+            << Text(status);
+        EXPECT_EQ(Held("DLG.EDIT", "MAXDEPTH"), "4321");
+        EXPECT_EQ(Held("DLG.EDIT", "DESCR"), "changed in its detail dialog");
+    }
 
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
