@@ -263,7 +263,7 @@ class DialogProgram : public ProgramFixture {
     // Starts the program on the configuration and waits for the connected location.
     void StartConnected(Program& tarvo, HWND* main, std::unique_ptr<RemoteTree>* tree) {
         ShellWriteFile(dir_ + "TARVO.CFG", config_);
-        ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, main, trace_ ? " -T" : ""));
+        ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, main));
         HWND view = GetDlgItem(*main, 10);
         ASSERT_NE(view, nullptr);
         *tree = std::make_unique<RemoteTree>(tarvo.pi.dwProcessId, view);
@@ -320,7 +320,6 @@ class DialogProgram : public ProgramFixture {
         return shown;
     }
     std::string config_ = DialogConfig;
-    bool trace_ = false;
     std::string location_ = "The local one";
 };
 
@@ -919,15 +918,20 @@ TEST_F(EditProgram, DefineLikeCopyAndDeleteFromTheQueueList) {
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
-// A sender channel started and stopped from the channel list: its status on the queue manager
-// follows.
+// A sender channel to QM2 started and stopped from the channel list: its status on the queue
+// manager follows.
 TEST_F(EditProgram, StartAndStopAChannelFromTheChannelList) {
+    Script2({"DEFINE CHANNEL(EDB.SENDER) CHLTYPE(RCVR) TRPTYPE(TCP)"});
     Script({"DEFINE QLOCAL(EDB.XMIT) USAGE(XMITQ)",
             "DEFINE CHANNEL(EDB.SENDER) CHLTYPE(SDR) TRPTYPE(TCP) CONNAME('127.0.0.1(" +
                 std::to_string(qm2_.Port()) + ")') XMITQ(EDB.XMIT)"});
-    auto status = [&] {
+    auto raw = [&] {
         std::string answer;
         qm_.Admin("script", {"DISPLAY CHSTATUS(EDB.SENDER)"}, &answer);
+        return answer;
+    };
+    auto status = [&] {
+        std::string answer = raw();
         size_t at = answer.find(" STATUS(");
         if (at == std::string::npos) at = answer.find("\nSTATUS(");
         return at == std::string::npos ? std::string("none")
@@ -944,16 +948,23 @@ TEST_F(EditProgram, StartAndStopAChannelFromTheChannelList) {
     ASSERT_TRUE(winharness::PumpUntil([&] { return Select(list, lines, {"EDB.SENDER"}); },
                                       DIALOG_BUDGET_MS));
     Press(list, 555); // "S&tart" on the selection
-    ASSERT_TRUE(winharness::PumpUntil([&] { return status() != "none" && status() != "STOPPED"; },
-                                      DIALOG_BUDGET_MS))
-        << status() << " | " << Text(GetDlgItem(list, STATUS_ID));
+    std::string said;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            if (said.empty()) said = Text(GetDlgItem(list, STATUS_ID));
+            return status() == "RUNNING";
+        },
+        DIALOG_BUDGET_MS))
+        << status() << " | " << said << " | " << raw();
     // "Start/Sto&p..." opens the stop dialog for the selected channel, which stops it.
     ASSERT_TRUE(winharness::PumpUntil([&] { return Select(list, lines, {"EDB.SENDER"}); },
                                       DIALOG_BUDGET_MS));
     Press(list, 556);
     HWND stop = NewDialog(tarvo.pi.dwProcessId, "Start/Stop Channel", {list});
     ASSERT_NE(stop, nullptr);
-    ASSERT_TRUE(winharness::PumpUntil([&] { return status() == "STOPPED"; }, DIALOG_BUDGET_MS))
+    // Stopped: the queue manager reports it stopped, or keeps no status for it any more.
+    ASSERT_TRUE(winharness::PumpUntil([&] { return status() == "STOPPED" || status() == "none"; },
+                                      DIALOG_BUDGET_MS))
         << status() << " | " << Text(GetDlgItem(stop, STATUS_ID));
 
     PostMessageA(main, WM_CLOSE, 0, 0);
@@ -963,7 +974,6 @@ TEST_F(EditProgram, StartAndStopAChannelFromTheChannelList) {
 // One queue list over QM1 and QM2: QM2 ticked in the queue manager list adds its queues to
 // QM1's, and the refresh asks both.
 TEST_F(EditProgram, AQueueListOverTwoQueueManagersAtOnce) {
-    trace_ = true;
     Script({"DEFINE QLOCAL(EDB.ON.QM1)"});
     Script2({"DEFINE QLOCAL(EDB.ON.QM2)"});
     Program tarvo;
@@ -980,13 +990,8 @@ TEST_F(EditProgram, AQueueListOverTwoQueueManagersAtOnce) {
             if (l.find(part) != std::string::npos) return true;
         return false;
     };
-    bool got = winharness::PumpUntil([&] { return contains("EDB.ON.QM1"); }, 15000);
-    if (!got) {
-        std::string t = ShellReadFile(dir_ + "rt58.trc");
-        ShellWriteFile("Z:\\tmp\\editb-rt58.trc", t);
-    }
-    ASSERT_TRUE(got) << Text(list) << " | " << Text(GetDlgItem(list, STATUS_ID)) << " | "
-                     << ::testing::PrintToString(lines.Lines());
+    ASSERT_TRUE(winharness::PumpUntil([&] { return contains("EDB.ON.QM1"); }, DIALOG_BUDGET_MS))
+        << Text(list) << " | " << Text(GetDlgItem(list, STATUS_ID));
     EXPECT_FALSE(contains("EDB.ON.QM2"));
     HWND refresh = GetDlgItem(list, 1);
     ASSERT_NE(refresh, nullptr);
@@ -1019,13 +1024,13 @@ TEST_F(EditProgram, AQueueListOverTwoQueueManagersAtOnce) {
 }
 
 // The queue lists of QM1 and QM2 compared: one line per queue of either, a queue only on one
-// side empty on the other half but for its name, a queue on both with another depth showing
-// both depths.
+// side empty on the other half but for its name, a queue on both with another description
+// showing both.
 TEST_F(EditProgram, CompareTheQueueListsOfTwoQueueManagers) {
-    Script({"DEFINE QLOCAL(EDB.ONLY.QM1)", "DEFINE QLOCAL(EDB.BOTH) MAXDEPTH(100)",
-            "DEFINE QLOCAL(EDB.SAME) MAXDEPTH(300)"});
-    Script2({"DEFINE QLOCAL(EDB.ONLY.QM2)", "DEFINE QLOCAL(EDB.BOTH) MAXDEPTH(200)",
-             "DEFINE QLOCAL(EDB.SAME) MAXDEPTH(300)"});
+    Script({"DEFINE QLOCAL(EDB.ONLY.QM1) DESCR('one')", "DEFINE QLOCAL(EDB.BOTH) DESCR('on QM1')",
+            "DEFINE QLOCAL(EDB.SAME) DESCR('the same')"});
+    Script2({"DEFINE QLOCAL(EDB.ONLY.QM2) DESCR('two')", "DEFINE QLOCAL(EDB.BOTH) DESCR('on QM2')",
+             "DEFINE QLOCAL(EDB.SAME) DESCR('the same')"});
     Program tarvo;
     HWND main = nullptr;
     std::unique_ptr<RemoteTree> tree;
@@ -1036,7 +1041,8 @@ TEST_F(EditProgram, CompareTheQueueListsOfTwoQueueManagers) {
     ASSERT_NE(compare, nullptr);
     HWND fields = GetDlgItem(GetDlgItem(compare, FIELDS_PANE_ID), FIELDS_ID);
     ASSERT_NE(fields, nullptr);
-    for (auto [parameter, qm] : {std::pair{10119, "QM1"}, {10120, "QM2"}}) {
+    // Every queue ("*"), of queue managers A and B.
+    for (auto [parameter, qm] : {std::pair{2016, "*"}, {10119, "QM1"}, {10120, "QM2"}}) {
         std::string label = FieldLabel("Compare Queue List", parameter);
         ASSERT_FALSE(label.empty());
         ASSERT_NO_FATAL_FAILURE(Activate(fields, label));
@@ -1064,27 +1070,27 @@ TEST_F(EditProgram, CompareTheQueueListsOfTwoQueueManagers) {
         << Text(GetDlgItem(compare, STATUS_ID)) << " " << ::testing::PrintToString(lines.Lines());
     ASSERT_TRUE(lines.Line(-1, &titles));
     std::vector<std::string> heads = Split(titles);
-    // The depth columns of the two halves, by the column title of the maximum depth.
+    // The description columns of the two halves.
     PCFInitAllDataSizes();
-    FieldEntry* depthField = PCFFindFieldDef(0, 0, PCFFindDefByTitle("Queue")->fields, 15);
-    std::vector<size_t> depth;
+    FieldEntry* descField = PCFFindFieldDef(0, 0, PCFFindDefByTitle("Queue")->fields, 2013);
+    std::vector<size_t> desc;
     for (size_t i = 0; i < heads.size(); ++i)
-        if (heads[i] == depthField->attribute->label ||
-            (depthField->attribute->columnTitle && heads[i] == depthField->attribute->columnTitle))
-            depth.push_back(i);
-    ASSERT_EQ(depth.size(), 2u) << titles;
+        if (heads[i] == descField->attribute->label ||
+            (descField->attribute->columnTitle && heads[i] == descField->attribute->columnTitle))
+            desc.push_back(i);
+    ASSERT_EQ(desc.size(), 2u) << titles;
     auto cell = [&](const std::string& name, size_t column) {
         const std::vector<std::string>& c = byName[name];
         return column < c.size() ? c[column] : std::string();
     };
-    EXPECT_EQ(cell("EDB.BOTH", depth[0]), "100");
-    EXPECT_EQ(cell("EDB.BOTH", depth[1]), "200");
-    EXPECT_EQ(cell("EDB.SAME", depth[0]), "300");
-    EXPECT_EQ(cell("EDB.SAME", depth[1]), "300");
-    EXPECT_NE(cell("EDB.ONLY.QM1", depth[0]), "");
-    EXPECT_EQ(cell("EDB.ONLY.QM1", depth[1]), "") << "nothing on QM2's half";
-    EXPECT_EQ(cell("EDB.ONLY.QM2", depth[0]), "") << "nothing on QM1's half";
-    EXPECT_NE(cell("EDB.ONLY.QM2", depth[1]), "");
+    EXPECT_EQ(cell("EDB.BOTH", desc[0]), "on QM1");
+    EXPECT_EQ(cell("EDB.BOTH", desc[1]), "on QM2");
+    EXPECT_EQ(cell("EDB.SAME", desc[0]), "the same");
+    EXPECT_EQ(cell("EDB.SAME", desc[1]), "the same");
+    EXPECT_EQ(cell("EDB.ONLY.QM1", desc[0]), "one");
+    EXPECT_EQ(cell("EDB.ONLY.QM1", desc[1]), "") << "nothing on QM2's half but the name";
+    EXPECT_EQ(cell("EDB.ONLY.QM2", desc[0]), "") << "nothing on QM1's half but the name";
+    EXPECT_EQ(cell("EDB.ONLY.QM2", desc[1]), "two");
     Shot(compare, "compare-queue-list");
 
     PostMessageA(main, WM_CLOSE, 0, 0);
