@@ -19,6 +19,7 @@
 #include "pcfmsg.h"
 #include "pcfrec.h"
 #include "pcftab.h"
+#include "pcfwriter.h"
 #include "putreq.h"
 #include "selcmd.h"
 
@@ -34,10 +35,6 @@ constexpr int32_t SELx_GENERIC_CONNECTION_ID = 7007;
 std::vector<int> SELxItems;
 size_t SELxNext = 0;
 
-int32_t SELxRound4(int64_t n) {
-    return static_cast<int32_t>(n & ~int64_t(3));
-}
-
 bool SELxIsTextType(int type) {
     return type == PCF_FT_STRING || type == PCF_FT_NAME || type == PCF_FT_DATE_TIME;
 }
@@ -49,71 +46,6 @@ int SELxHexDigit(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-
-// A message being written into a buffer of fixed capacity; a structure that does not fit
-// marks the message as overflowed and writes nothing.
-struct SELxMsg {
-    uint8_t* base;
-    int32_t capacity;
-    int32_t at = PCF_HEADER_LENGTH;
-    int32_t count = 0;
-    bool overflow = false;
-
-    uint8_t* Room(int32_t n) {
-        if (overflow || n > capacity - at) {
-            overflow = true;
-            return nullptr;
-        }
-        uint8_t* p = base + at;
-        std::memset(p, 0, static_cast<size_t>(n));
-        at += n;
-        count++;
-        return p;
-    }
-    static void Put(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
-    void Int(int32_t id, int32_t value) {
-        if (uint8_t* p = Room(16)) {
-            Put(p, JXCFT_INTEGER);
-            Put(p + 4, 16);
-            Put(p + 8, id);
-            Put(p + 12, value);
-        }
-    }
-    // A string or the program's own byte field: {type, length, id, 0, n, bytes}.
-    void Text(int32_t type, int32_t id, const void* text, int32_t n) {
-        int32_t length = SELxRound4(int64_t(n) + 23);
-        if (uint8_t* p = Room(length)) {
-            Put(p, type);
-            Put(p + 4, length);
-            Put(p + 8, id);
-            Put(p + 16, n);
-            std::memcpy(p + 20, text, static_cast<size_t>(n));
-        }
-    }
-    // A byte string of n bytes: {9, 16 + n rounded up to 4, id, n, bytes}.
-    void Bytes(int32_t id, const uint8_t* bytes, int32_t n) {
-        int32_t length = SELxRound4(int64_t(n) + 19);
-        if (uint8_t* p = Room(length)) {
-            Put(p, JXCFT_BYTE_STRING);
-            Put(p + 4, length);
-            Put(p + 8, id);
-            Put(p + 12, n);
-            std::memcpy(p + 16, bytes, static_cast<size_t>(n));
-        }
-    }
-    // A string list of one item.
-    void OneItemList(int32_t id, const char* text, int32_t n) {
-        int32_t length = SELxRound4(int64_t(n) + 27);
-        if (uint8_t* p = Room(length)) {
-            Put(p, JXCFT_STRING_LIST);
-            Put(p + 4, length);
-            Put(p + 8, id);
-            Put(p + 16, 1);
-            Put(p + 20, n);
-            std::memcpy(p + 24, text, static_cast<size_t>(n));
-        }
-    }
-};
 
 // The area that holds a selected entry: side A's list in a compare dialog (whose entries are
 // merged ones), else its own side's.
@@ -196,7 +128,7 @@ int PCFBuildSelectionCommand(DialogAction* action, DialogWords* dialog, void* me
     else if (entry->side)
         *location = entry->side->location;
 
-    SELxMsg msg{static_cast<uint8_t*>(message), PCFCommandCapacity(templ)};
+    PCFMsgWriter msg{static_cast<uint8_t*>(message), PCFCommandCapacity(templ)};
     auto* options = static_cast<PutRequestOptions*>(request);
     const uint32_t* mask = dialog->sideA.mask;
     int32_t command = action->command;
@@ -261,7 +193,7 @@ int PCFBuildSelectionCommand(DialogAction* action, DialogWords* dialog, void* me
                                 view.text, n);
                 continue;
             }
-            msg.Text(JXCFT_STRING, id, view.text, n);
+            msg.String(id, view.text, n);
             if (type == PCF_FT_NAME && name && !name[0]) {
                 int32_t k = n < SELx_NAME_ROOM - 1 ? n : SELx_NAME_ROOM - 1;
                 std::memcpy(name, view.text, static_cast<size_t>(k));
@@ -288,7 +220,7 @@ int PCFBuildSelectionCommand(DialogAction* action, DialogWords* dialog, void* me
     header.Control = JXCFC_LAST;
     header.ParameterCount = msg.count;
     std::memcpy(message, &header, sizeof(header));
-    *length = msg.at;
+    *length = msg.position;
     return 0;
 }
 

@@ -796,6 +796,12 @@ class EditProgram : public FieldsProgram {
         qm2_.Stop();
         FieldsProgram::TearDown();
     }
+    // Starts the program and waits until both locations are connected.
+    void StartBoth(Program& tarvo, HWND* main, std::unique_ptr<RemoteTree>* tree) {
+        ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, main, tree));
+        ASSERT_TRUE(winharness::PumpUntil([&] { return (*tree)->Find({"The partner"}).image == 1; },
+                                          DIALOG_BUDGET_MS));
+    }
     void Script2(const std::vector<std::string>& lines) {
         std::string answer;
         ASSERT_TRUE(qm2_.Admin("script", lines, &answer)) << answer;
@@ -979,9 +985,7 @@ TEST_F(EditProgram, AQueueListOverTwoQueueManagersAtOnce) {
     Program tarvo;
     HWND main = nullptr;
     std::unique_ptr<RemoteTree> tree;
-    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
-    ASSERT_TRUE(winharness::PumpUntil([&] { return tree->Find({"The partner"}).image == 1; },
-                                      DIALOG_BUDGET_MS));
+    ASSERT_NO_FATAL_FAILURE(StartBoth(tarvo, &main, &tree));
     HWND list = Open(tarvo, main, *tree, {location_}, 534, "Queue List");
     ASSERT_NE(list, nullptr);
     RemoteLines lines(tarvo.pi.dwProcessId, list);
@@ -1034,9 +1038,7 @@ TEST_F(EditProgram, CompareTheQueueListsOfTwoQueueManagers) {
     Program tarvo;
     HWND main = nullptr;
     std::unique_ptr<RemoteTree> tree;
-    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
-    ASSERT_TRUE(winharness::PumpUntil([&] { return tree->Find({"The partner"}).image == 1; },
-                                      DIALOG_BUDGET_MS));
+    ASSERT_NO_FATAL_FAILURE(StartBoth(tarvo, &main, &tree));
     HWND compare = Open(tarvo, main, *tree, {location_}, 755, "Compare Queue List");
     ASSERT_NE(compare, nullptr);
     HWND fields = GetDlgItem(GetDlgItem(compare, FIELDS_PANE_ID), FIELDS_ID);
