@@ -115,23 +115,6 @@ void PCFxRefreshChecks(DialogWords* dialog) {
     }
 }
 
-// The bytes a built command message holds: its header and the parameters its count names,
-// each within the buffer.
-int32_t PCFxBuiltLength(const void* message, int32_t size) {
-    if (size < PCF_HEADER_LENGTH) return 0;
-    PCFHeader header;
-    memcpy(&header, message, sizeof(header));
-    const char* bytes = static_cast<const char*>(message);
-    int32_t at = PCF_HEADER_LENGTH;
-    for (int32_t i = 0; i < header.ParameterCount && at + 8 <= size; i++) {
-        int32_t length;
-        memcpy(&length, bytes + at + 4, sizeof(length));
-        if (length < 8 || length > size - at) break;
-        at += length;
-    }
-    return at;
-}
-
 DialogAction* PCFxFindAction(DialogTemplate* templ, int32_t actionCode) {
     if (!templ || !templ->actions) return nullptr;
     for (DialogAction* a = templ->actions; a->command || a->actionId; a++)
@@ -281,6 +264,17 @@ int PCFxBuildRecord(PCFxCall* call, void* message, PutRequestOptions* options, i
     return 1;
 }
 
+// "Apply to all Messages" holds for one command only: the view falls back to "Check Both" in
+// the dialog and for the next dialogs.
+void PCFxApplyAllEnds(DialogWords* dialog) {
+    if (!dialog || !(dialog->viewFlags & 0x8)) return;
+    dialog->viewFlags = (dialog->viewFlags & ~0xFu) | 0x1;
+    PCFViewMode = (PCFViewMode & ~0xFu) | 0x1;
+    PCFPositionButtons(dialog, 1);
+    PCFxRefreshChecks(dialog);
+    PCFSetMenu(dialog);
+}
+
 // Builds the next command of the action into *message (allocated here when null). Returns 0
 // with *count as the builder left it (-2 nothing to send, below 0 the last one), else 1.
 int PCFxBuild(PCFxCall* call, void** message, int32_t* count, int32_t* length,
@@ -292,9 +286,9 @@ int PCFxBuild(PCFxCall* call, void** message, int32_t* count, int32_t* length,
         if (!commandTempl) commandTempl = call->templ;
         int rc;
         if (action->flags & AF_SELECTION_LIST) {
-            rc = PCFBuildSelectionListCommand(dialog, commandTempl, action, message);
-            *length = *message ? PCFxBuiltLength(*message, commandTempl->commandSize) : 0;
+            rc = PCFBuildSelectionListCommand(dialog, commandTempl, action, message, length);
             *count = *message ? -1 : -2;
+            if (!rc) PCFxApplyAllEnds(dialog);
         } else {
             int32_t size = commandTempl->commandSize > PCF_HEADER_LENGTH ? commandTempl->commandSize
                                                                          : PCF_INITIAL_SIZE;
@@ -333,13 +327,7 @@ int PCFxBuild(PCFxCall* call, void** message, int32_t* count, int32_t* length,
         if (dialog && dialog->listPane) InvalidateRect(dialog->listPane, nullptr, TRUE);
     }
     if (PCFxBuildRecord(call, *message, options, count, length, objectName)) return 1;
-    if (dialog && (dialog->viewFlags & 0x8)) {
-        dialog->viewFlags = (dialog->viewFlags & ~0xFu) | 0x1;
-        PCFViewMode = (PCFViewMode & ~0xFu) | 0x1;
-        PCFPositionButtons(dialog, 1);
-        PCFxRefreshChecks(dialog);
-        PCFSetMenu(dialog);
-    }
+    PCFxApplyAllEnds(dialog);
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "cstrace.h"
 #include "defobj.h"
 #include "dlgwin.h"
+#include "qmlist.h"
 #include "listctl.h"
 #include "location.h"
 #include "pcfrec.h"
@@ -143,6 +144,7 @@ bool DlghListWindows(DialogWords* dialog) {
         PCFSubclassTitle(dialog, dialog->titleChildren[i]);
     }
     SetWindowLongPtrA(dialog->listWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog));
+    if (!PCFCreateQmList(dialog)) return false;
     dialog->filterButton =
         DlghChild(dialog, dialog->fieldsPane, "BUTTON", "*", WS_TABSTOP | BS_PUSHBUTTON,
                   PCF_ID_FILTER_BUTTON, "WinCreateWindow failed: Filter BUTTON");

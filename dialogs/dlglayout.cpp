@@ -13,6 +13,7 @@
 #include "cstrace.h"
 #include "cstree.h"
 #include "dlgwin.h"
+#include "qmlist.h"
 #include "location.h"
 #include "pcfrec.h"
 #include "pcftab.h"
@@ -421,8 +422,14 @@ void PCFLayoutListPane(DialogWords* dialog) {
     if (!pane || !dialog->listWindow) return;
     RECT r;
     GetClientRect(pane, &r);
-    dialog->listWidth = r.right;
-    SetWindowPos(dialog->listWindow, nullptr, 0, 0, r.right, r.bottom,
+    // The queue manager list, when shown, takes the pane's left strip.
+    int left = PCFQmListWidth(dialog);
+    if (left > r.right / 2) left = r.right / 2;
+    if (dialog->qmListWindow && left > 0)
+        SetWindowPos(dialog->qmListWindow, nullptr, 0, 0, left, r.bottom,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    dialog->listWidth = r.right - left;
+    SetWindowPos(dialog->listWindow, nullptr, left, 0, r.right - left, r.bottom,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     PCFRefreshListView(dialog);
 }

@@ -9,6 +9,7 @@
 
 #include "caption.h"
 #include "cfgfile.h"
+#include "compare.h"
 #include "cs.h"
 #include "cstrace.h"
 #include "dlgwin.h"
@@ -18,11 +19,13 @@
 #include "listfilt.h"
 #include "listupd.h"
 #include "location.h"
+#include "locdeps.h"
 #include "pcfcmd.h"
 #include "pcfreply.h"
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "prf.h"
+#include "qmlist.h"
 #include "shell.h"
 #include "winutil.h"
 
@@ -183,6 +186,10 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
     case 613:
         DlgpTitleStyle(d, id);
         return;
+    case 780:
+    case 789:
+        PCFQmListCommand(d, id);
+        return;
     case 735:
     case 736:
         PCFDefaultOptionChosen(d, id);
@@ -250,6 +257,7 @@ void DlgpClose(DialogWords* d, HWND w) {
         if (tool && IsWindow(tool)) DestroyWindow(tool);
     PCFDestroyDialogFields(d);
     PCFFreeListAreas(d);
+    PCFFreeQmSides(d);
     SetWindowLongPtrA(w, GWLP_USERDATA, 0);
     DestroyWindow(w);
     for (DialogWords* o = OpenDialogList; o; o = o->next) {
@@ -478,11 +486,26 @@ bool OnUpdateList(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
         CSTrace(0, "UM_PCF_UPDATE_LIST(%8X,%8X)\n", static_cast<unsigned>(wp),
                 static_cast<unsigned>(lp));
     auto* side = reinterpret_cast<DialogSide*>(wp);
+    // A side that has left the queue manager list shows nothing more.
+    if (side && !PCFQmSideListed(d, side)) {
+        if (lp) CSFreeMem(reinterpret_cast<void*>(lp));
+        *r = 0;
+        return true;
+    }
     // The side's list request has ended (the area is null when nothing is shown from it).
     if (side) side->sideFlags &= ~SIDE_LIST_REQUEST;
-    if (lp) PCFUpdateList(nullptr, reinterpret_cast<ListArea*>(lp), d, 0, 1, side);
+    if (lp && side && d->templ && (d->templ->flags & PCF_TF_COMPARE))
+        PCFCompareSideComplete(d, side, reinterpret_cast<ListArea*>(lp));
+    else if (lp)
+        PCFUpdateList(nullptr, reinterpret_cast<ListArea*>(lp), d, 0, 1, side);
     PCFRefreshListView(d);
     DlgpCaptionChanged(d);
+    *r = 0;
+    return true;
+}
+
+bool OnLocationsChanged(DialogWords* d, HWND, WPARAM, LPARAM, LRESULT* r) {
+    PCFFillQmSides(d);
     *r = 0;
     return true;
 }
@@ -629,6 +652,7 @@ const DlgpRow DlgpTable[] = {
     {UM_STEP_PREV, OnStep},
     {UM_PCF_REPLY, OnReply},
     {UM_PCF_UPDATE_LIST, OnUpdateList},
+    {UM_LOCATIONS_CHANGED, OnLocationsChanged},
     {UM_PCF_UPDATE_DIALOG, OnUpdateDialog},
     {UM_PCF_SET_TITLE, OnSetTitle},
     {UM_PCF_SET_STATUS, OnSetStatus},

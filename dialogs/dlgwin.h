@@ -36,6 +36,8 @@ LRESULT CALLBACK PCFFieldsPaneProc(HWND window, UINT message, WPARAM wParam, LPA
 
 // The record of a dialog window, or null.
 DialogWords* PCFDialogOf(HWND window);
+// The options new dialogs take their defaults from (dlgcreate.cpp; GUI thread).
+extern uint32_t DefaultDialogOptions;
 // True when the record is still among the open dialogs.
 bool PCFDialogIsOpen(const DialogWords* dialog);
 bool PCFIsListDialog(const DialogWords* dialog);

@@ -636,8 +636,9 @@ void PCFListComplete(DialogWords* dialog, DialogSide* side) {
     side->pendingArea = nullptr;
     if (area) side->nextAreaSize = static_cast<int32_t>(area->used + 1024);
     ListArea* shown = area;
-    if (area && dialog->templ && (dialog->templ->flags & PCF_TF_COMPARE)) {
-        // The comparison of the two sides takes the areas from here.
+    if (area && dialog->templ && (dialog->templ->flags & PCF_TF_COMPARE) && !dialog->window) {
+        // Without a window nothing is compared: the area is only kept. A window takes it as
+        // the side's compare area and merges the two sides there, outside reply processing.
         if (side->compareArea) CSFreeMem(side->compareArea);
         side->compareArea = area;
         side->awaiting = 0;

@@ -11,4 +11,6 @@ list(APPEND TARVO_DIALOGS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/listmove.cpp
     ${CMAKE_CURRENT_LIST_DIR}/listupd.cpp
     ${CMAKE_CURRENT_LIST_DIR}/colsize.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/compare.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/selcmd.cpp
 )

@@ -236,8 +236,9 @@ int32_t PCFCommandCapacity(const DialogTemplate* templ);
 int PCFBuildSelectionCommand(DialogAction* action, DialogWords* dialog, void* message,
                              int32_t* cursor, Location** location, DialogTemplate* templ,
                              int32_t* length, char* name, void* request);
+// One command for the whole selection into *message (allocated here); *length its bytes.
 int PCFBuildSelectionListCommand(DialogWords* dialog, DialogTemplate* templ, DialogAction* action,
-                                 void** message);
+                                 void** message, int32_t* length);
 int NextSelectedItem(HWND list, int cursor);
 void CheckValidLists(DialogWords* dialog);
 int PCFNewFilter(DialogWords* dialog, int flags);

@@ -10,6 +10,8 @@ set(TARVO_DIALOG_WINDOWS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/dlgchild.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dlgview.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dlgtimer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/seldlg.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/qmlist.cpp
     ${CMAKE_CURRENT_LIST_DIR}/defobj.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fldinput.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fldpane.cpp
@@ -22,6 +24,6 @@ if(TARVO_WINDOWS)
 list(APPEND TARVO_DIALOGS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/dlgaccess.cpp)
 add_library(tarvo_dialog_windows STATIC ${TARVO_DIALOG_WINDOWS_SOURCES})
 target_include_directories(tarvo_dialog_windows PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(tarvo_dialog_windows PUBLIC tarvo_shell tarvo_access tarvo_controls
+target_link_libraries(tarvo_dialog_windows PUBLIC tarvo_shell tarvo_access tarvo_controls tarvo_cnt
                       tarvo_common tarvo_filter jxtables PRIVATE tarvo_warnings)
 endif()

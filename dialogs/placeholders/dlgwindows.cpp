@@ -30,12 +30,3 @@ void DlgpNotAvailable(const char* what) {
 void ShowListDialog(void*) {
     DlgpNotAvailable("The list dialogs");
 }
-void PCFListDialog(DialogWords*, DialogAction*) {}
-void PCFDialogDialog(DialogAction*, DialogWords*) {}
-int PCFBuildSelectionCommand(DialogAction*, DialogWords*, void*, int32_t*, Location**,
-                             DialogTemplate*, int32_t*, char*, void*) {
-    return 1;
-}
-int PCFBuildSelectionListCommand(DialogWords*, DialogTemplate*, DialogAction*, void**) {
-    return 1;
-}

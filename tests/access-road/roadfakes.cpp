@@ -228,8 +228,10 @@ int PCFBuildSelectionCommand(DialogAction*, DialogWords*, void*, int32_t* cursor
     *cursor = -2;
     return 0;
 }
-int PCFBuildSelectionListCommand(DialogWords*, DialogTemplate*, DialogAction*, void** message) {
+int PCFBuildSelectionListCommand(DialogWords*, DialogTemplate*, DialogAction*, void** message,
+                                 int32_t* length) {
     *message = nullptr;
+    *length = 0;
     return 0;
 }
 int NextSelectedItem(HWND, int) {

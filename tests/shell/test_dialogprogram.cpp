@@ -1083,4 +1083,343 @@ TEST_F(MainframeDialogProgram, TheDialogsFillThroughTheScriptServer) {
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
+// Work on the selection of a list and on two queue managers: QM1 and QM2 (platform 3) run in
+// one data directory, so that the program reaches both; confirmations are off. (The dialog
+// settings that follow a location are that location's.)
+const char* TwoQmConfig =
+    "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\nnconfirms\n"
+    "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n"
+    "DLG:\"Queue List\"\nrefresh=2\nbuttons fields filter tl\n"
+    "DLG:\"Channel List\"\nrefresh=2\nbuttons fields filter tl\n"
+    "QM:QM2 \"The partner\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n";
+
+struct KindFindArgs {
+    DWORD pid;
+    std::string prefix;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectDialogsProc(HWND window, LPARAM lParam) {
+    auto* a = reinterpret_cast<KindFindArgs*>(lParam);
+    DialogFindArgs one = {a->pid, a->prefix, nullptr};
+    FindDialogProc(window, reinterpret_cast<LPARAM>(&one));
+    if (one.found) a->found.push_back(one.found);
+    return TRUE;
+}
+
+class EditProgram : public FieldsProgram {
+  protected:
+    EditProgram() { config_ = TwoQmConfig; }
+    void SetUp() override {
+        FieldsProgram::SetUp();
+        qm2_.ShareDir(qm_);
+        ASSERT_TRUE(qm2_.Start("QM2", "", 3)) << qm2_.Error();
+    }
+    void TearDown() override {
+        qm2_.Stop();
+        FieldsProgram::TearDown();
+    }
+    // Starts the program and waits until both locations are connected.
+    void StartBoth(Program& tarvo, HWND* main, std::unique_ptr<RemoteTree>* tree) {
+        ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, main, tree));
+        ASSERT_TRUE(winharness::PumpUntil([&] { return (*tree)->Find({"The partner"}).image == 1; },
+                                          DIALOG_BUDGET_MS));
+    }
+    void Script2(const std::vector<std::string>& lines) {
+        std::string answer;
+        ASSERT_TRUE(qm2_.Admin("script", lines, &answer)) << answer;
+    }
+    // A visible dialog of the kind other than the ones given.
+    HWND NewDialog(DWORD pid, const std::string& kind, const std::vector<HWND>& not_) {
+        HWND found = nullptr;
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] {
+                KindFindArgs a = {pid, kind, {}};
+                EnumWindows(CollectDialogsProc, reinterpret_cast<LPARAM>(&a));
+                for (HWND w : a.found)
+                    if (std::find(not_.begin(), not_.end(), w) == not_.end()) found = w;
+                return found != nullptr;
+            },
+            OPEN_BUDGET_MS))
+            << kind << "\n"
+            << ProcessWindows(pid);
+        return found;
+    }
+    static HWND ListOf(HWND dialog) {
+        return GetDlgItem(GetDlgItem(dialog, LIST_PANE_ID), LIST_ID);
+    }
+    // Selects exactly the lines of the list that show these names (first cells).
+    bool Select(HWND dialog, RemoteLines& lines, const std::set<std::string>& names) {
+        HWND list = ListOf(dialog);
+        std::vector<std::string> shown = Names(lines.Lines());
+        if (!shown.empty())
+            SendMessageA(list, LB_SELITEMRANGE, FALSE, MAKELPARAM(0, shown.size() - 1));
+        int count = 0;
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (names.count(shown[i])) {
+                SendMessageA(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(i, i));
+                ++count;
+            }
+        return count == static_cast<int>(names.size()) &&
+               SendMessageA(list, LB_GETSELCOUNT, 0, 0) == count;
+    }
+    bool Shows(RemoteLines& lines, const std::string& name) {
+        std::vector<std::string> shown = Names(lines.Lines());
+        return std::find(shown.begin(), shown.end(), name) != shown.end();
+    }
+    // The queue's detail dialog opened from the list with "Open...", filled from the queue
+    // manager; the name typed over and the depth changed, then created.
+    void CreateLike(Program& tarvo, HWND list, RemoteLines& lines, const std::string& from,
+                    const std::string& name, const std::string& depth) {
+        ASSERT_TRUE(
+            winharness::PumpUntil([&] { return Select(list, lines, {from}); }, DIALOG_BUDGET_MS))
+            << from;
+        Press(list, 517);
+        HWND queue = NewDialog(tarvo.pi.dwProcessId, "Queue", {list});
+        ASSERT_NE(queue, nullptr);
+        HWND fields = GetDlgItem(queue, FIELDS_ID);
+        std::string nameLabel = FieldLabel("Queue", 2016), depthLabel = FieldLabel("Queue", 15);
+        std::string fromDepth = Held(from, "MAXDEPTH");
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                return FieldValue(fields, nameLabel) == from &&
+                       FieldValue(fields, depthLabel) == fromDepth;
+            },
+            DIALOG_BUDGET_MS))
+            << FieldValue(fields, nameLabel) << " " << FieldValue(fields, depthLabel);
+        ASSERT_NO_FATAL_FAILURE(Activate(fields, nameLabel));
+        ASSERT_NO_FATAL_FAILURE(Type(fields, name));
+        ASSERT_NO_FATAL_FAILURE(Activate(fields, depthLabel));
+        ASSERT_NO_FATAL_FAILURE(Type(fields, depth));
+        Press(queue, 552);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return Held(name, "MAXDEPTH") == depth; },
+                                          DIALOG_BUDGET_MS))
+            << Held(name, "MAXDEPTH") << " | " << Text(GetDlgItem(queue, STATUS_ID));
+        PostMessageA(queue, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(queue); }, DIALOG_BUDGET_MS));
+    }
+    JxtWinQmgr qm2_;
+};
+
+// A local queue defined like the default local queue from the queue list, copied, and both
+// deleted by one selection.
+TEST_F(EditProgram, DefineLikeCopyAndDeleteFromTheQueueList) {
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
+    HWND list = Open(tarvo, main, *tree, {location_}, 534, "Queue List");
+    ASSERT_NE(list, nullptr);
+    RemoteLines lines(tarvo.pi.dwProcessId, list);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Shows(lines, "SYSTEM.DEFAULT.LOCAL.QUEUE"); },
+                                      DIALOG_BUDGET_MS));
+
+    ASSERT_NO_FATAL_FAILURE(
+        CreateLike(tarvo, list, lines, "SYSTEM.DEFAULT.LOCAL.QUEUE", "EDB.LIKE", "777"));
+    // Defined like the default: its other attributes are the default's.
+    EXPECT_EQ(Held("EDB.LIKE", "DESCR"), Held("SYSTEM.DEFAULT.LOCAL.QUEUE", "DESCR"));
+    EXPECT_EQ(Held("EDB.LIKE", "MAXMSGL"), Held("SYSTEM.DEFAULT.LOCAL.QUEUE", "MAXMSGL"));
+
+    // Copied from the new queue once the list shows it.
+    Script({"ALTER QLOCAL(EDB.LIKE) DESCR('the original')"});
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Shows(lines, "EDB.LIKE"); }, DIALOG_BUDGET_MS));
+    ASSERT_NO_FATAL_FAILURE(CreateLike(tarvo, list, lines, "EDB.LIKE", "EDB.COPY", "778"));
+    EXPECT_EQ(Held("EDB.COPY", "DESCR"), "the original");
+
+    // Both deleted with one press on the selection of the two.
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return Select(list, lines, {"EDB.LIKE", "EDB.COPY"});
+        },
+        DIALOG_BUDGET_MS));
+    Press(list, 520);
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            std::set<std::string> held = HeldQueues();
+            return !held.count("EDB.LIKE") && !held.count("EDB.COPY");
+        },
+        DIALOG_BUDGET_MS))
+        << Text(GetDlgItem(list, STATUS_ID));
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !Shows(lines, "EDB.COPY"); }, DIALOG_BUDGET_MS));
+    EXPECT_TRUE(HeldQueues().count("SYSTEM.DEFAULT.LOCAL.QUEUE"));
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+// A sender channel to QM2 started and stopped from the channel list: its status on the queue
+// manager follows.
+TEST_F(EditProgram, StartAndStopAChannelFromTheChannelList) {
+    Script2({"DEFINE CHANNEL(EDB.SENDER) CHLTYPE(RCVR) TRPTYPE(TCP)"});
+    Script({"DEFINE QLOCAL(EDB.XMIT) USAGE(XMITQ)",
+            "DEFINE CHANNEL(EDB.SENDER) CHLTYPE(SDR) TRPTYPE(TCP) CONNAME('127.0.0.1(" +
+                std::to_string(qm2_.Port()) + ")') XMITQ(EDB.XMIT)"});
+    auto raw = [&] {
+        std::string answer;
+        qm_.Admin("script", {"DISPLAY CHSTATUS(EDB.SENDER)"}, &answer);
+        return answer;
+    };
+    auto status = [&] {
+        std::string answer = raw();
+        size_t at = answer.find(" STATUS(");
+        if (at == std::string::npos) at = answer.find("\nSTATUS(");
+        return at == std::string::npos ? std::string("none")
+                                       : answer.substr(at + 8, answer.find(')', at) - at - 8);
+    };
+    ASSERT_EQ(status(), "none");
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
+    HWND list = Open(tarvo, main, *tree, {location_}, 536, "Channel List");
+    ASSERT_NE(list, nullptr);
+    RemoteLines lines(tarvo.pi.dwProcessId, list);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Select(list, lines, {"EDB.SENDER"}); },
+                                      DIALOG_BUDGET_MS));
+    Press(list, 555); // "S&tart" on the selection
+    std::string said;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            if (said.empty()) said = Text(GetDlgItem(list, STATUS_ID));
+            return status() == "RUNNING";
+        },
+        DIALOG_BUDGET_MS))
+        << status() << " | " << said << " | " << raw();
+    // "Start/Sto&p..." opens the stop dialog for the selected channel, which stops it.
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Select(list, lines, {"EDB.SENDER"}); },
+                                      DIALOG_BUDGET_MS));
+    Press(list, 556);
+    HWND stop = NewDialog(tarvo.pi.dwProcessId, "Start/Stop Channel", {list});
+    ASSERT_NE(stop, nullptr);
+    // Stopped: the queue manager reports it stopped, or keeps no status for it any more.
+    ASSERT_TRUE(winharness::PumpUntil([&] { return status() == "STOPPED" || status() == "none"; },
+                                      DIALOG_BUDGET_MS))
+        << status() << " | " << Text(GetDlgItem(stop, STATUS_ID));
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+// One queue list over QM1 and QM2: QM2 ticked in the queue manager list adds its queues to
+// QM1's, and the refresh asks both.
+TEST_F(EditProgram, AQueueListOverTwoQueueManagersAtOnce) {
+    Script({"DEFINE QLOCAL(EDB.ON.QM1)"});
+    Script2({"DEFINE QLOCAL(EDB.ON.QM2)"});
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartBoth(tarvo, &main, &tree));
+    HWND list = Open(tarvo, main, *tree, {location_}, 534, "Queue List");
+    ASSERT_NE(list, nullptr);
+    RemoteLines lines(tarvo.pi.dwProcessId, list);
+    auto contains = [&](const std::string& part) {
+        for (const std::string& l : lines.Lines())
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(winharness::PumpUntil([&] { return contains("EDB.ON.QM1"); }, DIALOG_BUDGET_MS))
+        << Text(list) << " | " << Text(GetDlgItem(list, STATUS_ID));
+    EXPECT_FALSE(contains("EDB.ON.QM2"));
+    HWND refresh = GetDlgItem(list, 1);
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_EQ(Text(refresh), "&Refresh");
+
+    // The queue manager list: QM1's line, then QM2's; the tick of QM2 pressed with the keys.
+    HWND qmList = GetDlgItem(GetDlgItem(list, LIST_PANE_ID), 33);
+    ASSERT_NE(qmList, nullptr) << "the queue manager list";
+    HWND rows = GetWindow(qmList, GW_CHILD);
+    while (rows && !IsWindowVisible(rows))
+        rows = GetWindow(rows, GW_HWNDNEXT);
+    ASSERT_NE(rows, nullptr);
+    for (WPARAM key : {WPARAM(VK_DOWN), WPARAM(VK_DOWN)})
+        PostMessageA(rows, WM_KEYDOWN, key, 0);
+    PostMessageA(rows, WM_KEYDOWN, VK_SPACE, 0);
+    PostMessageA(rows, WM_KEYUP, VK_SPACE, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return contains("EDB.ON.QM2"); }, DIALOG_BUDGET_MS))
+        << ::testing::PrintToString(lines.Lines());
+    EXPECT_TRUE(contains("EDB.ON.QM1")) << "both queue managers' queues";
+    EXPECT_EQ(Text(refresh), "&Refresh All");
+    Shot(list, "queue-list-two-qms");
+
+    // A queue defined on QM2 shows at a following refresh of both.
+    Script2({"DEFINE QLOCAL(EDB.LATER.QM2)"});
+    Press(list, 1);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return contains("EDB.LATER.QM2"); }, DIALOG_BUDGET_MS));
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+// The queue lists of QM1 and QM2 compared: one line per queue of either, a queue only on one
+// side empty on the other half but for its name, a queue on both with another description
+// showing both.
+TEST_F(EditProgram, CompareTheQueueListsOfTwoQueueManagers) {
+    Script({"DEFINE QLOCAL(EDB.ONLY.QM1) DESCR('one')", "DEFINE QLOCAL(EDB.BOTH) DESCR('on QM1')",
+            "DEFINE QLOCAL(EDB.SAME) DESCR('the same')"});
+    Script2({"DEFINE QLOCAL(EDB.ONLY.QM2) DESCR('two')", "DEFINE QLOCAL(EDB.BOTH) DESCR('on QM2')",
+             "DEFINE QLOCAL(EDB.SAME) DESCR('the same')"});
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartBoth(tarvo, &main, &tree));
+    HWND compare = Open(tarvo, main, *tree, {location_}, 755, "Compare Queue List");
+    ASSERT_NE(compare, nullptr);
+    HWND fields = GetDlgItem(GetDlgItem(compare, FIELDS_PANE_ID), FIELDS_ID);
+    ASSERT_NE(fields, nullptr);
+    // Every queue ("*"), of queue managers A and B.
+    for (auto [parameter, qm] : {std::pair{2016, "*"}, {10119, "QM1"}, {10120, "QM2"}}) {
+        std::string label = FieldLabel("Compare Queue List", parameter);
+        ASSERT_FALSE(label.empty());
+        ASSERT_NO_FATAL_FAILURE(Activate(fields, label));
+        ASSERT_NO_FATAL_FAILURE(Type(fields, qm));
+    }
+    Press(compare, 1);
+    RemoteLines lines(tarvo.pi.dwProcessId, compare);
+    // The titles: the status column, side A's columns, the side column, side B's.
+    std::string titles;
+    std::map<std::string, std::vector<std::string>> byName;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            byName.clear();
+            for (const std::string& l : lines.Lines()) {
+                std::vector<std::string> cells = Split(l);
+                for (const std::string& c : cells)
+                    if (c.rfind("EDB.", 0) == 0) {
+                        byName[c] = cells;
+                        break;
+                    }
+            }
+            return byName.size() == 4;
+        },
+        DIALOG_BUDGET_MS))
+        << Text(GetDlgItem(compare, STATUS_ID)) << " " << ::testing::PrintToString(lines.Lines());
+    ASSERT_TRUE(lines.Line(-1, &titles));
+    std::vector<std::string> heads = Split(titles);
+    // The description columns of the two halves.
+    PCFInitAllDataSizes();
+    FieldEntry* descField = PCFFindFieldDef(0, 0, PCFFindDefByTitle("Queue")->fields, 2013);
+    std::vector<size_t> desc;
+    for (size_t i = 0; i < heads.size(); ++i)
+        if (heads[i] == descField->attribute->label ||
+            (descField->attribute->columnTitle && heads[i] == descField->attribute->columnTitle))
+            desc.push_back(i);
+    ASSERT_EQ(desc.size(), 2u) << titles;
+    auto cell = [&](const std::string& name, size_t column) {
+        const std::vector<std::string>& c = byName[name];
+        return column < c.size() ? c[column] : std::string();
+    };
+    EXPECT_EQ(cell("EDB.BOTH", desc[0]), "on QM1");
+    EXPECT_EQ(cell("EDB.BOTH", desc[1]), "on QM2");
+    EXPECT_EQ(cell("EDB.SAME", desc[0]), "the same");
+    EXPECT_EQ(cell("EDB.SAME", desc[1]), "the same");
+    EXPECT_EQ(cell("EDB.ONLY.QM1", desc[0]), "one");
+    EXPECT_EQ(cell("EDB.ONLY.QM1", desc[1]), "") << "nothing on QM2's half but the name";
+    EXPECT_EQ(cell("EDB.ONLY.QM2", desc[0]), "") << "nothing on QM1's half but the name";
+    EXPECT_EQ(cell("EDB.ONLY.QM2", desc[1]), "two");
+    Shot(compare, "compare-queue-list");
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
 } // namespace

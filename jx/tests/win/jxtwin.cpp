@@ -56,8 +56,16 @@ JxtWinQmgr::JxtWinQmgr() {
     CreateDirectoryA(winDir_.c_str(), nullptr);
 }
 
+void JxtWinQmgr::ShareDir(const JxtWinQmgr& other) {
+    if (!sharedDir_) RemoveDirectoryA(winDir_.c_str());
+    unixDir_ = other.unixDir_;
+    winDir_ = other.winDir_;
+    sharedDir_ = true;
+}
+
 JxtWinQmgr::~JxtWinQmgr() {
     Stop();
+    if (sharedDir_) return;
     // Leave nothing behind in /tmp.
     JxtRunUnixCommand("rm -rf '" + unixDir_ + "'");
     for (int i = 0; i < 100 && JxtExists(winDir_); ++i)

@@ -23,6 +23,9 @@ class JxtWinQmgr {
                int level = 710);
     // Ends it and waits until its directory entry is gone.
     void Stop();
+    // Runs the queue manager in another's data directory (before Start), so that a program
+    // reaches both through one directory; the directory stays the other's to remove.
+    void ShareDir(const JxtWinQmgr& other);
     // An administration command (auth, adduser, drop, cmdserver ...).
     bool Admin(const std::string& cmd, const std::vector<std::string>& args,
                std::string* text = nullptr);
@@ -37,6 +40,7 @@ class JxtWinQmgr {
     std::string winDir_;
     std::string unixDir_;
     std::string qm_;
+    bool sharedDir_ = false;
     int port_ = 0;
     JXWSock lifeline_ = JXW_NO_SOCK;
     std::string error_;
