@@ -11,6 +11,7 @@
 #include "cs.h"
 #include "cstrace.h"
 #include "dlgwin.h"
+#include "listcont.h"
 #include "listctl.h"
 #include "listfilt.h"
 #include "location.h"
@@ -105,6 +106,22 @@ void DlgpListNotify(DialogWords* d, int code) {
     }
 }
 
+// "Alter List...": the list contents window for side A's columns.
+void DlgpAlterList(DialogWords* d, HWND w) {
+    if (!d->templ->listLayout) return;
+    ListDialogBlock block = {};
+    block.windowSlot = &d->listDialog;
+    block.dialogWindow = w;
+    block.templ = d->templ;
+    block.current = &d->sideA.columns;
+    block.defaults = d->templ->listLayout->defaultColumns;
+    block.mask[0] = d->sideA.mask[0];
+    block.mask[1] = d->sideA.mask[1];
+    block.owned = &d->sideA.columnsOwned;
+    block.command = LISTDLG_APPLY;
+    ShowListDialog(&block);
+}
+
 void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
     int id = LOWORD(wp);
     if (CSTraceOn)
@@ -121,8 +138,10 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         PCFSetStatus(d, "", nullptr, 0);
         PCFNewFilter(d, 1);
         return;
-    case 504:
     case 505:
+        DlgpAlterList(d, w);
+        return;
+    case 504:
     case 655:
     case 657:
     case 696:
@@ -411,6 +430,18 @@ bool OnLevelChanged(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
 }
 
 // A named filter was changed in the Filter Manager: a filter that includes it is applied again.
+// The column list changed (the list contents window, or a moved column): the lists are
+// rebuilt for it, and a refresh fetches the columns that have no values yet.
+bool OnNewList(DialogWords* d, HWND, WPARAM wp, LPARAM, LRESULT* r) {
+    if (CSTraceOn) CSTrace(0, "UM_NEW_LIST\n");
+    PCFSetDialogTitle(d, "");
+    CheckValidLists(d);
+    PCFRebuildSideAreas(d, static_cast<int>(wp));
+    PCFRefreshListView(d);
+    *r = 0;
+    return true;
+}
+
 bool OnFilterChanged(DialogWords* d, HWND, WPARAM, LPARAM lp, LRESULT* r) {
     PCFFilterChanged(d, reinterpret_cast<const char*>(lp));
     *r = 0;
@@ -473,6 +504,7 @@ const DlgpRow DlgpTable[] = {
     {UM_PCF_SET_STATUS, OnSetStatus},
     {UM_PCF_LEVEL_CHANGED, OnLevelChanged},
     {UM_FILTER_CHANGED, OnFilterChanged},
+    {UM_NEW_LIST, OnNewList},
     {UM_PCF_STORE_REPLY, OnStoreReply},
     {UM_INITDLG, OnInitDlg},
     {UM_NEWFONT, OnNewFont},

@@ -10,4 +10,5 @@ list(APPEND TARVO_DIALOGS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/listcols.cpp
     ${CMAKE_CURRENT_LIST_DIR}/listupd.cpp
     ${CMAKE_CURRENT_LIST_DIR}/colsize.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/listcontarea.cpp
 )

@@ -1,6 +1,5 @@
-// Placeholders of the object dialogs' services that are not built yet: the list dialog of
-// columns tells the operator plainly that it is not available; the rest does nothing and builds
-// no command. Field input is given in its plainest form until its own part replaces it.
+// Placeholders of the object dialogs' services that are not built yet: they do nothing and
+// build no command. Field input is given in its plainest form until its own part replaces it.
 #include <windows.h>
 
 #include <cstdint>
@@ -19,17 +18,6 @@
 
 uint32_t PCFViewMode = 0;
 
-namespace {
-void DlgpNotAvailable(const char* what) {
-    char text[200];
-    snprintf(text, sizeof(text), "%s is not available in this version of TARVO.", what);
-    MessageBoxA(nullptr, text, "Not available", MB_OK | MB_ICONINFORMATION);
-}
-} // namespace
-
-void ShowListDialog(void*) {
-    DlgpNotAvailable("The list dialogs");
-}
 void PCFListDialog(DialogWords*, DialogAction*) {}
 void PCFDialogDialog(DialogAction*, DialogWords*) {}
 HWND PCFTabField(HWND, int, int) {

@@ -543,4 +543,187 @@ TEST_F(MainframeDialogProgram, TheDialogsFillThroughTheScriptServer) {
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
+// ---------------------------------------------------------------------------------------------
+// The list contents window of a list dialog
+
+// The texts of a list box of another process, in order.
+std::vector<std::string> BoxTexts(HWND box) {
+    std::vector<std::string> texts;
+    LRESULT n = SendMessageA(box, LB_GETCOUNT, 0, 0);
+    // (The wide form: it is the one carried across processes whole.)
+    for (LRESULT i = 0; i < n; ++i) {
+        wchar_t wide[300] = L"";
+        char text[600] = "";
+        if (SendMessageW(box, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) < 300)
+            SendMessageW(box, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide));
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof(text), nullptr, nullptr);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+int BoxIndex(HWND box, const std::string& text) {
+    std::vector<std::string> texts = BoxTexts(box);
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (texts[i] == text) return static_cast<int>(i);
+    return -1;
+}
+
+// Selects exactly the item with the text in a box of the window.
+void SelectOnly(HWND box, const std::string& text) {
+    SendMessageA(box, LB_SETSEL, FALSE, -1);
+    int i = BoxIndex(box, text);
+    ASSERT_GE(i, 0) << text;
+    SendMessageA(box, LB_SETSEL, TRUE, i);
+}
+
+// Presses a button of the window as a click does.
+void Press(HWND window, int id) {
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
+}
+
+// The label of a box item ("label (short title)"): what the "Full" titles show; the "Auto"
+// titles show it or the short title.
+bool TitleShows(const std::string& title, const std::string& item) {
+    size_t open = item.rfind(" (");
+    std::string label = open == std::string::npos ? item : item.substr(0, open);
+    std::string shortTitle =
+        open == std::string::npos ? "" : item.substr(open + 2, item.size() - open - 3);
+    return title == label || (!shortTitle.empty() && title == shortTitle);
+}
+
+class ListContentsProgram : public DialogProgram {
+  protected:
+    HWND OpenContents(Program& tarvo, HWND list) {
+        PostMessageA(list, WM_COMMAND, 505, 0);
+        HWND window = nullptr;
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] {
+                window = FindProcessWindow(tarvo.pi.dwProcessId, nullptr,
+                                           "Change QM1 Queue List attributes");
+                return window && IsWindowVisible(window);
+            },
+            OPEN_BUDGET_MS))
+            << ProcessWindows(tarvo.pi.dwProcessId);
+        return window;
+    }
+    // Waits until the list's titles are the items of "List Contents" in their order.
+    void ExpectTitles(RemoteLines& lines, const std::vector<std::string>& items) {
+        std::vector<std::string> cells;
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] {
+                std::string titles;
+                if (!lines.Line(-1, &titles)) return false;
+                cells = Split(titles);
+                if (cells.size() != items.size()) return false;
+                for (size_t i = 0; i < items.size(); ++i)
+                    if (!TitleShows(cells[i], items[i])) return false;
+                return true;
+            },
+            DIALOG_BUDGET_MS))
+            << ::testing::PrintToString(cells) << " against " << ::testing::PrintToString(items);
+    }
+};
+
+// "Alter List..." on QM1's queue list: a column removed and another put first are what the
+// list shows at once; Apply changes this dialog only, Apply All also the kind's stored list,
+// which a new queue list and a new run of the program take.
+TEST_F(ListContentsProgram, TheOperatorChoosesAndOrdersTheColumns) {
+    Script({"DEFINE QLOCAL(LCD.ONE) MAXDEPTH(77) DESCR('first one')"});
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
+    HWND list = Open(tarvo, main, *tree, {location_}, 534, "Queue List");
+    ASSERT_NE(list, nullptr);
+    RemoteLines lines(tarvo.pi.dwProcessId, list);
+    ExpectHeldQueues(lines, "LCD.ONE");
+    ASSERT_FALSE(HasFailure());
+
+    HWND contents = OpenContents(tarvo, list);
+    ASSERT_NE(contents, nullptr);
+    HWND chosen = GetDlgItem(contents, 128), remaining = GetDlgItem(contents, 129);
+    std::vector<std::string> before = BoxTexts(chosen);
+    ASSERT_GE(before.size(), 4u) << ::testing::PrintToString(before);
+    ASSERT_FALSE(BoxTexts(remaining).empty());
+    ExpectTitles(lines, before);
+    Shot(contents, "list-contents");
+    // A second "Alter List..." brings the same window forward.
+    PostMessageA(list, WM_COMMAND, 505, 0);
+    winharness::PumpMessages();
+    EXPECT_TRUE(IsWindow(contents));
+
+    // The second column goes to "Remaining fields"; the fourth is moved before the first.
+    std::vector<std::string> after = {before[3], before[0], before[2]};
+    for (size_t i = 4; i < before.size(); ++i)
+        after.push_back(before[i]);
+    auto rearrange = [&] {
+        chosen = GetDlgItem(contents, 128);
+        remaining = GetDlgItem(contents, 129);
+        for (const std::string& item : {before[1], before[3]}) {
+            SelectOnly(chosen, item);
+            Press(contents, 130);
+            ASSERT_TRUE(winharness::PumpUntil([&] { return BoxIndex(remaining, item) >= 0; },
+                                              OPEN_BUDGET_MS))
+                << item;
+        }
+        SelectOnly(remaining, before[3]);
+        SelectOnly(chosen, before[0]);
+        Press(contents, 132);
+        ASSERT_TRUE(
+            winharness::PumpUntil([&] { return BoxTexts(chosen) == after; }, OPEN_BUDGET_MS))
+            << ::testing::PrintToString(BoxTexts(chosen));
+        // Nothing selected: the list keeps its default sort order.
+        SendMessageA(chosen, LB_SETSEL, FALSE, -1);
+    };
+    ASSERT_NO_FATAL_FAILURE(rearrange());
+    Press(contents, 131);
+    ExpectTitles(lines, after);
+    // The queues are still listed, one line each, their names now in the second column.
+    std::set<std::string> held = HeldQueues(), named;
+    for (const std::string& l : lines.Lines())
+        if (Split(l).size() > 1) named.insert(Split(l)[1]);
+    EXPECT_EQ(named, held);
+
+    // Apply changed this dialog only: closed (its list contents window goes with it) and
+    // opened again, the queue list has the default columns.
+    PostMessageA(list, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(list) && !IsWindow(contents); },
+                                      DIALOG_BUDGET_MS));
+    list = Open(tarvo, main, *tree, {location_}, 534, "Queue List");
+    ASSERT_NE(list, nullptr);
+    RemoteLines second(tarvo.pi.dwProcessId, list);
+    ExpectTitles(second, before);
+
+    // Apply All stores the list for the kind: the queue list opened again takes it.
+    contents = OpenContents(tarvo, list);
+    ASSERT_NE(contents, nullptr);
+    EXPECT_EQ(BoxTexts(GetDlgItem(contents, 128)), before);
+    ASSERT_NO_FATAL_FAILURE(rearrange());
+    Press(contents, 152);
+    ExpectTitles(second, after);
+    PostMessageA(list, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(list); }, DIALOG_BUDGET_MS));
+    list = Open(tarvo, main, *tree, {location_}, 534, "Queue List");
+    ASSERT_NE(list, nullptr);
+    RemoteLines reopened(tarvo.pi.dwProcessId, list);
+    ExpectTitles(reopened, after);
+
+    // ... and so does the next run of the program, from TARVO.CFG.
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+    std::string saved = ShellReadFile(dir_ + "TARVO.CFG");
+    EXPECT_NE(saved.find("LST:"), std::string::npos) << saved;
+    config_ = saved;
+    Program again;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(again, &main, &tree));
+    list = Open(again, main, *tree, {location_}, 534, "Queue List");
+    ASSERT_NE(list, nullptr);
+    RemoteLines restarted(again.pi.dwProcessId, list);
+    ExpectTitles(restarted, after);
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(again.Ended(CONNECT_BUDGET_MS));
+}
+
 } // namespace
