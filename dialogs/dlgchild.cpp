@@ -11,6 +11,7 @@
 #include "bagsplit.h"
 #include "cs.h"
 #include "cstrace.h"
+#include "datapane.h"
 #include "dlgwin.h"
 #include "listctl.h"
 #include "location.h"
@@ -287,6 +288,9 @@ int PCFCreateDialogFields(DialogWords* dialog) {
                                              PCF_ID_FIELDS, "WinCreateWindow failed: Field window");
             if (!dialog->fieldsWindow) break;
         }
+        if (!list && (dialog->templ->flags & PCF_TF_DATA_PANE) && !dialog->dataWindow &&
+            !PCFCreateDataPane(dialog, dialog->window))
+            break;
         if (list && !DlghSplitLayout(dialog)) break;
         rc = 0;
     } while (false);

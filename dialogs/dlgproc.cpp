@@ -10,6 +10,7 @@
 #include "cfgfile.h"
 #include "cs.h"
 #include "cstrace.h"
+#include "datapane.h"
 #include "dlgwin.h"
 #include "listcont.h"
 #include "listctl.h"
@@ -128,6 +129,7 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         CSTrace(0, "PCFFP WM_COMMAND(%X,%X)\n", static_cast<unsigned>(wp),
                 static_cast<unsigned>(lp));
     if (DlgpToggleShown(d, id)) return;
+    if (PCFDataCommand(d, id)) return;
     switch (id) {
     case 2:
         d->state |= DS_CANCELLED;
@@ -394,6 +396,7 @@ bool OnUpdateDialog(DialogWords* d, HWND, WPARAM wp, LPARAM, LRESULT* r) {
         }
     }
     if (answered) PCFSetDialogTitle(d, "");
+    if (d->dataWindow) SendMessageA(d->dataWindow, UM_PCF_UPDATE_DIALOG, 0, 0);
     PCFRefreshFieldsView(d);
     *r = 0;
     return true;
@@ -480,6 +483,11 @@ bool OnGetLine(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     return true;
 }
 
+bool OnGetDataLine(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
+    *r = PCFDataLineText(d, static_cast<int>(wp), reinterpret_cast<char*>(lp), PCF_LINE_ROOM);
+    return true;
+}
+
 struct DlgpRow {
     UINT message;
     Handler handler;
@@ -509,6 +517,7 @@ const DlgpRow DlgpTable[] = {
     {UM_INITDLG, OnInitDlg},
     {UM_NEWFONT, OnNewFont},
     {UM_PCF_GET_LINE, OnGetLine},
+    {UM_PCF_GET_DATA_LINE, OnGetDataLine},
     {0, nullptr},
 };
 

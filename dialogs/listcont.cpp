@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "cfgfile.h"
 #include "cs.h"
@@ -286,13 +285,7 @@ bool ListDlgApply(ListDialogBlock* block, const std::vector<AttributeDef*>& chos
         char action[200];
         snprintf(action, sizeof(action), "change all %s dialogs for all locations",
                  block->templ->title);
-        // The title is data: a '%' in it must not be read as a format.
-        std::string escaped;
-        for (const char* p = action; *p; ++p) {
-            escaped += *p;
-            if (*p == '%') escaped += '%';
-        }
-        if (ConfirmAction(nullptr, false, escaped.c_str()) != 1) return false;
+        if (ConfirmAction(nullptr, false, action) != 1) return false;
     }
     block->defaults = LcxDefaults(block);
     bool failed = false;

@@ -23,7 +23,8 @@ namespace {
 
 constexpr DWORD DIALOG_BUDGET_MS = 60000;
 constexpr DWORD OPEN_BUDGET_MS = 20000;
-constexpr UINT GET_LINE = 11361; // the dialog's line text: wParam the line, -1 the titles
+constexpr UINT GET_LINE = 11361;      // the dialog's line text: wParam the line, -1 the titles
+constexpr UINT GET_DATA_LINE = 11376; // a data pane's line: wParam the line, -1 the options
 constexpr size_t LINE_ROOM = 1024;
 constexpr int STATUS_ID = 17;
 constexpr int LIST_PANE_ID = 28;
@@ -41,7 +42,9 @@ const char* DialogConfig =
 // buffer in the program's memory.
 class RemoteLines {
   public:
-    RemoteLines(DWORD pid, HWND dialog) : dialog_(dialog) {
+    // message: the dialog's message that reads a line (its list's by default).
+    RemoteLines(DWORD pid, HWND dialog, UINT message = GET_LINE)
+        : dialog_(dialog), message_(message) {
         process_ =
             OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
         if (process_)
@@ -54,7 +57,7 @@ class RemoteLines {
     bool Line(int index, std::string* out) {
         DWORD_PTR n = 0;
         if (!remote_ ||
-            !SendMessageTimeoutA(dialog_, GET_LINE, static_cast<WPARAM>(index),
+            !SendMessageTimeoutA(dialog_, message_, static_cast<WPARAM>(index),
                                  reinterpret_cast<LPARAM>(remote_), SMTO_ABORTIFHUNG, 5000, &n) ||
             static_cast<LONG_PTR>(n) < 0)
             return false;
@@ -74,6 +77,7 @@ class RemoteLines {
 
   private:
     HWND dialog_;
+    UINT message_;
     HANDLE process_ = nullptr;
     void* remote_ = nullptr;
 };
@@ -724,6 +728,95 @@ TEST_F(ListContentsProgram, TheOperatorChoosesAndOrdersTheColumns) {
     ExpectTitles(restarted, after);
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(again.Ended(CONNECT_BUDGET_MS));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The data pane of the message dialog
+
+// A message put with the stand-in's own tool.
+void PutMessage(JxtWinQmgr& qm, const std::string& queue, const std::string& text) {
+    std::string tool = JXT_JXQMD;
+    tool = tool.substr(0, tool.rfind("/server/")) + "/tools/jxqmctl";
+    std::string error;
+    ASSERT_TRUE(JxtRunUnixCommand("'" + tool + "' --datadir '" + qm.UnixDir() + "' put " + "QM1 " +
+                                      queue + " --text '" + text + "' --format JXSTR",
+                                  &error))
+        << error;
+}
+
+bool AnyLineHas(const std::vector<std::string>& lines, const std::string& part) {
+    for (const std::string& l : lines)
+        if (l.find(part) != std::string::npos) return true;
+    return false;
+}
+
+// A message put on a queue, shown in the message dialog opened from the queue in the view: the
+// data pane shows its data formatted, as a hexadecimal dump, with offsets and with the message
+// descriptor first, as the display options of the dialog's menu choose.
+TEST_F(DialogProgram, TheDataPaneShowsAMessageInEachDisplayOption) {
+    Script({"DEFINE QLOCAL(DATA.Q)"});
+    ASSERT_NO_FATAL_FAILURE(PutMessage(qm_, "DATA.Q", "Hello from the data pane"));
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return tree->Find({location_, "Queues", "DATA.Q"}).image >= 0;
+        },
+        DIALOG_BUDGET_MS));
+    HWND message = Open(tarvo, main, *tree, {location_, "Queues", "DATA.Q"}, 567, "Message");
+    ASSERT_NE(message, nullptr);
+    RemoteLines data(tarvo.pi.dwProcessId, message, GET_DATA_LINE);
+    PostMessageA(message, WM_COMMAND, 1, 0);
+    std::vector<std::string> lines;
+    auto shows = [&](const std::string& part) {
+        return winharness::PumpUntil(
+            [&] {
+                lines = data.Lines();
+                return AnyLineHas(lines, part);
+            },
+            DIALOG_BUDGET_MS);
+    };
+    // Formatted: the text of the data.
+    EXPECT_TRUE(shows("Hello from the data pane"))
+        << ::testing::PrintToString(lines) << " | " << Text(GetDlgItem(message, STATUS_ID));
+    Shot(message, "message-data");
+
+    // Hexadecimal: the bytes of "Hello" ("48656C6C 6F").
+    PostMessageA(message, WM_COMMAND, 568, 0);
+    EXPECT_TRUE(shows("48656C6C")) << ::testing::PrintToString(lines);
+    EXPECT_FALSE(AnyLineHas(lines, "Format")) << "no descriptor without its option";
+    // With offsets every line begins with its offset.
+    PostMessageA(message, WM_COMMAND, 609, 0);
+    EXPECT_TRUE(shows("+00000000")) << ::testing::PrintToString(lines);
+    // The descriptor first: its format name before the data. (The lines are read one by one,
+    // so a read may straddle the change: the whole picture is waited for.)
+    PostMessageA(message, WM_COMMAND, 573, 0);
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            lines = data.Lines();
+            return AnyLineHas(lines, "JXSTR") && !lines.empty() &&
+                   lines.front().find("48656C6C") == std::string::npos &&
+                   lines.back().find("48656C6C") != std::string::npos;
+        },
+        DIALOG_BUDGET_MS))
+        << ::testing::PrintToString(lines);
+    // Back to formatted: the data as text again, after the descriptor.
+    PostMessageA(message, WM_COMMAND, 569, 0);
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            lines = data.Lines();
+            return AnyLineHas(lines, "Hello from the data pane") && !AnyLineHas(lines, "48656C6C");
+        },
+        DIALOG_BUDGET_MS))
+        << ::testing::PrintToString(lines);
+    std::string words;
+    ASSERT_TRUE(data.Line(-1, &words));
+    EXPECT_NE(words, "") << "the display words";
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
 } // namespace
