@@ -200,6 +200,15 @@ int PCFProduceOutputLines(const std::vector<PCFOutputLine>& lines, PCFDataPass* 
     return result;
 }
 
+std::vector<size_t> PCFSearchRuns(const std::string& line, const std::string& search) {
+    std::vector<size_t> runs;
+    if (search.empty()) return runs;
+    for (size_t at = line.find(search); at != std::string::npos;
+         at = line.find(search, at + search.size()))
+        runs.push_back(at);
+    return runs;
+}
+
 void PCFDialogMessageContent(DialogWords* dialog, int32_t charsPerLine,
                              PCFMessageContent* content) {
     *content = {};

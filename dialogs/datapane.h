@@ -120,6 +120,9 @@ struct PCFOutputLine {
 // Runs the output-lines producer for a pass.
 int PCFProduceOutputLines(const std::vector<PCFOutputLine>& lines, PCFDataPass* pass);
 
+// Where the search text begins in a line, every occurrence (none for an empty search text).
+std::vector<size_t> PCFSearchRuns(const std::string& line, const std::string& search);
+
 // The data pane's record (the dialog's dataBlock): GUI thread.
 struct PCFDataBlock {
     DialogWords* dialog;

@@ -63,11 +63,9 @@ void DpwDraw(void* user, int row, const char* text, int length, uint32_t flags) 
     ExtTextOutA(b->dc, 0, y, ETO_OPAQUE, &r, text, static_cast<UINT>(length), nullptr);
     size_t n = strlen(b->search);
     if (!n || length <= 0) return;
-    std::string line(text, static_cast<size_t>(length));
     SetTextColor(b->dc, back);
     SetBkColor(b->dc, fore);
-    for (size_t at = line.find(b->search); at != std::string::npos;
-         at = line.find(b->search, at + n)) {
+    for (size_t at : PCFSearchRuns(std::string(text, static_cast<size_t>(length)), b->search)) {
         SIZE before = {};
         GetTextExtentPoint32A(b->dc, text, static_cast<int>(at), &before);
         ExtTextOutA(b->dc, before.cx, y, ETO_OPAQUE, nullptr, text + at, static_cast<UINT>(n),
