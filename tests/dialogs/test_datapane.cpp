@@ -33,10 +33,20 @@ TEST(DisplayOptions, KeywordsSetTheirBitsOnceAndChooseOneViewAndOneLevel) {
         {"formatted after hex", DPO_HEX | V, 0, {"formatted"}, DPO_FORMATTED | V, 0, 0},
         {"low after high", 3, 0, {"high", "low"}, 1, 0, 0},
         {"a keyword never clears", DPO_OFFSETS, 0, {"offset"}, DPO_OFFSETS, 0, 0},
-        {"toggles set", 0, 0, {"jxmd", "hexch", "xmlauto", "xmlshort", "noascii"},
-         DPO_DESCRIPTOR | DPO_HEX_CHARS | DPO_XML_AUTO | DPO_XML_SHORT | DPO_NO_ASCII, 0, 0},
+        {"toggles set",
+         0,
+         0,
+         {"jxmd", "hexch", "xmlauto", "xmlshort", "noascii"},
+         DPO_DESCRIPTOR | DPO_HEX_CHARS | DPO_XML_AUTO | DPO_XML_SHORT | DPO_NO_ASCII,
+         0,
+         0},
         {"the second word", 0, 0, {"igncrlf"}, 0, DPO2_IGNORE_CRLF, 0},
-        {"dialog options", 0, 0, {"noconvert", "noprop"}, 0, 0,
+        {"dialog options",
+         0,
+         0,
+         {"noconvert", "noprop"},
+         0,
+         0,
          DPO_DIALOG_NO_CONVERT | DPO_DIALOG_NO_PROPERTIES},
     };
     for (const WordsCase& c : cases) {
@@ -287,7 +297,8 @@ TEST_F(RebuiltAreas, ValuesFollowTheirColumnsAndANewColumnWaitsForItsValue) {
     EXPECT_FALSE(missing);
 
     // Reordered and one left out: every value kept, the name still found.
-    std::vector<ListColumn> reordered = Of({TestColumns::DESC, TestColumns::NAME, TestColumns::DEPTH});
+    std::vector<ListColumn> reordered =
+        Of({TestColumns::DESC, TestColumns::NAME, TestColumns::DEPTH});
     ListArea* fresh = PCFRebuildArea(area, reordered.data(), &missing);
     ASSERT_NE(fresh, nullptr);
     EXPECT_FALSE(missing);
