@@ -108,18 +108,9 @@ void DlgpListNotify(DialogWords* d, int code) {
 }
 
 // "Alter List...": the list contents window for side A's columns.
-void DlgpAlterList(DialogWords* d, HWND w) {
+void DlgpAlterList(DialogWords* d) {
     if (!d->templ->listLayout) return;
-    ListDialogBlock block = {};
-    block.windowSlot = &d->listDialog;
-    block.dialogWindow = w;
-    block.templ = d->templ;
-    block.current = &d->sideA.columns;
-    block.defaults = d->templ->listLayout->defaultColumns;
-    block.mask[0] = d->sideA.mask[0];
-    block.mask[1] = d->sideA.mask[1];
-    block.owned = &d->sideA.columnsOwned;
-    block.command = LISTDLG_APPLY;
+    ListDialogBlock block = ListDlgBlockOf(d, LISTDLG_APPLY);
     ShowListDialog(&block);
 }
 
@@ -141,7 +132,7 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         PCFNewFilter(d, 1);
         return;
     case 505:
-        DlgpAlterList(d, w);
+        DlgpAlterList(d);
         return;
     case 504:
     case 655:

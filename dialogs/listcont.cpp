@@ -18,13 +18,6 @@
 
 namespace {
 
-int LcxCount(const ListColumn* columns) {
-    int n = 0;
-    while (columns && columns[n].attribute)
-        n++;
-    return n;
-}
-
 FieldEntry* LcxDetailFields(const DialogTemplate* templ) {
     return templ->detailFields ? templ->detailFields : templ->fields;
 }
@@ -103,6 +96,20 @@ void LcxRetarget(DialogTemplate* templ, const ListColumn* gone, ListColumn* repl
 
 } // namespace
 
+ListDialogBlock ListDlgBlockOf(DialogWords* d, int command) {
+    ListDialogBlock b = {};
+    b.windowSlot = &d->listDialog;
+    b.dialogWindow = d->window;
+    b.templ = d->templ;
+    b.current = &d->sideA.columns;
+    b.defaults = d->templ->listLayout ? d->templ->listLayout->defaultColumns : nullptr;
+    b.mask[0] = d->sideA.mask[0];
+    b.mask[1] = d->sideA.mask[1];
+    b.owned = &d->sideA.columnsOwned;
+    b.command = command;
+    return b;
+}
+
 void ColumnItemText(const AttributeDef* a, char* text, size_t size) {
     if (!size) return;
     const char* label = a && a->label ? a->label : "";
@@ -157,7 +164,7 @@ bool ListDlgSameColumns(const ListColumn* a, const ListColumn* b) {
 }
 
 ListColumn* ListDlgCopyColumns(const ListColumn* columns) {
-    int n = LcxCount(columns);
+    int n = ListDlgColumnCount(columns);
     auto* copy = static_cast<ListColumn*>(CSGetMem(sizeof(ListColumn) * size_t(n + 1)));
     if (!copy) return nullptr;
     if (n) memcpy(copy, columns, sizeof(ListColumn) * size_t(n));
@@ -171,7 +178,7 @@ ListColumn* ListDlgBuildColumns(DialogTemplate* templ, const ListColumn* default
     *failed = false;
     FieldEntry* detail = LcxDetailFields(templ);
     // Room for every field of every chosen parameter and every default column.
-    size_t room = static_cast<size_t>(LcxCount(defaults)) + 1;
+    size_t room = static_cast<size_t>(ListDlgColumnCount(defaults)) + 1;
     for (AttributeDef* a : chosen)
         for (FieldEntry* f = detail; f && f->attribute; ++f)
             if (f->attribute->parameterId == a->parameterId) room++;

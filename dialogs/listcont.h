@@ -46,6 +46,12 @@ struct ListDialogBlock {
     int32_t command;       // LISTDLG_APPLY or LISTDLG_APPLY_ALL
 };
 
+// The block of a list dialog's own list contents window: side A's columns, the kind's default
+// list, side A's mask.
+ListDialogBlock ListDlgBlockOf(DialogWords* dialog, int command);
+// The columns of a list, its end not counted.
+int ListDlgColumnCount(const ListColumn* columns);
+
 // The column word of a chosen column, and of the first selected one (which becomes the sort
 // column).
 constexpr uint16_t LISTDLG_CHOSEN = COL_CHOSEN;

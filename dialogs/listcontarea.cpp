@@ -11,13 +11,6 @@
 
 namespace {
 
-int LcaCount(const ListColumn* columns) {
-    int n = 0;
-    while (columns && columns[n].attribute)
-        n++;
-    return n;
-}
-
 // Where each old column's field lies in an entry, by column index; false when it does not fit.
 bool LcaFields(ListArea* area, ListEntry* entry, std::vector<ListFieldView>* fields) {
     fields->assign(size_t(area->columns), ListFieldView{});
@@ -56,9 +49,16 @@ bool LcaSameColumns(ListArea* area, const ListColumn* columns, int n) {
 
 } // namespace
 
+int ListDlgColumnCount(const ListColumn* columns) {
+    int n = 0;
+    while (columns && columns[n].attribute)
+        n++;
+    return n;
+}
+
 ListArea* PCFRebuildArea(ListArea* area, const ListColumn* columns, bool* missing) {
     *missing = false;
-    int n = LcaCount(columns);
+    int n = ListDlgColumnCount(columns);
     if (!area || LcaSameColumns(area, columns, n)) return nullptr;
     std::vector<int> from = LcaSources(area, columns, n);
     // The size the entries take in their new form.

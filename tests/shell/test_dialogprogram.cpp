@@ -612,6 +612,16 @@ class ListContentsProgram : public DialogProgram {
             << ProcessWindows(tarvo.pi.dwProcessId);
         return window;
     }
+    // Opens QM1's queue list and waits until its titles are the items.
+    HWND OpenExpecting(Program& tarvo, HWND main, RemoteTree& tree,
+                       const std::vector<std::string>& items) {
+        HWND list = Open(tarvo, main, tree, {location_}, 534, "Queue List");
+        EXPECT_NE(list, nullptr);
+        if (!list) return nullptr;
+        RemoteLines lines(tarvo.pi.dwProcessId, list);
+        ExpectTitles(lines, items);
+        return list;
+    }
     // Waits until the list's titles are the items of "List Contents" in their order.
     void ExpectTitles(RemoteLines& lines, const std::vector<std::string>& items) {
         std::vector<std::string> cells;
@@ -695,10 +705,9 @@ TEST_F(ListContentsProgram, TheOperatorChoosesAndOrdersTheColumns) {
     PostMessageA(list, WM_CLOSE, 0, 0);
     ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(list) && !IsWindow(contents); },
                                       DIALOG_BUDGET_MS));
-    list = Open(tarvo, main, *tree, {location_}, 534, "Queue List");
+    list = OpenExpecting(tarvo, main, *tree, before);
     ASSERT_NE(list, nullptr);
     RemoteLines second(tarvo.pi.dwProcessId, list);
-    ExpectTitles(second, before);
 
     // Apply All stores the list for the kind: the queue list opened again takes it.
     contents = OpenContents(tarvo, list);
@@ -709,10 +718,7 @@ TEST_F(ListContentsProgram, TheOperatorChoosesAndOrdersTheColumns) {
     ExpectTitles(second, after);
     PostMessageA(list, WM_CLOSE, 0, 0);
     ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(list); }, DIALOG_BUDGET_MS));
-    list = Open(tarvo, main, *tree, {location_}, 534, "Queue List");
-    ASSERT_NE(list, nullptr);
-    RemoteLines reopened(tarvo.pi.dwProcessId, list);
-    ExpectTitles(reopened, after);
+    ASSERT_NE(OpenExpecting(tarvo, main, *tree, after), nullptr);
 
     // ... and so does the next run of the program, from TARVO.CFG.
     PostMessageA(main, WM_CLOSE, 0, 0);
@@ -722,10 +728,7 @@ TEST_F(ListContentsProgram, TheOperatorChoosesAndOrdersTheColumns) {
     config_ = saved;
     Program again;
     ASSERT_NO_FATAL_FAILURE(StartConnected(again, &main, &tree));
-    list = Open(again, main, *tree, {location_}, 534, "Queue List");
-    ASSERT_NE(list, nullptr);
-    RemoteLines restarted(again.pi.dwProcessId, list);
-    ExpectTitles(restarted, after);
+    ASSERT_NE(OpenExpecting(again, main, *tree, after), nullptr);
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(again.Ended(CONNECT_BUDGET_MS));
 }

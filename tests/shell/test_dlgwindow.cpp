@@ -281,20 +281,6 @@ std::vector<AttributeDef*> Chosen(const ListColumn* columns) {
     return out;
 }
 
-ListDialogBlock BlockOf(DialogWords* d, int command) {
-    ListDialogBlock b = {};
-    b.windowSlot = &d->listDialog;
-    b.dialogWindow = d->window;
-    b.templ = d->templ;
-    b.current = &d->sideA.columns;
-    b.defaults = d->templ->listLayout->defaultColumns;
-    b.mask[0] = d->sideA.mask[0];
-    b.mask[1] = d->sideA.mask[1];
-    b.owned = &d->sideA.columnsOwned;
-    b.command = command;
-    return b;
-}
-
 TEST_F(DialogWindow, ApplyChangesTheDialogAndApplyAllEveryDialogOfTheKindAndItsStoredList) {
     DialogWords* one = Open("Queue List");
     DialogWords* two = Open("Queue List");
@@ -307,7 +293,7 @@ TEST_F(DialogWindow, ApplyChangesTheDialogAndApplyAllEveryDialogOfTheKindAndItsS
     ASSERT_GE(chosen.size(), 3u);
     std::swap(chosen[0], chosen[2]);
 
-    ListDialogBlock block = BlockOf(one, LISTDLG_APPLY);
+    ListDialogBlock block = ListDlgBlockOf(one, LISTDLG_APPLY);
     ASSERT_TRUE(ListDlgApply(&block, chosen, -1));
     EXPECT_EQ(Chosen(one->sideA.columns), chosen);
     EXPECT_TRUE(one->sideA.columnsOwned) << "the dialog's own list";
@@ -318,7 +304,7 @@ TEST_F(DialogWindow, ApplyChangesTheDialogAndApplyAllEveryDialogOfTheKindAndItsS
     EXPECT_EQ(TakeNewLists(two->window), 0);
 
     // Selected first, the column is the list's sort column.
-    block = BlockOf(one, LISTDLG_APPLY);
+    block = ListDlgBlockOf(one, LISTDLG_APPLY);
     ASSERT_TRUE(ListDlgApply(&block, chosen, 1));
     for (ListColumn* c = one->sideA.columns; c->attribute; ++c)
         if (c->attribute == chosen[1])
@@ -327,7 +313,7 @@ TEST_F(DialogWindow, ApplyChangesTheDialogAndApplyAllEveryDialogOfTheKindAndItsS
             EXPECT_EQ(c->columnWord & COL_SORT_MARKS, 0) << c->attribute->label;
     TakeNewLists(one->window);
 
-    block = BlockOf(two, LISTDLG_APPLY_ALL);
+    block = ListDlgBlockOf(two, LISTDLG_APPLY_ALL);
     ASSERT_TRUE(ListDlgApply(&block, chosen, -1));
     ASSERT_NE(one->settings->columns, nullptr) << "the kind's stored list";
     EXPECT_EQ(Chosen(one->settings->columns), chosen);
@@ -338,7 +324,7 @@ TEST_F(DialogWindow, ApplyChangesTheDialogAndApplyAllEveryDialogOfTheKindAndItsS
     }
 
     // The default list again: no private copy and no stored list; the dialogs use the default.
-    block = BlockOf(one, LISTDLG_APPLY_ALL);
+    block = ListDlgBlockOf(one, LISTDLG_APPLY_ALL);
     ASSERT_TRUE(ListDlgApply(&block, Chosen(defaults), -1));
     EXPECT_EQ(one->settings->columns, nullptr);
     for (DialogWords* d : {one, two}) {
