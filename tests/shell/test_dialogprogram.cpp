@@ -818,6 +818,13 @@ TEST_F(DialogProgram, TheDataPaneShowsAMessageInEachDisplayOption) {
     ASSERT_TRUE(data.Line(-1, &words));
     EXPECT_NE(words, "") << "the display words";
 
+    // The queue's message list lists the message (the list the message dialog is opened from).
+    HWND browse = Open(tarvo, main, *tree, {location_, "Queues", "DATA.Q"}, 566, "Message List");
+    ASSERT_NE(browse, nullptr);
+    RemoteLines listed(tarvo.pi.dwProcessId, browse);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return listed.Lines().size() == 1; }, DIALOG_BUDGET_MS))
+        << ::testing::PrintToString(listed.Lines()) << " | " << Text(GetDlgItem(browse, STATUS_ID));
+
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
