@@ -94,6 +94,24 @@ void LcxRetarget(DialogTemplate* templ, const ListColumn* gone, ListColumn* repl
             LcxTake(d, replacement, false);
 }
 
+// Steps 2 and 7 of the apply: a dialog's own list goes (the default list stands in until the
+// new one is taken), then the new list is applied.
+void LcxApplyNew(ListDialogBlock* block, ListColumn* list) {
+    CSLock(CS_LOCK_REPLIES);
+    if (block->current && block->owned && *block->owned && block->dialogWindow) {
+        // The dialog's own list goes; the default list stands in until the new one is taken.
+        ListColumn* gone = *block->current;
+        *block->current = block->defaults;
+        *block->owned = 0;
+        DialogWords* own = PCFDialogOf(block->dialogWindow);
+        if (own) LcxSidesFollow(own);
+        if (gone != list) CSFreeMem(gone);
+    }
+    block->newList = list;
+    ListDlgApplyTo(block);
+    CSUnlock(CS_LOCK_REPLIES);
+}
+
 } // namespace
 
 ListDialogBlock ListDlgBlockOf(DialogWords* d, int command) {
@@ -299,20 +317,21 @@ bool ListDlgApply(ListDialogBlock* block, const std::vector<AttributeDef*>& chos
     ListColumn* list =
         ListDlgBuildColumns(block->templ, block->defaults, chosen, firstSelected, &failed);
     if (failed) return false;
-    CSLock(CS_LOCK_REPLIES);
-    if (block->current && block->owned && *block->owned && block->dialogWindow) {
-        // The dialog's own list goes; the default list stands in until the new one is taken.
-        ListColumn* gone = *block->current;
-        *block->current = block->defaults;
-        *block->owned = 0;
-        DialogWords* own = PCFDialogOf(block->dialogWindow);
-        if (own) LcxSidesFollow(own);
-        CSFreeMem(gone);
-    }
-    block->newList = list;
-    ListDlgApplyTo(block);
-    CSUnlock(CS_LOCK_REPLIES);
+    LcxApplyNew(block, list);
     return true;
+}
+
+void ListDlgApplyList(DialogWords* dialog, ListColumn* list) {
+    if (!dialog || !dialog->templ || !dialog->templ->listLayout || !dialog->window) {
+        if (list) CSFreeMem(list);
+        return;
+    }
+    ListDialogBlock block = ListDlgBlockOf(dialog, LISTDLG_APPLY);
+    if (list && ListDlgSameColumns(list, block.defaults)) {
+        CSFreeMem(list);
+        list = nullptr;
+    }
+    LcxApplyNew(&block, list);
 }
 
 void ListDlgReset(ListDialogBlock* block) {

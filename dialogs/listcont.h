@@ -95,6 +95,11 @@ void ListDlgApplyToLocation(Location* location, ListDialogBlock* block);
 bool ListDlgApply(ListDialogBlock* block, const std::vector<AttributeDef*>& chosen,
                   int firstSelected);
 
+// The apply step for a column list made elsewhere (the titles dragged into a new order): the
+// list (its storage handed over) becomes the dialog's own as "Apply" makes it, or none when
+// it equals the default list.
+void ListDlgApplyList(DialogWords* dialog, ListColumn* list);
+
 // Reset: the current list (freed when owned) becomes the default list again; a dialog shows it.
 void ListDlgReset(ListDialogBlock* block);
 

@@ -323,6 +323,17 @@ TEST_F(DialogWindow, ApplyChangesTheDialogAndApplyAllEveryDialogOfTheKindAndItsS
         EXPECT_EQ(TakeNewLists(d->window), 1);
     }
 
+    // A list put in order elsewhere (titles dragged) is applied as "Apply" does.
+    ListColumn* moved = ListDlgCopyColumns(one->sideA.columns);
+    ASSERT_NE(moved, nullptr);
+    std::swap(moved[0], moved[1]);
+    ListDlgApplyList(one, moved);
+    EXPECT_EQ(one->sideA.columns, moved);
+    EXPECT_TRUE(one->sideA.columnsOwned);
+    EXPECT_EQ(two->sideA.columns, two->settings->columns);
+    EXPECT_EQ(TakeNewLists(one->window), 1);
+    EXPECT_EQ(TakeNewLists(two->window), 0);
+
     // The default list again: no private copy and no stored list; the dialogs use the default.
     block = ListDlgBlockOf(one, LISTDLG_APPLY_ALL);
     ASSERT_TRUE(ListDlgApply(&block, Chosen(defaults), -1));
