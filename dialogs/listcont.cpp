@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "cfgfile.h"
 #include "cs.h"
@@ -45,33 +46,34 @@ DialogSettings* LcxFindSettings(DialogTemplate* templ, Location* location) {
     return reinterpret_cast<DialogSettings*>(CSTreeFind(tree, key, DLG_TITLE_SIZE));
 }
 
-// Every side of a dialog takes side A's list (a side's own list goes).
-void LcxSidesFollow(DialogWords* d) {
-    for (DialogSide* s = d->sides ? d->sides : &d->sideA; s; s = s->next) {
-        if (s == &d->sideA) continue;
-        if (s->columnsOwned && s->columns && s->columns != d->sideA.columns) CSFreeMem(s->columns);
-        s->columns = d->sideA.columns;
-        s->columnsOwned = 0;
-    }
-    if (d->sideB.columns != d->sideA.columns) {
-        if (d->sideB.columnsOwned && d->sideB.columns) CSFreeMem(d->sideB.columns);
-        d->sideB.columns = d->sideA.columns;
-        d->sideB.columnsOwned = 0;
-    }
-    // The replies of a request under way were being stored for the list that went: they are
-    // dropped, the refresh that follows the change asks again.
-    for (DialogSide* s = d->sides ? d->sides : &d->sideA; s; s = s->next) {
+// Every side of a dialog takes side A's list (a side's own list goes). A list request under
+// way was storing its replies for the list that went: it is dropped (its later replies find
+// nothing), and true says that the list must ask again.
+bool LcxSidesFollow(DialogWords* d) {
+    DialogSide* sides[] = {&d->sideA, &d->sideB};
+    std::vector<DialogSide*> all(sides, sides + 2);
+    for (DialogSide* s = d->sides; s; s = s->next)
+        if (s != &d->sideA && s != &d->sideB) all.push_back(s);
+    bool dropped = false;
+    for (DialogSide* s : all) {
+        if (s != &d->sideA && s->columns != d->sideA.columns) {
+            if (s->columnsOwned && s->columns) CSFreeMem(s->columns);
+            s->columns = d->sideA.columns;
+            s->columnsOwned = 0;
+        }
+        if (!s->pendingArea && !(s->sideFlags & SIDE_LIST_REQUEST)) continue;
+        PCFPurgeRequests(d, s);
         if (s->pendingArea) CSFreeMem(s->pendingArea);
         s->pendingArea = nullptr;
+        s->sideFlags &= ~SIDE_LIST_REQUEST;
+        dropped = true;
     }
-    if (!d->sides && d->sideB.pendingArea) {
-        CSFreeMem(d->sideB.pendingArea);
-        d->sideB.pendingArea = nullptr;
-    }
+    return dropped;
 }
 
-void LcxTellChanged(DialogWords* d) {
+void LcxTellChanged(DialogWords* d, bool ask) {
     if (d->window) PostMessageA(d->window, UM_NEW_LIST, 1, 0);
+    if (d->window && ask) PostMessageA(d->window, WM_COMMAND, 1, 0);
     if (d->listDialog && IsWindow(d->listDialog)) PostMessageA(d->listDialog, UM_NEW_LIST, 0, 0);
 }
 
@@ -81,8 +83,8 @@ void LcxTake(DialogWords* d, ListColumn* columns, bool owned) {
         CSFreeMem(d->sideA.columns);
     d->sideA.columns = columns;
     d->sideA.columnsOwned = owned ? 1 : 0;
-    LcxSidesFollow(d);
-    LcxTellChanged(d);
+    bool dropped = LcxSidesFollow(d);
+    LcxTellChanged(d, dropped);
 }
 
 // Dialogs of the kind that use a list about to be freed (a kind's default list that another
@@ -104,7 +106,8 @@ void LcxApplyNew(ListDialogBlock* block, ListColumn* list) {
         *block->current = block->defaults;
         *block->owned = 0;
         DialogWords* own = PCFDialogOf(block->dialogWindow);
-        if (own) LcxSidesFollow(own);
+        // (A request it drops is asked again when the new list is taken.)
+        if (own && LcxSidesFollow(own)) PostMessageA(own->window, WM_COMMAND, 1, 0);
         if (gone != list) CSFreeMem(gone);
     }
     block->newList = list;

@@ -481,4 +481,30 @@ TEST_F(DialogWindow, TheDataPaneCopiesToTheClipboardAskingFirstWhenTheTextIsLarg
     PCFDataConfirm = saved;
 }
 
+TEST_F(DialogWindow, AListRequestUnderWayWhenTheColumnsChangeIsDroppedAndAskedAgain) {
+    DialogWords* d = Open("Queue List");
+    ASSERT_NE(d, nullptr);
+    // A refresh under way: its request is outstanding and its first replies are stored.
+    PendingRequest fields;
+    memset(&fields, 0, sizeof(fields));
+    fields.dialog = d;
+    fields.side = &d->sideA;
+    fields.location = d->sideA.location;
+    ASSERT_NE(AddPendingRequest(fields), nullptr);
+    d->sideA.sideFlags |= SIDE_LIST_REQUEST;
+    d->sideA.pendingArea = static_cast<ListArea*>(CSGetMem(1024));
+    ASSERT_NE(d->sideA.pendingArea, nullptr);
+    memset(d->sideA.pendingArea, 0, 1024);
+    std::vector<AttributeDef*> chosen = Chosen(d->sideA.columns);
+    chosen.pop_back();
+    ListDialogBlock block = ListDlgBlockOf(d, LISTDLG_APPLY);
+    ASSERT_TRUE(ListDlgApply(&block, chosen, -1));
+    // Its later replies would be stored for the columns that went: it is dropped, and the list
+    // asks again with the new ones.
+    EXPECT_EQ(PendingOf(d), 0);
+    EXPECT_EQ(d->sideA.pendingArea, nullptr);
+    EXPECT_FALSE(d->sideA.sideFlags & SIDE_LIST_REQUEST);
+    EXPECT_EQ(TakeRefreshes(d->window), 1);
+}
+
 } // namespace
