@@ -729,6 +729,27 @@ TEST_F(ListContentsProgram, TheOperatorChoosesAndOrdersTheColumns) {
     Program again;
     ASSERT_NO_FATAL_FAILURE(StartConnected(again, &main, &tree));
     ASSERT_NE(OpenExpecting(again, main, *tree, after), nullptr);
+    // View > Set Default Lists opens the same window for the kind's default columns.
+    PCFInitAllDataSizes();
+    PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(PCFFindDefByTitle("Queue List")->listKey),
+                 0);
+    HWND global = nullptr;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            global = FindProcessWindow(again.pi.dwProcessId, nullptr,
+                                       "Change global Queue List attributes");
+            return global != nullptr;
+        },
+        OPEN_BUDGET_MS))
+        << ProcessWindows(again.pi.dwProcessId);
+    // The built-in defaults, also those of levels and platforms QM1 has not.
+    if (global) {
+        std::vector<std::string> defaults = BoxTexts(GetDlgItem(global, 128));
+        size_t next = 0;
+        for (const std::string& item : defaults)
+            if (next < before.size() && item == before[next]) next++;
+        EXPECT_EQ(next, before.size()) << ::testing::PrintToString(defaults);
+    }
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(again.Ended(CONNECT_BUDGET_MS));
 }
