@@ -12,6 +12,7 @@
 #include "cs.h"
 #include "cstrace.h"
 #include "defobj.h"
+#include "datapane.h"
 #include "dlgwin.h"
 #include "qmlist.h"
 #include "listctl.h"
@@ -303,6 +304,9 @@ int PCFCreateDialogFields(DialogWords* dialog) {
                                              PCF_ID_FIELDS, "WinCreateWindow failed: Field window");
             if (!dialog->fieldsWindow) break;
         }
+        if (!list && (dialog->templ->flags & PCF_TF_DATA_PANE) && !dialog->dataWindow &&
+            !PCFCreateDataPane(dialog, dialog->window))
+            break;
         if (list && !DlghSplitLayout(dialog)) break;
         rc = 0;
     } while (false);

@@ -78,8 +78,6 @@ constexpr unsigned UM_SPLIT_NOTIFY = 11360;
 // reader outside the program see what the list paints.
 constexpr unsigned UM_PCF_GET_LINE = 11361;
 constexpr int PCF_LINE_ROOM = 1024;
-// The dialog's column list was changed: its shown areas are rebuilt for it.
-constexpr unsigned UM_NEW_LIST = 11362;
 
 // The options word a new dialog starts from (0 takes the defaults): a compare template shows
 // every kind of entry, any other clears the compare bits; without a default-objects row the

@@ -12,8 +12,10 @@
 #include "compare.h"
 #include "cs.h"
 #include "cstrace.h"
+#include "datapane.h"
 #include "dlgwin.h"
 #include "fields.h"
+#include "listcont.h"
 #include "listctl.h"
 #include "listcols.h"
 #include "listfilt.h"
@@ -130,6 +132,13 @@ bool DlgpIsOptionId(int id) {
     return id == 711;
 }
 
+// "Alter List...": the list contents window for side A's columns.
+void DlgpAlterList(DialogWords* d) {
+    if (!d->templ->listLayout) return;
+    ListDialogBlock block = ListDlgBlockOf(d, LISTDLG_APPLY);
+    ShowListDialog(&block);
+}
+
 void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
     int id = LOWORD(wp);
     if (CSTraceOn)
@@ -140,6 +149,7 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         PCFSetOption(d, id);
         return;
     }
+    if (PCFDataCommand(d, id)) return;
     switch (id) {
     case 2:
         d->state |= DS_CANCELLED;
@@ -157,6 +167,8 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         DlgpHideSystem(d);
         return;
     case 505:
+        DlgpAlterList(d);
+        return;
     case 655:
     case 657:
     case 696:
@@ -414,18 +426,6 @@ bool OnRecalcSizes(DialogWords* d, HWND, WPARAM, LPARAM, LRESULT* r) {
     return true;
 }
 
-// The column list changed: the columns are checked for the queue managers' levels and the
-// shown areas rebuilt for them.
-bool OnNewList(DialogWords* d, HWND, WPARAM, LPARAM, LRESULT* r) {
-    PCFSetDialogTitle(d, "");
-    if (CSTraceOn) CSTrace(0, "UM_NEW_LIST\n");
-    CheckValidLists(d);
-    PCFRebuildSideAreas(d, 1);
-    PCFRefreshListView(d);
-    *r = 0;
-    return true;
-}
-
 // The keys that step between the list and the fields.
 bool OnStep(DialogWords* d, HWND, WPARAM, LPARAM lp, LRESULT* r) {
     auto from = reinterpret_cast<HWND>(lp);
@@ -523,6 +523,7 @@ bool OnUpdateDialog(DialogWords* d, HWND, WPARAM wp, LPARAM, LRESULT* r) {
         }
     }
     if (answered) PCFSetDialogTitle(d, "");
+    if (d->dataWindow) SendMessageA(d->dataWindow, UM_PCF_UPDATE_DIALOG, 0, 0);
     PCFRefreshFieldsView(d);
     DlgpCaptionChanged(d);
     *r = 0;
@@ -560,6 +561,19 @@ bool OnLevelChanged(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
 }
 
 // A named filter was changed in the Filter Manager: a filter that includes it is applied again.
+// The column list changed (the list contents window, or a moved column): the lists are
+// rebuilt for it, and a refresh fetches the columns that have no values yet.
+bool OnNewList(DialogWords* d, HWND, WPARAM wp, LPARAM, LRESULT* r) {
+    if (CSTraceOn) CSTrace(0, "UM_NEW_LIST\n");
+    PCFSetDialogTitle(d, "");
+    CheckValidLists(d);
+    PCFCheckVars(d, 1);
+    PCFRebuildSideAreas(d, static_cast<int>(wp));
+    PCFRefreshListView(d);
+    *r = 0;
+    return true;
+}
+
 bool OnFilterChanged(DialogWords* d, HWND, WPARAM, LPARAM lp, LRESULT* r) {
     PCFFilterChanged(d, reinterpret_cast<const char*>(lp));
     *r = 0;
@@ -625,6 +639,11 @@ bool OnGetLine(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     return true;
 }
 
+bool OnGetDataLine(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
+    *r = PCFDataLineText(d, static_cast<int>(wp), reinterpret_cast<char*>(lp), PCF_LINE_ROOM);
+    return true;
+}
+
 struct DlgpRow {
     UINT message;
     Handler handler;
@@ -666,6 +685,7 @@ const DlgpRow DlgpTable[] = {
     {UM_STEP_PREV, OnStep},
     {UM_PCF_SCHEDULE_DEFAULT, OnScheduleDefault},
     {UM_PCF_SYNC_CLOSED, OnSyncClosed},
+    {UM_PCF_GET_DATA_LINE, OnGetDataLine},
     {0, nullptr},
 };
 

@@ -290,6 +290,8 @@ DialogWords* PCFCommandDialog(HWND existingWindow, HWND ownerWindow, DialogWords
 void PCFListDialog(DialogWords* dialog, DialogAction* action);
 void PCFDialogDialog(DialogAction* action, DialogWords* dialog);
 void ShowListDialog(void* request);
+// The list contents window without a dialog: the default columns of a list kind.
+void ShowDefaultListDialog(DialogTemplate* templ);
 void PCFPositionButtons(DialogWords* dialog, int relabel);
 void PCFSetMenu(DialogWords* dialog);
 void PCFSetWindowsColours(DialogWords* dialog);

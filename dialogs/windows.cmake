@@ -19,6 +19,9 @@ set(TARVO_DIALOG_WINDOWS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/dlgrefresh.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dlgtitlewnd.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dlgoption.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/listcont.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/listcontwnd.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/datapanewnd.cpp
 )
 if(TARVO_WINDOWS)
 list(APPEND TARVO_DIALOGS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/dlgaccess.cpp)

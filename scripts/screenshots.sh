@@ -59,8 +59,8 @@ shot dd-lists "$demos/dd_demo/dd_demo.exe" --page 1
 # open a queue list and a queue's detail dialog from the location view and take them when
 # TARVO_SHOT_DIR names a directory.
 TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
-    ctest --test-dir "$top/build/win" -R '^(DialogProgram|FieldsProgram)\.' --output-on-failure >/dev/null
-for name in queue-list queue-detail queue-fields; do
+    ctest --test-dir "$top/build/win" -R '^(DialogProgram|FieldsProgram|ListContentsProgram)\.' --output-on-failure >/dev/null
+for name in queue-list queue-detail queue-fields list-contents message-data; do
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
 done

@@ -273,8 +273,8 @@ void MainxCommand(int32_t id, WPARAM wParam) {
             SendMessageA(CurrentVerifyWindow->mainWindow, WM_COMMAND, wParam, 0);
         else if (id >= CMD_WINDOW_FIRST)
             ActivateWindowItem(id, nullptr);
-        else if (PCFFindDefByKey(id))
-            ShowNotAvailable("The default list dialog");
+        else if (DialogTemplate* templ = PCFFindDefByKey(id))
+            ShowDefaultListDialog(templ);
         break;
     }
 }

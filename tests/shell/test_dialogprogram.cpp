@@ -30,6 +30,7 @@ constexpr DWORD DIALOG_BUDGET_MS = 60000;
 constexpr DWORD OPEN_BUDGET_MS = 20000;
 constexpr UINT GET_LINE = 11361;       // the dialog's line text: wParam the line, -1 the titles
 constexpr UINT GET_FIELD_LINE = 11362; // a fields pane's line: label, value and marks
+constexpr UINT GET_DATA_LINE = 11376;  // a data pane's line: wParam the line, -1 the options
 constexpr size_t LINE_ROOM = 1024;
 constexpr int STATUS_ID = 17;
 constexpr int LIST_PANE_ID = 28;
@@ -47,6 +48,7 @@ const char* DialogConfig =
 // own message with a buffer in the program's memory.
 class RemoteLines {
   public:
+    // message: the dialog's message that reads a line (its list's by default).
     RemoteLines(DWORD pid, HWND dialog, UINT message = GET_LINE)
         : dialog_(dialog), message_(message) {
         process_ =
@@ -1417,6 +1419,308 @@ TEST_F(EditProgram, CompareTheQueueListsOfTwoQueueManagers) {
     EXPECT_EQ(cell("EDB.ONLY.QM2", desc[0]), "") << "nothing on QM1's half but the name";
     EXPECT_EQ(cell("EDB.ONLY.QM2", desc[1]), "two");
     Shot(compare, "compare-queue-list");
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+// ---------------------------------------------------------------------------------------------
+// The list contents window of a list dialog
+
+// The texts of a list box of another process, in order.
+std::vector<std::string> BoxTexts(HWND box) {
+    std::vector<std::string> texts;
+    LRESULT n = SendMessageA(box, LB_GETCOUNT, 0, 0);
+    // (The wide form: it is the one carried across processes whole.)
+    for (LRESULT i = 0; i < n; ++i) {
+        wchar_t wide[300] = L"";
+        char text[600] = "";
+        if (SendMessageW(box, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) < 300)
+            SendMessageW(box, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide));
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof(text), nullptr, nullptr);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+int BoxIndex(HWND box, const std::string& text) {
+    std::vector<std::string> texts = BoxTexts(box);
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (texts[i] == text) return static_cast<int>(i);
+    return -1;
+}
+
+// Selects exactly the item with the text in a box of the window.
+void SelectOnly(HWND box, const std::string& text) {
+    SendMessageA(box, LB_SETSEL, FALSE, -1);
+    int i = BoxIndex(box, text);
+    ASSERT_GE(i, 0) << text;
+    SendMessageA(box, LB_SETSEL, TRUE, i);
+}
+
+// Presses a button of the window as a click does.
+void Press(HWND window, int id) {
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
+}
+
+// The label of a box item ("label (short title)"): what the "Full" titles show; the "Auto"
+// titles show it or the short title.
+bool TitleShows(const std::string& title, const std::string& item) {
+    size_t open = item.rfind(" (");
+    std::string label = open == std::string::npos ? item : item.substr(0, open);
+    std::string shortTitle =
+        open == std::string::npos ? "" : item.substr(open + 2, item.size() - open - 3);
+    return title == label || (!shortTitle.empty() && title == shortTitle);
+}
+
+class ListContentsProgram : public DialogProgram {
+  protected:
+    HWND OpenContents(Program& tarvo, HWND list) {
+        PostMessageA(list, WM_COMMAND, 505, 0);
+        HWND window = nullptr;
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] {
+                window = FindProcessWindow(tarvo.pi.dwProcessId, nullptr,
+                                           "Change QM1 Queue List attributes");
+                return window && IsWindowVisible(window);
+            },
+            OPEN_BUDGET_MS))
+            << ProcessWindows(tarvo.pi.dwProcessId);
+        return window;
+    }
+    // Opens QM1's queue list and waits until its titles are the items.
+    HWND OpenExpecting(Program& tarvo, HWND main, RemoteTree& tree,
+                       const std::vector<std::string>& items) {
+        HWND list = Open(tarvo, main, tree, {location_}, 534, "Queue List");
+        EXPECT_NE(list, nullptr);
+        if (!list) return nullptr;
+        RemoteLines lines(tarvo.pi.dwProcessId, list);
+        ExpectTitles(lines, items);
+        return list;
+    }
+    // Waits until the list's titles are the items of "List Contents" in their order.
+    void ExpectTitles(RemoteLines& lines, const std::vector<std::string>& items) {
+        std::vector<std::string> cells;
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] {
+                std::string titles;
+                if (!lines.Line(-1, &titles)) return false;
+                cells = Split(titles);
+                if (cells.size() != items.size()) return false;
+                for (size_t i = 0; i < items.size(); ++i)
+                    if (!TitleShows(cells[i], items[i])) return false;
+                return true;
+            },
+            DIALOG_BUDGET_MS))
+            << ::testing::PrintToString(cells) << " against " << ::testing::PrintToString(items);
+    }
+};
+
+// "Alter List..." on QM1's queue list: a column removed and another put first are what the
+// list shows at once; Apply changes this dialog only, Apply All also the kind's stored list,
+// which a new queue list and a new run of the program take.
+TEST_F(ListContentsProgram, TheOperatorChoosesAndOrdersTheColumns) {
+    Script({"DEFINE QLOCAL(LCD.ONE) MAXDEPTH(77) DESCR('first one')"});
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
+    HWND list = Open(tarvo, main, *tree, {location_}, 534, "Queue List");
+    ASSERT_NE(list, nullptr);
+    RemoteLines lines(tarvo.pi.dwProcessId, list);
+    ExpectHeldQueues(lines, "LCD.ONE");
+    ASSERT_FALSE(HasFailure());
+
+    HWND contents = OpenContents(tarvo, list);
+    ASSERT_NE(contents, nullptr);
+    HWND chosen = GetDlgItem(contents, 128), remaining = GetDlgItem(contents, 129);
+    std::vector<std::string> before = BoxTexts(chosen);
+    ASSERT_GE(before.size(), 4u) << ::testing::PrintToString(before);
+    ASSERT_FALSE(BoxTexts(remaining).empty());
+    ExpectTitles(lines, before);
+    Shot(contents, "list-contents");
+    // A second "Alter List..." brings the same window forward.
+    PostMessageA(list, WM_COMMAND, 505, 0);
+    winharness::PumpMessages();
+    EXPECT_TRUE(IsWindow(contents));
+
+    // The second column goes to "Remaining fields"; the fourth is moved before the first.
+    std::vector<std::string> after = {before[3], before[0], before[2]};
+    for (size_t i = 4; i < before.size(); ++i)
+        after.push_back(before[i]);
+    auto rearrange = [&] {
+        chosen = GetDlgItem(contents, 128);
+        remaining = GetDlgItem(contents, 129);
+        for (const std::string& item : {before[1], before[3]}) {
+            SelectOnly(chosen, item);
+            Press(contents, 130);
+            ASSERT_TRUE(winharness::PumpUntil([&] { return BoxIndex(remaining, item) >= 0; },
+                                              OPEN_BUDGET_MS))
+                << item;
+        }
+        SelectOnly(remaining, before[3]);
+        SelectOnly(chosen, before[0]);
+        Press(contents, 132);
+        ASSERT_TRUE(
+            winharness::PumpUntil([&] { return BoxTexts(chosen) == after; }, OPEN_BUDGET_MS))
+            << ::testing::PrintToString(BoxTexts(chosen));
+        // Nothing selected: the list keeps its default sort order.
+        SendMessageA(chosen, LB_SETSEL, FALSE, -1);
+    };
+    ASSERT_NO_FATAL_FAILURE(rearrange());
+    Press(contents, 131);
+    ExpectTitles(lines, after);
+    // The queues are still listed, one line each, their names now in the second column.
+    std::set<std::string> held = HeldQueues(), named;
+    for (const std::string& l : lines.Lines())
+        if (Split(l).size() > 1) named.insert(Split(l)[1]);
+    EXPECT_EQ(named, held);
+
+    // Apply changed this dialog only: closed (its list contents window goes with it) and
+    // opened again, the queue list has the default columns.
+    PostMessageA(list, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(list) && !IsWindow(contents); },
+                                      DIALOG_BUDGET_MS));
+    list = OpenExpecting(tarvo, main, *tree, before);
+    ASSERT_NE(list, nullptr);
+    RemoteLines second(tarvo.pi.dwProcessId, list);
+
+    // Apply All stores the list for the kind: the queue list opened again takes it.
+    contents = OpenContents(tarvo, list);
+    ASSERT_NE(contents, nullptr);
+    EXPECT_EQ(BoxTexts(GetDlgItem(contents, 128)), before);
+    ASSERT_NO_FATAL_FAILURE(rearrange());
+    Press(contents, 152);
+    ExpectTitles(second, after);
+    PostMessageA(list, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(list); }, DIALOG_BUDGET_MS));
+    ASSERT_NE(OpenExpecting(tarvo, main, *tree, after), nullptr);
+
+    // ... and so does the next run of the program, from TARVO.CFG.
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+    std::string saved = ShellReadFile(dir_ + "TARVO.CFG");
+    EXPECT_NE(saved.find("LST:"), std::string::npos) << saved;
+    config_ = saved;
+    Program again;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(again, &main, &tree));
+    ASSERT_NE(OpenExpecting(again, main, *tree, after), nullptr);
+    // View > Set Default Lists opens the same window for the kind's default columns.
+    PCFInitAllDataSizes();
+    PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(PCFFindDefByTitle("Queue List")->listKey),
+                 0);
+    HWND global = nullptr;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            global = FindProcessWindow(again.pi.dwProcessId, nullptr,
+                                       "Change global Queue List attributes");
+            return global != nullptr;
+        },
+        OPEN_BUDGET_MS))
+        << ProcessWindows(again.pi.dwProcessId);
+    // The built-in defaults, also those of levels and platforms QM1 has not.
+    if (global) {
+        std::vector<std::string> defaults = BoxTexts(GetDlgItem(global, 128));
+        size_t next = 0;
+        for (const std::string& item : defaults)
+            if (next < before.size() && item == before[next]) next++;
+        EXPECT_EQ(next, before.size()) << ::testing::PrintToString(defaults);
+    }
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(again.Ended(CONNECT_BUDGET_MS));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The data pane of the message dialog
+
+// A message put with the stand-in's own tool.
+void PutMessage(JxtWinQmgr& qm, const std::string& queue, const std::string& text) {
+    std::string tool = JXT_JXQMD;
+    tool = tool.substr(0, tool.rfind("/server/")) + "/tools/jxqmctl";
+    std::string error;
+    ASSERT_TRUE(JxtRunUnixCommand("'" + tool + "' --datadir '" + qm.UnixDir() + "' put " + "QM1 " +
+                                      queue + " --text '" + text + "' --format JXSTR",
+                                  &error))
+        << error;
+}
+
+bool AnyLineHas(const std::vector<std::string>& lines, const std::string& part) {
+    for (const std::string& l : lines)
+        if (l.find(part) != std::string::npos) return true;
+    return false;
+}
+
+// A message put on a queue, shown in the message dialog opened from the queue in the view: the
+// data pane shows its data formatted, as a hexadecimal dump, with offsets and with the message
+// descriptor first, as the display options of the dialog's menu choose.
+TEST_F(DialogProgram, TheDataPaneShowsAMessageInEachDisplayOption) {
+    Script({"DEFINE QLOCAL(DATA.Q)"});
+    ASSERT_NO_FATAL_FAILURE(PutMessage(qm_, "DATA.Q", "Hello from the data pane"));
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return tree->Find({location_, "Queues", "DATA.Q"}).image >= 0;
+        },
+        DIALOG_BUDGET_MS));
+    HWND message = Open(tarvo, main, *tree, {location_, "Queues", "DATA.Q"}, 567, "Message");
+    ASSERT_NE(message, nullptr);
+    RemoteLines data(tarvo.pi.dwProcessId, message, GET_DATA_LINE);
+    PostMessageA(message, WM_COMMAND, 1, 0);
+    std::vector<std::string> lines;
+    auto shows = [&](const std::string& part) {
+        return winharness::PumpUntil(
+            [&] {
+                lines = data.Lines();
+                return AnyLineHas(lines, part);
+            },
+            DIALOG_BUDGET_MS);
+    };
+    // Formatted: the text of the data.
+    EXPECT_TRUE(shows("Hello from the data pane"))
+        << ::testing::PrintToString(lines) << " | " << Text(GetDlgItem(message, STATUS_ID));
+    Shot(message, "message-data");
+
+    // Hexadecimal: the bytes of "Hello" ("48656C6C 6F").
+    PostMessageA(message, WM_COMMAND, 568, 0);
+    EXPECT_TRUE(shows("48656C6C")) << ::testing::PrintToString(lines);
+    EXPECT_FALSE(AnyLineHas(lines, "Format")) << "no descriptor without its option";
+    // With offsets every line begins with its offset.
+    PostMessageA(message, WM_COMMAND, 609, 0);
+    EXPECT_TRUE(shows("+00000000")) << ::testing::PrintToString(lines);
+    // The descriptor first: its format name before the data. (The lines are read one by one,
+    // so a read may straddle the change: the whole picture is waited for.)
+    PostMessageA(message, WM_COMMAND, 573, 0);
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            lines = data.Lines();
+            return AnyLineHas(lines, "JXSTR") && !lines.empty() &&
+                   lines.front().find("48656C6C") == std::string::npos &&
+                   lines.back().find("48656C6C") != std::string::npos;
+        },
+        DIALOG_BUDGET_MS))
+        << ::testing::PrintToString(lines);
+    // Back to formatted: the data as text again, after the descriptor.
+    PostMessageA(message, WM_COMMAND, 569, 0);
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            lines = data.Lines();
+            return AnyLineHas(lines, "Hello from the data pane") && !AnyLineHas(lines, "48656C6C");
+        },
+        DIALOG_BUDGET_MS))
+        << ::testing::PrintToString(lines);
+    std::string words;
+    ASSERT_TRUE(data.Line(-1, &words));
+    EXPECT_NE(words, "") << "the display words";
+
+    // The queue's message list lists the message (the list the message dialog is opened from).
+    HWND browse = Open(tarvo, main, *tree, {location_, "Queues", "DATA.Q"}, 566, "Message List");
+    ASSERT_NE(browse, nullptr);
+    RemoteLines listed(tarvo.pi.dwProcessId, browse);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return listed.Lines().size() == 1; }, DIALOG_BUDGET_MS))
+        << ::testing::PrintToString(listed.Lines()) << " | " << Text(GetDlgItem(browse, STATUS_ID));
 
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));

@@ -7,15 +7,20 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "cfgfile.h"
 #include "cs.h"
 #include "cssettings.h"
+#include "datapane.h"
 #include "dlgwin.h"
+#include "listcont.h"
 #include "pcfcmd.h"
+#include "pcfrec.h"
 #include "pcftab.h"
 #include "prf.h"
+#include "shell.h"
 #include "shelltest.h"
 #include "winharness.h"
 
@@ -311,6 +316,252 @@ TEST_F(DialogWindow, TheEndOfAListRequestIsMarkedOnTheGuiThread) {
     EXPECT_EQ(taken, 1);
     EXPECT_EQ(side->sideFlags, expected);
     side->sideFlags &= ~SIDE_DEFAULT_ACTION;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The list contents window and the data pane
+
+// Takes the UM_NEW_LIST messages posted to the window; their number.
+int TakeNewLists(HWND w) {
+    int n = 0;
+    MSG m;
+    while (PeekMessageA(&m, w, UM_NEW_LIST, UM_NEW_LIST, PM_REMOVE))
+        n++;
+    return n;
+}
+
+// The chosen attributes of a column list.
+std::vector<AttributeDef*> Chosen(const ListColumn* columns) {
+    std::vector<AttributeDef*> out;
+    for (int i = 0; columns && columns[i].attribute; ++i)
+        if (columns[i].columnWord & COL_CHOSEN) out.push_back(columns[i].attribute);
+    return out;
+}
+
+TEST_F(DialogWindow, ApplyChangesTheDialogAndApplyAllEveryDialogOfTheKindAndItsStoredList) {
+    DialogWords* one = Open("Queue List");
+    DialogWords* two = Open("Queue List");
+    ASSERT_TRUE(one && two);
+    ASSERT_EQ(one->settings, two->settings);
+    ListColumn* defaults = one->templ->listLayout->defaultColumns;
+    // (The columns the queue manager's level lacks are left out of each dialog's own list.)
+    ListColumn* twoBefore = two->sideA.columns;
+    std::vector<AttributeDef*> chosen = Chosen(one->sideA.columns);
+    ASSERT_GE(chosen.size(), 3u);
+    std::swap(chosen[0], chosen[2]);
+
+    ListDialogBlock block = ListDlgBlockOf(one, LISTDLG_APPLY);
+    ASSERT_TRUE(ListDlgApply(&block, chosen, -1));
+    EXPECT_EQ(Chosen(one->sideA.columns), chosen);
+    EXPECT_TRUE(one->sideA.columnsOwned) << "the dialog's own list";
+    EXPECT_EQ(one->sideB.columns, one->sideA.columns) << "every side follows side A";
+    EXPECT_EQ(two->sideA.columns, twoBefore) << "Apply changes this dialog only";
+    EXPECT_EQ(one->settings->columns, nullptr) << "... and stores nothing";
+    EXPECT_EQ(TakeNewLists(one->window), 1);
+    EXPECT_EQ(TakeNewLists(two->window), 0);
+
+    // Selected first, the column is the list's sort column.
+    block = ListDlgBlockOf(one, LISTDLG_APPLY);
+    ASSERT_TRUE(ListDlgApply(&block, chosen, 1));
+    for (ListColumn* c = one->sideA.columns; c->attribute; ++c)
+        if (c->attribute == chosen[1])
+            EXPECT_EQ(c->columnWord & (COL_CHOSEN | COL_SORT_MARKS), COL_CHOSEN | COL_SORT_UP);
+        else
+            EXPECT_EQ(c->columnWord & COL_SORT_MARKS, 0) << c->attribute->label;
+    TakeNewLists(one->window);
+
+    block = ListDlgBlockOf(two, LISTDLG_APPLY_ALL);
+    ASSERT_TRUE(ListDlgApply(&block, chosen, -1));
+    ASSERT_NE(one->settings->columns, nullptr) << "the kind's stored list";
+    EXPECT_EQ(Chosen(one->settings->columns), chosen);
+    for (DialogWords* d : {one, two}) {
+        EXPECT_EQ(d->sideA.columns, d->settings->columns);
+        EXPECT_FALSE(d->sideA.columnsOwned);
+        EXPECT_EQ(TakeNewLists(d->window), 1);
+    }
+
+    // A list put in order elsewhere (titles dragged) is applied as "Apply" does.
+    ListColumn* moved = ListDlgCopyColumns(one->sideA.columns);
+    ASSERT_NE(moved, nullptr);
+    std::swap(moved[0], moved[1]);
+    ListDlgApplyList(one, moved);
+    EXPECT_EQ(one->sideA.columns, moved);
+    EXPECT_TRUE(one->sideA.columnsOwned);
+    EXPECT_EQ(two->sideA.columns, two->settings->columns);
+    EXPECT_EQ(TakeNewLists(one->window), 1);
+    EXPECT_EQ(TakeNewLists(two->window), 0);
+
+    // The default list again: no private copy and no stored list; the dialogs use the default.
+    block = ListDlgBlockOf(one, LISTDLG_APPLY_ALL);
+    ASSERT_TRUE(ListDlgApply(&block, Chosen(defaults), -1));
+    EXPECT_EQ(one->settings->columns, nullptr);
+    for (DialogWords* d : {one, two}) {
+        EXPECT_EQ(d->sideA.columns, defaults);
+        EXPECT_FALSE(d->sideA.columnsOwned);
+    }
+}
+
+TEST_F(DialogWindow, TheListContentsWindowGoesWithItsDialogAndLeavesNothingBehind) {
+    DialogWords* d = Open("Queue List");
+    ASSERT_NE(d, nullptr);
+    SendMessageA(d->window, WM_COMMAND, 505, 0);
+    HWND contents = d->listDialog;
+    ASSERT_NE(contents, nullptr);
+    EXPECT_EQ(WindowText(contents), "Change QM1 Queue List attributes");
+    winharness::PumpMessages();
+    HWND box = GetDlgItem(contents, LISTDLG_CONTENTS);
+    EXPECT_EQ(SendMessageA(box, LB_GETCOUNT, 0, 0), LRESULT(Chosen(d->sideA.columns).size()));
+    // Emptied, it offers no Apply.
+    SendMessageA(contents, WM_COMMAND, LISTDLG_ALL_RIGHT, 0);
+    EXPECT_EQ(SendMessageA(box, LB_GETCOUNT, 0, 0), 0);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(contents, LISTDLG_APPLY)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(contents, LISTDLG_APPLY_ALL)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(contents, IDOK)));
+    SendMessageA(contents, WM_COMMAND, LISTDLG_ALL_LEFT, 0);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(contents, LISTDLG_APPLY)));
+    // "Alter List..." again: the same window.
+    SendMessageA(d->window, WM_COMMAND, 505, 0);
+    EXPECT_EQ(d->listDialog, contents);
+    // The dialog closes and destroys it (no WM_CLOSE reaches it): its block goes with it, so
+    // that opening and closing them again leaves no storage behind.
+    SendMessageA(d->window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(contents));
+    auto cycle = [&] {
+        DialogWords* again = Open("Queue List");
+        ASSERT_NE(again, nullptr);
+        SendMessageA(again->window, WM_COMMAND, 505, 0);
+        ASSERT_NE(again->listDialog, nullptr);
+        winharness::PumpMessages();
+        SendMessageA(again->window, WM_CLOSE, 0, 0);
+        winharness::PumpMessages();
+    };
+    cycle();
+    int32_t before = CSGetMemStats().liveBlocks;
+    for (int i = 0; i < 3; ++i)
+        cycle();
+    EXPECT_EQ(CSGetMemStats().liveBlocks, before);
+}
+
+TEST_F(DialogWindow, TheKindsDefaultListChangedWithoutADialogReachesTheOpenDialogs) {
+    DialogWords* d = Open("Queue List");
+    ASSERT_NE(d, nullptr);
+    ListLayout* layout = d->templ->listLayout;
+    ASSERT_EQ(layout->defaultColumns, layout->referenceColumns);
+    std::vector<AttributeDef*> chosen = Chosen(layout->referenceColumns);
+    chosen.pop_back();
+    ShowDefaultListDialog(d->templ);
+    ModelessEntry* entry = ModelessList;
+    ASSERT_NE(entry, nullptr);
+    HWND global = entry->window;
+    EXPECT_EQ(WindowText(global), "Change global Queue List attributes");
+    auto* block = reinterpret_cast<ListDialogBlock*>(GetWindowLongPtrA(global, DWLP_USER));
+    ASSERT_NE(block, nullptr);
+    // Apply All: the kind's default list is the new one, every open dialog of the kind takes it.
+    block->command = LISTDLG_APPLY_ALL;
+    uint32_t settings = AppOptions.settings;
+    AppOptions.settings &= ~SET_CONFIRMS;
+    ASSERT_TRUE(ListDlgApply(block, chosen, -1));
+    AppOptions.settings = settings;
+    EXPECT_TRUE(layout->replaced);
+    EXPECT_NE(layout->defaultColumns, layout->referenceColumns);
+    EXPECT_EQ(Chosen(layout->defaultColumns), chosen);
+    EXPECT_EQ(d->sideA.columns, layout->defaultColumns);
+    // Reset frees that list: the dialogs that used it take the built-in one, none points into
+    // freed storage.
+    ListDlgReset(block);
+    EXPECT_FALSE(layout->replaced);
+    EXPECT_EQ(layout->defaultColumns, layout->referenceColumns);
+    EXPECT_EQ(d->sideA.columns, layout->referenceColumns);
+    EXPECT_EQ(d->sideB.columns, layout->referenceColumns);
+    DestroyWindow(global);
+    EXPECT_EQ(ModelessList, nullptr);
+}
+
+TEST_F(DialogWindow, TheDataPaneCopiesToTheClipboardAskingFirstWhenTheTextIsLarge) {
+    DialogWords* d = Open("Message");
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->dataWindow, nullptr) << "a message dialog has its data pane";
+    EXPECT_EQ(ClassOf(d->dataWindow), "PCFData");
+    // 40,000 bytes of data in the record, shown as a hexadecimal dump.
+    FieldEntry* full = PCFFindFieldDef(0, 0, d->templ->fields, 10037);
+    ASSERT_NE(full, nullptr);
+    const int32_t size = 40000;
+    auto* block = static_cast<PCFMessageBlock*>(CSGetMem(PCF_MESSAGE_HEAD + size));
+    ASSERT_NE(block, nullptr);
+    block->size = block->length = size;
+    for (int32_t i = 0; i < size; ++i)
+        block->data[i] = char('a' + i % 26);
+    PCFSetFieldBlock(d->record, full, block);
+    PCFSetFieldState(d->record, full, PCF_ST_RECEIVED | PCF_ST_VALUE);
+    SendMessageA(d->window, WM_COMMAND, 568, 0);
+    EXPECT_EQ(d->dataOptions[0] & (DPO_HEX | DPO_FORMATTED), DPO_HEX);
+    EXPECT_EQ(DataDisplayDefaults[0], d->dataOptions[0]) << "new dialogs take the choice";
+    EXPECT_EQ(GetMenuState(d->menu, 568, MF_BYCOMMAND) & MF_CHECKED, UINT(MF_CHECKED));
+
+    static int asked = 0;
+    static int answer = 0;
+    auto saved = PCFDataConfirm;
+    PCFDataConfirm = [](const char* text) {
+        asked++;
+        EXPECT_NE(strstr(text, "The data is quite large"), nullptr) << text;
+        return answer;
+    };
+    auto clipboard = [&] {
+        std::string text;
+        if (!OpenClipboard(d->window)) return text;
+        if (HANDLE h = GetClipboardData(CF_TEXT)) {
+            if (auto* p = static_cast<const char*>(GlobalLock(h))) text = p;
+            GlobalUnlock(h);
+        }
+        CloseClipboard();
+        return text;
+    };
+    // All of it is large: asked, and No copies nothing.
+    asked = 0;
+    answer = 0;
+    CopyTextToClipboard(d, 1);
+    EXPECT_EQ(asked, 1);
+    answer = 1;
+    SendMessageA(d->window, WM_COMMAND, 692, 0);
+    EXPECT_EQ(asked, 2);
+    std::string all = clipboard();
+    EXPECT_GT(all.size(), 51199u);
+    EXPECT_EQ(all.find("61626364"), 0u) << all.substr(0, 80);
+    EXPECT_EQ(all.substr(all.size() - 2), "\r\n");
+    EXPECT_EQ(WindowText(GetDlgItem(d->window, 17)), "Copied to clipboard");
+    // The visible lines are few: not asked.
+    SendMessageA(d->window, WM_COMMAND, 670, 0);
+    EXPECT_EQ(asked, 2);
+    std::string visible = clipboard();
+    EXPECT_LT(visible.size(), all.size());
+    EXPECT_EQ(all.compare(0, visible.size(), visible), 0) << "the first lines";
+    PCFDataConfirm = saved;
+}
+
+TEST_F(DialogWindow, AListRequestUnderWayWhenTheColumnsChangeIsDroppedAndAskedAgain) {
+    DialogWords* d = Open("Queue List");
+    ASSERT_NE(d, nullptr);
+    // A refresh under way: its request is outstanding and its first replies are stored.
+    PendingRequest fields;
+    memset(&fields, 0, sizeof(fields));
+    fields.dialog = d;
+    fields.side = &d->sideA;
+    fields.location = d->sideA.location;
+    ASSERT_NE(AddPendingRequest(fields), nullptr);
+    d->sideA.sideFlags |= SIDE_LIST_REQUEST;
+    d->sideA.pendingArea = static_cast<ListArea*>(CSGetMem(1024));
+    ASSERT_NE(d->sideA.pendingArea, nullptr);
+    memset(d->sideA.pendingArea, 0, 1024);
+    std::vector<AttributeDef*> chosen = Chosen(d->sideA.columns);
+    chosen.pop_back();
+    ListDialogBlock block = ListDlgBlockOf(d, LISTDLG_APPLY);
+    ASSERT_TRUE(ListDlgApply(&block, chosen, -1));
+    // Its later replies would be stored for the columns that went: it is dropped, and the list
+    // asks again with the new ones.
+    EXPECT_EQ(PendingOf(d), 0);
+    EXPECT_EQ(d->sideA.pendingArea, nullptr);
+    EXPECT_FALSE(d->sideA.sideFlags & SIDE_LIST_REQUEST);
+    EXPECT_EQ(TakeRefreshes(d->window), 1);
 }
 
 } // namespace
