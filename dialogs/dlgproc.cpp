@@ -18,6 +18,8 @@
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "prf.h"
+#include "listpaint.h"
+#include "printjob.h"
 #include "shell.h"
 #include "winutil.h"
 
@@ -121,9 +123,11 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         PCFSetStatus(d, "", nullptr, 0);
         PCFNewFilter(d, 1);
         return;
+    case 655:
+        ShowPrintDialog(w, d->sideA.location);
+        return;
     case 504:
     case 505:
-    case 655:
     case 657:
     case 696:
         // Their windows are not built yet: said plainly (the refresh interval is a setting of
@@ -337,6 +341,19 @@ bool OnDrawTitle(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     return true;
 }
 
+bool OnPrint(DialogWords* d, HWND, WPARAM, LPARAM lp, LRESULT* r) {
+    auto* job = reinterpret_cast<PrintJob*>(lp);
+    if (job && job->dc) PCFPaintList(job, d, 0);
+    *r = 0;
+    return true;
+}
+bool OnPrintMeasure(DialogWords* d, HWND, WPARAM, LPARAM lp, LRESULT* r) {
+    auto* job = reinterpret_cast<PrintJob*>(lp);
+    if (job && job->dc) PCFPaintList(job, d, 1);
+    *r = 0;
+    return true;
+}
+
 bool OnScrollNeed(DialogWords* d, HWND, WPARAM wp, LPARAM, LRESULT* r) {
     d->scrollNeeded = static_cast<int32_t>(wp);
     *r = 0;
@@ -477,6 +494,8 @@ const DlgpRow DlgpTable[] = {
     {UM_INITDLG, OnInitDlg},
     {UM_NEWFONT, OnNewFont},
     {UM_PCF_GET_LINE, OnGetLine},
+    {UM_PRINT_MEASURE, OnPrintMeasure},
+    {UM_PRINT_PAGE, OnPrint},
     {0, nullptr},
 };
 

@@ -22,6 +22,7 @@
 #include "pcfdlg.h"
 #include "prefs.h"
 #include "prf.h"
+#include "printjob.h"
 #include "shellres.h"
 #include "winutil.h"
 
@@ -31,8 +32,6 @@ int32_t TimerTicks = 7;
 int32_t DebugTitleHold = 0;
 int32_t LocationAlarmCount = 0;
 int32_t ListAlarmCount = 0;
-int32_t BlinkActive = 0;
-int32_t BlinkPhase = 0;
 HFONT DataFont = nullptr;
 
 // Defined by the HTTP listener and the broker administration.
@@ -254,7 +253,7 @@ void MainxCommand(int32_t id, WPARAM wParam) {
             MainxMinimize(d->window);
         break;
     case CMD_PRINT:
-        ShowNotAvailable("Printing");
+        ShowPrintDialog(MainWindow, nullptr);
         break;
     case CMD_FILTERS:
         FilterManager(nullptr);
@@ -479,6 +478,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case UM_LOCATIONS_CHANGED:
         FillLocationView();
         return 0;
+    case UM_PRINT_MEASURE:
+    case UM_PRINT_PAGE:
+    case UM_PRINT_END:
+        return MainPrintMessage(message, reinterpret_cast<PrintJob*>(lParam));
     case WM_SIZE:
         MainxSize(window);
         break;

@@ -32,12 +32,8 @@ extern int32_t TimerTicks; // starts at 7
 extern int32_t DebugTitleHold;
 extern int32_t LocationAlarmCount;
 extern int32_t ListAlarmCount;
-// The blink of alarms in object lists: a list showing an alarm sets BlinkActive and draws by
-// BlinkPhase, which the timer turns (GUI thread).
-extern int32_t BlinkActive;
 // The data panes' font, made from the profile's data font (GUI thread).
 extern HFONT DataFont;
-extern int32_t BlinkPhase;
 // The object dialog flag of a list showing an alarm.
 constexpr uint32_t DIALOG_SHOWS_ALARM = 0x200;
 // The object dialog flag of a record that serves a window other than an object dialog (the
