@@ -39,7 +39,7 @@ bool LpxGrowMultiString(size_t need) {
     if (need <= MultiStringRoom) return true;
     auto* grown = static_cast<char*>(CSGetMem(static_cast<uint32_t>(need)));
     if (!grown) return false;
-    CSFreeMem(MultiStringBuffer);
+    if (MultiStringBuffer) CSFreeMem(MultiStringBuffer);
     MultiStringBuffer = grown;
     MultiStringRoom = need;
     return true;
@@ -256,7 +256,7 @@ int PCFDrawEntryCellsAt(bool print, HDC dc, DialogWords* d, ListEntry* entry, CO
                                        state & LIST_BELOW_SELECTED, &edge, &edgeFlags);
     bool raisedBlock = (AppOptions.po2 & PO2_3D_SELECTION) && selected;
     RECT clip = *rect;
-    if (!print) GetClipBox(dc, &clip);
+    if (print || GetClipBox(dc, &clip) == ERROR) clip = *rect;
     TEXTMETRICA tm = {};
     GetTextMetricsA(dc, &tm);
     const COLORREF lowlight = ColourTable[PAINT_LOWLIGHT_FOREGROUND].colour;
@@ -441,14 +441,17 @@ void PCFPrintList(PrintJob* job, DialogWords* d, int measure) {
         return;
     }
     if (!layout) return;
+    // Only the lines that fall on the page are drawn, when the device tells where that is.
     RECT clip;
-    GetClipBox(dc, &clip);
+    int region = GetClipBox(dc, &clip);
+    bool cull = region == SIMPLEREGION || region == COMPLEXREGION;
     SetBkMode(dc, TRANSPARENT);
     const ListColumnCopy* columns = PCFAreaColumns(layout);
     const ListColumnSize* sizes = PCFAreaSizes(layout);
     int x = job->left, y = job->top;
     char title[300];
-    for (int c = 0; c < layout->columns && columns[c].attribute; c++) {
+    bool titleShown = !cull || (y + pitch >= clip.top && y <= clip.bottom);
+    for (int c = 0; titleShown && c < layout->columns && columns[c].attribute; c++) {
         if (!(columns[c].columnWord & (COL_SHOWN | COL_DISPLAYED)) || sizes[c].print <= 0) continue;
         LpxPrintTitle(d, columns[c], sizes[c].print, dc, title, sizeof(title));
         RECT r = {x, y, x + sizes[c].print, y + pitch};
@@ -457,8 +460,8 @@ void PCFPrintList(PrintJob* job, DialogWords* d, int measure) {
     }
     for (int i = 0; i < entries; i++) {
         y += pitch;
-        if (y + pitch < clip.top) continue;
-        if (y > clip.bottom) break;
+        if (cull && y + pitch < clip.top) continue;
+        if (cull && y > clip.bottom) break;
         auto* entry = reinterpret_cast<ListEntry*>(
             SendMessageA(d->listWindow, LB_GETITEMDATA, static_cast<WPARAM>(i), 0));
         if (!entry || entry == reinterpret_cast<ListEntry*>(LB_ERR)) continue;

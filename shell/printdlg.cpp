@@ -147,12 +147,12 @@ int PrdlgEndDoc(HDC dc) {
     { 0, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0 }
 #define SPACE                                                                                      \
     { SPACER | DDF_NEWLINE, 0, nullptr, 1, nullptr, 0, 0, 0, 0, 1 }
-constexpr uint32_t Label = STATIC | DDF_NEWLINE | DDF_NOGROW | DDF_SIZEGROUP1;
+constexpr uint32_t Label = STATIC | DDF_ROWGROUP | DDF_NEWLINE | DDF_NOGROW | DDF_SIZEGROUP1;
 constexpr DWORD ReadOnly = ES_READONLY | ES_AUTOHSCROLL | WS_TABSTOP;
 
 // A spin with its edit and label; a band's page.
 #define SPIN_EDIT(spin, edit, label)                                                               \
-    ROW(SPIN | DDF_NEWLINE | DDF_NOGROW, spin, ""), ROWW(EDIT | DDF_NOGROW, edit, "", 6),          \
+    ROW(SPIN | DDF_ROWGROUP | DDF_NEWLINE | DDF_NOGROW, spin, ""), ROWW(EDIT | DDF_NOGROW, edit, "", 6),          \
         ROW(STATIC | DDF_NOGROW | DDF_ENDGROUP, 0, label)
 #define BAND_PAGE(first)                                                                           \
     {                                                                                              \
@@ -301,7 +301,7 @@ void ReadBandText(char** text, int id) {
         if (!copy) return; // out of storage the band keeps its text
         strcpy(copy, now);
     }
-    CSFreeMem(*text);
+    if (*text) CSFreeMem(*text);
     *text = copy;
 }
 

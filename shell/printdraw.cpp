@@ -84,13 +84,13 @@ void PrintExpandBand(PrintBand* band, int column, int row) {
     for (int i = 0; i < 3; i++) {
         char*& cache = band->expanded[i];
         if (!texts[i]) {
-            CSFreeMem(cache);
+            if (cache) CSFreeMem(cache);
             cache = nullptr;
             continue;
         }
         std::string text = PrintExpandString(texts[i], column, row, context);
         if (cache && text == cache) continue;
-        CSFreeMem(cache);
+        if (cache) CSFreeMem(cache);
         cache = nullptr;
         if (text.empty()) continue;
         // Out of storage the text is left off this sheet.

@@ -65,7 +65,7 @@ LRESULT MainPrintMessage(UINT message, PrintJob* job) {
             PrintLocationLine(s, job, reinterpret_cast<Location*>(n));
         return 0;
     case UM_PRINT_END:
-        CSFreeMem(s);
+        if (s) CSFreeMem(s);
         job->ownerState = nullptr;
         return 0;
     default:
