@@ -10,11 +10,13 @@
 
 #include "cfgdeps.h"
 #include "cssettings.h"
+#include "dlgwin.h"
 #include "listcols.h"
 #include "listctl.h"
 #include "listpaint.h"
 #include "listtest.h"
 #include "prf.h"
+#include "shelltest.h"
 #include "winharness.h"
 
 namespace {
@@ -331,6 +333,35 @@ TEST_F(ListPainting, StatusLightsAreSquaresAndTriangles) {
     EXPECT_EQ(GetPixel(dc, CellLeft(0) + 11, 5), Table[PAINT_LIST_FOREGROUND]);
     Paint(e[1], 0, 0);
     EXPECT_NE(GetPixel(dc, CellLeft(0) + 11, 4), Table[PAINT_LIST_FOREGROUND]);
+}
+
+TEST_F(ListPainting, AListWindowShowsColoursStripesSelectionAndLights) {
+    AppOptions.po2 = PO2_LINES_ETCHED | PO2_LINES_HALF | PO2_3D_SELECTION;
+    std::vector<ListEntry*> e = Show({20, 30, 40, 0, 20, 30, 40, 0});
+    e[3]->flags |= LE_BACK_COLOUR | LE_TEXT_COLOUR;
+    e[3]->backColour = RGB(255, 0, 0);
+    e[3]->textColour = RGB(255, 255, 255);
+    host.hook = [this](UINT m, WPARAM, LPARAM lp, LRESULT* r) {
+        if (m != WM_DRAWITEM && m != UM_LB_DRAWTITLE) return false;
+        PCFDrawListItem(&list->dialog, reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+        *r = TRUE;
+        return true;
+    };
+    HWND w = list->dialog.listWindow;
+    SetWindowPos(w, nullptr, 0, 0, WIDTH, 200, SWP_NOZORDER);
+    SendMessageA(w, LB_SELITEMRANGE, TRUE, MAKELPARAM(5, 6));
+    RedrawWindow(host.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    winharness::PumpMessages();
+    auto rows = reinterpret_cast<HWND>(SendMessageA(w, UM_LB_GETLIST, 0, 0));
+    ASSERT_NE(rows, nullptr);
+    int height = static_cast<int>(SendMessageA(w, LB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(height, 0);
+    HDC dc = GetDC(rows);
+    EXPECT_EQ(GetPixel(dc, CellLeft(0) + 8, 8), Table[PAINT_LIST_FOREGROUND]) << "a light";
+    EXPECT_EQ(GetPixel(dc, CellLeft(2) + 1, 3 * height + 2), RGB(255, 0, 0)) << "own colours";
+    ReleaseDC(rows, dc);
+    ShellShot(host.hwnd(), "list-lights");
+    host.hook = nullptr;
 }
 
 } // namespace

@@ -374,6 +374,10 @@ TEST_F(Printing, ThePreviewDrawsTheSheetsAndFitsAcrossOrDown) {
         EXPECT_EQ(PrintState.fitAcross, 0);
         EXPECT_EQ(PrintState.cellHeight, PrintState.clientHeight / 2);
         EXPECT_EQ(PrintState.vScroll.extent, PrintState.cellHeight * PrintState.layout.down);
+        SendMessageA(preview, WM_COMMAND, 659, 0);
+        UpdateWindow(preview);
+        ShellShot(preview, "print-preview");
+        SendMessageA(preview, WM_COMMAND, 663, 0);
         UpdateWindow(preview);
         // The first sheet: white paper inside a grey cell, its body holding the content.
         HDC dc = GetDC(preview);
