@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cmdline.h"
+#include "cnt.h"
 #include "colours.h"
 #include "cstrace.h"
 #include "netanal.h"
@@ -369,6 +370,27 @@ void ColourViewApply() {
     InvalidateRect(LocationView, nullptr, TRUE);
 }
 
+namespace {
+
+// A container pane of a dialog takes the list's colours and makes its brushes and pens anew.
+BOOL CALLBACK ColxRecolourContainer(HWND child, LPARAM) {
+    char cls[32] = "";
+    GetClassNameA(child, cls, sizeof(cls));
+    CntControl* control = strcmp(cls, "CntContainer") == 0 ? CntControlOf(child) : nullptr;
+    if (!control) return TRUE;
+    control->colours[CNT_COLOUR_TEXT].variable = &ColourTable[COLOUR_LIST_FOREGROUND].colour;
+    control->colours[CNT_COLOUR_BACKGROUND].variable =
+        &ColourTable[COLOUR_LIST_BACKGROUND].colour;
+    control->colours[CNT_COLOUR_TITLE_BACK].variable =
+        &ColourTable[COLOUR_LIST_TITLES_BACKGROUND].colour;
+    CntRecolour(control);
+    InvalidateRect(child, nullptr, FALSE);
+    if (control->listWindow) InvalidateRect(control->listWindow, nullptr, FALSE);
+    return TRUE;
+}
+
+} // namespace
+
 void PCFRefreshAllDialogs(bool move, bool colours, bool recalcSizes, bool redrawFrame,
                           bool toolbar) {
     if (move) ReplaceOpenDialogs();
@@ -388,6 +410,7 @@ void PCFRefreshAllDialogs(bool move, bool colours, bool recalcSizes, bool redraw
         for (HWND pane : {d->listPane, d->fieldsPane, d->dataWindow})
             if (pane) InvalidateRect(pane, nullptr, TRUE);
         if (recalcSizes && d->listPane) SendMessageA(d->listPane, UM_PCF_RECALC_SIZES, 0, 0);
+        if (colours && d->window) EnumChildWindows(d->window, ColxRecolourContainer, 0);
     }
     if (CurrentVerifyWindow && CurrentVerifyWindow->mainWindow)
         InvalidateRect(CurrentVerifyWindow->mainWindow, nullptr, FALSE);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "cnt.h"
 #include "colours.h"
 #include "pcfdlg.h"
 #include "prefs.h"
@@ -398,6 +399,37 @@ TEST_F(ColourChooser, ColumnsStayClearOfTheScrollBarAndButtonsHoldTheirTexts) {
         GetClientRect(button, &r);
         EXPECT_GE(r.right - size.cx, 12) << text;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A dialog's container pane takes the list's colours when the colours change.
+TEST_F(ColourChooser, AContainerPaneOfADialogTakesTheListColours) {
+    HWND dialog =
+        CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND pane = CntCreate(dialog, nullptr, nullptr, nullptr);
+    ASSERT_NE(pane, nullptr);
+    DialogWords words = {};
+    words.window = dialog;
+    DialogWords* before = OpenDialogList;
+    OpenDialogList = &words;
+    ColourTable[COLOUR_LIST_FOREGROUND].colour = RGB(1, 2, 3);
+    ColourTable[COLOUR_LIST_BACKGROUND].colour = RGB(250, 240, 230);
+    ColourTable[COLOUR_LIST_TITLES_BACKGROUND].colour = RGB(10, 20, 30);
+    ColourMakeBrushes();
+    PCFRefreshAllDialogs(false, true, false, false, false);
+    OpenDialogList = before;
+    CntControl* control = CntControlOf(pane);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->colours[CNT_COLOUR_TEXT].seen, RGB(1, 2, 3));
+    EXPECT_EQ(control->colours[CNT_COLOUR_BACKGROUND].seen, RGB(250, 240, 230));
+    EXPECT_EQ(control->colours[CNT_COLOUR_TITLE_BACK].seen, RGB(10, 20, 30));
+    LOGBRUSH brush = {};
+    GetObjectA(control->colours[CNT_COLOUR_BACKGROUND].brush, sizeof(brush), &brush);
+    EXPECT_EQ(brush.lbColor, RGB(250, 240, 230)) << "its brushes are made anew";
+    DestroyWindow(dialog);
 }
 
 } // namespace
