@@ -17,9 +17,12 @@
 
 #include "cs.h"
 #include "cssettings.h"
+#include "dlgwin.h"
 #include "dyndlg.h"
 #include "listpaint.h"
 #include "listtest.h"
+#include "pcfrec.h"
+#include "pcftab.h"
 #include "printint.h"
 #include "shell.h"
 #include "shelltest.h"
@@ -405,6 +408,70 @@ TEST_F(Printing, WithoutAPrinterTheDialogSaysSoAndPrintIsDisabled) {
         EXPECT_FALSE(IsWindowEnabled(Control(191)));
         EXPECT_EQ(PrintState.layout.across, 0);
     });
+}
+
+} // namespace
+
+namespace {
+
+// A detail dialog prints one line per field that applies and holds a value: its label and its
+// value; a password is never printed.
+TEST(DetailPrinting, TheSetFieldsPrintAsLinesWithoutPasswords) {
+    GuiThreadId = GetCurrentThreadId();
+    ShellResetLocations({"QM1"});
+    ShellLocation("QM1")->authority = {0xFFFFFFFF, 0xFFFFFFFF};
+    DialogWords image;
+    memset(&image, 0, sizeof(image));
+    image.templ = PCFFindDefByTitle("Queue Manager");
+    ASSERT_NE(image.templ, nullptr);
+    image.sideA.location = ShellLocation("QM1");
+    DialogWords* d = PCFCommandDialog(nullptr, nullptr, &image, nullptr);
+    ASSERT_NE(d, nullptr);
+    MSG m;
+    while (PeekMessageA(&m, d->window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+    }
+    winharness::PumpMessages();
+    ASSERT_EQ(PCFDialogOf(d->window), d);
+    // Two text fields that apply get values; the second is taken for a password.
+    std::vector<FieldEntry*> texts;
+    for (FieldEntry* f = d->templ->fields; f->attribute && texts.size() < 2; ++f)
+        if (f->attribute->fieldType == PCF_FT_STRING && !(f->flags & PCF_FE_HIDDEN) &&
+            f->attribute->label &&
+            PCFFieldApplies(d->state, d->sideA.mask[0], d->sideA.mask[1], d->templ, nullptr,
+                            nullptr, d->record, f, nullptr, nullptr))
+            texts.push_back(f);
+    ASSERT_EQ(texts.size(), 2u);
+    char error[256] = "";
+    ASSERT_EQ(PCFStoreFieldText(texts[0], d->record, "PRINTED VALUE", 0, 0, error), 0) << error;
+    ASSERT_EQ(PCFStoreFieldText(texts[1], d->record, "SECRET VALUE", 0, 0, error), 0) << error;
+    uint32_t flags = texts[1]->flags;
+    texts[1]->flags |= PCF_FE_PASSWORD;
+
+    HDC dc = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT)); // the print code selects the body font
+    PrintJob job = {};
+    job.dc = dc;
+    job.lineSpacingFactor = 1.0;
+    SendMessageA(d->window, UM_PRINT_MEASURE, 0, reinterpret_cast<LPARAM>(&job));
+    EXPECT_GT(job.contentWidth, 0);
+    EXPECT_GT(job.lineHeight, 0);
+    EXPECT_EQ(job.contentHeight % job.lineHeight, 0) << "whole lines";
+    GdiComment(dc, 5, reinterpret_cast<const BYTE*>("PAGE"));
+    job.right = 2000;
+    job.bottom = job.contentHeight;
+    SendMessageA(d->window, UM_PRINT_PAGE, 0, reinterpret_cast<LPARAM>(&job));
+    texts[1]->flags = flags;
+    Sheets sheets;
+    HENHMETAFILE file = CloseEnhMetaFile(dc);
+    EnumEnhMetaFile(nullptr, file, ReadRecord, &sheets, nullptr);
+    DeleteEnhMetaFile(file);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_TRUE(Holds(sheets[0], texts[0]->attribute->label));
+    EXPECT_TRUE(Holds(sheets[0], "PRINTED VALUE"));
+    EXPECT_FALSE(Holds(sheets[0], "SECRET VALUE")) << "a password is not printed";
+    EXPECT_FALSE(Holds(sheets[0], texts[1]->attribute->label));
+    SendMessageA(d->window, WM_CLOSE, 0, 0);
+    winharness::PumpMessages();
 }
 
 } // namespace
