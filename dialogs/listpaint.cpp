@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr uint16_t LF_DIFFERS_OTHER = 0x4;    // differs from the other queue manager
-constexpr uint32_t DLG_FLASHES = 0x200;       // dialog flags: some entry of the list flashes
+constexpr uint16_t LF_DIFFERS_OTHER = 0x4; // differs from the other queue manager
+constexpr uint32_t DLG_FLASHES = 0x200;    // dialog flags: some entry of the list flashes
 constexpr uint32_t OPT_HIGHLIGHT_DIFFS = 0x4000;
 constexpr uint32_t OPT_HIGHLIGHT_DEFAULT = 0x400000, OPT_DISPLAY_DEFAULT = 0x800000;
 constexpr uint16_t COL_NO_LOWLIGHT = 0x400;
@@ -99,14 +99,16 @@ void LpxFill(HDC dc, const RECT& r, COLORREF colour) {
 
 // The light of a status value: a square (20), a triangle pointing right (30) or left (40).
 void LpxLight(HDC dc, const RECT& cell, int value) {
-    int kind = value == 20 ? ARROW_SQUARE : value == 30 ? ARROW_RIGHT : value == 40 ? ARROW_LEFT : 0;
+    int kind = value == 20   ? ARROW_SQUARE
+               : value == 30 ? ARROW_RIGHT
+               : value == 40 ? ARROW_LEFT
+                             : 0;
     if (!kind) return;
     HPEN white = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
     HPEN dark = CreatePen(PS_SOLID, 1, ColourTable[PAINT_SELECT_BACKGROUND].colour);
     POINT centre = {cell.left + LIGHT_OFFSET, cell.top + LIGHT_OFFSET};
     SIZE size = {LIGHT_SIZE, LIGHT_SIZE};
-    DrawArrow(centre, size, dc, white, dark, true, ColourTable[PAINT_LIST_FOREGROUND].colour,
-              kind);
+    DrawArrow(centre, size, dc, white, dark, true, ColourTable[PAINT_LIST_FOREGROUND].colour, kind);
     DeleteObject(white);
     DeleteObject(dark);
 }
@@ -132,7 +134,7 @@ PCFColourPair PCFEntryColours(const ListEntry* entry, bool selected, int item, b
         p.back = ownBack ? entry->backColour : table[PAINT_SELECT_FOREGROUND];
     } else {
         p.text = ownText ? entry->textColour : table[PAINT_LIST_FOREGROUND];
-        p.back = ownBack               ? entry->backColour
+        p.back = ownBack                 ? entry->backColour
                  : striped && (item & 1) ? table[PAINT_STRIPE_BACKGROUND]
                                          : table[PAINT_LIST_BACKGROUND];
     }
@@ -347,8 +349,8 @@ void PCFPaintListEntry(DialogWords* d, const DRAWITEMSTRUCT* item) {
     PCFColourPair colours = PCFEntryColours(entry, selected, static_cast<int>(item->itemID),
                                             (AppOptions.po & PO_STRIPED_LISTS) != 0, table);
     bool stopped = false;
-    int end = PCFDrawEntryCellsAt(false, dc, d, entry, colours.text, colours.back, state, &r,
-                                  &stopped);
+    int end =
+        PCFDrawEntryCellsAt(false, dc, d, entry, colours.text, colours.back, state, &r, &stopped);
     if (stopped) return;
     if (end < r.right) {
         RECT rest = {end, r.top, r.right, r.bottom};
@@ -397,13 +399,13 @@ void LpxPrintTitle(DialogWords* d, const ListColumnCopy& column, int width, HDC 
 
 // The fields a detail dialog prints: those that apply and are set, never a password.
 bool LpxPrintedField(DialogWords* d, FieldEntry* f) {
-    if (f->flags & (PCF_FE_HIDDEN | PCF_FE_NOT_PRINTED | PCF_FE_NO_STORAGE_HIDDEN |
-                    PCF_FE_QMGR_COLUMN))
+    if (f->flags &
+        (PCF_FE_HIDDEN | PCF_FE_NOT_PRINTED | PCF_FE_NO_STORAGE_HIDDEN | PCF_FE_QMGR_COLUMN))
         return false;
     if (PCFFieldIsSecret(f)) return false;
     if (!d->record || !PCFFieldIsSet(d->record, f)) return false;
-    return PCFFieldApplies(d->state, d->sideA.mask[0], d->sideA.mask[1], d->templ, nullptr,
-                           nullptr, d->record, f, nullptr, nullptr) != 0;
+    return PCFFieldApplies(d->state, d->sideA.mask[0], d->sideA.mask[1], d->templ, nullptr, nullptr,
+                           d->record, f, nullptr, nullptr) != 0;
 }
 
 int LpxElements(DialogWords* d, FieldEntry* f) {
@@ -423,8 +425,8 @@ void PCFPrintList(PrintJob* job, DialogWords* d, int measure) {
         PCFCalculateListSizes(d, 0, 1, 0, 0);
     }
     ListArea* layout = d->sideA.currentArea;
-    int entries = d->listWindow ? static_cast<int>(SendMessageA(d->listWindow, LB_GETCOUNT, 0, 0))
-                                : 0;
+    int entries =
+        d->listWindow ? static_cast<int>(SendMessageA(d->listWindow, LB_GETCOUNT, 0, 0)) : 0;
     if (entries < 0) entries = 0;
     int width = 0;
     if (layout) {

@@ -32,14 +32,14 @@ PCFColourPair PCFEntryColours(const ListEntry* entry, bool selected, int item, b
 
 // What decides a cell's final colours.
 struct PCFCellLook {
-    PCFColourPair entry;  // from PCFEntryColours
-    bool ownColours;      // the value's type uses its own cell colours and flashing
-    uint16_t state;       // the value's state (LF_ bits, 0x4 differs from the other side)
+    PCFColourPair entry; // from PCFEntryColours
+    bool ownColours;     // the value's type uses its own cell colours and flashing
+    uint16_t state;      // the value's state (LF_ bits, 0x4 differs from the other side)
     COLORREF cellText, cellBack;
-    bool entryFlashes;    // entry flag 0x400
-    bool phase;           // the flash phase
-    bool selected;        // the entry is selected (screen only)
-    bool lowlight;        // from PCFCellLowlight
+    bool entryFlashes; // entry flag 0x400
+    bool phase;        // the flash phase
+    bool selected;     // the entry is selected (screen only)
+    bool lowlight;     // from PCFCellLowlight
     COLORREF lowlightColour;
 };
 PCFColourPair PCFCellColours(const PCFCellLook& look);

@@ -30,7 +30,7 @@ struct ColxState {
     COLORREF original[COLOUR_COUNT];
     COLORREF working[COLOUR_COUNT];
     bool selected[COLOUR_COUNT]; // by colour index
-    int measuredWidth; // the list's client width the columns were measured for (0: none)
+    int measuredWidth;           // the list's client width the columns were measured for (0: none)
     int colourWidth;
     int nameWidth;
     int scheme;
@@ -379,8 +379,7 @@ BOOL CALLBACK ColxRecolourContainer(HWND child, LPARAM) {
     CntControl* control = strcmp(cls, "CntContainer") == 0 ? CntControlOf(child) : nullptr;
     if (!control) return TRUE;
     control->colours[CNT_COLOUR_TEXT].variable = &ColourTable[COLOUR_LIST_FOREGROUND].colour;
-    control->colours[CNT_COLOUR_BACKGROUND].variable =
-        &ColourTable[COLOUR_LIST_BACKGROUND].colour;
+    control->colours[CNT_COLOUR_BACKGROUND].variable = &ColourTable[COLOUR_LIST_BACKGROUND].colour;
     control->colours[CNT_COLOUR_TITLE_BACK].variable =
         &ColourTable[COLOUR_LIST_TITLES_BACKGROUND].colour;
     CntRecolour(control);

@@ -11,24 +11,42 @@ const char* const PrcxLongDays[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday
                                      "Thursday", "Friday", "Saturday"};
 const char* const PrcxShortMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char* const PrcxLongMonths[12] = {"January", "February", "March",     "April",
-                                        "May",     "June",     "July",      "August",
-                                        "September", "October", "November", "December"};
+const char* const PrcxLongMonths[12] = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
 
 struct PrcxPaper {
     int code;
     const char* name;
 };
 const PrcxPaper PrcxPapers[] = {
-    {1, "Letter"},       {2, "Letter Small"},   {3, "Tabloid"},
-    {4, "Ledger"},       {5, "Legal"},          {6, "Statement"},
-    {7, "Executive"},    {8, "A3"},             {9, "A4"},
-    {10, "A4 Small"},    {11, "A5"},            {12, "B4"},
-    {13, "B5"},          {14, "Folio"},         {15, "Quarto"},
-    {16, "10x14"},       {17, "11x17"},         {18, "Note"},
-    {24, "C Sheet"},     {25, "D Sheet"},       {26, "E Sheet"},
-    {39, "Fanfold US"},  {40, "Fanfold German"}, {41, "Fanfold LGL German"},
-    {44, "9x11"},        {45, "10x11"},         {46, "15x11"},
+    {1, "Letter"},
+    {2, "Letter Small"},
+    {3, "Tabloid"},
+    {4, "Ledger"},
+    {5, "Legal"},
+    {6, "Statement"},
+    {7, "Executive"},
+    {8, "A3"},
+    {9, "A4"},
+    {10, "A4 Small"},
+    {11, "A5"},
+    {12, "B4"},
+    {13, "B5"},
+    {14, "Folio"},
+    {15, "Quarto"},
+    {16, "10x14"},
+    {17, "11x17"},
+    {18, "Note"},
+    {24, "C Sheet"},
+    {25, "D Sheet"},
+    {26, "E Sheet"},
+    {39, "Fanfold US"},
+    {40, "Fanfold German"},
+    {41, "Fanfold LGL German"},
+    {44, "9x11"},
+    {45, "10x11"},
+    {46, "15x11"},
     {0, nullptr},
 };
 

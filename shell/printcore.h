@@ -47,12 +47,12 @@ void PrintClampSettings(PrintSettings* s);
 
 // The sheets of the content on the printer.
 struct PrintSheetLayout {
-    int hp, vp;           // margins
-    int op, oq;           // overlaps
+    int hp, vp; // margins
+    int op, oq; // overlaps
     int title, header, footer;
-    int width, height;    // printable width and height
-    int body;             // body height: printable height less header and footer
-    int across, down;     // 0 when nothing can be printed
+    int width, height; // printable width and height
+    int body;          // body height: printable height less header and footer
+    int across, down;  // 0 when nothing can be printed
 };
 PrintSheetLayout PrintLayoutSheets(const PrintFigures& f, const PrintSettings& s, int title,
                                    int header, int footer, int contentWidth, int contentHeight);
@@ -61,8 +61,8 @@ int PrintSheetCount(int extent, int size, int overlap);
 
 // Where the owner draws its content on sheet (column, row), in device coordinates.
 struct PrintBodyPlace {
-    int left, top, right, bottom;                      // the job's rectangle
-    int clipLeft, clipTop, clipRight, clipBottom;      // the printable area
+    int left, top, right, bottom;                 // the job's rectangle
+    int clipLeft, clipTop, clipRight, clipBottom; // the printable area
 };
 PrintBodyPlace PrintBodyOn(const PrintSheetLayout& l, const PrintFigures& f, int column, int row);
 

@@ -152,8 +152,8 @@ constexpr DWORD ReadOnly = ES_READONLY | ES_AUTOHSCROLL | WS_TABSTOP;
 
 // A spin with its edit and label; a band's page.
 #define SPIN_EDIT(spin, edit, label)                                                               \
-    ROW(SPIN | DDF_ROWGROUP | DDF_NEWLINE | DDF_NOGROW, spin, ""), ROWW(EDIT | DDF_NOGROW, edit, "", 6),          \
-        ROW(STATIC | DDF_NOGROW | DDF_ENDGROUP, 0, label)
+    ROW(SPIN | DDF_ROWGROUP | DDF_NEWLINE | DDF_NOGROW, spin, ""),                                 \
+        ROWW(EDIT | DDF_NOGROW, edit, "", 6), ROW(STATIC | DDF_NOGROW | DDF_ENDGROUP, 0, label)
 #define BAND_PAGE(first)                                                                           \
     {                                                                                              \
         SPACE, ROW(Label, 0, "Left"), ROWW(EDIT | DDF_ENDGROUP, first, "", 30),                    \
@@ -232,7 +232,8 @@ void PrdlgSetNumber(int id, int value) {
 }
 
 void PrdlgSpinRange(int id, int low, int high) {
-    if (HWND spin = DDGetFieldWindow(PrdlgInst(), id)) SendMessageA(spin, UDM_SETRANGE32, low, high);
+    if (HWND spin = DDGetFieldWindow(PrdlgInst(), id))
+        SendMessageA(spin, UDM_SETRANGE32, low, high);
 }
 
 void PrdlgFontText(const FontSpec& spec, char* out, size_t size) {
@@ -644,8 +645,8 @@ void PrdlgInit(HWND dialog) {
     const ProfileRect& size = Profile.placements[PRF_DLGPRNT];
     PositionAtCursor(size.cy, size.cx, dialog);
     if (HWND sketch = DDGetFieldWindow(inst, 194))
-        PrdlgSketchOld = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-            sketch, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PageSketchProc)));
+        PrdlgSketchOld = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(sketch, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PageSketchProc)));
     SetLineSpacing(Profile.prnsp);
     SetPrintMargins(Profile.prnhm, Profile.prnvm);
     SetPrintOverlaps(Profile.prnho, Profile.prnvo);
@@ -730,6 +731,7 @@ int ShowPrintDialog(HWND owner, Location* location) {
     s.owner = owner;
     s.printing = PRINT_IDLE;
     PrintStatusText[0] = '\0';
-    if (DDCommandDialog(PrintDialog, owner, PrintDlgProc) < 0) ShowLastError("DialogBox(PRINTIT) failed");
+    if (DDCommandDialog(PrintDialog, owner, PrintDlgProc) < 0)
+        ShowLastError("DialogBox(PRINTIT) failed");
     return 1;
 }

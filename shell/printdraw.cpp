@@ -124,7 +124,8 @@ bool MakeMemoryBitmap(MemoryBitmap* image, int width, int height) {
         DeleteObject(image->bitmap);
         image->bitmap = nullptr;
     }
-    HBITMAP bitmap = CreateCompatibleBitmap(display, width > 0 ? width : 1, height > 0 ? height : 1);
+    HBITMAP bitmap =
+        CreateCompatibleBitmap(display, width > 0 ? width : 1, height > 0 ? height : 1);
     DeleteDC(display);
     if (!bitmap) {
         ShowLastError("CreateCompatibleBitmap(DISPLAY) failed");
@@ -216,8 +217,7 @@ void PrintLayout() {
     int header = PrintBandHeight(&Profile.bands[PRINT_HEADER]);
     int footer = PrintBandHeight(&Profile.bands[PRINT_FOOTER]);
     int cw = s.printer.dc ? s.contentWidth : 0;
-    s.layout = PrintLayoutSheets(s.figures, s.settings, title, header, footer, cw,
-                                 s.contentHeight);
+    s.layout = PrintLayoutSheets(s.figures, s.settings, title, header, footer, cw, s.contentHeight);
     const PrintSheetLayout& l = s.layout;
     if (!l.across || !l.down) {
         s.dWidth = s.dHeight = 1000;
@@ -308,8 +308,8 @@ bool PrintPage(int column, int row) {
                      l.header, column, row);
     // The footer belongs to the same sheet as the header.
     if (l.footer > 0)
-        DrawPageBand(dc, &Profile.bands[PRINT_FOOTER], true, x, l.vp + l.header + l.body - f.offsetY,
-                     l.width, l.footer, column, row);
+        DrawPageBand(dc, &Profile.bands[PRINT_FOOTER], true, x,
+                     l.vp + l.header + l.body - f.offsetY, l.width, l.footer, column, row);
     snprintf(text, sizeof(text), "Printed page %d", number);
     PrintStatus(text);
     return PrintDevice.endPage(dc) > 0;

@@ -11,13 +11,13 @@ constexpr UINT UM_PRINT_PAGE = 11338;
 constexpr UINT UM_PRINT_END = 11339;
 
 struct PrintJob {
-    HDC dc;                    // the printer's, or the display image's; the body font selected
-    double lineSpacingFactor;  // (line spacing + 100) / 100
-    int contentWidth;          // the owner's answer to UM_PRINT_MEASURE
-    int contentHeight;         //
-    int lineHeight;            //
+    HDC dc;                       // the printer's, or the display image's; the body font selected
+    double lineSpacingFactor;     // (line spacing + 100) / 100
+    int contentWidth;             // the owner's answer to UM_PRINT_MEASURE
+    int contentHeight;            //
+    int lineHeight;               //
     int left, top, right, bottom; // UM_PRINT_PAGE: the content's top-left corner goes to left, top
-    void* ownerState;          // the owner's own block, handed back in every job
+    void* ownerState;             // the owner's own block, handed back in every job
 };
 
 // The print dialog for the owner window (location: the owner's, or null). Returns 1.

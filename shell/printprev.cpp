@@ -48,7 +48,8 @@ void PreviewDrawPage(int y, const PrintStateRec& s, HDC dc, int c, int r, int x)
     int gx = s.cellWidth / 50, gy = s.cellHeight / 50;
     int sl = x + 2 * gx, st = y + gy;
     int sw = s.cellWidth - 3 * gx, sh = s.cellHeight - 3 * gy;
-    double k = s.figures.physicalHeight > 0 ? static_cast<double>(sh) / s.figures.physicalHeight : 0;
+    double k =
+        s.figures.physicalHeight > 0 ? static_cast<double>(sh) / s.figures.physicalHeight : 0;
     double mmX = s.paperWidth ? sw * 10.0 / s.paperWidth : 0;
     double mmY = s.paperHeight ? sh * 10.0 / s.paperHeight : 0;
     double dmmX = s.paperWidth ? s.dPaperWidth * 10.0 / s.paperWidth : 0;
@@ -182,9 +183,8 @@ LRESULT CALLBACK PreviewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     PrintStateRec& s = PrintState;
     switch (m) {
     case WM_CREATE:
-        SetWindowLongPtrA(w, 0,
-                          reinterpret_cast<LONG_PTR>(
-                              reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams));
+        SetWindowLongPtrA(
+            w, 0, reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams));
         return 0;
     case WM_DESTROY:
         s.preview = nullptr;
@@ -273,8 +273,8 @@ void ShowPrintPreview() {
         SetWindowPos(w, nullptr, s.windowX, s.windowY, s.windowWidth, s.windowHeight,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     } else {
-        const RECT& screen = ScreenMetrics.monitorCount > 1 ? ScreenMetrics.virtualScreen
-                                                            : ScreenMetrics.primary;
+        const RECT& screen =
+            ScreenMetrics.monitorCount > 1 ? ScreenMetrics.virtualScreen : ScreenMetrics.primary;
         int width = (screen.right - screen.left) / 2, height = (screen.bottom - screen.top) / 2;
         if (width <= 0 || height <= 0) width = 640, height = 480;
         PositionAtCursor(height, width, w);

@@ -175,4 +175,3 @@ void ShellShot(HWND window, const char* name) {
     bytes.append(pixels.data(), pixels.size());
     ShellWriteFile(path, bytes);
 }
-

@@ -540,8 +540,8 @@ TEST_F(DialogProgram, AListPaintsFilterColoursAndFlashingAndPrintingSaysThereIsN
     std::string key =
         PCFFindDefByTitle("Queue List")->listLayout->defaultColumns[0].attribute->keyword;
     key = key.substr(0, key.find('/'));
-    std::string filter = "bg(" + key + " == 'PAINT.RED', red); flash(" + key +
-                         " == 'PAINT.FLASH'); 1";
+    std::string filter =
+        "bg(" + key + " == 'PAINT.RED', red); flash(" + key + " == 'PAINT.FLASH'); 1";
     SendMessageA(found[0], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(filter.c_str()));
     PostMessageA(GetParent(found[0]), WM_COMMAND, MAKEWPARAM(23, BN_CLICKED),
                  reinterpret_cast<LPARAM>(found[1]));
@@ -583,7 +583,9 @@ TEST_F(DialogProgram, AListPaintsFilterColoursAndFlashingAndPrintingSaysThereIsN
     PostMessageA(dialog, WM_COMMAND, 655, 0);
     HWND print = nullptr;
     ASSERT_TRUE(winharness::PumpUntil(
-        [&] { return (print = FindProcessWindow(tarvo.pi.dwProcessId, nullptr, "Print")) != nullptr; },
+        [&] {
+            return (print = FindProcessWindow(tarvo.pi.dwProcessId, nullptr, "Print")) != nullptr;
+        },
         OPEN_BUDGET_MS))
         << ProcessWindows(tarvo.pi.dwProcessId);
     HWND details = FindControl(print, 197), printButton = FindControl(print, 191);

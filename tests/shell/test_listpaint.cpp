@@ -108,11 +108,11 @@ TEST(ListPaintColours, Lowlight) {
         bool lowlight;
     } cases[] = {
         {0, 0, 0, 0, false},
-        {0x4000, 0, 0, 0, true},                  // every value of an entry that does not differ
-        {0x4000, 0, 0, LE_DIFFERS, true},         // a value that does not differ
-        {0x4000, 0, 0x4, LE_DIFFERS, false},      // a value that differs
-        {0x4000, 0x400, 0, 0, false},             // a column kept out of lowlighting
-        {0x400000, 0, 0, 0, true},                // the same as the default object
+        {0x4000, 0, 0, 0, true},             // every value of an entry that does not differ
+        {0x4000, 0, 0, LE_DIFFERS, true},    // a value that does not differ
+        {0x4000, 0, 0x4, LE_DIFFERS, false}, // a value that differs
+        {0x4000, 0x400, 0, 0, false},        // a column kept out of lowlighting
+        {0x400000, 0, 0, 0, true},           // the same as the default object
         {0x400000, 0, LF_DIFFERS_DEFAULT, 0, false},
         {0x800000 | 0x4000, 0, 0, 0, false}, // "Display difference from default" only shows them
     };
@@ -158,8 +158,8 @@ TEST(ListPaintEdges, LineStylesAndTheRaisedSelectionBlock) {
 }
 
 TEST(ListPaintText, StringListsJoinedOrCut) {
-    const std::string three = std::string("ALPHA") + LIST_ITEM_SEPARATOR + "BETA" +
-                              LIST_ITEM_SEPARATOR + "GAMMA";
+    const std::string three =
+        std::string("ALPHA") + LIST_ITEM_SEPARATOR + "BETA" + LIST_ITEM_SEPARATOR + "GAMMA";
     const std::string one = std::string("ALPHA") + LIST_ITEM_SEPARATOR;
     struct Case {
         std::string text;
@@ -173,9 +173,9 @@ TEST(ListPaintText, StringListsJoinedOrCut) {
         {"PLAIN", false, false, "PLAIN"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PCFStringListText(c.text.data(), static_cast<int>(c.text.size()), c.separated,
-                                    c.multi),
-                  c.shown);
+        EXPECT_EQ(
+            PCFStringListText(c.text.data(), static_cast<int>(c.text.size()), c.separated, c.multi),
+            c.shown);
 }
 
 // Entries of a real list area painted into a bitmap.
@@ -264,7 +264,9 @@ class ListPainting : public ::testing::Test {
             x += PCFAreaSizes(list->dialog.sideA.currentArea)[c].screen;
         return x;
     }
-    int CellWidth(int column) { return PCFAreaSizes(list->dialog.sideA.currentArea)[column].screen; }
+    int CellWidth(int column) {
+        return PCFAreaSizes(list->dialog.sideA.currentArea)[column].screen;
+    }
     void Paint(ListEntry* entry, int item, UINT state) {
         DRAWITEMSTRUCT d{};
         d.CtlType = ODT_LISTBOX;

@@ -87,7 +87,7 @@ int FakeEndDoc(HDC) {
     Fake.docsEnded++;
     return 1;
 }
-const PrintDeviceOps FakeOps = {FakeFind,      FakeFigures,  FakeAbortProc, FakeStartDoc,
+const PrintDeviceOps FakeOps = {FakeFind,      FakeFigures, FakeAbortProc, FakeStartDoc,
                                 FakeStartPage, FakeEndPage, FakeEndDoc};
 
 // The texts of each recorded sheet, with where they were drawn.
@@ -109,13 +109,16 @@ int CALLBACK ReadRecord(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPA
         std::string text;
         for (DWORD i = 0; i < t->emrtext.nChars; i++)
             text += static_cast<char>(chars[i]);
-        if (!text.empty()) sheets->back().push_back(SheetText{text, {t->emrtext.ptlReference.x, t->emrtext.ptlReference.y}});
+        if (!text.empty())
+            sheets->back().push_back(
+                SheetText{text, {t->emrtext.ptlReference.x, t->emrtext.ptlReference.y}});
     } else if (record->iType == EMR_EXTTEXTOUTA && !sheets->empty()) {
         const auto* t = reinterpret_cast<const EMREXTTEXTOUTA*>(record);
-        const char* chars =
-            reinterpret_cast<const char*>(record) + t->emrtext.offString;
+        const char* chars = reinterpret_cast<const char*>(record) + t->emrtext.offString;
         std::string text(chars, t->emrtext.nChars);
-        if (!text.empty()) sheets->back().push_back(SheetText{text, {t->emrtext.ptlReference.x, t->emrtext.ptlReference.y}});
+        if (!text.empty())
+            sheets->back().push_back(
+                SheetText{text, {t->emrtext.ptlReference.x, t->emrtext.ptlReference.y}});
     }
     return 1;
 }
@@ -209,8 +212,7 @@ class Printing : public ::testing::Test {
         host.hook = [this](UINT m, WPARAM, LPARAM lp, LRESULT* r) {
             if (m != UM_PRINT_MEASURE && m != UM_PRINT_PAGE && m != UM_PRINT_END) return false;
             if (m != UM_PRINT_END)
-                PCFPaintList(reinterpret_cast<PrintJob*>(lp), &list.dialog,
-                             m == UM_PRINT_MEASURE);
+                PCFPaintList(reinterpret_cast<PrintJob*>(lp), &list.dialog, m == UM_PRINT_MEASURE);
             *r = 0;
             return true;
         };

@@ -54,9 +54,8 @@ TEST(PrintExpand, OrdinalDaysAndTheOperatorsLocalTime) {
     struct Case {
         int day;
         const char* expected;
-    } days[] = {{1, "1st"},   {2, "2nd"},   {3, "3rd"},   {4, "4th"},   {11, "11th"},
-                {12, "12th"}, {13, "13th"}, {21, "21st"}, {22, "22nd"}, {23, "23rd"},
-                {31, "31st"}};
+    } days[] = {{1, "1st"},   {2, "2nd"},   {3, "3rd"},   {4, "4th"},   {11, "11th"}, {12, "12th"},
+                {13, "13th"}, {21, "21st"}, {22, "22nd"}, {23, "23rd"}, {31, "31st"}};
     PrintTextContext c = Context();
     for (const Case& d : days) {
         c.time.day = d.day;
@@ -91,8 +90,7 @@ TEST(PrintLayout, SheetsAcrossAndDown) {
         {500, 1000, 20, 1},  // narrower than a sheet
         {1000, 1000, 20, 2}, // exactly one sheet: the estimate counts an overlap for it
         {2000, 1000, 20, 3}, // exactly two sheets wide: the overlap needs a third
-        {2000, 1000, 0, 2},
-        {0, 1000, 20, 0},
+        {2000, 1000, 0, 2},  {0, 1000, 20, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PrintSheetCount(c.extent, c.size, c.overlap), c.sheets) << c.extent;
