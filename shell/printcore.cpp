@@ -141,6 +141,16 @@ bool PrcxCode(const char* text, int column, int row, const PrintTextContext& c, 
     return true;
 }
 
+// Cuts a slice from start of size at the image's limit; false when nothing is left.
+bool PrcxTrim(int start, int* size, int limit, int body, int* shown) {
+    int e = start + *size - limit;
+    if (e <= 0) return true;
+    if (e >= *size) return false;
+    *shown = static_cast<int>(static_cast<double>(*size - e) / *size * body);
+    *size -= e;
+    return true;
+}
+
 } // namespace
 
 PrintTime PrintTimeAt(int64_t utcSeconds, int32_t offsetMinutes) {
@@ -293,25 +303,11 @@ PreviewSlice PreviewSliceOf(int column, int row, int wd, int bd, int td, int ox,
         s.empty = true;
         return s;
     }
-    int e = s.srcLeft + s.srcWidth - iw;
-    if (e > 0) {
-        if (e >= s.srcWidth) {
-            s.empty = true;
-            return s;
-        }
-        s.dstWidth = static_cast<int>(static_cast<double>(s.srcWidth - e) / s.srcWidth * aw);
-        s.srcWidth -= e;
-    }
-    e = s.srcTop + s.srcHeight - ih;
-    if (e > 0) {
-        if (e >= s.srcHeight) {
-            s.empty = true;
-            return s;
-        }
-        // The share of the body the remaining rows fill (of this row's own source height, so
-        // that the first row, whose source is shorter by the title, is not stretched).
-        s.dstHeight = static_cast<int>(static_cast<double>(s.srcHeight - e) / s.srcHeight * bh);
-        s.srcHeight -= e;
-    }
+    // A slice that reaches past the image is cut there and drawn in that share of the body
+    // (of the slice's own source size, so that the first row, whose source is shorter by the
+    // title, is not stretched).
+    if (!PrcxTrim(s.srcLeft, &s.srcWidth, iw, aw, &s.dstWidth) ||
+        !PrcxTrim(s.srcTop, &s.srcHeight, ih, bh, &s.dstHeight))
+        s.empty = true;
     return s;
 }

@@ -256,22 +256,24 @@ void SetLineSpacing(int delta) {
     if (delta) PrdlgSetNumber(208, s.lineSpacing);
 }
 
+// A horizontal and a vertical setting read from their fields, moved by the deltas.
+void PrdlgSetPair(int idH, int idV, int* valueH, int* valueV, int deltaH, int deltaV) {
+    PrintSettings& s = PrintState.settings;
+    *valueH = PrdlgNumber(idH) + deltaH;
+    *valueV = PrdlgNumber(idV) + deltaV;
+    PrintClampSettings(&s);
+    if (deltaH) PrdlgSetNumber(idH, *valueH);
+    if (deltaV) PrdlgSetNumber(idV, *valueV);
+}
+
 void SetPrintMargins(int deltaH, int deltaV) {
     PrintSettings& s = PrintState.settings;
-    s.horizontalMargin = PrdlgNumber(196) + deltaH;
-    s.verticalMargin = PrdlgNumber(195) + deltaV;
-    PrintClampSettings(&s);
-    if (deltaH) PrdlgSetNumber(196, s.horizontalMargin);
-    if (deltaV) PrdlgSetNumber(195, s.verticalMargin);
+    PrdlgSetPair(196, 195, &s.horizontalMargin, &s.verticalMargin, deltaH, deltaV);
 }
 
 void SetPrintOverlaps(int deltaH, int deltaV) {
     PrintSettings& s = PrintState.settings;
-    s.horizontalOverlap = PrdlgNumber(202) + deltaH;
-    s.verticalOverlap = PrdlgNumber(200) + deltaV;
-    PrintClampSettings(&s);
-    if (deltaH) PrdlgSetNumber(202, s.horizontalOverlap);
-    if (deltaV) PrdlgSetNumber(200, s.verticalOverlap);
+    PrdlgSetPair(202, 200, &s.horizontalOverlap, &s.verticalOverlap, deltaH, deltaV);
 }
 
 void ShowBandFields(PrintBand* band, int first) {
@@ -473,20 +475,7 @@ void PrdlgPrint() {
     }
     PrintTakeTime();
     // Measured again on the printer; the sheets stay as the last layout cut them.
-    if (s.printer.dc) {
-        PrintJob job = {};
-        job.dc = s.printer.dc;
-        job.lineSpacingFactor = (s.settings.lineSpacing + 100) / 100.0;
-        job.ownerState = s.ownerState;
-        int saved = SaveDC(job.dc);
-        if (s.printerFont) SelectObject(job.dc, s.printerFont);
-        if (s.owner) SendMessageA(s.owner, UM_PRINT_MEASURE, 0, reinterpret_cast<LPARAM>(&job));
-        s.ownerState = job.ownerState;
-        s.contentWidth = job.contentWidth;
-        s.contentHeight = job.contentHeight;
-        s.lineHeight = job.lineHeight;
-        RestoreDC(job.dc, saved);
-    }
+    PrintMeasurePrinter();
     s.printing = PRINT_RUNNING;
     if (PrintDevice.setAbortProc(s.printer.dc, PrintAbortProc) <= 0) {
         ShowLastError("SetAbortProc failed");

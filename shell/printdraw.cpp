@@ -30,6 +30,20 @@ void PrdxSend(UINT message, PrintJob* job) {
     PrintState.ownerState = job->ownerState;
 }
 
+// UM_PRINT_PAGE: the owner draws its content of that size with its top-left corner at the
+// rectangle's.
+void PrdxSendPage(HDC dc, int lineHeight, int width, int height, RECT place) {
+    PrintJob job = PrdxJob(dc);
+    job.lineHeight = lineHeight;
+    job.contentWidth = width;
+    job.contentHeight = height;
+    job.left = place.left;
+    job.top = place.top;
+    job.right = place.right;
+    job.bottom = place.bottom;
+    PrdxSend(UM_PRINT_PAGE, &job);
+}
+
 // The band texts of one line, vertically centred, without prefix processing.
 void PrdxText(HDC dc, const char* text, int x, int top, int height) {
     if (!text || !text[0]) return;
@@ -159,19 +173,23 @@ void FillFrame(HDC dc, HBRUSH brush, const RECT* outer, const RECT* inner) {
         if (r.right > r.left && r.bottom > r.top) FillRect(dc, &r, brush);
 }
 
-void PrintMeasure() {
+void PrintMeasurePrinter() {
     PrintStateRec& s = PrintState;
     HDC printer = s.printer.dc;
-    if (printer) {
-        PrintJob job = PrdxJob(printer);
-        int saved = SaveDC(printer);
-        if (s.printerFont) SelectObject(printer, s.printerFont);
-        PrdxSend(UM_PRINT_MEASURE, &job);
-        s.contentWidth = job.contentWidth;
-        s.contentHeight = job.contentHeight;
-        s.lineHeight = job.lineHeight;
-        RestoreDC(printer, saved);
-    }
+    if (!printer) return;
+    PrintJob job = PrdxJob(printer);
+    int saved = SaveDC(printer);
+    if (s.printerFont) SelectObject(printer, s.printerFont);
+    PrdxSend(UM_PRINT_MEASURE, &job);
+    s.contentWidth = job.contentWidth;
+    s.contentHeight = job.contentHeight;
+    s.lineHeight = job.lineHeight;
+    RestoreDC(printer, saved);
+}
+
+void PrintMeasure() {
+    PrintStateRec& s = PrintState;
+    PrintMeasurePrinter();
     MemoryBitmap* images[4] = {&s.content, &s.titleImage, &s.headerImage, &s.footerImage};
     if (!s.content.dc) {
         HDC display = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
@@ -199,13 +217,8 @@ void PrintMeasure() {
     if (MakeMemoryBitmap(&s.content, s.displayWidth, s.displayHeight)) {
         RECT all = {0, 0, s.content.width, s.content.height};
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        PrintJob page = PrdxJob(dc);
-        page.lineHeight = s.displayLineHeight;
-        page.contentWidth = s.displayWidth;
-        page.contentHeight = s.displayHeight;
-        page.right = s.displayWidth;
-        page.bottom = s.displayHeight;
-        PrdxSend(UM_PRINT_PAGE, &page);
+        PrdxSendPage(dc, s.displayLineHeight, s.displayWidth, s.displayHeight,
+                     {0, 0, s.displayWidth, s.displayHeight});
     }
     if (old) SelectObject(dc, old);
 }
@@ -288,15 +301,8 @@ bool PrintPage(int column, int row) {
     HRGN clip = CreateRectRgn(place.clipLeft, place.clipTop, place.clipRight, place.clipBottom);
     SelectClipRgn(dc, clip);
     SetTextColor(dc, ColourTable[25].colour);
-    PrintJob job = PrdxJob(dc);
-    job.lineHeight = s.lineHeight;
-    job.contentWidth = s.contentWidth;
-    job.contentHeight = s.contentHeight;
-    job.left = place.left;
-    job.top = place.top;
-    job.right = place.right;
-    job.bottom = place.bottom;
-    PrdxSend(UM_PRINT_PAGE, &job);
+    PrdxSendPage(dc, s.lineHeight, s.contentWidth, s.contentHeight,
+                 {place.left, place.top, place.right, place.bottom});
     RestoreDC(dc, saved);
     SelectClipRgn(dc, nullptr);
     DeleteObject(clip);

@@ -93,6 +93,8 @@ int PrintBandHeight(PrintBand* band);
 
 // Measures the owner's content on the printer and on the display, and paints the display image.
 void PrintMeasure();
+// The printer's half of it: the owner measured on the printer's device context.
+void PrintMeasurePrinter();
 // Lays the content out on sheets (display figures, band images, the preview).
 void PrintLayout();
 // Prints one sheet; true when it was printed.
