@@ -19,3 +19,6 @@ int CSSetConfigDir(const char* dir) {
     CSConfigDir[len] = '\0';
     return 0;
 }
+
+int32_t BlinkActive = 0;
+int32_t BlinkPhase = 0;

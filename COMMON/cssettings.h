@@ -59,3 +59,8 @@ struct TrunoReplayRef {
     DWORD tickCount;
 };
 extern TrunoReplayRef TrunoReplayReference;
+
+// The flash of object lists: a list that paints a flashing entry or value sets BlinkActive and
+// paints by BlinkPhase, which the main window's timer turns. GUI thread.
+extern int32_t BlinkActive;
+extern int32_t BlinkPhase;

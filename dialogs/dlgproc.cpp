@@ -28,6 +28,8 @@
 #include "pcftab.h"
 #include "prf.h"
 #include "qmlist.h"
+#include "listpaint.h"
+#include "printjob.h"
 #include "shell.h"
 #include "winutil.h"
 
@@ -160,6 +162,9 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         PCFSetStatus(d, "", nullptr, 0);
         PCFNewFilter(d, 1);
         return;
+    case 655:
+        ShowPrintDialog(w, d->sideA.location);
+        return;
     case 504:
         ShowAutoRefreshDialog(d);
         return;
@@ -169,7 +174,6 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
     case 505:
         DlgpAlterList(d);
         return;
-    case 655:
     case 657:
     case 696:
         // Their windows are not built yet: said plainly (the refresh interval is a setting of
@@ -410,6 +414,19 @@ bool OnInitMenuPopup(DialogWords* d, HWND, WPARAM, LPARAM, LRESULT*) {
 bool OnDrawTitle(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     if (wp == TITLE_CHILD_ID) PCFPaintTitle(d, reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
     *r = 1;
+    return true;
+}
+
+bool OnPrint(DialogWords* d, HWND, WPARAM, LPARAM lp, LRESULT* r) {
+    auto* job = reinterpret_cast<PrintJob*>(lp);
+    if (job && job->dc) PCFPaintList(job, d, 0);
+    *r = 0;
+    return true;
+}
+bool OnPrintMeasure(DialogWords* d, HWND, WPARAM, LPARAM lp, LRESULT* r) {
+    auto* job = reinterpret_cast<PrintJob*>(lp);
+    if (job && job->dc) PCFPaintList(job, d, 1);
+    *r = 0;
     return true;
 }
 
@@ -686,6 +703,8 @@ const DlgpRow DlgpTable[] = {
     {UM_PCF_SCHEDULE_DEFAULT, OnScheduleDefault},
     {UM_PCF_SYNC_CLOSED, OnSyncClosed},
     {UM_PCF_GET_DATA_LINE, OnGetDataLine},
+    {UM_PRINT_MEASURE, OnPrintMeasure},
+    {UM_PRINT_PAGE, OnPrint},
     {0, nullptr},
 };
 

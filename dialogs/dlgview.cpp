@@ -11,6 +11,7 @@
 #include "listarea.h"
 #include "listcols.h"
 #include "listctl.h"
+#include "listpaint.h"
 #include "listupd.h"
 #include "pcfrec.h"
 #include "pcftab.h"
@@ -151,6 +152,10 @@ void PCFRefreshListView(DialogWords* d) {
 }
 
 void PCFDrawListItem(DialogWords* d, const DRAWITEMSTRUCT* item) {
+    if (item && item->CtlID != TITLE_CHILD_ID) {
+        PCFPaintListEntry(d, item);
+        return;
+    }
     DlgvColumn columns[DLGV_MAX_COLUMNS];
     int n = item ? DlgvColumns(d, columns, DLGV_MAX_COLUMNS) : 0;
     if (!n) return;

@@ -9,6 +9,7 @@ set(TARVO_DIALOG_WINDOWS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/dlglayout.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dlgchild.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dlgview.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/listpaint.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dlgtimer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/seldlg.cpp
     ${CMAKE_CURRENT_LIST_DIR}/qmlist.cpp

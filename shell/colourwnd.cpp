@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cmdline.h"
+#include "cnt.h"
 #include "colours.h"
 #include "cstrace.h"
 #include "netanal.h"
@@ -29,7 +30,7 @@ struct ColxState {
     COLORREF original[COLOUR_COUNT];
     COLORREF working[COLOUR_COUNT];
     bool selected[COLOUR_COUNT]; // by colour index
-    bool firstDraw;
+    int measuredWidth;           // the list's client width the columns were measured for (0: none)
     int colourWidth;
     int nameWidth;
     int scheme;
@@ -72,7 +73,8 @@ void ColxBox(HDC dc, RECT box, COLORREF colour) {
     DrawEdge(dc, &box, EDGE_SUNKEN, BF_RECT);
 }
 
-// The columns are measured on the first draw and the labels put above them.
+// The columns are measured on the first draw, and again whenever the list's client width has
+// changed (its scroll bar comes and goes with the items), and the labels put above them.
 void ColxMeasure(HWND window, HWND list, HDC dc) {
     int widest = 0;
     for (const char* name : ColourNames) {
@@ -97,7 +99,9 @@ void ColxMeasure(HWND window, HWND list, HDC dc) {
         SetWindowPos(label, nullptr, origin.x + x[i], r.top, Colx->colourWidth, r.bottom - r.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    Colx->firstDraw = false;
+    // Rows drawn before against another width are drawn again.
+    if (Colx->measuredWidth) InvalidateRect(list, nullptr, FALSE);
+    Colx->measuredWidth = client.right;
 }
 
 void ColxDrawItem(HWND window, const DRAWITEMSTRUCT* item) {
@@ -105,13 +109,15 @@ void ColxDrawItem(HWND window, const DRAWITEMSTRUCT* item) {
     int i = static_cast<int>(item->itemData);
     if (i < 0 || i >= COLOUR_COUNT) return;
     HDC dc = item->hDC;
-    if (Colx->firstDraw) ColxMeasure(window, item->hwndItem, dc);
+    RECT client;
+    GetClientRect(item->hwndItem, &client);
+    if (Colx->measuredWidth != client.right) ColxMeasure(window, item->hwndItem, dc);
     RECT r = item->rcItem;
     int w = Colx->colourWidth;
     RECT original = {r.left, r.top, r.left + w, r.bottom};
     RECT name = {original.right, r.top, original.right + Colx->nameWidth, r.bottom};
     RECT scheme = {name.right, r.top, name.right + w, r.bottom};
-    RECT current = {scheme.right, r.top, r.right, r.bottom};
+    RECT current = {scheme.right, r.top, scheme.right + w, r.bottom};
     ColxBox(dc, original, Colx->original[i]);
     bool selected = (item->itemState & ODS_SELECTED) != 0;
     COLORREF fore = selected ? RGB(255, 255, 255) : RGB(0, 0, 0);
@@ -228,7 +234,6 @@ INT_PTR ColxDispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         Colx = new ColxState{};
         for (int i = 0; i < COLOUR_COUNT; i++)
             Colx->original[i] = Colx->working[i] = ColourTable[i].colour;
-        Colx->firstDraw = true;
         return TRUE;
     case WM_DESTROY:
         ColoursWindow = nullptr;
@@ -365,6 +370,26 @@ void ColourViewApply() {
     InvalidateRect(LocationView, nullptr, TRUE);
 }
 
+namespace {
+
+// A container pane of a dialog takes the list's colours and makes its brushes and pens anew.
+BOOL CALLBACK ColxRecolourContainer(HWND child, LPARAM) {
+    char cls[32] = "";
+    GetClassNameA(child, cls, sizeof(cls));
+    CntControl* control = strcmp(cls, "CntContainer") == 0 ? CntControlOf(child) : nullptr;
+    if (!control) return TRUE;
+    control->colours[CNT_COLOUR_TEXT].variable = &ColourTable[COLOUR_LIST_FOREGROUND].colour;
+    control->colours[CNT_COLOUR_BACKGROUND].variable = &ColourTable[COLOUR_LIST_BACKGROUND].colour;
+    control->colours[CNT_COLOUR_TITLE_BACK].variable =
+        &ColourTable[COLOUR_LIST_TITLES_BACKGROUND].colour;
+    CntRecolour(control);
+    InvalidateRect(child, nullptr, FALSE);
+    if (control->listWindow) InvalidateRect(control->listWindow, nullptr, FALSE);
+    return TRUE;
+}
+
+} // namespace
+
 void PCFRefreshAllDialogs(bool move, bool colours, bool recalcSizes, bool redrawFrame,
                           bool toolbar) {
     if (move) ReplaceOpenDialogs();
@@ -384,6 +409,7 @@ void PCFRefreshAllDialogs(bool move, bool colours, bool recalcSizes, bool redraw
         for (HWND pane : {d->listPane, d->fieldsPane, d->dataWindow})
             if (pane) InvalidateRect(pane, nullptr, TRUE);
         if (recalcSizes && d->listPane) SendMessageA(d->listPane, UM_PCF_RECALC_SIZES, 0, 0);
+        if (colours && d->window) EnumChildWindows(d->window, ColxRecolourContainer, 0);
     }
     if (CurrentVerifyWindow && CurrentVerifyWindow->mainWindow)
         InvalidateRect(CurrentVerifyWindow->mainWindow, nullptr, FALSE);

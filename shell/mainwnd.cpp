@@ -22,6 +22,7 @@
 #include "pcfdlg.h"
 #include "prefs.h"
 #include "prf.h"
+#include "printjob.h"
 #include "shellres.h"
 #include "winutil.h"
 
@@ -252,7 +253,7 @@ void MainxCommand(int32_t id, WPARAM wParam) {
             MainxMinimize(d->window);
         break;
     case CMD_PRINT:
-        ShowNotAvailable("Printing");
+        ShowPrintDialog(MainWindow, nullptr);
         break;
     case CMD_FILTERS:
         FilterManager(nullptr);
@@ -477,6 +478,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case UM_LOCATIONS_CHANGED:
         FillLocationView();
         return 0;
+    case UM_PRINT_MEASURE:
+    case UM_PRINT_PAGE:
+    case UM_PRINT_END:
+        return MainPrintMessage(message, reinterpret_cast<PrintJob*>(lParam));
     case WM_SIZE:
         MainxSize(window);
         break;

@@ -20,5 +20,10 @@ set(TARVO_PROGRAM_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/prefcore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/preftables.cpp
     ${CMAKE_CURRENT_LIST_DIR}/prefwnd.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/printcore.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/printdraw.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/printdlg.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/printprev.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/printloc.cpp
     ${CMAKE_CURRENT_LIST_DIR}/placeholders/savedialogs.cpp
 )

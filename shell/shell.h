@@ -35,7 +35,6 @@ extern int32_t LocationAlarmCount;
 // draws by BlinkPhase, which the timer turns (GUI thread).
 // The data panes' font, made from the profile's data font (GUI thread).
 extern HFONT DataFont;
-extern int32_t BlinkPhase;
 // The object dialog flag of a list showing an alarm.
 constexpr uint32_t DIALOG_SHOWS_ALARM = 0x200;
 // The object dialog flag of a record that serves a window other than an object dialog (the

@@ -40,3 +40,7 @@ class ShellBoxCloser {
   private:
     size_t index_;
 };
+
+// With TARVO_SHOT_DIR set, the window as the display shows it goes to NAME.bmp there (the
+// screenshots script turns them into pictures); otherwise nothing is done.
+void ShellShot(HWND window, const char* name);

@@ -205,41 +205,6 @@ std::string FieldLabel(const char* templateTitle, int32_t parameter) {
     return f && f->attribute && f->attribute->label ? f->attribute->label : "";
 }
 
-// With TARVO_SHOT_DIR set, the window as the display shows it goes to NAME.bmp there (the
-// screenshots script turns them into pictures).
-void Shot(HWND window, const char* name) {
-    char dir[MAX_PATH] = "";
-    if (!GetEnvironmentVariableA("TARVO_SHOT_DIR", dir, sizeof(dir)) || !dir[0]) return;
-    SetForegroundWindow(window);
-    BringWindowToTop(window);
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    winharness::PumpMessages();
-    RECT r;
-    GetWindowRect(window, &r);
-    int w = r.right - r.left, h = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    SelectObject(memory, old);
-    BITMAPINFOHEADER info = {sizeof(info), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    int stride = (w * 3 + 3) & ~3;
-    std::vector<char> pixels(static_cast<size_t>(stride) * static_cast<size_t>(h));
-    GetDIBits(memory, bitmap, 0, static_cast<UINT>(h), pixels.data(),
-              reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    BITMAPFILEHEADER file = {0x4D42, 0, 0, 0, sizeof(BITMAPFILEHEADER) + sizeof(info)};
-    file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size());
-    std::string path = std::string(dir) + "\\" + name + ".bmp";
-    std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
-    bytes.append(reinterpret_cast<const char*>(&info), sizeof(info));
-    bytes.append(pixels.data(), pixels.size());
-    ShellWriteFile(path, bytes);
-}
-
 // A mainframe location: its commands go as script text to the queue manager's script server.
 const char* MainframeDialogConfig =
     "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n"
@@ -366,7 +331,7 @@ TEST_F(DialogProgram, TheQueueListFollowsTheQueueManager) {
     ASSERT_NO_FATAL_FAILURE(ExpectTemplateColumns(lines, "Queue List"));
     std::vector<std::string> shown = ExpectHeldQueues(lines, "DLG.TWO");
     ASSERT_FALSE(HasFailure());
-    Shot(dialog, "queue-list");
+    ShellShot(dialog, "queue-list");
 
     // A click on a column's title sorts by it: the first click on the name column lists the
     // names the other way round.
@@ -775,7 +740,7 @@ TEST_F(DialogProgram, DetailDialogsShowTheQueueManagersValues) {
         << FieldValue(fields, depthLabel);
     EXPECT_EQ(FieldValue(fields, descLabel), "kept for the detail");
     EXPECT_EQ(FieldValue(fields, FieldLabel("Queue", 2016)), "DLG.DEEP");
-    Shot(queue, "queue-detail");
+    ShellShot(queue, "queue-detail");
 
     // The queue manager's, with its platform and command level.
     HWND qmgr = Open(tarvo, main, *tree, {"The local one"}, 542, "Queue Manager");
@@ -1722,6 +1687,99 @@ TEST_F(DialogProgram, TheDataPaneShowsAMessageInEachDisplayOption) {
     EXPECT_TRUE(winharness::PumpUntil([&] { return listed.Lines().size() == 1; }, DIALOG_BUDGET_MS))
         << ::testing::PrintToString(listed.Lines()) << " | " << Text(GetDlgItem(browse, STATUS_ID));
 
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+} // namespace
+
+namespace {
+
+// A pixel of another process's window as the display shows it.
+COLORREF PixelOf(HWND window, int x, int y) {
+    POINT p = {x, y};
+    ClientToScreen(window, &p);
+    HDC dc = GetDC(nullptr);
+    COLORREF c = GetPixel(dc, p.x, p.y);
+    ReleaseDC(nullptr, dc);
+    return c;
+}
+
+TEST_F(DialogProgram, AListPaintsFilterColoursAndFlashingAndPrintingSaysThereIsNoPrinter) {
+    Script({"DEFINE QLOCAL(PAINT.RED)", "DEFINE QLOCAL(PAINT.FLASH)"});
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
+    HWND dialog = Open(tarvo, main, *tree, {"The local one"}, 534, "Queue List");
+    ASSERT_NE(dialog, nullptr);
+    RemoteLines lines(tarvo.pi.dwProcessId, dialog);
+    ExpectHeldQueues(lines, "PAINT.RED");
+    HWND found[2] = {};
+    EnumChildWindows(dialog, FindFilterControls, reinterpret_cast<LPARAM>(found));
+    ASSERT_NE(found[0], nullptr);
+    PCFInitAllDataSizes();
+    std::string key =
+        PCFFindDefByTitle("Queue List")->listLayout->defaultColumns[0].attribute->keyword;
+    key = key.substr(0, key.find('/'));
+    std::string filter =
+        "bg(" + key + " == 'PAINT.RED', red); flash(" + key + " == 'PAINT.FLASH'); 1";
+    SendMessageA(found[0], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(filter.c_str()));
+    PostMessageA(GetParent(found[0]), WM_COMMAND, MAKEWPARAM(23, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(found[1]));
+
+    // The list as the display shows it: the rows whose pixels take a colour, scanned down a
+    // line one pixel into the first column, before its text.
+    HWND list = GetDlgItem(GetDlgItem(dialog, LIST_PANE_ID), LIST_ID);
+    ASSERT_NE(list, nullptr);
+    auto rowsOf = [&](COLORREF colour) {
+        RECT r;
+        GetClientRect(list, &r);
+        std::vector<int> ys;
+        for (int y = 0; y < r.bottom; y++)
+            if (PixelOf(list, 1, y) == colour) ys.push_back(y);
+        return ys;
+    };
+    std::vector<int> red;
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !(red = rowsOf(RGB(255, 0, 0))).empty(); },
+                                      DIALOG_BUDGET_MS))
+        << Text(GetDlgItem(dialog, STATUS_ID));
+    int height = red.back() - red.front() + 1;
+    EXPECT_EQ(static_cast<int>(red.size()), height) << "one entry takes the colour";
+    EXPECT_LT(height, 40);
+    // PAINT.FLASH is listed just above PAINT.RED: its colours swap with the timer's phase, so
+    // both its looks are seen there.
+    int flashY = red.front() - height / 2;
+    std::set<COLORREF> looks;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            looks.insert(PixelOf(list, 1, flashY));
+            return looks.size() >= 2;
+        },
+        DIALOG_BUDGET_MS))
+        << looks.size();
+    ShellShot(dialog, "list-colours");
+
+    // Printing from the dialog's menu: without a printer the print dialog says so and Print
+    // stays disabled.
+    PostMessageA(dialog, WM_COMMAND, 655, 0);
+    HWND print = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return (print = FindProcessWindow(tarvo.pi.dwProcessId, nullptr, "Print")) != nullptr;
+        },
+        OPEN_BUDGET_MS))
+        << ProcessWindows(tarvo.pi.dwProcessId);
+    HWND details = FindControl(print, 197), printButton = FindControl(print, 191);
+    ASSERT_NE(details, nullptr);
+    std::string text = Text(details);
+    EXPECT_TRUE(text == "No default printer found" || text == "No printers found") << text;
+    EXPECT_FALSE(IsWindowEnabled(printButton));
+    PostMessageA(print, WM_COMMAND, 2, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(print); }, DIALOG_BUDGET_MS));
+
+    PostMessageA(dialog, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, DIALOG_BUDGET_MS));
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }

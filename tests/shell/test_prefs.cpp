@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "cnt.h"
 #include "colours.h"
 #include "pcfdlg.h"
 #include "prefs.h"
@@ -339,6 +340,96 @@ TEST_F(ColourChooser, CancelKeepsTheTableApplyGivesItTheWorkingColours) {
     Press(w, 2);
     Pump();
     EXPECT_EQ(ColourTable[29].colour, RGB(255, 255, 170));
+}
+
+} // namespace
+
+namespace {
+
+// The chooser's list: each column keeps its edge inside the list, clear of the scroll bar;
+// the buttons are wide enough for their texts.
+TEST_F(ColourChooser, ColumnsStayClearOfTheScrollBarAndButtonsHoldTheirTexts) {
+    HWND w = Open();
+    ASSERT_NE(w, nullptr);
+    HWND list = GetDlgItem(w, 138);
+    UpdateWindow(list);
+    Pump();
+    ShellShot(w, "colours");
+    // The list's client area narrows after its first rows were drawn, as when its scroll bar
+    // appears: the columns follow.
+    RECT outer;
+    GetWindowRect(list, &outer);
+    SetWindowPos(list, nullptr, 0, 0, outer.right - outer.left - 40, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    InvalidateRect(list, nullptr, FALSE);
+    UpdateWindow(list);
+    Pump();
+    UpdateWindow(list);
+    RECT client;
+    GetClientRect(list, &client);
+    // The "Current" label stands over its column and ends inside the list.
+    RECT label, listRect;
+    GetWindowRect(GetDlgItem(w, 219), &label);
+    GetWindowRect(list, &listRect);
+    POINT right = {label.right, label.top};
+    ScreenToClient(list, &right);
+    EXPECT_LE(right.x, client.right) << "the label reaches under the scroll bar";
+    // The sunken edge of the current colour's box is drawn in full at its right: the last
+    // column of the list's client area holds the edge's light side, not the colour.
+    HDC dc = GetDC(list);
+    RECT item;
+    SendMessageA(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    COLORREF inside = GetPixel(dc, client.right - 6, (item.top + item.bottom) / 2);
+    COLORREF edge = GetPixel(dc, client.right - 1, (item.top + item.bottom) / 2);
+    ReleaseDC(list, dc);
+    EXPECT_NE(edge, inside) << "the box's right edge is cut off";
+    // Each button leaves room beside its text.
+    for (int id : {220, 221, 222, 223}) {
+        HWND button = GetDlgItem(w, id);
+        char text[64] = "";
+        GetWindowTextA(button, text, sizeof(text));
+        HDC bdc = GetDC(button);
+        HGDIOBJ old =
+            SelectObject(bdc, reinterpret_cast<HFONT>(SendMessageA(button, WM_GETFONT, 0, 0)));
+        SIZE size = {};
+        GetTextExtentPoint32A(bdc, text, static_cast<int>(strlen(text)), &size);
+        SelectObject(bdc, old);
+        ReleaseDC(button, bdc);
+        RECT r;
+        GetClientRect(button, &r);
+        EXPECT_GE(r.right - size.cx, 12) << text;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A dialog's container pane takes the list's colours when the colours change.
+TEST_F(ColourChooser, AContainerPaneOfADialogTakesTheListColours) {
+    HWND dialog =
+        CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND pane = CntCreate(dialog, nullptr, nullptr, nullptr);
+    ASSERT_NE(pane, nullptr);
+    DialogWords words = {};
+    words.window = dialog;
+    DialogWords* before = OpenDialogList;
+    OpenDialogList = &words;
+    ColourTable[COLOUR_LIST_FOREGROUND].colour = RGB(1, 2, 3);
+    ColourTable[COLOUR_LIST_BACKGROUND].colour = RGB(250, 240, 230);
+    ColourTable[COLOUR_LIST_TITLES_BACKGROUND].colour = RGB(10, 20, 30);
+    ColourMakeBrushes();
+    PCFRefreshAllDialogs(false, true, false, false, false);
+    OpenDialogList = before;
+    CntControl* control = CntControlOf(pane);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->colours[CNT_COLOUR_TEXT].seen, RGB(1, 2, 3));
+    EXPECT_EQ(control->colours[CNT_COLOUR_BACKGROUND].seen, RGB(250, 240, 230));
+    EXPECT_EQ(control->colours[CNT_COLOUR_TITLE_BACK].seen, RGB(10, 20, 30));
+    LOGBRUSH brush = {};
+    GetObjectA(control->colours[CNT_COLOUR_BACKGROUND].brush, sizeof(brush), &brush);
+    EXPECT_EQ(brush.lbColor, RGB(250, 240, 230)) << "its brushes are made anew";
+    DestroyWindow(dialog);
 }
 
 } // namespace
