@@ -20,5 +20,7 @@ set(TARVO_PROGRAM_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/prefcore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/preftables.cpp
     ${CMAKE_CURRENT_LIST_DIR}/prefwnd.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/placeholders/savedialogs.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/savedefs.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/savedefreq.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/netdef.cpp
 )
