@@ -214,7 +214,8 @@ void NdfReadQueue(ConfigToken* t, FILE* in, Location* l, int32_t type) {
     bool pending = !named && CfgIsTag(t);
     while (CfgNextInSection(t, in, &pending)) {
         if (t->quoted) continue;
-        const char* k = t->text;
+        char k[8];
+        snprintf(k, sizeof(k), "%s", t->text); // the token is reused for the value
         bool local = type == NETQT_LOCAL || type == NETQT_MODEL;
         int rc = 0;
         if (strcmp(k, "desc") == 0) {
@@ -283,7 +284,8 @@ void NdfReadChannel(ConfigToken* t, FILE* in, Location* l, int32_t type) {
     bool pending = !named && CfgIsTag(t);
     while (CfgNextInSection(t, in, &pending)) {
         if (t->quoted) continue;
-        const char* k = t->text;
+        char k[8];
+        snprintf(k, sizeof(k), "%s", t->text); // the token is reused for the value
         int rc = 0;
         if (strcmp(k, "desc") == 0)
             rc = NdfString(t, in, d.desc, &d.descLength, NET_DESC);
