@@ -10,6 +10,7 @@
 #include "cfgfile.h"
 #include "cfglex.h"
 #include "cmdline.h"
+#include "csmem.h"
 #include "cssettings.h"
 #include "cstrace.h"
 #include "locinfo.h"
@@ -161,7 +162,9 @@ void NdfWriteLocation(CSTreeNode* node, void* user) {
     auto* out = static_cast<FILE*>(user);
     auto* l = reinterpret_cast<Location*>(node);
     if (!l->queueCache && !l->channelCache && !l->processCache) return;
-    fprintf(out, "QMG:%s %s\n", l->qmName, l->monitorQueue);
+    // A location without a monitor queue is named by an empty quoted word, so that its key
+    // still reads back as two words.
+    fprintf(out, "QMG:%s %s\n", l->qmName, l->monitorQueue[0] ? l->monitorQueue : "\"\"");
     if (l->infoTime) fprintf(out, "  ot  =%d\n", static_cast<int>(l->infoTime));
     NdfText(out, "  dlq =", l->dlqName, static_cast<int>(strlen(l->dlqName)), 49);
     NdfText(out, "  dxmt=", l->defXmitQueue, static_cast<int>(strlen(l->defXmitQueue)), 49);
@@ -428,7 +431,7 @@ Location* NdfReadLocation(ConfigToken* t, FILE* in) {
     bool fits = true;
     for (char* name : {qm, queue}) {
         ReadToken(t, in, 0);
-        if (CfgIsTag(t) || t->length == 0) return nullptr;
+        if (CfgIsTag(t) || (t->length == 0 && !(t->quoted & CFG_QUOTED))) return nullptr;
         if (static_cast<size_t>(t->length) >= LOC_NAME)
             fits = false; // no location has such a key
         else
@@ -451,6 +454,30 @@ Location* NdfReadLocation(ConfigToken* t, FILE* in) {
     NdfMarkComplete(l, INFO_REQ_QMGR);
     if (l->sameQmNext) PickPrimaryLocation(l);
     return l;
+}
+
+// The caches are written on a thread of its own under lock 1, which the reply readers hold
+// while they change them; the GUI thread may not take that lock, and meanwhile it answers
+// only the messages sent to it (a reader holding lock 1 may send it one), never posted ones.
+DWORD WINAPI NdfWriteThread(LPVOID out) {
+    CSLock(CS_LOCK_NETWORK);
+    LocationTreeLock();
+    WriteNetworkDefinitionsTo(static_cast<FILE*>(out));
+    LocationTreeUnlock();
+    CSUnlock(CS_LOCK_NETWORK);
+    return 0;
+}
+
+bool NdfWriteLocked(FILE* out) {
+    HANDLE thread = CreateThread(nullptr, 0, NdfWriteThread, out, 0, nullptr);
+    if (!thread) return false;
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) !=
+           WAIT_OBJECT_0) {
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    CloseHandle(thread);
+    return true;
 }
 
 } // namespace
@@ -523,8 +550,8 @@ int WriteNetworkDefinitions() {
         error = GetLastError();
         failed = temporary.c_str();
     } else {
-        WriteNetworkDefinitionsTo(out);
-        bool ok = fflush(out) == 0 && !ferror(out);
+        bool ok = NdfWriteLocked(out);
+        ok = fflush(out) == 0 && !ferror(out) && ok;
         ok = fclose(out) == 0 && ok;
         if (!ok) {
             error = GetLastError();
