@@ -319,6 +319,11 @@ TEST_F(SavedDialogProgram, AnotherCopyManagesTheSavedDialogsThroughRequests) {
     // The definition knows its dialog is open.
     EXPECT_EQ(other.Ask(1020, {{10096, 3}}, {}, {10107}),
               "0 0 10095=2 10096=3 10105='QM1' 10107=1 / 0 0");
+    // A saved list opens with its filter.
+    EXPECT_EQ(other.Ask(1024, {{10095, 1}}), "2 100004 10084='Dialog started'");
+    HWND queues = WaitForDialog(tarvo, "/Queue List");
+    ASSERT_NE(queues, nullptr);
+    EXPECT_EQ(Text(FindControl(queues, 22)), "Depth > 0");
     EXPECT_EQ(other.Ask(1021, {{10095, 1}}), "2 100004 10084='Dialog deleted'");
     EXPECT_EQ(other.Ask(1021, {{10095, 1}}), "2 100009 10050='No matching dialog found'");
     EXPECT_EQ(other.Ask(1025, {{10096, 1}}), "2 3015 1012=10105");

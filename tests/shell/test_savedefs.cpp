@@ -18,6 +18,8 @@
 #include "jxapi.h"
 #include "ownids.h"
 #include "ownreq.h"
+#include "pcfdefn.h"
+#include "pcftab.h"
 #include "pcfmsg.h"
 #include "savedefs.h"
 #include "shell.h"
@@ -481,6 +483,42 @@ TEST_F(SavedDefinitions, StartUpOpensWhatIsDueAndNothingElse) {
     }
     AppOptions.po = po;
     DestroyWindow(main);
+}
+
+// A template that asks for private fields is copied for the dialog, with its whole field
+// table, and the copy goes with the dialog.
+TEST(PrivateTemplates, ADialogGetsACopyOfItsOwnAndOthersShareTheirs) {
+    PCFInitAllDataSizes();
+    const struct {
+        const char* title;
+        bool copied;
+    } cases[] = {{"Console Entry", true}, {"Queue List", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        DialogTemplate* shared = PCFFindDefByTitle(c.title);
+        ASSERT_NE(shared, nullptr);
+        DialogWords d;
+        memset(&d, 0, sizeof(d));
+        d.templ = shared;
+        ASSERT_EQ(PCFMakePrivateTemplate(&d), 0);
+        EXPECT_EQ(d.templ != shared, c.copied);
+        int rows = 0;
+        while (shared->fields && shared->fields[rows].attribute)
+            rows++;
+        if (c.copied) {
+            EXPECT_STREQ(d.templ->title, shared->title);
+            EXPECT_NE(d.templ->fields, shared->fields);
+            EXPECT_EQ(d.privateFieldCount, rows);
+            EXPECT_EQ(d.privateFieldRows, rows + 1);
+            EXPECT_EQ(memcmp(d.templ->fields, shared->fields, sizeof(FieldEntry) * static_cast<size_t>(rows + 1)), 0);
+            EXPECT_EQ(d.templ->fields[rows].attribute, nullptr);
+        }
+        PCFFreePrivateTemplate(&d);
+        EXPECT_EQ(d.privateFieldRows, 0);
+        if (!c.copied) {
+            EXPECT_EQ(d.templ, shared);
+        }
+    }
 }
 
 } // namespace
