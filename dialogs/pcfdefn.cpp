@@ -111,8 +111,8 @@ void PCFDefinitionSettings(DialogWords* dialog) {
         dialog->state = b.on ? (dialog->state | b.bit) : (dialog->state & ~b.bit);
     dialog->flags = s->titleLine ? (dialog->flags | DF_SHOW_TOOLBAR)
                                  : (dialog->flags & ~static_cast<uint32_t>(DF_SHOW_TOOLBAR));
-    const uint32_t exportBits = DLGDEF_EXPORT_AUTO | DLGDEF_EXPORT_APPEND |
-                                DLGDEF_EXPORT_DIFFERENCES;
+    const uint32_t exportBits =
+        DLGDEF_EXPORT_AUTO | DLGDEF_EXPORT_APPEND | DLGDEF_EXPORT_DIFFERENCES;
     dialog->exportFlags =
         (dialog->exportFlags & ~exportBits) | (static_cast<uint32_t>(s->exportWord) & exportBits);
     if (dialog->templ->flags & PCF_TF_NO_REFRESH) {
@@ -132,15 +132,15 @@ void PCFDefinitionFields(DialogWords* dialog) {
         if (s->objectName[0] && row && row->nameAttribute && fields && dialog->record) {
             FieldEntry* f = PCFFindFieldDef(0xFFFFFFFF, 0xFFFFFFFF, fields, row->nameAttribute);
             if (f)
-                FieldHWNDData(f, static_cast<int>(strlen(s->objectName)), dialog, 0,
-                              dialog->record, 0, s->objectName, 0);
+                FieldHWNDData(f, static_cast<int>(strlen(s->objectName)), dialog, 0, dialog->record,
+                              0, s->objectName, 0);
         }
         if (row && row->typeAttribute && s->objectType != 0 && PdfnSet(s->objectType) && fields &&
             dialog->record) {
             FieldEntry* f = PCFFindFieldDef(0xFFFFFFFF, 0xFFFFFFFF, fields, row->typeAttribute);
-            ValueEntry* v = f && f->attribute ? PCFFindValueEntry(f->attribute->values,
-                                                                  s->objectType)
-                                              : nullptr;
+            ValueEntry* v = f && f->attribute
+                                ? PCFFindValueEntry(f->attribute->values, s->objectType)
+                                : nullptr;
             if (v && v->label)
                 FieldHWNDData(f, static_cast<int>(strlen(v->label)), dialog, 0, dialog->record, 0,
                               v->label, 0);

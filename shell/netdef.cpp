@@ -29,7 +29,7 @@ struct NdfChannelTag {
     int32_t type;
 };
 constexpr NdfChannelTag NdfChannelTags[] = {
-    {"CSN:", 1}, {"CSV:", 2}, {"CRC:", 3}, {"CRQ:", 4}, {"CCL:", 6},
+    {"CSN:", 1}, {"CSV:", 2}, {"CRC:", 3}, {"CRQ:", 4},  {"CCL:", 6},
     {"CSC:", 7}, {"CCR:", 8}, {"CCS:", 9}, {nullptr, 0},
 };
 struct NdfQueueTag {
@@ -37,11 +37,8 @@ struct NdfQueueTag {
     int32_t type;
 };
 constexpr NdfQueueTag NdfQueueTags[] = {
-    {"QL:", NETQT_LOCAL},
-    {"QM:", NETQT_MODEL},
-    {"QA:", NETQT_ALIAS},
-    {"QR:", NETQT_REMOTE},
-    {nullptr, 0},
+    {"QL:", NETQT_LOCAL},  {"QM:", NETQT_MODEL}, {"QA:", NETQT_ALIAS},
+    {"QR:", NETQT_REMOTE}, {nullptr, 0},
 };
 
 std::string NdfPath(const char* name) {
@@ -115,7 +112,8 @@ void NdfWriteChannel(CSTreeNode* node, void* user) {
         int32_t value;
     } numbers[] = {{"bs", d.batchSize}, {"hb", d.heartbeat}, {"npms", d.npmSpeed}};
     for (const auto& n : numbers)
-        if (n.value != -1 && n.value != 0) fprintf(out, "  %s=%d\n", n.key, static_cast<int>(n.value));
+        if (n.value != -1 && n.value != 0)
+            fprintf(out, "  %s=%d\n", n.key, static_cast<int>(n.value));
     NdfText(out, "  tq  =", d.xmitQ, d.xmitQLength, 49);
     NdfWriteCluster(out, d.cluster, (c->flags & NETC_CLUSTER_NAMELIST) != 0);
     if (c->flags & NETC_FROM_CLUSQMGR) fputs("clus\n", out);
@@ -230,14 +228,13 @@ void NdfReadQueue(ConfigToken* t, FILE* in, Location* l, int32_t type) {
             else if (type == NETQT_ALIAS)
                 rc = NdfString(t, in, q.part.alias.baseQ, &q.part.alias.baseQLength, NET_NAME);
             else
-                rc = NdfString(t, in, q.part.remote.remoteQ, &q.part.remote.remoteQLength,
-                               NET_NAME);
+                rc =
+                    NdfString(t, in, q.part.remote.remoteQ, &q.part.remote.remoteQLength, NET_NAME);
         } else if (strcmp(k, "prc") == 0 || strcmp(k, "rqm") == 0) {
             uint8_t ignored = 0;
             char scratch[NET_NAME + 1];
             if (local)
-                rc = NdfString(t, in, q.part.local.process, &q.part.local.processLength,
-                               NET_NAME);
+                rc = NdfString(t, in, q.part.local.process, &q.part.local.processLength, NET_NAME);
             else if (type == NETQT_REMOTE)
                 rc = NdfString(t, in, q.part.remote.remoteQm, &q.part.remote.remoteQmLength,
                                NET_NAME);

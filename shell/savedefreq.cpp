@@ -125,8 +125,8 @@ void DdrError(ReplyRouting* routing, int32_t command, int32_t reason, int32_t id
               int32_t id2, int32_t value2, const char* text) {
     char buffer[DDR_ERROR_BLOCK];
     PCFMsgCursor reply;
-    if (FormatErrorReply(&reply, buffer, DDR_ERROR_BLOCK, command, reason, id1, value1, id2,
-                         value2, text) == 0)
+    if (FormatErrorReply(&reply, buffer, DDR_ERROR_BLOCK, command, reason, id1, value1, id2, value2,
+                         text) == 0)
         DlgDefSendReply(routing, &reply, 1);
 }
 

@@ -234,10 +234,9 @@ enum DdefKeyId {
     PK_COUNT
 };
 constexpr const char* DdefStateKeys[] = {
-    "x",       "y",           "cx",          "cy",          "x2",     "y2",     "cx2",
-    "cy2",     "rest",        "refresh",     "ds2",         "autoexptype", "autoexpfile",
-    "initrefresh", "buttons", "fields",      "filter",      "tl",     "fil",    "obj",
-    "typ",     nullptr};
+    "x",      "y",       "cx",  "cy",          "x2",          "y2",          "cx2",     "cy2",
+    "rest",   "refresh", "ds2", "autoexptype", "autoexpfile", "initrefresh", "buttons", "fields",
+    "filter", "tl",      "fil", "obj",         "typ",         nullptr};
 static_assert(sizeof(DdefStateKeys) / sizeof(DdefStateKeys[0]) == PK_COUNT + 1,
               "one word a state key");
 
@@ -424,8 +423,9 @@ DialogDefinition* DlgDefSaveWindow(const char* name, DialogWords* dialog, int co
         FieldEntry* field =
             PCFFindFieldDef(0xFFFFFFFF, 0xFFFFFFFF, dialog->templ->fields, row->nameAttribute);
         char text[PCF_FIELD_TEXT_ROOM] = "";
-        if (field) DdefCopyText(s.objectName, sizeof(s.objectName),
-                                PCFFieldText(field, dialog->record, 0, text));
+        if (field)
+            DdefCopyText(s.objectName, sizeof(s.objectName),
+                         PCFFieldText(field, dialog->record, 0, text));
     }
     s.buttons = (dialog->state & DS_SHOW_BUTTONS) ? 1 : 0;
     s.fields = (dialog->state & DS_SHOW_FIELDS) ? 1 : 0;
@@ -433,9 +433,9 @@ DialogDefinition* DlgDefSaveWindow(const char* name, DialogWords* dialog, int co
     s.titleLine = (dialog->flags & DF_SHOW_TOOLBAR) ? 1 : 0;
     s.exportType = dialog->exportType;
     DdefCopyText(s.exportFile, sizeof(s.exportFile), dialog->exportFile);
-    s.exportWord = static_cast<int32_t>(dialog->exportFlags & (DLGDEF_EXPORT_AUTO |
-                                                               DLGDEF_EXPORT_APPEND |
-                                                               DLGDEF_EXPORT_DIFFERENCES));
+    s.exportWord =
+        static_cast<int32_t>(dialog->exportFlags & (DLGDEF_EXPORT_AUTO | DLGDEF_EXPORT_APPEND |
+                                                    DLGDEF_EXPORT_DIFFERENCES));
     if (!definition) {
         fresh.saved = 1;
         fresh.running = s;

@@ -30,6 +30,11 @@ HWND FindProcessWindow(DWORD pid, const char* className, const char* title);
 HWND FindControl(HWND window, int id);
 // A window's text, read with WM_GETTEXT.
 std::string Text(HWND window);
+// The program's visible object dialog of a kind: its title reads "QM/kind", then the end, a
+// blank or an instance number; null when there is none.
+HWND FindDialog(DWORD pid, const std::string& kind);
+// The descriptor of one of the system's own requests, answered to that queue and queue manager.
+JXMD RequestDescriptor(const char* replyQueue, const char* replyQm);
 // The connections the program holds on the stand-in.
 int TarvoConnections(JxtWinQmgr& qm);
 

@@ -95,30 +95,6 @@ std::vector<std::string> Names(const std::vector<std::string>& lines) {
     return names;
 }
 
-struct DialogFindArgs {
-    DWORD pid;
-    std::string prefix;
-    HWND found;
-};
-
-BOOL CALLBACK FindDialogProc(HWND window, LPARAM lParam) {
-    auto* a = reinterpret_cast<DialogFindArgs*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char cls[64] = "";
-    GetClassNameA(window, cls, sizeof(cls));
-    std::string title = Text(window);
-    size_t at = title.find("/" + a->prefix);
-    size_t end = at + 1 + a->prefix.size();
-    bool kind =
-        at != std::string::npos && (end == title.size() || title[end] == ' ' || title[end] == ':');
-    if (pid == a->pid && strcmp(cls, "TARVO_COMMAND") == 0 && IsWindowVisible(window) && kind) {
-        a->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 BOOL CALLBACK ListWindowsProc(HWND window, LPARAM lParam) {
     auto* a = reinterpret_cast<std::pair<DWORD, std::string>*>(lParam);
     DWORD pid = 0;
@@ -136,14 +112,6 @@ std::string ProcessWindows(DWORD pid) {
     std::pair<DWORD, std::string> a = {pid, ""};
     EnumWindows(ListWindowsProc, reinterpret_cast<LPARAM>(&a));
     return a.second;
-}
-
-// The program's visible dialog of a kind: its title reads "QM/kind", then the end, a blank or
-// an instance number.
-HWND FindDialog(DWORD pid, const std::string& kind) {
-    DialogFindArgs a = {pid, kind, nullptr};
-    EnumWindows(FindDialogProc, reinterpret_cast<LPARAM>(&a));
-    return a.found;
 }
 
 // The label and value texts of a detail dialog's fields window.

@@ -18,8 +18,7 @@
 
 namespace {
 
-template <typename T>
-T Zeroed() {
+template <typename T> T Zeroed() {
     T t;
     memset(&t, 0, sizeof(t));
     return t;
@@ -173,7 +172,8 @@ TEST_F(NetworkDefinitions, SectionsOfNoLocationAndStrayKeysArePassedOver) {
     ShellWriteFile(dir_ + NETDEF_FILE,
                    "QL:BEFORE.ANY\nQMG:GONE TARVO\nQL:OF.GONE\n  desc=\"x\"\n"
                    "QMG:QM1 TARVO\n  colour=1\nQL:KEPT odd \"word\" maxd=7\nXX:WHAT\n"
-                   "QMG:" + std::string(60, 'Q') + " TARVO\nQL:TOO.LONG.KEY\n");
+                   "QMG:" +
+                       std::string(60, 'Q') + " TARVO\nQL:TOO.LONG.KEY\n");
     ReadNetworkDefinitions();
     Location* l = ShellLocation("QM1");
     EXPECT_EQ(NetQueueFind(l, "BEFORE.ANY"), nullptr);

@@ -95,13 +95,7 @@ TEST_F(PeerProgram_, CopiesMonitorEachOtherAndNoticeAStoppedPartner) {
     ASSERT_NE(cc, JXCC_FAILED) << rc;
     JXCFH request = JXCFH_DEFAULT;
     request.Command = 1009; // delete messages
-    JXMD md = JXMD_DEFAULT;
-    md.MsgType = JXMT_REQUEST;
-    memcpy(md.Format, JXFMT_ADMIN, 8);
-    memset(md.ReplyToQ, ' ', 48);
-    memcpy(md.ReplyToQ, "TEST.ANSWERS", 12);
-    memset(md.ReplyToQMgr, ' ', 48);
-    memcpy(md.ReplyToQMgr, "QM1", 3);
+    JXMD md = RequestDescriptor("TEST.ANSWERS", "QM1");
     memcpy(md.UserIdentifier, "mallory     ", 12);
     JXPMO pmo = JXPMO_DEFAULT;
     pmo.Options = JXPMO_NO_SYNCPOINT | JXPMO_SET_IDENTITY_CONTEXT;

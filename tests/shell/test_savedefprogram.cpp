@@ -21,37 +21,11 @@ constexpr DWORD OPEN_BUDGET_MS = 30000;
 constexpr DWORD REFRESH_BUDGET_MS = 60000;
 constexpr DWORD REPLY_WAIT_MS = 30000;
 
-struct TitleSearch {
-    DWORD pid;
-    std::string text;
-    HWND found;
-};
-
-BOOL CALLBACK MatchTitle(HWND window, LPARAM lParam) {
-    auto* s = reinterpret_cast<TitleSearch*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char cls[64] = "";
-    GetClassNameA(window, cls, sizeof(cls));
-    if (pid == s->pid && strcmp(cls, "TARVO_COMMAND") == 0 && IsWindowVisible(window) &&
-        Text(window).find(s->text) != std::string::npos) {
-        s->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// The program's visible object dialog whose title holds the text, or null.
-HWND DialogTitled(const Program& tarvo, const std::string& text) {
-    TitleSearch s = {tarvo.pi.dwProcessId, text, nullptr};
-    EnumWindows(MatchTitle, reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
-
-HWND WaitForDialog(const Program& tarvo, const std::string& text) {
+HWND WaitForDialog(const Program& tarvo, const std::string& kind) {
     HWND found = nullptr;
-    winharness::PumpUntil([&] { return (found = DialogTitled(tarvo, text)) != nullptr; },
-                          OPEN_BUDGET_MS);
+    winharness::PumpUntil(
+        [&] { return (found = FindDialog(tarvo.pi.dwProcessId, kind)) != nullptr; },
+        OPEN_BUDGET_MS);
     return found;
 }
 
@@ -108,7 +82,7 @@ TEST_F(SavedDialogProgram, DialogsOpenAtTheEndComeBackAfterARestart) {
     ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
 
     // The saved dialog opens by itself, where its definition places it.
-    HWND processes = WaitForDialog(tarvo, "/Process List");
+    HWND processes = WaitForDialog(tarvo, "Process List");
     ASSERT_NE(processes, nullptr);
     RECT r = WindowRect(processes);
     EXPECT_EQ(r.left, 30);
@@ -119,10 +93,10 @@ TEST_F(SavedDialogProgram, DialogsOpenAtTheEndComeBackAfterARestart) {
     // A channel list opened by hand and moved.
     RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
     ASSERT_TRUE(tree.Ok());
-    ASSERT_TRUE(winharness::PumpUntil([&] { return tree.Select({"The local one"}); },
-                                      OPEN_BUDGET_MS));
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return tree.Select({"The local one"}); }, OPEN_BUDGET_MS));
     PostMessageA(main, WM_COMMAND, 536, 0);
-    HWND channels = WaitForDialog(tarvo, "/Channel List");
+    HWND channels = WaitForDialog(tarvo, "Channel List");
     ASSERT_NE(channels, nullptr);
     SetWindowPos(channels, nullptr, 300, 200, 600, 350, SWP_NOZORDER | SWP_NOACTIVATE);
     ASSERT_TRUE(winharness::PumpUntil([&] { return WindowRect(channels).left == 300; }, 5000));
@@ -138,12 +112,12 @@ TEST_F(SavedDialogProgram, DialogsOpenAtTheEndComeBackAfterARestart) {
 
     Program again;
     ASSERT_NO_FATAL_FAILURE(StartOnDir(again, &main));
-    HWND back = WaitForDialog(again, "/Channel List");
+    HWND back = WaitForDialog(again, "Channel List");
     ASSERT_NE(back, nullptr);
     r = WindowRect(back);
     EXPECT_EQ(r.left, 300);
     EXPECT_EQ(r.top, 200);
-    EXPECT_NE(WaitForDialog(again, "/Process List"), nullptr);
+    EXPECT_NE(WaitForDialog(again, "Process List"), nullptr);
     ASSERT_NO_FATAL_FAILURE(Close(again, main));
 }
 
@@ -171,18 +145,12 @@ class OtherCopy {
                     const std::vector<std::pair<int32_t, std::string>>& texts = {},
                     const std::vector<int32_t>& wanted = {}) {
         std::string request = Build(command, ints, texts, wanted);
-        JXMD md = JXMD_DEFAULT;
-        md.MsgType = JXMT_REQUEST;
-        memcpy(md.Format, JXFMT_ADMIN, 8);
-        memset(md.ReplyToQ, ' ', 48);
-        memcpy(md.ReplyToQ, "TEST.ANSWERS", 12);
-        memset(md.ReplyToQMgr, ' ', 48);
-        memcpy(md.ReplyToQMgr, "QM1", 3);
+        JXMD md = RequestDescriptor("TEST.ANSWERS", "QM1");
         JXPMO pmo = JXPMO_DEFAULT;
         pmo.Options = JXPMO_NO_SYNCPOINT;
         JXLONG cc, rc;
-        lib_.api.JXPUT(hconn_, out_, &md, &pmo, static_cast<JXLONG>(request.size()),
-                       request.data(), &cc, &rc);
+        lib_.api.JXPUT(hconn_, out_, &md, &pmo, static_cast<JXLONG>(request.size()), request.data(),
+                       &cc, &rc);
         if (cc == JXCC_FAILED) return "put failed " + std::to_string(rc);
         std::string all;
         for (;;) {
@@ -192,8 +160,8 @@ class OtherCopy {
             gmo.Options = JXGMO_WAIT | JXGMO_NO_SYNCPOINT;
             gmo.WaitInterval = REPLY_WAIT_MS;
             JXLONG length = 0;
-            lib_.api.JXGET(hconn_, in_, &got, &gmo, static_cast<JXLONG>(reply.size()),
-                           reply.data(), &length, &cc, &rc);
+            lib_.api.JXGET(hconn_, in_, &got, &gmo, static_cast<JXLONG>(reply.size()), reply.data(),
+                           &length, &cc, &rc);
             if (cc == JXCC_FAILED) return all + " <no reply " + std::to_string(rc) + ">";
             JXCFH h;
             memcpy(&h, reply.data(), sizeof(h));
@@ -312,7 +280,7 @@ TEST_F(SavedDialogProgram, AnotherCopyManagesTheSavedDialogsThroughRequests) {
               "10096=3 10105='QM1' 10109='Procs' 10099=60 10104=1 / 0 0");
     // Started on request, the dialog opens in the copy where the change placed it.
     EXPECT_EQ(other.Ask(1024, {{10095, 2}}), "2 100004 10084='Dialog started'");
-    HWND started = WaitForDialog(tarvo, "/Process List");
+    HWND started = WaitForDialog(tarvo, "Process List");
     ASSERT_NE(started, nullptr);
     EXPECT_EQ(WindowRect(started).left, 60);
     EXPECT_EQ(WindowRect(started).top, 70);
@@ -321,7 +289,7 @@ TEST_F(SavedDialogProgram, AnotherCopyManagesTheSavedDialogsThroughRequests) {
               "0 0 10095=2 10096=3 10105='QM1' 10107=1 / 0 0");
     // A saved list opens with its filter.
     EXPECT_EQ(other.Ask(1024, {{10095, 1}}), "2 100004 10084='Dialog started'");
-    HWND queues = WaitForDialog(tarvo, "/Queue List");
+    HWND queues = WaitForDialog(tarvo, "Queue List");
     ASSERT_NE(queues, nullptr);
     EXPECT_EQ(Text(FindControl(queues, 22)), "Depth > 0");
     EXPECT_EQ(other.Ask(1021, {{10095, 1}}), "2 100004 10084='Dialog deleted'");
@@ -347,7 +315,9 @@ TEST_F(SavedDialogProgram, ObjectsAreKeptInTheDefinitionFileAndShownBeforeAnyRef
     {
         RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
         ASSERT_TRUE(winharness::PumpUntil(
-            [&] { return tree.Find({"The local one", "Queues", "DFN.PROBE"}).image >= 0; },
+            [&] {
+                return tree.Find({"The local one", "Queues", "DFN.PROBE"}).image >= 0;
+            },
             REFRESH_BUDGET_MS));
     }
     ASSERT_NO_FATAL_FAILURE(Close(tarvo, main));
@@ -363,7 +333,9 @@ TEST_F(SavedDialogProgram, ObjectsAreKeptInTheDefinitionFileAndShownBeforeAnyRef
     {
         RemoteTree tree(again.pi.dwProcessId, GetDlgItem(main, 10));
         EXPECT_TRUE(winharness::PumpUntil(
-            [&] { return tree.Find({"The local one", "Queues", "DFN.PROBE"}).image >= 0; },
+            [&] {
+                return tree.Find({"The local one", "Queues", "DFN.PROBE"}).image >= 0;
+            },
             OPEN_BUDGET_MS));
         EXPECT_GE(tree.Find({"The local one", "Queues", "DFN.REMOTE"}).image, 0);
     }

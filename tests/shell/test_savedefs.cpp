@@ -51,8 +51,7 @@ void Str(PCFMsgCursor* c, int32_t id, const std::string& s) {
 }
 void Ints(PCFMsgCursor* c, int32_t id, const std::vector<int32_t>& v) {
     int32_t cc, rc;
-    PCFMsgAdd(c, PCF_INTEGER_LIST, id, v.data(), static_cast<int32_t>(4 * v.size()), 0, &cc,
-              &rc);
+    PCFMsgAdd(c, PCF_INTEGER_LIST, id, v.data(), static_cast<int32_t>(4 * v.size()), 0, &cc, &rc);
 }
 
 // Every reply sent, in words: "command cc rc [last] id=value ...".
@@ -220,8 +219,7 @@ TEST_F(SavedDefinitions, SectionsFromHandAreReadAsFarAsTheyMakeSense) {
          }},
         {"x2 after x keeps its own", "PDG:\n type=1 x=40 x2=1700\n", 1,
          [](const DialogDefinition* d) { EXPECT_EQ(d->state.place[4], 1700); }},
-        {"unknown words are passed over", "PDG:\n type=3 colour=blue qm=\"QM1\" s_fil=\"A\"\n",
-         1,
+        {"unknown words are passed over", "PDG:\n type=3 colour=blue qm=\"QM1\" s_fil=\"A\"\n", 1,
          [](const DialogDefinition* d) {
              EXPECT_STREQ(d->qmName, "QM1");
              EXPECT_STREQ(d->running.filter, "A");
@@ -280,7 +278,8 @@ TEST_F(SavedDefinitions, RequestsAreAnsweredAsTheirTableSays) {
          "1020 cc=0 rc=0 10095=1 10096=1 10105='QM1' 10109='Queues' / 1020 cc=0 rc=0 10095=2 "
          "10096=2 10105='QM1' 10109='Channels' / 1020 cc=0 rc=0 10095=3 10096=1 10105='QM2' "
          "10109='Other queues' / 1020 cc=0 rc=0 last"},
-        {"by type", [] {
+        {"by type",
+         [] {
              return Message(1020, [](auto c) {
                  Int(c, 10096, 2);
                  Ints(c, 10106, {10098});
@@ -292,18 +291,17 @@ TEST_F(SavedDefinitions, RequestsAreAnsweredAsTheirTableSays) {
          "1020 cc=2 rc=100004 last 10050='Queue Manager can not contain wildcard.'"},
         {"nothing matches", [] { return Message(1020, [](auto c) { Int(c, 10095, 9); }); },
          "1020 cc=2 rc=100009 last 10050='No matching dialog found'"},
-        {"an automatic one is not served", [] {
-             return Message(1020, [](auto c) { Int(c, 10095, 4); });
-         },
+        {"an automatic one is not served",
+         [] { return Message(1020, [](auto c) { Int(c, 10095, 4); }); },
          "1020 cc=2 rc=100009 last 10050='No matching dialog found'"},
         {"a wanted attribute of no kind",
-         [] { return Message(1020, [](auto c) { Ints(c, 10106, {10109, 4711}); }); },
+         [] { return Message(1020, [](auto c) {
+                  Ints(c, 10106, {10109, 4711});
+              }); },
          "1020 cc=2 rc=4005 last 1013=4711"},
-        {"a parameter of no kind",
-         [] { return Message(1020, [](auto c) { Int(c, 4711, 1); }); },
+        {"a parameter of no kind", [] { return Message(1020, [](auto c) { Int(c, 4711, 1); }); },
          "1020 cc=2 rc=3014 last 1014=4711"},
-        {"a number given as text",
-         [] { return Message(1021, [](auto c) { Str(c, 10095, "1"); }); },
+        {"a number given as text", [] { return Message(1021, [](auto c) { Str(c, 10095, "1"); }); },
          "1021 cc=2 rc=4005 last 1013=10095"},
         {"a delete without a number", [] { return Message(1021, nullptr); },
          "1021 cc=2 rc=3014 last 1012=10095"},
@@ -324,11 +322,11 @@ TEST_F(SavedDefinitions, RequestsAreAnsweredAsTheirTableSays) {
          "1022 cc=2 rc=4005 last 1013=10098"},
         {"a delete", [] { return Message(1021, [](auto c) { Int(c, 10095, 3); }); },
          "1021 cc=2 rc=100004 last 10084='Dialog deleted'"},
-        {"a delete of one not there", [] {
-             return Message(1021, [](auto c) { Int(c, 10095, 3); });
-         },
+        {"a delete of one not there",
+         [] { return Message(1021, [](auto c) { Int(c, 10095, 3); }); },
          "1021 cc=2 rc=100009 last 10050='No matching dialog found'"},
-        {"a change", [] {
+        {"a change",
+         [] {
              return Message(1022, [](auto c) {
                  Int(c, 10095, 1);
                  Int(c, 10126, 1700);
@@ -347,7 +345,8 @@ TEST_F(SavedDefinitions, RequestsAreAnsweredAsTheirTableSays) {
              });
          },
          "1022 cc=2 rc=100004 last 10084='Dialog changed'"},
-        {"a message cut short", [] {
+        {"a message cut short",
+         [] {
              std::string m = Message(1022, [](auto c) { Int(c, 10095, 2); });
              return m.substr(0, m.size() - 4);
          },
@@ -367,11 +366,12 @@ TEST_F(SavedDefinitions, RequestsAreAnsweredAsTheirTableSays) {
     // With -d the automatic definitions are served too. With a list the number selects
     // nothing: every definition of the type matches.
     SwitchDebug = 1;
-    EXPECT_EQ(Serve(Message(1020, [](auto c) {
-                  Int(c, 10095, 4);
-                  Int(c, 10096, 1);
-                  Ints(c, 10106, {10109});
-              })),
+    EXPECT_EQ(Serve(Message(1020,
+                            [](auto c) {
+                                Int(c, 10095, 4);
+                                Int(c, 10096, 1);
+                                Ints(c, 10106, {10109});
+                            })),
               "1020 cc=0 rc=0 10095=1 10096=1 10105='QM1' 10109='Queues' / 1020 cc=0 rc=0 "
               "10095=4 10096=1 10105='QM1' 10109='#' / 1020 cc=0 rc=0 last");
 }
@@ -510,7 +510,9 @@ TEST(PrivateTemplates, ADialogGetsACopyOfItsOwnAndOthersShareTheirs) {
             EXPECT_NE(d.templ->fields, shared->fields);
             EXPECT_EQ(d.privateFieldCount, rows);
             EXPECT_EQ(d.privateFieldRows, rows + 1);
-            EXPECT_EQ(memcmp(d.templ->fields, shared->fields, sizeof(FieldEntry) * static_cast<size_t>(rows + 1)), 0);
+            EXPECT_EQ(memcmp(d.templ->fields, shared->fields,
+                             sizeof(FieldEntry) * static_cast<size_t>(rows + 1)),
+                      0);
             EXPECT_EQ(d.templ->fields[rows].attribute, nullptr);
         }
         PCFFreePrivateTemplate(&d);
