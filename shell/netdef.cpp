@@ -196,9 +196,13 @@ int NdfCluster(ConfigToken* t, FILE* in, CSString* cluster) {
     return ReadPooledString(t, in, cluster);
 }
 
-// The name after an object tag (an "=" before it is passed over); false when none.
-bool NdfObjectName(ConfigToken* t, FILE* in) {
-    return CfgReadValueToken(t, in) == 0 && t->length > 0;
+// Reads the name after an object tag (an "=" before it is passed over) into the entry's name;
+// returns whether the token in hand is still to be read as the section's next (a tag that
+// stood where the name belonged).
+bool NdfObjectName(ConfigToken* t, FILE* in, char* name, uint8_t* length, int room) {
+    bool named = CfgReadValueToken(t, in) == 0 && t->length > 0;
+    if (named) NdfTake(name, length, room, t);
+    return !named && CfgIsTag(t);
 }
 
 void NdfMarkComplete(Location* l, uint32_t bits) {
@@ -210,9 +214,7 @@ void NdfReadQueue(ConfigToken* t, FILE* in, Location* l, int32_t type) {
     memset(&q, 0, sizeof(q));
     q.queueType = type;
     if (type == NETQT_LOCAL) q.part.local.maxMsgLength = NDF_DEFAULT_MAXMSGL;
-    bool named = NdfObjectName(t, in);
-    if (named) NdfTake(q.name, &q.nameLength, NET_NAME, t);
-    bool pending = !named && CfgIsTag(t);
+    bool pending = NdfObjectName(t, in, q.name, &q.nameLength, NET_NAME);
     while (CfgNextInSection(t, in, &pending)) {
         if (t->quoted) continue;
         char k[8];
@@ -279,9 +281,7 @@ void NdfReadChannel(ConfigToken* t, FILE* in, Location* l, int32_t type) {
     d.channelType = type;
     d.maxMsgLength = NDF_DEFAULT_MAXMSGL;
     d.batchSize = d.heartbeat = d.npmSpeed = -1;
-    bool named = NdfObjectName(t, in);
-    if (named) NdfTake(c.name, &c.nameLength, NET_CHANNEL_NAME, t);
-    bool pending = !named && CfgIsTag(t);
+    bool pending = NdfObjectName(t, in, c.name, &c.nameLength, NET_CHANNEL_NAME);
     while (CfgNextInSection(t, in, &pending)) {
         if (t->quoted) continue;
         char k[8];
@@ -317,9 +317,7 @@ void NdfReadChannel(ConfigToken* t, FILE* in, Location* l, int32_t type) {
 void NdfReadProcess(ConfigToken* t, FILE* in, Location* l) {
     NetProcess p;
     memset(&p, 0, sizeof(p));
-    bool named = NdfObjectName(t, in);
-    if (named) NdfTake(p.name, &p.nameLength, NET_NAME, t);
-    bool pending = !named && CfgIsTag(t);
+    bool pending = NdfObjectName(t, in, p.name, &p.nameLength, NET_NAME);
     while (CfgNextInSection(t, in, &pending)) {
         if (t->quoted) continue;
         int rc = 0;
@@ -344,9 +342,7 @@ void NdfReadProcess(ConfigToken* t, FILE* in, Location* l) {
 void NdfReadTopic(ConfigToken* t, FILE* in, Location* l) {
     NetTopic topic;
     memset(&topic, 0, sizeof(topic));
-    bool named = NdfObjectName(t, in);
-    if (named) NdfTake(topic.name, &topic.nameLength, NET_NAME, t);
-    bool pending = !named && CfgIsTag(t);
+    bool pending = NdfObjectName(t, in, topic.name, &topic.nameLength, NET_NAME);
     while (CfgNextInSection(t, in, &pending)) {
         if (t->quoted) continue;
         int rc = 0;
@@ -381,9 +377,7 @@ void NdfReadTopic(ConfigToken* t, FILE* in, Location* l) {
 void NdfReadNamelist(ConfigToken* t, FILE* in, Location* l) {
     static NetNamelist n; // GUI thread; too large for the stack of every caller
     memset(&n, 0, sizeof(n));
-    bool named = NdfObjectName(t, in);
-    if (named) NdfTake(n.name, &n.nameLength, NET_NAME, t);
-    bool pending = !named && CfgIsTag(t);
+    bool pending = NdfObjectName(t, in, n.name, &n.nameLength, NET_NAME);
     while (CfgNextInSection(t, in, &pending)) {
         if (t->quoted) continue;
         int rc = 0;
