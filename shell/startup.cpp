@@ -162,6 +162,7 @@ void StartxAfterLoop() {
         next = n->next;
         CSFreeMem(n);
     }
+    DlgDefFreeAll();
     FreeProfile();
     FreeAuthorities();
     for (HBRUSH& b : ViewBrushes) {
