@@ -74,6 +74,12 @@ void DdefChanged() {
     __atomic_fetch_or(&ProgramState, PROGRAM_CONFIG_CHANGED, __ATOMIC_SEQ_CST);
 }
 
+// Every open dialog made from the definition forgets it (a definition started twice has two).
+void DdefForget(const DialogDefinition* definition) {
+    for (DialogWords* d = OpenDialogList; d; d = d->next)
+        if (d->definition == definition) d->definition = nullptr;
+}
+
 void DdefCopyText(char* target, size_t size, const char* text) {
     snprintf(target, size, "%s", text ? text : "");
 }
@@ -142,7 +148,7 @@ DialogDefinition* DlgDefFind(int32_t number) {
 
 void DlgDefDelete(DialogDefinition* definition) {
     if (!definition) return;
-    if (definition->open) definition->open->definition = nullptr;
+    DdefForget(definition);
     DialogDefinition probe;
     probe.number = definition->number;
     DdefKey(&probe);
@@ -152,10 +158,8 @@ void DlgDefDelete(DialogDefinition* definition) {
 }
 
 void DlgDefFreeAll() {
-    for (CSTreeNode* n = CSTreeFirst(DialogDefinitions); n; n = n->next) {
-        auto* d = reinterpret_cast<DialogDefinition*>(n);
-        if (d->open) d->open->definition = nullptr;
-    }
+    for (CSTreeNode* n = CSTreeFirst(DialogDefinitions); n; n = n->next)
+        DdefForget(reinterpret_cast<DialogDefinition*>(n));
     std::lock_guard<std::mutex> hold(DdefMutex);
     CSTreeFree(&DialogDefinitions, nullptr, nullptr);
     DdefNextNumber = 1;

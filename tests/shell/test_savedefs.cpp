@@ -485,6 +485,23 @@ TEST_F(SavedDefinitions, StartUpOpensWhatIsDueAndNothingElse) {
     DestroyWindow(main);
 }
 
+// A definition started twice has two dialogs; both forget it when it is deleted, and only the
+// first one made is its open dialog.
+TEST_F(SavedDefinitions, EveryDialogOfADeletedDefinitionForgetsIt) {
+    DialogDefinition* d = Add(1, "QM1", "Twice");
+    DialogWords first, second;
+    memset(&first, 0, sizeof(first));
+    memset(&second, 0, sizeof(second));
+    first.definition = second.definition = d;
+    first.next = &second;
+    OpenDialogList = &first;
+    DlgDefSetOpen(d, &first);
+    DlgDefDelete(d);
+    EXPECT_EQ(first.definition, nullptr);
+    EXPECT_EQ(second.definition, nullptr);
+    OpenDialogList = nullptr;
+}
+
 // A template that asks for private fields is copied for the dialog, with its whole field
 // table, and the copy goes with the dialog.
 TEST(PrivateTemplates, ADialogGetsACopyOfItsOwnAndOthersShareTheirs) {
