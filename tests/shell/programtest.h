@@ -35,6 +35,49 @@ std::string Text(HWND window);
 HWND FindDialog(DWORD pid, const std::string& kind);
 // The descriptor of one of the system's own requests, answered to that queue and queue manager.
 JXMD RequestDescriptor(const char* replyQueue, const char* replyQm);
+// The lines of a dialog's list as the program paints them, through its own message with a
+// buffer in the program's memory.
+class RemoteLines {
+  public:
+    RemoteLines(DWORD pid, HWND dialog) : dialog_(dialog) {
+        process_ =
+            OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (process_)
+            remote_ = VirtualAllocEx(process_, nullptr, LINE_ROOM, MEM_COMMIT, PAGE_READWRITE);
+    }
+    static constexpr UINT GET_LINE = 11361; // wParam the line, -1 the titles
+    static constexpr size_t LINE_ROOM = 1024;
+    ~RemoteLines() {
+        if (remote_) VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
+        if (process_) CloseHandle(process_);
+    }
+    bool Line(int index, std::string* out) {
+        DWORD_PTR n = 0;
+        if (!remote_ ||
+            !SendMessageTimeoutA(dialog_, GET_LINE, static_cast<WPARAM>(index),
+                                 reinterpret_cast<LPARAM>(remote_), SMTO_ABORTIFHUNG, 5000, &n) ||
+            static_cast<LONG_PTR>(n) < 0)
+            return false;
+        char buffer[LINE_ROOM] = {};
+        SIZE_T done = 0;
+        if (!ReadProcessMemory(process_, remote_, buffer, LINE_ROOM - 1, &done)) return false;
+        *out = buffer;
+        return true;
+    }
+    std::vector<std::string> Lines() {
+        std::vector<std::string> lines;
+        std::string line;
+        for (int i = 0; Line(i, &line); ++i)
+            lines.push_back(line);
+        return lines;
+    }
+
+  private:
+    HWND dialog_;
+    HANDLE process_ = nullptr;
+    void* remote_ = nullptr;
+};
+
 // The connections the program holds on the stand-in.
 int TarvoConnections(JxtWinQmgr& qm);
 

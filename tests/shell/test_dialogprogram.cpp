@@ -23,8 +23,6 @@ namespace {
 
 constexpr DWORD DIALOG_BUDGET_MS = 60000;
 constexpr DWORD OPEN_BUDGET_MS = 20000;
-constexpr UINT GET_LINE = 11361; // the dialog's line text: wParam the line, -1 the titles
-constexpr size_t LINE_ROOM = 1024;
 constexpr int STATUS_ID = 17;
 constexpr int LIST_PANE_ID = 28;
 constexpr int LIST_ID = 16;
@@ -36,47 +34,6 @@ const char* DialogConfig =
     "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n"
     "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n"
     "DLG:\"Queue List\"\nrefresh=2\nbuttons fields filter tl\n";
-
-// The lines of a dialog's list as the program paints them, through its own message with a
-// buffer in the program's memory.
-class RemoteLines {
-  public:
-    RemoteLines(DWORD pid, HWND dialog) : dialog_(dialog) {
-        process_ =
-            OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-        if (process_)
-            remote_ = VirtualAllocEx(process_, nullptr, LINE_ROOM, MEM_COMMIT, PAGE_READWRITE);
-    }
-    ~RemoteLines() {
-        if (remote_) VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
-        if (process_) CloseHandle(process_);
-    }
-    bool Line(int index, std::string* out) {
-        DWORD_PTR n = 0;
-        if (!remote_ ||
-            !SendMessageTimeoutA(dialog_, GET_LINE, static_cast<WPARAM>(index),
-                                 reinterpret_cast<LPARAM>(remote_), SMTO_ABORTIFHUNG, 5000, &n) ||
-            static_cast<LONG_PTR>(n) < 0)
-            return false;
-        char buffer[LINE_ROOM] = {};
-        SIZE_T done = 0;
-        if (!ReadProcessMemory(process_, remote_, buffer, LINE_ROOM - 1, &done)) return false;
-        *out = buffer;
-        return true;
-    }
-    std::vector<std::string> Lines() {
-        std::vector<std::string> lines;
-        std::string line;
-        for (int i = 0; Line(i, &line); ++i)
-            lines.push_back(line);
-        return lines;
-    }
-
-  private:
-    HWND dialog_;
-    HANDLE process_ = nullptr;
-    void* remote_ = nullptr;
-};
 
 std::vector<std::string> Split(const std::string& line) {
     std::vector<std::string> cells;
