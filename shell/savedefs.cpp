@@ -405,7 +405,9 @@ DialogDefinition* DlgDefSaveWindow(const char* name, DialogWords* dialog, int co
             DdefCopyText(fresh.qmName, sizeof(fresh.qmName), dialog->sideA.location->qmName);
         s = fresh.running;
     } else {
-        s = definition->running;
+        // What the window does not give (the placement of the other monitor arrangement) is
+        // kept from the state in force.
+        s = *DlgDefActiveState(definition);
     }
     WINDOWPLACEMENT wp = {};
     wp.length = sizeof(wp);

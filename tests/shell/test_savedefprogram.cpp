@@ -89,6 +89,11 @@ TEST_F(SavedDialogProgram, DialogsOpenAtTheEndComeBackAfterARestart) {
     EXPECT_EQ(r.top, 40);
     EXPECT_EQ(r.right - r.left, 520);
     EXPECT_EQ(r.bottom - r.top, 330);
+    // Moved, and recorded into its definition by its own command.
+    SetWindowPos(processes, nullptr, 100, 120, 520, 330, SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return WindowRect(processes).left == 100; }, 5000));
+    SendMessageTimeoutA(processes, WM_COMMAND, 696, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+    EXPECT_EQ(FindProcessWindow(tarvo.pi.dwProcessId, nullptr, "Not available"), nullptr);
 
     // A channel list opened by hand and moved.
     RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
@@ -106,6 +111,7 @@ TEST_F(SavedDialogProgram, DialogsOpenAtTheEndComeBackAfterARestart) {
     std::string config = ShellReadFile(dir_ + "TARVO.CFG");
     std::string named = SectionNaming(config, "Processes");
     EXPECT_NE(named.find("  sav "), std::string::npos) << config;
+    EXPECT_NE(named.find("\n  x=100 y=120 cx=520 cy=330"), std::string::npos) << config;
     std::string automatic = SectionNaming(config, "#");
     EXPECT_NE(automatic.find("type=2"), std::string::npos) << config;
     EXPECT_NE(automatic.find("s_x=300 s_y=200 s_cx=600 s_cy=350"), std::string::npos) << config;
