@@ -268,3 +268,13 @@ JXMD RequestDescriptor(const char* replyQueue, const char* replyQm) {
     memcpy(md.ReplyToQMgr, replyQm, strlen(replyQm));
     return md;
 }
+
+JXHOBJ OpenStandInQueue(const JxtLibrary& lib, JXHCONN hconn, const char* name, JXLONG options) {
+    JXOD od = JXOD_DEFAULT;
+    memset(od.ObjectName, ' ', 48);
+    memcpy(od.ObjectName, name, strlen(name));
+    JXHOBJ hobj = -1;
+    JXLONG cc, rc;
+    lib.api.JXOPEN(hconn, &od, options, &hobj, &cc, &rc);
+    return cc == JXCC_FAILED ? -1 : hobj;
+}

@@ -35,6 +35,9 @@ std::string Text(HWND window);
 HWND FindDialog(DWORD pid, const std::string& kind);
 // The descriptor of one of the system's own requests, answered to that queue and queue manager.
 JXMD RequestDescriptor(const char* replyQueue, const char* replyQm);
+// A queue of the stand-in opened by the test's own connection with the library; -1 when it
+// could not be.
+JXHOBJ OpenStandInQueue(const JxtLibrary& lib, JXHCONN hconn, const char* name, JXLONG options);
 // The lines of a dialog's list as the program paints them, through its own message with a
 // buffer in the program's memory.
 class RemoteLines {

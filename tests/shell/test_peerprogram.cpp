@@ -82,17 +82,11 @@ TEST_F(PeerProgram_, CopiesMonitorEachOtherAndNoticeAStoppedPartner) {
     JXHCONN hconn = -1;
     lib.api.JXCONN("QM1", &hconn, &cc, &rc);
     ASSERT_NE(cc, JXCC_FAILED) << rc;
-    JXOD od = JXOD_DEFAULT;
-    memset(od.ObjectName, ' ', 48);
-    memcpy(od.ObjectName, "TARVO.A.REPLY", 13);
-    JXHOBJ out = -1, in = -1;
-    lib.api.JXOPEN(hconn, &od, JXOO_OUTPUT | JXOO_SET_IDENTITY_CONTEXT, &out, &cc, &rc);
-    ASSERT_NE(cc, JXCC_FAILED) << rc;
-    od = JXOD_DEFAULT;
-    memset(od.ObjectName, ' ', 48);
-    memcpy(od.ObjectName, "TEST.ANSWERS", 12);
-    lib.api.JXOPEN(hconn, &od, JXOO_INPUT_SHARED, &in, &cc, &rc);
-    ASSERT_NE(cc, JXCC_FAILED) << rc;
+    JXHOBJ out =
+        OpenStandInQueue(lib, hconn, "TARVO.A.REPLY", JXOO_OUTPUT | JXOO_SET_IDENTITY_CONTEXT);
+    JXHOBJ in = OpenStandInQueue(lib, hconn, "TEST.ANSWERS", JXOO_INPUT_SHARED);
+    ASSERT_NE(out, -1);
+    ASSERT_NE(in, -1);
     JXCFH request = JXCFH_DEFAULT;
     request.Command = 1009; // delete messages
     JXMD md = RequestDescriptor("TEST.ANSWERS", "QM1");
@@ -147,12 +141,8 @@ TEST_F(PeerProgram_, ACopyBrowsesAQueueThroughTheOtherCopysRequests) {
     JXHCONN hconn = -1;
     lib.api.JXCONN("QM1", &hconn, &cc, &rc);
     ASSERT_NE(cc, JXCC_FAILED) << rc;
-    JXOD od = JXOD_DEFAULT;
-    memset(od.ObjectName, ' ', 48);
-    memcpy(od.ObjectName, "PEER.Q", 6);
-    JXHOBJ out = -1;
-    lib.api.JXOPEN(hconn, &od, JXOO_OUTPUT, &out, &cc, &rc);
-    ASSERT_NE(cc, JXCC_FAILED) << rc;
+    JXHOBJ out = OpenStandInQueue(lib, hconn, "PEER.Q", JXOO_OUTPUT);
+    ASSERT_NE(out, -1);
     for (std::string text : {"first message", "second message", "third message"}) {
         JXMD md = JXMD_DEFAULT;
         memcpy(md.Format, "JXSTR   ", 8);

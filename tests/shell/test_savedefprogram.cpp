@@ -136,8 +136,9 @@ class OtherCopy {
         JXLONG cc, rc;
         lib_.api.JXCONN("QM1", &hconn_, &cc, &rc);
         if (cc == JXCC_FAILED) return false;
-        return OpenQueue("TARVO.A.REPLY", JXOO_OUTPUT, &out_) &&
-               OpenQueue("TEST.ANSWERS", JXOO_INPUT_SHARED, &in_);
+        out_ = OpenStandInQueue(lib_, hconn_, "TARVO.A.REPLY", JXOO_OUTPUT);
+        in_ = OpenStandInQueue(lib_, hconn_, "TEST.ANSWERS", JXOO_INPUT_SHARED);
+        return out_ != -1 && in_ != -1;
     }
     ~OtherCopy() {
         JXLONG cc, rc;
@@ -180,14 +181,6 @@ class OtherCopy {
     }
 
   private:
-    bool OpenQueue(const char* name, JXLONG options, JXHOBJ* hobj) {
-        JXOD od = JXOD_DEFAULT;
-        memset(od.ObjectName, ' ', 48);
-        memcpy(od.ObjectName, name, strlen(name));
-        JXLONG cc, rc;
-        lib_.api.JXOPEN(hconn_, &od, options, hobj, &cc, &rc);
-        return cc != JXCC_FAILED;
-    }
     static void Word(std::string* out, int32_t v) {
         out->append(reinterpret_cast<const char*>(&v), 4);
     }
