@@ -187,7 +187,10 @@ void MainxCommand(int32_t id, WPARAM wParam) {
             !AuthorityAllows(&change, &AuthorityUnion))
             break;
         DlgDefSaveAll();
-        if (WriteConfigFile() == 0) WriteNetworkDefinitions();
+        // The object definitions are a file of their own: saved whether or not the
+        // configuration could be.
+        WriteConfigFile();
+        WriteNetworkDefinitions();
         break;
     }
     case CMD_ALARMS:
