@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "cs.h"
 #include "event.h"
@@ -22,6 +23,7 @@
 #include "prf.h"
 #include "putreq.h"
 #include "qaccess.h"
+#include "savedefs.h"
 #include "roaddeps.h"
 #include "roadpriv.h"
 
@@ -204,34 +206,41 @@ int SendReply(ReplyRouting* routing, PCFMsgCursor* reply, int last) {
     return 0;
 }
 
-int SendErrorReply(ReplyRouting* routing, int32_t command, int32_t reason, int32_t id1,
-                   int32_t value1, int32_t id2, int32_t value2, const char* text) {
-    char buffer[ERROR_REPLY_SIZE];
+int FormatErrorReply(PCFMsgCursor* reply, char* buffer, int32_t size, int32_t command,
+                     int32_t reason, int32_t id1, int32_t value1, int32_t id2, int32_t value2,
+                     const char* text) {
     void* slot = buffer;
-    PCFMsgCursor reply;
     int32_t cc, rc;
-    PCFMsgCreate(&reply, &slot, ERROR_REPLY_SIZE, 0, command, &cc, &rc);
-    if (cc == JXCC_FAILED) return 0;
+    PCFMsgCreate(reply, &slot, size, 0, command, &cc, &rc);
+    if (cc == JXCC_FAILED) return 1;
     auto* header = reinterpret_cast<PCFHeader*>(buffer);
     header->MsgSeqNumber = 1;
     header->CompCode = JXCC_FAILED;
     header->Reason = reason;
-    if (id1 != 0) PCFMsgAdd(&reply, PCF_INTEGER, id1, &value1, 4, 0, &cc, &rc);
+    if (id1 != 0) PCFMsgAdd(reply, PCF_INTEGER, id1, &value1, 4, 0, &cc, &rc);
     if (id2 == JXIACF_PARAMETER_ID || id2 == JXIACF_ERROR_ID || id2 == JXIACF_SELECTOR) {
-        PCFMsgAdd(&reply, PCF_INTEGER, id2, &value2, 4, 0, &cc, &rc);
+        PCFMsgAdd(reply, PCF_INTEGER, id2, &value2, 4, 0, &cc, &rc);
     } else if ((id2 == MYPCFA_ERROR_MESSAGE || id2 == MYPCFA_INFO_MESSAGE) && text) {
         // The text with its terminating NUL, cut so that it fits: a requester rather sees
         // the start of the text than none of it.
-        int32_t room = ERROR_REPLY_SIZE - reply.position - 20 - 4;
+        int32_t room = size - reply->position - 20 - 4;
         int32_t length = static_cast<int32_t>(strlen(text)) + 1;
-        char cut[ERROR_REPLY_SIZE];
         if (room > 0) {
             if (length > room) length = room;
-            memcpy(cut, text, static_cast<size_t>(length - 1));
-            cut[length - 1] = '\0';
-            PCFMsgAdd(&reply, PCF_STRING, id2, cut, length, 0, &cc, &rc);
+            std::string cut(text, static_cast<size_t>(length - 1));
+            PCFMsgAdd(reply, PCF_STRING, id2, cut.c_str(), length, 0, &cc, &rc);
         }
     }
+    return 0;
+}
+
+int SendErrorReply(ReplyRouting* routing, int32_t command, int32_t reason, int32_t id1,
+                   int32_t value1, int32_t id2, int32_t value2, const char* text) {
+    char buffer[ERROR_REPLY_SIZE];
+    PCFMsgCursor reply;
+    if (FormatErrorReply(&reply, buffer, ERROR_REPLY_SIZE, command, reason, id1, value1, id2,
+                         value2, text) != 0)
+        return 0;
     return SendReply(routing, &reply, 1);
 }
 
@@ -292,9 +301,17 @@ int ProcessCommand(ReplyRouting* routing, int* stop, const void* data, int32_t l
     case MYCMD_DELETE_CONSOLE:
         ConsoleCommand(routing, &cursor, header.Command);
         return 0;
+    case MYCMD_INQUIRE_DIALOG:
+    case MYCMD_DELETE_DIALOG:
+    case MYCMD_CHANGE_DIALOG:
+    case MYCMD_SHOW_DIALOG:
+    case MYCMD_START_DIALOG:
+    case MYCMD_CREATE_DIALOG:
+        DialogCommand(routing, &cursor, header.Command);
+        return 0;
     default:
-        // Not served by this copy (1005, 1006 and every other code; saved dialogs and the
-        // broker's identities are not available in this version).
+        // Not served by this copy (1005, 1006 and every other code; the broker's identities
+        // are not available in this version).
         OrxHeaderOnlyReply(routing, header.Command, JXRCCF_CFH_COMMAND_ERROR);
         return 0;
     }

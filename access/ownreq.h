@@ -41,6 +41,11 @@ int SendReply(ReplyRouting* routing, PCFMsgCursor* reply, int last);
 // fits the reply). Marked last. Returns 0.
 int SendErrorReply(ReplyRouting* routing, int32_t command, int32_t reason, int32_t id1,
                    int32_t value1, int32_t id2, int32_t value2, const char* text);
+// The same reply built into the caller's buffer of size bytes (for a caller that sends it its
+// own way). 0, or 1 when the buffer cannot hold a header.
+int FormatErrorReply(PCFMsgCursor* reply, char* buffer, int32_t size, int32_t command,
+                     int32_t reason, int32_t id1, int32_t value1, int32_t id2, int32_t value2,
+                     const char* text);
 
 // Whether the descriptor's user id is one of the trusted users: the user this copy runs as,
 // and those of the profile value "trust" (names separated by blanks or commas, compared

@@ -19,6 +19,7 @@
 #include "location.h"
 #include "locinfo.h"
 #include "pcfcmd.h"
+#include "pcfdefn.h"
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "prf.h"
@@ -178,6 +179,7 @@ DialogWords* GetDialogWords(DialogWords* image, int existingWindow) {
     OpenDialogList = dialog;
     CSUnlock(CS_LOCK_REPLIES);
     if (dialog->ownerSlot) *dialog->ownerSlot = dialog;
+    PCFDefinitionOpened(dialog);
     return dialog;
 }
 
@@ -228,6 +230,8 @@ void FreeDialogWords(DialogWords* dialog) {
     if (dialog->sideB.columnsOwned && dialog->sideB.columns) CSFreeMem(dialog->sideB.columns);
     if (dialog->splitLayout) CSFreeMem(dialog->splitLayout);
     if (dialog->captionTexts) CSFreeMem(dialog->captionTexts);
+    PCFFreePrivateTemplate(dialog);
+    PCFDefinitionClosed(dialog);
     if (dialog->ownerSlot) *dialog->ownerSlot = nullptr;
     CSFreeMem(dialog);
     if (CSTraceOn) CSTraceExit("FreeDialogWords", 0);
@@ -243,13 +247,7 @@ DialogWords* PCFCommandDialog(HWND existingWindow, HWND ownerWindow, DialogWords
     };
     if (!DlgcRegisterClasses()) return done(nullptr);
     PCFInitAllDataSizes();
-    if (image->definition) {
-        // The saved definitions of the shell do not open their dialogs yet: said plainly.
-        MessageBoxA(ownerWindow,
-                    "Opening saved dialog definitions is not available in this version of TARVO.",
-                    "Not available", MB_OK | MB_ICONINFORMATION);
-        return done(nullptr);
-    }
+    if (image->definition && ResolveDialogDefinition(image, ownerWindow)) return done(nullptr);
     if (!image->templ) return done(nullptr);
     DialogWords* dialog = GetDialogWords(image, existingWindow != nullptr);
     if (!dialog) return done(nullptr);
@@ -259,6 +257,7 @@ DialogWords* PCFCommandDialog(HWND existingWindow, HWND ownerWindow, DialogWords
         FreeDialogWords(dialog);
         return done(nullptr);
     };
+    if (PCFMakePrivateTemplate(dialog)) return fail();
     dialog->options =
         PCFInitialOptions(dialog->options, DefaultDialogOptions, dialog->templ->flags,
                           FindDefaultObjectsEntry(dialog->templ) != nullptr);

@@ -14,6 +14,7 @@
 #include "cstree.h"
 #include "dlgwin.h"
 #include "qmlist.h"
+#include "pcfdefn.h"
 #include "location.h"
 #include "pcfrec.h"
 #include "pcftab.h"
@@ -153,6 +154,7 @@ void PCFGetDialogProfile(DialogWords* dialog) {
     for (DialogWords* d = OpenDialogList; d; d = d->next)
         if (d->settings == s) instance++;
     dialog->instance = instance > 0 ? instance : 1;
+    PCFDefinitionPlacement(dialog);
     if (dialog->instance == 1) {
         if (!(dialog->state & DS_HAS_POSITION) && (AppOptions.settings & SET_SAVE_POSITIONS) &&
             (s->displayFlags & DLGS_POSITION_SAVED) && s->x != DLGL_NO_VALUE &&
@@ -180,6 +182,7 @@ void PCFGetDialogProfile(DialogWords* dialog) {
         s->displayFlags & (DS_INITIAL_REFRESH | DS_SHOW_FILTER | DS_SHOW_BUTTONS | DS_SHOW_FIELDS);
     dialog->flags |= s->exportFlags & DF_SHOW_TOOLBAR;
     dialog->exportFlags |= s->exportFlags & DX_SETTINGS;
+    PCFDefinitionSettings(dialog);
 }
 
 void PCFSetFontMetrics(DialogWords* dialog) {

@@ -30,6 +30,8 @@
 #include "qmlist.h"
 #include "listpaint.h"
 #include "printjob.h"
+#include "pcfdefn.h"
+#include "savedefs.h"
 #include "shell.h"
 #include "winutil.h"
 
@@ -42,9 +44,14 @@ using Handler = bool (*)(DialogWords* d, HWND w, WPARAM wp, LPARAM lp, LRESULT* 
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-// Copies a changed display bit into the kind's settings (the first instance's choice is the
+// Copies a changed display bit into the dialog's saved definition (unless reflecting changes
+// there is off), or without one into the kind's settings (the first instance's choice is the
 // kind's).
 void DlgpReflect(DialogWords* d, uint32_t stateBit, uint32_t flagsBit, uint32_t secondBit = 0) {
+    if (d->definition) {
+        if (!(AppOptions.po & PO_NO_REFLECT_DEFINITION)) DlgDefSaveWindow("", d, 1);
+        return;
+    }
     DialogSettings* s = d->settings;
     if (!s) return;
     if (stateBit) s->displayFlags = (s->displayFlags & ~stateBit) | (d->state & stateBit);
@@ -175,7 +182,6 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         DlgpAlterList(d);
         return;
     case 657:
-    case 696:
         // Their windows are not built yet: said plainly (the refresh interval is a setting of
         // the dialog kind meanwhile).
         MessageBoxA(w, "This window is not available in this version of TARVO.", "Not available",
@@ -190,6 +196,10 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         return;
     case 762:
         PCFCalculateListSizes(d, 1, 0, 0, 1);
+        return;
+    case 696:
+        // The dialog's state becomes its saved definition's, one made when it has none.
+        d->definition = DlgDefSaveWindow("", d, 1);
         return;
     case 515:
         d->state ^= DS_INITIAL_REFRESH;
@@ -616,10 +626,12 @@ bool OnInitDlg(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
     if (PCFIsListDialog(d)) {
         if (!d->definition && d->settings && d->settings->defaultFilter && d->filterWindow)
             SetWindowTextA(d->filterWindow, d->settings->defaultFilter);
+        PCFDefinitionFields(d);
         PCFLayoutFieldsPane(d);
     }
     PCFRefreshFieldsView(d);
     PCFPositionDialogFields(d);
+    PCFDefinitionShowState(d);
     if (d->listWindow)
         SetFocus(d->listWindow);
     else

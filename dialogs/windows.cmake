@@ -23,6 +23,7 @@ set(TARVO_DIALOG_WINDOWS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/listcont.cpp
     ${CMAKE_CURRENT_LIST_DIR}/listcontwnd.cpp
     ${CMAKE_CURRENT_LIST_DIR}/datapanewnd.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pcfdefn.cpp
 )
 if(TARVO_WINDOWS)
 list(APPEND TARVO_DIALOGS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/dlgaccess.cpp)

@@ -17,12 +17,14 @@
 #include "jxthread.h"
 #include "msgtools.h"
 #include "netanal.h"
+#include "netdef.h"
 #include "ownreq.h"
 #include "pcfcmd.h"
 #include "pcfdlg.h"
 #include "prefs.h"
 #include "prf.h"
 #include "printjob.h"
+#include "savedefs.h"
 #include "shellres.h"
 #include "winutil.h"
 
@@ -40,7 +42,6 @@ void HttpDialogRefreshed(DialogWords* dialog, int flags);
 void HttpCreateDialog(void* client);
 void BrokerPurgeRequests();
 void ApiExSetFontColours(HFONT dataFont, HFONT dialogFont, const void* colours);
-void DlgDefSaveAll();
 
 namespace {
 
@@ -111,28 +112,33 @@ bool MainxDialogOpen(const DialogWords* dialog) {
     return false;
 }
 
-// Saved dialogs to open arrive from several places; they are opened one at a time, each
-// request that comes in while one opens is left to the loop already running.
-void MainxDialogStart(WPARAM request, LPARAM definition) {
+// Saved dialogs to open arrive from several places, each by its number (a definition may be
+// gone by the time its message is taken); they are opened one at a time, each request that
+// comes in while one opens is left to the loop already running.
+void MainxDialogStart(WPARAM request, LPARAM number) {
     PendingItem* item = AddPendingItem(UM_DIALOG_START, static_cast<uint32_t>(request),
-                                       static_cast<uint32_t>(definition));
+                                       static_cast<uint32_t>(number));
     while (item) {
-        static DialogWords image;
-        memset(&image, 0, sizeof(image));
-        image.definition = reinterpret_cast<DialogDefinition*>(static_cast<uintptr_t>(item->c));
-        PCFCommandDialog(nullptr, ActiveWindow, &image, nullptr);
+        DialogDefinition* definition = DlgDefFind(static_cast<int32_t>(item->c));
+        if (definition) {
+            static DialogWords image;
+            memset(&image, 0, sizeof(image));
+            image.definition = definition;
+            PCFCommandDialog(nullptr, ActiveWindow, &image, nullptr);
+        }
         item = TakePendingItem(item);
     }
 }
 
-void MainxDialogShow(WPARAM request, LPARAM definition) {
-    auto* wanted = reinterpret_cast<DialogDefinition*>(definition);
+void MainxDialogShow(WPARAM request, LPARAM number) {
+    DialogDefinition* wanted = DlgDefFind(static_cast<int32_t>(number));
+    if (!wanted) return;
     for (DialogWords* d = OpenDialogList; d; d = d->next)
-        if (wanted && d->definition == wanted) {
+        if (d->definition == wanted) {
             ActivateWindowItem(-1, d->window);
             return;
         }
-    PostMessageA(MainWindow, UM_DIALOG_START, request, definition);
+    PostMessageA(MainWindow, UM_DIALOG_START, request, number);
 }
 
 void MainxCommand(int32_t id, WPARAM wParam) {
@@ -180,7 +186,10 @@ void MainxCommand(int32_t id, WPARAM wParam) {
             !AuthorityAllows(&change, &AuthorityUnion))
             break;
         DlgDefSaveAll();
+        // The object definitions are a file of their own: saved whether or not the
+        // configuration could be.
         WriteConfigFile();
+        WriteNetworkDefinitions();
         break;
     }
     case CMD_ALARMS:
@@ -464,6 +473,9 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case UM_DIALOG_SHOW:
         MainxDialogShow(wParam, lParam);
+        return 0;
+    case UM_DLGDEF_CHANGES:
+        DlgDefTakeChanges();
         return 0;
     case UM_HTTP_DIALOG_REFRESHED:
         if (MainxDialogOpen(reinterpret_cast<DialogWords*>(lParam)))

@@ -22,9 +22,11 @@
 #include "jxthread.h"
 #include "listctl.h"
 #include "netanal.h"
+#include "netdef.h"
 #include "pcfdlg.h"
 #include "prefs.h"
 #include "prf.h"
+#include "savedefs.h"
 #include "shellres.h"
 #include "winutil.h"
 
@@ -40,8 +42,6 @@ HACCEL MainAccelerators = nullptr;
 // Defined by the parts not in this area.
 void StartBackgroundWorker();
 void StopBackgroundWorker();
-void StartAutoDialogs(int openAutoStart, const char* nameText);
-void DlgDefSaveAll();
 void ApiExSetFontColours(HFONT dataFont, HFONT dialogFont, const void* colours);
 
 HBRUSH ViewBrushes[8]; // GUI thread: made at start-up, deleted at the end
@@ -162,6 +162,7 @@ void StartxAfterLoop() {
         next = n->next;
         CSFreeMem(n);
     }
+    DlgDefFreeAll();
     FreeProfile();
     FreeAuthorities();
     for (HBRUSH& b : ViewBrushes) {
@@ -407,6 +408,7 @@ void StartupStage3() {
         MoveWindow(MainWindow, Profile.mainWindow.x, Profile.mainWindow.y, Profile.mainWindow.cx,
                    Profile.mainWindow.cy, TRUE);
     FillLocationView();
+    if (AppOptions.settings & SET_SAVE_OBJECTS) ReadNetworkDefinitions();
     SetFocus(LocationView);
     ShowWindow(MainWindow, SW_SHOW);
     {
@@ -462,6 +464,7 @@ void MainClose() {
     Profile.mainWindow = {r.left, r.top, r.right - r.left, r.bottom - r.top};
     DlgDefSaveAll();
     if (WriteConfigFile() != 0) return;
+    WriteNetworkDefinitions();
     __atomic_fetch_or(&ProgramState, PROGRAM_ENDING, __ATOMIC_SEQ_CST);
     StopBackgroundWorker();
     if (CurrentVerifyWindow) SendMessageA(CurrentVerifyWindow->mainWindow, WM_CLOSE, 0, 0);

@@ -31,6 +31,9 @@ int EventCommand(ReplyRouting*, PCFMsgCursor*, int32_t, int32_t) {
 int ConsoleCommand(ReplyRouting*, PCFMsgCursor*, int32_t) {
     return 0;
 }
+int DialogCommand(ReplyRouting*, PCFMsgCursor*, int32_t) {
+    return 0;
+}
 
 namespace {
 

@@ -34,6 +34,13 @@ int ConsoleCommand(ReplyRouting* routing, PCFMsgCursor*, int32_t command) {
     FakeRecord("ConsoleCommand", routing->location, std::to_string(command));
     return 0;
 }
+// The saved dialogs' request handler, recorded; it answers so that the requester is not kept
+// waiting.
+int DialogCommand(ReplyRouting* routing, PCFMsgCursor*, int32_t command) {
+    FakeRecord("DialogCommand", routing->location, std::to_string(command));
+    SendErrorReply(routing, command, JXRCCF_COMMAND_FAILED, 0, 0, 0, 0, nullptr);
+    return 0;
+}
 
 namespace {
 
@@ -291,8 +298,8 @@ TEST_F(RequestsTest, GoldenConversationsOfRequestsAndTheirReplies) {
          "1006 type=2 cc=2 rc=3007 last"},
         {"an unknown command", [] { return Request(4711).Bytes(); },
          "4711 type=2 cc=2 rc=3007 last"},
-        {"saved dialogs are not available", [] { return Request(1020).Bytes(); },
-         "1020 type=2 cc=2 rc=3007 last"},
+        {"a saved dialog request goes to the saved dialogs", [] { return Request(1024).Bytes(); },
+         "1024 type=2 cc=2 rc=3008 last"},
         {"shorter than a header", [] { return Truncated(Request(1002).Bytes(), 20); }, "none"},
         {"empty", [] { return std::string(); }, "none"},
         {"a header that is not a command's",
@@ -364,6 +371,7 @@ TEST_F(RequestsTest, GoldenConversationsOfRequestsAndTheirReplies) {
     Converse(Request(MYCMD_INQUIRE_CONSOLE).Bytes());
     EXPECT_EQ(FakeCount("EventCommand(QMREQ,1017)"), 1);
     EXPECT_EQ(FakeCount("ConsoleCommand(QMREQ,1018)"), 1);
+    EXPECT_EQ(FakeCount("DialogCommand(QMREQ,1024)"), 1);
 }
 
 TEST_F(RequestsTest, ARequestOfAnUntrustedUserIsRefusedAndChangesNothing) {

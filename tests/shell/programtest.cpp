@@ -223,3 +223,58 @@ std::string RemoteTree::SelectedText() {
     if (!h || !Item(reinterpret_cast<void*>(h), &item)) return "";
     return item.text;
 }
+
+namespace {
+
+struct DialogFindArgs {
+    DWORD pid;
+    std::string prefix;
+    HWND found;
+};
+
+BOOL CALLBACK FindDialogProc(HWND window, LPARAM lParam) {
+    auto* a = reinterpret_cast<DialogFindArgs*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char cls[64] = "";
+    GetClassNameA(window, cls, sizeof(cls));
+    std::string title = Text(window);
+    size_t at = title.find("/" + a->prefix);
+    size_t end = at + 1 + a->prefix.size();
+    bool kind =
+        at != std::string::npos && (end == title.size() || title[end] == ' ' || title[end] == ':');
+    if (pid == a->pid && strcmp(cls, "TARVO_COMMAND") == 0 && IsWindowVisible(window) && kind) {
+        a->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+HWND FindDialog(DWORD pid, const std::string& kind) {
+    DialogFindArgs a = {pid, kind, nullptr};
+    EnumWindows(FindDialogProc, reinterpret_cast<LPARAM>(&a));
+    return a.found;
+}
+
+JXMD RequestDescriptor(const char* replyQueue, const char* replyQm) {
+    JXMD md = JXMD_DEFAULT;
+    md.MsgType = JXMT_REQUEST;
+    memcpy(md.Format, JXFMT_ADMIN, 8);
+    memset(md.ReplyToQ, ' ', 48);
+    memcpy(md.ReplyToQ, replyQueue, strlen(replyQueue));
+    memset(md.ReplyToQMgr, ' ', 48);
+    memcpy(md.ReplyToQMgr, replyQm, strlen(replyQm));
+    return md;
+}
+
+JXHOBJ OpenStandInQueue(const JxtLibrary& lib, JXHCONN hconn, const char* name, JXLONG options) {
+    JXOD od = JXOD_DEFAULT;
+    memset(od.ObjectName, ' ', 48);
+    memcpy(od.ObjectName, name, strlen(name));
+    JXHOBJ hobj = -1;
+    JXLONG cc, rc;
+    lib.api.JXOPEN(hconn, &od, options, &hobj, &cc, &rc);
+    return cc == JXCC_FAILED ? -1 : hobj;
+}

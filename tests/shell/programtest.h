@@ -30,6 +30,60 @@ HWND FindProcessWindow(DWORD pid, const char* className, const char* title);
 HWND FindControl(HWND window, int id);
 // A window's text, read with WM_GETTEXT.
 std::string Text(HWND window);
+// The program's visible object dialog of a kind: its title reads "QM/kind", then the end, a
+// blank or an instance number; null when there is none.
+HWND FindDialog(DWORD pid, const std::string& kind);
+// The descriptor of one of the system's own requests, answered to that queue and queue manager.
+JXMD RequestDescriptor(const char* replyQueue, const char* replyQm);
+// A queue of the stand-in opened by the test's own connection with the library; -1 when it
+// could not be.
+JXHOBJ OpenStandInQueue(const JxtLibrary& lib, JXHCONN hconn, const char* name, JXLONG options);
+// The lines of a dialog's list (or of its fields or data pane) as the program paints them,
+// through its own message with a buffer in the program's memory.
+class RemoteLines {
+  public:
+    static constexpr UINT GET_LINE = 11361; // wParam the line, -1 the titles
+    static constexpr size_t LINE_ROOM = 1024;
+    // message: the window's message that reads a line (a dialog list's by default).
+    RemoteLines(DWORD pid, HWND dialog, UINT message = GET_LINE)
+        : dialog_(dialog), message_(message) {
+        process_ =
+            OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (process_)
+            remote_ = VirtualAllocEx(process_, nullptr, LINE_ROOM, MEM_COMMIT, PAGE_READWRITE);
+    }
+    ~RemoteLines() {
+        if (remote_) VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
+        if (process_) CloseHandle(process_);
+    }
+    bool Line(int index, std::string* out) {
+        DWORD_PTR n = 0;
+        if (!remote_ ||
+            !SendMessageTimeoutA(dialog_, message_, static_cast<WPARAM>(index),
+                                 reinterpret_cast<LPARAM>(remote_), SMTO_ABORTIFHUNG, 5000, &n) ||
+            static_cast<LONG_PTR>(n) < 0)
+            return false;
+        char buffer[LINE_ROOM] = {};
+        SIZE_T done = 0;
+        if (!ReadProcessMemory(process_, remote_, buffer, LINE_ROOM - 1, &done)) return false;
+        *out = buffer;
+        return true;
+    }
+    std::vector<std::string> Lines() {
+        std::vector<std::string> lines;
+        std::string line;
+        for (int i = 0; Line(i, &line); ++i)
+            lines.push_back(line);
+        return lines;
+    }
+
+  private:
+    HWND dialog_;
+    UINT message_;
+    HANDLE process_ = nullptr;
+    void* remote_ = nullptr;
+};
+
 // The connections the program holds on the stand-in.
 int TarvoConnections(JxtWinQmgr& qm);
 

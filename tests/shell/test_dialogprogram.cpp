@@ -28,10 +28,8 @@ namespace {
 
 constexpr DWORD DIALOG_BUDGET_MS = 60000;
 constexpr DWORD OPEN_BUDGET_MS = 20000;
-constexpr UINT GET_LINE = 11361;       // the dialog's line text: wParam the line, -1 the titles
 constexpr UINT GET_FIELD_LINE = 11362; // a fields pane's line: label, value and marks
 constexpr UINT GET_DATA_LINE = 11376;  // a data pane's line: wParam the line, -1 the options
-constexpr size_t LINE_ROOM = 1024;
 constexpr int STATUS_ID = 17;
 constexpr int LIST_PANE_ID = 28;
 constexpr int LIST_ID = 16;
@@ -43,50 +41,6 @@ const char* DialogConfig =
     "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n"
     "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n"
     "DLG:\"Queue List\"\nrefresh=2\nbuttons fields filter tl\n";
-
-// The lines of a dialog's list (or of its fields pane) as the program paints them, through its
-// own message with a buffer in the program's memory.
-class RemoteLines {
-  public:
-    // message: the dialog's message that reads a line (its list's by default).
-    RemoteLines(DWORD pid, HWND dialog, UINT message = GET_LINE)
-        : dialog_(dialog), message_(message) {
-        process_ =
-            OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-        if (process_)
-            remote_ = VirtualAllocEx(process_, nullptr, LINE_ROOM, MEM_COMMIT, PAGE_READWRITE);
-    }
-    ~RemoteLines() {
-        if (remote_) VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
-        if (process_) CloseHandle(process_);
-    }
-    bool Line(int index, std::string* out) {
-        DWORD_PTR n = 0;
-        if (!remote_ ||
-            !SendMessageTimeoutA(dialog_, message_, static_cast<WPARAM>(index),
-                                 reinterpret_cast<LPARAM>(remote_), SMTO_ABORTIFHUNG, 5000, &n) ||
-            static_cast<LONG_PTR>(n) < 0)
-            return false;
-        char buffer[LINE_ROOM] = {};
-        SIZE_T done = 0;
-        if (!ReadProcessMemory(process_, remote_, buffer, LINE_ROOM - 1, &done)) return false;
-        *out = buffer;
-        return true;
-    }
-    std::vector<std::string> Lines() {
-        std::vector<std::string> lines;
-        std::string line;
-        for (int i = 0; Line(i, &line); ++i)
-            lines.push_back(line);
-        return lines;
-    }
-
-  private:
-    HWND dialog_;
-    UINT message_;
-    HANDLE process_ = nullptr;
-    void* remote_ = nullptr;
-};
 
 std::vector<std::string> Split(const std::string& line) {
     std::vector<std::string> cells;
@@ -103,30 +57,6 @@ std::vector<std::string> Names(const std::vector<std::string>& lines) {
     for (const std::string& l : lines)
         names.push_back(Split(l).empty() ? "" : Split(l)[0]);
     return names;
-}
-
-struct DialogFindArgs {
-    DWORD pid;
-    std::string prefix;
-    HWND found;
-};
-
-BOOL CALLBACK FindDialogProc(HWND window, LPARAM lParam) {
-    auto* a = reinterpret_cast<DialogFindArgs*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char cls[64] = "";
-    GetClassNameA(window, cls, sizeof(cls));
-    std::string title = Text(window);
-    size_t at = title.find("/" + a->prefix);
-    size_t end = at + 1 + a->prefix.size();
-    bool kind =
-        at != std::string::npos && (end == title.size() || title[end] == ' ' || title[end] == ':');
-    if (pid == a->pid && strcmp(cls, "TARVO_COMMAND") == 0 && IsWindowVisible(window) && kind) {
-        a->found = window;
-        return FALSE;
-    }
-    return TRUE;
 }
 
 BOOL CALLBACK ListWindowsProc(HWND window, LPARAM lParam) {
@@ -146,14 +76,6 @@ std::string ProcessWindows(DWORD pid) {
     std::pair<DWORD, std::string> a = {pid, ""};
     EnumWindows(ListWindowsProc, reinterpret_cast<LPARAM>(&a));
     return a.second;
-}
-
-// The program's visible dialog of a kind: its title reads "QM/kind", then the end, a blank or
-// an instance number.
-HWND FindDialog(DWORD pid, const std::string& kind) {
-    DialogFindArgs a = {pid, kind, nullptr};
-    EnumWindows(FindDialogProc, reinterpret_cast<LPARAM>(&a));
-    return a.found;
 }
 
 // One line of a dialog's fields pane as it paints it: the label (empty on the further lines of

@@ -17,6 +17,7 @@
 #include "prf.h"
 #include "putreq.h"
 #include "winutil.h"
+#include "savedefs.h"
 #include "shell.h"
 #include "shelltest.h"
 #include "winharness.h"
@@ -300,30 +301,37 @@ TEST_F(MainWindowWork, TheLocationThreadsAreAskedToEndAndWaitedForWithinABound) 
     }
 }
 
-// Saved dialogs to open come one request at a time; a request to show one that is open brings
-// that window back, and one for a dialog not open becomes a request to open it.
+// Saved dialogs to open come one request at a time, each by its definition's number; a request
+// to show one that is open brings that window back, and one for a dialog not open becomes a
+// request to open it. A number that names no definition (deleted meanwhile) does nothing.
 TEST_F(MainWindowWork, SavedDialogRequestsOpenOrShowTheirDialog) {
-    ShellBoxCloser notAvailable("Not available"); // saved definitions open no dialog yet
-    auto* definition = reinterpret_cast<DialogDefinition*>(0x1000);
-    MainWndProc(MainWindow, UM_DIALOG_START, 0, reinterpret_cast<LPARAM>(definition));
-    MainWndProc(MainWindow, UM_DIALOG_START, 0, reinterpret_cast<LPARAM>(definition));
-    EXPECT_EQ(notAvailable.Count(), 2);
+    DialogDefinition fresh;
+    DlgDefInit(&fresh);
+    fresh.type = 1;
+    snprintf(fresh.qmName, sizeof(fresh.qmName), "NO.SUCH.QM");
+    DialogDefinition* definition = nullptr;
+    ASSERT_EQ(DlgDefAdd(&fresh, &definition), 0);
+    MainWndProc(MainWindow, UM_DIALOG_START, 0, definition->number);
+    MainWndProc(MainWindow, UM_DIALOG_START, 0, definition->number + 100);
     EXPECT_EQ(PendingItemTable.count, 0); // nothing left behind
+    EXPECT_EQ(OpenDialogList, nullptr);   // its queue manager is not known
 
     FakeDialog open;
     ASSERT_NE(open.Make(10, 10, 200, 150), nullptr);
     open.words.definition = definition;
     OpenDialogList = &open.words;
     ShowWindow(open.words.window, SW_MINIMIZE);
-    MainWndProc(MainWindow, UM_DIALOG_SHOW, 7, reinterpret_cast<LPARAM>(definition));
+    MainWndProc(MainWindow, UM_DIALOG_SHOW, 7, definition->number);
     EXPECT_FALSE(IsIconic(open.words.window));
     MSG posted;
     EXPECT_FALSE(PeekMessageA(&posted, MainWindow, UM_DIALOG_START, UM_DIALOG_START, PM_REMOVE));
     open.words.definition = nullptr;
-    MainWndProc(MainWindow, UM_DIALOG_SHOW, 7, reinterpret_cast<LPARAM>(definition));
+    MainWndProc(MainWindow, UM_DIALOG_SHOW, 7, definition->number);
     ASSERT_TRUE(PeekMessageA(&posted, MainWindow, UM_DIALOG_START, UM_DIALOG_START, PM_REMOVE));
     EXPECT_EQ(posted.wParam, 7u);
-    EXPECT_EQ(posted.lParam, reinterpret_cast<LPARAM>(definition));
+    EXPECT_EQ(posted.lParam, definition->number);
+    OpenDialogList = nullptr;
+    DlgDefFreeAll();
 }
 
 TEST_F(MainWindowWork, MinimiseAllTakesTheModelessWindowsAndTheDialogs) {

@@ -82,26 +82,14 @@ TEST_F(PeerProgram_, CopiesMonitorEachOtherAndNoticeAStoppedPartner) {
     JXHCONN hconn = -1;
     lib.api.JXCONN("QM1", &hconn, &cc, &rc);
     ASSERT_NE(cc, JXCC_FAILED) << rc;
-    JXOD od = JXOD_DEFAULT;
-    memset(od.ObjectName, ' ', 48);
-    memcpy(od.ObjectName, "TARVO.A.REPLY", 13);
-    JXHOBJ out = -1, in = -1;
-    lib.api.JXOPEN(hconn, &od, JXOO_OUTPUT | JXOO_SET_IDENTITY_CONTEXT, &out, &cc, &rc);
-    ASSERT_NE(cc, JXCC_FAILED) << rc;
-    od = JXOD_DEFAULT;
-    memset(od.ObjectName, ' ', 48);
-    memcpy(od.ObjectName, "TEST.ANSWERS", 12);
-    lib.api.JXOPEN(hconn, &od, JXOO_INPUT_SHARED, &in, &cc, &rc);
-    ASSERT_NE(cc, JXCC_FAILED) << rc;
+    JXHOBJ out =
+        OpenStandInQueue(lib, hconn, "TARVO.A.REPLY", JXOO_OUTPUT | JXOO_SET_IDENTITY_CONTEXT);
+    JXHOBJ in = OpenStandInQueue(lib, hconn, "TEST.ANSWERS", JXOO_INPUT_SHARED);
+    ASSERT_NE(out, -1);
+    ASSERT_NE(in, -1);
     JXCFH request = JXCFH_DEFAULT;
     request.Command = 1009; // delete messages
-    JXMD md = JXMD_DEFAULT;
-    md.MsgType = JXMT_REQUEST;
-    memcpy(md.Format, JXFMT_ADMIN, 8);
-    memset(md.ReplyToQ, ' ', 48);
-    memcpy(md.ReplyToQ, "TEST.ANSWERS", 12);
-    memset(md.ReplyToQMgr, ' ', 48);
-    memcpy(md.ReplyToQMgr, "QM1", 3);
+    JXMD md = RequestDescriptor("TEST.ANSWERS", "QM1");
     memcpy(md.UserIdentifier, "mallory     ", 12);
     JXPMO pmo = JXPMO_DEFAULT;
     pmo.Options = JXPMO_NO_SYNCPOINT | JXPMO_SET_IDENTITY_CONTEXT;
@@ -139,6 +127,78 @@ TEST_F(PeerProgram_, CopiesMonitorEachOtherAndNoticeAStoppedPartner) {
     PostMessageA(mainA, WM_CLOSE, 0, 0);
     ASSERT_TRUE(a.Ended(CONNECT_BUDGET_MS));
     EXPECT_EQ(TarvoConnections(qm_), 0);
+}
+
+// Copy A browses a queue of copy B's location in its own message list: the browse goes as the
+// system's own request to B's reply queue, B reads the queue and answers, and A lists what B
+// read.
+TEST_F(PeerProgram_, ACopyBrowsesAQueueThroughTheOtherCopysRequests) {
+    std::string answer;
+    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(PEER.Q)"}, &answer)) << answer;
+    JxtLibrary lib;
+    ASSERT_TRUE(lib.Load("jxm.dll"));
+    JXLONG cc, rc;
+    JXHCONN hconn = -1;
+    lib.api.JXCONN("QM1", &hconn, &cc, &rc);
+    ASSERT_NE(cc, JXCC_FAILED) << rc;
+    JXHOBJ out = OpenStandInQueue(lib, hconn, "PEER.Q", JXOO_OUTPUT);
+    ASSERT_NE(out, -1);
+    for (std::string text : {"first message", "second message", "third message"}) {
+        JXMD md = JXMD_DEFAULT;
+        memcpy(md.Format, "JXSTR   ", 8);
+        JXPMO pmo = JXPMO_DEFAULT;
+        pmo.Options = JXPMO_NO_SYNCPOINT;
+        lib.api.JXPUT(hconn, out, &md, &pmo, static_cast<JXLONG>(text.size()), text.data(), &cc,
+                      &rc);
+        ASSERT_NE(cc, JXCC_FAILED) << rc;
+    }
+    lib.api.JXCLOSE(hconn, &out, 0, &cc, &rc);
+    lib.api.JXDISC(&hconn, &cc, &rc);
+
+    // A reaches B's location through its own, and puts the system's own requests to B's reply
+    // queue.
+    ShellWriteFile(dir_ + "TARVO.CFG",
+                   "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\nQM:QM1 \"Copy A\" 11 710\n"
+                   "rq=TARVO.A.REPLY\nauto\nQM:QM1 \"Partner B\" 11 710\njx=TARVO.B.REPLY\n"
+                   "sq=TARVO.B.REPLY\nviaqm=\"QM1\"\nobjd\n");
+    ShellWriteFile(dirB_ + "TARVO.CFG", Config("B", "A"));
+    Program a, b;
+    HWND mainA = nullptr, mainB = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Start(a, dir_, &mainA));
+    ASSERT_NO_FATAL_FAILURE(Start(b, dirB_, &mainB));
+    RemoteTree tree(a.pi.dwProcessId, GetDlgItem(mainA, 10));
+    ASSERT_TRUE(tree.Ok());
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return tree.Find({"Partner B", "Queues", "PEER.Q"}).image >= 0;
+        },
+        90000));
+    ASSERT_TRUE(tree.Select({"Partner B", "Queues", "PEER.Q"}));
+    PostMessageA(mainA, WM_COMMAND, 566, 0);
+    HWND list = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (list = FindDialog(a.pi.dwProcessId, "Message List")) != nullptr; }, 30000));
+    RemoteLines lines(a.pi.dwProcessId, list);
+    std::vector<std::string> shown;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            shown = lines.Lines();
+            return shown.size() == 3;
+        },
+        30000))
+        << shown.size();
+    std::string all;
+    for (const std::string& l : shown)
+        all += l + "\n";
+    EXPECT_NE(all.find("first message"), std::string::npos) << all;
+    EXPECT_NE(all.find("third message"), std::string::npos) << all;
+    // B served the browse.
+    EXPECT_TRUE(TraceHas(dirB_, "Command(1002)"));
+
+    PostMessageA(mainA, WM_CLOSE, 0, 0);
+    PostMessageA(mainB, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(a.Ended(CONNECT_BUDGET_MS));
+    ASSERT_TRUE(b.Ended(CONNECT_BUDGET_MS));
 }
 
 } // namespace

@@ -1,0 +1,580 @@
+// The network definition file: the object caches of every location written as sections of
+// the configuration token syntax, and read back into the caches at start-up.
+#include "netdef.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "cfgfile.h"
+#include "cfglex.h"
+#include "cmdline.h"
+#include "csmem.h"
+#include "cssettings.h"
+#include "cstrace.h"
+#include "locinfo.h"
+#include "location.h"
+#include "netcache.h"
+#include "prf.h"
+#include "shell.h"
+#include "winutil.h"
+
+namespace {
+
+constexpr int32_t NDF_DEFAULT_MAXMSGL = 4194304;
+
+struct NdfChannelTag {
+    const char* tag;
+    int32_t type;
+};
+constexpr NdfChannelTag NdfChannelTags[] = {
+    {"CSN:", 1}, {"CSV:", 2}, {"CRC:", 3}, {"CRQ:", 4},  {"CCL:", 6},
+    {"CSC:", 7}, {"CCR:", 8}, {"CCS:", 9}, {nullptr, 0},
+};
+struct NdfQueueTag {
+    const char* tag;
+    int32_t type;
+};
+constexpr NdfQueueTag NdfQueueTags[] = {
+    {"QL:", NETQT_LOCAL},  {"QM:", NETQT_MODEL}, {"QA:", NETQT_ALIAS},
+    {"QR:", NETQT_REMOTE}, {nullptr, 0},
+};
+
+std::string NdfPath(const char* name) {
+    return std::string(CSConfigDir) + name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+void NdfText(FILE* out, const char* prefix, const char* text, int length, int room) {
+    if (length > room) length = room;
+    if (length <= 0 || !text[0]) return;
+    WriteStringKey(length, text, out, prefix);
+}
+
+void NdfWriteCluster(FILE* out, CSString cluster, bool namelist) {
+    if (!cluster || !cluster[0]) return;
+    NdfText(out, namelist ? "  cln =" : "  cl  =", cluster, CSStrLength(cluster), 48);
+}
+
+void NdfWriteQueue(CSTreeNode* node, void* user) {
+    auto* out = static_cast<FILE*>(user);
+    auto* q = reinterpret_cast<const NetQueue*>(node);
+    const char* tag = nullptr;
+    for (const NdfQueueTag* t = NdfQueueTags; t->tag; ++t)
+        if (t->type == q->queueType) tag = t->tag;
+    if (!tag || !q->nameLength) return;
+    fprintf(out, "%s%s \n", tag, q->name);
+    NdfText(out, "  desc=", q->desc, q->descLength, 65);
+    switch (q->queueType) {
+    case NETQT_LOCAL:
+    case NETQT_MODEL:
+        NdfText(out, "  iq  =", q->part.local.initQ, q->part.local.initQLength, 49);
+        if (q->queueType == NETQT_LOCAL)
+            NdfText(out, "  prc =", q->part.local.process, q->part.local.processLength, 49);
+        if (q->part.local.maxDepth)
+            fprintf(out, "  maxd=%d\n", static_cast<int>(q->part.local.maxDepth));
+        if (q->queueType == NETQT_LOCAL && q->part.local.maxMsgLength &&
+            q->part.local.maxMsgLength != NDF_DEFAULT_MAXMSGL)
+            fprintf(out, "  maxm=%d\n", static_cast<int>(q->part.local.maxMsgLength));
+        if (q->queueType == NETQT_LOCAL && q->part.local.usage == 1) fputs("  xmit\n", out);
+        break;
+    case NETQT_ALIAS:
+        NdfText(out, "  bq  =", q->part.alias.baseQ, q->part.alias.baseQLength, 49);
+        break;
+    case NETQT_REMOTE:
+        NdfText(out, "  rqm =", q->part.remote.remoteQm, q->part.remote.remoteQmLength, 49);
+        NdfText(out, "  rq  =", q->part.remote.remoteQ, q->part.remote.remoteQLength, 49);
+        NdfText(out, "  tq  =", q->part.remote.xmitQ, q->part.remote.xmitQLength, 49);
+        break;
+    }
+    NdfWriteCluster(out, q->cluster, (q->flags & NETQ_CLUSTER_NAMELIST) != 0);
+    if (q->flags & NETQ_CLUSTER_QUEUE) fputs("  clus\n", out);
+    if (q->flags & NETQ_QMGR_ALIAS) fputs("  qmgr\n", out);
+}
+
+void NdfWriteChannel(CSTreeNode* node, void* user) {
+    auto* out = static_cast<FILE*>(user);
+    auto* c = reinterpret_cast<const NetChannel*>(node);
+    const char* tag = nullptr;
+    for (const NdfChannelTag* t = NdfChannelTags; t->tag; ++t)
+        if (t->type == c->data.channelType) tag = t->tag;
+    if (!tag || !c->nameLength) return;
+    const NetChannelData& d = c->data;
+    fprintf(out, "%s%s \n", tag, c->name);
+    NdfText(out, "  desc=", d.desc, d.descLength, 65);
+    if (d.maxMsgLength && d.maxMsgLength != NDF_DEFAULT_MAXMSGL)
+        fprintf(out, "  maxm=%d\n", static_cast<int>(d.maxMsgLength));
+    const struct {
+        const char* key;
+        int32_t value;
+    } numbers[] = {{"bs", d.batchSize}, {"hb", d.heartbeat}, {"npms", d.npmSpeed}};
+    for (const auto& n : numbers)
+        if (n.value != -1 && n.value != 0)
+            fprintf(out, "  %s=%d\n", n.key, static_cast<int>(n.value));
+    NdfText(out, "  tq  =", d.xmitQ, d.xmitQLength, 49);
+    NdfWriteCluster(out, d.cluster, (c->flags & NETC_CLUSTER_NAMELIST) != 0);
+    if (c->flags & NETC_FROM_CLUSQMGR) fputs("clus\n", out);
+}
+
+void NdfWriteProcess(CSTreeNode* node, void* user) {
+    auto* out = static_cast<FILE*>(user);
+    auto* p = reinterpret_cast<const NetProcess*>(node);
+    if (!p->nameLength) return;
+    fprintf(out, "PRC:%s \n", p->name);
+    NdfText(out, "  desc=", p->desc, p->descLength, 65);
+    NdfText(out, "  app=", p->applId, p->applIdLength, NET_APPL_ID);
+}
+
+void NdfWriteNamelist(CSTreeNode* node, void* user) {
+    auto* out = static_cast<FILE*>(user);
+    auto* n = reinterpret_cast<const NetNamelist*>(node);
+    if (!n->nameLength) return;
+    fprintf(out, "NL:%s \n", n->name);
+    NdfText(out, "  desc=", n->desc, n->descLength, 65);
+    int count = n->nameCount < NET_NAMELIST_MAX ? n->nameCount : NET_NAMELIST_MAX;
+    for (int i = 0; i < count; i++) {
+        fputs(i == 0 ? "  names = " : "          ", out);
+        CSString name = n->names[i];
+        WriteQuotedString(-1, name ? name : "", out);
+        fputs(i + 1 < count ? ",\n" : "\n", out);
+    }
+}
+
+void NdfWriteTopic(CSTreeNode* node, void* user) {
+    auto* out = static_cast<FILE*>(user);
+    auto* t = reinterpret_cast<const NetTopic*>(node);
+    if (!t->nameLength) return;
+    fprintf(out, "TP:%s \n", t->name);
+    NdfText(out, "  desc=", t->desc, t->descLength, 65);
+    if (t->topicString && t->topicStringLength > 0) {
+        fputs("  str=", out);
+        WriteQuotedString(t->topicStringLength, t->topicString, out);
+        putc('\n', out);
+    }
+}
+
+void NdfWriteLocation(CSTreeNode* node, void* user) {
+    auto* out = static_cast<FILE*>(user);
+    auto* l = reinterpret_cast<Location*>(node);
+    if (!l->queueCache && !l->channelCache && !l->processCache) return;
+    // A location without a monitor queue is named by an empty quoted word, so that its key
+    // still reads back as two words.
+    fprintf(out, "QMG:%s %s\n", l->qmName, l->monitorQueue[0] ? l->monitorQueue : "\"\"");
+    if (l->infoTime) fprintf(out, "  ot  =%d\n", static_cast<int>(l->infoTime));
+    NdfText(out, "  dlq =", l->dlqName, static_cast<int>(strlen(l->dlqName)), 49);
+    NdfText(out, "  dxmt=", l->defXmitQueue, static_cast<int>(strlen(l->defXmitQueue)), 49);
+    CSTreeWalkBreadth(l->queueCache, NdfWriteQueue, out);
+    CSTreeWalkBreadth(l->channelCache, NdfWriteChannel, out);
+    CSTreeWalkBreadth(l->clientChannelCache, NdfWriteChannel, out);
+    CSTreeWalkBreadth(l->processCache, NdfWriteProcess, out);
+    CSTreeWalkBreadth(l->namelistCache, NdfWriteNamelist, out);
+    CSTreeWalkBreadth(l->topicCache, NdfWriteTopic, out);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+// Copies a value of at most room characters into a name field with its length.
+void NdfTake(char* target, uint8_t* length, int room, const ConfigToken* t) {
+    int n = t->length < room ? t->length : room;
+    memcpy(target, t->text, static_cast<size_t>(n));
+    target[n] = '\0';
+    *length = static_cast<uint8_t>(n);
+}
+
+// Reads a string value into the field (CFG_PENDING when a tag stood in its place).
+int NdfString(ConfigToken* t, FILE* in, char* target, uint8_t* length, int room) {
+    if (int pending = CfgReadValueToken(t, in)) return pending;
+    NdfTake(target, length, room, t);
+    return 0;
+}
+
+int NdfCluster(ConfigToken* t, FILE* in, CSString* cluster) {
+    return ReadPooledString(t, in, cluster);
+}
+
+// Reads the name after an object tag (an "=" before it is passed over) into the entry's name;
+// returns whether the token in hand is still to be read as the section's next (a tag that
+// stood where the name belonged).
+bool NdfObjectName(ConfigToken* t, FILE* in, char* name, uint8_t* length, int room) {
+    bool named = CfgReadValueToken(t, in) == 0 && t->length > 0;
+    if (named) NdfTake(name, length, room, t);
+    return !named && CfgIsTag(t);
+}
+
+void NdfMarkComplete(Location* l, uint32_t bits) {
+    if (l) __atomic_fetch_or(&l->infoState, bits << INFO_COMPLETE_SHIFT, __ATOMIC_SEQ_CST);
+}
+
+void NdfReadQueue(ConfigToken* t, FILE* in, Location* l, int32_t type) {
+    NetQueue q;
+    memset(&q, 0, sizeof(q));
+    q.queueType = type;
+    if (type == NETQT_LOCAL) q.part.local.maxMsgLength = NDF_DEFAULT_MAXMSGL;
+    bool pending = NdfObjectName(t, in, q.name, &q.nameLength, NET_NAME);
+    while (CfgNextInSection(t, in, &pending)) {
+        if (t->quoted) continue;
+        char k[8];
+        snprintf(k, sizeof(k), "%s", t->text); // the token is reused for the value
+        bool local = type == NETQT_LOCAL || type == NETQT_MODEL;
+        int rc = 0;
+        if (strcmp(k, "desc") == 0) {
+            rc = NdfString(t, in, q.desc, &q.descLength, NET_DESC);
+        } else if (strcmp(k, "iq") == 0 || strcmp(k, "bq") == 0 || strcmp(k, "rq") == 0) {
+            // The one target name of the queue's type.
+            if (local)
+                rc = NdfString(t, in, q.part.local.initQ, &q.part.local.initQLength, NET_NAME);
+            else if (type == NETQT_ALIAS)
+                rc = NdfString(t, in, q.part.alias.baseQ, &q.part.alias.baseQLength, NET_NAME);
+            else
+                rc =
+                    NdfString(t, in, q.part.remote.remoteQ, &q.part.remote.remoteQLength, NET_NAME);
+        } else if (strcmp(k, "prc") == 0 || strcmp(k, "rqm") == 0) {
+            uint8_t ignored = 0;
+            char scratch[NET_NAME + 1];
+            if (local)
+                rc = NdfString(t, in, q.part.local.process, &q.part.local.processLength, NET_NAME);
+            else if (type == NETQT_REMOTE)
+                rc = NdfString(t, in, q.part.remote.remoteQm, &q.part.remote.remoteQmLength,
+                               NET_NAME);
+            else
+                rc = NdfString(t, in, scratch, &ignored, NET_NAME);
+        } else if (strcmp(k, "tq") == 0) {
+            uint8_t ignored = 0;
+            char scratch[NET_NAME + 1];
+            if (type == NETQT_REMOTE)
+                rc = NdfString(t, in, q.part.remote.xmitQ, &q.part.remote.xmitQLength, NET_NAME);
+            else
+                rc = NdfString(t, in, scratch, &ignored, NET_NAME);
+        } else if (strcmp(k, "maxd") == 0 || strcmp(k, "maxm") == 0 || strcmp(k, "curr") == 0) {
+            int32_t v = 0;
+            rc = ReadIntValue(t, in, &v);
+            if (local && k[3] == 'd') q.part.local.maxDepth = v;
+            if (local && k[3] == 'm') q.part.local.maxMsgLength = v;
+        } else if (strcmp(k, "xmit") == 0) {
+            if (local) q.part.local.usage = 1;
+        } else if (strcmp(k, "cl") == 0 || strcmp(k, "cln") == 0) {
+            rc = NdfCluster(t, in, &q.cluster);
+            if (k[2] == 'n') q.flags |= NETQ_CLUSTER_NAMELIST;
+        } else if (strcmp(k, "clus") == 0) {
+            q.flags |= NETQ_CLUSTER_QUEUE;
+        } else if (strcmp(k, "qmgr") == 0) {
+            q.flags |= NETQ_QMGR_ALIAS;
+        }
+        pending = rc == CFG_PENDING;
+    }
+    if (!l || !q.nameLength) {
+        CSStrRelease(q.cluster);
+        return;
+    }
+    NdfMarkComplete(l, INFO_REQ_QUEUES);
+    NetQueueUpdate(&q, l);
+}
+
+void NdfReadChannel(ConfigToken* t, FILE* in, Location* l, int32_t type) {
+    NetChannel c;
+    memset(&c, 0, sizeof(c));
+    NetChannelData& d = c.data;
+    d.channelType = type;
+    d.maxMsgLength = NDF_DEFAULT_MAXMSGL;
+    d.batchSize = d.heartbeat = d.npmSpeed = -1;
+    bool pending = NdfObjectName(t, in, c.name, &c.nameLength, NET_CHANNEL_NAME);
+    while (CfgNextInSection(t, in, &pending)) {
+        if (t->quoted) continue;
+        char k[8];
+        snprintf(k, sizeof(k), "%s", t->text); // the token is reused for the value
+        int rc = 0;
+        if (strcmp(k, "desc") == 0)
+            rc = NdfString(t, in, d.desc, &d.descLength, NET_DESC);
+        else if (strcmp(k, "tq") == 0)
+            rc = NdfString(t, in, d.xmitQ, &d.xmitQLength, NET_NAME);
+        else if (strcmp(k, "maxm") == 0)
+            rc = ReadIntValue(t, in, &d.maxMsgLength);
+        else if (strcmp(k, "bs") == 0)
+            rc = ReadIntValue(t, in, &d.batchSize);
+        else if (strcmp(k, "hb") == 0)
+            rc = ReadIntValue(t, in, &d.heartbeat);
+        else if (strcmp(k, "npms") == 0)
+            rc = ReadIntValue(t, in, &d.npmSpeed);
+        else if (strcmp(k, "cl") == 0 || strcmp(k, "cln") == 0) {
+            rc = NdfCluster(t, in, &d.cluster);
+            if (k[2] == 'n') c.flags |= NETC_CLUSTER_NAMELIST;
+        } else if (strcmp(k, "clus") == 0)
+            c.flags |= NETC_FROM_CLUSQMGR;
+        pending = rc == CFG_PENDING;
+    }
+    if (!l || !c.nameLength) {
+        CSStrRelease(d.cluster);
+        return;
+    }
+    NdfMarkComplete(l, INFO_REQ_CHANNELS | INFO_REQ_CLUSQMGRS);
+    NetChannelUpdate(&c, l);
+}
+
+void NdfReadProcess(ConfigToken* t, FILE* in, Location* l) {
+    NetProcess p;
+    memset(&p, 0, sizeof(p));
+    bool pending = NdfObjectName(t, in, p.name, &p.nameLength, NET_NAME);
+    while (CfgNextInSection(t, in, &pending)) {
+        if (t->quoted) continue;
+        int rc = 0;
+        if (strcmp(t->text, "desc") == 0) {
+            rc = NdfString(t, in, p.desc, &p.descLength, NET_DESC);
+        } else if (strcmp(t->text, "app") == 0) {
+            rc = CfgReadValueToken(t, in);
+            if (rc == 0) {
+                int n = t->length < NET_APPL_ID ? t->length : NET_APPL_ID;
+                memcpy(p.applId, t->text, static_cast<size_t>(n));
+                p.applId[n] = '\0';
+                p.applIdLength = static_cast<uint16_t>(n);
+            }
+        }
+        pending = rc == CFG_PENDING;
+    }
+    if (!l || !p.nameLength) return;
+    NdfMarkComplete(l, INFO_REQ_PROCESSES);
+    NetProcessUpdate(&p, l);
+}
+
+void NdfReadTopic(ConfigToken* t, FILE* in, Location* l) {
+    NetTopic topic;
+    memset(&topic, 0, sizeof(topic));
+    bool pending = NdfObjectName(t, in, topic.name, &topic.nameLength, NET_NAME);
+    while (CfgNextInSection(t, in, &pending)) {
+        if (t->quoted) continue;
+        int rc = 0;
+        if (strcmp(t->text, "desc") == 0) {
+            rc = NdfString(t, in, topic.desc, &topic.descLength, NET_DESC);
+        } else if (strcmp(t->text, "str") == 0) {
+            // A topic string of any length: read whole, not cut to a token.
+            int c;
+            while ((c = getc(in)) == ' ' || c == '\t' || c == '=')
+                ;
+            if (c != EOF) ungetc(c, in);
+            char* text = nullptr;
+            int capacity = 0;
+            int length = ReadLongString(in, &text, &capacity, 1);
+            if (length >= 0 && text) {
+                CSStrRelease(topic.topicString);
+                topic.topicString = CSStrIntern(length, text);
+                topic.topicStringLength = length;
+            }
+            if (text) CSFreeMem(text);
+        }
+        pending = rc == CFG_PENDING;
+    }
+    if (!l || !topic.nameLength) {
+        CSStrRelease(topic.topicString);
+        return;
+    }
+    NdfMarkComplete(l, INFO_REQ_TOPICS);
+    NetTopicUpdate(&topic, l);
+}
+
+void NdfReadNamelist(ConfigToken* t, FILE* in, Location* l) {
+    static NetNamelist n; // GUI thread; too large for the stack of every caller
+    memset(&n, 0, sizeof(n));
+    bool pending = NdfObjectName(t, in, n.name, &n.nameLength, NET_NAME);
+    while (CfgNextInSection(t, in, &pending)) {
+        if (t->quoted) continue;
+        int rc = 0;
+        if (strcmp(t->text, "desc") == 0) {
+            rc = NdfString(t, in, n.desc, &n.descLength, NET_DESC);
+        } else if (strcmp(t->text, "names") == 0) {
+            rc = CfgReadValueToken(t, in);
+            while (rc == 0) {
+                if (n.nameCount < NET_NAMELIST_MAX) {
+                    int len = t->length < NET_NAME ? t->length : NET_NAME;
+                    while (len > 0 && t->text[len - 1] == ' ')
+                        len--;
+                    n.names[n.nameCount++] = CSStrIntern(len, t->text);
+                } else {
+                    n.flags |= NETN_TRUNCATED; // a namelist keeps at most so many names
+                }
+                ReadToken(t, in, 0);
+                if (!CfgIsPunct(t, ',')) {
+                    rc = CFG_PENDING; // the token after the names is the next one to read
+                    break;
+                }
+                ReadToken(t, in, 0);
+                if (CfgIsTag(t) || (t->length == 0 && !(t->quoted & CFG_QUOTED))) {
+                    rc = CFG_PENDING;
+                    break;
+                }
+            }
+        }
+        pending = rc == CFG_PENDING;
+    }
+    if (!l || !n.nameLength) {
+        NetNamelistFreeNames(&n);
+        return;
+    }
+    NdfMarkComplete(l, INFO_REQ_NAMELISTS);
+    NetNamelistUpdate(&n, l);
+}
+
+// A "QMG:" section: the location it names (null when there is none) with its keys read.
+Location* NdfReadLocation(ConfigToken* t, FILE* in) {
+    char qm[LOC_NAME] = "", queue[LOC_NAME] = "";
+    bool fits = true;
+    for (char* name : {qm, queue}) {
+        ReadToken(t, in, 0);
+        if (CfgIsTag(t) || (t->length == 0 && !(t->quoted & CFG_QUOTED))) return nullptr;
+        if (static_cast<size_t>(t->length) >= LOC_NAME)
+            fits = false; // no location has such a key
+        else
+            memcpy(name, t->text, static_cast<size_t>(t->length) + 1);
+    }
+    Location* l = fits ? FindLocation(qm, queue) : nullptr;
+    bool pending = false;
+    while (CfgNextInSection(t, in, &pending)) {
+        if (t->quoted || !l) continue;
+        int rc = 0;
+        if (strcmp(t->text, "ot") == 0)
+            rc = ReadIntValue(t, in, &l->infoTime);
+        else if (strcmp(t->text, "dlq") == 0)
+            rc = ReadStringValue(l->dlqName, LOC_NAME, in, t);
+        else if (strcmp(t->text, "dxmt") == 0)
+            rc = ReadStringValue(l->defXmitQueue, LOC_NAME, in, t);
+        pending = rc == CFG_PENDING;
+    }
+    if (!l) return nullptr;
+    NdfMarkComplete(l, INFO_REQ_QMGR);
+    if (l->sameQmNext) PickPrimaryLocation(l);
+    return l;
+}
+
+// The caches are written on a thread of its own under lock 1, which the reply readers hold
+// while they change them; the GUI thread may not take that lock, and meanwhile it answers
+// only the messages sent to it (a reader holding lock 1 may send it one), never posted ones.
+DWORD WINAPI NdfWriteThread(LPVOID out) {
+    CSLock(CS_LOCK_NETWORK);
+    LocationTreeLock();
+    WriteNetworkDefinitionsTo(static_cast<FILE*>(out));
+    LocationTreeUnlock();
+    CSUnlock(CS_LOCK_NETWORK);
+    return 0;
+}
+
+bool NdfWriteLocked(FILE* out) {
+    HANDLE thread = CreateThread(nullptr, 0, NdfWriteThread, out, 0, nullptr);
+    if (!thread) return false;
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) !=
+           WAIT_OBJECT_0) {
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    CloseHandle(thread);
+    return true;
+}
+
+} // namespace
+
+void ReadNetworkDefinitionsFrom(FILE* in) {
+    auto* t = static_cast<ConfigToken*>(CSGetMem(sizeof(ConfigToken)));
+    if (!t) return;
+    Location* current = nullptr;
+    ReadToken(t, in, 0);
+    while (t->length > 0 || (t->quoted & CFG_QUOTED)) {
+        if (!CfgIsTag(t)) {
+            ReadToken(t, in, 0);
+            continue;
+        }
+        if (CfgIsTagOf(t, "QMG:")) {
+            current = NdfReadLocation(t, in);
+            continue;
+        }
+        bool known = false;
+        for (const NdfQueueTag* q = NdfQueueTags; q->tag && !known; ++q)
+            if (CfgIsTagOf(t, q->tag)) {
+                NdfReadQueue(t, in, current, q->type);
+                known = true;
+            }
+        for (const NdfChannelTag* c = NdfChannelTags; c->tag && !known; ++c)
+            if (CfgIsTagOf(t, c->tag)) {
+                NdfReadChannel(t, in, current, c->type);
+                known = true;
+            }
+        if (known) continue;
+        if (CfgIsTagOf(t, "PRC:"))
+            NdfReadProcess(t, in, current);
+        else if (CfgIsTagOf(t, "TP:"))
+            NdfReadTopic(t, in, current);
+        else if (CfgIsTagOf(t, "NL:"))
+            NdfReadNamelist(t, in, current);
+        else
+            ReadToken(t, in, 0); // a tag of no section here is passed over
+    }
+    CSFreeMem(t);
+}
+
+int ReadNetworkDefinitions() {
+    std::string path = NdfPath(NETDEF_FILE);
+    FILE* in = fopen(path.c_str(), "rb");
+    if (!in) return 0;
+    // A cache file: what had to be cut or passed over is traced, not put to the operator.
+    CfgProblemsBegin(path.c_str());
+    ReadNetworkDefinitionsFrom(in);
+    fclose(in);
+    if (CSTraceOn)
+        for (int i = 0; i < CfgProblemCount() && CfgProblemText(i); i++)
+            CSTrace(0, "%s: %s\n", NETDEF_FILE, CfgProblemText(i));
+    CfgProblemsBegin("");
+    return 0;
+}
+
+void WriteNetworkDefinitionsTo(FILE* out) {
+    CSTreeWalkBreadth(LocationTree, NdfWriteLocation, out);
+}
+
+int WriteNetworkDefinitions() {
+    if (!(AppOptions.settings & SET_SAVE_OBJECTS) || SwitchReadOnly) return 0;
+    std::string file = NdfPath(NETDEF_FILE), backup = NdfPath(NETDEF_BACKUP),
+                temporary = NdfPath(NETDEF_TEMPORARY);
+    const char* failed = nullptr;
+    DWORD error = 0;
+    FILE* out = fopen(temporary.c_str(), "wb");
+    if (!out) {
+        error = GetLastError();
+        failed = temporary.c_str();
+    } else {
+        bool ok = NdfWriteLocked(out);
+        ok = fflush(out) == 0 && !ferror(out) && ok;
+        ok = fclose(out) == 0 && ok;
+        if (!ok) {
+            error = GetLastError();
+            failed = temporary.c_str();
+        }
+    }
+    bool exists = GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!failed && exists &&
+        !MoveFileExA(file.c_str(), backup.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = GetLastError();
+        failed = backup.c_str();
+    }
+    if (!failed && !MoveFileExA(temporary.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        error = GetLastError();
+        failed = file.c_str();
+        // The previous file goes back under its own name.
+        if (exists) MoveFileExA(backup.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH);
+    }
+    if (!failed) {
+        if (CSTraceOn) CSTrace(0, "WriteNetworkDefinitions: '%s' written\n", file.c_str());
+        return 0;
+    }
+    DeleteFileA(temporary.c_str());
+    char reason[160] = "";
+    FormatLastErrorText(error, reason, sizeof(reason));
+    char text[MAX_PATH + 220];
+    snprintf(text, sizeof(text), "Object definitions not saved: can not write '%s' %s", failed,
+             reason);
+    for (size_t n = strlen(text); n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r');)
+        text[--n] = '\0';
+    if (StatusLine) SetWindowTextA(StatusLine, text);
+    if (CSTraceOn) CSTrace(0, "%s\n", text);
+    return 1;
+}

@@ -1,0 +1,225 @@
+// The network definition file: the object caches of the locations written to TARVO.DFN and read
+// back into fresh caches, the previous file kept as TARVO.DFB, and a write that fails leaving
+// the previous file as it was with the failure on the status line.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "cmdline.h"
+#include "cs.h"
+#include "cssettings.h"
+#include "locinfo.h"
+#include "netcache.h"
+#include "netdef.h"
+#include "prf.h"
+#include "shell.h"
+#include "shelltest.h"
+
+namespace {
+
+template <typename T> T Zeroed() {
+    T t;
+    memset(&t, 0, sizeof(t));
+    return t;
+}
+
+void Name(char* target, uint8_t* length, const char* text) {
+    strcpy(target, text);
+    *length = static_cast<uint8_t>(strlen(text));
+}
+
+// QM1 with one object of every kind; QM2 with only a namelist and a topic.
+void FillCaches() {
+    ShellResetLocations({"QM1", "QM2"});
+    Location* l = ShellLocation("QM1");
+    l->infoTime = 1700000000;
+    strcpy(l->dlqName, "DEAD.LETTERS");
+    auto local = Zeroed<NetQueue>();
+    Name(local.name, &local.nameLength, "APP.IN");
+    local.queueType = NETQT_LOCAL;
+    Name(local.desc, &local.descLength, "Orders \"in\"");
+    Name(local.part.local.initQ, &local.part.local.initQLength, "INIT.Q");
+    local.part.local.maxDepth = 5000;
+    local.part.local.maxMsgLength = 100;
+    local.part.local.usage = 1;
+    local.cluster = CSStrIntern(5, "CLUSA");
+    NetQueueUpdate(&local, l);
+    auto plain = Zeroed<NetQueue>();
+    Name(plain.name, &plain.nameLength, "PLAIN");
+    plain.queueType = NETQT_LOCAL;
+    plain.part.local.maxMsgLength = 4194304;
+    NetQueueUpdate(&plain, l);
+    auto remote = Zeroed<NetQueue>();
+    Name(remote.name, &remote.nameLength, "TO.QM2");
+    remote.queueType = NETQT_REMOTE;
+    Name(remote.part.remote.remoteQm, &remote.part.remote.remoteQmLength, "QM2");
+    Name(remote.part.remote.remoteQ, &remote.part.remote.remoteQLength, "APP.IN");
+    NetQueueUpdate(&remote, l);
+    auto alias = Zeroed<NetQueue>();
+    Name(alias.name, &alias.nameLength, "ALIAS.IN");
+    alias.queueType = NETQT_ALIAS;
+    Name(alias.part.alias.baseQ, &alias.part.alias.baseQLength, "APP.IN");
+    NetQueueUpdate(&alias, l);
+    auto channel = Zeroed<NetChannel>();
+    Name(channel.name, &channel.nameLength, "QM1.TO.QM2");
+    channel.data.channelType = 1;
+    Name(channel.data.xmitQ, &channel.data.xmitQLength, "QM2");
+    channel.data.maxMsgLength = 4194304;
+    channel.data.batchSize = 50;
+    channel.data.heartbeat = -1;
+    channel.data.npmSpeed = -1;
+    NetChannelUpdate(&channel, l);
+    auto process = Zeroed<NetProcess>();
+    Name(process.name, &process.nameLength, "START.APP");
+    strcpy(process.applId, "C:\\apps\\start.exe");
+    process.applIdLength = static_cast<uint16_t>(strlen(process.applId));
+    NetProcessUpdate(&process, l);
+    static NetNamelist names;
+    memset(&names, 0, sizeof(names));
+    Name(names.name, &names.nameLength, "CLUSTERS");
+    for (const char* n : {"CLUSA", "CLUSB", "CLUSC"})
+        names.names[names.nameCount++] = CSStrIntern(static_cast<int>(strlen(n)), n);
+    NetNamelistUpdate(&names, l);
+    auto topic = Zeroed<NetTopic>();
+    Name(topic.name, &topic.nameLength, "PRICES");
+    topic.topicString = CSStrIntern(11, "price/fruit");
+    topic.topicStringLength = 11;
+    NetTopicUpdate(&topic, l);
+    memset(&names, 0, sizeof(names));
+    Name(names.name, &names.nameLength, "ONLY.NAMES");
+    NetNamelistUpdate(&names, ShellLocation("QM2"));
+}
+
+class NetworkDefinitions : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = ShellTempDir("netdef");
+        for (const char* f : {NETDEF_FILE, NETDEF_BACKUP})
+            DeleteFileA((dir_ + f).c_str());
+        RemoveDirectoryA((dir_ + NETDEF_TEMPORARY).c_str());
+        strcpy(savedDir_, CSConfigDir);
+        CSSetConfigDir(dir_.c_str());
+        savedSettings_ = AppOptions.settings;
+        AppOptions.settings |= SET_SAVE_OBJECTS;
+    }
+    void TearDown() override {
+        RemoveDirectoryA((dir_ + NETDEF_TEMPORARY).c_str());
+        strcpy(CSConfigDir, savedDir_);
+        AppOptions.settings = savedSettings_;
+        SwitchReadOnly = 0;
+        ShellResetLocations({});
+    }
+    std::string File(const char* name) { return ShellReadFile(dir_ + name); }
+    std::string dir_;
+    char savedDir_[MAX_PATH] = "";
+    uint32_t savedSettings_ = 0;
+};
+
+TEST_F(NetworkDefinitions, TheCachesReadBackAsTheyWereWritten) {
+    FillCaches();
+    ASSERT_EQ(WriteNetworkDefinitions(), 0);
+    std::string first = File(NETDEF_FILE);
+    // A location whose caches hold only namelists and topics is not written.
+    EXPECT_EQ(first.find("QMG:QM2"), std::string::npos) << first;
+    EXPECT_NE(first.find("QMG:QM1 TARVO"), std::string::npos) << first;
+
+    ShellResetLocations({"QM1", "QM2"});
+    ASSERT_EQ(ReadNetworkDefinitions(), 0);
+    Location* l = ShellLocation("QM1");
+    EXPECT_EQ(l->infoTime, 1700000000);
+    EXPECT_STREQ(l->dlqName, "DEAD.LETTERS");
+    uint32_t complete = (INFO_REQ_QMGR | INFO_REQ_QUEUES | INFO_REQ_CHANNELS | INFO_REQ_CLUSQMGRS |
+                         INFO_REQ_PROCESSES | INFO_REQ_NAMELISTS | INFO_REQ_TOPICS)
+                        << INFO_COMPLETE_SHIFT;
+    EXPECT_EQ(l->infoState & complete, complete);
+    NetQueue* in = NetQueueFind(l, "APP.IN");
+    ASSERT_NE(in, nullptr);
+    EXPECT_STREQ(in->desc, "Orders \"in\"");
+    EXPECT_EQ(in->part.local.maxDepth, 5000);
+    EXPECT_EQ(in->part.local.maxMsgLength, 100);
+    EXPECT_EQ(in->part.local.usage, 1);
+    EXPECT_STREQ(in->cluster, "CLUSA");
+    // A local queue written without its maximum message length gets the default.
+    ASSERT_NE(NetQueueFind(l, "PLAIN"), nullptr);
+    EXPECT_EQ(NetQueueFind(l, "PLAIN")->part.local.maxMsgLength, 4194304);
+    // A remote queue without a transmission queue leaves it empty.
+    NetQueue* remote = NetQueueFind(l, "TO.QM2");
+    ASSERT_NE(remote, nullptr);
+    EXPECT_STREQ(remote->part.remote.remoteQm, "QM2");
+    EXPECT_EQ(remote->part.remote.xmitQLength, 0);
+    ASSERT_NE(NetChannelFind(l, "QM1.TO.QM2", 0), nullptr);
+    EXPECT_EQ(NetChannelFind(l, "QM1.TO.QM2", 0)->data.batchSize, 50);
+    EXPECT_EQ(NetChannelFind(l, "QM1.TO.QM2", 0)->data.heartbeat, -1);
+    ASSERT_NE(NetProcessFind(l, "START.APP"), nullptr);
+    EXPECT_STREQ(NetProcessFind(l, "START.APP")->applId, "C:\\apps\\start.exe");
+    NetNamelist* names = NetNamelistFind(l, "CLUSTERS");
+    ASSERT_NE(names, nullptr);
+    ASSERT_EQ(names->nameCount, 3);
+    EXPECT_STREQ(names->names[2], "CLUSC");
+    ASSERT_NE(NetTopicFind(l, "PRICES"), nullptr);
+    EXPECT_STREQ(NetTopicFind(l, "PRICES")->topicString, "price/fruit");
+    EXPECT_EQ(NetNamelistFind(ShellLocation("QM2"), "ONLY.NAMES"), nullptr);
+
+    // Written again, the file is the same, and the backup is the file as it was before.
+    ASSERT_EQ(WriteNetworkDefinitions(), 0);
+    EXPECT_EQ(File(NETDEF_FILE), first);
+    EXPECT_EQ(File(NETDEF_BACKUP), first);
+}
+
+TEST_F(NetworkDefinitions, SectionsOfNoLocationAndStrayKeysArePassedOver) {
+    ShellResetLocations({"QM1"});
+    ShellWriteFile(dir_ + NETDEF_FILE,
+                   "QL:BEFORE.ANY\nQMG:GONE TARVO\nQL:OF.GONE\n  desc=\"x\"\n"
+                   "QMG:QM1 TARVO\n  colour=1\nQL:KEPT odd \"word\" maxd=7\nXX:WHAT\n"
+                   "QMG:" +
+                       std::string(60, 'Q') + " TARVO\nQL:TOO.LONG.KEY\n");
+    ReadNetworkDefinitions();
+    Location* l = ShellLocation("QM1");
+    EXPECT_EQ(NetQueueFind(l, "BEFORE.ANY"), nullptr);
+    EXPECT_EQ(NetQueueFind(l, "OF.GONE"), nullptr);
+    EXPECT_EQ(NetQueueFind(l, "TOO.LONG.KEY"), nullptr);
+    ASSERT_NE(NetQueueFind(l, "KEPT"), nullptr);
+    EXPECT_EQ(NetQueueFind(l, "KEPT")->part.local.maxDepth, 7);
+}
+
+TEST_F(NetworkDefinitions, NothingIsTouchedWhenSavingIsOffOrTheProgramIsReadOnly) {
+    FillCaches();
+    ShellWriteFile(dir_ + NETDEF_FILE, "before");
+    const struct {
+        const char* what;
+        bool saving;
+        int readOnly;
+    } cases[] = {{"saving off", false, 0}, {"read-only", true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppOptions.settings = c.saving ? (AppOptions.settings | SET_SAVE_OBJECTS)
+                                       : (AppOptions.settings & ~SET_SAVE_OBJECTS);
+        SwitchReadOnly = c.readOnly;
+        EXPECT_EQ(WriteNetworkDefinitions(), 0);
+        EXPECT_EQ(File(NETDEF_FILE), "before");
+        EXPECT_FALSE(ShellFileExists(dir_ + NETDEF_BACKUP));
+    }
+}
+
+// A write that cannot be made (here a directory stands where the new file goes) leaves the
+// previous file and its backup as they were, and says so on the status line.
+TEST_F(NetworkDefinitions, AFailedWriteLeavesThePreviousFileAndSaysSo) {
+    FillCaches();
+    ShellWriteFile(dir_ + NETDEF_FILE, "QMG:QM1 TARVO\nQL:OLD\n");
+    ASSERT_TRUE(CreateDirectoryA((dir_ + NETDEF_TEMPORARY).c_str(), nullptr));
+    HWND savedStatus = StatusLine;
+    StatusLine = CreateWindowA("EDIT", "", 0, 0, 0, 100, 20, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(WriteNetworkDefinitions(), 1);
+    char text[400] = "";
+    GetWindowTextA(StatusLine, text, sizeof(text));
+    DestroyWindow(StatusLine);
+    StatusLine = savedStatus;
+    EXPECT_EQ(std::string(text).rfind("Object definitions not saved: can not write '", 0), 0u)
+        << text;
+    EXPECT_NE(std::string(text).find(NETDEF_TEMPORARY), std::string::npos) << text;
+    EXPECT_EQ(File(NETDEF_FILE), "QMG:QM1 TARVO\nQL:OLD\n");
+    EXPECT_FALSE(ShellFileExists(dir_ + NETDEF_BACKUP));
+}
+
+} // namespace
