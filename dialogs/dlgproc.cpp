@@ -640,17 +640,6 @@ bool OnInitDlg(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
     return true;
 }
 
-// Tab out of the list or the fields: the focus goes over to the other.
-bool OnStep(DialogWords* d, HWND, WPARAM, LPARAM lp, LRESULT* r) {
-    auto from = reinterpret_cast<HWND>(lp);
-    if (from && from == d->listWindow && (d->state & DS_SHOW_FIELDS) && d->activeField)
-        SetFocus(d->activeField);
-    else if (from && from == d->fieldsWindow && d->listWindow)
-        SetFocus(d->listWindow);
-    *r = 0;
-    return true;
-}
-
 bool OnScheduleDefault(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     PCFScheduleDefaultAction(d, static_cast<int>(wp), static_cast<int>(lp));
     *r = 0;
@@ -710,8 +699,6 @@ const DlgpRow DlgpTable[] = {
     {UM_INITDLG, OnInitDlg},
     {UM_NEWFONT, OnNewFont},
     {UM_PCF_GET_LINE, OnGetLine},
-    {UM_STEP_NEXT, OnStep},
-    {UM_STEP_PREV, OnStep},
     {UM_PCF_SCHEDULE_DEFAULT, OnScheduleDefault},
     {UM_PCF_SYNC_CLOSED, OnSyncClosed},
     {UM_PCF_GET_DATA_LINE, OnGetDataLine},
