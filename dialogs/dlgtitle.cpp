@@ -144,11 +144,10 @@ bool DTxIssues(const DialogTemplate* templ, int32_t command) {
 
 } // namespace
 
-// The alarms and blinking of the object lists (shell.h): raised by their filters, cleared by
-// the list update and when a dialog goes, blinked by the main window's timer. GUI thread.
+// The count of object lists showing an alarm (pcfdlg.h): raised by their filters, lowered by
+// the list update and when a dialog goes; the main window sounds and flashes by it. GUI thread.
+// (The blink flag and phase are the settings' word, cssettings.h.)
 int32_t AlarmDialogCount = 0;
-int32_t BlinkActive = 0;
-int32_t BlinkPhase = 0;
 
 void PCFClearDialogAlarm(DialogWords* dialog) {
     if (!dialog || !(dialog->state & DIALOG_STATE_ALARM)) return;

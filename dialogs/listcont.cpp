@@ -117,6 +117,13 @@ void LcxApplyNew(ListDialogBlock* block, ListColumn* list) {
 
 } // namespace
 
+int ListDlgColumnCount(const ListColumn* columns) {
+    int n = 0;
+    while (columns && columns[n].attribute)
+        n++;
+    return n;
+}
+
 ListDialogBlock ListDlgBlockOf(DialogWords* d, int command) {
     ListDialogBlock b = {};
     b.windowSlot = &d->listDialog;

@@ -13,6 +13,5 @@ list(APPEND TARVO_DIALOGS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/colsize.cpp
     ${CMAKE_CURRENT_LIST_DIR}/compare.cpp
     ${CMAKE_CURRENT_LIST_DIR}/selcmd.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/listcontarea.cpp
     ${CMAKE_CURRENT_LIST_DIR}/datapane.cpp
 )

@@ -188,9 +188,6 @@ struct DialogWords {
 extern DialogWords* OpenDialogList;
 // The dialogs whose filter raised an alarm (state bit 0x80). GUI thread.
 extern int32_t AlarmDialogCount;
-// Set by a list update that shows a flashing entry (the dialog's flags get 0x200); the main
-// window's timer then turns the blink phase and clears it. GUI thread.
-extern int32_t BlinkActive;
 // Raised once per operator action that sends a command.
 extern int32_t PCFActionCounter;
 // The program-wide view-mode word of the object dialogs (low four bits the view mode).

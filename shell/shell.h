@@ -31,8 +31,6 @@ extern HACCEL MainAccelerators;
 extern int32_t TimerTicks; // starts at 7
 extern int32_t DebugTitleHold;
 extern int32_t LocationAlarmCount;
-// The blink of alarms in object lists: a list showing an alarm sets BlinkActive (pcfdlg.h) and
-// draws by BlinkPhase, which the timer turns (GUI thread).
 // The data panes' font, made from the profile's data font (GUI thread).
 extern HFONT DataFont;
 // The object dialog flag of a list showing an alarm.
