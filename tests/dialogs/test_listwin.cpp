@@ -226,7 +226,8 @@ TEST_F(ListWindows, AlarmAndFlashMarksFollowTheList) {
     EXPECT_EQ(AlarmDialogCount, 0) << "never below 0";
     // A flashing entry marks the dialog and asks the main window's timer to blink.
     PCFListFilterHooks saved = PCFListFilter;
-    PCFListFilter = {nullptr, FlashHot, nullptr};
+    PCFListFilter = {};
+    PCFListFilter.shows = FlashHot;
     BlinkActive = 0;
     PCFUpdateList(nullptr, nullptr, &list.dialog, 0, 1, nullptr);
     EXPECT_TRUE(list.dialog.flags & DIALOG_SHOWS_ALARM);
