@@ -11,6 +11,7 @@
 
 #include "cfgfile.h"
 #include "cs.h"
+#include "dlgtitle.h"
 #include "dlgwin.h"
 #include "filter.h"
 #include "filtsink.h"
