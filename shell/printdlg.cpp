@@ -238,9 +238,9 @@ void PrdlgSpinRange(int id, int low, int high) {
         SendMessageA(spin, UDM_SETRANGE32, low, high);
 }
 
-void PrdlgFontText(const FontSpec& spec, char* out, size_t size) {
-    if (spec.faceName[0])
-        snprintf(out, size, "%s.%d", spec.faceName, spec.pointSize / 10);
+void PrdlgFontText(const FontSpec& font, char* out, size_t size) {
+    if (font.faceName[0])
+        snprintf(out, size, "%s.%d", font.faceName, font.pointSize / 10);
     else
         snprintf(out, size, "System");
 }
