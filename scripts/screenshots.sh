@@ -60,12 +60,12 @@ shot dd-lists "$demos/dd_demo/dd_demo.exe" --page 1
 # TARVO_SHOT_DIR names a directory.
 TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
     ctest --test-dir "$top/build/win" -R '^(DialogProgram|FieldsProgram|ListContentsProgram)\.' --output-on-failure >/dev/null
-# Printing and list painting: a print preview page of a queue list printed on a stand-in
-# printer, and a list with its colours, stripes, selection and status lights.
+# Printing and list painting: the print dialog and a print preview page of a queue list printed
+# on a stand-in printer, and a list with its colours, stripes, selection and status lights.
 TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
-    ctest --test-dir "$top/build/win" -R '^(Printing\.ThePreview|ListPainting\.AListWindow)' \
+    ctest --test-dir "$top/build/win" -R '^(Printing\.(ThePreview|AListPrints)|ListPainting\.AListWindow)' \
     --output-on-failure >/dev/null
-for name in queue-list queue-detail queue-fields list-contents message-data list-colours print-preview list-lights; do
+for name in queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview list-lights; do
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
 done

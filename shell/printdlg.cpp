@@ -3,7 +3,9 @@
 // its cancel button. A modal dynamic dialog over the window whose content prints. GUI thread.
 #include <windows.h>
 #include <winspool.h>
+#include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -236,9 +238,9 @@ void PrdlgSpinRange(int id, int low, int high) {
         SendMessageA(spin, UDM_SETRANGE32, low, high);
 }
 
-void PrdlgFontText(const FontSpec& spec, char* out, size_t size) {
-    if (spec.faceName[0])
-        snprintf(out, size, "%s.%d", spec.faceName, spec.pointSize / 10);
+void PrdlgFontText(const FontSpec& font, char* out, size_t size) {
+    if (font.faceName[0])
+        snprintf(out, size, "%s.%d", font.faceName, font.pointSize / 10);
     else
         snprintf(out, size, "System");
 }
@@ -631,14 +633,42 @@ void PrdlgInit(HWND dialog) {
     s.dialog = dialog;
     DDInstance* inst = PrdlgInst();
     if (inst && DialogFont) DDSetFont(inst, DialogFont);
+    // The size kept for it, never smaller than its fields need (with the margin a dialog of its
+    // own keeps around them).
     const ProfileRect& size = Profile.placements[PRF_DLGPRNT];
-    PositionAtCursor(size.cy, size.cx, dialog);
+    RECT natural = {0, 0, 0, 0};
+    if (inst) {
+        RECT client;
+        GetClientRect(dialog, &client);
+        if (!inst->sizesValid) DDSizePane(inst, nullptr, 0, 0, client.right, client.bottom);
+        const DDField* host = DDRecord(inst, 0);
+        natural.right = std::max(host->minCx + 2 * inst->cw, host->contentCx);
+        natural.bottom = std::max(host->minCy + 2 * inst->cw, host->contentCy);
+    }
+    AdjustWindowRectEx(&natural, static_cast<DWORD>(GetWindowLongA(dialog, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongA(dialog, GWL_EXSTYLE)));
+    int cx = size.cx > natural.right - natural.left ? size.cx : natural.right - natural.left;
+    int cy = size.cy > natural.bottom - natural.top ? size.cy : natural.bottom - natural.top;
+    PositionAtCursor(cy, cx, dialog);
+    // Wide enough for the page tabs to stand in one row: the layout counts one row of them.
+    HWND tabs = DDGetFieldWindow(inst, 100);
+    for (int i = 0; tabs && i < 40 && SendMessageA(tabs, TCM_GETROWCOUNT, 0, 0) > 1; i++) {
+        cx += inst->cw * 2;
+        SetWindowPos(dialog, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     if (HWND sketch = DDGetFieldWindow(inst, 194))
         PrdlgSketchOld = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(sketch, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PageSketchProc)));
     SetLineSpacing(Profile.prnsp);
     SetPrintMargins(Profile.prnhm, Profile.prnvm);
     SetPrintOverlaps(Profile.prnho, Profile.prnvo);
+    // A setting of 0 shows as 0, not as an empty field.
+    const PrintSettings& now = s.settings;
+    PrdlgSetNumber(208, now.lineSpacing);
+    PrdlgSetNumber(195, now.verticalMargin);
+    PrdlgSetNumber(196, now.horizontalMargin);
+    PrdlgSetNumber(200, now.verticalOverlap);
+    PrdlgSetNumber(202, now.horizontalOverlap);
     ShowPrinterDetails();
     ShowAllBandFields();
     s.ready = true;

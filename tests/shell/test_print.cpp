@@ -253,6 +253,8 @@ TEST_F(Printing, AListPrintsOnItsSheetsWithTitleHeaderAndFooter) {
         EXPECT_NE(Field(197).find("Page Type:\r\n   A4 (210mm x 297mm)"), std::string::npos)
             << Field(197);
         EXPECT_TRUE(IsWindowEnabled(Control(191)));
+        if (!IsWindowVisible(PrintState.dialog)) ShowWindow(PrintState.dialog, SW_SHOW);
+        ShellShot(PrintState.dialog, "print-dialog");
         pages = PrintState.layout.across * PrintState.layout.down;
         SendMessageA(PrintState.dialog, WM_COMMAND, 191, 0);
         printed = PrintState.time;
