@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -555,6 +556,31 @@ TEST_F(DialogProgram, TheQueueListsOptionsTitlesAndRefreshRate) {
     EXPECT_TRUE(winharness::PumpUntil([&] { return RemoteTipText(tarvo, tips, title) == tip; },
                                       DIALOG_BUDGET_MS))
         << RemoteTipText(tarvo, tips, title) << " against " << tip;
+
+    // A column's border dragged sizes it: the place where the tooltip turns to the next column
+    // moves with the mouse.
+    auto tipAt = [&](int x) {
+        POINT p = {x, 4};
+        ClientToScreen(title, &p);
+        SetCursorPos(p.x, p.y);
+        return RemoteTipText(tarvo, tips, title);
+    };
+    auto border = [&] {
+        for (int x = 6; x < 2000; ++x)
+            if (tipAt(x) != tip) return x;
+        return -1;
+    };
+    // (The tip changes a few pixels right of the edge, past its border zone; the program may
+    // read the cursor a move late, so a pixel or two either way is the same place.)
+    int edge = border();
+    ASSERT_GT(edge, 6);
+    PostMessageA(title, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(edge - 3, 4));
+    PostMessageA(title, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(edge + 37, 4));
+    PostMessageA(title, WM_LBUTTONUP, 0, MAKELPARAM(edge + 37, 4));
+    int sized = -1;
+    EXPECT_TRUE(winharness::PumpUntil([&] { return std::abs((sized = border()) - edge - 40) <= 2; },
+                                      DIALOG_BUDGET_MS))
+        << sized << " against " << edge + 40;
 
     // The name column dragged to the end of the titles goes before the last column, its cells
     // with it (the columns share the list's width, so the last one reaches its right edge).
