@@ -117,12 +117,17 @@ int PCFInquireDefaults(Location* location, int restart) {
     if (CSTraceOn)
         CSTrace(1, "PCFInquireDefaults %.48s generation %lu", location->qmName,
                 static_cast<unsigned long>(location->defaultsGeneration));
-    PCFInquireNextDefaults(location);
     CSUnlock(CS_LOCK_REPLIES);
+    PCFInquireNextDefaults(location);
     return 0;
 }
 
+// The next inquiry is prepared under lock 5 and issued after this call's own hold of the lock
+// ends: on the GUI thread nothing waits on the put side while holding it (on a reply thread
+// the reply processing holds it around the whole call anyway).
 void PCFInquireNextDefaults(Location* location) {
+    DialogTemplate* issue = nullptr;
+    uint32_t generation = 0;
     CSLock(CS_LOCK_REPLIES);
     for (;;) {
         int index = location->defaultsRow;
@@ -160,12 +165,19 @@ void PCFInquireNextDefaults(Location* location) {
         char error[PCF_FIELD_TEXT_ROOM];
         if (name) PCFStoreFieldText(name, location->defaultsRecord, row->genericName, 0, 0, error);
         location->defaultsStart = location->defaultsTime = PCFDefaultsClock();
-        uint32_t generation = location->defaultsGeneration;
-        if (PCFDefaultsIssue(templ, location->defaultsRecord, location, generation) == 0) break;
-        // Not queued: the cycle stops until it is started again.
-        PCFFreeData(templ, location->defaultsRecord, 0);
-        DefxFail(location, DEFAULTS_FAILED);
+        generation = location->defaultsGeneration;
+        issue = templ;
         break;
+    }
+    CSUnlock(CS_LOCK_REPLIES);
+    if (!issue) return;
+    // The record is read before the request is queued: no reply of it can touch it before.
+    if (PCFDefaultsIssue(issue, location->defaultsRecord, location, generation) == 0) return;
+    // Not queued: the cycle stops until it is started again (unless another began meanwhile).
+    CSLock(CS_LOCK_REPLIES);
+    if (location->defaultsGeneration == generation) {
+        PCFFreeData(issue, location->defaultsRecord, 0);
+        DefxFail(location, DEFAULTS_FAILED);
     }
     CSUnlock(CS_LOCK_REPLIES);
 }
