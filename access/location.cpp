@@ -91,6 +91,7 @@ Location* LocxRingPredecessor(Location* location) {
 
 int32_t (*LocationClock)() = LocxSystemClock;
 AuthorityMask (*LocationAuthorityOf)(const char* qmName) = nullptr;
+void (*LocationFreeDefaults)(Location* location) = nullptr;
 
 namespace {
 CRITICAL_SECTION& LocxTreeMutex() {
@@ -503,8 +504,11 @@ void LocxFreeLocation(Location* location, bool keepNode) {
     if (location->replyBuffer) CSFreeMem(location->replyBuffer);
     location->replyBuffer = nullptr;
     if (location->putRequests.semaphore) CSSemQueueTerm(&location->putRequests);
+    if (LocationFreeDefaults) LocationFreeDefaults(location);
     for (CSList& list : location->defaultObjects)
         CSListFree(&list);
+    if (location->defaultsRecord) CSFreeMem(location->defaultsRecord);
+    location->defaultsRecord = nullptr;
     EventFreeQueues(location);
     NetFreeClusterTree(&location->clusterTree);
     CSListFree(&location->scriptHistory);

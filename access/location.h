@@ -141,11 +141,11 @@ struct Location {
     int32_t defaultsStart;  // when the running step was sent
     int32_t defaultsKind;   // the row being inquired
     int32_t defaultsReplies;
-    uint32_t defaultsGeneration; // replies of another generation are passed over
-    int32_t defaultsRow;         // the next row to inquire
-    int32_t defaultsCount;       // default objects kept in this cycle
-    uint32_t defaultsFailed;     // rows whose inquiry failed in this cycle, by bit
-    ObjectRecord* defaultsRecord;        // scratch record of the row being inquired
+    uint32_t defaultsGeneration;  // replies of another generation are passed over
+    int32_t defaultsRow;          // the next row to inquire
+    int32_t defaultsCount;        // default objects kept in this cycle
+    uint32_t defaultsFailed;      // rows whose inquiry failed in this cycle, by bit
+    ObjectRecord* defaultsRecord; // scratch record of the row being inquired
     int32_t defaultsRecordSize;
     CSList defaultObjects[LOC_DEFAULT_KINDS];
 
@@ -307,6 +307,9 @@ extern int32_t (*LocationClock)();
 // The authority mask a new location of the queue manager gets; the shell sets it once the
 // authorities file was read (null: the profile's default mask). GUI thread.
 extern AuthorityMask (*LocationAuthorityOf)(const char* qmName);
+// Frees what the kept default objects of a location hold beyond their list nodes; the object
+// dialogs set it when they first keep default objects (null: there is nothing more).
+extern void (*LocationFreeDefaults)(Location* location);
 // Adds a copy of the template; null when its key exists or storage runs out.
 Location* AddLocation(Location* tmpl);
 // Frees a location. With walkArgument pointing at a nonzero value the node stays in the tree

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cs.h"
+#include "listarea.h"
 #include "location.h"
 #include "pcfrec.h"
 #include "pcftab.h"
@@ -42,14 +43,8 @@ bool DefcSame(const FieldEntry* f, ObjectRecord* a, const FieldEntry* g, ObjectR
     bool setA = PCFFieldIsSet(a, f), setB = PCFFieldIsSet(b, g);
     if (!setA || !setB) return setA == setB || !setA;
     int32_t l = attr->maximum > 0 ? attr->maximum : 0;
+    if (PCFIsIntegerType(attr->fieldType)) return PCFFieldInt(a, f) == PCFFieldInt(b, g);
     switch (attr->fieldType) {
-    case PCF_FT_INTEGER:
-    case PCF_FT_ENUM:
-    case PCF_FT_NAMED_INTEGER:
-    case PCF_FT_ENUM_13:
-    case PCF_FT_ENUM_14:
-    case PCF_FT_LARGE_INTEGER:
-        return PCFFieldInt(a, f) == PCFFieldInt(b, g);
     case PCF_FT_STRING:
     case PCF_FT_NAME:
     case PCF_FT_DATE_TIME:
@@ -185,7 +180,136 @@ int PCFCompareWithDefault(DialogTemplate* templ, Location* location, ObjectRecor
     return ref ? 1 : 0;
 }
 
+namespace {
+
+// A text of a list item against a record's text field: equal up to trailing blanks.
+bool DefcSameText(const char* a, int32_t la, const char* b, int32_t lb) {
+    while (la > 0 && (a[la - 1] == ' ' || a[la - 1] == '\0'))
+        la--;
+    while (lb > 0 && (b[lb - 1] == ' ' || b[lb - 1] == '\0'))
+        lb--;
+    return la == lb && (la == 0 || memcmp(a, b, static_cast<size_t>(la)) == 0);
+}
+
+// Whether a list item differs from the reference record's field of its parameter.
+bool DefcItemDiffers(const AttributeDef* a, const ListFieldView& v, FieldEntry* g,
+                     ObjectRecord* ref) {
+    if (!PCFFieldIsSet(ref, g)) return (v.state & LF_PRESENT) != 0;
+    if (PCFIsIntegerType(a->fieldType) || a->fieldType == 20 || a->fieldType == 21)
+        return v.value != PCFFieldInt(ref, g);
+    switch (a->fieldType) {
+    case PCF_FT_BIT_SET: {
+        int32_t bits = 0;
+        if (auto* l = static_cast<PCFIntList*>(PCFFieldBlock(ref, g)))
+            for (int i = 0; i < l->count; ++i)
+                bits |= l->elements[i];
+        return v.value != bits;
+    }
+    case PCF_FT_STRING:
+    case PCF_FT_NAME:
+    case PCF_FT_DATE_TIME: {
+        const char* t = reinterpret_cast<const char*>(PCFFieldBytes(ref, g));
+        int32_t room = g->attribute->maximum > 0 ? g->attribute->maximum : 0;
+        return !DefcSameText(v.text, v.textLength, t, static_cast<int32_t>(strnlen(t, room)));
+    }
+    case PCF_FT_HEX_BYTES:
+    case PCF_FT_TEXT_BYTES:
+    case PCF_FT_BYTES: {
+        int32_t n = PCFFieldByteLength(ref, g);
+        return n != v.textLength ||
+               (n > 0 && memcmp(v.text, PCFFieldByteData(ref, g), static_cast<size_t>(n)) != 0);
+    }
+    case PCF_FT_STRING_LIST: {
+        // The item holds the elements separated by 0x05.
+        auto* l = static_cast<PCFNameList*>(PCFFieldBlock(ref, g));
+        int32_t width = g->attribute->maximum > 0 ? g->attribute->maximum : 1;
+        int count = l ? l->count : 0, i = 0;
+        const char* p = v.text;
+        const char* end = v.text + (v.textLength > 0 ? v.textLength : 0);
+        while (p < end) {
+            const char* sep = static_cast<const char*>(
+                memchr(p, LIST_ITEM_SEPARATOR, static_cast<size_t>(end - p)));
+            const char* stop = sep ? sep : end;
+            if (i >= count) return true;
+            if (!DefcSameText(p, static_cast<int32_t>(stop - p),
+                              l->elements + static_cast<size_t>(i) * static_cast<size_t>(width),
+                              width))
+                return true;
+            ++i;
+            p = sep ? sep + 1 : end;
+        }
+        return i != count;
+    }
+    case PCF_FT_ENUM_LIST:
+    case PCF_FT_INTEGER_LIST: {
+        auto* l = static_cast<PCFIntList*>(PCFFieldBlock(ref, g));
+        int count = l ? l->count : 0;
+        if (count != v.listCount) return true;
+        for (int i = 0; i < count; ++i) {
+            int32_t x;
+            memcpy(&x, v.list + i, sizeof(x));
+            if (x != l->elements[i]) return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void DefcSetCell(const ListFieldView& v, bool differs) {
+    uint16_t state;
+    memcpy(&state, v.field, sizeof(state));
+    state = static_cast<uint16_t>(differs ? (state | LF_DIFFERS_DEFAULT)
+                                          : (state & ~LF_DIFFERS_DEFAULT));
+    memcpy(v.field, &state, sizeof(state));
+}
+
+// Every cell of the side's list against the default object of its entry's type.
+void DefcMarkList(DialogSide* side, DialogWords* dialog) {
+    ListArea* area = side->currentArea;
+    const DefaultObjectsEntry* row = FindDefaultObjectsEntry(dialog->templ);
+    if (!area || !row || area->columns <= 0) return;
+    const ListColumnCopy* columns = PCFAreaColumns(area);
+    CSLock(CS_LOCK_REPLIES);
+    for (ListEntry* e = PCFAreaFirstEntry(area); e; e = PCFAreaNextEntry(area, e)) {
+        int32_t type = 0;
+        ListFieldView tv;
+        if (row->typeParameter && PCFEntryFieldById(area, e, row->typeParameter, &tv, nullptr))
+            type = tv.value;
+        DialogTemplate* refTempl = nullptr;
+        ObjectRecord* ref = FindLocationObject(row->nameParameter, side->location, type, &refTempl);
+        for (int c = 0; c < area->columns && columns[c].attribute; ++c) {
+            ListFieldView v;
+            if (!PCFEntryField(area, e, c, &v)) continue;
+            const AttributeDef* a = columns[c].attribute;
+            bool differs = true;
+            if (ref && a->parameterId != row->nameParameter &&
+                a->parameterId != row->typeParameter) {
+                FieldEntry* g = PCFFindFieldDef(0, 0, refTempl->fields, a->parameterId);
+                bool list = a->fieldType == PCF_FT_STRING_LIST ||
+                            a->fieldType == PCF_FT_ENUM_LIST || a->fieldType == PCF_FT_INTEGER_LIST;
+                if (!g && list) {
+                    // Nothing to compare a list column with: the list is left unmarked.
+                    CSUnlock(CS_LOCK_REPLIES);
+                    return;
+                }
+                differs = g && DefcItemDiffers(a, v, g, ref);
+            }
+            DefcSetCell(v, differs);
+        }
+    }
+    CSUnlock(CS_LOCK_REPLIES);
+}
+
+} // namespace
+
 void PCFMarkDefaultDiffs(DialogSide* side, DialogWords* dialog) {
-    if (!side || !dialog || !dialog->record || dialog->templ->listLayout) return;
-    PCFCompareWithDefault(dialog->templ, side->location, dialog->record, nullptr, nullptr);
+    if (!side || !dialog || !dialog->templ) return;
+    if (dialog->templ->listLayout) {
+        DefcMarkList(side, dialog);
+        return;
+    }
+    if (dialog->record)
+        PCFCompareWithDefault(dialog->templ, side->location, dialog->record, nullptr, nullptr);
 }

@@ -42,6 +42,14 @@ void DefxEmpty(CSList* list) {
     CSListFree(list);
 }
 
+// The records' blocks of every kind's kept default objects, when the location goes.
+void DefxFreeLocation(Location* location) {
+    CSLock(CS_LOCK_REPLIES);
+    for (CSList& list : location->defaultObjects)
+        DefxEmpty(&list);
+    CSUnlock(CS_LOCK_REPLIES);
+}
+
 void DefxFail(Location* location, uint32_t state) {
     location->defaultsState = state;
     location->defaultsGeneration = 0;
@@ -92,6 +100,7 @@ int32_t (*PCFDefaultsClock)() = DefxNow;
 int PCFInquireDefaults(Location* location, int restart) {
     if (!location) return 0;
     PCFInitAllDataSizes();
+    LocationFreeDefaults = DefxFreeLocation;
     CSLock(CS_LOCK_REPLIES);
     if ((location->defaultsState & DEFAULTS_COMPLETE) && !restart) {
         CSUnlock(CS_LOCK_REPLIES);

@@ -108,21 +108,21 @@ void FldpScrollTo(DialogWords* d, FldpPane* p, int first) {
     InvalidateRect(d->fieldsWindow, nullptr, FALSE);
 }
 
+// The fields whose value is chosen from the value table (in the combo box).
+bool FldpIsChoice(int type) {
+    return type == PCF_FT_ENUM || type == PCF_FT_NAMED_INTEGER || type == PCF_FT_ENUM_13 ||
+           type == PCF_FT_ENUM_14 || type == PCF_FT_ENUM_LIST || type == PCF_FT_BIT_SET;
+}
+
 // The editor's width in column units by the field's type.
 int FldpEditorUnits(const FieldEntry* f) {
     const AttributeDef* a = f->attribute;
     int l = a->maximum > 0 ? a->maximum : 0;
+    if (FldpIsChoice(a->fieldType)) return (f->flags & PCF_FE_WIDE_ENUM) ? 30 : 20;
     switch (a->fieldType) {
     case PCF_FT_INTEGER:
     case PCF_FT_LARGE_INTEGER:
         return 12;
-    case PCF_FT_ENUM:
-    case PCF_FT_NAMED_INTEGER:
-    case PCF_FT_ENUM_13:
-    case PCF_FT_ENUM_14:
-    case PCF_FT_ENUM_LIST:
-    case PCF_FT_BIT_SET:
-        return (f->flags & PCF_FE_WIDE_ENUM) ? 30 : 20;
     case PCF_FT_STRING:
     case PCF_FT_NAME:
     case PCF_FT_NAME_LIST:
@@ -146,6 +146,27 @@ const char* FldpValueText(DialogWords* d, FieldEntry* f, int element, char* buff
     if (PCFFieldIsSecret(f)) return PCFFieldIsSet(d->record, f) ? PCF_SECRET_TEXT : "";
     const char* t = PCFFieldTextEx(f, d->record, element, buffer, size);
     return t ? t : "";
+}
+
+// The text an editor starts with: the display text, or a password's own text (the display
+// text masks it, and the masked text must not come back as the value).
+const char* FldpEditorText(DialogWords* d, const PCFFieldLine& line, char* buffer, size_t size) {
+    FieldEntry* f = line.entry;
+    int type = f->attribute->fieldType;
+    bool text = type == PCF_FT_STRING || type == PCF_FT_NAME || type == PCF_FT_DATE_TIME;
+    if (PCFFieldIsSecret(f) && text) {
+        buffer[0] = '\0';
+        if (!PCFFieldIsSet(d->record, f)) return buffer;
+        const char* v = reinterpret_cast<const char*>(PCFFieldBytes(d->record, f));
+        size_t n =
+            strnlen(v, static_cast<size_t>(f->attribute->maximum > 0 ? f->attribute->maximum : 0));
+        if (n >= size) n = size - 1;
+        memcpy(buffer, v, n);
+        buffer[n] = '\0';
+        if (n == 1 && buffer[0] == ' ') buffer[0] = '\0';
+        return buffer;
+    }
+    return FldpValueText(d, f, line.element, buffer, size);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -261,7 +282,11 @@ HWND FldpEditorFor(DialogWords* d, const PCFFieldLine& line, int* limit) {
     const AttributeDef* a = line.entry->attribute;
     int l = a->maximum > 0 ? a->maximum : 0;
     *limit = l;
-    if (line.readOnly) return d->fieldEditors[0];
+    if (line.readOnly || PCFFieldIsSecret(line.entry)) return d->fieldEditors[0];
+    if (FldpIsChoice(a->fieldType)) {
+        *limit = 20;
+        return d->fieldEditors[1];
+    }
     switch (a->fieldType) {
     case PCF_FT_INTEGER:
     case PCF_FT_LARGE_INTEGER:
@@ -272,14 +297,6 @@ HWND FldpEditorFor(DialogWords* d, const PCFFieldLine& line, int* limit) {
     case PCF_FT_BYTES:
         *limit = 2 * l;
         return d->fieldEditors[0];
-    case PCF_FT_ENUM:
-    case PCF_FT_NAMED_INTEGER:
-    case PCF_FT_ENUM_13:
-    case PCF_FT_ENUM_14:
-    case PCF_FT_ENUM_LIST:
-    case PCF_FT_BIT_SET:
-        *limit = 20;
-        return d->fieldEditors[1];
     case PCF_FT_STRING:
     case PCF_FT_NAME:
     case PCF_FT_TEXT_BYTES:
@@ -689,9 +706,9 @@ int ActivateField(int line, int exact, DialogWords* d, int focus) {
     PosField(d);
     FldpScrollBars(d, p);
     char text[FLDP_VALUE_ROOM];
-    const char* value = PCFFieldIsSecret(found.entry)
-                            ? ""
-                            : FldpValueText(d, found.entry, found.element, text, sizeof(text));
+    // A password is edited in the entry field, masked; the editor holds its real text so that
+    // leaving the line keeps it.
+    const char* value = FldpEditorText(d, found, text, sizeof(text));
     char now[FLDP_VALUE_ROOM];
     GetWindowTextA(editor, now, sizeof(now));
     if (strcmp(now, value) != 0) SetWindowTextA(editor, value);

@@ -10,6 +10,7 @@
 #include "cs.h"
 #include "cssettings.h"
 #include "cstrace.h"
+#include "defobj.h"
 #include "listcols.h"
 #include "listctl.h"
 #include "prf.h"
@@ -252,6 +253,7 @@ void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
         } else {
             dialog->entryCount += area->count;
         }
+        if (dialog->options & (OPT_MARK_DIFFS | OPT_ONLY_DIFFS)) PCFMarkDefaultDiffs(side, dialog);
         // The area's columns are the layout's when the side shares the layout's column list.
         int m = area->columns < n ? area->columns : n;
         for (ListEntry* e = PCFAreaFirstEntry(area); e; e = PCFAreaNextEntry(area, e), ++index) {

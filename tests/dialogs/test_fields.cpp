@@ -10,6 +10,8 @@
 #include "cs.h"
 #include "defobj.h"
 #include "fields.h"
+#include "listarea.h"
+#include "listtest.h"
 #include "location.h"
 #include "pcfcmd.h"
 #include "pcfmsg.h"
@@ -535,6 +537,21 @@ TEST_F(DefaultObjects, AKindThatFailsIsLeftEmptyAndTheCycleGoesOn) {
     EXPECT_EQ(FindLocationObject(2016, &location_, 1, nullptr), nullptr);
 }
 
+// The kept default objects go with everything they hold when their location goes.
+TEST_F(DefaultObjects, TheKeptObjectsAreFreedWithTheirLocation) {
+    CSMemStatsRec before = CSGetMemStats();
+    PCFInquireDefaults(&location_, 0);
+    AnswerAll();
+    ASSERT_EQ(location_.defaultsState, DEFAULTS_COMPLETE);
+    ASSERT_NE(LocationFreeDefaults, nullptr);
+    LocationFreeDefaults(&location_);
+    CSFreeMem(location_.defaultsRecord);
+    location_.defaultsRecord = nullptr;
+    CSMemStatsRec after = CSGetMemStats();
+    EXPECT_EQ(after.liveBlocks, before.liveBlocks);
+    EXPECT_EQ(after.currentBytes, before.currentBytes);
+}
+
 TEST_F(DefaultObjects, FieldsThatDifferFromTheDefaultObjectAreMarked) {
     DialogTemplate* q = Templ("Queue");
     Record rec(q);
@@ -569,6 +586,44 @@ TEST_F(DefaultObjects, FieldsThatDifferFromTheDefaultObjectAreMarked) {
     EXPECT_EQ(isSystem, 0);
     EXPECT_TRUE(PCFFieldState(rec.record, depth) & PCF_ST_DIFFERS);
     EXPECT_TRUE(PCFFieldState(rec.record, description) & PCF_ST_DIFFERS);
+}
+
+// The cells of a list that differ from the default object of their entry's type are marked;
+// the name and type columns always.
+TEST_F(DefaultObjects, ListCellsThatDifferFromTheDefaultObjectAreMarked) {
+    PCFInquireDefaults(&location_, 0);
+    AnswerAll();
+    ASSERT_EQ(location_.defaultsState, DEFAULTS_COMPLETE);
+    TestColumns tc;
+    AttributeDef maxDepth = tc.depth;
+    maxDepth.parameterId = 15;
+    std::vector<ListColumn> columns = {{&tc.name, 1}, {&tc.type, 1}, {&maxDepth, 1}, {nullptr, 0}};
+    TestListDialog list(columns);
+    ListArea* area = list.Refresh({
+        ReplyBuilder(13)
+            .String(2016, "SYSTEM.DEFAULT.LOCAL.QUEUE")
+            .Int(20, 1)
+            .Int(15, 5000)
+            .Message(false),
+        ReplyBuilder(13).String(2016, "APP.QUEUE").Int(20, 1).Int(15, 640).Message(true),
+    });
+    ASSERT_NE(area, nullptr);
+    list.dialog.sideA.currentArea = area;
+    list.dialog.sideA.location = &location_;
+    PCFMarkDefaultDiffs(&list.dialog.sideA, &list.dialog);
+    std::vector<std::vector<bool>> marks;
+    for (ListEntry* e = PCFAreaFirstEntry(area); e; e = PCFAreaNextEntry(area, e)) {
+        std::vector<bool> row;
+        for (int c = 0; c < 3; ++c) {
+            ListFieldView v;
+            ASSERT_TRUE(PCFEntryField(area, e, c, &v));
+            row.push_back((v.state & LF_DIFFERS_DEFAULT) != 0);
+        }
+        marks.push_back(row);
+    }
+    EXPECT_EQ(marks, (std::vector<std::vector<bool>>{{true, true, false}, {true, true, true}}));
+    list.dialog.sideA.currentArea = nullptr;
+    CSFreeMem(area);
 }
 
 } // namespace

@@ -680,6 +680,26 @@ TEST_F(FieldsProgram, ADetailDialogMarksDifferencesAndChangesTheQueue) {
         EXPECT_EQ(Held("DLG.EDIT", "DESCR"), "changed in its detail dialog");
     }
 
+    // The keys through the program's message loop: Tab moves to the next line that can be
+    // edited, and Alt with the mnemonic issues Update.
+    ASSERT_NO_FATAL_FAILURE(Activate(fields, depthLabel));
+    int depthLine = Geometry(fields).active;
+    std::vector<FieldLine> now = Fields(fields);
+    int next = depthLine + 1;
+    while (next < static_cast<int>(now.size()) &&
+           now[static_cast<size_t>(next)].marks.find('R') != std::string::npos)
+        next++;
+    PostMessageA(Editor(fields), WM_KEYDOWN, VK_TAB, 1);
+    EXPECT_TRUE(
+        winharness::PumpUntil([&] { return Geometry(fields).active == next; }, DIALOG_BUDGET_MS))
+        << Geometry(fields).active << " against " << next;
+    ASSERT_NO_FATAL_FAILURE(Activate(fields, depthLabel));
+    ASSERT_NO_FATAL_FAILURE(Type(fields, "2222"));
+    PostMessageA(Editor(fields), WM_SYSKEYDOWN, 'U', 1 << 29);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return Held("DLG.EDIT", "MAXDEPTH") == "2222"; },
+                                      DIALOG_BUDGET_MS))
+        << Held("DLG.EDIT", "MAXDEPTH") << " | " << Text(status);
+
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }

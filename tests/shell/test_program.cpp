@@ -206,8 +206,8 @@ class ScriptWindow_ : public Program_ {
     }
     // Starts TARVO.exe on the mainframe location with its script window (-M) and waits until
     // both its connections are made: the window, or null.
-    HWND StartConnected(Program& tarvo) {
-        ShellWriteFile(dir_ + "TARVO.CFG", MainframeConfig());
+    HWND StartConnected(Program& tarvo, const std::string& more = "") {
+        ShellWriteFile(dir_ + "TARVO.CFG", MainframeConfig(more));
         if (!tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\" -M \"QMZ1,\""))
             return nullptr;
         HWND window = ScriptWindowOf(tarvo);
@@ -437,7 +437,9 @@ TEST_F(ScriptWindow_, KeepsItsPlaceButtonsAndToolbarWithTheLocation) {
 // command is answered.
 TEST_F(ScriptWindow_, ACommandWhosePutFailsEndsWithTheReason) {
     Program tarvo;
-    HWND window = StartConnected(tarvo);
+    // The location reads no default objects here: their inquiries, sent one after the other
+    // once it connects, would meet the inhibited queue too and report it in the same line.
+    HWND window = StartConnected(tarvo, "ndftd\n");
     ASSERT_NE(window, nullptr);
     HWND pane = GetDlgItem(window, 102), status = GetDlgItem(window, 103);
     ASSERT_TRUE(qm_.Admin("script", {"ALTER QLOCAL(SYSTEM.COMMAND.INPUT) PUT(DISABLED)"}));

@@ -1,0 +1,292 @@
+// The fields pane and the keys of the object dialogs in real windows: field lines and their
+// editor, a refused value keeping its line, the follow-up refreshes of other lists after a
+// change (scheduled on an injected clock), Alt with a letter, and the tab order by position.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "cs.h"
+#include "cssettings.h"
+#include "dlgwin.h"
+#include "fields.h"
+#include "location.h"
+#include "pcfcmd.h"
+#include "pcfrec.h"
+#include "pcftab.h"
+#include "prf.h"
+#include "shell.h"
+#include "shelltest.h"
+#include "winharness.h"
+
+namespace {
+
+int32_t FakeNow = 0;
+int32_t FakeClock() {
+    return FakeNow;
+}
+
+std::string TextOf(HWND w) {
+    char text[600] = "";
+    GetWindowTextA(w, text, sizeof(text));
+    return text;
+}
+
+std::string Line(HWND fields, int index) {
+    char text[PCF_FIELD_LINE_ROOM] = "";
+    LRESULT n = SendMessageA(fields, UM_PCF_GET_FIELD_LINE, static_cast<WPARAM>(index),
+                             reinterpret_cast<LPARAM>(text));
+    return n < 0 ? "<none>" : text;
+}
+
+int ActiveLine(HWND fields) {
+    int lines = 0, first = 0, active = -1, row = 0;
+    sscanf(Line(fields, -1).c_str(), "%d %d %d %d", &lines, &first, &active, &row);
+    return active;
+}
+
+int LineOf(HWND fields, const std::string& label) {
+    for (int i = 0; i < 400; ++i) {
+        std::string l = Line(fields, i);
+        if (l == "<none>") break;
+        if (l.compare(0, label.size() + 1, label + "\t") == 0) return i;
+    }
+    return -1;
+}
+
+class FieldsWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        GuiThreadId = GetCurrentThreadId();
+        ShellResetLocations({"QM1"});
+        ShellLocation("QM1")->authority = {0xFFFFFFFF, 0xFFFFFFFF};
+        savedClock = PCFActionClock;
+        PCFActionClock = FakeClock;
+        FakeNow = 2000000;
+    }
+    void TearDown() override {
+        for (DialogWords* d = OpenDialogList; d; d = OpenDialogList) {
+            for (DialogSide* s = &d->sideA; s; s = s == &d->sideA ? &d->sideB : nullptr)
+                if (s->currentArea == FakeArea()) s->currentArea = nullptr;
+            MSG m;
+            while (PeekMessageA(&m, d->window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+            }
+            SendMessageA(d->window, WM_CLOSE, 0, 0);
+        }
+        PCFActionClock = savedClock;
+        ActiveWindow = nullptr;
+        ShellLocation("QM1")->options &= ~LO_NO_AUTO_UPDATE;
+    }
+    DialogWords* Open(const char* title, const char* name = nullptr) {
+        DialogWords image;
+        memset(&image, 0, sizeof(image));
+        image.templ = PCFFindDefByTitle(title);
+        image.sideA.location = ShellLocation("QM1");
+        DialogWords* d = PCFCommandDialog(nullptr, nullptr, &image, nullptr);
+        if (!d) return nullptr;
+        MSG m;
+        while (PeekMessageA(&m, d->window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+        }
+        winharness::PumpMessages();
+        if (name) {
+            FieldEntry* f = PCFFindNameField(d->templ->fields);
+            EXPECT_EQ(FieldHWNDData(f, -1, d, 0, nullptr, 0, name, 0), 0);
+        }
+        return d;
+    }
+    // A list dialog holds a list once an area was stored; the follow-ups ask no more of it.
+    static ListArea* FakeArea() {
+        static char area[64];
+        return reinterpret_cast<ListArea*>(area);
+    }
+    int32_t (*savedClock)() = nullptr;
+};
+
+TEST_F(FieldsWindow, LinesEditorsAndARefusedValueKeepingItsLine) {
+    DialogWords* d = Open("Queue", "APP.QUEUE");
+    ASSERT_NE(d, nullptr);
+    HWND fields = d->fieldsWindow;
+    ASSERT_NE(fields, nullptr);
+    // A local queue: the fields of its type show.
+    FieldEntry* type = PCFFindFieldDef(0, 0, d->templ->fields, 20);
+    ASSERT_EQ(FieldHWNDData(type, -1, d, 0, nullptr, 0,
+                            PCFFindValueEntry(type->attribute->values, 1)->label, 0),
+              0);
+    PCFRefreshFields(d, 1);
+    FieldEntry* depth = PCFFindFieldDef(0, 0, d->templ->fields, 15);
+    FieldEntry* desc = PCFFindFieldDef(0, 0, d->templ->fields, 2013);
+    int depthLine = LineOf(fields, depth->attribute->label);
+    int descLine = LineOf(fields, desc->attribute->label);
+    ASSERT_GE(depthLine, 0);
+    ASSERT_GE(descLine, 0);
+    EXPECT_EQ(Line(fields, 0).substr(0, Line(fields, 0).find('\t', Line(fields, 0).find('\t') + 1)),
+              std::string(PCFFindNameField(d->templ->fields)->attribute->label) + "\tAPP.QUEUE");
+
+    // A number gets the entry field limited to 12 characters, over its line.
+    ASSERT_EQ(ActivateField(depthLine, 1, d, 1), 0);
+    EXPECT_EQ(ActiveLine(fields), depthLine);
+    HWND entry = GetDlgItem(fields, PCF_ID_ENTRY);
+    ASSERT_EQ(d->activeField, entry);
+    EXPECT_TRUE(IsWindowVisible(entry));
+    EXPECT_EQ(SendMessageA(entry, EM_GETLIMITTEXT, 0, 0), 12);
+
+    // A refused value keeps its line when another one is clicked, with the message shown.
+    SetWindowTextA(entry, "deep");
+    EXPECT_EQ(ActivateField(descLine, 1, d, 1), 1);
+    EXPECT_EQ(ActiveLine(fields), depthLine);
+    EXPECT_EQ(TextOf(GetDlgItem(d->window, 17)),
+              "Invalid value for field '" + std::string(depth->attribute->label) + "'.");
+    EXPECT_NE(Line(fields, depthLine).find('E'), std::string::npos);
+    // Corrected, the line is left and the value kept; the message goes.
+    SetWindowTextA(entry, "777");
+    ASSERT_EQ(ActivateField(descLine, 1, d, 1), 0);
+    EXPECT_EQ(ActiveLine(fields), descLine);
+    EXPECT_EQ(PCFFieldInt(d->record, depth), 777);
+    EXPECT_EQ(TextOf(GetDlgItem(d->window, 17)), "");
+    // Below the last line: the last line.
+    ASSERT_EQ(ActivateField(10000, 0, d, 1), 0);
+    EXPECT_EQ(ActiveLine(fields), d->fieldsLineCount - 1);
+}
+
+// A password shows masked on its line and in its editor, and leaving its line keeps it.
+TEST_F(FieldsWindow, APasswordIsMaskedAndKeptWhenItsLineIsLeft) {
+    PCFInitAllDataSizes();
+    DialogTemplate* owner = nullptr;
+    FieldEntry* secret = nullptr;
+    for (DialogTemplate** t = TemplateTableA; *t && !secret; ++t)
+        for (FieldEntry* f = (*t)->fields; f && f->attribute && !secret; ++f)
+            if (PCFFieldIsSecret(f) && f->attribute->fieldType == PCF_FT_STRING &&
+                !(*t)->listLayout && !f->conditions &&
+                !(f->flags & (PCF_FE_HIDDEN | PCF_FE_READ_ONLY))) {
+                owner = *t;
+                secret = f;
+            }
+    ASSERT_NE(secret, nullptr);
+    DialogWords* d = Open(owner->title, "SECRET.OWNER");
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(FieldHWNDData(secret, -1, d, 0, nullptr, 0, "s3cret", 0), 0);
+    PCFRefreshFields(d, 1);
+    int line = LineOf(d->fieldsWindow, secret->attribute->label);
+    ASSERT_GE(line, 0);
+    EXPECT_EQ(Line(d->fieldsWindow, line).substr(strlen(secret->attribute->label) + 1, 8),
+              "********");
+    ASSERT_EQ(ActivateField(line, 1, d, 1), 0);
+    HWND entry = GetDlgItem(d->fieldsWindow, PCF_ID_ENTRY);
+    EXPECT_EQ(d->activeField, entry);
+    EXPECT_NE(SendMessageA(entry, EM_GETPASSWORDCHAR, 0, 0), 0);
+    ASSERT_EQ(ActivateField(line == 0 ? 1 : 0, 1, d, 1), 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(PCFFieldBytes(d->record, secret)), "s3cret");
+}
+
+TEST_F(FieldsWindow, AChangeRefreshesTheOpenListsOfTheObject) {
+    DialogWords* channel = Open("Channel", "TO.QM2");
+    DialogWords* status = Open("Channel Status List", "*");
+    DialogWords* other = Open("Channel Status List", "OTHER.*");
+    DialogWords* prefix = Open("Channel Status List", "TO.*");
+    ASSERT_TRUE(channel && status && other && prefix);
+    for (DialogWords* d : {status, other, prefix})
+        d->sideA.currentArea = FakeArea();
+    Location* qm1 = ShellLocation("QM1");
+    DialogAction start = {}, stop = {};
+    start.command = 28;
+    stop.command = 29;
+
+    struct Row {
+        DialogAction* action;
+        uint32_t options;
+        bool scheduled;
+        int32_t due;
+    } rows[] = {
+        {&start, 0, true, 1},                  // a start: the status lists a second later
+        {&stop, 0, true, 2},                   // a stop: two seconds later
+        {&start, LO_NO_AUTO_UPDATE, false, 0}, // "nau": no other dialog is refreshed
+    };
+    for (const Row& r : rows) {
+        for (DialogWords* d : {status, other, prefix}) {
+            d->sideA.sideFlags &= ~SIDE_DEFAULT_ACTION;
+            d->flags &= ~DF_DEFAULT_ACTIONS;
+        }
+        qm1->options = (qm1->options & ~LO_NO_AUTO_UPDATE) | r.options;
+        CSLock(CS_LOCK_REPLIES); // as the reply processing calls it
+        PCFObjectChanged(qm1, r.action, "TO.QM2", channel);
+        CSUnlock(CS_LOCK_REPLIES);
+        winharness::PumpMessages();
+        for (DialogWords* d : {status, prefix}) {
+            EXPECT_EQ((d->sideA.sideFlags & SIDE_DEFAULT_ACTION) != 0, r.scheduled);
+            EXPECT_EQ((d->flags & DF_DEFAULT_ACTIONS) != 0, r.scheduled);
+            if (r.scheduled) {
+                EXPECT_EQ(d->sideA.defaultActionTime, FakeNow + r.due);
+            }
+        }
+        EXPECT_FALSE(other->sideA.sideFlags & SIDE_DEFAULT_ACTION) << "another channel's list";
+    }
+    // Two changes within five seconds of an immediate refresh: the second waits for the tick.
+    qm1->options &= ~LO_NO_AUTO_UPDATE;
+    status->sideA.sideFlags &= ~SIDE_DEFAULT_ACTION;
+    status->sideA.defaultActionTime = FakeNow - 2;
+    PCFScheduleDefaultAction(status, 0, 0);
+    EXPECT_TRUE(status->sideA.sideFlags & SIDE_DEFAULT_ACTION);
+    EXPECT_EQ(status->sideA.defaultActionTime, FakeNow);
+}
+
+TEST_F(FieldsWindow, AltWithALetterIssuesOnlyAnActionTheDialogOffers) {
+    DialogWords* d = Open("Queue", "APP.QUEUE");
+    ASSERT_NE(d, nullptr);
+    ActiveWindow = d->window;
+    auto posted = [&]() {
+        MSG m;
+        int id = 0;
+        while (PeekMessageA(&m, d->window, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+            id = LOWORD(m.wParam);
+        return id;
+    };
+    posted();
+    HWND del = GetDlgItem(d->window, 520);
+    ASSERT_NE(del, nullptr);
+    EnableWindow(del, TRUE);
+    PCFIssueAction('d');
+    EXPECT_EQ(posted(), 520);
+    EnableWindow(del, FALSE);
+    PCFIssueAction('D');
+    EXPECT_EQ(posted(), 0) << "a greyed action stays out of reach of the keys";
+    PCFIssueAction('Q');
+    EXPECT_EQ(posted(), 0) << "no action marks Q";
+}
+
+TEST_F(FieldsWindow, TabGoesByPositionTopThenLeft) {
+    HWND top = CreateWindowExA(0, "STATIC", "tabs", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600,
+                               400, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(top, nullptr);
+    // Made in another order than they stand: (x, y).
+    const POINT at[] = {{200, 10}, {10, 10}, {10, 100}, {300, 50}};
+    HWND b[4];
+    for (int i = 0; i < 4; ++i)
+        b[i] = CreateWindowExA(0, "BUTTON", "b", WS_CHILD | WS_VISIBLE | WS_TABSTOP, at[i].x,
+                               at[i].y, 50, 20, top, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND hidden = CreateWindowExA(0, "BUTTON", "h", WS_CHILD | WS_TABSTOP, 100, 10, 50, 20, top,
+                                  nullptr, GetModuleHandleA(nullptr), nullptr);
+    SetForegroundWindow(top);
+    winharness::PumpMessages();
+    SetFocus(b[1]); // (10, 10) comes first
+    struct Row {
+        int forward, position;
+        HWND expected;
+    } rows[] = {
+        {1, 0, b[0]}, // (200, 10): same top, further right
+        {1, 0, b[3]}, // (300, 50)
+        {1, 0, b[2]}, // (10, 100)
+        {1, 0, b[2]}, // the last: no wrap-around in step mode
+        {0, 1, b[1]}, // position mode backwards: the first
+        {1, 1, b[2]}, // forwards: the last
+    };
+    for (const Row& r : rows) {
+        HWND w = TabWindowByPosition(top, r.forward, r.position);
+        EXPECT_EQ(w, r.expected);
+        EXPECT_EQ(GetFocus(), r.expected);
+    }
+    EXPECT_NE(GetFocus(), hidden);
+    DestroyWindow(top);
+}
+
+} // namespace
