@@ -132,6 +132,7 @@ int PCFBuildSelectionCommand(DialogAction* action, DialogWords* dialog, void* me
     auto* options = static_cast<PutRequestOptions*>(request);
     const uint32_t* mask = dialog->sideA.mask;
     int32_t command = action->command;
+    bool entitySent = false;
     for (FieldEntry* e = templ->fields; e && e->attribute; ++e) {
         const AttributeDef* a = e->attribute;
         if (!a->usage) continue;
@@ -143,6 +144,30 @@ int PCFBuildSelectionCommand(DialogAction* action, DialogWords* dialog, void* me
             if (u->command == command) used = true;
         if (!used) continue;
         ListFieldView view;
+        // An authority record's entity goes, once, in the principal or the group list by its
+        // entity type; only a principal (1) or a group (2) says which.
+        if (command == JXCMD_DELETE_AUTH_REC && (a->parameterId == JXCACF_ENTITY_NAME ||
+                                                 a->parameterId == JXCACF_PRINCIPAL_ENTITY_NAMES ||
+                                                 a->parameterId == JXCACF_GROUP_ENTITY_NAMES)) {
+            if (entitySent) continue;
+            entitySent = true;
+            ListFieldView entityType;
+            if (!PCFSelectionEntryField(dialog, area, entry, JXCACF_ENTITY_NAME, sideB, &view) ||
+                !(view.state & LF_PRESENT))
+                continue;
+            int32_t kind =
+                PCFSelectionEntryField(dialog, area, entry, JXIACF_ENTITY_TYPE, sideB, &entityType)
+                    ? entityType.value
+                    : 0;
+            if (kind != 1 && kind != 2) {
+                PCFSetStatus(dialog, "The entity type of the authority record is not known.",
+                             *location, 4);
+                return 1;
+            }
+            msg.OneItemList(kind == 1 ? JXCACF_PRINCIPAL_ENTITY_NAMES : JXCACF_GROUP_ENTITY_NAMES,
+                            view.text, view.textLength);
+            continue;
+        }
         // A connection the list shows by its generic connection id is named by it.
         bool found = PCFSelectionEntryField(dialog, area, entry, a->parameterId, sideB, &view) &&
                      (view.state & LF_PRESENT);
@@ -174,23 +199,6 @@ int PCFBuildSelectionCommand(DialogAction* action, DialogWords* dialog, void* me
                                  static_cast<int32_t>(sizeof(options->correlId)));
                     options->flags |= PRQ_CORREL_ID;
                 }
-                continue;
-            }
-            if (id == JXCACF_ENTITY_NAME && command == JXCMD_DELETE_AUTH_REC) {
-                ListFieldView entityType;
-                int32_t kind = PCFSelectionEntryField(dialog, area, entry, JXIACF_ENTITY_TYPE,
-                                                      sideB, &entityType)
-                                   ? entityType.value
-                                   : 0;
-                // Only a principal (1) or a group (2) names which list the entity goes in.
-                if (kind != 1 && kind != 2) {
-                    PCFSetStatus(dialog, "The entity type of the authority record is not known.",
-                                 *location, 4);
-                    return 1;
-                }
-                msg.OneItemList(kind == 1 ? JXCACF_PRINCIPAL_ENTITY_NAMES
-                                          : JXCACF_GROUP_ENTITY_NAMES,
-                                view.text, n);
                 continue;
             }
             msg.String(id, view.text, n);

@@ -340,7 +340,11 @@ TEST_F(DialogTables, EveryUsageRowIsACommandSetParameterOrAnAttributeOfTheKind) 
             bool parm = JXTabFindParm(u->command, id) != nullptr;
             bool attribute = (cmd->flags & JXTAB_CF_ATTRS) && JXTabKindHasAttr(cmd->kind, id) &&
                              !(JXTabAttrFlags(id) & JXTAB_AF_RO);
-            bool renamed = u->command == 24 && id == 1511 && JXTabFindParm(24, 1526);
+            // Sent under another name: a channel's type as its table, an authority record's
+            // entity in the principal or group list.
+            bool renamed = (u->command == 24 && id == 1511 && JXTabFindParm(24, 1526)) ||
+                           (u->command == 89 && id == 3068 && JXTabFindParm(89, 3065) &&
+                            JXTabFindParm(89, 3066));
             EXPECT_TRUE(parm || attribute || renamed) << u->command << " takes no " << id;
         }
     }

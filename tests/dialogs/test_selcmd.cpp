@@ -285,4 +285,51 @@ TEST_F(Selection, AListCommandCarriesEverySelectedValueInOneList) {
     EXPECT_EQ(qualifier->value, 0x1234);
 }
 
+// Deleting an authority record names its entity in the principal or the group list by the
+// entity type; a type that is neither is refused rather than sent under no list.
+TEST_F(Selection, AnAuthorityRecordIsDeletedByItsEntityList) {
+    ASSERT_NO_FATAL_FAILURE(Open("Authority Records"));
+    ASSERT_NE(columns.size(), 0u);
+    bool hasName = false, hasType = false;
+    for (const ListColumn& c : columns) {
+        hasName = hasName || (c.attribute && c.attribute->parameterId == 3068);
+        hasType = hasType || (c.attribute && c.attribute->parameterId == 1118);
+    }
+    ASSERT_TRUE(hasName && hasType) << "the list shows the entity name and type";
+    struct Case {
+        int32_t type;
+        int32_t list; // the parameter the name goes in; 0 refused
+    } cases[] = {{1, 3065}, {2, 3066}, {5, 0}};
+    for (const Case& c : cases) {
+        ReplyBuilder r(87);
+        r.String(3068, "operators", 12).Int(1118, c.type);
+        ASSERT_NO_FATAL_FAILURE(ShowAndSelectAll({r}));
+        DialogAction* remove = Action(520);
+        ASSERT_NE(remove, nullptr);
+        DialogTemplate* commandTempl = PCFFindDefByCommand(remove->command, 0);
+        if (!commandTempl) commandTempl = templ;
+        std::vector<uint8_t> buffer(size_t(PCFCommandCapacity(commandTempl)));
+        int32_t cursor = -1, length = 0;
+        Location* location = nullptr;
+        char name[500] = "";
+        PutRequestOptions options{};
+        int rc = PCFBuildSelectionCommand(remove, &list->dialog, buffer.data(), &cursor, &location,
+                                          commandTempl, &length, name, &options);
+        if (!c.list) {
+            EXPECT_EQ(rc, 1) << "entity type " << c.type;
+            continue;
+        }
+        ASSERT_EQ(rc, 0);
+        std::vector<Parm> parms;
+        int32_t command = 0;
+        ASSERT_TRUE(Walk(buffer.data(), length, &command, &parms));
+        const Parm* entity = Find(parms, c.list);
+        ASSERT_NE(entity, nullptr) << "entity type " << c.type;
+        EXPECT_EQ(entity->type, 6);
+        EXPECT_EQ(entity->count, 1);
+        EXPECT_EQ(entity->text, "operators");
+        EXPECT_EQ(Find(parms, 3068), nullptr);
+    }
+}
+
 } // namespace

@@ -1107,8 +1107,10 @@ class EditProgram : public FieldsProgram {
         ASSERT_NO_FATAL_FAILURE(Activate(fields, depthLabel));
         ASSERT_NO_FATAL_FAILURE(Type(fields, depth));
         Press(queue, 552);
-        ASSERT_TRUE(winharness::PumpUntil([&] { return Held(name, "MAXDEPTH") == depth; },
-                                          DIALOG_BUDGET_MS))
+        // (Asked for its depth only once the queue manager holds it.)
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] { return HeldQueues().count(name) && Held(name, "MAXDEPTH") == depth; },
+            DIALOG_BUDGET_MS))
             << Held(name, "MAXDEPTH") << " | " << Text(GetDlgItem(queue, STATUS_ID));
         PostMessageA(queue, WM_CLOSE, 0, 0);
         ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(queue); }, DIALOG_BUDGET_MS));
