@@ -224,6 +224,19 @@ std::string RemoteTree::SelectedText() {
     return item.text;
 }
 
+bool IsProgramDialog(HWND window, DWORD pid, const std::string& kind) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char cls[64] = "";
+    GetClassNameA(window, cls, sizeof(cls));
+    std::string title = Text(window);
+    size_t at = title.find("/" + kind);
+    size_t end = at + 1 + kind.size();
+    bool named =
+        at != std::string::npos && (end == title.size() || title[end] == ' ' || title[end] == ':');
+    return owner == pid && strcmp(cls, "TARVO_COMMAND") == 0 && IsWindowVisible(window) && named;
+}
+
 namespace {
 
 struct DialogFindArgs {
@@ -234,20 +247,9 @@ struct DialogFindArgs {
 
 BOOL CALLBACK FindDialogProc(HWND window, LPARAM lParam) {
     auto* a = reinterpret_cast<DialogFindArgs*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char cls[64] = "";
-    GetClassNameA(window, cls, sizeof(cls));
-    std::string title = Text(window);
-    size_t at = title.find("/" + a->prefix);
-    size_t end = at + 1 + a->prefix.size();
-    bool kind =
-        at != std::string::npos && (end == title.size() || title[end] == ' ' || title[end] == ':');
-    if (pid == a->pid && strcmp(cls, "TARVO_COMMAND") == 0 && IsWindowVisible(window) && kind) {
-        a->found = window;
-        return FALSE;
-    }
-    return TRUE;
+    if (!IsProgramDialog(window, a->pid, a->prefix)) return TRUE;
+    a->found = window;
+    return FALSE;
 }
 
 } // namespace

@@ -33,6 +33,8 @@ std::string Text(HWND window);
 // The program's visible object dialog of a kind: its title reads "QM/kind", then the end, a
 // blank or an instance number; null when there is none.
 HWND FindDialog(DWORD pid, const std::string& kind);
+// Whether a window is such a dialog of that program and kind.
+bool IsProgramDialog(HWND window, DWORD pid, const std::string& kind);
 // The descriptor of one of the system's own requests, answered to that queue and queue manager.
 JXMD RequestDescriptor(const char* replyQueue, const char* replyQm);
 // A queue of the stand-in opened by the test's own connection with the library; -1 when it

@@ -431,7 +431,7 @@ TEST_F(DialogProgram, AFilterSortsTheListAndShowsTheFieldsAndVariablesItNames) {
     std::vector<std::string> heads = titles();
     int big = static_cast<int>(std::find(heads.begin(), heads.end(), "@big") - heads.begin());
     EXPECT_EQ(cells(big), (std::vector<std::string>{"1", "1", "0"}));
-    Shot(dialog, "queue-list-filter");
+    ShellShot(dialog, "queue-list-filter");
 
     // A field marked # (shown as a column, which the window tests check), with the list's own
     // order again.
@@ -847,7 +847,7 @@ TEST_F(FieldsProgram, ADetailDialogMarksDifferencesAndChangesTheQueue) {
         marked += differs;
     }
     EXPECT_GE(marked, 4);
-    Shot(queue, "queue-fields");
+    ShellShot(queue, "queue-fields");
 
     // The maximum depth and the description changed and sent with Update.
     ASSERT_NO_FATAL_FAILURE(Activate(fields, depthLabel));
@@ -1016,9 +1016,7 @@ struct KindFindArgs {
 
 BOOL CALLBACK CollectDialogsProc(HWND window, LPARAM lParam) {
     auto* a = reinterpret_cast<KindFindArgs*>(lParam);
-    DialogFindArgs one = {a->pid, a->prefix, nullptr};
-    FindDialogProc(window, reinterpret_cast<LPARAM>(&one));
-    if (one.found) a->found.push_back(one.found);
+    if (IsProgramDialog(window, a->pid, a->prefix)) a->found.push_back(window);
     return TRUE;
 }
 
@@ -1256,7 +1254,7 @@ TEST_F(EditProgram, AQueueListOverTwoQueueManagersAtOnce) {
         << ::testing::PrintToString(lines.Lines());
     EXPECT_TRUE(contains("EDB.ON.QM1")) << "both queue managers' queues";
     EXPECT_EQ(Text(refresh), "&Refresh All");
-    Shot(list, "queue-list-two-qms");
+    ShellShot(list, "queue-list-two-qms");
 
     // A queue defined on QM2 shows at a following refresh of both.
     Script2({"DEFINE QLOCAL(EDB.LATER.QM2)"});
@@ -1333,7 +1331,7 @@ TEST_F(EditProgram, CompareTheQueueListsOfTwoQueueManagers) {
     EXPECT_EQ(cell("EDB.ONLY.QM1", desc[1]), "") << "nothing on QM2's half but the name";
     EXPECT_EQ(cell("EDB.ONLY.QM2", desc[0]), "") << "nothing on QM1's half but the name";
     EXPECT_EQ(cell("EDB.ONLY.QM2", desc[1]), "two");
-    Shot(compare, "compare-queue-list");
+    ShellShot(compare, "compare-queue-list");
 
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
@@ -1453,7 +1451,7 @@ TEST_F(ListContentsProgram, TheOperatorChoosesAndOrdersTheColumns) {
     ASSERT_GE(before.size(), 4u) << ::testing::PrintToString(before);
     ASSERT_FALSE(BoxTexts(remaining).empty());
     ExpectTitles(lines, before);
-    Shot(contents, "list-contents");
+    ShellShot(contents, "list-contents");
     // A second "Alter List..." brings the same window forward.
     PostMessageA(list, WM_COMMAND, 505, 0);
     winharness::PumpMessages();
@@ -1596,7 +1594,7 @@ TEST_F(DialogProgram, TheDataPaneShowsAMessageInEachDisplayOption) {
     // Formatted: the text of the data.
     EXPECT_TRUE(shows("Hello from the data pane"))
         << ::testing::PrintToString(lines) << " | " << Text(GetDlgItem(message, STATUS_ID));
-    Shot(message, "message-data");
+    ShellShot(message, "message-data");
 
     // Hexadecimal: the bytes of "Hello" ("48656C6C 6F").
     PostMessageA(message, WM_COMMAND, 568, 0);
