@@ -120,8 +120,8 @@ std::string FilterCommandLine(const std::vector<std::string>& argv) {
 }
 
 void FilterDialogSink::Alarm() {
-    if (!dialog_ || (dialog_->state & DIALOG_STATE_ALARMED)) return;
-    dialog_->state |= DIALOG_STATE_ALARMED;
+    if (!dialog_ || (dialog_->state & DIALOG_STATE_ALARM)) return;
+    dialog_->state |= DIALOG_STATE_ALARM;
     AlarmDialogCount++;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dlgtitle.h"
 #include "filtlang.h"
 
 struct DialogWords;
@@ -31,7 +32,6 @@ struct FilterSinkOps {
 extern FilterSinkOps FilterSystemOps;
 
 constexpr uint32_t FILTER_STATUS_LEVEL = 129; // the level of a filter's status text
-constexpr uint32_t DIALOG_STATE_ALARMED = 0x80;
 constexpr uint32_t DIALOG_SIDE_SELECTED = 0x1;
 
 // The command line of an argument vector as the C runtime splits it again: an argument with a

@@ -19,12 +19,12 @@
 #include "pcftab.h"
 #include "prf.h"
 #include "printjob.h"
+#include "shell.h"
 #include "winutil.h"
 
 namespace {
 
 constexpr uint16_t LF_DIFFERS_OTHER = 0x4; // differs from the other queue manager
-constexpr uint32_t DLG_FLASHES = 0x200;    // dialog flags: some entry of the list flashes
 constexpr uint32_t OPT_HIGHLIGHT_DIFFS = 0x4000;
 constexpr uint32_t OPT_HIGHLIGHT_DEFAULT = 0x400000, OPT_DISPLAY_DEFAULT = 0x800000;
 constexpr uint16_t COL_NO_LOWLIGHT = 0x400;
@@ -341,7 +341,7 @@ void PCFPaintListEntry(DialogWords* d, const DRAWITEMSTRUCT* item) {
     }
     if (entry->flags & (LE_FLASH | LE_CELL_FLASH)) {
         // The timer turns the phase and repaints the lists that flash.
-        d->flags |= DLG_FLASHES;
+        d->flags |= DIALOG_SHOWS_ALARM;
         BlinkActive = 1;
     }
     UINT state = item->itemState;

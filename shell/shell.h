@@ -33,7 +33,7 @@ extern int32_t DebugTitleHold;
 extern int32_t LocationAlarmCount;
 // The data panes' font, made from the profile's data font (GUI thread).
 extern HFONT DataFont;
-// The object dialog flag of a list showing an alarm.
+// The object dialog flag of a list showing a flashing entry or value (the timer blinks it).
 constexpr uint32_t DIALOG_SHOWS_ALARM = 0x200;
 // The object dialog flag of a record that serves a window other than an object dialog (the
 // script-command window): its status texts go to that window as UM_ERROR_TEXT, or posted as

@@ -154,7 +154,7 @@ TEST_F(FilterSink_, TheAlarmIsRaisedOncePerDialog) {
     Run(&a, "alarm(1)");
     Run(&a, "alarm(1)");
     EXPECT_EQ(AlarmDialogCount, 1);
-    EXPECT_TRUE(first.state & DIALOG_STATE_ALARMED);
+    EXPECT_TRUE(first.state & DIALOG_STATE_ALARM);
     Run(&b, "alarm(0)");
     EXPECT_EQ(AlarmDialogCount, 1);
     Run(&b, "alarm(2 > 1)");

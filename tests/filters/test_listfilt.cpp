@@ -474,20 +474,20 @@ TEST_F(ListFilterField, AFieldTheListCannotBindIsReportedAboveTheEndOfTheRequest
 TEST_F(ListFilterField, TheAlarmCountFallsWhenTheAlarmEnds) {
     ASSERT_EQ(Apply("alarm(CURDEPTH > 30); 1"), 0);
     EXPECT_EQ(AlarmDialogCount, 1);
-    EXPECT_TRUE(list.dialog.state & DIALOG_STATE_ALARMED);
+    EXPECT_TRUE(list.dialog.state & DIALOG_STATE_ALARM);
     // The next update clears the alarm before the filter raises it again.
     Refresh();
     EXPECT_EQ(AlarmDialogCount, 1);
     Show({{"APP.IN", 0, 1}});
     EXPECT_EQ(AlarmDialogCount, 0);
-    EXPECT_FALSE(list.dialog.state & DIALOG_STATE_ALARMED);
+    EXPECT_FALSE(list.dialog.state & DIALOG_STATE_ALARM);
     ASSERT_EQ(Apply("alarm(1); 1"), 0);
     EXPECT_EQ(AlarmDialogCount, 1);
     // A dialog that ends alarmed takes its alarm with it.
     auto* ending = static_cast<DialogWords*>(CSGetMem(sizeof(DialogWords)));
     ASSERT_NE(ending, nullptr);
     std::memset(static_cast<void*>(ending), 0, sizeof(DialogWords));
-    ending->state = DIALOG_STATE_ALARMED;
+    ending->state = DIALOG_STATE_ALARM;
     AlarmDialogCount = 2;
     FreeDialogWords(ending);
     EXPECT_EQ(AlarmDialogCount, 1);
