@@ -320,6 +320,7 @@ bool OnMove(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
     GetWindowRect(w, &wr);
     if (!IsIconic(w)) {
         StoreWindowPos(d->placement, wr.left, wr.top);
+        if (d->definition) PCFStorePlacement(d);
         if (DlgpStoresIntoSettings(d, w)) {
             d->settings->displayFlags |= DLGS_POSITION_SAVED;
             StoreWindowPos(&d->settings->x, wr.left, wr.top);
@@ -334,6 +335,7 @@ bool OnSize(DialogWords* d, HWND w, WPARAM wp, LPARAM, LRESULT* r) {
     GetWindowRect(w, &wr);
     if (wp != SIZE_MINIMIZED) {
         StoreWindowSize(d->placement, wr.right - wr.left, wr.bottom - wr.top);
+        if (d->definition) PCFStorePlacement(d);
         if (DlgpStoresIntoSettings(d, w)) {
             d->settings->displayFlags |= DLGS_SIZE_SAVED;
             StoreWindowSize(&d->settings->x, wr.right - wr.left, wr.bottom - wr.top);

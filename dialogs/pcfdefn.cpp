@@ -190,3 +190,21 @@ void PCFFreePrivateTemplate(DialogWords* dialog) {
     dialog->templ = nullptr;
     dialog->privateFieldCount = dialog->privateFieldRows = 0;
 }
+
+void PCFStorePlacement(DialogWords* dialog) {
+    if (!dialog || !dialog->definition || !dialog->window) return;
+    if (AppOptions.po & PO_NO_REFLECT_DEFINITION) return;
+    WINDOWPLACEMENT shown = {};
+    shown.length = sizeof(shown);
+    if (!GetWindowPlacement(dialog->window, &shown) || shown.showCmd != SW_SHOWNORMAL) return;
+    if (IsIconic(dialog->window) || IsZoomed(dialog->window)) return;
+    RECT r;
+    GetWindowRect(dialog->window, &r);
+    DialogDefinition* definition = dialog->definition;
+    DlgDefLock();
+    DialogState* state = definition->saved ? &definition->running : &definition->state;
+    StoreWindowPos(state->place, r.left, r.top);
+    StoreWindowSize(state->place, r.right - r.left, r.bottom - r.top);
+    DlgDefUnlock();
+    PCFMarkDialogsStale(1020, nullptr);
+}

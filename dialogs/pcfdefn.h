@@ -22,6 +22,11 @@ void PCFDefinitionSettings(DialogWords* dialog);
 // first layout the minimised or maximised state.
 void PCFDefinitionFields(DialogWords* dialog);
 void PCFDefinitionShowState(DialogWords* dialog);
+// A dialog made from a saved definition was moved or sized: while it shows normally, its window
+// rectangle goes into the definition's state in force (under the monitor rule), unless the
+// preference not to reflect changes into definitions is set; the lists of saved definitions are
+// then stale. GUI thread.
+void PCFStorePlacement(DialogWords* dialog);
 // A template with the private-fields flag becomes a copy of its own, with its field table
 // (0, or 1 when storage ran out); the copy goes with the dialog.
 int PCFMakePrivateTemplate(DialogWords* dialog);

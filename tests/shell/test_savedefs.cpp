@@ -502,6 +502,48 @@ TEST_F(SavedDefinitions, EveryDialogOfADeletedDefinitionForgetsIt) {
     OpenDialogList = nullptr;
 }
 
+// A dialog made from a definition that is moved and sized puts its window's rectangle into the
+// definition's state in force; not while it is minimised, and not with the preference that
+// keeps definitions unchanged.
+TEST_F(SavedDefinitions, AMovedDialogIsReflectedIntoItsDefinition) {
+    DialogDefinition* d = Add(1, "QM1", "Moved");
+    HWND w = CreateWindowA("STATIC", "Moved", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200,
+                           nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(w, nullptr);
+    DialogWords dialog;
+    memset(&dialog, 0, sizeof(dialog));
+    dialog.definition = d;
+    dialog.window = w;
+    uint32_t po = AppOptions.po;
+    auto place = [&] {
+        const int32_t* p = d->saved ? d->running.place : d->state.place;
+        return std::vector<int32_t>(p, p + 4);
+    };
+    struct Case {
+        const char* what;
+        bool reflectOff, minimised;
+        RECT to;
+        std::vector<int32_t> expected;
+    };
+    const Case cases[] = {
+        {"moved and sized", false, false, {40, 50, 440, 350}, {40, 50, 400, 300}},
+        {"kept with the preference off", true, false, {60, 70, 360, 270}, {40, 50, 400, 300}},
+        {"kept while minimised", false, true, {80, 90, 380, 290}, {40, 50, 400, 300}},
+    };
+    for (const Case& c : cases) {
+        AppOptions.po =
+            c.reflectOff ? (po | PO_NO_REFLECT_DEFINITION) : (po & ~PO_NO_REFLECT_DEFINITION);
+        ShowWindow(w, SW_RESTORE);
+        SetWindowPos(w, nullptr, c.to.left, c.to.top, c.to.right - c.to.left,
+                     c.to.bottom - c.to.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (c.minimised) ShowWindow(w, SW_MINIMIZE);
+        PCFStorePlacement(&dialog);
+        EXPECT_EQ(place(), c.expected) << c.what;
+    }
+    AppOptions.po = po;
+    DestroyWindow(w);
+}
+
 // A template that asks for private fields is copied for the dialog, with its whole field
 // table, and the copy goes with the dialog.
 TEST(PrivateTemplates, ADialogGetsACopyOfItsOwnAndOthersShareTheirs) {
