@@ -71,6 +71,9 @@ struct PrintStateRec {
     int fitAcross, fitDown;
     int clientWidth, clientHeight;
     int windowX, windowY, windowWidth, windowHeight;
+    // The preview's place was remembered (x may be 0: a window at the screen's left edge keeps
+    // its place too).
+    bool windowRemembered;
     int cellWidth, cellHeight;
     ScrollState hScroll, vScroll;
     int dialogWidth, dialogHeight;

@@ -199,6 +199,7 @@ LRESULT CALLBACK PreviewWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         GetWindowRect(w, &r);
         s.windowX = r.left;
         s.windowY = r.top;
+        s.windowRemembered = true;
         return 0;
     }
     case WM_SIZE: {
@@ -260,6 +261,8 @@ void ShowPrintPreview() {
         ShowLastError("LoadMenu failed");
         return;
     }
+    // Creating the window moves it already: whether a place was remembered is asked first.
+    bool remembered = s.windowRemembered;
     HWND w = CreateWindowExA(0, PREVIEW_CLASS, "KELVARIN Print Preview",
                              WS_OVERLAPPEDWINDOW | WS_HSCROLL | WS_VSCROLL, CW_USEDEFAULT,
                              CW_USEDEFAULT, 400, 300, s.dialog, menu, module, &PrintState);
@@ -269,7 +272,7 @@ void ShowPrintPreview() {
         return;
     }
     s.preview = w;
-    if (s.windowX != 0) {
+    if (remembered) {
         SetWindowPos(w, nullptr, s.windowX, s.windowY, s.windowWidth, s.windowHeight,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     } else {

@@ -362,6 +362,33 @@ TEST_F(Printing, TheLocationListOfTheMainWindowPrints) {
     owner.hook = nullptr;
 }
 
+// The first opening takes half the screen; a place at the screen's left edge (x 0) is kept for
+// the next opening like any other.
+TEST_F(Printing, ThePreviewKeepsAPlaceAtTheLeftEdge) {
+    ShowQueues(10);
+    WithPrintDialog(host.hwnd(), &list.location, [&](HWND dialog) {
+        SendMessageA(dialog, WM_COMMAND, 193, 0);
+        ASSERT_NE(PrintState.preview, nullptr);
+        RECT first = {};
+        GetWindowRect(PrintState.preview, &first);
+        const RECT& screen =
+            ScreenMetrics.monitorCount > 1 ? ScreenMetrics.virtualScreen : ScreenMetrics.primary;
+        int half = (screen.right - screen.left) / 2;
+        EXPECT_EQ(first.right - first.left, half > 0 ? half : 640);
+        SetWindowPos(PrintState.preview, nullptr, 0, 40, 700, 500, SWP_NOZORDER);
+        SendMessageA(PrintState.preview, WM_COMMAND, 519, 0); // "Exit"
+        ASSERT_EQ(PrintState.preview, nullptr);
+        SendMessageA(dialog, WM_COMMAND, 193, 0);
+        ASSERT_NE(PrintState.preview, nullptr);
+        RECT again = {};
+        GetWindowRect(PrintState.preview, &again);
+        EXPECT_EQ(again.left, 0);
+        EXPECT_EQ(again.top, 40);
+        EXPECT_EQ(again.right - again.left, 700);
+        EXPECT_EQ(again.bottom - again.top, 500);
+    });
+}
+
 TEST_F(Printing, ThePreviewDrawsTheSheetsAndFitsAcrossOrDown) {
     ShowQueues(120);
     WithPrintDialog(host.hwnd(), &list.location, [&](HWND dialog) {
