@@ -24,8 +24,12 @@ int ProcessResponse(Location* location, const JXMD* md, const void* reply, int32
 void ExpireScriptReplies(int32_t now);
 
 // Fills the dialog's three refresh-time texts from the current time and the profile's
-// templates "tf1" to "tf3".
+// templates "tf1" to "tf3" (and clears the export word's unconfirmed-change bit). Called off the
+// GUI thread for a dialog with a window, the texts are posted to it (UM_PCF_SET_TIMES).
 void PCFStampRefreshTimes(DialogWords* dialog);
+// The window side of UM_PCF_SET_TIMES: the posted texts become the dialog's and the block is
+// freed (a null dialog only frees it).
+void PCFPostedRefreshTimes(DialogWords* dialog, LPARAM block);
 constexpr size_t REFRESH_TIME_TEXT = 54;
 
 // Expands a time-format template with the 24-character time text ("Www Mmm dd hh:mm:ss yyyy")

@@ -3,6 +3,7 @@
 #include "pcfreply.h"
 
 #include "cs.h"
+#include "cssettings.h"
 #include "location.h"
 #include "pcfdlg.h"
 #include "pcftables.h"
@@ -108,12 +109,35 @@ void FormatTimeText(char* out, size_t size, const char* timeTemplate, const char
 }
 
 void PCFStampRefreshTimes(DialogWords* dialog) {
-    dialog->exportFlags &= ~0x2000u;
+    using Texts = decltype(dialog->refreshTimes);
+    Texts texts;
     char now[25];
     PCFxTimeText(now);
     const char* templates[3] = {Profile.tf1, Profile.tf2, Profile.tf3};
     for (int i = 0; i < 3; i++)
-        FormatTimeText(dialog->refreshTimes[i], sizeof(dialog->refreshTimes[i]), templates[i], now);
+        FormatTimeText(texts[i], sizeof(texts[i]), templates[i], now);
+    // The title bar reads the texts while it paints: a window's dialog has them written by
+    // the GUI thread only, so no paint sees one half-written.
+    if (dialog->window && GetCurrentThreadId() != GuiThreadId) {
+        auto* block = static_cast<Texts*>(CSGetMem(sizeof(Texts)));
+        if (!block) return;
+        memcpy(block, texts, sizeof(Texts));
+        if (!PostMessageA(dialog->window, UM_PCF_SET_TIMES, 0, reinterpret_cast<LPARAM>(block)))
+            CSFreeMem(block);
+        return;
+    }
+    dialog->exportFlags &= ~0x2000u;
+    memcpy(dialog->refreshTimes, texts, sizeof(Texts));
+}
+
+void PCFPostedRefreshTimes(DialogWords* dialog, LPARAM block) {
+    if (!block) return;
+    if (dialog) {
+        dialog->exportFlags &= ~0x2000u;
+        memcpy(dialog->refreshTimes, reinterpret_cast<const void*>(block),
+               sizeof(dialog->refreshTimes));
+    }
+    CSFreeMem(reinterpret_cast<void*>(block));
 }
 
 int FormatObjectTemplate(char** result, DialogWords* dialog, Location* location, int objectFlag,

@@ -259,7 +259,8 @@ void DlgpDrainPosted(HWND w) {
     MSG m;
     while (PeekMessageA(&m, w, UM_PCF_REPLY, UM_PCF_STORE_REPLY, PM_REMOVE)) {
         if ((m.message == UM_PCF_SET_TITLE || m.message == UM_PCF_SET_STATUS ||
-             m.message == UM_PCF_UPDATE_LIST || m.message == UM_PCF_STORE_REPLY) &&
+             m.message == UM_PCF_SET_TIMES || m.message == UM_PCF_UPDATE_LIST ||
+             m.message == UM_PCF_STORE_REPLY) &&
             m.lParam)
             CSFreeMem(reinterpret_cast<void*>(m.lParam));
     }
@@ -510,6 +511,13 @@ void DlgpCaptionChanged(DialogWords* d) {
         RedrawWindow(d->window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
 }
 
+bool OnSetTimes(DialogWords* d, HWND, WPARAM, LPARAM lp, LRESULT* r) {
+    PCFPostedRefreshTimes(d, lp);
+    DlgpCaptionChanged(d);
+    *r = 0;
+    return true;
+}
+
 bool OnUpdateList(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     if (CSTraceOn)
         CSTrace(0, "UM_PCF_UPDATE_LIST(%8X,%8X)\n", static_cast<unsigned>(wp),
@@ -694,6 +702,7 @@ const DlgpRow DlgpTable[] = {
     {UM_LOCATIONS_CHANGED, OnLocationsChanged},
     {UM_PCF_UPDATE_DIALOG, OnUpdateDialog},
     {UM_PCF_SET_TITLE, OnSetTitle},
+    {UM_PCF_SET_TIMES, OnSetTimes},
     {UM_PCF_SET_STATUS, OnSetStatus},
     {UM_PCF_LEVEL_CHANGED, OnLevelChanged},
     {UM_FILTER_CHANGED, OnFilterChanged},
@@ -733,8 +742,8 @@ LRESULT CALLBACK PCFDialogWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
                 if (row->handler(d, w, wp, lp, &result)) return result;
                 break;
             }
-    } else if (m == UM_PCF_SET_TITLE || m == UM_PCF_SET_STATUS || m == UM_PCF_UPDATE_LIST ||
-               m == UM_PCF_STORE_REPLY) {
+    } else if (m == UM_PCF_SET_TITLE || m == UM_PCF_SET_STATUS || m == UM_PCF_SET_TIMES ||
+               m == UM_PCF_UPDATE_LIST || m == UM_PCF_STORE_REPLY) {
         if (lp) CSFreeMem(reinterpret_cast<void*>(lp)); // the block is the receiver's
         return 0;
     }

@@ -11,6 +11,7 @@
 #include "dlgwin.h"
 #include "listarea.h"
 #include "listcols.h"
+#include "listcont.h"
 #include "listctl.h"
 #include "prf.h"
 #include "winutil.h"
@@ -165,7 +166,10 @@ void DlgtButtonUp(DialogWords* d, HWND w, int x, int y) {
         if (column >= 0 && column == press.column) {
             PCFSortList(d, DlgtListX(d, w, x));
         } else if (column >= 0 && press.column >= 0) {
-            if (PCFMoveColumns(d, press.column, column)) {
+            ListColumn* order = nullptr;
+            if (PCFMoveColumns(d, press.column, column, &order)) {
+                // The new order is applied as "Apply" of the list contents applies a list.
+                ListDlgApplyList(d, order);
                 PCFCalculateListSizes(d, 0, 0, 1, 0);
                 RedrawWindow(d->listWindow, nullptr, nullptr,
                              RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);

@@ -57,11 +57,10 @@ int PCFMoveDestination(int source, int target);
 // Moves column source of the side's current area to before target: each entry's values and the
 // area's per-column arrays. False when nothing moved.
 bool PCFMoveColumn(int target, DialogSide* side, int source);
-// Moves the column in every side's area and makes the new order the dialog's column list.
-bool PCFMoveColumns(DialogWords* dialog, int source, int target);
-// The dialog's column list becomes list (allocated; taken over): a list equal to the template's
-// default keeps no copy. The other sides follow side A.
-void PCFApplyColumns(DialogWords* dialog, ListColumn* list);
+// Moves the column in every side's area; *order is the new column order (allocated, the
+// caller's: ListDlgApplyList makes it the dialog's list), null when storage ran out. False when
+// nothing moved.
+bool PCFMoveColumns(DialogWords* dialog, int source, int target, ListColumn** order);
 // Whether the area's columns are the list's: the same attributes in the same order, each chosen
 // or not alike.
 bool PCFSameColumns(ListArea* area, const ListColumn* list);

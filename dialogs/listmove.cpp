@@ -239,35 +239,8 @@ void PCFRebuildSideAreas(DialogWords* dialog, int refresh) {
     if (missing && refresh && dialog->window) PostMessageA(dialog->window, WM_COMMAND, 1, 0);
 }
 
-void PCFApplyColumns(DialogWords* dialog, ListColumn* list) {
-    if (!dialog || !list) return;
-    const ListColumn* standard = dialog->templ && dialog->templ->listLayout
-                                     ? dialog->templ->listLayout->defaultColumns
-                                     : nullptr;
-    int n = LMxCount(list);
-    bool same = standard && LMxCount(standard) == n;
-    for (int i = 0; same && i < n; ++i)
-        same = standard[i].attribute == list[i].attribute &&
-               standard[i].columnWord == list[i].columnWord;
-    if (dialog->sideA.columnsOwned && dialog->sideA.columns) CSFreeMem(dialog->sideA.columns);
-    if (same) {
-        // The template's own list serves: no private copy is kept.
-        CSFreeMem(list);
-        dialog->sideA.columns = const_cast<ListColumn*>(standard);
-        dialog->sideA.columnsOwned = 0;
-    } else {
-        dialog->sideA.columns = list;
-        dialog->sideA.columnsOwned = 1;
-    }
-    for (DialogSide* side : LMxSides(dialog)) {
-        if (side == &dialog->sideA) continue;
-        if (side->columnsOwned && side->columns) CSFreeMem(side->columns);
-        side->columns = dialog->sideA.columns;
-        side->columnsOwned = 0;
-    }
-}
-
-bool PCFMoveColumns(DialogWords* dialog, int source, int target) {
+bool PCFMoveColumns(DialogWords* dialog, int source, int target, ListColumn** order) {
+    *order = nullptr;
     ListArea* shown = dialog ? dialog->sideA.currentArea : nullptr;
     if (!shown || source < 0 || target < 0 || source >= shown->columns || target >= shown->columns)
         return false;
@@ -280,7 +253,7 @@ bool PCFMoveColumns(DialogWords* dialog, int source, int target) {
         moved = PCFMoveColumn(LMxColumnOf(area, onto), side, LMxColumnOf(area, moving)) || moved;
     }
     if (!moved) return false;
-    // The new order becomes the dialog's column list, as the list contents' Apply makes it.
+    // The new order, for the caller to apply as the dialog's column list.
     int n = shown->columns;
     auto* list = static_cast<ListColumn*>(CSGetMem(sizeof(ListColumn) * size_t(n + 1)));
     if (!list) return true;
@@ -291,7 +264,7 @@ bool PCFMoveColumns(DialogWords* dialog, int source, int target) {
                                          ~(COL_SHOWN | COL_SHORT_TITLE | COL_DIFFERENT))};
     list[n] = {nullptr, 0};
     if (CSTraceOn) DumpValueList(list, "PCFMoveColumns");
-    PCFApplyColumns(dialog, list);
+    *order = list;
     return true;
 }
 

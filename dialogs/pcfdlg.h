@@ -36,6 +36,7 @@ constexpr UINT UM_PCF_SET_TITLE = 10005;  // lParam a heap copy of the extra tex
 constexpr UINT UM_PCF_SET_STATUS = 10006; // wParam the level, lParam a heap copy
 constexpr UINT UM_FIELD_RECHECK = 10007;
 constexpr UINT UM_PCF_LEVEL_CHANGED = 10008; // the location's platform/level mask changed
+constexpr UINT UM_PCF_SET_TIMES = 10009; // lParam a heap block of the three refresh-time texts
 constexpr UINT UM_PCF_RECALC_SIZES = 11345;
 constexpr UINT UM_FILTER_CHANGED = 11346; // lParam the filter's name
 constexpr UINT UM_FILTER_SELECT = 11347;
@@ -256,8 +257,8 @@ int PCFDialogReply(DialogWords* dialog, ObjectRecord* record, Location* location
 // The window side of UM_PCF_STORE_REPLY: stores the posted reply and frees the block.
 void PCFStorePostedReply(DialogWords* dialog, LPARAM block);
 // Frees the block of a posted message of the object dialogs (UM_PCF_UPDATE_LIST,
-// UM_PCF_SET_TITLE, UM_PCF_SET_STATUS, UM_PCF_STORE_REPLY) that will not be handled, and
-// takes every such message still queued for a window that is going.
+// UM_PCF_SET_TITLE, UM_PCF_SET_STATUS, UM_PCF_SET_TIMES, UM_PCF_STORE_REPLY) that will not be
+// handled, and takes every such message still queued for a window that is going.
 void PCFFreePostedBlock(UINT message, WPARAM wParam, LPARAM lParam);
 void PCFDrainPostedMessages(HWND window);
 // Rebuilds a list dialog's list from its sides' list areas (GUI thread). mode 0x1 measures for

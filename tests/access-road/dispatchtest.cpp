@@ -2,16 +2,19 @@
 #include "dispatchtest.h"
 
 #include "locdeps.h"
+#include "pcfreply.h"
 
 #include <cstring>
 #include <map>
 
 namespace {
 std::map<UINT, int> DialogReceived;
+DialogWords* WindowDialog; // the dialog of the test's dialog window
 
 LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message >= WM_USER || message == WM_CLOSE) { // a close is counted, not carried out
         DialogReceived[message]++;
+        if (message == UM_PCF_SET_TIMES) PCFPostedRefreshTimes(WindowDialog, lParam);
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
@@ -22,6 +25,7 @@ void DispatchTest::SetUp() {
     FakeReset();
     RoadFakeReset();
     DialogReceived.clear();
+    WindowDialog = nullptr;
     Location l = MakeLocation("QM1");
     strcpy(l.openReplyQueue, "TARVO.ME.DYN1");
     location = AddLocation(&l);
@@ -56,6 +60,7 @@ DialogWords* DispatchTest::MakeDialog(DialogTemplate* templ, Location* on) {
     memset(&dialog, 0, sizeof(dialog));
     dialog.templ = templ;
     dialog.window = dialogWindow;
+    WindowDialog = &dialog;
     dialog.sideA.location = on;
     return &dialog;
 }

@@ -3,6 +3,7 @@
 // and the refresh-time texts, command templates and script-command history beside it.
 #include "dispatchtest.h"
 
+#include "cssettings.h"
 #include "jxthread.h"
 #include "locdeps.h"
 #include "ownids.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -135,6 +137,7 @@ TEST_F(ReplyTest, AListDialogGetsItsObjectsAndItsCompletion) {
     EXPECT_EQ(d->sideA.answeredSequence, d->sideA.requestSequence);
     EXPECT_EQ(DialogMessages(UM_PCF_UPDATE_DIALOG), 1);
     EXPECT_EQ(PendingCount(), 0);
+    EXPECT_EQ(DialogMessages(UM_PCF_SET_TIMES), 1) << "the refresh times reach the window";
     EXPECT_EQ(strlen(d->refreshTimes[0]), 4u) << "the refresh times are stamped";
     EXPECT_EQ(FakeCount("ListAutoExport"), 1);
     EXPECT_EQ(FakeCount("PCFListComplete"), 0) << "the list area completes itself";
@@ -393,6 +396,39 @@ TEST(RefreshTimes, ADialogIsStampedInLocalTime) {
     EXPECT_STREQ(d.refreshTimes[1], "04:26:40") << "New York, still on summer time";
     EXPECT_STREQ(d.refreshTimes[2], "");
     EXPECT_EQ(d.exportFlags, 0x4u) << "the changed flag is cleared";
+}
+
+// A reply thread's stamp reaches a window's dialog through its window: the title bar paints the
+// texts on the GUI thread, so nothing but that thread writes them.
+TEST(RefreshTimes, AReplyThreadPostsTheTextsToTheWindow) {
+    int32_t (*savedClock)() = LocationClock;
+    DWORD savedGui = GuiThreadId;
+    LocationClock = StampClock;
+    GuiThreadId = GetCurrentThreadId();
+    strcpy(Profile.tf1, "%y");
+    strcpy(Profile.tf2, "%t");
+    strcpy(Profile.tf3, "");
+    DialogWords d;
+    memset(&d, 0, sizeof(d));
+    d.exportFlags = 0x2000 | 0x4;
+    d.window = RoadMessageWindow("RefreshTimesDialog", DefWindowProcA);
+    ASSERT_TRUE(d.window);
+    std::thread reply([&d] { PCFStampRefreshTimes(&d); });
+    reply.join();
+    EXPECT_STREQ(d.refreshTimes[0], "") << "the reply thread does not write the texts";
+    EXPECT_EQ(d.exportFlags, 0x2000u | 0x4u);
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, d.window, UM_PCF_SET_TIMES, UM_PCF_SET_TIMES, PM_REMOVE));
+    PCFPostedRefreshTimes(&d, m.lParam);
+    EXPECT_STREQ(d.refreshTimes[0], "2023");
+    EXPECT_STREQ(d.refreshTimes[1], "04:26:40");
+    EXPECT_EQ(d.exportFlags, 0x4u) << "the changed flag is cleared with them";
+    PCFStampRefreshTimes(&d);
+    EXPECT_FALSE(PeekMessageA(&m, d.window, UM_PCF_SET_TIMES, UM_PCF_SET_TIMES, PM_REMOVE))
+        << "the GUI thread writes at once";
+    DestroyWindow(d.window);
+    LocationClock = savedClock;
+    GuiThreadId = savedGui;
 }
 
 class CommandTemplateTest : public DispatchTest {

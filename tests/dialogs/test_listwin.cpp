@@ -280,7 +280,9 @@ TEST_F(ListWindows, ADraggedColumnMovesWithItsValuesAndBecomesTheDialogsList) {
             if (PCFAreaColumns(area)[i].attribute->parameterId == row.moved) from = i;
             if (PCFAreaColumns(area)[i].attribute->parameterId == row.onto) onto = i;
         }
-        ASSERT_TRUE(PCFMoveColumns(&list.dialog, from, onto));
+        ListColumn* moved = nullptr;
+        ASSERT_TRUE(PCFMoveColumns(&list.dialog, from, onto, &moved));
+        ASSERT_NE(moved, nullptr);
         std::vector<int32_t> order = AreaOrder(area);
         ASSERT_GE(order.size(), row.first.size());
         EXPECT_EQ(std::vector<int32_t>(order.begin(), order.begin() + long(row.first.size())),
@@ -298,11 +300,12 @@ TEST_F(ListWindows, ADraggedColumnMovesWithItsValuesAndBecomesTheDialogsList) {
         EXPECT_EQ(values,
                   (std::map<std::string, int32_t>{{"Q.ONE", 11}, {"Q.TWO", 22}, {"SYSTEM.Q", 33}}));
         EXPECT_EQ(PCFAreaSizes(area)[depth].screen, depthSize.screen) << "the width moves along";
-        // The dialog's own column list is the new order, and the next refresh asks for it.
-        ASSERT_TRUE(list.dialog.sideA.columnsOwned);
+        // The column list handed back is the new order (applied by the title window).
         for (int i = 0; i < area->columns; ++i)
-            EXPECT_EQ(list.dialog.sideA.columns[i].attribute->parameterId, order[size_t(i)]);
-        EXPECT_TRUE(PCFSameColumns(area, list.dialog.sideA.columns));
+            EXPECT_EQ(moved[i].attribute->parameterId, order[size_t(i)]);
+        EXPECT_EQ(moved[area->columns].attribute, nullptr);
+        EXPECT_TRUE(PCFSameColumns(area, moved));
+        CSFreeMem(moved);
         // The system queue is still known by its name once moved.
         list.dialog.exportFlags |= DX_HIDE_SYSTEM;
         PCFUpdateList(nullptr, nullptr, &list.dialog, 0, 1, nullptr);
@@ -329,7 +332,8 @@ TEST_F(ListWindows, ANewColumnListRebuildsTheShownAreaAndAsksForWhatIsMissing) {
     fresh[1] = {&columns.name, COL_CHOSEN | COL_SORT_UP};
     fresh[2] = {&extra, COL_CHOSEN};
     fresh[3] = {nullptr, 0};
-    PCFApplyColumns(&list.dialog, fresh);
+    list.dialog.sideA.columns = fresh;
+    list.dialog.sideA.columnsOwned = 1;
     MSG m;
     while (PeekMessageA(&m, list.window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
     }
@@ -348,13 +352,9 @@ TEST_F(ListWindows, ANewColumnListRebuildsTheShownAreaAndAsksForWhatIsMissing) {
     EXPECT_TRUE(PeekMessageA(&m, list.window, WM_COMMAND, WM_COMMAND, PM_REMOVE) &&
                 LOWORD(m.wParam) == 1)
         << "a refresh fetches the new column";
-    // Taking the template's own list again keeps no private copy.
-    auto* standard =
-        static_cast<ListColumn*>(CSGetMem(sizeof(ListColumn) * columns.columns.size()));
-    std::memcpy(standard, columns.columns.data(), sizeof(ListColumn) * columns.columns.size());
-    PCFApplyColumns(&list.dialog, standard);
-    EXPECT_EQ(list.dialog.sideA.columns, columns.columns.data());
-    EXPECT_FALSE(list.dialog.sideA.columnsOwned);
+    list.dialog.sideA.columns = columns.columns.data();
+    list.dialog.sideA.columnsOwned = 0;
+    CSFreeMem(fresh);
 }
 
 class StatusLines : public ::testing::Test {

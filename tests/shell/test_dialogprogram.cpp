@@ -1639,6 +1639,79 @@ TEST_F(DialogProgram, TheDataPaneShowsAMessageInEachDisplayOption) {
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
+// A double click on a local queue of the queue list browses it: the queue's message list opens
+// and lists the queue's messages. On a queue that holds no messages (an alias) it opens the
+// queue itself.
+TEST_F(DialogProgram, ADoubleClickOnAQueueOfTheListBrowsesIt) {
+    Script({"DEFINE QLOCAL(BROWSE.Q)", "DEFINE QALIAS(BROWSE.ALIAS) TARGET(BROWSE.Q)"});
+    ASSERT_NO_FATAL_FAILURE(PutMessage(qm_, "BROWSE.Q", "First to browse"));
+    ASSERT_NO_FATAL_FAILURE(PutMessage(qm_, "BROWSE.Q", "Second to browse"));
+    QueueListSession s;
+    ASSERT_NO_FATAL_FAILURE(StartWithQueueList(&s));
+    HWND list = GetDlgItem(GetDlgItem(s.dialog, LIST_PANE_ID), LIST_ID);
+    RemoteLines lines(s.tarvo.pi.dwProcessId, s.dialog);
+    // Selects the queue's line alone and double-clicks the list.
+    auto doubleClick = [&](const std::string& name) {
+        int at = -1;
+        std::vector<std::string> shown;
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] {
+                shown = Names(lines.Lines());
+                auto found = std::find(shown.begin(), shown.end(), name);
+                at = found == shown.end() ? -1 : static_cast<int>(found - shown.begin());
+                return at >= 0;
+            },
+            DIALOG_BUDGET_MS))
+            << name;
+        if (at < 0) return;
+        SendMessageA(list, LB_SELITEMRANGE, FALSE, MAKELPARAM(0, shown.size() - 1));
+        SendMessageA(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(at, at));
+        EXPECT_EQ(SendMessageA(list, LB_GETSELCOUNT, 0, 0), 1);
+        // (The click goes to the innermost list of the split list, as the mouse's would.)
+        HWND inner = list;
+        while (HWND child = GetDlgItem(inner, 1000))
+            inner = child;
+        PostMessageA(inner, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(4, 4));
+    };
+
+    doubleClick("BROWSE.Q");
+    HWND browse = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (browse = FindDialog(s.tarvo.pi.dwProcessId, "Message List")) != nullptr; },
+        OPEN_BUDGET_MS))
+        << Text(GetDlgItem(s.dialog, STATUS_ID)) << "\n"
+        << ProcessWindows(s.tarvo.pi.dwProcessId);
+    RemoteLines listed(s.tarvo.pi.dwProcessId, browse);
+    std::vector<std::string> messages;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            messages = listed.Lines();
+            return messages.size() == 2;
+        },
+        DIALOG_BUDGET_MS))
+        << ::testing::PrintToString(messages) << " | " << Text(GetDlgItem(browse, STATUS_ID));
+    PostMessageA(browse, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(browse); }, DIALOG_BUDGET_MS));
+
+    doubleClick("BROWSE.ALIAS");
+    HWND queue = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            KindFindArgs a = {s.tarvo.pi.dwProcessId, "Queue", {}};
+            EnumWindows(CollectDialogsProc, reinterpret_cast<LPARAM>(&a));
+            for (HWND w : a.found)
+                if (Text(w).find("/Queue List") == std::string::npos) queue = w;
+            return queue != nullptr;
+        },
+        OPEN_BUDGET_MS))
+        << ProcessWindows(s.tarvo.pi.dwProcessId);
+    EXPECT_EQ(FindDialog(s.tarvo.pi.dwProcessId, "Message List"), nullptr)
+        << "an alias queue is not browsed";
+
+    PostMessageA(s.main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(s.tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
 } // namespace
 
 namespace {
