@@ -1733,3 +1733,55 @@ TEST_F(DialogProgram, AListPaintsFilterColoursAndFlashingAndPrintingSaysThereIsN
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FieldsProgram, ADoubleClickOnTheProcessNameOfAQueueOpensTheProcess) {
+    Script({"DEFINE PROCESS(DLG.PROC) DESCR('named by a queue')",
+            "DEFINE QLOCAL(DLG.CLICK) PROCESS(DLG.PROC)"});
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return tree->Find({location_, "Queues", "DLG.CLICK"}).image >= 0;
+        },
+        DIALOG_BUDGET_MS));
+    HWND queue = Open(tarvo, main, *tree, {location_, "Queues", "DLG.CLICK"}, 533, "Queue");
+    ASSERT_NE(queue, nullptr);
+    HWND fields = GetDlgItem(queue, FIELDS_ID);
+    std::string processLabel = FieldLabel("Queue", 2012);
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return FieldValue(fields, processLabel) == "DLG.PROC"; }, DIALOG_BUDGET_MS))
+        << FieldValue(fields, processLabel);
+
+    // The double click on the process name's line opens the process, which shows its own values
+    // once its refresh is answered.
+    ASSERT_NO_FATAL_FAILURE(Activate(fields, processLabel));
+    FieldsGeometry g = Geometry(fields);
+    int line = LineOf(fields, processLabel);
+    PostMessageA(fields, WM_LBUTTONDBLCLK, MK_LBUTTON,
+                 MAKELPARAM(20, (line - g.first) * g.row + g.row / 2));
+    HWND process = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (process = FindDialog(tarvo.pi.dwProcessId, "Process")) != nullptr; },
+        OPEN_BUDGET_MS))
+        << ProcessWindows(tarvo.pi.dwProcessId);
+    HWND processFields = GetDlgItem(process, FIELDS_ID);
+    std::string descLabel = FieldLabel("Process", 2011);
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] { return FieldValue(processFields, descLabel) == "named by a queue"; },
+        DIALOG_BUDGET_MS))
+        << FieldValue(processFields, descLabel);
+    EXPECT_EQ(FieldValue(processFields, FieldLabel("Process", 2012)), "DLG.PROC");
+
+    for (HWND w : {process, queue}) {
+        PostMessageA(w, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(w); }, DIALOG_BUDGET_MS));
+    }
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+} // namespace
