@@ -164,6 +164,14 @@ class DialogProgram : public ProgramFixture {
         ASSERT_TRUE(winharness::PumpUntil([&] { return (*tree)->Find({location_}).image == 1; },
                                           DIALOG_BUDGET_MS));
     }
+    // Waits until the location view lists the queue.
+    bool WaitForQueue(RemoteTree& tree, const std::string& queue) {
+        return winharness::PumpUntil(
+            [&] {
+                return tree.Find({location_, "Queues", queue}).image >= 0;
+            },
+            DIALOG_BUDGET_MS);
+    }
     // Starts the program connected and opens the location's queue list.
     void OpenQueueList(Program& tarvo, HWND* main, std::unique_ptr<RemoteTree>* tree,
                        HWND* dialog) {
@@ -977,11 +985,7 @@ TEST_F(MainframeDialogProgram, TheDialogsFillThroughTheScriptServer) {
     PostMessageA(list, WM_CLOSE, 0, 0);
     ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(list); }, DIALOG_BUDGET_MS));
 
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] {
-            return tree->Find({location_, "Queues", "ZDLG.ONE"}).image >= 0;
-        },
-        DIALOG_BUDGET_MS));
+    ASSERT_TRUE(WaitForQueue(*tree, "ZDLG.ONE"));
     HWND queue = Open(tarvo, main, *tree, {location_, "Queues", "ZDLG.ONE"}, 533, "Queue");
     ASSERT_NE(queue, nullptr);
     HWND fields = GetDlgItem(queue, FIELDS_ID);
@@ -1573,11 +1577,7 @@ TEST_F(DialogProgram, TheDataPaneShowsAMessageInEachDisplayOption) {
     HWND main = nullptr;
     std::unique_ptr<RemoteTree> tree;
     ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] {
-            return tree->Find({location_, "Queues", "DATA.Q"}).image >= 0;
-        },
-        DIALOG_BUDGET_MS));
+    ASSERT_TRUE(WaitForQueue(*tree, "DATA.Q"));
     HWND message = Open(tarvo, main, *tree, {location_, "Queues", "DATA.Q"}, 567, "Message");
     ASSERT_NE(message, nullptr);
     RemoteLines data(tarvo.pi.dwProcessId, message, GET_DATA_LINE);
@@ -1743,11 +1743,7 @@ TEST_F(FieldsProgram, ADoubleClickOnTheProcessNameOfAQueueOpensTheProcess) {
     HWND main = nullptr;
     std::unique_ptr<RemoteTree> tree;
     ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] {
-            return tree->Find({location_, "Queues", "DLG.CLICK"}).image >= 0;
-        },
-        DIALOG_BUDGET_MS));
+    ASSERT_TRUE(WaitForQueue(*tree, "DLG.CLICK"));
     HWND queue = Open(tarvo, main, *tree, {location_, "Queues", "DLG.CLICK"}, 533, "Queue");
     ASSERT_NE(queue, nullptr);
     HWND fields = GetDlgItem(queue, FIELDS_ID);
