@@ -3,6 +3,7 @@
 // the consumers that paint, count, measure and copy the lines they are handed.
 #include "datapane.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "cscodepage.h"
@@ -246,4 +247,22 @@ int PCFDataRun(PCFDataBlock* block, PCFDataPass* pass) {
     int chars = block->charWidth > 0 ? block->width / block->charWidth : 80;
     PCFDialogMessageContent(block->dialog, chars, &content);
     return PCFProduceMessage(&content, pass);
+}
+
+bool PCFDebugDisplay = false;
+
+std::string PCFTextPositionText(const PCFTextPosition& p) {
+    char text[400];
+    int n = snprintf(text, sizeof(text), "Scr(%d,%d,%d) Scr(%d,%d,%d) ", p.fields[0], p.fields[1],
+                     p.fields[2], p.data[0], p.data[1], p.data[2]);
+    std::string out(text, static_cast<size_t>(n > 0 ? n : 0));
+    if (!p.label) return out;
+    if (p.listKind == 2)
+        snprintf(text, sizeof(text), "%s(I%d,Items(%d),Max(%d)) F%d", p.label, p.element, p.count,
+                 p.capacity, p.line);
+    else if (p.listKind == 1)
+        snprintf(text, sizeof(text), "%s(I%d) F%d", p.label, p.element, p.line);
+    else
+        snprintf(text, sizeof(text), "%s F%d", p.label, p.line);
+    return out + text;
 }

@@ -123,6 +123,23 @@ int PCFProduceOutputLines(const std::vector<PCFOutputLine>& lines, PCFDataPass* 
 // Where the search text begins in a line, every occurrence (none for an empty search text).
 std::vector<size_t> PCFSearchRuns(const std::string& line, const std::string& search);
 
+// The position text a debugging display writes into a dialog's title: "Scr(position,count,
+// visible) " for the fields pane and the data pane, then the active field: "label(Ielement,
+// Items(count),Max(capacity)) Fline" for a list field with its block, "label(Ielement) Fline"
+// for one without, "label Fline" for another field; nothing after the panes without one.
+struct PCFTextPosition {
+    int fields[3];     // the fields pane's first line, lines, visible lines
+    int data[3];       // the same of the data pane
+    const char* label; // the active field's, or null
+    int listKind;      // 0 a single-value field, 1 a list field without its block, 2 with it
+    int element, count, capacity;
+    int line; // the active field's line
+};
+std::string PCFTextPositionText(const PCFTextPosition& position);
+// Set when the program shows its debugging positions: the data pane then writes the position
+// text into its dialog's title after every paint. GUI thread.
+extern bool PCFDebugDisplay;
+
 // The data pane's record (the dialog's dataBlock): GUI thread.
 struct PCFDataBlock {
     DialogWords* dialog;
@@ -147,6 +164,8 @@ int PCFDataRun(PCFDataBlock* block, PCFDataPass* pass);
 // the tests answer in its place).
 extern int (*PCFDataConfirm)(const char* text);
 LRESULT CALLBACK PCFDataWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Writes the position text of the dialog's panes and active field into its title.
+void ShowTextPosition(DialogWords* dialog);
 // Makes the data pane of a dialog whose template shows one (the dialog's dataWindow).
 HWND PCFCreateDataPane(DialogWords* dialog, HWND parent);
 // The pane's text to the clipboard: every line (all) or the visible ones. Asks above 51199

@@ -14,6 +14,8 @@
 #include "cstrace.h"
 #include "datapane.h"
 #include "dlgwin.h"
+#include "fields.h"
+#include "pcfrec.h"
 #include "prf.h"
 #include "shell.h"
 #include "tbctl.h"
@@ -136,6 +138,7 @@ void DpwPaint(HWND w, PCFDataBlock* b) {
     if (drawn * b->lineHeight > rest.top) rest.top = drawn * b->lineHeight;
     if (rest.top < rest.bottom) DpwFillBackground(dc, &rest);
     EndPaint(w, &ps);
+    if (PCFDebugDisplay) ShowTextPosition(b->dialog);
 }
 
 LRESULT DpwCreate(HWND w, LPARAM lp) {
@@ -328,4 +331,43 @@ int PCFDataLineText(DialogWords* dialog, int index, char* buffer, int size) {
     while (n && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r'))
         buffer[--n] = 0;
     return static_cast<int>(n);
+}
+
+void ShowTextPosition(DialogWords* d) {
+    if (!d || !d->window) return;
+    PCFTextPosition p = {};
+    p.fields[0] = d->fieldsScrollPos;
+    p.fields[1] = d->fieldsLineCount;
+    p.fields[2] = d->fieldsVisibleRows;
+    if (auto* b = d->dataWindow ? reinterpret_cast<PCFDataBlock*>(
+                                      GetWindowLongPtrA(d->dataWindow, GWLP_USERDATA))
+                                : nullptr) {
+        p.data[0] = b->scroll.position;
+        p.data[1] = b->scroll.extent;
+        p.data[2] = b->scroll.page;
+    }
+    FieldEntry* f = d->activeFieldEntry;
+    if (f && f->attribute) {
+        p.label = f->attribute->label;
+        p.element = d->activeFieldIndex;
+        int type = f->attribute->fieldType;
+        bool list = type == PCF_FT_NAME_LIST || type == PCF_FT_STRING_LIST;
+        auto* block = list && d->record && PCFFieldHasStorage(f)
+                          ? static_cast<PCFNameList*>(PCFFieldBlock(d->record, f))
+                          : nullptr;
+        p.listKind = block ? 2 : list ? 1 : 0;
+        if (block) {
+            p.count = block->count;
+            p.capacity = block->capacity;
+        }
+        // The active line as the fields pane counts it.
+        char geometry[PCF_FIELD_LINE_ROOM] = "";
+        int lines = 0, first = 0, row = 0;
+        p.line = -1;
+        if (d->fieldsWindow &&
+            SendMessageA(d->fieldsWindow, UM_PCF_GET_FIELD_LINE, static_cast<WPARAM>(-1),
+                         reinterpret_cast<LPARAM>(geometry)) > 0)
+            sscanf(geometry, "%d %d %d %d", &lines, &first, &p.line, &row);
+    }
+    SetWindowTextA(d->window, PCFTextPositionText(p).c_str());
 }

@@ -23,6 +23,7 @@
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "prf.h"
+#include "qmlist.h"
 #include "shell.h"
 #include "winutil.h"
 
@@ -252,15 +253,17 @@ DialogWords* PCFCommandDialog(HWND existingWindow, HWND ownerWindow, DialogWords
     DialogWords* dialog = GetDialogWords(image, existingWindow != nullptr);
     if (!dialog) return done(nullptr);
     auto fail = [&]() {
+        // The sides the queue manager list added go with the record; the list's records are
+        // taken from it while its window still stands.
+        PCFFreeQmSides(dialog);
         if (dialog->window) DestroyWindow(dialog->window);
         if (dialog->ownerWindow && !existingWindow) DestroyWindow(dialog->ownerWindow);
         FreeDialogWords(dialog);
         return done(nullptr);
     };
     if (PCFMakePrivateTemplate(dialog)) return fail();
-    dialog->options =
-        PCFInitialOptions(dialog->options, DefaultDialogOptions, dialog->templ->flags,
-                          FindDefaultObjectsEntry(dialog->templ) != nullptr);
+    dialog->options = PCFInitialOptions(dialog->options, DefaultDialogOptions, dialog->templ->flags,
+                                        FindDefaultObjectsEntry(dialog->templ) != nullptr);
     if (!DlgcRecord(dialog)) return fail();
     if (DlgcLevelQuery(dialog)) return fail();
     DlgcSideMask(dialog, mask);

@@ -18,6 +18,7 @@
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "prf.h"
+#include "selcmd.h"
 #include "winutil.h"
 
 namespace {
@@ -378,6 +379,9 @@ LRESULT CALLBACK FldpEditorProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         }
         break;
     }
+    case WM_LBUTTONDBLCLK:
+        PCFClickDialog(-1, d);
+        return 0;
     default:
         break;
     }
@@ -567,6 +571,11 @@ LRESULT CALLBACK PCFFieldProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDOWN: {
         int y = static_cast<short>(HIWORD(lp));
         ActivateField(d->fieldsScrollPos + y / FldpRow(d), 1, d, 1);
+        return 0;
+    }
+    case WM_LBUTTONDBLCLK: {
+        int y = static_cast<short>(HIWORD(lp));
+        PCFClickDialog(d->fieldsScrollPos + y / FldpRow(d), d);
         return 0;
     }
     case WM_CTLCOLOREDIT:

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "caption.h"
 #include "cnt.h"
 #include "cs.h"
 #include "cstrace.h"
@@ -18,6 +19,7 @@
 #include "pcfcmd.h"
 #include "pcftab.h"
 #include "prf.h"
+#include "shell.h"
 #include "winutil.h"
 
 namespace {
@@ -73,10 +75,31 @@ void QMLxFreeAreas(DialogSide* side) {
     PCFFreeSideAreas(side);
 }
 
-// Draws a tick, a cross or a status lamp into the cell.
+// The program's pictures of the marks 1 to 6: the tick, the green tick, the red cross, and the
+// status of a side's list: requested, received, idle.
+constexpr int QMLxPictures[] = {501, 505, 515, 524, 526, 514};
+
+// Draws the mark's picture stretched into the cell, its top-left colour letting the cell show
+// through; false when the program has no such picture.
+bool QMLxDrawPicture(HDC dc, const RECT& r, int kind) {
+    HBITMAP picture = ResourceBitmap(QMLxPictures[kind - 1]);
+    HDC source = picture ? CreateCompatibleDC(dc) : nullptr;
+    if (!source) return false;
+    HGDIOBJ old = SelectObject(source, picture);
+    BITMAP info = {};
+    GetObjectA(picture, sizeof(info), &info);
+    bool drawn = DrawTransparentBitmap(dc, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                                       source, info.bmWidth, info.bmHeight, GetPixel(source, 0, 0));
+    SelectObject(source, old);
+    DeleteDC(source);
+    return drawn;
+}
+
+// Draws a tick, a cross or a status lamp into the cell: the program's picture, or without one
+// a drawn mark.
 void QMLxDrawMark(HDC dc, const RECT& r, int kind) {
     int w = r.right - r.left, h = r.bottom - r.top;
-    if (kind == 0) return;
+    if (kind == 0 || QMLxDrawPicture(dc, r, kind)) return;
     COLORREF colour = kind == 1   ? RGB(0, 0, 0)
                       : kind == 2 ? RGB(0, 160, 0)
                       : kind == 3 ? RGB(200, 0, 0)

@@ -27,3 +27,18 @@ int32_t PCFDecodeHex(const char* text, int32_t length, uint8_t* out, int32_t roo
 // from the other side.
 void PCFRecordToDialog(ListArea* area, DialogWords* dialog, int restrict, int first,
                        ListEntry* entry, int fromSideB, int markChanged, int differingOnly);
+
+// Where a double click on a field that names another object leads: the template of the
+// object's dialog and the field there that takes the name. browse opens a queue's messages in
+// place of the queue (the preference, inverted by the Alt key). The location is that of the
+// dialog opened: the source's, or for a queue manager the one its name finds. False when the
+// field names nothing that has a dialog.
+struct PCFClickTarget {
+    DialogTemplate* templ;
+    FieldEntry* field;
+    bool byQueueManagerName; // the location is the queue manager the text names
+};
+bool PCFFindClickTarget(DialogWords* source, FieldEntry* field, bool browse, PCFClickTarget* out);
+// Opens the dialog of the object that the field at the fields pane's line (-1: the active
+// field) names, with the dialog's window as owner, and refreshes it.
+void PCFClickDialog(int line, DialogWords* dialog);

@@ -19,7 +19,9 @@
 #include "location.h"
 #include "pcfrec.h"
 #include "pcftab.h"
+#include "prf.h"
 #include "selcmd.h"
+#include "winutil.h"
 
 namespace {
 
@@ -312,4 +314,186 @@ void PCFDialogDialog(DialogAction* action, DialogWords* dialog) {
         if (CSTraceOn) CSTrace(0, "AT_AUTOREFRESH\n");
         PostMessageA(opened->window, WM_COMMAND, 1, 0);
     }
+}
+
+namespace {
+
+// The object kinds of name fields (their recent-values list) that lead to a dialog.
+struct SELxKindRow {
+    int16_t kind;
+    const char* title;
+};
+constexpr SELxKindRow SELxKinds[] = {
+    {1, "Queue"},         {19, "Queue"},        {20, "Queue"},        {2, "Process"},
+    {3, "Channel"},       {4, "Namelist"},      {5, "Storage Class"}, {7, "Queue Manager"},
+    {9, "Listener"},      {12, "Topic Status"}, {14, "CF Structure"}, {15, "Topic"},
+    {16, "Subscription"}, {17, "Subscription"}, {18, "Connection"},
+};
+// The object types of an object name (authority records) and the name's parameter in the
+// dialog of that type.
+struct SELxObjectTypeRow {
+    int32_t objectType;
+    const char* title;
+    int32_t nameParameter;
+};
+constexpr SELxObjectTypeRow SELxObjectTypes[] = {
+    {1, "Queue", 2016},
+    {2, "Namelist", 2010},
+    {3, "Process", 2012},
+    {8, "Topic", 2092},
+};
+constexpr int32_t SELx_NAMES = 2020;
+constexpr int32_t SELx_NAMELIST_TYPE = 72;
+constexpr int32_t SELx_OBJECT_NAME = 3046;
+constexpr int32_t SELx_OBJECT_TYPE = 1016;
+constexpr int32_t SELx_QMGR_NAME = 2015;
+constexpr int32_t SELx_QMGR_NAME_B = 10120;
+constexpr int32_t SELx_CONNECTION_NAME = 3506;
+constexpr size_t SELx_MAINFRAME_CONNECTION_PREFIX = 32;
+
+// The first field of the template that applies to the mask and whose attribute has the
+// parameter id, or (kind not 0) the object kind.
+FieldEntry* SELxFieldByKind(DialogTemplate* templ, const uint32_t mask[2], int32_t parameterId,
+                            int16_t kind) {
+    for (FieldEntry* f = templ->fields; f && f->attribute; ++f) {
+        if (!PCFRowApplies(f->validMask, f->excludedMask, mask[0], mask[1]) ||
+            !PCFRowApplies(f->attribute->validMask, f->attribute->excludedMask, mask[0], mask[1]))
+            continue;
+        if ((parameterId && f->attribute->parameterId == parameterId) ||
+            (kind && f->attribute->recentList == kind))
+            return f;
+    }
+    return nullptr;
+}
+
+// The value text of a field's element into the buffer (empty when not set).
+std::string SELxFieldValue(DialogWords* d, FieldEntry* field, int element) {
+    if (!d->record || !PCFFieldIsSet(d->record, field)) return std::string();
+    std::vector<char> buffer(PCFFieldTextRoom(field) + 1);
+    const char* text = PCFFieldTextEx(field, d->record, element, buffer.data(), buffer.size());
+    std::string out = text ? text : "";
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+} // namespace
+
+bool PCFFindClickTarget(DialogWords* source, FieldEntry* field, bool browse, PCFClickTarget* out) {
+    *out = PCFClickTarget{};
+    if (!source || !source->templ || !field || !field->attribute) return false;
+    const AttributeDef* a = field->attribute;
+    const uint32_t* mask = source->sideA.mask;
+    const char* title = nullptr;
+    int32_t targetParameter = a->parameterId;
+    int16_t targetKind = a->recentList;
+    if (a->parameterId == SELx_NAMES) {
+        // The names of a namelist are queues unless the namelist says they are
+        // authentication information objects.
+        FieldEntry* type =
+            PCFFindFieldDef(mask[0], mask[1], source->templ->fields, SELx_NAMELIST_TYPE);
+        int32_t namelistType = type && source->record && PCFFieldIsSet(source->record, type)
+                                   ? PCFFieldInt(source->record, type)
+                                   : 1;
+        // The names are of no kind of their own: the queue's or the object's name takes them.
+        targetParameter = 0;
+        targetKind = 0;
+        if (namelistType == 1) {
+            title = "Queue";
+            targetKind = 1;
+        } else if (namelistType == 4) {
+            title = "Auth Info";
+        }
+    } else if (a->parameterId == SELx_OBJECT_NAME) {
+        int32_t objectType =
+            PCFGetFieldInt(SELx_OBJECT_TYPE, source->templ, mask[0], mask[1], source->record);
+        for (const SELxObjectTypeRow& row : SELxObjectTypes)
+            if (row.objectType == objectType) {
+                title = row.title;
+                targetParameter = row.nameParameter;
+                targetKind = 0;
+            }
+    }
+    if (!title) {
+        for (const SELxKindRow& row : SELxKinds)
+            if (row.kind == a->recentList) title = row.title;
+        if (!title) return false;
+        if (a->recentList == 1 || a->recentList == 19 || a->recentList == 20) {
+            if (browse) title = "Message List";
+            targetParameter = 0; // the queue's own name, not a field naming another queue
+            targetKind = 1;
+        } else if (a->recentList == 3 && std::strcmp(source->templ->title, "Connection") == 0) {
+            title = "Channel Status";
+        }
+        out->byQueueManagerName = a->recentList == 7;
+    }
+    DialogTemplate* templ = PCFFindDefByTitle(title);
+    if (!templ) return false;
+    FieldEntry* target = SELxFieldByKind(templ, mask, targetParameter, targetKind);
+    if (!target && !targetParameter && !targetKind) target = PCFFindNameField(templ->fields);
+    if (!target) return false;
+    out->templ = templ;
+    out->field = target;
+    return true;
+}
+
+void PCFClickDialog(int line, DialogWords* dialog) {
+    if (!dialog || !dialog->templ || !dialog->record) return;
+    // The text being typed counts: a refused one opens nothing.
+    if (dialog->activeFieldEntry &&
+        FieldHWNDData(nullptr, -1, dialog, 0, nullptr, 0, nullptr, 0) != 0)
+        return;
+    FieldEntry* field = nullptr;
+    int element = 0;
+    if (line < 0) {
+        field = dialog->activeFieldEntry;
+        element = dialog->activeFieldIndex;
+    } else {
+        PCFFieldWalk walk = PCFWalkOf(dialog);
+        int target = line;
+        PCFFieldLine found{};
+        if (AccessField(walk, -1, &target, &found, 0, 0) == 0 && target == line) {
+            field = found.entry;
+            element = found.element;
+        }
+    }
+    if (!field || !field->attribute) return;
+    std::string text = SELxFieldValue(dialog, field, element);
+    if (text.empty() || text.find('*') != std::string::npos) return; // never a generic name
+    bool browse = (AppOptions.po & PO_DOUBLE_CLICK_BROWSE) != 0;
+    if (GetKeyState(VK_MENU) < 0) browse = !browse;
+    PCFClickTarget target;
+    if (!PCFFindClickTarget(dialog, field, browse, &target)) return;
+    Location* location = field->attribute->parameterId == SELx_QMGR_NAME_B ? dialog->sideB.location
+                                                                           : dialog->sideA.location;
+    if (!location) {
+        std::string qm;
+        if (FieldEntry* f = PCFFindFieldDef(0, 0, dialog->templ->fields, SELx_QMGR_NAME))
+            qm = SELxFieldValue(dialog, f, 0);
+        location = qm.empty() ? nullptr : FindQueueManager(qm.c_str());
+    }
+    if (target.byQueueManagerName) {
+        location = FindQueueManager(text.c_str());
+        if (!location) {
+            PlayAlertSound(Profile.wsnd, false, false);
+            return;
+        }
+    }
+    if (!location) return;
+    if (std::strcmp(target.templ->title, "Connection") == 0 && (location->options & LO_XRS)) {
+        // A mainframe connection id carries its queue manager's 32 characters first.
+        if (text.size() <= SELx_MAINFRAME_CONNECTION_PREFIX) return;
+        text.erase(0, SELx_MAINFRAME_CONNECTION_PREFIX);
+    }
+    DialogWords* opened = SELxOpen(dialog, target.templ, location, 0);
+    if (!opened) return;
+    SELxStore(opened, target.field, text, 0, 0);
+    if (std::strcmp(target.templ->title, "Channel Status") == 0) {
+        FieldEntry* from = PCFFindFieldDef(0, 0, dialog->templ->fields, SELx_CONNECTION_NAME);
+        FieldEntry* to = PCFFindFieldDef(0, 0, target.templ->fields, SELx_CONNECTION_NAME);
+        std::string name = from ? SELxFieldValue(dialog, from, 0) : std::string();
+        if (to && !name.empty()) SELxStore(opened, to, name, 0, 0);
+    }
+    PCFRefreshFieldsView(opened);
+    PostMessageA(opened->window, WM_COMMAND, 1, 0);
 }

@@ -59,13 +59,13 @@ shot dd-lists "$demos/dd_demo/dd_demo.exe" --page 1
 # open a queue list and a queue's detail dialog from the location view and take them when
 # TARVO_SHOT_DIR names a directory.
 TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
-    ctest --test-dir "$top/build/win" -R '^(DialogProgram|FieldsProgram|ListContentsProgram)\.' --output-on-failure >/dev/null
+    ctest --test-dir "$top/build/win" -R '^(DialogProgram|FieldsProgram|ListContentsProgram)\.|^EditProgram\.CompareTheQueueLists' --output-on-failure >/dev/null
 # Printing and list painting: the print dialog and a print preview page of a queue list printed
 # on a stand-in printer, and a list with its colours, stripes, selection and status lights.
 TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
     ctest --test-dir "$top/build/win" -R '^(Printing\.(ThePreview|AListPrints)|ListPainting\.AListWindow)' \
     --output-on-failure >/dev/null
-for name in queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview list-lights; do
+for name in queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview list-lights compare-queue-list; do
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
 done

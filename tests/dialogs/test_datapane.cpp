@@ -327,3 +327,25 @@ TEST_F(RebuiltAreas, ValuesFollowTheirColumnsAndANewColumnWaitsForItsValue) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DataTextPosition, EachFormOfTheActiveField) {
+    struct Row {
+        const char* label;
+        int listKind, element, count, capacity, line;
+        const char* expected;
+    } rows[] = {
+        {nullptr, 0, 0, 0, 0, 0, "Scr(3,40,10) Scr(7,120,25) "},
+        {"Names", 2, 1, 2, 8, 14, "Scr(3,40,10) Scr(7,120,25) Names(I1,Items(2),Max(8)) F14"},
+        {"Names", 1, 0, 0, 0, 14, "Scr(3,40,10) Scr(7,120,25) Names(I0) F14"},
+        {"Max Q Depth", 0, 0, 0, 0, 5, "Scr(3,40,10) Scr(7,120,25) Max Q Depth F5"},
+    };
+    for (const Row& r : rows) {
+        PCFTextPosition p = {{3, 40, 10}, {7, 120, 25}, r.label,    r.listKind,
+                             r.element,   r.count,      r.capacity, r.line};
+        EXPECT_EQ(PCFTextPositionText(p), r.expected);
+    }
+}
+
+} // namespace

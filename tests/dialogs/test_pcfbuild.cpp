@@ -301,3 +301,28 @@ TEST_F(CommandBuilding, ACommandThatWouldNotFitItsBufferIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// The message dialogs read with the dialog's "Convert" and "Properties" choices: their refresh
+// carries the dialog's options word, which the request processor reads them from.
+TEST(MessageReading, TheRefreshOfEachMessageDialogCarriesTheDialogsOptions) {
+    PCFInitAllDataSizes();
+    DlgLocation nt{DlgStandIn};
+    const uint32_t options = 0x40 | 0x1000; // no conversion, no message properties
+    for (const char* number : {"A40", "A41", "A42"}) {
+        SCOPED_TRACE(number);
+        DialogTemplate* templ = DlgTemplate(number);
+        ASSERT_NE(templ, nullptr);
+        DlgRecord r(templ);
+        r.Set(2016, "APP.MESSAGES");
+        DlgMessage m = DlgBuild(templ, DlgAction(templ, 1), r.record, &nt.location, nullptr, 0,
+                                nullptr, options);
+        ASSERT_EQ(m.rc, 0) << m.error;
+        const DlgParm* qualifier = m.Find(10051);
+        ASSERT_NE(qualifier, nullptr) << "command " << m.command;
+        EXPECT_EQ(static_cast<uint32_t>(qualifier->value) & options, options);
+    }
+}
+
+} // namespace

@@ -164,6 +164,14 @@ class DialogProgram : public ProgramFixture {
         ASSERT_TRUE(winharness::PumpUntil([&] { return (*tree)->Find({location_}).image == 1; },
                                           DIALOG_BUDGET_MS));
     }
+    // Waits until the location view lists the queue.
+    bool WaitForQueue(RemoteTree& tree, const std::string& queue) {
+        return winharness::PumpUntil(
+            [&] {
+                return tree.Find({location_, "Queues", queue}).image >= 0;
+            },
+            DIALOG_BUDGET_MS);
+    }
     // Starts the program connected and opens the location's queue list.
     void OpenQueueList(Program& tarvo, HWND* main, std::unique_ptr<RemoteTree>* tree,
                        HWND* dialog) {
@@ -977,11 +985,7 @@ TEST_F(MainframeDialogProgram, TheDialogsFillThroughTheScriptServer) {
     PostMessageA(list, WM_CLOSE, 0, 0);
     ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(list); }, DIALOG_BUDGET_MS));
 
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] {
-            return tree->Find({location_, "Queues", "ZDLG.ONE"}).image >= 0;
-        },
-        DIALOG_BUDGET_MS));
+    ASSERT_TRUE(WaitForQueue(*tree, "ZDLG.ONE"));
     HWND queue = Open(tarvo, main, *tree, {location_, "Queues", "ZDLG.ONE"}, 533, "Queue");
     ASSERT_NE(queue, nullptr);
     HWND fields = GetDlgItem(queue, FIELDS_ID);
@@ -1573,11 +1577,7 @@ TEST_F(DialogProgram, TheDataPaneShowsAMessageInEachDisplayOption) {
     HWND main = nullptr;
     std::unique_ptr<RemoteTree> tree;
     ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] {
-            return tree->Find({location_, "Queues", "DATA.Q"}).image >= 0;
-        },
-        DIALOG_BUDGET_MS));
+    ASSERT_TRUE(WaitForQueue(*tree, "DATA.Q"));
     HWND message = Open(tarvo, main, *tree, {location_, "Queues", "DATA.Q"}, 567, "Message");
     ASSERT_NE(message, nullptr);
     RemoteLines data(tarvo.pi.dwProcessId, message, GET_DATA_LINE);
@@ -1801,6 +1801,54 @@ TEST_F(DialogProgram, AListPaintsFilterColoursAndFlashingAndPrintingSaysThereIsN
 
     PostMessageA(dialog, WM_CLOSE, 0, 0);
     ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, DIALOG_BUDGET_MS));
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FieldsProgram, ADoubleClickOnTheProcessNameOfAQueueOpensTheProcess) {
+    Script({"DEFINE PROCESS(DLG.PROC) DESCR('named by a queue')",
+            "DEFINE QLOCAL(DLG.CLICK) PROCESS(DLG.PROC)"});
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
+    ASSERT_TRUE(WaitForQueue(*tree, "DLG.CLICK"));
+    HWND queue = Open(tarvo, main, *tree, {location_, "Queues", "DLG.CLICK"}, 533, "Queue");
+    ASSERT_NE(queue, nullptr);
+    HWND fields = GetDlgItem(queue, FIELDS_ID);
+    std::string processLabel = FieldLabel("Queue", 2012);
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return FieldValue(fields, processLabel) == "DLG.PROC"; }, DIALOG_BUDGET_MS))
+        << FieldValue(fields, processLabel);
+
+    // The double click on the process name's line opens the process, which shows its own values
+    // once its refresh is answered.
+    ASSERT_NO_FATAL_FAILURE(Activate(fields, processLabel));
+    FieldsGeometry g = Geometry(fields);
+    int line = LineOf(fields, processLabel);
+    PostMessageA(fields, WM_LBUTTONDBLCLK, MK_LBUTTON,
+                 MAKELPARAM(20, (line - g.first) * g.row + g.row / 2));
+    HWND process = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (process = FindDialog(tarvo.pi.dwProcessId, "Process")) != nullptr; },
+        OPEN_BUDGET_MS))
+        << ProcessWindows(tarvo.pi.dwProcessId);
+    HWND processFields = GetDlgItem(process, FIELDS_ID);
+    std::string descLabel = FieldLabel("Process", 2011);
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] { return FieldValue(processFields, descLabel) == "named by a queue"; },
+        DIALOG_BUDGET_MS))
+        << FieldValue(processFields, descLabel);
+    EXPECT_EQ(FieldValue(processFields, FieldLabel("Process", 2012)), "DLG.PROC");
+
+    for (HWND w : {process, queue}) {
+        PostMessageA(w, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(w); }, DIALOG_BUDGET_MS));
+    }
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }

@@ -16,6 +16,7 @@
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "prf.h"
+#include "selcmd.h"
 #include "shell.h"
 #include "shelltest.h"
 #include "winharness.h"
@@ -287,6 +288,142 @@ TEST_F(FieldsWindow, TabGoesByPositionTopThenLeft) {
     }
     EXPECT_NE(GetFocus(), hidden);
     DestroyWindow(top);
+}
+
+// The value a dialog's field with the parameter id shows, or "<no field>".
+std::string ValueOf(DialogWords* d, int32_t parameterId) {
+    FieldEntry* f = PCFFindFieldDef(0, 0, d->templ->fields, parameterId);
+    if (!f) return "<no field>";
+    char text[600] = "";
+    const char* v = PCFFieldTextEx(f, d->record, 0, text, sizeof(text));
+    std::string out = v ? v : "";
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+DialogWords* OtherDialog(DialogWords* except) {
+    for (DialogWords* o = OpenDialogList; o; o = o->next)
+        if (o != except) return o;
+    return nullptr;
+}
+
+TEST_F(FieldsWindow, ADoubleClickOnANameOpensTheDialogOfTheObjectItNames) {
+    struct Row {
+        const char* source;
+        int32_t typeParameter; // a choice that shows the field (0: none)
+        int32_t typeValue;
+        int32_t clicked;
+        const char* text;
+        bool browse, alt, inEditor;
+        const char* opened; // null: nothing opens
+        int32_t takes;      // the field of the opened dialog that holds the name
+    } rows[] = {
+        {"Queue", 20, 1, 2012, "APP.PROCESS", false, false, false, "Process", 2012},
+        {"Queue", 20, 1, 2008, "APP.INITQ", false, false, false, "Queue", 2016},
+        {"Queue", 20, 1, 2008, "APP.INITQ", true, false, false, "Message List", 2016},
+        {"Queue", 20, 1, 2008, "APP.INITQ", false, true, false, "Message List", 2016},
+        {"Queue", 20, 1, 2008, "APP.INITQ", true, true, true, "Queue", 2016},
+        {"Queue", 20, 1, 2012, "APP.*", false, false, false, nullptr, 0},
+        {"Queue", 20, 1, 2013, "a description", false, false, false, nullptr, 0},
+        {"Channel", 1511, 1, 3505, "QM2.XMIT", false, false, true, "Queue", 2016},
+    };
+    uint32_t savedPo = AppOptions.po;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.source) + " " + std::to_string(r.clicked) + " " + r.text +
+                     (r.browse ? " browse" : "") + (r.alt ? " alt" : ""));
+        DialogWords* d = Open(r.source, "APP.SOURCE");
+        ASSERT_NE(d, nullptr);
+        if (r.typeParameter) {
+            FieldEntry* type = PCFFindFieldDef(0, 0, d->templ->fields, r.typeParameter);
+            ASSERT_NE(type, nullptr);
+            ASSERT_EQ(FieldHWNDData(type, -1, d, 0, nullptr, 0,
+                                    PCFFindValueEntry(type->attribute->values, r.typeValue)->label,
+                                    0),
+                      0);
+        }
+        FieldEntry* clicked = PCFFindFieldDef(0, 0, d->templ->fields, r.clicked);
+        ASSERT_NE(clicked, nullptr);
+        ASSERT_EQ(FieldHWNDData(clicked, -1, d, 0, nullptr, 0, r.text, 0), 0);
+        PCFRefreshFields(d, 1);
+        HWND fields = d->fieldsWindow;
+        int line = LineOf(fields, clicked->attribute->label);
+        ASSERT_GE(line, 0);
+        ASSERT_EQ(ActivateField(line, 1, d, 1), 0);
+        AppOptions.po =
+            r.browse ? (savedPo | PO_DOUBLE_CLICK_BROWSE) : (savedPo & ~PO_DOUBLE_CLICK_BROWSE);
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        BYTE before = keys[VK_MENU];
+        keys[VK_MENU] = r.alt ? 0x80 : 0;
+        SetKeyboardState(keys);
+        if (r.inEditor) {
+            HWND editor = d->activeField;
+            if (editor && GetWindow(editor, GW_CHILD)) editor = GetWindow(editor, GW_CHILD);
+            SendMessageA(editor, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(2, 2));
+        } else {
+            int lines = 0, first = 0, active = 0, row = 0;
+            sscanf(Line(fields, -1).c_str(), "%d %d %d %d", &lines, &first, &active, &row);
+            ASSERT_GT(row, 0);
+            SendMessageA(fields, WM_LBUTTONDBLCLK, MK_LBUTTON,
+                         MAKELPARAM(2, (line - first) * row + row / 2));
+        }
+        keys[VK_MENU] = before;
+        SetKeyboardState(keys);
+        AppOptions.po = savedPo;
+        DialogWords* opened = OtherDialog(d);
+        if (!r.opened) {
+            EXPECT_EQ(opened, nullptr);
+        } else {
+            ASSERT_NE(opened, nullptr);
+            EXPECT_STREQ(opened->templ->title, r.opened);
+            EXPECT_EQ(opened->sideA.location, ShellLocation("QM1"));
+            EXPECT_EQ(ValueOf(opened, r.takes), r.text);
+            MSG m;
+            EXPECT_TRUE(PeekMessageA(&m, opened->window, WM_COMMAND, WM_COMMAND, PM_NOREMOVE) &&
+                        LOWORD(m.wParam) == 1)
+                << "the opened dialog refreshes";
+        }
+        TearDown();
+    }
+}
+
+// Creation hook that refuses the filter button of a dialog's list pane.
+HHOOK FilterButtonHook = nullptr;
+LRESULT CALLBACK RefuseFilterButton(int code, WPARAM wp, LPARAM lp) {
+    if (code == HCBT_CREATEWND) {
+        CREATESTRUCTA* cs = reinterpret_cast<CBT_CREATEWNDA*>(lp)->lpcs;
+        if (HIWORD(reinterpret_cast<UINT_PTR>(cs->lpszClass)) &&
+            _stricmp(cs->lpszClass, "BUTTON") == 0 &&
+            reinterpret_cast<UINT_PTR>(cs->hMenu) == PCF_ID_FILTER_BUTTON)
+            return 1;
+    }
+    return CallNextHookEx(FilterButtonHook, code, wp, lp);
+}
+
+TEST_F(FieldsWindow, AListOverSeveralQueueManagersWhoseWindowsFailLeavesNoSidesBehind) {
+    ShellResetLocations({"QM1", "QM2", "QM3"});
+    ShellLocation("QM1")->authority = {0xFFFFFFFF, 0xFFFFFFFF};
+    FilterButtonHook = SetWindowsHookExA(WH_CBT, RefuseFilterButton, nullptr, GetCurrentThreadId());
+    ASSERT_NE(FilterButtonHook, nullptr);
+    ShellBoxCloser box("WinCreateWindow failed: Filter BUTTON");
+    auto attempt = [&] {
+        DialogWords image;
+        memset(&image, 0, sizeof(image));
+        image.templ = PCFFindDefByTitle("Queue List");
+        image.sideA.location = ShellLocation("QM1");
+        EXPECT_EQ(PCFCommandDialog(nullptr, nullptr, &image, nullptr), nullptr);
+        EXPECT_EQ(OpenDialogList, nullptr);
+        winharness::PumpMessages();
+    };
+    attempt();
+    int32_t before = CSGetMemStats().liveBlocks;
+    for (int i = 0; i < 3; ++i)
+        attempt();
+    EXPECT_EQ(CSGetMemStats().liveBlocks, before);
+    EXPECT_EQ(box.Count(), 4);
+    UnhookWindowsHookEx(FilterButtonHook);
+    FilterButtonHook = nullptr;
 }
 
 } // namespace
