@@ -256,10 +256,9 @@ int PCFDialogReply(DialogWords* dialog, ObjectRecord* record, Location* location
                    DialogTemplate* templ, const void* reply, int32_t length);
 // The window side of UM_PCF_STORE_REPLY: stores the posted reply and frees the block.
 void PCFStorePostedReply(DialogWords* dialog, LPARAM block);
-// Frees the block of a posted message of the object dialogs (UM_PCF_UPDATE_LIST,
-// UM_PCF_SET_TITLE, UM_PCF_SET_STATUS, UM_PCF_SET_TIMES, UM_PCF_STORE_REPLY) that will not be
-// handled, and takes every such message still queued for a window that is going.
-void PCFFreePostedBlock(UINT message, WPARAM wParam, LPARAM lParam);
+// Takes every posted message of the object dialogs still queued for a window that is going
+// (UM_PCF_UPDATE_LIST, UM_PCF_SET_TITLE, UM_PCF_SET_STATUS, UM_PCF_SET_TIMES,
+// UM_PCF_STORE_REPLY) and frees the blocks they carry.
 void PCFDrainPostedMessages(HWND window);
 // Rebuilds a list dialog's list from its sides' list areas (GUI thread). mode 0x1 measures for
 // printing with printDc, 0x2 returns the first visible line to the top; measure recomputes the
