@@ -71,6 +71,7 @@ struct PrintStateRec {
     int fitAcross, fitDown;
     int clientWidth, clientHeight;
     int windowX, windowY, windowWidth, windowHeight;
+    bool windowPlaced; // the preview has been shown once: the box above is where it was left
     int cellWidth, cellHeight;
     ScrollState hScroll, vScroll;
     int dialogWidth, dialogHeight;

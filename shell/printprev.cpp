@@ -269,7 +269,7 @@ void ShowPrintPreview() {
         return;
     }
     s.preview = w;
-    if (s.windowX != 0) {
+    if (s.windowPlaced) {
         SetWindowPos(w, nullptr, s.windowX, s.windowY, s.windowWidth, s.windowHeight,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     } else {
@@ -285,4 +285,5 @@ void ShowPrintPreview() {
     s.clientHeight = client.bottom;
     PreviewLayout();
     ShowWindow(w, SW_SHOWNORMAL);
+    s.windowPlaced = true;
 }
