@@ -202,8 +202,10 @@ int RoadxQueueToThread(Location* target, const LocationRequest* request, void* d
     return 0;
 }
 
+// Under lock 5 or the location tree the view is told by a posted message: a sent one would
+// wait for the GUI thread, which may be waiting for that lock.
 void RoadxSetStatus(Location* location, uint32_t set, uint32_t clear) {
-    if (CSLockDepth(CS_LOCK_REPLIES) == 0) {
+    if (CSLockDepth(CS_LOCK_REPLIES) == 0 && !LocationTreeHeld()) {
         SetLocationStatus(location, set, clear, 0);
         return;
     }

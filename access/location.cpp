@@ -100,12 +100,21 @@ CRITICAL_SECTION& LocxTreeMutex() {
 }
 } // namespace
 
+// How deeply the calling thread holds the location tree lock (it may be taken again).
+thread_local int LocxTreeDepth = 0;
+
 void LocationTreeLock() {
     EnterCriticalSection(&LocxTreeMutex());
+    ++LocxTreeDepth;
 }
 
 void LocationTreeUnlock() {
+    --LocxTreeDepth;
     LeaveCriticalSection(&LocxTreeMutex());
+}
+
+bool LocationTreeHeld() {
+    return LocxTreeDepth > 0;
 }
 
 void LocxMovePicture(Location* from, Location* to) {

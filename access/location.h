@@ -301,6 +301,8 @@ extern LocationCheckCounts CheckCounts;
 // (tracked memory takes no lock).
 void LocationTreeLock();
 void LocationTreeUnlock();
+// Whether the calling thread holds the location tree lock.
+bool LocationTreeHeld();
 // The clock the location code reads (seconds since 1970); tests may replace it.
 extern int32_t (*LocationClock)();
 

@@ -80,6 +80,12 @@ void PositionWindow(WindowBox* box, HWND window) {
 }
 
 void PositionAtCursor(int height, int width, HWND window) {
+    POINT cursor = {};
+    GetCursorPos(&cursor);
+    PositionAtPoint(height, width, cursor, window);
+}
+
+void PositionAtPoint(int height, int width, POINT at, HWND window) {
     WindowBox box;
     if (height == 0 && width == 0) {
         GetWindowBox(window, &box);
@@ -87,10 +93,8 @@ void PositionAtCursor(int height, int width, HWND window) {
         box.cx = width;
         box.cy = height;
     }
-    POINT cursor = {};
-    GetCursorPos(&cursor);
-    box.x = cursor.x - box.cx / 2;
-    box.y = cursor.y - box.cy / 2;
+    box.x = at.x - box.cx / 2;
+    box.y = at.y - box.cy / 2;
     ClampToMonitor(&box, true, true);
     SetWindowPos(window, nullptr, box.x, box.y, box.cx, box.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -171,6 +171,8 @@ struct WindowBox {
 void GetWindowBox(HWND window, WindowBox* box);
 // Centres the window on the mouse cursor with that size (both 0: its own), on the monitor.
 void PositionAtCursor(int height, int width, HWND window);
+// The same, centred on a point of the screen.
+void PositionAtPoint(int height, int width, POINT at, HWND window);
 // Fits the box into the area: its size (0 or tiny becomes a share of the area; never larger),
 // its position (moved inside), or both.
 void FitRectToArea(const RECT* area, WindowBox* box, bool position, bool size);

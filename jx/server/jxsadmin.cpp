@@ -124,6 +124,7 @@ std::string JXSEngine::Dump() const {
         << (s.stopping ? " stopping" : "") << "\n";
     out << "command server " << (s.cmdRunning ? "running" : "stopped") << " (" << s.cmdMode
         << ") taken " << s.cmdTaken << "\n";
+    out << "script server taken " << s.scriptTaken << "\n";
     static const char* kindNames[JXSK_COUNT] = {
         "qmgr",    "queue",    "channel",  "process",  "namelist", "topic",   "sub",    "listener",
         "service", "authinfo", "comminfo", "stgclass", "cfstruct", "chlauth", "authrec"};

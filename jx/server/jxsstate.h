@@ -298,6 +298,9 @@ struct JXSEngineState {
     bool cmdRunning = false;
     bool cmdStopRequested = false;
     long cmdTaken = 0; // requests the command server has read from its queue
+    // Script commands the script server has read, each counted as it learns the mode it
+    // serves them in.
+    long scriptTaken = 0;
     JXSConn* cmdConn = nullptr;
     JXLONG cmdHobj = 0;
     std::thread cmdThread;

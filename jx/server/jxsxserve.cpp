@@ -81,6 +81,7 @@ void JXSXScriptServerMain(JXSEngine* engine, JXSEngineState* s) {
             int slowMs = 0;
             {
                 JXSLock lock(s->mu);
+                ++s->scriptTaken;
                 mode = s->cmdMode;
                 slowMs = s->cmdModeNumber;
             }

@@ -40,10 +40,12 @@ void DispatchTest::TearDown() {
     while (PendingRequests.first)
         FreePendingRequest(reinterpret_cast<PendingRequest*>(PendingRequests.first));
     CSUnlock(CS_LOCK_REPLIES);
+    // Read before the fakes are reset, which clears the counts.
+    EXPECT_EQ(ViewUpdatesUnderLock5, 0) << "a view update waited for the GUI under lock 5";
+    EXPECT_EQ(ViewUpdatesUnderTreeLock, 0) << "a view update waited for the GUI under the tree";
     FakeReset();
     DestroyWindow(dialogWindow);
     AppOptions = {};
-    EXPECT_EQ(ViewUpdatesUnderLock5, 0) << "a view update waited for the GUI under lock 5";
 }
 
 bool DispatchTest::TakeRequest(LocationRequest* request, std::string* data) {

@@ -112,12 +112,14 @@ void RoadTest::SetUp() {
 void RoadTest::TearDown() {
     EndAll();
     VirtualWaits::Remove();
+    // Read before the fakes are reset, which clears the counts.
+    EXPECT_EQ(ViewUpdatesUnderLock5, 0) << "a view update waited for the GUI under lock 5";
+    EXPECT_EQ(ViewUpdatesUnderTreeLock, 0) << "a view update waited for the GUI under the tree";
     FakeReset();
     MainWindow = nullptr;
     DestroyWindow(main_);
     current_ = nullptr;
     AppOptions = {};
-    EXPECT_EQ(ViewUpdatesUnderLock5, 0) << "a view update waited for the GUI under lock 5";
 }
 
 Location* RoadTest::Add(const char* qmName, uint32_t options) {

@@ -108,6 +108,23 @@ TEST_F(ThreadTest, BothSidesConnectThroughTheModelReplyQueueAndEndInOrder) {
     EXPECT_EQ(fake.Count("DISC"), 2);
 }
 
+// A status change made while the location tree is held (as a peer message is handled) is posted
+// to the main window: sent, it would wait for a GUI thread that may itself wait for the tree.
+TEST_F(ThreadTest, AStatusChangeUnderTheLocationTreeIsPostedToTheMainWindow) {
+    Location* l = Add("QM1");
+    received.clear();
+    std::thread reader([l] {
+        LocationTreeLock();
+        RoadxSetStatus(l, LS_PEER_SEEN, LS_NO_REPLY);
+        LocationTreeUnlock();
+    });
+    reader.join();
+    EXPECT_EQ(ViewUpdatesUnderTreeLock, 0) << "a view update waited for the GUI under the tree";
+    EXPECT_TRUE(l->status & LS_PEER_SEEN);
+    EXPECT_TRUE(Pump(
+        [&] { return std::count(received.begin(), received.end(), UM_LOCATION_CHANGED) > 0; }));
+}
+
 TEST_F(ThreadTest, ADeletedLocationOutlivesTheEndMessageOfItsThread) {
     Location* l = Add("QM1", LO_SINGLE_THREAD);
     ASSERT_TRUE(Connect(l));

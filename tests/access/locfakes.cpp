@@ -12,6 +12,7 @@
 
 std::vector<std::string> FakeCalls;
 int ViewUpdatesUnderLock5 = 0;
+int ViewUpdatesUnderTreeLock = 0;
 FakeSwitches Fakes;
 
 namespace {
@@ -46,6 +47,7 @@ void FreeNodes(CSTreeNode* node, void*) {
 void FakeReset() {
     FakeCalls.clear();
     ViewUpdatesUnderLock5 = 0;
+    ViewUpdatesUnderTreeLock = 0;
     Fakes = FakeSwitches();
     int keep = 1;
     CSTreeWalk(
@@ -110,6 +112,7 @@ int ViewUpdateLocation(Location* location) {
     Record("ViewUpdateLocation", location);
     // The real view update waits for the GUI thread: never while lock 5 is held.
     if (CSLockDepth(CS_LOCK_REPLIES) > 0) ViewUpdatesUnderLock5++;
+    if (LocationTreeHeld()) ViewUpdatesUnderTreeLock++;
     return 0;
 }
 int ViewBeginUpdate() {

@@ -16,6 +16,8 @@ extern std::vector<std::string> FakeCalls;
 
 // View updates made while the calling thread held lock 5 (there must be none).
 extern int ViewUpdatesUnderLock5;
+// View updates made while the calling thread held the location tree (there must be none).
+extern int ViewUpdatesUnderTreeLock;
 
 // The templates PCFFindDefByTitle answers, by title (none by default).
 extern std::map<std::string, DialogTemplate*> FakeTemplatesByTitle;

@@ -239,7 +239,7 @@ TEST_F(Fonts, CreateFontFromSpec) {
     EXPECT_STREQ(lf.lfFaceName, "Arial");
     EXPECT_EQ(lf.lfCharSet, ANSI_CHARSET);
     strcpy(fontSpec.style, "Regular");
-    AppOptions.po |= 0x20;            // the OEM character set preference
+    AppOptions.po |= 0x20;                // the OEM character set preference
     CreateFontFromSpec(&font, &fontSpec); // replaces the font in the slot
     lf = Log(font);
     EXPECT_EQ(lf.lfWeight, FW_NORMAL);
@@ -353,20 +353,39 @@ TEST_F(Fonts, ChooseFontSpecOkTakesTheChoice) {
 TEST(PlacementWindow, AtTheCursorAndInsideTheScreen) {
     winharness::HostWindow host;
     WindowBox box = {};
-    for (int attempt = 0; attempt < 5; attempt++) { // another test may move the pointer too
-        if (!ctltest::MoveCursorTo(600, 400)) continue;
-        PositionAtCursor(200, 300, host.hwnd());
-        GetWindowBox(host.hwnd(), &box);
-        POINT now;
-        GetCursorPos(&now);
-        if (now.x == 600 && now.y == 400) break;
-    }
+    PositionAtPoint(200, 300, {600, 400}, host.hwnd());
+    GetWindowBox(host.hwnd(), &box);
     EXPECT_EQ(box.x, 450);
     EXPECT_EQ(box.y, 300);
     EXPECT_EQ(box.cx, 300);
     EXPECT_EQ(box.cy, 200);
     RECT work;
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    PositionAtPoint(200, 300, {work.left + 10, work.bottom - 10}, host.hwnd());
+    GetWindowBox(host.hwnd(), &box);
+    EXPECT_EQ(box.x, work.left) << "moved inside the screen";
+    EXPECT_EQ(box.y, work.bottom - 200);
+
+    // At the cursor: the box is the one for the point the pointer stood at during the call. The
+    // display may report a warped pointer late or keep it where it was, so the point is read
+    // around the call, and the call judged once the pointer held still through it.
+    winharness::HostWindow other;
+    WindowBox atCursor = {}, atPoint = {};
+    bool still = false;
+    for (int attempt = 0; attempt < 5 && !still; attempt++) {
+        ctltest::MoveCursorTo(600, 400);
+        POINT before = {}, after = {};
+        GetCursorPos(&before);
+        PositionAtCursor(200, 300, host.hwnd());
+        GetCursorPos(&after);
+        still = before.x == after.x && before.y == after.y;
+        GetWindowBox(host.hwnd(), &atCursor);
+        PositionAtPoint(200, 300, before, other.hwnd());
+        GetWindowBox(other.hwnd(), &atPoint);
+    }
+    ASSERT_TRUE(still) << "the pointer never held still";
+    EXPECT_EQ(memcmp(&atCursor, &atPoint, sizeof(WindowBox)), 0)
+        << atCursor.x << "," << atCursor.y << " / " << atPoint.x << "," << atPoint.y;
     WindowBox off = {work.right + 500, -300, 400, 300};
     PositionWindow(&off, host.hwnd());
     GetWindowBox(host.hwnd(), &box);

@@ -432,6 +432,36 @@ TEST_F(Printing, ThePreviewDrawsTheSheetsAndFitsAcrossOrDown) {
     EXPECT_EQ(PrintState.preview, nullptr) << "it goes with the dialog";
 }
 
+// A preview first placed against the screen's left edge (the pointer there) reopens where it
+// was and as large as it was left, like one placed anywhere else.
+TEST_F(Printing, APreviewAtTheLeftEdgeReopensAsItWasLeft) {
+    ShowQueues(10);
+    ASSERT_TRUE(SetCursorPos(5, 5));
+    ASSERT_TRUE(winharness::PumpUntil(
+        [] {
+            POINT p;
+            return GetCursorPos(&p) && p.x == 5 && p.y == 5;
+        },
+        2000));
+    WithPrintDialog(host.hwnd(), &list.location, [&](HWND dialog) {
+        SendMessageA(dialog, WM_COMMAND, 193, 0);
+        ASSERT_NE(PrintState.preview, nullptr);
+        SetWindowPos(PrintState.preview, nullptr, 0, 0, 820, 600, SWP_NOZORDER | SWP_NOMOVE);
+        RECT before = {};
+        GetWindowRect(PrintState.preview, &before);
+        EXPECT_EQ(before.left, 0) << "the preview is placed inside the screen";
+        SendMessageA(PrintState.preview, WM_COMMAND, 519, 0); // "Exit"
+        SendMessageA(dialog, WM_COMMAND, 193, 0);
+        ASSERT_NE(PrintState.preview, nullptr);
+        RECT again = {};
+        GetWindowRect(PrintState.preview, &again);
+        EXPECT_EQ(again.left, before.left);
+        EXPECT_EQ(again.top, before.top);
+        EXPECT_EQ(again.right - again.left, 820);
+        EXPECT_EQ(again.bottom - again.top, 600);
+    });
+}
+
 TEST_F(Printing, WithoutAPrinterTheDialogSaysSoAndPrintIsDisabled) {
     PrintDevice.findPrinter = FakeNone;
     WithPrintDialog(host.hwnd(), nullptr, [&](HWND) {

@@ -1,8 +1,8 @@
 // The mainframe script server of a platform-1 queue manager: script commands put to
 // SYSTEM.COMMAND.INPUT, answered piece by piece (or packed in one message) to the reply queue
 // with the request's ids.
-#include <chrono>
-#include <thread>
+#include <cstdlib>
+#include <cstring>
 
 #include "jxtqm.h"
 #include "jxwtext.h"
@@ -107,6 +107,14 @@ TEST(JxScriptServer, PackedRepliesAndScopesForSeveralQueueManagers) {
     EXPECT_EQ(counts, 2);
 }
 
+// The script commands the script server has taken, from the queue manager's own account.
+long ScriptCommandsTaken(JxtQm& qm) {
+    std::string dump = qm.engine->Dump();
+    const char* key = "script server taken ";
+    size_t at = dump.find(key);
+    return at == std::string::npos ? -1 : std::atol(dump.c_str() + at + std::strlen(key));
+}
+
 // Silent, the script server takes commands and neither runs nor answers them; once it answers
 // again, a command is answered as before.
 TEST(JxScriptServer, SilentTakesCommandsAndNeverAnswers) {
@@ -119,17 +127,20 @@ TEST(JxScriptServer, SilentTakesCommandsAndNeverAnswers) {
     std::memcpy(md.Format, JXFMT_STRING, 8);
     JXWPad(md.ReplyToQ, 48, "SCRIPT.REPLY");
     JXWPad(md.ReplyToQMgr, 48, qm.engine->Config().qmName);
-    // Each command waits until the server has taken it; the server takes the second only once
-    // it is done with the first, so by then the first has been served.
+    // Each command waits until the server has taken it and learnt the mode it serves it in:
+    // only then may the mode change under it. The server takes the second only once it is
+    // done with the first, so by then the first has been served.
+    long taken = 0;
     for (std::string command : {"DEFINE QLOCAL(QUIET.ONE)", "DEFINE QLOCAL(QUIET.TWO)"}) {
         ASSERT_EQ(
             qm.Put(JXSN_COMMAND_INPUT, "", md, std::vector<uint8_t>(command.begin(), command.end()))
                 .reason,
             0);
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (qm.Depth(JXSN_COMMAND_INPUT) > 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        ASSERT_EQ(qm.Depth(JXSN_COMMAND_INPUT), 0) << command;
+        ++taken;
+        ASSERT_TRUE(JxtEventually([&] { return ScriptCommandsTaken(qm) == taken; }))
+            << command << "\n"
+            << qm.engine->Dump();
+        EXPECT_EQ(qm.Depth(JXSN_COMMAND_INPUT), 0) << command;
     }
     EXPECT_EQ(qm.Depth("SCRIPT.REPLY"), 0);
     EXPECT_LT(qm.Depth("QUIET.ONE"), 0) << "a silent command never runs";
