@@ -682,7 +682,9 @@ TEST_F(Dll, WaitingGetsAreWokenThroughTheLibraries) {
         ASSERT_EQ(rc, 0);
         waiter.join();
         EXPECT_EQ(reason, round == 0 ? 0 : JXRC_GET_INHIBITED);
-        EXPECT_LT(woke - start, 100u) << "round " << round;
+        // Woken by the call, not by the end of its 30-second wait (how soon is the machine's
+        // load: a speed is not what this checks).
+        EXPECT_LT(woke - start, 15000u) << "round " << round;
         if (round == 0) {
             // A second call while the first is still waiting answers at once.
             std::thread second([&] {
