@@ -1,4 +1,5 @@
 // Measures the AVL tree against std::map and tracked memory against malloc, in one run.
+#include "benchutil.h"
 #include "cs.h"
 
 #include <algorithm>
@@ -18,10 +19,6 @@ struct IntNode {
     unsigned char key[4];
     int value;
 };
-
-double Seconds(const std::chrono::steady_clock::time_point& start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void KeyBytes(uint32_t k, unsigned char* out) {
     out[0] = k >> 24;

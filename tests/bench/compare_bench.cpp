@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "benchutil.h"
 #include "compare.h"
 #include "cs.h"
 #include "location.h"
@@ -24,16 +25,6 @@ namespace {
 
 constexpr int kQueues = 10000;
 constexpr int kRounds = 7;
-
-double Seconds(const std::chrono::steady_clock::time_point& start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void Put32(std::vector<uint8_t>& m, int32_t v) {
-    uint8_t b[4];
-    std::memcpy(b, &v, 4);
-    m.insert(m.end(), b, b + 4);
-}
 
 // One queue's reply with every integer and text column of the queue list.
 std::vector<uint8_t> QueueReply(const ListColumn* columns, const std::string& name, int32_t salt,

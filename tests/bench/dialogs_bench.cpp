@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "benchutil.h"
 #include "cs.h"
 #include "benchpcf.h"
 #include "pcfmsg.h"
@@ -17,10 +18,6 @@ namespace {
 constexpr int kFields = 200;
 constexpr int kRounds = 20000;
 constexpr int32_t kCommand = 8; // sent as a change: every field the operator changed goes
-
-double Seconds(const std::chrono::steady_clock::time_point& start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A template of 200 fields, integers, strings and enumerations in turn, each taken by the
 // command as an optional parameter.

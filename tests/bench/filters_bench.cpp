@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "benchutil.h"
 #include "filtint.h"
 
 namespace {
@@ -92,10 +93,6 @@ bool HandWritten(const Queue& q) {
     return q.curdepth > 10 && q.curdepth < q.maxdepth && q.type == 1 && q.ipprocs >= 1 &&
            q.opprocs != 3 && FilterMatchWild(q.name, q.nameLength, "APP.*", 5) &&
            (q.curdepth > q.ipprocs ? q.curdepth : q.ipprocs) != 0;
-}
-
-double Seconds(const std::chrono::steady_clock::time_point& start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "benchutil.h"
 #include "cs.h"
 #include "cssettings.h"
 #include "listcols.h"
@@ -28,16 +29,6 @@ constexpr int kQueues = 10000;
 constexpr int kRounds = 5;
 // The decoding is short and the machine shared: the best of more rounds is its cost alone.
 constexpr int kDecodeRounds = 20;
-
-double Seconds(const std::chrono::steady_clock::time_point& start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void Put32(std::vector<uint8_t>& m, int32_t v) {
-    uint8_t b[4];
-    std::memcpy(b, &v, 4);
-    m.insert(m.end(), b, b + 4);
-}
 
 void PutString(std::vector<uint8_t>& m, int32_t id, const std::string& text, int32_t width) {
     std::string s = text;

@@ -1,5 +1,6 @@
 // Measures building and reading a 10,000-parameter command message against copying the same
 // bytes with memcpy.
+#include "benchutil.h"
 #include "cs.h"
 #include "benchpcf.h"
 #include "pcfmsg.h"
@@ -13,10 +14,6 @@ namespace {
 
 constexpr int kParameters = 10000;
 constexpr int kRounds = 200;
-
-double Seconds(const std::chrono::steady_clock::time_point& start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 int32_t BuiltSize = 0; // the buffer size the last build left
 
