@@ -308,50 +308,78 @@ struct LUxScratch {
     std::string text, second, k1, k2;
 };
 
-// Makes the row of a shown entry: the texts of its displayed cells into the digest (returned)
-// and the columns' widths, its collated key appended to keys; each cell's part in the widths
-// noted in cellWidths when given (one per layout column).
+// The same entry of the last update, whose unchanged cells a changed row takes again: its
+// fields' bytes and its cells.
+struct LUxOldRow {
+    const uint8_t* fields;
+    const uint8_t* end;
+    const PCFCellMemo* cells;
+};
+
+// Makes the row of a shown entry: the digests of its displayed cells into the row's digest
+// (returned) and their widths into the columns', its collated key appended to keys; each cell
+// noted in cells when given (one per layout column). A cell whose field is the same as in old
+// is not formatted or measured again.
 uint64_t LUxMakeRow(const DialogWords* dialog, ListArea* area, ListEntry* e, int m, bool measure,
                     const PCFTextMeasure* screen, const PCFTextMeasure* print,
                     const ListColumnCopy* columns, ListColumnWidth* widths, uint16_t displayMask,
-                    std::vector<bool>& content, PCFCellWidths* cellWidths, std::string* keys,
-                    LUxScratch& s) {
+                    std::vector<bool>& content, PCFCellMemo* cells, const LUxOldRow* old,
+                    std::string* keys, LUxScratch& s) {
     s.k1.clear();
     s.k2.clear();
     bool haveK2 = false, descending = false;
     uint64_t digest = LUxHash(1469598103934665603ull, &e->flags, 2);
     uint8_t* p = PCFEntryFields(e);
     const uint8_t* end = reinterpret_cast<uint8_t*>(e) + e->length;
+    uint8_t* oldP = old ? const_cast<uint8_t*>(old->fields) : nullptr;
     for (int c = 0; c < m; ++c) {
         ListFieldView field;
         const AttributeDef* a = PCFAreaColumns(area)[c].attribute;
         if (!PCFReadListField(a, p, end, &field)) break;
         p += field.size;
+        bool same = false;
+        if (oldP) {
+            ListFieldView was;
+            if (PCFReadListField(a, oldP, old->end, &was)) {
+                oldP += was.size;
+                same = was.size == field.size &&
+                       std::memcmp(was.field, field.field, size_t(field.size)) == 0;
+            } else {
+                oldP = nullptr;
+            }
+        }
         uint16_t word = columns[c].columnWord;
         bool typeNoMask = a->fieldType == 20 || a->fieldType == 21;
         if (!(typeNoMask || (word & displayMask))) continue;
-        bool measured = true;
-        bool hasText = PCFCellText(dialog, a, field, &s.text, &measured);
-        digest = LUxHash(digest, s.text.data(), s.text.size(), field.state);
-        bool counts = !(dialog->options & OPT_ONLY_DIFFS) || (field.state & LF_DIFFERS_DEFAULT);
-        if (measure && measured) {
-            PCFCellWidths cell;
-            cell.chars =
-                static_cast<uint16_t>(typeNoMask ? 1 : std::min<size_t>(s.text.size(), 0xFFFF));
-            cell.screen = static_cast<uint16_t>(
-                std::min(typeNoMask ? 16 : screen->Width(s.text.data(), s.text.size()), 0xFFFF));
-            cell.print = static_cast<uint16_t>(
-                !print ? 0
-                       : std::min(typeNoMask ? 16 : print->Width(s.text.data(), s.text.size()),
-                                  0xFFFF));
-            cell.measured = 1;
-            cell.shows = counts && (hasText || typeNoMask) && (typeNoMask || !s.text.empty());
+        PCFCellMemo cell{};
+        if (same) {
+            cell = old->cells[c];
+        } else {
+            bool measured = true;
+            bool hasText = PCFCellText(dialog, a, field, &s.text, &measured);
+            const char* t = s.text.data();
+            size_t n = s.text.size();
+            cell.digest = LUxHash(0x9E3779B97F4A7C15ull, t, n, field.state);
+            bool counts = !(dialog->options & OPT_ONLY_DIFFS) || (field.state & LF_DIFFERS_DEFAULT);
+            if (measure && measured) {
+                cell.chars = static_cast<uint16_t>(typeNoMask ? 1 : std::min<size_t>(n, 0xFFFF));
+                cell.screen =
+                    static_cast<uint16_t>(std::min(typeNoMask ? 16 : screen->Width(t, n), 0xFFFF));
+                if (print)
+                    cell.print = static_cast<uint16_t>(
+                        std::min(typeNoMask ? 16 : print->Width(t, n), 0xFFFF));
+                cell.measured = 1;
+                cell.shows = counts && (hasText || typeNoMask) && (typeNoMask || n > 0);
+            }
+        }
+        digest = LUxHash(digest, &cell.digest, sizeof(cell.digest));
+        if (cell.measured) {
             LUxGrow(&widths[c].chars, cell.chars);
             LUxGrow(&widths[c].screen, cell.screen);
             if (print) LUxGrow(&widths[c].print, cell.print);
             if (widths[c].screen && cell.shows) content[static_cast<size_t>(c)] = true;
-            if (cellWidths) cellWidths[c] = cell;
         }
+        if (cells) cells[c] = cell;
         if (word & (COL_SORT_UP | COL_SORT_DOWN)) {
             PCFCellKey(a, field, &s.k1, &s.second);
             descending = (word & COL_SORT_DOWN) != 0;
@@ -371,6 +399,12 @@ void LUxRowHeadBytes(const ListEntry* e, uint8_t out[LUxRowHead]) {
     std::memcpy(out, &e->flags, 2);
     std::memcpy(out + 2, &e->textColour, 4);
     std::memcpy(out + 6, &e->backColour, 4);
+}
+
+// The memo of the entry of the last update with the ordinal, or null.
+const PCFRowMemoEntry* LUxFormerRow(const PCFRowMemo* memo, size_t ordinal) {
+    if (!memo || ordinal >= memo->entries.size() || !memo->entries[ordinal].made) return nullptr;
+    return &memo->entries[ordinal];
 }
 
 // The memo of an entry's row when the entry's bytes are those it was made from, else null.
@@ -424,7 +458,7 @@ void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
         memo->context = context;
         memo->columns = n;
         memo->nextEntries.assign(size_t(items), PCFRowMemoEntry{});
-        memo->nextWidths.resize(size_t(items) * size_t(n));
+        memo->nextCells.resize(size_t(items) * size_t(n));
         memo->nextRaw.clear();
         memo->nextKeys.clear();
     }
@@ -452,18 +486,18 @@ void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
             if (!shown) continue;
             uint8_t head[LUxRowHead];
             const PCFRowMemoEntry* was = nullptr;
-            PCFCellWidths* cellWidths = nullptr; // this update's memo of the row's cells
+            PCFCellMemo* cellWidths = nullptr; // this update's memo of the row's cells
             if (memo && size_t(index) < memo->nextEntries.size()) {
                 LUxRowHeadBytes(e, head);
                 was = LUxRecallRow(recall, size_t(index), e, head);
-                cellWidths = &memo->nextWidths[size_t(index) * size_t(n)];
+                cellWidths = &memo->nextCells[size_t(index) * size_t(n)];
             }
             PCFListRow row;
             row.key = static_cast<uint32_t>(out->keys.size());
             if (was) {
                 // The entry is what it was: its row is taken from the memo.
-                const PCFCellWidths* from = &recall->widths[size_t(index) * size_t(n)];
-                std::memcpy(cellWidths, from, sizeof(PCFCellWidths) * size_t(n));
+                const PCFCellMemo* from = &recall->cells[size_t(index) * size_t(n)];
+                std::memcpy(cellWidths, from, sizeof(PCFCellMemo) * size_t(n));
                 if (measure) {
                     for (int c = 0; c < n; ++c) {
                         if (!from[c].measured) continue;
@@ -477,10 +511,19 @@ void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
                 out->keys.append(recall->keys, was->key, was->keyLength);
                 row.content = was->content;
             } else {
-                if (cellWidths) std::memset(cellWidths, 0, sizeof(PCFCellWidths) * size_t(n));
-                row.content =
-                    LUxMakeRow(dialog, area, e, m, measure, screen, print, columns, widths,
-                               displayMask, content, cellWidths, &out->keys, scratch);
+                if (cellWidths) std::memset(cellWidths, 0, sizeof(PCFCellMemo) * size_t(n));
+                // The cells of the same entry of the last update that did not change are taken.
+                LUxOldRow old{};
+                const PCFRowMemoEntry* before = LUxFormerRow(recall, size_t(index));
+                if (before) {
+                    old.fields = reinterpret_cast<const uint8_t*>(recall->raw.data()) +
+                                 before->raw + LUxRowHead;
+                    old.end = old.fields + (before->rawSize - LUxRowHead);
+                    old.cells = &recall->cells[size_t(index) * size_t(n)];
+                }
+                row.content = LUxMakeRow(dialog, area, e, m, measure, screen, print, columns,
+                                         widths, displayMask, content, cellWidths,
+                                         before ? &old : nullptr, &out->keys, scratch);
             }
             if (cellWidths) {
                 PCFRowMemoEntry made;
@@ -506,7 +549,7 @@ void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
     }
     if (memo) {
         std::swap(memo->entries, memo->nextEntries);
-        std::swap(memo->widths, memo->nextWidths);
+        std::swap(memo->cells, memo->nextCells);
         std::swap(memo->raw, memo->nextRaw);
         std::swap(memo->keys, memo->nextKeys);
     }

@@ -182,7 +182,7 @@ TEST_F(ListWindows, SortingByATitleReordersTheListAndKeepsTheCaretEntry) {
     AppOptions.po3 = savedPo3;
 }
 
-// Rows are taken from the last update only for entries whose bytes did not change: each step
+// Rows and cells are taken from the last update only where the bytes did not change: each step
 // below gives the same keys, digests and column widths as rows made without the memo, and a
 // changed value shows in its column's width.
 TEST_F(ListWindows, RowsOfUnchangedEntriesAreTakenFromTheLastUpdate) {
