@@ -528,7 +528,15 @@ void* PCFFindFieldValue(ListArea* area, int32_t parameterId, ListEntry* entry) {
     return PCFEntryFieldById(area, entry, parameterId, &view, nullptr) ? view.field : nullptr;
 }
 
+void PCFReleaseSideArea(DialogSide* side, ListArea* area) {
+    if (!area) return;
+    ListArea* before = __atomic_exchange_n(&side->spareArea, area, __ATOMIC_ACQ_REL);
+    if (before) CSFreeMem(before);
+}
+
 void PCFFreeSideAreas(DialogSide* side) {
+    if (ListArea* spare = __atomic_exchange_n(&side->spareArea, nullptr, __ATOMIC_ACQ_REL))
+        CSFreeMem(spare);
     ListArea** areas[] = {&side->pendingArea, &side->compareArea, &side->newArea, &side->oldArea,
                           &side->currentArea};
     for (ListArea** a : areas) {
@@ -592,7 +600,16 @@ int PCFAddToListArea(DialogWords* dialog, DialogSide* side, const void* messageI
                             : need;
         if (side->nextAreaSize == 0 && size <= LAxFirstSize) size = LAxFirstSize;
         size = LAxRoundUp(size);
-        auto* area = static_cast<ListArea*>(CSGetMem(size));
+        // The area the list let go of last is taken again when it is large enough (and not far
+        // too large): its storage is in use already, where a fresh block is faulted in page by
+        // page.
+        auto* area = __atomic_exchange_n(&side->spareArea, nullptr, __ATOMIC_ACQ_REL);
+        if (area && area->allocated >= size && area->allocated / 4 <= size) {
+            size = area->allocated;
+        } else {
+            if (area) CSFreeMem(area);
+            area = static_cast<ListArea*>(CSGetMem(size));
+        }
         if (!area) return 1;
         std::memset(area, 0, need < size ? need : size);
         area->allocated = size;

@@ -716,7 +716,7 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
         dialog->listItemCount = static_cast<int32_t>(SendMessageA(list, LB_GETCOUNT, 0, 0));
     }
     for (DialogSide* s = LUxFirstSide(dialog); s; s = s->next) {
-        if (s->oldArea) CSFreeMem(s->oldArea);
+        PCFReleaseSideArea(s, s->oldArea); // its storage serves the next request's replies
         s->oldArea = nullptr;
         s->selectedEntries = nullptr; // they pointed into the areas just replaced
     }

@@ -264,6 +264,33 @@ TEST_F(ListWindows, RowsOfUnchangedEntriesAreTakenFromTheLastUpdate) {
         << "the deepest queue first";
 }
 
+// The area a refresh replaced serves the replies of the next one when it is large enough.
+TEST_F(ListWindows, TheAreaARefreshReplacedTakesTheNextReplies) {
+    DialogSide& side = list.dialog.sideA;
+    Show(Queues("Q.", 40));
+    ListArea* first = side.currentArea;
+    EXPECT_EQ(side.spareArea, nullptr);
+    Show(Queues("Q.", 40));
+    EXPECT_EQ(side.spareArea, first) << "kept, not freed";
+    Show(Queues("R.", 40));
+    EXPECT_EQ(side.currentArea, first) << "taken again";
+    EXPECT_NE(side.spareArea, first);
+    ASSERT_EQ(Lb(LB_GETCOUNT), 40);
+    EXPECT_EQ(NameAt(39), "R.39");
+    EXPECT_EQ(side.currentArea->count, 40);
+
+    auto* small = static_cast<ListArea*>(CSGetMem(1024));
+    ASSERT_NE(small, nullptr);
+    std::memset(small, 0, 1024);
+    small->allocated = 1024;
+    PCFReleaseSideArea(&side, small); // too small for the next replies: a new area is taken
+    Show(Queues("S.", 40));
+    EXPECT_NE(side.currentArea, small);
+    EXPECT_NE(side.spareArea, small);
+    ASSERT_EQ(Lb(LB_GETCOUNT), 40);
+    EXPECT_EQ(NameAt(0), "S.00");
+}
+
 TEST_F(ListWindows, HideSystemObjectsAndEmptyColumns) {
     Show({{"SYSTEM.DEFAULT.LOCAL.QUEUE", 1}, {"SYSTEMX.Q", 2}, {"APP.Q", 3}});
     EXPECT_EQ(Lb(LB_GETCOUNT), 3);
