@@ -461,6 +461,13 @@ void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
         memo->nextCells.resize(size_t(items) * size_t(n));
         memo->nextRaw.clear();
         memo->nextKeys.clear();
+        // The entries' bytes and keys go in at once, without the copies of a growing buffer.
+        size_t bytes = 0;
+        for (DialogSide* side = LUxFirstSide(dialog); side; side = side->next)
+            if (LUxSideActive(dialog, side)) bytes += side->currentArea->used;
+        memo->nextRaw.reserve(bytes + LUxRowHead * size_t(items));
+        memo->nextKeys.reserve(memo->keys.size() > 0 ? memo->keys.size() + memo->keys.size() / 8
+                                                     : 32 * size_t(items));
     }
     for (DialogSide* side = LUxFirstSide(dialog); side; side = side->next) {
         if (!LUxSideActive(dialog, side)) continue;
