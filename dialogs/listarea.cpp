@@ -181,6 +181,41 @@ class LAxColumnFinder {
     int* sameAs_;
 };
 
+int32_t LAxGet32(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// One step of the walk for the two structures that make up nearly every reply, integers and
+// strings, with the same checks as PCFReplyNext and the same result: 1 with *parm filled, 0
+// when the count is used up, -1 with walk->error set. Any other structure takes the full step.
+inline __attribute__((always_inline)) int LAxNext(PCFReplyWalk* walk, PCFReplyParm* parm) {
+    if (walk->error) return -1;
+    if (walk->remaining <= 0) return 0;
+    const uint8_t* p = walk->message + walk->position;
+    int32_t room = walk->length - walk->position;
+    if (room >= 20) {
+        int32_t type = LAxGet32(p);
+        int32_t length = LAxGet32(p + 4);
+        bool aligned = length % 4 == 0 && length <= room;
+        if (type == PCF_INTEGER && length >= 16 && aligned) {
+            *parm = {PCF_INTEGER, LAxGet32(p + 8), 1, 4, 0, p + 12, p};
+            walk->position += length;
+            walk->remaining--;
+            return 1;
+        }
+        int32_t n = LAxGet32(p + 16);
+        if (type == PCF_STRING && length >= 20 && aligned && n >= 0 && n <= length - 20) {
+            *parm = {PCF_STRING, LAxGet32(p + 8), 1, n, 0, p + 20, p};
+            walk->position += length;
+            walk->remaining--;
+            return 1;
+        }
+    }
+    return PCFReplyNext(walk, parm);
+}
+
 // Reads the next object, keeping of its parameters those of the columns (in kept, room for
 // one a column): 0, or the walk's error for a malformed structure or a type no reader knows.
 int LAxReadObject(PCFReplyWalk* walk, const LAxColumnFinder& finder, PCFReplyParm* kept,
@@ -192,7 +227,7 @@ int LAxReadObject(PCFReplyWalk* walk, const LAxColumnFinder& finder, PCFReplyPar
     object->more = false;
     PCFReplyParm parm;
     int rc;
-    while ((rc = PCFReplyNext(walk, &parm)) > 0) {
+    while ((rc = LAxNext(walk, &parm)) > 0) {
         if (PCFReplyEndsObject(parm)) {
             object->more = walk->remaining > 0;
             break;
@@ -508,7 +543,15 @@ void* PCFFindFieldValue(ListArea* area, int32_t parameterId, ListEntry* entry) {
     return PCFEntryFieldById(area, entry, parameterId, &view, nullptr) ? view.field : nullptr;
 }
 
+void PCFReleaseSideArea(DialogSide* side, ListArea* area) {
+    if (!area) return;
+    ListArea* before = __atomic_exchange_n(&side->spareArea, area, __ATOMIC_ACQ_REL);
+    if (before) CSFreeMem(before);
+}
+
 void PCFFreeSideAreas(DialogSide* side) {
+    if (ListArea* spare = __atomic_exchange_n(&side->spareArea, nullptr, __ATOMIC_ACQ_REL))
+        CSFreeMem(spare);
     ListArea** areas[] = {&side->pendingArea, &side->compareArea, &side->newArea, &side->oldArea,
                           &side->currentArea};
     for (ListArea** a : areas) {
@@ -572,7 +615,16 @@ int PCFAddToListArea(DialogWords* dialog, DialogSide* side, const void* messageI
                             : need;
         if (side->nextAreaSize == 0 && size <= LAxFirstSize) size = LAxFirstSize;
         size = LAxRoundUp(size);
-        auto* area = static_cast<ListArea*>(CSGetMem(size));
+        // The area the list let go of last is taken again when it is large enough (and not far
+        // too large): its storage is in use already, where a fresh block is faulted in page by
+        // page.
+        auto* area = __atomic_exchange_n(&side->spareArea, nullptr, __ATOMIC_ACQ_REL);
+        if (area && area->allocated >= size && area->allocated / 4 <= size) {
+            size = area->allocated;
+        } else {
+            if (area) CSFreeMem(area);
+            area = static_cast<ListArea*>(CSGetMem(size));
+        }
         if (!area) return 1;
         std::memset(area, 0, need < size ? need : size);
         area->allocated = size;

@@ -182,6 +182,10 @@ bool PCFEntryFieldById(ListArea* area, ListEntry* entry, int32_t parameterId, Li
 // Writes an empty field of the attribute's type at *position and advances it.
 void SkipRecordField(const AttributeDef* attribute, uint8_t** position);
 
+// Lets go of an area the side showed: kept as the side's spare for the replies of its next
+// request (the spare it held before is freed). GUI thread.
+void PCFReleaseSideArea(DialogSide* side, ListArea* area);
+
 // Frees the areas of one side, and of every side of a dialog.
 void PCFFreeSideAreas(DialogSide* side);
 

@@ -29,6 +29,7 @@ struct LUxCache {
     HWND list;
     PCFListRows rows;
     PCFListRows spare; // the rows of the update before, whose storage the next one reuses
+    PCFRowMemo memo;   // the rows of the last update by entry, to make only changed ones again
 };
 
 // The selection of the list box as NextSelectedItem hands it out (GUI thread).
@@ -307,11 +308,170 @@ bool PCFEntryOwnKeys(const ListEntry* entry, std::string* first, std::string* se
     return true;
 }
 
+namespace {
+
+// What the keys, texts and widths of the rows depend on besides the entries' bytes: the
+// layout's columns, those of every listing side, the fonts' widths and the options read.
+uint64_t LUxMemoContext(DialogWords* dialog, ListArea* layout, uint16_t displayMask,
+                        const PCFTextMeasure* screen, const PCFTextMeasure* print) {
+    uint32_t words[6] = {static_cast<uint32_t>(layout->columns),
+                         displayMask,
+                         dialog->flags,
+                         dialog->options,
+                         AppOptions.settings,
+                         uint32_t(screen != nullptr) | uint32_t(print != nullptr) << 1};
+    uint64_t h = LUxHash(1469598103934665603ull, words, sizeof(words));
+    h = LUxHash(h, PCFAreaColumns(layout), sizeof(ListColumnCopy) * size_t(layout->columns));
+    for (DialogSide* side = LUxFirstSide(dialog); side; side = side->next) {
+        if (!LUxSideActive(dialog, side)) continue;
+        ListArea* area = side->currentArea;
+        h = LUxHash(h, PCFAreaColumns(area), sizeof(ListColumnCopy) * size_t(area->columns),
+                    static_cast<uint32_t>(area->columns));
+    }
+    if (screen) h = LUxHash(h, screen->widths, sizeof(screen->widths));
+    if (print) h = LUxHash(h, print->widths, sizeof(print->widths));
+    return h;
+}
+
+// The strings a row is made with, kept from one row to the next.
+struct LUxScratch {
+    std::string text, second, k1, k2;
+    // The row's keys are the entry's own (set by its filter) in k1 and k2: no cell keys it.
+    bool own = false, haveK2 = false, descending = false;
+};
+
+// The same entry of the last update, whose unchanged cells a changed row takes again: its
+// fields' bytes and its cells.
+struct LUxOldRow {
+    const uint8_t* fields;
+    const uint8_t* end;
+    const PCFCellMemo* cells;
+};
+
+// Makes the row of a shown entry: the digests of its displayed cells into the row's digest
+// (returned) and their widths into the columns', its collated key appended to keys; each cell
+// noted in cells when given (one per layout column). A cell whose field is the same as in old
+// is not formatted or measured again.
+uint64_t LUxMakeRow(const DialogWords* dialog, ListArea* area, ListEntry* e, int m, bool measure,
+                    const PCFTextMeasure* screen, const PCFTextMeasure* print,
+                    const ListColumnCopy* columns, ListColumnWidth* widths, uint16_t displayMask,
+                    std::vector<bool>& content, PCFCellMemo* cells, const LUxOldRow* old,
+                    std::string* keys, LUxScratch& s) {
+    if (!s.own) {
+        s.k1.clear();
+        s.k2.clear();
+        s.haveK2 = s.descending = false;
+    }
+    uint64_t digest = LUxHash(1469598103934665603ull, &e->flags, 2);
+    uint8_t* p = PCFEntryFields(e);
+    const uint8_t* end = reinterpret_cast<uint8_t*>(e) + e->length;
+    uint8_t* oldP = old ? const_cast<uint8_t*>(old->fields) : nullptr;
+    for (int c = 0; c < m; ++c) {
+        ListFieldView field;
+        const AttributeDef* a = PCFAreaColumns(area)[c].attribute;
+        if (!PCFReadListField(a, p, end, &field)) break;
+        p += field.size;
+        bool same = false;
+        if (oldP) {
+            ListFieldView was;
+            if (PCFReadListField(a, oldP, old->end, &was)) {
+                oldP += was.size;
+                same = was.size == field.size &&
+                       std::memcmp(was.field, field.field, size_t(field.size)) == 0;
+            } else {
+                oldP = nullptr;
+            }
+        }
+        uint16_t word = columns[c].columnWord;
+        bool typeNoMask = a->fieldType == 20 || a->fieldType == 21;
+        if (!(typeNoMask || (word & displayMask))) continue;
+        PCFCellMemo cell{};
+        if (same) {
+            cell = old->cells[c];
+        } else {
+            bool measured = true;
+            bool hasText = PCFCellText(dialog, a, field, &s.text, &measured);
+            const char* t = s.text.data();
+            size_t n = s.text.size();
+            cell.digest = LUxHash(0x9E3779B97F4A7C15ull, t, n, field.state);
+            bool counts = !(dialog->options & OPT_ONLY_DIFFS) || (field.state & LF_DIFFERS_DEFAULT);
+            if (measure && measured) {
+                cell.chars = static_cast<uint16_t>(typeNoMask ? 1 : std::min<size_t>(n, 0xFFFF));
+                cell.screen =
+                    static_cast<uint16_t>(std::min(typeNoMask ? 16 : screen->Width(t, n), 0xFFFF));
+                if (print)
+                    cell.print = static_cast<uint16_t>(
+                        std::min(typeNoMask ? 16 : print->Width(t, n), 0xFFFF));
+                cell.measured = 1;
+                cell.shows = counts && (hasText || typeNoMask) && (typeNoMask || n > 0);
+            }
+        }
+        digest = LUxHash(digest, &cell.digest, sizeof(cell.digest));
+        if (cell.measured) {
+            LUxGrow(&widths[c].chars, cell.chars);
+            LUxGrow(&widths[c].screen, cell.screen);
+            if (print) LUxGrow(&widths[c].print, cell.print);
+            if (widths[c].screen && cell.shows) content[static_cast<size_t>(c)] = true;
+        }
+        if (cells) cells[c] = cell;
+        if (s.own) continue;
+        if (word & (COL_SORT_UP | COL_SORT_DOWN)) {
+            PCFCellKey(a, field, &s.k1, &s.second);
+            s.descending = (word & COL_SORT_DOWN) != 0;
+        }
+        if (word & COL_SECOND_SORT) {
+            PCFCellKey(a, field, &s.k2, &s.second);
+            s.haveK2 = true;
+        }
+    }
+    PCFAppendCollatedKey(s.k1, s.haveK2 ? &s.k2 : nullptr, s.descending, keys);
+    return LUxHash(digest, &e->textColour, 8);
+}
+
+// The bytes a row is made from: the entry's flags, its colours and its fields.
+constexpr size_t LUxRowHead = 10;
+void LUxRowHeadBytes(const ListEntry* e, uint8_t out[LUxRowHead]) {
+    std::memcpy(out, &e->flags, 2);
+    std::memcpy(out + 2, &e->textColour, 4);
+    std::memcpy(out + 6, &e->backColour, 4);
+}
+
+// Drops the rows a memo holds, so that the next update makes every row.
+void LUxForgetRows(PCFRowMemo* memo) {
+    memo->entries.clear();
+    memo->context = 0;
+    memo->columns = 0;
+}
+
+// The memo of the entry of the last update with the ordinal, or null.
+const PCFRowMemoEntry* LUxFormerRow(const PCFRowMemo* memo, size_t ordinal) {
+    if (!memo || ordinal >= memo->entries.size() || !memo->entries[ordinal].made) return nullptr;
+    return &memo->entries[ordinal];
+}
+
+// The memo of an entry's row when the entry's bytes are those it was made from, else null.
+const PCFRowMemoEntry* LUxRecallRow(const PCFRowMemo* memo, size_t ordinal, ListEntry* e,
+                                    const uint8_t head[LUxRowHead]) {
+    if (!memo || ordinal >= memo->entries.size()) return nullptr;
+    const PCFRowMemoEntry& m = memo->entries[ordinal];
+    size_t fields = e->length - sizeof(ListEntry);
+    if (!m.made || m.rawSize != LUxRowHead + fields) return nullptr;
+    const char* raw = memo->raw.data() + m.raw;
+    if (std::memcmp(raw, head, LUxRowHead) != 0 ||
+        std::memcmp(raw + LUxRowHead, PCFEntryFields(e), fields) != 0)
+        return nullptr;
+    return &m;
+}
+
+} // namespace
+
 // One pass over the sides; when the filter asks for a second pass in the first, that pass
-// gives the rows instead.
+// gives the rows instead. The memo is read and kept only while the dialog has no filter
+// program: what a filter gives an entry (its own keys, colours, flash marks, assigned cell
+// values, displayed variables, a second pass) is not all in the entry's bytes.
 static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
                          const PCFTextMeasure* print, int caretIndex, PCFListRows* out,
-                         bool secondPass) {
+                         PCFRowMemo* memo, bool secondPass) {
     std::vector<PCFListRow>* rows = &out->rows;
     rows->clear();
     out->keys.clear();
@@ -330,7 +490,7 @@ static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
     uint16_t displayMask = (dialog->flags & DLG_WEB) ? 0x8003 : 0x3;
     bool compare = dialog->templ && (dialog->templ->flags & PCF_TF_COMPARE);
     int index = 0;
-    std::string text, key, second, k1, k2;
+    LUxScratch scratch;
     int32_t items = 0;
     for (DialogSide* side = LUxFirstSide(dialog); side; side = side->next)
         if (LUxSideActive(dialog, side)) items += side->currentArea->count;
@@ -338,6 +498,29 @@ static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
     dialog->flags &= ~DIALOG_SHOWS_ALARM;
     layout->flags &= static_cast<uint16_t>(~LA_OWN_KEYS);
     rows->reserve(static_cast<size_t>(items));
+    if (memo && dialog->filterProgram) {
+        LUxForgetRows(memo);
+        memo = nullptr;
+    }
+    // The memo of the last update is read while the next one is made.
+    const PCFRowMemo* recall = nullptr;
+    if (memo) {
+        uint64_t context = LUxMemoContext(dialog, layout, displayMask, screen, print);
+        if (memo->context == context && memo->columns == n) recall = memo;
+        memo->context = context;
+        memo->columns = n;
+        memo->nextEntries.assign(size_t(items), PCFRowMemoEntry{});
+        memo->nextCells.resize(size_t(items) * size_t(n));
+        memo->nextRaw.clear();
+        memo->nextKeys.clear();
+        // The entries' bytes and keys go in at once, without the copies of a growing buffer.
+        size_t bytes = 0;
+        for (DialogSide* side = LUxFirstSide(dialog); side; side = side->next)
+            if (LUxSideActive(dialog, side)) bytes += side->currentArea->used;
+        memo->nextRaw.reserve(bytes + LUxRowHead * size_t(items));
+        memo->nextKeys.reserve(memo->keys.size() > 0 ? memo->keys.size() + memo->keys.size() / 8
+                                                     : 32 * size_t(items));
+    }
     for (DialogSide* side = LUxFirstSide(dialog); side; side = side->next) {
         if (!LUxSideActive(dialog, side)) continue;
         ListArea* area = side->currentArea;
@@ -364,65 +547,85 @@ static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
                 if (!(e->flags & LE_ONLY_B)) dialog->shownCount++;
                 if (!(e->flags & LE_ONLY_A)) dialog->shownCountB++;
             }
-            k1.clear();
-            k2.clear();
-            bool haveK2 = false, descending = false;
-            bool ownKeys = shown && PCFEntryOwnKeys(e, &k1, &k2, &haveK2, &descending);
-            if (ownKeys) layout->flags |= LA_OWN_KEYS;
-            uint64_t digest = LUxHash(1469598103934665603ull, &e->flags, 2);
-            uint8_t* p = PCFEntryFields(e);
-            const uint8_t* end = reinterpret_cast<uint8_t*>(e) + e->length;
-            for (int c = 0; c < m; ++c) {
-                ListFieldView field;
-                const AttributeDef* a = PCFAreaColumns(area)[c].attribute;
-                if (!PCFReadListField(a, p, end, &field)) break;
-                p += field.size;
-                uint16_t word = columns[c].columnWord;
-                bool typeNoMask = a->fieldType == 20 || a->fieldType == 21;
-                if (!shown || !(typeNoMask || (word & displayMask))) continue;
-                bool measured = true;
-                bool hasText = PCFCellText(dialog, a, field, &text, &measured);
-                digest = LUxHash(digest, text.data(), text.size(), field.state);
-                bool counts =
-                    !(dialog->options & OPT_ONLY_DIFFS) || (field.state & LF_DIFFERS_DEFAULT);
-                if (measure && measured) {
-                    int w = typeNoMask ? 16 : screen->Width(text.data(), text.size());
-                    LUxGrow(&widths[c].chars, typeNoMask ? 1 : static_cast<int>(text.size()));
-                    LUxGrow(&widths[c].screen, w);
-                    if (print)
-                        LUxGrow(&widths[c].print,
-                                typeNoMask ? 16 : print->Width(text.data(), text.size()));
-                    if (widths[c].screen && counts && (hasText || typeNoMask) &&
-                        (typeNoMask || !text.empty()))
-                        content[static_cast<size_t>(c)] = true;
-                }
-                if (ownKeys) continue;
-                if (word & (COL_SORT_UP | COL_SORT_DOWN)) {
-                    PCFCellKey(a, field, &k1, &second);
-                    descending = (word & COL_SORT_DOWN) != 0;
-                }
-                if (word & COL_SECOND_SORT) {
-                    PCFCellKey(a, field, &k2, &second);
-                    haveK2 = true;
-                }
-            }
             if (!shown) continue;
+            scratch.own =
+                PCFEntryOwnKeys(e, &scratch.k1, &scratch.k2, &scratch.haveK2, &scratch.descending);
+            if (scratch.own) layout->flags |= LA_OWN_KEYS;
+            uint8_t head[LUxRowHead];
+            const PCFRowMemoEntry* was = nullptr;
+            PCFCellMemo* cellWidths = nullptr; // this update's memo of the row's cells
+            // A row keyed by the entry's own keys is not kept: the keys lie outside its bytes.
+            if (memo && !scratch.own && size_t(index) < memo->nextEntries.size()) {
+                LUxRowHeadBytes(e, head);
+                was = LUxRecallRow(recall, size_t(index), e, head);
+                cellWidths = &memo->nextCells[size_t(index) * size_t(n)];
+            }
             PCFListRow row;
             row.key = static_cast<uint32_t>(out->keys.size());
-            PCFAppendCollatedKey(k1, haveK2 ? &k2 : nullptr, descending, &out->keys);
+            if (was) {
+                // The entry is what it was: its row is taken from the memo.
+                const PCFCellMemo* from = &recall->cells[size_t(index) * size_t(n)];
+                std::memcpy(cellWidths, from, sizeof(PCFCellMemo) * size_t(n));
+                if (measure) {
+                    for (int c = 0; c < n; ++c) {
+                        if (!from[c].measured) continue;
+                        LUxGrow(&widths[c].chars, from[c].chars);
+                        LUxGrow(&widths[c].screen, from[c].screen);
+                        if (print) LUxGrow(&widths[c].print, from[c].print);
+                        if (widths[c].screen && from[c].shows)
+                            content[static_cast<size_t>(c)] = true;
+                    }
+                }
+                out->keys.append(recall->keys, was->key, was->keyLength);
+                row.content = was->content;
+            } else {
+                if (cellWidths) std::memset(cellWidths, 0, sizeof(PCFCellMemo) * size_t(n));
+                // The cells of the same entry of the last update that did not change are taken.
+                LUxOldRow old{};
+                const PCFRowMemoEntry* before =
+                    scratch.own ? nullptr : LUxFormerRow(recall, size_t(index));
+                if (before) {
+                    old.fields = reinterpret_cast<const uint8_t*>(recall->raw.data()) +
+                                 before->raw + LUxRowHead;
+                    old.end = old.fields + (before->rawSize - LUxRowHead);
+                    old.cells = &recall->cells[size_t(index) * size_t(n)];
+                }
+                row.content = LUxMakeRow(dialog, area, e, m, measure, screen, print, columns,
+                                         widths, displayMask, content, cellWidths,
+                                         before ? &old : nullptr, &out->keys, scratch);
+            }
+            if (cellWidths) {
+                PCFRowMemoEntry made;
+                made.made = true;
+                made.raw = static_cast<uint32_t>(memo->nextRaw.size());
+                made.rawSize = static_cast<uint16_t>(LUxRowHead + e->length - sizeof(ListEntry));
+                memo->nextRaw.append(reinterpret_cast<const char*>(head), LUxRowHead);
+                memo->nextRaw.append(reinterpret_cast<const char*>(PCFEntryFields(e)),
+                                     e->length - sizeof(ListEntry));
+                made.key = static_cast<uint32_t>(memo->nextKeys.size());
+                made.keyLength = static_cast<uint16_t>(out->keys.size() - row.key);
+                memo->nextKeys.append(out->keys, row.key, made.keyLength);
+                made.content = row.content;
+                memo->nextEntries[size_t(index)] = made;
+            }
             out->keys.push_back('\0');
             row.entry = e;
             row.select = LUxSelectedBefore(&selectedCursor, e);
             row.caret = index == caretIndex;
-            digest = LUxHash(digest, &e->textColour, 8);
-            row.content = digest;
             e->side = side;
             rows->push_back(row);
         }
     }
     if (!secondPass && PCFListFilter.rescan && PCFListFilter.rescan(dialog)) {
-        LUxBuildRows(dialog, screen, print, caretIndex, out, true);
+        if (memo) LUxForgetRows(memo);
+        LUxBuildRows(dialog, screen, print, caretIndex, out, nullptr, true);
         return;
+    }
+    if (memo) {
+        std::swap(memo->entries, memo->nextEntries);
+        std::swap(memo->cells, memo->nextCells);
+        std::swap(memo->raw, memo->nextRaw);
+        std::swap(memo->keys, memo->nextKeys);
     }
     if (PCFListFilter.endScan) PCFListFilter.endScan(dialog);
     if (measure) LUxMeasureHeadings(dialog, layout, content, screen, print);
@@ -437,8 +640,9 @@ static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
 }
 
 void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
-                      const PCFTextMeasure* print, int caretIndex, PCFListRows* out) {
-    LUxBuildRows(dialog, screen, print, caretIndex, out, false);
+                      const PCFTextMeasure* print, int caretIndex, PCFListRows* out,
+                      PCFRowMemo* memo) {
+    LUxBuildRows(dialog, screen, print, caretIndex, out, memo, false);
 }
 
 namespace {
@@ -572,7 +776,8 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
         // The storage of the rows before last is taken again.
         rows = std::move(cache->spare);
     }
-    PCFBuildListRows(dialog, screenMeasure, printMeasure, caretIndex, &rows);
+    PCFBuildListRows(dialog, screenMeasure, printMeasure, caretIndex, &rows,
+                     cache ? &cache->memo : nullptr);
     bool anyArea = dialog->sideA.currentArea != nullptr;
 
     if (list) {
@@ -592,7 +797,7 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
         dialog->listItemCount = static_cast<int32_t>(SendMessageA(list, LB_GETCOUNT, 0, 0));
     }
     for (DialogSide* s = LUxFirstSide(dialog); s; s = s->next) {
-        if (s->oldArea) CSFreeMem(s->oldArea);
+        PCFReleaseSideArea(s, s->oldArea); // its storage serves the next request's replies
         s->oldArea = nullptr;
         s->selectedEntries = nullptr; // they pointed into the areas just replaced
     }

@@ -82,13 +82,51 @@ struct PCFListRows {
     size_t size() const { return rows.size(); }
 };
 
+// What a shown entry gave in a list update: its key, digest and cells' widths, with the bytes
+// of the entry it was made from (flags, colours and fields).
+struct PCFRowMemoEntry {
+    uint32_t raw = 0; // where the entry's bytes start in PCFRowMemo::raw
+    uint32_t key = 0; // where its collated key starts in PCFRowMemo::keys (without the NUL)
+    uint16_t rawSize = 0;
+    uint16_t keyLength = 0;
+    bool made = false;
+    uint64_t content = 0;
+};
+// What one cell gave: the digest of its text and state, and its part in the column widths
+// (what it grows them to, and whether it shows content).
+struct PCFCellMemo {
+    uint64_t digest;
+    uint16_t chars, screen, print;
+    uint8_t measured; // the cell is sized by
+    uint8_t shows;    // the cell counts as content once its column has a width
+};
+
+// The shown entries of the last list update by their ordinal, so that the next one formats and
+// measures only the entries whose bytes changed, and of those only the cells that changed. It holds
+// while the columns, the fonts' widths and the options the texts depend on stay the same (context).
+struct PCFRowMemo {
+    uint64_t context = 0;
+    int columns = 0;
+    std::vector<PCFRowMemoEntry> entries;
+    std::vector<PCFCellMemo> cells; // entry ordinal x columns
+    std::string raw, keys;
+    // The storage the next update fills, swapped with the above when it is done.
+    std::vector<PCFRowMemoEntry> nextEntries;
+    std::vector<PCFCellMemo> nextCells;
+    std::string nextRaw, nextKeys;
+};
+
 // One pass over the dialog's sides: the shown entries with their keys, selection and caret
 // marks, the counts kept in the dialog, and with a measure the column and heading widths of
 // the layout area (screen, and print when print is given). selectedChains holds for each side
 // the entries selected before (linked in ascending index); caretIndex is the caret entry's
-// index or -1. The rows come back in list order.
+// index or -1. The rows come back in list order. With a memo, an entry whose bytes are those
+// of the same entry of the last update takes its key, digest and widths from there, and a cell
+// whose field is as it was takes its digest and widths; the memo is then brought to this
+// update.
 void PCFBuildListRows(DialogWords* dialog, const PCFTextMeasure* screen,
-                      const PCFTextMeasure* print, int caretIndex, PCFListRows* rows);
+                      const PCFTextMeasure* print, int caretIndex, PCFListRows* rows,
+                      PCFRowMemo* memo = nullptr);
 
 // The sort keys an entry carries of its own (set by its filter): false when it has none.
 bool PCFEntryOwnKeys(const ListEntry* entry, std::string* first, std::string* second,

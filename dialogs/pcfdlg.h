@@ -68,6 +68,10 @@ struct DialogSide {
     // outstanding refresh; and whether its silence has been reported.
     int32_t refreshSentTime;
     int32_t silenceReported;
+    // The area the list update let go, kept for the next request's replies so that a refresh
+    // does not take fresh storage; passed by atomic exchange (the GUI thread puts, the reply
+    // thread takes).
+    ListArea* spareArea;
 };
 
 // The record of one open object dialog (the fields the command engine and the shell use;

@@ -164,6 +164,20 @@ TEST_F(ListAreas, MalformedRepliesAreRefusedWhole) {
     std::memcpy(countBeyond.data() + 36 + 12, &many, 4);
     std::vector<uint8_t> unknownType =
         ReplyBuilder().Raw({7, 0, 0, 0, 16, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}).Message();
+    std::vector<uint8_t> textBeyond = Queue("Q.X", 1).Message(false);
+    int32_t structure;
+    std::memcpy(&structure, textBeyond.data() + 36 + 4, 4);
+    int32_t text = structure - 20 + 1; // one byte more than the structure holds
+    std::memcpy(textBeyond.data() + 36 + 16, &text, 4);
+    std::vector<uint8_t> negativeText = Queue("Q.X", 1).Message(false);
+    text = -1;
+    std::memcpy(negativeText.data() + 36 + 16, &text, 4);
+    std::vector<uint8_t> shortInteger =
+        ReplyBuilder().Raw({3, 0, 0, 0, 12, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}).Message();
+    std::vector<uint8_t> unalignedInteger =
+        ReplyBuilder()
+            .Raw({3, 0, 0, 0, 18, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
+            .Message();
     struct Case {
         const char* what;
         std::vector<uint8_t> message;
@@ -177,6 +191,11 @@ TEST_F(ListAreas, MalformedRepliesAreRefusedWhole) {
         {"a list count beyond its structure", countBeyond, PCF_REPLY_MALFORMED},
         {"shorter than its header", std::vector<uint8_t>(20, 0), PCF_REPLY_MALFORMED},
         {"a type no reader knows", unknownType, 1007},
+        {"a string length beyond its structure", textBeyond, PCF_REPLY_MALFORMED},
+        {"a negative string length", negativeText, PCF_REPLY_MALFORMED},
+        {"an integer structure shorter than an integer's", shortInteger, PCF_REPLY_MALFORMED},
+        {"an integer structure length not a multiple of four", unalignedInteger,
+         PCF_REPLY_MALFORMED},
     };
     for (const Case& c : cases) {
         list.dialog.sideA.requestSequence++;

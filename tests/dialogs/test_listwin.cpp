@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -182,6 +183,115 @@ TEST_F(ListWindows, SortingByATitleReordersTheListAndKeepsTheCaretEntry) {
     EXPECT_EQ(c[columns.Index(TestColumns::NAME)].columnWord & 0x4C, 0x40)
         << "the name column is now the second key";
     AppOptions.po3 = savedPo3;
+}
+
+// Rows and cells are taken from the last update only where the bytes did not change: each step
+// below gives the same keys, digests and column widths as rows made without the memo, and a
+// changed value shows in its column's width.
+TEST_F(ListWindows, RowsOfUnchangedEntriesAreTakenFromTheLastUpdate) {
+    const int name = columns.Index(TestColumns::NAME), depth = columns.Index(TestColumns::DEPTH);
+    PCFTextMeasure narrow, wide;
+    for (int i = 0; i < 256; ++i) {
+        narrow.widths[i] = 7;
+        wide.widths[i] = 11;
+    }
+    const PCFTextMeasure* measure = &narrow;
+    auto depthOfFirst = [&](int32_t value) { // changes the first entry where it lies
+        ListArea* area = list.dialog.sideA.currentArea;
+        ListFieldView v;
+        ASSERT_TRUE(PCFEntryField(area, PCFAreaFirstEntry(area), depth, &v));
+        ASSERT_EQ(v.fieldType, PCF_FT_INTEGER);
+        std::memcpy(v.field + v.size - 4, &value, 4);
+    };
+    auto five = Queues("Q.", 5);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int depthChars; // the depth column's widest value afterwards
+    } steps[] = {
+        {"the first list", [&] { Show(five); }, 1},
+        {"nothing changed", [&] { Show(five); }, 1},
+        {"a deeper queue",
+         [&] {
+             five[2].second = 1234567;
+             Show(five);
+         },
+         7},
+        {"a renamed queue",
+         [&] {
+             five[0].first = "Z.00";
+             Show(five);
+         },
+         7},
+        {"the widest value gone",
+         [&] {
+             five[2].second = 12;
+             Show(five);
+         },
+         2},
+        {"a value changed where it lies", [&] { depthOfFirst(123456); }, 6},
+        {"wider characters", [&] { measure = &wide; }, 6},
+        {"sorted by depth, descending",
+         [&] {
+             PCFAreaColumns(list.dialog.sideA.currentArea)[name].columnWord &= ~COL_SORT_UP;
+             PCFAreaColumns(list.dialog.sideA.currentArea)[depth].columnWord |= COL_SORT_DOWN;
+         },
+         6},
+    };
+    PCFRowMemo memo;
+    PCFListRows rows, plain;
+    for (const Step& step : steps) {
+        step.change();
+        ListArea* area = list.dialog.sideA.currentArea;
+        ASSERT_NE(area, nullptr) << step.what;
+        PCFBuildListRows(&list.dialog, measure, nullptr, -1, &rows, &memo);
+        std::vector<ListColumnWidth> widths(PCFAreaWidths(area),
+                                            PCFAreaWidths(area) + area->columns);
+        PCFBuildListRows(&list.dialog, measure, nullptr, -1, &plain, nullptr);
+        EXPECT_EQ(rows.keys, plain.keys) << step.what;
+        ASSERT_EQ(rows.size(), plain.size()) << step.what;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows.rows[i].entry, plain.rows[i].entry) << step.what << ", row " << i;
+            EXPECT_EQ(rows.rows[i].content, plain.rows[i].content) << step.what << ", row " << i;
+        }
+        for (int c = 0; c < area->columns; ++c) {
+            ListColumnWidth w = PCFAreaWidths(area)[c];
+            EXPECT_EQ(widths[size_t(c)].chars, w.chars) << step.what << ", column " << c;
+            EXPECT_EQ(widths[size_t(c)].screen, w.screen) << step.what << ", column " << c;
+        }
+        EXPECT_EQ(widths[size_t(depth)].chars, step.depthChars) << step.what;
+        EXPECT_EQ(widths[size_t(depth)].screen, step.depthChars * measure->widths['0'])
+            << step.what;
+    }
+    EXPECT_EQ(FieldText(list.dialog.sideA.currentArea, rows.rows[0].entry, name), "Z.00")
+        << "the deepest queue first";
+}
+
+// The area a refresh replaced serves the replies of the next one when it is large enough.
+TEST_F(ListWindows, TheAreaARefreshReplacedTakesTheNextReplies) {
+    DialogSide& side = list.dialog.sideA;
+    Show(Queues("Q.", 40));
+    ListArea* first = side.currentArea;
+    EXPECT_EQ(side.spareArea, nullptr);
+    Show(Queues("Q.", 40));
+    EXPECT_EQ(side.spareArea, first) << "kept, not freed";
+    Show(Queues("R.", 40));
+    EXPECT_EQ(side.currentArea, first) << "taken again";
+    EXPECT_NE(side.spareArea, first);
+    ASSERT_EQ(Lb(LB_GETCOUNT), 40);
+    EXPECT_EQ(NameAt(39), "R.39");
+    EXPECT_EQ(side.currentArea->count, 40);
+
+    auto* small = static_cast<ListArea*>(CSGetMem(1024));
+    ASSERT_NE(small, nullptr);
+    std::memset(small, 0, 1024);
+    small->allocated = 1024;
+    PCFReleaseSideArea(&side, small); // too small for the next replies: a new area is taken
+    Show(Queues("S.", 40));
+    EXPECT_NE(side.currentArea, small);
+    EXPECT_NE(side.spareArea, small);
+    ASSERT_EQ(Lb(LB_GETCOUNT), 40);
+    EXPECT_EQ(NameAt(0), "S.00");
 }
 
 TEST_F(ListWindows, HideSystemObjectsAndEmptyColumns) {

@@ -550,3 +550,46 @@ TEST_F(ListFilterField, LocationNamesAndFilesOfTheUpdate) {
 }
 
 } // namespace
+
+// What a filter gives an entry (its own keys, colours, flash marks, hidden entries, a second
+// pass) is not all in the entry's bytes, so a filtered list keeps no rows from one update to
+// the next: its rows are those made without a memo. Without a filter the memo holds again.
+TEST_F(ListFilterField, AFilteredListMakesEveryRowAgainAndGivesTheRowsMadeWithoutAMemo) {
+    PCFTextMeasure measure;
+    for (int& w : measure.widths)
+        w = 7;
+    PCFRowMemo memo;
+    auto same = [&](const char* what, bool memoHolds, size_t shown) {
+        SCOPED_TRACE(what);
+        PCFListRows rows, plain;
+        for (int update = 0; update < 2; ++update) { // the first list, then nothing changed
+            PCFBuildListRows(&list.dialog, &measure, nullptr, -1, &rows, &memo);
+            EXPECT_EQ(memo.entries.empty(), !memoHolds) << "update " << update;
+            PCFBuildListRows(&list.dialog, &measure, nullptr, -1, &plain, nullptr);
+            EXPECT_EQ(rows.keys, plain.keys) << "update " << update;
+            EXPECT_EQ(rows.size(), shown) << "update " << update;
+            ASSERT_EQ(rows.size(), plain.size()) << "update " << update;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                EXPECT_EQ(rows.rows[i].entry, plain.rows[i].entry) << "row " << i;
+                EXPECT_EQ(rows.rows[i].content, plain.rows[i].content) << "row " << i;
+            }
+        }
+    };
+    same("no filter yet", true, 4);
+    struct Case {
+        const char* text;
+        size_t shown;
+    } cases[] = {
+        {"sortd(CURDEPTH); sort2(NAME); 1", 4},
+        {"fg(CURDEPTH > 10, red); bg(TYPE = QMODEL, blue); 1", 4},
+        {"fgcell(CURDEPTH > 30, red, CURDEPTH); flashcell(CURDEPTH = 12, NAME); flash(1); 1", 4},
+        {"CURDEPTH > 10", 2},
+        {"_rescan := 1; _scan & CURDEPTH > 10", 2},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Apply(c.text), 0) << c.text;
+        same(c.text, false, c.shown);
+    }
+    ASSERT_EQ(Apply(""), 0);
+    same("the filter cleared", true, 4);
+}
