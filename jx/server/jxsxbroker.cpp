@@ -139,6 +139,19 @@ class JXSXBroker {
     }
 
   private:
+    // Makes the registrations visible to the dump: kind, stream, topic, queue manager and
+    // queue, subscription name and the correlation id in hexadecimal (or "-").
+    void Publish() {
+        std::vector<std::string> lines;
+        for (const JXSXRegistration& r : regs_)
+            lines.push_back(std::string(r.subscriber ? "subscriber" : "publisher") + " stream " +
+                            r.stream + " topic " + r.topic + " queue " + r.qm + "/" + r.q +
+                            " name '" + r.subName + "' correlid " +
+                            (r.correlId.empty() ? "-" : JXWHex(r.correlId.data(), 24)));
+        JXSLock lock(s_.mu);
+        s_.x->brokerRegistrations.swap(lines);
+    }
+
     static std::vector<std::string> TopicsOf(const JXWPcfMessage& msg) {
         std::vector<std::string> topics;
         for (const JXWPcfParm& p : msg.parms)
@@ -226,6 +239,7 @@ class JXSXBroker {
                 ++it;
         if (!add && regs_.size() == before) return JXRCCF_NOT_REGISTERED;
         if (add) regs_.push_back(r);
+        Publish();
         Changed(changed);
         return 0;
     }

@@ -159,6 +159,42 @@ TEST(JxBroker, TheSubscriberListConversation) {
     EXPECT_EQ(again[0].pcf.header.CompCode, JXCC_FAILED);
 }
 
+// The dump lists what the broker holds, one line a registration, so that a test or an operator
+// sees which registrations a client left behind.
+std::vector<std::string> BrokerLines(JxtQm& qm) {
+    std::vector<std::string> lines;
+    for (const std::string& line : JXWSplit(qm.engine->Dump(), '\n'))
+        if (line.rfind("broker ", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+TEST(JxBroker, TheDumpListsTheRegistrationsHeld) {
+    JxtQm qm("QM1");
+    qm.EnsureQueue("SUB.Q");
+    EXPECT_TRUE(BrokerLines(qm).empty());
+    auto command = [&](JXLONG code, const char* correl, const char* topic) {
+        return Broker(qm, code, correl, [&](JXWPcfWriter& w) {
+            w.AddString(JXCACF_TOPIC, topic);
+            w.AddInt(JXIACF_REGISTRATION_OPTIONS, JXREGO_CORREL_ID_AS_IDENTITY);
+            w.AddString(JXCACF_SUBSCRIPTION_NAME, "S1");
+            w.AddString(JXCA_Q_NAME, "SUB.Q");
+        });
+    };
+    ASSERT_EQ(command(JXCMD_REGISTER_SUBSCRIBER, kSubCorrel, "app/news").size(), 1u);
+    ASSERT_EQ(command(JXCMD_REGISTER_PUBLISHER, kTarvoCorrel, "app/news").size(), 1u);
+    std::vector<std::string> held = BrokerLines(qm);
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0], "broker subscriber stream SYSTEM.BROKER.DEFAULT.STREAM topic app/news "
+                       "queue QM1/SUB.Q name 'S1' correlid " +
+                           JXWHex(kSubCorrel, 24));
+    EXPECT_EQ(held[1].rfind("broker publisher stream SYSTEM.BROKER.DEFAULT.STREAM topic app/news", 0),
+              0u);
+    ASSERT_EQ(command(JXCMD_DEREGISTER_SUBSCRIBER, kSubCorrel, "app/news").size(), 1u);
+    held = BrokerLines(qm);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].rfind("broker publisher", 0), 0u);
+}
+
 TEST(JxBroker, TheStreamListAndPublicationsInBothForms) {
     JxtQm qm("QM1");
     qm.EnsureQueue("SUB.Q");
