@@ -85,8 +85,7 @@ ReplyRouting BrokerxRouting(BrokerInquiry* inquiry) {
 
 void BrokerxError(BrokerInquiry* inquiry, int32_t reason, const char* text) {
     ReplyRouting routing = BrokerxRouting(inquiry);
-    SendErrorReply(&routing, inquiry->kind, reason, 0, 0, text ? MYPCFA_ERROR_MESSAGE : 0, 0,
-                   text);
+    SendErrorReply(&routing, inquiry->kind, reason, 0, 0, text ? MYPCFA_ERROR_MESSAGE : 0, 0, text);
 }
 
 void BrokerxPadded(char out[48], const char* name) {
@@ -228,20 +227,20 @@ bool BrokerxBuild(PCFMsgCursor* command, void** block, int32_t code, const char*
     int32_t cc, rc;
     PCFMsgCreate(command, block, 0, 1, code, &cc, &rc);
     if (cc == JXCC_FAILED) return false;
-    int32_t options = code == JXCMD_REGISTER_SUBSCRIBER ? BROKER_OWN_OPTIONS
-                                                        : BROKER_DEREGISTER_OPTIONS;
+    int32_t options =
+        code == JXCMD_REGISTER_SUBSCRIBER ? BROKER_OWN_OPTIONS : BROKER_DEREGISTER_OPTIONS;
     bool ok = PCFMsgAdd(command, PCF_STRING, JXCACF_TOPIC, metatopic, PCF_LEN_TO_NUL, 0, &cc, &rc);
-    ok = ok && PCFMsgAdd(command, PCF_INTEGER, JXIACF_REGISTRATION_OPTIONS, &options, 4, 0, &cc,
-                         &rc);
-    ok = ok && PCFMsgAdd(command, PCF_STRING, JXCACF_STREAM_NAME, stream, PCF_LEN_TO_NUL, 0, &cc,
-                         &rc);
+    ok = ok &&
+         PCFMsgAdd(command, PCF_INTEGER, JXIACF_REGISTRATION_OPTIONS, &options, 4, 0, &cc, &rc);
+    ok = ok &&
+         PCFMsgAdd(command, PCF_STRING, JXCACF_STREAM_NAME, stream, PCF_LEN_TO_NUL, 0, &cc, &rc);
     if (code != JXCMD_REQUEST_UPDATE)
-        ok = ok && PCFMsgAdd(command, PCF_STRING, JXCACF_SUBSCRIPTION_NAME,
-                             BROKER_OWN_SUBSCRIPTION, PCF_LEN_TO_NUL, 0, &cc, &rc);
-    ok = ok && PCFMsgAdd(command, PCF_STRING, JXCA_Q_MGR_NAME, location->qmName, PCF_LEN_TO_NUL,
+        ok = ok && PCFMsgAdd(command, PCF_STRING, JXCACF_SUBSCRIPTION_NAME, BROKER_OWN_SUBSCRIPTION,
+                             PCF_LEN_TO_NUL, 0, &cc, &rc);
+    ok = ok && PCFMsgAdd(command, PCF_STRING, JXCA_Q_MGR_NAME, location->qmName, PCF_LEN_TO_NUL, 0,
+                         &cc, &rc);
+    ok = ok && PCFMsgAdd(command, PCF_STRING, JXCA_Q_NAME, location->openReplyQueue, PCF_LEN_TO_NUL,
                          0, &cc, &rc);
-    ok = ok && PCFMsgAdd(command, PCF_STRING, JXCA_Q_NAME, location->openReplyQueue,
-                         PCF_LEN_TO_NUL, 0, &cc, &rc);
     return ok;
 }
 
@@ -304,8 +303,7 @@ int32_t BrokerIdentitySubscribe(BrokerInquiry* inquiry, const char* stream, bool
     int32_t rc = BrokerxCommand(inquiry, entry, JXCMD_REGISTER_SUBSCRIBER, metatopic, nullptr);
     if (rc) return rc;
     entry->identityRegistered = 1;
-    return BrokerxCommand(inquiry, entry, JXCMD_REQUEST_UPDATE, metatopic,
-                          &entry->updateSequence);
+    return BrokerxCommand(inquiry, entry, JXCMD_REQUEST_UPDATE, metatopic, &entry->updateSequence);
 }
 
 // Deregisters, through the location's put thread, what still stands registered: the inquiry's
@@ -326,8 +324,8 @@ void BrokerxDeregisterAll(BrokerInquiry* inquiry) {
         for (int k = 0; k < n; k++) {
             void* block = nullptr;
             PCFMsgCursor command;
-            if (!BrokerxBuild(&command, &block, JXCMD_DEREGISTER_SUBSCRIBER, metatopics[k],
-                              stream, location)) {
+            if (!BrokerxBuild(&command, &block, JXCMD_DEREGISTER_SUBSCRIBER, metatopics[k], stream,
+                              location)) {
                 if (block) CSFreeMem(block);
                 continue;
             }
@@ -387,8 +385,8 @@ int32_t BrokerxReadParameters(BrokerInquiry* inquiry, PCFMsgCursor* request) {
         for (auto& t : texts) {
             if (t.id != id || type != PCF_STRING) continue;
             // A text longer than its field is cut to it; trailing blanks go.
-            size_t n = static_cast<size_t>(length) < t.size - 1 ? static_cast<size_t>(length)
-                                                                  : t.size - 1;
+            size_t n =
+                static_cast<size_t>(length) < t.size - 1 ? static_cast<size_t>(length) : t.size - 1;
             memcpy(t.field, value, n);
             t.field[n] = '\0';
             while (n > 0 && (t.field[n - 1] == ' ' || t.field[n - 1] == '\0'))
@@ -466,6 +464,7 @@ void BrokerInquire(PCFMsgCursor* request, int32_t command, ReplyRouting* routing
         return;
     }
     memset(inquiry, 0, sizeof(*inquiry));
+    if (CSTraceOn) CSTrace(1, "BrokerInquire(%d)\n", static_cast<int>(command));
     inquiry->hconn = routing->hconn;
     inquiry->api = routing->api;
     inquiry->cache = routing->cache;
@@ -493,6 +492,9 @@ void BrokerAdaptCommand(const void* publication, int32_t length, ReplyRouting* r
     BrokerStreamEntry* entry = nullptr;
     PendingRequest* request = BrokerFindRequest(routing->request, &entry);
     BrokerInquiry* inquiry = request ? request->inquiry : nullptr;
+    if (CSTraceOn)
+        CSTrace(1, "BrokerAdaptCommand(%d) %s\n", static_cast<int>(length),
+                inquiry ? "inquiry" : "none");
     if (inquiry && inquiry->streamPhase && entry->supportRegistered) {
         if (BrokerStreamSupport(inquiry, entry, publication, length)) BrokerFreeRequest(inquiry);
     } else if (inquiry && (inquiry->listRequest || inquiry->repliesSent == 0)) {
@@ -534,6 +536,10 @@ void BrokerProcessReply(PendingRequest* request, const void* reply, const JXMD* 
         return;
     }
     memcpy(&header, reply, sizeof(header)); // the caller checked the header's length
+    if (CSTraceOn)
+        CSTrace(1, "BrokerProcessReply(%d) reason %d outstanding %d\n",
+                static_cast<int>(header.Command), static_cast<int>(header.Reason),
+                static_cast<int>(inquiry->outstanding));
     bool last = header.Control == JXCFC_LAST;
     if (header.Command == JXCMD_DEREGISTER_SUBSCRIBER || header.Command == JXCMD_REQUEST_UPDATE ||
         header.Command == JXCMD_REGISTER_SUBSCRIBER) {

@@ -91,8 +91,10 @@ TEST(BrokerPublications, AdaptedToTheInquiry) {
     const std::string own = kOwnHex;
     const AdaptCase cases[] = {
         {"one registration, every id renamed, the topic without its prefix",
-         [] { return Publication({{"QM1", "APP.Q", "", "S1", "id1"}}); }, "", "", nullptr,
-         BROKER_FORWARD, std::string("1026: ") + kCommon + Group("QM1", "APP.Q")},
+         [] {
+             return Publication({{"QM1", "APP.Q", "", "S1", "id1"}});
+         },
+         "", "", nullptr, BROKER_FORWARD, std::string("1026: ") + kCommon + Group("QM1", "APP.Q")},
         {"three registrations, two of the queue filter's: two groups, the common part again",
          [] {
              return Publication({{"QM1", "A.Q", "", "S1", ""},
@@ -110,15 +112,20 @@ TEST(BrokerPublications, AdaptedToTheInquiry) {
          std::string("1026: ") + kCommon + Group("QM2", "A.Q", "S3")},
         {"the inquiry's own registration is never forwarded, the others are",
          [own] {
-             return Publication({{"QM1", "TARVO.R", own, "RT58", ""}, {"QM1", "A.Q", "", "S1", ""}});
+             return Publication(
+                 {{"QM1", "TARVO.R", own, "RT58", ""}, {"QM1", "A.Q", "", "S1", ""}});
          },
          "", "", nullptr, BROKER_FORWARD, std::string("1026: ") + kCommon + Group("QM1", "A.Q")},
         {"nothing but the inquiry's own registration",
-         [own] { return Publication({{"QM1", "TARVO.R", own, "RT58", ""}}); }, "", "", nullptr,
-         BROKER_NOTHING, ""},
+         [own] {
+             return Publication({{"QM1", "TARVO.R", own, "RT58", ""}});
+         },
+         "", "", nullptr, BROKER_NOTHING, ""},
         {"no group passes the queue filter",
-         [] { return Publication({{"QM1", "A.Q", "", "S1", ""}}); }, "OTHER.Q", "", nullptr,
-         BROKER_NOTHING, ""},
+         [] {
+             return Publication({{"QM1", "A.Q", "", "S1", ""}});
+         },
+         "OTHER.Q", "", nullptr, BROKER_NOTHING, ""},
         {"a subscription name pattern",
          [] {
              return Publication({{"QM1", "A.Q", "", "SALES", ""}, {"QM1", "B.Q", "", "HR", ""}});
@@ -141,11 +148,12 @@ TEST(BrokerPublications, AdaptedToTheInquiry) {
          },
          "", "", "?*", BROKER_NOTHING, ""},
         {"the queue filter compares up to the first blank",
-         [] { return Publication({{"QM1", "A.Q   ", "", "S1", ""}}); }, "A.Q", "", nullptr,
-         BROKER_FORWARD, std::string("1026: ") + kCommon + Group("QM1", "A.Q")},
-        {"a publication without groups is forwarded as it is",
-         [] { return Publication({}); }, "A.Q", "", nullptr, BROKER_FORWARD,
-         std::string("1026: ") + kCommon},
+         [] {
+             return Publication({{"QM1", "A.Q   ", "", "S1", ""}});
+         },
+         "A.Q", "", nullptr, BROKER_FORWARD, std::string("1026: ") + kCommon + Group("QM1", "A.Q")},
+        {"a publication without groups is forwarded as it is", [] { return Publication({}); },
+         "A.Q", "", nullptr, BROKER_FORWARD, std::string("1026: ") + kCommon},
         {"a topic that is no identity metatopic keeps its text",
          [] { return Publication({}, "other/topic"); }, "", "", nullptr, BROKER_FORWARD,
          "1026: 3031=other/topic 1089"},
