@@ -186,6 +186,7 @@ int AnalyseCommand(Location* location, int* stop, JXHCONN, JXMD* md, void* data,
 void IssueJXSC(DialogWords*, DialogAction*) {
     Record("IssueJXSC", nullptr);
 }
+#ifndef LOCFAKES_REAL_BROKER
 void BrokerProcessReply(PendingRequest* request, const void*, const JXMD*, Location* location) {
     Record("BrokerProcessReply", location);
     request->done = 1;
@@ -196,6 +197,7 @@ void BrokerInquire(PCFMsgCursor*, int32_t command, ReplyRouting* routing) {
 void BrokerAdaptCommand(const void*, int32_t length, ReplyRouting* routing) {
     Record("BrokerAdaptCommand", routing->location, std::to_string(length));
 }
+#endif
 #ifndef LOCFAKES_REAL_INFO
 int ConvertDataJXCD(JXSCO** ssl, Location* location, JXCD* definition) {
     Record("ConvertDataJXCD", location);
