@@ -83,6 +83,17 @@ ReplyRouting BrokerxRouting(BrokerInquiry* inquiry) {
     return {inquiry->location, inquiry->hconn, inquiry->api, inquiry->cache, &inquiry->requestMd};
 }
 
+// Sends a reply built by the inquiry (length bytes, header first) to its requester.
+void BrokerxReply(BrokerInquiry* inquiry, void* message, int32_t length, bool last) {
+    PCFMsgCursor cursor;
+    memset(&cursor, 0, sizeof(cursor));
+    memcpy(cursor.eyeCatcher, "JXPP", 4);
+    cursor.message = static_cast<char*>(message);
+    cursor.position = cursor.size = length;
+    ReplyRouting back = BrokerxRouting(inquiry);
+    SendReply(&back, &cursor, last ? 1 : 0);
+}
+
 void BrokerxError(BrokerInquiry* inquiry, int32_t reason, const char* text) {
     ReplyRouting routing = BrokerxRouting(inquiry);
     SendErrorReply(&routing, inquiry->kind, reason, 0, 0, text ? MYPCFA_ERROR_MESSAGE : 0, 0, text);
@@ -510,15 +521,9 @@ void BrokerAdaptCommand(const void* publication, int32_t length, ReplyRouting* r
         filter.ownCorrelHex = entry->correlHex;
         std::vector<char> reply;
         if (BrokerAdaptPublication(&filter, publication, length, &reply) == BROKER_FORWARD) {
-            PCFMsgCursor cursor;
-            memset(&cursor, 0, sizeof(cursor));
-            memcpy(cursor.eyeCatcher, "JXPP", 4);
-            cursor.message = reply.data();
-            cursor.position = static_cast<int32_t>(reply.size());
-            cursor.size = cursor.position;
             inquiry->repliesSent++;
-            ReplyRouting back = BrokerxRouting(inquiry);
-            SendReply(&back, &cursor, inquiry->listRequest ? 0 : 1);
+            BrokerxReply(inquiry, reply.data(), static_cast<int32_t>(reply.size()),
+                         !inquiry->listRequest);
         }
     }
     CSUnlock(CS_LOCK_REPLIES);
@@ -567,13 +572,7 @@ void BrokerProcessReply(PendingRequest* request, const void* reply, const JXMD* 
             BrokerxError(inquiry, JXRCCF_NONE_FOUND, "None Found");
         } else if (inquiry->listRequest) {
             PCFHeader final = MakeCommandHeader(JXCFT_RESPONSE, inquiry->kind, JXCFC_LAST);
-            PCFMsgCursor cursor;
-            memset(&cursor, 0, sizeof(cursor));
-            memcpy(cursor.eyeCatcher, "JXPP", 4);
-            cursor.message = reinterpret_cast<char*>(&final);
-            cursor.position = cursor.size = PCF_HEADER_LENGTH;
-            ReplyRouting back = BrokerxRouting(inquiry);
-            SendReply(&back, &cursor, 1);
+            BrokerxReply(inquiry, &final, PCF_HEADER_LENGTH, true);
         }
         BrokerFreeRequest(inquiry);
     }
