@@ -112,9 +112,7 @@ int PCFxStoreText(FieldEntry* field, ObjectRecord* record, const char* v, char* 
     } else {
         PCFxSetBits(record, field, PCF_ST_VALUE, 0);
     }
-    // The same value again changes nothing; nor does an empty text for a field never given one
-    // (it stays unset, so a command does not send it as a blank).
-    if (same && (PCFFieldIsSet(record, field) || empty)) return 0;
+    if (same && PCFFieldIsSet(record, field)) return 0;
     if (!same && a->fieldType == PCF_FT_NAME) PCFxSetBits(record, field, PCF_ST_NAME_CHANGED, 0);
     std::memset(stored, 0, room + 1);
     if (empty && room) {

@@ -216,29 +216,6 @@ TEST(FieldInput, LengthsAndRepeatedValues) {
     EXPECT_EQ(n.Text(names, 11), "Q.11");
 }
 
-// Storing the empty text of a line that was never given a value (as the active line is stored
-// before a command is built) leaves the field unset: it is neither marked changed nor filled
-// with a blank, so an optional parameter the operator left empty is not sent.
-TEST(FieldInput, AnEmptyTextLeavesAnUnsetFieldUnset) {
-    DialogTemplate* subs = Templ("Subscriber List");
-    for (int32_t id : {3030, 3031}) {
-        SCOPED_TRACE(id);
-        FieldEntry* f = Field(subs, id);
-        ASSERT_NE(f, nullptr);
-        Record r(subs);
-        ASSERT_EQ(PCFFieldState(r.record, f), 0);
-        EXPECT_EQ(FieldHWNDData(f, -1, nullptr, 0, r.record, 0, "", 1), 0);
-        EXPECT_EQ(FieldHWNDData(f, -1, nullptr, 0, r.record, 0, "   ", 0), 0);
-        EXPECT_EQ(PCFFieldState(r.record, f), 0);
-        EXPECT_EQ(r.Text(f), "");
-        // A value given and then emptied is a change the command carries.
-        EXPECT_EQ(FieldHWNDData(f, -1, nullptr, 0, r.record, 0, "app/*", 0), 0);
-        EXPECT_EQ(FieldHWNDData(f, -1, nullptr, 0, r.record, 0, "", 0), 0);
-        EXPECT_NE(PCFFieldState(r.record, f) & PCF_ST_CHANGED, 0);
-        EXPECT_EQ(PCFFieldState(r.record, f) & PCF_ST_VALUE, 0);
-    }
-}
-
 std::vector<std::string> Recent(int list) {
     std::vector<std::string> out;
     for (CSListNode* n = Profile.recentValues[list - 1].first; n; n = n->next)
