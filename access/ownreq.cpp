@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "broker.h"
 #include "cs.h"
 #include "event.h"
 #include "jxthread.h"
@@ -256,6 +257,12 @@ int ProcessCommand(ReplyRouting* routing, int* stop, const void* data, int32_t l
         OrxHeaderOnlyReply(routing, header.Command, JXRCCF_CFH_TYPE_ERROR);
         return 0;
     }
+    // A broker publication is taken only when its correlation id names one of this copy's
+    // inquiries, whose registration the broker answers; the broker is not a trusted user.
+    if (header.Command == JXCMD_PUBLISH) {
+        if (routing->location) BrokerAdaptCommand(data, length, routing);
+        return 0;
+    }
     // Requests from the background worker are this copy's own; any other needs a trusted
     // sender, whatever it asks.
     if (routing->location && !SenderTrusted(routing->request)) {
@@ -309,9 +316,12 @@ int ProcessCommand(ReplyRouting* routing, int* stop, const void* data, int32_t l
     case MYCMD_CREATE_DIALOG:
         DialogCommand(routing, &cursor, header.Command);
         return 0;
+    case MYCMD_INQUIRE_SUBSCRIBERS:
+    case MYCMD_INQUIRE_PUBLISHERS:
+        BrokerInquire(&cursor, header.Command, routing);
+        return 0;
     default:
-        // Not served by this copy (1005, 1006 and every other code; the broker's identities
-        // are not available in this version).
+        // Not served by this copy (1005, 1006 and every other code).
         OrxHeaderOnlyReply(routing, header.Command, JXRCCF_CFH_COMMAND_ERROR);
         return 0;
     }

@@ -7,6 +7,7 @@
 #include "location.h"
 #include "lookup.h"
 #include "msgtools.h"
+#include "ownids.h"
 #include "pcfdlg.h"
 #include "pcfmsg.h"
 #include "pcftables.h"
@@ -169,6 +170,10 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
     if (call->action->flags & AF_BROKER) putFlags |= PRQ_BROKER;
     PCFHeader header;
     memcpy(&header, *message, sizeof(header));
+    // The broker's identities are inquired by this copy's own request processor, which holds
+    // the conversation with the broker.
+    if (header.Command == MYCMD_INQUIRE_SUBSCRIBERS || header.Command == MYCMD_INQUIRE_PUBLISHERS)
+        putFlags |= PRQ_OWN_QUEUES;
 
     ScriptReplyState* script = nullptr;
     bool own = header.Command >= 1000 && header.Command < 1028;

@@ -62,6 +62,7 @@ struct PendingRequest {
     PendingCallback callback;
     uint32_t number;               // never reused; carried in the message id
     ScriptReplyState* scriptState; // the conversion state of a script command, or null
+    struct BrokerInquiry* inquiry; // the broker conversation of a broker request, or null
 };
 
 // Every request waiting for replies; every access is made under lock 5 (CS_LOCK_REPLIES).

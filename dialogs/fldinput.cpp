@@ -193,10 +193,17 @@ int FieldHWNDData(FieldEntry* field, int textLength, DialogWords* dialog, int re
                 dialog->flags |= DF_NAME_CHANGED;
             }
         }
-        int before = FldiListCount(record, field);
-        rc = PCFStoreFieldText(field, record, v, element, add, error);
-        int after = FldiListCount(record, field);
-        recount = before != after;
+        // The editor's text is stored only where the operator changed it: a line left as it
+        // shows (an empty line of a field never given a value among them) changes nothing.
+        char shown[PCF_FIELD_TEXT_ROOM];
+        const char* now =
+            fromEditor ? PCFFieldTextEx(field, record, element, shown, sizeof(shown)) : nullptr;
+        if (!(now && strlen(now) == keep && strncmp(now, trimmed, keep) == 0)) {
+            int before = FldiListCount(record, field);
+            rc = PCFStoreFieldText(field, record, v, element, add, error);
+            int after = FldiListCount(record, field);
+            recount = before != after;
+        }
     }
     if (owned) CSFreeMem(owned);
     if (dialog) {

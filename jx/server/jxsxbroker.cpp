@@ -2,6 +2,7 @@
 // subscribers and publishers by stream and topic; publications on the stream queues go to the
 // matching subscribers; and the metatopics of this queue manager describe the streams and the
 // registrations. Registrations live as long as the queue manager runs.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -139,6 +140,19 @@ class JXSXBroker {
     }
 
   private:
+    // Makes the registrations visible to the dump: kind, stream, topic, queue manager and
+    // queue, subscription name and the correlation id in hexadecimal (or "-").
+    void Publish() {
+        std::vector<std::string> lines;
+        for (const JXSXRegistration& r : regs_)
+            lines.push_back(std::string(r.subscriber ? "subscriber" : "publisher") + " stream " +
+                            r.stream + " topic " + r.topic + " queue " + r.qm + "/" + r.q +
+                            " name '" + r.subName + "' correlid " +
+                            (r.correlId.empty() ? "-" : JXWHex(r.correlId.data(), 24)));
+        JXSLock lock(s_.mu);
+        s_.x->brokerRegistrations.swap(lines);
+    }
+
     static std::vector<std::string> TopicsOf(const JXWPcfMessage& msg) {
         std::vector<std::string> topics;
         for (const JXWPcfParm& p : msg.parms)
@@ -226,6 +240,7 @@ class JXSXBroker {
                 ++it;
         if (!add && regs_.size() == before) return JXRCCF_NOT_REGISTERED;
         if (add) regs_.push_back(r);
+        Publish();
         Changed(changed);
         return 0;
     }
@@ -255,30 +270,41 @@ class JXSXBroker {
         }
     }
 
-    // Sends the description a metatopic subscriber asks for, to its queue, as a publication.
+    // Sends the description a metatopic subscriber asks for, to its queue, as publications:
+    // the stream list, or the identities of each topic the metatopic's pattern matches (one
+    // publication a topic, its metatopic naming that topic; one without registrations when
+    // no topic has any).
     void Describe(const JXSXRegistration& to) {
         std::string target;
         JXSXMetaKind kind = JXSXMetaTopic(qm_, to.topic, &target);
         if (kind == JXSXM_NONE) return; // no retained publications are kept
-        JXCFH h = JXCFH_DEFAULT;
-        h.Type = JXCFT_COMMAND;
-        h.Command = JXCMD_PUBLISH;
-        h.Control = JXCFC_LAST;
-        JXWPcfWriter w(h);
-        w.AddString(JXCACF_TOPIC, to.topic);
         if (kind == JXSXM_STREAMS) {
+            JXWPcfWriter w(PublicationHeader());
+            w.AddString(JXCACF_TOPIC, to.topic);
             w.AddStringList(JXCACF_SUPPORTED_STREAM_NAME, streams_, 48);
-        } else {
-            bool subscribers = kind == JXSXM_SUBSCRIBERS;
+            DeliverOwn(to, w.Bytes());
+            return;
+        }
+        bool subscribers = kind == JXSXM_SUBSCRIBERS;
+        JXWTopicPattern wanted(target, JXWTS_CHARS);
+        std::vector<std::string> topics;
+        for (const JXSXRegistration& r : regs_)
+            if (r.subscriber == subscribers && r.stream == to.stream &&
+                (wanted.Matches(r.topic) || r.topic == target) &&
+                std::find(topics.begin(), topics.end(), r.topic) == topics.end())
+                topics.push_back(r.topic);
+        if (topics.empty()) topics.push_back(target);
+        std::string prefix = to.topic.substr(0, to.topic.size() - target.size());
+        for (const std::string& topic : topics) {
             std::vector<const JXSXRegistration*> listed;
-            JXWTopicPattern wanted(target, JXWTS_CHARS);
             for (const JXSXRegistration& r : regs_)
-                if (r.subscriber == subscribers && r.stream == to.stream &&
-                    (wanted.Matches(r.topic) || r.topic == to.topic))
+                if (r.subscriber == subscribers && r.stream == to.stream && r.topic == topic)
                     listed.push_back(&r);
             JXLONG anonymous = 0;
             for (const JXSXRegistration* r : listed)
                 anonymous += (r->options & JXREGO_ANONYMOUS) != 0;
+            JXWPcfWriter w(PublicationHeader());
+            w.AddString(JXCACF_TOPIC, prefix + topic);
             if (to.options & JXREGO_INCLUDE_STREAM_NAME) w.AddString(JXCACF_STREAM_NAME, to.stream);
             w.AddString(JXCACF_PUBLISH_TIMESTAMP, Now());
             w.AddInt(JXIACF_PUBLICATION_OPTIONS, 0);
@@ -299,13 +325,26 @@ class JXSXBroker {
                     w.AddString(JXCACF_REG_SUB_USER_DATA, r->subUserData);
                 }
             }
+            DeliverOwn(to, w.Bytes());
         }
+    }
+
+    static JXCFH PublicationHeader() {
+        JXCFH h = JXCFH_DEFAULT;
+        h.Type = JXCFT_COMMAND;
+        h.Command = JXCMD_PUBLISH;
+        h.Control = JXCFC_LAST;
+        return h;
+    }
+
+    // A publication the broker makes itself.
+    void DeliverOwn(const JXSXRegistration& to, const std::vector<uint8_t>& data) {
         JXMD md;
         {
             JXSLock lock(s_.mu);
             md = JXSXOwnMd(s_, JXFMT_PCF);
         }
-        Deliver(to, md, w.Bytes());
+        Deliver(to, md, data);
     }
 
     // Puts a publication to a subscriber's queue with the subscriber's identity.

@@ -368,6 +368,8 @@ std::string JXSXDump(JXSEngineState& s) {
         out << "listener " << name << " port " << l->port << " accepted " << l->accepted << "\n";
     for (const auto& [name, svc] : s.x->services)
         out << "service " << name << " running\n";
+    for (const std::string& line : s.x->brokerRegistrations)
+        out << "broker " << line << "\n";
     return out.str();
 }
 

@@ -72,6 +72,9 @@ struct JXSXState {
     // dead-letter queue instead, and those lost (no dead-letter queue, or it refused them too).
     long repliesDeadLettered = 0;
     long repliesLost = 0;
+    // One line for each registration the queued broker holds, in the order it took them (the
+    // broker thread rewrites them after each change; read for the dump).
+    std::vector<std::string> brokerRegistrations;
     int raising = 0; // events being raised: none is raised about the event queues themselves
     std::thread sweeper;
     std::thread scriptServer;

@@ -23,6 +23,7 @@
 #include "jxsos.h"
 #include "jxtadmin.h"
 #include "jxtnet.h"
+#include "jxwpcf.h"
 
 namespace {
 
@@ -46,7 +47,10 @@ const char* const JXQC_USAGE =
     "               [--no-defaults]\n"
     "  put-raw QM Q [--qmgr R] [--md FILE] --data FILE\n"
     "  chstatus QM CHANNEL STATUS [--conname C] [--instances N] [--saved]\n"
-    "  peer-responder QM [--queue Q] [--count N|--forever] [--timeout S]\n";
+    "  peer-responder QM [--queue Q] [--count N|--forever] [--timeout S]\n"
+    "  broker QM register-subscriber|register-publisher|deregister-subscriber|\n"
+    "            deregister-publisher TOPIC --queue Q [--stream S] [--name N] [--identity I]\n"
+    "            [--userdata D] [--correlid HEX] [--options N]\n";
 
 struct JXQCArgs {
     std::vector<std::string> words;
@@ -814,6 +818,106 @@ int JXQCNet(const std::string& dataDir, JXQCArgs& a) {
     return 0;
 }
 
+// A registration command of the queued broker, put to its control queue with the registered
+// queue as the reply-to queue; the broker's reply (found by its message id) tells the outcome.
+int JXQCBroker(const std::string& dataDir, JXQCArgs& a) {
+    std::string qm = a.Next(), action = a.Next(), topic = a.Next(), why;
+    static const std::pair<const char*, JXLONG> actions[] = {
+        {"register-subscriber", JXCMD_REGISTER_SUBSCRIBER},
+        {"register-publisher", JXCMD_REGISTER_PUBLISHER},
+        {"deregister-subscriber", JXCMD_DEREGISTER_SUBSCRIBER},
+        {"deregister-publisher", JXCMD_DEREGISTER_PUBLISHER}};
+    JXLONG command = 0;
+    for (const auto& [name, code] : actions)
+        if (action == name) command = code;
+    if (qm.empty() || !command || topic.empty())
+        return JXQCUsage("broker needs QM, register-subscriber, register-publisher, "
+                         "deregister-subscriber or deregister-publisher, and a topic");
+    std::string queue, stream, name, identity, userData;
+    long options = -1;
+    JXMD md = JXMD_DEFAULT;
+    while (a.More()) {
+        std::string o = a.Next();
+        bool ok = true;
+        if (o == "--queue")
+            ok = JXQCValue(a, o, "a queue name", &queue, &why);
+        else if (o == "--stream")
+            ok = JXQCValue(a, o, "a stream name", &stream, &why);
+        else if (o == "--name")
+            ok = JXQCValue(a, o, "a subscription name", &name, &why);
+        else if (o == "--identity")
+            ok = JXQCValue(a, o, "a subscription identity", &identity, &why);
+        else if (o == "--userdata")
+            ok = JXQCValue(a, o, "the subscription's user data", &userData, &why);
+        else if (o == "--options")
+            ok = JXQCNumber(a, o, 0, 0x7FFFFFFF, &options, &why);
+        else if (o == "--correlid") {
+            std::string value;
+            ok = JXQCValue(a, o, "48 hexadecimal digits", &value, &why);
+            if (ok && !JXQCHex(value, md.CorrelId, 24)) {
+                ok = false;
+                why = "--correlid takes up to 48 hexadecimal digits";
+            }
+        } else
+            return JXQCUnknownOption("broker", o);
+        if (!ok) return JXQCUsage("broker: " + why);
+    }
+    if (queue.empty()) return JXQCUsage("broker: --queue names the registered queue");
+    bool correl = std::any_of(std::begin(md.CorrelId), std::end(md.CorrelId),
+                              [](JXBYTE b) { return b != 0; });
+    if (options < 0) options = correl ? JXREGO_CORREL_ID_AS_IDENTITY : JXREGO_NONE;
+    JXCFH h = JXCFH_DEFAULT;
+    h.Command = command;
+    JXWPcfWriter w(h);
+    w.AddString(JXCACF_TOPIC, topic);
+    w.AddInt(JXIACF_REGISTRATION_OPTIONS, JXLONG(options));
+    if (!stream.empty()) w.AddString(JXCACF_STREAM_NAME, stream);
+    if (!name.empty()) w.AddString(JXCACF_SUBSCRIPTION_NAME, name);
+    if (!identity.empty()) w.AddString(JXCACF_SUBSCRIPTION_IDENTITY, identity);
+    if (!userData.empty()) w.AddString(JXCACF_SUBSCRIPTION_USER_DATA, userData);
+    w.AddString(JXCA_Q_MGR_NAME, qm);
+    w.AddString(JXCA_Q_NAME, queue);
+
+    md.MsgType = JXMT_REQUEST;
+    md.Report = JXRO_PASS_MSG_ID | JXRO_PASS_CORREL_ID;
+    std::memcpy(md.Format, JXFMT_PCF, 8);
+    JXWPad(md.ReplyToQ, 48, queue);
+    JXWPad(md.ReplyToQMgr, 48, qm);
+    JXQCQueue control, replies;
+    if (JXLONG rc = control.Open(qm, JXSN_BROKER_CONTROL_QUEUE, "", JXOO_OUTPUT))
+        return JXQCFailOn(dataDir, qm, std::string("open ") + JXSN_BROKER_CONTROL_QUEUE, rc);
+    if (JXLONG rc = replies.Open(qm, queue, "", JXOO_INPUT_SHARED))
+        return JXQCFailOn(dataDir, qm, "open " + queue, rc);
+    JXPMO pmo = JXPMO_DEFAULT;
+    pmo.Options = JXPMO_NO_SYNCPOINT | JXPMO_NEW_MSG_ID;
+    const std::vector<uint8_t>& bytes = w.Bytes();
+    JXLONG cc, rc;
+    JXLPut(JXL_SERVER, control.hconn, control.hobj, &md, &pmo, JXLONG(bytes.size()),
+           const_cast<uint8_t*>(bytes.data()), &cc, &rc);
+    if (cc == JXCC_FAILED) return JXQCFail(std::string("put to ") + JXSN_BROKER_CONTROL_QUEUE, rc);
+    // The reply carries the command's message and correlation ids; publications that reach the
+    // same queue meanwhile stay there for their reader.
+    JXMD reply = JXMD_DEFAULT;
+    std::memcpy(reply.MsgId, md.MsgId, 24);
+    std::memcpy(reply.CorrelId, md.CorrelId, 24);
+    JXGMO gmo = JXGMO_DEFAULT;
+    gmo.Options = JXGMO_NO_SYNCPOINT | JXGMO_WAIT;
+    gmo.WaitInterval = 10000;
+    std::vector<char> data(65536);
+    JXLONG length = 0;
+    JXLGet(JXL_SERVER, replies.hconn, replies.hobj, &reply, &gmo, JXLONG(data.size()), data.data(),
+           &length, &cc, &rc);
+    if (cc == JXCC_FAILED) return JXQCFail("the broker's reply on " + queue, rc);
+    JXWPcfMessage answer;
+    size_t at = 0;
+    if (JXWPcfParse(reinterpret_cast<const uint8_t*>(data.data()), size_t(length), &answer, &at))
+        return JXQCFail("the broker's reply on " + queue, JXRC_FORMAT_ERROR);
+    if (answer.header.Reason)
+        return JXQCFail(action + " " + topic + " refused by the broker", answer.header.Reason);
+    std::printf("%s %s: done\n", action.c_str(), topic.c_str());
+    return 0;
+}
+
 int JXQCRun(const std::string& dataDir, const std::string& cmd, JXQCArgs& a) {
     if (cmd == "start") return JXQCStart(dataDir, a);
     if (cmd == "stop") return JXQCStop(dataDir, a, false);
@@ -826,6 +930,7 @@ int JXQCRun(const std::string& dataDir, const std::string& cmd, JXQCArgs& a) {
     if (cmd == "put-raw") return JXQCPutRaw(dataDir, a);
     if (cmd == "peer-responder") return JXQCPeerResponder(dataDir, a);
     if (cmd == "net") return JXQCNet(dataDir, a);
+    if (cmd == "broker") return JXQCBroker(dataDir, a);
     static const char* const known[] = {
         "quiesce", "dump",         "cmdserver", "auth",    "adduser",         "define",
         "run",     "inject-event", "chstatus",  "deluser", "drop-connections"};

@@ -5,6 +5,8 @@
 #include "cfgdeps.h"
 #include "msgtools.h"
 #include "autoexport.h"
+#include "broker.h"
+#include "ownreq.h"
 #include "netanal.h"
 #include "ownids.h"
 #include "pcfmsg.h"
@@ -184,10 +186,18 @@ int AnalyseCommand(Location* location, int* stop, JXHCONN, JXMD* md, void* data,
 void IssueJXSC(DialogWords*, DialogAction*) {
     Record("IssueJXSC", nullptr);
 }
+#ifndef LOCFAKES_REAL_BROKER
 void BrokerProcessReply(PendingRequest* request, const void*, const JXMD*, Location* location) {
     Record("BrokerProcessReply", location);
     request->done = 1;
 }
+void BrokerInquire(PCFMsgCursor*, int32_t command, ReplyRouting* routing) {
+    Record("BrokerInquire", routing->location, std::to_string(command));
+}
+void BrokerAdaptCommand(const void*, int32_t length, ReplyRouting* routing) {
+    Record("BrokerAdaptCommand", routing->location, std::to_string(length));
+}
+#endif
 #ifndef LOCFAKES_REAL_INFO
 int ConvertDataJXCD(JXSCO** ssl, Location* location, JXCD* definition) {
     Record("ConvertDataJXCD", location);

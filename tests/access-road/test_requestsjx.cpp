@@ -7,6 +7,8 @@
 #include "roadtest.h"
 #include "roadstandin.h"
 
+#include "broker.h"
+#include "brokerpub.h"
 #include "cs.h"
 #include "event.h"
 #include "jxbind.h"
@@ -19,6 +21,7 @@
 #include "prf.h"
 #include "qaccess.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -580,6 +583,186 @@ TEST_F(RequestsTest, AMonitorMessageIsAnsweredAndAnAnswerCountsTheRoundTrip) {
     // A trusted stop clears the partner's monitoring flags.
     Send("t", JXMT_DATAGRAM, nullptr, JXFMT_NONE);
     EXPECT_TRUE(WaitUntil([&] { return !(partner->status & LS_PEER_SEEN); }));
+}
+
+// The broker inquiries as another copy makes them, against the stand-in's queued broker.
+class BrokerRequestsTest : public RequestsTest {
+  protected:
+    void SetUp() override {
+        RequestsTest::SetUp();
+        // As the configuration gives every location.
+        if (location)
+            snprintf(location->brokerQueue, sizeof(location->brokerQueue),
+                     "SYSTEM.BROKER.CONTROL.QUEUE");
+    }
+    // Registers an application's subscriber with the broker, its reply read from the test's
+    // queue.
+    void RegisterApplication(const char* topic, const char* queue, const char* name) {
+        JXMD md = JXMD_DEFAULT;
+        md.MsgType = JXMT_REQUEST;
+        memcpy(md.Format, JXFMT_PCF, 8);
+        memcpy(md.ReplyToQ, replyQueue, 48);
+        PadObjectField(md.ReplyToQMgr, kQm);
+        std::string bytes = Request(JXCMD_REGISTER_SUBSCRIBER)
+                                .Str(JXCACF_TOPIC, topic)
+                                .Str(JXCACF_SUBSCRIPTION_NAME, name)
+                                .Str(JXCA_Q_NAME, queue)
+                                .Bytes();
+        JXHOBJ control = Open("SYSTEM.BROKER.CONTROL.QUEUE", JXOO_OUTPUT);
+        JXPMO pmo = JXPMO_DEFAULT;
+        pmo.Options = JXPMO_NO_SYNCPOINT;
+        JXLONG cc, rc;
+        ServerApi.JXPUT(hconn, control, &md, &pmo, static_cast<JXLONG>(bytes.size()), bytes.data(),
+                        &cc, &rc);
+        ASSERT_NE(cc, JXCC_FAILED) << rc;
+        ServerApi.JXCLOSE(hconn, &control, 0, &cc, &rc);
+        ASSERT_EQ(Describe(Reply()), "65 type=2 cc=0 rc=0 last");
+    }
+    // The registrations the broker holds on the location's reply queue.
+    int HeldOfTheCopy() {
+        std::string dump;
+        EXPECT_TRUE(qm.Admin("dump", {}, &dump));
+        std::string mine = std::string("/") + location->openReplyQueue + " ";
+        int n = 0;
+        for (size_t at = 0; (at = dump.find(mine, at)) != std::string::npos; at += mine.size())
+            n++;
+        return n;
+    }
+};
+
+TEST_F(BrokerRequestsTest, InquiriesAnswerFromTheBrokerAndLeaveNoRegistration) {
+    ASSERT_NO_FATAL_FAILURE(RegisterApplication("app/news", "REQ.SOURCE", "SALES"));
+    ASSERT_NO_FATAL_FAILURE(RegisterApplication("app/sport", "REQ.TARGET", "HR"));
+    // A list inquiry over every stream: a reply for each registration of the application,
+    // none of the copy's own, then the final reply.
+    Send(Request(MYCMD_INQUIRE_SUBSCRIBERS)
+             .Str(JXCACF_TOPIC, "*")
+             .Ints(BROKER_SUBSCRIBER_ATTRS, {JXCACF_STREAM_NAME, JXCACF_TOPIC, JXCA_Q_NAME})
+             .Bytes());
+    std::vector<std::string> replies;
+    std::string final;
+    while ((final = Describe(Reply())).find(" last") == std::string::npos)
+        replies.push_back(final);
+    EXPECT_EQ(final, "1026 type=2 cc=0 rc=0 last");
+    ASSERT_EQ(replies.size(), 2u) << ::testing::PrintToString(replies);
+    std::sort(replies.begin(), replies.end());
+    EXPECT_NE(replies[0].find("3031='app/news'"), std::string::npos) << replies[0];
+    EXPECT_NE(replies[0].find("2016='REQ.SOURCE' 1081=0"), std::string::npos) << replies[0];
+    EXPECT_NE(replies[0].find("3052='SALES'"), std::string::npos) << replies[0];
+    EXPECT_NE(replies[1].find("2016='REQ.TARGET'"), std::string::npos) << replies[1];
+    for (const std::string& r : replies)
+        EXPECT_EQ(r.rfind("1026 type=2 cc=0 rc=0", 0), 0u) << r;
+    EXPECT_TRUE(WaitUntil([&] { return HeldOfTheCopy() == 0; }));
+
+    // A single inquiry of one stream with a queue filter: its one reply is the last.
+    Send(Request(MYCMD_INQUIRE_SUBSCRIBERS)
+             .Str(JXCACF_STREAM_NAME, "SYSTEM.BROKER.DEFAULT.STREAM")
+             .Str(JXCACF_TOPIC, "*")
+             .Str(JXCA_Q_NAME, "REQ.TARGET")
+             .Bytes());
+    std::string single = Describe(Reply());
+    EXPECT_EQ(single.rfind("1026 type=2 cc=0 rc=0 last", 0), 0u) << single;
+    EXPECT_NE(single.find("3052='HR'"), std::string::npos) << single;
+    EXPECT_TRUE(WaitUntil([&] { return HeldOfTheCopy() == 0; }));
+
+    // A topic without registrations: its line with the counts alone.
+    Send(Request(MYCMD_INQUIRE_PUBLISHERS)
+             .Str(JXCACF_STREAM_NAME, "SYSTEM.BROKER.DEFAULT.STREAM")
+             .Str(JXCACF_TOPIC, "no/such/topic")
+             .Bytes());
+    std::string empty = Describe(Reply());
+    EXPECT_EQ(empty.rfind("1027 type=2 cc=0 rc=0 last 3031='no/such/topic'", 0), 0u) << empty;
+    EXPECT_EQ(empty.find("2015="), std::string::npos) << empty;
+    EXPECT_TRUE(WaitUntil([&] { return HeldOfTheCopy() == 0; }));
+
+    // Refusals and an inquiry that finds nothing: each one error reply of the inquiry's own
+    // command, and nothing left registered.
+    const struct {
+        const char* name;
+        std::string request;
+        const char* reply;
+    } errors[] = {
+        {"no topic", Request(MYCMD_INQUIRE_PUBLISHERS).Bytes(),
+         "1027 type=2 cc=2 rc=3015 last 1012=3031"},
+        {"an attribute not listed",
+         Request(MYCMD_INQUIRE_SUBSCRIBERS).Str(JXCACF_TOPIC, "*").Ints(10003, {9999}).Bytes(),
+         "1026 type=2 cc=2 rc=4005 last 1013=9999"},
+        {"a parameter not listed",
+         Request(MYCMD_INQUIRE_SUBSCRIBERS).Str(JXCACF_TOPIC, "*").Int(9999, 1).Bytes(),
+         "1026 type=2 cc=2 rc=3014 last 1014=9999"},
+        {"no stream matches the pattern",
+         Request(MYCMD_INQUIRE_PUBLISHERS)
+             .Str(JXCACF_STREAM_NAME, "NO.SUCH.*")
+             .Str(JXCACF_TOPIC, "*")
+             .Bytes(),
+         "1027 type=2 cc=2 rc=3200 last 10050='None Found'"},
+        {"a stream the broker does not have",
+         Request(MYCMD_INQUIRE_PUBLISHERS)
+             .Str(JXCACF_STREAM_NAME, "NO.SUCH.STREAM")
+             .Str(JXCACF_TOPIC, "*")
+             .Bytes(),
+         "1027 type=2 cc=2 rc=3350 last 10050=''"},
+    };
+    for (const auto& e : errors) {
+        Send(e.request);
+        EXPECT_EQ(Describe(Reply()), e.reply) << e.name;
+        EXPECT_TRUE(WaitUntil([&] { return HeldOfTheCopy() == 0; })) << e.name;
+    }
+    EXPECT_EQ(BrokerInquiryCount(), 0);
+}
+
+int32_t BrokerTestNow = 0;
+int32_t BrokerTestClock() {
+    return BrokerTestNow;
+}
+
+// A broker that never answers (the location's broker queue is a queue nobody reads): the
+// purge ends the inquiry once it is older than its age, and deregisters what it registered.
+TEST_F(BrokerRequestsTest, ThePurgeEndsAnUnansweredInquiryAndDeregisters) {
+    snprintf(location->brokerQueue, sizeof(location->brokerQueue), "REQ.TARGET");
+    struct ClockGuard {
+        int32_t (*saved)() = LocationClock;
+        ~ClockGuard() { LocationClock = saved; }
+    } guard;
+    BrokerTestNow = LocationClock();
+    LocationClock = BrokerTestClock;
+    Send(Request(MYCMD_INQUIRE_SUBSCRIBERS)
+             .Str(JXCACF_STREAM_NAME, "SYSTEM.BROKER.DEFAULT.STREAM")
+             .Str(JXCACF_TOPIC, "*")
+             .Bytes());
+    EXPECT_TRUE(WaitUntil([&] { return Depth("REQ.TARGET") == 2; })) << "register, update";
+    EXPECT_EQ(BrokerInquiryCount(), 1);
+    BrokerTestNow += BROKER_INQUIRY_AGE;
+    BrokerPurgeRequests();
+    EXPECT_EQ(BrokerInquiryCount(), 1) << "not older than its age yet";
+    BrokerTestNow += 1;
+    BrokerPurgeRequests();
+    EXPECT_EQ(BrokerInquiryCount(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return Depth("REQ.TARGET") == 3; })) << "the deregistration";
+    // The three commands in order, all on the registration's correlation id.
+    JXHOBJ h = Open("REQ.TARGET", JXOO_INPUT_SHARED);
+    std::vector<int32_t> commands;
+    std::vector<std::string> correls;
+    for (int i = 0; i < 3; i++) {
+        std::vector<char> buffer(4096);
+        JXMD md = JXMD_DEFAULT;
+        JXGMO gmo = JXGMO_DEFAULT;
+        gmo.Options = JXGMO_NO_SYNCPOINT;
+        JXLONG length = 0, cc, rc;
+        ServerApi.JXGET(hconn, h, &md, &gmo, 4096, buffer.data(), &length, &cc, &rc);
+        ASSERT_NE(cc, JXCC_FAILED);
+        PCFHeader header;
+        memcpy(&header, buffer.data(), sizeof(header));
+        commands.push_back(header.Command);
+        correls.emplace_back(reinterpret_cast<char*>(md.CorrelId), 24);
+    }
+    JXLONG cc, rc;
+    ServerApi.JXCLOSE(hconn, &h, 0, &cc, &rc);
+    EXPECT_EQ(commands, (std::vector<int32_t>{JXCMD_REGISTER_SUBSCRIBER, JXCMD_REQUEST_UPDATE,
+                                              JXCMD_DEREGISTER_SUBSCRIBER}));
+    EXPECT_EQ(correls[1], correls[0]);
+    EXPECT_EQ(correls[2], correls[0]);
+    EXPECT_NE(correls[0], std::string(24, '\0'));
 }
 
 TEST(MessageRequestCores, RangesOutcomesAndAttributeBits) {

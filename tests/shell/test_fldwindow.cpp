@@ -427,3 +427,28 @@ TEST_F(FieldsWindow, AListOverSeveralQueueManagersWhoseWindowsFailLeavesNoSidesB
 }
 
 } // namespace
+
+namespace {
+
+// The active line is stored before a command is built: a line left as it shows changes
+// nothing, so an empty line of a field never given a value is not sent as a blank; a text the
+// operator typed is stored.
+TEST_F(FieldsWindow, TheActiveLineIsStoredOnlyWhereItWasChanged) {
+    DialogWords* d = Open("Subscriber List");
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->activeFieldEntry, nullptr);
+    ASSERT_NE(d->activeField, nullptr);
+    FieldEntry* f = d->activeFieldEntry;
+    ASSERT_EQ(TextOf(d->activeField), "");
+    ASSERT_EQ(PCFFieldState(d->record, f), 0);
+    EXPECT_EQ(FieldHWNDData(nullptr, 0, d, 0, d->record, 0, nullptr, 1), 0);
+    EXPECT_EQ(PCFFieldState(d->record, f), 0);
+    char text[PCF_FIELD_TEXT_ROOM];
+    EXPECT_STREQ(PCFFieldTextEx(f, d->record, 0, text, sizeof(text)), "");
+    SetWindowTextA(d->activeField, "APP.STREAM");
+    EXPECT_EQ(FieldHWNDData(nullptr, 0, d, 0, d->record, 0, nullptr, 1), 0);
+    EXPECT_NE(PCFFieldState(d->record, f) & PCF_ST_CHANGED, 0);
+    EXPECT_STREQ(PCFFieldTextEx(f, d->record, 0, text, sizeof(text)), "APP.STREAM");
+}
+
+} // namespace

@@ -105,27 +105,31 @@ TEST(JxBroker, TheSubscriberListConversation) {
         w.AddString(JXCA_Q_MGR_NAME, "QM1");
         w.AddString(JXCA_Q_NAME, "TARVO.REPLY");
     });
-    ASSERT_EQ(update.size(), 2u);
-    const JxtQm::Msg& pub = update[0];
-    EXPECT_EQ(pub.md.MsgType, JXMT_DATAGRAM);
-    EXPECT_EQ(std::memcmp(pub.md.Format, JXFMT_PCF, 8), 0);
-    EXPECT_EQ(std::memcmp(pub.md.CorrelId, kTarvoCorrel, 24), 0);
-    EXPECT_EQ(pub.pcf.header.Type, JXCFT_COMMAND);
-    EXPECT_EQ(pub.pcf.header.Command, JXCMD_PUBLISH);
-    EXPECT_EQ(Str(pub.pcf.Find(JXCACF_TOPIC)), meta);
-    EXPECT_EQ(Str(pub.pcf.Find(JXCACF_STREAM_NAME)), JXSN_BROKER_DEFAULT_STREAM);
-    EXPECT_EQ(Str(pub.pcf.Find(JXCACF_PUBLISH_TIMESTAMP)).size(), 16u);
-    EXPECT_EQ(pub.pcf.Find(JXIACF_APPL_COUNT)->value, 2);
-    EXPECT_EQ(pub.pcf.Find(JXIACF_ANONYMOUS_COUNT)->value, 0);
-    auto groups = Groups(pub.pcf);
-    ASSERT_EQ(groups.size(), 2u);
+    // One publication for each topic with registrations (the application's topic, and the
+    // metatopic that TARVO's own registration stands on), then the reply.
+    ASSERT_EQ(update.size(), 3u);
+    std::string prefix = meta.substr(0, meta.size() - 1);
     bool sawS1 = false, sawRt58 = false;
-    for (const auto& g : groups) {
+    for (size_t i = 0; i < 2; ++i) {
+        const JxtQm::Msg& pub = update[i];
+        EXPECT_EQ(pub.md.MsgType, JXMT_DATAGRAM);
+        EXPECT_EQ(std::memcmp(pub.md.Format, JXFMT_PCF, 8), 0);
+        EXPECT_EQ(std::memcmp(pub.md.CorrelId, kTarvoCorrel, 24), 0);
+        EXPECT_EQ(pub.pcf.header.Type, JXCFT_COMMAND);
+        EXPECT_EQ(pub.pcf.header.Command, JXCMD_PUBLISH);
+        EXPECT_EQ(Str(pub.pcf.Find(JXCACF_STREAM_NAME)), JXSN_BROKER_DEFAULT_STREAM);
+        EXPECT_EQ(Str(pub.pcf.Find(JXCACF_PUBLISH_TIMESTAMP)).size(), 16u);
+        EXPECT_EQ(pub.pcf.Find(JXIACF_APPL_COUNT)->value, 1);
+        EXPECT_EQ(pub.pcf.Find(JXIACF_ANONYMOUS_COUNT)->value, 0);
+        auto groups = Groups(pub.pcf);
+        ASSERT_EQ(groups.size(), 1u);
+        const auto& g = groups[0];
         std::string name = Str(In(g, JXCACF_REG_SUB_NAME));
         std::string correl = Str(In(g, JXCACF_REG_CORREL_ID));
         EXPECT_EQ(correl.size(), 48u);
         if (name == "S1") {
             sawS1 = true;
+            EXPECT_EQ(Str(pub.pcf.Find(JXCACF_TOPIC)), prefix + "app/news");
             EXPECT_EQ(correl, JXWHex(kSubCorrel, 24));
             EXPECT_EQ(Str(In(g, JXCACF_REG_Q_NAME)), "SUB.Q");
             EXPECT_EQ(Str(In(g, JXCACF_REG_SUB_USER_DATA)), "data of S1");
@@ -133,13 +137,14 @@ TEST(JxBroker, TheSubscriberListConversation) {
         }
         if (name == "RT58") {
             sawRt58 = true;
+            EXPECT_EQ(Str(pub.pcf.Find(JXCACF_TOPIC)), prefix + meta);
             EXPECT_EQ(correl, JXWHex(kTarvoCorrel, 24));
             EXPECT_EQ(In(g, JXIACF_REG_REG_OPTIONS)->value, 0x4A1);
         }
     }
     EXPECT_TRUE(sawS1 && sawRt58);
-    EXPECT_EQ(update[1].pcf.header.Command, JXCMD_REQUEST_UPDATE);
-    EXPECT_EQ(update[1].pcf.header.Reason, 0);
+    EXPECT_EQ(update[2].pcf.header.Command, JXCMD_REQUEST_UPDATE);
+    EXPECT_EQ(update[2].pcf.header.Reason, 0);
 
     // Deregistering ends it; a second time there is nothing to deregister.
     auto dereg = [&] {
@@ -157,6 +162,43 @@ TEST(JxBroker, TheSubscriberListConversation) {
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].pcf.header.Reason, JXRCCF_NOT_REGISTERED);
     EXPECT_EQ(again[0].pcf.header.CompCode, JXCC_FAILED);
+}
+
+// The dump lists what the broker holds, one line a registration, so that a test or an operator
+// sees which registrations a client left behind.
+std::vector<std::string> BrokerLines(JxtQm& qm) {
+    std::vector<std::string> lines;
+    for (const std::string& line : JXWSplit(qm.engine->Dump(), '\n'))
+        if (line.rfind("broker ", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+TEST(JxBroker, TheDumpListsTheRegistrationsHeld) {
+    JxtQm qm("QM1");
+    qm.EnsureQueue("SUB.Q");
+    EXPECT_TRUE(BrokerLines(qm).empty());
+    auto command = [&](JXLONG code, const char* correl, const char* topic) {
+        return Broker(qm, code, correl, [&](JXWPcfWriter& w) {
+            w.AddString(JXCACF_TOPIC, topic);
+            w.AddInt(JXIACF_REGISTRATION_OPTIONS, JXREGO_CORREL_ID_AS_IDENTITY);
+            w.AddString(JXCACF_SUBSCRIPTION_NAME, "S1");
+            w.AddString(JXCA_Q_NAME, "SUB.Q");
+        });
+    };
+    ASSERT_EQ(command(JXCMD_REGISTER_SUBSCRIBER, kSubCorrel, "app/news").size(), 1u);
+    ASSERT_EQ(command(JXCMD_REGISTER_PUBLISHER, kTarvoCorrel, "app/news").size(), 1u);
+    std::vector<std::string> held = BrokerLines(qm);
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0], "broker subscriber stream SYSTEM.BROKER.DEFAULT.STREAM topic app/news "
+                       "queue QM1/SUB.Q name 'S1' correlid " +
+                           JXWHex(kSubCorrel, 24));
+    EXPECT_EQ(
+        held[1].rfind("broker publisher stream SYSTEM.BROKER.DEFAULT.STREAM topic app/news", 0),
+        0u);
+    ASSERT_EQ(command(JXCMD_DEREGISTER_SUBSCRIBER, kSubCorrel, "app/news").size(), 1u);
+    held = BrokerLines(qm);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].rfind("broker publisher", 0), 0u);
 }
 
 TEST(JxBroker, TheStreamListAndPublicationsInBothForms) {

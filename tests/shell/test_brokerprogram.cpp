@@ -1,0 +1,190 @@
+// The broker's subscribers and publishers in TARVO.exe: an application's subscriber and
+// publisher registered with the stand-in's queued broker through jxqmctl, the Subscriber List
+// and Publisher List dialogs opened from the location view, their lines read back through the
+// dialog's own message and compared with what the broker holds; once a dialog has its answer
+// the broker holds no registration of TARVO's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "programtest.h"
+
+namespace {
+
+constexpr DWORD BROKER_BUDGET_MS = 60000;
+constexpr UINT GET_LINE = 11361; // the dialog's line text: wParam the line, -1 the titles
+constexpr size_t LINE_ROOM = 1024;
+
+const char* BrokerConfig = "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n"
+                           "QM:QM1 \"The local one\" 11 600\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\n";
+
+BOOL CALLBACK FindTitled(HWND window, LPARAM lParam) {
+    auto* want = reinterpret_cast<std::pair<std::string, HWND>*>(lParam);
+    char title[256] = {};
+    GetWindowTextA(window, title, sizeof(title));
+    if (IsWindowVisible(window) && std::string(title).find(want->first) != std::string::npos) {
+        want->second = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+struct FindInProcess {
+    DWORD pid;
+    std::pair<std::string, HWND> want;
+};
+BOOL CALLBACK FindProcessTitled(HWND window, LPARAM lParam) {
+    auto* f = reinterpret_cast<FindInProcess*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != f->pid) return TRUE;
+    return FindTitled(window, reinterpret_cast<LPARAM>(&f->want));
+}
+
+HWND FindDialogTitled(DWORD pid, const std::string& title) {
+    FindInProcess f{pid, {title, nullptr}};
+    EnumWindows(FindProcessTitled, reinterpret_cast<LPARAM>(&f));
+    return f.want.second;
+}
+
+// Every line of a dialog's list, read through the dialog's own message into memory given to
+// the program.
+std::vector<std::string> DialogLines(DWORD pid, HWND dialog) {
+    std::vector<std::string> lines;
+    HANDLE process =
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process) return lines;
+    void* remote = VirtualAllocEx(process, nullptr, LINE_ROOM, MEM_COMMIT, PAGE_READWRITE);
+    for (int i = 0; remote; ++i) {
+        DWORD_PTR n = 0;
+        if (!SendMessageTimeoutA(dialog, GET_LINE, static_cast<WPARAM>(i),
+                                 reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 5000, &n) ||
+            static_cast<LONG_PTR>(n) < 0)
+            break;
+        char buffer[LINE_ROOM] = {};
+        SIZE_T done = 0;
+        if (!ReadProcessMemory(process, remote, buffer, LINE_ROOM - 1, &done)) break;
+        lines.push_back(buffer);
+    }
+    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return lines;
+}
+
+class BrokerProgram : public ProgramFixture {
+  protected:
+    // The registrations the broker holds, as its dump lists them.
+    std::vector<std::string> Held() {
+        std::string dump;
+        EXPECT_TRUE(qm_.Admin("dump", {}, &dump));
+        std::vector<std::string> lines;
+        std::istringstream in(dump);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("broker ", 0) == 0) lines.push_back(line);
+        return lines;
+    }
+    bool HoldsTarvos() {
+        for (const std::string& line : Held())
+            if (line.find("/TARVO.") != std::string::npos) return true;
+        return false;
+    }
+    bool Holds(const std::string& text) {
+        for (const std::string& line : Held())
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    // Registers with the broker through jxqmctl and waits until the broker holds it.
+    void Register(const std::string& args, const std::string& held) {
+        std::string cmd = "JX_DATA_DIR=" + qm_.UnixDir() + " " + JXT_JXQMCTL + " broker QM1 " +
+                          args + " >/dev/null 2>&1";
+        std::string error;
+        ASSERT_TRUE(JxtRunUnixCommand(cmd, &error)) << error;
+        ASSERT_TRUE(winharness::PumpUntil([&] { return Holds(held); }, BROKER_BUDGET_MS))
+            << args << "\n"
+            << ::testing::PrintToString(Held());
+    }
+};
+
+TEST_F(BrokerProgram, TheListsShowWhatTheBrokerHoldsAndNothingOfTarvosStays) {
+    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(BRK.SUBQ)", "DEFINE QLOCAL(BRK.PUBQ)"}));
+    ASSERT_NO_FATAL_FAILURE(Register("register-subscriber app/news --queue BRK.SUBQ --name SALES",
+                                     "subscriber stream SYSTEM.BROKER.DEFAULT.STREAM topic "
+                                     "app/news queue QM1/BRK.SUBQ name 'SALES'"));
+    ASSERT_NO_FATAL_FAILURE(Register("register-publisher app/prices --queue BRK.PUBQ",
+                                     "publisher stream SYSTEM.BROKER.DEFAULT.STREAM topic "
+                                     "app/prices queue QM1/BRK.PUBQ"));
+
+    ShellWriteFile(dir_ + "TARVO.CFG", BrokerConfig);
+    Program tarvo;
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
+    RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
+    ASSERT_TRUE(tree.Ok());
+    ASSERT_TRUE(winharness::PumpUntil([&] { return tree.Find({"The local one"}).image == 1; },
+                                      BROKER_BUDGET_MS));
+
+    const struct {
+        int command;
+        const char* title;
+        const char* shown; // a text of the line of the application's registration
+        const char* notShown;
+        const char* topic;
+    } lists[] = {
+        {744, "Subscriber List", "BRK.SUBQ", "BRK.PUBQ", "\tapp/news\t"},
+        {741, "Publisher List", "BRK.PUBQ", "BRK.SUBQ", "\tapp/prices\t"},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.title);
+        ASSERT_TRUE(tree.Select({"The local one"}));
+        PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(list.command), 0);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                return (dialog = FindDialogTitled(tarvo.pi.dwProcessId, list.title)) != nullptr;
+            },
+            BROKER_BUDGET_MS));
+        // Refresh, as the operator would: the inquiry goes to the program's own reader.
+        PostMessageA(dialog, WM_COMMAND, 1, 0);
+        std::vector<std::string> lines;
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                lines = DialogLines(tarvo.pi.dwProcessId, dialog);
+                return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+                    return l.find(list.shown) != std::string::npos;
+                });
+            },
+            BROKER_BUDGET_MS))
+            << ::testing::PrintToString(lines) << " status '" << Text(FindControl(dialog, 17))
+            << "' broker " << ::testing::PrintToString(Held());
+        // A line for each registration of the list's kind the broker holds (it names the
+        // registered queue manager): the application's, never TARVO's own; the other lines are
+        // the broker's streams that have none.
+        std::vector<std::string> registrations;
+        for (const std::string& l : lines) {
+            std::string stream = l.substr(0, l.find('\t'));
+            EXPECT_TRUE(stream == "SYSTEM.BROKER.DEFAULT.STREAM" ||
+                        stream == "SYSTEM.BROKER.ADMIN.STREAM")
+                << l;
+            if (l.find("\tQM1\t") != std::string::npos) registrations.push_back(l);
+            EXPECT_EQ(l.find("TARVO."), std::string::npos) << l;
+            EXPECT_EQ(l.find(list.notShown), std::string::npos) << l;
+        }
+        ASSERT_EQ(registrations.size(), 1u) << ::testing::PrintToString(lines);
+        EXPECT_EQ(registrations[0].rfind("SYSTEM.BROKER.DEFAULT.STREAM\t", 0), 0u);
+        EXPECT_NE(registrations[0].find(list.topic), std::string::npos) << registrations[0];
+        // The conversation ends with TARVO's registrations deregistered.
+        EXPECT_TRUE(winharness::PumpUntil([&] { return !HoldsTarvos(); }, BROKER_BUDGET_MS))
+            << ::testing::PrintToString(Held());
+        PostMessageA(dialog, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, BROKER_BUDGET_MS));
+    }
+    EXPECT_FALSE(HoldsTarvos());
+    EXPECT_TRUE(Holds("QM1/BRK.SUBQ") && Holds("QM1/BRK.PUBQ")) << "the application's stay";
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+} // namespace
