@@ -20,5 +20,5 @@ int CSSetConfigDir(const char* dir) {
     return 0;
 }
 
-int32_t BlinkActive = 0;
+int32_t FlashPending = 0;
 int32_t BlinkPhase = 0;

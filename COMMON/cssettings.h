@@ -60,7 +60,7 @@ struct TrunoReplayRef {
 };
 extern TrunoReplayRef TrunoReplayReference;
 
-// The flash of object lists: a list that paints a flashing entry or value sets BlinkActive and
+// The flash of object lists: a list that paints a flashing entry or value sets FlashPending and
 // paints by BlinkPhase, which the main window's timer turns. GUI thread.
-extern int32_t BlinkActive;
+extern int32_t FlashPending;
 extern int32_t BlinkPhase;

@@ -27,7 +27,7 @@ DDFieldDef QMCRows[] = {
 // What the box remembers between openings.
 struct QMCState {
     bool asked;          // the box was opened at least once
-    int32_t actionCount; // PCFActionCounter at the last opening
+    int32_t actionCount; // UserActionCount at the last opening
     int answer;          // 1 when that opening chose a name
     char name[OHC_NAME]; // the name chosen last
     int width, height;   // the box's size, in pixels
@@ -136,14 +136,14 @@ INT_PTR CALLBACK ChooseQmDlgProc(HWND box, UINT message, WPARAM wParam, LPARAM) 
 } // namespace
 
 int ChooseQueueManager(HWND parent, char* name) {
-    if (QMCLast.asked && PCFActionCounter == QMCLast.actionCount) {
+    if (QMCLast.asked && UserActionCount == QMCLast.actionCount) {
         // Asked already for this action: the same answer again.
         if (QMCLast.answer) memcpy(name, QMCLast.name, OHC_NAME);
         return QMCLast.answer;
     }
     if (!QMCLast.asked) QMCDefaultSize();
     QMCLast.asked = true;
-    QMCLast.actionCount = PCFActionCounter;
+    QMCLast.actionCount = UserActionCount;
     INT_PTR result = DDCommandDialog(QMCRows, parent, ChooseQmDlgProc);
     QMCLast.answer = result == IDOK ? 1 : 0;
     if (QMCLast.answer) memcpy(name, QMCLast.name, OHC_NAME);

@@ -35,7 +35,7 @@
 #include "shell.h"
 #include "winutil.h"
 
-int32_t PCFActionCounter = 0; // GUI thread
+int32_t UserActionCount = 0; // GUI thread
 
 namespace {
 
@@ -243,7 +243,7 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         DoAction(nullptr, d->sideA.location, id);
         return;
     }
-    if (lp) PCFActionCounter++;
+    if (lp) UserActionCount++;
     if (id == 1 && d->qmListWindow)
         PCFDoCommandAll(d, id);
     else

@@ -179,7 +179,7 @@ void DlgtButtonUp(DialogWords* d, HWND w, int x, int y) {
     DlgtRepaint(d);
 }
 
-LRESULT CALLBACK DlgtTitleProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK PCFTitleWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     auto own = reinterpret_cast<WNDPROC>(GetPropA(w, DLGT_PROC_PROP));
     DialogWords* d = DlgtDialog(w);
     int x = static_cast<short>(LOWORD(lp)), y = static_cast<short>(HIWORD(lp));
@@ -257,7 +257,7 @@ HWND DlgtToolTip(DialogWords* d) {
     return tip;
 }
 
-void DlgtAddTitleTool(DialogWords* d, HWND title) {
+void PCFAddTitleTool(DialogWords* d, HWND title) {
     HWND tip = DlgtToolTip(d);
     if (!tip) return;
     TOOLINFOA ti = {};
@@ -281,8 +281,8 @@ void PCFSubclassTitle(DialogWords* dialog, HWND title) {
     auto old = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(title, GWLP_WNDPROC));
     SetPropA(title, DLGT_PROC_PROP, reinterpret_cast<HANDLE>(old));
     SetPropA(title, DLGT_DIALOG_PROP, dialog);
-    SetWindowLongPtrA(title, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DlgtTitleProc));
-    DlgtAddTitleTool(dialog, title);
+    SetWindowLongPtrA(title, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PCFTitleWndProc));
+    PCFAddTitleTool(dialog, title);
 }
 
 void PCFPaintTitle(DialogWords* d, const DRAWITEMSTRUCT* item) {

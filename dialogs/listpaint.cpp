@@ -342,7 +342,7 @@ void PCFPaintListEntry(DialogWords* d, const DRAWITEMSTRUCT* item) {
     if (entry->flags & (LE_FLASH | LE_CELL_FLASH)) {
         // The timer turns the phase and repaints the lists that flash.
         d->flags |= DIALOG_SHOWS_ALARM;
-        BlinkActive = 1;
+        FlashPending = 1;
     }
     UINT state = item->itemState;
     bool selected = (state & LIST_ITEM_SELECTED) != 0;

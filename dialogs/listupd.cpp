@@ -541,7 +541,7 @@ static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
                 (!PCFListFilter.shows || PCFListFilter.shows(dialog, area, e, side, index));
             if (shown && (e->flags & (LE_FLASH | LE_CELL_FLASH))) {
                 dialog->flags |= DIALOG_SHOWS_ALARM;
-                BlinkActive = 1;
+                FlashPending = 1;
             }
             if (shown) {
                 if (!(e->flags & LE_ONLY_B)) dialog->shownCount++;

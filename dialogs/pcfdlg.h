@@ -36,7 +36,7 @@ constexpr UINT UM_PCF_SET_TITLE = 10005;  // lParam a heap copy of the extra tex
 constexpr UINT UM_PCF_SET_STATUS = 10006; // wParam the level, lParam a heap copy
 constexpr UINT UM_FIELD_RECHECK = 10007;
 constexpr UINT UM_PCF_LEVEL_CHANGED = 10008; // the location's platform/level mask changed
-constexpr UINT UM_PCF_SET_TIMES = 10009; // lParam a heap block of the three refresh-time texts
+constexpr UINT UM_PCF_SET_TIMES = 10009;     // lParam a heap block of the three refresh-time texts
 constexpr UINT UM_PCF_RECALC_SIZES = 11345;
 constexpr UINT UM_FILTER_CHANGED = 11346; // lParam the filter's name
 constexpr UINT UM_FILTER_SELECT = 11347;
@@ -194,7 +194,7 @@ extern DialogWords* OpenDialogList;
 // The dialogs whose filter raised an alarm (state bit 0x80). GUI thread.
 extern int32_t AlarmDialogCount;
 // Raised once per operator action that sends a command.
-extern int32_t PCFActionCounter;
+extern int32_t UserActionCount;
 // The program-wide view-mode word of the object dialogs (low four bits the view mode).
 extern uint32_t PCFViewMode;
 

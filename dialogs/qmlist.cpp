@@ -131,7 +131,7 @@ void QMLxDrawMark(HDC dc, const RECT& r, int kind) {
 // Asks for the side's list alone.
 void QMLxRefreshSide(DialogWords* d, DialogSide* side) {
     if (!side->columns) side->columns = d->sideA.columns;
-    PCFActionCounter++;
+    UserActionCount++;
     PCFDoCommand(d, 0, 1, nullptr, nullptr, side, side->location, 0, 0, nullptr);
     if (d->qmListWindow) InvalidateRect(d->qmListWindow, nullptr, TRUE);
 }

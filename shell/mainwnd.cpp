@@ -33,7 +33,7 @@ HWND ActiveWindow = nullptr;
 int32_t TimerTicks = 7;
 int32_t DebugTitleHold = 0;
 int32_t LocationAlarmCount = 0;
-// AlarmDialogCount, BlinkActive and BlinkPhase are the object lists' (dlgtitle.cpp).
+// AlarmDialogCount, FlashPending and BlinkPhase are the object lists' (dlgtitle.cpp).
 HFONT DataFont = nullptr;
 
 // Defined by the HTTP listener and the broker administration.
@@ -86,12 +86,12 @@ void MainxCloseAll(bool modeless, bool windows) {
 // itself once none does.
 void MainxBlink() {
     int interval = Profile.alarmBlinkTicks > 0 ? Profile.alarmBlinkTicks : 1;
-    if (!BlinkActive || TimerTicks % interval != 0) return;
+    if (!FlashPending || TimerTicks % interval != 0) return;
     BlinkPhase = !BlinkPhase;
-    BlinkActive = 0;
+    FlashPending = 0;
     for (DialogWords* d = OpenDialogList; d; d = d->next) {
         if (!(d->flags & DIALOG_SHOWS_ALARM)) continue;
-        BlinkActive = 1;
+        FlashPending = 1;
         if (d->listPane)
             RedrawWindow(d->listPane, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
     }

@@ -226,7 +226,7 @@ JXLONG TrunoRun(TrunoParms* job) {
 // ---------------------------------------------------------------------------------------------
 // The object dialogs
 
-int32_t PCFActionCounter = 0;
+int32_t UserActionCount = 0;
 uint32_t PCFViewMode = 0;
 SemQueue AnalyserQueue = {};
 

@@ -54,7 +54,7 @@ class ChooserTest : public ::testing::Test {
         Location again = MakeLocation("QM1", "OTHER.MONITOR");
         AddLocation(&again);
         BoxesSeen = 0;
-        PCFActionCounter++; // a new operator action
+        UserActionCount++; // a new operator action
     }
     void TearDown() override {
         OnBox = nullptr;
@@ -101,7 +101,7 @@ TEST_F(ChooserTest, TheNextActionAsksAgainWithTheLastNameAndCancelChoosesNothing
     char name[OHC_NAME] = "";
     ASSERT_EQ(Choose(name), 1);
     EXPECT_STREQ(name, "QM3");
-    PCFActionCounter++;
+    UserActionCount++;
     std::string preset;
     OnBox = [&](HWND box) {
         char text[64] = "";

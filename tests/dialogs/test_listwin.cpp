@@ -338,14 +338,14 @@ TEST_F(ListWindows, AlarmAndFlashMarksFollowTheList) {
     PCFListFilterHooks saved = PCFListFilter;
     PCFListFilter = {};
     PCFListFilter.shows = FlashHot;
-    BlinkActive = 0;
+    FlashPending = 0;
     PCFUpdateList(nullptr, nullptr, &list.dialog, 0, 1, nullptr);
     EXPECT_TRUE(list.dialog.flags & DIALOG_SHOWS_ALARM);
-    EXPECT_EQ(BlinkActive, 1);
+    EXPECT_EQ(FlashPending, 1);
     PCFListFilter = saved;
     PCFUpdateList(nullptr, nullptr, &list.dialog, 0, 1, nullptr);
     EXPECT_FALSE(list.dialog.flags & DIALOG_SHOWS_ALARM) << "nothing flashes any more";
-    BlinkActive = 0;
+    FlashPending = 0;
 }
 
 // The name an entry's name position points at.

@@ -509,10 +509,10 @@ TEST_F(ListFilterField, AFlashingEntryMakesTheListBlink) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        BlinkActive = 0;
+        FlashPending = 0;
         ASSERT_EQ(Apply(c.text), 0);
         EXPECT_EQ((list.dialog.flags & 0x200) != 0, c.flashes);
-        EXPECT_EQ(BlinkActive, c.flashes ? 1 : 0);
+        EXPECT_EQ(FlashPending, c.flashes ? 1 : 0);
     }
 }
 

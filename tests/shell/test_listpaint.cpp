@@ -226,7 +226,7 @@ class ListPainting : public ::testing::Test {
         previous = SelectObject(dc, bitmap);
         SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
         BlinkPhase = 0;
-        BlinkActive = 0;
+        FlashPending = 0;
     }
     void TearDown() override {
         SelectObject(dc, previous);
@@ -307,7 +307,7 @@ TEST_F(ListPainting, AFlashingEntrySwapsItsColoursWithThePhaseAndAsksForTheTimer
     e[0]->flags |= LE_FLASH;
     Paint(e[0], 0, 0);
     EXPECT_EQ(Back(), Table[PAINT_LIST_BACKGROUND]);
-    EXPECT_EQ(BlinkActive, 1) << "the main window's timer turns the phase";
+    EXPECT_EQ(FlashPending, 1) << "the main window's timer turns the phase";
     EXPECT_TRUE(list->dialog.flags & 0x200);
     BlinkPhase = 1;
     Paint(e[0], 0, 0);

@@ -64,7 +64,7 @@ class MainWindowWork : public ::testing::Test {
         AppOptions = savedOptions_;
         SwitchDebug = 0;
         DebugTitleHold = 0;
-        BlinkActive = BlinkPhase = 0;
+        FlashPending = BlinkPhase = 0;
         ScreenLayout();
         ShellResetLocations({});
     }
@@ -166,10 +166,10 @@ TEST_F(MainWindowWork, AlarmsBlinkWhileADialogShowsOneAndStopByThemselves) {
     };
     // A list showing an alarm asks for the blink: the phase turns and the list is redrawn.
     d.words.flags |= DIALOG_SHOWS_ALARM;
-    BlinkActive = 1;
+    FlashPending = 1;
     tick();
     EXPECT_EQ(BlinkPhase, 1);
-    EXPECT_EQ(BlinkActive, 1);
+    EXPECT_EQ(FlashPending, 1);
     EXPECT_TRUE(PaneInvalid(d.words.listPane));
     tick();
     EXPECT_EQ(BlinkPhase, 0);
@@ -177,7 +177,7 @@ TEST_F(MainWindowWork, AlarmsBlinkWhileADialogShowsOneAndStopByThemselves) {
     d.words.flags &= ~DIALOG_SHOWS_ALARM;
     tick();
     EXPECT_EQ(BlinkPhase, 1);
-    EXPECT_EQ(BlinkActive, 0);
+    EXPECT_EQ(FlashPending, 0);
     EXPECT_FALSE(PaneInvalid(d.words.listPane));
     tick();
     EXPECT_EQ(BlinkPhase, 1);
