@@ -604,13 +604,23 @@ TEST_F(DialogProgram, TheQueueListsOptionsTitlesAndRefreshRate) {
     PostMessageA(title, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(band.right - 8, 4));
     PostMessageA(title, WM_LBUTTONUP, 0, MAKELPARAM(band.right - 8, 4));
     std::vector<std::string> moved;
+    // The titles and the rows are read one line at a time while the list may be refreshing:
+    // the move is waited for until every row read shows a name where the titles have it.
+    size_t at = 0;
     ASSERT_TRUE(winharness::PumpUntil(
         [&] {
             std::string t;
-            return lines.Line(-1, &t) && (moved = Split(t)) != heads;
+            if (!lines.Line(-1, &t) || (moved = Split(t)) == heads) return false;
+            at = std::find(moved.begin(), moved.end(), heads[0]) - moved.begin();
+            for (const std::string& l : lines.Lines()) {
+                std::vector<std::string> cells = Split(l);
+                if (cells.size() <= at || cellsBefore.count(cells[at]) == 0) return false;
+            }
+            return true;
         },
-        DIALOG_BUDGET_MS));
-    size_t at = std::find(moved.begin(), moved.end(), heads[0]) - moved.begin();
+        DIALOG_BUDGET_MS))
+        << before << " | " << ::testing::PrintToString(moved) << " | "
+        << ::testing::PrintToString(lines.Lines());
     ASSERT_GT(at, 0u) << before << " | " << ::testing::PrintToString(moved);
     ASSERT_LT(at, moved.size());
     std::vector<std::string> expected(heads.begin() + 1, heads.end());
