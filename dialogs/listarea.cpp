@@ -34,14 +34,6 @@ void LAxPut32(uint8_t* p, int32_t v) {
     std::memcpy(p, &v, 4);
 }
 
-int LAxColumnCount(const ListColumn* columns) {
-    int n = 0;
-    if (columns)
-        while (columns[n].attribute)
-            ++n;
-    return n;
-}
-
 uint32_t LAxRoundUp(uint32_t n) {
     return (n + LAxUnit - 1) / LAxUnit * LAxUnit;
 }
@@ -538,6 +530,13 @@ void LAxPostStatus(DialogWords* dialog, DialogSide* side, const char* text) {
 
 } // namespace
 
+int PCFColumnCount(const ListColumn* columns) {
+    int n = 0;
+    while (columns && columns[n].attribute)
+        ++n;
+    return n;
+}
+
 void* PCFFindFieldValue(ListArea* area, int32_t parameterId, ListEntry* entry) {
     ListFieldView view;
     return PCFEntryFieldById(area, entry, parameterId, &view, nullptr) ? view.field : nullptr;
@@ -598,7 +597,7 @@ void PCFTraceListArea(ListArea* area, const char* label) {
 int PCFAddToListArea(DialogWords* dialog, DialogSide* side, const void* messageId,
                      const void* reply, int32_t length) {
     if (!dialog || !side) return 0;
-    int n = LAxColumnCount(side->columns);
+    int n = PCFColumnCount(side->columns);
     bool platformFour = side->location && side->location->platform == 4;
     // A reply shorter than its header cannot be read at all.
     if (reply && length < PCF_HEADER_LENGTH) return PCF_REPLY_MALFORMED;

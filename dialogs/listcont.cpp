@@ -117,13 +117,6 @@ void LcxApplyNew(ListDialogBlock* block, ListColumn* list) {
 
 } // namespace
 
-int ListDlgColumnCount(const ListColumn* columns) {
-    int n = 0;
-    while (columns && columns[n].attribute)
-        n++;
-    return n;
-}
-
 ListDialogBlock ListDlgBlockOf(DialogWords* d, int command) {
     ListDialogBlock b = {};
     b.windowSlot = &d->listDialog;
@@ -192,7 +185,7 @@ bool ListDlgSameColumns(const ListColumn* a, const ListColumn* b) {
 }
 
 ListColumn* ListDlgCopyColumns(const ListColumn* columns) {
-    int n = ListDlgColumnCount(columns);
+    int n = PCFColumnCount(columns);
     auto* copy = static_cast<ListColumn*>(CSGetMem(sizeof(ListColumn) * size_t(n + 1)));
     if (!copy) return nullptr;
     if (n) memcpy(copy, columns, sizeof(ListColumn) * size_t(n));
@@ -206,7 +199,7 @@ ListColumn* ListDlgBuildColumns(DialogTemplate* templ, const ListColumn* default
     *failed = false;
     FieldEntry* detail = LcxDetailFields(templ);
     // Room for every field of every chosen parameter and every default column.
-    size_t room = static_cast<size_t>(ListDlgColumnCount(defaults)) + 1;
+    size_t room = static_cast<size_t>(PCFColumnCount(defaults)) + 1;
     for (AttributeDef* a : chosen)
         for (FieldEntry* f = detail; f && f->attribute; ++f)
             if (f->attribute->parameterId == a->parameterId) room++;

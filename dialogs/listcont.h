@@ -49,8 +49,6 @@ struct ListDialogBlock {
 // The block of a list dialog's own list contents window: side A's columns, the kind's default
 // list, side A's mask.
 ListDialogBlock ListDlgBlockOf(DialogWords* dialog, int command);
-// The columns of a list, its end not counted.
-int ListDlgColumnCount(const ListColumn* columns);
 
 // The column word of a chosen column, and of the first selected one (which becomes the sort
 // column).

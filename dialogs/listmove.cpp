@@ -63,13 +63,6 @@ int LMxColumnById(ListArea* area, int32_t parameterId) {
     return -1;
 }
 
-int LMxCount(const ListColumn* list) {
-    int n = 0;
-    while (list && list[n].attribute)
-        n++;
-    return n;
-}
-
 // The sides of a dialog that can hold areas: its chain, and side B of a compare dialog.
 std::vector<DialogSide*> LMxSides(DialogWords* dialog) {
     std::vector<DialogSide*> sides;
@@ -126,7 +119,7 @@ bool PCFMoveColumn(int target, DialogSide* side, int source) {
 }
 
 bool PCFSameColumns(ListArea* area, const ListColumn* list) {
-    int n = LMxCount(list);
+    int n = PCFColumnCount(list);
     if (!area || area->columns != n) return false;
     ListColumnCopy* columns = PCFAreaColumns(area);
     for (int i = 0; i < n; ++i)
@@ -139,7 +132,7 @@ bool PCFSameColumns(ListArea* area, const ListColumn* list) {
 ListArea* PCFRebuildArea(ListArea* area, const ListColumn* list, bool* missing) {
     *missing = false;
     if (!area || !list || PCFSameColumns(area, list)) return nullptr;
-    int n = LMxCount(list);
+    int n = PCFColumnCount(list);
     // The room the entries need with the new columns: each takes its old value of the same
     // parameter, or an empty one.
     std::vector<int> from(static_cast<size_t>(n));

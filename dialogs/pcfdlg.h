@@ -206,6 +206,8 @@ FieldEntry* PCFFindFieldDef(uint32_t maskLow, uint32_t maskHigh, FieldEntry* fie
                             int32_t parameterId);
 ValueEntry* PCFFindValueEntry(ValueEntry* valueTable, int32_t value);
 void* PCFFindFieldValue(ListArea* area, int32_t parameterId, ListEntry* entry);
+// The number of columns of a column list (up to its zero row); 0 for none.
+int PCFColumnCount(const ListColumn* columns);
 int PCFMatchFieldName(DialogTemplate* templ, uint32_t maskLow, uint32_t maskHigh, int useDetail,
                       int includeNotApplicable, const char* name, const char* value,
                       int abbreviations, FieldEntry** fieldOut, AttributeDef** attributeOut,
