@@ -438,7 +438,9 @@ void PCFLayoutListPane(DialogWords* dialog) {
 }
 
 void PCFSetWindowsColours(DialogWords* dialog) {
-    if (dialog->window)
-        SetClassLongPtrA(dialog->window, GCLP_HBRBACKGROUND,
-                         reinterpret_cast<LONG_PTR>(GetSysColorBrush(COLOR_BTNFACE)));
+    if (!dialog->window) return;
+    // "Dialog Background" of the colours in force (the system's face until the brushes exist).
+    HBRUSH background =
+        ColourTable[4].brush ? ColourTable[4].brush : GetSysColorBrush(COLOR_BTNFACE);
+    SetClassLongPtrA(dialog->window, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(background));
 }

@@ -222,7 +222,13 @@ void PrintClampSettings(PrintSettings* s) {
 int PrintSheetCount(int extent, int size, int overlap) {
     if (size <= 0 || extent <= 0) return 0;
     int first = (extent + size - 1) / size;
-    return (extent + first * overlap + size - 1) / size;
+    // Sheets that do not move on (an overlap as wide as the sheet): the first count's estimate.
+    if (overlap >= size) return (extent + first * overlap + size - 1) / size;
+    // Each sheet after the first shows size less the overlap of new content; the last sheet
+    // needs no overlap after it, so content that the sheets already hold takes no sheet more.
+    if (extent <= size) return 1;
+    int step = size - (overlap > 0 ? overlap : 0);
+    return 1 + (extent - size + step - 1) / step;
 }
 
 PrintSheetLayout PrintLayoutSheets(const PrintFigures& f, const PrintSettings& s, int title,

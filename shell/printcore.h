@@ -56,7 +56,8 @@ struct PrintSheetLayout {
 };
 PrintSheetLayout PrintLayoutSheets(const PrintFigures& f, const PrintSettings& s, int title,
                                    int header, int footer, int contentWidth, int contentHeight);
-// Sheets needed for extent on sheets of size each, overlapping by overlap.
+// Sheets needed for extent on sheets of size each, each after the first overlapping the one
+// before by overlap.
 int PrintSheetCount(int extent, int size, int overlap);
 
 // Where the owner draws its content on sheet (column, row), in device coordinates.

@@ -69,6 +69,13 @@ HGDIOBJ PrdxBeginBand(HDC dc, PrintBand* band, bool printer, const RECT& r) {
     return old;
 }
 
+// The status line after a sheet that could not be started or finished.
+void PrdxPageFailed(int number) {
+    char text[100];
+    snprintf(text, sizeof(text), "Failed to print page %d (RC %lu)", number, GetLastError());
+    PrintStatus(text);
+}
+
 } // namespace
 
 void PrintStatus(const char* text) {
@@ -290,8 +297,7 @@ bool PrintPage(int column, int row) {
     int number = row * l.across + column + 1;
     char text[100];
     if (PrintDevice.startPage(dc) <= 0) {
-        snprintf(text, sizeof(text), "Failed to print page %d (RC %lu)", number, GetLastError());
-        PrintStatus(text);
+        PrdxPageFailed(number);
         return false;
     }
     int saved = SaveDC(dc);
@@ -316,9 +322,14 @@ bool PrintPage(int column, int row) {
     if (l.footer > 0)
         DrawPageBand(dc, &Profile.bands[PRINT_FOOTER], true, x,
                      l.vp + l.header + l.body - f.offsetY, l.width, l.footer, column, row);
+    if (PrintDevice.endPage(dc) <= 0) {
+        // A sheet the printer could not finish is not reported as printed.
+        PrdxPageFailed(number);
+        return false;
+    }
     snprintf(text, sizeof(text), "Printed page %d", number);
     PrintStatus(text);
-    return PrintDevice.endPage(dc) > 0;
+    return true;
 }
 
 int PrintDocument() {

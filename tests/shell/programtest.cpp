@@ -82,6 +82,15 @@ HWND FindControl(HWND window, int id) {
     return search.found;
 }
 
+COLORREF PixelOf(HWND window, int x, int y) {
+    POINT p = {x, y};
+    ClientToScreen(window, &p);
+    HDC dc = GetDC(nullptr);
+    COLORREF c = GetPixel(dc, p.x, p.y);
+    ReleaseDC(nullptr, dc);
+    return c;
+}
+
 std::string Text(HWND window) {
     DWORD_PTR length = 0;
     SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length);

@@ -28,6 +28,8 @@ struct Program {
 HWND FindProcessWindow(DWORD pid, const char* className, const char* title);
 // A control of another process's window by its id, searched among every descendant.
 HWND FindControl(HWND window, int id);
+// A pixel of another process's window (client coordinates) as the display shows it.
+COLORREF PixelOf(HWND window, int x, int y);
 // A window's text, read with WM_GETTEXT.
 std::string Text(HWND window);
 // The program's visible object dialog of a kind: its title reads "QM/kind", then the end, a

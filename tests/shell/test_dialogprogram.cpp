@@ -1726,16 +1726,6 @@ TEST_F(DialogProgram, ADoubleClickOnAQueueOfTheListBrowsesIt) {
 
 namespace {
 
-// A pixel of another process's window as the display shows it.
-COLORREF PixelOf(HWND window, int x, int y) {
-    POINT p = {x, y};
-    ClientToScreen(window, &p);
-    HDC dc = GetDC(nullptr);
-    COLORREF c = GetPixel(dc, p.x, p.y);
-    ReleaseDC(nullptr, dc);
-    return c;
-}
-
 TEST_F(DialogProgram, AListPaintsFilterColoursAndFlashingAndPrintingSaysThereIsNoPrinter) {
     Script({"DEFINE QLOCAL(PAINT.RED)", "DEFINE QLOCAL(PAINT.FLASH)"});
     Program tarvo;

@@ -2,7 +2,8 @@
 // process through their controls' own messages: preferences changed in their fields and check
 // lists are shown as stored after Apply and are in TARVO.CFG once the program closed; a locale
 // the platform refuses stops Apply with its message; a colour scheme chosen in the chooser
-// gives the location view its colours at once and again after a restart.
+// gives the location view and an open list its colours at once, and the view again after a
+// restart.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -96,6 +97,12 @@ unsigned HexKey(const std::string& cfg, const std::string& key) {
     return value;
 }
 
+// The style of the location view as the program made it (the view is made anew when a
+// preference asks for it).
+DWORD ViewStyle(HWND main) {
+    return static_cast<DWORD>(GetWindowLongA(GetDlgItem(main, 10), GWL_STYLE));
+}
+
 class PrefProgram : public ProgramFixture {
   protected:
     HWND OpenWindow(HWND main, int command, const char* title) {
@@ -130,6 +137,8 @@ TEST_F(PrefProgram, ChangedPreferencesAreStoredAndWritten) {
     ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo_, &main));
     HWND prefs = OpenWindow(main, CMD_PREFERENCES, PrefTitle);
     ASSERT_NE(prefs, nullptr);
+    ShellShot(prefs, "preferences");
+    EXPECT_NE(ViewStyle(main) & TVS_TRACKSELECT, 0u) << "the view tracks the selection at first";
 
     // The defaults as the lists show them: inverted rows are checked while their bit is clear.
     EXPECT_TRUE(Selected(prefs, 343, "Show list menus"));
@@ -173,8 +182,12 @@ TEST_F(PrefProgram, ChangedPreferencesAreStoredAndWritten) {
     EXPECT_FALSE(Selected(prefs, 343, "Show list menus"));
     ASSERT_NO_FATAL_FAILURE(Tick(prefs, 344, "Integral monitor positioning", false));
     ASSERT_NO_FATAL_FAILURE(Tick(prefs, 347, "3D List Titles", false));
+    ASSERT_NO_FATAL_FAILURE(Tick(prefs, 346, "Track selection in container view", false));
+    EXPECT_NE(ViewStyle(main) & TVS_TRACKSELECT, 0u) << "a check list acts only at Apply";
 
     Notify(prefs, 131, BN_CLICKED); // Apply: the fields show the values as stored
+    // The view is built anew at once without tracking the selection.
+    EXPECT_EQ(ViewStyle(main) & TVS_TRACKSELECT, 0u);
     for (const FieldCase& c : cases)
         if (c.shown[0]) {
             EXPECT_EQ(Text(Control(prefs, c.id)), c.shown) << c.id;
@@ -200,6 +213,7 @@ TEST_F(PrefProgram, ChangedPreferencesAreStoredAndWritten) {
     EXPECT_EQ(po2 & 0x3000u, 0x1000u) << "local times, no system zone";
     EXPECT_EQ(po & 0x1u, 0u) << "3D List Titles off";
     EXPECT_EQ(po & 0x2u, 0x2u) << "3D List Sort Arrow untouched";
+    EXPECT_EQ(po & 0x10000000u, 0x10000000u) << "Track selection in container view off";
 }
 
 TEST_F(PrefProgram, ARefusedLocaleStopsApplyAndCancelKeepsEverything) {
@@ -292,6 +306,69 @@ TEST_F(PrefProgram, AChosenSchemeColoursTheViewAtOnceAndAfterARestart) {
                                       WINDOW_BUDGET_MS));
     PostMessageA(main, WM_CLOSE, 0, 0);
     EXPECT_TRUE(again.Ended(CONNECT_BUDGET_MS));
+}
+
+// A location connected at start, with its queue list striped as by default.
+const char* ListConfig =
+    "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n"
+    "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n";
+
+// The rows of a list window whose first pixel column shows the colour.
+std::vector<int> RowsOf(HWND list, COLORREF colour) {
+    RECT r;
+    GetClientRect(list, &r);
+    std::vector<int> ys;
+    for (int y = 0; y < r.bottom; y++)
+        if (PixelOf(list, 1, y) == colour) ys.push_back(y);
+    return ys;
+}
+
+TEST_F(PrefProgram, AChosenSchemeRepaintsAnOpenListAtOnce) {
+    ShellWriteFile(dir_ + "TARVO.CFG", ListConfig);
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo_, &main));
+    DWORD pid = tarvo_.pi.dwProcessId;
+    RemoteTree tree(pid, GetDlgItem(main, 10));
+    ASSERT_TRUE(tree.Ok());
+    ASSERT_TRUE(winharness::PumpUntil([&] { return tree.Find({"The local one"}).image == 1; },
+                                      START_BUDGET_MS));
+    ASSERT_TRUE(tree.Select({"The local one"}));
+    PostMessageA(main, WM_COMMAND, 534, 0); // the queue list
+    HWND dialog = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (dialog = FindDialog(pid, "Queue List")) != nullptr; }, WINDOW_BUDGET_MS));
+    RemoteLines lines(pid, dialog);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return lines.Lines().size() >= 4; }, START_BUDGET_MS));
+    HWND list = GetDlgItem(GetDlgItem(dialog, 28), 16);
+    ASSERT_NE(list, nullptr);
+    // Grey's stripes on every other entry.
+    std::vector<int> stripes;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return !(stripes = RowsOf(list, RGB(200, 200, 200))).empty(); }, WINDOW_BUDGET_MS));
+    int stripe = stripes[stripes.size() / 2];
+
+    // "Spring" for every colour, taken with OK: the open list is painted in it at once.
+    HWND chooser = OpenWindow(main, CMD_COLOURS, "Brevane JX Administrator Colour Chooser");
+    ASSERT_NE(chooser, nullptr);
+    HWND schemes = GetDlgItem(chooser, 217);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Send(schemes, CB_GETCOUNT, 0, 0) == 16; },
+                                      WINDOW_BUDGET_MS));
+    Send(schemes, CB_SETCURSEL, 7, 0);
+    Send(chooser, WM_COMMAND, MAKEWPARAM(217, CBN_SELCHANGE), reinterpret_cast<LPARAM>(schemes));
+    Send(chooser, WM_COMMAND, 221, 0); // Reset All to scheme
+    ShellShot(chooser, "colour-chooser");
+    Send(chooser, WM_COMMAND, 1, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(chooser); }, WINDOW_BUDGET_MS));
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] { return PixelOf(list, 1, stripe) == RGB(255, 255, 200); }, WINDOW_BUDGET_MS))
+        << std::hex << PixelOf(list, 1, stripe) << " in the stripe";
+    EXPECT_FALSE(RowsOf(list, RGB(255, 255, 170)).empty()) << "the list background";
+    EXPECT_TRUE(RowsOf(list, RGB(200, 200, 200)).empty()) << "no stripe of Grey is left";
+
+    PostMessageA(dialog, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, WINDOW_BUDGET_MS));
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(tarvo_.Ended(CONNECT_BUDGET_MS));
 }
 
 } // namespace

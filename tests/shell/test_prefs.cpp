@@ -433,3 +433,35 @@ TEST_F(ColourChooser, AContainerPaneOfADialogTakesTheListColours) {
 }
 
 } // namespace
+
+namespace {
+
+// An open dialog's window takes the "Dialog Background" of the colours in force, not the
+// system's face colour.
+TEST_F(ColourChooser, AnOpenDialogTakesTheDialogBackground) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    wc.lpszClassName = "TestObjectDialogBackground";
+    ASSERT_TRUE(RegisterClassA(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
+    HWND dialog = CreateWindowA(wc.lpszClassName, "", WS_POPUP, 0, 0, 100, 80, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    DialogWords words = {};
+    words.window = dialog;
+    DialogWords* before = OpenDialogList;
+    OpenDialogList = &words;
+    ColourTable[4].colour = RGB(255, 255, 170);
+    ColourMakeBrushes();
+    PCFRefreshAllDialogs(false, true, false, false, false);
+    OpenDialogList = before;
+    auto brush = reinterpret_cast<HBRUSH>(GetClassLongPtrA(dialog, GCLP_HBRBACKGROUND));
+    EXPECT_EQ(brush, ColourTable[4].brush);
+    LOGBRUSH seen = {};
+    GetObjectA(brush, sizeof(seen), &seen);
+    EXPECT_EQ(seen.lbColor, RGB(255, 255, 170));
+    DestroyWindow(dialog);
+}
+
+} // namespace

@@ -37,6 +37,8 @@ struct FakePrinter {
     HDC dc = nullptr;
     int docsStarted = 0, docsEnded = 0, pagesStarted = 0;
     bool failStartDoc = false;
+    int failEndPage = -1;             // the page (from 0) whose end fails
+    int fromPage = 1, toPage = 65535; // the range the printer set-up chose
     ABORTPROC abort = nullptr;
     std::function<void(int)> onPage; // before each page is started
 };
@@ -48,8 +50,8 @@ bool FakeFind(HWND, bool, PrintPrinterInfo* out, DWORD*) {
     strcpy(out->deviceName, "Test Printer");
     strcpy(out->port, "FILE:");
     out->paperCode = 9;
-    out->fromPage = 1;
-    out->toPage = 65535;
+    out->fromPage = Fake.fromPage;
+    out->toPage = Fake.toPage;
     return true;
 }
 bool FakeNone(HWND, bool, PrintPrinterInfo*, DWORD* error) {
@@ -81,6 +83,10 @@ int FakeStartPage(HDC dc) {
 }
 int FakeEndPage(HDC dc) {
     GdiComment(dc, 4, reinterpret_cast<const BYTE*>("END"));
+    if (Fake.pagesStarted - 1 == Fake.failEndPage) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return -1;
+    }
     return 1;
 }
 int FakeEndDoc(HDC) {
@@ -318,6 +324,40 @@ TEST_F(Printing, ADocumentThatCannotStartStopsAndTheDialogStaysUsable) {
     });
     EXPECT_EQ(Fake.pagesStarted, 0) << "no page goes into a document that never started";
     EXPECT_EQ(Fake.docsEnded, 0);
+}
+
+// A sheet the printer could not finish stops the run, and the status line says which.
+TEST_F(Printing, ASheetThatCannotBeEndedStopsTheRunAndSaysSo) {
+    ShowQueues(120);
+    Fake.failEndPage = 1;
+    WithPrintDialog(host.hwnd(), &list.location, [&](HWND dialog) {
+        ASSERT_GT(PrintState.layout.down, 2);
+        SendMessageA(dialog, WM_COMMAND, 191, 0);
+        EXPECT_EQ(Field(103), "Failed to print page 2 (RC 8)");
+        EXPECT_EQ(Field(191), "Print");
+        EXPECT_TRUE(IsWindowEnabled(Control(2)));
+    });
+    EXPECT_EQ(Fake.pagesStarted, 2) << "no sheet after the one that failed";
+    EXPECT_EQ(PrintState.lastRunPages, 1);
+    EXPECT_EQ(Fake.docsEnded, 1);
+}
+
+// A page range of one page prints that page alone, numbered across and then down.
+TEST_F(Printing, APageRangeOfOnePagePrintsThatPageOnly) {
+    ShowQueues(120);
+    Fake.fromPage = Fake.toPage = 3;
+    int pages = 0;
+    WithPrintDialog(host.hwnd(), &list.location, [&](HWND dialog) {
+        EXPECT_NE(Field(197).find("Pages:\r\n  Page 3"), std::string::npos) << Field(197);
+        pages = PrintState.layout.across * PrintState.layout.down;
+        SendMessageA(dialog, WM_COMMAND, 191, 0);
+        EXPECT_EQ(Field(103), "Printed page 3");
+    });
+    ASSERT_GE(pages, 3);
+    Sheets sheets = TakeSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_TRUE(Holds(sheets[0], "Page 3 of " + std::to_string(pages)));
+    EXPECT_FALSE(Holds(sheets[0], "Queues of QM1")) << "the title is on the first row only";
 }
 
 TEST_F(Printing, CancelDuringTheRunStopsAfterTheSheetInHand) {

@@ -88,9 +88,14 @@ TEST(PrintLayout, SheetsAcrossAndDown) {
         int extent, size, overlap, sheets;
     } cases[] = {
         {500, 1000, 20, 1},  // narrower than a sheet
-        {1000, 1000, 20, 2}, // exactly one sheet: the estimate counts an overlap for it
+        {990, 1000, 20, 1},  // narrower than a sheet, but by less than the overlap
+        {1000, 1000, 20, 1}, // exactly one sheet: no second sheet repeating its edge
+        {1980, 1000, 20, 2}, // two sheets overlapping by 20 hold 1980
+        {1981, 1000, 20, 3},
         {2000, 1000, 20, 3}, // exactly two sheets wide: the overlap needs a third
-        {2000, 1000, 0, 2},  {0, 1000, 20, 0},
+        {2000, 1000, 0, 2},
+        {0, 1000, 20, 0},
+        {3000, 1000, 1000, 6}, // an overlap as wide as the sheet: the first count's estimate
     };
     for (const Case& c : cases)
         EXPECT_EQ(PrintSheetCount(c.extent, c.size, c.overlap), c.sheets) << c.extent;
