@@ -308,10 +308,12 @@ TEST_F(PrefProgram, AChosenSchemeColoursTheViewAtOnceAndAfterARestart) {
     EXPECT_TRUE(again.Ended(CONNECT_BUDGET_MS));
 }
 
-// A location connected at start, with its queue list striped as by default.
+// A location connected at start; its queue list, striped as by default, refreshes only when
+// asked.
 const char* ListConfig =
     "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n"
-    "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n";
+    "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n"
+    "DLG:\"Queue List\"\nbuttons fields filter tl\n";
 
 // The rows of a list window whose first pixel column shows the colour.
 std::vector<int> RowsOf(HWND list, COLORREF colour) {
@@ -337,6 +339,8 @@ TEST_F(PrefProgram, AChosenSchemeRepaintsAnOpenListAtOnce) {
     HWND dialog = nullptr;
     ASSERT_TRUE(winharness::PumpUntil(
         [&] { return (dialog = FindDialog(pid, "Queue List")) != nullptr; }, WINDOW_BUDGET_MS));
+    // Refreshed once by its button: no later refresh repaints it.
+    PostMessageA(dialog, WM_COMMAND, 1, 0);
     RemoteLines lines(pid, dialog);
     ASSERT_TRUE(winharness::PumpUntil([&] { return lines.Lines().size() >= 4; }, START_BUDGET_MS));
     HWND list = GetDlgItem(GetDlgItem(dialog, 28), 16);
