@@ -91,6 +91,15 @@ COLORREF PixelOf(HWND window, int x, int y) {
     return c;
 }
 
+std::vector<int> RowsOfColour(HWND window, COLORREF colour) {
+    RECT r;
+    GetClientRect(window, &r);
+    std::vector<int> ys;
+    for (int y = 0; y < r.bottom; y++)
+        if (PixelOf(window, 1, y) == colour) ys.push_back(y);
+    return ys;
+}
+
 std::string Text(HWND window) {
     DWORD_PTR length = 0;
     SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length);

@@ -30,6 +30,8 @@ HWND FindProcessWindow(DWORD pid, const char* className, const char* title);
 HWND FindControl(HWND window, int id);
 // A pixel of another process's window (client coordinates) as the display shows it.
 COLORREF PixelOf(HWND window, int x, int y);
+// The rows of a window whose pixel one column into its client area shows the colour.
+std::vector<int> RowsOfColour(HWND window, COLORREF colour);
 // A window's text, read with WM_GETTEXT.
 std::string Text(HWND window);
 // The program's visible object dialog of a kind: its title reads "QM/kind", then the end, a

@@ -1753,14 +1753,7 @@ TEST_F(DialogProgram, AListPaintsFilterColoursAndFlashingAndPrintingSaysThereIsN
     // line one pixel into the first column, before its text.
     HWND list = GetDlgItem(GetDlgItem(dialog, LIST_PANE_ID), LIST_ID);
     ASSERT_NE(list, nullptr);
-    auto rowsOf = [&](COLORREF colour) {
-        RECT r;
-        GetClientRect(list, &r);
-        std::vector<int> ys;
-        for (int y = 0; y < r.bottom; y++)
-            if (PixelOf(list, 1, y) == colour) ys.push_back(y);
-        return ys;
-    };
+    auto rowsOf = [&](COLORREF colour) { return RowsOfColour(list, colour); };
     std::vector<int> red;
     ASSERT_TRUE(winharness::PumpUntil([&] { return !(red = rowsOf(RGB(255, 0, 0))).empty(); },
                                       DIALOG_BUDGET_MS))

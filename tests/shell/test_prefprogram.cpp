@@ -315,16 +315,6 @@ const char* ListConfig =
     "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n"
     "DLG:\"Queue List\"\nbuttons fields filter tl\n";
 
-// The rows of a list window whose first pixel column shows the colour.
-std::vector<int> RowsOf(HWND list, COLORREF colour) {
-    RECT r;
-    GetClientRect(list, &r);
-    std::vector<int> ys;
-    for (int y = 0; y < r.bottom; y++)
-        if (PixelOf(list, 1, y) == colour) ys.push_back(y);
-    return ys;
-}
-
 TEST_F(PrefProgram, AChosenSchemeRepaintsAnOpenListAtOnce) {
     ShellWriteFile(dir_ + "TARVO.CFG", ListConfig);
     HWND main = nullptr;
@@ -348,7 +338,8 @@ TEST_F(PrefProgram, AChosenSchemeRepaintsAnOpenListAtOnce) {
     // Grey's stripes on every other entry.
     std::vector<int> stripes;
     ASSERT_TRUE(winharness::PumpUntil(
-        [&] { return !(stripes = RowsOf(list, RGB(200, 200, 200))).empty(); }, WINDOW_BUDGET_MS));
+        [&] { return !(stripes = RowsOfColour(list, RGB(200, 200, 200))).empty(); },
+        WINDOW_BUDGET_MS));
     int stripe = stripes[stripes.size() / 2];
 
     // "Spring" for every colour, taken with OK: the open list is painted in it at once.
@@ -366,8 +357,8 @@ TEST_F(PrefProgram, AChosenSchemeRepaintsAnOpenListAtOnce) {
     EXPECT_TRUE(winharness::PumpUntil(
         [&] { return PixelOf(list, 1, stripe) == RGB(255, 255, 200); }, WINDOW_BUDGET_MS))
         << std::hex << PixelOf(list, 1, stripe) << " in the stripe";
-    EXPECT_FALSE(RowsOf(list, RGB(255, 255, 170)).empty()) << "the list background";
-    EXPECT_TRUE(RowsOf(list, RGB(200, 200, 200)).empty()) << "no stripe of Grey is left";
+    EXPECT_FALSE(RowsOfColour(list, RGB(255, 255, 170)).empty()) << "the list background";
+    EXPECT_TRUE(RowsOfColour(list, RGB(200, 200, 200)).empty()) << "no stripe of Grey is left";
 
     PostMessageA(dialog, WM_CLOSE, 0, 0);
     ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, WINDOW_BUDGET_MS));
