@@ -60,7 +60,11 @@ void PrdlgPrinterDetails(const char* device, PrintPrinterInfo* out) {
 
 bool PrdlgFindSystemPrinter(HWND owner, bool setup, PrintPrinterInfo* out, DWORD* error) {
     PRINTDLGA& pd = PrdlgSys.request;
-    if (!PrdlgSys.made) {
+    // The default printer is asked for with a request filled anew, silently: a request left
+    // from an earlier answer has lost that flag and would put up the system's dialog.
+    if (!PrdlgSys.made || !setup) {
+        if (pd.hDevMode) GlobalFree(pd.hDevMode);
+        if (pd.hDevNames) GlobalFree(pd.hDevNames);
         pd = {};
         pd.lStructSize = sizeof(pd);
         pd.Flags = PD_RETURNDC | PD_RETURNDEFAULT | PD_NOSELECTION | PD_USEDEVMODECOPIESANDCOLLATE;
@@ -82,8 +86,6 @@ bool PrdlgFindSystemPrinter(HWND owner, bool setup, PrintPrinterInfo* out, DWORD
     pd.hDC = nullptr;
     *error = 0;
     BOOL ok = PrintDlgA(&pd);
-    // Later requests show the dialog.
-    pd.Flags &= ~static_cast<DWORD>(PD_RETURNDEFAULT);
     if (!ok) {
         *error = CommDlgExtendedError();
         return false;

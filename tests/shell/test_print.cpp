@@ -511,6 +511,49 @@ TEST_F(Printing, WithoutAPrinterTheDialogSaysSoAndPrintIsDisabled) {
     });
 }
 
+// The windows of this thread that are neither the print dialog nor its preview: a dialog the
+// system put up on its own is recorded and cancelled.
+std::vector<std::string> StrayWindows;
+BOOL CALLBACK CancelStrayWindow(HWND window, LPARAM) {
+    if (window == PrintState.dialog || window == PrintState.preview || !IsWindowVisible(window))
+        return TRUE;
+    char cls[64] = "", title[200] = "";
+    GetClassNameA(window, cls, sizeof(cls));
+    if (strcmp(cls, "#32770") != 0) return TRUE;
+    GetWindowTextA(window, title, sizeof(title));
+    StrayWindows.push_back(title);
+    PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    return TRUE;
+}
+void CALLBACK WatchStrayWindows(HWND, UINT, UINT_PTR, DWORD) {
+    EnumThreadWindows(GetCurrentThreadId(), CancelStrayWindow, 0);
+}
+
+// The system's printers with none installed: asking for the default printer again (each
+// opening, a new line spacing) never puts up the system's print dialog by itself.
+TEST_F(Printing, WithoutAPrinterTheSystemIsAskedForTheDefaultOnlyAndSilently) {
+    PrintDevice.findPrinter = PrintSystemDevice.findPrinter;
+    StrayWindows.clear();
+    UINT_PTR watch = SetTimer(nullptr, 0, 50, WatchStrayWindows);
+    for (int opening = 0; opening < 2; opening++)
+        WithPrintDialog(host.hwnd(), nullptr, [&](HWND dialog) {
+            std::string details = Field(197);
+            EXPECT_TRUE(details == "No default printer found" || details == "No printers found")
+                << details;
+            EXPECT_FALSE(IsWindowEnabled(Control(191)));
+            // A line spacing typed: the printer is looked for again.
+            SetWindowTextA(Control(208), "60");
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(208, EN_CHANGE),
+                         reinterpret_cast<LPARAM>(Control(208)));
+            EXPECT_EQ(Field(197), details);
+        });
+    KillTimer(nullptr, watch);
+    std::string seen;
+    for (const std::string& title : StrayWindows)
+        seen += "'" + title + "' ";
+    EXPECT_TRUE(StrayWindows.empty()) << seen;
+}
+
 } // namespace
 
 namespace {
