@@ -153,9 +153,12 @@ void JxtWinQmgr::Stop() {
     for (int i = 0; i < 200 && JXTFindQm(winDir_, qm_, &entry); ++i)
         Sleep(25);
     // It removes its entry just before it ends; the data directory is free once it has.
-    for (int i = 0; i < 400 && pid_ && !JxtUnixProcessEnded(pid_); ++i)
+    for (int i = 0; i < 400 && ProcessRunning(); ++i)
         Sleep(25);
-    pid_ = 0;
+}
+
+bool JxtWinQmgr::ProcessRunning() const {
+    return pid_ && !JxtUnixProcessEnded(pid_);
 }
 
 long JxtWinQmgr::WaitingGets(const std::string& queue) {

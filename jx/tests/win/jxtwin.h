@@ -23,6 +23,8 @@ class JxtWinQmgr {
                int level = 710);
     // Ends it and waits until its directory entry is gone and its process has ended.
     void Stop();
+    // Whether its Linux process is still running.
+    bool ProcessRunning() const;
     // Runs the queue manager in another's data directory (before Start), so that a program
     // reaches both through one directory; the directory stays the other's to remove.
     void ShareDir(const JxtWinQmgr& other);

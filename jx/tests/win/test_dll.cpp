@@ -551,7 +551,9 @@ TEST_F(Dll, FindingQueueManagersByNameAndByConnectionName) {
 }
 
 TEST_F(Dll, AStoppedQueueManagerIsNotAvailable) {
+    EXPECT_TRUE(qm_.ProcessRunning());
     qm_.Stop();
+    EXPECT_FALSE(qm_.ProcessRunning()) << "the stop returns once the process has ended";
     JXLONG rc = 0;
     Connect(jxm_.api, "QMW", &rc);
     EXPECT_TRUE(rc == JXRC_Q_MGR_NAME_ERROR || rc == JXRC_Q_MGR_NOT_AVAILABLE) << rc;
