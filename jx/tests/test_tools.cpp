@@ -26,6 +26,19 @@ class Tools : public ::testing::Test {
         return JxtRunProgram(args, input);
     }
 
+    // Connects to QMC through the client core and opens a queue; the reason of the call that
+    // failed, or 0.
+    static JXLONG ConnectAndOpen(const char* queue, JXLONG options, JXHCONN* h, JXHOBJ* o) {
+        JXLONG cc, rc;
+        char name[48] = "QMC";
+        JXLConn(JXL_SERVER, name, h, &cc, &rc);
+        if (rc) return rc;
+        JXOD od = JXOD_DEFAULT;
+        JXWPad(od.ObjectName, 48, queue);
+        JXLOpen(JXL_SERVER, *h, &od, options, o, &cc, &rc);
+        return rc;
+    }
+
     JxtDir dir_;
 };
 
@@ -60,15 +73,8 @@ TEST_F(Tools, WaitingGetsAreShownWhileTheyWait) {
     ASSERT_EQ(Ctl({"start", "QMC", "0", "11", "710"}).status, 0);
     EXPECT_EQ(Ctl({"waiting", "QMC", "TARVO"}).out, "0\n");
     JXHCONN h = JXHC_UNUSABLE_HCONN;
-    JXLONG cc, rc;
-    char name[48] = "QMC";
-    JXLConn(JXL_SERVER, name, &h, &cc, &rc);
-    ASSERT_EQ(rc, 0);
-    JXOD od = JXOD_DEFAULT;
-    JXWPad(od.ObjectName, 48, "TARVO");
-    JXHOBJ o;
-    JXLOpen(JXL_SERVER, h, &od, JXOO_INPUT_SHARED, &o, &cc, &rc);
-    ASSERT_EQ(rc, 0);
+    JXHOBJ o = JXHO_UNUSABLE_HOBJ;
+    ASSERT_EQ(ConnectAndOpen("TARVO", JXOO_INPUT_SHARED, &h, &o), 0);
     std::atomic<bool> back{false};
     JXLONG reason = -1;
     std::thread waiter([&] {
@@ -95,6 +101,7 @@ TEST_F(Tools, WaitingGetsAreShownWhileTheyWait) {
     waiter.join();
     EXPECT_EQ(reason, 0);
     EXPECT_EQ(Ctl({"waiting", "QMC", "TARVO"}).out, "0\n");
+    JXLONG cc, rc;
     JXLDisc(JXL_SERVER, &h, &cc, &rc);
     JxtRun unknown = Ctl({"waiting", "QMC", "NO.SUCH.Q"});
     EXPECT_EQ(unknown.status, 1);
@@ -103,15 +110,11 @@ TEST_F(Tools, WaitingGetsAreShownWhileTheyWait) {
 
 TEST_F(Tools, CommandServerSwitchAndStrjxcsv) {
     ASSERT_EQ(Ctl({"start", "QMC", "0", "11", "710", "--cmdserver", "off"}).status, 0);
-    auto inputCount = [this] {
-        JXHCONN h;
+    auto inputCount = [] {
+        JXHCONN h = JXHC_UNUSABLE_HCONN;
+        JXHOBJ o = JXHO_UNUSABLE_HOBJ;
+        ConnectAndOpen("SYSTEM.ADMIN.COMMAND.QUEUE", JXOO_INQUIRE, &h, &o);
         JXLONG cc, rc;
-        char name[48] = "QMC";
-        JXLConn(JXL_SERVER, name, &h, &cc, &rc);
-        JXOD od = JXOD_DEFAULT;
-        JXWPad(od.ObjectName, 48, "SYSTEM.ADMIN.COMMAND.QUEUE");
-        JXHOBJ o;
-        JXLOpen(JXL_SERVER, h, &od, JXOO_INQUIRE, &o, &cc, &rc);
         JXLONG selector = JXIA_OPEN_INPUT_COUNT, count = -1;
         JXLInq(JXL_SERVER, h, o, 1, &selector, 1, &count, 0, nullptr, &cc, &rc);
         JXLDisc(JXL_SERVER, &h, &cc, &rc);
