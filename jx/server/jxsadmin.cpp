@@ -135,8 +135,8 @@ std::string JXSEngine::Dump() const {
                 out << " type " << JXWConstName(JXFAM_QT, obj->Int(JXIA_Q_TYPE));
                 if (obj->queue)
                     out << " depth " << obj->queue->Depth() << " input " << obj->queue->openInput
-                        << " output " << obj->queue->openOutput
-                        << (obj->temporary ? " temporary" : "");
+                        << " output " << obj->queue->openOutput << " waiting "
+                        << obj->queue->waitingGets << (obj->temporary ? " temporary" : "");
             }
             out << "\n";
         }

@@ -11,7 +11,7 @@
 namespace {
 
 void JXSSweepExpired(JXSEngineState& s) {
-    int64_t now = JXSWallMs();
+    int64_t now = JXSExpiryClockMs(s);
     bool needSync = false;
     for (auto& [name, obj] : s.objects[JXSK_QUEUE]) {
         if (!obj->queue) continue;
@@ -194,6 +194,12 @@ long JXSEngine::Depth(const std::string& queue) const {
     JXSLock lock(s_->mu);
     JXSObjectPtr obj = JXSFindObject(*s_, JXSK_QUEUE, queue);
     return obj && obj->queue ? obj->queue->Depth() : -1;
+}
+
+long JXSEngine::WaitingGets(const std::string& queue) const {
+    JXSLock lock(s_->mu);
+    JXSObjectPtr obj = JXSFindObject(*s_, JXSK_QUEUE, queue);
+    return obj && obj->queue ? obj->queue->waitingGets : -1;
 }
 
 int JXSEngine::UserConnections() const {

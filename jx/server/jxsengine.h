@@ -53,6 +53,9 @@ struct JXSConfig {
     int lifelineSeconds = 0;    // >0: end when the owner's lifeline connection closes
     int maxConnections = 1000;  // network connections served at once
     std::string traceFile;
+    // Milliseconds since 1970 by which messages expire; empty means the wall clock. Tests set
+    // it to move time on without waiting for it.
+    std::function<int64_t()> expiryClock;
 };
 
 // Who connects, from the HELLO and connect frames.
@@ -282,6 +285,8 @@ class JXSEngine {
     int UserConnections() const;
     // The current depth of a local queue, or -1 when it does not exist.
     long Depth(const std::string& queue) const;
+    // The gets waiting for a message on a local queue, or -1 when it does not exist.
+    long WaitingGets(const std::string& queue) const;
 
   private:
     std::unique_ptr<JXSEngineState> s_;

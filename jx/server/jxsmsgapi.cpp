@@ -267,7 +267,7 @@ JXSResult JXSPutToQueue(JXSEngineState& s, JXSConn* c, JXSHandle* h, const JXSQu
     }
     if (length) m->data.assign(a.data, a.data + length);
     m->persistent = persistence == JXPER_PERSISTENT;
-    m->expiresAt = md.Expiry == JXEI_UNLIMITED ? 0 : JXSWallMs() + int64_t(md.Expiry) * 100;
+    m->expiresAt = md.Expiry == JXEI_UNLIMITED ? 0 : JXSExpiryClockMs(s) + int64_t(md.Expiry) * 100;
     if (sync && c) {
         q.pendingPuts++;
         c->uowPuts.push_back({qp, m});
@@ -431,7 +431,7 @@ bool JXSVisibleTo(const JXSMessage& m, const JXSHandle& h) {
 JXSMessage* JXSFindMessage(JXSEngineState& s, JXSHandle& h, const JXSGetArgs& a, bool* needSync) {
     JXSQueue& q = *h.queue;
     JXLONG o = a.options;
-    int64_t now = JXSWallMs();
+    int64_t now = JXSExpiryClockMs(s);
     if (o & (JXGMO_MSG_UNDER_CURSOR | JXGMO_BROWSE_MSG_UNDER_CURSOR)) {
         if (!h.cursorValid) return nullptr;
         auto it = q.msgs.find(h.cursor);
@@ -480,7 +480,7 @@ void JXSFillGetOut(JXSEngineState& s, const JXSHandle& h, const JXSMessage& m, c
     std::memcpy(out->md.StrucId, a.md.StrucId, 4);
     out->md.Version = a.md.Version;
     if (m.expiresAt) {
-        int64_t left = (m.expiresAt - JXSWallMs() + 99) / 100;
+        int64_t left = (m.expiresAt - JXSExpiryClockMs(s) + 99) / 100;
         out->md.Expiry = JXLONG(left < 1 ? 1 : left);
     }
     out->dataLength = JXLONG(m.data.size());
@@ -489,7 +489,6 @@ void JXSFillGetOut(JXSEngineState& s, const JXSHandle& h, const JXSMessage& m, c
     out->groupStatus = char(JXGS_NOT_IN_GROUP);
     out->segmentStatus = char(JXSS_NOT_A_SEGMENT);
     out->segmentation = char(JXSEG_INHIBITED);
-    (void)s;
 }
 
 bool JXSAsciiOnly(const std::vector<uint8_t>& data) {
@@ -554,6 +553,29 @@ JXSResult JXSGetChecks(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXLONG o) {
     return JXSResult{};
 }
 
+// Counts a get among its queue's waiting gets from its first wait until it stops waiting, so
+// that an operator (or a test) can see who waits on a queue. Changed under the engine lock.
+class JXSWaitingGet {
+  public:
+    JXSWaitingGet() = default;
+    JXSWaitingGet(const JXSWaitingGet&) = delete;
+    JXSWaitingGet& operator=(const JXSWaitingGet&) = delete;
+    ~JXSWaitingGet() { End(); }
+    void Begin(JXSQueue& q) {
+        if (queue_) return;
+        queue_ = &q;
+        ++q.waitingGets;
+    }
+    void End() {
+        if (!queue_) return;
+        --queue_->waitingGets;
+        queue_ = nullptr;
+    }
+
+  private:
+    JXSQueue* queue_ = nullptr;
+};
+
 JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj,
                        const JXSGetArgs& a, JXSGetOut* out, bool* needSync) {
     if (s.stopping) return JXSFail(JXRC_Q_MGR_STOPPING);
@@ -587,6 +609,7 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
         Clock::now() + std::chrono::milliseconds(forever ? 0 : a.waitInterval);
     JXSQueuePtr queue = h.queue; // stays valid while waiting, even if the queue is deleted
     JXSMessage* m = nullptr;
+    JXSWaitingGet waiting;
     for (;;) {
         JXSResult r = JXSGetChecks(s, c, h, o);
         if (r.Failed()) return r;
@@ -600,10 +623,12 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
         if (!forever && deadline - now < slice)
             slice = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
                     std::chrono::milliseconds(1);
+        waiting.Begin(*queue);
         queue->cv.wait_for(lock, slice);
         if (c.peerGone && c.peerGone()) return JXSFail(JXRC_CONNECTION_BROKEN);
         if (!c.Handle(hobj)) return JXSFail(JXRC_HOBJ_ERROR);
     }
+    waiting.End();
 
     bool sync = !browse && (o & JXGMO_SYNCPOINT_IF_PERSISTENT
                                 ? m->persistent

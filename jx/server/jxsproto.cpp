@@ -335,6 +335,10 @@ void JXSServeAdmin(JXSSession& ses, const JXWReader& r, JXSFields& f, JXWBuilder
         long depth = e.Depth(arg(0));
         if (depth < 0) result = JXSFail(JXRC_UNKNOWN_OBJECT_NAME);
         text = std::to_string(depth);
+    } else if (cmd == "waiting") {
+        long waiting = e.WaitingGets(arg(0));
+        if (waiting < 0) result = JXSFail(JXRC_UNKNOWN_OBJECT_NAME);
+        text = waiting < 0 ? "no local queue " + arg(0) : std::to_string(waiting);
     } else if (cmd == "define-queue") {
         // define-queue local|model|alias|remote NAME [ID=VALUE ...]: a numeric VALUE sets an
         // integer attribute, anything else a string one.

@@ -9,6 +9,10 @@ int64_t JXSWallMs() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+int64_t JXSExpiryClockMs(const JXSEngineState& s) {
+    return s.config.expiryClock ? s.config.expiryClock() : JXSWallMs();
+}
+
 void JXSLog(JXSEngineState& s, const std::string& line) {
     if (s.logSink) s.logSink(line);
 }

@@ -126,6 +126,7 @@ struct JXSQueue {
     int openInput = 0;
     int openOutput = 0;
     int openExclusive = 0;
+    int waitingGets = 0; // gets in their wait for a message, not yet returned
     bool deleted = false;
     bool temporary = false;
     bool permanentDynamic = false;
@@ -318,6 +319,8 @@ struct JXSEngineState {
 using JXSLock = std::unique_lock<std::mutex>;
 
 int64_t JXSWallMs();
+// Now on the clock messages expire by: the configured one, else the wall clock.
+int64_t JXSExpiryClockMs(const JXSEngineState& s);
 void JXSLog(JXSEngineState& s, const std::string& line);
 
 // Objects (jxsobjects.cpp).

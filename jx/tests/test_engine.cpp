@@ -1,7 +1,7 @@
 // The engine's semantics in process: order, expiry, matching, truncation, browse and locks,
 // units of work, context, dynamic queues, exclusive input, inhibits, inquiry and resolution.
-#include <chrono>
-#include <thread>
+#include <atomic>
+#include <memory>
 
 #include "jxtengine.h"
 #include "jxwpcf.h"
@@ -118,6 +118,10 @@ TEST_F(Engine, PlatformOneDefaultsToSyncpoint) {
 }
 
 TEST_F(Engine, ExpiryHidesMessagesAndReportsWhatIsLeft) {
+    // The engine's expiry clock is the test's: time moves only when the test moves it.
+    auto clock = std::make_shared<std::atomic<int64_t>>(int64_t(1700000000000));
+    StartEngine(JXPL_WINDOWS_NT, 0,
+                [clock](JXSConfig& c) { c.expiryClock = [clock] { return clock->load(); }; });
     Define("Q.EXP");
     JXLONG h = OpenOk("Q.EXP", JXOO_OUTPUT | JXOO_INPUT_SHARED | JXOO_BROWSE);
     JXMD shortLived = Md();
@@ -126,11 +130,14 @@ TEST_F(Engine, ExpiryHidesMessagesAndReportsWhatIsLeft) {
     longLived.Expiry = 600;
     Put(h, "short", JXPMO_NO_SYNCPOINT, &shortLived);
     Put(h, "long", JXPMO_NO_SYNCPOINT, &longLived);
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    *clock += 99;
     Got g = Get(h, JXGMO_BROWSE_FIRST);
+    EXPECT_EQ(g.text, "short") << "not yet expired";
+    EXPECT_EQ(g.md.Expiry, 1);
+    *clock += 151;
+    g = Get(h, JXGMO_BROWSE_FIRST);
     EXPECT_EQ(g.text, "long");
-    EXPECT_GT(g.md.Expiry, 550);
-    EXPECT_LE(g.md.Expiry, 600);
+    EXPECT_EQ(g.md.Expiry, 598) << "59.75 seconds left, rounded up to tenths";
     EXPECT_EQ(Drain(h), std::vector<std::string>{"long"});
     JXMD bad = Md();
     for (JXLONG expiry : {0, -2}) {

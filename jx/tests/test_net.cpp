@@ -63,14 +63,21 @@ class Net : public JxtNetQm {
         std::atomic<bool> finished{false};
     };
 
-    void StartWaiter(Waiter& w, JXHCONN h, JXHOBJ o, JXLONG options, JXLONG wait) {
+    // Starts a get on queue q and returns once the queue manager counts it among the gets
+    // waiting on q.
+    void StartWaiter(Waiter& w, JXHCONN h, JXHOBJ o, const char* q, JXLONG options, JXLONG wait) {
+        long before = engine_->WaitingGets(q);
         w.thread = std::thread([&w, this, h, o, options, wait] {
             w.got = Get(h, o, options, wait);
             w.done = Clock::now();
             w.finished = true;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(150)); // it is waiting now
-        ASSERT_FALSE(w.finished);
+        // Bounded: a get that returns at once, or never starts waiting, fails here.
+        Clock::time_point give = Clock::now() + std::chrono::seconds(30);
+        while (engine_->WaitingGets(q) <= before && !w.finished && Clock::now() < give)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_FALSE(w.finished) << "the get on " << q << " returned instead of waiting";
+        ASSERT_GT(engine_->WaitingGets(q), before) << "the get on " << q << " is not waiting";
     }
 };
 
@@ -79,7 +86,7 @@ TEST_F(Net, WaitingGetIsWokenByAPutOnAnotherConnection) {
     JXHOBJ in = Open(reader, "Q.A", JXOO_INPUT_SHARED);
     JXHOBJ out = Open(writer, "Q.A", JXOO_OUTPUT);
     Waiter w;
-    StartWaiter(w, reader, in, JXGMO_NO_SYNCPOINT, JXWI_UNLIMITED);
+    StartWaiter(w, reader, in, "Q.A", JXGMO_NO_SYNCPOINT, JXWI_UNLIMITED);
     Clock::time_point put = Clock::now();
     ASSERT_EQ(Put(writer, out, "wake"), 0);
     w.thread.join();
@@ -93,9 +100,14 @@ TEST_F(Net, WaitingGetIsWokenByACommitAndNotBeforeIt) {
     JXHOBJ in = Open(reader, "Q.A", JXOO_INPUT_SHARED);
     JXHOBJ out = Open(writer, "Q.A", JXOO_OUTPUT);
     Waiter w;
-    StartWaiter(w, reader, in, JXGMO_NO_SYNCPOINT, 10000);
+    StartWaiter(w, reader, in, "Q.A", JXGMO_NO_SYNCPOINT, 10000);
     ASSERT_EQ(Put(writer, out, "committed", JXPMO_SYNCPOINT), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The uncommitted message is seen by no one: another reader finds nothing, and the get
+    // still waits on the queue without having returned.
+    JXHCONN looker = Connect();
+    JXHOBJ look = Open(looker, "Q.A", JXOO_BROWSE);
+    EXPECT_EQ(Get(looker, look, JXGMO_BROWSE_FIRST, 0).reason, JXRC_NO_MSG_AVAILABLE);
+    EXPECT_EQ(engine_->WaitingGets("Q.A"), 1);
     EXPECT_FALSE(w.finished);
     Clock::time_point commit = Clock::now();
     JXLONG cc, rc;
@@ -112,7 +124,8 @@ TEST_F(Net, GetInhibitSetByAnotherConnectionWakesTheWaiterWith2016) {
     // The event reader's way: exclusive input with set, then the stop path opens for set only.
     JXHOBJ in = Open(reader, "Q.B", JXOO_INPUT_EXCLUSIVE | JXOO_SET | JXOO_FAIL_IF_QUIESCING);
     Waiter w;
-    StartWaiter(w, reader, in, JXGMO_SYNCPOINT | JXGMO_FAIL_IF_QUIESCING | JXGMO_CONVERT, 1800000);
+    StartWaiter(w, reader, in, "Q.B", JXGMO_SYNCPOINT | JXGMO_FAIL_IF_QUIESCING | JXGMO_CONVERT,
+                1800000);
     JXHOBJ set = Open(stopper, "Q.B", JXOO_SET);
     JXLONG selector = JXIA_INHIBIT_GET, value = JXQA_GET_INHIBITED, cc, rc;
     Clock::time_point inhibit = Clock::now();
@@ -131,7 +144,7 @@ TEST_F(Net, ASecondCallOnABusyConnectionAnswers2219) {
     JXHCONN h = Connect();
     JXHOBJ in = Open(h, "Q.A", JXOO_INPUT_SHARED | JXOO_OUTPUT);
     Waiter w;
-    StartWaiter(w, h, in, JXGMO_NO_SYNCPOINT, 2000);
+    StartWaiter(w, h, in, "Q.A", JXGMO_NO_SYNCPOINT, 2000);
     JXLONG cc, rc;
     Clock::time_point start = Clock::now();
     JXLCmit(JXL_SERVER, h, &cc, &rc);
@@ -147,11 +160,13 @@ TEST_F(Net, QuiesceAndStopWakeWaiters) {
     JXHOBJ ia = Open(a, "Q.A", JXOO_INPUT_SHARED);
     JXHOBJ ib = Open(b, "Q.B", JXOO_INPUT_SHARED);
     Waiter quiet, plain;
-    StartWaiter(quiet, a, ia, JXGMO_NO_SYNCPOINT | JXGMO_FAIL_IF_QUIESCING, JXWI_UNLIMITED);
-    StartWaiter(plain, b, ib, JXGMO_NO_SYNCPOINT, JXWI_UNLIMITED);
+    StartWaiter(quiet, a, ia, "Q.A", JXGMO_NO_SYNCPOINT | JXGMO_FAIL_IF_QUIESCING, JXWI_UNLIMITED);
+    StartWaiter(plain, b, ib, "Q.B", JXGMO_NO_SYNCPOINT, JXWI_UNLIMITED);
     engine_->Quiesce();
     quiet.thread.join();
     EXPECT_EQ(quiet.got.reason, JXRC_Q_MGR_QUIESCING);
+    EXPECT_EQ(engine_->WaitingGets("Q.A"), 0);
+    EXPECT_EQ(engine_->WaitingGets("Q.B"), 1);
     EXPECT_FALSE(plain.finished);
     JXHCONN late = JXHC_UNUSABLE_HCONN;
     JXLONG cc, rc;
@@ -169,7 +184,7 @@ TEST_F(Net, DroppedConnectionsAreBrokenUntilDisconnected) {
     Put(h, in, "taken");
     EXPECT_EQ(Get(h, in, JXGMO_SYNCPOINT, 0).text, "taken");
     Waiter w;
-    StartWaiter(w, h, in, JXGMO_SYNCPOINT, JXWI_UNLIMITED);
+    StartWaiter(w, h, in, "Q.A", JXGMO_SYNCPOINT, JXWI_UNLIMITED);
     EXPECT_EQ(engine_->DropConnections(""), 1);
     w.thread.join();
     EXPECT_EQ(w.got.reason, JXRC_CONNECTION_BROKEN);

@@ -1,7 +1,10 @@
 // jxqmctl and strjxcsv against real queue managers.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <poll.h>
 
@@ -21,6 +24,19 @@ class Tools : public ::testing::Test {
     JxtRun Ctl(std::vector<std::string> args, const std::string& input = "") {
         args.insert(args.begin(), {JXT_JXQMCTL, "--datadir", dir_.path});
         return JxtRunProgram(args, input);
+    }
+
+    // Connects to QMC through the client core and opens a queue; the reason of the call that
+    // failed, or 0.
+    static JXLONG ConnectAndOpen(const char* queue, JXLONG options, JXHCONN* h, JXHOBJ* o) {
+        JXLONG cc, rc;
+        char name[48] = "QMC";
+        JXLConn(JXL_SERVER, name, h, &cc, &rc);
+        if (rc) return rc;
+        JXOD od = JXOD_DEFAULT;
+        JXWPad(od.ObjectName, 48, queue);
+        JXLOpen(JXL_SERVER, *h, &od, options, o, &cc, &rc);
+        return rc;
     }
 
     JxtDir dir_;
@@ -51,17 +67,54 @@ TEST_F(Tools, StartPutBrowseGetDepthAndStop) {
     EXPECT_EQ(Ctl({"put", "QMC", "TARVO", "--priority"}).status, 2);
 }
 
+// The gets waiting on a queue are counted from the first wait until the get returns, and an
+// operator reads the count with jxqmctl waiting or in the dump.
+TEST_F(Tools, WaitingGetsAreShownWhileTheyWait) {
+    ASSERT_EQ(Ctl({"start", "QMC", "0", "11", "710"}).status, 0);
+    EXPECT_EQ(Ctl({"waiting", "QMC", "TARVO"}).out, "0\n");
+    JXHCONN h = JXHC_UNUSABLE_HCONN;
+    JXHOBJ o = JXHO_UNUSABLE_HOBJ;
+    ASSERT_EQ(ConnectAndOpen("TARVO", JXOO_INPUT_SHARED, &h, &o), 0);
+    std::atomic<bool> back{false};
+    JXLONG reason = -1;
+    std::thread waiter([&] {
+        JXMD md = JXMD_DEFAULT;
+        JXGMO gmo = JXGMO_DEFAULT;
+        gmo.Options = JXGMO_WAIT | JXGMO_NO_SYNCPOINT;
+        gmo.WaitInterval = 60000;
+        char buffer[16];
+        JXLONG length, c2;
+        JXLGet(JXL_SERVER, h, o, &md, &gmo, sizeof buffer, buffer, &length, &c2, &reason);
+        back = true;
+    });
+    std::string waiting;
+    auto give = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((waiting = Ctl({"waiting", "QMC", "TARVO"}).out) != "1\n" && !back &&
+           std::chrono::steady_clock::now() < give)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(waiting, "1\n");
+    EXPECT_NE(Ctl({"dump", "QMC"})
+                  .out.find("queue TARVO type LOCAL depth 0 input 1 output 0 "
+                            "waiting 1"),
+              std::string::npos);
+    EXPECT_EQ(Ctl({"put", "QMC", "TARVO", "--text", "wake"}).status, 0);
+    waiter.join();
+    EXPECT_EQ(reason, 0);
+    EXPECT_EQ(Ctl({"waiting", "QMC", "TARVO"}).out, "0\n");
+    JXLONG cc, rc;
+    JXLDisc(JXL_SERVER, &h, &cc, &rc);
+    JxtRun unknown = Ctl({"waiting", "QMC", "NO.SUCH.Q"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.err.find("no local queue NO.SUCH.Q"), std::string::npos) << unknown.err;
+}
+
 TEST_F(Tools, CommandServerSwitchAndStrjxcsv) {
     ASSERT_EQ(Ctl({"start", "QMC", "0", "11", "710", "--cmdserver", "off"}).status, 0);
-    auto inputCount = [this] {
-        JXHCONN h;
+    auto inputCount = [] {
+        JXHCONN h = JXHC_UNUSABLE_HCONN;
+        JXHOBJ o = JXHO_UNUSABLE_HOBJ;
+        ConnectAndOpen("SYSTEM.ADMIN.COMMAND.QUEUE", JXOO_INQUIRE, &h, &o);
         JXLONG cc, rc;
-        char name[48] = "QMC";
-        JXLConn(JXL_SERVER, name, &h, &cc, &rc);
-        JXOD od = JXOD_DEFAULT;
-        JXWPad(od.ObjectName, 48, "SYSTEM.ADMIN.COMMAND.QUEUE");
-        JXHOBJ o;
-        JXLOpen(JXL_SERVER, h, &od, JXOO_INQUIRE, &o, &cc, &rc);
         JXLONG selector = JXIA_OPEN_INPUT_COUNT, count = -1;
         JXLInq(JXL_SERVER, h, o, 1, &selector, 1, &count, 0, nullptr, &cc, &rc);
         JXLDisc(JXL_SERVER, &h, &cc, &rc);
@@ -206,6 +259,8 @@ TEST_F(Tools, HelpOptionsAndWhatIsWrong) {
         {{"auth", "QMC", "maybe"}, "auth takes on or off, not 'maybe'"},
         {{"stop", "QMC", "--now"}, "stop: unknown option '--now'"},
         {{"dump", "QMC", "extra"}, "dump: unknown option 'extra'"},
+        {{"waiting", "QMC"}, "waiting needs QM Q"},
+        {{"waiting", "QMC", "TARVO", "extra"}, "waiting: unknown option 'extra'"},
         {{"net", "sideways", "x.jxnet"}, "net takes up, down or status, not 'sideways'"},
         {{"frobnicate", "QMC"}, "unknown command 'frobnicate'"},
     };

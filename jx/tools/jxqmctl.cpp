@@ -37,7 +37,7 @@ const char* const JXQC_USAGE =
     "           [--msgid HEX] [--correlid HEX] [--format F] [--expiry T] [--type N]\n"
     "           [--replyto Q@QM] [--syncpoint]\n"
     "  get|browse QM Q [--count N] [--wait MS] [--hex]\n"
-    "  depth QM Q     wait-depth QM Q N [--timeout S]\n"
+    "  depth QM Q     wait-depth QM Q N [--timeout S]     waiting QM Q\n"
     "  cmdserver QM normal|silent|slow MS|refuse REASON|off|start\n"
     "  auth QM on|off [--reason 2035|2217]   adduser QM USER [--groups G]   deluser QM USER\n"
     "  drop-connections QM [--user U]     dump QM\n"
@@ -932,8 +932,8 @@ int JXQCRun(const std::string& dataDir, const std::string& cmd, JXQCArgs& a) {
     if (cmd == "net") return JXQCNet(dataDir, a);
     if (cmd == "broker") return JXQCBroker(dataDir, a);
     static const char* const known[] = {
-        "quiesce", "dump",         "cmdserver", "auth",    "adduser",         "define",
-        "run",     "inject-event", "chstatus",  "deluser", "drop-connections"};
+        "quiesce", "dump",         "cmdserver", "auth",    "adduser",          "define",
+        "run",     "inject-event", "chstatus",  "deluser", "drop-connections", "waiting"};
     if (std::find(std::begin(known), std::end(known), cmd) == std::end(known))
         return JXQCUsage("unknown command '" + cmd + "'");
     std::string qm = a.Next();
@@ -1014,6 +1014,12 @@ int JXQCRun(const std::string& dataDir, const std::string& cmd, JXQCArgs& a) {
     if (cmd == "inject-event" || cmd == "chstatus") {
         std::vector<std::string> args(a.words.begin() + long(a.at), a.words.end());
         return JXQCAdminCommand(dataDir, qm, cmd, args, true);
+    }
+    if (cmd == "waiting") {
+        std::string queue = a.Next();
+        if (queue.empty()) return JXQCUsage("waiting needs QM Q");
+        if (int rc = noMore()) return rc;
+        return JXQCAdminCommand(dataDir, qm, "waiting", {queue}, true);
     }
     if (cmd == "deluser") {
         std::string user = a.Next();

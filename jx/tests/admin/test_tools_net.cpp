@@ -282,7 +282,9 @@ TEST_F(JxTools, ABatchInDoubtWhenTheSenderDiesIsSettledWhenItComesBack) {
     // A later message still goes, and the receiver has each message once.
     ASSERT_EQ(Ctl({"put", "QMS", "APP.REMOTE", "--persistent"}).status, 0);
     EXPECT_EQ(Ctl({"wait-depth", "QMR", "APP.IN", "4", "--timeout", "10"}).status, 0);
-    usleep(300000);
+    // The sender takes a message off its transmission queue for good only once the receiver
+    // has confirmed it: with that queue empty, nothing more is on its way.
+    EXPECT_EQ(Ctl({"wait-depth", "QMS", "QMR", "0", "--timeout", "10"}).status, 0);
     EXPECT_EQ(Ctl({"depth", "QMR", "APP.IN"}).out, "4\n");
 }
 

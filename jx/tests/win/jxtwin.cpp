@@ -2,6 +2,7 @@
 #include "jxtwin.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -20,6 +21,16 @@ std::string JxtReadWholeFile(const std::string& path) {
 
 bool JxtExists(const std::string& winPath) {
     return GetFileAttributesA(winPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Whether a Linux process has ended: it is gone from /proc, or only its exit status is left.
+bool JxtUnixProcessEnded(unsigned long pid) {
+    std::string stat = JxtReadWholeFile(JxtWinPath("/proc/" + std::to_string(pid) + "/stat"));
+    if (stat.empty()) return true;
+    // "pid (name) S ...": the state follows the name, which may itself hold ')'.
+    size_t close = stat.rfind(')');
+    char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+    return state == 'Z' || state == 'X';
 }
 
 } // namespace
@@ -102,6 +113,12 @@ bool JxtWinQmgr::Start(const std::string& qm, const std::string& switches, int p
         return false;
     }
     port_ = std::atoi(line.c_str() + prefix.size());
+    JXWDirEntry entry;
+    if (!JXTFindQm(winDir_, qm, &entry) || entry.port != port_) {
+        error_ = "jxqmd is not listed in its directory file";
+        return false;
+    }
+    pid_ = (unsigned long)entry.pid;
     // The lifeline: jxqmd ends when this connection closes.
     std::string token =
         JxtReadWholeFile(JxtWinPath(unixDir_ + "/" + JXWDiskName(qm) + "/admin.key"));
@@ -135,7 +152,21 @@ void JxtWinQmgr::Stop() {
     JXWDirEntry entry;
     for (int i = 0; i < 200 && JXTFindQm(winDir_, qm_, &entry); ++i)
         Sleep(25);
-    Sleep(50); // the process ends right after it removes its entry
+    // It removes its entry just before it ends; the data directory is free once it has.
+    for (int i = 0; i < 400 && ProcessRunning(); ++i)
+        Sleep(25);
+}
+
+bool JxtWinQmgr::ProcessRunning() const {
+    return pid_ && !JxtUnixProcessEnded(pid_);
+}
+
+long JxtWinQmgr::WaitingGets(const std::string& queue) {
+    std::string text;
+    if (!Admin("waiting", {queue}, &text)) return -1;
+    char* end = nullptr;
+    long n = std::strtol(text.c_str(), &end, 10);
+    return end != text.c_str() ? n : -1;
 }
 
 bool JxtWinQmgr::Admin(const std::string& cmd, const std::vector<std::string>& args,

@@ -21,14 +21,19 @@ class JxtWinQmgr {
     // Starts queue manager qm with the extra switches; false (and Error()) when it did not.
     bool Start(const std::string& qm, const std::string& switches = "", int platform = 11,
                int level = 710);
-    // Ends it and waits until its directory entry is gone.
+    // Ends it and waits until its directory entry is gone and its process has ended.
     void Stop();
+    // Whether its Linux process is still running.
+    bool ProcessRunning() const;
     // Runs the queue manager in another's data directory (before Start), so that a program
     // reaches both through one directory; the directory stays the other's to remove.
     void ShareDir(const JxtWinQmgr& other);
     // An administration command (auth, adduser, drop, cmdserver ...).
     bool Admin(const std::string& cmd, const std::vector<std::string>& args,
                std::string* text = nullptr);
+    // The gets waiting for a message on a queue, as the queue manager counts them; -1 when
+    // it cannot say.
+    long WaitingGets(const std::string& queue);
 
     int Port() const { return port_; }
     const std::string& Error() const { return error_; }
@@ -42,6 +47,7 @@ class JxtWinQmgr {
     std::string qm_;
     bool sharedDir_ = false;
     int port_ = 0;
+    unsigned long pid_ = 0; // the Linux process id, from the directory entry
     JXWSock lifeline_ = JXW_NO_SOCK;
     std::string error_;
 };

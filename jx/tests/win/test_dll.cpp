@@ -55,6 +55,16 @@ class Dll : public ::testing::Test {
         return o;
     }
 
+    // Waits (boundedly) until the queue manager counts n gets waiting on queue, or until
+    // returned says a get has come back; false when it did not come to n.
+    bool AwaitWaitingGets(const char* queue, long n, const std::function<bool()>& returned) {
+        for (int i = 0; i < 1500 && !returned(); ++i) {
+            if (qm_.WaitingGets(queue) == n) return true;
+            Sleep(20);
+        }
+        return false;
+    }
+
     JxtLibrary jxm_, jxic_;
     JxtWinQmgr qm_;
 };
@@ -541,7 +551,9 @@ TEST_F(Dll, FindingQueueManagersByNameAndByConnectionName) {
 }
 
 TEST_F(Dll, AStoppedQueueManagerIsNotAvailable) {
+    EXPECT_TRUE(qm_.ProcessRunning());
     qm_.Stop();
+    EXPECT_FALSE(qm_.ProcessRunning()) << "the stop returns once the process has ended";
     JXLONG rc = 0;
     Connect(jxm_.api, "QMW", &rc);
     EXPECT_TRUE(rc == JXRC_Q_MGR_NAME_ERROR || rc == JXRC_Q_MGR_NOT_AVAILABLE) << rc;
@@ -667,7 +679,8 @@ TEST_F(Dll, WaitingGetsAreWokenThroughTheLibraries) {
             jxm_.api.JXGET(reader, in, &md, &gmo, sizeof buffer, buffer, &length, &cc, &reason);
             woke = GetTickCount();
         });
-        Sleep(300);
+        ASSERT_TRUE(AwaitWaitingGets("TARVO", 1, [&] { return woke != 0; }))
+            << "round " << round << ": the get is not waiting on the queue";
         ASSERT_EQ(woke, 0u);
         DWORD start = GetTickCount();
         JXLONG cc, rc;
@@ -687,19 +700,30 @@ TEST_F(Dll, WaitingGetsAreWokenThroughTheLibraries) {
         EXPECT_LT(woke - start, 15000u) << "round " << round;
         if (round == 0) {
             // A second call while the first is still waiting answers at once.
+            std::atomic<bool> secondBack{false};
+            JXLONG secondReason = -1;
             std::thread second([&] {
                 JXMD md = JXMD_DEFAULT;
                 JXGMO gmo = JXGMO_DEFAULT;
                 gmo.Options = JXGMO_WAIT;
-                gmo.WaitInterval = 1000;
+                gmo.WaitInterval = 30000;
                 char buffer[16];
-                JXLONG length, c2, r2;
-                jxm_.api.JXGET(reader, in, &md, &gmo, sizeof buffer, buffer, &length, &c2, &r2);
+                JXLONG length, c2;
+                jxm_.api.JXGET(reader, in, &md, &gmo, sizeof buffer, buffer, &length, &c2,
+                               &secondReason);
+                secondBack = true;
             });
-            Sleep(200);
+            EXPECT_TRUE(AwaitWaitingGets("TARVO", 1, [&] { return bool(secondBack); }))
+                << "the second get is not waiting on the queue";
             jxm_.api.JXCMIT(reader, &cc, &rc);
             EXPECT_EQ(rc, JXRC_CALL_IN_PROGRESS);
+            // A message ends the wait.
+            JXMD md = JXMD_DEFAULT;
+            JXPMO pmo = JXPMO_DEFAULT;
+            jxic_.api.JXPUT(writer, out, &md, &pmo, 4, "more", &cc, &rc);
+            EXPECT_EQ(rc, 0);
             second.join();
+            EXPECT_EQ(secondReason, 0);
             jxm_.api.JXCMIT(reader, &cc, &rc);
             EXPECT_EQ(rc, 0);
         }
