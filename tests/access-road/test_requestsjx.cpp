@@ -619,6 +619,16 @@ class BrokerRequestsTest : public RequestsTest {
         ServerApi.JXCLOSE(hconn, &control, 0, &cc, &rc);
         ASSERT_EQ(Describe(Reply()), "65 type=2 cc=0 rc=0 last");
     }
+    // A single inquiry of the default stream put to a broker queue that nobody reads: its
+    // registration and update request wait there.
+    void InquireOfADeafBroker() {
+        snprintf(location->brokerQueue, sizeof(location->brokerQueue), "REQ.TARGET");
+        Send(Request(MYCMD_INQUIRE_SUBSCRIBERS)
+                 .Str(JXCACF_STREAM_NAME, "SYSTEM.BROKER.DEFAULT.STREAM")
+                 .Str(JXCACF_TOPIC, "*")
+                 .Bytes());
+        ASSERT_TRUE(WaitUntil([&] { return Depth("REQ.TARGET") == 2; })) << "register, update";
+    }
     // The next n messages of a queue, their descriptors beside them.
     std::vector<std::pair<JXMD, std::string>> Take(const char* queue, int n) {
         std::vector<std::pair<JXMD, std::string>> taken;
@@ -744,18 +754,13 @@ int32_t BrokerTestClock() {
 // A broker that never answers (the location's broker queue is a queue nobody reads): the
 // purge ends the inquiry once it is older than its age, and deregisters what it registered.
 TEST_F(BrokerRequestsTest, ThePurgeEndsAnUnansweredInquiryAndDeregisters) {
-    snprintf(location->brokerQueue, sizeof(location->brokerQueue), "REQ.TARGET");
     struct ClockGuard {
         int32_t (*saved)() = LocationClock;
         ~ClockGuard() { LocationClock = saved; }
     } guard;
     BrokerTestNow = LocationClock();
     LocationClock = BrokerTestClock;
-    Send(Request(MYCMD_INQUIRE_SUBSCRIBERS)
-             .Str(JXCACF_STREAM_NAME, "SYSTEM.BROKER.DEFAULT.STREAM")
-             .Str(JXCACF_TOPIC, "*")
-             .Bytes());
-    EXPECT_TRUE(WaitUntil([&] { return Depth("REQ.TARGET") == 2; })) << "register, update";
+    ASSERT_NO_FATAL_FAILURE(InquireOfADeafBroker());
     EXPECT_EQ(BrokerInquiryCount(), 1);
     BrokerTestNow += BROKER_INQUIRY_AGE;
     BrokerPurgeRequests();
@@ -784,12 +789,7 @@ TEST_F(BrokerRequestsTest, ThePurgeEndsAnUnansweredInquiryAndDeregisters) {
 // A location freed while an inquiry waits for its broker: the inquiry goes with the
 // location's requests, and nothing of it stays kept.
 TEST_F(BrokerRequestsTest, FreeingTheLocationsRequestsEndsItsInquiries) {
-    snprintf(location->brokerQueue, sizeof(location->brokerQueue), "REQ.TARGET");
-    Send(Request(MYCMD_INQUIRE_SUBSCRIBERS)
-             .Str(JXCACF_STREAM_NAME, "SYSTEM.BROKER.DEFAULT.STREAM")
-             .Str(JXCACF_TOPIC, "*")
-             .Bytes());
-    EXPECT_TRUE(WaitUntil([&] { return Depth("REQ.TARGET") == 2; })) << "register, update";
+    ASSERT_NO_FATAL_FAILURE(InquireOfADeafBroker());
     ASSERT_EQ(BrokerInquiryCount(), 1);
     CSLock(CS_LOCK_REPLIES);
     FreeLocationRequests(location);
@@ -803,12 +803,7 @@ TEST_F(BrokerRequestsTest, FreeingTheLocationsRequestsEndsItsInquiries) {
 // connection it goes again, naming the reply queue of the registration (not the new one) and
 // asking for the answer on the new one; the broker's answer ends it.
 TEST_F(BrokerRequestsTest, ADisconnectionEndsTheInquiryAndItsDeregistrationGoesUntilAnswered) {
-    snprintf(location->brokerQueue, sizeof(location->brokerQueue), "REQ.TARGET");
-    Send(Request(MYCMD_INQUIRE_SUBSCRIBERS)
-             .Str(JXCACF_STREAM_NAME, "SYSTEM.BROKER.DEFAULT.STREAM")
-             .Str(JXCACF_TOPIC, "*")
-             .Bytes());
-    EXPECT_TRUE(WaitUntil([&] { return Depth("REQ.TARGET") == 2; })) << "register, update";
+    ASSERT_NO_FATAL_FAILURE(InquireOfADeafBroker());
     std::string registered = location->openReplyQueue;
     ASSERT_NO_FATAL_FAILURE(Disconnect());
     EXPECT_EQ(BrokerInquiryCount(), 0) << "ended with its reader";

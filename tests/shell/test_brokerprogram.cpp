@@ -105,6 +105,14 @@ class BrokerProgram : public ProgramFixture {
             if (line.find(text) != std::string::npos) return true;
         return false;
     }
+    // Starts TARVO on the test's configuration and waits until its location is connected.
+    void StartConnected(Program& tarvo, HWND* main) {
+        ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, main));
+        RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(*main, 10));
+        ASSERT_TRUE(tree.Ok());
+        ASSERT_TRUE(winharness::PumpUntil([&] { return tree.Find({"The local one"}).image == 1; },
+                                          BROKER_BUDGET_MS));
+    }
     // Registers with the broker through jxqmctl and waits until the broker holds it.
     void Register(const std::string& args, const std::string& held) {
         std::string cmd = "JX_DATA_DIR=" + qm_.UnixDir() + " " + JXT_JXQMCTL + " broker QM1 " +
@@ -129,11 +137,8 @@ TEST_F(BrokerProgram, TheListsShowWhatTheBrokerHoldsAndNothingOfTarvosStays) {
     ShellWriteFile(dir_ + "TARVO.CFG", BrokerConfig);
     Program tarvo;
     HWND main = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main));
     RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
-    ASSERT_TRUE(tree.Ok());
-    ASSERT_TRUE(winharness::PumpUntil([&] { return tree.Find({"The local one"}).image == 1; },
-                                      BROKER_BUDGET_MS));
 
     const struct {
         int command;
@@ -210,11 +215,8 @@ TEST_F(BrokerProgram, ADisconnectionDuringAnInquiryLeavesNothingOfTarvosOnTheBro
                    std::string(BrokerConfig) + "DLG:\"Subscriber List\"\ninitrefresh\n");
     Program tarvo;
     HWND main = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main));
     RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
-    ASSERT_TRUE(tree.Ok());
-    ASSERT_TRUE(winharness::PumpUntil([&] { return tree.Find({"The local one"}).image == 1; },
-                                      BROKER_BUDGET_MS));
     ASSERT_TRUE(tree.Select({"The local one"}));
     PostMessageA(main, WM_COMMAND, 744, 0);
     HWND dialog = nullptr;
