@@ -54,6 +54,10 @@ struct BrokerInquiry {
     JXMD requestMd;
     PendingRequest* request; // none until the first broker command is put
     Location* location;
+    // The reply queue the registrations name (the reader's, opened when it started): a
+    // deregistration sent after a reconnection names the queue of the registration, not the
+    // location's new one.
+    char replyQueue[49];
     int32_t kind; // 1026 or 1027, whatever the broker's messages carry
     int32_t streamPhase;
     int32_t outstanding;
@@ -202,7 +206,7 @@ int32_t BrokerPutCommand(BrokerInquiry* inquiry, BrokerStreamEntry* entry, PCFMs
     id.timeStamp = static_cast<uint32_t>(inquiry->request->timeStamp);
     WriteMessageId(md.MsgId, id);
     if (sequence) *sequence = id.sequence;
-    PadObjectField(md.ReplyToQ, location->openReplyQueue, false);
+    PadObjectField(md.ReplyToQ, inquiry->replyQueue, false);
     PadObjectField(md.ReplyToQMgr, location->qmName, true);
     JXPMO pmo = JXPMO_DEFAULT;
     pmo.Options = JXPMO_NO_SYNCPOINT;
@@ -234,7 +238,7 @@ int32_t BrokerPutCommand(BrokerInquiry* inquiry, BrokerStreamEntry* entry, PCFMs
 // Builds one of the three commands: 65 register (with the own options and subscription
 // name), 66 request update, 62 deregister. Into block (BROKER_COMMAND_SIZE bytes, growable).
 bool BrokerxBuild(PCFMsgCursor* command, void** block, int32_t code, const char* metatopic,
-                  const char* stream, const Location* location) {
+                  const char* stream, const BrokerInquiry* inquiry) {
     int32_t cc, rc;
     PCFMsgCreate(command, block, 0, 1, code, &cc, &rc);
     if (cc == JXCC_FAILED) return false;
@@ -248,10 +252,10 @@ bool BrokerxBuild(PCFMsgCursor* command, void** block, int32_t code, const char*
     if (code != JXCMD_REQUEST_UPDATE)
         ok = ok && PCFMsgAdd(command, PCF_STRING, JXCACF_SUBSCRIPTION_NAME, BROKER_OWN_SUBSCRIPTION,
                              PCF_LEN_TO_NUL, 0, &cc, &rc);
-    ok = ok && PCFMsgAdd(command, PCF_STRING, JXCA_Q_MGR_NAME, location->qmName, PCF_LEN_TO_NUL, 0,
+    ok = ok && PCFMsgAdd(command, PCF_STRING, JXCA_Q_MGR_NAME, inquiry->location->qmName,
+                         PCF_LEN_TO_NUL, 0, &cc, &rc);
+    ok = ok && PCFMsgAdd(command, PCF_STRING, JXCA_Q_NAME, inquiry->replyQueue, PCF_LEN_TO_NUL, 0,
                          &cc, &rc);
-    ok = ok && PCFMsgAdd(command, PCF_STRING, JXCA_Q_NAME, location->openReplyQueue, PCF_LEN_TO_NUL,
-                         0, &cc, &rc);
     return ok;
 }
 
@@ -263,7 +267,7 @@ int32_t BrokerxCommand(BrokerInquiry* inquiry, BrokerStreamEntry* entry, int32_t
     void* block = nullptr;
     PCFMsgCursor command;
     int32_t reason = JXRC_STORAGE_NOT_AVAILABLE;
-    if (BrokerxBuild(&command, &block, code, metatopic, stream, inquiry->location))
+    if (BrokerxBuild(&command, &block, code, metatopic, stream, inquiry))
         reason = BrokerPutCommand(inquiry, entry, &command, sequence);
     else
         BrokerxError(inquiry, reason, "No Storage");
@@ -317,38 +321,128 @@ int32_t BrokerIdentitySubscribe(BrokerInquiry* inquiry, const char* stream, bool
     return BrokerxCommand(inquiry, entry, JXCMD_REQUEST_UPDATE, metatopic, &entry->updateSequence);
 }
 
-// Deregisters, through the location's put thread, what still stands registered: the inquiry's
-// reader may be busy (or the caller is not that reader), and nothing waits for the answers.
+// A deregistration the broker has still to take. A queued broker keeps a registration
+// whatever becomes of the queue it names, so a deregistration is kept with its location until
+// the broker has answered it: one that cannot be put now (the location is not connected, or
+// the put failed) goes out again when the location connects. All under lock 5.
+struct BrokerKept {
+    BrokerKept* next;
+    Location* location;
+    uint8_t correlId[24];    // the registration's identity
+    PendingRequest* request; // of the put on its way, or null
+    int32_t length;
+    void* message; // the command (CSGetMem)
+};
+BrokerKept* BrokerxKept = nullptr;
+
+// The reasons below this are the queue manager's own: the program's answer to a put that
+// never reached the broker. The broker answers with 0 or a command reason.
+constexpr int32_t BROKER_FIRST_COMMAND_REASON = 3000;
+
+// The location's put thread runs, is connected and still takes requests.
+bool BrokerxMayPut(const Location* location) {
+    uint16_t state = location->putState;
+    return (state & LT_RUNNING) && (state & LT_CONNECTED) && !(state & LT_ENDING) &&
+           !(location->status & LS_CONN_FAILED);
+}
+
+// Sends a kept deregistration through the location's put thread, when it may take it. A put
+// still on its way is forgotten: the broker answers the one sent last, and a second
+// deregistration of one registration is answered "not registered".
+void BrokerxSendKept(BrokerKept* kept) {
+    Location* location = kept->location;
+    if (kept->request) {
+        FreePendingRequest(kept->request);
+        kept->request = nullptr;
+    }
+    if (!BrokerxMayPut(location)) return;
+    void* copy = CSGetMem(static_cast<size_t>(kept->length));
+    if (!copy) return;
+    memcpy(copy, kept->message, static_cast<size_t>(kept->length));
+    PendingRequest fields;
+    memset(&fields, 0, sizeof(fields));
+    fields.broker = 1;
+    fields.location = location;
+    fields.command = JXCMD_DEREGISTER_SUBSCRIBER;
+    PendingRequest* request = AddPendingRequest(fields);
+    if (!request) {
+        CSFreeMem(copy);
+        return;
+    }
+    uint8_t id[MSGID_LENGTH];
+    WriteMessageId(id, PendingMessageId(request));
+    PutRequestOptions options = {};
+    options.flags = PRQ_CORREL_ID;
+    memcpy(options.correlId, kept->correlId, 24);
+    // The copy becomes the put thread's once queued.
+    if (QueuePutRequest(&options, nullptr, location, PRQ_BROKER, id, copy, kept->length) != 0) {
+        CSFreeMem(copy);
+        FreePendingRequest(request);
+        return;
+    }
+    kept->request = request;
+}
+
+void BrokerxDropKept(BrokerKept** link) {
+    BrokerKept* kept = *link;
+    *link = kept->next;
+    if (kept->request) FreePendingRequest(kept->request);
+    CSFreeMem(kept->message);
+    CSFreeMem(kept);
+}
+
+// Keeps the deregistration of one of the inquiry's registrations and sends it.
+void BrokerxKeep(BrokerInquiry* inquiry, const BrokerStreamEntry* entry, const char* metatopic) {
+    char stream[49];
+    BrokerxUnpadded(stream, entry->name);
+    void* block = nullptr;
+    PCFMsgCursor command;
+    auto* kept = static_cast<BrokerKept*>(CSGetMem(sizeof(BrokerKept)));
+    if (!kept ||
+        !BrokerxBuild(&command, &block, JXCMD_DEREGISTER_SUBSCRIBER, metatopic, stream, inquiry)) {
+        if (block) CSFreeMem(block);
+        if (kept) CSFreeMem(kept);
+        return;
+    }
+    memset(kept, 0, sizeof(*kept));
+    kept->location = inquiry->location;
+    memcpy(kept->correlId, entry->correlId, 24);
+    kept->message = block;
+    kept->length = command.position;
+    kept->next = BrokerxKept;
+    BrokerxKept = kept;
+    BrokerxSendKept(kept);
+}
+
+// The broker's answer to a kept deregistration (or the program's, when its put failed).
+void BrokerxKeptAnswered(PendingRequest* request, const PCFHeader& header) {
+    for (BrokerKept** link = &BrokerxKept; *link; link = &(*link)->next) {
+        if ((*link)->request != request) continue;
+        if (header.Reason != 0 && header.Reason < BROKER_FIRST_COMMAND_REASON) {
+            // Never reached the broker: kept for the next connection.
+            FreePendingRequest(request);
+            (*link)->request = nullptr;
+        } else {
+            BrokerxDropKept(link);
+        }
+        return;
+    }
+}
+
+// Deregisters what the inquiry still has registered. The deregistrations go through the
+// location's put thread: the inquiry's reader may be busy, or the caller is not that reader.
 void BrokerxDeregisterAll(BrokerInquiry* inquiry) {
     Location* location = inquiry->location;
     for (int32_t i = 0; i < inquiry->streamCount; i++) {
         BrokerStreamEntry* entry = &inquiry->streams[i];
-        char metatopics[2][BROKER_TEXT];
-        int n = 0;
-        if (entry->supportRegistered)
-            BrokerMetatopic(metatopics[n++], BROKER_TEXT, 0, location->qmName, false, "");
-        if (entry->identityRegistered && BrokerxIdentityTopic(inquiry, metatopics[n], BROKER_TEXT))
-            n++;
-        entry->supportRegistered = entry->identityRegistered = 0;
-        char stream[49];
-        BrokerxUnpadded(stream, entry->name);
-        for (int k = 0; k < n; k++) {
-            void* block = nullptr;
-            PCFMsgCursor command;
-            if (!BrokerxBuild(&command, &block, JXCMD_DEREGISTER_SUBSCRIBER, metatopics[k], stream,
-                              location)) {
-                if (block) CSFreeMem(block);
-                continue;
-            }
-            PutRequestOptions options = {};
-            options.flags = PRQ_CORREL_ID;
-            memcpy(options.correlId, entry->correlId, 24);
-            static const unsigned char noId[24] = {};
-            // The block becomes the put thread's once queued.
-            if (QueuePutRequest(&options, nullptr, location, PRQ_BROKER, noId, block,
-                                command.position) != 0)
-                CSFreeMem(block);
+        char metatopic[BROKER_TEXT];
+        if (entry->supportRegistered) {
+            BrokerMetatopic(metatopic, BROKER_TEXT, 0, location->qmName, false, "");
+            BrokerxKeep(inquiry, entry, metatopic);
         }
+        if (entry->identityRegistered && BrokerxIdentityTopic(inquiry, metatopic, BROKER_TEXT))
+            BrokerxKeep(inquiry, entry, metatopic);
+        entry->supportRegistered = entry->identityRegistered = 0;
     }
 }
 
@@ -363,6 +457,19 @@ void BrokerFreeRequest(BrokerInquiry* inquiry) {
     if (inquiry->streams) CSFreeMem(inquiry->streams);
     CSFreeMem(inquiry);
     BrokerxLive--;
+}
+
+// Ends every inquiry of the location (lock 5 held). The walk reads the next node first: the
+// node freed is the inquiry's own request, and the requests of the deregistrations are
+// appended behind.
+void BrokerxEndInquiries(Location* location) {
+    for (CSListNode* n = PendingRequests.first; n;) {
+        CSListNode* next = n->next;
+        auto* request = reinterpret_cast<PendingRequest*>(n);
+        if (request->broker && request->inquiry && request->inquiry->location == location)
+            BrokerFreeRequest(request->inquiry);
+        n = next;
+    }
 }
 
 // Reads the inquiry's parameters. 0, or the reason of the error reply already sent.
@@ -481,6 +588,8 @@ void BrokerInquire(PCFMsgCursor* request, int32_t command, ReplyRouting* routing
     inquiry->cache = routing->cache;
     inquiry->requestMd = *routing->request;
     inquiry->location = routing->location;
+    snprintf(inquiry->replyQueue, sizeof(inquiry->replyQueue), "%s",
+             routing->location->openReplyQueue);
     inquiry->kind = command;
     inquiry->startTime = LocationClock();
     strcpy(inquiry->stream, "*");
@@ -534,13 +643,22 @@ void BrokerProcessReply(PendingRequest* request, const void* reply, const JXMD* 
     (void)location; // the inquiry knows its location
     CSLock(CS_LOCK_REPLIES);
     BrokerInquiry* inquiry = request->inquiry;
-    BrokerStreamEntry* entry = inquiry ? BrokerxEntryOf(inquiry, md) : nullptr;
     PCFHeader header;
-    if (!entry || !reply) {
+    if (!reply) {
         CSUnlock(CS_LOCK_REPLIES);
         return;
     }
     memcpy(&header, reply, sizeof(header)); // the caller checked the header's length
+    if (!inquiry) {
+        BrokerxKeptAnswered(request, header);
+        CSUnlock(CS_LOCK_REPLIES);
+        return;
+    }
+    BrokerStreamEntry* entry = BrokerxEntryOf(inquiry, md);
+    if (!entry) {
+        CSUnlock(CS_LOCK_REPLIES);
+        return;
+    }
     if (CSTraceOn)
         CSTrace(1, "BrokerProcessReply(%d) reason %d outstanding %d\n",
                 static_cast<int>(header.Command), static_cast<int>(header.Reason),
@@ -598,7 +716,45 @@ void BrokerPurgeRequests() {
         }
         n = next;
     }
+    // A deregistration that could not be queued when its location was connected goes again.
+    for (BrokerKept* kept = BrokerxKept; kept; kept = kept->next)
+        if (!kept->request) BrokerxSendKept(kept);
     CSUnlock(CS_LOCK_REPLIES);
+}
+
+void BrokerReaderEnding(Location* location) {
+    CSLock(CS_LOCK_REPLIES);
+    BrokerxEndInquiries(location);
+    CSUnlock(CS_LOCK_REPLIES);
+}
+
+void BrokerLocationConnected(Location* location) {
+    CSLock(CS_LOCK_REPLIES);
+    for (BrokerKept* kept = BrokerxKept; kept; kept = kept->next)
+        if (kept->location == location) BrokerxSendKept(kept);
+    CSUnlock(CS_LOCK_REPLIES);
+}
+
+void BrokerFreeLocation(Location* location) {
+    CSLock(CS_LOCK_REPLIES);
+    BrokerxEndInquiries(location);
+    // Nothing can go out through the location any more.
+    for (BrokerKept** link = &BrokerxKept; *link;) {
+        if ((*link)->location == location)
+            BrokerxDropKept(link);
+        else
+            link = &(*link)->next;
+    }
+    CSUnlock(CS_LOCK_REPLIES);
+}
+
+int32_t BrokerKeptCount(const Location* location) {
+    CSLock(CS_LOCK_REPLIES);
+    int32_t n = 0;
+    for (const BrokerKept* kept = BrokerxKept; kept; kept = kept->next)
+        n += kept->location == location;
+    CSUnlock(CS_LOCK_REPLIES);
+    return n;
 }
 
 int32_t BrokerInquiryCount() {

@@ -26,7 +26,10 @@ void BrokerInquire(PCFMsgCursor* request, int32_t command, ReplyRouting* routing
 void BrokerAdaptCommand(const void* publication, int32_t length, ReplyRouting* routing);
 // Ends every inquiry older than BROKER_INQUIRY_AGE seconds (LocationClock's time), after its
 // registrations still standing on the broker are deregistered through the location's put
-// thread. Called by the main window's timer.
+// thread (kept for the location's next connection when it is not connected), and sends again
+// the kept deregistrations that could not be queued. Called by the main window's timer.
 void BrokerPurgeRequests();
 // Inquiries alive now (for tests and the leak check).
 int32_t BrokerInquiryCount();
+// Deregistrations kept for the location until the broker has answered them (for tests).
+int32_t BrokerKeptCount(const Location* location);

@@ -396,6 +396,7 @@ int InitialiseJX(JXApiTable** apiOut, char* qmNameOut, Location* location, JXHCO
         } else {
             if (mode == CONNECT_PUT && (location->putState & LT_CONNECTED)) {
                 RoadxStateClear(&location->putState, LT_RETRYING);
+                BrokerLocationConnected(location);
                 RoadxPostMain(UM_LOCATION_CONNECTED, location);
             } else if (mode == CONNECT_READER && (location->getState & LT_CONNECTED)) {
                 RoadxPostMain(UM_START_PUT_THREAD, location);

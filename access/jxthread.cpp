@@ -142,6 +142,8 @@ bool JXTRunRequest(Location* location, LocationRequest* request, void* data) {
 }
 
 void JXTPutThreadEnd(Location* location) {
+    // A single-thread location's put thread is its reader too.
+    if (location->options & LO_SINGLE_THREAD) BrokerReaderEnding(location);
     StopLocationConnection(&location->putHconn, location, location->putState & LT_CLIENT,
                            CONNECT_PUT);
     if (location->options & LO_SINGLE_THREAD) {
@@ -356,6 +358,8 @@ DWORD WINAPI GetThread(LPVOID parameter) {
     RoadxStateStore(&location->getState, LT_RUNNING);
     if (InitialiseJX(nullptr, nullptr, location, &location->getHconn, CONNECT_READER) == 0)
         ReadReplyQueue(location, 1);
+    // Nothing more arrives for the broker inquiries this reader runs.
+    BrokerReaderEnding(location);
     StopLocationConnection(&location->getHconn, location, location->getState & LT_CLIENT,
                            CONNECT_READER);
     JXTSetReplyBuffer(location, nullptr, 0);

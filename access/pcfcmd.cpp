@@ -525,6 +525,8 @@ void FreePendingRequest(PendingRequest* request) {
 }
 
 void FreeLocationRequests(Location* location) {
+    // The broker's requests carry its inquiries and kept deregistrations: it frees them.
+    BrokerFreeLocation(location);
     for (CSListNode* n = PendingRequests.first; n;) {
         CSListNode* next = n->next;
         auto* request = reinterpret_cast<PendingRequest*>(n);

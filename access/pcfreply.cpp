@@ -394,6 +394,7 @@ int PRSxProcess(Location* location, const JXMD* md, const void* reply, int32_t l
     void* converted = nullptr;
     if (request) {
         if (request->broker) {
+            // The broker frees its requests itself: this one may be gone afterwards.
             BrokerProcessReply(request, reply, md, location);
         } else {
             request->replySequence = ReadMessageId(md->MsgId).sequence;
@@ -422,8 +423,8 @@ int PRSxProcess(Location* location, const JXMD* md, const void* reply, int32_t l
                     PRSxSuccessReply(request, message, length, header, md);
             }
             if (request->done) PRSxPostDialog(request, UM_PCF_UPDATE_DIALOG, 0);
+            if (request->done && !request->keep) FreePendingRequest(request);
         }
-        if (request->done && !request->keep) FreePendingRequest(request);
     }
     if (converted) CSFreeMem(converted);
     CSUnlock(CS_LOCK_REPLIES);

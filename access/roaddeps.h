@@ -41,8 +41,18 @@ void IssueJXSC(DialogWords* dialog, DialogAction* action);
 // The broker
 
 // One reply of a broker command; the request is done once all its commands are answered.
+// The broker frees its requests itself.
 void BrokerProcessReply(PendingRequest* request, const void* reply, const JXMD* md,
                         Location* location);
+// The location's reply reader ends (called on it, before its connection goes): the broker
+// inquiries it runs end, and their deregistrations go out through the put thread, or are kept
+// for the next connection.
+void BrokerReaderEnding(Location* location);
+// The location's put side has connected (called on the put thread): the deregistrations kept
+// for it go out.
+void BrokerLocationConnected(Location* location);
+// The location is freed (lock 5 held): its inquiries and kept deregistrations go with it.
+void BrokerFreeLocation(Location* location);
 
 // ---------------------------------------------------------------------------------------------
 // The client channel definition of a location

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "autoexport.h"
+#include "broker.h"
 #include "filter.h"
 #include "cfgfile.h"
 #include "cmdline.h"
@@ -36,11 +37,10 @@ int32_t LocationAlarmCount = 0;
 // AlarmDialogCount, FlashPending and BlinkPhase are the object lists' (dlgtitle.cpp).
 HFONT DataFont = nullptr;
 
-// Defined by the HTTP listener and the broker administration.
+// Defined by the HTTP listener.
 void HttpCloseIdleDialogs();
 void HttpDialogRefreshed(DialogWords* dialog, int flags);
 void HttpCreateDialog(void* client);
-void BrokerPurgeRequests();
 void ApiExSetFontColours(HFONT dataFont, HFONT dialogFont, const void* colours);
 
 namespace {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "jxsxstate.h"
 
@@ -425,7 +426,13 @@ void JXSXBrokerMain(JXSEngine* engine, JXSEngineState* s) {
             get.bufferLength = JXQMDEF_MAX_MSG_LENGTH;
             JXSGetOut got;
             JXSResult r = engine->Get(conn, queues[i].second, get, &got);
-            if (r.Failed()) continue;
+            if (r.Failed()) {
+                // An inhibited control queue answers at once: the broker waits out its
+                // interval before it looks again, as it would for a message.
+                if (i == 0 && !any && r.reason == JXRC_GET_INHIBITED)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(get.waitInterval));
+                continue;
+            }
             any = true;
             if (i == 0)
                 broker.Control(got);

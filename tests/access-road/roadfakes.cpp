@@ -197,6 +197,15 @@ void BrokerInquire(PCFMsgCursor*, int32_t command, ReplyRouting* routing) {
 void BrokerAdaptCommand(const void*, int32_t length, ReplyRouting* routing) {
     Record("BrokerAdaptCommand", routing->location, std::to_string(length));
 }
+void BrokerReaderEnding(Location* location) {
+    Record("BrokerReaderEnding", location);
+}
+void BrokerLocationConnected(Location* location) {
+    Record("BrokerLocationConnected", location);
+}
+void BrokerFreeLocation(Location* location) {
+    Record("BrokerFreeLocation", location);
+}
 #endif
 #ifndef LOCFAKES_REAL_INFO
 int ConvertDataJXCD(JXSCO** ssl, Location* location, JXCD* definition) {

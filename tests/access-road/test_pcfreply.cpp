@@ -218,6 +218,19 @@ TEST_F(ReplyTest, ARequestToKeepStaysAfterItsLastReply) {
     EXPECT_EQ(Callbacks().size(), 1u);
 }
 
+// The broker frees its requests itself (when its inquiry ends, or its deregistration is
+// answered): the reply path hands the reply over and never touches the request again.
+TEST_F(ReplyTest, ABrokerRequestIsLeftToTheBroker) {
+    CommandMessageId id = Inquire();
+    CSLock(CS_LOCK_REPLIES);
+    reinterpret_cast<PendingRequest*>(PendingRequests.first)->broker = 1;
+    CSUnlock(CS_LOCK_REPLIES);
+    Reply(id, RoadReply(2, 1));
+    EXPECT_EQ(FakeCount("BrokerProcessReply(QM1)"), 1);
+    EXPECT_EQ(PendingCount(), 1) << "the broker's stand-in here marks it done and keeps it";
+    EXPECT_TRUE(Callbacks().empty());
+}
+
 TEST_F(ReplyTest, AScriptReplyIsConvertedWithItsRequestsOwnState) {
     location->options |= LO_XRS;
     CommandMessageId id = Inquire();

@@ -17,6 +17,7 @@
 #include "msgreq.h"
 #include "ownids.h"
 #include "ownreq.h"
+#include "pcfcmd.h"
 #include "pcfmsg.h"
 #include "prf.h"
 #include "qaccess.h"
@@ -618,6 +619,40 @@ class BrokerRequestsTest : public RequestsTest {
         ServerApi.JXCLOSE(hconn, &control, 0, &cc, &rc);
         ASSERT_EQ(Describe(Reply()), "65 type=2 cc=0 rc=0 last");
     }
+    // A single inquiry of the default stream put to a broker queue that nobody reads: its
+    // registration and update request wait there.
+    void InquireOfADeafBroker() {
+        snprintf(location->brokerQueue, sizeof(location->brokerQueue), "REQ.TARGET");
+        Send(Request(MYCMD_INQUIRE_SUBSCRIBERS)
+                 .Str(JXCACF_STREAM_NAME, "SYSTEM.BROKER.DEFAULT.STREAM")
+                 .Str(JXCACF_TOPIC, "*")
+                 .Bytes());
+        ASSERT_TRUE(WaitUntil([&] { return Depth("REQ.TARGET") == 2; })) << "register, update";
+    }
+    // The next n messages of a queue, their descriptors beside them.
+    std::vector<std::pair<JXMD, std::string>> Take(const char* queue, int n) {
+        std::vector<std::pair<JXMD, std::string>> taken;
+        JXHOBJ h = Open(queue, JXOO_INPUT_SHARED);
+        for (int i = 0; i < n; i++) {
+            std::vector<char> buffer(4096);
+            JXMD md = JXMD_DEFAULT;
+            JXGMO gmo = JXGMO_DEFAULT;
+            gmo.Options = JXGMO_NO_SYNCPOINT;
+            JXLONG length = 0, cc, rc;
+            ServerApi.JXGET(hconn, h, &md, &gmo, 4096, buffer.data(), &length, &cc, &rc);
+            EXPECT_NE(cc, JXCC_FAILED) << queue << " " << rc;
+            if (cc == JXCC_FAILED) break;
+            taken.emplace_back(md, std::string(buffer.data(), static_cast<size_t>(length)));
+        }
+        JXLONG cc, rc;
+        ServerApi.JXCLOSE(hconn, &h, 0, &cc, &rc);
+        return taken;
+    }
+    // The location's put thread and reader end.
+    void Disconnect() {
+        EndPutThread(location);
+        ASSERT_TRUE(Pump([&] { return !location->putState && !location->getState; }, 10000));
+    }
     // The registrations the broker holds on the location's reply queue.
     int HeldOfTheCopy() {
         std::string dump;
@@ -719,18 +754,13 @@ int32_t BrokerTestClock() {
 // A broker that never answers (the location's broker queue is a queue nobody reads): the
 // purge ends the inquiry once it is older than its age, and deregisters what it registered.
 TEST_F(BrokerRequestsTest, ThePurgeEndsAnUnansweredInquiryAndDeregisters) {
-    snprintf(location->brokerQueue, sizeof(location->brokerQueue), "REQ.TARGET");
     struct ClockGuard {
         int32_t (*saved)() = LocationClock;
         ~ClockGuard() { LocationClock = saved; }
     } guard;
     BrokerTestNow = LocationClock();
     LocationClock = BrokerTestClock;
-    Send(Request(MYCMD_INQUIRE_SUBSCRIBERS)
-             .Str(JXCACF_STREAM_NAME, "SYSTEM.BROKER.DEFAULT.STREAM")
-             .Str(JXCACF_TOPIC, "*")
-             .Bytes());
-    EXPECT_TRUE(WaitUntil([&] { return Depth("REQ.TARGET") == 2; })) << "register, update";
+    ASSERT_NO_FATAL_FAILURE(InquireOfADeafBroker());
     EXPECT_EQ(BrokerInquiryCount(), 1);
     BrokerTestNow += BROKER_INQUIRY_AGE;
     BrokerPurgeRequests();
@@ -740,29 +770,78 @@ TEST_F(BrokerRequestsTest, ThePurgeEndsAnUnansweredInquiryAndDeregisters) {
     EXPECT_EQ(BrokerInquiryCount(), 0);
     EXPECT_TRUE(WaitUntil([&] { return Depth("REQ.TARGET") == 3; })) << "the deregistration";
     // The three commands in order, all on the registration's correlation id.
-    JXHOBJ h = Open("REQ.TARGET", JXOO_INPUT_SHARED);
+    std::vector<std::pair<JXMD, std::string>> taken = Take("REQ.TARGET", 3);
+    ASSERT_EQ(taken.size(), 3u);
     std::vector<int32_t> commands;
-    std::vector<std::string> correls;
-    for (int i = 0; i < 3; i++) {
-        std::vector<char> buffer(4096);
-        JXMD md = JXMD_DEFAULT;
-        JXGMO gmo = JXGMO_DEFAULT;
-        gmo.Options = JXGMO_NO_SYNCPOINT;
-        JXLONG length = 0, cc, rc;
-        ServerApi.JXGET(hconn, h, &md, &gmo, 4096, buffer.data(), &length, &cc, &rc);
-        ASSERT_NE(cc, JXCC_FAILED);
+    for (const auto& [md, bytes] : taken) {
         PCFHeader header;
-        memcpy(&header, buffer.data(), sizeof(header));
+        memcpy(&header, bytes.data(), sizeof(header));
         commands.push_back(header.Command);
-        correls.emplace_back(reinterpret_cast<char*>(md.CorrelId), 24);
     }
-    JXLONG cc, rc;
-    ServerApi.JXCLOSE(hconn, &h, 0, &cc, &rc);
     EXPECT_EQ(commands, (std::vector<int32_t>{JXCMD_REGISTER_SUBSCRIBER, JXCMD_REQUEST_UPDATE,
                                               JXCMD_DEREGISTER_SUBSCRIBER}));
-    EXPECT_EQ(correls[1], correls[0]);
-    EXPECT_EQ(correls[2], correls[0]);
-    EXPECT_NE(correls[0], std::string(24, '\0'));
+    EXPECT_EQ(memcmp(taken[1].first.CorrelId, taken[0].first.CorrelId, 24), 0);
+    EXPECT_EQ(memcmp(taken[2].first.CorrelId, taken[0].first.CorrelId, 24), 0);
+    EXPECT_NE(std::string(reinterpret_cast<char*>(taken[0].first.CorrelId), 24),
+              std::string(24, '\0'));
+}
+
+// A location freed while an inquiry waits for its broker: the inquiry goes with the
+// location's requests, and nothing of it stays kept.
+TEST_F(BrokerRequestsTest, FreeingTheLocationsRequestsEndsItsInquiries) {
+    ASSERT_NO_FATAL_FAILURE(InquireOfADeafBroker());
+    ASSERT_EQ(BrokerInquiryCount(), 1);
+    CSLock(CS_LOCK_REPLIES);
+    FreeLocationRequests(location);
+    CSUnlock(CS_LOCK_REPLIES);
+    EXPECT_EQ(BrokerInquiryCount(), 0);
+    EXPECT_EQ(BrokerKeptCount(location), 0);
+}
+
+// A location disconnected while an inquiry waits for its broker: the inquiry ends with its
+// reader, its deregistration goes out and stays kept until the broker answers it; on the next
+// connection it goes again, naming the reply queue of the registration (not the new one) and
+// asking for the answer on the new one; the broker's answer ends it.
+TEST_F(BrokerRequestsTest, ADisconnectionEndsTheInquiryAndItsDeregistrationGoesUntilAnswered) {
+    ASSERT_NO_FATAL_FAILURE(InquireOfADeafBroker());
+    std::string registered = location->openReplyQueue;
+    ASSERT_NO_FATAL_FAILURE(Disconnect());
+    EXPECT_EQ(BrokerInquiryCount(), 0) << "ended with its reader";
+    EXPECT_EQ(BrokerKeptCount(location), 1);
+    EXPECT_TRUE(WaitUntil([&] { return Depth("REQ.TARGET") == 3; })) << "sent on the way out";
+
+    ASSERT_TRUE(Connect(location));
+    EXPECT_NE(registered, location->openReplyQueue);
+    EXPECT_TRUE(WaitUntil([&] { return Depth("REQ.TARGET") == 4; })) << "sent again";
+    std::vector<std::pair<JXMD, std::string>> taken = Take("REQ.TARGET", 4);
+    ASSERT_EQ(taken.size(), 4u);
+    for (int i : {2, 3}) {
+        std::string command = Describe(taken[i].second);
+        EXPECT_EQ(command.rfind("62 type=1", 0), 0u) << command;
+        EXPECT_NE(command.find("2016='" + registered + "'"), std::string::npos) << command;
+        EXPECT_EQ(memcmp(taken[i].first.CorrelId, taken[0].first.CorrelId, 24), 0);
+    }
+    std::string replyTo(taken[3].first.ReplyToQ, 48);
+    replyTo.erase(replyTo.find_last_not_of(' ') + 1);
+    EXPECT_EQ(replyTo, location->openReplyQueue);
+    EXPECT_EQ(BrokerKeptCount(location), 1);
+
+    // The broker's answer, as it would put it: the deregistration is done with.
+    JXMD md = JXMD_DEFAULT;
+    md.MsgType = JXMT_REPLY;
+    memcpy(md.Format, JXFMT_PCF, 8);
+    memcpy(md.MsgId, taken[3].first.MsgId, 24);
+    memcpy(md.CorrelId, taken[3].first.CorrelId, 24);
+    PCFHeader answer =
+        MakeCommandHeader(JXCFT_RESPONSE, JXCMD_DEREGISTER_SUBSCRIBER, JXCFC_LAST, 0);
+    JXHOBJ h = Open(location->openReplyQueue, JXOO_OUTPUT);
+    JXPMO pmo = JXPMO_DEFAULT;
+    pmo.Options = JXPMO_NO_SYNCPOINT;
+    JXLONG cc, rc;
+    ServerApi.JXPUT(hconn, h, &md, &pmo, PCF_HEADER_LENGTH, &answer, &cc, &rc);
+    ASSERT_NE(cc, JXCC_FAILED) << rc;
+    ServerApi.JXCLOSE(hconn, &h, 0, &cc, &rc);
+    EXPECT_TRUE(WaitUntil([&] { return BrokerKeptCount(location) == 0; }));
 }
 
 TEST(MessageRequestCores, RangesOutcomesAndAttributeBits) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,6 +87,14 @@ class BrokerProgram : public ProgramFixture {
             if (line.rfind("broker ", 0) == 0) lines.push_back(line);
         return lines;
     }
+    // The depth of the broker's control queue, as the dump gives it (-1: not found).
+    int ControlDepth() {
+        std::string dump;
+        if (!qm_.Admin("dump", {}, &dump)) return -1;
+        size_t at = dump.find("queue SYSTEM.BROKER.CONTROL.QUEUE ");
+        size_t depth = at == std::string::npos ? at : dump.find(" depth ", at);
+        return depth == std::string::npos ? -1 : atoi(dump.c_str() + depth + 7);
+    }
     bool HoldsTarvos() {
         for (const std::string& line : Held())
             if (line.find("/TARVO.") != std::string::npos) return true;
@@ -95,6 +104,14 @@ class BrokerProgram : public ProgramFixture {
         for (const std::string& line : Held())
             if (line.find(text) != std::string::npos) return true;
         return false;
+    }
+    // Starts TARVO on the test's configuration and waits until its location is connected.
+    void StartConnected(Program& tarvo, HWND* main) {
+        ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, main));
+        RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(*main, 10));
+        ASSERT_TRUE(tree.Ok());
+        ASSERT_TRUE(winharness::PumpUntil([&] { return tree.Find({"The local one"}).image == 1; },
+                                          BROKER_BUDGET_MS));
     }
     // Registers with the broker through jxqmctl and waits until the broker holds it.
     void Register(const std::string& args, const std::string& held) {
@@ -120,11 +137,8 @@ TEST_F(BrokerProgram, TheListsShowWhatTheBrokerHoldsAndNothingOfTarvosStays) {
     ShellWriteFile(dir_ + "TARVO.CFG", BrokerConfig);
     Program tarvo;
     HWND main = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main));
     RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
-    ASSERT_TRUE(tree.Ok());
-    ASSERT_TRUE(winharness::PumpUntil([&] { return tree.Find({"The local one"}).image == 1; },
-                                      BROKER_BUDGET_MS));
 
     const struct {
         int command;
@@ -183,6 +197,64 @@ TEST_F(BrokerProgram, TheListsShowWhatTheBrokerHoldsAndNothingOfTarvosStays) {
     }
     EXPECT_FALSE(HoldsTarvos());
     EXPECT_TRUE(Holds("QM1/BRK.SUBQ") && Holds("QM1/BRK.PUBQ")) << "the application's stay";
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+// A location disconnected while its inquiry still waits for the broker (which takes nothing
+// from its control queue meanwhile): the inquiry ends with the location's reader and its
+// deregistration goes out behind its registration, so once the broker has taken them both it
+// holds nothing of TARVO's; connected again, the list answers as before. The list refreshes
+// by itself when opened, its kind's "Initial Refresh" being on.
+TEST_F(BrokerProgram, ADisconnectionDuringAnInquiryLeavesNothingOfTarvosOnTheBroker) {
+    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(BRK.SUBQ)"}));
+    ASSERT_NO_FATAL_FAILURE(Register("register-subscriber app/news --queue BRK.SUBQ --name SALES",
+                                     "queue QM1/BRK.SUBQ name 'SALES'"));
+    ASSERT_TRUE(qm_.Admin("script", {"ALTER QLOCAL(SYSTEM.BROKER.CONTROL.QUEUE) GET(DISABLED)"}));
+    ShellWriteFile(dir_ + "TARVO.CFG",
+                   std::string(BrokerConfig) + "DLG:\"Subscriber List\"\ninitrefresh\n");
+    Program tarvo;
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main));
+    RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
+    ASSERT_TRUE(tree.Select({"The local one"}));
+    PostMessageA(main, WM_COMMAND, 744, 0);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return (dialog = FindDialogTitled(tarvo.pi.dwProcessId, "Subscriber List")) != nullptr;
+        },
+        BROKER_BUDGET_MS));
+    // Opened, the list inquires at once: its stream-support registration and update request
+    // wait on the control queue.
+    ASSERT_TRUE(winharness::PumpUntil([&] { return ControlDepth() == 2; }, BROKER_BUDGET_MS))
+        << ControlDepth();
+
+    ASSERT_TRUE(tree.Select({"The local one"}));
+    PostMessageA(main, WM_COMMAND, 621, 0); // Disconnect
+    EXPECT_TRUE(winharness::PumpUntil([&] { return ControlDepth() >= 3; }, BROKER_BUDGET_MS))
+        << "the deregistration went out as the reader ended: " << ControlDepth();
+    ASSERT_TRUE(qm_.Admin("script", {"ALTER QLOCAL(SYSTEM.BROKER.CONTROL.QUEUE) GET(ENABLED)"}));
+    EXPECT_TRUE(winharness::PumpUntil([&] { return ControlDepth() == 0 && !HoldsTarvos(); },
+                                      BROKER_BUDGET_MS))
+        << ControlDepth() << " " << ::testing::PrintToString(Held());
+
+    // Connected again by the next refresh, the list shows the application's subscriber.
+    PostMessageA(dialog, WM_COMMAND, 1, 0);
+    std::vector<std::string> lines;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            lines = DialogLines(tarvo.pi.dwProcessId, dialog);
+            return std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+                return l.find("BRK.SUBQ") != std::string::npos;
+            });
+        },
+        BROKER_BUDGET_MS))
+        << ::testing::PrintToString(lines) << " status '" << Text(FindControl(dialog, 17)) << "'";
+    EXPECT_TRUE(winharness::PumpUntil([&] { return ControlDepth() == 0 && !HoldsTarvos(); },
+                                      BROKER_BUDGET_MS))
+        << ::testing::PrintToString(Held());
+    EXPECT_TRUE(Holds("QM1/BRK.SUBQ")) << "the application's stays";
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
