@@ -44,3 +44,12 @@ class ShellBoxCloser {
 // With TARVO_SHOT_DIR set, the window as the display shows it goes to NAME.bmp there (the
 // screenshots script turns them into pictures); otherwise nothing is done.
 void ShellShot(HWND window, const char* name);
+
+// The texts of each sheet a metafile printer recorded (a sheet begins at the comment "PAGE"),
+// with where they were drawn.
+struct ShellSheetText {
+    std::string text;
+    POINT at;
+};
+using ShellSheets = std::vector<std::vector<ShellSheetText>>;
+ShellSheets ShellReadSheets(HENHMETAFILE file);
