@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "dlgwin.h"
+#include "pcftab.h"
 #include "shell.h"
 #include "winharness.h"
 
@@ -121,6 +123,20 @@ void ShellResetLocations(const std::vector<std::string>& qmNames) {
 
 Location* ShellLocation(const char* qmName) {
     return FindLocation(qmName, "TARVO");
+}
+
+DialogWords* ShellOpenDialog(const char* title, const char* qmName) {
+    DialogWords image;
+    memset(&image, 0, sizeof(image));
+    image.templ = PCFFindDefByTitle(title);
+    image.sideA.location = ShellLocation(qmName);
+    DialogWords* d = PCFCommandDialog(nullptr, nullptr, &image, nullptr);
+    if (!d) return nullptr;
+    MSG m;
+    while (PeekMessageA(&m, d->window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+    }
+    winharness::PumpMessages();
+    return d;
 }
 
 ShellBoxCloser::ShellBoxCloser(const char* title, int answer, int item, const char* text)

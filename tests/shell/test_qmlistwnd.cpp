@@ -46,20 +46,7 @@ class QmListWindow : public ::testing::Test {
         if (l) l->authority = {0xFFFFFFFF, 0xFFFFFFFF};
         return l;
     }
-    DialogWords* OpenQueueList() {
-        DialogWords image;
-        std::memset(&image, 0, sizeof(image));
-        image.templ = PCFFindDefByTitle("Queue List");
-        image.sideA.location = ShellLocation("QM1");
-        DialogWords* d = PCFCommandDialog(nullptr, nullptr, &image, nullptr);
-        if (!d) return nullptr;
-        // Nothing is sent: the list's own first refresh is taken away.
-        MSG m;
-        while (PeekMessageA(&m, d->window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
-        }
-        winharness::PumpMessages();
-        return d;
-    }
+    DialogWords* OpenQueueList() { return ShellOpenDialog("Queue List", "QM1"); }
     static std::vector<std::string> Lines(DialogWords* d) {
         std::vector<std::string> names;
         CntControl* control = d->qmListWindow ? CntControlOf(d->qmListWindow) : nullptr;
