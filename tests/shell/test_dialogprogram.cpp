@@ -1270,8 +1270,29 @@ TEST_F(EditProgram, AQueueListOverTwoQueueManagersAtOnce) {
     EXPECT_EQ(Text(refresh), "&Refresh All");
     ShellShot(list, "queue-list-two-qms");
 
-    // A queue defined on QM2 shows at a following refresh of both.
+    // Both unticked: the list is empty and the button reads "&Refresh" again. QM2 ticked once
+    // more shows the queues it listed before at once, without asking again: a queue defined
+    // since is not among them.
     Script2({"DEFINE QLOCAL(EDB.LATER.QM2)"});
+    auto press = [&](std::vector<WPARAM> keys) {
+        for (WPARAM key : keys)
+            PostMessageA(rows, WM_KEYDOWN, key, 0);
+        PostMessageA(rows, WM_KEYDOWN, VK_SPACE, 0);
+        PostMessageA(rows, WM_KEYUP, VK_SPACE, 0);
+    };
+    press({});
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !contains("EDB.ON.QM2"); }, DIALOG_BUDGET_MS));
+    EXPECT_EQ(Text(refresh), "&Refresh");
+    press({VK_UP});
+    ASSERT_TRUE(winharness::PumpUntil([&] { return lines.Lines().empty(); }, DIALOG_BUDGET_MS))
+        << ::testing::PrintToString(lines.Lines());
+    EXPECT_EQ(Text(refresh), "&Refresh");
+    press({VK_DOWN});
+    ASSERT_TRUE(winharness::PumpUntil([&] { return contains("EDB.ON.QM2"); }, DIALOG_BUDGET_MS));
+    EXPECT_FALSE(contains("EDB.LATER.QM2")) << "shown from the list fetched before";
+    EXPECT_FALSE(contains("EDB.ON.QM1"));
+
+    // A queue defined on QM2 shows at the following refresh.
     Press(list, 1);
     ASSERT_TRUE(winharness::PumpUntil([&] { return contains("EDB.LATER.QM2"); }, DIALOG_BUDGET_MS));
 
