@@ -33,10 +33,6 @@ const PCFDisplayOption PCFDisplayOptions[PCF_DISPLAY_OPTIONS] = {
 static_assert(sizeof(PCFDisplayOptions) / sizeof(PCFDisplayOptions[0]) == PCF_DISPLAY_OPTIONS,
               "one row per display option");
 
-// Formatted, medium detail, with the descriptor: what a new dialog shows until the operator
-// chooses otherwise.
-uint32_t DataDisplayDefaults[2] = {DPO_FORMATTED | DPO_VIEW_CHOSEN | 2, 0};
-
 namespace {
 
 const PCFDisplayOption* DpxByMenu(int menuId) {

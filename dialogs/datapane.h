@@ -53,8 +53,8 @@ struct PCFDisplayOption {
 constexpr int PCF_DISPLAY_OPTIONS = 14;
 extern const PCFDisplayOption PCFDisplayOptions[PCF_DISPLAY_OPTIONS];
 
-// The program-wide display words new dialogs take, changed with every choice in a dialog.
-extern uint32_t DataDisplayDefaults[2]; // GUI thread
+// The program-wide display words new dialogs take are the profile's (Profile.msgformat and
+// msgformat2, kept in TARVO.CFG), changed with every choice in a dialog.
 
 // Applies a keyword (length characters, the whole keyword) to the words: the view and level
 // rows when not chosen yet, the others when their bit is not set yet; the dialog rows set their

@@ -150,8 +150,8 @@ LRESULT DpwCreate(HWND w, LPARAM lp) {
         b->outputLines = true;
         if (d->commandWindow) SetFocus(d->commandWindow);
     } else if (d) {
-        d->dataOptions[0] = DataDisplayDefaults[0];
-        d->dataOptions[1] = DataDisplayDefaults[1];
+        d->dataOptions[0] = Profile.msgformat;
+        d->dataOptions[1] = Profile.msgformat2;
         SetDisplayOptionMenu(&d->dataOptions[0], &d->dataOptions[1], 0, d);
     }
     SendMessageA(w, UM_NEW_DATA_FONT, 0, 0);
@@ -304,8 +304,8 @@ bool PCFDataCommand(DialogWords* d, int id) {
         if (o.menuId == id && o.kind != DPK_DIALOG) display = true;
     if (!display) return false;
     SetDisplayOptionMenu(&d->dataOptions[0], &d->dataOptions[1], id, d);
-    DataDisplayDefaults[0] = d->dataOptions[0];
-    DataDisplayDefaults[1] = d->dataOptions[1];
+    Profile.msgformat = d->dataOptions[0];
+    Profile.msgformat2 = d->dataOptions[1];
     if (d->dataWindow) SendMessageA(d->dataWindow, UM_PCF_UPDATE_DIALOG, 1, 0);
     return true;
 }

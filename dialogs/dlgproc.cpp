@@ -244,10 +244,12 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         return;
     }
     if (lp) UserActionCount++;
-    if (id == 1 && d->qmListWindow)
+    if (id == 1 && d->qmListWindow) {
         PCFDoCommandAll(d, id);
-    else
+        PCFQmListRepaint(d);
+    } else {
         PCFDoCommand(d, 0, id, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -536,6 +538,7 @@ bool OnUpdateList(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     else if (lp)
         PCFUpdateList(nullptr, reinterpret_cast<ListArea*>(lp), d, 0, 1, side);
     PCFRefreshListView(d);
+    PCFQmListRepaint(d);
     DlgpCaptionChanged(d);
     *r = 0;
     return true;

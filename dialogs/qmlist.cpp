@@ -133,7 +133,15 @@ void QMLxRefreshSide(DialogWords* d, DialogSide* side) {
     if (!side->columns) side->columns = d->sideA.columns;
     UserActionCount++;
     PCFDoCommand(d, 0, 1, nullptr, nullptr, side, side->location, 0, 0, nullptr);
-    if (d->qmListWindow) InvalidateRect(d->qmListWindow, nullptr, TRUE);
+    PCFQmListRepaint(d);
+}
+
+// Whether some location of the location's queue manager is its primary one.
+bool QMLxHasPrimary(Location* l) {
+    if (l->status & LS_PRIMARY) return true;
+    for (Location* m = l->sameQmNext; m && m != l; m = m->sameQmNext)
+        if (m->status & LS_PRIMARY) return true;
+    return false;
 }
 
 } // namespace
@@ -245,7 +253,9 @@ void PCFFillQmList(DialogWords* d) {
     }
     for (DialogSide* s = d->sides; s; s = s->next) {
         if (!s->location) continue;
-        PickPrimaryLocation(s->location);
+        // Chosen once per queue manager: choosing again for each of its locations could leave
+        // the office with a location met earlier, and the queue manager without a line.
+        if (!QMLxHasPrimary(s->location)) PickPrimaryLocation(s->location);
         if (!(s->location->status & LS_PRIMARY)) continue;
         CntInitRecord(line, 0, 0);
         CntLine* t = line;
@@ -293,7 +303,7 @@ int PCFQmCheckCell(HWND, UINT code, CntField* field, CntControl* control) {
         PCFUpdateList(nullptr, nullptr, d, 0, 1, side);
     else if (side->sideFlags & SIDE_TICKED)
         QMLxRefreshSide(d, side);
-    if (d->qmListWindow) InvalidateRect(d->qmListWindow, nullptr, TRUE);
+    PCFQmListRepaint(d);
     return 0;
 }
 
@@ -344,8 +354,14 @@ void PCFQmListCommand(DialogWords* d, int id) {
                 s->sideFlags &= ~SIDE_TICKED;
         PCFQmSelectionChanged(d);
         PCFUpdateList(nullptr, nullptr, d, 0, 1, &d->sideA);
-        InvalidateRect(d->qmListWindow, nullptr, TRUE);
+        PCFQmListRepaint(d);
     }
+}
+
+void PCFQmListRepaint(DialogWords* d) {
+    // The lines are drawn by the container's own child window.
+    if (d && d->qmListWindow)
+        RedrawWindow(d->qmListWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 bool PCFQmSideListed(const DialogWords* d, const DialogSide* side) {

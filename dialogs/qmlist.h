@@ -31,4 +31,6 @@ bool PCFCreateQmList(DialogWords* dialog);
 int PCFQmListWidth(const DialogWords* dialog);
 void PCFQmListCommand(DialogWords* dialog, int id);
 bool PCFQmSideListed(const DialogWords* dialog, const DialogSide* side);
+// The ticks and status pictures drawn again: a side's list was asked for or has ended.
+void PCFQmListRepaint(DialogWords* dialog);
 void PCFFreeQmSides(DialogWords* dialog);

@@ -25,6 +25,7 @@ set(TARVO_PROGRAM_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/printdlg.cpp
     ${CMAKE_CURRENT_LIST_DIR}/printprev.cpp
     ${CMAKE_CURRENT_LIST_DIR}/printloc.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/printfile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/savedefs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/savedefreq.cpp
     ${CMAKE_CURRENT_LIST_DIR}/netdef.cpp

@@ -26,6 +26,7 @@
 #include "pcfdlg.h"
 #include "prefs.h"
 #include "prf.h"
+#include "printfile.h"
 #include "savedefs.h"
 #include "shellres.h"
 #include "winutil.h"
@@ -402,6 +403,7 @@ void StartupStage3() {
     ParseCommandLine(1);
     SetWindowFontAll(&Profile.font, MainWindow);
     CreateFontFromSpec(&DataFont, &Profile.npfont);
+    PrintUseFilePrinter();
     ColourMakeBrushes();
     ColourViewApply();
     if (Profile.mainWindow.cx > 0 && Profile.mainWindow.cy > 0)

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "dlgwin.h"
+#include "pcftab.h"
 #include "shell.h"
 #include "winharness.h"
 
@@ -123,6 +125,20 @@ Location* ShellLocation(const char* qmName) {
     return FindLocation(qmName, "TARVO");
 }
 
+DialogWords* ShellOpenDialog(const char* title, const char* qmName) {
+    DialogWords image;
+    memset(&image, 0, sizeof(image));
+    image.templ = PCFFindDefByTitle(title);
+    image.sideA.location = ShellLocation(qmName);
+    DialogWords* d = PCFCommandDialog(nullptr, nullptr, &image, nullptr);
+    if (!d) return nullptr;
+    MSG m;
+    while (PeekMessageA(&m, d->window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+    }
+    winharness::PumpMessages();
+    return d;
+}
+
 ShellBoxCloser::ShellBoxCloser(const char* title, int answer, int item, const char* text)
     : index_(Closers.size()) {
     Closers.push_back({title, 0, answer, item, text ? text : ""});
@@ -174,4 +190,40 @@ void ShellShot(HWND window, const char* name) {
     bytes.append(reinterpret_cast<const char*>(&info), sizeof(info));
     bytes.append(pixels.data(), pixels.size());
     ShellWriteFile(path, bytes);
+}
+
+namespace {
+
+int CALLBACK ShtReadRecord(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM data) {
+    auto* sheets = reinterpret_cast<ShellSheets*>(data);
+    if (record->iType == EMR_GDICOMMENT) {
+        const auto* c = reinterpret_cast<const EMRGDICOMMENT*>(record);
+        if (c->cbData >= 4 && memcmp(c->Data, "PAGE", 4) == 0) sheets->emplace_back();
+    } else if (record->iType == EMR_EXTTEXTOUTW && !sheets->empty()) {
+        const auto* t = reinterpret_cast<const EMREXTTEXTOUTW*>(record);
+        const auto* chars = reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(record) +
+                                                           t->emrtext.offString);
+        std::string text;
+        for (DWORD i = 0; i < t->emrtext.nChars; i++)
+            text += static_cast<char>(chars[i]);
+        if (!text.empty())
+            sheets->back().push_back(
+                ShellSheetText{text, {t->emrtext.ptlReference.x, t->emrtext.ptlReference.y}});
+    } else if (record->iType == EMR_EXTTEXTOUTA && !sheets->empty()) {
+        const auto* t = reinterpret_cast<const EMREXTTEXTOUTA*>(record);
+        const char* chars = reinterpret_cast<const char*>(record) + t->emrtext.offString;
+        std::string text(chars, t->emrtext.nChars);
+        if (!text.empty())
+            sheets->back().push_back(
+                ShellSheetText{text, {t->emrtext.ptlReference.x, t->emrtext.ptlReference.y}});
+    }
+    return 1;
+}
+
+} // namespace
+
+ShellSheets ShellReadSheets(HENHMETAFILE file) {
+    ShellSheets sheets;
+    if (file) EnumEnhMetaFile(nullptr, file, ShtReadRecord, &sheets, nullptr);
+    return sheets;
 }

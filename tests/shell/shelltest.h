@@ -24,6 +24,11 @@ std::vector<std::string> ShellTakeErrors();
 void ShellResetLocations(const std::vector<std::string>& qmNames);
 Location* ShellLocation(const char* qmName);
 
+struct DialogWords;
+// Opens an object dialog of the kind on the queue manager's location, laid out, with the
+// refresh it asks for at once taken away (nothing is sent); null when it could not be made.
+DialogWords* ShellOpenDialog(const char* title, const char* qmName);
+
 // While it lives, every dialog or message box with this title that this thread opens is
 // answered as soon as it is set up: with OK, or the command given, after the text is put into
 // the control item when one is given. Count tells how many were. Several may live at once,
@@ -44,3 +49,12 @@ class ShellBoxCloser {
 // With TARVO_SHOT_DIR set, the window as the display shows it goes to NAME.bmp there (the
 // screenshots script turns them into pictures); otherwise nothing is done.
 void ShellShot(HWND window, const char* name);
+
+// The texts of each sheet a metafile printer recorded (a sheet begins at the comment "PAGE"),
+// with where they were drawn.
+struct ShellSheetText {
+    std::string text;
+    POINT at;
+};
+using ShellSheets = std::vector<std::vector<ShellSheetText>>;
+ShellSheets ShellReadSheets(HENHMETAFILE file);

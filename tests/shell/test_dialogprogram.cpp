@@ -1270,8 +1270,29 @@ TEST_F(EditProgram, AQueueListOverTwoQueueManagersAtOnce) {
     EXPECT_EQ(Text(refresh), "&Refresh All");
     ShellShot(list, "queue-list-two-qms");
 
-    // A queue defined on QM2 shows at a following refresh of both.
+    // Both unticked: the list is empty and the button reads "&Refresh" again. QM2 ticked once
+    // more shows the queues it listed before at once, without asking again: a queue defined
+    // since is not among them.
     Script2({"DEFINE QLOCAL(EDB.LATER.QM2)"});
+    auto press = [&](std::vector<WPARAM> keys) {
+        for (WPARAM key : keys)
+            PostMessageA(rows, WM_KEYDOWN, key, 0);
+        PostMessageA(rows, WM_KEYDOWN, VK_SPACE, 0);
+        PostMessageA(rows, WM_KEYUP, VK_SPACE, 0);
+    };
+    press({});
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !contains("EDB.ON.QM2"); }, DIALOG_BUDGET_MS));
+    EXPECT_EQ(Text(refresh), "&Refresh");
+    press({VK_UP});
+    ASSERT_TRUE(winharness::PumpUntil([&] { return lines.Lines().empty(); }, DIALOG_BUDGET_MS))
+        << ::testing::PrintToString(lines.Lines());
+    EXPECT_EQ(Text(refresh), "&Refresh");
+    press({VK_DOWN});
+    ASSERT_TRUE(winharness::PumpUntil([&] { return contains("EDB.ON.QM2"); }, DIALOG_BUDGET_MS));
+    EXPECT_FALSE(contains("EDB.LATER.QM2")) << "shown from the list fetched before";
+    EXPECT_FALSE(contains("EDB.ON.QM1"));
+
+    // A queue defined on QM2 shows at the following refresh.
     Press(list, 1);
     ASSERT_TRUE(winharness::PumpUntil([&] { return contains("EDB.LATER.QM2"); }, DIALOG_BUDGET_MS));
 
@@ -1346,6 +1367,41 @@ TEST_F(EditProgram, CompareTheQueueListsOfTwoQueueManagers) {
     EXPECT_EQ(cell("EDB.ONLY.QM2", desc[0]), "") << "nothing on QM1's half but the name";
     EXPECT_EQ(cell("EDB.ONLY.QM2", desc[1]), "two");
     ShellShot(compare, "compare-queue-list");
+
+    // "Display Objects": each item shows one kind of entry alone, so the list tells which
+    // queue is equal, which differs and which is on one side only.
+    auto shownNames = [&] {
+        std::vector<std::string> names;
+        for (const std::string& l : lines.Lines())
+            for (const std::string& c : Split(l))
+                if (c.rfind("EDB.", 0) == 0) {
+                    names.push_back(c);
+                    break;
+                }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    struct Step {
+        int item;
+        std::vector<std::string> shown;
+    } steps[] = {
+        {710, {"EDB.SAME"}},                                             // "Matching entries"
+        {709, {"EDB.BOTH"}},                                             // "Non-matching entries"
+        {707, {"EDB.ONLY.QM1"}},                                         // "Qmgr A defined only"
+        {708, {"EDB.ONLY.QM2"}},                                         // "Qmgr B defined only"
+        {711, {"EDB.BOTH", "EDB.ONLY.QM1", "EDB.ONLY.QM2", "EDB.SAME"}}, // "All"
+    };
+    for (const Step& step : steps) {
+        PostMessageA(compare, WM_COMMAND, static_cast<WPARAM>(step.item), 0);
+        std::vector<std::string> names;
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] {
+                names = shownNames();
+                return names == step.shown;
+            },
+            DIALOG_BUDGET_MS))
+            << step.item << ": " << ::testing::PrintToString(names);
+    }
 
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
@@ -1796,6 +1852,89 @@ TEST_F(DialogProgram, AListPaintsFilterColoursAndFlashingAndPrintingSaysThereIsN
     ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, DIALOG_BUDGET_MS));
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+// Printing a queue list through the program's print path to the file printer: the sheets the
+// file holds carry the title band on the first row of sheets, the header and footer bands on
+// every sheet, the column titles and every line of the list.
+TEST_F(DialogProgram, AListPrintsToTheFilePrinterWithItsBandsAndEveryLine) {
+    std::vector<std::string> script;
+    for (int i = 0; i < 90; ++i) {
+        char name[32];
+        snprintf(name, sizeof(name), "PRN.Q.%03d", i);
+        script.push_back(std::string("DEFINE QLOCAL(") + name + ")");
+    }
+    Script(script);
+    std::string config = DialogConfig;
+    config.insert(config.find("QM:"), "PRT:\n  center  =\"Queues of %m\"\n"
+                                      "PRH:\n  left    =\"The queues\"\n"
+                                      "PRF:\n  right   =\"Page %n of %N\"\n");
+    config_ = config;
+    std::string file = dir_ + "queues.emf";
+    DeleteFileA(file.c_str());
+    SetEnvironmentVariableA("TARVOPRINTFILE", file.c_str());
+    struct Unset {
+        ~Unset() { SetEnvironmentVariableA("TARVOPRINTFILE", nullptr); }
+    } unset;
+    QueueListSession s;
+    ASSERT_NO_FATAL_FAILURE(StartWithQueueList(&s));
+    RemoteLines lines(s.tarvo.pi.dwProcessId, s.dialog);
+    std::vector<std::string> shown = ExpectHeldQueues(lines, "PRN.Q.089");
+
+    PostMessageA(s.dialog, WM_COMMAND, 655, 0);
+    HWND print = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return (print = FindProcessWindow(s.tarvo.pi.dwProcessId, nullptr, "Print")) != nullptr;
+        },
+        OPEN_BUDGET_MS))
+        << ProcessWindows(s.tarvo.pi.dwProcessId);
+    HWND details = FindControl(print, 197), printButton = FindControl(print, 191);
+    ASSERT_TRUE(details && printButton);
+    EXPECT_NE(Text(details).find("File printer"), std::string::npos) << Text(details);
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return IsWindowEnabled(printButton) != 0; }, DIALOG_BUDGET_MS));
+    PostMessageA(print, WM_COMMAND, MAKEWPARAM(191, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(printButton));
+    HENHMETAFILE printed = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (printed = GetEnhMetaFileA(file.c_str())) != nullptr; }, DIALOG_BUDGET_MS))
+        << Text(FindControl(print, 103));
+    ShellSheets sheets = ShellReadSheets(printed);
+    DeleteEnhMetaFile(printed);
+    auto holds = [](const std::vector<ShellSheetText>& sheet, const std::string& text) {
+        return std::any_of(sheet.begin(), sheet.end(),
+                           [&](const ShellSheetText& t) { return t.text == text; });
+    };
+    ASSERT_GE(sheets.size(), 2u) << "a list of over a hundred lines";
+    EXPECT_EQ(Text(FindControl(print, 103)), "Printed page " + std::to_string(sheets.size()));
+    // The title heads the first row of sheets (as many as the list is sheets wide).
+    size_t across = 0;
+    while (across < sheets.size() && holds(sheets[across], "Queues of QM1"))
+        ++across;
+    ASSERT_GE(across, 1u);
+    ASSERT_LT(across, sheets.size()) << "the list runs down more than one row of sheets";
+    EXPECT_EQ(sheets.size() % across, 0u);
+    for (size_t p = 0; p < sheets.size(); ++p) {
+        EXPECT_EQ(holds(sheets[p], "Queues of QM1"), p < across) << "the title, sheet " << p + 1;
+        EXPECT_TRUE(holds(sheets[p], "The queues")) << "the header, sheet " << p + 1;
+        std::string footer =
+            "Page " + std::to_string(p + 1) + " of " + std::to_string(sheets.size());
+        EXPECT_TRUE(holds(sheets[p], footer)) << footer;
+    }
+    std::string titles;
+    ASSERT_TRUE(lines.Line(-1, &titles));
+    EXPECT_TRUE(holds(sheets[0], Split(titles)[0])) << "the column titles: " << titles;
+    for (const std::string& name : shown)
+        EXPECT_TRUE(std::any_of(
+            sheets.begin(), sheets.end(),
+            [&](const std::vector<ShellSheetText>& sheet) { return holds(sheet, name); }))
+            << name << " is printed";
+
+    PostMessageA(print, WM_COMMAND, 2, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(print); }, DIALOG_BUDGET_MS));
+    PostMessageA(s.main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(s.tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
 } // namespace

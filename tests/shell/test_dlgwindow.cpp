@@ -495,7 +495,7 @@ TEST_F(DialogWindow, TheDataPaneCopiesToTheClipboardAskingFirstWhenTheTextIsLarg
     PCFSetFieldState(d->record, full, PCF_ST_RECEIVED | PCF_ST_VALUE);
     SendMessageA(d->window, WM_COMMAND, 568, 0);
     EXPECT_EQ(d->dataOptions[0] & (DPO_HEX | DPO_FORMATTED), DPO_HEX);
-    EXPECT_EQ(DataDisplayDefaults[0], d->dataOptions[0]) << "new dialogs take the choice";
+    EXPECT_EQ(Profile.msgformat, d->dataOptions[0]) << "new dialogs take the choice";
     EXPECT_EQ(GetMenuState(d->menu, 568, MF_BYCOMMAND) & MF_CHECKED, UINT(MF_CHECKED));
 
     static int asked = 0;
@@ -536,6 +536,28 @@ TEST_F(DialogWindow, TheDataPaneCopiesToTheClipboardAskingFirstWhenTheTextIsLarg
     EXPECT_LT(visible.size(), all.size());
     EXPECT_EQ(all.compare(0, visible.size(), visible), 0) << "the first lines";
     PCFDataConfirm = saved;
+}
+
+// The display options new message dialogs start with are the profile's ("msgformat" and
+// "msgformat2" in TARVO.CFG), and a choice in a dialog is what the profile keeps.
+TEST_F(DialogWindow, TheDataPaneStartsWithTheProfilesDisplayOptionsAndKeepsTheChoice) {
+    uint32_t saved[2] = {Profile.msgformat, Profile.msgformat2};
+    Profile.msgformat = 3 | DPO_HEX | DPO_DESCRIPTOR | DPO_OFFSETS;
+    Profile.msgformat2 = DPO2_IGNORE_CRLF;
+    DialogWords* d = Open("Message");
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->dataWindow, nullptr);
+    EXPECT_EQ(d->dataOptions[0], Profile.msgformat);
+    EXPECT_EQ(d->dataOptions[1], Profile.msgformat2);
+    EXPECT_EQ(GetMenuState(d->menu, 568, MF_BYCOMMAND) & MF_CHECKED, UINT(MF_CHECKED));
+    EXPECT_EQ(GetMenuState(d->menu, 572, MF_BYCOMMAND) & MF_CHECKED, UINT(MF_CHECKED));
+    SendMessageA(d->window, WM_COMMAND, 569, 0); // formatted
+    SendMessageA(d->window, WM_COMMAND, 775, 0); // line ends no longer ignored
+    EXPECT_EQ(Profile.msgformat & (DPO_HEX | DPO_FORMATTED), DPO_FORMATTED);
+    EXPECT_EQ(Profile.msgformat & DPO_LEVEL, 3u);
+    EXPECT_EQ(Profile.msgformat2 & DPO2_IGNORE_CRLF, 0u);
+    Profile.msgformat = saved[0];
+    Profile.msgformat2 = saved[1];
 }
 
 TEST_F(DialogWindow, AListRequestUnderWayWhenTheColumnsChangeIsDroppedAndAskedAgain) {

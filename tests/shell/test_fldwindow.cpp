@@ -80,16 +80,8 @@ class FieldsWindow : public ::testing::Test {
         ShellLocation("QM1")->options &= ~LO_NO_AUTO_UPDATE;
     }
     DialogWords* Open(const char* title, const char* name = nullptr) {
-        DialogWords image;
-        memset(&image, 0, sizeof(image));
-        image.templ = PCFFindDefByTitle(title);
-        image.sideA.location = ShellLocation("QM1");
-        DialogWords* d = PCFCommandDialog(nullptr, nullptr, &image, nullptr);
+        DialogWords* d = ShellOpenDialog(title, "QM1");
         if (!d) return nullptr;
-        MSG m;
-        while (PeekMessageA(&m, d->window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
-        }
-        winharness::PumpMessages();
         if (name) {
             FieldEntry* f = PCFFindNameField(d->templ->fields);
             EXPECT_EQ(FieldHWNDData(f, -1, d, 0, nullptr, 0, name, 0), 0);

@@ -96,44 +96,13 @@ int FakeEndDoc(HDC) {
 const PrintDeviceOps FakeOps = {FakeFind,      FakeFigures, FakeAbortProc, FakeStartDoc,
                                 FakeStartPage, FakeEndPage, FakeEndDoc};
 
-// The texts of each recorded sheet, with where they were drawn.
-struct SheetText {
-    std::string text;
-    POINT at;
-};
-using Sheets = std::vector<std::vector<SheetText>>;
-
-int CALLBACK ReadRecord(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM data) {
-    auto* sheets = reinterpret_cast<Sheets*>(data);
-    if (record->iType == EMR_GDICOMMENT) {
-        const auto* c = reinterpret_cast<const EMRGDICOMMENT*>(record);
-        if (c->cbData >= 4 && memcmp(c->Data, "PAGE", 4) == 0) sheets->emplace_back();
-    } else if (record->iType == EMR_EXTTEXTOUTW && !sheets->empty()) {
-        const auto* t = reinterpret_cast<const EMREXTTEXTOUTW*>(record);
-        const auto* chars = reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(record) +
-                                                           t->emrtext.offString);
-        std::string text;
-        for (DWORD i = 0; i < t->emrtext.nChars; i++)
-            text += static_cast<char>(chars[i]);
-        if (!text.empty())
-            sheets->back().push_back(
-                SheetText{text, {t->emrtext.ptlReference.x, t->emrtext.ptlReference.y}});
-    } else if (record->iType == EMR_EXTTEXTOUTA && !sheets->empty()) {
-        const auto* t = reinterpret_cast<const EMREXTTEXTOUTA*>(record);
-        const char* chars = reinterpret_cast<const char*>(record) + t->emrtext.offString;
-        std::string text(chars, t->emrtext.nChars);
-        if (!text.empty())
-            sheets->back().push_back(
-                SheetText{text, {t->emrtext.ptlReference.x, t->emrtext.ptlReference.y}});
-    }
-    return 1;
-}
+using SheetText = ShellSheetText;
+using Sheets = ShellSheets;
 
 Sheets TakeSheets() {
     HENHMETAFILE file = CloseEnhMetaFile(Fake.dc);
     Fake.dc = nullptr;
-    Sheets sheets;
-    EnumEnhMetaFile(nullptr, file, ReadRecord, &sheets, nullptr);
+    Sheets sheets = ShellReadSheets(file);
     DeleteEnhMetaFile(file);
     return sheets;
 }
@@ -605,9 +574,8 @@ TEST(DetailPrinting, TheSetFieldsPrintAsLinesWithoutPasswords) {
     job.bottom = job.contentHeight;
     SendMessageA(d->window, UM_PRINT_PAGE, 0, reinterpret_cast<LPARAM>(&job));
     texts[1]->flags = flags;
-    Sheets sheets;
     HENHMETAFILE file = CloseEnhMetaFile(dc);
-    EnumEnhMetaFile(nullptr, file, ReadRecord, &sheets, nullptr);
+    Sheets sheets = ShellReadSheets(file);
     DeleteEnhMetaFile(file);
     ASSERT_EQ(sheets.size(), 1u);
     EXPECT_TRUE(Holds(sheets[0], texts[0]->attribute->label));
