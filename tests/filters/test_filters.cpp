@@ -185,6 +185,8 @@ TEST(FilterLanguage, TableOfCases) {
         {"if (MAXDEPTH) 2 else 3", 3, nullptr, 0, 0},
         {"any(MAXDEPTH, CURDEPTH)", 1, nullptr, 0, 0},
         {"any(MAXDEPTH)", 0, nullptr, 0, 0},
+        {"any(MAXDEPTH * 5, MAXDEPTH + MAXDEPTH)", 0, nullptr, 0, 0}, // computed, still unset
+        {"any(MAXDEPTH * 5, 0)", 1, nullptr, 0, 0},
         {"all(MAXDEPTH, CURDEPTH)", 0, nullptr, 0, 0},
         {"all(CURDEPTH, 1)", 1, nullptr, 0, 0},
         {"val(CURDEPTH, 1)", 1, nullptr, 0, 0},

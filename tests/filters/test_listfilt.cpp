@@ -13,6 +13,7 @@
 #include "cs.h"
 #include "dlgtitle.h"
 #include "dlgwin.h"
+#include "dyndlg.h"
 #include "filter.h"
 #include "filtsink.h"
 #include "listcols.h"
@@ -22,6 +23,7 @@
 #include "listupd.h"
 #include "pcfdlg.h"
 #include "prf.h"
+#include "shell.h"
 #include "winharness.h"
 
 namespace {
@@ -354,6 +356,38 @@ TEST_F(ListFilterField, AChangedNamedFilterIsAppliedAgainByTheDialogsThatInclude
     PCFFilterChanged(&list.dialog, "deep");
     EXPECT_EQ(Shown(), (std::vector<std::string>{"SYSTEM.DEAD"}));
     FilterDelete("deep");
+}
+
+// An error inside a named filter the field includes opens the Filter Manager on that filter,
+// with the error selected in its definition, whatever else the field holds; the status line
+// names the chain of filters that led to it.
+TEST_F(ListFilterField, AnErrorInAnIncludedFilterIsSelectedInTheFilterManager) {
+    int created = 0;
+    ASSERT_NE(FilterAddText("outer", "$inner | 0", &created), nullptr);
+    ASSERT_NE(FilterAddText("inner", "CURDEPTH > 1 & DEEP", &created), nullptr);
+    OpenDialogList = &list.dialog;
+    ActiveWindow = list.dialog.window;
+    EXPECT_NE(Apply("$outer & 1"), 0);
+    EXPECT_EQ(StatusText(), "outer/inner:Unrecognised keyword 'DEEP'");
+    EXPECT_EQ(list.dialog.filterProgram, nullptr);
+    ASSERT_NE(::FilterManagerWindow, nullptr);
+    HWND names = DDGetFieldWindow(FilterManagerInstance, FILTM_LIST);
+    HWND text = DDGetFieldWindow(FilterManagerInstance, FILTM_TEXT);
+    char shown[200] = "";
+    LRESULT at = SendMessageA(names, LB_GETCURSEL, 0, 0);
+    if (at != LB_ERR) SendMessageA(names, LB_GETTEXT, WPARAM(at), LPARAM(shown));
+    EXPECT_STREQ(shown, "inner");
+    GetWindowTextA(text, shown, sizeof shown);
+    EXPECT_STREQ(shown, "CURDEPTH > 1 & DEEP");
+    DWORD start = 0, end = 0;
+    SendMessageA(text, EM_GETSEL, WPARAM(&start), LPARAM(&end));
+    EXPECT_EQ(start, 15u);
+    EXPECT_EQ(end, 19u);
+    DestroyWindow(::FilterManagerWindow);
+    OpenDialogList = nullptr;
+    ActiveWindow = nullptr;
+    FilterDelete("outer");
+    FilterDelete("inner");
 }
 
 TEST_F(ListFilterField, TheFilterSortsEntriesByKeysOfItsOwn) {
