@@ -123,6 +123,8 @@ void FilterDialogSink::Alarm() {
     if (!dialog_ || (dialog_->state & DIALOG_STATE_ALARM)) return;
     dialog_->state |= DIALOG_STATE_ALARM;
     AlarmDialogCount++;
+    if (CSTraceOn)
+        CSTrace(1, "FilterAlarm %p count %d\n", static_cast<void*>(dialog_), AlarmDialogCount);
 }
 
 void FilterDialogSink::Beep() {

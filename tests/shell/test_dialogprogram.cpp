@@ -154,9 +154,10 @@ class DialogProgram : public ProgramFixture {
         return names;
     }
     // Starts the program on the configuration and waits for the connected location.
-    void StartConnected(Program& tarvo, HWND* main, std::unique_ptr<RemoteTree>* tree) {
+    void StartConnected(Program& tarvo, HWND* main, std::unique_ptr<RemoteTree>* tree,
+                        const std::string& more = "") {
         ShellWriteFile(dir_ + "TARVO.CFG", config_);
-        ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, main));
+        ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, main, more));
         HWND view = GetDlgItem(*main, 10);
         ASSERT_NE(view, nullptr);
         *tree = std::make_unique<RemoteTree>(tarvo.pi.dwProcessId, view);
@@ -452,6 +453,123 @@ TEST_F(DialogProgram, AFilterSortsTheListAndShowsTheFieldsAndVariablesItNames) {
         DIALOG_BUDGET_MS))
         << Text(status) << " | " << ::testing::PrintToString(shown);
     EXPECT_EQ(cells(depthColumn()), (std::vector<std::string>{"300", "200"}));
+
+    PostMessageA(dialog, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, DIALOG_BUDGET_MS));
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+// Named filters made in the Filter Manager are what the queue list's filter field includes by
+// "$name": the list narrows, the filter's alarm sounds through the main window, the manager
+// opened with the list active selects the filter the field names, and an update there is
+// applied to the list at once.
+TEST_F(DialogProgram, TheQueueListUsesTheFilterManagersNamedFiltersAndSoundsTheirAlarm) {
+    Script({"DEFINE QLOCAL(NAMED.ONE)", "DEFINE QLOCAL(NAMED.TWO)"});
+    config_ = "AP:\nver=702\nmonitor\nalarm\nmainobjs\nobjr=1\n"
+              "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n"
+              "DLG:\"Queue List\"\nrefresh=2\nbuttons fields filter tl\n";
+    const std::string traceFile = dir_ + "rt58.trc";
+    DeleteFileA(traceFile.c_str());
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree, " -T"));
+    HWND dialog = Open(tarvo, main, *tree, {location_}, 534, "Queue List");
+    ASSERT_NE(dialog, nullptr);
+    RemoteLines lines(tarvo.pi.dwProcessId, dialog);
+    ExpectHeldQueues(lines, "NAMED.TWO");
+    ASSERT_FALSE(HasFailure());
+    HWND status = GetDlgItem(dialog, STATUS_ID);
+    std::string name = QueueListKeyword("QUEUE", nullptr);
+    ASSERT_FALSE(name.empty());
+
+    HWND manager = nullptr;
+    auto openManager = [&] {
+        PostMessageA(main, WM_COMMAND, 685, 0); // Filters... (Ctrl+F)
+        return winharness::PumpUntil(
+            [&] {
+                return (manager = FindProcessWindow(tarvo.pi.dwProcessId, "DD_DLG_FILTERS",
+                                                    nullptr)) != nullptr;
+            },
+            OPEN_BUDGET_MS);
+    };
+    auto type = [&](int id, const std::string& text) {
+        SendMessageTimeoutA(GetDlgItem(manager, id), WM_SETTEXT, 0,
+                            reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000,
+                            nullptr);
+    };
+    auto press = [&](int id) {
+        SendMessageTimeoutA(manager, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                            reinterpret_cast<LPARAM>(GetDlgItem(manager, id)), SMTO_ABORTIFHUNG,
+                            5000, nullptr);
+        return Text(GetDlgItem(manager, 103));
+    };
+    auto selected = [&] {
+        HWND list = GetDlgItem(manager, 257);
+        DWORD_PTR at = 0;
+        SendMessageTimeoutA(list, LB_GETCURSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &at);
+        return static_cast<int>(static_cast<LRESULT>(at));
+    };
+
+    // Two named filters made in the manager; "aaa" sorts first, so it is what an opening
+    // shows when nothing else is asked for.
+    ASSERT_TRUE(openManager());
+    type(258, "aaa");
+    type(259, "1");
+    EXPECT_EQ(press(131), "Filter definition 'aaa' added");
+    std::string mine = "alarm(" + name + " == 'NAMED.TWO'); " + name + " == 'NAMED.*'";
+    type(258, "mine");
+    type(259, mine);
+    EXPECT_EQ(press(131), "Filter definition 'mine' added");
+    press(2);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(manager); }, OPEN_BUDGET_MS));
+
+    // The queue list's filter field includes one by its name.
+    HWND found[2] = {};
+    EnumChildWindows(dialog, FindFilterControls, reinterpret_cast<LPARAM>(found));
+    ASSERT_NE(found[0], nullptr);
+    SendMessageA(found[0], WM_SETTEXT, 0, reinterpret_cast<LPARAM>("$mine"));
+    PostMessageA(GetParent(found[0]), WM_COMMAND, MAKEWPARAM(23, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(found[1]));
+    std::vector<std::string> shown;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            shown = Names(lines.Lines());
+            return shown == std::vector<std::string>{"NAMED.ONE", "NAMED.TWO"};
+        },
+        DIALOG_BUDGET_MS))
+        << Text(status) << " | " << ::testing::PrintToString(shown);
+    // The entry it names raised the dialog's alarm, which the main window sounds.
+    std::string trace;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            trace = ShellReadFile(traceFile);
+            return trace.find("FilterAlarm") != std::string::npos &&
+                   trace.find("PlayAlertSound beep (alarm)") != std::string::npos;
+        },
+        DIALOG_BUDGET_MS))
+        << trace.size();
+
+    // Opened while the list is the window activated last, the manager shows the filter the
+    // list's field names.
+    SendMessageTimeoutA(dialog, WM_ACTIVATE, WA_ACTIVE, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+    ASSERT_TRUE(openManager());
+    EXPECT_TRUE(winharness::PumpUntil([&] { return Text(GetDlgItem(manager, 258)) == "mine"; },
+                                      OPEN_BUDGET_MS));
+    EXPECT_EQ(Text(GetDlgItem(manager, 259)), mine);
+    EXPECT_EQ(selected(), 1);
+    // Changed there, the list applies it again at once.
+    type(259, name + " == 'NAMED.O*'");
+    EXPECT_EQ(press(131), "Filter definition 'mine' updated");
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            shown = Names(lines.Lines());
+            return shown == std::vector<std::string>{"NAMED.ONE"};
+        },
+        DIALOG_BUDGET_MS))
+        << Text(status) << " | " << ::testing::PrintToString(shown);
+    press(2);
 
     PostMessageA(dialog, WM_CLOSE, 0, 0);
     ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, DIALOG_BUDGET_MS));
