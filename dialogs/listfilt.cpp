@@ -83,15 +83,7 @@ void LFxRemember(DialogWords* dialog, const std::string& text) {
     while (list->first && list->count >= most)
         CSListRemove(list->first);
     CSListAppend(list, text.size() + 1, CS_LIST_COPY_DATA, const_cast<char*>(text.c_str()));
-    if (!dialog->filterWindow) return;
-    // The filter field's drop-down shows the history, newest first; the text stays as typed.
-    char typed[FILTER_JOINED_MAX + 1] = "";
-    GetWindowTextA(dialog->filterWindow, typed, sizeof typed);
-    SendMessageA(dialog->filterWindow, CB_RESETCONTENT, 0, 0);
-    for (CSListNode* n = list->last; n; n = n->prev)
-        SendMessageA(dialog->filterWindow, CB_ADDSTRING, 0,
-                     reinterpret_cast<LPARAM>(CSListData(n)));
-    SetWindowTextA(dialog->filterWindow, typed);
+    PCFSetFilterValues(dialog);
 }
 
 // The columns that show displayed variables: one attribute per name and type, made on first
@@ -174,6 +166,18 @@ void LFxShowError(DialogWords* dialog, const FilterTokenizer& tokenizer) {
 }
 
 } // namespace
+
+void PCFSetFilterValues(DialogWords* dialog) {
+    if (!dialog || !dialog->filterWindow || !dialog->settings) return;
+    // The drop-down shows the history, newest first; the text being edited stays as typed.
+    char typed[FILTER_JOINED_MAX + 1] = "";
+    GetWindowTextA(dialog->filterWindow, typed, sizeof typed);
+    SendMessageA(dialog->filterWindow, CB_RESETCONTENT, 0, 0);
+    for (CSListNode* n = dialog->settings->filters.last; n; n = n->prev)
+        SendMessageA(dialog->filterWindow, CB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(CSListData(n)));
+    SetWindowTextA(dialog->filterWindow, typed);
+}
 
 // A list entry as the filter reads and marks it.
 class PCFListFilterEntry : public FilterEntry {

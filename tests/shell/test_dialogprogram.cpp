@@ -468,7 +468,8 @@ TEST_F(DialogProgram, TheQueueListUsesTheFilterManagersNamedFiltersAndSoundsThei
     Script({"DEFINE QLOCAL(NAMED.ONE)", "DEFINE QLOCAL(NAMED.TWO)"});
     config_ = "AP:\nver=702\nmonitor\nalarm\nmainobjs\nobjr=1\n"
               "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n"
-              "DLG:\"Queue List\"\nrefresh=2\nbuttons fields filter tl\n";
+              "DLG:\"Queue List\"\nrefresh=2\nbuttons fields filter tl\n"
+              "\nFLT:\n\"1\"\n\"0\"\n";
     const std::string traceFile = dir_ + "rt58.trc";
     DeleteFileA(traceFile.c_str());
     Program tarvo;
@@ -525,10 +526,19 @@ TEST_F(DialogProgram, TheQueueListUsesTheFilterManagersNamedFiltersAndSoundsThei
     press(2);
     ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(manager); }, OPEN_BUDGET_MS));
 
-    // The queue list's filter field includes one by its name.
+    // The queue list's filter field includes one by its name. Its drop-down holds the kind's
+    // filter history from the configuration, newest first, and then the text applied.
     HWND found[2] = {};
     EnumChildWindows(dialog, FindFilterControls, reinterpret_cast<LPARAM>(found));
     ASSERT_NE(found[0], nullptr);
+    auto history = [&] {
+        std::vector<LRESULT> lengths;
+        LRESULT n = SendMessageA(found[0], CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; i++)
+            lengths.push_back(SendMessageA(found[0], CB_GETLBTEXTLEN, WPARAM(i), 0));
+        return lengths;
+    };
+    EXPECT_EQ(history(), (std::vector<LRESULT>{1, 1}));
     SendMessageA(found[0], WM_SETTEXT, 0, reinterpret_cast<LPARAM>("$mine"));
     PostMessageA(GetParent(found[0]), WM_COMMAND, MAKEWPARAM(23, BN_CLICKED),
                  reinterpret_cast<LPARAM>(found[1]));
@@ -540,6 +550,7 @@ TEST_F(DialogProgram, TheQueueListUsesTheFilterManagersNamedFiltersAndSoundsThei
         },
         DIALOG_BUDGET_MS))
         << Text(status) << " | " << ::testing::PrintToString(shown);
+    EXPECT_EQ(history(), (std::vector<LRESULT>{5, 1, 1}));
     // The entry it names raised the dialog's alarm, which the main window sounds.
     std::string trace;
     EXPECT_TRUE(winharness::PumpUntil(
