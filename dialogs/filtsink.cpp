@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "cs.h"
+#include "dlgcore.h"
 #include "event.h"
 #include "evtypes.h"
 #include "pcfrec.h"
+#include "qmlist.h"
 #include "shell.h"
 #include "textutil.h"
 #include "winutil.h"
@@ -88,6 +90,8 @@ bool FiltsTableValue(const AttributeDef* attribute, const std::string& text, int
 }
 
 } // namespace
+
+static_assert(DIALOG_SIDE_SELECTED == SIDE_TICKED, "a side selected by a filter is ticked");
 
 FilterSinkOps FilterSystemOps = {FiltsBeep,     FiltsPlaySound, FiltsStartProgram,
                                  FiltsErrorBox, PCFSetStatus,   FiltsConsole};
@@ -191,6 +195,7 @@ void FilterDialogSink::ConsoleAdd(const std::string& objectName, int mode, int32
 void FilterDialogSink::SelectSides(const std::vector<std::string>* patterns, bool byLocation) {
     if (!dialog_) return;
     DialogSide* first = dialog_->sides ? dialog_->sides : &dialog_->sideA;
+    bool changed = false;
     for (DialogSide* side = first; side; side = side->next) {
         bool want = !patterns && side == first;
         if (patterns && side->location) {
@@ -206,7 +211,11 @@ void FilterDialogSink::SelectSides(const std::vector<std::string>* patterns, boo
         if (want == ((side->sideFlags & DIALOG_SIDE_SELECTED) != 0)) continue;
         side->sideFlags ^= DIALOG_SIDE_SELECTED;
         sideChanges_++;
+        changed = true;
     }
+    // As after a click on a side's tick: the sides chosen take the dialog's columns, and its
+    // title and buttons follow the number of queue managers it shows.
+    if (changed) PCFQmSelectionChanged(dialog_);
     if (dialog_->window)
         RedrawWindow(dialog_->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }

@@ -551,6 +551,7 @@ int PCFNewFilter(DialogWords* dialog, int update) {
     LFxDialogFilter* f = LFxOf(dialog, true);
     bool same = dialog->filterText ? text == dialog->filterText : text.empty();
     int added = 0;
+    bool sidesChanged = false;
     if (same) {
         // The columns may have changed since (a new list, or List Contents).
         added = PCFCheckVars(dialog, update);
@@ -574,6 +575,8 @@ int PCFNewFilter(DialogWords* dialog, int update) {
                 LFxSetNames(&f->context, dialog->sideA.location);
                 FilterEvaluate(f->program.get(), &f->context, &result);
                 FilterResetContext(&f->context, f->program.get(), 0);
+                // Queue managers chosen anew need their lists, not the one shown.
+                sidesChanged = f->sink.TakeSideChanges() != 0;
             }
             dialog->filterText = static_cast<char*>(CSGetMem(text.size() + 1));
             if (!dialog->filterText) {
@@ -588,8 +591,8 @@ int PCFNewFilter(DialogWords* dialog, int update) {
         }
     }
     if (!update) return 0;
-    // Fields the list has no values for need a new inquiry.
-    if (added || !dialog->sideA.currentArea) {
+    // Fields the list has no values for, and queue managers chosen anew, need a new inquiry.
+    if (added || sidesChanged || !dialog->sideA.currentArea) {
         if (dialog->window) SendMessageA(dialog->window, WM_COMMAND, 1, 0);
         return 0;
     }

@@ -13,6 +13,7 @@
 
 #include "filtfakes.h"
 #include "evtypes.h"
+#include "dlgcore.h"
 #include "filtsink.h"
 #include "pcfdlg.h"
 #include "pcfrec.h"
@@ -216,6 +217,9 @@ TEST_F(FilterSink_, SelectionModeChoosesSidesByName) {
     sides[0].next = &sides[1];
     sides[1].next = &sides[2];
     dialog.sides = &sides[0];
+    ListColumn own[1] = {};
+    dialog.sideA.columns = own;
+    GuiThreadId = GetCurrentThreadId();
     FilterDialogSink sink(&dialog);
     auto selected = [&] {
         std::string s;
@@ -228,6 +232,12 @@ TEST_F(FilterSink_, SelectionModeChoosesSidesByName) {
     Run(&sink, "qm(\"QM*\")", 1);
     EXPECT_EQ(selected(), "110");
     EXPECT_EQ(sink.TakeSideChanges(), 2);
+    // As a click on their ticks would, the sides chosen list the dialog's columns, and the
+    // dialog knows it shows several queue managers.
+    EXPECT_EQ(sides[0].columns, own);
+    EXPECT_EQ(sides[1].columns, own);
+    EXPECT_EQ(sides[2].columns, nullptr);
+    EXPECT_TRUE(dialog.flags & DF_SEVERAL_QMGRS);
     Run(&sink, "qmloc(\"L*s\", \"Par?s\")", 1);
     EXPECT_EQ(selected(), "011");
     EXPECT_EQ(sink.TakeSideChanges(), 2);

@@ -390,6 +390,21 @@ TEST_F(ListFilterField, AnErrorInAnIncludedFilterIsSelectedInTheFilterManager) {
     FilterDelete("inner");
 }
 
+// A filter that chooses other queue managers (qm, qmloc) asks for their lists; one that leaves
+// the choice as it was filters the list it has.
+TEST_F(ListFilterField, ChoosingOtherQueueManagersAsksForTheirLists) {
+    int before = RefreshesAsked;
+    ASSERT_EQ(Apply("qm('QM?'); 1"), 0);
+    EXPECT_EQ(RefreshesAsked, before);
+    EXPECT_EQ(Shown().size(), 4u);
+    ASSERT_EQ(Apply("qm('X*'); 1"), 0);
+    EXPECT_FALSE(list.dialog.sideA.sideFlags & DIALOG_SIDE_SELECTED);
+    EXPECT_EQ(RefreshesAsked, before + 1);
+    ASSERT_EQ(Apply("qm(); 1"), 0);
+    EXPECT_TRUE(list.dialog.sideA.sideFlags & DIALOG_SIDE_SELECTED);
+    EXPECT_EQ(RefreshesAsked, before + 2);
+}
+
 TEST_F(ListFilterField, TheFilterSortsEntriesByKeysOfItsOwn) {
     using Names = std::vector<std::string>;
     struct Case {
