@@ -43,6 +43,8 @@ struct LFxDialogFilter {
     // and the value the filter gives it for the entry being evaluated.
     std::vector<const AttributeDef*> displayColumns;
     std::vector<FilterUserVariable> displayValues;
+    // The named filters the program was compiled from, those they include too.
+    std::vector<std::string> included;
 };
 
 // The filters of the open dialogs. Owner: the GUI thread.
@@ -129,6 +131,7 @@ void LFxDropProgram(DialogWords* dialog, LFxDialogFilter* f) {
         f->program.reset();
         f->displayColumns.clear();
         f->displayValues.clear();
+        f->included.clear();
     }
     dialog->filterProgram = nullptr;
     if (dialog->filterText) CSFreeMem(dialog->filterText);
@@ -568,6 +571,8 @@ int PCFNewFilter(DialogWords* dialog, int update) {
                 LFxShowError(dialog, tokenizer);
                 return 1;
             }
+            for (const FilterSource& source : tokenizer.sources)
+                if (!source.name.empty()) f->included.push_back(source.name);
             if (f->program && (f->program->flags & FILTER_PROGRAM_SELECTION)) {
                 // qm, qmloc and set act once, when the filter is applied.
                 int32_t result = 0;
@@ -606,11 +611,14 @@ int PCFNewFilter(DialogWords* dialog, int update) {
 
 int PCFFilterChanged(DialogWords* dialog, const char* name) {
     if (!dialog || !dialog->filterText || !name) return 0;
-    // Only a filter that includes the changed one is compiled again.
-    std::string include = std::string("$") + name;
-    const char* at = std::strstr(dialog->filterText, include.c_str());
-    if (!at) return 0;
-    LFxDialogFilter* f = LFxOf(dialog, true);
+    // Only a filter that includes the changed one, directly or through another, is compiled
+    // again.
+    LFxDialogFilter* f = LFxOf(dialog, false);
+    if (!f) return 0;
+    bool uses = false;
+    for (const std::string& included : f->included)
+        uses = uses || included == name;
+    if (!uses) return 0;
     LFxDropProgram(dialog, f);
     return PCFNewFilter(dialog, 1);
 }

@@ -355,6 +355,14 @@ TEST_F(ListFilterField, AChangedNamedFilterIsAppliedAgainByTheDialogsThatInclude
     EXPECT_EQ(Shown().size(), 2u);
     PCFFilterChanged(&list.dialog, "deep");
     EXPECT_EQ(Shown(), (std::vector<std::string>{"SYSTEM.DEAD"}));
+    // A filter included by the one the field includes counts as well.
+    ASSERT_NE(FilterAddText("outer", "$deep | CURDEPTH = 0", &created), nullptr);
+    ASSERT_EQ(Apply("$outer"), 0);
+    EXPECT_EQ(Shown().size(), 3u);
+    ASSERT_NE(FilterAddText("deep", "CURDEPTH > 10", &created), nullptr);
+    PCFFilterChanged(&list.dialog, "deep");
+    EXPECT_EQ(Shown().size(), 4u);
+    FilterDelete("outer");
     FilterDelete("deep");
 }
 
