@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,32 +104,21 @@ TEST(EventFilter, TheConsoleIsReachedAndUserVariablesAreRefused) {
 // Each event's evaluation has files of its own, closed when it ends: the file is complete
 // after every event, and a file opened with "w" holds only the last event's text.
 TEST(EventFilter, FilesAreClosedAfterEachEvent) {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() /
-                   ("tarvo_event_files_" + std::to_string(reinterpret_cast<uintptr_t>(&dir)));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    auto read = [&](const char* name) {
-        std::ifstream in(dir / name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    };
-    std::string where = dir.string();
+    FakeFileDirectory dir("tarvo_event_files_");
+    const char* where = dir.Path().c_str();
     std::vector<uint8_t> one = EventMessage().Text(2016, "APP.ONE").Bytes();
     std::vector<uint8_t> two = EventMessage().Text(2016, "APP.TWO").Bytes();
     const char* filter = "fprint(fopen('all.txt', 'a'), NAME, ';'); fprint('last.txt', NAME); 1";
-    EXPECT_EQ(Evaluate(filter, one, nullptr, where.c_str()), 1);
-    EXPECT_EQ(read("all.txt"), "APP.ONE;");
-    EXPECT_EQ(Evaluate(filter, two, nullptr, where.c_str()), 1);
-    EXPECT_EQ(read("all.txt"), "APP.ONE;APP.TWO;");
-    EXPECT_EQ(read("last.txt"), "APP.TWO");
+    EXPECT_EQ(Evaluate(filter, one, nullptr, where), 1);
+    EXPECT_EQ(dir.Read("all.txt"), "APP.ONE;");
+    EXPECT_EQ(Evaluate(filter, two, nullptr, where), 1);
+    EXPECT_EQ(dir.Read("all.txt"), "APP.ONE;APP.TWO;");
+    EXPECT_EQ(dir.Read("last.txt"), "APP.TWO");
     // Nothing holds them open any more.
-    EXPECT_TRUE(fs::remove(dir / "all.txt"));
-    EXPECT_TRUE(fs::remove(dir / "last.txt"));
+    EXPECT_TRUE(dir.Remove("all.txt"));
+    EXPECT_TRUE(dir.Remove("last.txt"));
     // Without a directory no file is opened.
     EXPECT_EQ(Evaluate("fopen('x.txt')", one), 0);
-    fs::remove_all(dir);
 }
 
 } // namespace

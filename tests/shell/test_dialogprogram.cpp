@@ -199,8 +199,8 @@ class DialogProgram : public ProgramFixture {
         std::unique_ptr<RemoteTree> tree;
         HWND dialog = nullptr;
     };
-    void StartWithQueueList(QueueListSession* s) {
-        ASSERT_NO_FATAL_FAILURE(StartConnected(s->tarvo, &s->main, &s->tree));
+    void StartWithQueueList(QueueListSession* s, const std::string& more = "") {
+        ASSERT_NO_FATAL_FAILURE(StartConnected(s->tarvo, &s->main, &s->tree, more));
         s->dialog = Open(s->tarvo, s->main, *s->tree, {location_}, 534, "Queue List");
         ASSERT_NE(s->dialog, nullptr);
     }
@@ -250,6 +250,24 @@ BOOL CALLBACK FindFilterControls(HWND w, LPARAM found) {
     if (GetDlgCtrlID(w) == 22) f[0] = w;
     if (GetDlgCtrlID(w) == 23) f[1] = w;
     return TRUE;
+}
+
+// Types the text into a filter field and presses the filter button beside it.
+void ApplyFilter(HWND field, HWND button, const std::string& text) {
+    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    PostMessageA(GetParent(field), WM_COMMAND, MAKEWPARAM(23, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+}
+
+// Waits until the list shows exactly these names, in this order; *shown what it showed last.
+bool ShowsNames(RemoteLines& lines, const std::vector<std::string>& names,
+                std::vector<std::string>* shown) {
+    return winharness::PumpUntil(
+        [&] {
+            *shown = Names(lines.Lines());
+            return *shown == names;
+        },
+        DIALOG_BUDGET_MS);
 }
 
 TEST_F(DialogProgram, TheQueueListFollowsTheQueueManager) {
@@ -387,11 +405,7 @@ TEST_F(DialogProgram, AFilterSortsTheListAndShowsTheFieldsAndVariablesItNames) {
     HWND found[2] = {};
     EnumChildWindows(dialog, FindFilterControls, reinterpret_cast<LPARAM>(found));
     ASSERT_NE(found[0], nullptr);
-    auto applyFilter = [&](const std::string& text) {
-        SendMessageA(found[0], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        PostMessageA(GetParent(found[0]), WM_COMMAND, MAKEWPARAM(23, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(found[1]));
-    };
+    auto applyFilter = [&](const std::string& text) { ApplyFilter(found[0], found[1], text); };
     auto titles = [&] {
         std::string line;
         lines.Line(-1, &line);
@@ -445,12 +459,7 @@ TEST_F(DialogProgram, AFilterSortsTheListAndShowsTheFieldsAndVariablesItNames) {
     // A field marked # (shown as a column, which the window tests check), with the list's own
     // order again.
     applyFilter(depth + "# > 150 & " + name + " == 'FLT.*'");
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] {
-            shown = Names(lines.Lines());
-            return shown == std::vector<std::string>{"FLT.A", "FLT.C"};
-        },
-        DIALOG_BUDGET_MS))
+    ASSERT_TRUE(ShowsNames(lines, {"FLT.A", "FLT.C"}, &shown))
         << Text(status) << " | " << ::testing::PrintToString(shown);
     EXPECT_EQ(cells(depthColumn()), (std::vector<std::string>{"300", "200"}));
 
@@ -472,12 +481,10 @@ TEST_F(DialogProgram, TheQueueListUsesTheFilterManagersNamedFiltersAndSoundsThei
               "\nFLT:\n\"1\"\n\"0\"\n";
     const std::string traceFile = dir_ + "rt58.trc";
     DeleteFileA(traceFile.c_str());
-    Program tarvo;
-    HWND main = nullptr;
-    std::unique_ptr<RemoteTree> tree;
-    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree, " -T"));
-    HWND dialog = Open(tarvo, main, *tree, {location_}, 534, "Queue List");
-    ASSERT_NE(dialog, nullptr);
+    QueueListSession session;
+    ASSERT_NO_FATAL_FAILURE(StartWithQueueList(&session, " -T"));
+    Program& tarvo = session.tarvo;
+    HWND main = session.main, dialog = session.dialog;
     RemoteLines lines(tarvo.pi.dwProcessId, dialog);
     ExpectHeldQueues(lines, "NAMED.TWO");
     ASSERT_FALSE(HasFailure());
@@ -539,16 +546,9 @@ TEST_F(DialogProgram, TheQueueListUsesTheFilterManagersNamedFiltersAndSoundsThei
         return lengths;
     };
     EXPECT_EQ(history(), (std::vector<LRESULT>{1, 1}));
-    SendMessageA(found[0], WM_SETTEXT, 0, reinterpret_cast<LPARAM>("$mine"));
-    PostMessageA(GetParent(found[0]), WM_COMMAND, MAKEWPARAM(23, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(found[1]));
+    ApplyFilter(found[0], found[1], "$mine");
     std::vector<std::string> shown;
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] {
-            shown = Names(lines.Lines());
-            return shown == std::vector<std::string>{"NAMED.ONE", "NAMED.TWO"};
-        },
-        DIALOG_BUDGET_MS))
+    ASSERT_TRUE(ShowsNames(lines, {"NAMED.ONE", "NAMED.TWO"}, &shown))
         << Text(status) << " | " << ::testing::PrintToString(shown);
     EXPECT_EQ(history(), (std::vector<LRESULT>{5, 1, 1}));
     // The entry it names raised the dialog's alarm, which the main window sounds.
@@ -573,12 +573,7 @@ TEST_F(DialogProgram, TheQueueListUsesTheFilterManagersNamedFiltersAndSoundsThei
     // Changed there, the list applies it again at once.
     type(259, name + " == 'NAMED.O*'");
     EXPECT_EQ(press(131), "Filter definition 'mine' updated");
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] {
-            shown = Names(lines.Lines());
-            return shown == std::vector<std::string>{"NAMED.ONE"};
-        },
-        DIALOG_BUDGET_MS))
+    ASSERT_TRUE(ShowsNames(lines, {"NAMED.ONE"}, &shown))
         << Text(status) << " | " << ::testing::PrintToString(shown);
     press(2);
 
