@@ -187,7 +187,8 @@ void FilterDialogSink::Status(const std::string& text, int severity) {
 
 void FilterDialogSink::ConsoleAdd(const std::string& objectName, int mode, int32_t priority,
                                   int32_t type, const std::string* typeText) {
-    if (typeText) type = EventTypeNumber(typeText->c_str());
+    // A type text that can no longer be given a number adds nothing, as with no storage.
+    if (typeText && (type = EventTypeNumber(typeText->c_str())) == 0) return;
     Location* group = location_ ? location_ : dialog_ ? dialog_->sideA.location : nullptr;
     FilterSystemOps.console(objectName, mode, group, type, priority);
 }
