@@ -3,6 +3,7 @@
 #include "winutil.h"
 
 #include "csmem.h"
+#include "cstrace.h"
 
 #include <mmsystem.h>
 #include <cstdio>
@@ -136,6 +137,7 @@ void PlayAlertSound(const char* sound, bool alarm, bool unconditional) {
     if (!unconditional && !AlertSoundAllowed(&AlertSoundState, &SoundTimes, alarm,
                                              static_cast<int64_t>(time(nullptr))))
         return;
+    if (CSTraceOn) CSTrace(1, "PlayAlertSound %s%s\n", sound, alarm ? " (alarm)" : "");
     if (strcmp(sound, "beep") == 0)
         MessageBeep(MB_ICONEXCLAMATION);
     else if (sound[0] == '<')

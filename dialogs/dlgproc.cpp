@@ -639,6 +639,7 @@ bool OnInitDlg(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
     if (PCFIsListDialog(d)) {
         if (!d->definition && d->settings && d->settings->defaultFilter && d->filterWindow)
             SetWindowTextA(d->filterWindow, d->settings->defaultFilter);
+        PCFSetFilterValues(d);
         PCFDefinitionFields(d);
         PCFLayoutFieldsPane(d);
     }

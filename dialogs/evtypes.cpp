@@ -63,6 +63,8 @@ int32_t EventTypeNumber(const char* text) {
         EtxLastText = text;
         return EtxLastNumber = row->value;
     }
+    // Every table made is kept (a reader may hold it), so the types added are bounded.
+    if (EtxNextOwn - EVENT_TYPE_FIRST_OWN >= EVENT_TYPE_OWN_MAX) return 0;
     std::vector<ValueEntry> grown(table, table + rows);
     EtxTexts.emplace_back(text);
     const char* label = EtxTexts.back().c_str();

@@ -171,11 +171,12 @@ FILTF_HANDLER(FiltfOne) {
     FilterSetInteger(r, 1);
 }
 
+// An argument without a value, a name's or one computed from unset operands, does not count.
 FILTF_HANDLER(FiltfAny) {
     FILTF_UNUSED;
     bool any = false;
     for (int k = 0; k < count; k++)
-        any = any || values[k].set || !values[k].name;
+        any = any || values[k].set;
     FilterSetInteger(r, any);
 }
 

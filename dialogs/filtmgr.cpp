@@ -363,7 +363,14 @@ int FilterManager(const char* filterName) {
 }
 
 int FilterManagerSelect(size_t start, size_t end) {
-    if (!FilterManager(nullptr)) return 0;
+    // An open manager already shows the filter the characters belong to (the compiler selects
+    // it first): it comes to the front without choosing again from the dialog's filter field.
+    if (FilterManagerWindow) {
+        SetFocus(FilterManagerWindow);
+        ShowWindow(FilterManagerWindow, SW_SHOWNORMAL);
+    } else if (!FilterManager(nullptr)) {
+        return 0;
+    }
     DDSendMessage(FilterManagerInstance, FILTM_TEXT, EM_SETSEL, start, end);
     DDSendMessage(FilterManagerInstance, FILTM_TEXT, EM_SCROLLCARET, 0, 0);
     return 1;

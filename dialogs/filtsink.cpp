@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "cs.h"
+#include "dlgcore.h"
 #include "event.h"
 #include "evtypes.h"
 #include "pcfrec.h"
+#include "qmlist.h"
 #include "shell.h"
 #include "textutil.h"
 #include "winutil.h"
@@ -89,6 +91,8 @@ bool FiltsTableValue(const AttributeDef* attribute, const std::string& text, int
 
 } // namespace
 
+static_assert(DIALOG_SIDE_SELECTED == SIDE_TICKED, "a side selected by a filter is ticked");
+
 FilterSinkOps FilterSystemOps = {FiltsBeep,     FiltsPlaySound, FiltsStartProgram,
                                  FiltsErrorBox, PCFSetStatus,   FiltsConsole};
 
@@ -123,6 +127,8 @@ void FilterDialogSink::Alarm() {
     if (!dialog_ || (dialog_->state & DIALOG_STATE_ALARM)) return;
     dialog_->state |= DIALOG_STATE_ALARM;
     AlarmDialogCount++;
+    if (CSTraceOn)
+        CSTrace(1, "FilterAlarm %p count %d\n", static_cast<void*>(dialog_), AlarmDialogCount);
 }
 
 void FilterDialogSink::Beep() {
@@ -181,7 +187,8 @@ void FilterDialogSink::Status(const std::string& text, int severity) {
 
 void FilterDialogSink::ConsoleAdd(const std::string& objectName, int mode, int32_t priority,
                                   int32_t type, const std::string* typeText) {
-    if (typeText) type = EventTypeNumber(typeText->c_str());
+    // A type text that can no longer be given a number adds nothing, as with no storage.
+    if (typeText && (type = EventTypeNumber(typeText->c_str())) == 0) return;
     Location* group = location_ ? location_ : dialog_ ? dialog_->sideA.location : nullptr;
     FilterSystemOps.console(objectName, mode, group, type, priority);
 }
@@ -189,6 +196,7 @@ void FilterDialogSink::ConsoleAdd(const std::string& objectName, int mode, int32
 void FilterDialogSink::SelectSides(const std::vector<std::string>* patterns, bool byLocation) {
     if (!dialog_) return;
     DialogSide* first = dialog_->sides ? dialog_->sides : &dialog_->sideA;
+    bool changed = false;
     for (DialogSide* side = first; side; side = side->next) {
         bool want = !patterns && side == first;
         if (patterns && side->location) {
@@ -204,7 +212,11 @@ void FilterDialogSink::SelectSides(const std::vector<std::string>* patterns, boo
         if (want == ((side->sideFlags & DIALOG_SIDE_SELECTED) != 0)) continue;
         side->sideFlags ^= DIALOG_SIDE_SELECTED;
         sideChanges_++;
+        changed = true;
     }
+    // As after a click on a side's tick: the sides chosen take the dialog's columns, and its
+    // title and buttons follow the number of queue managers it shows.
+    if (changed) PCFQmSelectionChanged(dialog_);
     if (dialog_->window)
         RedrawWindow(dialog_->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }

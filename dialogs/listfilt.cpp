@@ -43,6 +43,8 @@ struct LFxDialogFilter {
     // and the value the filter gives it for the entry being evaluated.
     std::vector<const AttributeDef*> displayColumns;
     std::vector<FilterUserVariable> displayValues;
+    // The named filters the program was compiled from, those they include too.
+    std::vector<std::string> included;
 };
 
 // The filters of the open dialogs. Owner: the GUI thread.
@@ -83,15 +85,7 @@ void LFxRemember(DialogWords* dialog, const std::string& text) {
     while (list->first && list->count >= most)
         CSListRemove(list->first);
     CSListAppend(list, text.size() + 1, CS_LIST_COPY_DATA, const_cast<char*>(text.c_str()));
-    if (!dialog->filterWindow) return;
-    // The filter field's drop-down shows the history, newest first; the text stays as typed.
-    char typed[FILTER_JOINED_MAX + 1] = "";
-    GetWindowTextA(dialog->filterWindow, typed, sizeof typed);
-    SendMessageA(dialog->filterWindow, CB_RESETCONTENT, 0, 0);
-    for (CSListNode* n = list->last; n; n = n->prev)
-        SendMessageA(dialog->filterWindow, CB_ADDSTRING, 0,
-                     reinterpret_cast<LPARAM>(CSListData(n)));
-    SetWindowTextA(dialog->filterWindow, typed);
+    PCFSetFilterValues(dialog);
 }
 
 // The columns that show displayed variables: one attribute per name and type, made on first
@@ -137,6 +131,7 @@ void LFxDropProgram(DialogWords* dialog, LFxDialogFilter* f) {
         f->program.reset();
         f->displayColumns.clear();
         f->displayValues.clear();
+        f->included.clear();
     }
     dialog->filterProgram = nullptr;
     if (dialog->filterText) CSFreeMem(dialog->filterText);
@@ -174,6 +169,18 @@ void LFxShowError(DialogWords* dialog, const FilterTokenizer& tokenizer) {
 }
 
 } // namespace
+
+void PCFSetFilterValues(DialogWords* dialog) {
+    if (!dialog || !dialog->filterWindow || !dialog->settings) return;
+    // The drop-down shows the history, newest first; the text being edited stays as typed.
+    char typed[FILTER_JOINED_MAX + 1] = "";
+    GetWindowTextA(dialog->filterWindow, typed, sizeof typed);
+    SendMessageA(dialog->filterWindow, CB_RESETCONTENT, 0, 0);
+    for (CSListNode* n = dialog->settings->filters.last; n; n = n->prev)
+        SendMessageA(dialog->filterWindow, CB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(CSListData(n)));
+    SetWindowTextA(dialog->filterWindow, typed);
+}
 
 // A list entry as the filter reads and marks it.
 class PCFListFilterEntry : public FilterEntry {
@@ -547,6 +554,7 @@ int PCFNewFilter(DialogWords* dialog, int update) {
     LFxDialogFilter* f = LFxOf(dialog, true);
     bool same = dialog->filterText ? text == dialog->filterText : text.empty();
     int added = 0;
+    bool sidesChanged = false;
     if (same) {
         // The columns may have changed since (a new list, or List Contents).
         added = PCFCheckVars(dialog, update);
@@ -563,6 +571,8 @@ int PCFNewFilter(DialogWords* dialog, int update) {
                 LFxShowError(dialog, tokenizer);
                 return 1;
             }
+            for (const FilterSource& source : tokenizer.sources)
+                if (!source.name.empty()) f->included.push_back(source.name);
             if (f->program && (f->program->flags & FILTER_PROGRAM_SELECTION)) {
                 // qm, qmloc and set act once, when the filter is applied.
                 int32_t result = 0;
@@ -570,6 +580,8 @@ int PCFNewFilter(DialogWords* dialog, int update) {
                 LFxSetNames(&f->context, dialog->sideA.location);
                 FilterEvaluate(f->program.get(), &f->context, &result);
                 FilterResetContext(&f->context, f->program.get(), 0);
+                // Queue managers chosen anew need their lists, not the one shown.
+                sidesChanged = f->sink.TakeSideChanges() != 0;
             }
             dialog->filterText = static_cast<char*>(CSGetMem(text.size() + 1));
             if (!dialog->filterText) {
@@ -584,8 +596,8 @@ int PCFNewFilter(DialogWords* dialog, int update) {
         }
     }
     if (!update) return 0;
-    // Fields the list has no values for need a new inquiry.
-    if (added || !dialog->sideA.currentArea) {
+    // Fields the list has no values for, and queue managers chosen anew, need a new inquiry.
+    if (added || sidesChanged || !dialog->sideA.currentArea) {
         if (dialog->window) SendMessageA(dialog->window, WM_COMMAND, 1, 0);
         return 0;
     }
@@ -599,11 +611,14 @@ int PCFNewFilter(DialogWords* dialog, int update) {
 
 int PCFFilterChanged(DialogWords* dialog, const char* name) {
     if (!dialog || !dialog->filterText || !name) return 0;
-    // Only a filter that includes the changed one is compiled again.
-    std::string include = std::string("$") + name;
-    const char* at = std::strstr(dialog->filterText, include.c_str());
-    if (!at) return 0;
-    LFxDialogFilter* f = LFxOf(dialog, true);
+    // Only a filter that includes the changed one, directly or through another, is compiled
+    // again.
+    LFxDialogFilter* f = LFxOf(dialog, false);
+    if (!f) return 0;
+    bool uses = false;
+    for (const std::string& included : f->included)
+        uses = uses || included == name;
+    if (!uses) return 0;
     LFxDropProgram(dialog, f);
     return PCFNewFilter(dialog, 1);
 }

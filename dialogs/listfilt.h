@@ -31,6 +31,9 @@ int FilterClearDisplay(DialogWords* dialog);
 // The level of a filter's own error texts in the status line: kept in the history, and not
 // replaced by the end-of-request text that follows a list.
 constexpr uint32_t PCF_FILTER_ERROR_LEVEL = 0x81;
+// The filter field's drop-down is filled with the dialog kind's filter history, newest first;
+// the text in the field stays.
+void PCFSetFilterValues(DialogWords* dialog);
 // A named filter changed: a dialog whose filter includes it compiles and applies it again.
 int PCFFilterChanged(DialogWords* dialog, const char* name);
 // The dialog ends: its filter state goes, output files closed.

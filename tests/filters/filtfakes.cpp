@@ -1,6 +1,9 @@
 #include "filtfakes.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -119,4 +122,30 @@ void FakeSink::SelectSides(const std::vector<std::string>* patterns, bool byLoca
         for (const std::string& p : *patterns)
             s += p + ";";
     selections.push_back(s);
+}
+
+FakeFileDirectory::FakeFileDirectory(const std::string& prefix) {
+    namespace fs = std::filesystem;
+    fs::path dir =
+        fs::temp_directory_path() / (prefix + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    path_ = dir.string();
+}
+
+FakeFileDirectory::~FakeFileDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string FakeFileDirectory::Read(const std::string& name) const {
+    std::ifstream in(std::filesystem::path(path_) / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool FakeFileDirectory::Remove(const std::string& name) const {
+    std::error_code error;
+    return std::filesystem::remove(std::filesystem::path(path_) / name, error);
 }

@@ -85,3 +85,21 @@ struct FakeLibrary : FilterLibrary {
         return true;
     }
 };
+
+// A directory of its own for the files a test's filters write, emptied when made and removed
+// with the object.
+class FakeFileDirectory {
+  public:
+    explicit FakeFileDirectory(const std::string& prefix);
+    ~FakeFileDirectory();
+    FakeFileDirectory(const FakeFileDirectory&) = delete;
+    FakeFileDirectory& operator=(const FakeFileDirectory&) = delete;
+    const std::string& Path() const { return path_; }
+    // The bytes of a file in it; empty when there is none.
+    std::string Read(const std::string& name) const;
+    // Removes a file in it: false when that fails (as it does while a file is open).
+    bool Remove(const std::string& name) const;
+
+  private:
+    std::string path_;
+};

@@ -185,6 +185,8 @@ TEST(FilterLanguage, TableOfCases) {
         {"if (MAXDEPTH) 2 else 3", 3, nullptr, 0, 0},
         {"any(MAXDEPTH, CURDEPTH)", 1, nullptr, 0, 0},
         {"any(MAXDEPTH)", 0, nullptr, 0, 0},
+        {"any(MAXDEPTH * 5, MAXDEPTH + MAXDEPTH)", 0, nullptr, 0, 0}, // computed, still unset
+        {"any(MAXDEPTH * 5, 0)", 1, nullptr, 0, 0},
         {"all(MAXDEPTH, CURDEPTH)", 0, nullptr, 0, 0},
         {"all(CURDEPTH, 1)", 1, nullptr, 0, 0},
         {"val(CURDEPTH, 1)", 1, nullptr, 0, 0},
@@ -681,17 +683,7 @@ TEST(FilterBuiltins, EventFiltersWithoutEntryDoNothing) {
 }
 
 TEST(FilterBuiltins, OutputFiles) {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() /
-                   ("tarvo_filter_files_" + std::to_string(reinterpret_cast<uintptr_t>(&dir)));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    auto read = [&](const char* name) {
-        std::ifstream in(dir / name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    };
+    FakeFileDirectory dir("tarvo_filter_files_");
     struct FileCase {
         const char* text;
         int32_t result;
@@ -711,27 +703,27 @@ TEST(FilterBuiltins, OutputFiles) {
     };
     for (const FileCase& c : cases) {
         FilterRun run;
-        run.context.fileDirectory = dir.string();
+        run.context.fileDirectory = dir.Path();
         run.Compile(c.text).Evaluate();
         EXPECT_EQ(run.result, c.result) << c.text;
     }
     {
         FilterRun run;
-        run.context.fileDirectory = dir.string();
+        run.context.fileDirectory = dir.Path();
         run.Compile("fprint('out.txt', 'a', 1, 2.5); @h := fopen('out.txt'); "
                     "fprintf(@h, '<%s|%03d>', 'x', 7); fprint(99, 'lost')")
             .Evaluate();
         run.Evaluate(); // the file stays open: written from the start once, then appended
         CloseFilterFiles(&run.context);
-        EXPECT_EQ(read("out.txt"), "a12.50<x|007>a12.50<x|007>");
+        EXPECT_EQ(dir.Read("out.txt"), "a12.50<x|007>a12.50<x|007>");
     }
     {
         FilterRun run; // no directory configured: no file can be opened
         run.Compile("fopen('a.txt')").Evaluate();
         EXPECT_EQ(run.result, 0);
     }
-    EXPECT_FALSE(fs::exists(dir.parent_path() / "escape.txt"));
-    fs::remove_all(dir);
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::path(dir.Path()).parent_path() / "escape.txt"));
 }
 
 TEST(FilterBuiltins, FilterNamesAreWords) {

@@ -49,7 +49,7 @@ class EventMessage {
 };
 
 int32_t Evaluate(const std::string& text, const std::vector<uint8_t>& message,
-                 FakeSink* sink = nullptr) {
+                 FakeSink* sink = nullptr, const char* fileDirectory = nullptr) {
     FakeFields fields;
     FilterTokenizer tokenizer;
     std::unique_ptr<FilterProgram> program;
@@ -57,7 +57,8 @@ int32_t Evaluate(const std::string& text, const std::vector<uint8_t>& message,
         << text << ": " << tokenizer.error;
     int32_t result = -1;
     EXPECT_EQ(FilterEvaluateEvent(program.get(), message.data(),
-                                  static_cast<int32_t>(message.size()), sink, nullptr, &result),
+                                  static_cast<int32_t>(message.size()), sink, fileDirectory,
+                                  &result),
               0);
     return result;
 }
@@ -71,9 +72,9 @@ TEST(EventFilter, FieldsAreTheMessagesParameters) {
         int32_t onFull, onBare;
     } cases[] = {
         {"", 1, 1},
-        {"CURDEPTH >= MAXDEPTH", 1, 0},     // both absent: unset, so false
+        {"CURDEPTH >= MAXDEPTH", 1, 0}, // both absent: unset, so false
         {"NAME == 'APP.*'", 1, 1},
-        {"NAME = 'APP.IN'", 1, 0},          // the padding is not part of the name
+        {"NAME = 'APP.IN'", 1, 0}, // the padding is not part of the name
         {"val(NAME, CURDEPTH)", 1, 0},
         {"fg(1, red); sort(NAME); NAME := 'X'", 0, 0}, // no entry: nothing to colour or assign
         {"any(DESCR)", 0, 0},
@@ -98,6 +99,26 @@ TEST(EventFilter, TheConsoleIsReachedAndUserVariablesAreRefused) {
     // A message cut short binds nothing beyond its end.
     std::vector<uint8_t> cut(m.begin(), m.end() - 8);
     EXPECT_EQ(Evaluate("CURDEPTH = 7", cut), 0);
+}
+
+// Each event's evaluation has files of its own, closed when it ends: the file is complete
+// after every event, and a file opened with "w" holds only the last event's text.
+TEST(EventFilter, FilesAreClosedAfterEachEvent) {
+    FakeFileDirectory dir("tarvo_event_files_");
+    const char* where = dir.Path().c_str();
+    std::vector<uint8_t> one = EventMessage().Text(2016, "APP.ONE").Bytes();
+    std::vector<uint8_t> two = EventMessage().Text(2016, "APP.TWO").Bytes();
+    const char* filter = "fprint(fopen('all.txt', 'a'), NAME, ';'); fprint('last.txt', NAME); 1";
+    EXPECT_EQ(Evaluate(filter, one, nullptr, where), 1);
+    EXPECT_EQ(dir.Read("all.txt"), "APP.ONE;");
+    EXPECT_EQ(Evaluate(filter, two, nullptr, where), 1);
+    EXPECT_EQ(dir.Read("all.txt"), "APP.ONE;APP.TWO;");
+    EXPECT_EQ(dir.Read("last.txt"), "APP.TWO");
+    // Nothing holds them open any more.
+    EXPECT_TRUE(dir.Remove("all.txt"));
+    EXPECT_TRUE(dir.Remove("last.txt"));
+    // Without a directory no file is opened.
+    EXPECT_EQ(Evaluate("fopen('x.txt')", one), 0);
 }
 
 } // namespace

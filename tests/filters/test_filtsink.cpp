@@ -13,6 +13,7 @@
 
 #include "filtfakes.h"
 #include "evtypes.h"
+#include "dlgcore.h"
 #include "filtsink.h"
 #include "pcfdlg.h"
 #include "pcfrec.h"
@@ -148,6 +149,32 @@ TEST_F(FilterSink_, EachBuiltInReachesItsEffect) {
               1000000);
 }
 
+// A type text made per object (csl(1, high, NAME) over a long list) adds types only up to a
+// bound, so the table cannot grow without end: past it such an entry is not added, while the
+// types known go on working.
+TEST_F(FilterSink_, TheTypesFiltersAddAreBounded) {
+    auto rows = [] {
+        int n = 0;
+        for (const ValueEntry* row = EventTypeTable(); row && row->label && row->label[0]; ++row)
+            ++n;
+        return n;
+    };
+    int before = rows();
+    for (int i = 0; i < EVENT_TYPE_OWN_MAX + 10; i++)
+        EventTypeNumber(("Bound " + std::to_string(i)).c_str());
+    EXPECT_LE(rows(), before + EVENT_TYPE_OWN_MAX);
+    EXPECT_EQ(EventTypeNumber("Bound beyond"), 0);
+    int after = rows();
+    DialogWords dialog = {};
+    FilterDialogSink sink(&dialog);
+    entry_.object = "APP.IN";
+    Run(&sink, "csl(1, high, \"Bound further\")");
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(rows(), after);
+    Run(&sink, "csl(1, high, \"Queue F\")");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"console APP.IN 2 2053 40"}));
+}
+
 TEST_F(FilterSink_, TheAlarmIsRaisedOncePerDialog) {
     DialogWords first = {}, second = {};
     FilterDialogSink a(&first), b(&second);
@@ -216,6 +243,9 @@ TEST_F(FilterSink_, SelectionModeChoosesSidesByName) {
     sides[0].next = &sides[1];
     sides[1].next = &sides[2];
     dialog.sides = &sides[0];
+    ListColumn own[1] = {};
+    dialog.sideA.columns = own;
+    GuiThreadId = GetCurrentThreadId();
     FilterDialogSink sink(&dialog);
     auto selected = [&] {
         std::string s;
@@ -228,6 +258,12 @@ TEST_F(FilterSink_, SelectionModeChoosesSidesByName) {
     Run(&sink, "qm(\"QM*\")", 1);
     EXPECT_EQ(selected(), "110");
     EXPECT_EQ(sink.TakeSideChanges(), 2);
+    // As a click on their ticks would, the sides chosen list the dialog's columns, and the
+    // dialog knows it shows several queue managers.
+    EXPECT_EQ(sides[0].columns, own);
+    EXPECT_EQ(sides[1].columns, own);
+    EXPECT_EQ(sides[2].columns, nullptr);
+    EXPECT_TRUE(dialog.flags & DF_SEVERAL_QMGRS);
     Run(&sink, "qmloc(\"L*s\", \"Par?s\")", 1);
     EXPECT_EQ(selected(), "011");
     EXPECT_EQ(sink.TakeSideChanges(), 2);

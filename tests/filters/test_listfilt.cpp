@@ -13,6 +13,7 @@
 #include "cs.h"
 #include "dlgtitle.h"
 #include "dlgwin.h"
+#include "dyndlg.h"
 #include "filter.h"
 #include "filtsink.h"
 #include "listcols.h"
@@ -22,6 +23,7 @@
 #include "listupd.h"
 #include "pcfdlg.h"
 #include "prf.h"
+#include "shell.h"
 #include "winharness.h"
 
 namespace {
@@ -353,7 +355,62 @@ TEST_F(ListFilterField, AChangedNamedFilterIsAppliedAgainByTheDialogsThatInclude
     EXPECT_EQ(Shown().size(), 2u);
     PCFFilterChanged(&list.dialog, "deep");
     EXPECT_EQ(Shown(), (std::vector<std::string>{"SYSTEM.DEAD"}));
+    // A filter included by the one the field includes counts as well.
+    ASSERT_NE(FilterAddText("outer", "$deep | CURDEPTH = 0", &created), nullptr);
+    ASSERT_EQ(Apply("$outer"), 0);
+    EXPECT_EQ(Shown().size(), 3u);
+    ASSERT_NE(FilterAddText("deep", "CURDEPTH > 10", &created), nullptr);
+    PCFFilterChanged(&list.dialog, "deep");
+    EXPECT_EQ(Shown().size(), 4u);
+    FilterDelete("outer");
     FilterDelete("deep");
+}
+
+// An error inside a named filter the field includes opens the Filter Manager on that filter,
+// with the error selected in its definition, whatever else the field holds; the status line
+// names the chain of filters that led to it.
+TEST_F(ListFilterField, AnErrorInAnIncludedFilterIsSelectedInTheFilterManager) {
+    int created = 0;
+    ASSERT_NE(FilterAddText("outer", "$inner | 0", &created), nullptr);
+    ASSERT_NE(FilterAddText("inner", "CURDEPTH > 1 & DEEP", &created), nullptr);
+    OpenDialogList = &list.dialog;
+    ActiveWindow = list.dialog.window;
+    EXPECT_NE(Apply("$outer & 1"), 0);
+    EXPECT_EQ(StatusText(), "outer/inner:Unrecognised keyword 'DEEP'");
+    EXPECT_EQ(list.dialog.filterProgram, nullptr);
+    ASSERT_NE(::FilterManagerWindow, nullptr);
+    HWND names = DDGetFieldWindow(FilterManagerInstance, FILTM_LIST);
+    HWND text = DDGetFieldWindow(FilterManagerInstance, FILTM_TEXT);
+    char shown[200] = "";
+    LRESULT at = SendMessageA(names, LB_GETCURSEL, 0, 0);
+    if (at != LB_ERR) SendMessageA(names, LB_GETTEXT, WPARAM(at), LPARAM(shown));
+    EXPECT_STREQ(shown, "inner");
+    GetWindowTextA(text, shown, sizeof shown);
+    EXPECT_STREQ(shown, "CURDEPTH > 1 & DEEP");
+    DWORD start = 0, end = 0;
+    SendMessageA(text, EM_GETSEL, WPARAM(&start), LPARAM(&end));
+    EXPECT_EQ(start, 15u);
+    EXPECT_EQ(end, 19u);
+    DestroyWindow(::FilterManagerWindow);
+    OpenDialogList = nullptr;
+    ActiveWindow = nullptr;
+    FilterDelete("outer");
+    FilterDelete("inner");
+}
+
+// A filter that chooses other queue managers (qm, qmloc) asks for their lists; one that leaves
+// the choice as it was filters the list it has.
+TEST_F(ListFilterField, ChoosingOtherQueueManagersAsksForTheirLists) {
+    int before = RefreshesAsked;
+    ASSERT_EQ(Apply("qm('QM?'); 1"), 0);
+    EXPECT_EQ(RefreshesAsked, before);
+    EXPECT_EQ(Shown().size(), 4u);
+    ASSERT_EQ(Apply("qm('X*'); 1"), 0);
+    EXPECT_FALSE(list.dialog.sideA.sideFlags & DIALOG_SIDE_SELECTED);
+    EXPECT_EQ(RefreshesAsked, before + 1);
+    ASSERT_EQ(Apply("qm(); 1"), 0);
+    EXPECT_TRUE(list.dialog.sideA.sideFlags & DIALOG_SIDE_SELECTED);
+    EXPECT_EQ(RefreshesAsked, before + 2);
 }
 
 TEST_F(ListFilterField, TheFilterSortsEntriesByKeysOfItsOwn) {

@@ -154,9 +154,10 @@ class DialogProgram : public ProgramFixture {
         return names;
     }
     // Starts the program on the configuration and waits for the connected location.
-    void StartConnected(Program& tarvo, HWND* main, std::unique_ptr<RemoteTree>* tree) {
+    void StartConnected(Program& tarvo, HWND* main, std::unique_ptr<RemoteTree>* tree,
+                        const std::string& more = "") {
         ShellWriteFile(dir_ + "TARVO.CFG", config_);
-        ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, main));
+        ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, main, more));
         HWND view = GetDlgItem(*main, 10);
         ASSERT_NE(view, nullptr);
         *tree = std::make_unique<RemoteTree>(tarvo.pi.dwProcessId, view);
@@ -198,8 +199,8 @@ class DialogProgram : public ProgramFixture {
         std::unique_ptr<RemoteTree> tree;
         HWND dialog = nullptr;
     };
-    void StartWithQueueList(QueueListSession* s) {
-        ASSERT_NO_FATAL_FAILURE(StartConnected(s->tarvo, &s->main, &s->tree));
+    void StartWithQueueList(QueueListSession* s, const std::string& more = "") {
+        ASSERT_NO_FATAL_FAILURE(StartConnected(s->tarvo, &s->main, &s->tree, more));
         s->dialog = Open(s->tarvo, s->main, *s->tree, {location_}, 534, "Queue List");
         ASSERT_NE(s->dialog, nullptr);
     }
@@ -249,6 +250,24 @@ BOOL CALLBACK FindFilterControls(HWND w, LPARAM found) {
     if (GetDlgCtrlID(w) == 22) f[0] = w;
     if (GetDlgCtrlID(w) == 23) f[1] = w;
     return TRUE;
+}
+
+// Types the text into a filter field and presses the filter button beside it.
+void ApplyFilter(HWND field, HWND button, const std::string& text) {
+    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    PostMessageA(GetParent(field), WM_COMMAND, MAKEWPARAM(23, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+}
+
+// Waits until the list shows exactly these names, in this order; *shown what it showed last.
+bool ShowsNames(RemoteLines& lines, const std::vector<std::string>& names,
+                std::vector<std::string>* shown) {
+    return winharness::PumpUntil(
+        [&] {
+            *shown = Names(lines.Lines());
+            return *shown == names;
+        },
+        DIALOG_BUDGET_MS);
 }
 
 TEST_F(DialogProgram, TheQueueListFollowsTheQueueManager) {
@@ -386,11 +405,7 @@ TEST_F(DialogProgram, AFilterSortsTheListAndShowsTheFieldsAndVariablesItNames) {
     HWND found[2] = {};
     EnumChildWindows(dialog, FindFilterControls, reinterpret_cast<LPARAM>(found));
     ASSERT_NE(found[0], nullptr);
-    auto applyFilter = [&](const std::string& text) {
-        SendMessageA(found[0], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        PostMessageA(GetParent(found[0]), WM_COMMAND, MAKEWPARAM(23, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(found[1]));
-    };
+    auto applyFilter = [&](const std::string& text) { ApplyFilter(found[0], found[1], text); };
     auto titles = [&] {
         std::string line;
         lines.Line(-1, &line);
@@ -444,14 +459,123 @@ TEST_F(DialogProgram, AFilterSortsTheListAndShowsTheFieldsAndVariablesItNames) {
     // A field marked # (shown as a column, which the window tests check), with the list's own
     // order again.
     applyFilter(depth + "# > 150 & " + name + " == 'FLT.*'");
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] {
-            shown = Names(lines.Lines());
-            return shown == std::vector<std::string>{"FLT.A", "FLT.C"};
-        },
-        DIALOG_BUDGET_MS))
+    ASSERT_TRUE(ShowsNames(lines, {"FLT.A", "FLT.C"}, &shown))
         << Text(status) << " | " << ::testing::PrintToString(shown);
     EXPECT_EQ(cells(depthColumn()), (std::vector<std::string>{"300", "200"}));
+
+    PostMessageA(dialog, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, DIALOG_BUDGET_MS));
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+// Named filters made in the Filter Manager are what the queue list's filter field includes by
+// "$name": the list narrows, the filter's alarm sounds through the main window, the manager
+// opened with the list active selects the filter the field names, and an update there is
+// applied to the list at once.
+TEST_F(DialogProgram, TheQueueListUsesTheFilterManagersNamedFiltersAndSoundsTheirAlarm) {
+    Script({"DEFINE QLOCAL(NAMED.ONE)", "DEFINE QLOCAL(NAMED.TWO)"});
+    config_ = "AP:\nver=702\nmonitor\nalarm\nmainobjs\nobjr=1\n"
+              "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n"
+              "DLG:\"Queue List\"\nrefresh=2\nbuttons fields filter tl\n"
+              "\nFLT:\n\"1\"\n\"0\"\n";
+    const std::string traceFile = dir_ + "rt58.trc";
+    DeleteFileA(traceFile.c_str());
+    QueueListSession session;
+    ASSERT_NO_FATAL_FAILURE(StartWithQueueList(&session, " -T"));
+    Program& tarvo = session.tarvo;
+    HWND main = session.main, dialog = session.dialog;
+    RemoteLines lines(tarvo.pi.dwProcessId, dialog);
+    ExpectHeldQueues(lines, "NAMED.TWO");
+    ASSERT_FALSE(HasFailure());
+    HWND status = GetDlgItem(dialog, STATUS_ID);
+    std::string name = QueueListKeyword("QUEUE", nullptr);
+    ASSERT_FALSE(name.empty());
+
+    HWND manager = nullptr;
+    auto openManager = [&] {
+        PostMessageA(main, WM_COMMAND, 685, 0); // Filters... (Ctrl+F)
+        return winharness::PumpUntil(
+            [&] {
+                return (manager = FindProcessWindow(tarvo.pi.dwProcessId, "DD_DLG_FILTERS",
+                                                    nullptr)) != nullptr;
+            },
+            OPEN_BUDGET_MS);
+    };
+    auto type = [&](int id, const std::string& text) {
+        SendMessageTimeoutA(GetDlgItem(manager, id), WM_SETTEXT, 0,
+                            reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000,
+                            nullptr);
+    };
+    auto press = [&](int id) {
+        SendMessageTimeoutA(manager, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                            reinterpret_cast<LPARAM>(GetDlgItem(manager, id)), SMTO_ABORTIFHUNG,
+                            5000, nullptr);
+        return Text(GetDlgItem(manager, 103));
+    };
+    auto selected = [&] {
+        HWND list = GetDlgItem(manager, 257);
+        DWORD_PTR at = 0;
+        SendMessageTimeoutA(list, LB_GETCURSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &at);
+        return static_cast<int>(static_cast<LRESULT>(at));
+    };
+
+    // Two named filters made in the manager; "aaa" sorts first, so it is what an opening
+    // shows when nothing else is asked for.
+    ASSERT_TRUE(openManager());
+    type(258, "aaa");
+    type(259, "1");
+    EXPECT_EQ(press(131), "Filter definition 'aaa' added");
+    std::string mine = "alarm(" + name + " == 'NAMED.TWO'); " + name + " == 'NAMED.*'";
+    type(258, "mine");
+    type(259, mine);
+    EXPECT_EQ(press(131), "Filter definition 'mine' added");
+    press(2);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(manager); }, OPEN_BUDGET_MS));
+
+    // The queue list's filter field includes one by its name. Its drop-down holds the kind's
+    // filter history from the configuration, newest first, and then the text applied.
+    HWND found[2] = {};
+    EnumChildWindows(dialog, FindFilterControls, reinterpret_cast<LPARAM>(found));
+    ASSERT_NE(found[0], nullptr);
+    auto history = [&] {
+        std::vector<LRESULT> lengths;
+        LRESULT n = SendMessageA(found[0], CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; i++)
+            lengths.push_back(SendMessageA(found[0], CB_GETLBTEXTLEN, WPARAM(i), 0));
+        return lengths;
+    };
+    EXPECT_EQ(history(), (std::vector<LRESULT>{1, 1}));
+    ApplyFilter(found[0], found[1], "$mine");
+    std::vector<std::string> shown;
+    ASSERT_TRUE(ShowsNames(lines, {"NAMED.ONE", "NAMED.TWO"}, &shown))
+        << Text(status) << " | " << ::testing::PrintToString(shown);
+    EXPECT_EQ(history(), (std::vector<LRESULT>{5, 1, 1}));
+    // The entry it names raised the dialog's alarm, which the main window sounds.
+    std::string trace;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            trace = ShellReadFile(traceFile);
+            return trace.find("FilterAlarm") != std::string::npos &&
+                   trace.find("PlayAlertSound beep (alarm)") != std::string::npos;
+        },
+        DIALOG_BUDGET_MS))
+        << trace.size();
+
+    // Opened while the list is the window activated last, the manager shows the filter the
+    // list's field names.
+    SendMessageTimeoutA(dialog, WM_ACTIVATE, WA_ACTIVE, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+    ASSERT_TRUE(openManager());
+    EXPECT_TRUE(winharness::PumpUntil([&] { return Text(GetDlgItem(manager, 258)) == "mine"; },
+                                      OPEN_BUDGET_MS));
+    EXPECT_EQ(Text(GetDlgItem(manager, 259)), mine);
+    EXPECT_EQ(selected(), 1);
+    // Changed there, the list applies it again at once.
+    type(259, name + " == 'NAMED.O*'");
+    EXPECT_EQ(press(131), "Filter definition 'mine' updated");
+    ASSERT_TRUE(ShowsNames(lines, {"NAMED.ONE"}, &shown))
+        << Text(status) << " | " << ::testing::PrintToString(shown);
+    press(2);
 
     PostMessageA(dialog, WM_CLOSE, 0, 0);
     ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, DIALOG_BUDGET_MS));
