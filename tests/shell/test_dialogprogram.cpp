@@ -1177,8 +1177,10 @@ TEST_F(EditProgram, DefineLikeCopyAndDeleteFromTheQueueList) {
 }
 
 // A sender channel to QM2 started and stopped from the channel list: its status on the queue
-// manager follows.
+// manager follows, and so does the channel's status list in the program, which is refreshed
+// after the stop without being asked ("Auto update lists").
 TEST_F(EditProgram, StartAndStopAChannelFromTheChannelList) {
+    config_ = std::string("AP:\npo3=10\n") + (TwoQmConfig + 4);
     Script2({"DEFINE CHANNEL(EDB.SENDER) CHLTYPE(RCVR) TRPTYPE(TCP)"});
     Script({"DEFINE QLOCAL(EDB.XMIT) USAGE(XMITQ)",
             "DEFINE CHANNEL(EDB.SENDER) CHLTYPE(SDR) TRPTYPE(TCP) CONNAME('127.0.0.1(" +
@@ -1214,16 +1216,35 @@ TEST_F(EditProgram, StartAndStopAChannelFromTheChannelList) {
         },
         DIALOG_BUDGET_MS))
         << status() << " | " << said << " | " << raw();
+    // "&Status..." opens the status list of the selected channel: running.
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Select(list, lines, {"EDB.SENDER"}); },
+                                      DIALOG_BUDGET_MS));
+    Press(list, 614);
+    HWND statusList = NewDialog(tarvo.pi.dwProcessId, "Channel Status List", {list});
+    ASSERT_NE(statusList, nullptr);
+    RemoteLines statusLines(tarvo.pi.dwProcessId, statusList);
+    auto shown = [&] {
+        for (const std::string& l : statusLines.Lines())
+            if (!Split(l).empty() && Split(l)[0] == "EDB.SENDER") return l;
+        return std::string();
+    };
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return shown().find("\tRunning") != std::string::npos; }, DIALOG_BUDGET_MS))
+        << shown() << " | " << Text(GetDlgItem(statusList, STATUS_ID));
     // "Start/Sto&p..." opens the stop dialog for the selected channel, which stops it.
     ASSERT_TRUE(winharness::PumpUntil([&] { return Select(list, lines, {"EDB.SENDER"}); },
                                       DIALOG_BUDGET_MS));
     Press(list, 556);
-    HWND stop = NewDialog(tarvo.pi.dwProcessId, "Start/Stop Channel", {list});
+    HWND stop = NewDialog(tarvo.pi.dwProcessId, "Start/Stop Channel", {list, statusList});
     ASSERT_NE(stop, nullptr);
     // Stopped: the queue manager reports it stopped, or keeps no status for it any more.
     ASSERT_TRUE(winharness::PumpUntil([&] { return status() == "STOPPED" || status() == "none"; },
                                       DIALOG_BUDGET_MS))
         << status() << " | " << Text(GetDlgItem(stop, STATUS_ID));
+    // The status list follows by itself: the channel no longer shows running.
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return shown().find("\tRunning") == std::string::npos; }, DIALOG_BUDGET_MS))
+        << shown() << " | " << Text(GetDlgItem(statusList, STATUS_ID));
 
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));

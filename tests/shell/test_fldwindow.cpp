@@ -6,7 +6,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "cfgdeps.h"
 #include "cs.h"
 #include "cssettings.h"
 #include "dlgwin.h"
@@ -449,6 +451,79 @@ TEST_F(FieldsWindow, TheActiveLineIsStoredOnlyWhereItWasChanged) {
     EXPECT_EQ(FieldHWNDData(nullptr, 0, d, 0, d->record, 0, nullptr, 1), 0);
     EXPECT_NE(PCFFieldState(d->record, f) & PCF_ST_CHANGED, 0);
     EXPECT_STREQ(PCFFieldTextEx(f, d->record, 0, text, sizeof(text)), "APP.STREAM");
+}
+
+// A bit set emptied on one of its element lines by its row for no bits keeps its line active:
+// the set has one line now, the active one, and the editor shows that row.
+TEST_F(FieldsWindow, ABitSetEmptiedByItsRowForNoBitsKeepsItsLine) {
+    PCFInitAllDataSizes();
+    DialogTemplate* owner = nullptr;
+    FieldEntry* bits = nullptr;
+    const ValueEntry* none = nullptr;
+    std::vector<const ValueEntry*> some;
+    for (DialogTemplate** t = TemplateTableA; *t && !bits; ++t) {
+        if ((*t)->listLayout) continue;
+        for (FieldEntry* f = (*t)->fields; f && f->attribute && !bits; ++f) {
+            if (f->attribute->fieldType != PCF_FT_BIT_SET || f->conditions ||
+                !PCFFieldHasStorage(f) || (f->flags & (PCF_FE_HIDDEN | PCF_FE_READ_ONLY)))
+                continue;
+            none = nullptr;
+            some.clear();
+            for (const ValueEntry* v = f->attribute->values; v && v->label && v->label[0]; ++v) {
+                if (v->keyword && v->keyword[0] == '!') continue;
+                if (v->value == 0) none = v;
+                if (v->value > 0 && some.size() < 2) some.push_back(v);
+            }
+            if (none && some.size() == 2) {
+                owner = *t;
+                bits = f;
+            }
+        }
+    }
+    ASSERT_NE(bits, nullptr) << "no detail template with a bit set";
+    DialogWords* d = Open(owner->title, "BITS.OWNER");
+    ASSERT_NE(d, nullptr);
+    for (const ValueEntry* v : some)
+        ASSERT_EQ(FieldHWNDData(bits, -1, d, 0, nullptr, 0, v->label, 1), 0);
+    PCFRefreshFields(d, 1);
+    HWND fields = d->fieldsWindow;
+    int line = LineOf(fields, bits->attribute->label);
+    ASSERT_GE(line, 0);
+    ASSERT_EQ(ActivateField(line + 1, 1, d, 1), 0);
+    ASSERT_EQ(d->activeFieldEntry, bits);
+    ASSERT_EQ(d->activeFieldIndex, 1);
+    HWND combo = d->activeField;
+    ASSERT_EQ(combo, GetDlgItem(fields, PCF_ID_COMBO));
+    SetWindowTextA(combo, none->label);
+    EXPECT_EQ(FieldHWNDData(nullptr, -1, d, 0, nullptr, 0, nullptr, 0), 0);
+    auto* block = static_cast<PCFIntList*>(PCFFieldBlock(d->record, bits));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->count, 0);
+    EXPECT_EQ(ActiveLine(fields), line);
+    EXPECT_EQ(d->activeFieldEntry, bits);
+    EXPECT_EQ(d->activeFieldIndex, 0);
+    EXPECT_EQ(TextOf(d->activeField), none->label);
+}
+
+// The entry field keeps the entry-field colours while it is read-only (it then asks for the
+// colours of a static control).
+TEST_F(FieldsWindow, AReadOnlyEntryFieldTakesTheEntryFieldColours) {
+    COLORREF background = ColourTable[21].colour, foreground = ColourTable[22].colour;
+    ColourTable[21].colour = RGB(1, 2, 3);
+    ColourTable[22].colour = RGB(4, 5, 6);
+    DialogWords* d = Open("Queue", "APP.QUEUE");
+    ASSERT_NE(d, nullptr);
+    HWND entry = GetDlgItem(d->fieldsWindow, PCF_ID_ENTRY);
+    ASSERT_NE(entry, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    LRESULT brush = SendMessageA(d->fieldsWindow, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                 reinterpret_cast<LPARAM>(entry));
+    EXPECT_NE(brush, 0);
+    EXPECT_EQ(GetBkColor(dc), RGB(1, 2, 3));
+    EXPECT_EQ(GetTextColor(dc), RGB(4, 5, 6));
+    DeleteDC(dc);
+    ColourTable[21].colour = background;
+    ColourTable[22].colour = foreground;
 }
 
 } // namespace
