@@ -940,6 +940,51 @@ TEST_F(FieldsProgram, ADetailDialogMarksDifferencesAndChangesTheQueue) {
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
+// The default objects of other kinds and types than the local queue are read from the queue
+// manager too: a default object's own dialog, highlighting the differences from its default,
+// marks its name and type and nothing else (with no default object found nothing would be
+// marked at all).
+TEST_F(FieldsProgram, TheDefaultObjectOfEachKindAndTypeIsReadAndCompared) {
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
+    struct Row {
+        const char* group;
+        const char* name;
+        int command;
+        const char* kind;
+        int32_t nameParameter, typeParameter;
+    } rows[] = {
+        {"Queues", "SYSTEM.DEFAULT.MODEL.QUEUE", 533, "Queue", 2016, 20},
+        {"Channels", "SYSTEM.DEF.SVRCONN", 537, "Channel", 3501, 1511},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] { return tree->Find({location_, r.group, r.name}).image >= 0; },
+            DIALOG_BUDGET_MS));
+        HWND dialog = Open(tarvo, main, *tree, {location_, r.group, r.name}, r.command, r.kind);
+        ASSERT_NE(dialog, nullptr);
+        HWND fields = GetDlgItem(dialog, FIELDS_ID);
+        std::string nameLabel = FieldLabel(r.kind, r.nameParameter);
+        std::string typeLabel = FieldLabel(r.kind, r.typeParameter);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return FieldValue(fields, nameLabel) == r.name; },
+                                          DIALOG_BUDGET_MS));
+        Press(dialog, 735);
+        ASSERT_TRUE(WaitForMarks(dialog, fields, nameLabel))
+            << Text(GetDlgItem(dialog, STATUS_ID));
+        std::vector<std::string> marked;
+        for (const FieldLine& f : Fields(fields))
+            if (f.marks.find('D') != std::string::npos) marked.push_back(f.label);
+        EXPECT_EQ(marked, (std::vector<std::string>{nameLabel, typeLabel}));
+        PostMessageA(dialog, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, DIALOG_BUDGET_MS));
+    }
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
 class MainframeDialogProgram : public DialogProgram {
   protected:
     MainframeDialogProgram() {
