@@ -1175,8 +1175,8 @@ class EditProgram : public FieldsProgram {
     JxtWinQmgr qm2_;
 };
 
-// A local queue defined like the default local queue from the queue list, copied, and both
-// deleted by one selection.
+// A local queue defined like the default local queue from the queue list, changed in its
+// detail dialog, copied, and both deleted by one selection.
 TEST_F(EditProgram, DefineLikeCopyAndDeleteFromTheQueueList) {
     Program tarvo;
     HWND main = nullptr;
@@ -1194,9 +1194,37 @@ TEST_F(EditProgram, DefineLikeCopyAndDeleteFromTheQueueList) {
     EXPECT_EQ(Held("EDB.LIKE", "DESCR"), Held("SYSTEM.DEFAULT.LOCAL.QUEUE", "DESCR"));
     EXPECT_EQ(Held("EDB.LIKE", "MAXMSGL"), Held("SYSTEM.DEFAULT.LOCAL.QUEUE", "MAXMSGL"));
 
-    // Copied from the new queue once the list shows it.
-    Script({"ALTER QLOCAL(EDB.LIKE) DESCR('the original')"});
-    ASSERT_TRUE(winharness::PumpUntil([&] { return Shows(lines, "EDB.LIKE"); }, DIALOG_BUDGET_MS));
+    // Its maximum depth and description changed in its own detail dialog, opened from the list.
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Select(list, lines, {"EDB.LIKE"}); },
+                                      DIALOG_BUDGET_MS));
+    Press(list, 517);
+    HWND like = NewDialog(tarvo.pi.dwProcessId, "Queue", {list});
+    ASSERT_NE(like, nullptr);
+    HWND likeFields = GetDlgItem(like, FIELDS_ID);
+    std::string depthLabel = FieldLabel("Queue", 15), descLabel = FieldLabel("Queue", 2013);
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return FieldValue(likeFields, FieldLabel("Queue", 2016)) == "EDB.LIKE" &&
+                   FieldValue(likeFields, depthLabel) == "777";
+        },
+        DIALOG_BUDGET_MS));
+    ASSERT_NO_FATAL_FAILURE(Activate(likeFields, depthLabel));
+    ASSERT_NO_FATAL_FAILURE(Type(likeFields, "779"));
+    ASSERT_NO_FATAL_FAILURE(Activate(likeFields, descLabel));
+    ASSERT_NO_FATAL_FAILURE(Type(likeFields, "the original"));
+    Press(like, 551);
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return Held("EDB.LIKE", "MAXDEPTH") == "779" &&
+                   Held("EDB.LIKE", "DESCR") == "the original";
+        },
+        DIALOG_BUDGET_MS))
+        << Held("EDB.LIKE", "MAXDEPTH") << " " << Held("EDB.LIKE", "DESCR") << " | "
+        << Text(GetDlgItem(like, STATUS_ID));
+    PostMessageA(like, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(like); }, DIALOG_BUDGET_MS));
+
+    // Copied from the changed queue.
     ASSERT_NO_FATAL_FAILURE(CreateLike(tarvo, list, lines, "EDB.LIKE", "EDB.COPY", "778"));
     EXPECT_EQ(Held("EDB.COPY", "DESCR"), "the original");
 
