@@ -233,6 +233,53 @@ TEST_F(FieldsWindow, AChangeRefreshesTheOpenListsOfTheObject) {
     EXPECT_EQ(status->sideA.defaultActionTime, FakeNow);
 }
 
+// Clearing a queue refreshes its message lists (while "Auto update browse lists" is on) and its
+// queue lists; deleting messages refreshes the message lists and the queue lists of the queue.
+TEST_F(FieldsWindow, ClearingAQueueOrDeletingItsMessagesRefreshesItsLists) {
+    DialogWords* queue = Open("Queue", "APP.Q");
+    DialogWords* messages = Open("Message List", "APP.Q");
+    DialogWords* queues = Open("Queue List", "APP.*");
+    DialogWords* others = Open("Queue List", "OTHER.*");
+    ASSERT_TRUE(queue && messages && queues && others);
+    for (DialogWords* d : {messages, queues, others})
+        d->sideA.currentArea = FakeArea();
+    Location* qm1 = ShellLocation("QM1");
+    DialogAction clear = {}, remove = {};
+    clear.command = 9;
+    remove.command = 1009;
+    uint32_t po3 = AppOptions.po3;
+    struct Row {
+        DialogAction* action;
+        DialogWords* from;
+        uint32_t po3;
+        bool messages, queues;
+    } rows[] = {
+        {&clear, queue, PO3_AUTO_UPDATE_BROWSE, true, true},
+        {&clear, queue, 0, false, true},
+        {&remove, messages, PO3_AUTO_UPDATE_BROWSE, true, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.action->command);
+        for (DialogWords* d : {messages, queues, others}) {
+            d->sideA.sideFlags &= ~SIDE_DEFAULT_ACTION;
+            d->flags &= ~DF_DEFAULT_ACTIONS;
+            d->sideA.defaultActionTime = FakeNow - 1; // refreshed a moment ago: the tick issues it
+        }
+        AppOptions.po3 = (po3 & ~PO3_AUTO_UPDATE_BROWSE) | r.po3;
+        CSLock(CS_LOCK_REPLIES);
+        PCFObjectChanged(qm1, r.action, "APP.Q", r.from);
+        CSUnlock(CS_LOCK_REPLIES);
+        winharness::PumpMessages();
+        EXPECT_EQ((messages->sideA.sideFlags & SIDE_DEFAULT_ACTION) != 0, r.messages);
+        EXPECT_EQ((queues->sideA.sideFlags & SIDE_DEFAULT_ACTION) != 0, r.queues);
+        if (r.queues) {
+            EXPECT_EQ(queues->sideA.defaultActionTime, FakeNow) << "due at once";
+        }
+        EXPECT_FALSE(others->sideA.sideFlags & SIDE_DEFAULT_ACTION) << "another queue's list";
+    }
+    AppOptions.po3 = po3;
+}
+
 TEST_F(FieldsWindow, AltWithALetterIssuesOnlyAnActionTheDialogOffers) {
     DialogWords* d = Open("Queue", "APP.QUEUE");
     ASSERT_NE(d, nullptr);
