@@ -962,7 +962,9 @@ TEST_F(FieldsProgram, TheDefaultObjectOfEachKindAndTypeIsReadAndCompared) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         ASSERT_TRUE(winharness::PumpUntil(
-            [&] { return tree->Find({location_, r.group, r.name}).image >= 0; },
+            [&] {
+                return tree->Find({location_, r.group, r.name}).image >= 0;
+            },
             DIALOG_BUDGET_MS));
         HWND dialog = Open(tarvo, main, *tree, {location_, r.group, r.name}, r.command, r.kind);
         ASSERT_NE(dialog, nullptr);
@@ -972,8 +974,7 @@ TEST_F(FieldsProgram, TheDefaultObjectOfEachKindAndTypeIsReadAndCompared) {
         ASSERT_TRUE(winharness::PumpUntil([&] { return FieldValue(fields, nameLabel) == r.name; },
                                           DIALOG_BUDGET_MS));
         Press(dialog, 735);
-        ASSERT_TRUE(WaitForMarks(dialog, fields, nameLabel))
-            << Text(GetDlgItem(dialog, STATUS_ID));
+        ASSERT_TRUE(WaitForMarks(dialog, fields, nameLabel)) << Text(GetDlgItem(dialog, STATUS_ID));
         std::vector<std::string> marked;
         for (const FieldLine& f : Fields(fields))
             if (f.marks.find('D') != std::string::npos) marked.push_back(f.label);
@@ -1195,8 +1196,8 @@ TEST_F(EditProgram, DefineLikeCopyAndDeleteFromTheQueueList) {
     EXPECT_EQ(Held("EDB.LIKE", "MAXMSGL"), Held("SYSTEM.DEFAULT.LOCAL.QUEUE", "MAXMSGL"));
 
     // Its maximum depth and description changed in its own detail dialog, opened from the list.
-    ASSERT_TRUE(winharness::PumpUntil([&] { return Select(list, lines, {"EDB.LIKE"}); },
-                                      DIALOG_BUDGET_MS));
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return Select(list, lines, {"EDB.LIKE"}); }, DIALOG_BUDGET_MS));
     Press(list, 517);
     HWND like = NewDialog(tarvo.pi.dwProcessId, "Queue", {list});
     ASSERT_NE(like, nullptr);

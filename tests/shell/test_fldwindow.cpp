@@ -280,6 +280,48 @@ TEST_F(FieldsWindow, ClearingAQueueOrDeletingItsMessagesRefreshesItsLists) {
     AppOptions.po3 = po3;
 }
 
+// A name typed with a '+' into a field that takes one name widens the dialog to the list form
+// of the field that follows it: the name, without the '+', is that list's first element, and
+// the list is the active field.
+TEST_F(FieldsWindow, ANameEndingInAPlusWidensTheFieldToItsList) {
+    PCFInitAllDataSizes();
+    DialogTemplate* owner = nullptr;
+    FieldEntry* single = nullptr;
+    for (DialogTemplate** t = TemplateTableA; *t && !single; ++t) {
+        if ((*t)->listLayout) continue;
+        for (FieldEntry* f = (*t)->fields; f && f->attribute && f[1].attribute && !single; ++f) {
+            int type = f->attribute->fieldType, next = f[1].attribute->fieldType;
+            if ((f->flags & PCF_FE_SINGLE_ONLY) && !f->conditions &&
+                (type == PCF_FT_STRING || type == PCF_FT_NAME) &&
+                (next == PCF_FT_NAME_LIST || next == PCF_FT_STRING_LIST) &&
+                (f[1].flags & PCF_FE_EXTENDED_ONLY) && !f[1].conditions) {
+                owner = *t;
+                single = f;
+            }
+        }
+    }
+    ASSERT_NE(single, nullptr) << "no field that widens to a list";
+    FieldEntry* list = single + 1;
+    DialogWords* d = Open(owner->title, "WIDE.OWNER");
+    ASSERT_NE(d, nullptr);
+    PCFRefreshFields(d, 1);
+    HWND fields = d->fieldsWindow;
+    EXPECT_GE(LineOf(fields, single->attribute->label), 0);
+    EXPECT_LT(LineOf(fields, list->attribute->label), 0) << "the list shows once widened";
+    ASSERT_EQ(FieldHWNDData(single, -1, d, 0, nullptr, 0, "MY.EXIT+", 0), 0);
+    EXPECT_TRUE(d->state & DS_EXTENDED_LIST);
+    EXPECT_EQ(d->activeFieldEntry, list);
+    auto* block = static_cast<PCFNameList*>(PCFFieldBlock(d->record, list));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->count, 1);
+    char text[PCF_FIELD_TEXT_ROOM];
+    EXPECT_STREQ(PCFFieldTextEx(list, d->record, 0, text, sizeof(text)), "MY.EXIT");
+    EXPECT_LT(LineOf(fields, single->attribute->label), 0);
+    int line = LineOf(fields, list->attribute->label);
+    ASSERT_GE(line, 0);
+    EXPECT_EQ(ActiveLine(fields), line);
+}
+
 TEST_F(FieldsWindow, AltWithALetterIssuesOnlyAnActionTheDialogOffers) {
     DialogWords* d = Open("Queue", "APP.QUEUE");
     ASSERT_NE(d, nullptr);
