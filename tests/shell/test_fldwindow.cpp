@@ -103,6 +103,24 @@ class FieldsWindow : public ::testing::Test {
         static char area[64];
         return reinterpret_cast<ListArea*>(area);
     }
+    // Lists holding a list with no refresh pending, refreshed a moment ago (so that even a
+    // refresh due at once waits for the tick).
+    static void Unscheduled(std::initializer_list<DialogWords*> lists) {
+        for (DialogWords* d : lists) {
+            d->sideA.sideFlags &= ~SIDE_DEFAULT_ACTION;
+            d->flags &= ~DF_DEFAULT_ACTIONS;
+            d->sideA.defaultActionTime = FakeNow - 1;
+            d->sideA.currentArea = FakeArea();
+        }
+    }
+    // A command's success reported as the reply processing reports it, under its lock.
+    static void Changed(Location* location, DialogAction* action, const char* name,
+                        DialogWords* from) {
+        CSLock(CS_LOCK_REPLIES);
+        PCFObjectChanged(location, action, name, from);
+        CSUnlock(CS_LOCK_REPLIES);
+        winharness::PumpMessages();
+    }
     int32_t (*savedClock)() = nullptr;
 };
 
@@ -188,8 +206,6 @@ TEST_F(FieldsWindow, AChangeRefreshesTheOpenListsOfTheObject) {
     DialogWords* other = Open("Channel Status List", "OTHER.*");
     DialogWords* prefix = Open("Channel Status List", "TO.*");
     ASSERT_TRUE(channel && status && other && prefix);
-    for (DialogWords* d : {status, other, prefix})
-        d->sideA.currentArea = FakeArea();
     Location* qm1 = ShellLocation("QM1");
     DialogAction start = {}, stop = {};
     start.command = 28;
@@ -206,15 +222,9 @@ TEST_F(FieldsWindow, AChangeRefreshesTheOpenListsOfTheObject) {
         {&start, LO_NO_AUTO_UPDATE, false, 0}, // "nau": no other dialog is refreshed
     };
     for (const Row& r : rows) {
-        for (DialogWords* d : {status, other, prefix}) {
-            d->sideA.sideFlags &= ~SIDE_DEFAULT_ACTION;
-            d->flags &= ~DF_DEFAULT_ACTIONS;
-        }
+        Unscheduled({status, other, prefix});
         qm1->options = (qm1->options & ~LO_NO_AUTO_UPDATE) | r.options;
-        CSLock(CS_LOCK_REPLIES); // as the reply processing calls it
-        PCFObjectChanged(qm1, r.action, "TO.QM2", channel);
-        CSUnlock(CS_LOCK_REPLIES);
-        winharness::PumpMessages();
+        Changed(qm1, r.action, "TO.QM2", channel);
         for (DialogWords* d : {status, prefix}) {
             EXPECT_EQ((d->sideA.sideFlags & SIDE_DEFAULT_ACTION) != 0, r.scheduled);
             EXPECT_EQ((d->flags & DF_DEFAULT_ACTIONS) != 0, r.scheduled);
@@ -241,8 +251,6 @@ TEST_F(FieldsWindow, ClearingAQueueOrDeletingItsMessagesRefreshesItsLists) {
     DialogWords* queues = Open("Queue List", "APP.*");
     DialogWords* others = Open("Queue List", "OTHER.*");
     ASSERT_TRUE(queue && messages && queues && others);
-    for (DialogWords* d : {messages, queues, others})
-        d->sideA.currentArea = FakeArea();
     Location* qm1 = ShellLocation("QM1");
     DialogAction clear = {}, remove = {};
     clear.command = 9;
@@ -260,16 +268,9 @@ TEST_F(FieldsWindow, ClearingAQueueOrDeletingItsMessagesRefreshesItsLists) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.action->command);
-        for (DialogWords* d : {messages, queues, others}) {
-            d->sideA.sideFlags &= ~SIDE_DEFAULT_ACTION;
-            d->flags &= ~DF_DEFAULT_ACTIONS;
-            d->sideA.defaultActionTime = FakeNow - 1; // refreshed a moment ago: the tick issues it
-        }
+        Unscheduled({messages, queues, others});
         AppOptions.po3 = (po3 & ~PO3_AUTO_UPDATE_BROWSE) | r.po3;
-        CSLock(CS_LOCK_REPLIES);
-        PCFObjectChanged(qm1, r.action, "APP.Q", r.from);
-        CSUnlock(CS_LOCK_REPLIES);
-        winharness::PumpMessages();
+        Changed(qm1, r.action, "APP.Q", r.from);
         EXPECT_EQ((messages->sideA.sideFlags & SIDE_DEFAULT_ACTION) != 0, r.messages);
         EXPECT_EQ((queues->sideA.sideFlags & SIDE_DEFAULT_ACTION) != 0, r.queues);
         if (r.queues) {
