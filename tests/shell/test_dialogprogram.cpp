@@ -1747,6 +1747,56 @@ TEST_F(DialogProgram, TheDataPaneShowsAMessageInEachDisplayOption) {
 // A double click on a local queue of the queue list browses it: the queue's message list opens
 // and lists the queue's messages. On a queue that holds no messages (an alias) it opens the
 // queue itself.
+// Two of three messages selected in a queue's message list and deleted with one press: the
+// queue keeps the third.
+TEST_F(DialogProgram, SelectedMessagesAreDeletedFromTheMessageList) {
+    // (Neither objects nor message operations are confirmed.)
+    config_ = std::string("AP:\nnconfirms\npom=20000000\npo=0\n") + (DialogConfig + 4);
+    Script({"DEFINE QLOCAL(DELETE.Q)"});
+    for (const char* text : {"First to delete", "Second to keep", "Third to delete"})
+        ASSERT_NO_FATAL_FAILURE(PutMessage(qm_, "DELETE.Q", text));
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
+    ASSERT_TRUE(WaitForQueue(*tree, "DELETE.Q"));
+    HWND browse = Open(tarvo, main, *tree, {location_, "Queues", "DELETE.Q"}, 566, "Message List");
+    ASSERT_NE(browse, nullptr);
+    RemoteLines listed(tarvo.pi.dwProcessId, browse);
+    std::vector<std::string> messages;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            messages = listed.Lines();
+            return messages.size() == 3;
+        },
+        DIALOG_BUDGET_MS))
+        << ::testing::PrintToString(messages) << " | " << Text(GetDlgItem(browse, STATUS_ID));
+    HWND list = GetDlgItem(GetDlgItem(browse, LIST_PANE_ID), LIST_ID);
+    SendMessageA(list, LB_SELITEMRANGE, FALSE, MAKELPARAM(0, 2));
+    SendMessageA(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(0, 0));
+    SendMessageA(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(2, 2));
+    ASSERT_EQ(SendMessageA(list, LB_GETSELCOUNT, 0, 0), 2);
+    PostMessageA(browse, WM_COMMAND, 599, reinterpret_cast<LPARAM>(GetDlgItem(browse, 599)));
+    // Read again from the queue once the deletion has been answered: one message is left.
+    std::string said;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            std::string now = Text(GetDlgItem(browse, STATUS_ID));
+            if (now != "Request sent...") said = now;
+            messages = listed.Lines();
+            if (messages.size() != 1 && !said.empty() &&
+                Text(browse).find("waiting") == std::string::npos)
+                PostMessageA(browse, WM_COMMAND, 1, 0);
+            return messages.size() == 1;
+        },
+        DIALOG_BUDGET_MS))
+        << ::testing::PrintToString(messages) << " | " << said;
+    EXPECT_TRUE(AnyLineHas(messages, "\tSecond to keep\t")) << ::testing::PrintToString(messages);
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
 TEST_F(DialogProgram, ADoubleClickOnAQueueOfTheListBrowsesIt) {
     Script({"DEFINE QLOCAL(BROWSE.Q)", "DEFINE QALIAS(BROWSE.ALIAS) TARGET(BROWSE.Q)"});
     ASSERT_NO_FATAL_FAILURE(PutMessage(qm_, "BROWSE.Q", "First to browse"));
