@@ -137,9 +137,10 @@ constexpr uint32_t CHANGERS = C(1007) | C(1008) | C(1009);
 const AcceptedParameter AcceptedParameters[] = {
     {2016, PCF_STRING, READERS | CHANGERS | C(1010)},
     {MYPCFA_MSG_ATTRS, PCF_INTEGER_LIST, C(1002)},
-    {MYPCFA_MSGID, PCF_STRING, C(1001) | C(1004)},
+    // The changers take one message named singly too (a message's own dialog names it so).
+    {MYPCFA_MSGID, PCF_STRING, C(1001) | C(1004) | CHANGERS},
     {MYPCFA_MSGID, PCF_STRING_LIST, CHANGERS},
-    {MYPCFA_POSITION, PCF_INTEGER, C(1001) | C(1004)},
+    {MYPCFA_POSITION, PCF_INTEGER, C(1001) | C(1004) | CHANGERS},
     {MYPCFA_POSITION, PCF_INTEGER_LIST, CHANGERS},
     {MYPCFA_TARGET_Q, PCF_STRING, C(1007) | C(1008)},
     {MYPCFA_TARGET_QM, PCF_STRING, C(1007) | C(1008)},
@@ -238,7 +239,12 @@ int MRxReadRequest(ReplyRouting* routing, PCFMsgCursor* cursor, MessageRequest* 
             r->hasIds = true;
             break;
         case MYPCFA_POSITION:
-            if (wanted == PCF_INTEGER) {
+            if (wanted == PCF_INTEGER && (C(r->command) & CHANGERS)) {
+                // A list of the one position.
+                r->positions = static_cast<const int32_t*>(value);
+                r->positionCount = 1;
+                r->hasPosition = true;
+            } else if (wanted == PCF_INTEGER) {
                 r->position = integer;
                 r->hasPosition = true;
             } else {

@@ -78,6 +78,14 @@ void FldiShowInEditor(DialogWords* dialog, const char* text) {
         SendMessageA(editor, EM_SETSEL, 0, 0);
 }
 
+// A bit set emptied on its active line: its one line is the active one, and its editor shows
+// what the field shows for no bits (the value table's row for 0).
+void FldiBitSetEmptied(DialogWords* dialog, FieldEntry* field) {
+    dialog->activeFieldIndex = 0;
+    const ValueEntry* none = PCFFindValueEntry(field->attribute->values, 0);
+    if (none && none->label && dialog->activeField) FldiShowInEditor(dialog, none->label);
+}
+
 bool FldiRemembers(const char* v) {
     return v[0] && v[0] != '*' && strcmp(v, "<Prompt>") != 0;
 }
@@ -203,6 +211,8 @@ int FieldHWNDData(FieldEntry* field, int textLength, DialogWords* dialog, int re
             rc = PCFStoreFieldText(field, record, v, element, add, error);
             int after = FldiListCount(record, field);
             recount = before != after;
+            if (type == PCF_FT_BIT_SET && before > 0 && after == 0 && active)
+                FldiBitSetEmptied(dialog, field);
         }
     }
     if (owned) CSFreeMem(owned);

@@ -581,6 +581,10 @@ LRESULT CALLBACK PCFFieldProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
         return FldpColour(p, reinterpret_cast<HDC>(wp));
+    case WM_CTLCOLORSTATIC: // the entry field while it is read-only
+        if (reinterpret_cast<HWND>(lp) == d->fieldEditors[0])
+            return FldpColour(p, reinterpret_cast<HDC>(wp));
+        break;
     case UM_PCF_GET_FIELD_LINE:
         return FldpLineText(p, static_cast<int>(wp), reinterpret_cast<char*>(lp));
     default:

@@ -73,19 +73,22 @@ int PCFxStoreInt(FieldEntry* field, ObjectRecord* record, const char* v, char* e
             return 1;
         }
     }
-    if (number) {
-        if (!PCFxNumber(v, &value)) {
-            PCFxError(errorText, "Invalid value for field '%s'.", a);
-            PCFxSetBits(record, field, PCF_ST_REFUSED, 0);
-            return 1;
-        }
-        if (value < a->minimum || value > a->maximum) {
-            PCFxRangeError(errorText, a);
-            PCFxSetBits(record, field, PCF_ST_REFUSED, 0);
-            return 1;
-        }
+    if (number && !PCFxNumber(v, &value)) {
+        PCFxError(errorText, "Invalid value for field '%s'.", a);
+        PCFxSetBits(record, field, PCF_ST_REFUSED, 0);
+        return 1;
     }
-    if (PCFFieldIsSet(record, field) && PCFFieldInt(record, field) == value) return 0;
+    // The value the field holds already changes nothing, even one outside the attribute's
+    // range as a queue manager may report it.
+    if (PCFFieldIsSet(record, field) && PCFFieldInt(record, field) == value) {
+        PCFxSetBits(record, field, 0, PCF_ST_REFUSED);
+        return 0;
+    }
+    if (number && (value < a->minimum || value > a->maximum)) {
+        PCFxRangeError(errorText, a);
+        PCFxSetBits(record, field, PCF_ST_REFUSED, 0);
+        return 1;
+    }
     PCFSetFieldInt(record, field, value);
     PCFxSetBits(record, field, PCF_ST_CHANGED | PCF_ST_VALUE, PCF_ST_REFUSED);
     return 0;

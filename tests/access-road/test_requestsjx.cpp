@@ -482,6 +482,16 @@ TEST_F(RequestsTest, MessagesAreCopiedMovedAndDeletedByPositionAndById) {
         refused.rfind("1008 type=2 cc=2 rc=4005 last 10050='Messages can not be committed", 0), 0u)
         << refused;
     EXPECT_EQ(Depth("REQ.SOURCE"), 2);
+
+    // One message named by a single position and id, as a message's own dialog names it.
+    EXPECT_EQ(Converse(Request(1009)
+                           .Str(2016, "REQ.SOURCE")
+                           .Int(MYPCFA_DIALOG_QUALIFIER, 0x1)
+                           .Int(MYPCFA_POSITION, 0)
+                           .Str(MYPCFA_MSGID, ids[1])
+                           .Bytes()),
+              "1009 type=2 cc=2 rc=4005 last 10084='1 message deleted'");
+    EXPECT_EQ(Ids("REQ.SOURCE"), (std::vector<std::string>{ids[3]}));
 }
 
 TEST_F(RequestsTest, AForwardThatFailsSaysWhyWithinItsReply) {

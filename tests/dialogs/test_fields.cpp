@@ -198,6 +198,11 @@ TEST(FieldInput, LengthsAndRepeatedValues) {
     PCFSetFieldState(r.record, depth, PCF_ST_RECEIVED | PCF_ST_VALUE);
     EXPECT_EQ(FieldHWNDData(depth, -1, nullptr, 0, r.record, 0, "640", 0), 0);
     EXPECT_EQ(PCFFieldState(r.record, depth), PCF_ST_RECEIVED | PCF_ST_VALUE);
+    // A value the queue manager reported outside the attribute's range, given again, is the
+    // value the field holds: nothing changes and nothing is refused.
+    PCFSetFieldInt(r.record, depth, 0);
+    EXPECT_EQ(FieldHWNDData(depth, -1, nullptr, 0, r.record, 0, "0", 0), 0);
+    EXPECT_EQ(PCFFieldState(r.record, depth), PCF_ST_RECEIVED | PCF_ST_VALUE);
     EXPECT_EQ(FieldHWNDData(depth, -1, nullptr, 0, r.record, 0, "", 0), 0);
     EXPECT_EQ(PCFFieldState(r.record, depth), 0);
     // A name list grows past its first block, and an element already in it is not added again.
@@ -330,6 +335,59 @@ TEST(FieldLines, ListFieldsTakeALinePerElementAndOneForANewElement) {
     PCFSetFieldState(r.record, &WalkFields[4], PCF_ST_CHANGED | PCF_ST_DIFFERS);
     walk.diffsOnly = true;
     EXPECT_EQ(PCFFieldLineCount(walk), 1);
+}
+
+// A bit set of its own: the row asking for a choice is refused, a value already in the set is
+// not added again, and the row for no bits empties it.
+ValueEntry BitRows[] = {
+    {{0, 0}, {0, 0}, -1, "Choose one", "CHOOSE", 0},
+    {{0, 0}, {0, 0}, 0, "None", "NONE", 0},
+    {{0, 0}, {0, 0}, 1, "Alpha", "ALPHA", 0},
+    {{0, 0}, {0, 0}, 2, "Beta", "BETA", 0},
+    {{0, 0}, {0, 0}, 0, "", nullptr, 0},
+};
+AttributeDef BitsAttribute = {{0, 0},  {0, 0}, "Bits",         nullptr, 0, "BITS",
+                              nullptr, 9006,   PCF_FT_BIT_SET, 0,       0, BitRows};
+FieldEntry BitsFields[] = {
+    {{0, 0}, {0, 0}, nullptr, &WalkName, 0, 0, nullptr, 0},
+    {{0, 0}, {0, 0}, nullptr, &BitsAttribute, 0, 0, nullptr, 0},
+    {{0, 0}, {0, 0}, nullptr, nullptr, 0, 0, nullptr, 0},
+};
+DialogTemplate BitsTemplate = {{0, 0},  {0, 0}, "Bits", nullptr, BitsFields, 0,      0,     nullptr,
+                               nullptr, 0,      0,      0,       0,          "BITS", "bits"};
+
+TEST(FieldInput, ABitSetRefusesTheRowAskingForAChoiceAndItsRowForNoBitsEmptiesIt) {
+    DialogTemplate* table[] = {&BitsTemplate, nullptr};
+    PCFInitDataSizes(table);
+    Record r(&BitsTemplate);
+    FieldEntry* f = &BitsFields[1];
+    struct Row {
+        const char* text;
+        const char* message;
+        std::vector<int32_t> values;
+    } rows[] = {
+        {"Alpha", nullptr, {1}},
+        {"beta", nullptr, {1, 2}},
+        {"ALPHA", nullptr, {1, 2}}, // already in the set
+        {"Choose one", "Please choose a valid value for field '%s'.", {1, 2}},
+        {"Gamma", INVALID, {1, 2}},
+        {"None", nullptr, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(FieldHWNDData(f, -1, nullptr, 0, r.record, 0, row.text, 1), row.message ? 1 : 0);
+        char error[PCF_FIELD_TEXT_ROOM] = "";
+        Record again(&BitsTemplate);
+        PCFStoreFieldText(f, again.record, row.text, 0, 1, error);
+        EXPECT_EQ(std::string(error), Message(row.message, f));
+        auto* block = static_cast<PCFIntList*>(PCFFieldBlock(r.record, f));
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(std::vector<int32_t>(block->elements, block->elements + block->count),
+                  row.values);
+        EXPECT_EQ((PCFFieldState(r.record, f) & PCF_ST_REFUSED) != 0, row.message != nullptr);
+    }
+    EXPECT_TRUE(PCFFieldState(r.record, f) & PCF_ST_CHANGED) << "emptied, it is still changed";
+    EXPECT_EQ(r.Text(f), "None");
 }
 
 // ---------------------------------------------------------------------------------------------

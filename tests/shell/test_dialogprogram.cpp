@@ -1064,6 +1064,52 @@ TEST_F(FieldsProgram, ADetailDialogMarksDifferencesAndChangesTheQueue) {
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
+// The default objects of other kinds and types than the local queue are read from the queue
+// manager too: a default object's own dialog, highlighting the differences from its default,
+// marks its name and type and nothing else (with no default object found nothing would be
+// marked at all).
+TEST_F(FieldsProgram, TheDefaultObjectOfEachKindAndTypeIsReadAndCompared) {
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
+    struct Row {
+        const char* group;
+        const char* name;
+        int command;
+        const char* kind;
+        int32_t nameParameter, typeParameter;
+    } rows[] = {
+        {"Queues", "SYSTEM.DEFAULT.MODEL.QUEUE", 533, "Queue", 2016, 20},
+        {"Channels", "SYSTEM.DEF.SVRCONN", 537, "Channel", 3501, 1511},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                return tree->Find({location_, r.group, r.name}).image >= 0;
+            },
+            DIALOG_BUDGET_MS));
+        HWND dialog = Open(tarvo, main, *tree, {location_, r.group, r.name}, r.command, r.kind);
+        ASSERT_NE(dialog, nullptr);
+        HWND fields = GetDlgItem(dialog, FIELDS_ID);
+        std::string nameLabel = FieldLabel(r.kind, r.nameParameter);
+        std::string typeLabel = FieldLabel(r.kind, r.typeParameter);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return FieldValue(fields, nameLabel) == r.name; },
+                                          DIALOG_BUDGET_MS));
+        Press(dialog, 735);
+        ASSERT_TRUE(WaitForMarks(dialog, fields, nameLabel)) << Text(GetDlgItem(dialog, STATUS_ID));
+        std::vector<std::string> marked;
+        for (const FieldLine& f : Fields(fields))
+            if (f.marks.find('D') != std::string::npos) marked.push_back(f.label);
+        EXPECT_EQ(marked, (std::vector<std::string>{nameLabel, typeLabel}));
+        PostMessageA(dialog, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, DIALOG_BUDGET_MS));
+    }
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
 class MainframeDialogProgram : public DialogProgram {
   protected:
     MainframeDialogProgram() {
@@ -1254,8 +1300,8 @@ class EditProgram : public FieldsProgram {
     JxtWinQmgr qm2_;
 };
 
-// A local queue defined like the default local queue from the queue list, copied, and both
-// deleted by one selection.
+// A local queue defined like the default local queue from the queue list, changed in its
+// detail dialog, copied, and both deleted by one selection.
 TEST_F(EditProgram, DefineLikeCopyAndDeleteFromTheQueueList) {
     Program tarvo;
     HWND main = nullptr;
@@ -1273,9 +1319,37 @@ TEST_F(EditProgram, DefineLikeCopyAndDeleteFromTheQueueList) {
     EXPECT_EQ(Held("EDB.LIKE", "DESCR"), Held("SYSTEM.DEFAULT.LOCAL.QUEUE", "DESCR"));
     EXPECT_EQ(Held("EDB.LIKE", "MAXMSGL"), Held("SYSTEM.DEFAULT.LOCAL.QUEUE", "MAXMSGL"));
 
-    // Copied from the new queue once the list shows it.
-    Script({"ALTER QLOCAL(EDB.LIKE) DESCR('the original')"});
-    ASSERT_TRUE(winharness::PumpUntil([&] { return Shows(lines, "EDB.LIKE"); }, DIALOG_BUDGET_MS));
+    // Its maximum depth and description changed in its own detail dialog, opened from the list.
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return Select(list, lines, {"EDB.LIKE"}); }, DIALOG_BUDGET_MS));
+    Press(list, 517);
+    HWND like = NewDialog(tarvo.pi.dwProcessId, "Queue", {list});
+    ASSERT_NE(like, nullptr);
+    HWND likeFields = GetDlgItem(like, FIELDS_ID);
+    std::string depthLabel = FieldLabel("Queue", 15), descLabel = FieldLabel("Queue", 2013);
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return FieldValue(likeFields, FieldLabel("Queue", 2016)) == "EDB.LIKE" &&
+                   FieldValue(likeFields, depthLabel) == "777";
+        },
+        DIALOG_BUDGET_MS));
+    ASSERT_NO_FATAL_FAILURE(Activate(likeFields, depthLabel));
+    ASSERT_NO_FATAL_FAILURE(Type(likeFields, "779"));
+    ASSERT_NO_FATAL_FAILURE(Activate(likeFields, descLabel));
+    ASSERT_NO_FATAL_FAILURE(Type(likeFields, "the original"));
+    Press(like, 551);
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return Held("EDB.LIKE", "MAXDEPTH") == "779" &&
+                   Held("EDB.LIKE", "DESCR") == "the original";
+        },
+        DIALOG_BUDGET_MS))
+        << Held("EDB.LIKE", "MAXDEPTH") << " " << Held("EDB.LIKE", "DESCR") << " | "
+        << Text(GetDlgItem(like, STATUS_ID));
+    PostMessageA(like, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(like); }, DIALOG_BUDGET_MS));
+
+    // Copied from the changed queue.
     ASSERT_NO_FATAL_FAILURE(CreateLike(tarvo, list, lines, "EDB.LIKE", "EDB.COPY", "778"));
     EXPECT_EQ(Held("EDB.COPY", "DESCR"), "the original");
 
@@ -1301,8 +1375,10 @@ TEST_F(EditProgram, DefineLikeCopyAndDeleteFromTheQueueList) {
 }
 
 // A sender channel to QM2 started and stopped from the channel list: its status on the queue
-// manager follows.
+// manager follows, and so does the channel's status list in the program, which is refreshed
+// after the stop without being asked ("Auto update lists").
 TEST_F(EditProgram, StartAndStopAChannelFromTheChannelList) {
+    config_ = std::string("AP:\npo3=10\n") + (TwoQmConfig + 4);
     Script2({"DEFINE CHANNEL(EDB.SENDER) CHLTYPE(RCVR) TRPTYPE(TCP)"});
     Script({"DEFINE QLOCAL(EDB.XMIT) USAGE(XMITQ)",
             "DEFINE CHANNEL(EDB.SENDER) CHLTYPE(SDR) TRPTYPE(TCP) CONNAME('127.0.0.1(" +
@@ -1338,16 +1414,35 @@ TEST_F(EditProgram, StartAndStopAChannelFromTheChannelList) {
         },
         DIALOG_BUDGET_MS))
         << status() << " | " << said << " | " << raw();
+    // "&Status..." opens the status list of the selected channel: running.
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Select(list, lines, {"EDB.SENDER"}); },
+                                      DIALOG_BUDGET_MS));
+    Press(list, 614);
+    HWND statusList = NewDialog(tarvo.pi.dwProcessId, "Channel Status List", {list});
+    ASSERT_NE(statusList, nullptr);
+    RemoteLines statusLines(tarvo.pi.dwProcessId, statusList);
+    auto shown = [&] {
+        for (const std::string& l : statusLines.Lines())
+            if (!Split(l).empty() && Split(l)[0] == "EDB.SENDER") return l;
+        return std::string();
+    };
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return shown().find("\tRunning") != std::string::npos; }, DIALOG_BUDGET_MS))
+        << shown() << " | " << Text(GetDlgItem(statusList, STATUS_ID));
     // "Start/Sto&p..." opens the stop dialog for the selected channel, which stops it.
     ASSERT_TRUE(winharness::PumpUntil([&] { return Select(list, lines, {"EDB.SENDER"}); },
                                       DIALOG_BUDGET_MS));
     Press(list, 556);
-    HWND stop = NewDialog(tarvo.pi.dwProcessId, "Start/Stop Channel", {list});
+    HWND stop = NewDialog(tarvo.pi.dwProcessId, "Start/Stop Channel", {list, statusList});
     ASSERT_NE(stop, nullptr);
     // Stopped: the queue manager reports it stopped, or keeps no status for it any more.
     ASSERT_TRUE(winharness::PumpUntil([&] { return status() == "STOPPED" || status() == "none"; },
                                       DIALOG_BUDGET_MS))
         << status() << " | " << Text(GetDlgItem(stop, STATUS_ID));
+    // The status list follows by itself: the channel no longer shows running.
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return shown().find("\tRunning") == std::string::npos; }, DIALOG_BUDGET_MS))
+        << shown() << " | " << Text(GetDlgItem(statusList, STATUS_ID));
 
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
@@ -1832,6 +1927,56 @@ TEST_F(DialogProgram, TheDataPaneShowsAMessageInEachDisplayOption) {
 // A double click on a local queue of the queue list browses it: the queue's message list opens
 // and lists the queue's messages. On a queue that holds no messages (an alias) it opens the
 // queue itself.
+// Two of three messages selected in a queue's message list and deleted with one press: the
+// queue keeps the third.
+TEST_F(DialogProgram, SelectedMessagesAreDeletedFromTheMessageList) {
+    // (Neither objects nor message operations are confirmed.)
+    config_ = std::string("AP:\nnconfirms\npom=20000000\npo=0\n") + (DialogConfig + 4);
+    Script({"DEFINE QLOCAL(DELETE.Q)"});
+    for (const char* text : {"First to delete", "Second to keep", "Third to delete"})
+        ASSERT_NO_FATAL_FAILURE(PutMessage(qm_, "DELETE.Q", text));
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
+    ASSERT_TRUE(WaitForQueue(*tree, "DELETE.Q"));
+    HWND browse = Open(tarvo, main, *tree, {location_, "Queues", "DELETE.Q"}, 566, "Message List");
+    ASSERT_NE(browse, nullptr);
+    RemoteLines listed(tarvo.pi.dwProcessId, browse);
+    std::vector<std::string> messages;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            messages = listed.Lines();
+            return messages.size() == 3;
+        },
+        DIALOG_BUDGET_MS))
+        << ::testing::PrintToString(messages) << " | " << Text(GetDlgItem(browse, STATUS_ID));
+    HWND list = GetDlgItem(GetDlgItem(browse, LIST_PANE_ID), LIST_ID);
+    SendMessageA(list, LB_SELITEMRANGE, FALSE, MAKELPARAM(0, 2));
+    SendMessageA(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(0, 0));
+    SendMessageA(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(2, 2));
+    ASSERT_EQ(SendMessageA(list, LB_GETSELCOUNT, 0, 0), 2);
+    PostMessageA(browse, WM_COMMAND, 599, reinterpret_cast<LPARAM>(GetDlgItem(browse, 599)));
+    // Read again from the queue once the deletion has been answered: one message is left.
+    std::string said;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            std::string now = Text(GetDlgItem(browse, STATUS_ID));
+            if (now != "Request sent...") said = now;
+            messages = listed.Lines();
+            if (messages.size() != 1 && !said.empty() &&
+                Text(browse).find("waiting") == std::string::npos)
+                PostMessageA(browse, WM_COMMAND, 1, 0);
+            return messages.size() == 1;
+        },
+        DIALOG_BUDGET_MS))
+        << ::testing::PrintToString(messages) << " | " << said;
+    EXPECT_TRUE(AnyLineHas(messages, "\tSecond to keep\t")) << ::testing::PrintToString(messages);
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
 TEST_F(DialogProgram, ADoubleClickOnAQueueOfTheListBrowsesIt) {
     Script({"DEFINE QLOCAL(BROWSE.Q)", "DEFINE QALIAS(BROWSE.ALIAS) TARGET(BROWSE.Q)"});
     ASSERT_NO_FATAL_FAILURE(PutMessage(qm_, "BROWSE.Q", "First to browse"));

@@ -6,7 +6,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "cfgdeps.h"
 #include "cs.h"
 #include "cssettings.h"
 #include "dlgwin.h"
@@ -93,6 +95,24 @@ class FieldsWindow : public ::testing::Test {
         static char area[64];
         return reinterpret_cast<ListArea*>(area);
     }
+    // Lists holding a list with no refresh pending, refreshed a moment ago (so that even a
+    // refresh due at once waits for the tick).
+    static void Unscheduled(std::initializer_list<DialogWords*> lists) {
+        for (DialogWords* d : lists) {
+            d->sideA.sideFlags &= ~SIDE_DEFAULT_ACTION;
+            d->flags &= ~DF_DEFAULT_ACTIONS;
+            d->sideA.defaultActionTime = FakeNow - 1;
+            d->sideA.currentArea = FakeArea();
+        }
+    }
+    // A command's success reported as the reply processing reports it, under its lock.
+    static void Changed(Location* location, DialogAction* action, const char* name,
+                        DialogWords* from) {
+        CSLock(CS_LOCK_REPLIES);
+        PCFObjectChanged(location, action, name, from);
+        CSUnlock(CS_LOCK_REPLIES);
+        winharness::PumpMessages();
+    }
     int32_t (*savedClock)() = nullptr;
 };
 
@@ -178,8 +198,6 @@ TEST_F(FieldsWindow, AChangeRefreshesTheOpenListsOfTheObject) {
     DialogWords* other = Open("Channel Status List", "OTHER.*");
     DialogWords* prefix = Open("Channel Status List", "TO.*");
     ASSERT_TRUE(channel && status && other && prefix);
-    for (DialogWords* d : {status, other, prefix})
-        d->sideA.currentArea = FakeArea();
     Location* qm1 = ShellLocation("QM1");
     DialogAction start = {}, stop = {};
     start.command = 28;
@@ -196,15 +214,9 @@ TEST_F(FieldsWindow, AChangeRefreshesTheOpenListsOfTheObject) {
         {&start, LO_NO_AUTO_UPDATE, false, 0}, // "nau": no other dialog is refreshed
     };
     for (const Row& r : rows) {
-        for (DialogWords* d : {status, other, prefix}) {
-            d->sideA.sideFlags &= ~SIDE_DEFAULT_ACTION;
-            d->flags &= ~DF_DEFAULT_ACTIONS;
-        }
+        Unscheduled({status, other, prefix});
         qm1->options = (qm1->options & ~LO_NO_AUTO_UPDATE) | r.options;
-        CSLock(CS_LOCK_REPLIES); // as the reply processing calls it
-        PCFObjectChanged(qm1, r.action, "TO.QM2", channel);
-        CSUnlock(CS_LOCK_REPLIES);
-        winharness::PumpMessages();
+        Changed(qm1, r.action, "TO.QM2", channel);
         for (DialogWords* d : {status, prefix}) {
             EXPECT_EQ((d->sideA.sideFlags & SIDE_DEFAULT_ACTION) != 0, r.scheduled);
             EXPECT_EQ((d->flags & DF_DEFAULT_ACTIONS) != 0, r.scheduled);
@@ -221,6 +233,86 @@ TEST_F(FieldsWindow, AChangeRefreshesTheOpenListsOfTheObject) {
     PCFScheduleDefaultAction(status, 0, 0);
     EXPECT_TRUE(status->sideA.sideFlags & SIDE_DEFAULT_ACTION);
     EXPECT_EQ(status->sideA.defaultActionTime, FakeNow);
+}
+
+// Clearing a queue refreshes its message lists (while "Auto update browse lists" is on) and its
+// queue lists; deleting messages refreshes the message lists and the queue lists of the queue.
+TEST_F(FieldsWindow, ClearingAQueueOrDeletingItsMessagesRefreshesItsLists) {
+    DialogWords* queue = Open("Queue", "APP.Q");
+    DialogWords* messages = Open("Message List", "APP.Q");
+    DialogWords* queues = Open("Queue List", "APP.*");
+    DialogWords* others = Open("Queue List", "OTHER.*");
+    ASSERT_TRUE(queue && messages && queues && others);
+    Location* qm1 = ShellLocation("QM1");
+    DialogAction clear = {}, remove = {};
+    clear.command = 9;
+    remove.command = 1009;
+    uint32_t po3 = AppOptions.po3;
+    struct Row {
+        DialogAction* action;
+        DialogWords* from;
+        uint32_t po3;
+        bool messages, queues;
+    } rows[] = {
+        {&clear, queue, PO3_AUTO_UPDATE_BROWSE, true, true},
+        {&clear, queue, 0, false, true},
+        {&remove, messages, PO3_AUTO_UPDATE_BROWSE, true, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.action->command);
+        Unscheduled({messages, queues, others});
+        AppOptions.po3 = (po3 & ~PO3_AUTO_UPDATE_BROWSE) | r.po3;
+        Changed(qm1, r.action, "APP.Q", r.from);
+        EXPECT_EQ((messages->sideA.sideFlags & SIDE_DEFAULT_ACTION) != 0, r.messages);
+        EXPECT_EQ((queues->sideA.sideFlags & SIDE_DEFAULT_ACTION) != 0, r.queues);
+        if (r.queues) {
+            EXPECT_EQ(queues->sideA.defaultActionTime, FakeNow) << "due at once";
+        }
+        EXPECT_FALSE(others->sideA.sideFlags & SIDE_DEFAULT_ACTION) << "another queue's list";
+    }
+    AppOptions.po3 = po3;
+}
+
+// A name typed with a '+' into a field that takes one name widens the dialog to the list form
+// of the field that follows it: the name, without the '+', is that list's first element, and
+// the list is the active field.
+TEST_F(FieldsWindow, ANameEndingInAPlusWidensTheFieldToItsList) {
+    PCFInitAllDataSizes();
+    DialogTemplate* owner = nullptr;
+    FieldEntry* single = nullptr;
+    for (DialogTemplate** t = TemplateTableA; *t && !single; ++t) {
+        if ((*t)->listLayout) continue;
+        for (FieldEntry* f = (*t)->fields; f && f->attribute && f[1].attribute && !single; ++f) {
+            int type = f->attribute->fieldType, next = f[1].attribute->fieldType;
+            if ((f->flags & PCF_FE_SINGLE_ONLY) && !f->conditions &&
+                (type == PCF_FT_STRING || type == PCF_FT_NAME) &&
+                (next == PCF_FT_NAME_LIST || next == PCF_FT_STRING_LIST) &&
+                (f[1].flags & PCF_FE_EXTENDED_ONLY) && !f[1].conditions) {
+                owner = *t;
+                single = f;
+            }
+        }
+    }
+    ASSERT_NE(single, nullptr) << "no field that widens to a list";
+    FieldEntry* list = single + 1;
+    DialogWords* d = Open(owner->title, "WIDE.OWNER");
+    ASSERT_NE(d, nullptr);
+    PCFRefreshFields(d, 1);
+    HWND fields = d->fieldsWindow;
+    EXPECT_GE(LineOf(fields, single->attribute->label), 0);
+    EXPECT_LT(LineOf(fields, list->attribute->label), 0) << "the list shows once widened";
+    ASSERT_EQ(FieldHWNDData(single, -1, d, 0, nullptr, 0, "MY.EXIT+", 0), 0);
+    EXPECT_TRUE(d->state & DS_EXTENDED_LIST);
+    EXPECT_EQ(d->activeFieldEntry, list);
+    auto* block = static_cast<PCFNameList*>(PCFFieldBlock(d->record, list));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->count, 1);
+    char text[PCF_FIELD_TEXT_ROOM];
+    EXPECT_STREQ(PCFFieldTextEx(list, d->record, 0, text, sizeof(text)), "MY.EXIT");
+    EXPECT_LT(LineOf(fields, single->attribute->label), 0);
+    int line = LineOf(fields, list->attribute->label);
+    ASSERT_GE(line, 0);
+    EXPECT_EQ(ActiveLine(fields), line);
 }
 
 TEST_F(FieldsWindow, AltWithALetterIssuesOnlyAnActionTheDialogOffers) {
@@ -441,6 +533,79 @@ TEST_F(FieldsWindow, TheActiveLineIsStoredOnlyWhereItWasChanged) {
     EXPECT_EQ(FieldHWNDData(nullptr, 0, d, 0, d->record, 0, nullptr, 1), 0);
     EXPECT_NE(PCFFieldState(d->record, f) & PCF_ST_CHANGED, 0);
     EXPECT_STREQ(PCFFieldTextEx(f, d->record, 0, text, sizeof(text)), "APP.STREAM");
+}
+
+// A bit set emptied on one of its element lines by its row for no bits keeps its line active:
+// the set has one line now, the active one, and the editor shows that row.
+TEST_F(FieldsWindow, ABitSetEmptiedByItsRowForNoBitsKeepsItsLine) {
+    PCFInitAllDataSizes();
+    DialogTemplate* owner = nullptr;
+    FieldEntry* bits = nullptr;
+    const ValueEntry* none = nullptr;
+    std::vector<const ValueEntry*> some;
+    for (DialogTemplate** t = TemplateTableA; *t && !bits; ++t) {
+        if ((*t)->listLayout) continue;
+        for (FieldEntry* f = (*t)->fields; f && f->attribute && !bits; ++f) {
+            if (f->attribute->fieldType != PCF_FT_BIT_SET || f->conditions ||
+                !PCFFieldHasStorage(f) || (f->flags & (PCF_FE_HIDDEN | PCF_FE_READ_ONLY)))
+                continue;
+            none = nullptr;
+            some.clear();
+            for (const ValueEntry* v = f->attribute->values; v && v->label && v->label[0]; ++v) {
+                if (v->keyword && v->keyword[0] == '!') continue;
+                if (v->value == 0) none = v;
+                if (v->value > 0 && some.size() < 2) some.push_back(v);
+            }
+            if (none && some.size() == 2) {
+                owner = *t;
+                bits = f;
+            }
+        }
+    }
+    ASSERT_NE(bits, nullptr) << "no detail template with a bit set";
+    DialogWords* d = Open(owner->title, "BITS.OWNER");
+    ASSERT_NE(d, nullptr);
+    for (const ValueEntry* v : some)
+        ASSERT_EQ(FieldHWNDData(bits, -1, d, 0, nullptr, 0, v->label, 1), 0);
+    PCFRefreshFields(d, 1);
+    HWND fields = d->fieldsWindow;
+    int line = LineOf(fields, bits->attribute->label);
+    ASSERT_GE(line, 0);
+    ASSERT_EQ(ActivateField(line + 1, 1, d, 1), 0);
+    ASSERT_EQ(d->activeFieldEntry, bits);
+    ASSERT_EQ(d->activeFieldIndex, 1);
+    HWND combo = d->activeField;
+    ASSERT_EQ(combo, GetDlgItem(fields, PCF_ID_COMBO));
+    SetWindowTextA(combo, none->label);
+    EXPECT_EQ(FieldHWNDData(nullptr, -1, d, 0, nullptr, 0, nullptr, 0), 0);
+    auto* block = static_cast<PCFIntList*>(PCFFieldBlock(d->record, bits));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->count, 0);
+    EXPECT_EQ(ActiveLine(fields), line);
+    EXPECT_EQ(d->activeFieldEntry, bits);
+    EXPECT_EQ(d->activeFieldIndex, 0);
+    EXPECT_EQ(TextOf(d->activeField), none->label);
+}
+
+// The entry field keeps the entry-field colours while it is read-only (it then asks for the
+// colours of a static control).
+TEST_F(FieldsWindow, AReadOnlyEntryFieldTakesTheEntryFieldColours) {
+    COLORREF background = ColourTable[21].colour, foreground = ColourTable[22].colour;
+    ColourTable[21].colour = RGB(1, 2, 3);
+    ColourTable[22].colour = RGB(4, 5, 6);
+    DialogWords* d = Open("Queue", "APP.QUEUE");
+    ASSERT_NE(d, nullptr);
+    HWND entry = GetDlgItem(d->fieldsWindow, PCF_ID_ENTRY);
+    ASSERT_NE(entry, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    LRESULT brush = SendMessageA(d->fieldsWindow, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                 reinterpret_cast<LPARAM>(entry));
+    EXPECT_NE(brush, 0);
+    EXPECT_EQ(GetBkColor(dc), RGB(1, 2, 3));
+    EXPECT_EQ(GetTextColor(dc), RGB(4, 5, 6));
+    DeleteDC(dc);
+    ColourTable[21].colour = background;
+    ColourTable[22].colour = foreground;
 }
 
 } // namespace
