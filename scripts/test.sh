@@ -7,7 +7,11 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
 "$top/scripts/build.sh"
 # Configured and built again with nothing changed, neither tree compiles or links anything.
-again=$("$top/scripts/build.sh" 2>&1)
+if ! again=$("$top/scripts/build.sh" 2>&1); then
+    echo "test: the build run again failed:" >&2
+    echo "$again" >&2
+    exit 1
+fi
 if grep -E '^\[[0-9]+/[0-9]+\] (Building|Linking)' <<<"$again"; then
     echo "test: a build with nothing changed did the work above" >&2
     exit 1
