@@ -62,9 +62,11 @@ int MYxMeasure(MYListBlock* b, const char* text) {
     return w > 0 ? w + 2 * MYX_TEXT_MARGIN : w;
 }
 
-void MYxUpdateBars(MYListBlock* b, bool horizontal, bool vertical, bool redraw = true) {
-    if (b->parentScrolls) return; // the parent said it handles the scroll bars
-    UpdateScrollBars(b->window, horizontal ? &b->h : nullptr, vertical ? &b->v : nullptr, redraw);
+// Returns whether a bar looks different (always, when the parent handles the bars).
+bool MYxUpdateBars(MYListBlock* b, bool horizontal, bool vertical, bool redraw = true) {
+    if (b->parentScrolls) return true; // the parent said it handles the scroll bars
+    return UpdateScrollBars(b->window, horizontal ? &b->h : nullptr, vertical ? &b->v : nullptr,
+                            redraw);
 }
 
 void MYxRepaintAll(MYListBlock* b) {
@@ -73,10 +75,12 @@ void MYxRepaintAll(MYListBlock* b) {
 }
 
 // After the items changed wholesale: the bars and every row, drawn together at the next paint
-// (with the frame, not each bar at once as it is set).
+// (with the frame, not each bar at once as it is set); the frame only when a bar looks
+// different, as one item more or less in a long list mostly leaves the thumb where it was.
 void MYxRefreshAll(MYListBlock* b) {
-    MYxUpdateBars(b, true, true, false);
-    RedrawWindow(b->window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
+    bool bars = MYxUpdateBars(b, true, true, false);
+    RedrawWindow(b->window, nullptr, nullptr,
+                 RDW_INVALIDATE | (bars ? RDW_FRAME : 0) | RDW_NOCHILDREN);
     if (b->partner) InvalidateRect(b->partner, nullptr, FALSE);
 }
 
