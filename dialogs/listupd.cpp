@@ -211,6 +211,28 @@ void LUxRepaintRows(DialogWords* dialog, const std::vector<int>& indexes, int to
     }
 }
 
+// Repaints every row of the list.
+void LUxRepaintAllRows(DialogWords* dialog) {
+    HWND windows[2];
+    int n = LUxRowWindows(dialog, windows);
+    for (int i = 0; i < n; ++i)
+        InvalidateRect(windows[i], nullptr, FALSE);
+}
+
+// Where the cells of a row are drawn: each column's attribute and screen width (0 for a column
+// not shown), as the column sizing left them in the area.
+std::vector<std::pair<const AttributeDef*, int>> LUxCellPlaces(const ListArea* area) {
+    std::vector<std::pair<const AttributeDef*, int>> places;
+    if (!area) return places;
+    const ListColumnCopy* columns = PCFAreaColumns(const_cast<ListArea*>(area));
+    const ListColumnSize* sizes = PCFAreaSizes(const_cast<ListArea*>(area));
+    for (int c = 0; c < area->columns && columns[c].attribute; ++c) {
+        bool shown = (columns[c].columnWord & (COL_SHOWN | COL_DISPLAYED)) != 0;
+        places.emplace_back(columns[c].attribute, shown ? sizes[c].screen : 0);
+    }
+    return places;
+}
+
 bool LUxUnchanged(const LUxCache* cache, HWND list, const PCFListRows& rows) {
     if (!cache || cache->list != list || cache->rows.size() != rows.size()) return false;
     if (SendMessageA(list, LB_GETCOUNT, 0, 0) != static_cast<LRESULT>(rows.size())) return false;
@@ -780,11 +802,18 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
                      cache ? &cache->memo : nullptr);
     bool anyArea = dialog->sideA.currentArea != nullptr;
 
+    // Rows brought up to date in place keep what they show unless their values changed; a
+    // column the sizing makes wider or narrower moves the cells of every row.
+    bool inPlace = false;
+    std::vector<std::pair<const AttributeDef*, int>> placesBefore;
     if (list) {
         int caretRow = -1;
         for (size_t i = 0; i < rows.size(); ++i)
             if (rows.rows[i].caret) caretRow = static_cast<int>(i);
         if (LUxUnchanged(cache, list, rows)) {
+            inPlace = true;
+            placesBefore = LUxCellPlaces(dialog->sideA.oldArea ? dialog->sideA.oldArea
+                                                               : dialog->sideA.currentArea);
             LUxUpdateInPlace(dialog, list, cache, rows, selectedItems,
                              (mode & MODE_TOP) ? -1 : caretRow);
             if (mode & MODE_TOP) SendMessageA(list, LB_SETTOPINDEX, 0, 0);
@@ -805,6 +834,8 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
         PCFCalculateListSizes(dialog, 0, printing, 1, 0);
     else
         dialog->columnsWidth = 0;
+    if (inPlace && LUxCellPlaces(dialog->sideA.currentArea) != placesBefore)
+        LUxRepaintAllRows(dialog);
     if (dc) {
         if (oldFont) SelectObject(dc, oldFont);
         ReleaseDC(measureWindow, dc);

@@ -137,6 +137,25 @@ TEST_F(ListWindows, ARefreshKeepsSelectionCaretAndFirstLineAndRepaintsOnlyWhatCh
     EXPECT_EQ(Lb(LB_GETTOPINDEX), 2);
 }
 
+// A refresh whose values widen a column moves the columns right of it in every row: the whole
+// list is repainted, not only the rows whose values changed.
+TEST_F(ListWindows, ARefreshThatWidensAColumnRepaintsEveryRow) {
+    list.dialog.listWidth = 60; // the columns at their own widths, not spread over the list
+    Show(Queues("Q.", 10));
+    int depth = columns.Index(TestColumns::DEPTH);
+    int before = PCFAreaSizes(list.dialog.sideA.currentArea)[depth].screen;
+    Paint();
+    ASSERT_FALSE(AnythingToPaint());
+    auto wider = Queues("Q.", 10);
+    wider[4].second = 2000000000;
+    Show(wider);
+    ASSERT_GT(PCFAreaSizes(list.dialog.sideA.currentArea)[depth].screen, before);
+    RECT band{};
+    ASSERT_TRUE(AnythingToPaint(&band));
+    EXPECT_EQ(band.top, 0);
+    EXPECT_GE(band.bottom, 10 * list.dialog.listItemHeight) << "every row is repainted";
+}
+
 // A refresh that lists other objects rebuilds the list: the columns are as wide as before, so
 // the horizontal extent and the operator's sideways position stay as they were.
 TEST_F(ListWindows, ARebuildKeepsTheHorizontalExtentAndPosition) {
