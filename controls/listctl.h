@@ -59,6 +59,9 @@ enum ListControlMessage : UINT {
     // items' marks, anchor and caret none; positions and horizontal extent kept. The count, or
     // -1 (the list unchanged) when the items are out of order or cannot be stored.
     UM_LB_SETITEMS = 1247,
+    // The horizontal scroll position of a list or its buddy: how many pixels left of the
+    // window its rows start.
+    UM_LB_GETHPOS = 1248,
 };
 
 // One item of UM_LB_ADDITEMS and UM_LB_SETITEMS.

@@ -672,6 +672,7 @@ bool MYxIsListQuery(UINT message) {
     case UM_LB_SETDATAS:
     case UM_LB_GETDATAS:
     case UM_LB_SETITEMS:
+    case UM_LB_GETHPOS:
         return true;
     default:
         return false;
@@ -802,6 +803,9 @@ bool MYxListMessage(MYListBlock* b, UINT message, WPARAM wParam, LPARAM lParam, 
     case UM_LB_SETITEMS:
         *r = MYxSetItems(b, reinterpret_cast<const ListBulkItem*>(lParam), index);
         return true;
+    case UM_LB_GETHPOS:
+        *r = b->h.position;
+        return true;
     case UM_LB_SETDATAS:
     case UM_LB_GETDATAS: {
         auto* data = reinterpret_cast<LPARAM*>(lParam);
@@ -860,6 +864,9 @@ bool MYxBuddyMessage(MYBuddyBlock* bb, UINT message, WPARAM wParam, LPARAM lPara
         return true;
     case LB_SETHORIZONTALEXTENT:
         SetScrollExtent(&bb->h, static_cast<int32_t>(wParam), bb->window, lParam != 0);
+        return true;
+    case UM_LB_GETHPOS:
+        *r = bb->h.position;
         return true;
     case LB_RESETCONTENT:
         bb->h.position = bb->h.extent = 0;

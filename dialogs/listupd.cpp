@@ -4,6 +4,7 @@
 #include "listupd.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -177,30 +178,47 @@ int LUxRowWindows(DialogWords* dialog, HWND out[2]) {
     return n;
 }
 
+// A row to repaint, and the part of it (from left up to right, in the row's own coordinates)
+// that changed; INT_MIN to INT_MAX for all of it.
+struct LUxRowSpan {
+    int index;
+    int left, right;
+};
+
 // Repaints rows of the list (ascending indexes) where they are visible: the rows of each
-// window gathered into one region, so that many changed rows cost one invalidation.
-void LUxRepaintRows(DialogWords* dialog, const std::vector<int>& indexes, int top) {
-    if (indexes.empty()) return;
+// window gathered into one region, so that many changed rows cost one invalidation. A run of
+// adjacent rows whose same part changed is one band.
+void LUxRepaintRows(DialogWords* dialog, const std::vector<LUxRowSpan>& spans, int top) {
+    if (spans.empty()) return;
     int height = dialog->listItemHeight > 0 ? dialog->listItemHeight : 16;
     HWND windows[2];
     int n = LUxRowWindows(dialog, windows);
     for (int i = 0; i < n; ++i) {
         RECT client;
         GetClientRect(windows[i], &client);
+        // The rows start at minus the window's horizontal position.
+        int shift = static_cast<int>(SendMessageA(windows[i], UM_LB_GETHPOS, 0, 0));
         HRGN rows = CreateRectRgn(0, 0, 0, 0);
         HRGN band = CreateRectRgn(0, 0, 0, 0);
         if (!rows || !band) {
             InvalidateRect(windows[i], nullptr, FALSE); // without regions: the whole window
         } else {
-            for (size_t k = 0; k < indexes.size();) {
-                size_t end = k + 1; // a run of adjacent rows is one band
-                while (end < indexes.size() && indexes[end] == indexes[end - 1] + 1)
+            for (size_t k = 0; k < spans.size();) {
+                size_t end = k + 1;
+                while (end < spans.size() && spans[end].index == spans[end - 1].index + 1 &&
+                       spans[end].left == spans[k].left && spans[end].right == spans[k].right)
                     ++end;
-                int y = (indexes[k] - top) * height;
-                if (indexes[k] >= top && y < client.bottom) {
-                    SetRectRgn(band, client.left, y, client.right,
-                               (indexes[end - 1] - top + 1) * height);
-                    CombineRgn(rows, rows, band, RGN_OR);
+                int y = (spans[k].index - top) * height;
+                if (spans[k].index >= top && y < client.bottom) {
+                    bool whole = spans[k].left == INT_MIN || shift < 0;
+                    int left =
+                        whole ? client.left : std::max<int>(client.left, spans[k].left - shift);
+                    int right =
+                        whole ? client.right : std::min<int>(client.right, spans[k].right - shift);
+                    if (left < right) {
+                        SetRectRgn(band, left, y, right, (spans[end - 1].index - top + 1) * height);
+                        CombineRgn(rows, rows, band, RGN_OR);
+                    }
                 }
                 k = end;
             }
@@ -248,10 +266,33 @@ bool LUxUnchanged(const LUxCache* cache, HWND list, const PCFListRows& rows) {
     return true;
 }
 
+// The part of a row that shows the changed cells (each column's width from places, as the
+// rows are drawn): from the left edge of the first to the right edge of the last.
+LUxRowSpan LUxChangedSpan(int index, uint64_t changedCells,
+                          const std::vector<std::pair<const AttributeDef*, int>>& places) {
+    LUxRowSpan span = {index, INT_MIN, INT_MAX};
+    if (changedCells == ~uint64_t(0) || places.size() > 64) return span;
+    int x = 0, left = INT_MAX, right = INT_MIN;
+    for (size_t c = 0; c < places.size(); ++c) {
+        int w = places[c].second;
+        if (w <= 0) continue;
+        if (changedCells & (uint64_t(1) << c)) {
+            left = std::min(left, x);
+            right = std::max(right, x + w);
+        }
+        x += w;
+    }
+    if (left < right) span.left = left, span.right = right;
+    return span;
+}
+
 // Brings the list box to the rows without rebuilding it: new item data, the visible rows
-// whose content changed repainted, the selection marks where they changed.
+// whose content changed repainted (only their changed cells, when each row is the same entry
+// as before and places tells where the cells are drawn), the selection marks where they
+// changed.
 void LUxUpdateInPlace(DialogWords* dialog, HWND list, const LUxCache* cache, const PCFListRows& all,
-                      const std::vector<bool>& selected, int caretRow) {
+                      const std::vector<bool>& selected, int caretRow,
+                      const std::vector<std::pair<const AttributeDef*, int>>& places) {
     const std::vector<PCFListRow>& rows = all.rows;
     std::vector<LPARAM> data(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
@@ -262,14 +303,17 @@ void LUxUpdateInPlace(DialogWords* dialog, HWND list, const LUxCache* cache, con
     int visible = GetSystemMetrics(SM_CYVIRTUALSCREEN) /
                       (dialog->listItemHeight > 0 ? dialog->listItemHeight : 16) +
                   1;
-    std::vector<int> changed;
+    std::vector<LUxRowSpan> changed;
     for (size_t i = 0; i < rows.size(); ++i) {
         bool was = i < selected.size() && selected[i];
+        const PCFListRow& before = cache->rows.rows[i];
         if (was != rows[i].select)
             SendMessageA(list, LB_SELITEMRANGE, rows[i].select, MAKELPARAM(i, i));
-        else if (cache->rows.rows[i].content != rows[i].content && static_cast<int>(i) >= top &&
+        else if (before.content != rows[i].content && static_cast<int>(i) >= top &&
                  static_cast<int>(i) < top + visible)
-            changed.push_back(static_cast<int>(i));
+            changed.push_back(LUxChangedSpan(
+                static_cast<int>(i),
+                before.ordinal == rows[i].ordinal ? rows[i].changedCells : ~uint64_t(0), places));
     }
     LUxRepaintRows(dialog, changed, top);
     if (caretRow >= 0 && SendMessageA(list, LB_GETCARETINDEX, 0, 0) != caretRow)
@@ -373,12 +417,13 @@ struct LUxOldRow {
 // Makes the row of a shown entry: the digests of its displayed cells into the row's digest
 // (returned) and their widths into the columns', its collated key appended to keys; each cell
 // noted in cells when given (one per layout column). A cell whose field is the same as in old
-// is not formatted or measured again.
+// is not formatted or measured again; the columns of the others get their bit in *changed.
 uint64_t LUxMakeRow(const DialogWords* dialog, ListArea* area, ListEntry* e, int m, bool measure,
                     const PCFTextMeasure* screen, const PCFTextMeasure* print,
                     const ListColumnCopy* columns, ListColumnWidth* widths, uint16_t displayMask,
                     std::vector<bool>& content, PCFCellMemo* cells, const LUxOldRow* old,
-                    std::string* keys, LUxScratch& s) {
+                    std::string* keys, LUxScratch& s, uint64_t* changed) {
+    *changed = 0;
     if (!s.own) {
         s.k1.clear();
         s.k2.clear();
@@ -404,6 +449,7 @@ uint64_t LUxMakeRow(const DialogWords* dialog, ListArea* area, ListEntry* e, int
                 oldP = nullptr;
             }
         }
+        if (!same) *changed |= c < 64 ? uint64_t(1) << c : ~uint64_t(0);
         uint16_t word = columns[c].columnWord;
         bool typeNoMask = a->fieldType == 20 || a->fieldType == 21;
         if (!(typeNoMask || (word & displayMask))) continue;
@@ -415,7 +461,10 @@ uint64_t LUxMakeRow(const DialogWords* dialog, ListArea* area, ListEntry* e, int
             bool hasText = PCFCellText(dialog, a, field, &s.text, &measured);
             const char* t = s.text.data();
             size_t n = s.text.size();
-            cell.digest = LUxHash(0x9E3779B97F4A7C15ull, t, n, field.state);
+            // The field's bytes count as well as its text: a status shows no text, and a
+            // cell's own colours lie in its field.
+            cell.digest = LUxHash(LUxHash(0x9E3779B97F4A7C15ull, t, n, field.state), field.field,
+                                  size_t(field.size));
             bool counts = !(dialog->options & OPT_ONLY_DIFFS) || (field.state & LF_DIFFERS_DEFAULT);
             if (measure && measured) {
                 cell.chars = static_cast<uint16_t>(typeNoMask ? 1 : std::min<size_t>(n, 0xFFFF));
@@ -600,6 +649,7 @@ static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
                 }
                 out->keys.append(recall->keys, was->key, was->keyLength);
                 row.content = was->content;
+                row.changedCells = 0;
             } else {
                 if (cellWidths) std::memset(cellWidths, 0, sizeof(PCFCellMemo) * size_t(n));
                 // The cells of the same entry of the last update that did not change are taken.
@@ -612,9 +662,16 @@ static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
                     old.end = old.fields + (before->rawSize - LUxRowHead);
                     old.cells = &recall->cells[size_t(index) * size_t(n)];
                 }
-                row.content = LUxMakeRow(dialog, area, e, m, measure, screen, print, columns,
-                                         widths, displayMask, content, cellWidths,
-                                         before ? &old : nullptr, &out->keys, scratch);
+                row.content =
+                    LUxMakeRow(dialog, area, e, m, measure, screen, print, columns, widths,
+                               displayMask, content, cellWidths, before ? &old : nullptr,
+                               &out->keys, scratch, &row.changedCells);
+                // Without the former entry, or with other flags or colours, every cell counts
+                // as changed.
+                uint8_t now[LUxRowHead];
+                LUxRowHeadBytes(e, now);
+                if (!before || std::memcmp(recall->raw.data() + before->raw, now, LUxRowHead) != 0)
+                    row.changedCells = ~uint64_t(0);
             }
             if (cellWidths) {
                 PCFRowMemoEntry made;
@@ -632,6 +689,7 @@ static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
             }
             out->keys.push_back('\0');
             row.entry = e;
+            row.ordinal = static_cast<uint32_t>(index);
             row.select = LUxSelectedBefore(&selectedCursor, e);
             row.caret = index == caretIndex;
             e->side = side;
@@ -815,7 +873,7 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
             placesBefore = LUxCellPlaces(dialog->sideA.oldArea ? dialog->sideA.oldArea
                                                                : dialog->sideA.currentArea);
             LUxUpdateInPlace(dialog, list, cache, rows, selectedItems,
-                             (mode & MODE_TOP) ? -1 : caretRow);
+                             (mode & MODE_TOP) ? -1 : caretRow, placesBefore);
             if (mode & MODE_TOP) SendMessageA(list, LB_SETTOPINDEX, 0, 0);
         } else {
             LUxRebuild(dialog, list, rows, caretRow, top, anySelected, mode);

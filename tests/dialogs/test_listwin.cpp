@@ -4,6 +4,7 @@
 // other threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -154,6 +155,46 @@ TEST_F(ListWindows, ARefreshThatWidensAColumnRepaintsEveryRow) {
     ASSERT_TRUE(AnythingToPaint(&band));
     EXPECT_EQ(band.top, 0);
     EXPECT_GE(band.bottom, 10 * list.dialog.listItemHeight) << "every row is repainted";
+}
+
+// A refresh that changes a value of a row the list shows repaints that value's cell alone, at
+// the place the row shows it (the rows start at minus the horizontal position).
+TEST_F(ListWindows, AChangedValueRepaintsItsCellAlone) {
+    list.dialog.listWidth = 120; // narrower than the columns: the list scrolls sideways
+    const char* name = "APPLICATION.QUEUE.WITH.A.NAME.WIDER.THAN.THE.LIST.";
+    auto queues = Queues(name, 10);
+    Show(queues);
+    Paint();
+    ASSERT_FALSE(AnythingToPaint());
+    int depth = columns.Index(TestColumns::DEPTH), left = 0;
+    const ListColumnCopy* copy = PCFAreaColumns(list.dialog.sideA.currentArea);
+    const ListColumnSize* sizes = PCFAreaSizes(list.dialog.sideA.currentArea);
+    for (int c = 0; c < depth; ++c)
+        if (copy[c].columnWord & (COL_SHOWN | COL_DISPLAYED)) left += sizes[c].screen;
+    int width = sizes[depth].screen;
+    ASSERT_GT(left, 0);
+    ASSERT_GT(width, 0);
+    struct Step {
+        int row, depth, shift;
+    } const steps[] = {{4, 7, 0}, {2, 8, 20}, {6, 5, 0}};
+    for (const Step& s : steps) {
+        for (HWND p : panes)
+            SendMessageA(p, WM_HSCROLL, MAKEWPARAM(SCROLL_CODE_MOVE_TO, s.shift), 0);
+        Paint();
+        ASSERT_EQ(SendMessageA(panes[0], UM_LB_GETHPOS, 0, 0), s.shift);
+        queues[size_t(s.row)].second = s.depth;
+        Show(queues);
+        ASSERT_EQ(PCFAreaSizes(list.dialog.sideA.currentArea)[depth].screen, width);
+        RECT band{};
+        ASSERT_TRUE(AnythingToPaint(&band)) << s.row;
+        EXPECT_EQ(band.top, s.row * list.dialog.listItemHeight) << s.row;
+        EXPECT_EQ(band.bottom - band.top, list.dialog.listItemHeight) << s.row;
+        EXPECT_EQ(band.left, left - s.shift) << s.row << ": the cell alone";
+        RECT client;
+        GetClientRect(panes[0], &client);
+        EXPECT_EQ(band.right, std::min<int>(client.right, left + width - s.shift)) << s.row;
+        Paint();
+    }
 }
 
 // A refresh that lists other objects rebuilds the list: the columns are as wide as before, so
