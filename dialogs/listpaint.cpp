@@ -277,7 +277,7 @@ int PCFDrawEntryCellsAt(bool print, HDC dc, DialogWords* d, ListEntry* entry, CO
         // only some cells of a row changed, only they are painted again.
         if (r.left >= clip.right) return rect->right;
         x += width;
-        if (r.right < clip.left) continue;
+        if (r.right < clip.left || (!print && !RectVisible(dc, &r))) continue;
         ListFieldView v;
         if (!PCFEntryField(area, entry, c, &v)) continue;
         const AttributeDef* a = columns[c].attribute;

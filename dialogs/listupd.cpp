@@ -178,18 +178,23 @@ int LUxRowWindows(DialogWords* dialog, HWND out[2]) {
     return n;
 }
 
-// A row to repaint, and the part of it (from left up to right, in the row's own coordinates)
+// A row to repaint, and a part of it (from left up to right, in the row's own coordinates)
 // that changed; INT_MIN to INT_MAX for all of it.
 struct LUxRowSpan {
     int index;
     int left, right;
 };
 
-// Repaints rows of the list (ascending indexes) where they are visible: the rows of each
-// window gathered into one region, so that many changed rows cost one invalidation. A run of
-// adjacent rows whose same part changed is one band.
-void LUxRepaintRows(DialogWords* dialog, const std::vector<LUxRowSpan>& spans, int top) {
+// Repaints parts of rows of the list where they are visible: the rows of each window gathered
+// into one region, so that many changed rows cost one invalidation. A run of adjacent rows
+// whose same part changed is one band.
+void LUxRepaintRows(DialogWords* dialog, std::vector<LUxRowSpan> spans, int top) {
     if (spans.empty()) return;
+    std::sort(spans.begin(), spans.end(), [](const LUxRowSpan& x, const LUxRowSpan& y) {
+        if (x.left != y.left) return x.left < y.left;
+        if (x.right != y.right) return x.right < y.right;
+        return x.index < y.index;
+    });
     int height = dialog->listItemHeight > 0 ? dialog->listItemHeight : 16;
     HWND windows[2];
     int n = LUxRowWindows(dialog, windows);
@@ -266,24 +271,33 @@ bool LUxUnchanged(const LUxCache* cache, HWND list, const PCFListRows& rows) {
     return true;
 }
 
-// The part of a row that shows the changed cells (each column's width from places, as the
-// rows are drawn): from the left edge of the first to the right edge of the last.
-LUxRowSpan LUxChangedSpan(int index, uint64_t changedCells,
-                          const std::vector<std::pair<const AttributeDef*, int>>& places) {
-    LUxRowSpan span = {index, INT_MIN, INT_MAX};
-    if (changedCells == ~uint64_t(0) || places.size() > 64) return span;
-    int x = 0, left = INT_MAX, right = INT_MIN;
+// The parts of a row that show its changed cells (each column's width from places, as the
+// rows are drawn), a run of adjacent changed cells one part; all of the row when it is not
+// known which cells changed.
+void LUxChangedSpans(int index, uint64_t changedCells,
+                     const std::vector<std::pair<const AttributeDef*, int>>& places,
+                     std::vector<LUxRowSpan>* out) {
+    if (changedCells == ~uint64_t(0) || places.size() > 64) {
+        out->push_back({index, INT_MIN, INT_MAX});
+        return;
+    }
+    size_t first = out->size();
+    int x = 0;
+    bool open = false; // the last part reaches the cell before
     for (size_t c = 0; c < places.size(); ++c) {
         int w = places[c].second;
         if (w <= 0) continue;
-        if (changedCells & (uint64_t(1) << c)) {
-            left = std::min(left, x);
-            right = std::max(right, x + w);
+        if (!(changedCells & (uint64_t(1) << c))) {
+            open = false;
+        } else if (open) {
+            out->back().right = x + w;
+        } else {
+            out->push_back({index, x, x + w});
+            open = true;
         }
         x += w;
     }
-    if (left < right) span.left = left, span.right = right;
-    return span;
+    if (out->size() == first) out->push_back({index, INT_MIN, INT_MAX});
 }
 
 // Brings the list box to the rows without rebuilding it: new item data, the visible rows
@@ -311,9 +325,9 @@ void LUxUpdateInPlace(DialogWords* dialog, HWND list, const LUxCache* cache, con
             SendMessageA(list, LB_SELITEMRANGE, rows[i].select, MAKELPARAM(i, i));
         else if (before.content != rows[i].content && static_cast<int>(i) >= top &&
                  static_cast<int>(i) < top + visible)
-            changed.push_back(LUxChangedSpan(
-                static_cast<int>(i),
-                before.ordinal == rows[i].ordinal ? rows[i].changedCells : ~uint64_t(0), places));
+            LUxChangedSpans(static_cast<int>(i),
+                            before.ordinal == rows[i].ordinal ? rows[i].changedCells : ~uint64_t(0),
+                            places, &changed);
     }
     LUxRepaintRows(dialog, changed, top);
     if (caretRow >= 0 && SendMessageA(list, LB_GETCARETINDEX, 0, 0) != caretRow)
