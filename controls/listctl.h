@@ -64,6 +64,10 @@ enum ListControlMessage : UINT {
     UM_LB_GETHPOS = 1248,
 };
 
+// UM_LB_SUSPEND's wParam that resumes a list without repainting its rows: for a caller that
+// knows which rows it changed and repaints them itself (the scroll bars are set and drawn).
+constexpr WPARAM UM_LB_RESUME_KEEP_ROWS = 2;
+
 // One item of UM_LB_ADDITEMS and UM_LB_SETITEMS.
 struct ListBulkItem {
     const char* text;

@@ -601,15 +601,20 @@ void MYxOnSetFont(MYListBlock* b, HFONT font, bool redraw) {
     if (redraw) MYxRepaintAll(b);
 }
 
-void MYxSuspend(MYListBlock* b, bool resume) {
-    b->suspended = resume ? 0 : 1;
-    if (!resume) {
+// Suspends (0) or resumes the list: resuming repaints every row (1), or only the scroll bars
+// that look different (UM_LB_RESUME_KEEP_ROWS, for a caller that repaints the rows it changed).
+void MYxSuspend(MYListBlock* b, WPARAM how) {
+    b->suspended = how ? 0 : 1;
+    if (!how) {
         SuspendScrollBars(&b->v, &b->h, b->window, false);
         return;
     }
     b->h.flags &= ~SCROLL_SUSPENDED;
     b->v.flags &= ~SCROLL_SUSPENDED;
-    MYxRefreshAll(b);
+    if (how == UM_LB_RESUME_KEEP_ROWS)
+        MYxUpdateBars(b, true, true);
+    else
+        MYxRefreshAll(b);
 }
 
 int MYxGetSelItems(const MYListBlock* b, int max, int* out) {
@@ -720,12 +725,15 @@ bool MYxListMessage(MYListBlock* b, UINT message, WPARAM wParam, LPARAM lParam, 
         SetScrollExtent(&b->h, index, b->window, lParam != 0 && !b->parentScrolls);
         *r = 0;
         return true;
-    case LB_SETTOPINDEX:
+    case LB_SETTOPINDEX: {
+        // The rows move only when the first line does.
+        int32_t was = b->v.position;
         b->v.position = index < 0 ? 0 : index;
         MYxUpdateBars(b, false, true);
-        MYxRepaintAll(b);
+        if (b->v.position != was) MYxRepaintAll(b);
         *r = 0;
         return true;
+    }
     case LB_GETITEMDATA: {
         MYListItem* item = MYxItemAt(b, index);
         *r = item ? static_cast<LRESULT>(item->data) : -1;
@@ -771,7 +779,7 @@ bool MYxListMessage(MYListBlock* b, UINT message, WPARAM wParam, LPARAM lParam, 
         *r = 0;
         return true;
     case UM_LB_SUSPEND:
-        MYxSuspend(b, wParam != 0);
+        MYxSuspend(b, wParam);
         *r = 0;
         return true;
     case UM_LB_SELNOTIFY:
@@ -839,15 +847,20 @@ bool MYxCreateBuddy(HWND window, const CREATESTRUCTA* cs) {
     return true;
 }
 
-void MYxBuddySuspend(MYBuddyBlock* bb, bool resume) {
-    bb->suspended = resume ? 0 : 1;
-    if (resume) {
-        bb->h.flags &= ~SCROLL_SUSPENDED;
-        UpdateScrollBars(bb->window, &bb->h, nullptr, false);
-        RedrawWindow(bb->window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
-    } else {
+void MYxBuddySuspend(MYBuddyBlock* bb, WPARAM how) {
+    bb->suspended = how ? 0 : 1;
+    if (!how) {
         SuspendScrollBars(nullptr, &bb->h, bb->window, false);
+        return;
     }
+    bb->h.flags &= ~SCROLL_SUSPENDED;
+    if (how == UM_LB_RESUME_KEEP_ROWS) {
+        UpdateScrollBars(bb->window, &bb->h, nullptr);
+        return;
+    }
+    bool bar = UpdateScrollBars(bb->window, &bb->h, nullptr, false);
+    RedrawWindow(bb->window, nullptr, nullptr,
+                 RDW_INVALIDATE | (bar ? RDW_FRAME : 0) | RDW_NOCHILDREN);
 }
 
 bool MYxBuddyMessage(MYBuddyBlock* bb, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* r) {
@@ -860,7 +873,7 @@ bool MYxBuddyMessage(MYBuddyBlock* bb, UINT message, WPARAM wParam, LPARAM lPara
         bb->title = reinterpret_cast<HWND>(lParam);
         return true;
     case UM_LB_SUSPEND:
-        MYxBuddySuspend(bb, wParam != 0);
+        MYxBuddySuspend(bb, wParam);
         return true;
     case LB_SETHORIZONTALEXTENT:
         SetScrollExtent(&bb->h, static_cast<int32_t>(wParam), bb->window, lParam != 0);

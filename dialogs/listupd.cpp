@@ -300,6 +300,20 @@ void LUxChangedSpans(int index, uint64_t changedCells,
     if (out->size() == first) out->push_back({index, INT_MIN, INT_MAX});
 }
 
+// Whether the list box holds the rows given (as many, and the visible ones with their
+// entries), from the first line top.
+bool LUxShowsRows(const DialogWords* dialog, HWND list, const PCFListRows& rows, int top) {
+    if (SendMessageA(list, LB_GETCOUNT, 0, 0) != static_cast<LRESULT>(rows.size())) return false;
+    int visible = GetSystemMetrics(SM_CYVIRTUALSCREEN) /
+                      (dialog->listItemHeight > 0 ? dialog->listItemHeight : 16) +
+                  1;
+    for (int i = top; i >= 0 && i < top + visible && size_t(i) < rows.size(); ++i)
+        if (SendMessageA(list, LB_GETITEMDATA, WPARAM(i), 0) !=
+            reinterpret_cast<LPARAM>(rows.rows[size_t(i)].entry))
+            return false;
+    return true;
+}
+
 // Brings the list box to the rows without rebuilding it: new item data, the visible rows
 // whose content changed repainted (only their changed cells, when each row is the same entry
 // as before and places tells where the cells are drawn), the selection marks where they
@@ -334,8 +348,34 @@ void LUxUpdateInPlace(DialogWords* dialog, HWND list, const LUxCache* cache, con
         SendMessageA(list, LB_SETCARETINDEX, caretRow, 0);
 }
 
+// What the list box showed before a rebuild, to repaint only the rows that now show something
+// else: its rows (as the last update gave them), their selection marks and the caret item.
+struct LUxShownBefore {
+    const PCFListRows* rows;
+    const std::vector<bool>* selected;
+    int caret, top;
+};
+
+// Whether a row of the list shows the same after a rebuild as before: the same key and
+// content at the same place, the same selection marks on it and around it (the 3-D selection
+// draws its edges by its neighbours), and not the caret then or now.
+bool LUxRowShowsTheSame(const LUxShownBefore& was, const PCFListRows& now, int i, int caretRow) {
+    auto selectedBefore = [&](int k) {
+        return k >= 0 && size_t(k) < was.selected->size() && (*was.selected)[size_t(k)];
+    };
+    auto selectedNow = [&](int k) {
+        return k >= 0 && size_t(k) < now.size() && now.rows[size_t(k)].select;
+    };
+    size_t at = size_t(i);
+    if (at >= was.rows->size() || at >= now.size() || i == was.caret || i == caretRow) return false;
+    for (int k = i - 1; k <= i + 1; ++k)
+        if (selectedBefore(k) != selectedNow(k)) return false;
+    return was.rows->rows[at].content == now.rows[at].content &&
+           std::strcmp(was.rows->Key(at), now.Key(at)) == 0;
+}
+
 void LUxRebuild(DialogWords* dialog, HWND list, const PCFListRows& all, int caretRow, int top,
-                bool anySelectedBefore, uint32_t mode) {
+                bool anySelectedBefore, uint32_t mode, const LUxShownBefore* before) {
     const std::vector<PCFListRow>& rows = all.rows;
     SendMessageA(list, UM_LB_SUSPEND, 0, 0);
     std::vector<ListBulkItem> items(rows.size());
@@ -353,7 +393,24 @@ void LUxRebuild(DialogWords* dialog, HWND list, const PCFListRows& all, int care
         SendMessageA(list, LB_SETCURSEL, 0, 0);
     SendMessageA(list, LB_SETTOPINDEX, (mode & MODE_TOP) ? 0 : static_cast<WPARAM>(top), 0);
     if (caretRow >= 0 && !(mode & MODE_TOP)) SendMessageA(list, LB_SETCARETINDEX, caretRow, 0);
-    SendMessageA(list, UM_LB_SUSPEND, 1, 0);
+    // With what the list showed known and its first line where it was, only the rows that
+    // show something else are repainted (the list repaints those whose marks it moved).
+    int shownTop = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+    if (!before || shownTop != before->top) {
+        SendMessageA(list, UM_LB_SUSPEND, 1, 0);
+        return;
+    }
+    SendMessageA(list, UM_LB_SUSPEND, UM_LB_RESUME_KEEP_ROWS, 0);
+    int visible = GetSystemMetrics(SM_CYVIRTUALSCREEN) /
+                      (dialog->listItemHeight > 0 ? dialog->listItemHeight : 16) +
+                  1;
+    std::vector<LUxRowSpan> changed;
+    for (int i = shownTop; i < shownTop + visible; ++i) {
+        if (size_t(i) >= all.size() && size_t(i) >= before->rows->size()) break;
+        if (!LUxRowShowsTheSame(*before, all, i, caretRow))
+            changed.push_back({i, INT_MIN, INT_MAX});
+    }
+    LUxRepaintRows(dialog, changed, shownTop);
 }
 
 } // namespace
@@ -819,11 +876,11 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
     } else if (newArea) {
         CSFreeMem(newArea); // printing measures what is shown
     }
-    int caretIndex = -1, top = 0;
+    int caretIndex = -1, top = 0, caretItem = -1;
     bool anySelected = false;
     std::vector<bool> selectedItems;
     if (list) {
-        int caretItem = static_cast<int>(SendMessageA(list, LB_GETCARETINDEX, 0, 0));
+        caretItem = static_cast<int>(SendMessageA(list, LB_GETCARETINDEX, 0, 0));
         std::vector<ListEntry*> selected;
         for (int i = NextSelectedItem(list, -1); i >= 0; i = NextSelectedItem(list, i)) {
             if (static_cast<size_t>(i) >= selectedItems.size()) selectedItems.resize(size_t(i) + 1);
@@ -870,6 +927,7 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
         // The storage of the rows before last is taken again.
         rows = std::move(cache->spare);
     }
+    uint64_t memoContext = cache ? cache->memo.context : 0;
     PCFBuildListRows(dialog, screenMeasure, printMeasure, caretIndex, &rows,
                      cache ? &cache->memo : nullptr);
     bool anyArea = dialog->sideA.currentArea != nullptr;
@@ -890,7 +948,18 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
                              (mode & MODE_TOP) ? -1 : caretRow, placesBefore);
             if (mode & MODE_TOP) SendMessageA(list, LB_SETTOPINDEX, 0, 0);
         } else {
-            LUxRebuild(dialog, list, rows, caretRow, top, anySelected, mode);
+            // The rows the list box shows are the last update's when it holds as many and the
+            // visible ones are those entries; the rows then look as before unless their
+            // content, places or the memo's context (options, fonts, columns) changed.
+            LUxShownBefore before = {&cache->rows, &selectedItems, caretItem, top};
+            bool known = memoContext == cache->memo.context && memoContext != 0 && !printing &&
+                         cache->list == list && LUxShowsRows(dialog, list, cache->rows, top);
+            if (known)
+                placesBefore = LUxCellPlaces(dialog->sideA.oldArea ? dialog->sideA.oldArea
+                                                                   : dialog->sideA.currentArea);
+            LUxRebuild(dialog, list, rows, caretRow, top, anySelected, mode,
+                       known ? &before : nullptr);
+            inPlace = known; // the cells that moved repaint every row, as in place
         }
         cache->list = list;
         std::swap(cache->rows, rows);

@@ -197,6 +197,42 @@ TEST_F(ListWindows, AChangedValueRepaintsItsCellAlone) {
     }
 }
 
+// A refresh that lists other objects rebuilds the list, and repaints only the rows that show
+// something else than before: from an object that came or went down to the end of the list.
+TEST_F(ListWindows, ARebuildRepaintsTheRowsThatShowSomethingElse) {
+    int h = 0;
+    struct Step {
+        const char* what;
+        std::vector<std::pair<std::string, int>> queues;
+        int firstRepainted; // -1: nothing
+    } steps[] = {
+        {"one queue more after the rows shown", Queues("Q.", 41), -1},
+        {"one queue less after the rows shown", Queues("Q.", 40), -1},
+        {"a queue in the middle", Queues("Q.", 40), 6},
+        {"the first queue gone", Queues("Q.", 40), 0},
+    };
+    steps[2].queues.insert(steps[2].queues.begin() + 6, {"Q.05A", 7});
+    steps[3].queues.erase(steps[3].queues.begin());
+    Show(Queues("Q.", 40));
+    Paint();
+    ASSERT_FALSE(AnythingToPaint());
+    h = list.dialog.listItemHeight;
+    for (const Step& s : steps) {
+        Show(s.queues);
+        ASSERT_EQ(Lb(LB_GETCOUNT), static_cast<LRESULT>(s.queues.size())) << s.what;
+        RECT band{};
+        bool any = AnythingToPaint(&band);
+        EXPECT_EQ(any, s.firstRepainted >= 0) << s.what;
+        if (any && s.firstRepainted >= 0) {
+            EXPECT_EQ(band.top, s.firstRepainted * h) << s.what;
+            RECT client;
+            GetClientRect(panes[0], &client);
+            EXPECT_GE(band.bottom, client.bottom / h * h) << s.what << ": down to the end";
+        }
+        Paint();
+    }
+}
+
 // A refresh that lists other objects rebuilds the list: the columns are as wide as before, so
 // the horizontal extent and the operator's sideways position stay as they were.
 TEST_F(ListWindows, ARebuildKeepsTheHorizontalExtentAndPosition) {

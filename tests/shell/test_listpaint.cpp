@@ -337,8 +337,8 @@ TEST_F(ListPainting, StatusLightsAreSquaresAndTriangles) {
     EXPECT_NE(GetPixel(dc, CellLeft(0) + 11, 4), Table[PAINT_LIST_FOREGROUND]);
 }
 
-// A refresh that changes one value repaints that cell alone, and the list then shows what a
-// repaint of the whole list shows.
+// A refresh that changes one value repaints that cell alone, one that lists one queue more
+// that queue's row alone, and the list then shows what a repaint of the whole list shows.
 TEST_F(ListPainting, ACellRepaintedAloneShowsWhatTheWholeListShows) {
     AppOptions.po |= PO_RULE_LINES;
     AppOptions.po2 = PO2_LINES_ETCHED | PO2_LINES_HALF | PO2_3D_SELECTION;
@@ -382,6 +382,18 @@ TEST_F(ListPainting, ACellRepaintedAloneShowsWhatTheWholeListShows) {
     EXPECT_NE(after, before) << "the light changed";
     RedrawWindow(pane, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_EQ(shown(), after) << "as the whole list is painted";
+    // One queue more rebuilds the list: its row is painted, and the caret's, not the others.
+    Show({20, 40, 40, 0, 20, 30, 30});
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetUpdateRgn(pane, region, FALSE), NULLREGION);
+    int h = list->dialog.listItemHeight;
+    EXPECT_TRUE(PtInRegion(region, 5, 6 * h + h / 2)) << "the new row";
+    EXPECT_FALSE(PtInRegion(region, 5, 4 * h + h / 2)) << "a row that shows the same";
+    DeleteObject(region);
+    UpdateWindow(pane);
+    after = shown();
+    RedrawWindow(pane, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(shown(), after) << "as the whole list is painted, after a rebuild";
     host.hook = nullptr;
 }
 
