@@ -59,7 +59,14 @@ enum ListControlMessage : UINT {
     // items' marks, anchor and caret none; positions and horizontal extent kept. The count, or
     // -1 (the list unchanged) when the items are out of order or cannot be stored.
     UM_LB_SETITEMS = 1247,
+    // The horizontal scroll position of a list or its buddy: how many pixels left of the
+    // window its rows start.
+    UM_LB_GETHPOS = 1248,
 };
+
+// UM_LB_SUSPEND's wParam that resumes a list without repainting its rows: for a caller that
+// knows which rows it changed and repaints them itself (the scroll bars are set and drawn).
+constexpr WPARAM UM_LB_RESUME_KEEP_ROWS = 2;
 
 // One item of UM_LB_ADDITEMS and UM_LB_SETITEMS.
 struct ListBulkItem {

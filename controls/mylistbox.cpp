@@ -62,9 +62,11 @@ int MYxMeasure(MYListBlock* b, const char* text) {
     return w > 0 ? w + 2 * MYX_TEXT_MARGIN : w;
 }
 
-void MYxUpdateBars(MYListBlock* b, bool horizontal, bool vertical, bool redraw = true) {
-    if (b->parentScrolls) return; // the parent said it handles the scroll bars
-    UpdateScrollBars(b->window, horizontal ? &b->h : nullptr, vertical ? &b->v : nullptr, redraw);
+// Returns whether a bar looks different (always, when the parent handles the bars).
+bool MYxUpdateBars(MYListBlock* b, bool horizontal, bool vertical, bool redraw = true) {
+    if (b->parentScrolls) return true; // the parent said it handles the scroll bars
+    return UpdateScrollBars(b->window, horizontal ? &b->h : nullptr, vertical ? &b->v : nullptr,
+                            redraw);
 }
 
 void MYxRepaintAll(MYListBlock* b) {
@@ -73,10 +75,12 @@ void MYxRepaintAll(MYListBlock* b) {
 }
 
 // After the items changed wholesale: the bars and every row, drawn together at the next paint
-// (with the frame, not each bar at once as it is set).
+// (with the frame, not each bar at once as it is set); the frame only when a bar looks
+// different, as one item more or less in a long list mostly leaves the thumb where it was.
 void MYxRefreshAll(MYListBlock* b) {
-    MYxUpdateBars(b, true, true, false);
-    RedrawWindow(b->window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
+    bool bars = MYxUpdateBars(b, true, true, false);
+    RedrawWindow(b->window, nullptr, nullptr,
+                 RDW_INVALIDATE | (bars ? RDW_FRAME : 0) | RDW_NOCHILDREN);
     if (b->partner) InvalidateRect(b->partner, nullptr, FALSE);
 }
 
@@ -597,15 +601,20 @@ void MYxOnSetFont(MYListBlock* b, HFONT font, bool redraw) {
     if (redraw) MYxRepaintAll(b);
 }
 
-void MYxSuspend(MYListBlock* b, bool resume) {
-    b->suspended = resume ? 0 : 1;
-    if (!resume) {
+// Suspends (0) or resumes the list: resuming repaints every row (1), or only the scroll bars
+// that look different (UM_LB_RESUME_KEEP_ROWS, for a caller that repaints the rows it changed).
+void MYxSuspend(MYListBlock* b, WPARAM how) {
+    b->suspended = how ? 0 : 1;
+    if (!how) {
         SuspendScrollBars(&b->v, &b->h, b->window, false);
         return;
     }
     b->h.flags &= ~SCROLL_SUSPENDED;
     b->v.flags &= ~SCROLL_SUSPENDED;
-    MYxRefreshAll(b);
+    if (how == UM_LB_RESUME_KEEP_ROWS)
+        MYxUpdateBars(b, true, true);
+    else
+        MYxRefreshAll(b);
 }
 
 int MYxGetSelItems(const MYListBlock* b, int max, int* out) {
@@ -668,6 +677,7 @@ bool MYxIsListQuery(UINT message) {
     case UM_LB_SETDATAS:
     case UM_LB_GETDATAS:
     case UM_LB_SETITEMS:
+    case UM_LB_GETHPOS:
         return true;
     default:
         return false;
@@ -715,12 +725,15 @@ bool MYxListMessage(MYListBlock* b, UINT message, WPARAM wParam, LPARAM lParam, 
         SetScrollExtent(&b->h, index, b->window, lParam != 0 && !b->parentScrolls);
         *r = 0;
         return true;
-    case LB_SETTOPINDEX:
+    case LB_SETTOPINDEX: {
+        // The rows move only when the first line does.
+        int32_t was = b->v.position;
         b->v.position = index < 0 ? 0 : index;
         MYxUpdateBars(b, false, true);
-        MYxRepaintAll(b);
+        if (b->v.position != was) MYxRepaintAll(b);
         *r = 0;
         return true;
+    }
     case LB_GETITEMDATA: {
         MYListItem* item = MYxItemAt(b, index);
         *r = item ? static_cast<LRESULT>(item->data) : -1;
@@ -766,7 +779,7 @@ bool MYxListMessage(MYListBlock* b, UINT message, WPARAM wParam, LPARAM lParam, 
         *r = 0;
         return true;
     case UM_LB_SUSPEND:
-        MYxSuspend(b, wParam != 0);
+        MYxSuspend(b, wParam);
         *r = 0;
         return true;
     case UM_LB_SELNOTIFY:
@@ -797,6 +810,9 @@ bool MYxListMessage(MYListBlock* b, UINT message, WPARAM wParam, LPARAM lParam, 
     }
     case UM_LB_SETITEMS:
         *r = MYxSetItems(b, reinterpret_cast<const ListBulkItem*>(lParam), index);
+        return true;
+    case UM_LB_GETHPOS:
+        *r = b->h.position;
         return true;
     case UM_LB_SETDATAS:
     case UM_LB_GETDATAS: {
@@ -831,15 +847,20 @@ bool MYxCreateBuddy(HWND window, const CREATESTRUCTA* cs) {
     return true;
 }
 
-void MYxBuddySuspend(MYBuddyBlock* bb, bool resume) {
-    bb->suspended = resume ? 0 : 1;
-    if (resume) {
-        bb->h.flags &= ~SCROLL_SUSPENDED;
-        UpdateScrollBars(bb->window, &bb->h, nullptr, false);
-        RedrawWindow(bb->window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
-    } else {
+void MYxBuddySuspend(MYBuddyBlock* bb, WPARAM how) {
+    bb->suspended = how ? 0 : 1;
+    if (!how) {
         SuspendScrollBars(nullptr, &bb->h, bb->window, false);
+        return;
     }
+    bb->h.flags &= ~SCROLL_SUSPENDED;
+    if (how == UM_LB_RESUME_KEEP_ROWS) {
+        UpdateScrollBars(bb->window, &bb->h, nullptr);
+        return;
+    }
+    bool bar = UpdateScrollBars(bb->window, &bb->h, nullptr, false);
+    RedrawWindow(bb->window, nullptr, nullptr,
+                 RDW_INVALIDATE | (bar ? RDW_FRAME : 0) | RDW_NOCHILDREN);
 }
 
 bool MYxBuddyMessage(MYBuddyBlock* bb, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* r) {
@@ -852,10 +873,13 @@ bool MYxBuddyMessage(MYBuddyBlock* bb, UINT message, WPARAM wParam, LPARAM lPara
         bb->title = reinterpret_cast<HWND>(lParam);
         return true;
     case UM_LB_SUSPEND:
-        MYxBuddySuspend(bb, wParam != 0);
+        MYxBuddySuspend(bb, wParam);
         return true;
     case LB_SETHORIZONTALEXTENT:
         SetScrollExtent(&bb->h, static_cast<int32_t>(wParam), bb->window, lParam != 0);
+        return true;
+    case UM_LB_GETHPOS:
+        *r = bb->h.position;
         return true;
     case LB_RESETCONTENT:
         bb->h.position = bb->h.extent = 0;

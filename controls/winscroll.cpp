@@ -2,11 +2,58 @@
 #include "winutil.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
+// The bars set and those of them that changed how they look (GUI thread).
+ScrollBarCounts WUxCounts = {};
+
 inline int32_t WUxMax(int32_t a, int32_t b) {
     return a > b ? a : b;
+}
+
+// How a window's bar looks: where it lies, its arrows' size, its thumb and the states of its
+// parts; false when the window cannot tell.
+bool WUxBarLook(HWND window, bool vertical, SCROLLBARINFO* look) {
+    std::memset(look, 0, sizeof(*look));
+    look->cbSize = sizeof(*look);
+    return GetScrollBarInfo(window, vertical ? OBJID_VSCROLL : OBJID_HSCROLL, look) != 0;
+}
+
+bool WUxSameLook(const SCROLLBARINFO& a, const SCROLLBARINFO& b) {
+    return EqualRect(&a.rcScrollBar, &b.rcScrollBar) && a.dxyLineButton == b.dxyLineButton &&
+           a.xyThumbTop == b.xyThumbTop && a.xyThumbBottom == b.xyThumbBottom &&
+           std::memcmp(a.rgstate, b.rgstate, sizeof(a.rgstate)) == 0;
+}
+
+bool WUxShown(const SCROLLBARINFO& look) {
+    return !(look.rgstate[0] & STATE_SYSTEM_INVISIBLE);
+}
+
+// Sets a bar. Drawing a bar costs more than most updates of the content, and in a long list
+// most changes (one item more, a line scrolled) leave the thumb on the same pixels: the values
+// are set without drawing, and the bar is drawn (with redraw) only when it now looks different.
+// A bar that appears or goes changes the window's frame, which the system paints anew by
+// itself; else setting the values once more with redraw draws the bar as it now is. Returns
+// whether the bar looks different; without redraw the caller has the frame painted for it.
+bool WUxSetBar(HWND window, bool vertical, const SCROLLINFO* si, bool redraw) {
+    int bar = vertical ? SB_VERT : SB_HORZ;
+    SCROLLBARINFO before, after;
+    bool known = WUxBarLook(window, vertical, &before);
+    WUxCounts.sets++;
+    SetScrollInfo(window, bar, si, FALSE);
+    if (!known || !WUxBarLook(window, vertical, &after)) {
+        // Nothing to compare: set and drawn as asked.
+        WUxCounts.changes++;
+        if (redraw) SetScrollInfo(window, bar, si, TRUE);
+        return true;
+    }
+    bool shownBefore = WUxShown(before), shownAfter = WUxShown(after);
+    if (WUxSameLook(before, after) || (!shownBefore && !shownAfter)) return false;
+    WUxCounts.changes++;
+    if (redraw && shownBefore && shownAfter) SetScrollInfo(window, bar, si, TRUE);
+    return true;
 }
 
 void WUxSetBarPosition(HWND window, const ScrollState* state, bool vertical) {
@@ -15,7 +62,7 @@ void WUxSetBarPosition(HWND window, const ScrollState* state, bool vertical) {
     si.cbSize = sizeof(si);
     si.fMask = SIF_POS;
     si.nPos = state->position;
-    SetScrollInfo(window, vertical ? SB_VERT : SB_HORZ, &si, TRUE);
+    WUxSetBar(window, vertical, &si, true);
 }
 
 // The thumb position a scroll-bar message refers to: of the window's own bar, or of the scroll
@@ -66,13 +113,13 @@ void WUxSetPosition(HWND window, ScrollState* state, bool vertical, int32_t posi
     WUxSetBarPosition(window, state, vertical);
 }
 
-void WUxUpdateBar(HWND window, ScrollState* state, bool vertical, bool redraw) {
-    if (!state) return;
+bool WUxUpdateBar(HWND window, ScrollState* state, bool vertical, bool redraw) {
+    if (!state) return false;
     if (state->position != 0 && state->position + state->page > state->extent) {
         state->position = WUxMax(state->extent - state->page, 0);
         InvalidateRect(window, nullptr, FALSE);
     }
-    if (state->flags & SCROLL_SUSPENDED) return;
+    if (state->flags & SCROLL_SUSPENDED) return false;
     SCROLLINFO si = {};
     si.cbSize = sizeof(si);
     si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -81,20 +128,22 @@ void WUxUpdateBar(HWND window, ScrollState* state, bool vertical, bool redraw) {
     si.nMax = WUxMax(state->extent - 1, 0);
     si.nPage = state->page > 0 ? static_cast<UINT>(state->page) : 0;
     si.nPos = state->position;
-    // Setting a bar redraws it at once, which costs more than most updates of the content:
-    // a bar that already shows these values is left alone (setting them again would neither
+    // A bar that already shows these values is left alone (setting them again would neither
     // show nor hide it).
     SCROLLINFO shown = {};
     shown.cbSize = sizeof(shown);
     shown.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    int bar = vertical ? SB_VERT : SB_HORZ;
-    if (GetScrollInfo(window, bar, &shown) && shown.nMin == si.nMin && shown.nMax == si.nMax &&
-        shown.nPage == si.nPage && shown.nPos == si.nPos)
-        return;
-    SetScrollInfo(window, bar, &si, redraw);
+    if (GetScrollInfo(window, vertical ? SB_VERT : SB_HORZ, &shown) && shown.nMin == si.nMin &&
+        shown.nMax == si.nMax && shown.nPage == si.nPage && shown.nPos == si.nPos)
+        return false;
+    return WUxSetBar(window, vertical, &si, redraw);
 }
 
 } // namespace
+
+ScrollBarCounts ScrollBarsCounted() {
+    return WUxCounts;
+}
 
 int32_t ScrollMaxPosition(const ScrollState* state) {
     return WUxMax(state->extent - state->page, 0);
@@ -203,9 +252,9 @@ int HandleScrollMsg(UINT message, WPARAM wParam, LPARAM lParam, HWND window, HWN
     return ProcessScrollMsg(window, companion, horizontal, vertical, message, wParam, lParam);
 }
 
-void UpdateScrollBars(HWND window, ScrollState* horizontal, ScrollState* vertical, bool redraw) {
-    WUxUpdateBar(window, horizontal, false, redraw);
-    WUxUpdateBar(window, vertical, true, redraw);
+bool UpdateScrollBars(HWND window, ScrollState* horizontal, ScrollState* vertical, bool redraw) {
+    bool changed = WUxUpdateBar(window, horizontal, false, redraw);
+    return WUxUpdateBar(window, vertical, true, redraw) || changed;
 }
 
 void SuspendScrollBars(ScrollState* vertical, ScrollState* horizontal, HWND window, bool resume) {

@@ -44,14 +44,24 @@ int HandleScrollMsg(UINT message, WPARAM wParam, LPARAM lParam, HWND window, HWN
 // and sets the bar unless suspended. Returns the move made.
 int ScrollByUnits(HWND window, HWND companion, ScrollState* state, bool vertical, int move);
 
-// Pulls positions back into range and pushes each given, not suspended state to its bar.
-// Without redraw the bars are drawn when the window's frame is next painted: for a caller
-// that repaints the whole window anyway, which saves drawing each bar at once.
-void UpdateScrollBars(HWND window, ScrollState* horizontal, ScrollState* vertical,
+// Pulls positions back into range and pushes each given, not suspended state to its bar; a
+// bar is drawn only when it looks different. Without redraw the bars are drawn when the
+// window's frame is next painted: for a caller that repaints the whole window anyway, which
+// saves drawing each bar at once. Returns whether a bar looks different (so that such a caller
+// has the frame painted only then).
+bool UpdateScrollBars(HWND window, ScrollState* horizontal, ScrollState* vertical,
                       bool redraw = true);
 void SuspendScrollBars(ScrollState* vertical, ScrollState* horizontal, HWND window, bool resume);
 // Sets the extent of a horizontal state; with refresh the window's horizontal bar follows.
 void SetScrollExtent(ScrollState* state, int32_t extent, HWND window, bool refresh);
+
+// How many times the routines above have set a window's scroll bar since the program started,
+// and how many of those sets changed how the bar looks (each such bar is drawn once more): for
+// tests and benchmarks that count what a change costs. GUI thread.
+struct ScrollBarCounts {
+    long sets, changes;
+};
+ScrollBarCounts ScrollBarsCounted();
 
 // The arithmetic behind the above, without a window.
 int32_t ScrollMaxPosition(const ScrollState* state);

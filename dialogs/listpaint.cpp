@@ -241,7 +241,8 @@ void PCFDrawEntryCells(bool print, HDC dc, DialogWords* d, ListEntry* entry, COL
     PCFDrawEntryCellsAt(print, dc, d, entry, text, back, state, rect, &stopped);
 }
 
-// The cells; returns where the last cell ended.
+// The cells; returns where the last cell drawn ended, or the right edge of rect when the cells
+// go on beyond the part of the row to be painted.
 int PCFDrawEntryCellsAt(bool print, HDC dc, DialogWords* d, ListEntry* entry, COLORREF text,
                         COLORREF back, UINT state, const RECT* rect, bool* stopped) {
     ListArea* layout = d->sideA.currentArea;
@@ -272,8 +273,11 @@ int PCFDrawEntryCellsAt(bool print, HDC dc, DialogWords* d, ListEntry* entry, CO
             cstrap(__FILE__, __TIMESTAMP__, __LINE__, c); // painting carries on
         if (!(columns[c].columnWord & (COL_SHOWN | COL_DISPLAYED)) || width <= 0) continue;
         RECT r = {x, rect->top, x + width, rect->bottom};
+        // The cells right of what is to be painted are not drawn, nor what follows them: when
+        // only some cells of a row changed, only they are painted again.
+        if (r.left >= clip.right) return rect->right;
         x += width;
-        if (r.right < clip.left) continue;
+        if (r.right < clip.left || (!print && !RectVisible(dc, &r))) continue;
         ListFieldView v;
         if (!PCFEntryField(area, entry, c, &v)) continue;
         const AttributeDef* a = columns[c].attribute;

@@ -4,6 +4,7 @@
 #include "listupd.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -177,30 +178,52 @@ int LUxRowWindows(DialogWords* dialog, HWND out[2]) {
     return n;
 }
 
-// Repaints rows of the list (ascending indexes) where they are visible: the rows of each
-// window gathered into one region, so that many changed rows cost one invalidation.
-void LUxRepaintRows(DialogWords* dialog, const std::vector<int>& indexes, int top) {
-    if (indexes.empty()) return;
+// A row to repaint, and a part of it (from left up to right, in the row's own coordinates)
+// that changed; INT_MIN to INT_MAX for all of it.
+struct LUxRowSpan {
+    int index;
+    int left, right;
+};
+
+// Repaints parts of rows of the list where they are visible: the rows of each window gathered
+// into one region, so that many changed rows cost one invalidation. A run of adjacent rows
+// whose same part changed is one band.
+void LUxRepaintRows(DialogWords* dialog, std::vector<LUxRowSpan> spans, int top) {
+    if (spans.empty()) return;
+    std::sort(spans.begin(), spans.end(), [](const LUxRowSpan& x, const LUxRowSpan& y) {
+        if (x.left != y.left) return x.left < y.left;
+        if (x.right != y.right) return x.right < y.right;
+        return x.index < y.index;
+    });
     int height = dialog->listItemHeight > 0 ? dialog->listItemHeight : 16;
     HWND windows[2];
     int n = LUxRowWindows(dialog, windows);
     for (int i = 0; i < n; ++i) {
         RECT client;
         GetClientRect(windows[i], &client);
+        // The rows start at minus the window's horizontal position.
+        int shift = static_cast<int>(SendMessageA(windows[i], UM_LB_GETHPOS, 0, 0));
         HRGN rows = CreateRectRgn(0, 0, 0, 0);
         HRGN band = CreateRectRgn(0, 0, 0, 0);
         if (!rows || !band) {
             InvalidateRect(windows[i], nullptr, FALSE); // without regions: the whole window
         } else {
-            for (size_t k = 0; k < indexes.size();) {
-                size_t end = k + 1; // a run of adjacent rows is one band
-                while (end < indexes.size() && indexes[end] == indexes[end - 1] + 1)
+            for (size_t k = 0; k < spans.size();) {
+                size_t end = k + 1;
+                while (end < spans.size() && spans[end].index == spans[end - 1].index + 1 &&
+                       spans[end].left == spans[k].left && spans[end].right == spans[k].right)
                     ++end;
-                int y = (indexes[k] - top) * height;
-                if (indexes[k] >= top && y < client.bottom) {
-                    SetRectRgn(band, client.left, y, client.right,
-                               (indexes[end - 1] - top + 1) * height);
-                    CombineRgn(rows, rows, band, RGN_OR);
+                int y = (spans[k].index - top) * height;
+                if (spans[k].index >= top && y < client.bottom) {
+                    bool whole = spans[k].left == INT_MIN || shift < 0;
+                    int left =
+                        whole ? client.left : std::max<int>(client.left, spans[k].left - shift);
+                    int right =
+                        whole ? client.right : std::min<int>(client.right, spans[k].right - shift);
+                    if (left < right) {
+                        SetRectRgn(band, left, y, right, (spans[end - 1].index - top + 1) * height);
+                        CombineRgn(rows, rows, band, RGN_OR);
+                    }
                 }
                 k = end;
             }
@@ -209,6 +232,28 @@ void LUxRepaintRows(DialogWords* dialog, const std::vector<int>& indexes, int to
         if (rows) DeleteObject(rows);
         if (band) DeleteObject(band);
     }
+}
+
+// Repaints every row of the list.
+void LUxRepaintAllRows(DialogWords* dialog) {
+    HWND windows[2];
+    int n = LUxRowWindows(dialog, windows);
+    for (int i = 0; i < n; ++i)
+        InvalidateRect(windows[i], nullptr, FALSE);
+}
+
+// Where the cells of a row are drawn: each column's attribute and screen width (0 for a column
+// not shown), as the column sizing left them in the area.
+std::vector<std::pair<const AttributeDef*, int>> LUxCellPlaces(const ListArea* area) {
+    std::vector<std::pair<const AttributeDef*, int>> places;
+    if (!area) return places;
+    const ListColumnCopy* columns = PCFAreaColumns(const_cast<ListArea*>(area));
+    const ListColumnSize* sizes = PCFAreaSizes(const_cast<ListArea*>(area));
+    for (int c = 0; c < area->columns && columns[c].attribute; ++c) {
+        bool shown = (columns[c].columnWord & (COL_SHOWN | COL_DISPLAYED)) != 0;
+        places.emplace_back(columns[c].attribute, shown ? sizes[c].screen : 0);
+    }
+    return places;
 }
 
 bool LUxUnchanged(const LUxCache* cache, HWND list, const PCFListRows& rows) {
@@ -226,10 +271,56 @@ bool LUxUnchanged(const LUxCache* cache, HWND list, const PCFListRows& rows) {
     return true;
 }
 
+// The parts of a row that show its changed cells (each column's width from places, as the
+// rows are drawn), a run of adjacent changed cells one part; all of the row when it is not
+// known which cells changed.
+void LUxChangedSpans(int index, uint64_t changedCells,
+                     const std::vector<std::pair<const AttributeDef*, int>>& places,
+                     std::vector<LUxRowSpan>* out) {
+    if (changedCells == ~uint64_t(0) || places.size() > 64) {
+        out->push_back({index, INT_MIN, INT_MAX});
+        return;
+    }
+    size_t first = out->size();
+    int x = 0;
+    bool open = false; // the last part reaches the cell before
+    for (size_t c = 0; c < places.size(); ++c) {
+        int w = places[c].second;
+        if (w <= 0) continue;
+        if (!(changedCells & (uint64_t(1) << c))) {
+            open = false;
+        } else if (open) {
+            out->back().right = x + w;
+        } else {
+            out->push_back({index, x, x + w});
+            open = true;
+        }
+        x += w;
+    }
+    if (out->size() == first) out->push_back({index, INT_MIN, INT_MAX});
+}
+
+// Whether the list box holds the rows given (as many, and the visible ones with their
+// entries), from the first line top.
+bool LUxShowsRows(const DialogWords* dialog, HWND list, const PCFListRows& rows, int top) {
+    if (SendMessageA(list, LB_GETCOUNT, 0, 0) != static_cast<LRESULT>(rows.size())) return false;
+    int visible = GetSystemMetrics(SM_CYVIRTUALSCREEN) /
+                      (dialog->listItemHeight > 0 ? dialog->listItemHeight : 16) +
+                  1;
+    for (int i = top; i >= 0 && i < top + visible && size_t(i) < rows.size(); ++i)
+        if (SendMessageA(list, LB_GETITEMDATA, WPARAM(i), 0) !=
+            reinterpret_cast<LPARAM>(rows.rows[size_t(i)].entry))
+            return false;
+    return true;
+}
+
 // Brings the list box to the rows without rebuilding it: new item data, the visible rows
-// whose content changed repainted, the selection marks where they changed.
+// whose content changed repainted (only their changed cells, when each row is the same entry
+// as before and places tells where the cells are drawn), the selection marks where they
+// changed.
 void LUxUpdateInPlace(DialogWords* dialog, HWND list, const LUxCache* cache, const PCFListRows& all,
-                      const std::vector<bool>& selected, int caretRow) {
+                      const std::vector<bool>& selected, int caretRow,
+                      const std::vector<std::pair<const AttributeDef*, int>>& places) {
     const std::vector<PCFListRow>& rows = all.rows;
     std::vector<LPARAM> data(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
@@ -240,22 +331,51 @@ void LUxUpdateInPlace(DialogWords* dialog, HWND list, const LUxCache* cache, con
     int visible = GetSystemMetrics(SM_CYVIRTUALSCREEN) /
                       (dialog->listItemHeight > 0 ? dialog->listItemHeight : 16) +
                   1;
-    std::vector<int> changed;
+    std::vector<LUxRowSpan> changed;
     for (size_t i = 0; i < rows.size(); ++i) {
         bool was = i < selected.size() && selected[i];
+        const PCFListRow& before = cache->rows.rows[i];
         if (was != rows[i].select)
             SendMessageA(list, LB_SELITEMRANGE, rows[i].select, MAKELPARAM(i, i));
-        else if (cache->rows.rows[i].content != rows[i].content && static_cast<int>(i) >= top &&
+        else if (before.content != rows[i].content && static_cast<int>(i) >= top &&
                  static_cast<int>(i) < top + visible)
-            changed.push_back(static_cast<int>(i));
+            LUxChangedSpans(static_cast<int>(i),
+                            before.ordinal == rows[i].ordinal ? rows[i].changedCells : ~uint64_t(0),
+                            places, &changed);
     }
     LUxRepaintRows(dialog, changed, top);
     if (caretRow >= 0 && SendMessageA(list, LB_GETCARETINDEX, 0, 0) != caretRow)
         SendMessageA(list, LB_SETCARETINDEX, caretRow, 0);
 }
 
+// What the list box showed before a rebuild, to repaint only the rows that now show something
+// else: its rows (as the last update gave them), their selection marks and the caret item.
+struct LUxShownBefore {
+    const PCFListRows* rows;
+    const std::vector<bool>* selected;
+    int caret, top;
+};
+
+// Whether a row of the list shows the same after a rebuild as before: the same key and
+// content at the same place, the same selection marks on it and around it (the 3-D selection
+// draws its edges by its neighbours), and not the caret then or now.
+bool LUxRowShowsTheSame(const LUxShownBefore& was, const PCFListRows& now, int i, int caretRow) {
+    auto selectedBefore = [&](int k) {
+        return k >= 0 && size_t(k) < was.selected->size() && (*was.selected)[size_t(k)];
+    };
+    auto selectedNow = [&](int k) {
+        return k >= 0 && size_t(k) < now.size() && now.rows[size_t(k)].select;
+    };
+    size_t at = size_t(i);
+    if (at >= was.rows->size() || at >= now.size() || i == was.caret || i == caretRow) return false;
+    for (int k = i - 1; k <= i + 1; ++k)
+        if (selectedBefore(k) != selectedNow(k)) return false;
+    return was.rows->rows[at].content == now.rows[at].content &&
+           std::strcmp(was.rows->Key(at), now.Key(at)) == 0;
+}
+
 void LUxRebuild(DialogWords* dialog, HWND list, const PCFListRows& all, int caretRow, int top,
-                bool anySelectedBefore, uint32_t mode) {
+                bool anySelectedBefore, uint32_t mode, const LUxShownBefore* before) {
     const std::vector<PCFListRow>& rows = all.rows;
     SendMessageA(list, UM_LB_SUSPEND, 0, 0);
     std::vector<ListBulkItem> items(rows.size());
@@ -273,7 +393,24 @@ void LUxRebuild(DialogWords* dialog, HWND list, const PCFListRows& all, int care
         SendMessageA(list, LB_SETCURSEL, 0, 0);
     SendMessageA(list, LB_SETTOPINDEX, (mode & MODE_TOP) ? 0 : static_cast<WPARAM>(top), 0);
     if (caretRow >= 0 && !(mode & MODE_TOP)) SendMessageA(list, LB_SETCARETINDEX, caretRow, 0);
-    SendMessageA(list, UM_LB_SUSPEND, 1, 0);
+    // With what the list showed known and its first line where it was, only the rows that
+    // show something else are repainted (the list repaints those whose marks it moved).
+    int shownTop = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+    if (!before || shownTop != before->top) {
+        SendMessageA(list, UM_LB_SUSPEND, 1, 0);
+        return;
+    }
+    SendMessageA(list, UM_LB_SUSPEND, UM_LB_RESUME_KEEP_ROWS, 0);
+    int visible = GetSystemMetrics(SM_CYVIRTUALSCREEN) /
+                      (dialog->listItemHeight > 0 ? dialog->listItemHeight : 16) +
+                  1;
+    std::vector<LUxRowSpan> changed;
+    for (int i = shownTop; i < shownTop + visible; ++i) {
+        if (size_t(i) >= all.size() && size_t(i) >= before->rows->size()) break;
+        if (!LUxRowShowsTheSame(*before, all, i, caretRow))
+            changed.push_back({i, INT_MIN, INT_MAX});
+    }
+    LUxRepaintRows(dialog, changed, shownTop);
 }
 
 } // namespace
@@ -351,12 +488,13 @@ struct LUxOldRow {
 // Makes the row of a shown entry: the digests of its displayed cells into the row's digest
 // (returned) and their widths into the columns', its collated key appended to keys; each cell
 // noted in cells when given (one per layout column). A cell whose field is the same as in old
-// is not formatted or measured again.
+// is not formatted or measured again; the columns of the others get their bit in *changed.
 uint64_t LUxMakeRow(const DialogWords* dialog, ListArea* area, ListEntry* e, int m, bool measure,
                     const PCFTextMeasure* screen, const PCFTextMeasure* print,
                     const ListColumnCopy* columns, ListColumnWidth* widths, uint16_t displayMask,
                     std::vector<bool>& content, PCFCellMemo* cells, const LUxOldRow* old,
-                    std::string* keys, LUxScratch& s) {
+                    std::string* keys, LUxScratch& s, uint64_t* changed) {
+    *changed = 0;
     if (!s.own) {
         s.k1.clear();
         s.k2.clear();
@@ -382,6 +520,7 @@ uint64_t LUxMakeRow(const DialogWords* dialog, ListArea* area, ListEntry* e, int
                 oldP = nullptr;
             }
         }
+        if (!same) *changed |= c < 64 ? uint64_t(1) << c : ~uint64_t(0);
         uint16_t word = columns[c].columnWord;
         bool typeNoMask = a->fieldType == 20 || a->fieldType == 21;
         if (!(typeNoMask || (word & displayMask))) continue;
@@ -393,7 +532,10 @@ uint64_t LUxMakeRow(const DialogWords* dialog, ListArea* area, ListEntry* e, int
             bool hasText = PCFCellText(dialog, a, field, &s.text, &measured);
             const char* t = s.text.data();
             size_t n = s.text.size();
-            cell.digest = LUxHash(0x9E3779B97F4A7C15ull, t, n, field.state);
+            // The field's bytes count as well as its text: a status shows no text, and a
+            // cell's own colours lie in its field.
+            cell.digest = LUxHash(LUxHash(0x9E3779B97F4A7C15ull, t, n, field.state), field.field,
+                                  size_t(field.size));
             bool counts = !(dialog->options & OPT_ONLY_DIFFS) || (field.state & LF_DIFFERS_DEFAULT);
             if (measure && measured) {
                 cell.chars = static_cast<uint16_t>(typeNoMask ? 1 : std::min<size_t>(n, 0xFFFF));
@@ -578,6 +720,7 @@ static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
                 }
                 out->keys.append(recall->keys, was->key, was->keyLength);
                 row.content = was->content;
+                row.changedCells = 0;
             } else {
                 if (cellWidths) std::memset(cellWidths, 0, sizeof(PCFCellMemo) * size_t(n));
                 // The cells of the same entry of the last update that did not change are taken.
@@ -590,9 +733,16 @@ static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
                     old.end = old.fields + (before->rawSize - LUxRowHead);
                     old.cells = &recall->cells[size_t(index) * size_t(n)];
                 }
-                row.content = LUxMakeRow(dialog, area, e, m, measure, screen, print, columns,
-                                         widths, displayMask, content, cellWidths,
-                                         before ? &old : nullptr, &out->keys, scratch);
+                row.content =
+                    LUxMakeRow(dialog, area, e, m, measure, screen, print, columns, widths,
+                               displayMask, content, cellWidths, before ? &old : nullptr,
+                               &out->keys, scratch, &row.changedCells);
+                // Without the former entry, or with other flags or colours, every cell counts
+                // as changed.
+                uint8_t now[LUxRowHead];
+                LUxRowHeadBytes(e, now);
+                if (!before || std::memcmp(recall->raw.data() + before->raw, now, LUxRowHead) != 0)
+                    row.changedCells = ~uint64_t(0);
             }
             if (cellWidths) {
                 PCFRowMemoEntry made;
@@ -610,6 +760,7 @@ static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
             }
             out->keys.push_back('\0');
             row.entry = e;
+            row.ordinal = static_cast<uint32_t>(index);
             row.select = LUxSelectedBefore(&selectedCursor, e);
             row.caret = index == caretIndex;
             e->side = side;
@@ -725,11 +876,11 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
     } else if (newArea) {
         CSFreeMem(newArea); // printing measures what is shown
     }
-    int caretIndex = -1, top = 0;
+    int caretIndex = -1, top = 0, caretItem = -1;
     bool anySelected = false;
     std::vector<bool> selectedItems;
     if (list) {
-        int caretItem = static_cast<int>(SendMessageA(list, LB_GETCARETINDEX, 0, 0));
+        caretItem = static_cast<int>(SendMessageA(list, LB_GETCARETINDEX, 0, 0));
         std::vector<ListEntry*> selected;
         for (int i = NextSelectedItem(list, -1); i >= 0; i = NextSelectedItem(list, i)) {
             if (static_cast<size_t>(i) >= selectedItems.size()) selectedItems.resize(size_t(i) + 1);
@@ -776,20 +927,39 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
         // The storage of the rows before last is taken again.
         rows = std::move(cache->spare);
     }
+    uint64_t memoContext = cache ? cache->memo.context : 0;
     PCFBuildListRows(dialog, screenMeasure, printMeasure, caretIndex, &rows,
                      cache ? &cache->memo : nullptr);
     bool anyArea = dialog->sideA.currentArea != nullptr;
 
+    // Rows brought up to date in place keep what they show unless their values changed; a
+    // column the sizing makes wider or narrower moves the cells of every row.
+    bool inPlace = false;
+    std::vector<std::pair<const AttributeDef*, int>> placesBefore;
     if (list) {
         int caretRow = -1;
         for (size_t i = 0; i < rows.size(); ++i)
             if (rows.rows[i].caret) caretRow = static_cast<int>(i);
         if (LUxUnchanged(cache, list, rows)) {
+            inPlace = true;
+            placesBefore = LUxCellPlaces(dialog->sideA.oldArea ? dialog->sideA.oldArea
+                                                               : dialog->sideA.currentArea);
             LUxUpdateInPlace(dialog, list, cache, rows, selectedItems,
-                             (mode & MODE_TOP) ? -1 : caretRow);
+                             (mode & MODE_TOP) ? -1 : caretRow, placesBefore);
             if (mode & MODE_TOP) SendMessageA(list, LB_SETTOPINDEX, 0, 0);
         } else {
-            LUxRebuild(dialog, list, rows, caretRow, top, anySelected, mode);
+            // The rows the list box shows are the last update's when it holds as many and the
+            // visible ones are those entries; the rows then look as before unless their
+            // content, places or the memo's context (options, fonts, columns) changed.
+            LUxShownBefore before = {&cache->rows, &selectedItems, caretItem, top};
+            bool known = memoContext == cache->memo.context && memoContext != 0 && !printing &&
+                         cache->list == list && LUxShowsRows(dialog, list, cache->rows, top);
+            if (known)
+                placesBefore = LUxCellPlaces(dialog->sideA.oldArea ? dialog->sideA.oldArea
+                                                                   : dialog->sideA.currentArea);
+            LUxRebuild(dialog, list, rows, caretRow, top, anySelected, mode,
+                       known ? &before : nullptr);
+            inPlace = known; // the cells that moved repaint every row, as in place
         }
         cache->list = list;
         std::swap(cache->rows, rows);
@@ -805,6 +975,8 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
         PCFCalculateListSizes(dialog, 0, printing, 1, 0);
     else
         dialog->columnsWidth = 0;
+    if (inPlace && LUxCellPlaces(dialog->sideA.currentArea) != placesBefore)
+        LUxRepaintAllRows(dialog);
     if (dc) {
         if (oldFont) SelectObject(dc, oldFont);
         ReleaseDC(measureWindow, dc);

@@ -71,6 +71,10 @@ struct PCFListRow {
     bool select;
     bool caret;
     uint64_t content; // a digest of what the row shows
+    uint32_t ordinal; // the entry's place among the entries listed (over all sides)
+    // The cells (bit c for column c) whose field or entry differs from the entry with the same
+    // ordinal in the last update with a memo; every bit when that is not known.
+    uint64_t changedCells;
 };
 
 // The rows of a list update and their keys, each ended by a NUL, in one buffer (a key holds

@@ -15,6 +15,7 @@
 #include "benchutil.h"
 #include "cs.h"
 #include "cssettings.h"
+#include "dlgwin.h"
 #include "listcols.h"
 #include "listctl.h"
 #include "location.h"
@@ -22,6 +23,7 @@
 #include "pcfmsg.h"
 #include "pcftab.h"
 #include "replyparm.h"
+#include "winutil.h"
 
 namespace {
 
@@ -104,33 +106,17 @@ struct Bench {
     HWND host = nullptr;
     HWND list = nullptr;
     long long painted = 0;
-    double stored = 0; // the storing part of the last refresh
+    double stored = 0;   // the storing part of the last refresh
+    double painting = 0; // its painting part
+    long barSets = 0;    // the scroll bars it set
+    long barChanges = 0; // and of those the ones that look different
 };
 Bench* Current = nullptr;
 
-// Paints the visible rows as the dialog does: every shown column's text at its position.
+// Paints a row with the dialog's own painter.
 void DrawRow(const DRAWITEMSTRUCT* di) {
     Bench& b = *Current;
-    auto* entry = reinterpret_cast<ListEntry*>(di->itemData);
-    ListArea* area = b.dialog.sideA.currentArea;
-    if (!entry || !area) return;
-    FillRect(di->hDC, &di->rcItem, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    int x = di->rcItem.left;
-    ListColumnCopy* columns = PCFAreaColumns(area);
-    std::string text;
-    for (int c = 0; c < area->columns; ++c) {
-        if (!(columns[c].columnWord & (COL_SHOWN | COL_DISPLAYED))) continue;
-        int width = PCFAreaSizes(area)[c].screen;
-        ListFieldView v;
-        bool measured;
-        if (PCFEntryField(area, entry, c, &v) &&
-            PCFCellText(&b.dialog, columns[c].attribute, v, &text, &measured)) {
-            RECT r = {x + 2, di->rcItem.top, x + width - 2, di->rcItem.bottom};
-            DrawTextA(di->hDC, text.c_str(), static_cast<int>(text.size()), &r,
-                      DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
-        }
-        x += width;
-    }
+    PCFDrawListItem(&b.dialog, di);
     b.painted++;
 }
 
@@ -146,6 +132,7 @@ LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 // queue and handed to the list update, and the list painted.
 double Refresh(Bench& b, const std::vector<std::vector<uint8_t>>& replies, bool* repainted) {
     auto start = std::chrono::steady_clock::now();
+    ScrollBarCounts bars = ScrollBarsCounted();
     b.dialog.sideA.requestSequence++;
     for (const auto& r : replies)
         PCFAddToListArea(&b.dialog, &b.dialog.sideA, nullptr, r.data(),
@@ -160,11 +147,15 @@ double Refresh(Bench& b, const std::vector<std::vector<uint8_t>>& replies, bool*
     for (int i = 0; i < 2; ++i)
         panes[i] = reinterpret_cast<HWND>(SendMessageA(b.list, UM_LB_GETLIST, WPARAM(i + 1), 0));
     *repainted = false;
+    auto painting = std::chrono::steady_clock::now();
     for (HWND p : panes) {
         RECT r;
         if (IsWindowVisible(p) && GetUpdateRect(p, &r, FALSE)) *repainted = true;
         UpdateWindow(p);
     }
+    b.painting = Seconds(painting);
+    b.barSets = ScrollBarsCounted().sets - bars.sets;
+    b.barChanges = ScrollBarsCounted().changes - bars.changes;
     return Seconds(start);
 }
 
@@ -230,9 +221,18 @@ int main() {
         sum += Decode(replies);
         decode = std::min(decode, Seconds(start));
     }
-    bool repainted = false;
-    double first = 1e9, added = 1e9, changed = 1e9, unchanged = 1e9;
-    bool unchangedRepainted = false;
+    // The best of the rounds for each case, with its painting and the scroll bars it set.
+    struct Case {
+        double total = 1e9, painting = 1e9;
+        long barSets = 0, barChanges = 0;
+        void Take(const Bench& b, double seconds) {
+            total = std::min(total, seconds);
+            painting = std::min(painting, b.painting);
+            barSets = b.barSets;
+            barChanges = b.barChanges;
+        }
+    } first, added, changed, unchanged;
+    bool repainted = false, unchangedRepainted = false;
     double stored = 1e9;
     std::vector<std::vector<uint8_t>> more = replies, moved;
     more.back()[20] = 0; // not the last: one more queue follows
@@ -242,26 +242,29 @@ int main() {
     for (int r = 0; r < kRounds; ++r) {
         PCFFreeListAreas(&b.dialog);
         SendMessageA(b.list, LB_RESETCONTENT, 0, 0);
-        first = std::min(first, Refresh(b, replies, &repainted)); // into an empty list
-        added = std::min(added, Refresh(b, more, &repainted));    // one queue more: rebuilt
+        b.dialog.listExtent = 0; // as the list update does when it empties the list
+        first.Take(b, Refresh(b, replies, &repainted)); // into an empty list
+        added.Take(b, Refresh(b, more, &repainted));    // one queue more: rebuilt
         Refresh(b, replies, &repainted);
-        changed = std::min(changed, Refresh(b, moved, &repainted)); // every depth moved
+        changed.Take(b, Refresh(b, moved, &repainted)); // every depth moved
         Refresh(b, replies, &repainted);
-        unchanged = std::min(unchanged, Refresh(b, replies, &unchangedRepainted));
+        unchanged.Take(b, Refresh(b, replies, &unchangedRepainted));
         stored = std::min(stored, b.stored);
     }
     std::printf("queue list refresh: %d queues, %d columns, %.1f MB of replies\n", kQueues,
                 nColumns, bytes / 1048576.0);
     std::printf("  decoding the replies alone:            %8.1f ms\n", decode * 1000);
-    std::printf("  refresh into an empty list:            %8.1f ms  ratio %.2f (goal at most 2)\n",
-                first * 1000, first / decode);
-    std::printf("  refresh with one queue more (rebuilt): %8.1f ms  ratio %.2f\n", added * 1000,
-                added / decode);
-    std::printf("  refresh with every depth changed:      %8.1f ms  ratio %.2f\n", changed * 1000,
-                changed / decode);
-    std::printf("  refresh with nothing changed:          %8.1f ms  ratio %.2f; rows left to "
-                "paint: %s\n",
-                unchanged * 1000, unchanged / decode, unchangedRepainted ? "yes" : "none");
+    auto show = [decode](const char* what, const Case& c, const char* more) {
+        std::printf("  %-38s %8.1f ms  ratio %.2f%s\n", what, c.total * 1000, c.total / decode,
+                    more);
+        std::printf("    of which painting %.1f ms; scroll bars set: %ld, looking different: %ld\n",
+                    c.painting * 1000, c.barSets, c.barChanges);
+    };
+    show("refresh into an empty list:", first, " (goal at most 2)");
+    show("refresh with one queue more (rebuilt):", added, "");
+    show("refresh with every depth changed:", changed, "");
+    show("refresh with nothing changed:", unchanged,
+         unchangedRepainted ? "; rows left to paint: yes" : "; rows left to paint: none");
     std::printf("  of which storing the replies in the list area: %.1f ms\n", stored * 1000);
     std::printf("  (rows painted in all: %lld; check %lld)\n", b.painted, sum);
     PCFFreeListAreas(&b.dialog);

@@ -84,6 +84,29 @@ MemoryPicture::~MemoryPicture() {
     DeleteDC(dc);
 }
 
+POINT BarTrackPoint(HWND window) {
+    SCROLLBARINFO bar = {};
+    bar.cbSize = sizeof(bar);
+    GetScrollBarInfo(window, OBJID_VSCROLL, &bar);
+    RECT frame;
+    GetWindowRect(window, &frame);
+    return {(bar.rcScrollBar.left + bar.rcScrollBar.right) / 2 - frame.left,
+            bar.rcScrollBar.top - frame.top + bar.xyThumbBottom + 10};
+}
+
+COLORREF FramePixel(HWND window, POINT at) {
+    HDC dc = GetWindowDC(window);
+    COLORREF c = GetPixel(dc, at.x, at.y);
+    ReleaseDC(window, dc);
+    return c;
+}
+
+void MarkFramePixel(HWND window, POINT at, COLORREF colour) {
+    HDC dc = GetWindowDC(window);
+    SetPixel(dc, at.x, at.y, colour);
+    ReleaseDC(window, dc);
+}
+
 COLORREF PixelAt(HWND window, int x, int y) {
     // The pixel as the screen shows it: the window is brought to the top of its desktop and
     // painted, and read once it is the window at that point.

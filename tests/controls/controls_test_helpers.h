@@ -53,6 +53,13 @@ bool MoveCursorTo(int x, int y);
 // A window's scroll bar (SB_HORZ or SB_VERT) as the platform holds it.
 SCROLLINFO ScrollInfo(HWND window, int bar);
 
+// A point of a window's vertical bar, in window coordinates, on the track a little below the
+// thumb; and a pixel of the window as it stands now (frame included), read and written
+// without painting anything: a pixel marked there stays until the bar is drawn again.
+POINT BarTrackPoint(HWND window);
+COLORREF FramePixel(HWND window, POINT at);
+void MarkFramePixel(HWND window, POINT at, COLORREF colour);
+
 // A window's rectangle in its parent's client coordinates.
 RECT RectInParent(HWND window);
 

@@ -648,6 +648,48 @@ TEST_F(ListWindow, NothingIsDrawnWhileSuspended) {
     EXPECT_NE(DrawnItem(list, 0), nullptr);
 }
 
+TEST_F(ListWindow, ItemsSetAgainRepaintTheRowsAndTheBarOnlyWhenItLooksDifferent) {
+    list = Create(LBS_SORT | LBS_OWNERDRAWFIXED | WS_VSCROLL);
+    std::vector<std::string> texts;
+    auto give = [&](size_t n) {
+        texts.resize(n);
+        std::vector<ListBulkItem> items;
+        for (size_t i = 0; i < n; ++i) {
+            char text[16];
+            snprintf(text, sizeof(text), "item%05zu", i);
+            texts[i] = text;
+            items.push_back({texts[i].c_str(), LPARAM(i), false});
+        }
+        Send(UM_LB_SUSPEND, 0);
+        ASSERT_EQ(Send(UM_LB_SETITEMS, n, reinterpret_cast<LPARAM>(items.data())),
+                  static_cast<LRESULT>(n));
+        Send(UM_LB_SUSPEND, 1);
+    };
+    give(5000);
+    winharness::PumpMessages();
+    const COLORREF mark = RGB(255, 0, 255);
+    struct Step {
+        const char* what;
+        size_t items;
+        bool barDrawn;
+    } const steps[] = {
+        {"one item more: the thumb stays", 5001, false},
+        {"as many again", 5001, false},
+        {"a short list: the thumb grows", 20, true},
+    };
+    for (const Step& s : steps) {
+        POINT at = ctltest::BarTrackPoint(list);
+        ctltest::MarkFramePixel(list, at, mark);
+        ASSERT_EQ(ctltest::FramePixel(list, at), mark) << s.what;
+        drawn.clear();
+        give(s.items);
+        UpdateWindow(list);
+        EXPECT_EQ(ctltest::ScrollInfo(list, SB_VERT).nMax, static_cast<int>(s.items) - 1);
+        EXPECT_NE(DrawnItem(list, 0), nullptr) << s.what << ": the rows are painted";
+        EXPECT_EQ(ctltest::FramePixel(list, at) != mark, s.barDrawn) << s.what;
+    }
+}
+
 TEST_F(ListWindow, PlainRowsInTheParentsColours) {
     yellow = CreateSolidBrush(RGB(255, 255, 0));
     list = Create(LBS_SORT);

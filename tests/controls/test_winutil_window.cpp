@@ -103,6 +103,39 @@ TEST_F(ScrolledWindow, UpdatePullsBackAndHidesOrDisables) {
     EXPECT_FALSE(GetWindowLongA(window, GWL_STYLE) & WS_VSCROLL);
 }
 
+TEST_F(ScrolledWindow, ABarIsDrawnAgainOnlyWhenItLooksDifferent) {
+    // In a long list one unit more or a line scrolled leaves the thumb on its pixels: the
+    // values are set, and a pixel marked on the track stays as it was.
+    const COLORREF mark = RGB(255, 0, 255);
+    v = {0, 10000, 30, 10, 0};
+    UpdateScrollBars(window, nullptr, &v);
+    winharness::PumpMessages();
+    struct Step {
+        const char* what;
+        int32_t extent, position;
+        bool byLine, drawn;
+    } const steps[] = {
+        {"one unit more", 10001, 0, false, false},
+        {"to the middle: the thumb moves", 10001, 5000, false, true},
+        {"a line down", 10001, 5001, true, false},
+        {"one unit less", 10000, 5001, false, false},
+        {"to the top again", 10000, 0, false, true},
+    };
+    for (const Step& s : steps) {
+        POINT at = ctltest::BarTrackPoint(window);
+        ctltest::MarkFramePixel(window, at, mark);
+        ASSERT_EQ(ctltest::FramePixel(window, at), mark) << s.what;
+        v.extent = s.extent;
+        if (s.byLine)
+            ScrollByUnits(window, nullptr, &v, true, s.position - v.position);
+        else
+            v.position = s.position, UpdateScrollBars(window, nullptr, &v);
+        EXPECT_EQ(Bar(SB_VERT).nMax, s.extent - 1) << s.what;
+        EXPECT_EQ(Bar(SB_VERT).nPos, s.position) << s.what;
+        EXPECT_EQ(ctltest::FramePixel(window, at) != mark, s.drawn) << s.what;
+    }
+}
+
 TEST_F(ScrolledWindow, SuspendedBarsAreLeftAlone) {
     SuspendScrollBars(&v, &h, window, false);
     Send(WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0));

@@ -4,6 +4,7 @@
 // other threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -135,6 +136,101 @@ TEST_F(ListWindows, ARefreshKeepsSelectionCaretAndFirstLineAndRepaintsOnlyWhatCh
     EXPECT_EQ(Lb(LB_GETCOUNT), 39);
     EXPECT_TRUE(Selected().empty());
     EXPECT_EQ(Lb(LB_GETTOPINDEX), 2);
+}
+
+// A refresh whose values widen a column moves the columns right of it in every row: the whole
+// list is repainted, not only the rows whose values changed.
+TEST_F(ListWindows, ARefreshThatWidensAColumnRepaintsEveryRow) {
+    list.dialog.listWidth = 60; // the columns at their own widths, not spread over the list
+    Show(Queues("Q.", 10));
+    int depth = columns.Index(TestColumns::DEPTH);
+    int before = PCFAreaSizes(list.dialog.sideA.currentArea)[depth].screen;
+    Paint();
+    ASSERT_FALSE(AnythingToPaint());
+    auto wider = Queues("Q.", 10);
+    wider[4].second = 2000000000;
+    Show(wider);
+    ASSERT_GT(PCFAreaSizes(list.dialog.sideA.currentArea)[depth].screen, before);
+    RECT band{};
+    ASSERT_TRUE(AnythingToPaint(&band));
+    EXPECT_EQ(band.top, 0);
+    EXPECT_GE(band.bottom, 10 * list.dialog.listItemHeight) << "every row is repainted";
+}
+
+// A refresh that changes a value of a row the list shows repaints that value's cell alone, at
+// the place the row shows it (the rows start at minus the horizontal position).
+TEST_F(ListWindows, AChangedValueRepaintsItsCellAlone) {
+    list.dialog.listWidth = 120; // narrower than the columns: the list scrolls sideways
+    const char* name = "APPLICATION.QUEUE.WITH.A.NAME.WIDER.THAN.THE.LIST.";
+    auto queues = Queues(name, 10);
+    Show(queues);
+    Paint();
+    ASSERT_FALSE(AnythingToPaint());
+    int depth = columns.Index(TestColumns::DEPTH), left = 0;
+    const ListColumnCopy* copy = PCFAreaColumns(list.dialog.sideA.currentArea);
+    const ListColumnSize* sizes = PCFAreaSizes(list.dialog.sideA.currentArea);
+    for (int c = 0; c < depth; ++c)
+        if (copy[c].columnWord & (COL_SHOWN | COL_DISPLAYED)) left += sizes[c].screen;
+    int width = sizes[depth].screen;
+    ASSERT_GT(left, 0);
+    ASSERT_GT(width, 0);
+    struct Step {
+        int row, depth, shift;
+    } const steps[] = {{4, 7, 0}, {2, 8, 20}, {6, 5, 0}};
+    for (const Step& s : steps) {
+        for (HWND p : panes)
+            SendMessageA(p, WM_HSCROLL, MAKEWPARAM(SCROLL_CODE_MOVE_TO, s.shift), 0);
+        Paint();
+        ASSERT_EQ(SendMessageA(panes[0], UM_LB_GETHPOS, 0, 0), s.shift);
+        queues[size_t(s.row)].second = s.depth;
+        Show(queues);
+        ASSERT_EQ(PCFAreaSizes(list.dialog.sideA.currentArea)[depth].screen, width);
+        RECT band{};
+        ASSERT_TRUE(AnythingToPaint(&band)) << s.row;
+        EXPECT_EQ(band.top, s.row * list.dialog.listItemHeight) << s.row;
+        EXPECT_EQ(band.bottom - band.top, list.dialog.listItemHeight) << s.row;
+        EXPECT_EQ(band.left, left - s.shift) << s.row << ": the cell alone";
+        RECT client;
+        GetClientRect(panes[0], &client);
+        EXPECT_EQ(band.right, std::min<int>(client.right, left + width - s.shift)) << s.row;
+        Paint();
+    }
+}
+
+// A refresh that lists other objects rebuilds the list, and repaints only the rows that show
+// something else than before: from an object that came or went down to the end of the list.
+TEST_F(ListWindows, ARebuildRepaintsTheRowsThatShowSomethingElse) {
+    int h = 0;
+    struct Step {
+        const char* what;
+        std::vector<std::pair<std::string, int>> queues;
+        int firstRepainted; // -1: nothing
+    } steps[] = {
+        {"one queue more after the rows shown", Queues("Q.", 41), -1},
+        {"one queue less after the rows shown", Queues("Q.", 40), -1},
+        {"a queue in the middle", Queues("Q.", 40), 6},
+        {"the first queue gone", Queues("Q.", 40), 0},
+    };
+    steps[2].queues.insert(steps[2].queues.begin() + 6, {"Q.05A", 7});
+    steps[3].queues.erase(steps[3].queues.begin());
+    Show(Queues("Q.", 40));
+    Paint();
+    ASSERT_FALSE(AnythingToPaint());
+    h = list.dialog.listItemHeight;
+    for (const Step& s : steps) {
+        Show(s.queues);
+        ASSERT_EQ(Lb(LB_GETCOUNT), static_cast<LRESULT>(s.queues.size())) << s.what;
+        RECT band{};
+        bool any = AnythingToPaint(&band);
+        EXPECT_EQ(any, s.firstRepainted >= 0) << s.what;
+        if (any && s.firstRepainted >= 0) {
+            EXPECT_EQ(band.top, s.firstRepainted * h) << s.what;
+            RECT client;
+            GetClientRect(panes[0], &client);
+            EXPECT_GE(band.bottom, client.bottom / h * h) << s.what << ": down to the end";
+        }
+        Paint();
+    }
 }
 
 // A refresh that lists other objects rebuilds the list: the columns are as wide as before, so

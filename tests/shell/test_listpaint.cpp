@@ -337,6 +337,66 @@ TEST_F(ListPainting, StatusLightsAreSquaresAndTriangles) {
     EXPECT_NE(GetPixel(dc, CellLeft(0) + 11, 4), Table[PAINT_LIST_FOREGROUND]);
 }
 
+// A refresh that changes one value repaints that cell alone, one that lists one queue more
+// that queue's row alone, and the list then shows what a repaint of the whole list shows.
+TEST_F(ListPainting, ACellRepaintedAloneShowsWhatTheWholeListShows) {
+    AppOptions.po |= PO_RULE_LINES;
+    AppOptions.po2 = PO2_LINES_ETCHED | PO2_LINES_HALF | PO2_3D_SELECTION;
+    host.hook = [this](UINT m, WPARAM, LPARAM lp, LRESULT* r) {
+        if (m != WM_DRAWITEM) return false;
+        PCFDrawListItem(&list->dialog, reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+        *r = TRUE;
+        return true;
+    };
+    HWND w = list->dialog.listWindow;
+    SetWindowPos(w, nullptr, 0, 0, WIDTH, 200, SWP_NOZORDER);
+    HWND pane = nullptr; // the pane that shows the rows
+    for (WPARAM i : {1, 2})
+        if (HWND p = reinterpret_cast<HWND>(SendMessageA(w, UM_LB_GETLIST, i, 0));
+            p && IsWindowVisible(p))
+            pane = p;
+    ASSERT_NE(pane, nullptr);
+    auto shown = [pane] {
+        RECT client;
+        GetClientRect(pane, &client);
+        std::vector<COLORREF> pixels;
+        HDC c = GetDC(pane);
+        for (int y = 0; y < client.bottom; y++)
+            for (int x = 0; x < client.right; x++)
+                pixels.push_back(GetPixel(c, x, y));
+        ReleaseDC(pane, c);
+        return pixels;
+    };
+    Show({20, 30, 40, 0, 20, 30});
+    SendMessageA(w, LB_SELITEMRANGE, TRUE, MAKELPARAM(1, 2));
+    SendMessageA(w, LB_SETCARETINDEX, 1, 0);
+    RedrawWindow(pane, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    std::vector<COLORREF> before = shown();
+    Show({20, 40, 40, 0, 20, 30}); // the light of the second queue turns
+    RECT band{};
+    ASSERT_TRUE(GetUpdateRect(pane, &band, FALSE));
+    EXPECT_EQ(band.left, CellLeft(0));
+    EXPECT_EQ(band.right, CellLeft(0) + CellWidth(0)) << "the status cell alone";
+    UpdateWindow(pane);
+    std::vector<COLORREF> after = shown();
+    EXPECT_NE(after, before) << "the light changed";
+    RedrawWindow(pane, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(shown(), after) << "as the whole list is painted";
+    // One queue more rebuilds the list: its row is painted, and the caret's, not the others.
+    Show({20, 40, 40, 0, 20, 30, 30});
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetUpdateRgn(pane, region, FALSE), NULLREGION);
+    int h = list->dialog.listItemHeight;
+    EXPECT_TRUE(PtInRegion(region, 5, 6 * h + h / 2)) << "the new row";
+    EXPECT_FALSE(PtInRegion(region, 5, 4 * h + h / 2)) << "a row that shows the same";
+    DeleteObject(region);
+    UpdateWindow(pane);
+    after = shown();
+    RedrawWindow(pane, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(shown(), after) << "as the whole list is painted, after a rebuild";
+    host.hook = nullptr;
+}
+
 TEST_F(ListPainting, AListWindowShowsColoursStripesSelectionAndLights) {
     AppOptions.po2 = PO2_LINES_ETCHED | PO2_LINES_HALF | PO2_3D_SELECTION;
     list->dialog.state |= PCF_TITLES_AUTO;
