@@ -519,8 +519,9 @@ void MRxDetail(ReplyRouting* routing, MessageRequest* r) {
 }
 
 void MRxGetWhole(ReplyRouting* routing, MessageRequest* r) {
-    // A requester's maximum is kept within what one reply can carry.
-    if (r->maxSize < 1 || r->maxSize > MAX_WHOLE_MESSAGE) {
+    // A requester's maximum is kept within what one reply can carry; below 1 it asks for the
+    // descriptor and length alone.
+    if (r->maxSize > MAX_WHOLE_MESSAGE) {
         SendErrorReply(routing, r->command, JXRCCF_ATTR_VALUE_ERROR, 0, 0, JXIACF_ERROR_ID,
                        MYPCFA_MAX_MSG_SIZE, nullptr);
         return;
@@ -537,15 +538,17 @@ void MRxGetWhole(ReplyRouting* routing, MessageRequest* r) {
         SendErrorReply(routing, r->command, reason, 0, 0, 0, 0, nullptr);
         return;
     }
-    char* buffer = static_cast<char*>(CSGetMem(static_cast<size_t>(r->maxSize)));
+    int32_t dataSize = r->maxSize > 0 ? r->maxSize : 0;
+    char none[1];
+    char* buffer = dataSize ? static_cast<char*>(CSGetMem(static_cast<size_t>(dataSize))) : none;
     void* slot = nullptr;
     PCFMsgCursor reply;
     if (!buffer) {
         SendErrorReply(routing, r->command, JXRC_STORAGE_NOT_AVAILABLE, 0, 0, 0, 0, nullptr);
         return;
     }
-    if (!MRxStartReply(routing, r->command, r->maxSize + 2000, &slot, &reply)) {
-        CSFreeMem(buffer);
+    if (!MRxStartReply(routing, r->command, dataSize + 2000, &slot, &reply)) {
+        if (dataSize) CSFreeMem(buffer);
         return;
     }
     JXMD md;
@@ -555,11 +558,11 @@ void MRxGetWhole(ReplyRouting* routing, MessageRequest* r) {
         reason = MRxGet(routing, hobj, &md,
                         JXGMO_BROWSE_FIRST | JXGMO_ACCEPT_TRUNCATED_MSG |
                             MRxReadOptions(routing->location, qualifier),
-                        r->convertCcsid, r->ids, r->maxSize, buffer, &length);
+                        r->convertCcsid, r->ids, dataSize, buffer, &length);
         if (MRxTakenAsRead(reason)) reason = 0;
     } else {
         index = r->position < 0 ? 0 : r->position;
-        reason = MRxBrowseTo(routing, hobj, r, index, &md, r->maxSize, buffer, &length);
+        reason = MRxBrowseTo(routing, hobj, r, index, &md, dataSize, buffer, &length);
         if (!reason && (qualifier & (MQ_POSITION_AND_ID | MQ_ID)) && r->hasIds &&
             memcmp(md.MsgId, r->ids, 24) != 0)
             reason = JXRC_NO_MSG_AVAILABLE;
@@ -567,7 +570,7 @@ void MRxGetWhole(ReplyRouting* routing, MessageRequest* r) {
     if (reason) {
         SendErrorReply(routing, r->command, reason, 0, 0, 0, 0, nullptr);
     } else {
-        int32_t held = length < r->maxSize ? static_cast<int32_t>(length) : r->maxSize;
+        int32_t held = length < dataSize ? static_cast<int32_t>(length) : dataSize;
         MRxAddString(&reply, 2016, r->queue, PCF_LEN_TO_NUL);
         MRxAddInt(&reply, MYPCFA_POSITION, index);
         MRxAddInt(&reply, MYPCFA_MSGLEN, length);
@@ -578,7 +581,7 @@ void MRxGetWhole(ReplyRouting* routing, MessageRequest* r) {
         SendReply(routing, &reply, 1);
     }
     CSFreeMem(slot);
-    CSFreeMem(buffer);
+    if (dataSize) CSFreeMem(buffer);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -640,18 +643,7 @@ int32_t MRxForwardByHeader(ReplyRouting* routing, CopyMoveContext* c, char* targ
         takeName(targetQueue, 8);
         JXMD carried = JXMD_DEFAULT_V2;
         memcpy(&carried, h + 104, MD1_LENGTH);
-        if (swap) CSSwapLongs(reinterpret_cast<char*>(&carried) + 4, 7);
-        if (swap) CSSwapLongs(reinterpret_cast<char*>(&carried) + 40, 2);
-        if (swap) CSSwapLongs(reinterpret_cast<char*>(&carried) + 96, 1);
-        if (swap) CSSwapLongs(reinterpret_cast<char*>(&carried) + 272, 1);
-        if (ebcdic) {
-            char* m = reinterpret_cast<char*>(&carried);
-            CSEbcdicToAscii(m, 4, m);
-            CSEbcdicToAscii(m + 32, 8, m + 32);
-            CSEbcdicToAscii(m + 100, 108, m + 100);
-            CSEbcdicToAscii(m + 240, 32, m + 240);
-            CSEbcdicToAscii(m + 276, 48, m + 276);
-        }
+        if (swap || ebcdic) ConvertMessageHeader(&carried, swap, ebcdic);
         carried.Version = JXMD_VERSION_1;
         c->md = carried;
     } else {
@@ -832,14 +824,12 @@ void MRxCopyMoveDelete(ReplyRouting* routing, MessageRequest* r) {
         JXLONG length = 0;
         reason = MRxGet(routing, c.source, &c.md, scan, JXCCSI_Q_MGR, match, 0, c.buffer, &length);
         if (!deleteAll) scan = (scan & ~JXGMO_BROWSE_FIRST) | JXGMO_BROWSE_NEXT;
+        // The end of the queue: what was done is committed and counted (positions beyond the
+        // end select nothing); only a message selected by id must still be there.
         if (reason == JXRC_NO_MSG_AVAILABLE) {
             if (byId) {
                 MRxErrorText(routing, command, JXRCCF_ATTR_VALUE_ERROR, "Message %d is missing",
                              c.done + 1);
-                failed = true;
-            } else if (byPosition && c.done < count) {
-                MRxErrorText(routing, command, JXRCCF_ATTR_VALUE_ERROR,
-                             "Message %d no longer on queue", c.done + 1);
                 failed = true;
             }
             break;
@@ -954,6 +944,23 @@ void MRxCloseQueue(ReplyRouting* routing, MessageRequest* r) {
 }
 
 } // namespace
+
+void ConvertMessageHeader(JXMD* md, bool swap, bool ebcdic) {
+    char* m = reinterpret_cast<char*>(md);
+    if (ebcdic) {
+        CSEbcdicToAscii(m, 4, m);
+        CSEbcdicToAscii(m + 32, 8, m + 32);
+        CSEbcdicToAscii(m + 100, 108, m + 100);
+        CSEbcdicToAscii(m + 240, 32, m + 240);
+        CSEbcdicToAscii(m + 276, 48, m + 276);
+    }
+    if (swap) {
+        CSSwapLongs(m + 4, 7);
+        CSSwapLongs(m + 40, 2);
+        CSSwapLongs(m + 96, 1);
+        CSSwapLongs(m + 272, 1);
+    }
+}
 
 uint32_t DescriptorBitOf(int32_t parameterId) {
     for (const DescriptorField& f : DescriptorFields)
