@@ -137,9 +137,11 @@ constexpr uint32_t CHANGERS = C(1007) | C(1008) | C(1009);
 const AcceptedParameter AcceptedParameters[] = {
     {2016, PCF_STRING, READERS | CHANGERS | C(1010)},
     {MYPCFA_MSG_ATTRS, PCF_INTEGER_LIST, C(1002)},
-    {MYPCFA_MSGID, PCF_STRING, C(1001) | C(1004)},
+    // A copy, move or delete names its selection in lists; one of one message (a message
+    // dialog's own) may come as a single value.
+    {MYPCFA_MSGID, PCF_STRING, C(1001) | C(1004) | CHANGERS},
     {MYPCFA_MSGID, PCF_STRING_LIST, CHANGERS},
-    {MYPCFA_POSITION, PCF_INTEGER, C(1001) | C(1004)},
+    {MYPCFA_POSITION, PCF_INTEGER, C(1001) | C(1004) | CHANGERS},
     {MYPCFA_POSITION, PCF_INTEGER_LIST, CHANGERS},
     {MYPCFA_TARGET_Q, PCF_STRING, C(1007) | C(1008)},
     {MYPCFA_TARGET_QM, PCF_STRING, C(1007) | C(1008)},
@@ -190,6 +192,9 @@ int MRxReadRequest(ReplyRouting* routing, PCFMsgCursor* cursor, MessageRequest* 
             return 1;
         }
         if (!wanted) {
+            if (CSTraceOn)
+                CSTrace(1, "Parameter %d of type %d not taken by request %d\n",
+                        static_cast<int>(id), static_cast<int>(type), static_cast<int>(r->command));
             SendErrorReply(routing, r->command, JXRCCF_PARM_TYPE_MISMATCH, 0, 0, JXIACF_SELECTOR,
                            id, nullptr);
             return 1;
@@ -227,6 +232,10 @@ int MRxReadRequest(ReplyRouting* routing, PCFMsgCursor* cursor, MessageRequest* 
                 r->ids = reinterpret_cast<const unsigned char*>(bytes);
                 r->idCount = count;
             } else {
+                // A detail takes its message by position alone; an empty id of a copy, move
+                // or delete names none.
+                if (r->command == MYCMD_MESSAGE_DETAIL) break;
+                if (length == 0 && r->command != MYCMD_GET_MESSAGE) break;
                 if (length != 24) {
                     SendErrorReply(routing, r->command, JXRCCF_STRING_LENGTH_ERROR, 0, 0,
                                    JXIACF_SELECTOR, id, nullptr);
@@ -241,6 +250,8 @@ int MRxReadRequest(ReplyRouting* routing, PCFMsgCursor* cursor, MessageRequest* 
             if (wanted == PCF_INTEGER) {
                 r->position = integer;
                 r->hasPosition = true;
+                r->positions = reinterpret_cast<const int32_t*>(bytes);
+                r->positionCount = 1;
             } else {
                 r->positions = reinterpret_cast<const int32_t*>(bytes);
                 r->positionCount = count;
@@ -890,6 +901,15 @@ void MRxCopyMoveDelete(ReplyRouting* routing, MessageRequest* r) {
             SendErrorReply(routing, command, JXRCCF_ATTR_VALUE_ERROR, 0, 0, MYPCFA_INFO_MESSAGE, 0,
                            text);
         }
+    }
+    // The message the scan locked last stays locked, hidden from every other reader, until
+    // this handle browses on or closes; the handle stays open in the cache, so the lock ends
+    // here on every way out.
+    if (scan & JXGMO_LOCK) {
+        JXMD md;
+        JXLONG length = 0;
+        char none[1];
+        MRxGet(routing, c.source, &md, JXGMO_UNLOCK, JXCCSI_Q_MGR, nullptr, 0, none, &length);
     }
     api->JXBACK(routing->hconn, &cc, &reason);
     if (c.buffer) CSFreeMem(c.buffer);

@@ -71,6 +71,10 @@ class Request {
     Request& Str(int32_t id, const std::string& s) {
         return Add(PCF_STRING, id, s.data(), static_cast<int32_t>(s.size()), 0);
     }
+    // The program's own byte parameter (a message id as a message dialog sends it).
+    Request& Raw(int32_t id, const std::string& s) {
+        return Add(PCF_BYTE_FIELD, id, s.data(), static_cast<int32_t>(s.size()), 0);
+    }
     Request& Ints(int32_t id, const std::vector<int32_t>& v) {
         return Add(PCF_INTEGER_LIST, id, v.data(), static_cast<int32_t>(4 * v.size()), 0);
     }
@@ -459,6 +463,8 @@ TEST_F(RequestsTest, MessagesAreCopiedMovedAndDeletedByPositionAndById) {
               "1007 type=2 cc=2 rc=4005 last 10084='2 messages copied'");
     EXPECT_EQ(Depth("REQ.SOURCE"), 5);
     EXPECT_EQ(Depth("REQ.TARGET"), 2);
+    // No message stays locked (and hidden from every other reader) after the request.
+    EXPECT_EQ(Ids("REQ.SOURCE"), ids);
 
     // A move in batches: the outcome counts every message moved.
     location->maxUncommitted = 4;
@@ -516,6 +522,26 @@ TEST_F(RequestsTest, MessagesAreCopiedMovedAndDeletedByPositionAndById) {
         refused.rfind("1008 type=2 cc=2 rc=4005 last 10050='Messages can not be committed", 0), 0u)
         << refused;
     EXPECT_EQ(Depth("REQ.SOURCE"), 2);
+
+    // A selection of one message may come as single values; with all messages an empty id
+    // and a position are passed over.
+    EXPECT_EQ(Converse(Request(1007)
+                           .Str(2016, "REQ.SOURCE")
+                           .Str(MYPCFA_TARGET_Q, "REQ.TARGET")
+                           .Str(MYPCFA_TARGET_QM, "*")
+                           .Raw(MYPCFA_MSGID, ids[1])
+                           .Int(MYPCFA_POSITION, 0)
+                           .Int(MYPCFA_DIALOG_QUALIFIER, 0x1)
+                           .Bytes()),
+              "1007 type=2 cc=2 rc=4005 last 10084='1 message copied'");
+    EXPECT_EQ(Converse(Request(1009)
+                           .Str(2016, "REQ.SOURCE")
+                           .Raw(MYPCFA_MSGID, "")
+                           .Int(MYPCFA_POSITION, 0)
+                           .Int(MYPCFA_DIALOG_QUALIFIER, 0x8)
+                           .Bytes()),
+              "1009 type=2 cc=2 rc=4005 last 10084='2 messages deleted'");
+    EXPECT_EQ(Depth("REQ.TARGET"), 6);
 }
 
 // A descriptor as a big-endian EBCDIC machine writes it: the inverse of ConvertMessageHeader.
