@@ -2,7 +2,8 @@
 // stand-in queue manager: each reads a reply queue of its own and knows the other as a
 // partner location reached through its own. They monitor each other with peer messages (the
 // trace of each shows the other's answers), a copy whose partner has stopped marks it as not
-// responding, and a request whose user id is not trusted is refused with its reason.
+// responding (its settings window reads "No response"), and a request whose user id is not
+// trusted is refused with its reason.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -207,6 +208,23 @@ TEST_F(PeerProgram_, CopiesMonitorEachOtherAndNoticeAStoppedPartner) {
     EXPECT_TRUE(
         winharness::PumpUntil([&] { return Text(statusA) == "1 of 2 are in error."; }, 120000))
         << Text(statusA);
+    // The partner's settings window says so.
+    RemoteTree tree(a.pi.dwProcessId, GetDlgItem(mainA, 10));
+    ASSERT_TRUE(tree.Ok());
+    ASSERT_TRUE(tree.Select({"Partner B"}));
+    PostMessageA(mainA, WM_COMMAND, 749, 0);
+    HWND settings = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return (settings = FindProcessWindow(a.pi.dwProcessId, nullptr, "Location Settings")) !=
+                   nullptr;
+        },
+        CONNECT_BUDGET_MS));
+    HWND state = FindControl(settings, 103);
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] { return Text(state).find("No response") != std::string::npos; }, CONNECT_BUDGET_MS))
+        << Text(state);
+    PostMessageA(settings, WM_CLOSE, 0, 0);
 
     PostMessageA(mainA, WM_CLOSE, 0, 0);
     ASSERT_TRUE(a.Ended(CONNECT_BUDGET_MS));
