@@ -3,7 +3,8 @@
 // partner location reached through its own. They monitor each other with peer messages (the
 // trace of each shows the other's answers), a copy whose partner has stopped marks it as not
 // responding (its settings window reads "No response"), and a request whose user id is not
-// trusted is refused with its reason.
+// trusted is refused with its reason. One copy browses, copies, moves and deletes the messages
+// of a queue of the other's location through the other's requests.
 #include <gtest/gtest.h>
 
 #include <cstring>
