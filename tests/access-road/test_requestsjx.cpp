@@ -309,6 +309,16 @@ class RequestsTest : public RoadTest {
     int sent = 0;
 };
 
+// A copy or move of every message of a queue to where its header names.
+std::string ByHeader(int32_t command, const char* queue) {
+    return Request(command)
+        .Str(2016, queue)
+        .Str(MYPCFA_TARGET_Q, "*")
+        .Str(MYPCFA_TARGET_QM, "*")
+        .Int(MYPCFA_DIALOG_QUALIFIER, 0x8 | 0x10)
+        .Bytes();
+}
+
 struct Conversation {
     const char* name;
     std::function<std::string()> request;
@@ -584,12 +594,7 @@ TEST_F(RequestsTest, MessagesAreForwardedByTheirTransmissionAndDeadLetterHeaders
     outer.CodedCharSetId = 500;
     PutOne("REQ.SOURCE", outer,
            std::string(reinterpret_cast<char*>(&xqh), sizeof(xqh)) + "carried data");
-    EXPECT_EQ(Converse(Request(1007)
-                           .Str(2016, "REQ.SOURCE")
-                           .Str(MYPCFA_TARGET_Q, "*")
-                           .Str(MYPCFA_TARGET_QM, "*")
-                           .Int(MYPCFA_DIALOG_QUALIFIER, 0x8 | 0x10)
-                           .Bytes()),
+    EXPECT_EQ(Converse(ByHeader(1007, "REQ.SOURCE")),
               "1007 type=2 cc=2 rc=4005 last 10084='1 message copied'");
     JXMD md;
     EXPECT_EQ(TakeOne("REQ.FWD", &md), "carried data");
@@ -612,12 +617,7 @@ TEST_F(RequestsTest, MessagesAreForwardedByTheirTransmissionAndDeadLetterHeaders
     JXMD dead = JXMD_DEFAULT;
     memcpy(dead.Format, JXFMT_DEAD_LETTER_HEADER, 8);
     PutOne("REQ.DLQ", dead, std::string(reinterpret_cast<char*>(&dlh), sizeof(dlh)) + "dead data");
-    EXPECT_EQ(Converse(Request(1008)
-                           .Str(2016, "REQ.DLQ")
-                           .Str(MYPCFA_TARGET_Q, "*")
-                           .Str(MYPCFA_TARGET_QM, "*")
-                           .Int(MYPCFA_DIALOG_QUALIFIER, 0x8 | 0x10)
-                           .Bytes()),
+    EXPECT_EQ(Converse(ByHeader(1008, "REQ.DLQ")),
               "1008 type=2 cc=2 rc=4005 last 10084='1 message moved'");
     EXPECT_EQ(Depth("REQ.DLQ"), 0);
     EXPECT_EQ(TakeOne("REQ.TARGET", &md), "dead data");
@@ -670,12 +670,7 @@ TEST_F(RequestsTest, AForwardThatFailsSaysWhyWithinItsReply) {
     char shortHeader[50] = "XQH ";
     ServerApi.JXPUT(hconn, h, &md, &pmo, sizeof(shortHeader), shortHeader, &cc, &rc);
     ServerApi.JXCLOSE(hconn, &h, 0, &cc, &rc);
-    EXPECT_EQ(Converse(Request(1008)
-                           .Str(2016, "REQ.SOURCE")
-                           .Str(MYPCFA_TARGET_Q, "*")
-                           .Str(MYPCFA_TARGET_QM, "*")
-                           .Int(MYPCFA_DIALOG_QUALIFIER, 0x8 | 0x10)
-                           .Bytes()),
+    EXPECT_EQ(Converse(ByHeader(1008, "REQ.SOURCE")),
               "1008 type=2 cc=2 rc=4005 last 10050='Message(0) : header too short'");
     EXPECT_EQ(Depth("REQ.SOURCE"), 1);
 

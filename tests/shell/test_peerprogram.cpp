@@ -18,6 +18,21 @@
 
 namespace {
 
+// The test's own connection to the stand-in, as another program of the queue manager has it.
+struct StandInConnection {
+    JxtLibrary lib;
+    JXHCONN hconn = -1;
+    bool Connect() {
+        JXLONG cc, rc;
+        if (lib.Load("jxm.dll")) lib.api.JXCONN("QM1", &hconn, &cc, &rc);
+        return hconn != -1;
+    }
+    ~StandInConnection() {
+        JXLONG cc, rc;
+        if (hconn != -1) lib.api.JXDISC(&hconn, &cc, &rc);
+    }
+};
+
 class PeerProgram_ : public ProgramFixture {
   protected:
     void SetUp() override {
@@ -55,34 +70,29 @@ class PeerProgram_ : public ProgramFixture {
     // descriptor and data.
     static void PutMessages(const char* queue,
                             const std::vector<std::pair<JXMD, std::string>>& messages) {
-        JxtLibrary lib;
-        ASSERT_TRUE(lib.Load("jxm.dll"));
-        JXLONG cc, rc;
-        JXHCONN hconn = -1;
-        lib.api.JXCONN("QM1", &hconn, &cc, &rc);
-        ASSERT_NE(cc, JXCC_FAILED) << rc;
-        JXHOBJ out = OpenStandInQueue(lib, hconn, queue, JXOO_OUTPUT);
+        StandInConnection c;
+        ASSERT_TRUE(c.Connect());
+        JXHOBJ out = OpenStandInQueue(c.lib, c.hconn, queue, JXOO_OUTPUT);
         ASSERT_NE(out, -1);
+        JXLONG cc, rc;
         for (auto [md, data] : messages) {
             JXPMO pmo = JXPMO_DEFAULT;
             pmo.Options = JXPMO_NO_SYNCPOINT;
-            lib.api.JXPUT(hconn, out, &md, &pmo, static_cast<JXLONG>(data.size()), data.data(), &cc,
-                          &rc);
+            c.lib.api.JXPUT(c.hconn, out, &md, &pmo, static_cast<JXLONG>(data.size()), data.data(),
+                            &cc, &rc);
             ASSERT_NE(cc, JXCC_FAILED) << rc;
         }
-        lib.api.JXCLOSE(hconn, &out, 0, &cc, &rc);
-        lib.api.JXDISC(&hconn, &cc, &rc);
+        c.lib.api.JXCLOSE(c.hconn, &out, 0, &cc, &rc);
     }
     // The data of every message of a stand-in queue in order (browsed), and their formats.
     static std::vector<std::string> QueueMessages(const char* queue,
                                                   std::vector<std::string>* formats = nullptr) {
         std::vector<std::string> all;
-        JxtLibrary lib;
-        if (!lib.Load("jxm.dll")) return {"<no library>"};
+        StandInConnection c;
+        if (!c.Connect()) return {"<no connection>"};
+        JxtLibrary& lib = c.lib;
+        JXHCONN hconn = c.hconn;
         JXLONG cc, rc;
-        JXHCONN hconn = -1;
-        lib.api.JXCONN("QM1", &hconn, &cc, &rc);
-        if (cc == JXCC_FAILED) return {"<no connection>"};
         JXHOBJ in = OpenStandInQueue(lib, hconn, queue, JXOO_BROWSE);
         JXLONG options = JXGMO_BROWSE_FIRST | JXGMO_NO_SYNCPOINT;
         for (; in != -1;) {
@@ -99,7 +109,6 @@ class PeerProgram_ : public ProgramFixture {
             options = JXGMO_BROWSE_NEXT | JXGMO_NO_SYNCPOINT;
         }
         if (in != -1) lib.api.JXCLOSE(hconn, &in, 0, &cc, &rc);
-        lib.api.JXDISC(&hconn, &cc, &rc);
         return all;
     }
     // A copy that reaches its partner's location through its own and sends the system's own
@@ -162,12 +171,11 @@ TEST_F(PeerProgram_, CopiesMonitorEachOtherAndNoticeAStoppedPartner) {
 
     // A request of a user that is not trusted, put to copy A's reply queue as another
     // program would, is refused with reason 2035 and changes nothing.
-    JxtLibrary lib;
-    ASSERT_TRUE(lib.Load("jxm.dll"));
+    StandInConnection c;
+    ASSERT_TRUE(c.Connect());
+    JxtLibrary& lib = c.lib;
+    JXHCONN hconn = c.hconn;
     JXLONG cc, rc;
-    JXHCONN hconn = -1;
-    lib.api.JXCONN("QM1", &hconn, &cc, &rc);
-    ASSERT_NE(cc, JXCC_FAILED) << rc;
     JXHOBJ out =
         OpenStandInQueue(lib, hconn, "TARVO.A.REPLY", JXOO_OUTPUT | JXOO_SET_IDENTITY_CONTEXT);
     JXHOBJ in = OpenStandInQueue(lib, hconn, "TEST.ANSWERS", JXOO_INPUT_SHARED);
@@ -201,7 +209,6 @@ TEST_F(PeerProgram_, CopiesMonitorEachOtherAndNoticeAStoppedPartner) {
     EXPECT_TRUE(TraceHas(dir_, "Refused request 1009 from user 'mallory'"));
     lib.api.JXCLOSE(hconn, &out, 0, &cc, &rc);
     lib.api.JXCLOSE(hconn, &in, 0, &cc, &rc);
-    lib.api.JXDISC(&hconn, &cc, &rc);
 
     // Copy B stops: A's partner no longer answers and A marks it as not responding.
     PostMessageA(mainB, WM_CLOSE, 0, 0);
