@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "cs.h"
 #include "cscodepage.h"
@@ -402,6 +405,49 @@ bool MRxGrow(char** buffer, int32_t* size, JXLONG length) {
 // ---------------------------------------------------------------------------------------------
 // Browse, detail and get
 
+// Where the last browse on a reading connection stopped. A listing comes in pages, each page a
+// request; the next page of the same listing goes on from the browse cursor there instead of
+// browsing again from the first message, while the queue shows no change (the same depth, the
+// same message under the cursor). One entry per handle cache (each belongs to one location's
+// reading thread); the list under MRxBrowseEndsMutex.
+struct MRxBrowseEnd {
+    OpenHandleCache** cache;
+    JXHOBJ hobj;
+    std::string key; // queue, search string and get options of the listing
+    int32_t nextN;   // the next page's first listed number
+    int32_t nextP;   // and the physical index after the cursor
+    JXLONG depth;
+    unsigned char lastId[24];
+};
+std::mutex MRxBrowseEndsMutex;
+std::vector<MRxBrowseEnd> MRxBrowseEnds;
+
+// Takes the cache's entry out of the list (each browse leaves a new one or none).
+bool MRxTakeBrowseEnd(OpenHandleCache** cache, MRxBrowseEnd* out) {
+    std::lock_guard<std::mutex> hold(MRxBrowseEndsMutex);
+    for (auto it = MRxBrowseEnds.begin(); it != MRxBrowseEnds.end(); ++it)
+        if (it->cache == cache) {
+            *out = *it;
+            MRxBrowseEnds.erase(it);
+            return true;
+        }
+    return false;
+}
+
+void MRxLeaveBrowseEnd(const MRxBrowseEnd& end) {
+    std::lock_guard<std::mutex> hold(MRxBrowseEndsMutex);
+    MRxBrowseEnds.push_back(end);
+}
+
+// The queue's current depth, or -1 when it cannot be inquired.
+JXLONG MRxDepth(ReplyRouting* routing, const char* queue) {
+    JXHOBJ hobj;
+    if (MRxOpen(routing, queue, JXOO_INQUIRE, &hobj)) return -1;
+    JXLONG selector = JXIA_CURRENT_Q_DEPTH, depth = -1, cc, reason;
+    routing->api->JXINQ(routing->hconn, hobj, 1, &selector, 1, &depth, 0, nullptr, &cc, &reason);
+    return cc == JXCC_FAILED ? -1 : depth;
+}
+
 void MRxBrowse(ReplyRouting* routing, MessageRequest* r) {
     int32_t from, to;
     ParseMessageRange(r->range, r->rangeLength, &from, &to);
@@ -431,8 +477,29 @@ void MRxBrowse(ReplyRouting* routing, MessageRequest* r) {
         CSFreeMem(buffer);
         return;
     }
-    int32_t n = 0;
-    for (int32_t p = 0; n <= to; p++) {
+    // The next page of an unchanged listing goes on from where the last one stopped.
+    std::string key = std::string(r->queue) + '\0' + std::to_string(options) + '\0' +
+                      std::to_string(r->convertCcsid) + '\0' +
+                      std::string(r->search ? r->search : "", static_cast<size_t>(r->searchLength));
+    JXLONG depth = MRxDepth(routing, r->queue);
+    MRxBrowseEnd end;
+    int32_t n = 0, p = 0;
+    if (MRxTakeBrowseEnd(routing->cache, &end) && from > 0 && end.nextN == from &&
+        end.hobj == hobj && end.key == key && depth >= 0 && end.depth == depth) {
+        JXMD md;
+        JXLONG length = 0;
+        char none[1];
+        JXLONG reason =
+            MRxGet(routing, hobj, &md, JXGMO_BROWSE_MSG_UNDER_CURSOR | JXGMO_ACCEPT_TRUNCATED_MSG,
+                   r->convertCcsid, nullptr, 0, none, &length);
+        if (MRxTakenAsRead(reason) && memcmp(md.MsgId, end.lastId, 24) == 0) {
+            n = from;
+            p = end.nextP;
+            options = (options & ~JXGMO_BROWSE_FIRST) | JXGMO_BROWSE_NEXT;
+        }
+    }
+    unsigned char lastId[24] = {};
+    for (; n <= to; p++) {
         JXMD md;
         JXLONG length = 0;
         JXLONG reason = MRxGet(routing, hobj, &md, options, r->convertCcsid, nullptr, bufferSize,
@@ -456,6 +523,7 @@ void MRxBrowse(ReplyRouting* routing, MessageRequest* r) {
             CSFreeMem(buffer);
             return;
         }
+        memcpy(lastId, md.MsgId, sizeof(lastId));
         int32_t held = length < bufferSize ? static_cast<int32_t>(length) : bufferSize;
         const char* shown = buffer;
         if (searching) {
@@ -477,6 +545,13 @@ void MRxBrowse(ReplyRouting* routing, MessageRequest* r) {
             AddDescriptorParameters(&md, r->attributes, &reply);
         }
         n++;
+    }
+    // A page that was filled leaves the cursor on its last message; the end of the queue
+    // leaves nothing to go on from.
+    if (n > to && depth >= 0) {
+        end = {routing->cache, hobj, key, n, p, depth, {}};
+        memcpy(end.lastId, lastId, sizeof(lastId));
+        MRxLeaveBrowseEnd(end);
     }
     SendReply(routing, &reply, 1);
     CSFreeMem(slot);

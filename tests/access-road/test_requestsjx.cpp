@@ -458,6 +458,43 @@ TEST_F(RequestsTest, ABrowseListsItsRangeWithMarkersAndTheFieldsAskedFor) {
               "1002 type=2 cc=0 rc=0 last 10033=4");
 }
 
+// A listing in pages: each page names the messages by their place in the queue, also when the
+// queue changed between two pages.
+TEST_F(RequestsTest, APagedBrowseNamesEachMessageByItsPlace) {
+    PutMessages("REQ.SOURCE", 30);
+    auto page = [&](const char* range) {
+        return Converse(Request(1002)
+                            .Str(2016, "REQ.SOURCE")
+                            .Str(MYPCFA_MSG_RANGE, range)
+                            .Ints(MYPCFA_MSG_ATTRS, {10033, 10034})
+                            .Bytes());
+    };
+    auto places = [](int from, int to, int firstNumber) {
+        std::string words = "1002 type=2 cc=0 rc=0 last";
+        for (int p = from; p <= to; p++) {
+            std::string data = "message number " + std::to_string(firstNumber + p - from);
+            words += (p > from ? " | 10033=" : " 10033=") + std::to_string(p) + " 10034=<" +
+                     std::to_string(data.size()) + ">";
+        }
+        return words;
+    };
+    EXPECT_EQ(page("0,9"), places(0, 9, 0));
+    EXPECT_EQ(page("10,19"), places(10, 19, 10));
+    // The first message goes: the next page starts one message later in the queue.
+    JXMD md;
+    EXPECT_EQ(TakeOne("REQ.SOURCE", &md), "message number 0");
+    std::string third = page("20,29");
+    EXPECT_EQ(third, places(20, 28, 21));
+    // Detail of a page's message: its data.
+    EXPECT_NE(Converse(Request(1001).Str(2016, "REQ.SOURCE").Int(MYPCFA_POSITION, 20).Bytes())
+                  .find("10035=17"),
+              std::string::npos);
+    // The same page again, and a page of a listing that goes on unchanged.
+    EXPECT_EQ(page("20,29"), third);
+    EXPECT_EQ(page("0,4"), places(0, 4, 1));
+    EXPECT_EQ(page("5,9"), places(5, 9, 6));
+}
+
 TEST_F(RequestsTest, MessagesAreCopiedMovedAndDeletedByPositionAndById) {
     PutMessages("REQ.SOURCE", 5);
     std::vector<std::string> ids = Ids("REQ.SOURCE");
