@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "cs.h"
 #include "cscodepage.h"
@@ -137,7 +140,8 @@ constexpr uint32_t CHANGERS = C(1007) | C(1008) | C(1009);
 const AcceptedParameter AcceptedParameters[] = {
     {2016, PCF_STRING, READERS | CHANGERS | C(1010)},
     {MYPCFA_MSG_ATTRS, PCF_INTEGER_LIST, C(1002)},
-    // The changers take one message named singly too (a message's own dialog names it so).
+    // A copy, move or delete names its selection in lists; one of one message (a message
+    // dialog's own) may come as a single value.
     {MYPCFA_MSGID, PCF_STRING, C(1001) | C(1004) | CHANGERS},
     {MYPCFA_MSGID, PCF_STRING_LIST, CHANGERS},
     {MYPCFA_POSITION, PCF_INTEGER, C(1001) | C(1004) | CHANGERS},
@@ -191,6 +195,9 @@ int MRxReadRequest(ReplyRouting* routing, PCFMsgCursor* cursor, MessageRequest* 
             return 1;
         }
         if (!wanted) {
+            if (CSTraceOn)
+                CSTrace(1, "Parameter %d of type %d not taken by request %d\n",
+                        static_cast<int>(id), static_cast<int>(type), static_cast<int>(r->command));
             SendErrorReply(routing, r->command, JXRCCF_PARM_TYPE_MISMATCH, 0, 0, JXIACF_SELECTOR,
                            id, nullptr);
             return 1;
@@ -228,6 +235,10 @@ int MRxReadRequest(ReplyRouting* routing, PCFMsgCursor* cursor, MessageRequest* 
                 r->ids = reinterpret_cast<const unsigned char*>(bytes);
                 r->idCount = count;
             } else {
+                // A detail takes its message by position alone; an empty id of a copy, move
+                // or delete names none.
+                if (r->command == MYCMD_MESSAGE_DETAIL) break;
+                if (length == 0 && r->command != MYCMD_GET_MESSAGE) break;
                 if (length != 24) {
                     SendErrorReply(routing, r->command, JXRCCF_STRING_LENGTH_ERROR, 0, 0,
                                    JXIACF_SELECTOR, id, nullptr);
@@ -239,14 +250,11 @@ int MRxReadRequest(ReplyRouting* routing, PCFMsgCursor* cursor, MessageRequest* 
             r->hasIds = true;
             break;
         case MYPCFA_POSITION:
-            if (wanted == PCF_INTEGER && (C(r->command) & CHANGERS)) {
-                // A list of the one position.
-                r->positions = static_cast<const int32_t*>(value);
-                r->positionCount = 1;
-                r->hasPosition = true;
-            } else if (wanted == PCF_INTEGER) {
+            if (wanted == PCF_INTEGER) { // a single position is a list of one
                 r->position = integer;
                 r->hasPosition = true;
+                r->positions = reinterpret_cast<const int32_t*>(bytes);
+                r->positionCount = 1;
             } else {
                 r->positions = reinterpret_cast<const int32_t*>(bytes);
                 r->positionCount = count;
@@ -397,6 +405,49 @@ bool MRxGrow(char** buffer, int32_t* size, JXLONG length) {
 // ---------------------------------------------------------------------------------------------
 // Browse, detail and get
 
+// Where the last browse on a reading connection stopped. A listing comes in pages, each page a
+// request; the next page of the same listing goes on from the browse cursor there instead of
+// browsing again from the first message, while the queue shows no change (the same depth, the
+// same message under the cursor). One entry per handle cache (each belongs to one location's
+// reading thread); the list under MRxBrowseEndsMutex.
+struct MRxBrowseEnd {
+    OpenHandleCache** cache;
+    JXHOBJ hobj;
+    std::string key; // queue, search string and get options of the listing
+    int32_t nextN;   // the next page's first listed number
+    int32_t nextP;   // and the physical index after the cursor
+    JXLONG depth;
+    unsigned char lastId[24];
+};
+std::mutex MRxBrowseEndsMutex;
+std::vector<MRxBrowseEnd> MRxBrowseEnds;
+
+// Takes the cache's entry out of the list (each browse leaves a new one or none).
+bool MRxTakeBrowseEnd(OpenHandleCache** cache, MRxBrowseEnd* out) {
+    std::lock_guard<std::mutex> hold(MRxBrowseEndsMutex);
+    for (auto it = MRxBrowseEnds.begin(); it != MRxBrowseEnds.end(); ++it)
+        if (it->cache == cache) {
+            *out = *it;
+            MRxBrowseEnds.erase(it);
+            return true;
+        }
+    return false;
+}
+
+void MRxLeaveBrowseEnd(const MRxBrowseEnd& end) {
+    std::lock_guard<std::mutex> hold(MRxBrowseEndsMutex);
+    MRxBrowseEnds.push_back(end);
+}
+
+// The queue's current depth, or -1 when it cannot be inquired.
+JXLONG MRxDepth(ReplyRouting* routing, const char* queue) {
+    JXHOBJ hobj;
+    if (MRxOpen(routing, queue, JXOO_INQUIRE, &hobj)) return -1;
+    JXLONG selector = JXIA_CURRENT_Q_DEPTH, depth = -1, cc, reason;
+    routing->api->JXINQ(routing->hconn, hobj, 1, &selector, 1, &depth, 0, nullptr, &cc, &reason);
+    return cc == JXCC_FAILED ? -1 : depth;
+}
+
 void MRxBrowse(ReplyRouting* routing, MessageRequest* r) {
     int32_t from, to;
     ParseMessageRange(r->range, r->rangeLength, &from, &to);
@@ -426,8 +477,29 @@ void MRxBrowse(ReplyRouting* routing, MessageRequest* r) {
         CSFreeMem(buffer);
         return;
     }
-    int32_t n = 0;
-    for (int32_t p = 0; n <= to; p++) {
+    // The next page of an unchanged listing goes on from where the last one stopped.
+    std::string key = std::string(r->queue) + '\0' + std::to_string(options) + '\0' +
+                      std::to_string(r->convertCcsid) + '\0' +
+                      std::string(r->search ? r->search : "", static_cast<size_t>(r->searchLength));
+    JXLONG depth = MRxDepth(routing, r->queue);
+    MRxBrowseEnd end;
+    int32_t n = 0, p = 0;
+    if (MRxTakeBrowseEnd(routing->cache, &end) && from > 0 && end.nextN == from &&
+        end.hobj == hobj && end.key == key && depth >= 0 && end.depth == depth) {
+        JXMD md;
+        JXLONG length = 0;
+        char none[1];
+        JXLONG reason =
+            MRxGet(routing, hobj, &md, JXGMO_BROWSE_MSG_UNDER_CURSOR | JXGMO_ACCEPT_TRUNCATED_MSG,
+                   r->convertCcsid, nullptr, 0, none, &length);
+        if (MRxTakenAsRead(reason) && memcmp(md.MsgId, end.lastId, 24) == 0) {
+            n = from;
+            p = end.nextP;
+            options = (options & ~JXGMO_BROWSE_FIRST) | JXGMO_BROWSE_NEXT;
+        }
+    }
+    unsigned char lastId[24] = {};
+    for (; n <= to; p++) {
         JXMD md;
         JXLONG length = 0;
         JXLONG reason = MRxGet(routing, hobj, &md, options, r->convertCcsid, nullptr, bufferSize,
@@ -451,6 +523,7 @@ void MRxBrowse(ReplyRouting* routing, MessageRequest* r) {
             CSFreeMem(buffer);
             return;
         }
+        memcpy(lastId, md.MsgId, sizeof(lastId));
         int32_t held = length < bufferSize ? static_cast<int32_t>(length) : bufferSize;
         const char* shown = buffer;
         if (searching) {
@@ -472,6 +545,13 @@ void MRxBrowse(ReplyRouting* routing, MessageRequest* r) {
             AddDescriptorParameters(&md, r->attributes, &reply);
         }
         n++;
+    }
+    // A page that was filled leaves the cursor on its last message; the end of the queue
+    // leaves nothing to go on from.
+    if (n > to && depth >= 0) {
+        end = {routing->cache, hobj, key, n, p, depth, {}};
+        memcpy(end.lastId, lastId, sizeof(lastId));
+        MRxLeaveBrowseEnd(end);
     }
     SendReply(routing, &reply, 1);
     CSFreeMem(slot);
@@ -525,8 +605,9 @@ void MRxDetail(ReplyRouting* routing, MessageRequest* r) {
 }
 
 void MRxGetWhole(ReplyRouting* routing, MessageRequest* r) {
-    // A requester's maximum is kept within what one reply can carry.
-    if (r->maxSize < 1 || r->maxSize > MAX_WHOLE_MESSAGE) {
+    // A requester's maximum is kept within what one reply can carry; below 1 it asks for the
+    // descriptor and length alone.
+    if (r->maxSize > MAX_WHOLE_MESSAGE) {
         SendErrorReply(routing, r->command, JXRCCF_ATTR_VALUE_ERROR, 0, 0, JXIACF_ERROR_ID,
                        MYPCFA_MAX_MSG_SIZE, nullptr);
         return;
@@ -543,15 +624,17 @@ void MRxGetWhole(ReplyRouting* routing, MessageRequest* r) {
         SendErrorReply(routing, r->command, reason, 0, 0, 0, 0, nullptr);
         return;
     }
-    char* buffer = static_cast<char*>(CSGetMem(static_cast<size_t>(r->maxSize)));
+    int32_t dataSize = r->maxSize > 0 ? r->maxSize : 0;
+    char none[1];
+    char* buffer = dataSize ? static_cast<char*>(CSGetMem(static_cast<size_t>(dataSize))) : none;
     void* slot = nullptr;
     PCFMsgCursor reply;
     if (!buffer) {
         SendErrorReply(routing, r->command, JXRC_STORAGE_NOT_AVAILABLE, 0, 0, 0, 0, nullptr);
         return;
     }
-    if (!MRxStartReply(routing, r->command, r->maxSize + 2000, &slot, &reply)) {
-        CSFreeMem(buffer);
+    if (!MRxStartReply(routing, r->command, dataSize + 2000, &slot, &reply)) {
+        if (dataSize) CSFreeMem(buffer);
         return;
     }
     JXMD md;
@@ -561,11 +644,11 @@ void MRxGetWhole(ReplyRouting* routing, MessageRequest* r) {
         reason = MRxGet(routing, hobj, &md,
                         JXGMO_BROWSE_FIRST | JXGMO_ACCEPT_TRUNCATED_MSG |
                             MRxReadOptions(routing->location, qualifier),
-                        r->convertCcsid, r->ids, r->maxSize, buffer, &length);
+                        r->convertCcsid, r->ids, dataSize, buffer, &length);
         if (MRxTakenAsRead(reason)) reason = 0;
     } else {
         index = r->position < 0 ? 0 : r->position;
-        reason = MRxBrowseTo(routing, hobj, r, index, &md, r->maxSize, buffer, &length);
+        reason = MRxBrowseTo(routing, hobj, r, index, &md, dataSize, buffer, &length);
         if (!reason && (qualifier & (MQ_POSITION_AND_ID | MQ_ID)) && r->hasIds &&
             memcmp(md.MsgId, r->ids, 24) != 0)
             reason = JXRC_NO_MSG_AVAILABLE;
@@ -573,7 +656,7 @@ void MRxGetWhole(ReplyRouting* routing, MessageRequest* r) {
     if (reason) {
         SendErrorReply(routing, r->command, reason, 0, 0, 0, 0, nullptr);
     } else {
-        int32_t held = length < r->maxSize ? static_cast<int32_t>(length) : r->maxSize;
+        int32_t held = length < dataSize ? static_cast<int32_t>(length) : dataSize;
         MRxAddString(&reply, 2016, r->queue, PCF_LEN_TO_NUL);
         MRxAddInt(&reply, MYPCFA_POSITION, index);
         MRxAddInt(&reply, MYPCFA_MSGLEN, length);
@@ -584,7 +667,7 @@ void MRxGetWhole(ReplyRouting* routing, MessageRequest* r) {
         SendReply(routing, &reply, 1);
     }
     CSFreeMem(slot);
-    CSFreeMem(buffer);
+    if (dataSize) CSFreeMem(buffer);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -646,18 +729,7 @@ int32_t MRxForwardByHeader(ReplyRouting* routing, CopyMoveContext* c, char* targ
         takeName(targetQueue, 8);
         JXMD carried = JXMD_DEFAULT_V2;
         memcpy(&carried, h + 104, MD1_LENGTH);
-        if (swap) CSSwapLongs(reinterpret_cast<char*>(&carried) + 4, 7);
-        if (swap) CSSwapLongs(reinterpret_cast<char*>(&carried) + 40, 2);
-        if (swap) CSSwapLongs(reinterpret_cast<char*>(&carried) + 96, 1);
-        if (swap) CSSwapLongs(reinterpret_cast<char*>(&carried) + 272, 1);
-        if (ebcdic) {
-            char* m = reinterpret_cast<char*>(&carried);
-            CSEbcdicToAscii(m, 4, m);
-            CSEbcdicToAscii(m + 32, 8, m + 32);
-            CSEbcdicToAscii(m + 100, 108, m + 100);
-            CSEbcdicToAscii(m + 240, 32, m + 240);
-            CSEbcdicToAscii(m + 276, 48, m + 276);
-        }
+        if (swap || ebcdic) ConvertMessageHeader(&carried, swap, ebcdic);
         carried.Version = JXMD_VERSION_1;
         c->md = carried;
     } else {
@@ -838,14 +910,12 @@ void MRxCopyMoveDelete(ReplyRouting* routing, MessageRequest* r) {
         JXLONG length = 0;
         reason = MRxGet(routing, c.source, &c.md, scan, JXCCSI_Q_MGR, match, 0, c.buffer, &length);
         if (!deleteAll) scan = (scan & ~JXGMO_BROWSE_FIRST) | JXGMO_BROWSE_NEXT;
+        // The end of the queue: what was done is committed and counted (positions beyond the
+        // end select nothing); only a message selected by id must still be there.
         if (reason == JXRC_NO_MSG_AVAILABLE) {
             if (byId) {
                 MRxErrorText(routing, command, JXRCCF_ATTR_VALUE_ERROR, "Message %d is missing",
                              c.done + 1);
-                failed = true;
-            } else if (byPosition && c.done < count) {
-                MRxErrorText(routing, command, JXRCCF_ATTR_VALUE_ERROR,
-                             "Message %d no longer on queue", c.done + 1);
                 failed = true;
             }
             break;
@@ -907,6 +977,15 @@ void MRxCopyMoveDelete(ReplyRouting* routing, MessageRequest* r) {
                            text);
         }
     }
+    // The message the scan locked last stays locked, hidden from every other reader, until
+    // this handle browses on or closes; the handle stays open in the cache, so the lock ends
+    // here on every way out.
+    if (scan & JXGMO_LOCK) {
+        JXMD md;
+        JXLONG length = 0;
+        char none[1];
+        MRxGet(routing, c.source, &md, JXGMO_UNLOCK, JXCCSI_Q_MGR, nullptr, 0, none, &length);
+    }
     api->JXBACK(routing->hconn, &cc, &reason);
     if (c.buffer) CSFreeMem(c.buffer);
 }
@@ -960,6 +1039,23 @@ void MRxCloseQueue(ReplyRouting* routing, MessageRequest* r) {
 }
 
 } // namespace
+
+void ConvertMessageHeader(JXMD* md, bool swap, bool ebcdic) {
+    char* m = reinterpret_cast<char*>(md);
+    if (ebcdic) {
+        CSEbcdicToAscii(m, 4, m);
+        CSEbcdicToAscii(m + 32, 8, m + 32);
+        CSEbcdicToAscii(m + 100, 108, m + 100);
+        CSEbcdicToAscii(m + 240, 32, m + 240);
+        CSEbcdicToAscii(m + 276, 48, m + 276);
+    }
+    if (swap) {
+        CSSwapLongs(m + 4, 7);
+        CSSwapLongs(m + 40, 2);
+        CSSwapLongs(m + 96, 1);
+        CSSwapLongs(m + 272, 1);
+    }
+}
 
 uint32_t DescriptorBitOf(int32_t parameterId) {
     for (const DescriptorField& f : DescriptorFields)

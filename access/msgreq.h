@@ -24,5 +24,10 @@ void AddDescriptorParameters(const JXMD* md, uint32_t bits, PCFMsgCursor* reply)
 // The attribute bit of a descriptor field's parameter id, or 0 when it has none.
 uint32_t DescriptorBitOf(int32_t parameterId);
 
+// Converts a version-1 descriptor that travelled inside a transmission header in place to
+// this machine's form: with swap its integers change byte order, with ebcdic its texts are
+// translated to ASCII (the accounting token stays as it is).
+void ConvertMessageHeader(JXMD* md, bool swap, bool ebcdic);
+
 // "%d message%s %s": the outcome text of a copy, move or delete.
 void FormatOutcome(char* text, size_t size, int32_t count, int32_t command);

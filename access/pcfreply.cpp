@@ -79,7 +79,10 @@ void PRSxErrorText(PendingRequest* request, const void* message, int32_t length,
     PRSxQuote(request, quoted, sizeof(quoted), &separator);
     PRSxReasonForm(text, size, quoted, separator, header.Reason);
     *level = STATUS_ERROR;
-    if (header.Reason != JXRCCF_COMMAND_FAILED) return;
+    // The texts of the system's own requests are read whatever the reason: a copy, move or
+    // delete tells its outcome with reason 4005 and the counts as information, and its
+    // refusals say why in a text.
+    bool commandFailed = header.Reason == JXRCCF_COMMAND_FAILED;
     const char* reasonText = GetReasonText(header.Reason);
     PCFMsgCursor cursor;
     int32_t cc, reason;
@@ -109,6 +112,7 @@ void PRSxErrorText(PendingRequest* request, const void* message, int32_t length,
             }
             continue;
         }
+        if (!commandFailed) continue;
         if (type != PCF_INTEGER) {
             PRSxReasonForm(text, size, quoted, separator, header.Reason);
             continue;

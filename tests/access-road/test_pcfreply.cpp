@@ -113,6 +113,17 @@ TEST_F(ReplyTest, ErrorTextsOfOtherReasonsAndOfTheSystemsOwnParameters) {
          "'OBJ.NAME':Command failed. CCSID = 500."},
         {JXRCCF_COMMAND_FAILED, RoadIntParm(JXIACF_SELECTOR, 99999), 1,
          "'OBJ.NAME':Command failed. Parameter 99999."},
+        // The system's own requests give their texts with other reasons too; their integer
+        // parameters are read only with 3008.
+        {JXRCCF_ATTR_VALUE_ERROR, RoadStringParm(MYPCFA_INFO_MESSAGE, "3 messages moved"), 1,
+         "3 messages moved"},
+        {JXRCCF_ATTR_VALUE_ERROR, RoadStringParm(MYPCFA_ERROR_MESSAGE, "Message 2 is missing"), 1,
+         "Message 2 is missing"},
+        {JXRC_NOT_AUTHORIZED,
+         RoadIntParm(JXIACF_SELECTOR, 2016) + RoadStringParm(MYPCFA_ERROR_MESSAGE, "Refused"), 2,
+         "Refused"},
+        {JXRCCF_ATTR_VALUE_ERROR, RoadIntParm(JXIACF_ERROR_ID, 10000), 1,
+         "'OBJ.NAME':Attr value error."},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -122,6 +133,20 @@ TEST_F(ReplyTest, ErrorTextsOfOtherReasonsAndOfTheSystemsOwnParameters) {
         ASSERT_EQ(Callbacks().size(), 1u);
         EXPECT_EQ(Callbacks()[0].text, c.text);
     }
+}
+
+// The outcome of a copy, move or delete keeps its error form between copies (completion code
+// 2, reason 4005) and is shown as information.
+TEST_F(ReplyTest, TheOutcomeOfAMessageCopyIsShownAsInformation) {
+    DialogWords* d = MakeDialog(&TestQueueTemplate, location);
+    CommandMessageId id = Inquire(d);
+    Reply(id, RoadReply(1007, 1, JXRCCF_ATTR_VALUE_ERROR,
+                        RoadStringParm(MYPCFA_INFO_MESSAGE, "2 messages copied"), 1));
+    EXPECT_EQ(FakeCount("PCFShowStatus(QM1,2 messages copied,1)"), 1);
+    id = Inquire(d);
+    Reply(id, RoadReply(1009, 1, JXRCCF_ATTR_VALUE_ERROR,
+                        RoadStringParm(MYPCFA_ERROR_MESSAGE, "Message 1 is missing"), 1));
+    EXPECT_EQ(FakeCount("PCFShowStatus(QM1,Message 1 is missing,5)"), 1);
 }
 
 TEST_F(ReplyTest, AListDialogGetsItsObjectsAndItsCompletion) {

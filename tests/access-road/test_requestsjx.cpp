@@ -10,6 +10,7 @@
 #include "broker.h"
 #include "brokerpub.h"
 #include "cs.h"
+#include "cscodepage.h"
 #include "event.h"
 #include "jxbind.h"
 #include "jxtwin.h"
@@ -70,6 +71,10 @@ class Request {
     Request& Int(int32_t id, int32_t v) { return Add(PCF_INTEGER, id, &v, 4, 0); }
     Request& Str(int32_t id, const std::string& s) {
         return Add(PCF_STRING, id, s.data(), static_cast<int32_t>(s.size()), 0);
+    }
+    // The program's own byte parameter (a message id as a message dialog sends it).
+    Request& Raw(int32_t id, const std::string& s) {
+        return Add(PCF_BYTE_FIELD, id, s.data(), static_cast<int32_t>(s.size()), 0);
     }
     Request& Ints(int32_t id, const std::vector<int32_t>& v) {
         return Add(PCF_INTEGER_LIST, id, v.data(), static_cast<int32_t>(4 * v.size()), 0);
@@ -244,6 +249,30 @@ class RequestsTest : public RoadTest {
         JXLONG cc, rc;
         ServerApi.JXCLOSE(hconn, &h, 0, &cc, &rc);
     }
+    void PutOne(const char* queue, JXMD md, const std::string& data) {
+        JXHOBJ h = Open(queue, JXOO_OUTPUT);
+        JXPMO pmo = JXPMO_DEFAULT;
+        pmo.Options = JXPMO_NO_SYNCPOINT;
+        JXLONG cc, rc;
+        ServerApi.JXPUT(hconn, h, &md, &pmo, static_cast<JXLONG>(data.size()),
+                        const_cast<char*>(data.data()), &cc, &rc);
+        EXPECT_NE(cc, JXCC_FAILED) << rc;
+        ServerApi.JXCLOSE(hconn, &h, 0, &cc, &rc);
+    }
+    // The first message of a queue, read away: its data, and its descriptor in *md.
+    std::string TakeOne(const char* queue, JXMD* md) {
+        JXHOBJ h = Open(queue, JXOO_INPUT_SHARED);
+        std::vector<char> buffer(4096);
+        *md = JXMD_DEFAULT_V2;
+        JXGMO gmo = JXGMO_DEFAULT;
+        gmo.Options = JXGMO_NO_SYNCPOINT;
+        JXLONG length = 0, cc, rc;
+        ServerApi.JXGET(hconn, h, md, &gmo, static_cast<JXLONG>(buffer.size()), buffer.data(),
+                        &length, &cc, &rc);
+        ServerApi.JXCLOSE(hconn, &h, 0, &cc, &rc);
+        return rc == JXRC_NONE ? std::string(buffer.data(), static_cast<size_t>(length))
+                               : "<" + std::to_string(rc) + ">";
+    }
     JXLONG Depth(const char* queue) {
         JXHOBJ h = Open(queue, JXOO_INQUIRE);
         JXLONG selector = JXIA_CURRENT_Q_DEPTH, depth = -1, cc, rc;
@@ -280,6 +309,16 @@ class RequestsTest : public RoadTest {
     char replyQueue[48];
     int sent = 0;
 };
+
+// A copy or move of every message of a queue to where its header names.
+std::string ByHeader(int32_t command, const char* queue) {
+    return Request(command)
+        .Str(2016, queue)
+        .Str(MYPCFA_TARGET_Q, "*")
+        .Str(MYPCFA_TARGET_QM, "*")
+        .Int(MYPCFA_DIALOG_QUALIFIER, 0x8 | 0x10)
+        .Bytes();
+}
 
 struct Conversation {
     const char* name;
@@ -420,6 +459,43 @@ TEST_F(RequestsTest, ABrowseListsItsRangeWithMarkersAndTheFieldsAskedFor) {
               "1002 type=2 cc=0 rc=0 last 10033=4");
 }
 
+// A listing in pages: each page names the messages by their place in the queue, also when the
+// queue changed between two pages.
+TEST_F(RequestsTest, APagedBrowseNamesEachMessageByItsPlace) {
+    PutMessages("REQ.SOURCE", 30);
+    auto page = [&](const char* range) {
+        return Converse(Request(1002)
+                            .Str(2016, "REQ.SOURCE")
+                            .Str(MYPCFA_MSG_RANGE, range)
+                            .Ints(MYPCFA_MSG_ATTRS, {10033, 10034})
+                            .Bytes());
+    };
+    auto places = [](int from, int to, int firstNumber) {
+        std::string words = "1002 type=2 cc=0 rc=0 last";
+        for (int p = from; p <= to; p++) {
+            std::string data = "message number " + std::to_string(firstNumber + p - from);
+            words += (p > from ? " | 10033=" : " 10033=") + std::to_string(p) + " 10034=<" +
+                     std::to_string(data.size()) + ">";
+        }
+        return words;
+    };
+    EXPECT_EQ(page("0,9"), places(0, 9, 0));
+    EXPECT_EQ(page("10,19"), places(10, 19, 10));
+    // The first message goes: the next page starts one message later in the queue.
+    JXMD md;
+    EXPECT_EQ(TakeOne("REQ.SOURCE", &md), "message number 0");
+    std::string third = page("20,29");
+    EXPECT_EQ(third, places(20, 28, 21));
+    // Detail of a page's message: its data.
+    EXPECT_NE(Converse(Request(1001).Str(2016, "REQ.SOURCE").Int(MYPCFA_POSITION, 20).Bytes())
+                  .find("10035=17"),
+              std::string::npos);
+    // The same page again, and a page of a listing that goes on unchanged.
+    EXPECT_EQ(page("20,29"), third);
+    EXPECT_EQ(page("0,4"), places(0, 4, 1));
+    EXPECT_EQ(page("5,9"), places(5, 9, 6));
+}
+
 TEST_F(RequestsTest, MessagesAreCopiedMovedAndDeletedByPositionAndById) {
     PutMessages("REQ.SOURCE", 5);
     std::vector<std::string> ids = Ids("REQ.SOURCE");
@@ -435,6 +511,8 @@ TEST_F(RequestsTest, MessagesAreCopiedMovedAndDeletedByPositionAndById) {
               "1007 type=2 cc=2 rc=4005 last 10084='2 messages copied'");
     EXPECT_EQ(Depth("REQ.SOURCE"), 5);
     EXPECT_EQ(Depth("REQ.TARGET"), 2);
+    // No message stays locked (and hidden from every other reader) after the request.
+    EXPECT_EQ(Ids("REQ.SOURCE"), ids);
 
     // A move in batches: the outcome counts every message moved.
     location->maxUncommitted = 4;
@@ -470,6 +548,16 @@ TEST_F(RequestsTest, MessagesAreCopiedMovedAndDeletedByPositionAndById) {
               "1009 type=2 cc=2 rc=4005 last 10050='Selected message number 1 has changed it's "
               "position'");
 
+    // Positions beyond the end of the queue select nothing: what was selected is done.
+    EXPECT_EQ(Converse(Request(1009)
+                           .Str(2016, "REQ.SOURCE")
+                           .Int(MYPCFA_DIALOG_QUALIFIER, 0x2)
+                           .Ints(MYPCFA_POSITION, {1, 7})
+                           .Bytes()),
+              "1009 type=2 cc=2 rc=4005 last 10084='1 message deleted'");
+    EXPECT_EQ(Ids("REQ.SOURCE"), (std::vector<std::string>{ids[1]}));
+    PutMessages("REQ.SOURCE", 1);
+
     // Batches of a move that come out at 0 are refused with a message, nothing moved.
     location->maxUncommitted = 1;
     std::string refused = Converse(Request(1008)
@@ -483,6 +571,17 @@ TEST_F(RequestsTest, MessagesAreCopiedMovedAndDeletedByPositionAndById) {
         << refused;
     EXPECT_EQ(Depth("REQ.SOURCE"), 2);
 
+    // A selection of one message may come as single values; with all messages an empty id
+    // and a position are passed over.
+    EXPECT_EQ(Converse(Request(1007)
+                           .Str(2016, "REQ.SOURCE")
+                           .Str(MYPCFA_TARGET_Q, "REQ.TARGET")
+                           .Str(MYPCFA_TARGET_QM, "*")
+                           .Raw(MYPCFA_MSGID, ids[1])
+                           .Int(MYPCFA_POSITION, 0)
+                           .Int(MYPCFA_DIALOG_QUALIFIER, 0x1)
+                           .Bytes()),
+              "1007 type=2 cc=2 rc=4005 last 10084='1 message copied'");
     // One message named by a single position and id, as a message's own dialog names it.
     EXPECT_EQ(Converse(Request(1009)
                            .Str(2016, "REQ.SOURCE")
@@ -492,6 +591,119 @@ TEST_F(RequestsTest, MessagesAreCopiedMovedAndDeletedByPositionAndById) {
                            .Bytes()),
               "1009 type=2 cc=2 rc=4005 last 10084='1 message deleted'");
     EXPECT_EQ(Ids("REQ.SOURCE"), (std::vector<std::string>{ids[3]}));
+    EXPECT_EQ(Converse(Request(1009)
+                           .Str(2016, "REQ.SOURCE")
+                           .Raw(MYPCFA_MSGID, "")
+                           .Int(MYPCFA_POSITION, 0)
+                           .Int(MYPCFA_DIALOG_QUALIFIER, 0x8)
+                           .Bytes()),
+              "1009 type=2 cc=2 rc=4005 last 10084='1 message deleted'");
+    EXPECT_EQ(Depth("REQ.TARGET"), 6);
+}
+
+// A descriptor as a big-endian EBCDIC machine writes it: the inverse of ConvertMessageHeader.
+JXMD1 ForeignDescriptor(JXMD md) {
+    char* m = reinterpret_cast<char*>(&md);
+    CSSwapLongs(m + 4, 7);
+    CSSwapLongs(m + 40, 2);
+    CSSwapLongs(m + 96, 1);
+    CSSwapLongs(m + 272, 1);
+    for (auto [at, n] : {std::pair{0, 4}, {32, 8}, {100, 108}, {240, 32}, {276, 48}})
+        CSAsciiToEbcdic(m + at, n, m + at);
+    JXMD1 v1;
+    memcpy(&v1, &md, sizeof(v1));
+    return v1;
+}
+
+TEST_F(RequestsTest, MessagesAreForwardedByTheirTransmissionAndDeadLetterHeaders) {
+    std::string answer;
+    ASSERT_TRUE(qm.Admin("script", {"DEFINE QLOCAL(REQ.FWD)", "DEFINE QLOCAL(REQ.DLQ)"}, &answer))
+        << answer;
+    // A message on its way from a big-endian EBCDIC queue manager: header and carried
+    // descriptor in that machine's form.
+    JXMD carried = JXMD_DEFAULT;
+    memcpy(carried.Format, JXFMT_STRING, 8);
+    carried.MsgType = JXMT_DATAGRAM;
+    carried.Priority = 7;
+    carried.Persistence = JXPER_NOT_PERSISTENT;
+    carried.CodedCharSetId = 819;
+    memcpy(carried.MsgId, "CARRIED-MESSAGE-ID-00001", 24);
+    JXXQH xqh = JXXQH_DEFAULT;
+    PadObjectField(xqh.RemoteQName, "REQ.FWD");
+    PadObjectField(xqh.RemoteQMgrName, kQm);
+    CSAsciiToEbcdic(xqh.RemoteQName, 48, xqh.RemoteQName);
+    CSAsciiToEbcdic(xqh.RemoteQMgrName, 48, xqh.RemoteQMgrName);
+    xqh.MsgDesc = ForeignDescriptor(carried);
+    static_assert(sizeof(JXXQH) == 428, "the transmission header as it travels");
+    JXMD outer = JXMD_DEFAULT;
+    memcpy(outer.Format, JXFMT_XMIT_Q_HEADER, 8);
+    outer.Encoding = JXENC_NORMAL;
+    outer.CodedCharSetId = 500;
+    PutOne("REQ.SOURCE", outer,
+           std::string(reinterpret_cast<char*>(&xqh), sizeof(xqh)) + "carried data");
+    EXPECT_EQ(Converse(ByHeader(1007, "REQ.SOURCE")),
+              "1007 type=2 cc=2 rc=4005 last 10084='1 message copied'");
+    JXMD md;
+    EXPECT_EQ(TakeOne("REQ.FWD", &md), "carried data");
+    EXPECT_EQ(std::string(md.Format, 8), std::string(JXFMT_STRING, 8));
+    EXPECT_EQ(md.Priority, 7);
+    EXPECT_EQ(md.Persistence, JXPER_NOT_PERSISTENT);
+    EXPECT_EQ(md.MsgType, JXMT_DATAGRAM);
+    EXPECT_EQ(md.CodedCharSetId, 819);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(md.MsgId), 24), "CARRIED-MESSAGE-ID-00001");
+    EXPECT_EQ(Depth("REQ.SOURCE"), 1) << "a copy leaves the source";
+
+    // A dead-letter message: its header names where it was going and what the data is.
+    JXDLH dlh = JXDLH_DEFAULT;
+    PadObjectField(dlh.DestQName, "REQ.TARGET");
+    PadObjectField(dlh.DestQMgrName, kQm);
+    dlh.Encoding = JXENC_NATIVE;
+    dlh.CodedCharSetId = 437;
+    memcpy(dlh.Format, JXFMT_STRING, 8);
+    static_assert(sizeof(JXDLH) == 172, "the dead-letter header as it travels");
+    JXMD dead = JXMD_DEFAULT;
+    memcpy(dead.Format, JXFMT_DEAD_LETTER_HEADER, 8);
+    PutOne("REQ.DLQ", dead, std::string(reinterpret_cast<char*>(&dlh), sizeof(dlh)) + "dead data");
+    EXPECT_EQ(Converse(ByHeader(1008, "REQ.DLQ")),
+              "1008 type=2 cc=2 rc=4005 last 10084='1 message moved'");
+    EXPECT_EQ(Depth("REQ.DLQ"), 0);
+    EXPECT_EQ(TakeOne("REQ.TARGET", &md), "dead data");
+    EXPECT_EQ(std::string(md.Format, 8), std::string(JXFMT_STRING, 8));
+    EXPECT_EQ(md.CodedCharSetId, 437);
+}
+
+TEST(MessageRequestCores, AForeignDescriptorBecomesThisMachinesForm) {
+    // Texts as a queue manager writes them, blank-padded (the translation shows a NUL as '.').
+    JXMD native = JXMD_DEFAULT;
+    char* m = reinterpret_cast<char*>(&native);
+    for (auto [at, n] : {std::pair{100, 108}, {240, 32}, {276, 48}})
+        memset(m + at, ' ', static_cast<size_t>(n));
+    memcpy(native.Format, JXFMT_STRING, 8);
+    native.Priority = 3;
+    native.BackoutCount = 2;
+    native.PutApplType = 11;
+    PadObjectField(native.ReplyToQ, "REPLY.Q");
+    memcpy(native.PutApplName, "FAR APPLICATION             ", 28);
+    memset(native.AccountingToken, 0x4B, sizeof(native.AccountingToken));
+    JXMD1 foreign = ForeignDescriptor(native);
+    JXMD converted = JXMD_DEFAULT_V2;
+    memcpy(&converted, &foreign, sizeof(foreign));
+    ConvertMessageHeader(&converted, true, true);
+    size_t differs = 0;
+    while (differs < sizeof(JXMD1) && reinterpret_cast<const char*>(&converted)[differs] ==
+                                          reinterpret_cast<const char*>(&native)[differs])
+        differs++;
+    EXPECT_EQ(differs, sizeof(JXMD1)) << "the first byte that is not back";
+    // Only the swap, or only the translation.
+    memcpy(&converted, &native, sizeof(JXMD1));
+    CSSwapLongs(reinterpret_cast<char*>(&converted) + 40, 2);
+    CSSwapLongs(reinterpret_cast<char*>(&converted) + 4, 7);
+    CSSwapLongs(reinterpret_cast<char*>(&converted) + 96, 1);
+    CSSwapLongs(reinterpret_cast<char*>(&converted) + 272, 1);
+    ConvertMessageHeader(&converted, true, false);
+    EXPECT_EQ(converted.Priority, 3);
+    EXPECT_EQ(converted.PutApplType, 11);
+    EXPECT_EQ(std::string(converted.PutApplName, 3), "FAR");
 }
 
 TEST_F(RequestsTest, AForwardThatFailsSaysWhyWithinItsReply) {
@@ -505,12 +717,7 @@ TEST_F(RequestsTest, AForwardThatFailsSaysWhyWithinItsReply) {
     char shortHeader[50] = "XQH ";
     ServerApi.JXPUT(hconn, h, &md, &pmo, sizeof(shortHeader), shortHeader, &cc, &rc);
     ServerApi.JXCLOSE(hconn, &h, 0, &cc, &rc);
-    EXPECT_EQ(Converse(Request(1008)
-                           .Str(2016, "REQ.SOURCE")
-                           .Str(MYPCFA_TARGET_Q, "*")
-                           .Str(MYPCFA_TARGET_QM, "*")
-                           .Int(MYPCFA_DIALOG_QUALIFIER, 0x8 | 0x10)
-                           .Bytes()),
+    EXPECT_EQ(Converse(ByHeader(1008, "REQ.SOURCE")),
               "1008 type=2 cc=2 rc=4005 last 10050='Message(0) : header too short'");
     EXPECT_EQ(Depth("REQ.SOURCE"), 1);
 
@@ -545,6 +752,14 @@ TEST_F(RequestsTest, AWholeMessageComesBackWithItsDescriptor) {
                            .Str(MYPCFA_MSGID, ids[0])
                            .Bytes()),
               "1004 type=2 cc=2 rc=2033 last");
+    // A maximum of 0 asks for the descriptor and the length alone.
+    EXPECT_EQ(Converse(Request(1004)
+                           .Str(2016, "REQ.SOURCE")
+                           .Int(MYPCFA_POSITION, 1)
+                           .Int(MYPCFA_MAX_MSG_SIZE, 0)
+                           .Bytes()),
+              "1004 type=2 cc=0 rc=0 last 2016='REQ.SOURCE' 10033=1 10035=16 10052=0 10037=<0> "
+              "10019=<24> 10036=<364>");
     // A maximum beyond what one reply can carry.
     EXPECT_EQ(
         Converse(

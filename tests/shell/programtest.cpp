@@ -2,6 +2,7 @@
 #include "programtest.h"
 
 #include <commctrl.h>
+#include <cstdio>
 #include <cstring>
 
 bool Program::Start(const std::string& arguments) {
@@ -297,4 +298,80 @@ JXHOBJ OpenStandInQueue(const JxtLibrary& lib, JXHCONN hconn, const char* name, 
     JXLONG cc, rc;
     lib.api.JXOPEN(hconn, &od, options, &hobj, &cc, &rc);
     return cc == JXCC_FAILED ? -1 : hobj;
+}
+
+std::vector<FieldLine> Fields(HWND fields) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(fields, &pid);
+    RemoteLines remote(pid, fields, GET_FIELD_LINE);
+    std::vector<FieldLine> rows;
+    for (const std::string& l : remote.Lines()) {
+        std::vector<std::string> cells;
+        for (size_t at = 0;;) {
+            size_t tab = l.find('\t', at);
+            cells.push_back(l.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+            if (tab == std::string::npos) break;
+            at = tab + 1;
+        }
+        cells.resize(3);
+        rows.push_back({cells[0], cells[1], cells[2]});
+    }
+    return rows;
+}
+
+std::string FieldValue(HWND fields, const std::string& label) {
+    for (const auto& row : Fields(fields))
+        if (row.label == label) return row.value;
+    return "<no field " + label + ">";
+}
+
+FieldsGeometry Geometry(HWND fields) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(fields, &pid);
+    RemoteLines remote(pid, fields, GET_FIELD_LINE);
+    std::string text;
+    FieldsGeometry g;
+    if (remote.Line(-1, &text))
+        sscanf(text.c_str(), "%d %d %d %d", &g.lines, &g.first, &g.active, &g.row);
+    return g;
+}
+
+int FieldLineOf(HWND fields, const std::string& label) {
+    std::vector<FieldLine> rows = Fields(fields);
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].label == label) return static_cast<int>(i);
+    return -1;
+}
+
+void ActivateField(HWND fields, const std::string& label, DWORD ms) {
+    int line = FieldLineOf(fields, label);
+    ASSERT_GE(line, 0) << label;
+    FieldsGeometry g = Geometry(fields);
+    RECT r;
+    GetClientRect(fields, &r);
+    int visible = g.row > 0 ? r.bottom / g.row : 1;
+    for (int i = 0; i < 200 && (line < g.first || line >= g.first + visible); ++i) {
+        SendMessageA(fields, WM_VSCROLL, line < g.first ? SB_LINEUP : SB_LINEDOWN, 0);
+        g = Geometry(fields);
+    }
+    int y = (line - g.first) * g.row + g.row / 2;
+    PostMessageA(fields, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, y));
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Geometry(fields).active == line; }, ms))
+        << label << " line " << line << " active " << Geometry(fields).active << " marks '"
+        << Fields(fields)[static_cast<size_t>(line)].marks << "' first " << g.first << " row "
+        << g.row << " y " << y << " status '" << Text(GetDlgItem(GetParent(fields), 17)) << "'";
+}
+
+HWND FieldEditor(HWND fields) {
+    for (int id : {20, 21, 27}) {
+        HWND e = GetDlgItem(fields, id);
+        if (e && IsWindowVisible(e)) return e;
+    }
+    return nullptr;
+}
+
+void TypeIntoField(HWND fields, const std::string& text) {
+    HWND editor = FieldEditor(fields);
+    ASSERT_NE(editor, nullptr);
+    SendMessageA(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }

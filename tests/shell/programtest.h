@@ -90,6 +90,31 @@ class RemoteLines {
     void* remote_ = nullptr;
 };
 
+// A dialog's fields pane, read through its own message and typed into as the operator does.
+constexpr UINT GET_FIELD_LINE = 11362; // a line: label, value and marks; -1 the geometry
+// One line of a dialog's fields pane as it paints it: the label (empty on the further lines of
+// a list field), the value, and its marks ('A' active, 'D' differs from the default object,
+// 'R' read-only, 'E' the last typed value was refused).
+struct FieldLine {
+    std::string label, value, marks;
+};
+std::vector<FieldLine> Fields(HWND fields);
+std::string FieldValue(HWND fields, const std::string& label);
+// The pane's line count, first visible line, active line and row height.
+struct FieldsGeometry {
+    int lines = 0, first = 0, active = -1, row = 0;
+};
+FieldsGeometry Geometry(HWND fields);
+// The line of the field with that label, or -1.
+int FieldLineOf(HWND fields, const std::string& label);
+// Clicks the field's line (scrolled into view first) and waits up to ms for it to be active;
+// a test failure when it does not become so.
+void ActivateField(HWND fields, const std::string& label, DWORD ms);
+// The shared editor over the active line, or null.
+HWND FieldEditor(HWND fields);
+// Types the text into the active line's editor.
+void TypeIntoField(HWND fields, const std::string& text);
+
 // The connections the program holds on the stand-in.
 int TarvoConnections(JxtWinQmgr& qm);
 

@@ -29,8 +29,7 @@ namespace {
 
 constexpr DWORD DIALOG_BUDGET_MS = 60000;
 constexpr DWORD OPEN_BUDGET_MS = 20000;
-constexpr UINT GET_FIELD_LINE = 11362; // a fields pane's line: label, value and marks
-constexpr UINT GET_DATA_LINE = 11376;  // a data pane's line: wParam the line, -1 the options
+constexpr UINT GET_DATA_LINE = 11376; // a data pane's line: wParam the line, -1 the options
 constexpr int STATUS_ID = 17;
 constexpr int LIST_PANE_ID = 28;
 constexpr int LIST_ID = 16;
@@ -77,46 +76,6 @@ std::string ProcessWindows(DWORD pid) {
     std::pair<DWORD, std::string> a = {pid, ""};
     EnumWindows(ListWindowsProc, reinterpret_cast<LPARAM>(&a));
     return a.second;
-}
-
-// One line of a dialog's fields pane as it paints it: the label (empty on the further lines of
-// a list field), the value, and its marks ('A' active, 'D' differs from the default object,
-// 'R' read-only, 'E' the last typed value was refused).
-struct FieldLine {
-    std::string label, value, marks;
-};
-std::vector<FieldLine> Fields(HWND fields) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(fields, &pid);
-    RemoteLines remote(pid, fields, GET_FIELD_LINE);
-    std::vector<FieldLine> rows;
-    for (const std::string& l : remote.Lines()) {
-        std::vector<std::string> cells = Split(l);
-        cells.resize(3);
-        rows.push_back({cells[0], cells[1], cells[2]});
-    }
-    return rows;
-}
-
-std::string FieldValue(HWND fields, const std::string& label) {
-    for (const auto& row : Fields(fields))
-        if (row.label == label) return row.value;
-    return "<no field " + label + ">";
-}
-
-// The pane's line count, first visible line, active line and row height.
-struct FieldsGeometry {
-    int lines = 0, first = 0, active = -1, row = 0;
-};
-FieldsGeometry Geometry(HWND fields) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(fields, &pid);
-    RemoteLines remote(pid, fields, GET_FIELD_LINE);
-    std::string text;
-    FieldsGeometry g;
-    if (remote.Line(-1, &text))
-        sscanf(text.c_str(), "%d %d %d %d", &g.lines, &g.first, &g.active, &g.row);
-    return g;
 }
 
 // The label of a template's field of a parameter, from the program's own tables.
@@ -875,46 +834,12 @@ class FieldsProgram : public DialogProgram {
             value = value.substr(1, value.size() - 2);
         return value;
     }
-    int LineOf(HWND fields, const std::string& label) {
-        std::vector<FieldLine> rows = Fields(fields);
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].label == label) return static_cast<int>(i);
-        return -1;
-    }
-    // Clicks the field's line (scrolled into view first) and waits for it to be active.
+    int LineOf(HWND fields, const std::string& label) { return FieldLineOf(fields, label); }
     void Activate(HWND fields, const std::string& label) {
-        int line = LineOf(fields, label);
-        ASSERT_GE(line, 0) << label;
-        FieldsGeometry g = Geometry(fields);
-        RECT r;
-        GetClientRect(fields, &r);
-        int visible = g.row > 0 ? r.bottom / g.row : 1;
-        for (int i = 0; i < 200 && (line < g.first || line >= g.first + visible); ++i) {
-            SendMessageA(fields, WM_VSCROLL, line < g.first ? SB_LINEUP : SB_LINEDOWN, 0);
-            g = Geometry(fields);
-        }
-        int y = (line - g.first) * g.row + g.row / 2;
-        PostMessageA(fields, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, y));
-        ASSERT_TRUE(winharness::PumpUntil([&] { return Geometry(fields).active == line; },
-                                          DIALOG_BUDGET_MS))
-            << label << " line " << line << " active " << Geometry(fields).active << " marks '"
-            << Fields(fields)[static_cast<size_t>(line)].marks << "' first " << g.first << " row "
-            << g.row << " y " << y << " status '" << Text(GetDlgItem(GetParent(fields), STATUS_ID))
-            << "'";
+        ActivateField(fields, label, DIALOG_BUDGET_MS);
     }
-    // The shared editor over the active line.
-    HWND Editor(HWND fields) {
-        for (int id : {20, 21, 27}) {
-            HWND e = GetDlgItem(fields, id);
-            if (e && IsWindowVisible(e)) return e;
-        }
-        return nullptr;
-    }
-    void Type(HWND fields, const std::string& text) {
-        HWND editor = Editor(fields);
-        ASSERT_NE(editor, nullptr);
-        SendMessageA(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    }
+    HWND Editor(HWND fields) { return FieldEditor(fields); }
+    void Type(HWND fields, const std::string& text) { TypeIntoField(fields, text); }
     void Press(HWND dialog, int id) {
         PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(id),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));

@@ -2,7 +2,9 @@
 // stand-in queue manager: each reads a reply queue of its own and knows the other as a
 // partner location reached through its own. They monitor each other with peer messages (the
 // trace of each shows the other's answers), a copy whose partner has stopped marks it as not
-// responding, and a request whose user id is not trusted is refused with its reason.
+// responding (its settings window reads "No response"), and a request whose user id is not
+// trusted is refused with its reason. One copy browses, copies, moves and deletes the messages
+// of a queue of the other's location through the other's requests.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +17,21 @@
 #include "winharness.h"
 
 namespace {
+
+// The test's own connection to the stand-in, as another program of the queue manager has it.
+struct StandInConnection {
+    JxtLibrary lib;
+    JXHCONN hconn = -1;
+    bool Connect() {
+        JXLONG cc, rc;
+        if (lib.Load("jxm.dll")) lib.api.JXCONN("QM1", &hconn, &cc, &rc);
+        return hconn != -1;
+    }
+    ~StandInConnection() {
+        JXLONG cc, rc;
+        if (hconn != -1) lib.api.JXDISC(&hconn, &cc, &rc);
+    }
+};
 
 class PeerProgram_ : public ProgramFixture {
   protected:
@@ -49,6 +66,84 @@ class PeerProgram_ : public ProgramFixture {
             },
             START_BUDGET_MS));
     }
+    // Puts messages to a queue of the stand-in with the test's own connection, each with its
+    // descriptor and data.
+    static void PutMessages(const char* queue,
+                            const std::vector<std::pair<JXMD, std::string>>& messages) {
+        StandInConnection c;
+        ASSERT_TRUE(c.Connect());
+        JXHOBJ out = OpenStandInQueue(c.lib, c.hconn, queue, JXOO_OUTPUT);
+        ASSERT_NE(out, -1);
+        JXLONG cc, rc;
+        for (auto [md, data] : messages) {
+            JXPMO pmo = JXPMO_DEFAULT;
+            pmo.Options = JXPMO_NO_SYNCPOINT;
+            c.lib.api.JXPUT(c.hconn, out, &md, &pmo, static_cast<JXLONG>(data.size()), data.data(),
+                            &cc, &rc);
+            ASSERT_NE(cc, JXCC_FAILED) << rc;
+        }
+        c.lib.api.JXCLOSE(c.hconn, &out, 0, &cc, &rc);
+    }
+    // The data of every message of a stand-in queue in order (browsed), and their formats.
+    static std::vector<std::string> QueueMessages(const char* queue,
+                                                  std::vector<std::string>* formats = nullptr) {
+        std::vector<std::string> all;
+        StandInConnection c;
+        if (!c.Connect()) return {"<no connection>"};
+        JxtLibrary& lib = c.lib;
+        JXHCONN hconn = c.hconn;
+        JXLONG cc, rc;
+        JXHOBJ in = OpenStandInQueue(lib, hconn, queue, JXOO_BROWSE);
+        JXLONG options = JXGMO_BROWSE_FIRST | JXGMO_NO_SYNCPOINT;
+        for (; in != -1;) {
+            std::vector<char> buffer(4096);
+            JXMD md = JXMD_DEFAULT;
+            JXGMO gmo = JXGMO_DEFAULT;
+            gmo.Options = options;
+            JXLONG length = 0;
+            lib.api.JXGET(hconn, in, &md, &gmo, static_cast<JXLONG>(buffer.size()), buffer.data(),
+                          &length, &cc, &rc);
+            if (cc == JXCC_FAILED) break;
+            all.emplace_back(buffer.data(), static_cast<size_t>(length));
+            if (formats) formats->emplace_back(md.Format, 8);
+            options = JXGMO_BROWSE_NEXT | JXGMO_NO_SYNCPOINT;
+        }
+        if (in != -1) lib.api.JXCLOSE(hconn, &in, 0, &cc, &rc);
+        return all;
+    }
+    // A copy that reaches its partner's location through its own and sends the system's own
+    // requests for it to the partner's reply queue. more: further profile lines.
+    static std::string RequesterConfig(const char* own, const char* partner,
+                                       const std::string& more = "") {
+        return std::string("AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n") + more + "QM:QM1 \"Copy " +
+               own + "\" 11 710\nrq=TARVO." + own + ".REPLY\nauto\nQM:QM1 \"Partner " + partner +
+               "\" 11 710\njx=TARVO." + partner + ".REPLY\nsq=TARVO." + partner +
+               ".REPLY\nviaqm=\"QM1\"\nobjd\n";
+    }
+    // Copy A asks copy B for the queues of B's location.
+    void StartPair(Program& a, HWND* mainA, Program& b, HWND* mainB, const std::string& more = "") {
+        ShellWriteFile(dir_ + "TARVO.CFG", RequesterConfig("A", "B", more));
+        ShellWriteFile(dirB_ + "TARVO.CFG", Config("B", "A"));
+        ASSERT_NO_FATAL_FAILURE(Start(a, dir_, mainA));
+        ASSERT_NO_FATAL_FAILURE(Start(b, dirB_, mainB));
+    }
+    // A's message list of a queue of B's location, once the view shows the queue.
+    static HWND OpenMessageList(Program& a, HWND mainA, const char* queue) {
+        RemoteTree tree(a.pi.dwProcessId, GetDlgItem(mainA, 10));
+        EXPECT_TRUE(tree.Ok());
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] {
+                return tree.Find({"Partner B", "Queues", queue}).image >= 0;
+            },
+            90000));
+        EXPECT_TRUE(tree.Select({"Partner B", "Queues", queue}));
+        PostMessageA(mainA, WM_COMMAND, 566, 0);
+        HWND list = nullptr;
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return (list = FindDialog(a.pi.dwProcessId, "Message List")) != nullptr; },
+            30000));
+        return list;
+    }
     static bool TraceHas(const std::string& dir, const std::string& text) {
         return ShellFileExists(dir + "rt58.trc") &&
                ShellReadFile(dir + "rt58.trc").find(text) != std::string::npos;
@@ -76,12 +171,11 @@ TEST_F(PeerProgram_, CopiesMonitorEachOtherAndNoticeAStoppedPartner) {
 
     // A request of a user that is not trusted, put to copy A's reply queue as another
     // program would, is refused with reason 2035 and changes nothing.
-    JxtLibrary lib;
-    ASSERT_TRUE(lib.Load("jxm.dll"));
+    StandInConnection c;
+    ASSERT_TRUE(c.Connect());
+    JxtLibrary& lib = c.lib;
+    JXHCONN hconn = c.hconn;
     JXLONG cc, rc;
-    JXHCONN hconn = -1;
-    lib.api.JXCONN("QM1", &hconn, &cc, &rc);
-    ASSERT_NE(cc, JXCC_FAILED) << rc;
     JXHOBJ out =
         OpenStandInQueue(lib, hconn, "TARVO.A.REPLY", JXOO_OUTPUT | JXOO_SET_IDENTITY_CONTEXT);
     JXHOBJ in = OpenStandInQueue(lib, hconn, "TEST.ANSWERS", JXOO_INPUT_SHARED);
@@ -115,7 +209,6 @@ TEST_F(PeerProgram_, CopiesMonitorEachOtherAndNoticeAStoppedPartner) {
     EXPECT_TRUE(TraceHas(dir_, "Refused request 1009 from user 'mallory'"));
     lib.api.JXCLOSE(hconn, &out, 0, &cc, &rc);
     lib.api.JXCLOSE(hconn, &in, 0, &cc, &rc);
-    lib.api.JXDISC(&hconn, &cc, &rc);
 
     // Copy B stops: A's partner no longer answers and A marks it as not responding.
     PostMessageA(mainB, WM_CLOSE, 0, 0);
@@ -123,6 +216,23 @@ TEST_F(PeerProgram_, CopiesMonitorEachOtherAndNoticeAStoppedPartner) {
     EXPECT_TRUE(
         winharness::PumpUntil([&] { return Text(statusA) == "1 of 2 are in error."; }, 120000))
         << Text(statusA);
+    // The partner's settings window says so.
+    RemoteTree tree(a.pi.dwProcessId, GetDlgItem(mainA, 10));
+    ASSERT_TRUE(tree.Ok());
+    ASSERT_TRUE(tree.Select({"Partner B"}));
+    PostMessageA(mainA, WM_COMMAND, 749, 0);
+    HWND settings = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return (settings = FindProcessWindow(a.pi.dwProcessId, nullptr, "Location Settings")) !=
+                   nullptr;
+        },
+        CONNECT_BUDGET_MS));
+    HWND state = FindControl(settings, 103);
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] { return Text(state).find("No response") != std::string::npos; }, CONNECT_BUDGET_MS))
+        << Text(state);
+    PostMessageA(settings, WM_CLOSE, 0, 0);
 
     PostMessageA(mainA, WM_CLOSE, 0, 0);
     ASSERT_TRUE(a.Ended(CONNECT_BUDGET_MS));
@@ -135,49 +245,19 @@ TEST_F(PeerProgram_, CopiesMonitorEachOtherAndNoticeAStoppedPartner) {
 TEST_F(PeerProgram_, ACopyBrowsesAQueueThroughTheOtherCopysRequests) {
     std::string answer;
     ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(PEER.Q)"}, &answer)) << answer;
-    JxtLibrary lib;
-    ASSERT_TRUE(lib.Load("jxm.dll"));
-    JXLONG cc, rc;
-    JXHCONN hconn = -1;
-    lib.api.JXCONN("QM1", &hconn, &cc, &rc);
-    ASSERT_NE(cc, JXCC_FAILED) << rc;
-    JXHOBJ out = OpenStandInQueue(lib, hconn, "PEER.Q", JXOO_OUTPUT);
-    ASSERT_NE(out, -1);
+    std::vector<std::pair<JXMD, std::string>> messages;
     for (std::string text : {"first message", "second message", "third message"}) {
         JXMD md = JXMD_DEFAULT;
         memcpy(md.Format, "JXSTR   ", 8);
-        JXPMO pmo = JXPMO_DEFAULT;
-        pmo.Options = JXPMO_NO_SYNCPOINT;
-        lib.api.JXPUT(hconn, out, &md, &pmo, static_cast<JXLONG>(text.size()), text.data(), &cc,
-                      &rc);
-        ASSERT_NE(cc, JXCC_FAILED) << rc;
+        messages.emplace_back(md, text);
     }
-    lib.api.JXCLOSE(hconn, &out, 0, &cc, &rc);
-    lib.api.JXDISC(&hconn, &cc, &rc);
+    ASSERT_NO_FATAL_FAILURE(PutMessages("PEER.Q", messages));
 
-    // A reaches B's location through its own, and puts the system's own requests to B's reply
-    // queue.
-    ShellWriteFile(dir_ + "TARVO.CFG",
-                   "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\nQM:QM1 \"Copy A\" 11 710\n"
-                   "rq=TARVO.A.REPLY\nauto\nQM:QM1 \"Partner B\" 11 710\njx=TARVO.B.REPLY\n"
-                   "sq=TARVO.B.REPLY\nviaqm=\"QM1\"\nobjd\n");
-    ShellWriteFile(dirB_ + "TARVO.CFG", Config("B", "A"));
     Program a, b;
     HWND mainA = nullptr, mainB = nullptr;
-    ASSERT_NO_FATAL_FAILURE(Start(a, dir_, &mainA));
-    ASSERT_NO_FATAL_FAILURE(Start(b, dirB_, &mainB));
-    RemoteTree tree(a.pi.dwProcessId, GetDlgItem(mainA, 10));
-    ASSERT_TRUE(tree.Ok());
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] {
-            return tree.Find({"Partner B", "Queues", "PEER.Q"}).image >= 0;
-        },
-        90000));
-    ASSERT_TRUE(tree.Select({"Partner B", "Queues", "PEER.Q"}));
-    PostMessageA(mainA, WM_COMMAND, 566, 0);
-    HWND list = nullptr;
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] { return (list = FindDialog(a.pi.dwProcessId, "Message List")) != nullptr; }, 30000));
+    ASSERT_NO_FATAL_FAILURE(StartPair(a, &mainA, b, &mainB));
+    HWND list = OpenMessageList(a, mainA, "PEER.Q");
+    ASSERT_NE(list, nullptr);
     RemoteLines lines(a.pi.dwProcessId, list);
     std::vector<std::string> shown;
     EXPECT_TRUE(winharness::PumpUntil(
@@ -194,6 +274,113 @@ TEST_F(PeerProgram_, ACopyBrowsesAQueueThroughTheOtherCopysRequests) {
     EXPECT_NE(all.find("third message"), std::string::npos) << all;
     // B served the browse.
     EXPECT_TRUE(TraceHas(dirB_, "Command(1002)"));
+
+    PostMessageA(mainA, WM_CLOSE, 0, 0);
+    PostMessageA(mainB, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(a.Ended(CONNECT_BUDGET_MS));
+    ASSERT_TRUE(b.Ended(CONNECT_BUDGET_MS));
+}
+
+// Copy A copies, moves and deletes messages of a queue of copy B's location from its message
+// list: each goes as the system's own request to B, B does it on its own connection, the
+// stand-in's queues show the result, and A shows the outcome as information. Messages that
+// carry a transmission header go where their header says, without the header.
+TEST_F(PeerProgram_, MessagesAreCopiedMovedAndDeletedThroughTheOtherCopysRequests) {
+    std::string answer;
+    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(PEER.Q)", "DEFINE QLOCAL(PEER.FWD)"}, &answer))
+        << answer;
+    std::vector<std::pair<JXMD, std::string>> messages;
+    for (std::string text : {"forwarded one", "forwarded two"}) {
+        JXXQH xqh = JXXQH_DEFAULT;
+        memset(xqh.RemoteQName, ' ', 48);
+        memcpy(xqh.RemoteQName, "PEER.FWD", 8);
+        memset(xqh.RemoteQMgrName, ' ', 48);
+        memcpy(xqh.RemoteQMgrName, "QM1", 3);
+        memcpy(xqh.MsgDesc.Format, "JXSTR   ", 8);
+        JXMD md = JXMD_DEFAULT;
+        memcpy(md.Format, "JXXMIT  ", 8);
+        messages.emplace_back(md, std::string(reinterpret_cast<char*>(&xqh), sizeof(xqh)) + text);
+    }
+    JXMD plain = JXMD_DEFAULT;
+    memcpy(plain.Format, "JXSTR   ", 8);
+    messages.emplace_back(plain, "plain three");
+    ASSERT_NO_FATAL_FAILURE(PutMessages("PEER.Q", messages));
+
+    // No question before each operation, and the list refreshed after it.
+    Program a, b;
+    HWND mainA = nullptr, mainB = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartPair(a, &mainA, b, &mainB, "pom=FFFFFFFF po=310A1B po3=20\n"));
+    HWND list = OpenMessageList(a, mainA, "PEER.Q");
+    ASSERT_NE(list, nullptr);
+    RemoteLines lines(a.pi.dwProcessId, list);
+    HWND box = GetDlgItem(GetDlgItem(list, 28), 16);
+    HWND status = GetDlgItem(list, 17);
+    // Selects these lines (the messages at those places), once the list shows count lines.
+    auto select = [&](size_t count, std::vector<int> chosen) {
+        return winharness::PumpUntil(
+            [&] {
+                if (lines.Lines().size() != count) return false;
+                SendMessageA(box, LB_SELITEMRANGE, FALSE, MAKELPARAM(0, count - 1));
+                for (int i : chosen)
+                    SendMessageA(box, LB_SELITEMRANGE, TRUE, MAKELPARAM(i, i));
+                return SendMessageA(box, LB_GETSELCOUNT, 0, 0) ==
+                       static_cast<LRESULT>(chosen.size());
+            },
+            30000);
+    };
+    auto shows = [&](const std::string& text) {
+        return winharness::PumpUntil([&] { return Text(status) == text; }, 30000);
+    };
+
+    // Forwarded by their headers (target queue and queue manager "*"): the two messages reach
+    // the queue their header names, each without its 428 header bytes; the source keeps them.
+    HWND fields = FindControl(list, 19);
+    std::string labels;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            labels.clear();
+            for (const FieldLine& f : Fields(fields))
+                labels += f.label + "|";
+            return FieldLineOf(fields, "Target QM") >= 0;
+        },
+        30000))
+        << labels;
+    for (const char* label : {"Target Queue", "Target QM"}) {
+        ASSERT_NO_FATAL_FAILURE(ActivateField(fields, label, 30000));
+        ASSERT_NO_FATAL_FAILURE(TypeIntoField(fields, "*"));
+    }
+    PostMessageA(list, WM_COMMAND, 600, 0);
+    ASSERT_TRUE(select(3, {0, 1}));
+    PostMessageA(list, WM_COMMAND, 597, 0);
+    EXPECT_TRUE(shows("2 messages copied")) << Text(status);
+    std::vector<std::string> formats;
+    EXPECT_EQ(QueueMessages("PEER.FWD", &formats),
+              (std::vector<std::string>{"forwarded one", "forwarded two"}));
+    EXPECT_EQ(formats, (std::vector<std::string>{"JXSTR   ", "JXSTR   "}));
+    EXPECT_EQ(QueueMessages("PEER.Q").size(), 3u);
+    EXPECT_TRUE(TraceHas(dirB_, "Command(1007)"));
+
+    // A move takes the message from the source.
+    PostMessageA(list, WM_COMMAND, 1, 0);
+    ASSERT_TRUE(select(3, {1}));
+    PostMessageA(list, WM_COMMAND, 598, 0);
+    EXPECT_TRUE(shows("1 message moved")) << Text(status);
+    std::vector<std::string> forwarded = QueueMessages("PEER.FWD");
+    ASSERT_EQ(forwarded.size(), 3u);
+    EXPECT_EQ(forwarded.back(), "forwarded two");
+    std::vector<std::string> left = QueueMessages("PEER.Q");
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[1], "plain three");
+    EXPECT_EQ(left[0].size(), sizeof(JXXQH) + 13) << "the source keeps its message whole";
+
+    // A delete.
+    PostMessageA(list, WM_COMMAND, 1, 0);
+    ASSERT_TRUE(select(2, {1}));
+    EXPECT_NE(lines.Lines()[1].find("plain three"), std::string::npos) << lines.Lines()[1];
+    PostMessageA(list, WM_COMMAND, 599, 0);
+    EXPECT_TRUE(shows("1 message deleted")) << Text(status);
+    EXPECT_EQ(QueueMessages("PEER.Q").size(), 1u);
+    EXPECT_TRUE(TraceHas(dirB_, "Command(1009)"));
 
     PostMessageA(mainA, WM_CLOSE, 0, 0);
     PostMessageA(mainB, WM_CLOSE, 0, 0);
