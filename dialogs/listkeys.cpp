@@ -7,6 +7,7 @@
 
 #include "cssettings.h"
 #include "dlgcore.h"
+#include "jxtabcmd.h"
 #include "listupd.h"
 #include "pcfrec.h"
 #include "prf.h"
@@ -98,11 +99,10 @@ int FormatFlagNames(int32_t value, const AttributeDef* attribute, char* out, siz
     return static_cast<int>(at);
 }
 
-bool PCFCellText(const DialogWords* dialog, const AttributeDef* attribute,
+namespace {
+
+bool LKxCellText(const DialogWords* dialog, const AttributeDef* attribute,
                  const ListFieldView& field, std::string* text, bool* measured) {
-    *measured = true;
-    text->clear();
-    if (!(field.state & LF_PRESENT)) return false;
     char buffer[1024];
     switch (attribute->fieldType) {
     case 1:
@@ -158,6 +158,24 @@ bool PCFCellText(const DialogWords* dialog, const AttributeDef* attribute,
     }
 }
 
+// A password's value shows as its mask, never as its text (an operator may add its column).
+bool LKxSecret(const AttributeDef* attribute) {
+    return (JXTabAttrFlags(attribute->parameterId) & JXTAB_AF_SECRET) != 0;
+}
+
+} // namespace
+
+bool PCFCellText(const DialogWords* dialog, const AttributeDef* attribute,
+                 const ListFieldView& field, std::string* text, bool* measured) {
+    *measured = true;
+    text->clear();
+    if (!(field.state & LF_PRESENT)) return false;
+    if (!LKxCellText(dialog, attribute, field, text, measured)) return false;
+    if (LKxSecret(attribute))
+        *text = text->find_first_not_of(' ') == std::string::npos ? "" : PCF_SECRET_TEXT;
+    return true;
+}
+
 void PCFCellKey(const AttributeDef* attribute, const ListFieldView& field, std::string* key,
                 std::string* second) {
     second->clear();
@@ -166,6 +184,12 @@ void PCFCellKey(const AttributeDef* attribute, const ListFieldView& field, std::
     if (type == 10 || type == 11 || type == 12) return;
     if (!(field.state & LF_PRESENT)) {
         key->assign(1, '\x01');
+        return;
+    }
+    if (LKxSecret(attribute)) { // passwords sort by whether they are set, not by their text
+        std::string text;
+        LKxText(field, &text);
+        key->assign(text.find_first_not_of(' ') == std::string::npos ? "" : PCF_SECRET_TEXT);
         return;
     }
     char buffer[1024];

@@ -73,6 +73,34 @@ TEST(ListKeys, NamesCollateLettersAfterDigitsAndLowerBeforeUpper) {
         << "descending reverses a key and its prefix too";
 }
 
+TEST(ListKeys, APasswordColumnShowsItsMaskAndNeverItsText) {
+    DialogWords dialog{};
+    AttributeDef password{};
+    password.fieldType = 5;
+    password.parameterId = 2048; // a channel's password
+    AttributeDef description{};
+    description.fieldType = 5;
+    description.parameterId = 2013;
+    struct {
+        const AttributeDef* attribute;
+        const char* value;
+        const char* shown;
+    } cases[] = {{&password, "secret", "********"},
+                 {&password, "        ", ""},
+                 {&password, "", ""},
+                 {&description, "secret", "secret"}};
+    for (auto& c : cases) {
+        std::string text, key, second;
+        bool measured = false;
+        EXPECT_TRUE(PCFCellText(&dialog, c.attribute, TextCell(c.value), &text, &measured));
+        EXPECT_EQ(text, c.shown) << c.value;
+        PCFCellKey(c.attribute, TextCell(c.value), &key, &second);
+        if (c.attribute == &password) {
+            EXPECT_EQ(key, c.shown) << "sorted by the mask: " << c.value;
+        }
+    }
+}
+
 TEST(ListKeys, FlagNamesInTableOrderWithUnnamedBitsLast) {
     ValueEntry rows[] = {{{0, 0}, {0, 0}, 0x1, "Get", "GET", 0},
                          {{0, 0}, {0, 0}, 0x6, "Put", "PUT", 0},
