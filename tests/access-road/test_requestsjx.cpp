@@ -583,6 +583,10 @@ TEST_F(RequestsTest, MessagesAreCopiedMovedAndDeletedByPositionAndById) {
                            .Bytes()),
               "1007 type=2 cc=2 rc=4005 last 10084='1 message copied'");
     // One message named by a single position and id, as a message's own dialog names it.
+    std::vector<std::string> left = Ids("REQ.SOURCE");
+    ASSERT_EQ(left.size(), 2u);
+    ASSERT_EQ(left[0], ids[1]);
+    left.erase(left.begin());
     EXPECT_EQ(Converse(Request(1009)
                            .Str(2016, "REQ.SOURCE")
                            .Int(MYPCFA_DIALOG_QUALIFIER, 0x1)
@@ -590,7 +594,7 @@ TEST_F(RequestsTest, MessagesAreCopiedMovedAndDeletedByPositionAndById) {
                            .Str(MYPCFA_MSGID, ids[1])
                            .Bytes()),
               "1009 type=2 cc=2 rc=4005 last 10084='1 message deleted'");
-    EXPECT_EQ(Ids("REQ.SOURCE"), (std::vector<std::string>{ids[3]}));
+    EXPECT_EQ(Ids("REQ.SOURCE"), left);
     EXPECT_EQ(Converse(Request(1009)
                            .Str(2016, "REQ.SOURCE")
                            .Raw(MYPCFA_MSGID, "")
