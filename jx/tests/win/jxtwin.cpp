@@ -45,8 +45,10 @@ bool JxtRunUnixCommand(const std::string& shellCommand, std::string* error) {
         if (error) *error = "CreateProcess failed: " + std::to_string(GetLastError());
         return false;
     }
-    if (pi.hProcess) CloseHandle(pi.hProcess);
-    if (pi.hThread) CloseHandle(pi.hThread);
+    // Wine starts a Unix program outside its own processes and reports success without
+    // setting the two handles: they hold whatever its stack held, often a live handle of this
+    // process (its standard output, say). Closing them would close that handle, so they are
+    // left alone; there is no real handle to leak.
     return true;
 }
 

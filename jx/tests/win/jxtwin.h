@@ -54,7 +54,8 @@ class JxtWinQmgr {
 
 // Turns a Unix path into the path Wine reaches it by.
 std::string JxtWinPath(const std::string& unixPath);
-// Starts a shell command line as a Unix program; Wine gives no handle to wait for it.
+// Starts a shell command line as a Unix program; Wine gives no handle to wait for it, and the
+// handles it seems to give are not this process's to close.
 bool JxtRunUnixCommand(const std::string& shellCommand, std::string* error = nullptr);
 
 // One of the libraries, loaded by its full path, with its entry points in a table (missing

@@ -69,6 +69,29 @@ class Dll : public ::testing::Test {
     JxtWinQmgr qm_;
 };
 
+// Leaves a handle's value in every word of the stack below the caller, where the frames of its
+// next call will lie, as an earlier call can leave a live handle there.
+__attribute__((noinline)) void FillTheStackBelowWith(HANDLE value) {
+    volatile HANDLE words[8192];
+    for (volatile HANDLE& w : words)
+        w = value;
+}
+
+// Starting a Unix program gives back no process or thread handle, whatever the stack held: the
+// test's own handles (its standard output among them) stay open.
+TEST(UnixCommand, StartingOneLeavesTheCallersHandlesOpen) {
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        FillTheStackBelowWith(event);
+        std::string error;
+        ASSERT_TRUE(JxtRunUnixCommand("true", &error)) << error;
+        DWORD flags = 0;
+        ASSERT_TRUE(GetHandleInformation(event, &flags)) << "start " << i << " closed it";
+    }
+    CloseHandle(event);
+}
+
 TEST(DllExports, EveryLibraryExportsWhatItShould) {
     const struct {
         const char* name;
