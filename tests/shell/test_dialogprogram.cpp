@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -190,6 +191,31 @@ class DialogProgram : public ProgramFixture {
             << title << "\n"
             << ProcessWindows(tarvo.pi.dwProcessId);
         return dialog;
+    }
+    // The queue's message list opened from the view, once it lists count messages (their
+    // lines in messages).
+    HWND BrowseQueue(Program& tarvo, HWND main, RemoteTree& tree, const std::string& queue,
+                     size_t count, std::vector<std::string>* messages) {
+        HWND browse = Open(tarvo, main, tree, {location_, "Queues", queue}, 566, "Message List");
+        if (!browse) return nullptr;
+        RemoteLines listed(tarvo.pi.dwProcessId, browse);
+        bool listing = winharness::PumpUntil(
+            [&] {
+                *messages = listed.Lines();
+                return messages->size() == count;
+            },
+            DIALOG_BUDGET_MS);
+        EXPECT_TRUE(listing) << ::testing::PrintToString(*messages) << " | "
+                             << Text(GetDlgItem(browse, STATUS_ID));
+        return listing ? browse : nullptr;
+    }
+    // Selects exactly these lines of a list of count lines in the dialog.
+    static void SelectLines(HWND dialog, int count, std::initializer_list<int> lines) {
+        HWND list = GetDlgItem(GetDlgItem(dialog, LIST_PANE_ID), LIST_ID);
+        SendMessageA(list, LB_SELITEMRANGE, FALSE, MAKELPARAM(0, count - 1));
+        for (int line : lines)
+            SendMessageA(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(line, line));
+        ASSERT_EQ(SendMessageA(list, LB_GETSELCOUNT, 0, 0), static_cast<LRESULT>(lines.size()));
     }
     // The program started connected, with the location's queue list open.
     struct QueueListSession {
@@ -1769,22 +1795,11 @@ TEST_F(DialogProgram, AMessageIsDeletedFromItsOwnDialog) {
     std::unique_ptr<RemoteTree> tree;
     ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
     ASSERT_TRUE(WaitForQueue(*tree, "DELETE.ONE"));
-    HWND browse =
-        Open(tarvo, main, *tree, {location_, "Queues", "DELETE.ONE"}, 566, "Message List");
+    std::vector<std::string> messages;
+    HWND browse = BrowseQueue(tarvo, main, *tree, "DELETE.ONE", 2, &messages);
     ASSERT_NE(browse, nullptr);
     RemoteLines listed(tarvo.pi.dwProcessId, browse);
-    std::vector<std::string> messages;
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] {
-            messages = listed.Lines();
-            return messages.size() == 2;
-        },
-        DIALOG_BUDGET_MS))
-        << ::testing::PrintToString(messages) << " | " << Text(GetDlgItem(browse, STATUS_ID));
-    HWND list = GetDlgItem(GetDlgItem(browse, LIST_PANE_ID), LIST_ID);
-    SendMessageA(list, LB_SELITEMRANGE, FALSE, MAKELPARAM(0, 1));
-    SendMessageA(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(1, 1));
-    ASSERT_EQ(SendMessageA(list, LB_GETSELCOUNT, 0, 0), 1);
+    ASSERT_NO_FATAL_FAILURE(SelectLines(browse, 2, {1}));
     PostMessageA(browse, WM_COMMAND, 517, reinterpret_cast<LPARAM>(GetDlgItem(browse, 517)));
     HWND message = nullptr;
     ASSERT_TRUE(winharness::PumpUntil(
@@ -1837,22 +1852,11 @@ TEST_F(DialogProgram, SelectedMessagesAreDeletedFromTheMessageList) {
     std::unique_ptr<RemoteTree> tree;
     ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
     ASSERT_TRUE(WaitForQueue(*tree, "DELETE.Q"));
-    HWND browse = Open(tarvo, main, *tree, {location_, "Queues", "DELETE.Q"}, 566, "Message List");
+    std::vector<std::string> messages;
+    HWND browse = BrowseQueue(tarvo, main, *tree, "DELETE.Q", 3, &messages);
     ASSERT_NE(browse, nullptr);
     RemoteLines listed(tarvo.pi.dwProcessId, browse);
-    std::vector<std::string> messages;
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] {
-            messages = listed.Lines();
-            return messages.size() == 3;
-        },
-        DIALOG_BUDGET_MS))
-        << ::testing::PrintToString(messages) << " | " << Text(GetDlgItem(browse, STATUS_ID));
-    HWND list = GetDlgItem(GetDlgItem(browse, LIST_PANE_ID), LIST_ID);
-    SendMessageA(list, LB_SELITEMRANGE, FALSE, MAKELPARAM(0, 2));
-    SendMessageA(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(0, 0));
-    SendMessageA(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(2, 2));
-    ASSERT_EQ(SendMessageA(list, LB_GETSELCOUNT, 0, 0), 2);
+    ASSERT_NO_FATAL_FAILURE(SelectLines(browse, 3, {0, 2}));
     PostMessageA(browse, WM_COMMAND, 599, reinterpret_cast<LPARAM>(GetDlgItem(browse, 599)));
     // Read again from the queue once the deletion has been answered: one message is left.
     std::string said;
