@@ -437,6 +437,8 @@ void StopLocationConnection(JXHCONN* hconn, Location* location, int client, int 
         location->replyHobj = -1;
     }
     if (cleared) {
+        // The defaults are read once per connection: the next one asks for them again.
+        if (mode == CONNECT_PUT) RoadxSetStatus(location, 0, LS_DEFAULTS_ASKED);
         location->displayFlags |= 0x2;
         RoadxPostMain(UM_LOCATION_CHANGED, location);
     }

@@ -7,6 +7,7 @@
 #include "locpriv.h"
 #include "event.h"
 #include "netanal.h"
+#include "pcfdlg.h"
 #include "pcfreply.h"
 
 #include <cstring>
@@ -68,6 +69,11 @@ void LocxCheckWork(Location* location, bool checkNow) {
     if ((location->defaultsState & 0x1) && CheckTime - location->defaultsStart > 30) {
         location->defaultsState = 4;
         location->defaultsTime = 0;
+        // A step that had no answer does not end the defaults for good: while connected they
+        // are asked again (a new cycle; the late replies of this one are passed over), and a
+        // location that is not connected asks for them when it connects.
+        if ((location->putState & LT_CONNECTED) && !(location->options & LO_NO_DEFAULTS))
+            PCFInquireDefaults(location, 0);
     }
     bool due = false;
     if ((AppOptions.settings & SETTINGS_MONITOR) && !(location->status & LS_DISABLED)) {

@@ -108,6 +108,17 @@ TEST_F(ThreadTest, BothSidesConnectThroughTheModelReplyQueueAndEndInOrder) {
     EXPECT_EQ(fake.Count("DISC"), 2);
 }
 
+// The defaults are asked once per connection: a location whose put side disconnects is asked
+// them again when it connects next.
+TEST_F(ThreadTest, ALocationIsAskedItsDefaultsAgainWhenItConnectsAgain) {
+    Location* l = Add("QM1");
+    ASSERT_TRUE(Connect(l));
+    InterlockedOr(&l->status, static_cast<LONG>(LS_DEFAULTS_ASKED)); // as the main window does
+    ASSERT_EQ(EndPutThread(l), 0);
+    ASSERT_TRUE(Pump([&] { return l->putState == 0 && l->getState == 0; }));
+    EXPECT_FALSE(l->status & LS_DEFAULTS_ASKED);
+}
+
 // A status change made while the location tree is held (as a peer message is handled) is posted
 // to the main window: sent, it would wait for a GUI thread that may itself wait for the tree.
 TEST_F(ThreadTest, AStatusChangeUnderTheLocationTreeIsPostedToTheMainWindow) {

@@ -35,6 +35,10 @@ int FormatObjectTemplate(char** result, DialogWords*, Location* location, int,
     if (*result) strcpy(*result, "started");
     return 1;
 }
+int PCFInquireDefaults(Location* location, int restart) {
+    Record("PCFInquireDefaults", location, std::to_string(restart));
+    return 0;
+}
 void ExpireScriptReplies(int32_t now) {
     Record("ExpireScriptReplies", nullptr, std::to_string(now));
 }

@@ -794,6 +794,30 @@ TEST_F(LocationTest, ObjectRefreshOutdatedInformationAndDefaultsTimeout) {
     CheckLocations(0);
     EXPECT_EQ(a->defaultsState, 4u);
     EXPECT_EQ(a->defaultsTime, 0);
+    EXPECT_EQ(FakeCount("PCFInquireDefaults(QM1"), 0) << "not connected: asked when it connects";
+}
+
+// A defaults step that timed out is not the end of the cycle: a connected location is asked
+// its defaults again at once (unless it never asks for them).
+TEST_F(LocationTest, DefaultsThatTimedOutAreAskedAgainWhileConnected) {
+    Location* a = Add("QM1");
+    Location* none = Add("QM2");
+    none->options |= LO_NO_DEFAULTS;
+    for (Location* l : {a, none}) {
+        l->putState = LT_RUNNING | LT_CONNECTED;
+        l->defaultsState = 1;
+        l->defaultsStart = TestNow - 31;
+    }
+    FakeCalls.clear();
+    CheckLocations(0);
+    EXPECT_EQ(a->defaultsState, 4u) << "the timed-out cycle stopped";
+    EXPECT_EQ(FakeCount("PCFInquireDefaults(QM1,0)"), 1);
+    EXPECT_EQ(FakeCount("PCFInquireDefaults(QM2"), 0);
+    // Failed for good (not running) is not timed out again.
+    CheckLocations(0);
+    EXPECT_EQ(FakeCount("PCFInquireDefaults(QM1,0)"), 1);
+    for (Location* l : {a, none})
+        l->putState = 0;
 }
 
 TEST_F(LocationTest, EndingDisconnectsAndNamesTheActiveLocations) {

@@ -395,6 +395,9 @@ int FormatObjectTemplate(char** result, DialogWords*, Location*, int, const char
 int RefreshLocationInfo(Location*, int, int) {
     return 0;
 }
+int PCFInquireDefaults(Location*, int) {
+    return 0;
+}
 int SendLoopMessage(Location*) {
     return 0;
 }

@@ -3,6 +3,7 @@
 // under other names or as request options, and commands that would not fit their buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -322,6 +323,69 @@ TEST(MessageReading, TheRefreshOfEachMessageDialogCarriesTheDialogsOptions) {
         const DlgParm* qualifier = m.Find(10051);
         ASSERT_NE(qualifier, nullptr) << "command " << m.command;
         EXPECT_EQ(static_cast<uint32_t>(qualifier->value) & options, options);
+    }
+}
+
+} // namespace
+namespace {
+
+// A copy, move or delete from a dialog that shows one message ("Message Detail", "Message")
+// names that message: its position and id as read, and the dialog's message selection in the
+// options word; a copy or move also its target. These are the parameters the message request
+// processor takes for the three commands, and no others.
+TEST(MessageReading, TheChangersOfADialogShowingOneMessageNameItsMessage) {
+    PCFInitAllDataSizes();
+    DlgLocation nt{DlgStandIn};
+    const uint32_t options = 0x1; // check both position and message id
+    const std::string id(48, 'A');
+    struct Row {
+        uint16_t action;
+        std::vector<int32_t> sent;
+    };
+    const Row rows[] = {
+        {597, {2016, 10045, 10046, 10033, 10019, 10051}},
+        {598, {2016, 10045, 10046, 10033, 10019, 10051}},
+        {599, {2016, 10033, 10019, 10051}},
+    };
+    for (const char* number : {"A40", "A42"}) {
+        DialogTemplate* templ = DlgTemplate(number);
+        ASSERT_NE(templ, nullptr);
+        DlgRecord r(templ);
+        r.Receive(2016, "DELETE.ONE");
+        r.Receive(10033, "3");
+        r.Receive(10019, id.c_str());
+        r.Set(10045, "OTHER.Q");
+        r.Set(10046, "*");
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(number) + " action " + std::to_string(row.action));
+            DlgMessage m = DlgBuild(templ, DlgAction(templ, row.action), r.record, &nt.location,
+                                    nullptr, 0, nullptr, options);
+            ASSERT_EQ(m.rc, 0) << m.error;
+            std::vector<int32_t> sent;
+            for (const DlgParm& p : m.parms)
+                sent.push_back(p.id);
+            std::vector<int32_t> wanted = row.sent;
+            std::sort(sent.begin(), sent.end());
+            std::sort(wanted.begin(), wanted.end());
+            EXPECT_EQ(sent, wanted);
+            const DlgParm* position = m.Find(10033);
+            ASSERT_NE(position, nullptr);
+            EXPECT_EQ(position->type, 3);
+            EXPECT_EQ(position->value, 3);
+            const DlgParm* msgId = m.Find(10019);
+            ASSERT_NE(msgId, nullptr);
+            EXPECT_EQ(msgId->text, std::string(24, '\xAA'));
+            const DlgParm* qualifier = m.Find(10051);
+            ASSERT_NE(qualifier, nullptr);
+            EXPECT_EQ(static_cast<uint32_t>(qualifier->value), options);
+        }
+        // Without a message read there is none to name: the build says so, nothing is sent.
+        DlgRecord empty(templ);
+        empty.Set(2016, "DELETE.ONE");
+        DlgMessage m = DlgBuild(templ, DlgAction(templ, 599), empty.record, &nt.location, nullptr,
+                                0, nullptr, options);
+        EXPECT_EQ(m.rc, 1) << number;
+        EXPECT_NE(m.error.find("Please enter a valid value for"), std::string::npos) << m.error;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -150,6 +151,31 @@ class DialogProgram : public ProgramFixture {
             << title << "\n"
             << ProcessWindows(tarvo.pi.dwProcessId);
         return dialog;
+    }
+    // The queue's message list opened from the view, once it lists count messages (their
+    // lines in messages).
+    HWND BrowseQueue(Program& tarvo, HWND main, RemoteTree& tree, const std::string& queue,
+                     size_t count, std::vector<std::string>* messages) {
+        HWND browse = Open(tarvo, main, tree, {location_, "Queues", queue}, 566, "Message List");
+        if (!browse) return nullptr;
+        RemoteLines listed(tarvo.pi.dwProcessId, browse);
+        bool listing = winharness::PumpUntil(
+            [&] {
+                *messages = listed.Lines();
+                return messages->size() == count;
+            },
+            DIALOG_BUDGET_MS);
+        EXPECT_TRUE(listing) << ::testing::PrintToString(*messages) << " | "
+                             << Text(GetDlgItem(browse, STATUS_ID));
+        return listing ? browse : nullptr;
+    }
+    // Selects exactly these lines of a list of count lines in the dialog.
+    static void SelectLines(HWND dialog, int count, std::initializer_list<int> lines) {
+        HWND list = GetDlgItem(GetDlgItem(dialog, LIST_PANE_ID), LIST_ID);
+        SendMessageA(list, LB_SELITEMRANGE, FALSE, MAKELPARAM(0, count - 1));
+        for (int line : lines)
+            SendMessageA(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(line, line));
+        ASSERT_EQ(SendMessageA(list, LB_GETSELCOUNT, 0, 0), static_cast<LRESULT>(lines.size()));
     }
     // The program started connected, with the location's queue list open.
     struct QueueListSession {
@@ -1849,6 +1875,72 @@ TEST_F(DialogProgram, TheDataPaneShowsAMessageInEachDisplayOption) {
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
+// A message opened from its queue's message list and deleted from its own dialog: the queue
+// manager holds one message less.
+TEST_F(DialogProgram, AMessageIsDeletedFromItsOwnDialog) {
+    // (Neither objects nor message operations are confirmed.)
+    config_ = std::string("AP:\nnconfirms\npom=20000000\npo=0\n") + (DialogConfig + 4);
+    Script({"DEFINE QLOCAL(DELETE.ONE)"});
+    for (const char* text : {"The one to keep", "The one to delete"})
+        ASSERT_NO_FATAL_FAILURE(PutMessage(qm_, "DELETE.ONE", text));
+    // (The stand-in's own tool waits for the depth, or says it did not come.)
+    auto reaches = [&](int depth) {
+        std::string tool = JXT_JXQMD;
+        tool = tool.substr(0, tool.rfind("/server/")) + "/tools/jxqmctl";
+        std::string error;
+        bool ok = JxtRunUnixCommand("'" + tool + "' --datadir '" + qm_.UnixDir() +
+                                        "' wait-depth QM1 DELETE.ONE " + std::to_string(depth) +
+                                        " --timeout 60",
+                                    &error);
+        return ::testing::AssertionResult(ok) << error;
+    };
+    ASSERT_TRUE(reaches(2));
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
+    ASSERT_TRUE(WaitForQueue(*tree, "DELETE.ONE"));
+    std::vector<std::string> messages;
+    HWND browse = BrowseQueue(tarvo, main, *tree, "DELETE.ONE", 2, &messages);
+    ASSERT_NE(browse, nullptr);
+    RemoteLines listed(tarvo.pi.dwProcessId, browse);
+    ASSERT_NO_FATAL_FAILURE(SelectLines(browse, 2, {1}));
+    PostMessageA(browse, WM_COMMAND, 517, reinterpret_cast<LPARAM>(GetDlgItem(browse, 517)));
+    HWND message = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            KindFindArgs a = {tarvo.pi.dwProcessId, "Message", {}};
+            EnumWindows(CollectDialogsProc, reinterpret_cast<LPARAM>(&a));
+            for (HWND w : a.found)
+                if (w != browse) message = w;
+            return message != nullptr;
+        },
+        OPEN_BUDGET_MS))
+        << Text(GetDlgItem(browse, STATUS_ID)) << "\n"
+        << ProcessWindows(tarvo.pi.dwProcessId);
+    // The dialog has read its message before it is deleted.
+    RemoteLines data(tarvo.pi.dwProcessId, message, GET_DATA_LINE);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return AnyLineHas(data.Lines(), "The one to delete"); },
+                                      DIALOG_BUDGET_MS))
+        << ::testing::PrintToString(data.Lines()) << " | " << Text(GetDlgItem(message, STATUS_ID));
+    PostMessageA(message, WM_COMMAND, 599, reinterpret_cast<LPARAM>(GetDlgItem(message, 599)));
+    EXPECT_TRUE(reaches(1)) << Text(GetDlgItem(message, STATUS_ID));
+    // The one deleted is the one the dialog showed.
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            messages = listed.Lines();
+            if (messages.size() != 1 && Text(browse).find("waiting") == std::string::npos)
+                PostMessageA(browse, WM_COMMAND, 1, 0);
+            return messages.size() == 1;
+        },
+        DIALOG_BUDGET_MS))
+        << ::testing::PrintToString(messages);
+    EXPECT_TRUE(AnyLineHas(messages, "\tThe one to keep\t")) << ::testing::PrintToString(messages);
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
 // A double click on a local queue of the queue list browses it: the queue's message list opens
 // and lists the queue's messages. On a queue that holds no messages (an alias) it opens the
 // queue itself.
@@ -1865,22 +1957,11 @@ TEST_F(DialogProgram, SelectedMessagesAreDeletedFromTheMessageList) {
     std::unique_ptr<RemoteTree> tree;
     ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
     ASSERT_TRUE(WaitForQueue(*tree, "DELETE.Q"));
-    HWND browse = Open(tarvo, main, *tree, {location_, "Queues", "DELETE.Q"}, 566, "Message List");
+    std::vector<std::string> messages;
+    HWND browse = BrowseQueue(tarvo, main, *tree, "DELETE.Q", 3, &messages);
     ASSERT_NE(browse, nullptr);
     RemoteLines listed(tarvo.pi.dwProcessId, browse);
-    std::vector<std::string> messages;
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] {
-            messages = listed.Lines();
-            return messages.size() == 3;
-        },
-        DIALOG_BUDGET_MS))
-        << ::testing::PrintToString(messages) << " | " << Text(GetDlgItem(browse, STATUS_ID));
-    HWND list = GetDlgItem(GetDlgItem(browse, LIST_PANE_ID), LIST_ID);
-    SendMessageA(list, LB_SELITEMRANGE, FALSE, MAKELPARAM(0, 2));
-    SendMessageA(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(0, 0));
-    SendMessageA(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(2, 2));
-    ASSERT_EQ(SendMessageA(list, LB_GETSELCOUNT, 0, 0), 2);
+    ASSERT_NO_FATAL_FAILURE(SelectLines(browse, 3, {0, 2}));
     PostMessageA(browse, WM_COMMAND, 599, reinterpret_cast<LPARAM>(GetDlgItem(browse, 599)));
     // Read again from the queue once the deletion has been answered: one message is left.
     std::string said;
