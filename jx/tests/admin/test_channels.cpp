@@ -2,6 +2,8 @@
 // transmission queue delivered once the channel starts, a command and its reply through both
 // directions, a partner that comes up late (and a retrying sender started again), what cannot
 // be delivered, and triggering.
+#include <random>
+
 #include "jxtqm.h"
 #include "jxwsock.h"
 
@@ -49,12 +51,21 @@ JXLONG Status(JxtQm& qm, const std::string& channel) {
 }
 
 // A port where nothing listens yet.
+// A port for a partner that starts listening later. It is taken below the system's range of
+// ports handed to listeners on port 0, so that no other test's listener can take it meanwhile
+// (tests run side by side), and at random, so that two such tests rarely pick the same one.
 int FreePort() {
-    JXWSock probe = JXW_NO_SOCK;
-    int port = 0;
-    EXPECT_EQ(JXWListen("127.0.0.1", 0, &probe, &port), 0);
-    JXWClose(probe);
-    return port;
+    std::mt19937 pick(std::random_device{}());
+    std::uniform_int_distribution<int> ports(20000, 32000);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        JXWSock probe = JXW_NO_SOCK;
+        int port = ports(pick), bound = 0;
+        if (JXWListen("127.0.0.1", port, &probe, &bound) != 0) continue;
+        JXWClose(probe);
+        return port;
+    }
+    ADD_FAILURE() << "no free port below the ephemeral range";
+    return 0;
 }
 
 // QM1.TO.QM2 from qm1 to a partner that is to listen on port: the transmission queue QM2 and
