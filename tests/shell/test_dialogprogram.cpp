@@ -1941,9 +1941,6 @@ TEST_F(DialogProgram, AMessageIsDeletedFromItsOwnDialog) {
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
-// A double click on a local queue of the queue list browses it: the queue's message list opens
-// and lists the queue's messages. On a queue that holds no messages (an alias) it opens the
-// queue itself.
 // Two of three messages selected in a queue's message list and deleted with one press: the
 // queue keeps the third.
 TEST_F(DialogProgram, SelectedMessagesAreDeletedFromTheMessageList) {
@@ -1983,6 +1980,9 @@ TEST_F(DialogProgram, SelectedMessagesAreDeletedFromTheMessageList) {
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
+// A double click on a local queue of the queue list browses it: the queue's message list opens
+// and lists the queue's messages. On a queue that holds no messages (an alias) it opens the
+// queue itself.
 TEST_F(DialogProgram, ADoubleClickOnAQueueOfTheListBrowsesIt) {
     Script({"DEFINE QLOCAL(BROWSE.Q)", "DEFINE QALIAS(BROWSE.ALIAS) TARGET(BROWSE.Q)"});
     ASSERT_NO_FATAL_FAILURE(PutMessage(qm_, "BROWSE.Q", "First to browse"));
