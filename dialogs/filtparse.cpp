@@ -90,10 +90,17 @@ struct FiltpParser {
     FilterToken cur;
     bool atEnd = false;
     int depth = 0;
+    int closers = 0; // open calls and if-conditions a ")" may close
     int nodes = 0;
     uint32_t flags = 0;
 
     void Next() { atEnd = FilterNextToken(&cur, t) != 0; }
+    // The current token as the operator wrote it: a string with its quotes (and escapes).
+    std::string Shown() const {
+        if (!cur.quoted) return cur.text;
+        const std::string& text = t->sources[cur.source].text;
+        return text.substr(cur.start, cur.end - cur.start);
+    }
     bool Failed() const { return !t->error.empty(); }
     void Error(const std::string& text) { FilterSetError(t, cur, text); }
     void ErrorAt(const FilterToken& at, const std::string& text) { FilterSetError(t, at, text); }
@@ -169,7 +176,7 @@ FiltpPtr FiltpParser::ParseStatements(bool inBlock) {
             Next();
             continue;
         }
-        Error("Unexpected token '" + std::string(cur.text) + "'");
+        Error("Unexpected token '" + Shown() + "'");
         return nullptr;
     }
     if (statements.empty()) return nullptr;
@@ -181,15 +188,19 @@ FiltpPtr FiltpParser::ParseStatement(bool* separatorRead) {
     FiltpPtr result;
     if (IsOp("{")) {
         Next();
+        // Inside a block a ")" closes nothing outside it.
+        int outer = closers;
+        closers = 0;
         result = ParseStatements(true);
-        if (!Failed() && !result) Error("Unexpected token '" + std::string(cur.text) + "'");
+        closers = outer;
+        if (!Failed() && !result) Error("Unexpected token '" + Shown() + "'");
         if (Failed()) return nullptr;
         Next(); // the "}"
     } else if (IsWord("if")) {
         result = ParseIf(separatorRead);
     } else {
         result = ParseExpression();
-        if (!result && !Failed()) Error("Unexpected token '" + std::string(cur.text) + "'");
+        if (!result && !Failed()) Error("Unexpected token '" + Shown() + "'");
     }
     depth--;
     return Failed() ? nullptr : std::move(result);
@@ -205,7 +216,7 @@ FiltpPtr FiltpParser::ParseIf(bool* separatorRead) {
         return nullptr;
     }
     if (!IsOp("(")) {
-        Error("'" + std::string(cur.text) + "' found after 'if' statement where '(' expected");
+        Error("'" + Shown() + "' found after 'if' statement where '(' expected");
         return nullptr;
     }
     Next();
@@ -214,14 +225,16 @@ FiltpPtr FiltpParser::ParseIf(bool* separatorRead) {
         Error("Unexpected end of expression in 'if' statement where ')' expected");
         return nullptr;
     }
+    closers++;
     node->kids[0] = ParseStatement(&ignored);
+    closers--;
     if (Failed()) return nullptr;
     if (IsOp(";")) Next();
     if (!IsOp(")")) {
         if (atEnd && !Failed())
             Error("Unexpected end of expression in 'if' statement where ')' expected");
         else
-            Error("'" + std::string(cur.text) + "' found after 'if' statement where ')' expected");
+            Error("'" + Shown() + "' found after 'if' statement where ')' expected");
         return nullptr;
     }
     Next();
@@ -303,8 +316,7 @@ FiltpPtr FiltpParser::ParseExpression() {
     auto endedAfterOperator = [&]() {
         const FiltpOperator& o = ops.back();
         if (o.parenthesis)
-            Error(atEnd ? "Unmatched parenthesis"
-                        : "Syntax error at operator '" + std::string(cur.text) + "'");
+            Error(atEnd ? "Unmatched parenthesis" : "Syntax error at operator '" + Shown() + "'");
         else
             ErrorAt(o.at, "Unexpected operator '" + FiltpShown(o.written) + "'");
     };
@@ -337,12 +349,16 @@ FiltpPtr FiltpParser::ParseExpression() {
                     Next();
                     continue;
                 }
+                if (IsOp(")") && !any && !closers) {
+                    Error("Unmatched parenthesis");
+                    return nullptr;
+                }
                 if (Terminator() && !any) break;
                 if (Terminator()) {
                     endedAfterOperator();
                     return nullptr;
                 }
-                Error("Syntax error at operator '" + std::string(cur.text) + "'");
+                Error("Syntax error at operator '" + Shown() + "'");
                 return nullptr;
             }
             FiltpPtr operand = ParseOperand();
@@ -361,7 +377,7 @@ FiltpPtr FiltpParser::ParseExpression() {
         } else if (IsWord("else")) {
             break;
         } else {
-            Error("Syntax error at value '" + std::string(cur.text) + "'");
+            Error("Syntax error at value '" + Shown() + "'");
             return nullptr;
         }
         int precedence = FiltpPrecedence(code);
@@ -382,6 +398,10 @@ FiltpPtr FiltpParser::ParseExpression() {
             bool open = false;
             for (const FiltpOperator& o : ops)
                 open = open || o.parenthesis;
+            if (!open && !closers) {
+                Error("Unmatched parenthesis");
+                return nullptr;
+            }
             if (!open) break; // closes a call or an if's condition
             while (!ops.back().parenthesis)
                 if (!reduce()) return nullptr;
@@ -396,7 +416,7 @@ FiltpPtr FiltpParser::ParseExpression() {
         } else if (IsOp("?") || IsOp(":")) {
             Error(std::string("Unrecognised operator ") + cur.text[0] + ' ');
         } else {
-            Error("Syntax error at operator '" + std::string(cur.text) + "'");
+            Error("Syntax error at operator '" + Shown() + "'");
         }
         return nullptr;
     }
@@ -453,7 +473,7 @@ FiltpPtr FiltpParser::ParseOperand() {
         return nullptr;
     }
     if (IsWord("if") || IsWord("else")) {
-        Error("Syntax error at value '" + std::string(cur.text) + "'");
+        Error("Syntax error at value '" + Shown() + "'");
         return nullptr;
     }
     int32_t constant = 0;
@@ -511,7 +531,9 @@ FiltpPtr FiltpParser::ParseCall(int function) {
                 Error("',' found where expression expected");
                 return nullptr;
             }
+            closers++;
             FiltpPtr argument = ParseExpression();
+            closers--;
             if (Failed()) return nullptr;
             bool read = argument != nullptr;
             if (read) n->list.push_back(std::move(argument));
@@ -529,8 +551,7 @@ FiltpPtr FiltpParser::ParseCall(int function) {
             }
             int given = static_cast<int>(n->list.size());
             bool closing = f.argumentCount < 0 || given >= f.argumentCount;
-            Error("'" + std::string(cur.text) + "' found where " + (closing ? "')'" : "','") +
-                  " expected");
+            Error("'" + Shown() + "' found where " + (closing ? "')'" : "','") + " expected");
             return nullptr;
         }
     }

@@ -131,6 +131,12 @@ int FilterNextToken(FilterToken* token, FilterTokenizer* t) {
             token->end = s.tokenEnd = q;
             snprintf(token->text, sizeof(token->text), "%.*s", FILTER_TOKEN_MAX,
                      text.substr(token->start, q - token->start).c_str());
+            // The outermost text has the empty name, so a bare "$" would otherwise read as
+            // including itself.
+            if (name.empty()) {
+                FilterSetError(t, *token, "Expected filter name after '$'");
+                return 1;
+            }
             for (int i = t->current; i >= 0; i = t->sources[i].parent) {
                 if (t->sources[i].name == name) {
                     FilterSetError(t, *token,
