@@ -317,21 +317,7 @@ JXSResult JXSInqValue(JXSEngineState& s, const JXSHandle& h, JXLONG sel, bool* i
     *isInt = sel <= 2000;
     if (!obj) return JXSFail(JXRC_SELECTOR_NOT_FOR_TYPE);
     bool localQueue = obj->kind == JXSK_QUEUE && obj->queue;
-    if (localQueue && *isInt) {
-        const JXSQueue& q = *obj->queue;
-        if (sel == JXIA_CURRENT_Q_DEPTH) {
-            *value = JXLONG(q.Depth());
-            return JXSResult{};
-        }
-        if (sel == JXIA_OPEN_INPUT_COUNT) {
-            *value = q.openInput;
-            return JXSResult{};
-        }
-        if (sel == JXIA_OPEN_OUTPUT_COUNT) {
-            *value = q.openOutput;
-            return JXSResult{};
-        }
-    }
+    if (localQueue && *isInt && obj->queue->Live(sel, value)) return JXSResult{};
     auto it = obj->attrs.find(sel);
     if (it == obj->attrs.end())
         return JXSFail(JXSKnownSelector(sel) ? JXRC_SELECTOR_NOT_FOR_TYPE : JXRC_SELECTOR_ERROR);

@@ -135,6 +135,27 @@ struct JXSQueue {
 
     ~JXSQueue();
     long Depth() const { return long(msgs.size()) + pendingGets + pendingPuts; }
+
+    // The attributes whose values the queue holds while it runs, not its definition: the
+    // depth and the open input and output counts.
+    static constexpr JXLONG liveIds[] = {JXIA_CURRENT_Q_DEPTH, JXIA_OPEN_INPUT_COUNT,
+                                         JXIA_OPEN_OUTPUT_COUNT};
+    // The value of one of them now; false for any other attribute.
+    bool Live(JXLONG id, JXLONG* value) const {
+        switch (id) {
+        case JXIA_CURRENT_Q_DEPTH:
+            *value = JXLONG(Depth());
+            return true;
+        case JXIA_OPEN_INPUT_COUNT:
+            *value = openInput;
+            return true;
+        case JXIA_OPEN_OUTPUT_COUNT:
+            *value = openOutput;
+            return true;
+        default:
+            return false;
+        }
+    }
 };
 using JXSQueuePtr = std::shared_ptr<JXSQueue>;
 

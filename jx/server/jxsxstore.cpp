@@ -93,6 +93,11 @@ void JXSXObjectOf(const JXSObject& obj, int adminKind, JXAdmObject* out) {
     out->attrs.clear();
     for (const auto& [id, a] : obj.attrs)
         out->attrs[id] = JXSXValueOf(a);
+    // A local queue answers its depth and open counts as they are now.
+    JXLONG live = 0;
+    if (obj.queue)
+        for (JXLONG id : JXSQueue::liveIds)
+            if (out->Has(id) && obj.queue->Live(id, &live)) out->attrs[id] = JXAdmValue::Int(live);
     const JXTabKindDef* k = JXTabFindKind(adminKind);
     // Records of channel authentication and authority answer by their profile.
     out->name = k && (adminKind == JXTAB_K_CHLAUTH || adminKind == JXTAB_K_AUTHREC)
@@ -247,9 +252,9 @@ void JXSXStore::QueueStatus(const JXAdmCall& call, std::vector<JXAdmObject>* out
             r.name = name;
             r.attrs[2016] = JXAdmValue::Str(name);
             r.attrs[1103] = JXAdmValue::Int(1105);
-            r.attrs[3] = JXAdmValue::Int(JXLONG(q.Depth()));
-            r.attrs[17] = JXAdmValue::Int(q.openInput);
-            r.attrs[18] = JXAdmValue::Int(q.openOutput);
+            JXLONG live = 0;
+            for (JXLONG id : JXSQueue::liveIds)
+                if (q.Live(id, &live)) r.attrs[id] = JXAdmValue::Int(live);
             r.attrs[1027] = JXAdmValue::Int(q.pendingGets + q.pendingPuts > 0 ? 1 : 0);
             JXLONG age = -1;
             if (!q.msgs.empty()) {

@@ -165,3 +165,74 @@ TEST(JxScriptServer, EveryConnectionIsListed) {
 }
 
 } // namespace
+
+namespace {
+
+// The whole answer of a script command, one piece a line.
+std::string ScriptText(JxtQm& qm, const std::string& text) {
+    std::string all;
+    for (const JxtQm::Msg& m : Script(qm, text))
+        all += m.Text() + "\n";
+    return all;
+}
+
+JXLONG OpenQueue(JxtQm& qm, const std::string& name, JXLONG options) {
+    JXSOpenArgs od;
+    od.objectName = name;
+    od.options = options;
+    JXSOpenOut o;
+    EXPECT_EQ(qm.engine->Open(qm.conn, od, &o).reason, 0) << name;
+    return o.hobj;
+}
+
+// A display answers the depth and open counts the queue has now, not those it was defined
+// with; neither an alter nor a copy of a busy queue makes them stick.
+TEST(JxScriptServer, ADisplayAnswersTheQueuesLiveDepthAndOpenCounts) {
+    JxtQm qm("QMZ1", JXPL_XRS);
+    qm.EnsureQueue("PAY.IN");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(qm.PutText("PAY.IN", "pay " + std::to_string(i)).reason, 0);
+    JXLONG in = OpenQueue(qm, "PAY.IN", JXOO_INPUT_SHARED);
+    JXLONG out1 = OpenQueue(qm, "PAY.IN", JXOO_OUTPUT);
+    JXLONG out2 = OpenQueue(qm, "PAY.IN", JXOO_OUTPUT | JXOO_INQUIRE);
+
+    std::string shown = ScriptText(qm, "DISPLAY QLOCAL(PAY.IN) CURDEPTH IPPROCS OPPROCS");
+    EXPECT_NE(shown.find("CURDEPTH(3)"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("IPPROCS(1)"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("OPPROCS(2)"), std::string::npos) << shown;
+    std::string all = ScriptText(qm, "DIS QL(PAY.*) ALL");
+    EXPECT_NE(all.find("CURDEPTH(3)"), std::string::npos) << all;
+    std::string status = ScriptText(qm, "DISPLAY QSTATUS(PAY.IN) CURDEPTH IPPROCS OPPROCS");
+    EXPECT_NE(status.find("CURDEPTH(3)"), std::string::npos) << status;
+    EXPECT_NE(status.find("OPPROCS(2)"), std::string::npos) << status;
+
+    // The same values through the command format's inquiry.
+    std::vector<JxtQm::Msg> r = qm.Command(JxtPcf(JXCMD_INQUIRE_Q, [](JXWPcfWriter& w) {
+        w.AddString(2016, "PAY.IN");
+        w.AddIntList(JXIACF_Q_ATTRS, {3, 17, 18});
+    }));
+    ASSERT_EQ(r.size(), 1u);
+    ASSERT_NE(r[0].pcf.Find(3), nullptr);
+    EXPECT_EQ(r[0].pcf.Find(3)->value, 3);
+    EXPECT_EQ(r[0].pcf.Find(17)->value, 1);
+    EXPECT_EQ(r[0].pcf.Find(18)->value, 2);
+
+    std::string altered = ScriptText(qm, "ALTER QLOCAL(PAY.IN) DESCR('busy')");
+    EXPECT_NE(altered.find("COMMAND COMPLETED"), std::string::npos) << altered;
+    JxtCmd(qm, JXCMD_COPY_Q, [](JXWPcfWriter& w) {
+        w.AddString(3301, "PAY.IN");
+        w.AddString(3302, "PAY.COPY");
+        w.AddInt(20, JXQT_LOCAL);
+    });
+    std::string copy = ScriptText(qm, "DISPLAY QLOCAL(PAY.COPY) CURDEPTH IPPROCS OPPROCS");
+    EXPECT_NE(copy.find("IPPROCS(0) OPPROCS(0) CURDEPTH(0)"), std::string::npos) << copy;
+
+    for (JXLONG h : {in, out1, out2})
+        EXPECT_EQ(qm.engine->Close(qm.conn, &h, JXCO_NONE).reason, 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_FALSE(qm.Get("PAY.IN", 0).r.Failed());
+    std::string idle = ScriptText(qm, "DISPLAY QLOCAL(PAY.IN) CURDEPTH IPPROCS OPPROCS");
+    EXPECT_NE(idle.find("IPPROCS(0) OPPROCS(0) CURDEPTH(0)"), std::string::npos) << idle;
+}
+
+} // namespace
