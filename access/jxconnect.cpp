@@ -105,8 +105,6 @@ void JXCFreeChannelBlocks(JXCD* cd, JXSCO* ssl) {
     }
 }
 
-// A queue manager name the command server may be started for: the middleware's name
-// characters only, so that the name can add nothing to the command line.
 // The information and the defaults are asked once per connection: when the put side's
 // connection ends, the next connection asks again, and so does the next request of every
 // location reached through this one (its road is this connection).
@@ -123,6 +121,8 @@ void JXCForgetAsked(Location* location) {
     LocationTreeUnlock();
 }
 
+// A queue manager name the command server may be started for: the middleware's name
+// characters only, so that the name can add nothing to the command line.
 bool JXCValidQmName(const char* name) {
     size_t n = strnlen(name, LOC_NAME);
     if (n == 0 || n > 48) return false;
