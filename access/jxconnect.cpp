@@ -105,6 +105,22 @@ void JXCFreeChannelBlocks(JXCD* cd, JXSCO* ssl) {
     }
 }
 
+// The information and the defaults are asked once per connection: when the put side's
+// connection ends, the next connection asks again, and so does the next request of every
+// location reached through this one (its road is this connection).
+void JXCForgetAsked(Location* location) {
+    constexpr uint32_t asked = LS_INFO_ASKED | LS_DEFAULTS_ASKED;
+    RoadxSetStatus(location, 0, asked);
+    LocationTreeLock();
+    for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next) {
+        auto* reached = reinterpret_cast<Location*>(n);
+        if (reached != location && reached->viaName[0] &&
+            FindQueueManager(reached->viaName) == location)
+            RoadxSetStatus(reached, 0, asked);
+    }
+    LocationTreeUnlock();
+}
+
 // A queue manager name the command server may be started for: the middleware's name
 // characters only, so that the name can add nothing to the command line.
 bool JXCValidQmName(const char* name) {
@@ -437,8 +453,7 @@ void StopLocationConnection(JXHCONN* hconn, Location* location, int client, int 
         location->replyHobj = -1;
     }
     if (cleared) {
-        // The defaults are read once per connection: the next one asks for them again.
-        if (mode == CONNECT_PUT) RoadxSetStatus(location, 0, LS_DEFAULTS_ASKED);
+        if (mode == CONNECT_PUT) JXCForgetAsked(location);
         location->displayFlags |= 0x2;
         RoadxPostMain(UM_LOCATION_CHANGED, location);
     }

@@ -43,6 +43,17 @@ bool LocxChannelStatusDue(const Location* location) {
     }
 }
 
+// Whether the location's requests have a connected put side to go out on: its own, or, for a
+// location reached through another, that location's.
+bool LocxRoadConnected(const Location* location) {
+    if (!location->viaName[0]) return (location->putState & LT_CONNECTED) != 0;
+    LocationTreeLock();
+    const Location* road = FindQueueManager(location->viaName);
+    bool connected = road && road != location && (road->putState & LT_CONNECTED);
+    LocationTreeUnlock();
+    return connected;
+}
+
 // Steps 3 to 9 of a check: everything that is not ending, forcing or counting.
 void LocxCheckWork(Location* location, bool checkNow) {
     if (Profile.objo != 0 && !(location->displayFlags & 0x1) &&
@@ -69,11 +80,14 @@ void LocxCheckWork(Location* location, bool checkNow) {
     if ((location->defaultsState & 0x1) && CheckTime - location->defaultsStart > 30) {
         location->defaultsState = 4;
         location->defaultsTime = 0;
-        // A step that had no answer does not end the defaults for good: while connected they
-        // are asked again (a new cycle; the late replies of this one are passed over), and a
-        // location that is not connected asks for them when it connects.
-        if ((location->putState & LT_CONNECTED) && !(location->options & LO_NO_DEFAULTS))
+        // A step that had no answer does not end the defaults for good: while the location's
+        // road is connected they are asked again (a new cycle; the late replies of this one are
+        // passed over); otherwise they are asked when it connects, or, for a location reached
+        // through another, by its next request.
+        if (LocxRoadConnected(location) && !(location->options & LO_NO_DEFAULTS))
             PCFInquireDefaults(location, 0);
+        else
+            LocxStatusAnd(location, ~LS_DEFAULTS_ASKED);
     }
     bool due = false;
     if ((AppOptions.settings & SETTINGS_MONITOR) && !(location->status & LS_DISABLED)) {

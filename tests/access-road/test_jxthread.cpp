@@ -108,15 +108,25 @@ TEST_F(ThreadTest, BothSidesConnectThroughTheModelReplyQueueAndEndInOrder) {
     EXPECT_EQ(fake.Count("DISC"), 2);
 }
 
-// The defaults are asked once per connection: a location whose put side disconnects is asked
-// them again when it connects next.
+// The information and the defaults are asked once per connection: a location whose put side
+// disconnects is asked them again when it connects next, and so is every location reached
+// through it, at its next request.
 TEST_F(ThreadTest, ALocationIsAskedItsDefaultsAgainWhenItConnectsAgain) {
     Location* l = Add("QM1");
+    Location t = MakeLocation("QMV");
+    strcpy(t.viaName, "QM1");
+    Location* via = AddLocation(&t);
+    ASSERT_NE(via, nullptr);
+    Location* other = Add("QM2"); // neither reached through it nor disconnected
     ASSERT_TRUE(Connect(l));
-    InterlockedOr(&l->status, static_cast<LONG>(LS_DEFAULTS_ASKED)); // as the main window does
+    constexpr uint32_t asked = LS_INFO_ASKED | LS_DEFAULTS_ASKED;
+    for (Location* x : {l, via, other}) // as the main window and the first request do
+        InterlockedOr(&x->status, static_cast<LONG>(asked));
     ASSERT_EQ(EndPutThread(l), 0);
     ASSERT_TRUE(Pump([&] { return l->putState == 0 && l->getState == 0; }));
-    EXPECT_FALSE(l->status & LS_DEFAULTS_ASKED);
+    EXPECT_EQ(l->status & asked, 0u);
+    EXPECT_EQ(via->status & asked, 0u);
+    EXPECT_EQ(other->status & asked, asked);
 }
 
 // A status change made while the location tree is held (as a peer message is handled) is posted

@@ -820,6 +820,43 @@ TEST_F(LocationTest, DefaultsThatTimedOutAreAskedAgainWhileConnected) {
         l->putState = 0;
 }
 
+// A location reached through another recovers from a timed-out step the same way: asked again
+// while the location it goes through is connected; otherwise its "asked" bit is cleared, so the
+// next request through that road (or, direct, the next connection) asks again.
+TEST_F(LocationTest, DefaultsThatTimedOutAreAskedAgainWhenTheirRoadIsUp) {
+    struct Case {
+        const char* name;
+        bool via;
+        bool roadConnected;
+        bool asked;
+    } cases[] = {
+        {"direct, connected", false, true, true},
+        {"direct, not connected", false, false, false},
+        {"via, road connected", true, true, true},
+        {"via, road not connected", true, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string roadName = "QR" + std::to_string(n), farName = "QF" + std::to_string(n);
+        n++;
+        Location* road = Add(roadName.c_str());
+        Location* reached = c.via ? Add(farName.c_str()) : road;
+        if (c.via) strcpy(reached->viaName, roadName.c_str());
+        if (c.roadConnected) road->putState = LT_RUNNING | LT_CONNECTED;
+        SetBits(reached, LS_DEFAULTS_ASKED);
+        reached->defaultsState = 1;
+        reached->defaultsStart = TestNow - 31;
+        FakeCalls.clear();
+        CheckLocations(0);
+        EXPECT_EQ(reached->defaultsState, 4u);
+        std::string call = std::string("PCFInquireDefaults(") + reached->qmName + ",0)";
+        EXPECT_EQ(FakeCount(call.c_str()), c.asked ? 1 : 0);
+        EXPECT_EQ((reached->status & LS_DEFAULTS_ASKED) != 0, c.asked);
+        road->putState = 0;
+    }
+}
+
 TEST_F(LocationTest, EndingDisconnectsAndNamesTheActiveLocations) {
     Location* a = Add("QM1");
     Location* b = Add("QM2");
