@@ -76,7 +76,7 @@ void JXSCommandReader(JXSEngine* engine, JXSEngineState* s) {
             slowMs = s->cmdModeNumber;
             handler = s->commandHandler;
         }
-        if (g.reason == JXRC_NO_MSG_AVAILABLE) continue;
+        if (g.reason == JXRC_NO_MSG_AVAILABLE || JXSWaitOutInhibitedGet(g, get)) continue;
         if (g.Failed()) break;
         if (mode == "silent") continue;
         if (mode.rfind("refuse", 0) == 0) {

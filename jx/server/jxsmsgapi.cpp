@@ -1,7 +1,9 @@
 // The engine's message calls: put and put1 with context, get and browse with matching,
 // truncation, locks and waits, and units of work (commit, backout).
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 #include "jxsstate.h"
 #include "jxsxchannel.h"
@@ -683,6 +685,12 @@ JXSResult JXSEngine::Get(JXSConn* c, JXLONG hobj, const JXSGetArgs& a, JXSGetOut
     return JXSLockedThenSync(s, [&](JXSLock& lock, bool* needSync) {
         return JXSGetLocked(s, *c, lock, hobj, a, out, needSync);
     });
+}
+
+bool JXSWaitOutInhibitedGet(const JXSResult& r, const JXSGetArgs& a) {
+    if (r.reason != JXRC_GET_INHIBITED) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max<JXLONG>(a.waitInterval, 0)));
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -339,6 +339,13 @@ struct JXSEngineState {
 // said otherwise).
 using JXSLock = std::unique_lock<std::mutex>;
 
+// A get of a get-inhibited queue is refused at once, however long it would wait. A reader of
+// the queue manager's own that goes on serving its queue waits out the get's interval before
+// it tries again, as it would have waited for a message, instead of spinning on the refusals
+// or giving the queue up. True when `r` is such a refusal and the wait is over. Called
+// without the engine lock.
+bool JXSWaitOutInhibitedGet(const JXSResult& r, const JXSGetArgs& a);
+
 int64_t JXSWallMs();
 // Now on the clock messages expire by: the configured one, else the wall clock.
 int64_t JXSExpiryClockMs(const JXSEngineState& s);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "jxsxstate.h"
 
@@ -427,10 +426,8 @@ void JXSXBrokerMain(JXSEngine* engine, JXSEngineState* s) {
             JXSGetOut got;
             JXSResult r = engine->Get(conn, queues[i].second, get, &got);
             if (r.Failed()) {
-                // An inhibited control queue answers at once: the broker waits out its
-                // interval before it looks again, as it would for a message.
-                if (i == 0 && !any && r.reason == JXRC_GET_INHIBITED)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(get.waitInterval));
+                // Only the control queue is waited on, so only its refusal is waited out.
+                if (i == 0 && !any) JXSWaitOutInhibitedGet(r, get);
                 continue;
             }
             any = true;

@@ -61,7 +61,7 @@ void JXSXReadQueue(JXSEngine& engine, JXSEngineState& s, const char* queue, cons
         get.bufferLength = JXQMDEF_MAX_MSG_LENGTH;
         JXSGetOut got;
         JXSResult r = engine.Get(conn, opened.hobj, get, &got);
-        if (r.reason == JXRC_NO_MSG_AVAILABLE || r.reason == JXRC_GET_INHIBITED) continue;
+        if (r.reason == JXRC_NO_MSG_AVAILABLE || JXSWaitOutInhibitedGet(r, get)) continue;
         if (r.Failed()) break;
         serve(conn, got);
     }

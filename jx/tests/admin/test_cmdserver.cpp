@@ -2,6 +2,7 @@
 // replies on the reply queue, with the ids the requester finds them by; what it does to the
 // queue manager's objects and run-time state.
 #include <algorithm>
+#include <functional>
 
 #include "jxtqm.h"
 #include "jxwsock.h"
@@ -280,6 +281,63 @@ TEST(JxCmdServer, ListenersListenAndServicesKeepTheirStatus) {
     auto svc = qm.Command(JxtPcf(154, [](JXWPcfWriter& w) { w.AddString(2077, "*"); }));
     ASSERT_EQ(svc.size(), 1u);
     EXPECT_EQ(IntOf(svc[0], 1260), JXSVC_STATUS_RUNNING);
+}
+
+// A get-inhibited command queue is waited on: its reader tries again after its interval,
+// neither spinning on the refusals nor giving up, and serves the queue once it is allowed.
+// Every refused get raises one inhibit event, so the event queue's depth counts the tries.
+TEST(JxCmdServer, AGetInhibitedCommandQueueIsWaitedOnAndServedOnceAllowed) {
+    struct Row {
+        const char* what;
+        JXLONG platform;
+        const char* queue;
+        std::function<bool(JxtQm&)> answers;
+    } rows[] = {
+        {"command server", JXPL_WINDOWS_NT, JXSN_ADMIN_COMMAND_QUEUE,
+         [](JxtQm& qm) {
+             auto replies = qm.Command(JxtPcf(2));
+             return replies.size() == 1 && replies[0].pcf.header.CompCode == JXCC_OK;
+         }},
+        {"script server", JXPL_XRS, JXSN_COMMAND_INPUT,
+         [](JxtQm& qm) {
+             qm.EnsureQueue("SCRIPT.REPLY");
+             JXMD md = JXMD_DEFAULT_V2;
+             md.MsgType = JXMT_REQUEST;
+             std::memcpy(md.Format, JXFMT_STRING, 8);
+             JXWPad(md.ReplyToQ, 48, "SCRIPT.REPLY");
+             JXWPad(md.ReplyToQMgr, 48, qm.engine->Config().qmName);
+             std::string text = "DISPLAY QMGR";
+             if (qm.Put(JXSN_COMMAND_INPUT, "", md, std::vector<uint8_t>(text.begin(), text.end()))
+                     .Failed())
+                 return false;
+             return !qm.Get("SCRIPT.REPLY", 5000).r.Failed();
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        JxtQm qm("QMI", row.platform);
+        JxtCmd(qm, 1, [](JXWPcfWriter& w) { w.AddInt(48, 1); }); // inhibit events on
+        JXSOpenArgs od;
+        od.objectName = row.queue;
+        od.options = JXOO_SET;
+        JXSOpenOut o;
+        ASSERT_EQ(qm.engine->Open(qm.conn, od, &o).reason, 0);
+        ASSERT_EQ(qm.engine->Set(qm.conn, o.hobj, {JXIA_INHIBIT_GET}, {1}, "").reason, 0);
+        if (!JxtEventually([&] { return qm.Depth(JXSN_QMGR_EVENT_QUEUE) >= 3; })) {
+            ADD_FAILURE() << "tries seen: " << qm.Depth(JXSN_QMGR_EVENT_QUEUE);
+            continue;
+        }
+        // Three tries seen; a reader that waits between them has made no more by now.
+        EXPECT_LE(qm.Depth(JXSN_QMGR_EVENT_QUEUE), 4);
+        JxtQm::Msg event = qm.Get(JXSN_QMGR_EVENT_QUEUE, 0);
+        EXPECT_EQ(event.pcf.header.Reason, JXRC_GET_INHIBITED);
+        EXPECT_EQ(StrOf(event, 2016), row.queue);
+
+        ASSERT_EQ(qm.engine->Set(qm.conn, o.hobj, {JXIA_INHIBIT_GET}, {0}, "").reason, 0);
+        EXPECT_TRUE(row.answers(qm));
+        JXLONG h = o.hobj;
+        qm.engine->Close(qm.conn, &h, JXCO_NONE);
+    }
 }
 
 } // namespace
