@@ -127,6 +127,17 @@ class JxtQm {
     void EnsureQueue(const std::string& name) {
         if (engine->Depth(name) < 0) engine->DefineQueue(name, JXQT_LOCAL, {});
     }
+    // The descriptor of a script command for SYSTEM.COMMAND.INPUT, answered on SCRIPT.REPLY
+    // (defined here when it is missing).
+    JXMD ScriptMd(JXLONG type = JXMT_REQUEST, const char* format = JXFMT_STRING) {
+        EnsureQueue("SCRIPT.REPLY");
+        JXMD md = JXMD_DEFAULT_V2;
+        md.MsgType = type;
+        std::memcpy(md.Format, format, 8);
+        JXWPad(md.ReplyToQ, 48, "SCRIPT.REPLY");
+        JXWPad(md.ReplyToQMgr, 48, engine->Config().qmName);
+        return md;
+    }
 
     std::unique_ptr<JXSEngine> engine;
     std::unique_ptr<JXSServer> server;

@@ -300,14 +300,9 @@ TEST(JxCmdServer, AGetInhibitedCommandQueueIsWaitedOnAndServedOnceAllowed) {
          }},
         {"script server", JXPL_XRS, JXSN_COMMAND_INPUT,
          [](JxtQm& qm) {
-             qm.EnsureQueue("SCRIPT.REPLY");
-             JXMD md = JXMD_DEFAULT_V2;
-             md.MsgType = JXMT_REQUEST;
-             std::memcpy(md.Format, JXFMT_STRING, 8);
-             JXWPad(md.ReplyToQ, 48, "SCRIPT.REPLY");
-             JXWPad(md.ReplyToQMgr, 48, qm.engine->Config().qmName);
              std::string text = "DISPLAY QMGR";
-             if (qm.Put(JXSN_COMMAND_INPUT, "", md, std::vector<uint8_t>(text.begin(), text.end()))
+             if (qm.Put(JXSN_COMMAND_INPUT, "", qm.ScriptMd(),
+                        std::vector<uint8_t>(text.begin(), text.end()))
                      .Failed())
                  return false;
              return !qm.Get("SCRIPT.REPLY", 5000).r.Failed();

@@ -14,13 +14,8 @@ namespace {
 std::vector<JxtQm::Msg> Script(JxtQm& qm, const std::string& text,
                                const char* format = JXFMT_STRING, JXLONG type = JXMT_REQUEST,
                                int firstWaitMs = 5000) {
-    qm.EnsureQueue("SCRIPT.REPLY");
-    JXMD md = JXMD_DEFAULT_V2;
-    md.MsgType = type;
+    JXMD md = qm.ScriptMd(type, format);
     md.Report = JXRO_PASS_MSG_ID;
-    std::memcpy(md.Format, format, 8);
-    JXWPad(md.ReplyToQ, 48, "SCRIPT.REPLY");
-    JXWPad(md.ReplyToQMgr, 48, qm.engine->Config().qmName);
     EXPECT_EQ(
         qm.Put(JXSN_COMMAND_INPUT, "", md, std::vector<uint8_t>(text.begin(), text.end())).reason,
         0);
@@ -121,12 +116,7 @@ TEST(JxScriptServer, SilentTakesCommandsAndNeverAnswers) {
     JxtQm qm("QMZ1", JXPL_XRS);
     std::string error;
     ASSERT_EQ(qm.engine->SetCommandServerMode("silent", &error), 0) << error;
-    qm.EnsureQueue("SCRIPT.REPLY");
-    JXMD md = JXMD_DEFAULT_V2;
-    md.MsgType = JXMT_REQUEST;
-    std::memcpy(md.Format, JXFMT_STRING, 8);
-    JXWPad(md.ReplyToQ, 48, "SCRIPT.REPLY");
-    JXWPad(md.ReplyToQMgr, 48, qm.engine->Config().qmName);
+    JXMD md = qm.ScriptMd();
     // Each command waits until the server has taken it and learnt the mode it serves it in:
     // only then may the mode change under it. The server takes the second only once it is
     // done with the first, so by then the first has been served.
