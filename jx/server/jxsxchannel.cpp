@@ -383,6 +383,9 @@ void JXSXSenderMain(JXSEngine* engine, JXSEngineState* sp, std::shared_ptr<JXSXC
             JXSGetOut got;
             JXSResult r = engine->Get(conn, hobj, get, &got);
             if (r.Failed()) {
+                // The batch's first get waits; an inhibited queue refuses it at once, so the
+                // sender waits out the interval there as it would on an empty queue.
+                if (i == 0 && JXSWaitOutInhibitedGet(r, get)) break;
                 if (r.reason != JXRC_NO_MSG_AVAILABLE && r.reason != JXRC_GET_INHIBITED) {
                     endReason = r.reason;
                     qualifier = 8;

@@ -204,4 +204,35 @@ TEST(JxChannels, ATriggeredTransmissionQueueStartsItsChannel) {
     EXPECT_EQ(ping[0].pcf.header.CompCode, JXCC_OK);
 }
 
+// A sender whose transmission queue is get-inhibited waits between its tries instead of
+// spinning on the refusals (each raises one inhibit event, so their count shows the tries), and
+// sends again once the queue is allowed.
+TEST(JxChannels, AGetInhibitedTransmissionQueueIsWaitedOn) {
+    JxtQm qm1("QM1"), qm2("QM2");
+    Link(qm1, qm2, "QM1.TO.QM2");
+    qm2.EnsureQueue("APP.IN");
+    Start(qm1, "QM1.TO.QM2");
+    ASSERT_TRUE(JxtEventually([&] { return Status(qm1, "QM1.TO.QM2") == JXCHS_RUNNING; }));
+    JxtCmd(qm1, 1, [](JXWPcfWriter& w) { w.AddInt(48, 1); }); // inhibit events on
+    JXSOpenArgs od;
+    od.objectName = "QM2";
+    od.options = JXOO_SET;
+    JXSOpenOut o;
+    ASSERT_EQ(qm1.engine->Open(qm1.conn, od, &o).reason, 0);
+    ASSERT_EQ(qm1.engine->Set(qm1.conn, o.hobj, {JXIA_INHIBIT_GET}, {1}, "").reason, 0);
+    ASSERT_TRUE(JxtEventually([&] { return qm1.Depth(JXSN_QMGR_EVENT_QUEUE) >= 3; }))
+        << qm1.Depth(JXSN_QMGR_EVENT_QUEUE);
+    // Three tries seen; a sender that waits between them has made no more by now.
+    EXPECT_LE(qm1.Depth(JXSN_QMGR_EVENT_QUEUE), 4);
+    JxtQm::Msg event = qm1.Get(JXSN_QMGR_EVENT_QUEUE, 0);
+    EXPECT_EQ(event.pcf.header.Reason, JXRC_GET_INHIBITED);
+    EXPECT_EQ(JXWText(event.pcf.Find(2016)->text), "QM2");
+
+    ASSERT_EQ(qm1.engine->Set(qm1.conn, o.hobj, {JXIA_INHIBIT_GET}, {0}, "").reason, 0);
+    ASSERT_EQ(qm1.PutText("APP.IN", "after", "QM2").reason, 0);
+    EXPECT_TRUE(JxtEventually([&] { return qm2.Depth("APP.IN") == 1; }));
+    JXLONG h = o.hobj;
+    qm1.engine->Close(qm1.conn, &h, JXCO_NONE);
+}
+
 } // namespace
