@@ -127,6 +127,19 @@ class JxtQm {
     void EnsureQueue(const std::string& name) {
         if (engine->Depth(name) < 0) engine->DefineQueue(name, JXQT_LOCAL, {});
     }
+    // Inhibits (1) or allows (0) gets from a queue through JXSET, as an application would.
+    JXSResult InhibitGet(const std::string& queue, JXLONG inhibited) {
+        JXSOpenArgs od;
+        od.objectName = queue;
+        od.options = JXOO_SET;
+        JXSOpenOut o;
+        JXSResult r = engine->Open(conn, od, &o);
+        if (r.Failed()) return r;
+        r = engine->Set(conn, o.hobj, {JXIA_INHIBIT_GET}, {inhibited}, "");
+        JXLONG h = o.hobj;
+        engine->Close(conn, &h, JXCO_NONE);
+        return r;
+    }
     // The descriptor of a script command for SYSTEM.COMMAND.INPUT, answered on SCRIPT.REPLY
     // (defined here when it is missing).
     JXMD ScriptMd(JXLONG type = JXMT_REQUEST, const char* format = JXFMT_STRING) {

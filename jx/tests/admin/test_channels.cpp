@@ -214,12 +214,7 @@ TEST(JxChannels, AGetInhibitedTransmissionQueueIsWaitedOn) {
     Start(qm1, "QM1.TO.QM2");
     ASSERT_TRUE(JxtEventually([&] { return Status(qm1, "QM1.TO.QM2") == JXCHS_RUNNING; }));
     JxtCmd(qm1, 1, [](JXWPcfWriter& w) { w.AddInt(48, 1); }); // inhibit events on
-    JXSOpenArgs od;
-    od.objectName = "QM2";
-    od.options = JXOO_SET;
-    JXSOpenOut o;
-    ASSERT_EQ(qm1.engine->Open(qm1.conn, od, &o).reason, 0);
-    ASSERT_EQ(qm1.engine->Set(qm1.conn, o.hobj, {JXIA_INHIBIT_GET}, {1}, "").reason, 0);
+    ASSERT_EQ(qm1.InhibitGet("QM2", 1).reason, 0);
     ASSERT_TRUE(JxtEventually([&] { return qm1.Depth(JXSN_QMGR_EVENT_QUEUE) >= 3; }))
         << qm1.Depth(JXSN_QMGR_EVENT_QUEUE);
     // Three tries seen; a sender that waits between them has made no more by now.
@@ -228,11 +223,9 @@ TEST(JxChannels, AGetInhibitedTransmissionQueueIsWaitedOn) {
     EXPECT_EQ(event.pcf.header.Reason, JXRC_GET_INHIBITED);
     EXPECT_EQ(JXWText(event.pcf.Find(2016)->text), "QM2");
 
-    ASSERT_EQ(qm1.engine->Set(qm1.conn, o.hobj, {JXIA_INHIBIT_GET}, {0}, "").reason, 0);
+    ASSERT_EQ(qm1.InhibitGet("QM2", 0).reason, 0);
     ASSERT_EQ(qm1.PutText("APP.IN", "after", "QM2").reason, 0);
     EXPECT_TRUE(JxtEventually([&] { return qm2.Depth("APP.IN") == 1; }));
-    JXLONG h = o.hobj;
-    qm1.engine->Close(qm1.conn, &h, JXCO_NONE);
 }
 
 } // namespace

@@ -312,12 +312,7 @@ TEST(JxCmdServer, AGetInhibitedCommandQueueIsWaitedOnAndServedOnceAllowed) {
         SCOPED_TRACE(row.what);
         JxtQm qm("QMI", row.platform);
         JxtCmd(qm, 1, [](JXWPcfWriter& w) { w.AddInt(48, 1); }); // inhibit events on
-        JXSOpenArgs od;
-        od.objectName = row.queue;
-        od.options = JXOO_SET;
-        JXSOpenOut o;
-        ASSERT_EQ(qm.engine->Open(qm.conn, od, &o).reason, 0);
-        ASSERT_EQ(qm.engine->Set(qm.conn, o.hobj, {JXIA_INHIBIT_GET}, {1}, "").reason, 0);
+        ASSERT_EQ(qm.InhibitGet(row.queue, 1).reason, 0);
         if (!JxtEventually([&] { return qm.Depth(JXSN_QMGR_EVENT_QUEUE) >= 3; })) {
             ADD_FAILURE() << "tries seen: " << qm.Depth(JXSN_QMGR_EVENT_QUEUE);
             continue;
@@ -328,10 +323,8 @@ TEST(JxCmdServer, AGetInhibitedCommandQueueIsWaitedOnAndServedOnceAllowed) {
         EXPECT_EQ(event.pcf.header.Reason, JXRC_GET_INHIBITED);
         EXPECT_EQ(StrOf(event, 2016), row.queue);
 
-        ASSERT_EQ(qm.engine->Set(qm.conn, o.hobj, {JXIA_INHIBIT_GET}, {0}, "").reason, 0);
+        ASSERT_EQ(qm.InhibitGet(row.queue, 0).reason, 0);
         EXPECT_TRUE(row.answers(qm));
-        JXLONG h = o.hobj;
-        qm.engine->Close(qm.conn, &h, JXCO_NONE);
     }
 }
 

@@ -284,12 +284,7 @@ TEST(JxEvents, SwitchesOffMeanNoEventAndAFullQueueDropsIt) {
     // Changes through JXSET are configuration events of origin 4.
     while (!qm.Get(JXSN_CONFIG_EVENT_QUEUE, 0).r.Failed()) {
     }
-    JXSOpenArgs od;
-    od.objectName = "Q.QUIET";
-    od.options = JXOO_SET;
-    JXSOpenOut o;
-    ASSERT_EQ(qm.engine->Open(qm.conn, od, &o).reason, 0);
-    ASSERT_EQ(qm.engine->Set(qm.conn, o.hobj, {JXIA_INHIBIT_GET}, {1}, "").reason, 0);
+    ASSERT_EQ(qm.InhibitGet("Q.QUIET", 1).reason, 0);
     JxtQm::Msg m = qm.Get(JXSN_CONFIG_EVENT_QUEUE, 0);
     ASSERT_EQ(m.r.reason, 0);
     EXPECT_EQ(m.pcf.header.Reason, 2368);
