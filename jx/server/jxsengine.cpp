@@ -202,6 +202,15 @@ long JXSEngine::WaitingGets(const std::string& queue) const {
     return obj && obj->queue ? obj->queue->waitingGets : -1;
 }
 
+bool JXSEngine::AwaitWaitingGets(const std::string& queue, long than, long withinMs) const {
+    JXSLock lock(s_->mu);
+    JXSObjectPtr obj = JXSFindObject(*s_, JXSK_QUEUE, queue); // held while waiting
+    if (!obj || !obj->queue) return false;
+    JXSQueue& q = *obj->queue;
+    return q.waitingChanged.wait_for(lock, std::chrono::milliseconds(withinMs),
+                                     [&] { return q.waitingGets > than; });
+}
+
 int JXSEngine::UserConnections() const {
     JXSLock lock(s_->mu);
     int n = 0;

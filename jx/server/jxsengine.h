@@ -287,6 +287,9 @@ class JXSEngine {
     long Depth(const std::string& queue) const;
     // The gets waiting for a message on a local queue, or -1 when it does not exist.
     long WaitingGets(const std::string& queue) const;
+    // Waits until more than `than` gets wait on a local queue; false when it does not exist or
+    // none more came within `withinMs`.
+    bool AwaitWaitingGets(const std::string& queue, long than, long withinMs) const;
 
   private:
     std::unique_ptr<JXSEngineState> s_;

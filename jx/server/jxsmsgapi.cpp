@@ -567,10 +567,12 @@ class JXSWaitingGet {
         if (queue_) return;
         queue_ = &q;
         ++q.waitingGets;
+        q.waitingChanged.notify_all();
     }
     void End() {
         if (!queue_) return;
         --queue_->waitingGets;
+        queue_->waitingChanged.notify_all();
         queue_ = nullptr;
     }
 

@@ -126,7 +126,8 @@ struct JXSQueue {
     int openInput = 0;
     int openOutput = 0;
     int openExclusive = 0;
-    int waitingGets = 0; // gets in their wait for a message, not yet returned
+    int waitingGets = 0;                    // gets in their wait for a message, not yet returned
+    std::condition_variable waitingChanged; // told when waitingGets changes
     bool deleted = false;
     bool temporary = false;
     bool permanentDynamic = false;

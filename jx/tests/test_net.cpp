@@ -73,11 +73,9 @@ class Net : public JxtNetQm {
             w.finished = true;
         });
         // Bounded: a get that returns at once, or never starts waiting, fails here.
-        Clock::time_point give = Clock::now() + std::chrono::seconds(30);
-        while (engine_->WaitingGets(q) <= before && !w.finished && Clock::now() < give)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(engine_->AwaitWaitingGets(q, before, 30000))
+            << "the get on " << q << " is not waiting";
         ASSERT_FALSE(w.finished) << "the get on " << q << " returned instead of waiting";
-        ASSERT_GT(engine_->WaitingGets(q), before) << "the get on " << q << " is not waiting";
     }
 };
 

@@ -87,11 +87,12 @@ TEST_F(Tools, WaitingGetsAreShownWhileTheyWait) {
         JXLGet(JXL_SERVER, h, o, &md, &gmo, sizeof buffer, buffer, &length, &c2, &reason);
         back = true;
     });
+    // Each look is a run of jxqmctl, which paces the loop.
     std::string waiting;
     auto give = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while ((waiting = Ctl({"waiting", "QMC", "TARVO"}).out) != "1\n" && !back &&
-           std::chrono::steady_clock::now() < give)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+           std::chrono::steady_clock::now() < give) {
+    }
     EXPECT_EQ(waiting, "1\n");
     EXPECT_NE(Ctl({"dump", "QMC"})
                   .out.find("queue TARVO type LOCAL depth 0 input 1 output 0 "
