@@ -437,7 +437,8 @@ void WriteFontKey(FILE* out, const FontSpec* font, const char* prefix) {
     char text[CFG_FONT_TEXT];
     CfgFontText(font, text);
     fputs(prefix, out);
-    WriteQuotedString(-1, text, out);
+    // Every character: a face or style that ends in blanks reads back as it was.
+    WriteQuotedString(static_cast<int>(strlen(text)), text, out);
     putc('\n', out);
 }
 

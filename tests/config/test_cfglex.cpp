@@ -229,6 +229,9 @@ TEST(ConfigLexer, FontTextsReadBackUnchanged) {
         {"Arial", "", 0, 1, "Arial//s"},
         {"Tahoma", "Bold Italic", 1, 1, "Tahoma/Bold Italic/us"},
         {"Courier", "", 0, 0, "Courier"},
+        // Blanks at the end are part of the text, as an edited file may have them.
+        {"Arial", " ", 0, 0, "Arial/ "},
+        {" ", "", 0, 0, " "},
     };
     for (const Row& r : rows) {
         FontSpec f = {};
