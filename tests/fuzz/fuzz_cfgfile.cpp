@@ -49,13 +49,31 @@ std::string WithoutPicture(const std::string& text, std::vector<std::string>* pi
     return rest;
 }
 
-// The second file is the first, but for the picture state: the first's may have moved, and
-// where several locations of one queue manager had a position of their own the primary's
-// takes the place of the new primary's (as the location records move it), so the second may
-// hold less of it, but nothing the first did not.
+// The profile, then the locations' blocks (each from its "QM:" line to the next) in order of
+// their text. The locations are written in the breadth order of their tree, whose shape
+// depends on the order they were added in; a location that is kept but never written (a
+// temporary one, or one of another copy's "ZJX." queues) shapes the tree of the first read and
+// not that of the second, so the same locations may come in another order.
+std::vector<std::string> Blocks(const std::string& text) {
+    std::vector<std::string> blocks;
+    size_t at = 0;
+    for (;;) {
+        size_t next = text.find("\nQM:", at == 0 ? 0 : at + 1);
+        blocks.push_back(text.substr(at, next == std::string::npos ? next : next - at));
+        if (next == std::string::npos) break;
+        at = next;
+    }
+    std::sort(blocks.begin() + 1, blocks.end());
+    return blocks;
+}
+
+// The second file is the first, but for the order of the locations (above) and the picture
+// state: the first's may have moved, and where several locations of one queue manager had a
+// position of their own the primary's takes the place of the new primary's (as the location
+// records move it), so the second may hold less of it, but nothing the first did not.
 bool SameFile(const std::string& first, const std::string& second) {
     std::vector<std::string> pa, pb;
-    if (WithoutPicture(first, &pa) != WithoutPicture(second, &pb)) return false;
+    if (Blocks(WithoutPicture(first, &pa)) != Blocks(WithoutPicture(second, &pb))) return false;
     return std::includes(pa.begin(), pa.end(), pb.begin(), pb.end());
 }
 
