@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (native, clang, libFuzzer with AddressSanitizer and UBSan, in
 # build/fuzz) and runs each for a bounded time over its seed corpus.
-#   scripts/fuzz.sh [--seconds N] [--build-only] [name ...]
-# N is the time per target (default 60); names pick targets (default: all); --build-only builds
-# them and runs nothing. A finding fails the
+#   scripts/fuzz.sh [--seconds N] [--seed S] [--build-only] [name ...]
+# N is the time per target (default 60); S the fuzzer's random seed (default: a new one each
+# run; a fixed one repeats the same inputs, as scripts/test.sh does); names pick targets
+# (default: all); --build-only builds them and runs nothing. A finding fails the
 # run and its input is kept in build/fuzz/artifacts/<target>/; add it to the seed corpus once the
 # fault is mended.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=60
+seed=0
 names=()
 build_only=0
 while [ $# -gt 0 ]; do
     case $1 in
         --seconds) seconds=$2; shift 2 ;;
         --seconds=*) seconds=${1#*=}; shift ;;
+        --seed) seed=$2; shift 2 ;;
+        --seed=*) seed=${1#*=}; shift ;;
         --build-only) build_only=1; shift ;;
         -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         -*) echo "fuzz: unknown option $1" >&2; exit 2 ;;
@@ -22,6 +26,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 case $seconds in ''|*[!0-9]*) echo "fuzz: --seconds takes a whole number, not '$seconds'" >&2; exit 2 ;; esac
+case $seed in ''|*[!0-9]*) echo "fuzz: --seed takes a whole number, not '$seed'" >&2; exit 2 ;; esac
 
 "$top/scripts/setup.sh"
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer -g -O1"
@@ -37,5 +42,5 @@ filter=()
 if [ ${#names[@]} -gt 0 ]; then
     filter=(-R "^fuzz\.($(IFS='|'; echo "${names[*]}"))\$")
 fi
-ctest --test-dir "$top/build/fuzz" -L fuzz -j "${TARVO_JOBS:-$(nproc)}" --output-on-failure \
+TARVO_FUZZ_SEED=$seed ctest --test-dir "$top/build/fuzz" -L fuzz -j "${TARVO_JOBS:-$(nproc)}" --output-on-failure \
     "${filter[@]}"

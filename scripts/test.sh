@@ -18,14 +18,15 @@ if grep -E '^\[[0-9]+/[0-9]+\] (Building|Linking)' <<<"$again"; then
 fi
 # While the tests run, more goes on beside them: the benchmarks build in Release (only built
 # here; scripts/bench.sh runs them), and the fuzz targets build and each runs briefly under the
-# sanitizers (scripts/fuzz.sh runs them longer by hand), on half the processors.
+# sanitizers from a fixed seed, so a run repeats (scripts/fuzz.sh runs them longer, from new
+# seeds, by hand), on half the processors.
 side_log=$(mktemp -d)
 (TARVO_BUILD_TYPE=Release TARVO_BUILD_DIR="$top/build/release" TARVO_BUILD_TARGET=benchmarks \
     "$top/scripts/build.sh" >"$side_log/release" 2>&1) &
 release_pid=$!
 side_jobs=$(( ${TARVO_JOBS:-$(nproc)} / 2 > 0 ? ${TARVO_JOBS:-$(nproc)} / 2 : 1 ))
 (TARVO_JOBS=$side_jobs CMAKE_BUILD_PARALLEL_LEVEL=$side_jobs "$top/scripts/fuzz.sh" \
-    --seconds "${TARVO_FUZZ_SECONDS:-10}" >"$side_log/fuzz" 2>&1) &
+    --seconds "${TARVO_FUZZ_SECONDS:-10}" --seed "${TARVO_FUZZ_SEED:-1}" >"$side_log/fuzz" 2>&1) &
 fuzz_pid=$!
 side_build() { # side_build NAME PID: waits for a side job, shows its output when it failed
     if ! wait "$2"; then
