@@ -120,8 +120,9 @@ std::string ScriptEscapeText(const void* reply, int32_t length);
 // ---------------------------------------------------------------------------------------------
 // The window (GUI thread)
 
-// Opens the script-command window of the location, or brings its open one forward. Returns its
-// dialog record (commandWindow is the command box), or null.
+// Opens the script-command window of the location, or brings its open one forward: an object
+// dialog of the "JXSC" template without an object record and with a command line. Returns its
+// dialog record (commandWindow is the command box, dataWindow the text pane), or null.
 DialogWords* ScriptWindowOpen(Location* location);
 
 // The callback of every reply to a window command; runs on the reply reader under lock 5 and
@@ -129,9 +130,10 @@ DialogWords* ScriptWindowOpen(Location* location);
 void ScriptWindowReply(PendingRequest* request, int32_t command, const void* reply, int32_t length,
                        int error, const char* text);
 
-// The window's messages.
+// The window's messages and child windows (the object dialog's command line, data pane and
+// status line; Submit is the template's action 1).
 constexpr UINT UM_SCRIPT_REPLY = WM_APP + 0x51; // lParam a CSGetMem ScriptReplyPost
-constexpr int SCRIPT_ID_COMBO = 101;
-constexpr int SCRIPT_ID_PANE = 102;
-constexpr int SCRIPT_ID_STATUS = 103;
-constexpr const char* SCRIPT_WINDOW_CLASS = "TARVOJXSC";
+constexpr int SCRIPT_ID_COMBO = 26;
+constexpr int SCRIPT_ID_PANE = 31;
+constexpr int SCRIPT_ID_STATUS = 17;
+constexpr int SCRIPT_ID_SUBMIT = 1;

@@ -1,7 +1,8 @@
-// The script-command window of one location: a command box with its history, a text pane with
-// the commands and the queue manager's answers, a Submit button and a status line. Every
-// change of the pane and of the command entries is made on the GUI thread: the reply reader
-// only posts each answer to the window.
+// The script-command window of one location: an object dialog of the "JXSC" template with a
+// command box holding the history, the dialog's data pane as the text pane of the commands and
+// the queue manager's answers, the Submit action and the dialog's status line, menu, toolbar
+// and timer. Every change of the pane and of the command entries is made on the GUI thread: the
+// reply reader only posts each answer to the window.
 #include "jxscwin.h"
 
 #include <commdlg.h>
@@ -9,13 +10,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <list>
 
-#include "cfgdeps.h"
-#include "cfgfile.h"
 #include "cs.h"
-#include "cssettings.h"
+#include "datapane.h"
+#include "dlgwin.h"
 #include "jxsc.h"
 #include "location.h"
 #include "lookup.h"
@@ -27,19 +26,14 @@
 #include "putreq.h"
 #include "roaddeps.h"
 #include "shell.h"
-#include "tbctl.h"
-#include "winutil.h"
+
+static_assert(SCRIPT_ID_COMBO == PCF_ID_COMMAND && SCRIPT_ID_PANE == PCF_ID_DATA &&
+                  SCRIPT_ID_STATUS == PCF_ID_STATUS,
+              "the script window's children are its dialog's");
 
 namespace {
 
-constexpr int SCW_ID_SUBMIT = IDOK;
 constexpr UINT_PTR SCW_TIMER = 1; // looks for commands whose answer has stopped
-// The options of the window's menu and toolbar, as the object dialogs number them.
-constexpr int SCW_SHOW_BUTTONS = 501;
-constexpr int SCW_SHOW_TOOLBAR = 754;
-constexpr int SCW_DEFAULT_WIDTH = 720, SCW_DEFAULT_HEIGHT = 460;
-constexpr int SCW_BUTTONS_PICTURE = 501; // the program's bitmaps
-constexpr int SCW_TOOLBAR_PICTURE = 538;
 
 // Levels of the status line.
 enum ScwStatusFlags : uint32_t {
@@ -59,21 +53,11 @@ struct ScwEntry {
     int32_t lastAnswer; // LocationClock time it was sent or its last answer came
 };
 
+// The window's own state beside its dialog record (the record's scriptWindow).
 struct ScwWindow {
-    DialogWords dialog; // the window's record among the open dialogs
+    DialogWords* dialog;
     Location* location;
-    DialogAction* action; // the Submit action
-    HWND combo, submit, pane, status;
-    HWND toolbar = nullptr;
-    HMENU options = nullptr;            // the "Options" menu
-    DialogSettings* settings = nullptr; // the kind's settings of the location: placement, panes
-    bool showButtons = true, showToolbar = true;
-    HFONT font;
-    int charWidth, lineHeight;
-    std::vector<std::string> lines;
-    std::vector<uint16_t> marks; // 1 an echoed command, 0 answer text
-    int found = -1;
-    std::string search;
+    DialogAction* action;        // the Submit action
     std::list<ScwEntry> entries; // oldest first
     uint16_t sequence = 0;
     uint16_t highestSeen = 0;
@@ -92,12 +76,16 @@ struct ScwReplyPost {
     char text[1];
 };
 
-ScwWindow* ScwFrom(HWND window) {
-    return reinterpret_cast<ScwWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+ScwWindow* ScwOf(DialogWords* dialog) {
+    return dialog ? static_cast<ScwWindow*>(dialog->scriptWindow) : nullptr;
 }
 
-void ScwStatus(ScwWindow* w, const char* text, uint32_t) {
-    SetWindowTextA(w->status, text);
+ScwWindow* ScwFrom(HWND window) {
+    return ScwOf(PCFDialogOf(window));
+}
+
+void ScwStatus(ScwWindow* w, const char* text, uint32_t level) {
+    PCFSetStatus(w->dialog, text, nullptr, level);
 }
 
 bool ScwXrs(const ScwWindow* w) {
@@ -105,63 +93,59 @@ bool ScwXrs(const ScwWindow* w) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The pane
+// The pane: the dialog's data pane, whose output lines are the commands (marked 1, shown as
+// titles) and their answers (0).
+
+PCFDataBlock* ScwPane(ScwWindow* w) {
+    return PCFDataBlockOf(w->dialog);
+}
 
 void ScwPaneAppend(ScwWindow* w, const std::string& line, uint16_t mark) {
-    std::string text = (w->lines.empty() ? "" : "\r\n") + line;
-    w->lines.push_back(line);
-    w->marks.push_back(mark);
-    auto end = static_cast<WPARAM>(GetWindowTextLengthA(w->pane));
-    SendMessageA(w->pane, EM_SETSEL, end, static_cast<LPARAM>(end));
-    SendMessageA(w->pane, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    if (PCFDataBlock* b = ScwPane(w)) b->output.push_back({line, mark});
 }
 
 void ScwPaneClear(ScwWindow* w) {
-    w->lines.clear();
-    w->marks.clear();
-    w->found = -1;
-    SetWindowTextA(w->pane, "");
+    if (PCFDataBlock* b = ScwPane(w)) {
+        b->output.clear();
+        b->found = -1;
+        b->scroll.position = 0;
+    }
+    PCFDataRefresh(w->dialog);
 }
 
 int ScwPaneVisible(ScwWindow* w) {
-    RECT r;
-    GetClientRect(w->pane, &r);
-    int visible = (r.bottom - r.top) / (w->lineHeight > 0 ? w->lineHeight : 1);
-    return visible > 0 ? visible : 1;
-}
-
-void ScwPaneShowLine(ScwWindow* w, int top) {
-    auto first = static_cast<int>(SendMessageA(w->pane, EM_GETFIRSTVISIBLELINE, 0, 0));
-    SendMessageA(w->pane, EM_LINESCROLL, 0, top - first);
+    PCFDataBlock* b = ScwPane(w);
+    return b && b->scroll.page > 0 ? b->scroll.page : 1;
 }
 
 int ScwPaneWidth(ScwWindow* w) {
-    // The edit's formatting rectangle, inside its margins: a line as wide as the whole client
-    // area scrolls the pane sideways, which hides the first characters of every line.
-    RECT r;
-    SendMessageA(w->pane, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
-    int width = (r.right - r.left) / (w->charWidth > 0 ? w->charWidth : 1);
+    PCFDataBlock* b = ScwPane(w);
+    int width = b ? b->width / (b->charWidth > 0 ? b->charWidth : 1) : 0;
     return width > 10 ? width : 10;
 }
 
 void ScwSearch(ScwWindow* w, const std::string& text) {
-    w->search = text.substr(0, SCRIPT_SEARCH_TEXT);
-    if (w->search.empty()) ScwStatus(w, "Search text removed", SCW_DONE);
-    int top = static_cast<int>(SendMessageA(w->pane, EM_GETFIRSTVISIBLELINE, 0, 0));
+    PCFDataBlock* b = ScwPane(w);
+    if (!b) return;
+    std::string search = text.substr(0, SCRIPT_SEARCH_TEXT);
+    snprintf(b->search, sizeof(b->search), "%s", search.c_str());
+    InvalidateRect(w->dialog->dataWindow, nullptr, FALSE); // the search text is highlighted
+    if (search.empty()) ScwStatus(w, "Search text removed", SCW_DONE);
+    std::vector<std::string> lines;
+    lines.reserve(b->output.size());
+    for (const PCFOutputLine& l : b->output)
+        lines.push_back(l.text);
     int visible = ScwPaneVisible(w);
     bool wrapped = false;
-    int hit = ScriptSearchLines(w->lines, w->search, w->found, top, visible, &wrapped);
+    int hit = ScriptSearchLines(lines, search, b->found, b->scroll.position, visible, &wrapped);
     if (hit < 0) {
         ScwStatus(w, "String not found", SCW_WARNING);
         return;
     }
     if (wrapped) ScwStatus(w, "Wrapped", SCW_WARNING);
-    w->found = hit;
-    int newTop = hit - visible / 2;
-    ScwPaneShowLine(w, newTop > 0 ? newTop : 0);
-    auto start = SendMessageA(w->pane, EM_LINEINDEX, static_cast<WPARAM>(hit), 0);
-    auto length = SendMessageA(w->pane, EM_LINELENGTH, static_cast<WPARAM>(start), 0);
-    SendMessageA(w->pane, EM_SETSEL, static_cast<WPARAM>(start), start + length);
+    b->found = hit;
+    int top = hit - visible / 2;
+    PCFDataScrollTo(w->dialog, top > 0 ? top : 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -236,7 +220,9 @@ void ScwDropRequest(ScwWindow* w) {
 // The end of a command: the pane shows its last line, the entry goes unless its output file
 // stays open for the commands after it, and once only echo lines are left they go too.
 void ScwComplete(ScwWindow* w, ScwEntry* command) {
-    ScwPaneShowLine(w, static_cast<int>(w->lines.size()));
+    PCFDataRefresh(w->dialog);
+    if (PCFDataBlock* b = ScwPane(w))
+        PCFDataScrollTo(w->dialog, static_cast<int>(b->output.size()));
     if (!command) return;
     command->flags |= SCE_COMPLETE;
     if (command->outputFile.empty() || (command->flags & SCE_FREE_AT_END)) {
@@ -276,7 +262,10 @@ void ScwOnReply(ScwWindow* w, const ScwReplyPost* post) {
     if (post->error && post->textLength == 0 && post->status[0])
         ScwAnswer(w, command, post->status);
     if (post->status[0]) ScwStatus(w, post->status, post->error ? SCW_ERROR : SCW_DONE);
-    if (post->last) ScwComplete(w, command);
+    if (post->last)
+        ScwComplete(w, command);
+    else
+        PCFDataRefresh(w->dialog);
 }
 
 // Ends every sent command whose answer has brought nothing for SCRIPT_REPLY_TIMEOUT seconds
@@ -323,11 +312,11 @@ PendingRequest* ScwRequest(ScwWindow* w) {
     if (w->request) return w->request;
     PendingRequest fields{};
     fields.keep = 1;
-    fields.timeStamp = w->dialog.openTime;
-    fields.side = &w->dialog.sideA;
+    fields.timeStamp = w->dialog->openTime;
+    fields.side = &w->dialog->sideA;
     fields.location = w->location;
-    fields.templ = w->dialog.templ;
-    fields.dialog = &w->dialog;
+    fields.templ = w->dialog->templ;
+    fields.dialog = w->dialog;
     fields.action = w->action;
     fields.callback = ScriptWindowReply;
     w->request = AddPendingRequest(fields);
@@ -337,7 +326,7 @@ PendingRequest* ScwRequest(ScwWindow* w) {
 void ScwHistoryAddBoth(ScwWindow* w, const std::string& text) {
     if (w->location) ScriptHistoryAdd(&w->location->scriptHistory, text.c_str());
     ScriptHistoryAdd(&Profile.scriptHistory, text.c_str());
-    FillCommandHistory(w->combo, w->location);
+    FillCommandHistory(w->dialog->commandWindow, w->location);
 }
 
 void ScwFileCommand(ScwWindow* w, const std::string& line);
@@ -402,7 +391,11 @@ ScwEntry* ScwIssueLine(ScwWindow* w, const std::string& raw, std::string outputF
     int rc = QueuePutRequest(nullptr, nullptr, w->location, ScwXrs(w) ? PRQ_SCRIPT : 0u, idBytes,
                              message, length);
     if (rc == 0) {
-        ScwStatus(w, "Command Submitted", SCW_DONE);
+        // The action's success text, which the dialog shows again when the answer has ended.
+        const char* done = w->action && w->action->successText && w->action->successText[0]
+                               ? w->action->successText
+                               : "Command Submitted";
+        ScwStatus(w, done, SCW_DONE);
         return entry;
     }
     char text[300];
@@ -423,7 +416,7 @@ int ScwChooseFile(ScwWindow* w, std::string* name, bool input) {
     const std::string& directory = start.directory;
     OPENFILENAMEA ofn = {};
     ofn.lStructSize = sizeof(ofn);
-    ofn.hwndOwner = w->dialog.window;
+    ofn.hwndOwner = w->dialog->window;
     ofn.lpstrFilter = "All\0*.*\0Text\0*.TXT\0JXSC\0*.JXS\0";
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = file;
@@ -516,7 +509,7 @@ void ScwFileCommand(ScwWindow* w, const std::string& line) {
 
 void ScwSubmit(ScwWindow* w) {
     char buffer[SCRIPT_COMMAND_TEXT + 1] = "";
-    GetWindowTextA(w->combo, buffer, sizeof(buffer));
+    GetWindowTextA(w->dialog->commandWindow, buffer, sizeof(buffer));
     std::string text = buffer;
     while (!text.empty() && strchr(" \t\r\n", text.back()))
         text.pop_back();
@@ -530,257 +523,57 @@ void ScwSubmit(ScwWindow* w) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The window
+// The window: the object dialog's own procedure beneath, with the answers, the clock and the
+// status texts of the location's tool windows taken here first.
 
-// The toolbar's band: its buttons and the edges its style draws below and above them.
-int ScwToolbarHeight(ScwWindow* w) {
-    if (!w->toolbar || !w->showToolbar) return 0;
-    auto* r = reinterpret_cast<TBCtlRecord*>(GetWindowLongPtrA(w->toolbar, GWLP_USERDATA));
-    if (!r) return 0;
-    int height = r->buttonHeight + 4;
-    if (r->style & TB_BELOW_EDGE) height += r->borderHeight;
-    if (r->style & TB_ABOVE_EDGE) height += r->borderHeight;
-    return height;
-}
-
-// From the top: the toolbar, the command box, the pane, the status line and the button row.
-void ScwLayout(ScwWindow* w, int cx, int cy) {
-    int h = w->lineHeight + 8;
-    int t = ScwToolbarHeight(w);
-    int b = w->showButtons ? h + 8 : 0;
-    if (w->toolbar) {
-        MoveWindow(w->toolbar, 0, 0, cx, t, TRUE);
-        ShowWindow(w->toolbar, t ? SW_SHOW : SW_HIDE);
-    }
-    MoveWindow(w->combo, 4, t + 4, cx - 8, h * 10, TRUE);
-    int paneTop = t + h + 8;
-    int statusTop = cy - b - h - 4;
-    MoveWindow(w->pane, 4, paneTop, cx - 8, statusTop - paneTop - 4, TRUE);
-    MoveWindow(w->status, 4, statusTop, cx - 8, h, TRUE);
-    MoveWindow(w->submit, 4, cy - b, 80, h, TRUE);
-    ShowWindow(w->submit, w->showButtons ? SW_SHOW : SW_HIDE);
-}
-
-void ScwRelayout(ScwWindow* w) {
-    RECT r;
-    GetClientRect(w->dialog.window, &r);
-    ScwLayout(w, r.right, r.bottom);
-}
-
-void ScwSettingsChanged() {
-    __atomic_fetch_or(&ProgramState, PROGRAM_CONFIG_CHANGED, __ATOMIC_SEQ_CST);
-}
-
-// The menu's texts follow what is shown.
-void ScwMenuTexts(ScwWindow* w) {
-    ModifyMenuA(w->options, SCW_SHOW_BUTTONS, MF_BYCOMMAND | MF_STRING, SCW_SHOW_BUTTONS,
-                w->showButtons ? "Hide Buttons" : "Show Buttons");
-    ModifyMenuA(w->options, SCW_SHOW_TOOLBAR, MF_BYCOMMAND | MF_STRING, SCW_SHOW_TOOLBAR,
-                w->showToolbar ? "Hide Toolbar" : "Show Toolbar");
-    if (w->toolbar) TBCtlSetCheck(SCW_SHOW_BUTTONS, w->toolbar, w->showButtons);
-}
-
-// Shows or hides the button row or the toolbar, and keeps the choice with the kind's settings.
-void ScwToggle(ScwWindow* w, int option) {
-    if (option == SCW_SHOW_BUTTONS) w->showButtons = !w->showButtons;
-    if (option == SCW_SHOW_TOOLBAR) w->showToolbar = !w->showToolbar;
-    if (w->settings) {
-        DialogSettings* s = w->settings;
-        s->displayFlags =
-            w->showButtons ? (s->displayFlags | DLGS_BUTTONS) : (s->displayFlags & ~DLGS_BUTTONS);
-        s->exportFlags =
-            w->showToolbar ? (s->exportFlags | DLGS_TOOLBAR) : (s->exportFlags & ~DLGS_TOOLBAR);
-        ScwSettingsChanged();
-    }
-    ScwMenuTexts(w);
-    ScwRelayout(w);
-}
-
-// The window's place goes into the kind's settings when the operator moves or sizes it (not
-// while it is hidden, minimised or maximised); the rectangle of one monitor or of several, as
-// the screen has them.
-void ScwStorePlacement(ScwWindow* w) {
-    HWND window = w->dialog.window;
-    DialogSettings* s = w->settings;
-    if (!s || !IsWindowVisible(window) || IsIconic(window) || IsZoomed(window)) return;
-    RECT r;
-    GetWindowRect(window, &r);
-    bool several = ScreenMetrics.monitorCount > 1;
-    int32_t* box[4] = {several ? &s->x2 : &s->x, several ? &s->y2 : &s->y,
-                       several ? &s->cx2 : &s->cx, several ? &s->cy2 : &s->cy};
-    int32_t now[4] = {r.left, r.top, r.right - r.left, r.bottom - r.top};
-    bool changed = !(s->displayFlags & DLGS_POSITION_SAVED) || !(s->displayFlags & DLGS_SIZE_SAVED);
-    for (int i = 0; i < 4; ++i) {
-        changed = changed || *box[i] != now[i];
-        *box[i] = now[i];
-    }
-    s->displayFlags |= DLGS_POSITION_SAVED | DLGS_SIZE_SAVED;
-    if (changed) ScwSettingsChanged();
-}
-
-// Places the new window where the kind's settings keep it (by the preferences that save
-// positions and sizes), else at the mouse pointer.
-void ScwPlace(ScwWindow* w) {
-    const DialogSettings* s = w->settings;
-    bool several = ScreenMetrics.monitorCount > 1;
-    bool position =
-        s && (AppOptions.settings & SET_SAVE_POSITIONS) && (s->displayFlags & DLGS_POSITION_SAVED);
-    bool size = s && (AppOptions.settings & SET_SAVE_SIZES) && (s->displayFlags & DLGS_SIZE_SAVED);
-    WindowBox box = {0, 0, SCW_DEFAULT_WIDTH, SCW_DEFAULT_HEIGHT};
-    if (size) {
-        box.cx = several ? s->cx2 : s->cx;
-        box.cy = several ? s->cy2 : s->cy;
-    }
-    if (!position) {
-        PositionAtCursor(box.cy, box.cx, w->dialog.window);
-        return;
-    }
-    box.x = several ? s->x2 : s->x;
-    box.y = several ? s->y2 : s->y;
-    ClampToMonitor(&box, true, true);
-    SetWindowPos(w->dialog.window, nullptr, box.x, box.y, box.cx, box.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// The menu bar: the options of the panes, then the Submit action.
-HMENU ScwMenu(ScwWindow* w) {
-    HMENU bar = CreateMenu();
-    w->options = CreatePopupMenu();
-    if (!bar || !w->options) return bar;
-    AppendMenuA(w->options, MF_STRING, SCW_SHOW_BUTTONS, "Hide Buttons");
-    AppendMenuA(w->options, MF_STRING, SCW_SHOW_TOOLBAR, "Hide Toolbar");
-    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(w->options), "&Options");
-    AppendMenuA(bar, MF_STRING, SCW_ID_SUBMIT, "&Submit");
-    return bar;
-}
-
-HWND ScwCreateToolbar(ScwWindow* w) {
-    TBButton buttons[2] = {};
-    buttons[0].tooltip = "Show Buttons";
-    buttons[0].commandId = SCW_SHOW_BUTTONS;
-    buttons[0].flags = TBB_CHECK | (w->showButtons ? TBB_INITIAL_CHECK : 0u);
-    buttons[0].bitmap = ResourceBitmap(SCW_BUTTONS_PICTURE);
-    buttons[0].sortKey = 1;
-    buttons[1].tooltip = "Hide Toolbar";
-    buttons[1].commandId = SCW_SHOW_TOOLBAR;
-    buttons[1].bitmap = ResourceBitmap(SCW_TOOLBAR_PICTURE);
-    buttons[1].sortKey = 2;
-    return TBCtlCreate(w->dialog.window, AppOptions.toolbar, 2, buttons);
-}
-
-LRESULT ScwOnCreate(HWND window, const CREATESTRUCTA* cs) {
-    auto* w = static_cast<ScwWindow*>(cs->lpCreateParams);
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w));
-    w->dialog.window = window;
-    auto* instance = cs->hInstance;
-    w->font = static_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT));
-    HDC dc = GetDC(window);
-    HGDIOBJ old = SelectObject(dc, w->font);
-    TEXTMETRICA tm;
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(window, dc);
-    w->charWidth = tm.tmAveCharWidth;
-    w->lineHeight = tm.tmHeight;
-    auto child = [&](const char* cls, const char* text, DWORD style, int id) {
-        HWND c =
-            CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, window,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-        SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(w->font), FALSE);
-        return c;
-    };
-    w->combo = child("COMBOBOX", "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
-                     SCRIPT_ID_COMBO);
-    w->submit = child("BUTTON", "&Submit", WS_TABSTOP | BS_DEFPUSHBUTTON, SCW_ID_SUBMIT);
-    w->pane = child("EDIT", "",
-                    WS_BORDER | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
-                        ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_NOHIDESEL,
-                    SCRIPT_ID_PANE);
-    w->status = child("STATIC", "", SS_LEFTNOWORDWRAP, SCRIPT_ID_STATUS);
-    if (!w->combo || !w->submit || !w->pane || !w->status) return -1;
-    SendMessageA(w->pane, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
-    SendMessageA(w->combo, CB_LIMITTEXT, SCRIPT_COMMAND_TEXT, 0);
-    w->dialog.commandWindow = w->combo;
-    w->dialog.dataWindow = w->pane;
-    FillCommandHistory(w->combo, w->location);
-    SetMenu(window, ScwMenu(w));
-    w->toolbar = ScwCreateToolbar(w);
-    ScwMenuTexts(w);
-    ScwRelayout(w);
-    SetTimer(window, SCW_TIMER, 1000, nullptr);
-    return 0;
-}
-
-// Leaves the open dialogs and ends the window's request, so that no reply reaches it after,
-// and frees the answers already posted.
-void ScwOnDestroy(HWND window, ScwWindow* w) {
-    ModelessRemove(window);
-    KillTimer(window, SCW_TIMER);
-    CSLock(CS_LOCK_REPLIES);
-    for (DialogWords** p = &OpenDialogList; *p; p = &(*p)->next)
-        if (*p == &w->dialog) {
-            *p = w->dialog.next;
-            break;
-        }
-    w->dialog.window = nullptr;
-    CSUnlock(CS_LOCK_REPLIES);
-    ScwDropRequest(w);
+// Takes what is still queued for the window before it goes: the blocks posted to it would
+// otherwise be lost.
+void ScwDrainPosted(HWND window) {
     MSG m;
     while (PeekMessageA(&m, window, UM_SCRIPT_REPLY, UM_SCRIPT_REPLY, PM_REMOVE))
         CSFreeMem(reinterpret_cast<void*>(m.lParam));
     while (PeekMessageA(&m, window, UM_STATUS_TEXT, UM_STATUS_TEXT, PM_REMOVE))
         if (m.lParam) CSFreeMem(reinterpret_cast<void*>(m.lParam));
-    for (ScwEntry& e : w->entries)
-        ScwClose(&e);
-    w->entries.clear();
 }
 
 LRESULT CALLBACK ScwProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_CREATE) return ScwOnCreate(window, reinterpret_cast<CREATESTRUCTA*>(lParam));
+    if (message == WM_DESTROY) {
+        // The dialog has ended its requests before its window goes: nothing more is posted.
+        KillTimer(window, SCW_TIMER);
+        ScwDrainPosted(window);
+    }
     ScwWindow* w = ScwFrom(window);
-    if (!w) return DefWindowProcA(window, message, wParam, lParam);
     switch (message) {
-    case WM_SIZE:
-        ScwLayout(w, LOWORD(lParam), HIWORD(lParam));
-        ScwStorePlacement(w);
-        return 0;
-    case WM_MOVE:
-        ScwStorePlacement(w);
-        return 0;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == SCW_ID_SUBMIT) IssueJXSC(&w->dialog, w->action);
-        if (LOWORD(wParam) == SCW_SHOW_BUTTONS || LOWORD(wParam) == SCW_SHOW_TOOLBAR)
-            ScwToggle(w, LOWORD(wParam));
-        return 0;
-    case WM_TIMER:
-        if (wParam == SCW_TIMER) ScwExpire(w, LocationClock());
-        return 0;
-    case UM_ERROR_TEXT: // an operational error of the location, sent; the sender keeps the text
-        ScwStatus(w, reinterpret_cast<const char*>(lParam), SCW_ERROR);
-        return 0;
-    case UM_STATUS_TEXT: // a CSGetMem text posted to the window; null clears the line
-        ScwStatus(w, lParam ? reinterpret_cast<const char*>(lParam) : "", SCW_INFO);
-        if (lParam) CSFreeMem(reinterpret_cast<void*>(lParam));
-        return 0;
-    case WM_SETFOCUS:
-        SetFocus(w->combo);
-        return 0;
     case UM_SCRIPT_REPLY:
-        ScwOnReply(w, reinterpret_cast<ScwReplyPost*>(lParam));
+        if (w) ScwOnReply(w, reinterpret_cast<ScwReplyPost*>(lParam));
         CSFreeMem(reinterpret_cast<void*>(lParam));
         return 0;
-    case UM_PCF_UPDATE_DIALOG:
-        return 0; // the pane is brought up to date with every answer
-    case WM_DESTROY:
-        ScwOnDestroy(window, w);
+    case WM_TIMER:
+        if (wParam != SCW_TIMER) break;
+        if (w) ScwExpire(w, LocationClock());
         return 0;
-    case WM_NCDESTROY:
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        delete w;
+    case UM_ERROR_TEXT: // an operational error of the location, sent; the sender keeps the text
+        if (w) ScwStatus(w, reinterpret_cast<const char*>(lParam), SCW_ERROR);
+        return 0;
+    case UM_STATUS_TEXT: // a CSGetMem text posted to the window; null clears the line
+        if (w) ScwStatus(w, lParam ? reinterpret_cast<const char*>(lParam) : "", SCW_INFO);
+        if (lParam) CSFreeMem(reinterpret_cast<void*>(lParam));
         return 0;
     default:
-        return DefWindowProcA(window, message, wParam, lParam);
+        break;
     }
+    return CallWindowProcA(PCFDialogWndProc, window, message, wParam, lParam);
+}
+
+// The dialog's close handler: its requests have gone with it (the dialog purges them), so
+// what is left are the command entries and their open output files.
+void ScwClosed(DialogWords* dialog) {
+    ScwWindow* w = ScwOf(dialog);
+    if (!w) return;
+    for (ScwEntry& e : w->entries)
+        ScwClose(&e);
+    dialog->scriptWindow = nullptr;
+    delete w;
 }
 
 DialogAction* ScwSubmitAction(DialogTemplate* templ) {
@@ -793,9 +586,7 @@ DialogAction* ScwSubmitAction(DialogTemplate* templ) {
 } // namespace
 
 void IssueJXSC(DialogWords* dialog, DialogAction*) {
-    if (!dialog || !dialog->window) return;
-    ScwWindow* w = ScwFrom(dialog->window);
-    if (w) ScwSubmit(w);
+    if (ScwWindow* w = ScwOf(dialog)) ScwSubmit(w);
 }
 
 void ScriptWindowReply(PendingRequest* request, int32_t, const void* reply, int32_t length,
@@ -831,54 +622,29 @@ void ScriptWindowReply(PendingRequest* request, int32_t, const void* reply, int3
 DialogWords* ScriptWindowOpen(Location* location) {
     if (!location) return nullptr;
     for (DialogWords* d = OpenDialogList; d; d = d->next)
-        if (d->window && d->sideA.location == location &&
-            GetWindowLongPtrA(d->window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(ScwProc)) {
+        if (d->scriptWindow && d->window && d->sideA.location == location) {
             ShowWindow(d->window, SW_RESTORE);
             SetActiveWindow(d->window);
             return d;
         }
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = ScwProc;
-        wc.hInstance = instance;
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = SCRIPT_WINDOW_CLASS;
-        if (!RegisterClassA(&wc)) return nullptr;
-        registered = true;
-    }
+    DialogTemplate* templ = PCFFindDefByTitle("JXSC");
+    if (!templ) return nullptr;
+    // The dialog of the template without an object record, with a command line.
+    DialogWords image;
+    memset(&image, 0, sizeof(image));
+    image.templ = templ;
+    image.sideA.location = location;
+    image.state = DS_NO_RECORD | DS_COMMAND_LINE;
+    image.closeHandler = ScwClosed;
+    DialogWords* dialog = PCFCommandDialog(nullptr, nullptr, &image, nullptr);
+    if (!dialog) return nullptr;
     auto* w = new ScwWindow();
-    memset(&w->dialog, 0, sizeof(w->dialog));
+    w->dialog = dialog;
     w->location = location;
-    w->dialog.sideA.location = location;
-    w->dialog.flags = DIALOG_NO_OWN_WINDOW; // status texts for it come to the window's own line
-    w->dialog.templ = PCFFindDefByTitle("JXSC");
-    w->dialog.openTime = static_cast<int32_t>(time(nullptr));
-    w->action = ScwSubmitAction(w->dialog.templ);
-    w->settings = GetDlgSettings(&location->dialogSettings, "JXSC", false);
-    w->dialog.settings = w->settings;
-    if (w->settings) {
-        w->showButtons = (w->settings->displayFlags & DLGS_BUTTONS) != 0;
-        w->showToolbar = (w->settings->exportFlags & DLGS_TOOLBAR) != 0;
-    }
-    char title[120];
-    snprintf(title, sizeof(title), "JXSC - %s", location->qmName);
-    HWND window = CreateWindowExA(0, SCRIPT_WINDOW_CLASS, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, SCW_DEFAULT_WIDTH, SCW_DEFAULT_HEIGHT, nullptr,
-                                  nullptr, instance, w);
-    if (!window) {
-        delete w;
-        return nullptr;
-    }
-    CSLock(CS_LOCK_REPLIES);
-    w->dialog.next = OpenDialogList;
-    OpenDialogList = &w->dialog;
-    CSUnlock(CS_LOCK_REPLIES);
-    ModelessAdd(window, 1, location, nullptr);
-    ScwPlace(w);
-    ShowWindow(window, SW_SHOW);
-    SetFocus(w->combo);
-    return &w->dialog;
+    w->action = ScwSubmitAction(templ);
+    dialog->scriptWindow = w;
+    SendMessageA(dialog->commandWindow, CB_LIMITTEXT, SCRIPT_COMMAND_TEXT, 0);
+    SetWindowLongPtrA(dialog->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ScwProc));
+    SetTimer(dialog->window, SCW_TIMER, 1000, nullptr);
+    return dialog;
 }

@@ -151,6 +151,7 @@ struct PCFDataBlock {
     bool outputLines; // the output-lines producer (else the message producer)
     std::vector<PCFOutputLine> output;
     char search[100]; // highlighted where it occurs
+    int found = -1;   // the line the last search found (the script-command window's)
     HDC dc;           // of the paint pass
     int paintTop;
 };
@@ -168,6 +169,12 @@ LRESULT CALLBACK PCFDataWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
 void ShowTextPosition(DialogWords* dialog);
 // Makes the data pane of a dialog whose template shows one (the dialog's dataWindow).
 HWND PCFCreateDataPane(DialogWords* dialog, HWND parent);
+// The data pane's record of a dialog, or null when it has no data pane.
+PCFDataBlock* PCFDataBlockOf(DialogWords* dialog);
+// Brings the pane up to date with its content: the line count, the scroll bar and the paint.
+void PCFDataRefresh(DialogWords* dialog);
+// Makes line top the pane's first visible line (held within the lines) and repaints.
+void PCFDataScrollTo(DialogWords* dialog, int top);
 // The pane's text to the clipboard: every line (all) or the visible ones. Asks above 51199
 // bytes; reports "Copied to clipboard" in the dialog's status line.
 void CopyTextToClipboard(DialogWords* dialog, int all);
@@ -178,5 +185,6 @@ bool PCFDataCommand(DialogWords* dialog, int id);
 // for a reader outside the program (the dialog's UM_PCF_GET_DATA_LINE).
 int PCFDataLineText(DialogWords* dialog, int index, char* buffer, int size);
 // The text of line wParam of the data pane into the buffer lParam of PCF_LINE_ROOM bytes; its
-// length, or -1 when there is no such line. -1 as wParam: the display words as "%X %X".
+// length, or -1 when there is no such line. -1 as wParam: the display words as "%X %X"; -2:
+// the pane's place as "first-visible-line line-count visible-lines found-line".
 constexpr UINT UM_PCF_GET_DATA_LINE = 11376;

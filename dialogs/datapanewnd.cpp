@@ -225,13 +225,30 @@ HWND PCFCreateDataPane(DialogWords* dialog, HWND parent) {
     block->dialog = dialog;
     HWND w =
         CreateWindowExA(WS_EX_CLIENTEDGE, PCF_DATA_CLASS, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0,
-                        0, 0, 0, parent, nullptr, GetModuleHandleA(nullptr), block);
+                        0, 0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(PCF_ID_DATA)),
+                        GetModuleHandleA(nullptr), block);
     if (!w) {
         delete block;
         return nullptr;
     }
     dialog->dataWindow = w;
     return w;
+}
+
+PCFDataBlock* PCFDataBlockOf(DialogWords* dialog) {
+    return dialog ? DpwBlock(dialog->dataWindow) : nullptr;
+}
+
+void PCFDataRefresh(DialogWords* dialog) {
+    if (PCFDataBlockOf(dialog)) SendMessageA(dialog->dataWindow, UM_PCF_UPDATE_DIALOG, 0, 0);
+}
+
+void PCFDataScrollTo(DialogWords* dialog, int top) {
+    PCFDataBlock* b = PCFDataBlockOf(dialog);
+    if (!b) return;
+    b->scroll.position = top > 0 ? top : 0;
+    UpdateScrollBars(dialog->dataWindow, nullptr, &b->scroll);
+    InvalidateRect(dialog->dataWindow, nullptr, FALSE);
 }
 
 void CopyTextToClipboard(DialogWords* dialog, int all) {
@@ -317,6 +334,10 @@ int PCFDataLineText(DialogWords* dialog, int index, char* buffer, int size) {
                         static_cast<unsigned>(dialog->dataOptions[0]),
                         static_cast<unsigned>(dialog->dataOptions[1]));
     PCFDataBlock* b = dialog->dataWindow ? DpwBlock(dialog->dataWindow) : nullptr;
+    if (b && index == -2)
+        return snprintf(buffer, static_cast<size_t>(size), "%d %d %d %d",
+                        static_cast<int>(b->scroll.position), static_cast<int>(b->scroll.extent),
+                        static_cast<int>(b->scroll.page), b->found);
     if (!b || index < 0) return -1;
     buffer[0] = 0;
     PCFDataPass pass = {};

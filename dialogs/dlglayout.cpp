@@ -365,10 +365,16 @@ void PCFPositionDialogFields(DialogWords* dialog) {
             b.filterRow, dialog->borderHeight, dialog->rowHeight);
         dialog->detailFieldsHeight = static_cast<int16_t>(s.fieldsHeight);
         dialog->fieldsVisibleRows = static_cast<int16_t>(s.visibleRows);
+        // With a data pane the toolbar stands below the fields, above the command line.
+        bool dataPane = (dialog->templ->flags & PCF_TF_DATA_PANE) != 0;
+        if (toolbar && dataPane)
+            SetWindowPos(dialog->toolbarWindow, nullptr, dialog->borderWidth, s.fieldsHeight,
+                         in.width, b.toolbarBand, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         if (dialog->fieldsWindow) {
             if (s.fieldsHeight > 0)
-                SetWindowPos(dialog->fieldsWindow, nullptr, 0, b.toolbarBand, in.width,
-                             s.fieldsHeight, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+                SetWindowPos(dialog->fieldsWindow, nullptr, 0, dataPane ? 0 : b.toolbarBand,
+                             in.width, s.fieldsHeight,
+                             SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
             else
                 ShowWindow(dialog->fieldsWindow, SW_HIDE);
         }

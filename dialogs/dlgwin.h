@@ -28,6 +28,7 @@ enum : int {
     PCF_ID_LIST_PANE = 28,
     PCF_ID_FIELDS_PANE = 29,
     PCF_ID_TOOLBAR = 30,
+    PCF_ID_DATA = 31,
 };
 
 LRESULT CALLBACK PCFDialogWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

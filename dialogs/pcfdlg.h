@@ -187,6 +187,9 @@ struct DialogWords {
     uint32_t lastAlertTime;    // tick count of the last alert sound of the status line
     int32_t replyMatched;      // the last detail reply had an object matching the key fields
     int32_t replyDifferingKey; // the parameter id of the last key that differed, or 0
+    // The script-command window's own state (its commands, their entries and output files),
+    // kept by the window's code in access/ and freed by its close handler; null otherwise.
+    void* scriptWindow;
 };
 
 // Every open object dialog, newest first; changed on the GUI thread under lock 5.

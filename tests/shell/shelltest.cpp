@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "datapane.h"
 #include "dlgwin.h"
 #include "pcftab.h"
 #include "shell.h"
@@ -137,6 +138,14 @@ DialogWords* ShellOpenDialog(const char* title, const char* qmName) {
     }
     winharness::PumpMessages();
     return d;
+}
+
+std::string ShellDataPaneText(DialogWords* dialog) {
+    std::string text;
+    char line[PCF_LINE_ROOM];
+    for (int i = 0; PCFDataLineText(dialog, i, line, sizeof(line)) >= 0; ++i)
+        text += (i ? "\r\n" : "") + std::string(line);
+    return text;
 }
 
 ShellBoxCloser::ShellBoxCloser(const char* title, int answer, int item, const char* text)

@@ -28,6 +28,8 @@ struct DialogWords;
 // Opens an object dialog of the kind on the queue manager's location, laid out, with the
 // refresh it asks for at once taken away (nothing is sent); null when it could not be made.
 DialogWords* ShellOpenDialog(const char* title, const char* qmName);
+// The lines of a dialog's data pane as they are shown, joined by "\r\n" (empty without any).
+std::string ShellDataPaneText(DialogWords* dialog);
 
 // While it lives, every dialog or message box with this title that this thread opens is
 // answered as soon as it is set up: with OK, or the command given, after the text is put into

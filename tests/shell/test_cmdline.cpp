@@ -181,7 +181,9 @@ TEST_F(CommandLine, TheScriptCommandOptionReportsEveryFailure) {
         ShellLocation("QM1")->authority = c.mask;
         Boxes.clear();
         RunScriptCommandOption(c.value);
-        HWND window = FindWindowA(SCRIPT_WINDOW_CLASS, nullptr);
+        HWND window = nullptr; // the script-command dialog of this process
+        for (DialogWords* d = OpenDialogList; d; d = d->next)
+            if (d->scriptWindow) window = d->window;
         if (c.box) {
             EXPECT_EQ(Boxes, std::vector<std::string>{c.box});
             EXPECT_EQ(window, nullptr);
@@ -193,7 +195,7 @@ TEST_F(CommandLine, TheScriptCommandOptionReportsEveryFailure) {
             char text[100] = "";
             GetWindowTextA(dialog->commandWindow, text, sizeof(text));
             EXPECT_STREQ(text, "DISPLAY QMGR");
-            DestroyWindow(window);
+            SendMessageA(window, WM_CLOSE, 0, 0);
         }
     }
 }

@@ -161,12 +161,18 @@ TEST_F(Program_, ExportWritesEveryLocationAndAMissingConfigurationFails) {
 // it sends DISPLAY and DEFINE commands as script text, shows each command and its answer lines,
 // writes a redirected answer to a file, and runs a command file with comments and continued
 // lines into an output file; the stand-in then holds the queues defined.
+// The script window is an object dialog of the "JXSC" kind: its command box is the dialog's
+// command line, its text pane the dialog's data pane (read a line at a time through the
+// dialog), its status line the dialog's, and Submit the dialog's action 1.
+constexpr int SCRIPT_COMMAND_ID = 26, SCRIPT_PANE_ID = 31, SCRIPT_STATUS_ID = 17;
+constexpr int SCRIPT_SUBMIT_ID = 1;
+constexpr UINT SCRIPT_GET_DATA_LINE = 11376; // wParam the line; -2 the pane's place
 // Types a text into a script window's command box and presses Submit.
 void ScriptSubmit(HWND window, const std::string& text) {
-    HWND combo = GetDlgItem(window, 101);
+    HWND combo = GetDlgItem(window, SCRIPT_COMMAND_ID);
     SendMessageTimeoutA(combo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
                         SMTO_ABORTIFHUNG, 2000, nullptr);
-    PostMessageA(window, WM_COMMAND, IDOK, 0);
+    PostMessageA(window, WM_COMMAND, SCRIPT_SUBMIT_ID, 0);
 }
 // A file the program wrote in text mode, its line ends as "\n".
 std::string Lines(const std::string& path) {
@@ -177,16 +183,35 @@ std::string Lines(const std::string& path) {
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
-// The script window of the TARVO process, once it shows.
-HWND ScriptWindowOf(Program& tarvo) {
+// The script window of the location in the TARVO process, once it shows.
+HWND ScriptWindowOf(Program& tarvo, const std::string& qmName = "QMZ1") {
     HWND window = nullptr;
+    std::string title = qmName + "/JXSC";
     winharness::PumpUntil(
         [&] {
-            return (window = FindProcessWindow(tarvo.pi.dwProcessId, "TARVOJXSC", nullptr)) !=
-                   nullptr;
+            return (window = FindProcessWindow(tarvo.pi.dwProcessId, "TARVO_COMMAND",
+                                               title.c_str())) != nullptr;
         },
         START_BUDGET_MS);
     return window;
+}
+// The lines of a script window's text pane, one below the other as "\r\n"-joined text.
+std::string PaneText(Program& tarvo, HWND window) {
+    RemoteLines pane(tarvo.pi.dwProcessId, window, SCRIPT_GET_DATA_LINE);
+    std::string text, line;
+    for (int i = 0; pane.Line(i, &line); ++i)
+        text += (i ? "\r\n" : "") + line;
+    return text;
+}
+// Where the pane stands: its first visible line, its line count, its visible lines and the line
+// the last search found (-1: none).
+std::vector<int> PanePlace(Program& tarvo, HWND window) {
+    RemoteLines pane(tarvo.pi.dwProcessId, window, SCRIPT_GET_DATA_LINE);
+    std::string text;
+    std::vector<int> place(4, -1);
+    if (pane.Line(-2, &text))
+        sscanf(text.c_str(), "%d %d %d %d", &place[0], &place[1], &place[2], &place[3]);
+    return place;
 }
 
 constexpr DWORD SCRIPT_TIMEOUT_SECONDS = 60; // the program's wait for an answer that stopped
@@ -218,11 +243,11 @@ class ScriptWindow_ : public Program_ {
 };
 
 // Submits DISPLAY QMGR and waits for its answer to end in the pane.
-bool AnswersDisplayQmgr(HWND window) {
-    HWND pane = GetDlgItem(window, 102);
+bool AnswersDisplayQmgr(Program& tarvo, HWND window) {
     ScriptSubmit(window, "DISPLAY QMGR");
     return winharness::PumpUntil(
-        [&] { return Has(Text(pane), "'DISPLAY QMGR' COMMAND COMPLETED"); }, CONNECT_BUDGET_MS);
+        [&] { return Has(PaneText(tarvo, window), "'DISPLAY QMGR' COMMAND COMPLETED"); },
+        CONNECT_BUDGET_MS);
 }
 
 // Closes the program's main window and waits for the program to end.
@@ -237,29 +262,26 @@ TEST_F(Program_, TheScriptWindowSendsEscapeCommandsToOtherLocations) {
     ShellWriteFile(dir_ + "TARVO.CFG", Config);
     Program tarvo;
     ASSERT_TRUE(tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\" -M \"QM1,\""));
-    HWND window = ScriptWindowOf(tarvo);
+    HWND window = ScriptWindowOf(tarvo, "QM1");
     ASSERT_NE(window, nullptr);
-    HWND pane = GetDlgItem(window, 102), status = GetDlgItem(window, 103);
+    HWND status = GetDlgItem(window, SCRIPT_STATUS_ID);
     ASSERT_TRUE(
         winharness::PumpUntil([&] { return TarvoConnections(qm_) == 2; }, CONNECT_BUDGET_MS));
     ScriptSubmit(window, "DEFINE QLOCAL(ESC.ONE) DESCR('by escape');DISPLAY QLOCAL(ESC.ONE)");
     ASSERT_TRUE(winharness::PumpUntil(
-        [&] { return Has(Text(pane), "'DISPLAY QLOCAL(ESC.ONE)' COMMAND COMPLETED"); },
+        [&] { return Has(PaneText(tarvo, window), "'DISPLAY QLOCAL(ESC.ONE)' COMMAND COMPLETED"); },
         CONNECT_BUDGET_MS))
-        << Text(pane);
-    std::string text = Text(pane);
+        << PaneText(tarvo, window);
+    std::string text = PaneText(tarvo, window);
     EXPECT_TRUE(Has(text, "\r\nDISPLAY QLOCAL(ESC.ONE)\r\n")) << text;
     EXPECT_TRUE(Has(text, "DESCR(by escape)")) << text;
     std::string dump;
     ASSERT_TRUE(qm_.Admin("dump", {}, &dump));
     EXPECT_TRUE(Has(dump, "queue ESC.ONE ")) << dump;
 
-    // Searches: nothing found says so; a hit is selected; the only hit found again wraps.
-    auto selection = [&] {
-        DWORD_PTR range = 0;
-        SendMessageTimeoutA(pane, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 2000, &range);
-        return static_cast<DWORD>(range);
-    };
+    // Searches: nothing found says so; a hit becomes the found line (shown, its text
+    // highlighted); the only hit found again wraps.
+    auto found = [&] { return PanePlace(tarvo, window)[3]; };
     auto clearStatus = [&] {
         SendMessageTimeoutA(status, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""), SMTO_ABORTIFHUNG,
                             2000, nullptr);
@@ -268,17 +290,22 @@ TEST_F(Program_, TheScriptWindowSendsEscapeCommandsToOtherLocations) {
     ScriptSubmit(window, "/NOWHERE");
     ASSERT_TRUE(winharness::PumpUntil([&] { return Text(status) == "String not found"; },
                                       CONNECT_BUDGET_MS));
-    DWORD before = selection();
+    EXPECT_EQ(found(), -1);
     ScriptSubmit(window, "/QUEUE(ESC.ONE)");
-    ASSERT_TRUE(winharness::PumpUntil([&] { return selection() != before; }, CONNECT_BUDGET_MS));
-    DWORD hit = selection();
-    // The found line is selected whole.
-    EXPECT_TRUE(Has(text.substr(LOWORD(hit), HIWORD(hit) - LOWORD(hit)), "QUEUE(ESC.ONE)")) << text;
+    ASSERT_TRUE(winharness::PumpUntil([&] { return found() >= 0; }, CONNECT_BUDGET_MS));
+    int hit = found();
+    std::string line;
+    RemoteLines pane(tarvo.pi.dwProcessId, window, SCRIPT_GET_DATA_LINE);
+    ASSERT_TRUE(pane.Line(hit, &line));
+    EXPECT_TRUE(Has(line, "QUEUE(ESC.ONE)")) << line;
+    std::vector<int> place = PanePlace(tarvo, window);
+    EXPECT_LE(place[0], hit); // the found line is in view
+    EXPECT_LT(hit, place[0] + place[2]);
     clearStatus();
     ScriptSubmit(window, "/QUEUE(ESC.ONE)");
     ASSERT_TRUE(
         winharness::PumpUntil([&] { return Text(status) == "Wrapped"; }, CONNECT_BUDGET_MS));
-    EXPECT_EQ(selection(), hit);
+    EXPECT_EQ(found(), hit);
     PostMessageA(FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr), WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
@@ -292,9 +319,9 @@ TEST_F(ScriptWindow_, IssuesCommandsSavesAnswersAndRunsACommandFile) {
         tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\" -M \"QMZ1,DISPLAY QMGR\""));
     HWND window = ScriptWindowOf(tarvo);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(Text(window), "JXSC - QMZ1");
-    HWND combo = GetDlgItem(window, 101), pane = GetDlgItem(window, 102),
-         status = GetDlgItem(window, 103);
+    EXPECT_EQ(Text(window), "QMZ1/JXSC"); // an object dialog's title: location and kind
+    HWND combo = GetDlgItem(window, SCRIPT_COMMAND_ID),
+         status = GetDlgItem(window, SCRIPT_STATUS_ID);
     EXPECT_EQ(Text(combo), "DISPLAY QMGR"); // -M puts its command in the box
     ASSERT_TRUE(
         winharness::PumpUntil([&] { return TarvoConnections(qm_) == 2; }, CONNECT_BUDGET_MS));
@@ -308,10 +335,10 @@ TEST_F(ScriptWindow_, IssuesCommandsSavesAnswersAndRunsACommandFile) {
                                       CONNECT_BUDGET_MS));
     ScriptSubmit(window, "DEFINE QLOCAL(PAY.IN) DESCR('pay; in');DISPLAY QLOCAL(PAY.IN)");
     ASSERT_TRUE(winharness::PumpUntil(
-        [&] { return Has(Text(pane), "'DISPLAY QLOCAL(PAY.IN)' COMMAND COMPLETED"); },
+        [&] { return Has(PaneText(tarvo, window), "'DISPLAY QLOCAL(PAY.IN)' COMMAND COMPLETED"); },
         CONNECT_BUDGET_MS))
-        << Text(pane);
-    std::string pane1 = Text(pane);
+        << PaneText(tarvo, window);
+    std::string pane1 = PaneText(tarvo, window);
     EXPECT_TRUE(Has(pane1, "DEFINE QLOCAL(PAY.IN) DESCR('pay; in')\r\n")) << pane1;
     EXPECT_TRUE(Has(pane1, "QUEUE(PAY.IN)")) << pane1;
     EXPECT_TRUE(Has(pane1, "DESCR(pay; in)")) << pane1;
@@ -347,8 +374,9 @@ TEST_F(ScriptWindow_, IssuesCommandsSavesAnswersAndRunsACommandFile) {
     EXPECT_FALSE(Has(out, "the pay queues"));
     // The pane is read across the process boundary, which a busy machine may leave unanswered
     // for a moment: waited for, as the file was.
-    EXPECT_TRUE(winharness::PumpUntil([&] { return Has(Text(pane), "DESCR(out)"); }, 10000))
-        << Text(pane);
+    EXPECT_TRUE(
+        winharness::PumpUntil([&] { return Has(PaneText(tarvo, window), "DESCR(out)"); }, 10000))
+        << PaneText(tarvo, window);
 
     std::string dump;
     ASSERT_TRUE(qm_.Admin("dump", {}, &dump));
@@ -357,7 +385,8 @@ TEST_F(ScriptWindow_, IssuesCommandsSavesAnswersAndRunsACommandFile) {
 
     // "cls" empties the pane.
     ScriptSubmit(window, "cls");
-    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(pane).empty(); }, CONNECT_BUDGET_MS));
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return PaneText(tarvo, window).empty(); }, CONNECT_BUDGET_MS));
 
     PostMessageA(FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr), WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
@@ -399,7 +428,7 @@ TEST_F(ScriptWindow_, KeepsItsPlaceButtonsAndToolbarWithTheLocation) {
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(SameRect(WindowRect(window), {120, 90, 760, 510}));
         HWND toolbar = FindWindowExA(window, nullptr, "TBCTL", nullptr);
-        HWND submit = GetDlgItem(window, IDOK);
+        HWND submit = GetDlgItem(window, SCRIPT_SUBMIT_ID);
         ASSERT_NE(toolbar, nullptr);
         EXPECT_FALSE(IsWindowVisible(toolbar)) << "the settings keep no toolbar";
         EXPECT_TRUE(IsWindowVisible(submit));
@@ -428,8 +457,69 @@ TEST_F(ScriptWindow_, KeepsItsPlaceButtonsAndToolbarWithTheLocation) {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(SameRect(WindowRect(window), {200, 150, 800, 550}));
     EXPECT_TRUE(IsWindowVisible(FindWindowExA(window, nullptr, "TBCTL", nullptr)));
-    EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, IDOK)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, SCRIPT_SUBMIT_ID)));
     ASSERT_TRUE(Quit(again));
+}
+
+std::string ClassOf(HWND window) {
+    char name[64] = "";
+    GetClassNameA(window, name, sizeof(name));
+    return name;
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size())
+        n++;
+    return n;
+}
+
+// The script window is an object dialog of the location: its title names the location and the
+// "JXSC" kind; it has the command line, the data pane and the Submit button; a command is
+// answered into the pane; and "Auto Refresh..." of the dialog menu opens the Auto Refresh Rate
+// window, whose interval submits the command box again each time it runs out.
+TEST_F(ScriptWindow_, IsAnObjectDialogOfTheLocationWithItsAutoRefresh) {
+    Program tarvo;
+    HWND window = StartConnected(tarvo);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ClassOf(window), "TARVO_COMMAND");
+    EXPECT_EQ(Text(window), "QMZ1/JXSC");
+    HWND combo = GetDlgItem(window, SCRIPT_COMMAND_ID), pane = GetDlgItem(window, SCRIPT_PANE_ID);
+    HWND submit = GetDlgItem(window, SCRIPT_SUBMIT_ID);
+    ASSERT_TRUE(combo && pane && submit);
+    EXPECT_EQ(ClassOf(combo), "ComboBox");
+    EXPECT_EQ(ClassOf(pane), "PCFData");
+    EXPECT_EQ(Text(submit), "&Submit");
+
+    ASSERT_TRUE(AnswersDisplayQmgr(tarvo, window)) << PaneText(tarvo, window);
+    RemoteLines lines(tarvo.pi.dwProcessId, window, SCRIPT_GET_DATA_LINE);
+    std::string first;
+    ASSERT_TRUE(lines.Line(0, &first));
+    EXPECT_EQ(first, "DISPLAY QMGR"); // the command, then its answer
+
+    PostMessageA(window, WM_COMMAND, 504, 0); // "Auto Refresh..."
+    HWND rate = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return (rate = FindProcessWindow(tarvo.pi.dwProcessId, "DD_DLG_AUTOREFRESH",
+                                             "Auto Refresh Rate")) != nullptr;
+        },
+        CONNECT_BUDGET_MS));
+    HWND bar = FindControl(rate, 134);
+    ASSERT_NE(bar, nullptr);
+    for (int i = 0; i < 2; ++i)
+        SendMessageA(rate, WM_HSCROLL, SB_LINERIGHT, reinterpret_cast<LPARAM>(bar));
+    EXPECT_TRUE(Has(Text(window), "(auto 2s)")) << Text(window);
+    const std::string answered = "'DISPLAY QMGR' COMMAND COMPLETED";
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Count(PaneText(tarvo, window), answered) >= 2; },
+                                      CONNECT_BUDGET_MS))
+        << PaneText(tarvo, window);
+    for (int i = 0; i < 2; ++i)
+        SendMessageA(rate, WM_HSCROLL, SB_LINELEFT, reinterpret_cast<LPARAM>(bar));
+    EXPECT_FALSE(Has(Text(window), "(auto")) << Text(window);
+    PostMessageA(rate, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(rate); }, CONNECT_BUDGET_MS));
+    ASSERT_TRUE(Quit(tarvo));
 }
 
 // A command the queue manager will not take (its command queue is put-inhibited) ends in the
@@ -441,20 +531,20 @@ TEST_F(ScriptWindow_, ACommandWhosePutFailsEndsWithTheReason) {
     // once it connects, would meet the inhibited queue too and report it in the same line.
     HWND window = StartConnected(tarvo, "ndftd\n");
     ASSERT_NE(window, nullptr);
-    HWND pane = GetDlgItem(window, 102), status = GetDlgItem(window, 103);
+    HWND status = GetDlgItem(window, SCRIPT_STATUS_ID);
     ASSERT_TRUE(qm_.Admin("script", {"ALTER QLOCAL(SYSTEM.COMMAND.INPUT) PUT(DISABLED)"}));
     ScriptSubmit(window, "DEFINE QLOCAL(NOT.SENT)");
     ASSERT_TRUE(winharness::PumpUntil(
-        [&] { return Has(Text(pane), "DEFINE QLOCAL(NOT.SENT)\r\nPut inhibited."); },
+        [&] { return Has(PaneText(tarvo, window), "DEFINE QLOCAL(NOT.SENT)\r\nPut inhibited."); },
         CONNECT_BUDGET_MS))
-        << Text(pane) << "|" << Text(status);
+        << PaneText(tarvo, window) << "|" << Text(status);
     EXPECT_EQ(Text(status), "Put inhibited.");
     std::string dump;
     ASSERT_TRUE(qm_.Admin("dump", {}, &dump));
     EXPECT_FALSE(Has(dump, "queue NOT.SENT ")) << dump;
 
     ASSERT_TRUE(qm_.Admin("script", {"ALTER QLOCAL(SYSTEM.COMMAND.INPUT) PUT(ENABLED)"}));
-    EXPECT_TRUE(AnswersDisplayQmgr(window)) << Text(pane);
+    EXPECT_TRUE(AnswersDisplayQmgr(tarvo, window)) << PaneText(tarvo, window);
     ASSERT_TRUE(Quit(tarvo));
 }
 
@@ -465,7 +555,7 @@ TEST_F(ScriptWindow_, ACommandNeverAnsweredEndsAfterTheTimeout) {
     Program tarvo;
     HWND window = StartConnected(tarvo);
     ASSERT_NE(window, nullptr);
-    HWND pane = GetDlgItem(window, 102), status = GetDlgItem(window, 103);
+    HWND status = GetDlgItem(window, SCRIPT_STATUS_ID);
     ASSERT_TRUE(qm_.Admin("cmdserver", {"silent"}));
     ScriptSubmit(window, "DISPLAY QMGR");
     ASSERT_TRUE(winharness::PumpUntil([&] { return Text(status) == "Command Submitted"; },
@@ -474,10 +564,10 @@ TEST_F(ScriptWindow_, ACommandNeverAnsweredEndsAfterTheTimeout) {
     const std::string text = "No end of the reply from the queue manager within 60 seconds";
     ASSERT_TRUE(winharness::PumpUntil([&] { return Text(status) == text; },
                                       (SCRIPT_TIMEOUT_SECONDS + 60) * 1000))
-        << Text(status) << "|" << Text(pane);
-    EXPECT_EQ(Text(pane), "DISPLAY QMGR\r\n" + text);
+        << Text(status) << "|" << PaneText(tarvo, window);
+    EXPECT_EQ(PaneText(tarvo, window), "DISPLAY QMGR\r\n" + text);
     ASSERT_TRUE(qm_.Admin("cmdserver", {"normal"}));
-    EXPECT_TRUE(AnswersDisplayQmgr(window)) << Text(pane);
+    EXPECT_TRUE(AnswersDisplayQmgr(tarvo, window)) << PaneText(tarvo, window);
     ASSERT_TRUE(Quit(tarvo));
 }
 

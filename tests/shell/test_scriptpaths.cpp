@@ -55,6 +55,8 @@ class ScriptPaths_ : public ::testing::Test {
         location_ = ShellLocation("QMZ1");
         ASSERT_NE(location_, nullptr);
         location_->options |= LO_XRS;
+        // Submit is the dialog's action: it is issued within the location's authorities.
+        location_->authority = AUTHORITY_ALL;
         snprintf(location_->commandQueue, sizeof(location_->commandQueue), "%s",
                  "SYSTEM.COMMAND.INPUT");
         ASSERT_EQ(CSSemQueueInit(&location_->putRequests), 0);
@@ -62,11 +64,10 @@ class ScriptPaths_ : public ::testing::Test {
         dialog_ = ScriptWindowOpen(location_);
         ASSERT_NE(dialog_, nullptr);
         window_ = dialog_->window;
-        pane_ = GetDlgItem(window_, SCRIPT_ID_PANE);
         status_ = GetDlgItem(window_, SCRIPT_ID_STATUS);
     }
     void TearDown() override {
-        if (window_ && IsWindow(window_)) DestroyWindow(window_);
+        if (window_ && IsWindow(window_)) SendMessageA(window_, WM_CLOSE, 0, 0);
         for (LocationRequest r; Take(&r);)
             ;
         location_->putState = 0;
@@ -76,7 +77,7 @@ class ScriptPaths_ : public ::testing::Test {
     }
     void Submit(const std::string& text) {
         SetWindowTextA(GetDlgItem(window_, SCRIPT_ID_COMBO), text.c_str());
-        SendMessageA(window_, WM_COMMAND, IDOK, 0);
+        SendMessageA(window_, WM_COMMAND, SCRIPT_ID_SUBMIT, 0);
     }
     // The next queued put; its text in *data.
     bool Take(LocationRequest* r, std::string* data = nullptr) {
@@ -103,11 +104,12 @@ class ScriptPaths_ : public ::testing::Test {
         return found;
     }
     void Tick() { SendMessageA(window_, WM_TIMER, 1, 0); }
+    std::string PaneText() { return ShellDataPaneText(dialog_); }
 
     int32_t (*savedClock_)() = nullptr;
     Location* location_ = nullptr;
     DialogWords* dialog_ = nullptr;
-    HWND window_ = nullptr, pane_ = nullptr, status_ = nullptr;
+    HWND window_ = nullptr, status_ = nullptr;
 };
 
 // The answer of a command stops before its end line: the window's clock ends it a timeout
@@ -126,7 +128,7 @@ TEST_F(ScriptPaths_, ACommandWhoseAnswerStopsEndsAfterTheTimeout) {
 
     PathsNow += 30;
     Answer(r, "VKRM401I +XX1 QUEUE(PAY.IN) TYPE(QLOCAL)");
-    ASSERT_TRUE(winharness::PumpUntil([&] { return Has(WindowText(pane_), "QUEUE(PAY.IN)"); }));
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Has(PaneText(), "QUEUE(PAY.IN)"); }));
     // The timeout runs from the last piece, not from the put.
     PathsNow += SCRIPT_REPLY_TIMEOUT - 1;
     Tick();
@@ -138,9 +140,9 @@ TEST_F(ScriptPaths_, ACommandWhoseAnswerStopsEndsAfterTheTimeout) {
     char text[120];
     snprintf(text, sizeof(text), SCRIPT_TIMEOUT_TEXT, static_cast<long>(SCRIPT_REPLY_TIMEOUT));
     EXPECT_EQ(WindowText(status_), text);
-    EXPECT_EQ(WindowText(pane_), "DISPLAY QLOCAL(PAY.IN)\r\nVKRM401I +XX1 QUEUE(PAY.IN) "
-                                 "TYPE(QLOCAL)\r\n" +
-                                     std::string(text));
+    EXPECT_EQ(PaneText(), "DISPLAY QLOCAL(PAY.IN)\r\nVKRM401I +XX1 QUEUE(PAY.IN) "
+                          "TYPE(QLOCAL)\r\n" +
+                              std::string(text));
     EXPECT_FALSE(Waiting(r)) << "the request has gone";
     // The output file is closed and holds the command, its answer and how it ended.
     std::string file = ShellReadFile(saved);
@@ -151,7 +153,7 @@ TEST_F(ScriptPaths_, ACommandWhoseAnswerStopsEndsAfterTheTimeout) {
     // The late end line reaches nothing; a ticking clock ends nothing more.
     Answer(r, "VKR9022I 'DISPLAY QLOCAL(PAY.IN)' COMMAND COMPLETED");
     winharness::PumpMessages();
-    EXPECT_FALSE(Has(WindowText(pane_), "COMPLETED"));
+    EXPECT_FALSE(Has(PaneText(), "COMPLETED"));
     PathsNow += 10 * SCRIPT_REPLY_TIMEOUT;
     Tick();
 
@@ -161,8 +163,8 @@ TEST_F(ScriptPaths_, ACommandWhoseAnswerStopsEndsAfterTheTimeout) {
     ASSERT_TRUE(Take(&next, &data));
     EXPECT_EQ(data, "DISPLAY QMGR");
     Answer(next, "VKR9022I 'DISPLAY QMGR' COMMAND COMPLETED");
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] { return Has(WindowText(pane_), "'DISPLAY QMGR' COMMAND COMPLETED"); }));
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return Has(PaneText(), "'DISPLAY QMGR' COMMAND COMPLETED"); }));
     PathsNow += 2 * SCRIPT_REPLY_TIMEOUT;
     Tick();
     EXPECT_EQ(WindowText(status_), "Command Submitted") << "an answered command never times out";
@@ -178,7 +180,7 @@ TEST_F(ScriptPaths_, CommandsWaitingBehindAnAnswerAreNotEndedWithTheOneBeforeIt)
     ASSERT_TRUE(Take(&b));
     ASSERT_TRUE(Take(&c));
     auto ends = [&] {
-        std::string pane = WindowText(pane_);
+        std::string pane = PaneText();
         int n = 0;
         for (size_t at = 0; (at = pane.find("No end of the reply", at)) != std::string::npos; ++at)
             n++;
@@ -186,12 +188,12 @@ TEST_F(ScriptPaths_, CommandsWaitingBehindAnAnswerAreNotEndedWithTheOneBeforeIt)
     };
     PathsNow += SCRIPT_REPLY_TIMEOUT - 5;
     Answer(b, "VKRM401I +XX1 QUEUE(B)");
-    ASSERT_TRUE(winharness::PumpUntil([&] { return Has(WindowText(pane_), "QUEUE(B)"); }));
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Has(PaneText(), "QUEUE(B)"); }));
     PathsNow += 5;
     Tick();
-    EXPECT_EQ(ends(), 1) << WindowText(pane_);
+    EXPECT_EQ(ends(), 1) << PaneText();
     Answer(b, "VKR9022I 'DISPLAY QLOCAL(B)' COMMAND COMPLETED");
-    ASSERT_TRUE(winharness::PumpUntil([&] { return Has(WindowText(pane_), "COMPLETED"); }));
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Has(PaneText(), "COMPLETED"); }));
     PathsNow += SCRIPT_REPLY_TIMEOUT - 1;
     Tick();
     EXPECT_EQ(ends(), 1) << "C's time runs from B's last answer";
@@ -201,7 +203,7 @@ TEST_F(ScriptPaths_, CommandsWaitingBehindAnAnswerAreNotEndedWithTheOneBeforeIt)
     EXPECT_EQ(ends(), 2);
     EXPECT_FALSE(Waiting(c)) << "nothing waits any more";
     // The pane tells it as it happened.
-    std::string pane = WindowText(pane_);
+    std::string pane = PaneText();
     size_t at[] = {pane.find("DISPLAY QLOCAL(A)\r\n"),
                    pane.find("DISPLAY QLOCAL(B)\r\n"),
                    pane.find("QUEUE(B)"),
@@ -225,7 +227,7 @@ TEST_F(ScriptPaths_, APutThatFailsOnThePutThreadEndsTheCommandWithItsReason) {
     ASSERT_FALSE(reason.empty());
     ASSERT_TRUE(winharness::PumpUntil([&] { return WindowText(status_) == reason; }))
         << WindowText(status_);
-    EXPECT_EQ(WindowText(pane_), "DEFINE QLOCAL(PAY.OUT)\r\n" + reason);
+    EXPECT_EQ(PaneText(), "DEFINE QLOCAL(PAY.OUT)\r\n" + reason);
     PathsNow += 2 * SCRIPT_REPLY_TIMEOUT;
     Tick();
     EXPECT_EQ(WindowText(status_), reason) << "the failed command is not left to time out";
@@ -242,11 +244,11 @@ TEST_F(ScriptPaths_, APutThatCannotBeQueuedIsRefusedAtOnce) {
     EXPECT_EQ(ShellTakeErrors(), std::vector<std::string>{"No definition of 'NOWHERE' connection"});
     LocationRequest r;
     EXPECT_FALSE(Take(&r));
-    EXPECT_EQ(WindowText(pane_), "");
+    EXPECT_EQ(PaneText(), "");
     location_->viaName[0] = '\0';
     PathsNow += 2 * SCRIPT_REPLY_TIMEOUT;
     Tick();
-    EXPECT_EQ(WindowText(pane_), "") << "no entry was left to time out";
+    EXPECT_EQ(PaneText(), "") << "no entry was left to time out";
 }
 
 // The location's operational errors reach the window's own status line, whether or not object
@@ -269,8 +271,8 @@ TEST_F(ScriptPaths_, OperationalErrorsOfTheLocationReachTheStatusLine) {
     strcpy(posted, "from elsewhere");
     ASSERT_TRUE(PostMessageA(window_, UM_STATUS_TEXT, 0, reinterpret_cast<LPARAM>(posted)));
     ASSERT_TRUE(winharness::PumpUntil([&] { return WindowText(status_) == "from elsewhere"; }));
-    EXPECT_TRUE(dialog_->flags & DIALOG_NO_OWN_WINDOW)
-        << "status texts for its record come to the window";
+    EXPECT_FALSE(dialog_->flags & DIALOG_NO_OWN_WINDOW)
+        << "the record is the window's own: its status texts come to the window";
 }
 
 // A '?' in the input name of a file command asks for the file in the open-file dialog: the
@@ -298,10 +300,10 @@ TEST_F(ScriptPaths_, AQuestionMarkChoosesTheCommandFileInTheDialog) {
     ASSERT_TRUE(Take(&r, &data)) << WindowText(status_);
     EXPECT_EQ(data, "DEFINE QLOCAL(CHOSEN)");
     Answer(r, "VKR9022I 'DEFINE QLOCAL(CHOSEN)' COMMAND COMPLETED");
-    ASSERT_TRUE(winharness::PumpUntil([&] { return Has(WindowText(pane_), "COMPLETED"); }));
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Has(PaneText(), "COMPLETED"); }));
     // The echo names the file chosen.
-    EXPECT_EQ(WindowText(pane_).rfind("file(" + commands + ")\r\nDEFINE QLOCAL(CHOSEN)", 0), 0u)
-        << WindowText(pane_);
+    EXPECT_EQ(PaneText().rfind("file(" + commands + ")\r\nDEFINE QLOCAL(CHOSEN)", 0), 0u)
+        << PaneText();
 
     // The output name chosen in the save dialog gets the command and its answer.
     std::string output = dir + "chosen.out";

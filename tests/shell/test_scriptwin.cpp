@@ -9,6 +9,7 @@
 
 #include <thread>
 
+#include "authority.h"
 #include "cs.h"
 #include "jxapi.h"
 #include "jxscwin.h"
@@ -234,23 +235,46 @@ TEST(ScriptText, EscapeCommandLayoutAndReplyText) {
     CSFreeMem(m);
 }
 
-std::string PaneText(HWND pane) {
-    std::string text(static_cast<size_t>(GetWindowTextLengthA(pane)) + 1, '\0');
-    GetWindowTextA(pane, text.data(), static_cast<int>(text.size()));
-    return text.c_str();
+// The window is an object dialog of the "JXSC" kind without an object record and with a command
+// line; its menu is the dialog menu of the kind: "Auto Refresh..." and the pane and button
+// options with the template's actions, not the list, fields, print or export items.
+TEST(ScriptWindowDialog, HasTheDialogMenuOfItsKind) {
+    ShellUseErrorWindow(); // this thread is the program's GUI thread
+    ShellResetLocations({"QMZ1"});
+    ShellLocation("QMZ1")->authority = AUTHORITY_ALL; // the actions of the kind all apply
+    DialogWords* dialog = ScriptWindowOpen(ShellLocation("QMZ1"));
+    ASSERT_NE(dialog, nullptr);
+    char name[64] = "";
+    GetClassNameA(dialog->window, name, sizeof(name));
+    EXPECT_STREQ(name, "TARVO_COMMAND");
+    EXPECT_EQ(dialog->templ, PCFFindDefByTitle("JXSC"));
+    EXPECT_EQ(dialog->record, nullptr);
+    EXPECT_EQ(dialog->state & 0x600000u, 0x600000u); // no record, a command line
+    EXPECT_EQ(GetDlgItem(dialog->window, SCRIPT_ID_COMBO), dialog->commandWindow);
+    EXPECT_EQ(GetDlgItem(dialog->window, SCRIPT_ID_PANE), dialog->dataWindow);
+    auto has = [&](UINT id) { return GetMenuState(dialog->menu, id, MF_BYCOMMAND) != 0xFFFFFFFFu; };
+    for (UINT id : {504u, 501u, 754u, 1u, 670u, 692u})
+        EXPECT_TRUE(has(id)) << id;
+    EXPECT_NE(GetDlgItem(dialog->window, 1), nullptr); // "&Submit"
+    EXPECT_NE(GetDlgItem(dialog->window, 2), nullptr); // "Cancel"
+    for (UINT id : {502u, 503u, 505u, 655u, 657u})
+        EXPECT_FALSE(has(id)) << id;
+    SendMessageA(dialog->window, WM_CLOSE, 0, 0);
+    ShellResetLocations({});
 }
 
 // The reply reader hands each answer over: the pane and the command entries stay the GUI
 // thread's, which shows the answer once it runs its messages.
 TEST(ScriptWindowThreads, AnAnswerReachesThePaneOnlyThroughTheGuiThread) {
+    ShellUseErrorWindow(); // this thread is the program's GUI thread, as the dialogs ask
     ShellResetLocations({"QMZ1"});
     Location* location = ShellLocation("QMZ1");
     ASSERT_NE(location, nullptr);
     location->options |= LO_XRS;
     DialogWords* dialog = ScriptWindowOpen(location);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(ScriptWindowOpen(location), dialog); // one window a location
-    HWND pane = GetDlgItem(dialog->window, SCRIPT_ID_PANE);
+    EXPECT_EQ(ScriptWindowOpen(location), dialog);                  // one window a location
+    ASSERT_NE(GetDlgItem(dialog->window, SCRIPT_ID_PANE), nullptr); // the dialog's data pane
     PendingRequest request{};
     request.location = location;
     request.dialog = dialog;
@@ -264,12 +288,12 @@ TEST(ScriptWindowThreads, AnAnswerReachesThePaneOnlyThroughTheGuiThread) {
         }
     });
     reader.join();
-    EXPECT_EQ(PaneText(pane), ""); // nothing was changed from the reader
+    EXPECT_EQ(ShellDataPaneText(dialog), ""); // nothing was changed from the reader
     ASSERT_TRUE(winharness::PumpUntil(
-        [&] { return PaneText(pane).find("COMPLETED") != std::string::npos; }));
-    EXPECT_EQ(PaneText(pane),
+        [&] { return ShellDataPaneText(dialog).find("COMPLETED") != std::string::npos; }));
+    EXPECT_EQ(ShellDataPaneText(dialog),
               "VKRM401I QUEUE(PAY.IN) DESCR( )\r\nVKR9022I 'DIS QL(PAY.IN)' COMMAND COMPLETED");
-    DestroyWindow(dialog->window);
+    SendMessageA(dialog->window, WM_CLOSE, 0, 0);
     for (DialogWords* d = OpenDialogList; d; d = d->next)
         EXPECT_NE(d, dialog);
     ShellResetLocations({});
