@@ -208,10 +208,14 @@ TEST(SemQueue, ConcurrentProducersAndConsumerDeliverEachOnce) {
     std::thread consumer([&] {
         Request r;
         for (;;) {
+            // Read before the take: every put was made before done was set, so a take that
+            // then finds nothing has emptied the queue. Read after it, a last put could come
+            // between the take's time-out and the look, and be left in the queue.
+            bool ending = done;
             int rc = CSSemQueueTake(&q, 20, &r, sizeof(r), nullptr, nullptr);
             if (rc == CS_SEMQUEUE_TAKEN)
                 seen[r.producer * PerProducer + r.sequence]++;
-            else if (done)
+            else if (ending)
                 break;
         }
     });

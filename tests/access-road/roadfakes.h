@@ -48,7 +48,7 @@ void RoadFakeReset();
 
 // The text of a file once one is there (the stand-in "strjxcsv" moves its file into place
 // whole), waiting for a change in its directory at most ms; "" when none came.
-std::string RoadWaitForFile(const std::string& path, DWORD ms = 5000);
+std::string RoadWaitForFile(const std::string& path, DWORD ms = 30000);
 // Starts the stand-in "strjxcsv" at program with one argument and waits for the file it
 // writes. Started after a command that must not have run, it shows whether that one ran:
 // the file then holds the marker alone.

@@ -36,11 +36,11 @@ class RoadTest : public ::testing::Test {
     // Adds a location with a model reply queue; options are LO_ bits.
     Location* Add(const char* qmName, uint32_t options = 0);
     // Pumps the main window's messages until done() or ms have passed; done()'s last answer.
-    bool Pump(const std::function<bool()>& done, DWORD ms = 5000);
+    bool Pump(const std::function<bool()>& done, DWORD ms = 30000);
 
   public:
     // Waits until done() without taking the main window's messages, at most ms.
-    static bool WaitUntil(const std::function<bool()>& done, DWORD ms = 5000);
+    static bool WaitUntil(const std::function<bool()>& done, DWORD ms = 30000);
 
   protected:
     // Asks every location's threads to end and waits until they have.

@@ -406,8 +406,7 @@ TEST_F(ThreadTest, AFailingLocationIsRetriedAtItsIntervalAndReconnects) {
     FixedNow += 11;
     VirtualWaits::AddBudget(1);
     ASSERT_EQ(RoadxQueueToThread(l, &wake, nullptr), 0); // ends the real wait
-    ASSERT_TRUE(
-        Pump([&] { return (l->putState & LT_CONNECTED) && !(l->putState & LT_RETRYING); }, 4000));
+    ASSERT_TRUE(Pump([&] { return (l->putState & LT_CONNECTED) && !(l->putState & LT_RETRYING); }));
     EXPECT_FALSE(l->status & LS_CONN_FAILED);
     EXPECT_EQ(fake.connects, connects + 2);
 }

@@ -228,7 +228,7 @@ TEST_F(StandInTest, AStoppedQueueManagerIsNoticedRetriedAndReconnected) {
             n += m == UM_LOCATION_CONNECTED;
         return n;
     };
-    EXPECT_TRUE(Pump([&] { return connects() == connected + 1; }, 2000));
+    EXPECT_TRUE(Pump([&] { return connects() == connected + 1; }));
     ClearCallbacks();
     ASSERT_EQ(Inquire(l), 0);
     EXPECT_TRUE(Pump([] { return !Callbacks().empty() && Callbacks().back().done; }, 10000));

@@ -115,8 +115,7 @@ COLORREF PixelAt(HWND window, int x, int y) {
     SetWindowPos(GetAncestor(window, GA_ROOT), HWND_TOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    if (!winharness::PumpUntil([&] { return WindowFromPoint(pt) == window; }, 2000))
-        return CLR_INVALID;
+    if (!winharness::PumpUntil([&] { return WindowFromPoint(pt) == window; })) return CLR_INVALID;
     HDC dc = GetDC(window);
     COLORREF c = GetPixel(dc, x, y);
     ReleaseDC(window, dc);
@@ -126,13 +125,11 @@ COLORREF PixelAt(HWND window, int x, int y) {
 bool MoveCursorTo(int x, int y) {
     // The display reports a warped pointer late: wait until the system reports it there.
     SetCursorPos(x, y);
-    return winharness::PumpUntil(
-        [&] {
-            POINT pt;
-            GetCursorPos(&pt);
-            return pt.x == x && pt.y == y;
-        },
-        2000);
+    return winharness::PumpUntil([&] {
+        POINT pt;
+        GetCursorPos(&pt);
+        return pt.x == x && pt.y == y;
+    });
 }
 
 SCROLLINFO ScrollInfo(HWND window, int bar) {

@@ -13,8 +13,10 @@ namespace winharness {
 
 // Processes every message waiting for this thread's windows.
 void PumpMessages();
-// Pumps messages for about ms milliseconds, or until done() answers true.
-bool PumpUntil(const std::function<bool()>& done, DWORD ms = 2000);
+// Pumps messages for about ms milliseconds, or until done() answers true. The default bound
+// only ends a wait for something that never comes: on a loaded machine (one Wine server for
+// every test running) a posted message or another thread's step can take seconds.
+bool PumpUntil(const std::function<bool()>& done, DWORD ms = 30000);
 // A message-only window of a class of its own (registered on the first call) with that
 // procedure, standing in for a window of the program such as its main window.
 HWND MessageWindow(const char* className, WNDPROC proc);

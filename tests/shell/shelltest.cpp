@@ -3,6 +3,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <set>
+#include <system_error>
 #include <vector>
 
 #include "datapane.h"
@@ -59,6 +62,14 @@ std::string ShellTempDir(const char* name) {
     GetTempPathA(sizeof(base), base);
     char dir[MAX_PATH];
     snprintf(dir, sizeof(dir), "%starvo_shell_%s_%lu\\", base, name, GetCurrentProcessId());
+    // Wine gives the id of a process that ended to the next ones soon: what a test process of
+    // the same id left here (a program's TARVO.DFN with another queue manager's objects, its
+    // answer files) goes before this process first uses the directory. The test thread's own.
+    static std::set<std::string> emptied;
+    if (emptied.insert(dir).second) {
+        std::error_code failed;
+        std::filesystem::remove_all(std::string(dir, strlen(dir) - 1), failed);
+    }
     CreateDirectoryA(dir, nullptr);
     return dir;
 }

@@ -9,7 +9,8 @@
 
 #include "location.h"
 
-// A fresh directory under the temporary directory, ending with a backslash.
+// A directory of this process under the temporary directory, ending with a backslash: empty
+// when the process first asks for it, and the same one each time it asks again.
 std::string ShellTempDir(const char* name);
 void ShellWriteFile(const std::string& path, const std::string& text);
 std::string ShellReadFile(const std::string& path);

@@ -1791,9 +1791,10 @@ void PutMessage(JxtWinQmgr& qm, const std::string& queue, const std::string& tex
     std::string tool = JXT_JXQMD;
     tool = tool.substr(0, tool.rfind("/server/")) + "/tools/jxqmctl";
     std::string error;
-    ASSERT_TRUE(JxtRunUnixCommand("'" + tool + "' --datadir '" + qm.UnixDir() + "' put " + "QM1 " +
-                                      queue + " --text '" + text + "' --format JXSTR",
-                                  &error))
+    // Put once the call returns: messages put one after another stand on the queue in turn.
+    ASSERT_TRUE(JxtRunUnixCommandToEnd("'" + tool + "' --datadir '" + qm.UnixDir() + "' put " +
+                                           "QM1 " + queue + " --text '" + text + "' --format JXSTR",
+                                       &error))
         << error;
 }
 
@@ -1888,10 +1889,10 @@ TEST_F(DialogProgram, AMessageIsDeletedFromItsOwnDialog) {
         std::string tool = JXT_JXQMD;
         tool = tool.substr(0, tool.rfind("/server/")) + "/tools/jxqmctl";
         std::string error;
-        bool ok = JxtRunUnixCommand("'" + tool + "' --datadir '" + qm_.UnixDir() +
-                                        "' wait-depth QM1 DELETE.ONE " + std::to_string(depth) +
-                                        " --timeout 60",
-                                    &error);
+        bool ok = JxtRunUnixCommandToEnd("'" + tool + "' --datadir '" + qm_.UnixDir() +
+                                             "' wait-depth QM1 DELETE.ONE " +
+                                             std::to_string(depth) + " --timeout 60",
+                                         &error);
         return ::testing::AssertionResult(ok) << error;
     };
     ASSERT_TRUE(reaches(2));

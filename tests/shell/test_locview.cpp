@@ -450,7 +450,7 @@ TEST_F(TreeView, AWorkersNestedBatchSendsOneBeginAndOneEnd) {
         ViewEndUpdate(); // one too many changes nothing
         done = true;
     });
-    ASSERT_TRUE(winharness::PumpUntil([&] { return done.load(); }, 5000));
+    ASSERT_TRUE(winharness::PumpUntil([&] { return done.load(); }));
     worker.join();
     EXPECT_EQ(BeginMessages.load(), 1);
     EXPECT_EQ(EndMessages.load(), 1);

@@ -446,12 +446,10 @@ TEST_F(Printing, ThePreviewDrawsTheSheetsAndFitsAcrossOrDown) {
 TEST_F(Printing, APreviewAtTheLeftEdgeReopensAsItWasLeft) {
     ShowQueues(10);
     ASSERT_TRUE(SetCursorPos(5, 5));
-    ASSERT_TRUE(winharness::PumpUntil(
-        [] {
-            POINT p;
-            return GetCursorPos(&p) && p.x == 5 && p.y == 5;
-        },
-        2000));
+    ASSERT_TRUE(winharness::PumpUntil([] {
+        POINT p;
+        return GetCursorPos(&p) && p.x == 5 && p.y == 5;
+    }));
     WithPrintDialog(host.hwnd(), &list.location, [&](HWND dialog) {
         SendMessageA(dialog, WM_COMMAND, 193, 0);
         ASSERT_NE(PrintState.preview, nullptr);

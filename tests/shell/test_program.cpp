@@ -77,7 +77,8 @@ TEST_F(Program_, AForcedQuitEndsTheLocationThreadsBeforeFreeingThem) {
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
     EXPECT_EQ(tarvo.ExitCode(), 0u);
-    EXPECT_TRUE(winharness::PumpUntil([&] { return TarvoConnections(qm_) == 0; }, 5000));
+    EXPECT_TRUE(
+        winharness::PumpUntil([&] { return TarvoConnections(qm_) == 0; }, CONNECT_BUDGET_MS));
     // Both threads of the location ended before it was freed.
     std::string trace = ShellReadFile(dir_ + "rt58.trc");
     size_t freed = trace.find("DeleteLocation");

@@ -91,7 +91,8 @@ TEST_F(SavedDialogProgram, DialogsOpenAtTheEndComeBackAfterARestart) {
     EXPECT_EQ(r.bottom - r.top, 330);
     // Moved, and recorded into its definition by its own command.
     SetWindowPos(processes, nullptr, 100, 120, 520, 330, SWP_NOZORDER | SWP_NOACTIVATE);
-    ASSERT_TRUE(winharness::PumpUntil([&] { return WindowRect(processes).left == 100; }, 5000));
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return WindowRect(processes).left == 100; }, OPEN_BUDGET_MS));
     SendMessageTimeoutA(processes, WM_COMMAND, 696, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
     EXPECT_EQ(FindProcessWindow(tarvo.pi.dwProcessId, nullptr, "Not available"), nullptr);
 
@@ -104,7 +105,8 @@ TEST_F(SavedDialogProgram, DialogsOpenAtTheEndComeBackAfterARestart) {
     HWND channels = WaitForDialog(tarvo, "Channel List");
     ASSERT_NE(channels, nullptr);
     SetWindowPos(channels, nullptr, 300, 200, 600, 350, SWP_NOZORDER | SWP_NOACTIVATE);
-    ASSERT_TRUE(winharness::PumpUntil([&] { return WindowRect(channels).left == 300; }, 5000));
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return WindowRect(channels).left == 300; }, OPEN_BUDGET_MS));
     ASSERT_NO_FATAL_FAILURE(Close(tarvo, main));
 
     // Both are recorded: the named one in its own definition, the other as an automatic one.

@@ -172,14 +172,14 @@ TEST(JxEvents, EachAutomaticTrigger) {
          [](JxtQm& qm) {
              DefineLocal(qm, "Q.SLOW", {{46, 1}, {54, 100}});
              qm.PutText("Q.SLOW", "1");
-             JxtEventually([&] { return qm.Depth(JXSN_PERFM_EVENT_QUEUE) > 0; }, 3000);
+             JxtEventually([&] { return qm.Depth(JXSN_PERFM_EVENT_QUEUE) > 0; });
          },
          JXSN_PERFM_EVENT_QUEUE, 2226, 2002, "Q.SLOW"},
         {"service interval ok",
          [](JxtQm& qm) {
              DefineLocal(qm, "Q.OK", {{46, 1}, {54, 300}});
              qm.PutText("Q.OK", "1");
-             JxtEventually([&] { return qm.Depth(JXSN_PERFM_EVENT_QUEUE) > 0; }, 3000);
+             JxtEventually([&] { return qm.Depth(JXSN_PERFM_EVENT_QUEUE) > 0; });
              qm.Get(JXSN_PERFM_EVENT_QUEUE, 0); // the high event
              qm.PutText("Q.OK", "2");
              qm.Get("Q.OK", 0); // late: it starts the interval again

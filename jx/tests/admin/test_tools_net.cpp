@@ -151,7 +151,7 @@ TEST_F(JxTools, TheDemoNetworkComesUpWithItsChannelsAndGoesDown) {
 
     // A message through the remote queue arrives on QM2; the default queue manager is QM1.
     EXPECT_EQ(Ctl({"put", "QM1", "APP.REMOTE", "--text", "over"}).status, 0);
-    EXPECT_EQ(Ctl({"wait-depth", "QM2", "APP.IN", "1", "--timeout", "10"}).status, 0);
+    EXPECT_EQ(Ctl({"wait-depth", "QM2", "APP.IN", "1", "--timeout", "60"}).status, 0);
     EXPECT_NE(Ctl({"get", "QM2", "APP.IN"}).out.find("\nover\n"), std::string::npos);
     JxtRun display = Ctl({"define", "QMZ1", "DISPLAY STGCLASS(REMOTE) PSID"});
     EXPECT_NE(display.out.find("STGCLASS(REMOTE) DESCR(Remote pageset) PSID(1)"), std::string::npos)
@@ -270,7 +270,7 @@ TEST_F(JxTools, ABatchInDoubtWhenTheSenderDiesIsSettledWhenItComesBack) {
         ASSERT_EQ(Ctl({"define", "QMS", line}).status, 0) << line;
     ASSERT_EQ(Ctl({"put", "QMS", "APP.REMOTE", "--count", "3", "--persistent"}).status, 0);
     ASSERT_EQ(Ctl({"define", "QMS", "START CHANNEL(S.TO.R)"}).status, 0);
-    EXPECT_EQ(Ctl({"wait-depth", "QMR", "APP.IN", "3", "--timeout", "10"}).status, 0);
+    EXPECT_EQ(Ctl({"wait-depth", "QMR", "APP.IN", "3", "--timeout", "60"}).status, 0);
     // The sender's queue manager is gone; its batch came back with it.
     for (int i = 0; i < 100 && Ctl({"depth", "QMS", "QMR"}).status == 0; ++i)
         usleep(50000);
@@ -278,13 +278,13 @@ TEST_F(JxTools, ABatchInDoubtWhenTheSenderDiesIsSettledWhenItComesBack) {
     ASSERT_EQ(Ctl({"start", "QMS", "0", "3", "710"}).status, 0);
     EXPECT_EQ(Ctl({"depth", "QMS", "QMR"}).out, "3\n");
     ASSERT_EQ(Ctl({"define", "QMS", "START CHANNEL(S.TO.R)"}).status, 0);
-    EXPECT_EQ(Ctl({"wait-depth", "QMS", "QMR", "0", "--timeout", "10"}).status, 0);
+    EXPECT_EQ(Ctl({"wait-depth", "QMS", "QMR", "0", "--timeout", "60"}).status, 0);
     // A later message still goes, and the receiver has each message once.
     ASSERT_EQ(Ctl({"put", "QMS", "APP.REMOTE", "--persistent"}).status, 0);
-    EXPECT_EQ(Ctl({"wait-depth", "QMR", "APP.IN", "4", "--timeout", "10"}).status, 0);
+    EXPECT_EQ(Ctl({"wait-depth", "QMR", "APP.IN", "4", "--timeout", "60"}).status, 0);
     // The sender takes a message off its transmission queue for good only once the receiver
     // has confirmed it: with that queue empty, nothing more is on its way.
-    EXPECT_EQ(Ctl({"wait-depth", "QMS", "QMR", "0", "--timeout", "10"}).status, 0);
+    EXPECT_EQ(Ctl({"wait-depth", "QMS", "QMR", "0", "--timeout", "60"}).status, 0);
     EXPECT_EQ(Ctl({"depth", "QMR", "APP.IN"}).out, "4\n");
 }
 

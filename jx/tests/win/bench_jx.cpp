@@ -142,14 +142,15 @@ int main() {
     std::string ctl = "'" + std::string(JXT_JXQMCTL) + "' --datadir '" + qm.UnixDir() + "' ";
     long putSeconds10 = 0, getSeconds10 = 0;
     for (int pass = 0; pass < 2; ++pass) {
-        std::string marker = qm.UnixDir() + (pass == 0 ? "/put.done" : "/get.done");
         std::string cmd =
             ctl + (pass == 0 ? "put QMBENCH BENCH.DEEP --text " + text : "get QMBENCH BENCH.DEEP") +
-            " --count " + std::to_string(count) + " >/dev/null 2>&1; echo $? >'" + marker + "'";
+            " --count " + std::to_string(count) + " >/dev/null 2>&1";
         start = Clock::now();
-        if (!JxtRunUnixCommand(cmd)) return 1;
-        while (GetFileAttributesA(JxtWinPath(marker).c_str()) == INVALID_FILE_ATTRIBUTES)
-            Sleep(20);
+        std::string error;
+        if (!JxtRunUnixCommandToEnd(cmd, &error, 3600000)) {
+            std::printf("%s\n", error.c_str());
+            return 1;
+        }
         long tenths = long(Seconds(start) * 10);
         (pass == 0 ? putSeconds10 : getSeconds10) = tenths;
         if (pass == 0) {

@@ -52,6 +52,37 @@ bool JxtRunUnixCommand(const std::string& shellCommand, std::string* error) {
     return true;
 }
 
+bool JxtRunUnixCommandToEnd(const std::string& shellCommand, std::string* error, DWORD ms) {
+    // No handle tells when the program ends, so it says so itself: its exit status goes to a
+    // file of this call's own, renamed into place whole once the command is done.
+    static LONG serial = 0;
+    char name[128];
+    std::snprintf(name, sizeof name, "/tmp/jxtend-%lu-%lu-%ld", GetCurrentProcessId(),
+                  GetTickCount(), InterlockedIncrement(&serial));
+    const std::string marker = name;
+    const std::string winMarker = JxtWinPath(marker);
+    if (!JxtRunUnixCommand("(" + shellCommand + "); echo $? >'" + marker + ".part' && mv '" +
+                               marker + ".part' '" + marker + "'",
+                           error))
+        return false;
+    DWORD start = GetTickCount();
+    while (!JxtExists(winMarker)) {
+        if (GetTickCount() - start >= ms) {
+            if (error) *error = "not ended within " + std::to_string(ms) + " ms: " + shellCommand;
+            return false;
+        }
+        Sleep(20);
+    }
+    std::string status = JxtReadWholeFile(winMarker);
+    DeleteFileA(winMarker.c_str());
+    status.erase(status.find_last_not_of("\r\n") + 1);
+    if (status != "0") {
+        if (error) *error = "ended with status " + status + ": " + shellCommand;
+        return false;
+    }
+    return true;
+}
+
 std::string JxtWinPath(const std::string& unixPath) {
     std::string p = "Z:" + unixPath;
     for (char& c : p)

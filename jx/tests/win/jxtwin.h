@@ -57,6 +57,10 @@ std::string JxtWinPath(const std::string& unixPath);
 // Starts a shell command line as a Unix program; Wine gives no handle to wait for it, and the
 // handles it seems to give are not this process's to close.
 bool JxtRunUnixCommand(const std::string& shellCommand, std::string* error = nullptr);
+// Runs a shell command line as a Unix program and returns once it has ended (at most ms
+// milliseconds): true when it ended with status 0, else false with the reason in error.
+bool JxtRunUnixCommandToEnd(const std::string& shellCommand, std::string* error = nullptr,
+                            DWORD ms = 120000);
 
 // One of the libraries, loaded by its full path, with its entry points in a table (missing
 // ones stay null).

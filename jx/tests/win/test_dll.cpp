@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -90,6 +91,22 @@ TEST(UnixCommand, StartingOneLeavesTheCallersHandlesOpen) {
         ASSERT_TRUE(GetHandleInformation(event, &flags)) << "start " << i << " closed it";
     }
     CloseHandle(event);
+}
+
+// A command run to its end has done its work when the call returns, and a failing one says
+// how it ended.
+TEST(UnixCommand, ARunToItsEndReturnsOnceTheCommandHasEnded) {
+    const std::string file = "/tmp/jxtend-test-" + std::to_string(GetCurrentProcessId());
+    std::string error;
+    // The command takes a moment before it writes, far longer than starting it does.
+    ASSERT_TRUE(JxtRunUnixCommandToEnd("sleep 0.5; echo written >'" + file + "'", &error)) << error;
+    std::ifstream in(JxtWinPath(file), std::ios::binary);
+    std::string line;
+    EXPECT_TRUE(std::getline(in, line) && line == "written") << line;
+    in.close();
+    DeleteFileA(JxtWinPath(file).c_str());
+    EXPECT_FALSE(JxtRunUnixCommandToEnd("exit 3", &error));
+    EXPECT_EQ(error, "ended with status 3: exit 3");
 }
 
 TEST(DllExports, EveryLibraryExportsWhatItShould) {
