@@ -179,6 +179,38 @@ int ShellBoxCloser::Count() const {
     return Closers[index_].count;
 }
 
+void ShellShotWhen(HWND window, const char* name, const std::function<bool()>& ready, DWORD ms) {
+    char dir[MAX_PATH] = "";
+    if (!GetEnvironmentVariableA("TARVO_SHOT_DIR", dir, sizeof(dir)) || !dir[0]) return;
+    SetForegroundWindow(window);
+    BringWindowToTop(window);
+    winharness::PumpUntil(ready, ms);
+    ShellShot(window, name);
+}
+
+bool ShowsMoreThanOneColour(HWND window, RECT part) {
+    if (!window || part.right <= part.left || part.bottom <= part.top) return false;
+    POINT at = {part.left, part.top};
+    ClientToScreen(window, &at);
+    int w = part.right - part.left, h = part.bottom - part.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, w, h, screen, at.x, at.y, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFOHEADER info = {sizeof(info), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(h), pixels.data(),
+              reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    for (uint32_t p : pixels)
+        if (p != pixels[0]) return true;
+    return false;
+}
+
 void ShellShot(HWND window, const char* name) {
     char dir[MAX_PATH] = "";
     if (!GetEnvironmentVariableA("TARVO_SHOT_DIR", dir, sizeof(dir)) || !dir[0]) return;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ class ShellBoxCloser {
 // With TARVO_SHOT_DIR set, the window as the display shows it goes to NAME.bmp there (the
 // screenshots script turns them into pictures); otherwise nothing is done.
 void ShellShot(HWND window, const char* name);
+// The same, once ready() answers true (at most ms): for a picture of what a window draws
+// after the state a test waited for, such as a pane that draws again when it is moved.
+void ShellShotWhen(HWND window, const char* name, const std::function<bool()>& ready, DWORD ms);
+// Whether the display shows more than one colour in the part of the window's client area
+// (client coordinates).
+bool ShowsMoreThanOneColour(HWND window, RECT part);
 
 // The texts of each sheet a metafile printer recorded (a sheet begins at the comment "PAGE"),
 // with where they were drawn.

@@ -1831,7 +1831,14 @@ TEST_F(DialogProgram, TheDataPaneShowsAMessageInEachDisplayOption) {
     // Formatted: the text of the data.
     EXPECT_TRUE(shows("Hello from the data pane"))
         << ::testing::PrintToString(lines) << " | " << Text(GetDlgItem(message, STATUS_ID));
-    ShellShot(message, "message-data");
+    // The data pane draws its lines again once the fields have moved it.
+    HWND pane = FindControl(message, 31);
+    ShellShotWhen(
+        message, "message-data",
+        [&] {
+            return ShowsMoreThanOneColour(pane, {0, 0, 120, 24});
+        },
+        DIALOG_BUDGET_MS);
 
     // Hexadecimal: the bytes of "Hello" ("48656C6C 6F").
     PostMessageA(message, WM_COMMAND, 568, 0);
