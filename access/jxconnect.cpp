@@ -61,11 +61,15 @@ bool JXCMustLeave(const Location* location, int mode) {
            (mode == CONNECT_PUT && (location->putState & LT_ENDING));
 }
 
+void JXCPause(DWORD ms) {
+    Sleep(ms);
+}
+
 // Sleeps ms milliseconds unless the connect must give up first; false then.
 bool JXCSleep(const Location* location, int mode, DWORD ms) {
     for (DWORD slept = 0; slept < ms; slept += 100) {
         if (JXCMustLeave(location, mode)) return false;
-        Sleep(ms - slept < 100 ? ms - slept : 100);
+        ConnectPause(ms - slept < 100 ? ms - slept : 100);
     }
     return !JXCMustLeave(location, mode);
 }
@@ -262,6 +266,8 @@ int JXCOpenReplyQueue(Location* location, JXApiTable* api, JXHCONN hconn, int mo
 }
 
 } // namespace
+
+void (*ConnectPause)(DWORD ms) = JXCPause;
 
 void ForgetLocationPassword(Location* location) {
     EnterCriticalSection(&JXCCredentialsLock());

@@ -75,6 +75,10 @@ bool LoadLocationsFile(char* textBuffer);
 extern int (*LocationRequestWait)(SemQueue* queue, DWORD timeoutMs, void* record, size_t recordSize,
                                   void** userBlock, size_t* length);
 
+// How a connect pauses for up to 100 ms between its looks at whether it must give up (Sleep by
+// default). Tests put in its place one that counts the pauses.
+extern void (*ConnectPause)(DWORD ms);
+
 // The table of a side's binding: the client library with bit 0x10 of its state word.
 JXApiTable* LocationApi(uint16_t state);
 

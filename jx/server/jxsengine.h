@@ -56,6 +56,9 @@ struct JXSConfig {
     // Milliseconds since 1970 by which messages expire; empty means the wall clock. Tests set
     // it to move time on without waiting for it.
     std::function<int64_t()> expiryClock;
+    // Milliseconds on the clock a waiting get's interval runs by; empty means the steady clock.
+    // Tests hold it still, so that only a wake-up can end such a get.
+    std::function<int64_t()> waitClock;
 };
 
 // Who connects, from the HELLO and connect frames.

@@ -606,11 +606,9 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
         return JXSResult{};
     }
 
-    using Clock = std::chrono::steady_clock;
     bool wait = (o & JXGMO_WAIT) && a.waitInterval != 0;
     bool forever = a.waitInterval == JXWI_UNLIMITED;
-    Clock::time_point deadline =
-        Clock::now() + std::chrono::milliseconds(forever ? 0 : a.waitInterval);
+    int64_t deadline = JXSWaitClockMs(s) + (forever ? 0 : int64_t(a.waitInterval));
     JXSQueuePtr queue = h.queue; // stays valid while waiting, even if the queue is deleted
     JXSMessage* m = nullptr;
     JXSWaitingGet waiting;
@@ -621,12 +619,11 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
         if (m) break;
         if (o & (JXGMO_MSG_UNDER_CURSOR | JXGMO_BROWSE_MSG_UNDER_CURSOR))
             return JXSFail(JXRC_NO_MSG_AVAILABLE);
-        Clock::time_point now = Clock::now();
+        int64_t now = JXSWaitClockMs(s);
         if (!wait || (!forever && now >= deadline)) return JXSFail(JXRC_NO_MSG_AVAILABLE);
         auto slice = std::chrono::milliseconds(200);
-        if (!forever && deadline - now < slice)
-            slice = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
-                    std::chrono::milliseconds(1);
+        if (!forever && deadline - now < slice.count())
+            slice = std::chrono::milliseconds(deadline - now + 1);
         waiting.Begin(*queue);
         queue->cv.wait_for(lock, slice);
         if (c.peerGone && c.peerGone()) return JXSFail(JXRC_CONNECTION_BROKEN);

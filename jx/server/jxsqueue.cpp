@@ -13,6 +13,13 @@ int64_t JXSExpiryClockMs(const JXSEngineState& s) {
     return s.config.expiryClock ? s.config.expiryClock() : JXSWallMs();
 }
 
+int64_t JXSWaitClockMs(const JXSEngineState& s) {
+    if (s.config.waitClock) return s.config.waitClock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void JXSLog(JXSEngineState& s, const std::string& line) {
     if (s.logSink) s.logSink(line);
 }

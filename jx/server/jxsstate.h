@@ -350,6 +350,8 @@ bool JXSWaitOutInhibitedGet(const JXSResult& r, const JXSGetArgs& a);
 int64_t JXSWallMs();
 // Now on the clock messages expire by: the configured one, else the wall clock.
 int64_t JXSExpiryClockMs(const JXSEngineState& s);
+// Now on the clock a get's wait interval runs by: the configured one, else the steady clock.
+int64_t JXSWaitClockMs(const JXSEngineState& s);
 void JXSLog(JXSEngineState& s, const std::string& line);
 
 // Objects (jxsobjects.cpp).

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -26,6 +28,12 @@ class JxtNetQm : public ::testing::Test {
         config.qmName = "QMN";
         config.persistent = false;
         config.cmdServerMode = "off";
+        config.waitClock = [this] {
+            if (waitClockHeld_) return waitClockAt_.load();
+            return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count());
+        };
         engine_ = std::make_unique<JXSEngine>(config);
         std::string error;
         ASSERT_EQ(engine_->Start(&error), 0) << error;
@@ -42,6 +50,7 @@ class JxtNetQm : public ::testing::Test {
     }
 
     void TearDown() override {
+        waitClockHeld_ = false; // the queue manager's own waiting gets end by the real clock
         for (JXHCONN h : open_) {
             JXLONG cc, rc;
             JXLDisc(JXL_SERVER, &h, &cc, &rc);
@@ -82,6 +91,18 @@ class JxtNetQm : public ::testing::Test {
         return rc;
     }
 
+    // Holds the clock the gets' wait intervals run by where it stands now: a waiting get then
+    // ends only when it is woken, or when MoveWaitClock moves the clock past its interval.
+    void HoldWaitClock() {
+        waitClockAt_ = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+        waitClockHeld_ = true;
+    }
+    void MoveWaitClock(int64_t ms) { waitClockAt_ += ms; }
+
+    std::atomic<bool> waitClockHeld_{false};
+    std::atomic<int64_t> waitClockAt_{0};
     std::string dir_;
     std::unique_ptr<JXSEngine> engine_;
     std::unique_ptr<JXSServer> server_;

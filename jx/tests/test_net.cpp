@@ -23,15 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A woken waiter answers well inside this, and far inside every wait these tests set, so a
-// wake-up is told from a wait run out even on a loaded machine.
-constexpr long kPromptMs = 1000;
-
-long Ms(Clock::time_point since) {
-    return long(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
-}
-
 class Net : public JxtNetQm {
   protected:
     struct Got {
@@ -59,7 +50,6 @@ class Net : public JxtNetQm {
     struct Waiter {
         std::thread thread;
         Got got;
-        Clock::time_point done;
         std::atomic<bool> finished{false};
     };
 
@@ -69,7 +59,6 @@ class Net : public JxtNetQm {
         long before = engine_->WaitingGets(q);
         w.thread = std::thread([&w, this, h, o, options, wait] {
             w.got = Get(h, o, options, wait);
-            w.done = Clock::now();
             w.finished = true;
         });
         // Bounded: a get that returns at once, or never starts waiting, fails here.
@@ -77,26 +66,38 @@ class Net : public JxtNetQm {
             << "the get on " << q << " is not waiting";
         ASSERT_FALSE(w.finished) << "the get on " << q << " returned instead of waiting";
     }
+
+    // With the wait clock held, a get can end only by being woken. Waits for the get to return
+    // (the bound only guards against a hang) and tells whether it did while the clock stood
+    // still; if not, the clock is moved past every wait so that the get ends and is joined.
+    bool WokenWhileItsWaitStoodStill(Waiter& w) {
+        Clock::time_point limit = Clock::now() + std::chrono::seconds(60);
+        while (!w.finished && Clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        bool woken = w.finished;
+        if (!woken) MoveWaitClock(int64_t(1) << 40);
+        w.thread.join();
+        return woken;
+    }
 };
 
 TEST_F(Net, WaitingGetIsWokenByAPutOnAnotherConnection) {
     JXHCONN reader = Connect(), writer = Connect();
     JXHOBJ in = Open(reader, "Q.A", JXOO_INPUT_SHARED);
     JXHOBJ out = Open(writer, "Q.A", JXOO_OUTPUT);
+    HoldWaitClock();
     Waiter w;
-    StartWaiter(w, reader, in, "Q.A", JXGMO_NO_SYNCPOINT, JXWI_UNLIMITED);
-    Clock::time_point put = Clock::now();
+    StartWaiter(w, reader, in, "Q.A", JXGMO_NO_SYNCPOINT, 60000);
     ASSERT_EQ(Put(writer, out, "wake"), 0);
-    w.thread.join();
+    EXPECT_TRUE(WokenWhileItsWaitStoodStill(w)) << "the put did not wake the get";
     EXPECT_EQ(w.got.text, "wake");
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(w.done - put).count(),
-              kPromptMs);
 }
 
 TEST_F(Net, WaitingGetIsWokenByACommitAndNotBeforeIt) {
     JXHCONN reader = Connect(), writer = Connect();
     JXHOBJ in = Open(reader, "Q.A", JXOO_INPUT_SHARED);
     JXHOBJ out = Open(writer, "Q.A", JXOO_OUTPUT);
+    HoldWaitClock();
     Waiter w;
     StartWaiter(w, reader, in, "Q.A", JXGMO_NO_SYNCPOINT, 10000);
     ASSERT_EQ(Put(writer, out, "committed", JXPMO_SYNCPOINT), 0);
@@ -107,32 +108,27 @@ TEST_F(Net, WaitingGetIsWokenByACommitAndNotBeforeIt) {
     EXPECT_EQ(Get(looker, look, JXGMO_BROWSE_FIRST, 0).reason, JXRC_NO_MSG_AVAILABLE);
     EXPECT_EQ(engine_->WaitingGets("Q.A"), 1);
     EXPECT_FALSE(w.finished);
-    Clock::time_point commit = Clock::now();
     JXLONG cc, rc;
     JXLCmit(JXL_SERVER, writer, &cc, &rc);
     ASSERT_EQ(rc, 0);
-    w.thread.join();
+    EXPECT_TRUE(WokenWhileItsWaitStoodStill(w)) << "the commit did not wake the get";
     EXPECT_EQ(w.got.text, "committed");
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(w.done - commit).count(),
-              kPromptMs);
 }
 
 TEST_F(Net, GetInhibitSetByAnotherConnectionWakesTheWaiterWith2016) {
     JXHCONN reader = Connect(), stopper = Connect();
     // The event reader's way: exclusive input with set, then the stop path opens for set only.
     JXHOBJ in = Open(reader, "Q.B", JXOO_INPUT_EXCLUSIVE | JXOO_SET | JXOO_FAIL_IF_QUIESCING);
+    HoldWaitClock();
     Waiter w;
     StartWaiter(w, reader, in, "Q.B", JXGMO_SYNCPOINT | JXGMO_FAIL_IF_QUIESCING | JXGMO_CONVERT,
                 1800000);
     JXHOBJ set = Open(stopper, "Q.B", JXOO_SET);
     JXLONG selector = JXIA_INHIBIT_GET, value = JXQA_GET_INHIBITED, cc, rc;
-    Clock::time_point inhibit = Clock::now();
     JXLSet(JXL_SERVER, stopper, set, 1, &selector, 1, &value, 0, nullptr, &cc, &rc);
     ASSERT_EQ(rc, 0);
-    w.thread.join();
+    EXPECT_TRUE(WokenWhileItsWaitStoodStill(w)) << "the inhibit did not wake the get";
     EXPECT_EQ(w.got.reason, JXRC_GET_INHIBITED);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(w.done - inhibit).count(),
-              kPromptMs);
     value = JXQA_GET_ALLOWED;
     JXLSet(JXL_SERVER, stopper, set, 1, &selector, 1, &value, 0, nullptr, &cc, &rc);
     EXPECT_EQ(Get(reader, in, JXGMO_NO_SYNCPOINT, 0).reason, JXRC_NO_MSG_AVAILABLE);
@@ -141,13 +137,17 @@ TEST_F(Net, GetInhibitSetByAnotherConnectionWakesTheWaiterWith2016) {
 TEST_F(Net, ASecondCallOnABusyConnectionAnswers2219) {
     JXHCONN h = Connect();
     JXHOBJ in = Open(h, "Q.A", JXOO_INPUT_SHARED | JXOO_OUTPUT);
+    HoldWaitClock();
     Waiter w;
     StartWaiter(w, h, in, "Q.A", JXGMO_NO_SYNCPOINT, 2000);
     JXLONG cc, rc;
-    Clock::time_point start = Clock::now();
     JXLCmit(JXL_SERVER, h, &cc, &rc);
     EXPECT_EQ(rc, JXRC_CALL_IN_PROGRESS);
-    EXPECT_LT(Ms(start), kPromptMs) << "answered at once, not after the get";
+    // The clock the get waits by stands still: it is still waiting, so the answer came at once
+    // and not after the get.
+    EXPECT_FALSE(w.finished) << "answered only after the get";
+    EXPECT_EQ(engine_->WaitingGets("Q.A"), 1);
+    MoveWaitClock(2000);
     w.thread.join();
     EXPECT_EQ(w.got.reason, JXRC_NO_MSG_AVAILABLE);
     EXPECT_EQ(Put(h, in, "now"), 0);

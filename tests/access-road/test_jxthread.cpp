@@ -15,6 +15,7 @@
 #include "roadpriv.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -59,11 +60,27 @@ int Inquire(Location* location) {
                         RecordingCallback);
 }
 
+// The pauses of a connect's waits, counted; each still takes its real time.
+std::atomic<int> Pauses{0};
+void CountedPause(DWORD ms) {
+    Pauses++;
+    Sleep(ms);
+}
+void DefaultPause(DWORD ms) {
+    Sleep(ms);
+}
+
 class ThreadTest : public RoadTest {
   protected:
+    void SetUp() override {
+        RoadTest::SetUp();
+        Pauses = 0;
+        ConnectPause = CountedPause;
+    }
     void TearDown() override {
         RoadTest::TearDown();
         LocationClock = RealClock;
+        ConnectPause = DefaultPause;
     }
 };
 
@@ -476,23 +493,23 @@ TEST_F(ThreadTest, AWaitForTheUserIdEndsWhenTheThreadIsAskedToEnd) {
     Location* l = Add("QM1", LO_USERID_PROMPT);
     ASSERT_EQ(StartPutThread(l), 0);
     ASSERT_TRUE(Pump([&] { return (l->status & LS_USERID_WAIT) != 0; }));
-    DWORD start = GetTickCount();
+    int before = Pauses;
     ASSERT_EQ(EndPutThread(l), 0);
-    ASSERT_TRUE(Pump([&] { return l->putState == 0; }, 2000));
-    EXPECT_LT(GetTickCount() - start, 1000u);
+    ASSERT_TRUE(Pump([&] { return l->putState == 0; }));
+    // The wait looks at the end between pauses of 100 ms: it leaves at its next look (one
+    // pause may be under way), not after the 20 pauses of its two-second step.
+    EXPECT_LE(Pauses - before, 1);
     EXPECT_EQ(fake.connects, 0) << "no connect without credentials";
     EXPECT_FALSE(l->status & LS_USERID_WAIT);
 }
 
 TEST_F(ThreadTest, AnEndAskedBeforeThePutThreadRunsStillEndsItsUserIdWait) {
     Location* l = Add("QM1", LO_USERID_PROMPT);
-    DWORD start = GetTickCount();
     // The end is asked for at once, mostly before the new thread has set its state.
     ASSERT_EQ(StartPutThread(l), 0);
     ASSERT_EQ(EndPutThread(l), 0);
-    ASSERT_TRUE(Pump([&] { return l->putState == 0; }, 3000))
-        << "not left waiting for the operator";
-    EXPECT_LT(GetTickCount() - start, 2000u);
+    ASSERT_TRUE(Pump([&] { return l->putState == 0; })) << "not left waiting for the operator";
+    EXPECT_LE(Pauses, 1) << "waited for the operator, not ending at its first look";
     EXPECT_EQ(fake.connects, 0);
     EXPECT_FALSE(l->status & LS_USERID_WAIT);
 }
@@ -501,14 +518,23 @@ TEST_F(ThreadTest, AQuietLocationDisconnectsAfterItsIntervalUnlessItStaysConnect
     for (uint32_t options : {0u, static_cast<uint32_t>(LO_SINGLE_THREAD)}) {
         SCOPED_TRACE(options ? "single thread" : "reply reader");
         fake.Reset();
+        VirtualWaits::Install(0, 0); // real waits, recorded
         Location* l = Add(options ? "QM2" : "QM1", options);
         l->discInterval = 1;
         ASSERT_TRUE(Connect(l));
+        std::string reply = l->openReplyQueue;
         // No request for a second: the reader's get waits only the rest of the interval and
         // the reader ends; the put thread's wait for requests ends it too.
-        DWORD start = GetTickCount();
-        ASSERT_TRUE(Pump([&] { return l->putState == 0 && l->getState == 0; }, 5000));
-        EXPECT_LT(GetTickCount() - start, 4000u);
+        ASSERT_TRUE(Pump([&] { return l->putState == 0 && l->getState == 0; }));
+        std::vector<DWORD> putWaits = VirtualWaits::Waits();
+        ASSERT_FALSE(putWaits.empty());
+        for (DWORD wait : putWaits)
+            EXPECT_LE(wait, 1000u) << "the put thread waits no longer than the interval";
+        if (!options) {
+            ASSERT_FALSE(fake.GetWaits(reply).empty());
+            for (auto wait : fake.GetWaits(reply))
+                EXPECT_LE(wait, 1000) << "the reader's get waits no longer than the interval";
+        }
         EXPECT_EQ(fake.OpenHandles(), 0);
         EXPECT_EQ(fake.Count("DISC"), options ? 1 : 2);
         EXPECT_TRUE(OperationalErrors.empty())

@@ -286,15 +286,32 @@ TEST(CntLayoutTest, TreesDeeperThanTheConnectorLimitStopAtItWithAnAssertionRecor
     CntLine* parent = nullptr;
     for (uint32_t depth = 1; depth <= 40; depth++)
         parent = list.Add(parent, {depth, CNT_LINE_EXPANDED, true, nullptr, {Text("level")}});
-    remove("c:\\temp\\cstrap.txt");
+    // A record file of this test's own: another test's record in the shared one cannot stand
+    // for the one this layout writes.
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof(temp), temp);
+    std::string trapFile =
+        std::string(temp) + "cnt_depth_trap_" + std::to_string(GetCurrentProcessId()) + ".txt";
+    remove(trapFile.c_str());
+    std::string savedTrapFile = CSTrapFile;
+    snprintf(CSTrapFile, sizeof(CSTrapFile), "%s", trapFile.c_str());
     c.Show(list);
+    snprintf(CSTrapFile, sizeof(CSTrapFile), "%s", savedTrapFile.c_str());
     EXPECT_EQ(c.control()->lineCount, CNT_MAX_DEPTH);
     EXPECT_EQ(c.LineOf(32)->depth, 32u);
     EXPECT_EQ(c.LineOf(33), nullptr);
-    std::ifstream trap("c:\\temp\\cstrap.txt");
-    std::stringstream text;
-    text << trap.rdbuf();
-    EXPECT_NE(text.str().find("cstrap line"), std::string::npos);
+    std::string record;
+    {
+        std::ifstream trap(trapFile);
+        std::stringstream text;
+        text << trap.rdbuf();
+        record = text.str();
+    }
+    remove(trapFile.c_str());
+    EXPECT_EQ(record.rfind("cstrap line ", 0), 0u) << record;
+    EXPECT_NE(record.find(" file cntlayout.cpp ("), std::string::npos) << record;
+    EXPECT_NE(record.find(") value " + std::to_string(CNT_MAX_DEPTH + 1) + "\n"), std::string::npos)
+        << record;
     c.Key(VK_END);
     c.Paint(); // the deepest rows draw without trouble
 }

@@ -10,6 +10,7 @@
 
 #include "datapane.h"
 #include "dlgwin.h"
+#include "jxthread.h"
 #include "pcftab.h"
 #include "shell.h"
 #include "winharness.h"
@@ -54,6 +55,52 @@ LRESULT CALLBACK ShtErrorProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
+}
+HWND ErrorWindow = nullptr; // the test thread's
+
+// What a test's locations leave behind goes before their records are freed: the threads they
+// started (a refresh starts the put thread of a location that is not connected) are asked to
+// end and waited for, and the messages posted naming a location are taken as the program's loop
+// would take them. A location of a later test may get the same address, and a late end message
+// or operational error would otherwise count against it.
+void ShtEndLocationTraffic() {
+    auto threadsGone = [] {
+        bool gone = true;
+        for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next) {
+            auto* l = reinterpret_cast<Location*>(n);
+            if (!((l->putState | l->getState) & (LT_RUNNING | LT_START_ASKED))) continue;
+            gone = false;
+            EndPutThread(l); // asks again once the reader, asked first, has gone
+        }
+        return gone;
+    };
+    if (!threadsGone()) {
+        size_t shown = Errors.size(); // what the going locations' threads report is not shown
+        EXPECT_TRUE(winharness::PumpUntil(threadsGone)) << "a location thread did not end";
+        Errors.resize(shown);
+    }
+    const UINT namingALocation[] = {UM_OPERATIONAL_ERROR, UM_LOCATION_CONNECTED,
+                                    UM_PUT_THREAD_ENDED,  UM_GET_THREAD_ENDED,
+                                    UM_LOCATION_CHANGED,  UM_USERID_PROMPT};
+    for (HWND window : {ErrorWindow, MainWindow}) {
+        if (!window) continue;
+        for (UINT id : namingALocation) {
+            MSG m;
+            while (PeekMessageA(&m, window, id, id, PM_REMOVE)) {
+                if (m.message == WM_QUIT) { // handed out whatever the filter: kept for the loop
+                    PostQuitMessage(static_cast<int>(m.wParam));
+                    break;
+                }
+                if (id == UM_OPERATIONAL_ERROR) { // an error of a location going: not shown
+                    auto* block = reinterpret_cast<OperationalErrorBlock*>(m.lParam);
+                    if (block->location) InterlockedDecrement(&block->location->requestsElsewhere);
+                    CSFreeMem(block);
+                } else if (id == UM_PUT_THREAD_ENDED || id == UM_GET_THREAD_ENDED) {
+                    LocationEndMessageTaken(reinterpret_cast<Location*>(m.lParam));
+                }
+            }
+        }
+    }
 }
 } // namespace
 
@@ -100,6 +147,7 @@ bool ShellFileExists(const std::string& path) {
 void ShellUseErrorWindow() {
     static HWND window = nullptr;
     if (!window) window = winharness::MessageWindow("ShellTestErrors", ShtErrorProc);
+    ErrorWindow = window;
     MainWindow = window;
     GuiThreadId = GetCurrentThreadId();
     Errors.clear();
@@ -114,6 +162,7 @@ std::vector<std::string> ShellTakeErrors() {
 
 void ShellResetLocations(const std::vector<std::string>& qmNames) {
     int keep = 1;
+    ShtEndLocationTraffic();
     for (CSTreeNode *n = CSTreeFirst(LocationTree), *next; n; n = next) {
         next = n->next;
         DeleteLocation(reinterpret_cast<Location*>(n), &keep);

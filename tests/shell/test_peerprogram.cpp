@@ -376,7 +376,9 @@ TEST_F(PeerProgram_, MessagesAreCopiedMovedAndDeletedThroughTheOtherCopysRequest
     // A delete.
     PostMessageA(list, WM_COMMAND, 1, 0);
     ASSERT_TRUE(select(2, {1}));
-    EXPECT_NE(lines.Lines()[1].find("plain three"), std::string::npos) << lines.Lines()[1];
+    std::vector<std::string> shownNow = lines.Lines();
+    ASSERT_EQ(shownNow.size(), 2u) << "the list did not answer for its lines";
+    EXPECT_NE(shownNow[1].find("plain three"), std::string::npos) << shownNow[1];
     PostMessageA(list, WM_COMMAND, 599, 0);
     EXPECT_TRUE(shows("1 message deleted")) << Text(status);
     EXPECT_EQ(QueueMessages("PEER.Q").size(), 1u);
