@@ -93,7 +93,9 @@ TEST_F(ThreadTest, BothSidesConnectThroughTheModelReplyQueueAndEndInOrder) {
     EXPECT_EQ(l->maxUncommitted, 5000);
     std::vector<std::string> log = fake.Log();
     EXPECT_TRUE(Has(log, "OPEN(SYSTEM.DEFAULT.MODEL.QUEUE,0x100010)"));
-    EXPECT_TRUE(Has(log, "OPEN(" + std::string(l->openReplyQueue) + ",0x100014)"));
+    // The reader is marked connected once it has its connection, and then opens the queue.
+    std::string readerOpen = "OPEN(" + std::string(l->openReplyQueue) + ",0x100014)";
+    EXPECT_TRUE(Pump([&] { return Has(fake.Log(), readerOpen); })) << ::testing::PrintToString(log);
     EXPECT_NE(l->putHconn, l->getHconn) << "the reader has a connection of its own";
     // The put side's handle of its temporary reply queue is never replaced by the cache.
     bool pinned = false;
