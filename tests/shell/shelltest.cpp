@@ -228,6 +228,30 @@ int ShellBoxCloser::Count() const {
     return Closers[index_].count;
 }
 
+namespace {
+
+// What the display shows in the rectangle of width and height info gives, from (x, y) on the
+// screen, in info's pixel format.
+std::vector<char> ShtScreenBits(int x, int y, BITMAPINFOHEADER* info) {
+    int w = info->biWidth, h = info->biHeight < 0 ? -info->biHeight : info->biHeight;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, w, h, screen, x, y, SRCCOPY);
+    SelectObject(memory, old);
+    int stride = (w * info->biBitCount + 31) / 32 * 4;
+    std::vector<char> pixels(static_cast<size_t>(stride) * static_cast<size_t>(h));
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(h), pixels.data(),
+              reinterpret_cast<BITMAPINFO*>(info), DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+} // namespace
+
 void ShellShotWhen(HWND window, const char* name, const std::function<bool()>& ready, DWORD ms) {
     char dir[MAX_PATH] = "";
     if (!GetEnvironmentVariableA("TARVO_SHOT_DIR", dir, sizeof(dir)) || !dir[0]) return;
@@ -241,20 +265,11 @@ bool ShowsMoreThanOneColour(HWND window, RECT part) {
     if (!window || part.right <= part.left || part.bottom <= part.top) return false;
     POINT at = {part.left, part.top};
     ClientToScreen(window, &at);
-    int w = part.right - part.left, h = part.bottom - part.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, w, h, screen, at.x, at.y, SRCCOPY);
-    SelectObject(memory, old);
-    BITMAPINFOHEADER info = {sizeof(info), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
-    GetDIBits(memory, bitmap, 0, static_cast<UINT>(h), pixels.data(),
-              reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    BITMAPINFOHEADER info = {
+        sizeof(info), part.right - part.left, part.top - part.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<char> bytes = ShtScreenBits(at.x, at.y, &info);
+    std::vector<uint32_t> pixels(bytes.size() / 4);
+    memcpy(pixels.data(), bytes.data(), pixels.size() * 4);
     for (uint32_t p : pixels)
         if (p != pixels[0]) return true;
     return false;
@@ -269,21 +284,9 @@ void ShellShot(HWND window, const char* name) {
     winharness::PumpMessages();
     RECT r;
     GetWindowRect(window, &r);
-    int w = r.right - r.left, h = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    SelectObject(memory, old);
-    BITMAPINFOHEADER info = {sizeof(info), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    int stride = (w * 3 + 3) & ~3;
-    std::vector<char> pixels(static_cast<size_t>(stride) * static_cast<size_t>(h));
-    GetDIBits(memory, bitmap, 0, static_cast<UINT>(h), pixels.data(),
-              reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    BITMAPINFOHEADER info = {
+        sizeof(info), r.right - r.left, r.bottom - r.top, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<char> pixels = ShtScreenBits(r.left, r.top, &info);
     BITMAPFILEHEADER file = {0x4D42, 0, 0, 0, sizeof(BITMAPFILEHEADER) + sizeof(info)};
     file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size());
     std::string path = std::string(dir) + "\\" + name + ".bmp";
