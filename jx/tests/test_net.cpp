@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -51,6 +52,8 @@ class Net : public JxtNetQm {
         std::thread thread;
         Got got;
         std::atomic<bool> finished{false};
+        std::mutex mutex;
+        std::condition_variable returned; // notified once finished is set
     };
 
     // Starts a get on queue q and returns once the queue manager counts it among the gets
@@ -59,7 +62,9 @@ class Net : public JxtNetQm {
         long before = engine_->WaitingGets(q);
         w.thread = std::thread([&w, this, h, o, options, wait] {
             w.got = Get(h, o, options, wait);
+            std::lock_guard<std::mutex> hold(w.mutex);
             w.finished = true;
+            w.returned.notify_all();
         });
         // Bounded: a get that returns at once, or never starts waiting, fails here.
         ASSERT_TRUE(engine_->AwaitWaitingGets(q, before, 30000))
@@ -71,10 +76,12 @@ class Net : public JxtNetQm {
     // (the bound only guards against a hang) and tells whether it did while the clock stood
     // still; if not, the clock is moved past every wait so that the get ends and is joined.
     bool WokenWhileItsWaitStoodStill(Waiter& w) {
-        Clock::time_point limit = Clock::now() + std::chrono::seconds(60);
-        while (!w.finished && Clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        bool woken = w.finished;
+        bool woken;
+        {
+            std::unique_lock<std::mutex> hold(w.mutex);
+            woken = w.returned.wait_for(hold, std::chrono::seconds(60),
+                                        [&] { return w.finished.load(); });
+        }
         if (!woken) MoveWaitClock(int64_t(1) << 40);
         w.thread.join();
         return woken;

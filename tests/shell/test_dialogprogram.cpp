@@ -1786,16 +1786,19 @@ TEST_F(ListContentsProgram, TheOperatorChoosesAndOrdersTheColumns) {
 // ---------------------------------------------------------------------------------------------
 // The data pane of the message dialog
 
-// A message put with the stand-in's own tool.
-void PutMessage(JxtWinQmgr& qm, const std::string& queue, const std::string& text) {
-    std::string tool = JXT_JXQMD;
-    tool = tool.substr(0, tool.rfind("/server/")) + "/tools/jxqmctl";
+// The stand-in's own tool run on the queue manager's directory to its end: done when the call
+// returns, or the reason it failed.
+::testing::AssertionResult RunQmCtl(JxtWinQmgr& qm, const std::string& arguments) {
     std::string error;
-    // Put once the call returns: messages put one after another stand on the queue in turn.
-    ASSERT_TRUE(JxtRunUnixCommandToEnd("'" + tool + "' --datadir '" + qm.UnixDir() + "' put " +
-                                           "QM1 " + queue + " --text '" + text + "' --format JXSTR",
-                                       &error))
-        << error;
+    bool ok = JxtRunUnixCommandToEnd(
+        "'" + std::string(JXT_JXQMCTL) + "' --datadir '" + qm.UnixDir() + "' " + arguments, &error);
+    return ::testing::AssertionResult(ok) << error;
+}
+
+// A message put with the stand-in's own tool (messages put one after another stand on the queue
+// in turn).
+void PutMessage(JxtWinQmgr& qm, const std::string& queue, const std::string& text) {
+    ASSERT_TRUE(RunQmCtl(qm, "put QM1 " + queue + " --text '" + text + "' --format JXSTR"));
 }
 
 bool AnyLineHas(const std::vector<std::string>& lines, const std::string& part) {
@@ -1893,14 +1896,8 @@ TEST_F(DialogProgram, AMessageIsDeletedFromItsOwnDialog) {
         ASSERT_NO_FATAL_FAILURE(PutMessage(qm_, "DELETE.ONE", text));
     // (The stand-in's own tool waits for the depth, or says it did not come.)
     auto reaches = [&](int depth) {
-        std::string tool = JXT_JXQMD;
-        tool = tool.substr(0, tool.rfind("/server/")) + "/tools/jxqmctl";
-        std::string error;
-        bool ok = JxtRunUnixCommandToEnd("'" + tool + "' --datadir '" + qm_.UnixDir() +
-                                             "' wait-depth QM1 DELETE.ONE " +
-                                             std::to_string(depth) + " --timeout 60",
-                                         &error);
-        return ::testing::AssertionResult(ok) << error;
+        return RunQmCtl(qm_,
+                        "wait-depth QM1 DELETE.ONE " + std::to_string(depth) + " --timeout 60");
     };
     ASSERT_TRUE(reaches(2));
     Program tarvo;
