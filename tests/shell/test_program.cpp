@@ -497,6 +497,9 @@ TEST_F(ScriptWindow_, IsAnObjectDialogOfTheLocationWithItsAutoRefresh) {
     std::string first;
     ASSERT_TRUE(lines.Line(0, &first));
     EXPECT_EQ(first, "DISPLAY QMGR"); // the command, then its answer
+    ShellShotWhen(
+        window, "script-window", [&] { return ShowsMoreThanOneColour(pane, {0, 0, 120, 24}); },
+        CONNECT_BUDGET_MS);
 
     PostMessageA(window, WM_COMMAND, 504, 0); // "Auto Refresh..."
     HWND rate = nullptr;
