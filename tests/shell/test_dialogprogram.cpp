@@ -1402,6 +1402,13 @@ TEST_F(EditProgram, StartAndStopAChannelFromTheChannelList) {
 // One queue list over QM1 and QM2: QM2 ticked in the queue manager list adds its queues to
 // QM1's, and the refresh asks both.
 TEST_F(EditProgram, AQueueListOverTwoQueueManagersAtOnce) {
+    // Without the queue list's automatic refresh: QM2's list is asked for only when the test
+    // asks, so that the list shown again below can be the one fetched before a queue was added.
+    // An automatic refresh while QM2 is still ticked would fetch it anew.
+    const std::string autoRefresh = "DLG:\"Queue List\"\nrefresh=2\n";
+    size_t at = config_.find(autoRefresh);
+    ASSERT_NE(at, std::string::npos);
+    config_.replace(at, autoRefresh.size(), "DLG:\"Queue List\"\n");
     Script({"DEFINE QLOCAL(EDB.ON.QM1)"});
     Script2({"DEFINE QLOCAL(EDB.ON.QM2)"});
     Program tarvo;
@@ -1416,12 +1423,13 @@ TEST_F(EditProgram, AQueueListOverTwoQueueManagersAtOnce) {
             if (l.find(part) != std::string::npos) return true;
         return false;
     };
-    ASSERT_TRUE(winharness::PumpUntil([&] { return contains("EDB.ON.QM1"); }, DIALOG_BUDGET_MS))
-        << Text(list) << " | " << Text(GetDlgItem(list, STATUS_ID));
-    EXPECT_FALSE(contains("EDB.ON.QM2"));
     HWND refresh = GetDlgItem(list, 1);
     ASSERT_NE(refresh, nullptr);
     EXPECT_EQ(Text(refresh), "&Refresh");
+    Press(list, 1);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return contains("EDB.ON.QM1"); }, DIALOG_BUDGET_MS))
+        << Text(list) << " | " << Text(GetDlgItem(list, STATUS_ID));
+    EXPECT_FALSE(contains("EDB.ON.QM2"));
 
     // The queue manager list: QM1's line, then QM2's; the tick of QM2 pressed with the keys.
     HWND qmList = GetDlgItem(GetDlgItem(list, LIST_PANE_ID), 33);
@@ -1438,6 +1446,13 @@ TEST_F(EditProgram, AQueueListOverTwoQueueManagersAtOnce) {
         << ::testing::PrintToString(lines.Lines());
     EXPECT_TRUE(contains("EDB.ON.QM1")) << "both queue managers' queues";
     EXPECT_EQ(Text(refresh), "&Refresh All");
+    // "Refresh All" asks both.
+    Script({"DEFINE QLOCAL(EDB.ALL.QM1)"});
+    Script2({"DEFINE QLOCAL(EDB.ALL.QM2)"});
+    Press(list, 1);
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return contains("EDB.ALL.QM1") && contains("EDB.ALL.QM2"); }, DIALOG_BUDGET_MS))
+        << ::testing::PrintToString(lines.Lines());
     ShellShot(list, "queue-list-two-qms");
 
     // Both unticked: the list is empty and the button reads "&Refresh" again. QM2 ticked once
@@ -1459,7 +1474,8 @@ TEST_F(EditProgram, AQueueListOverTwoQueueManagersAtOnce) {
     EXPECT_EQ(Text(refresh), "&Refresh");
     press({VK_DOWN});
     ASSERT_TRUE(winharness::PumpUntil([&] { return contains("EDB.ON.QM2"); }, DIALOG_BUDGET_MS));
-    EXPECT_FALSE(contains("EDB.LATER.QM2")) << "shown from the list fetched before";
+    EXPECT_FALSE(contains("EDB.LATER.QM2"))
+        << "shown from the list fetched before: " << ::testing::PrintToString(lines.Lines());
     EXPECT_FALSE(contains("EDB.ON.QM1"));
 
     // A queue defined on QM2 shows at the following refresh.
