@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <cstdio>
 
+#include "scratchdir.h"
+
 std::string ReadWholeFile(const char* path) {
     std::string text;
     FILE* f = fopen(path, "r"); // text mode: line ends read as "\n"
@@ -15,9 +17,5 @@ std::string ReadWholeFile(const char* path) {
 }
 
 std::string MakeTempDir(const char* tag) {
-    char base[MAX_PATH];
-    GetTempPathA(sizeof(base), base);
-    std::string dir = std::string(base) + "tarvo_" + tag + "_" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(dir.c_str(), nullptr);
-    return dir + "\\";
+    return TestScratchDir(tag);
 }

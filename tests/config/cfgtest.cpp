@@ -1,52 +1,39 @@
 #include "cfgtest.h"
+#include "scratchdir.h"
 #include "test_helpers.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
 namespace {
-std::atomic<int> DirCounter{0};
+// The directories handed out so far by tag (the test thread's own).
+std::map<std::string, int> DirsByTag;
 
 std::string ProcessDir() {
-    char base[MAX_PATH];
-    GetTempPathA(sizeof(base), base);
-    return std::string(base) + "tarvo_cfg_" + std::to_string(GetCurrentProcessId());
-}
-
-void RemoveTree(const std::string& dir) {
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &found);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            std::string path = dir + "\\" + name;
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(h, &found));
-        FindClose(h);
-    }
-    RemoveDirectoryA(dir.c_str());
+    return TestScratchDir("cfg");
 }
 
 // Removes the scratch directories of this test process when it ends.
 class ScratchCleanup : public ::testing::Environment {
   public:
-    void TearDown() override { RemoveTree(ProcessDir()); }
+    void TearDown() override {
+        std::error_code failed;
+        std::filesystem::remove_all(ProcessDir(), failed);
+    }
 };
 const auto* const Cleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
 } // namespace
 
 std::string CfgTestDir(const char* tag) {
-    std::string dir = ProcessDir();
-    CreateDirectoryA(dir.c_str(), nullptr);
-    dir += "\\" + std::string(tag) + std::to_string(DirCounter++);
+    std::string dir = ProcessDir() + tag + std::to_string(DirsByTag[tag]++);
+    // Each test starts from an empty directory, whatever stands at its name.
+    std::error_code failed;
+    std::filesystem::remove_all(dir, failed);
     CreateDirectoryA(dir.c_str(), nullptr);
     return dir + "\\";
 }

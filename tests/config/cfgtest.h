@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-// A fresh scratch directory (ending in a backslash) for one test.
+// An empty scratch directory (ending in a backslash) for one test: the tag and its count in
+// the process's own directory "tarvo_cfg_<process id>" under the temporary directory.
 std::string CfgTestDir(const char* tag);
 void WriteTextFile(const std::string& path, const std::string& text);
 std::string ReadTextFile(const std::string& path); // "" when it cannot be read

@@ -3,15 +3,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <set>
-#include <system_error>
 #include <vector>
 
 #include "datapane.h"
 #include "dlgwin.h"
 #include "jxthread.h"
 #include "pcftab.h"
+#include "scratchdir.h"
 #include "shell.h"
 #include "winharness.h"
 
@@ -105,20 +103,7 @@ void ShtEndLocationTraffic() {
 } // namespace
 
 std::string ShellTempDir(const char* name) {
-    char base[MAX_PATH];
-    GetTempPathA(sizeof(base), base);
-    char dir[MAX_PATH];
-    snprintf(dir, sizeof(dir), "%starvo_shell_%s_%lu\\", base, name, GetCurrentProcessId());
-    // Wine gives the id of a process that ended to the next ones soon: what a test process of
-    // the same id left here (a program's TARVO.DFN with another queue manager's objects, its
-    // answer files) goes before this process first uses the directory. The test thread's own.
-    static std::set<std::string> emptied;
-    if (emptied.insert(dir).second) {
-        std::error_code failed;
-        std::filesystem::remove_all(std::string(dir, strlen(dir) - 1), failed);
-    }
-    CreateDirectoryA(dir, nullptr);
-    return dir;
+    return TestScratchDir(std::string("shell_") + name);
 }
 
 void ShellWriteFile(const std::string& path, const std::string& text) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <cstring>
 #include <string>
 
@@ -214,6 +216,23 @@ TEST(Units, FormatThenParseGivesTheAmount) {
         ASSERT_EQ(CSFormatUnits(CSUnitsSeconds, text, sizeof(text), amount), 0);
         EXPECT_EQ(CSParseUnits(text, CSUnitsSeconds), amount) << text;
     }
+}
+
+// A test file is the process's own: a file of the same name that another test process writes in
+// the temporary directory they share is not the one this process reads.
+TEST(File, ATestFileIsNotSharedWithAnotherProcess) {
+    char base[MAX_PATH];
+    GetTempPathA(sizeof(base), base);
+    std::string shared = std::string(base) + "tarvo_text_own.bin";
+    FILE* f = fopen(shared.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("another process's", f);
+    fclose(f);
+
+    std::string path = TempFilePath("tarvo_text_own.bin");
+    EXPECT_NE(path, shared);
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    remove(shared.c_str());
 }
 
 TEST(File, ReadWholeFile) {
