@@ -401,7 +401,12 @@ void TBxOnDestroy(HWND window, TBCtlRecord* r) {
 
 TBCtlRecord* TBCtlNewRecord(uint32_t style, int count, const TBButton* buttons) {
     if (count < 0 || (count > 0 && !buttons)) return nullptr;
-    size_t size = offsetof(TBCtlRecord, buttons) + sizeof(TBButton) * (count > 0 ? count : 1);
+    // The tooltip texts are copied after the buttons, in the same block: the owner may make
+    // them in storage of its own that does not outlive the call.
+    size_t buttonsEnd = offsetof(TBCtlRecord, buttons) + sizeof(TBButton) * (count > 0 ? count : 1);
+    size_t size = buttonsEnd;
+    for (int i = 0; i < count; i++)
+        if (buttons[i].tooltip) size += strlen(buttons[i].tooltip) + 1;
     auto* r = static_cast<TBCtlRecord*>(CSGetMem(size));
     if (!r) return nullptr;
     memset(r, 0, size);
@@ -421,6 +426,15 @@ TBCtlRecord* TBCtlNewRecord(uint32_t style, int count, const TBButton* buttons) 
     r->bitmapHeight = 16;
     r->count = count;
     if (count > 0) memcpy(r->buttons, buttons, sizeof(TBButton) * count);
+    char* texts = reinterpret_cast<char*>(r) + buttonsEnd;
+    for (int i = 0; i < count; i++) {
+        TBButton& b = r->buttons[i];
+        if (!b.tooltip) continue;
+        size_t n = strlen(b.tooltip) + 1;
+        memcpy(texts, b.tooltip, n);
+        b.tooltip = texts;
+        texts += n;
+    }
     TBxPrepare(r);
     return r;
 }

@@ -6,7 +6,8 @@
 #include <windows.h>
 #include <cstdint>
 
-// One row of the button table given to TBCtlCreate (the control keeps its own copy).
+// One row of the button table given to TBCtlCreate (the control keeps its own copy, with its
+// own copy of the tooltip text).
 struct TBButton {
     const char* tooltip; // '&' characters are left out; at most 79 characters shown
     uint32_t commandId;  // 0: a separator or an empty gap

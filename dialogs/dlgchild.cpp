@@ -158,20 +158,27 @@ bool DlghListWindows(DialogWords* dialog) {
     return true;
 }
 
-// The toolbar: a button for each shown option row and for the refresh, with the program's
-// pictures. A click reaches the dialog as the option's or action's command.
+// The toolbar: a button for each shown option row and for the dialog's action 1, with the
+// program's pictures. A click reaches the dialog as the option's or action's command.
 struct DlghToolRow {
     int32_t id;
     int picture;
-    const char* tip;
-    bool check; // shows the option's state
+    const char* tip; // null: the dialog's label of the action (Refresh, Submit, Stop...)
+    bool check;      // shows the option's state
 };
-const DlghToolRow DlghToolRows[] = {
-    {1, 514, "Refresh", false},       {501, 513, "Show Buttons", true},
+constexpr DlghToolRow DlghToolRows[] = {
+    {1, 514, nullptr, false},         {501, 513, "Show Buttons", true},
     {502, 520, "Show Fields", true},  {503, 527, "Show Filter", true},
     {684, 538, "Split List", true},   {762, 539, "Reset Column Widths", false},
     {754, 513, "Show Toolbar", true},
 };
+// Action 1 alone takes its tip from the template's action table; every option row has its own.
+constexpr bool DlghToolTipsGiven() {
+    for (const DlghToolRow& r : DlghToolRows)
+        if ((r.id == 1) != (r.tip == nullptr)) return false;
+    return true;
+}
+static_assert(DlghToolTipsGiven(), "each option row of the toolbar has its tip");
 // The pictures of the template's actions that have a toolbar button (the rest take 520).
 const DlghToolRow DlghActionPictures[] = {
     {562, 517, nullptr, false},
@@ -182,20 +189,39 @@ const DlghToolRow DlghActionPictures[] = {
 constexpr uint32_t DLGH_ACTION_TOOLBAR = 0x4000; // the action's flag: a toolbar button
 constexpr int DLGH_TOOL_MAX = 32;
 constexpr int DLGH_TOOLBAR_HEIGHT = 26;
+constexpr int DLGH_TIP_SIZE = 80;
+
+// An action's tip: its label in the dialog without the mnemonic marks.
+const char* DlghActionTip(DialogWords* dialog, DialogAction* a, char (&tip)[DLGH_TIP_SIZE]) {
+    char label[200];
+    size_t k = 0;
+    for (const char* c = PCFActionLabel(a, dialog, label, sizeof(label)); *c && k + 1 < sizeof(tip);
+         ++c)
+        if (*c != '&') tip[k++] = *c;
+    tip[k] = '\0';
+    return tip;
+}
+
+DialogAction* DlghAction(DialogWords* dialog, int32_t id) {
+    for (DialogAction* a = dialog->templ->actions; a && (a->command || a->actionId); ++a)
+        if (a->actionId == id) return a;
+    return nullptr;
+}
 
 bool DlghToolbar(DialogWords* dialog) {
     TBButton buttons[DLGH_TOOL_MAX] = {};
-    static char tips[DLGH_TOOL_MAX][64]; // the toolbar keeps the pointers; GUI thread
+    char tips[DLGH_TOOL_MAX][DLGH_TIP_SIZE]; // the toolbar copies them
     int n = 0;
     bool list = PCFIsListDialog(dialog);
     for (const DlghToolRow& r : DlghToolRows) {
+        DialogAction* action = r.id == 1 ? DlghAction(dialog, 1) : nullptr;
         if (r.id != 1 &&
             GetMenuState(dialog->menu, static_cast<UINT>(r.id), MF_BYCOMMAND) == 0xFFFFFFFFu)
             continue; // the option is not in this dialog's menu
-        if (r.id == 1 && !GetDlgItem(dialog->window, 1)) continue;
+        if (r.id == 1 && (!action || !GetDlgItem(dialog->window, 1))) continue;
         if ((r.id == 684 || r.id == 762 || r.id == 503) && !list) continue;
         TBButton& b = buttons[n];
-        b.tooltip = r.tip;
+        b.tooltip = r.tip ? r.tip : DlghActionTip(dialog, action, tips[n]);
         b.commandId = static_cast<uint32_t>(r.id);
         b.flags = r.check ? static_cast<uint32_t>(TBB_CHECK) : 0u;
         b.sortKey = n;
@@ -209,16 +235,8 @@ bool DlghToolbar(DialogWords* dialog) {
         int picture = 520;
         for (const DlghToolRow& p : DlghActionPictures)
             if (p.id == a->actionId) picture = p.picture;
-        // The tip is the action's label without its mnemonic mark.
-        char* tip = tips[n];
-        char label[200];
-        size_t k = 0;
-        for (const char* c = PCFActionLabel(a, dialog, label, sizeof(label));
-             *c && k + 1 < sizeof(tips[n]); ++c)
-            if (*c != '&') tip[k++] = *c;
-        tip[k] = '\0';
         TBButton& b = buttons[n];
-        b.tooltip = tip;
+        b.tooltip = DlghActionTip(dialog, a, tips[n]);
         b.commandId = static_cast<uint32_t>(a->actionId);
         b.flags = 0;
         b.sortKey = n;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -146,6 +147,23 @@ TEST(ToolbarLayout, HitTest) {
     EXPECT_EQ(rect.right, 50);
     EXPECT_EQ(rect.top, 0);
     EXPECT_EQ(rect.bottom, 24);
+}
+
+// The owner may make the tooltip texts in a buffer of its own, used again for the next toolbar:
+// each toolbar keeps the texts it was made with.
+TEST(ToolbarLayout, TheRecordKeepsTheTooltipTextsItWasMadeWith) {
+    char first[16] = "Refresh", second[16] = "Show Buttons";
+    TBButton one = Button(1), two = Button(501), three = Button(502);
+    one.tooltip = first;
+    two.tooltip = second;
+    three.tooltip = nullptr;
+    Record r = Make({one, two, three});
+    ASSERT_TRUE(r);
+    strcpy(first, "Submit");
+    strcpy(second, "Show Fields");
+    EXPECT_STREQ(r->buttons[0].tooltip, "Refresh");
+    EXPECT_STREQ(r->buttons[1].tooltip, "Show Buttons");
+    EXPECT_EQ(r->buttons[2].tooltip, nullptr);
 }
 
 TEST(ToolbarLayout, EmptyOrBadTables) {

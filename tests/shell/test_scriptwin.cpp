@@ -17,6 +17,7 @@
 #include "pcfcmd.h"
 #include "pcfdlg.h"
 #include "shelltest.h"
+#include "tbctl.h"
 #include "winharness.h"
 
 namespace {
@@ -260,6 +261,51 @@ TEST(ScriptWindowDialog, HasTheDialogMenuOfItsKind) {
     for (UINT id : {502u, 503u, 505u, 655u, 657u})
         EXPECT_FALSE(has(id)) << id;
     SendMessageA(dialog->window, WM_CLOSE, 0, 0);
+    ShellResetLocations({});
+}
+
+// The toolbar tip of action 1 says what the dialog's action 1 does; each toolbar keeps its own
+// tips when other dialogs open after it.
+TEST(ScriptWindowDialog, TheToolbarTipOfTheFirstActionIsItsLabel) {
+    ShellUseErrorWindow(); // this thread is the program's GUI thread
+    ShellResetLocations({"QMZ1"});
+    ShellLocation("QMZ1")->authority = AUTHORITY_ALL;
+    auto tips = [](DialogWords* dialog) {
+        std::vector<std::string> texts;
+        auto* r = dialog && dialog->toolbarWindow
+                      ? reinterpret_cast<TBCtlRecord*>(
+                            GetWindowLongPtrA(dialog->toolbarWindow, GWLP_USERDATA))
+                      : nullptr;
+        for (int i = 0; r && i < r->count; ++i)
+            texts.push_back(std::to_string(r->buttons[i].commandId) + " " +
+                            (r->buttons[i].tooltip ? r->buttons[i].tooltip : ""));
+        return texts;
+    };
+    auto tipOf1 = [&](DialogWords* dialog) {
+        for (const std::string& t : tips(dialog))
+            if (t.rfind("1 ", 0) == 0) return t.substr(2);
+        return std::string("(no button 1)");
+    };
+    DialogWords* script = ScriptWindowOpen(ShellLocation("QMZ1"));
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(tipOf1(script), "Submit");
+    std::vector<std::string> scriptTips = tips(script);
+    struct Row {
+        const char* title;
+        const char* tip;
+    } rows[] = {{"Queue List", "Refresh"}, {"Start/Stop Channel", "Stop"}};
+    std::vector<DialogWords*> opened;
+    for (const Row& row : rows) {
+        DialogWords* d = ShellOpenDialog(row.title, "QMZ1");
+        ASSERT_NE(d, nullptr) << row.title;
+        opened.push_back(d);
+        EXPECT_EQ(tipOf1(d), row.tip) << row.title;
+    }
+    EXPECT_EQ(tips(script), scriptTips) << "the tips of the first toolbar stay its own";
+    EXPECT_EQ(tipOf1(opened[0]), "Refresh");
+    for (DialogWords* d : opened)
+        SendMessageA(d->window, WM_CLOSE, 0, 0);
+    SendMessageA(script->window, WM_CLOSE, 0, 0);
     ShellResetLocations({});
 }
 
