@@ -116,13 +116,6 @@ void PCFxRefreshChecks(DialogWords* dialog) {
     }
 }
 
-DialogAction* PCFxFindAction(DialogTemplate* templ, int32_t actionCode) {
-    if (!templ || !templ->actions) return nullptr;
-    for (DialogAction* a = templ->actions; a->command || a->actionId; a++)
-        if (a->actionId == actionCode) return a;
-    return nullptr;
-}
-
 // The queue a command is put to, as the put thread chooses it.
 const char* PCFxTargetQueue(const Location* location, uint32_t putFlags) {
     if (putFlags & PRQ_BROKER) return location->brokerQueue;
@@ -451,6 +444,13 @@ bool PCFxCompareSide(PCFxCall* call) {
 
 } // namespace
 
+DialogAction* PCFFindAction(DialogTemplate* templ, int32_t actionCode) {
+    if (!templ || !templ->actions) return nullptr;
+    for (DialogAction* a = templ->actions; a->command || a->actionId; a++)
+        if (a->actionId == actionCode) return a;
+    return nullptr;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Pending requests and their message ids
 
@@ -548,7 +548,7 @@ int PCFDoCommand(DialogWords* dialog, int skipValidation, int32_t actionCode, Di
         templ = dialog->templ;
         record = dialog->record;
     }
-    DialogAction* action = PCFxFindAction(templ, actionCode);
+    DialogAction* action = PCFFindAction(templ, actionCode);
     if (!action) {
         if (CSTraceOn) CSTraceExit("PCFDoCommand", 0);
         return 0;

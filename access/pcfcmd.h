@@ -105,6 +105,8 @@ void FreeLocationRequests(Location* location);
 // when it is still listed (a request that could not be put). Takes lock 5.
 void FailPendingRequest(Location* location, const void* messageId, int32_t reason);
 
+// The template's action with that id, or null.
+DialogAction* PCFFindAction(DialogTemplate* templ, int32_t actionCode);
 // Performs one action of a dialog, or an inquiry without one. Returns 0, or 1 when the action
 // failed or was refused.
 int PCFDoCommand(DialogWords* dialog, int skipValidation, int32_t action, DialogTemplate* templ,

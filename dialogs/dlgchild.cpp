@@ -17,6 +17,7 @@
 #include "qmlist.h"
 #include "listctl.h"
 #include "location.h"
+#include "pcfcmd.h"
 #include "pcfrec.h"
 #include "pcfreply.h"
 #include "pcftab.h"
@@ -202,19 +203,13 @@ const char* DlghActionTip(DialogWords* dialog, DialogAction* a, char (&tip)[DLGH
     return tip;
 }
 
-DialogAction* DlghAction(DialogWords* dialog, int32_t id) {
-    for (DialogAction* a = dialog->templ->actions; a && (a->command || a->actionId); ++a)
-        if (a->actionId == id) return a;
-    return nullptr;
-}
-
 bool DlghToolbar(DialogWords* dialog) {
     TBButton buttons[DLGH_TOOL_MAX] = {};
     char tips[DLGH_TOOL_MAX][DLGH_TIP_SIZE]; // the toolbar copies them
     int n = 0;
     bool list = PCFIsListDialog(dialog);
     for (const DlghToolRow& r : DlghToolRows) {
-        DialogAction* action = r.id == 1 ? DlghAction(dialog, 1) : nullptr;
+        DialogAction* action = r.id == 1 ? PCFFindAction(dialog->templ, 1) : nullptr;
         if (r.id != 1 &&
             GetMenuState(dialog->menu, static_cast<UINT>(r.id), MF_BYCOMMAND) == 0xFFFFFFFFu)
             continue; // the option is not in this dialog's menu
