@@ -226,6 +226,10 @@ BrokerAdaptResult BrokerAdaptPublication(const BrokerFilter* filter, const void*
         }
     }
 
+    // Without registrations nothing matches a queue or queue manager filter, and a name or
+    // identity pattern is matched against an empty text.
+    if (groups.empty() && !BrokerxTaken(filter, BrokerxGroup())) return BROKER_NOTHING;
+
     std::vector<char> commonPart;
     for (size_t i = 0; i < common; i++) {
         std::vector<char> adapted = BrokerxAdapted(parms[i], filter->prefixLength);

@@ -64,7 +64,8 @@ enum BrokerAdaptResult : int32_t {
 // registration group (from one 2015 to the next) is taken when it is not the inquiry's own
 // registration and passes the filters. The reply holds the header (command = filter's kind),
 // the common part and the first group taken, then for each further group the separator and the
-// common part again. A publication without groups is forwarded as it is adapted.
+// common part again. A publication without groups is forwarded as it is adapted, unless the
+// inquiry filters on a queue or queue manager or holds a pattern an empty text does not match.
 BrokerAdaptResult BrokerAdaptPublication(const BrokerFilter* filter, const void* publication,
                                          int32_t length, std::vector<char>* reply);
 

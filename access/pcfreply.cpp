@@ -393,12 +393,16 @@ int PRSxProcess(Location* location, const JXMD* md, const void* reply, int32_t l
     // is made after lock 5 is let go. (The dialog services and the location's status text post
     // to the GUI thread from other threads, so they run under the lock.)
     bool clearNoReply = false;
+    // A caller that already holds the lock (the broker answering an inquiry of this copy)
+    // leaves the mark to the next reply taken without it.
+    bool nested = CSLockDepth(CS_LOCK_REPLIES) > 0;
     CSLock(CS_LOCK_REPLIES);
     PendingRequest* request = FindPendingRequest(md->MsgId);
     void* converted = nullptr;
     if (request) {
         if (request->broker) {
             // The broker frees its requests itself: this one may be gone afterwards.
+            clearNoReply = answered;
             BrokerProcessReply(request, reply, md, location);
         } else {
             request->replySequence = ReadMessageId(md->MsgId).sequence;
@@ -433,7 +437,7 @@ int PRSxProcess(Location* location, const JXMD* md, const void* reply, int32_t l
     if (converted) CSFreeMem(converted);
     CSUnlock(CS_LOCK_REPLIES);
     // With lock 5 released: these may wait for the GUI thread.
-    if (clearNoReply && location) SetLocationStatus(location, 0, LS_NO_REPLY, 0);
+    if (clearNoReply && location && !nested) SetLocationStatus(location, 0, LS_NO_REPLY, 0);
     return 0;
 }
 

@@ -256,6 +256,31 @@ TEST_F(ReplyTest, ABrokerRequestIsLeftToTheBroker) {
     EXPECT_TRUE(Callbacks().empty());
 }
 
+// The broker answers an inquiry of this same copy from within its conversation, so the reply
+// is taken while lock 5 is held. Nothing then waits for the GUI thread (which may be waiting
+// for that lock): the location's view is left alone, and the no-reply mark is cleared by the
+// next reply taken without the lock, such as the broker's own answer.
+TEST_F(ReplyTest, AReplyTakenUnderLock5WaitsForNobody) {
+    SetLocationStatus(location, LS_NO_REPLY, 0, 0);
+    int views = FakeCount("ViewUpdateLocation");
+    CommandMessageId id = Inquire();
+    CSLock(CS_LOCK_REPLIES);
+    Reply(id, RoadReply(2, 1));
+    EXPECT_EQ(FakeCount("ViewUpdateLocation"), views) << "the view waits for the GUI thread";
+    CSUnlock(CS_LOCK_REPLIES);
+    EXPECT_EQ(Callbacks().size(), 1u);
+    EXPECT_TRUE(location->status & LS_NO_REPLY);
+
+    CommandMessageId broker = Inquire();
+    CSLock(CS_LOCK_REPLIES);
+    reinterpret_cast<PendingRequest*>(PendingRequests.last)->broker = 1;
+    CSUnlock(CS_LOCK_REPLIES);
+    Reply(broker, RoadReply(JXCMD_REQUEST_UPDATE, 1));
+    EXPECT_EQ(FakeCount("BrokerProcessReply(QM1)"), 1);
+    EXPECT_FALSE(location->status & LS_NO_REPLY) << "the broker's answer shows the queue manager";
+    EXPECT_GT(FakeCount("ViewUpdateLocation"), views);
+}
+
 TEST_F(ReplyTest, AScriptReplyIsConvertedWithItsRequestsOwnState) {
     location->options |= LO_XRS;
     CommandMessageId id = Inquire();

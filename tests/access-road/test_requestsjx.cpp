@@ -960,6 +960,13 @@ TEST_F(BrokerRequestsTest, InquiriesAnswerFromTheBrokerAndLeaveNoRegistration) {
              .Str(JXCACF_TOPIC, "*")
              .Bytes(),
          "1027 type=2 cc=2 rc=3200 last 10050='None Found'"},
+        {"a topic without registrations, with a queue filter",
+         Request(MYCMD_INQUIRE_PUBLISHERS)
+             .Str(JXCACF_STREAM_NAME, "SYSTEM.BROKER.DEFAULT.STREAM")
+             .Str(JXCACF_TOPIC, "no/such/topic")
+             .Str(JXCA_Q_NAME, "REQ.SOURCE")
+             .Bytes(),
+         "1027 type=2 cc=2 rc=3200 last 10050='None Found'"},
         {"a stream the broker does not have",
          Request(MYCMD_INQUIRE_PUBLISHERS)
              .Str(JXCACF_STREAM_NAME, "NO.SUCH.STREAM")

@@ -10,12 +10,18 @@
 #include <vector>
 
 #include "autoexport.h"
+#include "broker.h"
 #include "cfgfile.h"
 #include "cmdline.h"
 #include "locinfo.h"
+#include "ownids.h"
+#include "ownreq.h"
 #include "pcfdlg.h"
+#include "pcfmsg.h"
 #include "prf.h"
 #include "putreq.h"
+#include "qaccess.h"
+#include "roaddeps.h"
 #include "winutil.h"
 #include "savedefs.h"
 #include "shell.h"
@@ -182,6 +188,90 @@ TEST_F(MainWindowWork, AlarmsBlinkWhileADialogShowsOneAndStopByThemselves) {
     tick();
     EXPECT_EQ(BlinkPhase, 1);
     EXPECT_FALSE(PaneInvalid(d.words.listPane));
+}
+
+// The broker's queue manager as an inquiry that the timer purges meets it: every open and put
+// succeeds, a put asking for a new correlation id gets one, and nothing ever answers.
+int BrokerPuts = 0;
+void JXENTRY BrokerOpen(JXHCONN, JXOD*, JXLONG, JXHOBJ* hobj, JXLONG* cc, JXLONG* rc) {
+    *hobj = 7;
+    *cc = JXCC_OK;
+    *rc = JXRC_NONE;
+}
+void JXENTRY BrokerClose(JXHCONN, JXHOBJ* hobj, JXLONG, JXLONG* cc, JXLONG* rc) {
+    *hobj = -1;
+    *cc = JXCC_OK;
+    *rc = JXRC_NONE;
+}
+void JXENTRY BrokerPut(JXHCONN, JXHOBJ, JXMD* md, JXPMO* pmo, JXLONG, const void*, JXLONG* cc,
+                       JXLONG* rc) {
+    if (pmo->Options & JXPMO_NEW_CORREL_ID) memset(md->CorrelId, 0x5A, sizeof(md->CorrelId));
+    BrokerPuts++;
+    *cc = JXCC_OK;
+    *rc = JXRC_NONE;
+}
+int32_t BrokerNow = 0;
+int32_t BrokerClock() {
+    return BrokerNow;
+}
+
+// The main window's timer ends the broker inquiries that have waited too long, on its tenth
+// minute: an inquiry whose broker never answers is gone after the purge, and the deregistration
+// of what it registered is kept for the location, which is not connected.
+TEST_F(MainWindowWork, TheTimerPurgesTheBrokerInquiriesOnItsTenthMinute) {
+    ShellResetLocations({"QM1"});
+    Location* l = ShellLocation("QM1");
+    ASSERT_NE(l, nullptr);
+    snprintf(l->brokerQueue, sizeof(l->brokerQueue), "SYSTEM.BROKER.CONTROL.QUEUE");
+    snprintf(l->openReplyQueue, sizeof(l->openReplyQueue), "TARVO.REPLY");
+    struct ClockGuard {
+        int32_t (*saved)() = LocationClock;
+        int32_t ticks = TimerTicks;
+        ~ClockGuard() {
+            LocationClock = saved;
+            TimerTicks = ticks;
+        }
+    } guard;
+    BrokerNow = 1000000;
+    LocationClock = BrokerClock;
+    JXApiTable api = {};
+    api.JXOPEN = BrokerOpen;
+    api.JXCLOSE = BrokerClose;
+    api.JXPUT = BrokerPut;
+    OpenHandleCache* cache = nullptr;
+    JXMD requestMd = JXMD_DEFAULT;
+    requestMd.MsgType = JXMT_REQUEST;
+    ReplyRouting routing = {l, 1, &api, &cache, &requestMd};
+
+    void* block = nullptr;
+    PCFMsgCursor build;
+    int32_t cc, rc;
+    PCFMsgCreate(&build, &block, 0, 1, MYCMD_INQUIRE_SUBSCRIBERS, &cc, &rc);
+    ASSERT_NE(cc, JXCC_FAILED);
+    PCFMsgAdd(&build, PCF_STRING, JXCACF_STREAM_NAME, "SYSTEM.BROKER.DEFAULT.STREAM",
+              PCF_LEN_TO_NUL, 0, &cc, &rc);
+    PCFMsgAdd(&build, PCF_STRING, JXCACF_TOPIC, "*", PCF_LEN_TO_NUL, 0, &cc, &rc);
+    PCFMsgCursor request;
+    PCFMsgOpen(&request, block, build.position, &cc, &rc);
+    ASSERT_NE(cc, JXCC_FAILED);
+    BrokerPuts = 0;
+    int32_t before = BrokerInquiryCount();
+    BrokerInquire(&request, MYCMD_INQUIRE_SUBSCRIBERS, &routing);
+    CSFreeMem(block);
+    ASSERT_EQ(BrokerInquiryCount(), before + 1);
+    EXPECT_EQ(BrokerPuts, 2) << "the registration and the update request";
+
+    // Old enough, but the timer's round of ten seconds is not its tenth minute yet.
+    BrokerNow += BROKER_INQUIRY_AGE + 1;
+    TimerTicks = 589;
+    MainTimerTick();
+    EXPECT_EQ(BrokerInquiryCount(), before + 1);
+    TimerTicks = 599;
+    MainTimerTick();
+    EXPECT_EQ(BrokerInquiryCount(), before);
+    EXPECT_EQ(BrokerKeptCount(l), 1) << "the identity registration's deregistration";
+    BrokerFreeLocation(l);
+    FreeOpenHandleCache(&cache);
 }
 
 std::string Title() {
