@@ -230,7 +230,8 @@ TEST_F(ThreadTest, ALocationReachedThroughAnotherOutlivesTheRequestsQueuedForIt)
 
 // A disconnect ends the reader first, and its end asks the put thread to end. A command that
 // comes after that but before the put thread has gone (the operator refreshing a list at
-// once) connects the location again, as it does once the put thread has gone.
+// once) connects the location again, as it does once the put thread has gone; so does one
+// that comes once it has gone but before the GUI thread has taken its end message.
 TEST_F(ThreadTest, ACommandQueuedBehindTheEndOfThePutThreadConnectsTheLocationAgain) {
     Location* l = Add("QM1");
     ASSERT_TRUE(Connect(l));
@@ -247,11 +248,14 @@ TEST_F(ThreadTest, ACommandQueuedBehindTheEndOfThePutThreadConnectsTheLocationAg
     ASSERT_TRUE(WaitUntil([] { return Gate::waiting != 0; }));
     ASSERT_EQ(Inquire(l), 0);
     SetEvent(Gate::open);
-    ASSERT_TRUE(Pump([] { return !Callbacks().empty() && Callbacks().back().done; }));
-    std::vector<CallbackRecord> calls = Callbacks();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].error, 0) << calls[0].text;
-    EXPECT_EQ(calls[0].text, "Queue manager 'OBJ.NAME' refreshed");
+    // Not pumped: the end message waits while the second command comes.
+    ASSERT_TRUE(WaitUntil([&] { return l->putState == 0; }));
+    ASSERT_EQ(Inquire(l), 0);
+    ASSERT_TRUE(Pump([] { return Callbacks().size() == 2 && Callbacks().back().done; }));
+    for (const CallbackRecord& call : Callbacks()) {
+        EXPECT_EQ(call.error, 0) << call.text;
+        EXPECT_EQ(call.text, "Queue manager 'OBJ.NAME' refreshed");
+    }
     EXPECT_TRUE(Pump([&] { return (l->putState & LT_CONNECTED) && (l->getState & LT_CONNECTED); }));
     EXPECT_FALSE(l->status & LS_RESTART);
     LocationRequestWait = CSSemQueueTake;
