@@ -43,11 +43,16 @@ struct JXTLeftOver {
     void* data;
 };
 
-// Closes the put thread's queue and hands back what still waited in it.
+// Closes the put thread's queue and hands back what still waited in it. A location that starts
+// its put thread again once this one has gone (a request came after its end was asked) keeps
+// the queue and what waits in it for the next thread.
 std::vector<JXTLeftOver> JXTCloseQueue(Location* location) {
     std::vector<JXTLeftOver> left;
     std::lock_guard<std::recursive_mutex> hold(JXTQueueGuard);
     if (!location->putRequests.semaphore) return left;
+    if ((location->status & LS_RESTART) && !(ProgramState & PROGRAM_ENDING) &&
+        !location->deletePending)
+        return left;
     for (;;) {
         JXTLeftOver entry;
         memset(&entry.request, 0, sizeof(entry.request));
@@ -93,6 +98,14 @@ int JXTReconnect(Location* location) {
 void JXTRequestDone(Location* thread, const LocationRequest& request) {
     if (request.location && request.location != thread)
         InterlockedDecrement(&request.location->requestsElsewhere);
+}
+
+// Requests still queued are answered, not dropped: no thread takes them.
+void JXTFailLeftOvers(Location* location) {
+    for (JXTLeftOver& left : JXTCloseQueue(location)) {
+        FailPutRequest(location, &left.request, left.data, JXTFailReason(location));
+        JXTRequestDone(location, left.request);
+    }
 }
 
 // A thread's last act: its state word becomes 0 and its end message goes to MainWindow. The
@@ -150,11 +163,7 @@ void JXTPutThreadEnd(Location* location) {
         JXTSetReplyBuffer(location, nullptr, 0);
         RoadxStateStore(&location->getState, 0);
     }
-    // Requests still queued are answered, not dropped: the thread is gone.
-    for (JXTLeftOver& left : JXTCloseQueue(location)) {
-        FailPutRequest(location, &left.request, left.data, JXTFailReason(location));
-        JXTRequestDone(location, left.request);
-    }
+    JXTFailLeftOvers(location);
     JXTPostEnd(location, UM_PUT_THREAD_ENDED, &location->putState);
 }
 
@@ -190,8 +199,19 @@ int RoadxQueueToThread(Location* target, const LocationRequest* request, void* d
         int rc = StartPutThread(target);
         if (rc) return rc;
     }
-    if (!(target->putState & (LT_RUNNING | LT_START_ASKED)) || !target->putRequests.semaphore)
+    // A thread asked to end takes nothing queued behind its end: the request waits in the
+    // queue for the thread that is started again once this one has gone (the GUI thread starts
+    // it on the end message; until then the kept queue takes the requests).
+    bool restarting = (target->status & LS_RESTART) && target->putRequests.semaphore;
+    if (target->putState & LT_ENDING) {
+        if (!restarting && target->putRequests.semaphore) {
+            LocxStatusOr(target, LS_RESTART);
+            RoadxPostMain(UM_LOCATION_CHANGED, target);
+        }
+    } else if (!(target->putState & (LT_RUNNING | LT_START_ASKED)) && !restarting) {
         return JXT_NOT_RUNNING;
+    }
+    if (!target->putRequests.semaphore) return JXT_NOT_RUNNING;
     // A request for another location (one reached through the target) keeps that location
     // alive while it waits and runs (JXTRequestDone).
     Location* other =
@@ -235,12 +255,13 @@ int StartPutThread(Location* location) {
         (ProgramState & PROGRAM_ENDING) || location->deletePending)
         return 0;
     if (location->putState & LT_START_ASKED) return 0; // a start is already on its way
-    int rc = CSSemQueueInit(&location->putRequests);
+    // The queue is still there when the thread before this one kept it for this one.
+    int rc = location->putRequests.semaphore ? 0 : CSSemQueueInit(&location->putRequests);
     if (rc) return rc;
     RoadxStateStore(&location->putState, LT_START_ASKED);
     if (!CSCreateThread(PutThread, location, &location->putThreadId)) {
         rc = static_cast<int>(GetLastError());
-        CSSemQueueTerm(&location->putRequests);
+        JXTFailLeftOvers(location);
         RoadxStateStore(&location->putState, 0);
         return rc ? rc : -1;
     }

@@ -228,6 +228,40 @@ TEST_F(ThreadTest, ALocationReachedThroughAnotherOutlivesTheRequestsQueuedForIt)
     CloseHandle(Gate::open);
 }
 
+// A disconnect ends the reader first, and its end asks the put thread to end. A command that
+// comes after that but before the put thread has gone (the operator refreshing a list at
+// once) connects the location again, as it does once the put thread has gone; so does one
+// that comes once it has gone but before the GUI thread has taken its end message.
+TEST_F(ThreadTest, ACommandQueuedBehindTheEndOfThePutThreadConnectsTheLocationAgain) {
+    Location* l = Add("QM1");
+    ASSERT_TRUE(Connect(l));
+    AnswerWith(fake, 1);
+    // The put thread's wait after it has put the reader's stop holds at the gate.
+    Gate::open = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    Gate::waiting = 0;
+    LocationRequestWait = Gate::Wait;
+    received.clear();
+    ASSERT_EQ(EndPutThread(l), 0);
+    ASSERT_TRUE(Pump([&] { return l->getState == 0 && (l->putState & LT_ENDING); }))
+        << "the reader ended and the put thread was asked to end: " << l->getState << " "
+        << l->putState;
+    ASSERT_TRUE(WaitUntil([] { return Gate::waiting != 0; }));
+    ASSERT_EQ(Inquire(l), 0);
+    SetEvent(Gate::open);
+    // Not pumped: the end message waits while the second command comes.
+    ASSERT_TRUE(WaitUntil([&] { return l->putState == 0; }));
+    ASSERT_EQ(Inquire(l), 0);
+    ASSERT_TRUE(Pump([] { return Callbacks().size() == 2 && Callbacks().back().done; }));
+    for (const CallbackRecord& call : Callbacks()) {
+        EXPECT_EQ(call.error, 0) << call.text;
+        EXPECT_EQ(call.text, "Queue manager 'OBJ.NAME' refreshed");
+    }
+    EXPECT_TRUE(Pump([&] { return (l->putState & LT_CONNECTED) && (l->getState & LT_CONNECTED); }));
+    EXPECT_FALSE(l->status & LS_RESTART);
+    LocationRequestWait = CSSemQueueTake;
+    CloseHandle(Gate::open);
+}
+
 TEST_F(ThreadTest, ACommandComesBackThroughTheReaderAndItsRequestIsFreed) {
     Profile.cmdexp = 30;
     Location* l = Add("QM1");
