@@ -101,11 +101,16 @@ void JXTRequestDone(Location* thread, const LocationRequest& request) {
 }
 
 // Requests still queued are answered, not dropped: no thread takes them.
-void JXTFailLeftOvers(Location* location) {
-    for (JXTLeftOver& left : JXTCloseQueue(location)) {
-        FailPutRequest(location, &left.request, left.data, JXTFailReason(location));
-        JXTRequestDone(location, left.request);
+void JXTFailEach(Location* location, std::vector<JXTLeftOver>& left) {
+    for (JXTLeftOver& entry : left) {
+        FailPutRequest(location, &entry.request, entry.data, JXTFailReason(location));
+        JXTRequestDone(location, entry.request);
     }
+}
+
+void JXTFailLeftOvers(Location* location) {
+    std::vector<JXTLeftOver> left = JXTCloseQueue(location);
+    JXTFailEach(location, left);
 }
 
 // A thread's last act: its state word becomes 0 and its end message goes to MainWindow. The
@@ -256,12 +261,15 @@ int StartPutThread(Location* location) {
         return 0;
     if (location->putState & LT_START_ASKED) return 0; // a start is already on its way
     // The queue is still there when the thread before this one kept it for this one.
-    int rc = location->putRequests.semaphore ? 0 : CSSemQueueInit(&location->putRequests);
+    bool kept = location->putRequests.semaphore != nullptr;
+    int rc = kept ? 0 : CSSemQueueInit(&location->putRequests);
     if (rc) return rc;
     RoadxStateStore(&location->putState, LT_START_ASKED);
     if (!CSCreateThread(PutThread, location, &location->putThreadId)) {
         rc = static_cast<int>(GetLastError());
-        JXTFailLeftOvers(location);
+        // What a kept queue holds is answered by the caller's TakeThreadEnd, not here: that
+        // takes lock 5, and a reader holding lock 5 may be waiting for JXTQueueGuard.
+        if (!kept) CSSemQueueTerm(&location->putRequests);
         RoadxStateStore(&location->putState, 0);
         return rc ? rc : -1;
     }
@@ -311,6 +319,28 @@ int EndGetThread(Location* location) {
                              stop, PCF_HEADER_LENGTH);
     if (rc) CSFreeMem(stop);
     return rc;
+}
+
+void TakeThreadEnd(Location* location, bool putThread) {
+    bool otherRuns =
+        putThread ? (location->getState & LT_RUNNING) : (location->putState & LT_RUNNING);
+    if (otherRuns) {
+        if (putThread)
+            EndGetThread(location);
+        else
+            EndPutThread(location);
+    } else if ((location->status & LS_RESTART) && !(ProgramState & PROGRAM_ENDING)) {
+        SetLocationStatus(location, 0, LS_RESTART, 0);
+        StartPutThread(location);
+    }
+    // Answered outside JXTQueueGuard: failing a request takes lock 5.
+    std::vector<JXTLeftOver> left;
+    {
+        std::lock_guard<std::recursive_mutex> hold(JXTQueueGuard);
+        // The queue stays while a restart is still due (JXTCloseQueue keeps it then).
+        if (!(location->putState & (LT_RUNNING | LT_START_ASKED))) left = JXTCloseQueue(location);
+    }
+    JXTFailEach(location, left);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -46,6 +46,12 @@ int EndPutThread(Location* location);
 // location's own reply queue. Returns 0, or the error of queueing.
 int EndGetThread(Location* location);
 
+// The GUI thread's step when it takes a thread's end message (putThread: the put thread's):
+// the other thread is asked to end too, or, once both have gone, a location asked to start
+// again starts its put thread; requests kept for a put thread that will not come (the location
+// was deleted, or the program ends) are answered as failed.
+void TakeThreadEnd(Location* location, bool putThread);
+
 DWORD WINAPI PutThread(LPVOID location);
 DWORD WINAPI GetThread(LPVOID location);
 

@@ -308,17 +308,7 @@ void MainxThreadMessage(UINT message, Location* l) {
         break;
     case UM_PUT_THREAD_ENDED:
     case UM_GET_THREAD_ENDED: {
-        bool otherRuns = message == UM_PUT_THREAD_ENDED ? (l->getState & LT_RUNNING)
-                                                        : (l->putState & LT_RUNNING);
-        if (otherRuns) {
-            if (message == UM_PUT_THREAD_ENDED)
-                EndGetThread(l);
-            else
-                EndPutThread(l);
-        } else if ((l->status & LS_RESTART) && !(ProgramState & PROGRAM_ENDING)) {
-            SetLocationStatus(l, 0, LS_RESTART, 0);
-            StartPutThread(l);
-        }
+        TakeThreadEnd(l, message == UM_PUT_THREAD_ENDED);
         SetLocationStatus(l, 0, 0, 1);
         LocationEndMessageTaken(l);
         break;

@@ -216,17 +216,7 @@ void RoadTest::OnThreadMessage(UINT message, Location* location) {
         break;
     case UM_PUT_THREAD_ENDED:
     case UM_GET_THREAD_ENDED: {
-        bool otherRuns = message == UM_PUT_THREAD_ENDED ? (location->getState & LT_RUNNING)
-                                                        : (location->putState & LT_RUNNING);
-        if (otherRuns) {
-            if (message == UM_PUT_THREAD_ENDED)
-                EndGetThread(location);
-            else
-                EndPutThread(location);
-        } else if (location->status & LS_RESTART) {
-            SetLocationStatus(location, 0, LS_RESTART, 0);
-            StartPutThread(location);
-        }
+        TakeThreadEnd(location, message == UM_PUT_THREAD_ENDED);
         SetLocationStatus(location, 0, 0, 0);
         LocationEndMessageTaken(location);
         return;

@@ -262,6 +262,40 @@ TEST_F(ThreadTest, ACommandQueuedBehindTheEndOfThePutThreadConnectsTheLocationAg
     CloseHandle(Gate::open);
 }
 
+// A command kept for the put thread that is to start again is answered when that thread will
+// not come: the location was deleted before its thread's end message was taken. It was for a
+// location reached through the deleted one, which it no longer keeps.
+TEST_F(ThreadTest, ACommandKeptForTheNextPutThreadOfADeletedLocationIsAnswered) {
+    Location* hub = Add("QM1");
+    ASSERT_TRUE(Connect(hub));
+    Location t = MakeLocation("QMV");
+    strcpy(t.viaName, "QM1");
+    strcpy(t.replyQueue, "SYSTEM.DEFAULT.MODEL.QUEUE");
+    Location* via = AddLocation(&t);
+    ASSERT_NE(via, nullptr);
+    AnswerWith(fake, 1);
+    Gate::open = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    Gate::waiting = 0;
+    LocationRequestWait = Gate::Wait;
+    received.clear();
+    ASSERT_EQ(EndPutThread(hub), 0);
+    ASSERT_TRUE(Pump([&] { return hub->getState == 0 && (hub->putState & LT_ENDING); }));
+    ASSERT_TRUE(WaitUntil([] { return Gate::waiting != 0; }));
+    ASSERT_EQ(Inquire(via), 0);
+    EXPECT_GT(via->requestsElsewhere, 0) << "the command waits in the hub's queue";
+    SetEvent(Gate::open);
+    // Not pumped: the hub is deleted while its end message waits.
+    ASSERT_TRUE(WaitUntil([&] { return hub->putState == 0; }));
+    ASSERT_EQ(DeleteLocation(hub, nullptr), 0);
+    ASSERT_TRUE(Pump([&] { return !Callbacks().empty() && via->requestsElsewhere == 0; }))
+        << "callbacks " << Callbacks().size() << ", requests for QMV " << via->requestsElsewhere;
+    EXPECT_EQ(Callbacks()[0].error, 1) << Callbacks()[0].text;
+    CheckLocations(0);
+    EXPECT_EQ(FindLocation("QM1", "TARVO"), nullptr);
+    LocationRequestWait = CSSemQueueTake;
+    CloseHandle(Gate::open);
+}
+
 TEST_F(ThreadTest, ACommandComesBackThroughTheReaderAndItsRequestIsFreed) {
     Profile.cmdexp = 30;
     Location* l = Add("QM1");
