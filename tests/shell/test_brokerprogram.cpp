@@ -146,9 +146,10 @@ TEST_F(BrokerProgram, TheListsShowWhatTheBrokerHoldsAndNothingOfTarvosStays) {
         const char* shown; // a text of the line of the application's registration
         const char* notShown;
         const char* topic;
+        const char* shot; // its picture, when the screenshots are taken
     } lists[] = {
-        {744, "Subscriber List", "BRK.SUBQ", "BRK.PUBQ", "\tapp/news\t"},
-        {741, "Publisher List", "BRK.PUBQ", "BRK.SUBQ", "\tapp/prices\t"},
+        {744, "Subscriber List", "BRK.SUBQ", "BRK.PUBQ", "\tapp/news\t", "subscriber-list"},
+        {741, "Publisher List", "BRK.PUBQ", "BRK.SUBQ", "\tapp/prices\t", "publisher-list"},
     };
     for (const auto& list : lists) {
         SCOPED_TRACE(list.title);
@@ -189,6 +190,7 @@ TEST_F(BrokerProgram, TheListsShowWhatTheBrokerHoldsAndNothingOfTarvosStays) {
         ASSERT_EQ(registrations.size(), 1u) << ::testing::PrintToString(lines);
         EXPECT_EQ(registrations[0].rfind("SYSTEM.BROKER.DEFAULT.STREAM\t", 0), 0u);
         EXPECT_NE(registrations[0].find(list.topic), std::string::npos) << registrations[0];
+        ShellShot(dialog, list.shot);
         // The conversation ends with TARVO's registrations deregistered.
         EXPECT_TRUE(winharness::PumpUntil([&] { return !HoldsTarvos(); }, BROKER_BUDGET_MS))
             << ::testing::PrintToString(Held());
