@@ -82,6 +82,9 @@ class ThreadTest : public RoadTest {
         LocationClock = RealClock;
         ConnectPause = DefaultPause;
     }
+    // Asks the location's threads to end and holds its put thread at its wait after the
+    // reader's stop, until Gate::open is set: the reader has gone, the put thread is ending.
+    void HoldThePutThreadAtItsEnd(Location* l);
 };
 
 TEST_F(ThreadTest, BothSidesConnectThroughTheModelReplyQueueAndEndInOrder) {
@@ -198,13 +201,51 @@ struct Gate {
 HANDLE Gate::open = nullptr;
 volatile LONG Gate::waiting = 0;
 
+// Marks the put thread as waiting for requests while it is in its wait.
+volatile LONG PutThreadWaits = 0;
+int WatchedWait(SemQueue* queue, DWORD ms, void* record, size_t size, void** block,
+                size_t* length) {
+    InterlockedExchange(&PutThreadWaits, 1);
+    int rc = CSSemQueueTake(queue, ms, record, size, block, length);
+    InterlockedExchange(&PutThreadWaits, 0);
+    return rc;
+}
+
+// A location whose road goes through QM1.
+Location* AddReachedThroughQM1(const char* qmName) {
+    Location t = MakeLocation(qmName);
+    strcpy(t.viaName, "QM1");
+    strcpy(t.replyQueue, "SYSTEM.DEFAULT.MODEL.QUEUE");
+    return AddLocation(&t);
+}
+
+void ThreadTest::HoldThePutThreadAtItsEnd(Location* l) {
+    AnswerWith(fake, 1);
+    // The put thread is first brought to a wait of its own (a request it ignores wakes it from
+    // the one it may be in), so that it takes the reader's stop there and the gate holds the
+    // wait after it, not one before.
+    PutThreadWaits = 0;
+    LocationRequestWait = WatchedWait;
+    LocationRequest wake;
+    memset(&wake, 0, sizeof(wake));
+    wake.type = 99; // ignored
+    ASSERT_EQ(RoadxQueueToThread(l, &wake, nullptr), 0);
+    ASSERT_TRUE(WaitUntil([] { return PutThreadWaits != 0; }));
+    Gate::open = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    Gate::waiting = 0;
+    LocationRequestWait = Gate::Wait;
+    received.clear();
+    ASSERT_EQ(EndPutThread(l), 0);
+    ASSERT_TRUE(Pump([&] { return l->getState == 0 && (l->putState & LT_ENDING); }))
+        << "the reader ended and the put thread was asked to end: " << l->getState << " "
+        << l->putState;
+    ASSERT_TRUE(WaitUntil([] { return Gate::waiting != 0; }));
+}
+
 TEST_F(ThreadTest, ALocationReachedThroughAnotherOutlivesTheRequestsQueuedForIt) {
     Location* hub = Add("QM1", LO_SINGLE_THREAD);
     ASSERT_TRUE(Connect(hub));
-    Location t = MakeLocation("QMV");
-    strcpy(t.viaName, "QM1");
-    strcpy(t.replyQueue, "SYSTEM.DEFAULT.MODEL.QUEUE");
-    Location* via = AddLocation(&t);
+    Location* via = AddReachedThroughQM1("QMV");
     ASSERT_NE(via, nullptr);
     // The hub's thread comes round to a wait that holds until the gate opens.
     Gate::open = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -235,17 +276,7 @@ TEST_F(ThreadTest, ALocationReachedThroughAnotherOutlivesTheRequestsQueuedForIt)
 TEST_F(ThreadTest, ACommandQueuedBehindTheEndOfThePutThreadConnectsTheLocationAgain) {
     Location* l = Add("QM1");
     ASSERT_TRUE(Connect(l));
-    AnswerWith(fake, 1);
-    // The put thread's wait after it has put the reader's stop holds at the gate.
-    Gate::open = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    Gate::waiting = 0;
-    LocationRequestWait = Gate::Wait;
-    received.clear();
-    ASSERT_EQ(EndPutThread(l), 0);
-    ASSERT_TRUE(Pump([&] { return l->getState == 0 && (l->putState & LT_ENDING); }))
-        << "the reader ended and the put thread was asked to end: " << l->getState << " "
-        << l->putState;
-    ASSERT_TRUE(WaitUntil([] { return Gate::waiting != 0; }));
+    ASSERT_NO_FATAL_FAILURE(HoldThePutThreadAtItsEnd(l));
     ASSERT_EQ(Inquire(l), 0);
     SetEvent(Gate::open);
     // Not pumped: the end message waits while the second command comes.
@@ -268,19 +299,9 @@ TEST_F(ThreadTest, ACommandQueuedBehindTheEndOfThePutThreadConnectsTheLocationAg
 TEST_F(ThreadTest, ACommandKeptForTheNextPutThreadOfADeletedLocationIsAnswered) {
     Location* hub = Add("QM1");
     ASSERT_TRUE(Connect(hub));
-    Location t = MakeLocation("QMV");
-    strcpy(t.viaName, "QM1");
-    strcpy(t.replyQueue, "SYSTEM.DEFAULT.MODEL.QUEUE");
-    Location* via = AddLocation(&t);
+    Location* via = AddReachedThroughQM1("QMV");
     ASSERT_NE(via, nullptr);
-    AnswerWith(fake, 1);
-    Gate::open = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    Gate::waiting = 0;
-    LocationRequestWait = Gate::Wait;
-    received.clear();
-    ASSERT_EQ(EndPutThread(hub), 0);
-    ASSERT_TRUE(Pump([&] { return hub->getState == 0 && (hub->putState & LT_ENDING); }));
-    ASSERT_TRUE(WaitUntil([] { return Gate::waiting != 0; }));
+    ASSERT_NO_FATAL_FAILURE(HoldThePutThreadAtItsEnd(hub));
     ASSERT_EQ(Inquire(via), 0);
     EXPECT_GT(via->requestsElsewhere, 0) << "the command waits in the hub's queue";
     SetEvent(Gate::open);
