@@ -36,7 +36,9 @@ TEST(JxNetDescription, SectionsSettingsContinuationsAndStartLines) {
                        "[start]\n"
                        "QMA: START CHANNEL(A.TO.B)\n"
                        "[status]\n"
-                       "QMB: A.TO.B 3 --saved\n";
+                       "QMB: A.TO.B 3 --saved\n"
+                       "[broker]\n"
+                       "QMB: register-subscriber app/news --queue B.NEWS --name READER\n";
     JXTNet net;
     std::string error;
     ASSERT_TRUE(JXTParseNet(text, &net, &error)) << error;
@@ -58,6 +60,9 @@ TEST(JxNetDescription, SectionsSettingsContinuationsAndStartLines) {
     EXPECT_EQ(net.starts[0].command, "START CHANNEL(A.TO.B)");
     ASSERT_EQ(net.statuses.size(), 1u);
     EXPECT_EQ(net.statuses[0].command, "A.TO.B 3 --saved");
+    ASSERT_EQ(net.brokers.size(), 1u);
+    EXPECT_EQ(net.brokers[0].qm, "QMB");
+    EXPECT_EQ(net.brokers[0].command, "register-subscriber app/news --queue B.NEWS --name READER");
 }
 
 TEST(JxNetDescription, MalformedDescriptionsNameTheirLine) {
@@ -75,7 +80,9 @@ TEST(JxNetDescription, MalformedDescriptionsNameTheirLine) {
         {"[QMA]\nplatform=1\nlevel=1\n[start]\nQMB: START CHANNEL(X)\n",
          "line 5: a line here is QM: TEXT, for a queue manager described above"},
         {"[QMA]\nplatform=1\nlevel=1\n[start]\n[QMB]\n",
-         "line 5: [start] and [status] come after the queue managers"},
+         "line 5: [start], [status] and [broker] come after the queue managers"},
+        {"[QMA]\nplatform=1\nlevel=1\n[broker]\nQMB: register-publisher t --queue Q\n",
+         "line 5: a line here is QM: TEXT, for a queue manager described above"},
         {"[QMA]\nplatform=1\nlevel=1\nDEFINE QLOCAL(A) +\n",
          "line 4: the last command is continued"},
         {"[QMA]\nlevel=1\n", "QMA needs platform= and level="},
@@ -116,7 +123,7 @@ class JxTools : public ::testing::Test {
   protected:
     void TearDown() override {
         for (const char* qm :
-             {"QM1", "QM2", "QMZ1", "QT", "QMA", "QMB", "QMC", "QMD", "QMR", "QMS"})
+             {"QM1", "QM2", "QMZ1", "QMB1", "QT", "QMA", "QMB", "QMC", "QMD", "QMR", "QMS"})
             Ctl({"kill", qm});
     }
     JxtRun Ctl(std::vector<std::string> args) {
@@ -158,6 +165,19 @@ TEST_F(JxTools, TheDemoNetworkComesUpWithItsChannelsAndGoesDown) {
         << display.out;
     JxtRun chlauth = Ctl({"define", "QM1", "DISPLAY CHLAUTH(DEMO.SVRCONN) ALL"});
     EXPECT_NE(chlauth.out.find("10.9.9.9"), std::string::npos) << chlauth.out;
+    // QMB1's broker holds the publisher and the subscriber the description registers, and a
+    // second "up" of the running network registers nothing again.
+    JxtRun broker = Ctl({"dump", "QMB1"});
+    for (const char* held : {"broker publisher stream SYSTEM.BROKER.DEFAULT.STREAM topic app/news "
+                             "queue QMB1/NEWS.DESK name 'NEWSDESK'",
+                             "broker subscriber stream SYSTEM.BROKER.DEFAULT.STREAM topic app/news "
+                             "queue QMB1/NEWS.READER name 'READER'"}) {
+        size_t at = broker.out.find(held);
+        EXPECT_NE(at, std::string::npos) << held << "\n" << broker.out;
+        if (at != std::string::npos) {
+            EXPECT_EQ(broker.out.find(held, at + 1), std::string::npos) << "once: " << held;
+        }
+    }
 
     JxtRun status = Ctl({"net", "status", path});
     EXPECT_EQ(status.status, 0);
