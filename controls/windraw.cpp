@@ -39,16 +39,6 @@ void WUxCopyField(char* out, size_t outSize, const char* field, size_t fieldSize
     out[n] = '\0';
 }
 
-int WUxLineHeight(HFONT font) {
-    HDC dc = GetDC(nullptr);
-    if (!dc) return 0;
-    HGDIOBJ old = SelectObject(dc, font);
-    int width = 0, height = 0;
-    GetDCCharSize(dc, &width, &height);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    return height;
-}
 
 struct WUxFontWalk {
     HFONT font;
@@ -127,6 +117,17 @@ void DrawArrow(POINT centre, SIZE size, HDC dc, HPEN firstPen, HPEN secondPen, b
     SelectObject(dc, oldPen);
 }
 
+int FontLineHeight(HFONT font) {
+    HDC dc = GetDC(nullptr);
+    if (!dc) return 0;
+    HGDIOBJ old = SelectObject(dc, font);
+    int width = 0, height = 0;
+    GetDCCharSize(dc, &width, &height);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return height;
+}
+
 namespace {
 
 HFONT WUxCreateFont(const FontSpec* fontSpec, int32_t height, BYTE pitchAndFamily) {
@@ -155,8 +156,8 @@ void CreateDataFont(HFONT* slot, const FontSpec* fontSpec, HFONT windowFont) {
     // font of a few pixels cannot be read.
     constexpr BYTE fixed = FIXED_PITCH | FF_MODERN;
     *slot = WUxCreateFont(fontSpec, fontSpec->height, fixed);
-    int wanted = windowFont ? WUxLineHeight(windowFont) : 0;
-    if (*slot && wanted > WUxLineHeight(*slot)) {
+    int wanted = windowFont ? FontLineHeight(windowFont) : 0;
+    if (*slot && wanted > FontLineHeight(*slot)) {
         DeleteObject(*slot);
         *slot = WUxCreateFont(fontSpec, wanted, fixed);
     }
@@ -218,7 +219,7 @@ void GetWindowFontSpec(HWND window, FontSpec* fontSpec) {
 void SetWindowFontAll(const FontSpec* fontSpec, HWND window) {
     if (!DialogFont) CreateFontFromSpec(&DialogFont, fontSpec);
     if (!DialogFont) return;
-    WUxFontWalk walk = {DialogFont, WUxLineHeight(DialogFont)};
+    WUxFontWalk walk = {DialogFont, FontLineHeight(DialogFont)};
     SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(DialogFont), TRUE);
     EnumChildWindows(window, WUxSetChildFont, reinterpret_cast<LPARAM>(&walk));
 }

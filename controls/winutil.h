@@ -154,6 +154,8 @@ struct FontSpec {
 // The window font of every dialog, made from the window FontSpec when first needed.
 extern HFONT DialogFont;
 
+// The character height (ascent and descent) of a font on the screen.
+int FontLineHeight(HFONT font);
 // Replaces the font in *slot by a screen font made from fontSpec (null when it cannot be made).
 void CreateFontFromSpec(HFONT* slot, const FontSpec* fontSpec);
 // The same for the fixed-pitch font of the data panes: fixed pitch whatever face the system

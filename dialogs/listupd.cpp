@@ -912,7 +912,14 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
     if (measure) {
         dc = GetDC(measureWindow);
         if (dc) {
-            if (dialog->listFont) oldFont = SelectObject(dc, dialog->listFont);
+            // Measured in the font the rows are drawn with: a device context's own font is
+            // narrower, and the widths it gives cut the longer names.
+            HFONT font = dialog->listFont;
+            HWND rows[2] = {};
+            if (!font && LUxRowWindows(dialog, rows) > 0)
+                font = reinterpret_cast<HFONT>(SendMessageA(rows[0], WM_GETFONT, 0, 0));
+            if (!font) font = DialogFont;
+            if (font) oldFont = SelectObject(dc, font);
             LUxFontMeasure(dc, &screen);
             screenMeasure = &screen;
         }

@@ -145,7 +145,8 @@ RemoteTree::~RemoteTree() {
 
 bool RemoteTree::Item(void* handle, RemoteItem* out) {
     TVITEMA item = {};
-    item.mask = TVIF_TEXT | TVIF_IMAGE;
+    item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_STATE;
+    item.stateMask = TVIS_EXPANDED;
     item.hItem = static_cast<HTREEITEM>(handle);
     item.pszText = static_cast<char*>(remote_) + sizeof(TVITEMA);
     item.cchTextMax = REMOTE_TEXT;
@@ -162,6 +163,7 @@ bool RemoteTree::Item(void* handle, RemoteItem* out) {
     buffer[REMOTE_SIZE - 1] = 0;
     out->text = buffer + sizeof(TVITEMA);
     out->image = item.iImage;
+    out->expanded = (item.state & TVIS_EXPANDED) != 0;
     return true;
 }
 
@@ -332,7 +334,8 @@ FieldsGeometry Geometry(HWND fields) {
     std::string text;
     FieldsGeometry g;
     if (remote.Line(-1, &text))
-        sscanf(text.c_str(), "%d %d %d %d", &g.lines, &g.first, &g.active, &g.row);
+        sscanf(text.c_str(), "%d %d %d %d %d %d", &g.lines, &g.first, &g.active, &g.row,
+               &g.labelColumn, &g.widestLabel);
     return g;
 }
 

@@ -100,9 +100,11 @@ struct FieldLine {
 };
 std::vector<FieldLine> Fields(HWND fields);
 std::string FieldValue(HWND fields, const std::string& label);
-// The pane's line count, first visible line, active line and row height.
+// The pane's line count, first visible line, active line and row height; the room its labels
+// are drawn in and the width the longest label of its lines needs.
 struct FieldsGeometry {
     int lines = 0, first = 0, active = -1, row = 0;
+    int labelColumn = 0, widestLabel = 0;
 };
 FieldsGeometry Geometry(HWND fields);
 // The line of the field with that label, or -1.
@@ -122,6 +124,7 @@ int TarvoConnections(JxtWinQmgr& qm);
 struct RemoteItem {
     std::string text;
     int image = -1;
+    bool expanded = false; // its children are shown
     std::vector<RemoteItem> children;
     // The child with that text, or null.
     const RemoteItem* Child(const std::string& text) const;
