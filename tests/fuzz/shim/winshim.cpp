@@ -327,8 +327,10 @@ BOOL RedrawWindow(HWND, const RECT*, void*, UINT) {
 BOOL InvalidateRect(HWND, const RECT*, BOOL) {
     return FALSE;
 }
-int MessageBoxA(HWND, LPCSTR, LPCSTR, UINT) {
-    return IDOK; // the reader's problem box is read and closed
+int MessageBoxA(HWND, LPCSTR, LPCSTR, UINT type) {
+    // The reader's problem box is read and closed; a question is answered yes, so that a file
+    // read with problems is still written.
+    return (type & 0xF) == MB_YESNO ? IDYES : IDOK;
 }
 HICON LoadIconA(HINSTANCE, LPCSTR) {
     return nullptr;
