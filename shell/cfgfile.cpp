@@ -648,8 +648,7 @@ static int CfgxWriteConfigFile() {
     if (damaged) {
         int consent = CfgAskToReplaceDamaged(ConfigPath, kept, sizeof(kept));
         if (consent < 0)
-            return CfgxWriteError("Can not write to file '%s'\n", kept, ERROR_FILE_EXISTS) ? 1
-                                                                                          : 0;
+            return CfgxWriteError("Can not write to file '%s'\n", kept, ERROR_FILE_EXISTS) ? 1 : 0;
         if (consent == 0) return 0; // the file stays as it is
     }
 
@@ -672,8 +671,9 @@ static int CfgxWriteConfigFile() {
     bool exists = (ProgramState & PROGRAM_CONFIG_EXISTS) ||
                   GetFileAttributesA(ConfigPath) != INVALID_FILE_ATTRIBUTES;
     const char* old = damaged ? kept : bak;
-    if (exists && !MoveFileExA(ConfigPath, old,
-                               (damaged ? 0 : MOVEFILE_REPLACE_EXISTING) | MOVEFILE_WRITE_THROUGH)) {
+    if (exists &&
+        !MoveFileExA(ConfigPath, old,
+                     (damaged ? 0 : MOVEFILE_REPLACE_EXISTING) | MOVEFILE_WRITE_THROUGH)) {
         error = GetLastError();
         return CfgxWriteError("Can not write to file '%s'\n", old, error) ? 1 : 0;
     }

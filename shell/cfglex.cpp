@@ -31,7 +31,7 @@ struct CfgxProblems {
     char key[CFGX_NAME_SIZE];
     int count;
     char texts[CFG_PROBLEMS_KEPT][CFG_PROBLEM_TEXT];
-    bool held;     // ended by CfgProblemsHold: the next session of the file goes on with it
+    bool held;      // ended by CfgProblemsHold: the next session of the file goes on with it
     bool runOnTold; // a quoted value running into a section was reported (once: every later
                     // quote then pairs wrongly, and each would say the same)
     // The sections the text holds and those not read (CfgCheckSections), and the line after

@@ -156,37 +156,37 @@ TEST_F(Faults, TruncatedFilesKeepWhatWasRead) {
 // A file that could not be read whole
 
 // A saved file as the program writes it: two saved dialogs before three locations.
-const char* const SavedFile = "AP:\n"                                     // 1
-                              "ver=702\n"                                 // 2
-                              "monitor alarm confirms savpos savsize\n"   // 3
-                              "mitems=12\n"                               // 4
-                              "\n"                                        // 5
-                              "PDG: \n"                                   // 6
-                              "  type=2 \n"                               // 7
-                              "  qm=\"QM1\"\n"                            // 8
-                              "  desc=\"#\"\n"                            // 9
-                              "  sav s_x=10 s_y=20 s_cx=500 s_cy=300\n"   // 10
-                              "\n"                                        // 11
-                              "PDG: \n"                                   // 12
-                              "  type=3 \n"                               // 13
-                              "  qm=\"QM1\"\n"                            // 14
-                              "  desc=\"#\"\n"                            // 15
-                              "  sav s_x=30 s_y=40 s_cx=500 s_cy=300\n"   // 16
-                              "\n"                                        // 17
-                              "QM:QM1 \"Demo QM1 (local)\" 11 710\n"      // 18
-                              "rq=SYSTEM.DEFAULT.MODEL.QUEUE\n"           // 19
-                              "grp=\"Demo\"\n"                            // 20
-                              "auto alarm\n"                              // 21
-                              "\n"                                        // 22
-                              "QM:QM2 \"Demo QM2 (local)\" 3 710\n"       // 23
-                              "rq=SYSTEM.DEFAULT.MODEL.QUEUE\n"           // 24
-                              "grp=\"Demo\"\n"                            // 25
-                              "auto\n"                                    // 26
-                              "\n"                                        // 27
-                              "QM:QMZ1 \"Demo QMZ1 (client)\" 1 710\n"    // 28
-                              "rq=SYSTEM.DEFAULT.MODEL.QUEUE\n"           // 29
-                              "grp=\"Demo\"\n"                            // 30
-                              "auto client xrs\n";                        // 31
+const char* const SavedFile = "AP:\n"                                   // 1
+                              "ver=702\n"                               // 2
+                              "monitor alarm confirms savpos savsize\n" // 3
+                              "mitems=12\n"                             // 4
+                              "\n"                                      // 5
+                              "PDG: \n"                                 // 6
+                              "  type=2 \n"                             // 7
+                              "  qm=\"QM1\"\n"                          // 8
+                              "  desc=\"#\"\n"                          // 9
+                              "  sav s_x=10 s_y=20 s_cx=500 s_cy=300\n" // 10
+                              "\n"                                      // 11
+                              "PDG: \n"                                 // 12
+                              "  type=3 \n"                             // 13
+                              "  qm=\"QM1\"\n"                          // 14
+                              "  desc=\"#\"\n"                          // 15
+                              "  sav s_x=30 s_y=40 s_cx=500 s_cy=300\n" // 16
+                              "\n"                                      // 17
+                              "QM:QM1 \"Demo QM1 (local)\" 11 710\n"    // 18
+                              "rq=SYSTEM.DEFAULT.MODEL.QUEUE\n"         // 19
+                              "grp=\"Demo\"\n"                          // 20
+                              "auto alarm\n"                            // 21
+                              "\n"                                      // 22
+                              "QM:QM2 \"Demo QM2 (local)\" 3 710\n"     // 23
+                              "rq=SYSTEM.DEFAULT.MODEL.QUEUE\n"         // 24
+                              "grp=\"Demo\"\n"                          // 25
+                              "auto\n"                                  // 26
+                              "\n"                                      // 27
+                              "QM:QMZ1 \"Demo QMZ1 (client)\" 1 710\n"  // 28
+                              "rq=SYSTEM.DEFAULT.MODEL.QUEUE\n"         // 29
+                              "grp=\"Demo\"\n"                          // 30
+                              "auto client xrs\n";                      // 31
 
 // The same with the closing quote of the last "desc=" removed: every later quote pairs wrongly
 // and, as the lexer's rules say, no "QM:" section is seen.

@@ -117,25 +117,36 @@ TEST(ConfigLexer, AQuotedValueRunningIntoASectionIsNotedWhereItBegan) {
         int skip;
         std::vector<std::string> problems;
     } rows[] = {
-        {"into a section", "a=1\nb=\"open\nc=2\nQM:QM1 x\"\n", 0,
+        {"into a section",
+         "a=1\nb=\"open\nc=2\nQM:QM1 x\"\n",
+         0,
          {"line 2: a quoted value begun here runs on into the section 'QM:' of line 4; its "
           "closing quote may be missing"}},
-        {"a tag after blanks", "b=\"open\n   PDG:\n\"", 0,
+        {"a tag after blanks",
+         "b=\"open\n   PDG:\n\"",
+         0,
          {"line 1: a quoted value begun here runs on into the section 'PDG:' of line 2; its "
           "closing quote may be missing"}},
         {"noted once however many follow",
-         "b=\"open\nQM:A \"x\"\nQM:B \"y\"\nQM:C \"z\"\"", 0,
+         "b=\"open\nQM:A \"x\"\nQM:B \"y\"\nQM:C \"z\"\"",
+         0,
          {"line 1: a quoted value begun here runs on into the section 'QM:' of line 2; its "
           "closing quote may be missing"}},
-        {"a value over lines that meets no section", "t=\"first line\n  second: line\nthird\"", 0,
+        {"a value over lines that meets no section",
+         "t=\"first line\n  second: line\nthird\"",
+         0,
          {}},
         {"a longer word with a colon is no tag", "t=\"one\nNote: two\"", 0, {}},
         {"a tag inside the line is no section", "t=\"one\n two QM: x\"", 0, {}},
-        {"an escaped quote does not end it", "t=\"a~\"\nEV: 1 2\"", 0,
+        {"an escaped quote does not end it",
+         "t=\"a~\"\nEV: 1 2\"",
+         0,
          {"line 1: a quoted value begun here runs on into the section 'EV:' of line 2; its "
           "closing quote may be missing"}},
         {"skip mode notes nothing", "b=\"open\nQM:QM1 \"x\"", 1, {}},
-        {"to the end of the input, at its start", "a=1\nb=\"open\nmore\n", 0,
+        {"to the end of the input, at its start",
+         "a=1\nb=\"open\nmore\n",
+         0,
          {"line 2: a quoted string begun on line 2 has no closing quote"}},
     };
     for (const Row& r : rows) {
@@ -162,14 +173,12 @@ TEST(ConfigLexer, SectionsNotReadAreCountedAgainstTheFile) {
         bool read;        // the text is read token by token first
         std::string lost; // "" when every section was read
     } rows[] = {
-        {"every section read", "A:\nQM:a \"x\"\n  CLN:\n; QM: in a comment\nQM:b\n", 1, true,
-         ""},
+        {"every section read", "A:\nQM:a \"x\"\n  CLN:\n; QM: in a comment\nQM:b\n", 1, true, ""},
         {"swallowed by a string", "A:\nQM:a k=\"x\nQM:b\n  CLN:\nQM:c \"y\"\n", 1, true,
          "3 of 5 sections after line 2 were not read"},
         {"counted from a line", "QM:a \"x\nQM:b \"\nAP:\nQM:c k=\"\nQM:d \"\n", 3, true,
          "1 of 3 sections after line 4 were not read"},
-        {"nothing read", "QM:a\nQM:b\n", 1, false,
-         "2 of 2 sections were not read"},
+        {"nothing read", "QM:a\nQM:b\n", 1, false, "2 of 2 sections were not read"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);

@@ -138,7 +138,8 @@ TEST_F(DamagedConfigProgram, NoLocationIsLostWithOrWithoutConsent) {
     std::string damaged = saved;
     damaged.erase(desc + 7, 1);
     ShellWriteFile(dir_ + "TARVO.CFG", damaged);
-    const int quoteLine = static_cast<int>(std::count(damaged.begin(), damaged.begin() + desc, '\n')) + 1;
+    const int quoteLine =
+        static_cast<int>(std::count(damaged.begin(), damaged.begin() + desc, '\n')) + 1;
     std::vector<int> sections = SectionLines(damaged);
     int after = 0;
     for (int line : sections)

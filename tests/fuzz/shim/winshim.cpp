@@ -412,3 +412,15 @@ int _fileno(FILE* stream) {
 intptr_t _get_osfhandle(int fd) {
     return fd;
 }
+int _commit(int fd) {
+    return fsync(fd);
+}
+int64_t _telli64(int fd) {
+    return lseek(fd, 0, SEEK_CUR);
+}
+int _chsize_s(int fd, int64_t size) {
+    return ftruncate(fd, size);
+}
+int _fseeki64(FILE* stream, int64_t offset, int origin) {
+    return fseeko(stream, offset, origin);
+}
