@@ -72,7 +72,8 @@ bool CfgxEndsWord(int c) {
 }
 
 // Follows the characters of a line from its start and tells when they begin a section tag:
-// blanks, then one to three word characters and a colon.
+// blanks, then two or three word characters and a colon (every tag of these files has two at
+// least, so that a line of a quoted value that begins with a drive, "C:\...", is none).
 struct CfgxTagStart {
     bool open = true; // still at the line's start or inside its first word
     int length = 0;
@@ -81,7 +82,7 @@ struct CfgxTagStart {
     bool Take(int c) {
         if (!open) return false;
         if (length == 0 && (c == ' ' || c == '\t')) return false;
-        if (c == ':' && length > 0) {
+        if (c == ':' && length >= 2) {
             tag[length] = ':';
             tag[length + 1] = '\0';
             open = false;

@@ -130,7 +130,7 @@ int CfgProblemsEnd(HWND owner);
 // problems and shows them with its own (a file read in two passes gives one message).
 void CfgProblemsHold();
 // Counts the sections of the raw text (the lines from fromLine on that begin, after blanks,
-// with a section tag of at most four characters) against those the lexer read as tags in this
+// with a section tag of three or four characters) against those the lexer read as tags in this
 // session, so that the message can say "N of M sections after line L were not read". L is the
 // line where the quoted string that swallowed the first one not read began, or else the last
 // section read before it. The stream is read from its start; the caller reads no more of it.

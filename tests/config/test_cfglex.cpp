@@ -138,6 +138,7 @@ TEST(ConfigLexer, AQuotedValueRunningIntoASectionIsNotedWhereItBegan) {
          {}},
         {"a longer word with a colon is no tag", "t=\"one\nNote: two\"", 0, {}},
         {"a tag inside the line is no section", "t=\"one\n two QM: x\"", 0, {}},
+        {"a drive is no section", "t=\"copy\nC:\\temp\\x\"", 0, {}},
         {"an escaped quote does not end it",
          "t=\"a~\"\nEV: 1 2\"",
          0,
@@ -173,8 +174,8 @@ TEST(ConfigLexer, SectionsNotReadAreCountedAgainstTheFile) {
         bool read;        // the text is read token by token first
         std::string lost; // "" when every section was read
     } rows[] = {
-        {"every section read", "A:\nQM:a \"x\"\n  CLN:\n; QM: in a comment\nQM:b\n", 1, true, ""},
-        {"swallowed by a string", "A:\nQM:a k=\"x\nQM:b\n  CLN:\nQM:c \"y\"\n", 1, true,
+        {"every section read", "AB:\nQM:a \"x\"\n  CLN:\n; QM: in a comment\nQM:b\n", 1, true, ""},
+        {"swallowed by a string", "AB:\nQM:a k=\"x\nQM:b\n  CLN:\nC:\\tmp\nQM:c \"y\"\n", 1, true,
          "3 of 5 sections after line 2 were not read"},
         {"counted from a line", "QM:a \"x\nQM:b \"\nAP:\nQM:c k=\"\nQM:d \"\n", 3, true,
          "1 of 3 sections after line 4 were not read"},

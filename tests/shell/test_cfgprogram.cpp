@@ -59,23 +59,25 @@ class DamagedConfigProgram : public ProgramFixture {
         for (const char* f : {"TARVO.CFD", "TARVO1.CFD", "TARVO.DFN", "TARVO.DFB"})
             DeleteFileA((dir_ + f).c_str());
     }
-    HWND WaitForBox(const Program& tarvo, const char* title) {
+    // Waits for the program's message box with the title, keeps a picture of it when asked,
+    // answers it and returns its text ("" when none came).
+    std::string Answer(const Program& tarvo, const char* title, int answer, const char* shot) {
         HWND box = nullptr;
         winharness::PumpUntil(
             [&] { return (box = FindProcessWindow(tarvo.pi.dwProcessId, "#32770", title)); },
             START_BUDGET_MS);
-        return box;
+        EXPECT_NE(box, nullptr) << "no box titled " << title;
+        if (!box) return "";
+        std::string text = Text(GetDlgItem(box, 0xFFFF));
+        if (shot) ShellShot(box, shot);
+        PostMessageA(box, WM_COMMAND, answer, 0);
+        return text;
     }
     // Starts TARVO on the damaged file: the problem box comes up before the main window shows.
     // Returns the box's text; the box is answered and the main window waited for.
     std::string StartDamaged(Program& tarvo, HWND* main, const char* shot) {
         EXPECT_TRUE(tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\""));
-        HWND box = WaitForBox(tarvo, "Operation Error");
-        EXPECT_NE(box, nullptr) << "no problem box";
-        if (!box) return "";
-        std::string text = Text(GetDlgItem(box, 0xFFFF));
-        if (shot) ShellShot(box, shot);
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        std::string text = Answer(tarvo, "Operation Error", IDOK, shot);
         EXPECT_TRUE(winharness::PumpUntil(
             [&] {
                 return (*main = FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr)) !=
@@ -87,12 +89,7 @@ class DamagedConfigProgram : public ProgramFixture {
     // Closes the program and answers the question before the file is replaced; its text.
     std::string CloseAnswering(Program& tarvo, HWND main, int answer, const char* shot) {
         PostMessageA(main, WM_CLOSE, 0, 0);
-        HWND box = WaitForBox(tarvo, "Confirmation");
-        EXPECT_NE(box, nullptr) << "no question";
-        if (!box) return "";
-        std::string text = Text(GetDlgItem(box, 0xFFFF));
-        if (shot) ShellShot(box, shot);
-        PostMessageA(box, WM_COMMAND, answer, 0);
+        std::string text = Answer(tarvo, "Confirmation", answer, shot);
         EXPECT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
         return text;
     }
