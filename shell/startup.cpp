@@ -383,7 +383,10 @@ int TarvoMain(HINSTANCE instance, int argc, char** argv) {
 
 void StartupStage2() {
     static char buffer[1024];
+    // One message for the file's problems, once its profile is read too (stage 3).
+    ConfigProblemsWithProfile = true;
     LoadLocationsFile(buffer);
+    ConfigProblemsWithProfile = false;
     HMENU popupMenu = LoadMenuA(Instance, "MAINMENU");
     LocationPopup = popupMenu ? GetSubMenu(popupMenu, 0) : nullptr;
 }
