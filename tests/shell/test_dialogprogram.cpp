@@ -1502,14 +1502,27 @@ TEST_F(EditProgram, CompareTheQueueListsOfTwoQueueManagers) {
     ASSERT_NE(compare, nullptr);
     HWND fields = GetDlgItem(GetDlgItem(compare, FIELDS_PANE_ID), FIELDS_ID);
     ASSERT_NE(fields, nullptr);
-    // Every queue ("*"), of queue managers A and B.
-    for (auto [parameter, qm] : {std::pair{2016, "*"}, {10119, "QM1"}, {10120, "QM2"}}) {
+    // Queue manager A is the dialog's own from the start; every queue ("*") and queue manager
+    // B are typed key by key, and Enter refreshes.
+    std::string labelA = FieldLabel("Compare Queue List", 10119);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return FieldValue(fields, labelA) == "QM1"; },
+                                      DIALOG_BUDGET_MS))
+        << FieldValue(fields, labelA);
+    for (auto [parameter, typed] : {std::pair{2016, "*"}, {10120, "QM2"}}) {
         std::string label = FieldLabel("Compare Queue List", parameter);
         ASSERT_FALSE(label.empty());
         ASSERT_NO_FATAL_FAILURE(Activate(fields, label));
-        ASSERT_NO_FATAL_FAILURE(Type(fields, qm));
+        HWND editor = FieldEditor(fields);
+        ASSERT_TRUE(FocusForKeys(editor, DIALOG_BUDGET_MS))
+            << label << " focus " << ProgramFocus(editor) << " editor " << editor;
+        PressKey(VK_END);
+        PressKey(VK_HOME, {VK_SHIFT});
+        TypeKeys(typed);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return Text(editor) == typed; }, DIALOG_BUDGET_MS))
+            << label << ": '" << Text(editor) << "' marks "
+            << Fields(fields)[static_cast<size_t>(FieldLineOf(fields, label))].marks;
     }
-    Press(compare, 1);
+    PressKey(VK_RETURN);
     RemoteLines lines(tarvo.pi.dwProcessId, compare);
     // The titles: the status column, side A's columns, the side column, side B's.
     std::string titles;
