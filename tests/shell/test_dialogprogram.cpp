@@ -1061,6 +1061,62 @@ TEST_F(FieldsProgram, TheDefaultObjectOfEachKindAndTypeIsReadAndCompared) {
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
+// The keys as the operator presses them. Ctrl+A and Ctrl+D typed in a field of the queue list
+// stay in the field; in the main window they keep their commands (Add Location, Delete
+// Location), and the question to delete a location has No as its default, so a habitual
+// Ctrl+D and Enter deletes nothing.
+TEST_F(FieldsProgram, TheMainWindowsKeysStayInTheMainWindow) {
+    QueueListSession s;
+    ASSERT_NO_FATAL_FAILURE(StartWithQueueList(&s));
+    DWORD pid = s.tarvo.pi.dwProcessId;
+    HWND fields = GetDlgItem(GetDlgItem(s.dialog, FIELDS_PANE_ID), FIELDS_ID);
+    ASSERT_NE(fields, nullptr);
+    std::string name = FieldLabel("Queue List", 2016);
+    ASSERT_NO_FATAL_FAILURE(Activate(fields, name));
+    HWND editor = Editor(fields);
+    ASSERT_TRUE(FocusForKeys(editor, DIALOG_BUDGET_MS));
+    PressKey('A', {VK_CONTROL});
+    PressKey('D', {VK_CONTROL});
+    PressKey(VK_END);
+    PressKey(VK_HOME, {VK_SHIFT});
+    TypeKeys("KEYS.STAY");
+    EXPECT_TRUE(
+        winharness::PumpUntil([&] { return Text(editor) == "KEYS.STAY"; }, DIALOG_BUDGET_MS))
+        << "'" << Text(editor) << "'\n"
+        << ProcessWindows(pid);
+    EXPECT_EQ(FindProcessWindow(pid, nullptr, "Add Location"), nullptr);
+    EXPECT_EQ(FindProcessWindow(pid, "#32770", "Confirmation"), nullptr);
+
+    HWND view = GetDlgItem(s.main, 10);
+    ASSERT_TRUE(s.tree->Select({location_}));
+    ASSERT_TRUE(FocusForKeys(view, DIALOG_BUDGET_MS));
+    PressKey('A', {VK_CONTROL});
+    HWND add = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (add = FindProcessWindow(pid, nullptr, "Add Location")) != nullptr; },
+        DIALOG_BUDGET_MS))
+        << ProcessWindows(pid);
+    PostMessageA(add, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(add); }, DIALOG_BUDGET_MS));
+    ASSERT_TRUE(FocusForKeys(view, DIALOG_BUDGET_MS));
+    PressKey('D', {VK_CONTROL});
+    HWND box = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (box = FindProcessWindow(pid, "#32770", "Confirmation")) != nullptr; },
+        DIALOG_BUDGET_MS))
+        << ProcessWindows(pid);
+    HWND no = GetDlgItem(box, IDNO);
+    ASSERT_NE(no, nullptr);
+    EXPECT_EQ(GetWindowLongA(no, GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+    ASSERT_TRUE(FocusForKeys(box, DIALOG_BUDGET_MS));
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(box); }, DIALOG_BUDGET_MS));
+    EXPECT_EQ(s.tree->Find({location_}).image, 1) << "Ctrl+D and Enter deleted nothing";
+
+    PostMessageA(s.main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(s.tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
 class MainframeDialogProgram : public DialogProgram {
   protected:
     MainframeDialogProgram() {
