@@ -1117,6 +1117,45 @@ TEST_F(FieldsProgram, TheMainWindowsKeysStayInTheMainWindow) {
     ASSERT_TRUE(s.tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
+// "Put message..." and "Load/Unload messages..." of a list's right-click menu answer the
+// operator: until the message tools are built, with the notice the main window's Action menu
+// gives for them.
+TEST_F(DialogProgram, AListsMessageToolCommandsAnswer) {
+    Script({"DEFINE QLOCAL(DLG.TOOLS)"});
+    QueueListSession s;
+    ASSERT_NO_FATAL_FAILURE(StartWithQueueList(&s));
+    DWORD pid = s.tarvo.pi.dwProcessId;
+    RemoteLines lines(pid, s.dialog);
+    std::vector<std::string> shown = ExpectHeldQueues(lines, "DLG.TOOLS");
+    ASSERT_FALSE(HasFailure());
+    int at = static_cast<int>(std::find(shown.begin(), shown.end(), "DLG.TOOLS") - shown.begin());
+    ASSERT_NO_FATAL_FAILURE(SelectLines(s.dialog, static_cast<int>(shown.size()), {at}));
+
+    // Each command as its item of the list's right-click menu sends it.
+    struct Row {
+        WPARAM command;
+        const char* notice;
+    } rows[] = {
+        {641, "The put message window is not available in this version of TARVO."},
+        {731, "The load/unload window is not available in this version of TARVO."},
+    };
+    for (const Row& row : rows) {
+        PostMessageA(s.dialog, WM_COMMAND, row.command, 0);
+        HWND box = nullptr;
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] { return (box = FindProcessWindow(pid, "#32770", "Not available")) != nullptr; },
+            DIALOG_BUDGET_MS))
+            << row.command << " answered nothing\n"
+            << ProcessWindows(pid);
+        EXPECT_EQ(Text(GetDlgItem(box, 0xFFFF)), row.notice);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(box); }, DIALOG_BUDGET_MS));
+    }
+
+    PostMessageA(s.main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(s.tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
 class MainframeDialogProgram : public DialogProgram {
   protected:
     MainframeDialogProgram() {
