@@ -218,9 +218,14 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
     int rc = QueuePutRequest(options, nullptr, location, putFlags, idBytes, *message, length);
     if (rc) {
         char text[300];
-        const char* queue = location ? PCFxTargetQueue(location, putFlags) : "";
-        snprintf(text, sizeof(text), "Error putting to %.48s/%.48s RC(%ld) %s",
-                 location ? location->qmName : "", queue, static_cast<long>(rc), GetReasonText(rc));
+        // A command that names no location goes to the background worker, not to a queue.
+        if (location)
+            snprintf(text, sizeof(text), "Error putting to %.48s/%.48s RC(%ld) %s",
+                     location->qmName, PCFxTargetQueue(location, putFlags),
+                     static_cast<long>(rc), GetReasonText(rc));
+        else
+            snprintf(text, sizeof(text), "Error passing the command to the background worker "
+                     "RC(%ld) %s", static_cast<long>(rc), GetReasonText(rc));
         PCFShowStatus(call->dialog, text, location, STATUS_ERROR);
         if (location) RoadxSetStatus(location, LS_CMD_FAILED, 0);
         // Nothing is outstanding for the side: the request never left.

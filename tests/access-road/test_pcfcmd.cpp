@@ -258,6 +258,14 @@ TEST_F(DispatchCommandTest, AQueueingFailureLeavesNoRequestAndNamesTheQueue) {
     EXPECT_TRUE(location->status & LS_CMD_FAILED);
     ASSERT_EQ(CSSemQueueInit(&location->putRequests), 0);
     location->putState = LT_RUNNING;
+    // A command that names no location goes to the background worker, which does not run
+    // here: the status says so, and names no empty queue manager and queue.
+    EXPECT_EQ(InquireQmgr(nullptr, 0), 1);
+    EXPECT_EQ(PendingCount(), 0);
+    EXPECT_EQ(FakeCount("PCFShowStatus(-,Error passing the command to the background worker "
+                        "RC(2634) QMgr not available.,5)"),
+              1);
+    EXPECT_EQ(FakeCount("PCFShowStatus(-,Error putting to /"), 0);
 }
 
 TEST_F(DispatchCommandTest, ABuildErrorIsShownUnlessTheDialogIsSilent) {

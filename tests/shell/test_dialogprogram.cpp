@@ -1156,6 +1156,63 @@ TEST_F(DialogProgram, AListsMessageToolCommandsAnswer) {
     ASSERT_TRUE(s.tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
+// The event list and the console are the event monitor's, which is not built yet: refreshed,
+// with a queue manager named or not, they say so plainly; no status names an empty queue
+// manager and queue. The commands that name no location reach the background worker.
+TEST_F(FieldsProgram, TheEventListAndTheConsoleSayTheEventMonitorIsNotAvailable) {
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
+    const char* notAvailable = "The event monitor is not available in this version of TARVO.";
+    struct Row {
+        int command;
+        const char* kind;
+        const char* qm; // typed into the queue manager name field first, or null
+        std::string answer;
+    } rows[] = {
+        {679, "Event List", nullptr, notAvailable},
+        {679, "Event List", "QM1", notAvailable},
+        {682, "Console", "QM1", notAvailable},
+        // The saved dialogs' list, served by the same worker, answers (none is saved).
+        {690, "Predefined Dialog List", nullptr, "No matching dialog found"},
+    };
+    for (const Row& row : rows) {
+        PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(row.command), 0);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                dialog = FindProcessWindow(tarvo.pi.dwProcessId, "TARVO_COMMAND", row.kind);
+                return dialog != nullptr;
+            },
+            OPEN_BUDGET_MS))
+            << row.kind << "\n"
+            << ProcessWindows(tarvo.pi.dwProcessId);
+        HWND fields = GetDlgItem(GetDlgItem(dialog, FIELDS_PANE_ID), FIELDS_ID);
+        if (row.qm) {
+            std::string label = FieldLabel(row.kind, 2015);
+            ASSERT_FALSE(label.empty()) << row.kind;
+            ASSERT_NO_FATAL_FAILURE(Activate(fields, label));
+            HWND editor = Editor(fields);
+            ASSERT_TRUE(FocusForKeys(editor, DIALOG_BUDGET_MS));
+            TypeKeys(row.qm);
+            ASSERT_TRUE(winharness::PumpUntil([&] { return Text(editor) == row.qm; },
+                                              DIALOG_BUDGET_MS));
+        }
+        Press(dialog, 1);
+        HWND status = GetDlgItem(dialog, STATUS_ID);
+        std::string shown;
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return (shown = Text(status)) == row.answer; }, DIALOG_BUDGET_MS))
+            << row.kind << " " << (row.qm ? row.qm : "") << ": '" << shown << "'";
+        EXPECT_EQ(shown.find("Error putting to /"), std::string::npos);
+        PostMessageA(dialog, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, DIALOG_BUDGET_MS));
+    }
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
 class MainframeDialogProgram : public DialogProgram {
   protected:
     MainframeDialogProgram() {
