@@ -1213,6 +1213,61 @@ TEST_F(FieldsProgram, TheEventListAndTheConsoleSayTheEventMonitorIsNotAvailable)
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
+// The print preview of a queue list shows its sheets also where no printer is installed: on
+// the paper of the locale, the print dialog saying there is no printer.
+TEST_F(DialogProgram, ThePrintPreviewShowsTheSheetsWithoutAPrinter) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 60; ++i)
+        lines.push_back("DEFINE QLOCAL(PRV.QUEUE." + std::to_string(100 + i) + ")");
+    Script(lines);
+    QueueListSession s;
+    ASSERT_NO_FATAL_FAILURE(StartWithQueueList(&s));
+    DWORD pid = s.tarvo.pi.dwProcessId;
+    RemoteLines shown(pid, s.dialog);
+    ExpectHeldQueues(shown, "PRV.QUEUE.100");
+    ASSERT_FALSE(HasFailure());
+    PostMessageA(s.dialog, WM_COMMAND, 655, 0); // "Print..."
+    HWND print = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (print = FindProcessWindow(pid, nullptr, "Print")) != nullptr; },
+        DIALOG_BUDGET_MS))
+        << ProcessWindows(pid);
+    HWND details = FindControl(print, 197);
+    ASSERT_NE(details, nullptr);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !Text(details).empty(); }, DIALOG_BUDGET_MS));
+    bool printer = Text(details).rfind("Printer:", 0) == 0;
+    if (!printer) {
+        EXPECT_NE(Text(FindControl(print, 103)).find("No printer: the preview shows"),
+                  std::string::npos)
+            << Text(details) << " | " << Text(FindControl(print, 103));
+    }
+    PostMessageA(print, WM_COMMAND, 193, 0); // "Print Preview..."
+    HWND preview = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return (preview = FindProcessWindow(pid, nullptr, "KELVARIN Print Preview")) != nullptr;
+        },
+        DIALOG_BUDGET_MS));
+    // "Two across" (the first opening's fit): the first sheet's paper shows white inside its
+    // grey cell.
+    RECT client;
+    GetClientRect(preview, &client);
+    int cell = client.right / 2;
+    POINT sheet = {cell / 2, cell / 2};
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] { return PixelOf(preview, sheet.x, sheet.y) == RGB(255, 255, 255); },
+        DIALOG_BUDGET_MS))
+        << "the preview shows no sheet: " << std::hex << PixelOf(preview, sheet.x, sheet.y);
+    EXPECT_TRUE(ShowsMoreThanOneColour(preview, {cell / 8, cell / 8, cell - cell / 8, cell}))
+        << "the sheet holds the list";
+    ShellShot(preview, printer ? "print-preview" : "print-preview-no-printer");
+    PostMessageA(preview, WM_CLOSE, 0, 0);
+    PostMessageA(print, WM_COMMAND, 2, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(print); }, DIALOG_BUDGET_MS));
+    PostMessageA(s.main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(s.tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
 class MainframeDialogProgram : public DialogProgram {
   protected:
     MainframeDialogProgram() {
