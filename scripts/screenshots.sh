@@ -72,7 +72,7 @@ TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
 TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
     ctest --test-dir "$top/build/win" -R '^PrefProgram\.(ChangedPreferences|AChosenSchemeRepaints)|^ScriptWindow_\.IsAnObjectDialog' \
     --output-on-failure >/dev/null
-for name in queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview list-lights compare-queue-list preferences colour-chooser script-window subscriber-list publisher-list; do
+for name in queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview tarvo-print-preview list-lights compare-queue-list preferences colour-chooser script-window subscriber-list publisher-list; do
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
 done

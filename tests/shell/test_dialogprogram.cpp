@@ -1260,7 +1260,7 @@ TEST_F(DialogProgram, ThePrintPreviewShowsTheSheetsWithoutAPrinter) {
         << "the preview shows no sheet: " << std::hex << PixelOf(preview, sheet.x, sheet.y);
     EXPECT_TRUE(ShowsMoreThanOneColour(preview, {cell / 8, cell / 8, cell - cell / 8, cell}))
         << "the sheet holds the list";
-    ShellShot(preview, printer ? "print-preview" : "print-preview-no-printer");
+    ShellShot(preview, "tarvo-print-preview");
     PostMessageA(preview, WM_CLOSE, 0, 0);
     PostMessageA(print, WM_COMMAND, 2, 0);
     ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(print); }, DIALOG_BUDGET_MS));

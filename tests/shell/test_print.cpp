@@ -504,7 +504,6 @@ TEST_F(Printing, WithoutAPrinterThePreviewShowsTheSheetsOnTheLocalesPaper) {
         EXPECT_EQ(GetPixel(dc, 0, 0), RGB(192, 192, 192)) << "the cell around the sheet";
         EXPECT_EQ(GetPixel(dc, 2 * gx + 2, gy + 2), RGB(255, 255, 255)) << "the sheet";
         ReleaseDC(preview, dc);
-        ShellShot(preview, "print-preview-no-printer");
     });
 }
 
