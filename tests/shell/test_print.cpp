@@ -157,6 +157,15 @@ void SetBand(PrintBand& band, const char* left, const char* centre, const char* 
     band.margin = 100;
 }
 
+// The first sheet of a preview: white paper inside a grey cell.
+void ExpectFirstSheet(HWND preview) {
+    HDC dc = GetDC(preview);
+    int gx = PrintState.cellWidth / 50, gy = PrintState.cellHeight / 50;
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(192, 192, 192)) << "the cell around the sheet";
+    EXPECT_EQ(GetPixel(dc, 2 * gx + 2, gy + 2), RGB(255, 255, 255)) << "the sheet";
+    ReleaseDC(preview, dc);
+}
+
 class Printing : public ::testing::Test {
   protected:
     TestColumns columns;
@@ -422,12 +431,7 @@ TEST_F(Printing, ThePreviewDrawsTheSheetsAndFitsAcrossOrDown) {
         ShellShot(preview, "print-preview");
         SendMessageA(preview, WM_COMMAND, 663, 0);
         UpdateWindow(preview);
-        // The first sheet: white paper inside a grey cell, its body holding the content.
-        HDC dc = GetDC(preview);
-        int gx = PrintState.cellWidth / 50, gy = PrintState.cellHeight / 50;
-        EXPECT_EQ(GetPixel(dc, 0, 0), RGB(192, 192, 192)) << "the cell around the sheet";
-        EXPECT_EQ(GetPixel(dc, 2 * gx + 2, gy + 2), RGB(255, 255, 255)) << "the sheet";
-        ReleaseDC(preview, dc);
+        ExpectFirstSheet(preview);
         RECT before = {};
         GetWindowRect(preview, &before);
         SendMessageA(preview, WM_COMMAND, 519, 0); // "Exit"
@@ -499,11 +503,7 @@ TEST_F(Printing, WithoutAPrinterThePreviewShowsTheSheetsOnTheLocalesPaper) {
         SetWindowPos(preview, nullptr, 0, 0, 820, 600, SWP_NOZORDER | SWP_NOMOVE);
         SendMessageA(preview, WM_COMMAND, 659, 0); // "Two across"
         UpdateWindow(preview);
-        HDC dc = GetDC(preview);
-        int gx = PrintState.cellWidth / 50, gy = PrintState.cellHeight / 50;
-        EXPECT_EQ(GetPixel(dc, 0, 0), RGB(192, 192, 192)) << "the cell around the sheet";
-        EXPECT_EQ(GetPixel(dc, 2 * gx + 2, gy + 2), RGB(255, 255, 255)) << "the sheet";
-        ReleaseDC(preview, dc);
+        ExpectFirstSheet(preview);
     });
 }
 
