@@ -630,6 +630,18 @@ bool OnNewFont(DialogWords* d, HWND w, WPARAM wp, LPARAM, LRESULT* r) {
     return true;
 }
 
+constexpr int32_t DLGP_COMPARE_QM_A = 10119; // "Queue Manager Name A"
+
+// A compare dialog starts with its own queue manager as queue manager A.
+void DlgpFillCompareSideA(DialogWords* d) {
+    Location* l = d->sideA.location;
+    if (!(d->templ->flags & PCF_TF_COMPARE) || !l || !d->record) return;
+    FieldEntry* f = PCFFindFieldDef(d->sideA.mask[0], d->sideA.mask[1], d->templ->fields,
+                                    DLGP_COMPARE_QM_A);
+    if (f)
+        FieldHWNDData(f, static_cast<int>(strlen(l->qmName)), d, 0, d->record, 0, l->qmName, 0);
+}
+
 bool OnInitDlg(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
     if (CSTraceOn) CSTrace(0, "UM_INITDLG\n");
     SendMessageA(w, UM_NEWFONT, 0, 0);
@@ -641,6 +653,7 @@ bool OnInitDlg(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
             SetWindowTextA(d->filterWindow, d->settings->defaultFilter);
         PCFSetFilterValues(d);
         PCFDefinitionFields(d);
+        DlgpFillCompareSideA(d);
         PCFLayoutFieldsPane(d);
     }
     PCFRefreshFieldsView(d);

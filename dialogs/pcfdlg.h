@@ -208,7 +208,10 @@ DialogTemplate* PCFFindDefByTitle(const char* title);
 FieldEntry* PCFFindFieldDef(uint32_t maskLow, uint32_t maskHigh, FieldEntry* fieldTable,
                             int32_t parameterId);
 ValueEntry* PCFFindValueEntry(ValueEntry* valueTable, int32_t value);
-void* PCFFindFieldValue(ListArea* area, int32_t parameterId, ListEntry* entry);
+// The text of an entry's value of the parameter, without trailing blanks, into out (size
+// bytes); null when the entry has no such text value.
+const char* PCFFindFieldText(ListArea* area, int32_t parameterId, ListEntry* entry, char* out,
+                             size_t size);
 // The number of columns of a column list (up to its zero row); 0 for none.
 int PCFColumnCount(const ListColumn* columns);
 int PCFMatchFieldName(DialogTemplate* templ, uint32_t maskLow, uint32_t maskHigh, int useDetail,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,18 @@ void ActivateField(HWND fields, const std::string& label, DWORD ms);
 HWND FieldEditor(HWND fields);
 // Types the text into the active line's editor.
 void TypeIntoField(HWND fields, const std::string& text);
+
+// The keyboard as the operator uses it (SendInput): the keys reach the window that has the
+// focus, through the program's own message loop.
+// Brings the window's top-level window to the front and waits up to ms until the program's
+// keyboard focus is on the window (or a child of it); false when it never was.
+bool FocusForKeys(HWND window, DWORD ms);
+// The window that has the keyboard focus in the thread of that window, or null.
+HWND ProgramFocus(HWND window);
+// Presses one key with the modifiers held (VK_CONTROL, VK_SHIFT, VK_MENU), then lets all go.
+void PressKey(WORD key, std::initializer_list<WORD> modifiers = {});
+// Types the text key by key, with Shift where a character needs it.
+void TypeKeys(const std::string& text);
 
 // The connections the program holds on the stand-in.
 int TarvoConnections(JxtWinQmgr& qm);
