@@ -225,6 +225,7 @@ void FreeDialogWords(DialogWords* dialog) {
         PCFCopyData(dialog->templ, dialog->callerRecord, dialog->record);
     if (dialog->closeHandler) dialog->closeHandler(dialog);
     if (dialog->record) PCFFreeData(dialog->templ, dialog->record, 1);
+    if (dialog->nextRecord) PCFFreeData(dialog->nextTemplate, dialog->nextRecord, 1);
     PCFFreeDialogFilter(dialog);
     if (dialog->filterText) CSFreeMem(dialog->filterText);
     if (dialog->sideA.columnsOwned && dialog->sideA.columns) CSFreeMem(dialog->sideA.columns);

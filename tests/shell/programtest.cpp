@@ -375,3 +375,14 @@ void TypeIntoField(HWND fields, const std::string& text) {
     ASSERT_NE(editor, nullptr);
     SendMessageA(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
+
+::testing::AssertionResult RunQmCtl(JxtWinQmgr& qm, const std::string& arguments) {
+    std::string error;
+    bool ok = JxtRunUnixCommandToEnd(
+        "'" + std::string(JXT_JXQMCTL) + "' --datadir '" + qm.UnixDir() + "' " + arguments, &error);
+    return ::testing::AssertionResult(ok) << error;
+}
+
+void PutMessage(JxtWinQmgr& qm, const std::string& queue, const std::string& text) {
+    ASSERT_TRUE(RunQmCtl(qm, "put QM1 " + queue + " --text '" + text + "' --format JXSTR"));
+}

@@ -117,6 +117,12 @@ void TypeIntoField(HWND fields, const std::string& text);
 
 // The connections the program holds on the stand-in.
 int TarvoConnections(JxtWinQmgr& qm);
+// The stand-in's own tool run on the queue manager's directory to its end: done when the call
+// returns, or the reason it failed.
+::testing::AssertionResult RunQmCtl(JxtWinQmgr& qm, const std::string& arguments);
+// A message put on QM1's queue with the stand-in's own tool (messages put one after another
+// stand on the queue in turn).
+void PutMessage(JxtWinQmgr& qm, const std::string& queue, const std::string& text);
 
 // One item of the view's tree as the program holds it.
 struct RemoteItem {

@@ -1802,21 +1802,6 @@ TEST_F(ListContentsProgram, TheOperatorChoosesAndOrdersTheColumns) {
 // ---------------------------------------------------------------------------------------------
 // The data pane of the message dialog
 
-// The stand-in's own tool run on the queue manager's directory to its end: done when the call
-// returns, or the reason it failed.
-::testing::AssertionResult RunQmCtl(JxtWinQmgr& qm, const std::string& arguments) {
-    std::string error;
-    bool ok = JxtRunUnixCommandToEnd(
-        "'" + std::string(JXT_JXQMCTL) + "' --datadir '" + qm.UnixDir() + "' " + arguments, &error);
-    return ::testing::AssertionResult(ok) << error;
-}
-
-// A message put with the stand-in's own tool (messages put one after another stand on the queue
-// in turn).
-void PutMessage(JxtWinQmgr& qm, const std::string& queue, const std::string& text) {
-    ASSERT_TRUE(RunQmCtl(qm, "put QM1 " + queue + " --text '" + text + "' --format JXSTR"));
-}
-
 bool AnyLineHas(const std::vector<std::string>& lines, const std::string& part) {
     for (const std::string& l : lines)
         if (l.find(part) != std::string::npos) return true;

@@ -535,6 +535,17 @@ TEST_F(DialogWindow, TheDataPaneCopiesToTheClipboardAskingFirstWhenTheTextIsLarg
     std::string visible = clipboard();
     EXPECT_LT(visible.size(), all.size());
     EXPECT_EQ(all.compare(0, visible.size(), visible), 0) << "the first lines";
+    // A clipboard that will not take the text: the failure is said, not "Copied".
+    auto savedPut = PCFDataClipboardPut;
+    PCFDataClipboardPut = [](HWND, HGLOBAL) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    };
+    SendMessageA(d->window, WM_COMMAND, 670, 0);
+    std::string said = WindowText(GetDlgItem(d->window, 17));
+    EXPECT_EQ(said.find("Copy to clipboard failed: Last error = 5 "), 0u) << said;
+    EXPECT_EQ(clipboard(), visible) << "the clipboard keeps what it held";
+    PCFDataClipboardPut = savedPut;
     PCFDataConfirm = saved;
 }
 
