@@ -23,6 +23,7 @@
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "prf.h"
+#include "putreq.h"
 #include "qmlist.h"
 #include "shell.h"
 #include "winutil.h"
@@ -156,6 +157,17 @@ bool DlgcCreateWindows(DialogWords* dialog) {
 }
 
 } // namespace
+
+bool PCFRefreshWouldBuild(DialogWords* dialog) {
+    DialogAction* refresh = dialog && dialog->templ ? PCFFindAction(dialog->templ, 1) : nullptr;
+    if (!refresh) return false;
+    PutRequestOptions options{};
+    char error[PCF_FIELD_TEXT_ROOM] = "", name[PCF_FIELD_TEXT_ROOM] = "";
+    int32_t length = 0, cursor = -1;
+    return PCFBuildCommand(nullptr, dialog->sideA.location, &options, dialog->state,
+                           dialog->options, dialog->templ, dialog->sideA.columns, refresh,
+                           dialog->record, &cursor, &length, error, name) == 0;
+}
 
 bool PCFDialogIsOpen(const DialogWords* dialog) {
     for (DialogWords* d = OpenDialogList; d; d = d->next)

@@ -48,6 +48,7 @@ using Handler = bool (*)(DialogWords* d, HWND w, WPARAM wp, LPARAM lp, LRESULT* 
 // location its commands work on when it is the location popup of the queue manager list, as
 // they come back to the dialog (GUI thread; a tracked popup is modal, so there is one at most).
 HMENU DlgpTrackedMenu = nullptr;
+HWND DlgpPopupWindow = nullptr;
 Location* DlgpPopupLocation = nullptr;
 
 // ---------------------------------------------------------------------------------------------
@@ -189,9 +190,12 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
     if (CSTraceOn)
         CSTrace(0, "PCFFP WM_COMMAND(%X,%X)\n", static_cast<unsigned>(wp),
                 static_cast<unsigned>(lp));
-    if (DlgpPopupLocation) {
+    if (DlgpPopupLocation && w == DlgpPopupWindow) {
         // A command of the queue manager list's location popup: for that location.
-        DoAction(nullptr, DlgpPopupLocation, id);
+        Location* location = DlgpPopupLocation;
+        DlgpPopupLocation = nullptr;
+        DlgpPopupWindow = nullptr;
+        DoAction(nullptr, location, id);
         return;
     }
     if (DlgpToggleShown(d, id)) return;
@@ -830,6 +834,8 @@ int DlgpMenuLine(HMENU menu, int depth, int* index, char* buffer, int size) {
 bool OnGetMenuLine(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     HMENU menu = DlgpTrackedMenu ? DlgpTrackedMenu : d->menu;
     int index = static_cast<int>(wp);
+    // The dialog's own menu as it would open now.
+    if (index == 0 && !DlgpTrackedMenu) PCFSetMenu(d);
     *r =
         menu && lp ? DlgpMenuLine(menu, 0, &index, reinterpret_cast<char*>(lp), PCF_LINE_ROOM) : -1;
     return true;
@@ -904,6 +910,12 @@ DialogWords* PCFDialogOf(HWND window) {
 
 namespace {
 
+bool DlgpLocationExists(const Location* location) {
+    for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next)
+        if (reinterpret_cast<Location*>(n) == location) return true;
+    return false;
+}
+
 // Tracks the popup over the dialog; its command comes back to the dialog as WM_COMMAND, for
 // the location given when it is the location popup.
 void DlgpTrack(HWND window, HMENU menu, POINT p, Location* location) {
@@ -911,10 +923,13 @@ void DlgpTrack(HWND window, HMENU menu, POINT p, Location* location) {
     UINT id = static_cast<UINT>(TrackPopupMenu(
         menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x, p.y, 0, window, nullptr));
     DlgpTrackedMenu = nullptr;
-    if (!id || !IsWindow(window)) return;
+    // While the popup was open the location may have gone.
+    if (!id || !IsWindow(window) || (location && !DlgpLocationExists(location))) return;
+    DlgpPopupWindow = window;
     DlgpPopupLocation = location;
     SendMessageA(window, WM_COMMAND, id, 0);
     DlgpPopupLocation = nullptr;
+    DlgpPopupWindow = nullptr;
 }
 
 // The location of the queue manager list's selected line, when the point lies on the list.

@@ -293,6 +293,9 @@ void PCFShowStatus(DialogWords* dialog, const char* text, Location* location, ui
 // Dialogs and windows.
 DialogWords* PCFCommandDialog(HWND existingWindow, HWND ownerWindow, DialogWords* image,
                               const uint32_t* mask);
+// Whether the dialog's refresh (action 1) would build a command from what it holds now, so that
+// an opener can issue it at once without the dialog reporting a value it still lacks.
+bool PCFRefreshWouldBuild(DialogWords* dialog);
 void PCFListDialog(DialogWords* dialog, DialogAction* action);
 void PCFDialogDialog(DialogAction* action, DialogWords* dialog);
 void ShowListDialog(void* request);

@@ -198,6 +198,14 @@ bool ActxFillName(DialogWords* dialog, bool broughtForward, const ActxSelection&
     return put;
 }
 
+// Whether an opener is to refresh the dialog it opened: not when its kind never refreshes as
+// it opens, nor when it refreshes already (its kind always does, or its "Initial Refresh").
+bool ActxWantsRefresh(const DialogWords* dialog) {
+    uint32_t flags = dialog->templ ? dialog->templ->flags : PCF_TF_NO_REFRESH;
+    if (flags & (PCF_TF_NO_REFRESH | PCF_TF_INITIAL_REFRESH)) return false;
+    return !(dialog->state & (DS_REFRESH_OPENED | DS_INITIAL_REFRESH));
+}
+
 const AuthorityMask* ActxGranted(Location* location) {
     return location ? &location->authority : &AuthorityUnion;
 }
@@ -367,13 +375,15 @@ DialogWords* DoAction(void* item, Location* location, int32_t fullCommand) {
             memset(&request, 0, sizeof(request));
             request.sideA.location = location;
             request.templ = templ;
-            // A list opened for a location shows what the location holds at once; one that
-            // takes the selected object's name is refreshed once the name is in (below).
-            bool named = ActxNameParameter(selected.kind, command) && selected.name;
-            if (location && templ && templ->listLayout && !named)
-                request.state |= DS_REFRESH_OPENED;
             result = PCFCommandDialog(nullptr, existingWindow, &request, nullptr);
             if (result == &request) result = nullptr;
+            // A list opened for a location shows what the location holds at once (one that
+            // takes the selected object's name is refreshed once the name is in, below), when
+            // its refresh needs no value the operator has still to give.
+            bool named = ActxNameParameter(selected.kind, command) && selected.name;
+            if (result && location && templ->listLayout && !named && ActxWantsRefresh(result) &&
+                PCFRefreshWouldBuild(result))
+                PostMessageA(result->window, WM_COMMAND, 1, 0);
         }
         if (result && ActxFillName(result, result == existing, selected, command, location)) {
             if (CSTraceOn) CSTrace(0, "GetData\n");
