@@ -279,6 +279,28 @@ HWND FindDialog(DWORD pid, const std::string& kind) {
     return a.found;
 }
 
+namespace {
+
+struct DialogsCollection {
+    DWORD pid;
+    std::string kind;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectDialogProc(HWND window, LPARAM lParam) {
+    auto* c = reinterpret_cast<DialogsCollection*>(lParam);
+    if (IsProgramDialog(window, c->pid, c->kind)) c->found.push_back(window);
+    return TRUE;
+}
+
+} // namespace
+
+std::vector<HWND> ProgramDialogs(DWORD pid, const std::string& kind) {
+    DialogsCollection c = {pid, kind, {}};
+    EnumWindows(CollectDialogProc, reinterpret_cast<LPARAM>(&c));
+    return c.found;
+}
+
 JXMD RequestDescriptor(const char* replyQueue, const char* replyQm) {
     JXMD md = JXMD_DEFAULT;
     md.MsgType = JXMT_REQUEST;

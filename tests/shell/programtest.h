@@ -39,6 +39,8 @@ std::string Text(HWND window);
 HWND FindDialog(DWORD pid, const std::string& kind);
 // Whether a window is such a dialog of that program and kind.
 bool IsProgramDialog(HWND window, DWORD pid, const std::string& kind);
+// Every such dialog.
+std::vector<HWND> ProgramDialogs(DWORD pid, const std::string& kind);
 // The descriptor of one of the system's own requests, answered to that queue and queue manager.
 JXMD RequestDescriptor(const char* replyQueue, const char* replyQm);
 // A queue of the stand-in opened by the test's own connection with the library; -1 when it

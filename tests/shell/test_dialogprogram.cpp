@@ -1143,18 +1143,6 @@ const char* TwoQmConfig =
     "DLG:\"Channel List\"\nrefresh=2\nbuttons fields filter tl\n"
     "QM:QM2 \"The partner\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n";
 
-struct KindFindArgs {
-    DWORD pid;
-    std::string prefix;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectDialogsProc(HWND window, LPARAM lParam) {
-    auto* a = reinterpret_cast<KindFindArgs*>(lParam);
-    if (IsProgramDialog(window, a->pid, a->prefix)) a->found.push_back(window);
-    return TRUE;
-}
-
 class EditProgram : public FieldsProgram {
   protected:
     EditProgram() { config_ = TwoQmConfig; }
@@ -1182,9 +1170,7 @@ class EditProgram : public FieldsProgram {
         HWND found = nullptr;
         EXPECT_TRUE(winharness::PumpUntil(
             [&] {
-                KindFindArgs a = {pid, kind, {}};
-                EnumWindows(CollectDialogsProc, reinterpret_cast<LPARAM>(&a));
-                for (HWND w : a.found)
+                for (HWND w : ProgramDialogs(pid, kind))
                     if (std::find(not_.begin(), not_.end(), w) == not_.end()) found = w;
                 return found != nullptr;
             },
@@ -1431,9 +1417,15 @@ TEST_F(EditProgram, AQueueListOverTwoQueueManagersAtOnce) {
         << Text(list) << " | " << Text(GetDlgItem(list, STATUS_ID));
     EXPECT_FALSE(contains("EDB.ON.QM2"));
 
-    // The queue manager list: QM1's line, then QM2's; the tick of QM2 pressed with the keys.
-    HWND qmList = GetDlgItem(GetDlgItem(list, LIST_PANE_ID), 33);
+    // The queue manager list (a pane of the dialog, shown with "Show Queue Manager List"): QM1's
+    // line, then QM2's; the tick of QM2 pressed with the keys.
+    HWND qmList = FindControl(list, 33);
     ASSERT_NE(qmList, nullptr) << "the queue manager list";
+    RECT pane = {};
+    Press(list, 780);
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return GetWindowRect(qmList, &pane) && pane.right - pane.left > 1; },
+        DIALOG_BUDGET_MS));
     HWND rows = GetWindow(qmList, GW_CHILD);
     while (rows && !IsWindowVisible(rows))
         rows = GetWindow(rows, GW_HWNDNEXT);
@@ -1915,9 +1907,7 @@ TEST_F(DialogProgram, AMessageIsDeletedFromItsOwnDialog) {
     HWND message = nullptr;
     ASSERT_TRUE(winharness::PumpUntil(
         [&] {
-            KindFindArgs a = {tarvo.pi.dwProcessId, "Message", {}};
-            EnumWindows(CollectDialogsProc, reinterpret_cast<LPARAM>(&a));
-            for (HWND w : a.found)
+            for (HWND w : ProgramDialogs(tarvo.pi.dwProcessId, "Message"))
                 if (w != browse) message = w;
             return message != nullptr;
         },
@@ -2044,9 +2034,7 @@ TEST_F(DialogProgram, ADoubleClickOnAQueueOfTheListBrowsesIt) {
     HWND queue = nullptr;
     ASSERT_TRUE(winharness::PumpUntil(
         [&] {
-            KindFindArgs a = {s.tarvo.pi.dwProcessId, "Queue", {}};
-            EnumWindows(CollectDialogsProc, reinterpret_cast<LPARAM>(&a));
-            for (HWND w : a.found)
+            for (HWND w : ProgramDialogs(s.tarvo.pi.dwProcessId, "Queue"))
                 if (Text(w).find("/Queue List") == std::string::npos) queue = w;
             return queue != nullptr;
         },

@@ -208,18 +208,6 @@ HWND PopupOf(DWORD pid, HWND owner) {
     return s.found;
 }
 
-struct DialogsSearch {
-    DWORD pid;
-    std::string kind;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectProc(HWND window, LPARAM lParam) {
-    auto* s = reinterpret_cast<DialogsSearch*>(lParam);
-    if (IsProgramDialog(window, s->pid, s->kind)) s->found.push_back(window);
-    return TRUE;
-}
-
 class MenuProgram : public ProgramFixture {
   protected:
     void SetUp() override {
@@ -252,6 +240,12 @@ class MenuProgram : public ProgramFixture {
             },
             BUDGET_MS));
     }
+    // The program started with a message on a queue of QM1.
+    void StartWithMessage(const std::string& queue, const std::string& text) {
+        Script(qm_, {"DEFINE QLOCAL(" + queue + ")"});
+        ASSERT_NO_FATAL_FAILURE(PutMessage(qm_, queue, text));
+        ASSERT_NO_FATAL_FAILURE(Start());
+    }
     DWORD pid() const { return tarvo_.pi.dwProcessId; }
     // A dialog of the kind that was not open before, once the command on the item opened it.
     HWND Open(const std::vector<std::string>& item, int command, const std::string& kind) {
@@ -262,11 +256,7 @@ class MenuProgram : public ProgramFixture {
         PostMessageA(main_, WM_COMMAND, static_cast<WPARAM>(command), 0);
         return NewDialog(kind, before);
     }
-    std::vector<HWND> Dialogs(const std::string& kind) {
-        DialogsSearch s = {pid(), kind, {}};
-        EnumWindows(CollectProc, reinterpret_cast<LPARAM>(&s));
-        return s.found;
-    }
+    std::vector<HWND> Dialogs(const std::string& kind) { return ProgramDialogs(pid(), kind); }
     HWND NewDialog(const std::string& kind, const std::vector<HWND>& before) {
         HWND found = nullptr;
         EXPECT_TRUE(winharness::PumpUntil(
@@ -278,6 +268,14 @@ class MenuProgram : public ProgramFixture {
             BUDGET_MS))
             << kind;
         return found;
+    }
+    // With "Show QM list initially": QM1's queue list and its queue manager list.
+    void OpenWithQmListShown(HWND* list, HWND* qmList) {
+        ASSERT_NO_FATAL_FAILURE(Start(std::string("AP:\npo3=1\n") + (MenuConfig + 4)));
+        *list = Open({"The local one"}, 534, "Queue List");
+        ASSERT_NE(*list, nullptr);
+        *qmList = FindControl(*list, QM_LIST_ID);
+        ASSERT_NE(*qmList, nullptr);
     }
     static void Press(HWND dialog, int id) {
         PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(id),
@@ -321,9 +319,7 @@ class MenuProgram : public ProgramFixture {
 // the rows of the differences from the default objects are grey until the location has read
 // them, and stay grey for a location that never does.
 TEST_F(MenuProgram, SubMenusSeparatorsAndTheRowsThatWaitForTheDefaultObjects) {
-    Script(qm_, {"DEFINE QLOCAL(MENU.Q)"});
-    ASSERT_NO_FATAL_FAILURE(PutMessage(qm_, "MENU.Q", "A message to show"));
-    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(StartWithMessage("MENU.Q", "A message to show"));
 
     HWND browse = Open({"The local one", "Queues", "MENU.Q"}, 566, "Message List");
     ASSERT_NE(browse, nullptr);
@@ -508,11 +504,8 @@ TEST_F(MenuProgram, TheQueueManagerListShowsByThePreferenceAndKeepsTheWidthItWas
 }
 
 TEST_F(MenuProgram, WithThePreferenceTheQueueManagerListShowsAtTwentyColumnUnits) {
-    ASSERT_NO_FATAL_FAILURE(Start(std::string("AP:\npo3=1\n") + (MenuConfig + 4)));
-    HWND list = Open({"The local one"}, 534, "Queue List");
-    ASSERT_NE(list, nullptr);
-    HWND qmList = FindControl(list, QM_LIST_ID);
-    ASSERT_NE(qmList, nullptr);
+    HWND list = nullptr, qmList = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWithQmListShown(&list, &qmList));
     DialogWords d = RecordOf(pid(), list);
     EXPECT_TRUE(d.flags & 0x400);
     EXPECT_TRUE(winharness::PumpUntil(
@@ -553,11 +546,8 @@ TEST_F(MenuProgram, ACommandThatOpensADialogTakesTheSelectedEntrysQueueManager) 
 // A right click on QM2's line of the queue manager list gives QM2's location popup (found as
 // the popup the dialog owns); its "Queue List..." opens QM2's queue list.
 TEST_F(MenuProgram, ARightClickOnTheQueueManagerListGivesThatLocationsCommands) {
-    ASSERT_NO_FATAL_FAILURE(Start(std::string("AP:\npo3=1\n") + (MenuConfig + 4)));
-    HWND list = Open({"The local one"}, 534, "Queue List");
-    ASSERT_NE(list, nullptr);
-    HWND qmList = FindControl(list, QM_LIST_ID);
-    ASSERT_NE(qmList, nullptr);
+    HWND list = nullptr, qmList = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWithQmListShown(&list, &qmList));
     CntControl c = ControlOf(qmList);
     ASSERT_NE(c.listWindow, nullptr);
     ASSERT_GT(c.rowHeight, 0);
@@ -623,9 +613,7 @@ TEST_F(MenuProgram, ALongValueLeftAsItWasIsNotCutByAnUpdate) {
 // Copying a message's data while another program holds the clipboard says that it failed;
 // once the clipboard is free again the copy is made and said so.
 TEST_F(MenuProgram, ACopyTheClipboardRefusesIsReported) {
-    Script(qm_, {"DEFINE QLOCAL(COPY.Q)"});
-    ASSERT_NO_FATAL_FAILURE(PutMessage(qm_, "COPY.Q", "Text for the clipboard"));
-    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(StartWithMessage("COPY.Q", "Text for the clipboard"));
     HWND message = Open({"The local one", "Queues", "COPY.Q"}, 567, "Message");
     ASSERT_NE(message, nullptr);
     PostMessageA(message, WM_COMMAND, 1, 0);
