@@ -139,7 +139,7 @@ struct DialogWords {
     char exportFile[100];
     int32_t exportCounter;
     DialogTemplate* nextTemplate; // the dialog the execute command opens in this one's place
-    ObjectRecord* nextRecord;
+    ObjectRecord* nextRecord;     // its values (a record of nextTemplate); goes with this dialog
     uint32_t nextState;
     uint32_t dataOptions[2];
     HWND ownerWindow;                   // the hidden owner, or the opener's window
@@ -296,9 +296,16 @@ void PCFShowStatus(DialogWords* dialog, const char* text, Location* location, ui
 // Dialogs and windows.
 DialogWords* PCFCommandDialog(HWND existingWindow, HWND ownerWindow, DialogWords* image,
                               const uint32_t* mask);
+// Whether the dialog's refresh (action 1) would build a command from what it holds now, so that
+// an opener can issue it at once without the dialog reporting a value it still lacks.
+bool PCFRefreshWouldBuild(DialogWords* dialog);
 void PCFListDialog(DialogWords* dialog, DialogAction* action);
 void PCFDialogDialog(DialogAction* action, DialogWords* dialog);
 void ShowListDialog(void* request);
+// The right click in an object dialog (ShowPopupMenu's case of one): on its queue manager list,
+// the location popup for the queue manager of the selected line, whose commands then work on
+// that location; anywhere else the dialog's own menu. 0 when the window is no object dialog.
+int PCFShowDialogPopup(HWND window, POINT screenPoint, HWND clicked);
 // The list contents window without a dialog: the default columns of a list kind.
 void ShowDefaultListDialog(DialogTemplate* templ);
 void PCFPositionButtons(DialogWords* dialog, int relabel);

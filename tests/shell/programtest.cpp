@@ -279,6 +279,28 @@ HWND FindDialog(DWORD pid, const std::string& kind) {
     return a.found;
 }
 
+namespace {
+
+struct DialogsCollection {
+    DWORD pid;
+    std::string kind;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectDialogProc(HWND window, LPARAM lParam) {
+    auto* c = reinterpret_cast<DialogsCollection*>(lParam);
+    if (IsProgramDialog(window, c->pid, c->kind)) c->found.push_back(window);
+    return TRUE;
+}
+
+} // namespace
+
+std::vector<HWND> ProgramDialogs(DWORD pid, const std::string& kind) {
+    DialogsCollection c = {pid, kind, {}};
+    EnumWindows(CollectDialogProc, reinterpret_cast<LPARAM>(&c));
+    return c.found;
+}
+
 JXMD RequestDescriptor(const char* replyQueue, const char* replyQm) {
     JXMD md = JXMD_DEFAULT;
     md.MsgType = JXMT_REQUEST;
@@ -430,4 +452,15 @@ void TypeKeys(const std::string& text) {
         else
             PressKey(key);
     }
+}
+
+::testing::AssertionResult RunQmCtl(JxtWinQmgr& qm, const std::string& arguments) {
+    std::string error;
+    bool ok = JxtRunUnixCommandToEnd(
+        "'" + std::string(JXT_JXQMCTL) + "' --datadir '" + qm.UnixDir() + "' " + arguments, &error);
+    return ::testing::AssertionResult(ok) << error;
+}
+
+void PutMessage(JxtWinQmgr& qm, const std::string& queue, const std::string& text) {
+    ASSERT_TRUE(RunQmCtl(qm, "put QM1 " + queue + " --text '" + text + "' --format JXSTR"));
 }

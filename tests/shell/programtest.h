@@ -40,6 +40,8 @@ std::string Text(HWND window);
 HWND FindDialog(DWORD pid, const std::string& kind);
 // Whether a window is such a dialog of that program and kind.
 bool IsProgramDialog(HWND window, DWORD pid, const std::string& kind);
+// Every such dialog.
+std::vector<HWND> ProgramDialogs(DWORD pid, const std::string& kind);
 // The descriptor of one of the system's own requests, answered to that queue and queue manager.
 JXMD RequestDescriptor(const char* replyQueue, const char* replyQm);
 // A queue of the stand-in opened by the test's own connection with the library; -1 when it
@@ -130,6 +132,12 @@ void TypeKeys(const std::string& text);
 
 // The connections the program holds on the stand-in.
 int TarvoConnections(JxtWinQmgr& qm);
+// The stand-in's own tool run on the queue manager's directory to its end: done when the call
+// returns, or the reason it failed.
+::testing::AssertionResult RunQmCtl(JxtWinQmgr& qm, const std::string& arguments);
+// A message put on QM1's queue with the stand-in's own tool (messages put one after another
+// stand on the queue in turn).
+void PutMessage(JxtWinQmgr& qm, const std::string& queue, const std::string& text);
 
 // One item of the view's tree as the program holds it.
 struct RemoteItem {

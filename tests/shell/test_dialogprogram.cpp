@@ -1350,18 +1350,6 @@ const char* TwoQmConfig =
     "DLG:\"Channel List\"\nrefresh=2\nbuttons fields filter tl\n"
     "QM:QM2 \"The partner\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n";
 
-struct KindFindArgs {
-    DWORD pid;
-    std::string prefix;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectDialogsProc(HWND window, LPARAM lParam) {
-    auto* a = reinterpret_cast<KindFindArgs*>(lParam);
-    if (IsProgramDialog(window, a->pid, a->prefix)) a->found.push_back(window);
-    return TRUE;
-}
-
 class EditProgram : public FieldsProgram {
   protected:
     EditProgram() { config_ = TwoQmConfig; }
@@ -1389,9 +1377,7 @@ class EditProgram : public FieldsProgram {
         HWND found = nullptr;
         EXPECT_TRUE(winharness::PumpUntil(
             [&] {
-                KindFindArgs a = {pid, kind, {}};
-                EnumWindows(CollectDialogsProc, reinterpret_cast<LPARAM>(&a));
-                for (HWND w : a.found)
+                for (HWND w : ProgramDialogs(pid, kind))
                     if (std::find(not_.begin(), not_.end(), w) == not_.end()) found = w;
                 return found != nullptr;
             },
@@ -1638,9 +1624,15 @@ TEST_F(EditProgram, AQueueListOverTwoQueueManagersAtOnce) {
         << Text(list) << " | " << Text(GetDlgItem(list, STATUS_ID));
     EXPECT_FALSE(contains("EDB.ON.QM2"));
 
-    // The queue manager list: QM1's line, then QM2's; the tick of QM2 pressed with the keys.
-    HWND qmList = GetDlgItem(GetDlgItem(list, LIST_PANE_ID), 33);
+    // The queue manager list (a pane of the dialog, shown with "Show Queue Manager List"): QM1's
+    // line, then QM2's; the tick of QM2 pressed with the keys.
+    HWND qmList = FindControl(list, 33);
     ASSERT_NE(qmList, nullptr) << "the queue manager list";
+    RECT pane = {};
+    Press(list, 780);
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return GetWindowRect(qmList, &pane) && pane.right - pane.left > 1; },
+        DIALOG_BUDGET_MS));
     HWND rows = GetWindow(qmList, GW_CHILD);
     while (rows && !IsWindowVisible(rows))
         rows = GetWindow(rows, GW_HWNDNEXT);
@@ -2022,21 +2014,6 @@ TEST_F(ListContentsProgram, TheOperatorChoosesAndOrdersTheColumns) {
 // ---------------------------------------------------------------------------------------------
 // The data pane of the message dialog
 
-// The stand-in's own tool run on the queue manager's directory to its end: done when the call
-// returns, or the reason it failed.
-::testing::AssertionResult RunQmCtl(JxtWinQmgr& qm, const std::string& arguments) {
-    std::string error;
-    bool ok = JxtRunUnixCommandToEnd(
-        "'" + std::string(JXT_JXQMCTL) + "' --datadir '" + qm.UnixDir() + "' " + arguments, &error);
-    return ::testing::AssertionResult(ok) << error;
-}
-
-// A message put with the stand-in's own tool (messages put one after another stand on the queue
-// in turn).
-void PutMessage(JxtWinQmgr& qm, const std::string& queue, const std::string& text) {
-    ASSERT_TRUE(RunQmCtl(qm, "put QM1 " + queue + " --text '" + text + "' --format JXSTR"));
-}
-
 bool AnyLineHas(const std::vector<std::string>& lines, const std::string& part) {
     for (const std::string& l : lines)
         if (l.find(part) != std::string::npos) return true;
@@ -2150,9 +2127,7 @@ TEST_F(DialogProgram, AMessageIsDeletedFromItsOwnDialog) {
     HWND message = nullptr;
     ASSERT_TRUE(winharness::PumpUntil(
         [&] {
-            KindFindArgs a = {tarvo.pi.dwProcessId, "Message", {}};
-            EnumWindows(CollectDialogsProc, reinterpret_cast<LPARAM>(&a));
-            for (HWND w : a.found)
+            for (HWND w : ProgramDialogs(tarvo.pi.dwProcessId, "Message"))
                 if (w != browse) message = w;
             return message != nullptr;
         },
@@ -2279,9 +2254,7 @@ TEST_F(DialogProgram, ADoubleClickOnAQueueOfTheListBrowsesIt) {
     HWND queue = nullptr;
     ASSERT_TRUE(winharness::PumpUntil(
         [&] {
-            KindFindArgs a = {s.tarvo.pi.dwProcessId, "Queue", {}};
-            EnumWindows(CollectDialogsProc, reinterpret_cast<LPARAM>(&a));
-            for (HWND w : a.found)
+            for (HWND w : ProgramDialogs(s.tarvo.pi.dwProcessId, "Queue"))
                 if (Text(w).find("/Queue List") == std::string::npos) queue = w;
             return queue != nullptr;
         },
