@@ -418,7 +418,10 @@ void ShowStatusText(int force) {
     if (!StatusLine) return;
     char text[200], connectingNames[100] = "";
     bool ending = (ProgramState & PROGRAM_ENDING) != 0;
-    int total = CheckCounts.locations, errors = CheckCounts.errors;
+    // From the status words as they are now, as the view's pictures are: the counts of the
+    // last check round may be ten seconds old.
+    int total = 0, errors = 0;
+    CountLocationsInError(&total, &errors);
     int connecting = ending ? 0 : MainxConnecting(connectingNames, sizeof(connectingNames));
     if (!ending && !force && total == LastShownTotal && errors == LastShownErrors &&
         connecting == LastShownConnecting)

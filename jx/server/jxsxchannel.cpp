@@ -783,7 +783,7 @@ bool JXSXPartnerAllowed(JXSEngineState& s, const JXWReader& request, const std::
 }
 
 // The receiving end of a channel frame from the network connection session.
-static void JXSXServeChannel(JXSEngine& engine, JXSEngineState& s, const JXWReader& request,
+static bool JXSXServeChannel(JXSEngine& engine, JXSEngineState& s, const JXWReader& request,
                              JXWBuilder* reply, const std::string& peer, uint64_t session) {
     int32_t op = 0, seq = 0;
     std::string name, fromQm;
@@ -791,9 +791,11 @@ static void JXSXServeChannel(JXSEngine& engine, JXSEngineState& s, const JXWRead
     request.GetStringOr(JXWT_CHANNEL, "", &name, 20);
     request.GetStringOr(JXWT_QM_NAME, "", &fromQm, JXW_MAX_NAME);
     request.GetI32Or(JXWT_CHL_SEQ, 0, &seq);
-    auto answer = [reply](JXLONG cc, JXLONG reason) {
+    // True when a handshake (or ping) was accepted: the partner is then admitted.
+    auto answer = [reply, op](JXLONG cc, JXLONG reason) {
         reply->AddI32(JXWT_CC, cc);
         reply->AddI32(JXWT_REASON, reason);
+        return cc == JXCC_OK && (op == JXSXCH_HANDSHAKE || op == JXSXCH_PING);
     };
     std::shared_ptr<JXSXChannelRun> run;
     if (op == JXSXCH_HANDSHAKE || op == JXSXCH_PING) {
@@ -927,7 +929,7 @@ static void JXSXServeChannel(JXSEngine& engine, JXSEngineState& s, const JXWRead
     run->lastSeq = seq;
     run->currentSeq = seq;
     JXAdmFormatNow(&run->lastMsgDate, &run->lastMsgTime);
-    answer(JXCC_OK, 0);
+    return answer(JXCC_OK, 0);
 }
 
 void JXSEngine::ChannelSessionEnded(uint64_t session) {
@@ -971,9 +973,9 @@ void JXSXClusterQueues(JXSEngineState& s, const std::string& prefix,
     (void)s, (void)prefix, (void)out; // no queues are learnt from other members
 }
 
-void JXSEngine::ServeChannel(const JXWReader& request, JXWBuilder* reply, const std::string& peer,
+bool JXSEngine::ServeChannel(const JXWReader& request, JXWBuilder* reply, const std::string& peer,
                              uint64_t session) {
-    JXSXServeChannel(*this, *s_, request, reply, peer, session);
+    return JXSXServeChannel(*this, *s_, request, reply, peer, session);
 }
 
 std::string JXSXFormatSequences(const JXSXChannels& ch) {

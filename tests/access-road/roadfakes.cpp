@@ -253,8 +253,8 @@ int PCFBuildSelectionListCommand(DialogWords*, DialogTemplate*, DialogAction*, v
     *length = 0;
     return 0;
 }
-int NextSelectedItem(HWND, int) {
-    return -1;
+int NextSelectedItem(HWND, int cursor) {
+    return cursor < 0 && !RoadFakes.selectedQueue.empty() ? 0 : -1;
 }
 void CheckValidLists(DialogWords*) {
     Record("CheckValidLists", nullptr);
@@ -303,8 +303,11 @@ void PCFPositionButtons(DialogWords*, int) {
 void PCFSetMenu(DialogWords*) {
     Record("PCFSetMenu", nullptr);
 }
-void* PCFFindFieldValue(ListArea*, int32_t, ListEntry*) {
-    return nullptr;
+const char* PCFFindFieldText(ListArea*, int32_t parameterId, ListEntry* entry, char* out,
+                             size_t size) {
+    if (!entry || parameterId != JXCA_Q_NAME) return nullptr;
+    snprintf(out, size, "%s", RoadFakes.selectedQueue.c_str());
+    return out;
 }
 int PCFInquireDefaults(Location* location, int restart) {
     Record("PCFInquireDefaults", location, std::to_string(restart));
