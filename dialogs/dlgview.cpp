@@ -137,7 +137,8 @@ int PCFListCellWidths(DialogWords* d, int index, char* buffer, int size) {
     if (!n || index >= SendMessageA(d->listWindow, LB_GETCOUNT, 0, 0)) return -1;
     auto* entry = reinterpret_cast<ListEntry*>(
         SendMessageA(d->listWindow, LB_GETITEMDATA, static_cast<WPARAM>(index), 0));
-    auto rows = reinterpret_cast<HWND>(SendMessageA(d->listWindow, UM_LB_GETLIST, 0, 0));
+    // (The list a split list shows alone is its title list's.)
+    auto rows = reinterpret_cast<HWND>(SendMessageA(d->listWindow, UM_LB_GETLIST, 1, 0));
     HWND painted = rows ? rows : d->listWindow;
     HDC dc = GetDC(painted);
     if (!dc) return -1;

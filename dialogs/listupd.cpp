@@ -916,8 +916,8 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
             // narrower, and the widths it gives cut the longer names.
             HFONT font = dialog->listFont;
             HWND rows[2] = {};
-            if (!font && LUxRowWindows(dialog, rows) > 0)
-                font = reinterpret_cast<HFONT>(SendMessageA(rows[0], WM_GETFONT, 0, 0));
+            for (int i = 0, n = font ? 0 : LUxRowWindows(dialog, rows); i < n && !font; ++i)
+                font = reinterpret_cast<HFONT>(SendMessageA(rows[i], WM_GETFONT, 0, 0));
             if (!font) font = DialogFont;
             if (font) oldFont = SelectObject(dc, font);
             LUxFontMeasure(dc, &screen);

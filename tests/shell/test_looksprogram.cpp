@@ -24,9 +24,10 @@ constexpr UINT UM_FONT_HEIGHT = 11378;  // to the main window: a window's font h
 constexpr UINT GET_CELL_WIDTHS = 11377; // a list's line: "drawn:text" widths per column
 constexpr int VIEW_ID = 10, STATUS_LINE_ID = 11, FIELDS_ID = 19, DATA_ID = 31;
 
-const char* LooksConfig = "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n"
-                          "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n"
-                          "grp=\"Demo\"\nauto\nobjd\n";
+const char* LooksProfile = "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n";
+const char* LooksLocation = "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n"
+                            "grp=\"Demo\"\nauto\nobjd\n";
+const std::string LooksConfig = std::string(LooksProfile) + LooksLocation;
 const std::vector<std::string> Location = {"Demo", "The local one"};
 
 // The rectangle of a control in its window's client coordinates.
@@ -161,11 +162,12 @@ TEST_F(LooksProgram, NewWindowsOpenWholeBesideTheirOpenerInsideTheScreen) {
         const char* cls; // null: the queue list, an object dialog
         std::vector<int> buttons;
         const char* shot;
+        int painted; // the control the picture waits for (0: none)
     } const cases[] = {
-        {"Add Location", 518, "DD_DLG_ADDDLG", {1, 2}, "add-location"},
-        {"Filter Manager", 685, "DD_DLG_FILTERS", {1, 131, 260, 2}, "filter-manager"},
-        {"Preferences", 546, "DD_DLG_PREFERENCE", {1, 131, 2}, "preferences-tabs"},
-        {"Queue List", 534, nullptr, {1, 2}, nullptr},
+        {"Add Location", 518, "DD_DLG_ADDDLG", {1, 2}, "add-location", 0},
+        {"Filter Manager", 685, "DD_DLG_FILTERS", {1, 131, 260, 2}, "filter-manager", 0},
+        {"Preferences", 546, "DD_DLG_PREFERENCE", {1, 131, 2}, "preferences-tabs", 343},
+        {"Queue List", 534, nullptr, {1, 2}, nullptr, 0},
     };
     std::vector<std::pair<std::string, RECT>> shown = {{"main window", main}};
     for (const Case& c : cases) {
@@ -204,7 +206,14 @@ TEST_F(LooksProgram, NewWindowsOpenWholeBesideTheirOpenerInsideTheScreen) {
                 << Show(o);
         }
         shown.push_back({c.what, r});
-        if (c.shot) ShellShot(w, c.shot);
+        if (c.shot)
+            ShellShotWhen(
+                w, c.shot,
+                [&] {
+                    HWND p = c.painted ? FindControl(w, c.painted) : nullptr;
+                    return !p || ShowsMoreThanOneColour(p, {0, 0, 120, 40});
+                },
+                LOOKS_BUDGET_MS);
         if (c.command == 546) {
             HWND tabs = VisibleChildOfClass(w, "SysTabControl32");
             ASSERT_NE(tabs, nullptr);
@@ -277,9 +286,11 @@ TEST_F(LooksProgram, TheLabelColumnHoldsTheLongestLabelOfTheFieldsShown) {
     }
 }
 
-// Every cell of a channel list is as wide as its text, the longest channel names included.
+// Every cell of a channel list is as wide as its text, the longest channel names included, in
+// the window font the operator chose (larger than a device context's own).
 TEST_F(LooksProgram, TheColumnsOfAListHoldTheirTextsWhole) {
-    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(
+        Start(std::string(LooksProfile) + "font=\"Tahoma\" fontsize=-20\n" + LooksLocation));
     HWND list = OpenDialog(Location, 536, "Channel List");
     ASSERT_NE(list, nullptr);
     PostMessageA(list, WM_COMMAND, 1, 0);
@@ -379,12 +390,13 @@ class SilentListener {
 };
 
 // At start the location tree shows the profile's group open with its locations, and the
-// status line says which locations are still connecting.
+// status line says which locations are still connecting (without monitoring, which would soon
+// count the silent one as not answering and say so first).
 TEST_F(LooksProgram, TheTreeOpensItsGroupsAndTheStatusLineSaysWhoIsConnecting) {
     SilentListener silent;
     ASSERT_GT(silent.Port(), 0);
     SetEnvironmentVariableA("JX_CONNECT_TIMEOUT_MS", "600000");
-    std::string config = std::string(LooksConfig) +
+    std::string config = std::string("AP:\nver=702\nmainobjs\nobjr=1\n") + LooksLocation +
                          "QM:QMSLOW \"The silent one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n"
                          "grp=\"Demo\"\nauto client\nCLN:\n 3501=\"SYSTEM.DEF.SVRCONN\"\n"
                          " 3506=\"127.0.0.1(" +
@@ -399,11 +411,10 @@ TEST_F(LooksProgram, TheTreeOpensItsGroupsAndTheStatusLineSaysWhoIsConnecting) {
         [&] { return (text = Text(status)) == "Connecting (1) QMSLOW"; }, LOOKS_BUDGET_MS))
         << text;
     ShellShot(main_, "main-window");
-    // Refused at last, the location is in error and the line says so.
+    // Refused at last, it connects no more; without monitoring the line has nothing to say.
     silent.Close();
-    EXPECT_TRUE(winharness::PumpUntil(
-        [&] { return (text = Text(status)).find("are in error") != std::string::npos; },
-        LOOKS_BUDGET_MS))
+    EXPECT_TRUE(winharness::PumpUntil([&] { return (text = Text(status)).empty(); },
+                                      LOOKS_BUDGET_MS))
         << text;
 }
 
