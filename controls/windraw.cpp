@@ -39,7 +39,6 @@ void WUxCopyField(char* out, size_t outSize, const char* field, size_t fieldSize
     out[n] = '\0';
 }
 
-
 struct WUxFontWalk {
     HFONT font;
     int itemHeight;

@@ -505,8 +505,8 @@ int FldpWidestLabel(FldpPane* p) {
         int target = line;
         PCFFieldLine l;
         if (AccessField(walk, -1, &target, &l, 0, 0) || target != line) break;
-        const char* text = l.element == 0 && l.entry->attribute->label ? l.entry->attribute->label
-                                                                        : "";
+        const char* text =
+            l.element == 0 && l.entry->attribute->label ? l.entry->attribute->label : "";
         RECT r = {0, 0, 0, 0};
         DrawTextA(dc, text, -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
         if (r.right - r.left > widest) widest = r.right - r.left;

@@ -402,9 +402,8 @@ int MainxConnecting(char* names, size_t size) {
         count++;
         size_t name = strnlen(l->qmName, LOC_NAME - 1);
         if (at + name + 5 < size) {
-            at += static_cast<size_t>(
-                snprintf(names + at, size - at, "%s%.*s", at ? " " : "", static_cast<int>(name),
-                         l->qmName));
+            at += static_cast<size_t>(snprintf(names + at, size - at, "%s%.*s", at ? " " : "",
+                                               static_cast<int>(name), l->qmName));
         } else if (at + 4 < size && !strstr(names, "...")) {
             at += static_cast<size_t>(snprintf(names + at, size - at, " ..."));
         }

@@ -370,7 +370,8 @@ void DrawOptionItem(const DRAWITEMSTRUCT* item) {
         SetBkColor(dc, ColourTable[7].colour);
         int y = box.top + (box.bottom - box.top - 16) / 2;
         if (row->group)
-            DrawResourcePicture(dc, box.left + 16, y, selected ? BITMAP_RADIO_ON : BITMAP_RADIO_OFF);
+            DrawResourcePicture(dc, box.left + 16, y,
+                                selected ? BITMAP_RADIO_ON : BITMAP_RADIO_OFF);
         else
             DrawTickBox(dc, box.left + 16, y, selected);
         text.left += 32;

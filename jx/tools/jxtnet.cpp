@@ -114,7 +114,9 @@ bool JXTParseNet(const std::string& text, JXTNet* net, std::string* error) {
             }
             if (!net->Find(s.qm) || s.command.empty())
                 return fail("a line here is QM: TEXT, for a queue manager described above");
-            (section == START ? net->starts : section == STATUS ? net->statuses : net->brokers)
+            (section == START    ? net->starts
+             : section == STATUS ? net->statuses
+                                 : net->brokers)
                 .push_back(s);
             continue;
         }

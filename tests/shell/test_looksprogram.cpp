@@ -103,8 +103,8 @@ class LooksProgram : public ProgramFixture {
         ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo_, &main_, more));
         tree_ = std::make_unique<RemoteTree>(tarvo_.pi.dwProcessId, GetDlgItem(main_, VIEW_ID));
         ASSERT_TRUE(tree_->Ok());
-        ASSERT_TRUE(
-            winharness::PumpUntil([&] { return tree_->Find(Location).image == 1; }, LOOKS_BUDGET_MS));
+        ASSERT_TRUE(winharness::PumpUntil([&] { return tree_->Find(Location).image == 1; },
+                                          LOOKS_BUDGET_MS));
     }
     // The program's visible window that a command of the main window opens.
     HWND OpenWindow(int command, const char* cls, const char* title = nullptr) {
@@ -171,7 +171,8 @@ TEST_F(LooksProgram, NewWindowsOpenWholeBesideTheirOpenerInsideTheScreen) {
     };
     std::vector<std::pair<std::string, RECT>> shown = {{"main window", main}};
     for (const Case& c : cases) {
-        HWND w = c.cls ? OpenWindow(c.command, c.cls) : OpenDialog(Location, c.command, "Queue List");
+        HWND w =
+            c.cls ? OpenWindow(c.command, c.cls) : OpenDialog(Location, c.command, "Queue List");
         ASSERT_NE(w, nullptr) << c.what;
         // Its layout is done once its buttons show.
         ASSERT_TRUE(winharness::PumpUntil(
@@ -201,9 +202,8 @@ TEST_F(LooksProgram, NewWindowsOpenWholeBesideTheirOpenerInsideTheScreen) {
         for (const auto& [name, o] : shown) {
             bool rows = r.top < o.top + caption && o.top < r.top + caption;
             bool across = r.left < o.right && o.left < r.right;
-            EXPECT_FALSE(rows && across)
-                << c.what << " " << Show(r) << " hides the caption of the " << name << " "
-                << Show(o);
+            EXPECT_FALSE(rows && across) << c.what << " " << Show(r) << " hides the caption of the "
+                                         << name << " " << Show(o);
         }
         shown.push_back({c.what, r});
         if (c.shot)
@@ -232,7 +232,9 @@ TEST_F(LooksProgram, PanesDrawInAFontAsHighAsTheWindowFont) {
     int window = FontHeight(GetDlgItem(main_, VIEW_ID));
     ASSERT_GT(window, 8) << "the window font of the view";
     ASSERT_TRUE(winharness::PumpUntil(
-        [&] { return tree_->Find({"Demo", "The local one", "Queues", "LOOKS.DATA"}).image >= 0; },
+        [&] {
+            return tree_->Find({"Demo", "The local one", "Queues", "LOOKS.DATA"}).image >= 0;
+        },
         LOOKS_BUDGET_MS));
     HWND message = OpenDialog({"Demo", "The local one", "Queues", "LOOKS.DATA"}, 567, "Message");
     ASSERT_NE(message, nullptr);
@@ -331,8 +333,8 @@ TEST_F(LooksProgram, ThePreferencesDrawTickedAndUntickedOptionsInOneBox) {
     ASSERT_NE(prefs, nullptr);
     HWND general = FindControl(prefs, 343);
     ASSERT_NE(general, nullptr);
-    ASSERT_TRUE(winharness::PumpUntil([&] { return IsWindowVisible(general) != FALSE; },
-                                      LOOKS_BUDGET_MS));
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return IsWindowVisible(general) != FALSE; }, LOOKS_BUDGET_MS));
     int height = static_cast<int>(SendMessageA(general, LB_GETITEMHEIGHT, 0, 0));
     ASSERT_GE(height, 16);
     // The first options of "General" are boxes, some ticked by default, some not.
@@ -413,8 +415,8 @@ TEST_F(LooksProgram, TheTreeOpensItsGroupsAndTheStatusLineSaysWhoIsConnecting) {
     ShellShot(main_, "main-window");
     // Refused at last, it connects no more; without monitoring the line has nothing to say.
     silent.Close();
-    EXPECT_TRUE(winharness::PumpUntil([&] { return (text = Text(status)).empty(); },
-                                      LOOKS_BUDGET_MS))
+    EXPECT_TRUE(
+        winharness::PumpUntil([&] { return (text = Text(status)).empty(); }, LOOKS_BUDGET_MS))
         << text;
 }
 

@@ -420,10 +420,10 @@ TEST_F(JxTools, TheRunScriptBuildsOnlyWhatItRuns) {
     ASSERT_EQ(chmod(cmake.c_str(), 0755), 0);
     int out = -1;
     std::string seen;
-    pid_t pid = StartRunScript(net, dir_.path,
-                               {{"PATH", bin + ":" + std::getenv("PATH")},
-                                {"TARVO_BUILD_DIR", dir_.path + "/build"}},
-                               &out, &seen);
+    pid_t pid = StartRunScript(
+        net, dir_.path,
+        {{"PATH", bin + ":" + std::getenv("PATH")}, {"TARVO_BUILD_DIR", dir_.path + "/build"}},
+        &out, &seen);
     ASSERT_GT(pid, 0);
     EXPECT_NE(seen.find("press Ctrl-C"), std::string::npos) << seen;
     kill(-pid, SIGINT);
