@@ -1,6 +1,8 @@
 // Helpers of the tests that run TARVO.exe itself.
 #include "programtest.h"
 
+#include "pcftab.h"
+
 #include <commctrl.h>
 #include <cstdio>
 #include <cstring>
@@ -108,6 +110,14 @@ std::string Text(HWND window) {
     SendMessageTimeoutA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
                         SMTO_ABORTIFHUNG, 2000, nullptr);
     return text.c_str();
+}
+
+std::string FieldLabel(const char* templateTitle, int32_t parameter) {
+    PCFInitAllDataSizes();
+    DialogTemplate* templ = PCFFindDefByTitle(templateTitle);
+    if (!templ) return "";
+    FieldEntry* f = PCFFindFieldDef(0, 0, templ->fields, parameter);
+    return f && f->attribute && f->attribute->label ? f->attribute->label : "";
 }
 
 int TarvoConnections(JxtWinQmgr& qm) {

@@ -132,6 +132,9 @@ void PressKey(WORD key, std::initializer_list<WORD> modifiers = {});
 // Types the text key by key, with Shift where a character needs it.
 void TypeKeys(const std::string& text);
 
+// The label of a template's field of a parameter, from the program's own tables.
+std::string FieldLabel(const char* templateTitle, int32_t parameter);
+
 // The connections the program holds on the stand-in.
 int TarvoConnections(JxtWinQmgr& qm);
 // The stand-in's own tool run on the queue manager's directory to its end: done when the call

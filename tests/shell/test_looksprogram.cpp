@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "pcftab.h"
 #include "programtest.h"
 
 namespace {
@@ -66,14 +65,6 @@ HWND VisibleChildOfClass(HWND window, const char* cls) {
     ClassSearch s = {cls, nullptr};
     EnumChildWindows(window, MatchVisibleClass, reinterpret_cast<LPARAM>(&s));
     return s.found;
-}
-
-std::string Label(const char* templateTitle, int32_t parameter) {
-    PCFInitAllDataSizes();
-    DialogTemplate* templ = PCFFindDefByTitle(templateTitle);
-    if (!templ) return "";
-    FieldEntry* f = PCFFindFieldDef(0, 0, templ->fields, parameter);
-    return f && f->attribute && f->attribute->label ? f->attribute->label : "";
 }
 
 struct DialogSearch {
@@ -271,7 +262,7 @@ TEST_F(LooksProgram, TheLabelColumnHoldsTheLongestLabelOfTheFieldsShown) {
         [&] { return (queue = OtherDialog("Queue", list)) != nullptr; }, LOOKS_BUDGET_MS));
     HWND fields = GetDlgItem(queue, FIELDS_ID);
     ASSERT_NE(fields, nullptr);
-    std::string type = Label("Queue", 20), name = Label("Queue", 2016);
+    std::string type = FieldLabel("Queue", 20), name = FieldLabel("Queue", 2016);
     ASSERT_FALSE(type.empty());
     for (const char* chosen : {"Local", "Remote", "Alias", "Model"}) {
         ASSERT_NO_FATAL_FAILURE(ActivateField(fields, type, LOOKS_BUDGET_MS));
