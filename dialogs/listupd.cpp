@@ -912,13 +912,12 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
     if (measure) {
         dc = GetDC(measureWindow);
         if (dc) {
-            // Measured in the font the rows are drawn with: a device context's own font is
-            // narrower, and the widths it gives cut the longer names.
+            // Measured in the font the rows are drawn with (the list's own, else the device
+            // context's): the widths of another cut the longer names.
             HFONT font = dialog->listFont;
             HWND rows[2] = {};
             for (int i = 0, n = font ? 0 : LUxRowWindows(dialog, rows); i < n && !font; ++i)
                 font = reinterpret_cast<HFONT>(SendMessageA(rows[i], WM_GETFONT, 0, 0));
-            if (!font) font = DialogFont;
             if (font) oldFont = SelectObject(dc, font);
             LUxFontMeasure(dc, &screen);
             screenMeasure = &screen;

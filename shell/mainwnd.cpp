@@ -52,6 +52,7 @@ namespace {
 int LastShownTotal = -1;
 int LastShownErrors = -1;
 int LastShownConnecting = -1;
+char LastShownConnectingNames[100] = "";
 int MenuBarHeight = 20;
 
 // The commands that act on the selected view item.
@@ -423,7 +424,7 @@ void ShowStatusText(int force) {
     CountLocationsInError(&total, &errors);
     int connecting = ending ? 0 : MainxConnecting(connectingNames, sizeof(connectingNames));
     if (!ending && !force && total == LastShownTotal && errors == LastShownErrors &&
-        connecting == LastShownConnecting)
+        connecting == LastShownConnecting && strcmp(connectingNames, LastShownConnectingNames) == 0)
         return;
     StatusLineText(text, sizeof(text), ending, CheckCounts.active, CheckCounts.activeNames, total,
                    errors, (AppOptions.settings & SET_MONITOR) != 0, connecting, connectingNames);
@@ -431,6 +432,8 @@ void ShowStatusText(int force) {
         LastShownTotal = total;
         LastShownErrors = errors;
         LastShownConnecting = connecting;
+        snprintf(LastShownConnectingNames, sizeof(LastShownConnectingNames), "%s",
+                 connectingNames);
     }
     SetWindowTextA(StatusLine, text);
 }
