@@ -79,7 +79,6 @@ void PCFSubclassTitle(DialogWords* dialog, HWND title);
 void PCFPaintTitle(DialogWords* dialog, const DRAWITEMSTRUCT* item);
 
 // The options and choices of the menus (dlgoption).
-void PCFSetOption(DialogWords* dialog, int id);
 int PCFCheckBrowsable(DialogWords* dialog);
 void PCFListDoubleClick(DialogWords* dialog);
 void PCFStepMessage(DialogWords* dialog, bool previous);
