@@ -325,6 +325,9 @@ void CheckLocations(int flags);
 void CheckLocation(Location* location, int* flags);
 void AppendAlarmName(Location* location);
 Location* FindLocation(const char* qmName, const char* monitorQueue);
+// Whether the record is (still) a location of LocationTree, found by its address alone: a
+// message posted with a location may be taken after DeleteLocation freed it.
+bool LocationInTree(const Location* location);
 Location* FindQueueManager(const char* qmName);
 Location* FindHttpLocation(const char* qmName);
 void SetLocationLevel(int32_t cmdLevel, Location* location, int32_t platform, int qsg);

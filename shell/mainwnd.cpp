@@ -318,7 +318,9 @@ void MainxThreadMessage(UINT message, Location* l) {
         SetLocationStatus(l, 0, 0, 1);
         break;
     case UM_LOCATION_CHANGED:
-        SetLocationStatus(l, 0, 0, 1);
+        // Posted for any location by any thread: one deleted since is gone from the tree (and
+        // its record may be freed).
+        if (LocationInTree(l)) SetLocationStatus(l, 0, 0, 1);
         ShowStatusText(0);
         break;
     default:

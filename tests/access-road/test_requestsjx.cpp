@@ -24,6 +24,7 @@
 #include "qaccess.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -847,6 +848,36 @@ TEST_F(RequestsTest, AWholeMessageComesBackWithItsDescriptor) {
         "1004 type=2 cc=2 rc=4005 last 1013=10052");
 }
 
+// The opens and puts of the server library made while the calling thread held the location
+// tree: none may be (the GUI thread waits for that lock, and they wait for the network).
+std::atomic<int> CallsUnderTree{0};
+JXOPEN_FN TreeWatchedOpen = nullptr;
+JXPUT_FN TreeWatchedPut = nullptr;
+void JXENTRY WatchedOpen(JXHCONN hconn, JXOD* od, JXLONG options, JXHOBJ* hobj, JXLONG* cc,
+                         JXLONG* rc) {
+    if (LocationTreeHeld()) CallsUnderTree++;
+    TreeWatchedOpen(hconn, od, options, hobj, cc, rc);
+}
+void JXENTRY WatchedPut(JXHCONN hconn, JXHOBJ hobj, JXMD* md, JXPMO* pmo, JXLONG length,
+                        const void* data, JXLONG* cc, JXLONG* rc) {
+    if (LocationTreeHeld()) CallsUnderTree++;
+    TreeWatchedPut(hconn, hobj, md, pmo, length, data, cc, rc);
+}
+// While it lives, the server library's opens and puts are watched.
+struct TreeWatch {
+    TreeWatch() {
+        CallsUnderTree = 0;
+        TreeWatchedOpen = ServerApi.JXOPEN;
+        TreeWatchedPut = ServerApi.JXPUT;
+        ServerApi.JXOPEN = WatchedOpen;
+        ServerApi.JXPUT = WatchedPut;
+    }
+    ~TreeWatch() {
+        ServerApi.JXOPEN = TreeWatchedOpen;
+        ServerApi.JXPUT = TreeWatchedPut;
+    }
+};
+
 TEST_F(RequestsTest, AMonitorMessageIsAnsweredAndAnAnswerCountsTheRoundTrip) {
     // A partner copy known to this one: the test's queue is its reply queue.
     char partnerQueue[49];
@@ -863,8 +894,15 @@ TEST_F(RequestsTest, AMonitorMessageIsAnsweredAndAnAnswerCountsTheRoundTrip) {
 
     unsigned char m[MONITOR_MESSAGE_LENGTH];
     PackMonitorMessage({'m', 123456u, 60, 3}, m);
-    Send(std::string(reinterpret_cast<char*>(m), sizeof(m)), JXMT_DATAGRAM, nullptr, JXFMT_NONE);
-    std::string answer = Reply();
+    std::string answer;
+    {
+        TreeWatch watch;
+        Send(std::string(reinterpret_cast<char*>(m), sizeof(m)), JXMT_DATAGRAM, nullptr,
+             JXFMT_NONE);
+        answer = Reply();
+        EXPECT_TRUE(WaitUntil([&] { return (partner->status & LS_PEER_SEEN) != 0; }));
+        EXPECT_EQ(CallsUnderTree, 0) << "the answer was opened and put holding the tree";
+    }
     ASSERT_EQ(answer.size(), 11u);
     MonitorMessage r = UnpackMonitorMessage(reinterpret_cast<const unsigned char*>(answer.data()));
     EXPECT_EQ(r.kind, 'r');

@@ -13,6 +13,7 @@
 #include "broker.h"
 #include "cfgfile.h"
 #include "cmdline.h"
+#include "jxthread.h"
 #include "locinfo.h"
 #include "ownids.h"
 #include "ownreq.h"
@@ -349,6 +350,27 @@ TEST_F(MainWindowWork, AnExpandingLocationAsksForItsObjectsOnceWhenThePreference
         EXPECT_EQ((l->status & LS_INFO_ASKED) != 0,
                   c.askedBefore || (l->infoState & INFO_REQ_QMGR) != 0);
     }
+}
+
+// A location change posted for a location (by a reader, for a partner or a location reached
+// through it) is taken only while the location is still in the tree: one deleted before the
+// message is taken, whose record the deletion freed, is passed over.
+TEST_F(MainWindowWork, ALocationChangeIsTakenOnlyForALocationStillInTheTree) {
+    ShellResetLocations({"QM1"});
+    Location* kept = ShellLocation("QM1");
+    ASSERT_NE(kept, nullptr);
+    Location gone;
+    memset(&gone, 0, sizeof(gone));
+    strcpy(gone.qmName, "QMGONE");
+    strcpy(gone.monitorQueue, "TARVO");
+    // The mark that the status change takes away.
+    gone.displayFlags = 0x2;
+    kept->displayFlags = 0x2;
+    MainWndProc(MainWindow, UM_LOCATION_CHANGED, 0, reinterpret_cast<LPARAM>(&gone));
+    MainWndProc(MainWindow, UM_LOCATION_CHANGED, 0, reinterpret_cast<LPARAM>(kept));
+    EXPECT_EQ(gone.displayFlags & 0x2, 0x2u) << "the record of a deleted location was used";
+    EXPECT_EQ(gone.status, 0);
+    EXPECT_EQ(kept->displayFlags & 0x2, 0u) << "the change of a listed location is taken";
 }
 
 // A location whose put thread still runs when the loop ends: it is asked to end and waited
