@@ -198,7 +198,7 @@ void MenxCheck(HMENU menu, int32_t command, bool on) {
 } // namespace
 
 bool UsageMaskAccepts(const LocationMenuUsage* row, const uint32_t mask[2]) {
-    if ((mask[0] & 0xFFFF) == 0xFFFF && mask[1] == 0) return true; // not yet known
+    if (LocationLevelUnknown(mask[0], mask[1])) return true;
     bool valid =
         (row->valid[0] == 0 && row->valid[1] == 0) ||
         ((row->valid[0] & mask[0]) == row->valid[0] && (row->valid[1] & mask[1]) == row->valid[1]);

@@ -73,7 +73,8 @@ void MainClose();
 // Recomputes the screen rectangles.
 void ScreenLayout();
 void ForceMonitorCount(int count);
-// Moves every open object dialog to the place remembered for its kind on the monitors in use.
+// Moves every open object dialog to the place remembered for it on the monitors in use: the
+// place of the saved definition it was opened from, else the one of its kind.
 void ReplaceOpenDialogs();
 // Option -X. Returns 0, or 1 when the export failed (reported).
 int ExportLocations();
