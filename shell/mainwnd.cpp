@@ -482,6 +482,8 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case UM_LOCATIONS_CHANGED:
         FillLocationView();
         return 0;
+    case UM_GET_MENU_ITEM:
+        return MenuItemText(wParam, reinterpret_cast<char*>(lParam));
     case UM_PRINT_MEASURE:
     case UM_PRINT_PAGE:
     case UM_PRINT_END:
@@ -528,9 +530,9 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         if (wParam == RES_VIEW) return ViewDrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
         break;
     case WM_NOTIFY: {
+        // A double click on an item's label or icon opens it (the tree's own procedure posts
+        // the command); one on its button, or beside it, is the tree's to handle.
         auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-        if (hdr->idFrom == RES_VIEW && hdr->code == NM_DBLCLK)
-            PostMessageA(window, WM_COMMAND, CMD_OPEN, 0);
         if (hdr->idFrom == RES_VIEW &&
             (hdr->code == TVN_ITEMEXPANDINGA || hdr->code == TVN_ITEMEXPANDINGW))
             ViewItemExpanding(
