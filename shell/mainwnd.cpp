@@ -530,8 +530,8 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         if (wParam == RES_VIEW) return ViewDrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
         break;
     case WM_NOTIFY: {
-        // A double click on an item's label or icon opens it (the tree's own procedure posts
-        // the command); one on its button, or beside it, is the tree's to handle.
+        // A double click on a tree item's label or icon opens it (the view's procedure in front
+        // of the tree's posts the command); one on its button, or beside it, is the tree's.
         auto* hdr = reinterpret_cast<NMHDR*>(lParam);
         if (hdr->idFrom == RES_VIEW &&
             (hdr->code == TVN_ITEMEXPANDINGA || hdr->code == TVN_ITEMEXPANDINGW))
