@@ -2285,21 +2285,32 @@ TEST_F(FieldsProgram, ADoubleClickOnTheProcessNameOfAQueueOpensTheProcess) {
 
 namespace {
 
-// A message selection string typed into a queue's message list goes with the list's request,
-// and the copy that serves the request takes it: the list shows the queue's messages as they
-// are now (the stand-in queue manager selects nothing by such a string).
-TEST_F(DialogProgram, AMessageListWithASelectionStringIsServed) {
-    config_ = std::string(DialogConfig) + "DLG:\"Message List\"\nbuttons fields filter tl\n";
-    Script({"DEFINE QLOCAL(SELECT.Q)"});
-    for (const char* text : {"First selected", "Second selected"})
-        ASSERT_NO_FATAL_FAILURE(PutMessage(qm_, "SELECT.Q", text));
+// A queue holding messages, and the program started connected with the queue's message list
+// open once it lists them.
+class MessageListProgram : public DialogProgram {
+  protected:
+    HWND StartWithMessages(const std::string& queue, const std::vector<std::string>& texts) {
+        Script({"DEFINE QLOCAL(" + queue + ")"});
+        for (const std::string& text : texts) {
+            PutMessage(qm_, queue, text);
+            if (HasFatalFailure()) return nullptr;
+        }
+        StartConnected(tarvo, &main, &tree);
+        if (HasFatalFailure() || !WaitForQueue(*tree, queue)) return nullptr;
+        return BrowseQueue(tarvo, main, *tree, queue, texts.size(), &messages);
+    }
     Program tarvo;
     HWND main = nullptr;
     std::unique_ptr<RemoteTree> tree;
-    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
-    ASSERT_TRUE(WaitForQueue(*tree, "SELECT.Q"));
     std::vector<std::string> messages;
-    HWND browse = BrowseQueue(tarvo, main, *tree, "SELECT.Q", 2, &messages);
+};
+
+// A message selection string typed into a queue's message list goes with the list's request,
+// and the copy that serves the request takes it: the list shows the queue's messages as they
+// are now (the stand-in queue manager selects nothing by such a string).
+TEST_F(MessageListProgram, AMessageListWithASelectionStringIsServed) {
+    config_ = std::string(DialogConfig) + "DLG:\"Message List\"\nbuttons fields filter tl\n";
+    HWND browse = StartWithMessages("SELECT.Q", {"First selected", "Second selected"});
     ASSERT_NE(browse, nullptr);
     // (A list dialog's fields stand in a pane of their own.)
     HWND fields = FindControl(browse, FIELDS_ID);
@@ -2329,19 +2340,10 @@ TEST_F(DialogProgram, AMessageListWithASelectionStringIsServed) {
 // "Apply to all Messages" holds for one command: its "Delete All" deletes every message of the
 // queue, and the list then falls back to "Check Both" (the button reads "Delete" again), and so
 // does the next message list opened.
-TEST_F(DialogProgram, ApplyToAllMessagesHoldsForOneCommand) {
+TEST_F(MessageListProgram, ApplyToAllMessagesHoldsForOneCommand) {
     // (Neither objects nor message operations are confirmed.)
     config_ = std::string("AP:\nnconfirms\npom=20000000\npo=0\n") + (DialogConfig + 4);
-    Script({"DEFINE QLOCAL(ALL.Q)"});
-    for (const char* text : {"One", "Two", "Three"})
-        ASSERT_NO_FATAL_FAILURE(PutMessage(qm_, "ALL.Q", text));
-    Program tarvo;
-    HWND main = nullptr;
-    std::unique_ptr<RemoteTree> tree;
-    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
-    ASSERT_TRUE(WaitForQueue(*tree, "ALL.Q"));
-    std::vector<std::string> messages;
-    HWND browse = BrowseQueue(tarvo, main, *tree, "ALL.Q", 3, &messages);
+    HWND browse = StartWithMessages("ALL.Q", {"One", "Two", "Three"});
     ASSERT_NE(browse, nullptr);
     HWND remove = GetDlgItem(browse, 599);
     ASSERT_NE(remove, nullptr);

@@ -22,7 +22,6 @@ namespace {
 
 constexpr DWORD MENU_BUDGET_MS = 60000;
 constexpr UINT GET_MENU_ITEM = 11390; // the main window's: one item of its menu bar
-constexpr size_t MENU_ITEM_ROOM = 400;
 constexpr int FILE_MENU = 0, ACTION_MENU = 2, VIEW_MENU = 3, WINDOW_MENU = 4;
 
 // The local location connected at start, and a second one that is not.
@@ -44,16 +43,7 @@ struct MenuItem {
 // buffer in the program's memory (no other process can read a menu).
 class RemoteMenu {
   public:
-    RemoteMenu(DWORD pid, HWND main) : main_(main) {
-        process_ =
-            OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-        if (process_)
-            remote_ = VirtualAllocEx(process_, nullptr, MENU_ITEM_ROOM, MEM_COMMIT, PAGE_READWRITE);
-    }
-    ~RemoteMenu() {
-        if (remote_) VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
-        if (process_) CloseHandle(process_);
-    }
+    RemoteMenu(DWORD pid, HWND main) : main_(main), lines_(pid, main, GET_MENU_ITEM) {}
     // Has the program build its menus again, as it does whenever the menu bar is opened.
     void Open() {
         SendMessageTimeoutA(main_, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(main_)), 0,
@@ -64,20 +54,13 @@ class RemoteMenu {
         WPARAM packed = place.size();
         for (size_t i = 0; i < place.size(); ++i)
             packed |= static_cast<WPARAM>(place[i]) << (8 * (i + 1));
-        DWORD_PTR n = 0;
-        if (!remote_ ||
-            !SendMessageTimeoutA(main_, GET_MENU_ITEM, packed, reinterpret_cast<LPARAM>(remote_),
-                                 SMTO_ABORTIFHUNG, 5000, &n) ||
-            static_cast<LONG_PTR>(n) < 0)
-            return false;
-        char buffer[MENU_ITEM_ROOM] = {};
-        SIZE_T done = 0;
-        if (!ReadProcessMemory(process_, remote_, buffer, MENU_ITEM_ROOM - 1, &done)) return false;
+        std::string line;
+        if (!lines_.Line(static_cast<int>(packed), &line)) return false;
         int used = 0;
-        if (sscanf(buffer, "%d\t%u\t%d\t%d\t%n", &out->id, &out->state, &out->bitmap, &out->items,
-                   &used) != 4)
+        if (sscanf(line.c_str(), "%d\t%u\t%d\t%d\t%n", &out->id, &out->state, &out->bitmap,
+                   &out->items, &used) != 4)
             return false;
-        out->text = buffer + used;
+        out->text = line.substr(static_cast<size_t>(used));
         return true;
     }
     // Every item of the popup at the positions.
@@ -96,10 +79,23 @@ class RemoteMenu {
         return MenuItem{};
     }
 
+    // Waits until the command's item in the popup carries the bitmap; the item last read.
+    MenuItem WaitForBitmap(const std::vector<int>& popup, int id, int bitmap) {
+        MenuItem item;
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] {
+                Open();
+                item = Command(popup, id);
+                return item.bitmap == bitmap;
+            },
+            MENU_BUDGET_MS))
+            << "'" << item.text << "' bitmap " << item.bitmap;
+        return item;
+    }
+
   private:
     HWND main_;
-    HANDLE process_ = nullptr;
-    void* remote_ = nullptr;
+    RemoteLines lines_;
 };
 
 std::string Texts(const std::vector<MenuItem>& items) {
@@ -167,14 +163,22 @@ class MenuProgram : public ProgramFixture {
         ASSERT_TRUE(qm_.Admin("script", lines, &answer)) << answer;
     }
     // Starts the program and waits for the local location to be connected in the tree.
-    void StartConnected(Program& tarvo, HWND* main, std::unique_ptr<RemoteTree>* tree) {
+    void StartConnected() {
         ShellWriteFile(dir_ + "TARVO.CFG", MenuConfig);
-        ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, main));
-        *tree = std::make_unique<RemoteTree>(tarvo.pi.dwProcessId, GetDlgItem(*main, 10));
-        ASSERT_TRUE((*tree)->Ok());
-        ASSERT_TRUE(winharness::PumpUntil(
-            [&] { return (*tree)->Find({"The local one"}).image == 1; }, MENU_BUDGET_MS));
+        ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
+        tree = std::make_unique<RemoteTree>(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
+        ASSERT_TRUE(tree->Ok());
+        ASSERT_TRUE(winharness::PumpUntil([&] { return tree->Find({"The local one"}).image == 1; },
+                                          MENU_BUDGET_MS));
     }
+    // Closes the main window and waits for the program to end.
+    void Quit() {
+        PostMessageA(main, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+    }
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
 };
 
 // The Window menu names a dialog's object; "Set Default Lists" holds every list kind that the
@@ -183,37 +187,17 @@ class MenuProgram : public ProgramFixture {
 // open.
 TEST_F(MenuProgram, TheMenusShowTheObjectsKindsAndStatesOfTheSelectedLocation) {
     Script({"DEFINE QLOCAL(MENU.Q)"});
-    Program tarvo;
-    HWND main = nullptr;
-    std::unique_ptr<RemoteTree> tree;
-    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
     RemoteMenu menu(tarvo.pi.dwProcessId, main);
     ASSERT_TRUE(tree->Select({"The local one"}));
 
     // The default objects of the location are asked for once it is connected.
-    MenuItem defaults;
-    EXPECT_TRUE(winharness::PumpUntil(
-        [&] {
-            menu.Open();
-            defaults = menu.Command({FILE_MENU}, 734);
-            return defaults.bitmap == 524;
-        },
-        MENU_BUDGET_MS))
-        << "'" << defaults.text << "' bitmap " << defaults.bitmap;
-    EXPECT_EQ(defaults.text, "Refresh Default Objects");
+    EXPECT_EQ(menu.WaitForBitmap({FILE_MENU}, 734, 524).text, "Refresh Default Objects");
 
     // The script-command window of the location, open: its command shows it.
     EXPECT_EQ(menu.Command({ACTION_MENU}, 585).bitmap, 0);
     PostMessageA(main, WM_COMMAND, 585, 0);
-    MenuItem script;
-    EXPECT_TRUE(winharness::PumpUntil(
-        [&] {
-            menu.Open();
-            script = menu.Command({ACTION_MENU}, 585);
-            return script.bitmap == 513;
-        },
-        MENU_BUDGET_MS))
-        << "'" << script.text << "' bitmap " << script.bitmap;
+    menu.WaitForBitmap({ACTION_MENU}, 585, 513);
 
     // A queue's own dialog is named by its queue in the Window menu; a list of every queue is
     // not.
@@ -269,17 +253,13 @@ TEST_F(MenuProgram, TheMenusShowTheObjectsKindsAndStatesOfTheSelectedLocation) {
         shown.push_back(i.text);
     EXPECT_EQ(shown, expected);
 
-    PostMessageA(main, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+    ASSERT_NO_FATAL_FAILURE(Quit());
 }
 
 // A double click on a location's expand button, or to the right of its label, opens nothing
 // (another location is selected); one on its label opens the location.
 TEST_F(MenuProgram, ADoubleClickOpensATreeItemOnlyOnItsLabel) {
-    Program tarvo;
-    HWND main = nullptr;
-    std::unique_ptr<RemoteTree> tree;
-    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
     HWND view = GetDlgItem(main, 10);
     ASSERT_TRUE(tree->Select({"The local one"}));
     RemoteTree::Parts other;
@@ -306,8 +286,7 @@ TEST_F(MenuProgram, ADoubleClickOpensATreeItemOnlyOnItsLabel) {
         EXPECT_EQ(t.rfind("QM2/", 0), 0u) << "opened by a click beside the label: " << t;
     EXPECT_EQ(tree->SelectedText(), "The other one");
 
-    PostMessageA(main, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+    ASSERT_NO_FATAL_FAILURE(Quit());
 }
 
 // -f naming a file whose name ends in ".cfg" in any case takes that file as the configuration,
@@ -315,16 +294,14 @@ TEST_F(MenuProgram, ADoubleClickOpensATreeItemOnlyOnItsLabel) {
 TEST_F(MenuProgram, AConfigurationFileNamedWithMinusFKeepsTheFilesBesideIt) {
     ShellWriteFile(dir_ + "my.cfg", MenuConfig);
     ShellWriteFile(dir_ + "TARVO.AUT", "all\nnomenu_delete_location\n");
-    Program tarvo;
     ASSERT_TRUE(tarvo.Start("-f \"" + dir_ + "my.cfg\""));
-    HWND main = nullptr;
     ASSERT_TRUE(winharness::PumpUntil(
         [&] {
             return (main = FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr)) != nullptr;
         },
         START_BUDGET_MS));
-    RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
-    EXPECT_TRUE(winharness::PumpUntil([&] { return tree.Find({"The other one"}).image >= 0; },
+    RemoteTree view(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
+    EXPECT_TRUE(winharness::PumpUntil([&] { return view.Find({"The other one"}).image >= 0; },
                                       MENU_BUDGET_MS))
         << "the locations of my.cfg";
     RemoteMenu menu(tarvo.pi.dwProcessId, main);
@@ -333,8 +310,7 @@ TEST_F(MenuProgram, AConfigurationFileNamedWithMinusFKeepsTheFilesBesideIt) {
     EXPECT_EQ(menu.Command({FILE_MENU}, 750).id, 0) << Texts(file);
     EXPECT_EQ(menu.Command({FILE_MENU}, 749).id, 749) << Texts(file);
 
-    PostMessageA(main, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+    ASSERT_NO_FATAL_FAILURE(Quit());
     EXPECT_FALSE(ShellFileExists(dir_ + "TARVO.CFG")) << "my.cfg is the file written";
 }
 
