@@ -31,6 +31,7 @@ const char* const JXQMD_USAGE =
     "             [--max-uncommitted N] [--reject-read-ahead] [--convert-fail FMT]\n"
     "             [--fsync always|commit|never] [--bare] [--recover-truncate] [--recover-skip]\n"
     "             [--strict-params] [--no-events] [--trace FILE] [--script-pack]\n"
+    "             [--cluster-interval MS]\n"
     "             [--script-scope N] [--lifeline S] [--max-connections N]"
     " [--test-kill-at-confirm]\n";
 
@@ -142,6 +143,10 @@ int JXQParseSwitches(int argc, char** argv, JXSConfig* c) {
             c->noEvents = true;
         } else if (a == "--script-pack") {
             c->scriptPack = true;
+        } else if (a == "--cluster-interval") {
+            if (!JXQInt(next("milliseconds"), 10, 3600000, &v))
+                return JXQUsage("--cluster-interval needs milliseconds from 10 to 3600000");
+            c->clusterIntervalMs = int(v);
         } else if (a == "--test-kill-at-confirm") {
             c->killAtConfirm = true;
         } else {

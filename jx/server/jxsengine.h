@@ -50,6 +50,7 @@ struct JXSConfig {
     bool scriptPack = false;    // the mainframe server packs its reply pieces in one message
     int scriptScope = 0;        // >0: CMDSCOPE(*) answers for that many queue managers
     bool killAtConfirm = false; // a test: a sender channel ends the process before it commits
+    int clusterIntervalMs = 5000; // how often a cluster member pushes its record
     int lifelineSeconds = 0;    // >0: end when the owner's lifeline connection closes
     int maxConnections = 1000;  // network connections served at once
     std::string traceFile;
@@ -278,6 +279,9 @@ class JXSEngine {
     // The network connection session has closed: its receiving end, if any, ends and what it
     // had not committed is backed out.
     void ChannelSessionEnded(uint64_t session);
+    // Serves one cluster push from another queue manager (jxsxcluster.cpp).
+    void ServeClusterPush(const class JXWReader& request, class JXWBuilder* reply,
+                          const std::string& peer);
     // Administration commands of the administrative side (events, channels, scripts);
     // false when cmd is not one of them.
     bool AdminCommand(const std::string& cmd, const std::vector<std::string>& args,

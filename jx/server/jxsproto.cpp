@@ -415,6 +415,13 @@ bool JXSServeFrame(JXSSession& ses, const JXWReader& request, JXWBuilder* b) {
         }
         e.ServeChannel(request, b, ses.peer, ses.id);
         return true;
+    case JXWOP_CLUSTER_PUSH:
+        if (!ses.introduced) {
+            JXSProtocolError(b);
+            return true;
+        }
+        e.ServeClusterPush(request, b, ses.peer);
+        return true;
     default:
         break;
     }
