@@ -50,10 +50,11 @@ struct JXSConfig {
     bool scriptPack = false;    // the mainframe server packs its reply pieces in one message
     int scriptScope = 0;        // >0: CMDSCOPE(*) answers for that many queue managers
     bool killAtConfirm = false; // a test: a sender channel ends the process before it commits
-    int clusterIntervalMs = 5000; // how often a cluster member pushes its record
     int lifelineSeconds = 0;    // >0: end when the owner's lifeline connection closes
     int maxConnections = 1000;  // network connections served at once
     std::string traceFile;
+    // How often (milliseconds) a cluster member pushes its record when nothing has changed.
+    int clusterIntervalMs = 5000;
     // Milliseconds since 1970 by which messages expire; empty means the wall clock. Tests set
     // it to move time on without waiting for it.
     std::function<int64_t()> expiryClock;

@@ -236,7 +236,8 @@ bool JXSXDecodeClusterRecord(const uint8_t* data, size_t size, JXSXClusterRecord
                 in.Fail("a version is not 8 bytes");
                 break;
             }
-            r.version = int64_t(uint64_t(JXWGetU32(f.data)) | uint64_t(JXWGetU32(f.data + 4)) << 32);
+            r.version =
+                int64_t(uint64_t(JXWGetU32(f.data)) | uint64_t(JXWGetU32(f.data + 4)) << 32);
             if (r.version < 0) in.Fail("a negative version");
             break;
         case JXSXCT_RESETS:

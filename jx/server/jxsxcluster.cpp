@@ -82,8 +82,8 @@ JXSXClusterRecord JXSXOwnRecord(JXSEngineState& s) {
         if (clusters.empty()) continue;
         JXSXClusterQueue q;
         q.name = name;
-        q.clusterType = type == JXQT_LOCAL   ? 1
-                        : type == JXQT_ALIAS ? 2
+        q.clusterType = type == JXQT_LOCAL       ? 1
+                        : type == JXQT_ALIAS     ? 2
                         : obj->Str(2018).empty() ? 4 // a queue manager alias
                                                  : 3;
         q.clusters = std::move(clusters);
@@ -171,6 +171,12 @@ void JXSXClusterMain(JXSEngineState* s) {
     }
 }
 
+// A reason as the dump names it: the API's or the command format's name, else its number.
+std::string JXSXReasonName(JXLONG reason) {
+    std::string name = JXWConstName(JXFAM_RC, reason);
+    return name == std::to_string(reason) ? JXWConstName(JXFAM_RCCF, reason) : name;
+}
+
 std::string JXSXHex64(uint64_t v) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
@@ -256,8 +262,7 @@ std::string JXSXClusterRound(JXSEngineState& s) {
         if (s.x->stopping) return JXSXClusterDigest(s);
         JXSXRefreshSelf(s);
         for (const auto& [name, obj] : s.objects[JXSK_CHANNEL])
-            if (obj->Int(1511) == JXCHT_CLUSSDR && !JXSXIsDefault(name) &&
-                !obj->Str(3506).empty())
+            if (obj->Int(1511) == JXCHT_CLUSSDR && !JXSXIsDefault(name) && !obj->Str(3506).empty())
                 targets.push_back({name, obj->Str(3506), obj->Str(3517), obj->Str(3518)});
         content = JXSXContent(*cl, !cl->self.repos.empty());
     }
@@ -299,8 +304,8 @@ std::string JXSXClusterRound(JXSEngineState& s) {
             changed |= JXSXMerge(s, r);
         cl->pushes[t.channel] =
             t.conname + " " +
-            (rc ? std::string(JXWConstName(JXFAM_RC, rc)) : "answered by " + (from.empty() ? "-" : from)) +
-            " records " + std::to_string(records.size());
+            (rc ? JXSXReasonName(rc) : "answered by " + (from.empty() ? "-" : from)) + " records " +
+            std::to_string(records.size());
     }
     JXSLock lock(s.mu);
     for (auto it = cl->pushes.begin(); it != cl->pushes.end();) // senders since deleted
@@ -355,8 +360,9 @@ void JXSXServeClusterPush(JXSEngineState& s, const JXWReader& request, JXWBuilde
     if (repository)
         for (const JXSXClusterRecord& r : records) {
             std::set<std::string> clusters = r.Clusters();
-            bool wanted = r.qm == from || cl.known.count(r.qm) ||
-                          JXSXMeets(repos, std::vector<std::string>(clusters.begin(), clusters.end()));
+            bool wanted =
+                r.qm == from || cl.known.count(r.qm) ||
+                JXSXMeets(repos, std::vector<std::string>(clusters.begin(), clusters.end()));
             if (wanted) changed |= JXSXMerge(s, r);
         }
     if (changed) JXSXWake(cl);
@@ -385,8 +391,8 @@ JXLONG JXSXClusterAct(JXSEngineState& s, const JXAdmCall& call) {
         for (auto it = cl.known.begin(); it != cl.known.end();) {
             const JXSXClusterRecord& r = it->second;
             bool inCluster = all || r.Clusters().count(cluster);
-            bool repository = all ? !r.repos.empty()
-                                  : std::count(r.repos.begin(), r.repos.end(), cluster) > 0;
+            bool repository =
+                all ? !r.repos.empty() : std::count(r.repos.begin(), r.repos.end(), cluster) > 0;
             if (inCluster && !(keepRepositories && repository)) {
                 cl.learned.erase(it->first);
                 it = cl.known.erase(it);
@@ -408,7 +414,7 @@ JXLONG JXSXClusterAct(JXSEngineState& s, const JXAdmCall& call) {
     auto it = cl.known.begin();
     for (; it != cl.known.end(); ++it)
         if ((qm.empty() || it->first == qm) && (qmid.empty() || it->second.qmid == qmid)) break;
-    if (it == cl.known.end()) return JXRC_UNKNOWN_OBJECT_NAME;
+    if (it == cl.known.end()) return JXRC_UNKNOWN_REMOTE_Q_MGR; // no member of that name or id
     JXSXClusterRecord& r = it->second;
     auto without = [&cluster](std::vector<std::string>& clusters) {
         clusters.erase(std::remove(clusters.begin(), clusters.end(), cluster), clusters.end());

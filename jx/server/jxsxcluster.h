@@ -21,10 +21,10 @@
 #include "jxwire.h"
 
 // What one push may carry. A record beyond a bound is dropped with the reason, never cut.
-constexpr size_t JXSXCL_MAX_RECORDS = 4096;   // records of one push, and of one cache
-constexpr size_t JXSXCL_MAX_RECEIVERS = 64;   // cluster receivers of one record
-constexpr size_t JXSXCL_MAX_CLUSTERS = 64;    // clusters of a receiver, a queue, a repository list
-constexpr size_t JXSXCL_MAX_QUEUES = 10000;   // cluster queues of one record
+constexpr size_t JXSXCL_MAX_RECORDS = 4096; // records of one push, and of one cache
+constexpr size_t JXSXCL_MAX_RECEIVERS = 64; // cluster receivers of one record
+constexpr size_t JXSXCL_MAX_CLUSTERS = 64;  // clusters of a receiver, a queue, a repository list
+constexpr size_t JXSXCL_MAX_QUEUES = 10000; // cluster queues of one record
 constexpr size_t JXSXCL_MAX_ALL_QUEUES = 100000; // cluster queues of one push
 constexpr size_t JXSXCL_MAX_CONNAME = 264;
 constexpr size_t JXSXCL_MAX_DESCR = 64;
@@ -36,9 +36,9 @@ enum JXSXClusterTag : uint16_t {
     // Inside a record.
     JXSXCT_QM = 201,
     JXSXCT_QMID = 202,
-    JXSXCT_VERSION = 203, // 8 bytes: when its owner last changed it (milliseconds, rising)
-    JXSXCT_RESETS = 204,  // times a repository took it out of a cluster at that version
-    JXSXCT_REPOS = 205,   // a cluster it holds the full repository of; repeated
+    JXSXCT_VERSION = 203,  // 8 bytes: when its owner last changed it (milliseconds, rising)
+    JXSXCT_RESETS = 204,   // times a repository took it out of a cluster at that version
+    JXSXCT_REPOS = 205,    // a cluster it holds the full repository of; repeated
     JXSXCT_RECEIVER = 206, // a cluster receiver, its own field list; repeated
     JXSXCT_QUEUE = 207,    // a cluster queue, its own field list; repeated
     // Inside a receiver or a queue.
@@ -104,9 +104,9 @@ struct JXSXCluster {
     std::map<std::string, JXSXClusterRecord> known; // the other queue managers, by name
     std::map<std::string, std::pair<std::string, std::string>> learned; // name: date, time
     std::map<std::string, std::string> pushes; // cluster sender: how its last push went
-    long rounds = 0;  // push rounds done
-    long dropped = 0; // records refused
-    bool due = false; // a round is wanted now
+    long rounds = 0;                           // push rounds done
+    long dropped = 0;                          // records refused
+    bool due = false;                          // a round is wanted now
     std::condition_variable wake;
     std::thread thread;
     std::mutex roundMu; // one round at a time; taken before the engine lock, never within it

@@ -174,9 +174,9 @@ void JXSXStore::List(int kind, const std::string& prefix, std::vector<JXAdmObjec
         size_t own = out->size();
         JXSXClusterQueues(s_, prefix, out);
         if (out->size() > own)
-            std::stable_sort(out->begin(), out->end(), [](const JXAdmObject& a, const JXAdmObject& b) {
-                return a.name < b.name;
-            });
+            std::stable_sort(
+                out->begin(), out->end(),
+                [](const JXAdmObject& a, const JXAdmObject& b) { return a.name < b.name; });
     }
     if (kind == JXTAB_K_SUB) {
         std::vector<JXAdmObject> api;

@@ -22,8 +22,8 @@ void Script(JxtQm& qm, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         std::string text;
         JXLONG reason = 0;
-        ASSERT_TRUE(qm.engine->AdminCommand("script", {line}, JXWReader::Body(nullptr, 0), &text,
-                                            &reason));
+        ASSERT_TRUE(
+            qm.engine->AdminCommand("script", {line}, JXWReader::Body(nullptr, 0), &text, &reason));
         ASSERT_EQ(reason, 0) << line << "\n" << text;
     }
 }
@@ -54,7 +54,8 @@ std::vector<std::string> ClusterQueues(JxtQm& qm, const std::string& name = "*")
     }));
     std::vector<std::string> out;
     for (const JxtQm::Msg& m : replies) {
-        if (m.pcf.header.CompCode != JXCC_OK) return {"reason " + std::to_string(m.pcf.header.Reason)};
+        if (m.pcf.header.CompCode != JXCC_OK)
+            return {"reason " + std::to_string(m.pcf.header.Reason)};
         out.push_back(Str(m.pcf, 2016) + "@" + Str(m.pcf, 2031) + ":" +
                       std::to_string(Int(m.pcf, 59)) + ":" + Str(m.pcf, 2029));
     }
@@ -70,7 +71,8 @@ std::vector<std::string> ClusterQmgrs(JxtQm& qm, const std::string& qmgr = "*",
     }));
     std::vector<std::string> out;
     for (const JxtQm::Msg& m : replies) {
-        if (m.pcf.header.CompCode != JXCC_OK) return {"reason " + std::to_string(m.pcf.header.Reason)};
+        if (m.pcf.header.CompCode != JXCC_OK)
+            return {"reason " + std::to_string(m.pcf.header.Reason)};
         out.push_back(Str(m.pcf, 2031) + "/" + Str(m.pcf, 3501) + "/" +
                       std::to_string(Int(m.pcf, 1084)) + "/" + std::to_string(Int(m.pcf, 1085)));
     }
@@ -170,7 +172,8 @@ TEST_F(JxClusters, AConvergedClusterAnswersTheQueuesOfTheOtherMembers) {
     }));
     // A queue taken out of the cluster goes from the others too.
     Script(Qm("P"), {"ALTER QLOCAL(P.Q) CLUSTER(' ')"});
-    EXPECT_TRUE(JxtEventually([&] { return ClusterQueues(Qm("B"), "P.Q") == Lines{"reason 2085"}; }));
+    EXPECT_TRUE(
+        JxtEventually([&] { return ClusterQueues(Qm("B"), "P.Q") == Lines{"reason 2085"}; }));
 }
 
 // The cluster queue manager inquiry: the queue manager's own cluster receiver (3), its explicit
@@ -220,10 +223,11 @@ TEST_F(JxClusters, AChangeIsPushedAtOnce) {
         << ::testing::PrintToString(ClusterQueues(Qm("A"), "P.*"));
 }
 
-std::vector<uint8_t> Reset(const std::string& qm, JXLONG queues) {
+std::vector<uint8_t> Reset(const std::string& qm, JXLONG queues, const std::string& qmid = "") {
     return JxtPcf(74, [&](JXWPcfWriter& w) {
         w.AddString(2029, "CL");
         if (!qm.empty()) w.AddString(2015, qm);
+        if (!qmid.empty()) w.AddString(2032, qmid);
         w.AddInt(1086, 1);
         w.AddInt(1096, queues);
     });
@@ -241,19 +245,26 @@ JXLONG Reason(JxtQm& qm, const std::vector<uint8_t>& pcf) {
     return r.empty() ? -1 : r.back().pcf.header.Reason;
 }
 
-// RESET CLUSTER on a full repository takes a member out: its cluster receivers (and with
-// QUEUES(YES) its cluster queues) go, on the other repository too, and stay gone while the
-// member goes on pushing the same record; its REFRESH CLUSTER brings it back.
+// RESET CLUSTER on a full repository takes a member (named by its name or its id) out: its
+// cluster receivers (and with QUEUES(YES) its cluster queues) go, on the other repository too,
+// and stay gone while the member goes on pushing the same record; its REFRESH CLUSTER brings
+// it back.
 TEST_F(JxClusters, ResetTakesAMemberOutUntilItRefreshes) {
     struct Row {
         JXLONG queues;
+        bool byQmid;
         Lines queuesAfter; // P's cluster queues on B after the reset
-    } rows[] = {{1, {"reason 2085"}}, {0, {"P.Q@P:1:CL"}}};
+    } rows[] = {{1, false, {"reason 2085"}}, {0, true, {"P.Q@P:1:CL"}}};
     for (const Row& row : rows) {
         qms.clear();
         Build(3600000);
         Converge();
-        ASSERT_EQ(Reason(Qm("A"), Reset("P", row.queues)), 0);
+        auto p = Qm("A").Command(JxtPcf(70, [](JXWPcfWriter& w) { w.AddString(2031, "P"); }));
+        ASSERT_EQ(p.size(), 1u);
+        std::string qmid = Str(p[0].pcf, 2032);
+        ASSERT_EQ(qmid.rfind("P_", 0), 0u) << qmid;
+        ASSERT_EQ(
+            Reason(Qm("A"), row.byQmid ? Reset("", row.queues, qmid) : Reset("P", row.queues)), 0);
         EXPECT_EQ(ClusterQmgrs(Qm("A"), "P"), Lines{"reason 2085"}) << row.queues;
         Converge();
         EXPECT_EQ(ClusterQmgrs(Qm("B"), "P"), Lines{"reason 2085"}) << row.queues;
@@ -275,18 +286,18 @@ TEST_F(JxClusters, RefreshDropsWhatWasLearntAndPullsItAgain) {
     // Q is a second partial member, known to P only through the repositories.
     qms["Q"] = std::make_unique<JxtQm>("Q", JXPL_UNIX, "normal", 0,
                                        [](JXSConfig& c) { c.clusterIntervalMs = 3600000; });
-    Script(Qm("Q"), {"DEFINE CHANNEL(TO.Q) CHLTYPE(CLUSRCVR) CONNAME('" + Conname(Qm("Q")) +
-                         "') CLUSTER(CL)",
-                     "DEFINE CHANNEL(TO.B) CHLTYPE(CLUSSDR) CONNAME('" + Conname(Qm("B")) +
-                         "') CLUSTER(CL)",
-                     "DEFINE QLOCAL(Q.Q) CLUSTER(CL)"});
+    Script(
+        Qm("Q"),
+        {"DEFINE CHANNEL(TO.Q) CHLTYPE(CLUSRCVR) CONNAME('" + Conname(Qm("Q")) + "') CLUSTER(CL)",
+         "DEFINE CHANNEL(TO.B) CHLTYPE(CLUSSDR) CONNAME('" + Conname(Qm("B")) + "') CLUSTER(CL)",
+         "DEFINE QLOCAL(Q.Q) CLUSTER(CL)"});
     Converge();
     ASSERT_EQ(ClusterQueues(Qm("P"), "Q.Q"), Lines{"Q.Q@Q:1:CL"});
     int portA = Qm("A").port;
     qms.erase("A");
     ASSERT_EQ(Reason(Qm("P"), Refresh("CL", 0)), 0);
-    EXPECT_EQ(ClusterQueues(Qm("P")), (Lines{"A.Q@A:1:CL", "B.ALIAS@B:2:CL", "B.QMALIAS@B:4:CL",
-                                             "B.REMOTE@B:3:CL"}));
+    EXPECT_EQ(ClusterQueues(Qm("P")),
+              (Lines{"A.Q@A:1:CL", "B.ALIAS@B:2:CL", "B.QMALIAS@B:4:CL", "B.REMOTE@B:3:CL"}));
     // The repository P pushes to is not there: nothing comes back.
     Admin(Qm("P"), "cluster-state", {"round"});
     EXPECT_EQ(ClusterQueues(Qm("P"), "Q.Q"), Lines{"reason 2085"});
@@ -296,11 +307,11 @@ TEST_F(JxClusters, RefreshDropsWhatWasLearntAndPullsItAgain) {
     // A repository again at A's connection name: P learns the cluster from it.
     qms["A"] = std::make_unique<JxtQm>("A", JXPL_UNIX, "normal", portA,
                                        [](JXSConfig& c) { c.clusterIntervalMs = 3600000; });
-    Script(Qm("A"), {"ALTER QMGR REPOS(CL)",
-                     "DEFINE CHANNEL(TO.A) CHLTYPE(CLUSRCVR) CONNAME('" + Conname(Qm("A")) +
-                         "') CLUSTER(CL)",
-                     "DEFINE CHANNEL(TO.B) CHLTYPE(CLUSSDR) CONNAME('" + Conname(Qm("B")) +
-                         "') CLUSTER(CL)"});
+    Script(
+        Qm("A"),
+        {"ALTER QMGR REPOS(CL)",
+         "DEFINE CHANNEL(TO.A) CHLTYPE(CLUSRCVR) CONNAME('" + Conname(Qm("A")) + "') CLUSTER(CL)",
+         "DEFINE CHANNEL(TO.B) CHLTYPE(CLUSSDR) CONNAME('" + Conname(Qm("B")) + "') CLUSTER(CL)"});
     Converge();
     EXPECT_EQ(ClusterQueues(Qm("P"), "Q.Q"), Lines{"Q.Q@Q:1:CL"});
     EXPECT_EQ(ClusterQueues(Qm("P"), "B.REMOTE"), Lines{"B.REMOTE@B:3:CL"});
@@ -318,14 +329,17 @@ TEST_F(JxClusters, ClusterCommandsThatCannotBeCarriedOut) {
         {"P", Refresh("NOSUCH", 0), JXRCCF_CLUSTER_UNKNOWN},
         {"P", Refresh("*", 0), 0},
         {"P", Reset("A", 1), JXRCCF_CLUSTER_UNKNOWN}, // not a repository
-        {"A", Reset("NOSUCH", 1), JXRC_UNKNOWN_OBJECT_NAME},
-        {"A", Reset("A", 1), JXRC_UNKNOWN_OBJECT_NAME}, // not itself
+        {"A", Reset("NOSUCH", 1), JXRC_UNKNOWN_REMOTE_Q_MGR},
+        {"A", Reset("A", 1), JXRC_UNKNOWN_REMOTE_Q_MGR}, // not itself
+        {"A", Reset("", 1, "NO_SUCH_ID"), JXRC_UNKNOWN_REMOTE_Q_MGR},
         {"A", Reset("", 1), JXRCCF_CFST_PARM_ID_ERROR},
-        {"A", JxtPcf(74, [](JXWPcfWriter& w) {
-             w.AddString(2029, "CL");
-             w.AddString(2015, "P");
-             w.AddInt(1086, 5);
-         }),
+        {"A",
+         JxtPcf(74,
+                [](JXWPcfWriter& w) {
+                    w.AddString(2029, "CL");
+                    w.AddString(2015, "P");
+                    w.AddInt(1086, 5);
+                }),
          JXRCCF_ATTR_VALUE_ERROR},
     };
     for (const Row& row : rows)
@@ -407,8 +421,7 @@ TEST(JxClusterRecords, EveryBoundIsCheckedAndABrokenRecordIsDroppedWithItsReason
         {"no fields", {}, "no queue manager name"},
         {"cut field header", pastEnd, "its fields run past its end"},
         {"field longer than the record", longField, "its fields run past its end"},
-        {"no version", Nested([](JXWBuilder& b) { b.AddString(JXSXCT_QM, "PEER"); }),
-         "no version"},
+        {"no version", Nested([](JXWBuilder& b) { b.AddString(JXSXCT_QM, "PEER"); }), "no version"},
         {"long name", Nested([&](JXWBuilder& b) {
              b.AddString(JXSXCT_QM, tooLong);
              b.AddI64(JXSXCT_VERSION, 1);
@@ -549,10 +562,10 @@ TEST(JxClusterRecords, APushHoldsAtMostItsBoundOfRecordsAndQueues) {
 // after the peer's introduction, and with credentials asked for, carry them.
 TEST(JxClusterPush, APeerPushIsCheckedAndABrokenRecordIsDropped) {
     JxtQm qm("REPO", JXPL_UNIX, "normal", 0, [](JXSConfig& c) { c.clusterIntervalMs = 3600000; });
-    Script(qm, {"ALTER QMGR REPOS(CL)",
-                "DEFINE CHANNEL(TO.REPO) CHLTYPE(CLUSRCVR) CONNAME('" + Conname(qm) +
-                    "') CLUSTER(CL)",
-                "DEFINE CHANNEL(NOT.CLUSTER) CHLTYPE(RCVR)"});
+    Script(qm,
+           {"ALTER QMGR REPOS(CL)",
+            "DEFINE CHANNEL(TO.REPO) CHLTYPE(CLUSRCVR) CONNAME('" + Conname(qm) + "') CLUSTER(CL)",
+            "DEFINE CHANNEL(NOT.CLUSTER) CHLTYPE(RCVR)"});
     auto push = [&](bool hello, const std::string& channel, const std::string& from,
                     const std::vector<std::vector<uint8_t>>& records, const std::string& user = "",
                     std::vector<JXSXClusterRecord>* answer = nullptr) {

@@ -200,7 +200,8 @@ TEST_F(JxTools, TheAnalysisNetworkHoldsItsFixturesWithoutRunningChannels) {
         // cluster queue on QMB, whose cluster sender names QMA.
         {"QMB", "DISPLAY QCLUSTER(APP.IN) CLUSQMGR CLUSQT",
          "QUEUE(APP.IN) QTYPE(QCLUSTER) CLUSQT(QLOCAL) CLUSQMGR(QMA)"},
-        {"QMA", "DISPLAY CLUSQMGR(QMB) DEFTYPE QMTYPE", "CLUSQMGR(QMB) QMTYPE(REPOS) DEFTYPE(CLUSSDR)"},
+        {"QMA", "DISPLAY CLUSQMGR(QMB) DEFTYPE QMTYPE",
+         "CLUSQMGR(QMB) QMTYPE(REPOS) DEFTYPE(CLUSSDR)"},
         // QMC, with no cluster sender, knows only itself.
         {"QMC", "DISPLAY QCLUSTER(*)", "COUNT=0,"},
         {"QMC", "DISPLAY CLUSQMGR(QMA)", "CLUSQMGR(QMA) NOT FOUND"},
