@@ -169,6 +169,15 @@ class DialogProgram : public ProgramFixture {
                              << Text(GetDlgItem(browse, STATUS_ID));
         return listing ? browse : nullptr;
     }
+    // The number of lines the dialog's list box holds, or -1. One message answers it at once,
+    // where the lines are read one message each: a list that is replaced between two of those
+    // reads gives the first lines of the list before and none of the list after.
+    static LRESULT ListedCount(HWND dialog) {
+        HWND list = GetDlgItem(GetDlgItem(dialog, LIST_PANE_ID), LIST_ID);
+        DWORD_PTR n = 0;
+        if (!SendMessageTimeoutA(list, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &n)) return -1;
+        return static_cast<LRESULT>(n);
+    }
     // Selects exactly these lines of a list of count lines in the dialog.
     static void SelectLines(HWND dialog, int count, std::initializer_list<int> lines) {
         HWND list = GetDlgItem(GetDlgItem(dialog, LIST_PANE_ID), LIST_ID);
@@ -2141,13 +2150,17 @@ TEST_F(DialogProgram, AMessageIsDeletedFromItsOwnDialog) {
         << ::testing::PrintToString(data.Lines()) << " | " << Text(GetDlgItem(message, STATUS_ID));
     PostMessageA(message, WM_COMMAND, 599, reinterpret_cast<LPARAM>(GetDlgItem(message, 599)));
     EXPECT_TRUE(reaches(1)) << Text(GetDlgItem(message, STATUS_ID));
-    // The one deleted is the one the dialog showed.
+    // The one deleted is the one the dialog showed. (The lines are read once the list holds
+    // one line, not while the refresh replaces the list.)
     EXPECT_TRUE(winharness::PumpUntil(
         [&] {
-            messages = listed.Lines();
-            if (messages.size() != 1 && Text(browse).find("waiting") == std::string::npos)
+            if (ListedCount(browse) == 1) {
+                messages = listed.Lines();
+                return messages.size() == 1;
+            }
+            if (Text(browse).find("waiting") == std::string::npos)
                 PostMessageA(browse, WM_COMMAND, 1, 0);
-            return messages.size() == 1;
+            return false;
         },
         DIALOG_BUDGET_MS))
         << ::testing::PrintToString(messages);
@@ -2177,16 +2190,20 @@ TEST_F(DialogProgram, SelectedMessagesAreDeletedFromTheMessageList) {
     ASSERT_NO_FATAL_FAILURE(SelectLines(browse, 3, {0, 2}));
     PostMessageA(browse, WM_COMMAND, 599, reinterpret_cast<LPARAM>(GetDlgItem(browse, 599)));
     // Read again from the queue once the deletion has been answered: one message is left.
+    // (The lines are read once the list holds one line, not while the refresh replaces the
+    // list.)
     std::string said;
     EXPECT_TRUE(winharness::PumpUntil(
         [&] {
             std::string now = Text(GetDlgItem(browse, STATUS_ID));
             if (now != "Request sent...") said = now;
-            messages = listed.Lines();
-            if (messages.size() != 1 && !said.empty() &&
-                Text(browse).find("waiting") == std::string::npos)
+            if (ListedCount(browse) == 1) {
+                messages = listed.Lines();
+                return messages.size() == 1;
+            }
+            if (!said.empty() && Text(browse).find("waiting") == std::string::npos)
                 PostMessageA(browse, WM_COMMAND, 1, 0);
-            return messages.size() == 1;
+            return false;
         },
         DIALOG_BUDGET_MS))
         << ::testing::PrintToString(messages) << " | " << said;
