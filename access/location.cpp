@@ -227,6 +227,7 @@ Location* ResetLocation(int reset, Location* location) {
     if (reset) {
         location->lastSend = 0;
         location->lastReceive = 0;
+        InterlockedExchange(&location->lastAnswer, 0);
         location->responseTotal = 0;
         location->responseCount = 0;
         SetLocationLevel(location->cmdLevel, location, location->platform,

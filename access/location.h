@@ -209,6 +209,9 @@ struct Location {
     int32_t failInterval2;
     int32_t lastSend;
     int32_t lastReceive;
+    // When the queue manager last answered anything (a reply to a command); a monitor message
+    // sent before that is not one that went unanswered. Written by the reply reader.
+    volatile LONG lastAnswer;
     int32_t responseTotal;
     uint16_t responseCount;
     uint16_t lastResponse;
@@ -343,5 +346,11 @@ int TestCapability(uint32_t haveLow, uint32_t haveHigh, uint32_t wantLow, uint32
 // A location counts as in error with LS_CONN_FAILED or LS_CMD_FAILED, or LS_NO_REPLY without
 // LS_DISABLED.
 bool LocationInError(const Location* location);
+// Whether the last monitor message went out and nothing has answered since: neither its
+// answer nor any reply of the queue manager.
+bool LocationMonitorUnanswered(const Location* location);
+// The locations the view shows and those of them in error, counted now from their status
+// words: the status line says what the pictures show. GUI thread.
+void CountLocationsInError(int* total, int* errors);
 // Builds the 98-byte key of a queue manager and monitor queue name.
 void LocationKey(const char* qmName, const char* monitorQueue, char key[LOC_KEY]);

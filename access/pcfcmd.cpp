@@ -160,9 +160,14 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
     int rc = QueuePutRequest(options, nullptr, location, putFlags, idBytes, *message, length);
     if (rc) {
         char text[300];
-        const char* queue = location ? PCFxTargetQueue(location, putFlags) : "";
-        snprintf(text, sizeof(text), "Error putting to %.48s/%.48s RC(%ld) %s",
-                 location ? location->qmName : "", queue, static_cast<long>(rc), GetReasonText(rc));
+        // A command that names no location goes to the background worker, not to a queue.
+        if (location)
+            snprintf(text, sizeof(text), "Error putting to %.48s/%.48s RC(%ld) %s",
+                     location->qmName, PCFxTargetQueue(location, putFlags),
+                     static_cast<long>(rc), GetReasonText(rc));
+        else
+            snprintf(text, sizeof(text), "Error passing the command to the background worker "
+                     "RC(%ld) %s", static_cast<long>(rc), GetReasonText(rc));
         PCFShowStatus(call->dialog, text, location, STATUS_ERROR);
         if (location) RoadxSetStatus(location, LS_CMD_FAILED, 0);
         // Nothing is outstanding for the side: the request never left.
@@ -593,32 +598,23 @@ char* PCFCopyFieldValue(ObjectRecord* record, int32_t parameterId, char* buffer,
 
 int PCFMessageTool(DialogWords* dialog, DialogAction* action) {
     char queue[PENDING_TEXT] = "", topic[PENDING_TEXT] = "", stream[PENDING_TEXT] = "";
-    bool fromList = dialog->listPane && !(dialog->templ && dialog->templ->title &&
-                                          strcmp(dialog->templ->title, "Message List") == 0);
-    if (fromList) {
-        int item = NextSelectedItem(dialog->listPane, -1);
-        if (item < 0) return -2;
-        auto* entry = reinterpret_cast<ListEntry*>(
-            SendMessageA(dialog->listPane, LB_GETITEMDATA, static_cast<WPARAM>(item), 0));
+    bool fromList = dialog->listWindow && !(dialog->templ && dialog->templ->title &&
+                                            strcmp(dialog->templ->title, "Message List") == 0);
+    // With nothing selected the window opens without an object, as from the main window's
+    // menu: a command always answers.
+    int item = fromList ? NextSelectedItem(dialog->listWindow, -1) : -1;
+    LRESULT data = item >= 0 ? SendMessageA(dialog->listWindow, LB_GETITEMDATA,
+                                            static_cast<WPARAM>(item), 0)
+                             : LB_ERR;
+    if (fromList && data != LB_ERR && data) {
+        auto* entry = reinterpret_cast<ListEntry*>(data);
         struct {
             int32_t parameterId;
             char* out;
         } wanted[] = {{JXCA_Q_NAME, queue}, {JXCACF_TOPIC, topic}, {JXCACF_STREAM_NAME, stream}};
-        for (auto& w : wanted) {
-            const auto* value = static_cast<const uint8_t*>(
-                PCFFindFieldValue(dialog->sideA.currentArea, w.parameterId, entry));
-            if (!value) continue;
-            uint16_t state, length;
-            memcpy(&state, value, 2);
-            memcpy(&length, value + 2, 2);
-            if (!(state & 0x4)) continue;
-            size_t n = length < 48 ? length : 48;
-            memcpy(w.out, value + 4, n);
-            w.out[n] = '\0';
-            while (n > 0 && w.out[n - 1] == ' ')
-                w.out[--n] = '\0';
-        }
-    } else {
+        for (auto& w : wanted)
+            PCFFindFieldText(dialog->sideA.currentArea, w.parameterId, entry, w.out, PENDING_TEXT);
+    } else if (!fromList) {
         PCFCopyFieldValue(dialog->record, JXCA_Q_NAME, queue, dialog->templ);
         PCFCopyFieldValue(dialog->record, JXCACF_TOPIC, topic, dialog->templ);
         PCFCopyFieldValue(dialog->record, JXCACF_STREAM_NAME, stream, dialog->templ);

@@ -436,6 +436,9 @@ int PRSxProcess(Location* location, const JXMD* md, const void* reply, int32_t l
     }
     if (converted) CSFreeMem(converted);
     CSUnlock(CS_LOCK_REPLIES);
+    // The queue manager answers: a monitor message lost before this (while it was down, say)
+    // no longer counts as unanswered.
+    if (clearNoReply && location) InterlockedExchange(&location->lastAnswer, LocationClock());
     // With lock 5 released: these may wait for the GUI thread.
     if (clearNoReply && location && !nested) SetLocationStatus(location, 0, LS_NO_REPLY, 0);
     return 0;

@@ -206,7 +206,7 @@ void ResetEditField(int controlId, HWND dialog);
 void ShowLastError(const char* title);
 // The text ShowLastError shows for an error code (at most size - 1 characters).
 void FormatLastErrorText(DWORD code, char* text, size_t size);
-// A Yes/No question about an action on an object; 1 for Yes.
+// A Yes/No question about an action on an object, No the default button; 1 for Yes.
 int ConfirmAction(const char* objectName, bool nameChanged, const char* action);
 // The question ConfirmAction asks. The action is data: an object name takes the place of its
 // first "%s" and "%%" shows as '%'; nothing else in it is interpreted. Cut to size - 1

@@ -23,6 +23,7 @@
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "prf.h"
+#include "putreq.h"
 #include "qmlist.h"
 #include "shell.h"
 #include "winutil.h"
@@ -157,6 +158,17 @@ bool DlgcCreateWindows(DialogWords* dialog) {
 
 } // namespace
 
+bool PCFRefreshWouldBuild(DialogWords* dialog) {
+    DialogAction* refresh = dialog && dialog->templ ? PCFFindAction(dialog->templ, 1) : nullptr;
+    if (!refresh) return false;
+    PutRequestOptions options{};
+    char error[PCF_FIELD_TEXT_ROOM] = "", name[PCF_FIELD_TEXT_ROOM] = "";
+    int32_t length = 0, cursor = -1;
+    return PCFBuildCommand(nullptr, dialog->sideA.location, &options, dialog->state,
+                           dialog->options, dialog->templ, dialog->sideA.columns, refresh,
+                           dialog->record, &cursor, &length, error, name) == 0;
+}
+
 bool PCFDialogIsOpen(const DialogWords* dialog) {
     for (DialogWords* d = OpenDialogList; d; d = d->next)
         if (d == dialog) return true;
@@ -225,6 +237,7 @@ void FreeDialogWords(DialogWords* dialog) {
         PCFCopyData(dialog->templ, dialog->callerRecord, dialog->record);
     if (dialog->closeHandler) dialog->closeHandler(dialog);
     if (dialog->record) PCFFreeData(dialog->templ, dialog->record, 1);
+    if (dialog->nextRecord) PCFFreeData(dialog->nextTemplate, dialog->nextRecord, 1);
     PCFFreeDialogFilter(dialog);
     if (dialog->filterText) CSFreeMem(dialog->filterText);
     if (dialog->sideA.columnsOwned && dialog->sideA.columns) CSFreeMem(dialog->sideA.columns);

@@ -80,6 +80,8 @@ void PCFPaintTitle(DialogWords* dialog, const DRAWITEMSTRUCT* item);
 
 // The options and choices of the menus (dlgoption).
 int PCFCheckBrowsable(DialogWords* dialog);
+// The list's first selected entry (its side gives the location an action works on), or null.
+ListEntry* PCFFirstSelectedEntry(DialogWords* dialog);
 void PCFListDoubleClick(DialogWords* dialog);
 void PCFStepMessage(DialogWords* dialog, bool previous);
 void PCFMakeFilterDefault(DialogWords* dialog);

@@ -76,8 +76,9 @@ bool PCFNameComboWanted(int listNumber, DialogWords* dialog);
 DialogWords* PCFDialogOfWindow(HWND window);
 // After a reply: the lines recounted and repainted, the active editor showing the record.
 void PCFRefreshFields(DialogWords* dialog, int recount);
-// The options 735 and 736 (highlight or show only the differences from the default object).
-void PCFDefaultOptionChosen(DialogWords* dialog, int id);
+// After the options 735 or 736 changed (highlight or show only the differences from the
+// default object): every side marked again, the fields counted again and repainted.
+void PCFDefaultOptionsChanged(DialogWords* dialog);
 
 // Keyboard moves and actions.
 HWND TabWindowByPosition(HWND parent, int forward, int positionFlag);

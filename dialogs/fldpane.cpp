@@ -785,6 +785,12 @@ void PCFRefreshFields(DialogWords* d, int recount) {
     FldpPane* p = FldpOfDialog(d);
     if (!p) return;
     if (recount || d->fieldsLineCount <= 0) PCFCountFields(d);
+    // Fields taken from a reply (a console entry's) leave no field active: the first becomes so.
+    if (!d->activeFieldEntry && p->activeLine >= 0) {
+        if (d->activeField) ShowWindow(d->activeField, SW_HIDE);
+        d->activeField = nullptr;
+        p->activeLine = -1;
+    }
     if (p->activeLine < 0 && d->fieldsLineCount > 0) ActivateField(0, 0, d, 0);
     InvalidateRect(d->fieldsWindow, nullptr, FALSE);
     // The active editor shows the record's value.
@@ -801,16 +807,9 @@ void PCFRefreshFieldsView(DialogWords* d) {
     PCFRefreshFields(d, 1);
 }
 
-void PCFDefaultOptionChosen(DialogWords* d, int id) {
-    bool list = PCFIsListDialog(d);
-    uint32_t bit = id == 735 ? (list ? 0x400000u : 0x100000u) : (list ? 0x800000u : 0x200000u);
-    d->options ^= bit;
-    DefaultDialogOptions = (DefaultDialogOptions & ~bit) | (d->options & bit);
-    if (d->menu)
-        CheckMenuItem(d->menu, static_cast<UINT>(id),
-                      MF_BYCOMMAND | ((d->options & bit) ? MF_CHECKED : 0));
-    for (DialogSide* s = &d->sideA; s; s = s == &d->sideA ? &d->sideB : nullptr)
+void PCFDefaultOptionsChanged(DialogWords* d) {
+    for (DialogSide* s = d->sides ? d->sides : &d->sideA; s; s = s->next)
         if (s->location) PCFMarkDefaultDiffs(s, d);
-    PCFCountFields(d);
-    if (d->fieldsWindow) InvalidateRect(d->fieldsWindow, nullptr, FALSE);
+    if (d->sideB.location) PCFMarkDefaultDiffs(&d->sideB, d);
+    PCFRefreshFields(d, 1);
 }

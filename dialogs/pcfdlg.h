@@ -138,7 +138,7 @@ struct DialogWords {
     char exportFile[100];
     int32_t exportCounter;
     DialogTemplate* nextTemplate; // the dialog the execute command opens in this one's place
-    ObjectRecord* nextRecord;
+    ObjectRecord* nextRecord;     // its values (a record of nextTemplate); goes with this dialog
     uint32_t nextState;
     uint32_t dataOptions[2];
     HWND ownerWindow;                   // the hidden owner, or the opener's window
@@ -205,7 +205,10 @@ DialogTemplate* PCFFindDefByTitle(const char* title);
 FieldEntry* PCFFindFieldDef(uint32_t maskLow, uint32_t maskHigh, FieldEntry* fieldTable,
                             int32_t parameterId);
 ValueEntry* PCFFindValueEntry(ValueEntry* valueTable, int32_t value);
-void* PCFFindFieldValue(ListArea* area, int32_t parameterId, ListEntry* entry);
+// The text of an entry's value of the parameter, without trailing blanks, into out (size
+// bytes); null when the entry has no such text value.
+const char* PCFFindFieldText(ListArea* area, int32_t parameterId, ListEntry* entry, char* out,
+                             size_t size);
 // The number of columns of a column list (up to its zero row); 0 for none.
 int PCFColumnCount(const ListColumn* columns);
 int PCFMatchFieldName(DialogTemplate* templ, uint32_t maskLow, uint32_t maskHigh, int useDetail,
@@ -290,9 +293,16 @@ void PCFShowStatus(DialogWords* dialog, const char* text, Location* location, ui
 // Dialogs and windows.
 DialogWords* PCFCommandDialog(HWND existingWindow, HWND ownerWindow, DialogWords* image,
                               const uint32_t* mask);
+// Whether the dialog's refresh (action 1) would build a command from what it holds now, so that
+// an opener can issue it at once without the dialog reporting a value it still lacks.
+bool PCFRefreshWouldBuild(DialogWords* dialog);
 void PCFListDialog(DialogWords* dialog, DialogAction* action);
 void PCFDialogDialog(DialogAction* action, DialogWords* dialog);
 void ShowListDialog(void* request);
+// The right click in an object dialog (ShowPopupMenu's case of one): on its queue manager list,
+// the location popup for the queue manager of the selected line, whose commands then work on
+// that location; anywhere else the dialog's own menu. 0 when the window is no object dialog.
+int PCFShowDialogPopup(HWND window, POINT screenPoint, HWND clicked);
 // The list contents window without a dialog: the default columns of a list kind.
 void ShowDefaultListDialog(DialogTemplate* templ);
 void PCFPositionButtons(DialogWords* dialog, int relabel);

@@ -72,7 +72,20 @@ TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
 TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
     ctest --test-dir "$top/build/win" -R '^PrefProgram\.(ChangedPreferences|AChosenSchemeRepaints)|^ScriptWindow_\.IsAnObjectDialog' \
     --output-on-failure >/dev/null
-for name in queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview list-lights compare-queue-list preferences colour-chooser script-window subscriber-list publisher-list; do
+# A damaged configuration: the problem box at start and the question before it is replaced.
+TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
+    ctest --test-dir "$top/build/win" -R '^DamagedConfigProgram\.' --output-on-failure >/dev/null
+for name in queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview tarvo-print-preview list-lights compare-queue-list preferences colour-chooser script-window subscriber-list publisher-list damaged-config damaged-question; do
+    convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
+    echo "$out/$name.png"
+done
+# The object dialogs' menus with their sub-menus, the differences from the default shown at once,
+# the queue manager list pane and its location popup.
+TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
+    ctest --test-dir "$top/build/win" \
+    -R '^MenuProgram\.(SubMenus|TheDifferences|TheQueueManagerListShows|ARightClick)' \
+    --output-on-failure >/dev/null
+for name in message-menu queue-differences queue-list-qm-pane qm-list-popup; do
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
 done

@@ -372,7 +372,10 @@ void ShowStatusText(int force) {
     if (!StatusLine) return;
     char text[200];
     bool ending = (ProgramState & PROGRAM_ENDING) != 0;
-    int total = CheckCounts.locations, errors = CheckCounts.errors;
+    // From the status words as they are now, as the view's pictures are: the counts of the
+    // last check round may be ten seconds old.
+    int total = 0, errors = 0;
+    CountLocationsInError(&total, &errors);
     if (!ending && !force && total == LastShownTotal && errors == LastShownErrors) return;
     StatusLineText(text, sizeof(text), ending, CheckCounts.active, CheckCounts.activeNames, total,
                    errors, (AppOptions.settings & SET_MONITOR) != 0);

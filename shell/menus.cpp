@@ -480,7 +480,7 @@ void ActivateWindowItem(int32_t command, HWND window) {
     SetActiveWindow(window);
 }
 
-void ShowPopupMenu(POINT point, HWND) {
+void ShowPopupMenu(POINT point, HWND clicked) {
     if (SwitchDebug) {
         SetWindowTextA(MainWindow, "RBUTTON1DOWN");
         DebugTitleHold = 5;
@@ -497,6 +497,8 @@ void ShowPopupMenu(POINT point, HWND) {
         }
         TrackPopupMenu(LocationPopup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, 0,
                        MainWindow, nullptr);
+    } else {
+        PCFShowDialogPopup(ActiveWindow, point, clicked); // an object dialog's
     }
     if (SwitchDebug) {
         char title[100];

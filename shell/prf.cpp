@@ -592,7 +592,6 @@ void PrfxFitPlacements() {
 
 void PrfxFinish() {
     PrfxSetLocale();
-    ReadAuthorities();
     GetTimeZoneOffset();
     PrfxFitPlacements();
     if (!Profile.npfont.faceName[0]) PrfxCopy(Profile.npfont.faceName, 36, "Courier");
@@ -786,7 +785,11 @@ int ReadProfile(int keysOnly) {
     }
     PrfxFinish();
     if (in) fclose(in);
+    if (CfgProblemsFound())
+        __atomic_fetch_or(&ProgramState, PROGRAM_CONFIG_DAMAGED, __ATOMIC_SEQ_CST);
     CfgProblemsEnd(MainWindow);
+    // A file of its own, with problems of its own.
+    ReadAuthorities();
     if (CSTraceOn) CSTraceExit("ReadProfile", 0);
     return 0;
 }

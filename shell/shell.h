@@ -77,6 +77,13 @@ int TarvoMain(HINSTANCE instance, int argc, char** argv);
 // Stage 2 and stage 3 of start-up, run by the main window.
 void StartupStage2();
 void StartupStage3();
+// One message as the message loop takes it: the modeless windows' dialog keys, the main
+// window's accelerators (for the main window and its children; for any window only those of
+// the network window's panes), the dialog keys of the window activated last when it is not
+// the main window, then the dispatch.
+void HandleLoopMessage(MSG* msg);
+// Loads "TARVOACCEL" as MainAccelerators, with the part of it that any window may use.
+void LoadMainAccelerators(HINSTANCE instance);
 // The close request (WM_CLOSE, Exit): may decline.
 void MainClose();
 // Recomputes the screen rectangles.

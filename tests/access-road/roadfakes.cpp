@@ -252,8 +252,8 @@ int PCFBuildSelectionListCommand(DialogWords*, DialogTemplate*, DialogAction*, v
     *length = 0;
     return 0;
 }
-int NextSelectedItem(HWND, int) {
-    return -1;
+int NextSelectedItem(HWND, int cursor) {
+    return cursor < 0 && !RoadFakes.selectedQueue.empty() ? 0 : -1;
 }
 void CheckValidLists(DialogWords*) {
     Record("CheckValidLists", nullptr);
@@ -303,8 +303,11 @@ void PCFSetOption(DialogWords* dialog, int id) {
     const uint32_t selection[] = {0x2, 0x4, 0x1, 0x8}; // 601 to 604
     if (id >= 601 && id <= 604) dialog->options = (dialog->options & ~0xFu) | selection[id - 601];
 }
-void* PCFFindFieldValue(ListArea*, int32_t, ListEntry*) {
-    return nullptr;
+const char* PCFFindFieldText(ListArea*, int32_t parameterId, ListEntry* entry, char* out,
+                             size_t size) {
+    if (!entry || parameterId != JXCA_Q_NAME) return nullptr;
+    snprintf(out, size, "%s", RoadFakes.selectedQueue.c_str());
+    return out;
 }
 int PCFInquireDefaults(Location* location, int restart) {
     Record("PCFInquireDefaults", location, std::to_string(restart));

@@ -258,6 +258,14 @@ TEST_F(DispatchCommandTest, AQueueingFailureLeavesNoRequestAndNamesTheQueue) {
     EXPECT_TRUE(location->status & LS_CMD_FAILED);
     ASSERT_EQ(CSSemQueueInit(&location->putRequests), 0);
     location->putState = LT_RUNNING;
+    // A command that names no location goes to the background worker, which does not run
+    // here: the status says so, and names no empty queue manager and queue.
+    EXPECT_EQ(InquireQmgr(nullptr, 0), 1);
+    EXPECT_EQ(PendingCount(), 0);
+    EXPECT_EQ(FakeCount("PCFShowStatus(-,Error passing the command to the background worker "
+                        "RC(2634) QMgr not available.,5)"),
+              1);
+    EXPECT_EQ(FakeCount("PCFShowStatus(-,Error putting to /"), 0);
 }
 
 // "Apply to all Messages" (bit 0x8 of the dialog's options) holds for the one command built
@@ -347,6 +355,24 @@ TEST_F(DispatchCommandTest, ToolActionsOpenTheirWindowAndSendNothing) {
     EXPECT_EQ(PCFDoCommand(d, 0, 641, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), 0);
     EXPECT_EQ(PCFDoCommand(d, 0, 600, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), 0);
     EXPECT_EQ(FakeCount("PCFDialogDialog"), 1);
+    EXPECT_EQ(FakeCount("ShowPutDialog(QM1"), 1);
+    // A list's put opens for the queue of the selected line, and with nothing selected without
+    // a queue: the command always answers.
+    HWND list = CreateWindowA("LISTBOX", "", 0, 0, 0, 10, 10, nullptr, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(list, nullptr);
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("APP.QUEUE"));
+    SendMessageA(list, LB_SETITEMDATA, 0, 0x1000); // the line's entry
+    d->listWindow = list;
+    d->listPane = d->window;
+    RoadFakes.selectedQueue = "APP.QUEUE";
+    EXPECT_EQ(PCFDoCommand(d, 0, 641, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), 0);
+    EXPECT_EQ(FakeCount("ShowPutDialog(QM1,APP.QUEUE)"), 1);
+    RoadFakes.selectedQueue.clear();
+    EXPECT_EQ(PCFDoCommand(d, 0, 641, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), 0);
+    EXPECT_EQ(FakeCount("ShowPutDialog(QM1)"), 2);
+    d->listWindow = nullptr;
+    DestroyWindow(list);
     EXPECT_EQ(PendingCount(), 0);
     EXPECT_EQ(PCFDoCommand(d, 0, 999, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), 0)
         << "an action the table lacks does nothing";

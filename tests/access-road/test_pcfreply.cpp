@@ -54,6 +54,8 @@ TEST_F(ReplyTest, EveryReplyOfARequestReachesItsCallbackAndTheLastFreesIt) {
     EXPECT_EQ(calls[2].text, "Queue manager 'OBJ.NAME' refreshed");
     EXPECT_EQ(PendingCount(), 0);
     EXPECT_FALSE(location->status & LS_NO_REPLY) << "a reply shows the queue manager answers";
+    EXPECT_GT(location->lastAnswer, 0) << "and when it last did";
+    EXPECT_LE(location->lastAnswer, LocationClock());
     EXPECT_EQ(FakeCount("LocationStatus(QM1,Queue manager 'OBJ.NAME' refreshed,0)"), 1);
     // A late reply of the freed request is ignored.
     Reply(id, RoadReply(2, 1));
@@ -408,6 +410,7 @@ TEST_F(ReplyTest, AFailedPutAnswersItsRequestAsFailed) {
     WriteMessageId(bytes, id);
     FailPendingRequest(location, bytes, JXRC_Q_MGR_NOT_AVAILABLE);
     EXPECT_TRUE(location->status & LS_NO_REPLY) << "nothing answered: the queue manager may not";
+    EXPECT_EQ(location->lastAnswer, 0);
     ASSERT_EQ(Callbacks().size(), 1u);
     EXPECT_EQ(Callbacks()[0].error, 1);
     EXPECT_EQ(Callbacks()[0].text, "'OBJ.NAME':QMgr not available.");

@@ -279,6 +279,28 @@ HWND FindDialog(DWORD pid, const std::string& kind) {
     return a.found;
 }
 
+namespace {
+
+struct DialogsCollection {
+    DWORD pid;
+    std::string kind;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectDialogProc(HWND window, LPARAM lParam) {
+    auto* c = reinterpret_cast<DialogsCollection*>(lParam);
+    if (IsProgramDialog(window, c->pid, c->kind)) c->found.push_back(window);
+    return TRUE;
+}
+
+} // namespace
+
+std::vector<HWND> ProgramDialogs(DWORD pid, const std::string& kind) {
+    DialogsCollection c = {pid, kind, {}};
+    EnumWindows(CollectDialogProc, reinterpret_cast<LPARAM>(&c));
+    return c.found;
+}
+
 JXMD RequestDescriptor(const char* replyQueue, const char* replyQm) {
     JXMD md = JXMD_DEFAULT;
     md.MsgType = JXMT_REQUEST;
@@ -415,4 +437,71 @@ bool RemoteTree::ItemParts(const std::vector<std::string>& path, Parts* out) {
         }
     }
     return false;
+}
+
+HWND ProgramFocus(HWND window) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    return thread && GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+}
+
+bool FocusForKeys(HWND window, DWORD ms) {
+    HWND top = GetAncestor(window, GA_ROOT);
+    return winharness::PumpUntil(
+        [&] {
+            if (GetForegroundWindow() != top) {
+                SetForegroundWindow(top);
+                return false;
+            }
+            HWND focus = ProgramFocus(window);
+            return focus && (focus == window || IsChild(window, focus));
+        },
+        ms);
+}
+
+namespace {
+void PtKey(WORD key, bool up) {
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    if (key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT || key == VK_HOME ||
+        key == VK_END || key == VK_PRIOR || key == VK_NEXT || key == VK_DELETE)
+        input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+    SendInput(1, &input, sizeof(input));
+}
+} // namespace
+
+void PressKey(WORD key, std::initializer_list<WORD> modifiers) {
+    for (WORD m : modifiers)
+        PtKey(m, false);
+    PtKey(key, false);
+    PtKey(key, true);
+    for (auto m = modifiers.end(); m != modifiers.begin();)
+        PtKey(*--m, true);
+}
+
+void TypeKeys(const std::string& text) {
+    for (char c : text) {
+        SHORT scan = VkKeyScanA(c);
+        if (scan == -1) continue;
+        WORD key = LOBYTE(scan);
+        if (HIBYTE(scan) & 1)
+            PressKey(key, {VK_SHIFT});
+        else
+            PressKey(key);
+    }
+}
+
+::testing::AssertionResult RunQmCtl(JxtWinQmgr& qm, const std::string& arguments) {
+    std::string error;
+    bool ok = JxtRunUnixCommandToEnd(
+        "'" + std::string(JXT_JXQMCTL) + "' --datadir '" + qm.UnixDir() + "' " + arguments, &error);
+    return ::testing::AssertionResult(ok) << error;
+}
+
+void PutMessage(JxtWinQmgr& qm, const std::string& queue, const std::string& text) {
+    ASSERT_TRUE(RunQmCtl(qm, "put QM1 " + queue + " --text '" + text + "' --format JXSTR"));
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ std::string Text(HWND window);
 HWND FindDialog(DWORD pid, const std::string& kind);
 // Whether a window is such a dialog of that program and kind.
 bool IsProgramDialog(HWND window, DWORD pid, const std::string& kind);
+// Every such dialog.
+std::vector<HWND> ProgramDialogs(DWORD pid, const std::string& kind);
 // The descriptor of one of the system's own requests, answered to that queue and queue manager.
 JXMD RequestDescriptor(const char* replyQueue, const char* replyQm);
 // A queue of the stand-in opened by the test's own connection with the library; -1 when it
@@ -115,8 +118,26 @@ HWND FieldEditor(HWND fields);
 // Types the text into the active line's editor.
 void TypeIntoField(HWND fields, const std::string& text);
 
+// The keyboard as the operator uses it (SendInput): the keys reach the window that has the
+// focus, through the program's own message loop.
+// Brings the window's top-level window to the front and waits up to ms until the program's
+// keyboard focus is on the window (or a child of it); false when it never was.
+bool FocusForKeys(HWND window, DWORD ms);
+// The window that has the keyboard focus in the thread of that window, or null.
+HWND ProgramFocus(HWND window);
+// Presses one key with the modifiers held (VK_CONTROL, VK_SHIFT, VK_MENU), then lets all go.
+void PressKey(WORD key, std::initializer_list<WORD> modifiers = {});
+// Types the text key by key, with Shift where a character needs it.
+void TypeKeys(const std::string& text);
+
 // The connections the program holds on the stand-in.
 int TarvoConnections(JxtWinQmgr& qm);
+// The stand-in's own tool run on the queue manager's directory to its end: done when the call
+// returns, or the reason it failed.
+::testing::AssertionResult RunQmCtl(JxtWinQmgr& qm, const std::string& arguments);
+// A message put on QM1's queue with the stand-in's own tool (messages put one after another
+// stand on the queue in turn).
+void PutMessage(JxtWinQmgr& qm, const std::string& queue, const std::string& text);
 
 // One item of the view's tree as the program holds it.
 struct RemoteItem {

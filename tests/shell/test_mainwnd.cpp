@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -513,3 +514,119 @@ TEST_F(MainWindowWork, HelpOpensItsDocumentByTheOpenVerbNeverThroughAnInterprete
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The message loop's keys
+
+namespace {
+
+struct LoopWindows {
+    std::vector<std::pair<HWND, UINT>> commands; // (window, command) of every WM_COMMAND
+};
+LoopWindows* LoopSeen = nullptr;
+
+LRESULT CALLBACK LoopProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_COMMAND && LoopSeen) LoopSeen->commands.push_back({w, LOWORD(wp)});
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+// A key message as the queue gives it to the loop, with the modifiers held meanwhile.
+MSG LoopKey(HWND target, UINT message, WPARAM key) {
+    MSG m = {};
+    m.hwnd = target;
+    m.message = message;
+    m.wParam = key;
+    m.lParam = message == WM_SYSKEYDOWN ? (1 << 29) | 1 : 1;
+    return m;
+}
+
+void LoopHold(std::initializer_list<int> keys) {
+    BYTE state[256];
+    GetKeyboardState(state);
+    for (int k : {VK_CONTROL, VK_MENU, VK_SHIFT})
+        state[k] = 0;
+    for (int k : keys)
+        state[k] = 0x80;
+    SetKeyboardState(state);
+}
+
+} // namespace
+
+// The main window's accelerators serve the main window and its children; in any other window
+// a Ctrl+letter stays with the field it was typed in, and only the network window's pane keys
+// reach the main window from there. The dialog keys of the loop serve the window activated
+// last whenever it is not the main window.
+TEST_F(MainWindowWork, TheLoopKeepsTheMainWindowsKeysToItAndDialogKeysToTheOthers) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = LoopProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "ShellTestLoop";
+    RegisterClassA(&wc);
+    HWND main = CreateWindowA("ShellTestLoop", "main", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                              nullptr, nullptr, wc.hInstance, nullptr);
+    HWND mainChild = CreateWindowA("EDIT", "", WS_CHILD, 0, 0, 50, 20, main, nullptr,
+                                   wc.hInstance, nullptr);
+    HWND other = CreateWindowA("ShellTestLoop", "other", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                               nullptr, nullptr, wc.hInstance, nullptr);
+    HWND field = CreateWindowA("EDIT", "", WS_CHILD, 0, 0, 50, 20, other, nullptr, wc.hInstance,
+                               nullptr);
+    ASSERT_TRUE(main && mainChild && other && field);
+    HWND savedMain = MainWindow;
+    HWND savedActive = ActiveWindow;
+    HACCEL savedKeys = MainAccelerators;
+    MainWindow = main;
+    LoadMainAccelerators(GetModuleHandleA(nullptr));
+    ASSERT_NE(MainAccelerators, nullptr) << "the program's accelerator table";
+    LoopWindows seen;
+    LoopSeen = &seen;
+
+    struct Row {
+        HWND target;
+        UINT message;
+        WPARAM key;
+        std::initializer_list<int> held;
+        int command; // what reaches the main window, 0 nothing
+    } rows[] = {
+        {mainChild, WM_KEYDOWN, 'A', {VK_CONTROL}, 518}, // Add Location
+        {main, WM_KEYDOWN, 'D', {VK_CONTROL}, 750},      // Delete Location
+        {field, WM_KEYDOWN, 'A', {VK_CONTROL}, 0},
+        {field, WM_KEYDOWN, 'D', {VK_CONTROL}, 0},
+        {field, WM_KEYDOWN, VK_F3, {}, 0},                 // Exit: the main window's only
+        {field, WM_SYSKEYDOWN, '1', {VK_MENU}, 632},       // the network window's left pane
+        {field, WM_KEYDOWN, '2', {VK_CONTROL}, 638},       // and its right pane
+    };
+    for (const Row& r : rows) {
+        seen.commands.clear();
+        LoopHold(r.held);
+        MSG m = LoopKey(r.target, r.message, r.key);
+        HandleLoopMessage(&m);
+        LoopHold({});
+        winharness::PumpMessages();
+        std::vector<UINT> reached;
+        for (auto [w, c] : seen.commands)
+            if (w == main) reached.push_back(c);
+        if (r.command)
+            EXPECT_EQ(reached, std::vector<UINT>{static_cast<UINT>(r.command)}) << r.key;
+        else
+            EXPECT_TRUE(reached.empty()) << r.key << " reached " << reached.front();
+    }
+
+    // Esc closes the window activated last, an object dialog or not, while its preference is
+    // on; in the main window it is an ordinary key.
+    AppOptions.po |= PO_ESC_ENDS_DIALOG;
+    for (HWND active : {other, main}) {
+        ActiveWindow = active;
+        MSG m = LoopKey(active == other ? field : mainChild, WM_KEYDOWN, VK_ESCAPE);
+        HandleLoopMessage(&m);
+        MSG posted;
+        bool closing = PeekMessageA(&posted, active, WM_CLOSE, WM_CLOSE, PM_REMOVE) != 0;
+        EXPECT_EQ(closing, active == other) << (active == other ? "other" : "main");
+    }
+
+    LoopSeen = nullptr;
+    ActiveWindow = savedActive;
+    MainWindow = savedMain;
+    MainAccelerators = savedKeys;
+    DestroyWindow(other);
+    DestroyWindow(main);
+}
