@@ -156,7 +156,7 @@ std::vector<std::string> DialogTitles(DWORD pid, const std::string& kind) {
     return a.titles;
 }
 
-class MenuProgram : public ProgramFixture {
+class MainMenuProgram : public ProgramFixture {
   protected:
     void Script(const std::vector<std::string>& lines) {
         std::string answer;
@@ -185,7 +185,7 @@ class MenuProgram : public ProgramFixture {
 // queue managers of the locations can show; with menu icons on, "Refresh Default Objects" shows
 // the state of the selected location's default objects and "JXSC Window..." that its window is
 // open.
-TEST_F(MenuProgram, TheMenusShowTheObjectsKindsAndStatesOfTheSelectedLocation) {
+TEST_F(MainMenuProgram, TheMenusShowTheObjectsKindsAndStatesOfTheSelectedLocation) {
     Script({"DEFINE QLOCAL(MENU.Q)"});
     ASSERT_NO_FATAL_FAILURE(StartConnected());
     RemoteMenu menu(tarvo.pi.dwProcessId, main);
@@ -258,7 +258,7 @@ TEST_F(MenuProgram, TheMenusShowTheObjectsKindsAndStatesOfTheSelectedLocation) {
 
 // A double click on a location's expand button, or to the right of its label, opens nothing
 // (another location is selected); one on its label opens the location.
-TEST_F(MenuProgram, ADoubleClickOpensATreeItemOnlyOnItsLabel) {
+TEST_F(MainMenuProgram, ADoubleClickOpensATreeItemOnlyOnItsLabel) {
     ASSERT_NO_FATAL_FAILURE(StartConnected());
     HWND view = GetDlgItem(main, 10);
     ASSERT_TRUE(tree->Select({"The local one"}));
@@ -291,7 +291,7 @@ TEST_F(MenuProgram, ADoubleClickOpensATreeItemOnlyOnItsLabel) {
 
 // -f naming a file whose name ends in ".cfg" in any case takes that file as the configuration,
 // and its directory for the files beside it: the authorities file there is in force.
-TEST_F(MenuProgram, AConfigurationFileNamedWithMinusFKeepsTheFilesBesideIt) {
+TEST_F(MainMenuProgram, AConfigurationFileNamedWithMinusFKeepsTheFilesBesideIt) {
     ShellWriteFile(dir_ + "my.cfg", MenuConfig);
     ShellWriteFile(dir_ + "TARVO.AUT", "all\nnomenu_delete_location\n");
     ASSERT_TRUE(tarvo.Start("-f \"" + dir_ + "my.cfg\""));
