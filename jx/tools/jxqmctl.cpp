@@ -831,6 +831,31 @@ int JXQCNet(const std::string& dataDir, JXQCArgs& a) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
+    // Then the clusters: a push round on every queue manager, pass after pass, until a whole
+    // pass leaves what each of them knows as it was.
+    auto clusterDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::vector<std::string> digests;
+    for (int passes = 1;; ++passes) {
+        std::vector<std::string> now;
+        for (const char* step : {"round", ""})
+            for (const JXTNetQm& qm : net.qms) {
+                std::string text;
+                JXLONG reason = 0;
+                std::vector<std::string> args;
+                if (*step) args.push_back(step);
+                if (JXTAdmin(dataDir, qm.name, "cluster-state", args, &text, &reason) ==
+                    JXCC_FAILED)
+                    return JXQCFail(qm.name + ": cluster state not known", reason);
+                if (!*step) now.push_back(text);
+            }
+        if (now == digests) {
+            std::printf("clusters converged after %d passes\n", passes);
+            break;
+        }
+        digests = now;
+        if (std::chrono::steady_clock::now() >= clusterDeadline)
+            return JXQCFail("the clusters did not converge", JXRC_RESOURCE_PROBLEM);
+    }
     std::printf("network %s up\n", path.c_str());
     return 0;
 }

@@ -169,6 +169,10 @@ TEST_F(JxTools, TheDemoNetworkComesUpWithItsChannelsAndGoesDown) {
         << display.out;
     JxtRun chlauth = Ctl({"define", "QM1", "DISPLAY CHLAUTH(DEMO.SVRCONN) ALL"});
     EXPECT_NE(chlauth.out.find("10.9.9.9"), std::string::npos) << chlauth.out;
+    // QM2's cluster queue is known to QM1, the repository QM2's cluster sender points at.
+    JxtRun clusq = Ctl({"define", "QM1", "DISPLAY QCLUSTER(APP.CLUSQ) CLUSQMGR"});
+    EXPECT_NE(clusq.out.find("QUEUE(APP.CLUSQ) QTYPE(QCLUSTER) CLUSQMGR(QM2)"), std::string::npos)
+        << clusq.out;
     // QMB1's broker holds the publisher and the subscriber the description registers, and a
     // second "up" of the running network registers nothing again.
     JxtRun broker = Ctl({"dump", "QMB1"});
@@ -199,6 +203,7 @@ TEST_F(JxTools, TheDemoNetworkComesUpWithItsChannelsAndGoesDown) {
 TEST_F(JxTools, TheAnalysisNetworkHoldsItsFixturesWithoutRunningChannels) {
     JxtRun up = Ctl({"net", "up", JXT_VERIFY4_NET});
     ASSERT_EQ(up.status, 0) << up.out << up.err;
+    EXPECT_NE(up.out.find("clusters converged"), std::string::npos) << up.out;
     struct Row {
         const char* qm;
         const char* command;
@@ -215,6 +220,16 @@ TEST_F(JxTools, TheAnalysisNetworkHoldsItsFixturesWithoutRunningChannels) {
         // The status records: current on both ends of one pair, a saved one of the other.
         {"QMA", "DISPLAY CHSTATUS(QMA.TO.QMB) STATUS", "STATUS(RUNNING)"},
         {"QMB", "DISPLAY CHSTATUS(QMB.TO.QMA) SAVED STATUS", "STATUS(STOPPED)"},
+        // The repositories of CL1 push to each other, no channel running: APP.IN of QMA is a
+        // cluster queue on QMB, whose cluster sender names QMA.
+        {"QMB", "DISPLAY QCLUSTER(APP.IN) CLUSQMGR CLUSQT",
+         "QUEUE(APP.IN) QTYPE(QCLUSTER) CLUSQT(QLOCAL) CLUSQMGR(QMA)"},
+        {"QMA", "DISPLAY CLUSQMGR(QMB) DEFTYPE QMTYPE",
+         "CLUSQMGR(QMB) QMTYPE(REPOS) DEFTYPE(CLUSSDR)"},
+        // QMC, with no cluster sender, knows only itself.
+        {"QMC", "DISPLAY QCLUSTER(*)", "COUNT=0,"},
+        {"QMC", "DISPLAY CLUSQMGR(QMA)", "CLUSQMGR(QMA) NOT FOUND"},
+        {"QMA", "DISPLAY QCLUSTER(*)", "COUNT=0,"},
     };
     for (const Row& row : rows) {
         JxtRun r = Ctl({"define", row.qm, row.command});
