@@ -726,6 +726,11 @@ bool OnGetLine(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     return true;
 }
 
+bool OnGetCellWidths(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
+    *r = PCFListCellWidths(d, static_cast<int>(wp), reinterpret_cast<char*>(lp), PCF_LINE_ROOM);
+    return true;
+}
+
 bool OnGetDataLine(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     *r = PCFDataLineText(d, static_cast<int>(wp), reinterpret_cast<char*>(lp), PCF_LINE_ROOM);
     return true;
@@ -892,6 +897,7 @@ const DlgpRow DlgpTable[] = {
     {UM_INITDLG, OnInitDlg},
     {UM_NEWFONT, OnNewFont},
     {UM_PCF_GET_LINE, OnGetLine},
+    {UM_PCF_GET_CELL_WIDTHS, OnGetCellWidths},
     {UM_PCF_SCHEDULE_DEFAULT, OnScheduleDefault},
     {UM_PCF_SYNC_CLOSED, OnSyncClosed},
     {UM_PCF_GET_DATA_LINE, OnGetDataLine},

@@ -79,15 +79,6 @@ std::string ProcessWindows(DWORD pid) {
     return a.second;
 }
 
-// The label of a template's field of a parameter, from the program's own tables.
-std::string FieldLabel(const char* templateTitle, int32_t parameter) {
-    PCFInitAllDataSizes();
-    DialogTemplate* templ = PCFFindDefByTitle(templateTitle);
-    if (!templ) return "";
-    FieldEntry* f = PCFFindFieldDef(0, 0, templ->fields, parameter);
-    return f && f->attribute && f->attribute->label ? f->attribute->label : "";
-}
-
 // A mainframe location: its commands go as script text to the queue manager's script server.
 const char* MainframeDialogConfig =
     "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n"
