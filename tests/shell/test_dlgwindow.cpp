@@ -23,10 +23,12 @@
 #include "listtest.h"
 #include "listupd.h"
 #include "pcfcmd.h"
+#include "pcfreply.h"
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "prf.h"
 #include "printjob.h"
+#include "putreq.h"
 #include "shell.h"
 #include "shelltest.h"
 #include "winharness.h"
@@ -323,6 +325,62 @@ TEST_F(DialogWindow, TheEndOfAListRequestIsMarkedOnTheGuiThread) {
     EXPECT_EQ(taken, 1);
     EXPECT_EQ(side->sideFlags, expected);
     side->sideFlags &= ~SIDE_DEFAULT_ACTION;
+}
+
+// The names a list shows, line by line, as the dialog gives its lines.
+std::vector<std::string> ListedNames(DialogWords* d) {
+    std::vector<std::string> names;
+    char line[PCF_LINE_ROOM];
+    for (int i = 0; SendMessageA(d->window, UM_PCF_GET_LINE, static_cast<WPARAM>(i),
+                                 reinterpret_cast<LPARAM>(line)) >= 0;
+         ++i)
+        names.push_back(std::string(line).substr(0, std::string(line).find('\t')));
+    return names;
+}
+
+// Refresh pressed twice before the first answer came (or the opener's refresh and the
+// operator's): the list shows the answer of the second alone, however the replies of the two
+// come in, and nothing of the first, whose end is passed over.
+TEST_F(DialogWindow, TwoRefreshesAtOnceShowTheAnswerOfTheSecond) {
+    DialogWords* d = Open("Queue List");
+    ASSERT_NE(d, nullptr);
+    Location* l = ShellLocation("QM1");
+    ASSERT_EQ(CSSemQueueInit(&l->putRequests), 0);
+    l->putState = LT_RUNNING; // the test plays the put thread and the reader
+    SendMessageA(d->window, WM_COMMAND, 1, 0);
+    SendMessageA(d->window, WM_COMMAND, 1, 0);
+    std::vector<LocationRequest> sent;
+    LocationRequest r;
+    void* block = nullptr;
+    size_t length = 0;
+    while (CSSemQueueTake(&l->putRequests, 0, &r, sizeof(r), &block, &length) ==
+           CS_SEMQUEUE_TAKEN) {
+        sent.push_back(r);
+        if (block) CSFreeMem(block);
+    }
+    l->putState = 0;
+    CSSemQueueTerm(&l->putRequests);
+    l->putRequests = {};
+    ASSERT_EQ(sent.size(), 2u);
+    auto answer = [&](const LocationRequest& to, const char* queue, bool last) {
+        std::vector<uint8_t> reply = ReplyBuilder(13).String(2016, queue, 48).Message(last);
+        JXMD md = JXMD_DEFAULT;
+        md.MsgType = JXMT_REPLY;
+        memcpy(md.Format, "JXADMIN ", 8);
+        memcpy(md.MsgId, to.messageId, sizeof(md.MsgId));
+        ProcessResponse(l, &md, reply.data(), static_cast<int32_t>(reply.size()));
+    };
+    answer(sent[0], "FIRST.A", false);
+    answer(sent[1], "SECOND.A", false);
+    answer(sent[0], "FIRST.B", true);
+    winharness::PumpMessages();
+    EXPECT_EQ(ListedNames(d), std::vector<std::string>{}) << "the first's answer is not shown";
+    EXPECT_TRUE(d->sideA.sideFlags & SIDE_LIST_REQUEST) << "the second is still awaited";
+    answer(sent[1], "SECOND.B", true);
+    winharness::PumpMessages();
+    EXPECT_EQ(ListedNames(d), (std::vector<std::string>{"SECOND.A", "SECOND.B"}));
+    EXPECT_FALSE(d->sideA.sideFlags & SIDE_LIST_REQUEST);
+    EXPECT_EQ(PendingOf(d), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
