@@ -44,12 +44,12 @@ int32_t BrokerSupportedStreams(const void* publication, int32_t length, const ch
 
 // What an inquiry wants of the identity publications.
 struct BrokerFilter {
-    int32_t kind;             // 1026 or 1027: the command of the reply
-    int32_t prefixLength;     // of the metatopic, cut from the topic (BrokerTopicPrefixLength)
-    const char* queue;        // queue name filter, "" for none
-    const char* qmgr;         // queue manager name filter, "" for none
-    const char* subName;      // subscription name pattern, or null
-    const char* subIdentity;  // subscription identity pattern, or null
+    int32_t kind;            // 1026 or 1027: the command of the reply
+    int32_t prefixLength;    // of the metatopic, cut from the topic (BrokerTopicPrefixLength)
+    const char* queue;       // queue name filter, "" for none
+    const char* qmgr;        // queue manager name filter, "" for none
+    const char* subName;     // subscription name pattern, or null
+    const char* subIdentity; // subscription identity pattern, or null
     // The 48 digits of every registration of this copy's: the inquiry's own on this stream,
     // those of its other inquiries, and those whose deregistration is still on its way (null:
     // none). Another copy's registrations are listed like an application's.

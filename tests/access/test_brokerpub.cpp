@@ -133,8 +133,8 @@ TEST(BrokerPublications, AdaptedToTheInquiry) {
          "", "", nullptr, BROKER_FORWARD, std::string("1026: ") + kCommon + Group("QM1", "A.Q")},
         {"nothing but registrations of this copy's inquiries",
          [own] {
-             return Publication(
-                 {{"QM1", "TARVO.R", own, "RT58", ""}, {"QM1", "TARVO.S", kOtherOwnHex, "RT58", ""}});
+             return Publication({{"QM1", "TARVO.R", own, "RT58", ""},
+                                 {"QM1", "TARVO.S", kOtherOwnHex, "RT58", ""}});
          },
          "", "", nullptr, BROKER_NOTHING, ""},
         {"another copy's registration is listed like an application's",
