@@ -4,6 +4,7 @@
 #include "pcfcmd.h"
 
 #include "cs.h"
+#include "dlgcore.h"
 #include "location.h"
 #include "lookup.h"
 #include "msgtools.h"
@@ -51,71 +52,12 @@ constexpr uint32_t DLG_SILENT_BUILD = 0x40;
 constexpr uint32_t DLG_OBJECTS_CHANGED = 0x100000;
 constexpr uint32_t DLG_NO_VALIDATION = 0x200000;
 constexpr uint32_t DLG_OBJECT_UNCONFIRMED = 0x2000; // of the export word
+// The menu choice "Check Both" of the message selection options.
+constexpr int PCFX_CHECK_BOTH = 603;
 // Status levels.
 constexpr uint32_t STATUS_WARN = 4;
 constexpr uint32_t STATUS_ERROR = 5;
 constexpr uint32_t STATUS_SEVERE = 6;
-
-// The menu items whose check marks show a dialog's view flags after its view mode was set.
-enum PCFxCheckRule { CHECK_SET, CHECK_CLEAR, CHECK_ALWAYS, CHECK_NEVER, CHECK_BY_LIST };
-struct PCFxCheckRow {
-    UINT item;
-    uint32_t bit;      // CHECK_BY_LIST: the bit for a template with a list
-    uint32_t otherBit; // CHECK_BY_LIST: the bit for one without
-    PCFxCheckRule rule;
-};
-const PCFxCheckRow PCFxCheckRows[] = {
-    {600, 0x10, 0, CHECK_SET},
-    {617, 0x40, 0, CHECK_CLEAR},
-    {781, 0x1000, 0, CHECK_CLEAR},
-    {608, 0x20, 0, CHECK_SET},
-    {697, 0x2000, 0, CHECK_CLEAR},
-    {706, 0x4000, 0, CHECK_SET},
-    {712, 0x8000, 0, CHECK_SET},
-    {735, 0x400000, 0x100000, CHECK_BY_LIST},
-    {736, 0x800000, 0x200000, CHECK_BY_LIST},
-    {707, 0x10000, 0, CHECK_SET},
-    {708, 0x20000, 0, CHECK_SET},
-    {709, 0x40000, 0, CHECK_SET},
-    {710, 0x80000, 0, CHECK_SET},
-    {601, 0x2, 0, CHECK_SET},
-    {602, 0x4, 0, CHECK_SET},
-    {603, 0x1, 0, CHECK_ALWAYS},
-    {604, 0, 0, CHECK_NEVER},
-    {605, 0x100, 0, CHECK_SET},
-    {606, 0x200, 0, CHECK_SET},
-    {607, 0x400, 0, CHECK_SET},
-    {0, 0, 0, CHECK_NEVER},
-};
-static_assert(sizeof(PCFxCheckRows) / sizeof(PCFxCheckRows[0]) == 21,
-              "twenty menu items and the end row");
-
-void PCFxRefreshChecks(DialogWords* dialog) {
-    if (!dialog->menu) return;
-    uint32_t view = dialog->viewFlags;
-    bool list = dialog->templ && dialog->templ->listLayout;
-    for (const PCFxCheckRow* row = PCFxCheckRows; row->item; row++) {
-        bool on = false;
-        switch (row->rule) {
-        case CHECK_SET:
-            on = (view & row->bit) != 0;
-            break;
-        case CHECK_CLEAR:
-            on = (view & row->bit) == 0;
-            break;
-        case CHECK_ALWAYS:
-            on = true;
-            break;
-        case CHECK_NEVER:
-            on = false;
-            break;
-        case CHECK_BY_LIST:
-            on = (view & (list ? row->bit : row->otherBit)) != 0;
-            break;
-        }
-        CheckMenuItem(dialog->menu, row->item, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
-    }
-}
 
 // The queue a command is put to, as the put thread chooses it.
 const char* PCFxTargetQueue(const Location* location, uint32_t putFlags) {
@@ -302,15 +244,11 @@ int PCFxBuildRecord(PCFxCall* call, void* message, PutRequestOptions* options, i
     return 1;
 }
 
-// "Apply to all Messages" holds for one command only: the view falls back to "Check Both" in
-// the dialog and for the next dialogs.
+// "Apply to all Messages" (bit 0x8 of the dialog's options) holds for one command only: the
+// dialog falls back to "Check Both", and so do the dialogs opened after it, through the choice
+// of the options' owner (buttons, check marks and menu follow it there).
 void PCFxApplyAllEnds(DialogWords* dialog) {
-    if (!dialog || !(dialog->viewFlags & 0x8)) return;
-    dialog->viewFlags = (dialog->viewFlags & ~0xFu) | 0x1;
-    PCFViewMode = (PCFViewMode & ~0xFu) | 0x1;
-    PCFPositionButtons(dialog, 1);
-    PCFxRefreshChecks(dialog);
-    PCFSetMenu(dialog);
+    if (dialog && (dialog->options & DO_APPLY_ALL)) PCFSetOption(dialog, PCFX_CHECK_BOTH);
 }
 
 // Builds the next command of the action into *message (allocated here when null). Returns 0

@@ -923,12 +923,6 @@ DialogWords* PCFDialogOf(HWND window) {
 
 namespace {
 
-bool DlgpLocationExists(const Location* location) {
-    for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next)
-        if (reinterpret_cast<Location*>(n) == location) return true;
-    return false;
-}
-
 // Tracks the popup over the dialog; its command comes back to the dialog as WM_COMMAND, for
 // the location given when it is the location popup.
 void DlgpTrack(HWND window, HMENU menu, POINT p, Location* location) {
@@ -937,7 +931,7 @@ void DlgpTrack(HWND window, HMENU menu, POINT p, Location* location) {
         menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x, p.y, 0, window, nullptr));
     DlgpTrackedMenu = nullptr;
     // While the popup was open the location may have gone.
-    if (!id || !IsWindow(window) || (location && !DlgpLocationExists(location))) return;
+    if (!id || !IsWindow(window) || (location && !LocationInTree(location))) return;
     DlgpPopupWindow = window;
     DlgpPopupLocation = location;
     SendMessageA(window, WM_COMMAND, id, 0);

@@ -79,7 +79,6 @@ void PCFSubclassTitle(DialogWords* dialog, HWND title);
 void PCFPaintTitle(DialogWords* dialog, const DRAWITEMSTRUCT* item);
 
 // The options and choices of the menus (dlgoption).
-void PCFSetOption(DialogWords* dialog, int id);
 int PCFCheckBrowsable(DialogWords* dialog);
 // The list's first selected entry (its side gives the location an action works on), or null.
 ListEntry* PCFFirstSelectedEntry(DialogWords* dialog);

@@ -78,8 +78,7 @@ void TreexDelete(HTREEITEM item) {
 }
 
 bool TreexTopicsAllowed(const Location* l) {
-    return (l->levelMask[0] & 0x08000000) ||
-           (l->levelMask[0] == 0xFFFFFFFFu && l->levelMask[1] == 0);
+    return (l->levelMask[0] & 0x08000000) || LocationLevelUnknown(l->levelMask[0], l->levelMask[1]);
 }
 
 void TreexGroupImage(ViewGroup* g) {

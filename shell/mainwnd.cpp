@@ -318,7 +318,9 @@ void MainxThreadMessage(UINT message, Location* l) {
         SetLocationStatus(l, 0, 0, 1);
         break;
     case UM_LOCATION_CHANGED:
-        SetLocationStatus(l, 0, 0, 1);
+        // Posted for any location by any thread: one deleted since is gone from the tree (and
+        // its record may be freed).
+        if (LocationInTree(l)) SetLocationStatus(l, 0, 0, 1);
         ShowStatusText(0);
         break;
     default:
@@ -483,6 +485,8 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case UM_LOCATIONS_CHANGED:
         FillLocationView();
         return 0;
+    case UM_GET_MENU_ITEM:
+        return MenuItemText(wParam, reinterpret_cast<char*>(lParam));
     case UM_PRINT_MEASURE:
     case UM_PRINT_PAGE:
     case UM_PRINT_END:
@@ -529,9 +533,9 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         if (wParam == RES_VIEW) return ViewDrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
         break;
     case WM_NOTIFY: {
+        // A double click on a tree item's label or icon opens it (the view's procedure in front
+        // of the tree's posts the command); one on its button, or beside it, is the tree's.
         auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-        if (hdr->idFrom == RES_VIEW && hdr->code == NM_DBLCLK)
-            PostMessageA(window, WM_COMMAND, CMD_OPEN, 0);
         if (hdr->idFrom == RES_VIEW &&
             (hdr->code == TVN_ITEMEXPANDINGA || hdr->code == TVN_ITEMEXPANDINGW))
             ViewItemExpanding(

@@ -59,6 +59,15 @@ constexpr UINT UM_VIEW_END_UPDATE = 11335;
 constexpr UINT UM_DIALOG_START = 11348;
 constexpr UINT UM_DIALOG_SHOW = 11349;
 constexpr UINT UM_HTTP_NEW_DIALOG = 11356;
+// One item of the menu bar as the program holds it, for a reader outside the program (no
+// other process can read its menus): wParam the item's place, the number of positions (1 to
+// 3) in the low byte and each position from the bar in a byte of its own above it; lParam a
+// buffer of MENU_ITEM_ROOM bytes in the program's memory, which receives
+// "id<TAB>state<TAB>bitmap<TAB>items<TAB>text" (the MF_ state bits, the resource id of the
+// item's bitmap or 0, the items of its popup or -1). Answers the length, or -1 without such an
+// item.
+constexpr UINT UM_GET_MENU_ITEM = 11390;
+constexpr size_t MENU_ITEM_ROOM = 400;
 
 // ---------------------------------------------------------------------------------------------
 // Start-up, the loop and shutdown (startup.cpp)
@@ -80,7 +89,8 @@ void MainClose();
 // Recomputes the screen rectangles.
 void ScreenLayout();
 void ForceMonitorCount(int count);
-// Moves every open object dialog to the place remembered for its kind on the monitors in use.
+// Moves every open object dialog to the place remembered for it on the monitors in use: the
+// place of the saved definition it was opened from, else the one of its kind.
 void ReplaceOpenDialogs();
 // Option -X. Returns 0, or 1 when the export failed (reported).
 int ExportLocations();
@@ -241,6 +251,8 @@ void ActivateWindowItem(int32_t command, HWND window);
 void ShowPopupMenu(POINT screenPoint, HWND clicked);
 int PruneMenu(HMENU menu);
 void DeleteTopMenu(int position);
+// UM_GET_MENU_ITEM of the main window.
+LRESULT MenuItemText(WPARAM place, char* buffer);
 // True when a row applies to a location's platform/level mask.
 bool UsageMaskAccepts(const LocationMenuUsage* row, const uint32_t mask[2]);
 extern int WindowMenuPosition;

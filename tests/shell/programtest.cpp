@@ -398,6 +398,47 @@ void TypeIntoField(HWND fields, const std::string& text) {
     SendMessageA(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+UINT RemoteTree::HitTest(POINT at, void** item) {
+    TVHITTESTINFO hit = {};
+    hit.pt = at;
+    SIZE_T done = 0;
+    DWORD_PTR result = 0;
+    *item = nullptr;
+    if (!WriteProcessMemory(process_, remote_, &hit, sizeof(hit), &done) ||
+        !SendMessageTimeoutA(tree_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(remote_),
+                             SMTO_ABORTIFHUNG, 5000, &result) ||
+        !ReadProcessMemory(process_, remote_, &hit, sizeof(hit), &done))
+        return 0;
+    *item = hit.hItem;
+    return hit.flags;
+}
+
+bool RemoteTree::ItemParts(const std::vector<std::string>& path, Parts* out) {
+    void* handle = Handle(path);
+    if (!handle || !remote_) return false;
+    // TVM_GETITEMRECT takes the item in the rectangle it fills: the label's rectangle here.
+    RECT r = {};
+    memcpy(&r, &handle, sizeof(handle));
+    SIZE_T done = 0;
+    DWORD_PTR shown = 0;
+    if (!WriteProcessMemory(process_, remote_, &r, sizeof(r), &done) ||
+        !SendMessageTimeoutA(tree_, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(remote_),
+                             SMTO_ABORTIFHUNG, 5000, &shown) ||
+        !shown || !ReadProcessMemory(process_, remote_, &r, sizeof(r), &done))
+        return false;
+    int y = (r.top + r.bottom) / 2;
+    out->label = {(r.left + r.right) / 2, y};
+    out->right = {r.right + 12, y};
+    void* hit = nullptr;
+    for (int x = 0; x < r.left; ++x) {
+        if ((HitTest({x, y}, &hit) & TVHT_ONITEMBUTTON) && hit == handle) {
+            out->button = {x + 2, y};
+            return (HitTest(out->button, &hit) & TVHT_ONITEMBUTTON) && hit == handle;
+        }
+    }
+    return false;
+}
+
 HWND ProgramFocus(HWND window) {
     GUITHREADINFO info = {};
     info.cbSize = sizeof(info);

@@ -163,8 +163,17 @@ class RemoteTree {
     bool Select(const std::vector<std::string>& path);
     // The text of the selected item, or "".
     std::string SelectedText();
+    // Points of an item's parts in the tree's client area, found with the tree's own hit test
+    // along the middle of the item's row: its expand button, its label, and a point right of
+    // the label. False when the item is not shown, or has no button.
+    struct Parts {
+        POINT button, label, right;
+    };
+    bool ItemParts(const std::vector<std::string>& path, Parts* out);
 
   private:
+    // The tree's hit test at a client point: its TVHT_ flags, and the item hit in *item.
+    UINT HitTest(POINT at, void** item);
     void* Handle(const std::vector<std::string>& path);
     bool Item(void* handle, RemoteItem* out);
     void Walk(void* first, std::vector<RemoteItem>* out, int depth);

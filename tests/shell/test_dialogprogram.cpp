@@ -2492,3 +2492,90 @@ TEST_F(FieldsProgram, ADoubleClickOnTheProcessNameOfAQueueOpensTheProcess) {
 }
 
 } // namespace
+
+namespace {
+
+// A queue holding messages, and the program started connected with the queue's message list
+// open once it lists them.
+class MessageListProgram : public DialogProgram {
+  protected:
+    HWND StartWithMessages(const std::string& queue, const std::vector<std::string>& texts) {
+        Script({"DEFINE QLOCAL(" + queue + ")"});
+        for (const std::string& text : texts) {
+            PutMessage(qm_, queue, text);
+            if (HasFatalFailure()) return nullptr;
+        }
+        StartConnected(tarvo, &main, &tree);
+        if (HasFatalFailure() || !WaitForQueue(*tree, queue)) return nullptr;
+        return BrowseQueue(tarvo, main, *tree, queue, texts.size(), &messages);
+    }
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    std::vector<std::string> messages;
+};
+
+// A message selection string typed into a queue's message list goes with the list's request,
+// and the copy that serves the request takes it: the list shows the queue's messages as they
+// are now (the stand-in queue manager selects nothing by such a string).
+TEST_F(MessageListProgram, AMessageListWithASelectionStringIsServed) {
+    config_ = std::string(DialogConfig) + "DLG:\"Message List\"\nbuttons fields filter tl\n";
+    HWND browse = StartWithMessages("SELECT.Q", {"First selected", "Second selected"});
+    ASSERT_NE(browse, nullptr);
+    // (A list dialog's fields stand in a pane of their own.)
+    HWND fields = FindControl(browse, FIELDS_ID);
+    std::string label = FieldLabel("Message List", 10131); // the selection string
+    ASSERT_FALSE(label.empty());
+    ASSERT_NO_FATAL_FAILURE(ActivateField(fields, label, DIALOG_BUDGET_MS));
+    ASSERT_NO_FATAL_FAILURE(TypeIntoField(fields, "Priority > 2"));
+    // A third message, which the list shows once its request with the string is answered.
+    ASSERT_NO_FATAL_FAILURE(PutMessage(qm_, "SELECT.Q", "Third selected"));
+    PostMessageA(browse, WM_COMMAND, 1, 0);
+    RemoteLines listed(tarvo.pi.dwProcessId, browse);
+    HWND status = GetDlgItem(browse, STATUS_ID);
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            messages = listed.Lines();
+            return messages.size() == 3;
+        },
+        DIALOG_BUDGET_MS))
+        << ::testing::PrintToString(messages) << " | " << Text(status);
+    EXPECT_EQ(Text(status).find("parm id error"), std::string::npos) << Text(status);
+    EXPECT_EQ(FieldValue(fields, label), "Priority > 2");
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+// "Apply to all Messages" holds for one command: its "Delete All" deletes every message of the
+// queue, and the list then falls back to "Check Both" (the button reads "Delete" again), and so
+// does the next message list opened.
+TEST_F(MessageListProgram, ApplyToAllMessagesHoldsForOneCommand) {
+    // (Neither objects nor message operations are confirmed.)
+    config_ = std::string("AP:\nnconfirms\npom=20000000\npo=0\n") + (DialogConfig + 4);
+    HWND browse = StartWithMessages("ALL.Q", {"One", "Two", "Three"});
+    ASSERT_NE(browse, nullptr);
+    HWND remove = GetDlgItem(browse, 599);
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(Text(remove), "&Delete");
+    PostMessageA(browse, WM_COMMAND, 604, 0);
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return Text(remove) == "&Delete All"; }, DIALOG_BUDGET_MS))
+        << Text(remove);
+    PostMessageA(browse, WM_COMMAND, 599, reinterpret_cast<LPARAM>(remove));
+    EXPECT_TRUE(RunQmCtl(qm_, "wait-depth QM1 ALL.Q 0 --timeout 60"))
+        << Text(GetDlgItem(browse, STATUS_ID));
+    EXPECT_TRUE(winharness::PumpUntil([&] { return Text(remove) == "&Delete"; }, DIALOG_BUDGET_MS))
+        << "still " << Text(remove);
+    PostMessageA(browse, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(browse); }, DIALOG_BUDGET_MS));
+
+    HWND again = BrowseQueue(tarvo, main, *tree, "ALL.Q", 0, &messages);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Text(GetDlgItem(again, 599)), "&Delete") << "the next list starts with Check Both";
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+} // namespace
