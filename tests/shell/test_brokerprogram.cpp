@@ -132,6 +132,26 @@ class BrokerProgram : public ProgramFixture {
         ASSERT_TRUE(winharness::PumpUntil([&] { return tree.Find({"The local one"}).image == 1; },
                                           BROKER_BUDGET_MS));
     }
+    // Opens a list of the location from the location view, as the operator does; null when
+    // none opened.
+    HWND OpenList(Program& tarvo, HWND main, int command, const char* title) {
+        RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
+        EXPECT_TRUE(tree.Select({"The local one"}));
+        PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(command), 0);
+        HWND dialog = nullptr;
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return (dialog = FindDialogTitled(tarvo.pi.dwProcessId, title)) != nullptr; },
+            BROKER_BUDGET_MS))
+            << title;
+        return dialog;
+    }
+    // The application's subscriber on app/news, registered with the broker.
+    void RegisterTheSubscriber() {
+        ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(BRK.SUBQ)"}));
+        ASSERT_NO_FATAL_FAILURE(
+            Register("register-subscriber app/news --queue BRK.SUBQ --name SALES",
+                     "queue QM1/BRK.SUBQ name 'SALES'"));
+    }
     // Registers with the broker through jxqmctl and waits until the broker holds it.
     void Register(const std::string& args, const std::string& held) {
         std::string cmd = "JX_DATA_DIR=" + qm_.UnixDir() + " " + JXT_JXQMCTL + " broker QM1 " +
@@ -157,7 +177,6 @@ TEST_F(BrokerProgram, TheListsShowWhatTheBrokerHoldsAndNothingOfTarvosStays) {
     Program tarvo;
     HWND main = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main));
-    RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
 
     const struct {
         int command;
@@ -172,14 +191,8 @@ TEST_F(BrokerProgram, TheListsShowWhatTheBrokerHoldsAndNothingOfTarvosStays) {
     };
     for (const auto& list : lists) {
         SCOPED_TRACE(list.title);
-        ASSERT_TRUE(tree.Select({"The local one"}));
-        PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(list.command), 0);
-        HWND dialog = nullptr;
-        ASSERT_TRUE(winharness::PumpUntil(
-            [&] {
-                return (dialog = FindDialogTitled(tarvo.pi.dwProcessId, list.title)) != nullptr;
-            },
-            BROKER_BUDGET_MS));
+        HWND dialog = OpenList(tarvo, main, list.command, list.title);
+        ASSERT_NE(dialog, nullptr);
         // Refresh, as the operator would: the inquiry goes to the program's own reader.
         PostMessageA(dialog, WM_COMMAND, 1, 0);
         std::vector<std::string> lines;
@@ -212,22 +225,13 @@ TEST_F(BrokerProgram, TheListsShowWhatTheBrokerHoldsAndNothingOfTarvosStays) {
 // and the list shows what the broker holds once, as after one refresh, with nothing of
 // TARVO's; once the last has its answer the broker holds no registration of TARVO's.
 TEST_F(BrokerProgram, RefreshesAtOnceListWhatTheBrokerHoldsOnce) {
-    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(BRK.SUBQ)"}));
-    ASSERT_NO_FATAL_FAILURE(Register("register-subscriber app/news --queue BRK.SUBQ --name SALES",
-                                     "queue QM1/BRK.SUBQ name 'SALES'"));
+    ASSERT_NO_FATAL_FAILURE(RegisterTheSubscriber());
     ShellWriteFile(dir_ + "TARVO.CFG", BrokerConfig);
     Program tarvo;
     HWND main = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main));
-    RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
-    ASSERT_TRUE(tree.Select({"The local one"}));
-    PostMessageA(main, WM_COMMAND, 744, 0);
-    HWND dialog = nullptr;
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] {
-            return (dialog = FindDialogTitled(tarvo.pi.dwProcessId, "Subscriber List")) != nullptr;
-        },
-        BROKER_BUDGET_MS));
+    HWND dialog = OpenList(tarvo, main, 744, "Subscriber List");
+    ASSERT_NE(dialog, nullptr);
     PostMessageA(dialog, WM_COMMAND, 1, 0);
     PostMessageA(dialog, WM_COMMAND, 1, 0);
     std::vector<std::string> lines;
@@ -254,24 +258,16 @@ TEST_F(BrokerProgram, RefreshesAtOnceListWhatTheBrokerHoldsOnce) {
 // holds nothing of TARVO's; connected again, the list answers as before. The list refreshes
 // by itself when opened, its kind's "Initial Refresh" being on.
 TEST_F(BrokerProgram, ADisconnectionDuringAnInquiryLeavesNothingOfTarvosOnTheBroker) {
-    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(BRK.SUBQ)"}));
-    ASSERT_NO_FATAL_FAILURE(Register("register-subscriber app/news --queue BRK.SUBQ --name SALES",
-                                     "queue QM1/BRK.SUBQ name 'SALES'"));
+    ASSERT_NO_FATAL_FAILURE(RegisterTheSubscriber());
     ASSERT_TRUE(qm_.Admin("script", {"ALTER QLOCAL(SYSTEM.BROKER.CONTROL.QUEUE) GET(DISABLED)"}));
     ShellWriteFile(dir_ + "TARVO.CFG",
                    std::string(BrokerConfig) + "DLG:\"Subscriber List\"\ninitrefresh\n");
     Program tarvo;
     HWND main = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main));
+    HWND dialog = OpenList(tarvo, main, 744, "Subscriber List");
+    ASSERT_NE(dialog, nullptr);
     RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
-    ASSERT_TRUE(tree.Select({"The local one"}));
-    PostMessageA(main, WM_COMMAND, 744, 0);
-    HWND dialog = nullptr;
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] {
-            return (dialog = FindDialogTitled(tarvo.pi.dwProcessId, "Subscriber List")) != nullptr;
-        },
-        BROKER_BUDGET_MS));
     // Opened, the list inquires at once: its stream-support registration and update request
     // wait on the control queue.
     ASSERT_TRUE(winharness::PumpUntil([&] { return ControlDepth() == 2; }, BROKER_BUDGET_MS))
