@@ -162,6 +162,7 @@ void ExpjComplete(ExportJob* job, PendingRequest* current) {
 ExpjIssue ExpjInquire(ExportJob* job, PendingRequest* current) {
     ExpjIssue issue;
     ExpjFreeRecord(job);
+    PCFInitAllDataSizes();
     const uint32_t* mask = job->location->levelMask;
     for (const ExpjKind* k = ExpjKinds; k->bit; ++k) {
         if (!(job->mask & k->bit)) continue;

@@ -44,6 +44,7 @@ enum : int32_t {
     EXPO_TOPIC_TYPE = 208,
     EXPO_SUBSCRIPTION_NAME = 3152,
     EXPO_INSTANCE = 1523,
+    EXPO_QMGR_NAME = 2015,
 };
 constexpr int32_t EXPO_LOCAL_QUEUE = 1;
 constexpr int32_t EXPO_TEMPORARY_DYNAMIC = 3;
@@ -496,6 +497,10 @@ int ExportObject(Location* location, const ExportTarget& out, DialogTemplate* te
                               : ExpoKeywordBeforeFirst(f.entry->attribute->keyword);
         break;
     }
+    // The queue manager is named by its own attribute.
+    FieldEntry* qmName = o.createCode == EXPO_ALTER_QMGR
+                             ? PCFFindFieldDef(mask[0], mask[1], templ->fields, EXPO_QMGR_NAME)
+                             : nullptr;
     if (type == EXPORT_XML) o.elementName = ExpoElementName(templ, record, mask);
     // One definition per name of the name field.
     int names = o.nameField && o.nameField->attribute->fieldType == PCF_FT_NAME_LIST
@@ -504,7 +509,8 @@ int ExportObject(Location* location, const ExportTarget& out, DialogTemplate* te
     if (names < 1) names = 1;
     for (int n = 0; n < names; ++n) {
         std::string name = o.nameField ? ExpoCommandValue(o.nameField, record, n) : "";
-        if (o.createCode == EXPO_ALTER_QMGR) name = type == EXPORT_XML ? name : "";
+        if (o.createCode == EXPO_ALTER_QMGR)
+            name = type == EXPORT_XML && qmName ? ExpoCommandValue(qmName, record, 0) : "";
         switch (type) {
         case EXPORT_SCRIPT:
             if (o.createCode != EXPO_ALTER_QMGR && (name.empty() || name == "''")) return 1;
