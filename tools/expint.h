@@ -1,5 +1,5 @@
-// What the export's own files share beyond export.h: the kinds' create commands and the name
-// of an object record.
+// What the export's own files share beyond export.h: the kinds' create commands and the files
+// an export writes.
 #pragma once
 
 #include <windows.h>
@@ -14,8 +14,6 @@ struct ObjectRecord;
 // The command that defines (or, for the queue manager, changes) an object of the template's
 // kind; 0 for a kind that cannot be defined by a script command.
 int32_t ExportCreateCode(const DialogTemplate* templ);
-// The record's object name (its first name field's first element), without quotes.
-std::string ExportObjectName(DialogTemplate* templ, ObjectRecord* record, const uint32_t mask[2]);
 
 // A file an export writes: the temporary file beside the target that replaces it at the end.
 struct ExportTempFile {

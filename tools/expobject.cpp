@@ -433,14 +433,18 @@ int32_t ExportCreateCode(const DialogTemplate* templ) {
     return 0;
 }
 
-std::string ExportObjectName(DialogTemplate* templ, ObjectRecord* record, const uint32_t mask[2]) {
-    for (const ExpoField& f : ExpoFields(templ, mask, 0, record)) {
+namespace {
+
+std::string ExpoFirstName(const std::vector<ExpoField>& fields, ObjectRecord* record) {
+    for (const ExpoField& f : fields) {
         int type = f.entry->attribute->fieldType;
         if (type == PCF_FT_NAME || type == PCF_FT_NAME_LIST)
             return ExpoCommandValue(f.entry, record, 0);
     }
     return "";
 }
+
+} // namespace
 
 bool ExportObjectFilter(const char* name, const DialogTemplate* templ, uint32_t options) {
     if (!name || strncmp(name, "SYSTEM.", 7) != 0) return true;
@@ -476,7 +480,7 @@ int ExportObject(Location* location, const ExportTarget& out, DialogTemplate* te
     // is its name's to say, cached default objects or not.
     int hasDefault = PCFCompareWithDefault(templ, location, record, nullptr, nullptr);
     o.fields = ExpoFields(templ, mask, dialog ? dialog->state : 0, record);
-    std::string firstName = ExportObjectName(templ, record, mask);
+    std::string firstName = ExpoFirstName(o.fields, record);
     if (strncmp(firstName.c_str(), "SYSTEM.", 7) == 0) {
         if (!(options & EXPORT_SYSTEM_OBJECTS)) return 0;
         const DefaultObjectsEntry* row = FindDefaultObjectsEntry(templ);

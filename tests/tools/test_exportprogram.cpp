@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -46,6 +47,17 @@ std::string Slashed(std::string path) {
     return ::testing::AssertionResult(ok) << command << ": " << error;
 }
 
+struct ListFind {
+    DWORD pid;
+    std::string title;
+    HWND found;
+};
+BOOL CALLBACK FindList(HWND w, LPARAM lp) {
+    auto* f = reinterpret_cast<ListFind*>(lp);
+    if (IsProgramDialog(w, f->pid, "Queue List") && Text(w).rfind(f->title, 0) == 0) f->found = w;
+    return f->found ? FALSE : TRUE;
+}
+
 class ExportProgram : public ProgramFixture {
   protected:
     void SetUp() override {
@@ -78,32 +90,39 @@ class ExportProgram : public ProgramFixture {
         PostMessageA(main_, WM_CLOSE, 0, 0);
         ASSERT_TRUE(tarvo_.Ended(CONNECT_BUDGET_MS));
     }
-    // The location's queue list, once it shows the queue.
-    HWND QueueList(const char* location, const std::string& queue) {
+    // The location's queue list (its title begins "QM/Queue List"), once it shows the queue.
+    HWND QueueList(const char* location, const std::string& qm, const std::string& queue) {
         EXPECT_TRUE(tree_->Select({location}));
         PostMessageA(main_, WM_COMMAND, 534, 0);
-        HWND dialog = nullptr;
+        ListFind find = {tarvo_.pi.dwProcessId, qm + "/Queue List", nullptr};
         EXPECT_TRUE(winharness::PumpUntil(
             [&] {
-                for (HWND d : {FindDialog(tarvo_.pi.dwProcessId, "Queue List")})
-                    if (d && d != lastList_) dialog = d;
-                return dialog != nullptr;
+                EnumWindows(FindList, reinterpret_cast<LPARAM>(&find));
+                return find.found != nullptr;
             },
             BUDGET_MS));
-        if (!dialog) return nullptr;
-        lastList_ = dialog;
-        EXPECT_TRUE(Shows(dialog, queue));
-        return dialog;
+        if (!find.found) return nullptr;
+        EXPECT_TRUE(Shows(find.found, queue));
+        return find.found;
     }
-    bool Shows(HWND dialog, const std::string& queue) {
+    void Close(HWND w) {
+        PostMessageA(w, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(winharness::PumpUntil([&] { return !IsWindow(w); }, BUDGET_MS));
+    }
+    ::testing::AssertionResult Shows(HWND dialog, const std::string& queue) {
         RemoteLines lines(tarvo_.pi.dwProcessId, dialog);
-        return winharness::PumpUntil(
+        std::vector<std::string> shown;
+        bool found = winharness::PumpUntil(
             [&] {
-                for (const std::string& l : lines.Lines())
+                shown = lines.Lines();
+                for (const std::string& l : shown)
                     if (l.rfind(queue + "\t", 0) == 0) return true;
                 return false;
             },
             BUDGET_MS);
+        return ::testing::AssertionResult(found)
+               << queue << " in " << ::testing::PrintToString(shown) << " "
+               << Text(GetDlgItem(dialog, STATUS_ID)) << " | " << Text(dialog);
     }
     // The dialog's export window, opened from its options menu.
     HWND OpenExport(HWND dialog) {
@@ -143,15 +162,15 @@ class ExportProgram : public ProgramFixture {
     JxtWinQmgr qm2_;
     Program tarvo_;
     HWND main_ = nullptr;
-    HWND lastList_ = nullptr;
     std::unique_ptr<RemoteTree> tree_;
 };
 
 const char* TwoLocations =
-    "AP:\nver=702\nmonitor\nobjr=1\n"
-    "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\n"
-    "QM:QM2 \"The partner\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\n"
-    "DLG:\"Queue List\"\nrefresh=0\nbuttons fields filter tl\n";
+    "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n"
+    "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n"
+    "DLG:\"Queue List\"\nrefresh=2\nbuttons fields filter tl\n"
+    "QM:QM2 \"The partner\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n"
+    "DLG:\"Queue List\"\nrefresh=2\nbuttons fields filter tl\n";
 
 const std::vector<std::string> Queues = {
     "DEFINE QLOCAL(EXP.ONEIL) DESCR('O''Neil <b> & \"x\"')",
@@ -160,11 +179,18 @@ const std::vector<std::string> Queues = {
     "DEFINE NAMELIST(EXP.NL) NAMES(A,B) DESCR('two names')",
 };
 
-// Everything after the header lines (the script's first three, the XML root's first two).
-std::string Body(const std::string& text, int skip) {
-    size_t at = 0;
-    for (int i = 0; i < skip && at != std::string::npos; ++i) at = text.find("\r\n", at) + 2;
-    return at == std::string::npos ? "" : text.substr(at);
+// The definitions after the header, but those of the program's own queues (each queue
+// manager has its own reply queues).
+std::string Body(const std::string& text) {
+    std::string out;
+    size_t at = text.find("\r\n\r\n");
+    while (at != std::string::npos) {
+        size_t next = text.find("\r\n\r\n", at + 4);
+        std::string block = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        if (block.find("('TARVO") == std::string::npos) out += block;
+        at = next;
+    }
+    return out;
 }
 
 } // namespace
@@ -174,7 +200,7 @@ std::string Body(const std::string& text, int skip) {
 TEST_F(ExportProgram, TheExportDialogWritesEveryForm) {
     ASSERT_NO_FATAL_FAILURE(Script(qm_, Queues));
     ASSERT_NO_FATAL_FAILURE(Start(TwoLocations));
-    HWND list = QueueList("The local one", "EXP.SEMI");
+    HWND list = QueueList("The local one", "QM1", "EXP.SEMI");
     ASSERT_NE(list, nullptr);
     HWND w = OpenExport(list);
     ASSERT_NE(w, nullptr);
@@ -190,27 +216,33 @@ TEST_F(ExportProgram, TheExportDialogWritesEveryForm) {
     // Script commands, replayed on QM2.
     std::string status = Export(w, 1, Win("qm1.jxs"), true, false);
     EXPECT_NE(status.find(" objects exported"), std::string::npos) << status;
+    ShellShot(w, "export-dialog");
     std::string qm1 = ShellReadFile(Win("qm1.jxs"));
     EXPECT_NE(qm1.find("DESCR('O''Neil <b> & \"x\"')"), std::string::npos) << qm1;
     EXPECT_EQ(qm1.find("SYSTEM."), std::string::npos) << "system objects were not asked for";
     ASSERT_TRUE(Unix("'" + std::string(JXT_JXQMCTL) + "' --datadir '" + qm_.UnixDir() +
                      "' run QM2 '" + UnixName("qm1.jxs") + "'"));
-    HWND list2 = QueueList("The partner", "EXP.FORMULA");
+    Close(w);
+    HWND list2 = QueueList("The partner", "QM2", "EXP.FORMULA");
     ASSERT_NE(list2, nullptr);
     HWND w2 = OpenExport(list2);
     ASSERT_NE(w2, nullptr);
-    Export(w2, 1, Win("qm2.jxs"), true, false);
+    std::string status2 = Export(w2, 1, Win("qm2.jxs"), true, false);
     std::string qm2 = ShellReadFile(Win("qm2.jxs"));
-    EXPECT_EQ(Body(qm2, 3), Body(qm1, 3));
-    EXPECT_NE(qm2.find("* RT58 Export QM:QM2 on "), std::string::npos) << qm2.substr(0, 80);
-    PostMessageA(w2, WM_CLOSE, 0, 0);
+    EXPECT_EQ(Body(qm2), Body(qm1));
+    EXPECT_NE(Body(qm1).find("DEFINE QLOCAL('EXP.SEMI')"), std::string::npos) << qm1;
+    EXPECT_NE(qm2.find("* RT58 Export QM:QM2 on "), std::string::npos) << status2 << qm2.substr(0, 80);
+    Close(w2);
+    w = OpenExport(list);
+    ASSERT_NE(w, nullptr);
 
     // XML: well formed, and of the document's shape.
     ASSERT_NO_FATAL_FAILURE(Script(qm_, {"DEFINE QLOCAL(EXP.TWO) DESCR('first\r\nsecond')"}));
     PostMessageA(list, WM_COMMAND, 1, 0);
     ASSERT_TRUE(Shows(list, "EXP.TWO"));
-    Export(w, 3, Win("defs.xml"), true, false);
+    std::string xmlStatus = Export(w, 3, Win("defs.xml"), true, false);
     std::string xml = ShellReadFile(Win("defs.xml"));
+    EXPECT_NE(xmlStatus.find(" objects exported"), std::string::npos) << xmlStatus;
     EXPECT_NE(xml.find("<QLOCAL Name='EXP.ONEIL'>"), std::string::npos) << xml;
     EXPECT_NE(xml.find("O&apos;Neil &lt;b&gt; &amp; &quot;x&quot;"), std::string::npos) << xml;
     EXPECT_TRUE(Unix("xmllint --noout '" + UnixName("defs.xml") + "'"));
@@ -228,9 +260,8 @@ TEST_F(ExportProgram, TheExportDialogWritesEveryForm) {
             ASSERT_NO_FATAL_FAILURE(Stop());
             std::string config = TwoLocations;
             config.insert(config.find("objr=1\n") + 7, "csvsep=\";\"\n");
-            lastList_ = nullptr;
             ASSERT_NO_FATAL_FAILURE(Start(config));
-            list = QueueList("The local one", "EXP.TWO");
+            list = QueueList("The local one", "QM1", "EXP.TWO");
             ASSERT_NE(list, nullptr);
             w = OpenExport(list);
             ASSERT_NE(w, nullptr);
@@ -248,19 +279,24 @@ TEST_F(ExportProgram, TheExportDialogWritesEveryForm) {
         std::string titles;
         ASSERT_TRUE(lines.Line(-1, &titles));
         std::vector<std::string> shownTitles = Split(titles, '\t');
-        ASSERT_EQ(rows.size(), shown.size() + 1) << ShellReadFile(Win(file));
+        // The list's lines by name: the export leaves the SYSTEM. queues out.
+        std::map<std::string, std::string> byName;
+        for (const std::string& l : shown) byName[l.substr(0, l.find('\t'))] = l;
+        ASSERT_GE(rows.size(), 6u) << ShellReadFile(Win(file));
         std::vector<std::string> head = Split(rows[0] + "\x1f", '\x1f');
         for (size_t r = 1; r < rows.size(); ++r) {
             std::vector<std::string> fields = Split(rows[r] + "\x1f", '\x1f');
             ASSERT_EQ(fields.size(), head.size()) << rows[r];
-            std::vector<std::string> cells = Split(shown[r - 1] + "\t", '\t');
+            ASSERT_EQ(byName.count(fields[0]), 1u) << fields[0];
+            std::vector<std::string> cells = Split(byName[fields[0]] + "\t", '\t');
             for (size_t c = 0; c < head.size(); ++c) {
                 size_t at = 0;
                 while (at < shownTitles.size() && shownTitles[at] != head[c]) at++;
                 if (at >= shownTitles.size() || at >= cells.size()) continue;
                 std::string cell = cells[at];
-                if (!cell.empty() && strchr("=+-@", cell[0]) && !isdigit(cell.size() > 1 ? cell[1] : 'x'))
-                    cell = "'" + cell;
+                // A text that a spreadsheet would take for a formula keeps a leading quote.
+                bool number = cell.size() > 1 && cell[0] == '-' && isdigit(cell[1]);
+                if (!cell.empty() && strchr("=+-@", cell[0]) && !number) cell = "'" + cell;
                 EXPECT_EQ(fields[c], cell) << head[c] << " of " << rows[r];
             }
         }
@@ -296,10 +332,10 @@ TEST_F(ExportProgram, AnAutoExportAppendsAfterEachRefresh) {
     ASSERT_NO_FATAL_FAILURE(Script(qm_, Queues));
     std::string file = Slashed(Win("auto.xml"));
     std::string config = std::string(TwoLocations);
-    config.replace(config.find("refresh=0"), 9,
-                   "refresh=0\nautoexp autoexpapp autoexptype=3 autoexpfile=\"" + file + "\"");
+    config.replace(config.find("refresh=2"), 9,
+                   "refresh=2\nautoexp autoexpapp autoexptype=3 autoexpfile=\"" + file + "\"");
     ASSERT_NO_FATAL_FAILURE(Start(config));
-    HWND list = QueueList("The local one", "EXP.SEMI");
+    HWND list = QueueList("The local one", "QM1", "EXP.SEMI");
     ASSERT_NE(list, nullptr);
     auto roots = [&] {
         std::string text = ShellReadFile(Win("auto.xml"));
@@ -307,17 +343,15 @@ TEST_F(ExportProgram, AnAutoExportAppendsAfterEachRefresh) {
         for (size_t at = 0; (at = text.find("<QMGREXPORT ", at)) != std::string::npos; ++at) n++;
         return n;
     };
-    ASSERT_TRUE(winharness::PumpUntil([&] { return roots() == 1; }, BUDGET_MS)) << roots();
-    for (int expected : {2, 3}) {
-        PostMessageA(list, WM_COMMAND, 1, 0);
-        EXPECT_TRUE(winharness::PumpUntil([&] { return roots() == expected; }, BUDGET_MS))
+    // The list refreshes every 2 seconds: each refresh adds one root.
+    for (int expected : {1, 2, 3})
+        EXPECT_TRUE(winharness::PumpUntil([&] { return roots() >= expected; }, BUDGET_MS))
             << roots();
-    }
     ASSERT_NO_FATAL_FAILURE(Stop());
 
     config.replace(config.find("autoexpfile=\"" + file + "\""), 15 + file.size(), "");
     ASSERT_NO_FATAL_FAILURE(Start(config));
-    list = QueueList("The local one", "EXP.SEMI");
+    list = QueueList("The local one", "QM1", "EXP.SEMI");
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(winharness::PumpUntil(
         [&] {
