@@ -25,17 +25,6 @@ namespace {
 constexpr int kQueues = 10000;
 constexpr int kRounds = 5;
 
-void PutString(std::vector<uint8_t>& m, int32_t id, const std::string& text, int32_t width) {
-    std::string s = text;
-    s.resize(static_cast<size_t>(width), ' ');
-    int32_t length = (20 + width + 3) & ~3;
-    for (int32_t v : {4, length, id, 0, width})
-        Put32(m, v);
-    m.insert(m.end(), s.begin(), s.end());
-    while (m.size() % 4)
-        m.push_back(0);
-}
-
 // One queue's reply: its name, type and description, and 20 more attributes of the queue
 // template set.
 std::vector<uint8_t> QueueReply(const std::vector<int32_t>& attributes, int index, bool last) {
