@@ -330,3 +330,28 @@ TEST_F(ExportJobs, FailuresKeepTheTarget) {
     EXPECT_EQ(location_->exportState, static_cast<uint32_t>(EXPORT_CANNOT_OPEN));
     EXPECT_TRUE(SentInquiries.empty());
 }
+
+// A write that fails (a full disk, say) leaves the target as it was: the temporary file's
+// errors are checked before it replaces the target.
+TEST(ExportFiles, AFailedWriteKeepsTheTarget) {
+    std::string dir = TestScratchDir("expfile");
+    std::string target = dir + "kept.txt";
+    {
+        std::ofstream old(target, std::ios::binary);
+        old << "previous";
+    }
+    ExportTempFile file;
+    ASSERT_TRUE(ExportTempOpen(&file, target, false));
+    fclose(file.file);
+    file.file = fopen(file.temp.c_str(), "rb"); // every write to it now fails
+    ASSERT_NE(file.file, nullptr);
+    fwrite("new", 1, 3, file.file);
+    EXPECT_FALSE(ExportTempClose(&file, true));
+    EXPECT_EQ(Read(target), "previous");
+    EXPECT_EQ(GetFileAttributesA(file.temp.c_str()), INVALID_FILE_ATTRIBUTES);
+    // A whole write replaces it; an append starts from a copy of it.
+    ASSERT_TRUE(ExportTempOpen(&file, target, true));
+    fputs(" and more", file.file);
+    EXPECT_TRUE(ExportTempClose(&file, true));
+    EXPECT_EQ(Read(target), "previous and more");
+}

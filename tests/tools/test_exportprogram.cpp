@@ -136,7 +136,7 @@ class ExportProgram : public ProgramFixture {
     // Sets the export window's fields as the operator would and presses the button; the
     // status line's text once it says something.
     std::string Export(HWND w, int typeIndex, const std::string& file, bool all, bool clipboard,
-                       int button = 131) {
+                       int button = 131, bool wait = true) {
         HWND combo = FindControl(w, 185);
         SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(typeIndex), 0);
         SendMessageA(w, WM_COMMAND, MAKEWPARAM(185, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
@@ -148,7 +148,9 @@ class ExportProgram : public ProgramFixture {
         SendMessageA(FindControl(w, 262), BM_SETCHECK, clipboard ? BST_UNCHECKED : BST_CHECKED, 0);
         SendMessageA(w, WM_COMMAND, MAKEWPARAM(radio, BN_CLICKED),
                      reinterpret_cast<LPARAM>(FindControl(w, radio)));
+        SendMessageA(FindControl(w, 103), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
         PostMessageA(w, WM_COMMAND, button, 0);
+        if (!wait) return "";
         std::string status;
         winharness::PumpUntil(
             [&] {
@@ -212,6 +214,21 @@ TEST_F(ExportProgram, TheExportDialogWritesEveryForm) {
     EXPECT_EQ(Text(FindControl(w, 286)), "defs.csv");
     // Nothing selected and not all objects: nothing exported.
     EXPECT_EQ(Export(w, 1, Win("none.jxs"), false, false), "No objects exported");
+    EXPECT_EQ(GetFileAttributesA(Win("none.jxs").c_str()), INVALID_FILE_ATTRIBUTES);
+    // No type chosen; no file name; a directory that does not exist: each said so.
+    EXPECT_EQ(Export(w, -1, Win("x.jxs"), true, false), "Please enter a valid export type");
+    for (auto box : {std::make_pair(std::string(""), "No filename supplied"),
+                     std::make_pair(Win("missing\\x.jxs"), "File error")}) {
+        Export(w, 1, box.first, true, false, 131, false);
+        HWND shown = nullptr;
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return (shown = FindProcessWindow(tarvo_.pi.dwProcessId, nullptr, box.second)) != nullptr; },
+            BUDGET_MS))
+            << box.second;
+        if (shown) PostMessageA(shown, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return !FindProcessWindow(tarvo_.pi.dwProcessId, nullptr, box.second); }, BUDGET_MS));
+    }
 
     // Script commands, replayed on QM2.
     std::string status = Export(w, 1, Win("qm1.jxs"), true, false);
