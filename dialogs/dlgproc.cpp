@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "autoexport.h"
 #include "caption.h"
 #include "cfgfile.h"
 #include "cnt.h"
@@ -227,10 +228,7 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         DlgpAlterList(d);
         return;
     case 657:
-        // Their windows are not built yet: said plainly (the refresh interval is a setting of
-        // the dialog kind meanwhile).
-        MessageBoxA(w, "This window is not available in this version of TARVO.", "Not available",
-                    MB_OK | MB_ICONINFORMATION);
+        ExportDialog(d);
         return;
     case 562:
     case 563:
