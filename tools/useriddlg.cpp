@@ -1,0 +1,198 @@
+// The user id and password prompt of a location whose connect waits for them: OK stores what
+// the operator typed for the connect (under the access layer's credentials lock) and releases
+// the waiting thread; any other way the prompt goes counts as Cancel and releases it too. The
+// password is held by no buffer longer than it is needed: it is wiped after being stored, its
+// field is emptied before the window goes, and the field answers no other program's reads of
+// its text. One prompt per location; GUI thread.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "cs.h"
+#include "dyndlg.h"
+#include "jxthread.h"
+#include "location.h"
+#include "msgtools.h"
+#include "msgwin.h"
+#include "shell.h"
+#include "winutil.h"
+
+namespace {
+
+enum : int {
+    UID_USERID = 322,
+    UID_PASSWORD = 323,
+};
+constexpr int UID_TEXT_ROOM = 200; // texts of at most 199 characters
+constexpr UINT_PTR UID_SUBCLASS = 323;
+constexpr const char* UID_DIALOG_NAME = "USERIDDLG";
+
+#define ROW(type, id, text)                                                                        \
+    { type, id, text, 0, nullptr, 0, 0, 0, 0, 0 }
+constexpr uint32_t Label =
+    STATIC | DDF_ROWGROUP | DDF_NEWLINE | DDF_SIZEGROUP1 | DDF_SIZEGROUP_OUTER | DDF_NOGROW;
+constexpr uint32_t Button = BUTTON | DDF_NOGROW | DDF_SIZEGROUP2 | DDF_SIZEGROUP_DIALOG;
+
+DDFieldDef UseridTable[] = {
+    ROW(STATIC | DDF_NEWLINE, 0, "Please enter your connection details:"),
+    ROW(Label, 0, "Userid"),
+    {EDIT | DDF_ENDGROUP | DDF_FILL, UID_USERID, "", 30, nullptr, 0, 0, 0, 0, 0},
+    ROW(Label, 0, "Password"),
+    {EDIT | DDF_ENDGROUP | DDF_FILL, UID_PASSWORD, "", 30, nullptr, ES_PASSWORD | ES_AUTOHSCROLL,
+     0, 0, 0, 0},
+    {SPACER | DDF_NEWLINE, 0, nullptr, 0, nullptr, 0, 0, 0, 0, -1},
+    {Button, IDOK, "OK", 0, nullptr, BS_DEFPUSHBUTTON, 10, 0, 0, 0},
+    {SPACER | DDF_NOGROW, 0, nullptr, 0, nullptr, 0, -6, 0, -6, -1},
+    {Button, IDCANCEL, "Cancel", 0, nullptr, 0, 10, 0, 0, 0},
+    {0, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0},
+};
+#undef ROW
+
+SIZE UseridWindowSize = {0, 0}; // 60 characters by 11 lines of the dialog font; GUI thread
+
+struct UseridState {
+    DDInstance* instance;
+    Location* location;
+};
+
+UseridState* UidxState(HWND window) {
+    return reinterpret_cast<UseridState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+// The password field's text is read only by this prompt, while it holds this flag.
+bool UidxReadingPassword = false;
+
+LRESULT CALLBACK UidxPasswordProc(HWND window, UINT message, WPARAM wp, LPARAM lp, UINT_PTR,
+                                  DWORD_PTR) {
+    switch (message) {
+    case WM_GETTEXT:
+        if (UidxReadingPassword) break;
+        if (wp > 0 && lp) reinterpret_cast<char*>(lp)[0] = '\0';
+        return 0;
+    case WM_GETTEXTLENGTH:
+    case EM_GETLINE:
+        if (UidxReadingPassword) break;
+        return 0;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, UidxPasswordProc, UID_SUBCLASS);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(window, message, wp, lp);
+}
+
+// Empties the password field, the text it held overwritten first.
+void UidxEmptyPassword(DDInstance* instance) {
+    HWND field = DDGetFieldWindow(instance, UID_PASSWORD);
+    if (!field) return;
+    char blanks[UID_TEXT_ROOM];
+    memset(blanks, ' ', sizeof(blanks) - 1);
+    blanks[sizeof(blanks) - 1] = '\0';
+    SetWindowTextA(field, blanks);
+    SetWindowTextA(field, "");
+}
+
+void UidxInit(HWND window, DDInstance* instance, Location* location) {
+    auto* s = static_cast<UseridState*>(CSGetMem(sizeof(UseridState)));
+    if (!s) return;
+    s->instance = instance;
+    s->location = location;
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
+    if (DialogFont) DDSetFont(instance, DialogFont);
+    DDSetTextLimit(instance, UID_USERID, UID_TEXT_ROOM - 1, location->userId ? location->userId : "");
+    DDSetTextLimit(instance, UID_PASSWORD, UID_TEXT_ROOM - 1, "");
+    if (HWND password = DDGetFieldWindow(instance, UID_PASSWORD))
+        SetWindowSubclass(password, UidxPasswordProc, UID_SUBCLASS, 0);
+    int cw = 0, ch = 0;
+    GetWindowCharSize(window, &cw, &ch);
+    RECT frame = {0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), FALSE, 0);
+    UseridWindowSize = {60 * cw, 11 * ch + (frame.bottom - frame.top)};
+    SetFocus(DDGetFieldWindow(instance, UID_USERID));
+}
+
+// OK: the texts typed are the location's from now on, and the connect goes on.
+void UidxOk(HWND window, UseridState* s) {
+    char userId[UID_TEXT_ROOM] = "", password[UID_TEXT_ROOM] = "";
+    DDGetText(s->instance, UID_USERID, userId, sizeof(userId));
+    UidxReadingPassword = true;
+    DDGetText(s->instance, UID_PASSWORD, password, sizeof(password));
+    UidxReadingPassword = false;
+    UidxEmptyPassword(s->instance);
+    Location* l = MsgwListedLocation(s->location);
+    if (l && !SetLocationCredentials(l, userId, password))
+        ShowLastError("Storage allocation failed");
+    SecureZeroMemory(password, sizeof(password));
+    PostMessageA(window, WM_CLOSE, 0, 0);
+}
+
+LRESULT CALLBACK UseridDlgProcImpl(HWND window, UINT message, WPARAM wp, LPARAM lp) {
+    if (message == WM_INITDIALOG) {
+        UidxInit(window, reinterpret_cast<DDInstance*>(wp), reinterpret_cast<Location*>(lp));
+        return 0;
+    }
+    UseridState* s = UidxState(window);
+    switch (message) {
+    case WM_COMMAND:
+        if (LOWORD(wp) == IDOK && s) UidxOk(window, s);
+        if (LOWORD(wp) == IDCANCEL) PostMessageA(window, WM_CLOSE, 0, 0);
+        return 0;
+    case WM_DESTROY: {
+        // However the prompt goes, the waiting connect is released: without OK it finds the
+        // credentials as they were.
+        if (s) {
+            UidxEmptyPassword(s->instance);
+            if (Location* l = MsgwListedLocation(s->location))
+                SetLocationStatus(l, 0, LS_USERID_WAIT, 0);
+        }
+        MsgwToolMessage(window, nullptr, message, wp, lp, nullptr);
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        if (s) CSFreeMem(s);
+        return 0;
+    }
+    default:
+        break;
+    }
+    if (MsgwToolMessage(window, s ? s->instance : nullptr, message, wp, lp, nullptr)) return 0;
+    return DefWindowProcA(window, message, wp, lp);
+}
+
+// The open prompt of the location, or null.
+HWND UidxOpenPrompt(const Location* location) {
+    char name[64];
+    snprintf(name, sizeof(name), "DD_%s", UID_DIALOG_NAME);
+    for (ModelessEntry* e = ModelessList; e; e = e->next) {
+        char cls[64] = "";
+        GetClassNameA(e->window, cls, sizeof(cls));
+        if (e->location == location && strcmp(cls, name) == 0) return e->window;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+LRESULT CALLBACK UseridDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return UseridDlgProcImpl(window, message, wParam, lParam);
+}
+
+HWND ShowUseridDialog(Location* posted) {
+    // A location named by a posted message is used only once it is found among the locations.
+    Location* location = MsgwListedLocation(posted);
+    if (!location) return nullptr;
+    if (HWND open = UidxOpenPrompt(location)) {
+        ShowWindow(open, SW_RESTORE);
+        SetForegroundWindow(open);
+        SetFocus(open);
+        return open;
+    }
+    char title[100];
+    snprintf(title, sizeof(title), "Userid/Password for '%s'", location->qmName);
+    HWND window = MsgwOpen(UseridDlgProc, reinterpret_cast<LPARAM>(location), title, UseridTable,
+                           UID_DIALOG_NAME, location, &UseridWindowSize);
+    // Without a prompt nobody would release the waiting connect.
+    if (!window) SetLocationStatus(location, 0, LS_USERID_WAIT, 0);
+    return window;
+}
