@@ -40,18 +40,17 @@ constexpr const char* PUB_DEFAULT_STREAM = "SYSTEM.BROKER.DEFAULT.STREAM";
     { type, id, text, 0, nullptr, 0, 0, 0, 0, 0 }
 #define ROWW(type, id, text, width)                                                                \
     { type, id, text, width, nullptr, 0, 0, 0, 0, 0 }
-constexpr uint32_t Label =
-    STATIC | DDF_ROWGROUP | DDF_NEWLINE | DDF_SIZEGROUP1 | DDF_SIZEGROUP_OUTER | DDF_NOGROW;
+constexpr uint32_t Label = STATIC | DDF_ROWGROUP | DDF_NEWLINE | DDF_SIZEGROUP1 | DDF_NOGROW;
 constexpr uint32_t Check = CHECKBOX | DDF_NOGROW;
 constexpr uint32_t Button = BUTTON | DDF_NOGROW | DDF_SIZEGROUP2 | DDF_SIZEGROUP_DIALOG;
 
 DDFieldDef PublishTable[] = {
     ROW(Label, 0, "Target Queue Manager"),
-    ROWW(COMBOBOX | DDF_ENDGROUP, PUB_TARGET_QM, "", 30),
+    ROWW(COMBOBOX | DDF_ENDGROUP | DDF_FILL, PUB_TARGET_QM, "", 40),
     ROW(Label, 0, "Stream"),
-    ROWW(COMBOBOX | DDF_ENDGROUP, PUB_STREAM, "", 30),
+    ROWW(COMBOBOX | DDF_ENDGROUP | DDF_FILL, PUB_STREAM, "", 40),
     ROW(Label, 0, "Topic"),
-    ROWW(COMBOBOX | DDF_ENDGROUP, PUB_TOPIC, "", 30),
+    ROWW(COMBOBOX | DDF_ENDGROUP | DDF_FILL, PUB_TOPIC, "", 40),
     ROW(Label, 0, "Message Length"),
     ROWW(EDIT | DDF_NOGROW, PUB_LENGTH, "", 10),
     ROW(Check, PUB_PERSISTENT, "Persistent"),

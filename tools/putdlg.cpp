@@ -41,16 +41,15 @@ constexpr int PUT_FILE_NAME_ROOM = 128; // file names of at most 127 characters
     { type, id, text, 0, nullptr, 0, 0, 0, 0, 0 }
 #define ROWW(type, id, text, width)                                                                \
     { type, id, text, width, nullptr, 0, 0, 0, 0, 0 }
-constexpr uint32_t Label =
-    STATIC | DDF_ROWGROUP | DDF_NEWLINE | DDF_SIZEGROUP1 | DDF_SIZEGROUP_OUTER | DDF_NOGROW;
+constexpr uint32_t Label = STATIC | DDF_ROWGROUP | DDF_NEWLINE | DDF_SIZEGROUP1 | DDF_NOGROW;
 constexpr uint32_t Check = CHECKBOX | DDF_NOGROW;
 constexpr uint32_t Button = BUTTON | DDF_NOGROW | DDF_SIZEGROUP2 | DDF_SIZEGROUP_DIALOG;
 
 DDFieldDef PutTable[] = {
     ROW(Label, 0, "Target Queue Manager"),
-    ROWW(COMBOBOX | DDF_ENDGROUP, PUT_TARGET_QM, "", 30),
+    ROWW(COMBOBOX | DDF_ENDGROUP | DDF_FILL, PUT_TARGET_QM, "", 40),
     ROW(Label, 0, "Target Queue"),
-    ROWW(COMBOBOX | DDF_ENDGROUP, PUT_QUEUE, "", 30),
+    ROWW(COMBOBOX | DDF_ENDGROUP | DDF_FILL, PUT_QUEUE, "", 40),
     ROW(Label, 0, "Message Length"),
     ROWW(EDIT | DDF_NOGROW, PUT_LENGTH, "", 10),
     ROW(Check | DDF_ENDGROUP, PUT_PERSISTENT, "Persistent"),

@@ -67,7 +67,7 @@ constexpr int SYNC_MARK = 16; // the mark picture's size
     { type, id, text, 0, nullptr, 0, 0, 0, 0, 0 }
 #define COUNT(id)                                                                                  \
     { EDIT | DDF_NOGROW, id, "", 5, nullptr, ES_READONLY | ES_RIGHT, 0, 0, 0, 0 }
-constexpr uint32_t Choice = BUTTON | DDF_NOGROW | DDF_SIZEGROUP3;
+constexpr uint32_t Choice = BUTTON | DDF_NOGROW;
 constexpr uint32_t Label = STATIC | DDF_NOGROW;
 constexpr uint32_t Button = BUTTON | DDF_NOGROW | DDF_SIZEGROUP2 | DDF_SIZEGROUP_DIALOG;
 #define Gap                                                                                        \
@@ -83,12 +83,12 @@ DDFieldDef SyncTable[] = {
     ROW(Choice, SYNC_ALL_DEFINE_B, "All define B"),
     ROW(Choice, SYNC_ALL_ALTER, "All alter"),
     ROW(Choice, SYNC_ALTER_SIDE, "Alter on B "),
-    ROW(Choice, SYNC_ALL, "All"),
-    ROW(Choice | DDF_ENDGROUP, SYNC_NONE, "None"),
+    {Choice, SYNC_ALL, "All", 0, nullptr, 0, 6, 0, 0, 0},
+    {Choice | DDF_ENDGROUP, SYNC_NONE, "None", 0, nullptr, 0, 6, 0, 0, 0},
     ROW(GROUPBOX | DDF_NEWLINE | DDF_FILL, 0, "Options"),
     ROW(CHECKBOX | DDF_NOGROW, SYNC_SHOW_SELECTED, "Show Selected"),
     ROW(Choice, SYNC_CLEAR, "Clear Status"),
-    ROW(Label, 0, "To define on A"),
+    ROW(Label | DDF_NEWLINE, 0, "To define on A"),
     COUNT(SYNC_COUNT_DEFINE_A),
     ROW(Label, 0, "To define on B"),
     COUNT(SYNC_COUNT_DEFINE_B),
@@ -151,7 +151,7 @@ int64_t SyncxNow() {
     return static_cast<int64_t>(GetTickCount64() / 1000);
 }
 
-ListEntry* SyncxEntry(SyncWindow* w, const SyncRow& row) {
+ListEntry* SyncxEntry(const SyncWindow* w, const SyncRow& row) {
     return reinterpret_cast<ListEntry*>(PCFAreaBase(w->area) + row.entryOffset);
 }
 
@@ -462,6 +462,33 @@ void SyncxDrawMark(HDC dc, int x, int top, int bottom, bool ticked) {
     DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (ticked ? DFCS_CHECKED : 0));
 }
 
+// What a row's cells show: its name, what happens on A and on B, and its outcome.
+void SyncxRowCells(const SyncWindow* w, const SyncRow& r, char* name, size_t size,
+                   const char* texts[4]) {
+    SyncxEntryName(SyncxEntry(w, r), name, size);
+    bool alter = (r.flags & SYNC_DIFFERS) != 0;
+    texts[0] = name;
+    texts[1] = (r.flags & SYNC_ONLY_B) ? "Define" : alter && w->alterSide == 0 ? "Alter" : "";
+    texts[2] = (r.flags & SYNC_ONLY_A) ? "Define" : alter && w->alterSide == 1 ? "Alter" : "";
+    texts[3] = SyncRowStatus(r);
+}
+
+// UM_PCF_GET_LINE: the cells of list line wParam (-1: the titles), tab-separated, as they are
+// painted; the length, or -1 when there is no such line.
+LRESULT SyncxLineText(const SyncWindow* w, WPARAM line, char* buffer) {
+    if (!buffer) return -1;
+    char name[PCF_FIELD_TEXT_ROOM];
+    const char* texts[4] = {"Object ", w->qmA, w->qmB, "Status"};
+    if (static_cast<int>(line) != -1) {
+        LRESULT row = SendMessageA(w->list, LB_GETITEMDATA, line, 0);
+        if (row < 0 || static_cast<size_t>(row) >= w->run.rows.size()) return -1;
+        SyncxRowCells(w, w->run.rows[static_cast<size_t>(row)], name, sizeof(name), texts);
+    }
+    int n = snprintf(buffer, PCF_LINE_ROOM, "%s\t%s\t%s\t%s", texts[0], texts[1], texts[2],
+                     texts[3]);
+    return n < 0 ? -1 : n;
+}
+
 void SyncxDrawRow(SyncWindow* w, const DRAWITEMSTRUCT* item) {
     if (item->itemID == static_cast<UINT>(-1)) return;
     size_t index = static_cast<size_t>(item->itemData);
@@ -481,11 +508,8 @@ void SyncxDrawRow(SyncWindow* w, const DRAWITEMSTRUCT* item) {
     int edges[5];
     SyncxColumns(w, x, w->statusEnd, edges);
     char name[PCF_FIELD_TEXT_ROOM];
-    SyncxEntryName(SyncxEntry(w, r), name, sizeof(name));
-    bool alter = (r.flags & SYNC_DIFFERS) != 0;
-    const char* onA = (r.flags & SYNC_ONLY_B) ? "Define" : alter && w->alterSide == 0 ? "Alter" : "";
-    const char* onB = (r.flags & SYNC_ONLY_A) ? "Define" : alter && w->alterSide == 1 ? "Alter" : "";
-    const char* texts[4] = {name, onA, onB, SyncRowStatus(r)};
+    const char* texts[4];
+    SyncxRowCells(w, r, name, sizeof(name), texts);
     for (int i = 0; i < 4; ++i) {
         RECT cell = {edges[i], item->rcItem.top, edges[i + 1], item->rcItem.bottom};
         SyncxCell(dc, cell, texts[i], BDR_SUNKENOUTER);
@@ -550,7 +574,7 @@ void SyncxInit(HWND window, DDInstance* instance, const SyncCreation* creation) 
     int rowHeight = tm.tmHeight + tm.tmExternalLeading;
     if (rowHeight < SYNC_MARK + 2) rowHeight = SYNC_MARK + 2;
     SendMessageA(w->list, LB_SETITEMHEIGHT, 0, rowHeight);
-    w->progressRest = GetSysColor(COLOR_BTNFACE);
+    w->progressRest = GetSysColor(COLOR_WINDOW);
     w->progressDone = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
     DDSetFieldsData(instance, 0, SYNC_PROGRESS, 0, 0, &w->progressRest, nullptr, &w->progressDone);
     RECT r;
@@ -648,6 +672,8 @@ LRESULT CALLBACK SyncDlgProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
     case UM_LB_DRAWTITLE:
         if (w) SyncxDrawTitle(w, reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
         return TRUE;
+    case UM_PCF_GET_LINE:
+        return w ? SyncxLineText(w, wp, reinterpret_cast<char*>(lp)) : -1;
     case UM_SYNC_DONE:
         if (w) SyncxDone(w, reinterpret_cast<SyncDonePost*>(lp));
         if (lp) CSFreeMem(reinterpret_cast<void*>(lp));

@@ -48,10 +48,13 @@ void TlkxAppend(HWND window, const char* prefix, const char* text) {
     if (!transcript) return;
     std::string line = std::string(prefix) + text + "\r\n";
     int length = GetWindowTextLengthA(transcript);
-    std::string all(static_cast<size_t>(length) + 1, '\0');
-    GetWindowTextA(transcript, &all[0], length + 1);
-    size_t cut = MsgTranscriptCut(all.data(), static_cast<size_t>(length), line.size(),
-                                  TALK_TRANSCRIPT_LIMIT);
+    size_t cut = 0;
+    if (static_cast<size_t>(length) + line.size() > TALK_TRANSCRIPT_LIMIT) {
+        std::string all(static_cast<size_t>(length) + 1, '\0');
+        GetWindowTextA(transcript, &all[0], length + 1);
+        cut = MsgTranscriptCut(all.data(), static_cast<size_t>(length), line.size(),
+                               TALK_TRANSCRIPT_LIMIT);
+    }
     if (cut) {
         SendMessageA(transcript, EM_SETSEL, 0, static_cast<LPARAM>(cut));
         SendMessageA(transcript, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));

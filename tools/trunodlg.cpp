@@ -141,6 +141,7 @@ DDFieldDef SourcesPage[] = {
     ROW(TABCTL | DDF_NEWLINE | DDF_FILL, TLD_OUTPUT_KIND, ""),
     ROWT(TAB, 0, "Queue", OutputQueuePage),
     ROWT(TAB, 0, "File", OutputFilePage),
+    {SPACER | DDF_NEWLINE, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0}, // takes the spare height
     END,
 };
 DDFieldDef OptionsPage[] = {
@@ -158,9 +159,10 @@ DDFieldDef OptionsPage[] = {
     ROW(Label, 0, "Younger Than"),
     ROWW(EDIT | DDF_ENDGROUP, TLD_YOUNGER, "", 25),
     ROW(SEPARATOR | DDF_NEWLINE, 0, "Search"),
-    ROW(SearchLabel, 0, ""),
-    ROWW(STATIC, 0, "Search", 20),
-    ROWW(STATIC, 0, "Not Search", 20),
+    // One text line high, as the labels beside the fields are.
+    {SearchLabel, 0, "", 0, nullptr, 0, 0, 0, 0, 1},
+    {STATIC, 0, "Search", 20, nullptr, 0, 0, 0, 0, 1},
+    {STATIC, 0, "Not Search", 20, nullptr, 0, 0, 0, 0, 1},
     ROW(SearchLabel, 0, "ASCII"),
     ROWW(EDIT, TLD_SEARCH, "", 20),
     ROWW(EDIT, TLD_NOT_SEARCH, "", 20),
@@ -170,6 +172,7 @@ DDFieldDef OptionsPage[] = {
     ROW(SearchLabel, 0, "Hex"),
     ROWW(EDIT, TLD_HEX, "", 20),
     ROWW(EDIT, TLD_NOT_HEX, "", 20),
+    {SPACER | DDF_NEWLINE, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0}, // takes the spare height
     END,
 };
 DDFieldDef TrunoTable[] = {

@@ -31,8 +31,7 @@ constexpr const char* UID_DIALOG_NAME = "USERIDDLG";
 
 #define ROW(type, id, text)                                                                        \
     { type, id, text, 0, nullptr, 0, 0, 0, 0, 0 }
-constexpr uint32_t Label =
-    STATIC | DDF_ROWGROUP | DDF_NEWLINE | DDF_SIZEGROUP1 | DDF_SIZEGROUP_OUTER | DDF_NOGROW;
+constexpr uint32_t Label = STATIC | DDF_ROWGROUP | DDF_NEWLINE | DDF_SIZEGROUP1 | DDF_NOGROW;
 constexpr uint32_t Button = BUTTON | DDF_NOGROW | DDF_SIZEGROUP2 | DDF_SIZEGROUP_DIALOG;
 
 DDFieldDef UseridTable[] = {
