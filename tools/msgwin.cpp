@@ -10,6 +10,7 @@
 #include "cs.h"
 #include "dyndlg.h"
 #include "location.h"
+#include "lookup.h"
 #include "msgcore.h"
 #include "prf.h"
 #include "roaddeps.h"
@@ -115,6 +116,86 @@ bool MsgwToolMessage(HWND window, DDInstance* instance, UINT message, WPARAM wp,
     }
 }
 
+LRESULT MsgwToolProc(const MsgwToolKind& kind, HWND window, UINT message, WPARAM wp, LPARAM lp) {
+    if (message == WM_INITDIALOG) {
+        void* state = kind.init(window, reinterpret_cast<DDInstance*>(wp), lp);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+        return 0;
+    }
+    void* state = reinterpret_cast<void*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    DDInstance* instance = state ? DDFindDialog(window) : nullptr;
+    switch (message) {
+    case WM_COMMAND:
+        if (state) kind.command(window, state, LOWORD(wp), HIWORD(wp));
+        return 0;
+    case UM_STATUS_TEXT:
+        MsgwToolMessage(window, instance, message, wp, lp, nullptr);
+        if (state && kind.statusShown) kind.statusShown(state);
+        return 0;
+    case WM_DESTROY:
+        if (state && kind.destroyed) kind.destroyed(window, state);
+        MsgwToolMessage(window, nullptr, message, wp, lp, nullptr);
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        if (state) CSFreeMem(state);
+        return 0;
+    default:
+        if (MsgwToolMessage(window, instance, message, wp, lp, kind.size)) return 0;
+        return DefWindowProcA(window, message, wp, lp);
+    }
+}
+
+void MsgwMessageDefaults(DDInstance* instance, const Location* location, int qmId, int lengthId,
+                         int countId, int messageId) {
+    DDSetTextLimit(instance, qmId, LOC_NAME - 1,
+                   location->targetQmName[0] ? location->targetQmName : location->qmName);
+    DDSetText(instance, lengthId, "-1");
+    DDSetText(instance, countId, "1");
+    char text[100];
+    snprintf(text, sizeof(text), "Test message from '%s'", location->qmName);
+    DDSetTextLimit(instance, messageId, 0, text);
+}
+
+namespace {
+void MsgwxLengthRefused(DDInstance* instance, int32_t limit, int focusId) {
+    char text[120];
+    snprintf(text, sizeof(text), "The value of 'Message Length' should be between 1 and %ld.",
+             static_cast<long>(limit));
+    MsgwSetStatus(instance, text);
+    if (focusId) SetFocus(DDGetFieldWindow(instance, focusId));
+}
+} // namespace
+
+bool MsgwLengthAndCount(DDInstance* instance, int lengthId, int countId, int32_t limit,
+                        int32_t* length, int32_t* count) {
+    char number[40];
+    if (!RequireField(instance, number, "Message Length", 1, 1, lengthId, sizeof(number)))
+        return false;
+    if (MsgLengthRule(MsgFieldNumber(number), limit, length)) {
+        MsgwxLengthRefused(instance, limit, lengthId);
+        return false;
+    }
+    if (!RequireField(instance, number, "Message Count", 1, 1, countId, sizeof(number)))
+        return false;
+    *count = MsgCountRule(MsgFieldNumber(number));
+    return true;
+}
+
+bool MsgwTextLength(DDInstance* instance, int messageId, int32_t length, int32_t limit,
+                    size_t* textLength) {
+    HWND field = DDGetFieldWindow(instance, messageId);
+    *textLength = field ? static_cast<size_t>(GetWindowTextLengthA(field)) : 0;
+    if (length >= 0 || *textLength <= static_cast<size_t>(limit)) return true;
+    MsgwxLengthRefused(instance, limit, 0);
+    return false;
+}
+
+void MsgwQueueFailed(DDInstance* instance, const char* qm, const char* queue, int reason) {
+    char text[300];
+    snprintf(text, sizeof(text), "Error putting to '%s/%s' RC(%ld) %s", qm, queue,
+             static_cast<long>(reason), GetReasonText(reason));
+    MsgwSetStatus(instance, text);
+}
+
 Location* MsgwListedLocation(const void* location) {
     if (!location) return nullptr;
     for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next)
@@ -123,6 +204,12 @@ Location* MsgwListedLocation(const void* location) {
             return found->deletePending ? nullptr : found;
         }
     return nullptr;
+}
+
+Location* MsgwWindowLocation(DDInstance* instance, const void* location) {
+    Location* l = MsgwListedLocation(location);
+    if (!l) MsgwSetStatus(instance, "The location of this window no longer exists");
+    return l;
 }
 
 void MsgwFillRecent(HWND combo, int list) {

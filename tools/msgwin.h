@@ -6,13 +6,55 @@
 
 #include <windows.h>
 #include <cstddef>
+#include <cstdint>
 
-struct DDInstance;
-struct DDFieldDef;
+#include "dyndlg.h"
+
 struct Location;
 
 // The status line of every message tool window.
 constexpr int MSGW_STATUS = 103;
+
+// The rows the tool windows' tables share: a label before its fields in a row group, a check
+// box, a button of the bottom row, the status line, the gap before the bottom row and between
+// its buttons, and the end of a table.
+constexpr uint32_t MsgwLabel = STATIC | DDF_ROWGROUP | DDF_NEWLINE | DDF_SIZEGROUP1 | DDF_NOGROW;
+constexpr uint32_t MsgwCheck = CHECKBOX | DDF_NOGROW;
+constexpr uint32_t MsgwButton = BUTTON | DDF_NOGROW | DDF_SIZEGROUP2 | DDF_SIZEGROUP_DIALOG;
+#define MSGW_ROW(type, id, text)                                                                   \
+    { type, id, text, 0, nullptr, 0, 0, 0, 0, 0 }
+#define MSGW_ROWW(type, id, text, width)                                                           \
+    { type, id, text, width, nullptr, 0, 0, 0, 0, 0 }
+#define MSGW_STATUS_ROW                                                                            \
+    { EDIT | DDF_NEWLINE | DDF_FILL, MSGW_STATUS, "", 40, nullptr, ES_READONLY | ES_AUTOHSCROLL, \
+      0, 0, 0, 0 }
+#define MSGW_BOTTOM_ROW                                                                            \
+    { SPACER | DDF_NEWLINE, 0, nullptr, 0, nullptr, 0, 0, 0, 0, -1 }
+#define MSGW_GAP                                                                                   \
+    { SPACER | DDF_NOGROW, 0, nullptr, 0, nullptr, 0, -6, 0, -6, -1 }
+#define MSGW_END                                                                                   \
+    { 0, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0 }
+// The message text of the put and publish windows: its label and a field four lines high.
+#define MSGW_MESSAGE_ROWS(id)                                                                      \
+    MSGW_ROW(STATIC | DDF_NEWLINE | DDF_NOGROW, 0, "Message"),                                  \
+        {MULTIEDIT | DDF_NEWLINE | DDF_FILL, id, "", 40, nullptr,                                  \
+         WS_VSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN, 0, 4, 0, 0}
+
+// A tool window made from a table: how its procedure (MsgwToolProc) serves it.
+struct MsgwToolKind {
+    // WM_INITDIALOG: the window's state (a CSGetMem block, kept as its user data), made from
+    // the creation block; null leaves the window without one.
+    void* (*init)(HWND window, DDInstance* instance, LPARAM creation);
+    // WM_COMMAND of a control: its id and notification code.
+    void (*command)(HWND window, void* state, int id, int code);
+    // After UM_STATUS_TEXT was shown (or null).
+    void (*statusShown)(void* state);
+    // WM_DESTROY, before the state is freed (or null).
+    void (*destroyed)(HWND window, void* state);
+    SIZE* size; // the size the window of its kind had last
+};
+// The procedure of such a window: the kind's steps around MsgwToolMessage.
+LRESULT MsgwToolProc(const MsgwToolKind& kind, HWND window, UINT message, WPARAM wp, LPARAM lp);
 
 // Reads the field's text into target (zero-filled, at most maximum - 1 characters); with trim
 // its trailing blanks, tabs and line ends go. 1 when the text is not empty or the field is not
@@ -48,9 +90,28 @@ HWND MsgwOpen(WNDPROC procedure, LPARAM creation, const char* title, DDFieldDef*
 bool MsgwToolMessage(HWND window, DDInstance* instance, UINT message, WPARAM wp, LPARAM lp,
                      SIZE* size);
 
+// The typed message of the put and publish windows: the fields preset for the location (the
+// target queue manager, length -1, count 1 and a test message).
+void MsgwMessageDefaults(DDInstance* instance, const Location* location, int qmId, int lengthId,
+                         int countId, int messageId);
+// Reads "Message Length" and "Message Count" by their rules; false with the refusal shown
+// (and the focus on the field) when the length is beyond limit.
+bool MsgwLengthAndCount(DDInstance* instance, int lengthId, int countId, int32_t limit,
+                        int32_t* length, int32_t* count);
+// The typed text's length, or false with the refusal shown when the whole of it (length -1) is
+// beyond limit.
+bool MsgwTextLength(DDInstance* instance, int messageId, int32_t length, int32_t limit,
+                    size_t* textLength);
+// The status line after a request could not be queued to the put thread.
+void MsgwQueueFailed(DDInstance* instance, const char* qm, const char* queue, int reason);
+
 // The location of a posted message, when it is one of LocationTree's and not on its way out;
 // else null.
 Location* MsgwListedLocation(const void* location);
+
+// The location of a tool window while it is still one of LocationTree's; else null, with
+// "The location of this window no longer exists" in the status line.
+Location* MsgwWindowLocation(DDInstance* instance, const void* location);
 
 // Fills a combo box with the texts of a recent-value list, newest first.
 void MsgwFillRecent(HWND combo, int list);

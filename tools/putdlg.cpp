@@ -10,7 +10,6 @@
 #include "dyndlg.h"
 #include "fields.h"
 #include "location.h"
-#include "lookup.h"
 #include "msgcore.h"
 #include "msgtools.h"
 #include "msgwin.h"
@@ -37,42 +36,29 @@ enum : int {
 constexpr int RECENT_QUEUES = 1, RECENT_QMGRS = 7;
 constexpr int PUT_FILE_NAME_ROOM = 128; // file names of at most 127 characters
 
-#define ROW(type, id, text)                                                                        \
-    { type, id, text, 0, nullptr, 0, 0, 0, 0, 0 }
-#define ROWW(type, id, text, width)                                                                \
-    { type, id, text, width, nullptr, 0, 0, 0, 0, 0 }
-constexpr uint32_t Label = STATIC | DDF_ROWGROUP | DDF_NEWLINE | DDF_SIZEGROUP1 | DDF_NOGROW;
-constexpr uint32_t Check = CHECKBOX | DDF_NOGROW;
-constexpr uint32_t Button = BUTTON | DDF_NOGROW | DDF_SIZEGROUP2 | DDF_SIZEGROUP_DIALOG;
-
 DDFieldDef PutTable[] = {
-    ROW(Label, 0, "Target Queue Manager"),
-    ROWW(COMBOBOX | DDF_ENDGROUP | DDF_FILL, PUT_TARGET_QM, "", 40),
-    ROW(Label, 0, "Target Queue"),
-    ROWW(COMBOBOX | DDF_ENDGROUP | DDF_FILL, PUT_QUEUE, "", 40),
-    ROW(Label, 0, "Message Length"),
-    ROWW(EDIT | DDF_NOGROW, PUT_LENGTH, "", 10),
-    ROW(Check | DDF_ENDGROUP, PUT_PERSISTENT, "Persistent"),
-    ROW(Label, 0, "Message Count"),
-    ROWW(EDIT | DDF_NOGROW, PUT_COUNT, "", 10),
-    ROW(Check, PUT_SYNCPOINT, "Syncpoint"),
-    ROW(Check | DDF_ENDGROUP, PUT_ASYNC, "Async"),
-    ROW(Label, 0, "File Name"),
-    ROWW(EDIT, PUT_FILE, "", 30),
-    ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, PUT_CHOOSE_FILE, "Choose File"),
-    ROW(STATIC | DDF_NEWLINE | DDF_NOGROW, 0, "Message"),
-    {MULTIEDIT | DDF_NEWLINE | DDF_FILL, PUT_MESSAGE, "", 40, nullptr,
-     WS_VSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN, 0, 4, 0, 0},
-    {EDIT | DDF_NEWLINE | DDF_FILL, MSGW_STATUS, "", 40, nullptr, ES_READONLY | ES_AUTOHSCROLL, 0,
-     0, 0, 0},
-    {SPACER | DDF_NEWLINE, 0, nullptr, 0, nullptr, 0, 0, 0, 0, -1},
-    {Button, IDOK, "Put", 0, nullptr, BS_DEFPUSHBUTTON, 10, 0, 0, 0},
-    {SPACER | DDF_NOGROW, 0, nullptr, 0, nullptr, 0, -6, 0, -6, -1},
-    {Button, IDCANCEL, "Cancel", 0, nullptr, 0, 10, 0, 0, 0},
-    {0, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0},
+    MSGW_ROW(MsgwLabel, 0, "Target Queue Manager"),
+    MSGW_ROWW(COMBOBOX | DDF_ENDGROUP | DDF_FILL, PUT_TARGET_QM, "", 40),
+    MSGW_ROW(MsgwLabel, 0, "Target Queue"),
+    MSGW_ROWW(COMBOBOX | DDF_ENDGROUP | DDF_FILL, PUT_QUEUE, "", 40),
+    MSGW_ROW(MsgwLabel, 0, "Message Length"),
+    MSGW_ROWW(EDIT | DDF_NOGROW, PUT_LENGTH, "", 10),
+    MSGW_ROW(MsgwCheck | DDF_ENDGROUP, PUT_PERSISTENT, "Persistent"),
+    MSGW_ROW(MsgwLabel, 0, "Message Count"),
+    MSGW_ROWW(EDIT | DDF_NOGROW, PUT_COUNT, "", 10),
+    MSGW_ROW(MsgwCheck, PUT_SYNCPOINT, "Syncpoint"),
+    MSGW_ROW(MsgwCheck | DDF_ENDGROUP, PUT_ASYNC, "Async"),
+    MSGW_ROW(MsgwLabel, 0, "File Name"),
+    MSGW_ROWW(EDIT, PUT_FILE, "", 30),
+    MSGW_ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, PUT_CHOOSE_FILE, "Choose File"),
+    MSGW_MESSAGE_ROWS(PUT_MESSAGE),
+    MSGW_STATUS_ROW,
+    MSGW_BOTTOM_ROW,
+    {MsgwButton, IDOK, "Put", 0, nullptr, BS_DEFPUSHBUTTON, 10, 0, 0, 0},
+    MSGW_GAP,
+    {MsgwButton, IDCANCEL, "Cancel", 0, nullptr, 0, 10, 0, 0, 0},
+    MSGW_END,
 };
-#undef ROW
-#undef ROWW
 
 SIZE PutWindowSize = {0, 0}; // of the last put window, for the next; GUI thread
 
@@ -88,32 +74,23 @@ struct PutState {
     bool fileHadText; // the file name field held text at its last change
 };
 
-PutState* PutxState(HWND window) {
-    return reinterpret_cast<PutState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-}
-
-void PutxInit(HWND window, DDInstance* instance, const PutCreation* creation) {
+void* PutxInit(HWND, DDInstance* instance, LPARAM lp) {
+    const auto* creation = reinterpret_cast<const PutCreation*>(lp);
     auto* s = static_cast<PutState*>(CSGetMem(sizeof(PutState)));
-    if (!s) return;
+    if (!s) return nullptr;
     memset(s, 0, sizeof(*s));
     s->instance = instance;
     s->location = creation->location;
     if (creation->queue) snprintf(s->queue, sizeof(s->queue), "%s", creation->queue);
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
     if (DialogFont) DDSetFont(instance, DialogFont);
     Location* l = s->location;
     MsgwFillRecent(DDGetFieldWindow(instance, PUT_TARGET_QM), RECENT_QMGRS);
     MsgwFillRecent(DDGetFieldWindow(instance, PUT_QUEUE), RECENT_QUEUES);
-    DDSetTextLimit(instance, PUT_TARGET_QM, LOC_NAME - 1,
-                   l->targetQmName[0] ? l->targetQmName : l->qmName);
+    MsgwMessageDefaults(instance, l, PUT_TARGET_QM, PUT_LENGTH, PUT_COUNT, PUT_MESSAGE);
     DDSetTextLimit(instance, PUT_QUEUE, LOC_NAME - 1, s->queue[0] ? s->queue : l->lastQueueName);
-    DDSetText(instance, PUT_LENGTH, "-1");
-    DDSetText(instance, PUT_COUNT, "1");
     DDSetTextLimit(instance, PUT_FILE, PUT_FILE_NAME_ROOM - 1, "");
-    char text[100];
-    snprintf(text, sizeof(text), "Test message from '%s'", l->qmName);
-    DDSetTextLimit(instance, PUT_MESSAGE, 0, text);
     SetFocus(DDGetFieldWindow(instance, PUT_TARGET_QM));
+    return s;
 }
 
 // The message the dialog puts: the file's bytes, or the typed text at its length. Null, with
@@ -139,14 +116,8 @@ char* PutxMessage(PutState* s, int32_t length, int32_t limit, size_t* size) {
         }
         return data;
     }
-    HWND field = DDGetFieldWindow(in, PUT_MESSAGE);
-    size_t textLength = field ? static_cast<size_t>(GetWindowTextLengthA(field)) : 0;
-    if (length < 0 && textLength > static_cast<size_t>(limit)) {
-        snprintf(text, sizeof(text), "The value of 'Message Length' should be between 1 and %ld.",
-                 static_cast<long>(limit));
-        MsgwSetStatus(in, text);
-        return nullptr;
-    }
+    size_t textLength = 0;
+    if (!MsgwTextLength(in, PUT_MESSAGE, length, limit, &textLength)) return nullptr;
     size_t body = MsgBodyLength(textLength, length);
     auto* data = static_cast<char*>(CSGetMem(body + 1));
     if (!data) {
@@ -164,30 +135,17 @@ char* PutxMessage(PutState* s, int32_t length, int32_t limit, size_t* size) {
 
 void PutxPut(HWND window, PutState* s) {
     DDInstance* in = s->instance;
-    Location* l = MsgwListedLocation(s->location);
-    if (!l) {
-        MsgwSetStatus(in, "The location of this window no longer exists");
-        return;
-    }
-    char qm[LOC_NAME], queue[LOC_NAME], number[40];
+    Location* l = MsgwWindowLocation(in, s->location);
+    if (!l) return;
+    char qm[LOC_NAME], queue[LOC_NAME];
     if (!RequireField(in, qm, "Target Queue Manager", 0, 1, PUT_TARGET_QM, sizeof(qm)) ||
         !RequireField(in, queue, "Queue Name", 1, 1, PUT_QUEUE, sizeof(queue)))
         return;
     snprintf(l->lastQueueName, sizeof(l->lastQueueName), "%s", queue);
     AddRecentValue(queue, RECENT_QUEUES);
     if (qm[0]) AddRecentValue(qm, RECENT_QMGRS);
-    int32_t limit = MsgMaxLength(l->qmMaxMsgLength), length = -1;
-    if (!RequireField(in, number, "Message Length", 1, 1, PUT_LENGTH, sizeof(number))) return;
-    if (MsgLengthRule(MsgFieldNumber(number), limit, &length)) {
-        char text[120];
-        snprintf(text, sizeof(text), "The value of 'Message Length' should be between 1 and %ld.",
-                 static_cast<long>(limit));
-        MsgwSetStatus(in, text);
-        SetFocus(DDGetFieldWindow(in, PUT_LENGTH));
-        return;
-    }
-    if (!RequireField(in, number, "Message Count", 1, 1, PUT_COUNT, sizeof(number))) return;
-    int32_t count = MsgCountRule(MsgFieldNumber(number));
+    int32_t limit = MsgMaxLength(l->qmMaxMsgLength), length = -1, count = 1;
+    if (!MsgwLengthAndCount(in, PUT_LENGTH, PUT_COUNT, limit, &length, &count)) return;
     size_t size = 0;
     char* data = PutxMessage(s, length, limit, &size);
     if (!data) return;
@@ -204,16 +162,14 @@ void PutxPut(HWND window, PutState* s) {
     int rc = QueuePutRequest(nullptr, &parms, l, PRQ_USER_MESSAGES, nullptr, data,
                              static_cast<int32_t>(size));
     if (rc) {
-        char text[300];
-        snprintf(text, sizeof(text), "Error putting to '%s/%s' RC(%ld) %s", qm[0] ? qm : l->qmName,
-                 queue, static_cast<long>(rc), GetReasonText(rc));
-        MsgwSetStatus(in, text);
+        MsgwQueueFailed(in, qm[0] ? qm : l->qmName, queue, rc);
         CSFreeMem(data);
     }
 }
 
 // After a put: the open lists of the target queue follow, when the preferences ask for it.
-void PutRefreshQueue(PutState* s) {
+void PutRefreshQueue(void* state) {
+    auto* s = static_cast<PutState*>(state);
     char qm[LOC_NAME] = "", queue[LOC_NAME] = "";
     DDGetText(s->instance, PUT_TARGET_QM, qm, sizeof(qm));
     DDGetText(s->instance, PUT_QUEUE, queue, sizeof(queue));
@@ -234,7 +190,8 @@ void PutxFileChanged(PutState* s) {
     EnableWindow(DDGetFieldWindow(s->instance, PUT_LENGTH), !hasText);
 }
 
-void PutxCommand(HWND window, PutState* s, int id, int code) {
+void PutxCommand(HWND window, void* state, int id, int code) {
+    auto* s = static_cast<PutState*>(state);
     switch (id) {
     case IDOK:
         PutxPut(window, s);
@@ -253,38 +210,12 @@ void PutxCommand(HWND window, PutState* s, int id, int code) {
     }
 }
 
-LRESULT CALLBACK PutDlgProcImpl(HWND window, UINT message, WPARAM wp, LPARAM lp) {
-    if (message == WM_INITDIALOG) {
-        PutxInit(window, reinterpret_cast<DDInstance*>(wp),
-                 reinterpret_cast<const PutCreation*>(lp));
-        return 0;
-    }
-    PutState* s = PutxState(window);
-    switch (message) {
-    case WM_COMMAND:
-        if (s) PutxCommand(window, s, LOWORD(wp), HIWORD(wp));
-        return 0;
-    case UM_STATUS_TEXT:
-        MsgwToolMessage(window, s ? s->instance : nullptr, message, wp, lp, nullptr);
-        if (s) PutRefreshQueue(s);
-        return 0;
-    case WM_DESTROY:
-        MsgwToolMessage(window, nullptr, message, wp, lp, nullptr);
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        if (s) CSFreeMem(s);
-        return 0;
-    default:
-        break;
-    }
-    if (MsgwToolMessage(window, s ? s->instance : nullptr, message, wp, lp, &PutWindowSize))
-        return 0;
-    return DefWindowProcA(window, message, wp, lp);
-}
+const MsgwToolKind PutKind = {PutxInit, PutxCommand, PutRefreshQueue, nullptr, &PutWindowSize};
 
 } // namespace
 
 LRESULT CALLBACK PutDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return PutDlgProcImpl(window, message, wParam, lParam);
+    return MsgwToolProc(PutKind, window, message, wParam, lParam);
 }
 
 HWND ShowPutDialog(Location* location, const char* queueName) {

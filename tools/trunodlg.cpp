@@ -84,20 +84,16 @@ JXLONG LookupChoice(const TrunoChoice* table, const char* text) {
     return 0;
 }
 
-#define ROW(type, id, text)                                                                        \
-    { type, id, text, 0, nullptr, 0, 0, 0, 0, 0 }
-#define ROWW(type, id, text, width)                                                                \
-    { type, id, text, width, nullptr, 0, 0, 0, 0, 0 }
+#define ROW MSGW_ROW
+#define ROWW MSGW_ROWW
+#define END MSGW_END
 #define ROWT(type, id, text, sub)                                                                  \
     { type, id, text, 0, sub, 0, 0, 0, 0, 0 }
 #define CHOICE(id, width)                                                                          \
     { COMBOBOX | DDF_ENDGROUP, id, "", width, nullptr, WS_VSCROLL | CBS_DROPDOWNLIST, 0, 0, 0, 0 }
-#define END                                                                                        \
-    { 0, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0 }
-constexpr uint32_t Label =
-    STATIC | DDF_ROWGROUP | DDF_NEWLINE | DDF_SIZEGROUP1 | DDF_SIZEGROUP_OUTER | DDF_NOGROW;
-constexpr uint32_t Check = CHECKBOX | DDF_NOGROW;
-constexpr uint32_t Button = BUTTON | DDF_NOGROW | DDF_SIZEGROUP2 | DDF_SIZEGROUP_DIALOG;
+// The labels of a page line up with those of the dialog's other pages.
+constexpr uint32_t Label = MsgwLabel | DDF_SIZEGROUP_OUTER;
+constexpr uint32_t Check = MsgwCheck;
 constexpr uint32_t SearchLabel = STATIC | DDF_NEWLINE | DDF_NOGROW | DDF_SIZEGROUP3;
 
 DDFieldDef InputQueuePage[] = {
@@ -179,14 +175,13 @@ DDFieldDef TrunoTable[] = {
     ROW(TABCTL | DDF_NEWLINE | DDF_FILL, 100, ""),
     ROWT(TAB, 0, "Sources", SourcesPage),
     ROWT(TAB, 0, "Options", OptionsPage),
-    {EDIT | DDF_NEWLINE | DDF_FILL, MSGW_STATUS, "", 40, nullptr, ES_READONLY | ES_AUTOHSCROLL, 0,
-     0, 0, 0},
-    {SPACER | DDF_NEWLINE, 0, nullptr, 0, nullptr, 0, 0, 0, 0, -1},
-    {Button, IDOK, "OK", 0, nullptr, BS_DEFPUSHBUTTON, 10, 0, 0, 0},
-    {SPACER | DDF_NOGROW, 0, nullptr, 0, nullptr, 0, -6, 0, -6, -1},
-    {Button, TLD_APPLY, "Apply", 0, nullptr, 0, 10, 0, 0, 0},
-    {SPACER | DDF_NOGROW, 0, nullptr, 0, nullptr, 0, -6, 0, -6, -1},
-    {Button, IDCANCEL, "Cancel", 0, nullptr, 0, 10, 0, 0, 0},
+    MSGW_STATUS_ROW,
+    MSGW_BOTTOM_ROW,
+    {MsgwButton, IDOK, "OK", 0, nullptr, BS_DEFPUSHBUTTON, 10, 0, 0, 0},
+    MSGW_GAP,
+    {MsgwButton, TLD_APPLY, "Apply", 0, nullptr, 0, 10, 0, 0, 0},
+    MSGW_GAP,
+    {MsgwButton, IDCANCEL, "Cancel", 0, nullptr, 0, 10, 0, 0, 0},
     END,
 };
 #undef ROW
@@ -209,10 +204,6 @@ struct TrunoDialogState {
     char queue[LOC_NAME];
 };
 
-TrunoDialogState* TldxState(HWND window) {
-    return reinterpret_cast<TrunoDialogState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-}
-
 void TldxFillChoices(HWND combo, const TrunoChoice* table, int selected) {
     if (!combo) return;
     for (const TrunoChoice* c = table; c->name; ++c)
@@ -220,15 +211,15 @@ void TldxFillChoices(HWND combo, const TrunoChoice* table, int selected) {
     if (selected >= 0) SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
 }
 
-void TldxInit(HWND window, DDInstance* instance, const TrunoCreation* creation) {
+void* TldxInit(HWND window, DDInstance* instance, LPARAM lp) {
+    const auto* creation = reinterpret_cast<const TrunoCreation*>(lp);
     auto* s = static_cast<TrunoDialogState*>(CSGetMem(sizeof(TrunoDialogState)));
-    if (!s) return;
+    if (!s) return nullptr;
     memset(s, 0, sizeof(*s));
     s->instance = instance;
     s->window = window;
     s->location = creation->location;
     if (creation->queue) snprintf(s->queue, sizeof(s->queue), "%s", creation->queue);
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
     TrunoParms defaults;
     TrunoInitParms(&defaults);
     char number[20];
@@ -246,6 +237,7 @@ void TldxInit(HWND window, DDInstance* instance, const TrunoCreation* creation) 
     DDSetTextLimit(instance, TLD_OUTPUT_QUEUE, LOC_NAME - 1, queue);
     for (int id : {TLD_INPUT_FILE, TLD_OUTPUT_FILE})
         DDSetTextLimit(instance, id, sizeof(TrunoParms::inputFile) - 1, "");
+    return s;
 }
 
 // Reads a field's text as is (at most size - 1 characters).
@@ -384,8 +376,8 @@ bool TldxAges(TrunoDialogState* s, TrunoParms* p) {
 
 // Checks every field and queues the run: 1 when it was queued, else 0 (the reason shown).
 int QueueLoadBuildOptions(TrunoDialogState* s) {
-    Location* l = MsgwListedLocation(s->location);
-    if (!l) return TldxFail(s, "The location of this window no longer exists");
+    Location* l = MsgwWindowLocation(s->instance, s->location);
+    if (!l) return 0;
     TrunoParms p;
     TrunoInitParms(&p);
     p.now = static_cast<int64_t>(time(nullptr));
@@ -442,7 +434,9 @@ int QueueLoadBuildOptions(TrunoDialogState* s) {
     return 1;
 }
 
-void TldxCommand(HWND window, TrunoDialogState* s, int id) {
+void TldxCommand(HWND window, void* state, int id, int code) {
+    auto* s = static_cast<TrunoDialogState*>(state);
+    if (code != BN_CLICKED) return;
     switch (id) {
     case IDOK:
         if (QueueLoadBuildOptions(s)) PostMessageA(window, WM_CLOSE, 0, 0);
@@ -464,28 +458,10 @@ void TldxCommand(HWND window, TrunoDialogState* s, int id) {
     }
 }
 
+const MsgwToolKind TrunoKind = {TldxInit, TldxCommand, nullptr, nullptr, &TrunoWindowSize};
+
 LRESULT CALLBACK QueueLoadDlgProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
-    if (message == WM_INITDIALOG) {
-        TldxInit(window, reinterpret_cast<DDInstance*>(wp),
-                 reinterpret_cast<const TrunoCreation*>(lp));
-        return 0;
-    }
-    TrunoDialogState* s = TldxState(window);
-    switch (message) {
-    case WM_COMMAND:
-        if (s && HIWORD(wp) == BN_CLICKED) TldxCommand(window, s, LOWORD(wp));
-        return 0;
-    case WM_DESTROY:
-        MsgwToolMessage(window, nullptr, message, wp, lp, nullptr);
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        if (s) CSFreeMem(s);
-        return 0;
-    default:
-        break;
-    }
-    if (MsgwToolMessage(window, s ? s->instance : nullptr, message, wp, lp, &TrunoWindowSize))
-        return 0;
-    return DefWindowProcA(window, message, wp, lp);
+    return MsgwToolProc(TrunoKind, window, message, wp, lp);
 }
 
 } // namespace

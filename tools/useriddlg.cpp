@@ -29,25 +29,19 @@ constexpr int UID_TEXT_ROOM = 200; // texts of at most 199 characters
 constexpr UINT_PTR UID_SUBCLASS = 323;
 constexpr const char* UID_DIALOG_NAME = "USERIDDLG";
 
-#define ROW(type, id, text)                                                                        \
-    { type, id, text, 0, nullptr, 0, 0, 0, 0, 0 }
-constexpr uint32_t Label = STATIC | DDF_ROWGROUP | DDF_NEWLINE | DDF_SIZEGROUP1 | DDF_NOGROW;
-constexpr uint32_t Button = BUTTON | DDF_NOGROW | DDF_SIZEGROUP2 | DDF_SIZEGROUP_DIALOG;
-
 DDFieldDef UseridTable[] = {
-    ROW(STATIC | DDF_NEWLINE, 0, "Please enter your connection details:"),
-    ROW(Label, 0, "Userid"),
+    MSGW_ROW(STATIC | DDF_NEWLINE, 0, "Please enter your connection details:"),
+    MSGW_ROW(MsgwLabel, 0, "Userid"),
     {EDIT | DDF_ENDGROUP | DDF_FILL, UID_USERID, "", 30, nullptr, 0, 0, 0, 0, 0},
-    ROW(Label, 0, "Password"),
+    MSGW_ROW(MsgwLabel, 0, "Password"),
     {EDIT | DDF_ENDGROUP | DDF_FILL, UID_PASSWORD, "", 30, nullptr, ES_PASSWORD | ES_AUTOHSCROLL,
      0, 0, 0, 0},
-    {SPACER | DDF_NEWLINE, 0, nullptr, 0, nullptr, 0, 0, 0, 0, -1},
-    {Button, IDOK, "OK", 0, nullptr, BS_DEFPUSHBUTTON, 10, 0, 0, 0},
-    {SPACER | DDF_NOGROW, 0, nullptr, 0, nullptr, 0, -6, 0, -6, -1},
-    {Button, IDCANCEL, "Cancel", 0, nullptr, 0, 10, 0, 0, 0},
-    {0, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0},
+    MSGW_BOTTOM_ROW,
+    {MsgwButton, IDOK, "OK", 0, nullptr, BS_DEFPUSHBUTTON, 10, 0, 0, 0},
+    MSGW_GAP,
+    {MsgwButton, IDCANCEL, "Cancel", 0, nullptr, 0, 10, 0, 0, 0},
+    MSGW_END,
 };
-#undef ROW
 
 SIZE UseridWindowSize = {0, 0}; // 60 characters by 11 lines of the dialog font; GUI thread
 
@@ -55,10 +49,6 @@ struct UseridState {
     DDInstance* instance;
     Location* location;
 };
-
-UseridState* UidxState(HWND window) {
-    return reinterpret_cast<UseridState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-}
 
 // The password field's text is read only by this prompt, while it holds this flag.
 bool UidxReadingPassword = false;
@@ -94,12 +84,12 @@ void UidxEmptyPassword(DDInstance* instance) {
     SetWindowTextA(field, "");
 }
 
-void UidxInit(HWND window, DDInstance* instance, Location* location) {
+void* UidxInit(HWND window, DDInstance* instance, LPARAM lp) {
+    auto* location = reinterpret_cast<Location*>(lp);
     auto* s = static_cast<UseridState*>(CSGetMem(sizeof(UseridState)));
-    if (!s) return;
+    if (!s) return nullptr;
     s->instance = instance;
     s->location = location;
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
     if (DialogFont) DDSetFont(instance, DialogFont);
     DDSetTextLimit(instance, UID_USERID, UID_TEXT_ROOM - 1, location->userId ? location->userId : "");
     DDSetTextLimit(instance, UID_PASSWORD, UID_TEXT_ROOM - 1, "");
@@ -111,6 +101,7 @@ void UidxInit(HWND window, DDInstance* instance, Location* location) {
     AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), FALSE, 0);
     UseridWindowSize = {60 * cw, 11 * ch + (frame.bottom - frame.top)};
     SetFocus(DDGetFieldWindow(instance, UID_USERID));
+    return s;
 }
 
 // OK: the texts typed are the location's from now on, and the connect goes on.
@@ -128,36 +119,20 @@ void UidxOk(HWND window, UseridState* s) {
     PostMessageA(window, WM_CLOSE, 0, 0);
 }
 
-LRESULT CALLBACK UseridDlgProcImpl(HWND window, UINT message, WPARAM wp, LPARAM lp) {
-    if (message == WM_INITDIALOG) {
-        UidxInit(window, reinterpret_cast<DDInstance*>(wp), reinterpret_cast<Location*>(lp));
-        return 0;
-    }
-    UseridState* s = UidxState(window);
-    switch (message) {
-    case WM_COMMAND:
-        if (LOWORD(wp) == IDOK && s) UidxOk(window, s);
-        if (LOWORD(wp) == IDCANCEL) PostMessageA(window, WM_CLOSE, 0, 0);
-        return 0;
-    case WM_DESTROY: {
-        // However the prompt goes, the waiting connect is released: without OK it finds the
-        // credentials as they were.
-        if (s) {
-            UidxEmptyPassword(s->instance);
-            if (Location* l = MsgwListedLocation(s->location))
-                SetLocationStatus(l, 0, LS_USERID_WAIT, 0);
-        }
-        MsgwToolMessage(window, nullptr, message, wp, lp, nullptr);
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        if (s) CSFreeMem(s);
-        return 0;
-    }
-    default:
-        break;
-    }
-    if (MsgwToolMessage(window, s ? s->instance : nullptr, message, wp, lp, nullptr)) return 0;
-    return DefWindowProcA(window, message, wp, lp);
+void UidxCommand(HWND window, void* state, int id, int) {
+    if (id == IDOK) UidxOk(window, static_cast<UseridState*>(state));
+    if (id == IDCANCEL) PostMessageA(window, WM_CLOSE, 0, 0);
 }
+
+// However the prompt goes, the waiting connect is released: without OK it finds the
+// credentials as they were.
+void UidxDestroyed(HWND, void* state) {
+    auto* s = static_cast<UseridState*>(state);
+    UidxEmptyPassword(s->instance);
+    if (Location* l = MsgwListedLocation(s->location)) SetLocationStatus(l, 0, LS_USERID_WAIT, 0);
+}
+
+const MsgwToolKind UseridKind = {UidxInit, UidxCommand, nullptr, UidxDestroyed, nullptr};
 
 // The open prompt of the location, or null.
 HWND UidxOpenPrompt(const Location* location) {
@@ -174,7 +149,7 @@ HWND UidxOpenPrompt(const Location* location) {
 } // namespace
 
 LRESULT CALLBACK UseridDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return UseridDlgProcImpl(window, message, wParam, lParam);
+    return MsgwToolProc(UseridKind, window, message, wParam, lParam);
 }
 
 HWND ShowUseridDialog(Location* posted) {

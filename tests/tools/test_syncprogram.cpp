@@ -164,23 +164,26 @@ class SyncProgram : public ToolProgram {
             },
             TOOL_BUDGET_MS);
     }
-    void Start() {
-        ASSERT_NO_FATAL_FAILURE(StartConnected(SyncConfig, "The local one"));
-        ASSERT_TRUE(winharness::PumpUntil([&] { return tree_->Find({"The partner"}).image == 1; },
+    // The program started with both locations connected, the queue lists compared and the
+    // synchronise window open with its five rows (in *rows).
+    HWND StartSync(std::vector<std::vector<std::string>>* rows) {
+        StartConnected(SyncConfig, "The local one");
+        EXPECT_TRUE(winharness::PumpUntil([&] { return tree_->Find({"The partner"}).image == 1; },
                                           TOOL_BUDGET_MS));
+        HWND compare = Compare();
+        HWND sync = compare ? OpenSync(compare) : nullptr;
+        EXPECT_TRUE(sync &&
+                    winharness::PumpUntil([&] { return (*rows = Rows(sync)).size() == 5; },
+                                          TOOL_BUDGET_MS));
+        return sync;
     }
     JxtWinQmgr qm2_;
 };
 
 TEST_F(SyncProgram, DefineOnBWhatOnlyAHasAndTheWindowCloses) {
-    ASSERT_NO_FATAL_FAILURE(Start());
-    HWND compare = Compare();
-    ASSERT_NE(compare, nullptr);
-    HWND sync = OpenSync(compare);
-    ASSERT_NE(sync, nullptr);
     std::vector<std::vector<std::string>> rows;
-    ASSERT_TRUE(winharness::PumpUntil([&] { return (rows = Rows(sync)).size() == 5; },
-                                      TOOL_BUDGET_MS));
+    HWND sync = StartSync(&rows);
+    ASSERT_EQ(rows.size(), 5u);
     std::vector<std::string> names;
     for (const auto& r : rows)
         names.push_back(r[0]);
@@ -214,14 +217,9 @@ TEST_F(SyncProgram, DefineOnBWhatOnlyAHasAndTheWindowCloses) {
 }
 
 TEST_F(SyncProgram, TheAlterSideSelectionAndTheOutcomes) {
-    ASSERT_NO_FATAL_FAILURE(Start());
-    HWND compare = Compare();
-    ASSERT_NE(compare, nullptr);
-    HWND sync = OpenSync(compare);
-    ASSERT_NE(sync, nullptr);
     std::vector<std::vector<std::string>> rows;
-    ASSERT_TRUE(winharness::PumpUntil([&] { return (rows = Rows(sync)).size() == 5; },
-                                      TOOL_BUDGET_MS));
+    HWND sync = StartSync(&rows);
+    ASSERT_EQ(rows.size(), 5u);
 
     // "Show Selected" with two of the five selected lists those two.
     SelectNames(sync, rows, {"SYN.DIFF2", "SYN.ONLY.B1"});
@@ -293,12 +291,9 @@ TEST_F(SyncProgram, TheAlterSideSelectionAndTheOutcomes) {
 // A command server that never answers: the run stays busy with its command out, and the
 // buttons that would change the rows it names wait.
 TEST_F(SyncProgram, WhileACommandIsOutTheRowsStayAsTheyAre) {
-    ASSERT_NO_FATAL_FAILURE(Start());
-    HWND compare = Compare();
-    ASSERT_NE(compare, nullptr);
-    HWND sync = OpenSync(compare);
-    ASSERT_NE(sync, nullptr);
-    ASSERT_TRUE(winharness::PumpUntil([&] { return Rows(sync).size() == 5; }, TOOL_BUDGET_MS));
+    std::vector<std::vector<std::string>> rows;
+    HWND sync = StartSync(&rows);
+    ASSERT_EQ(rows.size(), 5u);
     ASSERT_TRUE(RunQmCtl(qm2_, "cmdserver QM2 silent"));
     Press(sync, S_ALL_DEFINE_B);
     EXPECT_TRUE(winharness::PumpUntil([&] { return FieldText(sync, S_COUNT_B) == "2"; },

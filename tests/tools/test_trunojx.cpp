@@ -220,12 +220,13 @@ TEST_F(TrunoJobs, AMoveThatWouldRemoveTheMessagesItLeavesOutIsRefused) {
 
     // Agreed to by the operator, the purge takes every message it reads and writes those the
     // range keeps.
-    job = Job("REFUSE.Q", "", "", File("purged.trn"), TRUNO_MOVE | TRUNO_PURGE);
+    std::string purged = File("purged.trn");
+    job = Job("REFUSE.Q", "", "", purged, TRUNO_MOVE | TRUNO_PURGE);
     job.rangeFirst = 3;
     job.rangeLast = 4;
     ASSERT_EQ(Run(job, &text), 0) << text;
     std::vector<TestMessage> five = Small(5);
-    EXPECT_EQ(DataOf(ReadMessages(File("purged.trn")).messages),
+    EXPECT_EQ(DataOf(ReadMessages(purged).messages),
               (std::vector<std::string>{five[2].data, five[3].data}));
     EXPECT_EQ(DataOf(Browse("REFUSE.Q")), (std::vector<std::string>{five[4].data}));
 }
