@@ -679,7 +679,12 @@ LRESULT CALLBACK SyncDlgProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         if (lp) CSFreeMem(reinterpret_cast<void*>(lp));
         return 0;
     case WM_TIMER:
-        if (w && wp == SYNC_TIMER) SyncxAfterStep(w, SyncTick(w->run, SyncxNow()));
+        if (w && wp == SYNC_TIMER && w->run.busy) {
+            int failed = w->run.failedCount;
+            SyncStep step = SyncTick(w->run, SyncxNow());
+            // Only a command that timed out changes what the window shows.
+            if (step != SYNC_STEP_WAIT || w->run.failedCount != failed) SyncxAfterStep(w, step);
+        }
         return 0;
     case WM_MOVE:
         SyncxRememberPlacement(window);

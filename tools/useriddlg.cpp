@@ -50,7 +50,7 @@ struct UseridState {
     Location* location;
 };
 
-// The password field's text is read only by this prompt, while it holds this flag.
+// The password field's text is read only by this prompt, while it holds this flag (GUI thread).
 bool UidxReadingPassword = false;
 
 LRESULT CALLBACK UidxPasswordProc(HWND window, UINT message, WPARAM wp, LPARAM lp, UINT_PTR,
