@@ -192,6 +192,10 @@ void HandlePeerMessage(ReplyRouting* routing, const JXMD* md, const void* data, 
         return;
     }
     RoadxSetStatus(sender, 0, LS_NO_REPLY | LS_UNCONFIRMED);
+    // The answer to a partner's monitor message is an open and a put, made without the tree:
+    // the GUI thread may be waiting for it. The partner is found again afterwards, as it may
+    // have been deleted meanwhile.
+    bool answer = false;
     switch (kind) {
     case TALK_LINE_MARK:
         if (trusted)
@@ -216,11 +220,10 @@ void HandlePeerMessage(ReplyRouting* routing, const JXMD* md, const void* data, 
         sender->lastResponse = v;
         sender->lastSend = now - v;
         sender->lastReceive = now;
-        if (sender != reading) {
-            if (PutPeerMessage(routing, qm, queue, bytes) != 0) break;
-            if (CSTraceOn) CSTrace(1, "Monitor message from %s/%s answered\n", qm, queue);
-        }
-        RoadxSetStatus(sender, LS_PEER_SEEN, LS_NO_REPLY);
+        if (sender != reading)
+            answer = true;
+        else
+            RoadxSetStatus(sender, LS_PEER_SEEN, LS_NO_REPLY);
         break;
     }
     case 'r':
@@ -241,5 +244,11 @@ void HandlePeerMessage(ReplyRouting* routing, const JXMD* md, const void* data, 
     default:
         break;
     }
+    LocationTreeUnlock();
+    if (!answer || PutPeerMessage(routing, qm, queue, bytes) != 0) return;
+    if (CSTraceOn) CSTrace(1, "Monitor message from %s/%s answered\n", qm, queue);
+    LocationTreeLock();
+    if (Location* partner = FindLocation(qm, queue))
+        RoadxSetStatus(partner, LS_PEER_SEEN, LS_NO_REPLY);
     LocationTreeUnlock();
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes screenshots of the demo programs as a user sees them under Wine, into a directory
 # (default build/screenshots): the controls demo at its own size and made smaller, the
-# container demo, and each tab page of the dynamic dialog demo.
+# container demo, and each tab page of the dynamic dialog demo; and the windows of TARVO.exe
+# its tests open.
 #   scripts/screenshots.sh [directory]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -86,6 +87,15 @@ TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
     -R '^MenuProgram\.(SubMenus|TheDifferences|TheQueueManagerListShows|ARightClick)' \
     --output-on-failure >/dev/null
 for name in message-menu queue-differences queue-list-qm-pane qm-list-popup; do
+    convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
+    echo "$out/$name.png"
+done
+# New windows at their natural size beside their opener (Add Location, the Filter Manager, the
+# preferences with every tab), the new queue's labels whole, a channel list's names whole, the
+# preferences' options ticked or not in one box, the main window at start.
+TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
+    ctest --test-dir "$top/build/win" -R '^LooksProgram\.' --output-on-failure >/dev/null
+for name in add-location filter-manager preferences-tabs queue-new channel-list preferences-ticks main-window; do
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
 done
