@@ -103,3 +103,13 @@ for name in add-location filter-manager preferences-tabs queue-new channel-list 
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
 done
+# The message tool windows of TARVO.exe: put, publish, load/unload (both of its pages and the
+# question before a purge that leaves messages out), the user id prompt, talk and synchronise.
+TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
+    ctest --test-dir "$top/build/win" \
+    -R '^(PutProgram\.The(Put|Publish)Window|LoadProgram\.(AThousand|TheFieldsAsTyped)|UseridProgram\.AWrong|TalkProgram\.|SyncProgram\.DefineOnB)' \
+    --output-on-failure >/dev/null
+for name in put-window publish-window load-window load-options load-purge-question userid-prompt talk-window synchronise-window; do
+    convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
+    echo "$out/$name.png"
+done
