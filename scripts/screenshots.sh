@@ -69,9 +69,10 @@ TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
 # The broker's Subscriber List and Publisher List of TARVO.exe.
 TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
     ctest --test-dir "$top/build/win" -R '^BrokerProgram\.TheListsShow' --output-on-failure >/dev/null
-# The preferences window, the colour chooser and the script-command window of TARVO.exe.
+# The preferences window, the colour chooser, a list's selection and stripes and the
+# script-command window of TARVO.exe.
 TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
-    ctest --test-dir "$top/build/win" -R '^PrefProgram\.(ChangedPreferences|AChosenSchemeRepaints)|^ScriptWindow_\.IsAnObjectDialog' \
+    ctest --test-dir "$top/build/win" -R '^PrefProgram\.(ChangedPreferences|AChosenSchemeRepaints|TheSelectedEntries)|^ScriptWindow_\.IsAnObjectDialog' \
     --output-on-failure >/dev/null
 # A damaged configuration: the problem box at start and the question before it is replaced.
 TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
@@ -80,7 +81,7 @@ TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
 TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
     ctest --test-dir "$top/build/win" -R '^ExportProgram\.TheExportDialogWritesEveryForm' \
     --output-on-failure >/dev/null
-for name in export-dialog queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview tarvo-print-preview list-lights compare-queue-list preferences colour-chooser script-window subscriber-list publisher-list damaged-config damaged-question; do
+for name in export-dialog queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview tarvo-print-preview list-lights compare-queue-list preferences colour-chooser list-selection script-window subscriber-list publisher-list damaged-config damaged-question; do
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
 done
