@@ -1803,6 +1803,81 @@ TEST_F(EditProgram, CompareTheQueueListsOfTwoQueueManagers) {
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
+
+// Queue manager B chosen from the names used before, by keys: Alt+Down opens the field's list,
+// Down walks it, Enter takes the name and Esc closes the list, neither closing nor refreshing
+// the dialog; Alt with a letter still presses a button (Refresh), and Alt+F4 closes the dialog
+// as it does any window.
+TEST_F(EditProgram, TheCompareDialogsQueueManagerIsChosenFromItsListByKeys) {
+    Script({"DEFINE QLOCAL(EDB.KEYS.QM1)"});
+    Script2({"DEFINE QLOCAL(EDB.KEYS.QM2)"});
+    // The queue manager names used before, the newest last.
+    config_.insert(config_.find("QM:"), "OBM:\n\"QMX\"\n\"QM2\"\n");
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartBoth(tarvo, &main, &tree));
+    DWORD pid = tarvo.pi.dwProcessId;
+    HWND compare = Open(tarvo, main, *tree, {location_}, 755, "Compare Queue List");
+    ASSERT_NE(compare, nullptr);
+    HWND fields = GetDlgItem(GetDlgItem(compare, FIELDS_PANE_ID), FIELDS_ID);
+    ASSERT_NE(fields, nullptr);
+    std::string labelA = FieldLabel("Compare Queue List", 10119);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return FieldValue(fields, labelA) == "QM1"; },
+                                      DIALOG_BUDGET_MS));
+    ASSERT_NO_FATAL_FAILURE(Activate(fields, FieldLabel("Compare Queue List", 2016)));
+    ASSERT_TRUE(FocusForKeys(Editor(fields), DIALOG_BUDGET_MS));
+    TypeKeys("EDB.KEYS.*");
+    ASSERT_NO_FATAL_FAILURE(Activate(fields, FieldLabel("Compare Queue List", 10120)));
+    HWND combo = Editor(fields);
+    ASSERT_TRUE(FocusForKeys(combo, DIALOG_BUDGET_MS));
+    auto dropped = [&] {
+        DWORD_PTR open = 0;
+        SendMessageTimeoutA(combo, CB_GETDROPPEDSTATE, 0, 0, SMTO_ABORTIFHUNG, 5000, &open);
+        return open != 0;
+    };
+    HWND status = GetDlgItem(compare, STATUS_ID);
+    // Opened and closed again with Esc: the dialog stays.
+    PressKey(VK_DOWN, {VK_MENU});
+    ASSERT_TRUE(winharness::PumpUntil(dropped, DIALOG_BUDGET_MS)) << "Alt+Down opens the list";
+    PressKey(VK_ESCAPE);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !dropped(); }, DIALOG_BUDGET_MS));
+    EXPECT_TRUE(IsWindow(compare)) << "Esc closed the list alone";
+    // Opened again, the second name taken with Down and Enter: the list holds the names newest
+    // first, QM1 (A's, kept when its line was left), QM2, QMX.
+    PressKey(VK_DOWN, {VK_MENU});
+    ASSERT_TRUE(winharness::PumpUntil(dropped, DIALOG_BUDGET_MS));
+    PressKey(VK_DOWN);
+    PressKey(VK_DOWN);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(combo) == "QM2"; }, DIALOG_BUDGET_MS))
+        << "'" << Text(combo) << "'";
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !dropped(); }, DIALOG_BUDGET_MS));
+    EXPECT_TRUE(IsWindow(compare));
+    EXPECT_EQ(Text(combo), "QM2");
+    RemoteLines lines(pid, compare);
+    EXPECT_TRUE(lines.Lines().empty()) << "Enter in the list refreshed: " << Text(status);
+    // Alt+R is the Refresh button's: both queue managers' queues are compared.
+    PressKey('R', {VK_MENU});
+    auto shows = [&](const std::string& name) {
+        for (const std::string& l : lines.Lines())
+            if (l.find(name) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] { return shows("EDB.KEYS.QM1") && shows("EDB.KEYS.QM2"); }, DIALOG_BUDGET_MS))
+        << Text(status) << " " << ::testing::PrintToString(lines.Lines());
+    // Alt+F4 closes the dialog, and presses no button ("&Synchronise..." has the letter of F4's
+    // key code).
+    ASSERT_TRUE(FocusForKeys(combo, DIALOG_BUDGET_MS));
+    PressKey(VK_F4, {VK_MENU});
+    EXPECT_TRUE(winharness::PumpUntil([&] { return !IsWindow(compare); }, DIALOG_BUDGET_MS));
+    std::string windows = ProcessWindows(pid);
+    EXPECT_EQ(windows.find("'Synchronise"), std::string::npos) << windows;
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
 // ---------------------------------------------------------------------------------------------
 // The list contents window of a list dialog
 
