@@ -97,10 +97,10 @@ for name in message-menu queue-differences queue-list-qm-pane qm-list-popup; do
 done
 # New windows at their natural size beside their opener (Add Location, the Filter Manager, the
 # preferences with every tab), the new queue's labels whole, a channel list's names whole, the
-# preferences' options ticked or not in one box, the main window at start.
+# preferences' options ticked or not in one box, the main window at start, the debug window.
 TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
     ctest --test-dir "$top/build/win" -R '^LooksProgram\.' --output-on-failure >/dev/null
-for name in add-location filter-manager preferences-tabs queue-new channel-list preferences-ticks main-window; do
+for name in add-location filter-manager preferences-tabs queue-new channel-list preferences-ticks main-window debug-window; do
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
 done

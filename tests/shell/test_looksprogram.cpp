@@ -283,6 +283,7 @@ TEST_F(LooksProgram, PanesDrawInAFontAsHighAsTheWindowFont) {
         ASSERT_NE(p.pane, nullptr) << p.what;
         EXPECT_GE(FontHeight(p.pane), window) << p.what;
     }
+    ShellShot(debug, "debug-window");
 }
 
 // The new queue's dialog: once a queue type is chosen its fields change, and the label column
