@@ -1828,6 +1828,10 @@ TEST_F(EditProgram, TheCompareDialogsQueueManagerIsChosenFromItsListByKeys) {
     ASSERT_NO_FATAL_FAILURE(Activate(fields, FieldLabel("Compare Queue List", 2016)));
     ASSERT_TRUE(FocusForKeys(Editor(fields), DIALOG_BUDGET_MS));
     TypeKeys("EDB.KEYS.*");
+    // The keys are in before the line is left (leaving is no keystroke, so not queued behind).
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(Editor(fields)) == "EDB.KEYS.*"; },
+                                      DIALOG_BUDGET_MS))
+        << "'" << Text(Editor(fields)) << "'";
     ASSERT_NO_FATAL_FAILURE(Activate(fields, FieldLabel("Compare Queue List", 10120)));
     HWND combo = Editor(fields);
     ASSERT_TRUE(FocusForKeys(combo, DIALOG_BUDGET_MS));
