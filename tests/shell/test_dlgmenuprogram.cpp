@@ -517,6 +517,30 @@ TEST_F(MenuProgram, WithThePreferenceTheQueueManagerListShowsAtTwentyColumnUnits
     EXPECT_TRUE(flags & TBB_CHECKED);
 }
 
+// The queue manager list shows in the list's colours from the moment it is made, not only
+// after a change in the colour chooser.
+TEST_F(MenuProgram, TheQueueManagerListShowsInTheListsColours) {
+    const COLORREF back = RGB(255, 240, 200);
+    ASSERT_NO_FATAL_FAILURE(
+        Start("AP:\npo3=1 clr7=" + std::to_string(back) + "\n" + (MenuConfig + 4)));
+    HWND list = Open({"The local one"}, 534, "Queue List");
+    ASSERT_NE(list, nullptr);
+    HWND qmList = FindControl(list, QM_LIST_ID);
+    ASSERT_NE(qmList, nullptr);
+    HWND rows = RowsOf(qmList);
+    ASSERT_NE(rows, nullptr);
+    SetForegroundWindow(list);
+    // Below its two lines.
+    RECT client = {};
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            GetClientRect(rows, &client);
+            return client.bottom > 4 && PixelOf(rows, 2, client.bottom - 3) == back;
+        },
+        BUDGET_MS))
+        << std::hex << PixelOf(rows, 2, client.bottom - 3);
+}
+
 // In a list over both queue managers, "&Status..." on QM2's listener opens the status of a
 // listener of QM2, not of the list's own queue manager.
 TEST_F(MenuProgram, ACommandThatOpensADialogTakesTheSelectedEntrysQueueManager) {
