@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,27 +32,13 @@ const char* MenuConfig =
     "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n"
     "QM:QM2 \"The partner\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nndftd\n";
 
-// One item of a menu as the program built it, depth first.
-struct MenuItem {
-    int depth = 0;
-    int id = 0; // -1 for a sub-menu
-    std::string marks, text;
-    bool Is(char mark) const { return marks.find(mark) != std::string::npos; }
-};
-
+// The items of a menu as the program built it, depth first.
 std::vector<MenuItem> MenuOf(DWORD pid, HWND dialog) {
     RemoteLines lines(pid, dialog, UM_PCF_GET_MENU_LINE);
     std::vector<MenuItem> items;
     for (const std::string& l : lines.Lines()) {
-        std::stringstream in(l);
-        std::string depth, id;
         MenuItem item;
-        std::getline(in, depth, '\t');
-        std::getline(in, id, '\t');
-        std::getline(in, item.marks, '\t');
-        std::getline(in, item.text);
-        item.depth = atoi(depth.c_str());
-        item.id = atoi(id.c_str());
+        EXPECT_TRUE(ParseMenuLine(l, &item)) << l;
         items.push_back(item);
     }
     return items;

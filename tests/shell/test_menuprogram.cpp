@@ -6,7 +6,6 @@
 // whatever the case of its name, with the authorities file beside it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -30,15 +29,6 @@ const char* MenuConfig =
     "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n"
     "QM:QM2 \"The other one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nobjd\n";
 
-// One item of a menu as the program holds it.
-struct MenuItem {
-    int id = 0;
-    unsigned state = 0;
-    int bitmap = 0; // the resource id of its bitmap, 0 without
-    int items = -1; // of its popup; -1 without one
-    std::string text;
-};
-
 // The menu bar of the program's main window, read item by item through its own message with a
 // buffer in the program's memory (no other process can read a menu).
 class RemoteMenu {
@@ -55,13 +45,7 @@ class RemoteMenu {
         for (size_t i = 0; i < place.size(); ++i)
             packed |= static_cast<WPARAM>(place[i]) << (8 * (i + 1));
         std::string line;
-        if (!lines_.Line(static_cast<int>(packed), &line)) return false;
-        int used = 0;
-        if (sscanf(line.c_str(), "%d\t%u\t%d\t%d\t%n", &out->id, &out->state, &out->bitmap,
-                   &out->items, &used) != 4)
-            return false;
-        out->text = line.substr(static_cast<size_t>(used));
-        return true;
+        return lines_.Line(static_cast<int>(packed), &line) && ParseMenuLine(line, out);
     }
     // Every item of the popup at the positions.
     std::vector<MenuItem> Items(std::vector<int> popup) {
