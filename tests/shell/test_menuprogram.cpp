@@ -240,6 +240,44 @@ TEST_F(MainMenuProgram, TheMenusShowTheObjectsKindsAndStatesOfTheSelectedLocatio
     ASSERT_NO_FATAL_FAILURE(Quit());
 }
 
+// A location with a broker whose commands are disabled: the Commands menu offers what the
+// program's own requests serve (the message browse commands, the broker's publishers and
+// subscribers) and nothing that goes to the command server; a command it offers opens.
+TEST_F(MainMenuProgram, ALocationWithCommandsDisabledOffersWhatItsOwnRequestsServe) {
+    ShellWriteFile(dir_ + "TARVO.CFG",
+                   std::string(MenuConfig) +
+                       "QM:QMB \"The broker one\" 11 600\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nnc\nps\n");
+    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
+    tree = std::make_unique<RemoteTree>(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
+    ASSERT_TRUE(tree->Ok());
+    ASSERT_TRUE(winharness::PumpUntil([&] { return tree->Select({"The broker one"}); },
+                                      MENU_BUDGET_MS));
+    RemoteMenu menu(tarvo.pi.dwProcessId, main);
+    menu.Open();
+    // The commands shown at once and those under "Other Commands...".
+    std::vector<MenuItem> commands = menu.Items({1});
+    std::set<int> ids;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        ids.insert(commands[i].id);
+        if (commands[i].items > 0)
+            for (const MenuItem& m : menu.Items({1, static_cast<int>(i)}))
+                ids.insert(m.id);
+    }
+    for (int id : {566, 567, 565, 741, 740, 744, 743})
+        EXPECT_EQ(ids.count(id), 1u) << id << " " << Texts(commands);
+    for (int id : {534, 542, 536})
+        EXPECT_EQ(ids.count(id), 0u) << id << " " << Texts(commands);
+    PostMessageA(main, WM_COMMAND, 741, 0);
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            for (const std::string& t : DialogTitles(tarvo.pi.dwProcessId, "Publisher List"))
+                if (t.rfind("QMB/", 0) == 0) return true;
+            return false;
+        },
+        MENU_BUDGET_MS));
+    ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
 // A double click on a location's expand button, or to the right of its label, opens nothing
 // (another location is selected); one on its label opens the location.
 TEST_F(MainMenuProgram, ADoubleClickOpensATreeItemOnlyOnItsLabel) {
