@@ -320,6 +320,9 @@ TEST_F(MenuProgram, SubMenusSeparatorsAndTheRowsThatWaitForTheDefaultObjects) {
         separators += m.depth == 0 && m.Is('S');
     EXPECT_GE(separators, 4) << "the action rows' separators";
     ExpectTidy(menu);
+    // With menu icons (on by default) "Print..." shows the print picture.
+    ASSERT_NE(ItemOf(menu, 655), nullptr);
+    EXPECT_EQ(ItemOf(menu, 655)->bitmap, 511);
 
     HWND message = Open({"The local one", "Queues", "MENU.Q"}, 567, "Message");
     ASSERT_NE(message, nullptr);
