@@ -81,12 +81,13 @@ LocationMenuUsage UsageTable[USAGE_ROWS] = {
     ROW(3, 0x8000, 0, 0, 0, &MsgDisplay, 0, 0, 567, 0, "Browse Message..."),
     ROW(3, 0x8000, 0, 0, 0, &MsgDisplay, 0, 0, 565, 0, "Message Detail..."),
     SEP(0),
-    // The broker's publishers and subscribers are asked by the program's own requests, as the
-    // messages are: like those they need no enabled commands (the actions agree).
-    ROW(3, 0x2000000, 0, 0x8000000, 0, &PubSubBit, 0, 1, 741, 0, "&Publisher List..."),
-    ROW(3, 0x2000000, 0, 0x8000000, 0, &PubSubBit, 0, 0, 740, 0, "Publisher..."),
-    ROW(3, 0x2000000, 0, 0x8000000, 0, &PubSubBit, 0, 1, 744, 0, "&Subscriber List..."),
-    ROW(3, 0x2000000, 0, 0x8000000, 0, &PubSubBit, 0, 0, 743, 0, "Subscriber..."),
+    // The broker's publishers and subscribers are asked through a conversation with the broker:
+    // a location whose commands are disabled does not offer them, though an open dialog's own
+    // menu may still ask for them (the actions let them through).
+    ROW(3, 0x2000000, 0, 0x8000000, 0, &PubSubBit, 1, 1, 741, 0, "&Publisher List..."),
+    ROW(3, 0x2000000, 0, 0x8000000, 0, &PubSubBit, 1, 0, 740, 0, "Publisher..."),
+    ROW(3, 0x2000000, 0, 0x8000000, 0, &PubSubBit, 1, 1, 744, 0, "&Subscriber List..."),
+    ROW(3, 0x2000000, 0, 0x8000000, 0, &PubSubBit, 1, 0, 743, 0, "Subscriber..."),
     ROW(3, 0x8000000, 0, 0, 0, &PubSubBit, 1, 1, 764, 0, "&Subscription List..."),
     ROW(3, 0x8000000, 0, 0, 0, &PubSubBit, 1, 0, 763, 0, "Subscription..."),
     ROW(3, 0x8000000, 0, 0, 0, &PubSubBit, 1, 1, 767, 0, "Subpcription Status List..."),

@@ -240,10 +240,10 @@ TEST_F(MainMenuProgram, TheMenusShowTheObjectsKindsAndStatesOfTheSelectedLocatio
     ASSERT_NO_FATAL_FAILURE(Quit());
 }
 
-// A location with a broker whose commands are disabled: the Commands menu offers what the
-// program's own requests serve (the message browse commands, the broker's publishers and
-// subscribers) and nothing that goes to the command server; a command it offers opens.
-TEST_F(MainMenuProgram, ALocationWithCommandsDisabledOffersWhatItsOwnRequestsServe) {
+// A location with a broker whose commands are disabled: the Commands menu offers the three
+// message browse commands and nothing else; the broker's publisher list, which the actions let
+// through, still opens when asked for.
+TEST_F(MainMenuProgram, ALocationWithCommandsDisabledOffersOnlyTheMessageBrowseCommands) {
     ShellWriteFile(dir_ + "TARVO.CFG",
                    std::string(MenuConfig) +
                        "QM:QMB \"The broker one\" 11 600\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nnc\nps\n");
@@ -263,9 +263,9 @@ TEST_F(MainMenuProgram, ALocationWithCommandsDisabledOffersWhatItsOwnRequestsSer
             for (const MenuItem& m : menu.Items({1, static_cast<int>(i)}))
                 ids.insert(m.id);
     }
-    for (int id : {566, 567, 565, 741, 740, 744, 743})
+    for (int id : {566, 567, 565})
         EXPECT_EQ(ids.count(id), 1u) << id << " " << Texts(commands);
-    for (int id : {534, 542, 536})
+    for (int id : {534, 542, 536, 741, 740, 744, 743})
         EXPECT_EQ(ids.count(id), 0u) << id << " " << Texts(commands);
     PostMessageA(main, WM_COMMAND, 741, 0);
     EXPECT_TRUE(winharness::PumpUntil(

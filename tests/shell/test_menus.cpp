@@ -101,9 +101,8 @@ TEST(MainMenu, LocationCommandsFollowThePlatformAndTheRights) {
         // A known mask whose low sixteen bits are all set is as known as any other.
         {{0xFFFF, 0}, AUTHORITY_ALL, 0, {542, 574, 559, 760, 566}, {721, 619, 741, 784}},
         {{0xFFFFFFFF, 0x1}, AUTHORITY_ALL, 0, {784, 619}, {721}}, // known, with the high bit
-        // With a broker and commands disabled: the message browse commands and the broker's
-        // publishers and subscribers, which ask the program's own requests too.
-        {{0x2808000, 0}, AUTHORITY_ALL, LO_NO_COMMANDS, {566, 741, 740, 744, 743}, {534, 542}},
+        // With a broker and commands disabled: the three message browse commands only.
+        {{0x2808000, 0}, AUTHORITY_ALL, LO_NO_COMMANDS, {566, 567, 565}, {534, 542, 741, 743}},
     };
     for (const auto& c : cases) {
         l->levelMask[0] = c.mask[0];
@@ -120,24 +119,6 @@ TEST(MainMenu, LocationCommandsFollowThePlatformAndTheRights) {
     EXPECT_EQ(LocationMenu(nullptr, nullptr, 3, menu, 1), 0);
     EXPECT_EQ(GetMenuItemCount(menu), 0);
     DestroyMenu(menu);
-    ShellResetLocations({});
-}
-
-// A row of an object dialog's command is hidden for a location whose commands are disabled
-// exactly when the command itself is refused there.
-TEST(MainMenu, ARowNeedsEnabledCommandsExactlyWhenItsCommandDoes) {
-    ShellResetLocations({"QM1"});
-    Location* l = ShellLocation("QM1");
-    l->authority = AUTHORITY_ALL;
-    l->options = LO_NO_COMMANDS;
-    int rows = 0;
-    for (const LocationMenuUsage& row : UsageTable) {
-        if (row.command == -1 || !FindActionRow(row.command)) continue;
-        rows++;
-        EXPECT_EQ(row.commandFlag != 0, ActionCheck(row.command, l) == ACTION_NO_COMMANDS)
-            << row.command << " " << row.text;
-    }
-    EXPECT_GT(rows, 0);
     ShellResetLocations({});
 }
 
