@@ -71,15 +71,25 @@ void EvtTakeBackInhibit(EventQueue* queue, JXApiTable* api, JXHCONN hconn, JXHOB
         InterlockedExchange(&queue->stopInhibit, EVT_INHIBIT_SET); // the next connect tries
 }
 
+// The guard of every queue's holds, wake event and reader thread handle, and of the state
+// changes that go with them: a leaf, held only for those few words (never while waiting),
+// so that a stop or start does not wait for a reader busy with an event under EventDefLock.
+CRITICAL_SECTION& EvtGuard() {
+    static CRITICAL_SECTION* guard = CSCreateCriticalSection();
+    return *guard;
+}
+
 // Lets go of the queue: the last holder leaves it in state 0.
 void EvtRelease(EventQueue* queue) {
-    EventDefLock();
-    if (InterlockedDecrement(&queue->holds) <= 0) {
+    Location* location = queue->location;
+    EnterCriticalSection(&EvtGuard());
+    bool last = InterlockedDecrement(&queue->holds) <= 0;
+    if (last) {
         InterlockedExchange(&queue->holds, 0);
         InterlockedExchange(&queue->state, EVQ_STOPPED);
-        EventMarkStale(MYCMD_INQUIRE_EVENT, queue->location);
     }
-    EventDefUnlock();
+    LeaveCriticalSection(&EvtGuard());
+    if (last) EventMarkStale(MYCMD_INQUIRE_EVENT, location);
 }
 
 struct EvtBuffer {
@@ -301,9 +311,9 @@ DWORD WINAPI EventThread(LPVOID parameter) {
     HANDLE wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     EvtBuffer buffer;
     if (wake) {
-        EventDefLock();
+        EnterCriticalSection(&EvtGuard());
         queue->wakeEvent = wake;
-        EventDefUnlock();
+        LeaveCriticalSection(&EvtGuard());
         for (;;) {
             int32_t reason = EvtPass(queue, &buffer, wake);
             queue->lastReason = reason;
@@ -314,9 +324,9 @@ DWORD WINAPI EventThread(LPVOID parameter) {
             int32_t interval = Profile.eventRetryInterval;
             if (interval <= 0 || !EvtRetryWait(queue, wake, interval)) break;
         }
-        EventDefLock();
+        EnterCriticalSection(&EvtGuard());
         queue->wakeEvent = nullptr;
-        EventDefUnlock();
+        LeaveCriticalSection(&EvtGuard());
         CloseHandle(wake);
     }
     if (buffer.data) CSFreeMem(buffer.data);
@@ -328,21 +338,20 @@ DWORD WINAPI EventThread(LPVOID parameter) {
 int StartEventThread(EventQueue* queue, Location* location) {
     if (CSTraceOn) CSTraceEntry("StartEventThread");
     int rc = 0;
-    EventDefLock();
+    bool started = false;
+    HANDLE ended = nullptr;
+    EnterCriticalSection(&EvtGuard());
     LONG state = EvtState(queue);
     if (state == EVQ_RETRYING) {
-        if (queue->wakeEvent) SetEvent(queue->wakeEvent);
+        if (queue->wakeEvent) SetEvent(queue->wakeEvent); // retry now
     } else if (state == EVQ_STARTING) {
         rc = 0;
     } else if (state != EVQ_STOPPED) {
         rc = 1;
     } else {
         queue->location = location;
-        if (queue->readerThread) {
-            WaitForSingleObject(queue->readerThread, EVT_STOP_WAIT_MS);
-            CloseHandle(queue->readerThread);
-            queue->readerThread = nullptr;
-        }
+        ended = queue->readerThread; // the last reader's, which has let go of the queue
+        queue->readerThread = nullptr;
         InterlockedExchange(&queue->holds, 1);
         InterlockedExchange(&queue->state, EVQ_STARTING);
         DWORD id = 0;
@@ -350,63 +359,67 @@ int StartEventThread(EventQueue* queue, Location* location) {
         if (thread) {
             queue->readerThread = thread;
             queue->readerThreadId = id;
+            started = true;
         } else {
             DWORD error = GetLastError();
             InterlockedExchange(&queue->holds, 0);
             InterlockedExchange(&queue->state, EVQ_STOPPED);
             rc = -static_cast<int>(error ? error : ERROR_NOT_ENOUGH_MEMORY);
         }
-        EventMarkStale(MYCMD_INQUIRE_EVENT, location);
     }
-    EventDefUnlock();
+    LeaveCriticalSection(&EvtGuard());
+    if (ended) {
+        WaitForSingleObject(ended, EVT_STOP_WAIT_MS);
+        CloseHandle(ended);
+    }
+    if (started || rc < 0) EventMarkStale(MYCMD_INQUIRE_EVENT, location);
     if (CSTraceOn) CSTraceExit("StartEventThread", static_cast<uint32_t>(rc));
     return rc;
 }
 
 int StopEventThread(Location* location, EventQueue* queue) {
     if (CSTraceOn) CSTraceEntry("StopEventThread");
-    EventDefLock();
+    EnterCriticalSection(&EvtGuard());
     LONG state;
     do {
         state = EvtState(queue);
     } while (state != EVQ_STOPPED && state != EVQ_STOPPING &&
              !EvtMove(queue, state, EVQ_STOPPING));
+    if (state == EVQ_RETRYING && queue->wakeEvent) SetEvent(queue->wakeEvent);
+    bool connect = state == EVQ_RUNNING || state == EVQ_STARTING;
+    if (connect) InterlockedIncrement(&queue->holds);
+    LeaveCriticalSection(&EvtGuard());
     if (state == EVQ_STOPPED || state == EVQ_STOPPING) {
-        EventDefUnlock();
         if (CSTraceOn) CSTraceExit("StopEventThread", state == EVQ_STOPPED ? 1 : 0);
         return state == EVQ_STOPPED ? 1 : 0;
     }
     EventMarkStale(MYCMD_INQUIRE_EVENT, location);
-    if (state == EVQ_RETRYING) {
-        if (queue->wakeEvent) SetEvent(queue->wakeEvent);
-        EventDefUnlock();
-        if (CSTraceOn) CSTraceExit("StopEventThread", 0);
-        return 0;
-    }
-    InterlockedIncrement(&queue->holds);
-    EventDefUnlock();
-    EvtStopJob job{queue, location, state};
     int rc = 0;
-    if (EvtOnGuiThread()) {
-        // The GUI thread does not wait for a connect: the stop goes on on a thread of its own.
-        auto* copy = static_cast<EvtStopJob*>(CSGetMem(sizeof(EvtStopJob)));
-        DWORD id;
-        if (copy) *copy = job;
-        if (!copy || !CSCreateThread(EvtStopThread, copy, &id)) {
-            if (copy) CSFreeMem(copy);
-            EvtRelease(queue); // it stops at its next empty queue
+    if (connect) {
+        EvtStopJob job{queue, location, state};
+        if (EvtOnGuiThread()) {
+            // The GUI thread does not wait for a connect: the stop goes on on a thread of its own.
+            auto* copy = static_cast<EvtStopJob*>(CSGetMem(sizeof(EvtStopJob)));
+            DWORD id;
+            if (copy) *copy = job;
+            if (!copy || !CSCreateThread(EvtStopThread, copy, &id)) {
+                if (copy) CSFreeMem(copy);
+                EvtRelease(queue); // it stops at its next empty queue
+            }
+        } else {
+            rc = EvtStopWork(job);
         }
-    } else {
-        rc = EvtStopWork(job);
     }
     if (CSTraceOn) CSTraceExit("StopEventThread", static_cast<uint32_t>(rc));
     return rc;
 }
 
 bool EventQueueHold(EventQueue* queue) {
-    if (EvtState(queue) == EVQ_STOPPED) return false;
-    InterlockedIncrement(&queue->holds);
-    return true;
+    EnterCriticalSection(&EvtGuard());
+    bool held = EvtState(queue) != EVQ_STOPPED;
+    if (held) InterlockedIncrement(&queue->holds);
+    LeaveCriticalSection(&EvtGuard());
+    return held;
 }
 
 void EventQueueRelease(EventQueue* queue) {

@@ -183,6 +183,27 @@ std::string Definitions(EventQueue* queue) {
     return all;
 }
 
+EventDefRequest Definition(int32_t type, int32_t priority, const char* filter) {
+    EventDefRequest r;
+    memset(&r, 0, sizeof(r));
+    r.eventType = type;
+    r.priority = priority;
+    snprintf(r.filter, sizeof(r.filter), "%s", filter);
+    return r;
+}
+
+int CreateDefinition(Location* location, const char* queue, const EventDefRequest& definition,
+                     bool fromFile, char* error) {
+    EventQueue tmpl;
+    memset(&tmpl, 0, sizeof(tmpl));
+    snprintf(tmpl.name, sizeof(tmpl.name), "%s", queue);
+    EventDefRequest r = definition;
+    char text[300] = "";
+    uint32_t mask = fromFile ? 0xFFFFFFFF : 0xFFFFFFFF & ~static_cast<uint32_t>(EVM_KEEP_REFUSED);
+    return EventAdd(error ? error : text, &tmpl, location, &r, fromFile ? 0 : 1, fromFile ? 1 : 0,
+                    mask, static_cast<int32_t>(time(nullptr)));
+}
+
 ReplyCapture::ReplyCapture() {
     std::lock_guard<std::mutex> hold(CaptureMutex);
     Captured.clear();

@@ -64,6 +64,13 @@ EventQueue* FindEventQueue(Location* location, const char* name);
 // The definitions of a queue as "type@priority[filter]" in list order, joined by blanks.
 std::string Definitions(EventQueue* queue);
 
+// A definition's values as a request gives them.
+EventDefRequest Definition(int32_t type, int32_t priority, const char* filter = "");
+// Adds the definition to the location's queue as the create command does (an equal one is an
+// error; a new queue gets its default), or with fromFile as the configuration reader does.
+int CreateDefinition(Location* location, const char* queue, const EventDefRequest& definition,
+                     bool fromFile = false, char* error = nullptr);
+
 // The replies of the request commands, read through the reply hook; every reply must go out
 // with EventDefLock and the console's lock let go.
 class ReplyCapture {

@@ -214,6 +214,27 @@ TEST_F(EventRequests, AResetWithAPatternResetsOnlyFilteredDefinitions) {
     EXPECT_EQ(countOf(3)->count, 0);
 }
 
+HANDLE NoThread(LPTHREAD_START_ROUTINE, void*, DWORD*) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+
+// A reader whose thread cannot be made leaves its queue stopped, and the start says why.
+TEST_F(EventRequests, AFailedThreadCreationLeavesTheQueueStopped) {
+    ASSERT_EQ(Ask(1011, {P::Text(2015, "QM1"), P::Text(2016, "EVQ"), P::Int(10064, 2224)}),
+              "2 100004 10084='1 event created' [last]");
+    auto saved = EventCreateThread;
+    EventCreateThread = NoThread;
+    EXPECT_EQ(Ask(1014, {P::Text(2015, "QM1"), P::Text(2016, "EVQ")}),
+              "2 100004 10050='Event process not started: RC(8)' [last]");
+    EventCreateThread = saved;
+    EventQueue* q = FindEventQueue(qm1_, "EVQ");
+    EXPECT_EQ(q->state, EVQ_STOPPED);
+    EXPECT_EQ(q->holds, 0);
+    EXPECT_EQ(Ask(1015, {P::Text(2015, "QM1"), P::Text(2016, "EVQ")}),
+              "2 100004 10050='Event process not currently running.' [last]");
+}
+
 // An inquiry reply holds every text of a definition at its longest: its buffer grows.
 TEST_F(EventRequests, AnInquiryReplyHoldsTheLongestTexts) {
     std::string filter = "TARGQ == '" + std::string(185, 'F') + "'";
