@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "jxtwin.h"
+#include "ownrequest.h"
 #include "shelltest.h"
 #include "winharness.h"
 
@@ -129,6 +130,28 @@ HWND ProgramFocus(HWND window);
 void PressKey(WORD key, std::initializer_list<WORD> modifiers = {});
 // Types the text key by key, with Shift where a character needs it.
 void TypeKeys(const std::string& text);
+
+// This test plays another copy of the program: it puts the system's own requests to a queue the
+// copy under test reads (its reply queue) and reads the replies from a queue of its own.
+class OwnRequester {
+  public:
+    // Connects to the queue manager and opens the two queues; false when it could not.
+    bool Open(const char* qm, const char* requestQueue, const char* answerQueue);
+    ~OwnRequester();
+    // The user id the requests carry (given with the identity context); empty: the user the
+    // connection is made as.
+    void SetUser(const std::string& user) { user_ = user; }
+    // Puts the request and returns its replies up to the last (OwnReplyText each, joined by
+    // " / "), or what came and "<no reply RC>" when none came within waitMs.
+    std::string Ask(int32_t command, const std::vector<RequestParm>& parms,
+                    DWORD waitMs = 30000);
+
+  private:
+    JxtLibrary lib_;
+    JXHCONN hconn_ = -1;
+    JXHOBJ out_ = -1, in_ = -1;
+    std::string qm_, answerQueue_, user_;
+};
 
 // The connections the program holds on the stand-in.
 int TarvoConnections(JxtWinQmgr& qm);
