@@ -103,8 +103,10 @@ void EvfAppendValue(std::string* out, const char* p, const PCFParmInfo& info, bo
         }
         break;
     case PCF_STRING_LIST: {
+        // Items of no length hold nothing to write, however many a message claims.
         int32_t each = info.count ? info.valueLength / info.count : 0;
-        for (int32_t i = 0; i < info.count; i++) {
+        int32_t items = each > 0 ? info.count : 0;
+        for (int32_t i = 0; i < items; i++) {
             if (i) *out += ',';
             EvfAppendText(out, value + static_cast<size_t>(i) * each, each, keyword);
         }

@@ -89,3 +89,12 @@ for name in message-menu queue-differences queue-list-qm-pane qm-list-popup; do
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
 done
+# The event monitoring: the Event List with a running reader, the Event dialog that created a
+# definition, and the Console holding a Queue High event.
+TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
+    ctest --test-dir "$top/build/win" \
+    -R '^EventProgram\.(QueueHighAndLow|TheRequestsFromTheDialogs)' --output-on-failure >/dev/null
+for name in event-list event console; do
+    convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
+    echo "$out/$name.png"
+done

@@ -154,6 +154,19 @@ TEST(EventParameters, HostileStructuresEndTheWalkNeverTheReader) {
     EXPECT_EQ(out, "");
 }
 
+// A string list of items of no length holds nothing to write, however many it claims: a
+// billion of them write no billion commas.
+TEST(EventParameters, ItemsOfNoLengthWriteNothing) {
+    GuardedBytes bytes(
+        EventMessage(2224).Raw({6, 24, 2020, 0, 1000000000, 0}).Int(35, 3).Data());
+    for (uint32_t style : {0u, static_cast<uint32_t>(EVP_KEYWORD)}) {
+        std::string out;
+        EXPECT_EQ(EventFormatParms(&out, bytes.data(), bytes.size(), style, 0, EventTemplateNames()),
+                  0);
+        EXPECT_EQ(out, style ? "NAMES() RESETINT(3) " : " 3 ");
+    }
+}
+
 TEST(EventObject, TheParameterTheReasonChooses) {
     struct Row {
         int32_t reason;

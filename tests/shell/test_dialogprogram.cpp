@@ -1156,24 +1156,24 @@ TEST_F(DialogProgram, AListsMessageToolCommandsAnswer) {
     ASSERT_TRUE(s.tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
-// The event list and the console are the event monitor's, which is not built yet: refreshed,
-// with a queue manager named or not, they say so plainly; no status names an empty queue
-// manager and queue. The commands that name no location reach the background worker.
-TEST_F(FieldsProgram, TheEventListAndTheConsoleSayTheEventMonitorIsNotAvailable) {
+// The event list and the console refreshed from the main window, with a queue manager named or
+// not, are answered by the event monitor (QM1 has no event queue; the console holds only the
+// program's start, which no location owns); no status names an empty queue manager and queue.
+// The commands that name no location reach the background worker.
+TEST_F(FieldsProgram, TheEventListAndTheConsoleAreAnsweredByTheEventMonitor) {
     Program tarvo;
     HWND main = nullptr;
     std::unique_ptr<RemoteTree> tree;
     ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
-    const char* notAvailable = "The event monitor is not available in this version of TARVO.";
     struct Row {
         int command;
         const char* kind;
         const char* qm; // typed into the queue manager name field first, or null
         std::string answer;
     } rows[] = {
-        {679, "Event List", nullptr, notAvailable},
-        {679, "Event List", "QM1", notAvailable},
-        {682, "Console", "QM1", notAvailable},
+        {679, "Event List", nullptr, "No matching Event Queue found."},
+        {679, "Event List", "QM1", "No matching Event Queue found."},
+        {682, "Console", "QM1", "No matching Queue Manager found."},
         // The saved dialogs' list, served by the same worker, answers (none is saved).
         {690, "Predefined Dialog List", nullptr, "No matching dialog found"},
     };
