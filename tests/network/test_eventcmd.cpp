@@ -186,6 +186,18 @@ TEST_F(EventRequests, TheLastDefaultStaysWhileOthersRemain) {
     EXPECT_EQ(FindEventQueue(qm1_, "EVQ"), nullptr) << "the queue without definitions went";
 }
 
+// A queue whose reader runs stays, though its last definition goes (the file held no default).
+TEST_F(EventRequests, AQueueIsRemovedOnlyWhenNoReaderWorksWithIt) {
+    ASSERT_EQ(CreateDefinition(qm1_, "FILE.Q", Definition(2053, 5), true), 0);
+    EventQueue* q = FindEventQueue(qm1_, "FILE.Q");
+    q->state = EVQ_RUNNING;
+    q->holds = 1;
+    EXPECT_EQ(Ask(1013, {P::Text(2015, "QM1"), P::Text(2016, "FILE.Q"), P::Int(10064, 2053)}),
+              "2 100004 10084='1 event deleted' [last]");
+    EXPECT_EQ(FindEventQueue(qm1_, "FILE.Q"), q) << "kept while its reader runs";
+    EXPECT_EQ(Definitions(q), "");
+}
+
 TEST_F(EventRequests, AResetWithAPatternResetsOnlyFilteredDefinitions) {
     for (const char* filter : {"", "TARGQ == 'A*'", "TARGQ == 'B*'"})
         ASSERT_EQ(Ask(1011, {P::Text(2015, "QM1"), P::Text(2016, "EVQ"), P::Int(10064, 2053),
