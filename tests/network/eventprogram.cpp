@@ -3,6 +3,8 @@
 
 #include <sstream>
 
+#include "eventtest.h"
+#include "standin.h"
 #include "winharness.h"
 
 namespace {
@@ -25,15 +27,6 @@ std::string ProgramWindows(DWORD pid) {
     std::pair<DWORD, std::string> a = {pid, ""};
     EnumWindows(EvpListWindows, reinterpret_cast<LPARAM>(&a));
     return a.second;
-}
-
-std::vector<std::string> Cells(const std::string& line) {
-    std::vector<std::string> cells;
-    std::stringstream in(line);
-    std::string cell;
-    while (std::getline(in, cell, '\t'))
-        cells.push_back(cell);
-    return cells;
 }
 
 bool AnyLineHas(const std::vector<std::string>& lines, const std::vector<std::string>& cells) {
@@ -151,19 +144,9 @@ void EventProgram::GetMessages(const std::string& queue, int n) {
 }
 
 long EventProgram::Depth(const std::string& queue) {
-    std::string dump;
-    if (!qm_.Admin("dump", {}, &dump)) return -1;
-    size_t at = dump.find("queue " + queue + " type ");
-    if (at == std::string::npos) return -1;
-    at = dump.find(" depth ", at);
-    return at == std::string::npos ? -1 : std::strtol(dump.c_str() + at + 7, nullptr, 10);
+    return StandInDepth(qm_, queue);
 }
 
 int EventProgram::Uncommitted() {
-    std::string dump;
-    if (!qm_.Admin("dump", {}, &dump)) return -1;
-    int total = 0;
-    for (size_t at = 0; (at = dump.find(" uncommitted ", at)) != std::string::npos; at++)
-        total += std::atoi(dump.c_str() + at + 13);
-    return total;
+    return StandInUncommitted(qm_);
 }

@@ -45,8 +45,6 @@ class EventProgram : public ProgramFixture {
     DWORD pid_ = 0;
 };
 
-// The cells of a list line.
-std::vector<std::string> Cells(const std::string& line);
 // Whether any line holds every one of the cells (in any column).
 bool AnyLineHas(const std::vector<std::string>& lines, const std::vector<std::string>& cells);
 std::string Joined(const std::vector<std::string>& lines);

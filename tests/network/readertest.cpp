@@ -4,17 +4,13 @@
 #include <cstring>
 
 #include "prf.h"
+#include "standin.h"
 
 namespace {
 
-JXHOBJ ReaderOpen(const JxtLibrary& lib, JXHCONN hconn, const char* name, JXLONG options) {
-    JXOD od = JXOD_DEFAULT;
-    memset(od.ObjectName, ' ', 48);
-    memcpy(od.ObjectName, name, strlen(name));
+JXHOBJ ReaderOpen(JxtLibrary& lib, JXHCONN hconn, const char* name, JXLONG options) {
     JXHOBJ hobj = -1;
-    JXLONG cc, rc;
-    lib.api.JXOPEN(hconn, &od, options, &hobj, &cc, &rc);
-    return cc == JXCC_FAILED ? -1 : hobj;
+    return OpenObjectDirect(hconn, &lib.api, JXOT_Q, nullptr, name, options, &hobj) ? -1 : hobj;
 }
 
 } // namespace
@@ -102,13 +98,7 @@ std::vector<QueueMessage> ReaderFixture::Drain(const char* queue) {
 }
 
 long ReaderFixture::Depth(const char* queue) {
-    std::string dump;
-    if (!qm_.Admin("dump", {}, &dump)) return -1;
-    std::string line = std::string("queue ") + queue + " type ";
-    size_t at = dump.find(line);
-    if (at == std::string::npos) return -1;
-    at = dump.find(" depth ", at);
-    return at == std::string::npos ? -1 : std::strtol(dump.c_str() + at + 7, nullptr, 10);
+    return StandInDepth(qm_, queue);
 }
 
 JXLONG ReaderFixture::Inhibited(const char* queue) {
@@ -128,12 +118,14 @@ void ReaderFixture::SetInhibited(const char* queue, JXLONG value) {
 }
 
 int ReaderFixture::Uncommitted() {
-    std::string dump;
-    if (!qm_.Admin("dump", {}, &dump)) return -1;
-    int total = 0;
-    for (size_t at = 0; (at = dump.find(" uncommitted ", at)) != std::string::npos; at++)
-        total += std::atoi(dump.c_str() + at + 13);
-    return total;
+    return StandInUncommitted(qm_);
+}
+
+EventQueue* ReaderFixture::StartOnMissingQueue() {
+    EXPECT_EQ(CreateDefinition(location_, "NO.SUCH.Q", Definition(EVENT_TYPE_DEFAULT, 0)), 0);
+    EventQueue* queue = Queue("NO.SUCH.Q");
+    EXPECT_EQ(StartEventThread(queue, location_), 0);
+    return queue;
 }
 
 void ReaderFixture::StartReader(const char* name) {

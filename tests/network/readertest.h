@@ -38,6 +38,9 @@ class ReaderFixture : public ::testing::Test {
     // The units of work left open on the queue manager (every connection's).
     int Uncommitted();
     EventQueue* Queue(const char* name = "EVQ") { return FindEventQueue(location_, name); }
+    // Starts a reader on a queue QMEV does not have (its default definition made first): it
+    // fails to open it, and retries.
+    EventQueue* StartOnMissingQueue();
     // Starts the queue's reader and waits until it runs.
     void StartReader(const char* name = "EVQ");
     bool WaitState(EventQueue* queue, LONG state, DWORD ms = READER_BUDGET_MS);

@@ -268,9 +268,8 @@ TEST_F(EventReader, RetryingWhileTheQueueManagerIsDownThenRunningAgain) {
 
 TEST_F(EventReader, WithARetryIntervalOfZeroAFailedReaderEnds) {
     Profile.eventRetryInterval = 0;
-    ASSERT_EQ(CreateDefinition(location_, "NO.SUCH.Q", Definition(EVENT_TYPE_DEFAULT, 0)), 0);
-    EventQueue* queue = Queue("NO.SUCH.Q");
-    ASSERT_EQ(StartEventThread(queue, location_), 0);
+    EventQueue* queue = StartOnMissingQueue();
+    ASSERT_NE(queue, nullptr);
     EXPECT_TRUE(WaitState(queue, EVQ_STOPPED));
     EXPECT_EQ(queue->lastReason, JXRC_UNKNOWN_OBJECT_NAME);
 }
@@ -279,9 +278,8 @@ TEST_F(EventReader, TheRetryIntervalIsWaitedInStepsOfAtMost300Seconds) {
     Profile.eventRetryInterval = 700;
     EventRetryWait = RecordWait;
     TakeWaits();
-    ASSERT_EQ(CreateDefinition(location_, "NO.SUCH.Q", Definition(EVENT_TYPE_DEFAULT, 0)), 0);
-    EventQueue* queue = Queue("NO.SUCH.Q");
-    ASSERT_EQ(StartEventThread(queue, location_), 0);
+    EventQueue* queue = StartOnMissingQueue();
+    ASSERT_NE(queue, nullptr);
     EXPECT_TRUE(WaitUntil([] { return WaitCount() >= 3; }, READER_BUDGET_MS));
     EXPECT_EQ(StopEventThread(location_, queue), 0);
     EXPECT_TRUE(WaitState(queue, EVQ_STOPPED));
@@ -295,9 +293,8 @@ TEST_F(EventReader, TheRetryIntervalIsWaitedInStepsOfAtMost300Seconds) {
 // here and say so in the reason).
 TEST_F(EventReader, AStopWhileRetryingEndsWithoutConnecting) {
     Profile.eventRetryInterval = 60;
-    ASSERT_EQ(CreateDefinition(location_, "NO.SUCH.Q", Definition(EVENT_TYPE_DEFAULT, 0)), 0);
-    EventQueue* queue = Queue("NO.SUCH.Q");
-    ASSERT_EQ(StartEventThread(queue, location_), 0);
+    EventQueue* queue = StartOnMissingQueue();
+    ASSERT_NE(queue, nullptr);
     ASSERT_TRUE(WaitState(queue, EVQ_RETRYING));
     EXPECT_EQ(queue->lastReason, JXRC_UNKNOWN_OBJECT_NAME);
     snprintf(location_->qmName, sizeof(location_->qmName), "QMNONE");
@@ -429,9 +426,8 @@ TEST_F(EventReader, AStopAskedOnTheGuiThreadDoesNotWaitThere) {
 // A start wakes a retrying reader at once.
 TEST_F(EventReader, AStartWakesARetryingReader) {
     Profile.eventRetryInterval = 60;
-    ASSERT_EQ(CreateDefinition(location_, "NO.SUCH.Q", Definition(EVENT_TYPE_DEFAULT, 0)), 0);
-    EventQueue* queue = Queue("NO.SUCH.Q");
-    ASSERT_EQ(StartEventThread(queue, location_), 0);
+    EventQueue* queue = StartOnMissingQueue();
+    ASSERT_NE(queue, nullptr);
     ASSERT_TRUE(WaitState(queue, EVQ_RETRYING));
     Script({"DEFINE QLOCAL(NO.SUCH.Q) REPLACE"});
     ReplyCapture capture;

@@ -2,6 +2,7 @@
 #include "programtest.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include <commctrl.h>
 #include <cstdio>
@@ -162,6 +163,15 @@ std::string OwnRequester::Ask(int32_t command, const std::vector<RequestParm>& p
         all += OwnReplyText(reply.data(), length);
         if (OwnReplyLast(reply.data(), length)) return all;
     }
+}
+
+std::vector<std::string> Cells(const std::string& line) {
+    std::vector<std::string> cells;
+    std::stringstream in(line);
+    std::string cell;
+    while (std::getline(in, cell, '\t'))
+        cells.push_back(cell);
+    return cells;
 }
 
 int TarvoConnections(JxtWinQmgr& qm) {

@@ -48,6 +48,8 @@ JXMD RequestDescriptor(const char* replyQueue, const char* replyQm);
 // A queue of the stand-in opened by the test's own connection with the library; -1 when it
 // could not be.
 JXHOBJ OpenStandInQueue(const JxtLibrary& lib, JXHCONN hconn, const char* name, JXLONG options);
+// The cells of a list line as RemoteLines gives it (separated by tabs).
+std::vector<std::string> Cells(const std::string& line);
 // The lines of a dialog's list (or of its fields or data pane) as the program paints them,
 // through its own message with a buffer in the program's memory.
 class RemoteLines {

@@ -44,12 +44,7 @@ const char* DialogConfig =
     "DLG:\"Queue List\"\nrefresh=2\nbuttons fields filter tl\n";
 
 std::vector<std::string> Split(const std::string& line) {
-    std::vector<std::string> cells;
-    std::stringstream in(line);
-    std::string cell;
-    while (std::getline(in, cell, '\t'))
-        cells.push_back(cell);
-    return cells;
+    return Cells(line);
 }
 
 // The first cells of the lines (the object names).
