@@ -363,19 +363,11 @@ void EvcChange(EvcRequest& r, EventQueue* queue, EvcWalk* w) {
     }
     // Re-keyed definitions take their places once the walk is over, so that none is met
     // twice; the copy takes the members over, nothing is freed.
-    for (CSListNode* n : moved) {
-        char entry[CS_LIST_SORTED_ENTRY] = {};
-        memcpy(entry + sizeof(CSListNode), CSListData(n), sizeof(EventDef));
-        auto* d = reinterpret_cast<EventDef*>(entry + sizeof(CSListNode));
-        EventDefSetKey(d);
-        CSListRemove(n); // the node only: its members are the copy's now
-        if (!CSListInsertSorted(&queue->definitions, entry)) {
-            EventFreeDefinition(d); // no storage for it: the definition is lost, and said so
+    for (CSListNode* n : moved)
+        if (EventDefRekey(queue, n) != 0) {
             EvcFail(w, "Storage exhausted: a changed event was lost");
             return;
         }
-        EventQueueTrace(queue, "Priority change on");
-    }
 }
 
 void EvcDelete(const EvcRequest& r, Location* location, EventQueue* queue, EvcWalk* w) {

@@ -120,13 +120,17 @@ void EventExpandLogLine(std::string* out, const char* logTemplate, const EventVa
 // EventDefLock.
 void EventRemoveQueue(Location* location, EventQueue* queue);
 
-// Keeps a running queue out of state 0 (and so in its location) while a request works with it
-// outside EventDefLock; false when it is stopped. Caller holds EventDefLock for the hold.
-// (eventthread.cpp)
-bool EventQueueHold(EventQueue* queue);
+// Gives a definition whose priority changed the key of it and moves it to its place (after
+// the equal keys' walk is over: a copy takes the members over, nothing is freed). 0, or 4018
+// when storage ran out (the definition is lost). Caller holds EventDefLock.
+int EventDefRekey(EventQueue* queue, CSListNode* node);
 // Frees what a definition holds (its texts, program and window), not its list entry.
 void EventFreeDefinition(EventDef* definition);
 void EventFreeFilter(FilterProgram* program);
+
+// Keeps a queue that is not stopped out of state 0 (and so in its location) while a request
+// works with it without EventDefLock; false when it is stopped. (eventthread.cpp)
+bool EventQueueHold(EventQueue* queue);
 void EventQueueRelease(EventQueue* queue);
 
 // ---------------------------------------------------------------------------------------------

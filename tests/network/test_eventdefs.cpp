@@ -77,6 +77,11 @@ TEST_F(EventDefs, TheSameTypeAndFilterTwice) {
     EXPECT_EQ(Definitions(Queue()), "100005@0 2224@5 2224@5 2053@5");
     EXPECT_STREQ(At(1)->command, "two");
     EXPECT_STREQ(At(2)->command, "two");
+    // One of another priority takes the first to its own place: keys stay the priorities'.
+    ASSERT_EQ(Read(Def(2224, 60, "", "three")), 0);
+    EXPECT_EQ(Definitions(Queue()), "100005@0 2053@5 2224@60 2224@60 2224@60");
+    for (int i = 2; i < 5; i++)
+        EXPECT_EQ(std::string(At(i)->key, 8), "00000060") << i;
 }
 
 // A priority has eight digits: one outside 0 to 99999999 is refused, never formatted past the

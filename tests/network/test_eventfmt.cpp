@@ -2,6 +2,7 @@
 // a table of cases, every walk of a hostile message against an unreadable page.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,30 @@ TEST(EventLogLine, TemplatesAsATable) {
     };
     for (const Row& row : rows)
         EXPECT_EQ(Expand(row.logTemplate, QueueHighEvent()), row.line) << row.logTemplate;
+}
+
+// A queue event names its queue in 2016; the put date and time are the event's, in local time
+// (the tests run in America/New_York).
+TEST(EventLogLine, AQueueEventAndItsLocalTime) {
+    std::vector<uint8_t> inhibited = EventMessage(2016).Text(2016, "GET.Q    ").Data();
+    EXPECT_EQ(Expand("%(\\m 2016)", inhibited), "QUEUE('GET.Q') ");
+    EXPECT_EQ(Expand("%(\\t 2016)%o", inhibited), "Queue Name:GET.Q APP.IN");
+    Location* location = TestLocation("QM1", "Demo QM1");
+    ASSERT_NE(location, nullptr);
+    EventQueue queue = {};
+    queue.location = location;
+    JXMD md = JXMD_DEFAULT;
+    memcpy(md.PutDate, "20240115", 8);
+    memcpy(md.PutTime, "13051099", 8);
+    memset(md.ReplyToQMgr, ' ', sizeof(md.ReplyToQMgr));
+    memcpy(md.ReplyToQMgr, "QM1", 3);
+    EventValues values;
+    EventFillValues(&values, &queue, &md, 2016, "GET.Q");
+    std::string line;
+    EventExpandLogLine(&line, "%d %t %L %M %l %m %o %r", values, inhibited.data(),
+                       static_cast<int32_t>(inhibited.size()), EventTemplateNames());
+    EXPECT_EQ(line, "2024-01-15 08.05.10 Demo QM1 QM1 Demo QM1 QM1 GET.Q 2016");
+    FreeTestLocations();
 }
 
 TEST(EventLogLine, WidthsAreCappedAtAThousand) {
