@@ -25,6 +25,8 @@ constexpr int EVX_LOGLINE_MAX = 200;
 constexpr int EVX_REQUEUE_MAX = 48;
 constexpr size_t EVX_ERROR_TEXT = 300; // the callers' error text buffers
 constexpr DWORD EVX_READER_END_MS = 5000;
+static_assert(sizeof(CSListNode) + sizeof(EventDef) <= CS_LIST_SORTED_ENTRY,
+              "a definition fits a sorted list entry");
 
 // The statistics slot length new windows get (EventSetRateInterval; GUI thread, read by the
 // request commands under EventDefLock).
@@ -242,6 +244,7 @@ int EventAdd(char* errorText, EventQueue* tmpl, Location* location, EventDefRequ
         rc = EvxAddDef(nullptr, queue, &none, EVM_TYPE | EVM_PRIORITY, now);
     }
     std::string filter = EvxText(r->filter, sizeof(r->filter)).substr(0, EVX_FILTER_MAX);
+    std::vector<CSListNode*> moved;
     for (CSListNode* n = queue->definitions.first; n && !rc; n = n->next) {
         auto* d = static_cast<EventDef*>(CSListData(n));
         if (d->eventType != r->eventType || filter != (d->filter ? d->filter : "")) continue;
@@ -249,8 +252,13 @@ int EventAdd(char* errorText, EventQueue* tmpl, Location* location, EventDefRequ
             rc = JXRC_DEFINITION_EXISTS;
             break;
         }
+        int32_t priority = d->priority;
         EventDefUpdate(nullptr, d, r, mask);
+        // An updated priority takes its key with it, once the walk is over.
+        if (d->priority != priority) moved.push_back(n);
     }
+    for (CSListNode* n : moved)
+        if (!rc) rc = EventDefRekey(queue, n);
     if (!rc) rc = EvxAddDef(errorText, queue, r, mask, now);
     EventMarkStale(MYCMD_INQUIRE_EVENT, location);
     EventDefUnlock();
@@ -297,6 +305,20 @@ void EventFreeQueues(Location* location) {
     CSTreeFree(&location->eventQueues, EvxFreeQueue, nullptr);
     EventDefUnlock();
     ConsoleForgetGroup(location);
+}
+
+int EventDefRekey(EventQueue* queue, CSListNode* node) {
+    char entry[CS_LIST_SORTED_ENTRY] = {};
+    memcpy(entry + sizeof(CSListNode), CSListData(node), sizeof(EventDef));
+    auto* d = reinterpret_cast<EventDef*>(entry + sizeof(CSListNode));
+    EventDefSetKey(d);
+    CSListRemove(node); // the node only: its members are the copy's now
+    if (!CSListInsertSorted(&queue->definitions, entry)) {
+        EvxFreeDef(d); // no storage for it: the definition is lost, and said so
+        return JXRCCF_STORAGE_EXHAUSTED;
+    }
+    EventQueueTrace(queue, "Priority change on");
+    return 0;
 }
 
 void EventFreeDefinition(EventDef* definition) {
