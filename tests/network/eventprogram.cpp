@@ -9,25 +9,7 @@
 
 namespace {
 constexpr DWORD OPEN_BUDGET_MS = 30000;
-
-BOOL CALLBACK EvpListWindows(HWND window, LPARAM lParam) {
-    auto* a = reinterpret_cast<std::pair<DWORD, std::string>*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char cls[64] = "";
-    GetClassNameA(window, cls, sizeof(cls));
-    if (pid == a->first && IsWindowVisible(window))
-        a->second += std::string(cls) + " '" + Text(window) + "'\n";
-    return TRUE;
-}
-
 } // namespace
-
-std::string ProgramWindows(DWORD pid) {
-    std::pair<DWORD, std::string> a = {pid, ""};
-    EnumWindows(EvpListWindows, reinterpret_cast<LPARAM>(&a));
-    return a.second;
-}
 
 bool AnyLineHas(const std::vector<std::string>& lines, const std::vector<std::string>& cells) {
     for (const std::string& line : lines) {
@@ -108,7 +90,7 @@ HWND EventProgram::OpenFromMain(Program& tarvo, HWND main, int command, const st
         },
         OPEN_BUDGET_MS))
         << kind << "\n"
-        << ProgramWindows(tarvo.pi.dwProcessId);
+        << ProcessWindows(tarvo.pi.dwProcessId);
     return dialog;
 }
 

@@ -48,5 +48,3 @@ class EventProgram : public ProgramFixture {
 // Whether any line holds every one of the cells (in any column).
 bool AnyLineHas(const std::vector<std::string>& lines, const std::vector<std::string>& cells);
 std::string Joined(const std::vector<std::string>& lines);
-// The program's visible top-level windows, class and title a line (for failure messages).
-std::string ProgramWindows(DWORD pid);

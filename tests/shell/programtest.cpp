@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <utility>
 
 #include <commctrl.h>
 #include <cstdio>
@@ -163,6 +164,26 @@ std::string OwnRequester::Ask(int32_t command, const std::vector<RequestParm>& p
         all += OwnReplyText(reply.data(), length);
         if (OwnReplyLast(reply.data(), length)) return all;
     }
+}
+
+namespace {
+BOOL CALLBACK ListWindowsProc(HWND window, LPARAM lParam) {
+    auto* a = reinterpret_cast<std::pair<DWORD, std::string>*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char cls[64] = "";
+    GetClassNameA(window, cls, sizeof(cls));
+    if (pid == a->first)
+        a->second += std::string(cls) + " '" + Text(window) + "'" +
+                     (IsWindowVisible(window) ? " visible" : "") + "\n";
+    return TRUE;
+}
+} // namespace
+
+std::string ProcessWindows(DWORD pid) {
+    std::pair<DWORD, std::string> a = {pid, ""};
+    EnumWindows(ListWindowsProc, reinterpret_cast<LPARAM>(&a));
+    return a.second;
 }
 
 std::vector<std::string> Cells(const std::string& line) {

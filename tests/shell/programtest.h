@@ -48,6 +48,9 @@ JXMD RequestDescriptor(const char* replyQueue, const char* replyQm);
 // A queue of the stand-in opened by the test's own connection with the library; -1 when it
 // could not be.
 JXHOBJ OpenStandInQueue(const JxtLibrary& lib, JXHCONN hconn, const char* name, JXLONG options);
+// The program's top-level windows, class, title and whether visible a line (for the failure
+// messages).
+std::string ProcessWindows(DWORD pid);
 // The cells of a list line as RemoteLines gives it (separated by tabs).
 std::vector<std::string> Cells(const std::string& line);
 // The lines of a dialog's list (or of its fields or data pane) as the program paints them,

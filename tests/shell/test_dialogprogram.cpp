@@ -55,25 +55,6 @@ std::vector<std::string> Names(const std::vector<std::string>& lines) {
     return names;
 }
 
-BOOL CALLBACK ListWindowsProc(HWND window, LPARAM lParam) {
-    auto* a = reinterpret_cast<std::pair<DWORD, std::string>*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char cls[64] = "";
-    GetClassNameA(window, cls, sizeof(cls));
-    if (pid == a->first)
-        a->second += std::string(cls) + " '" + Text(window) + "'" +
-                     (IsWindowVisible(window) ? " visible" : "") + "\n";
-    return TRUE;
-}
-
-// The program's top-level windows, for the failure messages.
-std::string ProcessWindows(DWORD pid) {
-    std::pair<DWORD, std::string> a = {pid, ""};
-    EnumWindows(ListWindowsProc, reinterpret_cast<LPARAM>(&a));
-    return a.second;
-}
-
 // The label of a template's field of a parameter, from the program's own tables.
 std::string FieldLabel(const char* templateTitle, int32_t parameter) {
     PCFInitAllDataSizes();
