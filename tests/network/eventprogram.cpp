@@ -71,13 +71,13 @@ void EventProgram::StartConnected(Program& tarvo, HWND* main, const std::string&
     tree_ = std::make_unique<RemoteTree>(pid_, GetDlgItem(*main, 10));
     ASSERT_TRUE(tree_->Ok());
     ASSERT_TRUE(
-        winharness::PumpUntil([&] { return tree_->Find({"Demo QM1"}).image == 1; }, EVENT_BUDGET_MS));
+        winharness::PumpUntil([&] { return tree_->Find(location_).image == 1; }, EVENT_BUDGET_MS));
 }
 
 HWND EventProgram::OpenFromMain(Program& tarvo, HWND main, int command, const std::string& kind,
                                 bool withLocation) {
     if (withLocation) {
-        EXPECT_TRUE(tree_->Select({"Demo QM1"}));
+        EXPECT_TRUE(tree_->Select(location_));
     }
     PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(command), 0);
     HWND dialog = nullptr;

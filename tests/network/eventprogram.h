@@ -42,6 +42,8 @@ class EventProgram : public ProgramFixture {
 
     std::string argWriter_; // the program the event commands start, as Windows names it
     std::unique_ptr<RemoteTree> tree_;
+    // QM1's location in the main window's tree (under its group, when it has one).
+    std::vector<std::string> location_ = {"Demo QM1"};
     DWORD pid_ = 0;
 };
 

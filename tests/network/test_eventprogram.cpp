@@ -3,6 +3,7 @@
 // log line, command, requeue), seen in the Event List and the Console as an operator sees them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -122,6 +123,51 @@ TEST_F(EventProgram, QueueHighAndLowReachTheConsoleTheLogTheCommandAndTheRequeue
     // The event queue is empty, nothing left in a unit of work.
     EXPECT_EQ(Depth("SYSTEM.ADMIN.PERFM.EVENT"), 0);
     EXPECT_EQ(Uncommitted(), 0);
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+// The demo configuration as scripts/run.sh starts it: QM1's performance events read from the
+// start, Queue High on the console and in events.log (in the program's working directory),
+// cleared by Queue Low.
+TEST_F(EventProgram, TheDemoConfigurationReadsQm1sPerformanceEvents) {
+    location_ = {"Demo", "Demo QM1 (local)"};
+    char before[MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof(before), before);
+    ASSERT_TRUE(SetCurrentDirectoryA(dir_.c_str()));
+    Program tarvo;
+    HWND main = nullptr;
+    StartConnected(tarvo, &main, ShellReadFile(JxtWinPath(TARVO_DEMO_CONFIG)));
+    SetCurrentDirectoryA(before);
+    ASSERT_FALSE(HasFatalFailure());
+    HWND list = OpenFromMain(tarvo, main, 679, "Event List");
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> lines;
+    EXPECT_TRUE(RefreshUntil(list, &lines, [](const auto& l) { return AllRunning(l, 4); }))
+        << Joined(lines) << Status(list);
+    EXPECT_TRUE(AnyLineHas(lines, {"Demo QM1 (local)", "SYSTEM.ADMIN.PERFM.EVENT", "Queue High"}));
+
+    ASSERT_NO_FATAL_FAILURE(PutMessages("APP.IN", 8));
+    HWND console = OpenFromMain(tarvo, main, 682, "Console");
+    ASSERT_NE(console, nullptr);
+    EXPECT_TRUE(RefreshUntil(console, &lines, [](const auto& l) {
+        return AnyLineHas(l, {"QM1", "Demo QM1 (local)", "APP.IN", "Queue High", "High"});
+    })) << Joined(lines);
+    ASSERT_NO_FATAL_FAILURE(GetMessages("APP.IN", 6));
+    EXPECT_TRUE(RefreshUntil(console, &lines, [](const auto& l) { return !NamesObject(l, "APP.IN"); }))
+        << Joined(lines);
+    std::string log;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            log = ShellReadFile(dir_ + "events.log");
+            return std::count(log.begin(), log.end(), '\n') == 2;
+        },
+        EVENT_BUDGET_MS))
+        << log;
+    EXPECT_NE(log.find(std::string(" 2224     APP.IN ") + GetReasonText(2224) + "\r\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(std::string(" 2225     APP.IN ") + GetReasonText(2225) + "\r\n"), std::string::npos)
+        << log;
     PostMessageA(main, WM_CLOSE, 0, 0);
     EXPECT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
