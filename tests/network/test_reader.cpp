@@ -3,6 +3,7 @@
 // queue's get inhibit.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -10,6 +11,10 @@
 #include <vector>
 
 #include "cs.h"
+#include "dlgcore.h"
+#include "ownids.h"
+#include "pcfdlg.h"
+#include "pcftables.h"
 #include "prf.h"
 #include "readertest.h"
 #include "scratchdir.h"
@@ -421,6 +426,78 @@ TEST_F(EventReader, AStopAskedOnTheGuiThreadDoesNotWaitThere) {
     GuiThreadId = gui;
     EXPECT_TRUE(WaitState(queue, EVQ_STOPPED));
     EXPECT_EQ(Inhibited("EVQ"), 0);
+}
+
+// Lists of the location open in the program, each issuing one command: what an event marks
+// stale is read back from them.
+class OpenLists {
+  public:
+    explicit OpenLists(Location* location, const std::vector<int32_t>& commands)
+        : actions_(commands.size()), templates_(commands.size()), dialogs_(commands.size()) {
+        for (size_t i = 0; i < commands.size(); i++) {
+            actions_[i][0].command = commands[i];
+            templates_[i].actions = actions_[i].data();
+            templates_[i].listLayout = &layout_;
+            dialogs_[i].templ = &templates_[i];
+            dialogs_[i].sideA.location = location;
+            dialogs_[i].next = i + 1 < commands.size() ? &dialogs_[i + 1] : OpenDialogList;
+        }
+        OpenDialogList = &dialogs_[0];
+    }
+    ~OpenLists() { OpenDialogList = dialogs_.back().next; }
+    bool Stale(size_t i) {
+        return InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&dialogs_[i].state),
+                                          0, 0) & DS_STALE;
+    }
+    void Clear() {
+        for (DialogWords& d : dialogs_)
+            InterlockedExchange(reinterpret_cast<volatile LONG*>(&d.state), 0);
+    }
+
+  private:
+    std::vector<std::array<DialogAction, 2>> actions_;
+    std::vector<DialogTemplate> templates_;
+    std::vector<DialogWords> dialogs_;
+    ListLayout layout_{};
+};
+
+// With the preferences asking for it, a queue's depth events refresh the location's queue
+// lists and a channel's start and stop its channel status lists; the event lists always.
+TEST_F(EventReader, AnEventRefreshesTheListsThePreferencesName) {
+    const uint32_t savedOptions = AppOptions.po;
+    struct Row {
+        int32_t reason;
+        int32_t parameter; // the object's
+        uint32_t options;
+        bool queueList, channelList;
+    } rows[] = {
+        {2224, 2002, 0x80000, true, false},   {2053, 2002, 0xC0000, true, false},
+        {2225, 2002, 0x40000, false, false},  {2224, 2002, 0, false, false},
+        {2282, 3501, 0x40000, false, true},   {2283, 3501, 0xC0000, false, true},
+        {2282, 3501, 0x80000, false, false},  {2226, 2002, 0xC0000, false, false},
+    };
+    ASSERT_EQ(CreateDefinition(location_, "EVQ", Definition(EVENT_TYPE_DEFAULT, 0)), 0);
+    ASSERT_NO_FATAL_FAILURE(StartReader());
+    EventQueue* queue = Queue();
+    {
+        OpenLists lists(location_, {13, 42, static_cast<int32_t>(MYCMD_INQUIRE_EVENT)});
+        int32_t performed = queue->eventCount;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.reason);
+            lists.Clear();
+            AppOptions.po = (savedOptions & ~0xC0000u) | row.options;
+            Put(EventMessage(row.reason).Text(row.parameter, "OBJ").Data());
+            performed++;
+            // The event list is marked last, once the event is done.
+            ASSERT_TRUE(WaitUntil([&] { return queue->eventCount == performed && lists.Stale(2); },
+                                  READER_BUDGET_MS));
+            EXPECT_EQ(lists.Stale(0), row.queueList);
+            EXPECT_EQ(lists.Stale(1), row.channelList);
+        }
+        StopEventThread(location_, queue);
+        EXPECT_TRUE(WaitState(queue, EVQ_STOPPED));
+    }
+    AppOptions.po = savedOptions;
 }
 
 // A start wakes a retrying reader at once.
