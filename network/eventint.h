@@ -132,6 +132,9 @@ void EventFreeFilter(FilterProgram* program);
 // works with it without EventDefLock; false when it is stopped. (eventthread.cpp)
 bool EventQueueHold(EventQueue* queue);
 void EventQueueRelease(EventQueue* queue);
+// The buffer a reader reads a message of that length into once its buffer was too small: the
+// length and 4096 bytes more, down to a multiple of 4096; 0 when that is past what a get takes.
+int32_t EventReadBufferSize(int32_t length);
 
 // ---------------------------------------------------------------------------------------------
 // Processing one event (eventproc.cpp)

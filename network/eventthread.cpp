@@ -92,6 +92,17 @@ void EvtRelease(EventQueue* queue) {
     if (last) EventMarkStale(MYCMD_INQUIRE_EVENT, location);
 }
 
+} // namespace
+
+int32_t EventReadBufferSize(int32_t length) {
+    if (length < 0) return 0;
+    int64_t size = (static_cast<int64_t>(length) + EVT_BUFFER_STEP) / EVT_BUFFER_STEP *
+                   EVT_BUFFER_STEP;
+    return size > INT32_MAX ? 0 : static_cast<int32_t>(size);
+}
+
+namespace {
+
 struct EvtBuffer {
     char* data = nullptr;
     int32_t size = 0; // 0 whenever there is no buffer
@@ -101,12 +112,11 @@ bool EvtGrow(EvtBuffer* buffer, int32_t length) {
     if (buffer->data) CSFreeMem(buffer->data);
     buffer->data = nullptr;
     buffer->size = 0;
-    int64_t size = (static_cast<int64_t>(length) + EVT_BUFFER_STEP) / EVT_BUFFER_STEP *
-                   EVT_BUFFER_STEP;
-    if (size > INT32_MAX) return false;
+    int32_t size = EventReadBufferSize(length);
+    if (!size) return false;
     buffer->data = static_cast<char*>(CSGetMem(static_cast<size_t>(size)));
     if (!buffer->data) return false;
-    buffer->size = static_cast<int32_t>(size);
+    buffer->size = size;
     return true;
 }
 

@@ -156,6 +156,17 @@ TEST_F(EventReader, EachMessageAsATable) {
     }
 }
 
+// A message too long for the buffer is read again with one of its length and 4096 bytes more,
+// down to a multiple of 4096.
+TEST(EventReadBuffer, GrowsPastTheMessage) {
+    struct Row {
+        int32_t length, size;
+    } rows[] = {{10000, 12288}, {4096, 8192}, {4097, 8192}, {8191, 8192}, {0, 4096},
+                {INT32_MAX - 4096, 0x7FFFF000}, {INT32_MAX - 4095, 0}, {INT32_MAX, 0}, {-1, 0}};
+    for (const Row& row : rows)
+        EXPECT_EQ(EventReadBufferSize(row.length), row.size) << row.length;
+}
+
 // The definition that applies: the highest priority whose filter holds, passed over when
 // marked "Discard", else the queue's default, else the dead-letter queue.
 TEST_F(EventReader, TheDefinitionThatApplies) {
