@@ -1,0 +1,318 @@
+// The exerciser's access to its dialog's fields: texts, numbers and handles by control id, the
+// editability and visibility of fields, the value tables on list and combo boxes, and the
+// structure transfer's view of the fields. Each change is made only when it changes something,
+// since a refresh after every call passes over every field of the window.
+#include "apiexint.h"
+
+#include "cs.h"
+#include "dyndlg.h"
+#include "lookup.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+DDField* AxfRecord(ApiExState* state, int id) {
+    DDInstance* inst = state->dialog;
+    if (!inst) return nullptr;
+    for (int i = 1; i <= inst->fieldCount; i++) {
+        DDField* r = DDRecord(inst, i);
+        if (r->def && r->def->id == id) return r;
+    }
+    return nullptr;
+}
+
+bool AxfIsCombo(HWND w) {
+    char name[16] = "";
+    GetClassNameA(w, name, sizeof(name));
+    return _stricmp(name, "ComboBox") == 0;
+}
+
+std::string AxfItemText(HWND w, bool combo, int i) {
+    LRESULT n = SendMessageA(w, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    if (n < 0) return std::string();
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    SendMessageA(w, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i),
+                 reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(strlen(text.c_str()));
+    return text;
+}
+
+// The dialog's fields as the structure transfer sees them.
+class AxfDialogIo : public ApiExFieldIo {
+  public:
+    void Bind(ApiExState* state) { state_ = state; }
+    bool GetText(int id, char* buffer, int size) override {
+        HWND w = state_->dialog ? DDGetFieldWindow(state_->dialog, id) : nullptr;
+        if (!w || size <= 0) return false;
+        buffer[0] = '\0';
+        GetWindowTextA(w, buffer, size);
+        return true;
+    }
+    void SetText(int id, const char* text) override { ApiExSetText(state_, id, text); }
+    void ShowName(int id, int table, uint32_t filter, bool offerAll, int32_t value) override {
+        ApiValFillCombo(table, id, state_->dialog, filter, value, offerAll);
+    }
+    void ShowOptions(int listId, int hexId, int table, uint32_t word) override {
+        ApiExWriteOptionWord(state_, hexId, word);
+        ApiValSelectList(listId, state_->dialog, word, table);
+    }
+    uint32_t GetOptions(int listId, int table) override {
+        return ApiValGetMask(state_->dialog, listId, table);
+    }
+    void ShowVersionGroups(const int* ids, int groups, int count) override {
+        for (int g = 0; g < groups; g++)
+            ApiExShowField(state_, ids[g], g < count);
+    }
+    void SetMessage(const char* text) override { ApiExSetText(state_, AXC_MESSAGE, text); }
+    bool Advanced() override { return ApiExAdvanced(state_); }
+
+  private:
+    ApiExState* state_ = nullptr;
+};
+
+} // namespace
+
+int ApiExGetText(ApiExState* state, int id, char* buffer, int size) {
+    if (size > 0) buffer[0] = '\0';
+    HWND w = state->dialog ? DDGetFieldWindow(state->dialog, id) : nullptr;
+    return w && size > 0 ? GetWindowTextA(w, buffer, size) : 0;
+}
+
+void ApiExSetText(ApiExState* state, int id, const char* text) {
+    HWND w = state->dialog ? DDGetFieldWindow(state->dialog, id) : nullptr;
+    if (!w) return;
+    if (!text) text = "";
+    // An unchanged text is not set again: no repaint, and no update of the field's reactions.
+    char now[1024];
+    int n = GetWindowTextA(w, now, sizeof(now));
+    if (n < static_cast<int>(sizeof(now)) - 1 && strcmp(now, text) == 0) return;
+    SetWindowTextA(w, text);
+}
+
+void ApiExSetHex32(ApiExState* state, int id, uint32_t value) {
+    char text[16];
+    snprintf(text, sizeof(text), "0x%8.8X", static_cast<unsigned>(value));
+    ApiExSetText(state, id, text);
+}
+
+void ApiExShowReason(ApiExState* state, int32_t reason, int id) {
+    char text[300];
+    snprintf(text, sizeof(text), "(%ld) %s", static_cast<long>(reason), GetReasonText(reason));
+    ApiExSetText(state, id, text);
+}
+
+void ApiExSetUnsigned(ApiExState* state, int id, uint32_t value) {
+    char text[16];
+    snprintf(text, sizeof(text), "%lu", static_cast<unsigned long>(value));
+    ApiExSetText(state, id, text);
+}
+
+uint32_t ApiExGetHandle(ApiExState* state, int id) {
+    char text[128];
+    ApiExGetText(state, id, text, sizeof(text));
+    return ApiExParseHandle(text);
+}
+
+void ApiExWriteOptionWord(ApiExState* state, int hexId, uint32_t word) {
+    char text[16];
+    snprintf(text, sizeof(text), "0x%8.8X", static_cast<unsigned>(word));
+    // The update this write causes is the program's own: it is known by its text, so that an
+    // update that never comes leaves no flag to swallow the operator's next edit.
+    state->writtenHexId = hexId;
+    snprintf(state->writtenHexText, sizeof(state->writtenHexText), "%s", text);
+    ApiExSetText(state, hexId, text);
+}
+
+bool ApiExAdvanced(ApiExState* state) {
+    return state->dialog && DDGetCheck(state->dialog, AXC_ADVANCED);
+}
+
+void ApiExSetEditable(ApiExState* state, int id, bool editable) {
+    HWND w = state->dialog ? DDGetFieldWindow(state->dialog, id) : nullptr;
+    if (!w) return;
+    bool readOnly = (GetWindowLongA(w, GWL_STYLE) & ES_READONLY) != 0;
+    if (readOnly != editable) return;
+    SendMessageA(w, EM_SETREADONLY, editable ? FALSE : TRUE, 0);
+    ApiExRecolourField(state, id);
+}
+
+void ApiExEnable(ApiExState* state, int id, bool enabled) {
+    HWND w = state->dialog ? DDGetFieldWindow(state->dialog, id) : nullptr;
+    if (w && (IsWindowEnabled(w) != FALSE) != enabled) EnableWindow(w, enabled);
+}
+
+void ApiExShowField(ApiExState* state, int id, bool shown) {
+    DDField* r = AxfRecord(state, id);
+    if (!r) return;
+    bool hidden = (r->type & DDF_HIDDEN) != 0;
+    if (hidden != shown) return;
+    DDShowFields(state->dialog, 1, &id, shown, false);
+}
+
+ApiExFieldIo& ApiExIo(ApiExState* state) {
+    // One view, bound to the window at hand: the GUI thread runs one operation after another.
+    static AxfDialogIo io;
+    io.Bind(state);
+    return io;
+}
+
+void ApiExFillBox(ApiExState* state, int id, const char* const* texts, int count, int select) {
+    HWND w = state->dialog ? DDGetFieldWindow(state->dialog, id) : nullptr;
+    if (!w) return;
+    bool combo = AxfIsCombo(w);
+    int have = static_cast<int>(SendMessageA(w, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
+    bool same = have == count;
+    for (int i = 0; same && i < count; i++)
+        same = AxfItemText(w, combo, i) == texts[i];
+    char kept[300] = "";
+    if (combo && select == -2) GetWindowTextA(w, kept, sizeof(kept));
+    if (!same) {
+        SendMessageA(w, WM_SETREDRAW, FALSE, 0);
+        SendMessageA(w, combo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
+        for (int i = 0; i < count; i++)
+            SendMessageA(w, combo ? CB_ADDSTRING : LB_ADDSTRING, 0,
+                         reinterpret_cast<LPARAM>(texts[i]));
+        SendMessageA(w, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(w, nullptr, TRUE);
+    }
+    if (combo) {
+        if (select == -2) {
+            if (!same) SetWindowTextA(w, kept);
+        } else if (SendMessageA(w, CB_GETCURSEL, 0, 0) != select || select < 0) {
+            SendMessageA(w, CB_SETCURSEL, static_cast<WPARAM>(select), 0);
+        }
+        return;
+    }
+    LONG style = GetWindowLongA(w, GWL_STYLE);
+    if (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) return; // the caller selects
+    if (SendMessageA(w, LB_GETCURSEL, 0, 0) != select)
+        SendMessageA(w, LB_SETCURSEL, static_cast<WPARAM>(select), 0);
+}
+
+// ----- the value tables on list and combo boxes
+
+namespace {
+
+// The names a table offers under a filter; when none is, the first row of value 0 (the empty
+// entry when no row has it).
+std::vector<const char*> AxfOffered(int table, uint32_t filter, bool offerAll,
+                                    std::vector<int32_t>* values) {
+    const ApiValRow* rows = ApiValTable(table);
+    int n = ApiValTableSize(table);
+    std::vector<const char*> names;
+    for (int i = 0; i + 1 < n; i++)
+        if (ApiValOffered(rows[i], filter, offerAll)) {
+            names.push_back(rows[i].name ? rows[i].name : "");
+            if (values) values->push_back(rows[i].value);
+        }
+    if (names.empty()) {
+        const char* zero = "";
+        for (int i = 0; i < n; i++)
+            if (rows[i].value == 0) {
+                zero = rows[i].name ? rows[i].name : "";
+                break;
+            }
+        names.push_back(zero);
+        if (values) values->push_back(0);
+    }
+    return names;
+}
+
+} // namespace
+
+void ApiValFillList(int table, DDInstance* dialog, int listId, uint32_t filter, bool offerAll) {
+    HWND w = dialog ? DDGetFieldWindow(dialog, listId) : nullptr;
+    if (!w) return;
+    std::vector<const char*> names = AxfOffered(table, filter, offerAll, nullptr);
+    ApiExState* state = ApiExStateOf(GetAncestor(w, GA_ROOT));
+    if (state) ApiExFillBox(state, listId, names.data(), static_cast<int>(names.size()), -1);
+}
+
+void ApiValSelectList(int listId, DDInstance* dialog, uint32_t word, int table) {
+    HWND w = dialog ? DDGetFieldWindow(dialog, listId) : nullptr;
+    if (!w) return;
+    int count = static_cast<int>(SendMessageA(w, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; i++) {
+        int32_t value = 0;
+        bool known = ApiValFromName(table, AxfItemText(w, false, i).c_str(), &value) != 0;
+        uint32_t v = static_cast<uint32_t>(value);
+        bool select = known && v != 0 && (word & v) == v;
+        bool selected = SendMessageA(w, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0;
+        if (select != selected) SendMessageA(w, LB_SETSEL, select ? TRUE : FALSE, i);
+    }
+}
+
+uint32_t ApiValGetMask(DDInstance* dialog, int listId, int table) {
+    HWND w = dialog ? DDGetFieldWindow(dialog, listId) : nullptr;
+    if (!w) return 0;
+    int items[32];
+    int n = static_cast<int>(SendMessageA(w, LB_GETSELITEMS, 32, reinterpret_cast<LPARAM>(items)));
+    uint32_t word = 0;
+    for (int i = 0; i < n; i++) {
+        int32_t value = 0;
+        if (ApiValFromName(table, AxfItemText(w, false, items[i]).c_str(), &value))
+            word |= static_cast<uint32_t>(value);
+    }
+    return word;
+}
+
+void ApiValFillCombo(int table, int comboId, DDInstance* dialog, uint32_t filter, int32_t value,
+                     bool offerAll) {
+    HWND w = dialog ? DDGetFieldWindow(dialog, comboId) : nullptr;
+    if (!w) return;
+    std::vector<int32_t> values;
+    std::vector<const char*> names = AxfOffered(table, filter, offerAll, &values);
+    int select = 0;
+    for (size_t i = 0; i < values.size(); i++)
+        if (values[i] == value) select = static_cast<int>(i);
+    ApiExState* state = ApiExStateOf(GetAncestor(w, GA_ROOT));
+    if (state) ApiExFillBox(state, comboId, names.data(), static_cast<int>(names.size()), select);
+}
+
+void ApiValFillSelectors(int32_t objectType, DDInstance* dialog, bool offerAll) {
+    HWND w = dialog ? DDGetFieldWindow(dialog, AXC_INQ_SELECTORS) : nullptr;
+    if (!w) return;
+    int32_t mask = ApiValSelectorTypeMask(objectType);
+    if (mask == -1) {
+        CSTRAP(objectType);
+        mask = 0;
+    }
+    std::vector<const char*> names;
+    for (int i = 0; i < ApiValSelectorCount(); i++) {
+        const ApiValSelectorRow* row = ApiValSelectorAt(i);
+        if (!ApiValSelectorOfferable(*row)) continue;
+        if (offerAll || (row->objectMask & mask)) names.push_back(row->name);
+    }
+    ApiExState* state = ApiExStateOf(GetAncestor(w, GA_ROOT));
+    if (state)
+        ApiExFillBox(state, AXC_INQ_SELECTORS, names.data(), static_cast<int>(names.size()), -1);
+}
+
+ApiValSelectorRow* ApiValGetSelectors(DDInstance* dialog, int* count) {
+    *count = 0;
+    HWND w = dialog ? DDGetFieldWindow(dialog, AXC_INQ_SELECTORS) : nullptr;
+    if (!w) return nullptr;
+    int n = static_cast<int>(SendMessageA(w, LB_GETSELCOUNT, 0, 0));
+    if (n <= 0) return nullptr;
+    std::vector<int> items(static_cast<size_t>(n));
+    n = static_cast<int>(SendMessageA(w, LB_GETSELITEMS, static_cast<WPARAM>(n),
+                                      reinterpret_cast<LPARAM>(items.data())));
+    auto* rows = static_cast<ApiValSelectorRow*>(
+        CSGetMem(static_cast<size_t>(n > 0 ? n : 1) * sizeof(ApiValSelectorRow)));
+    if (!rows) return nullptr;
+    int taken = 0;
+    for (int i = 0; i < n; i++)
+        if (const ApiValSelectorRow* row =
+                ApiValSelectorByName(AxfItemText(w, false, items[static_cast<size_t>(i)]).c_str()))
+            rows[taken++] = *row;
+    if (!taken) {
+        CSFreeMem(rows);
+        return nullptr;
+    }
+    *count = taken;
+    return rows;
+}

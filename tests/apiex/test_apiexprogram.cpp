@@ -1,0 +1,432 @@
+// The API exerciser of TARVO.exe end to end: TARVO started on a configuration whose location
+// QM1 is reached through the server library and QM2 through the client library, against
+// stand-in queue managers; F9 opens an exerciser, whose pages the test composes and issues
+// through the controls' own messages and reads back, and what the queue managers hold is read
+// with the test's own connection and the stand-in's dump.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "exerciser.h"
+#include "jxstruct.h"
+#include "programtest.h"
+
+namespace {
+
+constexpr DWORD RESULT_MS = 30000;
+
+enum Verb { BACK = 1000, CLOSE = 1003, CMIT = 1004, CONN = 1005, DISC = 1006, GET = 1007,
+            INQ = 1008, OPEN = 1009, PUT = 1010, PUT1 = 1011, SUB = 1012, SUBRQ = 1013 };
+
+[[maybe_unused]] bool Has(const std::vector<std::string>& v, const std::string& s) {
+    for (const std::string& e : v)
+        if (e == s) return true;
+    return false;
+}
+
+[[maybe_unused]] bool HasPrefix(const std::vector<std::string>& v, const std::string& s) {
+    for (const std::string& e : v)
+        if (e.compare(0, s.size(), s) == 0) return true;
+    return false;
+}
+
+std::string Join(const std::vector<std::string>& v) {
+    std::string out;
+    for (const std::string& e : v)
+        out += "[" + e + "]";
+    return out;
+}
+
+class ApiExProgram : public ProgramFixture {
+  protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        if (HasFatalFailure()) return;
+        // QM2 is the default queue manager, in QM1's directory; QM3 has a directory of its own,
+        // so that only the client library reaches it (through JX_SERVER).
+        qm2_.ShareDir(qm_);
+        ASSERT_TRUE(qm2_.Start("QM2", "--default")) << qm2_.Error();
+        ASSERT_TRUE(qm3_.Start("QM3")) << qm3_.Error();
+        SetEnvironmentVariableA("JX_SERVER",
+                                ("127.0.0.1(" + std::to_string(qm3_.Port()) + ")").c_str());
+        ShellWriteFile(dir_ + "TARVO.CFG",
+                       "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n"
+                       "QM:QM1 \"Server QM1\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\n"
+                       "QM:QM2 \"Client QM2\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n"
+                       "auto client\nobjd\nCLN:\n 3501=\"SYSTEM.DEF.SVRCONN\"\n 3506=\"127.0.0.1(" +
+                           std::to_string(qm2_.Port()) + ")\"\n");
+        ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(APX.Q)", "DEFINE QLOCAL(APX.WAIT)",
+                                         "DEFINE QLOCAL(APX.EBCDIC)",
+                                         "DEFINE TOPIC(APX.TOPIC) TOPICSTR('apx/news')"}));
+    }
+    void TearDown() override {
+        SetEnvironmentVariableA("JX_SERVER", nullptr);
+        if (tarvo_.pi.hProcess && main_ && !tarvo_.Ended(0)) {
+            PostMessageA(main_, WM_CLOSE, 0, 0);
+            tarvo_.Ended(CONNECT_BUDGET_MS);
+        }
+        qm3_.Stop();
+        qm2_.Stop();
+        ProgramFixture::TearDown();
+    }
+    // Starts TARVO and opens an exerciser with F9.
+    void StartAndOpen() {
+        ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo_, &main_));
+        ASSERT_NO_FATAL_FAILURE(OpenWithF9(&ex_));
+    }
+    void OpenWithF9(std::unique_ptr<Exerciser>* out) {
+        size_t before = ExerciserWindows(tarvo_.pi.dwProcessId).size();
+        PostMessageA(main_, WM_KEYDOWN, VK_F9, 0);
+        std::vector<HWND> windows;
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                windows = ExerciserWindows(tarvo_.pi.dwProcessId);
+                return windows.size() > before;
+            },
+            START_BUDGET_MS));
+        HWND found = nullptr;
+        for (HWND w : windows)
+            if (!Known(w)) found = w;
+        ASSERT_NE(found, nullptr);
+        known_.push_back(found);
+        *out = std::make_unique<Exerciser>(tarvo_.pi.dwProcessId, found);
+        char title[128] = "";
+        GetWindowTextA(found, title, sizeof(title));
+        EXPECT_STREQ(title, "Brevane JX API Exerciser");
+        // The set-up is done once the queue manager name field has the focus and the pages
+        // are shown.
+        bool ready = winharness::PumpUntil([&] { return (*out)->Pages().size() == 1; }, 30000);
+        if (!ready) ShellShot(found, "apiex-failed-open");
+        ASSERT_TRUE(ready) << Join((*out)->Pages());
+    }
+    bool Known(HWND w) {
+        for (HWND k : known_)
+            if (k == w) return true;
+        return false;
+    }
+    // CONN to a queue manager: the handle shown, or "" when it failed.
+    std::string Connect(Exerciser& ex, const std::string& qm) {
+        ex.ShowPage("JXCONN");
+        ex.SetText(1116, qm);
+        if (!ex.Issue(CONN, RESULT_MS)) return "";
+        return ex.CompletionCode(CONN) == "0" ? ex.Text(1118) : "";
+    }
+    // The connection list entry of a handle shown as "0x%8.8X".
+    static std::string Entry(const std::string& handle, const std::string& qm) {
+        return handle + " (" + qm + ")";
+    }
+    // Whether every connection handle list offers the entry.
+    bool EveryListHas(Exerciser& ex, const std::string& entry) {
+        for (int id = 1032; id <= 1042; id++)
+            if (!Has(ex.Entries(id), entry)) {
+                ADD_FAILURE() << id << ": " << Join(ex.Entries(id));
+                return false;
+            }
+        return true;
+    }
+    // The test's own connection to a queue manager through the server library.
+    struct Own {
+        JxtLibrary lib;
+        JXHCONN hconn = -1;
+        bool Connect(const char* qm) {
+            JXLONG cc, rc;
+            if (lib.Load("jxm.dll")) lib.api.JXCONN(qm, &hconn, &cc, &rc);
+            return hconn != -1;
+        }
+        // Puts a message (the descriptor's CCSID and format as given) to a queue.
+        bool Put(const char* queue, const std::string& data, JXLONG ccsid = 0,
+                 const char* format = "JXSTR   ") {
+            JXHOBJ hobj = OpenStandInQueue(lib, hconn, queue, 0x10);
+            if (hobj == -1) return false;
+            JXMD md = JXMD_DEFAULT;
+            md.CodedCharSetId = ccsid;
+            memcpy(md.Format, format, 8);
+            JXPMO pmo = JXPMO_DEFAULT;
+            pmo.Options = 0x4;
+            JXLONG cc, rc;
+            lib.api.JXPUT(hconn, hobj, &md, &pmo, static_cast<JXLONG>(data.size()), data.data(),
+                          &cc, &rc);
+            JXLONG cc2, rc2;
+            lib.api.JXCLOSE(hconn, &hobj, 0, &cc2, &rc2);
+            return cc == 0;
+        }
+        // The messages another connection sees on a queue (committed ones), browsed; the first
+        // one's data into *first.
+        int Visible(const char* queue, std::string* first = nullptr) {
+            JXHOBJ hobj = OpenStandInQueue(lib, hconn, queue, 0x8);
+            if (hobj == -1) return -1;
+            int n = 0;
+            for (JXLONG options = 0x10;; options = 0x20) {
+                JXMD md = JXMD_DEFAULT_V2;
+                JXGMO gmo = JXGMO_DEFAULT;
+                gmo.Options = options;
+                char data[512];
+                JXLONG length = 0, cc, rc;
+                lib.api.JXGET(hconn, hobj, &md, &gmo, sizeof(data), data, &length, &cc, &rc);
+                if (cc == JXCC_FAILED) break;
+                if (n++ == 0 && first) first->assign(data, static_cast<size_t>(length));
+            }
+            JXLONG cc, rc;
+            lib.api.JXCLOSE(hconn, &hobj, 0, &cc, &rc);
+            return n;
+        }
+        ~Own() {
+            JXLONG cc, rc;
+            if (hconn != -1) lib.api.JXDISC(&hconn, &cc, &rc);
+        }
+    };
+    // The lines the buffer view shows.
+    std::vector<std::string> BufferLines(Exerciser& ex) {
+        RemoteLines lines(tarvo_.pi.dwProcessId, ex.Control(1125));
+        return lines.Lines();
+    }
+    JxtWinQmgr qm2_, qm3_;
+    Program tarvo_;
+    HWND main_ = nullptr;
+    std::unique_ptr<Exerciser> ex_;
+    std::vector<HWND> known_;
+};
+
+TEST_F(ApiExProgram, F9OpensAnExerciserWhosePagesAllAnswer2018BeforeAnyConnect) {
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+    Exerciser& ex = *ex_;
+    EXPECT_EQ(Join(ex.Pages()), "[JXCONN]");
+    ShellShot(ex.Window(), "apiex-conn");
+    ex.Check(151, true);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return ex.Pages().size() == 12; }, 10000))
+        << Join(ex.Pages());
+    // No verb reaches the middleware before the window's first connect.
+    for (int verb : {BACK, CLOSE, CMIT, DISC, GET, INQ, OPEN, PUT, PUT1, SUB, SUBRQ}) {
+        SCOPED_TRACE(verb);
+        ASSERT_TRUE(ex.Issue(verb));
+        EXPECT_EQ(ex.CompletionCode(verb), "2");
+        EXPECT_EQ(ex.Reason(verb).rfind("(2018) ", 0), 0u) << ex.Reason(verb);
+    }
+    EXPECT_EQ(ex.Text(1131), "0xFFFFFFFF"); // an open that was not made has no object
+}
+
+// One connection's life through the pages, each step with the fields and pages it must show.
+TEST_F(ApiExProgram, AScenarioOfCallsShowsEveryResultAndThePagesThatCanBeUsed) {
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+    Own own;
+    ASSERT_TRUE(own.Connect("QM1"));
+    Exerciser& ex = *ex_;
+    std::string hconn, first, browser;
+    auto pages = [&] { return Join(ex.Pages()); };
+    auto open = [&](const std::string& queue, const std::vector<std::string>& options) {
+        ex.ShowPage("JXOPEN");
+        ex.ShowTab(1401, "JXOD");
+        ex.SetText(5154, queue);
+        ex.ShowTab(1401, "Parameters");
+        ASSERT_TRUE(ex.SelectOnly(1129, options)) << Join(ex.Entries(1129));
+        ASSERT_TRUE(ex.Issue(OPEN));
+        ASSERT_EQ(ex.CompletionCode(OPEN), "0") << ex.Reason(OPEN);
+    };
+    auto put = [&](const std::string& data, const char* syncpoint) {
+        ex.ShowPage("JXPUT");
+        ex.ShowTab(1402, "JXPMO");
+        ASSERT_TRUE(ex.SelectOnly(2583, {syncpoint})) << Join(ex.Entries(2583));
+        ex.ShowTab(1402, "Buffer");
+        ex.SetText(1236, "");
+        ex.Type(1236, data);
+        EXPECT_EQ(ex.Text(1235), std::to_string(data.size()));
+        ASSERT_TRUE(ex.Issue(PUT));
+        ASSERT_EQ(ex.CompletionCode(PUT), "0") << ex.Reason(PUT);
+    };
+    auto get = [&](const std::vector<std::string>& options) {
+        ex.ShowPage("JXGET");
+        // A descriptor shown from an earlier message would match only that message.
+        ex.ShowTab(1404, "JXMD");
+        ex.Click(1180 + 2676);
+        ex.ShowTab(1404, "JXGMO");
+        ASSERT_TRUE(ex.SelectOnly(3895, options)) << Join(ex.Entries(3895));
+        ex.ShowTab(1404, "Parameters");
+        ex.SetText(1124, "1000");
+        ASSERT_TRUE(ex.Issue(GET));
+        ASSERT_EQ(ex.CompletionCode(GET), "0") << ex.Reason(GET);
+        ex.ShowTab(1404, "Buffer");
+    };
+    auto lineWith = [&](const std::string& text) {
+        for (const std::string& l : BufferLines(ex))
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        std::function<void()> check;
+    } steps[] = {
+        {"CONN QM1",
+         [&] {
+             hconn = Connect(ex, "QM1");
+             ASSERT_FALSE(hconn.empty()) << ex.Reason(CONN);
+         },
+         [&] {
+             EXPECT_EQ(hconn.size(), 10u) << hconn;
+             EveryListHas(ex, Entry(hconn, "QM1"));
+             EXPECT_EQ(pages(), "[JXCONN][JXDISC][JXOPEN][JXPUT1][JXSUB]");
+         }},
+        {"OPEN a queue for output", [&] { open("APX.Q", {"JXOO_OUTPUT"}); },
+         [&] {
+             EXPECT_EQ(pages(), "[JXCONN][JXDISC][JXOPEN][JXCLOSE][JXPUT][JXPUT1][JXSUB]");
+             EXPECT_TRUE(HasPrefix(ex.Entries(1234), ex.Text(1131) + " (Queue: APX.Q Put)"))
+                 << Join(ex.Entries(1234));
+         }},
+        {"PUT under syncpoint", [&] { put("hello", "JXPMO_SYNCPOINT"); },
+         [&] {
+             EXPECT_EQ(pages(), "[JXCONN][JXDISC][JXOPEN][JXCLOSE][JXPUT][JXPUT1][JXCMIT][JXBACK]"
+                                "[JXSUB]");
+             EXPECT_EQ(own.Visible("APX.Q"), 0);
+         }},
+        {"PUT outside syncpoint", [&] { put("world", "JXPMO_NO_SYNCPOINT"); },
+         [&] {
+             // The first put's work is still outstanding.
+             EXPECT_EQ(pages(), "[JXCONN][JXDISC][JXOPEN][JXCLOSE][JXPUT][JXPUT1][JXCMIT][JXBACK]"
+                                "[JXSUB]");
+             EXPECT_EQ(own.Visible("APX.Q"), 1);
+         }},
+        {"CMIT",
+         [&] {
+             ASSERT_TRUE(ex.Issue(CMIT));
+             ASSERT_EQ(ex.CompletionCode(CMIT), "0") << ex.Reason(CMIT);
+         },
+         [&] {
+             EXPECT_EQ(own.Visible("APX.Q", &first), 2);
+             EXPECT_EQ(pages(), "[JXCONN][JXDISC][JXOPEN][JXCLOSE][JXPUT][JXPUT1][JXSUB]");
+         }},
+        {"OPEN for browse and inquire",
+         [&] {
+             open("APX.Q", {"JXOO_BROWSE", "JXOO_INQUIRE"});
+             browser = ex.Text(1131);
+         },
+         [&] {
+             EXPECT_EQ(pages(), "[JXCONN][JXDISC][JXOPEN][JXCLOSE][JXPUT][JXPUT1][JXGET][JXINQ]"
+                                "[JXSUB]");
+             EXPECT_TRUE(HasPrefix(ex.Entries(1123), ex.Text(1131) + " (Queue: APX.Q Get Inq)"))
+                 << Join(ex.Entries(1123));
+         }},
+        {"GET browse first", [&] { get({"JXGMO_BROWSE_FIRST"}); },
+         [&] {
+             EXPECT_EQ(ex.Text(1126), "5");
+             EXPECT_EQ(ex.Text(1190 + 2676), "437"); // the queue manager's
+             EXPECT_EQ(ex.Text(1186 + 2676), "JXMT_DATAGRAM");
+             EXPECT_FALSE(ex.Text(1203 + 2676).empty());
+             EXPECT_EQ(ex.Text(1191 + 2676), "JXFMT_NONE");
+             EXPECT_TRUE(lineWith(first)) << first << Join(BufferLines(ex));
+         }},
+        {"Hex Buffer", [&] { ex.Click(152); },
+         [&] {
+             EXPECT_TRUE(lineWith(first == "hello" ? "68656C6C6F" : "776F726C64"))
+                 << Join(BufferLines(ex));
+             EXPECT_TRUE(lineWith(first)) << Join(BufferLines(ex));
+             ShellShot(ex.Window(), "apiex-buffer-hex");
+         }},
+        {"GET of an EBCDIC message, dumped",
+         [&] {
+             ASSERT_TRUE(own.Put("APX.EBCDIC", "\x88\x85\x93\x93\x96", 500));
+             open("APX.EBCDIC", {"JXOO_BROWSE"});
+             get({"JXGMO_BROWSE_FIRST"});
+         },
+         [&] {
+             EXPECT_EQ(ex.Text(1190 + 2676), "500");
+             EXPECT_TRUE(lineWith("8885939396")) << Join(BufferLines(ex));
+             EXPECT_TRUE(lineWith("hello")) << Join(BufferLines(ex));
+         }},
+        {"INQ of one integer and one 48-character attribute",
+         [&] {
+             ex.ShowPage("JXINQ");
+             ASSERT_TRUE(ex.Choose(1266, browser)) << Join(ex.Entries(1266));
+             ASSERT_TRUE(ex.SelectOnly(1268, {"JXIA_CURRENT_Q_DEPTH", "JXCA_Q_NAME"}))
+                 << Join(ex.Entries(1268));
+             EXPECT_EQ(ex.Text(1269), "2");
+             EXPECT_EQ(ex.Text(1272), "1");
+             EXPECT_EQ(ex.Text(1275), "48");
+             // Counts beyond what the selection needs: only what was returned is shown.
+             ex.SetText(1272, "5");
+             ex.SetText(1275, "100");
+             ASSERT_TRUE(ex.Issue(INQ));
+             ASSERT_EQ(ex.CompletionCode(INQ), "0") << ex.Reason(INQ);
+         },
+         [&] {
+             EXPECT_EQ(Join(ex.Entries(1271)), "[Current Q Depth = 2]");
+             std::vector<std::string> chars = ex.Entries(1274);
+             ASSERT_EQ(chars.size(), 1u) << Join(chars);
+             EXPECT_EQ(chars[0].rfind("Q Name = APX.Q ", 0), 0u) << chars[0];
+         }},
+        {"CLOSE",
+         [&] {
+             ex.ShowPage("JXCLOSE");
+             ASSERT_TRUE(ex.Choose(1109, ex.Text(1131)));
+             ASSERT_TRUE(ex.Issue(CLOSE));
+         },
+         [&] { EXPECT_EQ(ex.CompletionCode(CLOSE), "0") << ex.Reason(CLOSE); }},
+        {"DISC",
+         [&] {
+             ex.ShowPage("JXDISC");
+             ASSERT_TRUE(ex.Choose(1035, hconn));
+             ASSERT_TRUE(ex.Issue(DISC));
+         },
+         [&] {
+             EXPECT_EQ(ex.CompletionCode(DISC), "0") << ex.Reason(DISC);
+             EXPECT_EQ(pages(), "[JXCONN]");
+             EXPECT_TRUE(ex.Entries(1035).empty()) << Join(ex.Entries(1035));
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        if (HasFatalFailure()) return;
+        step.check();
+    }
+}
+
+// How a connect reaches its queue manager, and which entry points later calls go through.
+TEST_F(ApiExProgram, ConnectsReachTheirQueueManagersAndLaterCallsUseTheirOwnLibrary) {
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+    Exerciser& ex = *ex_;
+    // A blank name connects to the default queue manager, recorded by the name it reports.
+    std::string deflt = Connect(ex, "");
+    ASSERT_FALSE(deflt.empty()) << ex.Reason(CONN);
+    EveryListHas(ex, Entry(deflt, "QM2"));
+    // QM1 is a location: through the server library.
+    std::string qm1 = Connect(ex, "QM1");
+    ASSERT_FALSE(qm1.empty()) << ex.Reason(CONN);
+    // QM3 is no location and only the client library reaches it.
+    std::string qm3 = Connect(ex, "QM3");
+    ASSERT_FALSE(qm3.empty()) << ex.Reason(CONN);
+    EveryListHas(ex, Entry(qm3, "QM3"));
+    EXPECT_NE(qm1.substr(0, 6), qm3.substr(0, 6)) << "each library tags its own handles";
+    // A back out on QM1's handle goes where that handle lives.
+    ex.Check(151, true);
+    ex.ShowPage("JXBACK");
+    ASSERT_TRUE(ex.Choose(1032, qm1));
+    ASSERT_TRUE(ex.Issue(BACK));
+    EXPECT_EQ(ex.CompletionCode(BACK), "0");
+    EXPECT_EQ(ex.Reason(BACK).rfind("(0) ", 0), 0u) << ex.Reason(BACK);
+    ex.Check(151, false);
+
+    // Ten connections fill the table: CONN is disabled until one goes.
+    for (int i = 3; i < 10; i++)
+        ASSERT_FALSE(Connect(ex, "QM1").empty()) << i << ": " << ex.Reason(CONN);
+    EXPECT_FALSE(ex.Enabled(CONN));
+    EXPECT_EQ(ex.Entries(1035).size(), 10u);
+    ex.ShowPage("JXDISC");
+    ASSERT_TRUE(ex.Choose(1035, qm3));
+    ASSERT_TRUE(ex.Issue(DISC));
+    EXPECT_EQ(ex.CompletionCode(DISC), "0") << ex.Reason(DISC);
+    EXPECT_TRUE(ex.Enabled(CONN));
+    EXPECT_EQ(ex.Entries(1035).size(), 9u);
+    // A handle typed that no connection has fails, and every connection stays.
+    ex.SetText(1035, "0x4A4D7777");
+    ASSERT_TRUE(ex.Issue(DISC));
+    EXPECT_EQ(ex.CompletionCode(DISC), "2");
+    EXPECT_EQ(ex.Entries(1034).size(), 9u) << Join(ex.Entries(1034));
+}
+
+} // namespace
