@@ -15,6 +15,8 @@
 
 #include "exerciser.h"
 #include "jxstruct.h"
+#include "pcfdlg.h"
+#include "pcftab.h"
 #include "programtest.h"
 
 namespace {
@@ -34,6 +36,14 @@ enum Verb { BACK = 1000, CLOSE = 1003, CMIT = 1004, CONN = 1005, DISC = 1006, GE
     for (const std::string& e : v)
         if (e.compare(0, s.size(), s) == 0) return true;
     return false;
+}
+
+// The label of a template's field of a parameter, from the program's own tables.
+std::string FieldLabel(const char* templateTitle, int32_t parameter) {
+    PCFInitAllDataSizes();
+    DialogTemplate* templ = PCFFindDefByTitle(templateTitle);
+    FieldEntry* f = templ ? PCFFindFieldDef(0, 0, templ->fields, parameter) : nullptr;
+    return f && f->attribute && f->attribute->label ? f->attribute->label : "";
 }
 
 std::string Join(const std::vector<std::string>& v) {
@@ -56,7 +66,7 @@ class ApiExProgram : public ProgramFixture {
         SetEnvironmentVariableA("JX_SERVER",
                                 ("127.0.0.1(" + std::to_string(qm3_.Port()) + ")").c_str());
         ShellWriteFile(dir_ + "TARVO.CFG",
-                       "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n"
+                       "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\npom=10000 po=0\nwsnd=none\n"
                        "QM:QM1 \"Server QM1\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\n"
                        "QM:QM2 \"Client QM2\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n"
                        "auto client\nobjd\nCLN:\n 3501=\"SYSTEM.DEF.SVRCONN\"\n 3506=\"127.0.0.1(" +
@@ -176,6 +186,22 @@ class ApiExProgram : public ProgramFixture {
             lib.api.JXCLOSE(hconn, &hobj, 0, &cc, &rc);
             return n;
         }
+        // Publishes on a topic string, kept as the topic's retained publication.
+        bool Publish(const std::string& topic, const std::string& data) {
+            JXOD od = JXOD_DEFAULT;
+            od.Version = 4;
+            od.ObjectType = JXOT_TOPIC;
+            od.ObjectString.VSPtr = const_cast<char*>(topic.data());
+            od.ObjectString.VSBufSize = od.ObjectString.VSLength =
+                static_cast<JXLONG>(topic.size());
+            JXMD md = JXMD_DEFAULT;
+            JXPMO pmo = JXPMO_DEFAULT;
+            pmo.Options = 0x4 | 0x200000; // no syncpoint, retain
+            JXLONG cc, rc;
+            lib.api.JXPUT1(hconn, &od, &md, &pmo, static_cast<JXLONG>(data.size()), data.data(),
+                           &cc, &rc);
+            return cc == 0;
+        }
         ~Own() {
             JXLONG cc, rc;
             if (hconn != -1) lib.api.JXDISC(&hconn, &cc, &rc);
@@ -185,6 +211,19 @@ class ApiExProgram : public ProgramFixture {
     std::vector<std::string> BufferLines(Exerciser& ex) {
         RemoteLines lines(tarvo_.pi.dwProcessId, ex.Control(1125));
         return lines.Lines();
+    }
+    // Waits until TARVO's locations are connected, and gives the connections it then holds.
+    int SettledConnections() {
+        RemoteTree tree(tarvo_.pi.dwProcessId, GetDlgItem(main_, 10));
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return tree.Ok() && tree.Find({"Server QM1"}).image == 1; }, CONNECT_BUDGET_MS));
+        int n = TarvoConnections(qm_);
+        // A location's reply reader may still be coming: the count must hold.
+        for (int i = 0; i < 3; i++) {
+            winharness::PumpUntil([&] { return TarvoConnections(qm_) != n; }, 500);
+            n = TarvoConnections(qm_);
+        }
+        return n;
     }
     JxtWinQmgr qm2_, qm3_;
     Program tarvo_;
@@ -427,6 +466,285 @@ TEST_F(ApiExProgram, ConnectsReachTheirQueueManagersAndLaterCallsUseTheirOwnLibr
     ASSERT_TRUE(ex.Issue(DISC));
     EXPECT_EQ(ex.CompletionCode(DISC), "2");
     EXPECT_EQ(ex.Entries(1034).size(), 9u) << Join(ex.Entries(1034));
+}
+
+// Objects a call makes: a queue from the model queue, a managed subscription's queue, and the
+// retained publication a subscription request fetches.
+TEST_F(ApiExProgram, ADynamicQueueAndAManagedSubscriptionAreRecordedAsTheyAre) {
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+    Exerciser& ex = *ex_;
+    ASSERT_FALSE(Connect(ex, "QM1").empty()) << ex.Reason(CONN);
+    ex.ShowPage("JXOPEN");
+    ex.ShowTab(1401, "JXOD");
+    ex.SetText(5154, "SYSTEM.DEFAULT.MODEL.QUEUE");
+    ex.ShowTab(1401, "Parameters");
+    ASSERT_TRUE(ex.SelectOnly(1129, {"JXOO_INPUT_SHARED", "JXOO_OUTPUT"}));
+    ASSERT_TRUE(ex.Issue(OPEN));
+    ASSERT_EQ(ex.CompletionCode(OPEN), "0") << ex.Reason(OPEN);
+    std::string dynamicQueue = ex.Text(5154);
+    while (!dynamicQueue.empty() && dynamicQueue.back() == ' ')
+        dynamicQueue.pop_back();
+    EXPECT_NE(dynamicQueue, "SYSTEM.DEFAULT.MODEL.QUEUE");
+    EXPECT_EQ(dynamicQueue.rfind("JX.", 0), 0u) << dynamicQueue;
+    std::string model = ex.Text(1131);
+    ex.ShowPage("JXCLOSE");
+    ASSERT_TRUE(ex.Choose(1109, model));
+    EXPECT_EQ(ex.Text(1109), model + " (Queue: " + dynamicQueue + " Put Get)");
+    EXPECT_TRUE(winharness::PumpUntil([&] { return Has(ex.Entries(1110), "JXCO_DELETE"); }, 10000))
+        << Join(ex.Entries(1110));
+    EXPECT_TRUE(Has(ex.Entries(1110), "JXCO_DELETE_PURGE"));
+    // A queue opened by its own name offers no deleting.
+    ex.ShowPage("JXOPEN");
+    ex.ShowTab(1401, "JXOD");
+    ex.SetText(5154, "APX.Q");
+    ex.ShowTab(1401, "Parameters");
+    ASSERT_TRUE(ex.Issue(OPEN));
+    ASSERT_EQ(ex.CompletionCode(OPEN), "0") << ex.Reason(OPEN);
+    ex.ShowPage("JXCLOSE");
+    ASSERT_TRUE(ex.Choose(1109, ex.Text(1131)));
+    EXPECT_TRUE(winharness::PumpUntil([&] { return !Has(ex.Entries(1110), "JXCO_DELETE"); },
+                                      10000))
+        << Join(ex.Entries(1110));
+
+    // A managed subscription on a topic string.
+    ex.ShowPage("JXSUB");
+    ex.ShowTab(1405, "JXSD");
+    ASSERT_TRUE(ex.SelectOnly(1295, {"JXSO_CREATE", "JXSO_MANAGED"})) << Join(ex.Entries(1295));
+    EXPECT_FALSE(ex.Visible(1282));
+    EXPECT_TRUE(ex.Visible(1284));
+    ex.SetText(1300, "apx/news");
+    EXPECT_EQ(ex.Text(1301), "8");
+    EXPECT_EQ(ex.Text(1302), "8");
+    ASSERT_TRUE(ex.Issue(SUB));
+    ASSERT_EQ(ex.CompletionCode(SUB), "0") << ex.Reason(SUB);
+    std::string queue = ex.Text(1284), sub = ex.Text(1286);
+    std::vector<std::string> all = ex.Entries(1109);
+    EXPECT_TRUE(Has(all, queue + " (Queue: Managed Subscription Queue Get Inq)")) << Join(all);
+    EXPECT_TRUE(Has(all, sub + " (Subscription)")) << Join(all);
+    EXPECT_TRUE(HasPrefix(ex.Pages(), "JXSUBRQ")) << Join(ex.Pages());
+
+    Own own;
+    ASSERT_TRUE(own.Connect("QM1"));
+    ASSERT_TRUE(own.Publish("apx/news", "kept for later"));
+    ex.ShowPage("JXSUBRQ");
+    ASSERT_TRUE(ex.Choose(1325, sub)) << Join(ex.Entries(1325));
+    EXPECT_EQ(ex.Text(1326), "JXSR_ACTION_PUBLICATION");
+    ASSERT_TRUE(ex.Issue(SUBRQ));
+    EXPECT_EQ(ex.CompletionCode(SUBRQ), "0") << ex.Reason(SUBRQ);
+    EXPECT_EQ(ex.Text(1336), "1");
+}
+
+// A get that waits: the window goes on answering, a further call waits behind it, and a window
+// closed meanwhile closes at once and leaves no connection behind once the get has ended.
+TEST_F(ApiExProgram, AGetThatWaitsLeavesTheWindowFreeAndAClosedWindowNothingBehind) {
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+    int before = SettledConnections();
+    Own own;
+    ASSERT_TRUE(own.Connect("QM1"));
+    Exerciser& ex = *ex_;
+    std::string hconn = Connect(ex, "QM1");
+    ASSERT_FALSE(hconn.empty()) << ex.Reason(CONN);
+    ex.ShowPage("JXOPEN");
+    ex.ShowTab(1401, "JXOD");
+    ex.SetText(5154, "APX.WAIT");
+    ex.ShowTab(1401, "Parameters");
+    ASSERT_TRUE(ex.SelectOnly(1129, {"JXOO_INPUT_SHARED"}));
+    ASSERT_TRUE(ex.Issue(OPEN));
+    ASSERT_EQ(ex.CompletionCode(OPEN), "0") << ex.Reason(OPEN);
+    std::string hobj = ex.Text(1131);
+    EXPECT_EQ(TarvoConnections(qm_), before + 1);
+    auto startWait = [&](const std::vector<std::string>& options) {
+        ex.ShowPage("JXGET");
+        ex.ShowTab(1404, "JXMD");
+        ex.Click(1180 + 2676); // any message, not the one got before
+        // The get goes to the first connection's queue (a later connect is chosen by default).
+        ASSERT_TRUE(ex.Choose(1036, hconn));
+        ASSERT_TRUE(winharness::PumpUntil([&] { return ex.Choose(1123, hobj); }, 10000))
+            << Join(ex.Entries(1123));
+        ex.ShowTab(1404, "JXGMO");
+        ASSERT_TRUE(ex.SelectOnly(3895, options));
+        ex.SetText(1220 + 2676, "30000");
+        ex.ShowTab(1404, "Parameters");
+        ex.SetText(1124, "100");
+        ex.SetText(1127, "");
+        ex.Click(GET);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return ex.Text(150) == "JXGET: Waiting..."; },
+                                          RESULT_MS))
+            << ex.Text(150);
+    };
+    ASSERT_NO_FATAL_FAILURE(startWait({"JXGMO_WAIT"}));
+    EXPECT_FALSE(ex.Enabled(GET));
+    // The window is moved, sized and typed into while the get waits.
+    ASSERT_TRUE(MoveWindow(ex.Window(), 30, 40, 720, 660, TRUE));
+    DWORD_PTR answer = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(ex.Window(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer));
+    RECT r;
+    GetWindowRect(ex.Window(), &r);
+    EXPECT_EQ(r.right - r.left, 720);
+    ex.SetText(1124, "200");
+    EXPECT_EQ(ex.Text(1124), "200");
+    // A further call goes behind the get.
+    ex.SetText(1119, "");
+    PostMessageA(ex.Window(), WM_COMMAND, MAKEWPARAM(CONN, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(ex.Control(CONN)));
+    EXPECT_FALSE(winharness::PumpUntil([&] { return !ex.Text(1119).empty(); }, 500));
+    EXPECT_EQ(ex.Text(1127), "");
+    ASSERT_TRUE(own.Put("APX.WAIT", "the end of the wait"));
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !ex.Text(1127).empty(); }, RESULT_MS));
+    EXPECT_EQ(ex.Text(1127), "0") << ex.Text(1128);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return ex.Text(1119) == "0"; }, RESULT_MS))
+        << ex.Text(1120);
+    EXPECT_EQ(ex.Text(150), "");
+    EXPECT_EQ(TarvoConnections(qm_), before + 2);
+
+    // Closed while a get under syncpoint waits: the window goes at once, the worker after the
+    // get, backing out the message it took and disconnecting.
+    ASSERT_NO_FATAL_FAILURE(startWait({"JXGMO_WAIT", "JXGMO_SYNCPOINT"}));
+    HWND window = ex.Window();
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return !IsWindow(window); }, 5000));
+    EXPECT_EQ(TarvoConnections(qm_), before + 2);
+    ASSERT_TRUE(own.Put("APX.WAIT", "for nobody"));
+    EXPECT_TRUE(winharness::PumpUntil([&] { return TarvoConnections(qm_) == before; }, RESULT_MS))
+        << TarvoConnections(qm_) << " against " << before;
+    EXPECT_EQ(own.Visible("APX.WAIT"), 1) << "the get's unit of work was backed out";
+}
+
+// Typed lengths, counts and versions the middleware refuses: its reason is shown and the
+// window goes on.
+TEST_F(ApiExProgram, WhatTheMiddlewareRefusesIsShownAndTheWindowGoesOn) {
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+    Exerciser& ex = *ex_;
+    ASSERT_FALSE(Connect(ex, "QM1").empty()) << ex.Reason(CONN);
+    ex.ShowPage("JXOPEN");
+    ex.ShowTab(1401, "JXOD");
+    ex.SetText(5154, "APX.Q");
+    ex.ShowTab(1401, "Parameters");
+    ASSERT_TRUE(ex.SelectOnly(1129, {"JXOO_INPUT_SHARED", "JXOO_INQUIRE"}));
+    ASSERT_TRUE(ex.Issue(OPEN));
+    ASSERT_EQ(ex.CompletionCode(OPEN), "0") << ex.Reason(OPEN);
+    // More selectors typed than chosen: the rest are zero.
+    ex.ShowPage("JXINQ");
+    ASSERT_TRUE(ex.SelectOnly(1268, {"JXIA_CURRENT_Q_DEPTH"}));
+    ex.SetText(1269, "3");
+    ASSERT_TRUE(ex.Issue(INQ));
+    EXPECT_EQ(ex.CompletionCode(INQ), "2");
+    EXPECT_NE(ex.Reason(INQ).rfind("(0) ", 0), 0u) << ex.Reason(INQ);
+    ex.SetText(1269, "1");
+    ASSERT_TRUE(ex.Issue(INQ));
+    EXPECT_EQ(ex.CompletionCode(INQ), "0") << ex.Reason(INQ);
+    EXPECT_EQ(Join(ex.Entries(1271)), "[Current Q Depth = 0]");
+    // Buffer lengths no buffer is made for.
+    for (const char* length : {"-1", "2147483647"}) {
+        SCOPED_TRACE(length);
+        ex.ShowPage("JXGET");
+        ex.SetText(1124, length);
+        ASSERT_TRUE(ex.Issue(GET));
+        EXPECT_EQ(ex.CompletionCode(GET), "2");
+        EXPECT_NE(ex.Reason(GET).rfind("(2033) ", 0), 0u) << ex.Reason(GET);
+    }
+    // A descriptor of version 3.
+    ex.ShowPage("JXPUT1");
+    ex.ShowTab(1403, "JXOD");
+    ex.SetText(1140, "APX.Q");
+    ex.ShowTab(1403, "JXMD");
+    ex.SetText(1183, "3");
+    EXPECT_EQ(ex.Text(150), "JXMD: Unrecognised Version Number");
+    ASSERT_TRUE(ex.Issue(PUT1));
+    EXPECT_EQ(ex.CompletionCode(PUT1), "2");
+    EXPECT_EQ(ex.Reason(PUT1).rfind("(2026) ", 0), 0u) << ex.Reason(PUT1);
+    ex.SetText(1183, "2");
+    EXPECT_EQ(ex.Text(150), "");
+    EXPECT_TRUE(ex.Visible(1207));
+    ASSERT_TRUE(ex.Issue(PUT1));
+    EXPECT_EQ(ex.CompletionCode(PUT1), "0") << ex.Reason(PUT1);
+}
+
+// Advanced Mode: every page, editable identifiers and option words, and no checks.
+TEST_F(ApiExProgram, AdvancedModeShowsEveryPageAndTypedOptionWordsSelectTheirOptions) {
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+    Exerciser& ex = *ex_;
+    ASSERT_FALSE(Connect(ex, "QM1").empty()) << ex.Reason(CONN);
+    ex.ShowPage("JXOPEN");
+    EXPECT_TRUE(ex.ReadOnly(1130));
+    EXPECT_TRUE(ex.ReadOnly(1137 + 4014));
+    ASSERT_TRUE(ex.SelectOnly(1129, {"JXOO_INPUT_SHARED", "JXOO_INPUT_EXCLUSIVE"}));
+    EXPECT_EQ(ex.Text(150), "JXOPEN: Choose only one of the JXOO_INPUT_* options");
+    EXPECT_EQ(ex.Text(1130), "0x00000006");
+    ex.Check(151, true);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return ex.Pages().size() == 12; }, 10000))
+        << Join(ex.Pages());
+    EXPECT_FALSE(ex.ReadOnly(1130));
+    EXPECT_FALSE(ex.ReadOnly(1137 + 4014));
+    EXPECT_FALSE(ex.ReadOnly(1182 + 1338));
+    EXPECT_TRUE(Has(ex.Entries(1035), "0xFFFFFFFF (JXHC_UNUSABLE_HCONN)"));
+    ex.ShowPage("JXOPEN");
+    ex.SetText(1130, "0x12");
+    EXPECT_EQ(Join(ex.Selected(1129)), "[JXOO_INPUT_SHARED][JXOO_OUTPUT]");
+    ShellShot(ex.Window(), "apiex-advanced");
+    // Without checks a contradiction shows nothing.
+    ex.SetText(150, "");
+    ASSERT_TRUE(ex.SelectOnly(1129, {"JXOO_INPUT_SHARED", "JXOO_INPUT_EXCLUSIVE"}));
+    EXPECT_EQ(ex.Text(150), "");
+    ex.Check(151, false);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return ex.Pages().size() == 5; }, 10000))
+        << Join(ex.Pages());
+    EXPECT_TRUE(ex.ReadOnly(1130));
+}
+
+// Several windows: the oldest keeps the placement; a name double click opens its object.
+TEST_F(ApiExProgram, TheOldestWindowKeepsThePlacementAndANameOpensItsObject) {
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+    std::vector<std::unique_ptr<Exerciser>> windows;
+    windows.push_back(std::move(ex_));
+    for (int i = 0; i < 2; i++) {
+        size_t have = ExerciserWindows(tarvo_.pi.dwProcessId).size();
+        PostMessageA(windows.back()->Window(), WM_COMMAND, 5000, 0);
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] { return ExerciserWindows(tarvo_.pi.dwProcessId).size() > have; }, 30000));
+        for (HWND w : ExerciserWindows(tarvo_.pi.dwProcessId))
+            if (!Known(w)) {
+                known_.push_back(w);
+                windows.push_back(std::make_unique<Exerciser>(tarvo_.pi.dwProcessId, w));
+            }
+    }
+    ASSERT_EQ(windows.size(), 3u);
+    RECT first, second;
+    GetWindowRect(windows[0]->Window(), &first);
+    GetWindowRect(windows[1]->Window(), &second);
+    EXPECT_EQ(second.right - second.left, first.right - first.left);
+    EXPECT_EQ(second.bottom - second.top, first.bottom - first.top);
+    ASSERT_TRUE(MoveWindow(windows[1]->Window(), 200, 210, 650, 600, TRUE));
+    ASSERT_TRUE(MoveWindow(windows[2]->Window(), 220, 230, 660, 610, TRUE));
+    ASSERT_TRUE(MoveWindow(windows[0]->Window(), 40, 50, 710, 690, TRUE));
+    ASSERT_TRUE(MoveWindow(windows[1]->Window(), 180, 190, 640, 590, TRUE));
+
+    // A name whose queue manager has no location, then one whose has.
+    Exerciser& ex = *windows[2];
+    ex.SetText(5155, "QMX");
+    ex.SetText(5154, "APX.Q");
+    SendMessageA(ex.Window(), WM_COMMAND, MAKEWPARAM(5154, CBN_DBLCLK),
+                 reinterpret_cast<LPARAM>(ex.Control(5154)));
+    EXPECT_EQ(ex.Text(150), "Double Click: No location for this Queue manager in TARVO");
+    ex.SetText(5155, "QM1");
+    SendMessageA(ex.Window(), WM_COMMAND, MAKEWPARAM(5154, CBN_DBLCLK),
+                 reinterpret_cast<LPARAM>(ex.Control(5154)));
+    HWND queue = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (queue = FindDialog(tarvo_.pi.dwProcessId, "Queue")) != nullptr; }, 30000))
+        << ex.Text(150);
+    char title[200] = "";
+    GetWindowTextA(queue, title, sizeof(title));
+    EXPECT_EQ(std::string(title).rfind("QM1/Queue", 0), 0u) << title;
+    HWND fields = GetDlgItem(queue, 19);
+    std::string name = FieldLabel("Queue", 2016);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return FieldValue(fields, name) == "APX.Q"; }, 30000))
+        << FieldValue(fields, name);
+
+    PostMessageA(main_, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo_.Ended(CONNECT_BUDGET_MS));
+    std::string config = ShellReadFile(dir_ + "TARVO.CFG");
+    EXPECT_NE(config.find("dlgapiex=40 50 710 690 "), std::string::npos) << config;
 }
 
 } // namespace
