@@ -195,41 +195,14 @@ void ApiExFillBox(ApiExState* state, int id, const char* const* texts, int count
 
 // ----- the value tables on list and combo boxes
 
-namespace {
-
-// The names a table offers under a filter; when none is, the first row of value 0 (the empty
-// entry when no row has it).
-std::vector<const char*> AxfOffered(int table, uint32_t filter, bool offerAll,
-                                    std::vector<int32_t>* values) {
-    const ApiValRow* rows = ApiValTable(table);
-    int n = ApiValTableSize(table);
-    std::vector<const char*> names;
-    for (int i = 0; i + 1 < n; i++)
-        if (ApiValOffered(rows[i], filter, offerAll)) {
-            names.push_back(rows[i].name ? rows[i].name : "");
-            if (values) values->push_back(rows[i].value);
-        }
-    if (names.empty()) {
-        const char* zero = "";
-        for (int i = 0; i < n; i++)
-            if (rows[i].value == 0) {
-                zero = rows[i].name ? rows[i].name : "";
-                break;
-            }
-        names.push_back(zero);
-        if (values) values->push_back(0);
-    }
-    return names;
-}
-
-} // namespace
 
 void ApiValFillList(int table, DDInstance* dialog, int listId, uint32_t filter, bool offerAll) {
     HWND w = dialog ? DDGetFieldWindow(dialog, listId) : nullptr;
     if (!w) return;
-    std::vector<const char*> names = AxfOffered(table, filter, offerAll, nullptr);
+    ApiValOffer offer = ApiValOffered(table, filter, offerAll);
     ApiExState* state = ApiExStateOf(GetAncestor(w, GA_ROOT));
-    if (state) ApiExFillBox(state, listId, names.data(), static_cast<int>(names.size()), -1);
+    if (state)
+        ApiExFillBox(state, listId, offer.names.data(), static_cast<int>(offer.names.size()), -1);
 }
 
 void ApiValSelectList(int listId, DDInstance* dialog, uint32_t word, int table) {
@@ -264,29 +237,19 @@ void ApiValFillCombo(int table, int comboId, DDInstance* dialog, uint32_t filter
                      bool offerAll) {
     HWND w = dialog ? DDGetFieldWindow(dialog, comboId) : nullptr;
     if (!w) return;
-    std::vector<int32_t> values;
-    std::vector<const char*> names = AxfOffered(table, filter, offerAll, &values);
-    int select = 0;
-    for (size_t i = 0; i < values.size(); i++)
-        if (values[i] == value) select = static_cast<int>(i);
+    ApiValOffer offer = ApiValOffered(table, filter, offerAll);
     ApiExState* state = ApiExStateOf(GetAncestor(w, GA_ROOT));
-    if (state) ApiExFillBox(state, comboId, names.data(), static_cast<int>(names.size()), select);
+    if (state)
+        ApiExFillBox(state, comboId, offer.names.data(), static_cast<int>(offer.names.size()),
+                     ApiValComboIndex(offer, value));
 }
 
 void ApiValFillSelectors(int32_t objectType, DDInstance* dialog, bool offerAll) {
     HWND w = dialog ? DDGetFieldWindow(dialog, AXC_INQ_SELECTORS) : nullptr;
     if (!w) return;
-    int32_t mask = ApiValSelectorTypeMask(objectType);
-    if (mask == -1) {
-        CSTRAP(objectType);
-        mask = 0;
-    }
-    std::vector<const char*> names;
-    for (int i = 0; i < ApiValSelectorCount(); i++) {
-        const ApiValSelectorRow* row = ApiValSelectorAt(i);
-        if (!ApiValSelectorOfferable(*row)) continue;
-        if (offerAll || (row->objectMask & mask)) names.push_back(row->name);
-    }
+    bool unknown = false;
+    std::vector<const char*> names = ApiValOfferedSelectors(objectType, offerAll, &unknown);
+    if (unknown) CSTRAP(objectType);
     ApiExState* state = ApiExStateOf(GetAncestor(w, GA_ROOT));
     if (state)
         ApiExFillBox(state, AXC_INQ_SELECTORS, names.data(), static_cast<int>(names.size()), -1);

@@ -312,3 +312,42 @@ int32_t ApiValSelectorTypeMask(int32_t objectType) {
         return -1;
     }
 }
+
+ApiValOffer ApiValOffered(int table, uint32_t filter, bool offerAll) {
+    const AvxIndexEntry& e = AvxEntry(table);
+    ApiValOffer offer;
+    for (int i = 0; i + 1 < e.size; i++)
+        if (ApiValOffered(e.rows[i], filter, offerAll)) {
+            offer.names.push_back(e.rows[i].name ? e.rows[i].name : "");
+            offer.values.push_back(e.rows[i].value);
+        }
+    if (offer.names.empty()) {
+        const char* zero = "";
+        for (int i = 0; i < e.size; i++)
+            if (e.rows[i].value == 0) {
+                zero = e.rows[i].name ? e.rows[i].name : "";
+                break;
+            }
+        offer.names.push_back(zero);
+        offer.values.push_back(0);
+    }
+    return offer;
+}
+
+int ApiValComboIndex(const ApiValOffer& offer, int32_t value) {
+    int select = 0;
+    for (size_t i = 0; i < offer.values.size(); i++)
+        if (offer.values[i] == value) select = static_cast<int>(i);
+    return select;
+}
+
+std::vector<const char*> ApiValOfferedSelectors(int32_t objectType, bool offerAll, bool* unknown) {
+    int32_t mask = ApiValSelectorTypeMask(objectType);
+    *unknown = mask == -1;
+    if (*unknown) mask = 0;
+    std::vector<const char*> names;
+    for (const ApiValSelectorRow& row : AvxSelectors)
+        if (ApiValSelectorOfferable(row) && (offerAll || (row.objectMask & mask)))
+            names.push_back(row.name);
+    return names;
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // One row of a value table. The last row of a table is never offered, looked up or matched.
 struct ApiValRow {
@@ -67,6 +68,18 @@ int ApiValFromName(int table, const char* text, int32_t* value);
 // The row of a format value (8 characters), or null.
 const ApiValRow* ApiValFormatRow(const char* format8);
 
+// What a list or combo box of a table offers under a filter: the names of the rows offered, in
+// table order (with their values); when none is, the name of the first row of value 0 (the
+// empty entry when no row has it).
+struct ApiValOffer {
+    std::vector<const char*> names;
+    std::vector<int32_t> values;
+};
+ApiValOffer ApiValOffered(int table, uint32_t filter, bool offerAll);
+// The entry a combo box of the table selects for a value: the last offered row with the value,
+// else the first entry.
+int ApiValComboIndex(const ApiValOffer& offer, int32_t value);
+
 // The selector table, and the row of a selector (null when the table lacks it).
 int ApiValSelectorCount();
 const ApiValSelectorRow* ApiValSelectorAt(int index);
@@ -77,3 +90,6 @@ const ApiValSelectorRow* ApiValSelectorByName(const char* name);
 // 255); -1 for an object type the table knows nothing of.
 bool ApiValSelectorOfferable(const ApiValSelectorRow& row);
 int32_t ApiValSelectorTypeMask(int32_t objectType);
+// The names of the selectors offered for an object type (every offerable one with offerAll);
+// an object type the table knows nothing of offers none (and *unknown is set).
+std::vector<const char*> ApiValOfferedSelectors(int32_t objectType, bool offerAll, bool* unknown);
