@@ -91,12 +91,9 @@ int AxbDrawLine(void* user, FAPLineInfo*, const char* text, int length) {
         RECT row = {0, y, v->clientWidth, y + v->lineHeight};
         SetTextColor(v->dc, AxbColour(AXB_BUFFER, true));
         SetBkColor(v->dc, AxbColour(AXB_BUFFER, false));
-        SIZE size = {0, 0};
-        if (length > 0 && text) GetTextExtentPoint32A(v->dc, text, length, &size);
-        if (length > 0 && text)
-            ExtTextOutA(v->dc, 0, y, ETO_OPAQUE, nullptr, text, static_cast<UINT>(length), nullptr);
-        RECT rest = {size.cx, y, v->clientWidth, row.bottom};
-        if (rest.left < rest.right) FillRect(v->dc, &rest, AxbBrush(AXB_BUFFER));
+        // The row is filled with the background to the client's width as the text is drawn.
+        ExtTextOutA(v->dc, 0, y, ETO_OPAQUE | ETO_CLIPPED, &row, text,
+                    static_cast<UINT>(text && length > 0 ? length : 0), nullptr);
         p->bottom = row.bottom;
         if (v->lineCounter >= v->lastLine) {
             v->lineCounter++;
@@ -140,15 +137,18 @@ int AxbCountLine(void* user, FAPLineInfo*, const char*, int) {
 }
 
 bool AxbHex(ApiExState* state) {
-    return state && state->dialog && DDGetCheck(state->dialog, AXC_HEX_BUFFER);
+    return state && ApiExChecked(state, AXC_HEX_BUFFER);
 }
 
 void AxbPaintView(HWND window, ApiExState* state) {
     ApiExBufferState* v = &state->view;
     PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window, &ps);
-    HFONT font = ApiExBufferFont();
-    HGDIOBJ old = SelectObject(dc, font);
+    HDC screen = BeginPaint(window, &ps);
+    // The view's font is made once for the window: making a font costs more than a paint of
+    // the few lines a view shows.
+    if (!state->bufferFont) state->bufferFont = ApiExBufferFont();
+    HDC dc = screen;
+    HGDIOBJ old = SelectObject(dc, state->bufferFont);
     v->dc = dc;
     v->lineCounter = 0;
     v->topLine = v->scroll.position > 0 ? v->scroll.position : 0;
@@ -163,7 +163,6 @@ void AxbPaintView(HWND window, ApiExState* state) {
     }
     v->dc = nullptr;
     SelectObject(dc, old);
-    DeleteObject(font);
     EndPaint(window, &ps);
 }
 

@@ -15,15 +15,6 @@
 
 namespace {
 
-DDField* AxfRecord(ApiExState* state, int id) {
-    DDInstance* inst = state->dialog;
-    if (!inst) return nullptr;
-    for (int i = 1; i <= inst->fieldCount; i++) {
-        DDField* r = DDRecord(inst, i);
-        if (r->def && r->def->id == id) return r;
-    }
-    return nullptr;
-}
 
 bool AxfIsCombo(HWND w) {
     char name[16] = "";
@@ -46,7 +37,7 @@ class AxfDialogIo : public ApiExFieldIo {
   public:
     void Bind(ApiExState* state) { state_ = state; }
     bool GetText(int id, char* buffer, int size) override {
-        HWND w = state_->dialog ? DDGetFieldWindow(state_->dialog, id) : nullptr;
+        HWND w = ApiExField(state_, id);
         if (!w || size <= 0) return false;
         buffer[0] = '\0';
         GetWindowTextA(w, buffer, size);
@@ -54,14 +45,14 @@ class AxfDialogIo : public ApiExFieldIo {
     }
     void SetText(int id, const char* text) override { ApiExSetText(state_, id, text); }
     void ShowName(int id, int table, uint32_t filter, bool offerAll, int32_t value) override {
-        ApiValFillCombo(table, id, state_->dialog, filter, value, offerAll);
+        ApiValFillCombo(table, id, state_, filter, value, offerAll);
     }
     void ShowOptions(int listId, int hexId, int table, uint32_t word) override {
         ApiExWriteOptionWord(state_, hexId, word);
-        ApiValSelectList(listId, state_->dialog, word, table);
+        ApiValSelectList(listId, state_, word, table);
     }
     uint32_t GetOptions(int listId, int table) override {
-        return ApiValGetMask(state_->dialog, listId, table);
+        return ApiValGetMask(state_, listId, table);
     }
     void ShowVersionGroups(const int* ids, int groups, int count) override {
         for (int g = 0; g < groups; g++)
@@ -76,14 +67,62 @@ class AxfDialogIo : public ApiExFieldIo {
 
 } // namespace
 
+void ApiExIndexFields(ApiExState* state) {
+    ApiExForgetFields(state);
+    DDInstance* inst = state->dialog;
+    if (!inst) return;
+    int highest = 0;
+    for (int i = 1; i <= inst->fieldCount; i++)
+        if (DDRecord(inst, i)->def && DDRecord(inst, i)->def->id > highest)
+            highest = DDRecord(inst, i)->def->id;
+    size_t size = static_cast<size_t>(highest + 1) * sizeof(DDField*);
+    auto* index = static_cast<DDField**>(CSGetMem(size));
+    if (!index) return; // the fields are then looked up one by one
+    memset(index, 0, size);
+    // The first record of an id in record order, as the dialog engine finds it.
+    for (int i = inst->fieldCount; i >= 1; i--) {
+        DDField* r = DDRecord(inst, i);
+        if (r->def && r->def->id > 0) index[r->def->id] = r;
+    }
+    state->fieldIndex = index;
+    state->fieldIndexSize = highest + 1;
+}
+
+void ApiExForgetFields(ApiExState* state) {
+    if (state->fieldIndex) CSFreeMem(state->fieldIndex);
+    state->fieldIndex = nullptr;
+    state->fieldIndexSize = 0;
+}
+
+DDField* ApiExRecord(ApiExState* state, int id) {
+    DDInstance* inst = state->dialog;
+    if (!inst || id <= 0) return nullptr;
+    if (state->fieldIndex) return id < state->fieldIndexSize ? state->fieldIndex[id] : nullptr;
+    for (int i = 1; i <= inst->fieldCount; i++) {
+        DDField* r = DDRecord(inst, i);
+        if (r->def && r->def->id == id) return r;
+    }
+    return nullptr;
+}
+
+HWND ApiExField(ApiExState* state, int id) {
+    DDField* r = ApiExRecord(state, id);
+    return r ? r->hwnd : nullptr;
+}
+
+bool ApiExChecked(ApiExState* state, int id) {
+    HWND w = ApiExField(state, id);
+    return w && SendMessageA(w, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
 int ApiExGetText(ApiExState* state, int id, char* buffer, int size) {
     if (size > 0) buffer[0] = '\0';
-    HWND w = state->dialog ? DDGetFieldWindow(state->dialog, id) : nullptr;
+    HWND w = ApiExField(state, id);
     return w && size > 0 ? GetWindowTextA(w, buffer, size) : 0;
 }
 
 void ApiExSetText(ApiExState* state, int id, const char* text) {
-    HWND w = state->dialog ? DDGetFieldWindow(state->dialog, id) : nullptr;
+    HWND w = ApiExField(state, id);
     if (!w) return;
     if (!text) text = "";
     // An unchanged text is not set again: no repaint, and no update of the field's reactions.
@@ -128,11 +167,11 @@ void ApiExWriteOptionWord(ApiExState* state, int hexId, uint32_t word) {
 }
 
 bool ApiExAdvanced(ApiExState* state) {
-    return state->dialog && DDGetCheck(state->dialog, AXC_ADVANCED);
+    return ApiExChecked(state, AXC_ADVANCED);
 }
 
 void ApiExSetEditable(ApiExState* state, int id, bool editable) {
-    HWND w = state->dialog ? DDGetFieldWindow(state->dialog, id) : nullptr;
+    HWND w = ApiExField(state, id);
     if (!w) return;
     bool readOnly = (GetWindowLongA(w, GWL_STYLE) & ES_READONLY) != 0;
     if (readOnly != editable) return;
@@ -141,12 +180,12 @@ void ApiExSetEditable(ApiExState* state, int id, bool editable) {
 }
 
 void ApiExEnable(ApiExState* state, int id, bool enabled) {
-    HWND w = state->dialog ? DDGetFieldWindow(state->dialog, id) : nullptr;
+    HWND w = ApiExField(state, id);
     if (w && (IsWindowEnabled(w) != FALSE) != enabled) EnableWindow(w, enabled);
 }
 
 void ApiExShowField(ApiExState* state, int id, bool shown) {
-    DDField* r = AxfRecord(state, id);
+    DDField* r = ApiExRecord(state, id);
     if (!r) return;
     bool hidden = (r->type & DDF_HIDDEN) != 0;
     if (hidden != shown) return;
@@ -160,14 +199,38 @@ ApiExFieldIo& ApiExIo(ApiExState* state) {
     return io;
 }
 
+namespace {
+
+uint32_t AxfDigest(const char* const* texts, int count) {
+    uint32_t h = 2166136261u; // FNV-1a over the texts and their ends
+    for (int i = 0; i < count; i++) {
+        for (const char* c = texts[i]; *c; ++c)
+            h = (h ^ static_cast<uint8_t>(*c)) * 16777619u;
+        h = (h ^ 0xFFu) * 16777619u;
+    }
+    return h;
+}
+
+ApiExBoxFill* AxfFill(ApiExState* state, int id) {
+    ApiExBoxFill* free = nullptr;
+    for (ApiExBoxFill& f : state->boxes) {
+        if (f.id == id) return &f;
+        if (!f.id && !free) free = &f;
+    }
+    if (free) *free = {id, 0, -1};
+    return free;
+}
+
+} // namespace
+
 void ApiExFillBox(ApiExState* state, int id, const char* const* texts, int count, int select) {
-    HWND w = state->dialog ? DDGetFieldWindow(state->dialog, id) : nullptr;
+    HWND w = ApiExField(state, id);
     if (!w) return;
     bool combo = AxfIsCombo(w);
-    int have = static_cast<int>(SendMessageA(w, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
-    bool same = have == count;
-    for (int i = 0; same && i < count; i++)
-        same = AxfItemText(w, combo, i) == texts[i];
+    // Only this function fills the boxes: what it filled a box with last says what it holds.
+    uint32_t digest = AxfDigest(texts, count);
+    ApiExBoxFill* fill = AxfFill(state, id);
+    bool same = fill && fill->digest == digest && fill->count == count;
     char kept[300] = "";
     if (combo && select == -2) GetWindowTextA(w, kept, sizeof(kept));
     if (!same) {
@@ -178,6 +241,7 @@ void ApiExFillBox(ApiExState* state, int id, const char* const* texts, int count
                          reinterpret_cast<LPARAM>(texts[i]));
         SendMessageA(w, WM_SETREDRAW, TRUE, 0);
         InvalidateRect(w, nullptr, TRUE);
+        if (fill) *fill = {id, digest, count};
     }
     if (combo) {
         if (select == -2) {
@@ -196,17 +260,15 @@ void ApiExFillBox(ApiExState* state, int id, const char* const* texts, int count
 // ----- the value tables on list and combo boxes
 
 
-void ApiValFillList(int table, DDInstance* dialog, int listId, uint32_t filter, bool offerAll) {
-    HWND w = dialog ? DDGetFieldWindow(dialog, listId) : nullptr;
+void ApiValFillList(int table, ApiExState* state, int listId, uint32_t filter, bool offerAll) {
+    HWND w = ApiExField(state, listId);
     if (!w) return;
     ApiValOffer offer = ApiValOffered(table, filter, offerAll);
-    ApiExState* state = ApiExStateOf(GetAncestor(w, GA_ROOT));
-    if (state)
-        ApiExFillBox(state, listId, offer.names.data(), static_cast<int>(offer.names.size()), -1);
+    ApiExFillBox(state, listId, offer.names.data(), static_cast<int>(offer.names.size()), -1);
 }
 
-void ApiValSelectList(int listId, DDInstance* dialog, uint32_t word, int table) {
-    HWND w = dialog ? DDGetFieldWindow(dialog, listId) : nullptr;
+void ApiValSelectList(int listId, ApiExState* state, uint32_t word, int table) {
+    HWND w = ApiExField(state, listId);
     if (!w) return;
     int count = static_cast<int>(SendMessageA(w, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; i++) {
@@ -219,8 +281,8 @@ void ApiValSelectList(int listId, DDInstance* dialog, uint32_t word, int table) 
     }
 }
 
-uint32_t ApiValGetMask(DDInstance* dialog, int listId, int table) {
-    HWND w = dialog ? DDGetFieldWindow(dialog, listId) : nullptr;
+uint32_t ApiValGetMask(ApiExState* state, int listId, int table) {
+    HWND w = ApiExField(state, listId);
     if (!w) return 0;
     int items[32];
     int n = static_cast<int>(SendMessageA(w, LB_GETSELITEMS, 32, reinterpret_cast<LPARAM>(items)));
@@ -233,31 +295,27 @@ uint32_t ApiValGetMask(DDInstance* dialog, int listId, int table) {
     return word;
 }
 
-void ApiValFillCombo(int table, int comboId, DDInstance* dialog, uint32_t filter, int32_t value,
+void ApiValFillCombo(int table, int comboId, ApiExState* state, uint32_t filter, int32_t value,
                      bool offerAll) {
-    HWND w = dialog ? DDGetFieldWindow(dialog, comboId) : nullptr;
+    HWND w = ApiExField(state, comboId);
     if (!w) return;
     ApiValOffer offer = ApiValOffered(table, filter, offerAll);
-    ApiExState* state = ApiExStateOf(GetAncestor(w, GA_ROOT));
-    if (state)
-        ApiExFillBox(state, comboId, offer.names.data(), static_cast<int>(offer.names.size()),
+    ApiExFillBox(state, comboId, offer.names.data(), static_cast<int>(offer.names.size()),
                      ApiValComboIndex(offer, value));
 }
 
-void ApiValFillSelectors(int32_t objectType, DDInstance* dialog, bool offerAll) {
-    HWND w = dialog ? DDGetFieldWindow(dialog, AXC_INQ_SELECTORS) : nullptr;
+void ApiValFillSelectors(int32_t objectType, ApiExState* state, bool offerAll) {
+    HWND w = ApiExField(state, AXC_INQ_SELECTORS);
     if (!w) return;
     bool unknown = false;
     std::vector<const char*> names = ApiValOfferedSelectors(objectType, offerAll, &unknown);
     if (unknown) CSTRAP(objectType);
-    ApiExState* state = ApiExStateOf(GetAncestor(w, GA_ROOT));
-    if (state)
-        ApiExFillBox(state, AXC_INQ_SELECTORS, names.data(), static_cast<int>(names.size()), -1);
+    ApiExFillBox(state, AXC_INQ_SELECTORS, names.data(), static_cast<int>(names.size()), -1);
 }
 
-ApiValSelectorRow* ApiValGetSelectors(DDInstance* dialog, int* count) {
+ApiValSelectorRow* ApiValGetSelectors(ApiExState* state, int* count) {
     *count = 0;
-    HWND w = dialog ? DDGetFieldWindow(dialog, AXC_INQ_SELECTORS) : nullptr;
+    HWND w = ApiExField(state, AXC_INQ_SELECTORS);
     if (!w) return nullptr;
     int n = static_cast<int>(SendMessageA(w, LB_GETSELCOUNT, 0, 0));
     if (n <= 0) return nullptr;

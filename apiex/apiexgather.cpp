@@ -28,7 +28,7 @@ bool AxgPutData(ApiExState* state, int lengthId, int bufferId, JXLONG* length, v
     if (!ApiExAllocates(*length)) return true;
     auto* data = static_cast<char*>(CSGetMem(static_cast<size_t>(*length)));
     if (!data) return false;
-    HWND w = DDGetFieldWindow(state->dialog, bufferId);
+    HWND w = ApiExField(state, bufferId);
     int typed = w ? GetWindowTextLengthA(w) : 0;
     auto* text = static_cast<char*>(CSGetMem(static_cast<size_t>(typed) + 1));
     if (!text) {
@@ -48,7 +48,7 @@ bool AxgPutData(ApiExState* state, int lengthId, int bufferId, JXLONG* length, v
 bool AxgSelectors(ApiExState* state, ApiExInqBlock* b) {
     b->selectorCount = AxgNumber(state, AXC_INQ_COUNT);
     int chosen = 0;
-    ApiValSelectorRow* rows = ApiValGetSelectors(state->dialog, &chosen);
+    ApiValSelectorRow* rows = ApiValGetSelectors(state, &chosen);
     int64_t room = chosen > b->selectorCount ? chosen : b->selectorCount;
     b->selectors = nullptr;
     b->selectorRoom = 0;
@@ -74,7 +74,6 @@ bool AxgSelectors(ApiExState* state, ApiExInqBlock* b) {
 
 int ApiExGatherRequest(ApiExState* state, int32_t verb, ApiExRequest* r) {
     ApiExFieldIo& io = ApiExIo(state);
-    DDInstance* dialog = state->dialog;
     r->verb = verb;
     switch (verb) {
     case APIEX_BACK:
@@ -98,12 +97,12 @@ int ApiExGatherRequest(ApiExState* state, int32_t verb, ApiExRequest* r) {
         r->close.hconn = AxgHandle(state, 1033);
         r->close.hobj = AxgHandle(state, AXC_CLOSE_OBJECT);
         r->close.options =
-            static_cast<JXLONG>(ApiValGetMask(dialog, AXC_CLOSE_OPTIONS_LIST, APIVAL_CLOSE_OPTIONS));
+            static_cast<JXLONG>(ApiValGetMask(state, AXC_CLOSE_OPTIONS_LIST, APIVAL_CLOSE_OPTIONS));
         return 0;
     case APIEX_OPEN: {
         r->open.hconn = AxgHandle(state, 1038);
         r->open.options =
-            static_cast<JXLONG>(ApiValGetMask(dialog, AXC_OPEN_OPTIONS_LIST, APIVAL_OPEN_OPTIONS));
+            static_cast<JXLONG>(ApiValGetMask(state, AXC_OPEN_OPTIONS_LIST, APIVAL_OPEN_OPTIONS));
         r->open.hobj = -1;
         if (ApiExReadStruct(io, AXS_OD, &r->open.od, APIEX_OFFSET_OPEN)) return -1;
         char name[APIEX_NAME_ROOM];

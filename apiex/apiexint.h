@@ -15,6 +15,7 @@
 
 struct DDInstance;
 struct DDFieldDef;
+struct DDField;
 
 // ---------------------------------------------------------------------------------------------
 // Window messages of class "APIEX" (private to the class)
@@ -29,12 +30,12 @@ constexpr UINT UM_APIEX_SETBUFFER = 6025; // to the buffer view: wParam the buff
 constexpr UINT UM_APIEX_GETLINE = 11361;
 constexpr int APIEX_LINE_ROOM = 1024;
 
-// The worker's steps on its window (UM_APIEX_WORKER), carried out by the GUI thread.
+// The worker's steps on its window (UM_APIEX_WORKER), posted in order with its results and
+// carried out by the GUI thread; the Issue buttons are enabled again as the result is taken.
 enum ApiExWorkerStep : WPARAM {
-    AXW_DISABLE_ISSUE = 1, // lParam unused
-    AXW_ENABLE_ISSUE = 2,
-    AXW_CLEAR_RESULT = 3, // lParam the verb
-    AXW_SHOW_WAITING = 4, // the message line after state bit 1 changed
+    AXW_START = 1,        // a call begins: the Issue buttons disabled, lParam the verb whose
+                          // result fields are emptied
+    AXW_SHOW_WAITING = 2, // the message line after state bit 1 changed
 };
 
 // State bits.
@@ -255,6 +256,22 @@ struct ApiExBufferState {
     JXMD md; // the descriptor the buffer came with
 };
 
+// What a list or combo box holds: a digest of its entries and their count.
+struct ApiExBoxFill {
+    int id; // 0: the entry is free
+    uint32_t digest;
+    int count;
+};
+constexpr int APIEX_BOX_FILLS = 64;
+// What an option list shows: the filter it was filled with and the word it shows.
+struct ApiExOptionShown {
+    int listId; // 0: the entry is free
+    uint32_t filter;
+    bool offerAll;
+    uint32_t word;
+};
+constexpr int APIEX_OPTION_LISTS = 16;
+
 // One connection the worker made, with the entry points it went through (worker thread).
 struct ApiExWorkerConnection {
     JXHCONN hconn;
@@ -274,6 +291,7 @@ struct ApiExState {
     int32_t x, y;
     ApiExBufferState view;
     HWND bufferWindow;
+    HFONT bufferFont; // made at the view's first paint, deleted with the window (GUI thread)
 
     // The record lives while either holds it: the window (until WM_NCDESTROY) and the worker
     // (until it ends). Changed by atomic steps only.
@@ -289,6 +307,21 @@ struct ApiExState {
     char writtenHexText[16];
     // The pages shown (GUI thread), by page index.
     bool pageShown[APIEX_PAGES];
+    // The Issue buttons (GUI thread): the calls begun and not yet answered, the buttons a full
+    // table blocks, and the verb whose page shows. Only the shown page's button follows the
+    // calls; the others show only whether they are blocked (a page's button is set again when
+    // the page is selected).
+    int callsRunning;
+    uint32_t resultsShown; // results taken, for whoever waits on one (GUI thread)
+    bool issueBlocked[APIEX_PAGES];
+    int32_t issueVerb;
+    // The dialog's field records by control id (GUI thread; null while there is no dialog).
+    DDField** fieldIndex;
+    int fieldIndexSize;
+    // What the list and combo boxes were last filled with, and what each option list last
+    // showed (GUI thread): a refresh after every call changes only what differs.
+    ApiExBoxFill boxes[APIEX_BOX_FILLS];
+    ApiExOptionShown optionsShown[APIEX_OPTION_LISTS];
 
     // The worker's own (worker thread): the table of its most recent connect and the
     // connections it made.
@@ -298,6 +331,10 @@ struct ApiExState {
 };
 
 LRESULT CALLBACK ApiExWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The Issue buttons: a full table blocks a verb's button until a call is answered (blocked
+// false unblocks at once); the selected page's button follows the calls running.
+void ApiExBlockIssue(ApiExState* state, int32_t verb, bool blocked);
+void ApiExIssueFollowsPage(ApiExState* state);
 // The open windows, newest first (GUI thread).
 extern ApiExState* ApiExWindowList;
 ApiExState* ApiExStateOf(HWND window);
@@ -332,6 +369,13 @@ int ApiExOpenObject(const char* objectName, const char* qmName, struct Location*
 // ---------------------------------------------------------------------------------------------
 // Field access (apiexfields.cpp)
 
+// A field's record and window by its control id (null when the dialog has none), from the
+// index the set-up makes of the dialog's fields.
+DDField* ApiExRecord(ApiExState* state, int id);
+HWND ApiExField(ApiExState* state, int id);
+void ApiExIndexFields(ApiExState* state);
+void ApiExForgetFields(ApiExState* state);
+bool ApiExChecked(ApiExState* state, int id);
 // The text of a field, and a field's text as a number with base prefix.
 int ApiExGetText(ApiExState* state, int id, char* buffer, int size);
 void ApiExSetText(ApiExState* state, int id, const char* text);
@@ -350,15 +394,15 @@ void ApiExShowField(ApiExState* state, int id, bool shown);
 ApiExFieldIo& ApiExIo(ApiExState* state);
 
 // The value tables on list and combo boxes.
-void ApiValFillList(int table, DDInstance* dialog, int listId, uint32_t filter, bool offerAll);
-void ApiValSelectList(int listId, DDInstance* dialog, uint32_t word, int table);
-uint32_t ApiValGetMask(DDInstance* dialog, int listId, int table);
-void ApiValFillCombo(int table, int comboId, DDInstance* dialog, uint32_t filter, int32_t value,
+void ApiValFillList(int table, ApiExState* state, int listId, uint32_t filter, bool offerAll);
+void ApiValSelectList(int listId, ApiExState* state, uint32_t word, int table);
+uint32_t ApiValGetMask(ApiExState* state, int listId, int table);
+void ApiValFillCombo(int table, int comboId, ApiExState* state, uint32_t filter, int32_t value,
                      bool offerAll);
-void ApiValFillSelectors(int32_t objectType, DDInstance* dialog, bool offerAll);
+void ApiValFillSelectors(int32_t objectType, ApiExState* state, bool offerAll);
 // The selector rows chosen in the selector list, in list order (a new block the caller frees;
 // null when none is chosen).
-ApiValSelectorRow* ApiValGetSelectors(DDInstance* dialog, int* count);
+ApiValSelectorRow* ApiValGetSelectors(ApiExState* state, int* count);
 // Fills a list or combo box with texts unless it holds them already, and selects one (-1:
 // none). Combo boxes keep their edit text only when select is -2.
 void ApiExFillBox(ApiExState* state, int id, const char* const* texts, int count, int select);

@@ -25,6 +25,17 @@ void AxoByObject(ApiExState* state, int listId, int connectionField, int objectF
     ApiExShowOptions(state, listId, object ? object->access : 0xFFFFFFFFu, all, true);
 }
 
+// What the option list showed last; the filter is taken as the list's only by a fill.
+ApiExOptionShown* AxoShown(ApiExState* state, int listId) {
+    ApiExOptionShown* free = nullptr;
+    for (ApiExOptionShown& s : state->optionsShown) {
+        if (s.listId == listId) return &s;
+        if (!s.listId && !free) free = &s;
+    }
+    if (free) *free = {listId, 0, false, 0xFFFFFFFFu};
+    return free;
+}
+
 void AxoApplyEffects(ApiExState* state, int table, uint32_t word, int listId) {
     for (const ApiExEffect* e = ApiExEffects; e->table; ++e) {
         if (e->table != table || (e->listId && e->listId != listId)) continue;
@@ -59,8 +70,17 @@ void ApiExShowOptions(ApiExState* state, int listId, uint32_t filter, bool offer
     }
     int table = ApiExOptionValueTable(listId);
     uint32_t word = ApiExGetHandle(state, hexId);
-    ApiValFillList(table, state->dialog, listId, filter, offerAll);
-    ApiValSelectList(listId, state->dialog, word, table);
+    // A list that shows this word with these entries already is left as it is: an operator's
+    // change of its selection writes a new word.
+    ApiExOptionShown* shown = AxoShown(state, listId);
+    if (!shown || shown->filter != filter || shown->offerAll != offerAll || shown->word != word) {
+        ApiValFillList(table, state, listId, filter, offerAll);
+        ApiValSelectList(listId, state, word, table);
+        if (shown) {
+            shown->filter = filter;
+            shown->offerAll = offerAll;
+        }
+    }
     ApiExOptionsChanged(state, listId, check);
 }
 
@@ -68,8 +88,9 @@ void ApiExOptionsChanged(ApiExState* state, int listId, bool check) {
     int hexId = ApiExOptionListId(listId);
     if (!hexId) return;
     int table = ApiExOptionValueTable(listId);
-    uint32_t word = ApiValGetMask(state->dialog, listId, table);
+    uint32_t word = ApiValGetMask(state, listId, table);
     ApiExWriteOptionWord(state, hexId, word);
+    if (ApiExOptionShown* shown = AxoShown(state, listId)) shown->word = word;
     if (!ApiExAdvanced(state) && check) ApiExCheckOptions(state, table, word, listId);
 }
 
@@ -122,7 +143,7 @@ void ApiExFilterOptions(ApiExState* state, int listId) {
         break;
     case AXC_INQ_SELECTORS: {
         ApiExObject* object = ApiExFindObject(state, 1037, AXC_INQ_OBJECT);
-        ApiValFillSelectors(object ? object->objectType : 0, state->dialog, advanced);
+        ApiValFillSelectors(object ? object->objectType : 0, state, advanced);
         ApiExFillBox(state, AXC_INQ_INTS, nullptr, 0, -1);
         ApiExFillBox(state, AXC_INQ_CHARS, nullptr, 0, -1);
         break;
@@ -142,7 +163,7 @@ bool ApiExOptionWordEdited(ApiExState* state, int hexId) {
         state->writtenHexId = 0; // the program's own write
         return true;
     }
-    ApiValSelectList(field->listId, state->dialog, ApiExParseHandle(text), field->table);
+    ApiValSelectList(field->listId, state, ApiExParseHandle(text), field->table);
     return true;
 }
 

@@ -110,7 +110,7 @@ void AxfShowDefaults(ApiExState* state) {
 // The selector list's counts follow its selection.
 void AxfSelectorsChanged(ApiExState* state) {
     int count = 0;
-    ApiValSelectorRow* rows = ApiValGetSelectors(state->dialog, &count);
+    ApiValSelectorRow* rows = ApiValGetSelectors(state, &count);
     int ints = 0, length = 0;
     for (int i = 0; i < count; i++) {
         if (rows[i].selector > 0 && rows[i].selector < 2000) ints++;
@@ -124,7 +124,7 @@ void AxfSelectorsChanged(ApiExState* state) {
 
 // The buffer length of a put follows the text typed into its buffer.
 void AxfBufferTyped(ApiExState* state, int bufferId, int lengthId) {
-    HWND w = DDGetFieldWindow(state->dialog, bufferId);
+    HWND w = ApiExField(state, bufferId);
     if (w) ApiExSetUnsigned(state, lengthId, static_cast<uint32_t>(GetWindowTextLengthA(w)));
 }
 
@@ -147,7 +147,7 @@ bool AxfTextUpdate(ApiExState* state, int id) {
 void ApiExRefreshFields(ApiExState* state, bool setDefaults, int32_t verb) {
     if (!state->dialog) return;
     bool advanced = ApiExAdvanced(state);
-    DDSendMessage(state->dialog, AXC_CONN_QMNAME, CB_LIMITTEXT, 48, 0);
+    if (HWND name = ApiExField(state, AXC_CONN_QMNAME)) SendMessageA(name, CB_LIMITTEXT, 48, 0);
     const ApiExPage* selected = AxfSelectedPage(state);
     if (setDefaults) AxfShowDefaults(state);
     for (int id : AxfAdvancedFields)
@@ -168,9 +168,10 @@ void ApiExRefreshFields(ApiExState* state, bool setDefaults, int32_t verb) {
     ApiExGetText(state, AXC_SUBRQ_ACTION, action, sizeof(action));
     int32_t value = JXSR_ACTION_PUBLICATION;
     ApiValFromName(APIVAL_SUBRQ_ACTION, action, &value);
-    ApiValFillCombo(APIVAL_SUBRQ_ACTION, AXC_SUBRQ_ACTION, state->dialog, 0xFFFFFFFFu, value, true);
+    ApiValFillCombo(APIVAL_SUBRQ_ACTION, AXC_SUBRQ_ACTION, state, 0xFFFFFFFFu, value, true);
     ApiExFillConnections(state, verb == APIEX_CONN, verb == APIEX_DISC);
     AxfShowPages(state, advanced);
+    ApiExIssueFollowsPage(state); // a page that went may have taken the selection along
 }
 
 void ApiExCommand(ApiExState* state, int id, int code, HWND control) {
@@ -183,7 +184,7 @@ void ApiExCommand(ApiExState* state, int id, int code, HWND control) {
         } else if (id == AXC_HEX_BUFFER) {
             if (state->bufferWindow) {
                 ApiExCountLines(&state->view, state->bufferWindow,
-                                DDGetCheck(state->dialog, AXC_HEX_BUFFER) != 0);
+                                ApiExChecked(state, AXC_HEX_BUFFER));
                 InvalidateRect(state->bufferWindow, nullptr, TRUE);
             }
         } else if (ApiExResetButton(id, &structure, &offset)) {

@@ -31,8 +31,8 @@ void AxrFill(ApiExState* state, int id, const ApiExHandleEntries& e) {
 void AxrObjectRecorded(ApiExState* state, int slot, JXHOBJ select) {
     ApiExFillAllObjects(state, select);
     if (slot == APIEX_OBJECTS - 2) {
-        ApiExEnable(state, APIEX_OPEN, false);
-        ApiExEnable(state, APIEX_SUB, false);
+        ApiExBlockIssue(state, APIEX_OPEN, true);
+        ApiExBlockIssue(state, APIEX_SUB, true);
     }
 }
 
@@ -172,7 +172,7 @@ void ApiExShowResult(ApiExState* state, ApiExRequest* r) {
         AxrShowCodes(state, r->verb, b.cc, b.reason);
         if (b.reason != JXRC_NONE) break;
         int slot = ApiExRecordConnection(state->connections, b.hconn, b.qmName, b.platform);
-        if (slot == APIEX_CONNECTIONS - 1) ApiExEnable(state, APIEX_CONN, false);
+        if (slot == APIEX_CONNECTIONS - 1) ApiExBlockIssue(state, APIEX_CONN, true);
         AxrRefresh(state, APIEX_CONN);
         break;
     }
@@ -181,7 +181,7 @@ void ApiExShowResult(ApiExState* state, ApiExRequest* r) {
         AxrShowCodes(state, r->verb, b.cc, b.reason);
         if (ApiExDiscFreesSlot(b.cc, b.reason))
             ApiExFreeConnection(state->connections, b.hconnIssued);
-        ApiExEnable(state, APIEX_CONN, true);
+        ApiExBlockIssue(state, APIEX_CONN, false);
         AxrRefresh(state, APIEX_DISC);
         break;
     }
@@ -205,8 +205,8 @@ void ApiExShowResult(ApiExState* state, ApiExRequest* r) {
         AxrShowCodes(state, r->verb, b.cc, b.reason);
         if (b.reason != JXRC_NONE) break;
         ApiExForgetObject(state->connections, b.hconn, b.hobjIssued);
-        ApiExEnable(state, APIEX_OPEN, true);
-        ApiExEnable(state, APIEX_SUB, true);
+        ApiExBlockIssue(state, APIEX_OPEN, false);
+        ApiExBlockIssue(state, APIEX_SUB, false);
         ApiExFillObjects(state, 1033, AXC_CLOSE_OBJECT, -1, 0xFFFFFFFFu);
         AxrRefresh(state, APIEX_CLOSE);
         break;

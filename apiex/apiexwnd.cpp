@@ -141,11 +141,12 @@ void AxwSetup(HWND window, int width, int height) {
         ShowWindow(window, SW_SHOW);
         return;
     }
+    ApiExIndexFields(state);
     for (bool& shown : state->pageShown)
         shown = true; // the dialog starts with every page
     if (HFONT font = ApiExFont()) DDSetFont(state->dialog, font);
     ApiExSetColours(state);
-    state->bufferWindow = DDGetFieldWindow(state->dialog, AXC_BUFFER_VIEW);
+    state->bufferWindow = ApiExField(state, AXC_BUFFER_VIEW);
     if (state->bufferWindow)
         SetWindowLongPtrA(state->bufferWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
     {
@@ -160,19 +161,29 @@ void AxwSetup(HWND window, int width, int height) {
         ReleaseDC(window, dc);
     }
     ApiExRefreshFields(state, true, APIEX_NONE);
-    if (HWND name = DDGetFieldWindow(state->dialog, AXC_CONN_QMNAME)) SetFocus(name);
+    if (HWND name = ApiExField(state, AXC_CONN_QMNAME)) SetFocus(name);
     ShowWindow(window, SW_SHOW);
+}
+
+int AxwPageIndex(int32_t verb) {
+    for (int i = 0; i < APIEX_PAGES; i++)
+        if (ApiExPageTable[i].verb == verb) return i;
+    return -1;
+}
+
+void AxwApplyIssue(ApiExState* state, int32_t verb) {
+    int i = AxwPageIndex(verb);
+    if (i < 0) return;
+    bool busy = state->callsRunning > 0 && verb == state->issueVerb;
+    ApiExEnable(state, verb, !state->issueBlocked[i] && !busy);
 }
 
 void AxwWorkerStep(ApiExState* state, WPARAM step, LPARAM lParam) {
     if (!state->dialog) return;
     switch (step) {
-    case AXW_DISABLE_ISSUE:
-    case AXW_ENABLE_ISSUE:
-        for (const ApiExPage& p : ApiExPageTable)
-            ApiExEnable(state, p.verb, step == AXW_ENABLE_ISSUE);
-        break;
-    case AXW_CLEAR_RESULT:
+    case AXW_START:
+        state->callsRunning++;
+        AxwApplyIssue(state, state->issueVerb);
         if (const ApiExPage* p = ApiExPageOf(static_cast<int32_t>(lParam))) {
             ApiExSetText(state, p->ccField, "");
             ApiExSetText(state, p->reasonField, "");
@@ -222,7 +233,15 @@ void AxwCommand(ApiExState* state, WPARAM wParam, LPARAM lParam) {
 }
 
 void AxwResult(ApiExState* state, ApiExRequest* request) {
-    if (state->dialog) ApiExShowResult(state, request);
+    if (state->dialog) {
+        // The call is done: every Issue button is free again until the result says otherwise.
+        if (state->callsRunning > 0) state->callsRunning--;
+        for (const ApiExPage& p : ApiExPageTable)
+            ApiExBlockIssue(state, p.verb, false);
+        AxwApplyIssue(state, state->issueVerb);
+        ApiExShowResult(state, request);
+        state->resultsShown++;
+    }
     ApiExFreeRequestBlocks(request, true);
     CSFreeMem(request);
 }
@@ -240,6 +259,7 @@ void AxwDrainResults(HWND window) {
 
 void AxwClose(ApiExState* state) {
     if (state) {
+        ApiExForgetFields(state);
         DDDestroy(&state->dialog);
         if (!AxwQueueEnd(state)) AxwError("Error getting storage", "Error Message");
     }
@@ -247,6 +267,7 @@ void AxwClose(ApiExState* state) {
 
 void AxwDestroy(ApiExState* state) {
     AxwUnlink(state);
+    ApiExForgetFields(state);
     if (state->dialog) DDDestroy(&state->dialog);
     AxwQueueEnd(state);
     EnterCriticalSection(&state->postGuard);
@@ -256,6 +277,8 @@ void AxwDestroy(ApiExState* state) {
     if (state->view.buffer) CSFreeMem(state->view.buffer);
     state->view.buffer = nullptr;
     state->bufferWindow = nullptr;
+    if (state->bufferFont) DeleteObject(state->bufferFont);
+    state->bufferFont = nullptr;
 }
 
 void AxwPaint(HWND window) {
@@ -286,6 +309,22 @@ HWND ApiExCreateWindow(HINSTANCE instance, const RECT* rectangle) {
     }
     PostMessageA(window, UM_APIEX_SETUP, 0, MAKELPARAM(width, height));
     return window;
+}
+
+void ApiExBlockIssue(ApiExState* state, int32_t verb, bool blocked) {
+    int i = AxwPageIndex(verb);
+    if (i < 0 || state->issueBlocked[i] == blocked) return;
+    state->issueBlocked[i] = blocked;
+    AxwApplyIssue(state, verb);
+}
+
+void ApiExIssueFollowsPage(ApiExState* state) {
+    DDFieldDef* row = state->dialog ? DDGetSelectedTab(state->dialog) : nullptr;
+    const ApiExPage* page = row ? ApiExPageOfTable(row->sub) : nullptr;
+    int32_t old = state->issueVerb;
+    state->issueVerb = page ? page->verb : APIEX_NONE;
+    if (old != state->issueVerb) AxwApplyIssue(state, old);
+    AxwApplyIssue(state, state->issueVerb);
 }
 
 ApiExState* ApiExStateOf(HWND window) {
@@ -336,8 +375,10 @@ LRESULT CALLBACK ApiExWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
         if (state && state->dialog && header && header->idFrom == AXC_VERB_TABS &&
-            header->code == static_cast<UINT>(TCN_SELCHANGE))
+            header->code == static_cast<UINT>(TCN_SELCHANGE)) {
+            ApiExIssueFollowsPage(state);
             ApiExPageSelected(state);
+        }
         return 0;
     }
     case WM_MOVE:

@@ -10,9 +10,12 @@
 
 namespace {
 
-// A step on the window, carried out by the GUI thread while the window is there.
+// A step on the window, posted to the GUI thread while the window is there; it comes before
+// the result of the same call.
 void AxkStep(ApiExState* state, WPARAM step, LPARAM lParam = 0) {
-    if (state->windowOpen) SendMessageA(state->window, UM_APIEX_WORKER, step, lParam);
+    EnterCriticalSection(&state->postGuard);
+    if (state->windowOpen) PostMessageA(state->window, UM_APIEX_WORKER, step, lParam);
+    LeaveCriticalSection(&state->postGuard);
 }
 
 JXHCONN AxkHconn(const ApiExRequest* r) {
@@ -299,10 +302,8 @@ DWORD WINAPI ApiExWorkerThread(LPVOID parameter) {
             CSFreeMem(attached);
         }
         if (request.verb == APIEX_END) break;
-        AxkStep(state, AXW_DISABLE_ISSUE);
-        AxkStep(state, AXW_CLEAR_RESULT, request.verb);
+        AxkStep(state, AXW_START, request.verb);
         ApiExIssue(state, &request);
-        AxkStep(state, AXW_ENABLE_ISSUE);
         AxkHandBack(state, &request);
     }
     AxkEndConnections(state);
