@@ -72,6 +72,15 @@ TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
 TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
     ctest --test-dir "$top/build/win" -R '^PrefProgram\.(ChangedPreferences|AChosenSchemeRepaints)|^ScriptWindow_\.IsAnObjectDialog' \
     --output-on-failure >/dev/null
+# The API exerciser of TARVO.exe: its connect page, the buffer view's hex dump of a message it
+# got, Advanced Mode, and every page with each of its tabs.
+TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
+    ctest --test-dir "$top/build/win" -R '^ApiExProgram\.(F9Opens|AScenario|AdvancedMode)' \
+    --output-on-failure >/dev/null
+for shot in "$out"/apiex-*.bmp; do
+    convert "$shot" "${shot%.bmp}.png" && rm -f "$shot"
+    echo "${shot%.bmp}.png"
+done
 for name in queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview list-lights compare-queue-list preferences colour-chooser script-window subscriber-list publisher-list; do
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"

@@ -232,6 +232,37 @@ class ApiExProgram : public ProgramFixture {
     std::vector<HWND> known_;
 };
 
+// With TARVO_SHOT_DIR set: every page and every tab of a page, as apiex-PAGE-TAB.
+void ShootEveryPage(Exerciser& ex) {
+    char dir[MAX_PATH] = "";
+    if (!GetEnvironmentVariableA("TARVO_SHOT_DIR", dir, sizeof(dir)) || !dir[0]) return;
+    static const struct {
+        const char* page;
+        int tabs;
+        std::vector<std::string> names;
+    } pages[] = {
+        {"JXCONN", 0, {""}},        {"JXDISC", 0, {""}},
+        {"JXOPEN", 1401, {"Parameters", "JXOD"}},
+        {"JXCLOSE", 0, {""}},
+        {"JXPUT", 1402, {"Parameters", "JXMD", "JXPMO", "Buffer"}},
+        {"JXPUT1", 1403, {"Parameters", "JXOD", "JXMD", "JXPMO", "Buffer"}},
+        {"JXGET", 1404, {"Parameters", "JXMD", "JXGMO", "Buffer"}},
+        {"JXCMIT", 0, {""}},        {"JXBACK", 0, {""}},
+        {"JXINQ", 0, {""}},
+        {"JXSUB", 1405, {"Parameters", "JXSD"}},
+        {"JXSUBRQ", 1406, {"Parameters", "JXSRO"}},
+    };
+    for (const auto& p : pages) {
+        ex.ShowPage(p.page);
+        for (const std::string& tab : p.names) {
+            if (p.tabs) ex.ShowTab(p.tabs, tab.c_str());
+            winharness::PumpMessages();
+            std::string name = std::string("apiex-") + p.page + (tab.empty() ? "" : "-" + tab);
+            ShellShot(ex.Window(), name.c_str());
+        }
+    }
+}
+
 TEST_F(ApiExProgram, F9OpensAnExerciserWhosePagesAllAnswer2018BeforeAnyConnect) {
     ASSERT_NO_FATAL_FAILURE(StartAndOpen());
     Exerciser& ex = *ex_;
@@ -682,6 +713,7 @@ TEST_F(ApiExProgram, AdvancedModeShowsEveryPageAndTypedOptionWordsSelectTheirOpt
     ex.SetText(1130, "0x12");
     EXPECT_EQ(Join(ex.Selected(1129)), "[JXOO_INPUT_SHARED][JXOO_OUTPUT]");
     ShellShot(ex.Window(), "apiex-advanced");
+    ShootEveryPage(ex);
     // Without checks a contradiction shows nothing.
     ex.SetText(150, "");
     ASSERT_TRUE(ex.SelectOnly(1129, {"JXOO_INPUT_SHARED", "JXOO_INPUT_EXCLUSIVE"}));
