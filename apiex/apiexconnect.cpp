@@ -77,14 +77,6 @@ std::string AxcQmName(ApiExState* state, int qmField, int connectionField) {
     return qm;
 }
 
-int32_t AxcNamedType(ApiExState* state, int typeField) {
-    char text[64];
-    ApiExGetText(state, typeField, text, sizeof(text));
-    int32_t type = 0;
-    ApiValFromName(APIVAL_OBJECT_TYPE, text, &type);
-    return type;
-}
-
 // The name combo boxes of objects: the field, its object type (0: named in typeField), its
 // queue manager field and its connection field.
 struct AxcNameField {
@@ -120,7 +112,7 @@ void AxcFillQmNames(ApiExState* state, int field) {
 }
 
 void AxcNameDoubleClick(ApiExState* state, const AxcNameField& f) {
-    int32_t type = f.objectType ? f.objectType : AxcNamedType(state, f.typeField);
+    int32_t type = f.objectType ? f.objectType : ApiExNamedType(state, f.typeField);
     if (f.field == 1140) type = JXOT_Q;
     std::string qm = AxcQmName(state, f.qmField, f.connectionField);
     std::string name = AxcFieldText(state, f.field);
@@ -253,7 +245,7 @@ bool ApiExNameCommand(ApiExState* state, int id, int code) {
     for (const AxcNameField& f : AxcNameFields) {
         if (f.field != id) continue;
         if (code == CBN_DROPDOWN) {
-            int32_t type = f.objectType ? f.objectType : AxcNamedType(state, f.typeField);
+            int32_t type = f.objectType ? f.objectType : ApiExNamedType(state, f.typeField);
             ApiExFillNames(state, f.qmField, f.field, type, f.connectionField);
         }
         if (code == CBN_DBLCLK) AxcNameDoubleClick(state, f);

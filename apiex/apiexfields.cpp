@@ -121,6 +121,14 @@ int ApiExGetText(ApiExState* state, int id, char* buffer, int size) {
     return w && size > 0 ? GetWindowTextA(w, buffer, size) : 0;
 }
 
+int32_t ApiExNamedType(ApiExState* state, int typeField) {
+    char text[64];
+    ApiExGetText(state, typeField, text, sizeof(text));
+    int32_t type = 0;
+    ApiValFromName(APIVAL_OBJECT_TYPE, text, &type);
+    return type;
+}
+
 void ApiExSetText(ApiExState* state, int id, const char* text) {
     HWND w = ApiExField(state, id);
     if (!w) return;

@@ -378,6 +378,8 @@ void ApiExForgetFields(ApiExState* state);
 bool ApiExChecked(ApiExState* state, int id);
 // The text of a field, and a field's text as a number with base prefix.
 int ApiExGetText(ApiExState* state, int id, char* buffer, int size);
+// The object type whose name a type field shows (0 for a name of none).
+int32_t ApiExNamedType(ApiExState* state, int typeField);
 void ApiExSetText(ApiExState* state, int id, const char* text);
 void ApiExSetHex32(ApiExState* state, int id, uint32_t value);
 void ApiExShowReason(ApiExState* state, int32_t reason, int id);

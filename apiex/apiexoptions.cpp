@@ -10,14 +10,6 @@
 
 namespace {
 
-int32_t AxoNamedType(ApiExState* state, int typeField) {
-    char text[64];
-    ApiExGetText(state, typeField, text, sizeof(text));
-    int32_t type = 0;
-    ApiValFromName(APIVAL_OBJECT_TYPE, text, &type);
-    return type;
-}
-
 // The option list whose filter follows the object an object field names.
 void AxoByObject(ApiExState* state, int listId, int connectionField, int objectField) {
     ApiExObject* object = ApiExFindObject(state, connectionField, objectField);
@@ -105,7 +97,7 @@ void ApiExCheckOptions(ApiExState* state, int table, uint32_t word, int listId) 
 
 void ApiExObjectTypeEditability(ApiExState* state, int offset) {
     bool advanced = ApiExAdvanced(state);
-    int32_t type = AxoNamedType(state, 1139 + offset);
+    int32_t type = ApiExNamedType(state, 1139 + offset);
     bool queue = advanced || type == JXOT_Q, topic = advanced || type == JXOT_TOPIC;
     ApiExSetEditable(state, 1142 + offset, queue);
     for (int id = 1154; id <= 1157; id++)
@@ -123,12 +115,12 @@ void ApiExFilterOptions(ApiExState* state, int listId) {
     switch (listId) {
     case AXC_OPEN_OPTIONS_LIST:
         ApiExShowOptions(state, listId,
-                         ApiExTypeFilter(AxoNamedType(state, 1139 + APIEX_OFFSET_OPEN)), advanced,
+                         ApiExTypeFilter(ApiExNamedType(state, 1139 + APIEX_OFFSET_OPEN)), advanced,
                          true);
         ApiExObjectTypeEditability(state, APIEX_OFFSET_OPEN);
         break;
     case 1245:
-        ApiExShowOptions(state, listId, ApiExTypeFilter(AxoNamedType(state, 1139)) | 0x3800,
+        ApiExShowOptions(state, listId, ApiExTypeFilter(ApiExNamedType(state, 1139)) | 0x3800,
                          advanced, true);
         ApiExObjectTypeEditability(state, 0);
         break;

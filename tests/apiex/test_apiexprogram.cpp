@@ -127,6 +127,19 @@ class ApiExProgram : public ProgramFixture {
         if (!ex.Issue(CONN, RESULT_MS)) return "";
         return ex.CompletionCode(CONN) == "0" ? ex.Text(1118) : "";
     }
+    // Opens the queue with those options (none chosen for an empty list) on the JXOPEN page.
+    static void Open(Exerciser& ex, const std::string& queue,
+                     const std::vector<std::string>& options) {
+        ex.ShowPage("JXOPEN");
+        ex.ShowTab(1401, "JXOD");
+        ex.SetText(5154, queue);
+        ex.ShowTab(1401, "Parameters");
+        if (!options.empty()) {
+            ASSERT_TRUE(ex.SelectOnly(1129, options)) << Join(ex.Entries(1129));
+        }
+        ASSERT_TRUE(ex.Issue(OPEN));
+        ASSERT_EQ(ex.CompletionCode(OPEN), "0") << ex.Reason(OPEN);
+    }
     // The connection list entry of a handle shown as "0x%8.8X".
     static std::string Entry(const std::string& handle, const std::string& qm) {
         return handle + " (" + qm + ")";
@@ -290,13 +303,7 @@ TEST_F(ApiExProgram, AScenarioOfCallsShowsEveryResultAndThePagesThatCanBeUsed) {
     std::string hconn, first, browser;
     auto pages = [&] { return Join(ex.Pages()); };
     auto open = [&](const std::string& queue, const std::vector<std::string>& options) {
-        ex.ShowPage("JXOPEN");
-        ex.ShowTab(1401, "JXOD");
-        ex.SetText(5154, queue);
-        ex.ShowTab(1401, "Parameters");
-        ASSERT_TRUE(ex.SelectOnly(1129, options)) << Join(ex.Entries(1129));
-        ASSERT_TRUE(ex.Issue(OPEN));
-        ASSERT_EQ(ex.CompletionCode(OPEN), "0") << ex.Reason(OPEN);
+        Open(ex, queue, options);
     };
     auto put = [&](const std::string& data, const char* syncpoint) {
         ex.ShowPage("JXPUT");
@@ -505,13 +512,7 @@ TEST_F(ApiExProgram, ADynamicQueueAndAManagedSubscriptionAreRecordedAsTheyAre) {
     ASSERT_NO_FATAL_FAILURE(StartAndOpen());
     Exerciser& ex = *ex_;
     ASSERT_FALSE(Connect(ex, "QM1").empty()) << ex.Reason(CONN);
-    ex.ShowPage("JXOPEN");
-    ex.ShowTab(1401, "JXOD");
-    ex.SetText(5154, "SYSTEM.DEFAULT.MODEL.QUEUE");
-    ex.ShowTab(1401, "Parameters");
-    ASSERT_TRUE(ex.SelectOnly(1129, {"JXOO_INPUT_SHARED", "JXOO_OUTPUT"}));
-    ASSERT_TRUE(ex.Issue(OPEN));
-    ASSERT_EQ(ex.CompletionCode(OPEN), "0") << ex.Reason(OPEN);
+    ASSERT_NO_FATAL_FAILURE(Open(ex, "SYSTEM.DEFAULT.MODEL.QUEUE", {"JXOO_INPUT_SHARED", "JXOO_OUTPUT"}));
     std::string dynamicQueue = ex.Text(5154);
     while (!dynamicQueue.empty() && dynamicQueue.back() == ' ')
         dynamicQueue.pop_back();
@@ -525,12 +526,7 @@ TEST_F(ApiExProgram, ADynamicQueueAndAManagedSubscriptionAreRecordedAsTheyAre) {
         << Join(ex.Entries(1110));
     EXPECT_TRUE(Has(ex.Entries(1110), "JXCO_DELETE_PURGE"));
     // A queue opened by its own name offers no deleting.
-    ex.ShowPage("JXOPEN");
-    ex.ShowTab(1401, "JXOD");
-    ex.SetText(5154, "APX.Q");
-    ex.ShowTab(1401, "Parameters");
-    ASSERT_TRUE(ex.Issue(OPEN));
-    ASSERT_EQ(ex.CompletionCode(OPEN), "0") << ex.Reason(OPEN);
+    ASSERT_NO_FATAL_FAILURE(Open(ex, "APX.Q", {}));
     ex.ShowPage("JXCLOSE");
     ASSERT_TRUE(ex.Choose(1109, ex.Text(1131)));
     EXPECT_TRUE(winharness::PumpUntil([&] { return !Has(ex.Entries(1110), "JXCO_DELETE"); },
@@ -575,13 +571,7 @@ TEST_F(ApiExProgram, AGetThatWaitsLeavesTheWindowFreeAndAClosedWindowNothingBehi
     Exerciser& ex = *ex_;
     std::string hconn = Connect(ex, "QM1");
     ASSERT_FALSE(hconn.empty()) << ex.Reason(CONN);
-    ex.ShowPage("JXOPEN");
-    ex.ShowTab(1401, "JXOD");
-    ex.SetText(5154, "APX.WAIT");
-    ex.ShowTab(1401, "Parameters");
-    ASSERT_TRUE(ex.SelectOnly(1129, {"JXOO_INPUT_SHARED"}));
-    ASSERT_TRUE(ex.Issue(OPEN));
-    ASSERT_EQ(ex.CompletionCode(OPEN), "0") << ex.Reason(OPEN);
+    ASSERT_NO_FATAL_FAILURE(Open(ex, "APX.WAIT", {"JXOO_INPUT_SHARED"}));
     std::string hobj = ex.Text(1131);
     EXPECT_EQ(TarvoConnections(qm_), before + 1);
     auto startWait = [&](const std::vector<std::string>& options) {
@@ -647,13 +637,7 @@ TEST_F(ApiExProgram, WhatTheMiddlewareRefusesIsShownAndTheWindowGoesOn) {
     ASSERT_NO_FATAL_FAILURE(StartAndOpen());
     Exerciser& ex = *ex_;
     ASSERT_FALSE(Connect(ex, "QM1").empty()) << ex.Reason(CONN);
-    ex.ShowPage("JXOPEN");
-    ex.ShowTab(1401, "JXOD");
-    ex.SetText(5154, "APX.Q");
-    ex.ShowTab(1401, "Parameters");
-    ASSERT_TRUE(ex.SelectOnly(1129, {"JXOO_INPUT_SHARED", "JXOO_INQUIRE"}));
-    ASSERT_TRUE(ex.Issue(OPEN));
-    ASSERT_EQ(ex.CompletionCode(OPEN), "0") << ex.Reason(OPEN);
+    ASSERT_NO_FATAL_FAILURE(Open(ex, "APX.Q", {"JXOO_INPUT_SHARED", "JXOO_INQUIRE"}));
     // More selectors typed than chosen: the rest are zero.
     ex.ShowPage("JXINQ");
     ASSERT_TRUE(ex.SelectOnly(1268, {"JXIA_CURRENT_Q_DEPTH"}));
