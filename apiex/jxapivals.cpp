@@ -27,7 +27,7 @@ constexpr bool AvxSame(const char* a, const char* b) {
 
 // The rows of the table data file.
 enum AvxKind { AVX_FAMILY, AVX_MASK, AVX_SKIP, AVX_ROW };
-struct AvxSpec {
+struct AvxFamily {
     int table;
     AvxKind kind;
     JXConstFamily family; // AVX_FAMILY only
@@ -39,7 +39,7 @@ constexpr const char* AvxEndName(const char* name) {
     return AvxSame(name, "APIVAL_NO_END") ? nullptr : name;
 }
 
-constexpr AvxSpec AvxSpecs[] = {
+constexpr AvxFamily AvxFamilies[] = {
 // The value of a named row is taken once, so that a name the constant list lacks fails here.
 #define APIVAL_FAMILY(t, fam, mask, end)                                                           \
     {t, AVX_FAMILY, JXFAM_##fam, AvxEndName(#end), static_cast<uint32_t>(mask)},
@@ -55,14 +55,14 @@ constexpr AvxSpec AvxSpecs[] = {
 #undef APIVAL_ROW
 };
 
-constexpr const AvxSpec* AvxFamilyOf(int table) {
-    for (const AvxSpec& s : AvxSpecs)
+constexpr const AvxFamily* AvxFamilyOf(int table) {
+    for (const AvxFamily& s : AvxFamilies)
         if (s.table == table && s.kind == AVX_FAMILY) return &s;
     return nullptr;
 }
 
-constexpr const AvxSpec* AvxNamed(int table, AvxKind kind, const char* name) {
-    for (const AvxSpec& s : AvxSpecs)
+constexpr const AvxFamily* AvxNamed(int table, AvxKind kind, const char* name) {
+    for (const AvxFamily& s : AvxFamilies)
         if (s.table == table && s.kind == kind && AvxSame(s.name, name)) return &s;
     return nullptr;
 }
@@ -74,18 +74,18 @@ constexpr const JXConstRow* AvxConstant(const char* name) {
 }
 
 // Whether a constant is one of the usable rows of a family table.
-constexpr bool AvxTakes(const AvxSpec& family, const JXConstRow& row) {
+constexpr bool AvxTakes(const AvxFamily& family, const JXConstRow& row) {
     return row.family == family.family && !AvxSame(row.name, family.name) &&
            !AvxNamed(family.table, AVX_SKIP, row.name);
 }
 
 constexpr size_t AvxUsable(int table) {
     size_t n = 0;
-    if (const AvxSpec* family = AvxFamilyOf(table)) {
+    if (const AvxFamily* family = AvxFamilyOf(table)) {
         for (const JXConstRow& row : AvxConstants)
             if (AvxTakes(*family, row)) n++;
     } else {
-        for (const AvxSpec& s : AvxSpecs)
+        for (const AvxFamily& s : AvxFamilies)
             if (s.table == table && s.kind == AVX_ROW) n++;
     }
     return n;
@@ -100,16 +100,16 @@ constexpr ApiValRow AvxRow(const JXConstRow& row, uint32_t mask) {
 template <int T> constexpr std::array<ApiValRow, AvxUsable(T) + 1> AvxBuild() {
     std::array<ApiValRow, AvxUsable(T) + 1> rows{};
     size_t n = 0;
-    if (const AvxSpec* family = AvxFamilyOf(T)) {
+    if (const AvxFamily* family = AvxFamilyOf(T)) {
         for (const JXConstRow& row : AvxConstants) {
             if (!AvxTakes(*family, row)) continue;
-            const AvxSpec* own = AvxNamed(T, AVX_MASK, row.name);
+            const AvxFamily* own = AvxNamed(T, AVX_MASK, row.name);
             rows[n++] = AvxRow(row, own ? own->mask : family->mask);
         }
         const JXConstRow* end = family->name ? AvxConstant(family->name) : nullptr;
         rows[n] = end ? AvxRow(*end, 0) : ApiValRow{0, "", "", 0};
     } else {
-        for (const AvxSpec& s : AvxSpecs)
+        for (const AvxFamily& s : AvxFamilies)
             if (s.table == T && s.kind == AVX_ROW) rows[n++] = AvxRow(*AvxConstant(s.name), s.mask);
         rows[n] = ApiValRow{0, "", "", 0};
     }
@@ -135,8 +135,8 @@ constexpr auto AvxIndex = AvxMakeIndex(std::make_index_sequence<APIVAL_TABLE_COU
 // Every mask and skip names a row of its table's family; every listed table has a family or
 // rows, never both.
 constexpr bool AvxSpecsSound() {
-    for (const AvxSpec& s : AvxSpecs) {
-        const AvxSpec* family = AvxFamilyOf(s.table);
+    for (const AvxFamily& s : AvxFamilies) {
+        const AvxFamily* family = AvxFamilyOf(s.table);
         if (s.kind == AVX_ROW && family) return false;
         if (s.kind == AVX_MASK || s.kind == AVX_SKIP) {
             const JXConstRow* row = AvxConstant(s.name);
