@@ -93,7 +93,7 @@ void LocxCheckWork(Location* location, bool checkNow) {
     if ((AppOptions.settings & SETTINGS_MONITOR) && !(location->status & LS_DISABLED)) {
         if ((location->status & LS_PEER_MONITORS) && CheckTime - location->lastReceive > 25)
             LocxStatusAnd(location, ~LS_PEER_MONITORS);
-        if (location->lastSend > location->lastReceive && CheckTime - location->lastSend >= 15)
+        if (LocationMonitorUnanswered(location) && CheckTime - location->lastSend >= 15)
             SetLocationStatus(location, LS_NO_REPLY, 0, 0);
         if (!(location->status & LS_PEER_MONITORS)) {
             int32_t interval = (location->status & LS_NO_REPLY) ? location->failInterval
@@ -205,6 +205,22 @@ void CheckLocations(int flags) {
 void CheckLocation(Location* location, int* flags) {
     int f = flags ? *flags : 0;
     LocxCheck(location, f, true);
+}
+
+bool LocationMonitorUnanswered(const Location* location) {
+    // A reply that came after the message went out shows the queue manager answering; the
+    // message itself may have been lost with a queue manager that restarted meanwhile.
+    return location->lastSend > location->lastReceive && location->lastSend >= location->lastAnswer;
+}
+
+void CountLocationsInError(int* total, int* errors) {
+    *total = *errors = 0;
+    for (CSTreeNode* node = CSTreeFirst(LocationTree); node; node = node->next) {
+        auto* location = reinterpret_cast<Location*>(node);
+        if (location->deletePending) continue; // no longer shown
+        ++*total;
+        if (LocationInError(location)) ++*errors;
+    }
 }
 
 void AppendAlarmName(Location* location) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cfgdeps.h"
 #include "cfglex.h"
 #include "cssettings.h"
 #include "cstrace.h"
@@ -261,6 +262,8 @@ int ReadAuthorities() {
         return 0;
     }
     AuthorityUnion = {0, 0};
+    // What the lexer had to cut, or could not read, is told in one message of its own.
+    CfgProblemsBegin(path);
     static ConfigToken token;
     AuthorityMask defaults = {0, 0};
     int length = 0;
@@ -291,7 +294,9 @@ int ReadAuthorities() {
         if (AutxGrant(qmName, mask) == 0)
             AutxReport("Authorities found for unrecognised QM '%s'", qmName);
     }
+    CfgCheckSections(in, 1);
     fclose(in);
+    CfgProblemsEnd(MainWindow);
     LocationAuthorityOf = AuthorityForNewLocation;
     LocationInfoPermitted = LocationListAllowed;
     if (CSTraceOn) CSTraceExit("ReadAuthorities", 0);

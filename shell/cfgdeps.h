@@ -19,6 +19,8 @@ extern volatile uint16_t ProgramState;
 constexpr uint16_t PROGRAM_CONFIG_CHANGED = 0x2; // the configuration must be written
 constexpr uint16_t PROGRAM_CONFIG_EXISTS = 0x8;  // the configuration file exists on disk
 extern char* ConfigPath;                         // the full name of TARVO.CFG (256 characters)
+// The configuration file could not be read whole: it is not written over without consent.
+constexpr uint16_t PROGRAM_CONFIG_DAMAGED = 0x10;
 // The command line's read-only switch (-r): the configuration is never written.
 extern int32_t SwitchReadOnly;
 

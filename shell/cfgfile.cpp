@@ -19,6 +19,7 @@
 #include "prf.h"
 
 Location* HttpDefaultLocation = nullptr;
+bool ConfigProblemsWithProfile = false;
 
 static FILE* CfgxOpenNewFile(const char* path) {
     return fopen(path, "w");
@@ -29,6 +30,7 @@ namespace {
 
 constexpr const char* CfgxChannelTitle = "Client Channel Definition";
 constexpr uint32_t CFGX_EXPORT_KINDS = 4095; // every object kind exported
+constexpr int CFGX_KEPT_NUMBERS = 999;       // numbered names tried for a file kept as read
 
 // ---------------------------------------------------------------------------------------------
 // "QM:" keys
@@ -471,10 +473,16 @@ static int CfgxReadConfigFile(int mustExist) {
         return 0;
     }
     __atomic_fetch_or(&ProgramState, PROGRAM_CONFIG_EXISTS, __ATOMIC_SEQ_CST);
+    __atomic_fetch_and(&ProgramState, static_cast<uint16_t>(~PROGRAM_CONFIG_DAMAGED),
+                       __ATOMIC_SEQ_CST);
     int result = 0;
     CfgProblemsBegin(ConfigPath);
     ConfigToken* t = static_cast<ConfigToken*>(CSGetMem(sizeof(ConfigToken)));
-    if (t && FindProfileSection(in) == 0) {
+    bool profileFound = t && FindProfileSection(in) == 0;
+    // Every section after the "AP:" line is read (the profile's here only passed over); those
+    // a damaged file hides are counted for the message.
+    int firstLine = profileFound ? CfgLineNumber : 1;
+    if (profileFound) {
         // The profile is read later by itself: here its strings are only passed over.
         t->length = 0;
         t->quoted = 0;
@@ -502,11 +510,23 @@ static int CfgxReadConfigFile(int mustExist) {
     } else if (!t) {
         CfgProblem("no storage to read the file");
     }
-    if (t) CSFreeMem(t);
+    if (t) {
+        CfgCheckSections(in, firstLine);
+        if (!profileFound && CfgSectionsLost()) {
+            CfgLineNumber = 1;
+            CfgProblem("no line begins with 'AP:', so nothing of the file was read");
+        }
+        CSFreeMem(t);
+    }
     fclose(in);
     if (result == 0) ProgramState = static_cast<uint16_t>(ProgramState | PROGRAM_CONFIG_CHANGED);
+    if (CfgProblemsFound())
+        __atomic_fetch_or(&ProgramState, PROGRAM_CONFIG_DAMAGED, __ATOMIC_SEQ_CST);
     SetHttpDefaultLocation(nullptr);
-    CfgProblemsEnd(MainWindow);
+    if (ConfigProblemsWithProfile)
+        CfgProblemsHold();
+    else
+        CfgProblemsEnd(MainWindow);
     return result;
 }
 
@@ -581,6 +601,38 @@ void WriteLocation(Location* l, FILE* out) {
         WriteEventQueue(reinterpret_cast<EventQueue*>(n), out);
 }
 
+int CfgAskToReplaceDamaged(const char* path, char* kept, size_t size) {
+    size_t n = strlen(path);
+    if (n == 0 || n + 4 > size) return -1;
+    // The name with its last letter made 'D' (TARVO.CFD), else a number before its extension.
+    memcpy(kept, path, n + 1);
+    kept[n - 1] = 'D';
+    const char* slash = strrchr(path, '\\');
+    const char* dot = strrchr(path, '.');
+    size_t at = dot && (!slash || dot > slash) ? static_cast<size_t>(dot - path) : n;
+    bool free = strcmp(kept, path) != 0 && GetFileAttributesA(kept) == INVALID_FILE_ATTRIBUTES;
+    for (int i = 1; !free && i <= CFGX_KEPT_NUMBERS; i++) {
+        char number[8];
+        int digits = snprintf(number, sizeof(number), "%d", i);
+        if (n + static_cast<size_t>(digits) >= size) return -1;
+        memcpy(kept, path, at);
+        memcpy(kept + at, number, static_cast<size_t>(digits));
+        memcpy(kept + at + digits, path + at, n - at + 1);
+        kept[n + digits - 1] = 'D';
+        free = GetFileAttributesA(kept) == INVALID_FILE_ATTRIBUTES;
+    }
+    if (!free) return -1;
+    char question[2 * MAX_PATH + 200];
+    snprintf(question, sizeof(question),
+             "The configuration file '%s' could not be read whole. Save the settings as they are "
+             "now and keep the file as read in '%s'?",
+             path, kept);
+    return MessageBoxA(MainWindow, question, "Confirmation",
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES
+               ? 1
+               : 0;
+}
+
 static int CfgxWriteConfigFile() {
     if (!(ProgramState & PROGRAM_CONFIG_CHANGED) || SwitchReadOnly || !ConfigPath) return 0;
     char cfn[MAX_PATH];
@@ -588,6 +640,17 @@ static int CfgxWriteConfigFile() {
     if (!CfgxSiblingName(ConfigPath, "CFN", cfn, sizeof(cfn)) ||
         !CfgxSiblingName(ConfigPath, "BAK", bak, sizeof(bak)))
         return CfgxWriteError("Can not open file '%s' for writing\n", ConfigPath, 0) ? 1 : 0;
+    // A file that was not read whole is replaced only with the operator's consent, and then
+    // kept beside the new one as it was, never as the backup: a good backup stays.
+    char kept[MAX_PATH] = "";
+    bool damaged = (ProgramState & PROGRAM_CONFIG_DAMAGED) &&
+                   GetFileAttributesA(ConfigPath) != INVALID_FILE_ATTRIBUTES;
+    if (damaged) {
+        int consent = CfgAskToReplaceDamaged(ConfigPath, kept, sizeof(kept));
+        if (consent < 0)
+            return CfgxWriteError("Can not write to file '%s'\n", kept, ERROR_FILE_EXISTS) ? 1 : 0;
+        if (consent == 0) return 0; // the file stays as it is
+    }
 
     FILE* out = CfgOpenNewFile(cfn);
     if (!out) {
@@ -607,18 +670,22 @@ static int CfgxWriteConfigFile() {
     // created after start-up.
     bool exists = (ProgramState & PROGRAM_CONFIG_EXISTS) ||
                   GetFileAttributesA(ConfigPath) != INVALID_FILE_ATTRIBUTES;
+    const char* old = damaged ? kept : bak;
     if (exists &&
-        !MoveFileExA(ConfigPath, bak, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        !MoveFileExA(ConfigPath, old,
+                     (damaged ? 0 : MOVEFILE_REPLACE_EXISTING) | MOVEFILE_WRITE_THROUGH)) {
         error = GetLastError();
-        return CfgxWriteError("Can not write to file '%s'\n", bak, error) ? 1 : 0;
+        return CfgxWriteError("Can not write to file '%s'\n", old, error) ? 1 : 0;
     }
     if (!MoveFileExA(cfn, ConfigPath, MOVEFILE_WRITE_THROUGH)) {
         error = GetLastError();
         // The previous configuration goes back under its own name.
-        if (exists) MoveFileExA(bak, ConfigPath, MOVEFILE_WRITE_THROUGH);
+        if (exists) MoveFileExA(old, ConfigPath, MOVEFILE_WRITE_THROUGH);
         return CfgxWriteError("Can not write to file '%s'\n", ConfigPath, error) ? 1 : 0;
     }
     __atomic_fetch_or(&ProgramState, PROGRAM_CONFIG_EXISTS, __ATOMIC_SEQ_CST);
+    __atomic_fetch_and(&ProgramState, static_cast<uint16_t>(~PROGRAM_CONFIG_DAMAGED),
+                       __ATOMIC_SEQ_CST);
     if (CSTraceOn) CSTrace(0, "WriteConfigFile: '%s' written\n", ConfigPath);
     return 0;
 }

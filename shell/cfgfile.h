@@ -56,10 +56,20 @@ extern Location* HttpDefaultLocation;
 // Reads the location part of TARVO.CFG and creates the locations. Returns 0, or 1 when the
 // file cannot be opened and mustExist is set, or storage for a client channel ran out.
 int ReadConfigFile(int mustExist);
+// Set by start-up while it reads the locations: their problems are shown with the profile's,
+// which is read next, in one message. GUI thread.
+extern bool ConfigProblemsWithProfile;
 // Writes the whole file when it has changed (ProgramState 0x2; never with the read-only
-// switch). Returns 0 when written or nothing was to be written, 1 when the error box was
-// answered with Cancel.
+// switch). A file that was not read whole (PROGRAM_CONFIG_DAMAGED) is replaced only when the
+// operator agrees, and is then kept as read beside the new one (CfgAskToReplaceDamaged);
+// TARVO.BAK stays as it was. Returns 0 when written, declined or nothing was to be written,
+// 1 when the error box was answered with Cancel.
 int WriteConfigFile();
+// Asks the operator whether a file that was not read whole may be replaced, naming where it
+// will be kept: the first free name of the file's with its last letter made 'D' (TARVO.CFD,
+// TARVO.DFD), then with a number before the extension (TARVO1.CFD ...). 1 when he agrees (the
+// name in kept), 0 when he does not, -1 when there is no free name.
+int CfgAskToReplaceDamaged(const char* path, char* kept, size_t size);
 // Opens the new ".CFN" file for writing ("w"). Tests put in its place a stream that fails
 // part-way, as a full disk does.
 extern FILE* (*CfgOpenNewFile)(const char* path);

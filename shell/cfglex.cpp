@@ -1,12 +1,14 @@
 // The configuration lexer: tokens, typed values and the problem list of a reading session.
 #include "cfglex.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "csmem.h"
 
@@ -14,18 +16,86 @@ int CfgLineNumber = 1;
 
 namespace {
 
-// The problem session.
+// The problem session (GUI thread: every configuration file is read there).
 // The section and key are copied: a reader names them from buffers of its own, which may be
 // gone or hold the next token by the time a problem is noted.
 constexpr size_t CFGX_NAME_SIZE = 64;
+// A section tag is at most this long, its colon included.
+constexpr int CFGX_TAG_MAX = 4;
+struct CfgxSpan {
+    int first, last; // the lines a quoted string began and ended on
+};
 struct CfgxProblems {
     char fileName[MAX_PATH];
     char section[CFGX_NAME_SIZE]; // empty: none
     char key[CFGX_NAME_SIZE];
     int count;
     char texts[CFG_PROBLEMS_KEPT][CFG_PROBLEM_TEXT];
+    bool held;      // ended by CfgProblemsHold: the next session of the file goes on with it
+    bool runOnTold; // a quoted value running into a section was reported (once: every later
+                    // quote then pairs wrongly, and each would say the same)
+    // The sections the text holds and those not read (CfgCheckSections), and the line after
+    // which the first one not read stands.
+    int sections, sectionsLost, lostAfter;
+    // What the lexer met in this pass: the lines that began a section tag, and the quoted
+    // strings that ran over several lines.
+    std::vector<int> tagLines;
+    std::vector<CfgxSpan> spans;
 };
 CfgxProblems CfgxSession;
+
+void CfgxNoteV(int line, const char* format, va_list args) {
+    int i = CfgxSession.count++;
+    if (i >= CFG_PROBLEMS_KEPT) return;
+    char* text = CfgxSession.texts[i];
+    int n = snprintf(text, CFG_PROBLEM_TEXT, "line %d", line);
+    if (CfgxSession.section[0] && n < CFG_PROBLEM_TEXT)
+        n += snprintf(text + n, CFG_PROBLEM_TEXT - n, ", %s", CfgxSession.section);
+    if (CfgxSession.key[0] && n < CFG_PROBLEM_TEXT)
+        n += snprintf(text + n, CFG_PROBLEM_TEXT - n, ", key '%s'", CfgxSession.key);
+    if (n < CFG_PROBLEM_TEXT) n += snprintf(text + n, CFG_PROBLEM_TEXT - n, ": ");
+    if (n < CFG_PROBLEM_TEXT) vsnprintf(text + n, CFG_PROBLEM_TEXT - n, format, args);
+}
+
+// A problem noted at a line of its own (where what went wrong began).
+__attribute__((format(printf, 2, 3))) void CfgxNoteAt(int line, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    CfgxNoteV(line, format, args);
+    va_end(args);
+}
+
+// The characters that end a word (besides ':', which ends it and belongs to it).
+bool CfgxEndsWord(int c) {
+    return c == EOF || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';' || c == '#' ||
+           c == '"' || c == '=' || c == '(' || c == ')' || c == '[' || c == ']' || c == ',';
+}
+
+// Follows the characters of a line from its start and tells when they begin a section tag:
+// blanks, then two or three word characters and a colon (every tag of these files has two at
+// least, so that a line of a quoted value that begins with a drive, "C:\...", is none).
+struct CfgxTagStart {
+    bool open = true; // still at the line's start or inside its first word
+    int length = 0;
+    char tag[CFGX_TAG_MAX + 1] = "";
+    // Takes the line's next character; true when it completes a tag.
+    bool Take(int c) {
+        if (!open) return false;
+        if (length == 0 && (c == ' ' || c == '\t')) return false;
+        if (c == ':' && length >= 2) {
+            tag[length] = ':';
+            tag[length + 1] = '\0';
+            open = false;
+            return true;
+        }
+        if (CfgxEndsWord(c) || c == ':' || length == CFGX_TAG_MAX - 1) {
+            open = false;
+            return false;
+        }
+        tag[length++] = static_cast<char>(c);
+        return false;
+    }
+};
 
 int CfgxGet(FILE* in) {
     int c = getc(in);
@@ -37,26 +107,54 @@ bool CfgxIsPunct(int c) {
     return c == '=' || c == '(' || c == ')' || c == '[' || c == ']' || c == ',';
 }
 
+// Notes that a quoted string began on one line and ended on another (or at the end of input).
+void CfgxNoteSpan(int startLine) {
+    if (CfgLineNumber > startLine) CfgxSession.spans.push_back({startLine, CfgLineNumber});
+}
+
+// A quoted value may run over several lines, but one that runs on into a line that begins a
+// section has most likely lost its closing quote: said once, at the line where it began.
+void CfgxRunOn(int startLine, const CfgxTagStart& line) {
+    if (CfgxSession.runOnTold) return;
+    CfgxSession.runOnTold = true;
+    CfgxNoteAt(startLine,
+               "a quoted value begun here runs on into the section '%s' of line %d; its closing "
+               "quote may be missing",
+               line.tag, CfgLineNumber);
+}
+
 // Reads a quoted string after its opening quote. Returns the length stored.
 int CfgxReadString(ConfigToken* token, FILE* in, int skip) {
     int n = 0;
     int total = 0;
     int startLine = CfgLineNumber;
     bool closed = false;
+    CfgxTagStart line;
+    line.open = false; // the string's own line began before it
     for (;;) {
         int c = CfgxGet(in);
         if (c == '"') {
             closed = true;
             break;
         }
-        if (c == '~') c = CfgxGet(in); // the next character is literal, a quote included
+        // Every character as the file holds it, the tilde of an escape included.
+        auto follow = [&](int raw) {
+            // Skip mode passes over parts read properly elsewhere or dropped: no problems.
+            if (line.Take(raw) && !skip) CfgxRunOn(startLine, line);
+            if (raw == '\n') line = CfgxTagStart();
+        };
+        follow(c);
+        if (c == '~') {
+            c = CfgxGet(in); // the next character is literal, a quote included
+            follow(c);
+        }
         if (c == EOF) break;
         total++;
         if (!skip && n < CFG_TOKEN_MAX) token->text[n++] = static_cast<char>(c);
     }
-    // Skip mode passes over parts that are read properly elsewhere or dropped: no problems.
+    CfgxNoteSpan(startLine);
     if (!closed && !skip)
-        CfgProblem("a quoted string begun on line %d has no closing quote", startLine);
+        CfgxNoteAt(startLine, "a quoted string begun on line %d has no closing quote", startLine);
     if (skip) {
         // In skip mode a string that the input ends inside reads as the end of input.
         if (!closed) return 0;
@@ -166,7 +264,9 @@ int ReadToken(ConfigToken* token, FILE* in, int skipStrings) {
             token->text[1] = '\0';
             token->length = 1;
         } else {
+            int line = CfgLineNumber; // a word never runs over a line end
             token->length = CfgxReadWord(token, in, c, skipStrings);
+            if (CfgIsTag(token)) CfgxSession.tagLines.push_back(line);
         }
         return token->length;
     }
@@ -356,7 +456,8 @@ int ReadLongString(FILE* in, char** text, int* capacity, int freeReplaced) {
         if (c == '"') break;
         if (c == '~') c = CfgxGet(in);
         if (c == EOF) {
-            CfgProblem("a quoted string begun on line %d has no closing quote", startLine);
+            CfgxNoteAt(startLine, "a quoted string begun on line %d has no closing quote",
+                       startLine);
             break;
         }
         if (n >= size - 10) {
@@ -377,6 +478,7 @@ int ReadLongString(FILE* in, char** text, int* capacity, int freeReplaced) {
         }
         block[n++] = static_cast<char>(c);
     }
+    CfgxNoteSpan(startLine);
     block[n] = '\0';
     *text = block;
     *capacity = size;
@@ -446,11 +548,20 @@ void WriteFontKey(FILE* out, const FontSpec* font, const char* prefix) {
 // Problems
 
 void CfgProblemsBegin(const char* fileName) {
-    CfgxSession.count = 0;
+    const char* name = fileName ? fileName : "";
+    bool goOn = CfgxSession.held && strcmp(CfgxSession.fileName, name) == 0;
+    if (!goOn) {
+        CfgxSession.count = 0;
+        CfgxSession.runOnTold = false;
+        CfgxSession.sections = CfgxSession.sectionsLost = CfgxSession.lostAfter = 0;
+    }
+    CfgxSession.held = false;
+    CfgxSession.tagLines.clear();
+    CfgxSession.spans.clear();
     CfgxSession.section[0] = '\0';
     CfgxSession.key[0] = '\0';
-    CfgCopyCut(CfgxSession.fileName, sizeof(CfgxSession.fileName), fileName ? fileName : "",
-               fileName ? static_cast<int>(strlen(fileName)) : 0, "file name");
+    CfgCopyCut(CfgxSession.fileName, sizeof(CfgxSession.fileName), name,
+               static_cast<int>(strlen(name)), "file name");
     CfgLineNumber = 1;
 }
 
@@ -464,21 +575,10 @@ void CfgSetKey(const char* key) {
 }
 
 void CfgProblem(const char* format, ...) {
-    int i = CfgxSession.count++;
-    if (i >= CFG_PROBLEMS_KEPT) return;
-    char* text = CfgxSession.texts[i];
-    int n = snprintf(text, CFG_PROBLEM_TEXT, "line %d", CfgLineNumber);
-    if (CfgxSession.section[0] && n < CFG_PROBLEM_TEXT)
-        n += snprintf(text + n, CFG_PROBLEM_TEXT - n, ", %s", CfgxSession.section);
-    if (CfgxSession.key[0] && n < CFG_PROBLEM_TEXT)
-        n += snprintf(text + n, CFG_PROBLEM_TEXT - n, ", key '%s'", CfgxSession.key);
-    if (n < CFG_PROBLEM_TEXT) n += snprintf(text + n, CFG_PROBLEM_TEXT - n, ": ");
-    if (n < CFG_PROBLEM_TEXT) {
-        va_list args;
-        va_start(args, format);
-        vsnprintf(text + n, CFG_PROBLEM_TEXT - n, format, args);
-        va_end(args);
-    }
+    va_list args;
+    va_start(args, format);
+    CfgxNoteV(CfgLineNumber, format, args);
+    va_end(args);
 }
 
 int CfgProblemCount() {
@@ -490,24 +590,93 @@ const char* CfgProblemText(int i) {
     return CfgxSession.texts[i];
 }
 
-int CfgProblemsEnd(HWND owner) {
-    int count = CfgxSession.count;
+void CfgCheckSections(FILE* in, int fromLine) {
+    if (!in || fseek(in, 0, SEEK_SET) != 0) return;
+    std::vector<int>& read = CfgxSession.tagLines;
+    std::sort(read.begin(), read.end());
+    int line = 1, sections = 0, lost = 0, firstLost = 0;
+    CfgxTagStart start;
+    for (int c = getc(in);; c = getc(in)) {
+        if (line >= fromLine && start.Take(c)) {
+            sections++;
+            if (!std::binary_search(read.begin(), read.end(), line)) {
+                if (!lost) firstLost = line;
+                lost++;
+            }
+        }
+        if (c == EOF) break;
+        if (c == '\n') {
+            line++;
+            start = CfgxTagStart();
+        }
+    }
+    CfgxSession.sections += sections;
+    CfgxSession.sectionsLost += lost;
+    if (!lost || CfgxSession.lostAfter) return;
+    // Where the loss began: the quoted string that swallowed the first section not read, or
+    // else the last section read before it.
+    int after = fromLine - 1;
+    for (const CfgxSpan& span : CfgxSession.spans)
+        if (span.first < firstLost && span.last >= firstLost) {
+            after = span.first;
+            break;
+        }
+    if (after == fromLine - 1)
+        for (int l : read)
+            if (l < firstLost && l > after) after = l;
+    CfgxSession.lostAfter = after;
+}
+
+int CfgSectionsLost() {
+    return CfgxSession.sectionsLost;
+}
+
+bool CfgProblemsFound() {
+    return CfgxSession.count > 0 || CfgxSession.sectionsLost > 0;
+}
+
+void CfgLostSectionsText(char* text, size_t size) {
+    if (!size) return;
+    text[0] = '\0';
+    const CfgxProblems& s = CfgxSession;
+    if (!s.sectionsLost) return;
+    if (s.lostAfter > 0)
+        snprintf(text, size, "%d of %d sections after line %d were not read", s.sectionsLost,
+                 s.sections, s.lostAfter);
+    else
+        snprintf(text, size, "%d of %d sections were not read", s.sectionsLost, s.sections);
+}
+
+void CfgProblemsHold() {
+    CfgxSession.held = true;
     CfgxSession.section[0] = '\0';
     CfgxSession.key[0] = '\0';
-    if (count == 0) return 0;
-    constexpr int size = MAX_PATH + 100 + CFG_PROBLEMS_KEPT * (CFG_PROBLEM_TEXT + 2) + 60;
+}
+
+int CfgProblemsEnd(HWND owner) {
+    int count = CfgxSession.count;
+    int found = count + (CfgxSession.sectionsLost > 0 ? 1 : 0);
+    CfgxSession.held = false;
+    CfgxSession.section[0] = '\0';
+    CfgxSession.key[0] = '\0';
+    if (found == 0) return 0;
+    constexpr int size = MAX_PATH + 100 + CFG_PROBLEMS_KEPT * (CFG_PROBLEM_TEXT + 2) + 160;
     char* text = static_cast<char*>(CSGetMem(size));
-    if (!text) return count;
+    if (!text) return found;
     int n =
         snprintf(text, size, "Problems reading file '%s' (what was read before each is kept):\n",
                  CfgxSession.fileName);
     int kept = count < CFG_PROBLEMS_KEPT ? count : CFG_PROBLEMS_KEPT;
     for (int i = 0; i < kept && n < size; i++)
         n += snprintf(text + n, size - n, "\n%s", CfgxSession.texts[i]);
-    if (count > kept && n < size) snprintf(text + n, size - n, "\n... and %d more", count - kept);
+    if (count > kept && n < size)
+        n += snprintf(text + n, size - n, "\n... and %d more", count - kept);
+    char lost[120];
+    CfgLostSectionsText(lost, sizeof(lost));
+    if (lost[0] && n < size) snprintf(text + n, size - n, count ? "\n\n%s." : "\n%s.", lost);
     MessageBoxA(owner, text, "Operation Error", MB_OK | MB_ICONWARNING);
     CSFreeMem(text);
-    return count;
+    return found;
 }
 
 void CfgReadSectionText(FILE* in, ConfigToken* token, std::string* text) {

@@ -29,7 +29,10 @@ struct ConfigToken {
 
 // Reads the next token and returns its length. With skipStrings a quoted string reads as "!".
 // A quoted string longer than a token is read to its closing quote and cut, with a problem
-// noted, so that the file never falls out of step.
+// noted, so that the file never falls out of step. A quoted string may run over several lines;
+// the first one in a session that runs on into a line beginning a section is noted at the line
+// where it began (its closing quote is most likely missing), and it still ends only at the next
+// quote.
 int ReadToken(ConfigToken* token, FILE* in, int skipStrings);
 
 // True when the token is the one-character punctuation c (not from a quoted string).
@@ -119,6 +122,23 @@ void CfgProblem(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int CfgProblemCount();
 // Problem i (0 first), or null beyond those kept.
 const char* CfgProblemText(int i);
-// Ends the session: with any problem noted, a warning box titled "Operation Error" owned by
-// owner lists them. Returns the number of problems.
+// Ends the session: with any problem noted, or sections not read, a warning box titled
+// "Operation Error" owned by owner lists them, and says last how much was not read. Returns
+// the number of problems (sections not read count as one).
 int CfgProblemsEnd(HWND owner);
+// Ends the session without a message: the next session of the same file goes on with its
+// problems and shows them with its own (a file read in two passes gives one message).
+void CfgProblemsHold();
+// Counts the sections of the raw text (the lines from fromLine on that begin, after blanks,
+// with a section tag of three or four characters) against those the lexer read as tags in this
+// session, so that the message can say "N of M sections after line L were not read". L is the
+// line where the quoted string that swallowed the first one not read began, or else the last
+// section read before it. The stream is read from its start; the caller reads no more of it.
+void CfgCheckSections(FILE* in, int fromLine);
+// The sections found not read in this session.
+int CfgSectionsLost();
+// Whether the session noted any problem or found sections not read: the file was not read
+// whole.
+bool CfgProblemsFound();
+// "N of M sections after line L were not read" for the session, or "" when none was lost.
+void CfgLostSectionsText(char* text, size_t size);

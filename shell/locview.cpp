@@ -325,17 +325,28 @@ int ViewAddLocation(Location* l) {
     return ViewIsTree() ? TreeAddLocation(l) : ListAddLocation(l);
 }
 
-int ViewUpdateLocation(Location* l) {
-    int result;
-    if (ViewxElsewhere(UM_VIEW_UPDATE_LOCATION, l, &result)) return result;
-    LocationDisplayText(l);
-    if (l->settingsWindow) PostMessageA(l->settingsWindow, UM_REPAINT, 0, 0);
+namespace {
+
+int ViewxUpdateEntry(Location* l) {
     if (ViewxListFiltered(l)) {
         if (l->status & LS_IN_LIST) ViewIsTree() ? TreeRemoveLocation(l) : ListRemoveLocation(l);
         return 0;
     }
     if (l->status & LS_IN_LIST) return ViewIsTree() ? TreeUpdateLocation(l) : ListUpdateLocation(l);
     return ViewAddLocation(l);
+}
+
+} // namespace
+
+int ViewUpdateLocation(Location* l) {
+    int result;
+    if (ViewxElsewhere(UM_VIEW_UPDATE_LOCATION, l, &result)) return result;
+    LocationDisplayText(l);
+    if (l->settingsWindow) PostMessageA(l->settingsWindow, UM_REPAINT, 0, 0);
+    result = ViewxUpdateEntry(l);
+    // The status line follows the picture at once, from the same status word.
+    ShowStatusText(0);
+    return result;
 }
 
 int ViewBeginUpdate() {

@@ -24,6 +24,9 @@ namespace {
 
 constexpr int32_t NDF_DEFAULT_MAXMSGL = 4194304;
 
+// The file read at start-up could not be read whole (GUI thread).
+bool NdfDamaged = false;
+
 struct NdfChannelTag {
     const char* tag;
     int32_t type;
@@ -514,14 +517,22 @@ void ReadNetworkDefinitionsFrom(FILE* in) {
 int ReadNetworkDefinitions() {
     std::string path = NdfPath(NETDEF_FILE);
     FILE* in = fopen(path.c_str(), "rb");
+    NdfDamaged = false;
     if (!in) return 0;
-    // A cache file: what had to be cut or passed over is traced, not put to the operator.
+    // A cache file: what had to be cut or passed over is traced, not put to the operator, who
+    // is asked only before a file that was not read whole would be replaced.
     CfgProblemsBegin(path.c_str());
     ReadNetworkDefinitionsFrom(in);
+    CfgCheckSections(in, 1);
     fclose(in);
-    if (CSTraceOn)
+    NdfDamaged = CfgProblemsFound();
+    if (CSTraceOn) {
         for (int i = 0; i < CfgProblemCount() && CfgProblemText(i); i++)
             CSTrace(0, "%s: %s\n", NETDEF_FILE, CfgProblemText(i));
+        char lost[120];
+        CfgLostSectionsText(lost, sizeof(lost));
+        if (lost[0]) CSTrace(0, "%s: %s\n", NETDEF_FILE, lost);
+    }
     CfgProblemsBegin("");
     return 0;
 }
@@ -536,11 +547,23 @@ int WriteNetworkDefinitions() {
                 temporary = NdfPath(NETDEF_TEMPORARY);
     const char* failed = nullptr;
     DWORD error = 0;
-    FILE* out = fopen(temporary.c_str(), "wb");
-    if (!out) {
+    // A file that was not read whole is replaced only with the operator's consent; it is then
+    // kept as read, and the backup stays as it was.
+    char kept[MAX_PATH] = "";
+    bool damaged = NdfDamaged && GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (damaged) {
+        int consent = CfgAskToReplaceDamaged(file.c_str(), kept, sizeof(kept));
+        if (consent == 0) return 0; // the file stays as it is
+        if (consent < 0) {
+            error = ERROR_FILE_EXISTS;
+            failed = kept;
+        }
+    }
+    FILE* out = failed ? nullptr : fopen(temporary.c_str(), "wb");
+    if (!failed && !out) {
         error = GetLastError();
         failed = temporary.c_str();
-    } else {
+    } else if (out) {
         bool ok = NdfWriteLocked(out);
         ok = fflush(out) == 0 && !ferror(out) && ok;
         ok = fclose(out) == 0 && ok;
@@ -550,18 +573,20 @@ int WriteNetworkDefinitions() {
         }
     }
     bool exists = GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const char* old = damaged ? kept : backup.c_str();
     if (!failed && exists &&
-        !MoveFileExA(file.c_str(), backup.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        !MoveFileExA(file.c_str(), old,
+                     (damaged ? 0 : MOVEFILE_REPLACE_EXISTING) | MOVEFILE_WRITE_THROUGH)) {
         error = GetLastError();
-        failed = backup.c_str();
+        failed = old;
     }
     if (!failed && !MoveFileExA(temporary.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH)) {
         error = GetLastError();
         failed = file.c_str();
         // The previous file goes back under its own name.
-        if (exists) MoveFileExA(backup.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH);
+        if (exists) MoveFileExA(old, file.c_str(), MOVEFILE_WRITE_THROUGH);
     }
+    if (!failed) NdfDamaged = false;
     if (!failed) {
         if (CSTraceOn) CSTrace(0, "WriteNetworkDefinitions: '%s' written\n", file.c_str());
         return 0;

@@ -17,8 +17,10 @@ int ReadNetworkDefinitions();
 void ReadNetworkDefinitionsFrom(FILE* in);
 // While "Save object definitions" is on and the program is not read-only: writes the caches
 // to a temporary file, checks it, keeps the previous TARVO.DFN as TARVO.DFB and puts the new
-// one in its place. A failure is reported on the status line and leaves TARVO.DFN as it was.
-// Returns 0, or 1 after a failure.
+// one in its place. A TARVO.DFN that was not read whole is replaced only when the operator
+// agrees, and is then kept as read (TARVO.DFD, CfgAskToReplaceDamaged) with TARVO.DFB left as
+// it was. A failure is reported on the status line and leaves TARVO.DFN as it was.
+// Returns 0 (also when the operator declined), or 1 after a failure.
 int WriteNetworkDefinitions();
 // The layout of every location with objects (tests).
 void WriteNetworkDefinitionsTo(FILE* out);

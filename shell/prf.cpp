@@ -572,6 +572,9 @@ void PrfxSetLocale() {
 }
 
 void PrfxFitPlacement(ProfileRect* rect) {
+    // Nothing stored stays so: the window then opens at its own natural size and place, not
+    // at a third of the screen in its corner.
+    if (rect->cx == 0 && rect->cy == 0) return;
     const CSScreenMetrics& m = ScreenMetrics;
     WindowBox box = {rect->x, rect->y, rect->cx, rect->cy};
     const RECT* area = &m.virtualScreen;
@@ -592,7 +595,6 @@ void PrfxFitPlacements() {
 
 void PrfxFinish() {
     PrfxSetLocale();
-    ReadAuthorities();
     GetTimeZoneOffset();
     PrfxFitPlacements();
     if (!Profile.npfont.faceName[0]) PrfxCopy(Profile.npfont.faceName, 36, "Courier");
@@ -786,7 +788,11 @@ int ReadProfile(int keysOnly) {
     }
     PrfxFinish();
     if (in) fclose(in);
+    if (CfgProblemsFound())
+        __atomic_fetch_or(&ProgramState, PROGRAM_CONFIG_DAMAGED, __ATOMIC_SEQ_CST);
     CfgProblemsEnd(MainWindow);
+    // A file of its own, with problems of its own.
+    ReadAuthorities();
     if (CSTraceOn) CSTraceExit("ReadProfile", 0);
     return 0;
 }

@@ -184,6 +184,16 @@ JXLONG TrunoxStringLength(const char* field, JXLONG length) {
 
 JXLONG TrunoxWriteAttributes(TrunoParms* p) {
     const char* md = reinterpret_cast<const char*>(&p->md);
+    // Any other version would leave out rows the reader then takes from the default (a
+    // negative one every row, so that the message ran into the one before it).
+    if (p->md.Version < TRUNO_FIRST_VERSION || p->md.Version > TRUNO_LAST_VERSION) {
+        snprintf(p->errorText, sizeof(p->errorText),
+                 "Can not write message %ld to file '%s': its Version %ld is not %ld or %ld",
+                 static_cast<long>(p->writtenIndex), p->outputFile,
+                 static_cast<long>(p->md.Version), static_cast<long>(TRUNO_FIRST_VERSION),
+                 static_cast<long>(TRUNO_LAST_VERSION));
+        return TRUNO_WRITE_ERROR;
+    }
     for (const TrunoAttrRow* row = TrunoAttrTable; row->kind; ++row) {
         if (!row->code[0] || row->minVersion > p->md.Version || row->form == TRUNO_TEXT_FORM)
             continue;
@@ -205,12 +215,15 @@ JXLONG TrunoxWriteAttributes(TrunoParms* p) {
         }
         case TRUNO_STRING: {
             JXLONG n = TrunoxStringLength(field, row->length);
-            // A line end inside the value would end its line: the file could not give the
-            // field back, so the message is not written at all.
-            if (memchr(field, '\n', static_cast<size_t>(n)) || (n > 0 && field[n - 1] == '\r')) {
+            // The file could not give such a field back (a line end would end its line, the
+            // reader fills with blanks what follows a zero byte; these fields have no hex
+            // row): the message is not written at all, never written changed.
+            TrunoTextTrouble trouble = TrunoStringTrouble(row, p->md);
+            if (trouble != TRUNO_TEXT_OK) {
                 snprintf(p->errorText, sizeof(p->errorText),
-                         "Can not write message %ld to file '%s': its %s holds a line end",
-                         static_cast<long>(p->writtenIndex), p->outputFile, row->name);
+                         "Can not write message %ld to file '%s': its %s holds %s",
+                         static_cast<long>(p->writtenIndex), p->outputFile, row->name,
+                         trouble == TRUNO_TEXT_LINE_END ? "a line end" : "zero bytes");
                 return TRUNO_WRITE_ERROR;
             }
             rc = TrunoxLine(p, n + 8, [&](char* out) {
@@ -345,6 +358,21 @@ JXLONG TrunoxWriteMessage(TrunoParms* p) {
 } // namespace
 
 const JXMD TrunoDefaultMd = TrunoxDefaultMd();
+
+TrunoTextTrouble TrunoStringTrouble(const TrunoAttrRow* row, const JXMD& md) {
+    const char* field = reinterpret_cast<const char*>(&md) + row->offset;
+    JXLONG length = row->length;
+    JXLONG n = TrunoxStringLength(field, length);
+    for (JXLONG i = n; i < length; ++i)
+        if (field[i] != 0) return TRUNO_TEXT_ZERO_BYTES;
+    // Nothing written reads back as the default.
+    const char* fallback = reinterpret_cast<const char*>(&TrunoDefaultMd) + row->offset;
+    if (n == 0) return memcmp(field, fallback, length) == 0 ? TRUNO_TEXT_OK : TRUNO_TEXT_ZERO_BYTES;
+    if (n < length) return TRUNO_TEXT_ZERO_BYTES;
+    if (memchr(field, '\n', static_cast<size_t>(n)) || field[n - 1] == '\r')
+        return TRUNO_TEXT_LINE_END;
+    return TRUNO_TEXT_OK;
+}
 
 JXLONG TrunoLineWidth(JXLONG setting) {
     if (setting <= 0) return 25;

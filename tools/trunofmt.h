@@ -53,6 +53,22 @@ extern const TrunoAttrRow TrunoAttrTable[TRUNO_ATTR_ROWS + 1];
 // The descriptor every message read starts from.
 extern const JXMD TrunoDefaultMd;
 
+// The descriptor versions a file holds: a version 1 descriptor is written without the rows of
+// version 2, and no other version can be written so that it reads back.
+constexpr JXLONG TRUNO_FIRST_VERSION = 1;
+constexpr JXLONG TRUNO_LAST_VERSION = 2;
+
+// Why the string field of a row cannot be written as an attribute line that reads back the
+// same: the line's text is the field up to its first zero byte, and the reader fills the rest
+// with blanks, takes a line without text as the default, and drops a carriage return that
+// ends a line.
+enum TrunoTextTrouble : uint8_t {
+    TRUNO_TEXT_OK = 0,     // no zero byte, or zero bytes only where the default is so
+    TRUNO_TEXT_LINE_END,   // a line feed, or a carriage return at the field's end
+    TRUNO_TEXT_ZERO_BYTES, // zero bytes beside other bytes, or where the default is not zero
+};
+TrunoTextTrouble TrunoStringTrouble(const TrunoAttrRow* row, const JXMD& md);
+
 // The bytes per data line a run uses for a setting: 25 for 0 or less, at least 10.
 JXLONG TrunoLineWidth(JXLONG setting);
 

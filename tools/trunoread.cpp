@@ -6,6 +6,7 @@
 
 #include "cs.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -143,7 +144,9 @@ JXLONG TrunoxReadInteger(TrunoParms* p, const char* text, const char* end, JXLON
 }
 
 // Stores a value of a table row into the descriptor: integer, string (blank-filled) or hex
-// (at most the field's length and half the value's characters; the other bytes stay).
+// (at most the field's length and half the value's characters; the other bytes stay). What
+// the writer could not write back is refused: a version it does not know, a string field it
+// writes as text that a line end or a zero byte would change, a descriptor of another kind.
 JXLONG TrunoxStoreValue(TrunoParms* p, const TrunoAttrRow* row, const char* value, JXLONG length) {
     char* field = reinterpret_cast<char*>(&p->md) + row->offset;
     switch (row->kind) {
@@ -151,6 +154,14 @@ JXLONG TrunoxStoreValue(TrunoParms* p, const TrunoAttrRow* row, const char* valu
         JXLONG v = 0;
         JXLONG rc = TrunoxReadInteger(p, value, value + length, &v);
         if (rc) return rc;
+        if (row->offset == offsetof(JXMD, Version) &&
+            (v < TRUNO_FIRST_VERSION || v > TRUNO_LAST_VERSION)) {
+            snprintf(p->errorText, sizeof(p->errorText),
+                     "Version %ld is not %ld or %ld on line %d of file '%s'", static_cast<long>(v),
+                     static_cast<long>(TRUNO_FIRST_VERSION), static_cast<long>(TRUNO_LAST_VERSION),
+                     static_cast<int>(p->lineNumber), p->inputFile);
+            return TRUNO_BAD_FILE;
+        }
         memcpy(field, &v, 4);
         return 0;
     }
@@ -158,6 +169,20 @@ JXLONG TrunoxStoreValue(TrunoParms* p, const TrunoAttrRow* row, const char* valu
         JXLONG n = length < row->length ? length : row->length;
         memcpy(field, value, static_cast<size_t>(n));
         memset(field + n, ' ', static_cast<size_t>(row->length - n));
+        if (row->offset == offsetof(JXMD, StrucId) &&
+            memcmp(field, TrunoDefaultMd.StrucId, sizeof(TrunoDefaultMd.StrucId)) != 0) {
+            snprintf(p->errorText, sizeof(p->errorText),
+                     "Unrecognised StrucId '%.4s' on line %d of file '%s'", field,
+                     static_cast<int>(p->lineNumber), p->inputFile);
+            return TRUNO_BAD_FILE;
+        }
+        // The text rows of the fields that have a hex row are written as hex: any byte goes.
+        TrunoTextTrouble trouble =
+            row->form == TRUNO_ONE_FORM ? TrunoStringTrouble(row, p->md) : TRUNO_TEXT_OK;
+        if (trouble == TRUNO_TEXT_ZERO_BYTES)
+            return TrunoxBadFile(p, "Zero byte in attribute value on line %d of file '%s'");
+        if (trouble == TRUNO_TEXT_LINE_END)
+            return TrunoxBadFile(p, "Line end in attribute value on line %d of file '%s'");
         return 0;
     }
     case TRUNO_HEX: {

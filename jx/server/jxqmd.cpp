@@ -31,8 +31,17 @@ const char* const JXQMD_USAGE =
     "             [--max-uncommitted N] [--reject-read-ahead] [--convert-fail FMT]\n"
     "             [--fsync always|commit|never] [--bare] [--recover-truncate] [--recover-skip]\n"
     "             [--strict-params] [--no-events] [--trace FILE] [--script-pack]\n"
-    "             [--script-scope N] [--lifeline S] [--max-connections N]"
-    " [--test-kill-at-confirm]\n";
+    "             [--script-scope N] [--lifeline S] [--test-kill-at-confirm]\n"
+    "             [--max-connections N] [--max-per-address N] [--admin-slots N]\n"
+    "             [--idle-close S] [--frame-memory MB] [--cluster-interval MS]\n"
+    "  --max-connections N   connections served at once (default 1000)\n"
+    "  --max-per-address N   of them from one peer address (default 250)\n"
+    "  --admin-slots N       more for jxqmctl on this host, beyond both limits (default 4)\n"
+    "  --idle-close S        a peer not admitted (by a connect, the admin token or a\n"
+    "                        channel) is closed after S seconds without a frame\n"
+    "                        (default 180)\n"
+    "  --frame-memory MB     memory for frames over 64 KiB being read, over all\n"
+    "                        connections (default 256); a frame waits for room\n";
 
 struct JXQStop {
     std::mutex lock;
@@ -133,6 +142,22 @@ int JXQParseSwitches(int argc, char** argv, JXSConfig* c) {
             if (!JXQInt(next("count"), 1, 100000, &v))
                 return JXQUsage("--max-connections needs a count from 1 to 100000");
             c->maxConnections = int(v);
+        } else if (a == "--max-per-address") {
+            if (!JXQInt(next("count"), 1, 100000, &v))
+                return JXQUsage("--max-per-address needs a count from 1 to 100000");
+            c->maxPerAddress = int(v);
+        } else if (a == "--admin-slots") {
+            if (!JXQInt(next("count"), 0, 100, &v))
+                return JXQUsage("--admin-slots needs a count from 0 to 100");
+            c->adminSlots = int(v);
+        } else if (a == "--idle-close") {
+            if (!JXQInt(next("seconds"), 1, 86400, &v))
+                return JXQUsage("--idle-close needs a number of seconds from 1 to 86400");
+            c->idleCloseSeconds = int(v);
+        } else if (a == "--frame-memory") {
+            if (!JXQInt(next("megabytes"), 1, 65536, &v))
+                return JXQUsage("--frame-memory needs a number of megabytes from 1 to 65536");
+            c->frameMemoryMb = int(v);
         } else if (a == "--script-scope") {
             if (!JXQInt(next("scope"), 0, 999999, &v)) return JXQUsage("--script-scope needs N");
             c->scriptScope = int(v);
@@ -142,6 +167,10 @@ int JXQParseSwitches(int argc, char** argv, JXSConfig* c) {
             c->noEvents = true;
         } else if (a == "--script-pack") {
             c->scriptPack = true;
+        } else if (a == "--cluster-interval") {
+            if (!JXQInt(next("milliseconds"), 10, 3600000, &v))
+                return JXQUsage("--cluster-interval needs milliseconds from 10 to 3600000");
+            c->clusterIntervalMs = int(v);
         } else if (a == "--test-kill-at-confirm") {
             c->killAtConfirm = true;
         } else {
@@ -250,6 +279,10 @@ int main(int argc, char** argv) {
     }
     server.OnStopRequest([](bool quiesce) { gStop.Request(quiesce); });
     server.SetMaxConnections(config.maxConnections);
+    server.SetMaxPerAddress(config.maxPerAddress);
+    server.SetAdminSlots(config.adminSlots);
+    server.SetIdleTimeout(config.idleCloseSeconds * 1000);
+    server.SetFrameRoom(uint64_t(config.frameMemoryMb) << 20);
     if (!config.traceFile.empty()) server.SetTrace(config.traceFile);
     JXWDirEntry entry;
     entry.qmName = config.qmName;

@@ -247,3 +247,8 @@ void JXSEngine::SetLogSink(std::function<void(const std::string&)> sink) {
     JXSLock lock(s_->mu);
     s_->logSink = std::move(sink);
 }
+
+void JXSEngine::Log(const std::string& line) {
+    JXSLock lock(s_->mu);
+    JXSLog(*s_, line);
+}

@@ -52,7 +52,13 @@ struct JXSConfig {
     bool killAtConfirm = false; // a test: a sender channel ends the process before it commits
     int lifelineSeconds = 0;    // >0: end when the owner's lifeline connection closes
     int maxConnections = 1000;  // network connections served at once
+    int maxPerAddress = 250;    // of them from one peer address
+    int adminSlots = 4;         // more, for the administration tool alone
+    int idleCloseSeconds = 180; // a peer not admitted is closed after this long silent
+    int frameMemoryMb = 256;    // held at once for large frames being read
     std::string traceFile;
+    // How often (milliseconds) a cluster member pushes its record when nothing has changed.
+    int clusterIntervalMs = 5000;
     // Milliseconds since 1970 by which messages expire; empty means the wall clock. Tests set
     // it to move time on without waiting for it.
     std::function<int64_t()> expiryClock;
@@ -232,6 +238,7 @@ class JXSEngine {
     void SetConnHooks(JXSConn* conn, std::function<bool()> gone, std::function<void()> drop);
     // Where the log lines go (jxqmd.log).
     void SetLogSink(std::function<void(const std::string&)> sink);
+    void Log(const std::string& line);
 
     JXSResult Open(JXSConn* conn, const JXSOpenArgs& args, JXSOpenOut* out);
     JXSResult Close(JXSConn* conn, JXLONG* hobj, JXLONG options);
@@ -272,12 +279,16 @@ class JXSEngine {
     // Runs fn with the engine's state, under its lock (the administrative side uses this).
     void WithState(const std::function<void(JXSEngineState&)>& fn);
     // Serves one channel frame from another queue manager on the network connection session
-    // (jxsxchannel.cpp); each connection's receiving end has a unit of work of its own.
-    void ServeChannel(const class JXWReader& request, class JXWBuilder* reply,
+    // (jxsxchannel.cpp); each connection's receiving end has a unit of work of its own. True
+    // when the frame was a handshake (or ping) the partner was accepted with.
+    bool ServeChannel(const class JXWReader& request, class JXWBuilder* reply,
                       const std::string& peer, uint64_t session);
     // The network connection session has closed: its receiving end, if any, ends and what it
     // had not committed is backed out.
     void ChannelSessionEnded(uint64_t session);
+    // Serves one cluster push from another queue manager (jxsxcluster.cpp).
+    void ServeClusterPush(const class JXWReader& request, class JXWBuilder* reply,
+                          const std::string& peer);
     // Administration commands of the administrative side (events, channels, scripts);
     // false when cmd is not one of them.
     bool AdminCommand(const std::string& cmd, const std::vector<std::string>& args,

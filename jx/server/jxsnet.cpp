@@ -9,14 +9,15 @@
 namespace {
 
 constexpr int JXS_FRAME_REST_MS = 30000; // a frame that has begun must be complete by then
-// Until a peer has introduced itself (HELLO), its frames are small: no more than a HELLO needs,
-// so that nobody unknown makes the queue manager buffer and index a frame of 128 MiB.
-constexpr uint32_t JXS_MAX_FRAME_BEFORE_HELLO = 64 * 1024;
+// A peer in an administration slot must show the admin token soon: a silent one holds the
+// slot no longer than this.
+constexpr int JXS_RESERVED_FIRST_MS = 5000;
 
-void JXSSendError(JXWSock sock, uint32_t requestId, JXLONG reason) {
+void JXSSendError(JXWSock sock, uint32_t requestId, JXLONG reason, const std::string& why = "") {
     JXWBuilder b(JXWOP_ERROR | JXW_REPLY, requestId);
     b.AddI32(JXWT_CC, JXCC_FAILED);
     b.AddI32(JXWT_REASON, reason);
+    if (!why.empty()) b.AddString(JXWT_TEXT, why);
     const std::vector<uint8_t>& frame = b.Finish();
     JXWSendAll(sock, frame.data(), frame.size());
 }
@@ -24,16 +25,55 @@ void JXSSendError(JXWSock sock, uint32_t requestId, JXLONG reason) {
 void JXSSessionLoop(std::shared_ptr<JXSSession> ses) {
     JXSServer& server = *ses->server;
     JXWAssembler assembler;
-    assembler.SetMaxFrame(JXS_MAX_FRAME_BEFORE_HELLO);
     std::vector<uint8_t> frame;
+    // The frame room granted to the frame being read, given back once its memory has gone.
+    uint32_t held = 0;
+    std::string refusal;
+    JXWFrameRoom room = [&](uint32_t length) {
+        if (!server.TakeFrameRoom(length, JXS_FRAME_REST_MS, &refusal)) return false;
+        held = length;
+        return true;
+    };
+    auto giveBack = [&] {
+        if (!held) return;
+        // A large frame's memory goes before its room is given to another.
+        if (frame.capacity() > JXW_SMALL_FRAME) std::vector<uint8_t>().swap(frame);
+        server.GiveFrameRoom(held);
+        held = 0;
+    };
     bool stopAfter = false;
     bool quiesceStop = false;
     bool first = true;
     for (;;) {
-        // The first frame must come in time; after it, a connection may stay quiet for ever.
-        int firstByteMs = first ? server.FirstFrameTimeout() : -1;
-        int rc = JXWReadFrame(ses->sock, &assembler, &frame, firstByteMs, JXS_FRAME_REST_MS);
+        // Until a peer has been admitted its frames are small, so that nobody unknown makes
+        // the queue manager buffer and index a frame of 128 MiB.
+        assembler.SetMaxFrame(ses->admitted ? JXW_MAX_FRAME : JXW_SMALL_FRAME);
+        // The first frame must come in time, and an anonymous peer must go on talking; an
+        // admitted one may stay quiet for ever.
+        int waitMs = -1;
+        if (first)
+            waitMs = ses->reserved ? std::min(server.FirstFrameTimeout(), JXS_RESERVED_FIRST_MS)
+                                   : server.FirstFrameTimeout();
+        else if (!ses->admitted)
+            waitMs = server.IdleTimeout();
+        int rc = JXWReadFrame(ses->sock, &assembler, &frame, waitMs, JXS_FRAME_REST_MS, &room);
+        if (rc == JXWS_TIMEOUT && !first && !assembler.Partial()) {
+            JXSSendError(ses->sock, 0, JXRC_PROTOCOL_ERROR,
+                         "nothing came for " + std::to_string(waitMs / 1000) +
+                             " s from a peer that has not connected");
+            break;
+        }
         first = false;
+        if (rc == JXWS_NO_ROOM) {
+            JXSSendError(ses->sock, 0, JXRC_STORAGE_NOT_AVAILABLE, refusal);
+            server.Engine().Log("a frame from " + ses->peer + " refused: " + refusal);
+            break;
+        }
+        if (rc == JXWS_TIMEOUT && ses->reserved) {
+            // Let in beyond the limits only to show the admin token, which never came.
+            JXSSendError(ses->sock, 0, JXRC_RESOURCE_PROBLEM, "too many connections");
+            break;
+        }
         if (rc == JXWS_PROTOCOL || rc == JXWS_TIMEOUT) {
             JXSSendError(ses->sock, 0, JXRC_PROTOCOL_ERROR);
             break;
@@ -54,10 +94,17 @@ void JXSSessionLoop(std::shared_ptr<JXSSession> ses) {
                 reply.AddI32(JXWT_REASON, JXRC_RESOURCE_PROBLEM);
             }
         }
-        if (ses->introduced) assembler.SetMaxFrame(JXW_MAX_FRAME);
+        if (ses->reserved && !ses->admin) {
+            // An administration slot is the administrator's alone.
+            JXSSendError(ses->sock, request.Header().requestId, JXRC_RESOURCE_PROBLEM,
+                         "too many connections");
+            break;
+        }
         const std::vector<uint8_t>& out = reply.Finish();
         server.Trace(*ses, request.Header(), out);
-        if (JXWSendAll(ses->sock, out.data(), out.size()) != JXWS_OK) break;
+        bool sent = JXWSendAll(ses->sock, out.data(), out.size()) == JXWS_OK;
+        giveBack();
+        if (!sent) break;
         if (ses->stopAfterReply) {
             stopAfter = true;
             quiesceStop = ses->stopQuiesce;
@@ -69,6 +116,8 @@ void JXSSessionLoop(std::shared_ptr<JXSSession> ses) {
         }
         if (!keep) break;
     }
+    assembler = JXWAssembler();
+    giveBack();
     if (ses->conn) {
         server.Engine().Disconnect(ses->conn);
         ses->conn = nullptr;
@@ -110,7 +159,14 @@ void JXSServer::Trace(const JXSSession& session, const JXWHeader& request,
 }
 
 int JXSServer::Listen(const std::string& host, int port, int* boundPort) {
+    host_ = host;
     return JXWListen(host, port, &listener_, boundPort);
+}
+
+bool JXSServer::LocalPeer(const std::string& peer) const {
+    // The tool reaches the queue manager at the address it listens on, or at 127.0.0.1 when
+    // it listens on every address; a peer that chose another source address is not it.
+    return peer == "127.0.0.1" || peer == host_;
 }
 
 void JXSServer::Start() {
@@ -145,14 +201,30 @@ void JXSServer::Adopt(JXWSock sock, const std::string& peer) {
         JXWClose(sock);
         return;
     }
-    if (sessions_.size() >= size_t(std::max(0, maxConnections_.load()))) {
-        JXSSendError(sock, 0, JXRC_RESOURCE_PROBLEM);
+    // No peer address takes every connection: beyond its share, and beyond the limit, only
+    // the administration tool on this host is let in, to a few slots of its own.
+    size_t served = sessions_.size() - size_t(reserved_);
+    bool room = served < size_t(std::max(0, maxConnections_.load())) &&
+                perAddress_[peer] < maxPerAddress_.load();
+    if (!room && !(LocalPeer(peer) && reserved_ < adminSlots_.load())) {
+        ++refused_;
+        if (perAddress_[peer] == 0) perAddress_.erase(peer);
+        JXSSendError(sock, 0, JXRC_RESOURCE_PROBLEM, "too many connections");
         JXWClose(sock);
         return;
     }
+    ses->reserved = !room;
+    if (ses->reserved) ++reserved_;
+    ++perAddress_[peer];
     ses->id = nextSession_++;
     sessions_.push_back(ses);
     ses->thread = std::thread(JXSSessionLoop, ses);
+}
+
+void JXSServer::Forget(const JXSSession& ses) {
+    if (ses.reserved) --reserved_;
+    auto it = perAddress_.find(ses.peer);
+    if (it != perAddress_.end() && --it->second <= 0) perAddress_.erase(it);
 }
 
 void JXSServer::Reap(bool all) {
@@ -161,6 +233,7 @@ void JXSServer::Reap(bool all) {
         std::lock_guard<std::mutex> hold(lock_);
         for (auto it = sessions_.begin(); it != sessions_.end();) {
             if (all || (*it)->done) {
+                Forget(**it);
                 finished.push_back(*it);
                 it = sessions_.erase(it);
             } else {
@@ -174,9 +247,72 @@ void JXSServer::Reap(bool all) {
     }
 }
 
+void JXSServer::SetFrameRoom(uint64_t bytes) {
+    std::lock_guard<std::mutex> hold(roomLock_);
+    roomLimit_ = bytes;
+    roomFreed_.notify_all();
+}
+
+bool JXSServer::TakeFrameRoom(uint32_t length, int ms, std::string* why) {
+    std::unique_lock<std::mutex> hold(roomLock_);
+    auto fits = [&] { return roomHeld_ + length <= roomLimit_; };
+    if (length > roomLimit_) {
+        ++roomRefused_;
+        *why = "a frame of " + std::to_string(length) + " bytes is more than the " +
+               std::to_string(roomLimit_) + " bytes held for frames being read";
+        return false;
+    }
+    ++roomWaiting_;
+    bool granted = roomFreed_.wait_for(hold, std::chrono::milliseconds(ms),
+                                       [&] { return stopping_ || fits(); }) &&
+                   !stopping_ && fits();
+    --roomWaiting_;
+    if (!granted) {
+        ++roomRefused_;
+        *why = "no room for a frame of " + std::to_string(length) + " bytes within " +
+               std::to_string(ms / 1000) + " s (" + std::to_string(roomHeld_) + " of " +
+               std::to_string(roomLimit_) + " bytes held for frames being read)";
+        return false;
+    }
+    roomHeld_ += length;
+    return true;
+}
+
+void JXSServer::GiveFrameRoom(uint32_t length) {
+    std::lock_guard<std::mutex> hold(roomLock_);
+    roomHeld_ -= std::min<uint64_t>(roomHeld_, length);
+    roomFreed_.notify_all();
+}
+
+std::string JXSServer::Dump() {
+    size_t total = 0, anonymous = 0;
+    int reserved = 0;
+    uint64_t refused = 0;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (const auto& ses : sessions_) {
+            if (ses->done) continue;
+            ++total;
+            if (!ses->admitted) ++anonymous;
+        }
+        reserved = reserved_;
+        refused = refused_;
+    }
+    std::lock_guard<std::mutex> hold(roomLock_);
+    return "connections " + std::to_string(total) + " anonymous " + std::to_string(anonymous) +
+           " in administration slots " + std::to_string(reserved) + " refused " +
+           std::to_string(refused) + "\nframe room held " + std::to_string(roomHeld_) + " of " +
+           std::to_string(roomLimit_) + " waiting " + std::to_string(roomWaiting_) + " refused " +
+           std::to_string(roomRefused_) + "\n";
+}
+
 void JXSServer::Stop() {
     if (stopping_.exchange(true)) return;
     lifelineCv_.notify_all();
+    {
+        std::lock_guard<std::mutex> hold(roomLock_);
+        roomFreed_.notify_all();
+    }
     if (acceptThread_.joinable()) acceptThread_.join();
     JXWClose(listener_);
     listener_ = JXW_NO_SOCK;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,9 +44,28 @@ class JXSServer {
     // At most this many connections are served at once (default 1000); one more is told
     // RESOURCE_PROBLEM and closed.
     void SetMaxConnections(int count) { maxConnections_ = count; }
+    // At most this many of them from one peer address (default 250).
+    void SetMaxPerAddress(int count) { maxPerAddress_ = count; }
+    // Beyond both limits, this many more (default 4) for the administration tool: a peer of
+    // this host (LocalPeer) whose first frame, within a few seconds, is a HELLO with the admin
+    // token.
+    void SetAdminSlots(int count) { adminSlots_ = count; }
     // A connection whose first frame has not come within this time is closed (default 30 s).
     void SetFirstFrameTimeout(int ms) { firstFrameMs_ = ms; }
     int FirstFrameTimeout() const { return firstFrameMs_; }
+    // A connection that has not been admitted (no connect, admin token or channel accepted)
+    // is closed when nothing has come from it for this time after its last frame (default
+    // 180 s).
+    void SetIdleTimeout(int ms) { idleMs_ = ms; }
+    int IdleTimeout() const { return idleMs_; }
+    // The bytes held at once, over all connections, for frames longer than JXW_SMALL_FRAME
+    // being read (default 256 MiB); a frame waits for room, and is refused when none comes.
+    void SetFrameRoom(uint64_t bytes);
+    // Waits up to ms for room for a frame of length bytes; false (and why) when there is none.
+    bool TakeFrameRoom(uint32_t length, int ms, std::string* why);
+    void GiveFrameRoom(uint32_t length);
+    // Lines for the administrator's dump: connections and frame room.
+    std::string Dump();
 
     // --trace: one line per request (operation, completion code, reason) appended to path.
     void SetTrace(const std::string& path);
@@ -62,17 +82,35 @@ class JXSServer {
   private:
     void AcceptLoop();
     void Reap(bool all);
+    void Forget(const JXSSession& ses); // lock_ held
+    bool LocalPeer(const std::string& peer) const;
 
     JXSEngine& engine_;
     std::vector<uint8_t> adminToken_;
     JXWSock listener_ = JXW_NO_SOCK;
+    std::string host_; // the address listened on
     std::thread acceptThread_;
     std::mutex lock_;
     std::condition_variable lifelineCv_;
     std::list<std::shared_ptr<JXSSession>> sessions_;
     uint64_t nextSession_ = 1;
     std::atomic<int> maxConnections_{1000};
+    std::atomic<int> maxPerAddress_{250};
+    std::atomic<int> adminSlots_{4};
     std::atomic<int> firstFrameMs_{30000};
+    std::atomic<int> idleMs_{180000};
+    // Owned by lock_: the connections of each peer address, those in the administration
+    // slots, and those turned away.
+    std::map<std::string, int> perAddress_;
+    int reserved_ = 0;
+    uint64_t refused_ = 0;
+    // Owned by roomLock_: the frame room granted, its bound, and who waits for it.
+    std::mutex roomLock_;
+    std::condition_variable roomFreed_;
+    uint64_t roomHeld_ = 0;
+    uint64_t roomLimit_ = uint64_t(256) << 20;
+    int roomWaiting_ = 0;
+    uint64_t roomRefused_ = 0;
     std::atomic<bool> stopping_{false};
     std::function<void(bool)> stopRequest_;
     bool stopRequested_ = false;
@@ -91,9 +129,13 @@ struct JXSSession {
     std::string peer;
     std::thread thread;
     std::atomic<bool> done{false};
+    bool reserved = false; // holds one of the administration slots
     // What HELLO said.
     bool introduced = false;
     bool admin = false; // presented the admin token
+    // Authenticated (or, without credentials asked for, admitted): by a connect, the admin
+    // token or an accepted channel. Until then frames are small and an idle peer is closed.
+    std::atomic<bool> admitted{false};
     bool lifeline = false;
     bool stopAfterReply = false; // an administrator asked for a stop
     bool stopQuiesce = false;

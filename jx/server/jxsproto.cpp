@@ -147,6 +147,7 @@ void JXSServeHello(JXSSession& ses, JXSFields& f, JXWBuilder* b) {
         ses.admin = diff == 0;
     }
     ses.introduced = true;
+    if (ses.admin) ses.admitted = true;
     JXSResultFields(b, JXSResult{});
     const JXSConfig& c = ses.server->Engine().Config();
     b->AddString(JXWT_QM_NAME, c.qmName);
@@ -183,6 +184,7 @@ void JXSServeConn(JXSSession& ses, JXSFields& f, JXWBuilder* b) {
     JXSResultFields(b, r);
     if (r.Failed()) return;
     ses.conn = conn;
+    ses.admitted = true; // with credentials asked for, they were checked
     JXWSock sock = ses.sock;
     engine.SetConnHooks(
         conn, [sock] { return JXWPeerGone(sock); }, [sock] { JXWShutdown(sock); });
@@ -330,7 +332,7 @@ void JXSServeAdmin(JXSSession& ses, const JXWReader& r, JXSFields& f, JXWBuilder
     } else if (cmd == "drop") {
         text = std::to_string(e.DropConnections(arg(0))) + " connections dropped";
     } else if (cmd == "dump") {
-        text = e.Dump();
+        text = e.Dump() + ses.server->Dump();
     } else if (cmd == "depth") {
         long depth = e.Depth(arg(0));
         if (depth < 0) result = JXSFail(JXRC_UNKNOWN_OBJECT_NAME);
@@ -413,7 +415,14 @@ bool JXSServeFrame(JXSSession& ses, const JXWReader& request, JXWBuilder* b) {
             JXSProtocolError(b);
             return true;
         }
-        e.ServeChannel(request, b, ses.peer, ses.id);
+        if (e.ServeChannel(request, b, ses.peer, ses.id)) ses.admitted = true;
+        return true;
+    case JXWOP_CLUSTER_PUSH:
+        if (!ses.introduced) {
+            JXSProtocolError(b);
+            return true;
+        }
+        e.ServeClusterPush(request, b, ses.peer);
         return true;
     default:
         break;

@@ -42,11 +42,10 @@ class JxtNetQm : public ::testing::Test {
                 engine_->DefineQueue(q, JXQT_LOCAL, {{JXIA_MAX_Q_DEPTH, true, 1000000, ""}}).reason,
                 0);
         server_ = std::make_unique<JXSServer>(*engine_, std::vector<uint8_t>(32, 7));
-        int port = 0;
-        ASSERT_EQ(server_->Listen("127.0.0.1", 0, &port), 0);
+        ASSERT_EQ(server_->Listen("127.0.0.1", 0, &port_), 0);
         server_->Start();
         std::ofstream(dir_ + "/jxqm.dir")
-            << "QMN\t127.0.0.1\t" << port << "\t" << getpid() << "\t11\t710\tDX\n";
+            << "QMN\t127.0.0.1\t" << port_ << "\t" << getpid() << "\t11\t710\tDX\n";
     }
 
     void TearDown() override {
@@ -100,10 +99,13 @@ class JxtNetQm : public ::testing::Test {
         waitClockHeld_ = true;
     }
     void MoveWaitClock(int64_t ms) { waitClockAt_ += ms; }
+    // The port the queue manager listens on.
+    int Port() const { return port_; }
 
     std::atomic<bool> waitClockHeld_{false};
     std::atomic<int64_t> waitClockAt_{0};
     std::string dir_;
+    int port_ = 0;
     std::unique_ptr<JXSEngine> engine_;
     std::unique_ptr<JXSServer> server_;
     std::vector<JXHCONN> open_;

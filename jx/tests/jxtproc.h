@@ -136,6 +136,7 @@ class JxtQmgr {
     }
 
     int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
     const std::string& Error() const { return err_; }
     int ExitStatus() const { return exitStatus_; }
 

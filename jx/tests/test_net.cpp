@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <set>
@@ -16,7 +17,7 @@
 
 #include "jxlconn.h"
 #include "jxtnetqm.h"
-#include "jxwdir.h"
+#include "jxtpeer.h"
 #include "jxwproto.h"
 #include "jxwsock.h"
 
@@ -301,50 +302,27 @@ TEST_F(Net, StressExactlyOnceUnderSyncpointWithRandomBackouts) {
 // refused at once, a connection that sends nothing is closed after the first-frame time, and
 // connections beyond the limit are turned away.
 TEST_F(Net, PeersThatHaveNotIntroducedThemselvesAreBounded) {
-    auto raw = [this] {
-        JXWSock sock = JXW_NO_SOCK;
-        int port = 0;
-        for (const JXWDirEntry& e : JXWReadDirectory(dir_ + "/jxqm.dir"))
-            port = e.port;
-        EXPECT_EQ(JXWConnect("127.0.0.1", port, 5000, &sock), 0);
-        return sock;
-    };
-    // The answer to what was sent, within 10 s: the reason of an error frame, or -1.
-    auto answer = [](JXWSock sock) {
-        JXWAssembler assembler;
-        std::vector<uint8_t> reply;
-        if (JXWReadFrame(sock, &assembler, &reply, 10000, 10000) != JXWS_OK) return -1;
-        JXWReader r(reply.data(), reply.size());
-        int32_t reason = -1;
-        r.GetI32(JXWT_REASON, &reason);
-        return int(reason);
-    };
-    auto closed = [](JXWSock sock) {
-        JXWAssembler assembler;
-        std::vector<uint8_t> frame;
-        return JXWReadFrame(sock, &assembler, &frame, 10000, 10000) == JXWS_CLOSED;
-    };
-    JXWSock big = raw();
+    JXWSock big = JxtConnectFrom(Port());
     uint8_t header[16] = {'J', 'X', 'W', '1'};
     JXWPutU32(header + 4, JXW_MAX_FRAME);
     JXWPutU16(header + 12, JXWOP_HELLO);
     ASSERT_EQ(JXWSendAll(big, header, sizeof header), 0);
-    EXPECT_EQ(answer(big), JXRC_PROTOCOL_ERROR);
-    EXPECT_TRUE(closed(big));
+    EXPECT_EQ(JxtAnswerOf(big).reason, JXRC_PROTOCOL_ERROR);
+    EXPECT_TRUE(JxtClosedBy(big));
     JXWClose(big);
 
     server_->SetFirstFrameTimeout(200);
-    JXWSock idle = raw();
-    EXPECT_EQ(answer(idle), JXRC_PROTOCOL_ERROR);
-    EXPECT_TRUE(closed(idle));
+    JXWSock idle = JxtConnectFrom(Port());
+    EXPECT_EQ(JxtAnswerOf(idle).reason, JXRC_PROTOCOL_ERROR);
+    EXPECT_TRUE(JxtClosedBy(idle));
     JXWClose(idle);
     server_->SetFirstFrameTimeout(30000);
 
     server_->SetMaxConnections(3);
     std::vector<JXHCONN> held = {Connect(), Connect(), Connect()};
-    JXWSock extra = raw();
-    EXPECT_EQ(answer(extra), JXRC_RESOURCE_PROBLEM);
-    EXPECT_TRUE(closed(extra));
+    JXWSock extra = JxtConnectFrom(Port());
+    EXPECT_EQ(JxtAnswerOf(extra).reason, JXRC_RESOURCE_PROBLEM);
+    EXPECT_TRUE(JxtClosedBy(extra));
     JXWClose(extra);
     JXLONG cc, rc;
     JXLDisc(JXL_SERVER, &held[0], &cc, &rc);
@@ -358,6 +336,170 @@ TEST_F(Net, PeersThatHaveNotIntroducedThemselvesAreBounded) {
         if (rc == 0) open_.push_back(h);
     } while (rc != 0 && Clock::now() < until);
     EXPECT_EQ(rc, 0);
+}
+
+// A frame longer than 64 KiB is read only from a peer that has been admitted: one that
+// connected (credentials checked when they are asked for) or showed the admin token. From any
+// other it is refused as soon as its header is in, before anything is held for it.
+TEST_F(Net, FramesOver64KiBAreReadOnlyFromAdmittedPeers) {
+    const std::vector<uint8_t> token(32, 7);
+    std::string error;
+    ASSERT_EQ(engine_->AddUser("app", "s3cret", {}, &error), 0) << error;
+    auto connectAs = [](JXWSock s, const std::string& user, const std::string& password) {
+        if (JxtHello(s) != 0) return -1;
+        JXWBuilder b(JXWOP_CONN, 2);
+        b.AddString(JXWT_USER_ID, user);
+        b.AddString(JXWT_PASSWORD, password);
+        JxtAnswer a = JxtSend(s, b) ? JxtAnswerOf(s) : JxtAnswer{};
+        return a.op == (JXWOP_CONN | JXW_REPLY) ? a.reason : -1;
+    };
+    struct {
+        const char* peer;
+        bool auth;
+        std::function<int(JXWSock)> introduce; // the reason it is answered
+        int introduced;
+        bool read;
+    } rows[] = {
+        {"introduced, never connected", false, [](JXWSock s) { return JxtHello(s); }, 0, false},
+        {"its connect refused", true, [&](JXWSock s) { return connectAs(s, "app", "wrong"); },
+         JXRC_NOT_AUTHORIZED, false},
+        {"connected without credentials asked for", false, JxtConnect, 0, true},
+        {"connected with its credentials", true,
+         [&](JXWSock s) { return connectAs(s, "app", "s3cret"); }, 0, true},
+        {"the admin token", false, [&](JXWSock s) { return JxtHello(s, &token); }, 0, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.peer);
+        engine_->SetAuth(row.auth, JXRC_NOT_AUTHORIZED);
+        JXWSock s = JxtConnectFrom(Port());
+        ASSERT_EQ(row.introduce(s), row.introduced);
+        const uint32_t length = 1u << 20;
+        std::vector<uint8_t> head = JxtBigFrameHead(length);
+        ASSERT_EQ(JXWSendAll(s, head.data(), head.size()), 0);
+        if (row.read) {
+            ASSERT_TRUE(JxtSendBody(s, length - head.size()));
+            EXPECT_EQ(JxtAnswerOf(s).op, JXWOP_STAT | JXW_REPLY) << "the frame was not read";
+        } else {
+            JxtAnswer a = JxtAnswerOf(s);
+            EXPECT_EQ(a.op, JXWOP_ERROR | JXW_REPLY);
+            EXPECT_EQ(a.reason, JXRC_PROTOCOL_ERROR);
+            EXPECT_TRUE(JxtClosedBy(s));
+        }
+        JXWClose(s);
+    }
+    engine_->SetAuth(false, JXRC_NOT_AUTHORIZED);
+}
+
+// The frames longer than 64 KiB being read on all connections together hold no more than the
+// room the queue manager has for them: a frame that does not fit beside the others waits for
+// them, and one that could never fit is refused with the reason.
+TEST_F(Net, FramesBeingReadShareABoundedRoom) {
+    server_->SetFrameRoom(3u << 20);
+    JXWSock a = JxtConnectFrom(Port()), b = JxtConnectFrom(Port()), c = JxtConnectFrom(Port());
+    for (JXWSock s : {a, b, c})
+        ASSERT_EQ(JxtConnect(s), 0);
+    auto dumpShows = [this](const std::string& text) {
+        auto until = Clock::now() + std::chrono::seconds(30);
+        while (server_->Dump().find(text) == std::string::npos) {
+            if (Clock::now() > until) return false;
+            std::this_thread::yield();
+        }
+        return true;
+    };
+    // a's frame of 2 MiB holds its room from its header on, while its body comes.
+    const uint32_t two = 2u << 20;
+    std::vector<uint8_t> head = JxtBigFrameHead(two);
+    ASSERT_EQ(JXWSendAll(a, head.data(), head.size()), 0);
+    ASSERT_TRUE(JxtSendBody(a, 1u << 20));
+    EXPECT_TRUE(dumpShows("frame room held 2097152 of 3145728 waiting 0")) << server_->Dump();
+    // b's does not fit beside it: b waits.
+    ASSERT_EQ(JXWSendAll(b, head.data(), head.size()), 0);
+    EXPECT_TRUE(dumpShows("frame room held 2097152 of 3145728 waiting 1")) << server_->Dump();
+    // c's frame of 4 MiB could never fit: refused at once, and its connection closed.
+    std::vector<uint8_t> four = JxtBigFrameHead(4u << 20);
+    ASSERT_EQ(JXWSendAll(c, four.data(), four.size()), 0);
+    JxtAnswer refused = JxtAnswerOf(c);
+    EXPECT_EQ(refused.reason, JXRC_STORAGE_NOT_AVAILABLE);
+    EXPECT_NE(refused.text.find("a frame of 4194304 bytes is more than the 3145728 bytes"),
+              std::string::npos)
+        << refused.text;
+    EXPECT_TRUE(JxtClosedBy(c));
+    // a's frame is read whole and answered; its room then goes to b's, which is read too.
+    ASSERT_TRUE(JxtSendBody(a, two - head.size() - (1u << 20)));
+    EXPECT_EQ(JxtAnswerOf(a).op, JXWOP_STAT | JXW_REPLY);
+    ASSERT_TRUE(JxtSendBody(b, two - head.size()));
+    EXPECT_EQ(JxtAnswerOf(b).op, JXWOP_STAT | JXW_REPLY);
+    EXPECT_TRUE(dumpShows("frame room held 0 of 3145728 waiting 0 refused 1")) << server_->Dump();
+    for (JXWSock s : {a, b, c})
+        JXWClose(s);
+}
+
+// A peer that has introduced itself and not connected is closed once it has sent nothing for
+// the idle time; a connected client as silent for as long is not.
+TEST_F(Net, APeerThatHasNotConnectedIsClosedWhenSilent) {
+    server_->SetIdleTimeout(300);
+    JXWSock quiet = JxtConnectFrom(Port()), client = JxtConnectFrom(Port());
+    ASSERT_EQ(JxtHello(quiet), 0);
+    ASSERT_EQ(JxtConnect(client), 0);
+    JxtAnswer closing = JxtAnswerOf(quiet, 30000);
+    EXPECT_EQ(closing.reason, JXRC_PROTOCOL_ERROR);
+    EXPECT_NE(closing.text.find("nothing came"), std::string::npos) << closing.text;
+    EXPECT_TRUE(JxtClosedBy(quiet));
+    JXWBuilder stat(JXWOP_STAT, 5);
+    ASSERT_TRUE(JxtSend(client, stat));
+    JxtAnswer served = JxtAnswerOf(client);
+    EXPECT_EQ(served.op, JXWOP_STAT | JXW_REPLY);
+    EXPECT_EQ(served.reason, 0);
+    JXWClose(quiet);
+    JXWClose(client);
+}
+
+// One peer address holds no more than its share of the connections, so that others are still
+// served; and when every connection is taken, the administration tool of this host still gets
+// one of its slots (a slot is no one else's).
+TEST_F(Net, NoPeerAddressTakesEveryConnectionAndTheToolKeepsItsSlot) {
+    const std::vector<uint8_t> token(32, 7);
+    server_->SetMaxConnections(4);
+    server_->SetMaxPerAddress(2);
+    server_->SetAdminSlots(1);
+    std::vector<JXWSock> flood;
+    for (int i = 0; i < 2; ++i) {
+        flood.push_back(JxtConnectFrom(Port(), "127.0.0.2"));
+        ASSERT_EQ(JxtHello(flood.back()), 0);
+    }
+    JXWSock third = JxtConnectFrom(Port(), "127.0.0.2");
+    JxtAnswer a = JxtAnswerOf(third);
+    EXPECT_EQ(a.reason, JXRC_RESOURCE_PROBLEM) << "a third from one address";
+    EXPECT_TRUE(JxtClosedBy(third));
+    JXWClose(third);
+    // Another address is served meanwhile.
+    JXHCONN h = Connect();
+    JXHOBJ q = Open(h, "Q.A", JXOO_OUTPUT);
+    EXPECT_EQ(Put(h, q, "served"), 0);
+    flood.push_back(JxtConnectFrom(Port(), "127.0.0.3"));
+    ASSERT_EQ(JxtHello(flood.back()), 0);
+    // Every connection is taken: the tool gets its slot and is served in it.
+    JXWSock tool = JxtConnectFrom(Port());
+    ASSERT_EQ(JxtHello(tool, &token), 0);
+    JXWBuilder ping(JXWOP_ADMIN, 3);
+    ping.AddString(JXWT_ADMIN_CMD, "ping");
+    ASSERT_TRUE(JxtSend(tool, ping));
+    EXPECT_EQ(JxtAnswerOf(tool).text, "QMN");
+    EXPECT_NE(server_->Dump().find("connections 5 anonymous 3 in administration slots 1"),
+              std::string::npos)
+        << server_->Dump();
+    // A client now is turned away, and so is a second tool: the one slot is taken.
+    JXHCONN late = JXHC_UNUSABLE_HCONN;
+    JXLONG cc, rc;
+    char name[48] = "QMN";
+    JXLConn(JXL_SERVER, name, &late, &cc, &rc);
+    EXPECT_NE(rc, 0);
+    JXWSock second = JxtConnectFrom(Port());
+    EXPECT_EQ(JxtAnswerOf(second).reason, JXRC_RESOURCE_PROBLEM);
+    JXWClose(second);
+    JXWClose(tool);
+    for (JXWSock s : flood)
+        JXWClose(s);
 }
 
 } // namespace

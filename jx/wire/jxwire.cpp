@@ -219,8 +219,38 @@ int JXWAssembler::Next(std::vector<uint8_t>* frame) {
     if (status != JXW_OK) return status;
     if (header.length > maxFrame_) return JXW_BAD_LENGTH;
     if (have < header.length) return JXW_NEED_MORE;
+    if (start_ == 0 && buffer_.size() == header.length) {
+        // The buffer is the frame: handed over, not copied. A large buffer taken back in
+        // exchange is let go.
+        frame->swap(buffer_);
+        buffer_.clear();
+        if (buffer_.capacity() > JXW_SMALL_FRAME) std::vector<uint8_t>().swap(buffer_);
+        return JXW_OK;
+    }
     frame->assign(buffer_.begin() + std::ptrdiff_t(start_),
                   buffer_.begin() + std::ptrdiff_t(start_ + header.length));
     start_ += header.length;
     return JXW_OK;
+}
+
+uint32_t JXWAssembler::PendingLength() const {
+    size_t have = buffer_.size() - start_;
+    if (have < JXW_HEADER_SIZE) return 0;
+    uint32_t length = JXWGetU32(buffer_.data() + start_ + 4);
+    return have < length ? length : 0;
+}
+
+void JXWAssembler::MakeRoom() {
+    uint32_t length = PendingLength();
+    // Room for the whole frame at once: a buffer grown by doubling would hold up to twice the
+    // frame, and more while it moves.
+    if (!length || buffer_.capacity() >= start_ + length) return;
+    buffer_.erase(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(start_));
+    start_ = 0;
+    buffer_.reserve(length);
+}
+
+size_t JXWAssembler::Missing() const {
+    uint32_t length = PendingLength();
+    return length ? start_ + length - buffer_.size() : 0;
 }

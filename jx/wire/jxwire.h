@@ -13,6 +13,9 @@
 constexpr uint32_t JXW_HEADER_SIZE = 16;
 constexpr uint32_t JXW_FIELD_HEADER = 8;
 constexpr uint32_t JXW_MAX_FRAME = 128u * 1024u * 1024u;
+// A frame no longer than this is read within what every connection may hold by itself: a peer
+// that has not been admitted is held to it, and a longer frame needs room granted first.
+constexpr uint32_t JXW_SMALL_FRAME = 64u * 1024u;
 constexpr char JXW_MAGIC[4] = {'J', 'X', 'W', '1'};
 constexpr uint16_t JXW_REPLY = 0x8000; // set in the operation of every reply
 constexpr uint32_t JXW_VERSION = 1;    // protocol version carried by HELLO
@@ -118,6 +121,13 @@ class JXWAssembler {
     int Next(std::vector<uint8_t>* frame);
     // True while part of a frame has arrived and the rest has not.
     bool Partial() const { return buffer_.size() > start_; }
+    // The length of the frame whose header is in and whose rest is not, else 0.
+    uint32_t PendingLength() const;
+    // Sizes the buffer for that frame whole (once whoever reads it has the room for it).
+    void MakeRoom();
+    // How many bytes of that frame are still to come (0 while no header is in): reading no
+    // more than that keeps the buffer, sized by MakeRoom, from growing again.
+    size_t Missing() const;
     // The receive timeout last set on the socket this assembler reads (an assembler reads one
     // socket), or -1 when none was set through it.
     long ReceiveTimeout() const { return receiveTimeout_; }

@@ -238,10 +238,11 @@ bool JXWPeerGone(JXWSock sock) {
 }
 
 int JXWReadFrame(JXWSock sock, JXWAssembler* assembler, std::vector<uint8_t>* frame,
-                 int firstByteMs, int restMs) {
+                 int firstByteMs, int restMs, const JXWFrameRoom* room) {
     using Clock = std::chrono::steady_clock;
     Clock::time_point partialSince = Clock::now();
     bool partial = assembler->Partial();
+    bool granted = false;
     uint8_t buffer[65536];
     for (;;) {
         int status = assembler->Next(frame);
@@ -251,6 +252,16 @@ int JXWReadFrame(JXWSock sock, JXWAssembler* assembler, std::vector<uint8_t>* fr
             partial = true;
             partialSince = Clock::now();
         }
+        uint32_t pending = assembler->PendingLength();
+        if (room && *room && !granted && pending > JXW_SMALL_FRAME) {
+            if (!(*room)(pending)) return JXWS_NO_ROOM;
+            granted = true;
+            partialSince = Clock::now();
+        }
+        if (pending) assembler->MakeRoom();
+        // Never past the frame's end, so that its buffer, sized for it, does not grow.
+        size_t want = assembler->Missing();
+        int chunk = want && want < sizeof buffer ? int(want) : int(sizeof buffer);
         int timeout = firstByteMs;
         if (partial) {
             auto spent =
@@ -275,7 +286,7 @@ int JXWReadFrame(JXWSock sock, JXWAssembler* assembler, std::vector<uint8_t>* fr
                 assembler->SetReceiveTimeout(set ? ms : -1);
             }
             if (set) {
-                n = recv(JXWRaw(sock), reinterpret_cast<char*>(buffer), sizeof buffer, 0);
+                n = recv(JXWRaw(sock), reinterpret_cast<char*>(buffer), chunk, 0);
                 if (n == SOCKET_ERROR && WSAGetLastError() == WSAETIMEDOUT) return JXWS_TIMEOUT;
                 waited = n != SOCKET_ERROR || !JXWWouldBlock();
             }
@@ -284,13 +295,13 @@ int JXWReadFrame(JXWSock sock, JXWAssembler* assembler, std::vector<uint8_t>* fr
             int w = JXWWait(JXWRaw(sock), false, timeout);
             if (w == 0) return JXWS_TIMEOUT;
             if (w < 0) return JXWS_ERROR;
-            n = recv(JXWRaw(sock), reinterpret_cast<char*>(buffer), sizeof buffer, 0);
+            n = recv(JXWRaw(sock), reinterpret_cast<char*>(buffer), chunk, 0);
         }
 #else
         int w = JXWWait(JXWRaw(sock), false, timeout);
         if (w == 0) return JXWS_TIMEOUT;
         if (w < 0) return JXWS_ERROR;
-        ssize_t n = recv(JXWRaw(sock), buffer, sizeof buffer, 0);
+        ssize_t n = recv(JXWRaw(sock), buffer, size_t(chunk), 0);
         if (n < 0 && errno == EINTR) continue;
 #endif
         if (n == 0) return JXWS_CLOSED;

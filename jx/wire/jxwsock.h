@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ enum JXWSockStatus : int {
     JXWS_TIMEOUT = -3,  // nothing (or not enough) arrived in time
     JXWS_PROTOCOL = -4, // the bytes are not frames of this protocol
     JXWS_REFUSED = -5,  // connect refused or unreachable
+    JXWS_NO_ROOM = -6,  // a frame was refused the room to be read in
 };
 
 // Starts the socket library once per process (Winsock); harmless elsewhere.
@@ -39,8 +41,13 @@ int JXWSendAll(JXWSock sock, const void* data, size_t length);
 // True when the peer has closed (or the socket failed); pending data counts as alive.
 bool JXWPeerGone(JXWSock sock);
 
+// Grants the room a frame longer than JXW_SMALL_FRAME needs before its body is read, called
+// once its header is in with the frame's length; it may wait, and false refuses the frame.
+using JXWFrameRoom = std::function<bool(uint32_t length)>;
+
 // Reads one complete frame. firstByteMs bounds the wait for the frame to begin (-1: for ever);
-// once it has begun, the rest must arrive within restMs. Returns JXWS_OK, JXWS_CLOSED,
-// JXWS_TIMEOUT, JXWS_PROTOCOL or JXWS_ERROR.
+// once it has begun, the rest must arrive within restMs (counted again from when room was
+// granted). Returns JXWS_OK, JXWS_CLOSED, JXWS_TIMEOUT, JXWS_PROTOCOL, JXWS_NO_ROOM or
+// JXWS_ERROR.
 int JXWReadFrame(JXWSock sock, JXWAssembler* assembler, std::vector<uint8_t>* frame,
-                 int firstByteMs, int restMs);
+                 int firstByteMs, int restMs, const JXWFrameRoom* room = nullptr);

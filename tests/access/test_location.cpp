@@ -688,6 +688,55 @@ TEST_F(LocationTest, MonitoringSendsByIntervalAndMarksMissingReplies) {
     EXPECT_EQ(FakeCount("SendLoopMessage"), 3) << "a disabled location is not asked";
 }
 
+// A monitor message lost while the queue manager was down (it restarted) is not one that went
+// unanswered once the queue manager has answered anything since: the location stays out of
+// error, and its monitoring goes on at the normal interval.
+TEST_F(LocationTest, AReplyAfterALostMonitorMessageShowsTheQueueManagerAnswering) {
+    AppOptions.settings |= SETTINGS_MONITOR;
+    Location* a = Add("QM1");
+    a->lastReceive = TestNow - 100;
+    a->lastSend = TestNow; // never answered: lost with the queue manager
+    SetLocationStatus(a, LS_NO_REPLY, LS_UNCONFIRMED, 0);
+    FakeCalls.clear();
+    TestNow += 5;
+    // The first good reply after the restart, as the reply processing takes it.
+    a->lastAnswer = TestNow;
+    SetLocationStatus(a, 0, LS_NO_REPLY, 0);
+    for (int round = 0; round < 7; ++round) {
+        TestNow += 10;
+        CheckLocations(0);
+        EXPECT_FALSE(a->status & LS_NO_REPLY) << "round " << round;
+        EXPECT_EQ(CheckCounts.errors, 0);
+    }
+    EXPECT_EQ(FakeCount("SendLoopMessage"), 1) << "the next one at the monitor interval";
+    EXPECT_EQ(a->lastSend, TestNow - 10);
+    // That one unanswered, and nothing else answering either: no response.
+    TestNow += 5;
+    CheckLocations(0);
+    EXPECT_TRUE(a->status & LS_NO_REPLY);
+}
+
+// The status line counts the locations shown and those in error from their status words as
+// they are when it is shown, not as the last check round found them.
+TEST_F(LocationTest, TheStatusLineCountsTheStatusWordsAsTheyAreNow) {
+    Location* a = Add("QM1");
+    Location* b = Add("QM2");
+    Location* gone = Add("QM3");
+    CheckLocations(0);
+    SetLocationStatus(a, LS_CONN_FAILED, LS_UNCONFIRMED, 0);
+    SetLocationStatus(gone, LS_CMD_FAILED, 0, 0);
+    gone->deletePending = 1; // no longer shown
+    int total = -1, errors = -1;
+    CountLocationsInError(&total, &errors);
+    EXPECT_EQ(total, 2);
+    EXPECT_EQ(errors, 1);
+    SetLocationStatus(a, 0, LS_CONN_FAILED, 0);
+    SetLocationStatus(b, LS_NO_REPLY | LS_DISABLED, 0, 0);
+    CountLocationsInError(&total, &errors);
+    EXPECT_EQ(errors, 0);
+    gone->deletePending = 0;
+}
+
 TEST_F(LocationTest, PeerMonitoringStopsOwnMessagesUntilSilent) {
     AppOptions.settings |= SETTINGS_MONITOR;
     Location* a = Add("QM1");

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -149,6 +150,173 @@ TEST_F(Faults, TruncatedFilesKeepWhatWasRead) {
         EXPECT_EQ(History("QMA"), "keep a|");
         EXPECT_EQ(History("QMZ"), "keep z|");
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A file that could not be read whole
+
+// A saved file as the program writes it: two saved dialogs before three locations.
+const char* const SavedFile = "AP:\n"                                   // 1
+                              "ver=702\n"                               // 2
+                              "monitor alarm confirms savpos savsize\n" // 3
+                              "mitems=12\n"                             // 4
+                              "\n"                                      // 5
+                              "PDG: \n"                                 // 6
+                              "  type=2 \n"                             // 7
+                              "  qm=\"QM1\"\n"                          // 8
+                              "  desc=\"#\"\n"                          // 9
+                              "  sav s_x=10 s_y=20 s_cx=500 s_cy=300\n" // 10
+                              "\n"                                      // 11
+                              "PDG: \n"                                 // 12
+                              "  type=3 \n"                             // 13
+                              "  qm=\"QM1\"\n"                          // 14
+                              "  desc=\"#\"\n"                          // 15
+                              "  sav s_x=30 s_y=40 s_cx=500 s_cy=300\n" // 16
+                              "\n"                                      // 17
+                              "QM:QM1 \"Demo QM1 (local)\" 11 710\n"    // 18
+                              "rq=SYSTEM.DEFAULT.MODEL.QUEUE\n"         // 19
+                              "grp=\"Demo\"\n"                          // 20
+                              "auto alarm\n"                            // 21
+                              "\n"                                      // 22
+                              "QM:QM2 \"Demo QM2 (local)\" 3 710\n"     // 23
+                              "rq=SYSTEM.DEFAULT.MODEL.QUEUE\n"         // 24
+                              "grp=\"Demo\"\n"                          // 25
+                              "auto\n"                                  // 26
+                              "\n"                                      // 27
+                              "QM:QMZ1 \"Demo QMZ1 (client)\" 1 710\n"  // 28
+                              "rq=SYSTEM.DEFAULT.MODEL.QUEUE\n"         // 29
+                              "grp=\"Demo\"\n"                          // 30
+                              "auto client xrs\n";                      // 31
+
+// The same with the closing quote of the last "desc=" removed: every later quote pairs wrongly
+// and, as the lexer's rules say, no "QM:" section is seen.
+std::string DamagedFile() {
+    std::string text = SavedFile;
+    size_t at = text.rfind("desc=\"#\"");
+    text.erase(at + 7, 1);
+    return text;
+}
+
+// Reads the file as start-up does: the locations, then the profile, one message for both.
+void LoadAtStartUp(const std::string& text) {
+    WriteTextFile(ConfigPath, text);
+    FakeFreeAll();
+    FakeSavedDialogs.clear();
+    ConfigProblemsWithProfile = true;
+    ReadConfigFile(1);
+    ConfigProblemsWithProfile = false;
+    ReadProfile(0);
+}
+
+TEST_F(Faults, AFileNotReadWholeSaysWhereAndHowMuchAndIsMarkedDamaged) {
+    struct Row {
+        const char* name;
+        std::string text;
+        size_t locations;
+        std::vector<std::string> shown; // parts of the one message, in order; none: no message
+    } rows[] = {
+        {"read whole", SavedFile, 3, {}},
+        {"the closing quote of a saved dialog's name missing",
+         DamagedFile(),
+         0,
+         {"Problems reading file '" + std::string(ConfigPath) + "'",
+          "line 15, ", // where the quote began, in the profile
+          "a quoted value begun here runs on into the section 'QM:' of line 18; its closing "
+          "quote may be missing",
+          "\n\n3 of 5 sections after line 15 were not read."}},
+        {"the closing quote of a location's value missing",
+         std::string(SavedFile).replace(std::string(SavedFile).find("grp=\"Demo\"") + 9, 1, ""),
+         1,
+         {"line 20, QM:QM1, key 'grp': a quoted value begun here runs on into the section 'QM:' "
+          "of line 23",
+          "\n\n2 of 5 sections after line 20 were not read."}},
+        {"no line begins with AP:",
+         std::string(SavedFile).replace(0, 4, "; no profile line\n"),
+         0,
+         {"line 1: no line begins with 'AP:', so nothing of the file was read",
+          "\n\n5 of 5 sections were not read."}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        BoxWatcher boxes;
+        LoadAtStartUp(r.text);
+        EXPECT_EQ(CSTreeCount(LocationTree), r.locations);
+        EXPECT_EQ((ProgramState & PROGRAM_CONFIG_DAMAGED) != 0, !r.shown.empty());
+        std::vector<std::string> texts = boxes.texts();
+        ASSERT_EQ(texts.size(), r.shown.empty() ? 0u : 1u);
+        size_t at = 0;
+        for (const std::string& part : r.shown) {
+            size_t found = texts[0].find(part, at);
+            EXPECT_NE(found, std::string::npos) << part << "\nin\n" << texts[0];
+            if (found != std::string::npos) at = found + part.size();
+        }
+    }
+}
+
+// Saving over a file that was not read whole: the operator is asked; without consent the file
+// stays byte for byte, with consent it is kept as read beside the new one, and the backup is
+// never replaced by it.
+class DamagedFile_ : public Faults {
+  protected:
+    void SetUp() override {
+        Faults::SetUp();
+        WriteTextFile(dir_ + "TARVO.BAK", SavedFile); // a good backup
+        BoxWatcher problems;
+        LoadAtStartUp(DamagedFile());
+        ASSERT_EQ(problems.texts().size(), 1u);
+    }
+    std::string Question(const std::string& kept) {
+        return "The configuration file '" + std::string(ConfigPath) +
+               "' could not be read whole. Save the settings as they are now and keep the file "
+               "as read in '" +
+               dir_ + kept + "'?";
+    }
+};
+
+TEST_F(DamagedFile_, WithoutConsentTheFileStaysAsItIsRunAfterRun) {
+    for (int run = 0; run < 2; run++) {
+        SCOPED_TRACE(run);
+        BoxWatcher question("Confirmation", IDNO);
+        EXPECT_EQ(WriteConfigFile(), 0) << "declining is no error: the program ends";
+        ASSERT_EQ(question.texts().size(), 1u);
+        EXPECT_EQ(question.texts()[0], Question("TARVO.CFD"));
+        EXPECT_EQ(ReadTextFile(ConfigPath), DamagedFile());
+        EXPECT_EQ(ReadTextFile(dir_ + "TARVO.BAK"), SavedFile);
+        EXPECT_FALSE(FileExists(dir_ + "TARVO.CFN"));
+        EXPECT_FALSE(FileExists(dir_ + "TARVO.CFD"));
+        BoxWatcher problems;
+        LoadAtStartUp(ReadTextFile(ConfigPath)); // the next run
+    }
+}
+
+TEST_F(DamagedFile_, WithConsentTheFileIsKeptAsReadAndTheBackupStays) {
+    BoxWatcher question("Confirmation", IDYES);
+    EXPECT_EQ(WriteConfigFile(), 0);
+    ASSERT_EQ(question.texts().size(), 1u);
+    EXPECT_EQ(question.texts()[0], Question("TARVO.CFD"));
+    EXPECT_EQ(ReadTextFile(dir_ + "TARVO.CFD"), DamagedFile());
+    EXPECT_EQ(ReadTextFile(dir_ + "TARVO.BAK"), SavedFile) << "the good backup is kept";
+    std::string written = ReadTextFile(ConfigPath);
+    EXPECT_NE(written.find("AP:\n"), std::string::npos);
+    EXPECT_FALSE(ProgramState & PROGRAM_CONFIG_DAMAGED);
+    // The file saved now reads whole; the next save asks nothing and keeps it as the backup.
+    EXPECT_EQ(WriteConfigFile(), 0);
+    EXPECT_EQ(question.texts().size(), 1u);
+    EXPECT_EQ(ReadTextFile(dir_ + "TARVO.BAK"), written);
+    EXPECT_EQ(ReadTextFile(dir_ + "TARVO.CFD"), DamagedFile());
+}
+
+TEST_F(DamagedFile_, AKeptFileIsNeverReplacedByTheNextOne) {
+    WriteTextFile(dir_ + "TARVO.CFD", "kept before\n");
+    WriteTextFile(dir_ + "TARVO1.CFD", "kept before that\n");
+    BoxWatcher question("Confirmation", IDYES);
+    EXPECT_EQ(WriteConfigFile(), 0);
+    ASSERT_EQ(question.texts().size(), 1u);
+    EXPECT_EQ(question.texts()[0], Question("TARVO2.CFD"));
+    EXPECT_EQ(ReadTextFile(dir_ + "TARVO2.CFD"), DamagedFile());
+    EXPECT_EQ(ReadTextFile(dir_ + "TARVO.CFD"), "kept before\n");
+    EXPECT_EQ(ReadTextFile(dir_ + "TARVO1.CFD"), "kept before that\n");
+    EXPECT_EQ(ReadTextFile(dir_ + "TARVO.BAK"), SavedFile);
 }
 
 // ---------------------------------------------------------------------------------------------

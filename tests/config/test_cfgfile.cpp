@@ -103,6 +103,8 @@ class ConfigFile : public ::testing::Test {
     }
     std::string dir_;
     BoxWatcher boxes_;
+    // A fixture that reports a problem (a location given twice) is written with consent.
+    BoxWatcher consent_{"Confirmation", IDYES};
     FILE* (*savedOpen_)(const char*) = CfgOpenNewFile;
 };
 
@@ -241,8 +243,11 @@ TEST_F(ConfigFile, HandWrittenLocationsReadAndWriteBackUnchanged) {
               std::string::npos)
         << boxes_.allTexts();
 
+    // A location given twice is a problem of the file: it is kept as read beside the new one
+    // (the operator agreed), not as the backup.
     std::string first = Save();
-    EXPECT_EQ(ReadTextFile(dir_ + "TARVO.BAK"), LocationsFixture);
+    EXPECT_EQ(ReadTextFile(dir_ + "TARVO.CFD"), LocationsFixture);
+    EXPECT_FALSE(FileExists(dir_ + "TARVO.BAK"));
     EXPECT_FALSE(FileExists(dir_ + "TARVO.CFN"));
     EXPECT_EQ(first.find("NOT.READ"), std::string::npos);
     Load();

@@ -107,6 +107,123 @@ TEST(ConfigLexer, UnterminatedStringIsNoted) {
     EXPECT_EQ(Tokens("a \"open", 1), "a");
 }
 
+// A quoted value may run over lines; one that runs on into a line beginning a section has
+// most likely lost its closing quote, and is noted once, at the line where it began. It still
+// reads as the lexer's rules say.
+TEST(ConfigLexer, AQuotedValueRunningIntoASectionIsNotedWhereItBegan) {
+    struct Row {
+        const char* what;
+        std::string text;
+        int skip;
+        std::vector<std::string> problems;
+    } rows[] = {
+        {"into a section",
+         "a=1\nb=\"open\nc=2\nQM:QM1 x\"\n",
+         0,
+         {"line 2: a quoted value begun here runs on into the section 'QM:' of line 4; its "
+          "closing quote may be missing"}},
+        {"a tag after blanks",
+         "b=\"open\n   PDG:\n\"",
+         0,
+         {"line 1: a quoted value begun here runs on into the section 'PDG:' of line 2; its "
+          "closing quote may be missing"}},
+        {"noted once however many follow",
+         "b=\"open\nQM:A \"x\"\nQM:B \"y\"\nQM:C \"z\"\"",
+         0,
+         {"line 1: a quoted value begun here runs on into the section 'QM:' of line 2; its "
+          "closing quote may be missing"}},
+        {"a value over lines that meets no section",
+         "t=\"first line\n  second: line\nthird\"",
+         0,
+         {}},
+        {"a longer word with a colon is no tag", "t=\"one\nNote: two\"", 0, {}},
+        {"a tag inside the line is no section", "t=\"one\n two QM: x\"", 0, {}},
+        {"a drive is no section", "t=\"copy\nC:\\temp\\x\"", 0, {}},
+        {"an escaped quote does not end it",
+         "t=\"a~\"\nEV: 1 2\"",
+         0,
+         {"line 1: a quoted value begun here runs on into the section 'EV:' of line 2; its "
+          "closing quote may be missing"}},
+        {"skip mode notes nothing", "b=\"open\nQM:QM1 \"x\"", 1, {}},
+        {"to the end of the input, at its start",
+         "a=1\nb=\"open\nmore\n",
+         0,
+         {"line 2: a quoted string begun on line 2 has no closing quote"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        CfgProblemsBegin("test");
+        Tokens(r.text, r.skip);
+        std::vector<std::string> problems;
+        for (int i = 0; i < CfgProblemCount(); i++)
+            problems.push_back(CfgProblemText(i));
+        EXPECT_EQ(problems, r.problems);
+    }
+    // The lexer's rules hold: the string runs to the next quote.
+    EXPECT_EQ(Tokens("b=\"open\nQM:QM1 \"x\""), "b = <open\nQM:QM1 > x");
+    CfgProblemsBegin("test");
+}
+
+// The sections a file holds are counted against those read, and the message says how many were
+// not read and after which line: the line where the string that swallowed them began.
+TEST(ConfigLexer, SectionsNotReadAreCountedAgainstTheFile) {
+    struct Row {
+        const char* what;
+        std::string text;
+        int fromLine;
+        bool read;        // the text is read token by token first
+        std::string lost; // "" when every section was read
+    } rows[] = {
+        {"every section read", "AB:\nQM:a \"x\"\n  CLN:\n; QM: in a comment\nQM:b\n", 1, true, ""},
+        {"swallowed by a string", "AB:\nQM:a k=\"x\nQM:b\n  CLN:\nC:\\tmp\nQM:c \"y\"\n", 1, true,
+         "3 of 5 sections after line 2 were not read"},
+        {"counted from a line", "QM:a \"x\nQM:b \"\nAP:\nQM:c k=\"\nQM:d \"\n", 3, true,
+         "1 of 3 sections after line 4 were not read"},
+        {"nothing read", "QM:a\nQM:b\n", 1, false, "2 of 2 sections were not read"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        CfgProblemsBegin("test");
+        FILE* in = TextStream(r.text);
+        ConfigToken t;
+        while (r.read && (ReadToken(&t, in, 0) > 0 || ((t.quoted & CFG_QUOTED) && !feof(in))))
+            ;
+        CfgCheckSections(in, r.fromLine);
+        fclose(in);
+        char lost[120];
+        CfgLostSectionsText(lost, sizeof(lost));
+        EXPECT_EQ(std::string(lost), r.lost);
+        EXPECT_EQ(CfgSectionsLost() > 0, !r.lost.empty());
+        EXPECT_EQ(CfgProblemsFound(), !r.lost.empty());
+    }
+    // The message ends with it.
+    BoxWatcher boxes;
+    EXPECT_EQ(CfgProblemsEnd(nullptr), 1);
+    EXPECT_NE(boxes.allTexts().find(":\n\n2 of 2 sections were not read.\n"), std::string::npos)
+        << boxes.allTexts();
+}
+
+TEST(ConfigLexer, ProblemsOfAFileReadInTwoPassesAreShownOnce) {
+    BoxWatcher boxes;
+    CfgProblemsBegin("C:\\cfg\\TARVO.CFG");
+    CfgProblem("first pass");
+    CfgProblemsHold();
+    EXPECT_TRUE(boxes.texts().empty());
+    CfgProblemsBegin("C:\\cfg\\TARVO.CFG");
+    CfgProblem("second pass");
+    EXPECT_EQ(CfgProblemsEnd(nullptr), 2);
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_NE(boxes.allTexts().find("first pass\nline 1: second pass"), std::string::npos)
+        << boxes.allTexts();
+    // A session of another file starts afresh.
+    CfgProblemsBegin("C:\\cfg\\TARVO.CFG");
+    CfgProblem("held");
+    CfgProblemsHold();
+    CfgProblemsBegin("C:\\cfg\\TARVO.AUT");
+    EXPECT_EQ(CfgProblemCount(), 0);
+    CfgProblemsBegin("x");
+}
+
 TEST(ConfigLexer, TypedReadersTakeValueWithOrWithoutEquals) {
     const char* forms[] = {"k=42 ", "k = 42", "k 42", "k=\t\"42\""};
     for (const char* form : forms) {

@@ -24,6 +24,7 @@ struct Closer {
     int answer;
     int item; // a control that gets text first, or 0
     std::string text;
+    std::string shown; // the text of the last box answered
 };
 std::vector<Closer> Closers;
 
@@ -36,6 +37,9 @@ LRESULT CALLBACK ShtCloseBox(int code, WPARAM wParam, LPARAM lParam) {
         for (auto& closer : Closers)
             if (closer.title == title) {
                 closer.count++;
+                char shown[4096] = "";
+                GetDlgItemTextA(call->hwnd, 0xFFFF, shown, sizeof(shown));
+                closer.shown = shown;
                 if (closer.item) SetDlgItemTextA(call->hwnd, closer.item, closer.text.c_str());
                 PostMessageA(call->hwnd, WM_COMMAND, static_cast<WPARAM>(closer.answer), 0);
                 break;
@@ -195,7 +199,7 @@ std::string ShellDataPaneText(DialogWords* dialog) {
 
 ShellBoxCloser::ShellBoxCloser(const char* title, int answer, int item, const char* text)
     : index_(Closers.size()) {
-    Closers.push_back({title, 0, answer, item, text ? text : ""});
+    Closers.push_back({title, 0, answer, item, text ? text : "", ""});
     if (!CloserHook)
         CloserHook =
             SetWindowsHookExA(WH_CALLWNDPROCRET, ShtCloseBox, nullptr, GetCurrentThreadId());
@@ -211,6 +215,10 @@ ShellBoxCloser::~ShellBoxCloser() {
 
 int ShellBoxCloser::Count() const {
     return Closers[index_].count;
+}
+
+std::string ShellBoxCloser::Text() const {
+    return Closers[index_].shown;
 }
 
 namespace {

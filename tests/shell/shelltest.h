@@ -43,6 +43,8 @@ class ShellBoxCloser {
                             const char* text = nullptr);
     ~ShellBoxCloser();
     int Count() const;
+    // The text of the last box it answered.
+    std::string Text() const;
     ShellBoxCloser(const ShellBoxCloser&) = delete;
     ShellBoxCloser& operator=(const ShellBoxCloser&) = delete;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "authority.h"
+#include "cfgdeps.h"
 #include "locinfo.h"
 #include "cssettings.h"
 #include "prf.h"
@@ -50,6 +51,31 @@ class Authorities : public ::testing::Test {
     }
     std::string dir_;
 };
+
+// What the lexer could not read is told in a message of the file's own, never counted against
+// TARVO.CFG, whose profile reading reads TARVO.AUT last.
+TEST_F(Authorities, AQuoteWithoutItsEndIsToldInAMessageOfTheFilesOwn) {
+    std::string config = dir_ + "TARVO.CFG";
+    ShellWriteFile(config, "AP:\nmitems=9\n");
+    ShellWriteFile(dir_ + "TARVO.AUT",
+                   "queue_display\nQM: \"QM1\nqueue_display\nQM: QM2 queue_display\n");
+    char* savedPath = ConfigPath;
+    ConfigPath = config.data();
+    ProgramState = static_cast<uint16_t>(ProgramState & ~PROGRAM_CONFIG_DAMAGED);
+    ShellBoxCloser problems("Operation Error");
+    ReadProfile(0);
+    ConfigPath = savedPath;
+    EXPECT_EQ(problems.Count(), 1);
+    EXPECT_EQ(problems.Text(),
+              "Problems reading file '" + dir_ +
+                  "TARVO.AUT' (what was read before each is kept):\n\n"
+                  "line 2: a quoted value begun here runs on into the section 'QM:' of line 4; its "
+                  "closing quote may be missing\n"
+                  "line 2: a quoted string begun on line 2 has no closing quote\n\n"
+                  "1 of 2 sections after line 2 were not read.");
+    EXPECT_FALSE(ProgramState & PROGRAM_CONFIG_DAMAGED) << "TARVO.CFG was read whole";
+    EXPECT_EQ(Profile.mitems, 9);
+}
 
 TEST_F(Authorities, WithoutTheFileEverythingIsAllowedAndNoCommandIsRemoved) {
     ASSERT_EQ(ReadAuthorities(), 0);

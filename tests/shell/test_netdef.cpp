@@ -202,6 +202,44 @@ TEST_F(NetworkDefinitions, NothingIsTouchedWhenSavingIsOffOrTheProgramIsReadOnly
     }
 }
 
+// A file that was not read whole (a quote lost its end and swallowed the sections after it) is
+// replaced only with the operator's consent; it is then kept as read, and the backup stays.
+TEST_F(NetworkDefinitions, AFileNotReadWholeIsReplacedOnlyWithConsentAndThenKept) {
+    const std::string damaged = "QMG:QM1 TARVO\nQL:A.Q\n  desc=\"lost its quote\nQL:B.Q\n"
+                                "  desc=\"b\"\nQL:C.Q\n";
+    const std::string dfd = "TARVO.DFD";
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "consent" : "no consent");
+        FillCaches();
+        ShellWriteFile(dir_ + NETDEF_FILE, damaged);
+        ShellWriteFile(dir_ + NETDEF_BACKUP, "a good backup\n");
+        DeleteFileA((dir_ + dfd).c_str());
+        ASSERT_EQ(ReadNetworkDefinitions(), 0);
+        EXPECT_NE(NetQueueFind(ShellLocation("QM1"), "A.Q"), nullptr) << "read up to the damage";
+        ShellBoxCloser question("Confirmation", answer);
+        EXPECT_EQ(WriteNetworkDefinitions(), 0);
+        EXPECT_EQ(question.Count(), 1);
+        EXPECT_EQ(question.Text(),
+                  "The configuration file '" + dir_ + NETDEF_FILE +
+                      "' could not be read whole. Save the settings as they are now and keep the "
+                      "file as read in '" +
+                      dir_ + dfd + "'?");
+        EXPECT_EQ(File(NETDEF_BACKUP), "a good backup\n");
+        if (answer == IDNO) {
+            EXPECT_EQ(File(NETDEF_FILE), damaged);
+            EXPECT_FALSE(ShellFileExists(dir_ + dfd));
+            continue;
+        }
+        EXPECT_EQ(File(dfd.c_str()), damaged);
+        std::string written = File(NETDEF_FILE);
+        EXPECT_NE(written.find("QMG:QM1 TARVO"), std::string::npos) << written;
+        // Written whole now: the next save asks nothing and keeps it as the backup.
+        EXPECT_EQ(WriteNetworkDefinitions(), 0);
+        EXPECT_EQ(question.Count(), 1);
+        EXPECT_EQ(File(NETDEF_BACKUP), written);
+    }
+}
+
 // A write that cannot be made (here a directory stands where the new file goes) leaves the
 // previous file and its backup as they were, and says so on the status line.
 TEST_F(NetworkDefinitions, AFailedWriteLeavesThePreviousFileAndSaysSo) {

@@ -2,8 +2,8 @@
 // tree view's own messages from this process: the location's folders hold its queues and
 // channels as the queue manager holds them, a queue defined or deleted on the queue manager
 // appears or disappears after the next refresh, a stopped queue manager turns the location to
-// its error image and back after the restart, and switching to the list form and back keeps
-// the selection and the contents.
+// its error image and back after the restart (green with its first good reply, the status line
+// agreeing), and switching to the list form and back keeps the selection and the contents.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -182,6 +182,92 @@ bool AwaitWindow(Program& tarvo, const char* title, HWND* window) {
         START_BUDGET_MS);
 }
 
+// Opens the settings window of the location with that item text as the operator does: the
+// location selected, then Open Location. Null when it did not open.
+HWND OpenSettings(Program& tarvo, HWND main, RemoteTree& tree, const char* location) {
+    if (!winharness::PumpUntil([&] { return tree.Select({location}); }, CONNECT_BUDGET_MS))
+        return nullptr;
+    PostMessageA(main, WM_COMMAND, 749, 0); // Open Location
+    HWND settings = nullptr;
+    return AwaitWindow(tarvo, "Location Settings", &settings) ? settings : nullptr;
+}
+
+// A client location whose queue manager stops while a monitor message of the location is on its
+// way, so that this message is never answered, turns green with its first good reply once the
+// queue manager is back, and stays green while its monitoring goes on and is answered again;
+// the status line says what the picture shows all along.
+TEST_F(ViewProgram, AfterARestartTheFirstGoodReplyTurnsTheLocationGreen) {
+    SetEnvironmentVariableA("JX_SERVER", nullptr); // the client library finds it by directory
+    ShellWriteFile(dir_ + "TARVO.CFG", "AP:\nver=702\nmonitor\n"
+                                       "QM:QM1 \"The client one\" 11 710\n"
+                                       "rq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto client\ninterval=20\n");
+    Program tarvo;
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
+    RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
+    ASSERT_TRUE(tree.Ok());
+    HWND status = GetDlgItem(main, 11);
+    // The picture and the status line as the operator sees them together; a sample whose line
+    // changed while the picture was read is taken again.
+    std::string disagreement;
+    auto picture = [&] {
+        for (;;) {
+            std::string line = Text(status);
+            int image = tree.Find({"The client one"}).image;
+            if (Text(status) != line) continue;
+            bool inError = line == "1 of 1 are in error.";
+            if (disagreement.empty() && (image == IMAGE_IN_ERROR) != inError)
+                disagreement = "picture " + std::to_string(image) + " with '" + line + "'";
+            return image;
+        }
+    };
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return picture() == IMAGE_CONNECTED; }, CONNECT_BUDGET_MS));
+
+    // The settings window shows the state and when a monitor message was last answered.
+    HWND settings = OpenSettings(tarvo, main, tree, "The client one");
+    ASSERT_TRUE(settings);
+    HWND state = FindControl(settings, 103), received = FindControl(settings, 108);
+    ASSERT_TRUE(state && received);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !Text(received).empty(); }, CONNECT_BUDGET_MS))
+        << "no monitor message answered";
+
+    qm_.Stop();
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return picture() == IMAGE_IN_ERROR; }, REFRESH_BUDGET_MS));
+    std::string answeredBefore = Text(received);
+    // A monitor message now cannot be answered: it goes unanswered, as the state says.
+    PostMessageA(main, WM_COMMAND, 527, 0); // Monitor All
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            picture();
+            return Text(state).find("No response") != std::string::npos;
+        },
+        REFRESH_BUDGET_MS))
+        << Text(state);
+
+    ASSERT_TRUE(qm_.Start("QM1")) << qm_.Error();
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return picture() == IMAGE_CONNECTED; }, 2 * REFRESH_BUDGET_MS))
+        << Text(state);
+    // Green from then on, until a new monitor message has been answered.
+    std::string fellBack;
+    bool monitored = winharness::PumpUntil(
+        [&] {
+            if (picture() != IMAGE_CONNECTED && fellBack.empty()) fellBack = Text(state);
+            return Text(received) != answeredBefore;
+        },
+        2 * REFRESH_BUDGET_MS);
+    EXPECT_TRUE(fellBack.empty()) << "back to the error picture: " << fellBack;
+    EXPECT_TRUE(monitored) << "no monitor message answered after the restart: " << Text(state);
+    EXPECT_EQ(picture(), IMAGE_CONNECTED);
+    EXPECT_EQ(Text(status), "No errors detected.");
+    EXPECT_TRUE(disagreement.empty()) << disagreement;
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
 TEST_F(ViewProgram, ALocationAddedInTheSettingsWindowIsShownAndSaved) {
     Program tarvo;
     HWND main = nullptr;
@@ -240,11 +326,8 @@ TEST_F(ViewProgram, ARestartingChangeInTheSettingsWindowReconnectsTheLocation) {
         CONNECT_BUDGET_MS))
         << dump;
 
-    ASSERT_TRUE(
-        winharness::PumpUntil([&] { return tree.Select({"The local one"}); }, CONNECT_BUDGET_MS));
-    PostMessageA(main, WM_COMMAND, 749, 0); // Open Location
-    HWND settings = nullptr;
-    ASSERT_TRUE(AwaitWindow(tarvo, "Location Settings", &settings));
+    HWND settings = OpenSettings(tarvo, main, tree, "The local one");
+    ASSERT_TRUE(settings);
     HWND state = FindControl(settings, 103), prefix = FindControl(settings, 265);
     ASSERT_TRUE(state && prefix);
     ASSERT_TRUE(winharness::PumpUntil([&] { return Text(state).find("[Connected]") == 0; },

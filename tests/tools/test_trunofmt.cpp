@@ -170,24 +170,97 @@ TEST(TrunoRoundTrip, EveryFormLineWidthAndDescriptorVersion) {
     DeleteFileA(path.c_str());
 }
 
-TEST(TrunoRoundTrip, StringFieldsOfZeroBytesAndBlanks) {
-    JXMD md = TrunoDefaultMd;
-    SetField(md.ReplyToQ, 48, "");       // 48 blanks: kept
-    memset(md.ReplyToQMgr, 0, 48);       // zero bytes: nothing written, the default read
-    memcpy(md.PutApplName, "AB\0\0", 4); // up to its first zero byte, then blanks
-    memset(md.PutApplName + 4, 0, 24);
-    std::string path = TrunoTestPath("strings.trn");
-    std::string content = WriteMessages(path, {{md, "x"}}, 0);
-    EXPECT_NE(content.find("\nA RTQ " + std::string(48, ' ') + "\n"), std::string::npos);
-    EXPECT_NE(content.find("\nA RTM \n"), std::string::npos);
-    EXPECT_NE(content.find("\nA PAN AB\n"), std::string::npos);
-    ReadResult r = ReadMessages(path);
-    ASSERT_EQ(r.rc, 0) << r.error;
-    ASSERT_EQ(r.messages.size(), 1u);
-    const JXMD& got = r.messages[0].md;
-    EXPECT_EQ(std::string(got.ReplyToQ, 48), std::string(48, ' '));
-    EXPECT_EQ(std::string(got.ReplyToQMgr, 48), std::string(48, '\0'));
-    EXPECT_EQ(std::string(got.PutApplName, 28), "AB" + std::string(26, ' '));
+// One message written as the first of a file: the writer's answer and what the file holds.
+struct Written {
+    JXLONG rc;
+    std::string error;
+    std::string content;
+};
+Written WriteOne(const std::string& path, const JXMD& md, const std::string& data) {
+    TrunoParms p;
+    TrunoInitParms(&p);
+    snprintf(p.outputFile, sizeof(p.outputFile), "%s", path.c_str());
+    p.output = fopen(path.c_str(), "wb");
+    Written w = {TrunoWriteHeader(&p), "", ""};
+    p.md = md;
+    p.dataStart = const_cast<char*>(data.data());
+    p.dataLength = static_cast<JXLONG>(data.size());
+    p.writtenIndex = 1;
+    if (!w.rc) w.rc = TrunoWriteMessage(&p);
+    w.error = p.errorText;
+    TrunoFlushOutput(&p, false);
+    fclose(p.output);
+    TrunoFreeBuffers(&p);
+    w.content = ReadWholeFile(path);
+    return w;
+}
+
+// Every descriptor the writer writes reads back the same, field for field; one that the file
+// could not give back is refused, naming the message and the field, and nothing of it is
+// written. Fields that have a hex row carry any bytes that way.
+TEST(TrunoRoundTrip, DescriptorsReadBackTheSameOrAreRefused) {
+    struct Case {
+        const char* what;
+        void (*change)(JXMD& md);
+        std::string line; // a line the file holds, or the writer's refusal (%s: the file)
+    } cases[] = {
+        {"a blank-padded name keeps its blanks", [](JXMD& md) { SetField(md.ReplyToQ, 48, ""); },
+         "A RTQ " + std::string(48, ' ')},
+        {"a name of zero bytes is written as nothing and read as the default",
+         [](JXMD& md) { memset(md.ReplyToQMgr, 0, 48); }, "A RTM "},
+        {"a carriage return inside a name", [](JXMD& md) { memcpy(md.Format, "AB\rCDEFG", 8); },
+         "A FMT AB\rCDEFG"},
+        {"zero bytes after a name",
+         [](JXMD& md) {
+             memset(md.PutApplName, 0, 28);
+             memcpy(md.PutApplName, "AB", 2);
+         },
+         "Can not write message 1 to file '%s': its PutApplName holds zero bytes"},
+        {"a first byte of zero",
+         [](JXMD& md) {
+             SetField(md.ReplyToQ, 48, "QUEUE");
+             md.ReplyToQ[0] = '\0';
+         },
+         "Can not write message 1 to file '%s': its ReplyToQ holds zero bytes"},
+        {"a format of zero bytes, whose default is blanks",
+         [](JXMD& md) { memset(md.Format, 0, 8); },
+         "Can not write message 1 to file '%s': its Format holds zero bytes"},
+        {"a carriage return ending a field", [](JXMD& md) { memcpy(md.PutTime, "1234567\r", 8); },
+         "Can not write message 1 to file '%s': its PutTime holds a line end"},
+        {"identity data with zero bytes goes as hex",
+         [](JXMD& md) {
+             memset(md.ApplIdentityData, 0, 32);
+             memcpy(md.ApplIdentityData, "ID", 2);
+         },
+         "A ELQ 4944" + std::string(60, '0')},
+        {"origin data with zero bytes goes as hex",
+         [](JXMD& md) { memcpy(md.ApplOriginData, "\0a\0b", 4); }, "A AOX 00610062"},
+        {"a negative version", [](JXMD& md) { md.Version = -1; },
+         "Can not write message 1 to file '%s': its Version -1 is not 1 or 2"},
+        {"version 0", [](JXMD& md) { md.Version = 0; },
+         "Can not write message 1 to file '%s': its Version 0 is not 1 or 2"},
+        {"a version above the highest", [](JXMD& md) { md.Version = 3; },
+         "Can not write message 1 to file '%s': its Version 3 is not 1 or 2"},
+    };
+    std::string path = TrunoTestPath("descriptors.trn");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JXMD md = SampleMd(1);
+        c.change(md);
+        Written w = WriteOne(path, md, "x");
+        if (c.line.rfind("Can not", 0) == 0) {
+            EXPECT_EQ(w.rc, TRUNO_WRITE_ERROR);
+            EXPECT_EQ(w.error, Replace(c.line, path));
+            EXPECT_EQ(w.content.find("\nA "), std::string::npos) << "nothing of it is written";
+            continue;
+        }
+        ASSERT_EQ(w.rc, 0) << w.error;
+        EXPECT_NE(w.content.find("\n" + c.line + "\n"), std::string::npos) << w.content;
+        ReadResult r = ReadMessages(path);
+        ASSERT_EQ(r.rc, 0) << r.error;
+        ASSERT_EQ(r.messages.size(), 1u);
+        EXPECT_EQ(MdDifference(r.messages[0].md, md), "");
+    }
     DeleteFileA(path.c_str());
 }
 
@@ -415,6 +488,28 @@ TEST(TrunoReader, MalformedFiles) {
          kAttr + "X 41\n\nA VER 2\nX 4Z\nX 42\n",
          {"A"},
          "Badly formed HEX string on line 7 of file '%s'"},
+        // What the writer could not write back is not read either.
+        {"a negative version between two messages",
+         kAttr + "X 41\n\nA VER -1\nX 42\n\n" + kAttr + "X 43\n",
+         {"A"},
+         "Version -1 is not 1 or 2 on line 6 of file '%s'"},
+        {"version 0", "A VER 0\nX 41\n", {}, "Version 0 is not 1 or 2 on line 3 of file '%s'"},
+        {"a version above the highest",
+         "A VER 3\nX 41\n",
+         {},
+         "Version 3 is not 1 or 2 on line 3 of file '%s'"},
+        {"a carriage return ending a field that it fills",
+         "A FMT ABCDEFG\r\r\nX 41\n",
+         {},
+         "Line end in attribute value on line 3 of file '%s'"},
+        {"a zero byte in a name",
+         std::string("A RTQ AB\0CD\nX 41\n", 17),
+         {},
+         "Zero byte in attribute value on line 3 of file '%s'"},
+        {"a format of zero bytes",
+         std::string("A FMT \0\0\0\0\0\0\0\0\nX 41\n", 20),
+         {},
+         "Zero byte in attribute value on line 3 of file '%s'"},
     });
 }
 
@@ -434,6 +529,28 @@ TEST(TrunoReader, AttributeValues) {
     EXPECT_EQ(std::string(md.Format, 8), "JXSTR   ");
     EXPECT_EQ(std::string(md.ReplyToQ, 48), "Q1" + std::string(46, ' '));
     EXPECT_EQ(r.messages[0].data, "");
+}
+
+// The text rows of the fields that have a hex row take any bytes: the writer writes them as
+// hex. A carriage return inside a name, or at its end before the blanks that fill the field,
+// reads back as it was.
+TEST(TrunoReader, ValuesTheWriterWritesBackAreRead) {
+    ReadResult r = ReadContent(std::string(kHeader) +
+                               std::string("A AID ab\0c\nA FMT AB\rC\r\nA RTQ Q\r\r\nX \n", 36));
+    ASSERT_EQ(r.rc, 0) << r.error;
+    ASSERT_EQ(r.messages.size(), 1u);
+    const JXMD& md = r.messages[0].md;
+    EXPECT_EQ(std::string(md.ApplIdentityData, 32), std::string("ab\0c", 4) + std::string(28, ' '));
+    EXPECT_EQ(std::string(md.Format, 8), "AB\rC    ");
+    EXPECT_EQ(std::string(md.ReplyToQ, 48), "Q\r" + std::string(46, ' '));
+    std::string path = TrunoTestPath("again.trn");
+    Written w = WriteOne(path, md, "");
+    ASSERT_EQ(w.rc, 0) << w.error;
+    ReadResult again = ReadMessages(path);
+    ASSERT_EQ(again.rc, 0) << again.error;
+    ASSERT_EQ(again.messages.size(), 1u);
+    EXPECT_EQ(MdDifference(again.messages[0].md, md), "");
+    DeleteFileA(path.c_str());
 }
 
 TEST(TrunoReader, LinesOfAnyLength) {
@@ -556,6 +673,10 @@ TEST(TrunoListing, MalformedSections) {
          "Invalid quoted value - no terminating ' symbol on line 3 of file '%s'"},
         {"an integer beyond 32 bits", "  Report : 4294967296\n****\n",
          "Integer value out of range on line 3 of file '%s'"},
+        {"a structure other than a descriptor", "  Report : 0\n  StrucId : 'XQH '\n****\n",
+         "Unrecognised StrucId 'XQH ' on line 4 of file '%s'"},
+        {"a negative version", "  Version : -1  GroupId : X'01'\n****\n",
+         "Version -1 is not 1 or 2 on line 3 of file '%s'"},
         {"bad hex data", "  Report : 0\n****\n00000000:  41 4\n",
          "Badly formed HEX string on line 5 of file '%s'"},
     };

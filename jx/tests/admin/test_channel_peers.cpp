@@ -198,6 +198,8 @@ TEST(JxChannelPeers, PartnersIntroduceThemselvesAndCarryCredentialsWhenAskedFor)
         ASSERT_EQ(other.Handshake("TO.QMR", "partner", "s3cret"), 0);
         EXPECT_EQ(peer.Batch("TO.QMR", "QMR", "APP.IN", 1, 1), JXRCCF_CHANNEL_NOT_ACTIVE);
         EXPECT_EQ(other.Batch("TO.QMR", "QMR", "APP.IN", 1, 1), 0);
+        // Never accepted, the peer is held to small frames: a batch over 64 KiB is not read.
+        EXPECT_EQ(peer.Batch("TO.QMR", "QMR", "APP.IN", 200, 2), JXRC_PROTOCOL_ERROR);
     }
     EXPECT_EQ(qm.Depth("APP.IN"), 1);
     // A sender channel presents the user and password of its definition.

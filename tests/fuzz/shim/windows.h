@@ -75,6 +75,7 @@ typedef intptr_t (*FARPROC)();
 #define ERROR_FILE_NOT_FOUND          2L
 #define ERROR_NOT_ENOUGH_MEMORY       8L
 #define ERROR_INVALID_PARAMETER       87L
+#define ERROR_FILE_EXISTS             80L
 #define ERROR_ALREADY_EXISTS          183L
 #define ERROR_FILENAME_EXCED_RANGE    206L
 #define ERROR_WRITE_FAULT             29L
@@ -255,6 +256,7 @@ typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define MB_ICONERROR       0x10
 #define MB_ICONSTOP        0x10
 #define MB_ICONQUESTION    0x20
+#define MB_DEFBUTTON2      0x100
 #define MB_ICONINFORMATION 0x40
 #define MB_ICONEXCLAMATION 0x30
 #define MB_TASKMODAL       0x2000
@@ -274,6 +276,8 @@ typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define SM_CXVIRTUALSCREEN 78
 #define SM_CYVIRTUALSCREEN 79
 #define SM_CMONITORS       80
+#define SM_CYCAPTION       4
+#define SM_CYSIZEFRAME     33
 #define GWLP_USERDATA      (-21)
 #define HWND_MESSAGE       (reinterpret_cast<HWND>(static_cast<intptr_t>(-3)))
 
@@ -304,4 +308,8 @@ BOOL GetWindowRect(HWND, RECT*);
 BOOL MoveWindow(HWND, int, int, int, int, BOOL);
 BOOL GetCursorPos(POINT*);
 BOOL SetWindowPos(HWND, HWND, int, int, int, int, UINT);
+typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
+BOOL EnumWindows(WNDENUMPROC, LPARAM);
+DWORD GetWindowThreadProcessId(HWND, DWORD*);
+BOOL IsWindowVisible(HWND);
 LPSTR CharUpperA(LPSTR);

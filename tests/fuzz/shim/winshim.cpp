@@ -327,8 +327,10 @@ BOOL RedrawWindow(HWND, const RECT*, void*, UINT) {
 BOOL InvalidateRect(HWND, const RECT*, BOOL) {
     return FALSE;
 }
-int MessageBoxA(HWND, LPCSTR, LPCSTR, UINT) {
-    return IDOK; // the reader's problem box is read and closed
+int MessageBoxA(HWND, LPCSTR, LPCSTR, UINT type) {
+    // The reader's problem box is read and closed; a question is answered yes, so that a file
+    // read with problems is still written.
+    return (type & 0xF) == MB_YESNO ? IDYES : IDOK;
 }
 HICON LoadIconA(HINSTANCE, LPCSTR) {
     return nullptr;
@@ -397,6 +399,16 @@ BOOL GetCursorPos(POINT* point) {
 BOOL SetWindowPos(HWND, HWND, int, int, int, int, UINT) {
     return FALSE;
 }
+BOOL EnumWindows(WNDENUMPROC, LPARAM) {
+    return TRUE; // no windows
+}
+DWORD GetWindowThreadProcessId(HWND, DWORD* process) {
+    if (process) *process = 0;
+    return 0;
+}
+BOOL IsWindowVisible(HWND) {
+    return FALSE;
+}
 LPSTR CharUpperA(LPSTR text) {
     if (reinterpret_cast<uintptr_t>(text) <= 0xFFFF) return text;
     for (char* p = text; *p; p++)
@@ -409,4 +421,16 @@ int _fileno(FILE* stream) {
 }
 intptr_t _get_osfhandle(int fd) {
     return fd;
+}
+int _commit(int fd) {
+    return fsync(fd);
+}
+int64_t _telli64(int fd) {
+    return lseek(fd, 0, SEEK_CUR);
+}
+int _chsize_s(int fd, int64_t size) {
+    return ftruncate(fd, size);
+}
+int _fseeki64(FILE* stream, int64_t offset, int origin) {
+    return fseeko(stream, offset, origin);
 }
