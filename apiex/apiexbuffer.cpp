@@ -10,6 +10,7 @@
 #include "fapparse.h"
 #include "prf.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -242,6 +243,12 @@ LRESULT CALLBACK ApiExBufferWndProc(HWND window, UINT message, WPARAM wParam, LP
     case UM_APIEX_GETLINE: {
         // The text of one formatted line (lParam APIEX_LINE_ROOM bytes): its length, or -1.
         if (!v || !lParam) return -1;
+        if (static_cast<int32_t>(wParam) == -1) {
+            // Line -1: where the view stands, "first shown line, lines, lines visible at once".
+            return snprintf(reinterpret_cast<char*>(lParam), APIEX_LINE_ROOM, "%d %d %d",
+                            static_cast<int>(v->scroll.position), static_cast<int>(v->scroll.extent),
+                            static_cast<int>(v->scroll.page));
+        }
         AxbTake take = {static_cast<int32_t>(wParam), 0, reinterpret_cast<char*>(lParam), -1};
         uint32_t options = take.wanted > 0 ? 3 | FAPO_FOLDED : 3;
         ApiExFormatBuffer(v, AxbHex(state), options, AxbTakeLine, &take);

@@ -26,7 +26,9 @@ constexpr UINT UM_APIEX_RECHECK = 6032;   // wParam, lParam those of the WM_COMM
 constexpr UINT UM_APIEX_WORKER = 6033;    // a step of the worker on the window: wParam the step
 constexpr UINT UM_APIEX_SETBUFFER = 6025; // to the buffer view: wParam the buffer, lParam length
 // To the buffer view: the text of line wParam into lParam (APIEX_LINE_ROOM bytes); the answer is
-// its length, or -1 past the last line. The object dialogs' lists answer the same message.
+// its length, or -1 past the last line; line -1 is where the view stands (its first shown
+// line, its lines and the lines visible, in decimal). The object dialogs' lists answer the
+// same message.
 constexpr UINT UM_APIEX_GETLINE = 11361;
 constexpr int APIEX_LINE_ROOM = 1024;
 

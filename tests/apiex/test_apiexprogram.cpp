@@ -5,6 +5,8 @@
 // with the test's own connection and the stand-in's dump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <cstring>
@@ -706,6 +708,161 @@ TEST_F(ApiExProgram, AdvancedModeShowsEveryPageAndTypedOptionWordsSelectTheirOpt
     ASSERT_TRUE(winharness::PumpUntil([&] { return ex.Pages().size() == 5; }, 10000))
         << Join(ex.Pages());
     EXPECT_TRUE(ex.ReadOnly(1130));
+}
+
+// The option lists offer what the chosen object allows and check what is chosen; requests
+// pressed one after another are all issued; the name lists offer what TARVO knows.
+TEST_F(ApiExProgram, OptionListsFollowTheObjectAndNameListsOfferWhatTarvoKnows) {
+    // QM2's objects are what TARVO holds for it.
+    ASSERT_TRUE(qm2_.Admin("script", {"DEFINE QLOCAL(APX.TWO)", "DEFINE QLOCAL(APX.THREE)"}));
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+    Exerciser& ex = *ex_;
+    // Two connects pressed at once: the second waits behind the first, and both are made.
+    ex.SetText(1116, "QM1");
+    for (int i = 0; i < 2; i++)
+        PostMessageA(ex.Window(), WM_COMMAND, MAKEWPARAM(CONN, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(ex.Control(CONN)));
+    EXPECT_TRUE(winharness::PumpUntil([&] { return ex.Entries(1035).size() == 2; }, RESULT_MS))
+        << Join(ex.Entries(1035));
+
+    // A namelist allows fewer open options than a queue: the word keeps only those still listed.
+    ex.ShowPage("JXOPEN");
+    ex.ShowTab(1401, "Parameters");
+    ASSERT_TRUE(ex.SelectOnly(1129, {"JXOO_BROWSE", "JXOO_OUTPUT", "JXOO_INQUIRE"}));
+    EXPECT_EQ(ex.Text(1130), "0x00000038");
+    ex.ShowTab(1401, "JXOD");
+    ASSERT_TRUE(ex.Choose(5153, "JXOT_NAMELIST")) << Join(ex.Entries(5153));
+    EXPECT_TRUE(winharness::PumpUntil([&] { return ex.Entries(1129).size() == 3; }, 10000))
+        << Join(ex.Entries(1129));
+    for (const char* option : {"JXOO_INQUIRE", "JXOO_ALTERNATE_USER_AUTHORITY",
+                               "JXOO_FAIL_IF_QUIESCING"})
+        EXPECT_TRUE(Has(ex.Entries(1129), option)) << option << Join(ex.Entries(1129));
+    EXPECT_EQ(ex.Text(1130), "0x00000020");
+    EXPECT_EQ(Join(ex.Selected(1129)), "[JXOO_INQUIRE]");
+
+    // Browsing under syncpoint is named; converting makes the encoding and CCSID editable.
+    ex.Check(151, true);
+    ex.ShowPage("JXGET");
+    ex.Check(151, false);
+    ex.ShowTab(1404, "JXGMO");
+    ASSERT_TRUE(ex.SelectOnly(3895, {"JXGMO_BROWSE_FIRST", "JXGMO_SYNCPOINT"}));
+    EXPECT_EQ(ex.Text(150),
+              "JXGET: Neither JXGMO_SYNCPOINT* option allowed with JXGMO_BROWSE_* options");
+    EXPECT_TRUE(ex.ReadOnly(1189 + 2676));
+    EXPECT_TRUE(ex.ReadOnly(1190 + 2676));
+    ASSERT_TRUE(ex.SelectOnly(3895, {"JXGMO_BROWSE_FIRST", "JXGMO_CONVERT"}));
+    EXPECT_EQ(ex.Text(150), "");
+    EXPECT_FALSE(ex.ReadOnly(1189 + 2676));
+    EXPECT_FALSE(ex.ReadOnly(1190 + 2676));
+
+    // The queue manager names are the locations'; a queue's names those TARVO holds for it.
+    ex.ShowPage("JXCONN");
+    auto dropDown = [&](int id) {
+        SendMessageA(ex.Window(), WM_COMMAND, MAKEWPARAM(id, CBN_DROPDOWN),
+                     reinterpret_cast<LPARAM>(ex.Control(id)));
+        return ex.Entries(id);
+    };
+    EXPECT_EQ(Join(dropDown(1116)), "[QM1][QM2]");
+    ex.ShowPage("JXOPEN");
+    ex.ShowTab(1401, "JXOD");
+    ASSERT_TRUE(ex.Choose(5153, "JXOT_Q")) << Join(ex.Entries(5153));
+    ex.SetText(5155, "QM2");
+    ex.SetText(5154, "APX.THREE");
+    std::vector<std::string> names;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            names = dropDown(5154);
+            return Has(names, "APX.TWO") && Has(names, "SYSTEM.DEFAULT.LOCAL.QUEUE");
+        },
+        CONNECT_BUDGET_MS))
+        << Join(names);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names[0], "APX.THREE");
+    EXPECT_EQ(std::count(names.begin(), names.end(), std::string("APX.THREE")), 1);
+    EXPECT_TRUE(std::is_sorted(names.begin() + 1, names.end())) << Join(names);
+    EXPECT_EQ(ex.Text(5154), "APX.THREE");
+    // A queue manager's name opens its dialog.
+    ex.ShowPage("JXCONN");
+    ex.SetText(1116, "QM1");
+    SendMessageA(ex.Window(), WM_COMMAND, MAKEWPARAM(1116, CBN_DBLCLK),
+                 reinterpret_cast<LPARAM>(ex.Control(1116)));
+    HWND qmgr = nullptr;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] { return (qmgr = FindDialog(tarvo_.pi.dwProcessId, "Queue Manager")) != nullptr; },
+        30000));
+}
+
+// The buffer view: a long message scrolls to its last lines, a failed get keeps the message
+// shown, and an empty message empties the view.
+TEST_F(ApiExProgram, TheBufferViewScrollsALongMessageAndKeepsItUntilTheNextOneComes) {
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+    Own own;
+    ASSERT_TRUE(own.Connect("QM1"));
+    std::string data;
+    for (int i = 0; data.size() < 100000; i++)
+        data += "line " + std::to_string(i) + " of the long message. ";
+    data.resize(100000);
+    ASSERT_TRUE(own.Put("APX.Q", data));
+    Exerciser& ex = *ex_;
+    ASSERT_FALSE(Connect(ex, "QM1").empty()) << ex.Reason(CONN);
+    ASSERT_NO_FATAL_FAILURE(Open(ex, "APX.Q", {"JXOO_INPUT_SHARED", "JXOO_BROWSE"}));
+    auto get = [&](const std::vector<std::string>& options) {
+        ex.ShowPage("JXGET");
+        ex.ShowTab(1404, "JXMD");
+        ex.Click(1180 + 2676);
+        ex.ShowTab(1404, "JXGMO");
+        ASSERT_TRUE(ex.SelectOnly(3895, options)) << Join(ex.Entries(3895));
+        ex.ShowTab(1404, "Parameters");
+        ex.SetText(1124, "200000");
+        ASSERT_TRUE(ex.Issue(GET));
+        ex.ShowTab(1404, "Buffer");
+    };
+    ASSERT_NO_FATAL_FAILURE(get({"JXGMO_BROWSE_FIRST"}));
+    ASSERT_EQ(ex.CompletionCode(GET), "0") << ex.Reason(GET);
+    EXPECT_EQ(ex.Text(1126), "100000");
+    std::vector<std::string> lines = BufferLines(ex);
+    ASSERT_GT(lines.size(), 100u);
+    HWND view = ex.Control(1125);
+    // Where the view stands: its first shown line, its lines and the lines it shows at once.
+    struct Place {
+        int top = -1, lines = -1, page = -1;
+    };
+    RemoteLines remote(tarvo_.pi.dwProcessId, view);
+    auto place = [&] {
+        Place p;
+        std::string text;
+        if (remote.Line(-1, &text)) sscanf(text.c_str(), "%d %d %d", &p.top, &p.lines, &p.page);
+        return p;
+    };
+    Place p = place();
+    EXPECT_EQ(p.top, 0);
+    EXPECT_EQ(p.lines, static_cast<int>(lines.size()));
+    ASSERT_GT(p.page, 0);
+    SendMessageA(view, WM_VSCROLL, SB_BOTTOM, 0);
+    p = place();
+    int last = p.lines - p.page;
+    EXPECT_EQ(p.top, last);
+    ShellShot(ex.Window(), "apiex-buffer-end");
+    RECT r;
+    GetWindowRect(ex.Window(), &r);
+    ASSERT_TRUE(MoveWindow(ex.Window(), r.left, r.top, r.right - r.left + 40,
+                           r.bottom - r.top - 60, TRUE));
+    p = place();
+    EXPECT_GT(p.top, last - p.page) << "the view stays at the end";
+    EXPECT_EQ(p.top, p.lines - p.page);
+
+    // A get that fails leaves the message shown.
+    ASSERT_NO_FATAL_FAILURE(get({"JXGMO_BROWSE_NEXT"}));
+    EXPECT_EQ(ex.CompletionCode(GET), "2") << ex.Reason(GET);
+    EXPECT_EQ(BufferLines(ex), lines);
+    // An empty message empties it.
+    ASSERT_NO_FATAL_FAILURE(get({"JXGMO_NO_SYNCPOINT"}));
+    ASSERT_EQ(ex.CompletionCode(GET), "0") << ex.Reason(GET);
+    ASSERT_TRUE(own.Put("APX.Q", ""));
+    ASSERT_NO_FATAL_FAILURE(get({"JXGMO_NO_SYNCPOINT"}));
+    ASSERT_EQ(ex.CompletionCode(GET), "0") << ex.Reason(GET);
+    EXPECT_EQ(ex.Text(1126), "0");
+    EXPECT_TRUE(BufferLines(ex).empty()) << Join(BufferLines(ex));
 }
 
 // Several windows: the oldest keeps the placement; a name double click opens its object.
