@@ -865,6 +865,65 @@ TEST_F(ApiExProgram, TheBufferViewScrollsALongMessageAndKeepsItUntilTheNextOneCo
     EXPECT_TRUE(BufferLines(ex).empty()) << Join(BufferLines(ex));
 }
 
+// A colour scheme chosen while two exercisers are open recolours both at once.
+TEST_F(ApiExProgram, AChosenSchemeRecoloursEveryExerciser) {
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+    PostMessageA(ex_->Window(), WM_COMMAND, 5000, 0); // New Instance...
+    HWND other = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            for (HWND w : ExerciserWindows(tarvo_.pi.dwProcessId))
+                if (w != ex_->Window()) other = w;
+            return other != nullptr;
+        },
+        30000));
+    Exerciser second(tarvo_.pi.dwProcessId, other);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return second.Pages().size() == 1; }, 30000));
+    std::vector<Exerciser*> windows = {ex_.get(), &second};
+    // Side by side, each wholly on the screen, so that their pixels can be read.
+    ASSERT_TRUE(MoveWindow(windows[0]->Window(), 0, 0, 600, 600, TRUE));
+    ASSERT_TRUE(MoveWindow(windows[1]->Window(), 610, 0, 600, 600, TRUE));
+    auto colours = [&](Exerciser& ex) {
+        winharness::PumpMessages();
+        RedrawWindow(ex.Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        return std::vector<COLORREF>{PixelOf(ex.Control(150), 2, 2), PixelOf(ex.Window(), 2, 80)};
+    };
+    std::vector<std::vector<COLORREF>> before;
+    for (Exerciser* ex : windows)
+        before.push_back(colours(*ex));
+    PostMessageA(main_, WM_COMMAND, 584, 0); // Colours...
+    HWND chooser = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return (chooser = FindProcessWindow(tarvo_.pi.dwProcessId, nullptr,
+                                                "Brevane JX Administrator Colour Chooser")) !=
+                   nullptr;
+        },
+        30000));
+    HWND schemes = FindControl(chooser, 217);
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return SendMessageA(schemes, CB_GETCOUNT, 0, 0) == 16; }, 30000));
+    SendMessageA(schemes, CB_SETCURSEL, 7, 0);
+    SendMessageA(chooser, WM_COMMAND, MAKEWPARAM(217, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(schemes));
+    SendMessageA(chooser, WM_COMMAND, 221, 0); // every colour from the scheme
+    SendMessageA(chooser, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(chooser); }, 30000));
+    for (size_t i = 0; i < windows.size(); i++) {
+        SCOPED_TRACE(i);
+        std::vector<COLORREF> after;
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] {
+                after = colours(*windows[i]);
+                return after[0] != before[i][0] && after[1] != before[i][1];
+            },
+            10000))
+            << std::hex << before[i][0] << " " << before[i][1] << " then " << after[0] << " "
+            << after[1];
+    }
+    ShellShot(windows[1]->Window(), "apiex-recoloured");
+}
+
 // Several windows: the oldest keeps the placement; a name double click opens its object.
 TEST_F(ApiExProgram, TheOldestWindowKeepsThePlacementAndANameOpensItsObject) {
     ASSERT_NO_FATAL_FAILURE(StartAndOpen());
