@@ -651,6 +651,11 @@ TEST_F(ApiExProgram, WhatTheMiddlewareRefusesIsShownAndTheWindowGoesOn) {
     ASSERT_TRUE(ex.Issue(INQ));
     EXPECT_EQ(ex.CompletionCode(INQ), "0") << ex.Reason(INQ);
     EXPECT_EQ(Join(ex.Entries(1271)), "[Current Q Depth = 0]");
+    // An inquiry that fails leaves what the last one returned.
+    ex.SetText(1269, "3");
+    ASSERT_TRUE(ex.Issue(INQ));
+    EXPECT_EQ(ex.CompletionCode(INQ), "2");
+    EXPECT_EQ(Join(ex.Entries(1271)), "[Current Q Depth = 0]");
     // Buffer lengths no buffer is made for.
     for (const char* length : {"-1", "2147483647"}) {
         SCOPED_TRACE(length);
@@ -927,6 +932,7 @@ TEST_F(ApiExProgram, AChosenSchemeRecoloursEveryExerciser) {
 // Several windows: the oldest keeps the placement; a name double click opens its object.
 TEST_F(ApiExProgram, TheOldestWindowKeepsThePlacementAndANameOpensItsObject) {
     ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+    ASSERT_FALSE(Connect(*ex_, "QM1").empty()) << ex_->Reason(CONN);
     std::vector<std::unique_ptr<Exerciser>> windows;
     windows.push_back(std::move(ex_));
     for (int i = 0; i < 2; i++) {
@@ -941,6 +947,11 @@ TEST_F(ApiExProgram, TheOldestWindowKeepsThePlacementAndANameOpensItsObject) {
             }
     }
     ASSERT_EQ(windows.size(), 3u);
+    // A new window has connections of its own: none yet.
+    for (size_t i = 1; i < windows.size(); i++) {
+        EXPECT_EQ(Join(windows[i]->Pages()), "[JXCONN]") << i;
+        EXPECT_TRUE(windows[i]->Entries(1035).empty()) << i << Join(windows[i]->Entries(1035));
+    }
     RECT first, second;
     GetWindowRect(windows[0]->Window(), &first);
     GetWindowRect(windows[1]->Window(), &second);
