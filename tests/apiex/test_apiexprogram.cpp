@@ -142,6 +142,21 @@ class ApiExProgram : public ProgramFixture {
         ASSERT_TRUE(ex.Issue(OPEN));
         ASSERT_EQ(ex.CompletionCode(OPEN), "0") << ex.Reason(OPEN);
     }
+    // Gets with those options into a buffer of the length, any message (the descriptor reset),
+    // and shows the buffer view.
+    static void Get(Exerciser& ex, const std::vector<std::string>& options,
+                    const std::string& length) {
+        ex.ShowPage("JXGET");
+        // A descriptor shown from an earlier message would match only that message.
+        ex.ShowTab(1404, "JXMD");
+        ex.Click(1180 + 2676);
+        ex.ShowTab(1404, "JXGMO");
+        ASSERT_TRUE(ex.SelectOnly(3895, options)) << Join(ex.Entries(3895));
+        ex.ShowTab(1404, "Parameters");
+        ex.SetText(1124, length);
+        ASSERT_TRUE(ex.Issue(GET));
+        ex.ShowTab(1404, "Buffer");
+    }
     // The connection list entry of a handle shown as "0x%8.8X".
     static std::string Entry(const std::string& handle, const std::string& qm) {
         return handle + " (" + qm + ")";
@@ -319,17 +334,8 @@ TEST_F(ApiExProgram, AScenarioOfCallsShowsEveryResultAndThePagesThatCanBeUsed) {
         ASSERT_EQ(ex.CompletionCode(PUT), "0") << ex.Reason(PUT);
     };
     auto get = [&](const std::vector<std::string>& options) {
-        ex.ShowPage("JXGET");
-        // A descriptor shown from an earlier message would match only that message.
-        ex.ShowTab(1404, "JXMD");
-        ex.Click(1180 + 2676);
-        ex.ShowTab(1404, "JXGMO");
-        ASSERT_TRUE(ex.SelectOnly(3895, options)) << Join(ex.Entries(3895));
-        ex.ShowTab(1404, "Parameters");
-        ex.SetText(1124, "1000");
-        ASSERT_TRUE(ex.Issue(GET));
+        ASSERT_NO_FATAL_FAILURE(Get(ex, options, "1000"));
         ASSERT_EQ(ex.CompletionCode(GET), "0") << ex.Reason(GET);
-        ex.ShowTab(1404, "Buffer");
     };
     auto lineWith = [&](const std::string& text) {
         for (const std::string& l : BufferLines(ex))
@@ -811,17 +817,7 @@ TEST_F(ApiExProgram, TheBufferViewScrollsALongMessageAndKeepsItUntilTheNextOneCo
     Exerciser& ex = *ex_;
     ASSERT_FALSE(Connect(ex, "QM1").empty()) << ex.Reason(CONN);
     ASSERT_NO_FATAL_FAILURE(Open(ex, "APX.Q", {"JXOO_INPUT_SHARED", "JXOO_BROWSE"}));
-    auto get = [&](const std::vector<std::string>& options) {
-        ex.ShowPage("JXGET");
-        ex.ShowTab(1404, "JXMD");
-        ex.Click(1180 + 2676);
-        ex.ShowTab(1404, "JXGMO");
-        ASSERT_TRUE(ex.SelectOnly(3895, options)) << Join(ex.Entries(3895));
-        ex.ShowTab(1404, "Parameters");
-        ex.SetText(1124, "200000");
-        ASSERT_TRUE(ex.Issue(GET));
-        ex.ShowTab(1404, "Buffer");
-    };
+    auto get = [&](const std::vector<std::string>& options) { Get(ex, options, "200000"); };
     ASSERT_NO_FATAL_FAILURE(get({"JXGMO_BROWSE_FIRST"}));
     ASSERT_EQ(ex.CompletionCode(GET), "0") << ex.Reason(GET);
     EXPECT_EQ(ex.Text(1126), "100000");
