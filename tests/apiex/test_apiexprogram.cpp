@@ -709,6 +709,13 @@ TEST_F(ApiExProgram, AdvancedModeShowsEveryPageAndTypedOptionWordsSelectTheirOpt
     ex.ShowPage("JXOPEN");
     ex.SetText(1130, "0x12");
     EXPECT_EQ(Join(ex.Selected(1129)), "[JXOO_INPUT_SHARED][JXOO_OUTPUT]");
+    // A word the program writes again unchanged brings no update: the word typed next counts.
+    for (int i = 0; i < 2; i++)
+        ASSERT_TRUE(ex.SelectOnly(1129, {"JXOO_OUTPUT"}));
+    EXPECT_EQ(ex.Text(1130), "0x00000010");
+    ex.SetText(1130, "0x28");
+    EXPECT_EQ(Join(ex.Selected(1129)), "[JXOO_BROWSE][JXOO_INQUIRE]");
+    ex.SetText(1130, "0x12");
     ShellShot(ex.Window(), "apiex-advanced");
     ShootEveryPage(ex);
     // Without checks a contradiction shows nothing.
