@@ -20,6 +20,7 @@ enum : int {
     F_COUNT = 169,
     F_SYNCPOINT = 173,
     F_FILE = 286,
+    F_CHOOSE_FILE = 288,
     F_MESSAGE = 170,
     F_STREAM = 330,
     F_TOPIC = 331,
@@ -57,6 +58,9 @@ TEST_F(PutProgram, ThePutWindowPutsWhatItsFieldsSay) {
     EXPECT_EQ(FieldText(put, F_LENGTH), "-1");
     EXPECT_EQ(FieldText(put, F_COUNT), "1");
     EXPECT_EQ(FieldText(put, F_MESSAGE), "Test message from 'QM1'");
+    // The file chooser's button shows the file picture; its name is its text and tooltip.
+    EXPECT_TRUE(ShowsPicture(put, F_CHOOSE_FILE, "Choose File"));
+    EXPECT_EQ(OwnedTooltipTools(put), 1);
     ShellShot(put, "put-window");
     SetField(put, F_QUEUE, "PUT.Q");
     SetField(put, F_MESSAGE, "0123456789");
