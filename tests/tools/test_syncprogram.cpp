@@ -233,6 +233,18 @@ TEST_F(SyncProgram, TheAlterSideSelectionAndTheOutcomes) {
     EXPECT_EQ(shown[1][0], "SYN.ONLY.B1");
     EXPECT_EQ(FieldText(sync, S_COUNT_A), "1");
     EXPECT_EQ(FieldText(sync, S_COUNT_ALTER), "1");
+    // Deselecting one of the two as the operator does (Space on the second) takes it off the
+    // list and out of the counts.
+    ASSERT_TRUE(FocusForKeys(List(sync), TOOL_BUDGET_MS));
+    PressKey(VK_HOME);
+    PressKey(VK_DOWN);
+    PressKey(VK_SPACE);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return (shown = Rows(sync)).size() == 1; },
+                                      TOOL_BUDGET_MS));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0][0], "SYN.DIFF2");
+    EXPECT_EQ(FieldText(sync, S_COUNT_A), "0");
+    EXPECT_EQ(FieldText(sync, S_COUNT_ALTER), "1");
     // "None" with Show Selected clears the rows' marks: nothing is listed.
     Press(sync, S_NONE);
     EXPECT_TRUE(winharness::PumpUntil([&] { return Rows(sync).empty(); }, TOOL_BUDGET_MS));
