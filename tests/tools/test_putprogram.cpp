@@ -27,6 +27,7 @@ enum : int {
     F_LOCAL = 332,
     F_ANONYMOUS = 333,
 };
+constexpr int LIST_PANE_ID = 28, LIST_ID = 16;
 
 // The location downloads its objects, so that the view shows the queues once the queue
 // manager's own attributes (asked first) have come.
@@ -35,8 +36,8 @@ const char* PutConfig = "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\nnconfirms\n"
 
 class PutProgram : public ToolProgram {
   protected:
-    void StartWithQueue(const char* queue) {
-        ASSERT_NO_FATAL_FAILURE(StartConnected(PutConfig, "The local one"));
+    void StartWithQueue(const char* queue, const std::string& config = PutConfig) {
+        ASSERT_NO_FATAL_FAILURE(StartConnected(config, "The local one"));
         ASSERT_TRUE(winharness::PumpUntil(
             [&] { return tree_->Find({location_, "Queues", queue}).image >= 0; }, TOOL_BUDGET_MS));
     }
@@ -188,6 +189,53 @@ TEST_F(PutProgram, APutReachesAnotherQueueManagerThroughTheLocation) {
               std::vector<std::string>{"to the other queue manager"});
     CloseProgram();
     qm2.Stop();
+}
+
+// With the preferences' automatic updates on, a put refreshes the open message list of its
+// queue: the message put is listed without a refresh.
+TEST_F(PutProgram, APutRefreshesTheOpenMessageListOfItsQueue) {
+    Script({"DEFINE QLOCAL(PUT.Q)"});
+    std::string config = PutConfig;
+    config.insert(config.find("monitor"), "po3=30\n");
+    ASSERT_NO_FATAL_FAILURE(StartWithQueue("PUT.Q", config));
+    DWORD pid = tarvo_.pi.dwProcessId;
+    // The queue's message list, from the queue list's "Browse..." on its line.
+    ASSERT_TRUE(tree_->Select({location_}));
+    PostMessageA(main_, WM_COMMAND, 534, 0);
+    HWND queues = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (queues = FindDialog(pid, "Queue List")) != nullptr; }, TOOL_BUDGET_MS));
+    RemoteLines queueLines(pid, queues);
+    std::vector<std::string> shown;
+    auto line = [&] {
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (shown[i].rfind("PUT.Q\t", 0) == 0) return static_cast<int>(i);
+        return -1;
+    };
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return shown = queueLines.Lines(), line() >= 0; }, TOOL_BUDGET_MS));
+    HWND rows = GetDlgItem(GetDlgItem(queues, LIST_PANE_ID), LIST_ID);
+    SendMessageA(rows, LB_SELITEMRANGE, FALSE, MAKELPARAM(0, shown.size() - 1));
+    SendMessageA(rows, LB_SELITEMRANGE, TRUE, MAKELPARAM(line(), line()));
+    PostMessageA(queues, WM_COMMAND, 566, 0);
+    HWND messages = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (messages = FindDialog(pid, "Message List")) != nullptr; }, TOOL_BUDGET_MS));
+    RemoteLines messageLines(pid, messages);
+    std::string titles;
+    ASSERT_TRUE(winharness::PumpUntil([&] { return messageLines.Line(-1, &titles); },
+                                      TOOL_BUDGET_MS));
+    EXPECT_TRUE(messageLines.Lines().empty());
+
+    HWND put = OpenTool(641, "JXPUT from 'QM1'");
+    ASSERT_NE(put, nullptr);
+    SetField(put, F_QUEUE, "PUT.Q");
+    SetField(put, F_MESSAGE, "listed at once");
+    PutAndWait(put, "1 message put in ");
+    EXPECT_TRUE(winharness::PumpUntil([&] { return messageLines.Lines().size() == 1; },
+                                      TOOL_BUDGET_MS))
+        << titles << " " << ::testing::PrintToString(messageLines.Lines());
+    CloseProgram();
 }
 
 // The publication on the stream queue, byte for byte: the queue manager runs without its broker

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,15 +46,6 @@ const char* SyncConfig =
     "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\nnconfirms\n"
     "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n"
     "QM:QM2 \"The partner\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\n";
-
-std::vector<std::string> Split(const std::string& line) {
-    std::vector<std::string> cells;
-    std::stringstream in(line);
-    std::string cell;
-    while (std::getline(in, cell, '\t'))
-        cells.push_back(cell);
-    return cells;
-}
 
 std::string FieldLabel(const char* templateTitle, int32_t parameter) {
     PCFInitAllDataSizes();
