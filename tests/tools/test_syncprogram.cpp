@@ -156,8 +156,9 @@ class SyncProgram : public ToolProgram {
     }
     // The program started with both locations connected, the queue lists compared and the
     // synchronise window open with its five rows (in *rows).
-    HWND StartSync(std::vector<std::vector<std::string>>* rows) {
-        StartConnected(SyncConfig, "The local one");
+    HWND StartSync(std::vector<std::vector<std::string>>* rows,
+                   const std::string& config = SyncConfig) {
+        StartConnected(config, "The local one");
         EXPECT_TRUE(winharness::PumpUntil([&] { return tree_->Find({"The partner"}).image == 1; },
                                           TOOL_BUDGET_MS));
         HWND compare = Compare();
@@ -287,6 +288,44 @@ TEST_F(SyncProgram, TheAlterSideSelectionAndTheOutcomes) {
     rows = Rows(sync);
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0].size(), 3u) << "no status shown";
+    CloseProgram();
+}
+
+// With the confirmations of the preferences on, Apply asks first: No starts nothing (a second
+// Apply asks again), Yes runs. "Refresh list" then forgets the outcomes.
+TEST_F(SyncProgram, ApplyAsksFirstWithConfirmationsOnAndRefreshForgetsTheOutcomes) {
+    std::string config = SyncConfig;
+    config.erase(config.find("nconfirms\n"), 10);
+    std::vector<std::vector<std::string>> rows;
+    HWND sync = StartSync(&rows, config);
+    ASSERT_EQ(rows.size(), 5u);
+    Press(sync, S_ALL_DEFINE_B);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return FieldText(sync, S_COUNT_B) == "2"; },
+                                      TOOL_BUDGET_MS));
+    for (int answer : {IDNO, IDYES}) {
+        Press(sync, S_APPLY);
+        HWND box = WaitTitled(tarvo_.pi.dwProcessId, "Confirmation");
+        ASSERT_NE(box, nullptr) << answer;
+        EXPECT_EQ(BoxText(box), "Are you sure you want to apply selected changes ?");
+        AnswerBox(box, answer);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(box); }, TOOL_BUDGET_MS));
+    }
+    ASSERT_TRUE(Counted(sync, 2, 0)) << FieldText(sync, TOOL_STATUS);
+    EXPECT_EQ(Description(qm2_, "SYN.ONLY.A1"), "first of A");
+    rows = Rows(sync);
+    ASSERT_EQ(rows.size(), 5u);
+    ASSERT_GE(rows[2].size(), 4u);
+    EXPECT_NE(rows[2][3], "") << "the row shows its outcome";
+
+    Press(sync, S_REFRESH);
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            rows = Rows(sync);
+            return rows.size() == 5u && rows[2].size() == 3u;
+        },
+        TOOL_BUDGET_MS))
+        << "no status shown";
+    EXPECT_TRUE(Counted(sync, 0, 0));
     CloseProgram();
 }
 
