@@ -191,6 +191,40 @@ TEST_F(PutProgram, APutReachesAnotherQueueManagerThroughTheLocation) {
     qm2.Stop();
 }
 
+// The chooser of the file button starts from the name in the field; a name chosen replaces it,
+// cancelling leaves it.
+TEST_F(PutProgram, TheFileButtonChoosesTheFileName) {
+    Script({"DEFINE QLOCAL(PUT.Q)"});
+    ASSERT_NO_FATAL_FAILURE(StartWithQueue("PUT.Q"));
+    HWND put = OpenTool(641, "JXPUT from 'QM1'");
+    ASSERT_NE(put, nullptr);
+    std::string first = dir_ + "first.txt", second = dir_ + "second.txt";
+    ShellWriteFile(first, "first");
+    ShellWriteFile(second, "second");
+    SetField(put, F_FILE, first);
+    constexpr int CHOOSER_NAME = 0x47C; // the chooser's file name box
+    struct Case {
+        const char* typed; // the name given in the chooser, or null to cancel it
+        std::string after;
+    } cases[] = {{nullptr, first}, {"second.txt", second}};
+    for (const Case& c : cases) {
+        Press(put, F_CHOOSE_FILE);
+        HWND chooser = WaitTitled(tarvo_.pi.dwProcessId, "Input Message file name");
+        ASSERT_NE(chooser, nullptr);
+        HWND name = FindControl(chooser, CHOOSER_NAME);
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(Text(name), "first.txt") << "started from the field's name";
+        if (c.typed) SetField(chooser, CHOOSER_NAME, c.typed);
+        PostMessageA(chooser, WM_COMMAND, c.typed ? IDOK : IDCANCEL, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(chooser); }, TOOL_BUDGET_MS));
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return _stricmp(FieldText(put, F_FILE).c_str(), c.after.c_str()) == 0; },
+            TOOL_BUDGET_MS))
+            << FieldText(put, F_FILE);
+    }
+    CloseProgram();
+}
+
 // With the preferences' automatic updates on, a put refreshes the open message list of its
 // queue: the message put is listed without a refresh.
 TEST_F(PutProgram, APutRefreshesTheOpenMessageListOfItsQueue) {
