@@ -161,14 +161,32 @@ class SyncProgram : public ToolProgram {
         StartConnected(config, "The local one");
         EXPECT_TRUE(winharness::PumpUntil([&] { return tree_->Find({"The partner"}).image == 1; },
                                           TOOL_BUDGET_MS));
-        HWND compare = Compare();
+        HWND compare = compare_ = Compare();
         HWND sync = compare ? OpenSync(compare) : nullptr;
         EXPECT_TRUE(sync &&
                     winharness::PumpUntil([&] { return (*rows = Rows(sync)).size() == 5; },
                                           TOOL_BUDGET_MS));
         return sync;
     }
+    // The synchronise windows the program shows.
+    int SyncWindows() {
+        struct Count {
+            DWORD pid;
+            int n;
+        } count = {tarvo_.pi.dwProcessId, 0};
+        EnumWindows(
+            [](HWND w, LPARAM lp) -> BOOL CALLBACK {
+                auto* c = reinterpret_cast<Count*>(lp);
+                DWORD pid = 0;
+                GetWindowThreadProcessId(w, &pid);
+                if (pid == c->pid && IsWindowVisible(w) && Text(w) == TITLE) ++c->n;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&count));
+        return count.n;
+    }
     JxtWinQmgr qm2_;
+    HWND compare_ = nullptr; // the comparison the synchronise window was opened from
 };
 
 TEST_F(SyncProgram, DefineOnBWhatOnlyAHasAndTheWindowCloses) {
@@ -292,13 +310,17 @@ TEST_F(SyncProgram, TheAlterSideSelectionAndTheOutcomes) {
 }
 
 // With the confirmations of the preferences on, Apply asks first: No starts nothing (a second
-// Apply asks again), Yes runs. "Refresh list" then forgets the outcomes.
+// Apply asks again), Yes runs. "Refresh list" then forgets the outcomes. The comparison keeps
+// one synchronise window while it is open, and opens a new one once it has gone.
 TEST_F(SyncProgram, ApplyAsksFirstWithConfirmationsOnAndRefreshForgetsTheOutcomes) {
     std::string config = SyncConfig;
     config.erase(config.find("nconfirms\n"), 10);
     std::vector<std::vector<std::string>> rows;
     HWND sync = StartSync(&rows, config);
     ASSERT_EQ(rows.size(), 5u);
+    // The comparison's synchronise action while the window is open: the same one, in front.
+    SendMessageA(compare_, WM_COMMAND, 713, 0);
+    EXPECT_EQ(SyncWindows(), 1);
     Press(sync, S_ALL_DEFINE_B);
     EXPECT_TRUE(winharness::PumpUntil([&] { return FieldText(sync, S_COUNT_B) == "2"; },
                                       TOOL_BUDGET_MS));
@@ -326,6 +348,13 @@ TEST_F(SyncProgram, ApplyAsksFirstWithConfirmationsOnAndRefreshForgetsTheOutcome
         TOOL_BUDGET_MS))
         << "no status shown";
     EXPECT_TRUE(Counted(sync, 0, 0));
+    // Once it has gone the comparison opens a new one.
+    PostMessageA(sync, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(sync); }, TOOL_BUDGET_MS));
+    HWND again = OpenSync(compare_);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, sync);
+    EXPECT_EQ(SyncWindows(), 1);
     CloseProgram();
 }
 
