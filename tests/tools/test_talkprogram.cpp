@@ -174,6 +174,15 @@ TEST_F(TalkProgram, LinesTravelBetweenTwoCopies) {
     EXPECT_TRUE(winharness::PumpUntil(
         [&] { return Text(FindControl(reopened, T_TRANSCRIPT)) == "<< : are you there\r\n"; },
         TOOL_BUDGET_MS));
+    // Closed again, Ctrl+T in the main window opens it for the selected location, empty.
+    Press(reopened, IDCANCEL);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(reopened); }, TOOL_BUDGET_MS));
+    ASSERT_TRUE(treeB.Select({"Partner A"}));
+    ASSERT_TRUE(FocusForKeys(GetDlgItem(mainB, 10), TOOL_BUDGET_MS));
+    PressKey('T', {VK_CONTROL});
+    HWND keyed = WaitTitled(b.pi.dwProcessId, "Talk : Partner A");
+    ASSERT_NE(keyed, nullptr);
+    EXPECT_EQ(Text(FindControl(keyed, T_TRANSCRIPT)), "");
 
     PostMessageA(mainA, WM_CLOSE, 0, 0);
     PostMessageA(mainB, WM_CLOSE, 0, 0);
