@@ -311,7 +311,8 @@ TEST_F(SyncProgram, TheAlterSideSelectionAndTheOutcomes) {
 
 // With the confirmations of the preferences on, Apply asks first: No starts nothing (a second
 // Apply asks again), Yes runs. "Refresh list" then forgets the outcomes. The comparison keeps
-// one synchronise window while it is open, and opens a new one once it has gone.
+// one synchronise window while it is open, and opens a new one where the last one was once it
+// has gone.
 TEST_F(SyncProgram, ApplyAsksFirstWithConfirmationsOnAndRefreshForgetsTheOutcomes) {
     std::string config = SyncConfig;
     config.erase(config.find("nconfirms\n"), 10);
@@ -348,13 +349,23 @@ TEST_F(SyncProgram, ApplyAsksFirstWithConfirmationsOnAndRefreshForgetsTheOutcome
         TOOL_BUDGET_MS))
         << "no status shown";
     EXPECT_TRUE(Counted(sync, 0, 0));
-    // Once it has gone the comparison opens a new one.
+    // Once it has gone the comparison opens a new one, where the last one was.
+    SetWindowPos(sync, nullptr, 40, 50, 600, 450, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT placed;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return GetWindowRect(sync, &placed) && placed.left == 40 && placed.top == 50; },
+        TOOL_BUDGET_MS));
     PostMessageA(sync, WM_CLOSE, 0, 0);
     ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(sync); }, TOOL_BUDGET_MS));
     HWND again = OpenSync(compare_);
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, sync);
     EXPECT_EQ(SyncWindows(), 1);
+    RECT reopened;
+    GetWindowRect(again, &reopened);
+    EXPECT_TRUE(EqualRect(&placed, &reopened))
+        << reopened.left << "," << reopened.top << " " << reopened.right - reopened.left << "x"
+        << reopened.bottom - reopened.top;
     CloseProgram();
 }
 
