@@ -225,6 +225,41 @@ TEST_F(PutProgram, TheFileButtonChoosesTheFileName) {
     CloseProgram();
 }
 
+// Each message tool window opens with the size the last one of its kind had.
+TEST_F(PutProgram, AToolWindowOpensWithTheSizeTheLastOneHad) {
+    Script({"DEFINE QLOCAL(PUT.Q)"});
+    ASSERT_NO_FATAL_FAILURE(StartWithQueue("PUT.Q"));
+    struct Kind {
+        int command;
+        const char* title;
+        int width, height;
+    } kinds[] = {
+        {641, "JXPUT from 'QM1'", 560, 420},
+        {747, "Publish from 'QM1'", 580, 440},
+        {731, "Queue Load/Unload from 'QM1'", 660, 520},
+    };
+    for (const Kind& k : kinds) {
+        HWND first = OpenTool(k.command, k.title);
+        ASSERT_NE(first, nullptr) << k.title;
+        SetWindowPos(first, nullptr, 0, 0, k.width, k.height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT r;
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] { return GetWindowRect(first, &r) && r.right - r.left == k.width; },
+            TOOL_BUDGET_MS));
+        PostMessageA(first, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(first); }, TOOL_BUDGET_MS));
+        HWND next = OpenTool(k.command, k.title);
+        ASSERT_NE(next, nullptr) << k.title;
+        GetWindowRect(next, &r);
+        EXPECT_EQ(r.right - r.left, k.width) << k.title;
+        EXPECT_EQ(r.bottom - r.top, k.height) << k.title;
+        PostMessageA(next, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(next); }, TOOL_BUDGET_MS));
+    }
+    CloseProgram();
+}
+
 // With the preferences' automatic updates on, a put refreshes the open message list of its
 // queue: the message put is listed without a refresh.
 TEST_F(PutProgram, APutRefreshesTheOpenMessageListOfItsQueue) {
