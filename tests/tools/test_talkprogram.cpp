@@ -136,12 +136,17 @@ TEST_F(TalkProgram, LinesTravelBetweenTwoCopies) {
         << Text(entry);
     Press(talkA, T_SEND);
     ASSERT_TRUE(winharness::PumpUntil([&] { return Text(entry).empty(); }, TOOL_BUDGET_MS));
+    // The third arrives while B's window is minimised: it comes back with the line.
+    ShowWindow(talkB, SW_MINIMIZE);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return IsIconic(talkB) != FALSE; }, TOOL_BUDGET_MS));
     SetField(talkA, T_ENTRY, "third line");
     Press(talkA, T_SEND);
     ASSERT_TRUE(winharness::PumpUntil([&] { return Text(entry).empty(); }, TOOL_BUDGET_MS));
     const std::string three = "<< : hello there\r\n<< : second line\r\n<< : third line\r\n";
     EXPECT_TRUE(winharness::PumpUntil([&] { return Text(transcriptB) == three; }, TOOL_BUDGET_MS))
         << Text(transcriptB);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return !IsIconic(talkB) && IsWindowVisible(talkB); },
+                                      TOOL_BUDGET_MS));
     EXPECT_EQ(TraceCount(dirB_, "Talk alert for Partner A"), 1);
 
     // A line from a queue manager and queue no location of B names: refused as other untrusted
