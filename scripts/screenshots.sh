@@ -119,7 +119,7 @@ TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
     ctest --test-dir "$top/build/win" \
     -R '^(PutProgram\.The(Put|Publish)Window|LoadProgram\.(AThousand|TheFieldsAsTyped)|UseridProgram\.AWrong|TalkProgram\.|SyncProgram\.DefineOnB)' \
     --output-on-failure >/dev/null
-for name in put-window publish-window load-window load-options load-purge-question userid-prompt talk-window synchronise-window; do
+for name in put-window publish-window load-window load-options load-from-file load-purge-question userid-prompt talk-window synchronise-window; do
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
 done

@@ -149,6 +149,49 @@ bool FieldEnabled(HWND window, int id) {
     return field && IsWindowEnabled(field);
 }
 
+std::vector<std::string> Split(const std::string& line) {
+    std::vector<std::string> cells;
+    size_t from = 0;
+    for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+        cells.push_back(line.substr(from, tab - from));
+    if (from < line.size()) cells.push_back(line.substr(from));
+    return cells;
+}
+
+::testing::AssertionResult ShowsPicture(HWND window, int id, const std::string& name) {
+    HWND button = FindControl(window, id);
+    if (!button) return ::testing::AssertionFailure() << "no control " << id;
+    if (Text(button) != name)
+        return ::testing::AssertionFailure() << "named '" << Text(button) << "'";
+    if (!(GetWindowLongA(button, GWL_STYLE) & BS_ICON))
+        return ::testing::AssertionFailure() << "a text button";
+    if (!SendMessageA(button, BM_GETIMAGE, IMAGE_ICON, 0))
+        return ::testing::AssertionFailure() << "no picture given";
+    return ::testing::AssertionSuccess();
+}
+
+namespace {
+struct TooltipCount {
+    HWND owner;
+    int tools;
+};
+BOOL CALLBACK CountOwnedTooltip(HWND w, LPARAM lp) {
+    auto* c = reinterpret_cast<TooltipCount*>(lp);
+    char cls[64] = "";
+    GetClassNameA(w, cls, sizeof(cls));
+    if (_stricmp(cls, TOOLTIPS_CLASSA) == 0 && GetWindow(w, GW_OWNER) == c->owner)
+        c->tools += static_cast<int>(SendMessageA(w, TTM_GETTOOLCOUNT, 0, 0));
+    return TRUE;
+}
+} // namespace
+
+int OwnedTooltipTools(HWND window) {
+    TooltipCount count = {window, 0};
+    EnumThreadWindows(GetWindowThreadProcessId(window, nullptr), CountOwnedTooltip,
+                      reinterpret_cast<LPARAM>(&count));
+    return count.tools;
+}
+
 bool StatusReads(HWND window, const std::string& text, DWORD ms) {
     return winharness::PumpUntil([&] { return FieldText(window, TOOL_STATUS) == text; }, ms);
 }
