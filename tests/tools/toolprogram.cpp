@@ -149,15 +149,6 @@ bool FieldEnabled(HWND window, int id) {
     return field && IsWindowEnabled(field);
 }
 
-std::vector<std::string> Split(const std::string& line) {
-    std::vector<std::string> cells;
-    size_t from = 0;
-    for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
-        cells.push_back(line.substr(from, tab - from));
-    if (from < line.size()) cells.push_back(line.substr(from));
-    return cells;
-}
-
 ::testing::AssertionResult ShowsPicture(HWND window, int id, const std::string& name) {
     HWND button = FindControl(window, id);
     if (!button) return ::testing::AssertionFailure() << "no control " << id;

@@ -64,8 +64,6 @@ bool StatusBegins(HWND window, const std::string& text, DWORD ms = TOOL_BUDGET_M
 // The tools of the tooltips the window owns (the controls that tell their name when pointed at).
 int OwnedTooltipTools(HWND window);
 
-// The tab-separated cells of a list's line.
-std::vector<std::string> Split(const std::string& line);
 
 // A message box of the process with this title: its text and its answer.
 std::string BoxText(HWND box);
