@@ -28,8 +28,10 @@ void NetlPlace(NetPicNode* node, int32_t x, int32_t y) {
 }
 
 // LayoutDiagramGroup: the group round (x0, y0), then each member's unplaced partners round it.
+// top: the group of the best-linked locations, round the centre (only there does a single
+// location stay at the centre: a partner group of one goes round its location).
 void NetlGroup(NetPicture* p, const std::vector<int>& group, int32_t x0, int32_t y0, double start,
-               double spread, int w, NetBounds* bounds) {
+               double spread, int w, NetBounds* bounds, bool top) {
     auto n = static_cast<double>(group.size());
     double step, angle;
     if (spread == 0) {
@@ -42,7 +44,7 @@ void NetlGroup(NetPicture* p, const std::vector<int>& group, int32_t x0, int32_t
         step = spread / (n - 1);
         angle = start - spread / 2;
     }
-    double childSpread = (group.size() == 1 && x0 == 0 && y0 == 0) ? 0
+    double childSpread = (group.size() == 1 && x0 == 0 && y0 == 0 && top) ? 0
                          : group.size() < 3                        ? NETL_THIRD
                                                                    : NETL_TWO_PI / n;
     double radius = 0;
@@ -70,7 +72,7 @@ void NetlGroup(NetPicture* p, const std::vector<int>& group, int32_t x0, int32_t
             if (!seen) children.push_back(other);
         }
         if (!children.empty())
-            NetlGroup(p, children, p->nodes[i].x, p->nodes[i].y, angle, childSpread, w, bounds);
+            NetlGroup(p, children, p->nodes[i].x, p->nodes[i].y, angle, childSpread, w, bounds, false);
         angle += step;
     }
 }
@@ -156,7 +158,7 @@ void LayoutDiagram(NetPicture* p, int w, NetBounds* bounds) {
         }
         if (p->nodes[i].partners == highest && highest > 0) group.push_back(i);
     }
-    if (!group.empty()) NetlGroup(p, group, 0, 0, 0, 0, w, bounds);
+    if (!group.empty()) NetlGroup(p, group, 0, 0, 0, 0, w, bounds, true);
     // What the groups did not reach (other parts of the network, lone locations) goes on a
     // ring outside them rather than out of the picture.
     std::vector<int> rest;

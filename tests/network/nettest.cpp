@@ -194,14 +194,16 @@ std::vector<std::string> NetTreeLines(const CntHeader* tree) {
 }
 
 std::vector<std::string> NetSubtree(const std::vector<std::string>& lines, const std::string& line) {
+    // A line's depth is its indent / 2 (a text may begin with one blank of its own).
+    size_t best = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (NetTrim(lines[i]) == line && (best == lines.size() || Indent(lines[i]) / 2 < Indent(lines[best]) / 2))
+            best = i;
     std::vector<std::string> out;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (NetTrim(lines[i]) != line) continue;
-        size_t indent = Indent(lines[i]);
-        for (size_t k = i + 1; k < lines.size() && Indent(lines[k]) > indent; ++k)
-            out.push_back(lines[k].substr(indent + 2));
-        break;
-    }
+    if (best == lines.size()) return out;
+    size_t depth = Indent(lines[best]) / 2;
+    for (size_t k = best + 1; k < lines.size() && Indent(lines[k]) / 2 > depth; ++k)
+        out.push_back(std::string(2 * (Indent(lines[k]) / 2 - depth - 1), ' ') + NetTrim(lines[k]));
     return out;
 }
 

@@ -44,7 +44,8 @@ class NetFixture {
 
 // Every line of a result tree, depth first, as the window reads it back.
 std::vector<std::string> NetTreeLines(const CntHeader* tree);
-// The lines below the first line that equals the text (its subtree), without their indent.
+// The lines below the shallowest line that equals the text (its subtree), each as two blanks a
+// level below it and its text without leading blanks.
 std::vector<std::string> NetSubtree(const std::vector<std::string>& lines, const std::string& line);
 bool NetHasLine(const std::vector<std::string>& lines, const std::string& text);
 // The lines that begin with the text (their indent ignored).
