@@ -498,6 +498,14 @@ NetPicture* NetTakePostedLinks() {
     return __atomic_exchange_n(&NetaPostedLinks, nullptr, __ATOMIC_SEQ_CST);
 }
 
+void NetFreeAnalysisState() {
+    NetFreeClusterTree(&NetClusterTree);
+    LocationTreeLock();
+    for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next)
+        NetFreeClusterTree(&reinterpret_cast<Location*>(n)->clusterTree);
+    LocationTreeUnlock();
+}
+
 void NetDropPosted() {
     if (NetResult* r = NetTakePostedResult()) NetResultFree(r);
     if (NetPicture* p = NetTakePostedLinks()) NetaFreeLinks(p);

@@ -39,6 +39,8 @@ void NetRelinkLocation(const char* qmName, const char* monitorQueue);
 
 // The results waiting for the window (each taken by the window, or freed by its close).
 NetResult* NetTakePostedResult();
+// Frees the clusters the analyses keep (the network's and each location's); under lock 1.
+void NetFreeAnalysisState();
 NetPicture* NetTakePostedLinks();
 void NetDropPosted();
 

@@ -585,7 +585,9 @@ int VerifyPaneLine(VerifyRecord* w, UINT message, int index, char* out, size_t s
         marks += ticked ? "[x]" : "[ ]";
     }
     if (!marks.empty()) {
-        std::string text = marks + out;
+        std::string text = out;
+        size_t indent = static_cast<size_t>(2 * (shown[static_cast<size_t>(index)].second - 1));
+        text.insert(indent < text.size() ? indent : text.size(), marks);
         VpxWriteLine(text, out, size);
         n = static_cast<int>(strlen(out));
     }

@@ -222,7 +222,11 @@ void VwxClose(VerifyRecord* w) {
     Profile.layout = w->layout;
     CurrentVerifyWindow = nullptr;
     NetDropPosted();
+    // What the analyses kept of the clusters goes with the window; the next one builds it anew.
+    NetFreeAnalysisState();
     CSUnlock(CS_LOCK_NETWORK);
+    // The worker lets its search go (the next window starts without one).
+    if (w->lastSearch[0]) VerifyHandOverSearch(nullptr, GetTickCount());
     VerifyFreePanes(w);
     if (ActiveWindow == w->mainWindow) ActiveWindow = nullptr;
     HWND main = w->mainWindow;
