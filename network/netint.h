@@ -334,6 +334,7 @@ struct VerifyRecord : VerifyWindowRecord {
     char lastSearch[NET_SEARCH_TEXT + 1];
     CSTreeNode* netNameTree;
     int layoutAsked; // the close asked the layout question already
+    int32_t analysingShown; // times the title said an analysis runs (GUI thread)
 };
 
 inline VerifyRecord* VerifyCurrent() {

@@ -305,10 +305,11 @@ void VwxRemember(VerifyRecord* w, bool size) {
 int VwxStateLine(VerifyRecord* w, char* out, size_t size) {
     char status[600] = {};
     GetWindowTextA(w->statusField, status, sizeof(status));
-    return snprintf(out, size, "panes=%c%c%c layout=%d dsplev=%d state=%d analysed=%d status=%s",
+    return snprintf(out, size,
+                    "panes=%c%c%c layout=%d dsplev=%d state=%d analysed=%d analysing=%d status=%s",
                     w->panes.left, w->panes.right, w->panes.parked, static_cast<int>(w->layout),
                     static_cast<int>(w->displayMask), static_cast<int>(w->state),
-                    static_cast<int>(w->analysed), status);
+                    static_cast<int>(w->analysed), static_cast<int>(w->analysingShown), status);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -326,7 +327,8 @@ LRESULT OnInit(VerifyRecord* w, HWND, WPARAM, LPARAM) {
     VwxFocus(w);
     return 0;
 }
-LRESULT OnAnalysing(VerifyRecord*, HWND window, WPARAM wp, LPARAM) {
+LRESULT OnAnalysing(VerifyRecord* w, HWND window, WPARAM wp, LPARAM) {
+    if (wp) w->analysingShown++;
     SetWindowTextA(window, wp ? "Brevane JX Network (analysing)" : VWX_TITLE);
     return 0;
 }

@@ -1,0 +1,523 @@
+// TARVO.exe on the four queue managers of the analysis checks (jx/net/verify4.jxnet): the
+// network window opened with Ctrl-N, every fixture's problem read back from its result tree,
+// the picture's links following the channels' status, the problem selection saved, the search,
+// the drag under "snap=qm" saved and restored, a click opening a list, and a close during a
+// large analysis.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "netint.h"
+#include "netres.h"
+#include "programtest.h"
+#include "shelltest.h"
+#include "winharness.h"
+
+namespace {
+
+constexpr DWORD NET_BUDGET_MS = 90000;
+
+std::string NetpTrimmed(const std::string& line) {
+    size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    size_t last = line.find_last_not_of(' ');
+    return line.substr(first, last - first + 1);
+}
+
+size_t NetpIndent(const std::string& line) {
+    size_t n = line.find_first_not_of(' ');
+    return n == std::string::npos ? line.size() : n;
+}
+
+// The lines under the shallowest line with that text (trimmed), trimmed.
+std::vector<std::string> NetpUnder(const std::vector<std::string>& lines, const std::string& line) {
+    size_t best = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (NetpTrimmed(lines[i]) == line &&
+            (best == lines.size() || NetpIndent(lines[i]) / 2 < NetpIndent(lines[best]) / 2))
+            best = i;
+    std::vector<std::string> out;
+    if (best == lines.size()) return out;
+    for (size_t k = best + 1; k < lines.size() && NetpIndent(lines[k]) / 2 > NetpIndent(lines[best]) / 2; ++k)
+        out.push_back(NetpTrimmed(lines[k]));
+    return out;
+}
+
+bool NetpHas(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& l : lines)
+        if (NetpTrimmed(l) == text) return true;
+    return false;
+}
+
+class NetworkProgram : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        net_ = new JxtWinQmgr();
+        ::testing::AssertionResult up =
+            RunQmCtl(*net_, std::string("net up '") + NET_VERIFY4 + "'");
+        upFailure_ = up ? "" : up.message();
+    }
+    static void TearDownTestSuite() {
+        RunQmCtl(*net_, std::string("net down '") + NET_VERIFY4 + "'");
+        delete net_;
+        net_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(upFailure_.empty()) << upFailure_;
+        dir_ = ShellTempDir("netprogram");
+        SetEnvironmentVariableA("JX_DATA_DIR", net_->WinDir().c_str());
+        std::string dlls = JxtWinPath(JXT_DLL_DIR);
+        SetEnvironmentVariableA("JXM_DLL_PATH", dlls.c_str());
+        SetEnvironmentVariableA("JXIC_DLL_PATH", dlls.c_str());
+        SetEnvironmentVariableA("TARVOCFG", nullptr);
+        for (const char* f : {"TARVO.CFG", "TARVO.BAK", "TARVO.CFN", "TARVO.AUT", "rt58.trc"})
+            DeleteFileA((dir_ + f).c_str());
+    }
+    // A configuration with the four queue managers in the network and the profile keys given.
+    void WriteConfig(const std::string& profile, const std::vector<std::string>& qms = {"QMA", "QMB", "QMC", "QMD"}) {
+        std::string cfg = "AP:\nver=702\nmonitor confirms savpos savsize\nvx=0 vy=0 vcx=1000 vcy=700\n" + profile + "\n";
+        for (const std::string& qm : qms)
+            cfg += "\nQM:" + qm + " \"" + qm + "\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto network\n";
+        ShellWriteFile(dir_ + "TARVO.CFG", cfg);
+    }
+    void Start(Program& tarvo, const std::string& more = "") {
+        ASSERT_TRUE(tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\"" + more));
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] { return (main_ = FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr)) != nullptr; },
+            START_BUDGET_MS));
+    }
+    // Ctrl-N in the main window, as the operator opens the network window.
+    void OpenNetwork(Program& tarvo) {
+        ASSERT_TRUE(FocusForKeys(main_, 20000));
+        PressKey('N', {VK_CONTROL});
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                return (net_window_ = FindProcessWindow(tarvo.pi.dwProcessId, "TARVOP_NETWORKMAIN", nullptr)) !=
+                       nullptr;
+            },
+            START_BUDGET_MS));
+    }
+    std::vector<std::string> Lines(Program& tarvo, UINT message = UM_VERIFY_GET_LINE) {
+        RemoteLines remote(tarvo.pi.dwProcessId, net_window_, message);
+        return remote.Lines();
+    }
+    std::string State(Program& tarvo) {
+        RemoteLines remote(tarvo.pi.dwProcessId, net_window_, UM_VERIFY_GET_STATE);
+        std::string line;
+        return remote.Line(0, &line) ? line : "";
+    }
+    // Asks every queue manager for its information and waits until the tree shows it all.
+    std::vector<std::string> RefreshAndWait(Program& tarvo, const std::function<bool(const std::vector<std::string>&)>& done) {
+        SendMessageA(net_window_, WM_COMMAND, VC_REFRESH_ALL, 0);
+        std::vector<std::string> lines;
+        winharness::PumpUntil([&] { return done(lines = Lines(tarvo)); }, NET_BUDGET_MS);
+        return lines;
+    }
+    static bool Complete(const std::vector<std::string>& lines) {
+        // Every location's information has arrived: a location's checks run only then, so one
+        // problem of each that a check raises, and what needs several locations' caches.
+        return NetpHas(lines, "[1019] QMA Default transmission queue invalid") &&
+               NetpHas(lines, "[1017] Queue QMB/L.NOINITQ initiation queue not found") &&
+               NetpHas(lines, "[1018] QMC Invalid Dead Letter Queue defined") &&
+               NetpHas(lines, "[1013] QMD Default transmission queue QMD/QMD.DEFXQ circular definition") &&
+               NetpHas(lines, "[1028] Queue Manager has invalid reposnl NO.SUCH.REPOS.NL") &&
+               NetpHas(lines, "QMB/APP.IN resolves to");
+    }
+    // Clicks a cell of a pane's line (pane 0 the result tree, 3 the problem selection).
+    bool Click(Program& tarvo, int pane, int line, int field) {
+        RemoteLines remote(tarvo.pi.dwProcessId, net_window_, UM_VERIFY_GET_CELL);
+        std::string text;
+        if (!remote.Line(line | (field << 16) | (pane << 24), &text)) return false;
+        unsigned long list = 0;
+        int x = 0, y = 0;
+        if (sscanf(text.c_str(), "%lu %d %d", &list, &x, &y) != 3) return false;
+        auto window = reinterpret_cast<HWND>(static_cast<uintptr_t>(list));
+        PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        return true;
+    }
+    void Close(Program& tarvo) {
+        PostMessageA(main_, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(tarvo.Ended(60000));
+    }
+    // The picture's pixels of the green arrow head.
+    static int ArrowPixels(HWND pane) {
+        RECT r;
+        GetClientRect(pane, &r);
+        POINT origin = {0, 0};
+        ClientToScreen(pane, &origin);
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        BITMAPINFO info = {};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), r.right, -r.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HBITMAP canvas = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(memory, canvas);
+        BitBlt(memory, 0, 0, r.right, r.bottom, screen, origin.x, origin.y, SRCCOPY);
+        int count = 0;
+        const auto* p = static_cast<const uint32_t*>(bits);
+        for (int i = 0; i < r.right * r.bottom; ++i)
+            count += (p[i] & 0xFFFFFF) == 0x008000; // red 0, green 128, blue 0
+        SelectObject(memory, old);
+        DeleteObject(canvas);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+        return count;
+    }
+    // "name x y windowX windowY placed links" of each picture location.
+    std::map<std::string, std::vector<long>> Nodes(Program& tarvo) {
+        std::map<std::string, std::vector<long>> nodes;
+        for (const std::string& line : Lines(tarvo, UM_VERIFY_GET_NODE)) {
+            char name[50];
+            long v[6];
+            if (sscanf(line.c_str(), "%49s %ld %ld %ld %ld %ld %ld", name, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) == 7)
+                nodes[name] = std::vector<long>(v, v + 6);
+        }
+        return nodes;
+    }
+
+    static JxtWinQmgr* net_;
+    static std::string upFailure_;
+    std::string dir_;
+    HWND main_ = nullptr;
+    HWND net_window_ = nullptr;
+};
+JxtWinQmgr* NetworkProgram::net_ = nullptr;
+std::string NetworkProgram::upFailure_;
+
+// Where a line must stand: under the location line (" QMA") or under the top headings.
+struct FixtureRow {
+    const char* under;
+    const char* line;
+};
+
+TEST_F(NetworkProgram, EveryFixtureShowsItsProblemAndItsResolution) {
+    WriteConfig("");
+    Program tarvo;
+    Start(tarvo);
+    OpenNetwork(tarvo);
+    EXPECT_EQ(Text(net_window_).rfind("Brevane JX Network", 0), 0u);
+    std::vector<std::string> lines = RefreshAndWait(tarvo, Complete);
+    ASSERT_TRUE(Complete(lines)) << "the tree never showed every location's information";
+    // The title went through " (analysing)" with each analysis (the window counts it), and
+    // says the plain name once they are over.
+    EXPECT_EQ(State(tarvo).find("analysing=0 "), std::string::npos) << State(tarvo);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return Text(net_window_) == "Brevane JX Network"; }, NET_BUDGET_MS));
+    EXPECT_EQ(Text(net_window_), "Brevane JX Network");
+    const FixtureRow rows[] = {
+        // QMA: aliases, the circular remote queues, the dead-letter queue and the senders.
+        {"QMA", "[1000] Queue QMA/A.NOBASE target queue does not exist"},
+        {"QMA", "[1001] Queue QMA/A.TOALIAS is an alias to an alias queue"},
+        {"QMA", "[1002] Queue QMA/A.TOMODEL is an alias to a model queue"},
+        {"QMA", "[1006] Channel QMA/QMA.TO.NOWHERE no partner channels found"},
+        {"QMA", "[1008] Channel QMA/QMB.TO.QMA message size greater than DLQ QMA/QMA.DLQ"},
+        {"QMA", "[1015] Channel QMA/QMA.DEFX.TO.QMB has queue which is not a transmission queue"},
+        {"QMA", "[1019] QMA Default transmission queue invalid"},
+        {"QMA", "[1020] Queue QMA/R1 could not resolve to target queue"},
+        {"QMA", "QMA/A.GOOD resolves to"},
+        {"QMA", "Error: No definition of QMA/NO.SUCH.QUEUE"},
+        {"QMA", "QMA/R1 Error: Circular definition"},
+        {"QMA", "QMA/QMA.TO.QMB Partners"},
+        {"QMA", "QMB/QMA.TO.QMB"},
+        {"QMA", "QMA/APP.IN resolved from"},
+        {"QMA", "CL1 Repository,Member,Publish"},
+        // QMB: local queues, senders and the loop of default transmission queues.
+        {"QMB", "[1007] QMB No Dead Letter Queue defined"},
+        {"QMB", "[1009] Queue QMB/L.ALIASINITQ invalid initiation queue QMB/L.ALIAS"},
+        {"QMB", "[1010] Queue QMB/L.NOPROC uses an invalid process"},
+        {"QMB", "[1012] Transmission Queue QMB/QMB.BIGXQ messsage size greater than channel QMB/QMB.SMALL"},
+        {"QMB", "[1013] QMB Default transmission queue QMB/QMB.DEFXQ circular definition"},
+        {"QMB", "[1014] Channel QMB/QMB.NOX has invalid transmission queue"},
+        {"QMB", "[1017] Queue QMB/L.NOINITQ initiation queue not found"},
+        {"QMB", "[1020] Queue QMB/R2 could not resolve to target queue"},
+        {"QMB", "CL1 Repository,Member,Subscribe"},
+        // QMC: remote queues and partner pairs with QMD, and its clusters.
+        {"QMC", "[1003] Queue QMC/R.NOALIAS no transmission queue"},
+        {"QMC", "[1004] Queue QMC/R.TOLOCAL invalid transmission queue"},
+        {"QMC", "[1005] Queue QMC/R.TOALIAS invalid Queue Manager name"},
+        {"QMC", "[1011] Transmission Queue QMC/QMC.LONELY has no channel definition"},
+        {"QMC", "[1016] Channel QMC/QMC.MSGL has message size greater than partner channel QMD/QMC.MSGL"},
+        {"QMC", "[1018] QMC Invalid Dead Letter Queue defined"},
+        {"QMC", "[1023] CLUSSDR missing for cluster CL1"},
+        {"QMC", "[1029] Channel QMC/QMC.HBINT has a different Heartbeat interval than partner channel QMD/QMC.HBINT"},
+        {"QMC", "[1030] Channel QMC/QMC.NPMS has a different NPM Speed than partner channel QMD/QMC.NPMS"},
+        {"QMC", "[1031] Channel QMC/QMC.BATCH has a different BatchSize than partner channel QMD/QMC.BATCH"},
+        {"QMC", "QMC/QMX Error: No Queue Manager Alias"},
+        {"QMC", "QMC/QMC.LOCAL Error: Not transmission queue"},
+        {"QMC", "QMC/QMC.ALIASQ Error: Not Queue Manager Alias"},
+        {"QMC", "Transmission Queue QMC/NO.SUCH.XMITQ missing"},
+        {"QMC", "Error: No channel definition found"},
+        // QMD: cluster definitions that do not fit, the other end of QMB's loop.
+        {"QMD", "[1013] QMD Default transmission queue QMD/QMD.DEFXQ circular definition"},
+        {"QMD", "[1024] CLUSRCVR missing for cluster CL2"},
+        {"QMD", "[1025] Queue QMD/QMD.NLQ has an invalid clusnl NO.SUCH.QUEUE.NL"},
+        {"QMD", "[1027] Channel QMD/TO.QMD.NL has an invalid clusnl NO.SUCH.CHANNEL.NL"},
+        {"QMD", "[1028] Queue Manager has invalid reposnl NO.SUCH.REPOS.NL"},
+        // The network: the clusters with one repository and none.
+        {"Problems", "[1021] Only one repository for cluster CL3"},
+        {"Problems", "[1022] No repository found for cluster CL2"},
+        {"Clusters", "QMA Repository,Member,Publish"},
+        {"Clusters", "QMB Repository,Member,Subscribe"},
+    };
+    for (const FixtureRow& row : rows) {
+        std::vector<std::string> under = NetpUnder(lines, row.under);
+        EXPECT_NE(std::find(under.begin(), under.end(), row.line), under.end()) << row.under << ": " << row.line;
+    }
+    // CL1 has both repositories: neither problem of the repositories names it.
+    EXPECT_FALSE(NetpHas(lines, "[1021] Only one repository for cluster CL1"));
+    EXPECT_FALSE(NetpHas(lines, "[1022] No repository found for cluster CL1"));
+    // QMB knows QMA's APP.IN as a cluster queue instance: it resolves through CL1 to QMA.
+    EXPECT_EQ(NetpUnder(lines, "QMB/APP.IN resolves to"), (std::vector<std::string>{"CL1", "QMA/APP.IN"}));
+    // And QMA's APP.IN is resolved from QMA's alias and from QMB's instance alike.
+    std::vector<std::string> from = NetpUnder(lines, "QMA/APP.IN resolved from");
+    EXPECT_NE(std::find(from.begin(), from.end(), "QMA/A.GOOD"), from.end());
+    EXPECT_NE(std::find(from.begin(), from.end(), "QMB/APP.IN"), from.end());
+    // Every problem but 1026 (which no check raises) is shown.
+    for (int id = 1000; id <= 1031; ++id) {
+        bool shown = false;
+        for (const std::string& l : lines)
+            shown = shown || NetpTrimmed(l).rfind("[" + std::to_string(id) + "]", 0) == 0;
+        EXPECT_EQ(shown, id != 1026) << id;
+    }
+    Close(tarvo);
+}
+
+TEST_F(NetworkProgram, TheLinksOfThePictureFollowTheStatusOfTheirChannels) {
+    WriteConfig("dspwnd=\"nv \"");
+    Program tarvo;
+    Start(tarvo);
+    OpenNetwork(tarvo);
+    ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+    HWND pane = FindControl(net_window_, VP_ID_PICTURE);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(IsWindowVisible(pane));
+    // QMA.TO.QMB runs: the link QMA to QMB ends in the green arrow.
+    EXPECT_TRUE(winharness::PumpUntil([&] { return ArrowPixels(pane) > 0; }, NET_BUDGET_MS));
+    ShellShot(net_window_, "network_picture");
+    // It stops: a new analysis of the refreshed status draws no arrow any more.
+    ASSERT_TRUE(RunQmCtl(*net_, "chstatus QMA QMA.TO.QMB 6"));
+    SendMessageA(net_window_, WM_COMMAND, VC_REFRESH_ALL, 0);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return ArrowPixels(pane) == 0; }, NET_BUDGET_MS));
+    // It runs again: the arrow comes back.
+    ASSERT_TRUE(RunQmCtl(*net_, "chstatus QMA QMA.TO.QMB 3"));
+    SendMessageA(net_window_, WM_COMMAND, VC_REFRESH_ALL, 0);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return ArrowPixels(pane) > 0; }, NET_BUDGET_MS));
+    Close(tarvo);
+}
+
+TEST_F(NetworkProgram, ARuleSwitchedOffIsSavedAndStaysOff) {
+    WriteConfig("dspwnd=\"pv \"");
+    {
+        Program tarvo;
+        Start(tarvo);
+        OpenNetwork(tarvo);
+        ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+        std::vector<std::string> rules = Lines(tarvo, UM_VERIFY_GET_PROBLEM);
+        int row = -1;
+        for (size_t i = 0; i < rules.size(); ++i)
+            if (rules[i].find("[1007] %m No Dead Letter Queue defined") != std::string::npos) row = static_cast<int>(i);
+        ASSERT_EQ(row, 7);
+        EXPECT_EQ(rules[7].rfind("[x]", 0), 0u) << rules[7];
+        ASSERT_TRUE(Click(tarvo, 3, row, 0)); // its check box
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return Lines(tarvo, UM_VERIFY_GET_PROBLEM)[7].rfind("[ ]", 0) == 0; }, 20000));
+        Close(tarvo);
+    }
+    std::string cfg = ShellReadFile(dir_ + "TARVO.CFG");
+    EXPECT_NE(cfg.find("prb=7 -1 "), std::string::npos) << cfg;
+    Program again;
+    Start(again);
+    OpenNetwork(again);
+    std::vector<std::string> lines = RefreshAndWait(again, Complete);
+    ASSERT_TRUE(Complete(lines));
+    for (const std::string& l : lines)
+        EXPECT_NE(NetpTrimmed(l).rfind("[1007]", 0), 0u) << l;
+    Close(again);
+}
+
+struct SearchRow {
+    const char* text;
+    const char* status; // null: begins "Unrecognised Qualifier: "
+    std::vector<std::string> shown;
+    std::vector<std::string> hidden;
+};
+
+TEST_F(NetworkProgram, TheSearchNarrowsTheTreeAndTypingAnalysesOnce) {
+    WriteConfig("sdelay=1500");
+    Program tarvo;
+    Start(tarvo, " -T");
+    OpenNetwork(tarvo);
+    ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+    HWND search = FindControl(net_window_, VP_ID_SEARCH);
+    HWND status = FindControl(net_window_, VP_ID_STATUS);
+    ASSERT_NE(search, nullptr);
+    const SearchRow rows[] = {
+        {"<q> APP", "Search :*APP*    Objects: Queue", {"QMA/APP.IN", "QMA/APP.MODEL"}, {"QMA/QMA.TO.QMB", "QMA/R1"}},
+        {"<x>", nullptr, {"QMA/APP.IN", "QMA/APP.MODEL"}, {"QMA/QMA.TO.QMB"}}, // the last search stays
+        {"\"APP.IN\"", "Search :APP.IN", {"QMA/APP.IN"}, {"QMA/APP.MODEL"}},
+        {"<c> TO.QMB", "Search :*TO.QMB*    Objects: Channel", {"QMA/QMA.TO.QMB"}, {"QMA/APP.IN"}},
+        {"", "", {"QMA/APP.IN", "QMA/QMA.TO.QMB", "QMA/R1"}, {}},
+    };
+    for (const SearchRow& row : rows) {
+        SCOPED_TRACE(row.text);
+        SendMessageA(search, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(row.text));
+        auto shows = [&] {
+            std::vector<std::string> lines = Lines(tarvo);
+            for (const std::string& s : row.shown)
+                if (!NetpHas(lines, s)) return false;
+            for (const std::string& h : row.hidden)
+                if (NetpHas(lines, h)) return false;
+            return true;
+        };
+        EXPECT_TRUE(winharness::PumpUntil(shows, NET_BUDGET_MS));
+        if (row.status)
+            EXPECT_EQ(Text(status), row.status);
+        else
+            EXPECT_EQ(Text(status).rfind("Unrecognised Qualifier: Channel[c,chl],Queue[q]", 0), 0u) << Text(status);
+    }
+    // Typing: a letter every 100 ms, well within "sdelay", gives one analysis at the end.
+    auto analyses = [&] {
+        std::string trace = ShellReadFile(dir_ + "rt58.trc");
+        int n = 0;
+        for (size_t at = 0; (at = trace.find("--> DoAnalyseNetwork", at)) != std::string::npos; ++at)
+            ++n;
+        return n;
+    };
+    int before = analyses();
+    std::string typed;
+    for (char c : std::string("QMB.DEFX")) {
+        typed += c;
+        SendMessageA(search, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
+        Sleep(100); // the operator's pace
+    }
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            std::vector<std::string> lines = Lines(tarvo);
+            return NetpHas(lines, "QMB/QMB.DEFXQ") && !NetpHas(lines, "QMA/APP.IN");
+        },
+        NET_BUDGET_MS));
+    EXPECT_EQ(analyses(), before + 1);
+    // The next request analyses once more: nothing was left over.
+    SendMessageA(net_window_, WM_COMMAND, VC_REANALYSE, 0);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return analyses() == before + 2; }, NET_BUDGET_MS));
+    Close(tarvo);
+}
+
+TEST_F(NetworkProgram, TheCaseSensitiveSearchSaysSo) {
+    WriteConfig("po2m=10000000 po2=10000000");
+    Program tarvo;
+    Start(tarvo);
+    OpenNetwork(tarvo);
+    ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+    HWND search = FindControl(net_window_, VP_ID_SEARCH);
+    SendMessageA(search, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("<q> app"));
+    EXPECT_TRUE(winharness::PumpUntil([&] { return !NetpHas(Lines(tarvo), "QMA/APP.IN"); }, NET_BUDGET_MS));
+    EXPECT_EQ(Text(FindControl(net_window_, VP_ID_STATUS)), "Search (c):*app*    Objects: Queue");
+    SendMessageA(search, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("<q> APP"));
+    EXPECT_TRUE(winharness::PumpUntil([&] { return NetpHas(Lines(tarvo), "QMA/APP.IN"); }, NET_BUDGET_MS));
+    Close(tarvo);
+}
+
+TEST_F(NetworkProgram, ADragSnapsToALinkedLocationAndItsLayoutIsRestored) {
+    WriteConfig("dspwnd=\"nv \"\nsnap=qm snapsz=10");
+    std::map<std::string, std::vector<long>> placed;
+    {
+        Program tarvo;
+        Start(tarvo);
+        OpenNetwork(tarvo);
+        ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+        HWND pane = FindControl(net_window_, VP_ID_PICTURE);
+        std::map<std::string, std::vector<long>> nodes = Nodes(tarvo);
+        ASSERT_EQ(nodes.size(), 4u);
+        // QMB goes 40 pixels down and 3 pixels beside QMA's x: it takes QMA's x.
+        std::vector<long> a = nodes["QMA"], b = nodes["QMB"];
+        SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(b[2], b[3]));
+        SendMessageA(pane, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(a[2] + 3, b[3] + 40));
+        SendMessageA(pane, WM_LBUTTONUP, 0, MAKELPARAM(a[2] + 3, b[3] + 40));
+        placed = Nodes(tarvo);
+        EXPECT_EQ(placed["QMB"][0], placed["QMA"][0]) << "snapped to QMA's x";
+        EXPECT_NE(placed["QMB"][1], b[1]);
+        EXPECT_NE(State(tarvo).find("layout=1"), std::string::npos) << State(tarvo);
+        ShellShot(net_window_, "network_dragged");
+        SendMessageA(net_window_, WM_COMMAND, VC_SAVE_LAYOUT, 0);
+        Close(tarvo);
+    }
+    std::string cfg = ShellReadFile(dir_ + "TARVO.CFG");
+    EXPECT_NE(cfg.find("layout=1"), std::string::npos);
+    EXPECT_NE(cfg.find("ux="), std::string::npos);
+    Program again;
+    Start(again);
+    OpenNetwork(again);
+    ASSERT_TRUE(Complete(RefreshAndWait(again, Complete)));
+    std::map<std::string, std::vector<long>> restored = Nodes(again);
+    ASSERT_EQ(restored.size(), 4u);
+    // The saved positions come back as the operator left them (moved so that the smallest
+    // saved x and y are 0).
+    for (const char* qm : {"QMB", "QMC", "QMD"}) {
+        EXPECT_EQ(restored[qm][0] - restored["QMA"][0], placed[qm][0] - placed["QMA"][0]) << qm;
+        EXPECT_EQ(restored[qm][1] - restored["QMA"][1], placed[qm][1] - placed["QMA"][1]) << qm;
+    }
+    Close(again);
+}
+
+TEST_F(NetworkProgram, AClickOnAQueueOpensItsListAsTheAuthoritiesAllow) {
+    for (bool forbidden : {false, true}) {
+        SCOPED_TRACE(forbidden ? "queue display forbidden" : "allowed");
+        WriteConfig("");
+        if (forbidden)
+            ShellWriteFile(dir_ + "TARVO.AUT", "all !queue_display\n");
+        else
+            DeleteFileA((dir_ + "TARVO.AUT").c_str());
+        Program tarvo;
+        Start(tarvo);
+        OpenNetwork(tarvo);
+        std::vector<std::string> lines = RefreshAndWait(tarvo, Complete);
+        ASSERT_TRUE(Complete(lines));
+        auto index = [&](const std::string& text) {
+            for (size_t i = 0; i < lines.size(); ++i)
+                if (NetpTrimmed(lines[i]) == text && NetpIndent(lines[i]) / 2 == 2) return static_cast<int>(i);
+            return -1;
+        };
+        int queue = index("QMA/APP.IN"), channel = index("QMA/QMA.TO.QMB");
+        ASSERT_GE(queue, 0);
+        ASSERT_GE(channel, 0);
+        ASSERT_TRUE(Click(tarvo, 0, queue, 1));
+        ASSERT_TRUE(Click(tarvo, 0, channel, 1));
+        // The channel list opens in any case; by then the queue list would have opened.
+        HWND channels = nullptr;
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] { return (channels = FindDialog(tarvo.pi.dwProcessId, "Channel List")) != nullptr; },
+            NET_BUDGET_MS));
+        EXPECT_EQ(Text(channels), "QMA/Channel List");
+        HWND queues = FindDialog(tarvo.pi.dwProcessId, "Queue List");
+        if (forbidden) {
+            EXPECT_EQ(queues, nullptr);
+        } else {
+            ASSERT_NE(queues, nullptr);
+            EXPECT_EQ(Text(queues), "QMA/Queue List");
+            RemoteLines list(tarvo.pi.dwProcessId, queues);
+            EXPECT_TRUE(winharness::PumpUntil(
+                [&] {
+                    std::vector<std::string> rows = list.Lines();
+                    bool app = false, other = false;
+                    for (const std::string& r : rows) {
+                        app = app || r.find("APP.IN") != std::string::npos;
+                        other = other || r.find("APP.MODEL") != std::string::npos;
+                    }
+                    return app && !other;
+                },
+                NET_BUDGET_MS))
+                << "the list refreshed for the queue";
+        }
+        Close(tarvo);
+    }
+}
+
+} // namespace
