@@ -262,6 +262,9 @@ constexpr UINT UM_VERIFY_GET_STATE = 11371;   // the window's state in one line
 // the line << 16 | the pane << 24 (0 result tree, 1 levels, 2 queue managers, 3 problem
 // selection, 4 network names); answers "list-window x y" (the line scrolled into view first).
 constexpr UINT UM_VERIFY_GET_CELL = 11372;
+// The first line of the result tree whose text (without its indent and trailing blanks) is the
+// text at lParam (in the program's memory); the line's index, or -1.
+constexpr UINT UM_VERIFY_FIND_LINE = 11373;
 constexpr UINT UM_VERIFY_INIT = 11235;        // builds the panes
 constexpr size_t VERIFY_LINE_ROOM = 1024;
 
@@ -335,6 +338,7 @@ struct VerifyRecord : VerifyWindowRecord {
     CSTreeNode* netNameTree;
     int layoutAsked; // the close asked the layout question already
     int32_t analysingShown; // times the title said an analysis runs (GUI thread)
+    uint32_t linesSerial;   // raised whenever a pane's lines or the levels change (GUI thread)
 };
 
 inline VerifyRecord* VerifyCurrent() {
@@ -358,6 +362,7 @@ void VerifySearchChanged(VerifyRecord* w);
 void VerifySetColours(VerifyRecord* w);
 int VerifyPaneLine(VerifyRecord* w, UINT message, int index, char* out, size_t size);
 int VerifyPaneCell(VerifyRecord* w, WPARAM which, char* out, size_t size);
+int VerifyFindLine(VerifyRecord* w, const char* text);
 // The location of the selected line of a container (its top-level line's key), or null.
 Location* VerifyLineLocation(HWND container);
 bool VerifyRegisterPaneClasses(HINSTANCE instance);

@@ -320,7 +320,8 @@ void ShowQMNetwork(NetRun* run, NetLoc* loc) {
     CntLine* last = nullptr;
     std::string qm = std::string(" ") + l->qmName;
     for (int i = 0; i < NRH_COUNT; ++i) {
-        NetLineStart(run, NetrHeadings[i].level, NET_LINE_HEADING);
+        // Shown whether or not anything is listed under them.
+        NetLineStart(run, NetrHeadings[i].level);
         NetLineExpand(run);
         NetLineText(run, qm.c_str(), -1, NetrInfo(NOK_LOCATION, l), NetObjectIconProc);
         NetLineText(run, NetrHeadings[i].text);

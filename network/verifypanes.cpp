@@ -136,6 +136,7 @@ struct VpxLines {
         CntSetRecords(container, &old, header);
         if (old) CntFreeRecordList(old);
         header = nullptr;
+        if (VerifyRecord* w = VerifyCurrent()) w->linesSerial++;
         return true;
     }
 };
@@ -175,6 +176,7 @@ int LevelCheckProc(HWND, UINT code, CntField* field, CntControl* control) {
         VpxDrawCheck(control, (w->displayMask & bits) != 0);
     } else if (code == UM_CNT_CLICK) {
         w->displayMask ^= bits;
+        w->linesSerial++;
         Profile.dsplev = static_cast<int32_t>(w->displayMask);
         if (CntControl* v = CntControlOf(w->verify)) {
             v->displayMask = w->displayMask;
@@ -292,6 +294,14 @@ void VpxShownLines(CntControl* control, CntLine* chain, int depth, std::vector<s
         if (passes && (line->flags & CNT_LINE_HEADING) && out->size() == at + 1) out->pop_back();
     }
 }
+
+// The shown lines of a pane, kept while nothing changed (a test reads them one by one).
+struct VpxShown {
+    HWND container = nullptr;
+    uint32_t serial = 0;
+    std::vector<std::pair<CntLine*, int>> lines;
+};
+VpxShown VpxShownCache; // GUI thread; emptied with the panes
 
 } // namespace
 
@@ -503,6 +513,8 @@ void VerifyFreePanes(VerifyRecord* w) {
         CntSetRecords(container, &old, nullptr);
         if (old) CntFreeRecordList(old);
     }
+    w->linesSerial++;
+    VpxShownCache = VpxShown();
     CSTreeFree(&w->netNameTree, nullptr, nullptr);
 }
 
@@ -522,17 +534,49 @@ HWND VpxPaneContainer(VerifyRecord* w, UINT message) {
            : message == UM_VERIFY_GET_PROBLEM ? w->problems
                                               : w->netNames;
 }
+
+const std::vector<std::pair<CntLine*, int>>* VpxShownOf(VerifyRecord* w, HWND container) {
+    VpxShown& cache = VpxShownCache;
+    CntControl* control = CntControlOf(container);
+    if (!control || !control->header) return nullptr;
+    if (cache.container != container || cache.serial != w->linesSerial || cache.lines.empty()) {
+        cache.container = container;
+        cache.serial = w->linesSerial;
+        cache.lines.clear();
+        VpxShownLines(control, control->header->first, 1, &cache.lines);
+    }
+    return &cache.lines;
+}
+
 } // namespace
+
+int VerifyFindLine(VerifyRecord* w, const char* text) {
+    const auto* shown = VpxShownOf(w, w->verify);
+    if (!shown || !text) return -1;
+    std::string wanted(text);
+    for (size_t i = 0; i < shown->size(); ++i) {
+        char line[VERIFY_LINE_ROOM];
+        NetLineReadText((*shown)[i].first, 1, line, sizeof(line));
+        std::string s(line);
+        size_t first = s.find_first_not_of(' '), last = s.find_last_not_of(' ');
+        if (first != std::string::npos && s.compare(first, last - first + 1, wanted) == 0 &&
+            last - first + 1 == wanted.size())
+            return static_cast<int>(i);
+    }
+    return -1;
+}
 
 int VerifyPaneCell(VerifyRecord* w, WPARAM which, char* out, size_t size) {
     static const UINT panes[] = {UM_VERIFY_GET_LINE, UM_VERIFY_GET_LEVEL, UM_VERIFY_GET_QM,
                                  UM_VERIFY_GET_PROBLEM, UM_VERIFY_GET_NETNAME};
     size_t pane = (which >> 24) & 0xFF;
     if (pane >= sizeof(panes) / sizeof(panes[0])) return -1;
-    CntControl* control = CntControlOf(VpxPaneContainer(w, panes[pane]));
+    HWND container = VpxPaneContainer(w, panes[pane]);
+    CntControl* control = CntControlOf(container);
     if (!control || !control->header || control->rowHeight <= 0) return -1;
-    std::vector<std::pair<CntLine*, int>> shown;
-    VpxShownLines(control, control->header->first, 1, &shown);
+    const auto* cached = VpxShownOf(w, container);
+    if (!cached) return -1;
+    const auto& shown = *cached;
     size_t index = which & 0xFFFF;
     if (index >= shown.size()) return -1;
     CntLine* line = shown[index].first;
@@ -559,10 +603,9 @@ int VerifyPaneCell(VerifyRecord* w, WPARAM which, char* out, size_t size) {
 }
 
 int VerifyPaneLine(VerifyRecord* w, UINT message, int index, char* out, size_t size) {
-    CntControl* control = CntControlOf(VpxPaneContainer(w, message));
-    if (!control || !control->header) return -1;
-    std::vector<std::pair<CntLine*, int>> shown;
-    VpxShownLines(control, control->header->first, 1, &shown);
+    const auto* cached = VpxShownOf(w, VpxPaneContainer(w, message));
+    if (!cached) return -1;
+    const auto& shown = *cached;
     if (index < 0) return static_cast<int>(shown.size());
     if (index >= static_cast<int>(shown.size())) return -1;
     CntLine* line = shown[static_cast<size_t>(index)].first;

@@ -195,6 +195,7 @@ void VwxNewResults(VerifyRecord* w) {
     bool first = control && !control->header;
     CntSetRecords(w->verify, &old, r->tree);
     r->tree = nullptr;
+    w->linesSerial++;
     if (old) CntFreeRecordList(old);
     if (first) CntExpandAll(w->verify);
     NetInstallPicture(w, r);
@@ -457,6 +458,7 @@ LRESULT CALLBACK VerifyMainWndProc(HWND window, UINT message, WPARAM wp, LPARAM 
     VerifyRecord* w = VwxRecord(window);
     if (!w) return DefWindowProcA(window, message, wp, lp);
     if (VwxIsLineMessage(message)) return OnGetLine(w, window, wp, lp, message);
+    if (message == UM_VERIFY_FIND_LINE) return VerifyFindLine(w, reinterpret_cast<const char*>(lp));
     for (const VwxMessage& m : VwxMessages)
         if (m.message == message) return m.handler(w, window, wp, lp);
     return DefWindowProcA(window, message, wp, lp);

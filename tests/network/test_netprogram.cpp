@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -107,6 +108,19 @@ class NetworkProgram : public ::testing::Test {
     std::vector<std::string> Lines(Program& tarvo, UINT message = UM_VERIFY_GET_LINE) {
         RemoteLines remote(tarvo.pi.dwProcessId, net_window_, message);
         return remote.Lines();
+    }
+    // Whether the result tree shows a line with the text (found by the window itself).
+    bool Shows(Program& tarvo, const std::string& text) {
+        HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, tarvo.pi.dwProcessId);
+        if (!process) return false;
+        void* remote = VirtualAllocEx(process, nullptr, text.size() + 1, MEM_COMMIT, PAGE_READWRITE);
+        DWORD_PTR index = static_cast<DWORD_PTR>(-1);
+        if (remote && WriteProcessMemory(process, remote, text.c_str(), text.size() + 1, nullptr))
+            SendMessageTimeoutA(net_window_, UM_VERIFY_FIND_LINE, 0, reinterpret_cast<LPARAM>(remote),
+                                SMTO_ABORTIFHUNG, 10000, &index);
+        if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+        CloseHandle(process);
+        return static_cast<LONG_PTR>(index) >= 0;
     }
     std::string State(Program& tarvo) {
         RemoteLines remote(tarvo.pi.dwProcessId, net_window_, UM_VERIFY_GET_STATE);
@@ -518,6 +532,101 @@ TEST_F(NetworkProgram, AClickOnAQueueOpensItsListAsTheAuthoritiesAllow) {
         }
         Close(tarvo);
     }
+}
+
+// The tracked storage of the program, as the -d title shows it: live blocks and requests
+// waiting for replies.
+struct NetpStorage {
+    long blocks = -1, requests = -1;
+};
+NetpStorage NetpStorageOf(HWND main) {
+    NetpStorage s;
+    std::string title = Text(main);
+    size_t cmds = title.find("Cmds("), mem = title.find("Mem(");
+    if (cmds != std::string::npos) s.requests = std::strtol(title.c_str() + cmds + 5, nullptr, 10);
+    if (mem != std::string::npos) s.blocks = std::strtol(title.c_str() + mem + 4, nullptr, 10);
+    return s;
+}
+
+// Waits until no request waits for its replies and the live blocks have stayed the same for
+// two seconds (the title shows them once a second).
+bool NetpSettled(HWND main, NetpStorage* settled) {
+    NetpStorage last;
+    DWORD since = GetTickCount();
+    return winharness::PumpUntil(
+        [&] {
+            NetpStorage s = NetpStorageOf(main);
+            if (s.requests != 0 || s.blocks != last.blocks) since = GetTickCount();
+            last = s;
+            *settled = s;
+            return GetTickCount() - since >= 2000;
+        },
+        NET_BUDGET_MS);
+}
+
+TEST_F(NetworkProgram, ClosingDuringALargeAnalysisIsPromptAndKeepsNoStorage) {
+    // Two queue managers of 2000 local, alias and remote queues each, the remote ones resolved
+    // through each other's channels.
+    std::string text;
+    for (const char* qm : {"QML1", "QML2"}) {
+        std::string other = std::string(qm) == "QML1" ? "QML2" : "QML1";
+        text += std::string("[") + qm + "]\nport=0\nplatform=3\nlevel=710\n";
+        // The replies of one inquiry wait on the reply queue: room for all of them.
+        text += "ALTER QMODEL(SYSTEM.DEFAULT.MODEL.QUEUE) MAXDEPTH(100000)\n";
+        text += "DEFINE QLOCAL(" + other + ") USAGE(XMITQ) REPLACE\n";
+        // A problem that shows once all of the queue manager's information is in.
+        text += "DEFINE QLOCAL(BROKEN) TRIGGER INITQ(NO.SUCH.INITQ) REPLACE\n";
+        text += "DEFINE CHANNEL(" + std::string(qm) + ".TO." + other + ") CHLTYPE(SDR) TRPTYPE(TCP) CONNAME('${HOST}(${PORT:" + other + "})') XMITQ(" + other + ") REPLACE\n";
+        text += "DEFINE CHANNEL(" + other + ".TO." + std::string(qm) + ") CHLTYPE(RCVR) TRPTYPE(TCP) REPLACE\n";
+        for (int i = 0; i < 2000; ++i) {
+            std::string n = std::to_string(i);
+            text += "DEFINE QLOCAL(L." + n + ") REPLACE\nDEFINE QALIAS(A." + n + ") TARGET(L." + n + ") REPLACE\n";
+            text += "DEFINE QREMOTE(R." + n + ") RNAME(L." + n + ") RQMNAME(" + other + ") XMITQ(" + other + ") REPLACE\n";
+        }
+    }
+    ShellWriteFile(net_->WinDir() + "\\large.jxnet", text);
+    std::string large = net_->UnixDir() + "/large.jxnet";
+    ASSERT_TRUE(RunQmCtl(*net_, "net up '" + large + "'"));
+    struct Down {
+        JxtWinQmgr* net;
+        std::string file;
+        ~Down() { RunQmCtl(*net, "net down '" + file + "'"); }
+    } down = {net_, large};
+    ShellWriteFile(dir_ + "TARVO.CFG", "AP:\nver=702\nconfirms\nvx=0 vy=0 vcx=1000 vcy=700\n"
+                                       "\nQM:QML1 \"QML1\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto network ndftd\n"
+                                       "\nQM:QML2 \"QML2\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto network ndftd\n");
+    Program tarvo;
+    Start(tarvo, " -d");
+    auto loaded = [&] {
+        return Shows(tarvo, "[1017] Queue QML1/BROKEN initiation queue not found") &&
+               Shows(tarvo, "[1017] Queue QML2/BROKEN initiation queue not found") &&
+               Shows(tarvo, "QML1/R.1999 resolves to") && Shows(tarvo, "QML2/R.1999 resolves to");
+    };
+    // The caches filled once, the window closed again: the level to come back to.
+    OpenNetwork(tarvo);
+    SendMessageA(net_window_, WM_COMMAND, VC_REFRESH_ALL, 0);
+    ASSERT_TRUE(winharness::PumpUntil(loaded, NET_BUDGET_MS));
+    PostMessageA(net_window_, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(net_window_); }, NET_BUDGET_MS));
+    NetpStorage level;
+    ASSERT_TRUE(NetpSettled(main_, &level));
+    // Open again and analyse every queue once more; while it runs the information is asked
+    // for (its replies are stored meanwhile) and the window is closed.
+    OpenNetwork(tarvo);
+    ASSERT_TRUE(winharness::PumpUntil(loaded, NET_BUDGET_MS));
+    SendMessageA(net_window_, WM_COMMAND, VC_REANALYSE, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(net_window_) == "Brevane JX Network (analysing)"; },
+                                      NET_BUDGET_MS));
+    SendMessageA(net_window_, WM_COMMAND, VC_REFRESH_ALL, 0);
+    DWORD start = GetTickCount();
+    PostMessageA(net_window_, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(net_window_); }, NET_BUDGET_MS));
+    EXPECT_LE(GetTickCount() - start, 10000u) << "the window closed within 10 s";
+    // Once the replies are in, the storage is what it was before the window opened.
+    NetpStorage now;
+    ASSERT_TRUE(NetpSettled(main_, &now));
+    EXPECT_EQ(now.blocks, level.blocks);
+    Close(tarvo);
 }
 
 } // namespace
