@@ -25,7 +25,10 @@
 namespace {
 
 constexpr int kObjectsPerQm = 500;
-constexpr int kRounds = 3;
+// The machine is shared: the best of several rounds is the analysis's own cost (the small
+// network's rounds are short, so it gets more).
+constexpr int kRoundsSmall = 9;
+constexpr int kRoundsLarge = 5;
 
 double Seconds(const std::chrono::steady_clock::time_point& start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -188,11 +191,11 @@ double AnalyseAndInstall(HWND container) {
     return Seconds(start);
 }
 
-double Measure(int n, HWND container, size_t* lines) {
+double Measure(int n, int rounds, HWND container, size_t* lines) {
     MakeNetwork(n);
     AnalyseAndInstall(container); // the previous tree to install over
     double best = 1e9;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         double t = AnalyseAndInstall(container);
         if (t < best) best = t;
     }
@@ -230,8 +233,8 @@ int main() {
     }
     MoveWindow(container, 0, 0, 780, 560, FALSE);
     size_t smallLines = 0, largeLines = 0;
-    double small = Measure(50, container, &smallLines);
-    double large = Measure(200, container, &largeLines);
+    double small = Measure(50, kRoundsSmall, container, &smallLines);
+    double large = Measure(200, kRoundsLarge, container, &largeLines);
     printf("network analysis of 50 x %d objects to the installed tree: %.3f s (%zu lines)\n",
            kObjectsPerQm, small, smallLines);
     printf("network analysis of 200 x %d objects to the installed tree: %.3f s (%zu lines)\n",
