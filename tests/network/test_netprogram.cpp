@@ -356,6 +356,40 @@ TEST_F(NetworkProgram, ARuleSwitchedOffIsSavedAndStaysOff) {
     Close(again);
 }
 
+// Each pair of panes as the operator sees it (pictures for scripts/screenshots.sh).
+TEST_F(NetworkProgram, ThePanesAsTheOperatorSeesThem) {
+    WriteConfig("");
+    Program tarvo;
+    Start(tarvo);
+    OpenNetwork(tarvo);
+    ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+    struct Shot {
+        const char* name;
+        std::vector<int> commands;
+        std::vector<int> shown;
+    } shots[] = {
+        {"network-tree", {}, {VP_ID_QMS, VP_ID_VERIFY}},
+        {"network-picture", {VC_LEFT_PICTURE}, {VP_ID_PICTURE, VP_ID_VERIFY}},
+        {"network-diagram", {VC_DIAGRAM, VC_SHOW_GRID}, {VP_ID_PICTURE, VP_ID_VERIFY}},
+        {"network-levels", {VC_SHOW_GRID, VC_LEFT_LEVELS, VC_RIGHT_PROBLEMS}, {VP_ID_LEVELS, VP_ID_PROBLEMS}},
+        {"network-names", {VC_LEFT_NETNAMES, VC_RIGHT_QMS}, {VP_ID_NETNAMES, VP_ID_QMS}},
+        {"network-search", {VC_LEFT_QMS, VC_RIGHT_VERIFY, VC_SEARCH_STATUS}, {VP_ID_QMS, VP_ID_VERIFY}},
+    };
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        for (int id : shot.commands)
+            SendMessageA(net_window_, WM_COMMAND, id, 0);
+        if (std::string(shot.name) == "network-search")
+            SendMessageA(FindControl(net_window_, VP_ID_SEARCH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("<q> APP"));
+        for (int id : shot.shown)
+            EXPECT_TRUE(IsWindowVisible(FindControl(net_window_, id))) << id;
+        ShellShotWhen(net_window_, shot.name,
+                      [&] { return std::string(shot.name) != "network-search" || !NetpHas(Lines(tarvo), "QMA/R1"); },
+                      NET_BUDGET_MS);
+    }
+    Close(tarvo);
+}
+
 struct SearchRow {
     const char* text;
     const char* status; // null: begins "Unrecognised Qualifier: "
