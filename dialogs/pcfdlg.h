@@ -110,7 +110,6 @@ struct DialogWords {
     // changed and not yet confirmed.
     uint32_t exportFlags;
     uint32_t displayFlags; // 0x8 fields, 0x10 buttons, 0x20 filter line, 0x8000 refresh when opened
-    uint32_t viewFlags;    // low four bits the view mode, 0x8 view options changed
     int32_t objectsReceived;   // objects received for the running request
     FieldEntry* keyField;      // the key field the dialog selects by, or null
     char refreshTimes[3][54];  // the three refresh-time texts
@@ -198,8 +197,6 @@ extern DialogWords* OpenDialogList;
 extern int32_t AlarmDialogCount;
 // Raised once per operator action that sends a command.
 extern int32_t UserActionCount;
-// The program-wide view-mode word of the object dialogs (low four bits the view mode).
-extern uint32_t PCFViewMode;
 
 // Table lookups.
 DialogTemplate* PCFFindDefByCommand(int32_t command, int listsOnly);
@@ -299,6 +296,10 @@ DialogWords* PCFCommandDialog(HWND existingWindow, HWND ownerWindow, DialogWords
 // Whether the dialog's refresh (action 1) would build a command from what it holds now, so that
 // an opener can issue it at once without the dialog reporting a value it still lacks.
 bool PCFRefreshWouldBuild(DialogWords* dialog);
+// Whether a dialog made by PCFCommandDialog with a window of its own refreshed as it opened
+// (its kind always does, or it was asked to, or its "Initial Refresh" is on): the refresh was
+// posted, and runs with the values an opener puts in meanwhile.
+bool PCFRefreshesWhenOpened(const DialogWords* dialog);
 void PCFListDialog(DialogWords* dialog, DialogAction* action);
 void PCFDialogDialog(DialogAction* action, DialogWords* dialog);
 void ShowListDialog(void* request);
@@ -310,6 +311,10 @@ int PCFShowDialogPopup(HWND window, POINT screenPoint, HWND clicked);
 void ShowDefaultListDialog(DialogTemplate* templ);
 void PCFPositionButtons(DialogWords* dialog, int relabel);
 void PCFSetMenu(DialogWords* dialog);
+// A choice of the dialog's message or compare options (its menu id): the dialog's options
+// word changes, and with it the defaults of the dialogs opened next, its buttons, check marks
+// and menu. The options word has this one owner. GUI thread.
+void PCFSetOption(DialogWords* dialog, int id);
 void PCFSetWindowsColours(DialogWords* dialog);
 // placements: two rectangles {x, y, cx, cy}, the second used while several monitors exist.
 void StoreWindowPos(int32_t* placements, int32_t x, int32_t y);

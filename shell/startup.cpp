@@ -437,7 +437,7 @@ void StartupStage3() {
     ConsoleAdd(0, nullptr, CONSOLE_CUMULATIVE, nullptr, 100006, 10, nullptr, 0, nullptr);
     ParseCommandLine(1);
     SetWindowFontAll(&Profile.font, MainWindow);
-    CreateFontFromSpec(&DataFont, &Profile.npfont);
+    CreateDataFont(&DataFont, &Profile.npfont, DialogFont);
     PrintUseFilePrinter();
     ColourMakeBrushes();
     ColourViewApply();
@@ -537,21 +537,49 @@ bool StartxSameRect(const RECT& a, const RECT& b) {
     return memcmp(&a, &b, sizeof(RECT)) == 0;
 }
 
+// Where an open dialog goes when the screen layout changes: the rectangle of the saved
+// definition it was opened from, else that of its kind's settings, the one kept for several
+// monitors while several are in use, fitted to a monitor; false when it keeps its place.
+bool StartxReplacement(const DialogWords* d, bool several, WindowBox* box) {
+    RECT now;
+    if (!GetWindowRect(d->window, &now)) return false;
+    box->cx = now.right - now.left;
+    box->cy = now.bottom - now.top;
+    const int32_t* place = nullptr;
+    bool sized = true;
+    if (d->definition) {
+        const int32_t* r = DlgDefActiveState(d->definition)->place + (several ? 4 : 0);
+        if (r[0] != DLGDEF_NOT_SET && r[1] != DLGDEF_NOT_SET) place = r;
+    }
+    if (place) {
+        box->x = place[0];
+        box->y = place[1];
+        // A definition may keep the position alone: the dialog keeps its size then.
+        sized = place[2] != DLGDEF_NOT_SET && place[3] != DLGDEF_NOT_SET && place[2] > 0 &&
+                place[3] > 0;
+        if (sized) {
+            box->cx = place[2];
+            box->cy = place[3];
+        }
+    } else {
+        const DialogSettings* s = d->settings;
+        if (!s || !(s->displayFlags & (DLGS_POSITION_SAVED | DLGS_SIZE_SAVED))) return false;
+        *box = several ? WindowBox{s->x2, s->y2, s->cx2, s->cy2}
+                       : WindowBox{s->x, s->y, s->cx, s->cy};
+    }
+    ClampToMonitor(box, true, sized);
+    return true;
+}
+
 } // namespace
 
 void ReplaceOpenDialogs() {
     bool several = ScreenMetrics.monitorCount > 1;
     for (DialogWords* d = OpenDialogList; d; d = d->next) {
-        const DialogSettings* s = d->settings;
-        // A dialog opened from a saved definition keeps the place the definition holds; one
-        // without remembered settings stays where it is.
-        if (d->definition || !s || !d->window) continue;
-        if (!(s->displayFlags & (DLGS_POSITION_SAVED | DLGS_SIZE_SAVED))) continue;
-        WindowBox box =
-            several ? WindowBox{s->x2, s->y2, s->cx2, s->cy2} : WindowBox{s->x, s->y, s->cx, s->cy};
-        ClampToMonitor(&box, true, true);
-        SetWindowPos(d->window, nullptr, box.x, box.y, box.cx, box.cy,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        WindowBox box;
+        if (d->window && StartxReplacement(d, several, &box))
+            SetWindowPos(d->window, nullptr, box.x, box.y, box.cx, box.cy,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 

@@ -268,6 +268,48 @@ TEST_F(DispatchCommandTest, AQueueingFailureLeavesNoRequestAndNamesTheQueue) {
     EXPECT_EQ(FakeCount("PCFShowStatus(-,Error putting to /"), 0);
 }
 
+// "Apply to all Messages" (bit 0x8 of the dialog's options) holds for the one command built
+// with it, a list command or a command from the record: the dialog then falls back to "Check
+// Both" through the options' owner. A dialog without it changes nothing.
+TEST_F(DispatchCommandTest, ApplyToAllMessagesFallsBackToCheckBothAfterOneCommand) {
+    DialogAction selection[] = {
+        {{0, 0}, {0, 0}, 13, 599, nullptr, "&Delete All", 0x40003, 0, nullptr, nullptr, nullptr},
+        {{0, 0}, {0, 0}, 0, 0, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr},
+    };
+    DialogTemplate selectionTemplate = TestQueueTemplate;
+    selectionTemplate.actions = selection;
+    const struct {
+        const char* what;
+        DialogTemplate* templ;
+        int32_t action;
+        uint32_t options;
+        int fallbacks;
+        uint32_t after;
+    } cases[] = {
+        {"a command from the record", &TestQueueTemplate, 1, 0x8 | 0x100, 1, 0x1 | 0x100},
+        {"a command for the selected list", &selectionTemplate, 599, 0x8, 1, 0x1},
+        {"with another choice", &TestQueueTemplate, 1, 0x2, 0, 0x2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogWords* d = MakeDialog(c.templ, location);
+        d->options = c.options;
+        FakeCalls.clear();
+        EXPECT_EQ(PCFDoCommand(d, 0, c.action, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr),
+                  0);
+        EXPECT_EQ(FakeCount("PCFSetOption(-,603)"), c.fallbacks);
+        EXPECT_EQ(d->options, c.after);
+        // The next command finds "Check Both" and leaves it.
+        EXPECT_EQ(PCFDoCommand(d, 0, c.action, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr),
+                  0);
+        EXPECT_EQ(FakeCount("PCFSetOption"), c.fallbacks);
+        LocationRequest r;
+        std::string data;
+        while (TakeRequest(&r, &data)) {
+        }
+    }
+}
+
 TEST_F(DispatchCommandTest, ABuildErrorIsShownUnlessTheDialogIsSilent) {
     DialogWords* d = MakeDialog(&TestQueueTemplate, location);
     RoadFakes.buildResult = 1;

@@ -79,15 +79,6 @@ std::string ProcessWindows(DWORD pid) {
     return a.second;
 }
 
-// The label of a template's field of a parameter, from the program's own tables.
-std::string FieldLabel(const char* templateTitle, int32_t parameter) {
-    PCFInitAllDataSizes();
-    DialogTemplate* templ = PCFFindDefByTitle(templateTitle);
-    if (!templ) return "";
-    FieldEntry* f = PCFFindFieldDef(0, 0, templ->fields, parameter);
-    return f && f->attribute && f->attribute->label ? f->attribute->label : "";
-}
-
 // A mainframe location: its commands go as script text to the queue manager's script server.
 const char* MainframeDialogConfig =
     "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n"
@@ -168,6 +159,15 @@ class DialogProgram : public ProgramFixture {
         EXPECT_TRUE(listing) << ::testing::PrintToString(*messages) << " | "
                              << Text(GetDlgItem(browse, STATUS_ID));
         return listing ? browse : nullptr;
+    }
+    // The number of lines the dialog's list box holds, or -1. One message answers it at once,
+    // where the lines are read one message each: a list that is replaced between two of those
+    // reads gives the first lines of the list before and none of the list after.
+    static LRESULT ListedCount(HWND dialog) {
+        HWND list = GetDlgItem(GetDlgItem(dialog, LIST_PANE_ID), LIST_ID);
+        DWORD_PTR n = 0;
+        if (!SendMessageTimeoutA(list, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &n)) return -1;
+        return static_cast<LRESULT>(n);
     }
     // Selects exactly these lines of a list of count lines in the dialog.
     static void SelectLines(HWND dialog, int count, std::initializer_list<int> lines) {
@@ -1117,9 +1117,8 @@ TEST_F(FieldsProgram, TheMainWindowsKeysStayInTheMainWindow) {
     ASSERT_TRUE(s.tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
-// "Put message..." and "Load/Unload messages..." of a list's right-click menu answer the
-// operator: until the message tools are built, with the notice the main window's Action menu
-// gives for them.
+// "Put message..." and "Load/Unload messages..." of a list's right-click menu open their
+// windows with the selected queue.
 TEST_F(DialogProgram, AListsMessageToolCommandsAnswer) {
     Script({"DEFINE QLOCAL(DLG.TOOLS)"});
     QueueListSession s;
@@ -1134,22 +1133,22 @@ TEST_F(DialogProgram, AListsMessageToolCommandsAnswer) {
     // Each command as its item of the list's right-click menu sends it.
     struct Row {
         WPARAM command;
-        const char* notice;
+        const char* title;
     } rows[] = {
-        {641, "The put message window is not available in this version of TARVO."},
-        {731, "The load/unload window is not available in this version of TARVO."},
+        {641, "JXPUT from 'QM1'"},
+        {731, "Queue Load/Unload from 'QM1'"},
     };
     for (const Row& row : rows) {
         PostMessageA(s.dialog, WM_COMMAND, row.command, 0);
-        HWND box = nullptr;
+        HWND window = nullptr;
         ASSERT_TRUE(winharness::PumpUntil(
-            [&] { return (box = FindProcessWindow(pid, "#32770", "Not available")) != nullptr; },
+            [&] { return (window = FindProcessWindow(pid, nullptr, row.title)) != nullptr; },
             DIALOG_BUDGET_MS))
             << row.command << " answered nothing\n"
             << ProcessWindows(pid);
-        EXPECT_EQ(Text(GetDlgItem(box, 0xFFFF)), row.notice);
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(box); }, DIALOG_BUDGET_MS));
+        EXPECT_EQ(Text(FindControl(window, 171)), "DLG.TOOLS") << row.title;
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(window); }, DIALOG_BUDGET_MS));
     }
 
     PostMessageA(s.main, WM_CLOSE, 0, 0);
@@ -2141,13 +2140,17 @@ TEST_F(DialogProgram, AMessageIsDeletedFromItsOwnDialog) {
         << ::testing::PrintToString(data.Lines()) << " | " << Text(GetDlgItem(message, STATUS_ID));
     PostMessageA(message, WM_COMMAND, 599, reinterpret_cast<LPARAM>(GetDlgItem(message, 599)));
     EXPECT_TRUE(reaches(1)) << Text(GetDlgItem(message, STATUS_ID));
-    // The one deleted is the one the dialog showed.
+    // The one deleted is the one the dialog showed. (The lines are read once the list holds
+    // one line, not while the refresh replaces the list.)
     EXPECT_TRUE(winharness::PumpUntil(
         [&] {
-            messages = listed.Lines();
-            if (messages.size() != 1 && Text(browse).find("waiting") == std::string::npos)
+            if (ListedCount(browse) == 1) {
+                messages = listed.Lines();
+                return messages.size() == 1;
+            }
+            if (Text(browse).find("waiting") == std::string::npos)
                 PostMessageA(browse, WM_COMMAND, 1, 0);
-            return messages.size() == 1;
+            return false;
         },
         DIALOG_BUDGET_MS))
         << ::testing::PrintToString(messages);
@@ -2177,16 +2180,20 @@ TEST_F(DialogProgram, SelectedMessagesAreDeletedFromTheMessageList) {
     ASSERT_NO_FATAL_FAILURE(SelectLines(browse, 3, {0, 2}));
     PostMessageA(browse, WM_COMMAND, 599, reinterpret_cast<LPARAM>(GetDlgItem(browse, 599)));
     // Read again from the queue once the deletion has been answered: one message is left.
+    // (The lines are read once the list holds one line, not while the refresh replaces the
+    // list.)
     std::string said;
     EXPECT_TRUE(winharness::PumpUntil(
         [&] {
             std::string now = Text(GetDlgItem(browse, STATUS_ID));
             if (now != "Request sent...") said = now;
-            messages = listed.Lines();
-            if (messages.size() != 1 && !said.empty() &&
-                Text(browse).find("waiting") == std::string::npos)
+            if (ListedCount(browse) == 1) {
+                messages = listed.Lines();
+                return messages.size() == 1;
+            }
+            if (!said.empty() && Text(browse).find("waiting") == std::string::npos)
                 PostMessageA(browse, WM_COMMAND, 1, 0);
-            return messages.size() == 1;
+            return false;
         },
         DIALOG_BUDGET_MS))
         << ::testing::PrintToString(messages) << " | " << said;
@@ -2470,6 +2477,93 @@ TEST_F(FieldsProgram, ADoubleClickOnTheProcessNameOfAQueueOpensTheProcess) {
         PostMessageA(w, WM_CLOSE, 0, 0);
         ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(w); }, DIALOG_BUDGET_MS));
     }
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+} // namespace
+
+namespace {
+
+// A queue holding messages, and the program started connected with the queue's message list
+// open once it lists them.
+class MessageListProgram : public DialogProgram {
+  protected:
+    HWND StartWithMessages(const std::string& queue, const std::vector<std::string>& texts) {
+        Script({"DEFINE QLOCAL(" + queue + ")"});
+        for (const std::string& text : texts) {
+            PutMessage(qm_, queue, text);
+            if (HasFatalFailure()) return nullptr;
+        }
+        StartConnected(tarvo, &main, &tree);
+        if (HasFatalFailure() || !WaitForQueue(*tree, queue)) return nullptr;
+        return BrowseQueue(tarvo, main, *tree, queue, texts.size(), &messages);
+    }
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    std::vector<std::string> messages;
+};
+
+// A message selection string typed into a queue's message list goes with the list's request,
+// and the copy that serves the request takes it: the list shows the queue's messages as they
+// are now (the stand-in queue manager selects nothing by such a string).
+TEST_F(MessageListProgram, AMessageListWithASelectionStringIsServed) {
+    config_ = std::string(DialogConfig) + "DLG:\"Message List\"\nbuttons fields filter tl\n";
+    HWND browse = StartWithMessages("SELECT.Q", {"First selected", "Second selected"});
+    ASSERT_NE(browse, nullptr);
+    // (A list dialog's fields stand in a pane of their own.)
+    HWND fields = FindControl(browse, FIELDS_ID);
+    std::string label = FieldLabel("Message List", 10131); // the selection string
+    ASSERT_FALSE(label.empty());
+    ASSERT_NO_FATAL_FAILURE(ActivateField(fields, label, DIALOG_BUDGET_MS));
+    ASSERT_NO_FATAL_FAILURE(TypeIntoField(fields, "Priority > 2"));
+    // A third message, which the list shows once its request with the string is answered.
+    ASSERT_NO_FATAL_FAILURE(PutMessage(qm_, "SELECT.Q", "Third selected"));
+    PostMessageA(browse, WM_COMMAND, 1, 0);
+    RemoteLines listed(tarvo.pi.dwProcessId, browse);
+    HWND status = GetDlgItem(browse, STATUS_ID);
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            messages = listed.Lines();
+            return messages.size() == 3;
+        },
+        DIALOG_BUDGET_MS))
+        << ::testing::PrintToString(messages) << " | " << Text(status);
+    EXPECT_EQ(Text(status).find("parm id error"), std::string::npos) << Text(status);
+    EXPECT_EQ(FieldValue(fields, label), "Priority > 2");
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+// "Apply to all Messages" holds for one command: its "Delete All" deletes every message of the
+// queue, and the list then falls back to "Check Both" (the button reads "Delete" again), and so
+// does the next message list opened.
+TEST_F(MessageListProgram, ApplyToAllMessagesHoldsForOneCommand) {
+    // (Neither objects nor message operations are confirmed.)
+    config_ = std::string("AP:\nnconfirms\npom=20000000\npo=0\n") + (DialogConfig + 4);
+    HWND browse = StartWithMessages("ALL.Q", {"One", "Two", "Three"});
+    ASSERT_NE(browse, nullptr);
+    HWND remove = GetDlgItem(browse, 599);
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(Text(remove), "&Delete");
+    PostMessageA(browse, WM_COMMAND, 604, 0);
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return Text(remove) == "&Delete All"; }, DIALOG_BUDGET_MS))
+        << Text(remove);
+    PostMessageA(browse, WM_COMMAND, 599, reinterpret_cast<LPARAM>(remove));
+    EXPECT_TRUE(RunQmCtl(qm_, "wait-depth QM1 ALL.Q 0 --timeout 60"))
+        << Text(GetDlgItem(browse, STATUS_ID));
+    EXPECT_TRUE(winharness::PumpUntil([&] { return Text(remove) == "&Delete"; }, DIALOG_BUDGET_MS))
+        << "still " << Text(remove);
+    PostMessageA(browse, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(browse); }, DIALOG_BUDGET_MS));
+
+    HWND again = BrowseQueue(tarvo, main, *tree, "ALL.Q", 0, &messages);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Text(GetDlgItem(again, 599)), "&Delete") << "the next list starts with Check Both";
+
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }

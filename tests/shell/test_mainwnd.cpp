@@ -14,6 +14,7 @@
 #include "broker.h"
 #include "cfgfile.h"
 #include "cmdline.h"
+#include "jxthread.h"
 #include "locinfo.h"
 #include "ownids.h"
 #include "ownreq.h"
@@ -94,20 +95,31 @@ TEST_F(MainWindowWork, TheLayoutIsMeasuredFromTheMonitors) {
     EXPECT_EQ(m.countForced, 0);
 }
 
+// A dialog opened from a saved definition goes to the definition's place (the size too when it
+// keeps one); one whose definition keeps no place goes where its kind's settings say.
 TEST_F(MainWindowWork, AChangedLayoutReplacesTheOpenDialogsWhenAdjustingIsOn) {
+    enum Origin { SETTINGS, DEFINITION, DEFINITION_POSITION, DEFINITION_UNPLACED };
     const struct {
         const char* what;
         bool adjust; // "Adjust dialog positions for dual monitors"
         bool changed;
-        bool fromDefinition;
+        Origin origin;
         uint32_t saved; // what the settings remember
-        bool moved;
+        RECT expected;
     } cases[] = {
-        {"changed, adjusting", true, true, false, DLGS_POSITION_SAVED | DLGS_SIZE_SAVED, true},
-        {"changed, not adjusting", false, true, false, DLGS_POSITION_SAVED, false},
-        {"unchanged", true, false, false, DLGS_POSITION_SAVED | DLGS_SIZE_SAVED, false},
-        {"nothing remembered", true, true, false, 0, false},
-        {"from a saved definition", true, true, true, DLGS_POSITION_SAVED, false},
+        {"changed, adjusting", true, true, SETTINGS, DLGS_POSITION_SAVED | DLGS_SIZE_SAVED,
+         {40, 50, 340, 250}},
+        {"changed, not adjusting", false, true, SETTINGS, DLGS_POSITION_SAVED,
+         {200, 150, 320, 240}},
+        {"unchanged", true, false, SETTINGS, DLGS_POSITION_SAVED | DLGS_SIZE_SAVED,
+         {200, 150, 320, 240}},
+        {"nothing remembered", true, true, SETTINGS, 0, {200, 150, 320, 240}},
+        {"from a saved definition", true, true, DEFINITION, DLGS_POSITION_SAVED,
+         {60, 70, 310, 250}},
+        {"from a definition keeping a position alone", true, true, DEFINITION_POSITION,
+         DLGS_POSITION_SAVED, {60, 70, 180, 160}},
+        {"from a definition keeping no place", true, true, DEFINITION_UNPLACED,
+         DLGS_POSITION_SAVED | DLGS_SIZE_SAVED, {40, 50, 340, 250}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -116,7 +128,14 @@ TEST_F(MainWindowWork, AChangedLayoutReplacesTheOpenDialogsWhenAdjustingIsOn) {
         d.settings.x = 40, d.settings.y = 50, d.settings.cx = 300, d.settings.cy = 200;
         d.settings.x2 = 900, d.settings.y2 = 60;
         d.settings.displayFlags = c.saved;
-        if (c.fromDefinition) d.words.definition = reinterpret_cast<DialogDefinition*>(&d.settings);
+        DialogDefinition definition;
+        DlgDefInit(&definition);
+        if (c.origin == DEFINITION || c.origin == DEFINITION_POSITION) {
+            definition.state.place[0] = 60, definition.state.place[1] = 70;
+            if (c.origin == DEFINITION)
+                definition.state.place[2] = 250, definition.state.place[3] = 180;
+        }
+        if (c.origin != SETTINGS) d.words.definition = &definition;
         OpenDialogList = &d.words;
         if (c.adjust)
             AppOptions.po2 &= ~PO2_NO_DUAL_MONITOR_ADJUST;
@@ -126,9 +145,9 @@ TEST_F(MainWindowWork, AChangedLayoutReplacesTheOpenDialogsWhenAdjustingIsOn) {
         // A monitor fewer or more than measured last time is a change.
         if (c.changed) ScreenMetrics.monitorCount = ScreenMetrics.realMonitorCount + 1;
         ScreenLayout();
-        RECT expected = c.moved ? RECT{40, 50, 340, 250} : RECT{200, 150, 320, 240};
-        EXPECT_TRUE(WindowRect(d.words.window) == expected)
-            << WindowRect(d.words.window).left << "," << WindowRect(d.words.window).top;
+        EXPECT_TRUE(WindowRect(d.words.window) == c.expected)
+            << WindowRect(d.words.window).left << "," << WindowRect(d.words.window).top << " "
+            << WindowRect(d.words.window).right << "," << WindowRect(d.words.window).bottom;
         OpenDialogList = nullptr;
     }
 }
@@ -350,6 +369,27 @@ TEST_F(MainWindowWork, AnExpandingLocationAsksForItsObjectsOnceWhenThePreference
         EXPECT_EQ((l->status & LS_INFO_ASKED) != 0,
                   c.askedBefore || (l->infoState & INFO_REQ_QMGR) != 0);
     }
+}
+
+// A location change posted for a location (by a reader, for a partner or a location reached
+// through it) is taken only while the location is still in the tree: one deleted before the
+// message is taken, whose record the deletion freed, is passed over.
+TEST_F(MainWindowWork, ALocationChangeIsTakenOnlyForALocationStillInTheTree) {
+    ShellResetLocations({"QM1"});
+    Location* kept = ShellLocation("QM1");
+    ASSERT_NE(kept, nullptr);
+    Location gone;
+    memset(&gone, 0, sizeof(gone));
+    strcpy(gone.qmName, "QMGONE");
+    strcpy(gone.monitorQueue, "TARVO");
+    // The mark that the status change takes away.
+    gone.displayFlags = 0x2;
+    kept->displayFlags = 0x2;
+    MainWndProc(MainWindow, UM_LOCATION_CHANGED, 0, reinterpret_cast<LPARAM>(&gone));
+    MainWndProc(MainWindow, UM_LOCATION_CHANGED, 0, reinterpret_cast<LPARAM>(kept));
+    EXPECT_EQ(gone.displayFlags & 0x2, 0x2u) << "the record of a deleted location was used";
+    EXPECT_EQ(gone.status, 0);
+    EXPECT_EQ(kept->displayFlags & 0x2, 0u) << "the change of a listed location is taken";
 }
 
 // A location whose put thread still runs when the loop ends: it is asked to end and waited
