@@ -82,10 +82,15 @@ class NetworkProgram : public ::testing::Test {
             DeleteFileA((dir_ + f).c_str());
     }
     // A configuration with the four queue managers in the network and the profile keys given.
-    void WriteConfig(const std::string& profile, const std::vector<std::string>& qms = {"QMA", "QMB", "QMC", "QMD"}) {
+    // netNames: the network names of some of them.
+    void WriteConfig(const std::string& profile, const std::vector<std::string>& qms = {"QMA", "QMB", "QMC", "QMD"},
+                     const std::map<std::string, std::string>& netNames = {}) {
         std::string cfg = "AP:\nver=702\nmonitor confirms savpos savsize\nvx=0 vy=0 vcx=1000 vcy=700\n" + profile + "\n";
-        for (const std::string& qm : qms)
+        for (const std::string& qm : qms) {
             cfg += "\nQM:" + qm + " \"" + qm + "\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto network\n";
+            auto names = netNames.find(qm);
+            if (names != netNames.end()) cfg += "nnames=\"" + names->second + "\"\n";
+        }
         ShellWriteFile(dir_ + "TARVO.CFG", cfg);
     }
     void Start(Program& tarvo, const std::string& more = "") {
@@ -373,7 +378,7 @@ TEST_F(NetworkProgram, ThePanesAsTheOperatorSeesThem) {
         {"network-diagram", {VC_DIAGRAM, VC_SHOW_GRID}, {VP_ID_PICTURE, VP_ID_VERIFY}},
         {"network-levels", {VC_SHOW_GRID, VC_LEFT_LEVELS, VC_RIGHT_PROBLEMS}, {VP_ID_LEVELS, VP_ID_PROBLEMS}},
         {"network-names", {VC_LEFT_NETNAMES, VC_RIGHT_QMS}, {VP_ID_NETNAMES, VP_ID_QMS}},
-        {"network-search", {VC_LEFT_QMS, VC_RIGHT_VERIFY, VC_SEARCH_STATUS}, {VP_ID_QMS, VP_ID_VERIFY}},
+        {"network-search", {VC_LEFT_QMS, VC_RIGHT_VERIFY, VC_SEARCH, VC_SEARCH_STATUS}, {VP_ID_QMS, VP_ID_VERIFY, VP_ID_SEARCH, VP_ID_STATUS}},
     };
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);
@@ -388,6 +393,110 @@ TEST_F(NetworkProgram, ThePanesAsTheOperatorSeesThem) {
                       NET_BUDGET_MS);
     }
     Close(tarvo);
+}
+
+// A click on a check box of the queue managers pane or the network names pane, and the ticks
+// of both panes it leaves.
+struct NetNameStep {
+    const char* what;
+    int pane; // 2 queue managers, 4 network names
+    const char* line;
+    std::vector<std::string> names;
+    std::vector<std::string> qms;
+};
+
+TEST_F(NetworkProgram, NetworkNamesIncludeAndExcludeTheirLocations) {
+    WriteConfig("dspwnd=\"Nq \"", {"QMA", "QMB", "QMC", "QMD"},
+                {{"QMA", "PROD"}, {"QMB", "PROD,TESTNETWORK1"}, {"QMC", "TEST"}});
+    Program tarvo;
+    Start(tarvo);
+    OpenNetwork(tarvo);
+    ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+    // A name counts with its first 10 characters.
+    const std::vector<std::string> all = {"[x]All", "[x]PROD", "[x]TEST", "[x]TESTNETWOR"};
+    const std::vector<std::string> qms = {"[x]QMA", "[x]QMB", "[x]QMC", "[x]QMD"};
+    EXPECT_EQ(Lines(tarvo, UM_VERIFY_GET_NETNAME), all);
+    const NetNameStep steps[] = {
+        {"QMB left out: its names and All lose their ticks", 2, "[x]QMB",
+         {"[ ]All", "[ ]PROD", "[x]TEST", "[ ]TESTNETWOR"}, {"[x]QMA", "[ ]QMB", "[x]QMC", "[x]QMD"}},
+        {"PROD brings QMB back", 4, "[ ]PROD", all, qms},
+        {"PROD leaves out both of its locations", 4, "[x]PROD",
+         {"[ ]All", "[ ]PROD", "[x]TEST", "[ ]TESTNETWOR"}, {"[ ]QMA", "[ ]QMB", "[x]QMC", "[x]QMD"}},
+        {"All includes every location", 4, "[ ]All", all, qms},
+        {"All leaves out every location", 4, "[x]All",
+         {"[ ]All", "[ ]PROD", "[ ]TEST", "[ ]TESTNETWOR"}, {"[ ]QMA", "[ ]QMB", "[ ]QMC", "[ ]QMD"}},
+        {"QMD alone, which has no name: All stays unticked", 2, "[ ]QMD",
+         {"[ ]All", "[ ]PROD", "[ ]TEST", "[ ]TESTNETWOR"}, {"[ ]QMA", "[ ]QMB", "[ ]QMC", "[x]QMD"}},
+        {"All again", 4, "[ ]All", all, qms},
+    };
+    auto trimmed = [&](UINT message) {
+        std::vector<std::string> lines;
+        for (const std::string& l : Lines(tarvo, message)) {
+            // The tick and the name, without what follows the name.
+            std::string t = NetpTrimmed(l), name = NetpTrimmed(t.substr(t.size() < 3 ? t.size() : 3));
+            lines.push_back(t.substr(0, 3) + name.substr(0, name.find(' ')));
+        }
+        return lines;
+    };
+    for (const NetNameStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        UINT message = step.pane == 2 ? UM_VERIFY_GET_QM : UM_VERIFY_GET_NETNAME;
+        std::vector<std::string> before = trimmed(message);
+        auto at = std::find(before.begin(), before.end(), step.line);
+        ASSERT_NE(at, before.end()) << step.line;
+        ASSERT_TRUE(Click(tarvo, step.pane, static_cast<int>(at - before.begin()), 0));
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return trimmed(UM_VERIFY_GET_NETNAME) == step.names && trimmed(UM_VERIFY_GET_QM) == step.qms; },
+            20000));
+        EXPECT_EQ(trimmed(UM_VERIFY_GET_NETNAME), step.names);
+        EXPECT_EQ(trimmed(UM_VERIFY_GET_QM), step.qms);
+        // The next analysis shows the locations that take part, and no other.
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] {
+                std::vector<std::string> lines = Lines(tarvo);
+                for (const std::string& qm : step.qms)
+                    if (NetpHas(lines, qm.substr(3)) != (qm.rfind("[x]", 0) == 0)) return false;
+                return true;
+            },
+            NET_BUDGET_MS));
+    }
+    Close(tarvo);
+}
+
+// "Auto Start" opens the window as the program starts; the menu item switches it off again,
+// and the next start opens none.
+TEST_F(NetworkProgram, AutoStartOpensTheWindowAtStart) {
+    WriteConfig("pom=40000000 po=40000000");
+    auto autoStart = [&] {
+        std::string cfg = ShellReadFile(dir_ + "TARVO.CFG");
+        size_t at = cfg.find(" po=");
+        return at != std::string::npos && (std::strtoul(cfg.c_str() + at + 4, nullptr, 16) & 0x40000000u) != 0;
+    };
+    {
+        Program tarvo;
+        Start(tarvo);
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                return (net_window_ = FindProcessWindow(tarvo.pi.dwProcessId, "TARVOP_NETWORKMAIN", nullptr)) !=
+                       nullptr;
+            },
+            START_BUDGET_MS));
+        SendMessageA(net_window_, WM_COMMAND, VC_AUTO_START, 0);
+        Close(tarvo);
+    }
+    EXPECT_FALSE(autoStart()) << ShellReadFile(dir_ + "TARVO.CFG");
+    Program again;
+    Start(again);
+    // The main window is shown as the last stage of the start begins, the window would open in
+    // the same stage; a message answered after it finds none.
+    ASSERT_TRUE(winharness::PumpUntil([&] { return IsWindowVisible(main_) != 0; }, START_BUDGET_MS));
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(main_, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &answer);
+    EXPECT_EQ(FindProcessWindow(again.pi.dwProcessId, "TARVOP_NETWORKMAIN", nullptr), nullptr);
+    OpenNetwork(again);
+    SendMessageA(net_window_, WM_COMMAND, VC_AUTO_START, 0);
+    Close(again);
+    EXPECT_TRUE(autoStart());
 }
 
 struct SearchRow {
