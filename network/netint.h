@@ -265,6 +265,11 @@ constexpr UINT UM_VERIFY_GET_CELL = 11372;
 // The first line of the result tree whose text (without its indent and trailing blanks) is the
 // text at lParam (in the program's memory); the line's index, or -1.
 constexpr UINT UM_VERIFY_FIND_LINE = 11373;
+// The state of an item of the window's menu (GetMenuState, as a decimal number): wParam the
+// command, or VERIFY_MENU_BY_POSITION | the place of a menu of the bar. No other process can
+// read a menu.
+constexpr UINT UM_VERIFY_GET_MENU = 11374;
+constexpr WPARAM VERIFY_MENU_BY_POSITION = 0x10000;
 constexpr UINT UM_VERIFY_INIT = 11235;        // builds the panes
 constexpr size_t VERIFY_LINE_ROOM = 1024;
 

@@ -313,6 +313,14 @@ int VwxStateLine(VerifyRecord* w, char* out, size_t size) {
                     static_cast<int>(w->analysed), static_cast<int>(w->analysingShown), status);
 }
 
+int VwxMenuStateLine(VerifyRecord* w, WPARAM which, char* out, size_t size) {
+    UINT place = static_cast<UINT>(which & 0xFFFF);
+    UINT state = (which & VERIFY_MENU_BY_POSITION) ? GetMenuState(w->menu, place, MF_BYPOSITION)
+                                                   : GetMenuState(w->menu, place, MF_BYCOMMAND);
+    if (state == 0xFFFFFFFFu) return -1;
+    return snprintf(out, size, "%u", state);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The window procedure: a table of handlers
 
@@ -414,8 +422,9 @@ LRESULT OnGetLine(VerifyRecord* w, HWND, WPARAM wp, LPARAM lp, UINT message) {
     int n = message == UM_VERIFY_GET_NODE    ? NetPictureNodeLine(w, index, line, sizeof(line))
             : message == UM_VERIFY_GET_STATE ? VwxStateLine(w, line, sizeof(line))
             : message == UM_VERIFY_GET_CELL  ? VerifyPaneCell(w, wp, line, sizeof(line))
+            : message == UM_VERIFY_GET_MENU  ? VwxMenuStateLine(w, wp, line, sizeof(line))
                                              : VerifyPaneLine(w, message, index, line, sizeof(line));
-    if (message == UM_VERIFY_GET_CELL) index = 0;
+    if (message == UM_VERIFY_GET_CELL || message == UM_VERIFY_GET_MENU) index = 0;
     if (lp && n >= 0 && index >= 0) memcpy(reinterpret_cast<char*>(lp), line, strlen(line) + 1);
     return n;
 }
@@ -445,7 +454,8 @@ bool VwxIsLineMessage(UINT message) {
     return message == UM_VERIFY_GET_LINE || message == UM_VERIFY_GET_LEVEL ||
            message == UM_VERIFY_GET_QM || message == UM_VERIFY_GET_PROBLEM ||
            message == UM_VERIFY_GET_NETNAME || message == UM_VERIFY_GET_NODE ||
-           message == UM_VERIFY_GET_STATE || message == UM_VERIFY_GET_CELL;
+           message == UM_VERIFY_GET_STATE || message == UM_VERIFY_GET_CELL ||
+           message == UM_VERIFY_GET_MENU;
 }
 
 LRESULT CALLBACK VerifyMainWndProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {

@@ -395,6 +395,71 @@ TEST_F(NetworkProgram, ThePanesAsTheOperatorSeesThem) {
     Close(tarvo);
 }
 
+// A pane key pressed in the network window, and what the window shows after it.
+struct PaneKeyRow {
+    const char* what;
+    WORD modifier; // VK_MENU the left pane, VK_CONTROL the right one
+    char digit;
+    const char* panes; // left, right and parked, as the window keeps them
+    std::vector<int> shown, hidden;
+    std::vector<int> checked;
+    bool layoutMenu; // "Network Layout" enabled: the picture is shown
+};
+
+TEST_F(NetworkProgram, ThePaneKeysSwapParkAndRestoreThePanes) {
+    WriteConfig("");
+    Program tarvo;
+    Start(tarvo);
+    OpenNetwork(tarvo);
+    ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+    RemoteLines menu(tarvo.pi.dwProcessId, net_window_, UM_VERIFY_GET_MENU);
+    auto state = [&](WPARAM which) {
+        std::string line;
+        return menu.Line(static_cast<int>(which), &line) ? std::strtoul(line.c_str(), nullptr, 10) : 0xFFFFFFFFul;
+    };
+    const int allPanes[] = {VC_LEFT_LEVELS, VC_LEFT_QMS, VC_LEFT_PROBLEMS, VC_LEFT_PICTURE, VC_LEFT_VERIFY,
+                            VC_LEFT_NETNAMES, VC_LEFT_NONE, VC_RIGHT_LEVELS, VC_RIGHT_QMS, VC_RIGHT_PROBLEMS,
+                            VC_RIGHT_PICTURE, VC_RIGHT_VERIFY, VC_RIGHT_NETNAMES, VC_RIGHT_NONE};
+    const PaneKeyRow rows[] = {
+        {"as it opens", 0, 0, "qv ", {VP_ID_QMS, VP_ID_VERIFY}, {VP_ID_PICTURE}, {VC_LEFT_QMS, VC_RIGHT_VERIFY}, false},
+        {"Alt-2: the verify pane goes left, the other side's pane swaps", VK_MENU, '2', "vq ",
+         {VP_ID_VERIFY, VP_ID_QMS}, {VP_ID_PICTURE}, {VC_LEFT_VERIFY, VC_RIGHT_QMS}, false},
+        {"Ctrl-1: the picture on the right", VK_CONTROL, '1', "vn ", {VP_ID_VERIFY, VP_ID_PICTURE}, {VP_ID_QMS},
+         {VC_LEFT_VERIFY, VC_RIGHT_PICTURE}, true},
+        {"Alt-0: the left side parked, the picture fills the window", VK_MENU, '0', " nv", {VP_ID_PICTURE},
+         {VP_ID_VERIFY, VP_ID_QMS}, {VC_LEFT_NONE, VC_RIGHT_PICTURE}, true},
+        {"Alt-4: the levels brought back beside it", VK_MENU, '4', "ln ", {VP_ID_LEVELS, VP_ID_PICTURE},
+         {VP_ID_VERIFY}, {VC_LEFT_LEVELS, VC_RIGHT_PICTURE}, true},
+        {"Ctrl-5 and Ctrl-6 follow in turn", VK_CONTROL, '5', "lp ", {VP_ID_LEVELS, VP_ID_PROBLEMS},
+         {VP_ID_PICTURE}, {VC_LEFT_LEVELS, VC_RIGHT_PROBLEMS}, false},
+        {"Ctrl-6", VK_CONTROL, '6', "lN ", {VP_ID_LEVELS, VP_ID_NETNAMES}, {VP_ID_PROBLEMS},
+         {VC_LEFT_LEVELS, VC_RIGHT_NETNAMES}, false},
+        {"Ctrl-3", VK_CONTROL, '3', "lq ", {VP_ID_LEVELS, VP_ID_QMS}, {VP_ID_NETNAMES},
+         {VC_LEFT_LEVELS, VC_RIGHT_QMS}, false},
+    };
+    for (const PaneKeyRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.digit) {
+            ASSERT_TRUE(FocusForKeys(net_window_, 20000));
+            PressKey(row.digit, {row.modifier});
+        }
+        std::string panes = std::string("panes=") + row.panes + " ";
+        EXPECT_TRUE(winharness::PumpUntil([&] { return State(tarvo).find(panes) == 0; }, 20000)) << State(tarvo);
+        for (int id : row.shown)
+            EXPECT_TRUE(IsWindowVisible(FindControl(net_window_, id))) << id;
+        for (int id : row.hidden)
+            EXPECT_FALSE(IsWindowVisible(FindControl(net_window_, id))) << id;
+        for (int id : allPanes) {
+            bool checked = std::find(row.checked.begin(), row.checked.end(), id) != row.checked.end();
+            EXPECT_EQ((state(id) & MF_CHECKED) != 0, checked) << id;
+        }
+        unsigned long layout = state(VERIFY_MENU_BY_POSITION | 4);
+        ASSERT_NE(layout, 0xFFFFFFFFul);
+        EXPECT_EQ((layout & MF_GRAYED) == 0, row.layoutMenu);
+    }
+    Close(tarvo);
+}
+
 // A click on a check box of the queue managers pane or the network names pane, and the ticks
 // of both panes it leaves.
 struct NetNameStep {
