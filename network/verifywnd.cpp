@@ -302,15 +302,17 @@ void VwxRemember(VerifyRecord* w, bool size) {
     }
 }
 
-// The state in one line, for the tests: the panes, the layout, the levels, the search.
+// The state in one line, for the tests: the panes, the layout, the levels, the serial of the
+// panes' lines (a reader line by line knows its lines came from one tree), the search.
 int VwxStateLine(VerifyRecord* w, char* out, size_t size) {
     char status[600] = {};
     GetWindowTextA(w->statusField, status, sizeof(status));
     return snprintf(out, size,
-                    "panes=%c%c%c layout=%d dsplev=%d state=%d analysed=%d analysing=%d status=%s",
+                    "panes=%c%c%c layout=%d dsplev=%d state=%d analysed=%d analysing=%d serial=%u status=%s",
                     w->panes.left, w->panes.right, w->panes.parked, static_cast<int>(w->layout),
                     static_cast<int>(w->displayMask), static_cast<int>(w->state),
-                    static_cast<int>(w->analysed), static_cast<int>(w->analysingShown), status);
+                    static_cast<int>(w->analysed), static_cast<int>(w->analysingShown),
+                    static_cast<unsigned>(w->linesSerial), status);
 }
 
 int VwxMenuStateLine(VerifyRecord* w, WPARAM which, char* out, size_t size) {

@@ -110,9 +110,22 @@ class NetworkProgram : public ::testing::Test {
             },
             START_BUDGET_MS));
     }
+    // The lines of a pane, read one by one: read again when a new analysis's tree (or any new
+    // lines of a pane) came in meanwhile, so that they are all of one tree.
     std::vector<std::string> Lines(Program& tarvo, UINT message = UM_VERIFY_GET_LINE) {
         RemoteLines remote(tarvo.pi.dwProcessId, net_window_, message);
-        return remote.Lines();
+        std::vector<std::string> lines;
+        for (int tries = 0; tries < 50; ++tries) {
+            std::string before = Serial(tarvo);
+            lines = remote.Lines();
+            if (before == Serial(tarvo)) break;
+        }
+        return lines;
+    }
+    std::string Serial(Program& tarvo) {
+        std::string state = State(tarvo);
+        size_t at = state.find(" serial=");
+        return at == std::string::npos ? "" : state.substr(at, state.find(' ', at + 1) - at);
     }
     // Whether the result tree shows a line with the text (found by the window itself).
     bool Shows(Program& tarvo, const std::string& text) {
