@@ -408,6 +408,55 @@ TEST_F(NetworkProgram, ThePanesAsTheOperatorSeesThem) {
     Close(tarvo);
 }
 
+// " Queues" unticked in the levels pane hides the queue lines, and the next run keeps it so.
+TEST_F(NetworkProgram, ALevelUntickedHidesItsLinesAndIsKept) {
+    WriteConfig("dspwnd=\"lv \"");
+    auto queuesTick = [&](Program& tarvo) {
+        for (const std::string& l : Lines(tarvo, UM_VERIFY_GET_LEVEL))
+            if (NetpTrimmed(l).find("Queues") != std::string::npos && NetpIndent(l) / 2 == 2)
+                return NetpTrimmed(l).substr(0, 3);
+        return std::string();
+    };
+    // Queue lines under their location's " Queues" heading (resolutions name queues too).
+    auto queueLines = [&](Program& tarvo) {
+        int n = 0;
+        for (const std::string& l : Lines(tarvo)) {
+            const std::string t = NetpTrimmed(l);
+            n += NetpIndent(l) / 2 == 2 && (t == "QMA/APP.IN" || t == "QMA/A.GOOD" || t == "QMB/L.NOPROC");
+        }
+        return n;
+    };
+    {
+        Program tarvo;
+        Start(tarvo);
+        OpenNetwork(tarvo);
+        ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+        ASSERT_EQ(queuesTick(tarvo), "[x]");
+        EXPECT_EQ(queueLines(tarvo), 3);
+        std::vector<std::string> levels = Lines(tarvo, UM_VERIFY_GET_LEVEL);
+        int row = -1;
+        for (size_t i = 0; i < levels.size(); ++i)
+            if (NetpTrimmed(levels[i]) == "[x] Queues" && NetpIndent(levels[i]) / 2 == 2) row = static_cast<int>(i);
+        ASSERT_GE(row, 0);
+        ASSERT_TRUE(Click(tarvo, 1, row, 1)); // the check box after the expand box
+        EXPECT_TRUE(winharness::PumpUntil([&] { return queuesTick(tarvo) == "[ ]" && queueLines(tarvo) == 0; }, 20000));
+        // What the queues resolve to stays, and the channels.
+        std::vector<std::string> lines = Lines(tarvo);
+        EXPECT_TRUE(NetpHas(lines, "QMA/A.GOOD resolves to"));
+        EXPECT_TRUE(NetpHas(lines, "QMA/QMA.TO.QMB"));
+        Close(tarvo);
+    }
+    std::string cfg = ShellReadFile(dir_ + "TARVO.CFG");
+    EXPECT_NE(cfg.find("dsplev="), std::string::npos) << cfg;
+    Program again;
+    Start(again);
+    OpenNetwork(again);
+    ASSERT_TRUE(Complete(RefreshAndWait(again, Complete)));
+    EXPECT_EQ(queuesTick(again), "[ ]");
+    EXPECT_EQ(queueLines(again), 0);
+    Close(again);
+}
+
 // A pane key pressed in the network window, and what the window shows after it.
 struct PaneKeyRow {
     const char* what;
