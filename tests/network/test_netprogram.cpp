@@ -408,6 +408,45 @@ TEST_F(NetworkProgram, ThePanesAsTheOperatorSeesThem) {
     Close(tarvo);
 }
 
+// "Descriptions" and "Show JX Version" switched on and off again: the tree's queue lines with
+// their descriptions, its location lines and the queue managers pane with the command level.
+struct ViewToggleRow {
+    const char* what;
+    int command;
+    UINT pane;            // whose lines show the text
+    const char* text;     // a line holding it, as the toggle leaves the pane
+};
+
+TEST_F(NetworkProgram, TheViewTogglesShowDescriptionsAndCommandLevels) {
+    ShellWriteFile(net_->WinDir() + "\\descr.jxs", "ALTER QLOCAL(APP.IN) DESCR('Orders coming in')\n");
+    ASSERT_TRUE(RunQmCtl(*net_, "run QMA '" + net_->UnixDir() + "/descr.jxs'"));
+    WriteConfig("");
+    Program tarvo;
+    Start(tarvo);
+    OpenNetwork(tarvo);
+    ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+    auto holds = [&](UINT pane, const std::string& text) {
+        for (const std::string& l : Lines(tarvo, pane))
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    };
+    const ViewToggleRow rows[] = {
+        {"descriptions", VC_DESCRIPTIONS, UM_VERIFY_GET_LINE, "QMA/APP.IN  Orders coming in"},
+        {"command levels in the tree", VC_JX_VERSION, UM_VERIFY_GET_LINE, "JX7.1"},
+        {"command levels of the queue managers pane", VC_JX_VERSION, UM_VERIFY_GET_QM, "JX7.1"},
+    };
+    for (const ViewToggleRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        bool before = holds(row.pane, row.text);
+        for (bool shown : {!before, before}) {
+            SendMessageA(net_window_, WM_COMMAND, row.command, 0);
+            EXPECT_TRUE(winharness::PumpUntil([&] { return holds(row.pane, row.text) == shown; }, NET_BUDGET_MS))
+                << (shown ? "not shown" : "still shown");
+        }
+    }
+    Close(tarvo);
+}
+
 // " Queues" unticked in the levels pane hides the queue lines, and the next run keeps it so.
 TEST_F(NetworkProgram, ALevelUntickedHidesItsLinesAndIsKept) {
     WriteConfig("dspwnd=\"lv \"");
