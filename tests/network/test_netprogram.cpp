@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -341,6 +342,63 @@ TEST_F(NetworkProgram, TheLinksOfThePictureFollowTheStatusOfTheirChannels) {
     ASSERT_TRUE(RunQmCtl(*net_, "chstatus QMA QMA.TO.QMB 3"));
     SendMessageA(net_window_, WM_COMMAND, VC_REFRESH_ALL, 0);
     EXPECT_TRUE(winharness::PumpUntil([&] { return ArrowPixels(pane) > 0; }, NET_BUDGET_MS));
+    Close(tarvo);
+}
+
+// "Scale" (on as the window opens) fits the picture to the pane; off, the picture is drawn a
+// pixel a unit; "Snap all to Grid" then puts every location on a point of the grid.
+TEST_F(NetworkProgram, ScaleAndSnapAllPlaceThePicture) {
+    WriteConfig("dspwnd=\"nv \"");
+    Program tarvo;
+    Start(tarvo);
+    OpenNetwork(tarvo);
+    ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+    HWND pane = FindControl(net_window_, VP_ID_PICTURE);
+    ASSERT_NE(pane, nullptr);
+    RECT r;
+    GetClientRect(pane, &r);
+    // Picture x, y and window x, y of every location (the window's own arithmetic).
+    auto extent = [&](int axis) {
+        long lo = LONG_MAX, hi = LONG_MIN, plo = LONG_MAX;
+        for (const auto& [name, v] : Nodes(tarvo)) {
+            lo = std::min(lo, v[2 + axis]);
+            hi = std::max(hi, v[2 + axis]);
+            plo = std::min(plo, v[axis]);
+        }
+        return std::vector<long>{lo, hi, plo};
+    };
+    auto fitted = [&] {
+        // The outermost locations stand as far from the two edges (a pixel for rounding).
+        std::vector<long> x = extent(0), y = extent(1);
+        return std::labs(x[0] + x[1] - r.right) <= 2 && std::labs(y[0] + y[1] - r.bottom) <= 2;
+    };
+    auto unscaled = [&] {
+        // Window and picture positions differ by one offset for all of them.
+        std::map<std::string, std::vector<long>> nodes = Nodes(tarvo);
+        const std::vector<long>& first = nodes.begin()->second;
+        for (const auto& [name, v] : nodes)
+            if (v[2] - v[0] != first[2] - first[0] || v[3] - v[1] != first[3] - first[1]) return false;
+        return true;
+    };
+    auto onGrid = [&] {
+        std::map<std::string, std::vector<long>> nodes = Nodes(tarvo);
+        const std::vector<long>& first = nodes.begin()->second;
+        for (const auto& [name, v] : nodes)
+            if ((v[2] - first[2]) % 10 != 0 || (v[3] - first[3]) % 10 != 0) return false;
+        return true;
+    };
+    ASSERT_EQ(Nodes(tarvo).size(), 4u);
+    EXPECT_TRUE(fitted());
+    EXPECT_FALSE(onGrid()) << "the circle's places are not a grid's";
+    EXPECT_FALSE(unscaled());
+    SendMessageA(net_window_, WM_COMMAND, VC_SCALE, 0);
+    EXPECT_TRUE(unscaled());
+    EXPECT_FALSE(fitted()) << "the picture is larger than the pane";
+    SendMessageA(net_window_, WM_COMMAND, VC_SNAP_ALL, 0);
+    EXPECT_TRUE(onGrid());
+    EXPECT_TRUE(unscaled());
+    SendMessageA(net_window_, WM_COMMAND, VC_SCALE, 0);
+    EXPECT_TRUE(fitted());
     Close(tarvo);
 }
 
