@@ -180,8 +180,8 @@ class NetworkProgram : public ::testing::Test {
         PostMessageA(main_, WM_CLOSE, 0, 0);
         ASSERT_TRUE(tarvo.Ended(60000));
     }
-    // The picture's pixels of the green arrow head.
-    static int ArrowPixels(HWND pane) {
+    // The pane's pixels as the screen shows them (0x00RRGGBB), row by row.
+    static std::vector<uint32_t> Pixels(HWND pane) {
         RECT r;
         GetClientRect(pane, &r);
         POINT origin = {0, 0};
@@ -194,15 +194,27 @@ class NetworkProgram : public ::testing::Test {
         HBITMAP canvas = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         HGDIOBJ old = SelectObject(memory, canvas);
         BitBlt(memory, 0, 0, r.right, r.bottom, screen, origin.x, origin.y, SRCCOPY);
-        int count = 0;
         const auto* p = static_cast<const uint32_t*>(bits);
+        std::vector<uint32_t> pixels;
         for (int i = 0; i < r.right * r.bottom; ++i)
-            count += (p[i] & 0xFFFFFF) == 0x008000; // red 0, green 128, blue 0
+            pixels.push_back(p[i] & 0xFFFFFF);
         SelectObject(memory, old);
         DeleteObject(canvas);
         DeleteDC(memory);
         ReleaseDC(nullptr, screen);
-        return count;
+        return pixels;
+    }
+    // The picture's pixels of the green arrow head.
+    static int ArrowPixels(HWND pane) {
+        std::vector<uint32_t> pixels = Pixels(pane);
+        return static_cast<int>(std::count(pixels.begin(), pixels.end(), 0x008000u)); // red 0, green 128, blue 0
+    }
+    // The pane as it is painted once what the program was told is done.
+    std::vector<uint32_t> Painted(HWND pane) {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutA(net_window_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer);
+        UpdateWindow(pane);
+        return Pixels(pane);
     }
     // "name x y windowX windowY placed links" of each picture location.
     std::map<std::string, std::vector<long>> Nodes(Program& tarvo) {
@@ -399,6 +411,39 @@ TEST_F(NetworkProgram, ScaleAndSnapAllPlaceThePicture) {
     EXPECT_TRUE(unscaled());
     SendMessageA(net_window_, WM_COMMAND, VC_SCALE, 0);
     EXPECT_TRUE(fitted());
+    Close(tarvo);
+}
+
+// "Highlight Channels" draws the links of the selected location over a broad line; with no
+// location selected it changes nothing.
+TEST_F(NetworkProgram, HighlightChannelsMarksTheSelectedLocationsLinks) {
+    WriteConfig("dspwnd=\"nv \"");
+    Program tarvo;
+    Start(tarvo);
+    OpenNetwork(tarvo);
+    ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+    HWND pane = FindControl(net_window_, VP_ID_PICTURE);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return ArrowPixels(pane) > 0; }, NET_BUDGET_MS)) << "painted";
+    std::vector<uint32_t> plain = Painted(pane);
+    SendMessageA(net_window_, WM_COMMAND, VC_HIGHLIGHT, 0);
+    EXPECT_EQ(Painted(pane), plain) << "no location is selected";
+    SendMessageA(net_window_, WM_COMMAND, VC_HIGHLIGHT, 0);
+    // QMA selected with a click (its label's colours change); then the highlight.
+    std::vector<long> a = Nodes(tarvo)["QMA"];
+    ASSERT_EQ(a.size(), 6u);
+    SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(a[2], a[3]));
+    SendMessageA(pane, WM_LBUTTONUP, 0, MAKELPARAM(a[2], a[3]));
+    std::vector<uint32_t> selected = Painted(pane);
+    EXPECT_NE(selected, plain);
+    SendMessageA(net_window_, WM_COMMAND, VC_HIGHLIGHT, 0);
+    std::vector<uint32_t> highlighted = Painted(pane);
+    ASSERT_EQ(highlighted.size(), selected.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < selected.size(); ++i)
+        changed += highlighted[i] != selected[i];
+    // QMA's one link, QMA.TO.QMB, some 60 pixels long under a line three wide.
+    EXPECT_GE(changed, 60u);
     Close(tarvo);
 }
 
