@@ -100,6 +100,14 @@ class NetworkProgram : public ::testing::Test {
             [&] { return (main_ = FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr)) != nullptr; },
             START_BUDGET_MS));
     }
+    // TARVO started, its network window opened with Ctrl-N and every location's information in.
+    void StartAnalysed(Program& tarvo, const std::string& more = "") {
+        Start(tarvo, more);
+        if (HasFatalFailure()) return;
+        OpenNetwork(tarvo);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete))) << "the tree never showed every location's information";
+    }
     // Ctrl-N in the main window, as the operator opens the network window.
     void OpenNetwork(Program& tarvo) {
         ASSERT_TRUE(FocusForKeys(main_, 20000));
@@ -337,9 +345,8 @@ TEST_F(NetworkProgram, EveryFixtureShowsItsProblemAndItsResolution) {
 TEST_F(NetworkProgram, TheLinksOfThePictureFollowTheStatusOfTheirChannels) {
     WriteConfig("dspwnd=\"nv \"");
     Program tarvo;
-    Start(tarvo);
-    OpenNetwork(tarvo);
-    ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+    StartAnalysed(tarvo);
+    ASSERT_FALSE(HasFatalFailure());
     HWND pane = FindControl(net_window_, VP_ID_PICTURE);
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(IsWindowVisible(pane));
@@ -362,9 +369,8 @@ TEST_F(NetworkProgram, TheLinksOfThePictureFollowTheStatusOfTheirChannels) {
 TEST_F(NetworkProgram, ScaleAndSnapAllPlaceThePicture) {
     WriteConfig("dspwnd=\"nv \"");
     Program tarvo;
-    Start(tarvo);
-    OpenNetwork(tarvo);
-    ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+    StartAnalysed(tarvo);
+    ASSERT_FALSE(HasFatalFailure());
     HWND pane = FindControl(net_window_, VP_ID_PICTURE);
     ASSERT_NE(pane, nullptr);
     RECT r;
@@ -419,9 +425,8 @@ TEST_F(NetworkProgram, ScaleAndSnapAllPlaceThePicture) {
 TEST_F(NetworkProgram, HighlightChannelsMarksTheSelectedLocationsLinks) {
     WriteConfig("dspwnd=\"nv \"");
     Program tarvo;
-    Start(tarvo);
-    OpenNetwork(tarvo);
-    ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+    StartAnalysed(tarvo);
+    ASSERT_FALSE(HasFatalFailure());
     HWND pane = FindControl(net_window_, VP_ID_PICTURE);
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(winharness::PumpUntil([&] { return ArrowPixels(pane) > 0; }, NET_BUDGET_MS)) << "painted";
@@ -451,9 +456,8 @@ TEST_F(NetworkProgram, ARuleSwitchedOffIsSavedAndStaysOff) {
     WriteConfig("dspwnd=\"pv \"");
     {
         Program tarvo;
-        Start(tarvo);
-        OpenNetwork(tarvo);
-        ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+        StartAnalysed(tarvo);
+        ASSERT_FALSE(HasFatalFailure());
         std::vector<std::string> rules = Lines(tarvo, UM_VERIFY_GET_PROBLEM);
         int row = -1;
         for (size_t i = 0; i < rules.size(); ++i)
@@ -481,9 +485,8 @@ TEST_F(NetworkProgram, ARuleSwitchedOffIsSavedAndStaysOff) {
 TEST_F(NetworkProgram, ThePanesAsTheOperatorSeesThem) {
     WriteConfig("");
     Program tarvo;
-    Start(tarvo);
-    OpenNetwork(tarvo);
-    ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+    StartAnalysed(tarvo);
+    ASSERT_FALSE(HasFatalFailure());
     struct Shot {
         const char* name;
         std::vector<int> commands;
@@ -525,9 +528,8 @@ TEST_F(NetworkProgram, TheViewTogglesShowDescriptionsAndCommandLevels) {
     ASSERT_TRUE(RunQmCtl(*net_, "run QMA '" + net_->UnixDir() + "/descr.jxs'"));
     WriteConfig("");
     Program tarvo;
-    Start(tarvo);
-    OpenNetwork(tarvo);
-    ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+    StartAnalysed(tarvo);
+    ASSERT_FALSE(HasFatalFailure());
     auto holds = [&](UINT pane, const std::string& text) {
         for (const std::string& l : Lines(tarvo, pane))
             if (l.find(text) != std::string::npos) return true;
@@ -570,9 +572,8 @@ TEST_F(NetworkProgram, ALevelUntickedHidesItsLinesAndIsKept) {
     };
     {
         Program tarvo;
-        Start(tarvo);
-        OpenNetwork(tarvo);
-        ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+        StartAnalysed(tarvo);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(queuesTick(tarvo), "[x]");
         EXPECT_EQ(queueLines(tarvo), 3);
         std::vector<std::string> levels = Lines(tarvo, UM_VERIFY_GET_LEVEL);
@@ -591,9 +592,8 @@ TEST_F(NetworkProgram, ALevelUntickedHidesItsLinesAndIsKept) {
     std::string cfg = ShellReadFile(dir_ + "TARVO.CFG");
     EXPECT_NE(cfg.find("dsplev="), std::string::npos) << cfg;
     Program again;
-    Start(again);
-    OpenNetwork(again);
-    ASSERT_TRUE(Complete(RefreshAndWait(again, Complete)));
+    StartAnalysed(again);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(queuesTick(again), "[ ]");
     EXPECT_EQ(queueLines(again), 0);
     Close(again);
@@ -613,9 +613,8 @@ struct PaneKeyRow {
 TEST_F(NetworkProgram, ThePaneKeysSwapParkAndRestoreThePanes) {
     WriteConfig("");
     Program tarvo;
-    Start(tarvo);
-    OpenNetwork(tarvo);
-    ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+    StartAnalysed(tarvo);
+    ASSERT_FALSE(HasFatalFailure());
     RemoteLines menu(tarvo.pi.dwProcessId, net_window_, UM_VERIFY_GET_MENU);
     auto state = [&](WPARAM which) {
         std::string line;
@@ -678,9 +677,8 @@ TEST_F(NetworkProgram, NetworkNamesIncludeAndExcludeTheirLocations) {
     WriteConfig("dspwnd=\"Nq \"", {"QMA", "QMB", "QMC", "QMD"},
                 {{"QMA", "PROD"}, {"QMB", "PROD,TESTNETWORK1"}, {"QMC", "TEST"}});
     Program tarvo;
-    Start(tarvo);
-    OpenNetwork(tarvo);
-    ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+    StartAnalysed(tarvo);
+    ASSERT_FALSE(HasFatalFailure());
     // A name counts with its first 10 characters.
     const std::vector<std::string> all = {"[x]All", "[x]PROD", "[x]TEST", "[x]TESTNETWOR"};
     const std::vector<std::string> qms = {"[x]QMA", "[x]QMB", "[x]QMC", "[x]QMD"};
@@ -778,9 +776,8 @@ struct SearchRow {
 TEST_F(NetworkProgram, TheSearchNarrowsTheTreeAndTypingAnalysesOnce) {
     WriteConfig("sdelay=1500");
     Program tarvo;
-    Start(tarvo, " -T");
-    OpenNetwork(tarvo);
-    ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+    StartAnalysed(tarvo, " -T");
+    ASSERT_FALSE(HasFatalFailure());
     HWND search = FindControl(net_window_, VP_ID_SEARCH);
     HWND status = FindControl(net_window_, VP_ID_STATUS);
     ASSERT_NE(search, nullptr);
@@ -839,9 +836,8 @@ TEST_F(NetworkProgram, TheSearchNarrowsTheTreeAndTypingAnalysesOnce) {
 TEST_F(NetworkProgram, TheCaseSensitiveSearchSaysSo) {
     WriteConfig("po2m=10000000 po2=10000000");
     Program tarvo;
-    Start(tarvo);
-    OpenNetwork(tarvo);
-    ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+    StartAnalysed(tarvo);
+    ASSERT_FALSE(HasFatalFailure());
     HWND search = FindControl(net_window_, VP_ID_SEARCH);
     SendMessageA(search, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("<q> app"));
     EXPECT_TRUE(winharness::PumpUntil([&] { return !NetpHas(Lines(tarvo), "QMA/APP.IN"); }, NET_BUDGET_MS));
@@ -856,9 +852,8 @@ TEST_F(NetworkProgram, ADragSnapsToALinkedLocationAndItsLayoutIsRestored) {
     std::map<std::string, std::vector<long>> placed;
     {
         Program tarvo;
-        Start(tarvo);
-        OpenNetwork(tarvo);
-        ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+        StartAnalysed(tarvo);
+        ASSERT_FALSE(HasFatalFailure());
         HWND pane = FindControl(net_window_, VP_ID_PICTURE);
         std::map<std::string, std::vector<long>> nodes = Nodes(tarvo);
         ASSERT_EQ(nodes.size(), 4u);
@@ -879,9 +874,8 @@ TEST_F(NetworkProgram, ADragSnapsToALinkedLocationAndItsLayoutIsRestored) {
     EXPECT_NE(cfg.find("layout=1"), std::string::npos);
     EXPECT_NE(cfg.find("ux="), std::string::npos);
     Program again;
-    Start(again);
-    OpenNetwork(again);
-    ASSERT_TRUE(Complete(RefreshAndWait(again, Complete)));
+    StartAnalysed(again);
+    ASSERT_FALSE(HasFatalFailure());
     std::map<std::string, std::vector<long>> restored = Nodes(again);
     ASSERT_EQ(restored.size(), 4u);
     // The saved positions come back as the operator left them (moved so that the smallest
