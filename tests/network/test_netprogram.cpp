@@ -171,6 +171,23 @@ class NetworkProgram : public ::testing::Test {
                NetpHas(lines, "[1028] Queue Manager has invalid reposnl NO.SUCH.REPOS.NL") &&
                NetpHas(lines, "QMB/APP.IN resolves to");
     }
+    // Waits until no analysis runs and no new tree has come for two seconds (the analysis a
+    // round of information asks for comes after a second of quiet), so that a line found now
+    // is where it is when it is clicked.
+    bool Settle(Program& tarvo) {
+        std::string last;
+        DWORD since = GetTickCount();
+        return winharness::PumpUntil(
+            [&] {
+                std::string serial = Serial(tarvo);
+                if (serial != last || Text(net_window_) != "Brevane JX Network") {
+                    last = serial;
+                    since = GetTickCount();
+                }
+                return GetTickCount() - since >= 2000;
+            },
+            NET_BUDGET_MS);
+    }
     // Clicks a cell of a pane's line (pane 0 the result tree, 3 the problem selection).
     bool Click(Program& tarvo, int pane, int line, int field) {
         RemoteLines remote(tarvo.pi.dwProcessId, net_window_, UM_VERIFY_GET_CELL);
@@ -898,8 +915,9 @@ TEST_F(NetworkProgram, AClickOnAQueueOpensItsListAsTheAuthoritiesAllow) {
         Program tarvo;
         Start(tarvo);
         OpenNetwork(tarvo);
-        std::vector<std::string> lines = RefreshAndWait(tarvo, Complete);
-        ASSERT_TRUE(Complete(lines));
+        ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete)));
+        ASSERT_TRUE(Settle(tarvo));
+        std::vector<std::string> lines = Lines(tarvo);
         auto index = [&](const std::string& text) {
             for (size_t i = 0; i < lines.size(); ++i)
                 if (NetpTrimmed(lines[i]) == text && NetpIndent(lines[i]) / 2 == 2) return static_cast<int>(i);
