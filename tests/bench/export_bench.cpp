@@ -19,15 +19,25 @@
 #include "listcols.h"
 #include "location.h"
 #include "pcftab.h"
+#include "pcftables.h"
 
 namespace {
 
 constexpr int kQueues = 10000;
 constexpr int kRounds = 5;
 
-// One queue's reply: its name, type and description, and 20 more attributes of the queue
-// template set.
-std::vector<uint8_t> QueueReply(const std::vector<int32_t>& attributes, int index, bool last) {
+// One attribute a reply sets: its parameter, whether it is a text (of that width) or an
+// integer, and the values an integer takes.
+struct SetAttribute {
+    int32_t id;
+    int32_t width; // 0: an integer
+    std::vector<int32_t> values;
+};
+
+// One queue's reply: its name, type and description, and the further attributes (the list's
+// columns among them).
+std::vector<uint8_t> QueueReply(const std::vector<SetAttribute>& attributes, int index,
+                                bool last) {
     std::vector<uint8_t> m(36, 0);
     int32_t count = 0;
     char name[49];
@@ -37,14 +47,43 @@ std::vector<uint8_t> QueueReply(const std::vector<int32_t>& attributes, int inde
     for (int32_t v : {3, 16, 20, 1})
         Put32(m, v);
     count += 3;
-    for (int32_t id : attributes) {
-        for (int32_t v : {3, 16, id, (index + id) % 7})
-            Put32(m, v);
+    for (const SetAttribute& a : attributes) {
+        if (a.width) {
+            PutString(m, a.id, "APP.TEXT." + std::to_string(index % 97), a.width);
+        } else {
+            int32_t v = a.values.empty() ? (index + a.id) % 7
+                                         : a.values[static_cast<size_t>(index) % a.values.size()];
+            for (int32_t w : {3, 16, a.id, v})
+                Put32(m, w);
+        }
         ++count;
     }
     int32_t head[9] = {2, 36, 1, 13, index + 1, last ? 1 : 0, 0, 0, count};
     std::memcpy(m.data(), head, sizeof(head));
     return m;
+}
+
+// What a reply sets of an attribute: texts by their width, integers and enumerations by the
+// values of their table; nothing for the other types.
+bool SetAttributeOf(const AttributeDef* a, SetAttribute* out) {
+    out->id = a->parameterId;
+    out->width = 0;
+    out->values.clear();
+    switch (a->fieldType) {
+    case PCF_FT_STRING:
+    case PCF_FT_NAME:
+        out->width = a->maximum > 0 ? a->maximum : 48;
+        return true;
+    case PCF_FT_INTEGER:
+        return true;
+    case PCF_FT_ENUM:
+    case PCF_FT_NAMED_INTEGER:
+        for (ValueEntry* v = a->values; v && v->label[0]; ++v)
+            if (!v->keyword || v->keyword[0] != '!') out->values.push_back(v->value);
+        return true;
+    default:
+        return false;
+    }
 }
 
 struct Bench {
@@ -112,17 +151,30 @@ int main() {
         std::printf("no queue list template\n");
         return 1;
     }
-    // Ten columns of the list, and 20 integer attributes of the queue the replies set.
+    // Ten columns of the list.
     std::vector<ListColumn> columns;
     for (ListColumn* c = templ->listLayout->defaultColumns; c->attribute && columns.size() < 10; ++c)
         columns.push_back(*c);
     columns.push_back({nullptr, 0});
-    std::vector<int32_t> attributes;
+    // The replies set 20 attributes besides name, type and description: the columns' first,
+    // then integers of the queue.
+    std::vector<SetAttribute> attributes;
+    auto taken = [&](int32_t id) {
+        if (id == 2016 || id == 2013 || id == 20) return true;
+        for (const SetAttribute& a : attributes)
+            if (a.id == id) return true;
+        return false;
+    };
+    for (size_t c = 0; c + 1 < columns.size(); ++c) {
+        SetAttribute a;
+        if (!taken(columns[c].attribute->parameterId) && SetAttributeOf(columns[c].attribute, &a))
+            attributes.push_back(a);
+    }
     for (FieldEntry* f = detail->fields; f->attribute && attributes.size() < 20; ++f) {
-        int32_t id = f->attribute->parameterId;
-        if (f->attribute->fieldType == PCF_FT_INTEGER && id != 20 &&
-            std::find(attributes.begin(), attributes.end(), id) == attributes.end())
-            attributes.push_back(id);
+        SetAttribute a;
+        if (f->attribute->fieldType == PCF_FT_INTEGER && !taken(f->attribute->parameterId) &&
+            SetAttributeOf(f->attribute, &a))
+            attributes.push_back(a);
     }
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
@@ -137,6 +189,7 @@ int main() {
     strcpy(b.location.qmName, "QM1");
     b.location.levelMask[0] = PCF_MASK_UNKNOWN_LOW;
     b.dialog.templ = templ;
+    b.dialog.state = PCF_TITLES_AUTO; // the column titles as a list shows them by default
     b.dialog.window = host;
     b.dialog.listWindow = b.list;
     b.dialog.sideA.location = &b.location;
@@ -157,6 +210,10 @@ int main() {
     std::string path = std::string(dir) + "export_bench.out";
     std::printf("export of a queue list: %d queues, %d columns, %d attributes set each\n", kQueues,
                 static_cast<int>(columns.size() - 1), static_cast<int>(attributes.size() + 3));
+    std::printf("  columns:");
+    for (size_t c = 0; c + 1 < columns.size(); ++c)
+        std::printf(" %s", columns[c].attribute->label);
+    std::printf("\n");
     std::printf("  storing the replies into a list area:  %8.1f ms\n", store * 1000);
     struct Form {
         const char* name;
