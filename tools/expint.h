@@ -9,11 +9,42 @@
 #include <string>
 
 struct DialogTemplate;
+struct DialogWords;
+struct Location;
 struct ObjectRecord;
+struct ExportTarget;
+struct FieldEntry;
 
 // The command that defines (or, for the queue manager, changes) an object of the template's
 // kind; 0 for a kind that cannot be defined by a script command.
 int32_t ExportCreateCode(const DialogTemplate* templ);
+
+// What an export of many objects resolves once (for a template, location mask, dialog state
+// and form) instead of per object, and the work areas its objects reuse. One per export, on
+// its caller's thread.
+struct ExportPlan;
+ExportPlan* ExportPlanNew();
+void ExportPlanFree(ExportPlan* plan);
+// ExportObject with a plan, which it (re)makes when the object's template, mask, state or
+// form differ from those it was made for; the object's text goes to the writer in one piece.
+int ExportObjectPlanned(ExportPlan* plan, Location* location, const ExportTarget& out,
+                        DialogTemplate* templ, const uint32_t mask[2], DialogWords* dialog,
+                        ObjectRecord* record, int labelWidth, int32_t type, uint32_t options,
+                        char* errorText);
+// Whether the last object written with the plan had a default object to be compared with
+// (its differs-from-default marks then changed every field's state).
+bool ExportPlanHadDefault(const ExportPlan* plan);
+// Tells the plan that every record it is given comes fresh (initialised, then filled), with no
+// differs-from-default marks of its own: without the location's default objects none are
+// looked for.
+void ExportPlanFreshRecords(ExportPlan* plan);
+// Tells the plan which fields alone are set in the record of the next object it is given
+// (the others hold nothing), so that only those and the names are looked at.
+void ExportPlanSetFields(ExportPlan* plan, FieldEntry* const* fields, size_t count);
+// Makes the plan collect the texts of its objects and write them in large pieces; what it
+// holds goes to the writer with ExportPlanFlush, which the export calls before it returns.
+void ExportPlanBatch(ExportPlan* plan);
+void ExportPlanFlush(ExportPlan* plan, const ExportTarget& out);
 
 // A file an export writes: the temporary file beside the target that replaces it at the end.
 struct ExportTempFile {

@@ -38,20 +38,31 @@ void ExpwTime(int32_t start, char* text, size_t size) {
 
 } // namespace
 
-void ExportWriteLine(void*, int toClipboard, int addLineEnd, int cut, const char* text,
-                     int32_t length, void* sink) {
-    if (!sink) return;
-    if (cut && length > EXPW_CUT) {
-        int32_t pieces = (length - (EXPW_CUT + 1)) / EXPW_CUT + 1;
-        for (int32_t i = 0; i < pieces; ++i) {
-            ExpwRaw(toClipboard, text, EXPW_CUT, sink);
-            ExpwRaw(toClipboard, "-\r\n", 3, sink);
+void ExportAppendLine(std::string* out, const char* text, size_t length, bool cut) {
+    if (cut && length > static_cast<size_t>(EXPW_CUT)) {
+        size_t pieces = (length - (EXPW_CUT + 1)) / EXPW_CUT + 1;
+        for (size_t i = 0; i < pieces; ++i) {
+            out->append(text, EXPW_CUT);
+            out->append("-\r\n", 3);
             text += EXPW_CUT;
             length -= EXPW_CUT;
         }
     }
-    ExpwRaw(toClipboard, text, length, sink);
-    if (addLineEnd) ExpwRaw(toClipboard, "\r\n", 2, sink);
+    out->append(text, length);
+    out->append("\r\n", 2);
+}
+
+void ExportWriteLine(void*, int toClipboard, int addLineEnd, int cut, const char* text,
+                     int32_t length, void* sink) {
+    if (!sink || length < 0) return;
+    if (!addLineEnd && (!cut || length <= EXPW_CUT)) {
+        ExpwRaw(toClipboard, text, length, sink);
+        return;
+    }
+    std::string line;
+    ExportAppendLine(&line, text, static_cast<size_t>(length), cut != 0);
+    if (!addLineEnd) line.resize(line.size() - 2);
+    ExpwRaw(toClipboard, line.data(), static_cast<int32_t>(line.size()), sink);
 }
 
 ExportTarget ExportFileTarget(FILE* file, ExportClipBuffer* clip) {
@@ -149,43 +160,65 @@ char ExportCsvSeparator() {
     return c && c != ' ' ? c : ',';
 }
 
+void ExportXmlAppend(std::string* out, const char* text, size_t length) {
+    size_t run = 0; // the characters since the last one replaced, appended at once
+    for (size_t i = 0; i < length; ++i) {
+        const char* entity;
+        switch (text[i]) {
+        case '&':
+            entity = "&amp;";
+            break;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case '"':
+            entity = "&quot;";
+            break;
+        case '\'':
+            entity = "&apos;";
+            break;
+        default:
+            continue;
+        }
+        out->append(text + run, i - run);
+        out->append(entity);
+        run = i + 1;
+    }
+    out->append(text + run, length - run);
+}
+
 std::string ExportXmlEscape(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out += c;
-        }
-    }
+    ExportXmlAppend(&out, text.data(), text.size());
     return out;
 }
 
-std::string ExportCsvCell(const std::string& text, char separator, bool number) {
-    if (text.empty()) return "\"\"";
-    std::string cell = text;
-    // A spreadsheet would take such a text for a formula.
-    if (!number && strchr("=+-@", cell[0])) cell.insert(cell.begin(), '\'');
-    if (cell.find_first_of(std::string(1, separator) + "\"\r\n") == std::string::npos) return cell;
-    std::string quoted = "\"";
-    for (char c : cell) {
-        if (c == '"') quoted += '"';
-        quoted += c;
+void ExportCsvAppend(std::string* out, const char* text, size_t length, char separator,
+                     bool number) {
+    if (!length) {
+        out->append("\"\"", 2);
+        return;
     }
-    return quoted + "\"";
+    // A spreadsheet would take such a text for a formula.
+    bool formula = !number && strchr("=+-@", text[0]);
+    bool quoted = formula && separator == '\'';
+    for (size_t i = 0; i < length && !quoted; ++i)
+        quoted = text[i] == separator || text[i] == '"' || text[i] == '\r' || text[i] == '\n';
+    if (quoted) out->push_back('"');
+    if (formula) out->push_back('\'');
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == '"') out->push_back('"');
+        out->push_back(text[i]);
+    }
+    if (quoted) out->push_back('"');
+}
+
+std::string ExportCsvCell(const std::string& text, char separator, bool number) {
+    std::string cell;
+    ExportCsvAppend(&cell, text.data(), text.size(), separator, number);
+    return cell;
 }

@@ -17,6 +17,7 @@
 #include "export.h"
 #include "listarea.h"
 #include "listcols.h"
+#include "listctl.h"
 #include "location.h"
 #include "pcftab.h"
 #include "pcftables.h"
@@ -24,7 +25,7 @@
 namespace {
 
 constexpr int kQueues = 10000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 10; // the fastest round counts
 
 // One attribute a reply sets: its parameter, whether it is a text (of that width) or an
 // integer, and the values an integer takes.
@@ -121,13 +122,16 @@ void ShowItems(Bench& b) {
         copy[c].columnWord |= COL_DISPLAYED;
         PCFAreaSizes(area)[c].chars = 12;
     }
+    int n = 0;
     for (ListEntry* e = PCFAreaFirstEntry(area); e; e = PCFAreaNextEntry(area, e)) {
-        LRESULT at = SendMessageA(b.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("x"));
+        char key[16];
+        snprintf(key, sizeof(key), "%05d", n++); // the list's order is the area's
+        LRESULT at = SendMessageA(b.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(key));
         SendMessageA(b.list, LB_SETITEMDATA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(e));
     }
 }
 
-double ExportTo(Bench& b, int32_t type, const char* path, int* written) {
+double ExportTo(Bench& b, int32_t type, const char* path, int* written, size_t* bytes) {
     auto start = std::chrono::steady_clock::now();
     FILE* f = fopen(path, "wb");
     if (!f) return 0;
@@ -136,6 +140,7 @@ double ExportTo(Bench& b, int32_t type, const char* path, int* written) {
     ExportWriteHeader(out, &b.location, type, 0);
     *written = ExportSelected(&b.dialog, out, type, 0, 1, error);
     ExportWriteTrailer(out, type, &b.location);
+    *bytes = static_cast<size_t>(ftell(f));
     fclose(f);
     return Seconds(start);
 }
@@ -181,11 +186,19 @@ int main() {
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "ExportBenchHost";
     RegisterClassA(&wc);
-    HWND host = CreateWindowA("ExportBenchHost", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                              wc.hInstance, nullptr);
+    HWND host = CreateWindowA("ExportBenchHost", "", WS_OVERLAPPEDWINDOW, 0, 0, 900, 600, nullptr,
+                              nullptr, wc.hInstance, nullptr);
     Bench b;
-    b.list = CreateWindowA("LISTBOX", "", LBS_EXTENDEDSEL, 0, 0, 100, 100, HWND_MESSAGE, nullptr,
-                           wc.hInstance, nullptr);
+    // The list control of the object dialogs, sorted as they are.
+    RegisterListControls(wc.hInstance);
+    b.list = CreateWindowA(MYSPLITLIST_CLASS, "",
+                           WS_CHILD | WS_VSCROLL | WS_HSCROLL | LBS_SORT | LBS_EXTENDEDSEL |
+                               LBS_OWNERDRAWFIXED,
+                           0, 0, 880, 560, host, nullptr, wc.hInstance, nullptr);
+    if (!host || !b.list) {
+        std::printf("no windows\n");
+        return 1;
+    }
     strcpy(b.location.qmName, "QM1");
     b.location.levelMask[0] = PCF_MASK_UNKNOWN_LOW;
     b.dialog.templ = templ;
@@ -219,14 +232,31 @@ int main() {
         const char* name;
         int32_t type;
     } forms[] = {{"CSV", EXPORT_CSV}, {"script", EXPORT_SCRIPT}, {"XML", EXPORT_XML}};
+    size_t scriptBytes = 0;
     for (const Form& f : forms) {
         double best = 1e9;
         int written = 0;
+        size_t bytes = 0;
         for (int r = 0; r < kRounds; ++r)
-            best = std::min(best, ExportTo(b, f.type, path.c_str(), &written));
+            best = std::min(best, ExportTo(b, f.type, path.c_str(), &written, &bytes));
+        if (f.type == EXPORT_SCRIPT) scriptBytes = bytes;
         std::printf("  export as %-7s (%d objects):       %8.1f ms  ratio %.2f (goal at most 2)\n",
                     f.name, written, best * 1000, best / store);
     }
+    // What the file alone costs: as many bytes as the script export wrote, in large pieces.
+    std::string bytes(scriptBytes, 'x');
+    double alone = 1e9;
+    for (int r = 0; r < kRounds; ++r) {
+        auto start = std::chrono::steady_clock::now();
+        FILE* f = fopen(path.c_str(), "wb");
+        if (!f) break;
+        for (size_t at = 0; at < bytes.size(); at += 65536)
+            fwrite(bytes.data() + at, 1, std::min<size_t>(65536, bytes.size() - at), f);
+        fclose(f);
+        alone = std::min(alone, Seconds(start));
+    }
+    std::printf("  writing the script's %zu bytes alone:  %8.1f ms  ratio %.2f\n", bytes.size(),
+                alone * 1000, alone / store);
     DeleteFileA(path.c_str());
     PCFFreeListAreas(&b.dialog);
     DestroyWindow(b.list);
