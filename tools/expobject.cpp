@@ -376,6 +376,8 @@ void ExpoScript(ExpoObject& o, const std::string& name) {
         if (!usage) continue;
         // A queue's names are its definition's, never attributes.
         if (p.queue && (f.entry == o.nameField || f.type == PCF_FT_NAME_LIST)) continue;
+        // No command takes a value without its keyword, but those that stand alone.
+        if (f.keyword.empty() && !(v.flags & PCF_FE_NO_KEYWORD)) continue;
         if (o.Restricted(v)) continue;
         int steps = f.list ? v.count + 1 : 1;
         for (int e = 0; e < steps; ++e) {
@@ -653,8 +655,9 @@ void ExportPlanSetFields(ExportPlan* plan, FieldEntry* const* fields, size_t cou
 bool ExportObjectFilter(const char* name, const DialogTemplate* templ, uint32_t options) {
     if (!name || strncmp(name, "SYSTEM.", 7) != 0) return true;
     const DefaultObjectsEntry* row = FindDefaultObjectsEntry(templ);
-    if (row && InDefaultNameList(row, static_cast<int>(strlen(name)), name))
-        return (options & EXPORT_DEFAULT_OBJECTS) != 0;
+    if ((options & EXPORT_DEFAULT_OBJECTS) && row &&
+        InDefaultNameList(row, static_cast<int>(strlen(name)), name))
+        return true;
     return (options & EXPORT_SYSTEM_OBJECTS) != 0;
 }
 

@@ -331,6 +331,20 @@ TEST_F(ExportJobs, FailuresKeepTheTarget) {
     EXPECT_TRUE(SentInquiries.empty());
 }
 
+// A job with no object type to inquire (none chosen, or none the queue manager has) still
+// writes a whole document: the header before the trailer.
+TEST_F(ExportJobs, AJobWithNothingToInquireWritesAWholeDocument) {
+    location_->exportKinds = 0;
+    location_->exportType = EXPORT_XML;
+    AutoExportStart(location_);
+    AutoExportRun(Clock);
+    EXPECT_TRUE(SentInquiries.empty());
+    EXPECT_EQ(location_->exportState, static_cast<uint32_t>(EXPORT_DONE));
+    std::string text = Read(target_);
+    EXPECT_EQ(text.rfind("<QMGREXPORT Name='QMJ' Time='", 0), 0u) << text;
+    EXPECT_NE(text.find("</QMGREXPORT>\r\n"), std::string::npos) << text;
+}
+
 // A write that fails (a full disk, say) leaves the target as it was: the temporary file's
 // errors are checked before it replaces the target.
 TEST(ExportFiles, AFailedWriteKeepsTheTarget) {

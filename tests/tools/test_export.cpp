@@ -126,6 +126,9 @@ TEST(ExportForms, TheCasesOfTheForms) {
          {"DEFINE QLOCAL('Q.E')"}, {"DESCR"}},
         {"an empty description of a default object is a quoted blank",
          Queue("SYSTEM.DEFAULT.LOCAL.QUEUE", ""), EXPORT_SCRIPT, 3, {"DESCR(' ')"}, {}},
+        {"a default object writes no attribute without a keyword (no command could take it)",
+         Queue("SYSTEM.DEFAULT.LOCAL.QUEUE", ""), EXPORT_SCRIPT, 3, {"       REPLACE"},
+         {"       ("}},
         {"a cluster queue writes no script", Queue("Q.C", "x", 7), EXPORT_SCRIPT, 0, {},
          {"DEFINE"}},
         {"a cluster queue is an element of its own in XML", Queue("Q.C", "x", 7), EXPORT_XML, 0,
@@ -179,6 +182,21 @@ TEST(ExportForms, SystemAndDefaultObjectsByTheOptions) {
         EXPECT_EQ(rc, r.expected) << r.name << " " << r.options;
         EXPECT_EQ(Has(text, "DEFINE"), r.expected == 1) << r.name << " " << r.options;
     }
+    // The rows of a list pass by their names: a default object with option 2, and failing
+    // that, like every "SYSTEM." object, with option 1.
+    DialogTemplate* list = PCFFindDefByTitle("Queue List");
+    struct FilterRow {
+        const char* name;
+        uint32_t options;
+        bool passes;
+    } filters[] = {
+        {"SYSTEM.DEFAULT.LOCAL.QUEUE", 0, false}, {"SYSTEM.DEFAULT.LOCAL.QUEUE", 1, true},
+        {"SYSTEM.DEFAULT.LOCAL.QUEUE", 2, true},  {"SYSTEM.DEFAULT.LOCAL.QUEUE", 3, true},
+        {"SYSTEM.ADMIN.X", 0, false},             {"SYSTEM.ADMIN.X", 1, true},
+        {"SYSTEM.ADMIN.X", 2, false},             {"APP.Q", 0, true},
+    };
+    for (const FilterRow& f : filters)
+        EXPECT_EQ(ExportObjectFilter(f.name, list, f.options), f.passes) << f.name << " " << f.options;
 }
 
 // A temporary dynamic local queue has no script definition.
