@@ -138,9 +138,26 @@ struct Sent {
 };
 std::vector<Sent> SentInquiries;
 int32_t Clock = 0;
-int FakeIssue(DialogTemplate* templ, ObjectRecord*, Location*, uint32_t sequence) {
+// An inquiry is listed as the command path lists it: a pending request with the job's
+// sequence as its context and the job's callback.
+int FakeIssue(DialogTemplate* templ, ObjectRecord*, Location* location, uint32_t sequence) {
     SentInquiries.push_back({templ, sequence});
+    PendingRequest fields{};
+    fields.location = location;
+    fields.templ = templ;
+    fields.context = sequence;
+    fields.callback = AutoExportReply;
+    AddPendingRequest(fields);
     return 0;
+}
+// The export's requests still listed.
+int ListedInquiries() {
+    int n = 0;
+    CSLock(CS_LOCK_REPLIES);
+    for (CSListNode* node = PendingRequests.first; node; node = node->next)
+        if (reinterpret_cast<PendingRequest*>(node)->callback == AutoExportReply) n++;
+    CSUnlock(CS_LOCK_REPLIES);
+    return n;
 }
 int32_t FakeClock() {
     return Clock;
@@ -185,6 +202,9 @@ class ExportJobs : public ::testing::Test {
     }
     void TearDown() override {
         AutoExportReset();
+        CSLock(CS_LOCK_REPLIES);
+        FreeLocationRequests(location_);
+        CSUnlock(CS_LOCK_REPLIES);
         ExportMoveFile = saveMove_;
         if (location_) DeleteLocation(location_, nullptr);
     }
@@ -264,10 +284,12 @@ TEST_F(ExportJobs, ATimedOutJobKeepsTheTargetAndIsRetried) {
     Clock += 29;
     AutoExportRun(Clock);
     EXPECT_EQ(location_->exportState & EXPORT_STATE_BITS, static_cast<uint32_t>(EXPORT_RUNNING));
+    EXPECT_EQ(ListedInquiries(), 1);
     Clock += 1;
     AutoExportRun(Clock);
     EXPECT_EQ(location_->exportState, static_cast<uint32_t>(EXPORT_TIMED_OUT));
     EXPECT_EQ(AutoExportJobCount(), 0);
+    EXPECT_EQ(ListedInquiries(), 0) << "the ended job's inquiry is no longer waited for";
     std::vector<uint8_t> q = ReplyBuilder(13).String(2016, "LATE.Q", 48).Int(20, 1).Message(true);
     Reply(first, &q, true);
     EXPECT_EQ(Read(target_), "previous");
@@ -278,6 +300,21 @@ TEST_F(ExportJobs, ATimedOutJobKeepsTheTargetAndIsRetried) {
     Clock += 300;
     AutoExportCheck();
     EXPECT_EQ(AutoExportJobCount(), 1) << "600 seconds after the start";
+    // The retry runs; the late reply of the job that timed out, arriving now, is not its.
+    AutoExportRun(Clock);
+    ASSERT_EQ(SentInquiries.size(), 2u);
+    ASSERT_NE(SentInquiries[1].sequence, first);
+    Reply(first, &q, true);
+    EXPECT_EQ(location_->exportState & EXPORT_STATE_BITS, static_cast<uint32_t>(EXPORT_RUNNING));
+    EXPECT_EQ(SentInquiries.size(), 2u) << "the late reply does not move the retry on";
+    std::vector<uint8_t> own = ReplyBuilder(13).String(2016, "OWN.Q", 48).Int(20, 1).Message(true);
+    Reply(SentInquiries[1].sequence, &own, true);
+    ASSERT_EQ(SentInquiries.size(), 3u);
+    Reply(SentInquiries[2].sequence, nullptr, true);
+    EXPECT_EQ(location_->exportState, static_cast<uint32_t>(EXPORT_DONE));
+    std::string text = Read(target_);
+    EXPECT_NE(text.find("DEFINE QLOCAL('OWN.Q')"), std::string::npos) << text;
+    EXPECT_EQ(text.find("LATE.Q"), std::string::npos) << text;
 }
 
 // A job that needs the default objects before they are known starts their inquiry and times
