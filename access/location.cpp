@@ -282,6 +282,15 @@ Location* FindLocation(const char* qmName, const char* monitorQueue) {
     return reinterpret_cast<Location*>(node);
 }
 
+bool LocationInTree(const Location* location) {
+    bool found = false;
+    LocationTreeLock();
+    for (CSTreeNode* node = CSTreeFirst(LocationTree); node && !found; node = node->next)
+        found = reinterpret_cast<const Location*>(node) == location;
+    LocationTreeUnlock();
+    return found;
+}
+
 Location* FindQueueManager(const char* qmName) {
     char key[LOC_NAME];
     LocxPadName(key, qmName);
@@ -458,7 +467,8 @@ void LocxUnlinkRing(Location* location) {
 bool LocxBusy(Location* location) {
     // A thread asked to start counts as running: it will use the location once it runs. An
     // end message still on its way names the location too, and so does a request waiting on
-    // the put thread of the location it is reached through.
+    // the put thread of the location it is reached through. (A reply for it that the reader
+    // of that location is storing holds lock 5, which the freeing waits for.)
     if (location->putState || location->getState || location->endMessages > 0 ||
         location->requestsElsewhere > 0)
         return true;
@@ -482,12 +492,15 @@ void LocxFreeLocation(Location* location, bool keepNode) {
     if (CSTraceOn) CSTraceEntry("DeleteLocation");
     ViewBeginUpdate();
     LocxUnlinkRing(location);
-    LocxFreeCaches(location);
     // Dialogs first: a dialog's close sequence may still issue a request for the location,
     // which the removal of its pending requests below then takes away as well.
     LocxCloseDialogs(location);
+    // A reply reader stores into the caches only for a pending request of the location, under
+    // lock 5: once its requests are gone under that lock, no reader (of this location or of
+    // one it is reached through) is storing into them or will.
     CSLock(CS_LOCK_REPLIES);
     FreeLocationRequests(location);
+    LocxFreeCaches(location);
     CSUnlock(CS_LOCK_REPLIES);
     if (ViewOptions & 0x1)
         TreeRemoveLocation(location);

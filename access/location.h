@@ -130,9 +130,11 @@ struct Location {
     Location* sameQmNext; // ring of the locations with the same qmName; null when alone
     CSString repository;
     CSString networkNames;
-    char* userId;   // own storage, or null
+    char* userId;   // own storage, or null; replaced only under the connect's credentials lock
+                    // (SetLocationCredentials)
     char* password; // own storage, or null; never written to any file; replaced only under
-                    // the connect's credentials lock (ForgetLocationPassword)
+                    // the connect's credentials lock (SetLocationCredentials,
+                    // ForgetLocationPassword)
 
     // Default objects (the object dialogs' defaults cycle keeps them; changed under lock 5, or
     // on the GUI thread before any inquiry of the cycle is out).
@@ -227,6 +229,9 @@ struct Location {
     int32_t platform;
     int32_t cmdLevel;
     char reportedQmName[LOC_NAME];
+    // The queue manager's maximum message length, 0 while not known (the reply reader, under
+    // lock 1).
+    int32_t qmMaxMsgLength;
     char dlqName[LOC_NAME];
     char defXmitQueue[LOC_NAME];
 
@@ -328,9 +333,18 @@ void CheckLocations(int flags);
 void CheckLocation(Location* location, int* flags);
 void AppendAlarmName(Location* location);
 Location* FindLocation(const char* qmName, const char* monitorQueue);
+// Whether the record is (still) a location of LocationTree, found by its address alone: a
+// message posted with a location may be taken after DeleteLocation freed it.
+bool LocationInTree(const Location* location);
 Location* FindQueueManager(const char* qmName);
 Location* FindHttpLocation(const char* qmName);
 void SetLocationLevel(int32_t cmdLevel, Location* location, int32_t platform, int qsg);
+// Whether a platform/level mask (low, high) is that of a location whose platform and level
+// are not known yet: the low word all ones and the high word 0. The menus, the location tree
+// and the export kinds all take it so.
+inline bool LocationLevelUnknown(uint32_t low, uint32_t high) {
+    return low == 0xFFFFFFFFu && high == 0;
+}
 // 1 when every wanted bit of both words is held.
 int TestCapability(uint32_t haveLow, uint32_t haveHigh, uint32_t wantLow, uint32_t wantHigh);
 

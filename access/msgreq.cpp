@@ -109,6 +109,8 @@ struct MessageRequest {
     int32_t rangeLength;
     const char* search;
     int32_t searchLength;
+    const char* selector; // the message selection string given to the open, or null
+    int32_t selectorLength;
     int32_t qualifier;
     bool hasQualifier;
     int32_t position;
@@ -153,6 +155,7 @@ const AcceptedParameter AcceptedParameters[] = {
     {MYPCFA_MAX_MSG_SIZE, PCF_INTEGER, C(1004)},
     {MYPCFA_CONVERT_CCSID, PCF_INTEGER, READERS},
     {10118, PCF_STRING, C(1002)},
+    {MYPCFA_MSG_SELECTOR, PCF_STRING, READERS | CHANGERS},
 };
 
 void MRxName(char* out, const char* value, int32_t length) {
@@ -289,6 +292,15 @@ int MRxReadRequest(ReplyRouting* routing, PCFMsgCursor* cursor, MessageRequest* 
             while (r->searchLength > 0 && r->search[r->searchLength - 1] == '\0')
                 r->searchLength--;
             break;
+        case MYPCFA_MSG_SELECTOR:
+            // A selection string padded with blanks or NULs selects as the text does.
+            r->selector = bytes;
+            r->selectorLength = length;
+            while (r->selectorLength > 0 && (r->selector[r->selectorLength - 1] == '\0' ||
+                                             r->selector[r->selectorLength - 1] == ' '))
+                r->selectorLength--;
+            if (r->selectorLength == 0) r->selector = nullptr;
+            break;
         default:
             break;
         }
@@ -305,13 +317,19 @@ const char* MRxQueueManager(const Location* location) {
     return location->targetQmName[0] ? location->targetQmName : location->qmName;
 }
 
-// Opens the request's queue through the location's get-side cache. 0 or the reason.
-JXLONG MRxOpen(ReplyRouting* routing, const char* queue, JXLONG options, JXHOBJ* hobj) {
+// Opens a queue through the location's get-side cache, with the request's selection string
+// when it has one (a request without one, or none given: the queue's every message). 0 or the
+// reason.
+JXLONG MRxOpen(ReplyRouting* routing, const char* queue, JXLONG options, JXHOBJ* hobj,
+               const MessageRequest* r = nullptr) {
+    const char* selector = r ? r->selector : nullptr;
+    int32_t selectorLength = selector ? r->selectorLength : 0;
     OpenHandleEntry* entry = nullptr;
     JXLONG cc, reason;
-    OpenObjectCached(routing->hconn, routing->api, routing->cache, OHC_EXACT_OPTIONS,
-                     MRxQueueManager(routing->location), nullptr, options, 0, nullptr, 0, queue,
-                     hobj, &entry, nullptr, &cc, &reason);
+    OpenObjectCached(routing->hconn, routing->api, routing->cache,
+                     SelectionMatchFlags(routing->location, selector != nullptr),
+                     MRxQueueManager(routing->location), nullptr, options, 0, selector,
+                     selectorLength, queue, hobj, &entry, nullptr, &cc, &reason);
     return cc == JXCC_FAILED ? reason : 0;
 }
 
@@ -464,7 +482,7 @@ void MRxBrowse(ReplyRouting* routing, MessageRequest* r) {
         MRxReadOptions(routing->location, r->qualifier);
     JXHOBJ hobj;
     if (JXLONG reason =
-            MRxOpen(routing, r->queue, MRxBrowseOpenOptions(routing->location), &hobj)) {
+            MRxOpen(routing, r->queue, MRxBrowseOpenOptions(routing->location), &hobj, r)) {
         CSFreeMem(buffer);
         SendErrorReply(routing, r->command, reason, 0, 0, 0, 0, nullptr);
         return;
@@ -480,7 +498,10 @@ void MRxBrowse(ReplyRouting* routing, MessageRequest* r) {
     // The next page of an unchanged listing goes on from where the last one stopped.
     std::string key = std::string(r->queue) + '\0' + std::to_string(options) + '\0' +
                       std::to_string(r->convertCcsid) + '\0' +
-                      std::string(r->search ? r->search : "", static_cast<size_t>(r->searchLength));
+                      std::string(r->search ? r->search : "", static_cast<size_t>(r->searchLength)) +
+                      '\0' +
+                      std::string(r->selector ? r->selector : "",
+                                  static_cast<size_t>(r->selectorLength));
     JXLONG depth = MRxDepth(routing, r->queue);
     MRxBrowseEnd end;
     int32_t n = 0, p = 0;
@@ -577,7 +598,7 @@ JXLONG MRxBrowseTo(ReplyRouting* routing, JXHOBJ hobj, const MessageRequest* r, 
 void MRxDetail(ReplyRouting* routing, MessageRequest* r) {
     JXHOBJ hobj;
     if (JXLONG reason =
-            MRxOpen(routing, r->queue, MRxBrowseOpenOptions(routing->location), &hobj)) {
+            MRxOpen(routing, r->queue, MRxBrowseOpenOptions(routing->location), &hobj, r)) {
         SendErrorReply(routing, r->command, reason, 0, 0, 0, 0, nullptr);
         return;
     }
@@ -620,7 +641,7 @@ void MRxGetWhole(ReplyRouting* routing, MessageRequest* r) {
         return;
     }
     JXHOBJ hobj;
-    if (JXLONG reason = MRxOpen(routing, r->queue, JXOO_BROWSE, &hobj)) {
+    if (JXLONG reason = MRxOpen(routing, r->queue, JXOO_BROWSE, &hobj, r)) {
         SendErrorReply(routing, r->command, reason, 0, 0, 0, 0, nullptr);
         return;
     }
@@ -836,10 +857,11 @@ int32_t ForwardMessages(ReplyRouting* routing, CopyMoveContext* c) {
         SendErrorReply(routing, c->command, reason, 0, 0, MYPCFA_ERROR_MESSAGE, 0, text);
         return reason;
     }
+    // The copy is put with the descriptor as it was read (of the version the get used): its
+    // group and segment fields go with it.
     JXPMO pmo = JXPMO_DEFAULT;
     pmo.Options = c->putOptions;
     pmo.Context = c->source;
-    c->md.Version = JXMD_VERSION_1;
     routing->api->JXPUT(routing->hconn, target, &c->md, &pmo, c->dataLength, c->buffer, &cc,
                         &reason);
     if (cc == JXCC_FAILED) {
@@ -892,7 +914,7 @@ void MRxCopyMoveDelete(ReplyRouting* routing, MessageRequest* r) {
         c.targetOptions |= JXOO_PASS_ALL_CONTEXT;
         c.putOptions |= JXPMO_PASS_ALL_CONTEXT;
     }
-    if (JXLONG reason = MRxOpen(routing, r->queue, c.sourceOptions, &c.source)) {
+    if (JXLONG reason = MRxOpen(routing, r->queue, c.sourceOptions, &c.source, r)) {
         SendErrorReply(routing, command, reason, 0, 0, 0, 0, nullptr);
         return;
     }
@@ -1055,6 +1077,14 @@ void ConvertMessageHeader(JXMD* md, bool swap, bool ebcdic) {
         CSSwapLongs(m + 96, 1);
         CSSwapLongs(m + 272, 1);
     }
+}
+
+int SelectionMatchFlags(const Location* location, bool selection) {
+    // With a selection string, a distributed queue manager of level 709 or lower is given a
+    // handle opened afresh for each request, never one kept from an earlier request.
+    if (selection && !(location->options & LO_XRS) && location->cmdLevel <= 709)
+        return OHC_EXACT_OPTIONS | OHC_REOPEN;
+    return OHC_EXACT_OPTIONS;
 }
 
 uint32_t DescriptorBitOf(int32_t parameterId) {

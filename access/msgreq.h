@@ -9,10 +9,16 @@
 
 struct ReplyRouting;
 struct PCFMsgCursor;
+struct Location;
 
 // Serves 1001, 1002, 1004, 1007 to 1010 on the routing's location (never null), answering
 // with replies or error replies itself.
 void ServeMessageRequest(ReplyRouting* routing, PCFMsgCursor* request, int32_t command);
+
+// The match flags (OpenMatchFlags) of a message request's open on the location: exact options,
+// and with a selection string on a queue manager that is not a mainframe one and has command
+// level 709 or lower, a fresh open in place of any cached handle.
+int SelectionMatchFlags(const Location* location, bool selection);
 
 // The range of a browse request, "from,to" (at most 15 characters read): negative numbers
 // count as 0, "n" alone is 0 to n, a reversed range is swapped, 0,0 is 0 to 99, and a span

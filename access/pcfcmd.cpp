@@ -4,6 +4,7 @@
 #include "pcfcmd.h"
 
 #include "cs.h"
+#include "dlgcore.h"
 #include "location.h"
 #include "lookup.h"
 #include "msgtools.h"
@@ -33,6 +34,7 @@ enum PCFxActionFlags : uint32_t {
     AF_LIST_DIALOG = 0x4,
     AF_DETAIL_DIALOG = 0x10,
     AF_CONFIRM = 0x40,
+    AF_NOT_STORED = 0x100,
     AF_ONE_COMMAND = 0x400,
     AF_LOCAL = 0x800,
     AF_END_DIALOG = 0x1000,
@@ -50,71 +52,12 @@ constexpr uint32_t DLG_SILENT_BUILD = 0x40;
 constexpr uint32_t DLG_OBJECTS_CHANGED = 0x100000;
 constexpr uint32_t DLG_NO_VALIDATION = 0x200000;
 constexpr uint32_t DLG_OBJECT_UNCONFIRMED = 0x2000; // of the export word
+// The menu choice "Check Both" of the message selection options.
+constexpr int PCFX_CHECK_BOTH = 603;
 // Status levels.
 constexpr uint32_t STATUS_WARN = 4;
 constexpr uint32_t STATUS_ERROR = 5;
 constexpr uint32_t STATUS_SEVERE = 6;
-
-// The menu items whose check marks show a dialog's view flags after its view mode was set.
-enum PCFxCheckRule { CHECK_SET, CHECK_CLEAR, CHECK_ALWAYS, CHECK_NEVER, CHECK_BY_LIST };
-struct PCFxCheckRow {
-    UINT item;
-    uint32_t bit;      // CHECK_BY_LIST: the bit for a template with a list
-    uint32_t otherBit; // CHECK_BY_LIST: the bit for one without
-    PCFxCheckRule rule;
-};
-const PCFxCheckRow PCFxCheckRows[] = {
-    {600, 0x10, 0, CHECK_SET},
-    {617, 0x40, 0, CHECK_CLEAR},
-    {781, 0x1000, 0, CHECK_CLEAR},
-    {608, 0x20, 0, CHECK_SET},
-    {697, 0x2000, 0, CHECK_CLEAR},
-    {706, 0x4000, 0, CHECK_SET},
-    {712, 0x8000, 0, CHECK_SET},
-    {735, 0x400000, 0x100000, CHECK_BY_LIST},
-    {736, 0x800000, 0x200000, CHECK_BY_LIST},
-    {707, 0x10000, 0, CHECK_SET},
-    {708, 0x20000, 0, CHECK_SET},
-    {709, 0x40000, 0, CHECK_SET},
-    {710, 0x80000, 0, CHECK_SET},
-    {601, 0x2, 0, CHECK_SET},
-    {602, 0x4, 0, CHECK_SET},
-    {603, 0x1, 0, CHECK_ALWAYS},
-    {604, 0, 0, CHECK_NEVER},
-    {605, 0x100, 0, CHECK_SET},
-    {606, 0x200, 0, CHECK_SET},
-    {607, 0x400, 0, CHECK_SET},
-    {0, 0, 0, CHECK_NEVER},
-};
-static_assert(sizeof(PCFxCheckRows) / sizeof(PCFxCheckRows[0]) == 21,
-              "twenty menu items and the end row");
-
-void PCFxRefreshChecks(DialogWords* dialog) {
-    if (!dialog->menu) return;
-    uint32_t view = dialog->viewFlags;
-    bool list = dialog->templ && dialog->templ->listLayout;
-    for (const PCFxCheckRow* row = PCFxCheckRows; row->item; row++) {
-        bool on = false;
-        switch (row->rule) {
-        case CHECK_SET:
-            on = (view & row->bit) != 0;
-            break;
-        case CHECK_CLEAR:
-            on = (view & row->bit) == 0;
-            break;
-        case CHECK_ALWAYS:
-            on = true;
-            break;
-        case CHECK_NEVER:
-            on = false;
-            break;
-        case CHECK_BY_LIST:
-            on = (view & (list ? row->bit : row->otherBit)) != 0;
-            break;
-        }
-        CheckMenuItem(dialog->menu, row->item, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
-    }
-}
 
 // The queue a command is put to, as the put thread chooses it.
 const char* PCFxTargetQueue(const Location* location, uint32_t putFlags) {
@@ -148,9 +91,35 @@ struct PCFxCall {
     int quiet;
     uint32_t context;
     PendingCallback callback;
-    bool asked;   // the confirmation was asked
-    bool refused; // ... and answered with No
+    bool asked;     // the confirmation was asked
+    bool refused;   // ... and answered with No
+    bool listAsked; // a command whose replies fill the side's list was sent
 };
+
+// Whether the call's command of that code is a refresh of its side's list that takes the place
+// of the side's earlier ones still under way: the first such command of the call (all the
+// commands of one action make up its answer).
+bool PCFxTakesListsPlace(const PCFxCall* call, int32_t command) {
+    return !call->listAsked && call->dialog && call->side && !call->callback &&
+           PCFRepliesFillList(call->templ, command);
+}
+
+// Marks the side's list requests still under way as having their place taken by the request
+// of that number (replaced: true), or takes the mark back from those it marked (lock 5 taken).
+void PCFxSupersede(const PCFxCall* call, uint32_t number, bool replaced) {
+    CSLock(CS_LOCK_REPLIES);
+    for (CSListNode* n = PendingRequests.first; n; n = n->next) {
+        auto* request = reinterpret_cast<PendingRequest*>(n);
+        if (!replaced) {
+            if (request->supersededBy == number) request->supersededBy = 0;
+        } else if (request->number != number && !request->supersededBy &&
+                   request->dialog == call->dialog && request->side == call->side &&
+                   !request->callback && PCFRepliesFillList(request->templ, request->command)) {
+            request->supersededBy = number;
+        }
+    }
+    CSUnlock(CS_LOCK_REPLIES);
+}
 
 // Records, numbers and queues one built command. The message belongs to the put thread once
 // this returns 0; otherwise it is still the caller's. 0, or 1 after a failure.
@@ -210,6 +179,11 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
         PCFSetStatus(call->dialog, "Out of memory", location, STATUS_SEVERE);
         return 1;
     }
+    // A refresh of a list takes the place of the side's earlier ones: their replies are passed
+    // over, so that the list shows the answer of the latest, never two merged. They are marked
+    // before the side's counter moves, so that none of their replies is stored as this one's.
+    bool replaces = PCFxTakesListsPlace(call, header.Command);
+    if (replaces) PCFxSupersede(call, request->number, true);
     CommandMessageId id = PendingMessageId(request);
     if (call->dialog && call->side) id.sequence = ++call->side->requestSequence;
     uint8_t idBytes[MSGID_LENGTH];
@@ -218,9 +192,14 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
     int rc = QueuePutRequest(options, nullptr, location, putFlags, idBytes, *message, length);
     if (rc) {
         char text[300];
-        const char* queue = location ? PCFxTargetQueue(location, putFlags) : "";
-        snprintf(text, sizeof(text), "Error putting to %.48s/%.48s RC(%ld) %s",
-                 location ? location->qmName : "", queue, static_cast<long>(rc), GetReasonText(rc));
+        // A command that names no location goes to the background worker, not to a queue.
+        if (location)
+            snprintf(text, sizeof(text), "Error putting to %.48s/%.48s RC(%ld) %s",
+                     location->qmName, PCFxTargetQueue(location, putFlags),
+                     static_cast<long>(rc), GetReasonText(rc));
+        else
+            snprintf(text, sizeof(text), "Error passing the command to the background worker "
+                     "RC(%ld) %s", static_cast<long>(rc), GetReasonText(rc));
         PCFShowStatus(call->dialog, text, location, STATUS_ERROR);
         if (location) RoadxSetStatus(location, LS_CMD_FAILED, 0);
         // Nothing is outstanding for the side: the request never left.
@@ -229,11 +208,14 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
                              __ATOMIC_RELEASE);
             call->side->sideFlags &= ~0x4u;
         }
+        // The refreshes under way stay the answer.
+        if (replaces) PCFxSupersede(call, request->number, false);
         CSLock(CS_LOCK_REPLIES);
         FreePendingRequest(request);
         CSUnlock(CS_LOCK_REPLIES);
         return 1;
     }
+    if (replaces) call->listAsked = true;
     *message = nullptr; // the put thread's now
     if (!call->quiet && call->dialog) {
         if (call->action->actionId == 702) call->dialog->compareWaiting[0] = 1;
@@ -262,15 +244,11 @@ int PCFxBuildRecord(PCFxCall* call, void* message, PutRequestOptions* options, i
     return 1;
 }
 
-// "Apply to all Messages" holds for one command only: the view falls back to "Check Both" in
-// the dialog and for the next dialogs.
+// "Apply to all Messages" (bit 0x8 of the dialog's options) holds for one command only: the
+// dialog falls back to "Check Both", and so do the dialogs opened after it, through the choice
+// of the options' owner (buttons, check marks and menu follow it there).
 void PCFxApplyAllEnds(DialogWords* dialog) {
-    if (!dialog || !(dialog->viewFlags & 0x8)) return;
-    dialog->viewFlags = (dialog->viewFlags & ~0xFu) | 0x1;
-    PCFViewMode = (PCFViewMode & ~0xFu) | 0x1;
-    PCFPositionButtons(dialog, 1);
-    PCFxRefreshChecks(dialog);
-    PCFSetMenu(dialog);
+    if (dialog && (dialog->options & DO_APPLY_ALL)) PCFSetOption(dialog, PCFX_CHECK_BOTH);
 }
 
 // Builds the next command of the action into *message (allocated here when null). Returns 0
@@ -444,6 +422,15 @@ bool PCFxCompareSide(PCFxCall* call) {
 
 } // namespace
 
+bool PCFStoresReply(const DialogTemplate* templ, int32_t command) {
+    return templ && templ->actions && templ->actions[0].command == command &&
+           !(templ->actions[0].flags & AF_NOT_STORED);
+}
+
+bool PCFRepliesFillList(const DialogTemplate* templ, int32_t command) {
+    return templ && templ->listLayout && PCFStoresReply(templ, command);
+}
+
 DialogAction* PCFFindAction(DialogTemplate* templ, int32_t actionCode) {
     if (!templ || !templ->actions) return nullptr;
     for (DialogAction* a = templ->actions; a->command || a->actionId; a++)
@@ -559,8 +546,8 @@ int PCFDoCommand(DialogWords* dialog, int skipValidation, int32_t actionCode, Di
         if (CSTraceOn) CSTraceExit("PCFDoCommand", 1);
         return 1;
     }
-    PCFxCall call = {dialog, templ,   action,   record, side, location,
-                     quiet,  context, callback, false,  false};
+    PCFxCall call = {dialog, templ,   action,   record, side,  location,
+                     quiet,  context, callback, false,  false, false};
     if (dialog && (templ->flags & TPL_COMPARE)) {
         if (!PCFCheckCompareSides(dialog)) {
             result = 1;
@@ -655,32 +642,23 @@ char* PCFCopyFieldValue(ObjectRecord* record, int32_t parameterId, char* buffer,
 
 int PCFMessageTool(DialogWords* dialog, DialogAction* action) {
     char queue[PENDING_TEXT] = "", topic[PENDING_TEXT] = "", stream[PENDING_TEXT] = "";
-    bool fromList = dialog->listPane && !(dialog->templ && dialog->templ->title &&
-                                          strcmp(dialog->templ->title, "Message List") == 0);
-    if (fromList) {
-        int item = NextSelectedItem(dialog->listPane, -1);
-        if (item < 0) return -2;
-        auto* entry = reinterpret_cast<ListEntry*>(
-            SendMessageA(dialog->listPane, LB_GETITEMDATA, static_cast<WPARAM>(item), 0));
+    bool fromList = dialog->listWindow && !(dialog->templ && dialog->templ->title &&
+                                            strcmp(dialog->templ->title, "Message List") == 0);
+    // With nothing selected the window opens without an object, as from the main window's
+    // menu: a command always answers.
+    int item = fromList ? NextSelectedItem(dialog->listWindow, -1) : -1;
+    LRESULT data = item >= 0 ? SendMessageA(dialog->listWindow, LB_GETITEMDATA,
+                                            static_cast<WPARAM>(item), 0)
+                             : LB_ERR;
+    if (fromList && data != LB_ERR && data) {
+        auto* entry = reinterpret_cast<ListEntry*>(data);
         struct {
             int32_t parameterId;
             char* out;
         } wanted[] = {{JXCA_Q_NAME, queue}, {JXCACF_TOPIC, topic}, {JXCACF_STREAM_NAME, stream}};
-        for (auto& w : wanted) {
-            const auto* value = static_cast<const uint8_t*>(
-                PCFFindFieldValue(dialog->sideA.currentArea, w.parameterId, entry));
-            if (!value) continue;
-            uint16_t state, length;
-            memcpy(&state, value, 2);
-            memcpy(&length, value + 2, 2);
-            if (!(state & 0x4)) continue;
-            size_t n = length < 48 ? length : 48;
-            memcpy(w.out, value + 4, n);
-            w.out[n] = '\0';
-            while (n > 0 && w.out[n - 1] == ' ')
-                w.out[--n] = '\0';
-        }
-    } else {
+        for (auto& w : wanted)
+            PCFFindFieldText(dialog->sideA.currentArea, w.parameterId, entry, w.out, PENDING_TEXT);
+    } else if (!fromList) {
         PCFCopyFieldValue(dialog->record, JXCA_Q_NAME, queue, dialog->templ);
         PCFCopyFieldValue(dialog->record, JXCACF_TOPIC, topic, dialog->templ);
         PCFCopyFieldValue(dialog->record, JXCACF_STREAM_NAME, stream, dialog->templ);

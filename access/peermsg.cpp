@@ -15,6 +15,7 @@
 #include "qaccess.h"
 #include "roaddeps.h"
 #include "roadpriv.h"
+#include "talkline.h"
 
 namespace {
 
@@ -51,17 +52,14 @@ void PmxPostNewLocation(Location* reading, const char* qm, const char* queue, in
         CSFreeMem(tmpl);
 }
 
-// Talk text for the main window: the location, the text's length and its bytes.
+// A talk line for the main window: the sending location and the line's text, bounded by the
+// data and terminated here.
 void PostTalkText(int32_t length, Location* location, const unsigned char* data) {
-    int32_t textLength = length - 1;
-    if (textLength > 0xFFFF) textLength = 0xFFFF;
-    size_t size = sizeof(Location*) + sizeof(uint16_t) + static_cast<size_t>(textLength);
-    auto* block = static_cast<unsigned char*>(CSGetMem(size));
+    auto* block = static_cast<TalkReceivedBlock*>(CSGetMem(sizeof(TalkReceivedBlock)));
     if (!block) return;
-    memcpy(block, &location, sizeof(Location*));
-    uint16_t n = static_cast<uint16_t>(textLength);
-    memcpy(block + sizeof(Location*), &n, sizeof(n));
-    memcpy(block + sizeof(Location*) + sizeof(n), data + 1, static_cast<size_t>(textLength));
+    block->location = location;
+    int32_t n = TalkLineRead(data, length, block->text);
+    block->length = static_cast<uint16_t>(n > 0 ? n : 0);
     if (!MainWindow || !PostMessageA(MainWindow, UM_TALK_TEXT, 0, reinterpret_cast<LPARAM>(block)))
         CSFreeMem(block);
 }
@@ -163,11 +161,11 @@ void HandlePeerMessage(ReplyRouting* routing, const JXMD* md, const void* data, 
     char kind = static_cast<char>(bytes[0]);
     bool timed = kind == 'm' || kind == 'r';
     if (timed && length < MONITOR_MESSAGE_LENGTH) return;
-    if (kind != 'm' && kind != 'r' && kind != 't' && kind != 's' && kind != '"') return;
+    if (kind != 'm' && kind != 'r' && kind != 't' && kind != 's' && kind != TALK_LINE_MARK) return;
     char qm[49], queue[49];
     DescriptorName(qm, md->ReplyToQMgr);
     DescriptorName(queue, md->ReplyToQ);
-    // Stopping, saving and adding a location are done only for a trusted sender.
+    // Stopping, saving, talking and adding a location are done only for a trusted sender.
     bool trusted = SenderTrusted(md);
 
     LocationTreeLock();
@@ -178,7 +176,8 @@ void HandlePeerMessage(ReplyRouting* routing, const JXMD* md, const void* data, 
     else if (qm[0] && queue[0])
         sender = FindLocation(qm, queue);
     if (!sender) {
-        if (!qm[0] || !queue[0] || !trusted) {
+        // A talk line names a location of this copy's own, or none: it never adds one.
+        if (!qm[0] || !queue[0] || !trusted || kind == TALK_LINE_MARK) {
             LocationTreeUnlock();
             if (qm[0] && queue[0]) PmxRefused(reading, md, kind);
             return;
@@ -193,9 +192,16 @@ void HandlePeerMessage(ReplyRouting* routing, const JXMD* md, const void* data, 
         return;
     }
     RoadxSetStatus(sender, 0, LS_NO_REPLY | LS_UNCONFIRMED);
+    // The answer to a partner's monitor message is an open and a put, made without the tree:
+    // the GUI thread may be waiting for it. The partner is found again afterwards, as it may
+    // have been deleted meanwhile.
+    bool answer = false;
     switch (kind) {
-    case '"':
-        PostTalkText(length, sender, bytes);
+    case TALK_LINE_MARK:
+        if (trusted)
+            PostTalkText(length, sender, bytes);
+        else
+            PmxRefused(reading, md, kind);
         break;
     case 'm': {
         MonitorMessage message = UnpackMonitorMessage(bytes);
@@ -214,11 +220,10 @@ void HandlePeerMessage(ReplyRouting* routing, const JXMD* md, const void* data, 
         sender->lastResponse = v;
         sender->lastSend = now - v;
         sender->lastReceive = now;
-        if (sender != reading) {
-            if (PutPeerMessage(routing, qm, queue, bytes) != 0) break;
-            if (CSTraceOn) CSTrace(1, "Monitor message from %s/%s answered\n", qm, queue);
-        }
-        RoadxSetStatus(sender, LS_PEER_SEEN, LS_NO_REPLY);
+        if (sender != reading)
+            answer = true;
+        else
+            RoadxSetStatus(sender, LS_PEER_SEEN, LS_NO_REPLY);
         break;
     }
     case 'r':
@@ -239,5 +244,11 @@ void HandlePeerMessage(ReplyRouting* routing, const JXMD* md, const void* data, 
     default:
         break;
     }
+    LocationTreeUnlock();
+    if (!answer || PutPeerMessage(routing, qm, queue, bytes) != 0) return;
+    if (CSTraceOn) CSTrace(1, "Monitor message from %s/%s answered\n", qm, queue);
+    LocationTreeLock();
+    if (Location* partner = FindLocation(qm, queue))
+        RoadxSetStatus(partner, LS_PEER_SEEN, LS_NO_REPLY);
     LocationTreeUnlock();
 }

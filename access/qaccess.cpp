@@ -209,10 +209,12 @@ void OpenObjectCached(JXHCONN hconn, JXApiTable* api, OpenHandleCache** slot, in
     }
     JXOD od = JXOD_DEFAULT;
     od.ObjectType = JXOT_Q;
+    // Every object opened here is a queue: the string it is opened with selects among its
+    // messages (a queue has no object string of its own).
     if (objectStringLength > 0) {
         od.Version = JXOD_VERSION_4;
-        od.ObjectString.VSPtr = const_cast<char*>(objectString);
-        od.ObjectString.VSLength = objectStringLength;
+        od.SelectionString.VSPtr = const_cast<char*>(objectString);
+        od.SelectionString.VSLength = objectStringLength;
     }
     PadObjectField(od.ObjectName, name);
     PadObjectField(od.ObjectQMgrName, qm);

@@ -41,8 +41,9 @@ enum OpenMatchFlags : int {
 // Returns an open handle for the object, from the cache or by a new JXOPEN through api (the
 // connection's table, ServerApi or ClientApi). The slot receives a new table on first use.
 // qmName, objectName and pattern may be null (48 blanks; the default pattern). getOptions
-// matter only for read-ahead handles. objectString (objectStringLength bytes) names a topic
-// object, or is null. resolvedName (49 bytes, optional) receives the descriptor's object name
+// matter only for read-ahead handles. objectString (objectStringLength bytes) is the message
+// selection string of the queue's open, or null; handles opened with different strings are
+// different entries. resolvedName (49 bytes, optional) receives the descriptor's object name
 // after the open, trailing blanks, tabs, newlines and NULs cut. Completion code 2 leaves the
 // outputs untouched and the cache as it was (apart from handles closed by OHC_REOPEN).
 void OpenObjectCached(JXHCONN hconn, JXApiTable* api, OpenHandleCache** slot, int matchFlags,

@@ -218,5 +218,7 @@ int ConfirmAction(const char* objectName, bool nameChanged, const char* action) 
     char text[CONFIRM_TEXT_SIZE];
     ConfirmActionText(objectName, action, text, sizeof(text));
     const char* title = nameChanged ? "Object name has changed" : "Confirmation";
-    return MessageBoxA(GetActiveWindow(), text, title, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    // No is the default: a habitual Enter never confirms a deletion or a change.
+    return MessageBoxA(GetActiveWindow(), text, title, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
+           IDYES;
 }

@@ -164,6 +164,9 @@ int PCFDataRun(PCFDataBlock* block, PCFDataPass* pass);
 // The data pane window (datapanewnd.cpp). The copy asks through PCFDataConfirm (ConfirmAction;
 // the tests answer in its place).
 extern int (*PCFDataConfirm)(const char* text);
+// The copy's hand-over of its text block to the clipboard: false, with the last error set,
+// when the clipboard refused it (tests put their own in its place).
+extern bool (*PCFDataClipboardPut)(HWND owner, HGLOBAL text);
 LRESULT CALLBACK PCFDataWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Writes the position text of the dialog's panes and active field into its title.
 void ShowTextPosition(DialogWords* dialog);

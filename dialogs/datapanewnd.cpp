@@ -26,6 +26,17 @@ int (*PCFDataConfirm)(const char* text) = [](const char* text) {
     return ConfirmAction(nullptr, false, text);
 };
 
+// Hands the block to the clipboard as its text; false (the last error set) when the clipboard
+// could not be opened or would not take it, the block then still the caller's.
+bool (*PCFDataClipboardPut)(HWND owner, HGLOBAL text) = [](HWND owner, HGLOBAL text) {
+    if (!OpenClipboard(owner)) return false;
+    bool taken = EmptyClipboard() && SetClipboardData(CF_TEXT, text);
+    DWORD error = GetLastError();
+    CloseClipboard();
+    SetLastError(error);
+    return taken;
+};
+
 namespace {
 
 constexpr int32_t DPW_COPY_ASK_ABOVE = 51199;
@@ -165,6 +176,8 @@ LRESULT CALLBACK PCFDataWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     auto* b = reinterpret_cast<PCFDataBlock*>(GetWindowLongPtrA(w, GWLP_USERDATA));
     if (!b) return DefWindowProcA(w, m, wp, lp);
     switch (m) {
+    case WM_GETFONT: // the font the pane draws its lines with
+        return reinterpret_cast<LRESULT>(DpwFont());
     case UM_NEW_DATA_FONT:
         DpwNewFont(w, b);
         return 0;
@@ -287,13 +300,15 @@ void CopyTextToClipboard(DialogWords* dialog, int all) {
     copy.room = room;
     PCFDataRun(b, &copy);
     GlobalUnlock(memory);
-    if (!OpenClipboard(dialog->window)) {
+    if (!PCFDataClipboardPut(dialog->window, memory)) {
+        // Nothing was copied: the operator is told why, and the block is still ours.
+        char text[300] = "Copy to clipboard failed: ";
+        size_t n = strlen(text);
+        FormatLastErrorText(GetLastError(), text + n, sizeof(text) - n);
         GlobalFree(memory);
+        PCFSetStatus(dialog, text, nullptr, 6);
         return;
     }
-    EmptyClipboard();
-    if (!SetClipboardData(CF_TEXT, memory)) GlobalFree(memory);
-    CloseClipboard();
     PCFSetStatus(dialog, "Copied to clipboard", nullptr, 2);
 }
 

@@ -15,6 +15,7 @@
 #include "datapane.h"
 #include "dlgwin.h"
 #include "qmlist.h"
+#include "listarea.h"
 #include "listctl.h"
 #include "location.h"
 #include "pcfcmd.h"
@@ -89,38 +90,88 @@ int DlghOptionsMenu(DialogWords* dialog, HMENU menu, int row, bool* any) {
     return row;
 }
 
-// The buttons and menu items of the template's actions.
-bool DlghActions(DialogWords* dialog, HMENU menu) {
-    HMENU target = menu;
-    HMENU outer = menu;
-    bool separatorDue = false, defaultMade = false;
-    char label[200];
-    for (DialogAction* a = dialog->templ->actions; a && (a->command || a->actionId); ++a) {
-        if (!DlghActionApplies(dialog, a) || !PCFActionAllowed(dialog->sideA.location, a)) continue;
-        const char* text = PCFActionLabel(a, dialog, label, sizeof(label));
-        if (a->flags & PCF_AF_BUTTON) {
-            DWORD style = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
-            if ((a->flags & PCF_AF_DEFAULT) && !defaultMade) {
-                style = WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
-                defaultMade = true;
-            }
-            if (!DlghChild(dialog, dialog->window, "BUTTON", text, style, a->actionId,
-                           "WinCreateWindow failed: BUTTON"))
-                return false;
-        }
-        if (a->flags & PCF_AF_BUTTON_ONLY) continue;
-        if (separatorDue) AppendMenuA(target, MF_SEPARATOR, 0, nullptr);
-        separatorDue = (a->flags & PCF_AF_SEPARATOR) != 0;
-        if (a->flags & PCF_AF_SUBMENU) {
-            HMENU sub = CreatePopupMenu();
-            AppendMenuA(target, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sub), text);
-            target = sub;
-            separatorDue = false;
-            continue;
-        }
-        AppendMenuA(target, MF_STRING, a->actionId, text);
-        if (a->flags & PCF_AF_SUBMENU_END) target = outer;
+// Where the template's actions go in the menu: the menu being filled (the top one, or a
+// sub-menu while one is open), and whether a separator is due before its next item.
+struct DlghMenuFill {
+    HMENU top;
+    HMENU sub = nullptr;       // the open sub-menu, appended to the top when it closes
+    char subLabel[200] = "";   // its name
+    bool subSeparator = false; // a separator goes before it in the top menu
+    bool separatorDue = false; // in the menu being filled
+    HMENU Target() const { return sub ? sub : top; }
+    // A separator only between two items of one menu: never first, never doubled.
+    void Separator() { separatorDue = GetMenuItemCount(Target()) > 0; }
+    void Item(UINT id, const char* text) {
+        if (separatorDue) AppendMenuA(Target(), MF_SEPARATOR, 0, nullptr);
+        separatorDue = false;
+        AppendMenuA(Target(), MF_STRING, id, text);
     }
+    void Open(const char* label) {
+        Close();
+        sub = CreatePopupMenu();
+        snprintf(subLabel, sizeof(subLabel), "%s", label);
+        subSeparator = separatorDue;
+        separatorDue = false;
+    }
+    // An empty sub-menu is dropped.
+    void Close() {
+        if (!sub) return;
+        HMENU done = sub;
+        sub = nullptr;
+        separatorDue = false;
+        if (GetMenuItemCount(done) <= 0) {
+            DestroyMenu(done);
+            return;
+        }
+        if (subSeparator && GetMenuItemCount(top) > 0) AppendMenuA(top, MF_SEPARATOR, 0, nullptr);
+        AppendMenuA(top, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(done), subLabel);
+    }
+};
+
+// One row of the template's actions: its button, and its item in the menu being filled. False
+// when its button could not be made.
+bool DlghActionRow(DialogWords* dialog, DialogAction* a, DlghMenuFill* fill, bool* defaultMade) {
+    char label[200];
+    const char* text = PCFActionLabel(a, dialog, label, sizeof(label));
+    if (a->actionId == PCF_ACTION_SEPARATOR_ID) {
+        if (a->flags & PCF_AF_SUBMENU)
+            fill->Open(text);
+        else if (a->flags & PCF_AF_SEPARATOR)
+            fill->Separator();
+        return true;
+    }
+    if (!PCFActionAllowed(dialog->sideA.location, a)) return true;
+    if (a->flags & PCF_AF_BUTTON) {
+        DWORD style = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+        if ((a->flags & PCF_AF_DEFAULT) && !*defaultMade) {
+            style = WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
+            *defaultMade = true;
+        }
+        if (!DlghChild(dialog, dialog->window, "BUTTON", text, style, a->actionId,
+                       "WinCreateWindow failed: BUTTON"))
+            return false;
+    }
+    if (a->flags & PCF_AF_BUTTON_ONLY) return true;
+    fill->Item(a->actionId, text);
+    if (a->flags & PCF_AF_SEPARATOR) fill->Separator();
+    return true;
+}
+
+// The buttons and menu items of the template's actions, after the options rows: a row with
+// flag 0x80 asks for a separator before the next item, one with 0x80000 opens a sub-menu named
+// by its label that takes the rows after it up to the one with 0x100000.
+bool DlghActions(DialogWords* dialog, HMENU menu) {
+    DlghMenuFill fill{menu};
+    fill.Separator();
+    bool defaultMade = false;
+    for (DialogAction* a = dialog->templ->actions; a && (a->command || a->actionId); ++a) {
+        if (PCFRowApplies(a->validMask, a->excludedMask, dialog->sideA.mask[0],
+                          dialog->sideA.mask[1]) &&
+            !DlghActionRow(dialog, a, &fill, &defaultMade))
+            return false;
+        if (a->flags & PCF_AF_SUBMENU_END) fill.Close();
+    }
+    fill.Close();
     return true;
 }
 
@@ -168,10 +219,15 @@ struct DlghToolRow {
     bool check;      // shows the option's state
 };
 constexpr DlghToolRow DlghToolRows[] = {
-    {1, 514, nullptr, false},         {501, 513, "Show Buttons", true},
-    {502, 520, "Show Fields", true},  {503, 527, "Show Filter", true},
-    {684, 538, "Split List", true},   {762, 539, "Reset Column Widths", false},
+    {1, 514, nullptr, false},
+    {501, 513, "Show Buttons", true},
+    {502, 520, "Show Fields", true},
+    {503, 527, "Show Filter", true},
+    {684, 538, "Split List", true},
+    {762, 539, "Reset Column Widths", false},
     {754, 513, "Show Toolbar", true},
+    {780, 516, "Show Queue Manager List", true},
+    {789, 530, "Reset Queue Manager List", false},
 };
 // Action 1 alone takes its tip from the template's action table; every option row has its own.
 constexpr bool DlghToolTipsGiven() {
@@ -262,11 +318,22 @@ bool DlghSplitLayout(DialogWords* dialog) {
         return false;
     }
     layout->notifyMessage = UM_SPLIT_NOTIFY;
+    // With a queue manager list, that list takes the left column over the whole height.
+    int left = 0;
+    if (dialog->qmListWindow) {
+        BagPaneLimits qm = {};
+        qm.preferredWidth = PCFQmListPreferredWidth(dialog);
+        if (BagAdd(&qm, layout, dialog->qmListWindow, 0, 0, 1, 2)) {
+            ShowLastError("BagAdd(hQmList)");
+            return false;
+        }
+        left = 1;
+    }
     BagPaneLimits fields = {};
     fields.heightPercent = 20;
     BagPaneLimits list = {};
-    if (BagAdd(&fields, layout, dialog->fieldsPane, 0, 0, 1, 1) ||
-        BagAdd(&list, layout, dialog->listPane, 0, 1, 1, 2)) {
+    if (BagAdd(&fields, layout, dialog->fieldsPane, left, 0, left + 1, 1) ||
+        BagAdd(&list, layout, dialog->listPane, left, 1, left + 1, 2)) {
         ShowLastError("BagAdd(hFields)");
         return false;
     }
@@ -291,7 +358,6 @@ int PCFCreateDialogFields(DialogWords* dialog) {
         dialog->menu = CreatePopupMenu();
         bool any = false;
         DlghOptionsMenu(dialog, dialog->menu, 0, &any);
-        if (any) AppendMenuA(dialog->menu, MF_SEPARATOR, 0, nullptr);
         bool list = PCFIsListDialog(dialog);
         if (list && !DlghListWindows(dialog)) break;
         if (!DlghActions(dialog, dialog->menu)) break;
@@ -351,7 +417,9 @@ void PCFSetMenuTexts(DialogWords* dialog) {
         TBCtlSetCheck(503, tb, (dialog->state & DS_SHOW_FILTER) != 0);
         TBCtlSetCheck(684, tb, (dialog->state & DS_SPLIT_LIST) != 0);
         TBCtlSetCheck(754, tb, (dialog->flags & DF_SHOW_TOOLBAR) != 0);
+        TBCtlSetCheck(780, tb, (dialog->flags & DF_QM_LIST_SHOWN) != 0);
     }
+    CheckMenuItem(m, 780, MF_BYCOMMAND | ((dialog->flags & DF_QM_LIST_SHOWN) ? MF_CHECKED : 0));
     CheckMenuItem(m, 684, MF_BYCOMMAND | ((dialog->state & DS_SPLIT_LIST) ? MF_CHECKED : 0));
     static const struct {
         UINT id;
@@ -414,6 +482,11 @@ void PCFSetMenu(DialogWords* dialog) {
     int count = list && dialog->listWindow
                     ? static_cast<int>(SendMessageA(dialog->listWindow, LB_GETCOUNT, 0, 0))
                     : 0;
+    // The first selected entry gives the side, and through it the location and mask, that the
+    // conditions are read with.
+    ListEntry* first = selected > 0 ? PCFFirstSelectedEntry(dialog) : nullptr;
+    DialogSide* side = first && first->side ? first->side : &dialog->sideA;
+    ListArea* area = first ? side->currentArea : nullptr;
     if (dialog->menu) {
         UINT printable = (!list || count > 0) ? MF_ENABLED : MF_GRAYED;
         EnableMenuItem(dialog->menu, 655, MF_BYCOMMAND | printable);
@@ -429,6 +502,10 @@ void PCFSetMenu(DialogWords* dialog) {
                 enabled = (a->actionId >= 597 && a->actionId <= 599 && (dialog->options & 0x8));
             else if (selected > 1 && (a->flags & 0x200))
                 enabled = false;
+            else if (a->conditions)
+                enabled = area && PCFFieldApplies(dialog->state, side->mask[0], side->mask[1],
+                                                  dialog->templ, area, first, nullptr, nullptr,
+                                                  a->conditions, nullptr) != 0;
         } else if (a->conditions) {
             enabled = PCFFieldApplies(dialog->state, dialog->sideA.mask[0], dialog->sideA.mask[1],
                                       dialog->templ, nullptr, nullptr, dialog->record, nullptr,
@@ -442,6 +519,16 @@ void PCFSetMenu(DialogWords* dialog) {
         if (dialog->menu && !(a->flags & PCF_AF_BUTTON_ONLY))
             EnableMenuItem(dialog->menu, a->actionId,
                            MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    }
+    // The differences from the default objects can be shown once the location has read them.
+    if (dialog->menu && FindDefaultObjectsEntry(dialog->templ)) {
+        const Location* l = side->location;
+        bool read =
+            l && (l->defaultsState & DEFAULTS_COMPLETE) && !(l->defaultsState & DEFAULTS_FAILED);
+        for (const PCFOptionsRow& r : PCFOptionsMenuRows)
+            if (r.flags & OMR_DEFAULTS)
+                EnableMenuItem(dialog->menu, static_cast<UINT>(r.id),
+                               MF_BYCOMMAND | (read ? MF_ENABLED : MF_GRAYED));
     }
     if (CSTraceOn) CSTraceExit("PCFSetMenu", 0);
 }

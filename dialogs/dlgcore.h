@@ -78,6 +78,17 @@ constexpr unsigned UM_SPLIT_NOTIFY = 11360;
 // reader outside the program see what the list paints.
 constexpr unsigned UM_PCF_GET_LINE = 11361;
 constexpr int PCF_LINE_ROOM = 1024;
+// The cells of line wParam as the list draws them, into the buffer lParam of PCF_LINE_ROOM
+// bytes: per column of UM_PCF_GET_LINE, tab-separated, "drawn width:text width" in pixels (the
+// text measured in the font the rows are drawn with); answers the length, or -1.
+constexpr unsigned UM_PCF_GET_CELL_WIDTHS = 11377;
+// Item wParam of the menu the dialog shows (the popup it tracks, else its own menu), walked
+// depth first, into the buffer lParam of PCF_LINE_ROOM bytes as "depth\tid\tmarks\ttext" (id -1
+// for a sub-menu; marks: 'S' separator, 'P' sub-menu, 'G' grey, 'C' checked, 'B' a bitmap);
+// answers the length, or -1 when there is no such item (item 0 of its own menu first enables
+// and greys it as it would open now). Lets a reader outside the program see the menu as the
+// program built it.
+constexpr unsigned UM_PCF_GET_MENU_LINE = 11381;
 
 // The options word a new dialog starts from (0 takes the defaults): a compare template shows
 // every kind of entry, any other clears the compare bits; without a default-objects row the

@@ -23,6 +23,7 @@
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "prf.h"
+#include "putreq.h"
 #include "qmlist.h"
 #include "shell.h"
 #include "winutil.h"
@@ -147,8 +148,7 @@ bool DlgcCreateWindows(DialogWords* dialog) {
     PostMessageA(window, UM_INITDLG, 0, 0);
     if (dialog->templ->flags & PCF_TF_NO_REFRESH)
         dialog->state &= ~(DS_REFRESH_OPENED | DS_INITIAL_REFRESH);
-    if ((dialog->templ->flags & PCF_TF_INITIAL_REFRESH) ||
-        (dialog->state & (DS_REFRESH_OPENED | DS_INITIAL_REFRESH))) {
+    if (PCFRefreshesWhenOpened(dialog)) {
         if (CSTraceOn) CSTrace(0, "DS_AUTO_REFRESH\n");
         PostMessageA(window, WM_COMMAND, 1, 0);
     }
@@ -156,6 +156,22 @@ bool DlgcCreateWindows(DialogWords* dialog) {
 }
 
 } // namespace
+
+bool PCFRefreshesWhenOpened(const DialogWords* dialog) {
+    return (dialog->templ->flags & PCF_TF_INITIAL_REFRESH) ||
+           (dialog->state & (DS_REFRESH_OPENED | DS_INITIAL_REFRESH));
+}
+
+bool PCFRefreshWouldBuild(DialogWords* dialog) {
+    DialogAction* refresh = dialog && dialog->templ ? PCFFindAction(dialog->templ, 1) : nullptr;
+    if (!refresh) return false;
+    PutRequestOptions options{};
+    char error[PCF_FIELD_TEXT_ROOM] = "", name[PCF_FIELD_TEXT_ROOM] = "";
+    int32_t length = 0, cursor = -1;
+    return PCFBuildCommand(nullptr, dialog->sideA.location, &options, dialog->state,
+                           dialog->options, dialog->templ, dialog->sideA.columns, refresh,
+                           dialog->record, &cursor, &length, error, name) == 0;
+}
 
 bool PCFDialogIsOpen(const DialogWords* dialog) {
     for (DialogWords* d = OpenDialogList; d; d = d->next)
@@ -225,6 +241,7 @@ void FreeDialogWords(DialogWords* dialog) {
         PCFCopyData(dialog->templ, dialog->callerRecord, dialog->record);
     if (dialog->closeHandler) dialog->closeHandler(dialog);
     if (dialog->record) PCFFreeData(dialog->templ, dialog->record, 1);
+    if (dialog->nextRecord) PCFFreeData(dialog->nextTemplate, dialog->nextRecord, 1);
     PCFFreeDialogFilter(dialog);
     if (dialog->filterText) CSFreeMem(dialog->filterText);
     if (dialog->sideA.columnsOwned && dialog->sideA.columns) CSFreeMem(dialog->sideA.columns);

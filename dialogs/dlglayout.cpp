@@ -19,6 +19,7 @@
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "prf.h"
+#include "shell.h"
 #include "tbctl.h"
 #include "winutil.h"
 
@@ -274,7 +275,8 @@ void GetDialogSize(DialogWords* dialog) {
 }
 
 void PCFPositionDialog(DialogWords* dialog) {
-    if (!(dialog->state & DS_HAS_SIZE)) {
+    bool natural = !(dialog->state & DS_HAS_SIZE);
+    if (natural) {
         GetDialogSize(dialog);
         int32_t* r = PCFPlacementInUse(dialog);
         // The frame: borders and caption round the client area the natural size measures.
@@ -293,6 +295,9 @@ void PCFPositionDialog(DialogWords* dialog) {
         ClampToMonitor(&box, true, true);
         SetWindowPos(dialog->window, nullptr, box.x, box.y, box.cx, box.cy,
                      SWP_NOACTIVATE | SWP_NOZORDER);
+    } else if (natural) {
+        // Nothing stored: beside the window it was opened from, where it hides no other.
+        PositionCascaded(r[3], r[2], dialog->window, OpenerWindow());
     } else {
         PositionAtCursor(r[3], r[2], dialog->window);
     }
@@ -354,8 +359,17 @@ void PCFPositionDialogFields(DialogWords* dialog) {
             BagPaneLimits limits = {0, h, 0, h, 0, 0, 0, 0, 0};
             BagSetPaneLimits(dialog->fieldsPane, dialog->splitLayout, &limits, nullptr);
         }
+        // The queue manager list shown at once takes the width the operator last gave it,
+        // for its first layout only.
+        bool once = dialog->qmListWindow && dialog->splitLayout &&
+                    !(dialog->flags & DF_QM_LIST_WIDTH_APPLIED) &&
+                    (AppOptions.po3 & PO3_QM_LIST_FIRST) && QmListPaneWidth;
+        if (once) PCFQmListMinimumWidth(dialog, QmListPaneWidth);
         if (dialog->splitLayout) BagSize(dialog->splitLayout, 0, b.toolbarBand, in.width, b.rest);
-        dialog->flags |= DF_QM_LIST_WIDTH_APPLIED;
+        if (once) {
+            PCFQmListMinimumWidth(dialog, 0);
+            dialog->flags |= DF_QM_LIST_WIDTH_APPLIED;
+        }
         PCFLayoutListPane(dialog);
     } else {
         dialog->detailWidth = static_cast<int16_t>(in.width);
@@ -431,14 +445,8 @@ void PCFLayoutListPane(DialogWords* dialog) {
     if (!pane || !dialog->listWindow) return;
     RECT r;
     GetClientRect(pane, &r);
-    // The queue manager list, when shown, takes the pane's left strip.
-    int left = PCFQmListWidth(dialog);
-    if (left > r.right / 2) left = r.right / 2;
-    if (dialog->qmListWindow && left > 0)
-        SetWindowPos(dialog->qmListWindow, nullptr, 0, 0, left, r.bottom,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-    dialog->listWidth = r.right - left;
-    SetWindowPos(dialog->listWindow, nullptr, left, 0, r.right - left, r.bottom,
+    dialog->listWidth = r.right;
+    SetWindowPos(dialog->listWindow, nullptr, 0, 0, r.right, r.bottom,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     PCFRefreshListView(dialog);
 }

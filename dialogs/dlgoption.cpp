@@ -10,6 +10,7 @@
 #include "cfgfile.h"
 #include "cs.h"
 #include "dlgwin.h"
+#include "fields.h"
 #include "listarea.h"
 #include "listupd.h"
 #include "pcfrec.h"
@@ -25,14 +26,6 @@ ConditionRow BrowsableQueueTypes[] = {{20, 1, 0}, {20, 7, 0}, {0, 0, 0}};
 constexpr int32_t DLGO_POSITION = 10033;
 constexpr int32_t DLGO_MESSAGE_ID = 10019;
 
-ListEntry* DlgoFirstSelected(DialogWords* d) {
-    if (!d->listWindow) return nullptr;
-    int item = NextSelectedItem(d->listWindow, -1);
-    if (item < 0) return nullptr;
-    LRESULT data = SendMessageA(d->listWindow, LB_GETITEMDATA, static_cast<WPARAM>(item), 0);
-    return data == LB_ERR ? nullptr : reinterpret_cast<ListEntry*>(data);
-}
-
 void DlgoRepaint(DialogWords* d) {
     RedrawWindow(d->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
     if (d->fieldsWindow) InvalidateRect(d->fieldsWindow, nullptr, TRUE);
@@ -42,9 +35,17 @@ void DlgoRepaint(DialogWords* d) {
 
 } // namespace
 
+ListEntry* PCFFirstSelectedEntry(DialogWords* d) {
+    if (!d || !d->listWindow) return nullptr;
+    int item = NextSelectedItem(d->listWindow, -1);
+    if (item < 0) return nullptr;
+    LRESULT data = SendMessageA(d->listWindow, LB_GETITEMDATA, static_cast<WPARAM>(item), 0);
+    return data == LB_ERR ? nullptr : reinterpret_cast<ListEntry*>(data);
+}
+
 int PCFCheckBrowsable(DialogWords* d) {
     if (!d || !PCFIsListDialog(d)) return 0;
-    ListEntry* entry = DlgoFirstSelected(d);
+    ListEntry* entry = PCFFirstSelectedEntry(d);
     if (!entry) return 0;
     DialogSide* side = entry->side ? entry->side : &d->sideA;
     ListArea* area = side->currentArea;
@@ -70,6 +71,7 @@ void PCFSetOption(DialogWords* d, int id) {
                               (PCFOptionChecked(d->options, item, list) ? MF_CHECKED : 0));
         }
     PCFSetMenu(d);
+    if ((id == 735 || id == 736) && before != d->options) PCFDefaultOptionsChanged(d);
     bool relist = (id >= 707 && id <= 712) || (id == 736 && list);
     if (relist && list && before != d->options) {
         PCFUpdateList(nullptr, nullptr, d, 0, 1, nullptr);

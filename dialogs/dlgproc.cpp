@@ -10,12 +10,15 @@
 #include "autoexport.h"
 #include "caption.h"
 #include "cfgfile.h"
+#include "cnt.h"
+#include "colours.h"
 #include "compare.h"
 #include "cs.h"
 #include "cstrace.h"
 #include "datapane.h"
 #include "dlgwin.h"
 #include "fields.h"
+#include "listarea.h"
 #include "listcont.h"
 #include "listctl.h"
 #include "listcols.h"
@@ -41,6 +44,13 @@ int32_t UserActionCount = 0; // GUI thread
 namespace {
 
 using Handler = bool (*)(DialogWords* d, HWND w, WPARAM wp, LPARAM lp, LRESULT* result);
+
+// While a popup of a dialog is tracked: the menu (read back by UM_PCF_GET_MENU_LINE), and the
+// location its commands work on when it is the location popup of the queue manager list, as
+// they come back to the dialog (GUI thread; a tracked popup is modal, so there is one at most).
+HMENU DlgpTrackedMenu = nullptr;
+HWND DlgpPopupWindow = nullptr;
+Location* DlgpPopupLocation = nullptr;
 
 // ---------------------------------------------------------------------------------------------
 // Commands
@@ -128,6 +138,14 @@ bool DlgpIsOpenId(int id) {
     return false;
 }
 
+// The location a command that opens another dialog works on: that of the first selected
+// entry's side (a list over several queue managers shows entries of each), else side A's.
+Location* DlgpActionLocation(DialogWords* d) {
+    ListEntry* first = PCFIsListDialog(d) ? PCFFirstSelectedEntry(d) : nullptr;
+    if (first && first->side && first->side->location) return first->side->location;
+    return d->sideA.location;
+}
+
 void DlgpListNotify(DialogWords* d, int code) {
     if (code == LBN_SELCHANGE)
         PCFSetMenu(d);
@@ -149,11 +167,38 @@ void DlgpAlterList(DialogWords* d) {
     ShowListDialog(&block);
 }
 
+// "&Ok": the dialog that was waiting for this one opens in its place, for the same location,
+// with the values gathered for it; then this one closes.
+void DlgpExecute(DialogWords* d, HWND w) {
+    if (d->nextTemplate) {
+        if (CSTraceOn) CSTrace(0, "IDM_EXECUTE\n");
+        auto* image = static_cast<DialogWords*>(CSGetMem(sizeof(DialogWords)));
+        if (image) {
+            memset(image, 0, sizeof(DialogWords));
+            image->templ = d->nextTemplate;
+            image->record = d->nextRecord;
+            image->state = d->nextState;
+            image->sideA.location = d->sideA.location;
+            PCFCommandDialog(nullptr, w, image, nullptr);
+            CSFreeMem(image);
+        }
+    }
+    PostMessageA(w, WM_CLOSE, 0, 0);
+}
+
 void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
     int id = LOWORD(wp);
     if (CSTraceOn)
         CSTrace(0, "PCFFP WM_COMMAND(%X,%X)\n", static_cast<unsigned>(wp),
                 static_cast<unsigned>(lp));
+    if (DlgpPopupLocation && w == DlgpPopupWindow) {
+        // A command of the queue manager list's location popup: for that location.
+        Location* location = DlgpPopupLocation;
+        DlgpPopupLocation = nullptr;
+        DlgpPopupWindow = nullptr;
+        DoAction(nullptr, location, id);
+        return;
+    }
     if (DlgpToggleShown(d, id)) return;
     if (DlgpIsOptionId(id)) {
         PCFSetOption(d, id);
@@ -189,6 +234,9 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
     case 563:
         PCFStepMessage(d, id == 562);
         return;
+    case 564:
+        DlgpExecute(d, w);
+        return;
     case 616:
         PCFMakeFilterDefault(d);
         return;
@@ -214,10 +262,6 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
     case 789:
         PCFQmListCommand(d, id);
         return;
-    case 735:
-    case 736:
-        PCFDefaultOptionChosen(d, id);
-        return;
     case 684:
         d->state ^= DS_SPLIT_LIST;
         PCFSetMenuTexts(d);
@@ -238,7 +282,7 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         break;
     }
     if (DlgpIsOpenId(id)) {
-        DoAction(nullptr, d->sideA.location, id);
+        DoAction(nullptr, DlgpActionLocation(d), id);
         return;
     }
     if (lp) UserActionCount++;
@@ -403,12 +447,9 @@ bool OnDrawItem(DialogWords* d, HWND, WPARAM, LPARAM lp, LRESULT* r) {
     return true;
 }
 
-bool OnContextMenu(DialogWords* d, HWND w, WPARAM, LPARAM lp, LRESULT* r) {
-    if (!d->menu) return false;
+bool OnContextMenu(DialogWords*, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-    if (p.x == -1 && p.y == -1) GetCursorPos(&p);
-    PCFSetMenu(d);
-    TrackPopupMenu(d->menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, w, nullptr);
+    ShowPopupMenu(p, reinterpret_cast<HWND>(wp));
     *r = 0;
     return true;
 }
@@ -628,6 +669,18 @@ bool OnNewFont(DialogWords* d, HWND w, WPARAM wp, LPARAM, LRESULT* r) {
     return true;
 }
 
+constexpr int32_t DLGP_COMPARE_QM_A = 10119; // "Queue Manager Name A"
+
+// A compare dialog starts with its own queue manager as queue manager A.
+void DlgpFillCompareSideA(DialogWords* d) {
+    Location* l = d->sideA.location;
+    if (!(d->templ->flags & PCF_TF_COMPARE) || !l || !d->record) return;
+    FieldEntry* f = PCFFindFieldDef(d->sideA.mask[0], d->sideA.mask[1], d->templ->fields,
+                                    DLGP_COMPARE_QM_A);
+    if (f)
+        FieldHWNDData(f, static_cast<int>(strlen(l->qmName)), d, 0, d->record, 0, l->qmName, 0);
+}
+
 bool OnInitDlg(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
     if (CSTraceOn) CSTrace(0, "UM_INITDLG\n");
     SendMessageA(w, UM_NEWFONT, 0, 0);
@@ -639,10 +692,12 @@ bool OnInitDlg(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
             SetWindowTextA(d->filterWindow, d->settings->defaultFilter);
         PCFSetFilterValues(d);
         PCFDefinitionFields(d);
+        DlgpFillCompareSideA(d);
         PCFLayoutFieldsPane(d);
     }
     PCFRefreshFieldsView(d);
     PCFPositionDialogFields(d);
+    PCFQmListInitial(d);
     PCFDefinitionShowState(d);
     if (d->listWindow)
         SetFocus(d->listWindow);
@@ -669,8 +724,136 @@ bool OnGetLine(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     return true;
 }
 
+bool OnGetCellWidths(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
+    *r = PCFListCellWidths(d, static_cast<int>(wp), reinterpret_cast<char*>(lp), PCF_LINE_ROOM);
+    return true;
+}
+
 bool OnGetDataLine(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     *r = PCFDataLineText(d, static_cast<int>(wp), reinterpret_cast<char*>(lp), PCF_LINE_ROOM);
+    return true;
+}
+
+// The colours of the dialog's controls, from the colour table: the status line, the filter
+// field and the list by whom they are (or whose child they are); any other control the status
+// colours while the status line's drop-down list is open, else the filter's.
+enum : int {
+    DLGP_DIALOG_BG = 4,
+    DLGP_LIST_BG = 7,
+    DLGP_LIST_FG = 8,
+    DLGP_STATUS_BG = 9,
+    DLGP_STATUS_FG = 10,
+    DLGP_FILTER_BG = 11,
+    DLGP_FILTER_FG = 12,
+    DLGP_BUTTONS_BG = 15,
+    DLGP_BUTTONS_FG = 16,
+};
+
+bool DlgpAnswerColours(HDC dc, COLORREF text, int background, LRESULT* r) {
+    HBRUSH brush = ColourTable[background].brush;
+    if (!brush) return false; // the brushes are not made yet: the system's colours
+    SetTextColor(dc, text);
+    SetBkColor(dc, ColourTable[background].colour);
+    *r = reinterpret_cast<LRESULT>(brush);
+    return true;
+}
+
+bool DlgpIsOrOwns(HWND owner, HWND control) {
+    return owner && control && (control == owner || GetParent(control) == owner);
+}
+
+bool DlgpIsList(DialogWords* d, HWND control) {
+    if (DlgpIsOrOwns(d->listWindow, control)) return true;
+    for (int i = 0; i < 2; ++i)
+        if (DlgpIsOrOwns(d->listChildren[i], control) || DlgpIsOrOwns(d->titleChildren[i], control))
+            return true;
+    return false;
+}
+
+bool OnControlColour(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
+    auto control = reinterpret_cast<HWND>(lp);
+    int bg = DLGP_FILTER_BG, fg = DLGP_FILTER_FG;
+    if (DlgpIsOrOwns(d->statusWindow, control) ||
+        (!DlgpIsOrOwns(d->filterWindow, control) && !DlgpIsList(d, control) && d->statusWindow &&
+         SendMessageA(d->statusWindow, CB_GETDROPPEDSTATE, 0, 0))) {
+        bg = DLGP_STATUS_BG;
+        fg = DLGP_STATUS_FG;
+    } else if (DlgpIsList(d, control)) {
+        bg = DLGP_LIST_BG;
+        fg = DLGP_LIST_FG;
+    }
+    return DlgpAnswerColours(reinterpret_cast<HDC>(wp), ColourTable[fg].colour, bg, r);
+}
+
+bool OnButtonColour(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
+    bool filter = reinterpret_cast<HWND>(lp) == d->filterButton;
+    return DlgpAnswerColours(reinterpret_cast<HDC>(wp),
+                             ColourTable[filter ? DLGP_FILTER_FG : DLGP_BUTTONS_FG].colour,
+                             filter ? DLGP_FILTER_BG : DLGP_BUTTONS_BG, r);
+}
+
+bool OnDialogColour(DialogWords*, HWND, WPARAM wp, LPARAM, LRESULT* r) {
+    return DlgpAnswerColours(reinterpret_cast<HDC>(wp), RGB(0, 0, 0), DLGP_DIALOG_BG, r);
+}
+
+// The splitter tells the width it gave a pane: the queue manager list's, while it shows, is
+// the one its next showing takes.
+bool OnSplitNotify(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
+    PCFQmListResized(d, reinterpret_cast<HWND>(wp), LOWORD(lp));
+    *r = 0;
+    return true;
+}
+
+// The print dialog is done with the dialog: the state block the job carries goes.
+bool OnPrintEnd(DialogWords*, HWND, WPARAM, LPARAM lp, LRESULT* r) {
+    auto* job = reinterpret_cast<PrintJob*>(lp);
+    if (job && job->ownerState) {
+        CSFreeMem(job->ownerState);
+        job->ownerState = nullptr;
+    }
+    *r = 0;
+    return true;
+}
+
+// Item index of the menu, depth first, into the buffer; the item's length or -1.
+int DlgpMenuLine(HMENU menu, int depth, int* index, char* buffer, int size) {
+    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+        char text[200] = "";
+        MENUITEMINFOA info = {};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_STRING | MIIM_BITMAP;
+        info.dwTypeData = text;
+        info.cch = sizeof(text);
+        if (!GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info)) continue;
+        if ((*index)-- == 0) {
+            char marks[8];
+            int m = 0;
+            if (info.fType & MFT_SEPARATOR) marks[m++] = 'S';
+            if (info.hSubMenu) marks[m++] = 'P';
+            if (info.fState & MFS_GRAYED) marks[m++] = 'G';
+            if (info.fState & MFS_CHECKED) marks[m++] = 'C';
+            if (info.hbmpItem) marks[m++] = 'B';
+            marks[m] = '\0';
+            int id = info.hSubMenu ? -1 : static_cast<int>(info.wID);
+            int length = snprintf(buffer, static_cast<size_t>(size), "%d\t%d\t%s\t%s", depth, id,
+                                  marks, (info.fType & MFT_SEPARATOR) ? "" : text);
+            return length < size ? length : size - 1;
+        }
+        if (info.hSubMenu) {
+            int found = DlgpMenuLine(info.hSubMenu, depth + 1, index, buffer, size);
+            if (found >= 0) return found;
+        }
+    }
+    return -1;
+}
+
+bool OnGetMenuLine(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
+    HMENU menu = DlgpTrackedMenu ? DlgpTrackedMenu : d->menu;
+    int index = static_cast<int>(wp);
+    // The dialog's own menu as it would open now.
+    if (index == 0 && !DlgpTrackedMenu) PCFSetMenu(d);
+    *r =
+        menu && lp ? DlgpMenuLine(menu, 0, &index, reinterpret_cast<char*>(lp), PCF_LINE_ROOM) : -1;
     return true;
 }
 
@@ -712,11 +895,22 @@ const DlgpRow DlgpTable[] = {
     {UM_INITDLG, OnInitDlg},
     {UM_NEWFONT, OnNewFont},
     {UM_PCF_GET_LINE, OnGetLine},
+    {UM_PCF_GET_CELL_WIDTHS, OnGetCellWidths},
     {UM_PCF_SCHEDULE_DEFAULT, OnScheduleDefault},
     {UM_PCF_SYNC_CLOSED, OnSyncClosed},
     {UM_PCF_GET_DATA_LINE, OnGetDataLine},
     {UM_PRINT_MEASURE, OnPrintMeasure},
     {UM_PRINT_PAGE, OnPrint},
+    {UM_PRINT_END, OnPrintEnd},
+    {UM_SPLIT_NOTIFY, OnSplitNotify},
+    {WM_CTLCOLORMSGBOX, OnControlColour},
+    {WM_CTLCOLOREDIT, OnControlColour},
+    {WM_CTLCOLORLISTBOX, OnControlColour},
+    {WM_CTLCOLORSTATIC, OnControlColour},
+    {WM_CTLCOLORBTN, OnButtonColour},
+    {WM_CTLCOLORDLG, OnDialogColour},
+    {WM_CTLCOLORSCROLLBAR, OnDialogColour},
+    {UM_PCF_GET_MENU_LINE, OnGetMenuLine},
     {0, nullptr},
 };
 
@@ -729,6 +923,67 @@ LRESULT DlgpPaneForward(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 
 DialogWords* PCFDialogOf(HWND window) {
     return reinterpret_cast<DialogWords*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+namespace {
+
+// Tracks the popup over the dialog; its command comes back to the dialog as WM_COMMAND, for
+// the location given when it is the location popup.
+void DlgpTrack(HWND window, HMENU menu, POINT p, Location* location) {
+    DlgpTrackedMenu = menu;
+    UINT id = static_cast<UINT>(TrackPopupMenu(
+        menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x, p.y, 0, window, nullptr));
+    DlgpTrackedMenu = nullptr;
+    // While the popup was open the location may have gone.
+    if (!id || !IsWindow(window) || (location && !LocationInTree(location))) return;
+    DlgpPopupWindow = window;
+    DlgpPopupLocation = location;
+    SendMessageA(window, WM_COMMAND, id, 0);
+    DlgpPopupLocation = nullptr;
+    DlgpPopupWindow = nullptr;
+}
+
+// The location of the queue manager list's selected line, when the point lies on the list.
+bool DlgpOnQmList(DialogWords* d, POINT p, Location** location) {
+    *location = nullptr;
+    if (!d->qmListWindow || !IsWindowVisible(d->qmListWindow)) return false;
+    HWND hit = WindowFromPoint(p);
+    if (hit != d->qmListWindow && !IsChild(d->qmListWindow, hit)) return false;
+    CntControl* c = CntControlOf(d->qmListWindow);
+    auto* side = c && c->selectedLine
+                     ? reinterpret_cast<DialogSide*>(CntGetRecordData(c, c->selectedLine))
+                     : nullptr;
+    if (side && PCFQmSideListed(d, side)) *location = side->location;
+    return true;
+}
+
+} // namespace
+
+int PCFShowDialogPopup(HWND window, POINT p, HWND) {
+    char cls[32] = "";
+    if (!window || !GetClassNameA(window, cls, sizeof(cls)) || strcmp(cls, PCF_DIALOG_CLASS) != 0)
+        return 0;
+    DialogWords* d = PCFDialogOf(window);
+    if (!d) return 0;
+    if (p.x == -1 && p.y == -1) GetCursorPos(&p); // from the keyboard
+    Location* location = nullptr;
+    if (DlgpOnQmList(d, p, &location)) {
+        if (!location) return 1; // no line selected: nothing opens
+        if (!LocationPopup) {
+            ShowLastError("Main Popup menu is NULL");
+            return 1;
+        }
+        if (LocationMenu(location, window, 2, LocationPopup, 1))
+            DlgpTrack(window, LocationPopup, p, location);
+        return 1;
+    }
+    if (!d->menu) {
+        ShowLastError("Dialog Popup menu is NULL");
+        return 1;
+    }
+    PCFSetMenu(d);
+    DlgpTrack(window, d->menu, p, nullptr);
+    return 1;
 }
 
 LRESULT CALLBACK PCFDialogWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "cs.h"
 #include "cstrace.h"
@@ -281,6 +282,31 @@ bool DRxKeyEquals(const PCFReplyTarget& target, const FieldEntry* field, const P
     }
 }
 
+// The parameter types a reply's fields are read from; any other ends the search for the
+// embedded message and the adoption of its fields.
+bool DRxAdoptable(int32_t type) {
+    return type == 3 || type == 4 || type == 5 || type == 6 || type == 9 || type == 1001;
+}
+
+// The message a console entry's reply carries in the string parameter whose id is the
+// template's attribute-list parameter: true with the walk over it opened.
+bool DRxEmbeddedMessage(DialogTemplate* templ, const void* reply, int32_t length, bool four,
+                        PCFReplyWalk* embedded) {
+    PCFReplyWalk walk;
+    if (PCFReplyOpen(&walk, reply, length, four)) return false;
+    PCFReplyParm parm;
+    while (PCFReplyNext(&walk, &parm) > 0 && DRxAdoptable(parm.type))
+        if (parm.type == 4 && parm.id == templ->attributeListParameter && parm.valueLength > 0)
+            return PCFReplyOpen(embedded, parm.value, parm.valueLength, four) == 0;
+    return false;
+}
+
+bool DRxHasRow(const std::vector<FieldEntry>& rows, int32_t id) {
+    for (const FieldEntry& f : rows)
+        if (f.attribute && f.attribute->parameterId == id) return true;
+    return false;
+}
+
 } // namespace
 
 bool PCFReplyStringEquals(const AttributeDef* attribute, const PCFReplyParm& parm,
@@ -364,6 +390,59 @@ bool PCFSelectReplyObject(const PCFReplyTarget& target, PCFReplyWalk* walk) {
     }
 }
 
+int PCFAdoptReplyFields(DialogWords* dialog, const void* reply, int32_t length,
+                        PCFReplyWalk* embedded, bool* found) {
+    *found = false;
+    DialogTemplate* templ = dialog ? dialog->templ : nullptr;
+    if (!templ || !dialog->privateFieldRows || !dialog->record) return 0;
+    bool four = dialog->sideA.location && dialog->sideA.location->platform == 4;
+    *found = DRxEmbeddedMessage(templ, reply, length, four, embedded);
+    // The base rows, and for each parameter of the embedded message that no row has yet the
+    // row of the kind's detail table with that parameter.
+    std::vector<FieldEntry> rows(templ->fields, templ->fields + dialog->privateFieldCount);
+    if (*found) {
+        PCFReplyWalk walk = *embedded;
+        PCFReplyParm parm;
+        while (PCFReplyNext(&walk, &parm) > 0 && DRxAdoptable(parm.type)) {
+            if (DRxHasRow(rows, parm.id)) continue;
+            FieldEntry* f = PCFFindFieldDef(dialog->sideA.mask[0], dialog->sideA.mask[1],
+                                            templ->detailFields, parm.id);
+            if (f) rows.push_back(*f);
+        }
+    }
+    rows.push_back(FieldEntry{});
+    auto* table = static_cast<FieldEntry*>(CSGetMem(sizeof(FieldEntry) * rows.size()));
+    if (!table) {
+        DRxError({dialog, dialog->record, templ, dialog->sideA.location, {0, 0}},
+                 "No storage for PCFINTLHDR");
+        return PCF_STORE_NO_STORAGE;
+    }
+    std::memcpy(table, rows.data(), sizeof(FieldEntry) * rows.size());
+    // What the record's fields own goes under the old table; the record is laid out anew.
+    PCFFreeData(templ, dialog->record, 0);
+    int32_t before = templ->recordSize;
+    CSFreeMem(templ->fields);
+    templ->fields = table;
+    DialogTemplate* one[] = {templ, nullptr};
+    PCFInitDataSizes(one);
+    if (templ->recordSize > before) {
+        auto* bigger = static_cast<ObjectRecord*>(CSGetMem(static_cast<size_t>(templ->recordSize)));
+        if (!bigger) {
+            // Back to the base rows, which the old record holds.
+            templ->fields[dialog->privateFieldCount] = FieldEntry{};
+            PCFInitDataSizes(one);
+            *found = false;
+        } else {
+            CSFreeMem(dialog->record);
+            dialog->record = bigger;
+        }
+    }
+    PCFInitData(templ, dialog->record, dialog, 0, 0, 0);
+    dialog->activeFieldEntry = nullptr;
+    dialog->activeFieldIndex = 0;
+    return 0;
+}
+
 bool PCFStoreDetailReply(const PCFReplyTarget& target, const void* reply, int32_t length,
                          int* recount, int* result) {
     *recount = 0;
@@ -374,13 +453,28 @@ bool PCFStoreDetailReply(const PCFReplyTarget& target, const void* reply, int32_
         return false;
     }
     DialogTemplate* templ = target.templ;
+    DialogWords* dialog = target.dialog;
+    if ((templ->flags & PCF_TF_PRIVATE_FIELDS) && dialog && dialog->privateFieldRows &&
+        target.record == dialog->record) {
+        // The fields follow the reply: those of the message it carries are added to the base
+        // rows, and the values of that message are stored after the reply's own.
+        PCFReplyWalk embedded{};
+        bool carried = false;
+        *result = PCFAdoptReplyFields(dialog, reply, length, &embedded, &carried);
+        if (*result) return false;
+        PCFReplyTarget adopted = target;
+        adopted.record = dialog->record;
+        *recount = 1;
+        *result = PCFStoreReplyParms(adopted, &walk, recount);
+        if (!*result && carried) *result = PCFStoreReplyParms(adopted, &embedded, recount);
+        return true;
+    }
     if ((templ->flags & PCF_TF_HAS_KEYS) && !(AppOptions.po & PO_NO_SUBKEY_CHECK)) {
         if (walk.remaining == 0) return false;
         if (!PCFSelectReplyObject(target, &walk)) return false;
         PCFInitData(templ, target.record, target.dialog, 0, 1, 0);
     }
     *result = PCFStoreReplyParms(target, &walk, recount);
-    DialogWords* dialog = target.dialog;
     if (dialog && templ->keyword && std::strcmp(templ->keyword, "MSGDETAIL") == 0) {
         int32_t maximum = PCFGetFieldInt(MYPCFA_MAX_MSG_SIZE, templ, target.mask[0], target.mask[1],
                                          target.record);
@@ -434,7 +528,8 @@ void PCFStorePostedReply(DialogWords* dialog, LPARAM lParam) {
     if (!block) return;
     // A dialog that has changed its template since the reply was asked for ignores it.
     if (dialog && block->templ == dialog->templ && (block->record || dialog->record)) {
-        ObjectRecord* record = block->record ? block->record : dialog->record;
+        bool own = !block->record;
+        ObjectRecord* record = own ? dialog->record : block->record;
         PCFReplyTarget t{dialog,
                          record,
                          block->templ,
@@ -442,8 +537,7 @@ void PCFStorePostedReply(DialogWords* dialog, LPARAM lParam) {
                          {dialog->sideA.mask[0], dialog->sideA.mask[1]}};
         int recount = 0, result = 0;
         if (PCFStoreDetailReply(t, block->data, block->length, &recount, &result)) {
-            if (record == dialog->record && (dialog->options & 0x300000))
-                PCFMarkDefaultDiffs(&dialog->sideA, dialog);
+            if (own && (dialog->options & 0x300000)) PCFMarkDefaultDiffs(&dialog->sideA, dialog);
             if (dialog->window)
                 PostMessageA(dialog->window, UM_PCF_UPDATE_DIALOG, static_cast<WPARAM>(recount), 0);
             if (dialog->state & DLG_AUTO_EXECUTE) {

@@ -34,6 +34,14 @@ bool PCFSelectReplyObject(const PCFReplyTarget& target, PCFReplyWalk* walk);
 // the text may end early only if the rest of the value is blanks.
 bool PCFReplyStringEquals(const AttributeDef* attribute, const PCFReplyParm& parm,
                           const char* text);
+// A dialog of a template with private fields (a console entry) takes its fields from the reply:
+// its base rows, and the rows of the kind's detail table for the parameters of the message the
+// reply carries in the string whose id is the template's attribute-list parameter (without
+// one, the base rows alone). The record is laid out and initialised anew and the active field
+// cleared; *found tells whether a message was carried, *embedded then walks it. 0, or
+// PCF_STORE_NO_STORAGE (nothing changed). The thread that owns the record.
+int PCFAdoptReplyFields(DialogWords* dialog, const void* reply, int32_t length,
+                        PCFReplyWalk* embedded, bool* found);
 // Stores a checked reply into the target as PCFDialogReply does, without posting anything:
 // returns what is to be told (the recount flag in *recount; false when the reply was ignored).
 bool PCFStoreDetailReply(const PCFReplyTarget& target, const void* reply, int32_t length,

@@ -79,8 +79,9 @@ void PCFSubclassTitle(DialogWords* dialog, HWND title);
 void PCFPaintTitle(DialogWords* dialog, const DRAWITEMSTRUCT* item);
 
 // The options and choices of the menus (dlgoption).
-void PCFSetOption(DialogWords* dialog, int id);
 int PCFCheckBrowsable(DialogWords* dialog);
+// The list's first selected entry (its side gives the location an action works on), or null.
+ListEntry* PCFFirstSelectedEntry(DialogWords* dialog);
 void PCFListDoubleClick(DialogWords* dialog);
 void PCFStepMessage(DialogWords* dialog, bool previous);
 void PCFMakeFilterDefault(DialogWords* dialog);
@@ -101,4 +102,5 @@ void PCFRefreshFieldsView(DialogWords* dialog);
 void PCFRefreshListView(DialogWords* dialog);
 // The text of list line index (-1 the titles) into buffer; its length, or -1.
 int PCFListLineText(DialogWords* dialog, int index, char* buffer, int size);
+int PCFListCellWidths(DialogWords* dialog, int index, char* buffer, int size);
 void PCFDrawListItem(DialogWords* dialog, const DRAWITEMSTRUCT* item);

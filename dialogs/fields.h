@@ -27,8 +27,9 @@ enum : uint32_t {
 // The text of field line wParam into the buffer lParam (PCF_FIELD_LINE_ROOM bytes): its label,
 // value and marks separated by tabs (marks: 'A' the active line, 'D' differs from the default
 // object, 'R' read-only, 'E' the last typed value was refused). wParam -1 gives "lines first
-// visible active rowheight". Answers the length, or -1 when there is no such line. Lets a
-// reader outside the program see what the pane paints.
+// visible active rowheight labelcolumn widestlabel" (the room the labels are drawn in and what
+// the longest label of the lines needs, in pixels). Answers the length, or -1 when there is no such
+// line. Lets a reader outside the program see what the pane paints.
 constexpr UINT UM_PCF_GET_FIELD_LINE = 11362;
 constexpr int PCF_FIELD_LINE_ROOM = 1024;
 
@@ -84,8 +85,9 @@ bool PCFNameComboWanted(int listNumber, DialogWords* dialog);
 DialogWords* PCFDialogOfWindow(HWND window);
 // After a reply: the lines recounted and repainted, the active editor showing the record.
 void PCFRefreshFields(DialogWords* dialog, int recount);
-// The options 735 and 736 (highlight or show only the differences from the default object).
-void PCFDefaultOptionChosen(DialogWords* dialog, int id);
+// After the options 735 or 736 changed (highlight or show only the differences from the
+// default object): every side marked again, the fields counted again and repainted.
+void PCFDefaultOptionsChanged(DialogWords* dialog);
 
 // Keyboard moves and actions.
 HWND TabWindowByPosition(HWND parent, int forward, int positionFlag);

@@ -700,8 +700,7 @@ const FilterFunction FilterFunctionTable[] = {
     {"fprintf", 1, 0, -1, 0, FiltfFprint},
     {"fopen", 1, 0, -1, 0, FiltfFopen},
     {"fclose", 1, 0, 1, 0, FiltfFclose},
-    // A missing date or time leaves the result unset, not one second after 1970.
-    {"jxtime", 0, 0, 2, 0, FiltfJxTime},
+    {"jxtime", 1, 0, 2, 0, FiltfJxTime},
     {"hour", 0, 0, 1, 0, FiltfTimePart},
     {"minute", 0, 0, 1, 0, FiltfTimePart},
     {"second", 0, 0, 1, 0, FiltfTimePart},

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "cs.h"
 #include "cstrace.h"
@@ -20,7 +22,6 @@
 
 namespace {
 
-constexpr int FLDI_EDITOR_ROOM = 531; // an editor's text: at most 530 characters
 constexpr uint32_t FLDI_STATUS_LEVEL = 4;
 
 // The count of a list field's block (types 6, 7, 19, 22, 24), -1 for other fields.
@@ -46,20 +47,32 @@ bool FldiIsText(int type) {
     return type == PCF_FT_STRING || type == PCF_FT_NAME || type == PCF_FT_DATE_TIME;
 }
 
-// The editor's text, cut at its first unprintable character when the preference asks (the cut
-// text is written back).
-void FldiEditorText(DialogWords* dialog, char* text) {
-    text[0] = '\0';
-    if (!dialog || !dialog->activeField) return;
-    GetWindowTextA(dialog->activeField, text, FLDI_EDITOR_ROOM);
-    if (!(AppOptions.po2 & PO2_CHECK_PRINTABLE)) return;
-    for (char* p = text; *p; ++p) {
-        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) {
-            *p = '\0';
-            SetWindowTextA(dialog->activeField, text);
+// The editor's text, whole, cut at its first unprintable character when the preference asks
+// (the cut text is written back).
+std::string FldiEditorText(DialogWords* dialog) {
+    std::string text;
+    if (!dialog || !dialog->activeField) return text;
+    int n = GetWindowTextLengthA(dialog->activeField);
+    if (n <= 0) return text;
+    text.resize(static_cast<size_t>(n) + 1);
+    n = GetWindowTextA(dialog->activeField, text.data(), n + 1);
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    if (!(AppOptions.po2 & PO2_CHECK_PRINTABLE)) return text;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7F) {
+            text.resize(i);
+            SetWindowTextA(dialog->activeField, text.c_str());
             break;
         }
     }
+    return text;
+}
+
+// The text the field shows now, whole (the room a field of its length needs).
+std::string FldiStoredText(FieldEntry* field, ObjectRecord* record, int element) {
+    std::vector<char> room(PCFFieldTextRoom(field));
+    const char* shown = PCFFieldTextEx(field, record, element, room.data(), room.size());
+    return shown ? shown : "";
 }
 
 // Shows the text in the active editor: a combo box is emptied first and its text selected, an
@@ -134,26 +147,17 @@ int FieldHWNDData(FieldEntry* field, int textLength, DialogWords* dialog, int re
     if (!record && dialog) record = followOn ? dialog->nextRecord : dialog->record;
     if (!record) return 0;
     DialogTemplate* templ = dialog ? dialog->templ : nullptr;
-    char small[FLDI_EDITOR_ROOM];
-    char* owned = nullptr;
-    const char* v = text;
+    // The text whole: the editor's as it stands (a long value is never cut here), or the
+    // caller's, the first textLength characters of it when a length is given.
     bool fromEditor = !text;
-    if (fromEditor) {
-        FldiEditorText(dialog, small);
-        v = small;
-    } else if (textLength != -1) {
-        size_t n = textLength > 0 ? static_cast<size_t>(textLength) : 0;
-        char* copy = n < sizeof(small) ? small : (owned = static_cast<char*>(CSGetMem(n + 1)));
-        if (!copy) {
-            if (dialog && !(dialog->flags & DF_NO_WINDOW))
-                PCFSetStatus(dialog, "Out of memory", nullptr, FLDI_STATUS_LEVEL);
-            return 1;
-        }
-        size_t have = strnlen(text, n);
-        memcpy(copy, text, have);
-        copy[have] = '\0';
-        v = copy;
-    }
+    std::string given;
+    if (fromEditor)
+        given = FldiEditorText(dialog);
+    else if (textLength != -1)
+        given.assign(text, strnlen(text, textLength > 0 ? static_cast<size_t>(textLength) : 0));
+    else
+        given = text;
+    const char* v = given.c_str();
     bool active = dialog && dialog->activeFieldEntry &&
                   dialog->activeFieldEntry->attribute->parameterId == field->attribute->parameterId;
     // A text given for the active field shows in its editor (not while an opener fills the
@@ -168,45 +172,37 @@ int FieldHWNDData(FieldEntry* field, int textLength, DialogWords* dialog, int re
     size_t keep = strlen(trimmed);
     while (keep && trimmed[keep - 1] == ' ')
         --keep;
-    if (remember && field->attribute->recentList && keep && FldiRemembers(trimmed)) {
-        char value[FLDI_EDITOR_ROOM];
-        snprintf(value, sizeof(value), "%.*s", static_cast<int>(keep), trimmed);
-        AddRecentValue(value, field->attribute->recentList);
-    }
+    std::string value(trimmed, keep);
+    if (remember && field->attribute->recentList && keep && FldiRemembers(value.c_str()))
+        AddRecentValue(value.c_str(), field->attribute->recentList);
 
     int element = active ? dialog->activeFieldIndex : 0;
     int type = field->attribute->fieldType;
     bool recount = false;
     char error[PCF_FIELD_TEXT_ROOM] = "";
     int rc = 0;
-    if (FldiIsText(type) && keep && trimmed[keep - 1] == '+' &&
-        (field->flags & PCF_FE_SINGLE_ONLY) && dialog && field[1].attribute) {
+    if (FldiIsText(type) && keep && value.back() == '+' && (field->flags & PCF_FE_SINGLE_ONLY) &&
+        dialog && field[1].attribute) {
         // "name+" widens a single field to the list that follows it in the table.
-        char value[FLDI_EDITOR_ROOM];
-        snprintf(value, sizeof(value), "%.*s", static_cast<int>(keep - 1), trimmed);
+        value.pop_back();
         dialog->state |= DS_EXTENDED_LIST;
         field = field + 1;
         dialog->activeFieldEntry = field;
         dialog->activeFieldIndex = 0;
-        rc = PCFStoreFieldText(field, record, value, 0, add, error);
+        rc = PCFStoreFieldText(field, record, value.c_str(), 0, add, error);
         recount = true;
     } else {
         if (type == PCF_FT_NAME && dialog && templ) {
-            char now[PCF_FIELD_TEXT_ROOM];
-            const char* was = PCFFieldTextEx(field, record, 0, now, sizeof(now));
-            if (!was) was = "";
-            bool differs = strlen(was) != keep || strncmp(was, trimmed, keep) != 0;
+            bool differs = FldiStoredText(field, record, 0) != value;
             if (differs && keep <= static_cast<size_t>(field->attribute->maximum)) {
                 FldiRelease(dialog, record, field);
                 dialog->flags |= DF_NAME_CHANGED;
             }
         }
         // The editor's text is stored only where the operator changed it: a line left as it
-        // shows (an empty line of a field never given a value among them) changes nothing.
-        char shown[PCF_FIELD_TEXT_ROOM];
-        const char* now =
-            fromEditor ? PCFFieldTextEx(field, record, element, shown, sizeof(shown)) : nullptr;
-        if (!(now && strlen(now) == keep && strncmp(now, trimmed, keep) == 0)) {
+        // shows (an empty line of a field never given a value among them, a long value read
+        // whole) changes nothing.
+        if (!(fromEditor && FldiStoredText(field, record, element) == value)) {
             int before = FldiListCount(record, field);
             rc = PCFStoreFieldText(field, record, v, element, add, error);
             int after = FldiListCount(record, field);
@@ -215,7 +211,6 @@ int FieldHWNDData(FieldEntry* field, int textLength, DialogWords* dialog, int re
                 FldiBitSetEmptied(dialog, field);
         }
     }
-    if (owned) CSFreeMem(owned);
     if (dialog) {
         if (((field->flags & PCF_FE_DEPENDED_ON) || recount) && !(dialog->state & DS_FILLING))
             PCFDependChanged(dialog);

@@ -493,13 +493,37 @@ void FldpComboCommand(FldpPane* p, int code) {
     }
 }
 
+// The width the longest label of the lines shown needs, drawn as the pane draws it.
+int FldpWidestLabel(FldpPane* p) {
+    DialogWords* d = p->dialog;
+    HDC dc = GetDC(d->fieldsWindow);
+    if (!dc) return 0;
+    HGDIOBJ old = SelectObject(dc, DialogFont ? DialogFont : GetStockObject(DEFAULT_GUI_FONT));
+    PCFFieldWalk walk = PCFWalkOf(d);
+    int widest = 0;
+    for (int line = 0; d->record && line < d->fieldsLineCount; ++line) {
+        int target = line;
+        PCFFieldLine l;
+        if (AccessField(walk, -1, &target, &l, 0, 0) || target != line) break;
+        const char* text =
+            l.element == 0 && l.entry->attribute->label ? l.entry->attribute->label : "";
+        RECT r = {0, 0, 0, 0};
+        DrawTextA(dc, text, -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        if (r.right - r.left > widest) widest = r.right - r.left;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(d->fieldsWindow, dc);
+    return widest;
+}
+
 // The test reader's view of a line (see UM_PCF_GET_FIELD_LINE).
 LRESULT FldpLineText(FldpPane* p, int index, char* out) {
     DialogWords* d = p->dialog;
     if (!out) return -1;
     if (index < 0)
-        return snprintf(out, PCF_FIELD_LINE_ROOM, "%d %d %d %d", d->fieldsLineCount,
-                        d->fieldsScrollPos, p->activeLine, FldpRow(d));
+        return snprintf(out, PCF_FIELD_LINE_ROOM, "%d %d %d %d %d %d", d->fieldsLineCount,
+                        d->fieldsScrollPos, p->activeLine, FldpRow(d),
+                        FldpLabelWidth(d) - 2 * FLDP_MARGIN, FldpWidestLabel(p));
     PCFFieldWalk walk = PCFWalkOf(d);
     int target = index;
     PCFFieldLine l;
@@ -668,6 +692,11 @@ void PCFCountFields(DialogWords* d) {
     }
     int last = d->fieldsLineCount - (p->visibleLines > 0 ? p->visibleLines : 1);
     if (d->fieldsScrollPos > last) d->fieldsScrollPos = last > 0 ? last : 0;
+    // The label column follows the fields shown: one that came with a new type or a reply
+    // would otherwise be cut to the width the first fields needed.
+    int labels = d->labelWidth;
+    PCFCalculateMaxSizes(d);
+    if (d->labelWidth != labels) InvalidateRect(d->fieldsWindow, nullptr, FALSE);
     PosField(d);
     FldpScrollBars(d, p);
 }
@@ -785,6 +814,12 @@ void PCFRefreshFields(DialogWords* d, int recount) {
     FldpPane* p = FldpOfDialog(d);
     if (!p) return;
     if (recount || d->fieldsLineCount <= 0) PCFCountFields(d);
+    // Fields taken from a reply (a console entry's) leave no field active: the first becomes so.
+    if (!d->activeFieldEntry && p->activeLine >= 0) {
+        if (d->activeField) ShowWindow(d->activeField, SW_HIDE);
+        d->activeField = nullptr;
+        p->activeLine = -1;
+    }
     if (p->activeLine < 0 && d->fieldsLineCount > 0) ActivateField(0, 0, d, 0);
     InvalidateRect(d->fieldsWindow, nullptr, FALSE);
     // The active editor shows the record's value.
@@ -801,16 +836,9 @@ void PCFRefreshFieldsView(DialogWords* d) {
     PCFRefreshFields(d, 1);
 }
 
-void PCFDefaultOptionChosen(DialogWords* d, int id) {
-    bool list = PCFIsListDialog(d);
-    uint32_t bit = id == 735 ? (list ? 0x400000u : 0x100000u) : (list ? 0x800000u : 0x200000u);
-    d->options ^= bit;
-    DefaultDialogOptions = (DefaultDialogOptions & ~bit) | (d->options & bit);
-    if (d->menu)
-        CheckMenuItem(d->menu, static_cast<UINT>(id),
-                      MF_BYCOMMAND | ((d->options & bit) ? MF_CHECKED : 0));
-    for (DialogSide* s = &d->sideA; s; s = s == &d->sideA ? &d->sideB : nullptr)
+void PCFDefaultOptionsChanged(DialogWords* d) {
+    for (DialogSide* s = d->sides ? d->sides : &d->sideA; s; s = s->next)
         if (s->location) PCFMarkDefaultDiffs(s, d);
-    PCFCountFields(d);
-    if (d->fieldsWindow) InvalidateRect(d->fieldsWindow, nullptr, FALSE);
+    if (d->sideB.location) PCFMarkDefaultDiffs(&d->sideB, d);
+    PCFRefreshFields(d, 1);
 }

@@ -537,9 +537,19 @@ int PCFColumnCount(const ListColumn* columns) {
     return n;
 }
 
-void* PCFFindFieldValue(ListArea* area, int32_t parameterId, ListEntry* entry) {
+const char* PCFFindFieldText(ListArea* area, int32_t parameterId, ListEntry* entry, char* out,
+                             size_t size) {
     ListFieldView view;
-    return PCFEntryFieldById(area, entry, parameterId, &view, nullptr) ? view.field : nullptr;
+    if (!size || !PCFEntryFieldById(area, entry, parameterId, &view, nullptr) || !view.text ||
+        !(view.state & LF_PRESENT))
+        return nullptr;
+    size_t n = static_cast<size_t>(view.textLength > 0 ? view.textLength : 0);
+    if (n >= size) n = size - 1;
+    while (n > 0 && view.text[n - 1] == ' ')
+        --n;
+    memcpy(out, view.text, n);
+    out[n] = '\0';
+    return out;
 }
 
 void PCFReleaseSideArea(DialogSide* side, ListArea* area) {

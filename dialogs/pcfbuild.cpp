@@ -244,8 +244,9 @@ int PCFxWriteField(PCFxMsg* msg, const FieldEntry* e, ObjectRecord* record,
     case PCF_FT_BIT_SET: {
         const auto* list = static_cast<const PCFIntList*>(PCFFieldBlock(record, e));
         uint32_t bits = 0;
+        // Every element counts, the one that holds bit 31 (a negative number) too.
         for (int i = 0; list && i < list->count; ++i)
-            if (list->elements[i] > 0) bits |= static_cast<uint32_t>(list->elements[i]);
+            bits |= static_cast<uint32_t>(list->elements[i]);
         if (id == 1081 && action->command == 62) bits &= 0x190041;
         if (id == 1081 && action->command == 61) bits &= 0x41;
         msg->Int(id, static_cast<int32_t>(bits));

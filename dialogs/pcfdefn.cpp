@@ -168,11 +168,15 @@ int PCFMakePrivateTemplate(DialogWords* dialog) {
     int rows = 0;
     while (shared->fields && shared->fields[rows].attribute)
         rows++;
-    size_t bytes = sizeof(DialogTemplate) + sizeof(FieldEntry) * static_cast<size_t>(rows + 1);
-    auto* copy = static_cast<DialogTemplate*>(CSGetMem(bytes));
-    if (!copy) return 1;
+    auto* copy = static_cast<DialogTemplate*>(CSGetMem(sizeof(DialogTemplate)));
+    auto* fields =
+        static_cast<FieldEntry*>(CSGetMem(sizeof(FieldEntry) * static_cast<size_t>(rows + 1)));
+    if (!copy || !fields) {
+        if (copy) CSFreeMem(copy);
+        if (fields) CSFreeMem(fields);
+        return 1;
+    }
     *copy = *shared;
-    auto* fields = reinterpret_cast<FieldEntry*>(copy + 1);
     if (shared->fields)
         memcpy(fields, shared->fields, sizeof(FieldEntry) * static_cast<size_t>(rows + 1));
     else
@@ -186,6 +190,7 @@ int PCFMakePrivateTemplate(DialogWords* dialog) {
 
 void PCFFreePrivateTemplate(DialogWords* dialog) {
     if (!dialog->privateFieldRows || !dialog->templ) return;
+    if (dialog->templ->fields) CSFreeMem(dialog->templ->fields);
     CSFreeMem(dialog->templ);
     dialog->templ = nullptr;
     dialog->privateFieldCount = dialog->privateFieldRows = 0;

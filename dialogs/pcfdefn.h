@@ -28,6 +28,7 @@ void PCFDefinitionShowState(DialogWords* dialog);
 // then stale. GUI thread.
 void PCFStorePlacement(DialogWords* dialog);
 // A template with the private-fields flag becomes a copy of its own, with its field table
-// (0, or 1 when storage ran out); the copy goes with the dialog.
+// (0, or 1 when storage ran out); the copy goes with the dialog. The table is a block of its
+// own (CSGetMem), so that a reply can replace it (PCFAdoptReplyFields).
 int PCFMakePrivateTemplate(DialogWords* dialog);
 void PCFFreePrivateTemplate(DialogWords* dialog);

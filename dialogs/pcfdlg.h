@@ -110,7 +110,6 @@ struct DialogWords {
     // changed and not yet confirmed.
     uint32_t exportFlags;
     uint32_t displayFlags; // 0x8 fields, 0x10 buttons, 0x20 filter line, 0x8000 refresh when opened
-    uint32_t viewFlags;    // low four bits the view mode, 0x8 view options changed
     int32_t objectsReceived;   // objects received for the running request
     FieldEntry* keyField;      // the key field the dialog selects by, or null
     char refreshTimes[3][54];  // the three refresh-time texts
@@ -139,7 +138,7 @@ struct DialogWords {
     char exportFile[100];
     int32_t exportCounter;
     DialogTemplate* nextTemplate; // the dialog the execute command opens in this one's place
-    ObjectRecord* nextRecord;
+    ObjectRecord* nextRecord;     // its values (a record of nextTemplate); goes with this dialog
     uint32_t nextState;
     uint32_t dataOptions[2];
     HWND ownerWindow;                   // the hidden owner, or the opener's window
@@ -198,8 +197,6 @@ extern DialogWords* OpenDialogList;
 extern int32_t AlarmDialogCount;
 // Raised once per operator action that sends a command.
 extern int32_t UserActionCount;
-// The program-wide view-mode word of the object dialogs (low four bits the view mode).
-extern uint32_t PCFViewMode;
 
 // Table lookups.
 DialogTemplate* PCFFindDefByCommand(int32_t command, int listsOnly);
@@ -208,7 +205,10 @@ DialogTemplate* PCFFindDefByTitle(const char* title);
 FieldEntry* PCFFindFieldDef(uint32_t maskLow, uint32_t maskHigh, FieldEntry* fieldTable,
                             int32_t parameterId);
 ValueEntry* PCFFindValueEntry(ValueEntry* valueTable, int32_t value);
-void* PCFFindFieldValue(ListArea* area, int32_t parameterId, ListEntry* entry);
+// The text of an entry's value of the parameter, without trailing blanks, into out (size
+// bytes); null when the entry has no such text value.
+const char* PCFFindFieldText(ListArea* area, int32_t parameterId, ListEntry* entry, char* out,
+                             size_t size);
 // The number of columns of a column list (up to its zero row); 0 for none.
 int PCFColumnCount(const ListColumn* columns);
 int PCFMatchFieldName(DialogTemplate* templ, uint32_t maskLow, uint32_t maskHigh, int useDetail,
@@ -293,13 +293,28 @@ void PCFShowStatus(DialogWords* dialog, const char* text, Location* location, ui
 // Dialogs and windows.
 DialogWords* PCFCommandDialog(HWND existingWindow, HWND ownerWindow, DialogWords* image,
                               const uint32_t* mask);
+// Whether the dialog's refresh (action 1) would build a command from what it holds now, so that
+// an opener can issue it at once without the dialog reporting a value it still lacks.
+bool PCFRefreshWouldBuild(DialogWords* dialog);
+// Whether a dialog made by PCFCommandDialog with a window of its own refreshed as it opened
+// (its kind always does, or it was asked to, or its "Initial Refresh" is on): the refresh was
+// posted, and runs with the values an opener puts in meanwhile.
+bool PCFRefreshesWhenOpened(const DialogWords* dialog);
 void PCFListDialog(DialogWords* dialog, DialogAction* action);
 void PCFDialogDialog(DialogAction* action, DialogWords* dialog);
 void ShowListDialog(void* request);
+// The right click in an object dialog (ShowPopupMenu's case of one): on its queue manager list,
+// the location popup for the queue manager of the selected line, whose commands then work on
+// that location; anywhere else the dialog's own menu. 0 when the window is no object dialog.
+int PCFShowDialogPopup(HWND window, POINT screenPoint, HWND clicked);
 // The list contents window without a dialog: the default columns of a list kind.
 void ShowDefaultListDialog(DialogTemplate* templ);
 void PCFPositionButtons(DialogWords* dialog, int relabel);
 void PCFSetMenu(DialogWords* dialog);
+// A choice of the dialog's message or compare options (its menu id): the dialog's options
+// word changes, and with it the defaults of the dialogs opened next, its buttons, check marks
+// and menu. The options word has this one owner. GUI thread.
+void PCFSetOption(DialogWords* dialog, int id);
 void PCFSetWindowsColours(DialogWords* dialog);
 // placements: two rectangles {x, y, cx, cy}, the second used while several monitors exist.
 void StoreWindowPos(int32_t* placements, int32_t x, int32_t y);

@@ -311,7 +311,14 @@ const JXTabAttr* PCFxRuleCombination(const JXTabField& f, int occurrence, bool f
     return fits.front();
 }
 
+// Fields the dialog reads itself when it acts, though no command carries them: the queue
+// managers A and B of a compare dialog.
+bool PCFxDialogReads(int32_t id) {
+    return id == 10119 || id == 10120;
+}
+
 bool PCFxActionsSend(const DialogTemplate* templ, const AttributeDef* a) {
+    if (PCFxDialogReads(a->parameterId)) return true;
     if (!templ || !a->usage) return false;
     for (const DialogAction* act = templ->actions; act->command || act->actionId; ++act) {
         if (!act->command) continue;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bagsplit.h"
 #include "caption.h"
 #include "cnt.h"
 #include "cs.h"
@@ -22,10 +23,11 @@
 #include "shell.h"
 #include "winutil.h"
 
+int32_t QmListPaneWidth = 0; // GUI thread
+
 namespace {
 
 constexpr uint32_t QMLx_MARKED = 0x2; // side flag while the chain is rebuilt
-constexpr int QMLx_PANE_WIDTH = 150;  // pixels the pane takes at the list's left
 constexpr int QMLx_ID = 33;
 
 // Sides taken out of a dialog's chain. A reply posted before a side went may still name it, so
@@ -321,29 +323,62 @@ int PCFQmStatusCell(HWND, UINT code, CntField* field, CntControl* control) {
 }
 
 bool PCFCreateQmList(DialogWords* d) {
-    if (!d || !QMLxSeveral(d) || !d->listPane || d->qmListWindow) return true;
-    d->qmListWindow = CntCreate(d->listPane, nullptr, nullptr, nullptr);
-    if (!d->qmListWindow) return false;
+    if (!d || !QMLxSeveral(d) || !d->window || d->qmListWindow) return true;
+    // A pane of the dialog's splitter layout, left of the fields and the list; shown or
+    // collapsed when the dialog is first laid out, by the preference.
+    d->qmListWindow = CntCreate(d->window, nullptr, nullptr, nullptr);
+    if (!d->qmListWindow) {
+        ShowLastError("cntCreateWindow(hQmList)");
+        return false;
+    }
     SetWindowLongPtrA(d->qmListWindow, GWLP_ID, QMLx_ID);
     CntSetFont(d->qmListWindow);
-    d->flags |= DF_QM_LIST_SHOWN;
     PCFFillQmSides(d);
     PCFFillQmList(d);
     return true;
 }
 
-int PCFQmListWidth(const DialogWords* d) {
-    if (!d || !d->qmListWindow || !(d->flags & DF_QM_LIST_SHOWN)) return 0;
-    return QMLx_PANE_WIDTH;
+int PCFQmListPreferredWidth(const DialogWords* d) {
+    return d ? d->columnUnit * 20 : 0;
+}
+
+void PCFQmListInitial(DialogWords* d) {
+    if (!d || !d->qmListWindow || !d->splitLayout) return;
+    if (AppOptions.po3 & PO3_QM_LIST_FIRST) {
+        d->flags |= DF_QM_LIST_SHOWN;
+    } else {
+        d->flags &= ~DF_QM_LIST_SHOWN;
+        if (BagHide(d->splitLayout, d->qmListWindow)) ShowLastError("BagHide");
+    }
+    PCFSetMenuTexts(d);
+}
+
+void PCFQmListMinimumWidth(DialogWords* d, int width) {
+    BagPaneLimits limits = {};
+    if (BagSetPaneLimits(d->qmListWindow, d->splitLayout, nullptr, &limits)) return;
+    limits.minWidth = width;
+    BagSetPaneLimits(d->qmListWindow, d->splitLayout, &limits, nullptr);
 }
 
 void PCFQmListCommand(DialogWords* d, int id) {
     if (!d || !d->qmListWindow) return;
     if (id == 780) {
-        d->flags ^= DF_QM_LIST_SHOWN;
-        ShowWindow(d->qmListWindow, (d->flags & DF_QM_LIST_SHOWN) ? SW_SHOW : SW_HIDE);
-        PCFLayoutListPane(d);
+        if (d->flags & DF_QM_LIST_SHOWN) {
+            d->flags &= ~DF_QM_LIST_SHOWN;
+            if (d->splitLayout) BagHide(d->splitLayout, d->qmListWindow);
+        } else if (d->splitLayout) {
+            // The width the operator last gave the pane, once.
+            bool once = QmListPaneWidth && !(d->flags & DF_QM_LIST_WIDTH_APPLIED);
+            if (once) PCFQmListMinimumWidth(d, QmListPaneWidth);
+            BagShow(d->splitLayout, d->qmListWindow);
+            if (once) {
+                PCFQmListMinimumWidth(d, 0);
+                d->flags |= DF_QM_LIST_WIDTH_APPLIED;
+            }
+            d->flags |= DF_QM_LIST_SHOWN;
+        }
         PCFSetMenuTexts(d);
+        RedrawWindow(d->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
         return;
     }
     if (id == 789) { // side A alone again
@@ -356,6 +391,11 @@ void PCFQmListCommand(DialogWords* d, int id) {
         PCFUpdateList(nullptr, nullptr, d, 0, 1, &d->sideA);
         PCFQmListRepaint(d);
     }
+}
+
+void PCFQmListResized(DialogWords* d, HWND pane, int width) {
+    if (d && pane && pane == d->qmListWindow && (d->flags & DF_QM_LIST_SHOWN))
+        QmListPaneWidth = width;
 }
 
 void PCFQmListRepaint(DialogWords* d) {

@@ -23,13 +23,21 @@ void PCFFillQmList(DialogWords* dialog);
 int PCFQmCheckCell(HWND list, UINT code, CntField* field, CntControl* control);
 int PCFQmStatusCell(HWND list, UINT code, CntField* field, CntControl* control);
 
-// The window side: the container made in the list pane (true also when the template has none),
-// the width the pane gives it, the "Show Queue Manager List" (780) and "Reset Queue Manager
-// List" (789) commands, whether a side still stands in the chain, and the sides freed as the
-// dialog closes.
+// The window side: the container made as a pane of the dialog (true also when the template has
+// none; false after a message box), the width it prefers (20 column units), its first showing
+// or collapsing by the preference "Show QM list initially", the "Show Queue Manager List" (780)
+// and "Reset Queue Manager List" (789) commands, the width the operator gave it (kept in
+// QmListPaneWidth for the next showing), whether a side still stands in the chain, and the
+// sides freed as the dialog closes.
 bool PCFCreateQmList(DialogWords* dialog);
-int PCFQmListWidth(const DialogWords* dialog);
+int PCFQmListPreferredWidth(const DialogWords* dialog);
+void PCFQmListInitial(DialogWords* dialog);
 void PCFQmListCommand(DialogWords* dialog, int id);
+void PCFQmListResized(DialogWords* dialog, HWND pane, int width);
+// The pane's minimum width for one showing or layout (0: none again).
+void PCFQmListMinimumWidth(DialogWords* dialog, int width);
+// The width the pane last had while shown, or 0 (GUI thread).
+extern int32_t QmListPaneWidth;
 bool PCFQmSideListed(const DialogWords* dialog, const DialogSide* side);
 // The ticks and status pictures drawn again: a side's list was asked for or has ended.
 void PCFQmListRepaint(DialogWords* dialog);

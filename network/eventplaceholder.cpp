@@ -1,6 +1,6 @@
 // Placeholder of the event monitoring until that part is built: the event queues of the
 // configuration are kept with their definitions (so that a save writes them back), no reader
-// runs, and the console keeps no entries.
+// runs and the console keeps no entries (its requests are answered in eventreqplaceholder.cpp).
 #include <windows.h>
 
 #include <cstdio>
@@ -84,12 +84,6 @@ int StopEventThread(Location*, EventQueue*) {
 DWORD WINAPI EventThread(LPVOID) {
     return 0;
 }
-int EventCommand(ReplyRouting*, PCFMsgCursor*, int32_t, int32_t) {
-    return 0;
-}
 int ConsoleAdd(int, const char*, int, Location*, int32_t, int32_t, const char*, int, const char*) {
-    return 0;
-}
-int ConsoleCommand(ReplyRouting*, PCFMsgCursor*, int32_t) {
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cstrace.h"
+#include "dlgcore.h"
 #include "jxscwin.h"
 #include "locview.h"
 #include "msgtools.h"
@@ -97,11 +98,10 @@ const ActionRow ActionTable[] = {
 static_assert(sizeof(ActionTable) / sizeof(ActionTable[0]) == 66, "the action table has 66 rows");
 
 // The object dialog commands that need the location's commands enabled.
-const int32_t NeedCommands[] = {533, 534, 536, 537, 538, 539, 540, 541, 542, 543, 545, 559,
-                                574, 575, 576, 577, 580, 581, 582, 583, 585, 618, 619, 624,
-                                625, 626, 693, 694, 715, 717, 718, 720, 721, 725, 726, 728,
-                                729, 733, 740, 741, 743, 744, 755, 756, 757, 758, 759, 760,
-                                763, 764, 766, 767, 769, 770, 772, 773, 783, 784, 786, 787};
+const int32_t NeedCommands[] = {
+    533, 534, 536, 537, 538, 539, 540, 541, 542, 543, 545, 559, 574, 575, 576, 577, 580, 581, 582,
+    583, 585, 618, 619, 624, 625, 626, 693, 694, 715, 717, 718, 720, 721, 725, 726, 728, 729, 733,
+    755, 756, 757, 758, 759, 760, 763, 764, 766, 767, 769, 770, 772, 773, 783, 784, 786, 787};
 
 // The location-level commands and the authority each needs.
 struct LocationAuthority {
@@ -196,6 +196,13 @@ bool ActxFillName(DialogWords* dialog, bool broughtForward, const ActxSelection&
         if (value) ActxPutField(dialog, type, value->label);
     }
     return put;
+}
+
+// Whether an opener is to refresh the dialog it opened: not when its kind never refreshes as
+// it opens, nor when it refreshes already (its kind always does, or its "Initial Refresh").
+bool ActxWantsRefresh(const DialogWords* dialog) {
+    if (!dialog->templ || (dialog->templ->flags & PCF_TF_NO_REFRESH)) return false;
+    return !PCFRefreshesWhenOpened(dialog);
 }
 
 const AuthorityMask* ActxGranted(Location* location) {
@@ -330,7 +337,7 @@ DialogWords* DoAction(void* item, Location* location, int32_t fullCommand) {
         result = ScriptWindowOpen(location);
         break;
     case 532:
-        ShowNotAvailable("The talk window");
+        ShowTalkWindow(location);
         break;
     case 641:
         ShowPutDialog(location, nullptr);
@@ -369,10 +376,23 @@ DialogWords* DoAction(void* item, Location* location, int32_t fullCommand) {
             request.templ = templ;
             result = PCFCommandDialog(nullptr, existingWindow, &request, nullptr);
             if (result == &request) result = nullptr;
+            // A list opened for a location shows what the location holds at once (one that
+            // takes the selected object's name is refreshed once the name is in, below), when
+            // its refresh needs no value the operator has still to give.
+            bool named = ActxNameParameter(selected.kind, command) && selected.name;
+            if (result && location && templ->listLayout && !named && ActxWantsRefresh(result) &&
+                PCFRefreshWouldBuild(result))
+                PostMessageA(result->window, WM_COMMAND, 1, 0);
         }
         if (result && ActxFillName(result, result == existing, selected, command, location)) {
             if (CSTraceOn) CSTrace(0, "GetData\n");
-            PostMessageA(result->window, WM_COMMAND, 1, 0);
+            // A dialog waiting to open another in its place has that one refresh when it opens;
+            // one just opened that refreshed as it opened asks with the name already (one
+            // refresh on opening).
+            if (result->nextTemplate)
+                result->nextState |= DS_REFRESH_OPENED;
+            else if (result == existing || !PCFRefreshesWhenOpened(result))
+                PostMessageA(result->window, WM_COMMAND, 1, 0);
         }
         break;
     }

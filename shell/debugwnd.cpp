@@ -26,7 +26,11 @@ namespace {
 FILE* DebugFile = nullptr; // GUI thread
 WNDPROC DebugEditDefault = nullptr;
 HFONT DebugFont = nullptr;
-constexpr int DEBUG_TEXT_LIMIT = 100000;
+constexpr int DEBUG_TEXT_LIMIT = 100000; // characters the control holds
+constexpr int DEBUG_TEXT_SLACK = 1000;   // kept free below the limit
+constexpr int DEBUG_LINE_LIMIT = 2000;   // lines the control holds
+constexpr int DEBUG_TRIM_BLOCK = 15000;  // the least the oldest text goes by
+constexpr size_t DEBUG_BATCH_ROOM = 200000; // blocks waiting are joined up to this size
 
 // The lines one message gave, collected off the GUI thread and handed over in one block.
 struct DbgxLines {
@@ -62,7 +66,7 @@ INT_PTR CALLBACK DebugDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         HWND edit = GetDlgItem(window, RES_DEBUG_EDIT);
         DebugEditDefault = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DebugEditProc)));
-        if (!DebugFont) CreateFontFromSpec(&DebugFont, &Profile.npfont);
+        if (!DebugFont) CreateDataFont(&DebugFont, &Profile.npfont, DialogFont);
         if (DebugFont) SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(DebugFont), FALSE);
         SendMessageA(edit, EM_LIMITTEXT, DEBUG_TEXT_LIMIT, 0);
         SetWindowTextA(window, "Debug");
@@ -93,22 +97,64 @@ INT_PTR CALLBACK DebugDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     }
 }
 
-void DbgxAppend(const char* text) {
+LRESULT DbgxSend(HWND edit, UINT message, WPARAM wParam, LPARAM lParam = 0) {
+    return SendMessageA(edit, message, wParam, lParam);
+}
+
+// The character where the line holding the character at starts, or the end of the line: the
+// oldest text goes in whole lines.
+int DbgxLineStartAtOrAfter(HWND edit, int at, int length) {
+    if (at >= length) return length;
+    int line = static_cast<int>(DbgxSend(edit, EM_LINEFROMCHAR, static_cast<WPARAM>(at)));
+    int start = static_cast<int>(DbgxSend(edit, EM_LINEINDEX, static_cast<WPARAM>(line)));
+    if (start >= at) return start;
+    int next = static_cast<int>(DbgxSend(edit, EM_LINEINDEX, static_cast<WPARAM>(line + 1)));
+    return next < 0 ? length : next;
+}
+
+// Appends lines (each ending in '\n') to the window at once: one replacement at the end of the
+// text, after the oldest lines went in one block when the text would pass 2000 lines or come
+// near the control's limit. A replacement makes the control lay out its text again, so it is
+// done once for a batch, never once per line.
+void DbgxAppendBatch(const std::string& lines) {
+    if (lines.empty()) return;
+    if (DebugFile) fputs(lines.c_str(), DebugFile);
+    std::string text;
+    text.reserve(lines.size() + lines.size() / 16);
+    int added = 0;
+    for (char c : lines) {
+        if (c == '\n') {
+            text += "\r\n";
+            ++added;
+        } else {
+            text.push_back(c);
+        }
+    }
+    // A batch longer than the control holds keeps its newest lines.
+    constexpr size_t room = DEBUG_TEXT_LIMIT - DEBUG_TEXT_SLACK;
+    if (text.size() > room) {
+        size_t from = text.find("\r\n", text.size() - room);
+        text.erase(0, from == std::string::npos ? text.size() : from + 2);
+    }
     HWND edit = GetDlgItem(DebugWindow, RES_DEBUG_EDIT);
-    if (DebugFile) fprintf(DebugFile, "%s\n", text);
-    // The oldest text goes before the control's limit is reached, not only past 2000 lines.
     int length = GetWindowTextLengthA(edit);
-    size_t add = strlen(text) + 2;
-    if (SendMessageA(edit, EM_GETLINECOUNT, 0, 0) > 2000 ||
-        length + static_cast<int>(add) > DEBUG_TEXT_LIMIT - 1000) {
-        SendMessageA(edit, EM_SETSEL, 0, 15000);
-        SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+    int held = length ? static_cast<int>(DbgxSend(edit, EM_GETLINECOUNT, 0)) - 1 : 0;
+    int over = length + static_cast<int>(text.size()) - static_cast<int>(room);
+    if (held + added > DEBUG_LINE_LIMIT || over > 0) {
+        int cut = over > DEBUG_TRIM_BLOCK ? over : DEBUG_TRIM_BLOCK;
+        int lines = held + added - DEBUG_LINE_LIMIT;
+        if (lines > 0) {
+            int start = static_cast<int>(DbgxSend(edit, EM_LINEINDEX, static_cast<WPARAM>(lines)));
+            if (start < 0) start = length;
+            if (start > cut) cut = start;
+        }
+        cut = DbgxLineStartAtOrAfter(edit, cut, length);
+        DbgxSend(edit, EM_SETSEL, 0, cut);
+        DbgxSend(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
         length = GetWindowTextLengthA(edit);
     }
-    SendMessageA(edit, EM_SETSEL, length, length);
-    std::string line(text);
-    line += "\r\n";
-    SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
+    DbgxSend(edit, EM_SETSEL, static_cast<WPARAM>(length), length);
+    DbgxSend(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 } // namespace
@@ -136,22 +182,28 @@ void ShowDebugWindow() {
 void DebugAddLine(const char* text) {
     if (!DebugWindow) return;
     if (GetCurrentThreadId() != GuiThreadId) {
-        DbgxPost(text);
+        DbgxPost(std::string(text) + "\n");
         return;
     }
-    DbgxAppend(text);
+    DbgxAppendBatch(std::string(text) + "\n");
 }
 
-// The GUI side of UM_DEBUG_LINES: every line of the block, then the block is freed.
+// The GUI side of UM_DEBUG_LINES: the block and the blocks posted behind it are added in one
+// batch, then freed.
 void DebugTakeLines(char* block) {
-    for (char* line = block; DebugWindow && *line;) {
-        char* end = strchr(line, '\n');
-        if (end) *end = 0;
-        DbgxAppend(line);
-        if (!end) break;
-        line = end + 1;
-    }
+    std::string batch = block;
     CSFreeMem(block);
+    MSG m;
+    // Posted messages only: nothing sent to this thread runs in between.
+    while (batch.size() < DEBUG_BATCH_ROOM && MainWindow &&
+           PeekMessageA(&m, MainWindow, UM_DEBUG_LINES, UM_DEBUG_LINES,
+                        PM_REMOVE | PM_QS_POSTMESSAGE)) {
+        auto* more = reinterpret_cast<char*>(m.lParam);
+        if (!more) continue;
+        batch += more;
+        CSFreeMem(more);
+    }
+    if (DebugWindow) DbgxAppendBatch(batch);
 }
 
 void DebugStatusLine(int c) {
@@ -191,14 +243,10 @@ void DebugShowMessage(Location* location, int sent, const JXMD* md, const void* 
     if (cursor && remaining > 0)
         FAPFormatData(&FAPMessageStart, nullptr, DbgxCollect, &lines, &info, &remaining, &cursor);
     CSUnlock(CS_LOCK_REPLIES);
-    if (GetCurrentThreadId() == GuiThreadId) {
-        auto* block = static_cast<char*>(CSGetMem(lines.text.size() + 1));
-        if (!block) return;
-        memcpy(block, lines.text.c_str(), lines.text.size() + 1);
-        DebugTakeLines(block);
-    } else {
+    if (GetCurrentThreadId() == GuiThreadId)
+        DbgxAppendBatch(lines.text);
+    else
         DbgxPost(lines.text);
-    }
 }
 
 namespace {

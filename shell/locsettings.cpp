@@ -168,6 +168,6 @@ static_assert(sizeof(ExportKindRows) / sizeof(ExportKindRows[0]) == EXPORT_KIND_
               "one row per export object kind");
 
 bool ExportKindApplies(const ExportKindRow& row, uint32_t levelLow, uint32_t levelHigh) {
-    if (levelLow == 0xFFFFFFFFu && levelHigh == 0) return true;
+    if (LocationLevelUnknown(levelLow, levelHigh)) return true;
     return (row.levelMask & levelLow) == row.levelMask && !(row.excluded & levelLow);
 }

@@ -78,8 +78,7 @@ void TreexDelete(HTREEITEM item) {
 }
 
 bool TreexTopicsAllowed(const Location* l) {
-    return (l->levelMask[0] & 0x08000000) ||
-           (l->levelMask[0] == 0xFFFFFFFFu && l->levelMask[1] == 0);
+    return (l->levelMask[0] & 0x08000000) || LocationLevelUnknown(l->levelMask[0], l->levelMask[1]);
 }
 
 void TreexGroupImage(ViewGroup* g) {
@@ -454,6 +453,12 @@ int TreeAddLocation(Location* l) {
         return 0;
     }
     InterlockedOr(&l->status, LS_IN_LIST);
+    // A group opens with its first location: it is the operator's folder of locations, and one
+    // left closed hides every location the profile put in it. A location stays closed until
+    // the operator opens it (its objects are then asked for).
+    if (l->viewGroup && l->viewGroup->handle && l->viewGroup->members == 1)
+        SendMessageA(LocationView, TVM_EXPAND, TVE_EXPAND,
+                     reinterpret_cast<LPARAM>(l->viewGroup->handle));
     if (ViewObjectsShown())
         if (ViewLocationObjects* objects = ViewObjectsOf(l))
             for (auto& folder : objects->folders)

@@ -12,6 +12,7 @@
 #include "cmdline.h"
 #include "netanal.h"
 #include "pcfdlg.h"
+#include "pcftab.h"
 #include "pcftables.h"
 #include "prf.h"
 #include "shellres.h"
@@ -147,9 +148,30 @@ void MenxOrder(int order[USAGE_ROWS], int sortBits) {
     }
 }
 
+// Gives the item its bitmap; bitmap 0 takes a bitmap given before away.
 void MenxSetBitmap(HMENU menu, int32_t command, int bitmap) {
-    HBITMAP b = ResourceBitmap(bitmap);
-    if (b) SetMenuItemBitmaps(menu, static_cast<UINT>(command), MF_BYCOMMAND, b, b);
+    HBITMAP b = bitmap ? ResourceBitmap(bitmap) : nullptr;
+    if (b || !bitmap) SetMenuItemBitmaps(menu, static_cast<UINT>(command), MF_BYCOMMAND, b, b);
+}
+
+// The bitmap of "Refresh Default Objects" for the state of the location's default-objects
+// inquiry: failed, running or complete; none before the first.
+int MenxDefaultsBitmap(const Location* location) {
+    uint32_t state = location->defaultsState;
+    if (state & 0x4) return 525;
+    if (state & 0x1) return 526;
+    if (state & 0x2) return 524;
+    return 0;
+}
+
+// The "Set Default Lists" popup among the first twelve items of the View menu, or null.
+HMENU MenxDefaultListsMenu(HMENU view) {
+    for (int i = 0, n = view ? GetMenuItemCount(view) : 0; i < n && i < 12; ++i) {
+        char text[80] = "";
+        GetMenuStringA(view, static_cast<UINT>(i), text, sizeof(text), MF_BYPOSITION);
+        if (strstr(text, "Default Lists")) return GetSubMenu(view, i);
+    }
+    return nullptr;
 }
 
 bool MenxAppend(Location* location, HMENU menu, const int order[USAGE_ROWS], int limit) {
@@ -186,6 +208,16 @@ bool MenxAppend(Location* location, HMENU menu, const int order[USAGE_ROWS], int
     return false;
 }
 
+// The object a dialog shows, named in its Window menu entry: the value of its template's name
+// field, when set and not a generic name (one beginning with '*'). False without one.
+bool MenxObjectName(DialogWords* d, char name[PCF_FIELD_TEXT_ROOM]) {
+    FieldEntry* field = d->templ && d->record ? PCFFindNameField(d->templ->fields) : nullptr;
+    const char* value = field ? PCFFieldText(field, d->record, 0, name) : nullptr;
+    if (!value || !value[0] || value[0] == '*') return false;
+    if (value != name) snprintf(name, PCF_FIELD_TEXT_ROOM, "%s", value);
+    return true;
+}
+
 void MenxEnable(HMENU menu, int32_t command, bool on) {
     EnableMenuItem(menu, static_cast<UINT>(command), MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
 }
@@ -198,7 +230,7 @@ void MenxCheck(HMENU menu, int32_t command, bool on) {
 } // namespace
 
 bool UsageMaskAccepts(const LocationMenuUsage* row, const uint32_t mask[2]) {
-    if ((mask[0] & 0xFFFF) == 0xFFFF && mask[1] == 0) return true; // not yet known
+    if (LocationLevelUnknown(mask[0], mask[1])) return true;
     bool valid =
         (row->valid[0] == 0 && row->valid[1] == 0) ||
         ((row->valid[0] & mask[0]) == row->valid[0] && (row->valid[1] & mask[1]) == row->valid[1]);
@@ -288,6 +320,8 @@ int LocationMenu(void* item, HWND owner, int mode, HMENU menu, int useGivenItem)
         AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(other), "Other Commands...");
     }
     char text[120];
+    snprintf(text, sizeof(text), "Open &Location (%s)...", location->locationName);
+    ModifyMenuA(menu, 517, MF_BYCOMMAND | MF_STRING, 517, text);
     snprintf(text, sizeof(text), "Queue &Manager (%s)...", location->qmName);
     ModifyMenuA(menu, 542, MF_BYCOMMAND | MF_STRING, 542, text);
     if (owner) DrawMenuBar(owner);
@@ -304,9 +338,18 @@ void MainMenuInit() {
         AppendMenuA(commands, MF_STRING | MF_GRAYED, CMD_COMMANDS_PLACEHOLDER,
                     "(no location selected)");
     if (WindowMenuPosition) BuildWindowMenu(GetSubMenu(bar, WindowMenuPosition));
-    if (AppOptions.po & PO_MENU_ICONS)
+    if (HMENU lists = ViewMenuPosition ? MenxDefaultListsMenu(GetSubMenu(bar, ViewMenuPosition))
+                                       : nullptr)
+        FillDefaultListsMenu(lists);
+    if (AppOptions.po & PO_MENU_ICONS) {
         for (const auto& icon : MenuIcons)
             MenxSetBitmap(bar, icon.command, icon.bitmap);
+        MenxSetBitmap(bar, CMD_REFRESH_DEFAULTS, location ? MenxDefaultsBitmap(location) : 0);
+        MenxSetBitmap(bar, CMD_JXSC,
+                      location && FindActionWindow(nullptr, CMD_JXSC, location)
+                          ? OPEN_WINDOW_BITMAP
+                          : 0);
+    }
     bool enabled = location && !(location->options & LO_NO_COMMANDS);
     auto allows = [&granted](const char* keyword) {
         AuthorityMask need = {0, 0};
@@ -345,9 +388,15 @@ void MainMenuInit() {
 void FillDefaultListsMenu(HMENU menu) {
     while (GetMenuItemCount(menu) > 0)
         DeleteMenu(menu, 0, MF_BYPOSITION);
+    // Only the kinds some location's queue manager can show: a valid mask of 0, or one that
+    // shares a bit with the masks of every location together.
+    uint32_t all[2] = {__atomic_load_n(&AllLevelMask[0], __ATOMIC_SEQ_CST),
+                       __atomic_load_n(&AllLevelMask[1], __ATOMIC_SEQ_CST)};
     for (DialogTemplate** table : {TemplateTableA, TemplateTableB}) {
         for (DialogTemplate** t = table; *t; ++t) {
             if (!(*t)->listLayout || !(*t)->listKey) continue;
+            const PCFMask& valid = (*t)->validMask;
+            if ((valid[0] || valid[1]) && !(valid[0] & all[0]) && !(valid[1] & all[1])) continue;
             char text[120];
             snprintf(text, sizeof(text), "%s...", (*t)->title);
             AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>((*t)->listKey), text);
@@ -402,6 +451,9 @@ void BuildWindowMenu(HMENU menu) {
             n += snprintf(text + n, sizeof(text) - n, "/");
         if (d->templ && n < sizeof(text))
             n += snprintf(text + n, sizeof(text) - n, "%s", d->templ->title);
+        char name[PCF_FIELD_TEXT_ROOM] = "";
+        if (MenxObjectName(d, name) && n < sizeof(text))
+            n += snprintf(text + n, sizeof(text) - n, "(%s)", name);
         if (d->instance > 1 && n < sizeof(text))
             snprintf(text + n, sizeof(text) - n, ":%d", d->instance);
         addWindow(d->window, text);
@@ -428,7 +480,7 @@ void ActivateWindowItem(int32_t command, HWND window) {
     SetActiveWindow(window);
 }
 
-void ShowPopupMenu(POINT point, HWND) {
+void ShowPopupMenu(POINT point, HWND clicked) {
     if (SwitchDebug) {
         SetWindowTextA(MainWindow, "RBUTTON1DOWN");
         DebugTitleHold = 5;
@@ -445,6 +497,8 @@ void ShowPopupMenu(POINT point, HWND) {
         }
         TrackPopupMenu(LocationPopup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, 0,
                        MainWindow, nullptr);
+    } else {
+        PCFShowDialogPopup(ActiveWindow, point, clicked); // an object dialog's
     }
     if (SwitchDebug) {
         char title[100];
@@ -503,4 +557,28 @@ void DeleteTopMenu(int position) {
         else if (*p > position)
             (*p)--;
     }
+}
+
+LRESULT MenuItemText(WPARAM place, char* buffer) {
+    unsigned depth = place & 0xFF;
+    HMENU menu = GetMenu(MainWindow);
+    if (!buffer || !menu || depth < 1 || depth > 3) return -1;
+    int position = 0;
+    for (unsigned i = 0; i < depth; ++i) {
+        position = static_cast<int>((place >> (8 * (i + 1))) & 0xFF);
+        if (i + 1 < depth && !(menu = GetSubMenu(menu, position))) return -1;
+    }
+    MENUITEMINFOA info = {};
+    info.cbSize = sizeof(info);
+    char text[MENU_ITEM_ROOM / 2] = "";
+    info.fMask = MIIM_ID | MIIM_STATE | MIIM_SUBMENU | MIIM_CHECKMARKS | MIIM_STRING;
+    info.dwTypeData = text;
+    info.cch = sizeof(text);
+    if (!GetMenuItemInfoA(menu, static_cast<UINT>(position), TRUE, &info)) return -1;
+    int bitmap = 0;
+    for (int id = RES_BITMAP_FIRST; id <= RES_BITMAP_LAST && !bitmap; ++id)
+        if (info.hbmpUnchecked && ResourceBitmap(id) == info.hbmpUnchecked) bitmap = id;
+    int items = info.hSubMenu ? GetMenuItemCount(info.hSubMenu) : -1;
+    return snprintf(buffer, MENU_ITEM_ROOM, "%d\t%u\t%d\t%d\t%s", static_cast<int>(info.wID),
+                    static_cast<unsigned>(info.fState), bitmap, items, text);
 }

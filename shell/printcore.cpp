@@ -221,14 +221,30 @@ void PrintClampSettings(PrintSettings* s) {
 
 int PrintSheetCount(int extent, int size, int overlap) {
     if (size <= 0 || extent <= 0) return 0;
+    // The overlap is estimated from the count of sheets without overlaps: each of them adds
+    // one overlap's width to the extent.
     int first = (extent + size - 1) / size;
-    // Sheets that do not move on (an overlap as wide as the sheet): the first count's estimate.
-    if (overlap >= size) return (extent + first * overlap + size - 1) / size;
-    // Each sheet after the first shows size less the overlap of new content; the last sheet
-    // needs no overlap after it, so content that the sheets already hold takes no sheet more.
-    if (extent <= size) return 1;
-    int step = size - (overlap > 0 ? overlap : 0);
-    return 1 + (extent - size + step - 1) / step;
+    return (extent + first * (overlap > 0 ? overlap : 0) + size - 1) / size;
+}
+
+PrintPaper PrintLocalePaper(const char* localePaperSize) {
+    if (localePaperSize && strcmp(localePaperSize, "1") == 0) return {1, 2159, 2794};
+    return {9, 2100, 2970};
+}
+
+PrintFigures PrintPaperFigures(const PrintPaper& paper, int resolutionX, int resolutionY) {
+    PrintFigures f{};
+    f.resolutionX = resolutionX;
+    f.resolutionY = resolutionY;
+    f.physicalWidth = paper.width * resolutionX / 254;
+    f.physicalHeight = paper.height * resolutionY / 254;
+    return f;
+}
+
+const char* PreviewEmptyReason(const PrintSheetLayout& l, int contentWidth, int contentHeight) {
+    if (l.across > 0 && l.down > 0) return nullptr;
+    if (contentWidth <= 0 || contentHeight <= 0) return "There is nothing to print in this window.";
+    return "The margins leave no room on the sheet.";
 }
 
 PrintSheetLayout PrintLayoutSheets(const PrintFigures& f, const PrintSettings& s, int title,

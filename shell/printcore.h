@@ -57,8 +57,20 @@ struct PrintSheetLayout {
 PrintSheetLayout PrintLayoutSheets(const PrintFigures& f, const PrintSettings& s, int title,
                                    int header, int footer, int contentWidth, int contentHeight);
 // Sheets needed for extent on sheets of size each, each after the first overlapping the one
-// before by overlap.
+// before by overlap: the count without overlaps gives the number of overlaps to add.
 int PrintSheetCount(int extent, int size, int overlap);
+
+// The paper the preview shows when there is no printer: Letter where the locale's paper size
+// (LOCALE_IPAPERSIZE) is "1", else A4; its paper-size code and its size in tenths of a mm.
+struct PrintPaper {
+    int code;
+    int width, height;
+};
+PrintPaper PrintLocalePaper(const char* localePaperSize);
+// The figures of a stand-in for the printer: the paper at the display's resolution, no edge.
+PrintFigures PrintPaperFigures(const PrintPaper& paper, int resolutionX, int resolutionY);
+// Why the preview shows no sheet, or null when it shows some.
+const char* PreviewEmptyReason(const PrintSheetLayout& l, int contentWidth, int contentHeight);
 
 // Where the owner draws its content on sheet (column, row), in device coordinates.
 struct PrintBodyPlace {

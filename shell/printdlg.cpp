@@ -423,9 +423,20 @@ void ShowPrinterDetails() {
         s.paperHeight = f.resolutionY > 0 ? f.physicalHeight * 254 / f.resolutionY : 0;
         s.aspect = s.paperWidth > 0 ? static_cast<double>(s.paperHeight) / s.paperWidth : 0;
     } else {
-        s.paperWidth = s.paperHeight = 0;
-        s.aspect = 0;
-        s.figures = {};
+        // No printer: the preview shows the sheets on the locale's paper, at the display's
+        // resolution; Print stays off.
+        char code[8] = "";
+        GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_IPAPERSIZE, code, sizeof(code));
+        PrintPaper paper = PrintLocalePaper(code);
+        HDC display = GetDC(nullptr);
+        int rx = display ? GetDeviceCaps(display, LOGPIXELSX) : 96;
+        int ry = display ? GetDeviceCaps(display, LOGPIXELSY) : 96;
+        if (display) ReleaseDC(nullptr, display);
+        s.figures = PrintPaperFigures(paper, rx > 0 ? rx : 96, ry > 0 ? ry : 96);
+        snprintf(s.paperName, sizeof(s.paperName), "%s", PrintPaperName(paper.code));
+        s.paperWidth = paper.width;
+        s.paperHeight = paper.height;
+        s.aspect = static_cast<double>(s.paperHeight) / s.paperWidth;
     }
     PrdlgPrinterFonts(false);
     char details[1500];
@@ -441,15 +452,16 @@ void ShowPrinterDetails() {
     for (int id : {241, 248, 255})
         PrdlgSpinRange(id, 0, 999);
     if (HWND print = DDGetFieldWindow(PrdlgInst(), 191)) EnableWindow(print, s.havePrinter);
-    if (s.havePrinter) {
-        PrintMeasure();
-    } else {
-        s.contentWidth = s.contentHeight = 0;
-    }
+    PrintMeasure();
     char font[80];
     PrdlgFontText(Profile.pfont, font, sizeof(font));
     DDSetText(PrdlgInst(), 205, font);
     PrintLayout();
+    if (!s.havePrinter && s.layout.across > 0) {
+        char text[100];
+        snprintf(text, sizeof(text), "No printer: the preview shows %s sheets", s.paperName);
+        PrintStatus(text);
+    }
     PrdlgRedrawSketch();
 }
 

@@ -123,9 +123,11 @@ void PrintExpandBand(PrintBand* band, int column, int row) {
 int PrintBandHeight(PrintBand* band) {
     PrintExpandBand(band, 0, 0);
     if (!band->expanded[0] && !band->expanded[1] && !band->expanded[2]) return 0;
-    HDC dc = PrintState.printer.dc;
+    // Without a printer the preview's sheets are measured on the display, in screen fonts.
+    HDC dc = PrintState.printer.dc ? PrintState.printer.dc : PrintState.content.dc;
     if (!dc) return 0;
-    HGDIOBJ old = band->printerFont ? SelectObject(dc, band->printerFont) : nullptr;
+    HFONT font = PrintState.printer.dc ? band->printerFont : band->screenFont;
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
     TEXTMETRICA tm = {};
     GetTextMetricsA(dc, &tm);
     if (old) SelectObject(dc, old);
@@ -221,6 +223,12 @@ void PrintMeasure() {
     s.displayWidth = job.contentWidth;
     s.displayHeight = job.contentHeight;
     s.displayLineHeight = job.lineHeight;
+    // Without a printer the display stands in for it.
+    if (!s.printer.dc) {
+        s.contentWidth = s.displayWidth;
+        s.contentHeight = s.displayHeight;
+        s.lineHeight = s.displayLineHeight;
+    }
     if (MakeMemoryBitmap(&s.content, s.displayWidth, s.displayHeight)) {
         RECT all = {0, 0, s.content.width, s.content.height};
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -236,8 +244,8 @@ void PrintLayout() {
     int title = PrintBandHeight(&Profile.bands[PRINT_TITLE]);
     int header = PrintBandHeight(&Profile.bands[PRINT_HEADER]);
     int footer = PrintBandHeight(&Profile.bands[PRINT_FOOTER]);
-    int cw = s.printer.dc ? s.contentWidth : 0;
-    s.layout = PrintLayoutSheets(s.figures, s.settings, title, header, footer, cw, s.contentHeight);
+    s.layout = PrintLayoutSheets(s.figures, s.settings, title, header, footer, s.contentWidth,
+                                 s.contentHeight);
     const PrintSheetLayout& l = s.layout;
     if (!l.across || !l.down) {
         s.dWidth = s.dHeight = 1000;

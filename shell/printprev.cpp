@@ -44,6 +44,15 @@ void PrvxStretch(HDC dc, int x, int y, int w, int h, const MemoryBitmap& image, 
     StretchBlt(dc, x, y, w, h, image.dc, sx, sy, sw, sh, SRCCOPY);
 }
 
+// A line of text centred in the rectangle, in the dialog's font.
+void PrvxNotice(HDC dc, RECT r, const char* text) {
+    HGDIOBJ old = SelectObject(dc, DialogFont ? DialogFont : GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+}
+
 void PreviewDrawPage(int y, const PrintStateRec& s, HDC dc, int c, int r, int x) {
     int gx = s.cellWidth / 50, gy = s.cellHeight / 50;
     int sl = x + 2 * gx, st = y + gy;
@@ -86,9 +95,11 @@ void PreviewDrawPage(int y, const PrintStateRec& s, HDC dc, int c, int r, int x)
     PreviewSlice slice = PreviewSliceOf(c, r, s.dWidth, s.dBody, s.dTitle, ox, oy, s.content.width,
                                         s.content.height, aw, bh);
     if (slice.empty) {
-        // No message box from painting: the sheet stays without body and bands.
+        // The sheet shows no body and no bands, and says why on itself: a message box from
+        // painting would be painted over and asked for again by every repaint.
         if (CSTraceOn) CSTrace(1, "Preview page %d,%d lies outside the content\n", c, r);
         FillRect(dc, &body, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        PrvxNotice(dc, body, "Extra too big!");
         return;
     }
     HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
@@ -137,6 +148,9 @@ void PrvxPaint(HWND w) {
     RECT under = {0, bottom, right, client.bottom};
     if (besides.right > besides.left) FillRect(dc, &besides, grey);
     if (under.bottom > under.top && under.right > under.left) FillRect(dc, &under, grey);
+    // With no sheet to show the window says why.
+    if (const char* reason = PreviewEmptyReason(s.layout, s.contentWidth, s.contentHeight))
+        PrvxNotice(dc, client, reason);
     EndPaint(w, &ps);
 }
 

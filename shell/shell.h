@@ -20,6 +20,14 @@ struct DialogWords;
 
 extern HWND StatusLine;   // its EDIT child, id 11
 extern HWND ActiveWindow; // the program window activated last, or null
+// The window a new window without a stored place opens beside: ActiveWindow, else the main
+// window.
+HWND OpenerWindow();
+// A 16 x 16 picture of the program's (a bitmap resource) at x, y, its top-left colour letting
+// what is below show through; false when there is no such picture.
+bool DrawResourcePicture(HDC dc, int x, int y, int id);
+// The box of a check list item at x, y (16 x 16), with the tick in it when ticked.
+void DrawTickBox(HDC dc, int x, int y, bool ticked);
 // MainWindow (class "TARVO") and ProgramState are declared with the location records.
 constexpr uint16_t PROGRAM_WORKER_RUNNING = 0x4;
 extern int LoopEnded;       // 1 once the message loop has ended
@@ -52,6 +60,9 @@ constexpr UINT UM_NEWFONT = 11236;       // an object dialog or the network wind
 constexpr UINT UM_NEW_DATA_FONT = 11242; // an object dialog's data pane: new data font
 constexpr UINT UM_ERROR_TEXT = 11243;
 constexpr UINT UM_DEBUG_LINES = 11247; // lParam a CSGetMem block of lines the receiver frees
+// To the main window, from a reader outside the program: wParam one of the program's windows;
+// answers the character height of the font it draws its text with (0: none of its own).
+constexpr UINT UM_FONT_HEIGHT = 11378;
 constexpr UINT UM_VIEW_ADD_LOCATION = 11324;
 constexpr UINT UM_INITDLG = 11231; // a settings window: fill the fields; lParam a location to copy
 constexpr UINT UM_VIEW_BEGIN_UPDATE = 11334;
@@ -59,6 +70,15 @@ constexpr UINT UM_VIEW_END_UPDATE = 11335;
 constexpr UINT UM_DIALOG_START = 11348;
 constexpr UINT UM_DIALOG_SHOW = 11349;
 constexpr UINT UM_HTTP_NEW_DIALOG = 11356;
+// One item of the menu bar as the program holds it, for a reader outside the program (no
+// other process can read its menus): wParam the item's place, the number of positions (1 to
+// 3) in the low byte and each position from the bar in a byte of its own above it; lParam a
+// buffer of MENU_ITEM_ROOM bytes in the program's memory, which receives
+// "id<TAB>state<TAB>bitmap<TAB>items<TAB>text" (the MF_ state bits, the resource id of the
+// item's bitmap or 0, the items of its popup or -1). Answers the length, or -1 without such an
+// item.
+constexpr UINT UM_GET_MENU_ITEM = 11390;
+constexpr size_t MENU_ITEM_ROOM = 400;
 
 // ---------------------------------------------------------------------------------------------
 // Start-up, the loop and shutdown (startup.cpp)
@@ -68,12 +88,20 @@ int TarvoMain(HINSTANCE instance, int argc, char** argv);
 // Stage 2 and stage 3 of start-up, run by the main window.
 void StartupStage2();
 void StartupStage3();
+// One message as the message loop takes it: the modeless windows' dialog keys, the main
+// window's accelerators (for the main window and its children; for any window only those of
+// the network window's panes), the dialog keys of the window activated last when it is not
+// the main window, then the dispatch.
+void HandleLoopMessage(MSG* msg);
+// Loads "TARVOACCEL" as MainAccelerators, with the part of it that any window may use.
+void LoadMainAccelerators(HINSTANCE instance);
 // The close request (WM_CLOSE, Exit): may decline.
 void MainClose();
 // Recomputes the screen rectangles.
 void ScreenLayout();
 void ForceMonitorCount(int count);
-// Moves every open object dialog to the place remembered for its kind on the monitors in use.
+// Moves every open object dialog to the place remembered for it on the monitors in use: the
+// place of the saved definition it was opened from, else the one of its kind.
 void ReplaceOpenDialogs();
 // Option -X. Returns 0, or 1 when the export failed (reported).
 int ExportLocations();
@@ -112,9 +140,11 @@ void MainTimerTick();
 // the scheduled export wake-up time (0: "None").
 void DebugTitleText(char* text, size_t size, HWND active, int pending, const CSMemStatsRec& mem,
                     int32_t exportWakeUp);
-// The text the status line shows for these counts.
+// The text the status line shows for these counts: while locations are still connecting (and
+// none is in error), which ones.
 void StatusLineText(char* text, size_t size, int ending, int connected, const char* names,
-                    int total, int errors, int monitoring);
+                    int total, int errors, int monitoring, int connecting = 0,
+                    const char* connectingNames = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // Actions, modeless windows and operational errors (actions.cpp)
@@ -234,6 +264,8 @@ void ActivateWindowItem(int32_t command, HWND window);
 void ShowPopupMenu(POINT screenPoint, HWND clicked);
 int PruneMenu(HMENU menu);
 void DeleteTopMenu(int position);
+// UM_GET_MENU_ITEM of the main window.
+LRESULT MenuItemText(WPARAM place, char* buffer);
 // True when a row applies to a location's platform/level mask.
 bool UsageMaskAccepts(const LocationMenuUsage* row, const uint32_t mask[2]);
 extern int WindowMenuPosition;

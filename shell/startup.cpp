@@ -118,29 +118,35 @@ bool StartxIsObjectDialog(HWND window) {
     return false;
 }
 
+// The accelerators of the main window that reach it from any window: the network window's
+// panes (Alt or Ctrl with a digit), keys no field takes. The others belong to the main window
+// and its children only, so that Ctrl+A or Ctrl+D in another window's field stays there.
+bool StartxAnyWindowCommand(WORD command) {
+    return (command >= 630 && command <= 639) || command == 666 || command == 667 ||
+           command == 676 || command == 677;
+}
+
+HACCEL StartxAnyWindowAccelerators(HACCEL all) {
+    int n = all ? CopyAcceleratorTableA(all, nullptr, 0) : 0;
+    if (n <= 0) return nullptr;
+    auto* rows = static_cast<ACCEL*>(CSGetMem(sizeof(ACCEL) * static_cast<size_t>(n)));
+    if (!rows) return nullptr;
+    n = CopyAcceleratorTableA(all, rows, n);
+    int kept = 0;
+    for (int i = 0; i < n; ++i)
+        if (StartxAnyWindowCommand(rows[i].cmd)) rows[kept++] = rows[i];
+    HACCEL any = kept ? CreateAcceleratorTableA(rows, kept) : nullptr;
+    CSFreeMem(rows);
+    return any;
+}
+
+HACCEL AnyWindowAccelerators = nullptr; // GUI thread: made with MainAccelerators
+
 int StartxMessageLoop() {
     MSG msg;
     BOOL got;
-    while ((got = GetMessageA(&msg, nullptr, 0, 0)) != 0 && got != -1) {
-        bool taken = false;
-        for (ModelessEntry* e = ModelessList; e && !taken; e = e->next)
-            if (e->dialogKeys && IsDialogMessageA(e->window, &msg)) taken = true;
-        if (taken) continue;
-        if (MainAccelerators && TranslateAcceleratorA(MainWindow, MainAccelerators, &msg)) continue;
-        TranslateMessage(&msg);
-        if (ActiveWindow) {
-            if (ActiveWindow == MainWindow) {
-                if (msg.message == WM_KEYDOWN && msg.wParam == VK_F9)
-                    PostMessageA(MainWindow, WM_COMMAND, CMD_APIEX, 0);
-            } else if (msg.message == WM_SYSKEYDOWN && StartxIsObjectDialog(ActiveWindow)) {
-                PCFIssueAction(static_cast<int>(msg.wParam));
-                continue;
-            } else if (StartxIsObjectDialog(ActiveWindow) && StartxDialogKey(&msg)) {
-                continue;
-            }
-        }
-        DispatchMessageA(&msg);
-    }
+    while ((got = GetMessageA(&msg, nullptr, 0, 0)) != 0 && got != -1)
+        HandleLoopMessage(&msg);
     return got == -1 ? 0 : static_cast<int>(msg.wParam);
 }
 
@@ -183,6 +189,32 @@ void StartxAfterLoop() {
 }
 
 } // namespace
+
+void HandleLoopMessage(MSG* msg) {
+    for (ModelessEntry* e = ModelessList; e; e = e->next)
+        if (e->dialogKeys && IsDialogMessageA(e->window, msg)) return;
+    bool mainWindows = msg->hwnd && (msg->hwnd == MainWindow || IsChild(MainWindow, msg->hwnd));
+    HACCEL keys = mainWindows ? MainAccelerators : AnyWindowAccelerators;
+    if (keys && TranslateAcceleratorA(MainWindow, keys, msg)) return;
+    TranslateMessage(msg);
+    if (ActiveWindow == MainWindow) {
+        if (msg->message == WM_KEYDOWN && msg->wParam == VK_F9)
+            PostMessageA(MainWindow, WM_COMMAND, CMD_APIEX, 0);
+    } else if (ActiveWindow) {
+        if (msg->message == WM_SYSKEYDOWN && StartxIsObjectDialog(ActiveWindow)) {
+            PCFIssueAction(static_cast<int>(msg->wParam));
+            return;
+        }
+        if (StartxDialogKey(msg)) return;
+    }
+    DispatchMessageA(msg);
+}
+
+void LoadMainAccelerators(HINSTANCE instance) {
+    MainAccelerators = LoadAcceleratorsA(instance, "TARVOACCEL");
+    if (AnyWindowAccelerators) DestroyAcceleratorTable(AnyWindowAccelerators);
+    AnyWindowAccelerators = StartxAnyWindowAccelerators(MainAccelerators);
+}
 
 void PruneDebugMenus(HMENU menu) {
     if (!SwitchDebug && !SwitchDebugMenus) StartxDeleteMenuItem(menu, CMD_DEBUG_WINDOW);
@@ -371,7 +403,7 @@ int TarvoMain(HINSTANCE instance, int argc, char** argv) {
             StartxAfterLoop();
             return 0;
         }
-        MainAccelerators = LoadAcceleratorsA(instance, "TARVOACCEL");
+        LoadMainAccelerators(instance);
         SetTimer(MainWindow, MAIN_TIMER, 1000, nullptr);
         if (!PostMessageA(MainWindow, UM_INITIALISE, 0, 0))
             ShowLastError("Post UM_INITIALISE failed");
@@ -405,7 +437,7 @@ void StartupStage3() {
     ConsoleAdd(0, nullptr, CONSOLE_CUMULATIVE, nullptr, 100006, 10, nullptr, 0, nullptr);
     ParseCommandLine(1);
     SetWindowFontAll(&Profile.font, MainWindow);
-    CreateFontFromSpec(&DataFont, &Profile.npfont);
+    CreateDataFont(&DataFont, &Profile.npfont, DialogFont);
     PrintUseFilePrinter();
     ColourMakeBrushes();
     ColourViewApply();
@@ -504,21 +536,49 @@ bool StartxSameRect(const RECT& a, const RECT& b) {
     return memcmp(&a, &b, sizeof(RECT)) == 0;
 }
 
+// Where an open dialog goes when the screen layout changes: the rectangle of the saved
+// definition it was opened from, else that of its kind's settings, the one kept for several
+// monitors while several are in use, fitted to a monitor; false when it keeps its place.
+bool StartxReplacement(const DialogWords* d, bool several, WindowBox* box) {
+    RECT now;
+    if (!GetWindowRect(d->window, &now)) return false;
+    box->cx = now.right - now.left;
+    box->cy = now.bottom - now.top;
+    const int32_t* place = nullptr;
+    bool sized = true;
+    if (d->definition) {
+        const int32_t* r = DlgDefActiveState(d->definition)->place + (several ? 4 : 0);
+        if (r[0] != DLGDEF_NOT_SET && r[1] != DLGDEF_NOT_SET) place = r;
+    }
+    if (place) {
+        box->x = place[0];
+        box->y = place[1];
+        // A definition may keep the position alone: the dialog keeps its size then.
+        sized = place[2] != DLGDEF_NOT_SET && place[3] != DLGDEF_NOT_SET && place[2] > 0 &&
+                place[3] > 0;
+        if (sized) {
+            box->cx = place[2];
+            box->cy = place[3];
+        }
+    } else {
+        const DialogSettings* s = d->settings;
+        if (!s || !(s->displayFlags & (DLGS_POSITION_SAVED | DLGS_SIZE_SAVED))) return false;
+        *box = several ? WindowBox{s->x2, s->y2, s->cx2, s->cy2}
+                       : WindowBox{s->x, s->y, s->cx, s->cy};
+    }
+    ClampToMonitor(box, true, sized);
+    return true;
+}
+
 } // namespace
 
 void ReplaceOpenDialogs() {
     bool several = ScreenMetrics.monitorCount > 1;
     for (DialogWords* d = OpenDialogList; d; d = d->next) {
-        const DialogSettings* s = d->settings;
-        // A dialog opened from a saved definition keeps the place the definition holds; one
-        // without remembered settings stays where it is.
-        if (d->definition || !s || !d->window) continue;
-        if (!(s->displayFlags & (DLGS_POSITION_SAVED | DLGS_SIZE_SAVED))) continue;
-        WindowBox box =
-            several ? WindowBox{s->x2, s->y2, s->cx2, s->cy2} : WindowBox{s->x, s->y, s->cx, s->cy};
-        ClampToMonitor(&box, true, true);
-        SetWindowPos(d->window, nullptr, box.x, box.y, box.cx, box.cy,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        WindowBox box;
+        if (d->window && StartxReplacement(d, several, &box))
+            SetWindowPos(d->window, nullptr, box.x, box.y, box.cx, box.cy,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 

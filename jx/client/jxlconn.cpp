@@ -187,11 +187,26 @@ bool JXLParseConnectionNames(const std::string& text, JXLTarget* target) {
     return any;
 }
 
+// Whether a queue manager of that name was created in the data directory. One that has stopped
+// is no longer listed in the directory file, yet it exists: it is not available, where a name
+// no queue manager has is a name error.
+bool JXLQueueManagerCreated(const std::string& name) {
+    if (name.empty() || name[0] == '*' || name == "." || name == "..") return false;
+#ifdef _WIN32
+    std::string ini = JXLDataDirectory() + "\\" + JXWDiskName(name) + "\\qm.ini";
+    return GetFileAttributesA(ini.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+    std::string ini = JXLDataDirectory() + "/" + JXWDiskName(name) + "/qm.ini";
+    return access(ini.c_str(), F_OK) == 0;
+#endif
+}
+
 JXLONG JXLServerTarget(const std::string& name, JXLTarget* target) {
     const JXWDirEntry* e = nullptr;
     std::vector<JXWDirEntry> entries = JXLReadDirectory();
     e = JXLPickEntry(entries, name);
-    if (!e || !e->AcceptsServerBinding() || !JXLIsLoopback(e->host)) return JXRC_Q_MGR_NAME_ERROR;
+    if (!e) return JXLQueueManagerCreated(name) ? JXRC_Q_MGR_NOT_AVAILABLE : JXRC_Q_MGR_NAME_ERROR;
+    if (!e->AcceptsServerBinding() || !JXLIsLoopback(e->host)) return JXRC_Q_MGR_NAME_ERROR;
     target->addresses.emplace_back(e->host, e->port);
     target->qmName = e->qmName;
     target->fromDirectory = true;
@@ -207,7 +222,7 @@ JXLONG JXLClientDefaultTarget(const std::string& name, JXLTarget* target) {
     }
     std::vector<JXWDirEntry> entries = JXLReadDirectory();
     const JXWDirEntry* e = JXLPickEntry(entries, name);
-    if (!e) return JXRC_HOST_NOT_AVAILABLE;
+    if (!e) return JXLQueueManagerCreated(name) ? JXRC_Q_MGR_NOT_AVAILABLE : JXRC_HOST_NOT_AVAILABLE;
     target->addresses.emplace_back("127.0.0.1", e->port);
     target->qmName = e->qmName;
     target->fromDirectory = true;

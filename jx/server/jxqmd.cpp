@@ -33,7 +33,7 @@ const char* const JXQMD_USAGE =
     "             [--strict-params] [--no-events] [--trace FILE] [--script-pack]\n"
     "             [--script-scope N] [--lifeline S] [--test-kill-at-confirm]\n"
     "             [--max-connections N] [--max-per-address N] [--admin-slots N]\n"
-    "             [--idle-close S] [--frame-memory MB]\n"
+    "             [--idle-close S] [--frame-memory MB] [--cluster-interval MS]\n"
     "  --max-connections N   connections served at once (default 1000)\n"
     "  --max-per-address N   of them from one peer address (default 250)\n"
     "  --admin-slots N       more for jxqmctl on this host, beyond both limits (default 4)\n"
@@ -167,6 +167,10 @@ int JXQParseSwitches(int argc, char** argv, JXSConfig* c) {
             c->noEvents = true;
         } else if (a == "--script-pack") {
             c->scriptPack = true;
+        } else if (a == "--cluster-interval") {
+            if (!JXQInt(next("milliseconds"), 10, 3600000, &v))
+                return JXQUsage("--cluster-interval needs milliseconds from 10 to 3600000");
+            c->clusterIntervalMs = int(v);
         } else if (a == "--test-kill-at-confirm") {
             c->killAtConfirm = true;
         } else {

@@ -57,6 +57,8 @@ struct JXSConfig {
     int idleCloseSeconds = 180; // a peer not admitted is closed after this long silent
     int frameMemoryMb = 256;    // held at once for large frames being read
     std::string traceFile;
+    // How often (milliseconds) a cluster member pushes its record when nothing has changed.
+    int clusterIntervalMs = 5000;
     // Milliseconds since 1970 by which messages expire; empty means the wall clock. Tests set
     // it to move time on without waiting for it.
     std::function<int64_t()> expiryClock;
@@ -284,6 +286,9 @@ class JXSEngine {
     // The network connection session has closed: its receiving end, if any, ends and what it
     // had not committed is backed out.
     void ChannelSessionEnded(uint64_t session);
+    // Serves one cluster push from another queue manager (jxsxcluster.cpp).
+    void ServeClusterPush(const class JXWReader& request, class JXWBuilder* reply,
+                          const std::string& peer);
     // Administration commands of the administrative side (events, channels, scripts);
     // false when cmd is not one of them.
     bool AdminCommand(const std::string& cmd, const std::vector<std::string>& args,

@@ -417,6 +417,13 @@ bool JXSServeFrame(JXSSession& ses, const JXWReader& request, JXWBuilder* b) {
         }
         if (e.ServeChannel(request, b, ses.peer, ses.id)) ses.admitted = true;
         return true;
+    case JXWOP_CLUSTER_PUSH:
+        if (!ses.introduced) {
+            JXSProtocolError(b);
+            return true;
+        }
+        e.ServeClusterPush(request, b, ses.peer);
+        return true;
     default:
         break;
     }

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "jxsos.h"
+#include "jxsxcluster.h"
 #include "jxwdir.h"
 #include "jxwproto.h"
 
@@ -122,8 +123,8 @@ int JXSXExchange(JXWSock sock, JXWBuilder& request, std::vector<uint8_t>* reply,
     return JXWReadFrame(sock, &assembler, reply, waitMs, waitMs);
 }
 
-// Sends one frame and reads its reply's completion code and reason; 0 with the reply, or a
-// reason (CONNECTION_BROKEN when the link failed).
+} // namespace
+
 JXLONG JXSXAsk(JXWSock sock, JXWBuilder& request, std::vector<uint8_t>* reply, int waitMs) {
     if (JXSXExchange(sock, request, reply, waitMs) != JXWS_OK) return JXRC_CONNECTION_BROKEN;
     JXWReader r(reply->data(), reply->size());
@@ -132,6 +133,31 @@ JXLONG JXSXAsk(JXWSock sock, JXWBuilder& request, std::vector<uint8_t>* reply, i
     r.GetI32Or(JXWT_REASON, JXRC_PROTOCOL_ERROR, &reason);
     return cc == JXCC_FAILED ? (reason ? reason : JXRC_PROTOCOL_ERROR) : 0;
 }
+
+JXLONG JXSXConnectPeer(const std::string& conname, const std::string& applName,
+                       const std::string& qm, int connectMs, JXWSock* sock) {
+    std::string host;
+    int port = 0;
+    *sock = JXW_NO_SOCK;
+    if (!JXSXParseConname(conname, &host, &port)) return JXRC_HOST_NOT_AVAILABLE;
+    if (JXWConnect(host, port, connectMs, sock) != JXWS_OK) return JXRC_HOST_NOT_AVAILABLE;
+    JXWBuilder hello(JXWOP_HELLO, 1);
+    hello.AddI32(JXWT_VERSION, int32_t(JXW_VERSION));
+    hello.AddI32(JXWT_BINDING, JXWB_TOOL);
+    hello.AddString(JXWT_APPL_NAME, applName);
+    hello.AddI32(JXWT_APPL_TYPE, JXAT_QMGR);
+    hello.AddI32(JXWT_PID, JXSCurrentPid());
+    hello.AddString(JXWT_QM_NAME, qm);
+    std::vector<uint8_t> reply;
+    JXLONG rc = JXSXAsk(*sock, hello, &reply, 10000);
+    if (rc) {
+        JXWClose(*sock);
+        *sock = JXW_NO_SOCK;
+    }
+    return rc;
+}
+
+namespace {
 
 // How a sender introduces itself to its partner: the user and password of its definition,
 // which a partner that asks for credentials checks as it checks a connect.
@@ -145,20 +171,8 @@ struct JXSXCredentials {
 JXLONG JXSXHandshake(const std::string& conname, const std::string& channel, JXLONG type,
                      const std::string& qm, const JXSXCredentials& credentials, int op,
                      JXWSock* sock, JXLONG* committed) {
-    std::string host;
-    int port = 0;
-    *sock = JXW_NO_SOCK;
-    if (!JXSXParseConname(conname, &host, &port)) return JXRC_HOST_NOT_AVAILABLE;
-    if (JXWConnect(host, port, 5000, sock) != JXWS_OK) return JXRC_HOST_NOT_AVAILABLE;
-    JXWBuilder hello(JXWOP_HELLO, 1);
-    hello.AddI32(JXWT_VERSION, int32_t(JXW_VERSION));
-    hello.AddI32(JXWT_BINDING, JXWB_TOOL);
-    hello.AddString(JXWT_APPL_NAME, "jxqmd channel " + channel);
-    hello.AddI32(JXWT_APPL_TYPE, JXAT_QMGR);
-    hello.AddI32(JXWT_PID, JXSCurrentPid());
-    hello.AddString(JXWT_QM_NAME, qm);
     std::vector<uint8_t> reply;
-    JXLONG rc = JXSXAsk(*sock, hello, &reply, 10000);
+    JXLONG rc = JXSXConnectPeer(conname, "jxqmd channel " + channel, qm, 5000, sock);
     if (!rc) {
         JXWBuilder b(JXWOP_CHANNEL, 2);
         b.AddI32(JXWT_ACTION, op);
@@ -663,7 +677,7 @@ JXLONG JXSXChannelAct(JXSEngineState& s, JXSLock& lock, const JXAdmCall& call,
     }
     case JXCMD_REFRESH_CLUSTER:
     case JXCMD_RESET_CLUSTER:
-        return 0;
+        return JXSXClusterAct(s, call);
     default:
         return JXRCCF_CFH_COMMAND_ERROR;
     }
@@ -942,35 +956,6 @@ void JXSEngine::ChannelSessionEnded(uint64_t session) {
         conn = JXSXEndInbound(s, session, JXCHS_INACTIVE, s.x->stopping ? 0 : 2283, 7);
     }
     if (conn) Disconnect(conn);
-}
-
-// Clusters: the queue manager's own cluster receivers and cluster senders.
-void JXSXClusterQmgrs(JXSEngineState& s, const JXAdmCall& call, std::vector<JXAdmObject>* out) {
-    (void)call;
-    JXSObjectPtr qm = JXSQmgrObject(s);
-    std::string repos = qm ? qm->Str(2035) : std::string();
-    for (const auto& [name, obj] : s.objects[JXSK_CHANNEL]) {
-        JXLONG type = obj->Int(1511);
-        if (type != JXCHT_CLUSRCVR && type != JXCHT_CLUSSDR) continue;
-        if (name.rfind("SYSTEM.DEF.", 0) == 0) continue;
-        JXAdmObject r;
-        JXSXObjectOf(*obj, JXTAB_K_CHANNEL, &r);
-        std::string cluster = obj->Str(2029);
-        r.name = type == JXCHT_CLUSRCVR ? s.config.qmName : name;
-        r.attrs[2031] = JXAdmValue::Str(r.name);
-        r.attrs[2032] = JXAdmValue::Str(type == JXCHT_CLUSRCVR && qm ? qm->Str(2032) : "");
-        r.attrs[1085] = JXAdmValue::Int(type == JXCHT_CLUSRCVR && repos == cluster ? 1 : 0);
-        r.attrs[1087] = JXAdmValue::Int(qm ? qm->Int(1087, 0) : 0);
-        r.attrs[1084] = JXAdmValue::Int(type == JXCHT_CLUSRCVR ? 3 : 1);
-        r.attrs[1527] = JXAdmValue::Int(
-            JXSXChannelActive(s, name) || type == JXCHT_CLUSRCVR ? JXCHS_RUNNING : JXCHS_INACTIVE);
-        out->push_back(std::move(r));
-    }
-}
-
-void JXSXClusterQueues(JXSEngineState& s, const std::string& prefix,
-                       std::vector<JXAdmObject>* out) {
-    (void)s, (void)prefix, (void)out; // no queues are learnt from other members
 }
 
 bool JXSEngine::ServeChannel(const JXWReader& request, JXWBuilder* reply, const std::string& peer,

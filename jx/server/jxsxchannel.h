@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "jxsxstate.h"
+#include "jxwire.h"
 
 // Sub-operations of a channel frame (JXWOP_CHANNEL, field JXWT_ACTION).
 enum JXSXChannelOp : int32_t {
@@ -95,6 +96,14 @@ std::string JXSXFormatSequences(const JXSXChannels& ch);
 // Reads the lines of channels.seq into ch; lines that cannot be read are skipped.
 void JXSXParseSequences(const std::string& text, JXSXChannels* ch);
 
-// Clusters, as far as the queue manager knows them itself (lock held).
-void JXSXClusterQmgrs(JXSEngineState& s, const JXAdmCall& call, std::vector<JXAdmObject>* out);
-void JXSXClusterQueues(JXSEngineState& s, const std::string& prefix, std::vector<JXAdmObject>* out);
+// Connects to the queue manager at a connection name "host(port)" and introduces this one
+// (lock not held). 0 with the socket, or a reason (HOST_NOT_AVAILABLE ...).
+JXLONG JXSXConnectPeer(const std::string& conname, const std::string& applName,
+                       const std::string& qm, int connectMs, JXWSock* sock);
+// Sends one frame and reads its reply's completion code and reason; 0 with the reply, or a
+// reason (CONNECTION_BROKEN when the link failed).
+JXLONG JXSXAsk(JXWSock sock, JXWBuilder& request, std::vector<uint8_t>* reply, int waitMs);
+// True when a partner's credentials would let it connect (lock held): always while the queue
+// manager does not ask for credentials.
+bool JXSXPartnerAllowed(JXSEngineState& s, const JXWReader& request, const std::string& channel,
+                        const std::string& peer);

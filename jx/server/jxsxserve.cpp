@@ -8,6 +8,7 @@
 
 #include "jxadmscript.h"
 #include "jxsxchannel.h"
+#include "jxsxcluster.h"
 #include "jxsxstate.h"
 
 namespace {
@@ -315,6 +316,7 @@ void JXSXStartServers(JXSEngine& engine, JXSEngineState& s) {
             JXSXStartListener(s, *obj);
     }
     JXSXRestartChannels(s);
+    JXSXStartCluster(s);
     if (JXSQmInt(s, JXIA_PLATFORM, s.config.platform) == JXPL_XRS)
         s.x->scriptServer = std::thread(JXSXScriptServerMain, &engine, &s);
     if (JXSQmInt(s, 187, 2) != 0) s.x->broker = std::thread(JXSXBrokerMain, &engine, &s);
@@ -329,6 +331,7 @@ void JXSXStop(JXSEngineState& s) {
         s.x->wake.notify_all();
     }
     JXSXStopChannels(s);
+    JXSXStopCluster(s);
     {
         JXSLock lock(s.mu);
         std::vector<std::string> names;
@@ -370,6 +373,7 @@ std::string JXSXDump(JXSEngineState& s) {
         out << "service " << name << " running\n";
     for (const std::string& line : s.x->brokerRegistrations)
         out << "broker " << line << "\n";
+    if (s.x->cluster) out << JXSXClusterDump(s);
     return out.str();
 }
 
@@ -418,6 +422,23 @@ bool JXSEngine::AdminCommand(const std::string& cmd, const std::vector<std::stri
         JXSLock lock(s.mu);
         *reason = JXSXSetChannelStatus(s, args[0], JXLONG(status), conname, instances, saved);
         *text = "channel " + args[0] + " status " + JXWConstName(JXFAM_CHS, status);
+        return true;
+    }
+    if (cmd == "cluster-state") {
+        // cluster-state [round]: the digest of what the queue manager knows of its clusters,
+        // after one push round when asked (jxqmctl net up waits with it for convergence).
+        bool round = !args.empty() && args[0] == "round";
+        if (args.size() > 1 || (!args.empty() && !round)) {
+            *text = "cluster-state [round]";
+            *reason = JXRC_OPTIONS_ERROR;
+            return true;
+        }
+        if (round) {
+            *text = "digest " + JXSXClusterRound(s);
+        } else {
+            JXSLock lock(s.mu);
+            *text = "digest " + JXSXClusterDigest(s);
+        }
         return true;
     }
     if (cmd == "script") {

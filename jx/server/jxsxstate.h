@@ -57,6 +57,7 @@ struct JXSXListener {
 };
 
 struct JXSXChannels; // jxsxchannel.cpp
+struct JXSXCluster;  // jxsxcluster.cpp
 
 struct JXSXState {
     JXSXState();
@@ -66,6 +67,7 @@ struct JXSXState {
     std::map<std::string, JXSXService> services;
     std::map<std::string, std::unique_ptr<JXSXListener>> listeners;
     std::unique_ptr<JXSXChannels> channels;
+    std::unique_ptr<JXSXCluster> cluster;
     int eventsPut[4] = {0, 0, 0, 0};
     int eventsDropped[4] = {0, 0, 0, 0};
     // Command server replies that could not be put to their reply-to queue: those put to the

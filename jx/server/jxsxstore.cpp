@@ -8,6 +8,7 @@
 #include "jxadmscript.h"
 #include "jxsos.h"
 #include "jxsxchannel.h"
+#include "jxsxcluster.h"
 #include "jxsxstate.h"
 
 JXSAttr JXSXAttrOf(const JXAdmValue& v) {
@@ -107,6 +108,22 @@ void JXSXObjectOf(const JXSObject& obj, int adminKind, JXAdmObject* out) {
 
 namespace {
 
+// True when a change to an object can change the queue manager's cluster record: the queue
+// manager itself, namelists, cluster channels and the queues of a cluster.
+template <typename Object> bool JXSXClusterRelevant(int kind, const Object& o) {
+    switch (kind) {
+    case JXTAB_K_QMGR:
+    case JXTAB_K_NAMELIST:
+        return true;
+    case JXTAB_K_CHANNEL:
+        return o.Int(1511) == JXCHT_CLUSRCVR || o.Int(1511) == JXCHT_CLUSSDR;
+    case JXTAB_K_QUEUE:
+        return !o.Str(2029).empty() || !o.Str(2030).empty();
+    default:
+        return false;
+    }
+}
+
 std::string JXSXHex(const uint8_t* p, size_t n) {
     return std::string(reinterpret_cast<const char*>(p), n);
 }
@@ -152,7 +169,15 @@ void JXSXStore::List(int kind, const std::string& prefix, std::vector<JXAdmObjec
         out->emplace_back();
         JXSXObjectOf(*it->second, kind, &out->back());
     }
-    if (kind == JXTAB_K_QUEUE && s_.x && s_.x->channels) JXSXClusterQueues(s_, prefix, out);
+    if (kind == JXTAB_K_QUEUE && s_.x) {
+        // The cluster queues of the other members, each beside the queues of its name.
+        size_t own = out->size();
+        JXSXClusterQueues(s_, prefix, out);
+        if (out->size() > own)
+            std::stable_sort(
+                out->begin(), out->end(),
+                [](const JXAdmObject& a, const JXAdmObject& b) { return a.name < b.name; });
+    }
     if (kind == JXTAB_K_SUB) {
         std::vector<JXAdmObject> api;
         Subscriptions(&api);
@@ -192,6 +217,8 @@ JXLONG JXSXStore::Put(int kind, const JXAdmObject& obj, bool created) {
         kind == JXTAB_K_CHLAUTH || kind == JXTAB_K_AUTHREC ? JXAdmRecordKey(kind, obj) : obj.name;
     JXSLock lock(s_.mu);
     JXSObjectPtr existing = JXSFindObject(s_, JXSKind(ek), key);
+    if (JXSXClusterRelevant(kind, obj) || (existing && JXSXClusterRelevant(kind, *existing)))
+        JXSXClusterChanged(s_);
     JXSAttrs attrs;
     for (const auto& [id, v] : obj.attrs)
         attrs[id] = JXSXAttrOf(v);
@@ -222,6 +249,7 @@ JXLONG JXSXStore::Delete(int kind, const JXAdmObject& obj, const JXAdmCall& call
     JXSLock lock(s_.mu);
     JXSObjectPtr o = JXSFindObject(s_, JXSKind(ek), key);
     if (!o) return JXRC_UNKNOWN_OBJECT_NAME;
+    if (JXSXClusterRelevant(kind, *o)) JXSXClusterChanged(s_);
     if (o->queue) {
         const JXSQueue& q = *o->queue;
         if (q.openInput + q.openOutput > 0 || q.pendingGets + q.pendingPuts > 0)

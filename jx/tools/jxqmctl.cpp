@@ -685,6 +685,8 @@ std::string JXQCStartedChannel(const std::string& command) {
     return name;
 }
 
+int JXQCBroker(const std::string& dataDir, JXQCArgs& a);
+
 int JXQCNet(const std::string& dataDir, JXQCArgs& a) {
     std::string action = a.Next(), path = a.Next(), text, error;
     if (action != "up" && action != "down" && action != "status")
@@ -783,6 +785,19 @@ int JXQCNet(const std::string& dataDir, JXQCArgs& a) {
         }
         std::printf("%s: %zu definitions\n", qm->name.c_str(), qm->commands.size());
     }
+    // The broker's registrations of each queue manager started now (they live as long as it
+    // runs), once its definitions have made their queues.
+    for (const JXTNetStart& b : net.brokers) {
+        bool now = false;
+        for (const JXTNetQm* qm : started)
+            now |= qm->name == b.qm;
+        if (!now) continue;
+        JXQCArgs registration;
+        registration.words = {b.qm};
+        for (const std::string& w : JXWSplit(b.command, ' '))
+            if (!w.empty()) registration.words.push_back(w);
+        if (int rc = JXQCBroker(dataDir, registration)) return rc;
+    }
     for (const JXTNetStart& st : net.statuses) {
         std::vector<std::string> args;
         for (const std::string& w : JXWSplit(st.command, ' '))
@@ -815,6 +830,31 @@ int JXQCNet(const std::string& dataDir, JXQCArgs& a) {
                                 JXRC_RESOURCE_PROBLEM);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+    }
+    // Then the clusters: a push round on every queue manager, pass after pass, until a whole
+    // pass leaves what each of them knows as it was.
+    auto clusterDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::vector<std::string> digests;
+    for (int passes = 1;; ++passes) {
+        std::vector<std::string> now;
+        for (const char* step : {"round", ""})
+            for (const JXTNetQm& qm : net.qms) {
+                std::string text;
+                JXLONG reason = 0;
+                std::vector<std::string> args;
+                if (*step) args.push_back(step);
+                if (JXTAdmin(dataDir, qm.name, "cluster-state", args, &text, &reason) ==
+                    JXCC_FAILED)
+                    return JXQCFail(qm.name + ": cluster state not known", reason);
+                if (!*step) now.push_back(text);
+            }
+        if (now == digests) {
+            std::printf("clusters converged after %d passes\n", passes);
+            break;
+        }
+        digests = now;
+        if (std::chrono::steady_clock::now() >= clusterDeadline)
+            return JXQCFail("the clusters did not converge", JXRC_RESOURCE_PROBLEM);
     }
     std::printf("network %s up\n", path.c_str());
     return 0;

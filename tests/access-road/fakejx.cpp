@@ -334,7 +334,13 @@ void FakeQmgr::Disc(JXHCONN* hconn, JXLONG* cc, JXLONG* rc) {
 void FakeQmgr::Open(JXHCONN hconn, JXOD* od, JXLONG options, JXHOBJ* hobj, JXLONG* cc, JXLONG* rc) {
     std::lock_guard<std::mutex> hold(mutex_);
     std::string name = FakeName(od->ObjectName);
-    Record("OPEN(" + name + "," + Hex(options) + ")");
+    // A selection string shows in the record; an open without one records as it always has.
+    std::string selection;
+    if (od->Version >= JXOD_VERSION_4 && od->SelectionString.VSPtr &&
+        od->SelectionString.VSLength > 0)
+        selection = ",sel=" + std::string(static_cast<const char*>(od->SelectionString.VSPtr),
+                                          static_cast<size_t>(od->SelectionString.VSLength));
+    Record("OPEN(" + name + "," + Hex(options) + selection + ")");
     *cc = JXCC_FAILED;
     if (!connections_.count(hconn)) {
         *rc = JXRC_HCONN_ERROR;

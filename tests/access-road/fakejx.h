@@ -51,7 +51,8 @@ class FakeQmgr {
     void Reset();
     void DefineQueue(const std::string& name, bool model = false);
 
-    // Every call as "OPEN(name,0xoptions)", "CLOSE(name)", "PUT(name)", "GET(name)",
+    // Every call as "OPEN(name,0xoptions)" (",sel=text" after the options for an open with a
+    // selection string), "CLOSE(name)", "PUT(name)", "GET(name)",
     // "INQ(name,selector)", "SET(name,9=value)", "CONN(qm)", "CONNX(qm,v5)", "DISC", ...
     std::vector<std::string> Log();
     int Count(const std::string& prefix);

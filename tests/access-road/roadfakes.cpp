@@ -236,7 +236,6 @@ JXLONG TrunoRun(TrunoParms* job) {
 // The object dialogs
 
 int32_t UserActionCount = 0;
-uint32_t PCFViewMode = 0;
 SemQueue AnalyserQueue = {};
 
 int FieldHWNDData(FieldEntry*, int, DialogWords*, int, ObjectRecord*, int, const char*, int) {
@@ -253,8 +252,8 @@ int PCFBuildSelectionListCommand(DialogWords*, DialogTemplate*, DialogAction*, v
     *length = 0;
     return 0;
 }
-int NextSelectedItem(HWND, int) {
-    return -1;
+int NextSelectedItem(HWND, int cursor) {
+    return cursor < 0 && !RoadFakes.selectedQueue.empty() ? 0 : -1;
 }
 void CheckValidLists(DialogWords*) {
     Record("CheckValidLists", nullptr);
@@ -297,14 +296,18 @@ void PCFListDialog(DialogWords*, DialogAction*) {
 void PCFDialogDialog(DialogAction*, DialogWords*) {
     Record("PCFDialogDialog", nullptr);
 }
-void PCFPositionButtons(DialogWords*, int) {
-    Record("PCFPositionButtons", nullptr);
+// The options' owner: the choice is recorded and the word changes as the menu choice of the
+// message selection changes it.
+void PCFSetOption(DialogWords* dialog, int id) {
+    Record("PCFSetOption", nullptr, std::to_string(id));
+    const uint32_t selection[] = {0x2, 0x4, 0x1, 0x8}; // 601 to 604
+    if (id >= 601 && id <= 604) dialog->options = (dialog->options & ~0xFu) | selection[id - 601];
 }
-void PCFSetMenu(DialogWords*) {
-    Record("PCFSetMenu", nullptr);
-}
-void* PCFFindFieldValue(ListArea*, int32_t, ListEntry*) {
-    return nullptr;
+const char* PCFFindFieldText(ListArea*, int32_t parameterId, ListEntry* entry, char* out,
+                             size_t size) {
+    if (!entry || parameterId != JXCA_Q_NAME) return nullptr;
+    snprintf(out, size, "%s", RoadFakes.selectedQueue.c_str());
+    return out;
 }
 int PCFInquireDefaults(Location* location, int restart) {
     Record("PCFInquireDefaults", location, std::to_string(restart));

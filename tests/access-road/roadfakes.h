@@ -17,6 +17,7 @@ struct RoadFakeSwitches {
     int buildResult = 0;         // PCFBuildCommand fails (with "build failed") when not 0
     int commandsPerAction = 1;   // commands PCFBuildCommand builds for one action
     int addToListAreaResult = 0; // PCFAddToListArea's answer
+    std::string selectedQueue;   // the queue of a list's one selected line; none when empty
     int dialogReplyResult = 0;   // PCFDialogReply's answer
     int confirmAnswer = 1;       // ConfirmAction's answer
     int scriptBuildResult = 0;   // PCFBuildScriptCommand's answer

@@ -8,14 +8,17 @@
 #include "netanal.h"
 #include "netcache.h"
 #include "pcfcmd.h"
+#include "pcfreply.h"
 #include "roaddeps.h"
 #include "roadfakes.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -381,6 +384,117 @@ TEST_F(InfoReplyTest, ACompleteRoundAsksTheOpenNetworkWindowForAnAnalysis) {
         EXPECT_EQ(FakeCount(c.call), c.expected);
     }
     CurrentVerifyWindow = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// The view of the caches while a location reached through another is freed: on the GUI thread,
+// at the first entry of that location freed, it counts the requests of the location still
+// pending (a reader could still find one and store into the caches going), and if there are
+// any it lets the other location's reader go and waits for it, as a reader scheduled at that
+// moment would run; off the GUI thread it counts the entries of the location stored.
+class FreeingView : public NetViewSink {
+  public:
+    explicit FreeingView(Location* watched) : watched_(watched) {
+        go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    }
+    ~FreeingView() override {
+        CloseHandle(go);
+        CloseHandle(done);
+    }
+    void ObjectChanged(const NetViewNotice& n) override {
+        if (n.location != watched_) return;
+        if (GetCurrentThreadId() != GuiThreadId) {
+            stored++;
+            if (freeing) storedWhileFreeing++;
+            return;
+        }
+        if (n.change != NET_VIEW_DELETE || freeing) return;
+        freeing = true;
+        CSLock(CS_LOCK_REPLIES);
+        for (CSListNode* r = PendingRequests.first; r; r = r->next)
+            if (reinterpret_cast<PendingRequest*>(r)->location == watched_) pendingAtFree++;
+        CSUnlock(CS_LOCK_REPLIES);
+        if (pendingAtFree) {
+            SetEvent(go);
+            WaitForSingleObject(done, 20000);
+        }
+    }
+    void BeginUpdate(Location*) override {}
+    void EndUpdate(Location*) override {}
+    void LocationChanged(Location*) override {}
+    HANDLE go, done;                 // the reader's start and its end
+    std::atomic<int> stored{0};      // entries of the location the reader stored
+    std::atomic<int> storedWhileFreeing{0};
+    std::atomic<bool> freeing{false};
+    int pendingAtFree = 0; // GUI thread
+
+  private:
+    Location* watched_;
+};
+
+// A pending request of the location's queue inquiry, as the information refresh records it.
+PendingRequest* QueueInquiry(Location* l, LONG generation) {
+    l->infoIssued[1] = generation;
+    l->infoState |= INFO_REQ_QUEUES;
+    PendingRequest fields;
+    memset(&fields, 0, sizeof(fields));
+    fields.command = 13;
+    fields.location = l;
+    fields.context = (1u << 24) | uint32_t(generation);
+    fields.callback = LocationInfoReply;
+    return AddPendingRequest(fields);
+}
+
+// A location reached through another is deleted while the other location's reader is about to
+// store a refresh into its caches: the reader, held until the caches are being freed, finds no
+// request of the location left by then and stores nothing.
+TEST(InfoReplyElsewhere, NoReaderStoresIntoTheCachesOfALocationBeingFreed) {
+    FakeReset();
+    GuiThreadId = GetCurrentThreadId();
+    Location hubTemplate = MakeLocation("QM1", "TARVO");
+    Location* hub = AddLocation(&hubTemplate);
+    Location viaTemplate = MakeLocation("QMV", "TARVO");
+    strcpy(viaTemplate.viaName, "QM1");
+    Location* via = AddLocation(&viaTemplate);
+    ASSERT_TRUE(hub && via);
+    NetQueue old;
+    memset(&old, 0, sizeof(old));
+    strcpy(old.name, "Q.OLD");
+    old.queueType = NETQT_LOCAL;
+    ASSERT_NE(NetQueueUpdate(&old, via), nullptr);
+    FreeingView view(via);
+    NetView = &view;
+    PendingRequest* refresh = QueueInquiry(via, 1);
+    ASSERT_NE(refresh, nullptr);
+    QueueInquiry(via, 1); // another one, unanswered when the location goes
+
+    // The hub's reader, with the reply of the refresh in hand, waits for its turn.
+    JXMD md = JXMD_DEFAULT;
+    md.MsgType = JXMT_REPLY;
+    WriteMessageId(md.MsgId, PendingMessageId(refresh));
+    std::string reply = RoadReply(13, JXCFC_LAST, 0,
+                                  RoadStringParm(JXCA_Q_NAME, "Q.ONE") + RoadIntParm(JXIA_Q_TYPE, 1),
+                                  2);
+    std::thread reader([&] {
+        WaitForSingleObject(view.go, INFINITE);
+        ProcessResponse(hub, &md, reply.data(), static_cast<int32_t>(reply.size()));
+        SetEvent(view.done);
+    });
+    ASSERT_EQ(DeleteLocation(via, nullptr), 0);
+    EXPECT_EQ(FindLocation("QMV", "TARVO"), nullptr);
+    EXPECT_TRUE(view.freeing) << "Q.OLD went with its location";
+    EXPECT_EQ(view.pendingAtFree, 0) << "a request of the location was left while it went";
+    EXPECT_EQ(view.storedWhileFreeing, 0) << "the reader stored into the caches being freed";
+    SetEvent(view.go);
+    reader.join();
+    EXPECT_EQ(view.stored, 0) << "the reply found no request of the deleted location";
+    NetView = NetViewPlaceholder();
+    GuiThreadId = 0;
+    FakeReset();
 }
 
 } // namespace

@@ -258,6 +258,56 @@ TEST_F(DispatchCommandTest, AQueueingFailureLeavesNoRequestAndNamesTheQueue) {
     EXPECT_TRUE(location->status & LS_CMD_FAILED);
     ASSERT_EQ(CSSemQueueInit(&location->putRequests), 0);
     location->putState = LT_RUNNING;
+    // A command that names no location goes to the background worker, which does not run
+    // here: the status says so, and names no empty queue manager and queue.
+    EXPECT_EQ(InquireQmgr(nullptr, 0), 1);
+    EXPECT_EQ(PendingCount(), 0);
+    EXPECT_EQ(FakeCount("PCFShowStatus(-,Error passing the command to the background worker "
+                        "RC(2634) QMgr not available.,5)"),
+              1);
+    EXPECT_EQ(FakeCount("PCFShowStatus(-,Error putting to /"), 0);
+}
+
+// "Apply to all Messages" (bit 0x8 of the dialog's options) holds for the one command built
+// with it, a list command or a command from the record: the dialog then falls back to "Check
+// Both" through the options' owner. A dialog without it changes nothing.
+TEST_F(DispatchCommandTest, ApplyToAllMessagesFallsBackToCheckBothAfterOneCommand) {
+    DialogAction selection[] = {
+        {{0, 0}, {0, 0}, 13, 599, nullptr, "&Delete All", 0x40003, 0, nullptr, nullptr, nullptr},
+        {{0, 0}, {0, 0}, 0, 0, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr},
+    };
+    DialogTemplate selectionTemplate = TestQueueTemplate;
+    selectionTemplate.actions = selection;
+    const struct {
+        const char* what;
+        DialogTemplate* templ;
+        int32_t action;
+        uint32_t options;
+        int fallbacks;
+        uint32_t after;
+    } cases[] = {
+        {"a command from the record", &TestQueueTemplate, 1, 0x8 | 0x100, 1, 0x1 | 0x100},
+        {"a command for the selected list", &selectionTemplate, 599, 0x8, 1, 0x1},
+        {"with another choice", &TestQueueTemplate, 1, 0x2, 0, 0x2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogWords* d = MakeDialog(c.templ, location);
+        d->options = c.options;
+        FakeCalls.clear();
+        EXPECT_EQ(PCFDoCommand(d, 0, c.action, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr),
+                  0);
+        EXPECT_EQ(FakeCount("PCFSetOption(-,603)"), c.fallbacks);
+        EXPECT_EQ(d->options, c.after);
+        // The next command finds "Check Both" and leaves it.
+        EXPECT_EQ(PCFDoCommand(d, 0, c.action, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr),
+                  0);
+        EXPECT_EQ(FakeCount("PCFSetOption"), c.fallbacks);
+        LocationRequest r;
+        std::string data;
+        while (TakeRequest(&r, &data)) {
+        }
+    }
 }
 
 TEST_F(DispatchCommandTest, ABuildErrorIsShownUnlessTheDialogIsSilent) {
@@ -305,6 +355,24 @@ TEST_F(DispatchCommandTest, ToolActionsOpenTheirWindowAndSendNothing) {
     EXPECT_EQ(PCFDoCommand(d, 0, 641, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), 0);
     EXPECT_EQ(PCFDoCommand(d, 0, 600, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), 0);
     EXPECT_EQ(FakeCount("PCFDialogDialog"), 1);
+    EXPECT_EQ(FakeCount("ShowPutDialog(QM1"), 1);
+    // A list's put opens for the queue of the selected line, and with nothing selected without
+    // a queue: the command always answers.
+    HWND list = CreateWindowA("LISTBOX", "", 0, 0, 0, 10, 10, nullptr, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(list, nullptr);
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("APP.QUEUE"));
+    SendMessageA(list, LB_SETITEMDATA, 0, 0x1000); // the line's entry
+    d->listWindow = list;
+    d->listPane = d->window;
+    RoadFakes.selectedQueue = "APP.QUEUE";
+    EXPECT_EQ(PCFDoCommand(d, 0, 641, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), 0);
+    EXPECT_EQ(FakeCount("ShowPutDialog(QM1,APP.QUEUE)"), 1);
+    RoadFakes.selectedQueue.clear();
+    EXPECT_EQ(PCFDoCommand(d, 0, 641, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), 0);
+    EXPECT_EQ(FakeCount("ShowPutDialog(QM1)"), 2);
+    d->listWindow = nullptr;
+    DestroyWindow(list);
     EXPECT_EQ(PendingCount(), 0);
     EXPECT_EQ(PCFDoCommand(d, 0, 999, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), 0)
         << "an action the table lacks does nothing";

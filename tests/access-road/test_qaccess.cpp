@@ -389,6 +389,9 @@ TEST_F(QueueAccessTest, ObjectStringsAreKeptAsPrivateCopies) {
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
     EXPECT_EQ(fake.Count("OPEN"), 2);
+    // The string a queue is opened with is its message selection.
+    EXPECT_EQ(fake.Count("OPEN(APP.IN,0x10,sel=app/news)"), 1);
+    EXPECT_EQ(fake.Count("OPEN(APP.IN,0x10,sel=app/other)"), 1);
 }
 
 TEST_F(QueueAccessTest, ReadAheadHandlesMatchOnlyReadAheadRequestsWithTheirGetOptions) {

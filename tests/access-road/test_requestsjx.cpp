@@ -24,6 +24,7 @@
 #include "qaccess.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -403,6 +404,32 @@ TEST_F(RequestsTest, GoldenConversationsOfRequestsAndTheirReplies) {
          "1009 type=2 cc=2 rc=4005 last 10084='0 messages deleted'"},
         {"a close of a queue", [&] { return Request(1010).Str(2016, queue).Bytes(); },
          "1010 type=2 cc=0 rc=0 last"},
+        {"a browse with a message selector",
+         [&] {
+             return Request(1002).Str(2016, queue).Str(MYPCFA_MSG_SELECTOR, "Priority > 4").Bytes();
+         },
+         "1002 type=2 cc=0 rc=0 last"},
+        {"a detail with a message selector",
+         [&] {
+             return Request(1001)
+                 .Str(2016, queue)
+                 .Int(MYPCFA_POSITION, 0)
+                 .Str(MYPCFA_MSG_SELECTOR, "Priority > 4")
+                 .Bytes();
+         },
+         "1001 type=2 cc=2 rc=2033 last"},
+        {"a deletion with a message selector",
+         [&] {
+             return Request(1009)
+                 .Str(2016, queue)
+                 .Int(MYPCFA_DIALOG_QUALIFIER, 8)
+                 .Str(MYPCFA_MSG_SELECTOR, "Priority > 4")
+                 .Bytes();
+         },
+         "1009 type=2 cc=2 rc=4005 last 10084='0 messages deleted'"},
+        {"a selector given to a close",
+         [&] { return Request(1010).Str(2016, queue).Str(MYPCFA_MSG_SELECTOR, "x").Bytes(); },
+         "1010 type=2 cc=2 rc=3014 last 1014=10131"},
     };
     for (const Conversation& row : table) {
         EXPECT_EQ(Converse(row.request()), row.reply) << row.name;
@@ -605,6 +632,56 @@ TEST_F(RequestsTest, MessagesAreCopiedMovedAndDeletedByPositionAndById) {
     EXPECT_EQ(Depth("REQ.TARGET"), 6);
 }
 
+// A copy or a move puts the message with the descriptor it was read with: a message of a group,
+// a segment of a larger one, arrives with its group id, sequence number, offset, flags and
+// original length, compared field by field on the target queue.
+TEST_F(RequestsTest, ACopiedOrMovedMessageKeepsItsGroupAndSegmentFields) {
+    const struct {
+        const char* what;
+        int32_t command, qualifier;
+        JXLONG depthLeft; // on the source queue afterwards
+    } cases[] = {
+        {"a move by position", 1008, 0x2, 0},
+        {"a move by position with the context passed", 1008, 0x2 | 0x200, 0},
+        {"a copy of all with all context set", 1007, 0x8 | 0x100, 1},
+        {"a move of all in batches", 1008, 0x8 | 0x20, 0},
+    };
+    location->maxUncommitted = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        JXMD put = JXMD_DEFAULT_V2;
+        memcpy(put.Format, JXFMT_STRING, 8);
+        memcpy(put.GroupId, "GROUP-OF-THREE-MESSAGES!", 24);
+        put.MsgSeqNumber = 2;
+        put.Offset = 4096;
+        put.MsgFlags = JXMF_MSG_IN_GROUP | JXMF_SEGMENT;
+        put.OriginalLength = 12288;
+        PutOne("REQ.SOURCE", put, "the middle segment");
+        EXPECT_EQ(Converse(Request(c.command)
+                               .Str(2016, "REQ.SOURCE")
+                               .Str(MYPCFA_TARGET_Q, "REQ.TARGET")
+                               .Str(MYPCFA_TARGET_QM, "*")
+                               .Int(MYPCFA_DIALOG_QUALIFIER, c.qualifier)
+                               .Ints(MYPCFA_POSITION, {0})
+                               .Bytes()),
+                  std::string(c.command == 1008 ? "1008" : "1007") +
+                      " type=2 cc=2 rc=4005 last 10084='1 message " +
+                      (c.command == 1008 ? "moved'" : "copied'"));
+        EXPECT_EQ(Depth("REQ.SOURCE"), c.depthLeft);
+        JXMD got;
+        EXPECT_EQ(TakeOne("REQ.TARGET", &got), "the middle segment");
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(got.GroupId), 24),
+                  "GROUP-OF-THREE-MESSAGES!");
+        EXPECT_EQ(got.MsgSeqNumber, 2);
+        EXPECT_EQ(got.Offset, 4096);
+        EXPECT_EQ(got.MsgFlags, JXMF_MSG_IN_GROUP | JXMF_SEGMENT);
+        EXPECT_EQ(got.OriginalLength, 12288);
+        // The version 1 fields go with them.
+        EXPECT_EQ(std::string(got.Format, 8), std::string(JXFMT_STRING, 8));
+        while (Depth("REQ.SOURCE") > 0) TakeOne("REQ.SOURCE", &got);
+    }
+}
+
 // A descriptor as a big-endian EBCDIC machine writes it: the inverse of ConvertMessageHeader.
 JXMD1 ForeignDescriptor(JXMD md) {
     char* m = reinterpret_cast<char*>(&md);
@@ -771,6 +848,36 @@ TEST_F(RequestsTest, AWholeMessageComesBackWithItsDescriptor) {
         "1004 type=2 cc=2 rc=4005 last 1013=10052");
 }
 
+// The opens and puts of the server library made while the calling thread held the location
+// tree: none may be (the GUI thread waits for that lock, and they wait for the network).
+std::atomic<int> CallsUnderTree{0};
+JXOPEN_FN TreeWatchedOpen = nullptr;
+JXPUT_FN TreeWatchedPut = nullptr;
+void JXENTRY WatchedOpen(JXHCONN hconn, JXOD* od, JXLONG options, JXHOBJ* hobj, JXLONG* cc,
+                         JXLONG* rc) {
+    if (LocationTreeHeld()) CallsUnderTree++;
+    TreeWatchedOpen(hconn, od, options, hobj, cc, rc);
+}
+void JXENTRY WatchedPut(JXHCONN hconn, JXHOBJ hobj, JXMD* md, JXPMO* pmo, JXLONG length,
+                        const void* data, JXLONG* cc, JXLONG* rc) {
+    if (LocationTreeHeld()) CallsUnderTree++;
+    TreeWatchedPut(hconn, hobj, md, pmo, length, data, cc, rc);
+}
+// While it lives, the server library's opens and puts are watched.
+struct TreeWatch {
+    TreeWatch() {
+        CallsUnderTree = 0;
+        TreeWatchedOpen = ServerApi.JXOPEN;
+        TreeWatchedPut = ServerApi.JXPUT;
+        ServerApi.JXOPEN = WatchedOpen;
+        ServerApi.JXPUT = WatchedPut;
+    }
+    ~TreeWatch() {
+        ServerApi.JXOPEN = TreeWatchedOpen;
+        ServerApi.JXPUT = TreeWatchedPut;
+    }
+};
+
 TEST_F(RequestsTest, AMonitorMessageIsAnsweredAndAnAnswerCountsTheRoundTrip) {
     // A partner copy known to this one: the test's queue is its reply queue.
     char partnerQueue[49];
@@ -787,8 +894,15 @@ TEST_F(RequestsTest, AMonitorMessageIsAnsweredAndAnAnswerCountsTheRoundTrip) {
 
     unsigned char m[MONITOR_MESSAGE_LENGTH];
     PackMonitorMessage({'m', 123456u, 60, 3}, m);
-    Send(std::string(reinterpret_cast<char*>(m), sizeof(m)), JXMT_DATAGRAM, nullptr, JXFMT_NONE);
-    std::string answer = Reply();
+    std::string answer;
+    {
+        TreeWatch watch;
+        Send(std::string(reinterpret_cast<char*>(m), sizeof(m)), JXMT_DATAGRAM, nullptr,
+             JXFMT_NONE);
+        answer = Reply();
+        EXPECT_TRUE(WaitUntil([&] { return (partner->status & LS_PEER_SEEN) != 0; }));
+        EXPECT_EQ(CallsUnderTree, 0) << "the answer was opened and put holding the tree";
+    }
     ASSERT_EQ(answer.size(), 11u);
     MonitorMessage r = UnpackMonitorMessage(reinterpret_cast<const unsigned char*>(answer.data()));
     EXPECT_EQ(r.kind, 'r');
@@ -982,6 +1096,43 @@ TEST_F(BrokerRequestsTest, InquiriesAnswerFromTheBrokerAndLeaveNoRegistration) {
     EXPECT_EQ(BrokerInquiryCount(), 0);
 }
 
+// Inquiries of one copy at the same time (a list refreshed again before its answer came, or
+// requests of two copies through this one): each registers with the broker while the other's
+// registrations stand, and neither lists a registration of the copy's.
+TEST_F(BrokerRequestsTest, InquiriesAtOnceListNoRegistrationOfTheCopy) {
+    ASSERT_NO_FATAL_FAILURE(RegisterApplication("app/news", "REQ.SOURCE", "SALES"));
+    for (int i = 0; i < 2; i++)
+        Send(Request(MYCMD_INQUIRE_SUBSCRIBERS)
+                 .Str(JXCACF_TOPIC, "*")
+                 .Ints(BROKER_SUBSCRIBER_ATTRS, {JXCACF_STREAM_NAME, JXCACF_TOPIC, JXCA_Q_NAME})
+                 .Bytes());
+    // The replies of each inquiry, by the message id of its request.
+    std::vector<std::pair<std::string, std::vector<std::string>>> inquiries;
+    for (int ended = 0; ended < 2;) {
+        std::string id;
+        std::string reply = Reply(&id);
+        ASSERT_FALSE(reply.empty()) << ended << " inquiries ended";
+        auto of = std::find_if(inquiries.begin(), inquiries.end(),
+                               [&](const auto& inquiry) { return inquiry.first == id; });
+        if (of == inquiries.end()) of = inquiries.insert(inquiries.end(), {id, {}});
+        std::string described = Describe(reply);
+        if (described.find(" last") != std::string::npos)
+            ended++;
+        else
+            of->second.push_back(described);
+    }
+    ASSERT_EQ(inquiries.size(), 2u);
+    const std::string copys = std::string("2016='") + location->openReplyQueue + "'";
+    for (const auto& inquiry : inquiries) {
+        ASSERT_EQ(inquiry.second.size(), 1u) << ::testing::PrintToString(inquiry.second);
+        EXPECT_NE(inquiry.second[0].find("2016='REQ.SOURCE'"), std::string::npos)
+            << inquiry.second[0];
+        EXPECT_EQ(inquiry.second[0].find(copys), std::string::npos) << inquiry.second[0];
+    }
+    EXPECT_TRUE(WaitUntil([&] { return HeldOfTheCopy() == 0; }));
+    EXPECT_EQ(BrokerInquiryCount(), 0);
+}
+
 int32_t BrokerTestNow = 0;
 int32_t BrokerTestClock() {
     return BrokerTestNow;
@@ -1101,6 +1252,30 @@ TEST(MessageRequestCores, RangesOutcomesAndAttributeBits) {
     EXPECT_EQ(DescriptorBitOf(10063), 0x20000000u);
     EXPECT_EQ(DescriptorBitOf(10034), 0x1000000u);
     EXPECT_EQ(DescriptorBitOf(10000), 0u);
+}
+
+// A selection string opens the queue afresh on a distributed queue manager up to level 709;
+// otherwise, and always without one, a cached handle with the same options serves.
+TEST(MessageRequestCores, ASelectionOpensAfreshOnOlderDistributedQueueManagers) {
+    const struct {
+        int32_t level;
+        uint32_t options;
+        bool selection;
+        int flags;
+    } rows[] = {
+        {709, 0, true, OHC_EXACT_OPTIONS | OHC_REOPEN},
+        {600, 0, true, OHC_EXACT_OPTIONS | OHC_REOPEN},
+        {710, 0, true, OHC_EXACT_OPTIONS},
+        {709, LO_XRS, true, OHC_EXACT_OPTIONS},
+        {709, 0, false, OHC_EXACT_OPTIONS},
+    };
+    for (const auto& row : rows) {
+        Location l = {};
+        l.cmdLevel = row.level;
+        l.options = row.options;
+        EXPECT_EQ(SelectionMatchFlags(&l, row.selection), row.flags)
+            << row.level << " " << row.options << " " << row.selection;
+    }
 }
 
 } // namespace

@@ -50,6 +50,10 @@ void BoxAnswer::Offer(HWND box) {
     // The box has set itself up: its texts are there, and the answer waits in its queue for
     // the modal loop that follows.
     EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&text_));
+    for (int id : {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO}) {
+        HWND b = GetDlgItem(box, id);
+        if (b && (GetWindowLongA(b, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) default_ = id;
+    }
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(box, button_)));
     done_ = true;

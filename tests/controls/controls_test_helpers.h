@@ -23,6 +23,7 @@ class BoxAnswer {
     // Call after the call that showed the box returned: whether the box was seen and answered.
     bool Wait();
     std::string text() const; // the texts of its static controls, one per line
+    int defaultButton() const { return default_; } // the id of its default button, or 0
     void Offer(HWND box);     // from the hook: a box has just been initialised
 
   private:
@@ -30,6 +31,7 @@ class BoxAnswer {
     int button_;
     bool done_ = false;
     std::string text_;
+    int default_ = 0;
     HHOOK hook_ = nullptr;
 };
 

@@ -169,12 +169,14 @@ TEST(MessageBoxes, ConfirmActionAsksAndAnswers) {
         EXPECT_EQ(ConfirmAction("QM1.Q", false, "delete queue"), 1);
         ASSERT_TRUE(yes.Wait());
         EXPECT_EQ(yes.text(), "Are you sure you want to delete queue 'QM1.Q' ?");
+        EXPECT_EQ(yes.defaultButton(), IDNO) << "a habitual Enter never confirms";
     }
     {
         BoxAnswer no("Object name has changed", IDNO);
         EXPECT_EQ(ConfirmAction("Q%n%s", true, "copy to %s at 50%%"), 0);
         ASSERT_TRUE(no.Wait());
         EXPECT_EQ(no.text(), "Are you sure you want to copy to Q%n%s at 50% ? ");
+        EXPECT_EQ(no.defaultButton(), IDNO);
     }
 }
 

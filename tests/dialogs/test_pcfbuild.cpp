@@ -249,6 +249,25 @@ TEST_F(CommandBuilding, ParametersSentUnderOtherNames) {
     }
 }
 
+// A bit set goes as the OR of all its elements: the element holding bit 31 (a negative number,
+// the leftover a reply's integer can give) too.
+TEST_F(CommandBuilding, ABitSetSendsEveryElementBitThirtyOneToo) {
+    DialogTemplate* subscriber = DlgTemplate("A57");
+    DlgRecord r(subscriber);
+    r.Set(3031, "Sport/Results");
+    r.Set(1081, "Local");
+    FieldEntry* options = DlgField(subscriber, 1081);
+    auto* list = static_cast<PCFIntList*>(PCFFieldBlock(r.record, options));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count, 1);
+    ASSERT_GE(list->capacity, 2);
+    list->elements[list->count++] = static_cast<int32_t>(0x80000000u);
+    DlgMessage m = DlgBuild(subscriber, DlgAction(subscriber, 738), r.record, &nt.location);
+    ASSERT_EQ(m.rc, 0) << m.error;
+    ASSERT_NE(m.Find(1081), nullptr);
+    EXPECT_EQ(static_cast<uint32_t>(m.Find(1081)->value), 0x80000000u | 4u);
+}
+
 TEST_F(CommandBuilding, AReceivedPasswordIsNeverSentBack) {
     DialogTemplate* authinfo = DlgTemplate("A31");
     DlgRecord r(authinfo);

@@ -547,6 +547,22 @@ TEST_F(DialogTables, FieldsApplyByModeMaskAndConditions) {
                                 nullptr, nullptr));
 }
 
+// The compare dialogs read their queue managers A and B from their own fields, which no
+// command carries: the operator types into them, and the names are offered again.
+TEST_F(DialogTables, TheCompareDialogsTakeTheirQueueManagersAsInput) {
+    for (const char* title : {"Compare Queue List", "Compare Channel List", "Compare Process List",
+                              "Compare Auth Info List"}) {
+        DialogTemplate* compare = PCFFindDefByTitle(title);
+        ASSERT_NE(compare, nullptr) << title;
+        for (int32_t id : {10119, 10120}) {
+            FieldEntry* f = PCFFindFieldDef(0, 0, compare->fields, id);
+            ASSERT_NE(f, nullptr) << title << " " << id;
+            EXPECT_FALSE(f->flags & PCF_FE_READ_ONLY) << title << " " << id;
+            EXPECT_EQ(f->attribute->recentList, 7) << title << " " << id << ": queue managers";
+        }
+    }
+}
+
 TEST_F(DialogTables, ConditionListsGroupAndCombine) {
     // Conditions on the queue record's type (20), usage (12) and trigger type (28).
     DialogTemplate* queue = DlgTemplate("A0");

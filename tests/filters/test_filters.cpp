@@ -287,7 +287,9 @@ TEST(FilterLanguage, TableOfCases) {
          102030, nullptr, 0, 0},
         {"jxtime('20110302', '13050700') = jxtime('2011-03-02', '13.05.07')", 1, nullptr, 0, 0},
         {"jxtime('', '') = jxtime('1970-01-01', '00.00.00')", 1, nullptr, 0, 0},
-        {"jxtime(MAXDEPTH, '10.00.00')", 0, nullptr, 0, 0},
+        // an unset argument skips the call, which yields 1
+        {"jxtime(MAXDEPTH, '10.00.00')", 1, nullptr, 0, 0},
+        {"val(jxtime(MAXDEPTH, '10.00.00'), 1)", 1, nullptr, 0, 0},
         {"hour(-5)", -1, nullptr, 0, 0},
         {"date$(jxtime('2011-03-02', '10.00.00'), 'dd mmm y') = '2nd March 2011'", 1, nullptr, 0,
          0},

@@ -1,6 +1,8 @@
 // Helpers of the tests that run TARVO.exe itself.
 #include "programtest.h"
 
+#include "pcftab.h"
+
 #include <commctrl.h>
 #include <cstdio>
 #include <cstring>
@@ -110,6 +112,14 @@ std::string Text(HWND window) {
     return text.c_str();
 }
 
+std::string FieldLabel(const char* templateTitle, int32_t parameter) {
+    PCFInitAllDataSizes();
+    DialogTemplate* templ = PCFFindDefByTitle(templateTitle);
+    if (!templ) return "";
+    FieldEntry* f = PCFFindFieldDef(0, 0, templ->fields, parameter);
+    return f && f->attribute && f->attribute->label ? f->attribute->label : "";
+}
+
 int TarvoConnections(JxtWinQmgr& qm) {
     std::string dump;
     if (!qm.Admin("dump", {}, &dump)) return -1;
@@ -145,7 +155,8 @@ RemoteTree::~RemoteTree() {
 
 bool RemoteTree::Item(void* handle, RemoteItem* out) {
     TVITEMA item = {};
-    item.mask = TVIF_TEXT | TVIF_IMAGE;
+    item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_STATE;
+    item.stateMask = TVIS_EXPANDED;
     item.hItem = static_cast<HTREEITEM>(handle);
     item.pszText = static_cast<char*>(remote_) + sizeof(TVITEMA);
     item.cchTextMax = REMOTE_TEXT;
@@ -162,6 +173,7 @@ bool RemoteTree::Item(void* handle, RemoteItem* out) {
     buffer[REMOTE_SIZE - 1] = 0;
     out->text = buffer + sizeof(TVITEMA);
     out->image = item.iImage;
+    out->expanded = (item.state & TVIS_EXPANDED) != 0;
     return true;
 }
 
@@ -279,6 +291,28 @@ HWND FindDialog(DWORD pid, const std::string& kind) {
     return a.found;
 }
 
+namespace {
+
+struct DialogsCollection {
+    DWORD pid;
+    std::string kind;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectDialogProc(HWND window, LPARAM lParam) {
+    auto* c = reinterpret_cast<DialogsCollection*>(lParam);
+    if (IsProgramDialog(window, c->pid, c->kind)) c->found.push_back(window);
+    return TRUE;
+}
+
+} // namespace
+
+std::vector<HWND> ProgramDialogs(DWORD pid, const std::string& kind) {
+    DialogsCollection c = {pid, kind, {}};
+    EnumWindows(CollectDialogProc, reinterpret_cast<LPARAM>(&c));
+    return c.found;
+}
+
 JXMD RequestDescriptor(const char* replyQueue, const char* replyQm) {
     JXMD md = JXMD_DEFAULT;
     md.MsgType = JXMT_REQUEST;
@@ -332,7 +366,8 @@ FieldsGeometry Geometry(HWND fields) {
     std::string text;
     FieldsGeometry g;
     if (remote.Line(-1, &text))
-        sscanf(text.c_str(), "%d %d %d %d", &g.lines, &g.first, &g.active, &g.row);
+        sscanf(text.c_str(), "%d %d %d %d %d %d", &g.lines, &g.first, &g.active, &g.row,
+               &g.labelColumn, &g.widestLabel);
     return g;
 }
 
@@ -374,4 +409,112 @@ void TypeIntoField(HWND fields, const std::string& text) {
     HWND editor = FieldEditor(fields);
     ASSERT_NE(editor, nullptr);
     SendMessageA(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+UINT RemoteTree::HitTest(POINT at, void** item) {
+    TVHITTESTINFO hit = {};
+    hit.pt = at;
+    SIZE_T done = 0;
+    DWORD_PTR result = 0;
+    *item = nullptr;
+    if (!WriteProcessMemory(process_, remote_, &hit, sizeof(hit), &done) ||
+        !SendMessageTimeoutA(tree_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(remote_),
+                             SMTO_ABORTIFHUNG, 5000, &result) ||
+        !ReadProcessMemory(process_, remote_, &hit, sizeof(hit), &done))
+        return 0;
+    *item = hit.hItem;
+    return hit.flags;
+}
+
+bool RemoteTree::ItemParts(const std::vector<std::string>& path, Parts* out) {
+    void* handle = Handle(path);
+    if (!handle || !remote_) return false;
+    // TVM_GETITEMRECT takes the item in the rectangle it fills: the label's rectangle here.
+    RECT r = {};
+    memcpy(&r, &handle, sizeof(handle));
+    SIZE_T done = 0;
+    DWORD_PTR shown = 0;
+    if (!WriteProcessMemory(process_, remote_, &r, sizeof(r), &done) ||
+        !SendMessageTimeoutA(tree_, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(remote_),
+                             SMTO_ABORTIFHUNG, 5000, &shown) ||
+        !shown || !ReadProcessMemory(process_, remote_, &r, sizeof(r), &done))
+        return false;
+    int y = (r.top + r.bottom) / 2;
+    out->label = {(r.left + r.right) / 2, y};
+    out->right = {r.right + 12, y};
+    void* hit = nullptr;
+    for (int x = 0; x < r.left; ++x) {
+        if ((HitTest({x, y}, &hit) & TVHT_ONITEMBUTTON) && hit == handle) {
+            out->button = {x + 2, y};
+            return (HitTest(out->button, &hit) & TVHT_ONITEMBUTTON) && hit == handle;
+        }
+    }
+    return false;
+}
+
+HWND ProgramFocus(HWND window) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    return thread && GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+}
+
+bool FocusForKeys(HWND window, DWORD ms) {
+    HWND top = GetAncestor(window, GA_ROOT);
+    return winharness::PumpUntil(
+        [&] {
+            if (GetForegroundWindow() != top) {
+                SetForegroundWindow(top);
+                return false;
+            }
+            HWND focus = ProgramFocus(window);
+            return focus && (focus == window || IsChild(window, focus));
+        },
+        ms);
+}
+
+namespace {
+void PtKey(WORD key, bool up) {
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    if (key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT || key == VK_HOME ||
+        key == VK_END || key == VK_PRIOR || key == VK_NEXT || key == VK_DELETE)
+        input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+    SendInput(1, &input, sizeof(input));
+}
+} // namespace
+
+void PressKey(WORD key, std::initializer_list<WORD> modifiers) {
+    for (WORD m : modifiers)
+        PtKey(m, false);
+    PtKey(key, false);
+    PtKey(key, true);
+    for (auto m = modifiers.end(); m != modifiers.begin();)
+        PtKey(*--m, true);
+}
+
+void TypeKeys(const std::string& text) {
+    for (char c : text) {
+        SHORT scan = VkKeyScanA(c);
+        if (scan == -1) continue;
+        WORD key = LOBYTE(scan);
+        if (HIBYTE(scan) & 1)
+            PressKey(key, {VK_SHIFT});
+        else
+            PressKey(key);
+    }
+}
+
+::testing::AssertionResult RunQmCtl(JxtWinQmgr& qm, const std::string& arguments) {
+    std::string error;
+    bool ok = JxtRunUnixCommandToEnd(
+        "'" + std::string(JXT_JXQMCTL) + "' --datadir '" + qm.UnixDir() + "' " + arguments, &error);
+    return ::testing::AssertionResult(ok) << error;
+}
+
+void PutMessage(JxtWinQmgr& qm, const std::string& queue, const std::string& text) {
+    ASSERT_TRUE(RunQmCtl(qm, "put QM1 " + queue + " --text '" + text + "' --format JXSTR"));
 }

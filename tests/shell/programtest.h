@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ std::string Text(HWND window);
 HWND FindDialog(DWORD pid, const std::string& kind);
 // Whether a window is such a dialog of that program and kind.
 bool IsProgramDialog(HWND window, DWORD pid, const std::string& kind);
+// Every such dialog.
+std::vector<HWND> ProgramDialogs(DWORD pid, const std::string& kind);
 // The descriptor of one of the system's own requests, answered to that queue and queue manager.
 JXMD RequestDescriptor(const char* replyQueue, const char* replyQm);
 // A queue of the stand-in opened by the test's own connection with the library; -1 when it
@@ -100,9 +103,11 @@ struct FieldLine {
 };
 std::vector<FieldLine> Fields(HWND fields);
 std::string FieldValue(HWND fields, const std::string& label);
-// The pane's line count, first visible line, active line and row height.
+// The pane's line count, first visible line, active line and row height; the room its labels
+// are drawn in and the width the longest label of its lines needs.
 struct FieldsGeometry {
     int lines = 0, first = 0, active = -1, row = 0;
+    int labelColumn = 0, widestLabel = 0;
 };
 FieldsGeometry Geometry(HWND fields);
 // The line of the field with that label, or -1.
@@ -115,13 +120,35 @@ HWND FieldEditor(HWND fields);
 // Types the text into the active line's editor.
 void TypeIntoField(HWND fields, const std::string& text);
 
+// The keyboard as the operator uses it (SendInput): the keys reach the window that has the
+// focus, through the program's own message loop.
+// Brings the window's top-level window to the front and waits up to ms until the program's
+// keyboard focus is on the window (or a child of it); false when it never was.
+bool FocusForKeys(HWND window, DWORD ms);
+// The window that has the keyboard focus in the thread of that window, or null.
+HWND ProgramFocus(HWND window);
+// Presses one key with the modifiers held (VK_CONTROL, VK_SHIFT, VK_MENU), then lets all go.
+void PressKey(WORD key, std::initializer_list<WORD> modifiers = {});
+// Types the text key by key, with Shift where a character needs it.
+void TypeKeys(const std::string& text);
+
+// The label of a template's field of a parameter, from the program's own tables.
+std::string FieldLabel(const char* templateTitle, int32_t parameter);
+
 // The connections the program holds on the stand-in.
 int TarvoConnections(JxtWinQmgr& qm);
+// The stand-in's own tool run on the queue manager's directory to its end: done when the call
+// returns, or the reason it failed.
+::testing::AssertionResult RunQmCtl(JxtWinQmgr& qm, const std::string& arguments);
+// A message put on QM1's queue with the stand-in's own tool (messages put one after another
+// stand on the queue in turn).
+void PutMessage(JxtWinQmgr& qm, const std::string& queue, const std::string& text);
 
 // One item of the view's tree as the program holds it.
 struct RemoteItem {
     std::string text;
     int image = -1;
+    bool expanded = false; // its children are shown
     std::vector<RemoteItem> children;
     // The child with that text, or null.
     const RemoteItem* Child(const std::string& text) const;
@@ -142,8 +169,17 @@ class RemoteTree {
     bool Select(const std::vector<std::string>& path);
     // The text of the selected item, or "".
     std::string SelectedText();
+    // Points of an item's parts in the tree's client area, found with the tree's own hit test
+    // along the middle of the item's row: its expand button, its label, and a point right of
+    // the label. False when the item is not shown, or has no button.
+    struct Parts {
+        POINT button, label, right;
+    };
+    bool ItemParts(const std::vector<std::string>& path, Parts* out);
 
   private:
+    // The tree's hit test at a client point: its TVHT_ flags, and the item hit in *item.
+    UINT HitTest(POINT at, void** item);
     void* Handle(const std::vector<std::string>& path);
     bool Item(void* handle, RemoteItem* out);
     void Walk(void* first, std::vector<RemoteItem>* out, int depth);

@@ -54,6 +54,11 @@ TEST_F(Actions, CommandStateAndMaskGiveTheActionOrTheRefusal) {
         {534, LO_NO_COMMANDS, AUTHORITY_ALL, true, ACTION_NO_COMMANDS}, // "Disable Commands"
         {566, LO_NO_COMMANDS, AUTHORITY_ALL, true, ACTION_ALLOWED},     // browsing is still allowed
         {679, LO_NO_COMMANDS, AUTHORITY_ALL, true, ACTION_ALLOWED},
+        // so are the publisher and subscriber dialogs of the broker
+        {740, LO_NO_COMMANDS, AUTHORITY_ALL, true, ACTION_ALLOWED},
+        {741, LO_NO_COMMANDS, AUTHORITY_ALL, true, ACTION_ALLOWED},
+        {743, LO_NO_COMMANDS, AUTHORITY_ALL, true, ACTION_ALLOWED},
+        {744, LO_NO_COMMANDS, AUTHORITY_ALL, true, ACTION_ALLOWED},
         {508, LO_NO_COMMANDS, AUTHORITY_ALL, true, ACTION_NO_COMMANDS},
         {585, 0, {0xFFFFFFFF, 0x7FFFFFFF}, true, ACTION_NOT_AUTHORISED}, // no "qmgr_jxsc"
         {750, 0, queueOnly, true, ACTION_NOT_AUTHORISED}, // delete location needs its right
@@ -134,11 +139,13 @@ TEST_F(Actions, ADialogBroughtForwardIsFilledWithTheSelectedObject) {
         CSTreeNode* item;
         int32_t command;
         bool refreshed;
+        bool followOn = false; // the dialog waits to open another in its place
     } cases[] = {
-        {&queue.header, 533, true},    // the queue's definition
-        {&channel.header, 537, true},  // the channel's
-        {&queue.header, 534, false},   // the queue list has no name field to fill
-        {&channel.header, 536, false}, // nor the channel list
+        {&queue.header, 533, true},        // the queue's definition
+        {&channel.header, 537, true},      // the channel's
+        {&queue.header, 534, false},       // the queue list has no name field to fill
+        {&channel.header, 536, false},     // nor the channel list
+        {&queue.header, 533, false, true}, // the one it opens refreshes when it opens
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -148,12 +155,14 @@ TEST_F(Actions, ADialogBroughtForwardIsFilledWithTheSelectedObject) {
         open.sideA.location = l;
         open.window = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                     GetModuleHandleA(nullptr), nullptr);
+        if (c.followOn) open.nextTemplate = PCFFindDefByTitle("Queue List");
         OpenDialogList = &open;
         EXPECT_EQ(DoAction(c.item, nullptr, c.command), &open);
         MSG posted;
         bool refresh = PeekMessageA(&posted, open.window, WM_COMMAND, WM_COMMAND, PM_REMOVE) &&
                        posted.wParam == 1;
         EXPECT_EQ(refresh, c.refreshed);
+        EXPECT_EQ((open.nextState & 0x1000) != 0, c.followOn);
         OpenDialogList = nullptr;
         DestroyWindow(open.window);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -72,6 +73,79 @@ TEST(DebugWindow, AMessageFromAnotherThreadNeverWaitsForTheGuiUnderLock5) {
     EXPECT_NE(text.find("Debug Msgs(yes] HTTP[yes] File[]", no), std::string::npos);
     SendMessageA(DebugWindow, WM_CLOSE, 0, 0);
     EXPECT_EQ(DebugWindow, nullptr);
+    DestroyWindow(MainWindow);
+    MainWindow = nullptr;
+}
+
+// Counts what the debug window's edit control is asked to replace.
+struct ReplaceCount {
+    HWND edit = nullptr;
+    int appends = 0, trims = 0;
+};
+ReplaceCount* Replaces = nullptr;
+
+LRESULT CALLBACK CountReplaces(int code, WPARAM wParam, LPARAM lParam) {
+    auto* m = reinterpret_cast<CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && Replaces && m->hwnd == Replaces->edit &&
+        m->message == EM_REPLACESEL) {
+        if (*reinterpret_cast<const char*>(m->lParam))
+            Replaces->appends++;
+        else
+            Replaces->trims++;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A refresh's worth of traffic from another thread (thousands of lines) is added in a few
+// batches, not one replacement per line (each makes the control lay out all its text again);
+// the oldest text goes in whole lines and in blocks, and the window keeps at most 2000 lines
+// below its limit, ending with the newest line.
+TEST(DebugWindow, ABurstOfLinesIsAddedInBatchesAndTrimmedInBlocks) {
+    MainWindow = winharness::MessageWindow("ShellTestDebugLines", LinesProc);
+    GuiThreadId = GetCurrentThreadId();
+    ShowDebugWindow();
+    ASSERT_NE(DebugWindow, nullptr);
+    ReplaceCount count;
+    count.edit = GetDlgItem(DebugWindow, RES_DEBUG_EDIT);
+    Replaces = &count;
+    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, CountReplaces, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+
+    constexpr int LINES = 4000;
+    auto lineText = [](int i) {
+        char t[80];
+        snprintf(t, sizeof(t), "line %5d of a formatted reply: parameter 2016 value APP.QUEUE", i);
+        return std::string(t);
+    };
+    std::thread reader([&] {
+        for (int i = 0; i < LINES; ++i)
+            DebugAddLine(lineText(i).c_str());
+    });
+    reader.join();
+    std::string last = lineText(LINES - 1);
+    ASSERT_TRUE(winharness::PumpUntil([&] {
+        std::string t = DebugText();
+        return t.size() >= last.size() + 2 &&
+               t.compare(t.size() - last.size() - 2, last.size(), last) == 0;
+    }));
+    UnhookWindowsHookEx(hook);
+    Replaces = nullptr;
+
+    EXPECT_LE(count.appends, 40) << "batches, not one replacement per line";
+    std::string text = DebugText();
+    EXPECT_LE(count.trims, static_cast<int>(LINES * (last.size() + 2) / 15000) + 1)
+        << "the oldest text goes in blocks";
+    EXPECT_LE(text.size(), 99000u);
+    LRESULT held = SendMessageA(count.edit, EM_GETLINECOUNT, 0, 0) - 1;
+    EXPECT_LE(held, 2000);
+    EXPECT_GT(held, 1000);
+    // Whole lines, in order, up to the newest.
+    int first = -1;
+    ASSERT_EQ(sscanf(text.c_str(), "line %d of", &first), 1) << text.substr(0, 80);
+    EXPECT_EQ(text.substr(0, lineText(first).size()), lineText(first));
+    EXPECT_EQ(first + held, LINES);
+
+    SendMessageA(DebugWindow, WM_CLOSE, 0, 0);
     DestroyWindow(MainWindow);
     MainWindow = nullptr;
 }

@@ -79,15 +79,6 @@ std::string ProcessWindows(DWORD pid) {
     return a.second;
 }
 
-// The label of a template's field of a parameter, from the program's own tables.
-std::string FieldLabel(const char* templateTitle, int32_t parameter) {
-    PCFInitAllDataSizes();
-    DialogTemplate* templ = PCFFindDefByTitle(templateTitle);
-    if (!templ) return "";
-    FieldEntry* f = PCFFindFieldDef(0, 0, templ->fields, parameter);
-    return f && f->attribute && f->attribute->label ? f->attribute->label : "";
-}
-
 // A mainframe location: its commands go as script text to the queue manager's script server.
 const char* MainframeDialogConfig =
     "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n"
@@ -168,6 +159,15 @@ class DialogProgram : public ProgramFixture {
         EXPECT_TRUE(listing) << ::testing::PrintToString(*messages) << " | "
                              << Text(GetDlgItem(browse, STATUS_ID));
         return listing ? browse : nullptr;
+    }
+    // The number of lines the dialog's list box holds, or -1. One message answers it at once,
+    // where the lines are read one message each: a list that is replaced between two of those
+    // reads gives the first lines of the list before and none of the list after.
+    static LRESULT ListedCount(HWND dialog) {
+        HWND list = GetDlgItem(GetDlgItem(dialog, LIST_PANE_ID), LIST_ID);
+        DWORD_PTR n = 0;
+        if (!SendMessageTimeoutA(list, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &n)) return -1;
+        return static_cast<LRESULT>(n);
     }
     // Selects exactly these lines of a list of count lines in the dialog.
     static void SelectLines(HWND dialog, int count, std::initializer_list<int> lines) {
@@ -1061,6 +1061,212 @@ TEST_F(FieldsProgram, TheDefaultObjectOfEachKindAndTypeIsReadAndCompared) {
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
+// The keys as the operator presses them. Ctrl+A and Ctrl+D typed in a field of the queue list
+// stay in the field; in the main window they keep their commands (Add Location, Delete
+// Location), and the question to delete a location has No as its default, so a habitual
+// Ctrl+D and Enter deletes nothing.
+TEST_F(FieldsProgram, TheMainWindowsKeysStayInTheMainWindow) {
+    QueueListSession s;
+    ASSERT_NO_FATAL_FAILURE(StartWithQueueList(&s));
+    DWORD pid = s.tarvo.pi.dwProcessId;
+    HWND fields = GetDlgItem(GetDlgItem(s.dialog, FIELDS_PANE_ID), FIELDS_ID);
+    ASSERT_NE(fields, nullptr);
+    std::string name = FieldLabel("Queue List", 2016);
+    ASSERT_NO_FATAL_FAILURE(Activate(fields, name));
+    HWND editor = Editor(fields);
+    ASSERT_TRUE(FocusForKeys(editor, DIALOG_BUDGET_MS));
+    PressKey('A', {VK_CONTROL});
+    PressKey('D', {VK_CONTROL});
+    PressKey(VK_END);
+    PressKey(VK_HOME, {VK_SHIFT});
+    TypeKeys("KEYS.STAY");
+    EXPECT_TRUE(
+        winharness::PumpUntil([&] { return Text(editor) == "KEYS.STAY"; }, DIALOG_BUDGET_MS))
+        << "'" << Text(editor) << "'\n"
+        << ProcessWindows(pid);
+    EXPECT_EQ(FindProcessWindow(pid, nullptr, "Add Location"), nullptr);
+    EXPECT_EQ(FindProcessWindow(pid, "#32770", "Confirmation"), nullptr);
+
+    HWND view = GetDlgItem(s.main, 10);
+    ASSERT_TRUE(s.tree->Select({location_}));
+    ASSERT_TRUE(FocusForKeys(view, DIALOG_BUDGET_MS));
+    PressKey('A', {VK_CONTROL});
+    HWND add = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (add = FindProcessWindow(pid, nullptr, "Add Location")) != nullptr; },
+        DIALOG_BUDGET_MS))
+        << ProcessWindows(pid);
+    PostMessageA(add, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(add); }, DIALOG_BUDGET_MS));
+    ASSERT_TRUE(FocusForKeys(view, DIALOG_BUDGET_MS));
+    PressKey('D', {VK_CONTROL});
+    HWND box = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (box = FindProcessWindow(pid, "#32770", "Confirmation")) != nullptr; },
+        DIALOG_BUDGET_MS))
+        << ProcessWindows(pid);
+    HWND no = GetDlgItem(box, IDNO);
+    ASSERT_NE(no, nullptr);
+    EXPECT_EQ(GetWindowLongA(no, GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+    ASSERT_TRUE(FocusForKeys(box, DIALOG_BUDGET_MS));
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(box); }, DIALOG_BUDGET_MS));
+    EXPECT_EQ(s.tree->Find({location_}).image, 1) << "Ctrl+D and Enter deleted nothing";
+
+    PostMessageA(s.main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(s.tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+// "Put message..." and "Load/Unload messages..." of a list's right-click menu open their
+// windows with the selected queue.
+TEST_F(DialogProgram, AListsMessageToolCommandsAnswer) {
+    Script({"DEFINE QLOCAL(DLG.TOOLS)"});
+    QueueListSession s;
+    ASSERT_NO_FATAL_FAILURE(StartWithQueueList(&s));
+    DWORD pid = s.tarvo.pi.dwProcessId;
+    RemoteLines lines(pid, s.dialog);
+    std::vector<std::string> shown = ExpectHeldQueues(lines, "DLG.TOOLS");
+    ASSERT_FALSE(HasFailure());
+    int at = static_cast<int>(std::find(shown.begin(), shown.end(), "DLG.TOOLS") - shown.begin());
+    ASSERT_NO_FATAL_FAILURE(SelectLines(s.dialog, static_cast<int>(shown.size()), {at}));
+
+    // Each command as its item of the list's right-click menu sends it.
+    struct Row {
+        WPARAM command;
+        const char* title;
+    } rows[] = {
+        {641, "JXPUT from 'QM1'"},
+        {731, "Queue Load/Unload from 'QM1'"},
+    };
+    for (const Row& row : rows) {
+        PostMessageA(s.dialog, WM_COMMAND, row.command, 0);
+        HWND window = nullptr;
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] { return (window = FindProcessWindow(pid, nullptr, row.title)) != nullptr; },
+            DIALOG_BUDGET_MS))
+            << row.command << " answered nothing\n"
+            << ProcessWindows(pid);
+        EXPECT_EQ(Text(FindControl(window, 171)), "DLG.TOOLS") << row.title;
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(window); }, DIALOG_BUDGET_MS));
+    }
+
+    PostMessageA(s.main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(s.tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+// The event list and the console are the event monitor's, which is not built yet: refreshed,
+// with a queue manager named or not, they say so plainly; no status names an empty queue
+// manager and queue. The commands that name no location reach the background worker.
+TEST_F(FieldsProgram, TheEventListAndTheConsoleSayTheEventMonitorIsNotAvailable) {
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
+    const char* notAvailable = "The event monitor is not available in this version of TARVO.";
+    struct Row {
+        int command;
+        const char* kind;
+        const char* qm; // typed into the queue manager name field first, or null
+        std::string answer;
+    } rows[] = {
+        {679, "Event List", nullptr, notAvailable},
+        {679, "Event List", "QM1", notAvailable},
+        {682, "Console", "QM1", notAvailable},
+        // The saved dialogs' list, served by the same worker, answers (none is saved).
+        {690, "Predefined Dialog List", nullptr, "No matching dialog found"},
+    };
+    for (const Row& row : rows) {
+        PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(row.command), 0);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                dialog = FindProcessWindow(tarvo.pi.dwProcessId, "TARVO_COMMAND", row.kind);
+                return dialog != nullptr;
+            },
+            OPEN_BUDGET_MS))
+            << row.kind << "\n"
+            << ProcessWindows(tarvo.pi.dwProcessId);
+        HWND fields = GetDlgItem(GetDlgItem(dialog, FIELDS_PANE_ID), FIELDS_ID);
+        if (row.qm) {
+            std::string label = FieldLabel(row.kind, 2015);
+            ASSERT_FALSE(label.empty()) << row.kind;
+            ASSERT_NO_FATAL_FAILURE(Activate(fields, label));
+            HWND editor = Editor(fields);
+            ASSERT_TRUE(FocusForKeys(editor, DIALOG_BUDGET_MS));
+            TypeKeys(row.qm);
+            ASSERT_TRUE(winharness::PumpUntil([&] { return Text(editor) == row.qm; },
+                                              DIALOG_BUDGET_MS));
+        }
+        Press(dialog, 1);
+        HWND status = GetDlgItem(dialog, STATUS_ID);
+        std::string shown;
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return (shown = Text(status)) == row.answer; }, DIALOG_BUDGET_MS))
+            << row.kind << " " << (row.qm ? row.qm : "") << ": '" << shown << "'";
+        EXPECT_EQ(shown.find("Error putting to /"), std::string::npos);
+        PostMessageA(dialog, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, DIALOG_BUDGET_MS));
+    }
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+// The print preview of a queue list shows its sheets also where no printer is installed: on
+// the paper of the locale, the print dialog saying there is no printer.
+TEST_F(DialogProgram, ThePrintPreviewShowsTheSheetsWithoutAPrinter) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 60; ++i)
+        lines.push_back("DEFINE QLOCAL(PRV.QUEUE." + std::to_string(100 + i) + ")");
+    Script(lines);
+    QueueListSession s;
+    ASSERT_NO_FATAL_FAILURE(StartWithQueueList(&s));
+    DWORD pid = s.tarvo.pi.dwProcessId;
+    RemoteLines shown(pid, s.dialog);
+    ExpectHeldQueues(shown, "PRV.QUEUE.100");
+    ASSERT_FALSE(HasFailure());
+    PostMessageA(s.dialog, WM_COMMAND, 655, 0); // "Print..."
+    HWND print = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (print = FindProcessWindow(pid, nullptr, "Print")) != nullptr; },
+        DIALOG_BUDGET_MS))
+        << ProcessWindows(pid);
+    HWND details = FindControl(print, 197);
+    ASSERT_NE(details, nullptr);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !Text(details).empty(); }, DIALOG_BUDGET_MS));
+    bool printer = Text(details).rfind("Printer:", 0) == 0;
+    if (!printer) {
+        EXPECT_NE(Text(FindControl(print, 103)).find("No printer: the preview shows"),
+                  std::string::npos)
+            << Text(details) << " | " << Text(FindControl(print, 103));
+    }
+    PostMessageA(print, WM_COMMAND, 193, 0); // "Print Preview..."
+    HWND preview = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return (preview = FindProcessWindow(pid, nullptr, "KELVARIN Print Preview")) != nullptr;
+        },
+        DIALOG_BUDGET_MS));
+    // "Two across" (the first opening's fit): the first sheet's paper shows white inside its
+    // grey cell.
+    RECT client;
+    GetClientRect(preview, &client);
+    int cell = client.right / 2;
+    POINT sheet = {cell / 2, cell / 2};
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] { return PixelOf(preview, sheet.x, sheet.y) == RGB(255, 255, 255); },
+        DIALOG_BUDGET_MS))
+        << "the preview shows no sheet: " << std::hex << PixelOf(preview, sheet.x, sheet.y);
+    EXPECT_TRUE(ShowsMoreThanOneColour(preview, {cell / 8, cell / 8, cell - cell / 8, cell}))
+        << "the sheet holds the list";
+    ShellShot(preview, "tarvo-print-preview");
+    PostMessageA(preview, WM_CLOSE, 0, 0);
+    PostMessageA(print, WM_COMMAND, 2, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(print); }, DIALOG_BUDGET_MS));
+    PostMessageA(s.main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(s.tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
 class MainframeDialogProgram : public DialogProgram {
   protected:
     MainframeDialogProgram() {
@@ -1143,18 +1349,6 @@ const char* TwoQmConfig =
     "DLG:\"Channel List\"\nrefresh=2\nbuttons fields filter tl\n"
     "QM:QM2 \"The partner\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n";
 
-struct KindFindArgs {
-    DWORD pid;
-    std::string prefix;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectDialogsProc(HWND window, LPARAM lParam) {
-    auto* a = reinterpret_cast<KindFindArgs*>(lParam);
-    if (IsProgramDialog(window, a->pid, a->prefix)) a->found.push_back(window);
-    return TRUE;
-}
-
 class EditProgram : public FieldsProgram {
   protected:
     EditProgram() { config_ = TwoQmConfig; }
@@ -1182,9 +1376,7 @@ class EditProgram : public FieldsProgram {
         HWND found = nullptr;
         EXPECT_TRUE(winharness::PumpUntil(
             [&] {
-                KindFindArgs a = {pid, kind, {}};
-                EnumWindows(CollectDialogsProc, reinterpret_cast<LPARAM>(&a));
-                for (HWND w : a.found)
+                for (HWND w : ProgramDialogs(pid, kind))
                     if (std::find(not_.begin(), not_.end(), w) == not_.end()) found = w;
                 return found != nullptr;
             },
@@ -1431,9 +1623,15 @@ TEST_F(EditProgram, AQueueListOverTwoQueueManagersAtOnce) {
         << Text(list) << " | " << Text(GetDlgItem(list, STATUS_ID));
     EXPECT_FALSE(contains("EDB.ON.QM2"));
 
-    // The queue manager list: QM1's line, then QM2's; the tick of QM2 pressed with the keys.
-    HWND qmList = GetDlgItem(GetDlgItem(list, LIST_PANE_ID), 33);
+    // The queue manager list (a pane of the dialog, shown with "Show Queue Manager List"): QM1's
+    // line, then QM2's; the tick of QM2 pressed with the keys.
+    HWND qmList = FindControl(list, 33);
     ASSERT_NE(qmList, nullptr) << "the queue manager list";
+    RECT pane = {};
+    Press(list, 780);
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return GetWindowRect(qmList, &pane) && pane.right - pane.left > 1; },
+        DIALOG_BUDGET_MS));
     HWND rows = GetWindow(qmList, GW_CHILD);
     while (rows && !IsWindowVisible(rows))
         rows = GetWindow(rows, GW_HWNDNEXT);
@@ -1502,14 +1700,27 @@ TEST_F(EditProgram, CompareTheQueueListsOfTwoQueueManagers) {
     ASSERT_NE(compare, nullptr);
     HWND fields = GetDlgItem(GetDlgItem(compare, FIELDS_PANE_ID), FIELDS_ID);
     ASSERT_NE(fields, nullptr);
-    // Every queue ("*"), of queue managers A and B.
-    for (auto [parameter, qm] : {std::pair{2016, "*"}, {10119, "QM1"}, {10120, "QM2"}}) {
+    // Queue manager A is the dialog's own from the start; every queue ("*") and queue manager
+    // B are typed key by key, and Enter refreshes.
+    std::string labelA = FieldLabel("Compare Queue List", 10119);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return FieldValue(fields, labelA) == "QM1"; },
+                                      DIALOG_BUDGET_MS))
+        << FieldValue(fields, labelA);
+    for (auto [parameter, typed] : {std::pair{2016, "*"}, {10120, "QM2"}}) {
         std::string label = FieldLabel("Compare Queue List", parameter);
         ASSERT_FALSE(label.empty());
         ASSERT_NO_FATAL_FAILURE(Activate(fields, label));
-        ASSERT_NO_FATAL_FAILURE(Type(fields, qm));
+        HWND editor = FieldEditor(fields);
+        ASSERT_TRUE(FocusForKeys(editor, DIALOG_BUDGET_MS))
+            << label << " focus " << ProgramFocus(editor) << " editor " << editor;
+        PressKey(VK_END);
+        PressKey(VK_HOME, {VK_SHIFT});
+        TypeKeys(typed);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return Text(editor) == typed; }, DIALOG_BUDGET_MS))
+            << label << ": '" << Text(editor) << "' marks "
+            << Fields(fields)[static_cast<size_t>(FieldLineOf(fields, label))].marks;
     }
-    Press(compare, 1);
+    PressKey(VK_RETURN);
     RemoteLines lines(tarvo.pi.dwProcessId, compare);
     // The titles: the status column, side A's columns, the side column, side B's.
     std::string titles;
@@ -1802,21 +2013,6 @@ TEST_F(ListContentsProgram, TheOperatorChoosesAndOrdersTheColumns) {
 // ---------------------------------------------------------------------------------------------
 // The data pane of the message dialog
 
-// The stand-in's own tool run on the queue manager's directory to its end: done when the call
-// returns, or the reason it failed.
-::testing::AssertionResult RunQmCtl(JxtWinQmgr& qm, const std::string& arguments) {
-    std::string error;
-    bool ok = JxtRunUnixCommandToEnd(
-        "'" + std::string(JXT_JXQMCTL) + "' --datadir '" + qm.UnixDir() + "' " + arguments, &error);
-    return ::testing::AssertionResult(ok) << error;
-}
-
-// A message put with the stand-in's own tool (messages put one after another stand on the queue
-// in turn).
-void PutMessage(JxtWinQmgr& qm, const std::string& queue, const std::string& text) {
-    ASSERT_TRUE(RunQmCtl(qm, "put QM1 " + queue + " --text '" + text + "' --format JXSTR"));
-}
-
 bool AnyLineHas(const std::vector<std::string>& lines, const std::string& part) {
     for (const std::string& l : lines)
         if (l.find(part) != std::string::npos) return true;
@@ -1930,9 +2126,7 @@ TEST_F(DialogProgram, AMessageIsDeletedFromItsOwnDialog) {
     HWND message = nullptr;
     ASSERT_TRUE(winharness::PumpUntil(
         [&] {
-            KindFindArgs a = {tarvo.pi.dwProcessId, "Message", {}};
-            EnumWindows(CollectDialogsProc, reinterpret_cast<LPARAM>(&a));
-            for (HWND w : a.found)
+            for (HWND w : ProgramDialogs(tarvo.pi.dwProcessId, "Message"))
                 if (w != browse) message = w;
             return message != nullptr;
         },
@@ -1946,13 +2140,17 @@ TEST_F(DialogProgram, AMessageIsDeletedFromItsOwnDialog) {
         << ::testing::PrintToString(data.Lines()) << " | " << Text(GetDlgItem(message, STATUS_ID));
     PostMessageA(message, WM_COMMAND, 599, reinterpret_cast<LPARAM>(GetDlgItem(message, 599)));
     EXPECT_TRUE(reaches(1)) << Text(GetDlgItem(message, STATUS_ID));
-    // The one deleted is the one the dialog showed.
+    // The one deleted is the one the dialog showed. (The lines are read once the list holds
+    // one line, not while the refresh replaces the list.)
     EXPECT_TRUE(winharness::PumpUntil(
         [&] {
-            messages = listed.Lines();
-            if (messages.size() != 1 && Text(browse).find("waiting") == std::string::npos)
+            if (ListedCount(browse) == 1) {
+                messages = listed.Lines();
+                return messages.size() == 1;
+            }
+            if (Text(browse).find("waiting") == std::string::npos)
                 PostMessageA(browse, WM_COMMAND, 1, 0);
-            return messages.size() == 1;
+            return false;
         },
         DIALOG_BUDGET_MS))
         << ::testing::PrintToString(messages);
@@ -1982,16 +2180,20 @@ TEST_F(DialogProgram, SelectedMessagesAreDeletedFromTheMessageList) {
     ASSERT_NO_FATAL_FAILURE(SelectLines(browse, 3, {0, 2}));
     PostMessageA(browse, WM_COMMAND, 599, reinterpret_cast<LPARAM>(GetDlgItem(browse, 599)));
     // Read again from the queue once the deletion has been answered: one message is left.
+    // (The lines are read once the list holds one line, not while the refresh replaces the
+    // list.)
     std::string said;
     EXPECT_TRUE(winharness::PumpUntil(
         [&] {
             std::string now = Text(GetDlgItem(browse, STATUS_ID));
             if (now != "Request sent...") said = now;
-            messages = listed.Lines();
-            if (messages.size() != 1 && !said.empty() &&
-                Text(browse).find("waiting") == std::string::npos)
+            if (ListedCount(browse) == 1) {
+                messages = listed.Lines();
+                return messages.size() == 1;
+            }
+            if (!said.empty() && Text(browse).find("waiting") == std::string::npos)
                 PostMessageA(browse, WM_COMMAND, 1, 0);
-            return messages.size() == 1;
+            return false;
         },
         DIALOG_BUDGET_MS))
         << ::testing::PrintToString(messages) << " | " << said;
@@ -2059,9 +2261,7 @@ TEST_F(DialogProgram, ADoubleClickOnAQueueOfTheListBrowsesIt) {
     HWND queue = nullptr;
     ASSERT_TRUE(winharness::PumpUntil(
         [&] {
-            KindFindArgs a = {s.tarvo.pi.dwProcessId, "Queue", {}};
-            EnumWindows(CollectDialogsProc, reinterpret_cast<LPARAM>(&a));
-            for (HWND w : a.found)
+            for (HWND w : ProgramDialogs(s.tarvo.pi.dwProcessId, "Queue"))
                 if (Text(w).find("/Queue List") == std::string::npos) queue = w;
             return queue != nullptr;
         },
@@ -2277,6 +2477,93 @@ TEST_F(FieldsProgram, ADoubleClickOnTheProcessNameOfAQueueOpensTheProcess) {
         PostMessageA(w, WM_CLOSE, 0, 0);
         ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(w); }, DIALOG_BUDGET_MS));
     }
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+} // namespace
+
+namespace {
+
+// A queue holding messages, and the program started connected with the queue's message list
+// open once it lists them.
+class MessageListProgram : public DialogProgram {
+  protected:
+    HWND StartWithMessages(const std::string& queue, const std::vector<std::string>& texts) {
+        Script({"DEFINE QLOCAL(" + queue + ")"});
+        for (const std::string& text : texts) {
+            PutMessage(qm_, queue, text);
+            if (HasFatalFailure()) return nullptr;
+        }
+        StartConnected(tarvo, &main, &tree);
+        if (HasFatalFailure() || !WaitForQueue(*tree, queue)) return nullptr;
+        return BrowseQueue(tarvo, main, *tree, queue, texts.size(), &messages);
+    }
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    std::vector<std::string> messages;
+};
+
+// A message selection string typed into a queue's message list goes with the list's request,
+// and the copy that serves the request takes it: the list shows the queue's messages as they
+// are now (the stand-in queue manager selects nothing by such a string).
+TEST_F(MessageListProgram, AMessageListWithASelectionStringIsServed) {
+    config_ = std::string(DialogConfig) + "DLG:\"Message List\"\nbuttons fields filter tl\n";
+    HWND browse = StartWithMessages("SELECT.Q", {"First selected", "Second selected"});
+    ASSERT_NE(browse, nullptr);
+    // (A list dialog's fields stand in a pane of their own.)
+    HWND fields = FindControl(browse, FIELDS_ID);
+    std::string label = FieldLabel("Message List", 10131); // the selection string
+    ASSERT_FALSE(label.empty());
+    ASSERT_NO_FATAL_FAILURE(ActivateField(fields, label, DIALOG_BUDGET_MS));
+    ASSERT_NO_FATAL_FAILURE(TypeIntoField(fields, "Priority > 2"));
+    // A third message, which the list shows once its request with the string is answered.
+    ASSERT_NO_FATAL_FAILURE(PutMessage(qm_, "SELECT.Q", "Third selected"));
+    PostMessageA(browse, WM_COMMAND, 1, 0);
+    RemoteLines listed(tarvo.pi.dwProcessId, browse);
+    HWND status = GetDlgItem(browse, STATUS_ID);
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            messages = listed.Lines();
+            return messages.size() == 3;
+        },
+        DIALOG_BUDGET_MS))
+        << ::testing::PrintToString(messages) << " | " << Text(status);
+    EXPECT_EQ(Text(status).find("parm id error"), std::string::npos) << Text(status);
+    EXPECT_EQ(FieldValue(fields, label), "Priority > 2");
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+// "Apply to all Messages" holds for one command: its "Delete All" deletes every message of the
+// queue, and the list then falls back to "Check Both" (the button reads "Delete" again), and so
+// does the next message list opened.
+TEST_F(MessageListProgram, ApplyToAllMessagesHoldsForOneCommand) {
+    // (Neither objects nor message operations are confirmed.)
+    config_ = std::string("AP:\nnconfirms\npom=20000000\npo=0\n") + (DialogConfig + 4);
+    HWND browse = StartWithMessages("ALL.Q", {"One", "Two", "Three"});
+    ASSERT_NE(browse, nullptr);
+    HWND remove = GetDlgItem(browse, 599);
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(Text(remove), "&Delete");
+    PostMessageA(browse, WM_COMMAND, 604, 0);
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return Text(remove) == "&Delete All"; }, DIALOG_BUDGET_MS))
+        << Text(remove);
+    PostMessageA(browse, WM_COMMAND, 599, reinterpret_cast<LPARAM>(remove));
+    EXPECT_TRUE(RunQmCtl(qm_, "wait-depth QM1 ALL.Q 0 --timeout 60"))
+        << Text(GetDlgItem(browse, STATUS_ID));
+    EXPECT_TRUE(winharness::PumpUntil([&] { return Text(remove) == "&Delete"; }, DIALOG_BUDGET_MS))
+        << "still " << Text(remove);
+    PostMessageA(browse, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(browse); }, DIALOG_BUDGET_MS));
+
+    HWND again = BrowseQueue(tarvo, main, *tree, "ALL.Q", 0, &messages);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Text(GetDlgItem(again, 599)), "&Delete") << "the next list starts with Check Both";
+
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }

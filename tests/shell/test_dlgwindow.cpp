@@ -1,25 +1,38 @@
 // The object dialog window itself, made by PCFCommandDialog and driven by its messages: its
 // windows and hidden owner, its buttons, menu and panes; closing it while a request is still
-// outstanding removes the request before the window goes; and the tick, on an injected clock,
-// holds an automatic refresh back while the last one is unanswered and reports the silence.
+// outstanding removes the request before the window goes; the tick, on an injected clock,
+// holds an automatic refresh back while the last one is unanswered and reports the silence;
+// and the commands and replies the program reaches only from within: "&Ok" opening the dialog
+// that waited for this one, a console entry's fields from the message its reply carries, the
+// print dialog's end, a list's actions by the conditions of the entry selected.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 #include <thread>
 
 #include "cfgfile.h"
 #include "cs.h"
+#include "csmem.h"
 #include "cssettings.h"
 #include "datapane.h"
 #include "dlgwin.h"
+#include "fields.h"
 #include "listcont.h"
+#include "listtest.h"
+#include "listupd.h"
+#include "locview.h"
 #include "pcfcmd.h"
+#include "pcfreply.h"
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "prf.h"
+#include "printjob.h"
+#include "putreq.h"
+#include "selcmd.h"
 #include "shell.h"
 #include "shelltest.h"
 #include "winharness.h"
@@ -318,6 +331,72 @@ TEST_F(DialogWindow, TheEndOfAListRequestIsMarkedOnTheGuiThread) {
     side->sideFlags &= ~SIDE_DEFAULT_ACTION;
 }
 
+// The names a list shows, line by line, as the dialog gives its lines.
+std::vector<std::string> ListedNames(DialogWords* d) {
+    std::vector<std::string> names;
+    char line[PCF_LINE_ROOM];
+    for (int i = 0; SendMessageA(d->window, UM_PCF_GET_LINE, static_cast<WPARAM>(i),
+                                 reinterpret_cast<LPARAM>(line)) >= 0;
+         ++i)
+        names.push_back(std::string(line).substr(0, std::string(line).find('\t')));
+    return names;
+}
+
+// What send puts to the location's put thread, which the test plays meanwhile.
+std::vector<LocationRequest> SentBy(Location* l, const std::function<void()>& send) {
+    std::vector<LocationRequest> sent;
+    if (CSSemQueueInit(&l->putRequests) != 0) return sent;
+    l->putState = LT_RUNNING;
+    send();
+    LocationRequest r;
+    void* block = nullptr;
+    size_t length = 0;
+    while (CSSemQueueTake(&l->putRequests, 0, &r, sizeof(r), &block, &length) ==
+           CS_SEMQUEUE_TAKEN) {
+        sent.push_back(r);
+        if (block) CSFreeMem(block);
+    }
+    l->putState = 0;
+    CSSemQueueTerm(&l->putRequests);
+    l->putRequests = {};
+    return sent;
+}
+
+// A reply of a queue list's request naming one queue, taken as the location's reader would.
+void AnswerQueue(Location* l, const LocationRequest& to, const char* queue, bool last) {
+    std::vector<uint8_t> reply = ReplyBuilder(13).String(2016, queue, 48).Message(last);
+    JXMD md = JXMD_DEFAULT;
+    md.MsgType = JXMT_REPLY;
+    memcpy(md.Format, "JXADMIN ", 8);
+    memcpy(md.MsgId, to.messageId, sizeof(md.MsgId));
+    ProcessResponse(l, &md, reply.data(), static_cast<int32_t>(reply.size()));
+}
+
+// Refresh pressed twice before the first answer came (or the opener's refresh and the
+// operator's): the list shows the answer of the second alone, however the replies of the two
+// come in, and nothing of the first, whose end is passed over.
+TEST_F(DialogWindow, TwoRefreshesAtOnceShowTheAnswerOfTheSecond) {
+    DialogWords* d = Open("Queue List");
+    ASSERT_NE(d, nullptr);
+    Location* l = ShellLocation("QM1");
+    std::vector<LocationRequest> sent = SentBy(l, [&] {
+        SendMessageA(d->window, WM_COMMAND, 1, 0);
+        SendMessageA(d->window, WM_COMMAND, 1, 0);
+    });
+    ASSERT_EQ(sent.size(), 2u);
+    AnswerQueue(l, sent[0], "FIRST.A", false);
+    AnswerQueue(l, sent[1], "SECOND.A", false);
+    AnswerQueue(l, sent[0], "FIRST.B", true);
+    winharness::PumpMessages();
+    EXPECT_EQ(ListedNames(d), std::vector<std::string>{}) << "the first's answer is not shown";
+    EXPECT_TRUE(d->sideA.sideFlags & SIDE_LIST_REQUEST) << "the second is still awaited";
+    AnswerQueue(l, sent[1], "SECOND.B", true);
+    winharness::PumpMessages();
+    EXPECT_EQ(ListedNames(d), (std::vector<std::string>{"SECOND.A", "SECOND.B"}));
+    EXPECT_FALSE(d->sideA.sideFlags & SIDE_LIST_REQUEST);
+    EXPECT_EQ(PendingOf(d), 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The list contents window and the data pane
 
@@ -535,6 +614,17 @@ TEST_F(DialogWindow, TheDataPaneCopiesToTheClipboardAskingFirstWhenTheTextIsLarg
     std::string visible = clipboard();
     EXPECT_LT(visible.size(), all.size());
     EXPECT_EQ(all.compare(0, visible.size(), visible), 0) << "the first lines";
+    // A clipboard that will not take the text: the failure is said, not "Copied".
+    auto savedPut = PCFDataClipboardPut;
+    PCFDataClipboardPut = [](HWND, HGLOBAL) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    };
+    SendMessageA(d->window, WM_COMMAND, 670, 0);
+    std::string said = WindowText(GetDlgItem(d->window, 17));
+    EXPECT_EQ(said.find("Copy to clipboard failed: Last error = 5 "), 0u) << said;
+    EXPECT_EQ(clipboard(), visible) << "the clipboard keeps what it held";
+    PCFDataClipboardPut = savedPut;
     PCFDataConfirm = saved;
 }
 
@@ -584,6 +674,257 @@ TEST_F(DialogWindow, AListRequestUnderWayWhenTheColumnsChangeIsDroppedAndAskedAg
     EXPECT_EQ(d->sideA.pendingArea, nullptr);
     EXPECT_FALSE(d->sideA.sideFlags & SIDE_LIST_REQUEST);
     EXPECT_EQ(TakeRefreshes(d->window), 1);
+}
+
+// The newest open dialog of the template, or null.
+DialogWords* NewestOf(DialogTemplate* templ) {
+    for (DialogWords* d = OpenDialogList; d; d = d->next)
+        if (d->templ == templ) return d;
+    return nullptr;
+}
+
+// The refreshes a dialog of the kind asks for as open opens it, the kind's "Initial Refresh"
+// on or off; -1 when no such dialog opened. The dialog is closed again.
+int RefreshesOnOpening(const char* kind, bool initialRefresh, const std::function<void()>& open) {
+    DialogTemplate* templ = PCFFindDefByTitle(kind);
+    DialogSettings* settings = templ ? PCFGetDlgInfo(templ, ShellLocation("QM1")) : nullptr;
+    if (!settings) return -1;
+    uint32_t saved = settings->displayFlags;
+    if (initialRefresh) settings->displayFlags |= DS_INITIAL_REFRESH;
+    DialogWords* before = NewestOf(templ);
+    open();
+    settings->displayFlags = saved;
+    DialogWords* opened = NewestOf(templ);
+    if (!opened || opened == before) return -1;
+    int refreshes = TakeRefreshes(opened->window);
+    SendMessageA(opened->window, WM_CLOSE, 0, 0);
+    return refreshes;
+}
+
+// A dialog opened from the location view refreshes once as it opens, whether it refreshes by
+// its kind's "Initial Refresh" or by its opener: a list for its location, or a dialog filled
+// with the selected object's name (which its own opening refresh then asks with).
+TEST_F(DialogWindow, ADialogOpenedFromTheViewRefreshesOnceAsItOpens) {
+    Location* l = ShellLocation("QM1");
+    ViewObject queue{};
+    queue.header.useCount = ITEM_QUEUE;
+    queue.location = l;
+    queue.name = "APP.INPUT";
+    const struct {
+        CSTreeNode* item; // the selected object, or none: the location
+        int32_t command;
+        const char* kind;
+    } cases[] = {
+        {nullptr, 534, "Queue List"},
+        {nullptr, 744, "Subscriber List"},
+        {&queue.header, 566, "Message List"},
+        {&queue.header, 533, "Queue"},
+    };
+    for (const auto& c : cases)
+        for (bool initialRefresh : {false, true})
+            EXPECT_EQ(
+                RefreshesOnOpening(c.kind, initialRefresh,
+                                   [&] { DoAction(c.item, c.item ? nullptr : l, c.command); }),
+                1)
+                << c.kind << (initialRefresh ? ", Initial Refresh" : "");
+}
+
+// A dialog a list or a detail dialog opens for its selected entry or a field's value
+// refreshes once as it opens, also with its kind's "Initial Refresh" on.
+TEST_F(DialogWindow, AFollowUpDialogRefreshesOnceAsItOpens) {
+    Location* l = ShellLocation("QM1");
+    DialogWords* list = Open("Queue List");
+    ASSERT_NE(list, nullptr);
+    std::vector<LocationRequest> sent =
+        SentBy(l, [&] { SendMessageA(list->window, WM_COMMAND, 1, 0); });
+    ASSERT_EQ(sent.size(), 1u);
+    AnswerQueue(l, sent[0], "APP.INPUT", true);
+    winharness::PumpMessages();
+    ASSERT_EQ(ListedNames(list), std::vector<std::string>{"APP.INPUT"});
+    SendMessageA(list->listWindow, LB_SELITEMRANGE, TRUE, MAKELPARAM(0, 0));
+    // A local queue's definition, which names its process.
+    DialogWords* detail = Open("Queue");
+    ASSERT_NE(detail, nullptr);
+    FieldEntry* type = PCFFindFieldDef(0, 0, detail->templ->fields, 20);
+    ASSERT_NE(type, nullptr);
+    ASSERT_EQ(FieldHWNDData(type, -1, detail, 0, nullptr, 0,
+                            PCFFindValueEntry(type->attribute->values, 1)->label, 0),
+              0);
+    FieldEntry* process = PCFFindFieldDef(0, 0, detail->templ->fields, 2012);
+    ASSERT_NE(process, nullptr);
+    ASSERT_EQ(FieldHWNDData(process, -1, detail, 0, nullptr, 0, "APP.PROC", 0), 0);
+    PCFFieldWalk walk = PCFWalkOf(detail);
+    int processLine = -1;
+    for (int line = 0; processLine < 0 && line < PCFFieldLineCount(walk); ++line) {
+        int target = line;
+        PCFFieldLine found{};
+        if (AccessField(walk, -1, &target, &found, 0, 0) == 0 && found.entry == process)
+            processLine = target;
+    }
+    ASSERT_GE(processLine, 0);
+    const struct {
+        const char* how;
+        std::function<void()> open;
+        const char* kind;
+    } cases[] = {
+        {"Browse",
+         [&] { PCFDoCommand(list, 0, 566, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr); },
+         "Message List"},
+        {"Open",
+         [&] { PCFDoCommand(list, 0, 517, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr); },
+         "Queue"},
+        {"a double click on the process name", [&] { PCFClickDialog(processLine, detail); },
+         "Process"},
+    };
+    for (const auto& c : cases)
+        for (bool initialRefresh : {false, true})
+            EXPECT_EQ(RefreshesOnOpening(c.kind, initialRefresh, c.open), 1)
+                << c.how << (initialRefresh ? ", Initial Refresh" : "");
+}
+
+// "&Ok" of a dialog with a dialog waiting: that one opens for the same location with the
+// values gathered for it, and this one closes.
+TEST_F(DialogWindow, OkOpensTheWaitingDialogInItsPlace) {
+    DialogWords* level = Open("Command Level");
+    ASSERT_NE(level, nullptr);
+    HWND window = level->window;
+    DialogTemplate* queue = PCFFindDefByTitle("Queue");
+    ASSERT_NE(queue, nullptr);
+    ObjectRecord* values = PCFNewRecord(queue, nullptr, 0);
+    ASSERT_NE(values, nullptr);
+    char error[256] = "";
+    ASSERT_EQ(PCFStoreFieldText(PCFFindFieldDef(0, 0, queue->fields, 2016), values, "WAITING.Q", 0,
+                                0, error),
+              0)
+        << error;
+    level->nextTemplate = queue;
+    level->nextRecord = values; // the dialog's now
+    SendMessageA(window, WM_COMMAND, 564, 0);
+    winharness::PumpMessages();
+    EXPECT_FALSE(IsWindow(window)) << "the dialog closed";
+    DialogWords* opened = NewestOf(queue);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->sideA.location, ShellLocation("QM1"));
+    char text[PCF_FIELD_TEXT_ROOM];
+    EXPECT_STREQ(PCFGetFieldText(2016, opened, text), "WAITING.Q");
+    EXPECT_NE(opened->record, values) << "a copy of its own";
+}
+
+// A console entry's fields follow its reply: the base rows, and a row for each parameter of
+// the message the reply carries that no base row has; a reply without one goes back to the
+// base rows.
+TEST_F(DialogWindow, AConsoleEntryTakesItsFieldsFromTheMessageItsReplyCarries) {
+    DialogWords* entry = Open("Console Entry");
+    ASSERT_NE(entry, nullptr);
+    DialogTemplate* templ = entry->templ;
+    ASSERT_TRUE(templ->flags & 0x400);
+    ASSERT_NE(templ, PCFFindDefByTitle("Console Entry")) << "a copy of its own";
+    int base = 0;
+    while (templ->fields[base].attribute)
+        base++;
+    ASSERT_EQ(base, entry->privateFieldCount);
+    // Two parameters of the kind's detail table that no base row has.
+    std::vector<FieldEntry*> extra;
+    for (FieldEntry* f = templ->detailFields; f && f->attribute && extra.size() < 2; ++f) {
+        int32_t id = f->attribute->parameterId;
+        if (PCFFindFieldDef(0, 0, templ->fields, id)) continue;
+        if (f->attribute->fieldType != PCF_FT_STRING && f->attribute->fieldType != PCF_FT_NAME)
+            continue;
+        bool again = false;
+        for (FieldEntry* e : extra)
+            again = again || e->attribute->parameterId == id;
+        if (!again) extra.push_back(f);
+    }
+    ASSERT_EQ(extra.size(), 2u);
+    int32_t first = extra[0]->attribute->parameterId, second = extra[1]->attribute->parameterId;
+    std::vector<uint8_t> carried = ReplyBuilder(13)
+                                       .String(first, "FIRST.VALUE", 48)
+                                       .String(second, "SECOND", 48)
+                                       .String(first, "NOT.TWICE", 48)
+                                       .Message();
+    std::vector<uint8_t> reply =
+        ReplyBuilder(1018)
+            .String(templ->attributeListParameter, std::string(carried.begin(), carried.end()))
+            .Message();
+    ASSERT_EQ(PCFDialogReply(entry, entry->record, ShellLocation("QM1"), templ, reply.data(),
+                             static_cast<int32_t>(reply.size())),
+              0);
+    winharness::PumpMessages();
+    int rows = 0;
+    while (templ->fields[rows].attribute)
+        rows++;
+    EXPECT_EQ(rows, base + 2);
+    char text[PCF_FIELD_TEXT_ROOM];
+    EXPECT_STREQ(PCFGetFieldText(second, entry, text), "SECOND");
+    EXPECT_STREQ(PCFGetFieldText(first, entry, text), "NOT.TWICE") << "the message's last value";
+    // Without a message: the base rows alone, and their record.
+    reply = ReplyBuilder(1018).Int(10095, 7).Message();
+    ASSERT_EQ(PCFDialogReply(entry, entry->record, ShellLocation("QM1"), templ, reply.data(),
+                             static_cast<int32_t>(reply.size())),
+              0);
+    winharness::PumpMessages();
+    EXPECT_EQ(templ->fields[base].attribute, nullptr);
+    EXPECT_EQ(PCFFindFieldDef(0, 0, templ->fields, first), nullptr);
+}
+
+// The print dialog's end hands back the state block the job carries: the dialog frees it.
+TEST_F(DialogWindow, ThePrintEndFreesTheJobsStateBlock) {
+    DialogWords* list = Open("Queue List");
+    ASSERT_NE(list, nullptr);
+    PrintJob job = {};
+    job.ownerState = CSGetMem(64);
+    ASSERT_NE(job.ownerState, nullptr);
+    int32_t blocks = CSGetMemStats().liveBlocks;
+    SendMessageA(list->window, UM_PRINT_END, 0, reinterpret_cast<LPARAM>(&job));
+    EXPECT_EQ(job.ownerState, nullptr);
+    EXPECT_EQ(CSGetMemStats().liveBlocks, blocks - 1);
+}
+
+// A list's actions with conditions are enabled by the values of the entry selected: "C&lear"
+// for a local queue, not for an alias.
+TEST_F(DialogWindow, AListsActionFollowsTheConditionsOfTheSelectedEntry) {
+    TestColumns columns;
+    TestListDialog list(columns.columns);
+    ConditionRow local[] = {{TestColumns::TYPE, 1, 0}, {0, 0, 0}};
+    DialogAction actions[3] = {};
+    actions[0].command = 13;
+    actions[0].actionId = 1;
+    actions[0].flags = 0x10001;
+    actions[1].command = 9;
+    actions[1].actionId = 553;
+    actions[1].label = "C&lear";
+    actions[1].conditions = local;
+    list.templ.actions = actions;
+    HWND host = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+    list.dialog.listWindow = CreateTestSplitList(host, 200);
+    ASSERT_NE(list.dialog.listWindow, nullptr);
+    list.dialog.menu = CreatePopupMenu();
+    AppendMenuA(list.dialog.menu, MF_STRING, 553, "C&lear");
+    std::vector<std::vector<uint8_t>> messages;
+    messages.push_back(ReplyBuilder()
+                           .String(TestColumns::NAME, "A.LOCAL", 48)
+                           .Int(TestColumns::TYPE, 1)
+                           .Message(false));
+    messages.push_back(ReplyBuilder()
+                           .String(TestColumns::NAME, "B.ALIAS", 48)
+                           .Int(TestColumns::TYPE, 3)
+                           .Message());
+    ListArea* area = list.Refresh(messages);
+    ASSERT_NE(area, nullptr);
+    PCFUpdateList(nullptr, area, &list.dialog, 0, 1, &list.dialog.sideA);
+    ASSERT_EQ(SendMessageA(list.dialog.listWindow, LB_GETCOUNT, 0, 0), 2);
+    auto greyed = [&](int line) {
+        SendMessageA(list.dialog.listWindow, LB_SELITEMRANGE, FALSE, MAKELPARAM(0, 1));
+        SendMessageA(list.dialog.listWindow, LB_SELITEMRANGE, TRUE, MAKELPARAM(line, line));
+        PCFSetMenu(&list.dialog);
+        return (GetMenuState(list.dialog.menu, 553, MF_BYCOMMAND) & MF_GRAYED) != 0;
+    };
+    EXPECT_FALSE(greyed(0)) << "a local queue can be cleared";
+    EXPECT_TRUE(greyed(1)) << "an alias cannot";
+    DestroyMenu(list.dialog.menu);
+    DestroyWindow(list.dialog.listWindow);
+    DestroyWindow(host);
 }
 
 } // namespace

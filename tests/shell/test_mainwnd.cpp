@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "broker.h"
 #include "cfgfile.h"
 #include "cmdline.h"
+#include "jxthread.h"
 #include "locinfo.h"
 #include "ownids.h"
 #include "ownreq.h"
@@ -93,20 +95,31 @@ TEST_F(MainWindowWork, TheLayoutIsMeasuredFromTheMonitors) {
     EXPECT_EQ(m.countForced, 0);
 }
 
+// A dialog opened from a saved definition goes to the definition's place (the size too when it
+// keeps one); one whose definition keeps no place goes where its kind's settings say.
 TEST_F(MainWindowWork, AChangedLayoutReplacesTheOpenDialogsWhenAdjustingIsOn) {
+    enum Origin { SETTINGS, DEFINITION, DEFINITION_POSITION, DEFINITION_UNPLACED };
     const struct {
         const char* what;
         bool adjust; // "Adjust dialog positions for dual monitors"
         bool changed;
-        bool fromDefinition;
+        Origin origin;
         uint32_t saved; // what the settings remember
-        bool moved;
+        RECT expected;
     } cases[] = {
-        {"changed, adjusting", true, true, false, DLGS_POSITION_SAVED | DLGS_SIZE_SAVED, true},
-        {"changed, not adjusting", false, true, false, DLGS_POSITION_SAVED, false},
-        {"unchanged", true, false, false, DLGS_POSITION_SAVED | DLGS_SIZE_SAVED, false},
-        {"nothing remembered", true, true, false, 0, false},
-        {"from a saved definition", true, true, true, DLGS_POSITION_SAVED, false},
+        {"changed, adjusting", true, true, SETTINGS, DLGS_POSITION_SAVED | DLGS_SIZE_SAVED,
+         {40, 50, 340, 250}},
+        {"changed, not adjusting", false, true, SETTINGS, DLGS_POSITION_SAVED,
+         {200, 150, 320, 240}},
+        {"unchanged", true, false, SETTINGS, DLGS_POSITION_SAVED | DLGS_SIZE_SAVED,
+         {200, 150, 320, 240}},
+        {"nothing remembered", true, true, SETTINGS, 0, {200, 150, 320, 240}},
+        {"from a saved definition", true, true, DEFINITION, DLGS_POSITION_SAVED,
+         {60, 70, 310, 250}},
+        {"from a definition keeping a position alone", true, true, DEFINITION_POSITION,
+         DLGS_POSITION_SAVED, {60, 70, 180, 160}},
+        {"from a definition keeping no place", true, true, DEFINITION_UNPLACED,
+         DLGS_POSITION_SAVED | DLGS_SIZE_SAVED, {40, 50, 340, 250}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,7 +128,14 @@ TEST_F(MainWindowWork, AChangedLayoutReplacesTheOpenDialogsWhenAdjustingIsOn) {
         d.settings.x = 40, d.settings.y = 50, d.settings.cx = 300, d.settings.cy = 200;
         d.settings.x2 = 900, d.settings.y2 = 60;
         d.settings.displayFlags = c.saved;
-        if (c.fromDefinition) d.words.definition = reinterpret_cast<DialogDefinition*>(&d.settings);
+        DialogDefinition definition;
+        DlgDefInit(&definition);
+        if (c.origin == DEFINITION || c.origin == DEFINITION_POSITION) {
+            definition.state.place[0] = 60, definition.state.place[1] = 70;
+            if (c.origin == DEFINITION)
+                definition.state.place[2] = 250, definition.state.place[3] = 180;
+        }
+        if (c.origin != SETTINGS) d.words.definition = &definition;
         OpenDialogList = &d.words;
         if (c.adjust)
             AppOptions.po2 &= ~PO2_NO_DUAL_MONITOR_ADJUST;
@@ -125,9 +145,9 @@ TEST_F(MainWindowWork, AChangedLayoutReplacesTheOpenDialogsWhenAdjustingIsOn) {
         // A monitor fewer or more than measured last time is a change.
         if (c.changed) ScreenMetrics.monitorCount = ScreenMetrics.realMonitorCount + 1;
         ScreenLayout();
-        RECT expected = c.moved ? RECT{40, 50, 340, 250} : RECT{200, 150, 320, 240};
-        EXPECT_TRUE(WindowRect(d.words.window) == expected)
-            << WindowRect(d.words.window).left << "," << WindowRect(d.words.window).top;
+        EXPECT_TRUE(WindowRect(d.words.window) == c.expected)
+            << WindowRect(d.words.window).left << "," << WindowRect(d.words.window).top << " "
+            << WindowRect(d.words.window).right << "," << WindowRect(d.words.window).bottom;
         OpenDialogList = nullptr;
     }
 }
@@ -351,6 +371,27 @@ TEST_F(MainWindowWork, AnExpandingLocationAsksForItsObjectsOnceWhenThePreference
     }
 }
 
+// A location change posted for a location (by a reader, for a partner or a location reached
+// through it) is taken only while the location is still in the tree: one deleted before the
+// message is taken, whose record the deletion freed, is passed over.
+TEST_F(MainWindowWork, ALocationChangeIsTakenOnlyForALocationStillInTheTree) {
+    ShellResetLocations({"QM1"});
+    Location* kept = ShellLocation("QM1");
+    ASSERT_NE(kept, nullptr);
+    Location gone;
+    memset(&gone, 0, sizeof(gone));
+    strcpy(gone.qmName, "QMGONE");
+    strcpy(gone.monitorQueue, "TARVO");
+    // The mark that the status change takes away.
+    gone.displayFlags = 0x2;
+    kept->displayFlags = 0x2;
+    MainWndProc(MainWindow, UM_LOCATION_CHANGED, 0, reinterpret_cast<LPARAM>(&gone));
+    MainWndProc(MainWindow, UM_LOCATION_CHANGED, 0, reinterpret_cast<LPARAM>(kept));
+    EXPECT_EQ(gone.displayFlags & 0x2, 0x2u) << "the record of a deleted location was used";
+    EXPECT_EQ(gone.status, 0);
+    EXPECT_EQ(kept->displayFlags & 0x2, 0u) << "the change of a listed location is taken";
+}
+
 // A location whose put thread still runs when the loop ends: it is asked to end and waited
 // for while its end message is answered; one that never ends is given up on at the bound.
 TEST_F(MainWindowWork, TheLocationThreadsAreAskedToEndAndWaitedForWithinABound) {
@@ -473,3 +514,119 @@ TEST_F(MainWindowWork, HelpOpensItsDocumentByTheOpenVerbNeverThroughAnInterprete
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The message loop's keys
+
+namespace {
+
+struct LoopWindows {
+    std::vector<std::pair<HWND, UINT>> commands; // (window, command) of every WM_COMMAND
+};
+LoopWindows* LoopSeen = nullptr;
+
+LRESULT CALLBACK LoopProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_COMMAND && LoopSeen) LoopSeen->commands.push_back({w, LOWORD(wp)});
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+// A key message as the queue gives it to the loop, with the modifiers held meanwhile.
+MSG LoopKey(HWND target, UINT message, WPARAM key) {
+    MSG m = {};
+    m.hwnd = target;
+    m.message = message;
+    m.wParam = key;
+    m.lParam = message == WM_SYSKEYDOWN ? (1 << 29) | 1 : 1;
+    return m;
+}
+
+void LoopHold(std::initializer_list<int> keys) {
+    BYTE state[256];
+    GetKeyboardState(state);
+    for (int k : {VK_CONTROL, VK_MENU, VK_SHIFT})
+        state[k] = 0;
+    for (int k : keys)
+        state[k] = 0x80;
+    SetKeyboardState(state);
+}
+
+} // namespace
+
+// The main window's accelerators serve the main window and its children; in any other window
+// a Ctrl+letter stays with the field it was typed in, and only the network window's pane keys
+// reach the main window from there. The dialog keys of the loop serve the window activated
+// last whenever it is not the main window.
+TEST_F(MainWindowWork, TheLoopKeepsTheMainWindowsKeysToItAndDialogKeysToTheOthers) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = LoopProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "ShellTestLoop";
+    RegisterClassA(&wc);
+    HWND main = CreateWindowA("ShellTestLoop", "main", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                              nullptr, nullptr, wc.hInstance, nullptr);
+    HWND mainChild = CreateWindowA("EDIT", "", WS_CHILD, 0, 0, 50, 20, main, nullptr,
+                                   wc.hInstance, nullptr);
+    HWND other = CreateWindowA("ShellTestLoop", "other", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                               nullptr, nullptr, wc.hInstance, nullptr);
+    HWND field = CreateWindowA("EDIT", "", WS_CHILD, 0, 0, 50, 20, other, nullptr, wc.hInstance,
+                               nullptr);
+    ASSERT_TRUE(main && mainChild && other && field);
+    HWND savedMain = MainWindow;
+    HWND savedActive = ActiveWindow;
+    HACCEL savedKeys = MainAccelerators;
+    MainWindow = main;
+    LoadMainAccelerators(GetModuleHandleA(nullptr));
+    ASSERT_NE(MainAccelerators, nullptr) << "the program's accelerator table";
+    LoopWindows seen;
+    LoopSeen = &seen;
+
+    struct Row {
+        HWND target;
+        UINT message;
+        WPARAM key;
+        std::initializer_list<int> held;
+        int command; // what reaches the main window, 0 nothing
+    } rows[] = {
+        {mainChild, WM_KEYDOWN, 'A', {VK_CONTROL}, 518}, // Add Location
+        {main, WM_KEYDOWN, 'D', {VK_CONTROL}, 750},      // Delete Location
+        {field, WM_KEYDOWN, 'A', {VK_CONTROL}, 0},
+        {field, WM_KEYDOWN, 'D', {VK_CONTROL}, 0},
+        {field, WM_KEYDOWN, VK_F3, {}, 0},                 // Exit: the main window's only
+        {field, WM_SYSKEYDOWN, '1', {VK_MENU}, 632},       // the network window's left pane
+        {field, WM_KEYDOWN, '2', {VK_CONTROL}, 638},       // and its right pane
+    };
+    for (const Row& r : rows) {
+        seen.commands.clear();
+        LoopHold(r.held);
+        MSG m = LoopKey(r.target, r.message, r.key);
+        HandleLoopMessage(&m);
+        LoopHold({});
+        winharness::PumpMessages();
+        std::vector<UINT> reached;
+        for (auto [w, c] : seen.commands)
+            if (w == main) reached.push_back(c);
+        if (r.command)
+            EXPECT_EQ(reached, std::vector<UINT>{static_cast<UINT>(r.command)}) << r.key;
+        else
+            EXPECT_TRUE(reached.empty()) << r.key << " reached " << reached.front();
+    }
+
+    // Esc closes the window activated last, an object dialog or not, while its preference is
+    // on; in the main window it is an ordinary key.
+    AppOptions.po |= PO_ESC_ENDS_DIALOG;
+    for (HWND active : {other, main}) {
+        ActiveWindow = active;
+        MSG m = LoopKey(active == other ? field : mainChild, WM_KEYDOWN, VK_ESCAPE);
+        HandleLoopMessage(&m);
+        MSG posted;
+        bool closing = PeekMessageA(&posted, active, WM_CLOSE, WM_CLOSE, PM_REMOVE) != 0;
+        EXPECT_EQ(closing, active == other) << (active == other ? "other" : "main");
+    }
+
+    LoopSeen = nullptr;
+    ActiveWindow = savedActive;
+    MainWindow = savedMain;
+    MainAccelerators = savedKeys;
+    DestroyWindow(other);
+    DestroyWindow(main);
+}

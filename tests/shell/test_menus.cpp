@@ -93,11 +93,14 @@ TEST(MainMenu, LocationCommandsFollowThePlatformAndTheRights) {
         uint32_t options;
         std::vector<UINT> present, absent;
     } cases[] = {
-        {{0xFFFF, 0}, AUTHORITY_ALL, 0, {542, 534, 721, 619, 566}, {}}, // not known yet: all
+        {{0xFFFFFFFF, 0}, AUTHORITY_ALL, 0, {542, 534, 721, 619, 566}, {}}, // not known yet: all
         {{0x808000, 0}, AUTHORITY_ALL, 0, {534, 721, 566}, {619, 760, 741}},
-        {{0x828000, 0}, AUTHORITY_ALL, 0, {619}, {721, 694}},     // a mainframe
-        {{0xFFFF, 0}, {0, 0x10}, 0, {534, 533}, {536, 542, 566}}, // only queue display
-        {{0xFFFF, 0}, AUTHORITY_ALL, LO_NO_COMMANDS, {566, 567, 565}, {534, 542}},
+        {{0x828000, 0}, AUTHORITY_ALL, 0, {619}, {721, 694}},         // a mainframe
+        {{0xFFFFFFFF, 0}, {0, 0x10}, 0, {534, 533}, {536, 542, 566}}, // only queue display
+        {{0xFFFFFFFF, 0}, AUTHORITY_ALL, LO_NO_COMMANDS, {566, 567, 565}, {534, 542}},
+        // A known mask whose low sixteen bits are all set is as known as any other.
+        {{0xFFFF, 0}, AUTHORITY_ALL, 0, {542, 574, 559, 760, 566}, {721, 619, 741, 784}},
+        {{0xFFFFFFFF, 0x1}, AUTHORITY_ALL, 0, {784, 619}, {721}}, // known, with the high bit
     };
     for (const auto& c : cases) {
         l->levelMask[0] = c.mask[0];
@@ -120,7 +123,7 @@ TEST(MainMenu, LocationCommandsFollowThePlatformAndTheRights) {
 TEST(MainMenu, FrequentMenusShowTheLimitAndTheRestUnderOtherCommands) {
     ShellResetLocations({"QM1"});
     Location* l = ShellLocation("QM1");
-    l->levelMask[0] = 0xFFFF;
+    l->levelMask[0] = 0xFFFFFFFF; // not known yet: every row
     l->authority = AUTHORITY_ALL;
     uint32_t saved = AppOptions.po2;
     AppOptions.po2 = PO2_FREQUENT_MENUS;

@@ -157,6 +157,15 @@ void SetBand(PrintBand& band, const char* left, const char* centre, const char* 
     band.margin = 100;
 }
 
+// The first sheet of a preview: white paper inside a grey cell.
+void ExpectFirstSheet(HWND preview) {
+    HDC dc = GetDC(preview);
+    int gx = PrintState.cellWidth / 50, gy = PrintState.cellHeight / 50;
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(192, 192, 192)) << "the cell around the sheet";
+    EXPECT_EQ(GetPixel(dc, 2 * gx + 2, gy + 2), RGB(255, 255, 255)) << "the sheet";
+    ReleaseDC(preview, dc);
+}
+
 class Printing : public ::testing::Test {
   protected:
     TestColumns columns;
@@ -422,12 +431,7 @@ TEST_F(Printing, ThePreviewDrawsTheSheetsAndFitsAcrossOrDown) {
         ShellShot(preview, "print-preview");
         SendMessageA(preview, WM_COMMAND, 663, 0);
         UpdateWindow(preview);
-        // The first sheet: white paper inside a grey cell, its body holding the content.
-        HDC dc = GetDC(preview);
-        int gx = PrintState.cellWidth / 50, gy = PrintState.cellHeight / 50;
-        EXPECT_EQ(GetPixel(dc, 0, 0), RGB(192, 192, 192)) << "the cell around the sheet";
-        EXPECT_EQ(GetPixel(dc, 2 * gx + 2, gy + 2), RGB(255, 255, 255)) << "the sheet";
-        ReleaseDC(preview, dc);
+        ExpectFirstSheet(preview);
         RECT before = {};
         GetWindowRect(preview, &before);
         SendMessageA(preview, WM_COMMAND, 519, 0); // "Exit"
@@ -475,6 +479,54 @@ TEST_F(Printing, WithoutAPrinterTheDialogSaysSoAndPrintIsDisabled) {
         EXPECT_EQ(Field(197), "No default printer found");
         EXPECT_FALSE(IsWindowEnabled(Control(191)));
         EXPECT_EQ(PrintState.layout.across, 0);
+    });
+}
+
+// Without a printer the preview still shows the sheets, on the locale's paper, and the dialog
+// says so; a window with nothing to print says that in its preview.
+TEST_F(Printing, WithoutAPrinterThePreviewShowsTheSheetsOnTheLocalesPaper) {
+    PrintDevice.findPrinter = FakeNone;
+    ShowQueues(120);
+    char code[8] = "";
+    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_IPAPERSIZE, code, sizeof(code));
+    std::string paper = strcmp(code, "1") == 0 ? "Letter" : "A4";
+    WithPrintDialog(host.hwnd(), &list.location, [&](HWND dialog) {
+        EXPECT_EQ(Field(197), "No default printer found");
+        EXPECT_FALSE(IsWindowEnabled(Control(191)));
+        EXPECT_STREQ(PrintState.paperName, paper.c_str());
+        EXPECT_GT(PrintState.layout.across, 0);
+        EXPECT_GT(PrintState.layout.down, 1) << "120 lines take more than a sheet";
+        EXPECT_EQ(std::string(PrintStatusText), "No printer: the preview shows " + paper + " sheets");
+        SendMessageA(dialog, WM_COMMAND, 193, 0);
+        HWND preview = PrintState.preview;
+        ASSERT_NE(preview, nullptr);
+        SetWindowPos(preview, nullptr, 0, 0, 820, 600, SWP_NOZORDER | SWP_NOMOVE);
+        SendMessageA(preview, WM_COMMAND, 659, 0); // "Two across"
+        UpdateWindow(preview);
+        ExpectFirstSheet(preview);
+    });
+}
+
+// A sheet whose slice lies wholly outside the content image says so on itself, "Extra too
+// big!", and shows no body; the sheets beside it are drawn.
+TEST_F(Printing, ASheetOutsideTheContentSaysExtraTooBig) {
+    ShowQueues(120);
+    WithPrintDialog(host.hwnd(), &list.location, [&](HWND dialog) {
+        SendMessageA(dialog, WM_COMMAND, 193, 0);
+        HWND preview = PrintState.preview;
+        ASSERT_NE(preview, nullptr);
+        ASSERT_GT(PrintState.layout.down, 1);
+        SetWindowPos(preview, HWND_TOP, 0, 0, 600, 820, SWP_NOMOVE);
+        SendMessageA(preview, WM_COMMAND, 663, 0); // "Two down"
+        // The content image ends above the second row of sheets.
+        int height = PrintState.content.height;
+        PrintState.content.height = 1;
+        RedrawWindow(preview, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        winharness::PumpMessages();
+        int w = PrintState.cellWidth, h = PrintState.cellHeight;
+        RECT middle = {w / 4, h + h / 3, 3 * w / 4, h + 2 * h / 3};
+        EXPECT_TRUE(ShowsMoreThanOneColour(preview, middle)) << "the sheet says why it is empty";
+        PrintState.content.height = height;
     });
 }
 

@@ -87,10 +87,14 @@ TEST(PrintLayout, SheetsAcrossAndDown) {
     struct Case {
         int extent, size, overlap, sheets;
     } cases[] = {
-        {500, 1000, 20, 1},  // narrower than a sheet
-        {990, 1000, 20, 1},  // narrower than a sheet, but by less than the overlap
-        {1000, 1000, 20, 1}, // exactly one sheet: no second sheet repeating its edge
-        {1980, 1000, 20, 2}, // two sheets overlapping by 20 hold 1980
+        // (extent + n x overlap + size - 1) / size, n the count without overlaps.
+        {500, 1000, 20, 1},  // narrower than a sheet by more than the overlap
+        {980, 1000, 20, 1},  // narrower by the overlap exactly
+        {990, 1000, 20, 2},  // narrower than a sheet, but by less than the overlap
+        {1000, 1000, 20, 2}, // exactly one sheet: its overlap needs a second
+        {1920, 1000, 50, 3}, // two sheets estimated, two overlaps added
+        {1950, 1000, 50, 3},
+        {1900, 1000, 50, 2},
         {1981, 1000, 20, 3},
         {2000, 1000, 20, 3}, // exactly two sheets wide: the overlap needs a third
         {2000, 1000, 0, 2},
@@ -166,6 +170,33 @@ TEST(PrintLayout, TitleAndBandTextPlaces) {
     EXPECT_EQ(right, 300);
     PrintBandPlaces(0, 300, 250, 0, 100, &left, &centre, &right);
     EXPECT_EQ(right, 250) << "after the left text when there is no centre text";
+}
+
+// Without a printer the preview shows the locale's paper at the display's resolution; with no
+// sheet to show it says why.
+TEST(PrintLayout, ThePaperWithoutAPrinterAndWhyNothingShows) {
+    struct Case {
+        const char* locale;
+        int code, width, height;
+    } cases[] = {{"1", 1, 2159, 2794}, {"9", 9, 2100, 2970}, {"5", 9, 2100, 2970}, {"", 9, 2100, 2970}};
+    for (const Case& c : cases) {
+        PrintPaper p = PrintLocalePaper(c.locale);
+        EXPECT_EQ(p.code, c.code) << c.locale;
+        EXPECT_EQ(p.width, c.width) << c.locale;
+        EXPECT_EQ(p.height, c.height) << c.locale;
+    }
+    PrintFigures f = PrintPaperFigures(PrintLocalePaper("9"), 96, 96);
+    EXPECT_EQ(f.physicalWidth, 793);
+    EXPECT_EQ(f.physicalHeight, 1122);
+    EXPECT_EQ(f.offsetX, 0);
+    PrintSettings s{50, 10, 10, 5, 5};
+    PrintSheetLayout sheets = PrintLayoutSheets(f, s, 0, 0, 0, 1400, 3000);
+    EXPECT_EQ(PreviewEmptyReason(sheets, 1400, 3000), nullptr);
+    EXPECT_STREQ(PreviewEmptyReason(PrintLayoutSheets(f, s, 0, 0, 0, 0, 0), 0, 0),
+                 "There is nothing to print in this window.");
+    PrintSettings wide{50, 200, 200, 5, 5};
+    EXPECT_STREQ(PreviewEmptyReason(PrintLayoutSheets(f, wide, 0, 0, 0, 100, 100), 100, 100),
+                 "The margins leave no room on the sheet.");
 }
 
 TEST(PreviewLayout, CellsAndSlices) {

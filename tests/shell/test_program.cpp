@@ -110,6 +110,56 @@ TEST_F(Program_, AFailedConnectReachesTheStatusLine) {
     EXPECT_EQ(TarvoConnections(qm_), 0);
 }
 
+// What a server-bound location that cannot connect keeps as its last error: a queue manager
+// that exists and has stopped is not available, a name no queue manager has is a name error.
+TEST_F(Program_, AConnectFailureSaysWhyInTheLocationsLastError) {
+    JxtWinQmgr stopped;
+    stopped.ShareDir(qm_);
+    ASSERT_TRUE(stopped.Start("QMSTOP")) << stopped.Error();
+    stopped.Stop();
+    ShellWriteFile(dir_ + "TARVO.CFG",
+                   std::string(Config) +
+                       "QM:QMGONE \"Not running\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\n"
+                       "QM:QMSTOP \"Stopped\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\n");
+    Program tarvo;
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
+    HWND status = GetDlgItem(main, 11);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(status) == "2 of 3 are in error."; },
+                                      CONNECT_BUDGET_MS))
+        << Text(status);
+    RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
+    ASSERT_TRUE(tree.Ok());
+    struct Row {
+        const char* location;
+        std::string reason;
+    } rows[] = {
+        {"Stopped", "RC(" + std::to_string(JXRC_Q_MGR_NOT_AVAILABLE) + ") QMgr not available."},
+        {"Not running", "RC(" + std::to_string(JXRC_Q_MGR_NAME_ERROR) + ") QMgr name error."},
+    };
+    for (const Row& row : rows) {
+        ASSERT_TRUE(tree.Select({row.location})) << row.location;
+        PostMessageA(main, WM_COMMAND, 749, 0); // Open Location
+        HWND settings = nullptr;
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                settings = FindProcessWindow(tarvo.pi.dwProcessId, nullptr, "Location Settings");
+                return settings != nullptr;
+            },
+            CONNECT_BUDGET_MS));
+        HWND lastError = FindControl(settings, 115);
+        ASSERT_NE(lastError, nullptr);
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return Text(lastError).find(row.reason) != std::string::npos; },
+            CONNECT_BUDGET_MS))
+            << row.location << ": " << Text(lastError);
+        PostMessageA(settings, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(settings); }, CONNECT_BUDGET_MS));
+    }
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
 TEST_F(Program_, ABadCommandLineEndsWithTheUsageDialog) {
     const char* lines[] = {"-z", "stray", "-eother", "-f"};
     for (const char* line : lines) {

@@ -15,6 +15,7 @@
 #include "location.h"
 #include "pcfcmd.h"
 #include "pcftab.h"
+#include "prf.h"
 #include "qmlist.h"
 #include "shell.h"
 #include "shelltest.h"
@@ -29,13 +30,18 @@ class QmListWindow : public ::testing::Test {
         ShellResetLocations({"QM1", "QM2"});
         for (const char* qm : {"QM1", "QM2"})
             ShellLocation(qm)->authority = {0xFFFFFFFF, 0xFFFFFFFF};
+        // The list shown when the dialog opens ("Show QM list initially").
+        savedPo3 = AppOptions.po3;
+        AppOptions.po3 |= PO3_QM_LIST_FIRST;
     }
     void TearDown() override {
         for (DialogWords* d = OpenDialogList; d; d = OpenDialogList)
             SendMessageA(d->window, WM_CLOSE, 0, 0);
         winharness::PumpMessages();
         ShellResetLocations({"QM1"});
+        AppOptions.po3 = savedPo3;
     }
+    uint32_t savedPo3 = 0;
     // A second location reaching QM2 (through another monitor queue), as old as the first.
     Location* AddSecondQm2() {
         Location t;

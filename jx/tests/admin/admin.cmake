@@ -3,7 +3,7 @@
 tarvo_add_test(NAME jx_admin_test
     SOURCES admin/test_cmdserver.cpp admin/test_events.cpp admin/test_channels.cpp
         admin/test_channel_peers.cpp
-        admin/test_scriptserver.cpp admin/test_broker.cpp
+        admin/test_scriptserver.cpp admin/test_broker.cpp admin/test_clusters.cpp
     LIBS jxserver jxclient TIMEOUT 300)
 target_include_directories(jx_admin_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/admin)
 

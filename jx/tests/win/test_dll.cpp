@@ -590,13 +590,19 @@ TEST_F(Dll, FindingQueueManagersByNameAndByConnectionName) {
     jxic_.api.JXDISC(&h, &cc, &rc);
 }
 
+// A queue manager that exists and has stopped is not available through either library; a
+// name no queue manager has stays a name error.
 TEST_F(Dll, AStoppedQueueManagerIsNotAvailable) {
     EXPECT_TRUE(qm_.ProcessRunning());
     qm_.Stop();
     EXPECT_FALSE(qm_.ProcessRunning()) << "the stop returns once the process has ended";
     JXLONG rc = 0;
     Connect(jxm_.api, "QMW", &rc);
-    EXPECT_TRUE(rc == JXRC_Q_MGR_NAME_ERROR || rc == JXRC_Q_MGR_NOT_AVAILABLE) << rc;
+    EXPECT_EQ(rc, JXRC_Q_MGR_NOT_AVAILABLE);
+    Connect(jxic_.api, "QMW", &rc);
+    EXPECT_EQ(rc, JXRC_Q_MGR_NOT_AVAILABLE) << "found through the directory";
+    Connect(jxm_.api, "NOSUCH", &rc);
+    EXPECT_EQ(rc, JXRC_Q_MGR_NAME_ERROR);
 }
 
 class DllNoCommandServer : public Dll {
