@@ -221,10 +221,6 @@ void ExpjSend(const ExpjIssue& issue) {
     CSUnlock(CS_LOCK_REPLIES);
 }
 
-bool ExpjDefaultsKnown(const Location* l) {
-    return (l->defaultsState & DEFAULTS_COMPLETE) && !(l->defaultsState & DEFAULTS_FAILED);
-}
-
 // The head job begins (lock 5 held). Without the default objects it needs, their inquiry is
 // started and the job waits without activity: it times out, and is tried again later.
 ExpjIssue ExpjBegin(ExportJob* job, int32_t now, bool* inquireDefaults) {
@@ -233,7 +229,7 @@ ExpjIssue ExpjBegin(ExportJob* job, int32_t now, bool* inquireDefaults) {
     job->location->exportLastAttempt = now;
     ExpjNotify(job);
     if ((job->options & (EXPORT_DEFAULT_OBJECTS | EXPORT_DIFFERENCES_ONLY)) &&
-        !ExpjDefaultsKnown(job->location)) {
+        !PCFDefaultsKnown(job->location)) {
         *inquireDefaults = true;
         return ExpjIssue();
     }

@@ -697,8 +697,7 @@ int ExportObjectPlanned(ExportPlan* plan, Location* location, const ExportTarget
     // is its name's to say, cached default objects or not.
     // Without the location's default objects the comparison only clears the marks, which a
     // fresh record does not hold.
-    bool defaults = location && (location->defaultsState & DEFAULTS_COMPLETE) &&
-                    !(location->defaultsState & DEFAULTS_FAILED);
+    bool defaults = PCFDefaultsKnown(location);
     int hasDefault = !p.freshRecords || defaults
                          ? PCFCompareWithDefault(templ, location, record, nullptr, nullptr)
                          : 0;
