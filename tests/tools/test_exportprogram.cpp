@@ -59,6 +59,33 @@ BOOL CALLBACK FindList(HWND w, LPARAM lp) {
     return f->found ? FALSE : TRUE;
 }
 
+// A queue's detail dialog.
+struct DetailFind {
+    DWORD pid;
+    HWND found;
+};
+BOOL CALLBACK FindDetail(HWND w, LPARAM lp) {
+    auto* f = reinterpret_cast<DetailFind*>(lp);
+    std::string title = Text(w);
+    if (IsProgramDialog(w, f->pid, "Queue") && title.find("Queue List") == std::string::npos)
+        f->found = w;
+    return f->found ? FALSE : TRUE;
+}
+
+BOOL CALLBACK CollectTitle(HWND w, LPARAM lp) {
+    auto* a = reinterpret_cast<std::pair<DWORD, std::string>*>(lp);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (owner == a->first && IsWindowVisible(w)) a->second += "[" + Text(w) + "] ";
+    return TRUE;
+}
+// The program's shown top-level windows' titles, for failure messages.
+std::string Titles(DWORD pid) {
+    std::pair<DWORD, std::string> a = {pid, ""};
+    EnumWindows(CollectTitle, reinterpret_cast<LPARAM>(&a));
+    return a.second;
+}
+
 class ExportProgram : public ProgramFixture {
   protected:
     void SetUp() override {
@@ -379,7 +406,86 @@ TEST_F(ExportProgram, TheExportDialogWritesEveryForm) {
         BUDGET_MS));
     EXPECT_EQ(clip, ShellReadFile(Win("clip.csv")));
     PostMessageA(w, WM_CLOSE, 0, 0);
+
+    // A queue's detail dialog exports its one object: the boxes that choose among a list's
+    // objects are not shown.
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return tree_->Find({"The local one", "Queues", "EXP.SEMI"}).image >= 0; }, BUDGET_MS));
+    ASSERT_TRUE(tree_->Select({"The local one", "Queues", "EXP.SEMI"}));
+    PostMessageA(main_, WM_COMMAND, 533, 0);
+    DetailFind find = {tarvo_.pi.dwProcessId, nullptr};
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            EnumWindows(FindDetail, reinterpret_cast<LPARAM>(&find));
+            return find.found != nullptr;
+        },
+        BUDGET_MS))
+        << Titles(tarvo_.pi.dwProcessId);
+    HWND queue = find.found;
+    HWND detail = OpenExport(queue);
+    ASSERT_NE(detail, nullptr);
+    for (int id : {184, 318, 319}) {
+        HWND box = FindControl(detail, id);
+        EXPECT_TRUE(box && !IsWindowVisible(box)) << id;
+    }
+    for (int id : {185, 286, 261, 262})
+        EXPECT_TRUE(IsWindowVisible(FindControl(detail, id))) << id;
+    ShellShot(detail, "export-detail");
+    // Exported again until the dialog holds the queue's values.
+    std::string one, defined;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            one = Export(detail, 1, Win("one.jxs"), false, false);
+            defined = ShellReadFile(Win("one.jxs"));
+            return defined.find("DESCR(") != std::string::npos;
+        },
+        BUDGET_MS))
+        << one << defined;
+    EXPECT_EQ(one, "1 object exported");
+    EXPECT_NE(defined.find("DEFINE QLOCAL('EXP.SEMI')"), std::string::npos) << defined;
+    EXPECT_NE(defined.find("DESCR('a;b')"), std::string::npos) << defined;
+    EXPECT_EQ(defined.find("EXP.ONEIL"), std::string::npos) << "only the dialog's object";
+    PostMessageA(detail, WM_CLOSE, 0, 0);
     ASSERT_NO_FATAL_FAILURE(Stop());
+}
+
+// A mainframe location's queues as script commands: lines longer than 70 characters go in
+// pieces of 70 ending '-', and the second queue manager replays them into the same queue.
+TEST_F(ExportProgram, AMainframeScriptIsCutAt70AndReplays) {
+    JxtWinQmgr qmz;
+    qmz.ShareDir(qm_);
+    ASSERT_TRUE(qmz.Start("QMZ1", "", 1)) << qmz.Error();
+    const std::string descr = "A mainframe description long enough for its line to be cut: 0123";
+    ASSERT_NO_FATAL_FAILURE(
+        Script(qmz, {"DEFINE QLOCAL(ZEXP.LONG) DESCR('" + descr + "')"}));
+    std::string config = TwoLocations;
+    config.replace(config.find("QM:QM2 \"The partner\" 3 710"), 26,
+                   "QM:QMZ1 \"The partner\" 1 710");
+    config.replace(config.rfind("auto\n"), 5, "auto xrs\n");
+    ASSERT_NO_FATAL_FAILURE(Start(config));
+    HWND list = QueueList("The partner", "QMZ1", "ZEXP.LONG");
+    ASSERT_NE(list, nullptr);
+    HWND w = OpenExport(list);
+    ASSERT_NE(w, nullptr);
+    std::string status = Export(w, 1, Win("qmz1.jxs"), true, false);
+    EXPECT_NE(status.find(" objects exported"), std::string::npos) << status;
+    PostMessageA(w, WM_CLOSE, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(Stop());
+    qmz.Stop();
+    std::string text = ShellReadFile(Win("qmz1.jxs"));
+    size_t cut = 0;
+    for (const std::string& l : Split(text, '\n')) {
+        std::string line = !l.empty() && l.back() == '\r' ? l.substr(0, l.size() - 1) : l;
+        EXPECT_LE(line.size(), 71u) << line;
+        if (line.size() == 71 && line.back() == '-') cut++;
+    }
+    EXPECT_GE(cut, 1u) << text;
+    EXPECT_EQ(text.find(descr), std::string::npos) << "the description's line is cut";
+    ASSERT_TRUE(Unix("'" + std::string(JXT_JXQMCTL) + "' --datadir '" + qm_.UnixDir() +
+                     "' run QM2 '" + UnixName("qmz1.jxs") + "'"));
+    std::string answer;
+    ASSERT_TRUE(qm2_.Admin("script", {"DISPLAY QLOCAL(ZEXP.LONG) DESCR"}, &answer));
+    EXPECT_NE(answer.find("DESCR(" + descr + ")"), std::string::npos) << answer;
 }
 
 // A list with "Auto Export" and "Append" gains one export per refresh; without a file the
