@@ -102,6 +102,38 @@ void ExplSetInts(ObjectRecord* record, FieldEntry* f, const int32_t* values, int
     PCFSetFieldState(record, f, PCF_ST_RECEIVED | PCF_ST_VALUE);
 }
 
+// A single text stored into a field that holds nothing yet, as the operator's input would
+// store it (blanks trimmed, the state as received); false when it takes the full path (the
+// field holds something, or the text is too long for it).
+bool ExplStoreFreshText(FieldEntry* f, ObjectRecord* record, const char* text, size_t length) {
+    const AttributeDef* a = f->attribute;
+    if (a->fieldType != PCF_FT_STRING && a->fieldType != PCF_FT_NAME) return false;
+    char* stored = reinterpret_cast<char*>(PCFFieldBytes(record, f));
+    if (PCFFieldState(record, f) != 0 || stored[0]) return false;
+    length = strnlen(text, length);
+    if (!(f->flags & PCF_FE_KEEP_BLANKS))
+        while (length && *text == ' ') {
+            ++text;
+            --length;
+        }
+    while (length && (text[length - 1] == ' ' || text[length - 1] == '\t' ||
+                      text[length - 1] == '\n' || text[length - 1] == '\r'))
+        --length;
+    size_t room = a->maximum > 0 ? static_cast<size_t>(a->maximum) : 0;
+    if (length > room) return false;
+    memset(stored, 0, room + 1);
+    uint16_t state = PCF_ST_RECEIVED;
+    if (length) {
+        memcpy(stored, text, length);
+        state |= PCF_ST_VALUE;
+        if (a->fieldType == PCF_FT_NAME) state |= PCF_ST_NAME_CHANGED;
+    } else if (room) {
+        stored[0] = ' ';
+    }
+    PCFSetFieldState(record, f, state);
+    return true;
+}
+
 // Stores the row's columns (visible or not) into the record's fields of the same attributes.
 void ExplFillRecord(ExplRows& r, ObjectRecord* record) {
     const ListColumnCopy* columns = PCFAreaColumns(r.area);
@@ -126,6 +158,9 @@ void ExplFillRecord(ExplRows& r, ObjectRecord* record) {
             std::vector<int32_t> values(static_cast<size_t>(v.listCount > 0 ? v.listCount : 0));
             if (!values.empty()) memcpy(values.data(), v.list, 4 * values.size());
             ExplSetInts(record, f, values.data(), static_cast<int>(values.size()));
+        } else if (PCFListFieldClass(a->fieldType) == LFC_TEXT && v.text &&
+                   ExplStoreFreshText(f, record, v.text, static_cast<size_t>(v.textLength))) {
+            continue;
         } else if (PCFListFieldClass(a->fieldType) == LFC_TEXT) {
             r.text.assign(v.text ? v.text : "", static_cast<size_t>(v.textLength));
             if (type == PCF_FT_STRING_LIST || type == PCF_FT_NAME_LIST) {

@@ -187,6 +187,18 @@ size_t ExpoLeadingBlanks(const std::string& s) {
 // enumerations by keyword, texts as stored, bytes in hexadecimal).
 void ExpoValue(ExportPlan& p, const ExpoPlanField& f, ObjectRecord* record, int element,
                bool command, std::string* out) {
+    // A text that is not a secret is its stored characters in every form: read in place.
+    if ((f.type == PCF_FT_STRING || f.type == PCF_FT_NAME) && !PCFFieldIsSecret(f.entry)) {
+        if (!PCFFieldIsSet(record, f.entry)) {
+            out->clear();
+            return;
+        }
+        const char* t = reinterpret_cast<const char*>(PCFFieldBytes(record, f.entry));
+        int32_t maximum = f.entry->attribute->maximum;
+        out->assign(t, strnlen(t, maximum > 0 ? static_cast<size_t>(maximum) : 0));
+        ExpoTrimRight(out);
+        return;
+    }
     char* buffer = p.scratch.data();
     const char* t = !command || f.displayText
                         ? PCFFieldTextEx(f.entry, record, element, buffer, f.room + 1)
@@ -198,10 +210,13 @@ void ExpoValue(ExportPlan& p, const ExpoPlanField& f, ObjectRecord* record, int 
 // A text between single quotes with every quote inside doubled, appended.
 void ExpoAppendQuoted(std::string* out, const std::string& text) {
     *out += '\'';
-    for (char c : text) {
-        if (c == '\'') *out += '\'';
-        *out += c;
+    size_t from = 0;
+    for (size_t at = text.find('\''); at != std::string::npos; at = text.find('\'', at + 1)) {
+        out->append(text, from, at + 1 - from);
+        *out += '\'';
+        from = at + 1;
     }
+    out->append(text, from, std::string::npos);
     *out += '\'';
 }
 
