@@ -121,12 +121,26 @@ struct ExpoPlanField {
     std::string element; // of the XML form; empty: it has none
 };
 
-// A field of one object: its plan row, its flags as the walk gives them, its elements.
+// A field of one object: its plan row, its flags as the walk gives them, its elements, and
+// its usage row for the create command that holds for the object.
 struct ExpoVisit {
     const ExpoPlanField* field;
     uint32_t flags;
     int count;
+    const AttributeUsage* usage;
 };
+
+// What the conditions of the fields and their usage rows make of the objects of one shape: the
+// fields a list row set (and whether they are set), whether the fields visited anyway are set,
+// and the state and value of every field a condition looks at. Objects of one shape have the
+// same name field and visit the same fields with the same flags and usage rows.
+struct ExpoShape {
+    std::vector<uintptr_t> key;
+    int nameRow = -2;   // the plan row of the name field, -1 none, -2 not found yet
+    bool known[2] = {}; // by whether the object is a default object
+    std::vector<ExpoVisit> visits[2];
+};
+constexpr size_t EXPO_SHAPES = 64; // the shapes a plan keeps; further ones are not kept
 
 // What an export resolves once for a template, location mask, dialog state and form, and the
 // work areas every object of the export reuses.
@@ -155,6 +169,11 @@ struct ExportPlan {
     std::vector<FieldEntry*> hint; // the only fields set in the next object, when hinted
     bool hinted = false;
     std::vector<int> rows;
+    bool shapes = false;                 // whether list rows' shapes are kept
+    std::vector<FieldEntry*> condFields; // the fields the conditions look at
+    std::vector<ExpoShape> known;        // the shapes met so far
+    std::vector<uintptr_t> key;          // the current object's shape
+    ExpoShape* shape = nullptr;          // its kept shape, or null
     std::vector<char> scratch;
     std::string value, quoted, line, text;
 };
@@ -237,6 +256,59 @@ int32_t ExpoCreateCodeOf(const DialogTemplate* templ) {
     return 0;
 }
 
+// The fields the conditions of the plan's fields and of their usage rows look at, which with
+// the fields set make an object's shape. Shapes are not kept where a condition looks at a
+// list, or where the walk puts rows of its own in place of a field's (the queue managers that
+// take script commands).
+void ExpoPlanShapes(ExportPlan& p) {
+    p.known.clear();
+    p.condFields.clear();
+    p.shape = nullptr;
+    bool unknown = p.mask[0] == PCF_MASK_UNKNOWN_LOW && p.mask[1] == PCF_MASK_UNKNOWN_HIGH;
+    p.shapes = unknown || !(p.mask[0] & 0x20000);
+    auto add = [&](const ConditionRow* rows) {
+        for (const ConditionRow* r = rows; r && r->parameterId; ++r) {
+            FieldEntry* f = PCFFindFieldDef(p.mask[0], p.mask[1], p.templ->fields, r->parameterId);
+            if (!f) continue;
+            if (ExpoIsList(f->attribute->fieldType) || !PCFFieldHasStorage(f)) p.shapes = false;
+            if (std::find(p.condFields.begin(), p.condFields.end(), f) == p.condFields.end())
+                p.condFields.push_back(f);
+        }
+    };
+    for (const ExpoPlanField& f : p.fields) {
+        add(f.entry->conditions);
+        for (const AttributeUsage* u = f.entry->attribute->usage; u && u->command; ++u)
+            if (u->command == p.createCode) add(u->conditions);
+    }
+}
+
+// The kept shape of the object (a list row's, with its fields hinted), found or added; null
+// when shapes are not kept.
+ExpoShape* ExpoShapeOf(ExportPlan& p, ObjectRecord* record) {
+    if (!p.shapes || !p.hinted) return nullptr;
+    std::vector<uintptr_t>& key = p.key;
+    key.clear();
+    for (FieldEntry* e : p.hint) {
+        key.push_back(reinterpret_cast<uintptr_t>(e));
+        key.push_back(PCFFieldIsSet(record, e));
+    }
+    key.push_back(0);
+    for (int r : p.forced)
+        key.push_back(PCFFieldIsSet(record, p.fields[static_cast<size_t>(r)].entry));
+    for (FieldEntry* c : p.condFields) {
+        uint16_t s = PCFFieldState(record, c);
+        key.push_back(s & (PCF_ST_SET | PCF_ST_VALUE));
+        key.push_back(s & PCF_ST_SET ? static_cast<uint32_t>(PCFFieldInt(record, c)) : 0);
+    }
+    for (ExpoShape& s : p.known)
+        if (s.key == key) return &s;
+    if (p.known.size() >= EXPO_SHAPES) return nullptr;
+    if (p.known.capacity() < EXPO_SHAPES) p.known.reserve(EXPO_SHAPES); // kept where they are
+    p.known.emplace_back();
+    p.known.back().key = key;
+    return &p.known.back();
+}
+
 void ExpoPlanFor(ExportPlan& p, DialogTemplate* templ, const uint32_t mask[2], uint32_t state,
                  int32_t type) {
     p.templ = templ;
@@ -291,6 +363,7 @@ void ExpoPlanFor(ExportPlan& p, DialogTemplate* templ, const uint32_t mask[2], u
     for (FieldEntry* f : {p.queueType, p.qmName, p.elementType})
         if (f && PCFFieldTextRoom(f) > room) room = PCFFieldTextRoom(f);
     p.scratch.assign(room + 1, '\0');
+    ExpoPlanShapes(p);
 }
 
 // The first usage row of the attribute for the command whose conditions hold for the record.
@@ -335,8 +408,7 @@ struct ExpoObject {
     bool Restricted(const ExpoVisit& v) const {
         if (!diffsOnly || v.field->entry == nameField) return false;
         if (PCFFieldState(record, v.field->entry) & PCF_ST_DIFFERS) return false;
-        const AttributeUsage* u = ExpoFieldUsage(*plan, *v.field, record);
-        return !(u && (u->usage & PCF_US_REQUIRED));
+        return !(v.usage && (v.usage->usage & PCF_US_REQUIRED));
     }
 };
 
@@ -351,8 +423,16 @@ void ExpoVisits(ExportPlan& p, ObjectRecord* record, bool skipEmpty, bool isDefa
     walk.mask[1] = p.mask[1];
     walk.state = p.state;
     walk.record = record;
-    // With a hint only the fields set and those visited anyway need looking at.
+    // With a hint only the fields set and those visited anyway need looking at; an object of
+    // a shape met before visits what that shape's objects visit.
     bool hinted = skipEmpty && p.hinted && !(p.type == EXPORT_SCRIPT && isDefault);
+    ExpoShape* shape = hinted ? p.shape : nullptr;
+    if (shape && shape->known[isDefault]) {
+        p.visits = shape->visits[isDefault];
+        for (ExpoVisit& v : p.visits)
+            if (v.field->list) v.count = ExpoCount(record, v.field->entry);
+        return;
+    }
     p.rows.clear();
     if (hinted) {
         p.rows = p.forced;
@@ -372,7 +452,12 @@ void ExpoVisits(ExportPlan& p, ObjectRecord* record, bool skipEmpty, bool isDefa
         bool readOnly = false;
         if (!PCFFieldWalkShows(walk, f.entry, &readOnly)) continue;
         p.visits.push_back({&f, f.entry->flags | (readOnly ? PCF_FE_READ_ONLY : 0u),
-                            f.list ? ExpoCount(record, f.entry) : 0});
+                            f.list ? ExpoCount(record, f.entry) : 0,
+                            ExpoFieldUsage(p, f, record)});
+    }
+    if (shape) {
+        shape->visits[isDefault] = p.visits;
+        shape->known[isDefault] = true;
     }
 }
 
@@ -387,7 +472,7 @@ void ExpoScript(ExpoObject& o, const std::string& name) {
         if (v.flags & PCF_FE_READ_ONLY) continue;
         if (a->parameterId == EXPO_TOPIC_TYPE && ExpoNoTopicType()) continue;
         if (!f.usage) continue;
-        const AttributeUsage* usage = ExpoFieldUsage(p, f, o.record);
+        const AttributeUsage* usage = v.usage;
         if (!usage) continue;
         // A queue's names are its definition's, never attributes.
         if (p.queue && (f.entry == o.nameField || f.type == PCF_FT_NAME_LIST)) continue;
@@ -690,7 +775,10 @@ int ExportObjectPlanned(ExportPlan* plan, Location* location, const ExportTarget
     // A hint is for the one object it came with.
     struct HintEnd {
         ExportPlan& p;
-        ~HintEnd() { p.hinted = false; }
+        ~HintEnd() {
+            p.hinted = false;
+            p.shape = nullptr;
+        }
     } hintEnd{p};
     if (!p.batch) p.text.clear();
     p.line.clear();
@@ -725,12 +813,19 @@ int ExportObjectPlanned(ExportPlan* plan, Location* location, const ExportTarget
     walk.state = state;
     walk.record = record;
     const ExpoPlanField* nameField = nullptr;
-    for (const ExpoPlanField& f : p.fields) {
-        bool readOnly = false;
-        if (f.name && PCFFieldWalkShows(walk, f.entry, &readOnly)) {
-            nameField = &f;
-            break;
+    p.shape = ExpoShapeOf(p, record);
+    if (p.shape && p.shape->nameRow != -2) {
+        if (p.shape->nameRow >= 0) nameField = &p.fields[static_cast<size_t>(p.shape->nameRow)];
+    } else {
+        for (const ExpoPlanField& f : p.fields) {
+            bool readOnly = false;
+            if (f.name && PCFFieldWalkShows(walk, f.entry, &readOnly)) {
+                nameField = &f;
+                break;
+            }
         }
+        if (p.shape)
+            p.shape->nameRow = nameField ? static_cast<int>(nameField - p.fields.data()) : -1;
     }
     std::string firstName;
     if (nameField) ExpoValue(p, *nameField, record, 0, true, &firstName);
