@@ -175,7 +175,8 @@ struct ExportPlan {
     std::vector<uintptr_t> key;          // the current object's shape
     ExpoShape* shape = nullptr;          // its kept shape, or null
     std::vector<char> scratch;
-    std::string value, quoted, line, text;
+    std::string value, quoted;
+    ExportBuffer line, text;
 };
 
 namespace {
@@ -227,15 +228,16 @@ void ExpoValue(ExportPlan& p, const ExpoPlanField& f, ObjectRecord* record, int 
 }
 
 // A text between single quotes with every quote inside doubled, appended.
-void ExpoAppendQuoted(std::string* out, const std::string& text) {
+template <typename Out>
+void ExpoAppendQuoted(Out* out, const std::string& text) {
     *out += '\'';
     size_t from = 0;
     for (size_t at = text.find('\''); at != std::string::npos; at = text.find('\'', at + 1)) {
-        out->append(text, from, at + 1 - from);
+        out->append(text.data() + from, at + 1 - from);
         *out += '\'';
         from = at + 1;
     }
-    out->append(text, from, std::string::npos);
+    out->append(text.data() + from, text.size() - from);
     *out += '\'';
 }
 
@@ -402,7 +404,7 @@ struct ExpoObject {
 
     // The current line ends: into the object's text, cut when the location wants it so.
     void EndLine() {
-        ExportAppendLine(&plan->text, plan->line.data(), plan->line.size(), cut != 0);
+        ExportAppendLineTo(&plan->text, plan->line.data(), plan->line.size(), cut != 0);
         plan->line.clear();
     }
     bool Restricted(const ExpoVisit& v) const {
@@ -568,7 +570,7 @@ void ExpoXml(ExpoObject& o, const std::string& name) {
         p.line += o.elementName;
         if (!name.empty()) {
             p.line += p.qmgr ? " QMname='" : " Name='";
-            ExportXmlAppend(&p.line, name.data(), name.size());
+            ExportXmlAppendTo(&p.line, name.data(), name.size());
             p.line += '\'';
         }
         p.line += '>';
@@ -600,7 +602,7 @@ void ExpoXml(ExpoObject& o, const std::string& name) {
             } else if (!value.empty()) {
                 p.line += ';';
             }
-            ExportXmlAppend(&p.line, value.data(), value.size());
+            ExportXmlAppendTo(&p.line, value.data(), value.size());
             if (!f.list || last) {
                 p.line += "</";
                 p.line += f.element;
@@ -665,7 +667,7 @@ void ExpoCsv(ExpoObject& o) {
                 pending = true;
                 const char* label = a->label ? a->label : "";
                 p.line.clear();
-                ExportCsvAppend(&p.line, label, strlen(label), o.separator, false);
+                ExportCsvAppendTo(&p.line, label, strlen(label), o.separator, false);
                 p.line += o.separator;
             }
             if (last)
@@ -674,7 +676,7 @@ void ExpoCsv(ExpoObject& o) {
                 ExpoValue(p, f, o.record, e, false, &value);
             if (!(v.flags & PCF_FE_KEEP_BLANKS)) value.erase(0, ExpoLeadingBlanks(value));
             if (!f.list) {
-                ExportCsvAppend(&p.line, value.data(), value.size(), o.separator, number);
+                ExportCsvAppendTo(&p.line, value.data(), value.size(), o.separator, number);
                 continue;
             }
             if (!open) {
@@ -838,7 +840,7 @@ int ExportObjectPlanned(ExportPlan* plan, Location* location, const ExportTarget
     }
     o.diffsOnly = hasDefault && !o.isDefault && (options & EXPORT_DIFFERENCES_ONLY);
     ExpoVisits(p, record, type == EXPORT_SCRIPT || type == EXPORT_XML, o.isDefault);
-    ExportAppendLine(&p.text, "", 0, false);
+    p.text.append("\r\n", 2);
     if (nameField) {
         o.nameField = nameField->entry;
         int32_t id = nameField->entry->attribute->parameterId;

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "cs.h"
+#include "expint.h"
 #include "export.h"
 #include "location.h"
 #include "prf.h"
@@ -39,17 +40,7 @@ void ExpwTime(int32_t start, char* text, size_t size) {
 } // namespace
 
 void ExportAppendLine(std::string* out, const char* text, size_t length, bool cut) {
-    if (cut && length > static_cast<size_t>(EXPW_CUT)) {
-        size_t pieces = (length - (EXPW_CUT + 1)) / EXPW_CUT + 1;
-        for (size_t i = 0; i < pieces; ++i) {
-            out->append(text, EXPW_CUT);
-            out->append("-\r\n", 3);
-            text += EXPW_CUT;
-            length -= EXPW_CUT;
-        }
-    }
-    out->append(text, length);
-    out->append("\r\n", 2);
+    ExportAppendLineTo(out, text, length, cut);
 }
 
 void ExportWriteLine(void*, int toClipboard, int addLineEnd, int cut, const char* text,
@@ -161,33 +152,7 @@ char ExportCsvSeparator() {
 }
 
 void ExportXmlAppend(std::string* out, const char* text, size_t length) {
-    size_t run = 0; // the characters since the last one replaced, appended at once
-    for (size_t i = 0; i < length; ++i) {
-        const char* entity;
-        switch (text[i]) {
-        case '&':
-            entity = "&amp;";
-            break;
-        case '<':
-            entity = "&lt;";
-            break;
-        case '>':
-            entity = "&gt;";
-            break;
-        case '"':
-            entity = "&quot;";
-            break;
-        case '\'':
-            entity = "&apos;";
-            break;
-        default:
-            continue;
-        }
-        out->append(text + run, i - run);
-        out->append(entity);
-        run = i + 1;
-    }
-    out->append(text + run, length - run);
+    ExportXmlAppendTo(out, text, length);
 }
 
 std::string ExportXmlEscape(const std::string& text) {
@@ -199,22 +164,7 @@ std::string ExportXmlEscape(const std::string& text) {
 
 void ExportCsvAppend(std::string* out, const char* text, size_t length, char separator,
                      bool number) {
-    if (!length) {
-        out->append("\"\"", 2);
-        return;
-    }
-    // A spreadsheet would take such a text for a formula.
-    bool formula = !number && strchr("=+-@", text[0]);
-    bool quoted = formula && separator == '\'';
-    for (size_t i = 0; i < length && !quoted; ++i)
-        quoted = text[i] == separator || text[i] == '"' || text[i] == '\r' || text[i] == '\n';
-    if (quoted) out->push_back('"');
-    if (formula) out->push_back('\'');
-    for (size_t i = 0; i < length; ++i) {
-        if (text[i] == '"') out->push_back('"');
-        out->push_back(text[i]);
-    }
-    if (quoted) out->push_back('"');
+    ExportCsvAppendTo(out, text, length, separator, number);
 }
 
 std::string ExportCsvCell(const std::string& text, char separator, bool number) {
