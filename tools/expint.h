@@ -133,6 +133,8 @@ template <typename Out>
 void ExportXmlAppendTo(Out* out, const char* text, size_t length) {
     size_t run = 0; // the characters since the last one replaced, appended at once
     for (size_t i = 0; i < length; ++i) {
+        // Every character replaced lies below '?': letters pass at once.
+        if (static_cast<unsigned char>(text[i]) > '>') continue;
         const char* entity;
         switch (text[i]) {
         case '&':

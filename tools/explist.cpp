@@ -110,15 +110,20 @@ bool ExplStoreFreshText(FieldEntry* f, ObjectRecord* record, const char* text, s
     if (a->fieldType != PCF_FT_STRING && a->fieldType != PCF_FT_NAME) return false;
     char* stored = reinterpret_cast<char*>(PCFFieldBytes(record, f));
     if (PCFFieldState(record, f) != 0 || stored[0]) return false;
+    // The cell is blank-padded: its trailing blanks go before it is looked at for a NUL.
+    auto trim = [&] {
+        while (length && (text[length - 1] == ' ' || text[length - 1] == '\t' ||
+                          text[length - 1] == '\n' || text[length - 1] == '\r'))
+            --length;
+    };
+    trim();
     length = strnlen(text, length);
+    trim();
     if (!(f->flags & PCF_FE_KEEP_BLANKS))
         while (length && *text == ' ') {
             ++text;
             --length;
         }
-    while (length && (text[length - 1] == ' ' || text[length - 1] == '\t' ||
-                      text[length - 1] == '\n' || text[length - 1] == '\r'))
-        --length;
     size_t room = a->maximum > 0 ? static_cast<size_t>(a->maximum) : 0;
     if (length > room) return false;
     memset(stored, 0, room + 1);
