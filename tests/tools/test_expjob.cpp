@@ -18,6 +18,7 @@
 #include "defobj.h"
 #include "export.h"
 #include "expjob.h"
+#include "expjobfake.h"
 #include "expsched.h"
 #include "listtest.h"
 #include "location.h"
@@ -131,25 +132,8 @@ TEST(ExportSchedule, WakeUpAndRetries) {
 
 namespace {
 
-// The fake command path and clock of the job tests.
-struct Sent {
-    DialogTemplate* templ;
-    uint32_t sequence;
-};
-std::vector<Sent> SentInquiries;
+// The clock of the job tests (their command path is expjobfake's).
 int32_t Clock = 0;
-// An inquiry is listed as the command path lists it: a pending request with the job's
-// sequence as its context and the job's callback.
-int FakeIssue(DialogTemplate* templ, ObjectRecord*, Location* location, uint32_t sequence) {
-    SentInquiries.push_back({templ, sequence});
-    PendingRequest fields{};
-    fields.location = location;
-    fields.templ = templ;
-    fields.context = sequence;
-    fields.callback = AutoExportReply;
-    AddPendingRequest(fields);
-    return 0;
-}
 // The export's requests still listed.
 int ListedInquiries() {
     int n = 0;
@@ -162,11 +146,6 @@ int ListedInquiries() {
 int32_t FakeClock() {
     return Clock;
 }
-int DefaultsAsked = 0;
-int FakeDefaultsIssue(DialogTemplate*, ObjectRecord*, Location*, uint32_t) {
-    DefaultsAsked++;
-    return 0;
-}
 BOOL WINAPI FailingMove(const char*, const char*) {
     return FALSE;
 }
@@ -174,12 +153,7 @@ BOOL WINAPI FailingMove(const char*, const char*) {
 class ExportJobs : public ::testing::Test {
   protected:
     void SetUp() override {
-        GuiThreadId = GetCurrentThreadId();
-        AutoExportReset();
-        SentInquiries.clear();
-        AutoExportIssue = FakeIssue;
-        AutoExportClock = FakeClock;
-        PCFDefaultsIssue = FakeDefaultsIssue;
+        FakeCommandPath(FakeClock);
         Clock = Local(2024, 3, 4, 10, 0);
         dir_ = TestScratchDir("expjob");
         target_ = dir_ + "defs.jxs";
@@ -210,14 +184,7 @@ class ExportJobs : public ::testing::Test {
     }
     // One reply of the running inquiry, as the reply processing hands it on.
     void Reply(uint32_t sequence, const std::vector<uint8_t>* message, bool last, int error = 0) {
-        PendingRequest r{};
-        r.context = sequence;
-        r.callback = AutoExportReply;
-        r.done = last;
-        CSLock(CS_LOCK_REPLIES);
-        AutoExportReply(&r, 13, message ? message->data() : nullptr,
-                        message ? static_cast<int32_t>(message->size()) : 0, error, "");
-        CSUnlock(CS_LOCK_REPLIES);
+        FakeReply(sequence, message, last, error);
     }
     // Runs the queue's head job to its end: a queue, then nothing for the namelists.
     void AnswerAll() {

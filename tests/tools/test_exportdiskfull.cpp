@@ -15,6 +15,7 @@
 #include "defobj.h"
 #include "export.h"
 #include "expjob.h"
+#include "expjobfake.h"
 #include "listtest.h"
 #include "location.h"
 #include "pcfcmd.h"
@@ -25,22 +26,8 @@ namespace {
 constexpr int kQueues = 3000;            // far more script than the limit lets through
 constexpr size_t kFileLimit = 64 * 1024; // the limit of the ctest entry
 
-std::vector<uint32_t> Sequences; // of the inquiries sent, in order
-int FakeIssue(DialogTemplate* templ, ObjectRecord*, Location* location, uint32_t sequence) {
-    Sequences.push_back(sequence);
-    PendingRequest fields{};
-    fields.location = location;
-    fields.templ = templ;
-    fields.context = sequence;
-    fields.callback = AutoExportReply;
-    AddPendingRequest(fields);
-    return 0;
-}
 int32_t FakeClock() {
     return 1709560800; // a Monday morning
-}
-int FakeDefaultsIssue(DialogTemplate*, ObjectRecord*, Location*, uint32_t) {
-    return 0;
 }
 
 std::string Read(const std::string& path) {
@@ -50,23 +37,8 @@ std::string Read(const std::string& path) {
     return s.str();
 }
 
-void Reply(uint32_t sequence, const std::vector<uint8_t>* message, bool last) {
-    PendingRequest r{};
-    r.context = sequence;
-    r.callback = AutoExportReply;
-    r.done = last;
-    CSLock(CS_LOCK_REPLIES);
-    AutoExportReply(&r, 13, message ? message->data() : nullptr,
-                    message ? static_cast<int32_t>(message->size()) : 0, 0, "");
-    CSUnlock(CS_LOCK_REPLIES);
-}
-
 TEST(ExportDiskFull, AScheduledExportOntoAFullDiskFailsAndKeepsTheTarget) {
-    GuiThreadId = GetCurrentThreadId();
-    AutoExportReset();
-    AutoExportIssue = FakeIssue;
-    AutoExportClock = FakeClock;
-    PCFDefaultsIssue = FakeDefaultsIssue;
+    FakeCommandPath(FakeClock);
     std::string dir = TestScratchDir("expfull");
     std::string target = dir + "full.jxs";
     const std::string previous = "* the previous export\r\n";
@@ -89,14 +61,14 @@ TEST(ExportDiskFull, AScheduledExportOntoAFullDiskFailsAndKeepsTheTarget) {
 
     AutoExportStart(location);
     AutoExportRun(FakeClock());
-    ASSERT_EQ(Sequences.size(), 1u);
+    ASSERT_EQ(SentInquiries.size(), 1u);
     std::string descr(60, 'd');
     for (int i = 0; i < kQueues; ++i) {
         char name[32];
         snprintf(name, sizeof(name), "FULL.QUEUE.%05d", i);
         std::vector<uint8_t> q = ReplyBuilder(13).String(2016, name, 48).Int(20, 1)
                                      .String(2013, descr.c_str(), 64).Message(i + 1 == kQueues);
-        Reply(Sequences[0], &q, i + 1 == kQueues);
+        FakeReply(SentInquiries[0].sequence, &q, i + 1 == kQueues);
     }
     EXPECT_EQ(location->exportState, static_cast<uint32_t>(EXPORT_FAILED))
         << "the file system took every write (run under a file size limit of " << kFileLimit
