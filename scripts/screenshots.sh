@@ -94,6 +94,15 @@ for name in message-menu queue-differences queue-list-qm-pane qm-list-popup; do
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
 done
+# The event monitoring: the Event List with a running reader, the Event dialog that created a
+# definition, and the Console holding a Queue High event.
+TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
+    ctest --test-dir "$top/build/win" \
+    -R '^EventProgram\.(QueueHighAndLow|TheRequestsFromTheDialogs)' --output-on-failure >/dev/null
+for name in event-list event console; do
+    convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
+    echo "$out/$name.png"
+done
 # New windows at their natural size beside their opener (Add Location, the Filter Manager, the
 # preferences with every tab), the new queue's labels whole, a channel list's names whole, the
 # preferences' options ticked or not in one box, the main window at start.

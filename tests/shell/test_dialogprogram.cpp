@@ -44,12 +44,7 @@ const char* DialogConfig =
     "DLG:\"Queue List\"\nrefresh=2\nbuttons fields filter tl\n";
 
 std::vector<std::string> Split(const std::string& line) {
-    std::vector<std::string> cells;
-    std::stringstream in(line);
-    std::string cell;
-    while (std::getline(in, cell, '\t'))
-        cells.push_back(cell);
-    return cells;
+    return Cells(line);
 }
 
 // The first cells of the lines (the object names).
@@ -58,25 +53,6 @@ std::vector<std::string> Names(const std::vector<std::string>& lines) {
     for (const std::string& l : lines)
         names.push_back(Split(l).empty() ? "" : Split(l)[0]);
     return names;
-}
-
-BOOL CALLBACK ListWindowsProc(HWND window, LPARAM lParam) {
-    auto* a = reinterpret_cast<std::pair<DWORD, std::string>*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char cls[64] = "";
-    GetClassNameA(window, cls, sizeof(cls));
-    if (pid == a->first)
-        a->second += std::string(cls) + " '" + Text(window) + "'" +
-                     (IsWindowVisible(window) ? " visible" : "") + "\n";
-    return TRUE;
-}
-
-// The program's top-level windows, for the failure messages.
-std::string ProcessWindows(DWORD pid) {
-    std::pair<DWORD, std::string> a = {pid, ""};
-    EnumWindows(ListWindowsProc, reinterpret_cast<LPARAM>(&a));
-    return a.second;
 }
 
 // A mainframe location: its commands go as script text to the queue manager's script server.
@@ -1155,24 +1131,24 @@ TEST_F(DialogProgram, AListsMessageToolCommandsAnswer) {
     ASSERT_TRUE(s.tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
-// The event list and the console are the event monitor's, which is not built yet: refreshed,
-// with a queue manager named or not, they say so plainly; no status names an empty queue
-// manager and queue. The commands that name no location reach the background worker.
-TEST_F(FieldsProgram, TheEventListAndTheConsoleSayTheEventMonitorIsNotAvailable) {
+// The event list and the console refreshed from the main window, with a queue manager named or
+// not, are answered by the event monitor (QM1 has no event queue; the console holds only the
+// program's start, which no location owns); no status names an empty queue manager and queue.
+// The commands that name no location reach the background worker.
+TEST_F(FieldsProgram, TheEventListAndTheConsoleAreAnsweredByTheEventMonitor) {
     Program tarvo;
     HWND main = nullptr;
     std::unique_ptr<RemoteTree> tree;
     ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
-    const char* notAvailable = "The event monitor is not available in this version of TARVO.";
     struct Row {
         int command;
         const char* kind;
         const char* qm; // typed into the queue manager name field first, or null
         std::string answer;
     } rows[] = {
-        {679, "Event List", nullptr, notAvailable},
-        {679, "Event List", "QM1", notAvailable},
-        {682, "Console", "QM1", notAvailable},
+        {679, "Event List", nullptr, "No matching Event Queue found."},
+        {679, "Event List", "QM1", "No matching Event Queue found."},
+        {682, "Console", "QM1", "No matching Queue Manager found."},
         // The saved dialogs' list, served by the same worker, answers (none is saved).
         {690, "Predefined Dialog List", nullptr, "No matching dialog found"},
     };
