@@ -72,20 +72,6 @@ BOOL CALLBACK FindDetail(HWND w, LPARAM lp) {
     return f->found ? FALSE : TRUE;
 }
 
-BOOL CALLBACK CollectTitle(HWND w, LPARAM lp) {
-    auto* a = reinterpret_cast<std::pair<DWORD, std::string>*>(lp);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(w, &owner);
-    if (owner == a->first && IsWindowVisible(w)) a->second += "[" + Text(w) + "] ";
-    return TRUE;
-}
-// The program's shown top-level windows' titles, for failure messages.
-std::string Titles(DWORD pid) {
-    std::pair<DWORD, std::string> a = {pid, ""};
-    EnumWindows(CollectTitle, reinterpret_cast<LPARAM>(&a));
-    return a.second;
-}
-
 class ExportProgram : public ProgramFixture {
   protected:
     void SetUp() override {
@@ -420,7 +406,7 @@ TEST_F(ExportProgram, TheExportDialogWritesEveryForm) {
             return find.found != nullptr;
         },
         BUDGET_MS))
-        << Titles(tarvo_.pi.dwProcessId);
+        << ProcessWindows(tarvo_.pi.dwProcessId);
     HWND queue = find.found;
     HWND detail = OpenExport(queue);
     ASSERT_NE(detail, nullptr);
