@@ -122,3 +122,13 @@ for name in put-window publish-window load-window load-options load-purge-questi
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
 done
+# The API exerciser of TARVO.exe: its connect page, the buffer view's hex dump of a message it
+# got, the end of a long message, Advanced Mode, every page with each of its tabs, and a
+# window recoloured by a chosen scheme.
+TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
+    ctest --test-dir "$top/build/win" -R '^ApiExProgram\.(F9Opens|AScenario|AdvancedMode|TheBufferView|AChosenScheme)' \
+    --output-on-failure >/dev/null
+for shot in "$out"/apiex-*.bmp; do
+    convert "$shot" "${shot%.bmp}.png" && rm -f "$shot"
+    echo "${shot%.bmp}.png"
+done
