@@ -35,8 +35,8 @@ constexpr int APIEX_LINE_ROOM = 1024;
 // The worker's steps on its window (UM_APIEX_WORKER), posted in order with its results and
 // carried out by the GUI thread; the Issue buttons are enabled again as the result is taken.
 enum ApiExWorkerStep : WPARAM {
-    AXW_START = 1,        // a call begins: the Issue buttons disabled, lParam the verb whose
-                          // result fields are emptied
+    AXW_START = 1,        // a call begins (lParam its verb): once it runs a moment, or waits,
+                          // the Issue button is disabled and the verb's result fields emptied
     AXW_SHOW_WAITING = 2, // the message line after state bit 1 changed
 };
 
@@ -312,8 +312,11 @@ struct ApiExState {
     // The Issue buttons (GUI thread): the calls begun and not yet answered, the buttons a full
     // table blocks, and the verb whose page shows. Only the shown page's button follows the
     // calls; the others show only whether they are blocked (a page's button is set again when
-    // the page is selected).
+    // the page is selected). A call shows as running only once it outlasts a moment or waits.
     int callsRunning;
+    // A call the worker began and the window does not show running yet, and its verb.
+    bool startPending;
+    int32_t startVerb;
     uint32_t resultsShown; // results taken, for whoever waits on one (GUI thread)
     bool issueBlocked[APIEX_PAGES];
     int32_t issueVerb;
