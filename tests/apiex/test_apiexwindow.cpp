@@ -166,4 +166,74 @@ TEST_F(ApiExWindow, ACallAnsweredAtOnceReplacesTheLastResultWithoutEmptyingThePa
     winharness::PumpMessages();
 }
 
+// What the window hands the middleware for the lengths and counts typed: a get buffer is made
+// only for 1 byte to 100 MB (otherwise none, with the typed length), and the selector array
+// holds at least the typed count, zeros after the chosen selectors. The calls are answered by
+// stand-ins that record what they were given.
+struct Handed {
+    JXLONG length = 0;
+    bool buffer = false;
+    JXLONG count = 0;
+    std::vector<JXLONG> selectors;
+};
+Handed Seen;
+
+void JXENTRY RecordGet(JXHCONN, JXHOBJ, JXMD*, JXGMO*, JXLONG length, void* buffer,
+                       JXLONG* dataLength, JXLONG* cc, JXLONG* reason) {
+    Seen.length = length;
+    Seen.buffer = buffer != nullptr;
+    *dataLength = 0;
+    *cc = JXCC_FAILED;
+    *reason = 2005;
+}
+
+void JXENTRY RecordInq(JXHCONN, JXHOBJ, JXLONG count, const JXLONG* selectors, JXLONG, JXLONG*,
+                       JXLONG, char*, JXLONG* cc, JXLONG* reason) {
+    Seen.count = count;
+    Seen.selectors.assign(selectors, selectors + (count > 0 && count <= 64 ? count : 0));
+    *cc = JXCC_FAILED;
+    *reason = 2067;
+}
+
+TEST_F(ApiExWindow, TypedLengthsAndCountsHandTheMiddlewareOnlyWhatWasMadeForThem) {
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(&window, {"JXOO_INPUT_SHARED", "JXOO_INQUIRE"}));
+    Exerciser ex(GetCurrentProcessId(), window);
+    JXApiTable real = ApiExServerApi;
+    ApiExServerApi.JXGET = RecordGet;
+    ApiExServerApi.JXINQ = RecordInq;
+    const struct {
+        const char* length;
+        bool buffer;
+    } gets[] = {{"16", true},         {"1", true},          {"0", false},
+                {"-1", false},        {"104857601", false}, {"2147483647", false}};
+    ex.ShowPage("JXGET");
+    for (const auto& g : gets) {
+        SCOPED_TRACE(g.length);
+        Seen = Handed();
+        ex.SetText(1124, g.length);
+        ASSERT_TRUE(ex.Issue(1007));
+        EXPECT_EQ(ex.Reason(1007).rfind("(2005) ", 0), 0u) << ex.Reason(1007);
+        EXPECT_EQ(Seen.length, atol(g.length));
+        EXPECT_EQ(Seen.buffer, g.buffer);
+    }
+    const struct {
+        const char* count;
+        std::vector<JXLONG> selectors;
+    } inqs[] = {{"3", {JXIA_CURRENT_Q_DEPTH, 0, 0}}, {"1", {JXIA_CURRENT_Q_DEPTH}}};
+    ex.ShowPage("JXINQ");
+    ASSERT_TRUE(ex.SelectOnly(1268, {"JXIA_CURRENT_Q_DEPTH"}));
+    for (const auto& q : inqs) {
+        SCOPED_TRACE(q.count);
+        Seen = Handed();
+        ex.SetText(1269, q.count);
+        ASSERT_TRUE(ex.Issue(1008));
+        EXPECT_EQ(ex.CompletionCode(1008), "2");
+        EXPECT_EQ(Seen.selectors, q.selectors);
+    }
+    ApiExServerApi = real;
+    DestroyWindow(window);
+    winharness::PumpMessages();
+}
+
 } // namespace
