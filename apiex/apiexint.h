@@ -273,6 +273,17 @@ struct ApiExOptionShown {
     uint32_t word;
 };
 constexpr int APIEX_OPTION_LISTS = 16;
+// The values of an option list's entries as read from their names, for the fill they were
+// read from (its digest and count): selecting a word then reads no entry's text.
+constexpr int APIEX_LIST_VALUES = 64;
+struct ApiExListValues {
+    int listId; // 0: the entry is free
+    int table;
+    uint32_t digest;
+    int count;
+    int32_t values[APIEX_LIST_VALUES];
+    bool known[APIEX_LIST_VALUES];
+};
 
 // One connection the worker made, with the entry points it went through (worker thread).
 struct ApiExWorkerConnection {
@@ -327,6 +338,7 @@ struct ApiExState {
     // showed (GUI thread): a refresh after every call changes only what differs.
     ApiExBoxFill boxes[APIEX_BOX_FILLS];
     ApiExOptionShown optionsShown[APIEX_OPTION_LISTS];
+    ApiExListValues listValues[APIEX_OPTION_LISTS];
 
     // The worker's own (worker thread): the table of its most recent connect and the
     // connections it made.
