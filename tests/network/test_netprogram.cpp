@@ -241,6 +241,18 @@ class NetworkProgram : public ::testing::Test {
         UpdateWindow(pane);
         return Pixels(pane);
     }
+    // "name x y windowX windowY placed links label" of each picture location, by name: the
+    // label as the picture draws it.
+    std::map<std::string, std::string> Labels(Program& tarvo) {
+        std::map<std::string, std::string> labels;
+        for (const std::string& line : Lines(tarvo, UM_VERIFY_GET_NODE)) {
+            char name[50];
+            int end = 0;
+            if (sscanf(line.c_str(), "%49s %*d %*d %*d %*d %*d %*d %n", name, &end) >= 1 && end > 0)
+                labels[name] = line.substr(static_cast<size_t>(end));
+        }
+        return labels;
+    }
     // "name x y windowX windowY placed links" of each picture location.
     std::map<std::string, std::vector<long>> Nodes(Program& tarvo) {
         std::map<std::string, std::vector<long>> nodes;
@@ -467,6 +479,88 @@ TEST_F(NetworkProgram, HighlightChannelsMarksTheSelectedLocationsLinks) {
     // QMA's one link, QMA.TO.QMB, some 60 pixels long under a line three wide.
     EXPECT_GE(changed, 60u);
     Close(tarvo);
+}
+
+// "Centre QM" puts the selected location in the middle of the others; with none selected it is
+// greyed and moves nothing.
+TEST_F(NetworkProgram, CentreQmPutsTheSelectedLocationInTheMiddle) {
+    WriteConfig("dspwnd=\"nv \"");
+    Program tarvo;
+    StartAnalysed(tarvo);
+    ASSERT_FALSE(HasFatalFailure());
+    HWND pane = FindControl(net_window_, VP_ID_PICTURE);
+    ASSERT_NE(pane, nullptr);
+    RemoteLines menu(tarvo.pi.dwProcessId, net_window_, UM_VERIFY_GET_MENU);
+    auto centreState = [&] {
+        std::string line;
+        return menu.Line(VC_CENTRE, &line) ? std::strtoul(line.c_str(), nullptr, 10) : 0xFFFFFFFFul;
+    };
+    std::map<std::string, std::vector<long>> before = Nodes(tarvo);
+    ASSERT_EQ(before.size(), 4u);
+    EXPECT_NE(centreState() & MF_GRAYED, 0ul) << "no location is selected";
+    SendMessageA(net_window_, WM_COMMAND, VC_CENTRE, 0);
+    EXPECT_EQ(Nodes(tarvo), before);
+    const std::vector<long>& a = before["QMA"];
+    SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(a[2], a[3]));
+    SendMessageA(pane, WM_LBUTTONUP, 0, MAKELPARAM(a[2], a[3]));
+    SendMessageA(net_window_, WM_COMMAND, VC_CENTRE, 0);
+    EXPECT_EQ(centreState() & MF_GRAYED, 0ul);
+    std::map<std::string, std::vector<long>> after = Nodes(tarvo);
+    // The middle of the other three (the bounds are kept to even numbers).
+    long lo[2] = {LONG_MAX, LONG_MAX}, hi[2] = {LONG_MIN, LONG_MIN};
+    for (const auto& [name, v] : before)
+        if (name != "QMA")
+            for (int axis = 0; axis < 2; ++axis) {
+                lo[axis] = std::min(lo[axis], v[axis]);
+                hi[axis] = std::max(hi[axis], v[axis]);
+            }
+    ASSERT_EQ(after["QMA"].size(), 6u);
+    EXPECT_LE(std::labs(after["QMA"][0] - (lo[0] + hi[0]) / 2), 2) << after["QMA"][0];
+    EXPECT_LE(std::labs(after["QMA"][1] - (lo[1] + hi[1]) / 2), 2) << after["QMA"][1];
+    EXPECT_NE(std::vector<long>(after["QMA"].begin(), after["QMA"].begin() + 2),
+              std::vector<long>(a.begin(), a.begin() + 2)) << "the circle has no location in its middle";
+    EXPECT_EQ(after["QMA"][4], 1) << "placed";
+    for (const char* other : {"QMB", "QMC", "QMD"})
+        EXPECT_EQ(std::vector<long>(after[other].begin(), after[other].begin() + 2),
+                  std::vector<long>(before[other].begin(), before[other].begin() + 2)) << other;
+    Close(tarvo);
+}
+
+// "Show Location Name" labels the picture's locations with their location names (a location
+// without one keeps its queue manager name); the choice is kept for the next run.
+TEST_F(NetworkProgram, ShowLocationNameLabelsThePicture) {
+    WriteConfig("dspwnd=\"nv \"");
+    std::string cfg = ShellReadFile(dir_ + "TARVO.CFG");
+    for (const char* qm : {"QMA", "QMB"}) {
+        std::string from = std::string("QM:") + qm + " \"" + qm + "\"";
+        size_t at = cfg.find(from);
+        ASSERT_NE(at, std::string::npos);
+        cfg.replace(at, from.size(), std::string("QM:") + qm + (qm[2] == 'A' ? " \"Head office\"" : " \"Branch\""));
+    }
+    ShellWriteFile(dir_ + "TARVO.CFG", cfg);
+    const std::map<std::string, std::string> qmNames = {{"QMA", "QMA"}, {"QMB", "QMB"}, {"QMC", "QMC"}, {"QMD", "QMD"}};
+    const std::map<std::string, std::string> locationNames = {
+        {"QMA", "Head office"}, {"QMB", "Branch"}, {"QMC", "QMC"}, {"QMD", "QMD"}};
+    {
+        Program tarvo;
+        StartAnalysed(tarvo);
+        ASSERT_FALSE(HasFatalFailure());
+        HWND pane = FindControl(net_window_, VP_ID_PICTURE);
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(Labels(tarvo), qmNames);
+        std::vector<uint32_t> plain = Painted(pane);
+        SendMessageA(net_window_, WM_COMMAND, VC_SHOW_NAMES, 0);
+        EXPECT_EQ(Labels(tarvo), locationNames);
+        EXPECT_NE(Painted(pane), plain) << "the labels are drawn again";
+        Close(tarvo);
+    }
+    Program again;
+    StartAnalysed(again);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Labels(again), locationNames);
+    SendMessageA(net_window_, WM_COMMAND, VC_SHOW_NAMES, 0);
+    EXPECT_EQ(Labels(again), qmNames);
+    Close(again);
 }
 
 TEST_F(NetworkProgram, ARuleSwitchedOffIsSavedAndStaysOff) {
@@ -791,7 +885,7 @@ struct SearchRow {
 };
 
 TEST_F(NetworkProgram, TheSearchNarrowsTheTreeAndTypingAnalysesOnce) {
-    WriteConfig("sdelay=1500");
+    WriteConfig("sdelay=3000");
     Program tarvo;
     StartAnalysed(tarvo, " -T");
     ASSERT_FALSE(HasFatalFailure());
@@ -822,7 +916,7 @@ TEST_F(NetworkProgram, TheSearchNarrowsTheTreeAndTypingAnalysesOnce) {
         else
             EXPECT_EQ(Text(status).rfind("Unrecognised Qualifier: Channel[c,chl],Queue[q]", 0), 0u) << Text(status);
     }
-    // Typing: a letter every 100 ms, well within "sdelay", gives one analysis at the end.
+    // Typing, each key well within "sdelay" of the last, gives one analysis at the end.
     auto analyses = [&] {
         std::string trace = ShellReadFile(dir_ + "rt58.trc");
         int n = 0;
@@ -830,12 +924,19 @@ TEST_F(NetworkProgram, TheSearchNarrowsTheTreeAndTypingAnalysesOnce) {
             ++n;
         return n;
     };
+    // The field emptied first (the last row left it so), then the keys typed one by one into
+    // the focused field: each next key goes once the field shows the last one, that is once the
+    // program has handed that search over, so the pace is the program's own and well within
+    // "sdelay" however loaded the machine.
     int before = analyses();
+    SendMessageA(search, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageA(search, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    ASSERT_TRUE(FocusForKeys(search, 20000));
     std::string typed;
     for (char c : std::string("QMB.DEFX")) {
         typed += c;
-        SendMessageA(search, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
-        Sleep(100); // the operator's pace
+        TypeKeys(std::string(1, c));
+        ASSERT_TRUE(winharness::PumpUntil([&] { return Text(search) == typed; }, 20000)) << Text(search);
     }
     EXPECT_TRUE(winharness::PumpUntil(
         [&] {
