@@ -481,6 +481,48 @@ TEST_F(NetworkProgram, HighlightChannelsMarksTheSelectedLocationsLinks) {
     Close(tarvo);
 }
 
+// "Connected Queue Managers" asks only the locations that are connected (or reached through
+// another) for their information; "All Queue Managers" asks every one, connecting it.
+TEST_F(NetworkProgram, ConnectedQueueManagersLeavesOutALocationNotConnected) {
+    WriteConfig("");
+    // QMD is not connected again by itself once disconnected.
+    std::string cfg = ShellReadFile(dir_ + "TARVO.CFG");
+    const std::string qmd = "QM:QMD \"QMD\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto network\n";
+    size_t at = cfg.find(qmd);
+    ASSERT_NE(at, std::string::npos) << cfg;
+    cfg.replace(at, qmd.size(), "QM:QMD \"QMD\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nnetwork\n");
+    ShellWriteFile(dir_ + "TARVO.CFG", cfg);
+    Program tarvo;
+    Start(tarvo);
+    ASSERT_FALSE(HasFatalFailure());
+    OpenNetwork(tarvo);
+    ASSERT_FALSE(HasFatalFailure());
+    const char* qmdLine = "[1013] QMD Default transmission queue QMD/QMD.DEFXQ circular definition";
+    auto others = [](const std::vector<std::string>& lines) {
+        return NetpHas(lines, "[1019] QMA Default transmission queue invalid") &&
+               NetpHas(lines, "[1017] Queue QMB/L.NOINITQ initiation queue not found") &&
+               NetpHas(lines, "[1018] QMC Invalid Dead Letter Queue defined");
+    };
+    // Every location connects at start (none is asked for its information yet): QMD is
+    // disconnected from the main window, as the operator does.
+    RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main_, 10));
+    ASSERT_TRUE(winharness::PumpUntil([&] { return tree.Find({"QMD"}).image == 1; }, NET_BUDGET_MS));
+    ASSERT_TRUE(tree.Select({"QMD"}));
+    PostMessageA(main_, WM_COMMAND, 621, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return tree.Find({"QMD"}).image != 1; }, NET_BUDGET_MS));
+    ASSERT_TRUE(Settle(tarvo));
+    ASSERT_FALSE(NetpHas(Lines(tarvo), qmdLine));
+    ASSERT_NE(tree.Find({"QMD"}).image, 1) << "QMD connected again";
+    SendMessageA(net_window_, WM_COMMAND, VC_REFRESH_LINKED, 0);
+    std::vector<std::string> lines;
+    EXPECT_TRUE(winharness::PumpUntil([&] { return others(lines = Lines(tarvo)); }, NET_BUDGET_MS));
+    ASSERT_TRUE(Settle(tarvo));
+    EXPECT_FALSE(NetpHas(Lines(tarvo), qmdLine)) << "QMD was asked though not connected";
+    SendMessageA(net_window_, WM_COMMAND, VC_REFRESH_ALL, 0);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return NetpHas(Lines(tarvo), qmdLine); }, NET_BUDGET_MS));
+    Close(tarvo);
+}
+
 // "Centre QM" puts the selected location in the middle of the others; with none selected it is
 // greyed and moves nothing.
 TEST_F(NetworkProgram, CentreQmPutsTheSelectedLocationInTheMiddle) {
