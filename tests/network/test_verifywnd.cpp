@@ -264,3 +264,21 @@ TEST_F(VerifyWindowTest, ALayoutMadeWhileTheOperatorMovedALocationIsMadeAgain) {
 }
 
 } // namespace
+
+// The context menu of the network window offers the selected location's commands of a popup of
+// this window: "Open Location..." but not the main menu's "Open &Definition...".
+TEST_F(VerifyWindowTest, TheContextMenuOffersTheCommandsOfAPopupOfThisWindow) {
+    VerifyRecord* w = Open();
+    ASSERT_NE(w, nullptr);
+    HMENU popup = CreatePopupMenu();
+    std::vector<std::string> qms = Lines(w, UM_VERIFY_GET_QM);
+    int at = -1;
+    for (size_t i = 0; i < qms.size() && at < 0; ++i)
+        if (qms[i].find("QMA") != std::string::npos) at = static_cast<int>(i);
+    ASSERT_GE(at, 0);
+    ASSERT_TRUE(Click(w, 2, at, 1));
+    ASSERT_TRUE(VerifyFillPopup(w, w->qms, popup));
+    EXPECT_NE(GetMenuState(popup, 749, MF_BYCOMMAND), 0xFFFFFFFFu) << "Open Location...";
+    EXPECT_EQ(GetMenuState(popup, 545, MF_BYCOMMAND), 0xFFFFFFFFu) << "Open Definition... is the main menu's";
+    DestroyMenu(popup);
+}
