@@ -108,6 +108,12 @@ class NetworkProgram : public ::testing::Test {
         if (HasFatalFailure()) return;
         ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete))) << "the tree never showed every location's information";
     }
+    // TARVO started on the picture and the result tree, analysed: the picture's pane, or null.
+    HWND StartPicture(Program& tarvo) {
+        WriteConfig("dspwnd=\"nv \"");
+        StartAnalysed(tarvo);
+        return HasFatalFailure() ? nullptr : FindControl(net_window_, VP_ID_PICTURE);
+    }
     // Ctrl-N in the main window, as the operator opens the network window.
     void OpenNetwork(Program& tarvo) {
         ASSERT_TRUE(FocusForKeys(main_, 20000));
@@ -372,11 +378,8 @@ TEST_F(NetworkProgram, EveryFixtureShowsItsProblemAndItsResolution) {
 }
 
 TEST_F(NetworkProgram, TheLinksOfThePictureFollowTheStatusOfTheirChannels) {
-    WriteConfig("dspwnd=\"nv \"");
     Program tarvo;
-    StartAnalysed(tarvo);
-    ASSERT_FALSE(HasFatalFailure());
-    HWND pane = FindControl(net_window_, VP_ID_PICTURE);
+    HWND pane = StartPicture(tarvo);
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(IsWindowVisible(pane));
     // QMA.TO.QMB runs: the link QMA to QMB ends in the green arrow.
@@ -396,11 +399,8 @@ TEST_F(NetworkProgram, TheLinksOfThePictureFollowTheStatusOfTheirChannels) {
 // "Scale" (on as the window opens) fits the picture to the pane; off, the picture is drawn a
 // pixel a unit; "Snap all to Grid" then puts every location on a point of the grid.
 TEST_F(NetworkProgram, ScaleAndSnapAllPlaceThePicture) {
-    WriteConfig("dspwnd=\"nv \"");
     Program tarvo;
-    StartAnalysed(tarvo);
-    ASSERT_FALSE(HasFatalFailure());
-    HWND pane = FindControl(net_window_, VP_ID_PICTURE);
+    HWND pane = StartPicture(tarvo);
     ASSERT_NE(pane, nullptr);
     RECT r;
     GetClientRect(pane, &r);
@@ -452,11 +452,8 @@ TEST_F(NetworkProgram, ScaleAndSnapAllPlaceThePicture) {
 // "Highlight Channels" draws the links of the selected location over a broad line; with no
 // location selected it changes nothing.
 TEST_F(NetworkProgram, HighlightChannelsMarksTheSelectedLocationsLinks) {
-    WriteConfig("dspwnd=\"nv \"");
     Program tarvo;
-    StartAnalysed(tarvo);
-    ASSERT_FALSE(HasFatalFailure());
-    HWND pane = FindControl(net_window_, VP_ID_PICTURE);
+    HWND pane = StartPicture(tarvo);
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(winharness::PumpUntil([&] { return ArrowPixels(pane) > 0; }, NET_BUDGET_MS)) << "painted";
     std::vector<uint32_t> plain = Painted(pane);
@@ -526,11 +523,8 @@ TEST_F(NetworkProgram, ConnectedQueueManagersLeavesOutALocationNotConnected) {
 // "Centre QM" puts the selected location in the middle of the others; with none selected it is
 // greyed and moves nothing.
 TEST_F(NetworkProgram, CentreQmPutsTheSelectedLocationInTheMiddle) {
-    WriteConfig("dspwnd=\"nv \"");
     Program tarvo;
-    StartAnalysed(tarvo);
-    ASSERT_FALSE(HasFatalFailure());
-    HWND pane = FindControl(net_window_, VP_ID_PICTURE);
+    HWND pane = StartPicture(tarvo);
     ASSERT_NE(pane, nullptr);
     RemoteLines menu(tarvo.pi.dwProcessId, net_window_, UM_VERIFY_GET_MENU);
     auto centreState = [&] {
