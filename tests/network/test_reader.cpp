@@ -369,6 +369,38 @@ TEST_F(EventReader, AStopWhileRetryingEndsWithoutConnecting) {
     snprintf(location_->qmName, sizeof(location_->qmName), "QMEV");
 }
 
+// The reader's thread, made suspended so that a stop can come before it connects.
+HANDLE SuspendedReader = nullptr;
+HANDLE CreateSuspendedReader(LPTHREAD_START_ROUTINE start, void* parameter, DWORD* id) {
+    return SuspendedReader = CreateThread(nullptr, 0, start, parameter, CREATE_SUSPENDED, id);
+}
+
+// A stop that comes while the reader is still on its way to the queue is kept: once connected
+// the reader never marks itself running over it, and it ends at its first empty queue, within
+// the stop's wait.
+TEST_F(EventReader, AStopBeforeTheReaderConnectsIsKept) {
+    ASSERT_EQ(CreateDefinition(location_, "EVQ", Definition(EVENT_TYPE_DEFAULT, 0)), 0);
+    EventQueue* queue = Queue();
+    auto create = EventCreateThread;
+    EventCreateThread = CreateSuspendedReader;
+    SuspendedReader = nullptr;
+    int started = StartEventThread(queue, location_);
+    EventCreateThread = create;
+    ASSERT_EQ(started, 0);
+    ASSERT_NE(SuspendedReader, nullptr);
+    EXPECT_EQ(queue->state, EVQ_STARTING);
+    std::atomic<int> stopped{-1};
+    std::thread stopper([&] { stopped = StopEventThread(location_, queue); });
+    // The stop has inhibited gets and waits for the reader, which has not run yet.
+    EXPECT_TRUE(WaitUntil([&] { return queue->state == EVQ_STOPPING && Inhibited("EVQ") == 1; },
+                          READER_BUDGET_MS));
+    ResumeThread(SuspendedReader);
+    stopper.join();
+    EXPECT_EQ(stopped.load(), 0) << "the reader ended within the stop's wait";
+    EXPECT_TRUE(WaitState(queue, EVQ_STOPPED));
+    EXPECT_EQ(Inhibited("EVQ"), 0);
+}
+
 // The stop reaches the waiting get through the queue's get inhibit, and allows gets again.
 TEST_F(EventReader, AStopInhibitsGetsAndAllowsThemAgain) {
     ASSERT_EQ(CreateDefinition(location_, "EVQ", Definition(EVENT_TYPE_DEFAULT, 0)), 0);
