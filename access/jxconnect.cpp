@@ -104,9 +104,10 @@ bool JXCSleep(const Location* location, int mode, DWORD ms) {
 bool JXCWaitForCredentials(Location* location, int mode) {
     if (!(location->options & LO_USERID_PROMPT) || JXCHasCredentials(location)) return true;
     SetLocationStatus(location, LS_USERID_WAIT, 0, 0);
-    RoadxPostMain(UM_USERID_PROMPT, location);
+    // Without the main window's prompt nothing would end the wait.
+    bool asked = RoadxPostMain(UM_USERID_PROMPT, location);
     uint64_t waited = 0; // ms
-    while (location->status & LS_USERID_WAIT) {
+    while (asked && (location->status & LS_USERID_WAIT)) {
         DWORD step = UseridPollStep(waited);
         if (!JXCSleep(location, mode, step)) break;
         waited += step;

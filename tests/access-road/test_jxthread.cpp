@@ -639,6 +639,25 @@ TEST_F(ThreadTest, TheUserIdWaitLooksAtThePromptOnItsScheduleForAsLongAsItIsOpen
     }
 }
 
+TEST_F(ThreadTest, WithNoMainWindowToPromptTheUserIdWaitEndsAtOnce) {
+    // Nobody could answer, so nothing would ever end the wait: the connect gives up at once,
+    // without trying. (A pause would answer the prompt: waiting shows as a connect.)
+    Location* l = Add("QM1", LO_USERID_PROMPT);
+    ConnectPause = VirtualPause;
+    PausedMs = 0;
+    AnswerAtMs = 0;
+    Prompted = l;
+    HWND main = MainWindow;
+    MainWindow = nullptr;
+    int rc = InitialiseJX(nullptr, l->targetQmName, l, &l->putHconn, CONNECT_PUT);
+    MainWindow = main;
+    Prompted = nullptr;
+    EXPECT_EQ(rc, JXRC_NOT_AUTHORIZED);
+    EXPECT_EQ(PausedMs.load(), 0u) << "it waited for a prompt that was never asked for";
+    EXPECT_EQ(fake.connects, 0);
+    EXPECT_FALSE(l->status & LS_USERID_WAIT);
+}
+
 TEST_F(ThreadTest, AWaitForTheUserIdEndsWhenTheThreadIsAskedToEnd) {
     Location* l = Add("QM1", LO_USERID_PROMPT);
     ASSERT_EQ(StartPutThread(l), 0);
