@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -380,10 +381,16 @@ TEST_F(SyncProgram, WhileACommandIsOutTheRowsStayAsTheyAre) {
     EXPECT_TRUE(winharness::PumpUntil([&] { return FieldText(sync, S_COUNT_B) == "2"; },
                                       TOOL_BUDGET_MS));
     Press(sync, S_APPLY);
-    EXPECT_TRUE(winharness::PumpUntil([&] { return !FieldEnabled(sync, S_APPLY); },
-                                      TOOL_BUDGET_MS));
-    for (int id : {static_cast<int>(IDOK), static_cast<int>(S_APPLY), static_cast<int>(S_REFRESH),
-                   static_cast<int>(S_CLEAR)})
+    // A button's state is read without a message, so while the window is still disabling them
+    // one after another the first may read disabled and the last not yet: wait for all four.
+    const int waiting[] = {IDOK, S_APPLY, S_REFRESH, S_CLEAR};
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            return std::none_of(std::begin(waiting), std::end(waiting),
+                                [&](int id) { return FieldEnabled(sync, id); });
+        },
+        TOOL_BUDGET_MS));
+    for (int id : waiting)
         EXPECT_FALSE(FieldEnabled(sync, id)) << id;
     EXPECT_EQ(FieldText(sync, S_DONE), "0");
     // Closing the window is the way out: its command goes with it.
