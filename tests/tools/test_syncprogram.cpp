@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,18 @@ class SyncProgram : public ToolProgram {
         return rows;
     }
     static HWND List(HWND sync) { return FindControl(sync, S_LIST); }
+    // The rows once the list holds `count` items. The lines are read one message each, so a
+    // read begun before a pending change of the list has been handled would join the old
+    // list's first lines to the new one's last (a command posted to the window runs between
+    // two of those messages): the count, one message, says the change is in.
+    std::vector<std::vector<std::string>> RowsOnceListed(HWND sync, size_t count) {
+        HWND list = List(sync);
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return SendMessageA(list, LB_GETCOUNT, 0, 0) == static_cast<LRESULT>(count); },
+            TOOL_BUDGET_MS))
+            << SendMessageA(list, LB_GETCOUNT, 0, 0) << " listed, not " << count;
+        return Rows(sync);
+    }
     static void SelectNames(HWND sync, const std::vector<std::vector<std::string>>& rows,
                             const std::vector<std::string>& names) {
         HWND list = List(sync);
@@ -225,9 +238,7 @@ TEST_F(SyncProgram, TheAlterSideSelectionAndTheOutcomes) {
     SelectNames(sync, rows, {"SYN.DIFF2", "SYN.ONLY.B1"});
     SetCheck(sync, S_SHOW_SELECTED, true);
     Press(sync, S_SHOW_SELECTED);
-    std::vector<std::vector<std::string>> shown;
-    EXPECT_TRUE(winharness::PumpUntil([&] { return (shown = Rows(sync)).size() == 2; },
-                                      TOOL_BUDGET_MS));
+    std::vector<std::vector<std::string>> shown = RowsOnceListed(sync, 2);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0][0], "SYN.DIFF2");
     EXPECT_EQ(shown[1][0], "SYN.ONLY.B1");
@@ -239,18 +250,17 @@ TEST_F(SyncProgram, TheAlterSideSelectionAndTheOutcomes) {
     PressKey(VK_HOME);
     PressKey(VK_DOWN);
     PressKey(VK_SPACE);
-    EXPECT_TRUE(winharness::PumpUntil([&] { return (shown = Rows(sync)).size() == 1; },
-                                      TOOL_BUDGET_MS));
+    shown = RowsOnceListed(sync, 1);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0][0], "SYN.DIFF2");
     EXPECT_EQ(FieldText(sync, S_COUNT_A), "0");
     EXPECT_EQ(FieldText(sync, S_COUNT_ALTER), "1");
     // "None" with Show Selected clears the rows' marks: nothing is listed.
     Press(sync, S_NONE);
-    EXPECT_TRUE(winharness::PumpUntil([&] { return Rows(sync).empty(); }, TOOL_BUDGET_MS));
+    EXPECT_TRUE(RowsOnceListed(sync, 0).empty());
     SetCheck(sync, S_SHOW_SELECTED, false);
     Press(sync, S_SHOW_SELECTED);
-    EXPECT_TRUE(winharness::PumpUntil([&] { return Rows(sync).size() == 5; }, TOOL_BUDGET_MS));
+    EXPECT_EQ(RowsOnceListed(sync, 5).size(), 5u);
 
     // The alter side: the column that reads "Alter" follows, and so does the label.
     Press(sync, S_ALL_ALTER);
@@ -371,10 +381,16 @@ TEST_F(SyncProgram, WhileACommandIsOutTheRowsStayAsTheyAre) {
     EXPECT_TRUE(winharness::PumpUntil([&] { return FieldText(sync, S_COUNT_B) == "2"; },
                                       TOOL_BUDGET_MS));
     Press(sync, S_APPLY);
-    EXPECT_TRUE(winharness::PumpUntil([&] { return !FieldEnabled(sync, S_APPLY); },
-                                      TOOL_BUDGET_MS));
-    for (int id : {static_cast<int>(IDOK), static_cast<int>(S_APPLY), static_cast<int>(S_REFRESH),
-                   static_cast<int>(S_CLEAR)})
+    // A button's state is read without a message, so while the window is still disabling them
+    // one after another the first may read disabled and the last not yet: wait for all four.
+    const int waiting[] = {IDOK, S_APPLY, S_REFRESH, S_CLEAR};
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            return std::none_of(std::begin(waiting), std::end(waiting),
+                                [&](int id) { return FieldEnabled(sync, id); });
+        },
+        TOOL_BUDGET_MS));
+    for (int id : waiting)
         EXPECT_FALSE(FieldEnabled(sync, id)) << id;
     EXPECT_EQ(FieldText(sync, S_DONE), "0");
     // Closing the window is the way out: its command goes with it.
