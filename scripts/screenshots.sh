@@ -142,3 +142,9 @@ for name in network-tree network-picture network-diagram network-levels network-
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
 done
+# Pictures the tests above take on their way besides the ones named.
+for shot in "$out"/*.bmp; do
+    [ -e "$shot" ] || continue
+    convert "$shot" "${shot%.bmp}.png" && rm -f "$shot"
+    echo "${shot%.bmp}.png"
+done
