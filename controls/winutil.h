@@ -235,3 +235,7 @@ int GetTextWidth(int length, const char* text, HDC dc);
 // Lays a row of buttons out within width: spare space shared by the gaps, or every button
 // narrowed alike when they do not fit.
 void DistributeButtons(int width, int count, WindowBox* buttons);
+// Before a row of buttons too wide for width is laid out: each button gives up the room it has
+// beyond the least width its label needs (least[i]), in proportion to that room, until the row
+// fits or every button is at its least width.
+void NarrowButtonsToLabels(int width, int count, WindowBox* buttons, const int* least);

@@ -109,7 +109,8 @@ done
 # preferences' options ticked or not in one box, the main window at start, the debug window.
 TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
     ctest --test-dir "$top/build/win" -R '^LooksProgram\.' --output-on-failure >/dev/null
-for name in add-location filter-manager preferences-tabs queue-new channel-list preferences-ticks main-window debug-window; do
+for name in add-location filter-manager preferences-tabs queue-new channel-list channel-list-narrowed \
+    preferences-ticks main-window debug-window; do
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
 done
@@ -141,4 +142,10 @@ TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
 for name in network-tree network-picture network-diagram network-levels network-names network-search; do
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
+done
+# Pictures the tests above take on their way besides the ones named.
+for shot in "$out"/*.bmp; do
+    [ -e "$shot" ] || continue
+    convert "$shot" "${shot%.bmp}.png" && rm -f "$shot"
+    echo "${shot%.bmp}.png"
 done

@@ -193,6 +193,28 @@ class SyncProgram : public ToolProgram {
     HWND compare_ = nullptr; // the comparison the synchronise window was opened from
 };
 
+// The visible static text of the window with that text, or null.
+struct StaticSearch {
+    const char* text;
+    HWND found;
+};
+HWND StaticWithText(HWND window, const char* text) {
+    StaticSearch s = {text, nullptr};
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM p) CALLBACK -> BOOL {
+            auto* s = reinterpret_cast<StaticSearch*>(p);
+            char cls[32] = "";
+            GetClassNameA(child, cls, sizeof(cls));
+            if (_stricmp(cls, "Static") != 0 || !IsWindowVisible(child) || Text(child) != s->text)
+                return TRUE;
+            s->found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
 TEST_F(SyncProgram, DefineOnBWhatOnlyAHasAndTheWindowCloses) {
     std::vector<std::vector<std::string>> rows;
     HWND sync = StartSync(&rows);
@@ -219,6 +241,22 @@ TEST_F(SyncProgram, DefineOnBWhatOnlyAHasAndTheWindowCloses) {
     EXPECT_EQ(FieldText(sync, S_COUNT_ALTER), "0");
     EXPECT_TRUE(FieldEnabled(sync, IDOK));
     ShellShot(sync, "synchronise-window");
+    // Each count stands apart from the label of the next one.
+    const struct {
+        int count;
+        HWND label;
+    } pairs[] = {{S_COUNT_A, StaticWithText(sync, "To define on B")},
+                 {S_COUNT_B, FindControl(sync, S_ALTER_LABEL)},
+                 {S_DONE, StaticWithText(sync, "Failed")}};
+    for (const auto& p : pairs) {
+        HWND count = FindControl(sync, p.count);
+        ASSERT_NE(count, nullptr) << p.count;
+        ASSERT_NE(p.label, nullptr) << p.count;
+        RECT c, l;
+        GetWindowRect(count, &c);
+        GetWindowRect(p.label, &l);
+        EXPECT_GE(l.left - c.right, 6) << "the label after count " << p.count << " touches it";
+    }
     Press(sync, IDOK);
     ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(sync); }, TOOL_BUDGET_MS))
         << "the run without failures closes the window";
