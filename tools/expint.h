@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct DialogTemplate;
@@ -83,17 +84,53 @@ class ExportBuffer {
         append(text.data(), text.size());
         return *this;
     }
+    ExportBuffer& operator+=(const ExportBuffer& text) {
+        append(text.data(), text.size());
+        return *this;
+    }
     ExportBuffer& operator=(const char* text) {
         size_ = 0;
         return *this += text;
     }
     void assign(const char* text) { *this = text; }
+    void assign(const char* text, size_t length) {
+        size_ = 0;
+        append(text, length);
+    }
+    bool operator==(const char* text) const {
+        size_t n = strlen(text);
+        return n == size_ && (n == 0 || memcmp(bytes_.data(), text, n) == 0);
+    }
+    // The first count characters dropped; a character put before the others.
+    void erase_front(size_t count) {
+        if (!count) return;
+        if (count >= size_) {
+            size_ = 0;
+            return;
+        }
+        memmove(bytes_.data(), bytes_.data() + count, size_ - count);
+        size_ -= count;
+    }
+    void push_front(char c) {
+        Room(1);
+        memmove(bytes_.data() + 1, bytes_.data(), size_);
+        bytes_[0] = c;
+        ++size_;
+    }
+    void swap(ExportBuffer& other) {
+        bytes_.swap(other.bytes_);
+        std::swap(size_, other.size_);
+    }
     void resize(size_t size, char c) {
         if (size > size_)
             append(size - size_, c);
         else
             size_ = size;
     }
+    void resize(size_t size) { resize(size, '\0'); }
+    char operator[](size_t at) const { return bytes_[at]; }
+    const char* begin() const { return bytes_.data(); }
+    const char* end() const { return bytes_.data() + size_; }
     void clear() { size_ = 0; }
     bool empty() const { return size_ == 0; }
     size_t size() const { return size_; }

@@ -309,10 +309,11 @@ std::string ExplRowName(const ExplRows& r) {
     if (!ExplPresent(r, r.nameColumn)) return "";
     const ListFieldView& v = r.views[static_cast<size_t>(r.nameColumn)];
     if (!v.text) return "";
-    std::string name(v.text, static_cast<size_t>(v.textLength));
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\0'))
-        name.pop_back();
-    return name;
+    // Trimmed before it is copied: the cell is padded to the name's full width.
+    size_t n = static_cast<size_t>(v.textLength);
+    while (n && (v.text[n - 1] == ' ' || v.text[n - 1] == '\0'))
+        --n;
+    return std::string(v.text, n);
 }
 
 ListArea* ExplAreaOf(DialogWords* dialog, ListEntry* entry) {

@@ -175,7 +175,7 @@ struct ExportPlan {
     std::vector<uintptr_t> key;          // the current object's shape
     ExpoShape* shape = nullptr;          // its kept shape, or null
     std::vector<char> scratch;
-    std::string value, quoted;
+    ExportBuffer value, quoted; // a field's value, and its quoted form
     ExportBuffer line, text;
 };
 
@@ -190,23 +190,28 @@ int ExpoCount(ObjectRecord* record, FieldEntry* f) {
     return static_cast<PCFIntList*>(block)->count;
 }
 
-void ExpoTrimRight(std::string* s) {
+template <typename Text>
+void ExpoTrimRight(Text* s) {
     size_t n = s->size();
     while (n && ((*s)[n - 1] == ' ' || (*s)[n - 1] == '\0'))
         --n;
     s->resize(n);
 }
 
-size_t ExpoLeadingBlanks(const std::string& s) {
-    size_t at = s.find_first_not_of(' ');
-    return at == std::string::npos ? s.size() : at;
+template <typename Text>
+size_t ExpoLeadingBlanks(const Text& s) {
+    size_t n = 0;
+    while (n < s.size() && s.data()[n] == ' ')
+        ++n;
+    return n;
 }
 
 // A field's text from the record into *out, trailing blanks dropped: the display form, or
 // with command the form script commands give without quotes (integers in decimal,
 // enumerations by keyword, texts as stored, bytes in hexadecimal).
+template <typename Text>
 void ExpoValue(ExportPlan& p, const ExpoPlanField& f, ObjectRecord* record, int element,
-               bool command, std::string* out) {
+               bool command, Text* out) {
     // A text that is not a secret is its stored characters in every form: read in place.
     if ((f.type == PCF_FT_STRING || f.type == PCF_FT_NAME) && !PCFFieldIsSecret(f.entry)) {
         if (!PCFFieldIsSet(record, f.entry)) {
@@ -228,16 +233,18 @@ void ExpoValue(ExportPlan& p, const ExpoPlanField& f, ObjectRecord* record, int 
 }
 
 // A text between single quotes with every quote inside doubled, appended.
-template <typename Out>
-void ExpoAppendQuoted(Out* out, const std::string& text) {
+template <typename Out, typename Text>
+void ExpoAppendQuoted(Out* out, const Text& text) {
     *out += '\'';
+    const char* d = text.data();
     size_t from = 0;
-    for (size_t at = text.find('\''); at != std::string::npos; at = text.find('\'', at + 1)) {
-        out->append(text.data() + from, at + 1 - from);
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (d[at] != '\'') continue;
+        out->append(d + from, at + 1 - from);
         *out += '\'';
         from = at + 1;
     }
-    out->append(text.data() + from, text.size() - from);
+    out->append(d + from, text.size() - from);
     *out += '\'';
 }
 
@@ -467,7 +474,7 @@ void ExpoVisits(ExportPlan& p, ObjectRecord* record, bool skipEmpty, bool isDefa
 void ExpoScript(ExpoObject& o, const std::string& name) {
     ExportPlan& p = *o.plan;
     bool opened = false;
-    std::string& value = p.value;
+    ExportBuffer& value = p.value;
     for (const ExpoVisit& v : p.visits) {
         const ExpoPlanField& f = *v.field;
         const AttributeDef* a = f.entry->attribute;
@@ -497,7 +504,7 @@ void ExpoScript(ExpoObject& o, const std::string& name) {
                 ExpoAppendQuoted(&p.quoted, value);
                 value.swap(p.quoted);
             } else if (!last && f.text) {
-                value.insert(value.begin(), '\'');
+                value.push_front('\'');
                 value += '\'';
             }
             if (!opened) {
@@ -506,7 +513,7 @@ void ExpoScript(ExpoObject& o, const std::string& name) {
                 opened = true;
                 bool consumed = false;
                 if (p.queue) {
-                    std::string& queueType = p.quoted;
+                    ExportBuffer& queueType = p.quoted;
                     queueType.clear();
                     if (p.queueType)
                         ExpoValue(p, ExpoLooseField(p.queueType), o.record, 0, true, &queueType);
@@ -576,7 +583,7 @@ void ExpoXml(ExpoObject& o, const std::string& name) {
         p.line += '>';
     };
     bool started = false;
-    std::string& value = p.value;
+    ExportBuffer& value = p.value;
     for (const ExpoVisit& v : p.visits) {
         const ExpoPlanField& f = *v.field;
         if (o.Restricted(v)) continue;
@@ -588,7 +595,7 @@ void ExpoXml(ExpoObject& o, const std::string& name) {
                 value.clear();
             else
                 ExpoValue(p, f, o.record, e, true, &value);
-            if (!(v.flags & PCF_FE_KEEP_BLANKS)) value.erase(0, ExpoLeadingBlanks(value));
+            if (!(v.flags & PCF_FE_KEEP_BLANKS)) value.erase_front(ExpoLeadingBlanks(value));
             if (e == 0 && value.empty()) break;
             if (!started) {
                 start();
@@ -650,7 +657,7 @@ void ExpoText(ExpoObject& o) {
 void ExpoCsv(ExpoObject& o) {
     ExportPlan& p = *o.plan;
     bool open = false, pending = false;
-    std::string& value = p.value;
+    ExportBuffer& value = p.value;
     for (const ExpoVisit& v : p.visits) {
         if (o.Restricted(v)) continue;
         const ExpoPlanField& f = *v.field;
@@ -674,7 +681,7 @@ void ExpoCsv(ExpoObject& o) {
                 value.clear();
             else
                 ExpoValue(p, f, o.record, e, false, &value);
-            if (!(v.flags & PCF_FE_KEEP_BLANKS)) value.erase(0, ExpoLeadingBlanks(value));
+            if (!(v.flags & PCF_FE_KEEP_BLANKS)) value.erase_front(ExpoLeadingBlanks(value));
             if (!f.list) {
                 ExportCsvAppendTo(&p.line, value.data(), value.size(), o.separator, number);
                 continue;
@@ -682,7 +689,7 @@ void ExpoCsv(ExpoObject& o) {
             if (!open) {
                 p.line += '"';
                 open = true;
-                if (!value.empty() && strchr("=+-@", value[0])) value.insert(value.begin(), '\'');
+                if (!value.empty() && strchr("=+-@", value[0])) value.push_front('\'');
             } else {
                 o.EndLine();
             }
