@@ -158,6 +158,9 @@ struct ExportPlan {
     FieldEntry* definitionType = nullptr;
     FieldEntry* qmName = nullptr;
     FieldEntry* elementType = nullptr; // the queue's or channel's type, naming its XML element
+    bool elementKnown = false;         // the element name of the last such type met
+    int32_t elementFor = 0;
+    std::string element;
 
     bool hadDefault = false; // the last object had a default object to be compared with
     std::vector<ExpoVisit> visits;
@@ -372,6 +375,7 @@ void ExpoPlanFor(ExportPlan& p, DialogTemplate* templ, const uint32_t mask[2], u
     for (FieldEntry* f : {p.queueType, p.qmName, p.elementType})
         if (f && PCFFieldTextRoom(f) > room) room = PCFFieldTextRoom(f);
     p.scratch.assign(room + 1, '\0');
+    p.elementKnown = false;
     ExpoPlanShapes(p);
 }
 
@@ -704,13 +708,20 @@ void ExpoCsv(ExpoObject& o) {
 }
 
 // The element name of the object: the keyword of its queue or channel type where it has one.
+// It follows from the type's value alone, so the last one is kept with the value it is for.
 std::string ExpoElementName(ExportPlan& p, ObjectRecord* record) {
     FieldEntry* f = p.elementType;
-    if (f && PCFFieldIsSet(record, f) &&
-        PCFFindValueEntry(f->attribute->values, PCFFieldInt(record, f))) {
-        std::string k;
-        ExpoValue(p, ExpoLooseField(f), record, 0, true, &k);
-        if (!k.empty() && (k[0] < '0' || k[0] > '9')) return k;
+    if (f && PCFFieldIsSet(record, f)) {
+        int32_t type = PCFFieldInt(record, f);
+        if (p.elementKnown && p.elementFor == type) return p.element;
+        p.element.clear();
+        if (PCFFindValueEntry(f->attribute->values, type))
+            ExpoValue(p, ExpoLooseField(f), record, 0, true, &p.element);
+        if (p.element.empty() || (p.element[0] >= '0' && p.element[0] <= '9'))
+            p.element = p.templ->keyword && p.templ->keyword[0] ? p.templ->keyword : "OBJECT";
+        p.elementKnown = true;
+        p.elementFor = type;
+        return p.element;
     }
     return p.templ->keyword && p.templ->keyword[0] ? p.templ->keyword : "OBJECT";
 }
