@@ -42,12 +42,94 @@ bool ExportPlanHadDefault(const ExportPlan* plan);
 // looked for.
 void ExportPlanFreshRecords(ExportPlan* plan);
 // Tells the plan which fields alone are set in the record of the next object it is given
-// (the others hold nothing), so that only those and the names are looked at.
+// (the others hold nothing), so that only those and the names are looked at. The plan keeps
+// the caller's array until that object is written.
 void ExportPlanSetFields(ExportPlan* plan, FieldEntry* const* fields, size_t count);
 // Makes the plan collect the texts of its objects and write them in large pieces; what it
 // holds goes to the writer with ExportPlanFlush, which the export calls before it returns.
 void ExportPlanBatch(ExportPlan* plan);
 void ExportPlanFlush(ExportPlan* plan, const ExportTarget& out);
+
+// Copies, fills and lengths of the few to few dozen bytes an export moves per field, done in
+// line: the runtime's are calls through the import table into its own dispatch, which cost
+// more than the bytes they move. Larger pieces go to the runtime. The copies read every byte
+// before they write, piece by piece, so source and target must not overlap.
+namespace exportmem {
+inline void Copy8(char* to, const char* from) {
+    uint64_t a;
+    memcpy(&a, from, 8);
+    memcpy(to, &a, 8);
+}
+// Up to 16 bytes as two copies of a fixed length, which the compiler does in line.
+inline void CopyUpTo16(char* to, const char* from, size_t n) {
+    if (n >= 8) {
+        uint64_t a, b;
+        memcpy(&a, from, 8);
+        memcpy(&b, from + n - 8, 8);
+        memcpy(to, &a, 8);
+        memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        memcpy(&a, from, 4);
+        memcpy(&b, from + n - 4, 4);
+        memcpy(to, &a, 4);
+        memcpy(to + n - 4, &b, 4);
+    } else if (n) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+// The compiler would turn a plain loop of copies or fills back into a runtime call: the pointer
+// is passed through an empty asm, which it cannot see into.
+template <typename T>
+inline T* Opaque(T* p) {
+    __asm__("" : "+r"(p));
+    return p;
+}
+constexpr size_t IN_LINE = 256; // longer pieces go to the runtime
+inline void Copy(char* to, const char* from, size_t n) {
+    if (n <= 16) {
+        CopyUpTo16(to, from, n);
+        return;
+    }
+    if (n > IN_LINE) {
+        memcpy(to, from, n);
+        return;
+    }
+    // Pieces of 8, the last one ending where the text does (it may cover the one before).
+    for (size_t at = 0; at + 8 < n; at += 8)
+        Copy8(Opaque(to + at), from + at);
+    Copy8(to + n - 8, from + n - 8);
+}
+inline void Zero(char* to, size_t n) {
+    if (n > IN_LINE) {
+        memset(to, 0, n);
+        return;
+    }
+    const uint64_t zero = 0;
+    if (n < 8) {
+        for (size_t at = 0; at < n; ++at)
+            Opaque(to)[at] = 0;
+        return;
+    }
+    for (size_t at = 0; at + 8 < n; at += 8)
+        memcpy(Opaque(to + at), &zero, 8);
+    memcpy(to + n - 8, &zero, 8);
+}
+// strnlen in pieces of four bytes.
+inline size_t Length(const char* text, size_t most) {
+    size_t n = 0;
+    for (; n + 4 <= most; n += 4) {
+        uint32_t w;
+        memcpy(&w, text + n, 4);
+        if ((w - 0x01010101u) & ~w & 0x80808080u) break; // a zero byte among the four
+    }
+    while (n < most && text[n])
+        ++n;
+    return n;
+}
+} // namespace exportmem
 
 // Text the forms build: appended in pieces, most of a few characters, which are copied in line
 // (a string's appends are calls, and so are the runtime's copies of a few bytes). It only
@@ -56,11 +138,7 @@ class ExportBuffer {
   public:
     void append(const char* text, size_t length) {
         Room(length);
-        char* to = bytes_.data() + size_;
-        if (length <= 16)
-            Small(to, text, length);
-        else
-            memcpy(to, text, length);
+        exportmem::Copy(bytes_.data() + size_, text, length);
         size_ += length;
     }
     void append(size_t count, char c) {
@@ -140,26 +218,6 @@ class ExportBuffer {
     void Room(size_t more) {
         if (size_ + more > bytes_.size())
             bytes_.resize(size_ + more > 2 * bytes_.size() ? size_ + more + 256 : 2 * bytes_.size());
-    }
-    // Up to 16 bytes as two copies of a fixed length, which the compiler does in line.
-    static void Small(char* to, const char* from, size_t n) {
-        if (n >= 8) {
-            uint64_t a, b;
-            memcpy(&a, from, 8);
-            memcpy(&b, from + n - 8, 8);
-            memcpy(to, &a, 8);
-            memcpy(to + n - 8, &b, 8);
-        } else if (n >= 4) {
-            uint32_t a, b;
-            memcpy(&a, from, 4);
-            memcpy(&b, from + n - 4, 4);
-            memcpy(to, &a, 4);
-            memcpy(to + n - 4, &b, 4);
-        } else if (n) {
-            to[0] = from[0];
-            to[n / 2] = from[n / 2];
-            to[n - 1] = from[n - 1];
-        }
     }
     std::vector<char> bytes_;
     size_t size_ = 0;

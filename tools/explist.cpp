@@ -29,6 +29,26 @@ constexpr const char* EXPL_NONE_SELECTED = "No object selected and 'All Objects'
 
 } // namespace
 
+// How a column's cell goes into its field of the detail record, resolved once per list area.
+enum ExplStoreKind : uint8_t {
+    EXPL_SKIP,     // not stored: no field, a field without storage, or bytes shown as text
+    EXPL_INT,      // one integer
+    EXPL_BITS,     // an integer into a bit set
+    EXPL_INT_LIST, // an integer list
+    EXPL_TEXT,     // a text: into a field that holds nothing yet directly, else as typed
+    EXPL_OTHER,    // the field is counted as filled, nothing is stored
+};
+struct ExplStore {
+    ExplStoreKind kind = EXPL_SKIP;
+    bool fresh = false;      // a text that can go directly into its field (string or name)
+    bool name = false;       // of type 5
+    bool keepBlanks = false; // leading blanks stay
+    bool block = false;      // the field keeps its value in a block of its own
+    size_t room = 0;         // of a text, without the terminator
+    int32_t offset = 0;      // the field's bytes in the record: its state word and value
+    int32_t size = 0;
+};
+
 // What an export of a list resolves once per list area: the columns' fields in the kind's
 // detail template, the columns a text or CSV line shows, and the work areas of its rows.
 struct ExplRows {
@@ -40,7 +60,9 @@ struct ExplRows {
     int nameColumn = -1;              // the first name column, or -1
     std::vector<ListFieldView> views; // the row's fields by column
     int read = 0;                     // how many of them could be read
+    std::vector<ExplStore> stores;    // by column
     std::vector<FieldEntry*> filled;  // the record's fields the row was stored into
+    std::vector<int> filledColumns;   // and the columns they came from
     std::string line, text;
     std::string lines; // rows' lines not written yet
 };
@@ -68,6 +90,33 @@ void ExplResolve(ExplRows& r, ListArea* area, DialogTemplate* detail, const uint
         if (r.nameColumn < 0 && a->fieldType == PCF_FT_NAME) r.nameColumn = c;
     }
     r.views.resize(r.targets.size());
+    r.stores.assign(r.targets.size(), ExplStore{});
+    for (size_t c = 0; c < r.targets.size(); ++c) {
+        const AttributeDef* a = columns[c].attribute;
+        FieldEntry* f = r.targets[c];
+        ExplStore& st = r.stores[c];
+        if (a->fieldType == PCF_FT_TEXT_BYTES || !f || !PCFFieldHasStorage(f)) continue;
+        int type = f->attribute->fieldType;
+        PCFListClass from = PCFListFieldClass(a->fieldType);
+        if (PCFIsIntegerType(type) && from == LFC_INTEGER)
+            st.kind = EXPL_INT;
+        else if (type == PCF_FT_BIT_SET && from == LFC_INTEGER)
+            st.kind = EXPL_BITS;
+        else if ((type == PCF_FT_ENUM_LIST || type == PCF_FT_INTEGER_LIST) && from == LFC_INT_LIST)
+            st.kind = EXPL_INT_LIST;
+        else if (from == LFC_TEXT)
+            st.kind = EXPL_TEXT;
+        else
+            st.kind = EXPL_OTHER;
+        st.fresh = type == PCF_FT_STRING || type == PCF_FT_NAME;
+        st.name = type == PCF_FT_NAME;
+        st.keepBlanks = (f->flags & PCF_FE_KEEP_BLANKS) != 0;
+        st.block = !PCFIsIntegerType(type) && !st.fresh;
+        st.room = f->attribute->maximum > 0 ? static_cast<size_t>(f->attribute->maximum) : 0;
+        // A field's bytes run to the next field's (the record holds them in table order).
+        st.offset = f->recordOffset;
+        st.size = ((f + 1)->attribute ? (f + 1)->recordOffset : detail->recordSize) - f->recordOffset;
+    }
 }
 
 // The row's fields, column after column in one pass.
@@ -105,9 +154,8 @@ void ExplSetInts(ObjectRecord* record, FieldEntry* f, const int32_t* values, int
 // A single text stored into a field that holds nothing yet, as the operator's input would
 // store it (blanks trimmed, the state as received); false when it takes the full path (the
 // field holds something, or the text is too long for it).
-bool ExplStoreFreshText(FieldEntry* f, ObjectRecord* record, const char* text, size_t length) {
-    const AttributeDef* a = f->attribute;
-    if (a->fieldType != PCF_FT_STRING && a->fieldType != PCF_FT_NAME) return false;
+bool ExplStoreFreshText(const ExplStore& st, FieldEntry* f, ObjectRecord* record,
+                        const char* text, size_t length) {
     char* stored = reinterpret_cast<char*>(PCFFieldBytes(record, f));
     if (PCFFieldState(record, f) != 0 || stored[0]) return false;
     // The cell is blank-padded: its trailing blanks go before it is looked at for a NUL.
@@ -117,22 +165,21 @@ bool ExplStoreFreshText(FieldEntry* f, ObjectRecord* record, const char* text, s
             --length;
     };
     trim();
-    length = strnlen(text, length);
+    length = exportmem::Length(text, length);
     trim();
-    if (!(f->flags & PCF_FE_KEEP_BLANKS))
+    if (!st.keepBlanks)
         while (length && *text == ' ') {
             ++text;
             --length;
         }
-    size_t room = a->maximum > 0 ? static_cast<size_t>(a->maximum) : 0;
-    if (length > room) return false;
-    memset(stored, 0, room + 1);
+    if (length > st.room) return false;
+    exportmem::Zero(stored, st.room + 1);
     uint16_t state = PCF_ST_RECEIVED;
     if (length) {
-        memcpy(stored, text, length);
+        exportmem::Copy(stored, text, length);
         state |= PCF_ST_VALUE;
-        if (a->fieldType == PCF_FT_NAME) state |= PCF_ST_NAME_CHANGED;
-    } else if (room) {
+        if (st.name) state |= PCF_ST_NAME_CHANGED;
+    } else if (st.room) {
         stored[0] = ' ';
     }
     PCFSetFieldState(record, f, state);
@@ -141,32 +188,36 @@ bool ExplStoreFreshText(FieldEntry* f, ObjectRecord* record, const char* text, s
 
 // Stores the row's columns (visible or not) into the record's fields of the same attributes.
 void ExplFillRecord(ExplRows& r, ObjectRecord* record) {
-    const ListColumnCopy* columns = PCFAreaColumns(r.area);
     char error[256];
     r.filled.clear();
+    r.filledColumns.clear();
     for (int c = 0; c < r.read; ++c) {
-        const AttributeDef* a = columns[c].attribute;
+        const ExplStore& st = r.stores[static_cast<size_t>(c)];
+        if (st.kind == EXPL_SKIP) continue;
         const ListFieldView& v = r.views[static_cast<size_t>(c)];
         if (!(v.state & LF_PRESENT)) continue;
-        if (a->fieldType == PCF_FT_TEXT_BYTES) continue;
         FieldEntry* f = r.targets[static_cast<size_t>(c)];
-        if (!f || !PCFFieldHasStorage(f)) continue;
-        int type = f->attribute->fieldType;
         r.filled.push_back(f);
-        if (PCFIsIntegerType(type) && PCFListFieldClass(a->fieldType) == LFC_INTEGER) {
+        r.filledColumns.push_back(c);
+        switch (st.kind) {
+        case EXPL_INT:
             PCFSetFieldInt(record, f, v.value);
             PCFSetFieldState(record, f, PCF_ST_RECEIVED | PCF_ST_VALUE);
-        } else if (type == PCF_FT_BIT_SET && PCFListFieldClass(a->fieldType) == LFC_INTEGER) {
+            break;
+        case EXPL_BITS:
             ExplSetInts(record, f, &v.value, 1);
-        } else if ((type == PCF_FT_ENUM_LIST || type == PCF_FT_INTEGER_LIST) &&
-                   PCFListFieldClass(a->fieldType) == LFC_INT_LIST) {
+            break;
+        case EXPL_INT_LIST: {
             std::vector<int32_t> values(static_cast<size_t>(v.listCount > 0 ? v.listCount : 0));
             if (!values.empty()) memcpy(values.data(), v.list, 4 * values.size());
             ExplSetInts(record, f, values.data(), static_cast<int>(values.size()));
-        } else if (PCFListFieldClass(a->fieldType) == LFC_TEXT && v.text &&
-                   ExplStoreFreshText(f, record, v.text, static_cast<size_t>(v.textLength))) {
-            continue;
-        } else if (PCFListFieldClass(a->fieldType) == LFC_TEXT) {
+            break;
+        }
+        case EXPL_TEXT: {
+            if (st.fresh && v.text &&
+                ExplStoreFreshText(st, f, record, v.text, static_cast<size_t>(v.textLength)))
+                break;
+            int type = f->attribute->fieldType;
             r.text.assign(v.text ? v.text : "", static_cast<size_t>(v.textLength));
             if (type == PCF_FT_STRING_LIST || type == PCF_FT_NAME_LIST) {
                 int element = 0;
@@ -185,6 +236,10 @@ void ExplFillRecord(ExplRows& r, ObjectRecord* record) {
             if (s & PCF_ST_CHANGED)
                 PCFSetFieldState(record, f,
                                  static_cast<uint16_t>((s & ~PCF_ST_CHANGED) | PCF_ST_RECEIVED));
+            break;
+        }
+        default:
+            break;
         }
     }
 }
@@ -197,12 +252,11 @@ void ExplClearRecord(ExplRows& r, ObjectRecord* record, bool all) {
         PCFInitData(r.detail, record, nullptr, 0, 0, 0);
         return;
     }
-    for (FieldEntry* f : r.filled) {
-        if (void* block = PCFFieldBlock(record, f)) CSFreeMem(block);
-        // A field's bytes run to the next field's (the record holds them in table order).
-        int32_t next = (f + 1)->attribute ? (f + 1)->recordOffset : r.detail->recordSize;
-        memset(reinterpret_cast<uint8_t*>(record) + f->recordOffset, 0,
-               static_cast<size_t>(next - f->recordOffset));
+    for (size_t i = 0; i < r.filled.size(); ++i) {
+        const ExplStore& st = r.stores[static_cast<size_t>(r.filledColumns[i])];
+        if (st.block)
+            if (void* block = PCFFieldBlock(record, r.filled[i])) CSFreeMem(block);
+        exportmem::Zero(reinterpret_cast<char*>(record) + st.offset, static_cast<size_t>(st.size));
     }
 }
 

@@ -164,12 +164,14 @@ struct ExportPlan {
 
     bool hadDefault = false; // the last object had a default object to be compared with
     std::vector<ExpoVisit> visits;
+    std::vector<ExpoVisit>* current = &visits; // the object's visits: its own, or its shape's
     std::vector<int> planIndex; // by the template's field index: its row in fields, or -1
     std::vector<int> forced;    // the rows visited whether set or not: names (and for script
                                 // commands the required fields)
     bool freshRecords = false;  // the records hold no marks of an earlier comparison
     bool batch = false;         // objects' texts collected across objects, written in batches
-    std::vector<FieldEntry*> hint; // the only fields set in the next object, when hinted
+    FieldEntry* const* hint = nullptr; // the only fields set in the next object, when hinted
+    size_t hintCount = 0;              // (the caller's, for the one call)
     bool hinted = false;
     std::vector<int> rows;
     bool shapes = false;                 // whether list rows' shapes are kept
@@ -223,7 +225,7 @@ void ExpoValue(ExportPlan& p, const ExpoPlanField& f, ObjectRecord* record, int 
         }
         const char* t = reinterpret_cast<const char*>(PCFFieldBytes(record, f.entry));
         int32_t maximum = f.entry->attribute->maximum;
-        out->assign(t, strnlen(t, maximum > 0 ? static_cast<size_t>(maximum) : 0));
+        out->assign(t, exportmem::Length(t, maximum > 0 ? static_cast<size_t>(maximum) : 0));
         ExpoTrimRight(out);
         return;
     }
@@ -300,7 +302,8 @@ ExpoShape* ExpoShapeOf(ExportPlan& p, ObjectRecord* record) {
     if (!p.shapes || !p.hinted) return nullptr;
     std::vector<uintptr_t>& key = p.key;
     key.clear();
-    for (FieldEntry* e : p.hint) {
+    for (size_t i = 0; i < p.hintCount; ++i) {
+        FieldEntry* e = p.hint[i];
         key.push_back(reinterpret_cast<uintptr_t>(e));
         key.push_back(PCFFieldIsSet(record, e));
     }
@@ -312,8 +315,15 @@ ExpoShape* ExpoShapeOf(ExportPlan& p, ObjectRecord* record) {
         key.push_back(s & (PCF_ST_SET | PCF_ST_VALUE));
         key.push_back(s & PCF_ST_SET ? static_cast<uint32_t>(PCFFieldInt(record, c)) : 0);
     }
+    // Compared word by word in line (vector equality is a call into the runtime).
+    auto same = [&](const std::vector<uintptr_t>& other) {
+        if (other.size() != key.size()) return false;
+        for (size_t i = 0; i < key.size(); ++i)
+            if (other[i] != key[i]) return false;
+        return true;
+    };
     for (ExpoShape& s : p.known)
-        if (s.key == key) return &s;
+        if (same(s.key)) return &s;
     if (p.known.size() >= EXPO_SHAPES) return nullptr;
     if (p.known.capacity() < EXPO_SHAPES) p.known.reserve(EXPO_SHAPES); // kept where they are
     p.known.emplace_back();
@@ -430,6 +440,7 @@ struct ExpoObject {
 // object not a default object) is passed over without asking more of it.
 void ExpoVisits(ExportPlan& p, ObjectRecord* record, bool skipEmpty, bool isDefault) {
     p.visits.clear();
+    p.current = &p.visits;
     PCFFieldWalk walk{};
     walk.templ = p.templ;
     walk.mask[0] = p.mask[0];
@@ -441,16 +452,17 @@ void ExpoVisits(ExportPlan& p, ObjectRecord* record, bool skipEmpty, bool isDefa
     bool hinted = skipEmpty && p.hinted && !(p.type == EXPORT_SCRIPT && isDefault);
     ExpoShape* shape = hinted ? p.shape : nullptr;
     if (shape && shape->known[isDefault]) {
-        p.visits = shape->visits[isDefault];
-        for (ExpoVisit& v : p.visits)
+        // The shape's own visits, with this object's list counts.
+        p.current = &shape->visits[isDefault];
+        for (ExpoVisit& v : *p.current)
             if (v.field->list) v.count = ExpoCount(record, v.field->entry);
         return;
     }
     p.rows.clear();
     if (hinted) {
         p.rows = p.forced;
-        for (FieldEntry* e : p.hint) {
-            size_t at = static_cast<size_t>(e - p.templ->fields);
+        for (size_t h = 0; h < p.hintCount; ++h) {
+            size_t at = static_cast<size_t>(p.hint[h] - p.templ->fields);
             if (at < p.planIndex.size() && p.planIndex[at] >= 0) p.rows.push_back(p.planIndex[at]);
         }
         std::sort(p.rows.begin(), p.rows.end());
@@ -479,7 +491,7 @@ void ExpoScript(ExpoObject& o, const std::string& name) {
     ExportPlan& p = *o.plan;
     bool opened = false;
     ExportBuffer& value = p.value;
-    for (const ExpoVisit& v : p.visits) {
+    for (const ExpoVisit& v : *p.current) {
         const ExpoPlanField& f = *v.field;
         const AttributeDef* a = f.entry->attribute;
         if (v.flags & PCF_FE_READ_ONLY) continue;
@@ -588,7 +600,7 @@ void ExpoXml(ExpoObject& o, const std::string& name) {
     };
     bool started = false;
     ExportBuffer& value = p.value;
-    for (const ExpoVisit& v : p.visits) {
+    for (const ExpoVisit& v : *p.current) {
         const ExpoPlanField& f = *v.field;
         if (o.Restricted(v)) continue;
         if (f.element.empty()) continue; // nothing to name its element by
@@ -634,7 +646,7 @@ void ExpoXml(ExpoObject& o, const std::string& name) {
 void ExpoText(ExpoObject& o) {
     ExportPlan& p = *o.plan;
     bool pending = false;
-    for (const ExpoVisit& v : p.visits) {
+    for (const ExpoVisit& v : *p.current) {
         if (o.Restricted(v)) continue;
         const ExpoPlanField& f = *v.field;
         const AttributeDef* a = f.entry->attribute;
@@ -662,7 +674,7 @@ void ExpoCsv(ExpoObject& o) {
     ExportPlan& p = *o.plan;
     bool open = false, pending = false;
     ExportBuffer& value = p.value;
-    for (const ExpoVisit& v : p.visits) {
+    for (const ExpoVisit& v : *p.current) {
         if (o.Restricted(v)) continue;
         const ExpoPlanField& f = *v.field;
         const AttributeDef* a = f.entry->attribute;
@@ -768,7 +780,8 @@ void ExportPlanFlush(ExportPlan* plan, const ExportTarget& out) {
 
 void ExportPlanSetFields(ExportPlan* plan, FieldEntry* const* fields, size_t count) {
     if (!plan) return;
-    plan->hint.assign(fields, fields + count);
+    plan->hint = fields;
+    plan->hintCount = count;
     plan->hinted = true;
 }
 
@@ -797,6 +810,8 @@ int ExportObjectPlanned(ExportPlan* plan, Location* location, const ExportTarget
         ExportPlan& p;
         ~HintEnd() {
             p.hinted = false;
+            p.hint = nullptr;
+            p.hintCount = 0;
             p.shape = nullptr;
         }
     } hintEnd{p};
