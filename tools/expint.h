@@ -88,19 +88,22 @@ inline T* Opaque(T* p) {
     return p;
 }
 constexpr size_t IN_LINE = 256; // longer pieces go to the runtime
-inline void Copy(char* to, const char* from, size_t n) {
-    if (n <= 16) {
-        CopyUpTo16(to, from, n);
-        return;
-    }
+// More than 16 bytes: pieces of 8, the last one ending where the text does (it may cover the
+// one before). Kept out of line, so that the short copies stay small enough to be in line.
+[[gnu::noinline]] inline void CopyLong(char* to, const char* from, size_t n) {
     if (n > IN_LINE) {
         memcpy(to, from, n);
         return;
     }
-    // Pieces of 8, the last one ending where the text does (it may cover the one before).
     for (size_t at = 0; at + 8 < n; at += 8)
         Copy8(Opaque(to + at), from + at);
     Copy8(to + n - 8, from + n - 8);
+}
+inline void Copy(char* to, const char* from, size_t n) {
+    if (n <= 16)
+        CopyUpTo16(to, from, n);
+    else
+        CopyLong(to, from, n);
 }
 inline void Zero(char* to, size_t n) {
     if (n > IN_LINE) {
@@ -216,8 +219,10 @@ class ExportBuffer {
 
   private:
     void Room(size_t more) {
-        if (size_ + more > bytes_.size())
-            bytes_.resize(size_ + more > 2 * bytes_.size() ? size_ + more + 256 : 2 * bytes_.size());
+        if (size_ + more > bytes_.size()) Grow(more);
+    }
+    [[gnu::noinline]] void Grow(size_t more) {
+        bytes_.resize(size_ + more > 2 * bytes_.size() ? size_ + more + 256 : 2 * bytes_.size());
     }
     std::vector<char> bytes_;
     size_t size_ = 0;
@@ -228,8 +233,11 @@ template <typename Out>
 void ExportXmlAppendTo(Out* out, const char* text, size_t length) {
     size_t run = 0; // the characters since the last one replaced, appended at once
     for (size_t i = 0; i < length; ++i) {
-        // Every character replaced lies below '?': letters pass at once.
-        if (static_cast<unsigned char>(text[i]) > '>') continue;
+        // Every character replaced lies below '@': one bit of a mask each.
+        constexpr uint64_t replaced = 1ull << '&' | 1ull << '<' | 1ull << '>' | 1ull << '"' |
+                                      1ull << '\'';
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 64 || !(replaced >> c & 1)) continue;
         const char* entity;
         switch (text[i]) {
         case '&':

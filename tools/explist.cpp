@@ -63,6 +63,7 @@ struct ExplRows {
     std::vector<ExplStore> stores;    // by column
     std::vector<FieldEntry*> filled;  // the record's fields the row was stored into
     std::vector<int> filledColumns;   // and the columns they came from
+    std::vector<int32_t> filledBytes; // and how many of their bytes were written
     std::string line, text;
     std::string lines; // rows' lines not written yet
 };
@@ -153,9 +154,12 @@ void ExplSetInts(ObjectRecord* record, FieldEntry* f, const int32_t* values, int
 
 // A single text stored into a field that holds nothing yet, as the operator's input would
 // store it (blanks trimmed, the state as received); false when it takes the full path (the
-// field holds something, or the text is too long for it).
+// field holds something, or the text is too long for it). A field that holds nothing is all
+// zero bytes (the record starts so, and each row's fields are cleared after it), so only the
+// text is copied; *written is how many of the field's bytes (its state word included) now
+// hold anything.
 bool ExplStoreFreshText(const ExplStore& st, FieldEntry* f, ObjectRecord* record,
-                        const char* text, size_t length) {
+                        const char* text, size_t length, int32_t* written) {
     char* stored = reinterpret_cast<char*>(PCFFieldBytes(record, f));
     if (PCFFieldState(record, f) != 0 || stored[0]) return false;
     // The cell is blank-padded: its trailing blanks go before it is looked at for a NUL.
@@ -173,7 +177,6 @@ bool ExplStoreFreshText(const ExplStore& st, FieldEntry* f, ObjectRecord* record
             --length;
         }
     if (length > st.room) return false;
-    exportmem::Zero(stored, st.room + 1);
     uint16_t state = PCF_ST_RECEIVED;
     if (length) {
         exportmem::Copy(stored, text, length);
@@ -183,6 +186,8 @@ bool ExplStoreFreshText(const ExplStore& st, FieldEntry* f, ObjectRecord* record
         stored[0] = ' ';
     }
     PCFSetFieldState(record, f, state);
+    int32_t used = 2 + static_cast<int32_t>(length ? length : st.room ? 1 : 0);
+    *written = used < st.size ? used : st.size;
     return true;
 }
 
@@ -191,6 +196,7 @@ void ExplFillRecord(ExplRows& r, ObjectRecord* record) {
     char error[256];
     r.filled.clear();
     r.filledColumns.clear();
+    r.filledBytes.clear();
     for (int c = 0; c < r.read; ++c) {
         const ExplStore& st = r.stores[static_cast<size_t>(c)];
         if (st.kind == EXPL_SKIP) continue;
@@ -199,6 +205,7 @@ void ExplFillRecord(ExplRows& r, ObjectRecord* record) {
         FieldEntry* f = r.targets[static_cast<size_t>(c)];
         r.filled.push_back(f);
         r.filledColumns.push_back(c);
+        r.filledBytes.push_back(st.size);
         switch (st.kind) {
         case EXPL_INT:
             PCFSetFieldInt(record, f, v.value);
@@ -215,7 +222,8 @@ void ExplFillRecord(ExplRows& r, ObjectRecord* record) {
         }
         case EXPL_TEXT: {
             if (st.fresh && v.text &&
-                ExplStoreFreshText(st, f, record, v.text, static_cast<size_t>(v.textLength)))
+                ExplStoreFreshText(st, f, record, v.text, static_cast<size_t>(v.textLength),
+                                   &r.filledBytes.back()))
                 break;
             int type = f->attribute->fieldType;
             r.text.assign(v.text ? v.text : "", static_cast<size_t>(v.textLength));
@@ -256,7 +264,8 @@ void ExplClearRecord(ExplRows& r, ObjectRecord* record, bool all) {
         const ExplStore& st = r.stores[static_cast<size_t>(r.filledColumns[i])];
         if (st.block)
             if (void* block = PCFFieldBlock(record, r.filled[i])) CSFreeMem(block);
-        exportmem::Zero(reinterpret_cast<char*>(record) + st.offset, static_cast<size_t>(st.size));
+        exportmem::Zero(reinterpret_cast<char*>(record) + st.offset,
+                        static_cast<size_t>(r.filledBytes[i]));
     }
 }
 

@@ -237,7 +237,10 @@ int main() {
     // With EXPORT_BENCH_KEEP naming a directory, each form's file is kept there (to compare the
     // files of two builds).
     const char* keep = getenv("EXPORT_BENCH_KEEP");
+    // EXPORT_BENCH_FORMS ("CSV,XML" and the like) limits the forms measured (to profile one).
+    const char* only = getenv("EXPORT_BENCH_FORMS");
     for (const Form& f : forms) {
+        if (only && *only && !strstr(only, f.name)) continue;
         double best = 1e9;
         int written = 0;
         size_t bytes = 0;
