@@ -162,8 +162,11 @@ bool ExplStoreFreshText(const ExplStore& st, FieldEntry* f, ObjectRecord* record
                         const char* text, size_t length, int32_t* written) {
     char* stored = reinterpret_cast<char*>(PCFFieldBytes(record, f));
     if (PCFFieldState(record, f) != 0 || stored[0]) return false;
-    // The cell is blank-padded: its trailing blanks go before it is looked at for a NUL.
+    // The cell is blank-padded: its trailing blanks go before it is looked at for a NUL (four
+    // blanks at a time while there are).
     auto trim = [&] {
+        for (uint32_t w; length >= 4 && (memcpy(&w, text + length - 4, 4), w == 0x20202020u);)
+            length -= 4;
         while (length && (text[length - 1] == ' ' || text[length - 1] == '\t' ||
                           text[length - 1] == '\n' || text[length - 1] == '\r'))
             --length;

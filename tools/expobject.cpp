@@ -176,6 +176,8 @@ struct ExportPlan {
     std::vector<int> rows;
     bool shapes = false;                 // whether list rows' shapes are kept
     std::vector<FieldEntry*> condFields; // the fields the conditions look at
+    std::vector<int32_t> forcedStates;   // the record offsets of the state words of the forced
+                                         // rows' fields (-1: the field has no storage)
     std::vector<ExpoShape> known;        // the shapes met so far
     std::vector<uintptr_t> key;          // the current object's shape
     ExpoShape* shape = nullptr;          // its kept shape, or null
@@ -294,6 +296,23 @@ void ExpoPlanShapes(ExportPlan& p) {
         for (const AttributeUsage* u = f.entry->attribute->usage; u && u->command; ++u)
             if (u->command == p.createCode) add(u->conditions);
     }
+    p.forcedStates.clear();
+    for (int r : p.forced) {
+        FieldEntry* f = p.fields[static_cast<size_t>(r)].entry;
+        p.forcedStates.push_back(PCFFieldHasStorage(f) ? f->recordOffset : -1);
+    }
+}
+
+// The state word at a record offset, and the integer after it.
+uint16_t ExpoStateAt(const ObjectRecord* record, int32_t offset) {
+    uint16_t state;
+    memcpy(&state, reinterpret_cast<const uint8_t*>(record) + offset, 2);
+    return state;
+}
+int32_t ExpoIntAt(const ObjectRecord* record, int32_t offset) {
+    int32_t value;
+    memcpy(&value, reinterpret_cast<const uint8_t*>(record) + offset + 2, 4);
+    return value;
 }
 
 // The kept shape of the object (a list row's, with its fields hinted), found or added; null
@@ -301,19 +320,22 @@ void ExpoPlanShapes(ExportPlan& p) {
 ExpoShape* ExpoShapeOf(ExportPlan& p, ObjectRecord* record) {
     if (!p.shapes || !p.hinted) return nullptr;
     std::vector<uintptr_t>& key = p.key;
-    key.clear();
+    // Written in place: the hinted fields (each has storage), the forced rows' and the
+    // conditions' fields (which have storage where shapes are kept).
+    key.resize(2 * p.hintCount + 1 + p.forcedStates.size() + 2 * p.condFields.size());
+    uintptr_t* k = key.data();
     for (size_t i = 0; i < p.hintCount; ++i) {
         FieldEntry* e = p.hint[i];
-        key.push_back(reinterpret_cast<uintptr_t>(e));
-        key.push_back(PCFFieldIsSet(record, e));
+        *k++ = reinterpret_cast<uintptr_t>(e);
+        *k++ = (ExpoStateAt(record, e->recordOffset) & PCF_ST_SET) != 0;
     }
-    key.push_back(0);
-    for (int r : p.forced)
-        key.push_back(PCFFieldIsSet(record, p.fields[static_cast<size_t>(r)].entry));
+    *k++ = 0;
+    for (int32_t at : p.forcedStates)
+        *k++ = at >= 0 && (ExpoStateAt(record, at) & PCF_ST_SET) != 0;
     for (FieldEntry* c : p.condFields) {
-        uint16_t s = PCFFieldState(record, c);
-        key.push_back(s & (PCF_ST_SET | PCF_ST_VALUE));
-        key.push_back(s & PCF_ST_SET ? static_cast<uint32_t>(PCFFieldInt(record, c)) : 0);
+        uint16_t s = ExpoStateAt(record, c->recordOffset);
+        *k++ = s & (PCF_ST_SET | PCF_ST_VALUE);
+        *k++ = s & PCF_ST_SET ? static_cast<uint32_t>(ExpoIntAt(record, c->recordOffset)) : 0;
     }
     // Compared word by word in line (vector equality is a call into the runtime).
     auto same = [&](const std::vector<uintptr_t>& other) {
