@@ -511,6 +511,15 @@ void ExpoVisits(ExportPlan& p, ObjectRecord* record, bool skipEmpty, bool isDefa
 // The script form of one definition (one name).
 void ExpoScript(ExpoObject& o, const std::string& name) {
     ExportPlan& p = *o.plan;
+    // Lines that are not cut are built straight into the object's text; every line starts
+    // empty.
+    ExportBuffer& line = o.cut ? p.line : p.text;
+    auto endLine = [&] {
+        if (o.cut)
+            o.EndLine();
+        else
+            line.append("\r\n", 2);
+    };
     bool opened = false;
     ExportBuffer& value = p.value;
     for (const ExpoVisit& v : *p.current) {
@@ -556,69 +565,72 @@ void ExpoScript(ExpoObject& o, const std::string& name) {
                     if (p.queueType)
                         ExpoValue(p, ExpoLooseField(p.queueType), o.record, 0, true, &queueType);
                     if (queueType == "QCLUSTER") return; // defined where the queue is
-                    p.line.assign("DEFINE ");
-                    p.line += queueType;
+                    line += "DEFINE ";
+                    line += queueType;
                     consumed = a->parameterId == EXPO_QUEUE_TYPE;
                 } else if (p.qmgr) {
-                    p.line = "ALTER  QMGR"; // the keyword in the column DEFINE's keywords take
+                    line += "ALTER  QMGR"; // the keyword in the column DEFINE's keywords take
                 } else {
-                    p.line.assign("DEFINE ");
-                    p.line += o.objectKeyword;
+                    line += "DEFINE ";
+                    line += o.objectKeyword;
                     consumed = f.entry == o.nameField;
                 }
                 if (!p.qmgr) {
-                    p.line += '(';
-                    ExpoAppendQuoted(&p.line, name);
-                    p.line += ')';
+                    line += '(';
+                    ExpoAppendQuoted(&line, name);
+                    line += ')';
                 }
                 if (consumed) break;
             }
             if (f.list && last && e > 0) {
-                p.line += ")";
+                line += ")";
                 continue;
             }
-            p.line += "  +";
-            o.EndLine();
-            p.line = EXPO_INDENT;
+            line += "  +";
+            endLine();
+            line += EXPO_INDENT;
             if (v.flags & PCF_FE_NO_KEYWORD) {
-                p.line += value;
+                line += value;
             } else if (e == 0) {
-                p.line += f.keyword;
-                p.line += '(';
-                p.line += value;
+                line += f.keyword;
+                line += '(';
+                line += value;
             } else {
-                p.line.append(f.keyword.size(), ' ');
-                p.line += ',';
-                p.line += value;
+                line.append(f.keyword.size(), ' ');
+                line += ',';
+                line += value;
             }
-            if (!f.list || (e == 0 && last)) p.line += ")";
+            if (!f.list || (e == 0 && last)) line += ")";
         }
     }
     if (!opened) return;
     if (p.qmgr) {
-        o.EndLine();
+        endLine();
         return;
     }
-    p.line += "  +";
-    o.EndLine();
-    p.line = EXPO_INDENT;
-    p.line += "REPLACE";
-    o.EndLine();
+    line += "  +";
+    endLine();
+    line += EXPO_INDENT;
+    line += "REPLACE";
+    endLine();
 }
 
 // The XML form: the object's element, one element per attribute, list elements joined by ';'.
 void ExpoXml(ExpoObject& o, const std::string& name) {
     ExportPlan& p = *o.plan;
+    // Its lines are never cut: they are built straight into the object's text.
+    ExportBuffer& line = p.text;
+    auto endLine = [&] { line.append("\r\n", 2); };
     // The start tag, with the name in its attribute.
     auto start = [&] {
-        p.line.assign("<");
-        p.line += o.elementName;
+        line += "<";
+        line += o.elementName;
         if (!name.empty()) {
-            p.line += p.qmgr ? " QMname='" : " Name='";
-            ExportXmlAppendTo(&p.line, name.data(), name.size());
-            p.line += '\'';
+            line += p.qmgr ? " QMname='" : " Name='";
+            ExportXmlAppendTo(&line, name.data(), name.size());
+            line += '\'';
         }
-        p.line += '>';
+        line += '>';
     };
     bool started = false;
     ExportBuffer& value = p.value;
@@ -640,27 +652,27 @@ void ExpoXml(ExpoObject& o, const std::string& name) {
                 started = true;
             }
             if (e == 0) {
-                o.EndLine();
-                p.line += '<';
-                p.line += f.element;
-                p.line += '>';
+                endLine();
+                line += '<';
+                line += f.element;
+                line += '>';
             } else if (!value.empty()) {
-                p.line += ';';
+                line += ';';
             }
-            ExportXmlAppendTo(&p.line, value.data(), value.size());
+            ExportXmlAppendTo(&line, value.data(), value.size());
             if (!f.list || last) {
-                p.line += "</";
-                p.line += f.element;
-                p.line += '>';
+                line += "</";
+                line += f.element;
+                line += '>';
             }
         }
     }
     if (!started) start();
-    o.EndLine();
-    p.line.assign("</");
-    p.line += o.elementName;
-    p.line += '>';
-    o.EndLine();
+    endLine();
+    line += "</";
+    line += o.elementName;
+    line += '>';
+    endLine();
 }
 
 // The text form: a line per attribute (and per further list element), the value after the
