@@ -21,6 +21,9 @@ struct FieldEntry;
 // The command that defines (or, for the queue manager, changes) an object of the template's
 // kind; 0 for a kind that cannot be defined by a script command.
 int32_t ExportCreateCode(const DialogTemplate* templ);
+// The length of the longest label of the template's fields: the label width of the text form
+// when its caller gives none.
+int ExportLabelWidth(const DialogTemplate* templ);
 
 // What an export of many objects resolves once (for a template, location mask, dialog state
 // and form) instead of per object, and the work areas its objects reuse. One per export, on

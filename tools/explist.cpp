@@ -116,7 +116,8 @@ void ExplResolve(ExplRows& r, ListArea* area, DialogTemplate* detail, const uint
         st.room = f->attribute->maximum > 0 ? static_cast<size_t>(f->attribute->maximum) : 0;
         // A field's bytes run to the next field's (the record holds them in table order).
         st.offset = f->recordOffset;
-        st.size = ((f + 1)->attribute ? (f + 1)->recordOffset : detail->recordSize) - f->recordOffset;
+        st.size =
+            ((f + 1)->attribute ? (f + 1)->recordOffset : detail->recordSize) - f->recordOffset;
     }
 }
 
@@ -397,6 +398,26 @@ void ExportListRowText(const ExportTarget& out, DialogWords* dialog, int withTit
     ExplRead(r, row);
     ExplRowText(r, dialog, withTitles, type, options);
     ExplFlush(r, out, true);
+}
+
+int ExportListRow(DialogWords* dialog, const ExportTarget& out, ListArea* area,
+                  DialogTemplate* detail, ObjectRecord* record, int32_t type, uint32_t options,
+                  char* errorText, ListEntry* row) {
+    if (!dialog || !area || !detail || detail->listLayout || !record || !row) return 0;
+    DialogSide* side = row->side ? row->side : &dialog->sideA;
+    ExplRows r;
+    ExplResolve(r, area, detail, side->mask);
+    ExplRead(r, row);
+    // The record is a work record: it starts empty, as the row's cells are stored into fields
+    // that hold nothing, and is left empty again.
+    PCFFreeData(detail, record, 0);
+    PCFInitData(detail, record, nullptr, 0, 0, 0);
+    ExplFillRecord(r, record);
+    int rc = ExportObject(side->location, out, detail, side->mask, dialog, record, 0, type,
+                          options, errorText);
+    PCFFreeData(detail, record, 0);
+    PCFInitData(detail, record, nullptr, 0, 0, 0);
+    return rc;
 }
 
 int ExportSelected(DialogWords* dialog, const ExportTarget& out, int32_t type, uint32_t options,

@@ -366,7 +366,7 @@ void ExpoPlanFor(ExportPlan& p, DialogTemplate* templ, const uint32_t mask[2], u
     p.fields.clear();
     p.planIndex.clear();
     p.forced.clear();
-    p.labelWidth = 0;
+    p.labelWidth = ExportLabelWidth(templ);
     size_t room = 0;
     PCFFieldWalk walk{};
     walk.templ = templ;
@@ -375,8 +375,6 @@ void ExpoPlanFor(ExportPlan& p, DialogTemplate* templ, const uint32_t mask[2], u
     walk.state = state;
     for (FieldEntry* f = templ->fields; f && f->attribute; ++f) {
         const AttributeDef* a = f->attribute;
-        if (a->label && static_cast<int>(strlen(a->label)) > p.labelWidth)
-            p.labelWidth = static_cast<int>(strlen(a->label));
         p.planIndex.push_back(-1);
         if (!PCFFieldWalkCandidate(walk, f) || (f->flags & EXPO_NEVER_WRITTEN)) continue;
         ExpoPlanField pf = ExpoLooseField(f);
@@ -786,6 +784,15 @@ void ExpoFlush(ExportPlan& p, const ExportTarget& out, bool always) {
 
 int32_t ExportCreateCode(const DialogTemplate* templ) {
     return ExpoCreateCodeOf(templ);
+}
+
+int ExportLabelWidth(const DialogTemplate* templ) {
+    int width = 0;
+    for (const FieldEntry* f = templ && templ->fields ? templ->fields : nullptr; f && f->attribute;
+         ++f)
+        if (f->attribute->label && static_cast<int>(strlen(f->attribute->label)) > width)
+            width = static_cast<int>(strlen(f->attribute->label));
+    return width;
 }
 
 ExportPlan* ExportPlanNew() {

@@ -358,6 +358,27 @@ TEST(ExportForms, AQueueListsRowsAsCsv) {
     Memory script;
     EXPECT_EQ(ExportSelected(&t.dialog, script.Target(), EXPORT_SCRIPT, 0, 1, error), 3);
     EXPECT_TRUE(Has(script.text, "DEFINE QLOCAL('Q.B')")) << script.text;
+    // One row at a time through a work record gives what the whole list gives, in every form
+    // that writes objects; the record is left empty for the next row.
+    DialogTemplate* detail = PCFFindDefByTitle("Queue");
+    ObjectRecord* work = PCFNewRecord(detail, nullptr, 0);
+    ASSERT_NE(work, nullptr);
+    for (int32_t type : {EXPORT_SCRIPT, EXPORT_XML}) {
+        Memory whole, rows;
+        ExportSelected(&t.dialog, whole.Target(), type, 0, 1, error);
+        for (ListEntry* e : Entries(area))
+            EXPECT_EQ(
+                ExportListRow(&t.dialog, rows.Target(), area, detail, work, type, 0, error, e), 1);
+        EXPECT_EQ(rows.text, whole.text) << type;
+        EXPECT_FALSE(PCFFieldIsSet(work, PCFFindFieldDef(0, 0, detail->fields, 2016)));
+    }
+    Memory none;
+    EXPECT_EQ(ExportListRow(&t.dialog, none.Target(), area, list, work, EXPORT_SCRIPT, 0, error,
+                            Entries(area)[0]),
+              0);
+    EXPECT_EQ(none.text, "");
+    PCFFreeData(detail, work, 0);
+    CSFreeMem(work);
     DestroyWindow(box);
     t.dialog.listWindow = nullptr;
 }
