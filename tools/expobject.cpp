@@ -119,6 +119,7 @@ struct ExpoPlanField {
     size_t room;      // of its texts, the terminator included
     std::string keyword; // after the last '/'
     std::string element; // of the XML form; empty: it has none
+    std::string objectKeyword; // of a name field: the keyword the script's first line gives
 };
 
 // A field of one object: its plan row, its flags as the walk gives them, its elements, and
@@ -161,6 +162,7 @@ struct ExportPlan {
     bool elementKnown = false;         // the element name of the last such type met
     int32_t elementFor = 0;
     std::string element;
+    std::string kindElement; // the element name of the template's kind
 
     bool hadDefault = false; // the last object had a default object to be compared with
     std::vector<ExpoVisit> visits;
@@ -389,6 +391,12 @@ void ExpoPlanFor(ExportPlan& p, DialogTemplate* templ, const uint32_t mask[2], u
         pf.usageFixed = pf.firstUsage && !pf.firstUsage->conditions;
         pf.keyword = ExpoKeywordAfterLast(a->keyword);
         pf.element = pf.keyword.empty() && a->parameterId == EXPO_INSTANCE ? "INSTANCE" : pf.keyword;
+        if (pf.name && p.qmgr)
+            pf.objectKeyword = "QMGR";
+        else if (pf.name && a->parameterId == EXPO_SUBSCRIPTION_NAME)
+            pf.objectKeyword = "SUB";
+        else if (pf.name)
+            pf.objectKeyword = ExpoKeywordBeforeFirst(a->keyword);
         if (pf.room > room) room = pf.room;
         p.planIndex.back() = static_cast<int>(p.fields.size());
         if (pf.name || (type == EXPORT_SCRIPT && pf.required))
@@ -406,6 +414,7 @@ void ExpoPlanFor(ExportPlan& p, DialogTemplate* templ, const uint32_t mask[2], u
         if (f && PCFFieldTextRoom(f) > room) room = PCFFieldTextRoom(f);
     p.scratch.assign(room + 1, '\0');
     p.elementKnown = false;
+    p.kindElement = templ->keyword && templ->keyword[0] ? templ->keyword : "OBJECT";
     ExpoPlanShapes(p);
 }
 
@@ -438,8 +447,8 @@ struct ExpoObject {
     bool isDefault;
     bool diffsOnly; // only fields that differ from the default object or are required
     FieldEntry* nameField;
-    std::string objectKeyword;
-    std::string elementName;
+    const std::string* objectKeyword; // the plan's
+    const std::string* elementName;
     int labelWidth;
     char separator;
 
@@ -570,7 +579,7 @@ void ExpoScript(ExpoObject& o, const std::string& name) {
                     line += "ALTER  QMGR"; // the keyword in the column DEFINE's keywords take
                 } else {
                     line += "DEFINE ";
-                    line += o.objectKeyword;
+                    line += *o.objectKeyword;
                     consumed = f.entry == o.nameField;
                 }
                 if (!p.qmgr) {
@@ -622,7 +631,7 @@ void ExpoXml(ExpoObject& o, const std::string& name) {
     // The start tag, with the name in its attribute.
     auto start = [&] {
         line += "<";
-        line += o.elementName;
+        line += *o.elementName;
         if (!name.empty()) {
             line += p.qmgr ? " QMname='" : " Name='";
             ExportXmlAppendTo(&line, name.data(), name.size());
@@ -668,7 +677,7 @@ void ExpoXml(ExpoObject& o, const std::string& name) {
     if (!started) start();
     endLine();
     line += "</";
-    line += o.elementName;
+    line += *o.elementName;
     line += '>';
     endLine();
 }
@@ -753,7 +762,7 @@ void ExpoCsv(ExpoObject& o) {
 
 // The element name of the object: the keyword of its queue or channel type where it has one.
 // It follows from the type's value alone, so the last one is kept with the value it is for.
-std::string ExpoElementName(ExportPlan& p, ObjectRecord* record) {
+const std::string& ExpoElementName(ExportPlan& p, ObjectRecord* record) {
     FieldEntry* f = p.elementType;
     if (f && PCFFieldIsSet(record, f)) {
         int32_t type = PCFFieldInt(record, f);
@@ -762,12 +771,12 @@ std::string ExpoElementName(ExportPlan& p, ObjectRecord* record) {
         if (PCFFindValueEntry(f->attribute->values, type))
             ExpoValue(p, ExpoLooseField(f), record, 0, true, &p.element);
         if (p.element.empty() || (p.element[0] >= '0' && p.element[0] <= '9'))
-            p.element = p.templ->keyword && p.templ->keyword[0] ? p.templ->keyword : "OBJECT";
+            p.element = p.kindElement;
         p.elementKnown = true;
         p.elementFor = type;
         return p.element;
     }
-    return p.templ->keyword && p.templ->keyword[0] ? p.templ->keyword : "OBJECT";
+    return p.kindElement;
 }
 
 constexpr size_t EXPO_BATCH = 65536; // what a batching plan collects before it writes
@@ -915,15 +924,14 @@ int ExportObjectPlanned(ExportPlan* plan, Location* location, const ExportTarget
     o.diffsOnly = hasDefault && !o.isDefault && (options & EXPORT_DIFFERENCES_ONLY);
     ExpoVisits(p, record, type == EXPORT_SCRIPT || type == EXPORT_XML, o.isDefault);
     p.text.append("\r\n", 2);
+    static const std::string none;
+    o.objectKeyword = &none;
+    o.elementName = &none;
     if (nameField) {
         o.nameField = nameField->entry;
-        int32_t id = nameField->entry->attribute->parameterId;
-        o.objectKeyword = p.qmgr                       ? "QMGR"
-                          : id == EXPO_SUBSCRIPTION_NAME ? "SUB"
-                                                         : ExpoKeywordBeforeFirst(
-                                                               nameField->entry->attribute->keyword);
+        o.objectKeyword = &nameField->objectKeyword;
     }
-    if (type == EXPORT_XML) o.elementName = ExpoElementName(p, record);
+    if (type == EXPORT_XML) o.elementName = &ExpoElementName(p, record);
     // One definition per name of the name field.
     int names = nameField && nameField->type == PCF_FT_NAME_LIST ? ExpoCount(record, nameField->entry)
                                                                  : 1;
