@@ -155,6 +155,20 @@ TEST(ExportForms, TheCasesOfTheForms) {
     }
 }
 
+// A subscription is defined by the SUB keyword, whatever its name attribute's keyword, and is
+// an element of its kind in XML.
+TEST(ExportForms, ASubscriptionIsDefinedAsSub) {
+    ReplyBuilder r(176);
+    r.String(3152, "SUB.A", 48).String(2094, "prices/fruit", 48);
+    Object sub("Subscription", r);
+    std::string script = sub.Export(EXPORT_SCRIPT);
+    EXPECT_TRUE(Has(script, "DEFINE SUB('SUB.A')  +\r\n")) << script;
+    EXPECT_TRUE(Has(script, "       REPLACE\r\n")) << script;
+    std::string xml = sub.Export(EXPORT_XML);
+    EXPECT_TRUE(Has(xml, "<SUB Name='SUB.A'>")) << xml;
+    EXPECT_TRUE(Has(xml, "</SUB>")) << xml;
+}
+
 // A ';' as the CSV separator: a value holding one is quoted, the label stands before one.
 TEST(ExportForms, TheCsvSeparatorIsTheProfiles) {
     char saved = Profile.csvsep;
