@@ -457,6 +457,8 @@ ApiExConnection* ApiExFindConnectionOf(ApiExState* state, int connectionField);
 // Pages and refresh (apiexrefresh.cpp)
 
 void ApiExRefreshFields(ApiExState* state, bool setDefaults, int32_t verb);
+// The refresh after a put or get that left the handle tables as they were.
+void ApiExRefreshAfterTransfer(ApiExState* state, int32_t verb);
 // The window's WM_COMMAND reactions other than the Issue buttons, and UM_APIEX_RECHECK.
 void ApiExCommand(ApiExState* state, int id, int code, HWND control);
 void ApiExRecheck(ApiExState* state, int id);
