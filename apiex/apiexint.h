@@ -328,6 +328,8 @@ struct ApiExState {
     // A call the worker began and the window does not show running yet, and its verb.
     bool startPending;
     int32_t startVerb;
+    DWORD startTick;  // when it began (GetTickCount)
+    bool startTimer;  // the timer that looks at it runs
     uint32_t resultsShown; // results taken, for whoever waits on one (GUI thread)
     bool issueBlocked[APIEX_PAGES];
     int32_t issueVerb;

@@ -18,9 +18,11 @@ namespace {
 constexpr const char* AXW_CLASS = "APIEX";
 constexpr const char* AXW_TITLE = "Brevane JX API Exerciser";
 constexpr int AXW_DEFAULT_SIZE = 700;
-// How long a call runs before the window shows it running.
+// How long a call runs before the window shows it running, and how often the window looks
+// while calls come: one timer for a run of calls, not one set and killed for each.
 constexpr UINT_PTR AXW_START_TIMER = 1;
-constexpr UINT AXW_START_DELAY_MS = 200;
+constexpr DWORD AXW_START_DELAY_MS = 200;
+constexpr UINT AXW_START_TICK_MS = 50;
 
 bool AxwRegistered = false;
 
@@ -188,13 +190,23 @@ void AxwApplyIssue(ApiExState* state, int32_t verb) {
 void AxwShowStart(ApiExState* state) {
     if (!state->startPending) return;
     state->startPending = false;
-    KillTimer(state->window, AXW_START_TIMER);
     state->callsRunning++;
     AxwApplyIssue(state, state->issueVerb);
     if (const ApiExPage* p = ApiExPageOf(state->startVerb)) {
         ApiExSetText(state, p->ccField, "");
         ApiExSetText(state, p->reasonField, "");
     }
+}
+
+// The look at the call begun last: shown running once it has outlasted the moment; with no
+// call waiting to be shown the timer stops until the next begins.
+void AxwStartTick(HWND window, ApiExState* state) {
+    if (state && state->dialog && state->startPending) {
+        if (GetTickCount() - state->startTick >= AXW_START_DELAY_MS) AxwShowStart(state);
+        return;
+    }
+    KillTimer(window, AXW_START_TIMER);
+    if (state) state->startTimer = false;
 }
 
 void AxwWorkerStep(ApiExState* state, WPARAM step, LPARAM lParam) {
@@ -204,7 +216,10 @@ void AxwWorkerStep(ApiExState* state, WPARAM step, LPARAM lParam) {
         AxwShowStart(state); // the one before, should its result not have come
         state->startPending = true;
         state->startVerb = static_cast<int32_t>(lParam);
-        SetTimer(state->window, AXW_START_TIMER, AXW_START_DELAY_MS, nullptr);
+        state->startTick = GetTickCount();
+        if (!state->startTimer)
+            state->startTimer = SetTimer(state->window, AXW_START_TIMER, AXW_START_TICK_MS,
+                                         nullptr) != 0;
         break;
     case AXW_SHOW_WAITING:
         AxwShowStart(state);
@@ -255,7 +270,6 @@ void AxwResult(ApiExState* state, ApiExRequest* request) {
         // The call is done: every Issue button is free again until the result says otherwise.
         if (state->startPending) {
             state->startPending = false; // never shown
-            KillTimer(state->window, AXW_START_TIMER);
         } else if (state->callsRunning > 0) {
             state->callsRunning--;
         }
@@ -394,8 +408,7 @@ LRESULT CALLBACK ApiExWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_TIMER:
         if (wParam != AXW_START_TIMER) return DefWindowProcA(window, message, wParam, lParam);
-        if (state && state->dialog) AxwShowStart(state);
-        else KillTimer(window, AXW_START_TIMER);
+        AxwStartTick(window, state);
         return 0;
     case WM_COMMAND:
         if (state) AxwCommand(state, wParam, lParam);
