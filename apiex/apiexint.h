@@ -263,6 +263,11 @@ struct ApiExBoxFill {
     int id; // 0: the entry is free
     uint32_t digest;
     int count;
+    // Set when a value table's offer filled it: the table, filter and whether all were offered.
+    bool offered;
+    int table;
+    uint32_t filter;
+    bool offerAll;
 };
 constexpr int APIEX_BOX_FILLS = 64;
 // What an option list shows: the filter it was filled with and the word it shows.
