@@ -1022,11 +1022,24 @@ TEST_F(ApiExProgram, TheOldestWindowKeepsThePlacementAndANameOpensItsObject) {
     std::string name = FieldLabel("Queue", 2016);
     EXPECT_TRUE(winharness::PumpUntil([&] { return FieldValue(fields, name) == "APX.Q"; }, 30000))
         << FieldValue(fields, name);
+    // The name an open is issued for joins the recent queue names, whether or not it opens.
+    Exerciser& oldest = *windows[0];
+    oldest.ShowPage("JXOPEN");
+    oldest.ShowTab(1401, "JXOD");
+    oldest.SetText(5154, "APX.RECENT");
+    oldest.ShowTab(1401, "Parameters");
+    ASSERT_TRUE(oldest.Issue(OPEN));
+    EXPECT_EQ(oldest.CompletionCode(OPEN), "2") << oldest.Reason(OPEN);
 
     PostMessageA(main_, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo_.Ended(CONNECT_BUDGET_MS));
     std::string config = ShellReadFile(dir_ + "TARVO.CFG");
     EXPECT_NE(config.find("dlgapiex=40 50 710 690 "), std::string::npos) << config;
+    config.erase(std::remove(config.begin(), config.end(), '\r'), config.end());
+    size_t recent = config.find("\nOBQ:\n");
+    ASSERT_NE(recent, std::string::npos) << config;
+    std::string names = config.substr(recent, config.find("\n\n", recent + 1) - recent);
+    EXPECT_NE(names.find("\n\"APX.RECENT\""), std::string::npos) << names;
 }
 
 } // namespace
