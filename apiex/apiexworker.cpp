@@ -310,22 +310,20 @@ int ApiExQueuePut(ApiExQueue* queue, const ApiExRequest* request) {
     entry->newer = nullptr;
     entry->request = *request;
     EnterCriticalSection(&queue->guard);
-    bool full = queue->count >= APIEX_QUEUE_MAX;
-    if (!full) {
-        if (queue->newest)
-            queue->newest->newer = entry;
-        else
-            queue->oldest = entry;
-        queue->newest = entry;
+    // The newest entry's link, or the head of an empty queue, takes the new one.
+    ApiExQueued** tail = queue->newest ? &queue->newest->newer : &queue->oldest;
+    bool room = queue->count < APIEX_QUEUE_MAX;
+    if (room) {
+        *tail = queue->newest = entry;
         queue->count++;
     }
     LeaveCriticalSection(&queue->guard);
-    if (full) {
-        CSFreeMem(entry);
-        return -1;
+    if (room) {
+        WakeConditionVariable(&queue->ready);
+        return 0;
     }
-    WakeConditionVariable(&queue->ready);
-    return 0;
+    CSFreeMem(entry);
+    return -1;
 }
 
 int ApiExQueueTake(ApiExQueue* queue, DWORD timeoutMs, ApiExRequest* request) {
