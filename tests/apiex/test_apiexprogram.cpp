@@ -514,6 +514,42 @@ TEST_F(ApiExProgram, ConnectsReachTheirQueueManagersAndLaterCallsUseTheirOwnLibr
     EXPECT_EQ(ex.Entries(1034).size(), 9u) << Join(ex.Entries(1034));
 }
 
+// A queue manager with a resource manager of its units of work unavailable answers every
+// connect with a warning: the exerciser shows the handle and the warning but records no
+// connection, and the worker still disconnects it when the window closes.
+TEST_F(ApiExProgram, AConnectAnsweredWithAWarningIsShownButNotRecorded) {
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+    Exerciser& ex = *ex_;
+    ASSERT_TRUE(qm3_.Admin("participant", {"RM1", "unavailable"}));
+    ex.ShowPage("JXCONN");
+    ex.SetText(1116, "QM3");
+    ASSERT_TRUE(ex.Issue(CONN, RESULT_MS));
+    EXPECT_EQ(ex.CompletionCode(CONN), "1");
+    EXPECT_EQ(ex.Reason(CONN), "(2661) Participant not available.");
+    std::string warned = ex.Text(1118);
+    EXPECT_EQ(warned.rfind("0x4A43", 0), 0u) << "a handle of the client library: " << warned;
+    EXPECT_EQ(TarvoConnections(qm3_), 1) << "the connection stands on the queue manager";
+    EXPECT_EQ(Join(ex.Pages()), "[JXCONN]") << "no page that needs a connection";
+    EXPECT_FALSE(HasPrefix(ex.Entries(1035), warned)) << Join(ex.Entries(1035));
+    EXPECT_TRUE(ex.Enabled(CONN));
+    ShellShot(ex.Window(), "apiex-warned-connect");
+
+    // With the resource manager back, a connect is recorded as any other.
+    ASSERT_TRUE(qm3_.Admin("participant", {"RM1", "available"}));
+    std::string plain = Connect(ex, "QM3");
+    ASSERT_FALSE(plain.empty()) << ex.Reason(CONN);
+    EveryListHas(ex, Entry(plain, "QM3"));
+    EXPECT_FALSE(HasPrefix(ex.Entries(1035), warned)) << Join(ex.Entries(1035));
+    EXPECT_EQ(TarvoConnections(qm3_), 2);
+
+    // Closing the window leaves neither connection behind.
+    HWND window = ex.Window();
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return !IsWindow(window); }, 5000));
+    EXPECT_TRUE(winharness::PumpUntil([&] { return TarvoConnections(qm3_) == 0; }, RESULT_MS))
+        << TarvoConnections(qm3_);
+}
+
 // Objects a call makes: a queue from the model queue, a managed subscription's queue, and the
 // retained publication a subscription request fetches.
 TEST_F(ApiExProgram, ADynamicQueueAndAManagedSubscriptionAreRecordedAsTheyAre) {
@@ -986,11 +1022,24 @@ TEST_F(ApiExProgram, TheOldestWindowKeepsThePlacementAndANameOpensItsObject) {
     std::string name = FieldLabel("Queue", 2016);
     EXPECT_TRUE(winharness::PumpUntil([&] { return FieldValue(fields, name) == "APX.Q"; }, 30000))
         << FieldValue(fields, name);
+    // The name an open is issued for joins the recent queue names, whether or not it opens.
+    Exerciser& oldest = *windows[0];
+    oldest.ShowPage("JXOPEN");
+    oldest.ShowTab(1401, "JXOD");
+    oldest.SetText(5154, "APX.RECENT");
+    oldest.ShowTab(1401, "Parameters");
+    ASSERT_TRUE(oldest.Issue(OPEN));
+    EXPECT_EQ(oldest.CompletionCode(OPEN), "2") << oldest.Reason(OPEN);
 
     PostMessageA(main_, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo_.Ended(CONNECT_BUDGET_MS));
     std::string config = ShellReadFile(dir_ + "TARVO.CFG");
     EXPECT_NE(config.find("dlgapiex=40 50 710 690 "), std::string::npos) << config;
+    config.erase(std::remove(config.begin(), config.end(), '\r'), config.end());
+    size_t recent = config.find("\nOBQ:\n");
+    ASSERT_NE(recent, std::string::npos) << config;
+    std::string names = config.substr(recent, config.find("\n\n", recent + 1) - recent);
+    EXPECT_NE(names.find("\n\"APX.RECENT\""), std::string::npos) << names;
 }
 
 } // namespace
