@@ -531,6 +531,7 @@ int ccxCloseClient(CcxClient* client, void* work) {
     if (client->closed) return 0;
     client->closed = true;
     CcxServer* server = client->server;
+    server->currentClients--; // counted out before the owner hears, so it sees the new count
     CcxxReport(server, static_cast<CcxWork*>(work), client, CCX_CLOSING);
     {
         std::lock_guard<std::mutex> hold(client->block->sendMutex);
@@ -539,7 +540,6 @@ int ccxCloseClient(CcxClient* client, void* work) {
         client->sendQueue.clear();
     }
     std::lock_guard<std::recursive_mutex> hold(server->mutex);
-    server->currentClients--;
     CcxThreadBlock* block = client->block;
     int last = block->count;
     if (client->slot != last) {

@@ -325,7 +325,9 @@ HttpAnswer HttpxAdminRequest(const HttpSettings& settings, const HttpRequest& re
         page.qmName = page.location->qmName;
         while (!page.qmName.empty() && page.qmName.back() == ' ') page.qmName.pop_back();
     }
-    page.errorText = "The web view of object dialogs is not available in this version of TARVO.";
+    page.errorText = "The web view of object dialogs is not available in this version of TARVO (" +
+                     page.path.type + (page.qmName.empty() ? "" : " of " + page.qmName) +
+                     (page.path.hasObject ? ": " + page.path.object : "") + ").";
     int status = HttpxChoosePage(&page, "errors", &answer);
     if (status) return HttpxErrorAnswer(settings, 503, true);
     answer.status = 503;

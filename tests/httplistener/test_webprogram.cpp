@@ -1,0 +1,358 @@
+// The web listener of TARVO.exe under Wine: started from the HTTP page of the preferences
+// window and asked as a browser asks, with raw requests over loopback sockets and with a
+// headless browser where one is installed; its refusals (paths, methods, sizes, credentials,
+// state-changing pages) and its pages' escaping read back from the answers.
+#include <gtest/gtest.h>
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "programtest.h"
+#include "shelltest.h"
+#include "winharness.h"
+
+namespace {
+
+constexpr int CMD_PREFERENCES = 546;
+constexpr DWORD WINDOW_BUDGET_MS = 20000;
+const char* PrefTitle = "Brevane JX Administrator Preferences";
+
+uint16_t FreePort() {
+    static bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    EXPECT_TRUE(started);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = inet_addr("127.0.0.1");
+    bind(s, reinterpret_cast<sockaddr*>(&at), sizeof(at));
+    int size = sizeof(at);
+    getsockname(s, reinterpret_cast<sockaddr*>(&at), &size);
+    closesocket(s);
+    return ntohs(at.sin_port);
+}
+
+SOCKET Connect(uint16_t port) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    at.sin_addr.s_addr = inet_addr("127.0.0.1");
+    if (connect(s, reinterpret_cast<sockaddr*>(&at), sizeof(at))) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    DWORD timeout = 20000;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
+    BOOL on = TRUE;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
+    return s;
+}
+
+struct Answer {
+    int status = 0;
+    std::string head, body;
+};
+
+// Reads answers from a connection until n came, or the server closed it (*closed).
+std::vector<Answer> ReadAnswers(SOCKET s, size_t n, bool* closed = nullptr) {
+    std::vector<Answer> answers;
+    std::string in;
+    char buffer[16384];
+    bool ended = false;
+    while (answers.size() < n) {
+        size_t headEnd = in.find("\r\n\r\n");
+        if (headEnd != std::string::npos) {
+            Answer a;
+            a.head = in.substr(0, headEnd + 2);
+            a.status = atoi(a.head.c_str() + 9);
+            size_t at = a.head.find("Content-Length:");
+            size_t length = at == std::string::npos ? 0 : strtoul(a.head.c_str() + at + 15, nullptr, 10);
+            if (in.size() >= headEnd + 4 + length) {
+                a.body = in.substr(headEnd + 4, length);
+                in.erase(0, headEnd + 4 + length);
+                answers.push_back(a);
+                continue;
+            }
+        }
+        if (ended) break;
+        int r = recv(s, buffer, sizeof(buffer), 0);
+        if (r <= 0) ended = true;
+        else in.append(buffer, static_cast<size_t>(r));
+    }
+    if (closed) {
+        // Asked only where the server should end the connection: it does so at once.
+        if (!ended && answers.size() == n) ended = recv(s, buffer, sizeof(buffer), 0) == 0;
+        *closed = ended;
+    }
+    return answers;
+}
+
+// Sends the parts one by one on a new connection and reads n answers.
+std::vector<Answer> Exchange(uint16_t port, const std::vector<std::string>& parts, size_t n = 1,
+                             bool* closed = nullptr) {
+    SOCKET s = Connect(port);
+    if (s == INVALID_SOCKET) return {};
+    for (const std::string& part : parts) send(s, part.data(), static_cast<int>(part.size()), 0);
+    std::vector<Answer> answers = ReadAnswers(s, n, closed);
+    closesocket(s);
+    return answers;
+}
+
+Answer Get(uint16_t port, const std::string& uri, const std::string& headers = "") {
+    std::vector<Answer> a = Exchange(port, {"GET " + uri + " HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n"});
+    return a.empty() ? Answer() : a[0];
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Copies a directory tree (the shipped page set) into another.
+void CopyTree(const std::string& from, const std::string& to) {
+    CreateDirectoryA(to.c_str(), nullptr);
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((from + "\\*").c_str(), &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE) << from;
+    do {
+        std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            CopyTree(from + "\\" + name, to + "\\" + name);
+        else
+            CopyFileA((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), FALSE);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+}
+
+class WebProgram : public ProgramFixture {
+  protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        port_ = FreePort();
+        root_ = dir_ + "html";
+        CopyTree(JxtWinPath(WEB_PAGE_DIR), root_);
+        ShellWriteFile(root_ + "\\page.html", "<p>the page</p>");
+        ShellWriteFile(root_ + "\\a.html", "<p>a</p>");
+        ShellWriteFile(root_ + "\\secret.cfg", "secret");
+    }
+    void TearDown() override {
+        if (main_) {
+            PostMessageA(main_, WM_CLOSE, 0, 0);
+            tarvo_.Ended(CONNECT_BUDGET_MS);
+        }
+        ProgramFixture::TearDown();
+    }
+    // TARVO on QM1 and QM2, both marked for the web, with these further profile lines.
+    void StartTarvo(const std::string& profile = "") {
+        ShellWriteFile(dir_ + "TARVO.CFG",
+                       "AP:\nver=702\nhttpport=" + std::to_string(port_) +
+                           "\nhttpexcl=\".cfg,.inc\"\n" + profile +
+                           "QM:QM1 \"The web one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nhttp\n"
+                           "QM:QM2 \"The web two\" 11 710\nhttp\n");
+        ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo_, &main_));
+        PostMessageA(main_, WM_COMMAND, CMD_PREFERENCES, 0);
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] { return (prefs_ = FindProcessWindow(tarvo_.pi.dwProcessId, nullptr, PrefTitle)) != nullptr; },
+            WINDOW_BUDGET_MS));
+    }
+    std::string Status() { return Text(FindControl(prefs_, 355)); }
+    // Presses one of the page's buttons and waits for the status field to say so.
+    ::testing::AssertionResult Press(int button, const std::string& status) {
+        PostMessageA(prefs_, WM_COMMAND, button, 0);
+        if (winharness::PumpUntil([&] { return Status() == status; }, WINDOW_BUDGET_MS))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "status reads '" << Status() << "'";
+    }
+    void SetField(int id, const std::string& text) {
+        HWND field = FindControl(prefs_, id);
+        ASSERT_NE(field, nullptr) << id;
+        SendMessageTimeoutA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                            SMTO_ABORTIFHUNG, 5000, nullptr);
+    }
+    uint16_t port_ = 0;
+    std::string root_;
+    Program tarvo_;
+    HWND main_ = nullptr;
+    HWND prefs_ = nullptr;
+};
+
+struct RawCase {
+    const char* name;
+    std::vector<std::string> parts; // sent one by one
+    int status;
+    const char* inBody;   // the answer's body holds it ("" : not looked at)
+    const char* notInBody;
+    bool closes = false;  // the server ends the connection after answering
+};
+
+const std::string Big1000 = "/" + std::string(999, 'u');
+
+std::vector<RawCase> RawCases() {
+    auto get = [](const std::string& uri) { return std::vector<std::string>{"GET " + uri + " HTTP/1.1\r\n\r\n"}; };
+    return {
+        {"root is the index", get("/"), 200, "administration page", ""},
+        {"a name without a type is a page", get("/page"), 200, "the page", ""},
+        {"dot segments", get("/../x"), 404, "404 Not found", ""},
+        {"escaped dot segments", get("/%2e%2e/x"), 404, "", ""},
+        {"escaped stream suffix", get("/a.html%3a%3a$DATA"), 404, "", "<p>a</p>"},
+        {"decoded stream suffix", get("/a.html%3A%3A$DATA"), 404, "", "<p>a</p>"},
+        {"device name", get("/CON"), 404, "", ""},
+        {"device name with a type", get("/nul.html"), 404, "", ""},
+        {"empty segment", get("//x"), 404, "", ""},
+        {"drive", get("/c:/x"), 404, "", ""},
+        {"excluded type", get("/secret.cfg"), 404, "", "secret"},
+        {"excluded type in capitals", get("/SECRET.CFG"), 404, "", "secret"},
+        {"excluded type behind another", get("/secret.htm.cfg"), 404, "", ""},
+        {"an icon", get("/icons/expand.gif"), 200, "GIF8", ""},
+        {"uri of 1,000 characters", get(Big1000), 414, "414", ""},
+        {"post", {"POST /a.html HTTP/1.1\r\nContent-Length: 2\r\n\r\nab"}, 501, "501", ""},
+        {"bridge uri", get("/msg/queue/Q"), 501, "", ""},
+        {"bridge header on a get", {"GET /a.html HTTP/1.1\r\nx-msg-expiry: 100\r\n\r\n"}, 501, "", "<p>a</p>"},
+        {"one request in three segments", {"GET /pa", "ge HTTP/1.1\r\nHo", "st: x\r\n\r\n"}, 200, "the page", ""},
+        {"body of 10^9", {"POST /a HTTP/1.1\r\nContent-Length: 1000000000\r\n\r\n"}, 413, "", "", true},
+        {"20 KB of headers", {"GET /a.html HTTP/1.1\r\nX-Pad: " + std::string(20 * 1024, 'p') + "\r\n\r\n"}, 400, "", "", true},
+        {"admin by post", {"POST /jx/admin HTTP/1.1\r\nContent-Length: 0\r\n\r\n"}, 501, "", ""},
+        {"admin of an unknown queue manager", get("/jx/admin/queues/QMX"), 404, "", "QM1"},
+        {"admin of an unknown type", get("/jx/admin/nosuch/QM1"), 400, "", ""},
+        {"admin page that would reset statistics", get("/jx/admin/qstats/QM1/Q.A"), 403, "", ""},
+        {"admin list not built", get("/jx/admin/queues/QM1"), 503, "not available", ""},
+        {"object name as text", get("/jx/admin/queue/QM1/%3Cscript%3Ex%3C/script%3E"), 503, "&lt;script&gt;x&lt;", "<script>x"},
+        {"object name that includes", get("/jx/admin/queue/QM1/%25%5Binclude%20..%5CTARVO.CFG%5D"), 503, "%[include ..\\TARVO.CFG]", "ver=702"},
+    };
+}
+
+TEST_F(WebProgram, RawRequestsAreAnsweredAsTheyShouldBe) {
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    ShellShot(prefs_, "preferences_http");
+    for (const RawCase& c : RawCases()) {
+        bool closed = false;
+        std::vector<Answer> answers = Exchange(port_, c.parts, 1, c.closes ? &closed : nullptr);
+        ASSERT_EQ(answers.size(), 1u) << c.name;
+        const Answer& a = answers[0];
+        EXPECT_EQ(a.status, c.status) << c.name << "\n" << a.head;
+        if (c.inBody[0]) {
+            EXPECT_TRUE(Has(a.body, c.inBody)) << c.name << "\n" << a.body;
+        }
+        if (c.notInBody[0]) {
+            EXPECT_FALSE(Has(a.body, c.notInBody)) << c.name << "\n" << a.body;
+        }
+        EXPECT_EQ(closed, c.closes) << c.name;
+    }
+    // Two requests in one segment: two answers, in order, on the one connection.
+    std::vector<Answer> two =
+        Exchange(port_, {"GET /page HTTP/1.1\r\n\r\nGET /nope HTTP/1.1\r\n\r\n"}, 2);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0].status, 200);
+    EXPECT_EQ(two[1].status, 404);
+    // The status field counts the clients the listener saw.
+    EXPECT_TRUE(winharness::PumpUntil([&] { return Text(FindControl(prefs_, 358)) == "0"; }, 20000));
+    EXPECT_NE(Text(FindControl(prefs_, 359)), "0");
+}
+
+TEST_F(WebProgram, TheIndexShowsEveryQueueManagerForTheWebAsHtmlAndXml) {
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    Answer html = Get(port_, "/jx/admin", "Accept: text/html\r\n");
+    EXPECT_EQ(html.status, 200);
+    EXPECT_TRUE(Has(html.head, "Content-Type: text/html")) << html.head;
+    EXPECT_TRUE(Has(html.head, "Cache-Control:no-cache")) << html.head;
+    for (const char* qm : {"QM1", "QM2"}) {
+        EXPECT_TRUE(Has(html.body, std::string("alt=\"Show ") + qm + "\"")) << html.body;
+        EXPECT_TRUE(Has(html.body, std::string("href=\"/jx/admin/queues/") + qm + "\"")) << html.body;
+        EXPECT_TRUE(Has(html.body, std::string("href=\"/jx/admin/chstatuses/") + qm + "\""));
+    }
+    EXPECT_TRUE(Has(html.body, "<hr><p class=\"foot\">")) << "the included footer";
+    Answer xml = Get(port_, "/jx/admin", "Accept: text/xml\r\n");
+    EXPECT_EQ(xml.status, 200);
+    EXPECT_TRUE(Has(xml.head, "Content-Type: text/xml")) << xml.head;
+    Answer none = Get(port_, "/jx/admin", "Accept: image/png\r\n");
+    EXPECT_EQ(none.status, 406);
+
+    // The XML is well formed, and a browser shows the index with both sections.
+    std::string out = WEB_SHOT_DIR;
+    ShellWriteFile(JxtWinPath(out) + "\\index.xml", xml.body);
+    std::string error;
+    EXPECT_TRUE(JxtRunUnixCommandToEnd("xmllint --noout '" + out + "/index.xml'", &error)) << error;
+    if (JxtRunUnixCommandToEnd("test -x /usr/bin/chromium")) {
+        std::string url = "http://127.0.0.1:" + std::to_string(port_) + "/jx/admin";
+        std::string flags = "--headless --no-sandbox --disable-gpu --window-size=900,600 ";
+        ASSERT_TRUE(JxtRunUnixCommandToEnd("cd '" + out + "' && chromium " + flags +
+                                               "--screenshot=index.png '" + url + "' >/dev/null 2>&1",
+                                           &error))
+            << error;
+        ASSERT_TRUE(JxtRunUnixCommandToEnd("chromium " + flags + "--dump-dom '" + url + "' > '" +
+                                               out + "/index.dom' 2>/dev/null",
+                                           &error))
+            << error;
+        std::string dom = ShellReadFile(JxtWinPath(out) + "\\index.dom");
+        EXPECT_TRUE(Has(dom, "Hide QM1")) << dom;
+        EXPECT_TRUE(Has(dom, "Hide QM2")) << dom;
+    }
+}
+
+TEST_F(WebProgram, BeyondThisMachineEveryRequestNeedsTheUserAndPassword) {
+    ASSERT_NO_FATAL_FAILURE(StartTarvo("httphost=0.0.0.0\n"));
+    ASSERT_TRUE(Press(356, "Listening beyond this machine needs a user and password"));
+    EXPECT_EQ(Connect(port_), INVALID_SOCKET) << "nothing listens";
+    SetField(362, "web");
+    SetField(367, "s3cret");
+    ASSERT_TRUE(Press(356, "Listener started"));
+    EXPECT_EQ(Text(FindControl(prefs_, 367)), "") << "the password is not kept in the field";
+    Answer none = Get(port_, "/page");
+    EXPECT_EQ(none.status, 401);
+    EXPECT_TRUE(Has(none.head, "WWW-Authenticate: Basic")) << none.head;
+    EXPECT_FALSE(Has(none.body, "the page"));
+    // "web:wrong" and "web:s3cret"
+    EXPECT_EQ(Get(port_, "/page", "Authorization: Basic d2ViOndyb25n\r\n").status, 401);
+    Answer right = Get(port_, "/page", "Authorization: Basic d2ViOnMzY3JldA==\r\n");
+    EXPECT_EQ(right.status, 200);
+    EXPECT_TRUE(Has(right.body, "the page"));
+    // The configuration keeps the hash, never the password.
+    PostMessageA(prefs_, WM_COMMAND, 1, 0);
+    PostMessageA(main_, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo_.Ended(CONNECT_BUDGET_MS));
+    main_ = nullptr;
+    std::string cfg = ShellReadFile(dir_ + "TARVO.CFG");
+    EXPECT_TRUE(Has(cfg, "httpuser=\"web\"")) << cfg;
+    EXPECT_TRUE(Has(cfg, "httppwh=\"sha256:")) << cfg;
+    EXPECT_FALSE(Has(cfg, "s3cret")) << cfg;
+}
+
+TEST_F(WebProgram, StopKeepsClientsStartMovesAndCloseEndsThem) {
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    SOCKET kept = Connect(port_);
+    ASSERT_NE(kept, INVALID_SOCKET);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(FindControl(prefs_, 358)) == "1"; }, 20000));
+    ASSERT_TRUE(Press(357, "Listener stopped"));
+    EXPECT_EQ(Connect(port_), INVALID_SOCKET);
+    std::string ask = "GET /page HTTP/1.1\r\n\r\n";
+    send(kept, ask.data(), static_cast<int>(ask.size()), 0);
+    std::vector<Answer> served = ReadAnswers(kept, 1);
+    ASSERT_EQ(served.size(), 1u) << "a connected client is still served";
+    EXPECT_EQ(served[0].status, 200);
+
+    uint16_t moved = FreePort();
+    SetField(354, std::to_string(moved));
+    ASSERT_TRUE(Press(356, "Listener started"));
+    EXPECT_EQ(Get(moved, "/page").status, 200);
+    EXPECT_EQ(Connect(port_), INVALID_SOCKET) << "the old port is left";
+
+    ASSERT_TRUE(Press(360, ""));
+    bool closed = false;
+    ReadAnswers(kept, 1, &closed);
+    EXPECT_TRUE(closed) << "Close ends the connections";
+    closesocket(kept);
+    EXPECT_EQ(Connect(moved), INVALID_SOCKET);
+    ASSERT_TRUE(Press(356, "Listener started")) << "a closed listener starts again";
+    EXPECT_EQ(Get(moved, "/page").status, 200);
+}
+
+} // namespace
