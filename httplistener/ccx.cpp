@@ -65,7 +65,7 @@ int CcxxListen(CcxServer* server) {
         call = "bind";
     } else if (ioctlsocket(s, FIONBIO, &nonBlocking)) {
         call = "ioctlsocket";
-    } else if (listen(s, 10)) {
+    } else if (listen(s, SOMAXCONN)) { // a burst of connections waits, not retried by the peers
         call = "listen";
     }
     if (call) {
@@ -200,7 +200,12 @@ void CcxxAcceptAll(CcxServer* server, CcxWork* work) {
         SOCKET s = accept(server->listenSocket, reinterpret_cast<sockaddr*>(&peer), &size);
         if (s == INVALID_SOCKET) {
             // A client that gave up, a spurious wake or a shortage of handles affects that one
-            // connection only: the listener goes on.
+            // connection only: the listener goes on, and says why when it was not the end.
+            int err = WSAGetLastError();
+            if (err != WSAEWOULDBLOCK) {
+                CcxxFail(server, CCX_TCP_FAILED, "accept", err);
+                CcxxReport(server, work, nullptr, CCX_ERROR);
+            }
             return;
         }
         CcxxAddClient(server, work, s, peer);
@@ -245,11 +250,15 @@ DWORD WINAPI CcxxListenThread(void* parameter) {
         WSAEVENT events[2] = {server->controlEvent, server->acceptEvent};
         DWORD count = (server->flags & CCX_LISTENS) ? 2 : 1;
         hold.unlock();
-        DWORD got = WSAWaitForMultipleEvents(count, events, FALSE, WSA_INFINITE, FALSE);
+        // While listening the wait ends every second too: a connection whose notice was lost
+        // (an accept that failed for lack of resources is not noticed again) is taken then.
+        DWORD got = WSAWaitForMultipleEvents(count, events, FALSE,
+                                             count == 2 ? CCX_TICK_MS : WSA_INFINITE, FALSE);
         hold.lock();
         if (got == WSA_WAIT_EVENT_0) {
             WSAResetEvent(server->controlEvent);
-        } else if (got == WSA_WAIT_EVENT_0 + 1) {
+        } else if (got == WSA_WAIT_EVENT_0 + 1 ||
+                   (got == WSA_WAIT_TIMEOUT && (server->flags & CCX_LISTENS))) {
             WSAResetEvent(server->acceptEvent);
             CcxxAcceptAll(server, &work);
         }
@@ -306,10 +315,12 @@ int CcxxReceive(CcxClient* client, CcxWork* work) {
 }
 
 // Whether the client has outlived its idle or incomplete time.
+// A client added after now was read is younger than now: it has not waited at all.
 bool CcxxTimedOut(const CcxClient* client, uint64_t now) {
     const CcxServer* server = client->server;
-    if (client->incompleteSince && now - client->incompleteSince >= server->incompleteMs) return true;
-    return now - client->lastActivity >= server->idleMs;
+    uint64_t incomplete = client->incompleteSince, last = client->lastActivity;
+    if (incomplete && now > incomplete && now - incomplete >= server->incompleteMs) return true;
+    return now > last && now - last >= server->idleMs;
 }
 
 DWORD WINAPI CcxxClientThread(void* parameter) {
@@ -333,6 +344,7 @@ DWORD WINAPI CcxxClientThread(void* parameter) {
         DWORD got = WSAWaitForMultipleEvents(count + 1, events, FALSE, CCX_TICK_MS, FALSE);
         if (got == WSA_WAIT_FAILED) {
             CcxxFail(server, CCX_TCP_FAILED, "Wait Multiple", WSAGetLastError());
+            CcxxReport(server, &work, nullptr, CCX_ERROR);
             break;
         }
         if (server->flags & CCX_END_ASKED) break;

@@ -8,13 +8,17 @@
 #include <cstring>
 
 #include "cslist.h"
+#include "cssettings.h"
 #include "csmem.h"
 #include "cstree.h"
 #include "jxstruct.h"
 #include "locdeps.h"
 #include "netanal.h"
 #include "ownreq.h"
+#include "prf.h"
 #include "putreq.h"
+
+void HttpListenerStart(HWND preferences);
 
 // The worker's queue: made by StartAnalyserThread on the GUI thread, used by the producers
 // and the worker under its own guard, ended by the worker.
@@ -29,6 +33,8 @@ constexpr uint16_t NETP_WORKER_RUNNING = 0x4;
 constexpr DWORD NETP_IDLE_WAIT_MS = 300000;
 
 DWORD WINAPI NetpWorker(LPVOID) {
+    // "Auto start HTTP Server": the web listener starts with the worker.
+    if (AppOptions.po2 & PO2_AUTO_HTTP) HttpListenerStart(nullptr);
     for (;;) {
         LocationRequest r;
         void* block = nullptr;

@@ -226,6 +226,24 @@ TEST_F(Ccx, IdleAndIncompleteConnectionsAreClosedByTheClock) {
     EXPECT_TRUE(WaitFor([&] { return server_.currentClients == 0; }));
 }
 
+TEST_F(Ccx, AClientNewerThanTheClockReadingIsNotIdle) {
+    // A client thread reads the clock while another client of its joined later: that client
+    // has waited no time at all, not an eternity. The first client's time is after the clock's
+    // when the second one's data wakes the thread.
+    ccxSetClock(FakeClock);
+    Listen();
+    SOCKET first = Open();
+    ASSERT_TRUE(WaitFor([&] { return server_.currentClients == 1; }));
+    FakeNow -= 1000;
+    SOCKET second = Open();
+    ASSERT_TRUE(WaitFor([&] { return server_.currentClients == 2; }));
+    send(second, "two", 3, 0);
+    EXPECT_EQ(ReadAll(second, 3), "two");
+    send(first, "one", 3, 0);
+    EXPECT_EQ(ReadAll(first, 3), "one") << "the first client is kept";
+    EXPECT_EQ(server_.currentClients, 2);
+}
+
 TEST_F(Ccx, StopKeepsClientsAndListeningAgainMovesToANewPort) {
     Listen();
     SOCKET s = Open();

@@ -148,14 +148,16 @@ class WebProgram : public ProgramFixture {
         }
         ProgramFixture::TearDown();
     }
-    // TARVO on QM1 and QM2, both marked for the web, with these further profile lines.
-    void StartTarvo(const std::string& profile = "") {
+    // TARVO on QM1 and QM2, both marked for the web, with these further profile lines; the
+    // preferences window is opened unless the test works without it.
+    void StartTarvo(const std::string& profile = "", bool preferences = true) {
         ShellWriteFile(dir_ + "TARVO.CFG",
                        "AP:\nver=702\nhttpport=" + std::to_string(port_) +
                            "\nhttpexcl=\".cfg,.inc\"\n" + profile +
                            "QM:QM1 \"The web one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nhttp\n"
                            "QM:QM2 \"The web two\" 11 710\nhttp\n");
         ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo_, &main_));
+        if (!preferences) return;
         PostMessageA(main_, WM_COMMAND, CMD_PREFERENCES, 0);
         ASSERT_TRUE(winharness::PumpUntil(
             [&] { return (prefs_ = FindProcessWindow(tarvo_.pi.dwProcessId, nullptr, PrefTitle)) != nullptr; },
@@ -353,6 +355,41 @@ TEST_F(WebProgram, StopKeepsClientsStartMovesAndCloseEndsThem) {
     EXPECT_EQ(Connect(moved), INVALID_SOCKET);
     ASSERT_TRUE(Press(356, "Listener started")) << "a closed listener starts again";
     EXPECT_EQ(Get(moved, "/page").status, 200);
+}
+
+TEST_F(WebProgram, AutoStartListensOnTheDefaultRootWithoutThePreferencesWindow) {
+    // The default option word with "Auto start HTTP Server" on, and no root set.
+    ASSERT_NO_FATAL_FAILURE(StartTarvo("po2m=FFFFFFFF po2=463E088\n", false));
+    Answer page;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (page = Get(port_, "/page")).status != 0; }, CONNECT_BUDGET_MS));
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(Has(page.body, "the page")) << "served from the configuration directory's html";
+}
+
+TEST_F(WebProgram, AtMost256ClientsAreServedAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    std::vector<SOCKET> held;
+    for (int i = 0; i < 300; i++) {
+        SOCKET s = Connect(port_);
+        if (s != INVALID_SOCKET) held.push_back(s);
+    }
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(FindControl(prefs_, 359)) == "256"; }, 60000))
+        << Text(FindControl(prefs_, 359)) << " now " << Text(FindControl(prefs_, 358)) << " "
+        << Status();
+    int served = 0;
+    std::string ask = "GET /page HTTP/1.1\r\n\r\n";
+    for (size_t i = 0; i < held.size(); i++) {
+        SOCKET s = held[i];
+        send(s, ask.data(), static_cast<int>(ask.size()), 0);
+        std::vector<Answer> a = ReadAnswers(s, 1);
+        if (a.size() == 1 && a[0].status == 200) served++;
+    }
+    EXPECT_EQ(served, 256) << Status();
+    for (SOCKET s : held) closesocket(s);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return Text(FindControl(prefs_, 358)) == "0"; }, 60000));
+    EXPECT_EQ(Get(port_, "/page").status, 200) << "the listener serves again";
 }
 
 } // namespace
