@@ -350,6 +350,18 @@ DWORD WINAPI CcxxClientThread(void* parameter) {
         if (server->flags & CCX_END_ASKED) break;
         if (got == WSA_WAIT_EVENT_0) {
             WSAResetEvent(block->own);
+            for (int i = 1;; i++) {
+                CcxClient* client = nullptr;
+                {
+                    std::lock_guard<std::recursive_mutex> hold(server->mutex);
+                    if (i > block->count) break;
+                    client = block->clients[i];
+                }
+                if (client->flags.fetch_and(~CCX_KICKED) & CCX_KICKED) {
+                    CcxxReport(server, &work, client, CCX_DATA);
+                    if (client->flags & CCX_CLOSE_AFTER) ccxCloseClient(client, &work);
+                }
+            }
             continue;
         }
         if (got != WSA_WAIT_TIMEOUT) {
@@ -518,6 +530,11 @@ int ccxSend(CcxClient* client, const char* bytes, size_t length) {
         client->sendQueue.push_back(std::move(rest));
     }
     return 0;
+}
+
+void ccxKick(CcxClient* client) {
+    client->flags |= CCX_KICKED;
+    WSASetEvent(client->block->own);
 }
 
 int ccxFlush(CcxClient* client) {

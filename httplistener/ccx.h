@@ -51,6 +51,7 @@ constexpr uint32_t CCX_ERROR_SEEN = 0x80;
 
 // Client flags: 0x1 belongs to the owner.
 constexpr uint32_t CCX_CLOSE_AFTER = 0x2; // close once this event is handled (set by the owner)
+constexpr uint32_t CCX_KICKED = 0x8;      // the owner asked for a data event on its thread
 
 // The most clients one thread waits on: the system waits on at most 64 events, one is the
 // thread's own.
@@ -131,6 +132,10 @@ void ccxEnd(CcxServer* server);
 bool ccxWaitEnded(CcxServer* server, DWORD ms);
 int ccxSend(CcxClient* client, const char* bytes, size_t length);
 int ccxFlush(CcxClient* client);
+// Asks the client's own thread for a data event (CCX_DATA), so that the owner goes on with
+// what the client sent while it waited; from any thread, under the owner's own guard of the
+// client's life.
+void ccxKick(CcxClient* client);
 int ccxCloseClient(CcxClient* client, void* work);
 // Formats the message text of a code; text holds at least 128 characters.
 void ccxErrorText(int code, const CcxServer* server, char* text, size_t size);

@@ -6,12 +6,19 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ccx.h"
+#include "cfgdeps.h"
 #include "cfgfile.h"
+#include "dlgcore.h"
+#include "dlgtitle.h"
+#include "export.h"
+#include "pcfdlg.h"
 #include "cssettings.h"
 #include "cstree.h"
 #include "httpcore.h"
@@ -42,8 +49,37 @@ std::shared_ptr<const HttpSettings> HttpSettingsNow;
 std::mutex HttpTextMutex;
 char HttpMessageText[200] = "";
 std::atomic<HWND> HttpStatusWindow{nullptr};
-// Dispatch is serialised; the client links of the web dialogs (when they come) nest inside.
+// Dispatch is serialised; the web clients and dialogs below nest inside it (never the other way).
 std::mutex HttpDispatchMutex;
+
+// A web dialog: an object dialog opened for browsers, shared by the requests for its kind and
+// queue manager.
+struct HttpWebDialog {
+    DialogWords* dialog;
+    DialogTemplate* templ;
+    Location* location;
+    std::string key;  // the object part of the URI, in the dialog's key field
+    uint64_t lastUse; // seconds of the idle clock
+};
+// The listener's record of one client: its connection while it lives, and the admin request
+// it waits with (the requests it sent after that one stay unread until it is answered).
+struct HttpWebClient {
+    CcxClient* client;
+    bool waiting = false;
+    HttpRequest request;
+    HttpAdminPath path;
+    DialogTemplate* templ = nullptr;
+    Location* location = nullptr;
+    DialogWords* dialog = nullptr; // the web dialog it waits on
+};
+// Owner: HttpClientMutex guards both; a client is in HttpWebClients from its accept to its
+// close (the close waits for the mutex, so a client found under it is alive).
+std::mutex HttpClientMutex;
+std::map<uint32_t, HttpWebClient> HttpWebClients;
+std::vector<HttpWebDialog> HttpWebDialogs;
+constexpr int HTTP_DIALOGS_PER_KIND = 8;
+constexpr int HTTP_DIALOGS_IN_ALL = 64;
+uint64_t (*HttpIdleClock)() = [] { return static_cast<uint64_t>(GetTickCount64() / 1000); };
 
 std::shared_ptr<const HttpSettings> HttpxSettings() {
     std::lock_guard<std::mutex> hold(HttpSettingsMutex);
@@ -146,6 +182,7 @@ struct HttpPage {
     Location* location = nullptr;
     std::string errorText;
     std::string qmName;
+    DialogWords* dialog = nullptr;
 };
 
 bool HttpxTemplateApplies(Location* location, const char* webName) {
@@ -214,7 +251,10 @@ void HttpxQmList(std::string* out, const std::string& pattern) {
     LocationTreeUnlock();
 }
 
-// Fills the directives a page without a dialog knows; every text is escaped for HTML.
+std::string HttpxDialogContent(DialogWords* dialog);
+std::string HttpxDialogXml(DialogWords* dialog);
+
+// Fills the directives of a page; every text is escaped for HTML.
 bool HttpxPageDirective(HttpPage* page, const std::string& directive, std::string* out) {
     if (directive.compare(0, 6, "qmlist") == 0) {
         std::string pattern = directive.substr(6);
@@ -242,7 +282,19 @@ bool HttpxPageDirective(HttpPage* page, const std::string& directive, std::strin
         *out = HttpHtmlEscape(page->errorText);
         return true;
     }
-    if (directive == "content") return true; // no dialog: empty
+    if (directive == "contentxml") {
+        if (page->dialog) *out = HttpxDialogXml(page->dialog);
+        return true;
+    }
+    if (directive == "content") {
+        if (page->dialog) *out = HttpxDialogContent(page->dialog);
+        return true;
+    }
+    if (directive == "objtype") {
+        if (!page->dialog || !page->dialog->templ) return false;
+        *out = HttpHtmlEscape(page->dialog->templ->title);
+        return true;
+    }
     return false;
 }
 
@@ -294,7 +346,8 @@ bool HttpxInquiryOnly(const DialogTemplate* templ) {
     return action->actionId == 1 && label == "Refresh";
 }
 
-HttpAnswer HttpxAdminRequest(const HttpSettings& settings, const HttpRequest& request) {
+HttpAnswer HttpxAdminRequest(const HttpSettings& settings, const HttpRequest& request,
+                              HttpWebClient* wait) {
     if (request.method != HTTP_GET) return HttpxErrorAnswer(settings, 501, true);
     HttpPage page;
     page.settings = &settings;
@@ -320,18 +373,11 @@ HttpAnswer HttpxAdminRequest(const HttpSettings& settings, const HttpRequest& re
     if (!templ || (!page.location && !(templ->flags & 0x200)))
         return HttpxErrorAnswer(settings, 400, true);
     if (!HttpxInquiryOnly(templ)) return HttpxErrorAnswer(settings, 403, true);
-    // The object dialogs are not served to browsers in this version: the errors page says so.
-    if (page.location) {
-        page.qmName = page.location->qmName;
-        while (!page.qmName.empty() && page.qmName.back() == ' ') page.qmName.pop_back();
-    }
-    page.errorText = "The web view of object dialogs is not available in this version of TARVO (" +
-                     page.path.type + (page.qmName.empty() ? "" : " of " + page.qmName) +
-                     (page.path.hasObject ? ": " + page.path.object : "") + ").";
-    int status = HttpxChoosePage(&page, "errors", &answer);
-    if (status) return HttpxErrorAnswer(settings, 503, true);
-    answer.status = 503;
-    return answer;
+    wait->request = request;
+    wait->path = page.path;
+    wait->templ = templ;
+    wait->location = page.location;
+    return HttpAnswer{-1, nullptr, "", true, ""}; // waits for a web dialog
 }
 
 bool HttpxAuthorised(const HttpSettings& settings, const HttpRequest& request) {
@@ -343,7 +389,8 @@ bool HttpxAuthorised(const HttpSettings& settings, const HttpRequest& request) {
     return ok;
 }
 
-HttpAnswer HttpxDispatch(const HttpSettings& settings, const HttpRequest& request) {
+HttpAnswer HttpxDispatch(const HttpSettings& settings, const HttpRequest& request,
+                         HttpWebClient* wait) {
     if (!HttpxAuthorised(settings, request)) {
         HttpAnswer answer = HttpxErrorAnswer(settings, 401, true);
         answer.extra = "WWW-Authenticate: Basic realm=\"TARVO\"\r\n";
@@ -353,22 +400,63 @@ HttpAnswer HttpxDispatch(const HttpSettings& settings, const HttpRequest& reques
     if (request.uri.compare(0, 5, "/msg/") == 0) return HttpxErrorAnswer(settings, 501, false);
     if (request.uri.compare(0, 9, "/jx/admin") == 0 &&
         (request.uri.size() == 9 || request.uri[9] == '/'))
-        return HttpxAdminRequest(settings, request);
+        return HttpxAdminRequest(settings, request, wait);
     if (request.method != HTTP_GET) return HttpxErrorAnswer(settings, 501, false);
     if (request.uriFlags & HTTP_URI_DOTS) return HttpxErrorAnswer(settings, 404, false);
     return HttpxStaticFile(settings, request);
 }
 
-// Reads and answers every complete request the client has sent, in order.
+// Sends the answer of a waiting client and lets its thread go on with what it sent since.
+// HttpClientMutex held.
+void HttpxAnswerWaiting(HttpWebClient* web, const HttpAnswer& answer) {
+    HttpxSend(web->client, answer);
+    web->waiting = false;
+    web->dialog = nullptr;
+    ccxKick(web->client);
+}
+
+int HttpxDialogsOf(DialogTemplate* templ, Location* location) {
+    int n = 0;
+    for (const HttpWebDialog& d : HttpWebDialogs)
+        if (d.templ == templ && d.location == location) n++;
+    return n;
+}
+
+// A request that waits for a dialog: a web dialog of its kind and queue manager refreshes for
+// it, or the main window opens one. HttpClientMutex held.
+HttpAnswer HttpxWaitForDialog(const HttpSettings& settings, HttpWebClient* web) {
+    for (HttpWebDialog& d : HttpWebDialogs) {
+        if (d.templ != web->templ || d.location != web->location || d.key != web->path.object)
+            continue;
+        d.lastUse = HttpIdleClock();
+        web->waiting = true;
+        web->dialog = d.dialog;
+        PostMessageA(d.dialog->window, WM_COMMAND, 1, 0);
+        return HttpAnswer{-1, nullptr, "", true, ""};
+    }
+    if (HttpxDialogsOf(web->templ, web->location) >= HTTP_DIALOGS_PER_KIND ||
+        static_cast<int>(HttpWebDialogs.size()) >= HTTP_DIALOGS_IN_ALL || !MainWindow)
+        return HttpxErrorAnswer(settings, 503, true);
+    web->waiting = true;
+    PostMessageA(MainWindow, UM_HTTP_NEW_DIALOG, 0, static_cast<LPARAM>(web->client->id));
+    return HttpAnswer{-1, nullptr, "", true, ""};
+}
+
+// Reads and answers every complete request the client has sent, in order; stops at one that
+// waits for a dialog.
 void HttpxServeClient(CcxClient* client) {
     std::shared_ptr<const HttpSettings> settings = HttpxSettings();
     if (!settings) return;
     for (;;) {
+        std::lock_guard<std::mutex> dispatch(HttpDispatchMutex);
+        std::lock_guard<std::mutex> clients(HttpClientMutex);
+        auto found = HttpWebClients.find(client->id);
+        if (found == HttpWebClients.end() || found->second.waiting) return;
+        HttpWebClient* web = &found->second;
         HttpRequest request;
         size_t used = 0;
         int rc = HttpReadRequest(client->received.data(), client->received.size(), &request, &used);
         if (rc == HTTP_MORE) return;
-        std::lock_guard<std::mutex> hold(HttpDispatchMutex);
         if (rc) {
             // A head or body beyond the limits: answered, and the connection ends.
             HttpxSend(client, HttpxErrorAnswer(*settings, rc, false));
@@ -377,12 +465,26 @@ void HttpxServeClient(CcxClient* client) {
             return;
         }
         client->received.erase(0, used);
-        HttpxSend(client, HttpxDispatch(*settings, request));
+        web->templ = nullptr;
+        HttpAnswer answer = HttpxDispatch(*settings, request, web);
+        if (answer.status < 0) answer = HttpxWaitForDialog(*settings, web);
+        if (answer.status < 0) return;
+        HttpxSend(client, answer);
     }
 }
 
 int HttpClientCallback(void*, CcxServer*, CcxClient* client, int event) {
     switch (event) {
+    case CCX_ACCEPTED: {
+        std::lock_guard<std::mutex> hold(HttpClientMutex);
+        HttpWebClients[client->id].client = client;
+        break;
+    }
+    case CCX_CLOSING: {
+        std::lock_guard<std::mutex> hold(HttpClientMutex);
+        HttpWebClients.erase(client->id);
+        break;
+    }
     case CCX_DATA:
         HttpxServeClient(client);
         break;
@@ -399,6 +501,164 @@ int HttpClientCallback(void*, CcxServer*, CcxClient* client, int event) {
         event == CCX_STOPPED || event == CCX_ENDED || event == CCX_ERROR)
         HttpxPostStatus();
     return 0;
+}
+
+// ------------------------------------------------------------------------------------------
+// Pages of web dialogs (GUI thread)
+
+// Collects what the export writers write, in lines (a piece may end one).
+void HttpxCollect(void* context, int, int addLineEnd, int, const char* text, int32_t length, void*) {
+    auto* lines = static_cast<std::vector<std::string>*>(context);
+    if (lines->empty() || lines->back() == "\n") lines->push_back("");
+    lines->back().append(text, static_cast<size_t>(length > 0 ? length : 0));
+    if (addLineEnd) lines->push_back("\n");
+}
+
+// The collected lines without the line-end marks.
+std::vector<std::string> HttpxLines(std::vector<std::string> lines) {
+    std::vector<std::string> out;
+    for (std::string& line : lines)
+        if (line != "\n") out.push_back(std::move(line));
+    return out;
+}
+
+std::vector<std::string> HttpxCsvCells(const std::string& line, char separator) {
+    std::vector<std::string> cells;
+    std::string cell;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); i++) {
+        char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                cell += '"';
+                i++;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                cell += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == separator) {
+            cells.push_back(cell);
+            cell.clear();
+        } else if (c != '\r' && c != '\n') {
+            cell += c;
+        }
+    }
+    cells.push_back(cell);
+    return cells;
+}
+
+// The dialog's list as an HTML table (its detail as the text form), every text escaped.
+std::string HttpxDialogContent(DialogWords* dialog) {
+    std::vector<std::string> lines;
+    ExportTarget out{HttpxCollect, &lines, 0, nullptr};
+    char error[256] = "";
+    bool list = dialog->templ && dialog->templ->listLayout;
+    ExportDialogObjects(EXPORT_SYSTEM_OBJECTS, dialog, list ? EXPORT_CSV : EXPORT_TEXT, 1, out, error);
+    lines = HttpxLines(lines);
+    if (!list) {
+        std::string text = "<pre>";
+        for (const std::string& line : lines) text += HttpHtmlEscape(line) + "\n";
+        return text + "</pre>";
+    }
+    if (lines.size() <= 1) return "No items";
+    char separator = ExportCsvSeparator();
+    std::string table = "<table>";
+    for (size_t i = 0; i < lines.size(); i++) {
+        const char* cell = i == 0 ? "th" : "td";
+        table += "\n<tr>";
+        for (std::string text : HttpxCsvCells(lines[i], separator)) {
+            if (!text.empty() && text[0] == '\'') text.erase(0, 1); // the sheet guard of CSV
+            table += std::string("<") + cell + ">" + HttpHtmlEscape(text) + "</" + cell + ">";
+        }
+        table += "</tr>";
+    }
+    return table + "\n</table>";
+}
+
+std::string HttpxDialogXml(DialogWords* dialog) {
+    std::vector<std::string> lines;
+    ExportTarget out{HttpxCollect, &lines, 0, nullptr};
+    char error[256] = "";
+    int n = ExportDialogObjects(EXPORT_SYSTEM_OBJECTS | EXPORT_DEFAULT_OBJECTS, dialog, EXPORT_XML,
+                                1, out, error);
+    if (n < 0) return "<Error>" + HttpHtmlEscape(error) + "</Error>";
+    lines = HttpxLines(lines);
+    std::string xml;
+    for (const std::string& line : lines) xml += line + "\n";
+    return xml;
+}
+
+// The page of a web dialog for its waiting client, or the errors page with the text.
+HttpAnswer HttpxDialogAnswer(const HttpSettings& settings, HttpWebClient* web, DialogWords* dialog,
+                             const char* errorText) {
+    HttpPage page;
+    page.settings = &settings;
+    page.request = &web->request;
+    page.path = web->path;
+    page.location = web->location;
+    if (web->location) {
+        page.qmName = web->location->qmName;
+        while (!page.qmName.empty() && page.qmName.back() == ' ') page.qmName.pop_back();
+    }
+    HttpAnswer answer;
+    answer.noCache = true;
+    int status;
+    if (errorText) {
+        page.errorText = errorText;
+        status = HttpxChoosePage(&page, "errors", &answer);
+    } else {
+        page.dialog = dialog;
+        status = HttpxChoosePage(&page, web->path.type, &answer);
+        if (status)
+            status = HttpxChoosePage(&page, dialog->templ->listLayout ? "objects" : "object", &answer);
+    }
+    return status ? HttpxErrorAnswer(settings, status, true) : answer;
+}
+
+// Answers every client waiting on the dialog: with its page, or the errors page.
+void HttpxAnswerDialog(DialogWords* dialog, const char* errorText) {
+    std::shared_ptr<const HttpSettings> settings = HttpxSettings();
+    if (!settings) return;
+    std::unique_lock<std::mutex> dispatch(HttpDispatchMutex, std::try_to_lock);
+    if (!dispatch.owns_lock()) {
+        // A client thread dispatches: the work is retried from the message loop.
+        if (!errorText && MainWindow)
+            PostMessageA(MainWindow, UM_HTTP_DIALOG_REFRESHED, 0, reinterpret_cast<LPARAM>(dialog));
+        return;
+    }
+    std::lock_guard<std::mutex> clients(HttpClientMutex);
+    bool known = false;
+    for (const HttpWebDialog& d : HttpWebDialogs) known |= d.dialog == dialog;
+    if (!known) return;
+    for (auto& [id, web] : HttpWebClients)
+        if (web.waiting && web.dialog == dialog)
+            HttpxAnswerWaiting(&web, HttpxDialogAnswer(*settings, &web, dialog, errorText));
+}
+
+void HttpxWebStatus(DialogWords* dialog, const char* text) {
+    HttpxAnswerDialog(dialog, text);
+}
+
+void HttpxWebRefreshed(DialogWords* dialog) {
+    HttpxAnswerDialog(dialog, nullptr);
+}
+
+// A web dialog that goes: its waiting clients are answered 503. Only HttpClientMutex is
+// taken; their further requests are read by their own threads.
+void HttpxWebClosed(DialogWords* dialog) {
+    std::shared_ptr<const HttpSettings> settings = HttpxSettings();
+    std::lock_guard<std::mutex> clients(HttpClientMutex);
+    for (size_t i = 0; i < HttpWebDialogs.size(); i++)
+        if (HttpWebDialogs[i].dialog == dialog) {
+            HttpWebDialogs.erase(HttpWebDialogs.begin() + static_cast<long>(i));
+            break;
+        }
+    for (auto& [id, web] : HttpWebClients)
+        if (web.waiting && web.dialog == dialog && settings)
+            HttpxAnswerWaiting(&web, HttpxErrorAnswer(*settings, 503, true));
 }
 
 bool HttpxLoopback(const std::string& address) {
@@ -491,7 +751,63 @@ void HttpListenerClose() {
     HttpxPostStatus();
 }
 
-// The web dialogs are not built in this version: nothing waits on a dialog.
-void HttpCloseIdleDialogs() {}
-void HttpDialogRefreshed(DialogWords*, int) {}
-void HttpCreateDialog(void*) {}
+// A new web dialog for the client that waits for one (GUI thread, UM_HTTP_NEW_DIALOG with the
+// client's id: a client that left meanwhile is not found).
+void HttpCreateDialog(void* id) {
+    std::shared_ptr<const HttpSettings> settings = HttpxSettings();
+    if (!settings) return;
+    std::unique_lock<std::mutex> dispatch(HttpDispatchMutex, std::try_to_lock);
+    if (!dispatch.owns_lock()) {
+        PostMessageA(MainWindow, UM_HTTP_NEW_DIALOG, 0, reinterpret_cast<LPARAM>(id));
+        return;
+    }
+    std::lock_guard<std::mutex> clients(HttpClientMutex);
+    auto found = HttpWebClients.find(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(id)));
+    if (found == HttpWebClients.end() || !found->second.waiting || found->second.dialog) return;
+    HttpWebClient* web = &found->second;
+    // Another request may have opened one meanwhile.
+    for (HttpWebDialog& d : HttpWebDialogs)
+        if (d.templ == web->templ && d.location == web->location && d.key == web->path.object) {
+            d.lastUse = HttpIdleClock();
+            web->dialog = d.dialog;
+            PostMessageA(d.dialog->window, WM_COMMAND, 1, 0);
+            return;
+        }
+    DialogWords image;
+    memset(&image, 0, sizeof(image));
+    image.templ = web->templ;
+    image.sideA.location = web->location;
+    image.flags = DF_WEB;
+    image.state = DS_TITLE_AUTO; // column titles as the lists show them by default
+    PCFWebStatusHandler = HttpxWebStatus;
+    PCFWebRefreshedHandler = HttpxWebRefreshed;
+    PCFWebClosedHandler = HttpxWebClosed;
+    DialogWords* dialog = PCFCommandDialog(nullptr, MainWindow, &image, nullptr);
+    if (!dialog || dialog == &image || !dialog->window) {
+        HttpxAnswerWaiting(web, HttpxErrorAnswer(*settings, 503, true));
+        return;
+    }
+    // The object part of the URI is the dialog's key, put in as if typed.
+    FieldEntry* key = web->path.hasObject ? PCFFindNameField(web->templ->fields) : nullptr;
+    if (key && !web->path.object.empty()) {
+        const std::string& name = web->path.object;
+        FieldHWNDData(key, static_cast<int>(name.size() < 48 ? name.size() : 48), dialog, 0,
+                      dialog->record, 0, name.c_str(), 0);
+    }
+    HttpWebDialogs.push_back({dialog, web->templ, web->location, web->path.object, HttpIdleClock()});
+    web->dialog = dialog;
+    if (!PCFRefreshesWhenOpened(dialog)) PostMessageA(dialog->window, WM_COMMAND, 1, 0);
+}
+
+void HttpDialogRefreshed(DialogWords* dialog, int) {
+    // Still open: only then is it among the web dialogs.
+    HttpxAnswerDialog(dialog, nullptr);
+}
+
+// Web dialogs unused for more than 180 seconds are closed (GUI thread, every 180 seconds).
+void HttpCloseIdleDialogs() {
+    std::lock_guard<std::mutex> clients(HttpClientMutex);
+    uint64_t now = HttpIdleClock();
+    for (const HttpWebDialog& d : HttpWebDialogs)
+        if (now - d.lastUse > 180) PostMessageA(d.dialog->window, WM_CLOSE, 1, 0);
+}

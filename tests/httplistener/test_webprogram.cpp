@@ -223,13 +223,16 @@ std::vector<RawCase> RawCases() {
         {"admin of an unknown queue manager", get("/jx/admin/queues/QMX"), 404, "", "QM1"},
         {"admin of an unknown type", get("/jx/admin/nosuch/QM1"), 400, "", ""},
         {"admin page that would reset statistics", get("/jx/admin/qstats/QM1/Q.A"), 403, "", ""},
-        {"admin list not built", get("/jx/admin/queues/QM1"), 503, "not available", ""},
-        {"object name as text", get("/jx/admin/queue/QM1/%3Cscript%3Ex%3C/script%3E"), 503, "&lt;script&gt;x&lt;", "<script>x"},
-        {"object name that includes", get("/jx/admin/queue/QM1/%25%5Binclude%20..%5CTARVO.CFG%5D"), 503, "%[include ..\\TARVO.CFG]", "ver=702"},
+        {"admin queue list", get("/jx/admin/queues/QM1"), 200, "WEB.Q", "<script>x"},
+        {"object name as text", get("/jx/admin/queue/QM1/%3Cscript%3Ex%3C/script%3E"), 200, "", "<script>x"},
+        {"object name that includes", get("/jx/admin/queue/QM1/%25%5Binclude%20..%5CTARVO.CFG%5D"), 200, "", "ver=702"},
     };
 }
 
 TEST_F(WebProgram, RawRequestsAreAnsweredAsTheyShouldBe) {
+    std::string answer;
+    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(WEB.Q) DESCR('<script>x</script>')"}, &answer))
+        << answer;
     ASSERT_NO_FATAL_FAILURE(StartTarvo());
     ASSERT_TRUE(Press(356, "Listener started"));
     ShellShot(prefs_, "preferences_http");
@@ -296,6 +299,50 @@ TEST_F(WebProgram, TheIndexShowsEveryQueueManagerForTheWebAsHtmlAndXml) {
         std::string dom = ShellReadFile(JxtWinPath(out) + "\\index.dom");
         EXPECT_TRUE(Has(dom, "Hide QM1")) << dom;
         EXPECT_TRUE(Has(dom, "Hide QM2")) << dom;
+    }
+}
+
+// A browser's look at the pages of web dialogs: the queue list, a queue, the channel status
+// list; their XML is well formed and texts from the queue manager stay text.
+TEST_F(WebProgram, DialogPagesInABrowser) {
+    std::string answer;
+    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(WEB.Q) DESCR('<script>x</script>')"}, &answer))
+        << answer;
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    std::string out = WEB_SHOT_DIR, error;
+    struct PageCase {
+        const char* name;
+        const char* uri;
+        const char* holds;
+    };
+    const PageCase pages[] = {
+        {"queues", "/jx/admin/queues/QM1", "WEB.Q"},
+        {"queue", "/jx/admin/queue/QM1/WEB.Q", "WEB.Q"},
+        {"chstatuses", "/jx/admin/chstatuses/QM1", "QM1"},
+    };
+    bool browser = JxtRunUnixCommandToEnd("test -x /usr/bin/chromium");
+    for (const PageCase& p : pages) {
+        Answer html = Get(port_, p.uri, "Accept: text/html\r\n");
+        EXPECT_EQ(html.status, 200) << p.uri;
+        EXPECT_TRUE(Has(html.body, p.holds)) << p.uri << "\n" << html.body;
+        EXPECT_FALSE(Has(html.body, "<script>x")) << p.uri;
+        ShellWriteFile(JxtWinPath(out) + "\\" + p.name + ".html", html.body);
+        Answer xml = Get(port_, p.uri, "Accept: text/xml\r\n");
+        EXPECT_EQ(xml.status, 200) << p.uri;
+        ShellWriteFile(JxtWinPath(out) + "\\" + p.name + ".xml", xml.body);
+        EXPECT_TRUE(JxtRunUnixCommandToEnd("xmllint --noout '" + out + "/" + p.name + ".xml'", &error))
+            << p.uri << " " << error << "\n" << xml.body;
+        if (!browser) continue;
+        std::string url = "http://127.0.0.1:" + std::to_string(port_) + p.uri;
+        std::string flags = "--headless --no-sandbox --disable-gpu --window-size=900,600 ";
+        EXPECT_TRUE(JxtRunUnixCommandToEnd("cd '" + out + "' && chromium " + flags + "--screenshot=" +
+                                           p.name + ".png '" + url + "' >/dev/null 2>&1", &error));
+        EXPECT_TRUE(JxtRunUnixCommandToEnd("chromium " + flags + "--dump-dom '" + url + "' > '" + out +
+                                           "/" + p.name + ".dom' 2>/dev/null", &error));
+        std::string dom = ShellReadFile(JxtWinPath(out) + "\\" + p.name + ".dom");
+        EXPECT_TRUE(Has(dom, p.holds)) << dom;
+        EXPECT_FALSE(Has(dom, "<script>x")) << "no script element from the description";
     }
 }
 
