@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ccx.h"
+#include "loopback.h"
 
 namespace {
 
@@ -25,38 +26,6 @@ bool WaitFor(const std::function<bool()>& done, DWORD ms = 20000) {
     return true;
 }
 
-// A free loopback port, found by binding port 0.
-uint16_t FreePort() {
-    static bool started = [] {
-        WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    EXPECT_TRUE(started);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = inet_addr("127.0.0.1");
-    bind(s, reinterpret_cast<sockaddr*>(&at), sizeof(at));
-    int size = sizeof(at);
-    getsockname(s, reinterpret_cast<sockaddr*>(&at), &size);
-    closesocket(s);
-    return ntohs(at.sin_port);
-}
-
-SOCKET Connect(uint16_t port) {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(port);
-    at.sin_addr.s_addr = inet_addr("127.0.0.1");
-    if (connect(s, reinterpret_cast<sockaddr*>(&at), sizeof(at))) {
-        closesocket(s);
-        return INVALID_SOCKET;
-    }
-    DWORD timeout = 20000;
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
-    return s;
-}
 
 // Reads until the peer closes or n bytes came.
 std::string ReadAll(SOCKET s, size_t n = SIZE_MAX) {
@@ -104,7 +73,7 @@ class Ccx : public ::testing::Test {
     void SetUp() override {
         TheOwner = &owner_;
         server_.callback = OwnerCallback;
-        server_.port = FreePort();
+        server_.port = LoopbackFreePort();
         ASSERT_EQ(ccxStart(&server_), 0);
     }
     void Listen() {
@@ -119,7 +88,7 @@ class Ccx : public ::testing::Test {
         TheOwner = nullptr;
     }
     SOCKET Open() {
-        SOCKET s = Connect(server_.port);
+        SOCKET s = LoopbackConnect(server_.port);
         if (s != INVALID_SOCKET) sockets_.push_back(s);
         return s;
     }
@@ -250,14 +219,14 @@ TEST_F(Ccx, StopKeepsClientsAndListeningAgainMovesToANewPort) {
     ASSERT_NE(s, INVALID_SOCKET);
     ccxStopListening(&server_);
     ASSERT_TRUE(WaitFor([&] { return !(server_.flags & CCX_LISTENS); }));
-    EXPECT_EQ(Connect(server_.port), INVALID_SOCKET) << "no new connections";
+    EXPECT_EQ(LoopbackConnect(server_.port), INVALID_SOCKET) << "no new connections";
     send(s, "still", 5, 0);
     EXPECT_EQ(ReadAll(s, 5), "still");
     uint16_t old = server_.port;
-    server_.port = FreePort();
+    server_.port = LoopbackFreePort();
     Listen();
     EXPECT_EQ(server_.portInUse, server_.port);
-    EXPECT_EQ(Connect(old), INVALID_SOCKET);
+    EXPECT_EQ(LoopbackConnect(old), INVALID_SOCKET);
     EXPECT_NE(Open(), INVALID_SOCKET);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "loopback.h"
 #include "programtest.h"
 #include "shelltest.h"
 #include "winharness.h"
@@ -20,39 +21,6 @@ constexpr int CMD_PREFERENCES = 546;
 constexpr DWORD WINDOW_BUDGET_MS = 20000;
 const char* PrefTitle = "Brevane JX Administrator Preferences";
 
-uint16_t FreePort() {
-    static bool started = [] {
-        WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    EXPECT_TRUE(started);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = inet_addr("127.0.0.1");
-    bind(s, reinterpret_cast<sockaddr*>(&at), sizeof(at));
-    int size = sizeof(at);
-    getsockname(s, reinterpret_cast<sockaddr*>(&at), &size);
-    closesocket(s);
-    return ntohs(at.sin_port);
-}
-
-SOCKET Connect(uint16_t port) {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(port);
-    at.sin_addr.s_addr = inet_addr("127.0.0.1");
-    if (connect(s, reinterpret_cast<sockaddr*>(&at), sizeof(at))) {
-        closesocket(s);
-        return INVALID_SOCKET;
-    }
-    DWORD timeout = 20000;
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
-    BOOL on = TRUE;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
-    return s;
-}
 
 struct Answer {
     int status = 0;
@@ -96,7 +64,7 @@ std::vector<Answer> ReadAnswers(SOCKET s, size_t n, bool* closed = nullptr) {
 // Sends the parts one by one on a new connection and reads n answers.
 std::vector<Answer> Exchange(uint16_t port, const std::vector<std::string>& parts, size_t n = 1,
                              bool* closed = nullptr) {
-    SOCKET s = Connect(port);
+    SOCKET s = LoopbackConnect(port);
     if (s == INVALID_SOCKET) return {};
     for (const std::string& part : parts) send(s, part.data(), static_cast<int>(part.size()), 0);
     std::vector<Answer> answers = ReadAnswers(s, n, closed);
@@ -134,7 +102,7 @@ class WebProgram : public ProgramFixture {
   protected:
     void SetUp() override {
         ProgramFixture::SetUp();
-        port_ = FreePort();
+        port_ = LoopbackFreePort();
         root_ = dir_ + "html";
         CopyTree(JxtWinPath(WEB_PAGE_DIR), root_);
         ShellWriteFile(root_ + "\\page.html", "<p>the page</p>");
@@ -349,7 +317,7 @@ TEST_F(WebProgram, DialogPagesInABrowser) {
 TEST_F(WebProgram, BeyondThisMachineEveryRequestNeedsTheUserAndPassword) {
     ASSERT_NO_FATAL_FAILURE(StartTarvo("httphost=0.0.0.0\n"));
     ASSERT_TRUE(Press(356, "Listening beyond this machine needs a user and password"));
-    EXPECT_EQ(Connect(port_), INVALID_SOCKET) << "nothing listens";
+    EXPECT_EQ(LoopbackConnect(port_), INVALID_SOCKET) << "nothing listens";
     SetField(362, "web");
     SetField(367, "s3cret");
     ASSERT_TRUE(Press(356, "Listener started"));
@@ -377,29 +345,29 @@ TEST_F(WebProgram, BeyondThisMachineEveryRequestNeedsTheUserAndPassword) {
 TEST_F(WebProgram, StopKeepsClientsStartMovesAndCloseEndsThem) {
     ASSERT_NO_FATAL_FAILURE(StartTarvo());
     ASSERT_TRUE(Press(356, "Listener started"));
-    SOCKET kept = Connect(port_);
+    SOCKET kept = LoopbackConnect(port_);
     ASSERT_NE(kept, INVALID_SOCKET);
     ASSERT_TRUE(winharness::PumpUntil([&] { return Text(FindControl(prefs_, 358)) == "1"; }, 20000));
     ASSERT_TRUE(Press(357, "Listener stopped"));
-    EXPECT_EQ(Connect(port_), INVALID_SOCKET);
+    EXPECT_EQ(LoopbackConnect(port_), INVALID_SOCKET);
     std::string ask = "GET /page HTTP/1.1\r\n\r\n";
     send(kept, ask.data(), static_cast<int>(ask.size()), 0);
     std::vector<Answer> served = ReadAnswers(kept, 1);
     ASSERT_EQ(served.size(), 1u) << "a connected client is still served";
     EXPECT_EQ(served[0].status, 200);
 
-    uint16_t moved = FreePort();
+    uint16_t moved = LoopbackFreePort();
     SetField(354, std::to_string(moved));
     ASSERT_TRUE(Press(356, "Listener started"));
     EXPECT_EQ(Get(moved, "/page").status, 200);
-    EXPECT_EQ(Connect(port_), INVALID_SOCKET) << "the old port is left";
+    EXPECT_EQ(LoopbackConnect(port_), INVALID_SOCKET) << "the old port is left";
 
     ASSERT_TRUE(Press(360, ""));
     bool closed = false;
     ReadAnswers(kept, 1, &closed);
     EXPECT_TRUE(closed) << "Close ends the connections";
     closesocket(kept);
-    EXPECT_EQ(Connect(moved), INVALID_SOCKET);
+    EXPECT_EQ(LoopbackConnect(moved), INVALID_SOCKET);
     ASSERT_TRUE(Press(356, "Listener started")) << "a closed listener starts again";
     EXPECT_EQ(Get(moved, "/page").status, 200);
 }
@@ -419,7 +387,7 @@ TEST_F(WebProgram, AtMost256ClientsAreServedAtOnce) {
     ASSERT_TRUE(Press(356, "Listener started"));
     std::vector<SOCKET> held;
     for (int i = 0; i < 300; i++) {
-        SOCKET s = Connect(port_);
+        SOCKET s = LoopbackConnect(port_);
         if (s != INVALID_SOCKET) held.push_back(s);
     }
     ASSERT_TRUE(winharness::PumpUntil([&] { return Text(FindControl(prefs_, 359)) == "256"; }, 60000))
