@@ -74,7 +74,7 @@ struct HttpWebClient {
 };
 // Owner: HttpClientMutex guards both; a client is in HttpWebClients from its accept to its
 // close (the close waits for the mutex, so a client found under it is alive).
-std::mutex HttpClientMutex;
+std::recursive_mutex HttpClientMutex; // recursive: a dialog freed while it is held calls back
 std::map<uint32_t, HttpWebClient> HttpWebClients;
 std::vector<HttpWebDialog> HttpWebDialogs;
 constexpr int HTTP_DIALOGS_PER_KIND = 8;
@@ -449,7 +449,7 @@ void HttpxServeClient(CcxClient* client) {
     if (!settings) return;
     for (;;) {
         std::lock_guard<std::mutex> dispatch(HttpDispatchMutex);
-        std::lock_guard<std::mutex> clients(HttpClientMutex);
+        std::lock_guard<std::recursive_mutex> clients(HttpClientMutex);
         auto found = HttpWebClients.find(client->id);
         if (found == HttpWebClients.end() || found->second.waiting) return;
         HttpWebClient* web = &found->second;
@@ -476,12 +476,12 @@ void HttpxServeClient(CcxClient* client) {
 int HttpClientCallback(void*, CcxServer*, CcxClient* client, int event) {
     switch (event) {
     case CCX_ACCEPTED: {
-        std::lock_guard<std::mutex> hold(HttpClientMutex);
+        std::lock_guard<std::recursive_mutex> hold(HttpClientMutex);
         HttpWebClients[client->id].client = client;
         break;
     }
     case CCX_CLOSING: {
-        std::lock_guard<std::mutex> hold(HttpClientMutex);
+        std::lock_guard<std::recursive_mutex> hold(HttpClientMutex);
         HttpWebClients.erase(client->id);
         break;
     }
@@ -629,7 +629,7 @@ void HttpxAnswerDialog(DialogWords* dialog, const char* errorText) {
             PostMessageA(MainWindow, UM_HTTP_DIALOG_REFRESHED, 0, reinterpret_cast<LPARAM>(dialog));
         return;
     }
-    std::lock_guard<std::mutex> clients(HttpClientMutex);
+    std::lock_guard<std::recursive_mutex> clients(HttpClientMutex);
     bool known = false;
     for (const HttpWebDialog& d : HttpWebDialogs) known |= d.dialog == dialog;
     if (!known) return;
@@ -650,7 +650,7 @@ void HttpxWebRefreshed(DialogWords* dialog) {
 // taken; their further requests are read by their own threads.
 void HttpxWebClosed(DialogWords* dialog) {
     std::shared_ptr<const HttpSettings> settings = HttpxSettings();
-    std::lock_guard<std::mutex> clients(HttpClientMutex);
+    std::lock_guard<std::recursive_mutex> clients(HttpClientMutex);
     for (size_t i = 0; i < HttpWebDialogs.size(); i++)
         if (HttpWebDialogs[i].dialog == dialog) {
             HttpWebDialogs.erase(HttpWebDialogs.begin() + static_cast<long>(i));
@@ -761,7 +761,7 @@ void HttpCreateDialog(void* id) {
         PostMessageA(MainWindow, UM_HTTP_NEW_DIALOG, 0, reinterpret_cast<LPARAM>(id));
         return;
     }
-    std::lock_guard<std::mutex> clients(HttpClientMutex);
+    std::lock_guard<std::recursive_mutex> clients(HttpClientMutex);
     auto found = HttpWebClients.find(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(id)));
     if (found == HttpWebClients.end() || !found->second.waiting || found->second.dialog) return;
     HttpWebClient* web = &found->second;
@@ -806,7 +806,7 @@ void HttpDialogRefreshed(DialogWords* dialog, int) {
 
 // Web dialogs unused for more than 180 seconds are closed (GUI thread, every 180 seconds).
 void HttpCloseIdleDialogs() {
-    std::lock_guard<std::mutex> clients(HttpClientMutex);
+    std::lock_guard<std::recursive_mutex> clients(HttpClientMutex);
     uint64_t now = HttpIdleClock();
     for (const HttpWebDialog& d : HttpWebDialogs)
         if (now - d.lastUse > 180) PostMessageA(d.dialog->window, WM_CLOSE, 1, 0);
