@@ -314,6 +314,42 @@ TEST_F(WebProgram, DialogPagesInABrowser) {
     }
 }
 
+// The program's web dialogs: hidden object dialog windows whose title begins "HTTP:".
+struct WebDialogSearch {
+    DWORD pid;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK WebDialogFound(HWND w, LPARAM lp) {
+    auto* s = reinterpret_cast<WebDialogSearch*>(lp);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    char cls[64] = "";
+    GetClassNameA(w, cls, sizeof(cls));
+    if (owner == s->pid && std::string(cls) == "TARVO_COMMAND" && Text(w).compare(0, 5, "HTTP:") == 0)
+        s->found.push_back(w);
+    return TRUE;
+}
+
+std::vector<HWND> WebDialogs(DWORD pid) {
+    WebDialogSearch search{pid, {}};
+    EnumWindows(WebDialogFound, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST_F(WebProgram, RequestsShareAWebDialogOfTheirKind) {
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    EXPECT_EQ(Get(port_, "/jx/admin/queues/QM1").status, 200);
+    EXPECT_EQ(Get(port_, "/jx/admin/queues/QM1").status, 200);
+    EXPECT_EQ(WebDialogs(tarvo_.pi.dwProcessId).size(), 1u) << "the second request shares it";
+    EXPECT_EQ(Get(port_, "/jx/admin/channels/QM1").status, 200);
+    std::vector<HWND> dialogs = WebDialogs(tarvo_.pi.dwProcessId);
+    EXPECT_EQ(dialogs.size(), 2u) << "another kind has its own";
+    for (HWND d : dialogs) EXPECT_FALSE(IsWindowVisible(d)) << "web dialogs stay hidden";
+
+}
+
 TEST_F(WebProgram, BeyondThisMachineEveryRequestNeedsTheUserAndPassword) {
     ASSERT_NO_FATAL_FAILURE(StartTarvo("httphost=0.0.0.0\n"));
     ASSERT_TRUE(Press(356, "Listening beyond this machine needs a user and password"));
