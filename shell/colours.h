@@ -17,12 +17,15 @@ constexpr int WINDOWS_SCHEME = 3;
 
 // The scheme of that exact name, or null.
 const ColourScheme* FindColourScheme(const char* name);
-// Reads the "Windows Scheme" colours from the system.
+// Reads the "Windows Scheme" colours, and those of "Grey" that are the system's, from the system.
 void ColourReadSystemScheme();
 // Makes every colour's brush anew from its colour.
 void ColourMakeBrushes();
 // The location view takes the container colours.
 void ColourViewApply();
+// A container pane of an object dialog takes the list's colours and makes its brushes and
+// pens anew: when it is made, and after every change of the colours.
+void ColourContainerPane(HWND container);
 
 // The colour chooser (menu command 584): opens it, or focuses the open one.
 HWND ShowColoursDialog();

@@ -19,11 +19,13 @@
 #include "csmem.h"
 #include "cssettings.h"
 #include "datapane.h"
+#include "defobj.h"
 #include "dlgwin.h"
 #include "fields.h"
 #include "listcont.h"
 #include "listtest.h"
 #include "listupd.h"
+#include "location.h"
 #include "locview.h"
 #include "pcfcmd.h"
 #include "pcfreply.h"
@@ -205,6 +207,42 @@ TEST_F(DialogWindow, OnlyTheFirstDialogOfAKindStoresItsRefreshRate) {
     EXPECT_EQ(s->refreshInterval, 11) << "only OK and Apply store";
     s->refreshInterval = 0; // the kind's settings as the other tests expect them
     s->exportFlags &= ~0x8u;
+}
+
+// "Default Differences" of the Auto Refresh Rate window: not there for a kind without
+// default objects; there but disabled until the location's default objects are known.
+TEST_F(DialogWindow, TheRefreshWindowOffersDefaultDifferencesWhereThereAreDefaults) {
+    struct Case {
+        const char* title;
+        uint32_t defaultsState;
+        bool visible, enabled;
+    } cases[] = {
+        {"Queue List", DEFAULTS_COMPLETE, true, true},
+        {"Queue List", 0, true, false},
+        {"Queue List", DEFAULTS_COMPLETE | DEFAULTS_FAILED, true, false},
+        {"Queue", DEFAULTS_COMPLETE, true, true},
+        {"Queue Manager", DEFAULTS_COMPLETE, false, false},
+    };
+    Location* l = ShellLocation("QM1");
+    uint32_t saved = l->defaultsState;
+    for (const Case& c : cases) {
+        l->defaultsState = c.defaultsState;
+        DialogWords* d = Open(c.title);
+        ASSERT_NE(d, nullptr) << c.title;
+        SendMessageA(d->window, WM_COMMAND, 504, 0);
+        winharness::PumpMessages();
+        ASSERT_NE(d->refreshDialog, nullptr) << c.title;
+        HWND box = ControlOf(d->refreshDialog, 320);
+        bool visible = box && IsWindowVisible(box);
+        EXPECT_EQ(visible, c.visible) << c.title << " " << c.defaultsState;
+        if (c.visible) {
+            EXPECT_EQ(IsWindowEnabled(box) != 0, c.enabled) << c.title << " " << c.defaultsState;
+        }
+        SendMessageA(d->refreshDialog, WM_COMMAND, IDCANCEL, 0);
+        SendMessageA(d->window, WM_CLOSE, 0, 0);
+        winharness::PumpMessages();
+    }
+    l->defaultsState = saved;
 }
 
 TEST_F(DialogWindow, OnTheTaskbarADialogHasNoHiddenOwner) {
@@ -783,31 +821,40 @@ TEST_F(DialogWindow, AFollowUpDialogRefreshesOnceAsItOpens) {
 }
 
 // "&Ok" of a dialog with a dialog waiting: that one opens for the same location with the
-// values gathered for it, and this one closes.
+// values gathered for it, and this one closes. One that was to edit those values edits them no
+// more once they went with this one.
 TEST_F(DialogWindow, OkOpensTheWaitingDialogInItsPlace) {
-    DialogWords* level = Open("Command Level");
-    ASSERT_NE(level, nullptr);
-    HWND window = level->window;
-    DialogTemplate* queue = PCFFindDefByTitle("Queue");
-    ASSERT_NE(queue, nullptr);
-    ObjectRecord* values = PCFNewRecord(queue, nullptr, 0);
-    ASSERT_NE(values, nullptr);
-    char error[256] = "";
-    ASSERT_EQ(PCFStoreFieldText(PCFFindFieldDef(0, 0, queue->fields, 2016), values, "WAITING.Q", 0,
-                                0, error),
-              0)
-        << error;
-    level->nextTemplate = queue;
-    level->nextRecord = values; // the dialog's now
-    SendMessageA(window, WM_COMMAND, 564, 0);
-    winharness::PumpMessages();
-    EXPECT_FALSE(IsWindow(window)) << "the dialog closed";
-    DialogWords* opened = NewestOf(queue);
-    ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(opened->sideA.location, ShellLocation("QM1"));
-    char text[PCF_FIELD_TEXT_ROOM];
-    EXPECT_STREQ(PCFGetFieldText(2016, opened, text), "WAITING.Q");
-    EXPECT_NE(opened->record, values) << "a copy of its own";
+    for (uint32_t state : {0u, static_cast<uint32_t>(DS_EDITS_CALLER)}) {
+        SCOPED_TRACE(state ? "editing the values" : "taking the values");
+        DialogWords* level = Open("Command Level");
+        ASSERT_NE(level, nullptr);
+        HWND window = level->window;
+        DialogTemplate* queue = PCFFindDefByTitle("Queue");
+        ASSERT_NE(queue, nullptr);
+        ObjectRecord* values = PCFNewRecord(queue, nullptr, 0);
+        ASSERT_NE(values, nullptr);
+        char error[256] = "";
+        ASSERT_EQ(PCFStoreFieldText(PCFFindFieldDef(0, 0, queue->fields, 2016), values,
+                                    "WAITING.Q", 0, 0, error),
+                  0)
+            << error;
+        level->nextTemplate = queue;
+        level->nextRecord = values; // the dialog's now
+        level->nextState = state;
+        SendMessageA(window, WM_COMMAND, 564, 0);
+        winharness::PumpMessages();
+        EXPECT_FALSE(IsWindow(window)) << "the dialog closed";
+        DialogWords* opened = NewestOf(queue);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->sideA.location, ShellLocation("QM1"));
+        char text[PCF_FIELD_TEXT_ROOM];
+        EXPECT_STREQ(PCFGetFieldText(2016, opened, text), "WAITING.Q");
+        EXPECT_NE(opened->record, values) << "a copy of its own";
+        EXPECT_EQ(opened->callerRecord, nullptr) << "the values went with the closed dialog";
+        EXPECT_FALSE(opened->state & DS_EDITS_CALLER);
+        SendMessageA(opened->window, WM_CLOSE, 0, 0);
+        winharness::PumpMessages();
+    }
 }
 
 // A console entry's fields follow its reply: the base rows, and a row for each parameter of
