@@ -506,19 +506,25 @@ int HttpClientCallback(void*, CcxServer*, CcxClient* client, int event) {
 // ------------------------------------------------------------------------------------------
 // Pages of web dialogs (GUI thread)
 
-// Collects what the export writers write, in lines (a piece may end one).
+// Collects what the export writers write: a piece may end a line, or hold several whole ones.
 void HttpxCollect(void* context, int, int addLineEnd, int, const char* text, int32_t length, void*) {
-    auto* lines = static_cast<std::vector<std::string>*>(context);
-    if (lines->empty() || lines->back() == "\n") lines->push_back("");
-    lines->back().append(text, static_cast<size_t>(length > 0 ? length : 0));
-    if (addLineEnd) lines->push_back("\n");
+    auto* written = static_cast<std::string*>(context);
+    written->append(text, static_cast<size_t>(length > 0 ? length : 0));
+    if (addLineEnd) written->push_back('\n');
 }
 
-// The collected lines without the line-end marks.
-std::vector<std::string> HttpxLines(std::vector<std::string> lines) {
+// The written text in lines, without their line ends.
+std::vector<std::string> HttpxLines(const std::string& written) {
     std::vector<std::string> out;
-    for (std::string& line : lines)
-        if (line != "\n") out.push_back(std::move(line));
+    size_t start = 0;
+    while (start < written.size()) {
+        size_t end = written.find('\n', start);
+        if (end == std::string::npos) end = written.size();
+        std::string line = written.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(std::move(line));
+        start = end + 1;
+    }
     return out;
 }
 
@@ -552,12 +558,12 @@ std::vector<std::string> HttpxCsvCells(const std::string& line, char separator) 
 
 // The dialog's list as an HTML table (its detail as the text form), every text escaped.
 std::string HttpxDialogContent(DialogWords* dialog) {
-    std::vector<std::string> lines;
-    ExportTarget out{HttpxCollect, &lines, 0, nullptr};
+    std::string written;
+    ExportTarget out{HttpxCollect, &written, 0, nullptr};
     char error[256] = "";
     bool list = dialog->templ && dialog->templ->listLayout;
     ExportDialogObjects(EXPORT_SYSTEM_OBJECTS, dialog, list ? EXPORT_CSV : EXPORT_TEXT, 1, out, error);
-    lines = HttpxLines(lines);
+    std::vector<std::string> lines = HttpxLines(written);
     if (!list) {
         std::string text = "<pre>";
         for (const std::string& line : lines) text += HttpHtmlEscape(line) + "\n";
@@ -579,13 +585,13 @@ std::string HttpxDialogContent(DialogWords* dialog) {
 }
 
 std::string HttpxDialogXml(DialogWords* dialog) {
-    std::vector<std::string> lines;
-    ExportTarget out{HttpxCollect, &lines, 0, nullptr};
+    std::string written;
+    ExportTarget out{HttpxCollect, &written, 0, nullptr};
     char error[256] = "";
     int n = ExportDialogObjects(EXPORT_SYSTEM_OBJECTS | EXPORT_DEFAULT_OBJECTS, dialog, EXPORT_XML,
                                 1, out, error);
     if (n < 0) return "<Error>" + HttpHtmlEscape(error) + "</Error>";
-    lines = HttpxLines(lines);
+    std::vector<std::string> lines = HttpxLines(written);
     std::string xml;
     for (const std::string& line : lines) xml += line + "\n";
     return xml;
