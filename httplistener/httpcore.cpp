@@ -1,6 +1,7 @@
 // Requests read from bytes, paths confined to the root, heads, escaping and template expansion.
 #include "httpcore.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -496,6 +497,69 @@ HttpAdminPath HttpParseAdminPath(const std::string& uri) {
     p.object = rest.substr(b + 1);
     p.hasObject = true;
     return p;
+}
+
+bool HttpSplitQuery(const std::string& query, std::vector<HttpQueryItem>* items,
+                    std::string* error) {
+    items->clear();
+    std::vector<std::string> pieces(1);
+    char quote = 0;
+    for (char c : query) {
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == ';') {
+            pieces.emplace_back();
+            continue;
+        }
+        pieces.back() += c;
+    }
+    if (quote) {
+        *error = std::string("The query has a ") + quote + " that is not closed";
+        return false;
+    }
+    for (const std::string& piece : pieces) {
+        HttpQueryItem item;
+        size_t equals = std::string::npos;
+        char in = 0;
+        for (size_t i = 0; i < piece.size() && equals == std::string::npos; i++) {
+            char c = piece[i];
+            if (in) {
+                if (c == in) in = 0;
+            } else if (c == '"' || c == '\'') {
+                in = c;
+            } else if (c == '=') {
+                equals = i;
+            }
+        }
+        item.name = HttpxTrim(piece.substr(0, equals));
+        if (equals != std::string::npos) {
+            item.hasValue = true;
+            item.value = HttpxTrim(piece.substr(equals + 1));
+            size_t n = item.value.size();
+            if (n >= 2 && (item.value[0] == '"' || item.value[0] == '\'') &&
+                item.value[n - 1] == item.value[0])
+                item.value = item.value.substr(1, n - 2);
+        }
+        if (item.name.empty() && !item.hasValue) continue;
+        items->push_back(item);
+    }
+    return true;
+}
+
+std::string HttpQueryState(const std::vector<HttpQueryItem>& items) {
+    std::vector<std::string> asked;
+    for (const HttpQueryItem& item : items) {
+        std::string name;
+        for (char c : item.name) name += static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        if (item.hasValue && (name == "pos" || name == "id")) continue;
+        asked.push_back(item.hasValue ? name + "=" + item.value : name);
+    }
+    std::sort(asked.begin(), asked.end());
+    std::string state;
+    for (const std::string& a : asked) state += a + '\n';
+    return state;
 }
 
 std::string HttpPageLink(const std::string& uri, const std::string& query, int step) {

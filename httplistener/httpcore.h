@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Answers of the reader besides an HTTP status.
 constexpr int HTTP_MORE = 1000;      // the request is not complete yet
@@ -100,6 +101,21 @@ struct HttpAdminPath {
     bool hasQm = false, hasObject = false;
 };
 HttpAdminPath HttpParseAdminPath(const std::string& uri);
+
+// One item of an admin query: name=value, or a word alone (a display option).
+struct HttpQueryItem {
+    std::string name, value;
+    bool hasValue = false;
+};
+// The items of a query, split at ';' outside quotes; names and values without the blanks
+// around them, a value without the quotes that enclose it, empty items left out. False with
+// the reason when a quote is not closed.
+bool HttpSplitQuery(const std::string& query, std::vector<HttpQueryItem>* items,
+                    std::string* error);
+// What a query asks of a dialog, in one form: two queries asking the same give the same text.
+// The page position ("pos", "id") asks nothing of the dialog and is left out; names are
+// compared without case.
+std::string HttpQueryState(const std::vector<HttpQueryItem>& items);
 
 // The link to the previous or next page of a list: the URI and its query with "pos=" moved by
 // step (never below 0), or appended.

@@ -263,6 +263,55 @@ TEST(PageLinks, MoveThePositionOrAddIt) {
     EXPECT_EQ(HttpPageLink("/x", "f=2", 1), "/x?f=2;pos=1");
 }
 
+TEST(Query, ItemsSplitOutsideQuotes) {
+    struct QueryCase {
+        const char* query;
+        const char* items; // name=value|word|..., or "error"
+    };
+    const QueryCase cases[] = {
+        {"", ""},
+        {"filter=CURDEPTH > 2", "filter=CURDEPTH > 2"},
+        {" key = Q1 ;hex;; ", "key=Q1|hex"},
+        {"filter='a;b' ; x=\"c ; d\"", "filter=a;b|x=c ; d"},
+        {"filter = ' keep blanks '", "filter= keep blanks "},
+        {"filter=\"it's\"", "filter=it's"},
+        {"filter='DESCR = \"a=b\"'", "filter=DESCR = \"a=b\""},
+        {"k=", "k="},
+        {"=v", "=v"},
+        {"filter='open", "error"},
+        {"a=\"x'", "error"},
+        {"pos=20;filter=x", "pos=20|filter=x"},
+    };
+    for (const QueryCase& c : cases) {
+        std::vector<HttpQueryItem> items;
+        std::string error;
+        bool ok = HttpSplitQuery(c.query, &items, &error);
+        std::string got;
+        for (const HttpQueryItem& item : items) {
+            if (!got.empty()) got += "|";
+            got += item.hasValue ? item.name + "=" + item.value : item.name;
+        }
+        EXPECT_EQ(ok ? got : "error", c.items) << c.query;
+        EXPECT_EQ(error.empty(), ok) << c.query;
+    }
+}
+
+TEST(Query, TheSameAskGivesTheSameState) {
+    auto state = [](const char* query) {
+        std::vector<HttpQueryItem> items;
+        std::string error;
+        HttpSplitQuery(query, &items, &error);
+        return HttpQueryState(items);
+    };
+    EXPECT_EQ(state("filter=A;hex"), state(" hex ; FILTER = 'A' "));
+    EXPECT_EQ(state("filter=A;pos=10"), state("filter=A;pos=30"));
+    EXPECT_EQ(state(""), state("id=4"));
+    EXPECT_NE(state("filter=A"), state("filter=B"));
+    EXPECT_NE(state("filter=A"), state("filter=a")); // values keep their case
+    EXPECT_NE(state("filter=A"), state(""));
+    EXPECT_NE(state("hex"), state("hex=1"));
+}
+
 TEST(Patterns, StarsAndQuestionMarks) {
     struct Case {
         const char* pattern;
