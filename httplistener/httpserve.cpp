@@ -17,7 +17,10 @@
 #include "cfgfile.h"
 #include "dlgcore.h"
 #include "dlgtitle.h"
+#include "datapane.h"
 #include "export.h"
+#include "filter.h"
+#include "filtlang.h"
 #include "pcfdlg.h"
 #include "cssettings.h"
 #include "cstree.h"
@@ -58,8 +61,9 @@ struct HttpWebDialog {
     DialogWords* dialog;
     DialogTemplate* templ;
     Location* location;
-    std::string key;  // the object part of the URI, in the dialog's key field
-    uint64_t lastUse; // seconds of the idle clock
+    std::string key;   // the object part of the URI, in the dialog's key field
+    std::string state; // what the query that opened it asked (HttpQueryState)
+    uint64_t lastUse;  // seconds of the idle clock
 };
 // The listener's record of one client: its connection while it lives, and the admin request
 // it waits with (the requests it sent after that one stay unread until it is answered).
@@ -68,6 +72,8 @@ struct HttpWebClient {
     bool waiting = false;
     HttpRequest request;
     HttpAdminPath path;
+    std::vector<HttpQueryItem> query; // the request's query in items
+    std::string state;                // and what it asks of a dialog
     DialogTemplate* templ = nullptr;
     Location* location = nullptr;
     DialogWords* dialog = nullptr; // the web dialog it waits on
@@ -253,6 +259,8 @@ void HttpxQmList(std::string* out, const std::string& pattern) {
 
 std::string HttpxDialogContent(DialogWords* dialog);
 std::string HttpxDialogXml(DialogWords* dialog);
+HttpAnswer HttpxDialogAnswer(const HttpSettings& settings, HttpWebClient* web, DialogWords* dialog,
+                             const char* errorText);
 
 // Fills the directives of a page; every text is escaped for HTML.
 bool HttpxPageDirective(HttpPage* page, const std::string& directive, std::string* out) {
@@ -377,6 +385,10 @@ HttpAnswer HttpxAdminRequest(const HttpSettings& settings, const HttpRequest& re
     wait->path = page.path;
     wait->templ = templ;
     wait->location = page.location;
+    std::string error;
+    if (!HttpSplitQuery(request.query, &wait->query, &error))
+        return HttpxDialogAnswer(settings, wait, nullptr, error.c_str());
+    wait->state = HttpQueryState(wait->query);
     return HttpAnswer{-1, nullptr, "", true, ""}; // waits for a web dialog
 }
 
@@ -415,6 +427,12 @@ void HttpxAnswerWaiting(HttpWebClient* web, const HttpAnswer& answer) {
     ccxKick(web->client);
 }
 
+// Whether a web dialog shows what the client asks: its kind, queue manager, object and query.
+bool HttpxShares(const HttpWebDialog& d, const HttpWebClient& web) {
+    return d.templ == web.templ && d.location == web.location && d.key == web.path.object &&
+           d.state == web.state;
+}
+
 int HttpxDialogsOf(DialogTemplate* templ, Location* location) {
     int n = 0;
     for (const HttpWebDialog& d : HttpWebDialogs)
@@ -426,8 +444,7 @@ int HttpxDialogsOf(DialogTemplate* templ, Location* location) {
 // it, or the main window opens one. HttpClientMutex held.
 HttpAnswer HttpxWaitForDialog(const HttpSettings& settings, HttpWebClient* web) {
     for (HttpWebDialog& d : HttpWebDialogs) {
-        if (d.templ != web->templ || d.location != web->location || d.key != web->path.object)
-            continue;
+        if (!HttpxShares(d, *web)) continue;
         d.lastUse = HttpIdleClock();
         web->waiting = true;
         web->dialog = d.dialog;
@@ -644,6 +661,67 @@ void HttpxAnswerDialog(DialogWords* dialog, const char* errorText) {
             HttpxAnswerWaiting(&web, HttpxDialogAnswer(*settings, &web, dialog, errorText));
 }
 
+// Whether a filter from a browser may be used: it compiles for the dialog's kind without the
+// functions that act; else the reason, as the dialog would show it.
+bool HttpxFilterAllowed(DialogWords* dialog, const std::string& text, std::string* refused) {
+    FilterTokenizer tokenizer;
+    tokenizer.refuseActing = true;
+    FilterTreeLibrary library;
+    const uint32_t* mask = dialog->sideA.location ? dialog->sideA.mask : AllLevelMask;
+    FilterTemplateFields fields(dialog->templ, mask[0], mask[1]);
+    std::unique_ptr<FilterProgram> program;
+    if (FilterCompile(text, &library, &fields, true, &program, &tokenizer) == 0) return true;
+    std::string path = FilterSourcePath(&tokenizer);
+    *refused = "Filter refused: " + (path.empty() ? tokenizer.error : path + ":" + tokenizer.error);
+    return false;
+}
+
+// Sets what the query asks on a new web dialog (GUI thread): fields by their label or keyword
+// ("key" the key field), the list's filter, and display option words. False with the reason
+// when an item cannot be applied; the dialog is then not used.
+bool HttpxApplyQuery(DialogWords* dialog, const std::vector<HttpQueryItem>& items,
+                     std::string* refused) {
+    uint32_t dialogOptions = 0;
+    for (const HttpQueryItem& item : items) {
+        std::string name;
+        for (char c : item.name) name += static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        if (!item.hasValue) {
+            if (!GetDisplayOption(item.name.c_str(), static_cast<int>(item.name.size()),
+                                  &dialog->dataOptions[0], &dialog->dataOptions[1], &dialogOptions)) {
+                *refused = "Unknown display option '" + item.name + "'";
+                return false;
+            }
+            continue;
+        }
+        if (name == "pos" || name == "id") continue; // the page's position, not the dialog's
+        if (name == "filter") {
+            if (!dialog->templ->listLayout || !dialog->filterWindow) {
+                *refused = "Only a list takes a filter";
+                return false;
+            }
+            if (!item.value.empty() && !HttpxFilterAllowed(dialog, item.value, refused)) return false;
+            SetWindowTextA(dialog->filterWindow, item.value.c_str());
+            continue;
+        }
+        FieldEntry* field = nullptr;
+        if (name == "key") {
+            field = PCFFindNameField(dialog->templ->fields);
+        } else if (PCFFindFieldByName(dialog->templ, item.name.c_str(), &field) != 0) {
+            field = nullptr;
+        }
+        if (!field) {
+            *refused = "Unknown field '" + item.name + "'";
+            return false;
+        }
+        if (FieldHWNDData(field, static_cast<int>(item.value.size()), dialog, 0, dialog->record, 0,
+                          item.value.c_str(), 0) != 0) {
+            *refused = "Value '" + item.value + "' not accepted for '" + item.name + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
 void HttpxWebStatus(DialogWords* dialog, const char* text) {
     HttpxAnswerDialog(dialog, text);
 }
@@ -773,7 +851,7 @@ void HttpCreateDialog(void* id) {
     HttpWebClient* web = &found->second;
     // Another request may have opened one meanwhile.
     for (HttpWebDialog& d : HttpWebDialogs)
-        if (d.templ == web->templ && d.location == web->location && d.key == web->path.object) {
+        if (HttpxShares(d, *web)) {
             d.lastUse = HttpIdleClock();
             web->dialog = d.dialog;
             PostMessageA(d.dialog->window, WM_COMMAND, 1, 0);
@@ -800,7 +878,14 @@ void HttpCreateDialog(void* id) {
         FieldHWNDData(key, static_cast<int>(name.size() < 48 ? name.size() : 48), dialog, 0,
                       dialog->record, 0, name.c_str(), 0);
     }
-    HttpWebDialogs.push_back({dialog, web->templ, web->location, web->path.object, HttpIdleClock()});
+    std::string refused;
+    if (!HttpxApplyQuery(dialog, web->query, &refused)) {
+        HttpxAnswerWaiting(web, HttpxDialogAnswer(*settings, web, nullptr, refused.c_str()));
+        PostMessageA(dialog->window, WM_CLOSE, 1, 0);
+        return;
+    }
+    HttpWebDialogs.push_back(
+        {dialog, web->templ, web->location, web->path.object, web->state, HttpIdleClock()});
     web->dialog = dialog;
     if (!PCFRefreshesWhenOpened(dialog)) PostMessageA(dialog->window, WM_COMMAND, 1, 0);
 }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "loopback.h"
+#include "pcfdlg.h"
+#include "pcftab.h"
 #include "programtest.h"
 #include "shelltest.h"
 #include "winharness.h"
@@ -348,6 +350,77 @@ TEST_F(WebProgram, RequestsShareAWebDialogOfTheirKind) {
     EXPECT_EQ(dialogs.size(), 2u) << "another kind has its own";
     for (HWND d : dialogs) EXPECT_FALSE(IsWindowVisible(d)) << "web dialogs stay hidden";
 
+}
+
+// A query's text as a browser sends it: blanks, quotes and '=' escaped.
+std::string QueryEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == ' ' || c == '"' || c == '=' || c == '<' || c == '>') {
+            char hex[4];
+            snprintf(hex, sizeof(hex), "%%%02X", static_cast<unsigned char>(c));
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A text as a page shows it: quotes escaped.
+std::string HtmlText(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\'' ? std::string("&#39;") : std::string(1, c);
+    return out;
+}
+
+TEST_F(WebProgram, TheQueryFiltersTheListAndFiltersThatActAreRefused) {
+    std::string answer;
+    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(WEB.ONE)", "DEFINE QLOCAL(WEB.TWO)"}, &answer))
+        << answer;
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    // The queue name column by the keyword the tables give it.
+    PCFInitAllDataSizes();
+    const DialogTemplate* list = PCFFindDefByTitle("Queue List");
+    ASSERT_TRUE(list && list->listLayout);
+    std::string name = list->listLayout->defaultColumns[0].attribute->keyword;
+    name = name.substr(0, name.find('/'));
+    std::string one = "/jx/admin/queues/QM1?" + QueryEscaped("filter=\"" + name + " == 'WEB.O*'\"");
+    Answer narrowed = Get(port_, one);
+    EXPECT_EQ(narrowed.status, 200);
+    EXPECT_TRUE(Has(narrowed.body, "WEB.ONE")) << narrowed.body;
+    EXPECT_FALSE(Has(narrowed.body, "WEB.TWO")) << narrowed.body;
+    Answer all = Get(port_, "/jx/admin/queues/QM1");
+    EXPECT_TRUE(Has(all.body, "WEB.ONE") && Has(all.body, "WEB.TWO")) << all.body;
+    // The same filter again shares its dialog; another one gets a dialog of its own.
+    EXPECT_TRUE(Has(Get(port_, one).body, "WEB.ONE"));
+    EXPECT_EQ(WebDialogs(tarvo_.pi.dwProcessId).size(), 2u) << "one without a filter, one with";
+    Answer two = Get(port_, "/jx/admin/queues/QM1?" + QueryEscaped("filter='" + name + " == \"WEB.T*\"'"));
+    EXPECT_TRUE(Has(two.body, "WEB.TWO") && !Has(two.body, "WEB.ONE")) << two.body;
+    EXPECT_EQ(WebDialogs(tarvo_.pi.dwProcessId).size(), 3u);
+
+    // Filters that would act outside the list answer the errors page, and nothing is done.
+    std::string made = dir_ + "made.txt";
+    struct Refused {
+        const char* query;
+        const char* says;
+    };
+    std::string opens = "filter=fopen(1, \"made.txt\") & " + name + " == 'WEB*'";
+    const Refused refused[] = {
+        {"filter=system(\"cmd /c echo x > made.txt\", 0)", "Function 'system' is not allowed here"},
+        {opens.c_str(), "Function 'fopen' is not allowed here"},
+        {"filter='open", "not closed"},
+        {"NOSUCHFIELD=1", "Unknown field 'NOSUCHFIELD'"},
+        {"nosuchoption", "Unknown display option 'nosuchoption'"},
+    };
+    for (const Refused& r : refused) {
+        Answer a = Get(port_, "/jx/admin/queues/QM1?" + QueryEscaped(r.query));
+        EXPECT_EQ(a.status, 200) << r.query;
+        EXPECT_TRUE(Has(a.body, HtmlText(r.says))) << r.query << "\n" << a.body;
+        EXPECT_FALSE(Has(a.body, "WEB.ONE")) << r.query;
+    }
+    EXPECT_EQ(GetFileAttributesA(made.c_str()), INVALID_FILE_ATTRIBUTES) << "no file was made";
 }
 
 TEST_F(WebProgram, BeyondThisMachineEveryRequestNeedsTheUserAndPassword) {
