@@ -399,6 +399,11 @@ TEST_F(WebProgram, TheQueryFiltersTheListAndFiltersThatActAreRefused) {
     Answer two = Get(port_, "/jx/admin/queues/QM1?" + QueryEscaped("filter='" + name + " == \"WEB.T*\"'"));
     EXPECT_TRUE(Has(two.body, "WEB.TWO") && !Has(two.body, "WEB.ONE")) << two.body;
     EXPECT_EQ(WebDialogs(tarvo_.pi.dwProcessId).size(), 3u);
+    // A display option word is taken; it too is part of what a dialog was asked.
+    Answer hex = Get(port_, "/jx/admin/queues/QM1?hex;" + one.substr(one.find('?') + 1));
+    EXPECT_EQ(hex.status, 200);
+    EXPECT_TRUE(Has(hex.body, "WEB.ONE") && !Has(hex.body, "WEB.TWO")) << hex.body;
+    EXPECT_EQ(WebDialogs(tarvo_.pi.dwProcessId).size(), 4u);
 
     // Filters that would act outside the list answer the errors page, and nothing is done.
     std::string made = dir_ + "made.txt";
