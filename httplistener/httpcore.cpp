@@ -181,8 +181,42 @@ void HttpxStoreHeader(const HttpHeaderRow& row, const std::string& value, HttpRe
     }
     bool message = row.name[0] == 'x';
     if (!message) return;
-    if ((row.methods && !(row.methods & r->method)) || !HttpxHeaderValueValid(row, value))
+    if ((row.methods && !(row.methods & r->method)) || !HttpxHeaderValueValid(row, value)) {
         r->method |= HTTP_BAD_HEADER;
+        return;
+    }
+    if (!strcmp(row.name, "x-msg-require-headers:"))
+        r->requireHeaders = value;
+    else
+        r->messageHeaders.emplace_back(row.bit, value);
+}
+
+// The bits of the rows a require-headers list names.
+uint32_t HttpxEchoBits(const std::string& list) {
+    uint32_t bits = 0;
+    size_t at = 0;
+    while (at <= list.size()) {
+        size_t comma = list.find(',', at);
+        if (comma == std::string::npos) comma = list.size();
+        std::string name = HttpxTrim(list.substr(at, comma - at));
+        at = comma + 1;
+        if (name.empty()) continue;
+        bool all = name.size() == 3 && HttpxSameText(name.c_str(), "ALL", 3);
+        for (size_t i = 0; i < HTTP_HEADER_ROWS; i++) {
+            const HttpHeaderRow& row = HttpHeaderRows[i];
+            std::string rowName(row.name, strlen(row.name) - 1);
+            bool message = rowName.compare(0, 6, "x-msg-") == 0;
+            if (!message && strcmp(row.name, "Content-Location:") && strcmp(row.name, "Server:"))
+                continue;
+            if (!strcmp(row.name, "x-msg-require-headers:") || !strcmp(row.name, "x-msg-wait:"))
+                continue;
+            std::string bare = message ? rowName.substr(6) : rowName;
+            if (all || (name.size() == rowName.size() && HttpxStartsNoCase(rowName, name.c_str())) ||
+                (name.size() == bare.size() && HttpxStartsNoCase(bare, name.c_str())))
+                bits |= row.bit;
+        }
+    }
+    return bits;
 }
 
 uint32_t HttpxParseMethod(const std::string& text) {
@@ -225,6 +259,31 @@ void HttpxSetUri(std::string raw, HttpRequest* r) {
 }
 
 } // namespace
+
+std::string HttpEchoHeaders(const HttpRequest& request, uint32_t clientId) {
+    if (request.requireHeaders.empty()) return "";
+    uint32_t bits = HttpxEchoBits(request.requireHeaders);
+    std::string out;
+    for (size_t i = 0; i < HTTP_HEADER_ROWS; i++) {
+        const HttpHeaderRow& row = HttpHeaderRows[i];
+        if (!row.bit || !(bits & row.bit)) continue;
+        std::string name = row.name; // with its colon
+        if (name == "Content-Location:") {
+            out += name + " " + request.uri + "\r\n";
+        } else if (name == "Server:") {
+            out += "Server: BJX-HTTP/1.0 Native-Listener/1.0\r\n";
+        } else if (name == "x-msg-clientId:") {
+            out += name + " " + std::to_string(clientId) + "\r\n";
+        } else {
+            for (const auto& [bit, value] : request.messageHeaders)
+                if (bit == row.bit) {
+                    out += name + " " + value + "\r\n";
+                    break;
+                }
+        }
+    }
+    return out;
+}
 
 const char* HttpReason(int status) {
     for (const HttpStatusRow* row = HttpStatusRows; row->code; row++)
@@ -548,12 +607,12 @@ bool HttpSplitQuery(const std::string& query, std::vector<HttpQueryItem>* items,
     return true;
 }
 
-std::string HttpQueryState(const std::vector<HttpQueryItem>& items) {
+std::string HttpQueryState(const std::vector<HttpQueryItem>& items, bool positionPicks) {
     std::vector<std::string> asked;
     for (const HttpQueryItem& item : items) {
         std::string name;
         for (char c : item.name) name += static_cast<char>(tolower(static_cast<unsigned char>(c)));
-        if (item.hasValue && (name == "pos" || name == "id")) continue;
+        if (item.hasValue && (name == "pos" || name == "id") && !positionPicks) continue;
         asked.push_back(item.hasValue ? name + "=" + item.value : name);
     }
     std::sort(asked.begin(), asked.end());

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ struct HttpRequest {
     std::string ifModifiedSince;
     std::string authorization; // the value of the Authorization header
     uint32_t headerBits = 0;   // the table's bits of the headers present
+    // The values of the message headers given (the table's bit of each, as sent), and the
+    // names of x-msg-require-headers: the headers an admin answer echoes.
+    std::vector<std::pair<uint32_t, std::string>> messageHeaders;
+    std::string requireHeaders;
 };
 constexpr uint32_t HTTP_URI_ESCAPES = 0x4;
 constexpr uint32_t HTTP_URI_DOTS = 0x10;
@@ -72,6 +77,13 @@ struct HttpHeaderRow {
 };
 // The row of a header name (with its colon), found without case; null when it is unknown.
 const HttpHeaderRow* HttpFindHeader(const char* name, size_t length);
+
+// The header lines an admin answer echoes for the request's x-msg-require-headers (a comma
+// list of names, with or without "x-msg-", any case, or "ALL"): Content-Location the request
+// URI, Server this listener, x-msg-clientId the connection's id, the other message headers
+// the value the request gave (one not given has none to echo). x-msg-require-headers and
+// x-msg-wait are never echoed. Each line ends in CR LF.
+std::string HttpEchoHeaders(const HttpRequest& request, uint32_t clientId);
 
 // Whether a decoded URI path may be served from the root, and the root-relative path with
 // backslashes ("index.html" for "/", ".html" added to a last segment without '.'). 0 or 404.
@@ -113,9 +125,10 @@ struct HttpQueryItem {
 bool HttpSplitQuery(const std::string& query, std::vector<HttpQueryItem>* items,
                     std::string* error);
 // What a query asks of a dialog, in one form: two queries asking the same give the same text.
-// The page position ("pos", "id") asks nothing of the dialog and is left out; names are
-// compared without case.
-std::string HttpQueryState(const std::vector<HttpQueryItem>& items);
+// The position ("pos", "id") only places a list's page and is left out, unless it picks the
+// object (positionPicks: a message's or console entry's detail page); names are compared
+// without case.
+std::string HttpQueryState(const std::vector<HttpQueryItem>& items, bool positionPicks = false);
 
 // The link to the previous or next page of a list: the URI and its query with "pos=" moved by
 // step (never below 0), or appended.

@@ -24,6 +24,7 @@
 #include "pcfdlg.h"
 #include "cssettings.h"
 #include "cstree.h"
+#include "httpcontent.h"
 #include "httpcore.h"
 #include "location.h"
 #include "pcftab.h"
@@ -84,6 +85,7 @@ std::recursive_mutex HttpClientMutex; // recursive: a dialog freed while it is h
 std::map<uint32_t, HttpWebClient> HttpWebClients;
 std::vector<HttpWebDialog> HttpWebDialogs;
 constexpr int HTTP_DIALOGS_PER_KIND = 8;
+constexpr int32_t HTTP_PARM_POSITION = 10033; // a message's position, a console entry's id
 constexpr int HTTP_DIALOGS_IN_ALL = 64;
 uint64_t (*HttpIdleClock)() = [] { return static_cast<uint64_t>(GetTickCount64() / 1000); };
 
@@ -257,7 +259,7 @@ void HttpxQmList(std::string* out, const std::string& pattern) {
     LocationTreeUnlock();
 }
 
-std::string HttpxDialogContent(DialogWords* dialog);
+std::string HttpxDialogContent(HttpPage* page);
 std::string HttpxDialogXml(DialogWords* dialog);
 HttpAnswer HttpxDialogAnswer(const HttpSettings& settings, HttpWebClient* web, DialogWords* dialog,
                              const char* errorText);
@@ -295,7 +297,7 @@ bool HttpxPageDirective(HttpPage* page, const std::string& directive, std::strin
         return true;
     }
     if (directive == "content") {
-        if (page->dialog) *out = HttpxDialogContent(page->dialog);
+        if (page->dialog) *out = HttpxDialogContent(page);
         return true;
     }
     if (directive == "objtype") {
@@ -356,6 +358,7 @@ bool HttpxInquiryOnly(const DialogTemplate* templ) {
 
 HttpAnswer HttpxAdminRequest(const HttpSettings& settings, const HttpRequest& request,
                               HttpWebClient* wait) {
+    uint32_t clientId = wait->client->id;
     if (request.method != HTTP_GET) return HttpxErrorAnswer(settings, 501, true);
     HttpPage page;
     page.settings = &settings;
@@ -367,6 +370,7 @@ HttpAnswer HttpxAdminRequest(const HttpSettings& settings, const HttpRequest& re
         return HttpxErrorAnswer(settings, 404, true);
     if (page.path.type.empty()) {
         int status = HttpxChoosePage(&page, "jxadminindex", &answer);
+        if (!status) answer.extra = HttpEchoHeaders(request, clientId);
         return status ? HttpxErrorAnswer(settings, status, true) : answer;
     }
     // A named queue manager must be one marked for the web; no other stands in for it.
@@ -388,7 +392,7 @@ HttpAnswer HttpxAdminRequest(const HttpSettings& settings, const HttpRequest& re
     std::string error;
     if (!HttpSplitQuery(request.query, &wait->query, &error))
         return HttpxDialogAnswer(settings, wait, nullptr, error.c_str());
-    wait->state = HttpQueryState(wait->query);
+    wait->state = HttpQueryState(wait->query, !templ->listLayout);
     return HttpAnswer{-1, nullptr, "", true, ""}; // waits for a web dialog
 }
 
@@ -459,6 +463,33 @@ HttpAnswer HttpxWaitForDialog(const HttpSettings& settings, HttpWebClient* web) 
     return HttpAnswer{-1, nullptr, "", true, ""};
 }
 
+// Requests a client may send behind the one it waits with; one that sends more is closed.
+constexpr int HTTP_QUEUED_LIMIT = 32;
+
+// Whether a waiting client has more complete requests queued than it may.
+bool HttpxTooManyQueued(const CcxClient* client) {
+    const std::string& in = client->received;
+    size_t at = 0;
+    int n = 0;
+    while (at < in.size()) {
+        HttpRequest request;
+        size_t used = 0;
+        int rc = HttpReadRequest(in.data() + at, in.size() - at, &request, &used);
+        if (rc) break; // incomplete, or answered (and the connection ended) in its turn
+        if (++n > HTTP_QUEUED_LIMIT) return true;
+        at += used;
+    }
+    return false;
+}
+
+// A waiting client that sent more than it may queue is closed (its thread ends it after this
+// event); nothing more of it is read.
+void HttpxLimitQueue(CcxClient* client) {
+    if (!HttpxTooManyQueued(client)) return;
+    client->received.clear();
+    client->flags |= CCX_CLOSE_AFTER;
+}
+
 // Reads and answers every complete request the client has sent, in order; stops at one that
 // waits for a dialog.
 void HttpxServeClient(CcxClient* client) {
@@ -468,7 +499,11 @@ void HttpxServeClient(CcxClient* client) {
         std::lock_guard<std::mutex> dispatch(HttpDispatchMutex);
         std::lock_guard<std::recursive_mutex> clients(HttpClientMutex);
         auto found = HttpWebClients.find(client->id);
-        if (found == HttpWebClients.end() || found->second.waiting) return;
+        if (found == HttpWebClients.end()) return;
+        if (found->second.waiting) {
+            HttpxLimitQueue(client);
+            return;
+        }
         HttpWebClient* web = &found->second;
         HttpRequest request;
         size_t used = 0;
@@ -485,7 +520,10 @@ void HttpxServeClient(CcxClient* client) {
         web->templ = nullptr;
         HttpAnswer answer = HttpxDispatch(*settings, request, web);
         if (answer.status < 0) answer = HttpxWaitForDialog(*settings, web);
-        if (answer.status < 0) return;
+        if (answer.status < 0) {
+            HttpxLimitQueue(client);
+            return;
+        }
         HttpxSend(client, answer);
     }
 }
@@ -545,60 +583,12 @@ std::vector<std::string> HttpxLines(const std::string& written) {
     return out;
 }
 
-std::vector<std::string> HttpxCsvCells(const std::string& line, char separator) {
-    std::vector<std::string> cells;
-    std::string cell;
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); i++) {
-        char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                cell += '"';
-                i++;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                cell += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == separator) {
-            cells.push_back(cell);
-            cell.clear();
-        } else if (c != '\r' && c != '\n') {
-            cell += c;
-        }
-    }
-    cells.push_back(cell);
-    return cells;
-}
-
-// The dialog's list as an HTML table (its detail as the text form), every text escaped.
-std::string HttpxDialogContent(DialogWords* dialog) {
-    std::string written;
-    ExportTarget out{HttpxCollect, &written, 0, nullptr};
-    char error[256] = "";
-    bool list = dialog->templ && dialog->templ->listLayout;
-    ExportDialogObjects(EXPORT_SYSTEM_OBJECTS, dialog, list ? EXPORT_CSV : EXPORT_TEXT, 1, out, error);
-    std::vector<std::string> lines = HttpxLines(written);
-    if (!list) {
-        std::string text = "<pre>";
-        for (const std::string& line : lines) text += HttpHtmlEscape(line) + "\n";
-        return text + "</pre>";
-    }
-    if (lines.size() <= 1) return "No items";
-    char separator = ExportCsvSeparator();
-    std::string table = "<table>";
-    for (size_t i = 0; i < lines.size(); i++) {
-        const char* cell = i == 0 ? "th" : "td";
-        table += "\n<tr>";
-        for (std::string text : HttpxCsvCells(lines[i], separator)) {
-            if (!text.empty() && text[0] == '\'') text.erase(0, 1); // the sheet guard of CSV
-            table += std::string("<") + cell + ">" + HttpHtmlEscape(text) + "</" + cell + ">";
-        }
-        table += "</tr>";
-    }
-    return table + "\n</table>";
+// The dialog's list, or its detail, as HTML.
+std::string HttpxDialogContent(HttpPage* page) {
+    HttpContentContext context{page->qmName, page->path.object};
+    DialogWords* dialog = page->dialog;
+    if (dialog->templ && dialog->templ->listLayout) return HttpWriteList(dialog, context);
+    return HttpWriteDetail(dialog, context);
 }
 
 std::string HttpxDialogXml(DialogWords* dialog) {
@@ -637,6 +627,7 @@ HttpAnswer HttpxDialogAnswer(const HttpSettings& settings, HttpWebClient* web, D
         status = HttpxChoosePage(&page, web->path.type, &answer);
         if (status)
             status = HttpxChoosePage(&page, dialog->templ->listLayout ? "objects" : "object", &answer);
+        if (!status) answer.extra = HttpEchoHeaders(web->request, web->client->id);
     }
     return status ? HttpxErrorAnswer(settings, status, true) : answer;
 }
@@ -693,7 +684,21 @@ bool HttpxApplyQuery(DialogWords* dialog, const std::vector<HttpQueryItem>& item
             }
             continue;
         }
-        if (name == "pos" || name == "id") continue; // the page's position, not the dialog's
+        if (name == "pos" || name == "id") {
+            // A list's page position; on a detail page (a message, a console entry) it picks
+            // the entry by its position field.
+            FieldEntry* position = dialog->templ->listLayout
+                                       ? nullptr
+                                       : PCFFindFieldDef(dialog->sideA.mask[0], dialog->sideA.mask[1],
+                                                         dialog->templ->fields, HTTP_PARM_POSITION);
+            if (position &&
+                FieldHWNDData(position, static_cast<int>(item.value.size()), dialog, 0,
+                              dialog->record, 0, item.value.c_str(), 0) != 0) {
+                *refused = "Value '" + item.value + "' not accepted for '" + item.name + "'";
+                return false;
+            }
+            continue;
+        }
         if (name == "filter") {
             if (!dialog->templ->listLayout || !dialog->filterWindow) {
                 *refused = "Only a list takes a filter";

@@ -114,6 +114,45 @@ TEST(ReadRequest, AcceptChoosesThePageKinds) {
     }
 }
 
+// The headers an admin answer echoes: the names asked, with or without their prefix, in any
+// case, or all of them; never the list itself or the wait.
+TEST(EchoHeaders, TheAskedHeadersComeBack) {
+    struct Case {
+        const char* headers;
+        const char* holds;   // "" : the echo is empty
+        const char* lacks;   // "" : nothing looked for
+    };
+    const Case cases[] = {
+        {"", "", "Server"},
+        {"x-msg-require-headers: Server\r\n", "Server: BJX-HTTP/1.0 Native-Listener/1.0\r\n", "x-msg"},
+        {"x-msg-require-headers: clientid, content-location\r\n",
+         "Content-Location: /jx/admin/queues/QM1\r\nx-msg-clientId: 77\r\n", "Server"},
+        {"x-msg-require-headers: x-msg-CODEDCHARSETID\r\nx-msg-codedCharSetId: 1208\r\n",
+         "x-msg-codedCharSetId: 1208\r\n", "clientId"},
+        {"x-msg-wait: 5\r\nx-msg-require-headers: ALL\r\nx-msg-msgId: NEW_MSG_ID\r\n",
+         "x-msg-msgId: NEW_MSG_ID\r\n", "x-msg-wait"},
+        {"x-msg-require-headers: ALL\r\n", "Server:", "require-headers"},
+        {"x-msg-require-headers: nosuch\r\n", "", "Server"},
+        {"x-msg-require-headers: wait, require-headers\r\nx-msg-wait: 5\r\n", "", "x-msg"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = std::string("GET /jx/admin/queues/QM1 HTTP/1.1\r\n") + c.headers + "\r\n";
+        HttpRequest r;
+        size_t used = 0;
+        ASSERT_EQ(HttpReadRequest(bytes.data(), bytes.size(), &r, &used), 0) << c.headers;
+        EXPECT_EQ(r.method, HTTP_GET) << c.headers;
+        std::string echo = HttpEchoHeaders(r, 77);
+        if (!c.holds[0]) {
+            EXPECT_EQ(echo, "") << c.headers;
+        } else {
+            EXPECT_NE(echo.find(c.holds), std::string::npos) << c.headers << "\n" << echo;
+        }
+        if (c.lacks[0]) {
+            EXPECT_EQ(echo.find(c.lacks), std::string::npos) << c.headers << "\n" << echo;
+        }
+    }
+}
+
 TEST(Unescape, DecodesTheListedPairsOnly) {
     const std::map<std::string, std::string> cases = {
         {"%2F", "/"},        {"%20a%3C%3E", " a<>"}, {"%41", "%41"},  {"%2f", "%2f"},
@@ -308,6 +347,15 @@ TEST(Query, TheSameAskGivesTheSameState) {
     EXPECT_EQ(state(""), state("id=4"));
     EXPECT_NE(state("filter=A"), state("filter=B"));
     EXPECT_NE(state("filter=A"), state("filter=a")); // values keep their case
+    // On a message's page the position picks the message: another position asks another.
+    auto picked = [](const char* query) {
+        std::vector<HttpQueryItem> items;
+        std::string error;
+        HttpSplitQuery(query, &items, &error);
+        return HttpQueryState(items, true);
+    };
+    EXPECT_NE(picked("pos=0"), picked("pos=1"));
+    EXPECT_EQ(picked("pos=1;hex"), picked("HEX;POS=1"));
     EXPECT_NE(state("filter=A"), state(""));
     EXPECT_NE(state("hex"), state("hex=1"));
 }

@@ -316,6 +316,60 @@ TEST_F(WebProgram, DialogPagesInABrowser) {
     }
 }
 
+// A browser's way from the queue list to a queue and to its messages: the object cells link to
+// the object's page and a queue also to its messages; a message's position links to the
+// message, whose page holds its data as text; asked, the answer echoes the named headers.
+TEST_F(WebProgram, ListsLinkToObjectsAndQueuesToTheirMessages) {
+    std::string answer;
+    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(WEB.Q) PROCESS('WEB.P')",
+                                     "DEFINE PROCESS(WEB.P)"}, &answer))
+        << answer;
+    ASSERT_NO_FATAL_FAILURE(PutMessage(qm_, "WEB.Q", "hello <b>web</b> & more"));
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    std::string out = WEB_SHOT_DIR, error;
+    bool browser = JxtRunUnixCommandToEnd("test -x /usr/bin/chromium");
+    struct PageCase {
+        const char* name;
+        const char* uri;
+        std::vector<std::string> holds;
+    };
+    const PageCase pages[] = {
+        {"links_queues", "/jx/admin/queues/QM1",
+         {"<a href=\"/jx/admin/queue/QM1/WEB.Q\">WEB.Q</a>",
+          "<a href=\"/jx/admin/msgs/QM1/WEB.Q\"> <img src=\"/icons/browse.gif\""}},
+        {"links_queue", "/jx/admin/queue/QM1/WEB.Q",
+         {"<a href=\"/jx/admin/process/QM1/WEB.P\">WEB.P</a>", "<td>"}},
+        {"msgs", "/jx/admin/msgs/QM1/WEB.Q", {"<a href=\"/jx/admin/msg/QM1/WEB.Q?pos=0\">0</a>"}},
+        {"msg", "/jx/admin/msg/QM1/WEB.Q?pos=0", {"hello &lt;b&gt;web&lt;/b&gt; &amp; more"}},
+    };
+    for (const PageCase& p : pages) {
+        Answer html = Get(port_, p.uri, "Accept: text/html\r\n");
+        EXPECT_EQ(html.status, 200) << p.uri;
+        for (const std::string& part : p.holds) EXPECT_TRUE(Has(html.body, part)) << p.uri << "\n" << html.body;
+        EXPECT_FALSE(Has(html.body, "<b>web")) << p.uri;
+        ShellWriteFile(JxtWinPath(out) + "\\" + p.name + ".html", html.body);
+        if (!browser) continue;
+        std::string url = "http://127.0.0.1:" + std::to_string(port_) + p.uri;
+        std::string flags = "--headless --no-sandbox --disable-gpu --window-size=900,600 ";
+        EXPECT_TRUE(JxtRunUnixCommandToEnd("cd '" + out + "' && chromium " + flags + "--screenshot=" +
+                                           p.name + ".png '" + url + "' >/dev/null 2>&1", &error));
+        EXPECT_TRUE(JxtRunUnixCommandToEnd("chromium " + flags + "--dump-dom '" + url + "' > '" + out +
+                                           "/" + p.name + ".dom' 2>/dev/null", &error));
+        std::string dom = ShellReadFile(JxtWinPath(out) + "\\" + p.name + ".dom");
+        EXPECT_FALSE(Has(dom, "<b>web")) << "the message's data stays text";
+    }
+    // The headers asked for come back on an admin answer; a static file's answer echoes none.
+    std::string ask = "x-msg-require-headers: Server, clientId, Content-Location\r\n";
+    Answer echoed = Get(port_, "/jx/admin/queues/QM1", ask);
+    EXPECT_EQ(echoed.status, 200);
+    EXPECT_TRUE(Has(echoed.head, "\r\nServer: BJX-HTTP/1.0 Native-Listener/1.0\r\n")) << echoed.head;
+    EXPECT_TRUE(Has(echoed.head, "\r\nx-msg-clientId: ")) << echoed.head;
+    EXPECT_TRUE(Has(echoed.head, "\r\nContent-Location: /jx/admin/queues/QM1\r\n")) << echoed.head;
+    EXPECT_TRUE(Has(Get(port_, "/jx/admin", ask).head, "\r\nServer: BJX")) << "the index too";
+    EXPECT_FALSE(Has(Get(port_, "/page", ask).head, "Server:"));
+}
+
 // The program's web dialogs: hidden object dialog windows whose title begins "HTTP:".
 struct WebDialogSearch {
     DWORD pid;
