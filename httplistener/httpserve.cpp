@@ -437,6 +437,18 @@ bool HttpxShares(const HttpWebDialog& d, const HttpWebClient& web) {
            d.state == web.state;
 }
 
+// A waiting client takes a web dialog: it refreshes for it, unless another client already waits
+// on it, whose refresh is on its way and answers both (one inquiry for all who wait).
+// HttpClientMutex held.
+void HttpxJoinDialog(HttpWebClient* web, HttpWebDialog* d) {
+    bool pending = false;
+    for (const auto& [id, other] : HttpWebClients)
+        pending |= &other != web && other.waiting && other.dialog == d->dialog;
+    d->lastUse = HttpIdleClock();
+    web->dialog = d->dialog;
+    if (!pending) PostMessageA(d->dialog->window, WM_COMMAND, 1, 0);
+}
+
 int HttpxDialogsOf(DialogTemplate* templ, Location* location) {
     int n = 0;
     for (const HttpWebDialog& d : HttpWebDialogs)
@@ -449,10 +461,8 @@ int HttpxDialogsOf(DialogTemplate* templ, Location* location) {
 HttpAnswer HttpxWaitForDialog(const HttpSettings& settings, HttpWebClient* web) {
     for (HttpWebDialog& d : HttpWebDialogs) {
         if (!HttpxShares(d, *web)) continue;
-        d.lastUse = HttpIdleClock();
         web->waiting = true;
-        web->dialog = d.dialog;
-        PostMessageA(d.dialog->window, WM_COMMAND, 1, 0);
+        HttpxJoinDialog(web, &d);
         return HttpAnswer{-1, nullptr, "", true, ""};
     }
     if (HttpxDialogsOf(web->templ, web->location) >= HTTP_DIALOGS_PER_KIND ||
@@ -857,9 +867,7 @@ void HttpCreateDialog(void* id) {
     // Another request may have opened one meanwhile.
     for (HttpWebDialog& d : HttpWebDialogs)
         if (HttpxShares(d, *web)) {
-            d.lastUse = HttpIdleClock();
-            web->dialog = d.dialog;
-            PostMessageA(d.dialog->window, WM_COMMAND, 1, 0);
+            HttpxJoinDialog(web, &d);
             return;
         }
     DialogWords image;

@@ -406,6 +406,113 @@ TEST_F(WebProgram, RequestsShareAWebDialogOfTheirKind) {
 
 }
 
+// The commands waiting on the queue manager's command queue (its command server off).
+long CommandsWaiting(JxtWinQmgr& qm) {
+    std::string depth;
+    if (!qm.Admin("depth", {"SYSTEM.ADMIN.COMMAND.QUEUE"}, &depth)) return -1;
+    return atol(depth.c_str());
+}
+
+// Sends a request and waits until the client thread that serves every connection so far has
+// read it: a later connection's static request, served by the same thread after it, is answered.
+SOCKET SendAndSettle(uint16_t port, const std::string& request) {
+    SOCKET s = LoopbackConnect(port);
+    if (s == INVALID_SOCKET) return s;
+    send(s, request.data(), static_cast<int>(request.size()), 0);
+    Get(port, "/page");
+    return s;
+}
+
+// Browsers that ask for a list while its dialog is refreshing wait on that one refresh; the
+// operator closing the dialog answers them all 503.
+TEST_F(WebProgram, BrowsersShareOneRefreshAndAClosedDialogAnswersThem503) {
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    ASSERT_EQ(Get(port_, "/jx/admin/queues/QM1").status, 200);
+    std::vector<HWND> dialogs = WebDialogs(tarvo_.pi.dwProcessId);
+    ASSERT_EQ(dialogs.size(), 1u);
+    ASSERT_TRUE(qm_.Admin("cmdserver", {"off"}));
+    long before = CommandsWaiting(qm_);
+    ASSERT_GE(before, 0);
+    std::string ask = "GET /jx/admin/queues/QM1 HTTP/1.1\r\n\r\n";
+    SOCKET first = SendAndSettle(port_, ask);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return CommandsWaiting(qm_) == before + 1; }, 20000))
+        << "the first browser's refresh asks the queue manager";
+    SOCKET second = SendAndSettle(port_, ask);
+    ASSERT_NE(second, INVALID_SOCKET);
+    EXPECT_EQ(WebDialogs(tarvo_.pi.dwProcessId).size(), 1u) << "the second shares the dialog";
+    EXPECT_EQ(CommandsWaiting(qm_), before + 1) << "and waits on the same refresh";
+    PostMessageA(dialogs[0], WM_CLOSE, 0, 0);
+    for (SOCKET s : {first, second}) {
+        std::vector<Answer> a = ReadAnswers(s, 1);
+        ASSERT_EQ(a.size(), 1u);
+        EXPECT_EQ(a[0].status, 503);
+        EXPECT_TRUE(Has(a[0].head, "Cache-Control:no-cache")) << a[0].head;
+        closesocket(s);
+    }
+    ASSERT_TRUE(qm_.Admin("cmdserver", {"normal"}));
+    EXPECT_EQ(Get(port_, "/jx/admin/queues/QM1").status, 200) << "a new dialog serves again";
+}
+
+// A client may send 32 requests behind one that waits for a dialog; one that sends more is
+// disconnected. What it queued is answered in order once the dialog has refreshed.
+TEST_F(WebProgram, AClientQueuesAtMost32RequestsBehindOneThatWaits) {
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    ASSERT_EQ(Get(port_, "/jx/admin/queues/QM1").status, 200);
+    ASSERT_TRUE(qm_.Admin("cmdserver", {"off"}));
+    std::string wait = "GET /jx/admin/queues/QM1 HTTP/1.1\r\n\r\n";
+    std::string page = "GET /page HTTP/1.1\r\n\r\n";
+    std::string many = wait;
+    for (int i = 0; i < 33; i++) many += page;
+    bool closed = false;
+    std::vector<Answer> flood = Exchange(port_, {many}, 34, &closed);
+    EXPECT_TRUE(closed) << "33 behind a waiting request";
+    EXPECT_TRUE(flood.empty()) << flood.size() << " answers";
+
+    std::string allowed = wait;
+    for (int i = 0; i < 32; i++) allowed += page;
+    SOCKET s = SendAndSettle(port_, allowed);
+    ASSERT_NE(s, INVALID_SOCKET);
+    ASSERT_TRUE(qm_.Admin("cmdserver", {"normal"}));
+    std::vector<Answer> answers = ReadAnswers(s, 33);
+    closesocket(s);
+    ASSERT_EQ(answers.size(), 33u) << "32 behind a waiting request";
+    EXPECT_TRUE(Has(answers[0].body, "Queue List")) << answers[0].body;
+    for (size_t i = 1; i < answers.size(); i++) EXPECT_TRUE(Has(answers[i].body, "the page")) << i;
+}
+
+// "Send XML by default": a browser that takes both kinds gets the XML page; asked for HTML
+// alone it still gets HTML.
+TEST_F(WebProgram, SendXmlByDefaultAnswersXmlWhenBothAreTaken) {
+    struct KindCase {
+        const char* accept;
+        const char* type;
+    };
+    ASSERT_NO_FATAL_FAILURE(StartTarvo("po2m=FFFFFFFF po2=643E088\n"));
+    ASSERT_TRUE(Press(356, "Listener started"));
+    const KindCase cases[] = {
+        {"Accept: */*\r\n", "Content-Type: text/xml"},
+        {"", "Content-Type: text/xml"},
+        {"Accept: text/html\r\n", "Content-Type: text/html"},
+    };
+    for (const KindCase& c : cases) {
+        for (const char* uri : {"/jx/admin", "/jx/admin/queues/QM1"}) {
+            Answer a = Get(port_, uri, c.accept);
+            EXPECT_EQ(a.status, 200) << uri << " " << c.accept;
+            EXPECT_TRUE(Has(a.head, c.type)) << uri << " " << c.accept << "\n" << a.head;
+        }
+    }
+    // Without the option a browser that takes both gets HTML.
+    PostMessageA(prefs_, WM_COMMAND, 1, 0);
+    PostMessageA(main_, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo_.Ended(CONNECT_BUDGET_MS));
+    main_ = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    EXPECT_TRUE(Has(Get(port_, "/jx/admin", "Accept: */*\r\n").head, "Content-Type: text/html"));
+}
+
 // A query's text as a browser sends it: blanks, quotes and '=' escaped.
 std::string QueryEscaped(const std::string& text) {
     std::string out;
