@@ -285,6 +285,10 @@ std::string HttpEchoHeaders(const HttpRequest& request, uint32_t clientId) {
     return out;
 }
 
+bool HttpDialogIdle(uint64_t now, uint64_t lastUse) {
+    return now > lastUse && now - lastUse > HTTP_DIALOG_IDLE_SECONDS;
+}
+
 const char* HttpReason(int status) {
     for (const HttpStatusRow* row = HttpStatusRows; row->code; row++)
         if (row->code == status) return row->reason;

@@ -138,6 +138,11 @@ std::string HttpPageLink(const std::string& uri, const std::string& query, int s
 // an empty pattern matches all).
 bool HttpMatchPattern(const std::string& pattern, const std::string& name);
 
+// Whether a web dialog last used at lastUse (seconds) is idle at now: unused for more than
+// 180 seconds. One used after the clock was read is not.
+constexpr uint64_t HTTP_DIALOG_IDLE_SECONDS = 180;
+bool HttpDialogIdle(uint64_t now, uint64_t lastUse);
+
 // The user and password of a "Basic" authorization value; false when it is not one.
 bool HttpParseBasic(const std::string& value, std::string* user, std::string* password);
 

@@ -913,5 +913,5 @@ void HttpCloseIdleDialogs() {
     std::lock_guard<std::recursive_mutex> clients(HttpClientMutex);
     uint64_t now = HttpIdleClock();
     for (const HttpWebDialog& d : HttpWebDialogs)
-        if (now - d.lastUse > 180) PostMessageA(d.dialog->window, WM_CLOSE, 1, 0);
+        if (HttpDialogIdle(now, d.lastUse)) PostMessageA(d.dialog->window, WM_CLOSE, 1, 0);
 }

@@ -230,4 +230,42 @@ TEST_F(Ccx, StopKeepsClientsAndListeningAgainMovesToANewPort) {
     EXPECT_NE(Open(), INVALID_SOCKET);
 }
 
+TEST_F(Ccx, APortOfZeroListensOn8080) {
+    server_.port = 0;
+    int rc = ccxActivate(&server_);
+    if (rc == 0) {
+        EXPECT_TRUE(server_.flags & CCX_LISTENS);
+        EXPECT_EQ(server_.portInUse, 8080);
+        EXPECT_NE(Open(), INVALID_SOCKET);
+        EXPECT_NE(LoopbackConnect(8080), INVALID_SOCKET);
+    } else {
+        // Another program holds 8080 here: the server tried that port and says so.
+        char text[200];
+        ccxErrorText(server_.lastRc, &server_, text, sizeof(text));
+        EXPECT_EQ(std::string(text).substr(0, 31), "TCP/IP function 'bind' failed R") << text;
+    }
+    EXPECT_EQ(server_.port, 8080);
+}
+
+TEST_F(Ccx, AThreadWhoseLastClientLeftEndsUnlessItIsTheNewest) {
+    Listen();
+    for (int i = 0; i < 61; i++) ASSERT_NE(Open(), INVALID_SOCKET) << i;
+    ASSERT_TRUE(WaitFor([&] { return server_.currentClients == 61; }));
+    ASSERT_TRUE(WaitFor([&] { return owner_.events[CCX_THREAD_START] == 2; }));
+    SOCKET last = sockets_.back();
+    sockets_.pop_back();
+    closesocket(last);
+    ASSERT_TRUE(WaitFor([&] { return server_.currentClients == 60; }));
+    EXPECT_EQ(owner_.events[CCX_THREAD_END], 0) << "the newest thread stays without clients";
+    for (SOCKET s : sockets_) closesocket(s);
+    sockets_.clear();
+    ASSERT_TRUE(WaitFor([&] { return server_.currentClients == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return owner_.events[CCX_THREAD_END] == 1; })) << "the first one ends";
+    EXPECT_TRUE(WaitFor([&] { return server_.threads == 1; }));
+    SOCKET again = Open();
+    send(again, "back", 4, 0);
+    EXPECT_EQ(ReadAll(again, 4), "back") << "the newest thread takes the next client";
+    EXPECT_EQ(owner_.events[CCX_THREAD_START], 2);
+}
+
 } // namespace

@@ -360,6 +360,23 @@ TEST(Query, TheSameAskGivesTheSameState) {
     EXPECT_NE(state("hex"), state("hex=1"));
 }
 
+// The idle check runs every 180 seconds on the clock it is given: a dialog used 200 seconds
+// before it goes, one used 100 seconds before survives (and goes at the next check, 280
+// seconds after its use); one used after the clock was read is not idle.
+TEST(IdleDialogs, UnusedForMoreThan180SecondsOnTheGivenClock) {
+    struct Case {
+        uint64_t now, lastUse;
+        bool idle;
+    };
+    const uint64_t t = 100000;
+    const Case cases[] = {
+        {t, t - 200, true}, {t, t - 100, false}, {t + 180, t - 100, true}, {t, t - 180, false},
+        {t, t - 181, true}, {t, t + 5, false},   {t, t, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HttpDialogIdle(c.now, c.lastUse), c.idle) << c.now << " " << c.lastUse;
+}
+
 TEST(Patterns, StarsAndQuestionMarks) {
     struct Case {
         const char* pattern;
