@@ -170,13 +170,8 @@ TEST_F(WebProgram, DialogPagesInABrowser) {
         EXPECT_TRUE(JxtRunUnixCommandToEnd("xmllint --noout '" + out + "/" + p.name + ".xml'", &error))
             << p.uri << " " << error << "\n" << xml.body;
         if (!browser) continue;
-        std::string url = "http://127.0.0.1:" + std::to_string(port_) + p.uri;
-        std::string flags = "--headless --no-sandbox --disable-gpu --window-size=900,600 ";
-        EXPECT_TRUE(JxtRunUnixCommandToEnd("cd '" + out + "' && chromium " + flags + "--screenshot=" +
-                                           p.name + ".png '" + url + "' >/dev/null 2>&1", &error));
-        EXPECT_TRUE(JxtRunUnixCommandToEnd("chromium " + flags + "--dump-dom '" + url + "' > '" + out +
-                                           "/" + p.name + ".dom' 2>/dev/null", &error));
-        std::string dom = ShellReadFile(JxtWinPath(out) + "\\" + p.name + ".dom");
+        std::string dom;
+        EXPECT_TRUE(BrowserLook(port_, p.uri, p.name, &dom, &error)) << error;
         EXPECT_TRUE(Has(dom, p.holds)) << dom;
         EXPECT_FALSE(Has(dom, "<script>x")) << "no script element from the description";
     }
@@ -216,13 +211,8 @@ TEST_F(WebProgram, ListsLinkToObjectsAndQueuesToTheirMessages) {
         EXPECT_FALSE(Has(html.body, "<b>web")) << p.uri;
         ShellWriteFile(JxtWinPath(out) + "\\" + p.name + ".html", html.body);
         if (!browser) continue;
-        std::string url = "http://127.0.0.1:" + std::to_string(port_) + p.uri;
-        std::string flags = "--headless --no-sandbox --disable-gpu --window-size=900,600 ";
-        EXPECT_TRUE(JxtRunUnixCommandToEnd("cd '" + out + "' && chromium " + flags + "--screenshot=" +
-                                           p.name + ".png '" + url + "' >/dev/null 2>&1", &error));
-        EXPECT_TRUE(JxtRunUnixCommandToEnd("chromium " + flags + "--dump-dom '" + url + "' > '" + out +
-                                           "/" + p.name + ".dom' 2>/dev/null", &error));
-        std::string dom = ShellReadFile(JxtWinPath(out) + "\\" + p.name + ".dom");
+        std::string dom;
+        EXPECT_TRUE(BrowserLook(port_, p.uri, p.name, &dom, &error)) << error;
         EXPECT_FALSE(Has(dom, "<b>web")) << "the message's data stays text";
     }
     // The headers asked for come back on an admin answer; a static file's answer echoes none.

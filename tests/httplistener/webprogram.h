@@ -151,3 +151,20 @@ class WebProgram : public ProgramFixture {
     HWND prefs_ = nullptr;
 };
 
+// A headless browser's look at a page of the listener: its screenshot (name.png) and its DOM
+// (name.dom) kept in the pages directory; false with the reason when the browser failed.
+inline bool BrowserLook(uint16_t port, const std::string& uri, const std::string& name,
+                        std::string* dom, std::string* error) {
+    std::string out = WEB_SHOT_DIR;
+    std::string url = "http://127.0.0.1:" + std::to_string(port) + uri;
+    std::string flags = "--headless --no-sandbox --disable-gpu --window-size=900,600 ";
+    if (!JxtRunUnixCommandToEnd("cd '" + out + "' && chromium " + flags + "--screenshot=" + name +
+                                    ".png '" + url + "' >/dev/null 2>&1",
+                                error) ||
+        !JxtRunUnixCommandToEnd("chromium " + flags + "--dump-dom '" + url + "' > '" + out + "/" +
+                                    name + ".dom' 2>/dev/null",
+                                error))
+        return false;
+    *dom = ShellReadFile(JxtWinPath(out) + "\\" + name + ".dom");
+    return true;
+}
