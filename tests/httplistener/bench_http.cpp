@@ -1,7 +1,8 @@
 // The web listener's speed: with 8 browsers on keep-alive connections, the requests per second
 // of QM1's queue list page of 1,000 queues (each request a refresh of the web dialog on the
 // stand-in, or a share of one under way) against a static file of the same size. Goal: at
-// least 0.5. HTTP_BENCH_SECONDS changes how long each side runs (default 10).
+// least 0.5. HTTP_BENCH_SECONDS changes how long each side runs (default 10), HTTP_BENCH_QUEUES
+// the queues (default 1,000).
 #include <gtest/gtest.h>
 #include <winsock2.h>
 #include <windows.h>
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr int BENCH_CLIENTS = 8;
-constexpr int BENCH_QUEUES = 1000;
 
 // The commands the stand-in's command server has taken so far.
 long CommandsTaken(JxtWinQmgr& qm) {
@@ -83,6 +83,8 @@ class HttpBench : public WebProgram {};
 TEST_F(HttpBench, ListPageAgainstAStaticFileOfItsSize) {
     const char* env = getenv("HTTP_BENCH_SECONDS");
     double seconds = env && atof(env) > 0 ? atof(env) : 10.0;
+    const char* queuesEnv = getenv("HTTP_BENCH_QUEUES");
+    const int BENCH_QUEUES = queuesEnv && atoi(queuesEnv) > 0 ? atoi(queuesEnv) : 1000;
     std::vector<std::string> defines;
     char name[48];
     for (int i = 0; i < BENCH_QUEUES; i++) {
@@ -96,7 +98,8 @@ TEST_F(HttpBench, ListPageAgainstAStaticFileOfItsSize) {
     const std::string list = "/jx/admin/queues/QM1";
     Answer first = Get(port_, list, "Accept: text/html\r\n");
     ASSERT_EQ(first.status, 200);
-    ASSERT_NE(first.body.find("BENCH.QUEUE.0999"), std::string::npos) << "all queues listed";
+    snprintf(name, sizeof(name), "BENCH.QUEUE.%04d", BENCH_QUEUES - 1);
+    ASSERT_NE(first.body.find(name), std::string::npos) << "all queues listed";
     // The static file: the list page itself, as a file of the root.
     ShellWriteFile(root_ + "\\bench.html", first.body);
 

@@ -215,6 +215,9 @@ TEST_F(WebProgram, ListsLinkToObjectsAndQueuesToTheirMessages) {
         EXPECT_TRUE(BrowserLook(port_, p.uri, p.name, &dom, &error)) << error;
         EXPECT_FALSE(Has(dom, "<b>web")) << "the message's data stays text";
     }
+    std::string depth;
+    ASSERT_TRUE(qm_.Admin("depth", {"WEB.Q"}, &depth));
+    EXPECT_EQ(atol(depth.c_str()), 1) << "the pages browse: the message stays on its queue";
     // The headers asked for come back on an admin answer; a static file's answer echoes none.
     std::string ask = "x-msg-require-headers: Server, clientId, Content-Location\r\n";
     Answer echoed = Get(port_, "/jx/admin/queues/QM1", ask);
