@@ -260,6 +260,17 @@ void HttpxSetUri(std::string raw, HttpRequest* r) {
 
 } // namespace
 
+// A value as a header line may carry it: control characters (a lone CR would end the line
+// for some readers) left out.
+namespace {
+std::string HttpxHeaderSafe(const std::string& value) {
+    std::string out;
+    for (char c : value)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
+    return out;
+}
+} // namespace
+
 std::string HttpEchoHeaders(const HttpRequest& request, uint32_t clientId) {
     if (request.requireHeaders.empty()) return "";
     uint32_t bits = HttpxEchoBits(request.requireHeaders);
@@ -269,7 +280,7 @@ std::string HttpEchoHeaders(const HttpRequest& request, uint32_t clientId) {
         if (!row.bit || !(bits & row.bit)) continue;
         std::string name = row.name; // with its colon
         if (name == "Content-Location:") {
-            out += name + " " + request.uri + "\r\n";
+            out += name + " " + HttpxHeaderSafe(request.uri) + "\r\n";
         } else if (name == "Server:") {
             out += "Server: BJX-HTTP/1.0 Native-Listener/1.0\r\n";
         } else if (name == "x-msg-clientId:") {
@@ -277,7 +288,7 @@ std::string HttpEchoHeaders(const HttpRequest& request, uint32_t clientId) {
         } else {
             for (const auto& [bit, value] : request.messageHeaders)
                 if (bit == row.bit) {
-                    out += name + " " + value + "\r\n";
+                    out += name + " " + HttpxHeaderSafe(value) + "\r\n";
                     break;
                 }
         }

@@ -134,6 +134,7 @@ TEST(EchoHeaders, TheAskedHeadersComeBack) {
         {"x-msg-require-headers: ALL\r\n", "Server:", "require-headers"},
         {"x-msg-require-headers: nosuch\r\n", "", "Server"},
         {"x-msg-require-headers: wait, require-headers\r\nx-msg-wait: 5\r\n", "", "x-msg"},
+        {"x-msg-require-headers: msgId\r\nx-msg-msgId: AB\rCD\r\n", "x-msg-msgId: ABCD\r\n", "\rCD"},
     };
     for (const Case& c : cases) {
         std::string bytes = std::string("GET /jx/admin/queues/QM1 HTTP/1.1\r\n") + c.headers + "\r\n";
