@@ -82,7 +82,7 @@ std::string HttpxRowQm(ListArea* area, ListEntry* entry, const std::string& dial
 }
 
 // The link type a row's object type names: its value row's own kind, else a kind taken from
-// the value's label; 0 when it names none.
+// the value's keyword or label; 0 when it names none.
 int HttpxObjectTypeLink(ListArea* area, ListEntry* entry) {
     ListFieldView view{};
     int column = -1;
@@ -93,9 +93,13 @@ int HttpxObjectTypeLink(ListArea* area, ListEntry* entry) {
     ValueEntry* row = a ? PCFFindValueEntry(a->values, view.value) : nullptr;
     if (!row) return 0;
     if (row->objectKind) return row->objectKind;
+    // The words are those of the value's keyword ("STGCLASS", "QMGR") or its label.
     std::string label;
-    for (const char* c = row->label; c && *c; c++)
-        label += static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+    for (const char* text : {row->keyword, row->label}) {
+        for (const char* c = text; c && *c; c++)
+            label += static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+        label += ' ';
+    }
     static const HttpLinkKind byWord[] = {{1, "queue"},    {3, "channel"}, {4, "namelist"},
                                           {5, "stgclass"}, {7, "qmgr"},    {9, "listener"},
                                           {15, "topic"}};
