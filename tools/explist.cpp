@@ -68,6 +68,23 @@ struct ExplRows {
     std::string lines; // rows' lines not written yet
 };
 
+// The cell text of a column as the list shows it into *text; a string list as its first
+// element and '+' (or every element, joined by ',', with "Show multi-fields in list dialogs").
+void ExportCellText(DialogWords* dialog, const AttributeDef* a, const ListFieldView& v,
+                  std::string* text) {
+    bool measured = false;
+    if (!PCFCellText(dialog, a, v, text, &measured)) {
+        text->clear();
+        return;
+    }
+    if (a->fieldType == PCF_FT_STRING_LIST) {
+        bool more = !text->empty() && text->back() == LIST_ITEM_SEPARATOR;
+        if (more) text->back() = '+';
+        for (char& c : *text)
+            if (c == LIST_ITEM_SEPARATOR) c = ',';
+    }
+}
+
 namespace {
 
 // The columns of the area that take part in a line: shown, with a width; they stop at the
@@ -273,23 +290,6 @@ void ExplClearRecord(ExplRows& r, ObjectRecord* record, bool all) {
     }
 }
 
-// The cell text of a column as the list shows it into *text; a string list as its first
-// element and '+' (or every element, joined by ',', with "Show multi-fields in list dialogs").
-void ExplCellText(DialogWords* dialog, const AttributeDef* a, const ListFieldView& v,
-                  std::string* text) {
-    bool measured = false;
-    if (!PCFCellText(dialog, a, v, text, &measured)) {
-        text->clear();
-        return;
-    }
-    if (a->fieldType == PCF_FT_STRING_LIST) {
-        bool more = !text->empty() && text->back() == LIST_ITEM_SEPARATOR;
-        if (more) text->back() = '+';
-        for (char& c : *text)
-            if (c == LIST_ITEM_SEPARATOR) c = ',';
-    }
-}
-
 bool ExplNumber(int type) {
     return type == PCF_FT_INTEGER || type == PCF_FT_LARGE_INTEGER || type == PCF_FT_BIT_SET;
 }
@@ -350,7 +350,7 @@ void ExplRowText(ExplRows& r, DialogWords* dialog, int withTitles, int32_t type,
         if (ExplPresent(r, c)) {
             const ListFieldView& v = r.views[static_cast<size_t>(c)];
             if (!(options & EXPORT_DIFFERENCES_ONLY) || (v.state & LF_DIFFERS_DEFAULT))
-                ExplCellText(dialog, a, v, &r.text);
+                ExportCellText(dialog, a, v, &r.text);
         }
         int w = PCFAreaSizes(r.area)[c].chars;
         if (type == EXPORT_CSV) {

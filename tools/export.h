@@ -106,6 +106,13 @@ void ExportListRowText(const ExportTarget& out, DialogWords* dialog, int withTit
 int ExportListRow(DialogWords* dialog, const ExportTarget& out, ListArea* area,
                   DialogTemplate* detail, ObjectRecord* record, int32_t type, uint32_t options,
                   char* errorText, ListEntry* row);
+// The text of a list cell as a line of the text or CSV form holds it: as the list shows it, a
+// string list as its first element and '+' (every element, joined by ',', with "Show
+// multi-fields in list dialogs"); empty when the cell has none.
+struct AttributeDef;
+struct ListFieldView;
+void ExportCellText(DialogWords* dialog, const AttributeDef* a, const ListFieldView& v,
+                    std::string* text);
 // The selected rows (every row with allObjects) of a list dialog; the number written.
 int ExportSelected(DialogWords* dialog, const ExportTarget& out, int32_t type, uint32_t options,
                    int allObjects, char* errorText);
