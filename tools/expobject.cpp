@@ -184,7 +184,7 @@ struct ExportPlan {
     std::vector<uintptr_t> key;          // the current object's shape
     ExpoShape* shape = nullptr;          // its kept shape, or null
     std::vector<char> scratch;
-    ExportBuffer value, quoted; // a field's value, and its quoted form
+    ExportBuffer value, quoted; // a field's value, and a second one (the queue's type)
     ExportBuffer line, text;
 };
 
@@ -550,17 +550,28 @@ void ExpoScript(ExpoObject& o, const std::string& name) {
             else
                 ExpoValue(p, f, o.record, e, true, &value);
             bool empty = ExpoLeadingBlanks(value) == value.size() || value == "''";
+            // How the value goes into the line: as it is, between quotes with the quotes inside
+            // doubled (texts), or between quotes (byte strings).
+            enum { AS_IS, QUOTES_DOUBLED, QUOTED } form = AS_IS;
             if (e == 0 && empty) {
                 if (!o.isDefault && !(usage->usage & PCF_US_REQUIRED)) break;
                 value = a->parameterId == EXPO_TOPIC_STRING ? "''" : f.text ? "' '" : "0";
             } else if (!last && f.displayText) {
-                p.quoted.clear();
-                ExpoAppendQuoted(&p.quoted, value);
-                value.swap(p.quoted);
+                form = QUOTES_DOUBLED;
             } else if (!last && f.text) {
-                value.push_front('\'');
-                value += '\'';
+                form = QUOTED;
             }
+            auto putValue = [&] {
+                if (form == QUOTES_DOUBLED) {
+                    ExpoAppendQuoted(&line, value);
+                } else if (form == QUOTED) {
+                    line += '\'';
+                    line += value;
+                    line += '\'';
+                } else {
+                    line += value;
+                }
+            };
             if (!opened) {
                 // The first field opens the definition; the queue's type and the object's name
                 // are written by it, any other first field as an attribute after it.
@@ -597,15 +608,15 @@ void ExpoScript(ExpoObject& o, const std::string& name) {
             endLine();
             line += EXPO_INDENT;
             if (v.flags & PCF_FE_NO_KEYWORD) {
-                line += value;
+                putValue();
             } else if (e == 0) {
                 line += f.keyword;
                 line += '(';
-                line += value;
+                putValue();
             } else {
                 line.append(f.keyword.size(), ' ');
                 line += ',';
-                line += value;
+                putValue();
             }
             if (!f.list || (e == 0 && last)) line += ")";
         }
