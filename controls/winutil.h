@@ -151,7 +151,9 @@ struct FontSpec {
     COLORREF colour;
 };
 
-// The window font of every dialog, made from the window FontSpec when first needed.
+// The window font of every dialog, made from the window FontSpec when first needed and again
+// when the operator chooses a window font (the main window's thread; the font it replaces is
+// kept, as windows may still hold it).
 extern HFONT DialogFont;
 
 // The character height (ascent and descent) of a font on the screen.

@@ -117,6 +117,20 @@ class ApiExProgram : public ProgramFixture {
         if (!ready) ShellShot(found, "apiex-failed-open");
         ASSERT_TRUE(ready) << Join((*out)->Pages());
     }
+    // A second exerciser from the first one's "New Instance...", once it is set up.
+    void OpenSecond(std::unique_ptr<Exerciser>* out) {
+        PostMessageA(ex_->Window(), WM_COMMAND, 5000, 0);
+        HWND other = nullptr;
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                for (HWND w : ExerciserWindows(tarvo_.pi.dwProcessId))
+                    if (w != ex_->Window()) other = w;
+                return other != nullptr;
+            },
+            30000));
+        *out = std::make_unique<Exerciser>(tarvo_.pi.dwProcessId, other);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return (*out)->Pages().size() == 1; }, 30000));
+    }
     bool Known(HWND w) {
         for (HWND k : known_)
             if (k == w) return true;
@@ -912,17 +926,9 @@ TEST_F(ApiExProgram, TheBufferViewScrollsALongMessageAndKeepsItUntilTheNextOneCo
 // A colour scheme chosen while two exercisers are open recolours both at once.
 TEST_F(ApiExProgram, AChosenSchemeRecoloursEveryExerciser) {
     ASSERT_NO_FATAL_FAILURE(StartAndOpen());
-    PostMessageA(ex_->Window(), WM_COMMAND, 5000, 0); // New Instance...
-    HWND other = nullptr;
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] {
-            for (HWND w : ExerciserWindows(tarvo_.pi.dwProcessId))
-                if (w != ex_->Window()) other = w;
-            return other != nullptr;
-        },
-        30000));
-    Exerciser second(tarvo_.pi.dwProcessId, other);
-    ASSERT_TRUE(winharness::PumpUntil([&] { return second.Pages().size() == 1; }, 30000));
+    std::unique_ptr<Exerciser> other;
+    ASSERT_NO_FATAL_FAILURE(OpenSecond(&other));
+    Exerciser& second = *other;
     std::vector<Exerciser*> windows = {ex_.get(), &second};
     // Side by side, each wholly on the screen, so that their pixels can be read.
     ASSERT_TRUE(MoveWindow(windows[0]->Window(), 0, 0, 600, 600, TRUE));
@@ -966,6 +972,43 @@ TEST_F(ApiExProgram, AChosenSchemeRecoloursEveryExerciser) {
             << after[1];
     }
     ShellShot(windows[1]->Window(), "apiex-recoloured");
+}
+
+// A window font chosen in the main window lays every open exerciser out again in it, at once.
+TEST_F(ApiExProgram, AChosenWindowFontLaysOutEveryExerciserAgain) {
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+    std::unique_ptr<Exerciser> other;
+    ASSERT_NO_FATAL_FAILURE(OpenSecond(&other));
+    std::vector<Exerciser*> windows = {ex_.get(), other.get()};
+    auto height = [](Exerciser& ex, int id) {
+        RECT r = {};
+        GetWindowRect(ex.Control(id), &r);
+        return r.bottom - r.top;
+    };
+    std::vector<int> before;
+    for (Exerciser* ex : windows)
+        before.push_back(height(*ex, 1116));
+    PostMessageA(main_, WM_COMMAND, 544, 0); // Font...
+    HWND chooser = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (chooser = FindProcessWindow(tarvo_.pi.dwProcessId, nullptr, "Font")); },
+        30000));
+    HWND size = FindControl(chooser, 0x472); // the font dialog's size list
+    ASSERT_TRUE(winharness::PumpUntil([&] { return SendMessageA(size, CB_GETCOUNT, 0, 0) > 8; },
+                                      30000));
+    // The list's seventh size (16 points) is larger than the program's own font.
+    SendMessageA(size, CB_SETCURSEL, 6, 0);
+    SendMessageA(chooser, WM_COMMAND, MAKEWPARAM(0x472, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(size));
+    SendMessageA(chooser, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(chooser); }, 30000));
+    for (size_t i = 0; i < windows.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return height(*windows[i], 1116) > before[i]; }, 10000))
+            << before[i] << " then " << height(*windows[i], 1116);
+    }
+    ShellShot(windows[1]->Window(), "apiex-new-font");
 }
 
 // Several windows: the oldest keeps the placement; a name double click opens its object.
