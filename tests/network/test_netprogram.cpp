@@ -465,16 +465,24 @@ TEST_F(NetworkProgram, HighlightChannelsMarksTheSelectedLocationsLinks) {
     ASSERT_EQ(a.size(), 6u);
     SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(a[2], a[3]));
     SendMessageA(pane, WM_LBUTTONUP, 0, MAKELPARAM(a[2], a[3]));
-    std::vector<uint32_t> selected = Painted(pane);
-    EXPECT_NE(selected, plain);
+    // What the screen shows follows the program's painting a moment later: each picture is
+    // read until it has changed.
+    std::vector<uint32_t> selected;
+    EXPECT_TRUE(winharness::PumpUntil([&] { return (selected = Painted(pane)) != plain; },
+                                      NET_BUDGET_MS))
+        << "the selected label is drawn in its own colours";
     SendMessageA(net_window_, WM_COMMAND, VC_HIGHLIGHT, 0);
-    std::vector<uint32_t> highlighted = Painted(pane);
-    ASSERT_EQ(highlighted.size(), selected.size());
+    std::vector<uint32_t> highlighted;
     size_t changed = 0;
-    for (size_t i = 0; i < selected.size(); ++i)
-        changed += highlighted[i] != selected[i];
+    auto highlight = [&] {
+        highlighted = Painted(pane);
+        changed = 0;
+        for (size_t i = 0; i < selected.size() && i < highlighted.size(); ++i)
+            changed += highlighted[i] != selected[i];
+        return highlighted.size() == selected.size() && changed >= 60u;
+    };
     // QMA's one link, QMA.TO.QMB, some 60 pixels long under a line three wide.
-    EXPECT_GE(changed, 60u);
+    EXPECT_TRUE(winharness::PumpUntil(highlight, NET_BUDGET_MS)) << changed;
     Close(tarvo);
 }
 
@@ -587,7 +595,8 @@ TEST_F(NetworkProgram, ShowLocationNameLabelsThePicture) {
         std::vector<uint32_t> plain = Painted(pane);
         SendMessageA(net_window_, WM_COMMAND, VC_SHOW_NAMES, 0);
         EXPECT_EQ(Labels(tarvo), locationNames);
-        EXPECT_NE(Painted(pane), plain) << "the labels are drawn again";
+        EXPECT_TRUE(winharness::PumpUntil([&] { return Painted(pane) != plain; }, NET_BUDGET_MS))
+            << "the labels are drawn again";
         Close(tarvo);
     }
     Program again;
