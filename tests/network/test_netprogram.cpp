@@ -160,6 +160,14 @@ class NetworkProgram : public ::testing::Test {
         std::string line;
         return remote.Line(0, &line) ? line : "";
     }
+    // How many analyses the window has shown in its title (-1 when the state cannot be read).
+    // The title says " (analysing)" only while one runs, and a look at it waits on the window:
+    // one busy for seconds with the results answers no look until the title is plain again.
+    int AnalysesShown(Program& tarvo) {
+        std::string state = State(tarvo);
+        size_t at = state.find(" analysing=");
+        return at == std::string::npos ? -1 : atoi(state.c_str() + at + 11);
+    }
     // Asks every queue manager for its information and waits until the tree shows it all.
     std::vector<std::string> RefreshAndWait(Program& tarvo, const std::function<bool(const std::vector<std::string>&)>& done) {
         SendMessageA(net_window_, WM_COMMAND, VC_REFRESH_ALL, 0);
@@ -1184,9 +1192,12 @@ TEST_F(NetworkProgram, ClosingDuringALargeAnalysisIsPromptAndKeepsNoStorage) {
     // for (its replies are stored meanwhile) and the window is closed.
     OpenNetwork(tarvo);
     ASSERT_TRUE(winharness::PumpUntil(loaded, NET_BUDGET_MS));
-    SendMessageA(net_window_, WM_COMMAND, VC_REANALYSE, 0);
-    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(net_window_) == "Brevane JX Network (analysing)"; },
+    int shown = -1;
+    ASSERT_TRUE(winharness::PumpUntil([&] { return (shown = AnalysesShown(tarvo)) >= 0; },
                                       NET_BUDGET_MS));
+    SendMessageA(net_window_, WM_COMMAND, VC_REANALYSE, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return AnalysesShown(tarvo) > shown; }, NET_BUDGET_MS))
+        << "the title never read \"Brevane JX Network (analysing)\": " << State(tarvo);
     SendMessageA(net_window_, WM_COMMAND, VC_REFRESH_ALL, 0);
     DWORD start = GetTickCount();
     PostMessageA(net_window_, WM_CLOSE, 0, 0);
