@@ -145,6 +145,15 @@ class LooksProgram : public ProgramFixture {
         EnumWindows(MatchOtherDialog, reinterpret_cast<LPARAM>(&s));
         return s.found;
     }
+    // The channel list of the location, asked to refresh, in the large window font an operator
+    // may choose (null when the program did not start or the list did not open).
+    HWND OpenChannelListInALargeFont() {
+        Start(std::string(LooksProfile) + "font=\"Tahoma\" fontsize=-20\n" + LooksLocation);
+        if (HasFatalFailure()) return nullptr;
+        HWND list = OpenDialog(Location, 536, "Channel List");
+        if (list) PostMessageA(list, WM_COMMAND, 1, 0);
+        return list;
+    }
     // The character height of the font a window of the program draws its text with.
     int FontHeight(HWND window) {
         DWORD_PTR height = 0;
@@ -318,11 +327,8 @@ TEST_F(LooksProgram, TheLabelColumnHoldsTheLongestLabelOfTheFieldsShown) {
 // Every cell of a channel list is as wide as its text, the longest channel names included, in
 // the window font the operator chose (larger than a device context's own).
 TEST_F(LooksProgram, TheColumnsOfAListHoldTheirTextsWhole) {
-    ASSERT_NO_FATAL_FAILURE(
-        Start(std::string(LooksProfile) + "font=\"Tahoma\" fontsize=-20\n" + LooksLocation));
-    HWND list = OpenDialog(Location, 536, "Channel List");
+    HWND list = OpenChannelListInALargeFont();
     ASSERT_NE(list, nullptr);
-    PostMessageA(list, WM_COMMAND, 1, 0);
     RemoteLines lines(tarvo_.pi.dwProcessId, list);
     RemoteLines cells(tarvo_.pi.dwProcessId, list, GET_CELL_WIDTHS);
     std::vector<std::string> shown;
@@ -373,13 +379,9 @@ BOOL CALLBACK CollectButton(HWND child, LPARAM p) {
 }
 
 TEST_F(LooksProgram, TheButtonsOfAListHoldTheirLabelsInALargeFont) {
-    ASSERT_NO_FATAL_FAILURE(
-        Start(std::string(LooksProfile) + "font=\"Tahoma\" fontsize=-20\n" + LooksLocation));
-    HWND list = OpenDialog(Location, 536, "Channel List");
+    HWND list = OpenChannelListInALargeFont();
     ASSERT_NE(list, nullptr);
     // Refreshed, the list shows every button of its kind.
-    PostMessageA(list, WM_COMMAND, 1, 0);
-    RemoteLines lines(tarvo_.pi.dwProcessId, list);
     ButtonsOf buttons;
     ASSERT_TRUE(winharness::PumpUntil(
         [&] {
