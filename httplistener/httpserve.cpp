@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ccx.h"
+#include "csmem.h"
 #include "cfgdeps.h"
 #include "cfgfile.h"
 #include "dlgcore.h"
@@ -65,6 +66,7 @@ struct HttpWebDialog {
     std::string key;   // the object part of the URI, in the dialog's key field
     std::string state; // what the query that opened it asked (HttpQueryState)
     uint64_t lastUse;  // seconds of the idle clock
+    uint32_t completed = 0; // the refreshes it has ended
 };
 // The listener's record of one client: its connection while it lives, and the admin request
 // it waits with (the requests it sent after that one stay unread until it is answered).
@@ -78,6 +80,7 @@ struct HttpWebClient {
     DialogTemplate* templ = nullptr;
     Location* location = nullptr;
     DialogWords* dialog = nullptr; // the web dialog it waits on
+    uint32_t waitsFor = 0;         // the dialog's refresh that answers it (its completed count)
 };
 // Owner: HttpClientMutex guards both; a client is in HttpWebClients from its accept to its
 // close (the close waits for the mutex, so a client found under it is alive).
@@ -446,6 +449,7 @@ void HttpxJoinDialog(HttpWebClient* web, HttpWebDialog* d) {
         pending |= &other != web && other.waiting && other.dialog == d->dialog;
     d->lastUse = HttpIdleClock();
     web->dialog = d->dialog;
+    web->waitsFor = d->completed + 1;
     if (!pending) PostMessageA(d->dialog->window, WM_COMMAND, 1, 0);
 }
 
@@ -654,11 +658,14 @@ void HttpxAnswerDialog(DialogWords* dialog, const char* errorText) {
         return;
     }
     std::lock_guard<std::recursive_mutex> clients(HttpClientMutex);
-    bool known = false;
-    for (const HttpWebDialog& d : HttpWebDialogs) known |= d.dialog == dialog;
+    const HttpWebDialog* known = nullptr;
+    for (const HttpWebDialog& d : HttpWebDialogs)
+        if (d.dialog == dialog) known = &d;
     if (!known) return;
+    // An error answers every browser waiting; a refresh those whose refresh it has ended (one
+    // that came after it waits for the next).
     for (auto& [id, web] : HttpWebClients)
-        if (web.waiting && web.dialog == dialog)
+        if (web.waiting && web.dialog == dialog && (errorText || web.waitsFor <= known->completed))
             HttpxAnswerWaiting(&web, HttpxDialogAnswer(*settings, &web, dialog, errorText));
 }
 
@@ -741,8 +748,21 @@ void HttpxWebStatus(DialogWords* dialog, const char* text) {
     HttpxAnswerDialog(dialog, text);
 }
 
+// A refresh that ends in an error is reported just after its end: the reply thread marks the
+// request answered and posts the dialog its status under the replies' lock. Once that lock is
+// free the status stands in the queue, and the answer, from the message loop, follows it: the
+// waiting browsers get the errors page, not an empty list or detail.
 void HttpxWebRefreshed(DialogWords* dialog) {
-    HttpxAnswerDialog(dialog, nullptr);
+    {
+        std::lock_guard<std::recursive_mutex> clients(HttpClientMutex);
+        for (HttpWebDialog& d : HttpWebDialogs)
+            if (d.dialog == dialog) d.completed++;
+    }
+    CSLock(CS_LOCK_REPLIES);
+    CSUnlock(CS_LOCK_REPLIES);
+    if (!MainWindow || !PostMessageA(MainWindow, UM_HTTP_DIALOG_REFRESHED, 0,
+                                     reinterpret_cast<LPARAM>(dialog)))
+        HttpxAnswerDialog(dialog, nullptr);
 }
 
 // A web dialog that goes: its waiting clients are answered 503. Only HttpClientMutex is
@@ -900,6 +920,7 @@ void HttpCreateDialog(void* id) {
     HttpWebDialogs.push_back(
         {dialog, web->templ, web->location, web->path.object, web->state, HttpIdleClock()});
     web->dialog = dialog;
+    web->waitsFor = 1;
     if (!PCFRefreshesWhenOpened(dialog)) PostMessageA(dialog->window, WM_COMMAND, 1, 0);
 }
 

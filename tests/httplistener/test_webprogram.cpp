@@ -372,6 +372,29 @@ TEST_F(WebProgram, SendXmlByDefaultAnswersXmlWhenBothAreTaken) {
     EXPECT_TRUE(Has(Get(port_, "/jx/admin", "Accept: */*\r\n").head, "Content-Type: text/html"));
 }
 
+// A refresh the queue manager refuses answers the errors page with the dialog's status text.
+TEST_F(WebProgram, ARefusedRefreshAnswersTheErrorsPageWithTheReason) {
+    std::string answer;
+    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(WEB.Q)"}, &answer)) << answer;
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    ASSERT_TRUE(qm_.Admin("cmdserver", {"refuse:2035"}, &answer)) << answer;
+    Answer a = Get(port_, "/jx/admin/queue/QM1/WEB.Q", "Accept: text/html\r\n");
+    EXPECT_EQ(a.status, 200);
+    EXPECT_TRUE(Has(a.body, "<p class=\"error\">")) << a.body;
+    EXPECT_TRUE(Has(a.body, "Not authorized")) << a.body;
+    EXPECT_FALSE(Has(a.body, "<th>Field")) << "no detail of an object not read";
+    Answer xml = Get(port_, "/jx/admin/queue/QM1/WEB.Q", "Accept: text/xml\r\n");
+    EXPECT_TRUE(Has(xml.head, "Content-Type: text/xml")) << xml.head;
+    EXPECT_TRUE(Has(xml.body, "<Message>")) << xml.body;
+    EXPECT_FALSE(Has(xml.body, "<QUEUE")) << xml.body;
+    // A list the queue manager refuses is not an empty list.
+    Answer list = Get(port_, "/jx/admin/queues/QM1", "Accept: text/html\r\n");
+    EXPECT_EQ(list.status, 200);
+    EXPECT_TRUE(Has(list.body, "<p class=\"error\">")) << list.body;
+    EXPECT_FALSE(Has(list.body, "No items")) << list.body;
+}
+
 // A query's text as a browser sends it: blanks, quotes and '=' escaped.
 std::string QueryEscaped(const std::string& text) {
     std::string out;
