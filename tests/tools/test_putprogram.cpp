@@ -308,6 +308,42 @@ TEST_F(PutProgram, APutRefreshesTheOpenMessageListOfItsQueue) {
     CloseProgram();
 }
 
+// A refresh of the message list keeps the operator's selection on the messages that stay.
+TEST_F(PutProgram, ARefreshOfTheMessageListKeepsTheSelectedMessages) {
+    Script({"DEFINE QLOCAL(PUT.Q)"});
+    std::string config = PutConfig;
+    config.insert(config.find("monitor"), "po3=30\n");
+    ASSERT_NO_FATAL_FAILURE(StartWithQueue("PUT.Q", config));
+    DWORD pid = tarvo_.pi.dwProcessId;
+    HWND put = OpenTool(641, "JXPUT from 'QM1'");
+    ASSERT_NE(put, nullptr);
+    SetField(put, F_QUEUE, "PUT.Q");
+    for (const char* text : {"kept one", "kept two", "kept three"}) {
+        SetField(put, F_MESSAGE, text);
+        PutAndWait(put, "1 message put in ");
+    }
+    ASSERT_TRUE(tree_->Select({location_, "Queues", "PUT.Q"}));
+    PostMessageA(main_, WM_COMMAND, 566, 0);
+    HWND messages = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (messages = FindDialog(pid, "Message List")) != nullptr; }, TOOL_BUDGET_MS));
+    RemoteLines messageLines(pid, messages);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return messageLines.Lines().size() == 3; },
+                                      TOOL_BUDGET_MS));
+    HWND rows = GetDlgItem(GetDlgItem(messages, LIST_PANE_ID), LIST_ID);
+    SendMessageA(rows, LB_SELITEMRANGE, FALSE, MAKELPARAM(0, 2));
+    SendMessageA(rows, LB_SELITEMRANGE, TRUE, MAKELPARAM(1, 1));
+    ASSERT_EQ(SendMessageA(rows, LB_GETSELCOUNT, 0, 0), 1);
+    SetField(put, F_MESSAGE, "added four");
+    PutAndWait(put, "1 message put in ");
+    std::vector<std::string> shown;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (shown = messageLines.Lines()).size() == 4; }, TOOL_BUDGET_MS));
+    EXPECT_EQ(SendMessageA(rows, LB_GETSELCOUNT, 0, 0), 1);
+    EXPECT_GT(SendMessageA(rows, LB_GETSEL, 1, 0), 0) << shown[1];
+    CloseProgram();
+}
+
 // The publication on the stream queue, byte for byte: the queue manager runs without its broker
 // here, so that the publication stays where it was put.
 TEST_F(PutProgram, ThePublishWindowPutsThePublicationOnTheStream) {
