@@ -41,6 +41,13 @@ class PutProgram : public ToolProgram {
         ASSERT_TRUE(winharness::PumpUntil(
             [&] { return tree_->Find({location_, "Queues", queue}).image >= 0; }, TOOL_BUDGET_MS));
     }
+    // PUT.Q defined and TARVO started on it, with the preferences' automatic updates on.
+    void StartWithUpdatedQueue() {
+        Script({"DEFINE QLOCAL(PUT.Q)"});
+        std::string config = PutConfig;
+        config.insert(config.find("monitor"), "po3=30\n");
+        ASSERT_NO_FATAL_FAILURE(StartWithQueue("PUT.Q", config));
+    }
     // Presses Put and waits for the put thread's answer.
     void PutAndWait(HWND put, const std::string& answer) {
         SetField(put, TOOL_STATUS, "");
@@ -264,10 +271,7 @@ TEST_F(PutProgram, AToolWindowOpensWithTheSizeTheLastOneHad) {
 // With the preferences' automatic updates on, a put refreshes the open message list of its
 // queue: the message put is listed without a refresh.
 TEST_F(PutProgram, APutRefreshesTheOpenMessageListOfItsQueue) {
-    Script({"DEFINE QLOCAL(PUT.Q)"});
-    std::string config = PutConfig;
-    config.insert(config.find("monitor"), "po3=30\n");
-    ASSERT_NO_FATAL_FAILURE(StartWithQueue("PUT.Q", config));
+    ASSERT_NO_FATAL_FAILURE(StartWithUpdatedQueue());
     DWORD pid = tarvo_.pi.dwProcessId;
     // The queue's message list, from the queue list's "Browse..." on its line.
     ASSERT_TRUE(tree_->Select({location_}));
@@ -310,10 +314,7 @@ TEST_F(PutProgram, APutRefreshesTheOpenMessageListOfItsQueue) {
 
 // A refresh of the message list keeps the operator's selection on the messages that stay.
 TEST_F(PutProgram, ARefreshOfTheMessageListKeepsTheSelectedMessages) {
-    Script({"DEFINE QLOCAL(PUT.Q)"});
-    std::string config = PutConfig;
-    config.insert(config.find("monitor"), "po3=30\n");
-    ASSERT_NO_FATAL_FAILURE(StartWithQueue("PUT.Q", config));
+    ASSERT_NO_FATAL_FAILURE(StartWithUpdatedQueue());
     DWORD pid = tarvo_.pi.dwProcessId;
     HWND put = OpenTool(641, "JXPUT from 'QM1'");
     ASSERT_NE(put, nullptr);
