@@ -290,6 +290,16 @@ bool PCFSameEntryName(ListEntry* a, ListEntry* b) {
     return n == m && std::memcmp(x + 12, y + 12, n) == 0;
 }
 
+bool PCFSameEntry(ListEntry* a, ListEntry* b) {
+    if (a->namePosition || b->namePosition) return PCFSameEntryName(a, b);
+    // Nothing names a message: it is known again by its fields (its id among them), which
+    // stay as they are while it is on the queue.
+    size_t head = sizeof(ListEntry);
+    return a->length == b->length && a->length > head &&
+           std::memcmp(reinterpret_cast<uint8_t*>(a) + head, reinterpret_cast<uint8_t*>(b) + head,
+                       a->length - head) == 0;
+}
+
 int PCFTextMeasure::Width(const char* text, size_t n) const {
     int w = 0;
     for (size_t i = 0; i < n; ++i)

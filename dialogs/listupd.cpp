@@ -123,7 +123,7 @@ bool LUxSelectedBefore(ListEntry** cursor, ListEntry* entry) {
     while (*cursor && (*cursor)->index < entry->index)
         *cursor = (*cursor)->link;
     for (ListEntry* e = *cursor; e && e->index == entry->index; e = e->link)
-        if (PCFSameEntryName(e, entry)) return true;
+        if (PCFSameEntry(e, entry)) return true;
     return false;
 }
 

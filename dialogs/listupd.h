@@ -57,6 +57,9 @@ extern PCFListFilterHooks PCFListFilter;
 bool PCFEntryShownByOptions(const DialogWords* dialog, ListArea* area, ListEntry* entry);
 // True when the two entries have name fields of the same length and bytes.
 bool PCFSameEntryName(ListEntry* a, ListEntry* b);
+// True when the two entries show the same object: the same name, or for entries without a
+// name field (messages) the same fields.
+bool PCFSameEntry(ListEntry* a, ListEntry* b);
 
 // Character widths of a font, for measuring cells without a call per cell.
 struct PCFTextMeasure {

@@ -161,6 +161,13 @@ void RoadTest::EndAll() {
         }
         return false;
     };
+    // The threads that run are held, so that the test ends only once they have gone.
+    std::vector<HANDLE> running;
+    for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next) {
+        auto* l = reinterpret_cast<Location*>(n);
+        if (HANDLE t = l->putState ? HoldThread(l->putThreadId) : nullptr) running.push_back(t);
+        if (HANDLE t = l->getState ? HoldThread(l->getThreadId) : nullptr) running.push_back(t);
+    }
     for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next)
         EndPutThread(reinterpret_cast<Location*>(n));
     if (!Pump([&] { return !anyRunning(); }, 10000)) {
@@ -170,7 +177,20 @@ void RoadTest::EndAll() {
         Pump([&] { return !anyRunning(); }, 10000);
     }
     EXPECT_FALSE(anyRunning()) << "the location threads ended";
+    for (HANDLE t : running)
+        EXPECT_TRUE(Ended(t)) << "a location thread still runs after its state word read 0";
     ProgramState = 0;
+}
+
+HANDLE RoadTest::HoldThread(DWORD threadId) {
+    return threadId ? OpenThread(SYNCHRONIZE, FALSE, threadId) : nullptr;
+}
+
+bool RoadTest::Ended(HANDLE thread, DWORD ms) {
+    if (!thread) return true;
+    bool ended = Pump([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }, ms);
+    CloseHandle(thread);
+    return ended;
 }
 
 bool RoadTest::Connect(Location* location) {

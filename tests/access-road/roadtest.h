@@ -45,6 +45,11 @@ class RoadTest : public ::testing::Test {
   protected:
     // Asks every location's threads to end and waits until they have.
     void EndAll();
+    // A handle on a location thread taken while it runs (null when it has gone), and whether
+    // it has ended: a thread that has set its state word to 0 still runs its last lines, and a
+    // process that exits meanwhile can die under Wine after its tests passed.
+    static HANDLE HoldThread(DWORD threadId);
+    bool Ended(HANDLE thread, DWORD ms = 30000);
     // Connects a location's put thread and reply reader (unless single-thread) and waits.
     bool Connect(Location* location);
 

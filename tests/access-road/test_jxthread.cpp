@@ -662,9 +662,11 @@ TEST_F(ThreadTest, AWaitForTheUserIdEndsWhenTheThreadIsAskedToEnd) {
     Location* l = Add("QM1", LO_USERID_PROMPT);
     ASSERT_EQ(StartPutThread(l), 0);
     ASSERT_TRUE(Pump([&] { return (l->status & LS_USERID_WAIT) != 0; }));
+    HANDLE thread = HoldThread(l->putThreadId);
     int before = Pauses;
     ASSERT_EQ(EndPutThread(l), 0);
     ASSERT_TRUE(Pump([&] { return l->putState == 0; }));
+    EXPECT_TRUE(Ended(thread)) << "the put thread runs on after its state word read 0";
     // The wait looks at the end between pauses of 100 ms: it leaves at its next look (one
     // pause may be under way), not after the 20 pauses of its two-second step.
     EXPECT_LE(Pauses - before, 1);

@@ -76,7 +76,9 @@ class ApiExWindow : public ::testing::Test {
         ASSERT_EQ(ex.CompletionCode(1009), "0") << ex.Reason(1009);
     }
     // Opens a window, gets with a wait, closes the window while the get waits, and ends the
-    // wait: returns once the worker has disconnected.
+    // wait: returns once the worker has disconnected and let go of the window's record. (The
+    // worker frees the record and its queue after its disconnect: the test holds the record
+    // too, waits until it is the last holder, and frees it then.)
     void CloseDuringAGet() {
         int before = Connections();
         HWND window = nullptr;
@@ -89,9 +91,15 @@ class ApiExWindow : public ::testing::Test {
         ex.Click(1007);
         ASSERT_TRUE(winharness::PumpUntil([&] { return ex.Text(150) == "JXGET: Waiting..."; },
                                           10000));
+        ApiExState* state = ApiExStateOf(window);
+        ASSERT_NE(state, nullptr);
+        InterlockedIncrement(&state->holders);
         SendMessageA(window, WM_CLOSE, 0, 0);
         EXPECT_FALSE(IsWindow(window));
         ASSERT_TRUE(Put("after the window"));
+        bool letGo = winharness::PumpUntil([&] { return state->holders == 1; }, 30000);
+        EXPECT_TRUE(letGo) << "the worker still holds the record";
+        if (letGo) ApiExRelease(state);
         ASSERT_TRUE(winharness::PumpUntil([&] { return Connections() == before; }, 30000))
             << Connections() << " against " << before;
     }

@@ -98,7 +98,8 @@ class NetworkProgram : public ::testing::Test {
         ASSERT_TRUE(tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\"" + more));
         ASSERT_TRUE(winharness::PumpUntil(
             [&] { return (main_ = FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr)) != nullptr; },
-            START_BUDGET_MS));
+            START_BUDGET_MS))
+            << "no main window; the program's windows:\n" << ProcessWindows(tarvo.pi.dwProcessId);
     }
     // TARVO started, its network window opened with Ctrl-N and every location's information in.
     void StartAnalysed(Program& tarvo, const std::string& more = "") {
@@ -116,14 +117,16 @@ class NetworkProgram : public ::testing::Test {
     }
     // Ctrl-N in the main window, as the operator opens the network window.
     void OpenNetwork(Program& tarvo) {
-        ASSERT_TRUE(FocusForKeys(main_, 20000));
+        ASSERT_TRUE(FocusForKeys(main_, 20000)) << ProcessWindows(tarvo.pi.dwProcessId);
         PressKey('N', {VK_CONTROL});
         ASSERT_TRUE(winharness::PumpUntil(
             [&] {
                 return (net_window_ = FindProcessWindow(tarvo.pi.dwProcessId, "TARVOP_NETWORKMAIN", nullptr)) !=
                        nullptr;
             },
-            START_BUDGET_MS));
+            START_BUDGET_MS))
+            << "Ctrl+N opened no network window; the program's windows:\n"
+            << ProcessWindows(tarvo.pi.dwProcessId);
     }
     // The lines of a pane, read one by one: read again when a new analysis's tree (or any new
     // lines of a pane) came in meanwhile, so that they are all of one tree.
@@ -217,7 +220,8 @@ class NetworkProgram : public ::testing::Test {
     }
     void Close(Program& tarvo) {
         PostMessageA(main_, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(tarvo.Ended(60000));
+        ASSERT_TRUE(tarvo.Ended(60000))
+            << "the program did not end; its windows:\n" << ProcessWindows(tarvo.pi.dwProcessId);
     }
     // The pane's pixels as the screen shows them (0x00RRGGBB), row by row.
     static std::vector<uint32_t> Pixels(HWND pane) {
@@ -911,7 +915,9 @@ TEST_F(NetworkProgram, AutoStartOpensTheWindowAtStart) {
                 return (net_window_ = FindProcessWindow(tarvo.pi.dwProcessId, "TARVOP_NETWORKMAIN", nullptr)) !=
                        nullptr;
             },
-            START_BUDGET_MS));
+            START_BUDGET_MS))
+            << "no network window at the start; the program's windows:\n"
+            << ProcessWindows(tarvo.pi.dwProcessId);
         SendMessageA(net_window_, WM_COMMAND, VC_AUTO_START, 0);
         Close(tarvo);
     }

@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "jxtwin.h"
@@ -97,15 +98,28 @@ class RemoteLines {
         *out = buffer;
         return true;
     }
+    // The lines as one state of the window showed them. Each line is a message of its own, so
+    // a refill the window takes between two of them would give the first lines of the old list
+    // and the rest of the new one: the lines are read again until two reads in a row agree
+    // (a window that keeps changing gives its last read after a few).
     std::vector<std::string> Lines() {
+        std::vector<std::string> last = ReadLines();
+        for (int reads = 1; reads < 8; ++reads) {
+            std::vector<std::string> again = ReadLines();
+            if (again == last) break;
+            last = std::move(again);
+        }
+        return last;
+    }
+
+  private:
+    std::vector<std::string> ReadLines() {
         std::vector<std::string> lines;
         std::string line;
         for (int i = 0; Line(i, &line); ++i)
             lines.push_back(line);
         return lines;
     }
-
-  private:
     HWND dialog_;
     UINT message_;
     HANDLE process_ = nullptr;

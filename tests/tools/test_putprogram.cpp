@@ -41,6 +41,13 @@ class PutProgram : public ToolProgram {
         ASSERT_TRUE(winharness::PumpUntil(
             [&] { return tree_->Find({location_, "Queues", queue}).image >= 0; }, TOOL_BUDGET_MS));
     }
+    // PUT.Q defined and TARVO started on it, with the preferences' automatic updates on.
+    void StartWithUpdatedQueue() {
+        Script({"DEFINE QLOCAL(PUT.Q)"});
+        std::string config = PutConfig;
+        config.insert(config.find("monitor"), "po3=30\n");
+        ASSERT_NO_FATAL_FAILURE(StartWithQueue("PUT.Q", config));
+    }
     // Presses Put and waits for the put thread's answer.
     void PutAndWait(HWND put, const std::string& answer) {
         SetField(put, TOOL_STATUS, "");
@@ -264,10 +271,7 @@ TEST_F(PutProgram, AToolWindowOpensWithTheSizeTheLastOneHad) {
 // With the preferences' automatic updates on, a put refreshes the open message list of its
 // queue: the message put is listed without a refresh.
 TEST_F(PutProgram, APutRefreshesTheOpenMessageListOfItsQueue) {
-    Script({"DEFINE QLOCAL(PUT.Q)"});
-    std::string config = PutConfig;
-    config.insert(config.find("monitor"), "po3=30\n");
-    ASSERT_NO_FATAL_FAILURE(StartWithQueue("PUT.Q", config));
+    ASSERT_NO_FATAL_FAILURE(StartWithUpdatedQueue());
     DWORD pid = tarvo_.pi.dwProcessId;
     // The queue's message list, from the queue list's "Browse..." on its line.
     ASSERT_TRUE(tree_->Select({location_}));
@@ -305,6 +309,39 @@ TEST_F(PutProgram, APutRefreshesTheOpenMessageListOfItsQueue) {
     EXPECT_TRUE(winharness::PumpUntil([&] { return messageLines.Lines().size() == 1; },
                                       TOOL_BUDGET_MS))
         << titles << " " << ::testing::PrintToString(messageLines.Lines());
+    CloseProgram();
+}
+
+// A refresh of the message list keeps the operator's selection on the messages that stay.
+TEST_F(PutProgram, ARefreshOfTheMessageListKeepsTheSelectedMessages) {
+    ASSERT_NO_FATAL_FAILURE(StartWithUpdatedQueue());
+    DWORD pid = tarvo_.pi.dwProcessId;
+    HWND put = OpenTool(641, "JXPUT from 'QM1'");
+    ASSERT_NE(put, nullptr);
+    SetField(put, F_QUEUE, "PUT.Q");
+    for (const char* text : {"kept one", "kept two", "kept three"}) {
+        SetField(put, F_MESSAGE, text);
+        PutAndWait(put, "1 message put in ");
+    }
+    ASSERT_TRUE(tree_->Select({location_, "Queues", "PUT.Q"}));
+    PostMessageA(main_, WM_COMMAND, 566, 0);
+    HWND messages = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (messages = FindDialog(pid, "Message List")) != nullptr; }, TOOL_BUDGET_MS));
+    RemoteLines messageLines(pid, messages);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return messageLines.Lines().size() == 3; },
+                                      TOOL_BUDGET_MS));
+    HWND rows = GetDlgItem(GetDlgItem(messages, LIST_PANE_ID), LIST_ID);
+    SendMessageA(rows, LB_SELITEMRANGE, FALSE, MAKELPARAM(0, 2));
+    SendMessageA(rows, LB_SELITEMRANGE, TRUE, MAKELPARAM(1, 1));
+    ASSERT_EQ(SendMessageA(rows, LB_GETSELCOUNT, 0, 0), 1);
+    SetField(put, F_MESSAGE, "added four");
+    PutAndWait(put, "1 message put in ");
+    std::vector<std::string> shown;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (shown = messageLines.Lines()).size() == 4; }, TOOL_BUDGET_MS));
+    EXPECT_EQ(SendMessageA(rows, LB_GETSELCOUNT, 0, 0), 1);
+    EXPECT_GT(SendMessageA(rows, LB_GETSEL, 1, 0), 0) << shown[1];
     CloseProgram();
 }
 
