@@ -129,17 +129,14 @@ class SyncProgram : public ToolProgram {
         return rows;
     }
     static HWND List(HWND sync) { return FindControl(sync, S_LIST); }
-    // The rows once the list holds `count` items. The lines are read one message each, so a
-    // read begun before a pending change of the list has been handled would join the old
-    // list's first lines to the new one's last (a command posted to the window runs between
-    // two of those messages): the count, one message, says the change is in.
+    // The rows once the list holds `count` of them (the lines reader gives one state of the
+    // list, never the old list's first lines with the new one's last).
     std::vector<std::vector<std::string>> RowsOnceListed(HWND sync, size_t count) {
-        HWND list = List(sync);
-        EXPECT_TRUE(winharness::PumpUntil(
-            [&] { return SendMessageA(list, LB_GETCOUNT, 0, 0) == static_cast<LRESULT>(count); },
-            TOOL_BUDGET_MS))
-            << SendMessageA(list, LB_GETCOUNT, 0, 0) << " listed, not " << count;
-        return Rows(sync);
+        std::vector<std::vector<std::string>> rows;
+        EXPECT_TRUE(winharness::PumpUntil([&] { return (rows = Rows(sync)).size() == count; },
+                                          TOOL_BUDGET_MS))
+            << rows.size() << " listed, not " << count;
+        return rows;
     }
     static void SelectNames(HWND sync, const std::vector<std::vector<std::string>>& rows,
                             const std::vector<std::string>& names) {
