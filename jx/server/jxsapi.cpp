@@ -431,11 +431,7 @@ JXSResult JXSEngine::Open(JXSConn* c, const JXSOpenArgs& a, JXSOpenOut* out) {
 }
 
 void JXSCloseHandleLocked(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXLONG options) {
-    if (h.locked) {
-        h.locked->lockedBy = nullptr;
-        h.locked = nullptr;
-        if (h.queue) h.queue->cv.notify_all();
-    }
+    if (h.locked && h.queue && JXSUnlockMessage(*h.queue, h)) h.queue->cv.notify_all();
     if (h.subId) JXSCloseSubscription(s, c, h, options);
     JXSQueuePtr q = h.queue;
     if (q && !q->deleted) {

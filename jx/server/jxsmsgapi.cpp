@@ -110,8 +110,8 @@ void JXSCheckTrigger(JXSEngineState& s, JXSQueue& q, const JXSMessage& m) {
     if (!obj || obj->Int(JXIA_TRIGGER_CONTROL) != 1 || obj->Int(JXIA_INHIBIT_GET) != 0) return;
     if (m.md.Priority < obj->Int(JXIA_TRIGGER_MSG_PRIORITY)) return;
     JXLONG type = obj->Int(JXIA_TRIGGER_TYPE);
-    bool fire = (type == 1 && q.msgs.size() == 1 && q.openInput == 0) || type == 2 ||
-                (type == 3 && JXLONG(q.msgs.size()) == obj->Int(JXIA_TRIGGER_DEPTH));
+    bool fire = (type == 1 && q.msgs.Size() == 1 && q.openInput == 0) || type == 2 ||
+                (type == 3 && JXLONG(q.msgs.Size()) == obj->Int(JXIA_TRIGGER_DEPTH));
     if (!fire) return;
     std::string initqName = obj->Str(JXCA_INITIATION_Q_NAME);
     if (initqName == JXSN_CHANNEL_INITQ) { // the channel initiator starts the channel named
@@ -151,8 +151,8 @@ void JXSCheckTrigger(JXSEngineState& s, JXSQueue& q, const JXSMessage& m) {
 
 // Makes a message visible on its queue, wakes its waiters and fires its trigger.
 void JXSMakeVisible(JXSEngineState& s, JXSQueue& q, JXSMessage* m) {
-    m->key.inv = JXSOrderOf(q, m->md.Priority);
-    m->key.seq = JXSNextSeq(s);
+    m->inv = JXSOrderOf(q, m->md.Priority);
+    m->seq = JXSNextSeq(s);
     JXSQueueInsert(q, m);
     q.cv.notify_all();
     JXSXOnVisible(s, q);
@@ -166,8 +166,8 @@ bool JXSExpired(const JXSMessage& m, int64_t now) {
 // Drops a message that was met after its expiry.
 void JXSDropExpired(JXSEngineState& s, JXSQueue& q, JXSMessage* m, bool* needSync) {
     JXSQueueRemove(q, m);
-    if (m->persistent && JXSJournalMessageGet(s, q, *m)) *needSync = true;
-    delete m;
+    if (m->Persistent() && JXSJournalMessageGet(s, q, *m)) *needSync = true;
+    JXSFreeMessage(m);
 }
 
 } // namespace
@@ -251,7 +251,7 @@ JXSResult JXSPutToQueue(JXSEngineState& s, JXSConn* c, JXSHandle* h, const JXSQu
         md.CodedCharSetId = JXSQmInt(s, JXIA_CODED_CHAR_SET_ID, JXQMDEF_CCSID);
     if (out) out->md = md;
 
-    auto* m = new JXSMessage();
+    JXSMessage* m = JXSNewMessage(length);
     m->putMs = JXSWallMs();
     m->md = md;
     std::memcpy(m->md.StrucId, JXMD_STRUC_ID, 4);
@@ -267,15 +267,15 @@ JXSResult JXSPutToQueue(JXSEngineState& s, JXSConn* c, JXSHandle* h, const JXSQu
         m->md.MsgFlags = JXMF_NONE;
         m->md.OriginalLength = -1;
     }
-    if (length) m->data.assign(a.data, a.data + length);
-    m->persistent = persistence == JXPER_PERSISTENT;
+    if (length) std::memcpy(m->Data(), a.data, length);
+    if (persistence == JXPER_PERSISTENT) m->flags |= JXSMessage::JXSMF_PERSISTENT;
     m->expiresAt = md.Expiry == JXEI_UNLIMITED ? 0 : JXSExpiryClockMs(s) + int64_t(md.Expiry) * 100;
     if (sync && c) {
         q.pendingPuts++;
         c->uowPuts.push_back({qp, m});
     } else {
         JXSMakeVisible(s, q, m);
-        if (m->persistent && JXSJournalMessagePut(s, q, *m)) *needSync = true;
+        if (m->Persistent() && JXSJournalMessagePut(s, q, *m)) *needSync = true;
     }
     return warn;
 }
@@ -404,7 +404,7 @@ bool JXSIdMatches(const void* wanted, const void* have, size_t n) {
 void JXSMakeToken(const JXSMessage& m, uint8_t* token) {
     std::memset(token, 0, 16);
     for (int i = 0; i < 8; ++i)
-        token[i] = uint8_t(m.key.seq >> (56 - 8 * i));
+        token[i] = uint8_t(m.seq >> (56 - 8 * i));
     std::memcpy(token + 8, "JXTOKEN", 7);
 }
 
@@ -425,10 +425,6 @@ bool JXSMatches(const JXSMessage& m, const JXSGetArgs& a) {
     return true;
 }
 
-bool JXSVisibleTo(const JXSMessage& m, const JXSHandle& h) {
-    return !m.lockedBy || m.lockedBy == &h;
-}
-
 // Finds the message a get or browse is about, removing expired ones met on the way.
 JXSMessage* JXSFindMessage(JXSEngineState& s, JXSHandle& h, const JXSGetArgs& a, bool* needSync) {
     JXSQueue& q = *h.queue;
@@ -436,14 +432,13 @@ JXSMessage* JXSFindMessage(JXSEngineState& s, JXSHandle& h, const JXSGetArgs& a,
     int64_t now = JXSExpiryClockMs(s);
     if (o & (JXGMO_MSG_UNDER_CURSOR | JXGMO_BROWSE_MSG_UNDER_CURSOR)) {
         if (!h.cursorValid) return nullptr;
-        auto it = q.msgs.find(h.cursor);
-        if (it == q.msgs.end()) return nullptr;
-        JXSMessage* m = it->second;
+        JXSMessage* m = JXSQueueFind(q, h.cursor);
+        if (!m) return nullptr;
         if (JXSExpired(*m, now)) {
             JXSDropExpired(s, q, m, needSync);
             return nullptr;
         }
-        return JXSVisibleTo(*m, h) ? m : nullptr;
+        return JXSVisibleTo(q, *m, h) ? m : nullptr;
     }
     JXLONG mo = a.gmoVersion >= 2 ? a.matchOptions : (JXMO_MSG_ID | JXMO_CORREL_ID);
     bool byMsgId = (mo & JXMO_MSG_ID) && !JXSIdIsZero(a.md.MsgId, 24);
@@ -451,25 +446,38 @@ JXSMessage* JXSFindMessage(JXSEngineState& s, JXSHandle& h, const JXSGetArgs& a,
     bool fromCursor = (o & JXGMO_BROWSE_NEXT) && h.cursorValid;
     std::vector<JXSMessage*> expired;
     JXSMessage* found = nullptr;
-    // The first of a run of messages in delivery order that is due, visible and matches.
-    auto first = [&](auto from, auto to) {
-        for (auto it = from; it != to && !found; ++it) {
-            JXSMessage* m = it->second;
-            if (JXSExpired(*m, now))
-                expired.push_back(m);
-            else if (JXSVisibleTo(*m, h) && JXSMatches(*m, a))
-                found = m;
-        }
+    // Whether a message is the one: expired ones met on the way are noted for removal.
+    auto consider = [&](JXSMessage* m) {
+        if (JXSExpired(*m, now))
+            expired.push_back(m);
+        else if (JXSVisibleTo(q, *m, h) && JXSMatches(*m, a))
+            found = m;
+        return found != nullptr;
     };
-    if ((byMsgId || byCorrelId) && !fromCursor) {
-        // Candidates from the index, which holds them in delivery order.
-        const auto& index = byMsgId ? q.byMsgId : q.byCorrelId;
-        const uint8_t* id = reinterpret_cast<const uint8_t*>(byMsgId ? a.md.MsgId : a.md.CorrelId);
-        uint64_t hash = JXSIdHash(id);
-        first(index.lower_bound(JXSIdKey{hash, JXSKey{0, 0}}),
-              index.upper_bound(JXSIdKey{hash, JXSKey{UINT8_MAX, UINT64_MAX}}));
+    if (byMsgId && !fromCursor) {
+        // Candidates from the index, which holds each id's messages in delivery order.
+        auto probe = [&](const JXSMessage& m) {
+            int c = std::memcmp(a.md.MsgId, m.md.MsgId, sizeof a.md.MsgId);
+            return c ? c : -1; // before every message of the id
+        };
+        for (auto it = q.byMsgId.LowerBound(probe); !it.Done(); it.Next()) {
+            JXSMessage* m = *it;
+            if (std::memcmp(a.md.MsgId, m->md.MsgId, sizeof a.md.MsgId) != 0 || consider(m)) break;
+        }
+    } else if (byCorrelId && !fromCursor) {
+        uint64_t hash = JXSIdHash(reinterpret_cast<const uint8_t*>(a.md.CorrelId));
+        auto to = q.byCorrelId.upper_bound(JXSIdKey{hash, JXSKey{UINT8_MAX, UINT64_MAX}});
+        for (auto it = q.byCorrelId.lower_bound(JXSIdKey{hash, JXSKey{0, 0}}); it != to; ++it)
+            if (consider(it->second)) break;
     } else {
-        first(fromCursor ? q.msgs.upper_bound(h.cursor) : q.msgs.begin(), q.msgs.end());
+        JXSKey cursor = h.cursor;
+        auto after = [cursor](const JXSMessage& m) {
+            JXSKey k = m.Key();
+            return cursor < k ? -1 : k < cursor ? 1 : 0;
+        };
+        for (auto it = fromCursor ? q.msgs.UpperBound(after) : q.msgs.Begin(); !it.Done();
+             it.Next())
+            if (consider(*it)) break;
     }
     for (JXSMessage* m : expired)
         JXSDropExpired(s, q, m, needSync);
@@ -485,7 +493,7 @@ void JXSFillGetOut(JXSEngineState& s, const JXSHandle& h, const JXSMessage& m, c
         int64_t left = (m.expiresAt - JXSExpiryClockMs(s) + 99) / 100;
         out->md.Expiry = JXLONG(left < 1 ? 1 : left);
     }
-    out->dataLength = JXLONG(m.data.size());
+    out->dataLength = JXLONG(m.length);
     out->resolvedQName = h.queue->name;
     JXSMakeToken(m, out->msgToken);
     out->groupStatus = char(JXGS_NOT_IN_GROUP);
@@ -599,9 +607,7 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
         return JXSFail(JXRC_WAIT_INTERVAL_ERROR);
     if (a.bufferLength < 0) return JXSFail(JXRC_BUFFER_LENGTH_ERROR);
     if (o & JXGMO_UNLOCK) {
-        if (!h.locked) return JXSWarn(JXRC_NO_MSG_LOCKED);
-        h.locked->lockedBy = nullptr;
-        h.locked = nullptr;
+        if (!JXSUnlockMessage(*h.queue, h)) return JXSWarn(JXRC_NO_MSG_LOCKED);
         h.queue->cv.notify_all();
         return JXSResult{};
     }
@@ -632,17 +638,17 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
     waiting.End();
 
     bool sync = !browse && (o & JXGMO_SYNCPOINT_IF_PERSISTENT
-                                ? m->persistent
+                                ? m->Persistent()
                                 : JXSUnderSyncpoint(s, o, JXGMO_SYNCPOINT, JXGMO_NO_SYNCPOINT));
     if (sync && JXLONG(c.UowCount()) >=
                     JXSQmInt(s, JXIA_MAX_UNCOMMITTED_MSGS, JXQMDEF_MAX_UNCOMMITTED_MSGS))
         return JXSFail(JXRC_SYNCPOINT_LIMIT_REACHED);
     JXSFillGetOut(s, h, *m, a, out);
-    size_t length = m->data.size();
+    size_t length = m->length;
     bool truncated = length > size_t(a.bufferLength);
     if (truncated && !(o & JXGMO_ACCEPT_TRUNCATED_MSG)) return JXSFail(JXRC_TRUNCATED_MSG_FAILED);
     JXSResult result;
-    out->data = m->data;
+    out->data.assign(m->Data(), m->Data() + length);
     if (o & JXGMO_CONVERT) result = JXSConvert(s, *m, a, &out->data, &out->md);
     size_t give = truncated ? size_t(a.bufferLength) : length;
     out->data.resize(give);
@@ -650,15 +656,11 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
     if (truncated && result.cc == JXCC_OK) result = JXSWarn(JXRC_TRUNCATED_MSG_ACCEPTED);
 
     if (browse) {
-        h.cursor = m->key;
+        h.cursor = m->Key();
         h.cursorValid = true;
         if (o & JXGMO_LOCK) {
-            if (h.locked && h.locked != m) {
-                h.locked->lockedBy = nullptr;
-                h.queue->cv.notify_all();
-            }
-            h.locked = m;
-            m->lockedBy = &h;
+            if (h.locked && h.locked != m) h.queue->cv.notify_all();
+            JXSLockMessage(*h.queue, h, m);
         }
         return result;
     }
@@ -670,8 +672,8 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
         q.pendingGets++;
         c.uowGets.push_back({h.queue, m});
     } else {
-        if (m->persistent && JXSJournalMessageGet(s, q, *m)) *needSync = true;
-        delete m;
+        if (m->Persistent() && JXSJournalMessageGet(s, q, *m)) *needSync = true;
+        JXSFreeMessage(m);
         JXSXOnTaken(s, q);
     }
     return result;
@@ -701,7 +703,7 @@ bool JXSCommitLocked(JXSEngineState& s, JXSConn& c) {
     for (JXSUowEntry& e : puts) {
         e.queue->pendingPuts--;
         if (e.queue->deleted) {
-            delete e.msg;
+            JXSFreeMessage(e.msg);
             continue;
         }
         JXSMakeVisible(s, *e.queue, e.msg);
@@ -710,7 +712,7 @@ bool JXSCommitLocked(JXSEngineState& s, JXSConn& c) {
     bool needSync = JXSJournalUow(s, keptPuts, gets);
     for (JXSUowEntry& e : gets) {
         e.queue->pendingGets--;
-        delete e.msg;
+        JXSFreeMessage(e.msg);
         JXSXOnTaken(s, *e.queue);
     }
     return needSync;
@@ -722,13 +724,13 @@ void JXSBackoutLocked(JXSEngineState& s, JXSConn& c) {
     c.uowGets.clear();
     for (JXSUowEntry& e : puts) {
         e.queue->pendingPuts--;
-        delete e.msg;
+        JXSFreeMessage(e.msg);
     }
     std::vector<JXSUowEntry> restored;
     for (JXSUowEntry& e : gets) {
         e.queue->pendingGets--;
         if (e.queue->deleted) {
-            delete e.msg;
+            JXSFreeMessage(e.msg);
             continue;
         }
         // Back to its old place, one more backout on its count.

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "jxsavl.h"
 #include "jxsengine.h"
 #include "jxsstore.h"
 #include "jxwtext.h"
@@ -77,8 +78,8 @@ struct JXSObject {
 using JXSObjectPtr = std::shared_ptr<JXSObject>;
 
 // ---------------------------------------------------------------------------------------------
-// Messages. The order key: (inverted priority, visibility sequence), so that a map walks
-// priority 9 first and FIFO within a priority.
+// Messages. The order key: (inverted priority, visibility sequence), so that the delivery order
+// walks priority 9 first and FIFO within a priority.
 struct JXSKey {
     uint8_t inv = 0;
     uint64_t seq = 0;
@@ -88,8 +89,8 @@ struct JXSKey {
 
 struct JXSMessage;
 
-// The key of an id index: the hash of the id, then the order key, so that the messages with
-// one id lie side by side in delivery order.
+// The key of the correlation id index: the hash of the id, then the order key, so that the
+// messages with one id lie side by side in delivery order.
 struct JXSIdKey {
     uint64_t hash = 0;
     JXSKey key;
@@ -99,28 +100,75 @@ using JXSIdIndex = std::map<JXSIdKey, JXSMessage*>;
 
 struct JXSHandle;
 
+// One message in one heap block: the links of its queue's delivery order and message id index,
+// what it is, its descriptor, and its payload right after the record. Made by JXSNewMessage and
+// freed by JXSFreeMessage.
 struct JXSMessage {
-    JXMD md; // stored descriptor (v2 image)
-    std::vector<uint8_t> data;
-    JXSKey key;
-    bool persistent = false;
-    int64_t expiresAt = 0; // wall-clock ms; 0 = never
-    int64_t putMs = 0;     // when it was put, for the age of the oldest message
-    JXSHandle* lockedBy = nullptr;
+    JXSAvlHook<JXSMessage> orderLinks;
+    JXSAvlHook<JXSMessage> msgIdLinks;
+    uint64_t seq = 0;      // the order key's visibility sequence
+    int64_t expiresAt = 0; // on the expiry clock, ms; 0 = never
+    int64_t putMs = 0;     // wall clock, when it was put, for the age of the oldest message
+    uint32_t length = 0;   // of the payload
+    uint8_t inv = 0;       // the order key's inverted priority
+    uint8_t flags = 0;     // JXSMF_*
+    JXMD md;               // stored descriptor (v2 image)
+
+    JXSMessage() = default;
+    JXSMessage(const JXSMessage&) = delete;
+    JXSMessage& operator=(const JXSMessage&) = delete;
+
+    JXSKey Key() const { return JXSKey{inv, seq}; }
+    void SetKey(JXSKey k) {
+        inv = k.inv;
+        seq = k.seq;
+    }
+    uint8_t* Data() { return reinterpret_cast<uint8_t*>(this + 1); }
+    const uint8_t* Data() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+    bool Persistent() const { return flags & JXSMF_PERSISTENT; }
+    bool Locked() const { return flags & JXSMF_LOCKED; }
+
+    enum : uint8_t {
+        JXSMF_PERSISTENT = 1,
+        JXSMF_LOCKED = 2, // locked by a browse of one handle (JXSQueue::lockers says whose)
+    };
 };
+
+// A message with room for length bytes of payload (not yet copied in).
+JXSMessage* JXSNewMessage(size_t length);
+void JXSFreeMessage(JXSMessage* m);
 
 uint64_t JXSIdHash(const uint8_t* id24);
 bool JXSIdIsZero(const void* id, size_t n);
 
+// The delivery order and the message id index, threaded through the messages. The id index
+// orders by the id's bytes, then delivery order, so that the messages with one id (all the
+// replies to one request share theirs) lie side by side in delivery order.
+struct JXSOrderTraits {
+    static JXSAvlHook<JXSMessage>& Hook(JXSMessage& m) { return m.orderLinks; }
+    static int Compare(const JXSMessage& a, const JXSMessage& b) {
+        return a.Key() < b.Key() ? -1 : b.Key() < a.Key() ? 1 : 0;
+    }
+};
+struct JXSMsgIdTraits {
+    static JXSAvlHook<JXSMessage>& Hook(JXSMessage& m) { return m.msgIdLinks; }
+    static int Compare(const JXSMessage& a, const JXSMessage& b) {
+        int c = std::memcmp(a.md.MsgId, b.md.MsgId, sizeof a.md.MsgId);
+        return c ? c : JXSOrderTraits::Compare(a, b);
+    }
+};
+using JXSOrderTree = JXSAvlTree<JXSMessage, JXSOrderTraits>;
+using JXSMsgIdTree = JXSAvlTree<JXSMessage, JXSMsgIdTraits>;
+
 struct JXSQueue {
     std::string name;
     std::weak_ptr<JXSObject> object;
-    std::map<JXSKey, JXSMessage*> msgs;
-    // The messages by the hash of their message id and correlation id, each id's run in
-    // delivery order: many messages may share an id (all the replies to one request do). One
-    // node a message: a deep queue of distinct ids holds no table and no map for each id.
-    JXSIdIndex byMsgId;
+    JXSOrderTree msgs;
+    JXSMsgIdTree byMsgId;
+    // The messages that have a correlation id, by its hash, each id's run in delivery order.
     JXSIdIndex byCorrelId;
+    // Who holds each locked message (few are, and only for a while).
+    std::map<const JXSMessage*, JXSHandle*> lockers;
     int pendingPuts = 0; // syncpoint puts not yet committed
     int pendingGets = 0; // messages taken under syncpoint, not yet committed
     int openInput = 0;
@@ -135,7 +183,7 @@ struct JXSQueue {
     std::condition_variable cv;
 
     ~JXSQueue();
-    long Depth() const { return long(msgs.size()) + pendingGets + pendingPuts; }
+    long Depth() const { return long(msgs.Size()) + pendingGets + pendingPuts; }
 
     // The attributes whose values the queue holds while it runs, not its definition: the
     // depth and the open input and output counts.
@@ -374,6 +422,14 @@ bool JXSKnownSelector(JXLONG id);
 void JXSQueueInsert(JXSQueue& q, JXSMessage* m);
 void JXSQueueRemove(JXSQueue& q, JXSMessage* m);
 void JXSQueueClear(JXSEngineState& s, JXSQueue& q);
+// The message of q at key, or null.
+JXSMessage* JXSQueueFind(const JXSQueue& q, JXSKey key);
+// A browse lock: h holds m (a message of q) until it unlocks, locks another or closes.
+void JXSLockMessage(JXSQueue& q, JXSHandle& h, JXSMessage* m);
+// Lets go of what h holds locked, if anything; true when it held a message.
+bool JXSUnlockMessage(JXSQueue& q, JXSHandle& h);
+// Whether h may see m: nobody else holds it locked.
+bool JXSVisibleTo(const JXSQueue& q, const JXSMessage& m, const JXSHandle& h);
 uint64_t JXSNextSeq(JXSEngineState& s);
 // PutDate "YYYYMMDD" and PutTime "HHMMSSTH" of now, in universal time.
 void JXSPutDateTime(char* date, char* time);

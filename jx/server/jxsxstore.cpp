@@ -285,10 +285,9 @@ void JXSXStore::QueueStatus(const JXAdmCall& call, std::vector<JXAdmObject>* out
                 if (q.Live(id, &live)) r.attrs[id] = JXAdmValue::Int(live);
             r.attrs[1027] = JXAdmValue::Int(q.pendingGets + q.pendingPuts > 0 ? 1 : 0);
             JXLONG age = -1;
-            if (!q.msgs.empty()) {
+            if (!q.msgs.Empty()) {
                 int64_t oldest = now;
-                for (const auto& [key, m] : q.msgs)
-                    oldest = std::min(oldest, m->putMs);
+                q.msgs.ForEach([&](const JXSMessage* m) { oldest = std::min(oldest, m->putMs); });
                 age = JXLONG((now - oldest) / 1000);
             } else {
                 age = 0;
