@@ -217,6 +217,8 @@ void JXSDiscardFailedOpen(JXSEngineState& s, JXSHandle& h) {
     if (h.creator && h.object) JXSDeleteQueue(s, h.object);
 }
 
+} // namespace
+
 JXSResult JXSOpenLocked(JXSEngineState& s, JXSConn& c, const JXSOpenArgs& a, JXSOpenOut* out) {
     JXSResult r = JXSConnState(s, c);
     if (r.Failed()) return r;
@@ -309,6 +311,9 @@ JXSResult JXSOpenLocked(JXSEngineState& s, JXSConn& c, const JXSOpenArgs& a, JXS
     c.handles[h->hobj] = std::move(h);
     return r;
 }
+
+namespace {
+
 
 JXSResult JXSInqValue(JXSEngineState& s, const JXSHandle& h, JXLONG sel, bool* isInt, JXLONG* value,
                       std::string* text) {
@@ -431,6 +436,7 @@ JXSResult JXSEngine::Open(JXSConn* c, const JXSOpenArgs& a, JXSOpenOut* out) {
 }
 
 void JXSCloseHandleLocked(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXLONG options) {
+    JXSAheadGiveBack(s, h);
     if (h.locked && h.queue && JXSUnlockMessage(*h.queue, h)) h.queue->cv.notify_all();
     if (h.subId) JXSCloseSubscription(s, c, h, options);
     JXSQueuePtr q = h.queue;

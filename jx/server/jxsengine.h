@@ -165,6 +165,31 @@ struct JXSGetOut {
     char segmentation = ' ';
 };
 
+// Read ahead: what a get grants, and what it learns of the stream of messages sent ahead.
+struct JXSAheadGrant {
+    JXLONG window = 0; // the most messages sent ahead and not yet taken
+    JXLONG bytes = 0;  // the most bytes of them (one message always goes)
+};
+
+// A message sent ahead, as the get it stands for returns it but whole, with its number in the
+// stream and the encoding and CCSID it had when a conversion changed them.
+struct JXSAheadMsg {
+    uint64_t seq = 0;
+    JXSResult result;
+    JXSGetOut out;
+    bool recoded = false;
+    JXLONG encoding = 0;
+    JXLONG ccsid = 0;
+};
+
+struct JXSAheadOut {
+    uint32_t epoch = 0;    // the handle's stream, 0 when the get was served without one
+    uint64_t lastSent = 0; // the number of the last message sent in it
+    bool started = false;  // this get started it: its sender is to be started
+    bool direct = false;   // the get took its message as any get does (the reply carries it)
+    std::vector<JXSAheadMsg> sent; // sent ahead by this get, to go out before its reply
+};
+
 struct JXSSubArgs {
     JXLONG options = 0;
     std::string objectName;
@@ -246,6 +271,21 @@ class JXSEngine {
     JXSResult Put1(JXSConn* conn, const JXSOpenArgs& od, const JXSPutArgs& args, JXSPutOut* out,
                    JXSOpenOut* odOut);
     JXSResult Get(JXSConn* conn, JXLONG hobj, const JXSGetArgs& args, JXSGetOut* out);
+    // A get of a network client that grants a window for read ahead (jxsahead.cpp). Where the
+    // handle and the get allow it, messages go ahead in a stream: out->sent, and later the
+    // stream's sender (AheadNext), with the handle's sender holding off until AheadServed says
+    // the reply has gone out. Otherwise it is served as Get serves it.
+    JXSResult GetAhead(JXSConn* conn, JXLONG hobj, const JXSGetArgs& args,
+                       const JXSAheadGrant& grant, JXSGetOut* out, JXSAheadOut* ahead);
+    void AheadServed(JXSConn* conn, JXLONG hobj);
+    // The sender of a stream: waits until messages may go ahead and takes them out of the queue;
+    // false once the stream, its handle or its connection has ended.
+    bool AheadNext(JXSConn* conn, JXLONG hobj, uint32_t epoch, std::vector<JXSAheadMsg>* out);
+    // The client has handed out the messages of a stream up to seq: they are gone.
+    void AheadTaken(JXSConn* conn, JXLONG hobj, uint32_t epoch, uint64_t seq);
+    // Ends the senders of a connection's streams (before it is disconnected, which gives back
+    // what they sent and was not taken).
+    void AheadStop(JXSConn* conn);
     JXSResult Inq(JXSConn* conn, JXLONG hobj, const std::vector<JXLONG>& selectors, JXLONG intCount,
                   JXLONG charLength, std::vector<JXLONG>* ints, std::string* chars);
     JXSResult Set(JXSConn* conn, JXLONG hobj, const std::vector<JXLONG>& selectors,
@@ -304,6 +344,11 @@ class JXSEngine {
     // Waits until more than `than` gets wait on a local queue; false when it does not exist or
     // none more came within `withinMs`.
     bool AwaitWaitingGets(const std::string& queue, long than, long withinMs) const;
+    // The messages of a local queue sent ahead and not yet taken, or -1 when it does not exist.
+    long SentAhead(const std::string& queue) const;
+    // Waits until `count` messages of a local queue are sent ahead and not taken; false when it
+    // does not exist or that did not happen within `withinMs`.
+    bool AwaitSentAhead(const std::string& queue, long count, long withinMs) const;
 
   private:
     std::unique_ptr<JXSEngineState> s_;

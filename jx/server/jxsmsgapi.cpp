@@ -17,11 +17,15 @@ constexpr JXLONG JXS_PMO_CONTEXT = JXW_PMO_CONTEXT;
 constexpr JXLONG JXS_GMO_BROWSE = JXW_GMO_BROWSE;
 constexpr JXLONG JXS_OO_INPUT = JXW_OO_INPUT;
 
+} // namespace
+
 bool JXSUnderSyncpoint(JXSEngineState& s, JXLONG options, JXLONG syncBit, JXLONG noSyncBit) {
     if (options & syncBit) return true;
     if (options & noSyncBit) return false;
     return JXSQmInt(s, JXIA_PLATFORM, s.config.platform) == JXPL_XRS;
 }
+
+namespace {
 
 // Fills the identity and origin context of a message being put.
 JXSResult JXSFillContext(JXSEngineState& s, JXSConn& c, const JXSHandle* h, const JXSPutArgs& a,
@@ -84,6 +88,8 @@ JXSResult JXSFillContext(JXSEngineState& s, JXSConn& c, const JXSHandle* h, cons
     return JXSResult{};
 }
 
+} // namespace
+
 void JXSSaveContext(JXSHandle& h, const JXMD& md) {
     JXSContext& x = h.context;
     std::memcpy(x.userIdentifier, md.UserIdentifier, sizeof x.userIdentifier);
@@ -96,6 +102,8 @@ void JXSSaveContext(JXSHandle& h, const JXMD& md) {
     std::memcpy(x.applOriginData, md.ApplOriginData, sizeof x.applOriginData);
     h.hasContext = true;
 }
+
+namespace {
 
 uint8_t JXSOrderOf(const JXSQueue& q, JXLONG priority) {
     JXSObjectPtr obj = q.object.lock();
@@ -154,7 +162,7 @@ void JXSMakeVisible(JXSEngineState& s, JXSQueue& q, JXSMessage* m) {
     m->inv = JXSOrderOf(q, m->md.Priority);
     m->seq = JXSNextSeq(s);
     JXSQueueInsert(q, m);
-    q.cv.notify_all();
+    JXSWakeWaiters(q);
     JXSXOnVisible(s, q);
     JXSCheckTrigger(s, q, *m);
 }
@@ -351,20 +359,6 @@ JXSResult JXSPutLocked(JXSEngineState& s, JXSLock& lock, JXSConn& c, JXSHandle& 
 
 } // namespace
 
-// Runs a call under the engine lock; the message journal is flushed after the lock is let go,
-// so that one flush serves every call that wrote meanwhile.
-template <class F> JXSResult JXSLockedThenSync(JXSEngineState& s, F call) {
-    bool needSync = false;
-    JXSResult r;
-    {
-        JXSLock lock(s.mu);
-        r = call(lock, &needSync);
-        JXSCheckpointIfDue(s);
-    }
-    if (needSync) s.msgStore.Sync();
-    return r;
-}
-
 JXSResult JXSEngine::Put(JXSConn* c, JXLONG hobj, const JXSPutArgs& a, JXSPutOut* out) {
     JXSEngineState& s = *s_;
     return JXSLockedThenSync(s, [&](JXSLock& lock, bool* needSync) {
@@ -384,14 +378,21 @@ JXSResult JXSEngine::Put1(JXSConn* c, const JXSOpenArgs& od, const JXSPutArgs& a
     if (a.options & JXPMO_FAIL_IF_QUIESCING) open.options |= JXOO_FAIL_IF_QUIESCING;
     JXSOpenOut tmp;
     JXSOpenOut* o = odOut ? odOut : &tmp;
-    JXSResult r = Open(c, open, o);
-    if (r.Failed()) return r;
-    JXSResult p = Put(c, o->hobj, a, out);
-    JXLONG hobj = o->hobj;
-    Close(c, &hobj, JXCO_NONE);
-    o->hobj = JXHO_UNUSABLE_HOBJ;
-    if (!p.Failed() && r.cc > p.cc) return r;
-    return p;
+    JXSEngineState& s = *s_;
+    // Opened, put and closed under one hold of the lock: nobody sees the handle in between.
+    return JXSLockedThenSync(s, [&](JXSLock& lock, bool* needSync) {
+        JXSResult r = JXSOpenLocked(s, *c, open, o);
+        if (r.Failed()) {
+            JXSXOnOpenFailed(s, *c, open, r.reason);
+            return r;
+        }
+        JXLONG hobj = o->hobj;
+        o->hobj = JXHO_UNUSABLE_HOBJ;
+        JXSResult p = JXSPutLocked(s, lock, *c, *c->Handle(hobj), a, out, needSync);
+        if (JXSHandle* h = c->Handle(hobj)) JXSCloseHandleLocked(s, *c, *h, JXCO_NONE);
+        if (!p.Failed() && r.cc > p.cc) return r;
+        return p;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -425,7 +426,8 @@ bool JXSMatches(const JXSMessage& m, const JXSGetArgs& a) {
     return true;
 }
 
-// Finds the message a get or browse is about, removing expired ones met on the way.
+} // namespace
+
 JXSMessage* JXSFindMessage(JXSEngineState& s, JXSHandle& h, const JXSGetArgs& a, bool* needSync) {
     JXSQueue& q = *h.queue;
     JXLONG o = a.options;
@@ -501,6 +503,8 @@ void JXSFillGetOut(JXSEngineState& s, const JXSHandle& h, const JXSMessage& m, c
     out->segmentation = char(JXSEG_INHIBITED);
 }
 
+namespace {
+
 bool JXSAsciiOnly(const std::vector<uint8_t>& data) {
     for (uint8_t b : data)
         if (b >= 0x80) return false;
@@ -549,47 +553,74 @@ JXSResult JXSConvert(JXSEngineState& s, const JXSMessage& m, const JXSGetArgs& a
     return JXSResult{};
 }
 
+} // namespace
+
 JXSResult JXSGetChecks(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXLONG o) {
     if (s.stopping) return JXSFail(JXRC_Q_MGR_STOPPING);
     if (c.broken) return JXSFail(JXRC_CONNECTION_BROKEN);
     if (h.queue->deleted) return JXSFail(JXRC_Q_DELETED);
     if (s.quiescing && (o & JXGMO_FAIL_IF_QUIESCING)) return JXSFail(JXRC_Q_MGR_QUIESCING);
-    JXSObjectPtr obj = h.queue->object.lock();
-    if ((obj && obj->Int(JXIA_INHIBIT_GET) == JXQA_GET_INHIBITED) ||
-        (h.alias && h.alias->Int(JXIA_INHIBIT_GET) == JXQA_GET_INHIBITED)) {
+    if (JXSGetInhibited(h)) {
+        JXSObjectPtr obj = h.queue->object.lock();
         JXSXOnRefused(s, &c, h.alias ? *h.alias : *obj, JXRC_GET_INHIBITED);
         return JXSFail(JXRC_GET_INHIBITED);
     }
     return JXSResult{};
 }
 
-// Counts a get among its queue's waiting gets from its first wait until it stops waiting, so
-// that an operator (or a test) can see who waits on a queue. Changed under the engine lock.
-class JXSWaitingGet {
-  public:
-    JXSWaitingGet() = default;
-    JXSWaitingGet(const JXSWaitingGet&) = delete;
-    JXSWaitingGet& operator=(const JXSWaitingGet&) = delete;
-    ~JXSWaitingGet() { End(); }
-    void Begin(JXSQueue& q) {
-        if (queue_) return;
-        queue_ = &q;
-        ++q.waitingGets;
-        q.waitingChanged.notify_all();
-    }
-    void End() {
-        if (!queue_) return;
-        --queue_->waitingGets;
-        queue_->waitingChanged.notify_all();
-        queue_ = nullptr;
-    }
+bool JXSGetInhibited(const JXSHandle& h) {
+    JXSObjectPtr obj = h.queue->object.lock();
+    return (obj && obj->Int(JXIA_INHIBIT_GET) == JXQA_GET_INHIBITED) ||
+           (h.alias && h.alias->Int(JXIA_INHIBIT_GET) == JXQA_GET_INHIBITED);
+}
 
-  private:
-    JXSQueue* queue_ = nullptr;
-};
+void JXSWaitingGet::Begin(JXSQueue& q, bool ahead) {
+    if (queue_) return;
+    queue_ = &q;
+    ahead_ = ahead;
+    ++q.waitingGets;
+    if (ahead) ++q.aheadWaiting;
+    q.waitingChanged.notify_all();
+}
 
-JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj,
-                       const JXSGetArgs& a, JXSGetOut* out, bool* needSync) {
+void JXSWaitingGet::End() {
+    if (!queue_) return;
+    --queue_->waitingGets;
+    if (ahead_) --queue_->aheadWaiting;
+    queue_->waitingChanged.notify_all();
+    queue_ = nullptr;
+}
+
+JXSGetWait::JXSGetWait(JXSEngineState& s, const JXSGetArgs& a)
+    : wait_((a.options & JXGMO_WAIT) && a.waitInterval != 0),
+      forever_(a.waitInterval == JXWI_UNLIMITED),
+      deadline_(JXSWaitClockMs(s) + (forever_ ? 0 : int64_t(a.waitInterval))) {}
+
+bool JXSGetWait::Turn(JXSEngineState& s, JXSConn& c, JXSLock& lock, const JXSQueuePtr& queue,
+                      JXLONG hobj, bool ahead, JXSResult* r) {
+    int64_t now = JXSWaitClockMs(s);
+    if (!wait_ || (!forever_ && now >= deadline_)) {
+        *r = JXSFail(JXRC_NO_MSG_AVAILABLE);
+        return false;
+    }
+    auto slice = std::chrono::milliseconds(200);
+    if (!forever_ && deadline_ - now < slice.count())
+        slice = std::chrono::milliseconds(deadline_ - now + 1);
+    waiting_.Begin(*queue, ahead);
+    queue->cv.wait_for(lock, slice);
+    if (c.peerGone && c.peerGone()) {
+        *r = JXSFail(JXRC_CONNECTION_BROKEN);
+        return false;
+    }
+    if (!c.Handle(hobj)) {
+        *r = JXSFail(JXRC_HOBJ_ERROR);
+        return false;
+    }
+    return true;
+}
+
+JXSResult JXSCheckGet(JXSEngineState& s, JXSConn& c, JXLONG hobj, const JXSGetArgs& a,
+                      JXSHandle** handle) {
     if (s.stopping) return JXSFail(JXRC_Q_MGR_STOPPING);
     if (c.broken) return JXSFail(JXRC_CONNECTION_BROKEN);
     JXSHandle* hp = c.Handle(hobj);
@@ -606,37 +637,21 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
     if ((o & JXGMO_WAIT) && a.waitInterval < 0 && a.waitInterval != JXWI_UNLIMITED)
         return JXSFail(JXRC_WAIT_INTERVAL_ERROR);
     if (a.bufferLength < 0) return JXSFail(JXRC_BUFFER_LENGTH_ERROR);
-    if (o & JXGMO_UNLOCK) {
-        if (!JXSUnlockMessage(*h.queue, h)) return JXSWarn(JXRC_NO_MSG_LOCKED);
-        h.queue->cv.notify_all();
-        return JXSResult{};
-    }
+    *handle = hp;
+    return JXSResult{};
+}
 
-    bool wait = (o & JXGMO_WAIT) && a.waitInterval != 0;
-    bool forever = a.waitInterval == JXWI_UNLIMITED;
-    int64_t deadline = JXSWaitClockMs(s) + (forever ? 0 : int64_t(a.waitInterval));
-    JXSQueuePtr queue = h.queue; // stays valid while waiting, even if the queue is deleted
-    JXSMessage* m = nullptr;
-    JXSWaitingGet waiting;
-    for (;;) {
-        JXSResult r = JXSGetChecks(s, c, h, o);
-        if (r.Failed()) return r;
-        m = JXSFindMessage(s, h, a, needSync);
-        if (m) break;
-        if (o & (JXGMO_MSG_UNDER_CURSOR | JXGMO_BROWSE_MSG_UNDER_CURSOR))
-            return JXSFail(JXRC_NO_MSG_AVAILABLE);
-        int64_t now = JXSWaitClockMs(s);
-        if (!wait || (!forever && now >= deadline)) return JXSFail(JXRC_NO_MSG_AVAILABLE);
-        auto slice = std::chrono::milliseconds(200);
-        if (!forever && deadline - now < slice.count())
-            slice = std::chrono::milliseconds(deadline - now + 1);
-        waiting.Begin(*queue);
-        queue->cv.wait_for(lock, slice);
-        if (c.peerGone && c.peerGone()) return JXSFail(JXRC_CONNECTION_BROKEN);
-        if (!c.Handle(hobj)) return JXSFail(JXRC_HOBJ_ERROR);
-    }
-    waiting.End();
+JXSResult JXSCopyData(JXSEngineState& s, const JXSMessage& m, const JXSGetArgs& a,
+                      JXSGetOut* out) {
+    out->data.assign(m.Data(), m.Data() + m.length);
+    if (a.options & JXGMO_CONVERT) return JXSConvert(s, m, a, &out->data, &out->md);
+    return JXSResult{};
+}
 
+JXSResult JXSDeliver(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXSMessage* m,
+                     const JXSGetArgs& a, JXSGetOut* out, bool* needSync) {
+    JXLONG o = a.options;
+    bool browse = o & JXS_GMO_BROWSE;
     bool sync = !browse && (o & JXGMO_SYNCPOINT_IF_PERSISTENT
                                 ? m->Persistent()
                                 : JXSUnderSyncpoint(s, o, JXGMO_SYNCPOINT, JXGMO_NO_SYNCPOINT));
@@ -647,9 +662,7 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
     size_t length = m->length;
     bool truncated = length > size_t(a.bufferLength);
     if (truncated && !(o & JXGMO_ACCEPT_TRUNCATED_MSG)) return JXSFail(JXRC_TRUNCATED_MSG_FAILED);
-    JXSResult result;
-    out->data.assign(m->Data(), m->Data() + length);
-    if (o & JXGMO_CONVERT) result = JXSConvert(s, *m, a, &out->data, &out->md);
+    JXSResult result = JXSCopyData(s, *m, a, out);
     size_t give = truncated ? size_t(a.bufferLength) : length;
     out->data.resize(give);
     out->returnedLength = JXLONG(give);
@@ -679,7 +692,34 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
     return result;
 }
 
-} // namespace
+JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj,
+                       const JXSGetArgs& a, JXSGetOut* out, bool* needSync) {
+    JXSHandle* hp = nullptr;
+    JXSResult r = JXSCheckGet(s, c, hobj, a, &hp);
+    if (r.Failed()) return r;
+    JXSHandle& h = *hp;
+    // Any other get on a handle whose messages are sent ahead sees the queue whole again.
+    JXSAheadGiveBack(s, h);
+    JXLONG o = a.options;
+    if (o & JXGMO_UNLOCK) {
+        if (!JXSUnlockMessage(*h.queue, h)) return JXSWarn(JXRC_NO_MSG_LOCKED);
+        h.queue->cv.notify_all();
+        return JXSResult{};
+    }
+    JXSQueuePtr queue = h.queue; // stays valid while waiting, even if the queue is deleted
+    JXSGetWait wait(s, a);
+    for (;;) {
+        r = JXSGetChecks(s, c, h, o);
+        if (r.Failed()) return r;
+        if (JXSMessage* m = JXSFindMessage(s, h, a, needSync)) {
+            wait.End();
+            return JXSDeliver(s, c, h, m, a, out, needSync);
+        }
+        if (o & (JXGMO_MSG_UNDER_CURSOR | JXGMO_BROWSE_MSG_UNDER_CURSOR))
+            return JXSFail(JXRC_NO_MSG_AVAILABLE);
+        if (!wait.Turn(s, c, lock, queue, hobj, false, &r)) return r;
+    }
+}
 
 JXSResult JXSEngine::Get(JXSConn* c, JXLONG hobj, const JXSGetArgs& a, JXSGetOut* out) {
     JXSEngineState& s = *s_;

@@ -91,6 +91,40 @@ void JXSQueueClear(JXSEngineState&, JXSQueue& q) {
     q.msgs.Clear(JXSFreeMessage);
 }
 
+namespace {
+
+// The wakes deferred by the innermost JXSDeferredWakes of this thread, and the queues to wake.
+thread_local JXSDeferredWakes* JXSWakesNow = nullptr;
+thread_local std::vector<std::shared_ptr<JXSQueue>> JXSWakeQueues;
+
+} // namespace
+
+JXSDeferredWakes::JXSDeferredWakes() : outer_(JXSWakesNow) {
+    JXSWakesNow = this;
+}
+
+JXSDeferredWakes::~JXSDeferredWakes() {
+    WakeNow();
+    JXSWakesNow = outer_;
+}
+
+void JXSDeferredWakes::WakeNow() {
+    if (outer_) return; // the outermost call wakes them
+    std::vector<std::shared_ptr<JXSQueue>> queues;
+    queues.swap(JXSWakeQueues);
+    for (const auto& q : queues)
+        q->cv.notify_all();
+}
+
+void JXSWakeWaiters(JXSQueue& q) {
+    JXSObjectPtr obj = q.object.lock();
+    if (!JXSWakesNow || !obj || obj->queue.get() != &q) {
+        q.cv.notify_all();
+        return;
+    }
+    if (JXSWakeQueues.empty() || JXSWakeQueues.back().get() != &q) JXSWakeQueues.push_back(obj->queue);
+}
+
 JXSMessage* JXSQueueFind(const JXSQueue& q, JXSKey key) {
     return q.msgs.Find([key](const JXSMessage& m) {
         JXSKey k = m.Key();

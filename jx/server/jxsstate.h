@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "jxsavl.h"
 #include "jxsengine.h"
 #include "jxsstore.h"
+#include "jxwahead.h"
 #include "jxwtext.h"
 #include "jxwtopic.h"
 
@@ -174,8 +176,10 @@ struct JXSQueue {
     int openInput = 0;
     int openOutput = 0;
     int openExclusive = 0;
-    int waitingGets = 0;                    // gets in their wait for a message, not yet returned
-    std::condition_variable waitingChanged; // told when waitingGets changes
+    int waitingGets = 0;  // gets in their wait for a message, not yet returned
+    int aheadWaiting = 0; // of them, gets waiting for messages to send ahead of later ones
+    long sentAhead = 0;   // messages sent ahead of the gets of its handles, not yet taken
+    std::condition_variable waitingChanged; // told when waitingGets or sentAhead changes
     bool deleted = false;
     bool temporary = false;
     bool permanentDynamic = false;
@@ -223,6 +227,30 @@ struct JXSContext {
 
 class JXSConn;
 
+// The messages sent ahead of the gets on a handle (read ahead): a stream that one get started,
+// serving the later gets that ask what it asked. They have left the queue, and go back to their
+// places unless the client says it took them.
+struct JXSAhead {
+    JXSAhead() = default;
+    JXSAhead(const JXSAhead&) = delete;
+    JXSAhead& operator=(const JXSAhead&) = delete;
+    ~JXSAhead(); // frees what is still sent (a connection the engine drops at its end)
+
+    uint32_t epoch = 0;     // the stream running, 0 when none
+    uint32_t lastEpoch = 0; // the number the last stream had
+    JXSGetArgs args;        // the get that started it
+    JXWAheadKey key;        // what its gets ask
+    JXLONG window = 0;      // the most messages sent and not taken
+    int64_t bytes = 0;      // the most bytes of them (one message always goes)
+    std::deque<JXSMessage*> sent; // sent and not taken, in the order sent
+    int64_t sentBytes = 0;
+    uint64_t taken = 0;   // the number of the last message taken
+    bool serving = false;   // a get of the stream is being answered: the sender holds off,
+    bool senderWaits = false; // waiting on served, not on the queue's wake-ups
+    std::condition_variable served;
+    bool wantsRoom = false; // the window is full: a take wakes the sender
+};
+
 struct JXSHandle {
     JXLONG hobj = 0;
     JXSConn* conn = nullptr;
@@ -246,6 +274,7 @@ struct JXSHandle {
     bool creator = false;    // created the temporary dynamic queue it is open on
     std::string topicString; // topic handles
     JXLONG subId = 0;        // subscription handles
+    std::unique_ptr<JXSAhead> ahead; // made by the first get that starts a stream
 };
 
 struct JXSUowEntry {
@@ -265,7 +294,8 @@ class JXSConn {
     std::map<JXLONG, std::unique_ptr<JXSHandle>> handles;
     std::vector<JXSUowEntry> uowPuts;
     std::vector<JXSUowEntry> uowGets;
-    bool broken = false; // dropped by the administrator
+    bool broken = false;       // dropped by the administrator
+    bool aheadStopped = false; // the senders of its streams end (the connection is closing)
     std::function<bool()> peerGone;
     std::function<void()> dropper; // closes the connection's socket
     size_t UowCount() const { return uowPuts.size() + uowGets.size(); }
@@ -463,6 +493,103 @@ void JXSCloseSubscription(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXLONG op
 // Publishes a put to an open topic; the lock is let go while the subscriptions are matched.
 JXSResult JXSPublish(JXSEngineState& s, JXSLock& lock, JXSConn& c, JXSHandle& h,
                      const JXSPutArgs& args, JXSPutOut* out, bool* needSync);
+
+// Wakes the gets (and senders of read ahead) waiting on a queue where a message became visible:
+// at once, or, during a call run by JXSLockedThenSync on this thread, once it has let the lock
+// go, so that a waiter woken does not find the lock still held and sleep again on it.
+void JXSWakeWaiters(JXSQueue& q);
+
+// The queues a call of this thread is to wake once it has let the engine lock go.
+class JXSDeferredWakes {
+  public:
+    JXSDeferredWakes();
+    ~JXSDeferredWakes();
+    void WakeNow();
+
+  private:
+    JXSDeferredWakes* outer_;
+};
+
+// Runs a call under the engine lock; the message journal is flushed after the lock is let go,
+// so that one flush serves every call that wrote meanwhile, and so are the waiters woken.
+template <class F> JXSResult JXSLockedThenSync(JXSEngineState& s, F call) {
+    bool needSync = false;
+    JXSResult r;
+    JXSDeferredWakes wakes;
+    {
+        JXSLock lock(s.mu);
+        r = call(lock, &needSync);
+        JXSCheckpointIfDue(s);
+    }
+    wakes.WakeNow();
+    if (needSync) s.msgStore.Sync();
+    return r;
+}
+
+// Opens an object for a connection (jxsapi.cpp).
+JXSResult JXSOpenLocked(JXSEngineState& s, JXSConn& c, const JXSOpenArgs& a, JXSOpenOut* out);
+
+// Gets (jxsmsgapi.cpp).
+bool JXSUnderSyncpoint(JXSEngineState& s, JXLONG options, JXLONG syncBit, JXLONG noSyncBit);
+void JXSSaveContext(JXSHandle& h, const JXMD& md);
+// The handle, once the get's handle, options, wait interval and buffer pass.
+JXSResult JXSCheckGet(JXSEngineState& s, JXSConn& c, JXLONG hobj, const JXSGetArgs& a,
+                      JXSHandle** h);
+// What stops a get now: the queue manager, the connection, the queue deleted or inhibited.
+JXSResult JXSGetChecks(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXLONG options);
+bool JXSGetInhibited(const JXSHandle& h);
+// Finds the message a get or browse is about, removing expired ones met on the way.
+JXSMessage* JXSFindMessage(JXSEngineState& s, JXSHandle& h, const JXSGetArgs& a, bool* needSync);
+// The descriptor and the other fields a get returns of m (not the data).
+void JXSFillGetOut(JXSEngineState& s, const JXSHandle& h, const JXSMessage& m, const JXSGetArgs& a,
+                   JXSGetOut* out);
+// The whole data of m into out, converted when the get converts; the conversion's result.
+JXSResult JXSCopyData(JXSEngineState& s, const JXSMessage& m, const JXSGetArgs& a,
+                      JXSGetOut* out);
+// Returns m, found for a get, and takes, browses or locks it as the get says.
+JXSResult JXSDeliver(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXSMessage* m,
+                     const JXSGetArgs& a, JXSGetOut* out, bool* needSync);
+JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj,
+                       const JXSGetArgs& a, JXSGetOut* out, bool* needSync);
+
+// Counts a get among its queue's waiting gets from its first wait until it stops waiting, so
+// that an operator (or a test) can see who waits on a queue. Changed under the engine lock.
+class JXSWaitingGet {
+  public:
+    JXSWaitingGet() = default;
+    JXSWaitingGet(const JXSWaitingGet&) = delete;
+    JXSWaitingGet& operator=(const JXSWaitingGet&) = delete;
+    ~JXSWaitingGet() { End(); }
+    // ahead: the get waits for messages to send ahead (it takes none away from other gets).
+    void Begin(JXSQueue& q, bool ahead);
+    void End();
+
+  private:
+    JXSQueue* queue_ = nullptr;
+    bool ahead_ = false;
+};
+
+// The wait of one get, turn by turn: each turn waits for a wake-up or a slice of the interval.
+class JXSGetWait {
+  public:
+    JXSGetWait(JXSEngineState& s, const JXSGetArgs& a);
+    // False, with the result, when the get ends instead: its interval ran out (or it does not
+    // wait), its peer has gone or its handle was closed.
+    bool Turn(JXSEngineState& s, JXSConn& c, JXSLock& lock, const JXSQueuePtr& queue, JXLONG hobj,
+              bool ahead, JXSResult* r);
+    void End() { waiting_.End(); }
+    bool Waits() const { return wait_; }
+
+  private:
+    bool wait_;
+    bool forever_;
+    int64_t deadline_;
+    JXSWaitingGet waiting_;
+};
+
+// Read ahead (jxsahead.cpp).
+// Gives back to its queue what was sent ahead on h and not taken, and ends its stream.
+void JXSAheadGiveBack(JXSEngineState& s, JXSHandle& h);
 
 // Units of work (jxsmsgapi.cpp).
 bool JXSCommitLocked(JXSEngineState& s, JXSConn& c);
