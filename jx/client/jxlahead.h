@@ -23,6 +23,9 @@ struct JXLGetOut {
     JXLONG returnedLength = -1;
 };
 
+// How long a waiting get waits for the next message of its stream before it asks for it.
+constexpr JXLONG JXL_AHEAD_MOMENT_MS = 2;
+
 // Whether the handle's stream serves a get asking key (whatever has arrived of it).
 bool JXLAheadServes(const JXLConnection& c, JXHOBJ hobj, const JXWAheadKey& key);
 // Whether the message such a get hands out next has arrived.

@@ -532,13 +532,17 @@ void JXLGet(int b, JXHCONN Hconn, JXHOBJ Hobj, JXMD* MsgDesc, JXGMO* GetMsgOpts,
             JXWAheadKeyOf(gmoVersion, options, gmoVersion >= 2 ? GetMsgOpts->MatchOptions : 0,
                           gmoVersion >= 3 ? GetMsgOpts->MsgToken : nullptr, image, mdVersion);
         std::function<bool()> ready = [&] { return JXLAheadReady(conn, Hobj, key); };
-        // A message sent ahead that serves the get is handed out without asking.
+        // A message sent ahead that serves the get is handed out without asking. A get that
+        // waits first gives the stream's next message a moment to arrive: asking for it would
+        // hold up the queue manager, which sends it anyway.
         bool ahead = false;
+        JXLONG waitLeft = GetMsgOpts->WaitInterval;
         if (JXLAheadServes(conn, Hobj, key)) {
-            if (JXLONG broken = JXLReadArrived(conn, ready)) {
-                if (broken != JXL_ENOUGH) return JXLFail(broken);
-            }
+            bool moment = wait && (waitLeft == JXWI_UNLIMITED || waitLeft > JXL_AHEAD_MOMENT_MS);
+            JXLONG rc = JXLReadArrived(conn, ready, moment ? JXL_AHEAD_MOMENT_MS : 0);
+            if (rc == JXRC_CONNECTION_BROKEN) return JXLFail(rc);
             ahead = ready();
+            if (moment && waitLeft != JXWI_UNLIMITED) waitLeft -= JXL_AHEAD_MOMENT_MS;
         }
         std::vector<uint8_t> reply;
         JXLGetOut got;
@@ -551,7 +555,7 @@ void JXLGet(int b, JXHCONN Hconn, JXHOBJ Hobj, JXMD* MsgDesc, JXGMO* GetMsgOpts,
             req.AddI32(JXWT_MD_VERSION, mdVersion);
             req.AddI32(JXWT_GMO_VERSION, gmoVersion);
             req.AddI32(JXWT_GMO_OPTIONS, options);
-            req.AddI32(JXWT_WAIT, GetMsgOpts->WaitInterval);
+            req.AddI32(JXWT_WAIT, waitLeft);
             if (gmoVersion >= 2) req.AddI32(JXWT_MATCH, GetMsgOpts->MatchOptions);
             if (gmoVersion >= 3) req.AddBytes(JXWT_MSG_TOKEN, GetMsgOpts->MsgToken, 16);
             req.AddI32(JXWT_BUFLEN, BufferLength);
@@ -571,9 +575,9 @@ void JXLGet(int b, JXHCONN Hconn, JXHOBJ Hobj, JXMD* MsgDesc, JXGMO* GetMsgOpts,
                     return JXLFail(JXRC_PROTOCOL_ERROR);
                 if (reason == JXRC_PROTOCOL_ERROR) return JXLOut{cc, reason};
                 if (grant.window && JXLAheadAfterReply(conn, Hobj, rr)) {
-                    if (JXLONG broken = JXLReadArrived(conn, ready, 30000)) {
-                        if (broken != JXL_ENOUGH) return JXLFail(broken);
-                    }
+                    // Named by the reply, it is on its way.
+                    if (JXLReadArrived(conn, ready, 30000) != JXL_ENOUGH)
+                        return JXLFail(JXRC_CONNECTION_BROKEN);
                     ahead = true;
                 } else {
                     got = JXLGetOutOf(rr, cc, reason, &replied);

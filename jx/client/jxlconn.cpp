@@ -1,6 +1,7 @@
 // Connection tables, transport and the two ways of finding a queue manager.
 #include "jxlconn.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -368,10 +369,14 @@ JXLONG JXLReadArrived(JXLConnection& c, const std::function<bool()>& enough, int
     std::lock_guard<std::mutex> hold(c.io);
     if (c.broken) return JXRC_CONNECTION_BROKEN;
     std::vector<uint8_t> frame;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
         if (enough && enough()) return JXL_ENOUGH;
-        int rc = JXWReadFrame(c.sock, &c.assembler, &frame, waitMs, JXL_CALL_TIMEOUT_MS);
-        if (rc == JXWS_TIMEOUT && waitMs == 0) return 0;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        int ms = waitMs == 0 || left.count() <= 0 ? 0 : int(left.count());
+        int rc = JXWReadFrame(c.sock, &c.assembler, &frame, ms, JXL_CALL_TIMEOUT_MS);
+        if (rc == JXWS_TIMEOUT && !c.assembler.Partial()) return 0;
         if (rc != JXWS_OK || !JXLUnasked(c, frame)) {
             c.broken = true;
             return JXRC_CONNECTION_BROKEN;

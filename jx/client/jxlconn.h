@@ -97,7 +97,7 @@ JXLONG JXLExchange(JXLConnection& c, JXWBuilder& request, std::vector<uint8_t>* 
 // Sends a frame that nobody answers; 0 or CONNECTION_BROKEN.
 JXLONG JXLSendOnly(JXLConnection& c, JXWBuilder& frame);
 // Reads the frames that have come without waiting for more (or, with waitMs, until enough says
-// so, waitMs at most); 0, JXL_ENOUGH, or CONNECTION_BROKEN (also when waitMs ran out).
+// so, waitMs at most); 0 (nothing more came), JXL_ENOUGH, or CONNECTION_BROKEN.
 JXLONG JXLReadArrived(JXLConnection& c, const std::function<bool()>& enough = nullptr,
                       int waitMs = 0);
 

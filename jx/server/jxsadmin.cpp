@@ -157,7 +157,7 @@ std::string JXSEngine::Dump() const {
             const JXSAhead& ah = *h->ahead;
             out << "read ahead connection " << c->serial << " queue " << h->queue->name
                 << " stream " << ah.epoch << " window " << ah.window << " sent "
-                << ah.sent.size() << " taken " << ah.taken << "\n";
+                << ah.lastSent - ah.takenUpTo << " taken " << ah.takenUpTo << "\n";
         }
     }
     for (const auto& [id, sub] : s.subs)

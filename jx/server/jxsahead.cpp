@@ -41,6 +41,26 @@ bool JXSAheadHeld(JXSEngineState& s, const JXSConn& c, const JXSHandle& h) {
            JXSGetInhibited(h);
 }
 
+// Lets go of the messages the client has handed out (see JXSAhead::takenUpTo).
+void JXSAheadSettle(JXSEngineState& s, JXSHandle& h) {
+    JXSAhead& ah = *h.ahead;
+    uint64_t upTo = ah.takenUpTo.load();
+    if (ah.taken >= upTo || ah.sent.empty()) return;
+    JXSQueue& q = *h.queue;
+    while (ah.taken < upTo && !ah.sent.empty()) {
+        JXSMessage* m = ah.sent.front();
+        ah.sent.pop_front();
+        ah.sentBytes -= m->length;
+        --q.sentAhead;
+        ++ah.taken;
+        // The get that handed it out was destructive: its context is the handle's now.
+        if (h.options & JXOO_SAVE_ALL_CONTEXT) JXSSaveContext(h, m->md);
+        JXSFreeMessage(m);
+        JXSXOnTaken(s, q);
+    }
+    q.waitingChanged.notify_all();
+}
+
 // Sends ahead, into out, what the stream may take now within its window. A get of another
 // handle that waits on the queue is served first, unless `first`: the stream's own get waits
 // and takes the message it waits for, as any get would.
@@ -50,10 +70,15 @@ void JXSAheadLend(JXSEngineState& s, const JXSConn& c, JXSHandle& h, bool first,
     JXSQueue& q = *h.queue;
     size_t before = out->size();
     ah.wantsRoom = false;
+    JXSAheadSettle(s, h);
     while (!JXSAheadHeld(s, c, h)) {
         if (JXLONG(ah.sent.size()) >= ah.window) {
+            // Looked at again once the mark is up: a take noted meanwhile is not missed.
             ah.wantsRoom = true;
-            break;
+            JXSAheadSettle(s, h);
+            if (JXLONG(ah.sent.size()) >= ah.window) break;
+            ah.wantsRoom = false;
+            continue;
         }
         bool othersWait = q.waitingGets > q.aheadWaiting;
         if (othersWait && !(first && ah.sent.empty())) break;
@@ -62,7 +87,10 @@ void JXSAheadLend(JXSEngineState& s, const JXSConn& c, JXSHandle& h, bool first,
         if (!m || m->Persistent()) break;
         if (!ah.sent.empty() && ah.sentBytes + int64_t(m->length) > ah.bytes) {
             ah.wantsRoom = true;
-            break;
+            JXSAheadSettle(s, h);
+            if (!ah.sent.empty() && ah.sentBytes + int64_t(m->length) > ah.bytes) break;
+            ah.wantsRoom = false;
+            continue;
         }
         JXSAheadMsg x;
         x.seq = ah.taken + ah.sent.size() + 1;
@@ -79,6 +107,7 @@ void JXSAheadLend(JXSEngineState& s, const JXSConn& c, JXSHandle& h, bool first,
         ah.sent.push_back(m);
         ah.sentBytes += m->length;
         ++q.sentAhead;
+        ah.lastSent = x.seq;
         out->push_back(std::move(x));
     }
     if (out->size() > before) q.waitingChanged.notify_all();
@@ -91,10 +120,12 @@ JXSAhead::~JXSAhead() {
         JXSFreeMessage(m);
 }
 
-void JXSAheadGiveBack(JXSEngineState&, JXSHandle& h) {
+void JXSAheadGiveBack(JXSEngineState& s, JXSHandle& h) {
     JXSAhead* stream = JXSStreamOf(&h);
     if (!stream) return;
     JXSAhead& ah = *stream;
+    // What the client handed out is gone; only the rest goes back.
+    JXSAheadSettle(s, h);
     ah.epoch = 0;
     ah.serving = false;
     ah.served.notify_all();
@@ -139,14 +170,18 @@ JXSResult JXSEngine::GetAhead(JXSConn* c, JXLONG hobj, const JXSGetArgs& a,
             ah.args = a;
             ah.key = key;
             ah.taken = 0;
+            ah.takenUpTo = 0;
+            ah.lastSent = 0;
             ao->started = true;
         }
+        JXSAheadSettle(s, h);
         ah.window = std::min<JXLONG>(grant.window, JXW_AHEAD_MAX_WINDOW);
         ah.bytes = grant.bytes;
         ah.serving = true;
         ao->epoch = ah.epoch;
         JXSQueuePtr queue = h.queue;
         JXSGetWait turn(s, a);
+       
         for (;;) {
             // Messages already on their way answer the get, else those it can send now.
             if (ah.sent.empty()) {
@@ -212,29 +247,20 @@ bool JXSEngine::AheadNext(JXSConn* c, JXLONG hobj, uint32_t epoch, std::vector<J
 }
 
 void JXSEngine::AheadTaken(JXSConn* c, JXLONG hobj, uint32_t epoch, uint64_t seq) {
-    JXSEngineState& s = *s_;
-    JXSLock lock(s.mu);
+    // On the connection's own thread, which alone changes its handles and streams: the take
+    // is noted without the lock (see JXSAhead::takenUpTo).
     JXSHandle* h = c->Handle(hobj);
-    JXSAhead* stream = JXSStreamOf(h, epoch);
-    if (!stream) return; // a stream already given back
-    JXSAhead& ah = *stream;
-    JXSQueue& q = *h->queue;
-    bool any = false;
-    while (ah.taken < seq && !ah.sent.empty()) {
-        JXSMessage* m = ah.sent.front();
-        ah.sent.pop_front();
-        ah.sentBytes -= m->length;
-        --q.sentAhead;
-        ++ah.taken;
-        // The get that handed it out was destructive: its context is the handle's now.
-        if (h->options & JXOO_SAVE_ALL_CONTEXT) JXSSaveContext(*h, m->md);
-        JXSFreeMessage(m);
-        JXSXOnTaken(s, q);
-        any = true;
-    }
-    if (!any) return;
-    if (ah.wantsRoom) q.cv.notify_all(); // the sender waits for room in the window
-    q.waitingChanged.notify_all();
+    JXSAhead* ah = JXSStreamOf(h, epoch);
+    if (!ah) return; // a stream already given back
+    // Never past what was sent: a client cannot make the queue manager let go of more.
+    seq = std::min<uint64_t>(seq, ah->lastSent.load());
+    if (seq <= ah->takenUpTo.load()) return;
+    ah->takenUpTo = seq;
+    bool now = (h->options & JXOO_SAVE_ALL_CONTEXT) != 0; // the next put may pass it on
+    if (!now && !ah->wantsRoom.load()) return;
+    JXSLock lock(s_->mu);
+    JXSAheadSettle(*s_, *h);
+    h->queue->cv.notify_all(); // the sender may wait for room in the window
 }
 
 void JXSEngine::AheadStop(JXSConn* c) {

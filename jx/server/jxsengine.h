@@ -232,10 +232,19 @@ using JXSCommandHandler = std::function<void(JXSEngine& engine, JXSConn* conn, c
 // "command not recognised" (3007).
 void JXSDefaultCommandHandler(JXSEngine& engine, JXSConn* conn, const JXMD& md,
                               const std::vector<uint8_t>& data);
+// The reply-to queue of an answer of several replies: opened by the first reply that it takes
+// and held open for the rest (a queue that does not open is opened again by each reply, as a
+// put of one message does). Its holder closes it.
+struct JXSReplyQueue {
+    JXLONG hobj = JXHO_UNUSABLE_HOBJ;
+    bool tried = false;
+};
 // Puts one reply of a format to a request's reply-to queue, with the request's ids as replies
-// carry them. sent (if given) receives the reply's descriptor.
+// carry them. sent (if given) receives the reply's descriptor; held (if given) is the reply-to
+// queue of the answer the reply belongs to.
 JXSResult JXSCommandReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, const void* data,
-                          size_t length, const char* format = JXFMT_ADMIN, JXMD* sent = nullptr);
+                          size_t length, const char* format = JXFMT_ADMIN, JXMD* sent = nullptr,
+                          JXSReplyQueue* held = nullptr);
 
 class JXSEngine {
   public:

@@ -242,13 +242,20 @@ struct JXSAhead {
     JXWAheadKey key;        // what its gets ask
     JXLONG window = 0;      // the most messages sent and not taken
     int64_t bytes = 0;      // the most bytes of them (one message always goes)
-    std::deque<JXSMessage*> sent; // sent and not taken, in the order sent
+    std::deque<JXSMessage*> sent; // sent and not yet let go of, in the order sent
     int64_t sentBytes = 0;
-    uint64_t taken = 0;   // the number of the last message taken
-    bool serving = false;   // a get of the stream is being answered: the sender holds off,
+    uint64_t taken = 0; // the number of the last message let go of
+    // The number of the last message the client handed out. The connection's own thread alone
+    // changes its handles and streams, and it notes a take here without the lock; whoever
+    // holds the lock next lets the messages go (JXSAheadSettle).
+    std::atomic<uint64_t> takenUpTo{0};
+    std::atomic<uint64_t> lastSent{0}; // the number of the last message sent (bounds a take)
+    // The window was full when the sender looked: a take wakes it (under the lock, so that the
+    // wake-up is not lost between its look and its wait).
+    std::atomic<bool> wantsRoom{false};
+    bool serving = false;     // a get of the stream is being answered: the sender holds off,
     bool senderWaits = false; // waiting on served, not on the queue's wake-ups
     std::condition_variable served;
-    bool wantsRoom = false; // the window is full: a take wakes the sender
 };
 
 struct JXSHandle {

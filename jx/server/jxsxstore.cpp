@@ -594,14 +594,17 @@ void JXSXHandleCommand(JXAdmServer& server, JXSEngine& engine, JXSConn* conn, co
     origin.applType = md.PutApplType;
     origin.origin = 3;
     JXAdmReplies replies;
+    JXSReplyQueue held;
     if (md.MsgType == JXMT_REQUEST)
         replies.deliver = [&](const std::vector<uint8_t>& reply) {
-            JXSXPutReply(engine, conn, md, JXFMT_ADMIN, reply);
+            JXSXPutReply(engine, conn, md, JXFMT_ADMIN, reply, &held);
         };
     server.Handle(data.data(), data.size(), origin, &replies);
-    if (md.MsgType != JXMT_REQUEST) return; // a datagram is carried out, not answered
-    for (const std::vector<uint8_t>& reply : replies.messages)
-        JXSXPutReply(engine, conn, md, JXFMT_ADMIN, reply);
+    if (md.MsgType == JXMT_REQUEST) { // a datagram is carried out, not answered
+        for (const std::vector<uint8_t>& reply : replies.messages)
+            JXSXPutReply(engine, conn, md, JXFMT_ADMIN, reply, &held);
+    }
+    if (held.hobj != JXHO_UNUSABLE_HOBJ) engine.Close(conn, &held.hobj, JXCO_NONE);
 }
 
 } // namespace
@@ -611,9 +614,10 @@ std::unique_ptr<JXAdmStore> JXSXMakeStore(JXSEngine& engine, JXSEngineState& s) 
 }
 
 void JXSXPutReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, const char* format,
-                  const std::vector<uint8_t>& data) {
+                  const std::vector<uint8_t>& data, JXSReplyQueue* held) {
     JXMD sent;
-    JXSResult r = JXSCommandReply(engine, conn, request, data.data(), data.size(), format, &sent);
+    JXSResult r =
+        JXSCommandReply(engine, conn, request, data.data(), data.size(), format, &sent, held);
     if (!r.Failed()) return;
     // A reply that cannot be put (a full reply queue, say) goes to the dead-letter queue with
     // the reason; without one it is lost, and counted.
