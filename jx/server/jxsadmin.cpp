@@ -117,6 +117,7 @@ void JXSEngine::SetAuth(bool on, JXLONG reason) {
 std::string JXSEngine::Dump() const {
     JXSEngineState& s = *s_;
     JXSLock lock(s.mu);
+    JXSAheadSettleAll(s);
     std::ostringstream out;
     out << "queue manager " << s.config.qmName << " platform "
         << JXSQmInt(s, JXIA_PLATFORM, s.config.platform) << " level "
@@ -157,7 +158,7 @@ std::string JXSEngine::Dump() const {
             const JXSAhead& ah = *h->ahead;
             out << "read ahead connection " << c->serial << " queue " << h->queue->name
                 << " stream " << ah.epoch << " window " << ah.window << " sent "
-                << ah.lastSent - ah.takenUpTo << " taken " << ah.takenUpTo << "\n";
+                << ah.sent.size() << " taken " << ah.taken << "\n";
         }
     }
     for (const auto& [id, sub] : s.subs)

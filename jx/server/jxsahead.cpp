@@ -274,8 +274,15 @@ void JXSEngine::AheadStop(JXSConn* c) {
     }
 }
 
+void JXSAheadSettleAll(JXSEngineState& s) {
+    for (JXSConn* c : s.conns)
+        for (const auto& [hobj, h] : c->handles)
+            if (JXSStreamOf(h.get())) JXSAheadSettle(s, *h);
+}
+
 long JXSEngine::SentAhead(const std::string& queue) const {
     JXSLock lock(s_->mu);
+    JXSAheadSettleAll(*s_);
     JXSObjectPtr obj = JXSFindObject(*s_, JXSK_QUEUE, queue);
     return obj && obj->queue ? obj->queue->sentAhead : -1;
 }
@@ -285,6 +292,13 @@ bool JXSEngine::AwaitSentAhead(const std::string& queue, long count, long within
     JXSObjectPtr obj = JXSFindObject(*s_, JXSK_QUEUE, queue); // held while waiting
     if (!obj || !obj->queue) return false;
     JXSQueue& q = *obj->queue;
-    return q.waitingChanged.wait_for(lock, std::chrono::milliseconds(withinMs),
-                                     [&] { return q.sentAhead == count; });
+    // A take is noted without the lock, and without a wake-up: the count is looked at again
+    // every few milliseconds.
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(withinMs);
+    for (;;) {
+        JXSAheadSettleAll(*s_);
+        if (q.sentAhead == count) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        q.waitingChanged.wait_for(lock, std::chrono::milliseconds(5));
+    }
 }

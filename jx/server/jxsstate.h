@@ -597,6 +597,9 @@ class JXSGetWait {
 // Read ahead (jxsahead.cpp).
 // Gives back to its queue what was sent ahead on h and not taken, and ends its stream.
 void JXSAheadGiveBack(JXSEngineState& s, JXSHandle& h);
+// Lets go, on every stream, of the messages the clients have handed out (before they are
+// counted).
+void JXSAheadSettleAll(JXSEngineState& s);
 
 // Units of work (jxsmsgapi.cpp).
 bool JXSCommitLocked(JXSEngineState& s, JXSConn& c);
