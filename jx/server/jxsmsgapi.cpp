@@ -185,19 +185,28 @@ void JXSPutDateTime(char* date, char* time) {
     auto now = system_clock::now();
     std::time_t t = system_clock::to_time_t(now);
     int hundredths = int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000) / 10;
-    std::tm utc{};
+    // Every put stamps its message: the calendar is worked out once a second.
+    thread_local std::time_t madeAt = -1;
+    thread_local char day[8], second[6];
+    if (t != madeAt) {
+        std::tm utc{};
 #ifdef _WIN32
-    gmtime_s(&utc, &t);
+        gmtime_s(&utc, &t);
 #else
-    gmtime_r(&t, &utc);
+        gmtime_r(&t, &utc);
 #endif
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday);
-    std::memcpy(date, buffer, 8);
-    std::snprintf(buffer, sizeof buffer, "%02d%02d%02d%02d", utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  hundredths);
-    std::memcpy(time, buffer, 8);
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", utc.tm_year + 1900, utc.tm_mon + 1,
+                      utc.tm_mday);
+        std::memcpy(day, buffer, 8);
+        std::snprintf(buffer, sizeof buffer, "%02d%02d%02d", utc.tm_hour, utc.tm_min, utc.tm_sec);
+        std::memcpy(second, buffer, 6);
+        madeAt = t;
+    }
+    std::memcpy(date, day, 8);
+    std::memcpy(time, second, 6);
+    time[6] = char('0' + hundredths / 10);
+    time[7] = char('0' + hundredths % 10);
 }
 
 // ---------------------------------------------------------------------------------------------
