@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "brokerpub.h"
@@ -107,6 +108,13 @@ void BrokerxPadded(char out[48], const char* name) {
     memset(out, ' ', 48);
     size_t n = strlen(name);
     memcpy(out, name, n < 48 ? n : 48);
+}
+
+// A registration's identity (its correlation id) as the broker's publications name it: 48
+// upper-case hexadecimal digits.
+void BrokerxHex(char out[49], const uint8_t id[24]) {
+    for (int i = 0; i < 24; i++)
+        snprintf(out + 2 * i, 3, "%02X", id[i]);
 }
 
 void BrokerxUnpadded(char out[49], const char name[48]) {
@@ -227,8 +235,7 @@ int32_t BrokerPutCommand(BrokerInquiry* inquiry, BrokerStreamEntry* entry, PCFMs
     }
     if (!entry->correlKnown) {
         memcpy(entry->correlId, md.CorrelId, 24);
-        for (int i = 0; i < 24; i++)
-            snprintf(entry->correlHex + 2 * i, 3, "%02X", entry->correlId[i]);
+        BrokerxHex(entry->correlHex, entry->correlId);
         entry->correlKnown = 1;
     }
     inquiry->outstanding++;
@@ -446,6 +453,28 @@ void BrokerxDeregisterAll(BrokerInquiry* inquiry) {
     }
 }
 
+// The identities of every registration of this copy's that may stand on a broker (lock 5
+// held): those of its inquiries, which one reader may hold several of at once (a list
+// refreshed again before its answer came, or requests of other copies), and those whose
+// deregistration is still on its way. An inquiry lists none of them.
+std::vector<std::string> BrokerxOwnIdentities() {
+    std::vector<std::string> own;
+    for (CSListNode* n = PendingRequests.first; n; n = n->next) {
+        auto* request = reinterpret_cast<PendingRequest*>(n);
+        if (!request->broker || !request->inquiry) continue;
+        for (int32_t i = 0; i < request->inquiry->streamCount; i++) {
+            const BrokerStreamEntry& entry = request->inquiry->streams[i];
+            if (entry.correlKnown) own.emplace_back(entry.correlHex, 48);
+        }
+    }
+    for (const BrokerKept* kept = BrokerxKept; kept; kept = kept->next) {
+        char hex[49];
+        BrokerxHex(hex, kept->correlId);
+        own.emplace_back(hex, 48);
+    }
+    return own;
+}
+
 // Ends an inquiry: what it left registered is deregistered, then it and its request are freed
 // (lock 5 held).
 void BrokerFreeRequest(BrokerInquiry* inquiry) {
@@ -627,7 +656,8 @@ void BrokerAdaptCommand(const void* publication, int32_t length, ReplyRouting* r
         filter.subName = (inquiry->present & BROKER_HAS_SUB_NAME) ? inquiry->subName : nullptr;
         filter.subIdentity =
             (inquiry->present & BROKER_HAS_SUB_IDENTITY) ? inquiry->subIdentity : nullptr;
-        filter.ownCorrelHex = entry->correlHex;
+        std::vector<std::string> own = BrokerxOwnIdentities();
+        filter.own = &own;
         std::vector<char> reply;
         if (BrokerAdaptPublication(&filter, publication, length, &reply) == BROKER_FORWARD) {
             inquiry->repliesSent++;

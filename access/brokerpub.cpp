@@ -119,9 +119,10 @@ struct BrokerxGroup {
 };
 
 bool BrokerxTaken(const BrokerFilter* filter, const BrokerxGroup& group) {
-    if (filter->ownCorrelHex && group.correlHex.size() >= 48 &&
-        memcmp(group.correlHex.data(), filter->ownCorrelHex, 48) == 0)
-        return false; // the inquiry's own registration
+    if (filter->own && group.correlHex.size() >= 48)
+        for (const std::string& own : *filter->own)
+            if (own.size() >= 48 && memcmp(group.correlHex.data(), own.data(), 48) == 0)
+                return false; // a registration of this copy's
     if (filter->queue[0] && !BrokerWordEqual(filter->queue, group.queue.c_str())) return false;
     if (filter->qmgr[0] && !BrokerWordEqual(filter->qmgr, group.qmName.c_str())) return false;
     // A group without the value passes a pattern only when the pattern matches an empty text.

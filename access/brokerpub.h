@@ -44,13 +44,16 @@ int32_t BrokerSupportedStreams(const void* publication, int32_t length, const ch
 
 // What an inquiry wants of the identity publications.
 struct BrokerFilter {
-    int32_t kind;             // 1026 or 1027: the command of the reply
-    int32_t prefixLength;     // of the metatopic, cut from the topic (BrokerTopicPrefixLength)
-    const char* queue;        // queue name filter, "" for none
-    const char* qmgr;         // queue manager name filter, "" for none
-    const char* subName;      // subscription name pattern, or null
-    const char* subIdentity;  // subscription identity pattern, or null
-    const char* ownCorrelHex; // 48 digits of the inquiry's own registration on this stream
+    int32_t kind;            // 1026 or 1027: the command of the reply
+    int32_t prefixLength;    // of the metatopic, cut from the topic (BrokerTopicPrefixLength)
+    const char* queue;       // queue name filter, "" for none
+    const char* qmgr;        // queue manager name filter, "" for none
+    const char* subName;     // subscription name pattern, or null
+    const char* subIdentity; // subscription identity pattern, or null
+    // The 48 digits of every registration of this copy's: the inquiry's own on this stream,
+    // those of its other inquiries, and those whose deregistration is still on its way (null:
+    // none). Another copy's registrations are listed like an application's.
+    const std::vector<std::string>* own;
 };
 
 enum BrokerAdaptResult : int32_t {
@@ -61,8 +64,8 @@ enum BrokerAdaptResult : int32_t {
 
 // Adapts one identity publication: the registration ids take the inquiry's names (3042 2015,
 // 3043 2016, 1091 1081, 3053 3052, 3057 3056), the topic loses its metatopic prefix, and each
-// registration group (from one 2015 to the next) is taken when it is not the inquiry's own
-// registration and passes the filters. The reply holds the header (command = filter's kind),
+// registration group (from one 2015 to the next) is taken when it is no registration of this
+// copy's and passes the filters. The reply holds the header (command = filter's kind),
 // the common part and the first group taken, then for each further group the separator and the
 // common part again. A publication without groups is forwarded as it is adapted, unless the
 // inquiry filters on a queue or queue manager or holds a pattern an empty text does not match.

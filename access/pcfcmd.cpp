@@ -34,6 +34,7 @@ enum PCFxActionFlags : uint32_t {
     AF_LIST_DIALOG = 0x4,
     AF_DETAIL_DIALOG = 0x10,
     AF_CONFIRM = 0x40,
+    AF_NOT_STORED = 0x100,
     AF_ONE_COMMAND = 0x400,
     AF_LOCAL = 0x800,
     AF_END_DIALOG = 0x1000,
@@ -90,9 +91,35 @@ struct PCFxCall {
     int quiet;
     uint32_t context;
     PendingCallback callback;
-    bool asked;   // the confirmation was asked
-    bool refused; // ... and answered with No
+    bool asked;     // the confirmation was asked
+    bool refused;   // ... and answered with No
+    bool listAsked; // a command whose replies fill the side's list was sent
 };
+
+// Whether the call's command of that code is a refresh of its side's list that takes the place
+// of the side's earlier ones still under way: the first such command of the call (all the
+// commands of one action make up its answer).
+bool PCFxTakesListsPlace(const PCFxCall* call, int32_t command) {
+    return !call->listAsked && call->dialog && call->side && !call->callback &&
+           PCFRepliesFillList(call->templ, command);
+}
+
+// Marks the side's list requests still under way as having their place taken by the request
+// of that number (replaced: true), or takes the mark back from those it marked (lock 5 taken).
+void PCFxSupersede(const PCFxCall* call, uint32_t number, bool replaced) {
+    CSLock(CS_LOCK_REPLIES);
+    for (CSListNode* n = PendingRequests.first; n; n = n->next) {
+        auto* request = reinterpret_cast<PendingRequest*>(n);
+        if (!replaced) {
+            if (request->supersededBy == number) request->supersededBy = 0;
+        } else if (request->number != number && !request->supersededBy &&
+                   request->dialog == call->dialog && request->side == call->side &&
+                   !request->callback && PCFRepliesFillList(request->templ, request->command)) {
+            request->supersededBy = number;
+        }
+    }
+    CSUnlock(CS_LOCK_REPLIES);
+}
 
 // Records, numbers and queues one built command. The message belongs to the put thread once
 // this returns 0; otherwise it is still the caller's. 0, or 1 after a failure.
@@ -152,6 +179,11 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
         PCFSetStatus(call->dialog, "Out of memory", location, STATUS_SEVERE);
         return 1;
     }
+    // A refresh of a list takes the place of the side's earlier ones: their replies are passed
+    // over, so that the list shows the answer of the latest, never two merged. They are marked
+    // before the side's counter moves, so that none of their replies is stored as this one's.
+    bool replaces = PCFxTakesListsPlace(call, header.Command);
+    if (replaces) PCFxSupersede(call, request->number, true);
     CommandMessageId id = PendingMessageId(request);
     if (call->dialog && call->side) id.sequence = ++call->side->requestSequence;
     uint8_t idBytes[MSGID_LENGTH];
@@ -176,11 +208,14 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
                              __ATOMIC_RELEASE);
             call->side->sideFlags &= ~0x4u;
         }
+        // The refreshes under way stay the answer.
+        if (replaces) PCFxSupersede(call, request->number, false);
         CSLock(CS_LOCK_REPLIES);
         FreePendingRequest(request);
         CSUnlock(CS_LOCK_REPLIES);
         return 1;
     }
+    if (replaces) call->listAsked = true;
     *message = nullptr; // the put thread's now
     if (!call->quiet && call->dialog) {
         if (call->action->actionId == 702) call->dialog->compareWaiting[0] = 1;
@@ -387,6 +422,15 @@ bool PCFxCompareSide(PCFxCall* call) {
 
 } // namespace
 
+bool PCFStoresReply(const DialogTemplate* templ, int32_t command) {
+    return templ && templ->actions && templ->actions[0].command == command &&
+           !(templ->actions[0].flags & AF_NOT_STORED);
+}
+
+bool PCFRepliesFillList(const DialogTemplate* templ, int32_t command) {
+    return templ && templ->listLayout && PCFStoresReply(templ, command);
+}
+
 DialogAction* PCFFindAction(DialogTemplate* templ, int32_t actionCode) {
     if (!templ || !templ->actions) return nullptr;
     for (DialogAction* a = templ->actions; a->command || a->actionId; a++)
@@ -502,8 +546,8 @@ int PCFDoCommand(DialogWords* dialog, int skipValidation, int32_t actionCode, Di
         if (CSTraceOn) CSTraceExit("PCFDoCommand", 1);
         return 1;
     }
-    PCFxCall call = {dialog, templ,   action,   record, side, location,
-                     quiet,  context, callback, false,  false};
+    PCFxCall call = {dialog, templ,   action,   record, side,  location,
+                     quiet,  context, callback, false,  false, false};
     if (dialog && (templ->flags & TPL_COMPARE)) {
         if (!PCFCheckCompareSides(dialog)) {
             result = 1;

@@ -63,6 +63,9 @@ struct PendingRequest {
     uint32_t number;               // never reused; carried in the message id
     ScriptReplyState* scriptState; // the conversion state of a script command, or null
     struct BrokerInquiry* inquiry; // the broker conversation of a broker request, or null
+    // A list request: the number of the later refresh of its side that took its place (its
+    // replies are then passed over), or 0.
+    uint32_t supersededBy;
 };
 
 // Every request waiting for replies; every access is made under lock 5 (CS_LOCK_REPLIES).
@@ -104,6 +107,12 @@ void FreeLocationRequests(Location* location);
 // Answers the request a message id names as failed with the reason, as an error reply would,
 // when it is still listed (a request that could not be put). Takes lock 5.
 void FailPendingRequest(Location* location, const void* messageId, int32_t reason);
+
+// Whether replies of the command are the ones the template's first action inquires and stores
+// (in its list area for a list template, in its record otherwise).
+bool PCFStoresReply(const DialogTemplate* templ, int32_t command);
+// Whether a dialog of the template keeps replies of the command in its list.
+bool PCFRepliesFillList(const DialogTemplate* templ, int32_t command);
 
 // The template's action with that id, or null.
 DialogAction* PCFFindAction(DialogTemplate* templ, int32_t actionCode);

@@ -64,12 +64,6 @@ bool PRSxIsListTemplate(const DialogTemplate* templ) {
     return templ && templ->listLayout;
 }
 
-// Whether the reply's command is the one the template's first action inquires and stores.
-bool PRSxStoresReply(const DialogTemplate* templ, int32_t command) {
-    return templ && templ->actions && templ->actions[0].command == command &&
-           !(templ->actions[0].flags & AF_NOT_STORED);
-}
-
 // The text of an error reply, from its reason and its error parameters; the status level in
 // *level.
 void PRSxErrorText(PendingRequest* request, const void* message, int32_t length,
@@ -200,10 +194,9 @@ void PRSxPostDialog(PendingRequest* request, UINT message, LPARAM lParam) {
         PostMessageA(request->dialog->window, message, 0, lParam);
 }
 
-// The end of a converted script command.
-void PRSxScriptDone(PendingRequest* request, ScriptReplyState* state) {
+// What the end of a converted script command shows.
+void PRSxScriptShown(PendingRequest* request, ScriptReplyState* state) {
     DialogWords* dialog = request->dialog;
-    request->done = 1;
     if (request->callback)
         request->callback(request, request->command, nullptr, 0, state->reasonNumber, state->text);
     else if (PRSxIsListTemplate(request->templ) && request->action &&
@@ -223,6 +216,13 @@ void PRSxScriptDone(PendingRequest* request, ScriptReplyState* state) {
         }
     }
     if (dialog) PCFSetDialogTitle(dialog, "");
+}
+
+// The end of a converted script command (that of a refresh whose place a later one took shows
+// nothing, as its replies).
+void PRSxScriptDone(PendingRequest* request, ScriptReplyState* state) {
+    request->done = 1;
+    if (!request->supersededBy) PRSxScriptShown(request, state);
     if (state->text) CSFreeMem(state->text);
     CSFreeMem(state);
     request->scriptState = nullptr;
@@ -266,12 +266,20 @@ void* PRSxConvertScript(PendingRequest* request, const void* reply, int32_t* len
     return piece;
 }
 
+// A reply of a list request whose place a later refresh of its side took: the list shows that
+// one's answer, never the two merged, so this one is stored and shown nowhere; its end is only
+// marked.
+void PRSxPassOver(PendingRequest* request, const PCFHeader& header) {
+    if (header.Control != JXCFC_LAST) return;
+    request->done = 1;
+    PRSxMarkAnswered(request);
+}
+
 void PRSxErrorReply(PendingRequest* request, const void* message, int32_t length,
                     const PCFHeader& header, const JXMD* md) {
     DialogWords* dialog = request->dialog;
     bool accepted = false;
-    if (dialog && PRSxIsListTemplate(request->templ) &&
-        PRSxStoresReply(request->templ, header.Command))
+    if (dialog && PCFRepliesFillList(request->templ, header.Command))
         accepted = PCFAddToListArea(dialog, request->side, md->MsgId, message, length) != 0;
     char text[PENDING_TEXT] = "";
     uint32_t level = STATUS_ERROR;
@@ -301,7 +309,7 @@ void PRSxSuccessReply(PendingRequest* request, const void* message, int32_t leng
     }
     if (request->callback) {
         request->callback(request, header.Command, message, length, 0, last ? text : "");
-    } else if (dialog && PRSxStoresReply(request->templ, header.Command)) {
+    } else if (dialog && PCFStoresReply(request->templ, header.Command)) {
         char error[120];
         bool list = PRSxIsListTemplate(request->templ);
         int rc = list ? PCFAddToListArea(dialog, request->side, md->MsgId, message, length)
@@ -425,7 +433,9 @@ int PRSxProcess(Location* location, const JXMD* md, const void* reply, int32_t l
                 handled = true; // a script text nobody converts
             }
             if (!handled) {
-                if (header.Reason != 0)
+                if (request->supersededBy)
+                    PRSxPassOver(request, header);
+                else if (header.Reason != 0)
                     PRSxErrorReply(request, message, length, header, md);
                 else
                     PRSxSuccessReply(request, message, length, header, md);

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs one Windows executable under Wine with the build's own prefix.
-# WINEPREFIX and DISPLAY come from scripts/wine-env.sh when the test script runs;
-# run by hand, the prefix defaults to the one beside the build tree.
+#   wine-run.sh [--prefix DIR] PROGRAM [ARGS...]
+# The build gives --prefix (its one prefix, build/win/wineprefix), so that tests run by hand
+# with ctest share it as they do under scripts/test.sh; the prefix is made ready once, by the
+# first test that finds it missing, while the others wait (scripts/wine-env.sh). Without
+# --prefix, the prefix comes from TARVO_WINEPREFIX or WINEPREFIX (the scripts set both).
 #
 # With TARVO_OWN_DISPLAY=1 (set on the tests that create windows) the executable runs alone on
 # an X display with a Wine desktop: one the test script hands out, or else one of its own, from
@@ -9,9 +12,27 @@
 # test main). So window tests run side by side without sharing the foreground, the focus, the
 # pointer or the pixels.
 set -u
-: "${WINEPREFIX:=${TARVO_WINEPREFIX:-$PWD/wineprefix}}"
-export WINEPREFIX
+prefix=
+if [ "${1:-}" = --prefix ]; then
+    prefix=$2
+    shift 2
+fi
+: "${prefix:=${TARVO_WINEPREFIX:-${WINEPREFIX:-}}}"
+if [ -z "$prefix" ]; then
+    echo "wine-run: no Wine prefix (give --prefix DIR)" >&2
+    exit 2
+fi
+export WINEPREFIX=$prefix
 export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=d;mshtml=d}"
+. "$(dirname "$0")/../scripts/wine-env.sh"
+if ! wine_prefix_ready "$WINEPREFIX"; then
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    (
+        flock 9
+        wine_prefix_ready "$WINEPREFIX" || wine_prefix_prepare "$WINEPREFIX" >/dev/null
+    ) 9>"$WINEPREFIX.lock"
+fi
 
 if [ "${TARVO_OWN_DISPLAY:-0}" != 1 ]; then
     exec /usr/lib/wine/wine "$@"

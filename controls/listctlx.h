@@ -25,6 +25,7 @@ struct MYListBlock {
     ScrollState h;                     // pixels; page = window width
     ScrollState v; // items; position = top index, extent = count, page = visible rows
     int suspended;
+    RECT missed; // what the system asked to be painted while suspended: painted on resuming
     DWORD style;
     int width, height;
     int anchor; // -1 none
@@ -47,6 +48,7 @@ struct MYBuddyBlock {
     int32_t lastTitlePosition;
     ScrollState h;
     int suspended;
+    RECT missed; // as the list's
     int width, height;
     int captured;
 };

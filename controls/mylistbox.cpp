@@ -454,9 +454,24 @@ void MYxRedrawTitle(HWND title, int32_t* last, int32_t position) {
     RedrawWindow(title, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
+// A paint the suspended list does not do: what it was asked for is kept, and painted once the
+// list resumes (a window closed over it would otherwise leave its shape until the rows next
+// change).
+void MYxMissPaint(RECT* missed, const RECT& paint) {
+    RECT both;
+    UnionRect(&both, missed, &paint);
+    *missed = both;
+}
+
+void MYxPaintMissed(HWND window, RECT* missed) {
+    if (!IsRectEmpty(missed)) InvalidateRect(window, missed, FALSE);
+    SetRectEmpty(missed);
+}
+
 void MYxOnListPaint(MYListBlock* b) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(b->window, &ps);
+    if (b->suspended) MYxMissPaint(&b->missed, ps.rcPaint);
     if (dc && !b->suspended) {
         MYxRedrawTitle(b->title, &b->lastTitlePosition, b->h.position);
         MYxPaintRows(dc, ps.rcPaint, b->window, b, b->h.position, b->width, true);
@@ -467,6 +482,7 @@ void MYxOnListPaint(MYListBlock* b) {
 void MYxOnBuddyPaint(MYBuddyBlock* bb) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(bb->window, &ps);
+    if (bb->suspended) MYxMissPaint(&bb->missed, ps.rcPaint);
     if (dc && !bb->suspended) {
         MYListBlock* b = MYxList(bb->partner);
         if (!b) {
@@ -615,6 +631,7 @@ void MYxSuspend(MYListBlock* b, WPARAM how) {
         MYxUpdateBars(b, true, true);
     else
         MYxRefreshAll(b);
+    MYxPaintMissed(b->window, &b->missed);
 }
 
 int MYxGetSelItems(const MYListBlock* b, int max, int* out) {
@@ -854,6 +871,7 @@ void MYxBuddySuspend(MYBuddyBlock* bb, WPARAM how) {
         return;
     }
     bb->h.flags &= ~SCROLL_SUSPENDED;
+    MYxPaintMissed(bb->window, &bb->missed);
     if (how == UM_LB_RESUME_KEEP_ROWS) {
         UpdateScrollBars(bb->window, &bb->h, nullptr);
         return;

@@ -39,17 +39,6 @@ void WUxCopyField(char* out, size_t outSize, const char* field, size_t fieldSize
     out[n] = '\0';
 }
 
-int WUxLineHeight(HFONT font) {
-    HDC dc = GetDC(nullptr);
-    if (!dc) return 0;
-    HGDIOBJ old = SelectObject(dc, font);
-    int width = 0, height = 0;
-    GetDCCharSize(dc, &width, &height);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    return height;
-}
-
 struct WUxFontWalk {
     HFONT font;
     int itemHeight;
@@ -127,17 +116,50 @@ void DrawArrow(POINT centre, SIZE size, HDC dc, HPEN firstPen, HPEN secondPen, b
     SelectObject(dc, oldPen);
 }
 
-void CreateFontFromSpec(HFONT* slot, const FontSpec* fontSpec) {
-    if (*slot) DeleteObject(*slot);
+int FontLineHeight(HFONT font) {
+    HDC dc = GetDC(nullptr);
+    if (!dc) return 0;
+    HGDIOBJ old = SelectObject(dc, font);
+    int width = 0, height = 0;
+    GetDCCharSize(dc, &width, &height);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return height;
+}
+
+namespace {
+
+HFONT WUxCreateFont(const FontSpec* fontSpec, int32_t height, BYTE pitchAndFamily) {
     char face[sizeof(fontSpec->faceName) + 1], style[sizeof(fontSpec->style) + 1];
     WUxCopyField(face, sizeof(face), fontSpec->faceName, sizeof(fontSpec->faceName));
     WUxCopyField(style, sizeof(style), fontSpec->style, sizeof(fontSpec->style));
     BYTE charSet =
         (AppOptions.po & WUxPoOemCharset) ? OEM_CHARSET : static_cast<BYTE>(fontSpec->charSet);
-    *slot = CreateFontA(fontSpec->height, 0, 0, 0, strstr(style, "Bold") ? FW_BOLD : FW_NORMAL,
-                        strstr(style, "Italic") != nullptr, fontSpec->underline, fontSpec->strikeout,
-                        charSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        DEFAULT_PITCH | FF_DONTCARE, face);
+    return CreateFontA(height, 0, 0, 0, strstr(style, "Bold") ? FW_BOLD : FW_NORMAL,
+                       strstr(style, "Italic") != nullptr, fontSpec->underline, fontSpec->strikeout,
+                       charSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       pitchAndFamily, face);
+}
+
+} // namespace
+
+void CreateFontFromSpec(HFONT* slot, const FontSpec* fontSpec) {
+    if (*slot) DeleteObject(*slot);
+    *slot = WUxCreateFont(fontSpec, fontSpec->height, DEFAULT_PITCH | FF_DONTCARE);
+}
+
+void CreateDataFont(HFONT* slot, const FontSpec* fontSpec, HFONT windowFont) {
+    if (*slot) DeleteObject(*slot);
+    // Fixed pitch, so that a face the system lacks gives a fixed-pitch one (columns of hex
+    // digits and formatted fields stay in line), never shorter than the window font: a data
+    // font of a few pixels cannot be read.
+    constexpr BYTE fixed = FIXED_PITCH | FF_MODERN;
+    *slot = WUxCreateFont(fontSpec, fontSpec->height, fixed);
+    int wanted = windowFont ? FontLineHeight(windowFont) : 0;
+    if (*slot && wanted > FontLineHeight(*slot)) {
+        DeleteObject(*slot);
+        *slot = WUxCreateFont(fontSpec, wanted, fixed);
+    }
 }
 
 int ChooseFontSpec(HWND owner, FontSpec* fontSpec, bool withEffects, bool recreate, HFONT* slot) {
@@ -196,7 +218,7 @@ void GetWindowFontSpec(HWND window, FontSpec* fontSpec) {
 void SetWindowFontAll(const FontSpec* fontSpec, HWND window) {
     if (!DialogFont) CreateFontFromSpec(&DialogFont, fontSpec);
     if (!DialogFont) return;
-    WUxFontWalk walk = {DialogFont, WUxLineHeight(DialogFont)};
+    WUxFontWalk walk = {DialogFont, FontLineHeight(DialogFont)};
     SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(DialogFont), TRUE);
     EnumChildWindows(window, WUxSetChildFont, reinterpret_cast<LPARAM>(&walk));
 }

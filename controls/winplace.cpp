@@ -2,6 +2,9 @@
 // of buttons over a width.
 #include "winutil.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 // "po2": fit windows into the whole screen rather than into one monitor's area.
@@ -14,6 +17,21 @@ void WUxDesktopWorkArea(RECT* area) {
         area->right = GetSystemMetrics(SM_CXSCREEN);
         area->bottom = GetSystemMetrics(SM_CYSCREEN);
     }
+}
+
+// The work area a box belongs in, as ClampToMonitor chooses it.
+RECT WUxAreaOf(const WindowBox* box) {
+    const CSScreenMetrics& m = ScreenMetrics;
+    RECT area;
+    if (m.monitorCount == 0) {
+        WUxDesktopWorkArea(&area); // the shell has not measured the screen yet
+    } else if (m.monitorCount < 2 || (AppOptions.po2 & WUxPo2SingleArea)) {
+        area = m.virtualScreen;
+    } else {
+        bool second = RectOverlapArea(box, &m.second) >= RectOverlapArea(box, &m.primary);
+        area = second ? m.second : m.primary;
+    }
+    return area;
 }
 
 } // namespace
@@ -61,22 +79,74 @@ int64_t RectOverlapArea(const WindowBox* box, const RECT* area) {
 }
 
 void ClampToMonitor(WindowBox* box, bool position, bool size) {
-    const CSScreenMetrics& m = ScreenMetrics;
-    RECT area;
-    if (m.monitorCount == 0) {
-        WUxDesktopWorkArea(&area); // the shell has not measured the screen yet
-    } else if (m.monitorCount < 2 || (AppOptions.po2 & WUxPo2SingleArea)) {
-        area = m.virtualScreen;
-    } else {
-        bool second = RectOverlapArea(box, &m.second) >= RectOverlapArea(box, &m.primary);
-        area = second ? m.second : m.primary;
-    }
+    RECT area = WUxAreaOf(box);
     FitRectToArea(&area, box, position, size);
 }
 
 void PositionWindow(WindowBox* box, HWND window) {
     ClampToMonitor(box, true, true);
     MoveWindow(window, box->x, box->y, box->cx, box->cy, TRUE);
+}
+
+namespace {
+
+struct WUxStanding {
+    DWORD process;
+    HWND self, owner;
+    WindowBox at;
+    int step;
+    bool taken;
+};
+
+// Whether a visible window of the process other than the two has its caption where the box
+// would have its own: the box would hide it, or it the box's.
+BOOL CALLBACK WUxStandsThere(HWND w, LPARAM lp) {
+    auto* s = reinterpret_cast<WUxStanding*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid != s->process || w == s->self || w == s->owner || !IsWindowVisible(w)) return TRUE;
+    RECT r;
+    if (!GetWindowRect(w, &r) || r.right <= r.left) return TRUE;
+    bool rows = r.top < s->at.y + s->step && s->at.y < r.top + s->step;
+    bool across = r.left < s->at.x + s->at.cx && s->at.x < r.right;
+    if (rows && across) {
+        s->taken = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+void PositionCascaded(int height, int width, HWND window, HWND owner) {
+    int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYSIZEFRAME);
+    if (step <= 0) step = 24;
+    RECT from = {};
+    WindowBox box = {0, 0, width, height};
+    if (owner && GetWindowRect(owner, &from)) {
+        box.x = from.left;
+        box.y = from.top;
+    } else {
+        RECT area = WUxAreaOf(&box);
+        box.x = area.left - step;
+        box.y = area.top - step;
+    }
+    RECT area = WUxAreaOf(&box);
+    if (box.cx > area.right - area.left) box.cx = area.right - area.left;
+    if (box.cy > area.bottom - area.top) box.cy = area.bottom - area.top;
+    // Each step down and right of the owner's corner, kept inside the area (near its edges the
+    // steps run along them), until no other window of the process has its caption there.
+    WUxStanding s = {GetCurrentProcessId(), window, owner, {}, step, false};
+    WindowBox at = box;
+    for (int k = 1; k <= 32; ++k) {
+        at = {box.x + k * step, box.y + k * step, box.cx, box.cy};
+        FitRectToArea(&area, &at, true, false);
+        s.at = at;
+        s.taken = false;
+        EnumWindows(WUxStandsThere, reinterpret_cast<LPARAM>(&s));
+        if (!s.taken) break;
+    }
+    SetWindowPos(window, nullptr, at.x, at.y, at.cx, at.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void PositionAtCursor(int height, int width, HWND window) {

@@ -154,8 +154,13 @@ struct FontSpec {
 // The window font of every dialog, made from the window FontSpec when first needed.
 extern HFONT DialogFont;
 
+// The character height (ascent and descent) of a font on the screen.
+int FontLineHeight(HFONT font);
 // Replaces the font in *slot by a screen font made from fontSpec (null when it cannot be made).
 void CreateFontFromSpec(HFONT* slot, const FontSpec* fontSpec);
+// The same for the fixed-pitch font of the data panes: fixed pitch whatever face the system
+// finds for it, and as high as the window font when fontSpec's is smaller.
+void CreateDataFont(HFONT* slot, const FontSpec* fontSpec, HFONT windowFont);
 // The font dialog, initialised from fontSpec; 1 on OK (fontSpec updated, with recreate the font in
 // *slot rebuilt), 0 on Cancel (fontSpec unchanged).
 int ChooseFontSpec(HWND owner, FontSpec* fontSpec, bool withEffects, bool recreate, HFONT* slot);
@@ -192,6 +197,12 @@ int64_t RectOverlapArea(const WindowBox* box, const RECT* area);
 void ClampToMonitor(WindowBox* box, bool position, bool size);
 // Clamps the box (position and size) and moves the window there.
 void PositionWindow(WindowBox* box, HWND window);
+// Places a window that has no stored placement, at the given size (its natural size): its
+// top-left corner a caption's height right of and below its owner's, and a step further for
+// each of the process's windows already standing there, so that none hides another; inside
+// the work area, never larger than it. Without an owner the window is placed as from the
+// work area's top-left corner.
+void PositionCascaded(int height, int width, HWND window, HWND owner);
 
 // ---------------------------------------------------------------------------------------------
 // Message boxes

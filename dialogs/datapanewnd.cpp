@@ -176,6 +176,8 @@ LRESULT CALLBACK PCFDataWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     auto* b = reinterpret_cast<PCFDataBlock*>(GetWindowLongPtrA(w, GWLP_USERDATA));
     if (!b) return DefWindowProcA(w, m, wp, lp);
     switch (m) {
+    case WM_GETFONT: // the font the pane draws its lines with
+        return reinterpret_cast<LRESULT>(DpwFont());
     case UM_NEW_DATA_FONT:
         DpwNewFont(w, b);
         return 0;

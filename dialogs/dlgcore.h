@@ -78,6 +78,10 @@ constexpr unsigned UM_SPLIT_NOTIFY = 11360;
 // reader outside the program see what the list paints.
 constexpr unsigned UM_PCF_GET_LINE = 11361;
 constexpr int PCF_LINE_ROOM = 1024;
+// The cells of line wParam as the list draws them, into the buffer lParam of PCF_LINE_ROOM
+// bytes: per column of UM_PCF_GET_LINE, tab-separated, "drawn width:text width" in pixels (the
+// text measured in the font the rows are drawn with); answers the length, or -1.
+constexpr unsigned UM_PCF_GET_CELL_WIDTHS = 11377;
 // Item wParam of the menu the dialog shows (the popup it tracks, else its own menu), walked
 // depth first, into the buffer lParam of PCF_LINE_ROOM bytes as "depth\tid\tmarks\ttext" (id -1
 // for a sub-menu; marks: 'S' separator, 'P' sub-menu, 'G' grey, 'C' checked, 'B' a bitmap);

@@ -148,8 +148,7 @@ bool DlgcCreateWindows(DialogWords* dialog) {
     PostMessageA(window, UM_INITDLG, 0, 0);
     if (dialog->templ->flags & PCF_TF_NO_REFRESH)
         dialog->state &= ~(DS_REFRESH_OPENED | DS_INITIAL_REFRESH);
-    if ((dialog->templ->flags & PCF_TF_INITIAL_REFRESH) ||
-        (dialog->state & (DS_REFRESH_OPENED | DS_INITIAL_REFRESH))) {
+    if (PCFRefreshesWhenOpened(dialog)) {
         if (CSTraceOn) CSTrace(0, "DS_AUTO_REFRESH\n");
         PostMessageA(window, WM_COMMAND, 1, 0);
     }
@@ -157,6 +156,11 @@ bool DlgcCreateWindows(DialogWords* dialog) {
 }
 
 } // namespace
+
+bool PCFRefreshesWhenOpened(const DialogWords* dialog) {
+    return (dialog->templ->flags & PCF_TF_INITIAL_REFRESH) ||
+           (dialog->state & (DS_REFRESH_OPENED | DS_INITIAL_REFRESH));
+}
 
 bool PCFRefreshWouldBuild(DialogWords* dialog) {
     DialogAction* refresh = dialog && dialog->templ ? PCFFindAction(dialog->templ, 1) : nullptr;

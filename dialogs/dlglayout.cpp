@@ -19,6 +19,7 @@
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "prf.h"
+#include "shell.h"
 #include "tbctl.h"
 #include "winutil.h"
 
@@ -274,7 +275,8 @@ void GetDialogSize(DialogWords* dialog) {
 }
 
 void PCFPositionDialog(DialogWords* dialog) {
-    if (!(dialog->state & DS_HAS_SIZE)) {
+    bool natural = !(dialog->state & DS_HAS_SIZE);
+    if (natural) {
         GetDialogSize(dialog);
         int32_t* r = PCFPlacementInUse(dialog);
         // The frame: borders and caption round the client area the natural size measures.
@@ -293,6 +295,9 @@ void PCFPositionDialog(DialogWords* dialog) {
         ClampToMonitor(&box, true, true);
         SetWindowPos(dialog->window, nullptr, box.x, box.y, box.cx, box.cy,
                      SWP_NOACTIVATE | SWP_NOZORDER);
+    } else if (natural) {
+        // Nothing stored: beside the window it was opened from, where it hides no other.
+        PositionCascaded(r[3], r[2], dialog->window, OpenerWindow());
     } else {
         PositionAtCursor(r[3], r[2], dialog->window);
     }

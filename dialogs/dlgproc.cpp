@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "autoexport.h"
 #include "caption.h"
 #include "cfgfile.h"
 #include "cnt.h"
@@ -227,10 +228,7 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         DlgpAlterList(d);
         return;
     case 657:
-        // Their windows are not built yet: said plainly (the refresh interval is a setting of
-        // the dialog kind meanwhile).
-        MessageBoxA(w, "This window is not available in this version of TARVO.", "Not available",
-                    MB_OK | MB_ICONINFORMATION);
+        ExportDialog(d);
         return;
     case 562:
     case 563:
@@ -726,6 +724,11 @@ bool OnGetLine(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     return true;
 }
 
+bool OnGetCellWidths(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
+    *r = PCFListCellWidths(d, static_cast<int>(wp), reinterpret_cast<char*>(lp), PCF_LINE_ROOM);
+    return true;
+}
+
 bool OnGetDataLine(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     *r = PCFDataLineText(d, static_cast<int>(wp), reinterpret_cast<char*>(lp), PCF_LINE_ROOM);
     return true;
@@ -892,6 +895,7 @@ const DlgpRow DlgpTable[] = {
     {UM_INITDLG, OnInitDlg},
     {UM_NEWFONT, OnNewFont},
     {UM_PCF_GET_LINE, OnGetLine},
+    {UM_PCF_GET_CELL_WIDTHS, OnGetCellWidths},
     {UM_PCF_SCHEDULE_DEFAULT, OnScheduleDefault},
     {UM_PCF_SYNC_CLOSED, OnSyncClosed},
     {UM_PCF_GET_DATA_LINE, OnGetDataLine},

@@ -129,6 +129,40 @@ int PCFListLineText(DialogWords* d, int index, char* buffer, int size) {
     return at;
 }
 
+int PCFListCellWidths(DialogWords* d, int index, char* buffer, int size) {
+    if (!buffer || size <= 0 || index < 0 || !d->listWindow) return -1;
+    buffer[0] = '\0';
+    DlgvColumn columns[DLGV_MAX_COLUMNS];
+    int n = PCFIsListDialog(d) ? DlgvColumns(d, columns, DLGV_MAX_COLUMNS) : 0;
+    if (!n || index >= SendMessageA(d->listWindow, LB_GETCOUNT, 0, 0)) return -1;
+    auto* entry = reinterpret_cast<ListEntry*>(
+        SendMessageA(d->listWindow, LB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+    // (The list a split list shows alone is its title list's.)
+    auto rows = reinterpret_cast<HWND>(SendMessageA(d->listWindow, UM_LB_GETLIST, 1, 0));
+    HWND painted = rows ? rows : d->listWindow;
+    HDC dc = GetDC(painted);
+    if (!dc) return -1;
+    auto font = reinterpret_cast<HFONT>(SendMessageA(painted, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    int at = 0;
+    char cell[PCF_FIELD_TEXT_ROOM];
+    for (int c = 0; c < n; ++c) {
+        int textWidth = 0;
+        if (DlgvEntryColumnText(d, entry, c, cell, sizeof(cell)) && cell[0]) {
+            RECT r = {0, 0, 0, 0};
+            DrawTextA(dc, cell, -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+            textWidth = r.right - r.left;
+        }
+        int w = snprintf(buffer + at, static_cast<size_t>(size - at), "%s%d:%d", c ? "\t" : "",
+                         DlgvWidth(d, columns, c), textWidth);
+        if (w < 0 || w >= size - at) break;
+        at += w;
+    }
+    if (old) SelectObject(dc, old);
+    ReleaseDC(painted, dc);
+    return at;
+}
+
 void PCFRefreshListView(DialogWords* d) {
     if (!d->listWindow) return;
     if (d->sideA.currentArea) {

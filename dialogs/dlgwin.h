@@ -102,4 +102,5 @@ void PCFRefreshFieldsView(DialogWords* dialog);
 void PCFRefreshListView(DialogWords* dialog);
 // The text of list line index (-1 the titles) into buffer; its length, or -1.
 int PCFListLineText(DialogWords* dialog, int index, char* buffer, int size);
+int PCFListCellWidths(DialogWords* dialog, int index, char* buffer, int size);
 void PCFDrawListItem(DialogWords* dialog, const DRAWITEMSTRUCT* item);

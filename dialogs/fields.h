@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <cstdint>
+#include <vector>
 
 #include "pcfdlg.h"
 #include "pcftables.h"
@@ -26,8 +27,9 @@ enum : uint32_t {
 // The text of field line wParam into the buffer lParam (PCF_FIELD_LINE_ROOM bytes): its label,
 // value and marks separated by tabs (marks: 'A' the active line, 'D' differs from the default
 // object, 'R' read-only, 'E' the last typed value was refused). wParam -1 gives "lines first
-// visible active rowheight". Answers the length, or -1 when there is no such line. Lets a
-// reader outside the program see what the pane paints.
+// visible active rowheight labelcolumn widestlabel" (the room the labels are drawn in and what
+// the longest label of the lines needs, in pixels). Answers the length, or -1 when there is no such
+// line. Lets a reader outside the program see what the pane paints.
 constexpr UINT UM_PCF_GET_FIELD_LINE = 11362;
 constexpr int PCF_FIELD_LINE_ROOM = 1024;
 
@@ -62,6 +64,9 @@ int PCFFieldLineCount(const PCFFieldWalk& walk);
 // line qualifies (or, with FLW_STOP_READ_ONLY, the target line is read-only).
 int AccessField(const PCFFieldWalk& walk, int startLine, int* target, PCFFieldLine* line,
                 uint32_t mode, int32_t command);
+// Every visible field line in the walk's order, at once (for those who visit them all, as the
+// export does).
+void PCFFieldLines(const PCFFieldWalk& walk, std::vector<PCFFieldLine>* lines);
 
 // The fields pane ("PCFFields").
 LRESULT CALLBACK PCFFieldProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

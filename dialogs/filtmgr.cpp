@@ -302,7 +302,7 @@ void FiltmPlace(HWND window) {
         WindowBox box = FilterManagerPlacement;
         PositionWindow(&box, window);
     } else {
-        PositionAtCursor(420, 460, window);
+        DDPlaceNatural(window, OpenerWindow());
     }
     FiltmPlaced = true;
     FiltmKeepPlace(window, true);

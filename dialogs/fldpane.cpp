@@ -493,13 +493,37 @@ void FldpComboCommand(FldpPane* p, int code) {
     }
 }
 
+// The width the longest label of the lines shown needs, drawn as the pane draws it.
+int FldpWidestLabel(FldpPane* p) {
+    DialogWords* d = p->dialog;
+    HDC dc = GetDC(d->fieldsWindow);
+    if (!dc) return 0;
+    HGDIOBJ old = SelectObject(dc, DialogFont ? DialogFont : GetStockObject(DEFAULT_GUI_FONT));
+    PCFFieldWalk walk = PCFWalkOf(d);
+    int widest = 0;
+    for (int line = 0; d->record && line < d->fieldsLineCount; ++line) {
+        int target = line;
+        PCFFieldLine l;
+        if (AccessField(walk, -1, &target, &l, 0, 0) || target != line) break;
+        const char* text =
+            l.element == 0 && l.entry->attribute->label ? l.entry->attribute->label : "";
+        RECT r = {0, 0, 0, 0};
+        DrawTextA(dc, text, -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        if (r.right - r.left > widest) widest = r.right - r.left;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(d->fieldsWindow, dc);
+    return widest;
+}
+
 // The test reader's view of a line (see UM_PCF_GET_FIELD_LINE).
 LRESULT FldpLineText(FldpPane* p, int index, char* out) {
     DialogWords* d = p->dialog;
     if (!out) return -1;
     if (index < 0)
-        return snprintf(out, PCF_FIELD_LINE_ROOM, "%d %d %d %d", d->fieldsLineCount,
-                        d->fieldsScrollPos, p->activeLine, FldpRow(d));
+        return snprintf(out, PCF_FIELD_LINE_ROOM, "%d %d %d %d %d %d", d->fieldsLineCount,
+                        d->fieldsScrollPos, p->activeLine, FldpRow(d),
+                        FldpLabelWidth(d) - 2 * FLDP_MARGIN, FldpWidestLabel(p));
     PCFFieldWalk walk = PCFWalkOf(d);
     int target = index;
     PCFFieldLine l;
@@ -668,6 +692,11 @@ void PCFCountFields(DialogWords* d) {
     }
     int last = d->fieldsLineCount - (p->visibleLines > 0 ? p->visibleLines : 1);
     if (d->fieldsScrollPos > last) d->fieldsScrollPos = last > 0 ? last : 0;
+    // The label column follows the fields shown: one that came with a new type or a reply
+    // would otherwise be cut to the width the first fields needed.
+    int labels = d->labelWidth;
+    PCFCalculateMaxSizes(d);
+    if (d->labelWidth != labels) InvalidateRect(d->fieldsWindow, nullptr, FALSE);
     PosField(d);
     FldpScrollBars(d, p);
 }

@@ -912,7 +912,13 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
     if (measure) {
         dc = GetDC(measureWindow);
         if (dc) {
-            if (dialog->listFont) oldFont = SelectObject(dc, dialog->listFont);
+            // Measured in the font the rows are drawn with (the list's own, else the device
+            // context's): the widths of another cut the longer names.
+            HFONT font = dialog->listFont;
+            HWND rows[2] = {};
+            for (int i = 0, n = font ? 0 : LUxRowWindows(dialog, rows); i < n && !font; ++i)
+                font = reinterpret_cast<HFONT>(SendMessageA(rows[i], WM_GETFONT, 0, 0));
+            if (font) oldFont = SelectObject(dc, font);
             LUxFontMeasure(dc, &screen);
             screenMeasure = &screen;
         }

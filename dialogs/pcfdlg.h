@@ -296,6 +296,10 @@ DialogWords* PCFCommandDialog(HWND existingWindow, HWND ownerWindow, DialogWords
 // Whether the dialog's refresh (action 1) would build a command from what it holds now, so that
 // an opener can issue it at once without the dialog reporting a value it still lacks.
 bool PCFRefreshWouldBuild(DialogWords* dialog);
+// Whether a dialog made by PCFCommandDialog with a window of its own refreshed as it opened
+// (its kind always does, or it was asked to, or its "Initial Refresh" is on): the refresh was
+// posted, and runs with the values an opener puts in meanwhile.
+bool PCFRefreshesWhenOpened(const DialogWords* dialog);
 void PCFListDialog(DialogWords* dialog, DialogAction* action);
 void PCFDialogDialog(DialogAction* action, DialogWords* dialog);
 void ShowListDialog(void* request);

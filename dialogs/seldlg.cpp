@@ -134,6 +134,12 @@ DialogWords* SELxOpen(DialogWords* source, DialogTemplate* templ, Location* loca
     return opened == &image ? nullptr : opened;
 }
 
+// A follow-up dialog refreshes once as it opens: one whose opening refresh is on its way (its
+// kind's "Initial Refresh") asks with the values it has been given meanwhile.
+void SELxRefreshOpened(DialogWords* opened) {
+    if (!PCFRefreshesWhenOpened(opened)) PostMessageA(opened->window, WM_COMMAND, 1, 0);
+}
+
 bool SELxHasNameList(DialogTemplate* templ) {
     for (FieldEntry* f = templ->fields; f && f->attribute; ++f)
         if (f->attribute->fieldType == PCF_FT_NAME_LIST) return true;
@@ -284,7 +290,7 @@ void PCFListDialog(DialogWords* dialog, DialogAction* action) {
     PCFRefreshFieldsView(opened);
     if (action->flags & PCF_AF_REFRESH_NEW) {
         if (CSTraceOn) CSTrace(0, "AT_AUTOREFRESH\n");
-        PostMessageA(opened->window, WM_COMMAND, 1, 0);
+        SELxRefreshOpened(opened);
     }
 }
 
@@ -312,7 +318,7 @@ void PCFDialogDialog(DialogAction* action, DialogWords* dialog) {
     PCFRefreshFieldsView(opened);
     if (action->flags & PCF_AF_REFRESH_NEW) {
         if (CSTraceOn) CSTrace(0, "AT_AUTOREFRESH\n");
-        PostMessageA(opened->window, WM_COMMAND, 1, 0);
+        SELxRefreshOpened(opened);
     }
 }
 
@@ -495,5 +501,5 @@ void PCFClickDialog(int line, DialogWords* dialog) {
         if (to && !name.empty()) SELxStore(opened, to, name, 0, 0);
     }
     PCFRefreshFieldsView(opened);
-    PostMessageA(opened->window, WM_COMMAND, 1, 0);
+    SELxRefreshOpened(opened);
 }

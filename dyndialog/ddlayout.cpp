@@ -2,6 +2,7 @@
 // groups, line forming, sharing of spare width and height, and placement of the windows.
 #include "ddpriv.h"
 #include "cs.h"
+#include "winutil.h"
 
 #include <algorithm>
 #include <commctrl.h>
@@ -74,6 +75,24 @@ void DDxSizeTabCtl(const DDInstance* inst, DDField* r) {
         SendMessageA(r->hwnd, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&rc));
     }
     int m = DDxPageMargin(inst, r);
+    // The strip of tabs shows every tab without its scroll arrows: each page's name is one of
+    // the dialog's choices, and one hidden behind the arrows reads as missing.
+    int strip = 0;
+    if (r->hwnd) {
+        // (The control fills in the rectangle of a tab beyond its width too, though it
+        // answers that such a tab does not show.)
+        int tabs = static_cast<int>(SendMessageA(r->hwnd, TCM_GETITEMCOUNT, 0, 0));
+        RECT last = {};
+        if (tabs > 0)
+            SendMessageA(r->hwnd, TCM_GETITEMRECT, tabs - 1, reinterpret_cast<LPARAM>(&last));
+        if (last.right > 0) strip = last.right + DDSystem.vScrollWidth;
+    }
+    if (rc.right - rc.left + 2 * m < strip) {
+        int wider = strip - (rc.right - rc.left + 2 * m);
+        rc.right += wider;
+        minCx += wider;
+        maxCx = std::max(maxCx, minCx);
+    }
     r->insetLeft = -rc.left + m;
     r->insetTop = -rc.top + m;
     r->insetRight = rc.right - minCx + m;
@@ -869,6 +888,40 @@ void DDLayoutPaneContent(DDInstance* inst, DDField* pane) {
     bool placed = inner->layoutRounds <= 2;
     DDSizePane(inst, inner, inner->x, inner->y, rc.right, rc.bottom);
     if (placed) pane->state &= ~DDS_PLACE;
+}
+
+SIZE DDNaturalClientSize(DDInstance* inst, int width) {
+    if (!inst->sizesValid) DDxMeasure(inst);
+    DDField* c = &inst->record0;
+    int margin = (inst->createFlags & DD_CREATE_MARGIN) ? inst->cw : 0;
+    int keepCx = c->cx;
+    int inner = std::max(width - 2 * margin, 0);
+    c->cx = inner;
+    DDSizecxFields(inst, c, margin);
+    if (c->contentCx > inner) {
+        inner = c->contentCx;
+        c->cx = inner;
+        DDSizecxFields(inst, c, margin);
+    }
+    int height = 0;
+    for (DDField* line = DDxNextShown(c->child); line; line = line->nextLine)
+        height += line->lineMinCy;
+    c->cx = keepCx;
+    return {inner + 2 * margin, height + 2 * margin};
+}
+
+void DDPlaceNatural(HWND window, HWND owner) {
+    DDInstance* inst = DDFindDialog(window);
+    if (!inst) return;
+    // Sized for its content, the window needs neither scroll bar; shown now, they would take
+    // their room from the client area the size is worked out for.
+    ShowScrollBar(window, SB_BOTH, FALSE);
+    SIZE client = DDNaturalClientSize(inst, 0);
+    RECT frame = {0, 0, client.cx, client.cy};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)),
+                       GetMenu(window) != nullptr,
+                       static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)));
+    PositionCascaded(frame.bottom - frame.top, frame.right - frame.left, window, owner);
 }
 
 void DDRelayout(DDInstance* inst) {

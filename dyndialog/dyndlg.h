@@ -210,6 +210,14 @@ void DDSetcxRowFields(DDInstance* inst, DDField* first, DDField* last, int width
 void DDSizecyFields(DDInstance* inst, DDField* container, int y);
 void DDSizecyRowFields(DDInstance* inst, DDField* first, DDField* last, int height, int y);
 void DDSelectTabPage(HWND tab, DDInstance* inst);
+// The client size at which every shown field has at least its minimum size, no line wraps
+// more than at `width`, and nothing scrolls: as wide as the widest line needs (at least
+// `width`), as high as the lines' minimum heights. The next layout places the fields again.
+SIZE DDNaturalClientSize(DDInstance* inst, int width);
+// Gives a dynamic dialog's window that has no stored placement its natural size (the
+// narrowest at which nothing scrolls) and places it cascaded from the owner
+// (PositionCascaded).
+void DDPlaceNatural(HWND window, HWND owner);
 // The measuring steps: sizes from a row, a container's sizes from its children, the
 // natural-size pass over a chain (a null device context measures texts as empty), and a
 // record's window rectangle within its cell.

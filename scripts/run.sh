@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and runs TARVO on its embedded default: the stand-in queue
-# managers of the demo network (QM1, QM2 and QMZ1, data in build/demo) and a demo configuration.
+# Sets up what is missing, builds what it runs, and runs TARVO on its embedded default: the
+# stand-in queue managers of the demo network (QM1, QM2, QMZ1 and QMB1, data in build/demo) and a
+# demo configuration. Only TARVO.exe, the two middleware libraries, the queue manager and its
+# control tool are built (scripts/build.sh run); scripts/test.sh builds the rest.
 # Close TARVO's window, or press Ctrl-C, to stop: the queue managers this script started go
 # down with it (those that ran already keep running), and no process of it is left behind.
 #   TARVO_DEMO_NET=FILE.jxnet   another network description (default jx/net/demo.jxnet)
@@ -14,7 +16,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${TARVO_RUN_NO_BUILD:-}" ]; then
     "$top/scripts/setup.sh"
-    "$top/scripts/build.sh"
+    "$top/scripts/build.sh" run
 fi
 
 export JX_DATA_DIR=${TARVO_DEMO_DIR:-$top/build/demo}

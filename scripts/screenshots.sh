@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes screenshots of the demo programs as a user sees them under Wine, into a directory
 # (default build/screenshots): the controls demo at its own size and made smaller, the
-# container demo, and each tab page of the dynamic dialog demo.
+# container demo, and each tab page of the dynamic dialog demo; and the windows of TARVO.exe
+# its tests open.
 #   scripts/screenshots.sh [directory]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -75,7 +76,11 @@ TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
 # A damaged configuration: the problem box at start and the question before it is replaced.
 TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
     ctest --test-dir "$top/build/win" -R '^DamagedConfigProgram\.' --output-on-failure >/dev/null
-for name in queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview tarvo-print-preview list-lights compare-queue-list preferences colour-chooser script-window subscriber-list publisher-list damaged-config damaged-question; do
+# The export dialog of a queue list, after an export.
+TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
+    ctest --test-dir "$top/build/win" -R '^ExportProgram\.TheExportDialogWritesEveryForm' \
+    --output-on-failure >/dev/null
+for name in export-dialog queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview tarvo-print-preview list-lights compare-queue-list preferences colour-chooser script-window subscriber-list publisher-list damaged-config damaged-question; do
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
 done
@@ -86,6 +91,25 @@ TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
     -R '^MenuProgram\.(SubMenus|TheDifferences|TheQueueManagerListShows|ARightClick)' \
     --output-on-failure >/dev/null
 for name in message-menu queue-differences queue-list-qm-pane qm-list-popup; do
+    convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
+    echo "$out/$name.png"
+done
+# New windows at their natural size beside their opener (Add Location, the Filter Manager, the
+# preferences with every tab), the new queue's labels whole, a channel list's names whole, the
+# preferences' options ticked or not in one box, the main window at start.
+TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
+    ctest --test-dir "$top/build/win" -R '^LooksProgram\.' --output-on-failure >/dev/null
+for name in add-location filter-manager preferences-tabs queue-new channel-list preferences-ticks main-window; do
+    convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
+    echo "$out/$name.png"
+done
+# The message tool windows of TARVO.exe: put, publish, load/unload (both of its pages and the
+# question before a purge that leaves messages out), the user id prompt, talk and synchronise.
+TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
+    ctest --test-dir "$top/build/win" \
+    -R '^(PutProgram\.The(Put|Publish)Window|LoadProgram\.(AThousand|TheFieldsAsTyped)|UseridProgram\.AWrong|TalkProgram\.|SyncProgram\.DefineOnB)' \
+    --output-on-failure >/dev/null
+for name in put-window publish-window load-window load-options load-purge-question userid-prompt talk-window synchronise-window; do
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
 done

@@ -3,14 +3,25 @@
 #                    boot the prefix if new, keep its server running, start Xvfb (with
 #                    keep-display and a DISPLAY set, Wine's desktop goes on that display instead)
 #   wine_env_stop    stop Xvfb (by its process id) and this prefix's server
+#   wine_prefix_prepare PREFIX, wine_prefix_ready PREFIX
+#                    make a prefix ready for the tests once (cmake/wine-run.sh uses them too),
+#                    and whether it is
 # Nothing else on the machine is touched.
 
-wine_env_start() {
-    local top=$1
-    export WINEPREFIX="$top/build/win/wineprefix"
-    export WINEDEBUG=-all
-    export WINEDLLOVERRIDES="mscoree=d;mshtml=d"
-    export TARVO_WINEPREFIX="$WINEPREFIX"
+# Whether the prefix has been made ready.
+wine_prefix_ready() {
+    local p=$1
+    [ -f "$p/system.reg" ] && [ -f "$p/.tarvo-desktop" ] && [ -f "$p/.tarvo-nocrashdialog" ] &&
+        [ -f "$p/.tarvo-wine-fonts" ] && [ -d "$p/drive_c/temp" ]
+}
+
+# The build's prefix made ready, once: booted, one virtual desktop, no crash dialog, Wine's own
+# fonts. Runs while no program of the prefix does (each step waits for its server).
+wine_prefix_prepare() {
+    local WINEPREFIX=$1
+    export WINEPREFIX
+    export WINEDEBUG=${WINEDEBUG:--all}
+    export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree=d;mshtml=d}
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         mkdir -p "$WINEPREFIX"
         /usr/lib/wine/wine wineboot -i >/dev/null 2>&1 || true
@@ -33,7 +44,40 @@ wine_env_start() {
         /usr/lib/wine/wineserver -w
         touch "$WINEPREFIX/.tarvo-nocrashdialog"
     fi
+    if [ ! -f "$WINEPREFIX/.tarvo-wine-fonts" ]; then
+        # Wine draws caption buttons, scroll arrows and check marks as glyphs of its symbol
+        # font, and menus and dialogs in its own Tahoma; Debian keeps these fonts outside
+        # Wine's search (fonts-wine), and without them the buttons show the letters "0", "1"
+        # and "r" and the menu bar cuts its last letters. Registered where the prefix looks.
+        local dir=/usr/share/wine/fonts font name missing=
+        for font in "Marlett (TrueType)=marlett.ttf" "Tahoma (TrueType)=tahoma.ttf" \
+            "Tahoma Bold (TrueType)=tahomabd.ttf"; do
+            name=${font%%=*}
+            if [ -f "$dir/${font#*=}" ]; then
+                /usr/lib/wine/wine reg add \
+                    'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v "$name" \
+                    /d "Z:${dir//\//\\}\\${font#*=}" /f >/dev/null 2>&1
+            else
+                missing="$missing $dir/${font#*=}"
+            fi
+        done
+        /usr/lib/wine/wineserver -w
+        if [ -z "$missing" ]; then
+            touch "$WINEPREFIX/.tarvo-wine-fonts"
+        else
+            echo "wine-env: missing$missing (package fonts-wine)" >&2
+        fi
+    fi
     mkdir -p "$WINEPREFIX/drive_c/temp"
+}
+
+wine_env_start() {
+    local top=$1
+    export WINEPREFIX="$top/build/win/wineprefix"
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree=d;mshtml=d"
+    export TARVO_WINEPREFIX="$WINEPREFIX"
+    wine_prefix_prepare "$WINEPREFIX"
     /usr/lib/wine/wineserver -p
     if [ "${2:-}" = keep-display ] && [ -n "${DISPLAY:-}" ]; then
         XVFB_PID=

@@ -201,9 +201,8 @@ bool ActxFillName(DialogWords* dialog, bool broughtForward, const ActxSelection&
 // Whether an opener is to refresh the dialog it opened: not when its kind never refreshes as
 // it opens, nor when it refreshes already (its kind always does, or its "Initial Refresh").
 bool ActxWantsRefresh(const DialogWords* dialog) {
-    uint32_t flags = dialog->templ ? dialog->templ->flags : PCF_TF_NO_REFRESH;
-    if (flags & (PCF_TF_NO_REFRESH | PCF_TF_INITIAL_REFRESH)) return false;
-    return !(dialog->state & (DS_REFRESH_OPENED | DS_INITIAL_REFRESH));
+    if (!dialog->templ || (dialog->templ->flags & PCF_TF_NO_REFRESH)) return false;
+    return !PCFRefreshesWhenOpened(dialog);
 }
 
 const AuthorityMask* ActxGranted(Location* location) {
@@ -338,7 +337,7 @@ DialogWords* DoAction(void* item, Location* location, int32_t fullCommand) {
         result = ScriptWindowOpen(location);
         break;
     case 532:
-        ShowNotAvailable("The talk window");
+        ShowTalkWindow(location);
         break;
     case 641:
         ShowPutDialog(location, nullptr);
@@ -387,10 +386,12 @@ DialogWords* DoAction(void* item, Location* location, int32_t fullCommand) {
         }
         if (result && ActxFillName(result, result == existing, selected, command, location)) {
             if (CSTraceOn) CSTrace(0, "GetData\n");
-            // A dialog waiting to open another in its place has that one refresh when it opens.
+            // A dialog waiting to open another in its place has that one refresh when it opens;
+            // one just opened that refreshed as it opened asks with the name already (one
+            // refresh on opening).
             if (result->nextTemplate)
                 result->nextState |= DS_REFRESH_OPENED;
-            else
+            else if (result == existing || !PCFRefreshesWhenOpened(result))
                 PostMessageA(result->window, WM_COMMAND, 1, 0);
         }
         break;

@@ -66,7 +66,7 @@ INT_PTR CALLBACK DebugDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         HWND edit = GetDlgItem(window, RES_DEBUG_EDIT);
         DebugEditDefault = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DebugEditProc)));
-        if (!DebugFont) CreateFontFromSpec(&DebugFont, &Profile.npfont);
+        if (!DebugFont) CreateDataFont(&DebugFont, &Profile.npfont, DialogFont);
         if (DebugFont) SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(DebugFont), FALSE);
         SendMessageA(edit, EM_LIMITTEXT, DEBUG_TEXT_LIMIT, 0);
         SetWindowTextA(window, "Debug");

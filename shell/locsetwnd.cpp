@@ -253,31 +253,36 @@ ProfileRect& Placement(const RtabData* data) {
     return Profile.placements[data->addMode ? PRF_DLGADD : PRF_DLGLOC];
 }
 
-// The program's pictures of a ticked and an empty box (the tick green when the operator
+} // namespace
+
+// The program's pictures of a tick and an empty box (the tick green when the operator
 // prefers).
 constexpr int BITMAP_TICK = 501, BITMAP_BOX = 502, BITMAP_GREEN_TICK = 505;
 
-// A 16 x 16 picture at the item's left, its top-left colour letting the item show through; the
-// frame control's box when the picture is missing.
-void DrawTickBox(HDC dc, const RECT& item, bool ticked) {
-    int id = !ticked                            ? BITMAP_BOX
-             : (AppOptions.po & PO_GREEN_TICKS) ? BITMAP_GREEN_TICK
-                                                : BITMAP_TICK;
+bool DrawResourcePicture(HDC dc, int x, int y, int id) {
     HBITMAP picture = ResourceBitmap(id);
-    int y = item.top + (item.bottom - item.top - 16) / 2;
     HDC source = picture ? CreateCompatibleDC(dc) : nullptr;
-    bool drawn = false;
-    if (source) {
-        HGDIOBJ old = SelectObject(source, picture);
-        drawn =
-            DrawTransparentBitmap(dc, item.left, y, 16, 16, source, 16, 16, GetPixel(source, 0, 0));
-        SelectObject(source, old);
-        DeleteDC(source);
-    }
-    if (drawn) return;
-    RECT box = {item.left, y, item.left + 16, y + 16};
+    if (!source) return false;
+    HGDIOBJ old = SelectObject(source, picture);
+    bool drawn = DrawTransparentBitmap(dc, x, y, 16, 16, source, 16, 16, GetPixel(source, 0, 0));
+    SelectObject(source, old);
+    DeleteDC(source);
+    return drawn;
+}
+
+void DrawTickBox(HDC dc, int x, int y, bool ticked) {
+    // Ticked or not, the same box: a list of options drawn as boxes beside bare ticks reads as
+    // two kinds of item.
+    if (DrawResourcePicture(dc, x, y, BITMAP_BOX) &&
+        (!ticked ||
+         DrawResourcePicture(dc, x, y,
+                             (AppOptions.po & PO_GREEN_TICKS) ? BITMAP_GREEN_TICK : BITMAP_TICK)))
+        return;
+    RECT box = {x, y, x + 16, y + 16};
     DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (ticked ? DFCS_CHECKED : 0));
 }
+
+namespace {
 
 // An item of the export kinds list: a tick box and the kind's name.
 void DrawExportKind(const DRAWITEMSTRUCT* item) {
@@ -285,7 +290,8 @@ void DrawExportKind(const DRAWITEMSTRUCT* item) {
     const auto* row = reinterpret_cast<const ExportKindRow*>(item->itemData);
     RECT box = item->rcItem;
     FillRect(item->hDC, &box, GetSysColorBrush(COLOR_BTNFACE));
-    DrawTickBox(item->hDC, box, (item->itemState & ODS_SELECTED) != 0);
+    DrawTickBox(item->hDC, box.left, box.top + (box.bottom - box.top - 16) / 2,
+                (item->itemState & ODS_SELECTED) != 0);
     RECT text = box;
     text.left += 16;
     SetBkColor(item->hDC, GetSysColor(COLOR_BTNFACE));
@@ -340,9 +346,13 @@ void FillFields(HWND window, RtabData* data) {
     ShowExportSchedule(window, l);
     ShowExportProgress(window, l);
     PostMessageA(window, UM_REPAINT, 0, 0);
-    // Centred on the pointer, at the size the operator last gave this kind of window.
+    // Centred on the pointer, at the size the operator last gave this kind of window; the
+    // first one at the size its fields need, beside the window it was opened from.
     const ProfileRect& size = Placement(data);
-    PositionAtCursor(size.cy, size.cx, window);
+    if (size.cx > 0 || size.cy > 0)
+        PositionAtCursor(size.cy, size.cx, window);
+    else
+        DDPlaceNatural(window, OpenerWindow());
     data->placed = true;
 }
 

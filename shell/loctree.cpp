@@ -453,6 +453,12 @@ int TreeAddLocation(Location* l) {
         return 0;
     }
     InterlockedOr(&l->status, LS_IN_LIST);
+    // A group opens with its first location: it is the operator's folder of locations, and one
+    // left closed hides every location the profile put in it. A location stays closed until
+    // the operator opens it (its objects are then asked for).
+    if (l->viewGroup && l->viewGroup->handle && l->viewGroup->members == 1)
+        SendMessageA(LocationView, TVM_EXPAND, TVE_EXPAND,
+                     reinterpret_cast<LPARAM>(l->viewGroup->handle));
     if (ViewObjectsShown())
         if (ViewLocationObjects* objects = ViewObjectsOf(l))
             for (auto& folder : objects->folders)

@@ -31,6 +31,10 @@
 
 HWND StatusLine = nullptr;
 HWND ActiveWindow = nullptr;
+
+HWND OpenerWindow() {
+    return ActiveWindow && IsWindow(ActiveWindow) ? ActiveWindow : MainWindow;
+}
 int32_t TimerTicks = 7;
 int32_t DebugTitleHold = 0;
 int32_t LocationAlarmCount = 0;
@@ -47,6 +51,8 @@ namespace {
 
 int LastShownTotal = -1;
 int LastShownErrors = -1;
+int LastShownConnecting = -1;
+char LastShownConnectingNames[100] = "";
 int MenuBarHeight = 20;
 
 // The commands that act on the selected view item.
@@ -141,6 +147,24 @@ void MainxDialogShow(WPARAM request, LPARAM number) {
     PostMessageA(MainWindow, UM_DIALOG_START, request, number);
 }
 
+// The character height (ascent and descent) of the font a window of the program draws its text
+// with (WM_GETFONT), 0 when it has none of its own.
+LRESULT MainxFontHeight(HWND window) {
+    DWORD pid = 0;
+    if (!window || !GetWindowThreadProcessId(window, &pid) || pid != GetCurrentProcessId())
+        return 0;
+    auto font = reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0));
+    return font ? FontLineHeight(font) : 0;
+}
+
+// The data font made again (after either font changed) and given to every pane that uses it.
+void MainxDataFontChanged() {
+    CreateDataFont(&DataFont, &Profile.npfont, DialogFont);
+    for (DialogWords* d = OpenDialogList; d; d = d->next)
+        if (d->dataWindow) SendMessageA(d->dataWindow, UM_NEW_DATA_FONT, 1, 0);
+    FilterManagerSetFont();
+}
+
 void MainxCommand(int32_t id, WPARAM wParam) {
     // A command the authorities file removed is refused on every path, the accelerators too.
     if (!IsMenuAllowed(id)) return;
@@ -225,7 +249,7 @@ void MainxCommand(int32_t id, WPARAM wParam) {
             if (CurrentVerifyWindow)
                 SendMessageA(CurrentVerifyWindow->mainWindow, UM_NEWFONT, 1, 0);
             ApiExSetFontColours(nullptr, DialogFont, nullptr);
-            FilterManagerSetFont();
+            MainxDataFontChanged(); // it is never shorter than the window font
         }
         break;
     case CMD_PREFERENCES:
@@ -235,12 +259,8 @@ void MainxCommand(int32_t id, WPARAM wParam) {
         ShowColoursDialog();
         break;
     case CMD_DATA_FONT:
-        if (ChooseFontSpec(MainWindow, &Profile.npfont, false, false, nullptr)) {
-            CreateFontFromSpec(&DataFont, &Profile.npfont);
-            for (DialogWords* d = OpenDialogList; d; d = d->next)
-                if (d->dataWindow) SendMessageA(d->dataWindow, UM_NEW_DATA_FONT, 1, 0);
-            FilterManagerSetFont();
-        }
+        if (ChooseFontSpec(MainWindow, &Profile.npfont, false, false, nullptr))
+            MainxDataFontChanged();
         break;
     case CMD_VIEW_NETWORK:
         if (ActionCheck(id, nullptr) == ACTION_ALLOWED) VerifyWindow();
@@ -321,7 +341,6 @@ void MainxThreadMessage(UINT message, Location* l) {
         // Posted for any location by any thread: one deleted since is gone from the tree (and
         // its record may be freed).
         if (LocationInTree(l)) SetLocationStatus(l, 0, 0, 1);
-        ShowStatusText(0);
         break;
     default:
         break;
@@ -343,9 +362,13 @@ void MainxSize(HWND window) {
 } // namespace
 
 void StatusLineText(char* text, size_t size, int ending, int connected, const char* names,
-                    int total, int errors, int monitoring) {
+                    int total, int errors, int monitoring, int connecting,
+                    const char* connectingNames) {
     if (ending)
         snprintf(text, size, "Ending, disconnecting (%d) %s", connected, names ? names : "");
+    else if (connecting > 0 && !(monitoring && errors))
+        snprintf(text, size, "Connecting (%d) %s", connecting,
+                 connectingNames ? connectingNames : "");
     else if (total == 0 || !monitoring)
         text[0] = 0;
     else if (errors)
@@ -368,20 +391,51 @@ void DebugTitleText(char* text, size_t size, HWND active, int pending, const CSM
              static_cast<int>(mem.currentBytes), static_cast<int>(mem.peakBytes), when);
 }
 
+namespace {
+
+// The locations whose put thread runs and has not connected yet: their count and queue manager
+// names (cut with "..." past the room).
+int MainxConnecting(char* names, size_t size) {
+    int count = 0;
+    size_t at = 0;
+    names[0] = 0;
+    for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next) {
+        const Location* l = reinterpret_cast<const Location*>(n);
+        if (!(l->putState & LT_RUNNING) || (l->putState & LT_CONNECTED)) continue;
+        count++;
+        size_t name = strnlen(l->qmName, LOC_NAME - 1);
+        if (at + name + 5 < size) {
+            at += static_cast<size_t>(snprintf(names + at, size - at, "%s%.*s", at ? " " : "",
+                                               static_cast<int>(name), l->qmName));
+        } else if (at + 4 < size && !strstr(names, "...")) {
+            at += static_cast<size_t>(snprintf(names + at, size - at, " ..."));
+        }
+    }
+    return count;
+}
+
+} // namespace
+
 void ShowStatusText(int force) {
     if (!StatusLine) return;
-    char text[200];
+    char text[200], connectingNames[100] = "";
     bool ending = (ProgramState & PROGRAM_ENDING) != 0;
     // From the status words as they are now, as the view's pictures are: the counts of the
     // last check round may be ten seconds old.
     int total = 0, errors = 0;
     CountLocationsInError(&total, &errors);
-    if (!ending && !force && total == LastShownTotal && errors == LastShownErrors) return;
+    int connecting = ending ? 0 : MainxConnecting(connectingNames, sizeof(connectingNames));
+    if (!ending && !force && total == LastShownTotal && errors == LastShownErrors &&
+        connecting == LastShownConnecting && strcmp(connectingNames, LastShownConnectingNames) == 0)
+        return;
     StatusLineText(text, sizeof(text), ending, CheckCounts.active, CheckCounts.activeNames, total,
-                   errors, (AppOptions.settings & SET_MONITOR) != 0);
+                   errors, (AppOptions.settings & SET_MONITOR) != 0, connecting, connectingNames);
     if (!ending) {
         LastShownTotal = total;
         LastShownErrors = errors;
+        LastShownConnecting = connecting;
+        snprintf(LastShownConnectingNames, sizeof(LastShownConnectingNames), "%s",
+                 connectingNames);
     }
     SetWindowTextA(StatusLine, text);
 }
@@ -428,6 +482,7 @@ void MainTimerTick() {
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message >= UM_LOCATION_CONNECTED && message <= UM_LOCATION_CHANGED) {
         MainxThreadMessage(message, reinterpret_cast<Location*>(lParam));
+        ShowStatusText(0); // a location connecting, connected or ended
         return 0;
     }
     if (IsViewMessage(message)) return ViewMessage(message, lParam);
@@ -447,6 +502,8 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case UM_SHOW_STATUS:
         ShowStatusText(0);
         return 0;
+    case UM_FONT_HEIGHT: // a window of the program: the height of the font it draws with
+        return MainxFontHeight(reinterpret_cast<HWND>(wParam));
     case UM_STATUS_TEXT: // a text for the status line until its counts next change
         if (StatusLine) SetWindowTextA(StatusLine, reinterpret_cast<const char*>(lParam));
         CSFreeMem(reinterpret_cast<void*>(lParam));
@@ -455,7 +512,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         DebugTakeLines(reinterpret_cast<char*>(lParam));
         return 0;
     case UM_TALK_RECEIVED:
-        CSFreeMem(reinterpret_cast<void*>(lParam));
+        TalkLineReceived(reinterpret_cast<void*>(lParam));
         return 0;
     case UM_PEER_NOTICE:
         PeerNoticeTaken(wParam, lParam);

@@ -201,9 +201,8 @@ static_assert(sizeof(ChannelStatusChoices) / sizeof(ChannelStatusChoices[0]) ==
                   CHANNEL_STATUS_CHOICES,
               "one text per channel status update type");
 
-// The pictures of the check lists.
-constexpr int BITMAP_TICK = 501, BITMAP_BOX = 502, BITMAP_RADIO_ON = 503, BITMAP_RADIO_OFF = 504,
-              BITMAP_GREEN_TICK = 505;
+// The pictures of the exclusive groups of the check lists.
+constexpr int BITMAP_RADIO_ON = 503, BITMAP_RADIO_OFF = 504;
 
 // The window's state while it is open. GUI thread.
 struct PrefxState {
@@ -356,16 +355,6 @@ void ReadOptionList(const PrefOptionList& list) {
     }
 }
 
-void DrawPicture(HDC dc, int x, int y, int id) {
-    HBITMAP picture = ResourceBitmap(id);
-    HDC source = picture ? CreateCompatibleDC(dc) : nullptr;
-    if (!source) return;
-    HGDIOBJ old = SelectObject(source, picture);
-    DrawTransparentBitmap(dc, x, y, 16, 16, source, 16, 16, GetPixel(source, 0, 0));
-    SelectObject(source, old);
-    DeleteDC(source);
-}
-
 void DrawOptionItem(const DRAWITEMSTRUCT* item) {
     if (item->itemID == static_cast<UINT>(-1)) return;
     const auto* row = reinterpret_cast<const PrefOptionRow*>(item->itemData);
@@ -379,11 +368,12 @@ void DrawOptionItem(const DRAWITEMSTRUCT* item) {
                  ColourTable[7].brush ? ColourTable[7].brush : GetSysColorBrush(COLOR_WINDOW));
         SetTextColor(dc, ColourTable[8].colour);
         SetBkColor(dc, ColourTable[7].colour);
-        int id = row->group  ? (selected ? BITMAP_RADIO_ON : BITMAP_RADIO_OFF)
-                 : !selected ? BITMAP_BOX
-                 : (AppOptions.po & PO_GREEN_TICKS) ? BITMAP_GREEN_TICK
-                                                    : BITMAP_TICK;
-        DrawPicture(dc, box.left + 16, box.top + (box.bottom - box.top - 16) / 2, id);
+        int y = box.top + (box.bottom - box.top - 16) / 2;
+        if (row->group)
+            DrawResourcePicture(dc, box.left + 16, y,
+                                selected ? BITMAP_RADIO_ON : BITMAP_RADIO_OFF);
+        else
+            DrawTickBox(dc, box.left + 16, y, selected);
         text.left += 32;
     } else {
         HBRUSH back = CreateSolidBrush(ColourTable[31].colour);
@@ -682,7 +672,10 @@ LRESULT Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case UM_INITDLG: {
         RECT r;
         GetWindowRect(window, &r);
-        PositionAtCursor(r.bottom - r.top, r.right - r.left, window);
+        if (Profile.placements[PRF_DLGPRF].cx > 0 || Profile.placements[PRF_DLGPRF].cy > 0)
+            PositionAtCursor(r.bottom - r.top, r.right - r.left, window);
+        else
+            DDPlaceNatural(window, OpenerWindow());
         ShowWindow(window, SW_SHOW);
         Prefx.placed = true;
         return 0;

@@ -572,6 +572,9 @@ void PrfxSetLocale() {
 }
 
 void PrfxFitPlacement(ProfileRect* rect) {
+    // Nothing stored stays so: the window then opens at its own natural size and place, not
+    // at a third of the screen in its corner.
+    if (rect->cx == 0 && rect->cy == 0) return;
     const CSScreenMetrics& m = ScreenMetrics;
     WindowBox box = {rect->x, rect->y, rect->cx, rect->cy};
     const RECT* area = &m.virtualScreen;

@@ -20,6 +20,14 @@ struct DialogWords;
 
 extern HWND StatusLine;   // its EDIT child, id 11
 extern HWND ActiveWindow; // the program window activated last, or null
+// The window a new window without a stored place opens beside: ActiveWindow, else the main
+// window.
+HWND OpenerWindow();
+// A 16 x 16 picture of the program's (a bitmap resource) at x, y, its top-left colour letting
+// what is below show through; false when there is no such picture.
+bool DrawResourcePicture(HDC dc, int x, int y, int id);
+// The box of a check list item at x, y (16 x 16), with the tick in it when ticked.
+void DrawTickBox(HDC dc, int x, int y, bool ticked);
 // MainWindow (class "TARVO") and ProgramState are declared with the location records.
 constexpr uint16_t PROGRAM_WORKER_RUNNING = 0x4;
 extern int LoopEnded;       // 1 once the message loop has ended
@@ -52,6 +60,9 @@ constexpr UINT UM_NEWFONT = 11236;       // an object dialog or the network wind
 constexpr UINT UM_NEW_DATA_FONT = 11242; // an object dialog's data pane: new data font
 constexpr UINT UM_ERROR_TEXT = 11243;
 constexpr UINT UM_DEBUG_LINES = 11247; // lParam a CSGetMem block of lines the receiver frees
+// To the main window, from a reader outside the program: wParam one of the program's windows;
+// answers the character height of the font it draws its text with (0: none of its own).
+constexpr UINT UM_FONT_HEIGHT = 11378;
 constexpr UINT UM_VIEW_ADD_LOCATION = 11324;
 constexpr UINT UM_INITDLG = 11231; // a settings window: fill the fields; lParam a location to copy
 constexpr UINT UM_VIEW_BEGIN_UPDATE = 11334;
@@ -129,9 +140,11 @@ void MainTimerTick();
 // the scheduled export wake-up time (0: "None").
 void DebugTitleText(char* text, size_t size, HWND active, int pending, const CSMemStatsRec& mem,
                     int32_t exportWakeUp);
-// The text the status line shows for these counts.
+// The text the status line shows for these counts: while locations are still connecting (and
+// none is in error), which ones.
 void StatusLineText(char* text, size_t size, int ending, int connected, const char* names,
-                    int total, int errors, int monitoring);
+                    int total, int errors, int monitoring, int connecting = 0,
+                    const char* connectingNames = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // Actions, modeless windows and operational errors (actions.cpp)

@@ -437,7 +437,7 @@ void StartupStage3() {
     ConsoleAdd(0, nullptr, CONSOLE_CUMULATIVE, nullptr, 100006, 10, nullptr, 0, nullptr);
     ParseCommandLine(1);
     SetWindowFontAll(&Profile.font, MainWindow);
-    CreateFontFromSpec(&DataFont, &Profile.npfont);
+    CreateDataFont(&DataFont, &Profile.npfont, DialogFont);
     PrintUseFilePrinter();
     ColourMakeBrushes();
     ColourViewApply();

@@ -685,6 +685,8 @@ std::string JXQCStartedChannel(const std::string& command) {
     return name;
 }
 
+int JXQCBroker(const std::string& dataDir, JXQCArgs& a);
+
 int JXQCNet(const std::string& dataDir, JXQCArgs& a) {
     std::string action = a.Next(), path = a.Next(), text, error;
     if (action != "up" && action != "down" && action != "status")
@@ -782,6 +784,19 @@ int JXQCNet(const std::string& dataDir, JXQCArgs& a) {
             if (int rc = JXQCAdminCommand(dataDir, qm->name, "adduser", args, false)) return rc;
         }
         std::printf("%s: %zu definitions\n", qm->name.c_str(), qm->commands.size());
+    }
+    // The broker's registrations of each queue manager started now (they live as long as it
+    // runs), once its definitions have made their queues.
+    for (const JXTNetStart& b : net.brokers) {
+        bool now = false;
+        for (const JXTNetQm* qm : started)
+            now |= qm->name == b.qm;
+        if (!now) continue;
+        JXQCArgs registration;
+        registration.words = {b.qm};
+        for (const std::string& w : JXWSplit(b.command, ' '))
+            if (!w.empty()) registration.words.push_back(w);
+        if (int rc = JXQCBroker(dataDir, registration)) return rc;
     }
     for (const JXTNetStart& st : net.statuses) {
         std::vector<std::string> args;

@@ -60,7 +60,7 @@ const JXTNetQm* JXTNet::Find(const std::string& name) const {
 
 bool JXTParseNet(const std::string& text, JXTNet* net, std::string* error) {
     *net = JXTNet();
-    enum { NONE, QM, START, STATUS } section = NONE;
+    enum { NONE, QM, START, STATUS, BROKER } section = NONE;
     std::string pending; // a script command continued on the next line
     bool keepBlanks = false;
     int lineNo = 0;
@@ -91,21 +91,21 @@ bool JXTParseNet(const std::string& text, JXTNet* net, std::string* error) {
         if (line.front() == '[') {
             if (line.back() != ']') return fail("a section is [NAME]");
             std::string name = line.substr(1, line.size() - 2);
-            if (name == "start" || name == "status") {
-                section = name == "start" ? START : STATUS;
+            if (name == "start" || name == "status" || name == "broker") {
+                section = name == "start" ? START : name == "status" ? STATUS : BROKER;
                 continue;
             }
             if (!JXWValidQmName(name)) return fail("bad queue manager name " + name);
             if (net->Find(name)) return fail(name + " is described twice");
-            if (section == START || section == STATUS)
-                return fail("[start] and [status] come after the queue managers");
+            if (section == START || section == STATUS || section == BROKER)
+                return fail("[start], [status] and [broker] come after the queue managers");
             net->qms.push_back(JXTNetQm());
             net->qms.back().name = name;
             section = QM;
             continue;
         }
         if (section == NONE) return fail("text before the first section");
-        if (section == START || section == STATUS) {
+        if (section == START || section == STATUS || section == BROKER) {
             size_t colon = line.find(':');
             JXTNetStart s;
             if (colon != std::string::npos) {
@@ -114,7 +114,10 @@ bool JXTParseNet(const std::string& text, JXTNet* net, std::string* error) {
             }
             if (!net->Find(s.qm) || s.command.empty())
                 return fail("a line here is QM: TEXT, for a queue manager described above");
-            (section == START ? net->starts : net->statuses).push_back(s);
+            (section == START    ? net->starts
+             : section == STATUS ? net->statuses
+                                 : net->brokers)
+                .push_back(s);
             continue;
         }
         JXTNetQm& qm = net->qms.back();

@@ -15,6 +15,8 @@
 //   QM1: START CHANNEL(QM1.TO.QM2)
 //   [status]                  channel status records set without running the channel:
 //   QM1: QM1.TO.QM2 3 [--conname C] [--instances N] [--saved]
+//   [broker]                  registrations with the queued broker, as jxqmctl broker takes them:
+//   QM3: register-subscriber app/news --queue Q --name N
 //
 // In script lines ${PORT:QM} becomes the port of queue manager QM and ${HOST} the host the
 // queue managers listen on.
@@ -36,7 +38,8 @@ struct JXTNetQm {
     std::vector<std::string> commands; // script commands, continuation lines joined
 };
 
-// A line of [start] (a script command) or of [status] (the words of a status record).
+// A line of [start] (a script command), of [status] (the words of a status record) or of
+// [broker] (the words of a registration).
 struct JXTNetStart {
     std::string qm;
     std::string command;
@@ -46,6 +49,7 @@ struct JXTNet {
     std::vector<JXTNetQm> qms;
     std::vector<JXTNetStart> starts;
     std::vector<JXTNetStart> statuses;
+    std::vector<JXTNetStart> brokers;
     const JXTNetQm* Find(const std::string& name) const;
 };
 

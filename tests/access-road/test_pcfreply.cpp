@@ -220,6 +220,77 @@ TEST_F(ReplyTest, TheEndOfAListRequestMarksThatRequestAnswered) {
     RoadFakes.addToListAreaResult = 0;
 }
 
+// A list refreshed again before the answer of its refresh came shows the answer of the latest
+// refresh alone (an operator's second Refresh, or the opener's and the operator's): the replies
+// of the refresh it took the place of are passed over, stored and shown nowhere, and their end
+// is only marked. The commands of one action all make up its answer, and a refresh that could
+// not be sent takes the place of none.
+TEST_F(ReplyTest, AListShowsTheAnswerOfItsLatestRefreshAlone) {
+    DialogWords* d = MakeDialog(&TestQueueTemplate, location);
+    d->exportFlags = 0x4; // automatic export after a refresh
+    CommandMessageId older = Inquire(d);
+    Reply(older, RoadReply(13, 0));
+    EXPECT_EQ(FakeCount("PCFAddToListArea"), 1) << "stored while it is the latest";
+    CommandMessageId newer = Inquire(d);
+    Reply(older, RoadReply(13, 0));
+    Reply(newer, RoadReply(13, 0));
+    Reply(older, RoadReply(13, 1));
+    EXPECT_EQ(FakeCount("PCFAddToListArea"), 2) << "the newer's reply alone";
+    EXPECT_EQ(FakeCount("PCFShowStatus(QM1,'OBJ.NAME' listed"), 0);
+    EXPECT_EQ(FakeCount("ListAutoExport"), 0);
+    EXPECT_EQ(DialogMessages(UM_PCF_SET_TIMES), 0);
+    EXPECT_EQ(PendingCount(), 1) << "the older has ended";
+    EXPECT_EQ(d->sideA.answeredSequence, older.sequence);
+    Reply(newer, RoadReply(13, 1));
+    EXPECT_EQ(FakeCount("PCFAddToListArea"), 3);
+    EXPECT_EQ(FakeCount("PCFShowStatus(QM1,'OBJ.NAME' listed"), 1);
+    EXPECT_EQ(FakeCount("ListAutoExport"), 1);
+    EXPECT_EQ(d->sideA.answeredSequence, newer.sequence);
+    EXPECT_EQ(PendingCount(), 0);
+
+    // An error reply of the older completes nothing and says nothing.
+    older = Inquire(d);
+    newer = Inquire(d);
+    FakeCalls.clear();
+    Reply(older, RoadReply(13, 1, JXRCCF_NONE_FOUND));
+    EXPECT_EQ(FakeCount("PCFAddToListArea"), 0);
+    EXPECT_EQ(FakeCount("PCFListComplete"), 0);
+    EXPECT_EQ(FakeCount("PCFShowStatus"), 0);
+    Reply(newer, RoadReply(13, 1, JXRCCF_NONE_FOUND));
+    EXPECT_EQ(FakeCount("PCFAddToListArea"), 1);
+    EXPECT_EQ(FakeCount("PCFListComplete"), 1);
+
+    // The three commands of one action: all of them are the answer.
+    RoadFakes.commandsPerAction = 3;
+    ASSERT_EQ(PCFDoCommand(d, 0, 1, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), 0);
+    RoadFakes.commandsPerAction = 1;
+    std::vector<CommandMessageId> ids;
+    LocationRequest r;
+    std::string data;
+    while (TakeRequest(&r, &data))
+        ids.push_back(ReadMessageId(r.messageId));
+    ASSERT_EQ(ids.size(), 3u);
+    FakeCalls.clear();
+    for (const CommandMessageId& id : ids)
+        Reply(id, RoadReply(13, 1));
+    EXPECT_EQ(FakeCount("PCFAddToListArea"), 3);
+
+    // A refresh that could not be sent: the one under way is still the answer.
+    older = Inquire(d);
+    CSSemQueueTerm(&location->putRequests);
+    location->putState = 0;
+    ProgramState = PROGRAM_ENDING; // no thread can start
+    EXPECT_EQ(PCFDoCommand(d, 0, 1, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr), 1);
+    ProgramState = 0;
+    ASSERT_EQ(CSSemQueueInit(&location->putRequests), 0);
+    location->putState = LT_RUNNING;
+    FakeCalls.clear();
+    Reply(older, RoadReply(13, 1));
+    EXPECT_EQ(FakeCount("PCFAddToListArea"), 1);
+    EXPECT_EQ(FakeCount("PCFShowStatus(QM1,'OBJ.NAME' listed"), 1);
+    EXPECT_EQ(PendingCount(), 0);
+}
+
 TEST_F(ReplyTest, AKeySelectionWithoutObjectsSaysSo) {
     AttributeDef key = {};
     key.label = "Queue name";

@@ -1096,6 +1096,43 @@ TEST_F(BrokerRequestsTest, InquiriesAnswerFromTheBrokerAndLeaveNoRegistration) {
     EXPECT_EQ(BrokerInquiryCount(), 0);
 }
 
+// Inquiries of one copy at the same time (a list refreshed again before its answer came, or
+// requests of two copies through this one): each registers with the broker while the other's
+// registrations stand, and neither lists a registration of the copy's.
+TEST_F(BrokerRequestsTest, InquiriesAtOnceListNoRegistrationOfTheCopy) {
+    ASSERT_NO_FATAL_FAILURE(RegisterApplication("app/news", "REQ.SOURCE", "SALES"));
+    for (int i = 0; i < 2; i++)
+        Send(Request(MYCMD_INQUIRE_SUBSCRIBERS)
+                 .Str(JXCACF_TOPIC, "*")
+                 .Ints(BROKER_SUBSCRIBER_ATTRS, {JXCACF_STREAM_NAME, JXCACF_TOPIC, JXCA_Q_NAME})
+                 .Bytes());
+    // The replies of each inquiry, by the message id of its request.
+    std::vector<std::pair<std::string, std::vector<std::string>>> inquiries;
+    for (int ended = 0; ended < 2;) {
+        std::string id;
+        std::string reply = Reply(&id);
+        ASSERT_FALSE(reply.empty()) << ended << " inquiries ended";
+        auto of = std::find_if(inquiries.begin(), inquiries.end(),
+                               [&](const auto& inquiry) { return inquiry.first == id; });
+        if (of == inquiries.end()) of = inquiries.insert(inquiries.end(), {id, {}});
+        std::string described = Describe(reply);
+        if (described.find(" last") != std::string::npos)
+            ended++;
+        else
+            of->second.push_back(described);
+    }
+    ASSERT_EQ(inquiries.size(), 2u);
+    const std::string copys = std::string("2016='") + location->openReplyQueue + "'";
+    for (const auto& inquiry : inquiries) {
+        ASSERT_EQ(inquiry.second.size(), 1u) << ::testing::PrintToString(inquiry.second);
+        EXPECT_NE(inquiry.second[0].find("2016='REQ.SOURCE'"), std::string::npos)
+            << inquiry.second[0];
+        EXPECT_EQ(inquiry.second[0].find(copys), std::string::npos) << inquiry.second[0];
+    }
+    EXPECT_TRUE(WaitUntil([&] { return HeldOfTheCopy() == 0; }));
+    EXPECT_EQ(BrokerInquiryCount(), 0);
+}
+
 int32_t BrokerTestNow = 0;
 int32_t BrokerTestClock() {
     return BrokerTestNow;

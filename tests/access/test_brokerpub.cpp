@@ -1,5 +1,5 @@
 // The broker's publications as an inquiry reads them: a table of identity publications (with
-// groups of registrations, the inquiry's own one, filters, and malformed ones) and what reply
+// groups of registrations, this copy's own ones, filters, and malformed ones) and what reply
 // each becomes; the stream lists; the attributes and metatopics.
 #include <gtest/gtest.h>
 
@@ -16,6 +16,9 @@
 namespace {
 
 const std::string kOwnHex(48, 'A');
+// Another inquiry of this copy's (the same reader, another refresh) and another copy's.
+const std::string kOtherOwnHex(48, 'B');
+const std::string kPeerHex(48, 'C');
 const std::string kQm = "QM1";
 
 std::string Padded(const std::string& qm) {
@@ -121,6 +124,25 @@ TEST(BrokerPublications, AdaptedToTheInquiry) {
              return Publication({{"QM1", "TARVO.R", own, "RT58", ""}});
          },
          "", "", nullptr, BROKER_NOTHING, ""},
+        {"nor those of this copy's other inquiries on the broker at the same time",
+         [own] {
+             return Publication({{"QM1", "TARVO.R", kOtherOwnHex, "RT58", ""},
+                                 {"QM1", "A.Q", "", "S1", ""},
+                                 {"QM1", "TARVO.R", own, "RT58", ""}});
+         },
+         "", "", nullptr, BROKER_FORWARD, std::string("1026: ") + kCommon + Group("QM1", "A.Q")},
+        {"nothing but registrations of this copy's inquiries",
+         [own] {
+             return Publication({{"QM1", "TARVO.R", own, "RT58", ""},
+                                 {"QM1", "TARVO.S", kOtherOwnHex, "RT58", ""}});
+         },
+         "", "", nullptr, BROKER_NOTHING, ""},
+        {"another copy's registration is listed like an application's",
+         [] {
+             return Publication({{"QM1", "TARVO.P", kPeerHex, "RT58", ""}});
+         },
+         "", "", nullptr, BROKER_FORWARD,
+         std::string("1026: ") + kCommon + Group("QM1", "TARVO.P", "RT58")},
         {"no group passes the queue filter",
          [] {
              return Publication({{"QM1", "A.Q", "", "S1", ""}});
@@ -207,7 +229,8 @@ TEST(BrokerPublications, AdaptedToTheInquiry) {
         filter.queue = c.queue;
         filter.qmgr = c.qmgr;
         filter.subName = c.subName;
-        filter.ownCorrelHex = own.c_str();
+        const std::vector<std::string> ownIds = {own, kOtherOwnHex};
+        filter.own = &ownIds;
         std::vector<uint8_t> pub = c.publication();
         std::vector<char> reply;
         ASSERT_EQ(BrokerAdaptPublication(&filter, pub.data(), int32_t(pub.size()), &reply),

@@ -648,6 +648,28 @@ TEST_F(ListWindow, NothingIsDrawnWhileSuspended) {
     EXPECT_NE(DrawnItem(list, 0), nullptr);
 }
 
+// A window closed over a list while it is suspended (a refresh under way) uncovers rows the
+// list does not paint then: they are painted when it resumes, also when it keeps its rows,
+// instead of showing the closed window's shape (a white box) until they next change.
+TEST_F(ListWindow, WhatItWasAskedToPaintWhileSuspendedIsPaintedOnResuming) {
+    for (WPARAM resume : {WPARAM{1}, UM_LB_RESUME_KEEP_ROWS}) {
+        list = Create(LBS_SORT | LBS_OWNERDRAWFIXED);
+        AddNumbered(4);
+        Paint(list);
+        Send(UM_LB_SUSPEND, 0);
+        RECT uncovered = {0, Row, 100, 3 * Row}; // the rows 1 and 2
+        drawn.clear();
+        InvalidateRect(list, &uncovered, FALSE);
+        UpdateWindow(list);
+        EXPECT_TRUE(drawn.empty()) << "suspended";
+        Send(UM_LB_SUSPEND, resume);
+        UpdateWindow(list);
+        EXPECT_NE(DrawnItem(list, 1), nullptr) << "resumed with " << resume;
+        EXPECT_NE(DrawnItem(list, 2), nullptr) << "resumed with " << resume;
+        DestroyWindow(list);
+    }
+}
+
 TEST_F(ListWindow, ItemsSetAgainRepaintTheRowsAndTheBarOnlyWhenItLooksDifferent) {
     list = Create(LBS_SORT | LBS_OWNERDRAWFIXED | WS_VSCROLL);
     std::vector<std::string> texts;

@@ -174,6 +174,17 @@ TEST_F(ListWindows, AChangedValueRepaintsItsCellAlone) {
     int width = sizes[depth].screen;
     ASSERT_GT(left, 0);
     ASSERT_GT(width, 0);
+    // The list as wide as the name column and half the depth column, whatever the face the
+    // texts are measured in: the depth cells show, and the list scrolls sideways by more than
+    // the shift.
+    RECT outer, inner;
+    GetWindowRect(list.dialog.listWindow, &outer);
+    GetClientRect(panes[0], &inner);
+    SetWindowPos(list.dialog.listWindow, nullptr, 0, 0,
+                 outer.right - outer.left - inner.right + left + width / 2,
+                 outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Paint();
+    ASSERT_FALSE(AnythingToPaint());
     struct Step {
         int row, depth, shift;
     } const steps[] = {{4, 7, 0}, {2, 8, 20}, {6, 5, 0}};

@@ -1,6 +1,8 @@
 // Helpers of the tests that run TARVO.exe itself.
 #include "programtest.h"
 
+#include "pcftab.h"
+
 #include <commctrl.h>
 #include <cstdio>
 #include <cstring>
@@ -110,6 +112,14 @@ std::string Text(HWND window) {
     return text.c_str();
 }
 
+std::string FieldLabel(const char* templateTitle, int32_t parameter) {
+    PCFInitAllDataSizes();
+    DialogTemplate* templ = PCFFindDefByTitle(templateTitle);
+    if (!templ) return "";
+    FieldEntry* f = PCFFindFieldDef(0, 0, templ->fields, parameter);
+    return f && f->attribute && f->attribute->label ? f->attribute->label : "";
+}
+
 int TarvoConnections(JxtWinQmgr& qm) {
     std::string dump;
     if (!qm.Admin("dump", {}, &dump)) return -1;
@@ -145,7 +155,8 @@ RemoteTree::~RemoteTree() {
 
 bool RemoteTree::Item(void* handle, RemoteItem* out) {
     TVITEMA item = {};
-    item.mask = TVIF_TEXT | TVIF_IMAGE;
+    item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_STATE;
+    item.stateMask = TVIS_EXPANDED;
     item.hItem = static_cast<HTREEITEM>(handle);
     item.pszText = static_cast<char*>(remote_) + sizeof(TVITEMA);
     item.cchTextMax = REMOTE_TEXT;
@@ -162,6 +173,7 @@ bool RemoteTree::Item(void* handle, RemoteItem* out) {
     buffer[REMOTE_SIZE - 1] = 0;
     out->text = buffer + sizeof(TVITEMA);
     out->image = item.iImage;
+    out->expanded = (item.state & TVIS_EXPANDED) != 0;
     return true;
 }
 
@@ -354,7 +366,8 @@ FieldsGeometry Geometry(HWND fields) {
     std::string text;
     FieldsGeometry g;
     if (remote.Line(-1, &text))
-        sscanf(text.c_str(), "%d %d %d %d", &g.lines, &g.first, &g.active, &g.row);
+        sscanf(text.c_str(), "%d %d %d %d %d %d", &g.lines, &g.first, &g.active, &g.row,
+               &g.labelColumn, &g.widestLabel);
     return g;
 }
 

@@ -103,9 +103,11 @@ struct FieldLine {
 };
 std::vector<FieldLine> Fields(HWND fields);
 std::string FieldValue(HWND fields, const std::string& label);
-// The pane's line count, first visible line, active line and row height.
+// The pane's line count, first visible line, active line and row height; the room its labels
+// are drawn in and the width the longest label of its lines needs.
 struct FieldsGeometry {
     int lines = 0, first = 0, active = -1, row = 0;
+    int labelColumn = 0, widestLabel = 0;
 };
 FieldsGeometry Geometry(HWND fields);
 // The line of the field with that label, or -1.
@@ -130,6 +132,9 @@ void PressKey(WORD key, std::initializer_list<WORD> modifiers = {});
 // Types the text key by key, with Shift where a character needs it.
 void TypeKeys(const std::string& text);
 
+// The label of a template's field of a parameter, from the program's own tables.
+std::string FieldLabel(const char* templateTitle, int32_t parameter);
+
 // The connections the program holds on the stand-in.
 int TarvoConnections(JxtWinQmgr& qm);
 // The stand-in's own tool run on the queue manager's directory to its end: done when the call
@@ -143,6 +148,7 @@ void PutMessage(JxtWinQmgr& qm, const std::string& queue, const std::string& tex
 struct RemoteItem {
     std::string text;
     int image = -1;
+    bool expanded = false; // its children are shown
     std::vector<RemoteItem> children;
     // The child with that text, or null.
     const RemoteItem* Child(const std::string& text) const;

@@ -105,6 +105,25 @@ class BrokerProgram : public ProgramFixture {
             if (line.find(text) != std::string::npos) return true;
         return false;
     }
+    // The lines of a list: a line for each registration of the list's kind the broker holds
+    // (it names the registered queue manager), which is the application's one registration
+    // on the topic, never TARVO's own; the other lines are the broker's streams that have none.
+    void ExpectTheApplications(const std::vector<std::string>& lines, const char* notShown,
+                               const char* topic) {
+        std::vector<std::string> registrations;
+        for (const std::string& l : lines) {
+            std::string stream = l.substr(0, l.find('\t'));
+            EXPECT_TRUE(stream == "SYSTEM.BROKER.DEFAULT.STREAM" ||
+                        stream == "SYSTEM.BROKER.ADMIN.STREAM")
+                << l;
+            if (l.find("\tQM1\t") != std::string::npos) registrations.push_back(l);
+            EXPECT_EQ(l.find("TARVO."), std::string::npos) << l;
+            EXPECT_EQ(l.find(notShown), std::string::npos) << l;
+        }
+        ASSERT_EQ(registrations.size(), 1u) << ::testing::PrintToString(lines);
+        EXPECT_EQ(registrations[0].rfind("SYSTEM.BROKER.DEFAULT.STREAM\t", 0), 0u);
+        EXPECT_NE(registrations[0].find(topic), std::string::npos) << registrations[0];
+    }
     // Starts TARVO on the test's configuration and waits until its location is connected.
     void StartConnected(Program& tarvo, HWND* main) {
         ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, main));
@@ -112,6 +131,26 @@ class BrokerProgram : public ProgramFixture {
         ASSERT_TRUE(tree.Ok());
         ASSERT_TRUE(winharness::PumpUntil([&] { return tree.Find({"The local one"}).image == 1; },
                                           BROKER_BUDGET_MS));
+    }
+    // Opens a list of the location from the location view, as the operator does; null when
+    // none opened.
+    HWND OpenList(Program& tarvo, HWND main, int command, const char* title) {
+        RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
+        EXPECT_TRUE(tree.Select({"The local one"}));
+        PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(command), 0);
+        HWND dialog = nullptr;
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return (dialog = FindDialogTitled(tarvo.pi.dwProcessId, title)) != nullptr; },
+            BROKER_BUDGET_MS))
+            << title;
+        return dialog;
+    }
+    // The application's subscriber on app/news, registered with the broker.
+    void RegisterTheSubscriber() {
+        ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(BRK.SUBQ)"}));
+        ASSERT_NO_FATAL_FAILURE(
+            Register("register-subscriber app/news --queue BRK.SUBQ --name SALES",
+                     "queue QM1/BRK.SUBQ name 'SALES'"));
     }
     // Registers with the broker through jxqmctl and waits until the broker holds it.
     void Register(const std::string& args, const std::string& held) {
@@ -138,7 +177,6 @@ TEST_F(BrokerProgram, TheListsShowWhatTheBrokerHoldsAndNothingOfTarvosStays) {
     Program tarvo;
     HWND main = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main));
-    RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
 
     const struct {
         int command;
@@ -153,14 +191,8 @@ TEST_F(BrokerProgram, TheListsShowWhatTheBrokerHoldsAndNothingOfTarvosStays) {
     };
     for (const auto& list : lists) {
         SCOPED_TRACE(list.title);
-        ASSERT_TRUE(tree.Select({"The local one"}));
-        PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(list.command), 0);
-        HWND dialog = nullptr;
-        ASSERT_TRUE(winharness::PumpUntil(
-            [&] {
-                return (dialog = FindDialogTitled(tarvo.pi.dwProcessId, list.title)) != nullptr;
-            },
-            BROKER_BUDGET_MS));
+        HWND dialog = OpenList(tarvo, main, list.command, list.title);
+        ASSERT_NE(dialog, nullptr);
         // Refresh, as the operator would: the inquiry goes to the program's own reader.
         PostMessageA(dialog, WM_COMMAND, 1, 0);
         std::vector<std::string> lines;
@@ -174,22 +206,7 @@ TEST_F(BrokerProgram, TheListsShowWhatTheBrokerHoldsAndNothingOfTarvosStays) {
             BROKER_BUDGET_MS))
             << ::testing::PrintToString(lines) << " status '" << Text(FindControl(dialog, 17))
             << "' broker " << ::testing::PrintToString(Held());
-        // A line for each registration of the list's kind the broker holds (it names the
-        // registered queue manager): the application's, never TARVO's own; the other lines are
-        // the broker's streams that have none.
-        std::vector<std::string> registrations;
-        for (const std::string& l : lines) {
-            std::string stream = l.substr(0, l.find('\t'));
-            EXPECT_TRUE(stream == "SYSTEM.BROKER.DEFAULT.STREAM" ||
-                        stream == "SYSTEM.BROKER.ADMIN.STREAM")
-                << l;
-            if (l.find("\tQM1\t") != std::string::npos) registrations.push_back(l);
-            EXPECT_EQ(l.find("TARVO."), std::string::npos) << l;
-            EXPECT_EQ(l.find(list.notShown), std::string::npos) << l;
-        }
-        ASSERT_EQ(registrations.size(), 1u) << ::testing::PrintToString(lines);
-        EXPECT_EQ(registrations[0].rfind("SYSTEM.BROKER.DEFAULT.STREAM\t", 0), 0u);
-        EXPECT_NE(registrations[0].find(list.topic), std::string::npos) << registrations[0];
+        ASSERT_NO_FATAL_FAILURE(ExpectTheApplications(lines, list.notShown, list.topic));
         ShellShot(dialog, list.shot);
         // The conversation ends with TARVO's registrations deregistered.
         EXPECT_TRUE(winharness::PumpUntil([&] { return !HoldsTarvos(); }, BROKER_BUDGET_MS))
@@ -203,30 +220,54 @@ TEST_F(BrokerProgram, TheListsShowWhatTheBrokerHoldsAndNothingOfTarvosStays) {
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
+// Refresh pressed twice at once while the list's own refresh as it opened is under way: the
+// three inquiries are with the broker at the same time, each registered while the others are,
+// and the list shows what the broker holds once, as after one refresh, with nothing of
+// TARVO's; once the last has its answer the broker holds no registration of TARVO's.
+TEST_F(BrokerProgram, RefreshesAtOnceListWhatTheBrokerHoldsOnce) {
+    ASSERT_NO_FATAL_FAILURE(RegisterTheSubscriber());
+    ShellWriteFile(dir_ + "TARVO.CFG", BrokerConfig);
+    Program tarvo;
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main));
+    HWND dialog = OpenList(tarvo, main, 744, "Subscriber List");
+    ASSERT_NE(dialog, nullptr);
+    PostMessageA(dialog, WM_COMMAND, 1, 0);
+    PostMessageA(dialog, WM_COMMAND, 1, 0);
+    std::vector<std::string> lines;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            lines = DialogLines(tarvo.pi.dwProcessId, dialog);
+            return !HoldsTarvos() && Text(dialog).find("waiting") == std::string::npos &&
+                   std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+                       return l.find("BRK.SUBQ") != std::string::npos;
+                   });
+        },
+        BROKER_BUDGET_MS))
+        << ::testing::PrintToString(lines) << " title '" << Text(dialog) << "' broker "
+        << ::testing::PrintToString(Held());
+    ASSERT_NO_FATAL_FAILURE(ExpectTheApplications(lines, "BRK.PUBQ", "\tapp/news\t"));
+    EXPECT_TRUE(Holds("QM1/BRK.SUBQ")) << "the application's stays";
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
 // A location disconnected while its inquiry still waits for the broker (which takes nothing
 // from its control queue meanwhile): the inquiry ends with the location's reader and its
 // deregistration goes out behind its registration, so once the broker has taken them both it
 // holds nothing of TARVO's; connected again, the list answers as before. The list refreshes
 // by itself when opened, its kind's "Initial Refresh" being on.
 TEST_F(BrokerProgram, ADisconnectionDuringAnInquiryLeavesNothingOfTarvosOnTheBroker) {
-    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(BRK.SUBQ)"}));
-    ASSERT_NO_FATAL_FAILURE(Register("register-subscriber app/news --queue BRK.SUBQ --name SALES",
-                                     "queue QM1/BRK.SUBQ name 'SALES'"));
+    ASSERT_NO_FATAL_FAILURE(RegisterTheSubscriber());
     ASSERT_TRUE(qm_.Admin("script", {"ALTER QLOCAL(SYSTEM.BROKER.CONTROL.QUEUE) GET(DISABLED)"}));
     ShellWriteFile(dir_ + "TARVO.CFG",
                    std::string(BrokerConfig) + "DLG:\"Subscriber List\"\ninitrefresh\n");
     Program tarvo;
     HWND main = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main));
+    HWND dialog = OpenList(tarvo, main, 744, "Subscriber List");
+    ASSERT_NE(dialog, nullptr);
     RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
-    ASSERT_TRUE(tree.Select({"The local one"}));
-    PostMessageA(main, WM_COMMAND, 744, 0);
-    HWND dialog = nullptr;
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] {
-            return (dialog = FindDialogTitled(tarvo.pi.dwProcessId, "Subscriber List")) != nullptr;
-        },
-        BROKER_BUDGET_MS));
     // Opened, the list inquires at once: its stream-support registration and update request
     // wait on the control queue.
     ASSERT_TRUE(winharness::PumpUntil([&] { return ControlDepth() == 2; }, BROKER_BUDGET_MS))

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 #include <thread>
@@ -19,14 +20,19 @@
 #include "cssettings.h"
 #include "datapane.h"
 #include "dlgwin.h"
+#include "fields.h"
 #include "listcont.h"
 #include "listtest.h"
 #include "listupd.h"
+#include "locview.h"
 #include "pcfcmd.h"
+#include "pcfreply.h"
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "prf.h"
 #include "printjob.h"
+#include "putreq.h"
+#include "selcmd.h"
 #include "shell.h"
 #include "shelltest.h"
 #include "winharness.h"
@@ -325,6 +331,72 @@ TEST_F(DialogWindow, TheEndOfAListRequestIsMarkedOnTheGuiThread) {
     side->sideFlags &= ~SIDE_DEFAULT_ACTION;
 }
 
+// The names a list shows, line by line, as the dialog gives its lines.
+std::vector<std::string> ListedNames(DialogWords* d) {
+    std::vector<std::string> names;
+    char line[PCF_LINE_ROOM];
+    for (int i = 0; SendMessageA(d->window, UM_PCF_GET_LINE, static_cast<WPARAM>(i),
+                                 reinterpret_cast<LPARAM>(line)) >= 0;
+         ++i)
+        names.push_back(std::string(line).substr(0, std::string(line).find('\t')));
+    return names;
+}
+
+// What send puts to the location's put thread, which the test plays meanwhile.
+std::vector<LocationRequest> SentBy(Location* l, const std::function<void()>& send) {
+    std::vector<LocationRequest> sent;
+    if (CSSemQueueInit(&l->putRequests) != 0) return sent;
+    l->putState = LT_RUNNING;
+    send();
+    LocationRequest r;
+    void* block = nullptr;
+    size_t length = 0;
+    while (CSSemQueueTake(&l->putRequests, 0, &r, sizeof(r), &block, &length) ==
+           CS_SEMQUEUE_TAKEN) {
+        sent.push_back(r);
+        if (block) CSFreeMem(block);
+    }
+    l->putState = 0;
+    CSSemQueueTerm(&l->putRequests);
+    l->putRequests = {};
+    return sent;
+}
+
+// A reply of a queue list's request naming one queue, taken as the location's reader would.
+void AnswerQueue(Location* l, const LocationRequest& to, const char* queue, bool last) {
+    std::vector<uint8_t> reply = ReplyBuilder(13).String(2016, queue, 48).Message(last);
+    JXMD md = JXMD_DEFAULT;
+    md.MsgType = JXMT_REPLY;
+    memcpy(md.Format, "JXADMIN ", 8);
+    memcpy(md.MsgId, to.messageId, sizeof(md.MsgId));
+    ProcessResponse(l, &md, reply.data(), static_cast<int32_t>(reply.size()));
+}
+
+// Refresh pressed twice before the first answer came (or the opener's refresh and the
+// operator's): the list shows the answer of the second alone, however the replies of the two
+// come in, and nothing of the first, whose end is passed over.
+TEST_F(DialogWindow, TwoRefreshesAtOnceShowTheAnswerOfTheSecond) {
+    DialogWords* d = Open("Queue List");
+    ASSERT_NE(d, nullptr);
+    Location* l = ShellLocation("QM1");
+    std::vector<LocationRequest> sent = SentBy(l, [&] {
+        SendMessageA(d->window, WM_COMMAND, 1, 0);
+        SendMessageA(d->window, WM_COMMAND, 1, 0);
+    });
+    ASSERT_EQ(sent.size(), 2u);
+    AnswerQueue(l, sent[0], "FIRST.A", false);
+    AnswerQueue(l, sent[1], "SECOND.A", false);
+    AnswerQueue(l, sent[0], "FIRST.B", true);
+    winharness::PumpMessages();
+    EXPECT_EQ(ListedNames(d), std::vector<std::string>{}) << "the first's answer is not shown";
+    EXPECT_TRUE(d->sideA.sideFlags & SIDE_LIST_REQUEST) << "the second is still awaited";
+    AnswerQueue(l, sent[1], "SECOND.B", true);
+    winharness::PumpMessages();
+    EXPECT_EQ(ListedNames(d), (std::vector<std::string>{"SECOND.A", "SECOND.B"}));
+    EXPECT_FALSE(d->sideA.sideFlags & SIDE_LIST_REQUEST);
+    EXPECT_EQ(PendingOf(d), 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The list contents window and the data pane
 
@@ -609,6 +681,105 @@ DialogWords* NewestOf(DialogTemplate* templ) {
     for (DialogWords* d = OpenDialogList; d; d = d->next)
         if (d->templ == templ) return d;
     return nullptr;
+}
+
+// The refreshes a dialog of the kind asks for as open opens it, the kind's "Initial Refresh"
+// on or off; -1 when no such dialog opened. The dialog is closed again.
+int RefreshesOnOpening(const char* kind, bool initialRefresh, const std::function<void()>& open) {
+    DialogTemplate* templ = PCFFindDefByTitle(kind);
+    DialogSettings* settings = templ ? PCFGetDlgInfo(templ, ShellLocation("QM1")) : nullptr;
+    if (!settings) return -1;
+    uint32_t saved = settings->displayFlags;
+    if (initialRefresh) settings->displayFlags |= DS_INITIAL_REFRESH;
+    DialogWords* before = NewestOf(templ);
+    open();
+    settings->displayFlags = saved;
+    DialogWords* opened = NewestOf(templ);
+    if (!opened || opened == before) return -1;
+    int refreshes = TakeRefreshes(opened->window);
+    SendMessageA(opened->window, WM_CLOSE, 0, 0);
+    return refreshes;
+}
+
+// A dialog opened from the location view refreshes once as it opens, whether it refreshes by
+// its kind's "Initial Refresh" or by its opener: a list for its location, or a dialog filled
+// with the selected object's name (which its own opening refresh then asks with).
+TEST_F(DialogWindow, ADialogOpenedFromTheViewRefreshesOnceAsItOpens) {
+    Location* l = ShellLocation("QM1");
+    ViewObject queue{};
+    queue.header.useCount = ITEM_QUEUE;
+    queue.location = l;
+    queue.name = "APP.INPUT";
+    const struct {
+        CSTreeNode* item; // the selected object, or none: the location
+        int32_t command;
+        const char* kind;
+    } cases[] = {
+        {nullptr, 534, "Queue List"},
+        {nullptr, 744, "Subscriber List"},
+        {&queue.header, 566, "Message List"},
+        {&queue.header, 533, "Queue"},
+    };
+    for (const auto& c : cases)
+        for (bool initialRefresh : {false, true})
+            EXPECT_EQ(
+                RefreshesOnOpening(c.kind, initialRefresh,
+                                   [&] { DoAction(c.item, c.item ? nullptr : l, c.command); }),
+                1)
+                << c.kind << (initialRefresh ? ", Initial Refresh" : "");
+}
+
+// A dialog a list or a detail dialog opens for its selected entry or a field's value
+// refreshes once as it opens, also with its kind's "Initial Refresh" on.
+TEST_F(DialogWindow, AFollowUpDialogRefreshesOnceAsItOpens) {
+    Location* l = ShellLocation("QM1");
+    DialogWords* list = Open("Queue List");
+    ASSERT_NE(list, nullptr);
+    std::vector<LocationRequest> sent =
+        SentBy(l, [&] { SendMessageA(list->window, WM_COMMAND, 1, 0); });
+    ASSERT_EQ(sent.size(), 1u);
+    AnswerQueue(l, sent[0], "APP.INPUT", true);
+    winharness::PumpMessages();
+    ASSERT_EQ(ListedNames(list), std::vector<std::string>{"APP.INPUT"});
+    SendMessageA(list->listWindow, LB_SELITEMRANGE, TRUE, MAKELPARAM(0, 0));
+    // A local queue's definition, which names its process.
+    DialogWords* detail = Open("Queue");
+    ASSERT_NE(detail, nullptr);
+    FieldEntry* type = PCFFindFieldDef(0, 0, detail->templ->fields, 20);
+    ASSERT_NE(type, nullptr);
+    ASSERT_EQ(FieldHWNDData(type, -1, detail, 0, nullptr, 0,
+                            PCFFindValueEntry(type->attribute->values, 1)->label, 0),
+              0);
+    FieldEntry* process = PCFFindFieldDef(0, 0, detail->templ->fields, 2012);
+    ASSERT_NE(process, nullptr);
+    ASSERT_EQ(FieldHWNDData(process, -1, detail, 0, nullptr, 0, "APP.PROC", 0), 0);
+    PCFFieldWalk walk = PCFWalkOf(detail);
+    int processLine = -1;
+    for (int line = 0; processLine < 0 && line < PCFFieldLineCount(walk); ++line) {
+        int target = line;
+        PCFFieldLine found{};
+        if (AccessField(walk, -1, &target, &found, 0, 0) == 0 && found.entry == process)
+            processLine = target;
+    }
+    ASSERT_GE(processLine, 0);
+    const struct {
+        const char* how;
+        std::function<void()> open;
+        const char* kind;
+    } cases[] = {
+        {"Browse",
+         [&] { PCFDoCommand(list, 0, 566, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr); },
+         "Message List"},
+        {"Open",
+         [&] { PCFDoCommand(list, 0, 517, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr); },
+         "Queue"},
+        {"a double click on the process name", [&] { PCFClickDialog(processLine, detail); },
+         "Process"},
+    };
+    for (const auto& c : cases)
+        for (bool initialRefresh : {false, true})
+            EXPECT_EQ(RefreshesOnOpening(c.kind, initialRefresh, c.open), 1)
+                << c.how << (initialRefresh ? ", Initial Refresh" : "");
 }
 
 // "&Ok" of a dialog with a dialog waiting: that one opens for the same location with the

@@ -66,17 +66,26 @@ TEST(StatusLine, TextsForTheCounts) {
         const char* names;
         int total, errors, monitoring;
         const char* text;
+        int connecting = 0;
+        const char* connectingNames = nullptr;
     } cases[] = {
         {1, 2, "QM1 QM2", 3, 0, 1, "Ending, disconnecting (2) QM1 QM2"},
         {0, 0, "", 0, 0, 1, ""},
         {0, 0, "", 3, 1, 0, ""},
         {0, 0, "", 3, 1, 1, "1 of 3 are in error."},
         {0, 0, "", 3, 0, 1, "No errors detected."},
+        // While locations connect the line names them, with monitoring on or off; a location in
+        // error comes first, and ending before either.
+        {0, 0, "", 3, 0, 1, "Connecting (2) QM1 QM2", 2, "QM1 QM2"},
+        {0, 0, "", 3, 0, 0, "Connecting (1) QM2", 1, "QM2"},
+        {0, 0, "", 3, 1, 0, "Connecting (1) QM2", 1, "QM2"},
+        {0, 0, "", 3, 1, 1, "1 of 3 are in error.", 1, "QM2"},
+        {1, 1, "QM1", 3, 0, 1, "Ending, disconnecting (1) QM1", 1, "QM2"},
     };
     for (const auto& c : cases) {
         char text[200];
         StatusLineText(text, sizeof(text), c.ending, c.connected, c.names, c.total, c.errors,
-                       c.monitoring);
+                       c.monitoring, c.connecting, c.connectingNames);
         EXPECT_STREQ(text, c.text);
     }
 }

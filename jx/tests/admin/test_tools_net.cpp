@@ -2,11 +2,15 @@
 // injected events and channel status records, and the peer responder.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "jxstruct.h"
@@ -36,7 +40,9 @@ TEST(JxNetDescription, SectionsSettingsContinuationsAndStartLines) {
                        "[start]\n"
                        "QMA: START CHANNEL(A.TO.B)\n"
                        "[status]\n"
-                       "QMB: A.TO.B 3 --saved\n";
+                       "QMB: A.TO.B 3 --saved\n"
+                       "[broker]\n"
+                       "QMB: register-subscriber app/news --queue B.NEWS --name READER\n";
     JXTNet net;
     std::string error;
     ASSERT_TRUE(JXTParseNet(text, &net, &error)) << error;
@@ -58,6 +64,9 @@ TEST(JxNetDescription, SectionsSettingsContinuationsAndStartLines) {
     EXPECT_EQ(net.starts[0].command, "START CHANNEL(A.TO.B)");
     ASSERT_EQ(net.statuses.size(), 1u);
     EXPECT_EQ(net.statuses[0].command, "A.TO.B 3 --saved");
+    ASSERT_EQ(net.brokers.size(), 1u);
+    EXPECT_EQ(net.brokers[0].qm, "QMB");
+    EXPECT_EQ(net.brokers[0].command, "register-subscriber app/news --queue B.NEWS --name READER");
 }
 
 TEST(JxNetDescription, MalformedDescriptionsNameTheirLine) {
@@ -75,7 +84,9 @@ TEST(JxNetDescription, MalformedDescriptionsNameTheirLine) {
         {"[QMA]\nplatform=1\nlevel=1\n[start]\nQMB: START CHANNEL(X)\n",
          "line 5: a line here is QM: TEXT, for a queue manager described above"},
         {"[QMA]\nplatform=1\nlevel=1\n[start]\n[QMB]\n",
-         "line 5: [start] and [status] come after the queue managers"},
+         "line 5: [start], [status] and [broker] come after the queue managers"},
+        {"[QMA]\nplatform=1\nlevel=1\n[broker]\nQMB: register-publisher t --queue Q\n",
+         "line 5: a line here is QM: TEXT, for a queue manager described above"},
         {"[QMA]\nplatform=1\nlevel=1\nDEFINE QLOCAL(A) +\n",
          "line 4: the last command is continued"},
         {"[QMA]\nlevel=1\n", "QMA needs platform= and level="},
@@ -116,7 +127,7 @@ class JxTools : public ::testing::Test {
   protected:
     void TearDown() override {
         for (const char* qm :
-             {"QM1", "QM2", "QMZ1", "QT", "QMA", "QMB", "QMC", "QMD", "QMR", "QMS"})
+             {"QM1", "QM2", "QMZ1", "QMB1", "QT", "QMA", "QMB", "QMC", "QMD", "QMR", "QMS"})
             Ctl({"kill", qm});
     }
     JxtRun Ctl(std::vector<std::string> args) {
@@ -162,6 +173,19 @@ TEST_F(JxTools, TheDemoNetworkComesUpWithItsChannelsAndGoesDown) {
     JxtRun clusq = Ctl({"define", "QM1", "DISPLAY QCLUSTER(APP.CLUSQ) CLUSQMGR"});
     EXPECT_NE(clusq.out.find("QUEUE(APP.CLUSQ) QTYPE(QCLUSTER) CLUSQMGR(QM2)"), std::string::npos)
         << clusq.out;
+    // QMB1's broker holds the publisher and the subscriber the description registers, and a
+    // second "up" of the running network registers nothing again.
+    JxtRun broker = Ctl({"dump", "QMB1"});
+    for (const char* held : {"broker publisher stream SYSTEM.BROKER.DEFAULT.STREAM topic app/news "
+                             "queue QMB1/NEWS.DESK name 'NEWSDESK'",
+                             "broker subscriber stream SYSTEM.BROKER.DEFAULT.STREAM topic app/news "
+                             "queue QMB1/NEWS.READER name 'READER'"}) {
+        size_t at = broker.out.find(held);
+        EXPECT_NE(at, std::string::npos) << held << "\n" << broker.out;
+        if (at != std::string::npos) {
+            EXPECT_EQ(broker.out.find(held, at + 1), std::string::npos) << "once: " << held;
+        }
+    }
 
     JxtRun status = Ctl({"net", "status", path});
     EXPECT_EQ(status.status, 0);
@@ -333,34 +357,50 @@ TEST_F(JxTools, ThePeerResponderAnswersMonitorMessagesOnly) {
     EXPECT_EQ(Ctl({"peer-responder", "QT", "--count", "1", "--timeout", "1"}).status, 1);
 }
 
+// scripts/run.sh in a process group of its own, with the network only and these environment
+// variables besides, until it says to press Ctrl-C; its output so far in *seen, its output's
+// reading end in *out.
+pid_t StartRunScript(const std::string& net, const std::string& dir,
+                     const std::vector<std::pair<std::string, std::string>>& env, int* out,
+                     std::string* seen) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        dup2(pipeEnds[1], 1);
+        dup2(pipeEnds[1], 2);
+        close(pipeEnds[0]);
+        setenv("TARVO_RUN_NETWORK_ONLY", "1", 1);
+        setenv("TARVO_DEMO_NET", net.c_str(), 1);
+        setenv("TARVO_DEMO_DIR", dir.c_str(), 1);
+        for (const auto& [name, value] : env)
+            setenv(name.c_str(), value.c_str(), 1);
+        JxtExec({"/bin/bash", JXT_RUN_SH});
+    }
+    setpgid(pid, pid);
+    close(pipeEnds[1]);
+    *out = pipeEnds[0];
+    char buffer[512];
+    ssize_t n;
+    while (seen->find("press Ctrl-C") == std::string::npos &&
+           (n = read(*out, buffer, sizeof buffer)) > 0)
+        seen->append(buffer, size_t(n));
+    return pid;
+}
+
 // scripts/run.sh, interrupted as Ctrl-C does (SIGINT to its process group): it leaves no
 // process of its own behind and stops only the queue managers it started.
 TEST_F(JxTools, TheRunScriptStopsWhatItStartedAndNothingElse) {
     std::string net = Write("two.jxnet", "[QMA]\nport=0\nplatform=3\nlevel=710\n"
                                          "[QMB]\nport=0\nplatform=3\nlevel=710\n");
     ASSERT_EQ(Ctl({"start", "QMA", "0", "3", "710"}).status, 0); // running before
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        close(out[0]);
-        setenv("TARVO_RUN_NO_BUILD", "1", 1);
-        setenv("TARVO_RUN_NETWORK_ONLY", "1", 1);
-        setenv("TARVO_DEMO_NET", net.c_str(), 1);
-        setenv("TARVO_DEMO_DIR", dir_.path.c_str(), 1);
-        JxtExec({"/bin/bash", JXT_RUN_SH});
-    }
-    setpgid(pid, pid);
-    close(out[1]);
+    int out = -1;
     std::string seen;
+    pid_t pid = StartRunScript(net, dir_.path, {{"TARVO_RUN_NO_BUILD", "1"}}, &out, &seen);
+    ASSERT_GT(pid, 0);
     char buffer[512];
     ssize_t n;
-    while (seen.find("press Ctrl-C") == std::string::npos &&
-           (n = read(out[0], buffer, sizeof buffer)) > 0)
-        seen.append(buffer, size_t(n));
     ASSERT_NE(seen.find("press Ctrl-C"), std::string::npos) << seen;
     EXPECT_NE(seen.find("QMA already running"), std::string::npos) << seen;
     JxtRun status = Ctl({"net", "status", net});
@@ -370,18 +410,49 @@ TEST_F(JxTools, TheRunScriptStopsWhatItStartedAndNothingElse) {
     ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
     // The output reaches its end: nobody holds it any more.
     bool ended = false;
-    for (pollfd p{out[0], POLLIN, 0}; !ended && poll(&p, 1, 10000) > 0;) {
-        n = read(out[0], buffer, sizeof buffer);
+    for (pollfd p{out, POLLIN, 0}; !ended && poll(&p, 1, 10000) > 0;) {
+        n = read(out, buffer, sizeof buffer);
         ended = n <= 0;
         if (n > 0) seen.append(buffer, size_t(n));
     }
     EXPECT_TRUE(ended) << "the script's output is still held open";
-    close(out[0]);
+    close(out);
     EXPECT_EQ(kill(-pid, 0), -1) << "a process of the script is left";
     kill(-pid, SIGKILL); // whatever a failure left
     status = Ctl({"net", "status", net});
     EXPECT_NE(status.out.find("QMA running"), std::string::npos) << status.out;
     EXPECT_NE(status.out.find("QMB not running"), std::string::npos) << status.out;
+}
+
+// A first run builds only what it runs: TARVO.exe and the two middleware libraries in the
+// Windows tree, the queue manager and its control tool in the native tree (a cmake in front of
+// the real one records what it is asked to build and builds nothing).
+TEST_F(JxTools, TheRunScriptBuildsOnlyWhatItRuns) {
+    std::string net = Write("one.jxnet", "[QMA]\nport=0\nplatform=3\nlevel=710\n");
+    std::string bin = dir_.path + "/bin", log = dir_.path + "/cmake.log";
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    std::string cmake = Write("bin/cmake", "#!/bin/sh\necho \"$*\" >>" + log + "\n");
+    ASSERT_EQ(chmod(cmake.c_str(), 0755), 0);
+    int out = -1;
+    std::string seen;
+    pid_t pid = StartRunScript(
+        net, dir_.path,
+        {{"PATH", bin + ":" + std::getenv("PATH")}, {"TARVO_BUILD_DIR", dir_.path + "/build"}},
+        &out, &seen);
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(seen.find("press Ctrl-C"), std::string::npos) << seen;
+    kill(-pid, SIGINT);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    close(out);
+    std::ifstream in(log);
+    std::vector<std::string> builds;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("--build ", 0) == 0) builds.push_back(line);
+    EXPECT_EQ(builds, (std::vector<std::string>{
+                          "--build " + dir_.path + "/build/win --target tarvo jxm jxic32",
+                          "--build " + dir_.path + "/build/native --target jxqmd jxqmctl"}))
+        << seen;
 }
 
 } // namespace

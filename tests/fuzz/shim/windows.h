@@ -276,6 +276,8 @@ typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define SM_CXVIRTUALSCREEN 78
 #define SM_CYVIRTUALSCREEN 79
 #define SM_CMONITORS       80
+#define SM_CYCAPTION       4
+#define SM_CYSIZEFRAME     33
 #define GWLP_USERDATA      (-21)
 #define HWND_MESSAGE       (reinterpret_cast<HWND>(static_cast<intptr_t>(-3)))
 
@@ -306,4 +308,8 @@ BOOL GetWindowRect(HWND, RECT*);
 BOOL MoveWindow(HWND, int, int, int, int, BOOL);
 BOOL GetCursorPos(POINT*);
 BOOL SetWindowPos(HWND, HWND, int, int, int, int, UINT);
+typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
+BOOL EnumWindows(WNDENUMPROC, LPARAM);
+DWORD GetWindowThreadProcessId(HWND, DWORD*);
+BOOL IsWindowVisible(HWND);
 LPSTR CharUpperA(LPSTR);

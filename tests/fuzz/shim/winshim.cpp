@@ -399,6 +399,16 @@ BOOL GetCursorPos(POINT* point) {
 BOOL SetWindowPos(HWND, HWND, int, int, int, int, UINT) {
     return FALSE;
 }
+BOOL EnumWindows(WNDENUMPROC, LPARAM) {
+    return TRUE; // no windows
+}
+DWORD GetWindowThreadProcessId(HWND, DWORD* process) {
+    if (process) *process = 0;
+    return 0;
+}
+BOOL IsWindowVisible(HWND) {
+    return FALSE;
+}
 LPSTR CharUpperA(LPSTR text) {
     if (reinterpret_cast<uintptr_t>(text) <= 0xFFFF) return text;
     for (char* p = text; *p; p++)

@@ -1,0 +1,414 @@
+// TARVO.exe as an operator meets it on a first day, read back from its windows: new windows
+// open whole (every field and button in sight, nothing to scroll to) beside the window they
+// were opened from and inside the screen; the panes draw in a font as high as the window
+// font; the label column of a detail dialog and the columns of a list hold their texts whole;
+// the location tree opens its groups; the status line says what the program is doing; the
+// preferences show the tab of every page and their options ticked or not in the same boxes.
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "programtest.h"
+
+namespace {
+
+constexpr DWORD LOOKS_BUDGET_MS = 60000;
+constexpr UINT UM_FONT_HEIGHT = 11378;  // to the main window: a window's font height
+constexpr UINT GET_CELL_WIDTHS = 11377; // a list's line: "drawn:text" widths per column
+constexpr int VIEW_ID = 10, STATUS_LINE_ID = 11, FIELDS_ID = 19, DATA_ID = 31;
+
+const char* LooksProfile = "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n";
+const char* LooksLocation = "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n"
+                            "grp=\"Demo\"\nauto\nobjd\n";
+const std::string LooksConfig = std::string(LooksProfile) + LooksLocation;
+const std::vector<std::string> Location = {"Demo", "The local one"};
+
+// The rectangle of a control in its window's client coordinates.
+RECT InClient(HWND window, HWND control) {
+    RECT r;
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+std::string Show(const RECT& r) {
+    std::ostringstream out;
+    out << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
+    return out.str();
+}
+
+// A visible child of the window with that class, or null.
+struct ClassSearch {
+    const char* cls;
+    HWND found;
+};
+BOOL CALLBACK MatchVisibleClass(HWND child, LPARAM p) {
+    auto* s = reinterpret_cast<ClassSearch*>(p);
+    char cls[64] = "";
+    GetClassNameA(child, cls, sizeof(cls));
+    if (_stricmp(cls, s->cls) != 0 || !IsWindowVisible(child)) return TRUE;
+    s->found = child;
+    return FALSE;
+}
+HWND VisibleChildOfClass(HWND window, const char* cls) {
+    ClassSearch s = {cls, nullptr};
+    EnumChildWindows(window, MatchVisibleClass, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+struct DialogSearch {
+    DWORD pid;
+    const std::string& kind;
+    HWND other, found;
+};
+BOOL CALLBACK MatchOtherDialog(HWND w, LPARAM p) {
+    auto* s = reinterpret_cast<DialogSearch*>(p);
+    if (w == s->other || !IsWindowVisible(w) || !IsProgramDialog(w, s->pid, s->kind)) return TRUE;
+    s->found = w;
+    return FALSE;
+}
+
+class LooksProgram : public ProgramFixture {
+  protected:
+    void TearDown() override {
+        if (main_ && !tarvo_.Ended(0)) {
+            PostMessageA(main_, WM_CLOSE, 0, 0);
+            EXPECT_TRUE(tarvo_.Ended(CONNECT_BUDGET_MS));
+        }
+        ProgramFixture::TearDown();
+    }
+    // Starts the program on the configuration, with the location connected.
+    void Start(const std::string& config = LooksConfig, const std::string& more = "") {
+        ShellWriteFile(dir_ + "TARVO.CFG", config);
+        ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo_, &main_, more));
+        tree_ = std::make_unique<RemoteTree>(tarvo_.pi.dwProcessId, GetDlgItem(main_, VIEW_ID));
+        ASSERT_TRUE(tree_->Ok());
+        ASSERT_TRUE(winharness::PumpUntil([&] { return tree_->Find(Location).image == 1; },
+                                          LOOKS_BUDGET_MS));
+    }
+    // The program's visible window that a command of the main window opens.
+    HWND OpenWindow(int command, const char* cls, const char* title = nullptr) {
+        PostMessageA(main_, WM_COMMAND, static_cast<WPARAM>(command), 0);
+        HWND w = nullptr;
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return (w = FindProcessWindow(tarvo_.pi.dwProcessId, cls, title)) != nullptr; },
+            LOOKS_BUDGET_MS))
+            << command;
+        return w;
+    }
+    // An object dialog of the kind that the command opens for the item of the tree.
+    HWND OpenDialog(const std::vector<std::string>& item, int command, const std::string& kind) {
+        EXPECT_TRUE(tree_->Select(item));
+        PostMessageA(main_, WM_COMMAND, static_cast<WPARAM>(command), 0);
+        HWND w = nullptr;
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return (w = FindDialog(tarvo_.pi.dwProcessId, kind)) != nullptr; },
+            LOOKS_BUDGET_MS))
+            << kind;
+        return w;
+    }
+    // A visible dialog of the kind other than the one given ("Queue" names the queue list too).
+    HWND OtherDialog(const std::string& kind, HWND other) {
+        DialogSearch s = {tarvo_.pi.dwProcessId, kind, other, nullptr};
+        EnumWindows(MatchOtherDialog, reinterpret_cast<LPARAM>(&s));
+        return s.found;
+    }
+    // The character height of the font a window of the program draws its text with.
+    int FontHeight(HWND window) {
+        DWORD_PTR height = 0;
+        SendMessageTimeoutA(main_, UM_FONT_HEIGHT, reinterpret_cast<WPARAM>(window), 0,
+                            SMTO_ABORTIFHUNG, 5000, &height);
+        return static_cast<int>(height);
+    }
+    Program tarvo_;
+    HWND main_ = nullptr;
+    std::unique_ptr<RemoteTree> tree_;
+};
+
+// Windows with no place stored open at the size their fields need, each a step below and right
+// of the window they were opened from, their captions clear of one another, inside the work
+// area; the preferences window shows every page's tab without the strip's scroll arrows.
+TEST_F(LooksProgram, NewWindowsOpenWholeBesideTheirOpenerInsideTheScreen) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    RECT work = {};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    int caption = GetSystemMetrics(SM_CYCAPTION);
+    RECT main = {};
+    GetWindowRect(main_, &main);
+    EXPECT_TRUE(Inside(main, work)) << Show(main);
+    struct Case {
+        const char* what;
+        int command;
+        const char* cls; // null: the queue list, an object dialog
+        std::vector<int> buttons;
+        const char* shot;
+        int painted; // the control the picture waits for (0: none)
+    } const cases[] = {
+        {"Add Location", 518, "DD_DLG_ADDDLG", {1, 2}, "add-location", 0},
+        {"Filter Manager", 685, "DD_DLG_FILTERS", {1, 131, 260, 2}, "filter-manager", 0},
+        {"Preferences", 546, "DD_DLG_PREFERENCE", {1, 131, 2}, "preferences-tabs", 343},
+        {"Queue List", 534, nullptr, {1, 2}, nullptr, 0},
+    };
+    std::vector<std::pair<std::string, RECT>> shown = {{"main window", main}};
+    for (const Case& c : cases) {
+        HWND w =
+            c.cls ? OpenWindow(c.command, c.cls) : OpenDialog(Location, c.command, "Queue List");
+        ASSERT_NE(w, nullptr) << c.what;
+        // Its layout is done once its buttons show.
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] { return IsWindowVisible(FindControl(w, c.buttons.front())) != FALSE; },
+            LOOKS_BUDGET_MS))
+            << c.what;
+        RECT r;
+        GetWindowRect(w, &r);
+        EXPECT_TRUE(Inside(r, work)) << c.what << " " << Show(r) << " in " << Show(work);
+        if (c.cls) {
+            LONG style = GetWindowLongA(w, GWL_STYLE);
+            EXPECT_FALSE(style & (WS_VSCROLL | WS_HSCROLL)) << c.what << ": nothing to scroll to";
+        }
+        RECT client;
+        GetClientRect(w, &client);
+        for (int id : c.buttons) {
+            HWND b = FindControl(w, id);
+            ASSERT_NE(b, nullptr) << c.what << " " << id;
+            EXPECT_TRUE(IsWindowVisible(b)) << c.what << " " << id;
+            EXPECT_TRUE(Inside(InClient(w, b), client))
+                << c.what << " button " << id << " " << Show(InClient(w, b)) << " in "
+                << Show(client);
+        }
+        // Below the window it was opened from (the main window, which it cascades from) and
+        // with its caption clear of every window already open.
+        EXPECT_GE(r.top, main.top + caption) << c.what;
+        for (const auto& [name, o] : shown) {
+            bool rows = r.top < o.top + caption && o.top < r.top + caption;
+            bool across = r.left < o.right && o.left < r.right;
+            EXPECT_FALSE(rows && across) << c.what << " " << Show(r) << " hides the caption of the "
+                                         << name << " " << Show(o);
+        }
+        shown.push_back({c.what, r});
+        if (c.shot)
+            ShellShotWhen(
+                w, c.shot,
+                [&] {
+                    HWND p = c.painted ? FindControl(w, c.painted) : nullptr;
+                    return !p || ShowsMoreThanOneColour(p, {0, 0, 120, 40});
+                },
+                LOOKS_BUDGET_MS);
+        if (c.command == 546) {
+            HWND tabs = VisibleChildOfClass(w, "SysTabControl32");
+            ASSERT_NE(tabs, nullptr);
+            EXPECT_EQ(VisibleChildOfClass(tabs, "msctls_updown32"), nullptr)
+                << "a page's tab hides behind the strip's arrows";
+        }
+    }
+}
+
+// The data pane of a message, the replies of the script-command window, the Filter Manager's
+// definition and the debug window draw in a font at least as high as the window font.
+TEST_F(LooksProgram, PanesDrawInAFontAsHighAsTheWindowFont) {
+    std::string answer;
+    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(LOOKS.DATA)"}, &answer)) << answer;
+    ASSERT_NO_FATAL_FAILURE(Start(LooksConfig, " -d"));
+    int window = FontHeight(GetDlgItem(main_, VIEW_ID));
+    ASSERT_GT(window, 8) << "the window font of the view";
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            return tree_->Find({"Demo", "The local one", "Queues", "LOOKS.DATA"}).image >= 0;
+        },
+        LOOKS_BUDGET_MS));
+    HWND message = OpenDialog({"Demo", "The local one", "Queues", "LOOKS.DATA"}, 567, "Message");
+    ASSERT_NE(message, nullptr);
+    HWND script = OpenDialog(Location, 585, "JXSC");
+    ASSERT_NE(script, nullptr);
+    HWND filters = OpenWindow(685, "DD_DLG_FILTERS");
+    ASSERT_NE(filters, nullptr);
+    HWND debug = OpenWindow(723, nullptr, "Debug");
+    ASSERT_NE(debug, nullptr);
+    const struct {
+        const char* what;
+        HWND pane;
+    } panes[] = {
+        {"the message's data pane", FindControl(message, DATA_ID)},
+        {"the replies of the script-command window", FindControl(script, DATA_ID)},
+        {"the Filter Manager's definition", FindControl(filters, 259)},
+        {"the debug window", FindControl(debug, 123)},
+    };
+    for (const auto& p : panes) {
+        ASSERT_NE(p.pane, nullptr) << p.what;
+        EXPECT_GE(FontHeight(p.pane), window) << p.what;
+    }
+}
+
+// The new queue's dialog: once a queue type is chosen its fields change, and the label column
+// is as wide as the longest label of the fields shown.
+TEST_F(LooksProgram, TheLabelColumnHoldsTheLongestLabelOfTheFieldsShown) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    HWND list = OpenDialog(Location, 534, "Queue List");
+    ASSERT_NE(list, nullptr);
+    PostMessageA(list, WM_COMMAND, 746, reinterpret_cast<LPARAM>(GetDlgItem(list, 746)));
+    HWND queue = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (queue = OtherDialog("Queue", list)) != nullptr; }, LOOKS_BUDGET_MS));
+    HWND fields = GetDlgItem(queue, FIELDS_ID);
+    ASSERT_NE(fields, nullptr);
+    std::string type = FieldLabel("Queue", 20), name = FieldLabel("Queue", 2016);
+    ASSERT_FALSE(type.empty());
+    for (const char* chosen : {"Local", "Remote", "Alias", "Model"}) {
+        ASSERT_NO_FATAL_FAILURE(ActivateField(fields, type, LOOKS_BUDGET_MS));
+        ASSERT_NO_FATAL_FAILURE(TypeIntoField(fields, chosen));
+        // Left for the name, the type is taken and the fields of that type are shown.
+        ASSERT_NO_FATAL_FAILURE(ActivateField(fields, name, LOOKS_BUDGET_MS));
+        ASSERT_TRUE(winharness::PumpUntil([&] { return FieldValue(fields, type) == chosen; },
+                                          LOOKS_BUDGET_MS))
+            << FieldValue(fields, type);
+        FieldsGeometry g = Geometry(fields);
+        ASSERT_GT(g.widestLabel, 0) << chosen;
+        EXPECT_GE(g.labelColumn, g.widestLabel) << chosen << ": the labels are cut";
+        if (std::string(chosen) == "Local") ShellShot(queue, "queue-new");
+    }
+}
+
+// Every cell of a channel list is as wide as its text, the longest channel names included, in
+// the window font the operator chose (larger than a device context's own).
+TEST_F(LooksProgram, TheColumnsOfAListHoldTheirTextsWhole) {
+    ASSERT_NO_FATAL_FAILURE(
+        Start(std::string(LooksProfile) + "font=\"Tahoma\" fontsize=-20\n" + LooksLocation));
+    HWND list = OpenDialog(Location, 536, "Channel List");
+    ASSERT_NE(list, nullptr);
+    PostMessageA(list, WM_COMMAND, 1, 0);
+    RemoteLines lines(tarvo_.pi.dwProcessId, list);
+    RemoteLines cells(tarvo_.pi.dwProcessId, list, GET_CELL_WIDTHS);
+    std::vector<std::string> shown;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            shown = lines.Lines();
+            for (const std::string& l : shown)
+                if (l.rfind("SYSTEM.DEF.CLUSRCVR\t", 0) == 0) return true;
+            return false;
+        },
+        LOOKS_BUDGET_MS))
+        << ::testing::PrintToString(shown);
+    ShellShot(list, "channel-list");
+    for (size_t row = 0; row < shown.size(); ++row) {
+        std::string widths;
+        ASSERT_TRUE(cells.Line(static_cast<int>(row), &widths)) << row;
+        std::istringstream in(widths);
+        std::string cell;
+        for (int column = 0; std::getline(in, cell, '\t'); ++column) {
+            int drawn = 0, text = 0;
+            ASSERT_EQ(sscanf(cell.c_str(), "%d:%d", &drawn, &text), 2) << widths;
+            // (A cell's text starts 2 pixels inside it; a column not shown is drawn 0 wide.)
+            if (drawn > 0 && text > 0) {
+                EXPECT_GE(drawn, text + 2) << shown[row] << " column " << column;
+            }
+        }
+    }
+}
+
+// The check lists of the preferences draw a ticked option as the same box as an unticked one,
+// with the tick inside: the box's frame is at the same place in both.
+TEST_F(LooksProgram, ThePreferencesDrawTickedAndUntickedOptionsInOneBox) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    HWND prefs = OpenWindow(546, "DD_DLG_PREFERENCE");
+    ASSERT_NE(prefs, nullptr);
+    HWND general = FindControl(prefs, 343);
+    ASSERT_NE(general, nullptr);
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return IsWindowVisible(general) != FALSE; }, LOOKS_BUDGET_MS));
+    int height = static_cast<int>(SendMessageA(general, LB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GE(height, 16);
+    // The first options of "General" are boxes, some ticked by default, some not.
+    std::vector<int> ticked, unticked;
+    for (int i = 0; i < 6; ++i)
+        (SendMessageA(general, LB_GETSEL, i, 0) > 0 ? ticked : unticked).push_back(i);
+    ASSERT_FALSE(ticked.empty());
+    ASSERT_FALSE(unticked.empty());
+    // The picture stands 16 pixels from the item's left; the box's frame 2 pixels inside it.
+    // (Points of the frame the tick does not cross.)
+    auto frame = [&](int item) {
+        int top = item * height + (height - 16) / 2;
+        return std::vector<COLORREF>{PixelOf(general, 18, top + 2), PixelOf(general, 18, top + 4),
+                                     PixelOf(general, 18, top + 11),
+                                     PixelOf(general, 25, top + 13)};
+    };
+    std::vector<COLORREF> box = frame(unticked.front());
+    ASSERT_EQ(box[0], RGB(0, 0, 0)) << "the frame of an unticked box";
+    for (int i : ticked)
+        EXPECT_EQ(frame(i), box) << "item " << i;
+    ShellShot(prefs, "preferences-ticks");
+}
+
+// A listener that accepts connections and never answers: a client location connecting to it
+// stays connecting.
+class SilentListener {
+  public:
+    SilentListener() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
+            listen(listener_, 4) == 0) {
+            int size = sizeof(a);
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
+            port_ = ntohs(a.sin_port);
+        }
+    }
+    ~SilentListener() {
+        Close();
+        WSACleanup();
+    }
+    int Port() const { return port_; }
+    void Close() {
+        if (listener_ != INVALID_SOCKET) closesocket(listener_);
+        listener_ = INVALID_SOCKET;
+    }
+
+  private:
+    SOCKET listener_ = INVALID_SOCKET;
+    int port_ = 0;
+};
+
+// At start the location tree shows the profile's group open with its locations, and the
+// status line says which locations are still connecting (without monitoring, which would soon
+// count the silent one as not answering and say so first).
+TEST_F(LooksProgram, TheTreeOpensItsGroupsAndTheStatusLineSaysWhoIsConnecting) {
+    SilentListener silent;
+    ASSERT_GT(silent.Port(), 0);
+    SetEnvironmentVariableA("JX_CONNECT_TIMEOUT_MS", "600000");
+    std::string config = std::string("AP:\nver=702\nmainobjs\nobjr=1\n") + LooksLocation +
+                         "QM:QMSLOW \"The silent one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n"
+                         "grp=\"Demo\"\nauto client\nCLN:\n 3501=\"SYSTEM.DEF.SVRCONN\"\n"
+                         " 3506=\"127.0.0.1(" +
+                         std::to_string(silent.Port()) + ")\"\n";
+    ASSERT_NO_FATAL_FAILURE(Start(config));
+    SetEnvironmentVariableA("JX_CONNECT_TIMEOUT_MS", nullptr);
+    EXPECT_TRUE(tree_->Find({"Demo"}).expanded) << "the group hides its locations";
+    EXPECT_FALSE(tree_->Find(Location).expanded) << "a location opens when the operator asks";
+    HWND status = GetDlgItem(main_, STATUS_LINE_ID);
+    std::string text;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] { return (text = Text(status)) == "Connecting (1) QMSLOW"; }, LOOKS_BUDGET_MS))
+        << text;
+    ShellShot(main_, "main-window");
+    // Refused at last, it connects no more; without monitoring the line has nothing to say.
+    silent.Close();
+    EXPECT_TRUE(
+        winharness::PumpUntil([&] { return (text = Text(status)).empty(); }, LOOKS_BUDGET_MS))
+        << text;
+}
+
+} // namespace
