@@ -111,10 +111,11 @@ TEST(JxBench, InquiryOverManyQueues) {
 
     EXPECT_EQ(got, replies.messages.size());
     double limit = 3 * inProcess + 0.5;
+    double ratio = inProcess > 0 ? answered / inProcess : 0.0;
     std::printf("inquiry of %zu queues: built in %.3f s in the process, answered in %.3f s "
-                "(target %.3f s: %s); ratio %.2f (goal 1.5)\n",
-                got, inProcess, answered, limit, answered <= limit ? "met" : "missed",
-                inProcess > 0 ? answered / inProcess : 0.0);
+                "(target %.3f s: %s); ratio %.2f (goal at most 1.3: %s)\n",
+                got, inProcess, answered, limit, answered <= limit ? "met" : "missed", ratio,
+                ratio <= 1.3 ? "met" : "not met");
 }
 
 } // namespace
