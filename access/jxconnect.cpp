@@ -41,17 +41,31 @@ void JXCWipeText(char* text) {
     CSFreeMem(text);
 }
 
-// A copy of the stored password for one connect, or null; the caller wipes it (JXCWipeText).
-char* JXCCopyPassword(const Location* location) {
+// A copy of the stored user id or password for one connect, or null; the caller wipes it
+// (JXCWipeText).
+char* JXCCopyCredential(char* const* slot) {
     EnterCriticalSection(&JXCCredentialsLock());
     char* copy = nullptr;
-    if (location->password) {
-        size_t length = strlen(location->password);
+    if (*slot) {
+        size_t length = strlen(*slot);
         copy = static_cast<char*>(CSGetMem(length + 1));
-        if (copy) memcpy(copy, location->password, length + 1);
+        if (copy) memcpy(copy, *slot, length + 1);
     }
     LeaveCriticalSection(&JXCCredentialsLock());
     return copy;
+}
+
+// Replaces one stored credential by a copy of text unless it holds that text already; the old
+// text is wiped. False when storage ran out (the old text stays). The caller holds the lock.
+bool JXCReplaceCredential(char** slot, const char* text) {
+    if (*slot && strcmp(*slot, text) == 0) return true;
+    size_t length = strlen(text);
+    auto* copy = static_cast<char*>(CSGetMem(length + 1));
+    if (!copy) return false;
+    memcpy(copy, text, length + 1);
+    JXCWipeText(*slot);
+    *slot = copy;
+    return true;
 }
 
 // Whether a waiting connect must give up: the program ends, the location goes, or its put
@@ -269,6 +283,14 @@ int JXCOpenReplyQueue(Location* location, JXApiTable* api, JXHCONN hconn, int mo
 
 void (*ConnectPause)(DWORD ms) = JXCPause;
 
+bool SetLocationCredentials(Location* location, const char* userId, const char* password) {
+    EnterCriticalSection(&JXCCredentialsLock());
+    bool stored = JXCReplaceCredential(&location->userId, userId) &&
+                  JXCReplaceCredential(&location->password, password);
+    LeaveCriticalSection(&JXCCredentialsLock());
+    return stored;
+}
+
 void ForgetLocationPassword(Location* location) {
     EnterCriticalSection(&JXCCredentialsLock());
     char* password = location->password;
@@ -309,8 +331,10 @@ void ConnectJX(char* errorText, size_t errorSize, JXApiTable** apiOut, Location*
         *reason = JXRC_NOT_AUTHORIZED;
         return;
     }
-    char* password = (location->options & LO_USERID_PROMPT) ? JXCCopyPassword(location) : nullptr;
-    bool credentials = password && password[0] && JXCPresent(location->userId);
+    bool prompted = (location->options & LO_USERID_PROMPT) != 0;
+    char* password = prompted ? JXCCopyCredential(&location->password) : nullptr;
+    char* userId = prompted ? JXCCopyCredential(&location->userId) : nullptr;
+    bool credentials = password && password[0] && JXCPresent(userId);
 
     char name[LOC_NAME];
     if ((location->options & LO_LOGICAL_NAME) && location->qmName[0] != '*')
@@ -331,8 +355,8 @@ void ConnectJX(char* errorText, size_t errorSize, JXApiTable** apiOut, Location*
         if (credentials) {
             cno.Version = JXCNO_VERSION_5;
             csp.AuthenticationType = JXCSP_AUTH_USER_ID_AND_PWD;
-            csp.UserIdPtr = location->userId;
-            csp.UserIdLength = static_cast<JXLONG>(strlen(location->userId));
+            csp.UserIdPtr = userId;
+            csp.UserIdLength = static_cast<JXLONG>(strlen(userId));
             csp.PasswordPtr = password;
             csp.PasswordLength = static_cast<JXLONG>(strlen(password));
             cno.SecurityParmsPtr = &csp;
@@ -345,6 +369,7 @@ void ConnectJX(char* errorText, size_t errorSize, JXApiTable** apiOut, Location*
         (*reason == JXRC_NOT_AUTHORIZED || *reason == JXRC_CONNECTION_NOT_AUTHORIZED))
         ForgetLocationPassword(location); // the next connect prompts again
     JXCWipeText(password);
+    JXCWipeText(userId);
     JXCFreeChannelBlocks(&cd, ssl);
 }
 

@@ -58,6 +58,10 @@ DWORD WINAPI GetThread(LPVOID location);
 // Wipes and frees the location's stored password, so that its next connect asks again. Any
 // thread: a connect uses a copy of its own, taken under the same lock.
 void ForgetLocationPassword(Location* location);
+// Stores the operator's user id and password for the location's connects, each replacing the
+// stored text only when it differs (the old one wiped), under the same lock. False when
+// storage ran out (what could not be replaced stays as it was).
+bool SetLocationCredentials(Location* location, const char* userId, const char* password);
 
 // Binds the location's library and connects: completion code and reason, with a text
 // (errorSize bytes) when the binding failed. *api receives the table used.

@@ -130,9 +130,11 @@ struct Location {
     Location* sameQmNext; // ring of the locations with the same qmName; null when alone
     CSString repository;
     CSString networkNames;
-    char* userId;   // own storage, or null
+    char* userId;   // own storage, or null; replaced only under the connect's credentials lock
+                    // (SetLocationCredentials)
     char* password; // own storage, or null; never written to any file; replaced only under
-                    // the connect's credentials lock (ForgetLocationPassword)
+                    // the connect's credentials lock (SetLocationCredentials,
+                    // ForgetLocationPassword)
 
     // Default objects (the object dialogs' defaults cycle keeps them; changed under lock 5, or
     // on the GUI thread before any inquiry of the cycle is out).
@@ -227,6 +229,9 @@ struct Location {
     int32_t platform;
     int32_t cmdLevel;
     char reportedQmName[LOC_NAME];
+    // The queue manager's maximum message length, 0 while not known (the reply reader, under
+    // lock 1).
+    int32_t qmMaxMsgLength;
     char dlqName[LOC_NAME];
     char defXmitQueue[LOC_NAME];
 

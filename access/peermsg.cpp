@@ -15,6 +15,7 @@
 #include "qaccess.h"
 #include "roaddeps.h"
 #include "roadpriv.h"
+#include "talkline.h"
 
 namespace {
 
@@ -51,17 +52,14 @@ void PmxPostNewLocation(Location* reading, const char* qm, const char* queue, in
         CSFreeMem(tmpl);
 }
 
-// Talk text for the main window: the location, the text's length and its bytes.
+// A talk line for the main window: the sending location and the line's text, bounded by the
+// data and terminated here.
 void PostTalkText(int32_t length, Location* location, const unsigned char* data) {
-    int32_t textLength = length - 1;
-    if (textLength > 0xFFFF) textLength = 0xFFFF;
-    size_t size = sizeof(Location*) + sizeof(uint16_t) + static_cast<size_t>(textLength);
-    auto* block = static_cast<unsigned char*>(CSGetMem(size));
+    auto* block = static_cast<TalkReceivedBlock*>(CSGetMem(sizeof(TalkReceivedBlock)));
     if (!block) return;
-    memcpy(block, &location, sizeof(Location*));
-    uint16_t n = static_cast<uint16_t>(textLength);
-    memcpy(block + sizeof(Location*), &n, sizeof(n));
-    memcpy(block + sizeof(Location*) + sizeof(n), data + 1, static_cast<size_t>(textLength));
+    block->location = location;
+    int32_t n = TalkLineRead(data, length, block->text);
+    block->length = static_cast<uint16_t>(n > 0 ? n : 0);
     if (!MainWindow || !PostMessageA(MainWindow, UM_TALK_TEXT, 0, reinterpret_cast<LPARAM>(block)))
         CSFreeMem(block);
 }
@@ -163,11 +161,11 @@ void HandlePeerMessage(ReplyRouting* routing, const JXMD* md, const void* data, 
     char kind = static_cast<char>(bytes[0]);
     bool timed = kind == 'm' || kind == 'r';
     if (timed && length < MONITOR_MESSAGE_LENGTH) return;
-    if (kind != 'm' && kind != 'r' && kind != 't' && kind != 's' && kind != '"') return;
+    if (kind != 'm' && kind != 'r' && kind != 't' && kind != 's' && kind != TALK_LINE_MARK) return;
     char qm[49], queue[49];
     DescriptorName(qm, md->ReplyToQMgr);
     DescriptorName(queue, md->ReplyToQ);
-    // Stopping, saving and adding a location are done only for a trusted sender.
+    // Stopping, saving, talking and adding a location are done only for a trusted sender.
     bool trusted = SenderTrusted(md);
 
     LocationTreeLock();
@@ -178,7 +176,8 @@ void HandlePeerMessage(ReplyRouting* routing, const JXMD* md, const void* data, 
     else if (qm[0] && queue[0])
         sender = FindLocation(qm, queue);
     if (!sender) {
-        if (!qm[0] || !queue[0] || !trusted) {
+        // A talk line names a location of this copy's own, or none: it never adds one.
+        if (!qm[0] || !queue[0] || !trusted || kind == TALK_LINE_MARK) {
             LocationTreeUnlock();
             if (qm[0] && queue[0]) PmxRefused(reading, md, kind);
             return;
@@ -198,8 +197,11 @@ void HandlePeerMessage(ReplyRouting* routing, const JXMD* md, const void* data, 
     // have been deleted meanwhile.
     bool answer = false;
     switch (kind) {
-    case '"':
-        PostTalkText(length, sender, bytes);
+    case TALK_LINE_MARK:
+        if (trusted)
+            PostTalkText(length, sender, bytes);
+        else
+            PmxRefused(reading, md, kind);
         break;
     case 'm': {
         MonitorMessage message = UnpackMonitorMessage(bytes);

@@ -10,6 +10,7 @@ list(APPEND TARVO_ACCESS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/pcfcmd.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pcfreply.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pcftimes.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/talkline.cpp
 )
 # The put date and time of dead-letter headers, the window helpers, and the dynamic dialog of
 # the queue manager chooser.

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <cstdint>
+#include <vector>
 
 #include "pcfdlg.h"
 #include "pcftables.h"
@@ -63,6 +64,9 @@ int PCFFieldLineCount(const PCFFieldWalk& walk);
 // line qualifies (or, with FLW_STOP_READ_ONLY, the target line is read-only).
 int AccessField(const PCFFieldWalk& walk, int startLine, int* target, PCFFieldLine* line,
                 uint32_t mode, int32_t command);
+// Every visible field line in the walk's order, at once (for those who visit them all, as the
+// export does).
+void PCFFieldLines(const PCFFieldWalk& walk, std::vector<PCFFieldLine>* lines);
 
 // The fields pane ("PCFFields").
 LRESULT CALLBACK PCFFieldProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

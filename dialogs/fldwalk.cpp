@@ -98,6 +98,15 @@ int PCFFieldLineCount(const PCFFieldWalk& walk) {
     return static_cast<int>(lines.size());
 }
 
+void PCFFieldLines(const PCFFieldWalk& walk, std::vector<PCFFieldLine>* lines) {
+    std::vector<FldwLine> all;
+    FldwLines(walk, 0, &all);
+    lines->clear();
+    lines->reserve(all.size());
+    for (const FldwLine& l : all)
+        lines->push_back(l.line);
+}
+
 int AccessField(const PCFFieldWalk& walk, int startLine, int* target, PCFFieldLine* line,
                 uint32_t mode, int32_t command) {
     std::vector<FldwLine> lines;

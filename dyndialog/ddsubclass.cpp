@@ -139,10 +139,19 @@ bool DDxOwnMessage(WNDPROC proc, DDInstance* inst, DDField* r, HWND hwnd, UINT m
     return false;
 }
 
+// A key typed into a password field: traced without what it was.
+bool DDxSecretKey(const DDField* r, UINT message) {
+    bool key = message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR ||
+               message == WM_DEADCHAR || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP ||
+               message == WM_SYSCHAR;
+    return key && r && r->def && DDTypeOf(r->def->type) == EDIT && (r->def->style & ES_PASSWORD);
+}
+
 LRESULT DDxSubclassProc(WNDPROC proc, const char* name, HWND hwnd, UINT message, WPARAM wParam,
                         LPARAM lParam) {
-    CSTraceMsgIn(name, hwnd, message, wParam, lParam);
     DDField* r = DDControlRecord(hwnd);
+    bool secret = DDxSecretKey(r, message);
+    CSTraceMsgIn(name, hwnd, message, secret ? 0 : wParam, secret ? 0 : lParam);
     DDInstance* inst = DDFindInstanceOf(r);
     LRESULT result = 0;
     bool handled = false, passOn = false;

@@ -76,7 +76,11 @@ TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
 # A damaged configuration: the problem box at start and the question before it is replaced.
 TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
     ctest --test-dir "$top/build/win" -R '^DamagedConfigProgram\.' --output-on-failure >/dev/null
-for name in queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview tarvo-print-preview list-lights compare-queue-list preferences colour-chooser script-window subscriber-list publisher-list damaged-config damaged-question; do
+# The export dialog of a queue list, after an export.
+TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
+    ctest --test-dir "$top/build/win" -R '^ExportProgram\.TheExportDialogWritesEveryForm' \
+    --output-on-failure >/dev/null
+for name in export-dialog queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview tarvo-print-preview list-lights compare-queue-list preferences colour-chooser script-window subscriber-list publisher-list damaged-config damaged-question; do
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
 done
@@ -96,6 +100,16 @@ done
 TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
     ctest --test-dir "$top/build/win" -R '^LooksProgram\.' --output-on-failure >/dev/null
 for name in add-location filter-manager preferences-tabs queue-new channel-list preferences-ticks main-window; do
+    convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
+    echo "$out/$name.png"
+done
+# The message tool windows of TARVO.exe: put, publish, load/unload (both of its pages and the
+# question before a purge that leaves messages out), the user id prompt, talk and synchronise.
+TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
+    ctest --test-dir "$top/build/win" \
+    -R '^(PutProgram\.The(Put|Publish)Window|LoadProgram\.(AThousand|TheFieldsAsTyped)|UseridProgram\.AWrong|TalkProgram\.|SyncProgram\.DefineOnB)' \
+    --output-on-failure >/dev/null
+for name in put-window publish-window load-window load-options load-purge-question userid-prompt talk-window synchronise-window; do
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
 done

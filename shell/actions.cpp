@@ -337,7 +337,7 @@ DialogWords* DoAction(void* item, Location* location, int32_t fullCommand) {
         result = ScriptWindowOpen(location);
         break;
     case 532:
-        ShowNotAvailable("The talk window");
+        ShowTalkWindow(location);
         break;
     case 641:
         ShowPutDialog(location, nullptr);

@@ -512,7 +512,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         DebugTakeLines(reinterpret_cast<char*>(lParam));
         return 0;
     case UM_TALK_RECEIVED:
-        CSFreeMem(reinterpret_cast<void*>(lParam));
+        TalkLineReceived(reinterpret_cast<void*>(lParam));
         return 0;
     case UM_PEER_NOTICE:
         PeerNoticeTaken(wParam, lParam);

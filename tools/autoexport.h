@@ -15,6 +15,8 @@ constexpr UINT UM_EXPORT_NEXT = 11353;
 // Computes the location's next scheduled export time, then the scheduler's wake-up time once
 // start-up is complete.
 void AutoExportSetNextTime(Location* location);
+// Recomputes the wake-up time; start-up calls it once the configuration is read, which counts
+// as the program's start for the scheduler (nothing is due in the first 300 seconds after).
 void AutoExportWakeTime();
 // The scheduler's wake-up time (seconds since 1970), 0 while no export is scheduled; written by
 // the scheduler on the GUI thread.
@@ -31,5 +33,8 @@ bool ExportGetType(int32_t* type, HWND comboBox);
 // Gives the file name in the edit control the extension of the type (0 to 3); a name without
 // one keeps it so.
 void ExportSetExtension(HWND edit, int32_t type);
-// Exports the freshly refreshed list of a dialog whose automatic export is on.
+// Exports the freshly refreshed list of a dialog whose automatic export is on (any thread: the
+// export runs on the GUI thread after the dialog has taken over the new list).
 void ListAutoExport(DialogWords* dialog);
+// The export dialog ("DLG_EXPORTDLG") of an object dialog: focused when open, else made.
+void ExportDialog(DialogWords* dialog);

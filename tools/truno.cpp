@@ -114,7 +114,7 @@ JXLONG TrunoCheckParms(TrunoParms* p) {
                      "unwritten");
             return TRUNO_OPTIONS_ERROR;
         }
-        if (TrunoxFilters(p)) {
+        if (TrunoxFilters(p) && !(p->options & TRUNO_PURGE)) {
             snprintf(p->errorText, sizeof(p->errorText),
                      "A message range, search or age with Move needs Browse first, or the "
                      "messages left out would be removed");

@@ -40,6 +40,9 @@ enum TrunoOption : JXLONG {
     TRUNO_INDEX_OUTPUT = 0x20000,
     TRUNO_BROWSE_FIRST = 0x40000,
     TRUNO_STRIP_HEADERS = 0x1000000,
+    // A move that takes every message it reads off its queue, also those a range, search or
+    // age leaves out: set only once the operator has agreed to that.
+    TRUNO_PURGE = 0x2000000,
 };
 
 // The values of the context field (options & TRUNO_CONTEXT_MASK). The field is one value,

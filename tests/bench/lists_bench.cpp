@@ -33,17 +33,6 @@ constexpr int kRounds = 5;
 // The decoding is short and the machine shared: the best of more rounds is its cost alone.
 constexpr int kDecodeRounds = 20;
 
-void PutString(std::vector<uint8_t>& m, int32_t id, const std::string& text, int32_t width) {
-    std::string s = text;
-    s.resize(static_cast<size_t>(width), ' ');
-    int32_t length = (20 + width + 3) & ~3;
-    for (int32_t v : {4, length, id, 0, width})
-        Put32(m, v);
-    m.insert(m.end(), s.begin(), s.end());
-    while ((m.size() % 4))
-        m.push_back(0);
-}
-
 // One queue's reply: every attribute of the queue list's columns that is an integer or a
 // text, and as many again that no column shows, as a command server answers an inquiry for
 // all attributes.

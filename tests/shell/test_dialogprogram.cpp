@@ -1117,9 +1117,8 @@ TEST_F(FieldsProgram, TheMainWindowsKeysStayInTheMainWindow) {
     ASSERT_TRUE(s.tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
-// "Put message..." and "Load/Unload messages..." of a list's right-click menu answer the
-// operator: until the message tools are built, with the notice the main window's Action menu
-// gives for them.
+// "Put message..." and "Load/Unload messages..." of a list's right-click menu open their
+// windows with the selected queue.
 TEST_F(DialogProgram, AListsMessageToolCommandsAnswer) {
     Script({"DEFINE QLOCAL(DLG.TOOLS)"});
     QueueListSession s;
@@ -1134,22 +1133,22 @@ TEST_F(DialogProgram, AListsMessageToolCommandsAnswer) {
     // Each command as its item of the list's right-click menu sends it.
     struct Row {
         WPARAM command;
-        const char* notice;
+        const char* title;
     } rows[] = {
-        {641, "The put message window is not available in this version of TARVO."},
-        {731, "The load/unload window is not available in this version of TARVO."},
+        {641, "JXPUT from 'QM1'"},
+        {731, "Queue Load/Unload from 'QM1'"},
     };
     for (const Row& row : rows) {
         PostMessageA(s.dialog, WM_COMMAND, row.command, 0);
-        HWND box = nullptr;
+        HWND window = nullptr;
         ASSERT_TRUE(winharness::PumpUntil(
-            [&] { return (box = FindProcessWindow(pid, "#32770", "Not available")) != nullptr; },
+            [&] { return (window = FindProcessWindow(pid, nullptr, row.title)) != nullptr; },
             DIALOG_BUDGET_MS))
             << row.command << " answered nothing\n"
             << ProcessWindows(pid);
-        EXPECT_EQ(Text(GetDlgItem(box, 0xFFFF)), row.notice);
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(box); }, DIALOG_BUDGET_MS));
+        EXPECT_EQ(Text(FindControl(window, 171)), "DLG.TOOLS") << row.title;
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(window); }, DIALOG_BUDGET_MS));
     }
 
     PostMessageA(s.main, WM_CLOSE, 0, 0);

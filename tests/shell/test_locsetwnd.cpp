@@ -11,6 +11,7 @@
 #include "cmdline.h"
 #include "csmem.h"
 #include "dyndlg.h"
+#include "expjob.h"
 #include "jxthread.h"
 #include "location.h"
 #include "netanal.h"
@@ -415,9 +416,11 @@ TEST_F(SettingsWindow, ExportTypeGivesTheFileItsExtensionAndExportNowReadsThePag
     }
     SendMessageA(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("CSV"));
     s.Set(311, "Everyday 00:00");
-    ShellBoxCloser notAvailable("Not available");
     s.Press(315);
-    EXPECT_EQ(notAvailable.Count(), 1);
+    // The export is queued at once with the page's settings (the main window runs it).
+    EXPECT_EQ(l->exportState, static_cast<uint32_t>(EXPORT_QUEUED));
+    EXPECT_EQ(AutoExportJobCount(), 1);
+    AutoExportReset();
     EXPECT_EQ(l->exportType, 2);
     EXPECT_EQ(l->exportDay, 8);
     EXPECT_EQ(l->exportTime, 0); // midnight stays midnight

@@ -217,6 +217,18 @@ TEST_F(TrunoJobs, AMoveThatWouldRemoveTheMessagesItLeavesOutIsRefused) {
     EXPECT_EQ(text, "A message range, search or age with Move needs Browse first, or the messages "
                     "left out would be removed");
     EXPECT_EQ(Depth("REFUSE.Q"), 5);
+
+    // Agreed to by the operator, the purge takes every message it reads and writes those the
+    // range keeps.
+    std::string purged = File("purged.trn");
+    job = Job("REFUSE.Q", "", "", purged, TRUNO_MOVE | TRUNO_PURGE);
+    job.rangeFirst = 3;
+    job.rangeLast = 4;
+    ASSERT_EQ(Run(job, &text), 0) << text;
+    std::vector<TestMessage> five = Small(5);
+    EXPECT_EQ(DataOf(ReadMessages(purged).messages),
+              (std::vector<std::string>{five[2].data, five[3].data}));
+    EXPECT_EQ(DataOf(Browse("REFUSE.Q")), (std::vector<std::string>{five[4].data}));
 }
 
 TEST_F(TrunoJobs, UnitsOfWorkOfEachSize) {

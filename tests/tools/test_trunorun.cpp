@@ -327,6 +327,8 @@ TEST(TrunoRunFiles, ChecksJudgeANamedJobBeforeAnythingIsOpened) {
         {"a move to a named file", "", "out.trn", TRUNO_MOVE, 0, 0},
         {"a filtered move without browse first", "APP.B", "", TRUNO_MOVE, 5, TRUNO_OPTIONS_ERROR},
         {"a filtered move browsing first", "APP.B", "", TRUNO_MOVE | TRUNO_BROWSE_FIRST, 5, 0},
+        {"a filtered move the operator agreed to purge", "APP.B", "", TRUNO_MOVE | TRUNO_PURGE, 5,
+         0},
         {"context passed from a named queue", "APP.B", "", TRUNO_MOVE | TRUNO_CONTEXT_PASS_ALL, 0,
          0},
     };

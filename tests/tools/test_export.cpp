@@ -1,0 +1,343 @@
+// The export forms over records of the real dialog tables, written to memory: script commands,
+// XML, text and CSV of one object, the SYSTEM. and default object rules, the text rules of
+// XML and CSV, the line writer's cut and the clipboard buffer's growth, and a queue list's rows
+// as CSV.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "cs.h"
+#include "cssettings.h"
+#include "export.h"
+#include "listarea.h"
+#include "listcols.h"
+#include "listtest.h"
+#include "location.h"
+#include "pcfrec.h"
+#include "pcftab.h"
+#include "prf.h"
+
+namespace {
+
+// The memory writer: every piece appended, line ends as CR LF.
+struct Memory {
+    std::string text;
+    ExportTarget Target() {
+        return {[](void* c, int, int lineEnd, int cut, const char* t, int32_t n, void*) {
+                    auto* m = static_cast<Memory*>(c);
+                    std::string piece(t, static_cast<size_t>(n));
+                    while (cut && piece.size() > 70) {
+                        m->text += piece.substr(0, 70) + "-\r\n";
+                        piece.erase(0, 70);
+                    }
+                    m->text += piece;
+                    if (lineEnd) m->text += "\r\n";
+                },
+                this, 0, nullptr};
+    }
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        out.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return out;
+}
+
+const uint32_t AnyMask[2] = {PCF_MASK_UNKNOWN_LOW, PCF_MASK_UNKNOWN_HIGH};
+
+// A record of a template filled from a reply as the queue manager sends it.
+struct Object {
+    DialogTemplate* templ;
+    ObjectRecord* record;
+    Object(const char* title, const ReplyBuilder& reply) {
+        PCFInitAllDataSizes();
+        templ = PCFFindDefByTitle(title);
+        record = PCFNewRecord(templ, nullptr, 0);
+        std::vector<uint8_t> m = reply.Message();
+        EXPECT_EQ(PCFDialogReply(nullptr, record, nullptr, templ, m.data(),
+                                 static_cast<int32_t>(m.size())),
+                  0);
+    }
+    ~Object() {
+        PCFFreeData(templ, record, 0);
+        CSFreeMem(record);
+    }
+    std::string Export(int32_t type, uint32_t options = 0, Location* location = nullptr,
+                       int* rc = nullptr) {
+        Memory m;
+        char error[300] = "";
+        int r = ExportObject(location, m.Target(), templ, AnyMask, nullptr, record, 0, type,
+                             options, error);
+        if (rc) *rc = r;
+        return m.text;
+    }
+};
+
+ReplyBuilder Queue(const std::string& name, const std::string& descr, int32_t type = 1) {
+    ReplyBuilder r(13);
+    r.String(2016, name, 48).Int(20, type).String(2013, descr, 64).Int(15, 5000).Int(23, 1);
+    return r;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+TEST(ExportForms, AScriptDefinitionOfALocalQueue) {
+    Object q("Queue", Queue("APP.IN", "Input queue"));
+    std::vector<std::string> lines = Lines(q.Export(EXPORT_SCRIPT));
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], "DEFINE QLOCAL('APP.IN')  +");
+    EXPECT_EQ(lines.back(), "       REPLACE");
+    std::string all = q.Export(EXPORT_SCRIPT);
+    EXPECT_TRUE(Has(all, "       DESCR('Input queue')  +\r\n")) << all;
+    EXPECT_TRUE(Has(all, "       MAXDEPTH(5000)  +\r\n")) << all;
+    // The tables give shareability its keyword: SHARE(SHARE), as the commands sent say it.
+    EXPECT_TRUE(Has(all, "       SHARE(SHARE)  +\r\n")) << all;
+    for (size_t i = 1; i + 1 < lines.size(); ++i)
+        EXPECT_EQ(lines[i].substr(lines[i].size() - 3), "  +") << lines[i];
+}
+
+// The cases of the forms, one row each: the object, the form, the options, and what the
+// export must and must not hold.
+TEST(ExportForms, TheCasesOfTheForms) {
+    struct Row {
+        const char* what;
+        ReplyBuilder reply;
+        int32_t type;
+        uint32_t options;
+        std::vector<std::string> present, absent;
+    };
+    std::vector<Row> rows = {
+        {"a quote in a value is doubled in a script", Queue("Q.O", "O'Neil"), EXPORT_SCRIPT, 0,
+         {"DESCR('O''Neil')"}, {}},
+        {"an empty description of an object is left out", Queue("Q.E", ""), EXPORT_SCRIPT, 0,
+         {"DEFINE QLOCAL('Q.E')"}, {"DESCR"}},
+        {"an empty description of a default object is a quoted blank",
+         Queue("SYSTEM.DEFAULT.LOCAL.QUEUE", ""), EXPORT_SCRIPT, 3, {"DESCR(' ')"}, {}},
+        {"a cluster queue writes no script", Queue("Q.C", "x", 7), EXPORT_SCRIPT, 0, {},
+         {"DEFINE"}},
+        {"a cluster queue is an element of its own in XML", Queue("Q.C", "x", 7), EXPORT_XML, 0,
+         {"<QCLUSTER Name='Q.C'>", "</QCLUSTER>"}, {}},
+        {"XML escapes the text and the name (not its script form)",
+         Queue("O'NEIL", "O'Neil <b> & \"x\""), EXPORT_XML, 0,
+         {"<QLOCAL Name='O&apos;NEIL'>", "<DESCR>O&apos;Neil &lt;b&gt; &amp; &quot;x&quot;</DESCR>"},
+         {"O''NEIL", "<b>"}},
+        {"a CSV value holding a quote is quoted, the quote doubled", Queue("Q.X", "say \"x\""),
+         EXPORT_CSV, 0, {"\"say \"\"x\"\"\""}, {}},
+        {"a CSV text beginning '=' is kept as text", Queue("Q.F", "=1+1"), EXPORT_CSV, 0,
+         {",'=1+1\r\n"}, {",=1+1"}},
+        {"a value holding CR LF is one quoted CSV value", Queue("Q.L", "one\r\ntwo"), EXPORT_CSV,
+         0, {"\"one\r\ntwo\""}, {}},
+        {"the text form pads the labels", Queue("Q.T", "text"), EXPORT_TEXT, 0, {"text"}, {}},
+    };
+    for (Row& r : rows) {
+        Object o("Queue", r.reply);
+        std::string text = o.Export(r.type, r.options);
+        for (const std::string& p : r.present) EXPECT_TRUE(Has(text, p)) << r.what << "\n" << text;
+        for (const std::string& a : r.absent) EXPECT_FALSE(Has(text, a)) << r.what << "\n" << text;
+    }
+}
+
+// A ';' as the CSV separator: a value holding one is quoted, the label stands before one.
+TEST(ExportForms, TheCsvSeparatorIsTheProfiles) {
+    char saved = Profile.csvsep;
+    Profile.csvsep = ';';
+    Object q("Queue", Queue("Q.S", "a;b"));
+    std::string text = q.Export(EXPORT_CSV);
+    Profile.csvsep = saved;
+    EXPECT_TRUE(Has(text, ";\"a;b\"\r\n")) << text;
+}
+
+// "SYSTEM." objects need option 1; the kind's default objects options 1 and 2.
+TEST(ExportForms, SystemAndDefaultObjectsByTheOptions) {
+    struct Row {
+        const char* name;
+        uint32_t options;
+        int expected;
+    } rows[] = {
+        {"SYSTEM.DEFAULT.LOCAL.QUEUE", 0, 0}, {"SYSTEM.DEFAULT.LOCAL.QUEUE", 1, 0},
+        {"SYSTEM.DEFAULT.LOCAL.QUEUE", 2, 0}, {"SYSTEM.DEFAULT.LOCAL.QUEUE", 3, 1},
+        {"SYSTEM.ADMIN.X", 0, 0},             {"SYSTEM.ADMIN.X", 1, 1},
+        {"APP.Q", 0, 1},
+    };
+    for (const Row& r : rows) {
+        Object q("Queue", Queue(r.name, "d"));
+        int rc = -2;
+        std::string text = q.Export(EXPORT_SCRIPT, r.options, nullptr, &rc);
+        EXPECT_EQ(rc, r.expected) << r.name << " " << r.options;
+        EXPECT_EQ(Has(text, "DEFINE"), r.expected == 1) << r.name << " " << r.options;
+    }
+}
+
+// A temporary dynamic local queue has no script definition.
+TEST(ExportForms, ATemporaryDynamicQueueIsLeftOut) {
+    ReplyBuilder r = Queue("TMP.Q", "t");
+    r.Int(7, 3);
+    Object q("Queue", r);
+    int rc = -2;
+    EXPECT_EQ(q.Export(EXPORT_SCRIPT, 0, nullptr, &rc), "");
+    EXPECT_EQ(rc, 0);
+}
+
+// A namelist's names: the first after the keyword, the others on continuation lines under it,
+// the parenthesis after the last.
+TEST(ExportForms, ANamelistsNamesContinue) {
+    ReplyBuilder r(36);
+    r.String(2010, "NL.A", 48).StringList(2020, {"A", "B"}, 48).String(2009, "names", 64);
+    Object n("Namelist", r);
+    std::string text = n.Export(EXPORT_SCRIPT);
+    EXPECT_TRUE(Has(text, "DEFINE NAMELIST('NL.A')  +\r\n")) << text;
+    EXPECT_TRUE(Has(text, "       NAMES('A'  +\r\n            ,'B')  +\r\n")) << text;
+    std::string xml = n.Export(EXPORT_XML);
+    EXPECT_TRUE(Has(xml, "<NAMES>A;B</NAMES>")) << xml;
+}
+
+// The queue manager is altered, not defined, and has no REPLACE.
+TEST(ExportForms, TheQueueManagerIsAltered) {
+    ReplyBuilder r(2);
+    r.String(2015, "QM1", 48).String(2014, "the queue manager", 64).Int(32, 10000);
+    Object qm("Queue Manager", r);
+    std::string text = qm.Export(EXPORT_SCRIPT);
+    EXPECT_TRUE(Has(text, "\r\nALTER  QMGR  +\r\n")) << text;
+    EXPECT_FALSE(Has(text, "REPLACE")) << text;
+    EXPECT_FALSE(Has(text, "DEFINE")) << text;
+    EXPECT_TRUE(Has(qm.Export(EXPORT_XML), "<QMGR QMname='QM1'>")) << qm.Export(EXPORT_XML);
+}
+
+// Lines are cut at 70 characters, with '-', only for queue managers that take script commands.
+TEST(ExportForms, LinesAreCutAt70OnlyForScriptLocations) {
+    ExportClipBuffer* clip = ExportClipCreate(nullptr);
+    ASSERT_NE(clip, nullptr);
+    struct Row {
+        size_t length;
+        int cut;
+        std::string expected;
+    } rows[] = {
+        {70, 1, std::string(70, 'a') + "\r\n"},
+        {71, 1, std::string(70, 'a') + "-\r\na\r\n"},
+        {141, 1, std::string(70, 'a') + "-\r\n" + std::string(70, 'a') + "-\r\na\r\n"},
+        {71, 0, std::string(71, 'a') + "\r\n"},
+        {3000, 0, std::string(3000, 'a') + "\r\n"}, // a long line (a long value) whole
+    };
+    for (const Row& r : rows) {
+        clip->used = 0;
+        std::string line(r.length, 'a');
+        ExportWriteLine(nullptr, 1, 1, r.cut, line.data(), static_cast<int32_t>(line.size()), clip);
+        EXPECT_EQ(std::string(clip->data, clip->used), r.expected) << r.length << " " << r.cut;
+    }
+    // Through a location that takes script commands every line of the script is cut.
+    Location mainframe{};
+    mainframe.options = LO_XRS;
+    Object q("Queue", Queue("APP.Q", std::string(60, 'd')));
+    std::string text = q.Export(EXPORT_SCRIPT, 0, &mainframe);
+    for (const std::string& l : Lines(text)) EXPECT_LE(l.size(), 71u) << l;
+    EXPECT_TRUE(Has(text, "-\r\n")) << text;
+    clip->used = 0;
+    ExportClipFinish(clip);
+}
+
+// A piece longer than the clipboard buffer's room is taken whole: the buffer grows to hold it.
+TEST(ExportForms, TheClipboardBufferHoldsALongPieceWhole) {
+    ExportClipBuffer* clip = ExportClipCreate(nullptr);
+    ASSERT_NE(clip, nullptr);
+    std::string small(1000, 's'), big(120000, 'b');
+    EXPECT_TRUE(ExportClipAppend(clip, small.data(), static_cast<uint32_t>(small.size())));
+    EXPECT_TRUE(ExportClipAppend(clip, big.data(), static_cast<uint32_t>(big.size())));
+    ASSERT_EQ(clip->used, small.size() + big.size());
+    EXPECT_EQ(std::string(clip->data + small.size(), big.size()), big);
+    clip->used = 0;
+    ExportClipFinish(clip);
+}
+
+TEST(ExportForms, TheRootsOfAnXmlExport) {
+    Location l{};
+    snprintf(l.qmName, sizeof(l.qmName), "QM1");
+    Memory one, several;
+    ExportWriteHeader(one.Target(), &l, EXPORT_XML, 0);
+    ExportWriteTrailer(one.Target(), EXPORT_XML, &l);
+    ExportWriteHeader(several.Target(), nullptr, EXPORT_XML, 0);
+    ExportWriteTrailer(several.Target(), EXPORT_XML, nullptr);
+    EXPECT_EQ(one.text.substr(0, 23), "<QMGREXPORT Name='QM1' ");
+    EXPECT_TRUE(Has(one.text, "'>\r\n\r\n</QMGREXPORT>\r\n\r\n")) << one.text;
+    EXPECT_EQ(several.text.substr(0, 14), "<EXPORT Time='");
+    EXPECT_TRUE(Has(several.text, "</EXPORT>\r\n")) << several.text;
+    Memory script;
+    ExportWriteHeader(script.Target(), &l, EXPORT_SCRIPT, 0);
+    EXPECT_EQ(script.text.substr(0, 28), "* RT58 Export QM:QM1 on Thu ");
+}
+
+TEST(ExportForms, CsvCellsAndXmlText) {
+    struct Row {
+        const char* text;
+        char sep;
+        bool number;
+        const char* cell;
+    } rows[] = {
+        {"a,b", ',', false, "\"a,b\""},   {"a;b", ';', false, "\"a;b\""},
+        {"a;b", ',', false, "a;b"},       {"say \"x\"", ',', false, "\"say \"\"x\"\"\""},
+        {"", ',', false, "\"\""},         {"=cmd", ',', false, "'=cmd"},
+        {"-1", ',', true, "-1"},          {"-x", ',', false, "'-x"},
+        {"@a", ',', false, "'@a"},        {"+a,b", ',', false, "\"'+a,b\""},
+        {"one\ntwo", ',', false, "\"one\ntwo\""}, {"cr\r", ',', false, "\"cr\r\""},
+    };
+    for (const Row& r : rows) EXPECT_EQ(ExportCsvCell(r.text, r.sep, r.number), r.cell) << r.text;
+    EXPECT_EQ(ExportXmlEscape("<a href=\"x\">O'N & co</a>"),
+              "&lt;a href=&quot;x&quot;&gt;O&apos;N &amp; co&lt;/a&gt;");
+}
+
+// A queue list of the real tables: its rows as CSV lines and as script commands.
+TEST(ExportForms, AQueueListsRowsAsCsv) {
+    PCFInitAllDataSizes();
+    DialogTemplate* list = PCFFindDefByTitle("Queue List");
+    ASSERT_TRUE(list && list->listLayout);
+    std::vector<ListColumn> columns;
+    for (ListColumn* c = list->listLayout->defaultColumns; c->attribute; ++c) columns.push_back(*c);
+    columns.push_back({nullptr, 0});
+    TestListDialog t(columns);
+    t.dialog.templ = list;
+    ListArea* area = t.Refresh({Queue("Q.A", "a,b").Message(false), Queue("Q.B", "=1+1").Message(false),
+                                Queue("Q.C", "a \"quoted\" word").Message(true)});
+    ASSERT_NE(area, nullptr);
+    t.dialog.sideA.currentArea = area;
+    ListColumnCopy* copy = PCFAreaColumns(area);
+    for (int c = 0; c < area->columns; ++c) {
+        copy[c].columnWord |= COL_DISPLAYED;
+        PCFAreaSizes(area)[c].chars = 10;
+    }
+    HWND box = CreateWindowA("LISTBOX", "", LBS_EXTENDEDSEL, 0, 0, 100, 100, HWND_MESSAGE, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(box, nullptr);
+    for (ListEntry* e : Entries(area)) {
+        LRESULT at = SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("x"));
+        SendMessageA(box, LB_SETITEMDATA, at, reinterpret_cast<LPARAM>(e));
+    }
+    t.dialog.listWindow = box;
+    Memory m;
+    char error[300] = "";
+    EXPECT_EQ(ExportSelected(&t.dialog, m.Target(), EXPORT_CSV, 0, 0, error), 0);
+    EXPECT_STREQ(error, "No object selected and 'All Objects' not checked");
+    EXPECT_EQ(ExportSelected(&t.dialog, m.Target(), EXPORT_CSV, 0, 1, error), 3);
+    std::vector<std::string> lines = Lines(m.text);
+    ASSERT_EQ(lines.size(), 4u) << m.text;
+    EXPECT_TRUE(Has(lines[1], "Q.A,")) << lines[1];
+    EXPECT_TRUE(Has(lines[1], ",\"a,b\"")) << lines[1];
+    EXPECT_TRUE(Has(lines[2], ",'=1+1")) << lines[2];
+    EXPECT_TRUE(Has(lines[3], ",\"a \"\"quoted\"\" word\"")) << lines[3];
+    Memory script;
+    EXPECT_EQ(ExportSelected(&t.dialog, script.Target(), EXPORT_SCRIPT, 0, 1, error), 3);
+    EXPECT_TRUE(Has(script.text, "DEFINE QLOCAL('Q.B')")) << script.text;
+    DestroyWindow(box);
+    t.dialog.listWindow = nullptr;
+}

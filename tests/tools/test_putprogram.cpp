@@ -1,0 +1,265 @@
+// The put and publish windows of TARVO.exe against stand-in queue managers: opened from the
+// location's menu, their fields set and "Put" or "Publish" pressed through their own messages,
+// the status line read, and what the queues then hold read with the test's own connection.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shelltest.h"
+#include "toolprogram.h"
+#include "winharness.h"
+
+namespace {
+
+enum : int {
+    F_TARGET_QM = 105,
+    F_QUEUE = 171,
+    F_LENGTH = 168,
+    F_PERSISTENT = 172,
+    F_COUNT = 169,
+    F_SYNCPOINT = 173,
+    F_FILE = 286,
+    F_MESSAGE = 170,
+    F_STREAM = 330,
+    F_TOPIC = 331,
+    F_LOCAL = 332,
+    F_ANONYMOUS = 333,
+};
+
+// The location downloads its objects, so that the view shows the queues once the queue
+// manager's own attributes (asked first) have come.
+const char* PutConfig = "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\nnconfirms\n"
+                        "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n";
+
+class PutProgram : public ToolProgram {
+  protected:
+    void StartWithQueue(const char* queue) {
+        ASSERT_NO_FATAL_FAILURE(StartConnected(PutConfig, "The local one"));
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] { return tree_->Find({location_, "Queues", queue}).image >= 0; }, TOOL_BUDGET_MS));
+    }
+    // Presses Put and waits for the put thread's answer.
+    void PutAndWait(HWND put, const std::string& answer) {
+        SetField(put, TOOL_STATUS, "");
+        Press(put, IDOK);
+        EXPECT_TRUE(StatusBegins(put, answer)) << FieldText(put, TOOL_STATUS);
+    }
+};
+
+TEST_F(PutProgram, ThePutWindowPutsWhatItsFieldsSay) {
+    Script({"DEFINE QLOCAL(PUT.Q)", "ALTER QMGR MAXMSGL(100000)"});
+    ASSERT_NO_FATAL_FAILURE(StartWithQueue("PUT.Q"));
+    HWND put = OpenTool(641, "JXPUT from 'QM1'");
+    ASSERT_NE(put, nullptr);
+    // As it opens: the location's queue manager, the defaults, the focus on the first field.
+    EXPECT_EQ(FieldText(put, F_TARGET_QM), "QM1");
+    EXPECT_EQ(FieldText(put, F_LENGTH), "-1");
+    EXPECT_EQ(FieldText(put, F_COUNT), "1");
+    EXPECT_EQ(FieldText(put, F_MESSAGE), "Test message from 'QM1'");
+    ShellShot(put, "put-window");
+    SetField(put, F_QUEUE, "PUT.Q");
+    SetField(put, F_MESSAGE, "0123456789");
+
+    std::string file = dir_ + "message.bin";
+    std::string bytes("file\0bytes\r\n\xff", 13);
+    ShellWriteFile(file, bytes);
+    struct Case {
+        const char* what;
+        const char* length;
+        const char* count;
+        const char* file;
+        bool persistent, syncpoint;
+        std::vector<std::string> added;
+        JXLONG persistence;
+    } cases[] = {
+        {"the whole text", "-1", "1", "", false, false, {"0123456789"}, 0},
+        {"its first five bytes", "5", "1", "", false, false, {"01234"}, 0},
+        {"the text and 90 zero bytes", "100", "1", "", false, false,
+         {"0123456789" + std::string(90, '\0')}, 0},
+        {"a count of 0 puts one", "-1", "0", "", false, false, {"0123456789"}, 0},
+        {"three copies", "-1", "3", "", false, false, {"0123456789", "0123456789", "0123456789"},
+         0},
+        {"persistent", "-1", "1", "", true, false, {"0123456789"}, 1},
+        {"under syncpoint", "-1", "1", "", false, true, {"0123456789"}, 0},
+        {"a file whole, whatever the length says", "5", "1", file.c_str(), false, false, {bytes},
+         0},
+    };
+    for (const Case& c : cases) {
+        size_t before = QueueData("QM1", "PUT.Q").size();
+        SetField(put, F_LENGTH, c.length);
+        SetField(put, F_COUNT, c.count);
+        SetField(put, F_FILE, c.file);
+        SetCheck(put, F_PERSISTENT, c.persistent);
+        SetCheck(put, F_SYNCPOINT, c.syncpoint);
+        PutAndWait(put, c.added.size() == 1 ? "1 message put in " : "3 messages put in ");
+        std::vector<QueuedMessage> all = BrowseQueue("QM1", "PUT.Q");
+        ASSERT_EQ(all.size(), before + c.added.size()) << c.what;
+        for (size_t i = 0; i < c.added.size(); ++i) {
+            EXPECT_EQ(all[before + i].data, c.added[i]) << c.what;
+            EXPECT_EQ(all[before + i].md.Persistence, c.persistence) << c.what;
+            EXPECT_EQ(std::string(all[before + i].md.Format, 8), "JXSTR   ") << c.what;
+        }
+    }
+    // With a file named, the text and the length do not apply; without one again they do.
+    SetField(put, F_FILE, file);
+    EXPECT_FALSE(FieldEnabled(put, F_MESSAGE));
+    EXPECT_FALSE(FieldEnabled(put, F_LENGTH));
+    SetField(put, F_FILE, "");
+    EXPECT_TRUE(FieldEnabled(put, F_MESSAGE));
+    EXPECT_TRUE(FieldEnabled(put, F_LENGTH));
+
+    // Refusals: nothing is put.
+    std::string missing = dir_ + "no-such-file.bin";
+    std::string large = dir_ + "large.bin";
+    ShellWriteFile(large, std::string(100001, 'L'));
+    struct Refusal {
+        const char* length;
+        std::string file;
+        const char* queue;
+        std::string status;
+    } refusals[] = {
+        {"-1", missing, "PUT.Q", "Can not open file '" + missing + "'"},
+        {"-1", large, "PUT.Q", "Can not read file '" + large + "'"},
+        {"-1", "", "", "Please enter a value for 'Queue Name'"},
+        {"100001", "", "PUT.Q", "The value of 'Message Length' should be between 1 and 100000."},
+        {"2147483647", "", "PUT.Q", "The value of 'Message Length' should be between 1 and 100000."},
+    };
+    size_t held = QueueData("QM1", "PUT.Q").size();
+    for (const Refusal& r : refusals) {
+        SetField(put, F_LENGTH, r.length);
+        SetField(put, F_COUNT, "1");
+        SetField(put, F_FILE, r.file);
+        SetField(put, F_QUEUE, r.queue);
+        SetField(put, TOOL_STATUS, "");
+        PressNow(put, IDOK);
+        EXPECT_EQ(FieldText(put, TOOL_STATUS), r.status);
+    }
+    EXPECT_EQ(QueueData("QM1", "PUT.Q").size(), held);
+    // The empty queue name has the focus.
+    SetField(put, F_FILE, "");
+    SetField(put, F_QUEUE, "");
+    PressNow(put, IDOK);
+    HWND queueField = FindControl(put, F_QUEUE);
+    HWND focus = ProgramFocus(put);
+    EXPECT_TRUE(focus == queueField || IsChild(queueField, focus)) << focus << " " << queueField;
+    // At the queue manager's maximum, accepted.
+    SetField(put, F_QUEUE, "PUT.Q");
+    SetField(put, F_LENGTH, "100000");
+    PutAndWait(put, "1 message put in ");
+    std::vector<std::string> data = QueueData("QM1", "PUT.Q");
+    ASSERT_EQ(data.size(), held + 1);
+    EXPECT_EQ(data.back().size(), 100000u);
+
+    PostMessageA(put, WM_CLOSE, 0, 0);
+    CloseProgram();
+}
+
+// A put to a queue of QM2 through QM1: the transmission queue named after QM2 and the running
+// sender channel take it there.
+TEST_F(PutProgram, APutReachesAnotherQueueManagerThroughTheLocation) {
+    JxtWinQmgr qm2;
+    qm2.ShareDir(qm_);
+    ASSERT_TRUE(qm2.Start("QM2", "", 3)) << qm2.Error();
+    std::string answer;
+    ASSERT_TRUE(qm2.Admin("script",
+                          {"DEFINE QLOCAL(PUT.REMOTE)",
+                           "DEFINE CHANNEL(QM1.TO.QM2) CHLTYPE(RCVR) TRPTYPE(TCP)"},
+                          &answer))
+        << answer;
+    Script({"DEFINE QLOCAL(PUT.Q)", "DEFINE QLOCAL(QM2) USAGE(XMITQ)",
+            "DEFINE CHANNEL(QM1.TO.QM2) CHLTYPE(SDR) TRPTYPE(TCP) CONNAME('127.0.0.1(" +
+                std::to_string(qm2.Port()) + ")') XMITQ(QM2)",
+            "START CHANNEL(QM1.TO.QM2)"});
+    ASSERT_NO_FATAL_FAILURE(StartWithQueue("PUT.Q"));
+    HWND put = OpenTool(641, "JXPUT from 'QM1'");
+    ASSERT_NE(put, nullptr);
+    SetField(put, F_TARGET_QM, "QM2");
+    SetField(put, F_QUEUE, "PUT.REMOTE");
+    SetField(put, F_MESSAGE, "to the other queue manager");
+    PutAndWait(put, "1 message put in ");
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] { return QueueData("QM2", "PUT.REMOTE").size() == 1; }, TOOL_BUDGET_MS));
+    EXPECT_EQ(QueueData("QM2", "PUT.REMOTE"),
+              std::vector<std::string>{"to the other queue manager"});
+    CloseProgram();
+    qm2.Stop();
+}
+
+// The publication on the stream queue, byte for byte: the queue manager runs without its broker
+// here, so that the publication stays where it was put.
+TEST_F(PutProgram, ThePublishWindowPutsThePublicationOnTheStream) {
+    Script({"ALTER QMGR PSMODE(DISABLED)"});
+    qm_.Stop();
+    ASSERT_TRUE(qm_.Start(qmName_, "", platform_)) << qm_.Error();
+    Script({"DEFINE QLOCAL(PUT.Q)"});
+    ASSERT_NO_FATAL_FAILURE(StartWithQueue("PUT.Q"));
+    HWND publish = OpenTool(747, "Publish from 'QM1'");
+    ASSERT_NE(publish, nullptr);
+    EXPECT_EQ(FieldText(publish, F_STREAM), "SYSTEM.BROKER.DEFAULT.STREAM");
+    ShellShot(publish, "publish-window");
+    SetField(publish, F_TOPIC, "t");
+    SetField(publish, F_MESSAGE, "abc");
+    struct Case {
+        bool local, anonymous;
+        std::string nameValue;
+    } cases[] = {
+        {false, false, "JXPSCommand  Publish  JXPSTopic t "},
+        {true, false, "JXPSCommand  Publish  JXPSTopic t  JXPSRegOpts Local "},
+        {false, true, "JXPSCommand  Publish  JXPSTopic t  JXPSRegOpts Anon "},
+    };
+    for (const Case& c : cases) {
+        SetCheck(publish, F_LOCAL, c.local);
+        SetCheck(publish, F_ANONYMOUS, c.anonymous);
+        SetField(publish, TOOL_STATUS, "");
+        Press(publish, IDOK);
+        EXPECT_TRUE(StatusBegins(publish, "1 message put in ")) << FieldText(publish, TOOL_STATUS);
+        std::vector<QueuedMessage> all = BrowseQueue("QM1", "SYSTEM.BROKER.DEFAULT.STREAM");
+        ASSERT_FALSE(all.empty());
+        const QueuedMessage& m = all.back();
+        EXPECT_EQ(std::string(m.md.Format, 8), "JXHRF   ");
+        JXRFH header;
+        ASSERT_GE(m.data.size(), sizeof(header));
+        memcpy(&header, m.data.data(), sizeof(header));
+        EXPECT_EQ(std::string(header.StrucId, 4), "RFH ");
+        EXPECT_EQ(header.Version, 1);
+        EXPECT_EQ(header.StrucLength, static_cast<JXLONG>(32 + c.nameValue.size()));
+        EXPECT_EQ(header.Encoding, 546);
+        EXPECT_EQ(header.CodedCharSetId, 437);
+        EXPECT_EQ(std::string(header.Format, 8), "JXSTR   ");
+        EXPECT_EQ(m.data.substr(32), c.nameValue + std::string("abc\0", 4));
+    }
+    // The first one whole: StrucLength 66 and 70 bytes of data.
+    std::vector<QueuedMessage> all = BrowseQueue("QM1", "SYSTEM.BROKER.DEFAULT.STREAM");
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].data.size(), 70u);
+    // An empty topic stops the publication.
+    SetField(publish, F_TOPIC, "");
+    PressNow(publish, IDOK);
+    EXPECT_EQ(FieldText(publish, TOOL_STATUS), "Please enter a value for 'Topic Name'");
+    CloseProgram();
+}
+
+// With the broker running and a subscriber registered for the topic, the publication reaches
+// the subscriber's queue as it was put.
+TEST_F(PutProgram, ASubscriberGetsThePublication) {
+    Script({"DEFINE QLOCAL(PUT.Q)", "DEFINE QLOCAL(SUB.Q)"});
+    ASSERT_TRUE(RunQmCtl(qm_, "broker QM1 register-subscriber news --queue SUB.Q"));
+    ASSERT_NO_FATAL_FAILURE(StartWithQueue("PUT.Q"));
+    HWND publish = OpenTool(747, "Publish from 'QM1'");
+    ASSERT_NE(publish, nullptr);
+    SetField(publish, F_TOPIC, "news");
+    SetField(publish, F_MESSAGE, "extra");
+    SetField(publish, F_COUNT, "2");
+    Press(publish, IDOK);
+    EXPECT_TRUE(StatusBegins(publish, "2 messages put in ")) << FieldText(publish, TOOL_STATUS);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return QueueData("QM1", "SUB.Q").size() == 2; },
+                                      TOOL_BUDGET_MS));
+    std::vector<QueuedMessage> got = BrowseQueue("QM1", "SUB.Q");
+    EXPECT_EQ(std::string(got[0].md.Format, 8), "JXHRF   ");
+    EXPECT_EQ(got[0].data.substr(32),
+              std::string("JXPSCommand  Publish  JXPSTopic news extra\0", 43));
+    CloseProgram();
+}
+
+} // namespace

@@ -1,0 +1,315 @@
+// The synchronise window of TARVO.exe between QM1 and QM2 (one data directory, so that the
+// program reaches both): the queue lists compared, "&Synchronise..." opens the window with the
+// queues that are on one side only or differ; "All define B" and OK define on QM2 what only QM1
+// has, from QM1's values, and the window closes; the alter side decides which column reads
+// "Alter" and where the alter runs; "Show Selected" lists the selected rows alone; Apply twice
+// issues once; "Clear Status" resets the counts and the progress bar; while a command is out,
+// OK, Apply, "Refresh list" and "Clear Status" wait.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pcfdlg.h"
+#include "pcftab.h"
+#include "pcftables.h"
+#include "shelltest.h"
+#include "toolprogram.h"
+#include "winharness.h"
+
+namespace {
+
+enum : int {
+    S_LIST = 266,
+    S_ALL_DEFINE_A = 269,
+    S_ALL_DEFINE_B = 270,
+    S_ALL_ALTER = 271,
+    S_ALTER_SIDE = 272,
+    S_SHOW_SELECTED = 273,
+    S_COUNT_A = 274,
+    S_COUNT_B = 275,
+    S_ALTER_LABEL = 276,
+    S_COUNT_ALTER = 277,
+    S_NONE = 278,
+    S_ALL = 279,
+    S_DONE = 280,
+    S_FAILED = 281,
+    S_PROGRESS = 282,
+    S_CLEAR = 153,
+    S_APPLY = 131,
+    S_REFRESH = 267,
+};
+constexpr const char* TITLE = "Synchronise - QM1 (A) - QM2 (B)";
+
+const char* SyncConfig =
+    "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\nnconfirms\n"
+    "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n"
+    "QM:QM2 \"The partner\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\n";
+
+std::vector<std::string> Split(const std::string& line) {
+    std::vector<std::string> cells;
+    std::stringstream in(line);
+    std::string cell;
+    while (std::getline(in, cell, '\t'))
+        cells.push_back(cell);
+    return cells;
+}
+
+std::string FieldLabel(const char* templateTitle, int32_t parameter) {
+    PCFInitAllDataSizes();
+    DialogTemplate* templ = PCFFindDefByTitle(templateTitle);
+    FieldEntry* f = templ ? PCFFindFieldDef(0, 0, templ->fields, parameter) : nullptr;
+    return f && f->attribute && f->attribute->label ? f->attribute->label : "";
+}
+
+class SyncProgram : public ToolProgram {
+  protected:
+    void SetUp() override {
+        ToolProgram::SetUp();
+        qm2_.ShareDir(qm_);
+        ASSERT_TRUE(qm2_.Start("QM2", "", 3)) << qm2_.Error();
+        Script({"DEFINE QLOCAL(SYN.ONLY.A1) DESCR('first of A')",
+                "DEFINE QLOCAL(SYN.ONLY.A2) DESCR('second of A')",
+                "DEFINE QLOCAL(SYN.DIFF1) DESCR('A says one')",
+                "DEFINE QLOCAL(SYN.DIFF2) DESCR('A says two')",
+                "DEFINE QLOCAL(SYN.SAME) DESCR('the same')"});
+        Script2({"DEFINE QLOCAL(SYN.ONLY.B1) DESCR('first of B')",
+                 "DEFINE QLOCAL(SYN.DIFF1) DESCR('B says one')",
+                 "DEFINE QLOCAL(SYN.DIFF2) DESCR('B says two')",
+                 "DEFINE QLOCAL(SYN.SAME) DESCR('the same')"});
+    }
+    void TearDown() override {
+        qm2_.Stop();
+        ToolProgram::TearDown();
+    }
+    void Script2(const std::vector<std::string>& lines) {
+        std::string answer;
+        ASSERT_TRUE(qm2_.Admin("script", lines, &answer)) << answer;
+    }
+    // The description a queue manager holds for a queue, or "<none>".
+    static std::string Description(JxtWinQmgr& qm, const std::string& queue) {
+        std::string answer;
+        qm.Admin("script", {"DISPLAY QLOCAL(" + queue + ") DESCR"}, &answer);
+        size_t at = answer.find("DESCR(");
+        if (answer.find("QUEUE(" + queue + ")") == std::string::npos || at == std::string::npos)
+            return "<none>";
+        size_t end = answer.find(')', at);
+        std::string d = answer.substr(at + 6, end - at - 6);
+        if (d.size() >= 2 && d.front() == '\'') d = d.substr(1, d.size() - 2);
+        return d;
+    }
+    // The compare dialog of both queue lists, refreshed, with every SYN. queue listed.
+    HWND Compare() {
+        EXPECT_TRUE(tree_->Select({location_}));
+        PostMessageA(main_, WM_COMMAND, 755, 0);
+        HWND compare = nullptr;
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] {
+                return (compare = FindDialog(tarvo_.pi.dwProcessId, "Compare Queue List")) !=
+                       nullptr;
+            },
+            TOOL_BUDGET_MS));
+        if (!compare) return nullptr;
+        HWND fields = GetDlgItem(GetDlgItem(compare, 29), 19);
+        std::string labelA = FieldLabel("Compare Queue List", 10119);
+        EXPECT_TRUE(winharness::PumpUntil([&] { return FieldValue(fields, labelA) == "QM1"; },
+                                          TOOL_BUDGET_MS));
+        for (auto [parameter, typed] : {std::pair{2016, "SYN.*"}, {10120, "QM2"}}) {
+            std::string label = FieldLabel("Compare Queue List", parameter);
+            ActivateField(fields, label, TOOL_BUDGET_MS);
+            HWND editor = FieldEditor(fields);
+            EXPECT_TRUE(FocusForKeys(editor, TOOL_BUDGET_MS));
+            PressKey(VK_END);
+            PressKey(VK_HOME, {VK_SHIFT});
+            TypeKeys(typed);
+            EXPECT_TRUE(
+                winharness::PumpUntil([&] { return Text(editor) == typed; }, TOOL_BUDGET_MS));
+        }
+        PressKey(VK_RETURN);
+        RemoteLines lines(tarvo_.pi.dwProcessId, compare);
+        EXPECT_TRUE(winharness::PumpUntil([&] { return lines.Lines().size() == 6; },
+                                          TOOL_BUDGET_MS))
+            << lines.Lines().size();
+        return compare;
+    }
+    HWND OpenSync(HWND compare) {
+        PostMessageA(compare, WM_COMMAND, 713, 0);
+        return WaitTitled(tarvo_.pi.dwProcessId, TITLE);
+    }
+    // The synchronise list's lines (name, A, B, status).
+    std::vector<std::vector<std::string>> Rows(HWND sync) {
+        RemoteLines lines(tarvo_.pi.dwProcessId, sync);
+        std::vector<std::vector<std::string>> rows;
+        for (const std::string& l : lines.Lines())
+            rows.push_back(Split(l));
+        return rows;
+    }
+    static HWND List(HWND sync) { return FindControl(sync, S_LIST); }
+    static void SelectNames(HWND sync, const std::vector<std::vector<std::string>>& rows,
+                            const std::vector<std::string>& names) {
+        HWND list = List(sync);
+        SendMessageA(list, LB_SELITEMRANGE, FALSE, MAKELPARAM(0, 0xFFFF));
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (std::find(names.begin(), names.end(), rows[i][0]) != names.end())
+                SendMessageA(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(i, i));
+    }
+    // Waits until the run's counters read done and failed.
+    static bool Counted(HWND sync, int done, int failed) {
+        return winharness::PumpUntil(
+            [&] {
+                return FieldText(sync, S_DONE) == std::to_string(done) &&
+                       FieldText(sync, S_FAILED) == std::to_string(failed);
+            },
+            TOOL_BUDGET_MS);
+    }
+    // The program started with both locations connected, the queue lists compared and the
+    // synchronise window open with its five rows (in *rows).
+    HWND StartSync(std::vector<std::vector<std::string>>* rows) {
+        StartConnected(SyncConfig, "The local one");
+        EXPECT_TRUE(winharness::PumpUntil([&] { return tree_->Find({"The partner"}).image == 1; },
+                                          TOOL_BUDGET_MS));
+        HWND compare = Compare();
+        HWND sync = compare ? OpenSync(compare) : nullptr;
+        EXPECT_TRUE(sync &&
+                    winharness::PumpUntil([&] { return (*rows = Rows(sync)).size() == 5; },
+                                          TOOL_BUDGET_MS));
+        return sync;
+    }
+    JxtWinQmgr qm2_;
+};
+
+TEST_F(SyncProgram, DefineOnBWhatOnlyAHasAndTheWindowCloses) {
+    std::vector<std::vector<std::string>> rows;
+    HWND sync = StartSync(&rows);
+    ASSERT_EQ(rows.size(), 5u);
+    std::vector<std::string> names;
+    for (const auto& r : rows)
+        names.push_back(r[0]);
+    EXPECT_EQ(names, (std::vector<std::string>{"SYN.DIFF1", "SYN.DIFF2", "SYN.ONLY.A1",
+                                               "SYN.ONLY.A2", "SYN.ONLY.B1"}));
+    std::string titles;
+    RemoteLines lines(tarvo_.pi.dwProcessId, sync);
+    ASSERT_TRUE(lines.Line(-1, &titles));
+    EXPECT_EQ(Split(titles), (std::vector<std::string>{"Object ", "QM1", "QM2", "Status"}));
+    // What each row does: define on the side that lacks it, alter on A (the side at first).
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"SYN.DIFF1", "Alter", ""}));
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"SYN.ONLY.A1", "", "Define"}));
+    EXPECT_EQ(rows[4], (std::vector<std::string>{"SYN.ONLY.B1", "Define", ""}));
+    EXPECT_FALSE(FieldEnabled(sync, IDOK)) << "nothing selected";
+
+    PostMessageA(sync, WM_COMMAND, S_ALL_DEFINE_B, 0);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return FieldText(sync, S_COUNT_B) == "2"; },
+                                      TOOL_BUDGET_MS));
+    EXPECT_EQ(FieldText(sync, S_COUNT_A), "0");
+    EXPECT_EQ(FieldText(sync, S_COUNT_ALTER), "0");
+    EXPECT_TRUE(FieldEnabled(sync, IDOK));
+    ShellShot(sync, "synchronise-window");
+    Press(sync, IDOK);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(sync); }, TOOL_BUDGET_MS))
+        << "the run without failures closes the window";
+    EXPECT_EQ(Description(qm2_, "SYN.ONLY.A1"), "first of A");
+    EXPECT_EQ(Description(qm2_, "SYN.ONLY.A2"), "second of A");
+    EXPECT_EQ(Description(qm_, "SYN.ONLY.B1"), "<none>") << "nothing defined on A";
+    EXPECT_EQ(Description(qm2_, "SYN.DIFF1"), "B says one") << "nothing altered";
+    CloseProgram();
+}
+
+TEST_F(SyncProgram, TheAlterSideSelectionAndTheOutcomes) {
+    std::vector<std::vector<std::string>> rows;
+    HWND sync = StartSync(&rows);
+    ASSERT_EQ(rows.size(), 5u);
+
+    // "Show Selected" with two of the five selected lists those two.
+    SelectNames(sync, rows, {"SYN.DIFF2", "SYN.ONLY.B1"});
+    SetCheck(sync, S_SHOW_SELECTED, true);
+    Press(sync, S_SHOW_SELECTED);
+    std::vector<std::vector<std::string>> shown;
+    EXPECT_TRUE(winharness::PumpUntil([&] { return (shown = Rows(sync)).size() == 2; },
+                                      TOOL_BUDGET_MS));
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0][0], "SYN.DIFF2");
+    EXPECT_EQ(shown[1][0], "SYN.ONLY.B1");
+    EXPECT_EQ(FieldText(sync, S_COUNT_A), "1");
+    EXPECT_EQ(FieldText(sync, S_COUNT_ALTER), "1");
+    // "None" with Show Selected clears the rows' marks: nothing is listed.
+    Press(sync, S_NONE);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return Rows(sync).empty(); }, TOOL_BUDGET_MS));
+    SetCheck(sync, S_SHOW_SELECTED, false);
+    Press(sync, S_SHOW_SELECTED);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return Rows(sync).size() == 5; }, TOOL_BUDGET_MS));
+
+    // The alter side: the column that reads "Alter" follows, and so does the label.
+    Press(sync, S_ALL_ALTER);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return FieldText(sync, S_COUNT_ALTER) == "2"; },
+                                      TOOL_BUDGET_MS));
+    EXPECT_EQ(FieldText(sync, S_ALTER_LABEL), "To alter on A");
+    EXPECT_EQ(FieldText(sync, S_ALTER_SIDE), "Alter on B ");
+    Press(sync, S_ALTER_SIDE);
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] { return FieldText(sync, S_ALTER_LABEL) == "To alter on B"; }, TOOL_BUDGET_MS));
+    EXPECT_EQ(FieldText(sync, S_ALTER_SIDE), "Alter on A ");
+    rows = Rows(sync);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"SYN.DIFF1", "", "Alter"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"SYN.DIFF2", "", "Alter"}));
+
+    // Apply twice: the second press finds the run busy, so each alter is issued once, on B
+    // with A's values.
+    Press(sync, S_APPLY);
+    Press(sync, S_APPLY);
+    ASSERT_TRUE(Counted(sync, 2, 0)) << FieldText(sync, S_DONE) << "/" << FieldText(sync, S_FAILED)
+                                     << " " << FieldText(sync, TOOL_STATUS);
+    EXPECT_EQ(Description(qm2_, "SYN.DIFF1"), "A says one");
+    EXPECT_EQ(Description(qm2_, "SYN.DIFF2"), "A says two");
+    EXPECT_EQ(Description(qm_, "SYN.DIFF1"), "A says one") << "A stays as it was";
+    EXPECT_TRUE(IsWindow(sync)) << "Apply keeps the window";
+    rows = Rows(sync);
+    ASSERT_EQ(rows.size(), 5u);
+    ASSERT_GE(rows[0].size(), 4u);
+    EXPECT_NE(rows[0][3], "") << "the row shows its outcome";
+    HWND bar = FindControl(sync, S_PROGRESS);
+    RECT r;
+    GetClientRect(bar, &r);
+    COLORREF done = GetSysColor(COLOR_HIGHLIGHT);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return PixelOf(bar, 3, r.bottom / 2) == done; },
+                                      TOOL_BUDGET_MS))
+        << "the bar is full";
+
+    // "Clear Status": the outcomes, the counts and the bar back at nothing.
+    Press(sync, S_CLEAR);
+    EXPECT_TRUE(Counted(sync, 0, 0));
+    EXPECT_TRUE(winharness::PumpUntil([&] { return PixelOf(bar, 3, r.bottom / 2) != done; },
+                                      TOOL_BUDGET_MS));
+    rows = Rows(sync);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0].size(), 3u) << "no status shown";
+    CloseProgram();
+}
+
+// A command server that never answers: the run stays busy with its command out, and the
+// buttons that would change the rows it names wait.
+TEST_F(SyncProgram, WhileACommandIsOutTheRowsStayAsTheyAre) {
+    std::vector<std::vector<std::string>> rows;
+    HWND sync = StartSync(&rows);
+    ASSERT_EQ(rows.size(), 5u);
+    ASSERT_TRUE(RunQmCtl(qm2_, "cmdserver QM2 silent"));
+    Press(sync, S_ALL_DEFINE_B);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return FieldText(sync, S_COUNT_B) == "2"; },
+                                      TOOL_BUDGET_MS));
+    Press(sync, S_APPLY);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return !FieldEnabled(sync, S_APPLY); },
+                                      TOOL_BUDGET_MS));
+    for (int id : {static_cast<int>(IDOK), static_cast<int>(S_APPLY), static_cast<int>(S_REFRESH),
+                   static_cast<int>(S_CLEAR)})
+        EXPECT_FALSE(FieldEnabled(sync, id)) << id;
+    EXPECT_EQ(FieldText(sync, S_DONE), "0");
+    // Closing the window is the way out: its command goes with it.
+    PostMessageA(sync, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(sync); }, TOOL_BUDGET_MS));
+    ASSERT_TRUE(RunQmCtl(qm2_, "cmdserver QM2 normal"));
+    CloseProgram();
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+// The export of object definitions as script commands, text, CSV or XML: the writers of one
+// object, of a list dialog's rows and of what a dialog shows, and the line writer they hand
+// every piece of text to (a file, a clipboard buffer, or a writer the caller supplies, such as
+// a web page's). The writers run on their caller's thread and keep no state between calls but
+// the list cells' work text.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct Location;
+struct DialogWords;
+struct DialogTemplate;
+struct ObjectRecord;
+struct ListArea;
+struct ListEntry;
+
+// Export types, in the order of the type lists.
+enum ExportType : int32_t {
+    EXPORT_TEXT = 0,
+    EXPORT_SCRIPT = 1,
+    EXPORT_CSV = 2,
+    EXPORT_XML = 3,
+};
+// Option bits every caller passes.
+enum ExportOption : uint32_t {
+    EXPORT_SYSTEM_OBJECTS = 0x1,   // objects whose name begins "SYSTEM."
+    EXPORT_DEFAULT_OBJECTS = 0x2,  // the kind's system default objects
+    EXPORT_DIFFERENCES_ONLY = 0x4, // only what differs from the default object (and is required)
+};
+
+// Receives every piece of output: (context, to-clipboard flag, add-line-end flag, cut flag,
+// text, length, sink). With the cut flag a text longer than 70 characters goes in pieces of 70
+// each ending in '-'; with the line-end flag CR LF follows.
+using ExportWriter = void (*)(void* context, int toClipboard, int addLineEnd, int cut,
+                              const char* text, int32_t length, void* sink);
+
+// Where the writers put their output: the writer, its context, and the sink it is handed (an
+// ExportClipBuffer with toClipboard, else an open FILE for ExportWriteLine).
+struct ExportTarget {
+    ExportWriter writer;
+    void* context;
+    int toClipboard;
+    void* sink;
+    void Put(const char* text, int32_t length, int addLineEnd, int cut) const {
+        writer(context, toClipboard, addLineEnd, cut, text, length, sink);
+    }
+    void Line(const std::string& text, int cut = 0) const {
+        Put(text.data(), static_cast<int32_t>(text.size()), 1, cut);
+    }
+};
+
+// The text collected for the clipboard.
+struct ExportClipBuffer {
+    HWND owner;
+    uint32_t used;
+    uint32_t allocated;
+    char* data;
+};
+constexpr uint32_t EXPORT_CLIP_STEP = 50000;
+
+// The writer for files and the clipboard: the sink is a FILE (written with fwrite; nothing
+// happens without one) or, with toClipboard, an ExportClipBuffer.
+void ExportWriteLine(void* context, int toClipboard, int addLineEnd, int cut, const char* text,
+                     int32_t length, void* sink);
+// A target of ExportWriteLine: the clipboard buffer when one is given, else the file.
+ExportTarget ExportFileTarget(FILE* file, ExportClipBuffer* clip);
+ExportClipBuffer* ExportClipCreate(HWND owner);
+// Appends; the buffer grows to hold the piece (a piece that cannot be held is dropped, and
+// false is returned).
+bool ExportClipAppend(ExportClipBuffer* clip, const char* bytes, uint32_t length);
+// Puts what was collected on the clipboard as CF_TEXT (when anything was) and frees the buffer;
+// false when the clipboard could not take it.
+bool ExportClipFinish(ExportClipBuffer* clip);
+
+// The header and trailer of a whole export (location null: several queue managers); the start
+// time is seconds since 1970, shown in local time.
+void ExportWriteHeader(const ExportTarget& out, Location* location, int32_t type, int32_t start);
+void ExportWriteTrailer(const ExportTarget& out, int32_t type, Location* location);
+
+// One object in any form. 1 when it was processed (also when the script form writes nothing
+// for it), 0 when it was left out, -1 with the error text (at least 100 bytes) when the script
+// form is asked for a kind that cannot be defined by a script command.
+int ExportObject(Location* location, const ExportTarget& out, DialogTemplate* templ,
+                 const uint32_t mask[2], DialogWords* dialog, ObjectRecord* record,
+                 int labelWidth, int32_t type, uint32_t options, char* errorText);
+// The location's kept default objects of the kind of templ, each written with ExportObject;
+// the number written.
+int ExportDefaultObjects(DialogTemplate* templ, Location* location, const uint32_t mask[2],
+                         DialogWords* dialog, int32_t type, uint32_t options, int labelWidth,
+                         const ExportTarget& out, char* errorText);
+// Whether an object of the kind of templ with that name passes the options: names that do not
+// begin "SYSTEM." always, the kind's default objects with option 2, other "SYSTEM." objects
+// with option 1.
+bool ExportObjectFilter(const char* name, const DialogTemplate* templ, uint32_t options);
+
+// One row of a list as a text or CSV line (the column titles first with withTitles).
+void ExportListRowText(const ExportTarget& out, DialogWords* dialog, int withTitles, int32_t type,
+                       uint32_t options, ListArea* area, ListEntry* row);
+// The selected rows (every row with allObjects) of a list dialog; the number written.
+int ExportSelected(DialogWords* dialog, const ExportTarget& out, int32_t type, uint32_t options,
+                   int allObjects, char* errorText);
+// What a dialog shows: a list dialog's rows (after the kind's default objects, for the script
+// and XML forms with option 2), or a detail dialog's object. The number of objects written.
+int ExportDialogObjects(uint32_t options, DialogWords* dialog, int32_t type, int allObjects,
+                        const ExportTarget& out, char* errorText);
+
+// The CSV separator: the profile's, ',' when it has none.
+char ExportCsvSeparator();
+
+// Text rules the forms share (exposed for their tests): XML text with & < > " ' escaped; a
+// CSV cell quoted when it holds the separator, a double quote, CR or LF (inner quotes doubled),
+// a text cell beginning '=', '+', '-' or '@' given a leading single quote, an empty cell "".
+std::string ExportXmlEscape(const std::string& text);
+std::string ExportCsvCell(const std::string& text, char separator, bool number);
