@@ -409,13 +409,17 @@ bool FilterRunCode(const FilterContext* c, const FilterProgram* p, uint32_t at, 
     const FilterBinding* b = c->bindings.data();
     const FilterStep* steps = p->steps.data();
     // Code that begins with a run of comparisons, as a filter of them joined by & does: where
-    // the run decides and its jump ends the code, that is all there is to work out.
+    // the run decides and its jump ends the code, that is all there is to work out; where it
+    // does not, the code goes on after it (the run leaves no value behind).
     if (steps[at].kind == FILTER_STEP_COMPARE_FIELD && steps[at].run > 1 &&
-        steps[steps[at].jump].kind == FILTER_STEP_END && FiltcRunDecides(b, steps + at)) {
-        bool truth = steps[at].exit == FILTER_STEP_JUMP_TRUE;
-        *value = truth;
-        *set = true;
-        return true;
+        steps[steps[at].jump].kind == FILTER_STEP_END) {
+        if (FiltcRunDecides(b, steps + at)) {
+            bool truth = steps[at].exit == FILTER_STEP_JUMP_TRUE;
+            *value = truth;
+            *set = true;
+            return true;
+        }
+        at += steps[at].run;
     }
     return FiltcRunSteps(c, p, at, value, set);
 }
