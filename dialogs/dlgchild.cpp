@@ -244,6 +244,7 @@ const DlghToolRow DlghActionPictures[] = {
     {640, 527, nullptr, false},
 };
 constexpr uint32_t DLGH_ACTION_TOOLBAR = 0x4000; // the action's flag: a toolbar button
+constexpr int DLGH_PRINT_PICTURE = 511;
 constexpr int DLGH_TOOL_MAX = 32;
 constexpr int DLGH_TOOLBAR_HEIGHT = 26;
 constexpr int DLGH_TIP_SIZE = 80;
@@ -358,6 +359,11 @@ int PCFCreateDialogFields(DialogWords* dialog) {
         dialog->menu = CreatePopupMenu();
         bool any = false;
         DlghOptionsMenu(dialog, dialog->menu, 0, &any);
+        // With menu icons, "Print..." shows the print picture, as in the main window's menu.
+        if (AppOptions.po & PO_MENU_ICONS) {
+            HBITMAP print = ResourceBitmap(DLGH_PRINT_PICTURE);
+            SetMenuItemBitmaps(dialog->menu, 655, MF_BYCOMMAND, print, print);
+        }
         bool list = PCFIsListDialog(dialog);
         if (list && !DlghListWindows(dialog)) break;
         if (!DlghActions(dialog, dialog->menu)) break;

@@ -83,11 +83,10 @@ constexpr int PCF_LINE_ROOM = 1024;
 // text measured in the font the rows are drawn with); answers the length, or -1.
 constexpr unsigned UM_PCF_GET_CELL_WIDTHS = 11377;
 // Item wParam of the menu the dialog shows (the popup it tracks, else its own menu), walked
-// depth first, into the buffer lParam of PCF_LINE_ROOM bytes as "depth\tid\tmarks\ttext" (id -1
-// for a sub-menu; marks: 'S' separator, 'P' sub-menu, 'G' grey, 'C' checked, 'B' a bitmap);
-// answers the length, or -1 when there is no such item (item 0 of its own menu first enables
-// and greys it as it would open now). Lets a reader outside the program see the menu as the
-// program built it.
+// depth first, into the buffer lParam of PCF_LINE_ROOM bytes as its line, in the form every
+// menu read back takes (MenuItemLine, shell.h); answers the length, or -1 when there is no
+// such item (item 0 of its own menu first enables and greys it as it would open now). Lets a
+// reader outside the program see the menu as the program built it.
 constexpr unsigned UM_PCF_GET_MENU_LINE = 11381;
 
 // The options word a new dialog starts from (0 takes the defaults): a compare template shows

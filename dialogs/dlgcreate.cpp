@@ -225,10 +225,12 @@ void FreeDialogWords(DialogWords* dialog) {
         }
     }
     CSUnlock(CS_LOCK_REPLIES);
-    // Dialogs that edit this one's record or report into its slot are detached from it, so that
-    // nothing writes into the freed block when they close later.
+    // Dialogs that edit this one's record (or the values it kept for the dialog opened in its
+    // place) or report into its slot are detached from it, so that nothing writes into the
+    // freed block when they close later.
     for (DialogWords* d = OpenDialogList; d; d = d->next) {
-        if (d->callerRecord && d->callerRecord == dialog->record) {
+        if (d->callerRecord &&
+            (d->callerRecord == dialog->record || d->callerRecord == dialog->nextRecord)) {
             d->callerRecord = nullptr;
             d->state &= ~DS_EDITS_CALLER;
         }

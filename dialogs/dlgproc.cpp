@@ -815,32 +815,13 @@ bool OnPrintEnd(DialogWords*, HWND, WPARAM, LPARAM lp, LRESULT* r) {
     return true;
 }
 
-// Item index of the menu, depth first, into the buffer; the item's length or -1.
+// Item index of the menu, depth first, into the buffer as its line (MenuItemLine); the
+// line's length or -1.
 int DlgpMenuLine(HMENU menu, int depth, int* index, char* buffer, int size) {
     for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
-        char text[200] = "";
-        MENUITEMINFOA info = {};
-        info.cbSize = sizeof(info);
-        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_STRING | MIIM_BITMAP;
-        info.dwTypeData = text;
-        info.cch = sizeof(text);
-        if (!GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info)) continue;
-        if ((*index)-- == 0) {
-            char marks[8];
-            int m = 0;
-            if (info.fType & MFT_SEPARATOR) marks[m++] = 'S';
-            if (info.hSubMenu) marks[m++] = 'P';
-            if (info.fState & MFS_GRAYED) marks[m++] = 'G';
-            if (info.fState & MFS_CHECKED) marks[m++] = 'C';
-            if (info.hbmpItem) marks[m++] = 'B';
-            marks[m] = '\0';
-            int id = info.hSubMenu ? -1 : static_cast<int>(info.wID);
-            int length = snprintf(buffer, static_cast<size_t>(size), "%d\t%d\t%s\t%s", depth, id,
-                                  marks, (info.fType & MFT_SEPARATOR) ? "" : text);
-            return length < size ? length : size - 1;
-        }
-        if (info.hSubMenu) {
-            int found = DlgpMenuLine(info.hSubMenu, depth + 1, index, buffer, size);
+        if ((*index)-- == 0) return MenuItemLine(menu, i, depth, buffer, static_cast<size_t>(size));
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            int found = DlgpMenuLine(sub, depth + 1, index, buffer, size);
             if (found >= 0) return found;
         }
     }

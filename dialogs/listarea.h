@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "pcfdlg.h"
 #include "pcftables.h"
@@ -154,7 +155,22 @@ inline PCFListClass PCFListFieldClass(int16_t type) {
     return type >= 0 && type < 26 ? PCFListClassOfType[type] : LFC_NONE;
 }
 
-int32_t PCFListFieldEmptySize(PCFListClass c);
+// In line as well, as PCFReadListField below.
+inline int32_t PCFListFieldEmptySize(PCFListClass c) {
+    switch (c) {
+    case LFC_INTEGER:
+        return 14;
+    case LFC_REAL:
+        return 18;
+    case LFC_TEXT:
+    case LFC_INT_LIST:
+        return 12;
+    case LFC_STRUCT17:
+        return 62;
+    default:
+        return 0;
+    }
+}
 
 // The value of one field as the readers of an area see it.
 struct ListFieldView {
@@ -169,9 +185,60 @@ struct ListFieldView {
     int32_t listCount;
     uint8_t* field; // the field itself
 };
-// Reads the field at p for the attribute; false when it does not fit before end.
-bool PCFReadListField(const AttributeDef* attribute, uint8_t* p, const uint8_t* end,
-                      ListFieldView* view);
+// Reads the field at p for the attribute; false when it does not fit before end. In line: the
+// list update and the painter read every field of the entries they go through.
+inline bool PCFReadListField(const AttributeDef* attribute, uint8_t* p, const uint8_t* end,
+                             ListFieldView* view) {
+    auto get16 = [](const uint8_t* at) {
+        uint16_t v;
+        std::memcpy(&v, at, 2);
+        return v;
+    };
+    // Member by member: the compiler clears a whole record with a string instruction, which
+    // is slow to start, and every field of every entry is read.
+    view->state = 0;
+    view->fieldType = attribute->fieldType;
+    view->size = 0;
+    view->value = 0;
+    view->real = 0;
+    view->text = nullptr;
+    view->textLength = 0;
+    view->list = nullptr;
+    view->listCount = 0;
+    view->field = p;
+    PCFListClass c = PCFListFieldClass(attribute->fieldType);
+    int32_t size = PCFListFieldEmptySize(c);
+    if (c == LFC_NONE) return true;
+    if (end - p < size) return false;
+    view->state = get16(p);
+    switch (c) {
+    case LFC_INTEGER:
+        std::memcpy(&view->value, p + 10, 4);
+        break;
+    case LFC_REAL:
+        std::memcpy(&view->real, p + 10, 8);
+        break;
+    case LFC_TEXT:
+        view->textLength = get16(p + 2);
+        size += view->textLength;
+        view->text = reinterpret_cast<const char*>(p + 12);
+        break;
+    case LFC_INT_LIST:
+        view->listCount = get16(p + 2);
+        size += 4 * view->listCount;
+        view->list = reinterpret_cast<const int32_t*>(p + 12);
+        break;
+    case LFC_STRUCT17:
+        view->textLength = get16(p + 2) > 50 ? 50 : get16(p + 2);
+        view->text = reinterpret_cast<const char*>(p + 12);
+        break;
+    default:
+        break;
+    }
+    if (end - p < size) return false;
+    view->size = size;
+    return true;
+}
 // The field of column index of an entry, or false.
 bool PCFEntryField(ListArea* area, ListEntry* entry, int column, ListFieldView* view);
 

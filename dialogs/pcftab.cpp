@@ -24,8 +24,10 @@ constexpr PCFxAuthority PCFxAuthorities[] = {
 #undef PCF_AUTH
 };
 
+// The one test of a mask not known yet, as the menus, the location tree and the export kinds
+// take it.
 bool PCFxMaskUnknown(uint32_t low, uint32_t high) {
-    return low == PCF_MASK_UNKNOWN_LOW && high == PCF_MASK_UNKNOWN_HIGH;
+    return LocationLevelUnknown(low, high);
 }
 
 int PCFxUpper(char c) {

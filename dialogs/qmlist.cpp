@@ -11,6 +11,7 @@
 #include "bagsplit.h"
 #include "caption.h"
 #include "cnt.h"
+#include "colours.h"
 #include "cs.h"
 #include "cstrace.h"
 #include "dlgcore.h"
@@ -332,6 +333,7 @@ bool PCFCreateQmList(DialogWords* d) {
         return false;
     }
     SetWindowLongPtrA(d->qmListWindow, GWLP_ID, QMLx_ID);
+    ColourContainerPane(d->qmListWindow);
     CntSetFont(d->qmListWindow);
     PCFFillQmSides(d);
     PCFFillQmList(d);

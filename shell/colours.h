@@ -23,6 +23,9 @@ void ColourReadSystemScheme();
 void ColourMakeBrushes();
 // The location view takes the container colours.
 void ColourViewApply();
+// A container pane of an object dialog takes the list's colours and makes its brushes and
+// pens anew: when it is made, and after every change of the colours.
+void ColourContainerPane(HWND container);
 
 // The colour chooser (menu command 584): opens it, or focuses the open one.
 HWND ShowColoursDialog();

@@ -370,21 +370,24 @@ void ColourViewApply() {
     InvalidateRect(LocationView, nullptr, TRUE);
 }
 
-namespace {
-
-// A container pane of a dialog takes the list's colours and makes its brushes and pens anew.
-BOOL CALLBACK ColxRecolourContainer(HWND child, LPARAM) {
-    char cls[32] = "";
-    GetClassNameA(child, cls, sizeof(cls));
-    CntControl* control = strcmp(cls, "CntContainer") == 0 ? CntControlOf(child) : nullptr;
-    if (!control) return TRUE;
+void ColourContainerPane(HWND container) {
+    CntControl* control = CntControlOf(container);
+    if (!control) return;
     control->colours[CNT_COLOUR_TEXT].variable = &ColourTable[COLOUR_LIST_FOREGROUND].colour;
     control->colours[CNT_COLOUR_BACKGROUND].variable = &ColourTable[COLOUR_LIST_BACKGROUND].colour;
     control->colours[CNT_COLOUR_TITLE_BACK].variable =
         &ColourTable[COLOUR_LIST_TITLES_BACKGROUND].colour;
     CntRecolour(control);
-    InvalidateRect(child, nullptr, FALSE);
+    InvalidateRect(container, nullptr, FALSE);
     if (control->listWindow) InvalidateRect(control->listWindow, nullptr, FALSE);
+}
+
+namespace {
+
+BOOL CALLBACK ColxRecolourContainer(HWND child, LPARAM) {
+    char cls[32] = "";
+    GetClassNameA(child, cls, sizeof(cls));
+    if (strcmp(cls, "CntContainer") == 0) ColourContainerPane(child);
     return TRUE;
 }
 

@@ -81,6 +81,9 @@ LocationMenuUsage UsageTable[USAGE_ROWS] = {
     ROW(3, 0x8000, 0, 0, 0, &MsgDisplay, 0, 0, 567, 0, "Browse Message..."),
     ROW(3, 0x8000, 0, 0, 0, &MsgDisplay, 0, 0, 565, 0, "Message Detail..."),
     SEP(0),
+    // The broker's publishers and subscribers are asked through a conversation with the broker:
+    // a location whose commands are disabled does not offer them, though an open dialog's own
+    // menu may still ask for them (the actions let them through).
     ROW(3, 0x2000000, 0, 0x8000000, 0, &PubSubBit, 1, 1, 741, 0, "&Publisher List..."),
     ROW(3, 0x2000000, 0, 0x8000000, 0, &PubSubBit, 1, 0, 740, 0, "Publisher..."),
     ROW(3, 0x2000000, 0, 0x8000000, 0, &PubSubBit, 1, 1, 744, 0, "&Subscriber List..."),
@@ -559,6 +562,37 @@ void DeleteTopMenu(int position) {
     }
 }
 
+int MenuItemLine(HMENU menu, int position, int depth, char* buffer, size_t room) {
+    if (!menu || !buffer || room == 0) return -1;
+    MENUITEMINFOA info = {};
+    info.cbSize = sizeof(info);
+    char text[200] = "";
+    info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STATE | MIIM_SUBMENU | MIIM_CHECKMARKS | MIIM_BITMAP |
+                 MIIM_STRING;
+    info.dwTypeData = text;
+    info.cch = sizeof(text);
+    if (!GetMenuItemInfoA(menu, static_cast<UINT>(position), TRUE, &info)) return -1;
+    // The bitmap beside the text, or the one in place of the check mark.
+    HBITMAP shown = info.hbmpItem ? info.hbmpItem : info.hbmpUnchecked;
+    int bitmap = 0;
+    for (int id = RES_BITMAP_FIRST; id <= RES_BITMAP_LAST && shown && !bitmap; ++id)
+        if (ResourceBitmap(id) == shown) bitmap = id;
+    bool separator = (info.fType & MFT_SEPARATOR) != 0;
+    char marks[8];
+    int m = 0;
+    if (separator) marks[m++] = 'S';
+    if (info.hSubMenu) marks[m++] = 'P';
+    if (info.fState & MFS_GRAYED) marks[m++] = 'G';
+    if (info.fState & MFS_CHECKED) marks[m++] = 'C';
+    if (shown) marks[m++] = 'B';
+    marks[m] = '\0';
+    int id = info.hSubMenu ? -1 : static_cast<int>(info.wID);
+    int items = info.hSubMenu ? GetMenuItemCount(info.hSubMenu) : -1;
+    int length = snprintf(buffer, room, "%d\t%d\t%s\t%d\t%d\t%s", depth, id, marks, bitmap,
+                          items, separator ? "" : text);
+    return length < static_cast<int>(room) ? length : static_cast<int>(room) - 1;
+}
+
 LRESULT MenuItemText(WPARAM place, char* buffer) {
     unsigned depth = place & 0xFF;
     HMENU menu = GetMenu(MainWindow);
@@ -568,17 +602,5 @@ LRESULT MenuItemText(WPARAM place, char* buffer) {
         position = static_cast<int>((place >> (8 * (i + 1))) & 0xFF);
         if (i + 1 < depth && !(menu = GetSubMenu(menu, position))) return -1;
     }
-    MENUITEMINFOA info = {};
-    info.cbSize = sizeof(info);
-    char text[MENU_ITEM_ROOM / 2] = "";
-    info.fMask = MIIM_ID | MIIM_STATE | MIIM_SUBMENU | MIIM_CHECKMARKS | MIIM_STRING;
-    info.dwTypeData = text;
-    info.cch = sizeof(text);
-    if (!GetMenuItemInfoA(menu, static_cast<UINT>(position), TRUE, &info)) return -1;
-    int bitmap = 0;
-    for (int id = RES_BITMAP_FIRST; id <= RES_BITMAP_LAST && !bitmap; ++id)
-        if (info.hbmpUnchecked && ResourceBitmap(id) == info.hbmpUnchecked) bitmap = id;
-    int items = info.hSubMenu ? GetMenuItemCount(info.hSubMenu) : -1;
-    return snprintf(buffer, MENU_ITEM_ROOM, "%d\t%u\t%d\t%d\t%s", static_cast<int>(info.wID),
-                    static_cast<unsigned>(info.fState), bitmap, items, text);
+    return MenuItemLine(menu, position, static_cast<int>(depth) - 1, buffer, MENU_ITEM_ROOM);
 }

@@ -73,10 +73,9 @@ constexpr UINT UM_HTTP_NEW_DIALOG = 11356;
 // One item of the menu bar as the program holds it, for a reader outside the program (no
 // other process can read its menus): wParam the item's place, the number of positions (1 to
 // 3) in the low byte and each position from the bar in a byte of its own above it; lParam a
-// buffer of MENU_ITEM_ROOM bytes in the program's memory, which receives
-// "id<TAB>state<TAB>bitmap<TAB>items<TAB>text" (the MF_ state bits, the resource id of the
-// item's bitmap or 0, the items of its popup or -1). Answers the length, or -1 without such an
-// item.
+// buffer of MENU_ITEM_ROOM bytes in the program's memory, which receives the item's line
+// (MenuItemLine, its depth the number of positions less one). Answers the length, or -1
+// without such an item.
 constexpr UINT UM_GET_MENU_ITEM = 11390;
 constexpr size_t MENU_ITEM_ROOM = 400;
 
@@ -266,6 +265,13 @@ int PruneMenu(HMENU menu);
 void DeleteTopMenu(int position);
 // UM_GET_MENU_ITEM of the main window.
 LRESULT MenuItemText(WPARAM place, char* buffer);
+// The item at the position of the menu as one line for a reader outside the program, the
+// same for every menu the program reads back:
+// "depth<TAB>id<TAB>marks<TAB>bitmap<TAB>items<TAB>text" with the depth given, the item's id
+// (-1 for a popup), the marks S separator, P popup, G grey, C checked, B a bitmap, the
+// resource id of its bitmap (501 to 552) or 0, the items of its popup or -1. Answers the
+// line's length (cut to room - 1), or -1 without such an item.
+int MenuItemLine(HMENU menu, int position, int depth, char* buffer, size_t room);
 // True when a row applies to a location's platform/level mask.
 bool UsageMaskAccepts(const LocationMenuUsage* row, const uint32_t mask[2]);
 extern int WindowMenuPosition;

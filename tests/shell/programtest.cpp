@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 bool Program::Start(const std::string& arguments) {
@@ -83,6 +84,24 @@ HWND FindControl(HWND window, int id) {
     ControlSearch search = {id, nullptr};
     EnumChildWindows(window, MatchControl, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+bool ParseMenuLine(const std::string& line, MenuItem* item) {
+    std::vector<std::string> fields;
+    size_t at = 0;
+    for (int i = 0; i < 5; ++i) {
+        size_t tab = line.find('\t', at);
+        if (tab == std::string::npos) return false;
+        fields.push_back(line.substr(at, tab - at));
+        at = tab + 1;
+    }
+    item->depth = atoi(fields[0].c_str());
+    item->id = atoi(fields[1].c_str());
+    item->marks = fields[2];
+    item->bitmap = atoi(fields[3].c_str());
+    item->items = atoi(fields[4].c_str());
+    item->text = line.substr(at);
+    return true;
 }
 
 COLORREF PixelOf(HWND window, int x, int y) {

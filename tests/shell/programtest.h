@@ -47,6 +47,19 @@ JXMD RequestDescriptor(const char* replyQueue, const char* replyQm);
 // A queue of the stand-in opened by the test's own connection with the library; -1 when it
 // could not be.
 JXHOBJ OpenStandInQueue(const JxtLibrary& lib, JXHCONN hconn, const char* name, JXLONG options);
+// One item of a menu as the program reads it back (the main window's menu bar, a dialog's
+// menu or popup all answer the same line).
+struct MenuItem {
+    int depth = 0;
+    int id = 0;     // -1 for a popup
+    int bitmap = 0; // the resource id of its bitmap, 0 without
+    int items = -1; // of its popup; -1 without one
+    std::string marks, text;
+    bool Is(char mark) const { return marks.find(mark) != std::string::npos; }
+};
+// The item of a line "depth<TAB>id<TAB>marks<TAB>bitmap<TAB>items<TAB>text"; false when the
+// line is not one.
+bool ParseMenuLine(const std::string& line, MenuItem* item);
 // The lines of a dialog's list (or of its fields or data pane) as the program paints them,
 // through its own message with a buffer in the program's memory.
 class RemoteLines {

@@ -239,7 +239,9 @@ TEST(ConfigPath, DirectoryOrFile) {
         {"D:\\cfg\\", "D:\\cfg\\", "D:\\cfg\\TARVO.CFG"},
         {"D:\\cfg\\MY.CFG", "D:\\cfg\\", "D:\\cfg\\MY.CFG"},
         {"D:\\cfg\\my.cfg", "D:\\cfg\\", "D:\\cfg\\my.cfg"},
+        {"D:\\cfg\\Tarvo.Cfg", "D:\\cfg\\", "D:\\cfg\\Tarvo.Cfg"},
         {"D:\\OLD.CFGS\\x", "D:\\OLD.CFGS\\x\\", "D:\\OLD.CFGS\\x\\TARVO.CFG"},
+        {"D:\\my.cfg\\", "D:\\my.cfg\\", "D:\\my.cfg\\TARVO.CFG"}, // a directory of that name
         {"ONLY.CFG", ".\\", "ONLY.CFG"},
     };
     for (const auto& c : cases) {
@@ -247,6 +249,25 @@ TEST(ConfigPath, DirectoryOrFile) {
         ASSERT_EQ(SplitConfigPath(c.text, dir, sizeof(dir), path, sizeof(path)), 0) << c.text;
         EXPECT_STREQ(dir, c.dir) << c.text;
         EXPECT_STREQ(path, c.path) << c.text;
+    }
+    // Long values: what fits the 256 characters of the configuration path is taken whole, what
+    // does not is refused, never cut.
+    const struct {
+        std::string text;
+        int rc;
+    } lengths[] = {
+        {std::string(245, 'd'), 0},                  // with "\\TARVO.CFG": 255 characters
+        {std::string(246, 'd'), 1},                  // 256
+        {"D:\\" + std::string(248, 'f') + ".CFG", 0}, // a file of 255 characters
+        {"D:\\" + std::string(249, 'f') + ".CFG", 1}, // of 256
+    };
+    for (const auto& c : lengths) {
+        char dir[MAX_PATH] = "", path[256] = "";
+        EXPECT_EQ(SplitConfigPath(c.text.c_str(), dir, sizeof(dir), path, sizeof(path)), c.rc)
+            << c.text.size();
+        if (c.rc == 0) {
+            EXPECT_TRUE(strstr(path, c.text.c_str()) == path) << "the path whole: " << path;
+        }
     }
     char dir[MAX_PATH], path[256];
     EXPECT_EQ(SplitConfigPath(std::string(250, 'a').c_str(), dir, sizeof(dir), path, sizeof(path)),

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,27 +32,13 @@ const char* MenuConfig =
     "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n"
     "QM:QM2 \"The partner\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nndftd\n";
 
-// One item of a menu as the program built it, depth first.
-struct MenuItem {
-    int depth = 0;
-    int id = 0; // -1 for a sub-menu
-    std::string marks, text;
-    bool Is(char mark) const { return marks.find(mark) != std::string::npos; }
-};
-
+// The items of a menu as the program built it, depth first.
 std::vector<MenuItem> MenuOf(DWORD pid, HWND dialog) {
     RemoteLines lines(pid, dialog, UM_PCF_GET_MENU_LINE);
     std::vector<MenuItem> items;
     for (const std::string& l : lines.Lines()) {
-        std::stringstream in(l);
-        std::string depth, id;
         MenuItem item;
-        std::getline(in, depth, '\t');
-        std::getline(in, id, '\t');
-        std::getline(in, item.marks, '\t');
-        std::getline(in, item.text);
-        item.depth = atoi(depth.c_str());
-        item.id = atoi(id.c_str());
+        EXPECT_TRUE(ParseMenuLine(l, &item)) << l;
         items.push_back(item);
     }
     return items;
@@ -335,6 +320,9 @@ TEST_F(MenuProgram, SubMenusSeparatorsAndTheRowsThatWaitForTheDefaultObjects) {
         separators += m.depth == 0 && m.Is('S');
     EXPECT_GE(separators, 4) << "the action rows' separators";
     ExpectTidy(menu);
+    // With menu icons (on by default) "Print..." shows the print picture.
+    ASSERT_NE(ItemOf(menu, 655), nullptr);
+    EXPECT_EQ(ItemOf(menu, 655)->bitmap, 511);
 
     HWND message = Open({"The local one", "Queues", "MENU.Q"}, 567, "Message");
     ASSERT_NE(message, nullptr);
@@ -515,6 +503,30 @@ TEST_F(MenuProgram, WithThePreferenceTheQueueManagerListShowsAtTwentyColumnUnits
     POINT show = {};
     ASSERT_TRUE(ToolbarButton(pid(), GetDlgItem(list, TOOLBAR_ID), 780, &flags, &show));
     EXPECT_TRUE(flags & TBB_CHECKED);
+}
+
+// The queue manager list shows in the list's colours from the moment it is made, not only
+// after a change in the colour chooser.
+TEST_F(MenuProgram, TheQueueManagerListShowsInTheListsColours) {
+    const COLORREF back = RGB(255, 240, 200);
+    ASSERT_NO_FATAL_FAILURE(
+        Start("AP:\npo3=1 clr7=" + std::to_string(back) + "\n" + (MenuConfig + 4)));
+    HWND list = Open({"The local one"}, 534, "Queue List");
+    ASSERT_NE(list, nullptr);
+    HWND qmList = FindControl(list, QM_LIST_ID);
+    ASSERT_NE(qmList, nullptr);
+    HWND rows = RowsOf(qmList);
+    ASSERT_NE(rows, nullptr);
+    SetForegroundWindow(list);
+    // Below its two lines.
+    RECT client = {};
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            GetClientRect(rows, &client);
+            return client.bottom > 4 && PixelOf(rows, 2, client.bottom - 3) == back;
+        },
+        BUDGET_MS))
+        << std::hex << PixelOf(rows, 2, client.bottom - 3);
 }
 
 // In a list over both queue managers, "&Status..." on QM2's listener opens the status of a

@@ -783,31 +783,40 @@ TEST_F(DialogWindow, AFollowUpDialogRefreshesOnceAsItOpens) {
 }
 
 // "&Ok" of a dialog with a dialog waiting: that one opens for the same location with the
-// values gathered for it, and this one closes.
+// values gathered for it, and this one closes. One that was to edit those values edits them no
+// more once they went with this one.
 TEST_F(DialogWindow, OkOpensTheWaitingDialogInItsPlace) {
-    DialogWords* level = Open("Command Level");
-    ASSERT_NE(level, nullptr);
-    HWND window = level->window;
-    DialogTemplate* queue = PCFFindDefByTitle("Queue");
-    ASSERT_NE(queue, nullptr);
-    ObjectRecord* values = PCFNewRecord(queue, nullptr, 0);
-    ASSERT_NE(values, nullptr);
-    char error[256] = "";
-    ASSERT_EQ(PCFStoreFieldText(PCFFindFieldDef(0, 0, queue->fields, 2016), values, "WAITING.Q", 0,
-                                0, error),
-              0)
-        << error;
-    level->nextTemplate = queue;
-    level->nextRecord = values; // the dialog's now
-    SendMessageA(window, WM_COMMAND, 564, 0);
-    winharness::PumpMessages();
-    EXPECT_FALSE(IsWindow(window)) << "the dialog closed";
-    DialogWords* opened = NewestOf(queue);
-    ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(opened->sideA.location, ShellLocation("QM1"));
-    char text[PCF_FIELD_TEXT_ROOM];
-    EXPECT_STREQ(PCFGetFieldText(2016, opened, text), "WAITING.Q");
-    EXPECT_NE(opened->record, values) << "a copy of its own";
+    for (uint32_t state : {0u, static_cast<uint32_t>(DS_EDITS_CALLER)}) {
+        SCOPED_TRACE(state ? "editing the values" : "taking the values");
+        DialogWords* level = Open("Command Level");
+        ASSERT_NE(level, nullptr);
+        HWND window = level->window;
+        DialogTemplate* queue = PCFFindDefByTitle("Queue");
+        ASSERT_NE(queue, nullptr);
+        ObjectRecord* values = PCFNewRecord(queue, nullptr, 0);
+        ASSERT_NE(values, nullptr);
+        char error[256] = "";
+        ASSERT_EQ(PCFStoreFieldText(PCFFindFieldDef(0, 0, queue->fields, 2016), values,
+                                    "WAITING.Q", 0, 0, error),
+                  0)
+            << error;
+        level->nextTemplate = queue;
+        level->nextRecord = values; // the dialog's now
+        level->nextState = state;
+        SendMessageA(window, WM_COMMAND, 564, 0);
+        winharness::PumpMessages();
+        EXPECT_FALSE(IsWindow(window)) << "the dialog closed";
+        DialogWords* opened = NewestOf(queue);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->sideA.location, ShellLocation("QM1"));
+        char text[PCF_FIELD_TEXT_ROOM];
+        EXPECT_STREQ(PCFGetFieldText(2016, opened, text), "WAITING.Q");
+        EXPECT_NE(opened->record, values) << "a copy of its own";
+        EXPECT_EQ(opened->callerRecord, nullptr) << "the values went with the closed dialog";
+        EXPECT_FALSE(opened->state & DS_EDITS_CALLER);
+        SendMessageA(opened->window, WM_CLOSE, 0, 0);
+        winharness::PumpMessages();
+    }
 }
 
 // A console entry's fields follow its reply: the base rows, and a row for each parameter of

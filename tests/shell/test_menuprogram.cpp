@@ -6,7 +6,6 @@
 // whatever the case of its name, with the authorities file beside it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -30,15 +29,6 @@ const char* MenuConfig =
     "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n"
     "QM:QM2 \"The other one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nobjd\n";
 
-// One item of a menu as the program holds it.
-struct MenuItem {
-    int id = 0;
-    unsigned state = 0;
-    int bitmap = 0; // the resource id of its bitmap, 0 without
-    int items = -1; // of its popup; -1 without one
-    std::string text;
-};
-
 // The menu bar of the program's main window, read item by item through its own message with a
 // buffer in the program's memory (no other process can read a menu).
 class RemoteMenu {
@@ -55,13 +45,7 @@ class RemoteMenu {
         for (size_t i = 0; i < place.size(); ++i)
             packed |= static_cast<WPARAM>(place[i]) << (8 * (i + 1));
         std::string line;
-        if (!lines_.Line(static_cast<int>(packed), &line)) return false;
-        int used = 0;
-        if (sscanf(line.c_str(), "%d\t%u\t%d\t%d\t%n", &out->id, &out->state, &out->bitmap,
-                   &out->items, &used) != 4)
-            return false;
-        out->text = line.substr(static_cast<size_t>(used));
-        return true;
+        return lines_.Line(static_cast<int>(packed), &line) && ParseMenuLine(line, out);
     }
     // Every item of the popup at the positions.
     std::vector<MenuItem> Items(std::vector<int> popup) {
@@ -253,6 +237,44 @@ TEST_F(MainMenuProgram, TheMenusShowTheObjectsKindsAndStatesOfTheSelectedLocatio
         shown.push_back(i.text);
     EXPECT_EQ(shown, expected);
 
+    ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+// A location with a broker whose commands are disabled: the Commands menu offers the three
+// message browse commands and nothing else; the broker's publisher list, which the actions let
+// through, still opens when asked for.
+TEST_F(MainMenuProgram, ALocationWithCommandsDisabledOffersOnlyTheMessageBrowseCommands) {
+    ShellWriteFile(dir_ + "TARVO.CFG",
+                   std::string(MenuConfig) +
+                       "QM:QMB \"The broker one\" 11 600\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nnc\nps\n");
+    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
+    tree = std::make_unique<RemoteTree>(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
+    ASSERT_TRUE(tree->Ok());
+    ASSERT_TRUE(winharness::PumpUntil([&] { return tree->Select({"The broker one"}); },
+                                      MENU_BUDGET_MS));
+    RemoteMenu menu(tarvo.pi.dwProcessId, main);
+    menu.Open();
+    // The commands shown at once and those under "Other Commands...".
+    std::vector<MenuItem> commands = menu.Items({1});
+    std::set<int> ids;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        ids.insert(commands[i].id);
+        if (commands[i].items > 0)
+            for (const MenuItem& m : menu.Items({1, static_cast<int>(i)}))
+                ids.insert(m.id);
+    }
+    for (int id : {566, 567, 565})
+        EXPECT_EQ(ids.count(id), 1u) << id << " " << Texts(commands);
+    for (int id : {534, 542, 536, 741, 740, 744, 743})
+        EXPECT_EQ(ids.count(id), 0u) << id << " " << Texts(commands);
+    PostMessageA(main, WM_COMMAND, 741, 0);
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            for (const std::string& t : DialogTitles(tarvo.pi.dwProcessId, "Publisher List"))
+                if (t.rfind("QMB/", 0) == 0) return true;
+            return false;
+        },
+        MENU_BUDGET_MS));
     ASSERT_NO_FATAL_FAILURE(Quit());
 }
 

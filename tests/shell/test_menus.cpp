@@ -101,6 +101,8 @@ TEST(MainMenu, LocationCommandsFollowThePlatformAndTheRights) {
         // A known mask whose low sixteen bits are all set is as known as any other.
         {{0xFFFF, 0}, AUTHORITY_ALL, 0, {542, 574, 559, 760, 566}, {721, 619, 741, 784}},
         {{0xFFFFFFFF, 0x1}, AUTHORITY_ALL, 0, {784, 619}, {721}}, // known, with the high bit
+        // With a broker and commands disabled: the three message browse commands only.
+        {{0x2808000, 0}, AUTHORITY_ALL, LO_NO_COMMANDS, {566, 567, 565}, {534, 542, 741, 743}},
     };
     for (const auto& c : cases) {
         l->levelMask[0] = c.mask[0];

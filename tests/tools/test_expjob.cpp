@@ -21,6 +21,7 @@
 #include "expsched.h"
 #include "listtest.h"
 #include "location.h"
+#include "locsettings.h"
 #include "pcfcmd.h"
 #include "scratchdir.h"
 
@@ -354,4 +355,46 @@ TEST(ExportFiles, AFailedWriteKeepsTheTarget) {
     fputs(" and more", file.file);
     EXPECT_TRUE(ExportTempClose(&file, true));
     EXPECT_EQ(Read(target), "previous and more");
+}
+
+// The kinds a job inquires for a location are those its settings window offers to export, for
+// a mask not known yet and for the masks queue managers of each kind give their locations.
+TEST_F(ExportJobs, AJobInquiresTheKindsTheSettingsOffer) {
+    const struct {
+        const char* title;
+        uint32_t bit;
+    } bits[] = {{"Queue Manager", 0x1}, {"Queue", 0x2},      {"Channel", 0x4},
+                {"Process", 0x8},       {"Storage Class", 0x10}, {"Namelist", 0x20},
+                {"Auth Info", 0x40},    {"Listener", 0x80},  {"Service", 0x100},
+                {"CF Structure", 0x200}, {"Topic", 0x400},   {"Subscription", 0x800}};
+    const struct {
+        int32_t platform, level;
+    } kinds[] = {{0, 0}, {11, 600}, {3, 710}, {1, 600}, {1, 701}, {4, 510}};
+    for (const auto& k : kinds) {
+        if (k.platform) {
+            SetLocationLevel(k.level, location_, k.platform, 0);
+        } else {
+            location_->levelMask[0] = PCF_MASK_UNKNOWN_LOW;
+            location_->levelMask[1] = PCF_MASK_UNKNOWN_HIGH;
+        }
+        SCOPED_TRACE(::testing::Message() << std::hex << location_->levelMask[0] << ":"
+                                          << location_->levelMask[1]);
+        uint32_t offered = 0, inquired = 0;
+        for (size_t i = 0; i < EXPORT_KIND_COUNT; ++i)
+            if (ExportKindApplies(ExportKindRows[i], location_->levelMask[0],
+                                  location_->levelMask[1]))
+                offered |= ExportKindRows[i].bit;
+        location_->exportKinds = 0xFFF;
+        SentInquiries.clear();
+        AutoExportStart(location_);
+        AutoExportRun(Clock);
+        // Each inquiry answered with nothing asks the next kind, until the job is done.
+        for (size_t asked = 0; asked < SentInquiries.size(); ++asked) {
+            for (const auto& b : bits)
+                if (strcmp(SentInquiries[asked].templ->title, b.title) == 0) inquired |= b.bit;
+            Reply(SentInquiries[asked].sequence, nullptr, true);
+        }
+        EXPECT_EQ(AutoExportJobCount(), 0);
+        EXPECT_EQ(inquired, offered) << std::hex << inquired << " against " << offered;
+    }
 }
