@@ -539,8 +539,9 @@ void JXSCheckpoint(JXSEngineState& s) {
         };
         for (const auto& [name, obj] : s.objects[JXSK_QUEUE]) {
             if (!obj->queue || obj->temporary) continue;
-            obj->queue->msgs.ForEach([&](const JXSMessage* m) {
-                if (m->Persistent()) emitMessage(*obj->queue, *m);
+            const JXSQueue& q = *obj->queue;
+            q.msgs.ForEach([&](const JXSMessage* m) {
+                if (m->Persistent()) emitMessage(q, *m);
             });
         }
         // Messages taken under syncpoint are still on their queues until the commit.
