@@ -62,6 +62,10 @@ enum CSLockNumber {
     CS_LOCK_PENDING = 3, // the main window's pending-item table
     CS_LOCK_COMPARE = 4, // comparing the two object lists of a two-queue-manager dialog
     CS_LOCK_REPLIES = 5, // reply processing, PendingRequests, freeing DialogWords, debug window
+    // EventDefLock: every location's event queues and definitions, and the event type table.
+    // Taken before lock 2 and the console's; never while lock 2 or the console's is held.
+    CS_LOCK_EVENT_DEFS = 6,
+    CS_LOCK_CONSOLE = 7, // ConsoleLock: the event console; the last lock any thread takes
     CS_LOCK_COUNT = 10
 };
 
@@ -95,6 +99,11 @@ enum CSLockNumber {
 //                                 GUI thread (the configuration is read and written there)
 //   the formatter's state         per call (its line info); the tables are read-only after
 //                                 their preparation, which runs once under its own guard
+//   every EventQueue and EventDef, the event type table
+//                                 lock 6 (EventDefLock), the queue's state word also by
+//                                 compare-exchange (event.h)
+//   the event console, the open log files
+//                                 lock 7 (ConsoleLock); lock 2 (the file cache)
 void CSLock(int n);
 void CSUnlock(int n);
 // Depth to which the calling thread holds lock n (0 when it does not hold it).

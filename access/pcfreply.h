@@ -43,5 +43,13 @@ int FormatObjectTemplate(char** result, DialogWords* dialog, Location* location,
                          const char* commandTemplate);
 constexpr size_t OBJECT_TEMPLATE_TEXT = 500;
 
+// Appends a value a command template substitutes as one argument of the command being built
+// (size bytes, *used of them taken): in double quotes, unless the template quotes it already.
+// COMMAND_VALUE_REFUSED for a value holding a quote or a control character (it would end the
+// quotes or the line), COMMAND_TOO_LONG when it does not fit; nothing is appended then.
+enum CommandValueResult : int { COMMAND_VALUE_OK, COMMAND_VALUE_REFUSED, COMMAND_TOO_LONG };
+int AppendCommandValue(char* command, size_t size, size_t* used, const char* value,
+                       bool quotedByTemplate);
+
 // Fills a script-command combo box with the program-wide or the location's history.
 void FillCommandHistory(HWND comboBox, Location* location);

@@ -164,17 +164,13 @@ int FormatObjectTemplate(char** result, DialogWords* dialog, Location* location,
             overflow = !PCFxAppend(command, sizeof(command), &used, p, 1);
             continue;
         }
-        if (!PCFxQuotable(value)) {
+        int rc = AppendCommandValue(command, sizeof(command), &used, value,
+                                    used > 0 && command[used - 1] == '"' && p[1] == '"');
+        if (rc == COMMAND_VALUE_REFUSED) {
             *result = PCFxMessage("Value not usable in a command: %.60s", value);
             return 0;
         }
-        // A value is quoted, unless the template quotes it already.
-        bool quoted = used > 0 && command[used - 1] == '"' && p[1] == '"';
-        size_t n = strlen(value);
-        overflow = quoted ? !PCFxAppend(command, sizeof(command), &used, value, n)
-                          : !(PCFxAppend(command, sizeof(command), &used, "\"", 1) &&
-                              PCFxAppend(command, sizeof(command), &used, value, n) &&
-                              PCFxAppend(command, sizeof(command), &used, "\"", 1));
+        overflow = rc == COMMAND_TOO_LONG;
     }
     if (overflow) {
         // A command cut short would be another command: it is not started.
@@ -182,6 +178,18 @@ int FormatObjectTemplate(char** result, DialogWords* dialog, Location* location,
         return 0;
     }
     return CSRunCommand(command, result);
+}
+
+int AppendCommandValue(char* command, size_t size, size_t* used, const char* value,
+                       bool quotedByTemplate) {
+    if (!PCFxQuotable(value)) return COMMAND_VALUE_REFUSED;
+    size_t n = strlen(value);
+    size_t quotes = quotedByTemplate ? 0 : 2;
+    if (*used + n + quotes >= size) return COMMAND_TOO_LONG;
+    if (!quotedByTemplate) PCFxAppend(command, size, used, "\"", 1);
+    PCFxAppend(command, size, used, value, n);
+    if (!quotedByTemplate) PCFxAppend(command, size, used, "\"", 1);
+    return COMMAND_VALUE_OK;
 }
 
 void FillCommandHistory(HWND comboBox, Location* location) {

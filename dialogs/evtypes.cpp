@@ -1,23 +1,30 @@
 // The event types' table (evtypes.h): looked up by the start of a label, grown by the types
 // filters name. A grown table replaces the old one in every attribute of event types; the old
-// one is kept, since another thread may be reading it.
+// one is kept, since another thread may be reading it. Both are read and grown under
+// EventDefLock (lock 6), which the event readers hold while their filters run.
 #include "evtypes.h"
 
 #include <cstring>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "csmem.h"
 #include "pcftab.h"
 
 namespace {
 
 constexpr int32_t kEventTypeField = 10064;
 
-// Owner of everything below: EtxLock.
-std::mutex EtxLock;
+// Owner of everything below: EventDefLock (lock 6).
+class EtxHold {
+  public:
+    EtxHold() { CSLock(CS_LOCK_EVENT_DEFS); }
+    ~EtxHold() { CSUnlock(CS_LOCK_EVENT_DEFS); }
+    EtxHold(const EtxHold&) = delete;
+    EtxHold& operator=(const EtxHold&) = delete;
+};
 const ValueEntry* EtxTable = nullptr;
 std::deque<std::vector<ValueEntry>> EtxGrown; // every table made here, the last in use
 std::deque<std::string> EtxTexts;             // labels of the added types
@@ -48,12 +55,12 @@ void EtxPublish(const ValueEntry* table) {
 } // namespace
 
 const ValueEntry* EventTypeTable() {
-    std::lock_guard<std::mutex> hold(EtxLock);
+    EtxHold hold;
     return EtxCurrent();
 }
 
 int32_t EventTypeNumber(const char* text) {
-    std::lock_guard<std::mutex> hold(EtxLock);
+    EtxHold hold;
     if (!EtxLastText.empty() && EtxLastText == text) return EtxLastNumber;
     const ValueEntry* table = EtxCurrent();
     size_t n = std::strlen(text);

@@ -69,9 +69,10 @@ TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
 # The broker's Subscriber List and Publisher List of TARVO.exe.
 TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
     ctest --test-dir "$top/build/win" -R '^BrokerProgram\.TheListsShow' --output-on-failure >/dev/null
-# The preferences window, the colour chooser and the script-command window of TARVO.exe.
+# The preferences window, the colour chooser, a list's selection and stripes and the
+# script-command window of TARVO.exe.
 TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
-    ctest --test-dir "$top/build/win" -R '^PrefProgram\.(ChangedPreferences|AChosenSchemeRepaints)|^ScriptWindow_\.IsAnObjectDialog' \
+    ctest --test-dir "$top/build/win" -R '^PrefProgram\.(ChangedPreferences|AChosenSchemeRepaints|TheSelectedEntries)|^ScriptWindow_\.IsAnObjectDialog' \
     --output-on-failure >/dev/null
 # A damaged configuration: the problem box at start and the question before it is replaced.
 TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
@@ -80,7 +81,7 @@ TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
 TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
     ctest --test-dir "$top/build/win" -R '^ExportProgram\.TheExportDialogWritesEveryForm' \
     --output-on-failure >/dev/null
-for name in export-dialog queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview tarvo-print-preview list-lights compare-queue-list preferences colour-chooser script-window subscriber-list publisher-list damaged-config damaged-question; do
+for name in export-dialog queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview tarvo-print-preview list-lights compare-queue-list preferences colour-chooser list-selection script-window subscriber-list publisher-list damaged-config damaged-question; do
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
 done
@@ -94,12 +95,21 @@ for name in message-menu queue-differences queue-list-qm-pane qm-list-popup; do
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
 done
+# The event monitoring: the Event List with a running reader, the Event dialog that created a
+# definition, and the Console holding a Queue High event.
+TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
+    ctest --test-dir "$top/build/win" \
+    -R '^EventProgram\.(QueueHighAndLow|TheRequestsFromTheDialogs)' --output-on-failure >/dev/null
+for name in event-list event console; do
+    convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
+    echo "$out/$name.png"
+done
 # New windows at their natural size beside their opener (Add Location, the Filter Manager, the
 # preferences with every tab), the new queue's labels whole, a channel list's names whole, the
-# preferences' options ticked or not in one box, the main window at start.
+# preferences' options ticked or not in one box, the main window at start, the debug window.
 TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
     ctest --test-dir "$top/build/win" -R '^LooksProgram\.' --output-on-failure >/dev/null
-for name in add-location filter-manager preferences-tabs queue-new channel-list preferences-ticks main-window; do
+for name in add-location filter-manager preferences-tabs queue-new channel-list preferences-ticks main-window debug-window; do
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
 done
@@ -112,4 +122,14 @@ TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
 for name in put-window publish-window load-window load-options load-purge-question userid-prompt talk-window synchronise-window; do
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
+done
+# The API exerciser of TARVO.exe: its connect page, the buffer view's hex dump of a message it
+# got, the end of a long message, Advanced Mode, every page with each of its tabs, and a
+# window recoloured by a chosen scheme.
+TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
+    ctest --test-dir "$top/build/win" -R '^ApiExProgram\.(F9Opens|AScenario|AdvancedMode|TheBufferView|AChosenScheme)' \
+    --output-on-failure >/dev/null
+for shot in "$out"/apiex-*.bmp; do
+    convert "$shot" "${shot%.bmp}.png" && rm -f "$shot"
+    echo "${shot%.bmp}.png"
 done

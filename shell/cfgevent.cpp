@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "event.h"
+#include "jxconst.h"
 
 namespace {
 
@@ -89,7 +90,11 @@ void CfgxReadEvent(FILE* in, ConfigToken* t, EventQueue* queue, Location* locati
     char error[CFGX_EVENT_ERROR] = "";
     int rc = EventAdd(error, queue, location, &r, 0, 1, CFGX_ALL_VALUES, now);
     if (rc == 1)
-        CfgProblem("event %d: the filter was not taken: %.120s", r.eventType, error);
+        CfgNotice("event %d: its filter does not compile, so it never applies: %.120s",
+                   r.eventType, error);
+    else if (rc == JXRCCF_ATTR_VALUE_ERROR)
+        CfgProblem("event %d of queue '%s' was not added: its priority %d is not 0 to 99999999",
+                   r.eventType, queue->name, r.priority);
     else if (rc)
         CfgProblem("event %d of queue '%s' was not added (%d)", r.eventType, queue->name, rc);
 }
@@ -128,6 +133,7 @@ int ReadEventQueueSection(FILE* in, ConfigToken* token, Location* location, int3
 }
 
 void WriteEventQueue(EventQueue* queue, FILE* out) {
+    EventDefLock(); // the request commands change definitions on other threads
     // The name is written with the escapes of every quoted value: a valid queue name has no
     // '~' or '"', and is written as it stands; any other reads back as it was.
     fputs("\nEVQ:", out);
@@ -148,6 +154,7 @@ void WriteEventQueue(EventQueue* queue, FILE* out) {
         }
         run = after;
     }
+    EventDefUnlock();
 }
 
 void WriteEvent(FILE* out, EventDef* d) {

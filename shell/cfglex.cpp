@@ -30,6 +30,7 @@ struct CfgxProblems {
     char section[CFGX_NAME_SIZE]; // empty: none
     char key[CFGX_NAME_SIZE];
     int count;
+    int notices; // of the count: what was read whole and is only told (CfgNotice)
     char texts[CFG_PROBLEMS_KEPT][CFG_PROBLEM_TEXT];
     bool held;      // ended by CfgProblemsHold: the next session of the file goes on with it
     bool runOnTold; // a quoted value running into a section was reported (once: every later
@@ -552,6 +553,7 @@ void CfgProblemsBegin(const char* fileName) {
     bool goOn = CfgxSession.held && strcmp(CfgxSession.fileName, name) == 0;
     if (!goOn) {
         CfgxSession.count = 0;
+        CfgxSession.notices = 0;
         CfgxSession.runOnTold = false;
         CfgxSession.sections = CfgxSession.sectionsLost = CfgxSession.lostAfter = 0;
     }
@@ -579,6 +581,14 @@ void CfgProblem(const char* format, ...) {
     va_start(args, format);
     CfgxNoteV(CfgLineNumber, format, args);
     va_end(args);
+}
+
+void CfgNotice(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    CfgxNoteV(CfgLineNumber, format, args);
+    va_end(args);
+    CfgxSession.notices++;
 }
 
 int CfgProblemCount() {
@@ -632,7 +642,7 @@ int CfgSectionsLost() {
 }
 
 bool CfgProblemsFound() {
-    return CfgxSession.count > 0 || CfgxSession.sectionsLost > 0;
+    return CfgxSession.count > CfgxSession.notices || CfgxSession.sectionsLost > 0;
 }
 
 void CfgLostSectionsText(char* text, size_t size) {

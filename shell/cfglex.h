@@ -119,6 +119,9 @@ void CfgSetSection(const char* section);
 void CfgSetKey(const char* key);
 // Notes a problem, prefixed with the line and the section and key being read.
 void CfgProblem(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Notes something the reader kept as it was read but that does not take effect: told in the
+// same message, it does not make the file one that was not read whole.
+void CfgNotice(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int CfgProblemCount();
 // Problem i (0 first), or null beyond those kept.
 const char* CfgProblemText(int i);

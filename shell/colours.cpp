@@ -1,7 +1,10 @@
 // The colour table of the display colours, set to the default scheme "Grey" at start-up, and
-// the built-in schemes. Each scheme but "Grey", "Monochrome" and "Windows Scheme" is drawn
-// from seven role colours (face, text, shadow, accent, window, selection, stripe) laid over the
-// 42 colours the way "Grey" lays out its own.
+// the built-in schemes. "Grey" draws the selected entry of a list in the system's highlight
+// colours (read from the system like the "Windows Scheme") and its stripes clearly lighter than
+// the list, so that the selection and the stripes are told apart at a glance; a profile that
+// stores its own colours keeps them. Each scheme but "Grey", "Monochrome" and "Windows Scheme"
+// is drawn from seven role colours (face, text, shadow, accent, window, selection, stripe) laid
+// over the 42 colours the way "Grey" lays out its own.
 #include "colours.h"
 
 #include <cstdio>
@@ -21,7 +24,7 @@ ColourEntry ColourTable[COLOUR_COUNT] = {
     GREY(0, 0, 0),       GREY(255, 255, 255), GREY(0, 0, 0),       GREY(255, 255, 255),
     GREY(0, 0, 255),     GREY(0, 0, 0),       GREY(0, 0, 255),     GREY(192, 192, 192),
     GREY(0, 0, 0),       GREY(192, 192, 192), GREY(128, 128, 128), GREY(221, 221, 221),
-    GREY(0, 0, 0),       GREY(200, 200, 200), GREY(200, 200, 200), GREY(128, 128, 128),
+    GREY(0, 0, 0),       GREY(224, 224, 224), GREY(200, 200, 200), GREY(128, 128, 128),
     GREY(200, 200, 200), GREY(128, 128, 128), GREY(128, 128, 128), GREY(0, 0, 255),
     GREY(128, 128, 128), GREY(0, 0, 255),
 #undef GREY
@@ -98,6 +101,16 @@ constexpr int ColxSystemColour[COLOUR_COUNT] = {
     COLOR_GRAYTEXT,   COLOR_HIGHLIGHTTEXT,
 };
 
+// The colours of "Grey" that are the system's own: the selection of a list. The table above
+// holds the fixed values "Monochrome" keeps for them.
+struct ColxSystemEntry {
+    int index, systemColour;
+};
+constexpr ColxSystemEntry ColxGreySystem[] = {
+    {31, COLOR_HIGHLIGHT},     // "List Select Background"
+    {32, COLOR_HIGHLIGHTTEXT}, // "List Select Foreground"
+};
+
 struct ColxRoles {
     const char* name;
     COLORREF role[ROLE_COUNT];
@@ -149,6 +162,7 @@ const ColxRoles ColxDerived[] = {
 };
 constexpr int SCHEME_COUNT = sizeof(ColxDerived) / sizeof(ColxDerived[0]);
 static_assert(SCHEME_COUNT == 16, "sixteen schemes");
+constexpr int GREY_SCHEME = 1; // the default
 
 void ColxFill(ColourScheme* schemes) {
     for (int s = 0; s < SCHEME_COUNT; s++) {
@@ -157,7 +171,7 @@ void ColxFill(ColourScheme* schemes) {
         for (int i = 0; i < COLOUR_COUNT; i++)
             schemes[s].colours[i] = ColxDerived[s].role[ColxRoleOf[i]];
     }
-    ColourScheme& grey = schemes[1];
+    ColourScheme& grey = schemes[GREY_SCHEME];
     ColourScheme& mono = schemes[2];
     grey.name = "Grey";
     mono.name = "Monochrome";
@@ -183,6 +197,8 @@ struct ColxInit {
     ColxInit() {
         ColxFill(ColourSchemes);
         ColourReadSystemScheme();
+        for (const ColxSystemEntry& e : ColxGreySystem)
+            ColourTable[e.index].colour = ColourSchemes[GREY_SCHEME].colours[e.index];
     }
 } ColxInitOnce;
 } // namespace
@@ -196,6 +212,8 @@ const ColourScheme* FindColourScheme(const char* name) {
 void ColourReadSystemScheme() {
     for (int i = 0; i < COLOUR_COUNT; i++)
         ColourSchemes[WINDOWS_SCHEME].colours[i] = GetSysColor(ColxSystemColour[i]);
+    for (const ColxSystemEntry& e : ColxGreySystem)
+        ColourSchemes[GREY_SCHEME].colours[e.index] = GetSysColor(e.systemColour);
 }
 
 void ColourMakeBrushes() {

@@ -17,7 +17,7 @@ constexpr int WINDOWS_SCHEME = 3;
 
 // The scheme of that exact name, or null.
 const ColourScheme* FindColourScheme(const char* name);
-// Reads the "Windows Scheme" colours from the system.
+// Reads the "Windows Scheme" colours, and those of "Grey" that are the system's, from the system.
 void ColourReadSystemScheme();
 // Makes every colour's brush anew from its colour.
 void ColourMakeBrushes();

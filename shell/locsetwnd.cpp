@@ -152,8 +152,9 @@ DDFieldDef PubSubPage[] = {
 };
 
 #define SETTINGS_HEAD(monitoring)                                                                  \
-    ROW(Label, 0, "Location"), ROWW(EDIT, 101, "", 25),                                            \
-        ROW(STATIC | DDF_NOGROW, 0, "Queue Manager"), ROWW(EDIT | DDF_ENDGROUP, 105, "", 25),      \
+    ROW(Label, 0, "Location"), ROWW(EDIT | DDF_SAMELINE, 101, "", 25),                             \
+        ROW(STATIC | DDF_NOGROW, 0, "Queue Manager"),                                              \
+        ROWW(EDIT | DDF_ENDGROUP | DDF_SAMELINE, 105, "", 25),                                     \
         ROW(CHECKBOX | DDF_NEWLINE | DDF_XRIGHT | DDF_NOGROW, 373, "Logical Name"),                \
         ROW(TABCTL | DDF_NEWLINE, 100, ""), ROWT(TAB, 0, "Connection", ConnectionPage),            \
         ROWT(TAB, 0, "Options", OptionsPage), ROWT(TAB, 0, "Monitoring", monitoring),              \
@@ -762,6 +763,8 @@ void OnInitDialog(HWND window, WPARAM wParam, LPARAM lParam) {
         data->addMode = 1;
     }
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(data));
+    // In the dialog font, as every other window (without one it would be the system font).
+    if (DialogFont) DDSetFont(data->inst, DialogFont);
     // The kinds list is drawn on the dialog's face, as its items are. GUI thread.
     static COLORREF face;
     static HBRUSH faceBrush;

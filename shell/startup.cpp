@@ -79,6 +79,24 @@ void StartxDeleteMenuItem(HMENU menu, UINT id) {
     DeleteMenu(menu, id, MF_BYCOMMAND);
 }
 
+// The combo box that is the window, or holds it as its edit, while its drop-down list is open;
+// null otherwise.
+HWND StartxDroppedCombo(HWND w) {
+    for (int i = 0; w && i < 2; ++i, w = GetParent(w)) {
+        char cls[16] = "";
+        GetClassNameA(w, cls, sizeof(cls));
+        if (_stricmp(cls, "ComboBox") == 0)
+            return SendMessageA(w, CB_GETDROPPEDSTATE, 0, 0) ? w : nullptr;
+    }
+    return nullptr;
+}
+
+// Alt with a letter or a digit is a dialog action's mnemonic; every other Alt key (Alt+Down
+// opening a drop-down list, Alt+F4, the Alt key itself) is the window's.
+bool StartxIsMnemonic(WPARAM key) {
+    return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z');
+}
+
 // The dialog keys of the message loop for a window other than the main window.
 bool StartxDialogKey(MSG* msg) {
     if (msg->message != WM_KEYDOWN && msg->message != WM_CHAR) return false;
@@ -89,9 +107,17 @@ bool StartxDialogKey(MSG* msg) {
         if (down) PCFTabField(ActiveWindow, GetKeyState(VK_SHIFT) < 0 ? 0 : 1, ctrl ? 1 : 0);
         return true;
     case VK_RETURN:
-        if (down) PCFIssueDefaultAction(ActiveWindow, nullptr);
-        return true;
     case VK_ESCAPE:
+        // An open drop-down list takes Enter (its choice) and Esc (closing it), as its combo
+        // box's own keys: its edit hands them on to nobody.
+        if (HWND combo = down ? StartxDroppedCombo(msg->hwnd) : nullptr) {
+            SendMessageA(combo, WM_KEYDOWN, msg->wParam, 0);
+            return true;
+        }
+        if (msg->wParam == VK_RETURN) {
+            if (down) PCFIssueDefaultAction(ActiveWindow, nullptr);
+            return true;
+        }
         if (!(AppOptions.po & PO_ESC_ENDS_DIALOG)) return false;
         if (down) PostMessageA(ActiveWindow, WM_CLOSE, 0, 0);
         return true;
@@ -201,7 +227,8 @@ void HandleLoopMessage(MSG* msg) {
         if (msg->message == WM_KEYDOWN && msg->wParam == VK_F9)
             PostMessageA(MainWindow, WM_COMMAND, CMD_APIEX, 0);
     } else if (ActiveWindow) {
-        if (msg->message == WM_SYSKEYDOWN && StartxIsObjectDialog(ActiveWindow)) {
+        if (msg->message == WM_SYSKEYDOWN && StartxIsMnemonic(msg->wParam) &&
+            StartxIsObjectDialog(ActiveWindow)) {
             PCFIssueAction(static_cast<int>(msg->wParam));
             return;
         }

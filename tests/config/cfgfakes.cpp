@@ -3,6 +3,7 @@
 #include "cfgtest.h"
 
 #include "cs.h"
+#include "eventint.h"
 #include "filter.h"
 #include "netanal.h"
 #include "autoexport.h"
@@ -348,7 +349,24 @@ std::vector<int32_t> FakeIntList(ObjectRecord* record, int32_t id) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Event queues are kept by the event monitoring's placeholder (network/eventplaceholder.cpp).
+// Event queues are kept by the event monitoring's own definitions (network/eventdefs.cpp);
+// what they would ask of the rest of the event monitoring does nothing here. No filter
+// compiles, so a definition keeps the text it was read with.
+
+int EventCompileFilter(const char*, FilterProgram** program, char* errorText, size_t size) {
+    *program = nullptr;
+    snprintf(errorText, size, "no filters in the configuration tests");
+    return 1;
+}
+void PCFMarkDialogsStale(int32_t, Location*) {}
+void ConsoleForgetGroup(Location*) {}
+int StopEventThread(Location*, EventQueue*) {
+    return 1;
+}
+int ConsoleAdd(int, const char*, int, Location*, int32_t, int32_t, const char*, int,
+               const char*) {
+    return 0;
+}
 
 namespace {
 

@@ -1,6 +1,9 @@
 // Helpers of the tests that run TARVO.exe itself.
 #include "programtest.h"
 
+#include <algorithm>
+#include <sstream>
+#include <utility>
 #include "pcftab.h"
 
 #include <commctrl.h>
@@ -129,6 +132,87 @@ std::string Text(HWND window) {
     SendMessageTimeoutA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
                         SMTO_ABORTIFHUNG, 2000, nullptr);
     return text.c_str();
+}
+
+bool OwnRequester::Open(const char* qm, const char* requestQueue, const char* answerQueue) {
+    qm_ = qm;
+    answerQueue_ = answerQueue;
+    if (!lib_.Load("jxm.dll")) return false;
+    JXLONG cc, rc;
+    lib_.api.JXCONN(qm, &hconn_, &cc, &rc);
+    if (cc == JXCC_FAILED) return false;
+    out_ = OpenStandInQueue(lib_, hconn_, requestQueue,
+                            JXOO_OUTPUT | JXOO_SET_IDENTITY_CONTEXT);
+    in_ = OpenStandInQueue(lib_, hconn_, answerQueue, JXOO_INPUT_SHARED);
+    return out_ != -1 && in_ != -1;
+}
+
+OwnRequester::~OwnRequester() {
+    JXLONG cc, rc;
+    if (out_ != -1) lib_.api.JXCLOSE(hconn_, &out_, 0, &cc, &rc);
+    if (in_ != -1) lib_.api.JXCLOSE(hconn_, &in_, 0, &cc, &rc);
+    if (hconn_ != -1) lib_.api.JXDISC(&hconn_, &cc, &rc);
+}
+
+std::string OwnRequester::Ask(int32_t command, const std::vector<RequestParm>& parms,
+                              DWORD waitMs) {
+    std::string request = BuildOwnRequest(command, parms);
+    JXMD md = RequestDescriptor(answerQueue_.c_str(), qm_.c_str());
+    JXPMO pmo = JXPMO_DEFAULT;
+    pmo.Options = JXPMO_NO_SYNCPOINT;
+    if (!user_.empty()) {
+        pmo.Options |= JXPMO_SET_IDENTITY_CONTEXT;
+        memset(md.UserIdentifier, ' ', sizeof(md.UserIdentifier));
+        memcpy(md.UserIdentifier, user_.data(), std::min(user_.size(), sizeof(md.UserIdentifier)));
+    }
+    JXLONG cc, rc;
+    lib_.api.JXPUT(hconn_, out_, &md, &pmo, static_cast<JXLONG>(request.size()), request.data(),
+                   &cc, &rc);
+    if (cc == JXCC_FAILED) return "put failed " + std::to_string(rc);
+    std::string all;
+    for (;;) {
+        std::vector<char> reply(200000);
+        JXMD got = JXMD_DEFAULT;
+        JXGMO gmo = JXGMO_DEFAULT;
+        gmo.Options = JXGMO_WAIT | JXGMO_NO_SYNCPOINT;
+        gmo.WaitInterval = static_cast<JXLONG>(waitMs);
+        JXLONG length = 0;
+        lib_.api.JXGET(hconn_, in_, &got, &gmo, static_cast<JXLONG>(reply.size()), reply.data(),
+                       &length, &cc, &rc);
+        if (cc == JXCC_FAILED) return all + " <no reply " + std::to_string(rc) + ">";
+        if (!all.empty()) all += " / ";
+        all += OwnReplyText(reply.data(), length);
+        if (OwnReplyLast(reply.data(), length)) return all;
+    }
+}
+
+namespace {
+BOOL CALLBACK ListWindowsProc(HWND window, LPARAM lParam) {
+    auto* a = reinterpret_cast<std::pair<DWORD, std::string>*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char cls[64] = "";
+    GetClassNameA(window, cls, sizeof(cls));
+    if (pid == a->first)
+        a->second += std::string(cls) + " '" + Text(window) + "'" +
+                     (IsWindowVisible(window) ? " visible" : "") + "\n";
+    return TRUE;
+}
+} // namespace
+
+std::string ProcessWindows(DWORD pid) {
+    std::pair<DWORD, std::string> a = {pid, ""};
+    EnumWindows(ListWindowsProc, reinterpret_cast<LPARAM>(&a));
+    return a.second;
+}
+
+std::vector<std::string> Cells(const std::string& line) {
+    std::vector<std::string> cells;
+    std::stringstream in(line);
+    std::string cell;
+    while (std::getline(in, cell, '\t'))
+        cells.push_back(cell);
+    return cells;
 }
 
 std::string FieldLabel(const char* templateTitle, int32_t parameter) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "jxtwin.h"
+#include "ownrequest.h"
 #include "shelltest.h"
 #include "winharness.h"
 
@@ -60,6 +61,11 @@ struct MenuItem {
 // The item of a line "depth<TAB>id<TAB>marks<TAB>bitmap<TAB>items<TAB>text"; false when the
 // line is not one.
 bool ParseMenuLine(const std::string& line, MenuItem* item);
+// The program's top-level windows, class, title and whether visible a line (for the failure
+// messages).
+std::string ProcessWindows(DWORD pid);
+// The cells of a list line as RemoteLines gives it (separated by tabs).
+std::vector<std::string> Cells(const std::string& line);
 // The lines of a dialog's list (or of its fields or data pane) as the program paints them,
 // through its own message with a buffer in the program's memory.
 class RemoteLines {
@@ -144,6 +150,28 @@ HWND ProgramFocus(HWND window);
 void PressKey(WORD key, std::initializer_list<WORD> modifiers = {});
 // Types the text key by key, with Shift where a character needs it.
 void TypeKeys(const std::string& text);
+
+// This test plays another copy of the program: it puts the system's own requests to a queue the
+// copy under test reads (its reply queue) and reads the replies from a queue of its own.
+class OwnRequester {
+  public:
+    // Connects to the queue manager and opens the two queues; false when it could not.
+    bool Open(const char* qm, const char* requestQueue, const char* answerQueue);
+    ~OwnRequester();
+    // The user id the requests carry (given with the identity context); empty: the user the
+    // connection is made as.
+    void SetUser(const std::string& user) { user_ = user; }
+    // Puts the request and returns its replies up to the last (OwnReplyText each, joined by
+    // " / "), or what came and "<no reply RC>" when none came within waitMs.
+    std::string Ask(int32_t command, const std::vector<RequestParm>& parms,
+                    DWORD waitMs = 30000);
+
+  private:
+    JxtLibrary lib_;
+    JXHCONN hconn_ = -1;
+    JXHOBJ out_ = -1, in_ = -1;
+    std::string qm_, answerQueue_, user_;
+};
 
 // The label of a template's field of a parameter, from the program's own tables.
 std::string FieldLabel(const char* templateTitle, int32_t parameter);

@@ -243,6 +243,24 @@ std::vector<char> ShtScreenBits(int x, int y, BITMAPINFOHEADER* info) {
     return pixels;
 }
 
+BOOL CALLBACK ShtCountUnpainted(HWND child, LPARAM count) {
+    if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE))
+        ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+// Whether the window and every visible window in it have painted what they were asked to.
+// The window may be another process's: once nothing waits to be painted, a message sent to it
+// returns only after its thread has finished the painting it had begun.
+bool ShtPainted(HWND window) {
+    int unpainted = GetUpdateRect(window, nullptr, FALSE) ? 1 : 0;
+    EnumChildWindows(window, ShtCountUnpainted, reinterpret_cast<LPARAM>(&unpainted));
+    if (unpainted) return false;
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    return true;
+}
+
 } // namespace
 
 void ShellShotWhen(HWND window, const char* name, const std::function<bool()>& ready, DWORD ms) {
@@ -274,7 +292,8 @@ void ShellShot(HWND window, const char* name) {
     SetForegroundWindow(window);
     BringWindowToTop(window);
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    winharness::PumpMessages();
+    // A window of the program paints on its own thread: the picture is taken once it has.
+    winharness::PumpUntil([&] { return ShtPainted(window); }, 10000);
     RECT r;
     GetWindowRect(window, &r);
     BITMAPINFOHEADER info = {

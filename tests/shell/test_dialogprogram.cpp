@@ -44,12 +44,7 @@ const char* DialogConfig =
     "DLG:\"Queue List\"\nrefresh=2\nbuttons fields filter tl\n";
 
 std::vector<std::string> Split(const std::string& line) {
-    std::vector<std::string> cells;
-    std::stringstream in(line);
-    std::string cell;
-    while (std::getline(in, cell, '\t'))
-        cells.push_back(cell);
-    return cells;
+    return Cells(line);
 }
 
 // The first cells of the lines (the object names).
@@ -58,25 +53,6 @@ std::vector<std::string> Names(const std::vector<std::string>& lines) {
     for (const std::string& l : lines)
         names.push_back(Split(l).empty() ? "" : Split(l)[0]);
     return names;
-}
-
-BOOL CALLBACK ListWindowsProc(HWND window, LPARAM lParam) {
-    auto* a = reinterpret_cast<std::pair<DWORD, std::string>*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char cls[64] = "";
-    GetClassNameA(window, cls, sizeof(cls));
-    if (pid == a->first)
-        a->second += std::string(cls) + " '" + Text(window) + "'" +
-                     (IsWindowVisible(window) ? " visible" : "") + "\n";
-    return TRUE;
-}
-
-// The program's top-level windows, for the failure messages.
-std::string ProcessWindows(DWORD pid) {
-    std::pair<DWORD, std::string> a = {pid, ""};
-    EnumWindows(ListWindowsProc, reinterpret_cast<LPARAM>(&a));
-    return a.second;
 }
 
 // A mainframe location: its commands go as script text to the queue manager's script server.
@@ -1155,24 +1131,24 @@ TEST_F(DialogProgram, AListsMessageToolCommandsAnswer) {
     ASSERT_TRUE(s.tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
-// The event list and the console are the event monitor's, which is not built yet: refreshed,
-// with a queue manager named or not, they say so plainly; no status names an empty queue
-// manager and queue. The commands that name no location reach the background worker.
-TEST_F(FieldsProgram, TheEventListAndTheConsoleSayTheEventMonitorIsNotAvailable) {
+// The event list and the console refreshed from the main window, with a queue manager named or
+// not, are answered by the event monitor (QM1 has no event queue; the console holds only the
+// program's start, which no location owns); no status names an empty queue manager and queue.
+// The commands that name no location reach the background worker.
+TEST_F(FieldsProgram, TheEventListAndTheConsoleAreAnsweredByTheEventMonitor) {
     Program tarvo;
     HWND main = nullptr;
     std::unique_ptr<RemoteTree> tree;
     ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
-    const char* notAvailable = "The event monitor is not available in this version of TARVO.";
     struct Row {
         int command;
         const char* kind;
         const char* qm; // typed into the queue manager name field first, or null
         std::string answer;
     } rows[] = {
-        {679, "Event List", nullptr, notAvailable},
-        {679, "Event List", "QM1", notAvailable},
-        {682, "Console", "QM1", notAvailable},
+        {679, "Event List", nullptr, "No matching Event Queue found."},
+        {679, "Event List", "QM1", "No matching Event Queue found."},
+        {682, "Console", "QM1", "No matching Queue Manager found."},
         // The saved dialogs' list, served by the same worker, answers (none is saved).
         {690, "Predefined Dialog List", nullptr, "No matching dialog found"},
     };
@@ -1799,6 +1775,85 @@ TEST_F(EditProgram, CompareTheQueueListsOfTwoQueueManagers) {
             DIALOG_BUDGET_MS))
             << step.item << ": " << ::testing::PrintToString(names);
     }
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
+// Queue manager B chosen from the names used before, by keys: Alt+Down opens the field's list,
+// Down walks it, Enter takes the name and Esc closes the list, neither closing nor refreshing
+// the dialog; Alt with a letter still presses a button (Refresh), and Alt+F4 closes the dialog
+// as it does any window.
+TEST_F(EditProgram, TheCompareDialogsQueueManagerIsChosenFromItsListByKeys) {
+    Script({"DEFINE QLOCAL(EDB.KEYS.QM1)"});
+    Script2({"DEFINE QLOCAL(EDB.KEYS.QM2)"});
+    // The queue manager names used before, the newest last.
+    config_.insert(config_.find("QM:"), "OBM:\n\"QMX\"\n\"QM2\"\n");
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartBoth(tarvo, &main, &tree));
+    DWORD pid = tarvo.pi.dwProcessId;
+    HWND compare = Open(tarvo, main, *tree, {location_}, 755, "Compare Queue List");
+    ASSERT_NE(compare, nullptr);
+    HWND fields = GetDlgItem(GetDlgItem(compare, FIELDS_PANE_ID), FIELDS_ID);
+    ASSERT_NE(fields, nullptr);
+    std::string labelA = FieldLabel("Compare Queue List", 10119);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return FieldValue(fields, labelA) == "QM1"; },
+                                      DIALOG_BUDGET_MS));
+    ASSERT_NO_FATAL_FAILURE(Activate(fields, FieldLabel("Compare Queue List", 2016)));
+    ASSERT_TRUE(FocusForKeys(Editor(fields), DIALOG_BUDGET_MS));
+    TypeKeys("EDB.KEYS.*");
+    // The keys are in before the line is left (leaving is no keystroke, so not queued behind).
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(Editor(fields)) == "EDB.KEYS.*"; },
+                                      DIALOG_BUDGET_MS))
+        << "'" << Text(Editor(fields)) << "'";
+    ASSERT_NO_FATAL_FAILURE(Activate(fields, FieldLabel("Compare Queue List", 10120)));
+    HWND combo = Editor(fields);
+    ASSERT_TRUE(FocusForKeys(combo, DIALOG_BUDGET_MS));
+    auto dropped = [&] {
+        DWORD_PTR open = 0;
+        SendMessageTimeoutA(combo, CB_GETDROPPEDSTATE, 0, 0, SMTO_ABORTIFHUNG, 5000, &open);
+        return open != 0;
+    };
+    HWND status = GetDlgItem(compare, STATUS_ID);
+    // Opened and closed again with Esc: the dialog stays.
+    PressKey(VK_DOWN, {VK_MENU});
+    ASSERT_TRUE(winharness::PumpUntil(dropped, DIALOG_BUDGET_MS)) << "Alt+Down opens the list";
+    PressKey(VK_ESCAPE);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !dropped(); }, DIALOG_BUDGET_MS));
+    EXPECT_TRUE(IsWindow(compare)) << "Esc closed the list alone";
+    // Opened again, the second name taken with Down and Enter: the list holds the names newest
+    // first, QM1 (A's, kept when its line was left), QM2, QMX.
+    PressKey(VK_DOWN, {VK_MENU});
+    ASSERT_TRUE(winharness::PumpUntil(dropped, DIALOG_BUDGET_MS));
+    PressKey(VK_DOWN);
+    PressKey(VK_DOWN);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(combo) == "QM2"; }, DIALOG_BUDGET_MS))
+        << "'" << Text(combo) << "'";
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !dropped(); }, DIALOG_BUDGET_MS));
+    EXPECT_TRUE(IsWindow(compare));
+    EXPECT_EQ(Text(combo), "QM2");
+    RemoteLines lines(pid, compare);
+    EXPECT_TRUE(lines.Lines().empty()) << "Enter in the list refreshed: " << Text(status);
+    // Alt+R is the Refresh button's: both queue managers' queues are compared.
+    PressKey('R', {VK_MENU});
+    auto shows = [&](const std::string& name) {
+        for (const std::string& l : lines.Lines())
+            if (l.find(name) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] { return shows("EDB.KEYS.QM1") && shows("EDB.KEYS.QM2"); }, DIALOG_BUDGET_MS))
+        << Text(status) << " " << ::testing::PrintToString(lines.Lines());
+    // Alt+F4 closes the dialog, and presses no button ("&Synchronise..." has the letter of F4's
+    // key code).
+    ASSERT_TRUE(FocusForKeys(combo, DIALOG_BUDGET_MS));
+    PressKey(VK_F4, {VK_MENU});
+    EXPECT_TRUE(winharness::PumpUntil([&] { return !IsWindow(compare); }, DIALOG_BUDGET_MS));
+    std::string windows = ProcessWindows(pid);
+    EXPECT_EQ(windows.find("'Synchronise"), std::string::npos) << windows;
 
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));

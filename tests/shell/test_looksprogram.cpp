@@ -67,6 +67,27 @@ HWND VisibleChildOfClass(HWND window, const char* cls) {
     return s.found;
 }
 
+// A visible child of the window with that class and text, or null.
+struct TextSearch {
+    const char* cls;
+    const std::string& text;
+    HWND found;
+};
+BOOL CALLBACK MatchClassAndText(HWND child, LPARAM p) {
+    auto* s = reinterpret_cast<TextSearch*>(p);
+    char cls[64] = "";
+    GetClassNameA(child, cls, sizeof(cls));
+    if (_stricmp(cls, s->cls) != 0 || !IsWindowVisible(child) || Text(child) != s->text)
+        return TRUE;
+    s->found = child;
+    return FALSE;
+}
+HWND VisibleChildWithText(HWND window, const char* cls, const std::string& text) {
+    TextSearch s = {cls, text, nullptr};
+    EnumChildWindows(window, MatchClassAndText, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
 struct DialogSearch {
     DWORD pid;
     const std::string& kind;
@@ -205,6 +226,16 @@ TEST_F(LooksProgram, NewWindowsOpenWholeBesideTheirOpenerInsideTheScreen) {
                     return !p || ShowsMoreThanOneColour(p, {0, 0, 120, 40});
                 },
                 LOOKS_BUDGET_MS);
+        if (c.command == 518) {
+            // Each name's label stands on the line of its field, left of it.
+            for (auto [label, id] : {std::pair{"Location", 101}, {"Queue Manager", 105}}) {
+                HWND l = VisibleChildWithText(w, "Static", label);
+                ASSERT_NE(l, nullptr) << label;
+                RECT lr = InClient(w, l), fr = InClient(w, FindControl(w, id));
+                EXPECT_TRUE(lr.top < fr.bottom && fr.top < lr.bottom && lr.right <= fr.left)
+                    << label << " " << Show(lr) << " beside its field " << Show(fr);
+            }
+        }
         if (c.command == 546) {
             HWND tabs = VisibleChildOfClass(w, "SysTabControl32");
             ASSERT_NE(tabs, nullptr);
@@ -215,7 +246,8 @@ TEST_F(LooksProgram, NewWindowsOpenWholeBesideTheirOpenerInsideTheScreen) {
 }
 
 // The data pane of a message, the replies of the script-command window, the Filter Manager's
-// definition and the debug window draw in a font at least as high as the window font.
+// definition, the debug window and the fields of the Add Location window draw in a font at
+// least as high as the window font.
 TEST_F(LooksProgram, PanesDrawInAFontAsHighAsTheWindowFont) {
     std::string answer;
     ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(LOOKS.DATA)"}, &answer)) << answer;
@@ -235,6 +267,8 @@ TEST_F(LooksProgram, PanesDrawInAFontAsHighAsTheWindowFont) {
     ASSERT_NE(filters, nullptr);
     HWND debug = OpenWindow(723, nullptr, "Debug");
     ASSERT_NE(debug, nullptr);
+    HWND add = OpenWindow(518, "DD_DLG_ADDDLG");
+    ASSERT_NE(add, nullptr);
     const struct {
         const char* what;
         HWND pane;
@@ -243,11 +277,13 @@ TEST_F(LooksProgram, PanesDrawInAFontAsHighAsTheWindowFont) {
         {"the replies of the script-command window", FindControl(script, DATA_ID)},
         {"the Filter Manager's definition", FindControl(filters, 259)},
         {"the debug window", FindControl(debug, 123)},
+        {"the Add Location window's fields", FindControl(add, 101)},
     };
     for (const auto& p : panes) {
         ASSERT_NE(p.pane, nullptr) << p.what;
         EXPECT_GE(FontHeight(p.pane), window) << p.what;
     }
+    ShellShot(debug, "debug-window");
 }
 
 // The new queue's dialog: once a queue type is chosen its fields change, and the label column

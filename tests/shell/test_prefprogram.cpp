@@ -9,7 +9,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -338,7 +340,7 @@ TEST_F(PrefProgram, AChosenSchemeRepaintsAnOpenListAtOnce) {
     // Grey's stripes on every other entry.
     std::vector<int> stripes;
     ASSERT_TRUE(winharness::PumpUntil(
-        [&] { return !(stripes = RowsOfColour(list, RGB(200, 200, 200))).empty(); },
+        [&] { return !(stripes = RowsOfColour(list, RGB(224, 224, 224))).empty(); },
         WINDOW_BUDGET_MS));
     int stripe = stripes[stripes.size() / 2];
 
@@ -358,12 +360,133 @@ TEST_F(PrefProgram, AChosenSchemeRepaintsAnOpenListAtOnce) {
         [&] { return PixelOf(list, 1, stripe) == RGB(255, 255, 200); }, WINDOW_BUDGET_MS))
         << std::hex << PixelOf(list, 1, stripe) << " in the stripe";
     EXPECT_FALSE(RowsOfColour(list, RGB(255, 255, 170)).empty()) << "the list background";
-    EXPECT_TRUE(RowsOfColour(list, RGB(200, 200, 200)).empty()) << "no stripe of Grey is left";
+    EXPECT_TRUE(RowsOfColour(list, RGB(224, 224, 224)).empty()) << "no stripe of Grey is left";
 
     PostMessageA(dialog, WM_CLOSE, 0, 0);
     ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, WINDOW_BUDGET_MS));
     PostMessageA(main, WM_CLOSE, 0, 0);
     EXPECT_TRUE(tarvo_.Ended(CONNECT_BUDGET_MS));
+}
+
+// The list's colours as the display shows them: the background of entries 0 to 5 (one pixel
+// into the row's middle, left of any text) and whether the text of the selected entries is
+// drawn in the selection's text colour.
+struct ListLook {
+    COLORREF row[6] = {};
+    bool selectedTextShown = false;
+};
+bool ReadListLook(HWND list, COLORREF selectedText, ListLook* look) {
+    if (Send(list, LB_GETTOPINDEX, 0, 0) != 0) return false;
+    // Down the left edge, bands of one colour: the titles, entry 0, the striped entry 1 (edges
+    // between rows are a pixel or two); the rows' height is the distance of the entries' bands.
+    RECT client;
+    GetClientRect(list, &client);
+    std::vector<int> starts;
+    COLORREF last = CLR_INVALID;
+    int from = 0;
+    for (int y = 0; y <= client.bottom && starts.size() < 3; y++) {
+        COLORREF c = y < client.bottom ? PixelOf(list, 1, y) : CLR_INVALID;
+        if (c == last) continue;
+        if (y - from >= 4) starts.push_back(from);
+        last = c;
+        from = y;
+    }
+    if (starts.size() < 3) return false;
+    int top = starts[1], height = starts[2] - starts[1];
+    for (int i = 0; i < 6; i++)
+        look->row[i] = PixelOf(list, 1, top + i * height + height / 2);
+    look->selectedTextShown = false;
+    for (int y = top + 2 * height; y < top + 3 * height; y++)
+        for (int x = 2; x < 60; x++)
+            if (PixelOf(list, x, y) == selectedText) look->selectedTextShown = true;
+    return true;
+}
+int ColourDistance(COLORREF a, COLORREF b) {
+    return abs(GetRValue(a) - GetRValue(b)) + abs(GetGValue(a) - GetGValue(b)) +
+           abs(GetBValue(a) - GetBValue(b));
+}
+
+// Entries 2 and 3 selected in a striped queue list: a configuration without colours of its own
+// draws them in the system's highlight colours, its stripes plainly apart from the list's
+// background; one that stores its own colours keeps them.
+TEST_F(PrefProgram, TheSelectedEntriesAndTheStripesOfAListStandApart) {
+    // A profile written with the colours an older version gave by default.
+    const COLORREF stored[42] = {
+        RGB(192, 192, 192), RGB(0, 0, 0),       RGB(128, 128, 128), RGB(0, 0, 255),
+        RGB(192, 192, 192), RGB(192, 192, 192), RGB(0, 0, 255),     RGB(192, 192, 192),
+        RGB(0, 0, 0),       RGB(255, 255, 255), RGB(0, 0, 255),     RGB(192, 192, 192),
+        RGB(0, 0, 255),     RGB(128, 128, 128), RGB(0, 0, 0),       RGB(192, 192, 192),
+        RGB(0, 0, 255),     RGB(192, 192, 192), RGB(0, 0, 255),     RGB(255, 255, 255),
+        RGB(0, 0, 0),       RGB(255, 255, 255), RGB(0, 0, 0),       RGB(255, 255, 255),
+        RGB(0, 0, 255),     RGB(0, 0, 0),       RGB(0, 0, 255),     RGB(192, 192, 192),
+        RGB(0, 0, 0),       RGB(192, 192, 192), RGB(128, 128, 128), RGB(221, 221, 221),
+        RGB(0, 0, 0),       RGB(200, 200, 200), RGB(200, 200, 200), RGB(128, 128, 128),
+        RGB(200, 200, 200), RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 255),
+        RGB(128, 128, 128), RGB(0, 0, 255)};
+    std::string storedKeys;
+    for (int i = 0; i < 42; i++)
+        storedKeys += "clr" + std::to_string(i) + "=" + std::to_string(stored[i]) + " ";
+    struct Case {
+        const char* name;
+        std::string keys;
+        COLORREF selectedBack, selectedText, stripe, background;
+    } cases[] = {
+        {"new configuration", "", GetSysColor(COLOR_HIGHLIGHT), GetSysColor(COLOR_HIGHLIGHTTEXT),
+         RGB(224, 224, 224), RGB(192, 192, 192)},
+        {"stored colours", storedKeys, RGB(221, 221, 221), RGB(0, 0, 0), RGB(200, 200, 200),
+         RGB(192, 192, 192)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string config = ListConfig;
+        config.insert(config.find("QM:"), c.keys + "\n");
+        ShellWriteFile(dir_ + "TARVO.CFG", config);
+        HWND main = nullptr;
+        Program tarvo;
+        ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
+        DWORD pid = tarvo.pi.dwProcessId;
+        RemoteTree tree(pid, GetDlgItem(main, 10));
+        ASSERT_TRUE(tree.Ok());
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] { return tree.Find({"The local one"}).image == 1; }, START_BUDGET_MS));
+        ASSERT_TRUE(tree.Select({"The local one"}));
+        PostMessageA(main, WM_COMMAND, 534, 0); // the queue list
+        HWND dialog = nullptr;
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] { return (dialog = FindDialog(pid, "Queue List")) != nullptr; },
+            WINDOW_BUDGET_MS));
+        PostMessageA(dialog, WM_COMMAND, 1, 0);
+        RemoteLines lines(pid, dialog);
+        ASSERT_TRUE(
+            winharness::PumpUntil([&] { return lines.Lines().size() >= 6; }, START_BUDGET_MS));
+        HWND list = GetDlgItem(GetDlgItem(dialog, 28), 16);
+        ASSERT_NE(list, nullptr);
+        Send(list, LB_SELITEMRANGE, FALSE, MAKELPARAM(0, lines.Lines().size() - 1));
+        Send(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(2, 3));
+        ASSERT_EQ(Send(list, LB_GETSELCOUNT, 0, 0), 2);
+        const COLORREF want[6] = {c.background,   c.stripe,     c.selectedBack,
+                                  c.selectedBack, c.background, c.stripe};
+        ListLook look;
+        bool painted = winharness::PumpUntil(
+            [&] {
+                return ReadListLook(list, c.selectedText, &look) &&
+                       std::equal(want, want + 6, look.row) && look.selectedTextShown;
+            },
+            WINDOW_BUDGET_MS);
+        for (int i = 0; i < 6; i++)
+            EXPECT_EQ(look.row[i], want[i]) << std::hex << "entry " << i << ": " << look.row[i];
+        EXPECT_TRUE(look.selectedTextShown) << "the selected entries' text colour";
+        EXPECT_TRUE(painted);
+        if (c.keys.empty()) {
+            // Told apart at a glance: no two of the three backgrounds are near each other.
+            EXPECT_GE(ColourDistance(c.stripe, c.background), 3 * 24);
+            EXPECT_GE(ColourDistance(c.selectedBack, c.background), 3 * 24);
+            EXPECT_GE(ColourDistance(c.selectedBack, c.stripe), 3 * 24);
+        }
+        if (c.keys.empty()) ShellShot(dialog, "list-selection");
+        PostMessageA(main, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+    }
 }
 
 } // namespace

@@ -172,10 +172,14 @@ TEST(ColourSchemes, SixteenInOrderWithGreyMonochromeAndTheSystemsColours) {
         if (expect == RGB(0, 0, 255) && i != 10) expect = RGB(0, 0, 0);
         if (i == 13) expect = RGB(164, 164, 164);
         if (i == 31) expect = RGB(229, 229, 229);
+        if (i == 32) expect = RGB(0, 0, 0); // a light selection under black text
         if (i == 33) expect = RGB(210, 210, 210);
         EXPECT_EQ(mono->colours[i], expect) << ColourNames[i];
     }
-    EXPECT_EQ(grey->colours[31], RGB(221, 221, 221));
+    // Grey selects in the system's highlight colours, over stripes plainly lighter than the list.
+    EXPECT_EQ(grey->colours[31], GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(grey->colours[32], GetSysColor(COLOR_HIGHLIGHTTEXT));
+    EXPECT_EQ(grey->colours[33], RGB(224, 224, 224));
     ColourReadSystemScheme();
     EXPECT_EQ(ColourSchemes[WINDOWS_SCHEME].colours[31], GetSysColor(COLOR_WINDOWTEXT));
     EXPECT_EQ(ColourSchemes[WINDOWS_SCHEME].colours[33], GetSysColor(COLOR_3DLIGHT));

@@ -131,122 +131,20 @@ TEST_F(SavedDialogProgram, DialogsOpenAtTheEndComeBackAfterARestart) {
 
 // This test plays the other copy: it puts the requests to the copy's reply queue and reads the
 // replies from a queue of its own.
-class OtherCopy {
+class OtherCopy : public OwnRequester {
   public:
-    bool Open() {
-        if (!lib_.Load("jxm.dll")) return false;
-        JXLONG cc, rc;
-        lib_.api.JXCONN("QM1", &hconn_, &cc, &rc);
-        if (cc == JXCC_FAILED) return false;
-        out_ = OpenStandInQueue(lib_, hconn_, "TARVO.A.REPLY", JXOO_OUTPUT);
-        in_ = OpenStandInQueue(lib_, hconn_, "TEST.ANSWERS", JXOO_INPUT_SHARED);
-        return out_ != -1 && in_ != -1;
-    }
-    ~OtherCopy() {
-        JXLONG cc, rc;
-        if (out_ != -1) lib_.api.JXCLOSE(hconn_, &out_, 0, &cc, &rc);
-        if (in_ != -1) lib_.api.JXCLOSE(hconn_, &in_, 0, &cc, &rc);
-        if (hconn_ != -1) lib_.api.JXDISC(&hconn_, &cc, &rc);
-    }
-    // Puts the request and returns its replies up to the last, each as "cc rc" and its
-    // parameters (integers as numbers, strings quoted), joined by " / ".
+    bool Open() { return OwnRequester::Open("QM1", "TARVO.A.REPLY", "TEST.ANSWERS"); }
     std::string Ask(int32_t command, const std::vector<std::pair<int32_t, int32_t>>& ints,
                     const std::vector<std::pair<int32_t, std::string>>& texts = {},
                     const std::vector<int32_t>& wanted = {}) {
-        std::string request = Build(command, ints, texts, wanted);
-        JXMD md = RequestDescriptor("TEST.ANSWERS", "QM1");
-        JXPMO pmo = JXPMO_DEFAULT;
-        pmo.Options = JXPMO_NO_SYNCPOINT;
-        JXLONG cc, rc;
-        lib_.api.JXPUT(hconn_, out_, &md, &pmo, static_cast<JXLONG>(request.size()), request.data(),
-                       &cc, &rc);
-        if (cc == JXCC_FAILED) return "put failed " + std::to_string(rc);
-        std::string all;
-        for (;;) {
-            std::vector<char> reply(4000);
-            JXMD got = JXMD_DEFAULT;
-            JXGMO gmo = JXGMO_DEFAULT;
-            gmo.Options = JXGMO_WAIT | JXGMO_NO_SYNCPOINT;
-            gmo.WaitInterval = REPLY_WAIT_MS;
-            JXLONG length = 0;
-            lib_.api.JXGET(hconn_, in_, &got, &gmo, static_cast<JXLONG>(reply.size()), reply.data(),
-                           &length, &cc, &rc);
-            if (cc == JXCC_FAILED) return all + " <no reply " + std::to_string(rc) + ">";
-            JXCFH h;
-            memcpy(&h, reply.data(), sizeof(h));
-            if (!all.empty()) all += " / ";
-            all += std::to_string(h.CompCode) + " " + std::to_string(h.Reason) +
-                   Parameters(reply.data() + sizeof(h), length - static_cast<JXLONG>(sizeof(h)),
-                              h.ParameterCount);
-            if (h.Control == JXCFC_LAST) return all;
-        }
+        std::vector<RequestParm> parms;
+        for (const auto& i : ints)
+            parms.push_back(RequestParm::Int(i.first, i.second));
+        for (const auto& t : texts)
+            parms.push_back(RequestParm::Text(t.first, t.second));
+        if (!wanted.empty()) parms.push_back(RequestParm::List(10106, wanted));
+        return OwnRequester::Ask(command, parms, REPLY_WAIT_MS);
     }
-
-  private:
-    static void Word(std::string* out, int32_t v) {
-        out->append(reinterpret_cast<const char*>(&v), 4);
-    }
-    static std::string Build(int32_t command, const std::vector<std::pair<int32_t, int32_t>>& ints,
-                             const std::vector<std::pair<int32_t, std::string>>& texts,
-                             const std::vector<int32_t>& wanted) {
-        std::string body;
-        for (const auto& i : ints) {
-            Word(&body, JXCFT_INTEGER);
-            Word(&body, 16);
-            Word(&body, i.first);
-            Word(&body, i.second);
-        }
-        for (const auto& t : texts) {
-            int32_t padded = static_cast<int32_t>((t.second.size() + 3) / 4 * 4);
-            Word(&body, JXCFT_STRING);
-            Word(&body, 20 + padded);
-            Word(&body, t.first);
-            Word(&body, 0);
-            Word(&body, static_cast<int32_t>(t.second.size()));
-            body += t.second + std::string(static_cast<size_t>(padded) - t.second.size(), ' ');
-        }
-        if (!wanted.empty()) {
-            Word(&body, JXCFT_INTEGER_LIST);
-            Word(&body, 16 + 4 * static_cast<int32_t>(wanted.size()));
-            Word(&body, 10106);
-            Word(&body, static_cast<int32_t>(wanted.size()));
-            for (int32_t w : wanted)
-                Word(&body, w);
-        }
-        JXCFH h = JXCFH_DEFAULT;
-        h.Command = command;
-        h.ParameterCount = static_cast<JXLONG>(ints.size() + texts.size() + !wanted.empty());
-        return std::string(reinterpret_cast<const char*>(&h), sizeof(h)) + body;
-    }
-    static std::string Parameters(const char* p, JXLONG length, JXLONG count) {
-        std::string out;
-        for (JXLONG i = 0; i < count && length >= 12; i++) {
-            int32_t type, size, id;
-            memcpy(&type, p, 4);
-            memcpy(&size, p + 4, 4);
-            memcpy(&id, p + 8, 4);
-            if (size < 12 || size > length) break;
-            out += " " + std::to_string(id) + "=";
-            if (type == JXCFT_INTEGER) {
-                int32_t v;
-                memcpy(&v, p + 12, 4);
-                out += std::to_string(v);
-            } else if (type == JXCFT_STRING) {
-                int32_t n;
-                memcpy(&n, p + 16, 4);
-                std::string s(p + 20, static_cast<size_t>(n));
-                while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
-                    s.pop_back();
-                out += "'" + s + "'";
-            }
-            p += size;
-            length -= size;
-        }
-        return out;
-    }
-    JxtLibrary lib_;
-    JXHCONN hconn_ = -1;
-    JXHOBJ out_ = -1, in_ = -1;
 };
 
 TEST_F(SavedDialogProgram, AnotherCopyManagesTheSavedDialogsThroughRequests) {

@@ -8,13 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "pcfdlg.h"
-#include "pcftab.h"
-#include "pcftables.h"
 #include "shelltest.h"
 #include "toolprogram.h"
 #include "winharness.h"
@@ -47,22 +44,6 @@ const char* SyncConfig =
     "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\nnconfirms\n"
     "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n"
     "QM:QM2 \"The partner\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\n";
-
-std::vector<std::string> Split(const std::string& line) {
-    std::vector<std::string> cells;
-    std::stringstream in(line);
-    std::string cell;
-    while (std::getline(in, cell, '\t'))
-        cells.push_back(cell);
-    return cells;
-}
-
-std::string FieldLabel(const char* templateTitle, int32_t parameter) {
-    PCFInitAllDataSizes();
-    DialogTemplate* templ = PCFFindDefByTitle(templateTitle);
-    FieldEntry* f = templ ? PCFFindFieldDef(0, 0, templ->fields, parameter) : nullptr;
-    return f && f->attribute && f->attribute->label ? f->attribute->label : "";
-}
 
 class SyncProgram : public ToolProgram {
   protected:
@@ -143,7 +124,7 @@ class SyncProgram : public ToolProgram {
         RemoteLines lines(tarvo_.pi.dwProcessId, sync);
         std::vector<std::vector<std::string>> rows;
         for (const std::string& l : lines.Lines())
-            rows.push_back(Split(l));
+            rows.push_back(Cells(l));
         return rows;
     }
     static HWND List(HWND sync) { return FindControl(sync, S_LIST); }
@@ -192,7 +173,7 @@ TEST_F(SyncProgram, DefineOnBWhatOnlyAHasAndTheWindowCloses) {
     std::string titles;
     RemoteLines lines(tarvo_.pi.dwProcessId, sync);
     ASSERT_TRUE(lines.Line(-1, &titles));
-    EXPECT_EQ(Split(titles), (std::vector<std::string>{"Object ", "QM1", "QM2", "Status"}));
+    EXPECT_EQ(Cells(titles), (std::vector<std::string>{"Object ", "QM1", "QM2", "Status"}));
     // What each row does: define on the side that lacks it, alter on A (the side at first).
     EXPECT_EQ(rows[0], (std::vector<std::string>{"SYN.DIFF1", "Alter", ""}));
     EXPECT_EQ(rows[2], (std::vector<std::string>{"SYN.ONLY.A1", "", "Define"}));

@@ -1,0 +1,451 @@
+// The reader of one event queue: on a connection of its own it takes the events off the queue
+// under syncpoint, has each processed and commits it, and after a failure retries at the
+// configured interval until it is stopped. A stop reaches a reader waiting for an event
+// through the queue's get inhibit, set on a connection of the stop's own.
+#include "eventint.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "cs.h"
+#include "jxbind.h"
+#include "jxthread.h"
+#include "location.h"
+#include "locdeps.h"
+#include "ownids.h"
+#include "prf.h"
+#include "qaccess.h"
+
+namespace {
+
+constexpr JXLONG EVT_OPEN_OPTIONS = JXOO_INPUT_EXCLUSIVE | JXOO_SET | JXOO_FAIL_IF_QUIESCING;
+constexpr JXLONG EVT_GET_OPTIONS =
+    JXGMO_WAIT | JXGMO_SYNCPOINT | JXGMO_FAIL_IF_QUIESCING | JXGMO_CONVERT;
+constexpr JXLONG EVT_EMPTY_WAIT_MS = 1800000; // 30 minutes
+constexpr JXLONG EVT_ENCODING = 546;
+constexpr int32_t EVT_BUFFER_STEP = 4096;
+constexpr int32_t EVT_RETRY_STEP_S = 300;
+constexpr DWORD EVT_INHIBITED_PAUSE_MS = 1000;
+constexpr DWORD EVT_STOP_WAIT_MS = 20 * 250;
+constexpr JXLONG EVT_POISON_BACKOUTS = 3;
+constexpr DWORD EVT_STACK = 20000;
+
+// stopInhibit values.
+constexpr LONG EVT_INHIBIT_NONE = 0;
+constexpr LONG EVT_INHIBIT_SETTING = 1;
+constexpr LONG EVT_INHIBIT_SET = 2;
+
+DWORD EvtDefaultWait(HANDLE wake, DWORD ms) {
+    return WaitForSingleObject(wake, ms);
+}
+
+HANDLE EvtDefaultCreate(LPTHREAD_START_ROUTINE start, void* parameter, DWORD* id) {
+    return CreateThread(nullptr, EVT_STACK, start, parameter, 0, id);
+}
+
+bool EvtMove(EventQueue* queue, LONG from, LONG to) {
+    return InterlockedCompareExchange(&queue->state, to, from) == from;
+}
+
+LONG EvtState(EventQueue* queue) {
+    return InterlockedCompareExchange(&queue->state, 0, 0);
+}
+
+bool EvtStopAsked(EventQueue* queue) {
+    return EvtState(queue) == EVQ_STOPPING;
+}
+
+// Sets the queue's get inhibit on an open handle: 0 or the reason.
+JXLONG EvtSetInhibit(JXApiTable* api, JXHCONN hconn, JXHOBJ hobj, JXLONG value) {
+    JXLONG selector = JXIA_INHIBIT_GET, cc, reason;
+    api->JXSET(hconn, hobj, 1, &selector, 1, &value, 0, nullptr, &cc, &reason);
+    return cc == JXCC_FAILED ? reason : 0;
+}
+
+// Allows gets again when the inhibit there is this copy's stop's, once.
+void EvtTakeBackInhibit(EventQueue* queue, JXApiTable* api, JXHCONN hconn, JXHOBJ hobj) {
+    if (InterlockedCompareExchange(&queue->stopInhibit, EVT_INHIBIT_NONE, EVT_INHIBIT_SET) !=
+        EVT_INHIBIT_SET)
+        return;
+    if (EvtSetInhibit(api, hconn, hobj, 0) != 0)
+        InterlockedExchange(&queue->stopInhibit, EVT_INHIBIT_SET); // the next connect tries
+}
+
+// The guard of every queue's holds, wake event and reader thread handle, and of the state
+// changes that go with them: a leaf, held only for those few words (never while waiting),
+// so that a stop or start does not wait for a reader busy with an event under EventDefLock.
+CRITICAL_SECTION& EvtGuard() {
+    static CRITICAL_SECTION* guard = CSCreateCriticalSection();
+    return *guard;
+}
+
+// Lets go of the queue: the last holder leaves it in state 0.
+void EvtRelease(EventQueue* queue) {
+    Location* location = queue->location;
+    EnterCriticalSection(&EvtGuard());
+    bool last = InterlockedDecrement(&queue->holds) <= 0;
+    if (last) {
+        InterlockedExchange(&queue->holds, 0);
+        InterlockedExchange(&queue->state, EVQ_STOPPED);
+    }
+    LeaveCriticalSection(&EvtGuard());
+    if (last) EventMarkStale(MYCMD_INQUIRE_EVENT, location);
+}
+
+} // namespace
+
+int32_t EventReadBufferSize(int32_t length) {
+    if (length < 0) return 0;
+    int64_t size = (static_cast<int64_t>(length) + EVT_BUFFER_STEP) / EVT_BUFFER_STEP *
+                   EVT_BUFFER_STEP;
+    return size > INT32_MAX ? 0 : static_cast<int32_t>(size);
+}
+
+namespace {
+
+struct EvtBuffer {
+    char* data = nullptr;
+    int32_t size = 0; // 0 whenever there is no buffer
+};
+
+bool EvtGrow(EvtBuffer* buffer, int32_t length) {
+    if (buffer->data) CSFreeMem(buffer->data);
+    buffer->data = nullptr;
+    buffer->size = 0;
+    int32_t size = EventReadBufferSize(length);
+    if (!size) return false;
+    buffer->data = static_cast<char*>(CSGetMem(static_cast<size_t>(size)));
+    if (!buffer->data) return false;
+    buffer->size = size;
+    return true;
+}
+
+// The connection of one reading pass.
+struct EvtPassState {
+    EventQueue* queue;
+    Location* location;
+    HANDLE wake;
+    JXApiTable* api = nullptr;
+    JXHCONN hconn = -1;
+    JXHOBJ hobj = -1;
+    OpenHandleCache* cache = nullptr;
+};
+
+JXLONG EvtCommit(EvtPassState* s) {
+    JXLONG cc, reason;
+    s->api->JXCMIT(s->hconn, &cc, &reason);
+    return cc == JXCC_FAILED ? reason : 0;
+}
+
+// One event got: processed and committed. A message that fails again after three backouts
+// goes to the dead-letter queue with the reason, and the reader goes on. 0, or the reason
+// that ends the pass.
+int32_t EvtEvent(EvtPassState* s, JXMD* md, EvtBuffer* buffer, JXLONG length) {
+    EventConnection connection{s->hconn, s->api, &s->cache};
+    int32_t rc = EventProcess(md, s->queue, connection, buffer->data, length);
+    if (rc != 0 && md->BackoutCount >= EVT_POISON_BACKOUTS) {
+        if (CSTraceOn)
+            CSTrace(1, "Event on %s failed %d times (RC %d): to the dead-letter queue\n",
+                    s->queue->name, static_cast<int>(md->BackoutCount) + 1, static_cast<int>(rc));
+        rc = PutToDeadLetterQueue(s->hconn, s->api, &s->cache, s->location->qmName,
+                                  s->queue->name, md, buffer->data, length, rc, 1);
+    }
+    return rc ? rc : EvtCommit(s);
+}
+
+// The reading loop of a pass, on the open queue: 0 or the reason that ended it.
+int32_t EvtRead(EvtPassState* s, EvtBuffer* buffer) {
+    bool empty = false;
+    for (;;) {
+        // While events keep coming a stop takes effect through the get inhibit.
+        if (empty && ((ProgramState & PROGRAM_ENDING) || EvtStopAsked(s->queue))) return 0;
+        JXMD md = JXMD_DEFAULT;
+        memset(md.MsgId, 0, sizeof(md.MsgId));
+        memset(md.CorrelId, 0, sizeof(md.CorrelId));
+        md.Encoding = EVT_ENCODING;
+        md.CodedCharSetId = 0;
+        JXGMO gmo = JXGMO_DEFAULT;
+        gmo.Options = EVT_GET_OPTIONS;
+        gmo.WaitInterval = empty ? EVT_EMPTY_WAIT_MS : 0;
+        JXLONG length = 0, cc, reason;
+        s->api->JXGET(s->hconn, s->hobj, &md, &gmo, buffer->size, buffer->data, &length, &cc,
+                      &reason);
+        if (cc == JXCC_OK) reason = 0;
+        switch (reason) {
+        case JXRC_NONE: {
+            int32_t rc = EvtEvent(s, &md, buffer, length);
+            if (rc) return rc;
+            empty = false;
+            break;
+        }
+        case JXRC_NO_MSG_AVAILABLE:
+            empty = true;
+            break;
+        case JXRC_TRUNCATED_MSG_FAILED:
+            if (!EvtGrow(buffer, length)) return JXRC_STORAGE_NOT_AVAILABLE;
+            break;
+        case JXRC_FORMAT_ERROR: {
+            // Taken unconverted: it goes to the dead-letter queue in the same unit of work.
+            int32_t rc = PutToDeadLetterQueue(s->hconn, s->api, &s->cache, s->location->qmName,
+                                              s->queue->name, &md, buffer->data, length,
+                                              JXRC_FORMAT_ERROR, 1);
+            if (!rc) rc = EvtCommit(s);
+            if (rc) return rc;
+            empty = false;
+            break;
+        }
+        case JXRC_GET_INHIBITED:
+            if (EvtStopAsked(s->queue)) return 0;
+            // Inhibited by someone else: tried again after a pause a stop cuts short.
+            EventRetryWait(s->wake, EVT_INHIBITED_PAUSE_MS);
+            break;
+        case JXRC_Q_MGR_QUIESCING:
+        case JXRC_Q_MGR_STOPPING:
+            SetLocationStatus(s->location, LS_CONN_FAILED, 0, 0);
+            return reason;
+        default:
+            return reason;
+        }
+    }
+}
+
+// One pass: connect, open, read until a failure or a stop; everything not committed goes
+// back to the queue. Returns the reason the pass ended with.
+int32_t EvtPass(EventQueue* queue, EvtBuffer* buffer, HANDLE wake) {
+    EvtPassState s{queue, queue->location, wake};
+    int32_t rc = InitialiseJX(&s.api, nullptr, s.location, &s.hconn, CONNECT_PRIVATE);
+    if (rc) return rc;
+    JXLONG cc = JXCC_OK, reason = 0;
+    OpenObjectCached(s.hconn, s.api, &s.cache, OHC_EXACT_OPTIONS, nullptr, nullptr,
+                     EVT_OPEN_OPTIONS, 0, nullptr, 0, queue->name, &s.hobj, nullptr, nullptr, &cc,
+                     &reason);
+    if (cc == JXCC_FAILED) {
+        rc = reason;
+        s.hobj = -1;
+    }
+    // Gets this copy's earlier stop left inhibited are allowed again; no other inhibit is
+    // undone.
+    if (!rc && InterlockedCompareExchange(&queue->stopInhibit, EVT_INHIBIT_NONE,
+                                          EVT_INHIBIT_SET) == EVT_INHIBIT_SET) {
+        rc = EvtSetInhibit(s.api, s.hconn, s.hobj, 0);
+        if (rc) InterlockedExchange(&queue->stopInhibit, EVT_INHIBIT_SET);
+    }
+    if (!rc && !buffer->data && !EvtGrow(buffer, 0)) rc = JXRC_STORAGE_NOT_AVAILABLE;
+    if (!rc) {
+        queue->lastReason = 0;
+        if (EvtMove(queue, EVQ_STARTING, EVQ_RUNNING) || EvtMove(queue, EVQ_RETRYING, EVQ_RUNNING))
+            EventMarkStale(MYCMD_INQUIRE_EVENT, s.location);
+        rc = EvtRead(&s, buffer);
+    }
+    if (s.hobj != -1) EvtTakeBackInhibit(queue, s.api, s.hconn, s.hobj);
+    s.api->JXBACK(s.hconn, &cc, &reason);
+    StopLocationConnection(&s.hconn, s.location, s.api == &ClientApi, CONNECT_PRIVATE);
+    FreeOpenHandleCache(&s.cache);
+    return rc;
+}
+
+// Waits the retry interval in steps of at most 300 seconds; false when a stop came.
+bool EvtRetryWait(EventQueue* queue, HANDLE wake, int32_t seconds) {
+    for (int32_t left = seconds; left > 0;) {
+        int32_t step = left < EVT_RETRY_STEP_S ? left : EVT_RETRY_STEP_S;
+        DWORD woken = EventRetryWait(wake, static_cast<DWORD>(step) * 1000);
+        if (EvtStopAsked(queue)) return false;
+        if (woken == WAIT_OBJECT_0) return true; // started again: retry now
+        left -= step;
+    }
+    return true;
+}
+
+// A stop in progress: the queue (which its hold keeps out of state 0) and the state it took
+// the queue from.
+struct EvtStopJob {
+    EventQueue* queue;
+    Location* location;
+    LONG previous;
+};
+
+// The stop's connection: inhibits gets (unless someone else has), waits for the reader to
+// end, and allows gets again. 0, EVENT_STOP_PENDING, or the reason of a failed connect or open.
+int EvtStopWork(const EvtStopJob& job) {
+    EventQueue* queue = job.queue;
+    JXApiTable* api = nullptr;
+    JXHCONN hconn = -1;
+    JXHOBJ hobj = -1;
+    int rc = InitialiseJX(&api, nullptr, job.location, &hconn, CONNECT_PRIVATE);
+    if (!rc)
+        rc = OpenObjectDirect(hconn, api, JXOT_Q, nullptr, queue->name, JXOO_SET | JXOO_INQUIRE,
+                              &hobj);
+    if (rc) {
+        // No stop was made: the reader runs on as it was.
+        EvtMove(queue, EVQ_STOPPING, job.previous);
+        EventMarkStale(MYCMD_INQUIRE_EVENT, job.location);
+        if (hconn != -1) StopLocationConnection(&hconn, job.location, api == &ClientApi, CONNECT_PRIVATE);
+        EvtRelease(queue);
+        return rc;
+    }
+    JXLONG selector = JXIA_INHIBIT_GET, inhibited = 0, cc, reason;
+    api->JXINQ(hconn, hobj, 1, &selector, 1, &inhibited, 0, nullptr, &cc, &reason);
+    if (cc != JXCC_FAILED && inhibited == 0 &&
+        InterlockedCompareExchange(&queue->stopInhibit, EVT_INHIBIT_SETTING, EVT_INHIBIT_NONE) ==
+            EVT_INHIBIT_NONE) {
+        bool set = EvtSetInhibit(api, hconn, hobj, 1) == 0;
+        InterlockedExchange(&queue->stopInhibit, set ? EVT_INHIBIT_SET : EVT_INHIBIT_NONE);
+    }
+    bool ended = WaitForSingleObject(queue->readerThread, EVT_STOP_WAIT_MS) == WAIT_OBJECT_0;
+    EvtTakeBackInhibit(queue, api, hconn, hobj);
+    CloseObjectDirect(hconn, api, hobj);
+    StopLocationConnection(&hconn, job.location, api == &ClientApi, CONNECT_PRIVATE);
+    EvtRelease(queue);
+    return ended ? 0 : EVENT_STOP_PENDING;
+}
+
+DWORD WINAPI EvtStopThread(LPVOID parameter) {
+    auto* job = static_cast<EvtStopJob*>(parameter);
+    EvtStopWork(*job);
+    CSFreeMem(job);
+    return 0;
+}
+
+bool EvtOnGuiThread() {
+    return GuiThreadId != 0 && GetCurrentThreadId() == GuiThreadId;
+}
+
+} // namespace
+
+DWORD (*EventRetryWait)(HANDLE wake, DWORD ms) = EvtDefaultWait;
+HANDLE (*EventCreateThread)(LPTHREAD_START_ROUTINE start, void* parameter,
+                            DWORD* id) = EvtDefaultCreate;
+
+DWORD WINAPI EventThread(LPVOID parameter) {
+    auto* queue = static_cast<EventQueue*>(parameter);
+    HANDLE wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    EvtBuffer buffer;
+    if (wake) {
+        EnterCriticalSection(&EvtGuard());
+        queue->wakeEvent = wake;
+        LeaveCriticalSection(&EvtGuard());
+        for (;;) {
+            int32_t reason = EvtPass(queue, &buffer, wake);
+            queue->lastReason = reason;
+            if (!EvtMove(queue, EVQ_RUNNING, EVQ_RETRYING) &&
+                !EvtMove(queue, EVQ_STARTING, EVQ_RETRYING) && EvtState(queue) != EVQ_RETRYING)
+                break; // stopping
+            EventMarkStale(MYCMD_INQUIRE_EVENT, queue->location);
+            int32_t interval = Profile.eventRetryInterval;
+            if (interval <= 0 || !EvtRetryWait(queue, wake, interval)) break;
+        }
+        EnterCriticalSection(&EvtGuard());
+        queue->wakeEvent = nullptr;
+        LeaveCriticalSection(&EvtGuard());
+        CloseHandle(wake);
+    }
+    if (buffer.data) CSFreeMem(buffer.data);
+    FileCacheReduce(static_cast<int64_t>(time(nullptr)), 1);
+    EvtRelease(queue);
+    return 0;
+}
+
+int StartEventThread(EventQueue* queue, Location* location) {
+    if (CSTraceOn) CSTraceEntry("StartEventThread");
+    int rc = 0;
+    bool started = false;
+    HANDLE ended = nullptr;
+    EnterCriticalSection(&EvtGuard());
+    LONG state = EvtState(queue);
+    if (state == EVQ_RETRYING) {
+        if (queue->wakeEvent) SetEvent(queue->wakeEvent); // retry now
+    } else if (state == EVQ_STARTING) {
+        rc = 0;
+    } else if (state != EVQ_STOPPED) {
+        rc = 1;
+    } else {
+        queue->location = location;
+        ended = queue->readerThread; // the last reader's, which has let go of the queue
+        queue->readerThread = nullptr;
+        InterlockedExchange(&queue->holds, 1);
+        InterlockedExchange(&queue->state, EVQ_STARTING);
+        DWORD id = 0;
+        HANDLE thread = EventCreateThread(EventThread, queue, &id);
+        if (thread) {
+            queue->readerThread = thread;
+            queue->readerThreadId = id;
+            started = true;
+        } else {
+            DWORD error = GetLastError();
+            InterlockedExchange(&queue->holds, 0);
+            InterlockedExchange(&queue->state, EVQ_STOPPED);
+            rc = -static_cast<int>(error ? error : ERROR_NOT_ENOUGH_MEMORY);
+        }
+    }
+    LeaveCriticalSection(&EvtGuard());
+    if (ended) {
+        WaitForSingleObject(ended, EVT_STOP_WAIT_MS);
+        CloseHandle(ended);
+    }
+    if (started || rc < 0) EventMarkStale(MYCMD_INQUIRE_EVENT, location);
+    if (CSTraceOn) CSTraceExit("StartEventThread", static_cast<uint32_t>(rc));
+    return rc;
+}
+
+int StopEventThread(Location* location, EventQueue* queue) {
+    if (CSTraceOn) CSTraceEntry("StopEventThread");
+    EnterCriticalSection(&EvtGuard());
+    LONG state;
+    do {
+        state = EvtState(queue);
+    } while (state != EVQ_STOPPED && state != EVQ_STOPPING &&
+             !EvtMove(queue, state, EVQ_STOPPING));
+    if (state == EVQ_RETRYING && queue->wakeEvent) SetEvent(queue->wakeEvent);
+    bool connect = state == EVQ_RUNNING || state == EVQ_STARTING;
+    if (connect) InterlockedIncrement(&queue->holds);
+    LeaveCriticalSection(&EvtGuard());
+    if (state == EVQ_STOPPED || state == EVQ_STOPPING) {
+        if (CSTraceOn) CSTraceExit("StopEventThread", state == EVQ_STOPPED ? 1 : 0);
+        return state == EVQ_STOPPED ? 1 : 0;
+    }
+    EventMarkStale(MYCMD_INQUIRE_EVENT, location);
+    int rc = 0;
+    if (connect) {
+        EvtStopJob job{queue, location, state};
+        if (EvtOnGuiThread()) {
+            // The GUI thread does not wait for a connect: the stop goes on on a thread of its own.
+            auto* copy = static_cast<EvtStopJob*>(CSGetMem(sizeof(EvtStopJob)));
+            DWORD id;
+            if (copy) *copy = job;
+            if (!copy || !CSCreateThread(EvtStopThread, copy, &id)) {
+                if (copy) CSFreeMem(copy);
+                EvtRelease(queue); // it stops at its next empty queue
+            }
+        } else {
+            rc = EvtStopWork(job);
+        }
+    }
+    if (CSTraceOn) CSTraceExit("StopEventThread", static_cast<uint32_t>(rc));
+    return rc;
+}
+
+bool EventQueueHold(EventQueue* queue) {
+    EnterCriticalSection(&EvtGuard());
+    bool held = EvtState(queue) != EVQ_STOPPED;
+    if (held) InterlockedIncrement(&queue->holds);
+    LeaveCriticalSection(&EvtGuard());
+    return held;
+}
+
+void EventQueueRelease(EventQueue* queue) {
+    EvtRelease(queue);
+}
+
+void StartAutoEvents() {
+    if (CSTraceOn) CSTraceEntry("StartAutoEvents");
+    EventDefLock();
+    for (CSTreeNode* l = CSTreeFirst(LocationTree); l; l = l->next) {
+        auto* location = reinterpret_cast<Location*>(l);
+        for (CSTreeNode* q = CSTreeFirst(location->eventQueues); q; q = q->next) {
+            auto* queue = reinterpret_cast<EventQueue*>(q);
+            if (queue->autoStart == 1) StartEventThread(queue, location);
+        }
+    }
+    EventDefUnlock();
+    if (CSTraceOn) CSTraceExit("StartAutoEvents", 0);
+}

@@ -1,0 +1,134 @@
+// The fixture of TARVO.exe's event monitoring tests.
+#include "eventprogram.h"
+
+#include <sstream>
+
+#include "eventtest.h"
+#include "standin.h"
+#include "winharness.h"
+
+namespace {
+constexpr DWORD OPEN_BUDGET_MS = 30000;
+} // namespace
+
+bool AnyLineHas(const std::vector<std::string>& lines, const std::vector<std::string>& cells) {
+    for (const std::string& line : lines) {
+        std::vector<std::string> have = Cells(line);
+        bool all = true;
+        for (const std::string& c : cells) {
+            bool found = false;
+            for (const std::string& h : have)
+                found |= h == c;
+            all &= found;
+        }
+        if (all) return true;
+    }
+    return false;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines)
+        all += l + "\n";
+    return all;
+}
+
+void EventProgram::SetUp() {
+    ProgramFixture::SetUp();
+    argWriter_ = JxtWinPath(TARVO_ARGWRITER);
+    Script({"ALTER QMGR PERFMEV(ENABLED)",
+            "DEFINE QLOCAL(APP.IN) MAXDEPTH(10) QDEPTHHI(80) QDEPTHLO(20) QDPHIEV(ENABLED) "
+            "QDPLOEV(ENABLED) QDPMAXEV(ENABLED) REPLACE",
+            "DEFINE QLOCAL(EVENTS.COPY) REPLACE", "DEFINE QLOCAL(TARVO.A.REPLY) REPLACE",
+            "DEFINE QLOCAL(TEST.ANSWERS) REPLACE"});
+}
+
+void EventProgram::Script(const std::vector<std::string>& lines) {
+    std::string answer;
+    ASSERT_TRUE(qm_.Admin("script", lines, &answer)) << answer;
+}
+
+std::string EventProgram::QuoteForConfig(const std::string& text) const {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '~') out += '~';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string EventProgram::Config(const std::string& events, const std::string& profile) const {
+    return "AP:\nver=702\nmonitor confirms\n" + profile +
+           "QM:QM1 \"Demo QM1\" 11 710\nrq=TARVO.A.REPLY\nauto\n"
+           "EVQ:\"SYSTEM.ADMIN.PERFM.EVENT\" auto\n\nEV: 100005 0\n" +
+           events;
+}
+
+void EventProgram::StartConnected(Program& tarvo, HWND* main, const std::string& config) {
+    ShellWriteFile(dir_ + "TARVO.CFG", config);
+    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, main));
+    pid_ = tarvo.pi.dwProcessId;
+    tree_ = std::make_unique<RemoteTree>(pid_, GetDlgItem(*main, 10));
+    ASSERT_TRUE(tree_->Ok());
+    ASSERT_TRUE(
+        winharness::PumpUntil([&] { return tree_->Find(location_).image == 1; }, EVENT_BUDGET_MS));
+}
+
+HWND EventProgram::OpenFromMain(Program& tarvo, HWND main, int command, const std::string& kind,
+                                bool withLocation) {
+    if (withLocation) {
+        EXPECT_TRUE(tree_->Select(location_));
+    }
+    PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(command), 0);
+    HWND dialog = nullptr;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            dialog = FindDialog(tarvo.pi.dwProcessId, kind);
+            if (!dialog) dialog = FindProcessWindow(tarvo.pi.dwProcessId, "TARVO_COMMAND",
+                                                    kind.c_str());
+            return dialog != nullptr;
+        },
+        OPEN_BUDGET_MS))
+        << kind << "\n"
+        << ProcessWindows(tarvo.pi.dwProcessId);
+    return dialog;
+}
+
+bool EventProgram::RefreshUntil(HWND dialog, std::vector<std::string>* lines,
+                                const std::function<bool(const std::vector<std::string>&)>& condition,
+                                DWORD ms) {
+    RemoteLines remote(pid_, dialog);
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        PostMessageA(dialog, WM_COMMAND, 1, 0);
+        if (winharness::PumpUntil(
+                [&] {
+                    *lines = remote.Lines();
+                    return condition(*lines);
+                },
+                2000))
+            return true;
+    }
+    return false;
+}
+
+std::string EventProgram::Status(HWND dialog) {
+    return Text(GetDlgItem(dialog, EVENT_STATUS_ID));
+}
+
+void EventProgram::PutMessages(const std::string& queue, int n) {
+    ASSERT_TRUE(RunQmCtl(qm_, "put QM1 " + queue + " --text event-test --count " +
+                                  std::to_string(n)));
+}
+
+void EventProgram::GetMessages(const std::string& queue, int n) {
+    ASSERT_TRUE(RunQmCtl(qm_, "get QM1 " + queue + " --count " + std::to_string(n)));
+}
+
+long EventProgram::Depth(const std::string& queue) {
+    return StandInDepth(qm_, queue);
+}
+
+int EventProgram::Uncommitted() {
+    return StandInUncommitted(qm_);
+}
