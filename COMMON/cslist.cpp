@@ -181,22 +181,36 @@ int CSSemQueuePut(SemQueue* queue, size_t length, const void* data, void* userBl
             queue->oldest = entry;
         queue->newest = entry;
         queue->count++;
-        if (!ReleaseSemaphore(queue->semaphore, 1, nullptr)) {
-            queue->newest = entry->older;
-            if (queue->newest)
-                queue->newest->newer = nullptr;
-            else
-                queue->oldest = nullptr;
-            queue->count--;
-            full = true;
-        }
     }
     LeaveCriticalSection(&queue->guard);
     if (full) {
         CSFreeMem(entry);
         return -1;
     }
-    return 0;
+    // Signalled outside the lock: the taker it wakes finds the lock free instead of waiting
+    // for this thread to leave it.
+    if (ReleaseSemaphore(queue->semaphore, 1, nullptr)) return 0;
+    // The semaphore cannot be full (the entries stay below its maximum), so its handle is
+    // bad and no wait takes anything: the entry is taken back if it is still queued.
+    EnterCriticalSection(&queue->guard);
+    bool queued = false;
+    for (SemQueueEntry* e = queue->newest; e && !queued; e = e->older)
+        queued = e == entry;
+    if (queued) {
+        if (entry->newer)
+            entry->newer->older = entry->older;
+        else
+            queue->newest = entry->older;
+        if (entry->older)
+            entry->older->newer = entry->newer;
+        else
+            queue->oldest = entry->newer;
+        queue->count--;
+    }
+    LeaveCriticalSection(&queue->guard);
+    if (!queued) return 0; // a taker had it already
+    CSFreeMem(entry);
+    return -1;
 }
 
 int CSSemQueueTake(SemQueue* queue, DWORD timeoutMs, void* record, size_t recordSize,

@@ -160,6 +160,21 @@ void CSLock(int n) {
     entry.depth = 1;
 }
 
+bool CSTryLock(int n) {
+    CSLockEntry* found = CSxLockEntry(n);
+    if (!found) return false;
+    CSLockEntry& entry = *found;
+    DWORD self = GetCurrentThreadId();
+    if (entry.owner.load(std::memory_order_relaxed) == self && entry.depth != 0) {
+        entry.depth++;
+        return true;
+    }
+    if (!TryEnterCriticalSection(&entry.mutex)) return false;
+    entry.owner.store(self, std::memory_order_relaxed);
+    entry.depth = 1;
+    return true;
+}
+
 void CSUnlock(int n) {
     CSLockEntry* found = CSxLockEntry(n);
     if (!found) return;

@@ -106,6 +106,10 @@ enum CSLockNumber {
 //                                 lock 7 (ConsoleLock); lock 2 (the file cache)
 void CSLock(int n);
 void CSUnlock(int n);
+// Takes lock n only when no other thread holds it (a holder takes it again); true when the
+// calling thread now holds it, to be released with CSUnlock. For the GUI thread, which never
+// waits for lock 1.
+bool CSTryLock(int n);
 // Depth to which the calling thread holds lock n (0 when it does not hold it).
 int CSLockDepth(int n);
 

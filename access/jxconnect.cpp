@@ -28,9 +28,11 @@ CRITICAL_SECTION& JXCCredentialsLock() {
     return *lock;
 }
 
+// A user id is there when it has text; a password when one was given, even an empty one
+// (the operator's OK with the field empty means "no password", and that is tried).
 bool JXCHasCredentials(const Location* location) {
     EnterCriticalSection(&JXCCredentialsLock());
-    bool has = JXCPresent(location->userId) && JXCPresent(location->password);
+    bool has = JXCPresent(location->userId) && location->password != nullptr;
     LeaveCriticalSection(&JXCCredentialsLock());
     return has;
 }
@@ -334,7 +336,7 @@ void ConnectJX(char* errorText, size_t errorSize, JXApiTable** apiOut, Location*
     bool prompted = (location->options & LO_USERID_PROMPT) != 0;
     char* password = prompted ? JXCCopyCredential(&location->password) : nullptr;
     char* userId = prompted ? JXCCopyCredential(&location->userId) : nullptr;
-    bool credentials = password && password[0] && JXCPresent(userId);
+    bool credentials = password && JXCPresent(userId);
 
     char name[LOC_NAME];
     if ((location->options & LO_LOGICAL_NAME) && location->qmName[0] != '*')

@@ -117,8 +117,11 @@ void JXTFailLeftOvers(Location* location) {
 // location must outlive the message, which names it: the message is counted before the word
 // is cleared, so no check finds the thread gone while its message is still to come, and the
 // location stays (LocxBusy) until the GUI thread has taken the message. The thread touches the
-// location no more afterwards.
-void JXTPostEnd(Location* location, UINT message, volatile uint16_t* state) {
+// location no more afterwards. Its trace exit line is written first: once the word is 0 the
+// program may free everything and close the trace, and a line written after would be lost.
+void JXTPostEnd(Location* location, UINT message, volatile uint16_t* state,
+                const char* threadName) {
+    if (CSTraceOn) CSTraceExit(threadName, 0);
     HWND main = MainWindow;
     if (main) InterlockedIncrement(&location->endMessages);
     {
@@ -169,7 +172,7 @@ void JXTPutThreadEnd(Location* location) {
         RoadxStateStore(&location->getState, 0);
     }
     JXTFailLeftOvers(location);
-    JXTPostEnd(location, UM_PUT_THREAD_ENDED, &location->putState);
+    JXTPostEnd(location, UM_PUT_THREAD_ENDED, &location->putState, "PutThread");
 }
 
 } // namespace
@@ -395,8 +398,7 @@ DWORD WINAPI PutThread(LPVOID parameter) {
         running = JXTRunRequest(location, &request, data);
         JXTRequestDone(location, request);
     }
-    JXTPutThreadEnd(location);
-    if (CSTraceOn) CSTraceExit("PutThread", 0);
+    JXTPutThreadEnd(location); // writes the exit line before the end is seen
     return 0;
 }
 
@@ -414,8 +416,7 @@ DWORD WINAPI GetThread(LPVOID parameter) {
     StopLocationConnection(&location->getHconn, location, location->getState & LT_CLIENT,
                            CONNECT_READER);
     JXTSetReplyBuffer(location, nullptr, 0);
-    JXTPostEnd(location, UM_GET_THREAD_ENDED, &location->getState);
-    if (CSTraceOn) CSTraceExit("GetThread", 0);
+    JXTPostEnd(location, UM_GET_THREAD_ENDED, &location->getState, "GetThread");
     return 0;
 }
 

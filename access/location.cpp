@@ -564,6 +564,10 @@ int DeleteLocation(Location* location, int* walkArgument) {
         }
     }
     if (!keepNode && LocxBusy(location)) return 0;
+    // A network analysis walks every location's caches and links: while one runs the location
+    // is freed later, by the check round (the GUI thread never waits for an analysis).
+    if (!keepNode && !NetTryHoldLocations()) return 0;
     LocxFreeLocation(location, keepNode);
+    if (!keepNode) NetReleaseLocations();
     return 0;
 }

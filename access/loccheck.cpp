@@ -186,9 +186,13 @@ void CheckLocations(int flags) {
     for (CSTreeNode* node = CSTreeFirst(LocationTree); node;) {
         CSTreeNode* next = node->next; // read first: a deleted location may be freed here
         auto* location = reinterpret_cast<Location*>(node);
-        if (location->deletePending && !LocxBusy(location))
-            LocxFreeLocation(location, false); // its threads and their messages have gone
-        else
+        if (location->deletePending && !LocxBusy(location)) {
+            // Its threads and their messages have gone; not while an analysis walks it.
+            if (NetTryHoldLocations()) {
+                LocxFreeLocation(location, false);
+                NetReleaseLocations();
+            }
+        } else
             LocxCheck(location, flags, true);
         node = next;
     }

@@ -264,6 +264,8 @@ void InfxParseQmgr(Location* l, const void* reply, int32_t length) {
     int32_t level = l->cmdLevel, platform = l->platform;
     int qsg = 0;
     bool repository = false;
+    CSStrRelease(l->repository);
+    l->repository = nullptr;
     InfxWalk(
         reply, length,
         [&](const InfxParm& p) {
@@ -288,15 +290,20 @@ void InfxParseQmgr(Location* l, const void* reply, int32_t length) {
                 break;
             case JXCA_REPOSITORY_NAME:
             case JXCA_REPOSITORY_NAMELIST:
-                if (repository) break; // only the first of the two counts
+            {
+                // The first of the two that names something counts: a queue manager with a
+                // repository namelist answers a blank repository name as well.
+                CSString named = repository ? nullptr : InfxPooled(p.value, p.length);
+                if (!named) break;
                 repository = true;
                 CSStrRelease(l->repository);
-                l->repository = InfxPooled(p.value, p.length);
+                l->repository = named;
                 if (p.id == JXCA_REPOSITORY_NAMELIST)
                     LocxStatusOr(l, LS_REPOS_NAMELIST);
                 else
                     LocxStatusAnd(l, ~static_cast<uint32_t>(LS_REPOS_NAMELIST));
                 break;
+            }
             case 10042: // the queue-sharing group name
                 qsg = p.length > 0 && static_cast<const char*>(p.value)[0] != ' ' &&
                       static_cast<const char*>(p.value)[0] != '\0';

@@ -275,13 +275,55 @@ void ApiValFillList(int table, ApiExState* state, int listId, uint32_t filter, b
     ApiExFillBox(state, listId, offer.names.data(), static_cast<int>(offer.names.size()), -1);
 }
 
+namespace {
+
+// The values of a list's entries for what it holds now, read from the entries' names once a
+// fill; null when the list has more entries than are kept (the caller reads each name).
+const ApiExListValues* AxfListValues(ApiExState* state, HWND w, int listId, int table, int count) {
+    ApiExBoxFill* fill = AxfFill(state, listId);
+    if (!fill || fill->count != count || count > APIEX_LIST_VALUES) return nullptr;
+    ApiExListValues* slot = nullptr;
+    for (ApiExListValues& v : state->listValues) {
+        if (v.listId == listId) {
+            slot = &v;
+            break;
+        }
+        if (!v.listId && !slot) slot = &v;
+    }
+    if (!slot) return nullptr;
+    if (slot->listId == listId && slot->table == table && slot->digest == fill->digest &&
+        slot->count == count)
+        return slot;
+    slot->listId = listId;
+    slot->table = table;
+    slot->digest = fill->digest;
+    slot->count = count;
+    for (int i = 0; i < count; i++) {
+        slot->values[i] = 0;
+        slot->known[i] = ApiValFromName(table, AxfItemText(w, false, i).c_str(),
+                                        &slot->values[i]) != 0;
+    }
+    return slot;
+}
+
+bool AxfEntryValue(const ApiExListValues* values, HWND w, int table, int i, int32_t* value) {
+    if (values && i >= 0 && i < values->count) {
+        *value = values->values[i];
+        return values->known[i];
+    }
+    return ApiValFromName(table, AxfItemText(w, false, i).c_str(), value) != 0;
+}
+
+} // namespace
+
 void ApiValSelectList(int listId, ApiExState* state, uint32_t word, int table) {
     HWND w = ApiExField(state, listId);
     if (!w) return;
     int count = static_cast<int>(SendMessageA(w, LB_GETCOUNT, 0, 0));
+    const ApiExListValues* values = AxfListValues(state, w, listId, table, count);
     for (int i = 0; i < count; i++) {
         int32_t value = 0;
-        bool known = ApiValFromName(table, AxfItemText(w, false, i).c_str(), &value) != 0;
+        bool known = AxfEntryValue(values, w, table, i, &value);
         uint32_t v = static_cast<uint32_t>(value);
         bool select = known && v != 0 && (word & v) == v;
         bool selected = SendMessageA(w, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0;
@@ -294,11 +336,12 @@ uint32_t ApiValGetMask(ApiExState* state, int listId, int table) {
     if (!w) return 0;
     int items[32];
     int n = static_cast<int>(SendMessageA(w, LB_GETSELITEMS, 32, reinterpret_cast<LPARAM>(items)));
+    int count = static_cast<int>(SendMessageA(w, LB_GETCOUNT, 0, 0));
+    const ApiExListValues* values = AxfListValues(state, w, listId, table, count);
     uint32_t word = 0;
     for (int i = 0; i < n; i++) {
         int32_t value = 0;
-        if (ApiValFromName(table, AxfItemText(w, false, items[i]).c_str(), &value))
-            word |= static_cast<uint32_t>(value);
+        if (AxfEntryValue(values, w, table, items[i], &value)) word |= static_cast<uint32_t>(value);
     }
     return word;
 }

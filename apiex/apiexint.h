@@ -35,8 +35,8 @@ constexpr int APIEX_LINE_ROOM = 1024;
 // The worker's steps on its window (UM_APIEX_WORKER), posted in order with its results and
 // carried out by the GUI thread; the Issue buttons are enabled again as the result is taken.
 enum ApiExWorkerStep : WPARAM {
-    AXW_START = 1,        // a call begins: the Issue buttons disabled, lParam the verb whose
-                          // result fields are emptied
+    AXW_START = 1,        // a call begins (lParam its verb): once it runs a moment, or waits,
+                          // the Issue button is disabled and the verb's result fields emptied
     AXW_SHOW_WAITING = 2, // the message line after state bit 1 changed
 };
 
@@ -273,6 +273,17 @@ struct ApiExOptionShown {
     uint32_t word;
 };
 constexpr int APIEX_OPTION_LISTS = 16;
+// The values of an option list's entries as read from their names, for the fill they were
+// read from (its digest and count): selecting a word then reads no entry's text.
+constexpr int APIEX_LIST_VALUES = 64;
+struct ApiExListValues {
+    int listId; // 0: the entry is free
+    int table;
+    uint32_t digest;
+    int count;
+    int32_t values[APIEX_LIST_VALUES];
+    bool known[APIEX_LIST_VALUES];
+};
 
 // One connection the worker made, with the entry points it went through (worker thread).
 struct ApiExWorkerConnection {
@@ -312,8 +323,11 @@ struct ApiExState {
     // The Issue buttons (GUI thread): the calls begun and not yet answered, the buttons a full
     // table blocks, and the verb whose page shows. Only the shown page's button follows the
     // calls; the others show only whether they are blocked (a page's button is set again when
-    // the page is selected).
+    // the page is selected). A call shows as running only once it outlasts a moment or waits.
     int callsRunning;
+    // A call the worker began and the window does not show running yet, and its verb.
+    bool startPending;
+    int32_t startVerb;
     uint32_t resultsShown; // results taken, for whoever waits on one (GUI thread)
     bool issueBlocked[APIEX_PAGES];
     int32_t issueVerb;
@@ -324,6 +338,7 @@ struct ApiExState {
     // showed (GUI thread): a refresh after every call changes only what differs.
     ApiExBoxFill boxes[APIEX_BOX_FILLS];
     ApiExOptionShown optionsShown[APIEX_OPTION_LISTS];
+    ApiExListValues listValues[APIEX_OPTION_LISTS];
 
     // The worker's own (worker thread): the table of its most recent connect and the
     // connections it made.

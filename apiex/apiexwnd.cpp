@@ -18,6 +18,9 @@ namespace {
 constexpr const char* AXW_CLASS = "APIEX";
 constexpr const char* AXW_TITLE = "Brevane JX API Exerciser";
 constexpr int AXW_DEFAULT_SIZE = 700;
+// How long a call runs before the window shows it running.
+constexpr UINT_PTR AXW_START_TIMER = 1;
+constexpr UINT AXW_START_DELAY_MS = 200;
 
 bool AxwRegistered = false;
 
@@ -178,18 +181,33 @@ void AxwApplyIssue(ApiExState* state, int32_t verb) {
     ApiExEnable(state, verb, !state->issueBlocked[i] && !busy);
 }
 
+// A call the worker began is shown as running (the shown page's Issue button disabled, the
+// verb's result fields emptied) only once it outlasts a moment or shows it waits: most calls
+// answer first, and their result then replaces the last one without the window emptying and
+// repainting the fields in between.
+void AxwShowStart(ApiExState* state) {
+    if (!state->startPending) return;
+    state->startPending = false;
+    KillTimer(state->window, AXW_START_TIMER);
+    state->callsRunning++;
+    AxwApplyIssue(state, state->issueVerb);
+    if (const ApiExPage* p = ApiExPageOf(state->startVerb)) {
+        ApiExSetText(state, p->ccField, "");
+        ApiExSetText(state, p->reasonField, "");
+    }
+}
+
 void AxwWorkerStep(ApiExState* state, WPARAM step, LPARAM lParam) {
     if (!state->dialog) return;
     switch (step) {
     case AXW_START:
-        state->callsRunning++;
-        AxwApplyIssue(state, state->issueVerb);
-        if (const ApiExPage* p = ApiExPageOf(static_cast<int32_t>(lParam))) {
-            ApiExSetText(state, p->ccField, "");
-            ApiExSetText(state, p->reasonField, "");
-        }
+        AxwShowStart(state); // the one before, should its result not have come
+        state->startPending = true;
+        state->startVerb = static_cast<int32_t>(lParam);
+        SetTimer(state->window, AXW_START_TIMER, AXW_START_DELAY_MS, nullptr);
         break;
     case AXW_SHOW_WAITING:
+        AxwShowStart(state);
         ApiExShowWaiting(state);
         break;
     default:
@@ -235,7 +253,12 @@ void AxwCommand(ApiExState* state, WPARAM wParam, LPARAM lParam) {
 void AxwResult(ApiExState* state, ApiExRequest* request) {
     if (state->dialog) {
         // The call is done: every Issue button is free again until the result says otherwise.
-        if (state->callsRunning > 0) state->callsRunning--;
+        if (state->startPending) {
+            state->startPending = false; // never shown
+            KillTimer(state->window, AXW_START_TIMER);
+        } else if (state->callsRunning > 0) {
+            state->callsRunning--;
+        }
         for (const ApiExPage& p : ApiExPageTable)
             ApiExBlockIssue(state, p.verb, false);
         AxwApplyIssue(state, state->issueVerb);
@@ -368,6 +391,11 @@ LRESULT CALLBACK ApiExWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case UM_APIEX_WORKER:
         if (state) AxwWorkerStep(state, wParam, lParam);
+        return 0;
+    case WM_TIMER:
+        if (wParam != AXW_START_TIMER) return DefWindowProcA(window, message, wParam, lParam);
+        if (state && state->dialog) AxwShowStart(state);
+        else KillTimer(window, AXW_START_TIMER);
         return 0;
     case WM_COMMAND:
         if (state) AxwCommand(state, wParam, lParam);

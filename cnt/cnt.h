@@ -198,6 +198,11 @@ int CntAddDataField(CntLine* line, CntLine** out, uint32_t value);
 int CntInsertRecord(const CntLine* line, CntLine* after, CntHeader* header, CntLine** out);
 int CntInsertChildRecord(const CntLine* line, CntLine* after, CntHeader* header, CntLine* parent,
                          CntLine** out);
+// Appends a copy of the template as the last line of the parent's children (null parent: of the
+// top level); last is the chain's last line (null when the chain is empty). A keyed line that
+// would leave the key order goes to its place in the order instead. 0 or 1002.
+int CntAppendRecord(const CntLine* line, CntHeader* header, CntLine* parent, CntLine* last,
+                    CntLine** out);
 
 // Carries the expanded state and the selection from an old chain to the new one.
 void CntCarryState(CntControl* control, CntLine* oldChain, CntLine* newChain);

@@ -113,14 +113,15 @@ CntLine* CntxKeyedPosition(CntLine* first, const CntLine* line) {
     return passed;
 }
 
+// keepAfter: the caller has found the place of a keyed line (after the last line, in order).
 int CntxInsert(const CntLine* line, CntLine* after, CntHeader* header, CntLine** chain,
-               CntLine** out) {
+               CntLine** out, bool keepAfter = false) {
     if (!line) return CNT_NO_STORAGE;
     auto* copy = static_cast<CntLine*>(CSGetMem(line->used));
     if (!copy) return CNT_NO_STORAGE;
     memcpy(copy, line, line->used);
     copy->allocated = copy->used;
-    if (copy->flags & CNT_LINE_KEYED) after = CntxKeyedPosition(*chain, copy);
+    if ((copy->flags & CNT_LINE_KEYED) && !keepAfter) after = CntxKeyedPosition(*chain, copy);
     if (after) {
         copy->next = after->next;
         after->next = copy;
@@ -252,6 +253,17 @@ int CntInsertChildRecord(const CntLine* line, CntLine* after, CntHeader* header,
                          CntLine** out) {
     if (!parent) return CNT_NO_STORAGE;
     return CntxInsert(line, after, header, &parent->child, out);
+}
+
+int CntAppendRecord(const CntLine* line, CntHeader* header, CntLine* parent, CntLine* last,
+                    CntLine** out) {
+    CntLine** chain = parent ? &parent->child : header ? &header->first : nullptr;
+    if (!chain || !line) return CNT_NO_STORAGE;
+    if (!(line->flags & CNT_LINE_KEYED) || !last) return CntxInsert(line, last, header, chain, out, true);
+    bool inOrder = !(last->flags & CNT_LINE_KEYED) ||
+                   CntxCompareKeys(CntKeyField(last), CntKeyField(const_cast<CntLine*>(line)),
+                                   (line->flags & CNT_LINE_KEY_NOCASE) != 0) <= 0;
+    return CntxInsert(line, last, header, chain, out, inOrder);
 }
 
 void CntCarryState(CntControl* control, CntLine* oldLine, CntLine* newLine) {

@@ -158,8 +158,9 @@ void FieldError(const char* text, HWND control) {
 int CheckMandatoryField(char* buffer, HWND dialog) {
     buffer[0] = '\0';
     GetDlgItemTextA(dialog, WUxMandatoryField, buffer, static_cast<int>(CHECK_FIELD_BUFFER));
+    // A line end typed at the end (CR LF in an edit control) goes with the blanks after it.
     size_t n = strlen(buffer);
-    while (n && (buffer[n - 1] == ' ' || buffer[n - 1] == '\t' || buffer[n - 1] == '\n'))
+    while (n && strchr(" \t\r\n", buffer[n - 1]))
         n--;
     buffer[n] = '\0';
     if (n) return 1;

@@ -97,6 +97,11 @@ const DefaultObjectsEntry* FindDefaultObjectsEntry(const DialogTemplate* templ) 
     return nullptr;
 }
 
+bool PCFDefaultsKnown(const Location* location) {
+    return location && (location->defaultsState & DEFAULTS_COMPLETE) &&
+           !(location->defaultsState & DEFAULTS_FAILED);
+}
+
 int InDefaultNameList(const DefaultObjectsEntry* row, int length, const char* name) {
     if (!row || !name) return 0;
     while (length > 0 && (name[length - 1] == ' ' || name[length - 1] == '\0'))

@@ -32,6 +32,8 @@ enum : uint32_t {
 
 // The row whose detail or list template is templ; null when none.
 const DefaultObjectsEntry* FindDefaultObjectsEntry(const DialogTemplate* templ);
+// Whether the location's default objects were inquired, every kind, without a failure.
+bool PCFDefaultsKnown(const Location* location);
 // 1 when the name (length bytes, trailing blanks not counted) is one of the row's default
 // names exactly; an empty name never is.
 int InDefaultNameList(const DefaultObjectsEntry* row, int length, const char* name);

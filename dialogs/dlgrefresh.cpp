@@ -11,6 +11,7 @@
 #include "cfgfile.h"
 #include "cs.h"
 #include "cstrace.h"
+#include "defobj.h"
 #include "dlgwin.h"
 #include "dyndlg.h"
 #include "pcftab.h"
@@ -99,9 +100,14 @@ void ArwInit(HWND window, DDInstance* instance, DialogWords* d) {
     DDSetCheck(instance, ARW_AUTO_EXPORT, (d->exportFlags & DX_AUTO_EXPORT) != 0);
     DDSetCheck(instance, ARW_APPEND, (d->exportFlags & DX_EXPORT_APPEND) != 0);
     DDSetCheck(instance, ARW_DEFAULT_DIFFERENCES, (d->exportFlags & DX_DEFAULT_DIFFERENCES) != 0);
-    // No dialog kind has default objects to differ from yet: the choice is not offered.
-    int hidden[] = {ARW_DEFAULT_DIFFERENCES};
-    DDShowFields(instance, 1, hidden, false, false);
+    // Only a kind with default objects has anything to differ from, and only once the
+    // location's default objects are known.
+    if (!FindDefaultObjectsEntry(d->templ)) {
+        int hidden[] = {ARW_DEFAULT_DIFFERENCES};
+        DDShowFields(instance, 1, hidden, false, false);
+    } else if (!PCFDefaultsKnown(d->sideA.location)) {
+        EnableWindow(DDGetFieldWindow(instance, ARW_DEFAULT_DIFFERENCES), FALSE);
+    }
     SendMessageA(window, UM_REPAINT, 0, 0);
 }
 

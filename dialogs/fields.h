@@ -64,9 +64,13 @@ int PCFFieldLineCount(const PCFFieldWalk& walk);
 // line qualifies (or, with FLW_STOP_READ_ONLY, the target line is read-only).
 int AccessField(const PCFFieldWalk& walk, int startLine, int* target, PCFFieldLine* line,
                 uint32_t mode, int32_t command);
-// Every visible field line in the walk's order, at once (for those who visit them all, as the
-// export does).
-void PCFFieldLines(const PCFFieldWalk& walk, std::vector<PCFFieldLine>* lines);
+// The walk's lines are those of the fields, in template order, for which both hold: the
+// field can show at all, whatever the record holds (its type, its flags and the mask), and it
+// shows now, with the record (its conditions, and the differences when only those show;
+// *readOnly tells whether its lines are read-only). For those who visit every field once and
+// decide the first alone, as the export does.
+bool PCFFieldWalkCandidate(const PCFFieldWalk& walk, FieldEntry* field);
+bool PCFFieldWalkShows(const PCFFieldWalk& walk, FieldEntry* field, bool* readOnly);
 
 // The fields pane ("PCFFields").
 LRESULT CALLBACK PCFFieldProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

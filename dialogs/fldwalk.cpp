@@ -45,19 +45,10 @@ void FldwLines(const PCFFieldWalk& w, int32_t command, std::vector<FldwLine>* ou
     out->clear();
     if (!w.templ || !w.templ->fields) return;
     for (FieldEntry* f = w.templ->fields; f->attribute; ++f) {
-        const AttributeDef* a = f->attribute;
-        int type = a->fieldType;
-        if (type == PCF_FT_CONSTANT || type == PCF_FT_CONSTANT_LIST || type == PCF_FT_MESSAGE)
-            continue;
-        if (f->flags & (PCF_FE_HIDDEN | PCF_FE_NO_STORAGE_HIDDEN | PCF_FE_QMGR_COLUMN)) continue;
-        if (!PCFRowApplies(f->validMask, f->excludedMask, w.mask[0], w.mask[1])) continue;
-        uint32_t flags = f->flags;
-        if (!PCFFieldApplies(w.state, w.mask[0], w.mask[1], w.templ, nullptr, nullptr, w.record, f,
-                             nullptr, &flags))
-            continue;
+        bool readOnly = false;
+        if (!PCFFieldWalkCandidate(w, f) || !PCFFieldWalkShows(w, f, &readOnly)) continue;
+        int type = f->attribute->fieldType;
         bool differs = (PCFFieldState(w.record, f) & PCF_ST_DIFFERS) != 0;
-        if (w.diffsOnly && !differs) continue;
-        bool readOnly = (flags & PCF_FE_READ_ONLY) != 0;
         bool marked = command ? FldwRequired(f, command) : differs;
         int lines = 1;
         bool hasBlock = false;
@@ -98,13 +89,22 @@ int PCFFieldLineCount(const PCFFieldWalk& walk) {
     return static_cast<int>(lines.size());
 }
 
-void PCFFieldLines(const PCFFieldWalk& walk, std::vector<PCFFieldLine>* lines) {
-    std::vector<FldwLine> all;
-    FldwLines(walk, 0, &all);
-    lines->clear();
-    lines->reserve(all.size());
-    for (const FldwLine& l : all)
-        lines->push_back(l.line);
+bool PCFFieldWalkCandidate(const PCFFieldWalk& w, FieldEntry* f) {
+    int type = f->attribute->fieldType;
+    if (type == PCF_FT_CONSTANT || type == PCF_FT_CONSTANT_LIST || type == PCF_FT_MESSAGE)
+        return false;
+    if (f->flags & (PCF_FE_HIDDEN | PCF_FE_NO_STORAGE_HIDDEN | PCF_FE_QMGR_COLUMN)) return false;
+    return PCFRowApplies(f->validMask, f->excludedMask, w.mask[0], w.mask[1]);
+}
+
+bool PCFFieldWalkShows(const PCFFieldWalk& w, FieldEntry* f, bool* readOnly) {
+    uint32_t flags = f->flags;
+    if (!PCFFieldApplies(w.state, w.mask[0], w.mask[1], w.templ, nullptr, nullptr, w.record, f,
+                         nullptr, &flags))
+        return false;
+    if (w.diffsOnly && !(PCFFieldState(w.record, f) & PCF_ST_DIFFERS)) return false;
+    *readOnly = (flags & PCF_FE_READ_ONLY) != 0;
+    return true;
 }
 
 int AccessField(const PCFFieldWalk& walk, int startLine, int* target, PCFFieldLine* line,

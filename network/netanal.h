@@ -26,6 +26,13 @@ int RequestChannelAnalysis(Location* location);
 // The location records call it for a location's own cluster tree when it is deleted.
 void NetFreeClusterTree(CSTreeNode** tree);
 
+// The background worker holds the locations while an analysis or a re-link walks their caches
+// and links; the GUI thread frees a location only when it can take them at once (it never waits
+// for an analysis), else later.
+void NetHoldLocations();
+bool NetTryHoldLocations();
+void NetReleaseLocations();
+
 // The network window's record (the fields the shell and the command engine use; the network
 // window's own record holds more behind them).
 struct VerifyWindowRecord {

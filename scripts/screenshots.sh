@@ -119,7 +119,7 @@ TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
     ctest --test-dir "$top/build/win" \
     -R '^(PutProgram\.The(Put|Publish)Window|LoadProgram\.(AThousand|TheFieldsAsTyped)|UseridProgram\.AWrong|TalkProgram\.|SyncProgram\.DefineOnB)' \
     --output-on-failure >/dev/null
-for name in put-window publish-window load-window load-options load-purge-question userid-prompt talk-window synchronise-window; do
+for name in put-window publish-window load-window load-options load-from-file load-purge-question userid-prompt talk-window synchronise-window; do
     convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
     echo "$out/$name.png"
 done
@@ -132,4 +132,13 @@ TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
 for shot in "$out"/apiex-*.bmp; do
     convert "$shot" "${shot%.bmp}.png" && rm -f "$shot"
     echo "${shot%.bmp}.png"
+done
+# The network window of TARVO.exe on the four queue managers of the analysis checks: each pair of
+# panes, the picture in its two layouts, and a search.
+TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
+    ctest --test-dir "$top/build/win" -R '^NetworkProgram\.ThePanesAsTheOperatorSeesThem' \
+    --output-on-failure >/dev/null
+for name in network-tree network-picture network-diagram network-levels network-names network-search; do
+    convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
+    echo "$out/$name.png"
 done

@@ -401,6 +401,28 @@ DialogWords* DoAction(void* item, Location* location, int32_t fullCommand) {
     return result;
 }
 
+DialogWords* OpenFilledDialog(Location* location, int32_t command, const DialogFieldValue* fields,
+                              int count) {
+    const ActionRow* row = FindActionRow(command);
+    if (!location || !row || ActionCheck(command, location) != ACTION_ALLOWED) return nullptr;
+    DialogTemplate* templ = PCFFindDefByTitle(row->templateTitle);
+    if (!templ) return nullptr;
+    UsageRecord(command);
+    static DialogWords request;
+    memset(&request, 0, sizeof(request));
+    request.sideA.location = location;
+    request.templ = templ;
+    DialogWords* dialog = PCFCommandDialog(nullptr, nullptr, &request, nullptr);
+    if (!dialog || dialog == &request) return nullptr;
+    for (int i = 0; i < count; ++i)
+        ActxPutField(dialog, ActxField(dialog, location, fields[i].parameter), fields[i].value);
+    if (dialog->nextTemplate)
+        dialog->nextState |= DS_REFRESH_OPENED;
+    else
+        PostMessageA(dialog->window, WM_COMMAND, 1, 0);
+    return dialog;
+}
+
 ModelessEntry* ModelessAdd(HWND window, int dialogKeys, Location* location, Location* owner2) {
     auto* e = static_cast<ModelessEntry*>(CSGetMem(sizeof(ModelessEntry)));
     if (!e) return nullptr;

@@ -184,6 +184,14 @@ const AuthorityMask* ActionLocationAuthority(int32_t command);
 // Runs a command on an item (a view item, or null) or a location.
 DialogWords* DoAction(void* item, Location* location, int32_t command);
 bool DoubleClickBrowses();
+// Opens a new dialog of a command for a location with fields given by parameter id as if typed,
+// and refreshes it; null when the authorities refuse the command or the dialog does not open.
+struct DialogFieldValue {
+    int32_t parameter;
+    const char* value;
+};
+DialogWords* OpenFilledDialog(Location* location, int32_t command, const DialogFieldValue* fields,
+                              int count);
 HWND FindActionWindow(DialogWords** dialog, int32_t command, Location* location);
 
 struct ModelessEntry {

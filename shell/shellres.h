@@ -5,6 +5,7 @@
 #define RES_ICON_MAIN       2 /* the program icon */
 #define RES_ICON_SUB        3 /* the small icon of dynamic dialogs */
 #define RES_ICON_MAIN_ERROR 4 /* the main window's icon while locations fail */
+#define RES_ICON_FILE       5 /* the picture of the buttons that choose a file */
 
 #define RES_BITMAP_FIRST     501 /* the menu and view bitmaps 501 to 552 */
 #define RES_BITMAP_LAST      552

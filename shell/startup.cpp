@@ -526,12 +526,13 @@ void MainClose() {
     RECT r;
     GetWindowRect(MainWindow, &r);
     Profile.mainWindow = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    // The network window asks about its layout first, so that the answer is saved.
+    if (CurrentVerifyWindow) SendMessageA(CurrentVerifyWindow->mainWindow, WM_CLOSE, 0, 0);
     DlgDefSaveAll();
     if (WriteConfigFile() != 0) return;
     WriteNetworkDefinitions();
     __atomic_fetch_or(&ProgramState, PROGRAM_ENDING, __ATOMIC_SEQ_CST);
     StopBackgroundWorker();
-    if (CurrentVerifyWindow) SendMessageA(CurrentVerifyWindow->mainWindow, WM_CLOSE, 0, 0);
     CheckTime = StartxNow();
     CheckLocations(0);
     ShowStatusText(0);

@@ -72,11 +72,6 @@ void ExpdStatus(HWND w, const char* text) {
     if (ExpdData* data = ExpdDataOf(w)) data->statusShown = text[0] != '\0';
 }
 
-bool ExpdDefaultsKnown(const Location* location) {
-    return location && (location->defaultsState & DEFAULTS_COMPLETE) &&
-           !(location->defaultsState & DEFAULTS_FAILED);
-}
-
 void ExpdDestination(HWND w, bool clipboard) {
     CheckRadioButton(w, EXPD_TO_CLIPBOARD, EXPD_TO_FILE,
                      clipboard ? EXPD_TO_CLIPBOARD : EXPD_TO_FILE);
@@ -100,7 +95,7 @@ void ExpdInit(HWND w, DialogWords* d) {
             ShowWindow(GetDlgItem(w, id), SW_HIDE);
     if (!FindDefaultObjectsEntry(d->templ))
         ShowWindow(GetDlgItem(w, EXPD_DEFAULT_DIFFERENCES), SW_HIDE);
-    else if (!ExpdDefaultsKnown(d->sideA.location))
+    else if (!PCFDefaultsKnown(d->sideA.location))
         EnableWindow(GetDlgItem(w, EXPD_DEFAULT_DIFFERENCES), FALSE);
     ExpdDestination(w, ExpdClipboardLast);
 }

@@ -6,14 +6,195 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 struct DialogTemplate;
+struct DialogWords;
+struct Location;
 struct ObjectRecord;
+struct ExportTarget;
+struct FieldEntry;
 
 // The command that defines (or, for the queue manager, changes) an object of the template's
 // kind; 0 for a kind that cannot be defined by a script command.
 int32_t ExportCreateCode(const DialogTemplate* templ);
+
+// What an export of many objects resolves once (for a template, location mask, dialog state
+// and form) instead of per object, and the work areas its objects reuse. One per export, on
+// its caller's thread.
+struct ExportPlan;
+ExportPlan* ExportPlanNew();
+void ExportPlanFree(ExportPlan* plan);
+// ExportObject with a plan, which it (re)makes when the object's template, mask, state or
+// form differ from those it was made for; the object's text goes to the writer in one piece.
+int ExportObjectPlanned(ExportPlan* plan, Location* location, const ExportTarget& out,
+                        DialogTemplate* templ, const uint32_t mask[2], DialogWords* dialog,
+                        ObjectRecord* record, int labelWidth, int32_t type, uint32_t options,
+                        char* errorText);
+// Whether the last object written with the plan had a default object to be compared with
+// (its differs-from-default marks then changed every field's state).
+bool ExportPlanHadDefault(const ExportPlan* plan);
+// Tells the plan that every record it is given comes fresh (initialised, then filled), with no
+// differs-from-default marks of its own: without the location's default objects none are
+// looked for.
+void ExportPlanFreshRecords(ExportPlan* plan);
+// Tells the plan which fields alone are set in the record of the next object it is given
+// (the others hold nothing), so that only those and the names are looked at.
+void ExportPlanSetFields(ExportPlan* plan, FieldEntry* const* fields, size_t count);
+// Makes the plan collect the texts of its objects and write them in large pieces; what it
+// holds goes to the writer with ExportPlanFlush, which the export calls before it returns.
+void ExportPlanBatch(ExportPlan* plan);
+void ExportPlanFlush(ExportPlan* plan, const ExportTarget& out);
+
+// Text the forms build: appended in pieces, most of a few characters, which are copied in line
+// (a string's appends are calls, and so are the runtime's copies of a few bytes). It only
+// grows; clear keeps its room.
+class ExportBuffer {
+  public:
+    void append(const char* text, size_t length) {
+        Room(length);
+        char* to = bytes_.data() + size_;
+        if (length <= 16)
+            Small(to, text, length);
+        else
+            memcpy(to, text, length);
+        size_ += length;
+    }
+    void append(size_t count, char c) {
+        Room(count);
+        memset(bytes_.data() + size_, c, count);
+        size_ += count;
+    }
+    void push_back(char c) {
+        Room(1);
+        bytes_[size_++] = c;
+    }
+    ExportBuffer& operator+=(char c) {
+        push_back(c);
+        return *this;
+    }
+    ExportBuffer& operator+=(const char* text) {
+        append(text, strlen(text));
+        return *this;
+    }
+    ExportBuffer& operator+=(const std::string& text) {
+        append(text.data(), text.size());
+        return *this;
+    }
+    ExportBuffer& operator=(const char* text) {
+        size_ = 0;
+        return *this += text;
+    }
+    void assign(const char* text) { *this = text; }
+    void resize(size_t size, char c) {
+        if (size > size_)
+            append(size - size_, c);
+        else
+            size_ = size;
+    }
+    void clear() { size_ = 0; }
+    bool empty() const { return size_ == 0; }
+    size_t size() const { return size_; }
+    const char* data() const { return bytes_.data(); }
+
+  private:
+    void Room(size_t more) {
+        if (size_ + more > bytes_.size())
+            bytes_.resize(size_ + more > 2 * bytes_.size() ? size_ + more + 256 : 2 * bytes_.size());
+    }
+    // Up to 16 bytes as two copies of a fixed length, which the compiler does in line.
+    static void Small(char* to, const char* from, size_t n) {
+        if (n >= 8) {
+            uint64_t a, b;
+            memcpy(&a, from, 8);
+            memcpy(&b, from + n - 8, 8);
+            memcpy(to, &a, 8);
+            memcpy(to + n - 8, &b, 8);
+        } else if (n >= 4) {
+            uint32_t a, b;
+            memcpy(&a, from, 4);
+            memcpy(&b, from + n - 4, 4);
+            memcpy(to, &a, 4);
+            memcpy(to + n - 4, &b, 4);
+        } else if (n) {
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        }
+    }
+    std::vector<char> bytes_;
+    size_t size_ = 0;
+};
+
+// The text rules of export.h for any text that takes append(text, length) and push_back(c).
+template <typename Out>
+void ExportXmlAppendTo(Out* out, const char* text, size_t length) {
+    size_t run = 0; // the characters since the last one replaced, appended at once
+    for (size_t i = 0; i < length; ++i) {
+        // Every character replaced lies below '?': letters pass at once.
+        if (static_cast<unsigned char>(text[i]) > '>') continue;
+        const char* entity;
+        switch (text[i]) {
+        case '&':
+            entity = "&amp;";
+            break;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case '"':
+            entity = "&quot;";
+            break;
+        case '\'':
+            entity = "&apos;";
+            break;
+        default:
+            continue;
+        }
+        out->append(text + run, i - run);
+        out->append(entity, strlen(entity));
+        run = i + 1;
+    }
+    out->append(text + run, length - run);
+}
+template <typename Out>
+void ExportCsvAppendTo(Out* out, const char* text, size_t length, char separator, bool number) {
+    if (!length) {
+        out->append("\"\"", 2);
+        return;
+    }
+    // A spreadsheet would take such a text for a formula.
+    bool formula = !number && strchr("=+-@", text[0]);
+    bool quoted = formula && separator == '\'';
+    for (size_t i = 0; i < length && !quoted; ++i)
+        quoted = text[i] == separator || text[i] == '"' || text[i] == '\r' || text[i] == '\n';
+    if (quoted) out->push_back('"');
+    if (formula) out->push_back('\'');
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == '"') out->push_back('"');
+        out->push_back(text[i]);
+    }
+    if (quoted) out->push_back('"');
+}
+template <typename Out>
+void ExportAppendLineTo(Out* out, const char* text, size_t length, bool cut) {
+    constexpr size_t piece = 70; // a cut line's pieces, each followed by '-'
+    if (cut && length > piece) {
+        size_t pieces = (length - (piece + 1)) / piece + 1;
+        for (size_t i = 0; i < pieces; ++i) {
+            out->append(text, piece);
+            out->append("-\r\n", 3);
+            text += piece;
+            length -= piece;
+        }
+    }
+    out->append(text, length);
+    out->append("\r\n", 2);
+}
 
 // A file an export writes: the temporary file beside the target that replaces it at the end.
 struct ExportTempFile {

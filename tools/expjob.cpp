@@ -139,11 +139,22 @@ struct ExpjIssue {
     uint32_t sequence = 0;
 };
 
-void ExpjComplete(ExportJob* job, PendingRequest* current) {
-    if (!job->file.file && !ExportTempOpen(&job->file, job->fileName, false)) {
+// Opens the temporary file and writes the header, once per job; false (the job ended as
+// cannot open) when it cannot be opened.
+bool ExpjOpen(ExportJob* job, PendingRequest* current) {
+    if (job->file.file) return true;
+    if (!ExportTempOpen(&job->file, job->fileName, false)) {
         ExpjEnd(job, EXPORT_CANNOT_OPEN, current);
-        return;
+        return false;
     }
+    ExportWriteHeader(ExportFileTarget(job->file.file, nullptr), job->location, job->type,
+                      AutoExportClock());
+    return true;
+}
+
+void ExpjComplete(ExportJob* job, PendingRequest* current) {
+    // A job that had nothing to inquire still writes a whole document.
+    if (!ExpjOpen(job, current)) return;
     ExportTarget out = ExportFileTarget(job->file.file, nullptr);
     ExportWriteTrailer(out, job->type, job->location);
     // The target is replaced only by a temporary file written and closed whole.
@@ -210,10 +221,6 @@ void ExpjSend(const ExpjIssue& issue) {
     CSUnlock(CS_LOCK_REPLIES);
 }
 
-bool ExpjDefaultsKnown(const Location* l) {
-    return (l->defaultsState & DEFAULTS_COMPLETE) && !(l->defaultsState & DEFAULTS_FAILED);
-}
-
 // The head job begins (lock 5 held). Without the default objects it needs, their inquiry is
 // started and the job waits without activity: it times out, and is tried again later.
 ExpjIssue ExpjBegin(ExportJob* job, int32_t now, bool* inquireDefaults) {
@@ -222,7 +229,7 @@ ExpjIssue ExpjBegin(ExportJob* job, int32_t now, bool* inquireDefaults) {
     job->location->exportLastAttempt = now;
     ExpjNotify(job);
     if ((job->options & (EXPORT_DEFAULT_OBJECTS | EXPORT_DIFFERENCES_ONLY)) &&
-        !ExpjDefaultsKnown(job->location)) {
+        !PCFDefaultsKnown(job->location)) {
         *inquireDefaults = true;
         return ExpjIssue();
     }
@@ -323,16 +330,10 @@ void AutoExportReply(PendingRequest* request, int32_t, const void* reply, int32_
         CSUnlock(CS_LOCK_REPLIES);
         return;
     }
-    int32_t now = AutoExportClock();
-    job->lastActivity = now;
-    if (!job->file.file) {
-        if (!ExportTempOpen(&job->file, job->fileName, false)) {
-            ExpjEnd(job, EXPORT_CANNOT_OPEN, request);
-            CSUnlock(CS_LOCK_REPLIES);
-            return;
-        }
-        ExportWriteHeader(ExportFileTarget(job->file.file, nullptr), job->location, job->type,
-                          now);
+    job->lastActivity = AutoExportClock();
+    if (!ExpjOpen(job, request)) {
+        CSUnlock(CS_LOCK_REPLIES);
+        return;
     }
     if (error) {
         ExpjEnd(job, EXPORT_FAILED, request);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "export.h"
 #include "expint.h"
 #include "listarea.h"
+#include "listctl.h"
 #include "listcols.h"
 #include "listupd.h"
 #include "location.h"
@@ -24,6 +26,66 @@
 namespace {
 
 constexpr const char* EXPL_NONE_SELECTED = "No object selected and 'All Objects' not checked";
+
+} // namespace
+
+// What an export of a list resolves once per list area: the columns' fields in the kind's
+// detail template, the columns a text or CSV line shows, and the work areas of its rows.
+struct ExplRows {
+    ListArea* area = nullptr;
+    DialogTemplate* detail = nullptr;
+    uint32_t mask[2] = {0, 0};
+    std::vector<FieldEntry*> targets; // the detail field each column is stored into, or null
+    std::vector<int> shown;           // the columns of a text or CSV line
+    int nameColumn = -1;              // the first name column, or -1
+    std::vector<ListFieldView> views; // the row's fields by column
+    int read = 0;                     // how many of them could be read
+    std::vector<FieldEntry*> filled;  // the record's fields the row was stored into
+    std::string line, text;
+    std::string lines; // rows' lines not written yet
+};
+
+namespace {
+
+// The columns of the area that take part in a line: shown, with a width; they stop at the
+// first column without an attribute.
+void ExplResolve(ExplRows& r, ListArea* area, DialogTemplate* detail, const uint32_t mask[2]) {
+    r.area = area;
+    r.detail = detail;
+    r.mask[0] = mask ? mask[0] : 0;
+    r.mask[1] = mask ? mask[1] : 0;
+    const ListColumnCopy* columns = PCFAreaColumns(area);
+    r.targets.clear();
+    r.shown.clear();
+    r.nameColumn = -1;
+    for (int c = 0; c < area->columns && columns[c].attribute; ++c) {
+        const AttributeDef* a = columns[c].attribute;
+        r.targets.push_back(detail ? PCFFindFieldDef(r.mask[0], r.mask[1], detail->fields,
+                                                     a->parameterId)
+                                   : nullptr);
+        if ((columns[c].columnWord & (COL_DISPLAYED | COL_SHOWN)) && PCFAreaSizes(area)[c].chars)
+            r.shown.push_back(c);
+        if (r.nameColumn < 0 && a->fieldType == PCF_FT_NAME) r.nameColumn = c;
+    }
+    r.views.resize(r.targets.size());
+}
+
+// The row's fields, column after column in one pass.
+void ExplRead(ExplRows& r, ListEntry* entry) {
+    const ListColumnCopy* columns = PCFAreaColumns(r.area);
+    uint8_t* p = PCFEntryFields(entry);
+    const uint8_t* end = reinterpret_cast<uint8_t*>(entry) + entry->length;
+    r.read = 0;
+    for (size_t c = 0; c < r.targets.size(); ++c) {
+        if (!PCFReadListField(columns[c].attribute, p, end, &r.views[c])) break;
+        p += r.views[c].size;
+        r.read++;
+    }
+}
+
+bool ExplPresent(const ExplRows& r, int c) {
+    return c >= 0 && c < r.read && (r.views[static_cast<size_t>(c)].state & LF_PRESENT);
+}
 
 // Integer lists and bit sets stored straight into a record's block.
 void ExplSetInts(ObjectRecord* record, FieldEntry* f, const int32_t* values, int count) {
@@ -40,19 +102,57 @@ void ExplSetInts(ObjectRecord* record, FieldEntry* f, const int32_t* values, int
     PCFSetFieldState(record, f, PCF_ST_RECEIVED | PCF_ST_VALUE);
 }
 
+// A single text stored into a field that holds nothing yet, as the operator's input would
+// store it (blanks trimmed, the state as received); false when it takes the full path (the
+// field holds something, or the text is too long for it).
+bool ExplStoreFreshText(FieldEntry* f, ObjectRecord* record, const char* text, size_t length) {
+    const AttributeDef* a = f->attribute;
+    if (a->fieldType != PCF_FT_STRING && a->fieldType != PCF_FT_NAME) return false;
+    char* stored = reinterpret_cast<char*>(PCFFieldBytes(record, f));
+    if (PCFFieldState(record, f) != 0 || stored[0]) return false;
+    // The cell is blank-padded: its trailing blanks go before it is looked at for a NUL.
+    auto trim = [&] {
+        while (length && (text[length - 1] == ' ' || text[length - 1] == '\t' ||
+                          text[length - 1] == '\n' || text[length - 1] == '\r'))
+            --length;
+    };
+    trim();
+    length = strnlen(text, length);
+    trim();
+    if (!(f->flags & PCF_FE_KEEP_BLANKS))
+        while (length && *text == ' ') {
+            ++text;
+            --length;
+        }
+    size_t room = a->maximum > 0 ? static_cast<size_t>(a->maximum) : 0;
+    if (length > room) return false;
+    memset(stored, 0, room + 1);
+    uint16_t state = PCF_ST_RECEIVED;
+    if (length) {
+        memcpy(stored, text, length);
+        state |= PCF_ST_VALUE;
+        if (a->fieldType == PCF_FT_NAME) state |= PCF_ST_NAME_CHANGED;
+    } else if (room) {
+        stored[0] = ' ';
+    }
+    PCFSetFieldState(record, f, state);
+    return true;
+}
+
 // Stores the row's columns (visible or not) into the record's fields of the same attributes.
-void ExplFillRecord(DialogTemplate* detail, ObjectRecord* record, ListArea* area, ListEntry* entry,
-                    const uint32_t mask[2]) {
-    const ListColumnCopy* columns = PCFAreaColumns(area);
+void ExplFillRecord(ExplRows& r, ObjectRecord* record) {
+    const ListColumnCopy* columns = PCFAreaColumns(r.area);
     char error[256];
-    for (int c = 0; c < area->columns && columns[c].attribute; ++c) {
+    r.filled.clear();
+    for (int c = 0; c < r.read; ++c) {
         const AttributeDef* a = columns[c].attribute;
-        ListFieldView v;
-        if (!PCFEntryField(area, entry, c, &v) || !(v.state & LF_PRESENT)) continue;
+        const ListFieldView& v = r.views[static_cast<size_t>(c)];
+        if (!(v.state & LF_PRESENT)) continue;
         if (a->fieldType == PCF_FT_TEXT_BYTES) continue;
-        FieldEntry* f = PCFFindFieldDef(mask[0], mask[1], detail->fields, a->parameterId);
+        FieldEntry* f = r.targets[static_cast<size_t>(c)];
         if (!f || !PCFFieldHasStorage(f)) continue;
         int type = f->attribute->fieldType;
+        r.filled.push_back(f);
         if (PCFIsIntegerType(type) && PCFListFieldClass(a->fieldType) == LFC_INTEGER) {
             PCFSetFieldInt(record, f, v.value);
             PCFSetFieldState(record, f, PCF_ST_RECEIVED | PCF_ST_VALUE);
@@ -63,19 +163,23 @@ void ExplFillRecord(DialogTemplate* detail, ObjectRecord* record, ListArea* area
             std::vector<int32_t> values(static_cast<size_t>(v.listCount > 0 ? v.listCount : 0));
             if (!values.empty()) memcpy(values.data(), v.list, 4 * values.size());
             ExplSetInts(record, f, values.data(), static_cast<int>(values.size()));
+        } else if (PCFListFieldClass(a->fieldType) == LFC_TEXT && v.text &&
+                   ExplStoreFreshText(f, record, v.text, static_cast<size_t>(v.textLength))) {
+            continue;
         } else if (PCFListFieldClass(a->fieldType) == LFC_TEXT) {
-            std::string text(v.text ? v.text : "", static_cast<size_t>(v.textLength));
+            r.text.assign(v.text ? v.text : "", static_cast<size_t>(v.textLength));
             if (type == PCF_FT_STRING_LIST || type == PCF_FT_NAME_LIST) {
                 int element = 0;
                 for (size_t at = 0;; ++element) {
-                    size_t next = text.find(LIST_ITEM_SEPARATOR, at);
-                    std::string item = text.substr(at, next == std::string::npos ? next : next - at);
+                    size_t next = r.text.find(LIST_ITEM_SEPARATOR, at);
+                    std::string item =
+                        r.text.substr(at, next == std::string::npos ? next : next - at);
                     PCFStoreFieldText(f, record, item.c_str(), element, 0, error);
                     if (next == std::string::npos) break;
                     at = next + 1;
                 }
             } else {
-                PCFStoreFieldText(f, record, text.c_str(), 0, 0, error);
+                PCFStoreFieldText(f, record, r.text.c_str(), 0, 0, error);
             }
             uint16_t s = PCFFieldState(record, f);
             if (s & PCF_ST_CHANGED)
@@ -85,75 +189,130 @@ void ExplFillRecord(DialogTemplate* detail, ObjectRecord* record, ListArea* area
     }
 }
 
-// The cell text of a column as the list shows it; a string list as its first element and '+'
-// (or every element, joined by ',', with "Show multi-fields in list dialogs").
-std::string ExplCellText(DialogWords* dialog, const AttributeDef* a, const ListFieldView& v) {
-    std::string text;
+// The record as it was before the row was stored into it: only the fields the row filled,
+// unless the comparison with a default object marked every field.
+void ExplClearRecord(ExplRows& r, ObjectRecord* record, bool all) {
+    if (all) {
+        PCFFreeData(r.detail, record, 0);
+        PCFInitData(r.detail, record, nullptr, 0, 0, 0);
+        return;
+    }
+    for (FieldEntry* f : r.filled) {
+        if (void* block = PCFFieldBlock(record, f)) CSFreeMem(block);
+        // A field's bytes run to the next field's (the record holds them in table order).
+        int32_t next = (f + 1)->attribute ? (f + 1)->recordOffset : r.detail->recordSize;
+        memset(reinterpret_cast<uint8_t*>(record) + f->recordOffset, 0,
+               static_cast<size_t>(next - f->recordOffset));
+    }
+}
+
+// The cell text of a column as the list shows it into *text; a string list as its first
+// element and '+' (or every element, joined by ',', with "Show multi-fields in list dialogs").
+void ExplCellText(DialogWords* dialog, const AttributeDef* a, const ListFieldView& v,
+                  std::string* text) {
     bool measured = false;
-    if (!PCFCellText(dialog, a, v, &text, &measured)) return "";
+    if (!PCFCellText(dialog, a, v, text, &measured)) {
+        text->clear();
+        return;
+    }
     if (a->fieldType == PCF_FT_STRING_LIST) {
-        bool more = !text.empty() && text.back() == LIST_ITEM_SEPARATOR;
-        if (more) text.back() = '+';
-        for (char& c : text)
+        bool more = !text->empty() && text->back() == LIST_ITEM_SEPARATOR;
+        if (more) text->back() = '+';
+        for (char& c : *text)
             if (c == LIST_ITEM_SEPARATOR) c = ',';
     }
-    return text;
 }
 
 bool ExplNumber(int type) {
     return type == PCF_FT_INTEGER || type == PCF_FT_LARGE_INTEGER || type == PCF_FT_BIT_SET;
 }
 
-// The columns that take part: shown, with a width.
-bool ExplColumnShown(ListArea* area, int c) {
-    const ListColumnCopy* columns = PCFAreaColumns(area);
-    return (columns[c].columnWord & (COL_DISPLAYED | COL_SHOWN)) && PCFAreaSizes(area)[c].chars;
+void ExplPad(std::string* out, const std::string& text, int width, bool right) {
+    size_t pad = static_cast<int>(text.size()) >= width ? 0 : static_cast<size_t>(width) - text.size();
+    if (right) out->append(pad, ' ');
+    *out += text;
+    if (!right) out->append(pad, ' ');
 }
 
-std::string ExplPadded(const std::string& text, int width, bool right) {
-    if (static_cast<int>(text.size()) >= width) return text;
-    std::string pad(static_cast<size_t>(width) - text.size(), ' ');
-    return right ? pad + text : text + pad;
+constexpr size_t EXPL_BATCH = 65536; // the lines collected before they are written
+
+// The lines collected to the writer, in one piece: always, or once there are enough.
+void ExplFlush(ExplRows& r, const ExportTarget& out, bool always) {
+    if (!always && r.lines.size() < EXPL_BATCH) return;
+    if (!r.lines.empty()) out.Put(r.lines.data(), static_cast<int32_t>(r.lines.size()), 0, 0);
+    r.lines.clear();
 }
 
-void ExplTitles(const ExportTarget& out, DialogWords* dialog, int32_t type, ListArea* area) {
-    const ListColumnCopy* columns = PCFAreaColumns(area);
+void ExplTitles(ExplRows& r, DialogWords* dialog, int32_t type) {
+    const ListColumnCopy* columns = PCFAreaColumns(r.area);
     char sep = ExportCsvSeparator();
     std::string line, rule;
     bool first = true;
-    for (int c = 0; c < area->columns && columns[c].attribute; ++c) {
-        if (!ExplColumnShown(area, c)) continue;
+    for (int c : r.shown) {
         char buffer[200];
         const char* t = PCFGetEntryName(0, dialog, columns[c].attribute, columns[c].columnWord,
                                         buffer, sizeof(buffer));
         std::string title = t ? t : "";
-        int w = PCFAreaSizes(area)[c].chars;
+        int w = PCFAreaSizes(r.area)[c].chars;
         if (type == EXPORT_CSV) {
             if (!first) line += sep;
-            line += ExportCsvCell(title, sep, false);
+            ExportCsvAppend(&line, title.data(), title.size(), sep, false);
         } else {
-            line += ExplPadded(title, w, false);
-            rule += std::string(static_cast<size_t>(w > 1 ? w - 1 : 0), '=') + " ";
+            ExplPad(&line, title, w, false);
+            rule.append(static_cast<size_t>(w > 1 ? w - 1 : 0), '=');
+            rule += ' ';
         }
         first = false;
     }
-    out.Line(line);
-    if (type != EXPORT_CSV) out.Line(rule);
+    ExportAppendLine(&r.lines, line.data(), line.size(), false);
+    if (type != EXPORT_CSV) ExportAppendLine(&r.lines, rule.data(), rule.size(), false);
 }
 
-// The text of the row's name column, or "" when it has none.
-std::string ExplRowName(ListArea* area, ListEntry* entry) {
-    const ListColumnCopy* columns = PCFAreaColumns(area);
-    for (int c = 0; c < area->columns && columns[c].attribute; ++c) {
-        if (columns[c].attribute->fieldType != PCF_FT_NAME) continue;
-        ListFieldView v;
-        if (!PCFEntryField(area, entry, c, &v) || !(v.state & LF_PRESENT) || !v.text) return "";
-        std::string name(v.text, static_cast<size_t>(v.textLength));
-        while (!name.empty() && (name.back() == ' ' || name.back() == '\0'))
-            name.pop_back();
-        return name;
+// One row (read already) as a text or CSV line, collected to be written (after the column
+// titles with withTitles).
+void ExplRowText(ExplRows& r, DialogWords* dialog, int withTitles, int32_t type,
+                 uint32_t options) {
+    if (withTitles) ExplTitles(r, dialog, type);
+    const ListColumnCopy* columns = PCFAreaColumns(r.area);
+    char sep = ExportCsvSeparator();
+    bool first = true;
+    r.line.clear();
+    for (int c : r.shown) {
+        const AttributeDef* a = columns[c].attribute;
+        r.text.clear();
+        if (ExplPresent(r, c)) {
+            const ListFieldView& v = r.views[static_cast<size_t>(c)];
+            if (!(options & EXPORT_DIFFERENCES_ONLY) || (v.state & LF_DIFFERS_DEFAULT))
+                ExplCellText(dialog, a, v, &r.text);
+        }
+        int w = PCFAreaSizes(r.area)[c].chars;
+        if (type == EXPORT_CSV) {
+            if (!first) r.line += sep;
+            size_t at = r.text.find_first_not_of(' ');
+            size_t skip = at == std::string::npos ? r.text.size() : at;
+            ExportCsvAppend(&r.line, r.text.data() + skip, r.text.size() - skip, sep,
+                            ExplNumber(a->fieldType));
+        } else if (ExplNumber(a->fieldType)) {
+            ExplPad(&r.line, r.text, w - 1, true);
+            r.line += ' ';
+        } else {
+            ExplPad(&r.line, r.text, w, false);
+        }
+        first = false;
     }
-    return "";
+    r.line += "\r\n";
+    r.lines += r.line;
+}
+
+// The text of the row's name column, or "" when it has none (the row read already).
+std::string ExplRowName(const ExplRows& r) {
+    if (!ExplPresent(r, r.nameColumn)) return "";
+    const ListFieldView& v = r.views[static_cast<size_t>(r.nameColumn)];
+    if (!v.text) return "";
+    std::string name(v.text, static_cast<size_t>(v.textLength));
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\0'))
+        name.pop_back();
+    return name;
 }
 
 ListArea* ExplAreaOf(DialogWords* dialog, ListEntry* entry) {
@@ -166,34 +325,11 @@ ListArea* ExplAreaOf(DialogWords* dialog, ListEntry* entry) {
 void ExportListRowText(const ExportTarget& out, DialogWords* dialog, int withTitles, int32_t type,
                        uint32_t options, ListArea* area, ListEntry* row) {
     if (!area || !row) return;
-    if (withTitles) ExplTitles(out, dialog, type, area);
-    const ListColumnCopy* columns = PCFAreaColumns(area);
-    char sep = ExportCsvSeparator();
-    bool first = true;
-    for (int c = 0; c < area->columns && columns[c].attribute; ++c) {
-        if (!ExplColumnShown(area, c)) continue;
-        const AttributeDef* a = columns[c].attribute;
-        ListFieldView v;
-        std::string text;
-        if (PCFEntryField(area, row, c, &v) && (v.state & LF_PRESENT) &&
-            (!(options & EXPORT_DIFFERENCES_ONLY) || (v.state & LF_DIFFERS_DEFAULT)))
-            text = ExplCellText(dialog, a, v);
-        int w = PCFAreaSizes(area)[c].chars;
-        std::string cell;
-        if (type == EXPORT_CSV) {
-            size_t at = text.find_first_not_of(' ');
-            text = at == std::string::npos ? "" : text.substr(at);
-            cell = (first ? "" : std::string(1, sep)) +
-                   ExportCsvCell(text, sep, ExplNumber(a->fieldType));
-        } else if (ExplNumber(a->fieldType)) {
-            cell = ExplPadded(text, w - 1, true) + " ";
-        } else {
-            cell = ExplPadded(text, w, false);
-        }
-        first = false;
-        out.Put(cell.data(), static_cast<int32_t>(cell.size()), 0, 0);
-    }
-    out.Put("", 0, 1, 0);
+    ExplRows r;
+    ExplResolve(r, area, nullptr, nullptr);
+    ExplRead(r, row);
+    ExplRowText(r, dialog, withTitles, type, options);
+    ExplFlush(r, out, true);
 }
 
 int ExportSelected(DialogWords* dialog, const ExportTarget& out, int32_t type, uint32_t options,
@@ -201,9 +337,9 @@ int ExportSelected(DialogWords* dialog, const ExportTarget& out, int32_t type, u
     if (!dialog || !dialog->templ || !dialog->templ->listLayout || !dialog->listWindow) return 0;
     HWND list = dialog->listWindow;
     std::vector<int> rows;
+    LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
     if (allObjects) {
-        LRESULT n = SendMessageA(list, LB_GETCOUNT, 0, 0);
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < count; ++i)
             rows.push_back(i);
     } else {
         for (int i = NextSelectedItem(list, -1); i >= 0; i = NextSelectedItem(list, i))
@@ -225,32 +361,52 @@ int ExportSelected(DialogWords* dialog, const ExportTarget& out, int32_t type, u
         record = PCFNewRecord(detail, nullptr, 0);
         if (!record) return 0; // no storage: nothing exported
     }
+    std::unique_ptr<ExportPlan, void (*)(ExportPlan*)> plan(objects ? ExportPlanNew() : nullptr,
+                                                            ExportPlanFree);
+    if (plan) {
+        ExportPlanFreshRecords(plan.get());
+        ExportPlanBatch(plan.get());
+    }
+    // The rows' entries in one message where the list takes it, else row by row.
+    std::vector<LPARAM> datas(count > 0 ? static_cast<size_t>(count) : 0);
+    if (!datas.empty() && SendMessageA(list, UM_LB_GETDATAS, datas.size(),
+                                       reinterpret_cast<LPARAM>(datas.data())) != count)
+        datas.clear();
+    ExplRows r;
     int written = 0;
     for (int item : rows) {
-        LRESULT data = SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(item), 0);
+        LRESULT data = item < static_cast<int>(datas.size())
+                           ? datas[static_cast<size_t>(item)]
+                           : SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(item), 0);
         if (data == LB_ERR || !data) continue;
         auto* entry = reinterpret_cast<ListEntry*>(data);
         ListArea* area = ExplAreaOf(dialog, entry);
         if (!area) continue;
-        std::string name = ExplRowName(area, entry);
+        DialogSide* side = entry->side ? entry->side : &dialog->sideA;
+        if (r.area != area || r.mask[0] != side->mask[0] || r.mask[1] != side->mask[1])
+            ExplResolve(r, area, detail, side->mask);
+        ExplRead(r, entry);
+        std::string name = ExplRowName(r);
         if (!name.empty() && !ExportObjectFilter(name.c_str(), dialog->templ, options)) continue;
         if (!objects) {
-            ExportListRowText(out, dialog, written == 0, type, options, area, entry);
+            ExplRowText(r, dialog, written == 0, type, options);
+            ExplFlush(r, out, false);
             written++;
             continue;
         }
-        DialogSide* side = entry->side ? entry->side : &dialog->sideA;
-        ExplFillRecord(detail, record, area, entry, side->mask);
-        int rc = ExportObject(side->location, out, detail, side->mask, dialog, record, 0, type,
-                              options, errorText);
-        PCFFreeData(detail, record, 0);
-        PCFInitData(detail, record, nullptr, 0, 0, 0);
+        ExplFillRecord(r, record);
+        ExportPlanSetFields(plan.get(), r.filled.data(), r.filled.size());
+        int rc = ExportObjectPlanned(plan.get(), side->location, out, detail, side->mask, dialog,
+                                     record, 0, type, options, errorText);
+        ExplClearRecord(r, record, ExportPlanHadDefault(plan.get()));
         if (rc < 0) {
             written = rc;
             break;
         }
         if (rc > 0) written++;
     }
+    ExplFlush(r, out, true);
+    if (plan) ExportPlanFlush(plan.get(), out);
     if (record) {
         PCFFreeData(detail, record, 0);
         CSFreeMem(record);

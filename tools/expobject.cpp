@@ -1,7 +1,11 @@
 // One object record written in any export form: script commands that define it again, a text
 // of label and value lines, CSV lines of label and value, or an XML element. The fields are
 // visited in the order the fields pane shows them, list fields element by element with a last
-// step after the last element; integer lists are laid out as string lists are.
+// step after the last element; integer lists are laid out as string lists are. What does not
+// depend on the object (which fields can be visited, their keywords, their usage by the create
+// command) is resolved once per export in an ExportPlan; an object's text is built in the
+// plan's buffer and handed to the writer in one piece.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,14 +55,7 @@ constexpr int32_t EXPO_TEMPORARY_DYNAMIC = 3;
 constexpr uint32_t EXPO_NEVER_WRITTEN = PCF_FE_HIDDEN | PCF_FE_NOT_PRINTED |
                                         PCF_FE_NO_STORAGE_HIDDEN | PCF_FE_QMGR_COLUMN;
 const char EXPO_INDENT[] = "       "; // seven blanks start every continuation line
-
-// One field as the forms visit it: its entry, its flags and its elements (lists).
-struct ExpoField {
-    FieldEntry* entry;
-    uint32_t flags;
-    bool list;
-    int count; // elements of a list
-};
+constexpr size_t EXPO_INDENT_LENGTH = sizeof(EXPO_INDENT) - 1;
 
 bool ExpoIsList(int type) {
     return type == PCF_FT_NAME_LIST || type == PCF_FT_STRING_LIST || type == PCF_FT_ENUM_LIST ||
@@ -81,75 +78,8 @@ bool ExpoIsText(int type) {
     }
 }
 
-int ExpoCount(ObjectRecord* record, FieldEntry* f) {
-    void* block = PCFFieldBlock(record, f);
-    if (!block) return 0;
-    int type = f->attribute->fieldType;
-    if (type == PCF_FT_NAME_LIST || type == PCF_FT_STRING_LIST)
-        return static_cast<PCFNameList*>(block)->count;
-    return static_cast<PCFIntList*>(block)->count;
-}
-
-// The visible fields of the record in the fields pane's order.
-std::vector<ExpoField> ExpoFields(DialogTemplate* templ, const uint32_t mask[2], uint32_t state,
-                                  ObjectRecord* record) {
-    PCFFieldWalk walk{};
-    walk.templ = templ;
-    walk.mask[0] = mask[0];
-    walk.mask[1] = mask[1];
-    walk.state = state;
-    walk.record = record;
-    std::vector<PCFFieldLine> lines;
-    PCFFieldLines(walk, &lines);
-    std::vector<ExpoField> fields;
-    for (const PCFFieldLine& l : lines) {
-        if (!fields.empty() && fields.back().entry == l.entry) continue;
-        if (l.entry->flags & EXPO_NEVER_WRITTEN) continue;
-        bool list = ExpoIsList(l.entry->attribute->fieldType);
-        fields.push_back({l.entry, l.entry->flags | (l.readOnly ? PCF_FE_READ_ONLY : 0u), list,
-                          list ? ExpoCount(record, l.entry) : 0});
-    }
-    return fields;
-}
-
-std::string ExpoTrimRight(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return s;
-}
-
-std::string ExpoTrimLeft(const std::string& s) {
-    size_t at = s.find_first_not_of(' ');
-    return at == std::string::npos ? std::string() : s.substr(at);
-}
-
-// The value as script commands give it, without quotes: integers in decimal, enumerations by
-// keyword, texts as stored, bytes in hexadecimal, one list element.
-std::string ExpoCommandValue(FieldEntry* f, ObjectRecord* record, int element) {
-    std::vector<char> buffer(PCFFieldTextRoom(f) + 1);
-    const char* t;
-    if (ExpoIsText(f->attribute->fieldType) && f->attribute->fieldType != PCF_FT_HEX_BYTES &&
-        f->attribute->fieldType != PCF_FT_BYTES)
-        t = PCFFieldTextEx(f, record, element, buffer.data(), buffer.size());
-    else
-        t = PCFFieldCmdText(buffer.data(), f, element, record, 0, 0);
-    return ExpoTrimRight(t ? t : "");
-}
-
-// The value in its display form (enumerations by label).
-std::string ExpoDisplayValue(FieldEntry* f, ObjectRecord* record, int element) {
-    std::vector<char> buffer(PCFFieldTextRoom(f) + 1);
-    const char* t = PCFFieldTextEx(f, record, element, buffer.data(), buffer.size());
-    return ExpoTrimRight(t ? t : "");
-}
-
-// A text between single quotes with every quote inside doubled.
-std::string ExpoQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out + "'";
+bool ExpoTitleIs(const DialogTemplate* templ, const char* title) {
+    return templ && templ->title && strcmp(templ->title, title) == 0;
 }
 
 std::string ExpoKeywordAfterLast(const char* keyword) {
@@ -164,15 +94,278 @@ std::string ExpoKeywordBeforeFirst(const char* keyword) {
     return slash ? std::string(keyword, static_cast<size_t>(slash - keyword)) : keyword;
 }
 
-bool ExpoTitleIs(const DialogTemplate* templ, const char* title) {
-    return templ && templ->title && strcmp(templ->title, title) == 0;
-}
-
 // Whether the topic type is left out of script commands (read once per process).
 bool ExpoNoTopicType() {
     static int state = -1;
     if (state < 0) state = getenv("RT58_NO_TOPIC_TYPE") ? 1 : 0;
     return state == 1;
+}
+
+} // namespace
+
+// One field of the template as an export visits it, resolved once per export: what the field
+// is whatever the object, and what the forms need of it.
+struct ExpoPlanField {
+    FieldEntry* entry;
+    int type;
+    bool list;
+    bool name;        // of type 5 or 6: may name the object
+    bool text;        // a text in the script form: quoted, and "' '" when empty
+    bool displayText; // the script and XML forms give its display text (texts, not hex bytes)
+    bool usage;       // the attribute has usage rows
+    bool required;    // one of its usage rows for the create command makes it required
+    const AttributeUsage* firstUsage; // its first usage row for the create command, or null
+    bool usageFixed;  // that row holds whatever the object (it has no conditions)
+    size_t room;      // of its texts, the terminator included
+    std::string keyword; // after the last '/'
+    std::string element; // of the XML form; empty: it has none
+};
+
+// A field of one object: its plan row, its flags as the walk gives them, its elements, and
+// its usage row for the create command that holds for the object.
+struct ExpoVisit {
+    const ExpoPlanField* field;
+    uint32_t flags;
+    int count;
+    const AttributeUsage* usage;
+};
+
+// What the conditions of the fields and their usage rows make of the objects of one shape: the
+// fields a list row set (and whether they are set), whether the fields visited anyway are set,
+// and the state and value of every field a condition looks at. Objects of one shape have the
+// same name field and visit the same fields with the same flags and usage rows.
+struct ExpoShape {
+    std::vector<uintptr_t> key;
+    int nameRow = -2;   // the plan row of the name field, -1 none, -2 not found yet
+    bool known[2] = {}; // by whether the object is a default object
+    std::vector<ExpoVisit> visits[2];
+};
+constexpr size_t EXPO_SHAPES = 64; // the shapes a plan keeps; further ones are not kept
+
+// What an export resolves once for a template, location mask, dialog state and form, and the
+// work areas every object of the export reuses.
+struct ExportPlan {
+    DialogTemplate* templ = nullptr;
+    uint32_t mask[2] = {0, 0};
+    uint32_t state = 0;
+    int32_t type = -1;
+
+    int32_t createCode = 0;
+    bool queue = false, qmgr = false;
+    int labelWidth = 0; // the longest label of the template's fields
+    std::vector<ExpoPlanField> fields;
+    FieldEntry* queueType = nullptr;
+    FieldEntry* definitionType = nullptr;
+    FieldEntry* qmName = nullptr;
+    FieldEntry* elementType = nullptr; // the queue's or channel's type, naming its XML element
+
+    bool hadDefault = false; // the last object had a default object to be compared with
+    std::vector<ExpoVisit> visits;
+    std::vector<int> planIndex; // by the template's field index: its row in fields, or -1
+    std::vector<int> forced;    // the rows visited whether set or not: names (and for script
+                                // commands the required fields)
+    bool freshRecords = false;  // the records hold no marks of an earlier comparison
+    bool batch = false;         // objects' texts collected across objects, written in batches
+    std::vector<FieldEntry*> hint; // the only fields set in the next object, when hinted
+    bool hinted = false;
+    std::vector<int> rows;
+    bool shapes = false;                 // whether list rows' shapes are kept
+    std::vector<FieldEntry*> condFields; // the fields the conditions look at
+    std::vector<ExpoShape> known;        // the shapes met so far
+    std::vector<uintptr_t> key;          // the current object's shape
+    ExpoShape* shape = nullptr;          // its kept shape, or null
+    std::vector<char> scratch;
+    std::string value, quoted;
+    ExportBuffer line, text;
+};
+
+namespace {
+
+int ExpoCount(ObjectRecord* record, FieldEntry* f) {
+    void* block = PCFFieldBlock(record, f);
+    if (!block) return 0;
+    int type = f->attribute->fieldType;
+    if (type == PCF_FT_NAME_LIST || type == PCF_FT_STRING_LIST)
+        return static_cast<PCFNameList*>(block)->count;
+    return static_cast<PCFIntList*>(block)->count;
+}
+
+void ExpoTrimRight(std::string* s) {
+    size_t n = s->size();
+    while (n && ((*s)[n - 1] == ' ' || (*s)[n - 1] == '\0'))
+        --n;
+    s->resize(n);
+}
+
+size_t ExpoLeadingBlanks(const std::string& s) {
+    size_t at = s.find_first_not_of(' ');
+    return at == std::string::npos ? s.size() : at;
+}
+
+// A field's text from the record into *out, trailing blanks dropped: the display form, or
+// with command the form script commands give without quotes (integers in decimal,
+// enumerations by keyword, texts as stored, bytes in hexadecimal).
+void ExpoValue(ExportPlan& p, const ExpoPlanField& f, ObjectRecord* record, int element,
+               bool command, std::string* out) {
+    // A text that is not a secret is its stored characters in every form: read in place.
+    if ((f.type == PCF_FT_STRING || f.type == PCF_FT_NAME) && !PCFFieldIsSecret(f.entry)) {
+        if (!PCFFieldIsSet(record, f.entry)) {
+            out->clear();
+            return;
+        }
+        const char* t = reinterpret_cast<const char*>(PCFFieldBytes(record, f.entry));
+        int32_t maximum = f.entry->attribute->maximum;
+        out->assign(t, strnlen(t, maximum > 0 ? static_cast<size_t>(maximum) : 0));
+        ExpoTrimRight(out);
+        return;
+    }
+    char* buffer = p.scratch.data();
+    const char* t = !command || f.displayText
+                        ? PCFFieldTextEx(f.entry, record, element, buffer, f.room + 1)
+                        : PCFFieldCmdText(buffer, f.entry, element, record, 0, 0);
+    out->assign(t ? t : "");
+    ExpoTrimRight(out);
+}
+
+// A text between single quotes with every quote inside doubled, appended.
+template <typename Out>
+void ExpoAppendQuoted(Out* out, const std::string& text) {
+    *out += '\'';
+    size_t from = 0;
+    for (size_t at = text.find('\''); at != std::string::npos; at = text.find('\'', at + 1)) {
+        out->append(text.data() + from, at + 1 - from);
+        *out += '\'';
+        from = at + 1;
+    }
+    out->append(text.data() + from, text.size() - from);
+    *out += '\'';
+}
+
+// A field the object is looked at by (its type, its name), as a plan row of its own.
+ExpoPlanField ExpoLooseField(FieldEntry* f) {
+    ExpoPlanField t{};
+    t.entry = f;
+    t.type = f->attribute->fieldType;
+    t.text = ExpoIsText(t.type);
+    t.displayText = t.text && t.type != PCF_FT_HEX_BYTES && t.type != PCF_FT_BYTES;
+    t.room = PCFFieldTextRoom(f);
+    return t;
+}
+
+int32_t ExpoCreateCodeOf(const DialogTemplate* templ) {
+    for (const ExpoCreateRow* r = ExpoCreateCodes; r->title; ++r)
+        if (ExpoTitleIs(templ, r->title)) return r->command;
+    return 0;
+}
+
+// The fields the conditions of the plan's fields and of their usage rows look at, which with
+// the fields set make an object's shape. Shapes are not kept where a condition looks at a
+// list, or where the walk puts rows of its own in place of a field's (the queue managers that
+// take script commands).
+void ExpoPlanShapes(ExportPlan& p) {
+    p.known.clear();
+    p.condFields.clear();
+    p.shape = nullptr;
+    bool unknown = p.mask[0] == PCF_MASK_UNKNOWN_LOW && p.mask[1] == PCF_MASK_UNKNOWN_HIGH;
+    p.shapes = unknown || !(p.mask[0] & 0x20000);
+    auto add = [&](const ConditionRow* rows) {
+        for (const ConditionRow* r = rows; r && r->parameterId; ++r) {
+            FieldEntry* f = PCFFindFieldDef(p.mask[0], p.mask[1], p.templ->fields, r->parameterId);
+            if (!f) continue;
+            if (ExpoIsList(f->attribute->fieldType) || !PCFFieldHasStorage(f)) p.shapes = false;
+            if (std::find(p.condFields.begin(), p.condFields.end(), f) == p.condFields.end())
+                p.condFields.push_back(f);
+        }
+    };
+    for (const ExpoPlanField& f : p.fields) {
+        add(f.entry->conditions);
+        for (const AttributeUsage* u = f.entry->attribute->usage; u && u->command; ++u)
+            if (u->command == p.createCode) add(u->conditions);
+    }
+}
+
+// The kept shape of the object (a list row's, with its fields hinted), found or added; null
+// when shapes are not kept.
+ExpoShape* ExpoShapeOf(ExportPlan& p, ObjectRecord* record) {
+    if (!p.shapes || !p.hinted) return nullptr;
+    std::vector<uintptr_t>& key = p.key;
+    key.clear();
+    for (FieldEntry* e : p.hint) {
+        key.push_back(reinterpret_cast<uintptr_t>(e));
+        key.push_back(PCFFieldIsSet(record, e));
+    }
+    key.push_back(0);
+    for (int r : p.forced)
+        key.push_back(PCFFieldIsSet(record, p.fields[static_cast<size_t>(r)].entry));
+    for (FieldEntry* c : p.condFields) {
+        uint16_t s = PCFFieldState(record, c);
+        key.push_back(s & (PCF_ST_SET | PCF_ST_VALUE));
+        key.push_back(s & PCF_ST_SET ? static_cast<uint32_t>(PCFFieldInt(record, c)) : 0);
+    }
+    for (ExpoShape& s : p.known)
+        if (s.key == key) return &s;
+    if (p.known.size() >= EXPO_SHAPES) return nullptr;
+    if (p.known.capacity() < EXPO_SHAPES) p.known.reserve(EXPO_SHAPES); // kept where they are
+    p.known.emplace_back();
+    p.known.back().key = key;
+    return &p.known.back();
+}
+
+void ExpoPlanFor(ExportPlan& p, DialogTemplate* templ, const uint32_t mask[2], uint32_t state,
+                 int32_t type) {
+    p.templ = templ;
+    p.mask[0] = mask[0];
+    p.mask[1] = mask[1];
+    p.state = state;
+    p.type = type;
+    p.createCode = ExpoCreateCodeOf(templ);
+    p.queue = ExpoTitleIs(templ, "Queue");
+    p.qmgr = p.createCode == EXPO_ALTER_QMGR;
+    p.fields.clear();
+    p.planIndex.clear();
+    p.forced.clear();
+    p.labelWidth = 0;
+    size_t room = 0;
+    PCFFieldWalk walk{};
+    walk.templ = templ;
+    walk.mask[0] = mask[0];
+    walk.mask[1] = mask[1];
+    walk.state = state;
+    for (FieldEntry* f = templ->fields; f && f->attribute; ++f) {
+        const AttributeDef* a = f->attribute;
+        if (a->label && static_cast<int>(strlen(a->label)) > p.labelWidth)
+            p.labelWidth = static_cast<int>(strlen(a->label));
+        p.planIndex.push_back(-1);
+        if (!PCFFieldWalkCandidate(walk, f) || (f->flags & EXPO_NEVER_WRITTEN)) continue;
+        ExpoPlanField pf = ExpoLooseField(f);
+        pf.list = ExpoIsList(pf.type);
+        pf.name = pf.type == PCF_FT_NAME || pf.type == PCF_FT_NAME_LIST;
+        pf.usage = a->usage != nullptr;
+        for (const AttributeUsage* u = a->usage; u && u->command; ++u) {
+            if (u->command != p.createCode) continue;
+            if (!pf.firstUsage) pf.firstUsage = u;
+            if (u->usage & PCF_US_REQUIRED) pf.required = true;
+        }
+        pf.usageFixed = pf.firstUsage && !pf.firstUsage->conditions;
+        pf.keyword = ExpoKeywordAfterLast(a->keyword);
+        pf.element = pf.keyword.empty() && a->parameterId == EXPO_INSTANCE ? "INSTANCE" : pf.keyword;
+        if (pf.room > room) room = pf.room;
+        p.planIndex.back() = static_cast<int>(p.fields.size());
+        if (pf.name || (type == EXPORT_SCRIPT && pf.required))
+            p.forced.push_back(static_cast<int>(p.fields.size()));
+        p.fields.push_back(std::move(pf));
+    }
+    p.queueType = PCFFindFieldDef(mask[0], mask[1], templ->fields, EXPO_QUEUE_TYPE);
+    p.definitionType = PCFFindFieldDef(mask[0], mask[1], templ->fields, EXPO_DEFINITION_TYPE);
+    p.qmName = PCFFindFieldDef(mask[0], mask[1], templ->fields, EXPO_QMGR_NAME);
+    p.elementType = p.queue ? p.queueType
+                    : ExpoTitleIs(templ, "Channel")
+                        ? PCFFindFieldDef(mask[0], mask[1], templ->fields, EXPO_CHANNEL_TYPE)
+                        : nullptr;
+    for (FieldEntry* f : {p.queueType, p.qmName, p.elementType})
+        if (f && PCFFieldTextRoom(f) > room) room = PCFFieldTextRoom(f);
+    p.scratch.assign(room + 1, '\0');
+    ExpoPlanShapes(p);
 }
 
 // The first usage row of the attribute for the command whose conditions hold for the record.
@@ -188,299 +381,456 @@ const AttributeUsage* ExpoUsage(FieldEntry* f, int32_t command, const uint32_t m
     return nullptr;
 }
 
+// The usage row of the field for the create command that holds for the object.
+const AttributeUsage* ExpoFieldUsage(const ExportPlan& p, const ExpoPlanField& f,
+                                     ObjectRecord* record) {
+    if (!f.firstUsage) return nullptr;
+    if (f.usageFixed) return f.firstUsage;
+    return ExpoUsage(f.entry, p.createCode, p.mask, p.templ, record);
+}
+
 // What the forms share about one object.
 struct ExpoObject {
-    const ExportTarget* out;
-    DialogTemplate* templ;
+    ExportPlan* plan;
     ObjectRecord* record;
-    const uint32_t* mask;
-    int32_t createCode;
     int cut;
     bool isDefault;
     bool diffsOnly; // only fields that differ from the default object or are required
     FieldEntry* nameField;
     std::string objectKeyword;
     std::string elementName;
-    std::vector<ExpoField> fields;
     int labelWidth;
     char separator;
-    std::string line;
 
-    void Write() { out->Line(line, cut); }
-    bool Restricted(const ExpoField& f) const {
-        if (!diffsOnly || f.entry == nameField) return false;
-        if (PCFFieldState(record, f.entry) & PCF_ST_DIFFERS) return false;
-        const AttributeUsage* u = ExpoUsage(f.entry, createCode, mask, templ, record);
-        return !(u && (u->usage & PCF_US_REQUIRED));
+    // The current line ends: into the object's text, cut when the location wants it so.
+    void EndLine() {
+        ExportAppendLineTo(&plan->text, plan->line.data(), plan->line.size(), cut != 0);
+        plan->line.clear();
+    }
+    bool Restricted(const ExpoVisit& v) const {
+        if (!diffsOnly || v.field->entry == nameField) return false;
+        if (PCFFieldState(record, v.field->entry) & PCF_ST_DIFFERS) return false;
+        return !(v.usage && (v.usage->usage & PCF_US_REQUIRED));
     }
 };
 
+// The fields of the object the form visits, as the fields pane shows them: a field the form
+// would skip as empty whatever else holds (empty, for script commands not required, and the
+// object not a default object) is passed over without asking more of it.
+void ExpoVisits(ExportPlan& p, ObjectRecord* record, bool skipEmpty, bool isDefault) {
+    p.visits.clear();
+    PCFFieldWalk walk{};
+    walk.templ = p.templ;
+    walk.mask[0] = p.mask[0];
+    walk.mask[1] = p.mask[1];
+    walk.state = p.state;
+    walk.record = record;
+    // With a hint only the fields set and those visited anyway need looking at; an object of
+    // a shape met before visits what that shape's objects visit.
+    bool hinted = skipEmpty && p.hinted && !(p.type == EXPORT_SCRIPT && isDefault);
+    ExpoShape* shape = hinted ? p.shape : nullptr;
+    if (shape && shape->known[isDefault]) {
+        p.visits = shape->visits[isDefault];
+        for (ExpoVisit& v : p.visits)
+            if (v.field->list) v.count = ExpoCount(record, v.field->entry);
+        return;
+    }
+    p.rows.clear();
+    if (hinted) {
+        p.rows = p.forced;
+        for (FieldEntry* e : p.hint) {
+            size_t at = static_cast<size_t>(e - p.templ->fields);
+            if (at < p.planIndex.size() && p.planIndex[at] >= 0) p.rows.push_back(p.planIndex[at]);
+        }
+        std::sort(p.rows.begin(), p.rows.end());
+        p.rows.erase(std::unique(p.rows.begin(), p.rows.end()), p.rows.end());
+    }
+    size_t n = hinted ? p.rows.size() : p.fields.size();
+    for (size_t i = 0; i < n; ++i) {
+        const ExpoPlanField& f = p.fields[hinted ? static_cast<size_t>(p.rows[i]) : i];
+        if (skipEmpty && !f.name && !PCFFieldIsSet(record, f.entry) &&
+            (p.type == EXPORT_XML || (!isDefault && !f.required)))
+            continue;
+        bool readOnly = false;
+        if (!PCFFieldWalkShows(walk, f.entry, &readOnly)) continue;
+        p.visits.push_back({&f, f.entry->flags | (readOnly ? PCF_FE_READ_ONLY : 0u),
+                            f.list ? ExpoCount(record, f.entry) : 0,
+                            ExpoFieldUsage(p, f, record)});
+    }
+    if (shape) {
+        shape->visits[isDefault] = p.visits;
+        shape->known[isDefault] = true;
+    }
+}
+
 // The script form of one definition (one name).
 void ExpoScript(ExpoObject& o, const std::string& name) {
-    bool queue = ExpoTitleIs(o.templ, "Queue");
-    bool qmgr = o.createCode == EXPO_ALTER_QMGR;
+    ExportPlan& p = *o.plan;
     bool opened = false;
-    std::string quotedName = ExpoQuoted(name);
-    for (const ExpoField& f : o.fields) {
+    std::string& value = p.value;
+    for (const ExpoVisit& v : p.visits) {
+        const ExpoPlanField& f = *v.field;
         const AttributeDef* a = f.entry->attribute;
-        if (f.flags & PCF_FE_READ_ONLY) continue;
+        if (v.flags & PCF_FE_READ_ONLY) continue;
         if (a->parameterId == EXPO_TOPIC_TYPE && ExpoNoTopicType()) continue;
-        if (!a->usage) continue;
-        const AttributeUsage* usage = ExpoUsage(f.entry, o.createCode, o.mask, o.templ, o.record);
+        if (!f.usage) continue;
+        const AttributeUsage* usage = v.usage;
         if (!usage) continue;
         // A queue's names are its definition's, never attributes.
-        if (queue && (f.entry == o.nameField || a->fieldType == PCF_FT_NAME_LIST)) continue;
-        if (o.Restricted(f)) continue;
-        std::string keyword = ExpoKeywordAfterLast(a->keyword);
-        int steps = f.list ? f.count + 1 : 1;
+        if (p.queue && (f.entry == o.nameField || f.type == PCF_FT_NAME_LIST)) continue;
+        // No command takes a value without its keyword, but those that stand alone.
+        if (f.keyword.empty() && !(v.flags & PCF_FE_NO_KEYWORD)) continue;
+        if (o.Restricted(v)) continue;
+        int steps = f.list ? v.count + 1 : 1;
         for (int e = 0; e < steps; ++e) {
-            bool last = f.list && e == f.count;
-            std::string value = last ? "" : ExpoCommandValue(f.entry, o.record, e);
-            bool empty = ExpoTrimLeft(value).empty() || value == "''";
+            bool last = f.list && e == v.count;
+            if (last)
+                value.clear();
+            else
+                ExpoValue(p, f, o.record, e, true, &value);
+            bool empty = ExpoLeadingBlanks(value) == value.size() || value == "''";
             if (e == 0 && empty) {
                 if (!o.isDefault && !(usage->usage & PCF_US_REQUIRED)) break;
-                value = a->parameterId == EXPO_TOPIC_STRING ? "''"
-                        : ExpoIsText(a->fieldType)          ? "' '"
-                                                            : "0";
-            } else if (!last && ExpoIsText(a->fieldType) && a->fieldType != PCF_FT_HEX_BYTES &&
-                       a->fieldType != PCF_FT_BYTES) {
-                value = ExpoQuoted(value);
-            } else if (!last && ExpoIsText(a->fieldType)) {
-                value = "'" + value + "'";
+                value = a->parameterId == EXPO_TOPIC_STRING ? "''" : f.text ? "' '" : "0";
+            } else if (!last && f.displayText) {
+                p.quoted.clear();
+                ExpoAppendQuoted(&p.quoted, value);
+                value.swap(p.quoted);
+            } else if (!last && f.text) {
+                value.insert(value.begin(), '\'');
+                value += '\'';
             }
             if (!opened) {
                 // The first field opens the definition; the queue's type and the object's name
                 // are written by it, any other first field as an attribute after it.
                 opened = true;
                 bool consumed = false;
-                if (queue) {
-                    FieldEntry* t =
-                        PCFFindFieldDef(o.mask[0], o.mask[1], o.templ->fields, EXPO_QUEUE_TYPE);
-                    std::string queueType = t ? ExpoCommandValue(t, o.record, 0) : "";
+                if (p.queue) {
+                    std::string& queueType = p.quoted;
+                    queueType.clear();
+                    if (p.queueType)
+                        ExpoValue(p, ExpoLooseField(p.queueType), o.record, 0, true, &queueType);
                     if (queueType == "QCLUSTER") return; // defined where the queue is
-                    o.line = "DEFINE " + queueType + "(" + quotedName + ")";
+                    p.line.assign("DEFINE ");
+                    p.line += queueType;
                     consumed = a->parameterId == EXPO_QUEUE_TYPE;
-                } else if (qmgr) {
-                    o.line = "ALTER  QMGR"; // the keyword in the column DEFINE's keywords take
+                } else if (p.qmgr) {
+                    p.line = "ALTER  QMGR"; // the keyword in the column DEFINE's keywords take
                 } else {
-                    o.line = "DEFINE " + o.objectKeyword + "(" + quotedName + ")";
+                    p.line.assign("DEFINE ");
+                    p.line += o.objectKeyword;
                     consumed = f.entry == o.nameField;
+                }
+                if (!p.qmgr) {
+                    p.line += '(';
+                    ExpoAppendQuoted(&p.line, name);
+                    p.line += ')';
                 }
                 if (consumed) break;
             }
             if (f.list && last && e > 0) {
-                o.line += ")";
+                p.line += ")";
                 continue;
             }
-            o.line += "  +";
-            o.Write();
-            o.line = EXPO_INDENT;
-            if (f.flags & PCF_FE_NO_KEYWORD)
-                o.line += value;
-            else if (e == 0)
-                o.line += keyword + "(" + value;
-            else
-                o.line += std::string(keyword.size(), ' ') + "," + value;
-            if (!f.list || (e == 0 && last)) o.line += ")";
+            p.line += "  +";
+            o.EndLine();
+            p.line = EXPO_INDENT;
+            if (v.flags & PCF_FE_NO_KEYWORD) {
+                p.line += value;
+            } else if (e == 0) {
+                p.line += f.keyword;
+                p.line += '(';
+                p.line += value;
+            } else {
+                p.line.append(f.keyword.size(), ' ');
+                p.line += ',';
+                p.line += value;
+            }
+            if (!f.list || (e == 0 && last)) p.line += ")";
         }
     }
     if (!opened) return;
-    if (qmgr) {
-        o.Write();
+    if (p.qmgr) {
+        o.EndLine();
         return;
     }
-    o.line += "  +";
-    o.Write();
-    o.line = std::string(EXPO_INDENT) + "REPLACE";
-    o.Write();
+    p.line += "  +";
+    o.EndLine();
+    p.line = EXPO_INDENT;
+    p.line += "REPLACE";
+    o.EndLine();
 }
 
 // The XML form: the object's element, one element per attribute, list elements joined by ';'.
 void ExpoXml(ExpoObject& o, const std::string& name) {
-    bool qmgr = o.createCode == EXPO_ALTER_QMGR;
-    std::string start = "<" + o.elementName;
-    if (!name.empty()) start += (qmgr ? " QMname='" : " Name='") + ExportXmlEscape(name) + "'";
-    start += ">";
+    ExportPlan& p = *o.plan;
+    // The start tag, with the name in its attribute.
+    auto start = [&] {
+        p.line.assign("<");
+        p.line += o.elementName;
+        if (!name.empty()) {
+            p.line += p.qmgr ? " QMname='" : " Name='";
+            ExportXmlAppendTo(&p.line, name.data(), name.size());
+            p.line += '\'';
+        }
+        p.line += '>';
+    };
     bool started = false;
-    for (const ExpoField& f : o.fields) {
-        const AttributeDef* a = f.entry->attribute;
-        if (o.Restricted(f)) continue;
-        std::string keyword = ExpoKeywordAfterLast(a->keyword);
-        if (keyword.empty() && a->parameterId == EXPO_INSTANCE) keyword = "INSTANCE";
-        if (keyword.empty()) continue; // nothing to name its element by
-        int steps = f.list ? f.count + 1 : 1;
+    std::string& value = p.value;
+    for (const ExpoVisit& v : p.visits) {
+        const ExpoPlanField& f = *v.field;
+        if (o.Restricted(v)) continue;
+        if (f.element.empty()) continue; // nothing to name its element by
+        int steps = f.list ? v.count + 1 : 1;
         for (int e = 0; e < steps; ++e) {
-            bool last = f.list && e == f.count;
-            std::string value = last ? "" : ExpoCommandValue(f.entry, o.record, e);
-            if (!(f.flags & PCF_FE_KEEP_BLANKS)) value = ExpoTrimLeft(value);
+            bool last = f.list && e == v.count;
+            if (last)
+                value.clear();
+            else
+                ExpoValue(p, f, o.record, e, true, &value);
+            if (!(v.flags & PCF_FE_KEEP_BLANKS)) value.erase(0, ExpoLeadingBlanks(value));
             if (e == 0 && value.empty()) break;
             if (!started) {
-                o.line = start;
+                start();
                 started = true;
             }
             if (e == 0) {
-                o.Write();
-                o.line = "<" + keyword + ">";
+                o.EndLine();
+                p.line += '<';
+                p.line += f.element;
+                p.line += '>';
             } else if (!value.empty()) {
-                o.line += ";";
+                p.line += ';';
             }
-            o.line += ExportXmlEscape(value);
-            if (!f.list || last) o.line += "</" + keyword + ">";
+            ExportXmlAppendTo(&p.line, value.data(), value.size());
+            if (!f.list || last) {
+                p.line += "</";
+                p.line += f.element;
+                p.line += '>';
+            }
         }
     }
-    if (!started) o.line = start;
-    o.Write();
-    o.line = "</" + o.elementName + ">";
-    o.Write();
+    if (!started) start();
+    o.EndLine();
+    p.line.assign("</");
+    p.line += o.elementName;
+    p.line += '>';
+    o.EndLine();
 }
 
 // The text form: a line per attribute (and per further list element), the value after the
 // label width.
 void ExpoText(ExpoObject& o) {
+    ExportPlan& p = *o.plan;
     bool pending = false;
-    for (const ExpoField& f : o.fields) {
-        if (o.Restricted(f)) continue;
+    for (const ExpoVisit& v : p.visits) {
+        if (o.Restricted(v)) continue;
+        const ExpoPlanField& f = *v.field;
         const AttributeDef* a = f.entry->attribute;
-        int steps = f.list ? f.count + 1 : 1;
+        int steps = f.list ? v.count + 1 : 1;
         for (int e = 0; e < steps; ++e) {
-            bool last = f.list && e == f.count;
+            bool last = f.list && e == v.count;
             if (last && e > 0) continue;
-            if (pending) o.Write();
+            if (pending) o.EndLine();
             pending = true;
-            o.line = e == 0 ? (a->label ? a->label : "") : "     +";
-            if (static_cast<int>(o.line.size()) <= o.labelWidth)
-                o.line.resize(static_cast<size_t>(o.labelWidth) + 1, ' ');
-            if (!last) o.line += ExpoDisplayValue(f.entry, o.record, e);
+            p.line = e == 0 ? (a->label ? a->label : "") : "     +";
+            if (static_cast<int>(p.line.size()) <= o.labelWidth)
+                p.line.resize(static_cast<size_t>(o.labelWidth) + 1, ' ');
+            if (!last) {
+                ExpoValue(p, f, o.record, e, false, &p.value);
+                p.line += p.value;
+            }
         }
     }
-    if (pending) o.Write();
+    if (pending) o.EndLine();
 }
 
 // The CSV form: a line of label and value per attribute; a list's elements one per line
 // inside one quoted value.
 void ExpoCsv(ExpoObject& o) {
+    ExportPlan& p = *o.plan;
     bool open = false, pending = false;
-    std::string sep(1, o.separator);
-    for (const ExpoField& f : o.fields) {
-        if (o.Restricted(f)) continue;
+    std::string& value = p.value;
+    for (const ExpoVisit& v : p.visits) {
+        if (o.Restricted(v)) continue;
+        const ExpoPlanField& f = *v.field;
         const AttributeDef* a = f.entry->attribute;
-        int steps = f.list ? f.count + 1 : 1;
-        bool number = a->fieldType == PCF_FT_INTEGER || a->fieldType == PCF_FT_LARGE_INTEGER;
+        int steps = f.list ? v.count + 1 : 1;
+        bool number = f.type == PCF_FT_INTEGER || f.type == PCF_FT_LARGE_INTEGER;
         for (int e = 0; e < steps; ++e) {
-            bool last = f.list && e == f.count;
+            bool last = f.list && e == v.count;
             if (last && e > 0) continue;
             if (e == 0) {
-                if (open) o.line += '"';
+                if (open) p.line += '"';
                 open = false;
-                if (pending) o.Write();
+                if (pending) o.EndLine();
                 pending = true;
-                o.line = ExportCsvCell(a->label ? a->label : "", o.separator, false) + sep;
+                const char* label = a->label ? a->label : "";
+                p.line.clear();
+                ExportCsvAppendTo(&p.line, label, strlen(label), o.separator, false);
+                p.line += o.separator;
             }
-            std::string value = last ? "" : ExpoDisplayValue(f.entry, o.record, e);
-            if (!(f.flags & PCF_FE_KEEP_BLANKS)) value = ExpoTrimLeft(value);
+            if (last)
+                value.clear();
+            else
+                ExpoValue(p, f, o.record, e, false, &value);
+            if (!(v.flags & PCF_FE_KEEP_BLANKS)) value.erase(0, ExpoLeadingBlanks(value));
             if (!f.list) {
-                o.line += ExportCsvCell(value, o.separator, number);
+                ExportCsvAppendTo(&p.line, value.data(), value.size(), o.separator, number);
                 continue;
             }
             if (!open) {
-                o.line += '"';
+                p.line += '"';
                 open = true;
                 if (!value.empty() && strchr("=+-@", value[0])) value.insert(value.begin(), '\'');
             } else {
-                o.Write();
-                o.line.clear();
+                o.EndLine();
             }
             for (char c : value) {
-                if (c == '"') o.line += '"';
-                o.line += c;
+                if (c == '"') p.line += '"';
+                p.line += c;
             }
         }
     }
-    if (open) o.line += '"';
-    if (pending) o.Write();
-}
-
-int ExpoLabelWidth(DialogTemplate* templ) {
-    int width = 0;
-    for (FieldEntry* f = templ->fields; f && f->attribute; ++f)
-        if (f->attribute->label && static_cast<int>(strlen(f->attribute->label)) > width)
-            width = static_cast<int>(strlen(f->attribute->label));
-    return width;
+    if (open) p.line += '"';
+    if (pending) o.EndLine();
 }
 
 // The element name of the object: the keyword of its queue or channel type where it has one.
-std::string ExpoElementName(DialogTemplate* templ, ObjectRecord* record, const uint32_t mask[2]) {
-    int32_t typeParameter = ExpoTitleIs(templ, "Queue")     ? EXPO_QUEUE_TYPE
-                            : ExpoTitleIs(templ, "Channel") ? EXPO_CHANNEL_TYPE
-                                                            : 0;
-    if (typeParameter) {
-        FieldEntry* f = PCFFindFieldDef(mask[0], mask[1], templ->fields, typeParameter);
-        if (f && PCFFieldIsSet(record, f) &&
-            PCFFindValueEntry(f->attribute->values, PCFFieldInt(record, f))) {
-            std::string k = ExpoCommandValue(f, record, 0);
-            if (!k.empty() && (k[0] < '0' || k[0] > '9')) return k;
-        }
+std::string ExpoElementName(ExportPlan& p, ObjectRecord* record) {
+    FieldEntry* f = p.elementType;
+    if (f && PCFFieldIsSet(record, f) &&
+        PCFFindValueEntry(f->attribute->values, PCFFieldInt(record, f))) {
+        std::string k;
+        ExpoValue(p, ExpoLooseField(f), record, 0, true, &k);
+        if (!k.empty() && (k[0] < '0' || k[0] > '9')) return k;
     }
-    std::string k = templ->keyword && templ->keyword[0] ? templ->keyword : "OBJECT";
-    return k;
+    return p.templ->keyword && p.templ->keyword[0] ? p.templ->keyword : "OBJECT";
+}
+
+constexpr size_t EXPO_BATCH = 65536; // what a batching plan collects before it writes
+
+// The text collected to the writer, in one piece: always, or for a batching plan once it has
+// collected enough.
+void ExpoFlush(ExportPlan& p, const ExportTarget& out, bool always) {
+    if (!always && p.batch && p.text.size() < EXPO_BATCH) return;
+    if (!p.text.empty()) out.Put(p.text.data(), static_cast<int32_t>(p.text.size()), 0, 0);
+    p.text.clear();
 }
 
 } // namespace
 
 int32_t ExportCreateCode(const DialogTemplate* templ) {
-    for (const ExpoCreateRow* r = ExpoCreateCodes; r->title; ++r)
-        if (ExpoTitleIs(templ, r->title)) return r->command;
-    return 0;
+    return ExpoCreateCodeOf(templ);
 }
 
-namespace {
-
-std::string ExpoFirstName(const std::vector<ExpoField>& fields, ObjectRecord* record) {
-    for (const ExpoField& f : fields) {
-        int type = f.entry->attribute->fieldType;
-        if (type == PCF_FT_NAME || type == PCF_FT_NAME_LIST)
-            return ExpoCommandValue(f.entry, record, 0);
-    }
-    return "";
+ExportPlan* ExportPlanNew() {
+    return new ExportPlan();
 }
 
-} // namespace
+void ExportPlanFree(ExportPlan* plan) {
+    delete plan;
+}
+
+bool ExportPlanHadDefault(const ExportPlan* plan) {
+    return plan && plan->hadDefault;
+}
+
+void ExportPlanFreshRecords(ExportPlan* plan) {
+    if (plan) plan->freshRecords = true;
+}
+
+void ExportPlanBatch(ExportPlan* plan) {
+    if (plan) plan->batch = true;
+}
+
+void ExportPlanFlush(ExportPlan* plan, const ExportTarget& out) {
+    if (plan) ExpoFlush(*plan, out, true);
+}
+
+void ExportPlanSetFields(ExportPlan* plan, FieldEntry* const* fields, size_t count) {
+    if (!plan) return;
+    plan->hint.assign(fields, fields + count);
+    plan->hinted = true;
+}
 
 bool ExportObjectFilter(const char* name, const DialogTemplate* templ, uint32_t options) {
     if (!name || strncmp(name, "SYSTEM.", 7) != 0) return true;
     const DefaultObjectsEntry* row = FindDefaultObjectsEntry(templ);
-    if (row && InDefaultNameList(row, static_cast<int>(strlen(name)), name))
-        return (options & EXPORT_DEFAULT_OBJECTS) != 0;
+    if ((options & EXPORT_DEFAULT_OBJECTS) && row &&
+        InDefaultNameList(row, static_cast<int>(strlen(name)), name))
+        return true;
     return (options & EXPORT_SYSTEM_OBJECTS) != 0;
 }
 
-int ExportObject(Location* location, const ExportTarget& out, DialogTemplate* templ,
-                 const uint32_t mask[2], DialogWords* dialog, ObjectRecord* record, int labelWidth,
-                 int32_t type, uint32_t options, char* errorText) {
-    if (!templ || !record || !templ->fields) return 0;
-    ExpoObject o{};
-    o.out = &out;
-    o.templ = templ;
-    o.record = record;
-    o.mask = mask;
-    o.createCode = ExportCreateCode(templ);
-    if (type == EXPORT_SCRIPT && !o.createCode) {
+int ExportObjectPlanned(ExportPlan* plan, Location* location, const ExportTarget& out,
+                        DialogTemplate* templ, const uint32_t mask[2], DialogWords* dialog,
+                        ObjectRecord* record, int labelWidth, int32_t type, uint32_t options,
+                        char* errorText) {
+    if (!plan || !templ || !record || !templ->fields) return 0;
+    ExportPlan& p = *plan;
+    uint32_t state = dialog ? dialog->state : 0;
+    if (p.templ != templ || p.mask[0] != mask[0] || p.mask[1] != mask[1] || p.state != state ||
+        p.type != type)
+        ExpoPlanFor(p, templ, mask, state, type);
+    p.hadDefault = false;
+    // A hint is for the one object it came with.
+    struct HintEnd {
+        ExportPlan& p;
+        ~HintEnd() {
+            p.hinted = false;
+            p.shape = nullptr;
+        }
+    } hintEnd{p};
+    if (!p.batch) p.text.clear();
+    p.line.clear();
+    if (type == EXPORT_SCRIPT && !p.createCode) {
         if (errorText) snprintf(errorText, 100, "Sorry, this object type is not supported.");
         return -1;
     }
-    o.labelWidth = type == EXPORT_TEXT && labelWidth == 0 ? ExpoLabelWidth(templ) : labelWidth;
+    ExpoObject o{};
+    o.plan = &p;
+    o.record = record;
+    o.labelWidth = type == EXPORT_TEXT && labelWidth == 0 ? p.labelWidth : labelWidth;
     o.cut = type == EXPORT_SCRIPT && location && (location->options & LO_XRS) ? 1 : 0;
     o.separator = ExportCsvSeparator();
-    if (type == EXPORT_SCRIPT && ExpoTitleIs(templ, "Queue") &&
-        PCFGetFieldInt(EXPO_QUEUE_TYPE, templ, mask[0], mask[1], record) == EXPO_LOCAL_QUEUE &&
-        PCFGetFieldInt(EXPO_DEFINITION_TYPE, templ, mask[0], mask[1], record) ==
-            EXPO_TEMPORARY_DYNAMIC)
+    if (type == EXPORT_SCRIPT && p.queue &&
+        (p.queueType ? PCFFieldInt(record, p.queueType) : 0) == EXPO_LOCAL_QUEUE &&
+        (p.definitionType ? PCFFieldInt(record, p.definitionType) : 0) == EXPO_TEMPORARY_DYNAMIC)
         return 0;
     // The differs-from-default marks; whether the object is a "SYSTEM." or a default object
     // is its name's to say, cached default objects or not.
-    int hasDefault = PCFCompareWithDefault(templ, location, record, nullptr, nullptr);
-    o.fields = ExpoFields(templ, mask, dialog ? dialog->state : 0, record);
-    std::string firstName = ExpoFirstName(o.fields, record);
+    // Without the location's default objects the comparison only clears the marks, which a
+    // fresh record does not hold.
+    bool defaults = PCFDefaultsKnown(location);
+    int hasDefault = !p.freshRecords || defaults
+                         ? PCFCompareWithDefault(templ, location, record, nullptr, nullptr)
+                         : 0;
+    p.hadDefault = hasDefault != 0;
+    // The name field: the first field of type 5 or 6 the walk shows.
+    PCFFieldWalk walk{};
+    walk.templ = templ;
+    walk.mask[0] = mask[0];
+    walk.mask[1] = mask[1];
+    walk.state = state;
+    walk.record = record;
+    const ExpoPlanField* nameField = nullptr;
+    p.shape = ExpoShapeOf(p, record);
+    if (p.shape && p.shape->nameRow != -2) {
+        if (p.shape->nameRow >= 0) nameField = &p.fields[static_cast<size_t>(p.shape->nameRow)];
+    } else {
+        for (const ExpoPlanField& f : p.fields) {
+            bool readOnly = false;
+            if (f.name && PCFFieldWalkShows(walk, f.entry, &readOnly)) {
+                nameField = &f;
+                break;
+            }
+        }
+        if (p.shape)
+            p.shape->nameRow = nameField ? static_cast<int>(nameField - p.fields.data()) : -1;
+    }
+    std::string firstName;
+    if (nameField) ExpoValue(p, *nameField, record, 0, true, &firstName);
     if (strncmp(firstName.c_str(), "SYSTEM.", 7) == 0) {
         if (!(options & EXPORT_SYSTEM_OBJECTS)) return 0;
         const DefaultObjectsEntry* row = FindDefaultObjectsEntry(templ);
@@ -489,35 +839,39 @@ int ExportObject(Location* location, const ExportTarget& out, DialogTemplate* te
         if (o.isDefault && !(options & EXPORT_DEFAULT_OBJECTS)) return 0;
     }
     o.diffsOnly = hasDefault && !o.isDefault && (options & EXPORT_DIFFERENCES_ONLY);
-    out.Line("");
-    for (const ExpoField& f : o.fields) {
-        int t = f.entry->attribute->fieldType;
-        if (t != PCF_FT_NAME && t != PCF_FT_NAME_LIST) continue;
-        o.nameField = f.entry;
-        int32_t id = f.entry->attribute->parameterId;
-        o.objectKeyword = o.createCode == EXPO_ALTER_QMGR ? "QMGR"
-                          : id == EXPO_SUBSCRIPTION_NAME
-                              ? "SUB"
-                              : ExpoKeywordBeforeFirst(f.entry->attribute->keyword);
-        break;
+    ExpoVisits(p, record, type == EXPORT_SCRIPT || type == EXPORT_XML, o.isDefault);
+    p.text.append("\r\n", 2);
+    if (nameField) {
+        o.nameField = nameField->entry;
+        int32_t id = nameField->entry->attribute->parameterId;
+        o.objectKeyword = p.qmgr                       ? "QMGR"
+                          : id == EXPO_SUBSCRIPTION_NAME ? "SUB"
+                                                         : ExpoKeywordBeforeFirst(
+                                                               nameField->entry->attribute->keyword);
     }
-    // The queue manager is named by its own attribute.
-    FieldEntry* qmName = o.createCode == EXPO_ALTER_QMGR
-                             ? PCFFindFieldDef(mask[0], mask[1], templ->fields, EXPO_QMGR_NAME)
-                             : nullptr;
-    if (type == EXPORT_XML) o.elementName = ExpoElementName(templ, record, mask);
+    if (type == EXPORT_XML) o.elementName = ExpoElementName(p, record);
     // One definition per name of the name field.
-    int names = o.nameField && o.nameField->attribute->fieldType == PCF_FT_NAME_LIST
-                    ? ExpoCount(record, o.nameField)
-                    : 1;
+    int names = nameField && nameField->type == PCF_FT_NAME_LIST ? ExpoCount(record, nameField->entry)
+                                                                 : 1;
     if (names < 1) names = 1;
+    std::string name;
     for (int n = 0; n < names; ++n) {
-        std::string name = o.nameField ? ExpoCommandValue(o.nameField, record, n) : "";
-        if (o.createCode == EXPO_ALTER_QMGR)
-            name = type == EXPORT_XML && qmName ? ExpoCommandValue(qmName, record, 0) : "";
+        if (n == 0)
+            name.swap(firstName); // the first name is the one looked at already
+        else
+            ExpoValue(p, *nameField, record, n, true, &name);
+        if (p.qmgr) {
+            name.clear();
+            if (type == EXPORT_XML && p.qmName)
+                ExpoValue(p, ExpoLooseField(p.qmName), record, 0, true, &name);
+        }
+        bool ended = false;
         switch (type) {
         case EXPORT_SCRIPT:
-            if (o.createCode != EXPO_ALTER_QMGR && (name.empty() || name == "''")) return 1;
+            if (!p.qmgr && (name.empty() || name == "''")) {
+                ended = true;
+                break;
+            }
             ExpoScript(o, name);
             break;
         case EXPORT_XML:
@@ -530,9 +884,18 @@ int ExportObject(Location* location, const ExportTarget& out, DialogTemplate* te
             ExpoText(o);
             break;
         }
-        if (type == EXPORT_TEXT || type == EXPORT_CSV) break;
+        if (ended || type == EXPORT_TEXT || type == EXPORT_CSV) break;
     }
+    ExpoFlush(p, out, false);
     return 1;
+}
+
+int ExportObject(Location* location, const ExportTarget& out, DialogTemplate* templ,
+                 const uint32_t mask[2], DialogWords* dialog, ObjectRecord* record, int labelWidth,
+                 int32_t type, uint32_t options, char* errorText) {
+    ExportPlan plan;
+    return ExportObjectPlanned(&plan, location, out, templ, mask, dialog, record, labelWidth, type,
+                               options, errorText);
 }
 
 int ExportDefaultObjects(DialogTemplate* templ, Location* location, const uint32_t mask[2],
@@ -542,14 +905,18 @@ int ExportDefaultObjects(DialogTemplate* templ, Location* location, const uint32
     if (!row || !location) return 0;
     int index = static_cast<int>(row - DefaultObjectsTable);
     int written = 0;
+    ExportPlan plan;
+    plan.batch = true;
     // The kept objects change only under lock 5.
     CSLock(CS_LOCK_REPLIES);
     for (CSListNode* n = location->defaultObjects[index].first; n; n = n->next) {
         auto* node = static_cast<DefaultObjectNode*>(CSListData(n));
-        if (ExportObject(location, out, node->templ, mask, dialog, PCFDefaultNodeRecord(node),
-                         labelWidth, type, options | EXPORT_SYSTEM_OBJECTS, errorText) > 0)
+        if (ExportObjectPlanned(&plan, location, out, node->templ, mask, dialog,
+                                PCFDefaultNodeRecord(node), labelWidth, type,
+                                options | EXPORT_SYSTEM_OBJECTS, errorText) > 0)
             written++;
     }
+    ExpoFlush(plan, out, true);
     CSUnlock(CS_LOCK_REPLIES);
     return written;
 }

@@ -116,3 +116,10 @@ char ExportCsvSeparator();
 // a text cell beginning '=', '+', '-' or '@' given a leading single quote, an empty cell "".
 std::string ExportXmlEscape(const std::string& text);
 std::string ExportCsvCell(const std::string& text, char separator, bool number);
+// The same, appended to *out.
+void ExportXmlAppend(std::string* out, const char* text, size_t length);
+void ExportCsvAppend(std::string* out, const char* text, size_t length, char separator,
+                     bool number);
+// A line appended to *out as ExportWriteLine writes it with a line end: with cut, a line
+// longer than 70 characters in pieces of 70 each followed by '-', CR LF after each piece.
+void ExportAppendLine(std::string* out, const char* text, size_t length, bool cut);

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "cs.h"
+#include "expint.h"
 #include "export.h"
 #include "location.h"
 #include "prf.h"
@@ -38,20 +39,21 @@ void ExpwTime(int32_t start, char* text, size_t size) {
 
 } // namespace
 
+void ExportAppendLine(std::string* out, const char* text, size_t length, bool cut) {
+    ExportAppendLineTo(out, text, length, cut);
+}
+
 void ExportWriteLine(void*, int toClipboard, int addLineEnd, int cut, const char* text,
                      int32_t length, void* sink) {
-    if (!sink) return;
-    if (cut && length > EXPW_CUT) {
-        int32_t pieces = (length - (EXPW_CUT + 1)) / EXPW_CUT + 1;
-        for (int32_t i = 0; i < pieces; ++i) {
-            ExpwRaw(toClipboard, text, EXPW_CUT, sink);
-            ExpwRaw(toClipboard, "-\r\n", 3, sink);
-            text += EXPW_CUT;
-            length -= EXPW_CUT;
-        }
+    if (!sink || length < 0) return;
+    if (!addLineEnd && (!cut || length <= EXPW_CUT)) {
+        ExpwRaw(toClipboard, text, length, sink);
+        return;
     }
-    ExpwRaw(toClipboard, text, length, sink);
-    if (addLineEnd) ExpwRaw(toClipboard, "\r\n", 2, sink);
+    std::string line;
+    ExportAppendLine(&line, text, static_cast<size_t>(length), cut != 0);
+    if (!addLineEnd) line.resize(line.size() - 2);
+    ExpwRaw(toClipboard, line.data(), static_cast<int32_t>(line.size()), sink);
 }
 
 ExportTarget ExportFileTarget(FILE* file, ExportClipBuffer* clip) {
@@ -149,43 +151,24 @@ char ExportCsvSeparator() {
     return c && c != ' ' ? c : ',';
 }
 
+void ExportXmlAppend(std::string* out, const char* text, size_t length) {
+    ExportXmlAppendTo(out, text, length);
+}
+
 std::string ExportXmlEscape(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out += c;
-        }
-    }
+    ExportXmlAppend(&out, text.data(), text.size());
     return out;
 }
 
+void ExportCsvAppend(std::string* out, const char* text, size_t length, char separator,
+                     bool number) {
+    ExportCsvAppendTo(out, text, length, separator, number);
+}
+
 std::string ExportCsvCell(const std::string& text, char separator, bool number) {
-    if (text.empty()) return "\"\"";
-    std::string cell = text;
-    // A spreadsheet would take such a text for a formula.
-    if (!number && strchr("=+-@", cell[0])) cell.insert(cell.begin(), '\'');
-    if (cell.find_first_of(std::string(1, separator) + "\"\r\n") == std::string::npos) return cell;
-    std::string quoted = "\"";
-    for (char c : cell) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
+    std::string cell;
+    ExportCsvAppend(&cell, text.data(), text.size(), separator, number);
+    return cell;
 }

@@ -15,6 +15,7 @@
 #include "prf.h"
 #include "roaddeps.h"
 #include "shell.h"
+#include "shellres.h"
 #include "textutil.h"
 #include "winutil.h"
 
@@ -52,6 +53,35 @@ void ChooseMessageFile(HWND window, HWND entryField, bool input) {
     ofn.lpstrTitle = input ? "Input Message file name" : "Output Message file name";
     ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | (input ? OFN_FILEMUSTEXIST : 0);
     if (GetOpenFileNameA(&ofn) && entryField) SetWindowTextA(entryField, file);
+}
+
+void MsgwGiveFilePicture(HWND window, DDInstance* instance, int id) {
+    static HICON picture = nullptr; // loaded once, kept for every later window; GUI thread
+    HWND button = DDGetFieldWindow(instance, id);
+    if (!button) return;
+    if (!picture)
+        picture = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr),
+                                                MAKEINTRESOURCEA(RES_ICON_FILE), IMAGE_ICON, 16,
+                                                16, LR_DEFAULTCOLOR));
+    if (!picture) return; // the text stays on the button
+    SendMessageA(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(picture));
+    // The picture alone does not say what the button does: its text does, as a tooltip. The
+    // tooltip is owned by the window and goes with it.
+    HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                               WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+    if (!tip) return;
+    TOOLINFOA ti = {};
+    ti.cbSize = TTTOOLINFOA_V2_SIZE;
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = window;
+    ti.uId = reinterpret_cast<UINT_PTR>(button);
+    ti.hinst = GetModuleHandleA(nullptr);
+    char text[40] = "";
+    GetWindowTextA(button, text, sizeof(text));
+    ti.lpszText = text;
+    if (!SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti))) DestroyWindow(tip);
 }
 
 void MsgwSetStatus(DDInstance* instance, const char* text) {

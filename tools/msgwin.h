@@ -34,6 +34,10 @@ constexpr uint32_t MsgwButton = BUTTON | DDF_NOGROW | DDF_SIZEGROUP2 | DDF_SIZEG
     { SPACER | DDF_NOGROW, 0, nullptr, 0, nullptr, 0, -6, 0, -6, -1 }
 #define MSGW_END                                                                                   \
     { 0, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0 }
+// The button beside a file name field that opens the file chooser: a picture button as wide
+// as it is high (MsgwGiveFilePicture gives it the picture), named "Choose File".
+#define MSGW_FILE_BUTTON(id)                                                                       \
+    { BUTTON | DDF_NOGROW | DDF_ENDGROUP, id, "Choose File", 0, nullptr, BS_ICON, -26, 0, -26, 0 }
 // The message text of the put and publish windows: its label and a field four lines high.
 #define MSGW_MESSAGE_ROWS(id)                                                                      \
     MSGW_ROW(STATIC | DDF_NEWLINE | DDF_NOGROW, 0, "Message"),                                  \
@@ -67,6 +71,10 @@ int RequireField(DDInstance* instance, char* target, const char* label, int requ
 // field's text; the chosen name replaces that text, cancelling changes nothing. An input file
 // must exist.
 void ChooseMessageFile(HWND window, HWND entryField, bool input);
+
+// The button that opens the file chooser shows the program's file picture; its text stays
+// its name (read by screen readers and shown as the button's tooltip).
+void MsgwGiveFilePicture(HWND window, DDInstance* instance, int id);
 
 // The status line shows a text.
 void MsgwSetStatus(DDInstance* instance, const char* text);

@@ -50,7 +50,7 @@ DDFieldDef PutTable[] = {
     MSGW_ROW(MsgwCheck | DDF_ENDGROUP, PUT_ASYNC, "Async"),
     MSGW_ROW(MsgwLabel, 0, "File Name"),
     MSGW_ROWW(EDIT, PUT_FILE, "", 30),
-    MSGW_ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, PUT_CHOOSE_FILE, "Choose File"),
+    MSGW_FILE_BUTTON(PUT_CHOOSE_FILE),
     MSGW_MESSAGE_ROWS(PUT_MESSAGE),
     MSGW_STATUS_ROW,
     MSGW_BOTTOM_ROW,
@@ -74,7 +74,7 @@ struct PutState {
     bool fileHadText; // the file name field held text at its last change
 };
 
-void* PutxInit(HWND, DDInstance* instance, LPARAM lp) {
+void* PutxInit(HWND window, DDInstance* instance, LPARAM lp) {
     const auto* creation = reinterpret_cast<const PutCreation*>(lp);
     auto* s = static_cast<PutState*>(CSGetMem(sizeof(PutState)));
     if (!s) return nullptr;
@@ -89,6 +89,7 @@ void* PutxInit(HWND, DDInstance* instance, LPARAM lp) {
     MsgwMessageDefaults(instance, l, PUT_TARGET_QM, PUT_LENGTH, PUT_COUNT, PUT_MESSAGE);
     DDSetTextLimit(instance, PUT_QUEUE, LOC_NAME - 1, s->queue[0] ? s->queue : l->lastQueueName);
     DDSetTextLimit(instance, PUT_FILE, PUT_FILE_NAME_ROOM - 1, "");
+    MsgwGiveFilePicture(window, instance, PUT_CHOOSE_FILE);
     SetFocus(DDGetFieldWindow(instance, PUT_TARGET_QM));
     return s;
 }

@@ -110,7 +110,7 @@ DDFieldDef InputQueuePage[] = {
 DDFieldDef InputFilePage[] = {
     ROW(Label, 0, "File"),
     ROWW(EDIT, TLD_INPUT_FILE, "", 30),
-    ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, TLD_CHOOSE_INPUT, "Choose File"),
+    MSGW_FILE_BUTTON(TLD_CHOOSE_INPUT),
     END,
 };
 DDFieldDef OutputQueuePage[] = {
@@ -121,7 +121,7 @@ DDFieldDef OutputQueuePage[] = {
 DDFieldDef OutputFilePage[] = {
     ROW(Label, 0, "File"),
     ROWW(EDIT, TLD_OUTPUT_FILE, "", 30),
-    ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, TLD_CHOOSE_OUTPUT, "Choose File"),
+    MSGW_FILE_BUTTON(TLD_CHOOSE_OUTPUT),
     ROW(Label, 0, "File Format"),
     CHOICE(TLD_FORMAT, 25),
     ROW(Check | DDF_NEWLINE, TLD_INDEX, "Index Output"),
@@ -237,6 +237,8 @@ void* TldxInit(HWND window, DDInstance* instance, LPARAM lp) {
     DDSetTextLimit(instance, TLD_OUTPUT_QUEUE, LOC_NAME - 1, queue);
     for (int id : {TLD_INPUT_FILE, TLD_OUTPUT_FILE})
         DDSetTextLimit(instance, id, sizeof(TrunoParms::inputFile) - 1, "");
+    for (int id : {TLD_CHOOSE_INPUT, TLD_CHOOSE_OUTPUT})
+        MsgwGiveFilePicture(window, instance, id);
     return s;
 }
 

@@ -2,8 +2,10 @@
 // and the lookups over them.
 #include "jxtabcmd.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 // Short names for the flag words of the .def rows, for the span of the tables below.
 #define ATTRS   JXTAB_CF_ATTRS
@@ -202,9 +204,18 @@ bool JXTabKindHasAttr(int kind, JXLONG id) {
 }
 
 const JXTabAttrInfo* JXTabFindAttrInfo(JXLONG id) {
-    for (const JXTabAttrInfo* a = JXTabAttrInfos; a->id; ++a)
-        if (a->id == id) return a;
-    return nullptr;
+    // Asked for every cell a list shows: the rows by id, the first of an id first, sorted once.
+    static const std::vector<const JXTabAttrInfo*> byId = [] {
+        std::vector<const JXTabAttrInfo*> rows;
+        for (const JXTabAttrInfo* a = JXTabAttrInfos; a->id; ++a)
+            rows.push_back(a);
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const JXTabAttrInfo* x, const JXTabAttrInfo* y) { return x->id < y->id; });
+        return rows;
+    }();
+    auto at = std::lower_bound(byId.begin(), byId.end(), id,
+                               [](const JXTabAttrInfo* a, JXLONG v) { return a->id < v; });
+    return at != byId.end() && (*at)->id == id ? *at : nullptr;
 }
 
 JXLONG JXTabAttrPcfType(JXLONG id) {

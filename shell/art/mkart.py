@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the program's bitmaps and icons from the text pictures (pictures.txt) and writes
-art.rc, which the resource script includes: mkart.py PICTURES OUTDIR."""
+art.rc, which the resource script includes: mkart.py PICTURES OUTDIR [FIRST-LAST ...]. The
+ranges name the resource ids that must all have a picture (by default the program's own)."""
 import os
 import struct
 import sys
@@ -109,7 +110,11 @@ def main():
     pictures, uses, tints, icons, icontints = read(sys.argv[1])
     outdir = sys.argv[2]
     os.makedirs(outdir, exist_ok=True)
-    expected = list(range(10, 41)) + list(range(501, 553))
+    ranges = sys.argv[3:] or ['10-40', '501-552']
+    expected = []
+    for r in ranges:
+        first, last = r.split('-')
+        expected += list(range(int(first), int(last) + 1))
     missing = [i for i in expected if i not in uses]
     if missing:
         sys.exit('mkart: no picture for %s' % missing)

@@ -580,6 +580,25 @@ TEST_F(ThreadTest, TheUserIdPromptSuppliesTheConnectsCredentials) {
         EXPECT_EQ(text.find("secret"), std::string::npos) << "never shown";
 }
 
+TEST_F(ThreadTest, AnEmptyPasswordGivenAtThePromptIsConnectedWith) {
+    // OK with the password field empty stores an empty password: the connect carries the
+    // user id and that empty password rather than asking again without trying.
+    Location* l = Add("QM1", LO_USERID_PROMPT);
+    int prompts = 0;
+    onUseridPrompt = [&prompts](Location* location) {
+        ++prompts;
+        EXPECT_TRUE(SetLocationCredentials(location, "alice", ""));
+        SetLocationStatus(location, 0, LS_USERID_WAIT, 0);
+    };
+    ASSERT_TRUE(Connect(l));
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(fake.lastConnectVersion, JXCNO_VERSION_5);
+    EXPECT_EQ(fake.lastConnectUser, "alice");
+    EXPECT_EQ(fake.lastConnectPassword, "");
+    ASSERT_NE(l->password, nullptr);
+    EXPECT_STREQ(l->password, "");
+}
+
 TEST_F(ThreadTest, AWaitForTheUserIdEndsWhenTheThreadIsAskedToEnd) {
     Location* l = Add("QM1", LO_USERID_PROMPT);
     ASSERT_EQ(StartPutThread(l), 0);

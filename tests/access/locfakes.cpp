@@ -231,6 +231,11 @@ void NetFreeClusterTree(CSTreeNode** tree) {
     Record("NetFreeClusterTree", nullptr);
     CSTreeFree(tree, nullptr, nullptr);
 }
+// No analysis runs here: a location may always be freed.
+bool NetTryHoldLocations() {
+    return true;
+}
+void NetReleaseLocations() {}
 void AutoExportSetNextTime(Location* location) {
     Record("AutoExportSetNextTime", location);
 }

@@ -5,8 +5,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "apiex.h"
+#include "apiexint.h"
 #include "csmem.h"
 #include "exerciser.h"
 #include "jxstruct.h"
@@ -56,22 +58,29 @@ class ApiExWindow : public ::testing::Test {
                         &rc);
         return cc == 0;
     }
-    // Opens a window, gets with a wait, closes the window while the get waits, and ends the
-    // wait: returns once the worker has disconnected.
-    void CloseDuringAGet() {
-        int before = Connections();
+    // Opens a window connected to the queue manager with APX.WAIT open with the options given.
+    void OpenWindow(HWND* window, const std::vector<std::string>& options) {
         RECT r = {0, 0, 700, 700};
-        HWND window = ApiExCreateWindow(GetModuleHandleA(nullptr), &r);
-        ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(winharness::PumpUntil([&] { return IsWindowVisible(window) != FALSE; }, 10000));
-        Exerciser ex(GetCurrentProcessId(), window);
+        *window = ApiExCreateWindow(GetModuleHandleA(nullptr), &r);
+        HWND w = *window;
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return IsWindowVisible(w) != FALSE; }, 10000));
+        Exerciser ex(GetCurrentProcessId(), w);
         ex.SetText(1116, "QMW");
         ASSERT_TRUE(ex.Issue(1005));
         ASSERT_EQ(ex.CompletionCode(1005), "0") << ex.Reason(1005);
         ex.SetText(5154, "APX.WAIT");
-        ASSERT_TRUE(ex.SelectOnly(1129, {"JXOO_INPUT_SHARED"}));
+        ASSERT_TRUE(ex.SelectOnly(1129, options));
         ASSERT_TRUE(ex.Issue(1009));
         ASSERT_EQ(ex.CompletionCode(1009), "0") << ex.Reason(1009);
+    }
+    // Opens a window, gets with a wait, closes the window while the get waits, and ends the
+    // wait: returns once the worker has disconnected.
+    void CloseDuringAGet() {
+        int before = Connections();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(&window, {"JXOO_INPUT_SHARED"}));
+        Exerciser ex(GetCurrentProcessId(), window);
         ASSERT_TRUE(ex.SelectOnly(3895, {"JXGMO_WAIT"}));
         ex.SetText(1220 + 2676, "30000");
         ex.SetText(1124, "100");
@@ -99,6 +108,132 @@ TEST_F(ApiExWindow, AResultForAWindowThatHasGoneIsFreedWithItsBuffer) {
     EXPECT_TRUE(winharness::PumpUntil(
         [&] { return CSGetMemStats().liveBlocks == before.liveBlocks; }, 10000))
         << CSGetMemStats().liveBlocks << " blocks against " << before.liveBlocks;
+}
+
+// What the window's own thread does to the put page's completion code and Issue button.
+struct PutPageChanges {
+    HWND cc = nullptr, button = nullptr;
+    int emptied = 0, disabled = 0;
+};
+PutPageChanges* Watched = nullptr;
+
+LRESULT CALLBACK WatchPutPage(int code, WPARAM wParam, LPARAM lParam) {
+    auto* m = reinterpret_cast<CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && Watched && m) {
+        if (m->hwnd == Watched->cc && m->message == WM_SETTEXT && m->lParam &&
+            !*reinterpret_cast<const char*>(m->lParam))
+            Watched->emptied++;
+        if (m->hwnd == Watched->button && m->message == WM_ENABLE && !m->wParam)
+            Watched->disabled++;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Calls that answer at once show their result in place of the last one: the completion code is
+// not emptied and the Issue button not disabled in between (each would repaint the page twice
+// a call). A get that waits shows at once that it runs (the test above).
+TEST_F(ApiExWindow, ACallAnsweredAtOnceReplacesTheLastResultWithoutEmptyingThePage) {
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(&window, {"JXOO_OUTPUT"}));
+    Exerciser ex(GetCurrentProcessId(), window);
+    ApiExState* state = ApiExStateOf(window);
+    ASSERT_NE(state, nullptr);
+    ex.ShowPage("JXPUT");
+    ASSERT_TRUE(ex.SelectOnly(2583, {"JXPMO_NO_SYNCPOINT"}));
+    ex.SetText(1236, "quick");
+    PutPageChanges changes;
+    changes.cc = ex.Control(1237);
+    changes.button = ex.Control(1010);
+    Watched = &changes;
+    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, WatchPutPage, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    constexpr int kPuts = 20;
+    int answered = 0;
+    for (int i = 0; i < kPuts; i++) {
+        uint32_t shown = state->resultsShown;
+        ex.Click(1010);
+        if (!winharness::PumpUntil([&] { return state->resultsShown != shown; }, 30000)) break;
+        if (ex.CompletionCode(1010) == "0") answered++;
+    }
+    UnhookWindowsHookEx(hook);
+    Watched = nullptr;
+    EXPECT_EQ(answered, kPuts) << ex.Reason(1010);
+    // A put that stalls longer than a moment (a loaded machine) does show that it runs; most
+    // do not.
+    EXPECT_LT(changes.emptied, kPuts / 2);
+    EXPECT_LT(changes.disabled, kPuts / 2);
+    DestroyWindow(window);
+    winharness::PumpMessages();
+}
+
+// What the window hands the middleware for the lengths and counts typed: a get buffer is made
+// only for 1 byte to 100 MB (otherwise none, with the typed length), and the selector array
+// holds at least the typed count, zeros after the chosen selectors. The calls are answered by
+// stand-ins that record what they were given.
+struct Handed {
+    JXLONG length = 0;
+    bool buffer = false;
+    JXLONG count = 0;
+    std::vector<JXLONG> selectors;
+};
+Handed Seen;
+
+void JXENTRY RecordGet(JXHCONN, JXHOBJ, JXMD*, JXGMO*, JXLONG length, void* buffer,
+                       JXLONG* dataLength, JXLONG* cc, JXLONG* reason) {
+    Seen.length = length;
+    Seen.buffer = buffer != nullptr;
+    *dataLength = 0;
+    *cc = JXCC_FAILED;
+    *reason = 2005;
+}
+
+void JXENTRY RecordInq(JXHCONN, JXHOBJ, JXLONG count, const JXLONG* selectors, JXLONG, JXLONG*,
+                       JXLONG, char*, JXLONG* cc, JXLONG* reason) {
+    Seen.count = count;
+    Seen.selectors.assign(selectors, selectors + (count > 0 && count <= 64 ? count : 0));
+    *cc = JXCC_FAILED;
+    *reason = 2067;
+}
+
+TEST_F(ApiExWindow, TypedLengthsAndCountsHandTheMiddlewareOnlyWhatWasMadeForThem) {
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(&window, {"JXOO_INPUT_SHARED", "JXOO_INQUIRE"}));
+    Exerciser ex(GetCurrentProcessId(), window);
+    JXApiTable real = ApiExServerApi;
+    ApiExServerApi.JXGET = RecordGet;
+    ApiExServerApi.JXINQ = RecordInq;
+    const struct {
+        const char* length;
+        bool buffer;
+    } gets[] = {{"16", true},         {"1", true},          {"0", false},
+                {"-1", false},        {"104857601", false}, {"2147483647", false}};
+    ex.ShowPage("JXGET");
+    for (const auto& g : gets) {
+        SCOPED_TRACE(g.length);
+        Seen = Handed();
+        ex.SetText(1124, g.length);
+        ASSERT_TRUE(ex.Issue(1007));
+        EXPECT_EQ(ex.Reason(1007).rfind("(2005) ", 0), 0u) << ex.Reason(1007);
+        EXPECT_EQ(Seen.length, atol(g.length));
+        EXPECT_EQ(Seen.buffer, g.buffer);
+    }
+    const struct {
+        const char* count;
+        std::vector<JXLONG> selectors;
+    } inqs[] = {{"3", {JXIA_CURRENT_Q_DEPTH, 0, 0}}, {"1", {JXIA_CURRENT_Q_DEPTH}}};
+    ex.ShowPage("JXINQ");
+    ASSERT_TRUE(ex.SelectOnly(1268, {"JXIA_CURRENT_Q_DEPTH"}));
+    for (const auto& q : inqs) {
+        SCOPED_TRACE(q.count);
+        Seen = Handed();
+        ex.SetText(1269, q.count);
+        ASSERT_TRUE(ex.Issue(1008));
+        EXPECT_EQ(ex.CompletionCode(1008), "2");
+        EXPECT_EQ(Seen.selectors, q.selectors);
+    }
+    ApiExServerApi = real;
+    DestroyWindow(window);
+    winharness::PumpMessages();
 }
 
 } // namespace

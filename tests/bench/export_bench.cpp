@@ -17,17 +17,28 @@
 #include "export.h"
 #include "listarea.h"
 #include "listcols.h"
+#include "listctl.h"
 #include "location.h"
 #include "pcftab.h"
+#include "pcftables.h"
 
 namespace {
 
 constexpr int kQueues = 10000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 10; // the fastest round counts
 
-// One queue's reply: its name, type and description, and 20 more attributes of the queue
-// template set.
-std::vector<uint8_t> QueueReply(const std::vector<int32_t>& attributes, int index, bool last) {
+// One attribute a reply sets: its parameter, whether it is a text (of that width) or an
+// integer, and the values an integer takes.
+struct SetAttribute {
+    int32_t id;
+    int32_t width; // 0: an integer
+    std::vector<int32_t> values;
+};
+
+// One queue's reply: its name, type and description, and the further attributes (the list's
+// columns among them).
+std::vector<uint8_t> QueueReply(const std::vector<SetAttribute>& attributes, int index,
+                                bool last) {
     std::vector<uint8_t> m(36, 0);
     int32_t count = 0;
     char name[49];
@@ -37,14 +48,43 @@ std::vector<uint8_t> QueueReply(const std::vector<int32_t>& attributes, int inde
     for (int32_t v : {3, 16, 20, 1})
         Put32(m, v);
     count += 3;
-    for (int32_t id : attributes) {
-        for (int32_t v : {3, 16, id, (index + id) % 7})
-            Put32(m, v);
+    for (const SetAttribute& a : attributes) {
+        if (a.width) {
+            PutString(m, a.id, "APP.TEXT." + std::to_string(index % 97), a.width);
+        } else {
+            int32_t v = a.values.empty() ? (index + a.id) % 7
+                                         : a.values[static_cast<size_t>(index) % a.values.size()];
+            for (int32_t w : {3, 16, a.id, v})
+                Put32(m, w);
+        }
         ++count;
     }
     int32_t head[9] = {2, 36, 1, 13, index + 1, last ? 1 : 0, 0, 0, count};
     std::memcpy(m.data(), head, sizeof(head));
     return m;
+}
+
+// What a reply sets of an attribute: texts by their width, integers and enumerations by the
+// values of their table; nothing for the other types.
+bool SetAttributeOf(const AttributeDef* a, SetAttribute* out) {
+    out->id = a->parameterId;
+    out->width = 0;
+    out->values.clear();
+    switch (a->fieldType) {
+    case PCF_FT_STRING:
+    case PCF_FT_NAME:
+        out->width = a->maximum > 0 ? a->maximum : 48;
+        return true;
+    case PCF_FT_INTEGER:
+        return true;
+    case PCF_FT_ENUM:
+    case PCF_FT_NAMED_INTEGER:
+        for (ValueEntry* v = a->values; v && v->label[0]; ++v)
+            if (!v->keyword || v->keyword[0] != '!') out->values.push_back(v->value);
+        return true;
+    default:
+        return false;
+    }
 }
 
 struct Bench {
@@ -82,13 +122,16 @@ void ShowItems(Bench& b) {
         copy[c].columnWord |= COL_DISPLAYED;
         PCFAreaSizes(area)[c].chars = 12;
     }
+    int n = 0;
     for (ListEntry* e = PCFAreaFirstEntry(area); e; e = PCFAreaNextEntry(area, e)) {
-        LRESULT at = SendMessageA(b.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("x"));
+        char key[16];
+        snprintf(key, sizeof(key), "%05d", n++); // the list's order is the area's
+        LRESULT at = SendMessageA(b.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(key));
         SendMessageA(b.list, LB_SETITEMDATA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(e));
     }
 }
 
-double ExportTo(Bench& b, int32_t type, const char* path, int* written) {
+double ExportTo(Bench& b, int32_t type, const char* path, int* written, size_t* bytes) {
     auto start = std::chrono::steady_clock::now();
     FILE* f = fopen(path, "wb");
     if (!f) return 0;
@@ -97,6 +140,7 @@ double ExportTo(Bench& b, int32_t type, const char* path, int* written) {
     ExportWriteHeader(out, &b.location, type, 0);
     *written = ExportSelected(&b.dialog, out, type, 0, 1, error);
     ExportWriteTrailer(out, type, &b.location);
+    *bytes = static_cast<size_t>(ftell(f));
     fclose(f);
     return Seconds(start);
 }
@@ -112,31 +156,53 @@ int main() {
         std::printf("no queue list template\n");
         return 1;
     }
-    // Ten columns of the list, and 20 integer attributes of the queue the replies set.
+    // Ten columns of the list.
     std::vector<ListColumn> columns;
     for (ListColumn* c = templ->listLayout->defaultColumns; c->attribute && columns.size() < 10; ++c)
         columns.push_back(*c);
     columns.push_back({nullptr, 0});
-    std::vector<int32_t> attributes;
+    // The replies set 20 attributes besides name, type and description: the columns' first,
+    // then integers of the queue.
+    std::vector<SetAttribute> attributes;
+    auto taken = [&](int32_t id) {
+        if (id == 2016 || id == 2013 || id == 20) return true;
+        for (const SetAttribute& a : attributes)
+            if (a.id == id) return true;
+        return false;
+    };
+    for (size_t c = 0; c + 1 < columns.size(); ++c) {
+        SetAttribute a;
+        if (!taken(columns[c].attribute->parameterId) && SetAttributeOf(columns[c].attribute, &a))
+            attributes.push_back(a);
+    }
     for (FieldEntry* f = detail->fields; f->attribute && attributes.size() < 20; ++f) {
-        int32_t id = f->attribute->parameterId;
-        if (f->attribute->fieldType == PCF_FT_INTEGER && id != 20 &&
-            std::find(attributes.begin(), attributes.end(), id) == attributes.end())
-            attributes.push_back(id);
+        SetAttribute a;
+        if (f->attribute->fieldType == PCF_FT_INTEGER && !taken(f->attribute->parameterId) &&
+            SetAttributeOf(f->attribute, &a))
+            attributes.push_back(a);
     }
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "ExportBenchHost";
     RegisterClassA(&wc);
-    HWND host = CreateWindowA("ExportBenchHost", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                              wc.hInstance, nullptr);
+    HWND host = CreateWindowA("ExportBenchHost", "", WS_OVERLAPPEDWINDOW, 0, 0, 900, 600, nullptr,
+                              nullptr, wc.hInstance, nullptr);
     Bench b;
-    b.list = CreateWindowA("LISTBOX", "", LBS_EXTENDEDSEL, 0, 0, 100, 100, HWND_MESSAGE, nullptr,
-                           wc.hInstance, nullptr);
+    // The list control of the object dialogs, sorted as they are.
+    RegisterListControls(wc.hInstance);
+    b.list = CreateWindowA(MYSPLITLIST_CLASS, "",
+                           WS_CHILD | WS_VSCROLL | WS_HSCROLL | LBS_SORT | LBS_EXTENDEDSEL |
+                               LBS_OWNERDRAWFIXED,
+                           0, 0, 880, 560, host, nullptr, wc.hInstance, nullptr);
+    if (!host || !b.list) {
+        std::printf("no windows\n");
+        return 1;
+    }
     strcpy(b.location.qmName, "QM1");
     b.location.levelMask[0] = PCF_MASK_UNKNOWN_LOW;
     b.dialog.templ = templ;
+    b.dialog.state = PCF_TITLES_AUTO; // the column titles as a list shows them by default
     b.dialog.window = host;
     b.dialog.listWindow = b.list;
     b.dialog.sideA.location = &b.location;
@@ -157,19 +223,40 @@ int main() {
     std::string path = std::string(dir) + "export_bench.out";
     std::printf("export of a queue list: %d queues, %d columns, %d attributes set each\n", kQueues,
                 static_cast<int>(columns.size() - 1), static_cast<int>(attributes.size() + 3));
+    std::printf("  columns:");
+    for (size_t c = 0; c + 1 < columns.size(); ++c)
+        std::printf(" %s", columns[c].attribute->label);
+    std::printf("\n");
     std::printf("  storing the replies into a list area:  %8.1f ms\n", store * 1000);
     struct Form {
         const char* name;
         int32_t type;
     } forms[] = {{"CSV", EXPORT_CSV}, {"script", EXPORT_SCRIPT}, {"XML", EXPORT_XML}};
+    size_t scriptBytes = 0;
     for (const Form& f : forms) {
         double best = 1e9;
         int written = 0;
+        size_t bytes = 0;
         for (int r = 0; r < kRounds; ++r)
-            best = std::min(best, ExportTo(b, f.type, path.c_str(), &written));
+            best = std::min(best, ExportTo(b, f.type, path.c_str(), &written, &bytes));
+        if (f.type == EXPORT_SCRIPT) scriptBytes = bytes;
         std::printf("  export as %-7s (%d objects):       %8.1f ms  ratio %.2f (goal at most 2)\n",
                     f.name, written, best * 1000, best / store);
     }
+    // What the file alone costs: as many bytes as the script export wrote, in large pieces.
+    std::string bytes(scriptBytes, 'x');
+    double alone = 1e9;
+    for (int r = 0; r < kRounds; ++r) {
+        auto start = std::chrono::steady_clock::now();
+        FILE* f = fopen(path.c_str(), "wb");
+        if (!f) break;
+        for (size_t at = 0; at < bytes.size(); at += 65536)
+            fwrite(bytes.data() + at, 1, std::min<size_t>(65536, bytes.size() - at), f);
+        fclose(f);
+        alone = std::min(alone, Seconds(start));
+    }
+    std::printf("  writing the script's %zu bytes alone:  %8.1f ms  ratio %.2f\n", bytes.size(),
+                alone * 1000, alone / store);
     DeleteFileA(path.c_str());
     PCFFreeListAreas(&b.dialog);
     DestroyWindow(b.list);

@@ -431,6 +431,11 @@ VerifyWindowRecord* CurrentVerifyWindow = nullptr;
 void NetFreeClusterTree(CSTreeNode** tree) {
     CSTreeFree(tree, nullptr, nullptr);
 }
+// No analysis runs here: a location may always be freed.
+bool NetTryHoldLocations() {
+    return true;
+}
+void NetReleaseLocations() {}
 void AutoExportSetNextTime(Location*) {}
 
 // ---------------------------------------------------------------------------------------------

@@ -209,6 +209,9 @@ TEST(MessageBoxes, MandatoryField) {
     SetWindowTextA(edit, "QM1 \t ");
     EXPECT_EQ(CheckMandatoryField(buffer, host.hwnd()), 1);
     EXPECT_STREQ(buffer, "QM1");
+    SetWindowTextA(edit, "two words \r\n\r\n");
+    EXPECT_EQ(CheckMandatoryField(buffer, host.hwnd()), 1);
+    EXPECT_STREQ(buffer, "two words") << "the line ends go with the blanks";
     SetWindowTextA(edit, "  \t");
     BoxAnswer ok("Parameter error", IDOK);
     EXPECT_EQ(CheckMandatoryField(buffer, host.hwnd()), 0);

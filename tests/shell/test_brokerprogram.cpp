@@ -18,6 +18,8 @@ namespace {
 constexpr DWORD BROKER_BUDGET_MS = 60000;
 constexpr UINT GET_LINE = 11361; // the dialog's line text: wParam the line, -1 the titles
 constexpr size_t LINE_ROOM = 1024;
+constexpr int LIST_PANE_ID = 28, LIST_ID = 16;
+constexpr int PUBLISH_STREAM = 330, PUBLISH_TOPIC = 331;
 
 const char* BrokerConfig = "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n"
                            "QM:QM1 \"The local one\" 11 600\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\n";
@@ -208,6 +210,27 @@ TEST_F(BrokerProgram, TheListsShowWhatTheBrokerHoldsAndNothingOfTarvosStays) {
             << "' broker " << ::testing::PrintToString(Held());
         ASSERT_NO_FATAL_FAILURE(ExpectTheApplications(lines, list.notShown, list.topic));
         ShellShot(dialog, list.shot);
+        // "Publish message..." with the application's registration selected opens the publish
+        // window on its stream and topic.
+        size_t at = 0;
+        while (at < lines.size() && lines[at].find(list.shown) == std::string::npos)
+            ++at;
+        HWND rows = GetDlgItem(GetDlgItem(dialog, LIST_PANE_ID), LIST_ID);
+        SendMessageA(rows, LB_SELITEMRANGE, FALSE, MAKELPARAM(0, lines.size() - 1));
+        SendMessageA(rows, LB_SELITEMRANGE, TRUE, MAKELPARAM(at, at));
+        PostMessageA(dialog, WM_COMMAND, 747, 0);
+        HWND publish = nullptr;
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                return (publish = FindDialogTitled(tarvo.pi.dwProcessId, "Publish from 'QM1'")) !=
+                       nullptr;
+            },
+            BROKER_BUDGET_MS));
+        EXPECT_EQ(Text(FindControl(publish, PUBLISH_STREAM)), "SYSTEM.BROKER.DEFAULT.STREAM");
+        std::string topic = list.topic;
+        EXPECT_EQ(Text(FindControl(publish, PUBLISH_TOPIC)), topic.substr(1, topic.size() - 2));
+        PostMessageA(publish, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(publish); }, BROKER_BUDGET_MS));
         // The conversation ends with TARVO's registrations deregistered.
         EXPECT_TRUE(winharness::PumpUntil([&] { return !HoldsTarvos(); }, BROKER_BUDGET_MS))
             << ::testing::PrintToString(Held());

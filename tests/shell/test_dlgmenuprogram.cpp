@@ -626,17 +626,21 @@ TEST_F(MenuProgram, ALongValueLeftAsItWasIsNotCutByAnUpdate) {
 // once the clipboard is free again the copy is made and said so.
 TEST_F(MenuProgram, ACopyTheClipboardRefusesIsReported) {
     ASSERT_NO_FATAL_FAILURE(StartWithMessage("COPY.Q", "Text for the clipboard"));
+    // The dialog asks for the message once as it opens; the copy is pressed only when that
+    // request has been answered whole: its end clears the status line, and would take away a
+    // refusal shown before it.
     HWND message = Open({"The local one", "Queues", "COPY.Q"}, 567, "Message");
     ASSERT_NE(message, nullptr);
-    PostMessageA(message, WM_COMMAND, 1, 0);
     RemoteLines data(pid(), message, 11376);
     ASSERT_TRUE(winharness::PumpUntil(
         [&] {
+            if (Text(message).find("waiting") != std::string::npos) return false;
             for (const std::string& l : data.Lines())
                 if (l.find("Text for the clipboard") != std::string::npos) return true;
             return false;
         },
-        BUDGET_MS));
+        BUDGET_MS))
+        << Text(message) << " | " << Text(GetDlgItem(message, STATUS_ID));
     HWND status = GetDlgItem(message, STATUS_ID);
     ASSERT_TRUE(OpenClipboard(nullptr));
     Press(message, 692);

@@ -19,11 +19,13 @@
 #include "csmem.h"
 #include "cssettings.h"
 #include "datapane.h"
+#include "defobj.h"
 #include "dlgwin.h"
 #include "fields.h"
 #include "listcont.h"
 #include "listtest.h"
 #include "listupd.h"
+#include "location.h"
 #include "locview.h"
 #include "pcfcmd.h"
 #include "pcfreply.h"
@@ -205,6 +207,42 @@ TEST_F(DialogWindow, OnlyTheFirstDialogOfAKindStoresItsRefreshRate) {
     EXPECT_EQ(s->refreshInterval, 11) << "only OK and Apply store";
     s->refreshInterval = 0; // the kind's settings as the other tests expect them
     s->exportFlags &= ~0x8u;
+}
+
+// "Default Differences" of the Auto Refresh Rate window: not there for a kind without
+// default objects; there but disabled until the location's default objects are known.
+TEST_F(DialogWindow, TheRefreshWindowOffersDefaultDifferencesWhereThereAreDefaults) {
+    struct Case {
+        const char* title;
+        uint32_t defaultsState;
+        bool visible, enabled;
+    } cases[] = {
+        {"Queue List", DEFAULTS_COMPLETE, true, true},
+        {"Queue List", 0, true, false},
+        {"Queue List", DEFAULTS_COMPLETE | DEFAULTS_FAILED, true, false},
+        {"Queue", DEFAULTS_COMPLETE, true, true},
+        {"Queue Manager", DEFAULTS_COMPLETE, false, false},
+    };
+    Location* l = ShellLocation("QM1");
+    uint32_t saved = l->defaultsState;
+    for (const Case& c : cases) {
+        l->defaultsState = c.defaultsState;
+        DialogWords* d = Open(c.title);
+        ASSERT_NE(d, nullptr) << c.title;
+        SendMessageA(d->window, WM_COMMAND, 504, 0);
+        winharness::PumpMessages();
+        ASSERT_NE(d->refreshDialog, nullptr) << c.title;
+        HWND box = ControlOf(d->refreshDialog, 320);
+        bool visible = box && IsWindowVisible(box);
+        EXPECT_EQ(visible, c.visible) << c.title << " " << c.defaultsState;
+        if (c.visible) {
+            EXPECT_EQ(IsWindowEnabled(box) != 0, c.enabled) << c.title << " " << c.defaultsState;
+        }
+        SendMessageA(d->refreshDialog, WM_COMMAND, IDCANCEL, 0);
+        SendMessageA(d->window, WM_CLOSE, 0, 0);
+        winharness::PumpMessages();
+    }
+    l->defaultsState = saved;
 }
 
 TEST_F(DialogWindow, OnTheTaskbarADialogHasNoHiddenOwner) {

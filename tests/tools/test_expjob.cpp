@@ -18,6 +18,7 @@
 #include "defobj.h"
 #include "export.h"
 #include "expjob.h"
+#include "expjobfake.h"
 #include "expsched.h"
 #include "listtest.h"
 #include "location.h"
@@ -132,24 +133,19 @@ TEST(ExportSchedule, WakeUpAndRetries) {
 
 namespace {
 
-// The fake command path and clock of the job tests.
-struct Sent {
-    DialogTemplate* templ;
-    uint32_t sequence;
-};
-std::vector<Sent> SentInquiries;
+// The clock of the job tests (their command path is expjobfake's).
 int32_t Clock = 0;
-int FakeIssue(DialogTemplate* templ, ObjectRecord*, Location*, uint32_t sequence) {
-    SentInquiries.push_back({templ, sequence});
-    return 0;
+// The export's requests still listed.
+int ListedInquiries() {
+    int n = 0;
+    CSLock(CS_LOCK_REPLIES);
+    for (CSListNode* node = PendingRequests.first; node; node = node->next)
+        if (reinterpret_cast<PendingRequest*>(node)->callback == AutoExportReply) n++;
+    CSUnlock(CS_LOCK_REPLIES);
+    return n;
 }
 int32_t FakeClock() {
     return Clock;
-}
-int DefaultsAsked = 0;
-int FakeDefaultsIssue(DialogTemplate*, ObjectRecord*, Location*, uint32_t) {
-    DefaultsAsked++;
-    return 0;
 }
 BOOL WINAPI FailingMove(const char*, const char*) {
     return FALSE;
@@ -158,12 +154,7 @@ BOOL WINAPI FailingMove(const char*, const char*) {
 class ExportJobs : public ::testing::Test {
   protected:
     void SetUp() override {
-        GuiThreadId = GetCurrentThreadId();
-        AutoExportReset();
-        SentInquiries.clear();
-        AutoExportIssue = FakeIssue;
-        AutoExportClock = FakeClock;
-        PCFDefaultsIssue = FakeDefaultsIssue;
+        FakeCommandPath(FakeClock);
         Clock = Local(2024, 3, 4, 10, 0);
         dir_ = TestScratchDir("expjob");
         target_ = dir_ + "defs.jxs";
@@ -186,19 +177,15 @@ class ExportJobs : public ::testing::Test {
     }
     void TearDown() override {
         AutoExportReset();
+        CSLock(CS_LOCK_REPLIES);
+        FreeLocationRequests(location_);
+        CSUnlock(CS_LOCK_REPLIES);
         ExportMoveFile = saveMove_;
         if (location_) DeleteLocation(location_, nullptr);
     }
     // One reply of the running inquiry, as the reply processing hands it on.
     void Reply(uint32_t sequence, const std::vector<uint8_t>* message, bool last, int error = 0) {
-        PendingRequest r{};
-        r.context = sequence;
-        r.callback = AutoExportReply;
-        r.done = last;
-        CSLock(CS_LOCK_REPLIES);
-        AutoExportReply(&r, 13, message ? message->data() : nullptr,
-                        message ? static_cast<int32_t>(message->size()) : 0, error, "");
-        CSUnlock(CS_LOCK_REPLIES);
+        FakeReply(sequence, message, last, error);
     }
     // Runs the queue's head job to its end: a queue, then nothing for the namelists.
     void AnswerAll() {
@@ -265,10 +252,12 @@ TEST_F(ExportJobs, ATimedOutJobKeepsTheTargetAndIsRetried) {
     Clock += 29;
     AutoExportRun(Clock);
     EXPECT_EQ(location_->exportState & EXPORT_STATE_BITS, static_cast<uint32_t>(EXPORT_RUNNING));
+    EXPECT_EQ(ListedInquiries(), 1);
     Clock += 1;
     AutoExportRun(Clock);
     EXPECT_EQ(location_->exportState, static_cast<uint32_t>(EXPORT_TIMED_OUT));
     EXPECT_EQ(AutoExportJobCount(), 0);
+    EXPECT_EQ(ListedInquiries(), 0) << "the ended job's inquiry is no longer waited for";
     std::vector<uint8_t> q = ReplyBuilder(13).String(2016, "LATE.Q", 48).Int(20, 1).Message(true);
     Reply(first, &q, true);
     EXPECT_EQ(Read(target_), "previous");
@@ -279,6 +268,21 @@ TEST_F(ExportJobs, ATimedOutJobKeepsTheTargetAndIsRetried) {
     Clock += 300;
     AutoExportCheck();
     EXPECT_EQ(AutoExportJobCount(), 1) << "600 seconds after the start";
+    // The retry runs; the late reply of the job that timed out, arriving now, is not its.
+    AutoExportRun(Clock);
+    ASSERT_EQ(SentInquiries.size(), 2u);
+    ASSERT_NE(SentInquiries[1].sequence, first);
+    Reply(first, &q, true);
+    EXPECT_EQ(location_->exportState & EXPORT_STATE_BITS, static_cast<uint32_t>(EXPORT_RUNNING));
+    EXPECT_EQ(SentInquiries.size(), 2u) << "the late reply does not move the retry on";
+    std::vector<uint8_t> own = ReplyBuilder(13).String(2016, "OWN.Q", 48).Int(20, 1).Message(true);
+    Reply(SentInquiries[1].sequence, &own, true);
+    ASSERT_EQ(SentInquiries.size(), 3u);
+    Reply(SentInquiries[2].sequence, nullptr, true);
+    EXPECT_EQ(location_->exportState, static_cast<uint32_t>(EXPORT_DONE));
+    std::string text = Read(target_);
+    EXPECT_NE(text.find("DEFINE QLOCAL('OWN.Q')"), std::string::npos) << text;
+    EXPECT_EQ(text.find("LATE.Q"), std::string::npos) << text;
 }
 
 // A job that needs the default objects before they are known starts their inquiry and times
@@ -330,6 +334,20 @@ TEST_F(ExportJobs, FailuresKeepTheTarget) {
     AutoExportRun(Clock);
     EXPECT_EQ(location_->exportState, static_cast<uint32_t>(EXPORT_CANNOT_OPEN));
     EXPECT_TRUE(SentInquiries.empty());
+}
+
+// A job with no object type to inquire (none chosen, or none the queue manager has) still
+// writes a whole document: the header before the trailer.
+TEST_F(ExportJobs, AJobWithNothingToInquireWritesAWholeDocument) {
+    location_->exportKinds = 0;
+    location_->exportType = EXPORT_XML;
+    AutoExportStart(location_);
+    AutoExportRun(Clock);
+    EXPECT_TRUE(SentInquiries.empty());
+    EXPECT_EQ(location_->exportState, static_cast<uint32_t>(EXPORT_DONE));
+    std::string text = Read(target_);
+    EXPECT_EQ(text.rfind("<QMGREXPORT Name='QMJ' Time='", 0), 0u) << text;
+    EXPECT_NE(text.find("</QMGREXPORT>\r\n"), std::string::npos) << text;
 }
 
 // A write that fails (a full disk, say) leaves the target as it was: the temporary file's

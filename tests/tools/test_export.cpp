@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "listarea.h"
 #include "listcols.h"
 #include "listtest.h"
+#include "listupd.h"
 #include "location.h"
 #include "pcfrec.h"
 #include "pcftab.h"
@@ -126,6 +128,9 @@ TEST(ExportForms, TheCasesOfTheForms) {
          {"DEFINE QLOCAL('Q.E')"}, {"DESCR"}},
         {"an empty description of a default object is a quoted blank",
          Queue("SYSTEM.DEFAULT.LOCAL.QUEUE", ""), EXPORT_SCRIPT, 3, {"DESCR(' ')"}, {}},
+        {"a default object writes no attribute without a keyword (no command could take it)",
+         Queue("SYSTEM.DEFAULT.LOCAL.QUEUE", ""), EXPORT_SCRIPT, 3, {"       REPLACE"},
+         {"       ("}},
         {"a cluster queue writes no script", Queue("Q.C", "x", 7), EXPORT_SCRIPT, 0, {},
          {"DEFINE"}},
         {"a cluster queue is an element of its own in XML", Queue("Q.C", "x", 7), EXPORT_XML, 0,
@@ -179,6 +184,21 @@ TEST(ExportForms, SystemAndDefaultObjectsByTheOptions) {
         EXPECT_EQ(rc, r.expected) << r.name << " " << r.options;
         EXPECT_EQ(Has(text, "DEFINE"), r.expected == 1) << r.name << " " << r.options;
     }
+    // The rows of a list pass by their names: a default object with option 2, and failing
+    // that, like every "SYSTEM." object, with option 1.
+    DialogTemplate* list = PCFFindDefByTitle("Queue List");
+    struct FilterRow {
+        const char* name;
+        uint32_t options;
+        bool passes;
+    } filters[] = {
+        {"SYSTEM.DEFAULT.LOCAL.QUEUE", 0, false}, {"SYSTEM.DEFAULT.LOCAL.QUEUE", 1, true},
+        {"SYSTEM.DEFAULT.LOCAL.QUEUE", 2, true},  {"SYSTEM.DEFAULT.LOCAL.QUEUE", 3, true},
+        {"SYSTEM.ADMIN.X", 0, false},             {"SYSTEM.ADMIN.X", 1, true},
+        {"SYSTEM.ADMIN.X", 2, false},             {"APP.Q", 0, true},
+    };
+    for (const FilterRow& f : filters)
+        EXPECT_EQ(ExportObjectFilter(f.name, list, f.options), f.passes) << f.name << " " << f.options;
 }
 
 // A temporary dynamic local queue has no script definition.
@@ -340,4 +360,158 @@ TEST(ExportForms, AQueueListsRowsAsCsv) {
     EXPECT_TRUE(Has(script.text, "DEFINE QLOCAL('Q.B')")) << script.text;
     DestroyWindow(box);
     t.dialog.listWindow = nullptr;
+}
+
+namespace {
+
+// A sender channel with header and message compression lists.
+ReplyBuilder Sender(const std::string& name) {
+    ReplyBuilder r(25);
+    r.String(3501, name, 20).Int(1511, 1).String(3506, "host(1414)", 264);
+    r.IntList(1575, {8, 0}).IntList(1576, {1, 0, 268435455});
+    return r;
+}
+
+// A list dialog of the real list template whose columns are its default ones and the extra
+// attributes of its detail template, its rows the replies, every row shown in a list box.
+struct RealList {
+    std::vector<ListColumn> columns;
+    std::unique_ptr<TestListDialog> t;
+    HWND box = nullptr;
+    RealList(const char* listTitle, const char* detailTitle, const std::vector<int32_t>& extra,
+             const std::vector<std::vector<uint8_t>>& replies) {
+        PCFInitAllDataSizes();
+        DialogTemplate* list = PCFFindDefByTitle(listTitle);
+        DialogTemplate* detail = PCFFindDefByTitle(detailTitle);
+        EXPECT_TRUE(list && list->listLayout && detail);
+        for (ListColumn* c = list->listLayout->defaultColumns; c->attribute; ++c)
+            columns.push_back(*c);
+        for (int32_t id : extra)
+            columns.push_back({PCFFindFieldDef(0, 0, detail->fields, id)->attribute, COL_CHOSEN});
+        columns.push_back({nullptr, 0});
+        t = std::make_unique<TestListDialog>(columns);
+        t->dialog.templ = list;
+        t->dialog.state = PCF_TITLES_AUTO;
+        ListArea* area = t->Refresh(replies);
+        EXPECT_NE(area, nullptr);
+        t->dialog.sideA.currentArea = area;
+        if (!area) return;
+        ListColumnCopy* copy = PCFAreaColumns(area);
+        for (int c = 0; c < area->columns; ++c) {
+            copy[c].columnWord |= COL_DISPLAYED;
+            PCFAreaSizes(area)[c].chars = 12;
+        }
+        box = CreateWindowA("LISTBOX", "", LBS_EXTENDEDSEL, 0, 0, 100, 100, HWND_MESSAGE, nullptr,
+                            nullptr, nullptr);
+        for (ListEntry* e : Entries(area)) {
+            LRESULT at = SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("x"));
+            SendMessageA(box, LB_SETITEMDATA, at, reinterpret_cast<LPARAM>(e));
+        }
+        t->dialog.listWindow = box;
+    }
+    ~RealList() {
+        if (box) DestroyWindow(box);
+        t->dialog.listWindow = nullptr;
+    }
+    std::string Export(int32_t type) {
+        Memory m;
+        char error[300] = "";
+        ExportSelected(&t->dialog, m.Target(), type, 0, 1, error);
+        return m.text;
+    }
+};
+
+} // namespace
+
+// Header and message compression, lists of enumerations, are laid out as string lists are in
+// every form, from a record and from the rows of a list: the first element after the keyword,
+// the others after it, the closing parenthesis after the last.
+TEST(ExportForms, IntegerListsInEveryForm) {
+    const std::string script = "       COMPHDR(SYSTEM  +\r\n"
+                               "              ,NONE)  +\r\n"
+                               "       COMPMSG(RLE  +\r\n"
+                               "              ,NONE  +\r\n"
+                               "              ,ANY)  +\r\n";
+    const std::string xml[] = {"<COMPHDR>SYSTEM;NONE</COMPHDR>", "<COMPMSG>RLE;NONE;ANY</COMPMSG>"};
+    Object c("Channel", Sender("TO.PARTNER"));
+    std::string text = c.Export(EXPORT_SCRIPT);
+    EXPECT_TRUE(Has(text, "DEFINE CHANNEL('TO.PARTNER')  +\r\n       CHLTYPE(SDR)  +\r\n")) << text;
+    EXPECT_TRUE(Has(text, script)) << text;
+    text = c.Export(EXPORT_XML);
+    EXPECT_TRUE(Has(text, "<SDR Name='TO.PARTNER'>")) << text;
+    for (const std::string& x : xml) EXPECT_TRUE(Has(text, x)) << text;
+    text = c.Export(EXPORT_CSV);
+    EXPECT_TRUE(Has(text, "\r\nHeader Compression,\"System\r\nNone\"\r\n")) << text;
+    EXPECT_TRUE(Has(text, "\r\nMessage Compression,\"RLE\r\nNone\r\nAny\"\r\n")) << text;
+    // The text form: the label, then a line of its own for each further element.
+    std::vector<std::string> lines = Lines(c.Export(EXPORT_TEXT));
+    size_t at = 0;
+    while (at < lines.size() && lines[at].rfind("Message Compression ", 0) != 0) ++at;
+    ASSERT_LT(at + 2, lines.size()) << c.Export(EXPORT_TEXT);
+    size_t column = lines[at].size() - 3; // where the values begin
+    EXPECT_EQ(lines[at].substr(column), "RLE");
+    EXPECT_EQ(lines[at + 1], "     +" + std::string(column - 6, ' ') + "None");
+    EXPECT_EQ(lines[at + 2], "     +" + std::string(column - 6, ' ') + "Any");
+
+    // From the rows of a channel list with the two columns added.
+    RealList list("Channel List", "Channel", {1575, 1576},
+                  {Sender("TO.A").Message(false), Sender("TO.B").Message(true)});
+    ASSERT_NE(list.box, nullptr);
+    text = list.Export(EXPORT_SCRIPT);
+    EXPECT_TRUE(Has(text, "DEFINE CHANNEL('TO.B')")) << text;
+    EXPECT_TRUE(Has(text, script)) << text;
+    text = list.Export(EXPORT_XML);
+    for (const std::string& x : xml) EXPECT_TRUE(Has(text, x)) << text;
+    // The text and CSV lines hold the cells as the list shows them.
+    lines = Lines(list.Export(EXPORT_CSV));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(Has(lines[1], ",\"System,None\",\"RLE,None,Any\"")) << lines[1];
+    lines = Lines(list.Export(EXPORT_TEXT));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(Has(lines[2], "System,None RLE,None,Any")) << lines[2];
+}
+
+// A value longer than a line of the forms' usual length is written whole: a namelist of 300
+// names as one XML element, and the list's cell of its names in a CSV line.
+TEST(ExportForms, LongValuesAreWrittenWhole) {
+    std::vector<std::string> names;
+    std::string joined, semicolons;
+    for (int i = 0; i < 300; ++i) {
+        char n[16];
+        snprintf(n, sizeof(n), "NAME.%05d", i);
+        names.push_back(n);
+        joined += (i ? "," : "") + std::string(n);
+        semicolons += (i ? ";" : "") + std::string(n);
+    }
+    ReplyBuilder r(36);
+    r.String(2010, "NL.LONG", 48).StringList(2020, names, 48);
+    Object n("Namelist", r);
+    std::string xml = n.Export(EXPORT_XML);
+    EXPECT_TRUE(Has(xml, "\r\n<NAMES>" + semicolons + "</NAMES>\r\n")) << xml.size();
+    std::string script = n.Export(EXPORT_SCRIPT);
+    EXPECT_TRUE(Has(script, "            ,'NAME.00299')  +\r\n")) << script.size();
+
+    // The list's cell of the names (as long as the list keeps it) in a CSV line whole.
+    uint32_t saved = AppOptions.settings;
+    AppOptions.settings |= SET_MULTI_FIELDS;
+    RealList list("Namelist List", "Namelist", {2020}, {r.Message(true)});
+    ASSERT_NE(list.box, nullptr);
+    ListArea* area = list.t->dialog.sideA.currentArea;
+    int column = -1;
+    for (int c = 0; c < area->columns; ++c)
+        if (PCFAreaColumns(area)[c].attribute->parameterId == 2020) column = c;
+    ListFieldView v;
+    ASSERT_TRUE(PCFEntryField(area, Entries(area)[0], column, &v));
+    std::string cell;
+    bool measured = false;
+    ASSERT_TRUE(PCFCellText(&list.t->dialog, PCFAreaColumns(area)[column].attribute, v, &cell,
+                            &measured));
+    for (char& ch : cell)
+        if (ch == LIST_ITEM_SEPARATOR) ch = ',';
+    std::vector<std::string> lines = Lines(list.Export(EXPORT_CSV));
+    AppOptions.settings = saved;
+    ASSERT_GT(cell.size(), 300u); // beyond what one cell of a line usually holds
+    EXPECT_EQ(cell.substr(0, 22), joined.substr(0, 22));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(Has(lines[1], ",\"" + cell + "\"")) << lines[1];
 }

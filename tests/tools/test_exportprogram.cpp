@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -55,6 +56,19 @@ struct ListFind {
 BOOL CALLBACK FindList(HWND w, LPARAM lp) {
     auto* f = reinterpret_cast<ListFind*>(lp);
     if (IsProgramDialog(w, f->pid, "Queue List") && Text(w).rfind(f->title, 0) == 0) f->found = w;
+    return f->found ? FALSE : TRUE;
+}
+
+// A queue's detail dialog.
+struct DetailFind {
+    DWORD pid;
+    HWND found;
+};
+BOOL CALLBACK FindDetail(HWND w, LPARAM lp) {
+    auto* f = reinterpret_cast<DetailFind*>(lp);
+    std::string title = Text(w);
+    if (IsProgramDialog(w, f->pid, "Queue") && title.find("Queue List") == std::string::npos)
+        f->found = w;
     return f->found ? FALSE : TRUE;
 }
 
@@ -195,6 +209,34 @@ std::string Body(const std::string& text) {
     return out;
 }
 
+// The schema kept with the tests with the attribute elements of the document (those inside
+// an object's element) declared where its marker line stands.
+std::string SchemaFor(std::string schema, const std::string& xml) {
+    std::vector<std::string> names;
+    int depth = 0;
+    for (size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+        size_t end = xml.find('>', at);
+        if (end == std::string::npos) break;
+        if (xml[at + 1] == '?' || xml[at + 1] == '!') continue;
+        if (xml[at + 1] == '/') {
+            depth--;
+            continue;
+        }
+        size_t stop = xml.find_first_of(" />", at + 1);
+        std::string name = xml.substr(at + 1, stop - at - 1);
+        if (depth == 2 && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+        if (xml[end - 1] != '/') depth++;
+    }
+    std::string declared;
+    for (const std::string& n : names)
+        declared += "  <xs:element name=\"" + n + "\" type=\"attribute\"/>\n";
+    const std::string marker = "  <!-- attribute elements -->\n";
+    size_t at = schema.find(marker);
+    if (at != std::string::npos) schema.replace(at, marker.size(), declared);
+    return schema;
+}
+
 } // namespace
 
 // A queue list exported as script commands, replayed on the second queue manager with its own
@@ -263,8 +305,18 @@ TEST_F(ExportProgram, TheExportDialogWritesEveryForm) {
     EXPECT_NE(xml.find("<QLOCAL Name='EXP.ONEIL'>"), std::string::npos) << xml;
     EXPECT_NE(xml.find("O&apos;Neil &lt;b&gt; &amp; &quot;x&quot;"), std::string::npos) << xml;
     EXPECT_TRUE(Unix("xmllint --noout '" + UnixName("defs.xml") + "'"));
-    EXPECT_TRUE(Unix("xmllint --noout --schema '" + std::string(EXPORT_XSD) + "' '" +
+    // The schema declares the attribute elements the document uses as text only: it takes
+    // the document, and refuses one whose attribute element holds an element.
+    ShellWriteFile(Win("defs.xsd"), SchemaFor(ShellReadFile(EXPORT_XSD), xml));
+    EXPECT_TRUE(Unix("xmllint --noout --schema '" + UnixName("defs.xsd") + "' '" +
                      UnixName("defs.xml") + "'"));
+    std::string nested = xml;
+    ASSERT_NE(nested.find("<DESCR>"), std::string::npos);
+    nested.replace(nested.find("<DESCR>"), 7, "<DESCR><DESCR>x</DESCR>");
+    ShellWriteFile(Win("nested.xml"), nested);
+    EXPECT_TRUE(Unix("xmllint --noout '" + UnixName("nested.xml") + "'"));
+    EXPECT_FALSE(Unix("xmllint --noout --schema '" + UnixName("defs.xsd") + "' '" +
+                      UnixName("nested.xml") + "' 2>/dev/null"));
 
     // CSV, read back by Python's csv module with ',' and ';' as the separator: every row as
     // long as the titles, every field the cell the list shows.
@@ -340,7 +392,86 @@ TEST_F(ExportProgram, TheExportDialogWritesEveryForm) {
         BUDGET_MS));
     EXPECT_EQ(clip, ShellReadFile(Win("clip.csv")));
     PostMessageA(w, WM_CLOSE, 0, 0);
+
+    // A queue's detail dialog exports its one object: the boxes that choose among a list's
+    // objects are not shown.
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return tree_->Find({"The local one", "Queues", "EXP.SEMI"}).image >= 0; }, BUDGET_MS));
+    ASSERT_TRUE(tree_->Select({"The local one", "Queues", "EXP.SEMI"}));
+    PostMessageA(main_, WM_COMMAND, 533, 0);
+    DetailFind find = {tarvo_.pi.dwProcessId, nullptr};
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            EnumWindows(FindDetail, reinterpret_cast<LPARAM>(&find));
+            return find.found != nullptr;
+        },
+        BUDGET_MS))
+        << ProcessWindows(tarvo_.pi.dwProcessId);
+    HWND queue = find.found;
+    HWND detail = OpenExport(queue);
+    ASSERT_NE(detail, nullptr);
+    for (int id : {184, 318, 319}) {
+        HWND box = FindControl(detail, id);
+        EXPECT_TRUE(box && !IsWindowVisible(box)) << id;
+    }
+    for (int id : {185, 286, 261, 262})
+        EXPECT_TRUE(IsWindowVisible(FindControl(detail, id))) << id;
+    ShellShot(detail, "export-detail");
+    // Exported again until the dialog holds the queue's values.
+    std::string one, defined;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            one = Export(detail, 1, Win("one.jxs"), false, false);
+            defined = ShellReadFile(Win("one.jxs"));
+            return defined.find("DESCR(") != std::string::npos;
+        },
+        BUDGET_MS))
+        << one << defined;
+    EXPECT_EQ(one, "1 object exported");
+    EXPECT_NE(defined.find("DEFINE QLOCAL('EXP.SEMI')"), std::string::npos) << defined;
+    EXPECT_NE(defined.find("DESCR('a;b')"), std::string::npos) << defined;
+    EXPECT_EQ(defined.find("EXP.ONEIL"), std::string::npos) << "only the dialog's object";
+    PostMessageA(detail, WM_CLOSE, 0, 0);
     ASSERT_NO_FATAL_FAILURE(Stop());
+}
+
+// A mainframe location's queues as script commands: lines longer than 70 characters go in
+// pieces of 70 ending '-', and the second queue manager replays them into the same queue.
+TEST_F(ExportProgram, AMainframeScriptIsCutAt70AndReplays) {
+    JxtWinQmgr qmz;
+    qmz.ShareDir(qm_);
+    ASSERT_TRUE(qmz.Start("QMZ1", "", 1)) << qmz.Error();
+    const std::string descr = "A mainframe description long enough for its line to be cut: 0123";
+    ASSERT_NO_FATAL_FAILURE(
+        Script(qmz, {"DEFINE QLOCAL(ZEXP.LONG) DESCR('" + descr + "')"}));
+    std::string config = TwoLocations;
+    config.replace(config.find("QM:QM2 \"The partner\" 3 710"), 26,
+                   "QM:QMZ1 \"The partner\" 1 710");
+    config.replace(config.rfind("auto\n"), 5, "auto xrs\n");
+    ASSERT_NO_FATAL_FAILURE(Start(config));
+    HWND list = QueueList("The partner", "QMZ1", "ZEXP.LONG");
+    ASSERT_NE(list, nullptr);
+    HWND w = OpenExport(list);
+    ASSERT_NE(w, nullptr);
+    std::string status = Export(w, 1, Win("qmz1.jxs"), true, false);
+    EXPECT_NE(status.find(" objects exported"), std::string::npos) << status;
+    PostMessageA(w, WM_CLOSE, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(Stop());
+    qmz.Stop();
+    std::string text = ShellReadFile(Win("qmz1.jxs"));
+    size_t cut = 0;
+    for (const std::string& l : Split(text, '\n')) {
+        std::string line = !l.empty() && l.back() == '\r' ? l.substr(0, l.size() - 1) : l;
+        EXPECT_LE(line.size(), 71u) << line;
+        if (line.size() == 71 && line.back() == '-') cut++;
+    }
+    EXPECT_GE(cut, 1u) << text;
+    EXPECT_EQ(text.find(descr), std::string::npos) << "the description's line is cut";
+    ASSERT_TRUE(Unix("'" + std::string(JXT_JXQMCTL) + "' --datadir '" + qm_.UnixDir() +
+                     "' run QM2 '" + UnixName("qmz1.jxs") + "'"));
+    std::string answer;
+    ASSERT_TRUE(qm2_.Admin("script", {"DISPLAY QLOCAL(ZEXP.LONG) DESCR"}, &answer));
+    EXPECT_NE(answer.find("DESCR(" + descr + ")"), std::string::npos) << answer;
 }
 
 // A list with "Auto Export" and "Append" gains one export per refresh; without a file the

@@ -107,9 +107,29 @@ TEST_F(LoadProgram, AThousandMessagesUnloadedAndLoadedAgain) {
     EXPECT_TRUE(Run(w, completed)) << FieldText(w, TOOL_STATUS);
     EXPECT_EQ(QueueData("QM1", "LOAD.FROM").size(), 1000u) << "an unload browses";
 
-    SelectTab(w, F_INPUT_KIND, KIND_FILE);
-    SelectTab(w, F_OUTPUT_KIND, KIND_QUEUE);
+    // The "File" tabs as clicks show them (the output's set to "File" above without its page):
+    // the file pages with their choosers.
+    auto click = [&](int tabs, int x) {
+        HWND tab = FindControl(w, tabs);
+        PostMessageA(tab, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 8));
+        PostMessageA(tab, WM_LBUTTONUP, 0, MAKELPARAM(x, 8));
+    };
+    constexpr int QUEUE_TAB_X = 20, FILE_TAB_X = 80;
+    click(F_INPUT_KIND, FILE_TAB_X);
+    click(F_OUTPUT_KIND, QUEUE_TAB_X);
+    click(F_OUTPUT_KIND, FILE_TAB_X);
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] { return IsWindowVisible(FindControl(w, 288)) && IsWindowVisible(FindControl(w, 289)); },
+        TOOL_BUDGET_MS));
+    // Both file pages' choosers show the file picture, named by their text and tooltips.
+    EXPECT_TRUE(ShowsPicture(w, 288, "Choose File"));
+    EXPECT_TRUE(ShowsPicture(w, 289, "Choose File"));
+    EXPECT_EQ(OwnedTooltipTools(w), 2);
     SetField(w, F_INPUT_FILE, file);
+    ShellShot(w, "load-from-file");
+    click(F_OUTPUT_KIND, QUEUE_TAB_X);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return IsWindowVisible(FindControl(w, 290)); },
+                                      TOOL_BUDGET_MS));
     SetField(w, F_OUTPUT_QUEUE, "LOAD.TO");
     EXPECT_TRUE(Run(w, completed)) << FieldText(w, TOOL_STATUS);
     EXPECT_EQ(QueueData("QM1", "LOAD.TO"), thousand);

@@ -20,12 +20,14 @@ enum : int {
     F_COUNT = 169,
     F_SYNCPOINT = 173,
     F_FILE = 286,
+    F_CHOOSE_FILE = 288,
     F_MESSAGE = 170,
     F_STREAM = 330,
     F_TOPIC = 331,
     F_LOCAL = 332,
     F_ANONYMOUS = 333,
 };
+constexpr int LIST_PANE_ID = 28, LIST_ID = 16;
 
 // The location downloads its objects, so that the view shows the queues once the queue
 // manager's own attributes (asked first) have come.
@@ -34,8 +36,8 @@ const char* PutConfig = "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\nnconfirms\n"
 
 class PutProgram : public ToolProgram {
   protected:
-    void StartWithQueue(const char* queue) {
-        ASSERT_NO_FATAL_FAILURE(StartConnected(PutConfig, "The local one"));
+    void StartWithQueue(const char* queue, const std::string& config = PutConfig) {
+        ASSERT_NO_FATAL_FAILURE(StartConnected(config, "The local one"));
         ASSERT_TRUE(winharness::PumpUntil(
             [&] { return tree_->Find({location_, "Queues", queue}).image >= 0; }, TOOL_BUDGET_MS));
     }
@@ -57,6 +59,9 @@ TEST_F(PutProgram, ThePutWindowPutsWhatItsFieldsSay) {
     EXPECT_EQ(FieldText(put, F_LENGTH), "-1");
     EXPECT_EQ(FieldText(put, F_COUNT), "1");
     EXPECT_EQ(FieldText(put, F_MESSAGE), "Test message from 'QM1'");
+    // The file chooser's button shows the file picture; its name is its text and tooltip.
+    EXPECT_TRUE(ShowsPicture(put, F_CHOOSE_FILE, "Choose File"));
+    EXPECT_EQ(OwnedTooltipTools(put), 1);
     ShellShot(put, "put-window");
     SetField(put, F_QUEUE, "PUT.Q");
     SetField(put, F_MESSAGE, "0123456789");
@@ -184,6 +189,122 @@ TEST_F(PutProgram, APutReachesAnotherQueueManagerThroughTheLocation) {
               std::vector<std::string>{"to the other queue manager"});
     CloseProgram();
     qm2.Stop();
+}
+
+// The chooser of the file button starts from the name in the field; a name chosen replaces it,
+// cancelling leaves it.
+TEST_F(PutProgram, TheFileButtonChoosesTheFileName) {
+    Script({"DEFINE QLOCAL(PUT.Q)"});
+    ASSERT_NO_FATAL_FAILURE(StartWithQueue("PUT.Q"));
+    HWND put = OpenTool(641, "JXPUT from 'QM1'");
+    ASSERT_NE(put, nullptr);
+    std::string first = dir_ + "first.txt", second = dir_ + "second.txt";
+    ShellWriteFile(first, "first");
+    ShellWriteFile(second, "second");
+    SetField(put, F_FILE, first);
+    constexpr int CHOOSER_NAME = 0x47C; // the chooser's file name box
+    struct Case {
+        const char* typed; // the name given in the chooser, or null to cancel it
+        std::string after;
+    } cases[] = {{nullptr, first}, {"second.txt", second}};
+    for (const Case& c : cases) {
+        Press(put, F_CHOOSE_FILE);
+        HWND chooser = WaitTitled(tarvo_.pi.dwProcessId, "Input Message file name");
+        ASSERT_NE(chooser, nullptr);
+        HWND name = FindControl(chooser, CHOOSER_NAME);
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(Text(name), "first.txt") << "started from the field's name";
+        if (c.typed) SetField(chooser, CHOOSER_NAME, c.typed);
+        PostMessageA(chooser, WM_COMMAND, c.typed ? IDOK : IDCANCEL, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(chooser); }, TOOL_BUDGET_MS));
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return _stricmp(FieldText(put, F_FILE).c_str(), c.after.c_str()) == 0; },
+            TOOL_BUDGET_MS))
+            << FieldText(put, F_FILE);
+    }
+    CloseProgram();
+}
+
+// Each message tool window opens with the size the last one of its kind had.
+TEST_F(PutProgram, AToolWindowOpensWithTheSizeTheLastOneHad) {
+    Script({"DEFINE QLOCAL(PUT.Q)"});
+    ASSERT_NO_FATAL_FAILURE(StartWithQueue("PUT.Q"));
+    struct Kind {
+        int command;
+        const char* title;
+        int width, height;
+    } kinds[] = {
+        {641, "JXPUT from 'QM1'", 560, 420},
+        {747, "Publish from 'QM1'", 580, 440},
+        {731, "Queue Load/Unload from 'QM1'", 660, 520},
+    };
+    for (const Kind& k : kinds) {
+        HWND first = OpenTool(k.command, k.title);
+        ASSERT_NE(first, nullptr) << k.title;
+        SetWindowPos(first, nullptr, 0, 0, k.width, k.height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT r;
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] { return GetWindowRect(first, &r) && r.right - r.left == k.width; },
+            TOOL_BUDGET_MS));
+        PostMessageA(first, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(first); }, TOOL_BUDGET_MS));
+        HWND next = OpenTool(k.command, k.title);
+        ASSERT_NE(next, nullptr) << k.title;
+        GetWindowRect(next, &r);
+        EXPECT_EQ(r.right - r.left, k.width) << k.title;
+        EXPECT_EQ(r.bottom - r.top, k.height) << k.title;
+        PostMessageA(next, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(next); }, TOOL_BUDGET_MS));
+    }
+    CloseProgram();
+}
+
+// With the preferences' automatic updates on, a put refreshes the open message list of its
+// queue: the message put is listed without a refresh.
+TEST_F(PutProgram, APutRefreshesTheOpenMessageListOfItsQueue) {
+    Script({"DEFINE QLOCAL(PUT.Q)"});
+    std::string config = PutConfig;
+    config.insert(config.find("monitor"), "po3=30\n");
+    ASSERT_NO_FATAL_FAILURE(StartWithQueue("PUT.Q", config));
+    DWORD pid = tarvo_.pi.dwProcessId;
+    // The queue's message list, from the queue list's "Browse..." on its line.
+    ASSERT_TRUE(tree_->Select({location_}));
+    PostMessageA(main_, WM_COMMAND, 534, 0);
+    HWND queues = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (queues = FindDialog(pid, "Queue List")) != nullptr; }, TOOL_BUDGET_MS));
+    RemoteLines queueLines(pid, queues);
+    std::vector<std::string> shown;
+    auto line = [&] {
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (shown[i].rfind("PUT.Q\t", 0) == 0) return static_cast<int>(i);
+        return -1;
+    };
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return shown = queueLines.Lines(), line() >= 0; }, TOOL_BUDGET_MS));
+    HWND rows = GetDlgItem(GetDlgItem(queues, LIST_PANE_ID), LIST_ID);
+    SendMessageA(rows, LB_SELITEMRANGE, FALSE, MAKELPARAM(0, shown.size() - 1));
+    SendMessageA(rows, LB_SELITEMRANGE, TRUE, MAKELPARAM(line(), line()));
+    PostMessageA(queues, WM_COMMAND, 566, 0);
+    HWND messages = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (messages = FindDialog(pid, "Message List")) != nullptr; }, TOOL_BUDGET_MS));
+    RemoteLines messageLines(pid, messages);
+    std::string titles;
+    ASSERT_TRUE(winharness::PumpUntil([&] { return messageLines.Line(-1, &titles); },
+                                      TOOL_BUDGET_MS));
+    EXPECT_TRUE(messageLines.Lines().empty());
+
+    HWND put = OpenTool(641, "JXPUT from 'QM1'");
+    ASSERT_NE(put, nullptr);
+    SetField(put, F_QUEUE, "PUT.Q");
+    SetField(put, F_MESSAGE, "listed at once");
+    PutAndWait(put, "1 message put in ");
+    EXPECT_TRUE(winharness::PumpUntil([&] { return messageLines.Lines().size() == 1; },
+                                      TOOL_BUDGET_MS))
+        << titles << " " << ::testing::PrintToString(messageLines.Lines());
+    CloseProgram();
 }
 
 // The publication on the stream queue, byte for byte: the queue manager runs without its broker

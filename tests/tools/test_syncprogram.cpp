@@ -147,18 +147,37 @@ class SyncProgram : public ToolProgram {
     }
     // The program started with both locations connected, the queue lists compared and the
     // synchronise window open with its five rows (in *rows).
-    HWND StartSync(std::vector<std::vector<std::string>>* rows) {
-        StartConnected(SyncConfig, "The local one");
+    HWND StartSync(std::vector<std::vector<std::string>>* rows,
+                   const std::string& config = SyncConfig) {
+        StartConnected(config, "The local one");
         EXPECT_TRUE(winharness::PumpUntil([&] { return tree_->Find({"The partner"}).image == 1; },
                                           TOOL_BUDGET_MS));
-        HWND compare = Compare();
+        HWND compare = compare_ = Compare();
         HWND sync = compare ? OpenSync(compare) : nullptr;
         EXPECT_TRUE(sync &&
                     winharness::PumpUntil([&] { return (*rows = Rows(sync)).size() == 5; },
                                           TOOL_BUDGET_MS));
         return sync;
     }
+    // The synchronise windows the program shows.
+    int SyncWindows() {
+        struct Count {
+            DWORD pid;
+            int n;
+        } count = {tarvo_.pi.dwProcessId, 0};
+        EnumWindows(
+            [](HWND w, LPARAM lp) -> BOOL CALLBACK {
+                auto* c = reinterpret_cast<Count*>(lp);
+                DWORD pid = 0;
+                GetWindowThreadProcessId(w, &pid);
+                if (pid == c->pid && IsWindowVisible(w) && Text(w) == TITLE) ++c->n;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&count));
+        return count.n;
+    }
     JxtWinQmgr qm2_;
+    HWND compare_ = nullptr; // the comparison the synchronise window was opened from
 };
 
 TEST_F(SyncProgram, DefineOnBWhatOnlyAHasAndTheWindowCloses) {
@@ -214,6 +233,18 @@ TEST_F(SyncProgram, TheAlterSideSelectionAndTheOutcomes) {
     EXPECT_EQ(shown[1][0], "SYN.ONLY.B1");
     EXPECT_EQ(FieldText(sync, S_COUNT_A), "1");
     EXPECT_EQ(FieldText(sync, S_COUNT_ALTER), "1");
+    // Deselecting one of the two as the operator does (Space on the second) takes it off the
+    // list and out of the counts.
+    ASSERT_TRUE(FocusForKeys(List(sync), TOOL_BUDGET_MS));
+    PressKey(VK_HOME);
+    PressKey(VK_DOWN);
+    PressKey(VK_SPACE);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return (shown = Rows(sync)).size() == 1; },
+                                      TOOL_BUDGET_MS));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0][0], "SYN.DIFF2");
+    EXPECT_EQ(FieldText(sync, S_COUNT_A), "0");
+    EXPECT_EQ(FieldText(sync, S_COUNT_ALTER), "1");
     // "None" with Show Selected clears the rows' marks: nothing is listed.
     Press(sync, S_NONE);
     EXPECT_TRUE(winharness::PumpUntil([&] { return Rows(sync).empty(); }, TOOL_BUDGET_MS));
@@ -266,6 +297,66 @@ TEST_F(SyncProgram, TheAlterSideSelectionAndTheOutcomes) {
     rows = Rows(sync);
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0].size(), 3u) << "no status shown";
+    CloseProgram();
+}
+
+// With the confirmations of the preferences on, Apply asks first: No starts nothing (a second
+// Apply asks again), Yes runs. "Refresh list" then forgets the outcomes. The comparison keeps
+// one synchronise window while it is open, and opens a new one where the last one was once it
+// has gone.
+TEST_F(SyncProgram, ApplyAsksFirstWithConfirmationsOnAndRefreshForgetsTheOutcomes) {
+    std::string config = SyncConfig;
+    config.erase(config.find("nconfirms\n"), 10);
+    std::vector<std::vector<std::string>> rows;
+    HWND sync = StartSync(&rows, config);
+    ASSERT_EQ(rows.size(), 5u);
+    // The comparison's synchronise action while the window is open: the same one, in front.
+    SendMessageA(compare_, WM_COMMAND, 713, 0);
+    EXPECT_EQ(SyncWindows(), 1);
+    Press(sync, S_ALL_DEFINE_B);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return FieldText(sync, S_COUNT_B) == "2"; },
+                                      TOOL_BUDGET_MS));
+    for (int answer : {IDNO, IDYES}) {
+        Press(sync, S_APPLY);
+        HWND box = WaitTitled(tarvo_.pi.dwProcessId, "Confirmation");
+        ASSERT_NE(box, nullptr) << answer;
+        EXPECT_EQ(BoxText(box), "Are you sure you want to apply selected changes ?");
+        AnswerBox(box, answer);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(box); }, TOOL_BUDGET_MS));
+    }
+    ASSERT_TRUE(Counted(sync, 2, 0)) << FieldText(sync, TOOL_STATUS);
+    EXPECT_EQ(Description(qm2_, "SYN.ONLY.A1"), "first of A");
+    rows = Rows(sync);
+    ASSERT_EQ(rows.size(), 5u);
+    ASSERT_GE(rows[2].size(), 4u);
+    EXPECT_NE(rows[2][3], "") << "the row shows its outcome";
+
+    Press(sync, S_REFRESH);
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            rows = Rows(sync);
+            return rows.size() == 5u && rows[2].size() == 3u;
+        },
+        TOOL_BUDGET_MS))
+        << "no status shown";
+    EXPECT_TRUE(Counted(sync, 0, 0));
+    // Once it has gone the comparison opens a new one, where the last one was.
+    SetWindowPos(sync, nullptr, 40, 50, 600, 450, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT placed;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return GetWindowRect(sync, &placed) && placed.left == 40 && placed.top == 50; },
+        TOOL_BUDGET_MS));
+    PostMessageA(sync, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(sync); }, TOOL_BUDGET_MS));
+    HWND again = OpenSync(compare_);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, sync);
+    EXPECT_EQ(SyncWindows(), 1);
+    RECT reopened;
+    GetWindowRect(again, &reopened);
+    EXPECT_TRUE(EqualRect(&placed, &reopened))
+        << reopened.left << "," << reopened.top << " " << reopened.right - reopened.left << "x"
+        << reopened.bottom - reopened.top;
     CloseProgram();
 }
 

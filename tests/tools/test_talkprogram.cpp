@@ -116,17 +116,37 @@ TEST_F(TalkProgram, LinesTravelBetweenTwoCopies) {
     EXPECT_EQ(TraceCount(dirB_, "Talk alert for Partner A"), 1);
     ShellShot(talkB, "talk-window");
 
-    // Two lines in a row keep their order; with "Alert" off no alert is asked for.
+    // Send with nothing typed: the box, and nothing goes.
+    Press(talkA, T_SEND);
+    HWND box = WaitTitled(a.pi.dwProcessId, "Parameter error");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(BoxText(box), "Field is mandatory");
+    AnswerBox(box, IDOK);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(box); }, TOOL_BUDGET_MS));
+
+    // Two lines in a row keep their order; with "Alert" off no alert is asked for. The first
+    // ends with a line end typed (Ctrl+Enter), which goes no more than trailing blanks do.
     SendMessageA(FindControl(talkB, T_ALERT), BM_CLICK, 0, 0);
     EXPECT_EQ(SendMessageA(FindControl(talkB, T_ALERT), BM_GETCHECK, 0, 0), BST_UNCHECKED);
-    for (const char* line : {"second line", "third line"}) {
-        SetField(talkA, T_ENTRY, line);
-        Press(talkA, T_SEND);
-        ASSERT_TRUE(winharness::PumpUntil([&] { return Text(entry).empty(); }, TOOL_BUDGET_MS));
-    }
+    ASSERT_TRUE(FocusForKeys(entry, TOOL_BUDGET_MS));
+    TypeKeys("second line");
+    PressKey(VK_RETURN, {VK_CONTROL});
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(entry) == "second line\r\n"; },
+                                      TOOL_BUDGET_MS))
+        << Text(entry);
+    Press(talkA, T_SEND);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(entry).empty(); }, TOOL_BUDGET_MS));
+    // The third arrives while B's window is minimised: it comes back with the line.
+    ShowWindow(talkB, SW_MINIMIZE);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return IsIconic(talkB) != FALSE; }, TOOL_BUDGET_MS));
+    SetField(talkA, T_ENTRY, "third line");
+    Press(talkA, T_SEND);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(entry).empty(); }, TOOL_BUDGET_MS));
     const std::string three = "<< : hello there\r\n<< : second line\r\n<< : third line\r\n";
     EXPECT_TRUE(winharness::PumpUntil([&] { return Text(transcriptB) == three; }, TOOL_BUDGET_MS))
         << Text(transcriptB);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return !IsIconic(talkB) && IsWindowVisible(talkB); },
+                                      TOOL_BUDGET_MS));
     EXPECT_EQ(TraceCount(dirB_, "Talk alert for Partner A"), 1);
 
     // A line from a queue manager and queue no location of B names: refused as other untrusted
@@ -159,6 +179,15 @@ TEST_F(TalkProgram, LinesTravelBetweenTwoCopies) {
     EXPECT_TRUE(winharness::PumpUntil(
         [&] { return Text(FindControl(reopened, T_TRANSCRIPT)) == "<< : are you there\r\n"; },
         TOOL_BUDGET_MS));
+    // Closed again, Ctrl+T in the main window opens it for the selected location, empty.
+    Press(reopened, IDCANCEL);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(reopened); }, TOOL_BUDGET_MS));
+    ASSERT_TRUE(treeB.Select({"Partner A"}));
+    ASSERT_TRUE(FocusForKeys(GetDlgItem(mainB, 10), TOOL_BUDGET_MS));
+    PressKey('T', {VK_CONTROL});
+    HWND keyed = WaitTitled(b.pi.dwProcessId, "Talk : Partner A");
+    ASSERT_NE(keyed, nullptr);
+    EXPECT_EQ(Text(FindControl(keyed, T_TRANSCRIPT)), "");
 
     PostMessageA(mainA, WM_CLOSE, 0, 0);
     PostMessageA(mainB, WM_CLOSE, 0, 0);

@@ -154,6 +154,31 @@ TEST_F(UseridProgram, AWrongPasswordAsksAgainAndTheRightOneConnects) {
         << "the user id is kept";
 }
 
+TEST_F(UseridProgram, AnEmptyPasswordIsTriedAsGiven) {
+    int before = Refusals();
+    ASSERT_GE(before, 0);
+    ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo_, &main_));
+    HWND prompt = WaitTitled(tarvo_.pi.dwProcessId, PROMPT);
+    ASSERT_NE(prompt, nullptr);
+    // OK with the password left empty: the connect goes to the queue manager with it, which
+    // refuses it as it refuses any password its user does not have.
+    SetField(prompt, F_USERID, "operator");
+    EXPECT_EQ(SendMessageA(FindControl(prompt, F_PASSWORD), EM_LINELENGTH, 0, 0), 0);
+    Press(prompt, IDOK);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Refusals() == before + 1; }, TOOL_BUDGET_MS))
+        << "the empty password was tried";
+    HWND again = NextPrompt();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(FieldText(again, F_USERID), "operator");
+    ASSERT_NO_FATAL_FAILURE(TypePassword(again, RIGHT));
+    Press(again, IDOK);
+    RemoteTree tree(tarvo_.pi.dwProcessId, GetDlgItem(main_, 10));
+    ASSERT_TRUE(winharness::PumpUntil([&] { return tree.Find({"The local one"}).image == 1; },
+                                      TOOL_BUDGET_MS));
+    EXPECT_EQ(Refusals(), before + 1);
+    CloseProgram();
+}
+
 TEST_F(UseridProgram, TheCloseBoxAndCancelLeaveTheConnectUnattempted) {
     int before = Refusals();
     ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo_, &main_));

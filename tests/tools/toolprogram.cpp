@@ -149,6 +149,40 @@ bool FieldEnabled(HWND window, int id) {
     return field && IsWindowEnabled(field);
 }
 
+::testing::AssertionResult ShowsPicture(HWND window, int id, const std::string& name) {
+    HWND button = FindControl(window, id);
+    if (!button) return ::testing::AssertionFailure() << "no control " << id;
+    if (Text(button) != name)
+        return ::testing::AssertionFailure() << "named '" << Text(button) << "'";
+    if (!(GetWindowLongA(button, GWL_STYLE) & BS_ICON))
+        return ::testing::AssertionFailure() << "a text button";
+    if (!SendMessageA(button, BM_GETIMAGE, IMAGE_ICON, 0))
+        return ::testing::AssertionFailure() << "no picture given";
+    return ::testing::AssertionSuccess();
+}
+
+namespace {
+struct TooltipCount {
+    HWND owner;
+    int tools;
+};
+BOOL CALLBACK CountOwnedTooltip(HWND w, LPARAM lp) {
+    auto* c = reinterpret_cast<TooltipCount*>(lp);
+    char cls[64] = "";
+    GetClassNameA(w, cls, sizeof(cls));
+    if (_stricmp(cls, TOOLTIPS_CLASSA) == 0 && GetWindow(w, GW_OWNER) == c->owner)
+        c->tools += static_cast<int>(SendMessageA(w, TTM_GETTOOLCOUNT, 0, 0));
+    return TRUE;
+}
+} // namespace
+
+int OwnedTooltipTools(HWND window) {
+    TooltipCount count = {window, 0};
+    EnumThreadWindows(GetWindowThreadProcessId(window, nullptr), CountOwnedTooltip,
+                      reinterpret_cast<LPARAM>(&count));
+    return count.tools;
+}
+
 bool StatusReads(HWND window, const std::string& text, DWORD ms) {
     return winharness::PumpUntil([&] { return FieldText(window, TOOL_STATUS) == text; }, ms);
 }

@@ -59,6 +59,12 @@ bool StatusReads(HWND window, const std::string& text, DWORD ms = TOOL_BUDGET_MS
 // Waits until it begins with the text.
 bool StatusBegins(HWND window, const std::string& text, DWORD ms = TOOL_BUDGET_MS);
 
+// Whether the button shows a picture (an icon) and keeps its name as its text.
+::testing::AssertionResult ShowsPicture(HWND window, int id, const std::string& name);
+// The tools of the tooltips the window owns (the controls that tell their name when pointed at).
+int OwnedTooltipTools(HWND window);
+
+
 // A message box of the process with this title: its text and its answer.
 std::string BoxText(HWND box);
 void AnswerBox(HWND box, int answer);

@@ -86,6 +86,9 @@ void DeleteCriticalSection(CRITICAL_SECTION* section) {
 void EnterCriticalSection(CRITICAL_SECTION* section) {
     pthread_mutex_lock(static_cast<pthread_mutex_t*>(section->impl));
 }
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* section) {
+    return pthread_mutex_trylock(static_cast<pthread_mutex_t*>(section->impl)) == 0;
+}
 void LeaveCriticalSection(CRITICAL_SECTION* section) {
     pthread_mutex_unlock(static_cast<pthread_mutex_t*>(section->impl));
 }
