@@ -34,6 +34,13 @@ JXWAheadKey JXSAheadKeyOf(const JXSGetArgs& a) {
     return JXWAheadKeyOf(a.gmoVersion, a.options, a.matchOptions, a.msgToken, a.md, a.mdVersion);
 }
 
+// Whether a get asking key wants the messages of one id: most often a single reply.
+bool JXSAheadById(const JXWAheadKey& key) {
+    return !JXSIdIsZero(key.msgId, sizeof key.msgId) ||
+           !JXSIdIsZero(key.correlId, sizeof key.correlId) ||
+           !JXSIdIsZero(key.groupId, sizeof key.groupId);
+}
+
 // Whether nothing may go ahead now: the stream's get would be refused.
 bool JXSAheadHeld(JXSEngineState& s, const JXSConn& c, const JXSHandle& h) {
     return s.stopping || c.broken || h.queue->deleted ||
@@ -159,9 +166,15 @@ JXSResult JXSEngine::GetAhead(JXSConn* c, JXLONG hobj, const JXSGetArgs& a,
         bool allowed = grant.window > 0 && grant.bytes > 0 && JXSAheadAllowed(s, h, a);
         if (ah.epoch && (!allowed || !(ah.key == key))) JXSAheadGiveBack(s, h);
         // A get starts a stream when its handle asked for read ahead, or when it waits on a
-        // queue held for exclusive input, whose messages no other get could want.
+        // queue held for exclusive input, whose messages no other get could want. A get for
+        // one id mostly waits for a single reply, which a stream would only slow down (a
+        // sender, a message sent ahead and its take): it starts one when the handle's last
+        // get asked the same, so that a second get shows more are wanted.
         bool wait = (a.options & JXGMO_WAIT) && a.waitInterval != 0;
-        bool starts = !ah.epoch && allowed &&
+        bool repeated = ah.asked && ah.lastAsked == key;
+        ah.lastAsked = key;
+        ah.asked = true;
+        bool starts = !ah.epoch && allowed && (repeated || !JXSAheadById(key)) &&
                       ((h.options & JXOO_READ_AHEAD) || (wait && (h.options & JXOO_INPUT_EXCLUSIVE)));
         if (!ah.epoch && !starts) return JXSGetLocked(s, *c, lock, hobj, a, out, needSync);
         if (starts) {

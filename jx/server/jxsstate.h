@@ -240,6 +240,9 @@ struct JXSAhead {
     uint32_t lastEpoch = 0; // the number the last stream had
     JXSGetArgs args;        // the get that started it
     JXWAheadKey key;        // what its gets ask
+    // What the handle's last get that granted a window asked, stream or not (see GetAhead).
+    JXWAheadKey lastAsked;
+    bool asked = false;
     JXLONG window = 0;      // the most messages sent and not taken
     int64_t bytes = 0;      // the most bytes of them (one message always goes)
     std::deque<JXSMessage*> sent; // sent and not yet let go of, in the order sent

@@ -212,6 +212,44 @@ TEST_F(ReadAhead, OpensAndGetsThatHaveMessagesSentAhead) {
     }
 }
 
+// A get for one message id or correlation id mostly waits for a single reply: the first such
+// get is answered as without read ahead (no stream, nothing sent ahead of it), and only a
+// second get of the same kind has the rest of its messages sent ahead. A get by position
+// streams from the first, as before.
+TEST_F(ReadAhead, AGetByIdStreamsOnlyWhenASecondOfItsKindFollows) {
+    JXHCONN writer = Connect();
+    JXHOBJ out = Open(writer, "Q.A", JXOO_OUTPUT);
+    auto correl = [](char c) { return std::string(24, c); };
+    for (char c : {'a', 'b', 'c'})
+        PutOne(writer, out, std::string(1, c) + " 1", 5, false, correl(c));
+    for (int i = 2; i <= 3; ++i)
+        PutOne(writer, out, "a " + std::to_string(i), 5, false, correl('a'));
+    PutOne(writer, out, "plain");
+    JXHCONN h = Connect();
+    JXHOBJ in = Open(h, "Q.A", JXOO_INPUT_SHARED | JXOO_READ_AHEAD);
+    // One reply each, by its own correlation id: each get is answered directly.
+    for (char c : {'b', 'c', 'a'}) {
+        Ask ask;
+        ask.correlId = correl(c);
+        ask.wait = 1000;
+        EXPECT_EQ(Get(h, in, ask).text, std::string(1, c) + " 1");
+        EXPECT_EQ(engine_->SentAhead("Q.A"), 0) << c;
+        EXPECT_EQ(engine_->Dump().find("read ahead connection"), std::string::npos) << c;
+    }
+    // A second get for 'a': the one after it goes ahead.
+    Ask again;
+    again.correlId = correl('a');
+    EXPECT_EQ(Get(h, in, again).text, "a 2");
+    EXPECT_TRUE(engine_->AwaitSentAhead("Q.A", 1, 30000)) << engine_->SentAhead("Q.A");
+    EXPECT_EQ(Get(h, in, again).text, "a 3");
+    // By position from the first get: what is left goes ahead at once.
+    EXPECT_EQ(Take(h, in).text, "plain");
+    EXPECT_EQ(Take(h, in).cc, JXCC_FAILED);
+    EXPECT_EQ(Close(h, &in), 0);
+    EXPECT_EQ(engine_->SentAhead("Q.A"), 0);
+    EXPECT_TRUE(Drain("Q.A").empty());
+}
+
 // A queue manager that refuses the read-ahead options knows no read ahead: nothing goes ahead
 // even of a get that waits on a queue held for exclusive input.
 class ReadAheadRefused : public ReadAhead {
