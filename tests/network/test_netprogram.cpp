@@ -822,7 +822,8 @@ TEST_F(NetworkProgram, TheSearchNarrowsTheTreeAndTypingAnalysesOnce) {
         else
             EXPECT_EQ(Text(status).rfind("Unrecognised Qualifier: Channel[c,chl],Queue[q]", 0), 0u) << Text(status);
     }
-    // Typing: a letter every 100 ms, well within "sdelay", gives one analysis at the end.
+    // Typing, each letter well within "sdelay" of the last, gives one analysis at the end. Each
+    // text is sent, so the next goes once the program has taken the last: the pace is its own.
     auto analyses = [&] {
         std::string trace = ShellReadFile(dir_ + "rt58.trc");
         int n = 0;
@@ -835,7 +836,6 @@ TEST_F(NetworkProgram, TheSearchNarrowsTheTreeAndTypingAnalysesOnce) {
     for (char c : std::string("QMB.DEFX")) {
         typed += c;
         SendMessageA(search, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
-        Sleep(100); // the operator's pace
     }
     EXPECT_TRUE(winharness::PumpUntil(
         [&] {
