@@ -5,6 +5,7 @@
 // condition) & and | stop at the first operand that decides; the values it gives are those of
 // the general evaluator.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "filtint.h"
@@ -55,6 +56,35 @@ uint8_t FiltcOutcomes(uint8_t code) {
 // Whether a comparison holds: its outcome's bit.
 inline int32_t FiltcCompare(int32_t l, uint8_t outcomes, int32_t r) {
     return (outcomes >> ((l > r) - (l < r) + 1)) & 1;
+}
+
+// A comparison of a run in the form the run works it out in: a field against a constant as the
+// range of numbers it holds for (one range, or the numbers outside one), a field against a
+// field as its outcomes.
+FilterCompare FiltcRunCompare(const FilterStep& step) {
+    FilterCompare c;
+    c.left = static_cast<uint32_t>(step.left);
+    if (step.rightFrom == FILTER_FROM_FIELD) {
+        c.right = static_cast<uint32_t>(step.right);
+        c.outcomes = step.code;
+        return c;
+    }
+    const int64_t least = INT32_MIN, most = INT32_MAX, x = step.right;
+    bool less = step.code & FILTER_LESS, equal = step.code & FILTER_EQUAL,
+         greater = step.code & FILTER_GREATER;
+    int64_t low = less ? least : equal ? x : x + 1;
+    int64_t high = greater ? most : equal ? x : x - 1;
+    if (less && greater && !equal) { // every number but the constant
+        low = high = x;
+        c.outside = 1;
+    } else if (low > high) { // none: outside every number
+        low = least;
+        high = most;
+        c.outside = 1;
+    }
+    c.low = static_cast<uint32_t>(low);
+    c.span = static_cast<uint32_t>(high - low);
+    return c;
 }
 
 struct FiltcCompiler {
@@ -380,18 +410,46 @@ void FilterCompileCode(FilterProgram* p) {
                      next->jump == s.jump && next->run < 0xFFFF;
         s.run = static_cast<uint16_t>(alike ? next->run + 1 : 1);
     }
+    p->compares.clear();
+    for (size_t k = 0; k < steps.size(); k++) {
+        FilterStep& s = steps[k];
+        if (s.kind != FILTER_STEP_COMPARE_FIELD || s.run < 2) continue;
+        s.compare = static_cast<uint32_t>(p->compares.size() + 1);
+        for (int fields = 0; fields < 2; fields++)
+            for (size_t j = k; j < k + s.run; j++)
+                if ((steps[j].rightFrom == FILTER_FROM_FIELD) == (fields == 1))
+                    p->compares.push_back(FiltcRunCompare(steps[j]));
+        s.ranges = 0;
+        for (size_t j = k; j < k + s.run; j++)
+            s.ranges = static_cast<uint16_t>(s.ranges + (steps[j].rightFrom != FILTER_FROM_FIELD));
+        k += s.run - 1; // a step inside a run has none: code entering there goes step by step
+    }
+    // A whole filter whose code begins with such a run, which ends the code where it decides.
+    p->leadRun = 0;
+    if (!p->truthCode.empty() && p->truthCode[0]) {
+        const FilterStep& s = steps[p->truthCode[0] - 1];
+        if (s.kind == FILTER_STEP_COMPARE_FIELD && s.compare &&
+            steps[s.jump].kind == FILTER_STEP_END)
+            p->leadRun = p->truthCode[0];
+    }
 }
 
 namespace {
 
-// Whether a run of comparisons of fields tested alike decides: it then sends the code on at its
-// jump with the truth it jumps with (none acts, so all are worked out, without a branch on each
-// outcome).
+// Kept out of line: its value stack would otherwise be set up for every run that decides.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
 bool FiltcRunSteps(const FilterContext* c, const FilterProgram* p, uint32_t at, int32_t* value,
                    bool* set);
 
-inline bool FiltcRunDecides(const FilterBinding* b, const FilterStep* s) {
+// Whether a run of comparisons of fields tested alike decides: it then sends the code on at its
+// jump with the truth it jumps with (none acts, so all are worked out, without a branch on each
+// outcome).
+inline bool FiltcRunDecides(const FilterProgram* p, const FilterBinding* b, const FilterStep* s) {
     const bool jumpTrue = s->exit == FILTER_STEP_JUMP_TRUE;
+    if (s->compare) return FilterRunDecides(p, b, *s);
+    // Code that goes on inside a run: its comparisons step by step.
     bool decides = false;
     int32_t v = 0;
     bool vs = false;
@@ -413,7 +471,7 @@ bool FilterRunCode(const FilterContext* c, const FilterProgram* p, uint32_t at, 
     // does not, the code goes on after it (the run leaves no value behind).
     if (steps[at].kind == FILTER_STEP_COMPARE_FIELD && steps[at].run > 1 &&
         steps[steps[at].jump].kind == FILTER_STEP_END) {
-        if (FiltcRunDecides(b, steps + at)) {
+        if (FiltcRunDecides(p, b, steps + at)) {
             bool truth = steps[at].exit == FILTER_STEP_JUMP_TRUE;
             *value = truth;
             *set = true;
@@ -480,7 +538,7 @@ bool FiltcRunSteps(const FilterContext* c, const FilterProgram* p, uint32_t at, 
             // outcome: none acts, and the run goes where any of them that decides would send it.
             if (s->run > 1) {
                 const bool jumpTrue = s->exit == FILTER_STEP_JUMP_TRUE;
-                if (FiltcRunDecides(b, s)) {
+                if (FiltcRunDecides(p, b, s)) {
                     values[top] = jumpTrue;
                     sets[top] = true;
                     top++;

@@ -880,11 +880,20 @@ int FilterEvaluate(const FilterProgram* program, FilterContext* c, int32_t* resu
     }
     if (c->program != program || c->bindings.size() != program->names.size())
         FilterResetContext(c, program, c->selectionMode);
-    // Where the whole filter is an & of integer subtrees only its truth counts.
+    // Where the whole filter is an & of integer subtrees only its truth counts; most entries are
+    // decided by the comparisons of fields it begins with, if it does.
     int32_t number = 0;
     bool set = false;
-    if (!c->plainEvaluation && !program->truthCode.empty() && program->truthCode[0] &&
-        FilterRunCode(c, program, program->truthCode[0] - 1, &number, &set)) {
+    uint32_t start = program->truthCode.empty() ? 0 : program->truthCode[0];
+    if (!c->plainEvaluation && program->leadRun) {
+        const FilterStep& run = program->steps[program->leadRun - 1];
+        if (FilterRunDecides(program, c->bindings.data(), run)) {
+            *result = run.exit == FILTER_STEP_JUMP_TRUE;
+            return 0;
+        }
+        start = program->leadRun + run.run; // the code after the run, plus one
+    }
+    if (!c->plainEvaluation && start && FilterRunCode(c, program, start - 1, &number, &set)) {
         *result = set ? number : 0;
         return 0;
     }

@@ -304,8 +304,23 @@ struct FilterStep {
     // give the pattern's text without its stars.
     uint8_t wild = 0;
     // A comparison of fields tested with a jump: how many such comparisons, tested alike, run
-    // from this one on (the code works a run out whole).
+    // from this one on (the code works a run out whole). The first of a run also has the run's
+    // comparisons in the program's compares from compare - 1 on (0: none), those of a field
+    // with a constant first (ranges of them).
     uint16_t run = 0;
+    uint16_t ranges = 0;
+    uint32_t compare = 0;
+};
+
+// One comparison of a run as the run works it out. A field against a constant holds where the
+// field's number lies in a range (low, and span more as unsigned), or outside it; a field
+// against a field by the outcomes that hold.
+struct FilterCompare {
+    uint32_t left = 0;  // the field's binding
+    uint32_t right = 0; // a field against a field: the right one's binding
+    uint32_t low = 0, span = 0;
+    uint8_t outcomes = 0; // FILTER_LESS, FILTER_EQUAL, FILTER_GREATER
+    uint8_t outside = 0;
 };
 
 struct FilterProgram {
@@ -316,7 +331,11 @@ struct FilterProgram {
     // and of its truth's code where only that counts (the whole filter, an if's condition);
     // 0 where the node has none.
     std::vector<FilterStep> steps;
+    std::vector<FilterCompare> compares; // the runs of comparisons of fields
     std::vector<uint32_t> valueCode, truthCode;
+    // Where the whole filter's code begins with a run of comparisons that ends it when it
+    // decides: the run's first step plus one (0: it does not).
+    uint32_t leadRun = 0;
     // The names each entry binds anew: fields, and variables of one object (in name order);
     // and of those the fields (their definitions in names), with their places in entryNames.
     std::vector<uint32_t> entryNames;
