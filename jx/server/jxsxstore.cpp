@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "jxadmscript.h"
 #include "jxsos.h"
@@ -574,6 +575,10 @@ JXLONG JXSXStore::Escape(const std::string& text, std::vector<std::string>* out)
     return JXAdmRunScript(*server, text, JXAdmOrigin{}, style, out);
 }
 
+// How many replies of one answer, or how long, their waiters' wakes are held back at most.
+constexpr int JXSX_REPLY_BATCH = 32;
+constexpr auto JXSX_REPLY_BATCH_TIME = std::chrono::milliseconds(2);
+
 // The handler of the command queue: every request runs through the command server.
 void JXSXHandleCommand(JXAdmServer& server, JXSEngine& engine, JXSConn* conn, const JXMD& md,
                        const std::vector<uint8_t>& data) {
@@ -595,11 +600,30 @@ void JXSXHandleCommand(JXAdmServer& server, JXSEngine& engine, JXSConn* conn, co
     origin.origin = 3;
     JXAdmReplies replies;
     JXSReplyQueue held;
+    // The replies of a long answer wake their queue's waiters (a get, a sender of read ahead)
+    // a few at a time: woken for each, a sender would take the lock, send one message and
+    // sleep again for every reply. A batch is let go after a few replies or a moment, and
+    // with the answer's last reply.
+    std::optional<JXSDeferredWakes> batch;
+    int batched = 0;
+    std::chrono::steady_clock::time_point batchStart;
     if (md.MsgType == JXMT_REQUEST)
         replies.deliver = [&](const std::vector<uint8_t>& reply) {
+            if (!batch) {
+                batch.emplace();
+                batchStart = std::chrono::steady_clock::now();
+            }
             JXSXPutReply(engine, conn, md, JXFMT_ADMIN, reply, &held);
+            JXCFH header = JXCFH_DEFAULT;
+            if (reply.size() >= sizeof header) std::memcpy(&header, reply.data(), sizeof header);
+            if (++batched >= JXSX_REPLY_BATCH || header.Control == JXCFC_LAST ||
+                std::chrono::steady_clock::now() - batchStart >= JXSX_REPLY_BATCH_TIME) {
+                batch.reset();
+                batched = 0;
+            }
         };
     server.Handle(data.data(), data.size(), origin, &replies);
+    batch.reset();
     if (md.MsgType == JXMT_REQUEST) { // a datagram is carried out, not answered
         for (const std::vector<uint8_t>& reply : replies.messages)
             JXSXPutReply(engine, conn, md, JXFMT_ADMIN, reply, &held);
