@@ -81,6 +81,12 @@ void JXCPause(DWORD ms) {
     Sleep(ms);
 }
 
+// How long a connect waiting for the operator's user id and password pauses before its next look
+// at the prompt, once it has waited waitedMs.
+DWORD UseridPollStep(uint64_t waitedMs) {
+    return waitedMs < 60000 ? 2000 : waitedMs < 300000 ? 4000 : 10000;
+}
+
 // Sleeps ms milliseconds unless the connect must give up first; false then.
 bool JXCSleep(const Location* location, int mode, DWORD ms) {
     for (DWORD slept = 0; slept < ms; slept += 100) {
@@ -90,19 +96,21 @@ bool JXCSleep(const Location* location, int mode, DWORD ms) {
     return !JXCMustLeave(location, mode);
 }
 
-// Asks the operator for the user id and password the location lacks, and waits until the GUI
-// side has filled them (it clears LS_USERID_WAIT), at most USERID_WAIT_LIMIT seconds. True
-// when both are present.
+// Asks the operator for the user id and password the location lacks, and waits for as long as
+// the prompt is open (the GUI side clears LS_USERID_WAIT when it closes, whichever way) unless
+// the connect must give up. The wait looks at the bit every 2 s for the first minute, every 4 s
+// up to five minutes, then every 10 s; its clock is the pauses it has taken, so that a test's
+// ConnectPause drives it. True when both credentials are present.
 bool JXCWaitForCredentials(Location* location, int mode) {
     if (!(location->options & LO_USERID_PROMPT) || JXCHasCredentials(location)) return true;
     SetLocationStatus(location, LS_USERID_WAIT, 0, 0);
-    RoadxPostMain(UM_USERID_PROMPT, location);
-    DWORD start = GetTickCount();
-    while (location->status & LS_USERID_WAIT) {
-        DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= static_cast<DWORD>(USERID_WAIT_LIMIT) * 1000) break;
-        DWORD step = elapsed < 60000 ? 2000 : elapsed < 300000 ? 4000 : 10000;
+    // Without the main window's prompt nothing would end the wait.
+    bool asked = RoadxPostMain(UM_USERID_PROMPT, location);
+    uint64_t waited = 0; // ms
+    while (asked && (location->status & LS_USERID_WAIT)) {
+        DWORD step = UseridPollStep(waited);
         if (!JXCSleep(location, mode, step)) break;
+        waited += step;
     }
     if (location->status & LS_USERID_WAIT) SetLocationStatus(location, 0, LS_USERID_WAIT, 0);
     return JXCHasCredentials(location);

@@ -182,8 +182,9 @@ int (*LocationRequestWait)(SemQueue*, DWORD, void*, size_t, void**, size_t*) = C
 // ---------------------------------------------------------------------------------------------
 // Shared helpers
 
-void RoadxPostMain(UINT message, Location* location) {
-    if (MainWindow) PostMessageA(MainWindow, message, 0, reinterpret_cast<LPARAM>(location));
+bool RoadxPostMain(UINT message, Location* location) {
+    return MainWindow &&
+           PostMessageA(MainWindow, message, 0, reinterpret_cast<LPARAM>(location)) != FALSE;
 }
 
 void RoadxReplyText(HWND window, const char* text) {

@@ -86,11 +86,10 @@ extern int (*LocationRequestWait)(SemQueue* queue, DWORD timeoutMs, void* record
                                   void** userBlock, size_t* length);
 
 // How a connect pauses for up to 100 ms between its looks at whether it must give up (Sleep by
-// default). Tests put in its place one that counts the pauses.
+// default). Tests put in its place one that counts the pauses, or one that takes no time: the
+// wait for the operator's user id counts its time by the pauses it has taken.
 extern void (*ConnectPause)(DWORD ms);
 
 // The table of a side's binding: the client library with bit 0x10 of its state word.
 JXApiTable* LocationApi(uint16_t state);
 
-// How long a connect waits at most for the operator's user id and password.
-constexpr int USERID_WAIT_LIMIT = 600; // seconds

@@ -42,8 +42,9 @@ bool RoadxConnectionLost(int32_t reason);
 // one step against the thread's end. 0, or the reason it was not queued (the block stays the
 // caller's).
 int RoadxQueueToThread(Location* target, const LocationRequest* request, void* data);
-// Posts a location thread message to MainWindow (nothing while there is none).
-void RoadxPostMain(UINT message, Location* location);
+// Posts a location thread message to MainWindow (nothing while there is none). False when it
+// was not posted.
+bool RoadxPostMain(UINT message, Location* location);
 // Posts a copy of the text to a tool window as UM_STATUS_TEXT (the window frees it).
 void RoadxReplyText(HWND window, const char* text);
 // "<what> '%s/%s' RC(%ld) %s" with the queue manager, queue, reason and the reason's text.

@@ -225,8 +225,13 @@ ApiExBoxFill* AxfFill(ApiExState* state, int id) {
         if (f.id == id) return &f;
         if (!f.id && !free) free = &f;
     }
-    if (free) *free = {id, 0, -1};
+    if (free) *free = {id, 0, -1, false, 0, 0, false};
     return free;
+}
+
+void AxfSelectCombo(HWND w, int select) {
+    if (SendMessageA(w, CB_GETCURSEL, 0, 0) != select || select < 0)
+        SendMessageA(w, CB_SETCURSEL, static_cast<WPARAM>(select), 0);
 }
 
 } // namespace
@@ -249,13 +254,13 @@ void ApiExFillBox(ApiExState* state, int id, const char* const* texts, int count
                          reinterpret_cast<LPARAM>(texts[i]));
         SendMessageA(w, WM_SETREDRAW, TRUE, 0);
         InvalidateRect(w, nullptr, TRUE);
-        if (fill) *fill = {id, digest, count};
+        if (fill) *fill = {id, digest, count, false, 0, 0, false};
     }
     if (combo) {
         if (select == -2) {
             if (!same) SetWindowTextA(w, kept);
-        } else if (SendMessageA(w, CB_GETCURSEL, 0, 0) != select || select < 0) {
-            SendMessageA(w, CB_SETCURSEL, static_cast<WPARAM>(select), 0);
+        } else {
+            AxfSelectCombo(w, select);
         }
         return;
     }
@@ -321,12 +326,25 @@ void ApiValSelectList(int listId, ApiExState* state, uint32_t word, int table) {
     if (!w) return;
     int count = static_cast<int>(SendMessageA(w, LB_GETCOUNT, 0, 0));
     const ApiExListValues* values = AxfListValues(state, w, listId, table, count);
+    // With the entries' values at hand, the selection is read once and only the entries that
+    // differ are set (a result shows the same words call after call).
+    bool now[APIEX_LIST_VALUES] = {};
+    bool read = values != nullptr;
+    if (read) {
+        int items[APIEX_LIST_VALUES];
+        int n = static_cast<int>(SendMessageA(w, LB_GETSELITEMS, APIEX_LIST_VALUES,
+                                              reinterpret_cast<LPARAM>(items)));
+        read = n >= 0; // not a list of several selections: each entry is asked
+        for (int k = 0; k < n; k++)
+            if (items[k] >= 0 && items[k] < count) now[items[k]] = true;
+    }
     for (int i = 0; i < count; i++) {
         int32_t value = 0;
         bool known = AxfEntryValue(values, w, table, i, &value);
         uint32_t v = static_cast<uint32_t>(value);
         bool select = known && v != 0 && (word & v) == v;
-        bool selected = SendMessageA(w, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0;
+        bool selected =
+            read ? now[i] : SendMessageA(w, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0;
         if (select != selected) SendMessageA(w, LB_SETSEL, select ? TRUE : FALSE, i);
     }
 }
@@ -350,9 +368,23 @@ void ApiValFillCombo(int table, int comboId, ApiExState* state, uint32_t filter,
                      bool offerAll) {
     HWND w = ApiExField(state, comboId);
     if (!w) return;
+    // A combo box that holds this offer already only selects (a result shows its names each
+    // call).
+    ApiExBoxFill* fill = AxfFill(state, comboId);
+    if (fill && fill->offered && fill->table == table && fill->filter == filter &&
+        fill->offerAll == offerAll) {
+        AxfSelectCombo(w, ApiValOfferedIndex(table, filter, offerAll, value));
+        return;
+    }
     ApiValOffer offer = ApiValOffered(table, filter, offerAll);
     ApiExFillBox(state, comboId, offer.names.data(), static_cast<int>(offer.names.size()),
                      ApiValComboIndex(offer, value));
+    if (fill && fill->id == comboId) {
+        fill->offered = true;
+        fill->table = table;
+        fill->filter = filter;
+        fill->offerAll = offerAll;
+    }
 }
 
 void ApiValFillSelectors(int32_t objectType, ApiExState* state, bool offerAll) {

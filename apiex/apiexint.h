@@ -34,10 +34,19 @@ constexpr int APIEX_LINE_ROOM = 1024;
 
 // The worker's steps on its window (UM_APIEX_WORKER), posted in order with its results and
 // carried out by the GUI thread; the Issue buttons are enabled again as the result is taken.
+// That a call began is not posted: the worker notes it in the record (ApiExState::begun), and
+// the window looks at it while calls are outstanding.
 enum ApiExWorkerStep : WPARAM {
-    AXW_START = 1,        // a call begins (lParam its verb): once it runs a moment, or waits,
-                          // the Issue button is disabled and the verb's result fields emptied
-    AXW_SHOW_WAITING = 2, // the message line after state bit 1 changed
+    AXW_SHOW_WAITING = 2, // the message line after state bit 1 changed; a get that waits shows
+                          // as running at once
+};
+
+// The call the worker began last (under ApiExState::postGuard): its number (1 up, in the
+// order the window queued the calls), its verb and when it began (GetTickCount).
+struct ApiExBegun {
+    uint32_t number;
+    int32_t verb;
+    DWORD tick;
 };
 
 // State bits.
@@ -221,6 +230,7 @@ constexpr uint32_t AXR_NO_STORAGE = 0x1; // a block the call needed could not be
 struct ApiExRequest {
     int32_t verb; // ApiExVerb: the Issue button's id
     uint32_t flags;
+    uint32_t call; // the call's number (ApiExBegun), set by the worker
     union {
         ApiExBackBlock back; // BACK, CMIT
         ApiExCloseBlock close;
@@ -243,6 +253,33 @@ JXLONG* ApiExRequestReason(ApiExRequest* request);
 void ApiExFreeRequestBlocks(ApiExRequest* request, bool keepBuffer);
 
 // ---------------------------------------------------------------------------------------------
+// The worker's request queue: first in, first out; the window puts, the worker takes. A put
+// wakes the worker through a condition variable, not a semaphore: both stay in the process,
+// where a semaphore's release and wait each cost a round trip to the system (one of each for
+// every call).
+struct ApiExQueued {
+    ApiExQueued* newer;
+    ApiExRequest request;
+};
+struct ApiExQueue {
+    CRITICAL_SECTION guard; // every put and take
+    CONDITION_VARIABLE ready;
+    ApiExQueued* oldest;
+    ApiExQueued* newest;
+    int count;
+};
+constexpr int APIEX_QUEUE_MAX = 1000;
+
+void ApiExQueueInit(ApiExQueue* queue);
+// Queues a copy of the request, which then owns its blocks: 0, or -1 when storage is
+// exhausted or APIEX_QUEUE_MAX requests wait (nothing is queued then).
+int ApiExQueuePut(ApiExQueue* queue, const ApiExRequest* request);
+// Waits up to timeoutMs for the oldest request: CS_SEMQUEUE_TAKEN or CS_SEMQUEUE_TIMEOUT.
+int ApiExQueueTake(ApiExQueue* queue, DWORD timeoutMs, ApiExRequest* request);
+// Frees the requests still queued with their blocks.
+void ApiExQueueTerm(ApiExQueue* queue);
+
+// ---------------------------------------------------------------------------------------------
 // The window's record
 
 // The buffer view's part of the record (GUI thread).
@@ -263,6 +300,11 @@ struct ApiExBoxFill {
     int id; // 0: the entry is free
     uint32_t digest;
     int count;
+    // Set when a value table's offer filled it: the table, filter and whether all were offered.
+    bool offered;
+    int table;
+    uint32_t filter;
+    bool offerAll;
 };
 constexpr int APIEX_BOX_FILLS = 64;
 // What an option list shows: the filter it was filled with and the word it shows.
@@ -297,7 +339,7 @@ struct ApiExState {
     ApiExState* previous; // the next newer one
     HWND window;
     DDInstance* dialog; // null once the window closes; GUI thread
-    SemQueue* queue;
+    ApiExQueue* queue;
     volatile LONG stateBits; // APIEX_WAITING: written by the worker, read by the GUI thread
     ApiExConnection connections[APIEX_CONNECTIONS]; // GUI thread
     int32_t width, height;
@@ -320,14 +362,17 @@ struct ApiExState {
     char writtenHexText[16];
     // The pages shown (GUI thread), by page index.
     bool pageShown[APIEX_PAGES];
-    // The Issue buttons (GUI thread): the calls begun and not yet answered, the buttons a full
-    // table blocks, and the verb whose page shows. Only the shown page's button follows the
-    // calls; the others show only whether they are blocked (a page's button is set again when
-    // the page is selected). A call shows as running only once it outlasts a moment or waits.
-    int callsRunning;
-    // A call the worker began and the window does not show running yet, and its verb.
-    bool startPending;
-    int32_t startVerb;
+    // The Issue buttons (GUI thread): the calls queued and answered (by number), the call
+    // shown as running, the buttons a full table blocks, and the verb whose page shows. Only
+    // the shown page's button follows the calls; the others show only whether they are blocked
+    // (a page's button is set again when the page is selected). A call shows as running only
+    // once it outlasts a moment or waits: the window looks at the call begun last with a timer
+    // that runs while calls are outstanding.
+    uint32_t callsQueued;
+    uint32_t callsAnswered;
+    uint32_t callShownRunning;
+    bool startTimer;
+    ApiExBegun begun; // written by the worker, both under postGuard
     uint32_t resultsShown; // results taken, for whoever waits on one (GUI thread)
     bool issueBlocked[APIEX_PAGES];
     int32_t issueVerb;
@@ -457,6 +502,8 @@ ApiExConnection* ApiExFindConnectionOf(ApiExState* state, int connectionField);
 // Pages and refresh (apiexrefresh.cpp)
 
 void ApiExRefreshFields(ApiExState* state, bool setDefaults, int32_t verb);
+// The refresh after a put or get that left the handle tables as they were.
+void ApiExRefreshAfterTransfer(ApiExState* state, int32_t verb);
 // The window's WM_COMMAND reactions other than the Issue buttons, and UM_APIEX_RECHECK.
 void ApiExCommand(ApiExState* state, int id, int code, HWND control);
 void ApiExRecheck(ApiExState* state, int id);

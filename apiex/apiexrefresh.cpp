@@ -142,6 +142,15 @@ bool AxfTextUpdate(ApiExState* state, int id) {
     return ApiExCheckVersion(io, id) || ApiExCharvEdited(io, id);
 }
 
+// The option lists of the words a call's structures hand back, each showing its word again;
+// the list of the page at hand runs its advisory checks.
+void AxfShowResultWords(ApiExState* state, const ApiExPage* selected, int32_t verb) {
+    bool subSelected = selected && selected->verb == APIEX_SUB;
+    for (int list : {3895, 1295, 1335, 3901, 3860, 2522, 1184})
+        ApiExShowOptions(state, list, 0xFFFFFFFFu, true,
+                         list != 1295 || (subSelected && verb != APIEX_SUB));
+}
+
 } // namespace
 
 void ApiExRefreshFields(ApiExState* state, bool setDefaults, int32_t verb) {
@@ -160,10 +169,7 @@ void ApiExRefreshFields(ApiExState* state, bool setDefaults, int32_t verb) {
     if (verb != APIEX_GET) ApiExFilterOptions(state, 3895);
     if (verb != APIEX_CLOSE) ApiExFilterOptions(state, AXC_CLOSE_OPTIONS_LIST);
     ApiExFilterOptions(state, AXC_INQ_SELECTORS);
-    bool subSelected = selected && selected->verb == APIEX_SUB;
-    for (int list : {3895, 1295, 1335, 3901, 3860, 2522, 1184})
-        ApiExShowOptions(state, list, 0xFFFFFFFFu, true,
-                         list != 1295 || (subSelected && verb != APIEX_SUB));
+    AxfShowResultWords(state, selected, verb);
     char action[64];
     ApiExGetText(state, AXC_SUBRQ_ACTION, action, sizeof(action));
     int32_t value = JXSR_ACTION_PUBLICATION;
@@ -172,6 +178,16 @@ void ApiExRefreshFields(ApiExState* state, bool setDefaults, int32_t verb) {
     ApiExFillConnections(state, verb == APIEX_CONN, verb == APIEX_DISC);
     AxfShowPages(state, advanced);
     ApiExIssueFollowsPage(state); // a page that went may have taken the selection along
+}
+
+void ApiExRefreshAfterTransfer(ApiExState* state, int32_t verb) {
+    if (!state->dialog) return;
+    // The call changed no handle and no unit of work: the object and connection lists, the
+    // filters that follow them and Advanced Mode's fields are as the last refresh left them.
+    // What it did rewrite are its own structures, whose option words the lists show.
+    ApiExFillBox(state, AXC_INQ_INTS, nullptr, 0, -1);
+    ApiExFillBox(state, AXC_INQ_CHARS, nullptr, 0, -1);
+    AxfShowResultWords(state, AxfSelectedPage(state), verb);
 }
 
 void ApiExCommand(ApiExState* state, int id, int code, HWND control) {

@@ -102,6 +102,22 @@ void AxrRefresh(ApiExState* state, int32_t verb) {
     ApiExRefreshFields(state, false, verb);
 }
 
+// Whether the call began a unit of work on the connection.
+bool AxrNoteWork(ApiExConnection* c, bool inSyncpoint) {
+    bool before = c->unitOfWork != 0;
+    ApiExNoteWork(c, inSyncpoint);
+    return (c->unitOfWork != 0) != before;
+}
+
+// A put or get that began a unit of work offers JXCMIT and JXBACK: the whole refresh. Any other
+// changed no handle table, and the pages need only show what the call handed back.
+void AxrRefreshAfterTransfer(ApiExState* state, int32_t verb, bool began) {
+    if (began)
+        AxrRefresh(state, verb);
+    else
+        ApiExRefreshAfterTransfer(state, verb);
+}
+
 } // namespace
 
 ApiExConnection* ApiExFindConnectionOf(ApiExState* state, int connectionField) {
@@ -222,10 +238,11 @@ void ApiExShowResult(ApiExState* state, ApiExRequest* r) {
         const JXPMO& pmo = one ? r->put1.pmo : r->put.pmo;
         ApiExShowStruct(io, AXS_PMO, &pmo, one ? 0 : APIEX_OFFSET_PUT, false);
         AxrShowCodes(state, r->verb, cc, one ? r->put1.reason : r->put.reason);
+        bool began = false;
         if (cc == JXCC_OK)
             if (ApiExConnection* c = ApiExFindConnection(state->connections, hconn))
-                ApiExNoteWork(c, ApiExPutInSyncpoint(pmo.Options, c->platform));
-        AxrRefresh(state, r->verb);
+                began = AxrNoteWork(c, ApiExPutInSyncpoint(pmo.Options, c->platform));
+        AxrRefreshAfterTransfer(state, r->verb, began);
         break;
     }
     case APIEX_GET: {
@@ -235,10 +252,12 @@ void ApiExShowResult(ApiExState* state, ApiExRequest* r) {
         AxrGetBuffer(state, b);
         ApiExSetUnsigned(state, AXC_GET_DATA_LENGTH, static_cast<uint32_t>(b.dataLength));
         AxrShowCodes(state, r->verb, b.cc, b.reason);
+        bool began = false;
         if (b.cc == JXCC_OK)
             if (ApiExConnection* c = ApiExFindConnection(state->connections, b.hconn))
-                ApiExNoteWork(c, ApiExGetInSyncpoint(b.gmo.Options, b.md.Persistence, c->platform));
-        AxrRefresh(state, APIEX_GET);
+                began = AxrNoteWork(
+                    c, ApiExGetInSyncpoint(b.gmo.Options, b.md.Persistence, c->platform));
+        AxrRefreshAfterTransfer(state, APIEX_GET, began);
         break;
     }
     case APIEX_INQ: {

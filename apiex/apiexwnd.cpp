@@ -18,9 +18,11 @@ namespace {
 constexpr const char* AXW_CLASS = "APIEX";
 constexpr const char* AXW_TITLE = "Brevane JX API Exerciser";
 constexpr int AXW_DEFAULT_SIZE = 700;
-// How long a call runs before the window shows it running.
+// How long a call runs before the window shows it running, and how often the window looks
+// while calls come: one timer for a run of calls, not one set and killed for each.
 constexpr UINT_PTR AXW_START_TIMER = 1;
-constexpr UINT AXW_START_DELAY_MS = 200;
+constexpr DWORD AXW_START_DELAY_MS = 200;
+constexpr UINT AXW_START_TICK_MS = 50;
 
 bool AxwRegistered = false;
 
@@ -83,7 +85,7 @@ bool AxwQueueEnd(ApiExState* state) {
     if (state->endQueued || !state->queue) return true;
     ApiExRequest end = {};
     end.verb = APIEX_END;
-    if (CSSemQueuePut(state->queue, sizeof(end), &end, nullptr)) return false;
+    if (ApiExQueuePut(state->queue, &end)) return false;
     state->endQueued = true;
     return true;
 }
@@ -108,24 +110,17 @@ void AxwSetup(HWND window, int width, int height) {
     ApiExInitConnections(state->connections);
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
 
-    state->queue = static_cast<SemQueue*>(CSGetMem(sizeof(SemQueue)));
+    state->queue = static_cast<ApiExQueue*>(CSGetMem(sizeof(ApiExQueue)));
     if (!state->queue) {
         AxwError("Error getting storage", "Error Message");
         DestroyWindow(window);
         return;
     }
-    memset(state->queue, 0, sizeof(SemQueue));
-    if (CSSemQueueInit(state->queue)) {
-        CSFreeMem(state->queue);
-        state->queue = nullptr;
-        AxwError("Error Creating ITC", "Error Message");
-        DestroyWindow(window);
-        return;
-    }
+    ApiExQueueInit(state->queue);
     InterlockedIncrement(&state->holders);
     if (!CSCreateThread(ApiExWorkerThread, state, nullptr)) {
         InterlockedDecrement(&state->holders);
-        CSSemQueueTerm(state->queue);
+        ApiExQueueTerm(state->queue);
         CSFreeMem(state->queue);
         state->queue = nullptr;
         AxwError("Error Creating Waiting Thread", "Error Message");
@@ -177,42 +172,62 @@ int AxwPageIndex(int32_t verb) {
 void AxwApplyIssue(ApiExState* state, int32_t verb) {
     int i = AxwPageIndex(verb);
     if (i < 0) return;
-    bool busy = state->callsRunning > 0 && verb == state->issueVerb;
+    bool busy = state->callShownRunning > state->callsAnswered && verb == state->issueVerb;
     ApiExEnable(state, verb, !state->issueBlocked[i] && !busy);
+}
+
+ApiExBegun AxwBegun(ApiExState* state) {
+    EnterCriticalSection(&state->postGuard);
+    ApiExBegun begun = state->begun;
+    LeaveCriticalSection(&state->postGuard);
+    return begun;
 }
 
 // A call the worker began is shown as running (the shown page's Issue button disabled, the
 // verb's result fields emptied) only once it outlasts a moment or shows it waits: most calls
 // answer first, and their result then replaces the last one without the window emptying and
-// repainting the fields in between.
-void AxwShowStart(ApiExState* state) {
-    if (!state->startPending) return;
-    state->startPending = false;
-    KillTimer(state->window, AXW_START_TIMER);
-    state->callsRunning++;
+// repainting the fields in between. Results come in the order of the calls, so the call begun
+// last is unanswered when its number is past the last answered.
+void AxwShowRunning(ApiExState* state, const ApiExBegun& begun) {
+    if (begun.number <= state->callsAnswered || begun.number <= state->callShownRunning) return;
+    state->callShownRunning = begun.number;
     AxwApplyIssue(state, state->issueVerb);
-    if (const ApiExPage* p = ApiExPageOf(state->startVerb)) {
+    if (const ApiExPage* p = ApiExPageOf(begun.verb)) {
         ApiExSetText(state, p->ccField, "");
         ApiExSetText(state, p->reasonField, "");
     }
 }
 
-void AxwWorkerStep(ApiExState* state, WPARAM step, LPARAM lParam) {
+// The look at the call begun last while calls are outstanding; with none the timer stops
+// until the next is queued. A timer message comes only once the posted results are taken.
+void AxwStartTick(HWND window, ApiExState* state) {
+    if (state && state->dialog && state->callsAnswered != state->callsQueued) {
+        ApiExBegun begun = AxwBegun(state);
+        if (GetTickCount() - begun.tick >= AXW_START_DELAY_MS) AxwShowRunning(state, begun);
+        return;
+    }
+    KillTimer(window, AXW_START_TIMER);
+    if (state) state->startTimer = false;
+}
+
+void AxwWorkerStep(ApiExState* state, WPARAM step) {
     if (!state->dialog) return;
     switch (step) {
-    case AXW_START:
-        AxwShowStart(state); // the one before, should its result not have come
-        state->startPending = true;
-        state->startVerb = static_cast<int32_t>(lParam);
-        SetTimer(state->window, AXW_START_TIMER, AXW_START_DELAY_MS, nullptr);
-        break;
     case AXW_SHOW_WAITING:
-        AxwShowStart(state);
+        AxwShowRunning(state, AxwBegun(state));
         ApiExShowWaiting(state);
         break;
     default:
         break;
     }
+}
+
+// A call queued: the timer looks at the calls until they are answered.
+void AxwQueued(ApiExState* state) {
+    state->callsQueued++;
+    if (!state->startTimer)
+        state->startTimer =
+            SetTimer(state->window, AXW_START_TIMER, AXW_START_TICK_MS, nullptr) != 0;
 }
 
 void AxwIssue(ApiExState* state, int32_t verb) {
@@ -229,9 +244,11 @@ void AxwIssue(ApiExState* state, int32_t verb) {
         AxwError("Error getting storage", "Error Message");
         return;
     }
-    if (CSSemQueuePut(state->queue, sizeof(ApiExRequest), request, nullptr)) {
+    if (ApiExQueuePut(state->queue, request)) {
         ApiExFreeRequestBlocks(request, false);
         AxwError("Error getting storage", "Error Message");
+    } else {
+        AxwQueued(state);
     }
     CSFreeMem(request); // the queue holds a copy, which the worker now owns with its blocks
 }
@@ -253,12 +270,7 @@ void AxwCommand(ApiExState* state, WPARAM wParam, LPARAM lParam) {
 void AxwResult(ApiExState* state, ApiExRequest* request) {
     if (state->dialog) {
         // The call is done: every Issue button is free again until the result says otherwise.
-        if (state->startPending) {
-            state->startPending = false; // never shown
-            KillTimer(state->window, AXW_START_TIMER);
-        } else if (state->callsRunning > 0) {
-            state->callsRunning--;
-        }
+        if (request->call > state->callsAnswered) state->callsAnswered = request->call;
         for (const ApiExPage& p : ApiExPageTable)
             ApiExBlockIssue(state, p.verb, false);
         AxwApplyIssue(state, state->issueVerb);
@@ -358,15 +370,7 @@ void ApiExRelease(ApiExState* state) {
     if (InterlockedDecrement(&state->holders) != 0) return;
     // The queue goes with the record: requests queued after the worker ended are freed here.
     if (state->queue) {
-        ApiExRequest request;
-        void* attached = nullptr;
-        while (CSSemQueueTake(state->queue, 0, &request, sizeof(request), &attached, nullptr) ==
-               CS_SEMQUEUE_TAKEN) {
-            ApiExFreeRequestBlocks(&request, false);
-            if (attached) CSFreeMem(attached);
-            attached = nullptr;
-        }
-        CSSemQueueTerm(state->queue);
+        ApiExQueueTerm(state->queue);
         CSFreeMem(state->queue);
     }
     DeleteCriticalSection(&state->postGuard);
@@ -390,12 +394,11 @@ LRESULT CALLBACK ApiExWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         if (state && state->dialog) ApiExRecheck(state, LOWORD(wParam));
         return 0;
     case UM_APIEX_WORKER:
-        if (state) AxwWorkerStep(state, wParam, lParam);
+        if (state) AxwWorkerStep(state, wParam);
         return 0;
     case WM_TIMER:
         if (wParam != AXW_START_TIMER) return DefWindowProcA(window, message, wParam, lParam);
-        if (state && state->dialog) AxwShowStart(state);
-        else KillTimer(window, AXW_START_TIMER);
+        AxwStartTick(window, state);
         return 0;
     case WM_COMMAND:
         if (state) AxwCommand(state, wParam, lParam);

@@ -12,9 +12,19 @@ namespace {
 
 // A step on the window, posted to the GUI thread while the window is there; it comes before
 // the result of the same call.
-void AxkStep(ApiExState* state, WPARAM step, LPARAM lParam = 0) {
+void AxkStep(ApiExState* state, WPARAM step) {
     EnterCriticalSection(&state->postGuard);
-    if (state->windowOpen) PostMessageA(state->window, UM_APIEX_WORKER, step, lParam);
+    if (state->windowOpen) PostMessageA(state->window, UM_APIEX_WORKER, step, 0);
+    LeaveCriticalSection(&state->postGuard);
+}
+
+// Notes the call begun in the record, for the window to look at (no message: most calls are
+// answered before the window would show them running).
+void AxkBegin(ApiExState* state, ApiExRequest* r) {
+    EnterCriticalSection(&state->postGuard);
+    r->call = ++state->begun.number;
+    state->begun.verb = r->verb;
+    state->begun.tick = GetTickCount();
     LeaveCriticalSection(&state->postGuard);
 }
 
@@ -287,22 +297,81 @@ void ApiExIssue(ApiExState* state, ApiExRequest* r) {
     }
 }
 
+void ApiExQueueInit(ApiExQueue* queue) {
+    InitializeCriticalSection(&queue->guard);
+    InitializeConditionVariable(&queue->ready);
+    queue->oldest = queue->newest = nullptr;
+    queue->count = 0;
+}
+
+int ApiExQueuePut(ApiExQueue* queue, const ApiExRequest* request) {
+    auto* entry = static_cast<ApiExQueued*>(CSGetMem(sizeof(ApiExQueued)));
+    if (!entry) return -1;
+    entry->newer = nullptr;
+    entry->request = *request;
+    EnterCriticalSection(&queue->guard);
+    // The newest entry's link, or the head of an empty queue, takes the new one.
+    ApiExQueued** tail = queue->newest ? &queue->newest->newer : &queue->oldest;
+    bool room = queue->count < APIEX_QUEUE_MAX;
+    if (room) {
+        *tail = queue->newest = entry;
+        queue->count++;
+    }
+    LeaveCriticalSection(&queue->guard);
+    if (room) {
+        WakeConditionVariable(&queue->ready);
+        return 0;
+    }
+    CSFreeMem(entry);
+    return -1;
+}
+
+int ApiExQueueTake(ApiExQueue* queue, DWORD timeoutMs, ApiExRequest* request) {
+    DWORD start = GetTickCount();
+    EnterCriticalSection(&queue->guard);
+    // A wake may come without a request (or for one another take had): wait out the rest.
+    while (!queue->oldest) {
+        DWORD waited = GetTickCount() - start;
+        if (waited >= timeoutMs ||
+            (!SleepConditionVariableCS(&queue->ready, &queue->guard, timeoutMs - waited) &&
+             !queue->oldest && GetLastError() == ERROR_TIMEOUT)) {
+            LeaveCriticalSection(&queue->guard);
+            return CS_SEMQUEUE_TIMEOUT;
+        }
+    }
+    ApiExQueued* entry = queue->oldest;
+    queue->oldest = entry->newer;
+    if (!queue->oldest) queue->newest = nullptr;
+    queue->count--;
+    LeaveCriticalSection(&queue->guard);
+    *request = entry->request;
+    CSFreeMem(entry);
+    return CS_SEMQUEUE_TAKEN;
+}
+
+void ApiExQueueTerm(ApiExQueue* queue) {
+    EnterCriticalSection(&queue->guard);
+    ApiExQueued* entry = queue->oldest;
+    queue->oldest = queue->newest = nullptr;
+    queue->count = 0;
+    LeaveCriticalSection(&queue->guard);
+    while (entry) {
+        ApiExQueued* newer = entry->newer;
+        ApiExFreeRequestBlocks(&entry->request, false);
+        CSFreeMem(entry);
+        entry = newer;
+    }
+    DeleteCriticalSection(&queue->guard);
+}
+
 DWORD WINAPI ApiExWorkerThread(LPVOID parameter) {
     auto* state = static_cast<ApiExState*>(parameter);
     for (;;) {
         ApiExRequest request;
         memset(&request, 0, sizeof(request));
-        void* attached = nullptr;
-        int taken =
-            CSSemQueueTake(state->queue, 60000, &request, sizeof(request), &attached, nullptr);
-        if (taken == CS_SEMQUEUE_TIMEOUT) continue;
-        if (taken != CS_SEMQUEUE_TAKEN) break;
-        if (attached) {
-            CSTRAP(request.verb);
-            CSFreeMem(attached);
-        }
+        if (ApiExQueueTake(state->queue, 60000, &request) != CS_SEMQUEUE_TAKEN) continue;
         if (request.verb == APIEX_END) break;
-        AxkStep(state, AXW_START, request.verb);
+        AxkBegin(state, &request);
         ApiExIssue(state, &request);
         AxkHandBack(state, &request);
     }

@@ -334,6 +334,17 @@ ApiValOffer ApiValOffered(int table, uint32_t filter, bool offerAll) {
     return offer;
 }
 
+int ApiValOfferedIndex(int table, uint32_t filter, bool offerAll, int32_t value) {
+    const ApiValRow* rows = ApiValTable(table);
+    int size = ApiValTableSize(table), at = 0, select = 0;
+    for (int i = 0; rows && i + 1 < size; i++) {
+        if (!ApiValOffered(rows[i], filter, offerAll)) continue;
+        if (rows[i].value == value) select = at;
+        at++;
+    }
+    return select; // an offer of no row holds one entry
+}
+
 int ApiValComboIndex(const ApiValOffer& offer, int32_t value) {
     int select = 0;
     for (size_t i = 0; i < offer.values.size(); i++)

@@ -79,6 +79,8 @@ ApiValOffer ApiValOffered(int table, uint32_t filter, bool offerAll);
 // The entry a combo box of the table selects for a value: the last offered row with the value,
 // else the first entry.
 int ApiValComboIndex(const ApiValOffer& offer, int32_t value);
+// The same entry, found without building the offer.
+int ApiValOfferedIndex(int table, uint32_t filter, bool offerAll, int32_t value);
 
 // The selector table, and the row of a selector (null when the table lacks it).
 int ApiValSelectorCount();

@@ -169,6 +169,34 @@ void PositionAtPoint(int height, int width, POINT at, HWND window) {
     SetWindowPos(window, nullptr, box.x, box.y, box.cx, box.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void NarrowButtonsToLabels(int width, int count, WindowBox* buttons, const int* least) {
+    long long total = 0, room = 0;
+    for (int i = 0; i < count; i++) {
+        total += buttons[i].cx;
+        if (buttons[i].cx > least[i]) room += buttons[i].cx - least[i];
+    }
+    long long over = total - width;
+    if (over <= 0 || room <= 0) return;
+    if (over >= room) {
+        for (int i = 0; i < count; i++)
+            if (buttons[i].cx > least[i]) buttons[i].cx = least[i];
+        return;
+    }
+    // Each gives its share rounded down; the pixels left over come from the first with room.
+    long long given = 0;
+    for (int i = 0; i < count; i++) {
+        if (buttons[i].cx <= least[i]) continue;
+        int share = static_cast<int>(over * (buttons[i].cx - least[i]) / room);
+        buttons[i].cx -= share;
+        given += share;
+    }
+    for (int i = 0; i < count && given < over; i++)
+        if (buttons[i].cx > least[i]) {
+            buttons[i].cx--;
+            given++;
+        }
+}
+
 void DistributeButtons(int width, int count, WindowBox* buttons) {
     if (count <= 0) return;
     if (count == 1) {

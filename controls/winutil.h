@@ -151,7 +151,9 @@ struct FontSpec {
     COLORREF colour;
 };
 
-// The window font of every dialog, made from the window FontSpec when first needed.
+// The window font of every dialog, made from the window FontSpec when first needed and again
+// when the operator chooses a window font (the main window's thread; the font it replaces is
+// kept, as windows may still hold it).
 extern HFONT DialogFont;
 
 // The character height (ascent and descent) of a font on the screen.
@@ -235,3 +237,7 @@ int GetTextWidth(int length, const char* text, HDC dc);
 // Lays a row of buttons out within width: spare space shared by the gaps, or every button
 // narrowed alike when they do not fit.
 void DistributeButtons(int width, int count, WindowBox* buttons);
+// Before a row of buttons too wide for width is laid out: each button gives up the room it has
+// beyond the least width its label needs (least[i]), in proportion to that room, until the row
+// fits or every button is at its least width.
+void NarrowButtonsToLabels(int width, int count, WindowBox* buttons, const int* least);

@@ -4,6 +4,7 @@
 // the selection and the record. GUI thread.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -441,6 +442,7 @@ void PCFPositionButtons(DialogWords* dialog, int relabel) {
     if (!dialog || !dialog->window) return;
     WindowBox boxes[64];
     HWND windows[64];
+    int least[64];
     int count = 0;
     char label[200];
     HDC dc = GetDC(dialog->window);
@@ -463,6 +465,11 @@ void PCFPositionButtons(DialogWords* dialog, int relabel) {
         if (count >= 64) continue;
         int width = GetTextWidth(-1, text, dc) + 2 * dialog->columnUnit;
         if (width < 6 * dialog->columnUnit) width = 6 * dialog->columnUnit;
+        // The label as drawn (its mnemonic mark is not), and room for the frame, the focus mark
+        // and a greyed label's shadow around it.
+        RECT drawn = {0, 0, 50000, 50000};
+        DrawTextA(dc, text, -1, &drawn, DT_CALCRECT | DT_SINGLELINE);
+        least[count] = std::min(width, static_cast<int>(drawn.right) + dialog->columnUnit);
         boxes[count] = {0, dialog->statusBottom, width, dialog->charHeight * 3 / 2};
         windows[count++] = button;
     }
@@ -471,6 +478,7 @@ void PCFPositionButtons(DialogWords* dialog, int relabel) {
     if (!count) return;
     RECT client;
     GetClientRect(dialog->window, &client);
+    NarrowButtonsToLabels(client.right, count, boxes, least);
     DistributeButtons(client.right, count, boxes);
     for (int i = 0; i < count; ++i)
         SetWindowPos(windows[i], nullptr, boxes[i].x, boxes[i].y, boxes[i].cx, boxes[i].cy,

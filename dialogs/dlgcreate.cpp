@@ -215,6 +215,7 @@ void PCFPurgeRequests(DialogWords* dialog, DialogSide* side) {
 void FreeDialogWords(DialogWords* dialog) {
     if (!dialog) return;
     if (CSTraceOn) CSTraceEntry("FreeDialogWords");
+    if ((dialog->flags & DF_WEB) && PCFWebClosedHandler) PCFWebClosedHandler(dialog);
     PCFPurgeRequests(dialog, nullptr);
     PCFClearDialogAlarm(dialog);
     CSLock(CS_LOCK_REPLIES);

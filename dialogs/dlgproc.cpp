@@ -16,6 +16,7 @@
 #include "cs.h"
 #include "cstrace.h"
 #include "datapane.h"
+#include "dlgtitle.h"
 #include "dlgwin.h"
 #include "fields.h"
 #include "listarea.h"
@@ -578,6 +579,7 @@ bool OnUpdateList(DialogWords* d, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
         PCFUpdateList(nullptr, reinterpret_cast<ListArea*>(lp), d, 0, 1, side);
     PCFRefreshListView(d);
     PCFQmListRepaint(d);
+    if ((d->flags & DF_WEB) && PCFWebRefreshedHandler) PCFWebRefreshedHandler(d);
     DlgpCaptionChanged(d);
     *r = 0;
     return true;
@@ -604,6 +606,7 @@ bool OnUpdateDialog(DialogWords* d, HWND, WPARAM wp, LPARAM, LRESULT* r) {
     if (answered) PCFSetDialogTitle(d, "");
     if (d->dataWindow) SendMessageA(d->dataWindow, UM_PCF_UPDATE_DIALOG, 0, 0);
     PCFRefreshFieldsView(d);
+    if (answered && (d->flags & DF_WEB) && PCFWebRefreshedHandler) PCFWebRefreshedHandler(d);
     DlgpCaptionChanged(d);
     *r = 0;
     return true;

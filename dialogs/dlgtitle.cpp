@@ -158,6 +158,8 @@ void PCFClearDialogAlarm(DialogWords* dialog) {
 uint32_t (*PCFStatusClock)() = DTxTicks;
 const ListColumn* (*PCFDefinitionColumns)(const DialogDefinition* definition) = nullptr;
 void (*PCFWebStatusHandler)(DialogWords* dialog, const char* text) = nullptr;
+void (*PCFWebRefreshedHandler)(DialogWords* dialog) = nullptr;
+void (*PCFWebClosedHandler)(DialogWords* dialog) = nullptr;
 
 void PCFFormatDialogTitle(const DialogWords* dialog, const char* extra, bool debug, char* title,
                           size_t size) {

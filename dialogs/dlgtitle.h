@@ -55,3 +55,6 @@ extern uint32_t (*PCFStatusClock)();
 // The web listener's hand-over of a status text (set by the listener when it runs; null
 // without one).
 extern void (*PCFWebStatusHandler)(DialogWords* dialog, const char* text);
+// The same for a web dialog whose list was refreshed, and one that is being freed.
+extern void (*PCFWebRefreshedHandler)(DialogWords* dialog);
+extern void (*PCFWebClosedHandler)(DialogWords* dialog);

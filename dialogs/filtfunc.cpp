@@ -727,6 +727,13 @@ int FilterFindFunction(const char* name) {
     return -1;
 }
 
+bool FilterFunctionActs(const char* name) {
+    static const char* const acting[] = {"system", "sound", "fopen", "fprint", "fprintf"};
+    for (const char* a : acting)
+        if (strcmp(a, name) == 0) return true;
+    return false;
+}
+
 FilterFieldArgument FilterFunctionFieldArgument(int function) {
     const char* name = FilterFunctionTable[function].name;
     if (strcmp(name, "set") == 0) return FILTER_ARG_SET;

@@ -201,6 +201,9 @@ struct FilterTokenizer {
     int current = -1;
     int bytesInUse = 0;
     const FilterLibrary* library = nullptr;
+    // Set by the caller for filters from outside the program (the web): the functions that act
+    // (run commands, write files, play sounds) are refused, in named filters too.
+    bool refuseActing = false;
     std::string error;
     // Where the error was found.
     int errorSource = -1;
@@ -403,7 +406,8 @@ struct FilterContext {
 // 0 on success, else 1, 2 or 4 with the error in the tokenizer.
 int PCFEvalParse(const FilterFields* fields, std::unique_ptr<FilterProgram>* program,
                  bool allowVariables, FilterTokenizer* tokenizer);
-// Compiles one text with the named filters of library: the common case.
+// Compiles one text with the named filters of library: the common case. The tokenizer's
+// refuseActing is kept.
 int FilterCompile(const std::string& text, const FilterLibrary* library, const FilterFields* fields,
                   bool allowVariables, std::unique_ptr<FilterProgram>* program,
                   FilterTokenizer* tokenizer);
@@ -420,6 +424,9 @@ void CloseFilterFiles(FilterContext* context);
 
 // Trace output of a program, one line a node.
 std::string FilterDumpProgram(const FilterProgram* program, const char* caller);
+
+// Whether a function acts outside the list (system, sound, fopen, fprint, fprintf).
+bool FilterFunctionActs(const char* name);
 
 // A named filter's name: null when acceptable, else the message refusing it.
 const char* FilterCheckName(const std::string& name);

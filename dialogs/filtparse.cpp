@@ -510,6 +510,10 @@ FiltpPtr FiltpParser::ParseCall(int function) {
     if (!n) return nullptr;
     n->function = function;
     n->text = f.name;
+    if (t->refuseActing && FilterFunctionActs(f.name)) {
+        Error("Function '" + std::string(f.name) + "' is not allowed here");
+        return nullptr;
+    }
     if (f.selection) flags |= FILTER_PROGRAM_SELECTION;
     if (!Deeper()) return nullptr;
     Next();
@@ -953,8 +957,10 @@ int PCFEvalParse(const FilterFields* fields, std::unique_ptr<FilterProgram>* pro
 int FilterCompile(const std::string& text, const FilterLibrary* library, const FilterFields* fields,
                   bool allowVariables, std::unique_ptr<FilterProgram>* program,
                   FilterTokenizer* tokenizer) {
+    bool refuseActing = tokenizer->refuseActing;
     *tokenizer = FilterTokenizer();
     tokenizer->library = library;
+    tokenizer->refuseActing = refuseActing;
     program->reset();
     if (FilterPushSource(tokenizer, "", text)) return 4;
     return PCFEvalParse(fields, program, allowVariables, tokenizer);

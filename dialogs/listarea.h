@@ -155,8 +155,8 @@ inline PCFListClass PCFListFieldClass(int16_t type) {
     return type >= 0 && type < 26 ? PCFListClassOfType[type] : LFC_NONE;
 }
 
-// In line as well, as PCFReadListField below.
-inline int32_t PCFListFieldEmptySize(PCFListClass c) {
+// The bytes an empty field of the class takes in an entry; in line, as PCFReadListField below.
+constexpr int32_t PCFListFieldEmptySize(PCFListClass c) {
     switch (c) {
     case LFC_INTEGER:
         return 14;
@@ -186,7 +186,7 @@ struct ListFieldView {
     uint8_t* field; // the field itself
 };
 // Reads the field at p for the attribute; false when it does not fit before end. In line: the
-// list update and the painter read every field of the entries they go through.
+// list update, the exports and the list painters read every field of every entry.
 inline bool PCFReadListField(const AttributeDef* attribute, uint8_t* p, const uint8_t* end,
                              ListFieldView* view) {
     auto get16 = [](const uint8_t* at) {

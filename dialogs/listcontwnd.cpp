@@ -4,6 +4,7 @@
 // moves items between its boxes; listcont.cpp decides what they hold and applies the result.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <list>
 #include <string>
@@ -70,6 +71,78 @@ void LcwFill(HWND w) {
     for (AttributeDef* a : others)
         LcwAddItem(remaining, a, -1);
     LcwEnable(w);
+}
+
+// The width in pixels that the box's items need in its font, with the room a box keeps beside
+// an item's text.
+int LcwWidestItem(HWND box) {
+    HDC dc = GetDC(box);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(box, WM_GETFONT, 0, 0)));
+    int widest = 0, count = static_cast<int>(SendMessageA(box, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; i++) {
+        char text[200] = "";
+        if (SendMessageA(box, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) >=
+            static_cast<LRESULT>(sizeof(text)))
+            continue;
+        SendMessageA(box, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        SIZE size = {};
+        if (GetTextExtentPoint32A(dc, text, static_cast<int>(strlen(text)), &size) &&
+            size.cx > widest)
+            widest = size.cx;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(box, dc);
+    return widest + 4;
+}
+
+// Both boxes are made wide enough for the longest item of either (they trade items), as far as
+// the work area lets the window grow: the controls right of each box move along and the row of
+// buttons below spreads over the new width. What still does not fit scrolls sideways.
+void LcwFitBoxes(HWND w) {
+    HWND contents = LcwBox(w, LISTDLG_CONTENTS), remaining = LcwBox(w, LISTDLG_REMAINING);
+    int need = std::max(LcwWidestItem(contents), LcwWidestItem(remaining));
+    for (HWND box : {contents, remaining})
+        SendMessageA(box, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(need), 0);
+    RECT client, outer, left, right;
+    GetClientRect(contents, &client);
+    GetWindowRect(w, &outer);
+    RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    // (Room for a vertical scroll bar whether the box shows one yet or not.)
+    int bar = GetSystemMetrics(SM_CXVSCROLL);
+    int inner = client.right + ((GetWindowLongA(contents, GWL_STYLE) & WS_VSCROLL) ? bar : 0);
+    int grow = need + bar - inner;
+    grow = std::min(grow, static_cast<int>((work.right - work.left) - (outer.right - outer.left)) / 2);
+    if (grow <= 0) return;
+    GetWindowRect(contents, &left);
+    GetWindowRect(remaining, &right);
+    MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&left), 2);
+    MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&right), 2);
+    std::vector<HWND> below;
+    for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        RECT r;
+        GetWindowRect(c, &r);
+        MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&r), 2);
+        int x = r.left, width = r.right - r.left;
+        if (r.top >= left.bottom) {
+            below.push_back(c);
+            continue;
+        }
+        if (r.left >= left.right) x += grow; // right of the left box
+        if (c == contents || c == remaining || r.right <= left.right || r.left >= right.left)
+            width += grow; // the boxes and their labels
+        SetWindowPos(c, nullptr, x, r.top, width, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    for (size_t i = 0; i < below.size(); i++) {
+        RECT r;
+        GetWindowRect(below[i], &r);
+        MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&r), 2);
+        int shift = below.size() > 1 ? static_cast<int>(2 * grow * i / (below.size() - 1)) : 0;
+        SetWindowPos(below[i], nullptr, r.left + shift, r.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    SetWindowPos(w, nullptr, 0, 0, outer.right - outer.left + 2 * grow, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The items of a box, in order; only the selected ones with selectedOnly.
@@ -201,6 +274,7 @@ INT_PTR CALLBACK ListDlgProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         if (block->windowSlot) *block->windowSlot = w;
         LcwTitle(w);
         LcwFill(w);
+        LcwFitBoxes(w);
         return TRUE;
     }
     case UM_INITDLG:

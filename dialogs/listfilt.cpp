@@ -14,6 +14,7 @@
 
 #include "cfgfile.h"
 #include "cs.h"
+#include "dlgcore.h"
 #include "filter.h"
 #include "filtsink.h"
 #include "listarea.h"
@@ -155,6 +156,7 @@ void LFxShowError(DialogWords* dialog, const FilterTokenizer& tokenizer) {
     std::string path = FilterSourcePath(&tokenizer);
     std::string text = path.empty() ? tokenizer.error : path + ":" + tokenizer.error;
     PCFSetStatus(dialog, text.c_str(), nullptr, 6);
+    if (dialog->flags & DF_WEB) return; // hidden: nothing to point at for the operator
     size_t start = 0, end = 0;
     bool named = tokenizer.errorSource > 0;
     if (named && FilterErrorRange(&tokenizer, false, &start, &end)) {
@@ -605,6 +607,8 @@ int PCFNewFilter(DialogWords* dialog, int update) {
         LFxDropProgram(dialog, f);
         if (!text.empty()) {
             FilterTokenizer tokenizer;
+            // A dialog opened for browsers runs filters from outside: they may not act.
+            tokenizer.refuseActing = (dialog->flags & DF_WEB) != 0;
             FilterTreeLibrary library;
             const uint32_t* mask = dialog->sideA.location ? dialog->sideA.mask : AllLevelMask;
             FilterTemplateFields fields(dialog->templ, mask[0], mask[1]);

@@ -379,7 +379,11 @@ HWND NetCreatePicturePane(VerifyRecord* w);
 void NetInstallPicture(VerifyRecord* w, NetResult* result);
 // Takes the new links of a re-link when the picture shows the same locations.
 void NetInstallLinks(VerifyRecord* w, NetPicture* links);
-// A line of the picture's locations: name, position, window position, placed and links.
+// Fills the context menu of the pane clicked (null: the one with the focus) with the commands
+// of the selected location, remembering that pane; false when no location is selected.
+bool VerifyFillPopup(VerifyRecord* w, HWND clicked, HMENU popup);
+// A line of the picture's locations: name, position, window position, placed, links and the
+// label as the picture draws it.
 int NetPictureNodeLine(VerifyRecord* w, int index, char* out, size_t size);
 // Lays the picture out on the GUI thread and repaints (the layout commands).
 void DrawNetworkPicture(VerifyRecord* w, bool reset);

@@ -182,10 +182,14 @@ void NetpGrid(VerifyRecord* w, HDC dc) {
     DeleteObject(pen);
 }
 
+// What a location's label reads: its location name under "Show Location Name", else its queue
+// manager name.
+const char* NetpLabelText(const Location* l) {
+    return (AppOptions.po & PO_NET_LOCATION_NAMES) && l->locationName[0] ? l->locationName : l->qmName;
+}
+
 void NetpLabel(VerifyRecord* w, HDC dc, const NetPicNode& n, Location* l, POINT at, bool selected) {
-    const char* label = (AppOptions.po & PO_NET_LOCATION_NAMES) && l->locationName[0]
-                            ? l->locationName
-                            : l->qmName;
+    const char* label = NetpLabelText(l);
     COLORREF back = ColourTable[selected ? 4 : 6].colour, text = ColourTable[selected ? 6 : 4].colour;
     SetBkColor(dc, back);
     SetTextColor(dc, text);
@@ -589,6 +593,7 @@ int NetPictureNodeLine(VerifyRecord* w, int index, char* out, size_t size) {
     int links = 0;
     for (int k = 0; k < w->pic.picture.linkCount; ++k)
         if (w->pic.picture.links[k].a == index) ++links;
-    return snprintf(out, size, "%s %d %d %ld %ld %d %d", n.qmName, n.x, n.y, static_cast<long>(at.x),
-                    static_cast<long>(at.y), n.placed, links);
+    const Location* l = NetNodeLocation(&n);
+    return snprintf(out, size, "%s %d %d %ld %ld %d %d %s", n.qmName, n.x, n.y, static_cast<long>(at.x),
+                    static_cast<long>(at.y), n.placed, links, l ? NetpLabelText(l) : "");
 }

@@ -238,12 +238,21 @@ void VwxClose(VerifyRecord* w) {
     if (CSTraceOn) CSTraceExit("VerifyClose", 0);
 }
 
-void VwxContextMenu(VerifyRecord* w, HWND clicked, int x, int y) {
+} // namespace
+
+bool VerifyFillPopup(VerifyRecord* w, HWND clicked, HMENU popup) {
     w->menuFocus = clicked ? clicked : GetFocus();
     Location* l = VwxSelectedLocation(w);
+    // The commands of a popup of this window (mode 2), not every row of the main window's.
+    return l && LocationMenu(l, w->mainWindow, 2, popup, 1);
+}
+
+namespace {
+
+void VwxContextMenu(VerifyRecord* w, HWND clicked, int x, int y) {
     HMENU popup = CreatePopupMenu();
     if (!popup) return;
-    if (l && LocationMenu(l, w->mainWindow, 3, popup, 1))
+    if (VerifyFillPopup(w, clicked, popup))
         TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, 0, w->mainWindow, nullptr);
     else
         PlayAlertSound(Profile.wsnd, false, false);

@@ -75,6 +75,10 @@ fi
 run_dir=${TARVO_RUN_DIR:-$top/build/run}
 mkdir -p "$run_dir"
 [ -f "$run_dir/TARVO.CFG" ] || cp "$top/shell/demo/TARVO.CFG" "$run_dir/TARVO.CFG"
+# The web listener's page set, in the root it uses by default (the configuration directory
+# followed by "html"); pages the operator changed there are kept.
+mkdir -p "$run_dir/html"
+cp -rn "$top/httplistener/html/." "$run_dir/html/"
 winpath() { case "$1" in /*) echo "Z:${1//\//\\}" ;; *) echo "$1" ;; esac; }
 export JXM_DLL_PATH JXIC_DLL_PATH JX_SERVER
 JXM_DLL_PATH=$(winpath "$top/build/win/jx/bin")

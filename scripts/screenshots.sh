@@ -56,89 +56,87 @@ shot cnt "$demos/cnt_demo/cnt_demo.exe"
 shot dd-fields "$demos/dd_demo/dd_demo.exe" --page 0
 shot dd-lists "$demos/dd_demo/dd_demo.exe" --page 1
 
+# run_shots CTEST-ARGS...: the program's own tests that take their windows when TARVO_SHOT_DIR
+# names a directory. One that fails is named at the end instead of stopping the others.
+failed=
+run_shots() {
+    TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
+        ctest --test-dir "$top/build/win" "$@" --output-on-failure >/dev/null || failed="$failed $2"
+}
+# to_png FILE.bmp: the picture as a PNG beside it (a missing one is said and skipped).
+to_png() {
+    if [ ! -f "$1" ]; then
+        echo "screenshots: $(basename "$1" .bmp) was not taken" >&2
+        return 0
+    fi
+    convert "$1" "${1%.bmp}.png" && rm -f "$1"
+    echo "${1%.bmp}.png"
+}
+
 # The object dialogs of TARVO.exe against a stand-in queue manager: the program's own tests
 # open a queue list and a queue's detail dialog from the location view and take them when
 # TARVO_SHOT_DIR names a directory.
-TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
-    ctest --test-dir "$top/build/win" -R '^(DialogProgram|FieldsProgram|ListContentsProgram)\.|^EditProgram\.CompareTheQueueLists' --output-on-failure >/dev/null
+run_shots -R '^(DialogProgram|FieldsProgram|ListContentsProgram)\.|^EditProgram\.CompareTheQueueLists'
 # Printing and list painting: the print dialog and a print preview page of a queue list printed
 # on a stand-in printer, and a list with its colours, stripes, selection and status lights.
-TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
-    ctest --test-dir "$top/build/win" -R '^(Printing\.(ThePreview|AListPrints)|ListPainting\.AListWindow)' \
-    --output-on-failure >/dev/null
+run_shots -R '^(Printing\.(ThePreview|AListPrints)|ListPainting\.AListWindow)'
 # The broker's Subscriber List and Publisher List of TARVO.exe.
-TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
-    ctest --test-dir "$top/build/win" -R '^BrokerProgram\.TheListsShow' --output-on-failure >/dev/null
+run_shots -R '^BrokerProgram\.TheListsShow'
 # The preferences window, the colour chooser, a list's selection and stripes and the
 # script-command window of TARVO.exe.
-TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
-    ctest --test-dir "$top/build/win" -R '^PrefProgram\.(ChangedPreferences|AChosenSchemeRepaints|TheSelectedEntries)|^ScriptWindow_\.IsAnObjectDialog' \
-    --output-on-failure >/dev/null
+run_shots -R '^PrefProgram\.(ChangedPreferences|AChosenSchemeRepaints|TheSelectedEntries)|^ScriptWindow_\.IsAnObjectDialog'
 # A damaged configuration: the problem box at start and the question before it is replaced.
-TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
-    ctest --test-dir "$top/build/win" -R '^DamagedConfigProgram\.' --output-on-failure >/dev/null
+run_shots -R '^DamagedConfigProgram\.'
 # The export dialog of a queue list, after an export.
-TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
-    ctest --test-dir "$top/build/win" -R '^ExportProgram\.TheExportDialogWritesEveryForm' \
-    --output-on-failure >/dev/null
+run_shots -R '^ExportProgram\.TheExportDialogWritesEveryForm'
 for name in export-dialog queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview tarvo-print-preview list-lights compare-queue-list preferences colour-chooser list-selection script-window subscriber-list publisher-list damaged-config damaged-question; do
-    convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
-    echo "$out/$name.png"
+    to_png "$out/$name.bmp"
 done
 # The object dialogs' menus with their sub-menus, the differences from the default shown at once,
 # the queue manager list pane and its location popup.
-TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
-    ctest --test-dir "$top/build/win" \
-    -R '^MenuProgram\.(SubMenus|TheDifferences|TheQueueManagerListShows|ARightClick)' \
-    --output-on-failure >/dev/null
+run_shots -R '^MenuProgram\.(SubMenus|TheDifferences|TheQueueManagerListShows|ARightClick)'
 for name in message-menu queue-differences queue-list-qm-pane qm-list-popup; do
-    convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
-    echo "$out/$name.png"
+    to_png "$out/$name.bmp"
 done
 # The event monitoring: the Event List with a running reader, the Event dialog that created a
 # definition, and the Console holding a Queue High event.
-TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
-    ctest --test-dir "$top/build/win" \
-    -R '^EventProgram\.(QueueHighAndLow|TheRequestsFromTheDialogs)' --output-on-failure >/dev/null
+run_shots -R '^EventProgram\.(QueueHighAndLow|TheRequestsFromTheDialogs)'
 for name in event-list event console; do
-    convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
-    echo "$out/$name.png"
+    to_png "$out/$name.bmp"
 done
 # New windows at their natural size beside their opener (Add Location, the Filter Manager, the
 # preferences with every tab), the new queue's labels whole, a channel list's names whole, the
 # preferences' options ticked or not in one box, the main window at start, the debug window.
-TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
-    ctest --test-dir "$top/build/win" -R '^LooksProgram\.' --output-on-failure >/dev/null
-for name in add-location filter-manager preferences-tabs queue-new channel-list preferences-ticks main-window debug-window; do
-    convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
-    echo "$out/$name.png"
+run_shots -R '^LooksProgram\.'
+for name in add-location filter-manager preferences-tabs queue-new channel-list channel-list-narrowed \
+    preferences-ticks main-window debug-window; do
+    to_png "$out/$name.bmp"
 done
 # The message tool windows of TARVO.exe: put, publish, load/unload (both of its pages and the
 # question before a purge that leaves messages out), the user id prompt, talk and synchronise.
-TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
-    ctest --test-dir "$top/build/win" \
-    -R '^(PutProgram\.The(Put|Publish)Window|LoadProgram\.(AThousand|TheFieldsAsTyped)|UseridProgram\.AWrong|TalkProgram\.|SyncProgram\.DefineOnB)' \
-    --output-on-failure >/dev/null
+run_shots -R '^(PutProgram\.The(Put|Publish)Window|LoadProgram\.(AThousand|TheFieldsAsTyped)|UseridProgram\.AWrong|TalkProgram\.|SyncProgram\.DefineOnB)'
 for name in put-window publish-window load-window load-options load-from-file load-purge-question userid-prompt talk-window synchronise-window; do
-    convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
-    echo "$out/$name.png"
+    to_png "$out/$name.bmp"
 done
 # The API exerciser of TARVO.exe: its connect page, the buffer view's hex dump of a message it
 # got, the end of a long message, Advanced Mode, every page with each of its tabs, and a
 # window recoloured by a chosen scheme.
-TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
-    ctest --test-dir "$top/build/win" -R '^ApiExProgram\.(F9Opens|AScenario|AdvancedMode|TheBufferView|AChosenScheme)' \
-    --output-on-failure >/dev/null
+run_shots -R '^ApiExProgram\.(F9Opens|AScenario|AdvancedMode|TheBufferView|AChosenScheme)'
 for shot in "$out"/apiex-*.bmp; do
-    convert "$shot" "${shot%.bmp}.png" && rm -f "$shot"
-    echo "${shot%.bmp}.png"
+    to_png "$shot"
 done
 # The network window of TARVO.exe on the four queue managers of the analysis checks: each pair of
 # panes, the picture in its two layouts, and a search.
-TARVO_SHOT_DIR="Z:$(echo "$out" | sed 's#/#\\#g')" \
-    ctest --test-dir "$top/build/win" -R '^NetworkProgram\.ThePanesAsTheOperatorSeesThem' \
-    --output-on-failure >/dev/null
+run_shots -R '^NetworkProgram\.ThePanesAsTheOperatorSeesThem'
 for name in network-tree network-picture network-diagram network-levels network-names network-search; do
-    convert "$out/$name.bmp" "$out/$name.png" && rm -f "$out/$name.bmp"
-    echo "$out/$name.png"
+    to_png "$out/$name.bmp"
 done
+# Pictures the tests above take on their way besides the ones named.
+for shot in "$out"/*.bmp; do
+    [ -e "$shot" ] || continue
+    to_png "$shot"
+done
+if [ -n "$failed" ]; then
+    echo "screenshots: tests failed, their pictures may be missing:$failed" >&2
+    exit 1
+fi

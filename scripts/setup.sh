@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake python3 ninja-build g++ googletest g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-          wine wine32 wine64 fonts-wine xvfb xauth imagemagick clang libclang-rt-14-dev libxml2-utils)
+          wine wine32 wine64 fonts-wine xvfb xauth imagemagick clang libclang-rt-14-dev libxml2-utils chromium)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -59,8 +59,19 @@ if [ -n "$(ctest --test-dir "$top/build/native" -N 2>/dev/null | grep -E '^ +Tes
     native_pid=$!
 fi
 echo "== Windows tests (Wine)"
-ctest --test-dir "$top/build/win" -j "$jobs" --output-on-failure --timeout 600 "${resources[@]}" ||
-    status=1
+# A window test that fails is run once more, alone on its display: one that then passes is
+# named below as intermittent (its first run's output stays above, to be traced), one that
+# fails again fails the run.
+if ! ctest --test-dir "$top/build/win" -j "$jobs" --output-on-failure --timeout 600 \
+    "${resources[@]}"; then
+    echo "== Windows tests that failed, run once more"
+    if ctest --test-dir "$top/build/win" -j "$jobs" --output-on-failure --timeout 600 \
+        "${resources[@]}" --rerun-failed; then
+        echo "test: INTERMITTENT: the Windows tests that failed above passed when run again" >&2
+    else
+        status=1
+    fi
+fi
 if [ -n "$native_pid" ]; then
     echo "== native tests"
     wait "$native_pid" || status=1

@@ -97,8 +97,12 @@ void ColxMeasure(HWND window, HWND list, HDC dc) {
         if (!label || !GetWindowRect(label, &r)) continue;
         MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
         SetWindowPos(label, nullptr, origin.x + x[i], r.top, Colx->colourWidth, r.bottom - r.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
     }
+    // The dialog draws its background over where a label stood before, which may now be the
+    // start of the next label: each is drawn again after that.
+    for (int id : labels)
+        RedrawWindow(GetDlgItem(window, id), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
     // Rows drawn before against another width are drawn again.
     if (Colx->measuredWidth) InvalidateRect(list, nullptr, FALSE);
     Colx->measuredWidth = client.right;

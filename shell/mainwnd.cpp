@@ -241,6 +241,11 @@ void MainxCommand(int32_t id, WPARAM wParam) {
         break;
     case CMD_WINDOW_FONT:
         if (ChooseFontSpec(MainWindow, &Profile.font, false, false, nullptr)) {
+            // The chosen font becomes the dialog font now, not at the next start. The one it
+            // replaces stays: windows this command does not reach still draw with it.
+            HFONT chosen = nullptr;
+            CreateFontFromSpec(&chosen, &Profile.font);
+            if (chosen) DialogFont = chosen;
             SetWindowFontAll(&Profile.font, MainWindow);
             for (DialogWords* d = OpenDialogList; d; d = d->next) {
                 SetWindowFontAll(&Profile.font, d->window);

@@ -434,6 +434,12 @@ void BuildWindowMenu(HMENU menu) {
         }
     }
     bool windowsGroup = false;
+    if (CurrentVerifyWindow && CurrentVerifyWindow->mainWindow) {
+        AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuA(menu, MF_STRING, CMD_CLOSE_WINDOWS, "Close all &windows");
+        addWindow(CurrentVerifyWindow->mainWindow, "Brevane JX &Network");
+        windowsGroup = groups = true;
+    }
     for (DialogWords* d = OpenDialogList; d; d = d->next) {
         if ((d->flags & 0x2) || ((d->flags & 0x80) && !(AppOptions.po2 & PO2_HTTP_DIALOGS)))
             continue;

@@ -25,6 +25,9 @@ HWND PreferencesWindow = nullptr;
 void HttpListenerStart(HWND preferences);
 void HttpListenerStop();
 void HttpListenerClose();
+void HttpHashPassword(const char* password, char* hash, size_t size);
+void HttpSetStatusWindow(HWND window);
+void HttpListenerStatusTexts(char* status, size_t statusSize, char* clients, char* peak);
 
 namespace {
 
@@ -119,6 +122,10 @@ DDFieldDef HttpPage[] = {
     FIELD(354, "TCP/IP Port", 6),
     FIELD(352, "Incl. Filetype", 40),
     FIELD(353, "Excl. Filetype", 40),
+    FIELD(361, "Listen Address", 20),
+    FIELD(362, "User", 20),
+    ROW(Label, 0, "Password"),
+    {EDIT | DDF_ENDGROUP, 367, "", 20, nullptr, ES_PASSWORD | ES_AUTOHSCROLL, 0, 0, 0, 0},
     ROW(Label, 0, "Clients"),
     {EDIT | DDF_ENDGROUP, 358, "", 6, nullptr, ES_READONLY | ES_AUTOHSCROLL, 0, 0, 0, 0},
     ROW(Label, 0, "Peak Clients"),
@@ -400,6 +407,9 @@ void ShowHttpFields() {
     DDSetText(Prefx.inst, 352, Profile.httpincl);
     DDSetText(Prefx.inst, 353, Profile.httpexcl);
     SetNumber(354, Profile.httpport ? Profile.httpport : 80);
+    DDSetText(Prefx.inst, 361, Profile.httphost[0] ? Profile.httphost : "127.0.0.1");
+    DDSetText(Prefx.inst, 362, Profile.httpuser);
+    DDSetText(Prefx.inst, 367, "");
 }
 
 void ReadHttpFields() {
@@ -407,6 +417,26 @@ void ReadHttpFields() {
     GetTextField(352, Profile.httpincl, sizeof(Profile.httpincl), 259);
     GetTextField(353, Profile.httpexcl, sizeof(Profile.httpexcl), 259);
     Profile.httpport = GetNumber(354);
+    GetTextField(361, Profile.httphost, sizeof(Profile.httphost), 63);
+    GetTextField(362, Profile.httpuser, sizeof(Profile.httpuser), 63);
+    // A typed password is kept only as its salted hash; the field is emptied again.
+    char password[128] = "";
+    DDGetText(Prefx.inst, 367, password, sizeof(password));
+    if (password[0]) {
+        HttpHashPassword(password, Profile.httppwh, sizeof(Profile.httppwh));
+        SecureZeroMemory(password, sizeof(password));
+        DDSetText(Prefx.inst, 367, "");
+    }
+}
+
+// The listener's state in the page's status, clients and peak clients fields.
+void PrefShowHttpStatus() {
+    if (!Prefx.inst) return;
+    char status[200] = "", clients[16] = "", peak[16] = "";
+    HttpListenerStatusTexts(status, sizeof(status), clients, peak);
+    DDSetText(Prefx.inst, 355, status);
+    DDSetText(Prefx.inst, 358, clients);
+    DDSetText(Prefx.inst, 359, peak);
 }
 
 void FillFields(HWND window) {
@@ -668,6 +698,11 @@ LRESULT Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case UM_INITIALISE:
         FillFields(window);
+        HttpSetStatusWindow(window);
+        PrefShowHttpStatus();
+        return 0;
+    case UM_HTTP_STATUS:
+        PrefShowHttpStatus();
         return 0;
     case UM_INITDLG: {
         RECT r;
@@ -696,6 +731,7 @@ LRESULT Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_DESTROY:
         if (PreferencesWindow == window) PreferencesWindow = nullptr;
+        HttpSetStatusWindow(nullptr);
         ModelessRemove(window);
         DDDestroy(&Prefx.inst);
         break;

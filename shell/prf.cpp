@@ -341,6 +341,9 @@ const PrfxKey PrfxKeys[] = {
     PRFX_STRING_KEY("httproot", httproot),
     PRFX_STRING_KEY("httpincl", httpincl),
     PRFX_STRING_KEY("httpexcl", httpexcl),
+    PRFX_STRING_KEY("httphost", httphost),
+    PRFX_STRING_KEY("httpuser", httpuser),
+    PRFX_STRING_KEY("httppwh", httppwh),
     PRFX_STRING_KEY("expfile", expfile),
     PRFX_STRING_KEY("hlp", hlp),
     PRFX_STRING_KEY("filtdir", filtdir),
@@ -694,6 +697,9 @@ void PrfxWriteKeys(FILE* out, const ProfileValues& d) {
     PrfxWriteText(out, "httproot", p.httproot, sizeof(p.httproot), d.httproot);
     PrfxWriteText(out, "httpincl", p.httpincl, sizeof(p.httpincl), d.httpincl);
     PrfxWriteText(out, "httpexcl", p.httpexcl, sizeof(p.httpexcl), d.httpexcl);
+    PrfxWriteText(out, "httphost", p.httphost, sizeof(p.httphost), d.httphost);
+    PrfxWriteText(out, "httpuser", p.httpuser, sizeof(p.httpuser), d.httpuser);
+    PrfxWriteText(out, "httppwh", p.httppwh, sizeof(p.httppwh), d.httppwh);
     PrfxWriteText(out, "expfile", p.expfile, sizeof(p.expfile), d.expfile);
     PrfxWriteText(out, "hlp", p.hlp, sizeof(p.hlp), d.hlp);
     PrfxWriteText(out, "filtdir", p.filtdir, sizeof(p.filtdir), d.filtdir);

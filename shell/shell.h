@@ -69,6 +69,7 @@ constexpr UINT UM_VIEW_BEGIN_UPDATE = 11334;
 constexpr UINT UM_VIEW_END_UPDATE = 11335;
 constexpr UINT UM_DIALOG_START = 11348;
 constexpr UINT UM_DIALOG_SHOW = 11349;
+constexpr UINT UM_HTTP_STATUS = 11355; // to the preferences window: the listener changed
 constexpr UINT UM_HTTP_NEW_DIALOG = 11356;
 // One item of the menu bar as the program holds it, for a reader outside the program (no
 // other process can read its menus): wParam the item's place, the number of positions (1 to

@@ -39,8 +39,8 @@ void ExpaRun(DialogWords* d) {
     char name[EXPORT_NAME_LIMIT + 1];
     int32_t cycle = 0;
     ExportTempFile file;
-    if (!ExportExpandName(d->exportFile, now, l ? l->qmName : nullptr,
-                          l ? l->locationName : nullptr, &d->exportCounter, &cycle, name) ||
+    if (!ExportExpandFileName(d->exportFile, now, l ? l->qmName : nullptr,
+                              l ? l->locationName : nullptr, &d->exportCounter, &cycle, name) ||
         !ExportTempOpen(&file, name, (d->exportFlags & DX_EXPORT_APPEND) != 0)) {
         ExpaStatus(d, "Unable to open auto export file '%s'", name);
         return;

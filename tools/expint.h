@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct DialogTemplate;
@@ -20,6 +21,9 @@ struct FieldEntry;
 // The command that defines (or, for the queue manager, changes) an object of the template's
 // kind; 0 for a kind that cannot be defined by a script command.
 int32_t ExportCreateCode(const DialogTemplate* templ);
+// The length of the longest label of the template's fields: the label width of the text form
+// when its caller gives none.
+int ExportLabelWidth(const DialogTemplate* templ);
 
 // What an export of many objects resolves once (for a template, location mask, dialog state
 // and form) instead of per object, and the work areas its objects reuse. One per export, on
@@ -41,12 +45,97 @@ bool ExportPlanHadDefault(const ExportPlan* plan);
 // looked for.
 void ExportPlanFreshRecords(ExportPlan* plan);
 // Tells the plan which fields alone are set in the record of the next object it is given
-// (the others hold nothing), so that only those and the names are looked at.
+// (the others hold nothing), so that only those and the names are looked at. The plan keeps
+// the caller's array until that object is written.
 void ExportPlanSetFields(ExportPlan* plan, FieldEntry* const* fields, size_t count);
 // Makes the plan collect the texts of its objects and write them in large pieces; what it
 // holds goes to the writer with ExportPlanFlush, which the export calls before it returns.
 void ExportPlanBatch(ExportPlan* plan);
 void ExportPlanFlush(ExportPlan* plan, const ExportTarget& out);
+
+// Copies, fills and lengths of the few to few dozen bytes an export moves per field, done in
+// line: the runtime's are calls through the import table into its own dispatch, which cost
+// more than the bytes they move. Larger pieces go to the runtime. The copies read every byte
+// before they write, piece by piece, so source and target must not overlap.
+namespace exportmem {
+inline void Copy8(char* to, const char* from) {
+    uint64_t a;
+    memcpy(&a, from, 8);
+    memcpy(to, &a, 8);
+}
+// Up to 16 bytes as two copies of a fixed length, which the compiler does in line.
+inline void CopyUpTo16(char* to, const char* from, size_t n) {
+    if (n >= 8) {
+        uint64_t a, b;
+        memcpy(&a, from, 8);
+        memcpy(&b, from + n - 8, 8);
+        memcpy(to, &a, 8);
+        memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        memcpy(&a, from, 4);
+        memcpy(&b, from + n - 4, 4);
+        memcpy(to, &a, 4);
+        memcpy(to + n - 4, &b, 4);
+    } else if (n) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+// The compiler would turn a plain loop of copies or fills back into a runtime call: the pointer
+// is passed through an empty asm, which it cannot see into.
+template <typename T>
+inline T* Opaque(T* p) {
+    __asm__("" : "+r"(p));
+    return p;
+}
+constexpr size_t IN_LINE = 256; // longer pieces go to the runtime
+// More than 16 bytes: pieces of 8, the last one ending where the text does (it may cover the
+// one before). Kept out of line, so that the short copies stay small enough to be in line.
+[[gnu::noinline]] inline void CopyLong(char* to, const char* from, size_t n) {
+    if (n > IN_LINE) {
+        memcpy(to, from, n);
+        return;
+    }
+    for (size_t at = 0; at + 8 < n; at += 8)
+        Copy8(Opaque(to + at), from + at);
+    Copy8(to + n - 8, from + n - 8);
+}
+inline void Copy(char* to, const char* from, size_t n) {
+    if (n <= 16)
+        CopyUpTo16(to, from, n);
+    else
+        CopyLong(to, from, n);
+}
+inline void Zero(char* to, size_t n) {
+    if (n > IN_LINE) {
+        memset(to, 0, n);
+        return;
+    }
+    const uint64_t zero = 0;
+    if (n < 8) {
+        for (size_t at = 0; at < n; ++at)
+            Opaque(to)[at] = 0;
+        return;
+    }
+    for (size_t at = 0; at + 8 < n; at += 8)
+        memcpy(Opaque(to + at), &zero, 8);
+    memcpy(to + n - 8, &zero, 8);
+}
+// strnlen in pieces of four bytes.
+inline size_t Length(const char* text, size_t most) {
+    size_t n = 0;
+    for (; n + 4 <= most; n += 4) {
+        uint32_t w;
+        memcpy(&w, text + n, 4);
+        if ((w - 0x01010101u) & ~w & 0x80808080u) break; // a zero byte among the four
+    }
+    while (n < most && text[n])
+        ++n;
+    return n;
+}
+} // namespace exportmem
 
 // Text the forms build: appended in pieces, most of a few characters, which are copied in line
 // (a string's appends are calls, and so are the runtime's copies of a few bytes). It only
@@ -55,11 +144,7 @@ class ExportBuffer {
   public:
     void append(const char* text, size_t length) {
         Room(length);
-        char* to = bytes_.data() + size_;
-        if (length <= 16)
-            Small(to, text, length);
-        else
-            memcpy(to, text, length);
+        exportmem::Copy(bytes_.data() + size_, text, length);
         size_ += length;
     }
     void append(size_t count, char c) {
@@ -83,17 +168,53 @@ class ExportBuffer {
         append(text.data(), text.size());
         return *this;
     }
+    ExportBuffer& operator+=(const ExportBuffer& text) {
+        append(text.data(), text.size());
+        return *this;
+    }
     ExportBuffer& operator=(const char* text) {
         size_ = 0;
         return *this += text;
     }
     void assign(const char* text) { *this = text; }
+    void assign(const char* text, size_t length) {
+        size_ = 0;
+        append(text, length);
+    }
+    bool operator==(const char* text) const {
+        size_t n = strlen(text);
+        return n == size_ && (n == 0 || memcmp(bytes_.data(), text, n) == 0);
+    }
+    // The first count characters dropped; a character put before the others.
+    void erase_front(size_t count) {
+        if (!count) return;
+        if (count >= size_) {
+            size_ = 0;
+            return;
+        }
+        memmove(bytes_.data(), bytes_.data() + count, size_ - count);
+        size_ -= count;
+    }
+    void push_front(char c) {
+        Room(1);
+        memmove(bytes_.data() + 1, bytes_.data(), size_);
+        bytes_[0] = c;
+        ++size_;
+    }
+    void swap(ExportBuffer& other) {
+        bytes_.swap(other.bytes_);
+        std::swap(size_, other.size_);
+    }
     void resize(size_t size, char c) {
         if (size > size_)
             append(size - size_, c);
         else
             size_ = size;
     }
+    void resize(size_t size) { resize(size, '\0'); }
+    char operator[](size_t at) const { return bytes_[at]; }
+    const char* begin() const { return bytes_.data(); }
+    const char* end() const { return bytes_.data() + size_; }
     void clear() { size_ = 0; }
     bool empty() const { return size_ == 0; }
     size_t size() const { return size_; }
@@ -101,28 +222,10 @@ class ExportBuffer {
 
   private:
     void Room(size_t more) {
-        if (size_ + more > bytes_.size())
-            bytes_.resize(size_ + more > 2 * bytes_.size() ? size_ + more + 256 : 2 * bytes_.size());
+        if (size_ + more > bytes_.size()) Grow(more);
     }
-    // Up to 16 bytes as two copies of a fixed length, which the compiler does in line.
-    static void Small(char* to, const char* from, size_t n) {
-        if (n >= 8) {
-            uint64_t a, b;
-            memcpy(&a, from, 8);
-            memcpy(&b, from + n - 8, 8);
-            memcpy(to, &a, 8);
-            memcpy(to + n - 8, &b, 8);
-        } else if (n >= 4) {
-            uint32_t a, b;
-            memcpy(&a, from, 4);
-            memcpy(&b, from + n - 4, 4);
-            memcpy(to, &a, 4);
-            memcpy(to + n - 4, &b, 4);
-        } else if (n) {
-            to[0] = from[0];
-            to[n / 2] = from[n / 2];
-            to[n - 1] = from[n - 1];
-        }
+    [[gnu::noinline]] void Grow(size_t more) {
+        bytes_.resize(size_ + more > 2 * bytes_.size() ? size_ + more + 256 : 2 * bytes_.size());
     }
     std::vector<char> bytes_;
     size_t size_ = 0;
@@ -133,8 +236,11 @@ template <typename Out>
 void ExportXmlAppendTo(Out* out, const char* text, size_t length) {
     size_t run = 0; // the characters since the last one replaced, appended at once
     for (size_t i = 0; i < length; ++i) {
-        // Every character replaced lies below '?': letters pass at once.
-        if (static_cast<unsigned char>(text[i]) > '>') continue;
+        // Every character replaced lies below '@': one bit of a mask each.
+        constexpr uint64_t replaced = 1ull << '&' | 1ull << '<' | 1ull << '>' | 1ull << '"' |
+                                      1ull << '\'';
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 64 || !(replaced >> c & 1)) continue;
         const char* entity;
         switch (text[i]) {
         case '&':

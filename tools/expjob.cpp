@@ -116,17 +116,23 @@ void ExpjFreeRecord(ExportJob* job) {
     job->templ = nullptr;
 }
 
-// Ends the head job with a status (lock 5 held): status recorded and told, the temporary file
-// deleted, the next time computed, the job freed, the next job asked for.
-void ExpjEnd(ExportJob* job, uint32_t status, PendingRequest* current) {
-    job->status = status;
-    ExpjNotify(job);
-    ExpjDropRequests(job, current);
+// A job released: its record, its open temporary file (deleted, the target stays as it was),
+// its place in the queue (lock 5 held).
+void AutoExportFree(ExportJob* job) {
     if (job->file.file) ExportTempClose(&job->file, false);
     ExpjFreeRecord(job);
     ExpjUnlink(job);
-    Location* location = job->location;
     delete job;
+}
+
+// Ends the head job with a status (lock 5 held): status recorded and told, the temporary file
+// deleted, the next time computed, the job freed, the next job asked for.
+void AutoExportEnd(ExportJob* job, uint32_t status, PendingRequest* current) {
+    job->status = status;
+    ExpjNotify(job);
+    ExpjDropRequests(job, current);
+    Location* location = job->location;
+    AutoExportFree(job);
     if (location) AutoExportSetNextTime(location);
     ExpjPost(MainWindow, UM_EXPORT_NEXT, 0);
 }
@@ -144,7 +150,7 @@ struct ExpjIssue {
 bool ExpjOpen(ExportJob* job, PendingRequest* current) {
     if (job->file.file) return true;
     if (!ExportTempOpen(&job->file, job->fileName, false)) {
-        ExpjEnd(job, EXPORT_CANNOT_OPEN, current);
+        AutoExportEnd(job, EXPORT_CANNOT_OPEN, current);
         return false;
     }
     ExportWriteHeader(ExportFileTarget(job->file.file, nullptr), job->location, job->type,
@@ -152,26 +158,55 @@ bool ExpjOpen(ExportJob* job, PendingRequest* current) {
     return true;
 }
 
-void ExpjComplete(ExportJob* job, PendingRequest* current) {
+void AutoExportComplete(ExportJob* job, PendingRequest* current) {
     // A job that had nothing to inquire still writes a whole document.
     if (!ExpjOpen(job, current)) return;
     ExportTarget out = ExportFileTarget(job->file.file, nullptr);
     ExportWriteTrailer(out, job->type, job->location);
     // The target is replaced only by a temporary file written and closed whole.
     if (!ExportTempClose(&job->file, true)) {
-        ExpjEnd(job, EXPORT_FAILED, current);
+        AutoExportEnd(job, EXPORT_FAILED, current);
         return;
     }
     Location* l = job->location;
     l->exportLastTime = AutoExportClock();
     ExportCountUp(job->counter, job->cycle);
-    ExpjEnd(job, EXPORT_DONE, current);
+    AutoExportEnd(job, EXPORT_DONE, current);
+}
+
+// The inquiry of one type prepared (lock 5 held): the job's record for its replies, its status,
+// the sequence number the inquiry carries. A record that cannot be had ends the job (no storage).
+ExpjIssue AutoExportInquireType(ExportJob* job, const ExpjKind* k, DialogTemplate* templ,
+                                PendingRequest* current) {
+    ExpjIssue issue;
+    job->lastActivity = AutoExportClock();
+    job->status = EXPORT_RUNNING | k->bit;
+    job->record = templ->recordSize > 0
+                      ? static_cast<ObjectRecord*>(
+                            CSGetMem(static_cast<size_t>(templ->recordSize)))
+                      : nullptr;
+    if (!job->record) {
+        AutoExportEnd(job, EXPORT_NO_STORAGE, current);
+        return issue;
+    }
+    job->templ = templ;
+    job->recordSize = templ->recordSize;
+    PCFInitData(templ, job->record, nullptr, 1, 0, 0);
+    if (FieldEntry* durable = PCFFindFieldDef(0, 0, templ->fields, EXPJ_DURABLE)) {
+        char error[256];
+        PCFStoreFieldText(durable, job->record, "Yes", 0, 0, error);
+    }
+    if (job->options & EXPORT_DEFAULT_OBJECTS) job->status |= EXPORT_DEFAULTS_DUE;
+    if (++ExpjSequence == 0) ExpjSequence = 1;
+    job->sequence = ExpjSequence;
+    ExpjNotify(job);
+    issue = {templ, job->record, job->location, job->sequence};
+    return issue;
 }
 
 // The next type still to be inquired that applies to the location; the job completes when
 // none is left (lock 5 held).
-ExpjIssue ExpjInquire(ExportJob* job, PendingRequest* current) {
-    ExpjIssue issue;
+ExpjIssue AutoExportInquire(ExportJob* job, PendingRequest* current) {
     ExpjFreeRecord(job);
     PCFInitAllDataSizes();
     const uint32_t* mask = job->location->levelMask;
@@ -182,32 +217,10 @@ ExpjIssue ExpjInquire(ExportJob* job, PendingRequest* current) {
         if (!templ || templ->listLayout ||
             !PCFRowApplies(templ->validMask, templ->excludedMask, mask[0], mask[1]))
             continue;
-        job->lastActivity = AutoExportClock();
-        job->status = EXPORT_RUNNING | k->bit;
-        job->record = templ->recordSize > 0
-                          ? static_cast<ObjectRecord*>(
-                                CSGetMem(static_cast<size_t>(templ->recordSize)))
-                          : nullptr;
-        if (!job->record) {
-            ExpjEnd(job, EXPORT_NO_STORAGE, current);
-            return issue;
-        }
-        job->templ = templ;
-        job->recordSize = templ->recordSize;
-        PCFInitData(templ, job->record, nullptr, 1, 0, 0);
-        if (FieldEntry* durable = PCFFindFieldDef(0, 0, templ->fields, EXPJ_DURABLE)) {
-            char error[256];
-            PCFStoreFieldText(durable, job->record, "Yes", 0, 0, error);
-        }
-        if (job->options & EXPORT_DEFAULT_OBJECTS) job->status |= EXPORT_DEFAULTS_DUE;
-        if (++ExpjSequence == 0) ExpjSequence = 1;
-        job->sequence = ExpjSequence;
-        ExpjNotify(job);
-        issue = {templ, job->record, job->location, job->sequence};
-        return issue;
+        return AutoExportInquireType(job, k, templ, current);
     }
-    ExpjComplete(job, current);
-    return issue;
+    AutoExportComplete(job, current);
+    return ExpjIssue();
 }
 
 // Sends a prepared inquiry; a refused one ends its job as failed.
@@ -217,13 +230,13 @@ void ExpjSend(const ExpjIssue& issue) {
     CSLock(CS_LOCK_REPLIES);
     ExportJob* job = ExportJobQueue.head;
     if (job && job->sequence == issue.sequence && (job->status & EXPORT_RUNNING))
-        ExpjEnd(job, EXPORT_FAILED, nullptr);
+        AutoExportEnd(job, EXPORT_FAILED, nullptr);
     CSUnlock(CS_LOCK_REPLIES);
 }
 
 // The head job begins (lock 5 held). Without the default objects it needs, their inquiry is
 // started and the job waits without activity: it times out, and is tried again later.
-ExpjIssue ExpjBegin(ExportJob* job, int32_t now, bool* inquireDefaults) {
+ExpjIssue AutoExportBegin(ExportJob* job, int32_t now, bool* inquireDefaults) {
     job->status = EXPORT_RUNNING;
     job->lastActivity = now;
     job->location->exportLastAttempt = now;
@@ -234,13 +247,14 @@ ExpjIssue ExpjBegin(ExportJob* job, int32_t now, bool* inquireDefaults) {
         return ExpjIssue();
     }
     int32_t cycle = 0;
-    if (!ExportExpandName(job->fileTemplate, now, job->location->qmName,
-                          job->location->locationName, job->counter, &cycle, job->fileName)) {
-        ExpjEnd(job, EXPORT_CANNOT_OPEN, nullptr);
+    if (!ExportExpandFileName(job->fileTemplate, now, job->location->qmName,
+                              job->location->locationName, job->counter, &cycle,
+                              job->fileName)) {
+        AutoExportEnd(job, EXPORT_CANNOT_OPEN, nullptr);
         return ExpjIssue();
     }
     job->cycle = cycle;
-    return ExpjInquire(job, nullptr);
+    return AutoExportInquire(job, nullptr);
 }
 
 } // namespace
@@ -299,12 +313,12 @@ void AutoExportRun(int32_t now) {
     while (ExportJob* job = ExportJobQueue.head) {
         if ((job->status & EXPORT_STATE_BITS) == EXPORT_QUEUED) {
             bool inquireDefaults = false;
-            issue = ExpjBegin(job, now, &inquireDefaults);
+            issue = AutoExportBegin(job, now, &inquireDefaults);
             if (inquireDefaults) defaults = job->location;
             break;
         }
         if ((job->status & EXPORT_RUNNING) && now - job->lastActivity >= EXPORT_JOB_TIMEOUT) {
-            ExpjEnd(job, EXPORT_TIMED_OUT, nullptr);
+            AutoExportEnd(job, EXPORT_TIMED_OUT, nullptr);
             continue;
         }
         break;
@@ -336,7 +350,7 @@ void AutoExportReply(PendingRequest* request, int32_t, const void* reply, int32_
         return;
     }
     if (error) {
-        ExpjEnd(job, EXPORT_FAILED, request);
+        AutoExportEnd(job, EXPORT_FAILED, request);
         CSUnlock(CS_LOCK_REPLIES);
         return;
     }
@@ -356,15 +370,15 @@ void AutoExportReply(PendingRequest* request, int32_t, const void* reply, int32_
         PCFFreeData(job->templ, job->record, 0);
         PCFInitData(job->templ, job->record, nullptr, 0, 0, 0);
         if (PCFDialogReply(nullptr, job->record, job->location, job->templ, reply, length) != 0) {
-            ExpjEnd(job, EXPORT_FAILED, request);
+            AutoExportEnd(job, EXPORT_FAILED, request);
             CSUnlock(CS_LOCK_REPLIES);
             return;
         }
         ExportObject(job->location, out, job->templ, job->location->levelMask, nullptr,
                      job->record, 0, job->type, options, errorText);
-        if (request->done) issue = ExpjInquire(job, request);
+        if (request->done) issue = AutoExportInquire(job, request);
     } else {
-        issue = ExpjInquire(job, request);
+        issue = AutoExportInquire(job, request);
     }
     CSUnlock(CS_LOCK_REPLIES);
     ExpjSend(issue);
@@ -412,10 +426,7 @@ void AutoExportReset() {
     CSLock(CS_LOCK_REPLIES);
     while (ExportJob* job = ExportJobQueue.head) {
         ExpjDropRequests(job, nullptr);
-        if (job->file.file) ExportTempClose(&job->file, false);
-        ExpjFreeRecord(job);
-        ExpjUnlink(job);
-        delete job;
+        AutoExportFree(job);
     }
     CSUnlock(CS_LOCK_REPLIES);
     ExpjStarted = false;

@@ -29,6 +29,26 @@ constexpr const char* EXPL_NONE_SELECTED = "No object selected and 'All Objects'
 
 } // namespace
 
+// How a column's cell goes into its field of the detail record, resolved once per list area.
+enum ExplStoreKind : uint8_t {
+    EXPL_SKIP,     // not stored: no field, a field without storage, or bytes shown as text
+    EXPL_INT,      // one integer
+    EXPL_BITS,     // an integer into a bit set
+    EXPL_INT_LIST, // an integer list
+    EXPL_TEXT,     // a text: into a field that holds nothing yet directly, else as typed
+    EXPL_OTHER,    // the field is counted as filled, nothing is stored
+};
+struct ExplStore {
+    ExplStoreKind kind = EXPL_SKIP;
+    bool fresh = false;      // a text that can go directly into its field (string or name)
+    bool name = false;       // of type 5
+    bool keepBlanks = false; // leading blanks stay
+    bool block = false;      // the field keeps its value in a block of its own
+    size_t room = 0;         // of a text, without the terminator
+    int32_t offset = 0;      // the field's bytes in the record: its state word and value
+    int32_t size = 0;
+};
+
 // What an export of a list resolves once per list area: the columns' fields in the kind's
 // detail template, the columns a text or CSV line shows, and the work areas of its rows.
 struct ExplRows {
@@ -40,10 +60,30 @@ struct ExplRows {
     int nameColumn = -1;              // the first name column, or -1
     std::vector<ListFieldView> views; // the row's fields by column
     int read = 0;                     // how many of them could be read
+    std::vector<ExplStore> stores;    // by column
     std::vector<FieldEntry*> filled;  // the record's fields the row was stored into
+    std::vector<int> filledColumns;   // and the columns they came from
+    std::vector<int32_t> filledBytes; // and how many of their bytes were written
     std::string line, text;
     std::string lines; // rows' lines not written yet
 };
+
+// The cell text of a column as the list shows it into *text; a string list as its first
+// element and '+' (or every element, joined by ',', with "Show multi-fields in list dialogs").
+void ExportCellText(DialogWords* dialog, const AttributeDef* a, const ListFieldView& v,
+                  std::string* text) {
+    bool measured = false;
+    if (!PCFCellText(dialog, a, v, text, &measured)) {
+        text->clear();
+        return;
+    }
+    if (a->fieldType == PCF_FT_STRING_LIST) {
+        bool more = !text->empty() && text->back() == LIST_ITEM_SEPARATOR;
+        if (more) text->back() = '+';
+        for (char& c : *text)
+            if (c == LIST_ITEM_SEPARATOR) c = ',';
+    }
+}
 
 namespace {
 
@@ -68,6 +108,34 @@ void ExplResolve(ExplRows& r, ListArea* area, DialogTemplate* detail, const uint
         if (r.nameColumn < 0 && a->fieldType == PCF_FT_NAME) r.nameColumn = c;
     }
     r.views.resize(r.targets.size());
+    r.stores.assign(r.targets.size(), ExplStore{});
+    for (size_t c = 0; c < r.targets.size(); ++c) {
+        const AttributeDef* a = columns[c].attribute;
+        FieldEntry* f = r.targets[c];
+        ExplStore& st = r.stores[c];
+        if (a->fieldType == PCF_FT_TEXT_BYTES || !f || !PCFFieldHasStorage(f)) continue;
+        int type = f->attribute->fieldType;
+        PCFListClass from = PCFListFieldClass(a->fieldType);
+        if (PCFIsIntegerType(type) && from == LFC_INTEGER)
+            st.kind = EXPL_INT;
+        else if (type == PCF_FT_BIT_SET && from == LFC_INTEGER)
+            st.kind = EXPL_BITS;
+        else if ((type == PCF_FT_ENUM_LIST || type == PCF_FT_INTEGER_LIST) && from == LFC_INT_LIST)
+            st.kind = EXPL_INT_LIST;
+        else if (from == LFC_TEXT)
+            st.kind = EXPL_TEXT;
+        else
+            st.kind = EXPL_OTHER;
+        st.fresh = type == PCF_FT_STRING || type == PCF_FT_NAME;
+        st.name = type == PCF_FT_NAME;
+        st.keepBlanks = (f->flags & PCF_FE_KEEP_BLANKS) != 0;
+        st.block = !PCFIsIntegerType(type) && !st.fresh;
+        st.room = f->attribute->maximum > 0 ? static_cast<size_t>(f->attribute->maximum) : 0;
+        // A field's bytes run to the next field's (the record holds them in table order).
+        st.offset = f->recordOffset;
+        st.size =
+            ((f + 1)->attribute ? (f + 1)->recordOffset : detail->recordSize) - f->recordOffset;
+    }
 }
 
 // The row's fields, column after column in one pass.
@@ -104,69 +172,81 @@ void ExplSetInts(ObjectRecord* record, FieldEntry* f, const int32_t* values, int
 
 // A single text stored into a field that holds nothing yet, as the operator's input would
 // store it (blanks trimmed, the state as received); false when it takes the full path (the
-// field holds something, or the text is too long for it).
-bool ExplStoreFreshText(FieldEntry* f, ObjectRecord* record, const char* text, size_t length) {
-    const AttributeDef* a = f->attribute;
-    if (a->fieldType != PCF_FT_STRING && a->fieldType != PCF_FT_NAME) return false;
+// field holds something, or the text is too long for it). A field that holds nothing is all
+// zero bytes (the record starts so, and each row's fields are cleared after it), so only the
+// text is copied; *written is how many of the field's bytes (its state word included) now
+// hold anything.
+bool ExplStoreFreshText(const ExplStore& st, FieldEntry* f, ObjectRecord* record,
+                        const char* text, size_t length, int32_t* written) {
     char* stored = reinterpret_cast<char*>(PCFFieldBytes(record, f));
     if (PCFFieldState(record, f) != 0 || stored[0]) return false;
-    // The cell is blank-padded: its trailing blanks go before it is looked at for a NUL.
+    // The cell is blank-padded: its trailing blanks go before it is looked at for a NUL (four
+    // blanks at a time while there are).
     auto trim = [&] {
+        for (uint32_t w; length >= 4 && (memcpy(&w, text + length - 4, 4), w == 0x20202020u);)
+            length -= 4;
         while (length && (text[length - 1] == ' ' || text[length - 1] == '\t' ||
                           text[length - 1] == '\n' || text[length - 1] == '\r'))
             --length;
     };
     trim();
-    length = strnlen(text, length);
+    length = exportmem::Length(text, length);
     trim();
-    if (!(f->flags & PCF_FE_KEEP_BLANKS))
+    if (!st.keepBlanks)
         while (length && *text == ' ') {
             ++text;
             --length;
         }
-    size_t room = a->maximum > 0 ? static_cast<size_t>(a->maximum) : 0;
-    if (length > room) return false;
-    memset(stored, 0, room + 1);
+    if (length > st.room) return false;
     uint16_t state = PCF_ST_RECEIVED;
     if (length) {
-        memcpy(stored, text, length);
+        exportmem::Copy(stored, text, length);
         state |= PCF_ST_VALUE;
-        if (a->fieldType == PCF_FT_NAME) state |= PCF_ST_NAME_CHANGED;
-    } else if (room) {
+        if (st.name) state |= PCF_ST_NAME_CHANGED;
+    } else if (st.room) {
         stored[0] = ' ';
     }
     PCFSetFieldState(record, f, state);
+    int32_t used = 2 + static_cast<int32_t>(length ? length : st.room ? 1 : 0);
+    *written = used < st.size ? used : st.size;
     return true;
 }
 
 // Stores the row's columns (visible or not) into the record's fields of the same attributes.
 void ExplFillRecord(ExplRows& r, ObjectRecord* record) {
-    const ListColumnCopy* columns = PCFAreaColumns(r.area);
     char error[256];
     r.filled.clear();
+    r.filledColumns.clear();
+    r.filledBytes.clear();
     for (int c = 0; c < r.read; ++c) {
-        const AttributeDef* a = columns[c].attribute;
+        const ExplStore& st = r.stores[static_cast<size_t>(c)];
+        if (st.kind == EXPL_SKIP) continue;
         const ListFieldView& v = r.views[static_cast<size_t>(c)];
         if (!(v.state & LF_PRESENT)) continue;
-        if (a->fieldType == PCF_FT_TEXT_BYTES) continue;
         FieldEntry* f = r.targets[static_cast<size_t>(c)];
-        if (!f || !PCFFieldHasStorage(f)) continue;
-        int type = f->attribute->fieldType;
         r.filled.push_back(f);
-        if (PCFIsIntegerType(type) && PCFListFieldClass(a->fieldType) == LFC_INTEGER) {
+        r.filledColumns.push_back(c);
+        r.filledBytes.push_back(st.size);
+        switch (st.kind) {
+        case EXPL_INT:
             PCFSetFieldInt(record, f, v.value);
             PCFSetFieldState(record, f, PCF_ST_RECEIVED | PCF_ST_VALUE);
-        } else if (type == PCF_FT_BIT_SET && PCFListFieldClass(a->fieldType) == LFC_INTEGER) {
+            break;
+        case EXPL_BITS:
             ExplSetInts(record, f, &v.value, 1);
-        } else if ((type == PCF_FT_ENUM_LIST || type == PCF_FT_INTEGER_LIST) &&
-                   PCFListFieldClass(a->fieldType) == LFC_INT_LIST) {
+            break;
+        case EXPL_INT_LIST: {
             std::vector<int32_t> values(static_cast<size_t>(v.listCount > 0 ? v.listCount : 0));
             if (!values.empty()) memcpy(values.data(), v.list, 4 * values.size());
             ExplSetInts(record, f, values.data(), static_cast<int>(values.size()));
-        } else if (PCFListFieldClass(a->fieldType) == LFC_TEXT && v.text &&
-                   ExplStoreFreshText(f, record, v.text, static_cast<size_t>(v.textLength))) {
-            continue;
-        } else if (PCFListFieldClass(a->fieldType) == LFC_TEXT) {
+            break;
+        }
+        case EXPL_TEXT: {
+            if (st.fresh && v.text &&
+                ExplStoreFreshText(st, f, record, v.text, static_cast<size_t>(v.textLength),
+                                   &r.filledBytes.back()))
+                break;
+            int type = f->attribute->fieldType;
             r.text.assign(v.text ? v.text : "", static_cast<size_t>(v.textLength));
             if (type == PCF_FT_STRING_LIST || type == PCF_FT_NAME_LIST) {
                 int element = 0;
@@ -185,6 +265,10 @@ void ExplFillRecord(ExplRows& r, ObjectRecord* record) {
             if (s & PCF_ST_CHANGED)
                 PCFSetFieldState(record, f,
                                  static_cast<uint16_t>((s & ~PCF_ST_CHANGED) | PCF_ST_RECEIVED));
+            break;
+        }
+        default:
+            break;
         }
     }
 }
@@ -197,29 +281,12 @@ void ExplClearRecord(ExplRows& r, ObjectRecord* record, bool all) {
         PCFInitData(r.detail, record, nullptr, 0, 0, 0);
         return;
     }
-    for (FieldEntry* f : r.filled) {
-        if (void* block = PCFFieldBlock(record, f)) CSFreeMem(block);
-        // A field's bytes run to the next field's (the record holds them in table order).
-        int32_t next = (f + 1)->attribute ? (f + 1)->recordOffset : r.detail->recordSize;
-        memset(reinterpret_cast<uint8_t*>(record) + f->recordOffset, 0,
-               static_cast<size_t>(next - f->recordOffset));
-    }
-}
-
-// The cell text of a column as the list shows it into *text; a string list as its first
-// element and '+' (or every element, joined by ',', with "Show multi-fields in list dialogs").
-void ExplCellText(DialogWords* dialog, const AttributeDef* a, const ListFieldView& v,
-                  std::string* text) {
-    bool measured = false;
-    if (!PCFCellText(dialog, a, v, text, &measured)) {
-        text->clear();
-        return;
-    }
-    if (a->fieldType == PCF_FT_STRING_LIST) {
-        bool more = !text->empty() && text->back() == LIST_ITEM_SEPARATOR;
-        if (more) text->back() = '+';
-        for (char& c : *text)
-            if (c == LIST_ITEM_SEPARATOR) c = ',';
+    for (size_t i = 0; i < r.filled.size(); ++i) {
+        const ExplStore& st = r.stores[static_cast<size_t>(r.filledColumns[i])];
+        if (st.block)
+            if (void* block = PCFFieldBlock(record, r.filled[i])) CSFreeMem(block);
+        exportmem::Zero(reinterpret_cast<char*>(record) + st.offset,
+                        static_cast<size_t>(r.filledBytes[i]));
     }
 }
 
@@ -283,7 +350,7 @@ void ExplRowText(ExplRows& r, DialogWords* dialog, int withTitles, int32_t type,
         if (ExplPresent(r, c)) {
             const ListFieldView& v = r.views[static_cast<size_t>(c)];
             if (!(options & EXPORT_DIFFERENCES_ONLY) || (v.state & LF_DIFFERS_DEFAULT))
-                ExplCellText(dialog, a, v, &r.text);
+                ExportCellText(dialog, a, v, &r.text);
         }
         int w = PCFAreaSizes(r.area)[c].chars;
         if (type == EXPORT_CSV) {
@@ -309,10 +376,11 @@ std::string ExplRowName(const ExplRows& r) {
     if (!ExplPresent(r, r.nameColumn)) return "";
     const ListFieldView& v = r.views[static_cast<size_t>(r.nameColumn)];
     if (!v.text) return "";
-    std::string name(v.text, static_cast<size_t>(v.textLength));
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\0'))
-        name.pop_back();
-    return name;
+    // Trimmed before it is copied: the cell is padded to the name's full width.
+    size_t n = static_cast<size_t>(v.textLength);
+    while (n && (v.text[n - 1] == ' ' || v.text[n - 1] == '\0'))
+        --n;
+    return std::string(v.text, n);
 }
 
 ListArea* ExplAreaOf(DialogWords* dialog, ListEntry* entry) {
@@ -330,6 +398,26 @@ void ExportListRowText(const ExportTarget& out, DialogWords* dialog, int withTit
     ExplRead(r, row);
     ExplRowText(r, dialog, withTitles, type, options);
     ExplFlush(r, out, true);
+}
+
+int ExportListRow(DialogWords* dialog, const ExportTarget& out, ListArea* area,
+                  DialogTemplate* detail, ObjectRecord* record, int32_t type, uint32_t options,
+                  char* errorText, ListEntry* row) {
+    if (!dialog || !area || !detail || detail->listLayout || !record || !row) return 0;
+    DialogSide* side = row->side ? row->side : &dialog->sideA;
+    ExplRows r;
+    ExplResolve(r, area, detail, side->mask);
+    ExplRead(r, row);
+    // The record is a work record: it starts empty, as the row's cells are stored into fields
+    // that hold nothing, and is left empty again.
+    PCFFreeData(detail, record, 0);
+    PCFInitData(detail, record, nullptr, 0, 0, 0);
+    ExplFillRecord(r, record);
+    int rc = ExportObject(side->location, out, detail, side->mask, dialog, record, 0, type,
+                          options, errorText);
+    PCFFreeData(detail, record, 0);
+    PCFInitData(detail, record, nullptr, 0, 0, 0);
+    return rc;
 }
 
 int ExportSelected(DialogWords* dialog, const ExportTarget& out, int32_t type, uint32_t options,

@@ -119,6 +119,7 @@ struct ExpoPlanField {
     size_t room;      // of its texts, the terminator included
     std::string keyword; // after the last '/'
     std::string element; // of the XML form; empty: it has none
+    std::string objectKeyword; // of a name field: the keyword the script's first line gives
 };
 
 // A field of one object: its plan row, its flags as the walk gives them, its elements, and
@@ -158,24 +159,32 @@ struct ExportPlan {
     FieldEntry* definitionType = nullptr;
     FieldEntry* qmName = nullptr;
     FieldEntry* elementType = nullptr; // the queue's or channel's type, naming its XML element
+    bool elementKnown = false;         // the element name of the last such type met
+    int32_t elementFor = 0;
+    std::string element;
+    std::string kindElement; // the element name of the template's kind
 
     bool hadDefault = false; // the last object had a default object to be compared with
     std::vector<ExpoVisit> visits;
+    std::vector<ExpoVisit>* current = &visits; // the object's visits: its own, or its shape's
     std::vector<int> planIndex; // by the template's field index: its row in fields, or -1
     std::vector<int> forced;    // the rows visited whether set or not: names (and for script
                                 // commands the required fields)
     bool freshRecords = false;  // the records hold no marks of an earlier comparison
     bool batch = false;         // objects' texts collected across objects, written in batches
-    std::vector<FieldEntry*> hint; // the only fields set in the next object, when hinted
+    FieldEntry* const* hint = nullptr; // the only fields set in the next object, when hinted
+    size_t hintCount = 0;              // (the caller's, for the one call)
     bool hinted = false;
     std::vector<int> rows;
     bool shapes = false;                 // whether list rows' shapes are kept
     std::vector<FieldEntry*> condFields; // the fields the conditions look at
+    std::vector<int32_t> forcedStates;   // the record offsets of the state words of the forced
+                                         // rows' fields (-1: the field has no storage)
     std::vector<ExpoShape> known;        // the shapes met so far
     std::vector<uintptr_t> key;          // the current object's shape
     ExpoShape* shape = nullptr;          // its kept shape, or null
     std::vector<char> scratch;
-    std::string value, quoted;
+    ExportBuffer value, quoted; // a field's value, and a second one (the queue's type)
     ExportBuffer line, text;
 };
 
@@ -190,23 +199,28 @@ int ExpoCount(ObjectRecord* record, FieldEntry* f) {
     return static_cast<PCFIntList*>(block)->count;
 }
 
-void ExpoTrimRight(std::string* s) {
+template <typename Text>
+void ExpoTrimRight(Text* s) {
     size_t n = s->size();
     while (n && ((*s)[n - 1] == ' ' || (*s)[n - 1] == '\0'))
         --n;
     s->resize(n);
 }
 
-size_t ExpoLeadingBlanks(const std::string& s) {
-    size_t at = s.find_first_not_of(' ');
-    return at == std::string::npos ? s.size() : at;
+template <typename Text>
+size_t ExpoLeadingBlanks(const Text& s) {
+    size_t n = 0;
+    while (n < s.size() && s.data()[n] == ' ')
+        ++n;
+    return n;
 }
 
 // A field's text from the record into *out, trailing blanks dropped: the display form, or
 // with command the form script commands give without quotes (integers in decimal,
 // enumerations by keyword, texts as stored, bytes in hexadecimal).
+template <typename Text>
 void ExpoValue(ExportPlan& p, const ExpoPlanField& f, ObjectRecord* record, int element,
-               bool command, std::string* out) {
+               bool command, Text* out) {
     // A text that is not a secret is its stored characters in every form: read in place.
     if ((f.type == PCF_FT_STRING || f.type == PCF_FT_NAME) && !PCFFieldIsSecret(f.entry)) {
         if (!PCFFieldIsSet(record, f.entry)) {
@@ -215,7 +229,7 @@ void ExpoValue(ExportPlan& p, const ExpoPlanField& f, ObjectRecord* record, int 
         }
         const char* t = reinterpret_cast<const char*>(PCFFieldBytes(record, f.entry));
         int32_t maximum = f.entry->attribute->maximum;
-        out->assign(t, strnlen(t, maximum > 0 ? static_cast<size_t>(maximum) : 0));
+        out->assign(t, exportmem::Length(t, maximum > 0 ? static_cast<size_t>(maximum) : 0));
         ExpoTrimRight(out);
         return;
     }
@@ -228,16 +242,18 @@ void ExpoValue(ExportPlan& p, const ExpoPlanField& f, ObjectRecord* record, int 
 }
 
 // A text between single quotes with every quote inside doubled, appended.
-template <typename Out>
-void ExpoAppendQuoted(Out* out, const std::string& text) {
+template <typename Out, typename Text>
+void ExpoAppendQuoted(Out* out, const Text& text) {
     *out += '\'';
+    const char* d = text.data();
     size_t from = 0;
-    for (size_t at = text.find('\''); at != std::string::npos; at = text.find('\'', at + 1)) {
-        out->append(text.data() + from, at + 1 - from);
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (d[at] != '\'') continue;
+        out->append(d + from, at + 1 - from);
         *out += '\'';
         from = at + 1;
     }
-    out->append(text.data() + from, text.size() - from);
+    out->append(d + from, text.size() - from);
     *out += '\'';
 }
 
@@ -282,6 +298,23 @@ void ExpoPlanShapes(ExportPlan& p) {
         for (const AttributeUsage* u = f.entry->attribute->usage; u && u->command; ++u)
             if (u->command == p.createCode) add(u->conditions);
     }
+    p.forcedStates.clear();
+    for (int r : p.forced) {
+        FieldEntry* f = p.fields[static_cast<size_t>(r)].entry;
+        p.forcedStates.push_back(PCFFieldHasStorage(f) ? f->recordOffset : -1);
+    }
+}
+
+// The state word at a record offset, and the integer after it.
+uint16_t ExpoStateAt(const ObjectRecord* record, int32_t offset) {
+    uint16_t state;
+    memcpy(&state, reinterpret_cast<const uint8_t*>(record) + offset, 2);
+    return state;
+}
+int32_t ExpoIntAt(const ObjectRecord* record, int32_t offset) {
+    int32_t value;
+    memcpy(&value, reinterpret_cast<const uint8_t*>(record) + offset + 2, 4);
+    return value;
 }
 
 // The kept shape of the object (a list row's, with its fields hinted), found or added; null
@@ -289,21 +322,32 @@ void ExpoPlanShapes(ExportPlan& p) {
 ExpoShape* ExpoShapeOf(ExportPlan& p, ObjectRecord* record) {
     if (!p.shapes || !p.hinted) return nullptr;
     std::vector<uintptr_t>& key = p.key;
-    key.clear();
-    for (FieldEntry* e : p.hint) {
-        key.push_back(reinterpret_cast<uintptr_t>(e));
-        key.push_back(PCFFieldIsSet(record, e));
+    // Written in place: the hinted fields (each has storage), the forced rows' and the
+    // conditions' fields (which have storage where shapes are kept).
+    key.resize(2 * p.hintCount + 1 + p.forcedStates.size() + 2 * p.condFields.size());
+    uintptr_t* k = key.data();
+    for (size_t i = 0; i < p.hintCount; ++i) {
+        FieldEntry* e = p.hint[i];
+        *k++ = reinterpret_cast<uintptr_t>(e);
+        *k++ = (ExpoStateAt(record, e->recordOffset) & PCF_ST_SET) != 0;
     }
-    key.push_back(0);
-    for (int r : p.forced)
-        key.push_back(PCFFieldIsSet(record, p.fields[static_cast<size_t>(r)].entry));
+    *k++ = 0;
+    for (int32_t at : p.forcedStates)
+        *k++ = at >= 0 && (ExpoStateAt(record, at) & PCF_ST_SET) != 0;
     for (FieldEntry* c : p.condFields) {
-        uint16_t s = PCFFieldState(record, c);
-        key.push_back(s & (PCF_ST_SET | PCF_ST_VALUE));
-        key.push_back(s & PCF_ST_SET ? static_cast<uint32_t>(PCFFieldInt(record, c)) : 0);
+        uint16_t s = ExpoStateAt(record, c->recordOffset);
+        *k++ = s & (PCF_ST_SET | PCF_ST_VALUE);
+        *k++ = s & PCF_ST_SET ? static_cast<uint32_t>(ExpoIntAt(record, c->recordOffset)) : 0;
     }
+    // Compared word by word in line (vector equality is a call into the runtime).
+    auto same = [&](const std::vector<uintptr_t>& other) {
+        if (other.size() != key.size()) return false;
+        for (size_t i = 0; i < key.size(); ++i)
+            if (other[i] != key[i]) return false;
+        return true;
+    };
     for (ExpoShape& s : p.known)
-        if (s.key == key) return &s;
+        if (same(s.key)) return &s;
     if (p.known.size() >= EXPO_SHAPES) return nullptr;
     if (p.known.capacity() < EXPO_SHAPES) p.known.reserve(EXPO_SHAPES); // kept where they are
     p.known.emplace_back();
@@ -324,7 +368,7 @@ void ExpoPlanFor(ExportPlan& p, DialogTemplate* templ, const uint32_t mask[2], u
     p.fields.clear();
     p.planIndex.clear();
     p.forced.clear();
-    p.labelWidth = 0;
+    p.labelWidth = ExportLabelWidth(templ);
     size_t room = 0;
     PCFFieldWalk walk{};
     walk.templ = templ;
@@ -333,8 +377,6 @@ void ExpoPlanFor(ExportPlan& p, DialogTemplate* templ, const uint32_t mask[2], u
     walk.state = state;
     for (FieldEntry* f = templ->fields; f && f->attribute; ++f) {
         const AttributeDef* a = f->attribute;
-        if (a->label && static_cast<int>(strlen(a->label)) > p.labelWidth)
-            p.labelWidth = static_cast<int>(strlen(a->label));
         p.planIndex.push_back(-1);
         if (!PCFFieldWalkCandidate(walk, f) || (f->flags & EXPO_NEVER_WRITTEN)) continue;
         ExpoPlanField pf = ExpoLooseField(f);
@@ -349,6 +391,12 @@ void ExpoPlanFor(ExportPlan& p, DialogTemplate* templ, const uint32_t mask[2], u
         pf.usageFixed = pf.firstUsage && !pf.firstUsage->conditions;
         pf.keyword = ExpoKeywordAfterLast(a->keyword);
         pf.element = pf.keyword.empty() && a->parameterId == EXPO_INSTANCE ? "INSTANCE" : pf.keyword;
+        if (pf.name && p.qmgr)
+            pf.objectKeyword = "QMGR";
+        else if (pf.name && a->parameterId == EXPO_SUBSCRIPTION_NAME)
+            pf.objectKeyword = "SUB";
+        else if (pf.name)
+            pf.objectKeyword = ExpoKeywordBeforeFirst(a->keyword);
         if (pf.room > room) room = pf.room;
         p.planIndex.back() = static_cast<int>(p.fields.size());
         if (pf.name || (type == EXPORT_SCRIPT && pf.required))
@@ -365,6 +413,8 @@ void ExpoPlanFor(ExportPlan& p, DialogTemplate* templ, const uint32_t mask[2], u
     for (FieldEntry* f : {p.queueType, p.qmName, p.elementType})
         if (f && PCFFieldTextRoom(f) > room) room = PCFFieldTextRoom(f);
     p.scratch.assign(room + 1, '\0');
+    p.elementKnown = false;
+    p.kindElement = templ->keyword && templ->keyword[0] ? templ->keyword : "OBJECT";
     ExpoPlanShapes(p);
 }
 
@@ -397,8 +447,8 @@ struct ExpoObject {
     bool isDefault;
     bool diffsOnly; // only fields that differ from the default object or are required
     FieldEntry* nameField;
-    std::string objectKeyword;
-    std::string elementName;
+    const std::string* objectKeyword; // the plan's
+    const std::string* elementName;
     int labelWidth;
     char separator;
 
@@ -419,6 +469,7 @@ struct ExpoObject {
 // object not a default object) is passed over without asking more of it.
 void ExpoVisits(ExportPlan& p, ObjectRecord* record, bool skipEmpty, bool isDefault) {
     p.visits.clear();
+    p.current = &p.visits;
     PCFFieldWalk walk{};
     walk.templ = p.templ;
     walk.mask[0] = p.mask[0];
@@ -430,16 +481,17 @@ void ExpoVisits(ExportPlan& p, ObjectRecord* record, bool skipEmpty, bool isDefa
     bool hinted = skipEmpty && p.hinted && !(p.type == EXPORT_SCRIPT && isDefault);
     ExpoShape* shape = hinted ? p.shape : nullptr;
     if (shape && shape->known[isDefault]) {
-        p.visits = shape->visits[isDefault];
-        for (ExpoVisit& v : p.visits)
+        // The shape's own visits, with this object's list counts.
+        p.current = &shape->visits[isDefault];
+        for (ExpoVisit& v : *p.current)
             if (v.field->list) v.count = ExpoCount(record, v.field->entry);
         return;
     }
     p.rows.clear();
     if (hinted) {
         p.rows = p.forced;
-        for (FieldEntry* e : p.hint) {
-            size_t at = static_cast<size_t>(e - p.templ->fields);
+        for (size_t h = 0; h < p.hintCount; ++h) {
+            size_t at = static_cast<size_t>(p.hint[h] - p.templ->fields);
             if (at < p.planIndex.size() && p.planIndex[at] >= 0) p.rows.push_back(p.planIndex[at]);
         }
         std::sort(p.rows.begin(), p.rows.end());
@@ -466,9 +518,18 @@ void ExpoVisits(ExportPlan& p, ObjectRecord* record, bool skipEmpty, bool isDefa
 // The script form of one definition (one name).
 void ExpoScript(ExpoObject& o, const std::string& name) {
     ExportPlan& p = *o.plan;
+    // Lines that are not cut are built straight into the object's text; every line starts
+    // empty.
+    ExportBuffer& line = o.cut ? p.line : p.text;
+    auto endLine = [&] {
+        if (o.cut)
+            o.EndLine();
+        else
+            line.append("\r\n", 2);
+    };
     bool opened = false;
-    std::string& value = p.value;
-    for (const ExpoVisit& v : p.visits) {
+    ExportBuffer& value = p.value;
+    for (const ExpoVisit& v : *p.current) {
         const ExpoPlanField& f = *v.field;
         const AttributeDef* a = f.entry->attribute;
         if (v.flags & PCF_FE_READ_ONLY) continue;
@@ -489,95 +550,109 @@ void ExpoScript(ExpoObject& o, const std::string& name) {
             else
                 ExpoValue(p, f, o.record, e, true, &value);
             bool empty = ExpoLeadingBlanks(value) == value.size() || value == "''";
+            // How the value goes into the line: as it is, between quotes with the quotes inside
+            // doubled (texts), or between quotes (byte strings).
+            enum { AS_IS, QUOTES_DOUBLED, QUOTED } form = AS_IS;
             if (e == 0 && empty) {
                 if (!o.isDefault && !(usage->usage & PCF_US_REQUIRED)) break;
                 value = a->parameterId == EXPO_TOPIC_STRING ? "''" : f.text ? "' '" : "0";
             } else if (!last && f.displayText) {
-                p.quoted.clear();
-                ExpoAppendQuoted(&p.quoted, value);
-                value.swap(p.quoted);
+                form = QUOTES_DOUBLED;
             } else if (!last && f.text) {
-                value.insert(value.begin(), '\'');
-                value += '\'';
+                form = QUOTED;
             }
+            auto putValue = [&] {
+                if (form == QUOTES_DOUBLED) {
+                    ExpoAppendQuoted(&line, value);
+                } else if (form == QUOTED) {
+                    line += '\'';
+                    line += value;
+                    line += '\'';
+                } else {
+                    line += value;
+                }
+            };
             if (!opened) {
                 // The first field opens the definition; the queue's type and the object's name
                 // are written by it, any other first field as an attribute after it.
                 opened = true;
                 bool consumed = false;
                 if (p.queue) {
-                    std::string& queueType = p.quoted;
+                    ExportBuffer& queueType = p.quoted;
                     queueType.clear();
                     if (p.queueType)
                         ExpoValue(p, ExpoLooseField(p.queueType), o.record, 0, true, &queueType);
                     if (queueType == "QCLUSTER") return; // defined where the queue is
-                    p.line.assign("DEFINE ");
-                    p.line += queueType;
+                    line += "DEFINE ";
+                    line += queueType;
                     consumed = a->parameterId == EXPO_QUEUE_TYPE;
                 } else if (p.qmgr) {
-                    p.line = "ALTER  QMGR"; // the keyword in the column DEFINE's keywords take
+                    line += "ALTER  QMGR"; // the keyword in the column DEFINE's keywords take
                 } else {
-                    p.line.assign("DEFINE ");
-                    p.line += o.objectKeyword;
+                    line += "DEFINE ";
+                    line += *o.objectKeyword;
                     consumed = f.entry == o.nameField;
                 }
                 if (!p.qmgr) {
-                    p.line += '(';
-                    ExpoAppendQuoted(&p.line, name);
-                    p.line += ')';
+                    line += '(';
+                    ExpoAppendQuoted(&line, name);
+                    line += ')';
                 }
                 if (consumed) break;
             }
             if (f.list && last && e > 0) {
-                p.line += ")";
+                line += ")";
                 continue;
             }
-            p.line += "  +";
-            o.EndLine();
-            p.line = EXPO_INDENT;
+            line += "  +";
+            endLine();
+            line += EXPO_INDENT;
             if (v.flags & PCF_FE_NO_KEYWORD) {
-                p.line += value;
+                putValue();
             } else if (e == 0) {
-                p.line += f.keyword;
-                p.line += '(';
-                p.line += value;
+                line += f.keyword;
+                line += '(';
+                putValue();
             } else {
-                p.line.append(f.keyword.size(), ' ');
-                p.line += ',';
-                p.line += value;
+                line.append(f.keyword.size(), ' ');
+                line += ',';
+                putValue();
             }
-            if (!f.list || (e == 0 && last)) p.line += ")";
+            if (!f.list || (e == 0 && last)) line += ")";
         }
     }
     if (!opened) return;
     if (p.qmgr) {
-        o.EndLine();
+        endLine();
         return;
     }
-    p.line += "  +";
-    o.EndLine();
-    p.line = EXPO_INDENT;
-    p.line += "REPLACE";
-    o.EndLine();
+    line += "  +";
+    endLine();
+    line += EXPO_INDENT;
+    line += "REPLACE";
+    endLine();
 }
 
 // The XML form: the object's element, one element per attribute, list elements joined by ';'.
 void ExpoXml(ExpoObject& o, const std::string& name) {
     ExportPlan& p = *o.plan;
+    // Its lines are never cut: they are built straight into the object's text.
+    ExportBuffer& line = p.text;
+    auto endLine = [&] { line.append("\r\n", 2); };
     // The start tag, with the name in its attribute.
     auto start = [&] {
-        p.line.assign("<");
-        p.line += o.elementName;
+        line += "<";
+        line += *o.elementName;
         if (!name.empty()) {
-            p.line += p.qmgr ? " QMname='" : " Name='";
-            ExportXmlAppendTo(&p.line, name.data(), name.size());
-            p.line += '\'';
+            line += p.qmgr ? " QMname='" : " Name='";
+            ExportXmlAppendTo(&line, name.data(), name.size());
+            line += '\'';
         }
-        p.line += '>';
+        line += '>';
     };
     bool started = false;
-    std::string& value = p.value;
-    for (const ExpoVisit& v : p.visits) {
+    ExportBuffer& value = p.value;
+    for (const ExpoVisit& v : *p.current) {
         const ExpoPlanField& f = *v.field;
         if (o.Restricted(v)) continue;
         if (f.element.empty()) continue; // nothing to name its element by
@@ -588,34 +663,34 @@ void ExpoXml(ExpoObject& o, const std::string& name) {
                 value.clear();
             else
                 ExpoValue(p, f, o.record, e, true, &value);
-            if (!(v.flags & PCF_FE_KEEP_BLANKS)) value.erase(0, ExpoLeadingBlanks(value));
+            if (!(v.flags & PCF_FE_KEEP_BLANKS)) value.erase_front(ExpoLeadingBlanks(value));
             if (e == 0 && value.empty()) break;
             if (!started) {
                 start();
                 started = true;
             }
             if (e == 0) {
-                o.EndLine();
-                p.line += '<';
-                p.line += f.element;
-                p.line += '>';
+                endLine();
+                line += '<';
+                line += f.element;
+                line += '>';
             } else if (!value.empty()) {
-                p.line += ';';
+                line += ';';
             }
-            ExportXmlAppendTo(&p.line, value.data(), value.size());
+            ExportXmlAppendTo(&line, value.data(), value.size());
             if (!f.list || last) {
-                p.line += "</";
-                p.line += f.element;
-                p.line += '>';
+                line += "</";
+                line += f.element;
+                line += '>';
             }
         }
     }
     if (!started) start();
-    o.EndLine();
-    p.line.assign("</");
-    p.line += o.elementName;
-    p.line += '>';
-    o.EndLine();
+    endLine();
+    line += "</";
+    line += *o.elementName;
+    line += '>';
+    endLine();
 }
 
 // The text form: a line per attribute (and per further list element), the value after the
@@ -623,7 +698,7 @@ void ExpoXml(ExpoObject& o, const std::string& name) {
 void ExpoText(ExpoObject& o) {
     ExportPlan& p = *o.plan;
     bool pending = false;
-    for (const ExpoVisit& v : p.visits) {
+    for (const ExpoVisit& v : *p.current) {
         if (o.Restricted(v)) continue;
         const ExpoPlanField& f = *v.field;
         const AttributeDef* a = f.entry->attribute;
@@ -650,8 +725,8 @@ void ExpoText(ExpoObject& o) {
 void ExpoCsv(ExpoObject& o) {
     ExportPlan& p = *o.plan;
     bool open = false, pending = false;
-    std::string& value = p.value;
-    for (const ExpoVisit& v : p.visits) {
+    ExportBuffer& value = p.value;
+    for (const ExpoVisit& v : *p.current) {
         if (o.Restricted(v)) continue;
         const ExpoPlanField& f = *v.field;
         const AttributeDef* a = f.entry->attribute;
@@ -674,7 +749,7 @@ void ExpoCsv(ExpoObject& o) {
                 value.clear();
             else
                 ExpoValue(p, f, o.record, e, false, &value);
-            if (!(v.flags & PCF_FE_KEEP_BLANKS)) value.erase(0, ExpoLeadingBlanks(value));
+            if (!(v.flags & PCF_FE_KEEP_BLANKS)) value.erase_front(ExpoLeadingBlanks(value));
             if (!f.list) {
                 ExportCsvAppendTo(&p.line, value.data(), value.size(), o.separator, number);
                 continue;
@@ -682,7 +757,7 @@ void ExpoCsv(ExpoObject& o) {
             if (!open) {
                 p.line += '"';
                 open = true;
-                if (!value.empty() && strchr("=+-@", value[0])) value.insert(value.begin(), '\'');
+                if (!value.empty() && strchr("=+-@", value[0])) value.push_front('\'');
             } else {
                 o.EndLine();
             }
@@ -697,15 +772,22 @@ void ExpoCsv(ExpoObject& o) {
 }
 
 // The element name of the object: the keyword of its queue or channel type where it has one.
-std::string ExpoElementName(ExportPlan& p, ObjectRecord* record) {
+// It follows from the type's value alone, so the last one is kept with the value it is for.
+const std::string& ExpoElementName(ExportPlan& p, ObjectRecord* record) {
     FieldEntry* f = p.elementType;
-    if (f && PCFFieldIsSet(record, f) &&
-        PCFFindValueEntry(f->attribute->values, PCFFieldInt(record, f))) {
-        std::string k;
-        ExpoValue(p, ExpoLooseField(f), record, 0, true, &k);
-        if (!k.empty() && (k[0] < '0' || k[0] > '9')) return k;
+    if (f && PCFFieldIsSet(record, f)) {
+        int32_t type = PCFFieldInt(record, f);
+        if (p.elementKnown && p.elementFor == type) return p.element;
+        p.element.clear();
+        if (PCFFindValueEntry(f->attribute->values, type))
+            ExpoValue(p, ExpoLooseField(f), record, 0, true, &p.element);
+        if (p.element.empty() || (p.element[0] >= '0' && p.element[0] <= '9'))
+            p.element = p.kindElement;
+        p.elementKnown = true;
+        p.elementFor = type;
+        return p.element;
     }
-    return p.templ->keyword && p.templ->keyword[0] ? p.templ->keyword : "OBJECT";
+    return p.kindElement;
 }
 
 constexpr size_t EXPO_BATCH = 65536; // what a batching plan collects before it writes
@@ -722,6 +804,15 @@ void ExpoFlush(ExportPlan& p, const ExportTarget& out, bool always) {
 
 int32_t ExportCreateCode(const DialogTemplate* templ) {
     return ExpoCreateCodeOf(templ);
+}
+
+int ExportLabelWidth(const DialogTemplate* templ) {
+    int width = 0;
+    for (const FieldEntry* f = templ && templ->fields ? templ->fields : nullptr; f && f->attribute;
+         ++f)
+        if (f->attribute->label && static_cast<int>(strlen(f->attribute->label)) > width)
+            width = static_cast<int>(strlen(f->attribute->label));
+    return width;
 }
 
 ExportPlan* ExportPlanNew() {
@@ -750,7 +841,8 @@ void ExportPlanFlush(ExportPlan* plan, const ExportTarget& out) {
 
 void ExportPlanSetFields(ExportPlan* plan, FieldEntry* const* fields, size_t count) {
     if (!plan) return;
-    plan->hint.assign(fields, fields + count);
+    plan->hint = fields;
+    plan->hintCount = count;
     plan->hinted = true;
 }
 
@@ -779,6 +871,8 @@ int ExportObjectPlanned(ExportPlan* plan, Location* location, const ExportTarget
         ExportPlan& p;
         ~HintEnd() {
             p.hinted = false;
+            p.hint = nullptr;
+            p.hintCount = 0;
             p.shape = nullptr;
         }
     } hintEnd{p};
@@ -841,15 +935,14 @@ int ExportObjectPlanned(ExportPlan* plan, Location* location, const ExportTarget
     o.diffsOnly = hasDefault && !o.isDefault && (options & EXPORT_DIFFERENCES_ONLY);
     ExpoVisits(p, record, type == EXPORT_SCRIPT || type == EXPORT_XML, o.isDefault);
     p.text.append("\r\n", 2);
+    static const std::string none;
+    o.objectKeyword = &none;
+    o.elementName = &none;
     if (nameField) {
         o.nameField = nameField->entry;
-        int32_t id = nameField->entry->attribute->parameterId;
-        o.objectKeyword = p.qmgr                       ? "QMGR"
-                          : id == EXPO_SUBSCRIPTION_NAME ? "SUB"
-                                                         : ExpoKeywordBeforeFirst(
-                                                               nameField->entry->attribute->keyword);
+        o.objectKeyword = &nameField->objectKeyword;
     }
-    if (type == EXPORT_XML) o.elementName = ExpoElementName(p, record);
+    if (type == EXPORT_XML) o.elementName = &ExpoElementName(p, record);
     // One definition per name of the name field.
     int names = nameField && nameField->type == PCF_FT_NAME_LIST ? ExpoCount(record, nameField->entry)
                                                                  : 1;

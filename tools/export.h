@@ -100,6 +100,19 @@ bool ExportObjectFilter(const char* name, const DialogTemplate* templ, uint32_t 
 // One row of a list as a text or CSV line (the column titles first with withTitles).
 void ExportListRowText(const ExportTarget& out, DialogWords* dialog, int withTitles, int32_t type,
                        uint32_t options, ListArea* area, ListEntry* row);
+// One row of a list (of the list area given) as an object in any form: its columns stored into
+// the work record of the detail template, which is written with ExportObject and left empty
+// again. ExportObject's result (0 also when something is missing).
+int ExportListRow(DialogWords* dialog, const ExportTarget& out, ListArea* area,
+                  DialogTemplate* detail, ObjectRecord* record, int32_t type, uint32_t options,
+                  char* errorText, ListEntry* row);
+// The text of a list cell as a line of the text or CSV form holds it: as the list shows it, a
+// string list as its first element and '+' (every element, joined by ',', with "Show
+// multi-fields in list dialogs"); empty when the cell has none.
+struct AttributeDef;
+struct ListFieldView;
+void ExportCellText(DialogWords* dialog, const AttributeDef* a, const ListFieldView& v,
+                    std::string* text);
 // The selected rows (every row with allObjects) of a list dialog; the number written.
 int ExportSelected(DialogWords* dialog, const ExportTarget& out, int32_t type, uint32_t options,
                    int allObjects, char* errorText);

@@ -49,9 +49,9 @@ struct ExpsName {
 
 } // namespace
 
-bool ExportExpandName(const char* fileTemplate, int32_t now, const char* qmName,
-                      const char* locationName, int32_t* counter, int32_t* cycle,
-                      char out[EXPORT_NAME_LIMIT + 1]) {
+bool ExportExpandFileName(const char* fileTemplate, int32_t now, const char* qmName,
+                          const char* locationName, int32_t* counter, int32_t* cycle,
+                          char out[EXPORT_NAME_LIMIT + 1]) {
     out[0] = '\0';
     *cycle = 0;
     ExpsName name{out};

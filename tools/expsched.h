@@ -28,9 +28,9 @@ constexpr unsigned EXPORT_NAME_LIMIT = 259;     // characters of an expanded fil
 // %q and %l the names given (nothing when null), %iN the counter, set to 1 when 0, with N its
 // cycle, given back in *cycle, 0 without %i). False when the name would be longer than
 // EXPORT_NAME_LIMIT characters.
-bool ExportExpandName(const char* fileTemplate, int32_t now, const char* qmName,
-                      const char* locationName, int32_t* counter, int32_t* cycle,
-                      char out[EXPORT_NAME_LIMIT + 1]);
+bool ExportExpandFileName(const char* fileTemplate, int32_t now, const char* qmName,
+                          const char* locationName, int32_t* counter, int32_t* cycle,
+                          char out[EXPORT_NAME_LIMIT + 1]);
 // The counter one up, back to 1 after the cycle (nothing without a cycle).
 void ExportCountUp(int32_t* counter, int32_t cycle);
 // The next due time of a schedule: day 0 an interval of minutes after the last export (now

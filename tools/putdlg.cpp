@@ -49,7 +49,7 @@ DDFieldDef PutTable[] = {
     MSGW_ROW(MsgwCheck, PUT_SYNCPOINT, "Syncpoint"),
     MSGW_ROW(MsgwCheck | DDF_ENDGROUP, PUT_ASYNC, "Async"),
     MSGW_ROW(MsgwLabel, 0, "File Name"),
-    MSGW_ROWW(EDIT, PUT_FILE, "", 30),
+    MSGW_ROWW(EDIT | DDF_FILL, PUT_FILE, "", 30),
     MSGW_FILE_BUTTON(PUT_CHOOSE_FILE),
     MSGW_MESSAGE_ROWS(PUT_MESSAGE),
     MSGW_STATUS_ROW,

@@ -82,7 +82,7 @@ void TalkLayout(HWND window, int width, int height, bool fromWindow) {
     if (!buttonWidth) {
         HDC dc = GetDC(window);
         HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0)));
-        buttonWidth = GetTextWidth(-1, " Cancel ", dc) + 2 * margin;
+        buttonWidth = GetTextWidth(-1, " Cancel ", dc);
         SelectObject(dc, old);
         ReleaseDC(window, dc);
     }
@@ -159,8 +159,9 @@ void TlkxSend(HWND window) {
     SetFocus(GetDlgItem(window, TALK_ENTRY));
 }
 
-// A line arrived: appended, the operator alerted, the window brought forward without taking
-// the keyboard.
+// A line arrived: appended, the operator alerted, the window shown without being activated and
+// brought to the foreground for a moment, the foreground then handed back to the window that
+// had it, so that the operator's typing goes on where it was.
 void TlkxReceived(HWND window, const char* text) {
     TlkxAppend(window, "<< : ", text);
     Location* l = TlkxLocation(window);
@@ -168,10 +169,11 @@ void TlkxReceived(HWND window, const char* text) {
         if (CSTraceOn) CSTrace(1, "Talk alert for %s\n", TlkxName(l));
         PlayAlertSound(Profile.wsnd, false, false);
     }
+    HWND had = GetForegroundWindow();
     if (IsIconic(window) || !IsWindowVisible(window)) ShowWindow(window, SW_SHOWNOACTIVATE);
-    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    FlashWindow(window, TRUE);
+    if (had == window) return;
+    SetForegroundWindow(window);
+    if (had && IsWindow(had)) SetForegroundWindow(had);
 }
 
 void TlkxForget(HWND window) {

@@ -336,19 +336,21 @@ JXLOut JXLConnect(int b, const char* name, JXCNO* cno, JXHCONN* hconn) {
     if (b == JXL_CLIENT && target.channelName.empty()) target.channelName = JXSN_DEF_SVRCONN;
     uint8_t connId[24] = {0};
     JXHCONN handle = 0;
-    rc = JXLConnectTo(b, target, cred, cnoOptions, &handle, connId);
+    JXLONG warning = 0;
+    rc = JXLConnectTo(b, target, cred, cnoOptions, &handle, connId, &warning);
     if (rc == JXRC_Q_MGR_NOT_AVAILABLE && target.fromDirectory) {
         // The queue manager may have restarted on another port: read the directory once more.
         JXLTarget again;
         again.channelName = target.channelName;
         if (JXLServerTarget(qm, &again) == 0)
-            rc = JXLConnectTo(b, again, cred, cnoOptions, &handle, connId);
+            rc = JXLConnectTo(b, again, cred, cnoOptions, &handle, connId, &warning);
     }
     cred.password.assign(cred.password.size(), '\0');
     if (rc) return JXLFail(rc);
     *hconn = handle;
     if (cno && cno->Version >= 5) std::memcpy(cno->ConnectionId, connId, sizeof connId);
-    return JXLOut{};
+    // The connection stands; the queue manager's warning is the caller's to see.
+    return warning ? JXLOut{JXCC_WARNING, warning} : JXLOut{};
 }
 
 } // namespace

@@ -270,7 +270,9 @@ JXLONG JXLClientDefaultTarget(const std::string& name, JXLTarget* target) {
 }
 
 JXLONG JXLConnectTo(int binding, const JXLTarget& target, const JXLCredentials& cred,
-                    JXLONG cnoOptions, JXHCONN* handle, uint8_t connectionId[24]) {
+                    JXLONG cnoOptions, JXHCONN* handle, uint8_t connectionId[24],
+                    JXLONG* warning) {
+    if (warning) *warning = 0;
     JXWSockStartup();
     auto c = std::make_shared<JXLConnection>();
     c->binding = binding;
@@ -309,6 +311,7 @@ JXLONG JXLConnectTo(int binding, const JXLTarget& target, const JXLCredentials& 
     if (JXLExchange(*c, conn, &reply, JXL_CALL_TIMEOUT_MS)) return JXRC_CONNECTION_BROKEN;
     reason = JXLReplyResult(reply, &cc);
     if (cc == JXCC_FAILED) return reason;
+    if (cc == JXCC_WARNING && warning) *warning = reason;
     JXWReader r(reply.data(), reply.size());
     r.GetStringOr(JXWT_QM_NAME, "", &c->qmName, 48);
     r.GetI32Or(JXWT_PLATFORM, 0, &c->platform);

@@ -76,9 +76,11 @@ struct JXLCredentials {
 JXLConnPtr JXLFindConnection(int binding, JXHCONN handle);
 void JXLRemoveConnection(int binding, JXHCONN handle);
 
-// Connects: HELLO and CONN on a new socket. Returns 0 or a reason.
+// Connects: HELLO and CONN on a new socket. Returns 0 or a reason; a connect the queue manager
+// answered with a warning is made, and *warning (when given) takes its reason (else 0).
 JXLONG JXLConnectTo(int binding, const JXLTarget& target, const JXLCredentials& credentials,
-                    JXLONG cnoOptions, JXHCONN* handle, uint8_t connectionId[24]);
+                    JXLONG cnoOptions, JXHCONN* handle, uint8_t connectionId[24],
+                    JXLONG* warning = nullptr);
 // Resolves the target of a server-binding connect by name (directory file).
 JXLONG JXLServerTarget(const std::string& name, JXLTarget* target);
 // Resolves the target of a client-binding connect without a channel definition.

@@ -114,6 +114,14 @@ void JXSEngine::SetAuth(bool on, JXLONG reason) {
     if (reason) s_->config.authReason = reason;
 }
 
+void JXSEngine::SetParticipant(const std::string& name, bool present, bool available) {
+    JXSLock lock(s_->mu);
+    if (present)
+        s_->participants[name] = available;
+    else
+        s_->participants.erase(name);
+}
+
 std::string JXSEngine::Dump() const {
     JXSEngineState& s = *s_;
     JXSLock lock(s.mu);
@@ -126,6 +134,8 @@ std::string JXSEngine::Dump() const {
     out << "command server " << (s.cmdRunning ? "running" : "stopped") << " (" << s.cmdMode
         << ") taken " << s.cmdTaken << "\n";
     out << "script server taken " << s.scriptTaken << "\n";
+    for (const auto& [name, available] : s.participants)
+        out << "participant " << name << (available ? " available" : " unavailable") << "\n";
     static const char* kindNames[JXSK_COUNT] = {
         "qmgr",    "queue",    "channel",  "process",  "namelist", "topic",   "sub",    "listener",
         "service", "authinfo", "comminfo", "stgclass", "cfstruct", "chlauth", "authrec"};

@@ -403,6 +403,9 @@ JXSResult JXSEngine::Connect(const JXSConnectArgs& a, JXSConn** conn, JXSConnect
         out->cmdLevel = JXSQmInt(s, JXIA_COMMAND_LEVEL, s.config.cmdLevel);
         std::memcpy(out->connectionId, c->connId, 24);
     }
+    if (!a.internal)
+        for (const auto& [name, available] : s.participants)
+            if (!available) return JXSWarn(JXRC_PARTICIPANT_NOT_AVAILABLE);
     return JXSResult{};
 }
 

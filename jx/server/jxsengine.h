@@ -317,6 +317,8 @@ class JXSEngine {
     int DropConnections(const std::string& user);
     void DropConnection(JXSConn* conn);
     void SetAuth(bool on, JXLONG reason);
+    // A resource manager taking part in units of work: available, unavailable, or removed.
+    void SetParticipant(const std::string& name, bool present, bool available);
     int AddUser(const std::string& user, const std::string& password,
                 const std::vector<std::string>& groups, std::string* error);
     int DeleteUser(const std::string& user);

@@ -339,6 +339,17 @@ void JXSServeAdmin(JXSSession& ses, const JXWReader& r, JXSFields& f, JXWBuilder
                 text = "auth " + on;
             }
         }
+    } else if (cmd == "participant") {
+        // participant NAME available|unavailable|remove
+        std::string state = arg(1);
+        if (arg(0).empty() ||
+            (state != "available" && state != "unavailable" && state != "remove")) {
+            result = JXSFail(JXRC_OPTIONS_ERROR);
+            text = "participant NAME available|unavailable|remove";
+        } else {
+            e.SetParticipant(arg(0), state != "remove", state == "available");
+            text = "participant " + arg(0) + (state == "remove" ? " removed" : " " + state);
+        }
     } else if (cmd == "adduser") {
         std::vector<std::string> groups;
         for (size_t i = 2; i < args.size(); ++i)

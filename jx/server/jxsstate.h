@@ -386,6 +386,10 @@ struct JXSEngineState {
     std::set<JXSConn*> conns;
     std::atomic<bool> stopping{false};
     std::atomic<bool> quiescing{false};
+    // The resource managers that take part in the queue manager's units of work, by name, and
+    // whether each is available: while one is not, every application's connect is answered
+    // with a warning (the connection stands; their work cannot be coordinated).
+    std::map<std::string, bool> participants;
     bool started = false;
     std::string qmDir;    // <datadir>/<QM>
     uint64_t nextSeq = 1; // visibility sequence

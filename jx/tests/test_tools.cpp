@@ -183,6 +183,39 @@ TEST_F(Tools, CredentialsAndDroppedConnections) {
     EXPECT_EQ(traced.out.find("s3cret"), std::string::npos);
 }
 
+// A resource manager of the units of work that is not available: every application's connect
+// is answered with a warning, and the connection it makes works; once it is available again,
+// or removed, connects are plain again.
+TEST_F(Tools, AnUnavailableParticipantWarnsEveryConnect) {
+    ASSERT_EQ(Ctl({"start", "QMC", "0", "11", "710"}).status, 0);
+    auto connect = [](JXLONG* cc, JXLONG* rc) {
+        JXHCONN h = JXHC_UNUSABLE_HCONN;
+        char name[48] = "QMC";
+        JXLConn(JXL_SERVER, name, &h, cc, rc);
+        return h;
+    };
+    EXPECT_EQ(Ctl({"participant", "QMC", "RM1", "available"}).status, 0);
+    EXPECT_EQ(Ctl({"participant", "QMC", "RM2", "unavailable"}).status, 0);
+    JxtRun dump = Ctl({"dump", "QMC"});
+    EXPECT_NE(dump.out.find("participant RM2 unavailable"), std::string::npos) << dump.out;
+    JXLONG cc = -1, rc = -1;
+    JXHCONN h = connect(&cc, &rc);
+    EXPECT_EQ(cc, JXCC_WARNING);
+    EXPECT_EQ(rc, JXRC_PARTICIPANT_NOT_AVAILABLE);
+    ASSERT_NE(h, JXHC_UNUSABLE_HCONN);
+    JXLCmit(JXL_SERVER, h, &cc, &rc);
+    EXPECT_EQ(rc, 0) << "the connection stands";
+    JXLDisc(JXL_SERVER, &h, &cc, &rc);
+    EXPECT_EQ(rc, 0);
+    for (const char* state : {"available", "remove"}) {
+        EXPECT_EQ(Ctl({"participant", "QMC", "RM2", state}).status, 0) << state;
+        h = connect(&cc, &rc);
+        EXPECT_EQ(cc, JXCC_OK) << state;
+        EXPECT_EQ(rc, 0) << state;
+        JXLDisc(JXL_SERVER, &h, &cc, &rc);
+    }
+}
+
 // A started queue manager keeps no descriptor of its caller: the caller's output and error
 // pipes, and any other descriptor it had open, reach their end once jxqmctl has returned.
 TEST_F(Tools, AStartedServerKeepsNoDescriptorOfItsCaller) {
@@ -258,6 +291,8 @@ TEST_F(Tools, HelpOptionsAndWhatIsWrong) {
          "cmdserver takes normal, silent, slow MS, refuse REASON, off"},
         {{"cmdserver", "QMC", "refuse", "none"}, "cmdserver: refuse"},
         {{"auth", "QMC", "maybe"}, "auth takes on or off, not 'maybe'"},
+        {{"participant", "QMC", "RM1", "gone"},
+         "participant takes NAME available|unavailable|remove"},
         {{"stop", "QMC", "--now"}, "stop: unknown option '--now'"},
         {{"dump", "QMC", "extra"}, "dump: unknown option 'extra'"},
         {{"waiting", "QMC"}, "waiting needs QM Q"},

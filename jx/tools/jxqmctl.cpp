@@ -42,6 +42,8 @@ const char* const JXQC_USAGE =
     "  depth QM Q     wait-depth QM Q N [--timeout S]     waiting QM Q\n"
     "  cmdserver QM normal|silent|slow MS|refuse REASON|off|start\n"
     "  auth QM on|off [--reason 2035|2217]   adduser QM USER [--groups G]   deluser QM USER\n"
+    "  participant QM NAME available|unavailable|remove   (a resource manager of the units of\n"
+    "        work; while one is unavailable every connect is answered with a warning)\n"
     "  drop-connections QM [--user U]     dump QM\n"
     "  net up|down|status FILE.jxnet\n"
     "  run QM FILE.jxs     define QM 'SCRIPT COMMAND'\n"
@@ -975,7 +977,8 @@ int JXQCRun(const std::string& dataDir, const std::string& cmd, JXQCArgs& a) {
     if (cmd == "broker") return JXQCBroker(dataDir, a);
     static const char* const known[] = {
         "quiesce", "dump",         "cmdserver", "auth",    "adduser",          "define",
-        "run",     "inject-event", "chstatus",  "deluser", "drop-connections", "waiting"};
+        "run",     "inject-event", "chstatus",  "deluser", "drop-connections", "waiting",
+        "participant"};
     if (std::find(std::begin(known), std::end(known), cmd) == std::end(known))
         return JXQCUsage("unknown command '" + cmd + "'");
     std::string qm = a.Next();
@@ -1052,6 +1055,13 @@ int JXQCRun(const std::string& dataDir, const std::string& cmd, JXQCArgs& a) {
         if (file.empty()) return JXQCUsage("run needs a file");
         if (int rc = noMore()) return rc;
         return JXQCRunFile(dataDir, qm, file);
+    }
+    if (cmd == "participant") {
+        std::string name = a.Next(), state = a.Next();
+        if (name.empty() || (state != "available" && state != "unavailable" && state != "remove"))
+            return JXQCUsage("participant takes NAME available|unavailable|remove");
+        if (int rc = noMore()) return rc;
+        return JXQCAdminCommand(dataDir, qm, cmd, {name, state}, true);
     }
     if (cmd == "inject-event" || cmd == "chstatus") {
         std::vector<std::string> args(a.words.begin() + long(a.at), a.words.end());

@@ -599,6 +599,65 @@ TEST_F(ThreadTest, AnEmptyPasswordGivenAtThePromptIsConnectedWith) {
     EXPECT_STREQ(l->password, "");
 }
 
+// A pause that takes no time: the user id wait runs on the time its pauses add up to, and the
+// prompt is answered once that time reaches AnswerAtMs.
+std::atomic<uint64_t> PausedMs{0};
+std::atomic<uint64_t> AnswerAtMs{0};
+std::atomic<Location*> Prompted{nullptr};
+void VirtualPause(DWORD ms) {
+    PausedMs += ms;
+    Location* l = Prompted;
+    if (l && PausedMs >= AnswerAtMs && (l->status & LS_USERID_WAIT)) {
+        Prompted = nullptr;
+        SetLocationCredentials(l, "alice", "secret");
+        SetLocationStatus(l, 0, LS_USERID_WAIT, 0);
+    }
+}
+
+TEST_F(ThreadTest, TheUserIdWaitLooksAtThePromptOnItsScheduleForAsLongAsItIsOpen) {
+    // Every 2 s for the first minute, every 4 s up to five minutes, then every 10 s, with no
+    // end while the prompt stays open: an answer is seen at the next look after it.
+    struct Row {
+        uint64_t answerAt, seenAt; // ms of waiting
+    } rows[] = {{1500, 2000},       {59000, 60000},     {61000, 64000},
+                {299000, 300000},   {301000, 310000},   {599500, 600000},
+                {3600500, 3610000}};
+    ConnectPause = VirtualPause;
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.answerAt);
+        fake.Reset();
+        std::string name = "QU" + std::to_string(++n); // a location of its own per row
+        Location* l = Add(name.c_str(), LO_USERID_PROMPT);
+        PausedMs = 0;
+        AnswerAtMs = row.answerAt;
+        Prompted = l;
+        ASSERT_TRUE(Connect(l));
+        EXPECT_EQ(PausedMs.load(), row.seenAt);
+        EXPECT_EQ(fake.lastConnectUser, "alice");
+        EndAll();
+    }
+}
+
+TEST_F(ThreadTest, WithNoMainWindowToPromptTheUserIdWaitEndsAtOnce) {
+    // Nobody could answer, so nothing would ever end the wait: the connect gives up at once,
+    // without trying. (A pause would answer the prompt: waiting shows as a connect.)
+    Location* l = Add("QM1", LO_USERID_PROMPT);
+    ConnectPause = VirtualPause;
+    PausedMs = 0;
+    AnswerAtMs = 0;
+    Prompted = l;
+    HWND main = MainWindow;
+    MainWindow = nullptr;
+    int rc = InitialiseJX(nullptr, l->targetQmName, l, &l->putHconn, CONNECT_PUT);
+    MainWindow = main;
+    Prompted = nullptr;
+    EXPECT_EQ(rc, JXRC_NOT_AUTHORIZED);
+    EXPECT_EQ(PausedMs.load(), 0u) << "it waited for a prompt that was never asked for";
+    EXPECT_EQ(fake.connects, 0);
+    EXPECT_FALSE(l->status & LS_USERID_WAIT);
+}
+
 TEST_F(ThreadTest, AWaitForTheUserIdEndsWhenTheThreadIsAskedToEnd) {
     Location* l = Add("QM1", LO_USERID_PROMPT);
     ASSERT_EQ(StartPutThread(l), 0);

@@ -1,6 +1,6 @@
 // The inquiry after a connect, against entry points that record what they are asked: the
 // platform and, for a blank name, the queue manager's name; nothing inquired or closed when the
-// queue manager object could not be opened.
+// queue manager object could not be opened. And the worker's request queue.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apiexint.h"
+#include "csmem.h"
 
 namespace {
 
@@ -87,6 +88,53 @@ TEST_F(ApiExInquiry, AnObjectThatDidNotOpenIsNeitherInquiredNorClosed) {
     ApiExInquireQmgrName(7, name, &platform, &api);
     EXPECT_EQ(Calls, (std::vector<std::string>{"OPEN 5 32"}));
     EXPECT_STREQ(name, "");
+}
+
+// The worker's queue hands requests over in order, from another thread too, waits out its
+// time when empty, refuses past its limit, and frees what was never taken with its blocks.
+TEST(ApiExQueue, RequestsComeInOrderAndWhatIsLeftIsFreedWithItsBlocks) {
+    ApiExQueue q;
+    ApiExQueueInit(&q);
+    ApiExRequest r = {};
+    EXPECT_EQ(ApiExQueueTake(&q, 0, &r), CS_SEMQUEUE_TIMEOUT);
+    EXPECT_EQ(ApiExQueueTake(&q, 20, &r), CS_SEMQUEUE_TIMEOUT);
+    for (int i = 0; i < APIEX_QUEUE_MAX; i++) {
+        r.verb = APIEX_PUT;
+        r.call = static_cast<uint32_t>(i + 1);
+        r.put.buffer = nullptr;
+        ASSERT_EQ(ApiExQueuePut(&q, &r), 0) << i;
+    }
+    EXPECT_EQ(ApiExQueuePut(&q, &r), -1) << "a full queue refuses";
+    for (int i = 0; i < APIEX_QUEUE_MAX; i++) {
+        ApiExRequest got = {};
+        ASSERT_EQ(ApiExQueueTake(&q, 0, &got), CS_SEMQUEUE_TAKEN);
+        EXPECT_EQ(got.call, static_cast<uint32_t>(i + 1));
+    }
+    // A request put by another thread wakes a take that waits.
+    struct Feed {
+        ApiExQueue* q;
+        static DWORD WINAPI Run(LPVOID p) {
+            auto* f = static_cast<Feed*>(p);
+            ApiExRequest late = {};
+            late.verb = APIEX_END;
+            late.call = 77;
+            return static_cast<DWORD>(ApiExQueuePut(f->q, &late));
+        }
+    } feed{&q};
+    HANDLE thread = CreateThread(nullptr, 0, Feed::Run, &feed, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ApiExRequest got = {};
+    EXPECT_EQ(ApiExQueueTake(&q, 60000, &got), CS_SEMQUEUE_TAKEN);
+    EXPECT_EQ(got.call, 77u);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    // What is still queued goes with its blocks.
+    ApiExRequest left = {};
+    left.verb = APIEX_PUT;
+    left.put.buffer = CSGetMem(64);
+    ASSERT_NE(left.put.buffer, nullptr);
+    ASSERT_EQ(ApiExQueuePut(&q, &left), 0);
+    ApiExQueueTerm(&q);
 }
 
 } // namespace

@@ -117,6 +117,20 @@ class ApiExProgram : public ProgramFixture {
         if (!ready) ShellShot(found, "apiex-failed-open");
         ASSERT_TRUE(ready) << Join((*out)->Pages());
     }
+    // A second exerciser from the first one's "New Instance...", once it is set up.
+    void OpenSecond(std::unique_ptr<Exerciser>* out) {
+        PostMessageA(ex_->Window(), WM_COMMAND, 5000, 0);
+        HWND other = nullptr;
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                for (HWND w : ExerciserWindows(tarvo_.pi.dwProcessId))
+                    if (w != ex_->Window()) other = w;
+                return other != nullptr;
+            },
+            30000));
+        *out = std::make_unique<Exerciser>(tarvo_.pi.dwProcessId, other);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return (*out)->Pages().size() == 1; }, 30000));
+    }
     bool Known(HWND w) {
         for (HWND k : known_)
             if (k == w) return true;
@@ -514,6 +528,42 @@ TEST_F(ApiExProgram, ConnectsReachTheirQueueManagersAndLaterCallsUseTheirOwnLibr
     EXPECT_EQ(ex.Entries(1034).size(), 9u) << Join(ex.Entries(1034));
 }
 
+// A queue manager with a resource manager of its units of work unavailable answers every
+// connect with a warning: the exerciser shows the handle and the warning but records no
+// connection, and the worker still disconnects it when the window closes.
+TEST_F(ApiExProgram, AConnectAnsweredWithAWarningIsShownButNotRecorded) {
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+    Exerciser& ex = *ex_;
+    ASSERT_TRUE(qm3_.Admin("participant", {"RM1", "unavailable"}));
+    ex.ShowPage("JXCONN");
+    ex.SetText(1116, "QM3");
+    ASSERT_TRUE(ex.Issue(CONN, RESULT_MS));
+    EXPECT_EQ(ex.CompletionCode(CONN), "1");
+    EXPECT_EQ(ex.Reason(CONN), "(2661) Participant not available.");
+    std::string warned = ex.Text(1118);
+    EXPECT_EQ(warned.rfind("0x4A43", 0), 0u) << "a handle of the client library: " << warned;
+    EXPECT_EQ(TarvoConnections(qm3_), 1) << "the connection stands on the queue manager";
+    EXPECT_EQ(Join(ex.Pages()), "[JXCONN]") << "no page that needs a connection";
+    EXPECT_FALSE(HasPrefix(ex.Entries(1035), warned)) << Join(ex.Entries(1035));
+    EXPECT_TRUE(ex.Enabled(CONN));
+    ShellShot(ex.Window(), "apiex-warned-connect");
+
+    // With the resource manager back, a connect is recorded as any other.
+    ASSERT_TRUE(qm3_.Admin("participant", {"RM1", "available"}));
+    std::string plain = Connect(ex, "QM3");
+    ASSERT_FALSE(plain.empty()) << ex.Reason(CONN);
+    EveryListHas(ex, Entry(plain, "QM3"));
+    EXPECT_FALSE(HasPrefix(ex.Entries(1035), warned)) << Join(ex.Entries(1035));
+    EXPECT_EQ(TarvoConnections(qm3_), 2);
+
+    // Closing the window leaves neither connection behind.
+    HWND window = ex.Window();
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return !IsWindow(window); }, 5000));
+    EXPECT_TRUE(winharness::PumpUntil([&] { return TarvoConnections(qm3_) == 0; }, RESULT_MS))
+        << TarvoConnections(qm3_);
+}
+
 // Objects a call makes: a queue from the model queue, a managed subscription's queue, and the
 // retained publication a subscription request fetches.
 TEST_F(ApiExProgram, ADynamicQueueAndAManagedSubscriptionAreRecordedAsTheyAre) {
@@ -876,17 +926,9 @@ TEST_F(ApiExProgram, TheBufferViewScrollsALongMessageAndKeepsItUntilTheNextOneCo
 // A colour scheme chosen while two exercisers are open recolours both at once.
 TEST_F(ApiExProgram, AChosenSchemeRecoloursEveryExerciser) {
     ASSERT_NO_FATAL_FAILURE(StartAndOpen());
-    PostMessageA(ex_->Window(), WM_COMMAND, 5000, 0); // New Instance...
-    HWND other = nullptr;
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] {
-            for (HWND w : ExerciserWindows(tarvo_.pi.dwProcessId))
-                if (w != ex_->Window()) other = w;
-            return other != nullptr;
-        },
-        30000));
-    Exerciser second(tarvo_.pi.dwProcessId, other);
-    ASSERT_TRUE(winharness::PumpUntil([&] { return second.Pages().size() == 1; }, 30000));
+    std::unique_ptr<Exerciser> other;
+    ASSERT_NO_FATAL_FAILURE(OpenSecond(&other));
+    Exerciser& second = *other;
     std::vector<Exerciser*> windows = {ex_.get(), &second};
     // Side by side, each wholly on the screen, so that their pixels can be read.
     ASSERT_TRUE(MoveWindow(windows[0]->Window(), 0, 0, 600, 600, TRUE));
@@ -930,6 +972,43 @@ TEST_F(ApiExProgram, AChosenSchemeRecoloursEveryExerciser) {
             << after[1];
     }
     ShellShot(windows[1]->Window(), "apiex-recoloured");
+}
+
+// A window font chosen in the main window lays every open exerciser out again in it, at once.
+TEST_F(ApiExProgram, AChosenWindowFontLaysOutEveryExerciserAgain) {
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+    std::unique_ptr<Exerciser> other;
+    ASSERT_NO_FATAL_FAILURE(OpenSecond(&other));
+    std::vector<Exerciser*> windows = {ex_.get(), other.get()};
+    auto height = [](Exerciser& ex, int id) {
+        RECT r = {};
+        GetWindowRect(ex.Control(id), &r);
+        return r.bottom - r.top;
+    };
+    std::vector<int> before;
+    for (Exerciser* ex : windows)
+        before.push_back(height(*ex, 1116));
+    PostMessageA(main_, WM_COMMAND, 544, 0); // Font...
+    HWND chooser = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (chooser = FindProcessWindow(tarvo_.pi.dwProcessId, nullptr, "Font")); },
+        30000));
+    HWND size = FindControl(chooser, 0x472); // the font dialog's size list
+    ASSERT_TRUE(winharness::PumpUntil([&] { return SendMessageA(size, CB_GETCOUNT, 0, 0) > 8; },
+                                      30000));
+    // The list's seventh size (16 points) is larger than the program's own font.
+    SendMessageA(size, CB_SETCURSEL, 6, 0);
+    SendMessageA(chooser, WM_COMMAND, MAKEWPARAM(0x472, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(size));
+    SendMessageA(chooser, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(chooser); }, 30000));
+    for (size_t i = 0; i < windows.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return height(*windows[i], 1116) > before[i]; }, 10000))
+            << before[i] << " then " << height(*windows[i], 1116);
+    }
+    ShellShot(windows[1]->Window(), "apiex-new-font");
 }
 
 // Several windows: the oldest keeps the placement; a name double click opens its object.
@@ -986,11 +1065,24 @@ TEST_F(ApiExProgram, TheOldestWindowKeepsThePlacementAndANameOpensItsObject) {
     std::string name = FieldLabel("Queue", 2016);
     EXPECT_TRUE(winharness::PumpUntil([&] { return FieldValue(fields, name) == "APX.Q"; }, 30000))
         << FieldValue(fields, name);
+    // The name an open is issued for joins the recent queue names, whether or not it opens.
+    Exerciser& oldest = *windows[0];
+    oldest.ShowPage("JXOPEN");
+    oldest.ShowTab(1401, "JXOD");
+    oldest.SetText(5154, "APX.RECENT");
+    oldest.ShowTab(1401, "Parameters");
+    ASSERT_TRUE(oldest.Issue(OPEN));
+    EXPECT_EQ(oldest.CompletionCode(OPEN), "2") << oldest.Reason(OPEN);
 
     PostMessageA(main_, WM_CLOSE, 0, 0);
     ASSERT_TRUE(tarvo_.Ended(CONNECT_BUDGET_MS));
     std::string config = ShellReadFile(dir_ + "TARVO.CFG");
     EXPECT_NE(config.find("dlgapiex=40 50 710 690 "), std::string::npos) << config;
+    config.erase(std::remove(config.begin(), config.end(), '\r'), config.end());
+    size_t recent = config.find("\nOBQ:\n");
+    ASSERT_NE(recent, std::string::npos) << config;
+    std::string names = config.substr(recent, config.find("\n\n", recent + 1) - recent);
+    EXPECT_NE(names.find("\n\"APX.RECENT\""), std::string::npos) << names;
 }
 
 } // namespace

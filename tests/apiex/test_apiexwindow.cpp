@@ -3,6 +3,7 @@
 // process's tracked memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -232,6 +233,60 @@ TEST_F(ApiExWindow, TypedLengthsAndCountsHandTheMiddlewareOnlyWhatWasMadeForThem
         EXPECT_EQ(Seen.selectors, q.selectors);
     }
     ApiExServerApi = real;
+    DestroyWindow(window);
+    winharness::PumpMessages();
+}
+
+// A get shows the descriptor it received in the lists of the descriptor's option words: the
+// report options of each message as it comes, whether or not the get begins a unit of work.
+TEST_F(ApiExWindow, AGetShowsTheReportOptionsOfEachMessageItReceives) {
+    const JXLONG reports[] = {0x1000 | 0x1000000, 0, 0x1000000};
+    for (JXLONG report : reports) {
+        JXOD od = JXOD_DEFAULT;
+        memset(od.ObjectName, 0, 48);
+        memcpy(od.ObjectName, "APX.WAIT", 8);
+        JXMD md = JXMD_DEFAULT;
+        md.Report = report;
+        JXPMO pmo = JXPMO_DEFAULT;
+        pmo.Options = 0x4;
+        JXLONG cc, rc;
+        lib_.api.JXPUT1(hconn_, &od, &md, &pmo, 4, "data", &cc, &rc);
+        ASSERT_EQ(cc, 0);
+    }
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(&window, {"JXOO_INPUT_SHARED"}));
+    Exerciser ex(GetCurrentProcessId(), window);
+    ex.ShowPage("JXGET");
+    ex.SetText(1124, "100");
+    const struct {
+        const char* option; // the get's syncpoint option
+        std::vector<std::string> selected;
+        bool work; // JXCMIT offered afterwards
+    } gets[] = {
+        {"JXGMO_NO_SYNCPOINT", {"JXRO_EXCEPTION", "JXRO_COA"}, false},
+        {"JXGMO_SYNCPOINT", {}, true},
+        {"JXGMO_NO_SYNCPOINT", {"JXRO_EXCEPTION"}, true},
+    };
+    for (const auto& g : gets) {
+        SCOPED_TRACE(g.option);
+        ASSERT_TRUE(ex.SelectOnly(3895, {g.option}));
+        // The descriptor of the last message would match only that message again.
+        SendMessageA(window, WM_COMMAND, MAKEWPARAM(1180 + 2676, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(ex.Control(1180 + 2676)));
+        ASSERT_TRUE(ex.Issue(1007));
+        ASSERT_EQ(ex.CompletionCode(1007), "0") << ex.Reason(1007);
+        std::vector<std::string> selected;
+        for (const std::string& name : ex.Selected(3860))
+            if (name == "JXRO_COA" || name == "JXRO_EXCEPTION") selected.push_back(name);
+        EXPECT_EQ(selected, g.selected);
+        if (g.selected.empty()) {
+            EXPECT_EQ(ex.Selected(3860), std::vector<std::string>());
+        }
+        std::vector<std::string> pages = ex.Pages();
+        EXPECT_EQ(std::find(pages.begin(), pages.end(), "JXCMIT") != pages.end(), g.work);
+        // The get options the page asked for stay selected.
+        EXPECT_EQ(ex.Selected(3895), std::vector<std::string>{g.option});
+    }
     DestroyWindow(window);
     winharness::PumpMessages();
 }

@@ -158,6 +158,29 @@ TEST(ApiVals, ACombosEntryIsTheLastRowOfItsValue) {
     EXPECT_STREQ(types.names[ApiValComboIndex(types, 4)], "JXMT_REPORT");
 }
 
+// The entry found without building the offer is the entry of the offer, for every table, the
+// filters the pages use and every value a row has (and one none has).
+TEST(ApiVals, TheEntryOfAValueIsFoundWithoutBuildingTheOffer) {
+    int tables = 0;
+    for (int table = 0; table < 64; table++) {
+        int size = ApiValTableSize(table);
+        if (size <= 0) continue;
+        tables++;
+        for (uint32_t filter : {0xFFFFFFFFu, 0u, 1u, 3u, 0x3800u})
+            for (bool all : {false, true}) {
+                ApiValOffer offer = ApiValOffered(table, filter, all);
+                std::vector<int32_t> values = {-1, 0x7FFFFFFF};
+                for (int i = 0; i < size; i++)
+                    values.push_back(ApiValTable(table)[i].value);
+                for (int32_t v : values)
+                    ASSERT_EQ(ApiValOfferedIndex(table, filter, all, v), ApiValComboIndex(offer, v))
+                        << "table " << table << " filter " << filter << " all " << all
+                        << " value " << v;
+            }
+    }
+    EXPECT_GT(tables, 20);
+}
+
 TEST(ApiVals, TheGivenSelectorRowsArePinned) {
     struct Given {
         int32_t selector;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -233,7 +234,13 @@ int main() {
         int32_t type;
     } forms[] = {{"CSV", EXPORT_CSV}, {"script", EXPORT_SCRIPT}, {"XML", EXPORT_XML}};
     size_t scriptBytes = 0;
+    // With EXPORT_BENCH_KEEP naming a directory, each form's file is kept there (to compare the
+    // files of two builds).
+    const char* keep = getenv("EXPORT_BENCH_KEEP");
+    // EXPORT_BENCH_FORMS ("CSV,XML" and the like) limits the forms measured (to profile one).
+    const char* only = getenv("EXPORT_BENCH_FORMS");
     for (const Form& f : forms) {
+        if (only && *only && !strstr(only, f.name)) continue;
         double best = 1e9;
         int written = 0;
         size_t bytes = 0;
@@ -242,6 +249,11 @@ int main() {
         if (f.type == EXPORT_SCRIPT) scriptBytes = bytes;
         std::printf("  export as %-7s (%d objects):       %8.1f ms  ratio %.2f (goal at most 2)\n",
                     f.name, written, best * 1000, best / store);
+        if (keep && *keep) {
+            std::string kept = std::string(keep) + "\\export_bench." + f.name;
+            if (!MoveFileExA(path.c_str(), kept.c_str(), MOVEFILE_REPLACE_EXISTING))
+                std::printf("  could not keep %s\n", kept.c_str());
+        }
     }
     // What the file alone costs: as many bytes as the script export wrote, in large pieces.
     std::string bytes(scriptBytes, 'x');

@@ -111,6 +111,33 @@ TEST(DistributeButtons, SpareSpaceAndNarrowing) {
     }
 }
 
+TEST(DistributeButtons, TooWideARowGivesUpTheRoomBesideTheLabelsFirst) {
+    struct Case {
+        const char* name;
+        int width;
+        int in[3];
+        int least[3];
+        int out[3];
+    } const cases[] = {
+        {"fits: nothing changes", 100, {30, 30, 30}, {10, 10, 10}, {30, 30, 30}},
+        {"the room taken in proportion", 70, {40, 30, 20}, {20, 20, 20}, {26, 24, 20}},
+        {"the pixels left over from the first with room", 71, {40, 30, 22}, {20, 20, 20},
+         {26, 24, 21}},
+        {"not enough room: every button at its least", 50, {40, 30, 25}, {20, 20, 20},
+         {20, 20, 20}},
+        {"a button below its least keeps its width", 60, {40, 15, 20}, {20, 20, 20},
+         {25, 15, 20}},
+    };
+    for (const Case& c : cases) {
+        WindowBox b[3] = {};
+        for (int i = 0; i < 3; i++)
+            b[i] = {0, 0, c.in[i], 20};
+        NarrowButtonsToLabels(c.width, 3, b, c.least);
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(b[i].cx, c.out[i]) << c.name << " button " << i;
+    }
+}
+
 TEST(Placement, FitRectToArea) {
     const RECT area = {0, 0, 1000, 600};
     struct Case {

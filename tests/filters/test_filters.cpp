@@ -541,6 +541,41 @@ TEST(FilterLanguage, CheckWithoutFieldsReportsOnlyTheForm) {
     EXPECT_EQ(t.error, "Unexpected operator ' ='");
 }
 
+TEST(FilterLanguage, FiltersFromOutsideMayNotAct) {
+    struct ActCase {
+        const char* text;
+        const char* error; // "" compiles
+    };
+    const ActCase cases[] = {
+        {"system(\"del x\", 1)", "Function 'system' is not allowed here"},
+        {"1 & fopen(1, \"c:\\\\x.txt\")", "Function 'fopen' is not allowed here"},
+        {"fprint(1, \"a\")", "Function 'fprint' is not allowed here"},
+        {"fprintf(1, \"%d\", 2)", "Function 'fprintf' is not allowed here"},
+        {"sound(\"x.wav\", 0)", "Function 'sound' is not allowed here"},
+        {"$acts", "Function 'system' is not allowed here"},  // through a named filter
+        {"$indirect", "Function 'fopen' is not allowed here"},
+        {"CURDEPTH > 2 & fg(255, 1)", ""}, // colours only change the list
+        {"system", "Unrecognised keyword 'system'"}, // a name, not a call
+    };
+    for (const ActCase& c : cases) {
+        FilterRun run;
+        run.library.filters["acts"] = "CURDEPTH > 1 & system(\"x\", 0)";
+        run.library.filters["indirect"] = "$opens";
+        run.library.filters["opens"] = "fopen(2, \"y\")";
+        run.tokenizer.refuseActing = true;
+        run.Compile(c.text);
+        EXPECT_EQ(run.error, c.error) << c.text;
+        EXPECT_EQ(run.rc != 0, c.error[0] != 0) << c.text;
+        // The program's own filters may act.
+        FilterRun own;
+        own.library.filters = run.library.filters;
+        own.Compile(c.text);
+        if (std::string(c.error).find("not allowed") != std::string::npos) {
+            EXPECT_EQ(own.rc, 0) << c.text << ": " << own.error;
+        }
+    }
+}
+
 TEST(FilterLanguage, EventFiltersHaveNoUserVariables) {
     FilterRun run;
     run.Compile("@a := 1", false);

@@ -211,7 +211,8 @@ TEST(JxConstants, OwnReasonsFollowInTheirFixedOrderFrom2600) {
                            "CBD_ERROR",
                            "CALLBACK_ERROR",
                            "OPERATION_ERROR",
-                           "STS_ERROR"};
+                           "STS_ERROR",
+                           "PARTICIPANT_NOT_AVAILABLE"};
     int n = 0;
     for (const char* name : order) {
         const JXConstRow* row = FirstRow({JXFAM_RC}, 2600 + n);
@@ -963,7 +964,7 @@ TEST(JxConstantList, ReasonValuesOnlyRepeatWhereAnotherNameIsPublished) {
     // The stand-in's own bands stay clear of every published reason.
     for (const JXConstRow& r : kRows) {
         if (r.family != JXFAM_RC || r.value < 2600) continue;
-        EXPECT_LE(r.value, 2660) << r.name;
+        EXPECT_LE(r.value, 2661) << r.name;
     }
 }
 

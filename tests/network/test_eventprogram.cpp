@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -63,6 +64,21 @@ TEST_F(EventProgram, QueueHighAndLowReachTheConsoleTheLogTheCommandAndTheRequeue
         << Joined(lines) << Status(list);
     EXPECT_TRUE(AnyLineHas(lines, {"QM1", "SYSTEM.ADMIN.PERFM.EVENT", "Queue High", "Running"}));
     ShellShot(list, "event-list");
+    // Every cell, the event queue's name among them, is as wide as its text in the list's font
+    // ("drawn:text" widths per column; a cell's text starts 2 pixels inside it).
+    RemoteLines cells(pid_, list, 11377);
+    for (size_t row = 0; row < lines.size(); ++row) {
+        std::string widths;
+        ASSERT_TRUE(cells.Line(static_cast<int>(row), &widths)) << row;
+        std::vector<std::string> each = Cells(widths);
+        for (size_t column = 0; column < each.size(); ++column) {
+            int drawn = 0, text = 0;
+            ASSERT_EQ(sscanf(each[column].c_str(), "%d:%d", &drawn, &text), 2) << widths;
+            if (drawn > 0 && text > 0) {
+                EXPECT_GE(drawn, text + 2) << lines[row] << " column " << column;
+            }
+        }
+    }
 
     // APP.IN past its high depth: Queue High on the console.
     ASSERT_NO_FATAL_FAILURE(PutMessages("APP.IN", 8));

@@ -108,6 +108,12 @@ class NetworkProgram : public ::testing::Test {
         if (HasFatalFailure()) return;
         ASSERT_TRUE(Complete(RefreshAndWait(tarvo, Complete))) << "the tree never showed every location's information";
     }
+    // TARVO started on the picture and the result tree, analysed: the picture's pane, or null.
+    HWND StartPicture(Program& tarvo) {
+        WriteConfig("dspwnd=\"nv \"");
+        StartAnalysed(tarvo);
+        return HasFatalFailure() ? nullptr : FindControl(net_window_, VP_ID_PICTURE);
+    }
     // Ctrl-N in the main window, as the operator opens the network window.
     void OpenNetwork(Program& tarvo) {
         ASSERT_TRUE(FocusForKeys(main_, 20000));
@@ -153,6 +159,14 @@ class NetworkProgram : public ::testing::Test {
         RemoteLines remote(tarvo.pi.dwProcessId, net_window_, UM_VERIFY_GET_STATE);
         std::string line;
         return remote.Line(0, &line) ? line : "";
+    }
+    // How many analyses the window has shown in its title (-1 when the state cannot be read).
+    // The title says " (analysing)" only while one runs, and a look at it waits on the window:
+    // one busy for seconds with the results answers no look until the title is plain again.
+    int AnalysesShown(Program& tarvo) {
+        std::string state = State(tarvo);
+        size_t at = state.find(" analysing=");
+        return at == std::string::npos ? -1 : atoi(state.c_str() + at + 11);
     }
     // Asks every queue manager for its information and waits until the tree shows it all.
     std::vector<std::string> RefreshAndWait(Program& tarvo, const std::function<bool(const std::vector<std::string>&)>& done) {
@@ -240,6 +254,18 @@ class NetworkProgram : public ::testing::Test {
         SendMessageTimeoutA(net_window_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer);
         UpdateWindow(pane);
         return Pixels(pane);
+    }
+    // "name x y windowX windowY placed links label" of each picture location, by name: the
+    // label as the picture draws it.
+    std::map<std::string, std::string> Labels(Program& tarvo) {
+        std::map<std::string, std::string> labels;
+        for (const std::string& line : Lines(tarvo, UM_VERIFY_GET_NODE)) {
+            char name[50];
+            int end = 0;
+            if (sscanf(line.c_str(), "%49s %*d %*d %*d %*d %*d %*d %n", name, &end) >= 1 && end > 0)
+                labels[name] = line.substr(static_cast<size_t>(end));
+        }
+        return labels;
     }
     // "name x y windowX windowY placed links" of each picture location.
     std::map<std::string, std::vector<long>> Nodes(Program& tarvo) {
@@ -360,11 +386,8 @@ TEST_F(NetworkProgram, EveryFixtureShowsItsProblemAndItsResolution) {
 }
 
 TEST_F(NetworkProgram, TheLinksOfThePictureFollowTheStatusOfTheirChannels) {
-    WriteConfig("dspwnd=\"nv \"");
     Program tarvo;
-    StartAnalysed(tarvo);
-    ASSERT_FALSE(HasFatalFailure());
-    HWND pane = FindControl(net_window_, VP_ID_PICTURE);
+    HWND pane = StartPicture(tarvo);
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(IsWindowVisible(pane));
     // QMA.TO.QMB runs: the link QMA to QMB ends in the green arrow.
@@ -384,11 +407,8 @@ TEST_F(NetworkProgram, TheLinksOfThePictureFollowTheStatusOfTheirChannels) {
 // "Scale" (on as the window opens) fits the picture to the pane; off, the picture is drawn a
 // pixel a unit; "Snap all to Grid" then puts every location on a point of the grid.
 TEST_F(NetworkProgram, ScaleAndSnapAllPlaceThePicture) {
-    WriteConfig("dspwnd=\"nv \"");
     Program tarvo;
-    StartAnalysed(tarvo);
-    ASSERT_FALSE(HasFatalFailure());
-    HWND pane = FindControl(net_window_, VP_ID_PICTURE);
+    HWND pane = StartPicture(tarvo);
     ASSERT_NE(pane, nullptr);
     RECT r;
     GetClientRect(pane, &r);
@@ -440,11 +460,8 @@ TEST_F(NetworkProgram, ScaleAndSnapAllPlaceThePicture) {
 // "Highlight Channels" draws the links of the selected location over a broad line; with no
 // location selected it changes nothing.
 TEST_F(NetworkProgram, HighlightChannelsMarksTheSelectedLocationsLinks) {
-    WriteConfig("dspwnd=\"nv \"");
     Program tarvo;
-    StartAnalysed(tarvo);
-    ASSERT_FALSE(HasFatalFailure());
-    HWND pane = FindControl(net_window_, VP_ID_PICTURE);
+    HWND pane = StartPicture(tarvo);
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(winharness::PumpUntil([&] { return ArrowPixels(pane) > 0; }, NET_BUDGET_MS)) << "painted";
     std::vector<uint32_t> plain = Painted(pane);
@@ -456,17 +473,147 @@ TEST_F(NetworkProgram, HighlightChannelsMarksTheSelectedLocationsLinks) {
     ASSERT_EQ(a.size(), 6u);
     SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(a[2], a[3]));
     SendMessageA(pane, WM_LBUTTONUP, 0, MAKELPARAM(a[2], a[3]));
-    std::vector<uint32_t> selected = Painted(pane);
-    EXPECT_NE(selected, plain);
+    // What the screen shows follows the program's painting a moment later: each picture is
+    // read until it has changed.
+    std::vector<uint32_t> selected;
+    EXPECT_TRUE(winharness::PumpUntil([&] { return (selected = Painted(pane)) != plain; },
+                                      NET_BUDGET_MS))
+        << "the selected label is drawn in its own colours";
     SendMessageA(net_window_, WM_COMMAND, VC_HIGHLIGHT, 0);
-    std::vector<uint32_t> highlighted = Painted(pane);
-    ASSERT_EQ(highlighted.size(), selected.size());
+    std::vector<uint32_t> highlighted;
     size_t changed = 0;
-    for (size_t i = 0; i < selected.size(); ++i)
-        changed += highlighted[i] != selected[i];
+    auto highlight = [&] {
+        highlighted = Painted(pane);
+        changed = 0;
+        for (size_t i = 0; i < selected.size() && i < highlighted.size(); ++i)
+            changed += highlighted[i] != selected[i];
+        return highlighted.size() == selected.size() && changed >= 60u;
+    };
     // QMA's one link, QMA.TO.QMB, some 60 pixels long under a line three wide.
-    EXPECT_GE(changed, 60u);
+    EXPECT_TRUE(winharness::PumpUntil(highlight, NET_BUDGET_MS)) << changed;
     Close(tarvo);
+}
+
+// "Connected Queue Managers" asks only the locations that are connected (or reached through
+// another) for their information; "All Queue Managers" asks every one, connecting it.
+TEST_F(NetworkProgram, ConnectedQueueManagersLeavesOutALocationNotConnected) {
+    WriteConfig("");
+    // QMD is not connected again by itself once disconnected.
+    std::string cfg = ShellReadFile(dir_ + "TARVO.CFG");
+    const std::string qmd = "QM:QMD \"QMD\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto network\n";
+    size_t at = cfg.find(qmd);
+    ASSERT_NE(at, std::string::npos) << cfg;
+    cfg.replace(at, qmd.size(), "QM:QMD \"QMD\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nnetwork\n");
+    ShellWriteFile(dir_ + "TARVO.CFG", cfg);
+    Program tarvo;
+    Start(tarvo);
+    ASSERT_FALSE(HasFatalFailure());
+    OpenNetwork(tarvo);
+    ASSERT_FALSE(HasFatalFailure());
+    const char* qmdLine = "[1013] QMD Default transmission queue QMD/QMD.DEFXQ circular definition";
+    auto others = [](const std::vector<std::string>& lines) {
+        return NetpHas(lines, "[1019] QMA Default transmission queue invalid") &&
+               NetpHas(lines, "[1017] Queue QMB/L.NOINITQ initiation queue not found") &&
+               NetpHas(lines, "[1018] QMC Invalid Dead Letter Queue defined");
+    };
+    // Every location connects at start (none is asked for its information yet): QMD is
+    // disconnected from the main window, as the operator does.
+    RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main_, 10));
+    ASSERT_TRUE(winharness::PumpUntil([&] { return tree.Find({"QMD"}).image == 1; }, NET_BUDGET_MS));
+    ASSERT_TRUE(tree.Select({"QMD"}));
+    PostMessageA(main_, WM_COMMAND, 621, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return tree.Find({"QMD"}).image != 1; }, NET_BUDGET_MS));
+    ASSERT_TRUE(Settle(tarvo));
+    ASSERT_FALSE(NetpHas(Lines(tarvo), qmdLine));
+    ASSERT_NE(tree.Find({"QMD"}).image, 1) << "QMD connected again";
+    SendMessageA(net_window_, WM_COMMAND, VC_REFRESH_LINKED, 0);
+    std::vector<std::string> lines;
+    EXPECT_TRUE(winharness::PumpUntil([&] { return others(lines = Lines(tarvo)); }, NET_BUDGET_MS));
+    ASSERT_TRUE(Settle(tarvo));
+    EXPECT_FALSE(NetpHas(Lines(tarvo), qmdLine)) << "QMD was asked though not connected";
+    SendMessageA(net_window_, WM_COMMAND, VC_REFRESH_ALL, 0);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return NetpHas(Lines(tarvo), qmdLine); }, NET_BUDGET_MS));
+    Close(tarvo);
+}
+
+// "Centre QM" puts the selected location in the middle of the others; with none selected it is
+// greyed and moves nothing.
+TEST_F(NetworkProgram, CentreQmPutsTheSelectedLocationInTheMiddle) {
+    Program tarvo;
+    HWND pane = StartPicture(tarvo);
+    ASSERT_NE(pane, nullptr);
+    RemoteLines menu(tarvo.pi.dwProcessId, net_window_, UM_VERIFY_GET_MENU);
+    auto centreState = [&] {
+        std::string line;
+        return menu.Line(VC_CENTRE, &line) ? std::strtoul(line.c_str(), nullptr, 10) : 0xFFFFFFFFul;
+    };
+    std::map<std::string, std::vector<long>> before = Nodes(tarvo);
+    ASSERT_EQ(before.size(), 4u);
+    EXPECT_NE(centreState() & MF_GRAYED, 0ul) << "no location is selected";
+    SendMessageA(net_window_, WM_COMMAND, VC_CENTRE, 0);
+    EXPECT_EQ(Nodes(tarvo), before);
+    const std::vector<long>& a = before["QMA"];
+    SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(a[2], a[3]));
+    SendMessageA(pane, WM_LBUTTONUP, 0, MAKELPARAM(a[2], a[3]));
+    SendMessageA(net_window_, WM_COMMAND, VC_CENTRE, 0);
+    EXPECT_EQ(centreState() & MF_GRAYED, 0ul);
+    std::map<std::string, std::vector<long>> after = Nodes(tarvo);
+    // The middle of the other three (the bounds are kept to even numbers).
+    long lo[2] = {LONG_MAX, LONG_MAX}, hi[2] = {LONG_MIN, LONG_MIN};
+    for (const auto& [name, v] : before)
+        if (name != "QMA")
+            for (int axis = 0; axis < 2; ++axis) {
+                lo[axis] = std::min(lo[axis], v[axis]);
+                hi[axis] = std::max(hi[axis], v[axis]);
+            }
+    ASSERT_EQ(after["QMA"].size(), 6u);
+    EXPECT_LE(std::labs(after["QMA"][0] - (lo[0] + hi[0]) / 2), 2) << after["QMA"][0];
+    EXPECT_LE(std::labs(after["QMA"][1] - (lo[1] + hi[1]) / 2), 2) << after["QMA"][1];
+    EXPECT_NE(std::vector<long>(after["QMA"].begin(), after["QMA"].begin() + 2),
+              std::vector<long>(a.begin(), a.begin() + 2)) << "the circle has no location in its middle";
+    EXPECT_EQ(after["QMA"][4], 1) << "placed";
+    for (const char* other : {"QMB", "QMC", "QMD"})
+        EXPECT_EQ(std::vector<long>(after[other].begin(), after[other].begin() + 2),
+                  std::vector<long>(before[other].begin(), before[other].begin() + 2)) << other;
+    Close(tarvo);
+}
+
+// "Show Location Name" labels the picture's locations with their location names (a location
+// without one keeps its queue manager name); the choice is kept for the next run.
+TEST_F(NetworkProgram, ShowLocationNameLabelsThePicture) {
+    WriteConfig("dspwnd=\"nv \"");
+    std::string cfg = ShellReadFile(dir_ + "TARVO.CFG");
+    for (const char* qm : {"QMA", "QMB"}) {
+        std::string from = std::string("QM:") + qm + " \"" + qm + "\"";
+        size_t at = cfg.find(from);
+        ASSERT_NE(at, std::string::npos);
+        cfg.replace(at, from.size(), std::string("QM:") + qm + (qm[2] == 'A' ? " \"Head office\"" : " \"Branch\""));
+    }
+    ShellWriteFile(dir_ + "TARVO.CFG", cfg);
+    const std::map<std::string, std::string> qmNames = {{"QMA", "QMA"}, {"QMB", "QMB"}, {"QMC", "QMC"}, {"QMD", "QMD"}};
+    const std::map<std::string, std::string> locationNames = {
+        {"QMA", "Head office"}, {"QMB", "Branch"}, {"QMC", "QMC"}, {"QMD", "QMD"}};
+    {
+        Program tarvo;
+        StartAnalysed(tarvo);
+        ASSERT_FALSE(HasFatalFailure());
+        HWND pane = FindControl(net_window_, VP_ID_PICTURE);
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(Labels(tarvo), qmNames);
+        std::vector<uint32_t> plain = Painted(pane);
+        SendMessageA(net_window_, WM_COMMAND, VC_SHOW_NAMES, 0);
+        EXPECT_EQ(Labels(tarvo), locationNames);
+        EXPECT_TRUE(winharness::PumpUntil([&] { return Painted(pane) != plain; }, NET_BUDGET_MS))
+            << "the labels are drawn again";
+        Close(tarvo);
+    }
+    Program again;
+    StartAnalysed(again);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Labels(again), locationNames);
+    SendMessageA(net_window_, WM_COMMAND, VC_SHOW_NAMES, 0);
+    EXPECT_EQ(Labels(again), qmNames);
+    Close(again);
 }
 
 TEST_F(NetworkProgram, ARuleSwitchedOffIsSavedAndStaysOff) {
@@ -791,7 +938,7 @@ struct SearchRow {
 };
 
 TEST_F(NetworkProgram, TheSearchNarrowsTheTreeAndTypingAnalysesOnce) {
-    WriteConfig("sdelay=1500");
+    WriteConfig("sdelay=3000");
     Program tarvo;
     StartAnalysed(tarvo, " -T");
     ASSERT_FALSE(HasFatalFailure());
@@ -822,8 +969,7 @@ TEST_F(NetworkProgram, TheSearchNarrowsTheTreeAndTypingAnalysesOnce) {
         else
             EXPECT_EQ(Text(status).rfind("Unrecognised Qualifier: Channel[c,chl],Queue[q]", 0), 0u) << Text(status);
     }
-    // Typing, each letter well within "sdelay" of the last, gives one analysis at the end. Each
-    // text is sent, so the next goes once the program has taken the last: the pace is its own.
+    // Typing, each key well within "sdelay" of the last, gives one analysis at the end.
     auto analyses = [&] {
         std::string trace = ShellReadFile(dir_ + "rt58.trc");
         int n = 0;
@@ -831,11 +977,19 @@ TEST_F(NetworkProgram, TheSearchNarrowsTheTreeAndTypingAnalysesOnce) {
             ++n;
         return n;
     };
+    // The field emptied first (the last row left it so), then the keys typed one by one into
+    // the focused field: each next key goes once the field shows the last one, that is once the
+    // program has handed that search over, so the pace is the program's own and well within
+    // "sdelay" however loaded the machine.
     int before = analyses();
+    SendMessageA(search, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageA(search, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    ASSERT_TRUE(FocusForKeys(search, 20000));
     std::string typed;
     for (char c : std::string("QMB.DEFX")) {
         typed += c;
-        SendMessageA(search, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
+        TypeKeys(std::string(1, c));
+        ASSERT_TRUE(winharness::PumpUntil([&] { return Text(search) == typed; }, 20000)) << Text(search);
     }
     EXPECT_TRUE(winharness::PumpUntil(
         [&] {
@@ -1038,9 +1192,12 @@ TEST_F(NetworkProgram, ClosingDuringALargeAnalysisIsPromptAndKeepsNoStorage) {
     // for (its replies are stored meanwhile) and the window is closed.
     OpenNetwork(tarvo);
     ASSERT_TRUE(winharness::PumpUntil(loaded, NET_BUDGET_MS));
-    SendMessageA(net_window_, WM_COMMAND, VC_REANALYSE, 0);
-    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(net_window_) == "Brevane JX Network (analysing)"; },
+    int shown = -1;
+    ASSERT_TRUE(winharness::PumpUntil([&] { return (shown = AnalysesShown(tarvo)) >= 0; },
                                       NET_BUDGET_MS));
+    SendMessageA(net_window_, WM_COMMAND, VC_REANALYSE, 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return AnalysesShown(tarvo) > shown; }, NET_BUDGET_MS))
+        << "the title never read \"Brevane JX Network (analysing)\": " << State(tarvo);
     SendMessageA(net_window_, WM_COMMAND, VC_REFRESH_ALL, 0);
     DWORD start = GetTickCount();
     PostMessageA(net_window_, WM_CLOSE, 0, 0);

@@ -18,6 +18,7 @@
 #include "prf.h"
 #include "readertest.h"
 #include "scratchdir.h"
+#include "shell.h"
 
 namespace {
 
@@ -266,6 +267,54 @@ TEST_F(EventReader, CommitsEachEventAndDeadLettersOneThatKeepsFailing) {
     EXPECT_EQ(std::string(buffer, n), "2224 ONE\r\n2224 THREE\r\n");
 }
 
+// A command that an event's value would change is not started, and the location is told: the
+// refusal goes to the main window as an operational error of the location, its last error and
+// its windows.
+TEST_F(EventReader, ARefusedCommandIsAnOperationalErrorOfTheLocation) {
+    struct Row {
+        const char* objectName;
+        bool refused;
+    } rows[] = {{"APP.IN", false}, {"BAD\"NAME", true}, {"CTL\x01NAME", true}};
+    HWND window = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                                nullptr);
+    ASSERT_NE(window, nullptr);
+    HWND before = MainWindow;
+    MainWindow = window;
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.objectName);
+        std::string name = "CMDQ" + std::to_string(n++);
+        EventDefRequest d = Definition(2053, 5);
+        snprintf(d.command, sizeof(d.command), "no-such-program-anywhere %%o");
+        ASSERT_EQ(CreateDefinition(location_, name.c_str(), d), 0);
+        EventQueue* queue = Queue(name.c_str());
+        ASSERT_NE(queue, nullptr);
+        std::vector<uint8_t> event = EventMessage(2053).Text(2002, row.objectName).Data();
+        JXMD md = JXMD_DEFAULT;
+        memcpy(md.Format, "JXEVENT ", 8);
+        EventConnection connection{hconn_, &lib_.api, &cache_};
+        EXPECT_EQ(EventProcess(&md, queue, connection, event.data(),
+                               static_cast<int32_t>(event.size())),
+                  0)
+            << "a refused command is no failure of the event";
+        // The post is made before EventProcess returns, on this thread's queue.
+        MSG msg;
+        bool posted =
+            PeekMessageA(&msg, window, UM_OPERATIONAL_ERROR, UM_OPERATIONAL_ERROR, PM_REMOVE);
+        EXPECT_EQ(posted, row.refused);
+        if (!posted) continue;
+        auto* block = reinterpret_cast<OperationalErrorBlock*>(msg.lParam);
+        EXPECT_EQ(block->location, location_);
+        EXPECT_EQ(block->flags, OPERR_LOCATION);
+        EXPECT_NE(std::string(block->text).find("is not usable in a command"), std::string::npos)
+            << block->text;
+        InterlockedDecrement(&location_->requestsElsewhere);
+        CSFreeMem(block);
+    }
+    MainWindow = before;
+    DestroyWindow(window);
+}
+
 TEST_F(EventReader, RetryingWhileTheQueueManagerIsDownThenRunningAgain) {
     ASSERT_EQ(CreateDefinition(location_, "EVQ", Definition(EVENT_TYPE_DEFAULT, 0)), 0);
     ASSERT_NO_FATAL_FAILURE(StartReader());
@@ -318,6 +367,38 @@ TEST_F(EventReader, AStopWhileRetryingEndsWithoutConnecting) {
     EXPECT_TRUE(WaitState(queue, EVQ_STOPPED, 5000));
     EXPECT_EQ(queue->lastReason, JXRC_UNKNOWN_OBJECT_NAME);
     snprintf(location_->qmName, sizeof(location_->qmName), "QMEV");
+}
+
+// The reader's thread, made suspended so that a stop can come before it connects.
+HANDLE SuspendedReader = nullptr;
+HANDLE CreateSuspendedReader(LPTHREAD_START_ROUTINE start, void* parameter, DWORD* id) {
+    return SuspendedReader = CreateThread(nullptr, 0, start, parameter, CREATE_SUSPENDED, id);
+}
+
+// A stop that comes while the reader is still on its way to the queue is kept: once connected
+// the reader never marks itself running over it, and it ends at its first empty queue, within
+// the stop's wait.
+TEST_F(EventReader, AStopBeforeTheReaderConnectsIsKept) {
+    ASSERT_EQ(CreateDefinition(location_, "EVQ", Definition(EVENT_TYPE_DEFAULT, 0)), 0);
+    EventQueue* queue = Queue();
+    auto create = EventCreateThread;
+    EventCreateThread = CreateSuspendedReader;
+    SuspendedReader = nullptr;
+    int started = StartEventThread(queue, location_);
+    EventCreateThread = create;
+    ASSERT_EQ(started, 0);
+    ASSERT_NE(SuspendedReader, nullptr);
+    EXPECT_EQ(queue->state, EVQ_STARTING);
+    std::atomic<int> stopped{-1};
+    std::thread stopper([&] { stopped = StopEventThread(location_, queue); });
+    // The stop has inhibited gets and waits for the reader, which has not run yet.
+    EXPECT_TRUE(WaitUntil([&] { return queue->state == EVQ_STOPPING && Inhibited("EVQ") == 1; },
+                          READER_BUDGET_MS));
+    ResumeThread(SuspendedReader);
+    stopper.join();
+    EXPECT_EQ(stopped.load(), 0) << "the reader ended within the stop's wait";
+    EXPECT_TRUE(WaitState(queue, EVQ_STOPPED));
+    EXPECT_EQ(Inhibited("EVQ"), 0);
 }
 
 // The stop reaches the waiting get through the queue's get inhibit, and allows gets again.

@@ -264,3 +264,57 @@ TEST_F(VerifyWindowTest, ALayoutMadeWhileTheOperatorMovedALocationIsMadeAgain) {
 }
 
 } // namespace
+
+// The context menu of the network window offers the selected location's commands of a popup of
+// this window: "Open Location..." but not the main menu's "Open &Definition...".
+TEST_F(VerifyWindowTest, TheContextMenuOffersTheCommandsOfAPopupOfThisWindow) {
+    VerifyRecord* w = Open();
+    ASSERT_NE(w, nullptr);
+    HMENU popup = CreatePopupMenu();
+    std::vector<std::string> qms = Lines(w, UM_VERIFY_GET_QM);
+    int at = -1;
+    for (size_t i = 0; i < qms.size() && at < 0; ++i)
+        if (qms[i].find("QMA") != std::string::npos) at = static_cast<int>(i);
+    ASSERT_GE(at, 0);
+    ASSERT_TRUE(Click(w, 2, at, 1));
+    ASSERT_TRUE(VerifyFillPopup(w, w->qms, popup));
+    EXPECT_NE(GetMenuState(popup, 749, MF_BYCOMMAND), 0xFFFFFFFFu) << "Open Location...";
+    EXPECT_EQ(GetMenuState(popup, 545, MF_BYCOMMAND), 0xFFFFFFFFu) << "Open Definition... is the main menu's";
+    DestroyMenu(popup);
+}
+
+// The picture's menu names what its items do now: "Show Location Name" turns into "Show Queue
+// Manager Name" once the labels show location names, and "Centre QM" names the location it
+// would centre, greyed while the picture has none selected.
+TEST_F(VerifyWindowTest, ThePictureMenuItemsNameWhatTheyDo) {
+    snprintf(Profile.dspwnd, sizeof(Profile.dspwnd), "nv ");
+    AppOptions.po &= ~static_cast<uint32_t>(PO_NET_LOCATION_NAMES);
+    VerifyRecord* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto text = [&](UINT id) {
+        char t[100] = "";
+        GetMenuStringA(w->menu, id, t, sizeof(t), MF_BYCOMMAND);
+        return std::string(t);
+    };
+    EXPECT_EQ(text(VC_SHOW_NAMES), "Show Location Name");
+    SendMessageA(w->mainWindow, WM_COMMAND, VC_SHOW_NAMES, 0);
+    EXPECT_EQ(text(VC_SHOW_NAMES), "Show Queue Manager Name");
+    SendMessageA(w->mainWindow, WM_COMMAND, VC_SHOW_NAMES, 0);
+    EXPECT_EQ(text(VC_SHOW_NAMES), "Show Location Name");
+    EXPECT_EQ(text(VC_CENTRE), "Centre QM ''");
+    EXPECT_NE(GetMenuState(w->menu, VC_CENTRE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    // QMB clicked in the picture.
+    HWND pane = nullptr;
+    for (HWND c = GetWindow(w->mainWindow, GW_CHILD); c && !pane; c = GetWindow(c, GW_HWNDNEXT))
+        if (GetDlgCtrlID(c) == VP_ID_PICTURE) pane = c;
+    ASSERT_NE(pane, nullptr);
+    long x = -1, y = -1;
+    for (const std::string& line : Lines(w, UM_VERIFY_GET_NODE))
+        if (line.rfind("QMB ", 0) == 0) sscanf(line.c_str(), "%*s %*d %*d %ld %ld", &x, &y);
+    ASSERT_GE(x, 0);
+    SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(pane, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    VerifyMenuState(w);
+    EXPECT_EQ(text(VC_CENTRE), "Centre QM 'QMB'");
+    EXPECT_EQ(GetMenuState(w->menu, VC_CENTRE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+}

@@ -4,10 +4,13 @@
 // equal to the default).
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "cs.h"
 #include "listcont.h"
+#include "pcfdlg.h"
 
 namespace {
 
@@ -152,6 +155,52 @@ TEST(ListContents, EveryFieldOfAChosenParameterGivesAColumn) {
     EXPECT_EQ(words[0].first, &k.depth);
     EXPECT_EQ(words[1].first, &k.depth) << "the kind has two fields of it";
     CSFreeMem(list);
+}
+
+// The window's two boxes hold the kind's longest item texts whole, in the font they draw in,
+// the window staying inside the work area.
+TEST(ListContents, TheBoxesShowTheirLongestItemsWhole) {
+    SmallKind k;
+    k.other.label = "Default Put Response Type";
+    k.other.columnTitle = "Default Put Response";
+    k.desc.label = "Cluster Workload Use Queue And Rank";
+    k.desc.columnTitle = "Cluster Workload Use Queue";
+    ListColumn* list = k.defaults;
+    HWND window = nullptr;
+    ListDialogBlock block = k.Block(&list);
+    block.windowSlot = &window;
+    ShowListDialog(&block);
+    ASSERT_NE(window, nullptr);
+    MSG msg;
+    for (int i = 0; i < 5; i++)
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    RECT work, outer;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    GetWindowRect(window, &outer);
+    EXPECT_LE(outer.right - outer.left, work.right - work.left);
+    int items = 0;
+    for (int id : {LISTDLG_CONTENTS, LISTDLG_REMAINING}) {
+        HWND box = GetDlgItem(window, id);
+        ASSERT_NE(box, nullptr);
+        RECT client;
+        GetClientRect(box, &client);
+        HDC dc = GetDC(box);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(box, WM_GETFONT, 0, 0)));
+        int count = static_cast<int>(SendMessageA(box, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; i++, items++) {
+            char text[200] = "";
+            SendMessageA(box, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            SIZE size = {};
+            GetTextExtentPoint32A(dc, text, static_cast<int>(strlen(text)), &size);
+            // (A box draws an item's text a pixel inside the item.)
+            EXPECT_LE(size.cx + 2, client.right) << id << ": \"" << text << "\" is cut";
+        }
+        SelectObject(dc, old);
+        ReleaseDC(box, dc);
+    }
+    EXPECT_EQ(items, 4);
+    DestroyWindow(window);
 }
 
 } // namespace

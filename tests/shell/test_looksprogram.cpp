@@ -145,6 +145,15 @@ class LooksProgram : public ProgramFixture {
         EnumWindows(MatchOtherDialog, reinterpret_cast<LPARAM>(&s));
         return s.found;
     }
+    // The channel list of the location, asked to refresh, in the large window font an operator
+    // may choose (null when the program did not start or the list did not open).
+    HWND OpenChannelListInALargeFont() {
+        Start(std::string(LooksProfile) + "font=\"Tahoma\" fontsize=-20\n" + LooksLocation);
+        if (HasFatalFailure()) return nullptr;
+        HWND list = OpenDialog(Location, 536, "Channel List");
+        if (list) PostMessageA(list, WM_COMMAND, 1, 0);
+        return list;
+    }
     // The character height of the font a window of the program draws its text with.
     int FontHeight(HWND window) {
         DWORD_PTR height = 0;
@@ -318,11 +327,8 @@ TEST_F(LooksProgram, TheLabelColumnHoldsTheLongestLabelOfTheFieldsShown) {
 // Every cell of a channel list is as wide as its text, the longest channel names included, in
 // the window font the operator chose (larger than a device context's own).
 TEST_F(LooksProgram, TheColumnsOfAListHoldTheirTextsWhole) {
-    ASSERT_NO_FATAL_FAILURE(
-        Start(std::string(LooksProfile) + "font=\"Tahoma\" fontsize=-20\n" + LooksLocation));
-    HWND list = OpenDialog(Location, 536, "Channel List");
+    HWND list = OpenChannelListInALargeFont();
     ASSERT_NE(list, nullptr);
-    PostMessageA(list, WM_COMMAND, 1, 0);
     RemoteLines lines(tarvo_.pi.dwProcessId, list);
     RemoteLines cells(tarvo_.pi.dwProcessId, list, GET_CELL_WIDTHS);
     std::vector<std::string> shown;
@@ -350,6 +356,79 @@ TEST_F(LooksProgram, TheColumnsOfAListHoldTheirTextsWhole) {
             }
         }
     }
+}
+
+// In a large window font the buttons of a list no longer fit at their own widths beside one
+// another in a narrowed window: they give up the room beside their labels first, and every
+// label stays whole.
+struct ButtonsOf {
+    std::vector<HWND> found;
+};
+std::string WithoutMnemonic(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != '&') out += c;
+    return out;
+}
+BOOL CALLBACK CollectButton(HWND child, LPARAM p) {
+    char cls[32] = "";
+    GetClassNameA(child, cls, sizeof(cls));
+    if (_stricmp(cls, "Button") == 0 && IsWindowVisible(child))
+        reinterpret_cast<ButtonsOf*>(p)->found.push_back(child);
+    return TRUE;
+}
+
+TEST_F(LooksProgram, TheButtonsOfAListHoldTheirLabelsInALargeFont) {
+    HWND list = OpenChannelListInALargeFont();
+    ASSERT_NE(list, nullptr);
+    // Refreshed, the list shows every button of its kind.
+    ButtonsOf buttons;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            buttons.found.clear();
+            EnumChildWindows(list, CollectButton, reinterpret_cast<LPARAM>(&buttons));
+            for (HWND b : buttons.found)
+                if (WithoutMnemonic(Text(b)) == "Start/Stop...") return true;
+            return false;
+        },
+        LOOKS_BUDGET_MS));
+    // The operator makes the window narrower than the buttons' own widths together.
+    RECT outer;
+    GetWindowRect(list, &outer);
+    SetWindowPos(list, nullptr, 0, 0, 900, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] {
+            RECT client;
+            GetClientRect(list, &client);
+            for (HWND b : buttons.found)
+                if (InClient(list, b).right > client.right) return false;
+            return true;
+        },
+        LOOKS_BUDGET_MS));
+    ShellShot(list, "channel-list-narrowed");
+    // The same font as the program's, made here to measure the labels with.
+    HFONT font = CreateFontA(-20, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH, "Tahoma");
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICA tm = {};
+    GetTextMetricsA(dc, &tm);
+    for (HWND button : buttons.found) {
+        std::string label = WithoutMnemonic(Text(button));
+        if (label.empty()) continue;
+        EXPECT_NEAR(FontHeight(button), tm.tmHeight, 3) << label << ": another font";
+        SIZE size = {};
+        GetTextExtentPoint32A(dc, label.c_str(), static_cast<int>(label.size()), &size);
+        RECT client;
+        GetClientRect(button, &client);
+        // (The frame, the focus mark and a greyed label's shadow take a few pixels beside it.)
+        EXPECT_GE(client.right, size.cx + 12) << "\"" << label << "\" is cut";
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
 }
 
 // The check lists of the preferences draw a ticked option as the same box as an unticked one,

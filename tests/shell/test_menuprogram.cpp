@@ -243,6 +243,38 @@ TEST_F(MainMenuProgram, TheMenusShowTheObjectsKindsAndStatesOfTheSelectedLocatio
 // A location with a broker whose commands are disabled: the Commands menu offers the three
 // message browse commands and nothing else; the broker's publisher list, which the actions let
 // through, still opens when asked for.
+// The open network window is listed in the Window menu under "Close all &windows": its item
+// brings it back from an icon, and "Close all &windows" closes it.
+TEST_F(MainMenuProgram, TheWindowMenuBringsBackAndClosesTheNetworkWindow) {
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    RemoteMenu menu(tarvo.pi.dwProcessId, main);
+    menu.Open();
+    EXPECT_EQ(menu.Command({WINDOW_MENU}, 653).id, 0) << Texts(menu.Items({WINDOW_MENU}));
+    ASSERT_TRUE(FocusForKeys(main, 20000));
+    PressKey('N', {VK_CONTROL});
+    HWND network = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (network = FindProcessWindow(tarvo.pi.dwProcessId, "TARVOP_NETWORKMAIN", nullptr)) != nullptr; },
+        MENU_BUDGET_MS));
+    menu.Open();
+    std::vector<MenuItem> windows = menu.Items({WINDOW_MENU});
+    MenuItem item;
+    for (const MenuItem& i : windows)
+        if (i.text == "Brevane JX &Network") item = i;
+    ASSERT_GE(item.id, 3000) << Texts(windows);
+    EXPECT_EQ(menu.Command({WINDOW_MENU}, 653).text, "Close all &windows");
+    EXPECT_FALSE(menu.Command({WINDOW_MENU}, 651).Is('G'));
+    ShowWindow(network, SW_MINIMIZE);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return IsIconic(network) != 0; }, MENU_BUDGET_MS));
+    PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(item.id), 0);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return !IsIconic(network) && IsWindowVisible(network); }, MENU_BUDGET_MS));
+    PostMessageA(main, WM_COMMAND, 653, 0);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return !IsWindow(network); }, MENU_BUDGET_MS));
+    menu.Open();
+    EXPECT_EQ(menu.Command({WINDOW_MENU}, 653).id, 0) << Texts(menu.Items({WINDOW_MENU}));
+    Quit();
+}
+
 TEST_F(MainMenuProgram, ALocationWithCommandsDisabledOffersOnlyTheMessageBrowseCommands) {
     ShellWriteFile(dir_ + "TARVO.CFG",
                    std::string(MenuConfig) +

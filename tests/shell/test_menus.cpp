@@ -3,12 +3,17 @@
 // offered for a location by its platform and rights.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "cmdline.h"
 #include "cssettings.h"
+#include "netanal.h"
+#include "pcfdlg.h"
+#include "pcftables.h"
 #include "prf.h"
 #include "shell.h"
+#include "shellres.h"
 #include "shelltest.h"
 
 namespace {
@@ -148,3 +153,83 @@ TEST(MainMenu, FrequentMenusShowTheLimitAndTheRestUnderOtherCommands) {
 }
 
 } // namespace
+
+namespace {
+
+// The Window menu as lines: "text" for a command, "-" for a separator, "text @window" for a
+// window's item (its window the item's data), "(grey)" after a greyed one.
+std::vector<std::string> WindowMenuLines(HMENU menu, const std::vector<std::pair<HWND, const char*>>& windows) {
+    std::vector<std::string> lines;
+    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+        char text[220] = "";
+        MENUITEMINFOA info = {};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_DATA | MIIM_STATE | MIIM_STRING;
+        info.dwTypeData = text;
+        info.cch = sizeof(text);
+        GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info);
+        if (info.fType & MFT_SEPARATOR) {
+            lines.push_back("-");
+            continue;
+        }
+        std::string line = text;
+        for (const auto& [window, name] : windows)
+            if (info.dwItemData && reinterpret_cast<HWND>(info.dwItemData) == window)
+                line += std::string(" @") + name + (info.wID >= CMD_WINDOW_FIRST ? "" : " (no window id)");
+        if (info.fState & MFS_GRAYED) line += " (grey)";
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+// The Window menu lists the open windows in their groups: the modeless windows, then the network
+// window and the object dialogs under one "Close all &windows".
+TEST(MainMenu, TheWindowMenuListsTheOpenWindowsInTheirGroups) {
+    auto popup = [] {
+        return CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleA(nullptr),
+                             nullptr);
+    };
+    HWND modeless = popup(), network = popup(), dialog = popup();
+    SetWindowTextA(modeless, "Event Messages");
+    const std::vector<std::pair<HWND, const char*>> windows = {
+        {modeless, "modeless"}, {network, "network"}, {dialog, "dialog"}};
+    ModelessEntry entry = {modeless, 0, nullptr, nullptr, nullptr};
+    VerifyWindowRecord verify = {0, 0, network, nullptr};
+    DialogWords open{};
+    open.templ = PCFFindDefByTitle("Queue List");
+    ASSERT_NE(open.templ, nullptr);
+    open.window = dialog;
+    const std::string list = std::string(open.templ->title) + " @dialog";
+    const struct {
+        const char* what;
+        bool modeless, network, dialog;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"nothing open", false, false, false, {"Close &all (grey)", "&Minimize all (grey)"}},
+        {"the network window alone", false, true, false,
+         {"Close &all", "&Minimize all", "-", "Close all &windows", "Brevane JX &Network @network"}},
+        {"a modeless window and the network window", true, true, false,
+         {"Close &all", "&Minimize all", "-", "Close all &dialogs", "Event Messages @modeless", "-",
+          "Close all &windows", "Brevane JX &Network @network"}},
+        {"the network window and a dialog share one group", false, true, true,
+         {"Close &all", "&Minimize all", "-", "Close all &windows", "Brevane JX &Network @network", list}},
+        {"a dialog alone", false, false, true, {"Close &all", "&Minimize all", "-", "Close all &windows", list}},
+    };
+    HMENU menu = CreatePopupMenu();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelessList = c.modeless ? &entry : nullptr;
+        CurrentVerifyWindow = c.network ? &verify : nullptr;
+        OpenDialogList = c.dialog ? &open : nullptr;
+        BuildWindowMenu(menu);
+        EXPECT_EQ(WindowMenuLines(menu, windows), c.lines);
+    }
+    ModelessList = nullptr;
+    CurrentVerifyWindow = nullptr;
+    OpenDialogList = nullptr;
+    DestroyMenu(menu);
+    for (const auto& [window, name] : windows)
+        DestroyWindow(window);
+}

@@ -405,6 +405,45 @@ TEST_F(ColourChooser, ColumnsStayClearOfTheScrollBarAndButtonsHoldTheirTexts) {
     }
 }
 
+// The column labels over the list are drawn whole once the chooser has painted: moving them
+// over the columns, and again when the list narrows, leaves none of them cut by the dialog's
+// background drawn over where a label stood before.
+TEST_F(ColourChooser, TheColumnLabelsAreDrawnWhole) {
+    HWND w = Open();
+    ASSERT_NE(w, nullptr);
+    HWND list = GetDlgItem(w, 138);
+    auto paintAll = [&] {
+        for (int i = 0; i < 5; i++) {
+            UpdateWindow(w);
+            UpdateWindow(list);
+            Pump();
+        }
+    };
+    auto expectWhole = [&](const char* when) {
+        for (int id : {224, 218, 219}) {
+            HWND label = GetDlgItem(w, id);
+            RECT r;
+            GetClientRect(label, &r);
+            // The first letter stands in the label's first few columns of pixels.
+            RECT first = {0, 0, 6, r.bottom};
+            EXPECT_TRUE(ShowsMoreThanOneColour(label, first))
+                << when << ": the label " << id << " lost its first letter";
+        }
+    };
+    paintAll();
+    expectWhole("opened");
+    RECT outer;
+    GetWindowRect(list, &outer);
+    SetWindowPos(list, nullptr, 0, 0, outer.right - outer.left - 40, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    InvalidateRect(list, nullptr, FALSE);
+    paintAll();
+    expectWhole("narrowed");
+    Choose(w, 1);
+    paintAll();
+    expectWhole("scheme chosen");
+}
+
 } // namespace
 
 namespace {

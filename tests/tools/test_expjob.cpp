@@ -67,7 +67,7 @@ TEST(ExportSchedule, FileNameTemplates) {
     for (const Row& r : rows) {
         int32_t counter = 0, cycle = -1;
         char out[EXPORT_NAME_LIMIT + 1];
-        ASSERT_TRUE(ExportExpandName(r.templ, now, r.qm, r.location, &counter, &cycle, out));
+        ASSERT_TRUE(ExportExpandFileName(r.templ, now, r.qm, r.location, &counter, &cycle, out));
         EXPECT_STREQ(out, r.expected) << r.templ;
     }
     // The counter cycles 1, 2, 3, 1.
@@ -75,7 +75,7 @@ TEST(ExportSchedule, FileNameTemplates) {
     std::vector<std::string> names;
     for (int i = 0; i < 4; ++i) {
         char out[EXPORT_NAME_LIMIT + 1];
-        ASSERT_TRUE(ExportExpandName("n%i3", now, nullptr, nullptr, &counter, &cycle, out));
+        ASSERT_TRUE(ExportExpandFileName("n%i3", now, nullptr, nullptr, &counter, &cycle, out));
         names.push_back(out);
         ExportCountUp(&counter, cycle);
     }
@@ -84,8 +84,8 @@ TEST(ExportSchedule, FileNameTemplates) {
     std::string qm(48, 'Q');
     char out[EXPORT_NAME_LIMIT + 1];
     int32_t c = 0, n = 0;
-    EXPECT_FALSE(ExportExpandName("%q%q%q%q%q%q", now, qm.c_str(), nullptr, &c, &n, out));
-    EXPECT_TRUE(ExportExpandName("%q%q%q%q%q", now, qm.c_str(), nullptr, &c, &n, out));
+    EXPECT_FALSE(ExportExpandFileName("%q%q%q%q%q%q", now, qm.c_str(), nullptr, &c, &n, out));
+    EXPECT_TRUE(ExportExpandFileName("%q%q%q%q%q", now, qm.c_str(), nullptr, &c, &n, out));
 }
 
 TEST(ExportSchedule, NextDueTimes) {

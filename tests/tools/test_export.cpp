@@ -155,6 +155,20 @@ TEST(ExportForms, TheCasesOfTheForms) {
     }
 }
 
+// A subscription is defined by the SUB keyword, whatever its name attribute's keyword, and is
+// an element of its kind in XML.
+TEST(ExportForms, ASubscriptionIsDefinedAsSub) {
+    ReplyBuilder r(176);
+    r.String(3152, "SUB.A", 48).String(2094, "prices/fruit", 48);
+    Object sub("Subscription", r);
+    std::string script = sub.Export(EXPORT_SCRIPT);
+    EXPECT_TRUE(Has(script, "DEFINE SUB('SUB.A')  +\r\n")) << script;
+    EXPECT_TRUE(Has(script, "       REPLACE\r\n")) << script;
+    std::string xml = sub.Export(EXPORT_XML);
+    EXPECT_TRUE(Has(xml, "<SUB Name='SUB.A'>")) << xml;
+    EXPECT_TRUE(Has(xml, "</SUB>")) << xml;
+}
+
 // A ';' as the CSV separator: a value holding one is quoted, the label stands before one.
 TEST(ExportForms, TheCsvSeparatorIsTheProfiles) {
     char saved = Profile.csvsep;
@@ -358,6 +372,27 @@ TEST(ExportForms, AQueueListsRowsAsCsv) {
     Memory script;
     EXPECT_EQ(ExportSelected(&t.dialog, script.Target(), EXPORT_SCRIPT, 0, 1, error), 3);
     EXPECT_TRUE(Has(script.text, "DEFINE QLOCAL('Q.B')")) << script.text;
+    // One row at a time through a work record gives what the whole list gives, in every form
+    // that writes objects; the record is left empty for the next row.
+    DialogTemplate* detail = PCFFindDefByTitle("Queue");
+    ObjectRecord* work = PCFNewRecord(detail, nullptr, 0);
+    ASSERT_NE(work, nullptr);
+    for (int32_t type : {EXPORT_SCRIPT, EXPORT_XML}) {
+        Memory whole, rows;
+        ExportSelected(&t.dialog, whole.Target(), type, 0, 1, error);
+        for (ListEntry* e : Entries(area))
+            EXPECT_EQ(
+                ExportListRow(&t.dialog, rows.Target(), area, detail, work, type, 0, error, e), 1);
+        EXPECT_EQ(rows.text, whole.text) << type;
+        EXPECT_FALSE(PCFFieldIsSet(work, PCFFindFieldDef(0, 0, detail->fields, 2016)));
+    }
+    Memory none;
+    EXPECT_EQ(ExportListRow(&t.dialog, none.Target(), area, list, work, EXPORT_SCRIPT, 0, error,
+                            Entries(area)[0]),
+              0);
+    EXPECT_EQ(none.text, "");
+    PCFFreeData(detail, work, 0);
+    CSFreeMem(work);
     DestroyWindow(box);
     t.dialog.listWindow = nullptr;
 }

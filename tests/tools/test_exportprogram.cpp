@@ -436,7 +436,8 @@ TEST_F(ExportProgram, TheExportDialogWritesEveryForm) {
 }
 
 // A mainframe location's queues as script commands: lines longer than 70 characters go in
-// pieces of 70 ending '-', and the second queue manager replays them into the same queue.
+// pieces of 70 ending '-', and the second queue manager replays them into the same queue; a
+// second mainframe queue manager that replays them exports what the first did.
 TEST_F(ExportProgram, AMainframeScriptIsCutAt70AndReplays) {
     JxtWinQmgr qmz;
     qmz.ShareDir(qm_);
@@ -472,6 +473,29 @@ TEST_F(ExportProgram, AMainframeScriptIsCutAt70AndReplays) {
     std::string answer;
     ASSERT_TRUE(qm2_.Admin("script", {"DISPLAY QLOCAL(ZEXP.LONG) DESCR"}, &answer));
     EXPECT_NE(answer.find("DESCR(" + descr + ")"), std::string::npos) << answer;
+
+    // Replayed on a second mainframe queue manager, whose own export then says the same, cut
+    // the same, but for its header.
+    JxtWinQmgr qmz2;
+    qmz2.ShareDir(qm_);
+    ASSERT_TRUE(qmz2.Start("QMZ2", "", 1)) << qmz2.Error();
+    ASSERT_TRUE(Unix("'" + std::string(JXT_JXQMCTL) + "' --datadir '" + qm_.UnixDir() +
+                     "' run QMZ2 '" + UnixName("qmz1.jxs") + "'"));
+    config.replace(config.find("QM:QMZ1 "), 8, "QM:QMZ2 ");
+    ASSERT_NO_FATAL_FAILURE(Start(config));
+    list = QueueList("The partner", "QMZ2", "ZEXP.LONG");
+    ASSERT_NE(list, nullptr);
+    w = OpenExport(list);
+    ASSERT_NE(w, nullptr);
+    status = Export(w, 1, Win("qmz2.jxs"), true, false);
+    EXPECT_NE(status.find(" objects exported"), std::string::npos) << status;
+    PostMessageA(w, WM_CLOSE, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(Stop());
+    qmz2.Stop();
+    std::string again = ShellReadFile(Win("qmz2.jxs"));
+    EXPECT_NE(again.find("* RT58 Export QM:QMZ2 on "), std::string::npos) << again.substr(0, 80);
+    EXPECT_NE(Body(text).find("DEFINE QLOCAL('ZEXP.LONG')"), std::string::npos) << text;
+    EXPECT_EQ(Body(again), Body(text));
 }
 
 // A list with "Auto Export" and "Append" gains one export per refresh; without a file the

@@ -62,6 +62,7 @@ TEST_F(PutProgram, ThePutWindowPutsWhatItsFieldsSay) {
     // The file chooser's button shows the file picture; its name is its text and tooltip.
     EXPECT_TRUE(ShowsPicture(put, F_CHOOSE_FILE, "Choose File"));
     EXPECT_EQ(OwnedTooltipTools(put), 1);
+    EXPECT_TRUE(ReachesItsButton(put, F_FILE, F_CHOOSE_FILE));
     ShellShot(put, "put-window");
     SetField(put, F_QUEUE, "PUT.Q");
     SetField(put, F_MESSAGE, "0123456789");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,18 @@ class SyncProgram : public ToolProgram {
         return rows;
     }
     static HWND List(HWND sync) { return FindControl(sync, S_LIST); }
+    // The rows once the list holds `count` items. The lines are read one message each, so a
+    // read begun before a pending change of the list has been handled would join the old
+    // list's first lines to the new one's last (a command posted to the window runs between
+    // two of those messages): the count, one message, says the change is in.
+    std::vector<std::vector<std::string>> RowsOnceListed(HWND sync, size_t count) {
+        HWND list = List(sync);
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return SendMessageA(list, LB_GETCOUNT, 0, 0) == static_cast<LRESULT>(count); },
+            TOOL_BUDGET_MS))
+            << SendMessageA(list, LB_GETCOUNT, 0, 0) << " listed, not " << count;
+        return Rows(sync);
+    }
     static void SelectNames(HWND sync, const std::vector<std::vector<std::string>>& rows,
                             const std::vector<std::string>& names) {
         HWND list = List(sync);
@@ -180,6 +193,28 @@ class SyncProgram : public ToolProgram {
     HWND compare_ = nullptr; // the comparison the synchronise window was opened from
 };
 
+// The visible static text of the window with that text, or null.
+struct StaticSearch {
+    const char* text;
+    HWND found;
+};
+HWND StaticWithText(HWND window, const char* text) {
+    StaticSearch s = {text, nullptr};
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM p) CALLBACK -> BOOL {
+            auto* s = reinterpret_cast<StaticSearch*>(p);
+            char cls[32] = "";
+            GetClassNameA(child, cls, sizeof(cls));
+            if (_stricmp(cls, "Static") != 0 || !IsWindowVisible(child) || Text(child) != s->text)
+                return TRUE;
+            s->found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
 TEST_F(SyncProgram, DefineOnBWhatOnlyAHasAndTheWindowCloses) {
     std::vector<std::vector<std::string>> rows;
     HWND sync = StartSync(&rows);
@@ -206,6 +241,22 @@ TEST_F(SyncProgram, DefineOnBWhatOnlyAHasAndTheWindowCloses) {
     EXPECT_EQ(FieldText(sync, S_COUNT_ALTER), "0");
     EXPECT_TRUE(FieldEnabled(sync, IDOK));
     ShellShot(sync, "synchronise-window");
+    // Each count stands apart from the label of the next one.
+    const struct {
+        int count;
+        HWND label;
+    } pairs[] = {{S_COUNT_A, StaticWithText(sync, "To define on B")},
+                 {S_COUNT_B, FindControl(sync, S_ALTER_LABEL)},
+                 {S_DONE, StaticWithText(sync, "Failed")}};
+    for (const auto& p : pairs) {
+        HWND count = FindControl(sync, p.count);
+        ASSERT_NE(count, nullptr) << p.count;
+        ASSERT_NE(p.label, nullptr) << p.count;
+        RECT c, l;
+        GetWindowRect(count, &c);
+        GetWindowRect(p.label, &l);
+        EXPECT_GE(l.left - c.right, 6) << "the label after count " << p.count << " touches it";
+    }
     Press(sync, IDOK);
     ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(sync); }, TOOL_BUDGET_MS))
         << "the run without failures closes the window";
@@ -225,9 +276,7 @@ TEST_F(SyncProgram, TheAlterSideSelectionAndTheOutcomes) {
     SelectNames(sync, rows, {"SYN.DIFF2", "SYN.ONLY.B1"});
     SetCheck(sync, S_SHOW_SELECTED, true);
     Press(sync, S_SHOW_SELECTED);
-    std::vector<std::vector<std::string>> shown;
-    EXPECT_TRUE(winharness::PumpUntil([&] { return (shown = Rows(sync)).size() == 2; },
-                                      TOOL_BUDGET_MS));
+    std::vector<std::vector<std::string>> shown = RowsOnceListed(sync, 2);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0][0], "SYN.DIFF2");
     EXPECT_EQ(shown[1][0], "SYN.ONLY.B1");
@@ -239,18 +288,17 @@ TEST_F(SyncProgram, TheAlterSideSelectionAndTheOutcomes) {
     PressKey(VK_HOME);
     PressKey(VK_DOWN);
     PressKey(VK_SPACE);
-    EXPECT_TRUE(winharness::PumpUntil([&] { return (shown = Rows(sync)).size() == 1; },
-                                      TOOL_BUDGET_MS));
+    shown = RowsOnceListed(sync, 1);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0][0], "SYN.DIFF2");
     EXPECT_EQ(FieldText(sync, S_COUNT_A), "0");
     EXPECT_EQ(FieldText(sync, S_COUNT_ALTER), "1");
     // "None" with Show Selected clears the rows' marks: nothing is listed.
     Press(sync, S_NONE);
-    EXPECT_TRUE(winharness::PumpUntil([&] { return Rows(sync).empty(); }, TOOL_BUDGET_MS));
+    EXPECT_TRUE(RowsOnceListed(sync, 0).empty());
     SetCheck(sync, S_SHOW_SELECTED, false);
     Press(sync, S_SHOW_SELECTED);
-    EXPECT_TRUE(winharness::PumpUntil([&] { return Rows(sync).size() == 5; }, TOOL_BUDGET_MS));
+    EXPECT_EQ(RowsOnceListed(sync, 5).size(), 5u);
 
     // The alter side: the column that reads "Alter" follows, and so does the label.
     Press(sync, S_ALL_ALTER);
@@ -371,10 +419,16 @@ TEST_F(SyncProgram, WhileACommandIsOutTheRowsStayAsTheyAre) {
     EXPECT_TRUE(winharness::PumpUntil([&] { return FieldText(sync, S_COUNT_B) == "2"; },
                                       TOOL_BUDGET_MS));
     Press(sync, S_APPLY);
-    EXPECT_TRUE(winharness::PumpUntil([&] { return !FieldEnabled(sync, S_APPLY); },
-                                      TOOL_BUDGET_MS));
-    for (int id : {static_cast<int>(IDOK), static_cast<int>(S_APPLY), static_cast<int>(S_REFRESH),
-                   static_cast<int>(S_CLEAR)})
+    // A button's state is read without a message, so while the window is still disabling them
+    // one after another the first may read disabled and the last not yet: wait for all four.
+    const int waiting[] = {IDOK, S_APPLY, S_REFRESH, S_CLEAR};
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            return std::none_of(std::begin(waiting), std::end(waiting),
+                                [&](int id) { return FieldEnabled(sync, id); });
+        },
+        TOOL_BUDGET_MS));
+    for (int id : waiting)
         EXPECT_FALSE(FieldEnabled(sync, id)) << id;
     EXPECT_EQ(FieldText(sync, S_DONE), "0");
     // Closing the window is the way out: its command goes with it.

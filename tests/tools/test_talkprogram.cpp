@@ -1,7 +1,8 @@
 // Talk between two copies of TARVO.exe on one stand-in queue manager (as the peer tests run
 // them): each knows the other as a location reached through its own. A line typed and sent in
 // one copy's talk window arrives without its trailing blanks in the other copy's window, which
-// opens for it; lines keep their order; with "Alert" off no alert is asked for. A line from a
+// opens for it; lines keep their order; with "Alert" off no alert is asked for; a line comes
+// forward for a moment and the operator's typing goes on where it was. A line from a
 // queue manager and queue no location names opens nothing and adds no location, and a line
 // longer than a talk line shows its first 399 characters.
 #include <gtest/gtest.h>
@@ -139,6 +140,7 @@ TEST_F(TalkProgram, LinesTravelBetweenTwoCopies) {
     // The third arrives while B's window is minimised: it comes back with the line.
     ShowWindow(talkB, SW_MINIMIZE);
     ASSERT_TRUE(winharness::PumpUntil([&] { return IsIconic(talkB) != FALSE; }, TOOL_BUDGET_MS));
+    ASSERT_TRUE(FocusForKeys(entry, TOOL_BUDGET_MS));
     SetField(talkA, T_ENTRY, "third line");
     Press(talkA, T_SEND);
     ASSERT_TRUE(winharness::PumpUntil([&] { return Text(entry).empty(); }, TOOL_BUDGET_MS));
@@ -148,6 +150,14 @@ TEST_F(TalkProgram, LinesTravelBetweenTwoCopies) {
     EXPECT_TRUE(winharness::PumpUntil([&] { return !IsIconic(talkB) && IsWindowVisible(talkB); },
                                       TOOL_BUDGET_MS));
     EXPECT_EQ(TraceCount(dirB_, "Talk alert for Partner A"), 1);
+    // B's window was in front only for a moment: the foreground is back where the operator
+    // was, and what is typed next goes on into A's entry.
+    EXPECT_TRUE(winharness::PumpUntil([&] { return GetForegroundWindow() == talkA; },
+                                      TOOL_BUDGET_MS));
+    TypeKeys("typed on");
+    EXPECT_TRUE(winharness::PumpUntil([&] { return Text(entry) == "typed on"; }, TOOL_BUDGET_MS))
+        << Text(entry);
+    SetField(talkA, T_ENTRY, "");
 
     // A line from a queue manager and queue no location of B names: refused as other untrusted
     // peer messages are, nothing opened or added.

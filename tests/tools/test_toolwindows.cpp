@@ -2,9 +2,11 @@
 // prompt per location, the waiting connect released however the prompt goes, the credentials
 // taken only with OK (an unchanged user id kept as it was), the password field unread even
 // here; a location named by a posted message used only when it is one of the program's; a talk
-// line for an unknown location dropped, and the transcript kept to its last 64 KB.
+// line for an unknown location dropped, and the transcript kept to its last 64 KB; a line brings
+// the window to the front for a moment only, and its buttons are as wide as " Cancel ".
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -169,6 +171,68 @@ TEST_F(ToolWindows, ALineOpensTheLocationsTalkWindowAndTheTranscriptKeepsItsEnd)
     TalkLineReceived(Line(l_, "again"));
     ASSERT_NE(l_->talkWindow, nullptr);
     EXPECT_EQ(TextOf(Child(l_->talkWindow, T_TRANSCRIPT)), "<< : again\r\n");
+}
+
+// The talk window's activations, counted while it is subclassed.
+WNDPROC TalkProc = nullptr;
+int TalkActivations = 0;
+LRESULT CALLBACK CountActivations(HWND window, UINT message, WPARAM wp, LPARAM lp) {
+    if (message == WM_ACTIVATE && LOWORD(wp) != WA_INACTIVE) ++TalkActivations;
+    return CallWindowProcA(TalkProc, window, message, wp, lp);
+}
+
+TEST_F(ToolWindows, ALineBringsTheTalkWindowForwardForAMomentAndHandsTheForegroundBack) {
+    HWND other = CreateWindowExA(0, "STATIC", "working", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                 300, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    TalkLineReceived(Line(l_, "first"));
+    HWND talk = l_->talkWindow;
+    ASSERT_NE(talk, nullptr);
+    SetForegroundWindow(other);
+    Pump();
+    ASSERT_EQ(GetForegroundWindow(), other);
+    TalkProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(talk, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountActivations)));
+    for (bool minimised : {false, true}) {
+        SCOPED_TRACE(minimised ? "minimised" : "behind another window");
+        if (minimised) ShowWindow(talk, SW_SHOWMINNOACTIVE);
+        SetForegroundWindow(other);
+        Pump();
+        TalkActivations = 0;
+        TalkLineReceived(Line(l_, minimised ? "third" : "second"));
+        Pump();
+        EXPECT_GE(TalkActivations, 1) << "it came to the foreground";
+        EXPECT_EQ(GetForegroundWindow(), other) << "and the foreground went back";
+        EXPECT_FALSE(IsIconic(talk));
+        EXPECT_TRUE(IsWindowVisible(talk));
+    }
+    SetWindowLongPtrA(talk, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TalkProc));
+    EXPECT_EQ(TextOf(Child(talk, T_TRANSCRIPT)), "<< : first\r\n<< : second\r\n<< : third\r\n");
+    DestroyWindow(other);
+}
+
+TEST_F(ToolWindows, TheTalkButtonsAreAsWideAsCancelWithABlankEachSide) {
+    HWND talk = ShowTalkWindow(l_);
+    ASSERT_NE(talk, nullptr);
+    HDC dc = GetDC(talk);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(talk, WM_GETFONT, 0, 0)));
+    SIZE text = {};
+    GetTextExtentPoint32A(dc, " Cancel ", 8, &text);
+    SelectObject(dc, old);
+    ReleaseDC(talk, dc);
+    RECT client;
+    GetClientRect(talk, &client);
+    RECT box[3];
+    const int ids[3] = {IDOK, 153, IDCANCEL};
+    for (int i = 0; i < 3; ++i) {
+        GetWindowRect(Child(talk, ids[i]), &box[i]);
+        MapWindowPoints(nullptr, talk, reinterpret_cast<POINT*>(&box[i]), 2);
+        EXPECT_EQ(box[i].right - box[i].left, text.cx) << ids[i];
+    }
+    // "Send" at the left, "Cancel" flush right, "Clear" midway between them, one row.
+    EXPECT_EQ(box[0].left, client.right - box[2].right) << "the same margin both sides";
+    EXPECT_LE(std::abs((box[1].left - box[0].right) - (box[2].left - box[1].right)), 1);
+    EXPECT_EQ(box[0].top, box[2].top);
 }
 
 } // namespace

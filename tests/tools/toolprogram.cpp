@@ -149,6 +149,18 @@ bool FieldEnabled(HWND window, int id) {
     return field && IsWindowEnabled(field);
 }
 
+::testing::AssertionResult ReachesItsButton(HWND window, int field, int button) {
+    HWND f = FindControl(window, field), b = FindControl(window, button);
+    if (!f || !b) return ::testing::AssertionFailure() << "no field " << field << " or button";
+    RECT fr, br;
+    GetWindowRect(f, &fr);
+    GetWindowRect(b, &br);
+    int gap = br.left - fr.right;
+    if (gap >= 0 && gap <= 12) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "field " << field << " ends " << gap << " pixels before its button";
+}
+
 ::testing::AssertionResult ShowsPicture(HWND window, int id, const std::string& name) {
     HWND button = FindControl(window, id);
     if (!button) return ::testing::AssertionFailure() << "no control " << id;

@@ -61,6 +61,8 @@ bool StatusBegins(HWND window, const std::string& text, DWORD ms = TOOL_BUDGET_M
 
 // Whether the button shows a picture (an icon) and keeps its name as its text.
 ::testing::AssertionResult ShowsPicture(HWND window, int id, const std::string& name);
+// Whether the field reaches along its row to the button after it (a few pixels apart).
+::testing::AssertionResult ReachesItsButton(HWND window, int field, int button);
 // The tools of the tooltips the window owns (the controls that tell their name when pointed at).
 int OwnedTooltipTools(HWND window);
 

@@ -1,0 +1,604 @@
+// The TCP server: a listener thread and client threads on Windows Sockets event objects.
+#include "ccx.h"
+
+#include <ws2tcpip.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr DWORD CCX_TICK_MS = 1000; // how often client threads look at their idle clients
+constexpr size_t CCX_RECV_SIZE = 32768;
+
+std::atomic<CcxClock> CcxxClock{nullptr};
+
+// The work area a thread hands to the callback: zeroed at its start, the owner's data last.
+struct CcxWork {
+    unsigned char words[16];
+    unsigned char ownerData[48];
+};
+
+void CcxxInitWork(CcxServer* server, CcxWork* work) {
+    memset(work, 0, sizeof(*work));
+    memcpy(work->ownerData, server->ownerData, sizeof(work->ownerData));
+}
+
+int CcxxReport(CcxServer* server, CcxWork* work, CcxClient* client, int event) {
+    return server->callback ? server->callback(work, server, client, event) : 0;
+}
+
+int CcxxFail(CcxServer* server, int rc, const char* call, int systemRc) {
+    server->lastRc = rc;
+    server->systemRc = systemRc;
+    snprintf(server->failedCall, sizeof(server->failedCall), "%s", call);
+    return rc;
+}
+
+void CcxxCloseListenSocket(CcxServer* server) {
+    if (server->listenSocket != INVALID_SOCKET) closesocket(server->listenSocket);
+    server->listenSocket = INVALID_SOCKET;
+    if (server->acceptEvent != WSA_INVALID_EVENT) WSACloseEvent(server->acceptEvent);
+    server->acceptEvent = WSA_INVALID_EVENT;
+}
+
+int CcxxListen(CcxServer* server) {
+    if (!server->port) server->port = 8080;
+    if (!server->perThread) server->perThread = 60;
+    if (server->perThread > CCX_MAX_PER_THREAD) server->perThread = CCX_MAX_PER_THREAD;
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET) return CcxxFail(server, CCX_TCP_FAILED, "socket", WSAGetLastError());
+    // Exclusive: no other program may bind the same port and take the connections.
+    BOOL on = TRUE;
+    setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on), sizeof(on));
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(server->port);
+    at.sin_addr.s_addr = inet_addr(server->address.empty() ? "127.0.0.1" : server->address.c_str());
+    int rc = 0;
+    const char* call = nullptr;
+    u_long nonBlocking = 1;
+    if (at.sin_addr.s_addr == INADDR_NONE && server->address != "255.255.255.255") {
+        call = "bind";
+        rc = WSAEADDRNOTAVAIL;
+    } else if (bind(s, reinterpret_cast<sockaddr*>(&at), sizeof(at))) {
+        call = "bind";
+    } else if (ioctlsocket(s, FIONBIO, &nonBlocking)) {
+        call = "ioctlsocket";
+    } else if (listen(s, SOMAXCONN)) { // a burst of connections waits, not retried by the peers
+        call = "listen";
+    }
+    if (call) {
+        if (!rc) rc = WSAGetLastError();
+        closesocket(s);
+        return CcxxFail(server, CCX_TCP_FAILED, call, rc);
+    }
+    server->listenSocket = s;
+    server->acceptEvent = WSACreateEvent();
+    if (server->acceptEvent == WSA_INVALID_EVENT ||
+        WSAEventSelect(s, server->acceptEvent, FD_ACCEPT)) {
+        int err = WSAGetLastError();
+        CcxxCloseListenSocket(server);
+        return CcxxFail(server, CCX_TCP_FAILED, "ccxCreateEvent", err);
+    }
+    server->portInUse = server->port;
+    return 0;
+}
+
+// Frees a client's buffers and the client; its socket and event are closed already.
+void CcxxFreeClient(CcxClient* client) {
+    delete client;
+}
+
+DWORD WINAPI CcxxClientThread(void* parameter);
+
+// Places an accepted socket on a client thread.
+void CcxxAddClient(CcxServer* server, CcxWork* work, SOCKET s, const sockaddr_in& peer) {
+    u_long nonBlocking = 1;
+    BOOL noDelay = TRUE;
+    if (ioctlsocket(s, FIONBIO, &nonBlocking)) {
+        CcxxFail(server, CCX_TCP_FAILED, "ioctlsocket", WSAGetLastError());
+        CcxxReport(server, work, nullptr, CCX_ERROR);
+        closesocket(s);
+        return;
+    }
+    if (setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
+                   sizeof(noDelay))) {
+        CcxxFail(server, CCX_TCP_FAILED, "setsockopt(TCP_NODELAY)", WSAGetLastError());
+        CcxxReport(server, work, nullptr, CCX_ERROR);
+        closesocket(s);
+        return;
+    }
+    if (server->currentClients >= server->maxClients) {
+        closesocket(s);
+        return;
+    }
+    auto* client = new (std::nothrow) CcxClient;
+    if (!client) {
+        CcxxFail(server, CCX_NO_STORAGE, "", 0);
+        closesocket(s);
+        return;
+    }
+    client->socket = s;
+    client->server = server;
+    client->lastActivity = ccxNow();
+    if (peer.sin_family == AF_INET)
+        snprintf(client->address, sizeof(client->address), "%s", inet_ntoa(peer.sin_addr));
+
+    std::lock_guard<std::recursive_mutex> hold(server->mutex);
+    client->id = server->nextClientId++;
+    int now = ++server->currentClients;
+    if (now > server->peakClients) server->peakClients = now;
+    if (CcxxReport(server, work, client, CCX_ACCEPTED)) {
+        closesocket(s);
+        server->currentClients--;
+        CcxxFreeClient(client);
+        return;
+    }
+    CcxThreadBlock* block = server->blocks;
+    while (block && (block->count >= block->capacity || block->ending)) block = block->next;
+    bool fresh = false;
+    if (!block) {
+        block = new (std::nothrow) CcxThreadBlock;
+        if (!block || (block->own = WSACreateEvent()) == WSA_INVALID_EVENT) {
+            delete block;
+            CcxxFail(server, CCX_RESOURCE, "", 0);
+            closesocket(s);
+            server->currentClients--;
+            CcxxFreeClient(client);
+            return;
+        }
+        block->server = server;
+        block->capacity = server->perThread;
+        block->events[0] = block->own;
+        fresh = true;
+    }
+    client->event = WSACreateEvent();
+    if (client->event == WSA_INVALID_EVENT ||
+        WSAEventSelect(s, client->event, FD_READ | FD_WRITE | FD_CLOSE)) {
+        if (client->event != WSA_INVALID_EVENT) WSACloseEvent(client->event);
+        CcxxFail(server, CCX_RESOURCE, "", 0);
+        closesocket(s);
+        server->currentClients--;
+        CcxxFreeClient(client);
+        if (fresh) {
+            WSACloseEvent(block->own);
+            delete block;
+        }
+        return;
+    }
+    block->count++;
+    client->block = block;
+    client->slot = block->count;
+    block->clients[client->slot] = client;
+    block->events[client->slot] = client->event;
+    if (fresh) {
+        DWORD id = 0;
+        block->thread = CreateThread(nullptr, 64 * 1024, CcxxClientThread, block, 0, &id);
+        if (!block->thread) {
+            CcxxFail(server, CCX_RESOURCE, "CreateThread", static_cast<int>(GetLastError()));
+            closesocket(s);
+            WSACloseEvent(client->event);
+            server->currentClients--;
+            CcxxFreeClient(client);
+            WSACloseEvent(block->own);
+            delete block;
+            return;
+        }
+        block->next = server->blocks;
+        server->blocks = block;
+    } else {
+        WSASetEvent(block->own);
+    }
+}
+
+// Takes the mutex when the listener needs it (all its work but the wait is under it).
+void CcxxAcceptAll(CcxServer* server, CcxWork* work) {
+    for (;;) {
+        sockaddr_in peer{};
+        int size = sizeof(peer);
+        SOCKET s = accept(server->listenSocket, reinterpret_cast<sockaddr*>(&peer), &size);
+        if (s == INVALID_SOCKET) {
+            // A client that gave up, a spurious wake or a shortage of handles affects that one
+            // connection only: the listener goes on, and says why when it was not the end.
+            int err = WSAGetLastError();
+            if (err != WSAEWOULDBLOCK) {
+                CcxxFail(server, CCX_TCP_FAILED, "accept", err);
+                CcxxReport(server, work, nullptr, CCX_ERROR);
+            }
+            return;
+        }
+        CcxxAddClient(server, work, s, peer);
+    }
+}
+
+DWORD WINAPI CcxxListenThread(void* parameter) {
+    auto* server = static_cast<CcxServer*>(parameter);
+    CcxWork work;
+    CcxxInitWork(server, &work);
+    for (;;) {
+        std::unique_lock<std::recursive_mutex> hold(server->mutex);
+        uint32_t f = server->flags;
+        if (f & CCX_END_ASKED) break;
+        if (f & (CCX_STOP_ASKED | CCX_RELISTEN_ASKED)) {
+            bool wasListening = (f & CCX_LISTENS) != 0;
+            CcxxCloseListenSocket(server);
+            server->flags &= ~(CCX_STOP_ASKED | CCX_LISTENS);
+            if (f & CCX_RELISTEN_ASKED) {
+                server->flags &= ~CCX_RELISTEN_ASKED;
+                server->flags |= CCX_LISTEN_ASKED;
+            }
+            if (wasListening) {
+                hold.unlock();
+                CcxxReport(server, &work, nullptr, CCX_STOPPED);
+                continue;
+            }
+        }
+        if (server->flags & CCX_LISTEN_ASKED) {
+            server->flags &= ~CCX_LISTEN_ASKED;
+            if (CcxxListen(server)) {
+                server->flags |= CCX_ERROR_SEEN;
+                hold.unlock();
+                CcxxReport(server, &work, nullptr, CCX_ERROR);
+                continue;
+            }
+            server->flags |= CCX_LISTENS;
+            hold.unlock();
+            CcxxReport(server, &work, nullptr, CCX_LISTENING);
+            continue;
+        }
+        WSAEVENT events[2] = {server->controlEvent, server->acceptEvent};
+        DWORD count = (server->flags & CCX_LISTENS) ? 2 : 1;
+        hold.unlock();
+        // While listening the wait ends every second too: a connection whose notice was lost
+        // (an accept that failed for lack of resources is not noticed again) is taken then.
+        DWORD got = WSAWaitForMultipleEvents(count, events, FALSE,
+                                             count == 2 ? CCX_TICK_MS : WSA_INFINITE, FALSE);
+        hold.lock();
+        if (got == WSA_WAIT_EVENT_0) {
+            WSAResetEvent(server->controlEvent);
+        } else if (got == WSA_WAIT_EVENT_0 + 1 ||
+                   (got == WSA_WAIT_TIMEOUT && (server->flags & CCX_LISTENS))) {
+            WSAResetEvent(server->acceptEvent);
+            CcxxAcceptAll(server, &work);
+        }
+    }
+    // End: every client thread ends and closes its clients, then the listener goes.
+    {
+        std::lock_guard<std::recursive_mutex> hold(server->mutex);
+        server->flags |= CCX_END_ASKED;
+        CcxxCloseListenSocket(server);
+        for (CcxThreadBlock* b = server->blocks; b; b = b->next)
+            WSASetEvent(b->own);
+    }
+    for (;;) {
+        {
+            std::lock_guard<std::recursive_mutex> hold(server->mutex);
+            if (!server->blocks) break;
+        }
+        Sleep(20);
+    }
+    std::lock_guard<std::recursive_mutex> hold(server->mutex);
+    if (server->controlEvent != WSA_INVALID_EVENT) WSACloseEvent(server->controlEvent);
+    server->controlEvent = WSA_INVALID_EVENT;
+    server->flags = 0;
+    CcxxReport(server, &work, nullptr, CCX_ENDED);
+    return 0;
+}
+
+int CcxxReceive(CcxClient* client, CcxWork* work) {
+    char buffer[4096];
+    std::string got;
+    for (;;) {
+        int n = recv(client->socket, buffer, sizeof(buffer), 0);
+        if (n > 0) {
+            got.append(buffer, static_cast<size_t>(n));
+            if (got.size() >= CCX_RECV_SIZE) break;
+            continue;
+        }
+        if (n == 0) {
+            if (got.empty()) return CCX_PEER_CLOSED;
+            break;
+        }
+        int err = WSAGetLastError();
+        if (err == WSAEINTR) continue;
+        if (err == WSAEWOULDBLOCK) break; // nothing (more) to read now
+        if (got.empty()) return err;
+        break;
+    }
+    if (got.empty()) return 0;
+    client->received += got;
+    client->lastActivity = ccxNow();
+    CcxxReport(client->server, work, client, CCX_DATA);
+    client->incompleteSince = client->received.empty() ? 0 : (client->incompleteSince ? client->incompleteSince : ccxNow());
+    return 0;
+}
+
+// Whether the client has outlived its idle or incomplete time.
+// A client added after now was read is younger than now: it has not waited at all.
+bool CcxxTimedOut(const CcxClient* client, uint64_t now) {
+    const CcxServer* server = client->server;
+    uint64_t incomplete = client->incompleteSince, last = client->lastActivity;
+    if (incomplete && now > incomplete && now - incomplete >= server->incompleteMs) return true;
+    return now > last && now - last >= server->idleMs;
+}
+
+DWORD WINAPI CcxxClientThread(void* parameter) {
+    auto* block = static_cast<CcxThreadBlock*>(parameter);
+    CcxServer* server = block->server;
+    CcxWork work;
+    CcxxInitWork(server, &work);
+    {
+        std::lock_guard<std::recursive_mutex> hold(server->mutex);
+        server->threads++;
+    }
+    CcxxReport(server, &work, nullptr, CCX_THREAD_START);
+    while (!block->ending) {
+        WSAEVENT events[CCX_MAX_PER_THREAD + 1];
+        int count;
+        {
+            std::lock_guard<std::recursive_mutex> hold(server->mutex);
+            count = block->count;
+            memcpy(events, block->events, sizeof(WSAEVENT) * (count + 1));
+        }
+        DWORD got = WSAWaitForMultipleEvents(count + 1, events, FALSE, CCX_TICK_MS, FALSE);
+        if (got == WSA_WAIT_FAILED) {
+            CcxxFail(server, CCX_TCP_FAILED, "Wait Multiple", WSAGetLastError());
+            CcxxReport(server, &work, nullptr, CCX_ERROR);
+            break;
+        }
+        if (server->flags & CCX_END_ASKED) break;
+        if (got == WSA_WAIT_EVENT_0) {
+            WSAResetEvent(block->own);
+            for (int i = 1;; i++) {
+                CcxClient* client = nullptr;
+                {
+                    std::lock_guard<std::recursive_mutex> hold(server->mutex);
+                    if (i > block->count) break;
+                    client = block->clients[i];
+                }
+                if (client->flags.fetch_and(~CCX_KICKED) & CCX_KICKED) {
+                    CcxxReport(server, &work, client, CCX_DATA);
+                    if (client->flags & CCX_CLOSE_AFTER) ccxCloseClient(client, &work);
+                }
+            }
+            continue;
+        }
+        if (got != WSA_WAIT_TIMEOUT) {
+            CcxClient* client = nullptr;
+            int slot = static_cast<int>(got - WSA_WAIT_EVENT_0);
+            {
+                std::lock_guard<std::recursive_mutex> hold(server->mutex);
+                if (slot <= block->count) client = block->clients[slot];
+            }
+            if (client) {
+                WSANETWORKEVENTS ne{};
+                bool close = WSAEnumNetworkEvents(client->socket, client->event, &ne) != 0;
+                if (!close && (ne.lNetworkEvents & FD_READ) &&
+                    CcxxReceive(client, &work) != 0)
+                    close = true;
+                if (!close && (ne.lNetworkEvents & FD_WRITE)) ccxFlush(client);
+                if (ne.lNetworkEvents & FD_CLOSE) {
+                    // What the peer sent before it closed is still read and answered.
+                    CcxxReceive(client, &work);
+                    close = true;
+                }
+                if (close || (client->flags & CCX_CLOSE_AFTER)) ccxCloseClient(client, &work);
+            }
+        }
+        // The idle and the incomplete are closed on their own thread.
+        uint64_t now = ccxNow();
+        for (int i = 1;;) {
+            CcxClient* client = nullptr;
+            {
+                std::lock_guard<std::recursive_mutex> hold(server->mutex);
+                if (i > block->count) break;
+                client = block->clients[i];
+            }
+            if (CcxxTimedOut(client, now))
+                ccxCloseClient(client, &work); // the last slot moved into this one
+            else
+                i++;
+        }
+    }
+    for (;;) {
+        CcxClient* client = nullptr;
+        {
+            std::lock_guard<std::recursive_mutex> hold(server->mutex);
+            if (block->count) client = block->clients[block->count];
+        }
+        if (!client) break;
+        ccxCloseClient(client, &work);
+    }
+    std::lock_guard<std::recursive_mutex> hold(server->mutex);
+    WSACloseEvent(block->own);
+    CloseHandle(block->thread);
+    for (CcxThreadBlock** at = &server->blocks; *at; at = &(*at)->next)
+        if (*at == block) {
+            *at = block->next;
+            break;
+        }
+    delete block;
+    server->threads--;
+    CcxxReport(server, &work, nullptr, CCX_THREAD_END);
+    return 0;
+}
+
+} // namespace
+
+void ccxSetClock(CcxClock clock) {
+    CcxxClock = clock;
+}
+
+uint64_t ccxNow() {
+    CcxClock clock = CcxxClock;
+    return clock ? clock() : GetTickCount64();
+}
+
+int ccxStart(CcxServer* server) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+    });
+    std::lock_guard<std::recursive_mutex> hold(server->mutex);
+    if (server->flags & CCX_STARTED) return CcxxFail(server, CCX_ALREADY_DEFINED, "", 0);
+    server->lastRc = 0;
+    server->controlEvent = WSACreateEvent();
+    if (server->controlEvent == WSA_INVALID_EVENT)
+        return CcxxFail(server, CCX_TCP_FAILED, "ccxCreateEvent", WSAGetLastError());
+    if (!server->perThread) server->perThread = 60;
+    if (server->perThread > CCX_MAX_PER_THREAD) server->perThread = CCX_MAX_PER_THREAD;
+    // Running from here on: an end asked before the thread's first step is still seen.
+    server->flags = CCX_STARTED | CCX_THREAD_RUNS;
+    server->listenerThread =
+        CreateThread(nullptr, 64 * 1024, CcxxListenThread, server, 0, &server->listenerThreadId);
+    if (!server->listenerThread) {
+        WSACloseEvent(server->controlEvent);
+        server->controlEvent = WSA_INVALID_EVENT;
+        server->flags = 0;
+        return CcxxFail(server, CCX_SYSTEM_FAILED, "CreateThread", static_cast<int>(GetLastError()));
+    }
+    return 0;
+}
+
+int ccxActivate(CcxServer* server) {
+    {
+        std::lock_guard<std::recursive_mutex> hold(server->mutex);
+        if (!(server->flags & CCX_STARTED)) return 0;
+        server->flags &= ~CCX_ERROR_SEEN;
+        server->lastRc = 0;
+        uint16_t wanted = server->port ? server->port : 8080;
+        if (!(server->flags & CCX_LISTENS))
+            server->flags |= CCX_LISTEN_ASKED;
+        else if (server->portInUse != wanted)
+            server->flags |= CCX_RELISTEN_ASKED;
+        else
+            return 0;
+        WSASetEvent(server->controlEvent);
+    }
+    // The listener answers quickly; a few seconds bound the wait for its first word.
+    for (int i = 0; i < 250; i++) {
+        uint32_t f = server->flags;
+        if ((f & CCX_ERROR_SEEN) ||
+            ((f & CCX_LISTENS) && !(f & (CCX_LISTEN_ASKED | CCX_RELISTEN_ASKED))))
+            break;
+        Sleep(20);
+    }
+    return server->lastRc;
+}
+
+void ccxStopListening(CcxServer* server) {
+    std::lock_guard<std::recursive_mutex> hold(server->mutex);
+    if ((server->flags & CCX_THREAD_RUNS) && (server->flags & CCX_LISTENS)) {
+        server->flags |= CCX_STOP_ASKED;
+        WSASetEvent(server->controlEvent);
+    }
+}
+
+void ccxEnd(CcxServer* server) {
+    std::lock_guard<std::recursive_mutex> hold(server->mutex);
+    if (server->flags & CCX_THREAD_RUNS) {
+        server->flags |= CCX_END_ASKED;
+        WSASetEvent(server->controlEvent);
+    }
+}
+
+bool ccxWaitEnded(CcxServer* server, DWORD ms) {
+    HANDLE thread = server->listenerThread;
+    if (!thread) return true;
+    if (WaitForSingleObject(thread, ms) != WAIT_OBJECT_0) return false;
+    CloseHandle(thread);
+    server->listenerThread = nullptr;
+    return true;
+}
+
+int ccxSend(CcxClient* client, const char* bytes, size_t length) {
+    CcxThreadBlock* block = client->block;
+    std::lock_guard<std::mutex> hold(block->sendMutex);
+    size_t done = 0;
+    if (client->sendQueue.empty()) {
+        while (done < length) {
+            int n = send(client->socket, bytes + done, static_cast<int>(length - done), 0);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+    }
+    if (done < length) {
+        CcxSendBuffer rest;
+        rest.data.assign(bytes + done, length - done);
+        client->sendQueue.push_back(std::move(rest));
+    }
+    return 0;
+}
+
+void ccxKick(CcxClient* client) {
+    client->flags |= CCX_KICKED;
+    WSASetEvent(client->block->own);
+}
+
+int ccxFlush(CcxClient* client) {
+    CcxThreadBlock* block = client->block;
+    std::lock_guard<std::mutex> hold(block->sendMutex);
+    while (!client->sendQueue.empty()) {
+        CcxSendBuffer& head = client->sendQueue.front();
+        while (head.sent < head.data.size()) {
+            int n = send(client->socket, head.data.data() + head.sent,
+                         static_cast<int>(head.data.size() - head.sent), 0);
+            if (n <= 0) {
+                int err = WSAGetLastError();
+                return err == WSAEWOULDBLOCK ? 0 : err;
+            }
+            head.sent += static_cast<size_t>(n);
+        }
+        client->sendQueue.pop_front();
+    }
+    return 0;
+}
+
+int ccxCloseClient(CcxClient* client, void* work) {
+    if (client->closed) return 0;
+    client->closed = true;
+    CcxServer* server = client->server;
+    server->currentClients--; // counted out before the owner hears, so it sees the new count
+    CcxxReport(server, static_cast<CcxWork*>(work), client, CCX_CLOSING);
+    {
+        std::lock_guard<std::mutex> hold(client->block->sendMutex);
+        closesocket(client->socket);
+        client->socket = INVALID_SOCKET;
+        client->sendQueue.clear();
+    }
+    std::lock_guard<std::recursive_mutex> hold(server->mutex);
+    CcxThreadBlock* block = client->block;
+    int last = block->count;
+    if (client->slot != last) {
+        CcxClient* moved = block->clients[last];
+        block->clients[client->slot] = moved;
+        block->events[client->slot] = moved->event;
+        moved->slot = client->slot;
+    }
+    block->clients[last] = nullptr;
+    block->events[last] = nullptr;
+    block->count--;
+    WSACloseEvent(client->event);
+    if (!block->count && block != server->blocks) block->ending = true;
+    CcxxFreeClient(client);
+    return 0;
+}
+
+void ccxErrorText(int code, const CcxServer* server, char* text, size_t size) {
+    switch (code) {
+    case 0: snprintf(text, size, "%s", ""); break;
+    case CCX_ALREADY_DEFINED: snprintf(text, size, "Already defined"); break;
+    case CCX_ALREADY_RUNNING: snprintf(text, size, "Already running"); break;
+    case CCX_RESOURCE: snprintf(text, size, "Resource error"); break;
+    case CCX_NO_STORAGE: snprintf(text, size, "No storage"); break;
+    case CCX_TCP_FAILED:
+        snprintf(text, size, "TCP/IP function '%s' failed RC(%d)", server->failedCall, server->systemRc);
+        break;
+    case CCX_SYSTEM_FAILED:
+        snprintf(text, size, "System function '%s' failed RC(%d)", server->failedCall, server->systemRc);
+        break;
+    default: snprintf(text, size, "ccx RC(%d)", code); break;
+    }
+}

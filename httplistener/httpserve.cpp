@@ -1,0 +1,917 @@
+// The web listener: requests read on the TCP server's client threads and answered with
+// static files from the root directory or admin pages built from its templates; and its
+// control from the preferences window.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ccx.h"
+#include "cfgdeps.h"
+#include "cfgfile.h"
+#include "dlgcore.h"
+#include "dlgtitle.h"
+#include "datapane.h"
+#include "export.h"
+#include "filter.h"
+#include "filtlang.h"
+#include "pcfdlg.h"
+#include "cssettings.h"
+#include "cstree.h"
+#include "httpcontent.h"
+#include "httpcore.h"
+#include "location.h"
+#include "pcftab.h"
+#include "prf.h"
+#include "shell.h"
+
+bool HttpCheckPassword(const char* password, const char* stored);
+struct DialogWords;
+
+namespace {
+
+// What the client threads read of the settings: a copy made when the listener starts, so
+// that the preferences window may change the profile meanwhile.
+struct HttpSettings {
+    std::string root, include, exclude, user, passwordHash;
+    bool authRequired = false;
+    bool xmlFirst = false;
+};
+
+// Owners: HttpServer's control is the GUI thread's (the background worker's at auto start);
+// its counts and flags are its own (ccx.h). HttpSettingsNow is replaced under
+// HttpSettingsMutex; HttpMessageText under HttpTextMutex; HttpStatusWindow is atomic.
+CcxServer HttpServer;
+std::mutex HttpSettingsMutex;
+std::shared_ptr<const HttpSettings> HttpSettingsNow;
+std::mutex HttpTextMutex;
+char HttpMessageText[200] = "";
+std::atomic<HWND> HttpStatusWindow{nullptr};
+// Dispatch is serialised; the web clients and dialogs below nest inside it (never the other way).
+std::mutex HttpDispatchMutex;
+
+// A web dialog: an object dialog opened for browsers, shared by the requests for its kind and
+// queue manager.
+struct HttpWebDialog {
+    DialogWords* dialog;
+    DialogTemplate* templ;
+    Location* location;
+    std::string key;   // the object part of the URI, in the dialog's key field
+    std::string state; // what the query that opened it asked (HttpQueryState)
+    uint64_t lastUse;  // seconds of the idle clock
+};
+// The listener's record of one client: its connection while it lives, and the admin request
+// it waits with (the requests it sent after that one stay unread until it is answered).
+struct HttpWebClient {
+    CcxClient* client;
+    bool waiting = false;
+    HttpRequest request;
+    HttpAdminPath path;
+    std::vector<HttpQueryItem> query; // the request's query in items
+    std::string state;                // and what it asks of a dialog
+    DialogTemplate* templ = nullptr;
+    Location* location = nullptr;
+    DialogWords* dialog = nullptr; // the web dialog it waits on
+};
+// Owner: HttpClientMutex guards both; a client is in HttpWebClients from its accept to its
+// close (the close waits for the mutex, so a client found under it is alive).
+std::recursive_mutex HttpClientMutex; // recursive: a dialog freed while it is held calls back
+std::map<uint32_t, HttpWebClient> HttpWebClients;
+std::vector<HttpWebDialog> HttpWebDialogs;
+constexpr int HTTP_DIALOGS_PER_KIND = 8;
+constexpr int32_t HTTP_PARM_POSITION = 10033; // a message's position, a console entry's id
+constexpr int HTTP_DIALOGS_IN_ALL = 64;
+uint64_t (*HttpIdleClock)() = [] { return static_cast<uint64_t>(GetTickCount64() / 1000); };
+
+std::shared_ptr<const HttpSettings> HttpxSettings() {
+    std::lock_guard<std::mutex> hold(HttpSettingsMutex);
+    return HttpSettingsNow;
+}
+
+void HttpxSetMessage(const char* text) {
+    std::lock_guard<std::mutex> hold(HttpTextMutex);
+    snprintf(HttpMessageText, sizeof(HttpMessageText), "%s", text);
+}
+
+void HttpxPostStatus() {
+    HWND window = HttpStatusWindow;
+    if (window) PostMessageA(window, UM_HTTP_STATUS, 0, 0);
+}
+
+// One answer: status, content type (null: none), body and head choices.
+struct HttpAnswer {
+    int status = 200;
+    const char* type = nullptr;
+    std::string body;
+    bool noCache = false;
+    std::string extra;
+};
+
+void HttpxSend(CcxClient* client, const HttpAnswer& answer) {
+    std::string out = HttpWriteHead(answer.status, answer.type, answer.noCache, answer.body.size(),
+                                    answer.extra);
+    out += answer.body;
+    ccxSend(client, out.data(), out.size());
+}
+
+// The canonical form of a path, or "" when the system cannot make one.
+std::string HttpxFullPath(const std::string& path) {
+    char full[MAX_PATH * 2];
+    DWORD n = GetFullPathNameA(path.c_str(), sizeof(full), full, nullptr);
+    if (!n || n >= sizeof(full)) return "";
+    return full;
+}
+
+// Reads a file of the root whole: the root-relative path must stay under the canonical root
+// and name a disk file. False when it does not or cannot be read.
+bool HttpxReadRootFile(const std::string& root, const std::string& relative, std::string* text) {
+    std::string base = HttpxFullPath(root);
+    if (base.empty()) return false;
+    if (base.back() != '\\') base += '\\';
+    std::string full = HttpxFullPath(base + relative);
+    if (full.size() <= base.size() || _strnicmp(full.c_str(), base.c_str(), base.size()) != 0)
+        return false;
+    HANDLE file = CreateFileA(full.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool ok = false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !info.nFileSizeHigh &&
+        info.nFileSizeLow < 64u * 1024 * 1024) {
+        text->resize(info.nFileSizeLow);
+        DWORD done = 0;
+        ok = ReadFile(file, text->empty() ? nullptr : &(*text)[0], info.nFileSizeLow, &done,
+                      nullptr) &&
+             done == info.nFileSizeLow;
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+// An error answer: the root's page of that status when it has one, sent with the status.
+HttpAnswer HttpxErrorAnswer(const HttpSettings& settings, int status, bool noCache) {
+    HttpAnswer answer;
+    answer.status = status;
+    answer.noCache = noCache;
+    char name[32];
+    snprintf(name, sizeof(name), "error%d.html", status);
+    if (HttpxReadRootFile(settings.root, name, &answer.body))
+        answer.type = HttpContentType(name);
+    return answer;
+}
+
+HttpAnswer HttpxStaticFile(const HttpSettings& settings, const HttpRequest& request) {
+    std::string path;
+    if (HttpStaticPath(request.uri, &path) ||
+        !HttpFileTypeAllowed(path, settings.include, settings.exclude))
+        return HttpxErrorAnswer(settings, 404, false);
+    HttpAnswer answer;
+    if (!HttpxReadRootFile(settings.root, path, &answer.body))
+        return HttpxErrorAnswer(settings, 404, false);
+    answer.type = HttpContentType(path);
+    return answer;
+}
+
+// ------------------------------------------------------------------------------------------
+// Admin pages
+
+// The context of one page being built.
+struct HttpPage {
+    const HttpSettings* settings = nullptr;
+    const HttpRequest* request = nullptr;
+    HttpAdminPath path;
+    Location* location = nullptr;
+    std::string errorText;
+    std::string qmName;
+    DialogWords* dialog = nullptr;
+};
+
+bool HttpxTemplateApplies(Location* location, const char* webName) {
+    return PCFFindDefByName(location, TemplateTableA, webName) ||
+           PCFFindDefByName(location, TemplateTableB, webName);
+}
+
+void HttpxLink(std::string* out, const std::string& type, const std::string& qm,
+               const std::string& text) {
+    *out += "<a href=\"/jx/admin/" + HttpUrlEncode(type) + "/" + HttpUrlEncode(qm) + "\">" +
+            HttpHtmlEscape(text) + "</a><br>\n";
+}
+
+// One section of the queue manager list: a heading that expands to the links of its lists.
+void HttpxQmSection(std::string* out, Location* location, int number) {
+    std::string qm = location->qmName;
+    while (!qm.empty() && qm.back() == ' ') qm.pop_back();
+    std::string shown = HttpHtmlEscape(qm);
+    char n[16];
+    snprintf(n, sizeof(n), "%d", number);
+    *out += "\n<br><span id=\"cSec" + std::string(n) +
+            "\" style=\"position:relative;  \">\n<a onclick=\"return _dSectionExpand('" + n +
+            "');\">\n<img src=\"/icons/expand.gif\" border=\"0\"\nalt=\"Show " + shown +
+            "\"><b><font color=\"#808080\">" + shown + "</font></b></a></span>";
+    *out += "<span id=\"xSec" + std::string(n) + "\" style=\"position:relative; display:none;\">";
+    *out += "<a onclick=\"return _dSectionCollapse('" + std::string(n) +
+            "');\">\n<img src=\"/icons/collapse.gif\" border=\"0\"\nalt=\"Hide " + shown +
+            "\"><b><font color=\"#808080\">" + shown + "</font></b></a><br>\n";
+    struct QmLink {
+        const char* text;
+        const char* type;
+        bool always;
+    };
+    static const QmLink links[] = {
+        {"Queues", "queues", true},
+        {"Channels", "channels", true},
+        {"Processes", "processes", true},
+        {"Namelists", "namelists", true},
+        {"Cluster Queue Managers", "clusqmgrs", false},
+        {"Queue Usage", "qusage", false},
+        {"Connections", "conns", false},
+        {"Subscribers", "subs", false},
+        {"Subscriptions", "subs", false},
+        {"Publishers", "pubs", false},
+        {"Topics", "topics", false},
+        {"Storage Classes", "stgclasses", false},
+        {"Channel Status", "chstatuses", true},
+    };
+    for (const QmLink& link : links)
+        if (link.always || HttpxTemplateApplies(location, link.type))
+            HttpxLink(out, link.type, qm, link.text);
+    *out += "</span>";
+}
+
+void HttpxQmList(std::string* out, const std::string& pattern) {
+    int number = 10;
+    LocationTreeLock();
+    for (CSTreeNode* node = CSTreeFirst(LocationTree); node; node = node->next) {
+        auto* location = reinterpret_cast<Location*>(node);
+        if (!(location->options & LO_HTTP)) continue;
+        std::string qm = location->qmName;
+        while (!qm.empty() && qm.back() == ' ') qm.pop_back();
+        if (!HttpMatchPattern(pattern, qm)) continue;
+        HttpxQmSection(out, location, number++);
+    }
+    LocationTreeUnlock();
+}
+
+std::string HttpxDialogContent(HttpPage* page);
+std::string HttpxDialogXml(DialogWords* dialog);
+HttpAnswer HttpxDialogAnswer(const HttpSettings& settings, HttpWebClient* web, DialogWords* dialog,
+                             const char* errorText);
+
+// Fills the directives of a page; every text is escaped for HTML.
+bool HttpxPageDirective(HttpPage* page, const std::string& directive, std::string* out) {
+    if (directive.compare(0, 6, "qmlist") == 0) {
+        std::string pattern = directive.substr(6);
+        size_t b = pattern.find_first_not_of(' ');
+        pattern = b == std::string::npos ? "" : pattern.substr(b);
+        while (!pattern.empty() && pattern.back() == ' ') pattern.pop_back();
+        HttpxQmList(out, pattern);
+        return true;
+    }
+    if (directive == "qm" || directive == "loc") {
+        *out = HttpHtmlEscape(page->qmName);
+        return true;
+    }
+    if (directive == "prev" || directive == "next") {
+        std::string uri = page->request->uri;
+        *out = HttpHtmlEscape(HttpPageLink(uri, page->request->query, directive == "prev" ? -1 : 1));
+        return true;
+    }
+    if (directive == "objname") {
+        if (!page->path.hasObject) return false;
+        *out = HttpHtmlEscape(page->path.object);
+        return true;
+    }
+    if (directive == "errormsg") {
+        *out = HttpHtmlEscape(page->errorText);
+        return true;
+    }
+    if (directive == "contentxml") {
+        if (page->dialog) *out = HttpxDialogXml(page->dialog);
+        return true;
+    }
+    if (directive == "content") {
+        if (page->dialog) *out = HttpxDialogContent(page);
+        return true;
+    }
+    if (directive == "objtype") {
+        if (!page->dialog || !page->dialog->templ) return false;
+        *out = HttpHtmlEscape(page->dialog->templ->title);
+        return true;
+    }
+    return false;
+}
+
+// Reads a page file (or an included one) of the root; names are confined to the root.
+bool HttpxReadTemplate(const HttpSettings& settings, const std::string& name, std::string* text) {
+    std::string relative;
+    std::string uri = "/" + name;
+    for (char& c : uri)
+        if (c == '\\') return false;
+    if (HttpStaticPath(uri, &relative)) return false;
+    if (name.find('.') == std::string::npos) relative = name; // page names carry their kind
+    return HttpxReadRootFile(settings.root, relative, text);
+}
+
+// The page of a name in the kinds the client accepts; 0, or 406.
+int HttpxChoosePage(HttpPage* page, const std::string& name, HttpAnswer* answer) {
+    int accept = page->request->accept;
+    if (!(accept & (HTTP_KIND_HTML | HTTP_KIND_XML))) return 406;
+    int kinds[2] = {HTTP_KIND_HTML, HTTP_KIND_XML};
+    if (page->settings->xmlFirst) std::swap(kinds[0], kinds[1]);
+    for (int kind : kinds) {
+        if (!(accept & kind)) continue;
+        const char* ext = kind == HTTP_KIND_XML ? ".xml" : ".html";
+        std::string text;
+        if (!HttpxReadTemplate(*page->settings, name + ext, &text)) continue;
+        HttpExpander expander;
+        expander.directive = [page](const std::string& d, std::string* out) {
+            return HttpxPageDirective(page, d, out);
+        };
+        const HttpSettings* settings = page->settings;
+        expander.readInclude = [settings](const std::string& file, std::string* out) {
+            return HttpxReadTemplate(*settings, file, out);
+        };
+        answer->body.clear();
+        HttpExpandTemplate(text, expander, &answer->body);
+        answer->type = kind == HTTP_KIND_XML ? "text/xml" : "text/html; charset=UTF-8";
+        return 0;
+    }
+    return 406;
+}
+
+// Whether a template may be served to the web: its default action only asks.
+bool HttpxInquiryOnly(const DialogTemplate* templ) {
+    const DialogAction* action = templ->actions;
+    if (!action || !action->label) return false;
+    std::string label;
+    for (const char* c = action->label; *c; c++)
+        if (*c != '&') label += *c;
+    return action->actionId == 1 && label == "Refresh";
+}
+
+HttpAnswer HttpxAdminRequest(const HttpSettings& settings, const HttpRequest& request,
+                              HttpWebClient* wait) {
+    uint32_t clientId = wait->client->id;
+    if (request.method != HTTP_GET) return HttpxErrorAnswer(settings, 501, true);
+    HttpPage page;
+    page.settings = &settings;
+    page.request = &request;
+    page.path = HttpParseAdminPath(request.uri);
+    HttpAnswer answer;
+    answer.noCache = true;
+    if (request.uri != "/jx/admin" && request.uri != "/jx/admin/" && page.path.type.empty())
+        return HttpxErrorAnswer(settings, 404, true);
+    if (page.path.type.empty()) {
+        int status = HttpxChoosePage(&page, "jxadminindex", &answer);
+        if (!status) answer.extra = HttpEchoHeaders(request, clientId);
+        return status ? HttpxErrorAnswer(settings, status, true) : answer;
+    }
+    // A named queue manager must be one marked for the web; no other stands in for it.
+    if (page.path.hasQm && !page.path.qm.empty()) {
+        page.location = FindHttpLocation(page.path.qm.c_str());
+        if (!page.location) return HttpxErrorAnswer(settings, 404, true);
+    } else {
+        page.location = HttpDefaultLocation;
+    }
+    DialogTemplate* templ = PCFFindDefByName(page.location, TemplateTableA, page.path.type.c_str());
+    if (!templ) templ = PCFFindDefByName(page.location, TemplateTableB, page.path.type.c_str());
+    if (!templ || (!page.location && !(templ->flags & 0x200)))
+        return HttpxErrorAnswer(settings, 400, true);
+    if (!HttpxInquiryOnly(templ)) return HttpxErrorAnswer(settings, 403, true);
+    wait->request = request;
+    wait->path = page.path;
+    wait->templ = templ;
+    wait->location = page.location;
+    std::string error;
+    if (!HttpSplitQuery(request.query, &wait->query, &error))
+        return HttpxDialogAnswer(settings, wait, nullptr, error.c_str());
+    wait->state = HttpQueryState(wait->query, !templ->listLayout);
+    return HttpAnswer{-1, nullptr, "", true, ""}; // waits for a web dialog
+}
+
+bool HttpxAuthorised(const HttpSettings& settings, const HttpRequest& request) {
+    if (!settings.authRequired) return true;
+    std::string user, password;
+    if (!HttpParseBasic(request.authorization, &user, &password)) return false;
+    bool ok = user == settings.user && HttpCheckPassword(password.c_str(), settings.passwordHash.c_str());
+    SecureZeroMemory(&password[0], password.size());
+    return ok;
+}
+
+HttpAnswer HttpxDispatch(const HttpSettings& settings, const HttpRequest& request,
+                         HttpWebClient* wait) {
+    if (!HttpxAuthorised(settings, request)) {
+        HttpAnswer answer = HttpxErrorAnswer(settings, 401, true);
+        answer.extra = "WWW-Authenticate: Basic realm=\"TARVO\"\r\n";
+        return answer;
+    }
+    if (request.presetStatus) return HttpxErrorAnswer(settings, request.presetStatus, false);
+    if (request.uri.compare(0, 5, "/msg/") == 0) return HttpxErrorAnswer(settings, 501, false);
+    if (request.uri.compare(0, 9, "/jx/admin") == 0 &&
+        (request.uri.size() == 9 || request.uri[9] == '/'))
+        return HttpxAdminRequest(settings, request, wait);
+    if (request.method != HTTP_GET) return HttpxErrorAnswer(settings, 501, false);
+    if (request.uriFlags & HTTP_URI_DOTS) return HttpxErrorAnswer(settings, 404, false);
+    return HttpxStaticFile(settings, request);
+}
+
+// Sends the answer of a waiting client and lets its thread go on with what it sent since.
+// HttpClientMutex held.
+void HttpxAnswerWaiting(HttpWebClient* web, const HttpAnswer& answer) {
+    HttpxSend(web->client, answer);
+    web->waiting = false;
+    web->dialog = nullptr;
+    ccxKick(web->client);
+}
+
+// Whether a web dialog shows what the client asks: its kind, queue manager, object and query.
+bool HttpxShares(const HttpWebDialog& d, const HttpWebClient& web) {
+    return d.templ == web.templ && d.location == web.location && d.key == web.path.object &&
+           d.state == web.state;
+}
+
+// A waiting client takes a web dialog: it refreshes for it, unless another client already waits
+// on it, whose refresh is on its way and answers both (one inquiry for all who wait).
+// HttpClientMutex held.
+void HttpxJoinDialog(HttpWebClient* web, HttpWebDialog* d) {
+    bool pending = false;
+    for (const auto& [id, other] : HttpWebClients)
+        pending |= &other != web && other.waiting && other.dialog == d->dialog;
+    d->lastUse = HttpIdleClock();
+    web->dialog = d->dialog;
+    if (!pending) PostMessageA(d->dialog->window, WM_COMMAND, 1, 0);
+}
+
+int HttpxDialogsOf(DialogTemplate* templ, Location* location) {
+    int n = 0;
+    for (const HttpWebDialog& d : HttpWebDialogs)
+        if (d.templ == templ && d.location == location) n++;
+    return n;
+}
+
+// A request that waits for a dialog: a web dialog of its kind and queue manager refreshes for
+// it, or the main window opens one. HttpClientMutex held.
+HttpAnswer HttpxWaitForDialog(const HttpSettings& settings, HttpWebClient* web) {
+    for (HttpWebDialog& d : HttpWebDialogs) {
+        if (!HttpxShares(d, *web)) continue;
+        web->waiting = true;
+        HttpxJoinDialog(web, &d);
+        return HttpAnswer{-1, nullptr, "", true, ""};
+    }
+    if (HttpxDialogsOf(web->templ, web->location) >= HTTP_DIALOGS_PER_KIND ||
+        static_cast<int>(HttpWebDialogs.size()) >= HTTP_DIALOGS_IN_ALL || !MainWindow)
+        return HttpxErrorAnswer(settings, 503, true);
+    web->waiting = true;
+    PostMessageA(MainWindow, UM_HTTP_NEW_DIALOG, 0, static_cast<LPARAM>(web->client->id));
+    return HttpAnswer{-1, nullptr, "", true, ""};
+}
+
+// Requests a client may send behind the one it waits with; one that sends more is closed.
+constexpr int HTTP_QUEUED_LIMIT = 32;
+
+// Whether a waiting client has more complete requests queued than it may.
+bool HttpxTooManyQueued(const CcxClient* client) {
+    const std::string& in = client->received;
+    size_t at = 0;
+    int n = 0;
+    while (at < in.size()) {
+        HttpRequest request;
+        size_t used = 0;
+        int rc = HttpReadRequest(in.data() + at, in.size() - at, &request, &used);
+        if (rc) break; // incomplete, or answered (and the connection ended) in its turn
+        if (++n > HTTP_QUEUED_LIMIT) return true;
+        at += used;
+    }
+    return false;
+}
+
+// A waiting client that sent more than it may queue is closed (its thread ends it after this
+// event); nothing more of it is read.
+void HttpxLimitQueue(CcxClient* client) {
+    if (!HttpxTooManyQueued(client)) return;
+    client->received.clear();
+    client->flags |= CCX_CLOSE_AFTER;
+}
+
+// Reads and answers every complete request the client has sent, in order; stops at one that
+// waits for a dialog.
+void HttpxServeClient(CcxClient* client) {
+    std::shared_ptr<const HttpSettings> settings = HttpxSettings();
+    if (!settings) return;
+    for (;;) {
+        std::lock_guard<std::mutex> dispatch(HttpDispatchMutex);
+        std::lock_guard<std::recursive_mutex> clients(HttpClientMutex);
+        auto found = HttpWebClients.find(client->id);
+        if (found == HttpWebClients.end()) return;
+        if (found->second.waiting) {
+            HttpxLimitQueue(client);
+            return;
+        }
+        HttpWebClient* web = &found->second;
+        HttpRequest request;
+        size_t used = 0;
+        int rc = HttpReadRequest(client->received.data(), client->received.size(), &request, &used);
+        if (rc == HTTP_MORE) return;
+        if (rc) {
+            // A head or body beyond the limits: answered, and the connection ends.
+            HttpxSend(client, HttpxErrorAnswer(*settings, rc, false));
+            client->received.clear();
+            client->flags |= CCX_CLOSE_AFTER;
+            return;
+        }
+        client->received.erase(0, used);
+        web->templ = nullptr;
+        HttpAnswer answer = HttpxDispatch(*settings, request, web);
+        if (answer.status < 0) answer = HttpxWaitForDialog(*settings, web);
+        if (answer.status < 0) {
+            HttpxLimitQueue(client);
+            return;
+        }
+        HttpxSend(client, answer);
+    }
+}
+
+int HttpClientCallback(void*, CcxServer*, CcxClient* client, int event) {
+    switch (event) {
+    case CCX_ACCEPTED: {
+        std::lock_guard<std::recursive_mutex> hold(HttpClientMutex);
+        HttpWebClients[client->id].client = client;
+        break;
+    }
+    case CCX_CLOSING: {
+        std::lock_guard<std::recursive_mutex> hold(HttpClientMutex);
+        HttpWebClients.erase(client->id);
+        break;
+    }
+    case CCX_DATA:
+        HttpxServeClient(client);
+        break;
+    case CCX_ERROR: {
+        char text[200];
+        ccxErrorText(HttpServer.lastRc, &HttpServer, text, sizeof(text));
+        HttpxSetMessage(text);
+        break;
+    }
+    default:
+        break;
+    }
+    if (event == CCX_ACCEPTED || event == CCX_CLOSING || event == CCX_LISTENING ||
+        event == CCX_STOPPED || event == CCX_ENDED || event == CCX_ERROR)
+        HttpxPostStatus();
+    return 0;
+}
+
+// ------------------------------------------------------------------------------------------
+// Pages of web dialogs (GUI thread)
+
+// Collects what the export writers write: a piece may end a line, or hold several whole ones.
+void HttpxCollect(void* context, int, int addLineEnd, int, const char* text, int32_t length, void*) {
+    auto* written = static_cast<std::string*>(context);
+    written->append(text, static_cast<size_t>(length > 0 ? length : 0));
+    if (addLineEnd) written->push_back('\n');
+}
+
+// The written text in lines, without their line ends.
+std::vector<std::string> HttpxLines(const std::string& written) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < written.size()) {
+        size_t end = written.find('\n', start);
+        if (end == std::string::npos) end = written.size();
+        std::string line = written.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(std::move(line));
+        start = end + 1;
+    }
+    return out;
+}
+
+// The dialog's list, or its detail, as HTML.
+std::string HttpxDialogContent(HttpPage* page) {
+    HttpContentContext context{page->qmName, page->path.object};
+    DialogWords* dialog = page->dialog;
+    if (dialog->templ && dialog->templ->listLayout) return HttpWriteList(dialog, context);
+    return HttpWriteDetail(dialog, context);
+}
+
+std::string HttpxDialogXml(DialogWords* dialog) {
+    std::string written;
+    ExportTarget out{HttpxCollect, &written, 0, nullptr};
+    char error[256] = "";
+    int n = ExportDialogObjects(EXPORT_SYSTEM_OBJECTS | EXPORT_DEFAULT_OBJECTS, dialog, EXPORT_XML,
+                                1, out, error);
+    if (n < 0) return "<Error>" + HttpHtmlEscape(error) + "</Error>";
+    std::vector<std::string> lines = HttpxLines(written);
+    std::string xml;
+    for (const std::string& line : lines) xml += line + "\n";
+    return xml;
+}
+
+// The page of a web dialog for its waiting client, or the errors page with the text.
+HttpAnswer HttpxDialogAnswer(const HttpSettings& settings, HttpWebClient* web, DialogWords* dialog,
+                             const char* errorText) {
+    HttpPage page;
+    page.settings = &settings;
+    page.request = &web->request;
+    page.path = web->path;
+    page.location = web->location;
+    if (web->location) {
+        page.qmName = web->location->qmName;
+        while (!page.qmName.empty() && page.qmName.back() == ' ') page.qmName.pop_back();
+    }
+    HttpAnswer answer;
+    answer.noCache = true;
+    int status;
+    if (errorText) {
+        page.errorText = errorText;
+        status = HttpxChoosePage(&page, "errors", &answer);
+    } else {
+        page.dialog = dialog;
+        status = HttpxChoosePage(&page, web->path.type, &answer);
+        if (status)
+            status = HttpxChoosePage(&page, dialog->templ->listLayout ? "objects" : "object", &answer);
+        if (!status) answer.extra = HttpEchoHeaders(web->request, web->client->id);
+    }
+    return status ? HttpxErrorAnswer(settings, status, true) : answer;
+}
+
+// Answers every client waiting on the dialog: with its page, or the errors page.
+void HttpxAnswerDialog(DialogWords* dialog, const char* errorText) {
+    std::shared_ptr<const HttpSettings> settings = HttpxSettings();
+    if (!settings) return;
+    std::unique_lock<std::mutex> dispatch(HttpDispatchMutex, std::try_to_lock);
+    if (!dispatch.owns_lock()) {
+        // A client thread dispatches: the work is retried from the message loop.
+        if (!errorText && MainWindow)
+            PostMessageA(MainWindow, UM_HTTP_DIALOG_REFRESHED, 0, reinterpret_cast<LPARAM>(dialog));
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> clients(HttpClientMutex);
+    bool known = false;
+    for (const HttpWebDialog& d : HttpWebDialogs) known |= d.dialog == dialog;
+    if (!known) return;
+    for (auto& [id, web] : HttpWebClients)
+        if (web.waiting && web.dialog == dialog)
+            HttpxAnswerWaiting(&web, HttpxDialogAnswer(*settings, &web, dialog, errorText));
+}
+
+// Whether a filter from a browser may be used: it compiles for the dialog's kind without the
+// functions that act; else the reason, as the dialog would show it.
+bool HttpxFilterAllowed(DialogWords* dialog, const std::string& text, std::string* refused) {
+    FilterTokenizer tokenizer;
+    tokenizer.refuseActing = true;
+    FilterTreeLibrary library;
+    const uint32_t* mask = dialog->sideA.location ? dialog->sideA.mask : AllLevelMask;
+    FilterTemplateFields fields(dialog->templ, mask[0], mask[1]);
+    std::unique_ptr<FilterProgram> program;
+    if (FilterCompile(text, &library, &fields, true, &program, &tokenizer) == 0) return true;
+    std::string path = FilterSourcePath(&tokenizer);
+    *refused = "Filter refused: " + (path.empty() ? tokenizer.error : path + ":" + tokenizer.error);
+    return false;
+}
+
+// Sets what the query asks on a new web dialog (GUI thread): fields by their label or keyword
+// ("key" the key field), the list's filter, and display option words. False with the reason
+// when an item cannot be applied; the dialog is then not used.
+bool HttpxApplyQuery(DialogWords* dialog, const std::vector<HttpQueryItem>& items,
+                     std::string* refused) {
+    uint32_t dialogOptions = 0;
+    for (const HttpQueryItem& item : items) {
+        std::string name;
+        for (char c : item.name) name += static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        if (!item.hasValue) {
+            if (!GetDisplayOption(item.name.c_str(), static_cast<int>(item.name.size()),
+                                  &dialog->dataOptions[0], &dialog->dataOptions[1], &dialogOptions)) {
+                *refused = "Unknown display option '" + item.name + "'";
+                return false;
+            }
+            continue;
+        }
+        if (name == "pos" || name == "id") {
+            // A list's page position; on a detail page (a message, a console entry) it picks
+            // the entry by its position field.
+            FieldEntry* position = dialog->templ->listLayout
+                                       ? nullptr
+                                       : PCFFindFieldDef(dialog->sideA.mask[0], dialog->sideA.mask[1],
+                                                         dialog->templ->fields, HTTP_PARM_POSITION);
+            if (position &&
+                FieldHWNDData(position, static_cast<int>(item.value.size()), dialog, 0,
+                              dialog->record, 0, item.value.c_str(), 0) != 0) {
+                *refused = "Value '" + item.value + "' not accepted for '" + item.name + "'";
+                return false;
+            }
+            continue;
+        }
+        if (name == "filter") {
+            if (!dialog->templ->listLayout || !dialog->filterWindow) {
+                *refused = "Only a list takes a filter";
+                return false;
+            }
+            if (!item.value.empty() && !HttpxFilterAllowed(dialog, item.value, refused)) return false;
+            SetWindowTextA(dialog->filterWindow, item.value.c_str());
+            continue;
+        }
+        FieldEntry* field = nullptr;
+        if (name == "key") {
+            field = PCFFindNameField(dialog->templ->fields);
+        } else if (PCFFindFieldByName(dialog->templ, item.name.c_str(), &field) != 0) {
+            field = nullptr;
+        }
+        if (!field) {
+            *refused = "Unknown field '" + item.name + "'";
+            return false;
+        }
+        if (FieldHWNDData(field, static_cast<int>(item.value.size()), dialog, 0, dialog->record, 0,
+                          item.value.c_str(), 0) != 0) {
+            *refused = "Value '" + item.value + "' not accepted for '" + item.name + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+void HttpxWebStatus(DialogWords* dialog, const char* text) {
+    HttpxAnswerDialog(dialog, text);
+}
+
+void HttpxWebRefreshed(DialogWords* dialog) {
+    HttpxAnswerDialog(dialog, nullptr);
+}
+
+// A web dialog that goes: its waiting clients are answered 503. Only HttpClientMutex is
+// taken; their further requests are read by their own threads.
+void HttpxWebClosed(DialogWords* dialog) {
+    std::shared_ptr<const HttpSettings> settings = HttpxSettings();
+    std::lock_guard<std::recursive_mutex> clients(HttpClientMutex);
+    for (size_t i = 0; i < HttpWebDialogs.size(); i++)
+        if (HttpWebDialogs[i].dialog == dialog) {
+            HttpWebDialogs.erase(HttpWebDialogs.begin() + static_cast<long>(i));
+            break;
+        }
+    for (auto& [id, web] : HttpWebClients)
+        if (web.waiting && web.dialog == dialog && settings)
+            HttpxAnswerWaiting(&web, HttpxErrorAnswer(*settings, 503, true));
+}
+
+bool HttpxLoopback(const std::string& address) {
+    return address.compare(0, 4, "127.") == 0 || address == "localhost";
+}
+
+} // namespace
+
+void HttpSetStatusWindow(HWND window) {
+    HttpStatusWindow = window;
+}
+
+void HttpListenerStatusTexts(char* status, size_t statusSize, char* clients, char* peak) {
+    status[0] = clients[0] = peak[0] = 0;
+    uint32_t flags = HttpServer.flags;
+    if (!(flags & CCX_STARTED)) {
+        // A refusal before the server started still says why.
+        std::lock_guard<std::mutex> hold(HttpTextMutex);
+        snprintf(status, statusSize, "%s", HttpMessageText);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> hold(HttpTextMutex);
+        if (HttpMessageText[0])
+            snprintf(status, statusSize, "%s", HttpMessageText);
+        else
+            snprintf(status, statusSize, "%s",
+                     (flags & CCX_LISTENS) ? "Listener started" : "Listener stopped");
+    }
+    snprintf(clients, 16, "%d", static_cast<int>(HttpServer.currentClients));
+    snprintf(peak, 16, "%d", static_cast<int>(HttpServer.peakClients));
+}
+
+void HttpListenerStart(HWND preferences) {
+    auto settings = std::make_shared<HttpSettings>();
+    settings->root = Profile.httproot;
+    if (settings->root.empty()) settings->root = std::string(CSConfigDir) + "html";
+    settings->include = Profile.httpincl;
+    settings->exclude = Profile.httpexcl;
+    settings->user = Profile.httpuser;
+    settings->passwordHash = Profile.httppwh;
+    settings->xmlFirst = (AppOptions.po2 & PO2_SEND_XML) != 0;
+    std::string address = Profile.httphost[0] ? Profile.httphost : "127.0.0.1";
+    settings->authRequired = !HttpxLoopback(address);
+    if (settings->authRequired && (settings->user.empty() || settings->passwordHash.empty())) {
+        HttpxSetMessage("Listening beyond this machine needs a user and password");
+        if (preferences) PostMessageA(preferences, UM_HTTP_STATUS, 0, 0);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> hold(HttpSettingsMutex);
+        HttpSettingsNow = settings;
+    }
+    int port = Profile.httpport ? Profile.httpport : 80;
+    int rc;
+    {
+        std::lock_guard<std::recursive_mutex> hold(HttpServer.mutex);
+        bool moved = HttpServer.address != address;
+        HttpServer.port = static_cast<uint16_t>(port);
+        HttpServer.address = address;
+        if (moved && (HttpServer.flags & CCX_LISTENS)) HttpServer.portInUse = 0;
+    }
+    HttpxSetMessage("");
+    // A server that was closed ends first; it is then started anew.
+    if (HttpServer.flags & CCX_END_ASKED) ccxWaitEnded(&HttpServer, 10000);
+    if (!(HttpServer.flags & CCX_STARTED)) {
+        ccxWaitEnded(&HttpServer, 10000);
+        HttpServer.callback = HttpClientCallback;
+        HttpServer.perThread = 60;
+        rc = ccxStart(&HttpServer);
+        if (!rc) rc = ccxActivate(&HttpServer);
+    } else {
+        rc = ccxActivate(&HttpServer);
+    }
+    char text[200];
+    ccxErrorText(rc, &HttpServer, text, sizeof(text));
+    HttpxSetMessage(text);
+    if (preferences) PostMessageA(preferences, UM_HTTP_STATUS, 0, 0);
+}
+
+void HttpListenerStop() {
+    ccxStopListening(&HttpServer);
+    HttpxSetMessage("");
+    HttpxPostStatus();
+}
+
+void HttpListenerClose() {
+    ccxEnd(&HttpServer);
+    HttpxSetMessage("");
+    HttpxPostStatus();
+}
+
+// A new web dialog for the client that waits for one (GUI thread, UM_HTTP_NEW_DIALOG with the
+// client's id: a client that left meanwhile is not found).
+void HttpCreateDialog(void* id) {
+    std::shared_ptr<const HttpSettings> settings = HttpxSettings();
+    if (!settings) return;
+    std::unique_lock<std::mutex> dispatch(HttpDispatchMutex, std::try_to_lock);
+    if (!dispatch.owns_lock()) {
+        PostMessageA(MainWindow, UM_HTTP_NEW_DIALOG, 0, reinterpret_cast<LPARAM>(id));
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> clients(HttpClientMutex);
+    auto found = HttpWebClients.find(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(id)));
+    if (found == HttpWebClients.end() || !found->second.waiting || found->second.dialog) return;
+    HttpWebClient* web = &found->second;
+    // Another request may have opened one meanwhile.
+    for (HttpWebDialog& d : HttpWebDialogs)
+        if (HttpxShares(d, *web)) {
+            HttpxJoinDialog(web, &d);
+            return;
+        }
+    DialogWords image;
+    memset(&image, 0, sizeof(image));
+    image.templ = web->templ;
+    image.sideA.location = web->location;
+    image.flags = DF_WEB;
+    image.state = DS_TITLE_AUTO; // column titles as the lists show them by default
+    PCFWebStatusHandler = HttpxWebStatus;
+    PCFWebRefreshedHandler = HttpxWebRefreshed;
+    PCFWebClosedHandler = HttpxWebClosed;
+    DialogWords* dialog = PCFCommandDialog(nullptr, MainWindow, &image, nullptr);
+    if (!dialog || dialog == &image || !dialog->window) {
+        HttpxAnswerWaiting(web, HttpxErrorAnswer(*settings, 503, true));
+        return;
+    }
+    // The object part of the URI is the dialog's key, put in as if typed.
+    FieldEntry* key = web->path.hasObject ? PCFFindNameField(web->templ->fields) : nullptr;
+    if (key && !web->path.object.empty()) {
+        const std::string& name = web->path.object;
+        FieldHWNDData(key, static_cast<int>(name.size() < 48 ? name.size() : 48), dialog, 0,
+                      dialog->record, 0, name.c_str(), 0);
+    }
+    std::string refused;
+    if (!HttpxApplyQuery(dialog, web->query, &refused)) {
+        HttpxAnswerWaiting(web, HttpxDialogAnswer(*settings, web, nullptr, refused.c_str()));
+        PostMessageA(dialog->window, WM_CLOSE, 1, 0);
+        return;
+    }
+    HttpWebDialogs.push_back(
+        {dialog, web->templ, web->location, web->path.object, web->state, HttpIdleClock()});
+    web->dialog = dialog;
+    if (!PCFRefreshesWhenOpened(dialog)) PostMessageA(dialog->window, WM_COMMAND, 1, 0);
+}
+
+void HttpDialogRefreshed(DialogWords* dialog, int) {
+    // Still open: only then is it among the web dialogs.
+    HttpxAnswerDialog(dialog, nullptr);
+}
+
+// Web dialogs unused for more than 180 seconds are closed (GUI thread, every 180 seconds).
+void HttpCloseIdleDialogs() {
+    std::lock_guard<std::recursive_mutex> clients(HttpClientMutex);
+    uint64_t now = HttpIdleClock();
+    for (const HttpWebDialog& d : HttpWebDialogs)
+        if (HttpDialogIdle(now, d.lastUse)) PostMessageA(d.dialog->window, WM_CLOSE, 1, 0);
+}

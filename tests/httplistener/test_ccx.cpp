@@ -1,0 +1,271 @@
+// The TCP server over loopback sockets: events reach the owner, clients spread over threads,
+// output that could not be sent goes out before what follows it, the client limit holds, and
+// idle or incomplete connections are closed by the server's clock (put in place by the test).
+#include <gtest/gtest.h>
+#include <winsock2.h>
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ccx.h"
+#include "loopback.h"
+
+namespace {
+
+// Waits on observable state, up to ms.
+bool WaitFor(const std::function<bool()>& done, DWORD ms = 20000) {
+    ULONGLONG end = GetTickCount64() + ms;
+    while (!done()) {
+        if (GetTickCount64() > end) return false;
+        Sleep(5);
+    }
+    return true;
+}
+
+
+// Reads until the peer closes or n bytes came.
+std::string ReadAll(SOCKET s, size_t n = SIZE_MAX) {
+    std::string got;
+    char buffer[65536];
+    while (got.size() < n) {
+        int r = recv(s, buffer, sizeof(buffer), 0);
+        if (r <= 0) break;
+        got.append(buffer, static_cast<size_t>(r));
+    }
+    return got;
+}
+
+// The owner of the tests: counts events; echoes data, or with a big answer sends that first
+// and the tail after it.
+struct Owner {
+    std::atomic<int> events[10] = {};
+    std::atomic<bool> echo{true};
+    std::string bigAnswer;
+};
+Owner* TheOwner = nullptr;
+
+int OwnerCallback(void*, CcxServer*, CcxClient* client, int event) {
+    TheOwner->events[event]++;
+    if (event == CCX_DATA && TheOwner->echo) {
+        std::string got = client->received;
+        client->received.clear();
+        if (!TheOwner->bigAnswer.empty()) {
+            ccxSend(client, TheOwner->bigAnswer.data(), TheOwner->bigAnswer.size());
+            ccxSend(client, "TAIL", 4);
+        } else {
+            ccxSend(client, got.data(), got.size());
+        }
+    }
+    return 0;
+}
+
+std::atomic<uint64_t> FakeNow{1000000};
+uint64_t FakeClock() {
+    return FakeNow;
+}
+
+class Ccx : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TheOwner = &owner_;
+        server_.callback = OwnerCallback;
+        server_.port = LoopbackFreePort();
+        ASSERT_EQ(ccxStart(&server_), 0);
+    }
+    void Listen() {
+        ASSERT_EQ(ccxActivate(&server_), 0);
+        ASSERT_TRUE(server_.flags & CCX_LISTENS);
+    }
+    void TearDown() override {
+        for (SOCKET s : sockets_) closesocket(s);
+        ccxEnd(&server_);
+        EXPECT_TRUE(ccxWaitEnded(&server_, 20000));
+        ccxSetClock(nullptr);
+        TheOwner = nullptr;
+    }
+    SOCKET Open() {
+        SOCKET s = LoopbackConnect(server_.port);
+        if (s != INVALID_SOCKET) sockets_.push_back(s);
+        return s;
+    }
+    Owner owner_;
+    CcxServer server_;
+    std::vector<SOCKET> sockets_;
+};
+
+TEST_F(Ccx, EchoesAndReportsAClientThatLeaves) {
+    Listen();
+    EXPECT_EQ(owner_.events[CCX_LISTENING], 1);
+    SOCKET s = Open();
+    ASSERT_NE(s, INVALID_SOCKET);
+    send(s, "hello", 5, 0);
+    EXPECT_EQ(ReadAll(s, 5), "hello");
+    EXPECT_EQ(server_.currentClients, 1);
+    closesocket(s);
+    sockets_.clear();
+    EXPECT_TRUE(WaitFor([&] { return owner_.events[CCX_CLOSING] == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return server_.currentClients == 0; }));
+    EXPECT_EQ(server_.peakClients, 1);
+}
+
+TEST_F(Ccx, StartingTwiceIsAlreadyDefined) {
+    EXPECT_EQ(ccxStart(&server_), CCX_ALREADY_DEFINED);
+    char text[200];
+    ccxErrorText(CCX_ALREADY_DEFINED, &server_, text, sizeof(text));
+    EXPECT_STREQ(text, "Already defined");
+}
+
+TEST_F(Ccx, ABusyPortIsReportedWithTheFailingCall) {
+    SOCKET holder = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(server_.port);
+    at.sin_addr.s_addr = inet_addr("127.0.0.1");
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&at), sizeof(at)), 0);
+    listen(holder, 1);
+    EXPECT_EQ(ccxActivate(&server_), CCX_TCP_FAILED);
+    char text[200];
+    ccxErrorText(server_.lastRc, &server_, text, sizeof(text));
+    EXPECT_EQ(std::string(text).substr(0, 31), "TCP/IP function 'bind' failed R") << text;
+    closesocket(holder);
+    EXPECT_EQ(ccxActivate(&server_), 0) << "the port free again, listening starts";
+}
+
+TEST_F(Ccx, TheSixtyFirstClientStartsASecondThread) {
+    Listen();
+    for (int i = 0; i < 61; i++) ASSERT_NE(Open(), INVALID_SOCKET) << i;
+    EXPECT_TRUE(WaitFor([&] { return server_.currentClients == 61; }));
+    EXPECT_TRUE(WaitFor([&] { return owner_.events[CCX_THREAD_START] == 2; }));
+    // Each client is still served by its own thread.
+    for (SOCKET s : {sockets_.front(), sockets_.back()}) {
+        send(s, "ping", 4, 0);
+        EXPECT_EQ(ReadAll(s, 4), "ping");
+    }
+}
+
+TEST_F(Ccx, ABlockedSendIsFinishedBeforeLaterOutput) {
+    Listen();
+    // More than the sockets' buffers hold while the peer does not read (the system may still
+    // take it whole: then the order is its own to keep).
+    owner_.bigAnswer.resize(8 * 1024 * 1024);
+    for (size_t i = 0; i < owner_.bigAnswer.size(); i++)
+        owner_.bigAnswer[i] = static_cast<char>('a' + i % 26);
+    SOCKET s = Open();
+    send(s, "go", 2, 0);
+    ASSERT_TRUE(WaitFor([&] { return owner_.events[CCX_DATA] == 1; }));
+    std::string got = ReadAll(s, owner_.bigAnswer.size() + 4);
+    ASSERT_EQ(got.size(), owner_.bigAnswer.size() + 4);
+    EXPECT_TRUE(got.compare(0, owner_.bigAnswer.size(), owner_.bigAnswer) == 0);
+    EXPECT_EQ(got.substr(owner_.bigAnswer.size()), "TAIL");
+}
+
+TEST_F(Ccx, ClientsBeyondTheLimitAreRefused) {
+    server_.maxClients = 3;
+    Listen();
+    for (int i = 0; i < 5; i++) ASSERT_NE(Open(), INVALID_SOCKET);
+    // The refused are closed at once: their reads end; the served answer.
+    int served = 0;
+    for (SOCKET s : sockets_) {
+        send(s, "x", 1, 0);
+        if (ReadAll(s, 1) == "x") served++;
+    }
+    EXPECT_EQ(served, 3);
+    EXPECT_EQ(server_.peakClients, 3);
+}
+
+TEST_F(Ccx, IdleAndIncompleteConnectionsAreClosedByTheClock) {
+    ccxSetClock(FakeClock);
+    owner_.echo = false; // what arrives stays unread: an incomplete request
+    Listen();
+    SOCKET idle = Open();
+    SOCKET incomplete = Open();
+    ASSERT_TRUE(WaitFor([&] { return server_.currentClients == 2; }));
+    send(incomplete, "GET /", 5, 0);
+    ASSERT_TRUE(WaitFor([&] { return owner_.events[CCX_DATA] == 1; }));
+    FakeNow += server_.incompleteMs - 1;
+    FakeNow += 2;
+    EXPECT_EQ(ReadAll(incomplete), "") << "closed after the incomplete time";
+    EXPECT_TRUE(WaitFor([&] { return server_.currentClients == 1; }));
+    FakeNow += server_.idleMs;
+    EXPECT_EQ(ReadAll(idle), "") << "closed after the idle time";
+    EXPECT_TRUE(WaitFor([&] { return server_.currentClients == 0; }));
+}
+
+TEST_F(Ccx, AClientNewerThanTheClockReadingIsNotIdle) {
+    // A client thread reads the clock while another client of its joined later: that client
+    // has waited no time at all, not an eternity. The first client's time is after the clock's
+    // when the second one's data wakes the thread.
+    ccxSetClock(FakeClock);
+    Listen();
+    SOCKET first = Open();
+    ASSERT_TRUE(WaitFor([&] { return server_.currentClients == 1; }));
+    FakeNow -= 1000;
+    SOCKET second = Open();
+    ASSERT_TRUE(WaitFor([&] { return server_.currentClients == 2; }));
+    send(second, "two", 3, 0);
+    EXPECT_EQ(ReadAll(second, 3), "two");
+    send(first, "one", 3, 0);
+    EXPECT_EQ(ReadAll(first, 3), "one") << "the first client is kept";
+    EXPECT_EQ(server_.currentClients, 2);
+}
+
+TEST_F(Ccx, StopKeepsClientsAndListeningAgainMovesToANewPort) {
+    Listen();
+    SOCKET s = Open();
+    ASSERT_NE(s, INVALID_SOCKET);
+    ccxStopListening(&server_);
+    ASSERT_TRUE(WaitFor([&] { return !(server_.flags & CCX_LISTENS); }));
+    EXPECT_EQ(LoopbackConnect(server_.port), INVALID_SOCKET) << "no new connections";
+    send(s, "still", 5, 0);
+    EXPECT_EQ(ReadAll(s, 5), "still");
+    uint16_t old = server_.port;
+    server_.port = LoopbackFreePort();
+    Listen();
+    EXPECT_EQ(server_.portInUse, server_.port);
+    EXPECT_EQ(LoopbackConnect(old), INVALID_SOCKET);
+    EXPECT_NE(Open(), INVALID_SOCKET);
+}
+
+TEST_F(Ccx, APortOfZeroListensOn8080) {
+    server_.port = 0;
+    int rc = ccxActivate(&server_);
+    if (rc == 0) {
+        EXPECT_TRUE(server_.flags & CCX_LISTENS);
+        EXPECT_EQ(server_.portInUse, 8080);
+        EXPECT_NE(Open(), INVALID_SOCKET);
+        EXPECT_NE(LoopbackConnect(8080), INVALID_SOCKET);
+    } else {
+        // Another program holds 8080 here: the server tried that port and says so.
+        char text[200];
+        ccxErrorText(server_.lastRc, &server_, text, sizeof(text));
+        EXPECT_EQ(std::string(text).substr(0, 31), "TCP/IP function 'bind' failed R") << text;
+    }
+    EXPECT_EQ(server_.port, 8080);
+}
+
+TEST_F(Ccx, AThreadWhoseLastClientLeftEndsUnlessItIsTheNewest) {
+    Listen();
+    for (int i = 0; i < 61; i++) ASSERT_NE(Open(), INVALID_SOCKET) << i;
+    ASSERT_TRUE(WaitFor([&] { return server_.currentClients == 61; }));
+    ASSERT_TRUE(WaitFor([&] { return owner_.events[CCX_THREAD_START] == 2; }));
+    SOCKET last = sockets_.back();
+    sockets_.pop_back();
+    closesocket(last);
+    ASSERT_TRUE(WaitFor([&] { return server_.currentClients == 60; }));
+    EXPECT_EQ(owner_.events[CCX_THREAD_END], 0) << "the newest thread stays without clients";
+    for (SOCKET s : sockets_) closesocket(s);
+    sockets_.clear();
+    ASSERT_TRUE(WaitFor([&] { return server_.currentClients == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return owner_.events[CCX_THREAD_END] == 1; })) << "the first one ends";
+    EXPECT_TRUE(WaitFor([&] { return server_.threads == 1; }));
+    SOCKET again = Open();
+    send(again, "back", 4, 0);
+    EXPECT_EQ(ReadAll(again, 4), "back") << "the newest thread takes the next client";
+    EXPECT_EQ(owner_.events[CCX_THREAD_START], 2);
+}
+
+} // namespace

@@ -1,0 +1,464 @@
+// The web listener's pure core: requests read from bytes however they are split, escapes,
+// header lookup, paths confined to the root, file types, heads, escaping, page links, queue
+// manager patterns, Basic credentials and the templates' one-pass expansion.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "httpcore.h"
+
+namespace {
+
+struct ReadCase {
+    const char* name;
+    std::string bytes;
+    int rc;
+    uint32_t method;
+    const char* uri;
+    const char* query;
+    int preset;
+    uint32_t flags; // uri flags expected set (HTTP_URI_DOTS)
+};
+
+const std::string Long1000 = "/" + std::string(999, 'a');
+
+const ReadCase ReadCases[] = {
+    {"plain get", "GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n", 0, HTTP_GET, "/index.html", "", 0, 0},
+    {"bare line ends", "GET /a HTTP/1.0\n\n", 0, HTTP_GET, "/a", "", 0, 0},
+    {"query cut at the first ?", "GET /a.html?x=1?y HTTP/1.1\r\n\r\n", 0, HTTP_GET, "/a.html", "x=1?y", 0, 0},
+    {"colon in the query", "GET /a.html?x=1:2 HTTP/1.1\r\n\r\n", 0, HTTP_GET, "/a.html", "x=1:2", 0, HTTP_URI_DOTS},
+    {"escaped slash decoded", "GET /a%2Fb HTTP/1.1\r\n\r\n", 0, HTTP_GET, "/a/b", "", 0, 0},
+    {"escaped dots seen after decoding", "GET /%2e%2e/x HTTP/1.1\r\n\r\n", 0, HTTP_GET, "/%2e%2e/x", "", 0, 0},
+    {"escaped colons seen after decoding", "GET /a.html%3a%3a$DATA HTTP/1.1\r\n\r\n", 0, HTTP_GET, "/a.html%3a%3a$DATA", "", 0, 0},
+    {"upper-case colon escape", "GET /a.html%3A%3A$DATA HTTP/1.1\r\n\r\n", 0, HTTP_GET, "/a.html::$DATA", "", 0, HTTP_URI_DOTS},
+    {"post", "POST /a.html HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 0, HTTP_POST, "/a.html", "", 0, 0},
+    {"unknown method", "PUT /a HTTP/1.1\r\n\r\n", 0, HTTP_OTHER, "/a", "", 501, 0},
+    {"uri of 1,000 characters", "GET " + Long1000 + " HTTP/1.1\r\n\r\n", 0, HTTP_GET, nullptr, "", 414, 0},
+    {"expiry on a get", "GET /a.html HTTP/1.1\r\nx-msg-expiry: 100\r\n\r\n", 0, HTTP_GET | HTTP_BAD_HEADER, "/a.html", "", 0, 0},
+    {"negative wait", "GET /a.html HTTP/1.1\r\nx-msg-wait: -1\r\n\r\n", 0, HTTP_GET | HTTP_BAD_HEADER, "/a.html", "", 0, 0},
+    {"header name in another case", "GET /a HTTP/1.1\r\nCONTENT-length: 2\r\n\r\nxy", 0, HTTP_GET, "/a", "", 0, 0},
+    {"body of 10^9", "POST /a HTTP/1.1\r\nContent-Length: 1000000000\r\n\r\n", 413, 0, nullptr, "", 0, 0},
+    {"length not a number", "POST /a HTTP/1.1\r\nContent-Length: 1x\r\n\r\n", 400, 0, nullptr, "", 0, 0},
+    {"no uri", "GET\r\n\r\n", 400, 0, nullptr, "", 0, 0},
+    {"head beyond 16 KB", "GET /a HTTP/1.1\r\nX-Big: " + std::string(20000, 'b') + "\r\n\r\n", 400, 0, nullptr, "", 0, 0},
+};
+
+class ReadRequest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadRequest, ReadsTheSameHoweverTheBytesArrive) {
+    const ReadCase& c = GetParam();
+    HttpRequest whole;
+    size_t used = 0;
+    ASSERT_EQ(HttpReadRequest(c.bytes.data(), c.bytes.size(), &whole, &used), c.rc);
+    if (c.rc == 0) {
+        EXPECT_EQ(used, c.bytes.size());
+        EXPECT_EQ(whole.method, c.method);
+        if (c.uri) {
+            EXPECT_EQ(whole.uri, c.uri);
+        }
+        EXPECT_EQ(whole.query, c.query);
+        EXPECT_EQ(whole.presetStatus, c.preset);
+        EXPECT_EQ(whole.uriFlags & HTTP_URI_DOTS, c.flags);
+    }
+    // Every shorter part is incomplete (or already refused); nothing is taken from it.
+    for (size_t cut = 1; cut < c.bytes.size(); cut += (c.bytes.size() > 2000 ? 997 : 1)) {
+        HttpRequest part;
+        size_t partUsed = 0;
+        int rc = HttpReadRequest(c.bytes.data(), cut, &part, &partUsed);
+        if (rc == HTTP_MORE) {
+            EXPECT_EQ(partUsed, 0u);
+            continue;
+        }
+        ASSERT_EQ(rc, c.rc) << "cut at " << cut;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadRequest, ::testing::ValuesIn(ReadCases),
+                         [](const auto& info) {
+                             std::string n;
+                             for (const char* p = info.param.name; *p; p++)
+                                 n += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return n;
+                         });
+
+TEST(ReadRequest, TwoRequestsInOneBufferAreReadInTurn) {
+    std::string bytes = "GET /one HTTP/1.1\r\n\r\nGET /two?q HTTP/1.1\r\nAccept: text/xml\r\n\r\nGET /th";
+    HttpRequest r;
+    size_t used = 0;
+    ASSERT_EQ(HttpReadRequest(bytes.data(), bytes.size(), &r, &used), 0);
+    EXPECT_EQ(r.uri, "/one");
+    bytes.erase(0, used);
+    ASSERT_EQ(HttpReadRequest(bytes.data(), bytes.size(), &r, &used), 0);
+    EXPECT_EQ(r.uri, "/two");
+    EXPECT_EQ(r.query, "q");
+    EXPECT_EQ(r.accept, HTTP_KIND_XML);
+    bytes.erase(0, used);
+    EXPECT_EQ(HttpReadRequest(bytes.data(), bytes.size(), &r, &used), HTTP_MORE);
+}
+
+TEST(ReadRequest, AcceptChoosesThePageKinds) {
+    const std::map<std::string, int> cases = {
+        {"*/*", HTTP_KIND_HTML | HTTP_KIND_XML},
+        {"text/html,application/xhtml+xml,*/*;q=0.8", HTTP_KIND_HTML | HTTP_KIND_XML},
+        {"text/html", HTTP_KIND_HTML},
+        {"text/xml", HTTP_KIND_XML},
+        {"image/png", 0},
+    };
+    for (const auto& [accept, kinds] : cases) {
+        std::string bytes = "GET / HTTP/1.1\r\nAccept: " + accept + "\r\n\r\n";
+        HttpRequest r;
+        size_t used = 0;
+        ASSERT_EQ(HttpReadRequest(bytes.data(), bytes.size(), &r, &used), 0);
+        EXPECT_EQ(r.accept, kinds) << accept;
+    }
+}
+
+// The headers an admin answer echoes: the names asked, with or without their prefix, in any
+// case, or all of them; never the list itself or the wait.
+TEST(EchoHeaders, TheAskedHeadersComeBack) {
+    struct Case {
+        const char* headers;
+        const char* holds;   // "" : the echo is empty
+        const char* lacks;   // "" : nothing looked for
+    };
+    const Case cases[] = {
+        {"", "", "Server"},
+        {"x-msg-require-headers: Server\r\n", "Server: BJX-HTTP/1.0 Native-Listener/1.0\r\n", "x-msg"},
+        {"x-msg-require-headers: clientid, content-location\r\n",
+         "Content-Location: /jx/admin/queues/QM1\r\nx-msg-clientId: 77\r\n", "Server"},
+        {"x-msg-require-headers: x-msg-CODEDCHARSETID\r\nx-msg-codedCharSetId: 1208\r\n",
+         "x-msg-codedCharSetId: 1208\r\n", "clientId"},
+        {"x-msg-wait: 5\r\nx-msg-require-headers: ALL\r\nx-msg-msgId: NEW_MSG_ID\r\n",
+         "x-msg-msgId: NEW_MSG_ID\r\n", "x-msg-wait"},
+        {"x-msg-require-headers: ALL\r\n", "Server:", "require-headers"},
+        {"x-msg-require-headers: nosuch\r\n", "", "Server"},
+        {"x-msg-require-headers: wait, require-headers\r\nx-msg-wait: 5\r\n", "", "x-msg"},
+        {"x-msg-require-headers: msgId\r\nx-msg-msgId: AB\rCD\r\n", "x-msg-msgId: ABCD\r\n", "\rCD"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = std::string("GET /jx/admin/queues/QM1 HTTP/1.1\r\n") + c.headers + "\r\n";
+        HttpRequest r;
+        size_t used = 0;
+        ASSERT_EQ(HttpReadRequest(bytes.data(), bytes.size(), &r, &used), 0) << c.headers;
+        EXPECT_EQ(r.method, HTTP_GET) << c.headers;
+        std::string echo = HttpEchoHeaders(r, 77);
+        if (!c.holds[0]) {
+            EXPECT_EQ(echo, "") << c.headers;
+        } else {
+            EXPECT_NE(echo.find(c.holds), std::string::npos) << c.headers << "\n" << echo;
+        }
+        if (c.lacks[0]) {
+            EXPECT_EQ(echo.find(c.lacks), std::string::npos) << c.headers << "\n" << echo;
+        }
+    }
+}
+
+TEST(Unescape, DecodesTheListedPairsOnly) {
+    const std::map<std::string, std::string> cases = {
+        {"%2F", "/"},        {"%20a%3C%3E", " a<>"}, {"%41", "%41"},  {"%2f", "%2f"},
+        {"%", "%"},          {"%2", "%2"},           {"a%25b", "a%b"}, {"%3A%5C", ":\\"},
+        {"%00", "%00"},      {"%7E%7B%7D", "~{}"},
+    };
+    for (const auto& [in, out] : cases) {
+        std::string text = in;
+        HttpUnescape(&text);
+        EXPECT_EQ(text, out) << in;
+    }
+}
+
+TEST(HeaderLookup, FindsKnownNamesInAnyCase) {
+    const std::map<std::string, const char*> cases = {
+        {"Content-Length:", "Content-Length:"},  {"content-length:", "Content-Length:"},
+        {"ACCEPT:", "Accept:"},                  {"X-MSG-EXPIRY:", "x-msg-expiry:"},
+        {"x-msg-putOptions:", "x-msg-putOptions:"}, {"Accept-Language:", nullptr},
+        {"Host:", nullptr},                      {"Content-Lengthx", nullptr},
+    };
+    for (const auto& [name, found] : cases) {
+        const HttpHeaderRow* row = HttpFindHeader(name.c_str(), name.size());
+        if (found) {
+            ASSERT_NE(row, nullptr) << name;
+            EXPECT_STREQ(row->name, found);
+        } else {
+            EXPECT_EQ(row, nullptr) << name;
+        }
+    }
+}
+
+TEST(StaticPath, StaysUnderTheRoot) {
+    const std::map<std::string, std::string> cases = {
+        {"/", "index.html"},
+        {"/page", "page.html"},
+        {"/icons/browse.gif", "icons\\browse.gif"},
+        {"/a.b/page", "a.b\\page.html"},
+        {"/../x", ""},
+        {"/a/../x", ""},
+        {"/./x", ""},
+        {"//x", ""},
+        {"/a/", ""},
+        {"/c:/x", ""},
+        {"/a.html::$DATA", ""},
+        {"/a\\b", ""},
+        {"/CON", ""},
+        {"/nul.html", ""},
+        {"/Com1.txt", ""},
+        {"/lpt9", ""},
+        {"/aux .gif", ""},
+        {"/console.html", "console.html"},
+        {"/com10", "com10.html"},
+        {"/x.", ""},
+        {"/x ", ""},
+        {"relative", ""},
+    };
+    for (const auto& [uri, path] : cases) {
+        std::string out;
+        int rc = HttpStaticPath(uri, &out);
+        if (path.empty()) {
+            EXPECT_EQ(rc, 404) << uri;
+        } else {
+            EXPECT_EQ(rc, 0) << uri;
+            EXPECT_EQ(out, path) << uri;
+        }
+    }
+}
+
+TEST(FileTypes, WholeItemsOfTheLastExtensionInAnyCase) {
+    struct Case {
+        const char* path;
+        const char* include;
+        const char* exclude;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"a.jpg", ".gif", "", false},
+        {"a.htm", ".gif", "", true},
+        {"a.gif", ".gif", "", true},
+        {"a.GIF", ".gif", "", true},
+        {"a.gif", "gif, .jpg", "", true},
+        {"a.gi", ".gif", "", false},
+        {"a.cfg", "", ".cfg", false},
+        {"a.CFG", "", ".cfg", false},
+        {"a.htm.cfg", "", ".cfg", false},
+        {"a.cfgx", "", ".cfg", true},
+        {"dir.d\\x.cfg", "", ".cfg", false},
+        {"a.txt", "", "", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HttpFileTypeAllowed(c.path, c.include, c.exclude), c.allowed)
+            << c.path << " incl " << c.include << " excl " << c.exclude;
+}
+
+TEST(ContentTypes, ByTheExtension) {
+    EXPECT_STREQ(HttpContentType("a.html"), "text/html; charset=UTF-8");
+    EXPECT_STREQ(HttpContentType("a.HTM"), "text/html; charset=UTF-8");
+    EXPECT_STREQ(HttpContentType("icons\\x.gif"), "image/gif");
+    EXPECT_STREQ(HttpContentType("a.js"), "text/javascript");
+    EXPECT_STREQ(HttpContentType("a.css"), "text/css");
+    EXPECT_STREQ(HttpContentType("a.inc"), "text/plain");
+}
+
+TEST(Head, CarriesTheStatusLengthTypeAndCache) {
+    EXPECT_EQ(HttpWriteHead(404, "text/html", false, 12),
+              "HTTP/1.1 404 Not Found\r\nContent-Length:12\r\nContent-Type: text/html\r\n"
+              "Cache-Control:private\r\n\r\n");
+    EXPECT_EQ(HttpWriteHead(401, nullptr, true, 0, "WWW-Authenticate: Basic\r\n"),
+              "HTTP/1.1 401 Unauthorized\r\nContent-Length:0\r\nCache-Control:no-cache\r\n"
+              "WWW-Authenticate: Basic\r\n\r\n");
+    EXPECT_EQ(HttpWriteHead(299, nullptr, true, 0).substr(0, 14), "HTTP/1.1 299 \r");
+}
+
+TEST(Escaping, HtmlAndUrlParts) {
+    EXPECT_EQ(HttpHtmlEscape("<script>x</script> & \"'"),
+              "&lt;script&gt;x&lt;/script&gt; &amp; &quot;&#39;");
+    EXPECT_EQ(HttpUrlEncode("Q.A B/%\"<"), "Q.A%20B%2F%25%22%3C");
+}
+
+TEST(AdminPath, TypeQueueManagerAndObject) {
+    struct Case {
+        const char* uri;
+        const char* type;
+        const char* qm;
+        const char* object;
+    };
+    const Case cases[] = {
+        {"/jx/admin", "", "", ""},
+        {"/jx/admin/queues", "queues", "", ""},
+        {"/jx/admin/queues/QM1", "queues", "QM1", ""},
+        {"/jx/admin/queue/QM1/Q.A", "queue", "QM1", "Q.A"},
+        {"/jx/admin/queue/QM1/A/B", "queue", "QM1", "A/B"},
+    };
+    for (const Case& c : cases) {
+        HttpAdminPath p = HttpParseAdminPath(c.uri);
+        EXPECT_EQ(p.type, c.type) << c.uri;
+        EXPECT_EQ(p.qm, c.qm) << c.uri;
+        EXPECT_EQ(p.object, c.object) << c.uri;
+    }
+}
+
+TEST(PageLinks, MoveThePositionOrAddIt) {
+    EXPECT_EQ(HttpPageLink("/jx/admin/msgs/QM1/Q", "pos=20", 1), "/jx/admin/msgs/QM1/Q?pos=21");
+    EXPECT_EQ(HttpPageLink("/jx/admin/msgs/QM1/Q", "a=1;pos=0", -1), "/jx/admin/msgs/QM1/Q?a=1;pos=0");
+    EXPECT_EQ(HttpPageLink("/x", "", 1), "/x?pos=1");
+    EXPECT_EQ(HttpPageLink("/x", "", -1), "/x?pos=0");
+    EXPECT_EQ(HttpPageLink("/x", "f=2", 1), "/x?f=2;pos=1");
+}
+
+TEST(Query, ItemsSplitOutsideQuotes) {
+    struct QueryCase {
+        const char* query;
+        const char* items; // name=value|word|..., or "error"
+    };
+    const QueryCase cases[] = {
+        {"", ""},
+        {"filter=CURDEPTH > 2", "filter=CURDEPTH > 2"},
+        {" key = Q1 ;hex;; ", "key=Q1|hex"},
+        {"filter='a;b' ; x=\"c ; d\"", "filter=a;b|x=c ; d"},
+        {"filter = ' keep blanks '", "filter= keep blanks "},
+        {"filter=\"it's\"", "filter=it's"},
+        {"filter='DESCR = \"a=b\"'", "filter=DESCR = \"a=b\""},
+        {"k=", "k="},
+        {"=v", "=v"},
+        {"filter='open", "error"},
+        {"a=\"x'", "error"},
+        {"pos=20;filter=x", "pos=20|filter=x"},
+    };
+    for (const QueryCase& c : cases) {
+        std::vector<HttpQueryItem> items;
+        std::string error;
+        bool ok = HttpSplitQuery(c.query, &items, &error);
+        std::string got;
+        for (const HttpQueryItem& item : items) {
+            if (!got.empty()) got += "|";
+            got += item.hasValue ? item.name + "=" + item.value : item.name;
+        }
+        EXPECT_EQ(ok ? got : "error", c.items) << c.query;
+        EXPECT_EQ(error.empty(), ok) << c.query;
+    }
+}
+
+TEST(Query, TheSameAskGivesTheSameState) {
+    auto state = [](const char* query) {
+        std::vector<HttpQueryItem> items;
+        std::string error;
+        HttpSplitQuery(query, &items, &error);
+        return HttpQueryState(items);
+    };
+    EXPECT_EQ(state("filter=A;hex"), state(" hex ; FILTER = 'A' "));
+    EXPECT_EQ(state("filter=A;pos=10"), state("filter=A;pos=30"));
+    EXPECT_EQ(state(""), state("id=4"));
+    EXPECT_NE(state("filter=A"), state("filter=B"));
+    EXPECT_NE(state("filter=A"), state("filter=a")); // values keep their case
+    // On a message's page the position picks the message: another position asks another.
+    auto picked = [](const char* query) {
+        std::vector<HttpQueryItem> items;
+        std::string error;
+        HttpSplitQuery(query, &items, &error);
+        return HttpQueryState(items, true);
+    };
+    EXPECT_NE(picked("pos=0"), picked("pos=1"));
+    EXPECT_EQ(picked("pos=1;hex"), picked("HEX;POS=1"));
+    EXPECT_NE(state("filter=A"), state(""));
+    EXPECT_NE(state("hex"), state("hex=1"));
+}
+
+// The idle check runs every 180 seconds on the clock it is given: a dialog used 200 seconds
+// before it goes, one used 100 seconds before survives (and goes at the next check, 280
+// seconds after its use); one used after the clock was read is not idle.
+TEST(IdleDialogs, UnusedForMoreThan180SecondsOnTheGivenClock) {
+    struct Case {
+        uint64_t now, lastUse;
+        bool idle;
+    };
+    const uint64_t t = 100000;
+    const Case cases[] = {
+        {t, t - 200, true}, {t, t - 100, false}, {t + 180, t - 100, true}, {t, t - 180, false},
+        {t, t - 181, true}, {t, t + 5, false},   {t, t, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HttpDialogIdle(c.now, c.lastUse), c.idle) << c.now << " " << c.lastUse;
+}
+
+TEST(Patterns, StarsAndQuestionMarks) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"", "QM1", true},     {"QM*", "QM1", true},  {"QM?", "QM12", false},
+        {"*2", "QM2", true},   {"qm*", "QM1", false}, {"Q*1*", "QMA1B", true},
+        {"QM1", "QM1", true},  {"QM1", "QM", false},  {"*", "", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HttpMatchPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST(BasicCredentials, DecodedOrRefused) {
+    std::string user, password;
+    ASSERT_TRUE(HttpParseBasic("Basic d2ViOnMzY3JldDp4", &user, &password));
+    EXPECT_EQ(user, "web");
+    EXPECT_EQ(password, "s3cret:x");
+    EXPECT_FALSE(HttpParseBasic("Bearer abc", &user, &password));
+    EXPECT_FALSE(HttpParseBasic("Basic !!!", &user, &password));
+    EXPECT_FALSE(HttpParseBasic("Basic bm9jb2xvbg==", &user, &password)) << "no colon";
+}
+
+// Templates: directives of the template and its includes only, each replaced once.
+struct ExpandCase {
+    const char* name;
+    const char* text;
+    const char* expanded;
+};
+
+const ExpandCase ExpandCases[] = {
+    {"known directive", "<h1>%[qm]</h1>", "<h1>QM1</h1>"},
+    {"unknown directive marked", "a %[foo] b", "a ![foo] b"},
+    {"percent alone stays", "100% [x]", "100% [x]"},
+    {"unclosed stays", "a %[qm", "a %[qm"},
+    {"last opening before the close", "%[a %[qm]]", "%[a QM1]"},
+    {"replacement not scanned again", "%[evil]", "%[include secret]"},
+    {"include expanded", "<%[include part]>", "<part of QM1>"},
+    {"missing include marked", "%[include none]", "![include none]"},
+    {"self include stops", "%[include self]", "![include self]"},
+};
+
+class Expand : public ::testing::TestWithParam<ExpandCase> {};
+
+TEST_P(Expand, OnePass) {
+    std::map<std::string, std::string> files = {{"part", "part of %[qm]"}, {"secret", "SECRET"}};
+    HttpExpander e;
+    e.directive = [](const std::string& d, std::string* out) {
+        if (d == "qm") *out = "QM1";
+        else if (d == "evil") *out = "%[include secret]";
+        else return false;
+        return true;
+    };
+    int depth = 0;
+    e.readInclude = [&](const std::string& name, std::string* text) {
+        if (name == "self") {
+            ++depth;
+            *text = "%[include self]";
+            return true;
+        }
+        auto f = files.find(name);
+        if (f == files.end()) return false;
+        *text = f->second;
+        return true;
+    };
+    std::string out;
+    HttpExpandTemplate(GetParam().text, e, &out);
+    if (std::string(GetParam().name) == "self include stops")
+        EXPECT_EQ(depth, HTTP_INCLUDE_DEPTH) << "includes nest at most this deep";
+    else
+        EXPECT_EQ(out, GetParam().expanded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Expand, ::testing::ValuesIn(ExpandCases),
+                         [](const auto& info) {
+                             std::string n;
+                             for (const char* p = info.param.name; *p; p++)
+                                 n += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return n;
+                         });
+
+} // namespace

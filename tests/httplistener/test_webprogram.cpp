@@ -1,0 +1,544 @@
+// The web listener of TARVO.exe under Wine: started from the HTTP page of the preferences
+// window and asked as a browser asks, with raw requests over loopback sockets and with a
+// headless browser where one is installed; its refusals (paths, methods, sizes, credentials,
+// state-changing pages) and its pages' escaping read back from the answers.
+#include <gtest/gtest.h>
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "loopback.h"
+#include "webprogram.h"
+#include "pcfdlg.h"
+#include "pcftab.h"
+#include "programtest.h"
+#include "shelltest.h"
+#include "winharness.h"
+
+namespace {
+
+struct RawCase {
+    const char* name;
+    std::vector<std::string> parts; // sent one by one
+    int status;
+    const char* inBody;   // the answer's body holds it ("" : not looked at)
+    const char* notInBody;
+    bool closes = false;  // the server ends the connection after answering
+};
+
+const std::string Big1000 = "/" + std::string(999, 'u');
+
+std::vector<RawCase> RawCases() {
+    auto get = [](const std::string& uri) { return std::vector<std::string>{"GET " + uri + " HTTP/1.1\r\n\r\n"}; };
+    return {
+        {"root is the index", get("/"), 200, "administration page", ""},
+        {"a name without a type is a page", get("/page"), 200, "the page", ""},
+        {"dot segments", get("/../x"), 404, "404 Not found", ""},
+        {"escaped dot segments", get("/%2e%2e/x"), 404, "", ""},
+        {"escaped stream suffix", get("/a.html%3a%3a$DATA"), 404, "", "<p>a</p>"},
+        {"decoded stream suffix", get("/a.html%3A%3A$DATA"), 404, "", "<p>a</p>"},
+        {"device name", get("/CON"), 404, "", ""},
+        {"device name with a type", get("/nul.html"), 404, "", ""},
+        {"empty segment", get("//x"), 404, "", ""},
+        {"drive", get("/c:/x"), 404, "", ""},
+        {"excluded type", get("/secret.cfg"), 404, "", "secret"},
+        {"excluded type in capitals", get("/SECRET.CFG"), 404, "", "secret"},
+        {"excluded type behind another", get("/secret.htm.cfg"), 404, "", ""},
+        {"an icon", get("/icons/expand.gif"), 200, "GIF8", ""},
+        {"uri of 1,000 characters", get(Big1000), 414, "414", ""},
+        {"post", {"POST /a.html HTTP/1.1\r\nContent-Length: 2\r\n\r\nab"}, 501, "501", ""},
+        {"bridge uri", get("/msg/queue/Q"), 501, "", ""},
+        {"bridge header on a get", {"GET /a.html HTTP/1.1\r\nx-msg-expiry: 100\r\n\r\n"}, 501, "", "<p>a</p>"},
+        {"one request in three segments", {"GET /pa", "ge HTTP/1.1\r\nHo", "st: x\r\n\r\n"}, 200, "the page", ""},
+        {"body of 10^9", {"POST /a HTTP/1.1\r\nContent-Length: 1000000000\r\n\r\n"}, 413, "", "", true},
+        {"20 KB of headers", {"GET /a.html HTTP/1.1\r\nX-Pad: " + std::string(20 * 1024, 'p') + "\r\n\r\n"}, 400, "", "", true},
+        {"admin by post", {"POST /jx/admin HTTP/1.1\r\nContent-Length: 0\r\n\r\n"}, 501, "", ""},
+        {"admin of an unknown queue manager", get("/jx/admin/queues/QMX"), 404, "", "QM1"},
+        {"admin of an unknown type", get("/jx/admin/nosuch/QM1"), 400, "", ""},
+        {"admin page that would reset statistics", get("/jx/admin/qstats/QM1/Q.A"), 403, "", ""},
+        {"admin queue list", get("/jx/admin/queues/QM1"), 200, "WEB.Q", "<script>x"},
+        {"object name as text", get("/jx/admin/queue/QM1/%3Cscript%3Ex%3C/script%3E"), 200, "", "<script>x"},
+        {"object name that includes", get("/jx/admin/queue/QM1/%25%5Binclude%20..%5CTARVO.CFG%5D"), 200, "", "ver=702"},
+    };
+}
+
+TEST_F(WebProgram, RawRequestsAreAnsweredAsTheyShouldBe) {
+    std::string answer;
+    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(WEB.Q) DESCR('<script>x</script>')"}, &answer))
+        << answer;
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    ShellShot(prefs_, "preferences_http");
+    for (const RawCase& c : RawCases()) {
+        bool closed = false;
+        std::vector<Answer> answers = Exchange(port_, c.parts, 1, c.closes ? &closed : nullptr);
+        ASSERT_EQ(answers.size(), 1u) << c.name;
+        const Answer& a = answers[0];
+        EXPECT_EQ(a.status, c.status) << c.name << "\n" << a.head;
+        if (c.inBody[0]) {
+            EXPECT_TRUE(Has(a.body, c.inBody)) << c.name << "\n" << a.body;
+        }
+        if (c.notInBody[0]) {
+            EXPECT_FALSE(Has(a.body, c.notInBody)) << c.name << "\n" << a.body;
+        }
+        EXPECT_EQ(closed, c.closes) << c.name;
+    }
+    // Two requests in one segment: two answers, in order, on the one connection.
+    std::vector<Answer> two =
+        Exchange(port_, {"GET /page HTTP/1.1\r\n\r\nGET /nope HTTP/1.1\r\n\r\n"}, 2);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0].status, 200);
+    EXPECT_EQ(two[1].status, 404);
+    // The status field counts the clients the listener saw.
+    EXPECT_TRUE(winharness::PumpUntil([&] { return Text(FindControl(prefs_, 358)) == "0"; }, 20000));
+    EXPECT_NE(Text(FindControl(prefs_, 359)), "0");
+}
+
+TEST_F(WebProgram, TheIndexShowsEveryQueueManagerForTheWebAsHtmlAndXml) {
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    Answer html = Get(port_, "/jx/admin", "Accept: text/html\r\n");
+    EXPECT_EQ(html.status, 200);
+    EXPECT_TRUE(Has(html.head, "Content-Type: text/html")) << html.head;
+    EXPECT_TRUE(Has(html.head, "Cache-Control:no-cache")) << html.head;
+    for (const char* qm : {"QM1", "QM2"}) {
+        EXPECT_TRUE(Has(html.body, std::string("alt=\"Show ") + qm + "\"")) << html.body;
+        EXPECT_TRUE(Has(html.body, std::string("href=\"/jx/admin/queues/") + qm + "\"")) << html.body;
+        EXPECT_TRUE(Has(html.body, std::string("href=\"/jx/admin/chstatuses/") + qm + "\""));
+    }
+    EXPECT_TRUE(Has(html.body, "<hr><p class=\"foot\">")) << "the included footer";
+    Answer xml = Get(port_, "/jx/admin", "Accept: text/xml\r\n");
+    EXPECT_EQ(xml.status, 200);
+    EXPECT_TRUE(Has(xml.head, "Content-Type: text/xml")) << xml.head;
+    Answer none = Get(port_, "/jx/admin", "Accept: image/png\r\n");
+    EXPECT_EQ(none.status, 406);
+
+    // The XML is well formed, and a browser shows the index with both sections.
+    std::string out = WEB_SHOT_DIR;
+    ShellWriteFile(JxtWinPath(out) + "\\index.xml", xml.body);
+    std::string error;
+    EXPECT_TRUE(JxtRunUnixCommandToEnd("xmllint --noout '" + out + "/index.xml'", &error)) << error;
+    if (JxtRunUnixCommandToEnd("test -x /usr/bin/chromium")) {
+        std::string url = "http://127.0.0.1:" + std::to_string(port_) + "/jx/admin";
+        std::string flags = "--headless --no-sandbox --disable-gpu --window-size=900,600 ";
+        ASSERT_TRUE(JxtRunUnixCommandToEnd("cd '" + out + "' && chromium " + flags +
+                                               "--screenshot=index.png '" + url + "' >/dev/null 2>&1",
+                                           &error))
+            << error;
+        ASSERT_TRUE(JxtRunUnixCommandToEnd("chromium " + flags + "--dump-dom '" + url + "' > '" +
+                                               out + "/index.dom' 2>/dev/null",
+                                           &error))
+            << error;
+        std::string dom = ShellReadFile(JxtWinPath(out) + "\\index.dom");
+        EXPECT_TRUE(Has(dom, "Hide QM1")) << dom;
+        EXPECT_TRUE(Has(dom, "Hide QM2")) << dom;
+    }
+}
+
+// A browser's look at the pages of web dialogs: the queue list, a queue, the channel status
+// list; their XML is well formed and texts from the queue manager stay text.
+TEST_F(WebProgram, DialogPagesInABrowser) {
+    std::string answer;
+    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(WEB.Q) DESCR('<script>x</script>')"}, &answer))
+        << answer;
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    std::string out = WEB_SHOT_DIR, error;
+    struct PageCase {
+        const char* name;
+        const char* uri;
+        const char* holds;
+    };
+    const PageCase pages[] = {
+        {"queues", "/jx/admin/queues/QM1", "WEB.Q"},
+        {"queue", "/jx/admin/queue/QM1/WEB.Q", "WEB.Q"},
+        {"chstatuses", "/jx/admin/chstatuses/QM1", "QM1"},
+    };
+    bool browser = JxtRunUnixCommandToEnd("test -x /usr/bin/chromium");
+    for (const PageCase& p : pages) {
+        Answer html = Get(port_, p.uri, "Accept: text/html\r\n");
+        EXPECT_EQ(html.status, 200) << p.uri;
+        EXPECT_TRUE(Has(html.body, p.holds)) << p.uri << "\n" << html.body;
+        EXPECT_FALSE(Has(html.body, "<script>x")) << p.uri;
+        ShellWriteFile(JxtWinPath(out) + "\\" + p.name + ".html", html.body);
+        Answer xml = Get(port_, p.uri, "Accept: text/xml\r\n");
+        EXPECT_EQ(xml.status, 200) << p.uri;
+        ShellWriteFile(JxtWinPath(out) + "\\" + p.name + ".xml", xml.body);
+        EXPECT_TRUE(JxtRunUnixCommandToEnd("xmllint --noout '" + out + "/" + p.name + ".xml'", &error))
+            << p.uri << " " << error << "\n" << xml.body;
+        if (!browser) continue;
+        std::string dom;
+        EXPECT_TRUE(BrowserLook(port_, p.uri, p.name, &dom, &error)) << error;
+        EXPECT_TRUE(Has(dom, p.holds)) << dom;
+        EXPECT_FALSE(Has(dom, "<script>x")) << "no script element from the description";
+    }
+}
+
+// A browser's way from the queue list to a queue and to its messages: the object cells link to
+// the object's page and a queue also to its messages; a message's position links to the
+// message, whose page holds its data as text; asked, the answer echoes the named headers.
+TEST_F(WebProgram, ListsLinkToObjectsAndQueuesToTheirMessages) {
+    std::string answer;
+    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(WEB.Q) PROCESS('WEB.P')",
+                                     "DEFINE PROCESS(WEB.P)"}, &answer))
+        << answer;
+    ASSERT_NO_FATAL_FAILURE(PutMessage(qm_, "WEB.Q", "hello <b>web</b> & more"));
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    std::string out = WEB_SHOT_DIR, error;
+    bool browser = JxtRunUnixCommandToEnd("test -x /usr/bin/chromium");
+    struct PageCase {
+        const char* name;
+        const char* uri;
+        std::vector<std::string> holds;
+    };
+    const PageCase pages[] = {
+        {"links_queues", "/jx/admin/queues/QM1",
+         {"<a href=\"/jx/admin/queue/QM1/WEB.Q\">WEB.Q</a>",
+          "<a href=\"/jx/admin/msgs/QM1/WEB.Q\"> <img src=\"/icons/browse.gif\""}},
+        {"links_queue", "/jx/admin/queue/QM1/WEB.Q",
+         {"<a href=\"/jx/admin/process/QM1/WEB.P\">WEB.P</a>", "<td>"}},
+        {"msgs", "/jx/admin/msgs/QM1/WEB.Q", {"<a href=\"/jx/admin/msg/QM1/WEB.Q?pos=0\">0</a>"}},
+        {"msg", "/jx/admin/msg/QM1/WEB.Q?pos=0", {"hello &lt;b&gt;web&lt;/b&gt; &amp; more"}},
+    };
+    for (const PageCase& p : pages) {
+        Answer html = Get(port_, p.uri, "Accept: text/html\r\n");
+        EXPECT_EQ(html.status, 200) << p.uri;
+        for (const std::string& part : p.holds) EXPECT_TRUE(Has(html.body, part)) << p.uri << "\n" << html.body;
+        EXPECT_FALSE(Has(html.body, "<b>web")) << p.uri;
+        ShellWriteFile(JxtWinPath(out) + "\\" + p.name + ".html", html.body);
+        if (!browser) continue;
+        std::string dom;
+        EXPECT_TRUE(BrowserLook(port_, p.uri, p.name, &dom, &error)) << error;
+        EXPECT_FALSE(Has(dom, "<b>web")) << "the message's data stays text";
+    }
+    std::string depth;
+    ASSERT_TRUE(qm_.Admin("depth", {"WEB.Q"}, &depth));
+    EXPECT_EQ(atol(depth.c_str()), 1) << "the pages browse: the message stays on its queue";
+    // The headers asked for come back on an admin answer; a static file's answer echoes none.
+    std::string ask = "x-msg-require-headers: Server, clientId, Content-Location\r\n";
+    Answer echoed = Get(port_, "/jx/admin/queues/QM1", ask);
+    EXPECT_EQ(echoed.status, 200);
+    EXPECT_TRUE(Has(echoed.head, "\r\nServer: BJX-HTTP/1.0 Native-Listener/1.0\r\n")) << echoed.head;
+    EXPECT_TRUE(Has(echoed.head, "\r\nx-msg-clientId: ")) << echoed.head;
+    EXPECT_TRUE(Has(echoed.head, "\r\nContent-Location: /jx/admin/queues/QM1\r\n")) << echoed.head;
+    EXPECT_TRUE(Has(Get(port_, "/jx/admin", ask).head, "\r\nServer: BJX")) << "the index too";
+    EXPECT_FALSE(Has(Get(port_, "/page", ask).head, "Server:"));
+}
+
+// The program's web dialogs: hidden object dialog windows whose title begins "HTTP:".
+struct WebDialogSearch {
+    DWORD pid;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK WebDialogFound(HWND w, LPARAM lp) {
+    auto* s = reinterpret_cast<WebDialogSearch*>(lp);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    char cls[64] = "";
+    GetClassNameA(w, cls, sizeof(cls));
+    if (owner == s->pid && std::string(cls) == "TARVO_COMMAND" && Text(w).compare(0, 5, "HTTP:") == 0)
+        s->found.push_back(w);
+    return TRUE;
+}
+
+std::vector<HWND> WebDialogs(DWORD pid) {
+    WebDialogSearch search{pid, {}};
+    EnumWindows(WebDialogFound, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST_F(WebProgram, RequestsShareAWebDialogOfTheirKind) {
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    EXPECT_EQ(Get(port_, "/jx/admin/queues/QM1").status, 200);
+    EXPECT_EQ(Get(port_, "/jx/admin/queues/QM1").status, 200);
+    EXPECT_EQ(WebDialogs(tarvo_.pi.dwProcessId).size(), 1u) << "the second request shares it";
+    EXPECT_EQ(Get(port_, "/jx/admin/channels/QM1").status, 200);
+    std::vector<HWND> dialogs = WebDialogs(tarvo_.pi.dwProcessId);
+    EXPECT_EQ(dialogs.size(), 2u) << "another kind has its own";
+    for (HWND d : dialogs) EXPECT_FALSE(IsWindowVisible(d)) << "web dialogs stay hidden";
+
+}
+
+// The commands waiting on the queue manager's command queue (its command server off).
+long CommandsWaiting(JxtWinQmgr& qm) {
+    std::string depth;
+    if (!qm.Admin("depth", {"SYSTEM.ADMIN.COMMAND.QUEUE"}, &depth)) return -1;
+    return atol(depth.c_str());
+}
+
+// Sends a request and waits until the client thread that serves every connection so far has
+// read it: a later connection's static request, served by the same thread after it, is answered.
+SOCKET SendAndSettle(uint16_t port, const std::string& request) {
+    SOCKET s = LoopbackConnect(port);
+    if (s == INVALID_SOCKET) return s;
+    send(s, request.data(), static_cast<int>(request.size()), 0);
+    Get(port, "/page");
+    return s;
+}
+
+// Browsers that ask for a list while its dialog is refreshing wait on that one refresh; the
+// operator closing the dialog answers them all 503.
+TEST_F(WebProgram, BrowsersShareOneRefreshAndAClosedDialogAnswersThem503) {
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    ASSERT_EQ(Get(port_, "/jx/admin/queues/QM1").status, 200);
+    std::vector<HWND> dialogs = WebDialogs(tarvo_.pi.dwProcessId);
+    ASSERT_EQ(dialogs.size(), 1u);
+    ASSERT_TRUE(qm_.Admin("cmdserver", {"off"}));
+    long before = CommandsWaiting(qm_);
+    ASSERT_GE(before, 0);
+    std::string ask = "GET /jx/admin/queues/QM1 HTTP/1.1\r\n\r\n";
+    SOCKET first = SendAndSettle(port_, ask);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return CommandsWaiting(qm_) == before + 1; }, 20000))
+        << "the first browser's refresh asks the queue manager";
+    SOCKET second = SendAndSettle(port_, ask);
+    ASSERT_NE(second, INVALID_SOCKET);
+    EXPECT_EQ(WebDialogs(tarvo_.pi.dwProcessId).size(), 1u) << "the second shares the dialog";
+    EXPECT_EQ(CommandsWaiting(qm_), before + 1) << "and waits on the same refresh";
+    PostMessageA(dialogs[0], WM_CLOSE, 0, 0);
+    for (SOCKET s : {first, second}) {
+        std::vector<Answer> a = ReadAnswers(s, 1);
+        ASSERT_EQ(a.size(), 1u);
+        EXPECT_EQ(a[0].status, 503);
+        EXPECT_TRUE(Has(a[0].head, "Cache-Control:no-cache")) << a[0].head;
+        closesocket(s);
+    }
+    ASSERT_TRUE(qm_.Admin("cmdserver", {"normal"}));
+    EXPECT_EQ(Get(port_, "/jx/admin/queues/QM1").status, 200) << "a new dialog serves again";
+}
+
+// A client may send 32 requests behind one that waits for a dialog; one that sends more is
+// disconnected. What it queued is answered in order once the dialog has refreshed.
+TEST_F(WebProgram, AClientQueuesAtMost32RequestsBehindOneThatWaits) {
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    ASSERT_EQ(Get(port_, "/jx/admin/queues/QM1").status, 200);
+    ASSERT_TRUE(qm_.Admin("cmdserver", {"off"}));
+    std::string wait = "GET /jx/admin/queues/QM1 HTTP/1.1\r\n\r\n";
+    std::string page = "GET /page HTTP/1.1\r\n\r\n";
+    std::string many = wait;
+    for (int i = 0; i < 33; i++) many += page;
+    bool closed = false;
+    std::vector<Answer> flood = Exchange(port_, {many}, 34, &closed);
+    EXPECT_TRUE(closed) << "33 behind a waiting request";
+    EXPECT_TRUE(flood.empty()) << flood.size() << " answers";
+
+    std::string allowed = wait;
+    for (int i = 0; i < 32; i++) allowed += page;
+    SOCKET s = SendAndSettle(port_, allowed);
+    ASSERT_NE(s, INVALID_SOCKET);
+    ASSERT_TRUE(qm_.Admin("cmdserver", {"normal"}));
+    std::vector<Answer> answers = ReadAnswers(s, 33);
+    closesocket(s);
+    ASSERT_EQ(answers.size(), 33u) << "32 behind a waiting request";
+    EXPECT_TRUE(Has(answers[0].body, "Queue List")) << answers[0].body;
+    for (size_t i = 1; i < answers.size(); i++) EXPECT_TRUE(Has(answers[i].body, "the page")) << i;
+}
+
+// "Send XML by default": a browser that takes both kinds gets the XML page; asked for HTML
+// alone it still gets HTML.
+TEST_F(WebProgram, SendXmlByDefaultAnswersXmlWhenBothAreTaken) {
+    struct KindCase {
+        const char* accept;
+        const char* type;
+    };
+    ASSERT_NO_FATAL_FAILURE(StartTarvo("po2m=FFFFFFFF po2=643E088\n"));
+    ASSERT_TRUE(Press(356, "Listener started"));
+    const KindCase cases[] = {
+        {"Accept: */*\r\n", "Content-Type: text/xml"},
+        {"", "Content-Type: text/xml"},
+        {"Accept: text/html\r\n", "Content-Type: text/html"},
+    };
+    for (const KindCase& c : cases) {
+        for (const char* uri : {"/jx/admin", "/jx/admin/queues/QM1"}) {
+            Answer a = Get(port_, uri, c.accept);
+            EXPECT_EQ(a.status, 200) << uri << " " << c.accept;
+            EXPECT_TRUE(Has(a.head, c.type)) << uri << " " << c.accept << "\n" << a.head;
+        }
+    }
+    // Without the option a browser that takes both gets HTML.
+    PostMessageA(prefs_, WM_COMMAND, 1, 0);
+    PostMessageA(main_, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo_.Ended(CONNECT_BUDGET_MS));
+    main_ = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    EXPECT_TRUE(Has(Get(port_, "/jx/admin", "Accept: */*\r\n").head, "Content-Type: text/html"));
+}
+
+// A query's text as a browser sends it: blanks, quotes and '=' escaped.
+std::string QueryEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == ' ' || c == '"' || c == '=' || c == '<' || c == '>') {
+            char hex[4];
+            snprintf(hex, sizeof(hex), "%%%02X", static_cast<unsigned char>(c));
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A text as a page shows it: quotes escaped.
+std::string HtmlText(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\'' ? std::string("&#39;") : std::string(1, c);
+    return out;
+}
+
+TEST_F(WebProgram, TheQueryFiltersTheListAndFiltersThatActAreRefused) {
+    std::string answer;
+    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(WEB.ONE)", "DEFINE QLOCAL(WEB.TWO)"}, &answer))
+        << answer;
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    // The queue name column by the keyword the tables give it.
+    PCFInitAllDataSizes();
+    const DialogTemplate* list = PCFFindDefByTitle("Queue List");
+    ASSERT_TRUE(list && list->listLayout);
+    std::string name = list->listLayout->defaultColumns[0].attribute->keyword;
+    name = name.substr(0, name.find('/'));
+    std::string one = "/jx/admin/queues/QM1?" + QueryEscaped("filter=\"" + name + " == 'WEB.O*'\"");
+    Answer narrowed = Get(port_, one);
+    EXPECT_EQ(narrowed.status, 200);
+    EXPECT_TRUE(Has(narrowed.body, "WEB.ONE")) << narrowed.body;
+    EXPECT_FALSE(Has(narrowed.body, "WEB.TWO")) << narrowed.body;
+    Answer all = Get(port_, "/jx/admin/queues/QM1");
+    EXPECT_TRUE(Has(all.body, "WEB.ONE") && Has(all.body, "WEB.TWO")) << all.body;
+    // The same filter again shares its dialog; another one gets a dialog of its own.
+    EXPECT_TRUE(Has(Get(port_, one).body, "WEB.ONE"));
+    EXPECT_EQ(WebDialogs(tarvo_.pi.dwProcessId).size(), 2u) << "one without a filter, one with";
+    Answer two = Get(port_, "/jx/admin/queues/QM1?" + QueryEscaped("filter='" + name + " == \"WEB.T*\"'"));
+    EXPECT_TRUE(Has(two.body, "WEB.TWO") && !Has(two.body, "WEB.ONE")) << two.body;
+    EXPECT_EQ(WebDialogs(tarvo_.pi.dwProcessId).size(), 3u);
+    // A display option word is taken; it too is part of what a dialog was asked.
+    Answer hex = Get(port_, "/jx/admin/queues/QM1?hex;" + one.substr(one.find('?') + 1));
+    EXPECT_EQ(hex.status, 200);
+    EXPECT_TRUE(Has(hex.body, "WEB.ONE") && !Has(hex.body, "WEB.TWO")) << hex.body;
+    EXPECT_EQ(WebDialogs(tarvo_.pi.dwProcessId).size(), 4u);
+
+    // Filters that would act outside the list answer the errors page, and nothing is done.
+    std::string made = dir_ + "made.txt";
+    struct Refused {
+        const char* query;
+        const char* says;
+    };
+    std::string opens = "filter=fopen(1, \"made.txt\") & " + name + " == 'WEB*'";
+    const Refused refused[] = {
+        {"filter=system(\"cmd /c echo x > made.txt\", 0)", "Function 'system' is not allowed here"},
+        {opens.c_str(), "Function 'fopen' is not allowed here"},
+        {"filter='open", "not closed"},
+        {"NOSUCHFIELD=1", "Unknown field 'NOSUCHFIELD'"},
+        {"nosuchoption", "Unknown display option 'nosuchoption'"},
+    };
+    for (const Refused& r : refused) {
+        Answer a = Get(port_, "/jx/admin/queues/QM1?" + QueryEscaped(r.query));
+        EXPECT_EQ(a.status, 200) << r.query;
+        EXPECT_TRUE(Has(a.body, HtmlText(r.says))) << r.query << "\n" << a.body;
+        EXPECT_FALSE(Has(a.body, "WEB.ONE")) << r.query;
+    }
+    EXPECT_EQ(GetFileAttributesA(made.c_str()), INVALID_FILE_ATTRIBUTES) << "no file was made";
+}
+
+TEST_F(WebProgram, BeyondThisMachineEveryRequestNeedsTheUserAndPassword) {
+    ASSERT_NO_FATAL_FAILURE(StartTarvo("httphost=0.0.0.0\n"));
+    ASSERT_TRUE(Press(356, "Listening beyond this machine needs a user and password"));
+    EXPECT_EQ(LoopbackConnect(port_), INVALID_SOCKET) << "nothing listens";
+    SetField(362, "web");
+    SetField(367, "s3cret");
+    ASSERT_TRUE(Press(356, "Listener started"));
+    EXPECT_EQ(Text(FindControl(prefs_, 367)), "") << "the password is not kept in the field";
+    Answer none = Get(port_, "/page");
+    EXPECT_EQ(none.status, 401);
+    EXPECT_TRUE(Has(none.head, "WWW-Authenticate: Basic")) << none.head;
+    EXPECT_FALSE(Has(none.body, "the page"));
+    // "web:wrong" and "web:s3cret"
+    EXPECT_EQ(Get(port_, "/page", "Authorization: Basic d2ViOndyb25n\r\n").status, 401);
+    Answer right = Get(port_, "/page", "Authorization: Basic d2ViOnMzY3JldA==\r\n");
+    EXPECT_EQ(right.status, 200);
+    EXPECT_TRUE(Has(right.body, "the page"));
+    // The configuration keeps the hash, never the password.
+    PostMessageA(prefs_, WM_COMMAND, 1, 0);
+    PostMessageA(main_, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo_.Ended(CONNECT_BUDGET_MS));
+    main_ = nullptr;
+    std::string cfg = ShellReadFile(dir_ + "TARVO.CFG");
+    EXPECT_TRUE(Has(cfg, "httpuser=\"web\"")) << cfg;
+    EXPECT_TRUE(Has(cfg, "httppwh=\"sha256:")) << cfg;
+    EXPECT_FALSE(Has(cfg, "s3cret")) << cfg;
+}
+
+TEST_F(WebProgram, StopKeepsClientsStartMovesAndCloseEndsThem) {
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    SOCKET kept = LoopbackConnect(port_);
+    ASSERT_NE(kept, INVALID_SOCKET);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(FindControl(prefs_, 358)) == "1"; }, 20000));
+    ASSERT_TRUE(Press(357, "Listener stopped"));
+    EXPECT_EQ(LoopbackConnect(port_), INVALID_SOCKET);
+    std::string ask = "GET /page HTTP/1.1\r\n\r\n";
+    send(kept, ask.data(), static_cast<int>(ask.size()), 0);
+    std::vector<Answer> served = ReadAnswers(kept, 1);
+    ASSERT_EQ(served.size(), 1u) << "a connected client is still served";
+    EXPECT_EQ(served[0].status, 200);
+
+    uint16_t moved = LoopbackFreePort();
+    SetField(354, std::to_string(moved));
+    ASSERT_TRUE(Press(356, "Listener started"));
+    EXPECT_EQ(Get(moved, "/page").status, 200);
+    EXPECT_EQ(LoopbackConnect(port_), INVALID_SOCKET) << "the old port is left";
+
+    ASSERT_TRUE(Press(360, ""));
+    bool closed = false;
+    ReadAnswers(kept, 1, &closed);
+    EXPECT_TRUE(closed) << "Close ends the connections";
+    closesocket(kept);
+    EXPECT_EQ(LoopbackConnect(moved), INVALID_SOCKET);
+    ASSERT_TRUE(Press(356, "Listener started")) << "a closed listener starts again";
+    EXPECT_EQ(Get(moved, "/page").status, 200);
+}
+
+TEST_F(WebProgram, AutoStartListensOnTheDefaultRootWithoutThePreferencesWindow) {
+    // The default option word with "Auto start HTTP Server" on, and no root set.
+    ASSERT_NO_FATAL_FAILURE(StartTarvo("po2m=FFFFFFFF po2=463E088\n", false));
+    Answer page;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (page = Get(port_, "/page")).status != 0; }, CONNECT_BUDGET_MS));
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(Has(page.body, "the page")) << "served from the configuration directory's html";
+}
+
+TEST_F(WebProgram, AtMost256ClientsAreServedAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    std::vector<SOCKET> held;
+    for (int i = 0; i < 300; i++) {
+        SOCKET s = LoopbackConnect(port_);
+        if (s != INVALID_SOCKET) held.push_back(s);
+    }
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(FindControl(prefs_, 359)) == "256"; }, 60000))
+        << Text(FindControl(prefs_, 359)) << " now " << Text(FindControl(prefs_, 358)) << " "
+        << Status();
+    int served = 0;
+    std::string ask = "GET /page HTTP/1.1\r\n\r\n";
+    for (size_t i = 0; i < held.size(); i++) {
+        SOCKET s = held[i];
+        send(s, ask.data(), static_cast<int>(ask.size()), 0);
+        std::vector<Answer> a = ReadAnswers(s, 1);
+        if (a.size() == 1 && a[0].status == 200) served++;
+    }
+    EXPECT_EQ(served, 256) << Status();
+    for (SOCKET s : held) closesocket(s);
+    EXPECT_TRUE(winharness::PumpUntil([&] { return Text(FindControl(prefs_, 358)) == "0"; }, 60000));
+    EXPECT_EQ(Get(port_, "/page").status, 200) << "the listener serves again";
+}
+
+} // namespace

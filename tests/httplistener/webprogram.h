@@ -1,0 +1,170 @@
+// TARVO.exe with its web listener for the tests and the benchmark of the listener: the program
+// on QM1 and QM2 marked for the web, the shipped page set as its root, the listener's buttons on
+// the HTTP page of the preferences, and raw requests over loopback sockets.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "loopback.h"
+#include "programtest.h"
+#include "shelltest.h"
+#include "winharness.h"
+
+inline constexpr int CMD_PREFERENCES = 546;
+inline constexpr DWORD WINDOW_BUDGET_MS = 20000;
+inline const char* PrefTitle = "Brevane JX Administrator Preferences";
+
+
+struct Answer {
+    int status = 0;
+    std::string head, body;
+};
+
+// Reads answers from a connection until n came, or the server closed it (*closed).
+inline std::vector<Answer> ReadAnswers(SOCKET s, size_t n, bool* closed = nullptr) {
+    std::vector<Answer> answers;
+    std::string in;
+    char buffer[16384];
+    bool ended = false;
+    while (answers.size() < n) {
+        size_t headEnd = in.find("\r\n\r\n");
+        if (headEnd != std::string::npos) {
+            Answer a;
+            a.head = in.substr(0, headEnd + 2);
+            a.status = atoi(a.head.c_str() + 9);
+            size_t at = a.head.find("Content-Length:");
+            size_t length = at == std::string::npos ? 0 : strtoul(a.head.c_str() + at + 15, nullptr, 10);
+            if (in.size() >= headEnd + 4 + length) {
+                a.body = in.substr(headEnd + 4, length);
+                in.erase(0, headEnd + 4 + length);
+                answers.push_back(a);
+                continue;
+            }
+        }
+        if (ended) break;
+        int r = recv(s, buffer, sizeof(buffer), 0);
+        if (r <= 0) ended = true;
+        else in.append(buffer, static_cast<size_t>(r));
+    }
+    if (closed) {
+        // Asked only where the server should end the connection: it does so at once.
+        if (!ended && answers.size() == n) ended = recv(s, buffer, sizeof(buffer), 0) == 0;
+        *closed = ended;
+    }
+    return answers;
+}
+
+// Sends the parts one by one on a new connection and reads n answers.
+inline std::vector<Answer> Exchange(uint16_t port, const std::vector<std::string>& parts, size_t n = 1,
+                             bool* closed = nullptr) {
+    SOCKET s = LoopbackConnect(port);
+    if (s == INVALID_SOCKET) return {};
+    for (const std::string& part : parts) send(s, part.data(), static_cast<int>(part.size()), 0);
+    std::vector<Answer> answers = ReadAnswers(s, n, closed);
+    closesocket(s);
+    return answers;
+}
+
+inline Answer Get(uint16_t port, const std::string& uri, const std::string& headers = "") {
+    std::vector<Answer> a = Exchange(port, {"GET " + uri + " HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n"});
+    return a.empty() ? Answer() : a[0];
+}
+
+inline bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Copies a directory tree (the shipped page set) into another.
+inline void CopyTree(const std::string& from, const std::string& to) {
+    CreateDirectoryA(to.c_str(), nullptr);
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((from + "\\*").c_str(), &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE) << from;
+    do {
+        std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            CopyTree(from + "\\" + name, to + "\\" + name);
+        else
+            CopyFileA((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), FALSE);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+}
+
+class WebProgram : public ProgramFixture {
+  protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        port_ = LoopbackFreePort();
+        root_ = dir_ + "html";
+        CopyTree(JxtWinPath(WEB_PAGE_DIR), root_);
+        ShellWriteFile(root_ + "\\page.html", "<p>the page</p>");
+        ShellWriteFile(root_ + "\\a.html", "<p>a</p>");
+        ShellWriteFile(root_ + "\\secret.cfg", "secret");
+    }
+    void TearDown() override {
+        if (main_) {
+            PostMessageA(main_, WM_CLOSE, 0, 0);
+            tarvo_.Ended(CONNECT_BUDGET_MS);
+        }
+        ProgramFixture::TearDown();
+    }
+    // TARVO on QM1 and QM2, both marked for the web, with these further profile lines; the
+    // preferences window is opened unless the test works without it.
+    void StartTarvo(const std::string& profile = "", bool preferences = true) {
+        ShellWriteFile(dir_ + "TARVO.CFG",
+                       "AP:\nver=702\nhttpport=" + std::to_string(port_) +
+                           "\nhttpexcl=\".cfg,.inc\"\n" + profile +
+                           "QM:QM1 \"The web one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nhttp\n"
+                           "QM:QM2 \"The web two\" 11 710\nhttp\n");
+        ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo_, &main_));
+        if (!preferences) return;
+        PostMessageA(main_, WM_COMMAND, CMD_PREFERENCES, 0);
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] { return (prefs_ = FindProcessWindow(tarvo_.pi.dwProcessId, nullptr, PrefTitle)) != nullptr; },
+            WINDOW_BUDGET_MS));
+    }
+    std::string Status() { return Text(FindControl(prefs_, 355)); }
+    // Presses one of the page's buttons and waits for the status field to say so.
+    ::testing::AssertionResult Press(int button, const std::string& status) {
+        PostMessageA(prefs_, WM_COMMAND, button, 0);
+        if (winharness::PumpUntil([&] { return Status() == status; }, WINDOW_BUDGET_MS))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "status reads '" << Status() << "'";
+    }
+    void SetField(int id, const std::string& text) {
+        HWND field = FindControl(prefs_, id);
+        ASSERT_NE(field, nullptr) << id;
+        SendMessageTimeoutA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                            SMTO_ABORTIFHUNG, 5000, nullptr);
+    }
+    uint16_t port_ = 0;
+    std::string root_;
+    Program tarvo_;
+    HWND main_ = nullptr;
+    HWND prefs_ = nullptr;
+};
+
+// A headless browser's look at a page of the listener: its screenshot (name.png) and its DOM
+// (name.dom) kept in the pages directory; false with the reason when the browser failed.
+inline bool BrowserLook(uint16_t port, const std::string& uri, const std::string& name,
+                        std::string* dom, std::string* error) {
+    std::string out = WEB_SHOT_DIR;
+    std::string url = "http://127.0.0.1:" + std::to_string(port) + uri;
+    std::string flags = "--headless --no-sandbox --disable-gpu --window-size=900,600 ";
+    if (!JxtRunUnixCommandToEnd("cd '" + out + "' && chromium " + flags + "--screenshot=" + name +
+                                    ".png '" + url + "' >/dev/null 2>&1",
+                                error) ||
+        !JxtRunUnixCommandToEnd("chromium " + flags + "--dump-dom '" + url + "' > '" + out + "/" +
+                                    name + ".dom' 2>/dev/null",
+                                error))
+        return false;
+    *dom = ShellReadFile(JxtWinPath(out) + "\\" + name + ".dom");
+    return true;
+}
