@@ -101,7 +101,8 @@ void JXLAheadHandOut(JXLConnection& c, JXHOBJ hobj, JXLONG options, JXLONG buffe
     JXWBuilder taken;
     JXWBuildTaken(taken, hobj, JXWAheadMark{h.epoch, h.taken});
     if (JXLONG broken = JXLSendOnly(c, taken)) {
-        // Not known to be taken, it goes back to the queue: it must not be handed out too.
+        // The connection is gone, and with it what was sent ahead and not handed out (the
+        // queue manager drops it): the get reports the broken connection.
         out->cc = JXCC_FAILED;
         out->reason = broken;
         return;

@@ -287,6 +287,22 @@ void JXSEngine::AheadStop(JXSConn* c) {
     }
 }
 
+void JXSEngine::AheadAbandon(JXSConn* c) {
+    // The client says what it handed out, but on a connection that broke its last words may
+    // be lost: a process killed with messages sent ahead unread resets its connection, and
+    // the queue manager's side then loses what it had not read yet. Any message sent ahead may
+    // therefore have been handed out, and giving it back could deliver it twice. Only
+    // non-persistent messages outside a unit of work go ahead, which a broken connection may
+    // lose in any case; a close or a disconnect gives back exactly what was not handed out.
+    JXSLock lock(s_->mu);
+    for (const auto& [hobj, h] : c->handles) {
+        JXSAhead* ah = JXSStreamOf(h.get());
+        if (!ah) continue;
+        ah->takenUpTo = ah->lastSent.load();
+        JXSAheadSettle(*s_, *h);
+    }
+}
+
 void JXSAheadSettleAll(JXSEngineState& s) {
     for (JXSConn* c : s.conns)
         for (const auto& [hobj, h] : c->handles)

@@ -295,6 +295,9 @@ class JXSEngine {
     // Ends the senders of a connection's streams (before it is disconnected, which gives back
     // what they sent and was not taken).
     void AheadStop(JXSConn* conn);
+    // A connection ended without a disconnect (the client killed, the network gone): whatever
+    // was sent ahead on it counts as taken and is dropped, never given back (see jxsahead.cpp).
+    void AheadAbandon(JXSConn* conn);
     JXSResult Inq(JXSConn* conn, JXLONG hobj, const std::vector<JXLONG>& selectors, JXLONG intCount,
                   JXLONG charLength, std::vector<JXLONG>* ints, std::string* chars);
     JXSResult Set(JXSConn* conn, JXLONG hobj, const std::vector<JXLONG>& selectors,

@@ -37,21 +37,6 @@ void JXSSendError(JXSSession& ses, uint32_t requestId, JXLONG reason,
     ses.Send(frame.data(), frame.size());
 }
 
-// The client says which messages sent ahead it handed out before each get returns: what it
-// said before its connection broke is still read, so that none of those goes back to a queue.
-void JXSDrainTaken(JXSSession& ses, JXWAssembler& assembler) {
-    if (!ses.conn || ses.senders.empty()) return;
-    std::vector<uint8_t> frame;
-    while (JXWReadFrame(ses.sock, &assembler, &frame, 0, 1000) == JXWS_OK) {
-        JXWReader r(frame.data(), frame.size());
-        int32_t hobj = 0;
-        JXWAheadMark mark;
-        if (r.Status() == JXW_OK && r.Header().op == JXWOP_TAKEN &&
-            JXWReadTaken(r, &hobj, &mark) == JXW_OK)
-            ses.server->Engine().AheadTaken(ses.conn, hobj, mark.epoch, mark.seq);
-    }
-}
-
 void JXSSenderLoop(JXSSession* ses, JXSConn* c, JXLONG hobj, uint32_t epoch,
                    JXSSession::Sender* me) {
     JXSEngine& e = ses->server->Engine();
@@ -167,11 +152,13 @@ void JXSSessionLoop(std::shared_ptr<JXSSession> ses) {
         }
         if (!keep) break;
     }
-    JXSDrainTaken(*ses, assembler);
+    // The senders stop first: what they would send now reaches nobody.
+    JXSStopSenders(*ses);
     assembler = JXWAssembler();
     giveBack();
-    JXSStopSenders(*ses);
     if (ses->conn) {
+        // Ended without a disconnect: what was sent ahead is not given back.
+        server.Engine().AheadAbandon(ses->conn);
         server.Engine().Disconnect(ses->conn);
         ses->conn = nullptr;
     }

@@ -1,10 +1,12 @@
 // Read ahead through the client core over TCP against a queue manager served in this process:
 // which opens and gets have their messages sent ahead, that every other kind of get returns
-// what it returns without read ahead, that the window a get grants is kept, and that a close or
-// a client killed with messages sent ahead loses none and delivers none twice.
+// what it returns without read ahead, that the window a get grants is kept, and that a close
+// gives back what was sent ahead and not handed out, while a client killed drops it: no message
+// is delivered twice, and no persistent one is lost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -451,34 +453,75 @@ TEST_F(ReadAhead, TheWindowAGetGrantsIsKept) {
         EXPECT_EQ(next.mark.seq, uint64_t(row.sentFirst + 1));
         EXPECT_EQ(engine_->SentAhead("Q.A"), row.sentFirst);
         EXPECT_EQ(engine_->Depth("Q.A"), 9 - row.sentFirst);
-        // Closed with the connection: what was not handed out goes back.
+        // Closed, then the connection: what was not handed out goes back.
+        JXWBuilder closing(JXWOP_CLOSE, 5);
+        closing.AddI32(JXWT_HOBJ, hobj);
+        closing.AddI32(JXWT_OPTIONS, JXCO_NONE);
+        ASSERT_TRUE(JxtSend(sock, closing));
+        do
+            ASSERT_EQ(JXWReadFrame(sock, &assembler, &frame, 10000, 10000), JXWS_OK);
+        while (JXWReader(frame.data(), frame.size()).Header().op != (JXWOP_CLOSE | JXW_REPLY));
+        EXPECT_EQ(engine_->SentAhead("Q.A"), 0);
         JXWClose(sock);
         EXPECT_TRUE(engine_->AwaitSentAhead("Q.A", 0, 30000));
         EXPECT_EQ(Drain("Q.A").size(), 9u);
     }
 }
 
-// A client killed with messages sent ahead: what it handed out before it died is gone from the
-// queue, and everything else is back on it, in order; none is lost and none is there twice.
-// It is killed while it waits with the rest sent ahead, or by itself the moment a get returned
-// (what it said of that get may still be on its way to the queue manager).
-TEST_F(ReadAhead, AClientKilledWithMessagesSentAheadLosesNoneAndGetsNoneTwice) {
-    struct Row {
-        int handedOut;
-        bool atOnce;
+// How a client's end settles the messages sent ahead of its gets. A close or a disconnect
+// says exactly what the client handed out: the rest is back on the queue, in order. A client
+// killed may have handed out any message sent ahead (what it said of its last gets can be lost
+// with its connection), so those are dropped, never given back: no message comes to a second
+// application, and only non-persistent ones may be lost, as on any broken connection. A
+// persistent message never goes ahead, so it is never lost. What had not gone ahead stays.
+TEST_F(ReadAhead, AClosedClientGivesBackAndAKilledOneDropsWhatWentAheadNoneTwice) {
+    enum End {
+        KILLED_WAITING, // killed while it waits, with the rest sent ahead
+        KILLED_AT_ONCE, // killed by itself the moment a get returned
+        CLOSED,         // closed the handle, then killed by itself at once
+        DISCONNECTED,   // disconnected without closing, then killed by itself at once
     };
-    for (Row row : {Row{1, false}, Row{50, false}, Row{99, false}, Row{100, false}, Row{1, true},
-                    Row{37, true}}) {
-        int handedOut = row.handedOut;
-        SCOPED_TRACE(std::to_string(handedOut) + " handed out" + (row.atOnce ? ", at once" : ""));
-        Fill("Q.A", "k", 100);
+    struct Row {
+        const char* name;
+        int handedOut;
+        End end;
+        int persistentEvery = 0; // every n-th message persistent, 0 for none
+    };
+    const Row rows[] = {
+        {"1 handed out, killed waiting", 1, KILLED_WAITING},
+        {"50 handed out, killed waiting", 50, KILLED_WAITING},
+        {"99 handed out, killed waiting", 99, KILLED_WAITING},
+        {"100 handed out, killed waiting", 100, KILLED_WAITING},
+        {"1 handed out, killed at once", 1, KILLED_AT_ONCE},
+        {"37 handed out, killed at once", 37, KILLED_AT_ONCE},
+        {"20 handed out, closed", 20, CLOSED},
+        {"1 handed out, closed", 1, CLOSED},
+        {"20 handed out, disconnected", 20, DISCONNECTED},
+        {"10 handed out of some persistent, killed waiting", 10, KILLED_WAITING, 4},
+        {"37 handed out of some persistent, killed at once", 37, KILLED_AT_ONCE, 4},
+        {"20 handed out of some persistent, closed", 20, CLOSED, 4},
+    };
+    constexpr int total = 100, window = 64;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int handedOut = row.handedOut;
+        auto persistent = [&](int i) { return row.persistentEvery && i % row.persistentEvery == 0; };
+        {
+            JXHCONN writer = Connect();
+            JXHOBJ out = Open(writer, "Q.A", JXOO_OUTPUT);
+            for (int i = 1; i <= total; ++i)
+                PutOne(writer, out, "k " + std::to_string(i), 5, persistent(i));
+        }
         int pipeFd[2];
         ASSERT_EQ(pipe(pipeFd), 0);
         pid_t child = fork();
         if (child == 0) {
-            // The client: gets what it is to hand out, says so after each get, then waits
-            // to be killed with the rest sent ahead of gets it will never make.
+            // The client: gets what it is to hand out, says so after each get, then ends as
+            // the row says, with the rest sent ahead of gets it will never make.
             close(pipeFd[0]);
+            auto say = [&](const std::string& line) {
+                if (write(pipeFd[1], line.data(), line.size()) < 0) _exit(2);
+            };
             JXHCONN h = JXHC_UNUSABLE_HCONN;
             JXLONG cc, rc;
             char name[48] = "QMN";
@@ -495,13 +538,24 @@ TEST_F(ReadAhead, AClientKilledWithMessagesSentAheadLosesNoneAndGetsNoneTwice) {
                 char buffer[64];
                 JXLONG length = 0;
                 JXLGet(JXL_SERVER, h, o, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
-                std::string line =
-                    rc ? "failed " + std::to_string(rc) : std::string(buffer, size_t(length));
-                line += "\n";
-                if (write(pipeFd[1], line.data(), line.size()) < 0) _exit(2);
-                if (row.atOnce && i + 1 == handedOut) kill(getpid(), SIGKILL);
+                say((rc ? "failed " + std::to_string(rc) : std::string(buffer, size_t(length))) +
+                    "\n");
+                if (row.end == KILLED_AT_ONCE && i + 1 == handedOut) kill(getpid(), SIGKILL);
             }
-            if (write(pipeFd[1], "held\n", 5) < 0) _exit(2);
+            if (row.end == CLOSED || row.end == DISCONNECTED) {
+                if (row.end == CLOSED)
+                    JXLClose(JXL_SERVER, h, &o, JXCO_NONE, &cc, &rc);
+                else
+                    JXLDisc(JXL_SERVER, &h, &cc, &rc);
+                say("ended " + std::to_string(rc) + "\n");
+                kill(getpid(), SIGKILL);
+            }
+            // A request answered after the last take: what it said of its gets has arrived.
+            JXOD other = JXOD_DEFAULT;
+            JXWPad(other.ObjectName, 48, "Q.B");
+            JXHOBJ b = JXHO_UNUSABLE_HOBJ;
+            JXLOpen(JXL_SERVER, h, &other, JXOO_OUTPUT, &b, &cc, &rc);
+            say("held " + std::to_string(rc) + "\n");
             for (;;)
                 pause();
         }
@@ -510,26 +564,50 @@ TEST_F(ReadAhead, AClientKilledWithMessagesSentAheadLosesNoneAndGetsNoneTwice) {
         char buffer[4096];
         ssize_t n;
         // Until it says it waits, or (killed by itself) its end of the pipe closes.
-        while (said.find("held\n") == std::string::npos &&
+        while (said.find("held") == std::string::npos &&
                (n = read(pipeFd[0], buffer, sizeof buffer)) > 0)
             said.append(buffer, size_t(n));
         close(pipeFd[0]);
-        if (!row.atOnce) {
-            ASSERT_NE(said.find("held\n"), std::string::npos) << said;
-            // The rest were sent ahead (the window allows 64 of them).
-            long ahead = std::min(64, 100 - handedOut);
-            EXPECT_TRUE(engine_->AwaitSentAhead("Q.A", ahead, 30000))
-                << engine_->SentAhead("Q.A");
+        // The messages that could go ahead after those handed out: up to the window, and up
+        // to the next persistent message, which only a get takes.
+        int run = 0;
+        while (handedOut + run < total && run < window && !persistent(handedOut + run + 1))
+            ++run;
+        if (row.end == KILLED_WAITING) {
+            ASSERT_NE(said.find("held 0\n"), std::string::npos) << said;
+            EXPECT_TRUE(engine_->AwaitSentAhead("Q.A", run, 30000)) << engine_->SentAhead("Q.A");
             kill(child, SIGKILL);
         }
         waitpid(child, nullptr, 0);
-        ASSERT_TRUE(engine_->AwaitSentAhead("Q.A", 0, 30000));
+        // Until the queue manager has seen the client's connection end.
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (engine_->Dump().find("read ahead connection") != std::string::npos &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(engine_->Dump().find("read ahead connection"), std::string::npos);
+        EXPECT_EQ(engine_->SentAhead("Q.A"), 0);
         std::vector<std::string> got;
         for (size_t at = 0, end; (end = said.find('\n', at)) != std::string::npos; at = end + 1)
             got.push_back(said.substr(at, end - at));
-        if (!row.atOnce) got.pop_back(); // "held"
+        if (row.end != KILLED_AT_ONCE) {
+            ASSERT_FALSE(got.empty());
+            EXPECT_EQ(got.back(), row.end == KILLED_WAITING ? "held 0" : "ended 0");
+            got.pop_back();
+        }
         EXPECT_EQ(got, Numbered("k", 1, handedOut));
-        EXPECT_EQ(Drain("Q.A"), Numbered("k", handedOut + 1, 100));
+        // What is left is the queue's tail from its first message on: none handed out is
+        // there again, none not sent ahead is gone.
+        std::vector<std::string> left = Drain("Q.A");
+        int from = total - int(left.size()) + 1;
+        EXPECT_EQ(left, Numbered("k", from, total));
+        if (row.end == KILLED_WAITING) {
+            EXPECT_EQ(from, handedOut + run + 1); // exactly those sent ahead are dropped
+        } else if (row.end == KILLED_AT_ONCE) {
+            EXPECT_GT(from, handedOut);
+            EXPECT_LE(from, handedOut + run + 1);
+        } else {
+            EXPECT_EQ(from, handedOut + 1); // every one not handed out is back
+        }
     }
 }
 
