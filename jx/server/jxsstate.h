@@ -229,7 +229,8 @@ class JXSConn;
 
 // The messages sent ahead of the gets on a handle (read ahead): a stream that one get started,
 // serving the later gets that ask what it asked. They have left the queue, and go back to their
-// places unless the client says it took them.
+// places unless the client says it took them, or its connection ends without a close (then
+// they are dropped: see JXSEngine::AheadAbandon).
 struct JXSAhead {
     JXSAhead() = default;
     JXSAhead(const JXSAhead&) = delete;
