@@ -3,7 +3,8 @@
 // them as AHEAD frames, numbered within a stream that the get's reply names, and no more than
 // the window beyond those the client has handed out. The client says which it handed out with
 // TAKEN frames before its get returns, so that a close, another kind of get on the handle or a
-// broken connection gives back exactly the rest. Every field is checked before it is used.
+// disconnect gives back exactly the rest; a connection that breaks drops them instead (its last
+// TAKEN frames may be lost with it). Every field is checked before it is used.
 #pragma once
 
 #include <cstdint>
