@@ -38,6 +38,7 @@ struct MYListBlock {
     int sizeNotify;
     int selectNotify;
     int parentScrolls; // the parent answered UM_LB_SCROLLNEED nonzero: it handles the bars
+    int settling;      // the bars are being set on resuming: a size they cause sets none
 };
 
 struct MYBuddyBlock {

@@ -599,7 +599,7 @@ void MYxOnListSize(MYListBlock* b, int width, int height) {
         b->scrollNeeded = need;
         b->parentScrolls = SendMessageA(GetParent(b->window), UM_LB_SCROLLNEED, need, 0) != 0;
     }
-    MYxUpdateBars(b, true, true);
+    if (!b->settling) MYxUpdateBars(b, true, true);
 }
 
 void MYxSetItemHeight(MYListBlock* b, int height) {
@@ -617,6 +617,36 @@ void MYxOnSetFont(MYListBlock* b, HFONT font, bool redraw) {
     if (redraw) MYxRepaintAll(b);
 }
 
+// The pages of both bars as they will be once the bars the extents need are shown and those
+// they do not need are gone: a bar that appears narrows the rows, and one set with its page
+// before would be set again, with the other's, as the window's size changes. The size that
+// comes then sets them as well where this guess was wrong. A list shown beside its buddy is
+// left to its size (its rows are as high as the lower of the two).
+void MYxSettlePages(MYListBlock* b) {
+    if (b->parentScrolls || b->itemHeight <= 0 || (b->partner && IsWindowVisible(b->partner)))
+        return;
+    RECT client;
+    if (!GetClientRect(b->window, &client)) return;
+    LONG style = GetWindowLongA(b->window, GWL_STYLE);
+    int across = GetSystemMetrics(SM_CXVSCROLL), down = GetSystemMetrics(SM_CYHSCROLL);
+    // The client without the bars shown now.
+    int width = client.right + ((style & WS_VSCROLL) ? across : 0);
+    int height = client.bottom + ((style & WS_HSCROLL) ? down : 0);
+    bool vertical = false, horizontal = false;
+    int w = width, rows = height / b->itemHeight;
+    for (int i = 0; i < 3; ++i) {
+        w = width - (vertical ? across : 0);
+        rows = (height - (horizontal ? down : 0)) / b->itemHeight;
+        bool v = b->v.extent > rows, h = b->h.extent > w;
+        if (v == vertical && h == horizontal) break;
+        vertical = v;
+        horizontal = h;
+    }
+    if (w <= 0 || rows < 0) return;
+    b->h.page = static_cast<int16_t>(w > 0x7FFF ? 0x7FFF : w);
+    b->v.page = static_cast<int16_t>(rows > 0x7FFF ? 0x7FFF : rows);
+}
+
 // Suspends (0) or resumes the list: resuming repaints every row (1), or only the scroll bars
 // that look different (UM_LB_RESUME_KEEP_ROWS, for a caller that repaints the rows it changed).
 void MYxSuspend(MYListBlock* b, WPARAM how) {
@@ -627,10 +657,20 @@ void MYxSuspend(MYListBlock* b, WPARAM how) {
     }
     b->h.flags &= ~SCROLL_SUSPENDED;
     b->v.flags &= ~SCROLL_SUSPENDED;
+    // Both bars are set with the pages they will have; the sizes their appearing causes then
+    // set nothing until both are set, and the bars follow the size the list has in the end.
+    MYxSettlePages(b);
+    b->settling = 1;
     if (how == UM_LB_RESUME_KEEP_ROWS)
         MYxUpdateBars(b, true, true);
     else
         MYxRefreshAll(b);
+    b->settling = 0;
+    RECT client;
+    if (GetClientRect(b->window, &client) && (client.right != b->width || client.bottom != b->height))
+        MYxOnListSize(b, client.right, client.bottom);
+    else
+        MYxUpdateBars(b, true, true);
     MYxPaintMissed(b->window, &b->missed);
 }
 

@@ -4,6 +4,8 @@
 // subtree acts on nothing, so where only its truth counts (the whole filter, an if's
 // condition) & and | stop at the first operand that decides; the values it gives are those of
 // the general evaluator.
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "filtint.h"
@@ -54,6 +56,35 @@ uint8_t FiltcOutcomes(uint8_t code) {
 // Whether a comparison holds: its outcome's bit.
 inline int32_t FiltcCompare(int32_t l, uint8_t outcomes, int32_t r) {
     return (outcomes >> ((l > r) - (l < r) + 1)) & 1;
+}
+
+// A comparison of a run in the form the run works it out in: a field against a constant as the
+// range of numbers it holds for (one range, or the numbers outside one), a field against a
+// field as its outcomes.
+FilterCompare FiltcRunCompare(const FilterStep& step) {
+    FilterCompare c;
+    c.left = static_cast<uint32_t>(step.left);
+    if (step.rightFrom == FILTER_FROM_FIELD) {
+        c.right = static_cast<uint32_t>(step.right);
+        c.outcomes = step.code;
+        return c;
+    }
+    const int64_t least = INT32_MIN, most = INT32_MAX, x = step.right;
+    bool less = step.code & FILTER_LESS, equal = step.code & FILTER_EQUAL,
+         greater = step.code & FILTER_GREATER;
+    int64_t low = less ? least : equal ? x : x + 1;
+    int64_t high = greater ? most : equal ? x : x - 1;
+    if (less && greater && !equal) { // every number but the constant
+        low = high = x;
+        c.outside = 1;
+    } else if (low > high) { // none: outside every number
+        low = least;
+        high = most;
+        c.outside = 1;
+    }
+    c.low = static_cast<uint32_t>(low);
+    c.span = static_cast<uint32_t>(high - low);
+    return c;
 }
 
 struct FiltcCompiler {
@@ -162,6 +193,16 @@ struct FiltcCompiler {
                 step.kind = FILTER_STEP_TEXT;
                 TextOperand(left, &step.leftFrom, &step.left, &step.leftLength);
                 TextOperand(right, &step.rightFrom, &step.right, &step.rightLength);
+                if (n.code == FILTER_OP_MATCH && step.rightFrom == FILTER_FROM_TEXT) {
+                    // A constant pattern's form is found once, not at every match.
+                    int start = 0, length = 0;
+                    step.wild = FilterWildFormOf(p->pool.data() + step.right, step.rightLength,
+                                                 &start, &length);
+                    if (step.wild != FILTER_WILD_GENERAL) {
+                        step.right += start;
+                        step.rightLength = static_cast<uint16_t>(length);
+                    }
+                }
             } else {
                 step.kind = FILTER_STEP_BINARY;
                 Operands(left, right, &step);
@@ -187,29 +228,69 @@ struct FiltcCompiler {
                (n.code == FILTER_OP_AND || n.code == FILTER_OP_OR) && !FiltcTextOperands(p, i);
     }
 
+    // The operands of a chain of & (or of |) as written, left to right.
+    void Chain(uint32_t i, uint8_t code, std::vector<uint32_t>* operands) const {
+        const FilterNode& n = p->nodes[i];
+        if (!Logic(i) || n.code != code) {
+            operands->push_back(i);
+            return;
+        }
+        uint32_t right = i + 1, left = i + 1 + p->nodes[right].size;
+        Chain(left, code, operands);
+        Chain(right, code, operands);
+    }
+
+    // Whether a node is a comparison of an integer field with a constant or another field, the
+    // step the code works out a run of without a branch on each.
+    bool FieldComparison(uint32_t i) const {
+        const FilterNode& n = p->nodes[i];
+        if (n.cls != FILTER_CLASS_OPERATOR || n.op == 0 || n.op == FilterOp(' ', ';') ||
+            !FiltcOutcomes(n.code) || FiltcTextOperands(p, i))
+            return false;
+        const FilterNode& r = p->nodes[i + 1];
+        const FilterNode& l = p->nodes[i + 1 + r.size];
+        auto field = [](const FilterNode& x) {
+            return x.size == 1 && FiltcIntegerLeaf(x) && x.cls == FILTER_CLASS_NAME &&
+                   x.b == FILTER_NAME_FIELD;
+        };
+        return field(l) && (field(r) || (r.size == 1 && r.cls == FILTER_CLASS_CONSTANT &&
+                                         FiltcIntegerLeaf(r)));
+    }
+
+    // Where only the truth of a chain of & (or |) counts, each operand but the last is tested
+    // as it is worked out, and the first that decides ends the chain. Nothing in the chain acts,
+    // so the operands may come in any order: the comparisons of fields first, as written (the
+    // cheapest, and a run of them is one step of the code), then the others as written.
     void Truth(uint32_t i) {
         const FilterNode& n = p->nodes[i];
         if (!Logic(i)) {
             Value(i);
             return;
         }
-        uint32_t right = i + 1, left = i + 1 + p->nodes[right].size;
         uint8_t kind = n.code == FILTER_OP_AND ? FILTER_STEP_JUMP_FALSE : FILTER_STEP_JUMP_TRUE;
-        uint32_t at = 0;
-        if (Logic(right)) {
-            Truth(right);
-            FilterStep jump;
-            jump.kind = kind;
-            at = Emit(jump);
-        } else {
-            // No jump lands after a plain value: its step tests the value itself.
-            Value(right);
-            at = static_cast<uint32_t>(p->steps.size() - 1);
-            p->steps[at].exit = kind;
+        std::vector<uint32_t> operands;
+        Chain(i, n.code, &operands);
+        std::stable_partition(operands.begin(), operands.end(),
+                              [this](uint32_t k) { return FieldComparison(k); });
+        std::vector<uint32_t> tests;
+        for (size_t k = 0; k + 1 < operands.size(); k++) {
+            uint32_t o = operands[k];
+            if (Logic(o)) {
+                Truth(o);
+                FilterStep jump;
+                jump.kind = kind;
+                tests.push_back(Emit(jump));
+            } else {
+                // No jump lands after a plain value: its step tests the value itself.
+                Value(o);
+                tests.push_back(static_cast<uint32_t>(p->steps.size() - 1));
+                p->steps[tests.back()].exit = kind;
+            }
+            depth--;
         }
-        depth--;
-        Truth(left);
-        p->steps[at].jump = static_cast<uint32_t>(p->steps.size());
+        Truth(operands.back());
+        for (uint32_t at : tests)
+            p->steps[at].jump = static_cast<uint32_t>(p->steps.size());
     }
 
     // The code of one node, ended; 0 when it would hold too many values at once.
@@ -285,8 +366,14 @@ inline void FiltcCompareField(const FilterBinding* b, const FilterStep& s, int32
 
 void FilterCompileCode(FilterProgram* p) {
     p->entryNames.clear();
+    p->boundFields.clear();
+    p->boundFieldAt.clear();
     for (size_t i = 0; i < p->names.size(); i++) {
         const FilterName& name = p->names[i];
+        if (name.kind == FILTER_NAME_FIELD) {
+            p->boundFields.push_back(&name.field);
+            p->boundFieldAt.push_back(static_cast<uint32_t>(p->entryNames.size()));
+        }
         if (name.kind == FILTER_NAME_FIELD || (name.kind == FILTER_NAME_VARIABLE && name.perObject))
             p->entryNames.push_back(static_cast<uint32_t>(i));
     }
@@ -313,9 +400,92 @@ void FilterCompileCode(FilterProgram* p) {
         p->valueCode[i] = compiler.Code(i, false);
         covered = i + nodes[i].size;
     }
+    // The runs of comparisons of fields each tested with the same jump.
+    std::vector<FilterStep>& steps = p->steps;
+    for (size_t k = steps.size(); k-- > 0;) {
+        FilterStep& s = steps[k];
+        if (s.kind != FILTER_STEP_COMPARE_FIELD || !s.exit) continue;
+        const FilterStep* next = k + 1 < steps.size() ? &steps[k + 1] : nullptr;
+        bool alike = next && next->kind == FILTER_STEP_COMPARE_FIELD && next->exit == s.exit &&
+                     next->jump == s.jump && next->run < 0xFFFF;
+        s.run = static_cast<uint16_t>(alike ? next->run + 1 : 1);
+    }
+    p->compares.clear();
+    for (size_t k = 0; k < steps.size(); k++) {
+        FilterStep& s = steps[k];
+        if (s.kind != FILTER_STEP_COMPARE_FIELD || s.run < 2) continue;
+        s.compare = static_cast<uint32_t>(p->compares.size() + 1);
+        for (int fields = 0; fields < 2; fields++)
+            for (size_t j = k; j < k + s.run; j++)
+                if ((steps[j].rightFrom == FILTER_FROM_FIELD) == (fields == 1))
+                    p->compares.push_back(FiltcRunCompare(steps[j]));
+        s.ranges = 0;
+        for (size_t j = k; j < k + s.run; j++)
+            s.ranges = static_cast<uint16_t>(s.ranges + (steps[j].rightFrom != FILTER_FROM_FIELD));
+        k += s.run - 1; // a step inside a run has none: code entering there goes step by step
+    }
+    // A whole filter whose code begins with such a run, which ends the code where it decides.
+    p->leadRun = 0;
+    if (!p->truthCode.empty() && p->truthCode[0]) {
+        const FilterStep& s = steps[p->truthCode[0] - 1];
+        if (s.kind == FILTER_STEP_COMPARE_FIELD && s.compare &&
+            steps[s.jump].kind == FILTER_STEP_END)
+            p->leadRun = p->truthCode[0];
+    }
 }
 
+namespace {
+
+// Kept out of line: its value stack would otherwise be set up for every run that decides.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+bool FiltcRunSteps(const FilterContext* c, const FilterProgram* p, uint32_t at, int32_t* value,
+                   bool* set);
+
+// Whether a run of comparisons of fields tested alike decides: it then sends the code on at its
+// jump with the truth it jumps with (none acts, so all are worked out, without a branch on each
+// outcome).
+inline bool FiltcRunDecides(const FilterProgram* p, const FilterBinding* b, const FilterStep* s) {
+    const bool jumpTrue = s->exit == FILTER_STEP_JUMP_TRUE;
+    if (s->compare) return FilterRunDecides(p, b, *s);
+    // Code that goes on inside a run: its comparisons step by step.
+    bool decides = false;
+    int32_t v = 0;
+    bool vs = false;
+    for (const FilterStep *t = s, *end = s + s->run; t < end; t++) {
+        FiltcCompareField(b, *t, &v, &vs);
+        decides |= (vs && v != 0) == jumpTrue;
+    }
+    return decides;
+}
+
+} // namespace
+
 bool FilterRunCode(const FilterContext* c, const FilterProgram* p, uint32_t at, int32_t* value,
+                   bool* set) {
+    const FilterBinding* b = c->bindings.data();
+    const FilterStep* steps = p->steps.data();
+    // Code that begins with a run of comparisons, as a filter of them joined by & does: where
+    // the run decides and its jump ends the code, that is all there is to work out; where it
+    // does not, the code goes on after it (the run leaves no value behind).
+    if (steps[at].kind == FILTER_STEP_COMPARE_FIELD && steps[at].run > 1 &&
+        steps[steps[at].jump].kind == FILTER_STEP_END) {
+        if (FiltcRunDecides(p, b, steps + at)) {
+            bool truth = steps[at].exit == FILTER_STEP_JUMP_TRUE;
+            *value = truth;
+            *set = true;
+            return true;
+        }
+        at += steps[at].run;
+    }
+    return FiltcRunSteps(c, p, at, value, set);
+}
+
+namespace {
+
+// The code step by step.
+bool FiltcRunSteps(const FilterContext* c, const FilterProgram* p, uint32_t at, int32_t* value,
                    bool* set) {
     int32_t values[FILTER_CODE_STACK];
     bool sets[FILTER_CODE_STACK];
@@ -353,7 +523,9 @@ bool FilterRunCode(const FilterContext* c, const FilterProgram* p, uint32_t at, 
             // No operand is handed on here: unset gives unset.
             if (s->code == FILTER_OP_MATCH) {
                 vs = ls && rs;
-                v = vs && FilterMatchWild(lt, ln, rt, rn);
+                v = vs && (s->wild ? FilterMatchForm(static_cast<FilterWildForm>(s->wild), lt, ln,
+                                                     rt, rn)
+                                   : FilterMatchWild(lt, ln, rt, rn));
                 break;
             }
             vs = ls && rs && FilterTextInteger(lt, ln, s->code, rt, rn, &v);
@@ -364,25 +536,19 @@ bool FilterRunCode(const FilterContext* c, const FilterProgram* p, uint32_t at, 
             // A field against a constant or a field. A run of them joined alike by & or |
             // (each tested with the same jump) is worked out whole, without a branch on each
             // outcome: none acts, and the run goes where any of them that decides would send it.
-            const uint8_t exit = s->exit;
-            const uint32_t jump = s->jump;
-            bool decides = false, grouped = false;
-            for (;;) {
-                FiltcCompareField(b, *s, &v, &vs);
-                grouped = exit && s->exit == exit && s->jump == jump;
-                if (!grouped) break;
-                decides |= (vs && v != 0) == (exit == FILTER_STEP_JUMP_TRUE);
-                if (s[1].kind != FILTER_STEP_COMPARE_FIELD) break;
-                s++;
-            }
-            if (decides) {
-                values[top] = exit == FILTER_STEP_JUMP_TRUE;
-                sets[top] = true;
-                top++;
-                s = steps + jump - 1;
+            if (s->run > 1) {
+                const bool jumpTrue = s->exit == FILTER_STEP_JUMP_TRUE;
+                if (FiltcRunDecides(p, b, s)) {
+                    values[top] = jumpTrue;
+                    sets[top] = true;
+                    top++;
+                    s = steps + s->jump - 1;
+                    continue;
+                }
+                s += s->run - 1; // every value of the run is dropped
                 continue;
             }
-            if (grouped) continue; // every value of the run is dropped
+            FiltcCompareField(b, *s, &v, &vs);
             break;
         }
         case FILTER_STEP_JUMP_FALSE:
@@ -440,3 +606,5 @@ bool FilterRunCode(const FilterContext* c, const FilterProgram* p, uint32_t at, 
         top++;
     }
 }
+
+} // namespace

@@ -155,6 +155,44 @@ bool FilterMatchWild(const char* text, int textLength, const char* pattern, int 
     return p == patternLength;
 }
 
+FilterWildForm FilterWildFormOf(const char* pattern, int length, int* start, int* textLength) {
+    int from = 0, to = length;
+    while (from < to && pattern[from] == '*')
+        from++;
+    while (to > from && pattern[to - 1] == '*')
+        to--;
+    for (int i = from; i < to; i++)
+        if (pattern[i] == '*' || pattern[i] == '?') return FILTER_WILD_GENERAL;
+    *start = from;
+    *textLength = to - from;
+    bool leading = from > 0, trailing = to < length;
+    if (leading && trailing) return FILTER_WILD_INFIX;
+    if (leading) return FILTER_WILD_SUFFIX;
+    if (trailing) return FILTER_WILD_PREFIX;
+    return FILTER_WILD_EXACT;
+}
+
+bool FilterMatchForm(FilterWildForm form, const char* text, int textLength, const char* part,
+                     int partLength) {
+    auto same = [&](int at) { return std::memcmp(text + at, part, size_t(partLength)) == 0; };
+    if (textLength < partLength) return false;
+    switch (form) {
+    case FILTER_WILD_EXACT:
+        return textLength == partLength && same(0);
+    case FILTER_WILD_PREFIX:
+        return same(0);
+    case FILTER_WILD_SUFFIX:
+        return same(textLength - partLength);
+    case FILTER_WILD_INFIX:
+        // Never empty: stars on both sides of nothing are stars before nothing.
+        for (int at = 0; at + partLength <= textLength; at++)
+            if (text[at] == part[0] && same(at)) return true;
+        return false;
+    default:
+        return FilterMatchWild(text, textLength, part, partLength);
+    }
+}
+
 bool FilterTextInteger(const char* s, int m, uint8_t code, const char* t, int n, int32_t* r) {
     switch (code) {
     case FILTER_OP_MATCH:
@@ -733,6 +771,18 @@ bool FilterEvalBinary(const FilterValue& right, uint16_t op, const FilterValue& 
     return FiltvReal(a, op, b, r);
 }
 
+namespace {
+
+// Where the program's fields go as an entry is bound: the cells of their names' bindings.
+void FiltvPlaceCells(FilterContext* c, const FilterProgram* p) {
+    c->boundCells.clear();
+    if (!p || c->bindings.size() != p->names.size()) return;
+    for (uint32_t at : p->boundFieldAt)
+        c->boundCells.push_back(&c->bindings[p->entryNames[at]].cell);
+}
+
+} // namespace
+
 void FilterResetContext(FilterContext* c, const FilterProgram* program, int selectionMode) {
     c->first = 1;
     c->last = c->index = c->items = c->rescan = c->scan = 0;
@@ -741,6 +791,7 @@ void FilterResetContext(FilterContext* c, const FilterProgram* program, int sele
     c->program = program;
     c->selectionMode = selectionMode;
     c->bindings.assign(program ? program->names.size() : 0, FilterBinding());
+    FiltvPlaceCells(c, program);
     if (!program) return;
     for (size_t i = 0; i < program->names.size(); i++) {
         const FilterName& name = program->names[i];
@@ -749,26 +800,58 @@ void FilterResetContext(FilterContext* c, const FilterProgram* program, int sele
     }
 }
 
+bool FilterEntry::CellsOf(const FilterField* const* fields, size_t n, FilterCell* const* cells,
+                          size_t* missing) {
+    for (size_t k = 0; k < n; k++) {
+        *cells[k] = FilterCell();
+        if (!Cell(*fields[k], cells[k])) {
+            *missing = k;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FilterEntry::Bind(const FilterField* const* fields, size_t n, FilterCell* const* cells,
+                       size_t* missing) {
+    ClearCellMarks();
+    ClearFlags(FILTER_ENTRY_FLASH | FILTER_ENTRY_FLASH_CELL);
+    return CellsOf(fields, n, cells, missing);
+}
+
 int FilterBindEntry(FilterContext* c, std::string* error) {
     const FilterProgram* p = c->program;
     if (!p) return 0;
     if (c->bindings.size() != p->names.size()) FilterResetContext(c, p, c->selectionMode);
     FilterEntry* entry = c->entry;
-    if (entry) {
-        entry->ClearCellMarks();
-        entry->ClearFlags(FILTER_ENTRY_FLASH | FILTER_ENTRY_FLASH_CELL);
+    // The fields first, in one call to the entry, straight into their bindings; the names
+    // before a field it has no column for are bound as when they were bound one by one, the
+    // rest not.
+    size_t fields = p->boundFields.size(), missing = fields;
+    if (c->boundCells.size() != fields) FiltvPlaceCells(c, p);
+    if (entry && !entry->Bind(p->boundFields.data(), fields, c->boundCells.data(), &missing)) {
+        if (missing >= fields) missing = 0;
+    } else {
+        missing = fields;
+        if (!entry)
+            for (FilterCell* cell : c->boundCells)
+                *cell = FilterCell();
     }
+    // Fields alone: no variable of the object to bind.
+    if (missing == fields && fields == p->entryNames.size()) return 0;
+    size_t stop = missing < fields ? p->boundFieldAt[missing] : p->entryNames.size();
     std::string object;
     bool objectRead = false;
-    for (uint32_t i : p->entryNames) {
+    for (size_t at = 0; at < p->entryNames.size(); at++) {
+        uint32_t i = p->entryNames[at];
         const FilterName& name = p->names[i];
         FilterBinding& b = c->bindings[i];
+        if (at == stop) {
+            if (error) *error = "Variable " + name.text + " not found.";
+            return 1;
+        }
         if (name.kind == FILTER_NAME_FIELD) {
-            b.cell = FilterCell();
-            if (entry && !entry->Cell(name.field, &b.cell)) {
-                if (error) *error = "Variable " + name.text + " not found.";
-                return 1;
-            }
+            continue; // bound above
         } else if (name.kind == FILTER_NAME_VARIABLE && name.perObject) {
             if (!objectRead && entry) object = entry->ObjectName();
             objectRead = true;
@@ -778,6 +861,18 @@ int FilterBindEntry(FilterContext* c, std::string* error) {
     return 0;
 }
 
+namespace {
+
+// The whole program through the evaluation slots: kept apart, so that the code's path has no
+// slot to make.
+FILTV_OUT_OF_LINE int32_t FiltvEvaluateWhole(FilterContext* c, const FilterProgram* program) {
+    FilterValue value;
+    FiltvEval(c, program, 0, &value);
+    return FilterOperandValue(value);
+}
+
+} // namespace
+
 int FilterEvaluate(const FilterProgram* program, FilterContext* c, int32_t* result) {
     if (!program || program->nodes.empty()) {
         *result = 1;
@@ -785,17 +880,24 @@ int FilterEvaluate(const FilterProgram* program, FilterContext* c, int32_t* resu
     }
     if (c->program != program || c->bindings.size() != program->names.size())
         FilterResetContext(c, program, c->selectionMode);
-    // Where the whole filter is an & of integer subtrees only its truth counts.
+    // Where the whole filter is an & of integer subtrees only its truth counts; most entries are
+    // decided by the comparisons of fields it begins with, if it does.
     int32_t number = 0;
     bool set = false;
-    if (!c->plainEvaluation && !program->truthCode.empty() && program->truthCode[0] &&
-        FilterRunCode(c, program, program->truthCode[0] - 1, &number, &set)) {
+    uint32_t start = program->truthCode.empty() ? 0 : program->truthCode[0];
+    if (!c->plainEvaluation && program->leadRun) {
+        const FilterStep& run = program->steps[program->leadRun - 1];
+        if (FilterRunDecides(program, c->bindings.data(), run)) {
+            *result = run.exit == FILTER_STEP_JUMP_TRUE;
+            return 0;
+        }
+        start = program->leadRun + run.run; // the code after the run, plus one
+    }
+    if (!c->plainEvaluation && start && FilterRunCode(c, program, start - 1, &number, &set)) {
         *result = set ? number : 0;
         return 0;
     }
-    FilterValue value;
-    FiltvEval(c, program, 0, &value);
-    *result = FilterOperandValue(value);
+    *result = FiltvEvaluateWhole(c, program);
     return 0;
 }
 

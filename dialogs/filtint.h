@@ -132,6 +132,44 @@ enum FilterStepOperand : uint8_t {
     FILTER_FROM_TEXT_FIELD,
 };
 constexpr uint8_t FILTER_LESS = 0x1, FILTER_EQUAL = 0x2, FILTER_GREATER = 0x4;
+// The forms of a constant wildcard pattern the code matches without FilterMatchWild: a text
+// without "*" or "?" (the same text), and one with stars only before and after such a text
+// (a text that begins with it, ends with it, or holds it).
+enum FilterWildForm : uint8_t {
+    FILTER_WILD_GENERAL,
+    FILTER_WILD_EXACT,
+    FILTER_WILD_PREFIX,
+    FILTER_WILD_SUFFIX,
+    FILTER_WILD_INFIX,
+};
+// The form of a pattern, and where its text without the stars lies in it.
+FilterWildForm FilterWildFormOf(const char* pattern, int length, int* start, int* textLength);
+// A match of a text against a pattern of a form other than the general one, given its text.
+bool FilterMatchForm(FilterWildForm form, const char* text, int textLength, const char* part,
+                     int partLength);
+// Whether a run of comparisons of fields tested alike decides, from the first step of the run
+// (one with compares): its truths gathered without a branch on any.
+inline bool FilterRunDecides(const FilterProgram* p, const FilterBinding* b, const FilterStep& s) {
+    const FilterCompare* t = p->compares.data() + (s.compare - 1);
+    const FilterCompare *ranges = t + s.ranges, *end = t + s.run;
+    unsigned all = 1, any = 0;
+    for (; t < ranges; t++) {
+        const FilterCell& cell = b[t->left].cell;
+        unsigned in = static_cast<uint32_t>(cell.number) - t->low <= t->span;
+        unsigned truth = cell.set & (in ^ t->outside);
+        all &= truth;
+        any |= truth;
+    }
+    for (; t < end; t++) {
+        const FilterCell& l = b[t->left].cell;
+        const FilterCell& r = b[t->right].cell;
+        unsigned outcome = (l.number > r.number) - (l.number < r.number) + 1;
+        unsigned truth = (l.set & r.set) & (t->outcomes >> outcome);
+        all &= truth;
+        any |= truth;
+    }
+    return s.exit == FILTER_STEP_JUMP_TRUE ? (any & 1) != 0 : (all & 1) == 0;
+}
 enum FilterUnaryCode : uint8_t { FILTER_UNARY_NOT, FILTER_UNARY_NEGATE, FILTER_UNARY_PLUS };
 constexpr int FILTER_CODE_STACK = 32; // values the code may hold at once
 

@@ -96,12 +96,28 @@ class FilterEntry {
     // An assignment to a field of the entry: integer or text (cut to the cell's room).
     virtual void AssignCell(const FilterField& field, int32_t number, const char* text,
                             int length) = 0;
+    // Begins an evaluation of the entry: its cell marks and flash flags cleared (ClearCellMarks,
+    // ClearFlags), then the cells of the fields the filter reads, fields[k] into *cells[k] as
+    // Cell gives them. False at the first field the entry has no column for, with *missing its
+    // index (the cells before it are filled). One call an entry: an entry that reads its fields
+    // in one walk does it here.
+    virtual bool Bind(const FilterField* const* fields, size_t n, FilterCell* const* cells,
+                      size_t* missing);
+
+  protected:
+    // The cells of the fields through Cell, as Bind gives them.
+    bool CellsOf(const FilterField* const* fields, size_t n, FilterCell* const* cells,
+                 size_t* missing);
 };
 
 // An entry that is only read (an event message, a benchmark's records): whatever a filter would
 // change on it is let go.
 class FilterReadOnlyEntry : public FilterEntry {
   public:
+    bool Bind(const FilterField* const* fields, size_t n, FilterCell* const* cells,
+              size_t* missing) override {
+        return CellsOf(fields, n, cells, missing);
+    }
     void SetFlags(uint32_t) override {}
     void ClearFlags(uint32_t) override {}
     void SetColour(bool, uint32_t) override {}
@@ -286,6 +302,28 @@ struct FilterStep {
     uint16_t leftLength = 0, rightLength = 0; // a constant text's length
     uint8_t exit = 0;                         // a jump kind the step's own value is tested with
     uint32_t jump = 0;                        // jumps: the step to go on at
+    // A wildcard match against a constant pattern: the pattern's form (FilterWildForm), found
+    // when the code is laid out; for any form but the general one right and rightLength then
+    // give the pattern's text without its stars.
+    uint8_t wild = 0;
+    // A comparison of fields tested with a jump: how many such comparisons, tested alike, run
+    // from this one on (the code works a run out whole). The first of a run also has the run's
+    // comparisons in the program's compares from compare - 1 on (0: none), those of a field
+    // with a constant first (ranges of them).
+    uint16_t run = 0;
+    uint16_t ranges = 0;
+    uint32_t compare = 0;
+};
+
+// One comparison of a run as the run works it out. A field against a constant holds where the
+// field's number lies in a range (low, and span more as unsigned), or outside it; a field
+// against a field by the outcomes that hold.
+struct FilterCompare {
+    uint32_t left = 0;  // the field's binding
+    uint32_t right = 0; // a field against a field: the right one's binding
+    uint32_t low = 0, span = 0;
+    uint8_t outcomes = 0; // FILTER_LESS, FILTER_EQUAL, FILTER_GREATER
+    uint8_t outside = 0;
 };
 
 struct FilterProgram {
@@ -296,11 +334,23 @@ struct FilterProgram {
     // and of its truth's code where only that counts (the whole filter, an if's condition);
     // 0 where the node has none.
     std::vector<FilterStep> steps;
+    std::vector<FilterCompare> compares; // the runs of comparisons of fields
     std::vector<uint32_t> valueCode, truthCode;
-    // The names each entry binds anew: fields, and variables of one object (in name order).
+    // Where the whole filter's code begins with a run of comparisons that ends it when it
+    // decides: the run's first step plus one (0: it does not).
+    uint32_t leadRun = 0;
+    // The names each entry binds anew: fields, and variables of one object (in name order);
+    // and of those the fields (their definitions in names), with their places in entryNames.
     std::vector<uint32_t> entryNames;
+    std::vector<const FilterField*> boundFields;
+    std::vector<uint32_t> boundFieldAt;
     uint32_t flags = 0; // FILTER_PROGRAM_SELECTION
     const FilterFields* fields = nullptr;
+
+    FilterProgram() = default;
+    // boundFields point into names.
+    FilterProgram(const FilterProgram&) = delete;
+    FilterProgram& operator=(const FilterProgram&) = delete;
 };
 constexpr uint32_t FILTER_PROGRAM_SELECTION = 0x1; // calls qm, qmloc or set
 
@@ -332,6 +382,8 @@ struct FilterContext {
     FilterEntry* entry = nullptr; // the entry being evaluated; none in event filters
     const FilterProgram* program = nullptr;
     std::vector<FilterBinding> bindings;
+    // Where the cells of the program's boundFields go: into their names' bindings.
+    std::vector<FilterCell*> boundCells;
     std::string qmName, locationName;
     std::string fileDirectory; // where fopen may create files; empty: none may be opened
     FilterFileSlot files[FILTER_FILE_SLOTS];

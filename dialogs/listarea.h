@@ -155,7 +155,7 @@ inline PCFListClass PCFListFieldClass(int16_t type) {
     return type >= 0 && type < 26 ? PCFListClassOfType[type] : LFC_NONE;
 }
 
-// The bytes an empty field of the class takes in an entry.
+// The bytes an empty field of the class takes in an entry; in line, as PCFReadListField below.
 constexpr int32_t PCFListFieldEmptySize(PCFListClass c) {
     switch (c) {
     case LFC_INTEGER:
@@ -186,7 +186,7 @@ struct ListFieldView {
     uint8_t* field; // the field itself
 };
 // Reads the field at p for the attribute; false when it does not fit before end. In line: the
-// exports and the list painters read every field of every entry.
+// list update, the exports and the list painters read every field of every entry.
 inline bool PCFReadListField(const AttributeDef* attribute, uint8_t* p, const uint8_t* end,
                              ListFieldView* view) {
     auto get16 = [](const uint8_t* at) {
@@ -194,8 +194,17 @@ inline bool PCFReadListField(const AttributeDef* attribute, uint8_t* p, const ui
         std::memcpy(&v, at, 2);
         return v;
     };
-    *view = {};
+    // Member by member: the compiler clears a whole record with a string instruction, which
+    // is slow to start, and every field of every entry is read.
+    view->state = 0;
     view->fieldType = attribute->fieldType;
+    view->size = 0;
+    view->value = 0;
+    view->real = 0;
+    view->text = nullptr;
+    view->textLength = 0;
+    view->list = nullptr;
+    view->listCount = 0;
     view->field = p;
     PCFListClass c = PCFListFieldClass(attribute->fieldType);
     int32_t size = PCFListFieldEmptySize(c);

@@ -194,29 +194,44 @@ class PCFListFilterEntry : public FilterEntry {
         ListFieldView v;
         int column = 0;
         if (!PCFEntryFieldById(area_, entry_, field.paramId, &v, &column)) return false;
-        *cell = {};
-        if (!(v.state & LF_PRESENT)) return true;
-        switch (PCFListFieldClass(v.fieldType)) {
-        case LFC_INTEGER:
-            cell->set = true;
-            cell->number = v.value;
-            break;
-        case LFC_REAL:
-            cell->set = true;
-            cell->number = static_cast<int32_t>(v.real);
-            break;
-        case LFC_TEXT:
-        case LFC_STRUCT17:
-            cell->set = true;
-            cell->text = v.text;
-            cell->length = static_cast<uint16_t>(v.textLength);
-            break;
-        case LFC_INT_LIST:
-            cell->set = v.listCount > 0;
-            cell->number = v.listCount;
-            break;
-        case LFC_NONE:
-            break;
+        CellOf(v, cell);
+        return true;
+    }
+    // One walk over the entry's fields: each field's marks cleared as ClearCellMarks clears
+    // them, and each field the filter reads taken from the first column of its id, as Cell
+    // takes it.
+    bool Bind(const FilterField* const* fields, size_t n, FilterCell* const* cells,
+              size_t* missing) override {
+        constexpr size_t kFew = 64;
+        if (n > kFew) {
+            ClearCellMarks();
+            return CellsOf(fields, n, cells, missing);
+        }
+        bool found[kFew] = {};
+        size_t left = n;
+        ListColumnCopy* columns = PCFAreaColumns(area_);
+        uint8_t* p = PCFEntryFields(entry_);
+        const uint8_t* end = reinterpret_cast<uint8_t*>(entry_) + entry_->length;
+        for (int c = 0; c < area_->columns && columns[c].attribute; ++c) {
+            ListFieldView v;
+            if (!PCFReadListField(columns[c].attribute, p, end, &v)) break;
+            p += v.size;
+            int32_t id = columns[c].attribute->parameterId;
+            for (size_t k = 0; left && k < n; ++k) {
+                if (found[k] || fields[k]->paramId != id) continue;
+                CellOf(v, cells[k]);
+                found[k] = true;
+                --left;
+            }
+            ClearMarks(v);
+        }
+        entry_->flags &=
+            static_cast<uint16_t>(~(LE_TEXT_COLOUR | LE_BACK_COLOUR | LE_FLASH | LE_CELL_FLASH));
+        for (size_t k = 0; k < n; ++k) {
+            if (found[k]) continue;
+            *cells[k] = FilterCell();
+            *missing = k;
+            return false;
         }
         return true;
     }
@@ -266,11 +281,8 @@ class PCFListFilterEntry : public FilterEntry {
     void ClearCellMarks() override {
         for (int c = 0; c < area_->columns; ++c) {
             ListFieldView v;
-            if (!PCFEntryField(area_, entry_, c, &v) || !v.field) continue;
-            if (PCFListFieldClass(v.fieldType) == LFC_NONE) continue;
-            uint16_t s =
-                static_cast<uint16_t>(v.state & ~(LF_TEXT_COLOUR | LF_BACK_COLOUR | LF_FLASH));
-            std::memcpy(v.field, &s, 2);
+            if (!PCFEntryField(area_, entry_, c, &v)) continue;
+            ClearMarks(v);
         }
         entry_->flags &=
             static_cast<uint16_t>(~(LE_TEXT_COLOUR | LE_BACK_COLOUR | LE_FLASH | LE_CELL_FLASH));
@@ -338,6 +350,37 @@ class PCFListFilterEntry : public FilterEntry {
     }
 
   private:
+    static void CellOf(const ListFieldView& v, FilterCell* cell) {
+        *cell = {};
+        if (!(v.state & LF_PRESENT)) return;
+        switch (PCFListFieldClass(v.fieldType)) {
+        case LFC_INTEGER:
+            cell->set = true;
+            cell->number = v.value;
+            break;
+        case LFC_REAL:
+            cell->set = true;
+            cell->number = static_cast<int32_t>(v.real);
+            break;
+        case LFC_TEXT:
+        case LFC_STRUCT17:
+            cell->set = true;
+            cell->text = v.text;
+            cell->length = static_cast<uint16_t>(v.textLength);
+            break;
+        case LFC_INT_LIST:
+            cell->set = v.listCount > 0;
+            cell->number = v.listCount;
+            break;
+        case LFC_NONE:
+            break;
+        }
+    }
+    static void ClearMarks(const ListFieldView& v) {
+        if (!v.field || PCFListFieldClass(v.fieldType) == LFC_NONE) return;
+        uint16_t s = static_cast<uint16_t>(v.state & ~(LF_TEXT_COLOUR | LF_BACK_COLOUR | LF_FLASH));
+        std::memcpy(v.field, &s, 2);
+    }
     static std::string LFxTrimmed(const char* name, size_t room) {
         std::string s(name, strnlen(name, room));
         while (!s.empty() && s.back() == ' ')
@@ -425,7 +468,6 @@ bool PCFFilterShows(DialogWords* dialog, ListArea* area, ListEntry* entry, Dialo
     c.index = index;
     c.last = index + 1 == c.items ? 1 : 0;
     LFxSetNames(&c, side ? side->location : nullptr);
-    adapter.ClearCellMarks();
     std::string error;
     if (FilterBindEntry(&c, &error)) {
         c.entry = nullptr;

@@ -101,6 +101,19 @@ int FormatFlagNames(int32_t value, const AttributeDef* attribute, char* out, siz
 
 namespace {
 
+// The decimal text of an integer, as a list shows a number.
+void LKxDecimal(int32_t value, std::string* text) {
+    char digits[12];
+    char* at = digits + sizeof(digits);
+    uint32_t left = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    do {
+        *--at = static_cast<char>('0' + left % 10);
+        left /= 10;
+    } while (left);
+    if (value < 0) *--at = '-';
+    text->assign(at, static_cast<size_t>(digits + sizeof(digits) - at));
+}
+
 bool LKxCellText(const DialogWords* dialog, const AttributeDef* attribute,
                  const ListFieldView& field, std::string* text, bool* measured) {
     char buffer[1024];
@@ -108,14 +121,17 @@ bool LKxCellText(const DialogWords* dialog, const AttributeDef* attribute,
     case 1:
     case 15:
     case 16:
-        *text = std::to_string(field.value);
+        LKxDecimal(field.value, text);
         return true;
     case 2:
     case 3:
     case 13:
     case 14: {
         ValueEntry* row = PCFFindValueEntry(attribute->values, field.value);
-        *text = row ? row->label : std::to_string(field.value);
+        if (row)
+            *text = row->label;
+        else
+            LKxDecimal(field.value, text);
         return true;
     }
     case 4:
@@ -158,26 +174,29 @@ bool LKxCellText(const DialogWords* dialog, const AttributeDef* attribute,
     }
 }
 
-// A password's value shows as its mask, never as its text (an operator may add its column).
-bool LKxSecret(const AttributeDef* attribute) {
-    return (JXTabAttrFlags(attribute->parameterId) & JXTAB_AF_SECRET) != 0;
+bool LKxSecret(const AttributeDef* attribute, int secret) {
+    return secret < 0 ? PCFAttributeSecret(attribute) : secret != 0;
 }
 
 } // namespace
 
+bool PCFAttributeSecret(const AttributeDef* attribute) {
+    return (JXTabAttrFlags(attribute->parameterId) & JXTAB_AF_SECRET) != 0;
+}
+
 bool PCFCellText(const DialogWords* dialog, const AttributeDef* attribute,
-                 const ListFieldView& field, std::string* text, bool* measured) {
+                 const ListFieldView& field, std::string* text, bool* measured, int secret) {
     *measured = true;
     text->clear();
     if (!(field.state & LF_PRESENT)) return false;
     if (!LKxCellText(dialog, attribute, field, text, measured)) return false;
-    if (LKxSecret(attribute))
+    if (LKxSecret(attribute, secret))
         *text = text->find_first_not_of(' ') == std::string::npos ? "" : PCF_SECRET_TEXT;
     return true;
 }
 
 void PCFCellKey(const AttributeDef* attribute, const ListFieldView& field, std::string* key,
-                std::string* second) {
+                std::string* second, int secret) {
     second->clear();
     key->clear();
     int16_t type = attribute->fieldType;
@@ -186,7 +205,7 @@ void PCFCellKey(const AttributeDef* attribute, const ListFieldView& field, std::
         key->assign(1, '\x01');
         return;
     }
-    if (LKxSecret(attribute)) { // passwords sort by whether they are set, not by their text
+    if (LKxSecret(attribute, secret)) { // passwords sort by whether they are set, not by their text
         std::string text;
         LKxText(field, &text);
         key->assign(text.find_first_not_of(' ') == std::string::npos ? "" : PCF_SECRET_TEXT);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "cfgdeps.h"
 #include "cs.h"
@@ -232,6 +234,96 @@ void PCFFieldCellColours(const ListFieldView& v, COLORREF* text, COLORREF* back)
     memcpy(back, v.field + at + 4, 4);
 }
 
+namespace {
+
+// One cell of a row as it is to be drawn: its place, type and value, the colours it takes and
+// its text (at text in the row's text buffer).
+struct LpxCell {
+    RECT r;
+    int16_t type;
+    uint16_t state;
+    int32_t value;
+    PCFColourPair colours;
+    size_t text, length; // in LpxRow::texts
+    bool hasText;
+};
+
+// The cells of a row gathered for drawing, kept from one row to the next (GUI thread).
+struct LpxRow {
+    std::vector<LpxCell> cells;
+    std::string texts;
+};
+LpxRow LpxRowCells;
+
+void LpxCellEdge(HDC dc, const LpxCell& cell, UINT edge, UINT flags, bool raisedBlock) {
+    if (cell.type == 21 && !raisedBlock) flags &= ~static_cast<UINT>(BF_LEFT | BF_TOP | BF_BOTTOM);
+    bool light = cell.type == 20 || cell.type == 21;
+    if (!light || (flags & BF_RECT)) DrawEdge(dc, const_cast<RECT*>(&cell.r), edge, flags);
+}
+
+// Draws the gathered cells of a row on the screen in one pass, then their edges: a cell with a
+// text is filled and its text drawn by one call, clipped to the cell, as before; a run of
+// adjacent cells without text in one colour is filled at once; a light cell gets its light.
+// The cells do not overlap, and those after a light are drawn after it (a light may reach past
+// its cell), so the pixels are those of drawing each cell whole in turn. (Texts are not joined
+// into one call: the system places the characters of a text at fractions of a pixel, so the
+// texts of several cells drawn together would not land where each lands by itself.)
+void LpxDrawRow(HDC dc, const LpxRow& row, const TEXTMETRICA& tm, bool edged, UINT edge,
+                UINT edgeFlags, bool raisedBlock) {
+    const std::vector<LpxCell>& cells = row.cells;
+    RECT run = {0, 0, 0, 0};
+    COLORREF runColour = 0;
+    auto flush = [&] {
+        if (run.right > run.left) LpxFill(dc, run, runColour);
+        run.right = run.left;
+    };
+    bool coloured = false;
+    PCFColourPair colours = {0, 0};
+    for (const LpxCell& c : cells) {
+        if (c.type == 20 || c.type == 21) {
+            flush();
+            LpxFill(dc, c.r,
+                    c.type == 21 ? ColourTable[PAINT_SELECT_BACKGROUND].colour : c.colours.back);
+            if (c.type == 20 && (c.state & LF_PRESENT)) LpxLight(dc, c.r, c.value);
+            continue;
+        }
+        if (!c.hasText || c.length == 0) {
+            if (run.right > run.left && run.right == c.r.left && runColour == c.colours.back) {
+                run.right = c.r.right;
+                continue;
+            }
+            flush();
+            run = c.r;
+            runColour = c.colours.back;
+            continue;
+        }
+        flush();
+        if (!coloured || colours.text != c.colours.text) SetTextColor(dc, c.colours.text);
+        if (!coloured || colours.back != c.colours.back) SetBkColor(dc, c.colours.back);
+        colours = c.colours;
+        coloured = true;
+        int y = c.r.top + (c.r.bottom - c.r.top - (tm.tmAscent + tm.tmDescent)) / 2;
+        ExtTextOutA(dc, c.r.left + 2, y, ETO_OPAQUE | ETO_CLIPPED, &c.r, row.texts.data() + c.text,
+                    static_cast<UINT>(c.length), nullptr);
+    }
+    flush();
+    if (edged)
+        for (const LpxCell& c : cells)
+            LpxCellEdge(dc, c, edge, edgeFlags, raisedBlock);
+    // The device context is left in the colours of the last cell that is not a light, as
+    // drawing each cell in turn leaves it (the focus rectangle drawn next is drawn in them).
+    for (size_t i = cells.size(); i-- > 0;)
+        if (cells[i].type != 20 && cells[i].type != 21) {
+            SetTextColor(dc, cells[i].colours.text);
+            SetBkColor(dc, cells[i].colours.back);
+            break;
+        }
+}
+
+} // namespace
+
+bool PCFPaintCellByCell = false;
+
 int PCFDrawEntryCellsAt(bool print, HDC dc, DialogWords* d, ListEntry* entry, COLORREF text,
                         COLORREF back, UINT state, const RECT* rect, bool* stopped);
 
@@ -259,14 +351,33 @@ int PCFDrawEntryCellsAt(bool print, HDC dc, DialogWords* d, ListEntry* entry, CO
                                        state & LIST_BELOW_SELECTED, &edge, &edgeFlags);
     bool raisedBlock = (AppOptions.po2 & PO2_3D_SELECTION) && selected;
     RECT clip = *rect;
-    if (print || GetClipBox(dc, &clip) == ERROR) clip = *rect;
+    int region = print ? ERROR : GetClipBox(dc, &clip);
+    if (region == ERROR) clip = *rect;
+    // Where what is painted is one rectangle, a cell shows when it meets it; else the system is
+    // asked for each cell.
+    bool box = region == SIMPLEREGION;
     TEXTMETRICA tm = {};
     GetTextMetricsA(dc, &tm);
     const COLORREF lowlight = ColourTable[PAINT_LOWLIGHT_FOREGROUND].colour;
     if (print) SetBkMode(dc, TRANSPARENT);
+    LpxRow& row = LpxRowCells;
+    row.cells.clear();
+    row.texts.clear();
     std::string cell;
+    int end = -1; // where the cells drawn end; -1: where x stands
+    bool failed = false;
     int count = layout->columns < area->columns ? layout->columns : area->columns;
+    // The fields are walked in turn, as the entry holds them.
+    uint8_t* p = PCFEntryFields(entry);
+    const uint8_t* last = reinterpret_cast<uint8_t*>(entry) + entry->length;
+    bool readable = true;
     for (int c = 0; c < count && columns[c].attribute; c++) {
+        ListFieldView v;
+        bool read = readable && PCFReadListField(own[c].attribute, p, last, &v);
+        if (read)
+            p += v.size;
+        else
+            readable = false;
         if (x >= rect->right) break;
         int width = print ? sizes[c].print : sizes[c].screen;
         if (own[c].attribute != columns[c].attribute)
@@ -275,20 +386,21 @@ int PCFDrawEntryCellsAt(bool print, HDC dc, DialogWords* d, ListEntry* entry, CO
         RECT r = {x, rect->top, x + width, rect->bottom};
         // The cells right of what is to be painted are not drawn, nor what follows them: when
         // only some cells of a row changed, only they are painted again.
-        if (r.left >= clip.right) return rect->right;
+        if (r.left >= clip.right) {
+            end = rect->right;
+            break;
+        }
         x += width;
-        if (r.right < clip.left || (!print && !RectVisible(dc, &r))) continue;
-        ListFieldView v;
-        if (!PCFEntryField(area, entry, c, &v)) continue;
+        if (r.right < clip.left) continue;
+        if (!print && (box ? r.right <= clip.left || r.bottom <= clip.top || r.top >= clip.bottom
+                           : !RectVisible(dc, &r)))
+            continue;
+        if (!read) continue;
         const AttributeDef* a = columns[c].attribute;
-        bool failed = false;
         bool hasText = LpxCellText(d, a, v, &cell, &failed);
         if (failed) {
-            char message[300];
-            FormatLastErrorText(GetLastError(), message, sizeof(message));
-            MessageBoxA(d->window, message, "No multistring storage", MB_OK | MB_ICONWARNING);
-            *stopped = true;
-            return x;
+            end = x;
+            break;
         }
         PCFCellLook look = {};
         look.entry = {text, back};
@@ -300,37 +412,47 @@ int PCFDrawEntryCellsAt(bool print, HDC dc, DialogWords* d, ListEntry* entry, CO
         look.selected = selected && !print;
         look.lowlight = PCFCellLowlight(d->options, columns[c].columnWord, v.state, entry->flags);
         look.lowlightColour = lowlight;
-        PCFColourPair colours = PCFCellColours(look);
         if (cell.size() > PAINT_TEXT_LIMIT) cell.resize(PAINT_TEXT_LIMIT);
-        int16_t type = a->fieldType;
-        if (print) {
-            if (hasText) {
-                int y = r.top + (r.bottom - r.top - (tm.tmAscent + tm.tmDescent)) / 2;
-                ExtTextOutA(dc, r.left + 2, y, ETO_CLIPPED, &r, cell.c_str(),
-                            static_cast<UINT>(cell.size()), nullptr);
-            }
-            continue;
-        }
-        if (type == 20 || type == 21) {
-            if (type == 21) {
-                LpxFill(dc, r, ColourTable[PAINT_SELECT_BACKGROUND].colour);
-            } else {
-                LpxFill(dc, r, colours.back);
-                if (v.state & LF_PRESENT) LpxLight(dc, r, v.value);
-            }
-            UINT f = edgeFlags;
-            if (type == 21 && !raisedBlock) f &= ~static_cast<UINT>(BF_LEFT | BF_TOP | BF_BOTTOM);
-            if (edged && (f & BF_RECT)) DrawEdge(dc, &r, edge, f);
-            continue;
-        }
-        SetTextColor(dc, colours.text);
-        SetBkColor(dc, colours.back);
-        int y = r.top + (r.bottom - r.top - (tm.tmAscent + tm.tmDescent)) / 2;
-        ExtTextOutA(dc, r.left + 2, y, ETO_OPAQUE | ETO_CLIPPED, &r, hasText ? cell.c_str() : "",
-                    hasText ? static_cast<UINT>(cell.size()) : 0, nullptr);
-        if (edged) DrawEdge(dc, &r, edge, edgeFlags);
+        LpxCell made = {r,  a->fieldType, v.state, v.value, PCFCellColours(look), row.texts.size(),
+                        cell.size(), hasText};
+        row.texts += cell;
+        row.cells.push_back(made);
     }
-    return x;
+    if (print) {
+        for (const LpxCell& c : row.cells) {
+            if (!c.hasText) continue;
+            int y = c.r.top + (c.r.bottom - c.r.top - (tm.tmAscent + tm.tmDescent)) / 2;
+            ExtTextOutA(dc, c.r.left + 2, y, ETO_CLIPPED, &c.r, row.texts.data() + c.text,
+                        static_cast<UINT>(c.length), nullptr);
+        }
+    } else if (PCFPaintCellByCell) {
+        // Each cell whole in turn: what the passes of the row painter must come to.
+        for (const LpxCell& c : row.cells) {
+            if (c.type == 20 || c.type == 21) {
+                LpxFill(dc, c.r,
+                        c.type == 21 ? ColourTable[PAINT_SELECT_BACKGROUND].colour
+                                     : c.colours.back);
+                if (c.type == 20 && (c.state & LF_PRESENT)) LpxLight(dc, c.r, c.value);
+            } else {
+                SetTextColor(dc, c.colours.text);
+                SetBkColor(dc, c.colours.back);
+                int y = c.r.top + (c.r.bottom - c.r.top - (tm.tmAscent + tm.tmDescent)) / 2;
+                ExtTextOutA(dc, c.r.left + 2, y, ETO_OPAQUE | ETO_CLIPPED, &c.r,
+                            c.hasText ? row.texts.data() + c.text : "",
+                            c.hasText ? static_cast<UINT>(c.length) : 0, nullptr);
+            }
+            if (edged) LpxCellEdge(dc, c, edge, edgeFlags, raisedBlock);
+        }
+    } else {
+        LpxDrawRow(dc, row, tm, edged, edge, edgeFlags, raisedBlock);
+    }
+    if (failed) {
+        char message[300];
+        FormatLastErrorText(GetLastError(), message, sizeof(message));
+        MessageBoxA(d->window, message, "No multistring storage", MB_OK | MB_ICONWARNING);
+        *stopped = true;
+    }
+    return end >= 0 ? end : x;
 }
 
 void PCFPaintListEntry(DialogWords* d, const DRAWITEMSTRUCT* item) {

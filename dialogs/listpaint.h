@@ -61,6 +61,9 @@ void PCFFieldCellColours(const ListFieldView& v, COLORREF* text, COLORREF* back)
 // Paints one list entry (WM_DRAWITEM of the list), or prints it with print set: the cells from
 // the side's list area, the rest of the item in the list background, the rule line or focus.
 void PCFPaintListEntry(DialogWords* dialog, const DRAWITEMSTRUCT* item);
+// Tests: the screen painter draws each cell whole in turn (its fill, text and edge), which the
+// row painter's passes must come to pixel for pixel; false (the default): the passes. GUI thread.
+extern bool PCFPaintCellByCell;
 // The cell painter: the entry's cells into rect (the rectangle starts at minus the horizontal
 // scroll position). state: LIST_ITEM_ bits.
 void PCFDrawEntryCells(bool print, HDC dc, DialogWords* dialog, ListEntry* entry, COLORREF text,

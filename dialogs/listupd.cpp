@@ -37,30 +37,49 @@ struct LUxCache {
 std::vector<int> LUxSelection;
 size_t LUxSelectionAt = 0;
 
-// Folds bytes into a digest four at a time in two 32-bit lanes (the program runs on 32-bit
-// processors, where a 64-bit multiply takes three); the length goes in too, so that texts split
-// differently between cells do not meet.
+// Folds bytes into a digest eight at a time in two 32-bit lanes, each taking four of them and
+// something of the other lane (the program runs on 32-bit processors, where a 64-bit multiply
+// takes three); the length goes in too, so that texts split differently between cells do not
+// meet.
 uint64_t LUxHash(uint64_t h, const void* data, size_t n, uint32_t tag = 0) {
     uint32_t a = static_cast<uint32_t>(h), b = static_cast<uint32_t>(h >> 32);
-    auto mix = [&](uint32_t w) {
-        a = (a ^ w) * 0x9E3779B1u;
-        a ^= a >> 15;
-        b = (b + w) * 0x85EBCA77u;
-        b ^= b >> 13;
+    auto mix = [&](uint32_t x, uint32_t y) {
+        a = (a ^ x) * 0x9E3779B1u;
+        b = (b + y) * 0x85EBCA77u;
+        a ^= b >> 15;
+        b ^= a >> 13;
     };
-    mix(static_cast<uint32_t>(n) ^ (tag << 16));
+    uint32_t head = static_cast<uint32_t>(n) ^ (tag << 16);
+    mix(head, ~head);
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    for (; n >= 4; p += 4, n -= 4) {
-        uint32_t w;
-        std::memcpy(&w, p, 4);
-        mix(w);
+    for (; n >= 8; p += 8, n -= 8) {
+        uint32_t x, y;
+        std::memcpy(&x, p, 4);
+        std::memcpy(&y, p + 4, 4);
+        mix(x, y);
     }
     if (n) {
-        uint32_t w = 0;
-        std::memcpy(&w, p, n);
-        mix(w);
+        uint32_t w[2] = {0, 0};
+        std::memcpy(w, p, n);
+        mix(w[0], w[1]);
     }
     return uint64_t(b) << 32 | a;
+}
+
+// Whether two runs of bytes are the same, four at a time (the system's memcmp goes byte by
+// byte, and only equality is asked).
+inline bool LUxSameBytes(const void* x, const void* y, size_t n) {
+    const uint8_t* p = static_cast<const uint8_t*>(x);
+    const uint8_t* q = static_cast<const uint8_t*>(y);
+    for (; n >= 4; p += 4, q += 4, n -= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, q, 4);
+        if (a != b) return false;
+    }
+    for (; n; --n)
+        if (*p++ != *q++) return false;
+    return true;
 }
 
 DialogSide* LUxFirstSide(DialogWords* dialog) {
@@ -260,7 +279,9 @@ bool LUxUnchanged(const LUxCache* cache, HWND list, const PCFListRows& rows) {
     if (!cache || cache->list != list || cache->rows.size() != rows.size()) return false;
     if (SendMessageA(list, LB_GETCOUNT, 0, 0) != static_cast<LRESULT>(rows.size())) return false;
     // The keys end in NULs and hold none, so equal buffers are equal keys in the same order.
-    if (cache->rows.keys != rows.keys) return false;
+    if (cache->rows.keys.size() != rows.keys.size() ||
+        !LUxSameBytes(cache->rows.keys.data(), rows.keys.data(), rows.keys.size()))
+        return false;
     // The list box must still hold what it was given (nothing else changed it).
     std::vector<LPARAM> data(rows.size());
     if (SendMessageA(list, UM_LB_GETDATAS, data.size(), reinterpret_cast<LPARAM>(data.data())) !=
@@ -374,8 +395,19 @@ bool LUxRowShowsTheSame(const LUxShownBefore& was, const PCFListRows& now, int i
            std::strcmp(was.rows->Key(at), now.Key(at)) == 0;
 }
 
+// How a rebuilt list resumes once its columns are sized (the horizontal extent then set while
+// it is suspended, so that its bars are set once with both ranges): every row repainted, or
+// only the rows that show something else.
+struct LUxResume {
+    bool allRows = true;
+    std::vector<LUxRowSpan> changed;
+    int top = 0;
+};
+
+// Brings the list box to the rows, and leaves it suspended for LUxResumeList.
 void LUxRebuild(DialogWords* dialog, HWND list, const PCFListRows& all, int caretRow, int top,
-                bool anySelectedBefore, uint32_t mode, const LUxShownBefore* before) {
+                bool anySelectedBefore, uint32_t mode, const LUxShownBefore* before,
+                LUxResume* resume) {
     const std::vector<PCFListRow>& rows = all.rows;
     SendMessageA(list, UM_LB_SUSPEND, 0, 0);
     std::vector<ListBulkItem> items(rows.size());
@@ -396,21 +428,26 @@ void LUxRebuild(DialogWords* dialog, HWND list, const PCFListRows& all, int care
     // With what the list showed known and its first line where it was, only the rows that
     // show something else are repainted (the list repaints those whose marks it moved).
     int shownTop = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
-    if (!before || shownTop != before->top) {
+    resume->allRows = !before || shownTop != before->top;
+    if (resume->allRows) return;
+    resume->top = shownTop;
+    int visible = GetSystemMetrics(SM_CYVIRTUALSCREEN) /
+                      (dialog->listItemHeight > 0 ? dialog->listItemHeight : 16) +
+                  1;
+    for (int i = shownTop; i < shownTop + visible; ++i) {
+        if (size_t(i) >= all.size() && size_t(i) >= before->rows->size()) break;
+        if (!LUxRowShowsTheSame(*before, all, i, caretRow))
+            resume->changed.push_back({i, INT_MIN, INT_MAX});
+    }
+}
+
+void LUxResumeList(DialogWords* dialog, HWND list, const LUxResume& resume) {
+    if (resume.allRows) {
         SendMessageA(list, UM_LB_SUSPEND, 1, 0);
         return;
     }
     SendMessageA(list, UM_LB_SUSPEND, UM_LB_RESUME_KEEP_ROWS, 0);
-    int visible = GetSystemMetrics(SM_CYVIRTUALSCREEN) /
-                      (dialog->listItemHeight > 0 ? dialog->listItemHeight : 16) +
-                  1;
-    std::vector<LUxRowSpan> changed;
-    for (int i = shownTop; i < shownTop + visible; ++i) {
-        if (size_t(i) >= all.size() && size_t(i) >= before->rows->size()) break;
-        if (!LUxRowShowsTheSame(*before, all, i, caretRow))
-            changed.push_back({i, INT_MIN, INT_MAX});
-    }
-    LUxRepaintRows(dialog, changed, shownTop);
+    LUxRepaintRows(dialog, resume.changed, resume.top);
 }
 
 } // namespace
@@ -483,30 +520,71 @@ struct LUxOldRow {
     const uint8_t* fields;
     const uint8_t* end;
     const PCFCellMemo* cells;
+    const char* key; // its collated key, without the NUL
+    uint16_t keyLength;
 };
 
-// Makes the row of a shown entry: the digests of its displayed cells into the row's digest
-// (returned) and their widths into the columns', its collated key appended to keys; each cell
-// noted in cells when given (one per layout column). A cell whose field is the same as in old
-// is not formatted or measured again; the columns of the others get their bit in *changed.
-uint64_t LUxMakeRow(const DialogWords* dialog, ListArea* area, ListEntry* e, int m, bool measure,
-                    const PCFTextMeasure* screen, const PCFTextMeasure* print,
-                    const ListColumnCopy* columns, ListColumnWidth* widths, uint16_t displayMask,
-                    std::vector<bool>& content, PCFCellMemo* cells, const LUxOldRow* old,
-                    std::string* keys, LUxScratch& s, uint64_t* changed) {
-    *changed = 0;
-    if (!s.own) {
-        s.k1.clear();
-        s.k2.clear();
-        s.haveK2 = s.descending = false;
+// What the rows of one side's entries are made with, the same from one entry to the next:
+// the dialog, the measures, the layout's columns and widths, and for each column what its cells
+// need, looked up once.
+struct LUxColumnPlan {
+    const AttributeDef* attribute; // the side's area's (its fields are laid out by it)
+    uint16_t word;                 // the layout's column word
+    bool shown;                    // by the display mask (a status light whatever the mask)
+    bool light;                    // a status light: one character, 16 pixels wide
+    int8_t secret;                 // PCFAttributeSecret
+};
+struct LUxRowMaker {
+    const DialogWords* dialog;
+    bool measure;
+    const PCFTextMeasure* screen;
+    const PCFTextMeasure* print;
+    ListColumnWidth* widths;
+    std::vector<bool>* content;
+    std::vector<LUxColumnPlan> plans; // the columns the side's entries have fields for
+
+    void Plan(ListArea* area, const ListColumnCopy* layout, int m, uint16_t displayMask) {
+        plans.resize(size_t(m));
+        const ListColumnCopy* own = PCFAreaColumns(area);
+        for (int c = 0; c < m; ++c) {
+            LUxColumnPlan& plan = plans[size_t(c)];
+            plan.attribute = own[c].attribute;
+            plan.word = layout[c].columnWord;
+            plan.light = plan.attribute->fieldType == 20 || plan.attribute->fieldType == 21;
+            plan.shown = plan.light || (plan.word & displayMask);
+            plan.secret = PCFAttributeSecret(plan.attribute) ? 1 : 0;
+        }
     }
+};
+
+// Makes the row of a shown entry: the bytes of its displayed cells into the row's digest
+// (returned; a cell's text follows from its bytes and the context the rows are made in) and
+// their widths into the columns', its collated key appended to keys; each cell noted in cells
+// when given (one per layout column). A cell whose field is the same as in old is not
+// formatted or measured again, and the key of old is taken again when the cells it was made
+// from are the same; the columns of the other cells get their bit in *changed.
+uint64_t LUxMakeRow(const LUxRowMaker& maker, ListEntry* e, PCFCellMemo* cells,
+                    const LUxOldRow* old, std::string* keys, LUxScratch& s, uint64_t* changed) {
+    *changed = 0;
+    const DialogWords* dialog = maker.dialog;
+    ListColumnWidth* widths = maker.widths;
     uint64_t digest = LUxHash(1469598103934665603ull, &e->flags, 2);
     uint8_t* p = PCFEntryFields(e);
     const uint8_t* end = reinterpret_cast<uint8_t*>(e) + e->length;
     uint8_t* oldP = old ? const_cast<uint8_t*>(old->fields) : nullptr;
+    // The cells the key is made from (the last sort column and second-key column shown).
+    ListFieldView k1Field{}, k2Field{};
+    const LUxColumnPlan* k1Plan = nullptr;
+    const LUxColumnPlan* k2Plan = nullptr;
+    bool keySame = old && old->key;
+    // The displayed fields go into the digest a run of adjacent ones at a time.
+    const uint8_t* run = nullptr;
+    size_t runLength = 0;
+    int m = static_cast<int>(maker.plans.size());
     for (int c = 0; c < m; ++c) {
+        const LUxColumnPlan& plan = maker.plans[size_t(c)];
         ListFieldView field;
-        const AttributeDef* a = PCFAreaColumns(area)[c].attribute;
+        const AttributeDef* a = plan.attribute;
         if (!PCFReadListField(a, p, end, &field)) break;
         p += field.size;
         bool same = false;
@@ -515,58 +593,73 @@ uint64_t LUxMakeRow(const DialogWords* dialog, ListArea* area, ListEntry* e, int
             if (PCFReadListField(a, oldP, old->end, &was)) {
                 oldP += was.size;
                 same = was.size == field.size &&
-                       std::memcmp(was.field, field.field, size_t(field.size)) == 0;
+                       LUxSameBytes(was.field, field.field, size_t(field.size));
             } else {
                 oldP = nullptr;
             }
         }
         if (!same) *changed |= c < 64 ? uint64_t(1) << c : ~uint64_t(0);
-        uint16_t word = columns[c].columnWord;
-        bool typeNoMask = a->fieldType == 20 || a->fieldType == 21;
-        if (!(typeNoMask || (word & displayMask))) continue;
+        if (!plan.shown) continue;
+        if (run && run + runLength == field.field) {
+            runLength += size_t(field.size);
+        } else {
+            if (run) digest = LUxHash(digest, run, runLength, static_cast<uint32_t>(c));
+            run = field.field;
+            runLength = size_t(field.size);
+        }
         PCFCellMemo cell{};
         if (same) {
             cell = old->cells[c];
-        } else {
+        } else if (maker.measure) {
             bool measured = true;
-            bool hasText = PCFCellText(dialog, a, field, &s.text, &measured);
+            bool hasText = PCFCellText(dialog, a, field, &s.text, &measured, plan.secret);
             const char* t = s.text.data();
             size_t n = s.text.size();
-            // The field's bytes count as well as its text: a status shows no text, and a
-            // cell's own colours lie in its field.
-            cell.digest = LUxHash(LUxHash(0x9E3779B97F4A7C15ull, t, n, field.state), field.field,
-                                  size_t(field.size));
             bool counts = !(dialog->options & OPT_ONLY_DIFFS) || (field.state & LF_DIFFERS_DEFAULT);
-            if (measure && measured) {
-                cell.chars = static_cast<uint16_t>(typeNoMask ? 1 : std::min<size_t>(n, 0xFFFF));
-                cell.screen =
-                    static_cast<uint16_t>(std::min(typeNoMask ? 16 : screen->Width(t, n), 0xFFFF));
-                if (print)
+            if (measured) {
+                cell.chars = static_cast<uint16_t>(plan.light ? 1 : std::min<size_t>(n, 0xFFFF));
+                cell.screen = static_cast<uint16_t>(
+                    std::min(plan.light ? 16 : maker.screen->Width(t, n), 0xFFFF));
+                if (maker.print)
                     cell.print = static_cast<uint16_t>(
-                        std::min(typeNoMask ? 16 : print->Width(t, n), 0xFFFF));
+                        std::min(plan.light ? 16 : maker.print->Width(t, n), 0xFFFF));
                 cell.measured = 1;
-                cell.shows = counts && (hasText || typeNoMask) && (typeNoMask || n > 0);
+                cell.shows = counts && (hasText || plan.light) && (plan.light || n > 0);
             }
         }
-        digest = LUxHash(digest, &cell.digest, sizeof(cell.digest));
         if (cell.measured) {
             LUxGrow(&widths[c].chars, cell.chars);
             LUxGrow(&widths[c].screen, cell.screen);
-            if (print) LUxGrow(&widths[c].print, cell.print);
-            if (widths[c].screen && cell.shows) content[static_cast<size_t>(c)] = true;
+            if (maker.print) LUxGrow(&widths[c].print, cell.print);
+            if (widths[c].screen && cell.shows) (*maker.content)[static_cast<size_t>(c)] = true;
         }
         if (cells) cells[c] = cell;
-        if (s.own) continue;
-        if (word & (COL_SORT_UP | COL_SORT_DOWN)) {
-            PCFCellKey(a, field, &s.k1, &s.second);
-            s.descending = (word & COL_SORT_DOWN) != 0;
+        if (plan.word & (COL_SORT_UP | COL_SORT_DOWN)) {
+            k1Field = field;
+            k1Plan = &plan;
+            keySame = keySame && same;
         }
-        if (word & COL_SECOND_SORT) {
-            PCFCellKey(a, field, &s.k2, &s.second);
-            s.haveK2 = true;
+        if (plan.word & COL_SECOND_SORT) {
+            k2Field = field;
+            k2Plan = &plan;
+            keySame = keySame && same;
         }
     }
-    PCFAppendCollatedKey(s.k1, s.haveK2 ? &s.k2 : nullptr, s.descending, keys);
+    if (run) digest = LUxHash(digest, run, runLength);
+    if (s.own) {
+        PCFAppendCollatedKey(s.k1, s.haveK2 ? &s.k2 : nullptr, s.descending, keys);
+    } else if (keySame) {
+        keys->append(old->key, old->keyLength);
+    } else {
+        s.k1.clear();
+        s.k2.clear();
+        if (k1Plan)
+            PCFCellKey(k1Plan->attribute, k1Field, &s.k1, &s.second, k1Plan->secret);
+        if (k2Plan)
+            PCFCellKey(k2Plan->attribute, k2Field, &s.k2, &s.second, k2Plan->secret);
+        bool descending = k1Plan && (k1Plan->word & COL_SORT_DOWN);
+        PCFAppendCollatedKey(s.k1, k2Plan ? &s.k2 : nullptr, descending, keys);
+    }
     return LUxHash(digest, &e->textColour, 8);
 }
 
@@ -599,8 +692,8 @@ const PCFRowMemoEntry* LUxRecallRow(const PCFRowMemo* memo, size_t ordinal, List
     size_t fields = e->length - sizeof(ListEntry);
     if (!m.made || m.rawSize != LUxRowHead + fields) return nullptr;
     const char* raw = memo->raw.data() + m.raw;
-    if (std::memcmp(raw, head, LUxRowHead) != 0 ||
-        std::memcmp(raw + LUxRowHead, PCFEntryFields(e), fields) != 0)
+    if (!LUxSameBytes(raw, head, LUxRowHead) ||
+        !LUxSameBytes(raw + LUxRowHead, PCFEntryFields(e), fields))
         return nullptr;
     return &m;
 }
@@ -617,6 +710,7 @@ static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
     std::vector<PCFListRow>* rows = &out->rows;
     rows->clear();
     out->keys.clear();
+    out->context = 0;
     dialog->entryCount = dialog->shownCount = dialog->entryCountB = dialog->shownCountB = 0;
     ListArea* layout = dialog->sideA.newArea ? dialog->sideA.newArea : dialog->sideA.currentArea;
     if (!layout) return;
@@ -624,11 +718,13 @@ static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
     ListColumnCopy* columns = PCFAreaColumns(layout);
     ListColumnWidth* widths = PCFAreaWidths(layout);
     bool measure = screen != nullptr;
+    LUxRowMaker maker{dialog, measure, screen, print, widths, nullptr, {}};
     if (measure) {
         std::memset(widths, 0, sizeof(ListColumnWidth) * size_t(n));
         std::memset(PCFAreaHeadings(layout), 0, sizeof(ListHeadingWidth) * size_t(n));
     }
     std::vector<bool> content(static_cast<size_t>(n), false);
+    maker.content = &content;
     uint16_t displayMask = (dialog->flags & DLG_WEB) ? 0x8003 : 0x3;
     bool compare = dialog->templ && (dialog->templ->flags & PCF_TF_COMPARE);
     int index = 0;
@@ -644,10 +740,11 @@ static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
         LUxForgetRows(memo);
         memo = nullptr;
     }
+    out->context = LUxMemoContext(dialog, layout, displayMask, screen, print);
     // The memo of the last update is read while the next one is made.
     const PCFRowMemo* recall = nullptr;
     if (memo) {
-        uint64_t context = LUxMemoContext(dialog, layout, displayMask, screen, print);
+        uint64_t context = out->context;
         if (memo->context == context && memo->columns == n) recall = memo;
         memo->context = context;
         memo->columns = n;
@@ -676,6 +773,7 @@ static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
         if (dialog->options & (OPT_MARK_DIFFS | OPT_ONLY_DIFFS)) PCFMarkDefaultDiffs(side, dialog);
         // The area's columns are the layout's when the side shares the layout's column list.
         int m = area->columns < n ? area->columns : n;
+        maker.Plan(area, columns, m, displayMask);
         for (ListEntry* e = PCFAreaFirstEntry(area); e; e = PCFAreaNextEntry(area, e), ++index) {
             e->flags &= LE_ONLY_A | LE_ONLY_B | LE_DIFFERS;
             bool shown =
@@ -732,16 +830,16 @@ static void LUxBuildRows(DialogWords* dialog, const PCFTextMeasure* screen,
                                  before->raw + LUxRowHead;
                     old.end = old.fields + (before->rawSize - LUxRowHead);
                     old.cells = &recall->cells[size_t(index) * size_t(n)];
+                    old.key = recall->keys.data() + before->key;
+                    old.keyLength = before->keyLength;
                 }
-                row.content =
-                    LUxMakeRow(dialog, area, e, m, measure, screen, print, columns, widths,
-                               displayMask, content, cellWidths, before ? &old : nullptr,
-                               &out->keys, scratch, &row.changedCells);
+                row.content = LUxMakeRow(maker, e, cellWidths, before ? &old : nullptr,
+                                         &out->keys, scratch, &row.changedCells);
                 // Without the former entry, or with other flags or colours, every cell counts
                 // as changed.
                 uint8_t now[LUxRowHead];
                 LUxRowHeadBytes(e, now);
-                if (!before || std::memcmp(recall->raw.data() + before->raw, now, LUxRowHead) != 0)
+                if (!before || !LUxSameBytes(recall->raw.data() + before->raw, now, LUxRowHead))
                     row.changedCells = ~uint64_t(0);
             }
             if (cellWidths) {
@@ -940,7 +1038,8 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
 
     // Rows brought up to date in place keep what they show unless their values changed; a
     // column the sizing makes wider or narrower moves the cells of every row.
-    bool inPlace = false;
+    bool inPlace = false, rebuilt = false;
+    LUxResume resume;
     std::vector<std::pair<const AttributeDef*, int>> placesBefore;
     if (list) {
         int caretRow = -1;
@@ -952,6 +1051,8 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
                                                                : dialog->sideA.currentArea);
             LUxUpdateInPlace(dialog, list, cache, rows, selectedItems,
                              (mode & MODE_TOP) ? -1 : caretRow, placesBefore);
+            // Other options or columns may show other texts for the same cells.
+            if (cache->rows.context != rows.context) LUxRepaintAllRows(dialog);
             if (mode & MODE_TOP) SendMessageA(list, LB_SETTOPINDEX, 0, 0);
         } else {
             // The rows the list box shows are the last update's when it holds as many and the
@@ -964,7 +1065,8 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
                 placesBefore = LUxCellPlaces(dialog->sideA.oldArea ? dialog->sideA.oldArea
                                                                    : dialog->sideA.currentArea);
             LUxRebuild(dialog, list, rows, caretRow, top, anySelected, mode,
-                       known ? &before : nullptr);
+                       known ? &before : nullptr, &resume);
+            rebuilt = true;
             inPlace = known; // the cells that moved repaint every row, as in place
         }
         cache->list = list;
@@ -981,6 +1083,7 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
         PCFCalculateListSizes(dialog, 0, printing, 1, 0);
     else
         dialog->columnsWidth = 0;
+    if (rebuilt) LUxResumeList(dialog, list, resume);
     if (inPlace && LUxCellPlaces(dialog->sideA.currentArea) != placesBefore)
         LUxRepaintAllRows(dialog);
     if (dc) {

@@ -19,14 +19,19 @@ extern const std::array<uint8_t, 256> SortCollation;
 // Key texts are cut to this many characters.
 constexpr size_t PCF_KEY_LIMIT = 249;
 
+// Whether an attribute holds a password, whose value shows as its mask and never as its text
+// (an operator may add its column).
+bool PCFAttributeSecret(const AttributeDef* attribute);
 // The display text of a cell: false when the cell has none (no value, or a type shown without
-// text). measured is false for a value the columns are not sized by.
+// text). measured is false for a value the columns are not sized by. secret is what
+// PCFAttributeSecret gives for the attribute, -1 to have it looked up (a caller going over
+// many cells of one column looks it up once).
 bool PCFCellText(const DialogWords* dialog, const AttributeDef* attribute,
-                 const ListFieldView& field, std::string* text, bool* measured);
+                 const ListFieldView& field, std::string* text, bool* measured, int secret = -1);
 // The sort key text of a cell (the key of an absent value sorts first); second receives the
 // second key of the types that have one.
 void PCFCellKey(const AttributeDef* attribute, const ListFieldView& field, std::string* key,
-                std::string* second);
+                std::string* second, int secret = -1);
 // The text the list box orders entries by: the first key, a blank and the second key when
 // there is one, collated, ended by a byte below every collated character, each byte inverted
 // for descending order.
@@ -73,7 +78,9 @@ struct PCFListRow {
     ListEntry* entry;
     bool select;
     bool caret;
-    uint64_t content; // a digest of what the row shows
+    // A digest of what the row shows: its entry's flags and colours and the bytes of its
+    // displayed cells (their texts follow from those in the rows' context).
+    uint64_t content;
     uint32_t ordinal; // the entry's place among the entries listed (over all sides)
     // The cells (bit c for column c) whose field or entry differs from the entry with the same
     // ordinal in the last update with a memo; every bit when that is not known.
@@ -85,6 +92,10 @@ struct PCFListRow {
 struct PCFListRows {
     std::vector<PCFListRow> rows;
     std::string keys;
+    // What the rows' texts and widths depend on besides the entries' bytes (the columns, the
+    // options, the fonts' widths), as a digest: rows of two updates with other contexts may
+    // show other texts for the same content.
+    uint64_t context = 0;
     const char* Key(size_t i) const { return keys.data() + rows[i].key; }
     size_t size() const { return rows.size(); }
 };
@@ -99,10 +110,9 @@ struct PCFRowMemoEntry {
     bool made = false;
     uint64_t content = 0;
 };
-// What one cell gave: the digest of its text and state, and its part in the column widths
-// (what it grows them to, and whether it shows content).
+// What one cell gave: its part in the column widths (what it grows them to, and whether it
+// shows content).
 struct PCFCellMemo {
-    uint64_t digest;
     uint16_t chars, screen, print;
     uint8_t measured; // the cell is sized by
     uint8_t shows;    // the cell counts as content once its column has a width

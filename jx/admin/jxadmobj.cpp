@@ -92,16 +92,21 @@ void JXAdmStore::Now(std::string* date, std::string* time) {
 }
 
 void JXAdmFormatNow(std::string* date, std::string* time) {
+    // Every put and get notes its queue's last times: the texts are made once a second.
+    thread_local std::time_t madeAt = -1;
+    thread_local char d[16], t[16];
     std::time_t now = std::time(nullptr);
-    std::tm local{};
+    if (now != madeAt) {
+        std::tm local{};
 #ifdef _WIN32
-    localtime_s(&local, &now);
+        localtime_s(&local, &now);
 #else
-    localtime_r(&now, &local);
+        localtime_r(&now, &local);
 #endif
-    char d[16], t[16];
-    std::strftime(d, sizeof d, "%Y-%m-%d", &local);
-    std::strftime(t, sizeof t, "%H.%M.%S", &local);
+        std::strftime(d, sizeof d, "%Y-%m-%d", &local);
+        std::strftime(t, sizeof t, "%H.%M.%S", &local);
+        madeAt = now;
+    }
     *date = d;
     *time = t;
 }

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
+#include "jxlahead.h"
 #include "jxlcheck.h"
 #include "jxlconn.h"
 #include "jxlprobe.h"
@@ -197,6 +199,53 @@ void JXLWritePutOut(const JXWReader& r, JXMD* md, size_t mdLength, JXPMO* pmo) {
     pmo->InvalidDestCount = 0;
 }
 
+// What a get's reply says it returns.
+JXLGetOut JXLGetOutOf(const JXWReader& rr, int32_t cc, int32_t reason, JXMD* md) {
+    JXLGetOut g;
+    g.cc = cc;
+    g.reason = reason;
+    int32_t dataLength = 0;
+    if (rr.GetI32(JXWT_DATALEN, &dataLength) == JXW_OK) {
+        g.hasLength = true;
+        g.dataLength = dataLength;
+    }
+    if (rr.GetFixed(JXWT_MD, md, sizeof *md) == JXW_OK) g.md = md;
+    if (const JXWField* data = rr.Find(JXWT_DATA)) {
+        g.data = data->data;
+        g.size = data->length;
+    }
+    rr.GetStringOr(JXWT_RES_Q, "", &g.resolvedQName, 48);
+    rr.GetFixed(JXWT_GROUP_STATUS, g.groupStatus, sizeof g.groupStatus);
+    g.hasToken = rr.GetFixed(JXWT_MSG_TOKEN, g.msgToken, sizeof g.msgToken) == JXW_OK;
+    int32_t returned = -1;
+    rr.GetI32Or(JXWT_RET_LEN, -1, &returned);
+    g.returnedLength = returned;
+    return g;
+}
+
+// Gives the caller what a get returns: the length and descriptor (identifier and version stay
+// the caller's) whatever the outcome, the rest only when it did not fail.
+void JXLWriteGetOut(const JXLGetOut& g, JXMD* md, size_t mdLength, JXGMO* gmo, JXLONG gmoVersion,
+                    JXLONG bufferLength, void* buffer, JXLONG* dataLength) {
+    if (g.hasLength) *dataLength = g.dataLength;
+    if (g.md)
+        std::memcpy(reinterpret_cast<char*>(md) + 8, reinterpret_cast<const char*>(g.md) + 8,
+                    mdLength - 8);
+    if (g.cc == JXCC_FAILED) return;
+    size_t n = g.size < size_t(bufferLength) ? g.size : size_t(bufferLength);
+    if (n > 0) std::memcpy(buffer, g.data, n);
+    JXWPad(gmo->ResolvedQName, sizeof gmo->ResolvedQName, g.resolvedQName);
+    if (gmoVersion >= 2) {
+        gmo->GroupStatus = g.groupStatus[0];
+        gmo->SegmentStatus = g.groupStatus[1];
+        gmo->Segmentation = g.groupStatus[2];
+    }
+    if (gmoVersion >= 3) {
+        if (g.hasToken) std::memcpy(gmo->MsgToken, g.msgToken, sizeof gmo->MsgToken);
+        gmo->ReturnedLength = g.returnedLength;
+    }
+}
+
 JXLOut JXLSimple(int b, JXHCONN h, uint16_t op) {
     JXLUse c(b, h);
     if (c.Reason()) return JXLFail(c.Reason());
@@ -374,6 +423,9 @@ void JXLOpen(int b, JXHCONN Hconn, JXOD* ObjDesc, JXLONG Options, JXHOBJ* Hobj, 
         int32_t hobj = JXHO_UNUSABLE_HOBJ;
         rr.GetI32(JXWT_HOBJ, &hobj);
         *Hobj = hobj;
+        JXLHandle& handle = c->handles[hobj];
+        handle = JXLHandle();
+        handle.openOptions = Options;
         JXLWriteOdOut(ObjDesc, version, rr);
         return r;
     });
@@ -387,11 +439,16 @@ void JXLClose(int b, JXHCONN Hconn, JXHOBJ* Hobj, JXLONG Options, JXLONG* CompCo
         if (c.Reason()) return JXLFail(c.Reason());
         if (!JXWCloseOptionsValid(Options)) return JXLFail(JXRC_OPTIONS_ERROR);
         JXWBuilder req(JXWOP_CLOSE, 0);
-        req.AddI32(JXWT_HOBJ, *Hobj);
+        JXHOBJ closing = *Hobj;
+        req.AddI32(JXWT_HOBJ, closing);
         req.AddI32(JXWT_OPTIONS, Options);
         std::vector<uint8_t> reply;
         JXLOut r = JXLRequest(*c, req, &reply);
-        if (r.cc != JXCC_FAILED || r.reason == JXRC_HOBJ_ERROR) *Hobj = JXHO_UNUSABLE_HOBJ;
+        if (r.cc != JXCC_FAILED || r.reason == JXRC_HOBJ_ERROR) {
+            // What was sent ahead on it and not handed out is the queue's again.
+            c->handles.erase(closing);
+            *Hobj = JXHO_UNUSABLE_HOBJ;
+        }
         return r;
     });
 }
@@ -472,47 +529,69 @@ void JXLGet(int b, JXHCONN Hconn, JXHOBJ Hobj, JXMD* MsgDesc, JXGMO* GetMsgOpts,
             return JXLFail(JXRC_WAIT_INTERVAL_ERROR);
         JXMD image = JXMD_DEFAULT_V2;
         std::memcpy(&image, MsgDesc, mdLength);
-        JXWBuilder req(JXWOP_GET, 0);
-        req.AddI32(JXWT_HOBJ, Hobj);
-        req.AddBytes(JXWT_MD, &image, sizeof image);
-        req.AddI32(JXWT_MD_VERSION, mdVersion);
-        req.AddI32(JXWT_GMO_VERSION, gmoVersion);
-        req.AddI32(JXWT_GMO_OPTIONS, options);
-        req.AddI32(JXWT_WAIT, GetMsgOpts->WaitInterval);
-        if (gmoVersion >= 2) req.AddI32(JXWT_MATCH, GetMsgOpts->MatchOptions);
-        if (gmoVersion >= 3) req.AddBytes(JXWT_MSG_TOKEN, GetMsgOpts->MsgToken, 16);
-        req.AddI32(JXWT_BUFLEN, BufferLength);
+        JXLConnection& conn = *c;
+        JXWAheadKey key =
+            JXWAheadKeyOf(gmoVersion, options, gmoVersion >= 2 ? GetMsgOpts->MatchOptions : 0,
+                          gmoVersion >= 3 ? GetMsgOpts->MsgToken : nullptr, image, mdVersion);
+        std::function<bool()> ready = [&] { return JXLAheadReady(conn, Hobj, key); };
+        // A message sent ahead that serves the get is handed out without asking. A get that
+        // waits first gives the stream's next message a moment to arrive: asking for it would
+        // hold up the queue manager, which sends it anyway.
+        bool ahead = false;
+        JXLONG waitLeft = GetMsgOpts->WaitInterval;
+        if (JXLAheadServes(conn, Hobj, key)) {
+            bool moment = wait && (waitLeft == JXWI_UNLIMITED || waitLeft > JXL_AHEAD_MOMENT_MS);
+            JXLONG rc = JXLReadArrived(conn, ready, moment ? JXL_AHEAD_MOMENT_MS : 0);
+            if (rc == JXRC_CONNECTION_BROKEN) return JXLFail(rc);
+            ahead = ready();
+            if (moment && waitLeft != JXWI_UNLIMITED) waitLeft -= JXL_AHEAD_MOMENT_MS;
+        }
         std::vector<uint8_t> reply;
-        // A waiting get blocks until the queue manager answers at the end of the wait.
-        int timeout = wait ? -1 : 30000;
-        JXLOut r = JXLRequest(*c, req, &reply, timeout);
-        JXWReader rr(reply.data(), reply.size());
-        if (r.reason == JXRC_CONNECTION_BROKEN || r.reason == JXRC_PROTOCOL_ERROR) return r;
-        int32_t dataLength = 0;
-        if (rr.GetI32(JXWT_DATALEN, &dataLength) == JXW_OK) *DataLength = dataLength;
-        JXMD out;
-        if (rr.GetFixed(JXWT_MD, &out, sizeof out) == JXW_OK)
-            std::memcpy(reinterpret_cast<char*>(MsgDesc) + 8, reinterpret_cast<char*>(&out) + 8,
-                        mdLength - 8);
-        if (r.cc == JXCC_FAILED) return r;
-        if (const JXWField* data = rr.Find(JXWT_DATA)) JXLCopyOut(Buffer, BufferLength, data);
-        std::string resolved;
-        rr.GetStringOr(JXWT_RES_Q, "", &resolved, 48);
-        JXWPad(GetMsgOpts->ResolvedQName, sizeof GetMsgOpts->ResolvedQName, resolved);
-        if (gmoVersion >= 2) {
-            char status[3] = {' ', ' ', ' '};
-            rr.GetFixed(JXWT_GROUP_STATUS, status, sizeof status);
-            GetMsgOpts->GroupStatus = status[0];
-            GetMsgOpts->SegmentStatus = status[1];
-            GetMsgOpts->Segmentation = status[2];
+        JXLGetOut got;
+        JXMD replied;
+        if (!ahead) {
+            JXWAheadGrant grant = JXLAheadGrant(conn, Hobj, options, key);
+            JXWBuilder req(JXWOP_GET, 0);
+            req.AddI32(JXWT_HOBJ, Hobj);
+            req.AddBytes(JXWT_MD, &image, sizeof image);
+            req.AddI32(JXWT_MD_VERSION, mdVersion);
+            req.AddI32(JXWT_GMO_VERSION, gmoVersion);
+            req.AddI32(JXWT_GMO_OPTIONS, options);
+            req.AddI32(JXWT_WAIT, waitLeft);
+            if (gmoVersion >= 2) req.AddI32(JXWT_MATCH, GetMsgOpts->MatchOptions);
+            if (gmoVersion >= 3) req.AddBytes(JXWT_MSG_TOKEN, GetMsgOpts->MsgToken, 16);
+            req.AddI32(JXWT_BUFLEN, BufferLength);
+            if (grant.window) JXWAddAheadGrant(req, grant);
+            // A waiting get blocks until the queue manager answers at the end of the wait, or
+            // until the message it waits for arrives ahead.
+            int timeout = wait ? -1 : 30000;
+            JXLONG rc = JXLExchange(conn, req, &reply, timeout,
+                                    grant.window ? ready : std::function<bool()>());
+            if (rc == JXRC_CONNECTION_BROKEN) return JXLFail(rc);
+            ahead = rc == JXL_ENOUGH;
+            if (!ahead) {
+                JXWReader rr(reply.data(), reply.size());
+                int32_t cc = 0, reason = 0;
+                if (rr.Status() != JXW_OK || rr.GetI32(JXWT_CC, &cc) ||
+                    rr.GetI32(JXWT_REASON, &reason))
+                    return JXLFail(JXRC_PROTOCOL_ERROR);
+                if (reason == JXRC_PROTOCOL_ERROR) return JXLOut{cc, reason};
+                if (grant.window && JXLAheadAfterReply(conn, Hobj, rr)) {
+                    // Named by the reply, it is on its way.
+                    if (JXLReadArrived(conn, ready, 30000) != JXL_ENOUGH)
+                        return JXLFail(JXRC_CONNECTION_BROKEN);
+                    ahead = true;
+                } else {
+                    got = JXLGetOutOf(rr, cc, reason, &replied);
+                }
+            }
         }
-        if (gmoVersion >= 3) {
-            rr.GetFixed(JXWT_MSG_TOKEN, GetMsgOpts->MsgToken, 16);
-            int32_t returned = -1;
-            rr.GetI32Or(JXWT_RET_LEN, -1, &returned);
-            GetMsgOpts->ReturnedLength = returned;
-        }
-        return r;
+        JXLAheadMsg kept;
+        if (ahead) JXLAheadHandOut(conn, Hobj, options, BufferLength, &kept, &got);
+        if (got.reason == JXRC_CONNECTION_BROKEN) return JXLFail(got.reason);
+        JXLWriteGetOut(got, MsgDesc, mdLength, GetMsgOpts, gmoVersion, BufferLength, Buffer,
+                       DataLength);
+        return JXLOut{got.cc, got.reason};
     });
 }
 

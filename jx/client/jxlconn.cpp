@@ -1,6 +1,7 @@
 // Connection tables, transport and the two ways of finding a queue manager.
 #include "jxlconn.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -124,6 +125,45 @@ const JXWDirEntry* JXLPickEntry(const std::vector<JXWDirEntry>& entries, const s
         for (const JXWDirEntry& e : entries)
             if (e.IsDefault()) return &e;
     return nullptr;
+}
+
+// Keeps a message sent ahead for the get of its handle that will hand it out. The first frame of
+// a stream the client has not heard of is of the one its last get granting a window started.
+void JXLKeepAhead(JXLConnection& c, const std::vector<uint8_t>& frame) {
+    JXWReader r(frame.data(), frame.size());
+    JXWAheadMessage m;
+    if (JXWReadAhead(r, &m) != JXW_OK) return;
+    auto it = c.handles.find(m.hobj);
+    if (it == c.handles.end()) return;
+    JXLHandle& h = it->second;
+    if (m.mark.epoch <= h.givenBack) return;
+    if (m.mark.epoch != h.epoch) {
+        h.epoch = m.mark.epoch;
+        h.taken = 0;
+        h.arrived.clear();
+        h.key = h.asked;
+    }
+    if (m.mark.seq <= h.taken) return;
+    JXLAheadMsg& kept = h.arrived[m.mark.seq];
+    kept.cc = m.cc;
+    kept.reason = m.reason;
+    kept.md = m.md;
+    kept.recoded = m.recoded;
+    kept.encoding = m.encoding;
+    kept.ccsid = m.ccsid;
+    kept.data.assign(m.data, m.data + m.length);
+    kept.resolvedQName = m.resolvedQName;
+    std::memcpy(kept.msgToken, m.msgToken, sizeof kept.msgToken);
+    std::memcpy(kept.groupStatus, m.groupStatus, sizeof kept.groupStatus);
+}
+
+// What to do with a frame that is not the reply awaited: keep it, pass it over, or (an error
+// frame, sent when the queue manager could not read a request) give the connection up.
+bool JXLUnasked(JXLConnection& c, const std::vector<uint8_t>& frame) {
+    JXWHeader got;
+    JXWParseHeader(frame.data(), &got);
+    if (got.op == JXWOP_AHEAD) JXLKeepAhead(c, frame);
+    return got.op != (JXWOP_ERROR | JXW_REPLY);
 }
 
 JXLONG JXLReplyResult(const std::vector<uint8_t>& frame, JXLONG* cc) {
@@ -287,7 +327,7 @@ JXLONG JXLConnectTo(int binding, const JXLTarget& target, const JXLCredentials& 
 }
 
 JXLONG JXLExchange(JXLConnection& c, JXWBuilder& request, std::vector<uint8_t>* reply,
-                   int timeoutMs) {
+                   int timeoutMs, const std::function<bool()>& enough) {
     std::lock_guard<std::mutex> hold(c.io);
     if (c.broken) return JXRC_CONNECTION_BROKEN;
     uint32_t id = c.nextRequest++;
@@ -308,10 +348,41 @@ JXLONG JXLExchange(JXLConnection& c, JXWBuilder& request, std::vector<uint8_t>* 
         JXWHeader got;
         JXWParseHeader(reply->data(), &got);
         if (got.requestId == id && got.op == uint16_t(sent.op | JXW_REPLY)) return 0;
-        if (got.op == (JXWOP_ERROR | JXW_REPLY)) {
+        // A message sent ahead, or a late reply to an abandoned request.
+        if (!JXLUnasked(c, *reply)) {
             c.broken = true;
             return JXRC_CONNECTION_BROKEN;
         }
-        // A late reply to an abandoned request: skip it.
+        if (enough && enough()) return JXL_ENOUGH;
+    }
+}
+
+JXLONG JXLSendOnly(JXLConnection& c, JXWBuilder& frame) {
+    std::lock_guard<std::mutex> hold(c.io);
+    if (c.broken) return JXRC_CONNECTION_BROKEN;
+    const std::vector<uint8_t>& bytes = frame.Finish();
+    if (JXWSendAll(c.sock, bytes.data(), bytes.size()) != JXWS_OK) {
+        c.broken = true;
+        return JXRC_CONNECTION_BROKEN;
+    }
+    return 0;
+}
+
+JXLONG JXLReadArrived(JXLConnection& c, const std::function<bool()>& enough, int waitMs) {
+    std::lock_guard<std::mutex> hold(c.io);
+    if (c.broken) return JXRC_CONNECTION_BROKEN;
+    std::vector<uint8_t> frame;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        if (enough && enough()) return JXL_ENOUGH;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        int ms = waitMs == 0 || left.count() <= 0 ? 0 : int(left.count());
+        int rc = JXWReadFrame(c.sock, &c.assembler, &frame, ms, JXL_CALL_TIMEOUT_MS);
+        if (rc == JXWS_TIMEOUT && !c.assembler.Partial()) return 0;
+        if (rc != JXWS_OK || !JXLUnasked(c, frame)) {
+            c.broken = true;
+            return JXRC_CONNECTION_BROKEN;
+        }
     }
 }

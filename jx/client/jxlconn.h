@@ -3,14 +3,43 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "jxapi.h"
+#include "jxwahead.h"
 #include "jxwire.h"
 #include "jxwsock.h"
+
+// A message a queue manager sent ahead of the gets on a handle, whole, as its get returns it.
+struct JXLAheadMsg {
+    int32_t cc = 0;
+    int32_t reason = 0;
+    JXMD md = JXMD_DEFAULT_V2;
+    bool recoded = false; // conversion changed md's encoding and CCSID; before it:
+    int32_t encoding = 0;
+    int32_t ccsid = 0;
+    std::vector<uint8_t> data;
+    std::string resolvedQName;
+    uint8_t msgToken[16] = {0};
+    char groupStatus[3] = {' ', ' ', ' '};
+};
+
+// What the client knows of one handle: its open options and its stream of read ahead (see
+// jxwahead.h): the messages of the stream that arrived and are not yet handed out.
+struct JXLHandle {
+    JXLONG openOptions = 0;
+    uint32_t epoch = 0;     // the stream the queue manager runs for the handle, 0 when none
+    uint32_t givenBack = 0; // streams numbered up to this one are over: their frames are dropped
+    uint64_t taken = 0;     // the number of the last message of the stream handed out
+    JXWAheadKey key;        // what the gets the stream serves ask
+    JXWAheadKey asked;      // what the last get that granted a window asked
+    std::map<uint64_t, JXLAheadMsg> arrived;
+};
 
 struct JXLConnection {
     JXHCONN handle = 0;
@@ -23,6 +52,9 @@ struct JXLConnection {
     JXWAssembler assembler;
     std::string qmName;
     JXLONG platform = 0;
+    // The handles opened through this connection; changed only by the call that holds the
+    // connection (busy), as every frame is read by such a call.
+    std::map<JXHOBJ, JXLHandle> handles;
     ~JXLConnection();
 };
 using JXLConnPtr = std::shared_ptr<JXLConnection>;
@@ -57,9 +89,19 @@ JXLONG JXLClientDefaultTarget(const std::string& name, JXLTarget* target);
 bool JXLParseConnectionNames(const std::string& text, JXLTarget* target);
 
 // Sends a request and waits for its reply; timeoutMs -1 waits as long as the server takes.
-// Returns 0, or CONNECTION_BROKEN (after which the connection stays broken).
+// Returns 0, or CONNECTION_BROKEN (after which the connection stays broken). Messages sent
+// ahead that arrive meanwhile are kept for their handles; when enough (given) says that one of
+// them serves the call, the wait ends early with JXL_ENOUGH and the reply, when it comes, is
+// passed over like that of any request given up.
+constexpr JXLONG JXL_ENOUGH = -1;
 JXLONG JXLExchange(JXLConnection& c, JXWBuilder& request, std::vector<uint8_t>* reply,
-                   int timeoutMs);
+                   int timeoutMs, const std::function<bool()>& enough = nullptr);
+// Sends a frame that nobody answers; 0 or CONNECTION_BROKEN.
+JXLONG JXLSendOnly(JXLConnection& c, JXWBuilder& frame);
+// Reads the frames that have come without waiting for more (or, with waitMs, until enough says
+// so, waitMs at most); 0 (nothing more came), JXL_ENOUGH, or CONNECTION_BROKEN.
+JXLONG JXLReadArrived(JXLConnection& c, const std::function<bool()>& enough = nullptr,
+                      int waitMs = 0);
 
 // The data directory: JX_DATA_DIR, else the platform default; a Unix path ('/' first) is
 // reached through Wine's drive Z: on Windows.

@@ -125,6 +125,7 @@ void JXSEngine::SetParticipant(const std::string& name, bool present, bool avail
 std::string JXSEngine::Dump() const {
     JXSEngineState& s = *s_;
     JXSLock lock(s.mu);
+    JXSAheadSettleAll(s);
     std::ostringstream out;
     out << "queue manager " << s.config.qmName << " platform "
         << JXSQmInt(s, JXIA_PLATFORM, s.config.platform) << " level "
@@ -146,7 +147,11 @@ std::string JXSEngine::Dump() const {
                 if (obj->queue)
                     out << " depth " << obj->queue->Depth() << " input " << obj->queue->openInput
                         << " output " << obj->queue->openOutput << " waiting "
-                        << obj->queue->waitingGets << (obj->temporary ? " temporary" : "");
+                        << obj->queue->waitingGets
+                        << (obj->queue->sentAhead
+                                ? " ahead " + std::to_string(obj->queue->sentAhead)
+                                : std::string())
+                        << (obj->temporary ? " temporary" : "");
             }
             out << "\n";
         }
@@ -158,6 +163,13 @@ std::string JXSEngine::Dump() const {
             << (c->args.clientBinding ? " channel '" + c->args.channelName + "'" : std::string())
             << " handles " << c->handles.size() << " uncommitted " << c->UowCount()
             << (c->args.internal ? " internal" : "") << (c->broken ? " dropped" : "") << "\n";
+        for (const auto& [hobj, h] : c->handles) {
+            if (!h->ahead || !h->ahead->epoch) continue;
+            const JXSAhead& ah = *h->ahead;
+            out << "read ahead connection " << c->serial << " queue " << h->queue->name
+                << " stream " << ah.epoch << " window " << ah.window << " sent "
+                << ah.sent.size() << " taken " << ah.taken << "\n";
+        }
     }
     for (const auto& [id, sub] : s.subs)
         out << "subscription " << id << " '" << sub->name << "' topic '" << sub->topicString

@@ -217,6 +217,8 @@ void JXSDiscardFailedOpen(JXSEngineState& s, JXSHandle& h) {
     if (h.creator && h.object) JXSDeleteQueue(s, h.object);
 }
 
+} // namespace
+
 JXSResult JXSOpenLocked(JXSEngineState& s, JXSConn& c, const JXSOpenArgs& a, JXSOpenOut* out) {
     JXSResult r = JXSConnState(s, c);
     if (r.Failed()) return r;
@@ -309,6 +311,9 @@ JXSResult JXSOpenLocked(JXSEngineState& s, JXSConn& c, const JXSOpenArgs& a, JXS
     c.handles[h->hobj] = std::move(h);
     return r;
 }
+
+namespace {
+
 
 JXSResult JXSInqValue(JXSEngineState& s, const JXSHandle& h, JXLONG sel, bool* isInt, JXLONG* value,
                       std::string* text) {
@@ -434,11 +439,8 @@ JXSResult JXSEngine::Open(JXSConn* c, const JXSOpenArgs& a, JXSOpenOut* out) {
 }
 
 void JXSCloseHandleLocked(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXLONG options) {
-    if (h.locked) {
-        h.locked->lockedBy = nullptr;
-        h.locked = nullptr;
-        if (h.queue) h.queue->cv.notify_all();
-    }
+    JXSAheadGiveBack(s, h);
+    if (h.locked && h.queue && JXSUnlockMessage(*h.queue, h)) h.queue->cv.notify_all();
     if (h.subId) JXSCloseSubscription(s, c, h, options);
     JXSQueuePtr q = h.queue;
     if (q && !q->deleted) {

@@ -132,7 +132,7 @@ void JXSDefaultCommandHandler(JXSEngine& engine, JXSConn* conn, const JXMD& md,
 }
 
 JXSResult JXSCommandReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, const void* data,
-                          size_t length, const char* format, JXMD* sent) {
+                          size_t length, const char* format, JXMD* sent, JXSReplyQueue* held) {
     JXSOpenArgs od;
     od.objectName = JXWText(request.ReplyToQ, sizeof request.ReplyToQ);
     od.objectQMgrName = JXWText(request.ReplyToQMgr, sizeof request.ReplyToQMgr);
@@ -159,6 +159,24 @@ JXSResult JXSCommandReply(JXSEngine& engine, JXSConn* conn, const JXMD& request,
     put.length = length;
     if (sent) *sent = put.md;
     JXSPutOut out;
+    if (held && !held->tried) {
+        held->tried = true;
+        JXSOpenOut opened;
+        od.options = JXOO_OUTPUT;
+        JXSResult r = engine.Open(conn, od, &opened);
+        if (r.Failed()) return r; // as the put of one message fails
+        if (opened.objectName == od.objectName)
+            held->hobj = opened.hobj;
+        else // a model queue: each put of one message makes a queue of its own
+            engine.Close(conn, &opened.hobj, JXCO_NONE);
+    }
+    if (held && held->hobj != JXHO_UNUSABLE_HOBJ) {
+        JXSResult r = engine.Put(conn, held->hobj, put, &out);
+        if (r.reason != JXRC_Q_DELETED) return r;
+        // Deleted meanwhile: the rest find it gone, as a put of one message does.
+        engine.Close(conn, &held->hobj, JXCO_NONE);
+        held->hobj = JXHO_UNUSABLE_HOBJ;
+    }
     return engine.Put1(conn, od, put, &out, nullptr);
 }
 

@@ -17,12 +17,13 @@ void JXSSweepExpired(JXSEngineState& s) {
         if (!obj->queue) continue;
         JXSQueue& q = *obj->queue;
         std::vector<JXSMessage*> expired;
-        for (auto& [key, m] : q.msgs)
-            if (m->expiresAt && m->expiresAt <= now && !m->lockedBy) expired.push_back(m);
+        q.msgs.ForEach([&](JXSMessage* m) {
+            if (m->expiresAt && m->expiresAt <= now && !m->Locked()) expired.push_back(m);
+        });
         for (JXSMessage* m : expired) {
             JXSQueueRemove(q, m);
-            if (m->persistent && JXSJournalMessageGet(s, q, *m)) needSync = true;
-            delete m;
+            if (m->Persistent() && JXSJournalMessageGet(s, q, *m)) needSync = true;
+            JXSFreeMessage(m);
         }
     }
     (void)needSync; // an expiry that is lost in a crash only happens again at the next sweep

@@ -165,6 +165,31 @@ struct JXSGetOut {
     char segmentation = ' ';
 };
 
+// Read ahead: what a get grants, and what it learns of the stream of messages sent ahead.
+struct JXSAheadGrant {
+    JXLONG window = 0; // the most messages sent ahead and not yet taken
+    JXLONG bytes = 0;  // the most bytes of them (one message always goes)
+};
+
+// A message sent ahead, as the get it stands for returns it but whole, with its number in the
+// stream and the encoding and CCSID it had when a conversion changed them.
+struct JXSAheadMsg {
+    uint64_t seq = 0;
+    JXSResult result;
+    JXSGetOut out;
+    bool recoded = false;
+    JXLONG encoding = 0;
+    JXLONG ccsid = 0;
+};
+
+struct JXSAheadOut {
+    uint32_t epoch = 0;    // the handle's stream, 0 when the get was served without one
+    uint64_t lastSent = 0; // the number of the last message sent in it
+    bool started = false;  // this get started it: its sender is to be started
+    bool direct = false;   // the get took its message as any get does (the reply carries it)
+    std::vector<JXSAheadMsg> sent; // sent ahead by this get, to go out before its reply
+};
+
 struct JXSSubArgs {
     JXLONG options = 0;
     std::string objectName;
@@ -207,10 +232,19 @@ using JXSCommandHandler = std::function<void(JXSEngine& engine, JXSConn* conn, c
 // "command not recognised" (3007).
 void JXSDefaultCommandHandler(JXSEngine& engine, JXSConn* conn, const JXMD& md,
                               const std::vector<uint8_t>& data);
+// The reply-to queue of an answer of several replies: opened by the first reply that it takes
+// and held open for the rest (a queue that does not open is opened again by each reply, as a
+// put of one message does). Its holder closes it.
+struct JXSReplyQueue {
+    JXLONG hobj = JXHO_UNUSABLE_HOBJ;
+    bool tried = false;
+};
 // Puts one reply of a format to a request's reply-to queue, with the request's ids as replies
-// carry them. sent (if given) receives the reply's descriptor.
+// carry them. sent (if given) receives the reply's descriptor; held (if given) is the reply-to
+// queue of the answer the reply belongs to.
 JXSResult JXSCommandReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, const void* data,
-                          size_t length, const char* format = JXFMT_ADMIN, JXMD* sent = nullptr);
+                          size_t length, const char* format = JXFMT_ADMIN, JXMD* sent = nullptr,
+                          JXSReplyQueue* held = nullptr);
 
 class JXSEngine {
   public:
@@ -246,6 +280,24 @@ class JXSEngine {
     JXSResult Put1(JXSConn* conn, const JXSOpenArgs& od, const JXSPutArgs& args, JXSPutOut* out,
                    JXSOpenOut* odOut);
     JXSResult Get(JXSConn* conn, JXLONG hobj, const JXSGetArgs& args, JXSGetOut* out);
+    // A get of a network client that grants a window for read ahead (jxsahead.cpp). Where the
+    // handle and the get allow it, messages go ahead in a stream: out->sent, and later the
+    // stream's sender (AheadNext), with the handle's sender holding off until AheadServed says
+    // the reply has gone out. Otherwise it is served as Get serves it.
+    JXSResult GetAhead(JXSConn* conn, JXLONG hobj, const JXSGetArgs& args,
+                       const JXSAheadGrant& grant, JXSGetOut* out, JXSAheadOut* ahead);
+    void AheadServed(JXSConn* conn, JXLONG hobj);
+    // The sender of a stream: waits until messages may go ahead and takes them out of the queue;
+    // false once the stream, its handle or its connection has ended.
+    bool AheadNext(JXSConn* conn, JXLONG hobj, uint32_t epoch, std::vector<JXSAheadMsg>* out);
+    // The client has handed out the messages of a stream up to seq: they are gone.
+    void AheadTaken(JXSConn* conn, JXLONG hobj, uint32_t epoch, uint64_t seq);
+    // Ends the senders of a connection's streams (before it is disconnected, which gives back
+    // what they sent and was not taken).
+    void AheadStop(JXSConn* conn);
+    // A connection ended without a disconnect (the client killed, the network gone): whatever
+    // was sent ahead on it counts as taken and is dropped, never given back (see jxsahead.cpp).
+    void AheadAbandon(JXSConn* conn);
     JXSResult Inq(JXSConn* conn, JXLONG hobj, const std::vector<JXLONG>& selectors, JXLONG intCount,
                   JXLONG charLength, std::vector<JXLONG>* ints, std::string* chars);
     JXSResult Set(JXSConn* conn, JXLONG hobj, const std::vector<JXLONG>& selectors,
@@ -306,6 +358,11 @@ class JXSEngine {
     // Waits until more than `than` gets wait on a local queue; false when it does not exist or
     // none more came within `withinMs`.
     bool AwaitWaitingGets(const std::string& queue, long than, long withinMs) const;
+    // The messages of a local queue sent ahead and not yet taken, or -1 when it does not exist.
+    long SentAhead(const std::string& queue) const;
+    // Waits until `count` messages of a local queue are sent ahead and not taken; false when it
+    // does not exist or that did not happen within `withinMs`.
+    bool AwaitSentAhead(const std::string& queue, long count, long withinMs) const;
 
   private:
     std::unique_ptr<JXSEngineState> s_;

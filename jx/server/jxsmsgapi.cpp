@@ -17,11 +17,15 @@ constexpr JXLONG JXS_PMO_CONTEXT = JXW_PMO_CONTEXT;
 constexpr JXLONG JXS_GMO_BROWSE = JXW_GMO_BROWSE;
 constexpr JXLONG JXS_OO_INPUT = JXW_OO_INPUT;
 
+} // namespace
+
 bool JXSUnderSyncpoint(JXSEngineState& s, JXLONG options, JXLONG syncBit, JXLONG noSyncBit) {
     if (options & syncBit) return true;
     if (options & noSyncBit) return false;
     return JXSQmInt(s, JXIA_PLATFORM, s.config.platform) == JXPL_XRS;
 }
+
+namespace {
 
 // Fills the identity and origin context of a message being put.
 JXSResult JXSFillContext(JXSEngineState& s, JXSConn& c, const JXSHandle* h, const JXSPutArgs& a,
@@ -84,6 +88,8 @@ JXSResult JXSFillContext(JXSEngineState& s, JXSConn& c, const JXSHandle* h, cons
     return JXSResult{};
 }
 
+} // namespace
+
 void JXSSaveContext(JXSHandle& h, const JXMD& md) {
     JXSContext& x = h.context;
     std::memcpy(x.userIdentifier, md.UserIdentifier, sizeof x.userIdentifier);
@@ -96,6 +102,8 @@ void JXSSaveContext(JXSHandle& h, const JXMD& md) {
     std::memcpy(x.applOriginData, md.ApplOriginData, sizeof x.applOriginData);
     h.hasContext = true;
 }
+
+namespace {
 
 uint8_t JXSOrderOf(const JXSQueue& q, JXLONG priority) {
     JXSObjectPtr obj = q.object.lock();
@@ -110,8 +118,8 @@ void JXSCheckTrigger(JXSEngineState& s, JXSQueue& q, const JXSMessage& m) {
     if (!obj || obj->Int(JXIA_TRIGGER_CONTROL) != 1 || obj->Int(JXIA_INHIBIT_GET) != 0) return;
     if (m.md.Priority < obj->Int(JXIA_TRIGGER_MSG_PRIORITY)) return;
     JXLONG type = obj->Int(JXIA_TRIGGER_TYPE);
-    bool fire = (type == 1 && q.msgs.size() == 1 && q.openInput == 0) || type == 2 ||
-                (type == 3 && JXLONG(q.msgs.size()) == obj->Int(JXIA_TRIGGER_DEPTH));
+    bool fire = (type == 1 && q.msgs.Size() == 1 && q.openInput == 0) || type == 2 ||
+                (type == 3 && JXLONG(q.msgs.Size()) == obj->Int(JXIA_TRIGGER_DEPTH));
     if (!fire) return;
     std::string initqName = obj->Str(JXCA_INITIATION_Q_NAME);
     if (initqName == JXSN_CHANNEL_INITQ) { // the channel initiator starts the channel named
@@ -151,10 +159,10 @@ void JXSCheckTrigger(JXSEngineState& s, JXSQueue& q, const JXSMessage& m) {
 
 // Makes a message visible on its queue, wakes its waiters and fires its trigger.
 void JXSMakeVisible(JXSEngineState& s, JXSQueue& q, JXSMessage* m) {
-    m->key.inv = JXSOrderOf(q, m->md.Priority);
-    m->key.seq = JXSNextSeq(s);
+    m->inv = JXSOrderOf(q, m->md.Priority);
+    m->seq = JXSNextSeq(s);
     JXSQueueInsert(q, m);
-    q.cv.notify_all();
+    JXSWakeWaiters(q);
     JXSXOnVisible(s, q);
     JXSCheckTrigger(s, q, *m);
 }
@@ -166,8 +174,8 @@ bool JXSExpired(const JXSMessage& m, int64_t now) {
 // Drops a message that was met after its expiry.
 void JXSDropExpired(JXSEngineState& s, JXSQueue& q, JXSMessage* m, bool* needSync) {
     JXSQueueRemove(q, m);
-    if (m->persistent && JXSJournalMessageGet(s, q, *m)) *needSync = true;
-    delete m;
+    if (m->Persistent() && JXSJournalMessageGet(s, q, *m)) *needSync = true;
+    JXSFreeMessage(m);
 }
 
 } // namespace
@@ -177,19 +185,28 @@ void JXSPutDateTime(char* date, char* time) {
     auto now = system_clock::now();
     std::time_t t = system_clock::to_time_t(now);
     int hundredths = int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000) / 10;
-    std::tm utc{};
+    // Every put stamps its message: the calendar is worked out once a second.
+    thread_local std::time_t madeAt = -1;
+    thread_local char day[8], second[6];
+    if (t != madeAt) {
+        std::tm utc{};
 #ifdef _WIN32
-    gmtime_s(&utc, &t);
+        gmtime_s(&utc, &t);
 #else
-    gmtime_r(&t, &utc);
+        gmtime_r(&t, &utc);
 #endif
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday);
-    std::memcpy(date, buffer, 8);
-    std::snprintf(buffer, sizeof buffer, "%02d%02d%02d%02d", utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  hundredths);
-    std::memcpy(time, buffer, 8);
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", utc.tm_year + 1900, utc.tm_mon + 1,
+                      utc.tm_mday);
+        std::memcpy(day, buffer, 8);
+        std::snprintf(buffer, sizeof buffer, "%02d%02d%02d", utc.tm_hour, utc.tm_min, utc.tm_sec);
+        std::memcpy(second, buffer, 6);
+        madeAt = t;
+    }
+    std::memcpy(date, day, 8);
+    std::memcpy(time, second, 6);
+    time[6] = char('0' + hundredths / 10);
+    time[7] = char('0' + hundredths % 10);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -251,7 +268,7 @@ JXSResult JXSPutToQueue(JXSEngineState& s, JXSConn* c, JXSHandle* h, const JXSQu
         md.CodedCharSetId = JXSQmInt(s, JXIA_CODED_CHAR_SET_ID, JXQMDEF_CCSID);
     if (out) out->md = md;
 
-    auto* m = new JXSMessage();
+    JXSMessage* m = JXSNewMessage(length);
     m->putMs = JXSWallMs();
     m->md = md;
     std::memcpy(m->md.StrucId, JXMD_STRUC_ID, 4);
@@ -267,15 +284,15 @@ JXSResult JXSPutToQueue(JXSEngineState& s, JXSConn* c, JXSHandle* h, const JXSQu
         m->md.MsgFlags = JXMF_NONE;
         m->md.OriginalLength = -1;
     }
-    if (length) m->data.assign(a.data, a.data + length);
-    m->persistent = persistence == JXPER_PERSISTENT;
+    if (length) std::memcpy(m->Data(), a.data, length);
+    if (persistence == JXPER_PERSISTENT) m->flags |= JXSMessage::JXSMF_PERSISTENT;
     m->expiresAt = md.Expiry == JXEI_UNLIMITED ? 0 : JXSExpiryClockMs(s) + int64_t(md.Expiry) * 100;
     if (sync && c) {
         q.pendingPuts++;
         c->uowPuts.push_back({qp, m});
     } else {
         JXSMakeVisible(s, q, m);
-        if (m->persistent && JXSJournalMessagePut(s, q, *m)) *needSync = true;
+        if (m->Persistent() && JXSJournalMessagePut(s, q, *m)) *needSync = true;
     }
     return warn;
 }
@@ -351,20 +368,6 @@ JXSResult JXSPutLocked(JXSEngineState& s, JXSLock& lock, JXSConn& c, JXSHandle& 
 
 } // namespace
 
-// Runs a call under the engine lock; the message journal is flushed after the lock is let go,
-// so that one flush serves every call that wrote meanwhile.
-template <class F> JXSResult JXSLockedThenSync(JXSEngineState& s, F call) {
-    bool needSync = false;
-    JXSResult r;
-    {
-        JXSLock lock(s.mu);
-        r = call(lock, &needSync);
-        JXSCheckpointIfDue(s);
-    }
-    if (needSync) s.msgStore.Sync();
-    return r;
-}
-
 JXSResult JXSEngine::Put(JXSConn* c, JXLONG hobj, const JXSPutArgs& a, JXSPutOut* out) {
     JXSEngineState& s = *s_;
     return JXSLockedThenSync(s, [&](JXSLock& lock, bool* needSync) {
@@ -384,14 +387,21 @@ JXSResult JXSEngine::Put1(JXSConn* c, const JXSOpenArgs& od, const JXSPutArgs& a
     if (a.options & JXPMO_FAIL_IF_QUIESCING) open.options |= JXOO_FAIL_IF_QUIESCING;
     JXSOpenOut tmp;
     JXSOpenOut* o = odOut ? odOut : &tmp;
-    JXSResult r = Open(c, open, o);
-    if (r.Failed()) return r;
-    JXSResult p = Put(c, o->hobj, a, out);
-    JXLONG hobj = o->hobj;
-    Close(c, &hobj, JXCO_NONE);
-    o->hobj = JXHO_UNUSABLE_HOBJ;
-    if (!p.Failed() && r.cc > p.cc) return r;
-    return p;
+    JXSEngineState& s = *s_;
+    // Opened, put and closed under one hold of the lock: nobody sees the handle in between.
+    return JXSLockedThenSync(s, [&](JXSLock& lock, bool* needSync) {
+        JXSResult r = JXSOpenLocked(s, *c, open, o);
+        if (r.Failed()) {
+            JXSXOnOpenFailed(s, *c, open, r.reason);
+            return r;
+        }
+        JXLONG hobj = o->hobj;
+        o->hobj = JXHO_UNUSABLE_HOBJ;
+        JXSResult p = JXSPutLocked(s, lock, *c, *c->Handle(hobj), a, out, needSync);
+        if (JXSHandle* h = c->Handle(hobj)) JXSCloseHandleLocked(s, *c, *h, JXCO_NONE);
+        if (!p.Failed() && r.cc > p.cc) return r;
+        return p;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -404,7 +414,7 @@ bool JXSIdMatches(const void* wanted, const void* have, size_t n) {
 void JXSMakeToken(const JXSMessage& m, uint8_t* token) {
     std::memset(token, 0, 16);
     for (int i = 0; i < 8; ++i)
-        token[i] = uint8_t(m.key.seq >> (56 - 8 * i));
+        token[i] = uint8_t(m.seq >> (56 - 8 * i));
     std::memcpy(token + 8, "JXTOKEN", 7);
 }
 
@@ -425,25 +435,21 @@ bool JXSMatches(const JXSMessage& m, const JXSGetArgs& a) {
     return true;
 }
 
-bool JXSVisibleTo(const JXSMessage& m, const JXSHandle& h) {
-    return !m.lockedBy || m.lockedBy == &h;
-}
+} // namespace
 
-// Finds the message a get or browse is about, removing expired ones met on the way.
 JXSMessage* JXSFindMessage(JXSEngineState& s, JXSHandle& h, const JXSGetArgs& a, bool* needSync) {
     JXSQueue& q = *h.queue;
     JXLONG o = a.options;
     int64_t now = JXSExpiryClockMs(s);
     if (o & (JXGMO_MSG_UNDER_CURSOR | JXGMO_BROWSE_MSG_UNDER_CURSOR)) {
         if (!h.cursorValid) return nullptr;
-        auto it = q.msgs.find(h.cursor);
-        if (it == q.msgs.end()) return nullptr;
-        JXSMessage* m = it->second;
+        JXSMessage* m = JXSQueueFind(q, h.cursor);
+        if (!m) return nullptr;
         if (JXSExpired(*m, now)) {
             JXSDropExpired(s, q, m, needSync);
             return nullptr;
         }
-        return JXSVisibleTo(*m, h) ? m : nullptr;
+        return JXSVisibleTo(q, *m, h) ? m : nullptr;
     }
     JXLONG mo = a.gmoVersion >= 2 ? a.matchOptions : (JXMO_MSG_ID | JXMO_CORREL_ID);
     bool byMsgId = (mo & JXMO_MSG_ID) && !JXSIdIsZero(a.md.MsgId, 24);
@@ -451,25 +457,38 @@ JXSMessage* JXSFindMessage(JXSEngineState& s, JXSHandle& h, const JXSGetArgs& a,
     bool fromCursor = (o & JXGMO_BROWSE_NEXT) && h.cursorValid;
     std::vector<JXSMessage*> expired;
     JXSMessage* found = nullptr;
-    // The first of a run of messages in delivery order that is due, visible and matches.
-    auto first = [&](auto from, auto to) {
-        for (auto it = from; it != to && !found; ++it) {
-            JXSMessage* m = it->second;
-            if (JXSExpired(*m, now))
-                expired.push_back(m);
-            else if (JXSVisibleTo(*m, h) && JXSMatches(*m, a))
-                found = m;
-        }
+    // Whether a message is the one: expired ones met on the way are noted for removal.
+    auto consider = [&](JXSMessage* m) {
+        if (JXSExpired(*m, now))
+            expired.push_back(m);
+        else if (JXSVisibleTo(q, *m, h) && JXSMatches(*m, a))
+            found = m;
+        return found != nullptr;
     };
-    if ((byMsgId || byCorrelId) && !fromCursor) {
-        // Candidates from the index, which holds them in delivery order.
-        const auto& index = byMsgId ? q.byMsgId : q.byCorrelId;
-        const uint8_t* id = reinterpret_cast<const uint8_t*>(byMsgId ? a.md.MsgId : a.md.CorrelId);
-        uint64_t hash = JXSIdHash(id);
-        first(index.lower_bound(JXSIdKey{hash, JXSKey{0, 0}}),
-              index.upper_bound(JXSIdKey{hash, JXSKey{UINT8_MAX, UINT64_MAX}}));
+    if (byMsgId && !fromCursor) {
+        // Candidates from the index, which holds each id's messages in delivery order.
+        auto probe = [&](const JXSMessage& m) {
+            int c = std::memcmp(a.md.MsgId, m.md.MsgId, sizeof a.md.MsgId);
+            return c ? c : -1; // before every message of the id
+        };
+        for (auto it = q.byMsgId.LowerBound(probe); !it.Done(); it.Next()) {
+            JXSMessage* m = *it;
+            if (std::memcmp(a.md.MsgId, m->md.MsgId, sizeof a.md.MsgId) != 0 || consider(m)) break;
+        }
+    } else if (byCorrelId && !fromCursor) {
+        uint64_t hash = JXSIdHash(reinterpret_cast<const uint8_t*>(a.md.CorrelId));
+        auto to = q.byCorrelId.upper_bound(JXSIdKey{hash, JXSKey{UINT8_MAX, UINT64_MAX}});
+        for (auto it = q.byCorrelId.lower_bound(JXSIdKey{hash, JXSKey{0, 0}}); it != to; ++it)
+            if (consider(it->second)) break;
     } else {
-        first(fromCursor ? q.msgs.upper_bound(h.cursor) : q.msgs.begin(), q.msgs.end());
+        JXSKey cursor = h.cursor;
+        auto after = [cursor](const JXSMessage& m) {
+            JXSKey k = m.Key();
+            return cursor < k ? -1 : k < cursor ? 1 : 0;
+        };
+        for (auto it = fromCursor ? q.msgs.UpperBound(after) : q.msgs.Begin(); !it.Done();
+             it.Next())
+            if (consider(*it)) break;
     }
     for (JXSMessage* m : expired)
         JXSDropExpired(s, q, m, needSync);
@@ -485,13 +504,15 @@ void JXSFillGetOut(JXSEngineState& s, const JXSHandle& h, const JXSMessage& m, c
         int64_t left = (m.expiresAt - JXSExpiryClockMs(s) + 99) / 100;
         out->md.Expiry = JXLONG(left < 1 ? 1 : left);
     }
-    out->dataLength = JXLONG(m.data.size());
+    out->dataLength = JXLONG(m.length);
     out->resolvedQName = h.queue->name;
     JXSMakeToken(m, out->msgToken);
     out->groupStatus = char(JXGS_NOT_IN_GROUP);
     out->segmentStatus = char(JXSS_NOT_A_SEGMENT);
     out->segmentation = char(JXSEG_INHIBITED);
 }
+
+namespace {
 
 bool JXSAsciiOnly(const std::vector<uint8_t>& data) {
     for (uint8_t b : data)
@@ -541,47 +562,74 @@ JXSResult JXSConvert(JXSEngineState& s, const JXSMessage& m, const JXSGetArgs& a
     return JXSResult{};
 }
 
+} // namespace
+
 JXSResult JXSGetChecks(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXLONG o) {
     if (s.stopping) return JXSFail(JXRC_Q_MGR_STOPPING);
     if (c.broken) return JXSFail(JXRC_CONNECTION_BROKEN);
     if (h.queue->deleted) return JXSFail(JXRC_Q_DELETED);
     if (s.quiescing && (o & JXGMO_FAIL_IF_QUIESCING)) return JXSFail(JXRC_Q_MGR_QUIESCING);
-    JXSObjectPtr obj = h.queue->object.lock();
-    if ((obj && obj->Int(JXIA_INHIBIT_GET) == JXQA_GET_INHIBITED) ||
-        (h.alias && h.alias->Int(JXIA_INHIBIT_GET) == JXQA_GET_INHIBITED)) {
+    if (JXSGetInhibited(h)) {
+        JXSObjectPtr obj = h.queue->object.lock();
         JXSXOnRefused(s, &c, h.alias ? *h.alias : *obj, JXRC_GET_INHIBITED);
         return JXSFail(JXRC_GET_INHIBITED);
     }
     return JXSResult{};
 }
 
-// Counts a get among its queue's waiting gets from its first wait until it stops waiting, so
-// that an operator (or a test) can see who waits on a queue. Changed under the engine lock.
-class JXSWaitingGet {
-  public:
-    JXSWaitingGet() = default;
-    JXSWaitingGet(const JXSWaitingGet&) = delete;
-    JXSWaitingGet& operator=(const JXSWaitingGet&) = delete;
-    ~JXSWaitingGet() { End(); }
-    void Begin(JXSQueue& q) {
-        if (queue_) return;
-        queue_ = &q;
-        ++q.waitingGets;
-        q.waitingChanged.notify_all();
-    }
-    void End() {
-        if (!queue_) return;
-        --queue_->waitingGets;
-        queue_->waitingChanged.notify_all();
-        queue_ = nullptr;
-    }
+bool JXSGetInhibited(const JXSHandle& h) {
+    JXSObjectPtr obj = h.queue->object.lock();
+    return (obj && obj->Int(JXIA_INHIBIT_GET) == JXQA_GET_INHIBITED) ||
+           (h.alias && h.alias->Int(JXIA_INHIBIT_GET) == JXQA_GET_INHIBITED);
+}
 
-  private:
-    JXSQueue* queue_ = nullptr;
-};
+void JXSWaitingGet::Begin(JXSQueue& q, bool ahead) {
+    if (queue_) return;
+    queue_ = &q;
+    ahead_ = ahead;
+    ++q.waitingGets;
+    if (ahead) ++q.aheadWaiting;
+    q.waitingChanged.notify_all();
+}
 
-JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj,
-                       const JXSGetArgs& a, JXSGetOut* out, bool* needSync) {
+void JXSWaitingGet::End() {
+    if (!queue_) return;
+    --queue_->waitingGets;
+    if (ahead_) --queue_->aheadWaiting;
+    queue_->waitingChanged.notify_all();
+    queue_ = nullptr;
+}
+
+JXSGetWait::JXSGetWait(JXSEngineState& s, const JXSGetArgs& a)
+    : wait_((a.options & JXGMO_WAIT) && a.waitInterval != 0),
+      forever_(a.waitInterval == JXWI_UNLIMITED),
+      deadline_(JXSWaitClockMs(s) + (forever_ ? 0 : int64_t(a.waitInterval))) {}
+
+bool JXSGetWait::Turn(JXSEngineState& s, JXSConn& c, JXSLock& lock, const JXSQueuePtr& queue,
+                      JXLONG hobj, bool ahead, JXSResult* r) {
+    int64_t now = JXSWaitClockMs(s);
+    if (!wait_ || (!forever_ && now >= deadline_)) {
+        *r = JXSFail(JXRC_NO_MSG_AVAILABLE);
+        return false;
+    }
+    auto slice = std::chrono::milliseconds(200);
+    if (!forever_ && deadline_ - now < slice.count())
+        slice = std::chrono::milliseconds(deadline_ - now + 1);
+    waiting_.Begin(*queue, ahead);
+    queue->cv.wait_for(lock, slice);
+    if (c.peerGone && c.peerGone()) {
+        *r = JXSFail(JXRC_CONNECTION_BROKEN);
+        return false;
+    }
+    if (!c.Handle(hobj)) {
+        *r = JXSFail(JXRC_HOBJ_ERROR);
+        return false;
+    }
+    return true;
+}
+
+JXSResult JXSCheckGet(JXSEngineState& s, JXSConn& c, JXLONG hobj, const JXSGetArgs& a,
+                      JXSHandle** handle) {
     if (s.stopping) return JXSFail(JXRC_Q_MGR_STOPPING);
     if (c.broken) return JXSFail(JXRC_CONNECTION_BROKEN);
     JXSHandle* hp = c.Handle(hobj);
@@ -598,67 +646,43 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
     if ((o & JXGMO_WAIT) && a.waitInterval < 0 && a.waitInterval != JXWI_UNLIMITED)
         return JXSFail(JXRC_WAIT_INTERVAL_ERROR);
     if (a.bufferLength < 0) return JXSFail(JXRC_BUFFER_LENGTH_ERROR);
-    if (o & JXGMO_UNLOCK) {
-        if (!h.locked) return JXSWarn(JXRC_NO_MSG_LOCKED);
-        h.locked->lockedBy = nullptr;
-        h.locked = nullptr;
-        h.queue->cv.notify_all();
-        return JXSResult{};
-    }
+    *handle = hp;
+    return JXSResult{};
+}
 
-    bool wait = (o & JXGMO_WAIT) && a.waitInterval != 0;
-    bool forever = a.waitInterval == JXWI_UNLIMITED;
-    int64_t deadline = JXSWaitClockMs(s) + (forever ? 0 : int64_t(a.waitInterval));
-    JXSQueuePtr queue = h.queue; // stays valid while waiting, even if the queue is deleted
-    JXSMessage* m = nullptr;
-    JXSWaitingGet waiting;
-    for (;;) {
-        JXSResult r = JXSGetChecks(s, c, h, o);
-        if (r.Failed()) return r;
-        m = JXSFindMessage(s, h, a, needSync);
-        if (m) break;
-        if (o & (JXGMO_MSG_UNDER_CURSOR | JXGMO_BROWSE_MSG_UNDER_CURSOR))
-            return JXSFail(JXRC_NO_MSG_AVAILABLE);
-        int64_t now = JXSWaitClockMs(s);
-        if (!wait || (!forever && now >= deadline)) return JXSFail(JXRC_NO_MSG_AVAILABLE);
-        auto slice = std::chrono::milliseconds(200);
-        if (!forever && deadline - now < slice.count())
-            slice = std::chrono::milliseconds(deadline - now + 1);
-        waiting.Begin(*queue);
-        queue->cv.wait_for(lock, slice);
-        if (c.peerGone && c.peerGone()) return JXSFail(JXRC_CONNECTION_BROKEN);
-        if (!c.Handle(hobj)) return JXSFail(JXRC_HOBJ_ERROR);
-    }
-    waiting.End();
+JXSResult JXSCopyData(JXSEngineState& s, const JXSMessage& m, const JXSGetArgs& a,
+                      JXSGetOut* out) {
+    out->data.assign(m.Data(), m.Data() + m.length);
+    if (a.options & JXGMO_CONVERT) return JXSConvert(s, m, a, &out->data, &out->md);
+    return JXSResult{};
+}
 
+JXSResult JXSDeliver(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXSMessage* m,
+                     const JXSGetArgs& a, JXSGetOut* out, bool* needSync) {
+    JXLONG o = a.options;
+    bool browse = o & JXS_GMO_BROWSE;
     bool sync = !browse && (o & JXGMO_SYNCPOINT_IF_PERSISTENT
-                                ? m->persistent
+                                ? m->Persistent()
                                 : JXSUnderSyncpoint(s, o, JXGMO_SYNCPOINT, JXGMO_NO_SYNCPOINT));
     if (sync && JXLONG(c.UowCount()) >=
                     JXSQmInt(s, JXIA_MAX_UNCOMMITTED_MSGS, JXQMDEF_MAX_UNCOMMITTED_MSGS))
         return JXSFail(JXRC_SYNCPOINT_LIMIT_REACHED);
     JXSFillGetOut(s, h, *m, a, out);
-    size_t length = m->data.size();
+    size_t length = m->length;
     bool truncated = length > size_t(a.bufferLength);
     if (truncated && !(o & JXGMO_ACCEPT_TRUNCATED_MSG)) return JXSFail(JXRC_TRUNCATED_MSG_FAILED);
-    JXSResult result;
-    out->data = m->data;
-    if (o & JXGMO_CONVERT) result = JXSConvert(s, *m, a, &out->data, &out->md);
+    JXSResult result = JXSCopyData(s, *m, a, out);
     size_t give = truncated ? size_t(a.bufferLength) : length;
     out->data.resize(give);
     out->returnedLength = JXLONG(give);
     if (truncated && result.cc == JXCC_OK) result = JXSWarn(JXRC_TRUNCATED_MSG_ACCEPTED);
 
     if (browse) {
-        h.cursor = m->key;
+        h.cursor = m->Key();
         h.cursorValid = true;
         if (o & JXGMO_LOCK) {
-            if (h.locked && h.locked != m) {
-                h.locked->lockedBy = nullptr;
-                h.queue->cv.notify_all();
-            }
-            h.locked = m;
-            m->lockedBy = &h;
+            if (h.locked && h.locked != m) h.queue->cv.notify_all();
+            JXSLockMessage(*h.queue, h, m);
         }
         return result;
     }
@@ -670,14 +694,41 @@ JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj
         q.pendingGets++;
         c.uowGets.push_back({h.queue, m});
     } else {
-        if (m->persistent && JXSJournalMessageGet(s, q, *m)) *needSync = true;
-        delete m;
+        if (m->Persistent() && JXSJournalMessageGet(s, q, *m)) *needSync = true;
+        JXSFreeMessage(m);
         JXSXOnTaken(s, q);
     }
     return result;
 }
 
-} // namespace
+JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj,
+                       const JXSGetArgs& a, JXSGetOut* out, bool* needSync) {
+    JXSHandle* hp = nullptr;
+    JXSResult r = JXSCheckGet(s, c, hobj, a, &hp);
+    if (r.Failed()) return r;
+    JXSHandle& h = *hp;
+    // Any other get on a handle whose messages are sent ahead sees the queue whole again.
+    JXSAheadGiveBack(s, h);
+    JXLONG o = a.options;
+    if (o & JXGMO_UNLOCK) {
+        if (!JXSUnlockMessage(*h.queue, h)) return JXSWarn(JXRC_NO_MSG_LOCKED);
+        h.queue->cv.notify_all();
+        return JXSResult{};
+    }
+    JXSQueuePtr queue = h.queue; // stays valid while waiting, even if the queue is deleted
+    JXSGetWait wait(s, a);
+    for (;;) {
+        r = JXSGetChecks(s, c, h, o);
+        if (r.Failed()) return r;
+        if (JXSMessage* m = JXSFindMessage(s, h, a, needSync)) {
+            wait.End();
+            return JXSDeliver(s, c, h, m, a, out, needSync);
+        }
+        if (o & (JXGMO_MSG_UNDER_CURSOR | JXGMO_BROWSE_MSG_UNDER_CURSOR))
+            return JXSFail(JXRC_NO_MSG_AVAILABLE);
+        if (!wait.Turn(s, c, lock, queue, hobj, false, &r)) return r;
+    }
+}
 
 JXSResult JXSEngine::Get(JXSConn* c, JXLONG hobj, const JXSGetArgs& a, JXSGetOut* out) {
     JXSEngineState& s = *s_;
@@ -701,7 +752,7 @@ bool JXSCommitLocked(JXSEngineState& s, JXSConn& c) {
     for (JXSUowEntry& e : puts) {
         e.queue->pendingPuts--;
         if (e.queue->deleted) {
-            delete e.msg;
+            JXSFreeMessage(e.msg);
             continue;
         }
         JXSMakeVisible(s, *e.queue, e.msg);
@@ -710,7 +761,7 @@ bool JXSCommitLocked(JXSEngineState& s, JXSConn& c) {
     bool needSync = JXSJournalUow(s, keptPuts, gets);
     for (JXSUowEntry& e : gets) {
         e.queue->pendingGets--;
-        delete e.msg;
+        JXSFreeMessage(e.msg);
         JXSXOnTaken(s, *e.queue);
     }
     return needSync;
@@ -722,13 +773,13 @@ void JXSBackoutLocked(JXSEngineState& s, JXSConn& c) {
     c.uowGets.clear();
     for (JXSUowEntry& e : puts) {
         e.queue->pendingPuts--;
-        delete e.msg;
+        JXSFreeMessage(e.msg);
     }
     std::vector<JXSUowEntry> restored;
     for (JXSUowEntry& e : gets) {
         e.queue->pendingGets--;
         if (e.queue->deleted) {
-            delete e.msg;
+            JXSFreeMessage(e.msg);
             continue;
         }
         // Back to its old place, one more backout on its count.

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
+#include "jxwahead.h"
 #include "jxwproto.h"
 
 namespace {
@@ -13,13 +15,37 @@ constexpr int JXS_FRAME_REST_MS = 30000; // a frame that has begun must be compl
 // slot no longer than this.
 constexpr int JXS_RESERVED_FIRST_MS = 5000;
 
-void JXSSendError(JXWSock sock, uint32_t requestId, JXLONG reason, const std::string& why = "") {
-    JXWBuilder b(JXWOP_ERROR | JXW_REPLY, requestId);
+const std::vector<uint8_t>& JXSErrorFrame(JXWBuilder& b, uint32_t requestId, JXLONG reason,
+                                          const std::string& why) {
+    b.Reset(JXWOP_ERROR | JXW_REPLY, requestId);
     b.AddI32(JXWT_CC, JXCC_FAILED);
     b.AddI32(JXWT_REASON, reason);
     if (!why.empty()) b.AddString(JXWT_TEXT, why);
-    const std::vector<uint8_t>& frame = b.Finish();
+    return b.Finish();
+}
+
+void JXSSendError(JXWSock sock, uint32_t requestId, JXLONG reason, const std::string& why = "") {
+    JXWBuilder b;
+    const std::vector<uint8_t>& frame = JXSErrorFrame(b, requestId, reason, why);
     JXWSendAll(sock, frame.data(), frame.size());
+}
+
+void JXSSendError(JXSSession& ses, uint32_t requestId, JXLONG reason,
+                  const std::string& why = "") {
+    JXWBuilder b;
+    const std::vector<uint8_t>& frame = JXSErrorFrame(b, requestId, reason, why);
+    ses.Send(frame.data(), frame.size());
+}
+
+void JXSSenderLoop(JXSSession* ses, JXSConn* c, JXLONG hobj, uint32_t epoch,
+                   JXSSession::Sender* me) {
+    JXSEngine& e = ses->server->Engine();
+    std::vector<JXSAheadMsg> batch;
+    while (e.AheadNext(c, hobj, epoch, &batch)) {
+        if (!JXSSendAhead(*ses, hobj, epoch, batch)) break; // the session's thread sees it too
+        batch.clear();
+    }
+    me->done = true;
 }
 
 void JXSSessionLoop(std::shared_ptr<JXSSession> ses) {
@@ -58,24 +84,24 @@ void JXSSessionLoop(std::shared_ptr<JXSSession> ses) {
             waitMs = server.IdleTimeout();
         int rc = JXWReadFrame(ses->sock, &assembler, &frame, waitMs, JXS_FRAME_REST_MS, &room);
         if (rc == JXWS_TIMEOUT && !first && !assembler.Partial()) {
-            JXSSendError(ses->sock, 0, JXRC_PROTOCOL_ERROR,
+            JXSSendError(*ses, 0, JXRC_PROTOCOL_ERROR,
                          "nothing came for " + std::to_string(waitMs / 1000) +
                              " s from a peer that has not connected");
             break;
         }
         first = false;
         if (rc == JXWS_NO_ROOM) {
-            JXSSendError(ses->sock, 0, JXRC_STORAGE_NOT_AVAILABLE, refusal);
+            JXSSendError(*ses, 0, JXRC_STORAGE_NOT_AVAILABLE, refusal);
             server.Engine().Log("a frame from " + ses->peer + " refused: " + refusal);
             break;
         }
         if (rc == JXWS_TIMEOUT && ses->reserved) {
             // Let in beyond the limits only to show the admin token, which never came.
-            JXSSendError(ses->sock, 0, JXRC_RESOURCE_PROBLEM, "too many connections");
+            JXSSendError(*ses, 0, JXRC_RESOURCE_PROBLEM, "too many connections");
             break;
         }
         if (rc == JXWS_PROTOCOL || rc == JXWS_TIMEOUT) {
-            JXSSendError(ses->sock, 0, JXRC_PROTOCOL_ERROR);
+            JXSSendError(*ses, 0, JXRC_PROTOCOL_ERROR);
             break;
         }
         if (rc != JXWS_OK) break;
@@ -96,13 +122,23 @@ void JXSSessionLoop(std::shared_ptr<JXSSession> ses) {
         }
         if (ses->reserved && !ses->admin) {
             // An administration slot is the administrator's alone.
-            JXSSendError(ses->sock, request.Header().requestId, JXRC_RESOURCE_PROBLEM,
+            JXSSendError(*ses, request.Header().requestId, JXRC_RESOURCE_PROBLEM,
                          "too many connections");
             break;
         }
+        if (ses->noReply) {
+            ses->noReply = false;
+            giveBack();
+            continue;
+        }
         const std::vector<uint8_t>& out = reply.Finish();
         server.Trace(*ses, request.Header(), out);
-        bool sent = JXWSendAll(ses->sock, out.data(), out.size()) == JXWS_OK;
+        bool sent = ses->Send(out.data(), out.size());
+        if (ses->afterReply) {
+            std::function<void()> after = std::move(ses->afterReply);
+            ses->afterReply = nullptr;
+            after();
+        }
         giveBack();
         if (!sent) break;
         if (ses->stopAfterReply) {
@@ -116,9 +152,13 @@ void JXSSessionLoop(std::shared_ptr<JXSSession> ses) {
         }
         if (!keep) break;
     }
+    // The senders stop first: what they would send now reaches nobody.
+    JXSStopSenders(*ses);
     assembler = JXWAssembler();
     giveBack();
     if (ses->conn) {
+        // Ended without a disconnect: what was sent ahead is not given back.
+        server.Engine().AheadAbandon(ses->conn);
         server.Engine().Disconnect(ses->conn);
         ses->conn = nullptr;
     }
@@ -129,6 +169,69 @@ void JXSSessionLoop(std::shared_ptr<JXSSession> ses) {
 }
 
 } // namespace
+
+bool JXSSession::Send(const void* data, size_t length) {
+    std::lock_guard<std::mutex> hold(sendLock);
+    return JXWSendAll(sock, data, length) == JXWS_OK;
+}
+
+bool JXSSendAhead(JXSSession& ses, JXLONG hobj, uint32_t epoch,
+                  const std::vector<JXSAheadMsg>& messages) {
+    // Frames go out in sends of at least this much, or all at once when they are fewer.
+    constexpr size_t flushAt = 64 * 1024;
+    std::vector<uint8_t> bytes;
+    JXWBuilder b;
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const JXSAheadMsg& m = messages[i];
+        JXWAheadMessage w;
+        w.hobj = hobj;
+        w.mark = JXWAheadMark{epoch, m.seq};
+        w.cc = m.result.cc;
+        w.reason = m.result.reason;
+        w.md = m.out.md;
+        w.recoded = m.recoded;
+        w.encoding = m.encoding;
+        w.ccsid = m.ccsid;
+        w.data = m.out.data.data();
+        w.length = uint32_t(m.out.data.size());
+        w.resolvedQName = m.out.resolvedQName;
+        std::memcpy(w.msgToken, m.out.msgToken, sizeof w.msgToken);
+        w.groupStatus[0] = m.out.groupStatus;
+        w.groupStatus[1] = m.out.segmentStatus;
+        w.groupStatus[2] = m.out.segmentation;
+        JXWBuildAhead(b, w);
+        const std::vector<uint8_t>& frame = b.Finish();
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+        if (bytes.size() >= flushAt || i + 1 == messages.size()) {
+            if (!ses.Send(bytes.data(), bytes.size())) return false;
+            bytes.clear();
+        }
+    }
+    return true;
+}
+
+void JXSStartSender(JXSSession& ses, JXLONG hobj, uint32_t epoch) {
+    for (auto it = ses.senders.begin(); it != ses.senders.end();) {
+        if ((*it)->done) {
+            (*it)->thread.join();
+            it = ses.senders.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto sender = std::make_unique<JXSSession::Sender>();
+    JXSSession::Sender* me = sender.get();
+    sender->thread = std::thread(JXSSenderLoop, &ses, ses.conn, hobj, epoch, me);
+    ses.senders.push_back(std::move(sender));
+}
+
+void JXSStopSenders(JXSSession& ses) {
+    if (ses.senders.empty()) return;
+    if (ses.conn) ses.server->Engine().AheadStop(ses.conn);
+    for (auto& sender : ses.senders)
+        sender->thread.join();
+    ses.senders.clear();
+}
 
 JXSServer::JXSServer(JXSEngine& engine, std::vector<uint8_t> adminToken)
     : engine_(engine), adminToken_(std::move(adminToken)) {}

@@ -121,7 +121,8 @@ class JXSServer {
     FILE* trace_ = nullptr;
 };
 
-// One accepted connection.
+// One accepted connection. Its thread reads and answers its frames; a thread of each stream
+// of read ahead sends that stream's messages.
 struct JXSSession {
     JXSServer* server = nullptr;
     uint64_t id = 0; // numbers the connections of this server, from 1
@@ -141,7 +142,30 @@ struct JXSSession {
     bool stopQuiesce = false;
     JXSConnectArgs hello;
     JXSConn* conn = nullptr;
+    // A frame that nobody answers (TAKEN) was served.
+    bool noReply = false;
+    // Run once the reply to the frame being served has gone out.
+    std::function<void()> afterReply;
+    // One frame at a time on the socket: the replies and the messages sent ahead.
+    std::mutex sendLock;
+    // The senders of the connection's streams; started and joined by the session's thread.
+    struct Sender {
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+    std::list<std::unique_ptr<Sender>> senders;
+
+    bool Send(const void* data, size_t length);
 };
+
+// Sends messages sent ahead on a stream of handle hobj as AHEAD frames; false when the socket
+// failed.
+bool JXSSendAhead(JXSSession& session, JXLONG hobj, uint32_t epoch,
+                  const std::vector<JXSAheadMsg>& messages);
+// Starts the sender of a stream the engine has started.
+void JXSStartSender(JXSSession& session, JXLONG hobj, uint32_t epoch);
+// Ends the senders of the session's connection and waits for them (before it is disconnected).
+void JXSStopSenders(JXSSession& session);
 
 // Answers one request frame; returns false when the connection must close.
 bool JXSServeFrame(JXSSession& session, const JXWReader& request, JXWBuilder* reply);

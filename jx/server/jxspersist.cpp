@@ -176,10 +176,10 @@ bool JXSGetAttrs(const JXWReader& r, JXSObject* obj) {
 
 void JXSPutMessageFields(JXWBuilder& b, const std::string& queue, const JXSMessage& m) {
     b.AddString(JXSPT_QUEUE, queue);
-    b.AddI64(JXSPT_SEQ, int64_t(m.key.seq));
-    b.AddI32(JXSPT_ORDER, m.key.inv);
+    b.AddI64(JXSPT_SEQ, int64_t(m.seq));
+    b.AddI32(JXSPT_ORDER, m.inv);
     b.AddBytes(JXSPT_MD, &m.md, sizeof m.md);
-    b.AddBytes(JXSPT_DATA, m.data.data(), m.data.size());
+    b.AddBytes(JXSPT_DATA, m.Data(), m.length);
     b.AddI64(JXSPT_EXPIRES, m.expiresAt);
 }
 
@@ -245,19 +245,19 @@ size_t JXSReplayPut(JXSEngineState& s, JXSRecovery& rec, const std::vector<JXWFi
         *ok = false;
         return f.size();
     }
-    auto m = std::make_unique<JXSMessage>();
-    m->key.seq = JXSFieldU64(f[i + 1]);
-    m->key.inv = uint8_t(JXWGetU32(f[i + 2].data));
-    std::memcpy(&m->md, f[i + 3].data, sizeof(JXMD));
-    m->data.assign(f[i + 4].data, f[i + 4].data + f[i + 4].length);
-    m->expiresAt = int64_t(JXSFieldU64(f[i + 5]));
-    m->persistent = true;
-    if (m->key.seq >= s.nextSeq) s.nextSeq = m->key.seq + 1;
+    uint64_t seq = JXSFieldU64(f[i + 1]);
+    if (seq >= s.nextSeq) s.nextSeq = seq + 1;
     JXSQueue* q = JXSRecoveryQueue(s, queue);
-    if (q && !rec.bySeq.count(m->key.seq)) {
-        JXSMessage* raw = m.release();
-        JXSQueueInsert(*q, raw);
-        rec.bySeq[raw->key.seq] = {q, raw};
+    if (q && !rec.bySeq.count(seq)) {
+        JXSMessage* m = JXSNewMessage(f[i + 4].length);
+        m->seq = seq;
+        m->inv = uint8_t(JXWGetU32(f[i + 2].data));
+        std::memcpy(&m->md, f[i + 3].data, sizeof(JXMD));
+        if (m->length) std::memcpy(m->Data(), f[i + 4].data, m->length);
+        m->expiresAt = int64_t(JXSFieldU64(f[i + 5]));
+        m->flags |= JXSMessage::JXSMF_PERSISTENT;
+        JXSQueueInsert(*q, m);
+        rec.bySeq[seq] = {q, m};
     }
     return i + 6;
 }
@@ -286,7 +286,7 @@ int JXSReplayMessageRecord(JXSEngineState& s, JXSRecovery& rec, uint32_t type, c
         for (auto it = rec.bySeq.begin(); it != rec.bySeq.end();) {
             if (it->second.first->name == queue) {
                 JXSQueueRemove(*it->second.first, it->second.second);
-                delete it->second.second;
+                JXSFreeMessage(it->second.second);
                 it = rec.bySeq.erase(it);
             } else {
                 ++it;
@@ -307,7 +307,7 @@ int JXSReplayMessageRecord(JXSEngineState& s, JXSRecovery& rec, uint32_t type, c
             auto it = rec.bySeq.find(JXSFieldU64(f[i + 1]));
             if (it != rec.bySeq.end()) {
                 JXSQueueRemove(*it->second.first, it->second.second);
-                delete it->second.second;
+                JXSFreeMessage(it->second.second);
                 rec.bySeq.erase(it);
             }
             i += 2;
@@ -438,7 +438,7 @@ bool JXSJournalMessageGet(JXSEngineState& s, const JXSQueue& q, const JXSMessage
     if (!JXSQueueIsDurable(q)) return false;
     JXWBuilder b;
     b.AddString(JXSPT_GET_QUEUE, q.name);
-    b.AddI64(JXSPT_GET_SEQ, int64_t(m.key.seq));
+    b.AddI64(JXSPT_GET_SEQ, int64_t(m.seq));
     return JXSAppendMessageRecord(s, JXSR_MSG_GET, b);
 }
 
@@ -447,14 +447,14 @@ bool JXSJournalUow(JXSEngineState& s, const std::vector<JXSUowEntry>& puts,
     JXWBuilder b;
     bool any = false;
     for (const JXSUowEntry& e : puts) {
-        if (!e.msg->persistent || !JXSQueueIsDurable(*e.queue)) continue;
+        if (!e.msg->Persistent() || !JXSQueueIsDurable(*e.queue)) continue;
         JXSPutMessageFields(b, e.queue->name, *e.msg);
         any = true;
     }
     for (const JXSUowEntry& e : gets) {
-        if (!e.msg->persistent || !JXSQueueIsDurable(*e.queue) || e.queue->deleted) continue;
+        if (!e.msg->Persistent() || !JXSQueueIsDurable(*e.queue) || e.queue->deleted) continue;
         b.AddString(JXSPT_GET_QUEUE, e.queue->name);
-        b.AddI64(JXSPT_GET_SEQ, int64_t(e.msg->key.seq));
+        b.AddI64(JXSPT_GET_SEQ, int64_t(e.msg->seq));
         any = true;
     }
     return any && JXSAppendMessageRecord(s, JXSR_MSG_UOW, b);
@@ -464,9 +464,9 @@ void JXSJournalBackout(JXSEngineState& s, const std::vector<JXSUowEntry>& gets) 
     JXWBuilder b;
     bool any = false;
     for (const JXSUowEntry& e : gets) {
-        if (!e.msg->persistent || !JXSQueueIsDurable(*e.queue)) continue;
+        if (!e.msg->Persistent() || !JXSQueueIsDurable(*e.queue)) continue;
         b.AddString(JXSPT_BACKOUT_QUEUE, e.queue->name);
-        b.AddI64(JXSPT_BACKOUT_SEQ, int64_t(e.msg->key.seq));
+        b.AddI64(JXSPT_BACKOUT_SEQ, int64_t(e.msg->seq));
         b.AddI32(JXSPT_BACKOUT_COUNT, e.msg->md.BackoutCount);
         any = true;
     }
@@ -539,13 +539,15 @@ void JXSCheckpoint(JXSEngineState& s) {
         };
         for (const auto& [name, obj] : s.objects[JXSK_QUEUE]) {
             if (!obj->queue || obj->temporary) continue;
-            for (const auto& [key, m] : obj->queue->msgs)
-                if (m->persistent) emitMessage(*obj->queue, *m);
+            const JXSQueue& q = *obj->queue;
+            q.msgs.ForEach([&](const JXSMessage* m) {
+                if (m->Persistent()) emitMessage(q, *m);
+            });
         }
         // Messages taken under syncpoint are still on their queues until the commit.
         for (JXSConn* c : s.conns)
             for (const JXSUowEntry& e : c->uowGets)
-                if (e.msg->persistent && JXSQueueIsDurable(*e.queue) && !e.queue->deleted)
+                if (e.msg->Persistent() && JXSQueueIsDurable(*e.queue) && !e.queue->deleted)
                     emitMessage(*e.queue, *e.msg);
     });
     if (rc) JXSLog(s, "message snapshot failed (" + std::to_string(rc) + ")");

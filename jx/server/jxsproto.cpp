@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "jxsnet.h"
+#include "jxwahead.h"
 #include "jxwproto.h"
 
 namespace {
@@ -194,7 +195,9 @@ void JXSServeConn(JXSSession& ses, JXSFields& f, JXWBuilder* b) {
     b->AddBytes(JXWT_CONN_ID, out.connectionId, sizeof out.connectionId);
 }
 
-void JXSServeGet(JXSEngine& e, JXSConn* c, JXSFields& f, JXWBuilder* b) {
+void JXSServeGet(JXSSession& ses, const JXWReader& request, JXSFields& f, JXWBuilder* b) {
+    JXSEngine& e = ses.server->Engine();
+    JXSConn* c = ses.conn;
     JXSGetArgs a;
     JXLONG hobj = f.I32(JXWT_HOBJ);
     f.Fixed(JXWT_MD, &a.md, sizeof a.md);
@@ -205,9 +208,29 @@ void JXSServeGet(JXSEngine& e, JXSConn* c, JXSFields& f, JXWBuilder* b) {
     a.matchOptions = f.I32Or(JXWT_MATCH, JXMO_MSG_ID | JXMO_CORREL_ID);
     f.FixedOr(JXWT_MSG_TOKEN, a.msgToken, sizeof a.msgToken);
     a.bufferLength = f.I32(JXWT_BUFLEN);
-    if (f.Bad()) return JXSProtocolError(b);
+    JXWAheadGrant grant;
+    if (f.Bad() || JXWReadAheadGrant(request, &grant) != JXW_OK) return JXSProtocolError(b);
     JXSGetOut o;
-    JXSResult r = e.Get(c, hobj, a, &o);
+    JXSResult r;
+    if (grant.window > 0) {
+        JXSAheadOut ahead;
+        r = e.GetAhead(c, hobj, a, JXSAheadGrant{grant.window, grant.bytes}, &o, &ahead);
+        if (ahead.epoch) {
+            // The messages this get sent go out before its reply, which names the last one;
+            // the stream's sender holds off until the reply has gone too.
+            if (!ahead.sent.empty()) JXSSendAhead(ses, hobj, ahead.epoch, ahead.sent);
+            JXWAddAheadMark(*b, JXWAheadMark{ahead.epoch, ahead.lastSent});
+            uint32_t epoch = ahead.epoch;
+            bool started = ahead.started;
+            ses.afterReply = [&ses, &e, c, hobj, epoch, started] {
+                e.AheadServed(c, hobj);
+                if (started) JXSStartSender(ses, hobj, epoch);
+            };
+            if (!ahead.direct && !r.Failed()) return JXSResultFields(b, r);
+        }
+    } else {
+        r = e.Get(c, hobj, a, &o);
+    }
     JXSResultFields(b, r);
     if (r.Failed() && r.reason != JXRC_TRUNCATED_MSG_FAILED) return;
     b->AddBytes(JXWT_MD, &o.md, sizeof o.md);
@@ -438,6 +461,15 @@ bool JXSServeFrame(JXSSession& ses, const JXWReader& request, JXWBuilder* b) {
     default:
         break;
     }
+    if (op == JXWOP_TAKEN) {
+        // Nobody answers it: the client says which messages sent ahead it handed out.
+        int32_t hobj = 0;
+        JXWAheadMark mark;
+        if (ses.conn && JXWReadTaken(request, &hobj, &mark) == JXW_OK)
+            e.AheadTaken(ses.conn, hobj, mark.epoch, mark.seq);
+        ses.noReply = true;
+        return true;
+    }
     bool api = op >= JXWOP_DISC && op <= JXWOP_STAT;
     if (api && !ses.conn) {
         JXSResultFields(b, JXSFail(JXRC_HCONN_ERROR));
@@ -446,6 +478,7 @@ bool JXSServeFrame(JXSSession& ses, const JXWReader& request, JXWBuilder* b) {
     JXSConn* c = ses.conn;
     switch (op) {
     case JXWOP_DISC:
+        JXSStopSenders(ses);
         e.Disconnect(c);
         ses.conn = nullptr;
         JXSResultFields(b, JXSResult{});
@@ -500,7 +533,7 @@ bool JXSServeFrame(JXSSession& ses, const JXWReader& request, JXWBuilder* b) {
         return true;
     }
     case JXWOP_GET:
-        JXSServeGet(e, c, f, b);
+        JXSServeGet(ses, request, f, b);
         return true;
     case JXWOP_INQ:
     case JXWOP_SET:

@@ -1,6 +1,7 @@
-// The message store of a queue: the ordered map (priority, sequence) with indexes on message
-// and correlation id, and the identifiers the queue manager generates.
+// The message store of a queue: its messages in delivery order, indexed by message and
+// correlation id, browse locks, and the identifiers the queue manager generates.
 #include <chrono>
+#include <new>
 
 #include "jxsstate.h"
 
@@ -41,47 +42,116 @@ bool JXSIdIsZero(const void* id, size_t n) {
     return true;
 }
 
-namespace {
-
-void JXSIndexErase(JXSIdIndex& index, const uint8_t* id, const JXSMessage* m) {
-    index.erase(JXSIdKey{JXSIdHash(id), m->key});
+JXSMessage* JXSNewMessage(size_t length) {
+    void* block = ::operator new(sizeof(JXSMessage) + length);
+    auto* m = new (block) JXSMessage();
+    m->length = uint32_t(length);
+    return m;
 }
 
-} // namespace
+void JXSFreeMessage(JXSMessage* m) {
+    if (!m) return;
+    m->~JXSMessage();
+    ::operator delete(static_cast<void*>(m));
+}
 
 JXSQueue::~JXSQueue() {
-    for (auto& entry : msgs)
-        delete entry.second;
+    byMsgId.Forget();
+    msgs.Clear(JXSFreeMessage);
 }
 
 void JXSQueueInsert(JXSQueue& q, JXSMessage* m) {
-    q.msgs[m->key] = m;
-    const uint8_t* msgId = reinterpret_cast<const uint8_t*>(m->md.MsgId);
+    q.msgs.Insert(m);
+    q.byMsgId.Insert(m);
     const uint8_t* correlId = reinterpret_cast<const uint8_t*>(m->md.CorrelId);
-    q.byMsgId[JXSIdKey{JXSIdHash(msgId), m->key}] = m;
-    if (!JXSIdIsZero(correlId, 24)) q.byCorrelId[JXSIdKey{JXSIdHash(correlId), m->key}] = m;
+    if (!JXSIdIsZero(correlId, 24)) q.byCorrelId[JXSIdKey{JXSIdHash(correlId), m->Key()}] = m;
 }
 
 void JXSQueueRemove(JXSQueue& q, JXSMessage* m) {
-    q.msgs.erase(m->key);
-    JXSIndexErase(q.byMsgId, reinterpret_cast<const uint8_t*>(m->md.MsgId), m);
+    q.msgs.Erase(m);
+    q.byMsgId.Erase(m);
     const uint8_t* correlId = reinterpret_cast<const uint8_t*>(m->md.CorrelId);
-    if (!JXSIdIsZero(correlId, 24)) JXSIndexErase(q.byCorrelId, correlId, m);
-    if (m->lockedBy) {
-        m->lockedBy->locked = nullptr;
-        m->lockedBy = nullptr;
+    if (!JXSIdIsZero(correlId, 24)) q.byCorrelId.erase(JXSIdKey{JXSIdHash(correlId), m->Key()});
+    if (m->Locked()) {
+        auto it = q.lockers.find(m);
+        if (it != q.lockers.end()) {
+            it->second->locked = nullptr;
+            q.lockers.erase(it);
+        }
+        m->flags &= uint8_t(~JXSMessage::JXSMF_LOCKED);
     }
 }
 
 void JXSQueueClear(JXSEngineState&, JXSQueue& q) {
-    for (auto& entry : q.msgs) {
-        JXSMessage* m = entry.second;
-        if (m->lockedBy) m->lockedBy->locked = nullptr;
-        delete m;
-    }
-    q.msgs.clear();
-    q.byMsgId.clear();
+    for (auto& [m, h] : q.lockers)
+        h->locked = nullptr;
+    q.lockers.clear();
     q.byCorrelId.clear();
+    q.byMsgId.Forget();
+    q.msgs.Clear(JXSFreeMessage);
+}
+
+namespace {
+
+// The wakes deferred by the innermost JXSDeferredWakes of this thread, and the queues to wake.
+thread_local JXSDeferredWakes* JXSWakesNow = nullptr;
+thread_local std::vector<std::shared_ptr<JXSQueue>> JXSWakeQueues;
+
+} // namespace
+
+JXSDeferredWakes::JXSDeferredWakes() : outer_(JXSWakesNow) {
+    JXSWakesNow = this;
+}
+
+JXSDeferredWakes::~JXSDeferredWakes() {
+    WakeNow();
+    JXSWakesNow = outer_;
+}
+
+void JXSDeferredWakes::WakeNow() {
+    if (outer_) return; // the outermost call wakes them
+    std::vector<std::shared_ptr<JXSQueue>> queues;
+    queues.swap(JXSWakeQueues);
+    for (const auto& q : queues)
+        q->cv.notify_all();
+}
+
+void JXSWakeWaiters(JXSQueue& q) {
+    JXSObjectPtr obj = q.object.lock();
+    if (!JXSWakesNow || !obj || obj->queue.get() != &q) {
+        q.cv.notify_all();
+        return;
+    }
+    if (JXSWakeQueues.empty() || JXSWakeQueues.back().get() != &q) JXSWakeQueues.push_back(obj->queue);
+}
+
+JXSMessage* JXSQueueFind(const JXSQueue& q, JXSKey key) {
+    return q.msgs.Find([key](const JXSMessage& m) {
+        JXSKey k = m.Key();
+        return key < k ? -1 : k < key ? 1 : 0;
+    });
+}
+
+void JXSLockMessage(JXSQueue& q, JXSHandle& h, JXSMessage* m) {
+    JXSUnlockMessage(q, h);
+    h.locked = m;
+    m->flags |= JXSMessage::JXSMF_LOCKED;
+    q.lockers[m] = &h;
+}
+
+bool JXSUnlockMessage(JXSQueue& q, JXSHandle& h) {
+    JXSMessage* m = h.locked;
+    if (!m) return false;
+    q.lockers.erase(m);
+    m->flags &= uint8_t(~JXSMessage::JXSMF_LOCKED);
+    h.locked = nullptr;
+    return true;
+}
+
+bool JXSVisibleTo(const JXSQueue& q, const JXSMessage& m, const JXSHandle& h) {
+    if (!m.Locked()) return true;
+    auto it = q.lockers.find(&m);
+    return it == q.lockers.end() || it->second == &h;
 }
 
 uint64_t JXSNextSeq(JXSEngineState& s) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -15,8 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "jxsavl.h"
 #include "jxsengine.h"
 #include "jxsstore.h"
+#include "jxwahead.h"
 #include "jxwtext.h"
 #include "jxwtopic.h"
 
@@ -77,8 +80,8 @@ struct JXSObject {
 using JXSObjectPtr = std::shared_ptr<JXSObject>;
 
 // ---------------------------------------------------------------------------------------------
-// Messages. The order key: (inverted priority, visibility sequence), so that a map walks
-// priority 9 first and FIFO within a priority.
+// Messages. The order key: (inverted priority, visibility sequence), so that the delivery order
+// walks priority 9 first and FIFO within a priority.
 struct JXSKey {
     uint8_t inv = 0;
     uint64_t seq = 0;
@@ -88,8 +91,8 @@ struct JXSKey {
 
 struct JXSMessage;
 
-// The key of an id index: the hash of the id, then the order key, so that the messages with
-// one id lie side by side in delivery order.
+// The key of the correlation id index: the hash of the id, then the order key, so that the
+// messages with one id lie side by side in delivery order.
 struct JXSIdKey {
     uint64_t hash = 0;
     JXSKey key;
@@ -99,35 +102,84 @@ using JXSIdIndex = std::map<JXSIdKey, JXSMessage*>;
 
 struct JXSHandle;
 
+// One message in one heap block: the links of its queue's delivery order and message id index,
+// what it is, its descriptor, and its payload right after the record. Made by JXSNewMessage and
+// freed by JXSFreeMessage.
 struct JXSMessage {
-    JXMD md; // stored descriptor (v2 image)
-    std::vector<uint8_t> data;
-    JXSKey key;
-    bool persistent = false;
-    int64_t expiresAt = 0; // wall-clock ms; 0 = never
-    int64_t putMs = 0;     // when it was put, for the age of the oldest message
-    JXSHandle* lockedBy = nullptr;
+    JXSAvlHook<JXSMessage> orderLinks;
+    JXSAvlHook<JXSMessage> msgIdLinks;
+    uint64_t seq = 0;      // the order key's visibility sequence
+    int64_t expiresAt = 0; // on the expiry clock, ms; 0 = never
+    int64_t putMs = 0;     // wall clock, when it was put, for the age of the oldest message
+    uint32_t length = 0;   // of the payload
+    uint8_t inv = 0;       // the order key's inverted priority
+    uint8_t flags = 0;     // JXSMF_*
+    JXMD md;               // stored descriptor (v2 image)
+
+    JXSMessage() = default;
+    JXSMessage(const JXSMessage&) = delete;
+    JXSMessage& operator=(const JXSMessage&) = delete;
+
+    JXSKey Key() const { return JXSKey{inv, seq}; }
+    void SetKey(JXSKey k) {
+        inv = k.inv;
+        seq = k.seq;
+    }
+    uint8_t* Data() { return reinterpret_cast<uint8_t*>(this + 1); }
+    const uint8_t* Data() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+    bool Persistent() const { return flags & JXSMF_PERSISTENT; }
+    bool Locked() const { return flags & JXSMF_LOCKED; }
+
+    enum : uint8_t {
+        JXSMF_PERSISTENT = 1,
+        JXSMF_LOCKED = 2, // locked by a browse of one handle (JXSQueue::lockers says whose)
+    };
 };
+
+// A message with room for length bytes of payload (not yet copied in).
+JXSMessage* JXSNewMessage(size_t length);
+void JXSFreeMessage(JXSMessage* m);
 
 uint64_t JXSIdHash(const uint8_t* id24);
 bool JXSIdIsZero(const void* id, size_t n);
 
+// The delivery order and the message id index, threaded through the messages. The id index
+// orders by the id's bytes, then delivery order, so that the messages with one id (all the
+// replies to one request share theirs) lie side by side in delivery order.
+struct JXSOrderTraits {
+    static JXSAvlHook<JXSMessage>& Hook(JXSMessage& m) { return m.orderLinks; }
+    static int Compare(const JXSMessage& a, const JXSMessage& b) {
+        return a.Key() < b.Key() ? -1 : b.Key() < a.Key() ? 1 : 0;
+    }
+};
+struct JXSMsgIdTraits {
+    static JXSAvlHook<JXSMessage>& Hook(JXSMessage& m) { return m.msgIdLinks; }
+    static int Compare(const JXSMessage& a, const JXSMessage& b) {
+        int c = std::memcmp(a.md.MsgId, b.md.MsgId, sizeof a.md.MsgId);
+        return c ? c : JXSOrderTraits::Compare(a, b);
+    }
+};
+using JXSOrderTree = JXSAvlTree<JXSMessage, JXSOrderTraits>;
+using JXSMsgIdTree = JXSAvlTree<JXSMessage, JXSMsgIdTraits>;
+
 struct JXSQueue {
     std::string name;
     std::weak_ptr<JXSObject> object;
-    std::map<JXSKey, JXSMessage*> msgs;
-    // The messages by the hash of their message id and correlation id, each id's run in
-    // delivery order: many messages may share an id (all the replies to one request do). One
-    // node a message: a deep queue of distinct ids holds no table and no map for each id.
-    JXSIdIndex byMsgId;
+    JXSOrderTree msgs;
+    JXSMsgIdTree byMsgId;
+    // The messages that have a correlation id, by its hash, each id's run in delivery order.
     JXSIdIndex byCorrelId;
+    // Who holds each locked message (few are, and only for a while).
+    std::map<const JXSMessage*, JXSHandle*> lockers;
     int pendingPuts = 0; // syncpoint puts not yet committed
     int pendingGets = 0; // messages taken under syncpoint, not yet committed
     int openInput = 0;
     int openOutput = 0;
     int openExclusive = 0;
-    int waitingGets = 0;                    // gets in their wait for a message, not yet returned
-    std::condition_variable waitingChanged; // told when waitingGets changes
+    int waitingGets = 0;  // gets in their wait for a message, not yet returned
+    int aheadWaiting = 0; // of them, gets waiting for messages to send ahead of later ones
+    long sentAhead = 0;   // messages sent ahead of the gets of its handles, not yet taken
+    std::condition_variable waitingChanged; // told when waitingGets or sentAhead changes
     bool deleted = false;
     bool temporary = false;
     bool permanentDynamic = false;
@@ -135,7 +187,7 @@ struct JXSQueue {
     std::condition_variable cv;
 
     ~JXSQueue();
-    long Depth() const { return long(msgs.size()) + pendingGets + pendingPuts; }
+    long Depth() const { return long(msgs.Size()) + pendingGets + pendingPuts; }
 
     // The attributes whose values the queue holds while it runs, not its definition: the
     // depth and the open input and output counts.
@@ -175,6 +227,41 @@ struct JXSContext {
 
 class JXSConn;
 
+// The messages sent ahead of the gets on a handle (read ahead): a stream that one get started,
+// serving the later gets that ask what it asked. They have left the queue, and go back to their
+// places unless the client says it took them, or its connection ends without a close (then
+// they are dropped: see JXSEngine::AheadAbandon).
+struct JXSAhead {
+    JXSAhead() = default;
+    JXSAhead(const JXSAhead&) = delete;
+    JXSAhead& operator=(const JXSAhead&) = delete;
+    ~JXSAhead(); // frees what is still sent (a connection the engine drops at its end)
+
+    uint32_t epoch = 0;     // the stream running, 0 when none
+    uint32_t lastEpoch = 0; // the number the last stream had
+    JXSGetArgs args;        // the get that started it
+    JXWAheadKey key;        // what its gets ask
+    // What the handle's last get that granted a window asked, stream or not (see GetAhead).
+    JXWAheadKey lastAsked;
+    bool asked = false;
+    JXLONG window = 0;      // the most messages sent and not taken
+    int64_t bytes = 0;      // the most bytes of them (one message always goes)
+    std::deque<JXSMessage*> sent; // sent and not yet let go of, in the order sent
+    int64_t sentBytes = 0;
+    uint64_t taken = 0; // the number of the last message let go of
+    // The number of the last message the client handed out. The connection's own thread alone
+    // changes its handles and streams, and it notes a take here without the lock; whoever
+    // holds the lock next lets the messages go (JXSAheadSettle).
+    std::atomic<uint64_t> takenUpTo{0};
+    std::atomic<uint64_t> lastSent{0}; // the number of the last message sent (bounds a take)
+    // The window was full when the sender looked: a take wakes it (under the lock, so that the
+    // wake-up is not lost between its look and its wait).
+    std::atomic<bool> wantsRoom{false};
+    bool serving = false;     // a get of the stream is being answered: the sender holds off,
+    bool senderWaits = false; // waiting on served, not on the queue's wake-ups
+    std::condition_variable served;
+};
+
 struct JXSHandle {
     JXLONG hobj = 0;
     JXSConn* conn = nullptr;
@@ -198,6 +285,7 @@ struct JXSHandle {
     bool creator = false;    // created the temporary dynamic queue it is open on
     std::string topicString; // topic handles
     JXLONG subId = 0;        // subscription handles
+    std::unique_ptr<JXSAhead> ahead; // made by the first get that starts a stream
 };
 
 struct JXSUowEntry {
@@ -217,7 +305,8 @@ class JXSConn {
     std::map<JXLONG, std::unique_ptr<JXSHandle>> handles;
     std::vector<JXSUowEntry> uowPuts;
     std::vector<JXSUowEntry> uowGets;
-    bool broken = false; // dropped by the administrator
+    bool broken = false;       // dropped by the administrator
+    bool aheadStopped = false; // the senders of its streams end (the connection is closing)
     std::function<bool()> peerGone;
     std::function<void()> dropper; // closes the connection's socket
     size_t UowCount() const { return uowPuts.size() + uowGets.size(); }
@@ -378,6 +467,14 @@ bool JXSKnownSelector(JXLONG id);
 void JXSQueueInsert(JXSQueue& q, JXSMessage* m);
 void JXSQueueRemove(JXSQueue& q, JXSMessage* m);
 void JXSQueueClear(JXSEngineState& s, JXSQueue& q);
+// The message of q at key, or null.
+JXSMessage* JXSQueueFind(const JXSQueue& q, JXSKey key);
+// A browse lock: h holds m (a message of q) until it unlocks, locks another or closes.
+void JXSLockMessage(JXSQueue& q, JXSHandle& h, JXSMessage* m);
+// Lets go of what h holds locked, if anything; true when it held a message.
+bool JXSUnlockMessage(JXSQueue& q, JXSHandle& h);
+// Whether h may see m: nobody else holds it locked.
+bool JXSVisibleTo(const JXSQueue& q, const JXSMessage& m, const JXSHandle& h);
 uint64_t JXSNextSeq(JXSEngineState& s);
 // PutDate "YYYYMMDD" and PutTime "HHMMSSTH" of now, in universal time.
 void JXSPutDateTime(char* date, char* time);
@@ -411,6 +508,106 @@ void JXSCloseSubscription(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXLONG op
 // Publishes a put to an open topic; the lock is let go while the subscriptions are matched.
 JXSResult JXSPublish(JXSEngineState& s, JXSLock& lock, JXSConn& c, JXSHandle& h,
                      const JXSPutArgs& args, JXSPutOut* out, bool* needSync);
+
+// Wakes the gets (and senders of read ahead) waiting on a queue where a message became visible:
+// at once, or, during a call run by JXSLockedThenSync on this thread, once it has let the lock
+// go, so that a waiter woken does not find the lock still held and sleep again on it.
+void JXSWakeWaiters(JXSQueue& q);
+
+// The queues a call of this thread is to wake once it has let the engine lock go.
+class JXSDeferredWakes {
+  public:
+    JXSDeferredWakes();
+    ~JXSDeferredWakes();
+    void WakeNow();
+
+  private:
+    JXSDeferredWakes* outer_;
+};
+
+// Runs a call under the engine lock; the message journal is flushed after the lock is let go,
+// so that one flush serves every call that wrote meanwhile, and so are the waiters woken.
+template <class F> JXSResult JXSLockedThenSync(JXSEngineState& s, F call) {
+    bool needSync = false;
+    JXSResult r;
+    JXSDeferredWakes wakes;
+    {
+        JXSLock lock(s.mu);
+        r = call(lock, &needSync);
+        JXSCheckpointIfDue(s);
+    }
+    wakes.WakeNow();
+    if (needSync) s.msgStore.Sync();
+    return r;
+}
+
+// Opens an object for a connection (jxsapi.cpp).
+JXSResult JXSOpenLocked(JXSEngineState& s, JXSConn& c, const JXSOpenArgs& a, JXSOpenOut* out);
+
+// Gets (jxsmsgapi.cpp).
+bool JXSUnderSyncpoint(JXSEngineState& s, JXLONG options, JXLONG syncBit, JXLONG noSyncBit);
+void JXSSaveContext(JXSHandle& h, const JXMD& md);
+// The handle, once the get's handle, options, wait interval and buffer pass.
+JXSResult JXSCheckGet(JXSEngineState& s, JXSConn& c, JXLONG hobj, const JXSGetArgs& a,
+                      JXSHandle** h);
+// What stops a get now: the queue manager, the connection, the queue deleted or inhibited.
+JXSResult JXSGetChecks(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXLONG options);
+bool JXSGetInhibited(const JXSHandle& h);
+// Finds the message a get or browse is about, removing expired ones met on the way.
+JXSMessage* JXSFindMessage(JXSEngineState& s, JXSHandle& h, const JXSGetArgs& a, bool* needSync);
+// The descriptor and the other fields a get returns of m (not the data).
+void JXSFillGetOut(JXSEngineState& s, const JXSHandle& h, const JXSMessage& m, const JXSGetArgs& a,
+                   JXSGetOut* out);
+// The whole data of m into out, converted when the get converts; the conversion's result.
+JXSResult JXSCopyData(JXSEngineState& s, const JXSMessage& m, const JXSGetArgs& a,
+                      JXSGetOut* out);
+// Returns m, found for a get, and takes, browses or locks it as the get says.
+JXSResult JXSDeliver(JXSEngineState& s, JXSConn& c, JXSHandle& h, JXSMessage* m,
+                     const JXSGetArgs& a, JXSGetOut* out, bool* needSync);
+JXSResult JXSGetLocked(JXSEngineState& s, JXSConn& c, JXSLock& lock, JXLONG hobj,
+                       const JXSGetArgs& a, JXSGetOut* out, bool* needSync);
+
+// Counts a get among its queue's waiting gets from its first wait until it stops waiting, so
+// that an operator (or a test) can see who waits on a queue. Changed under the engine lock.
+class JXSWaitingGet {
+  public:
+    JXSWaitingGet() = default;
+    JXSWaitingGet(const JXSWaitingGet&) = delete;
+    JXSWaitingGet& operator=(const JXSWaitingGet&) = delete;
+    ~JXSWaitingGet() { End(); }
+    // ahead: the get waits for messages to send ahead (it takes none away from other gets).
+    void Begin(JXSQueue& q, bool ahead);
+    void End();
+
+  private:
+    JXSQueue* queue_ = nullptr;
+    bool ahead_ = false;
+};
+
+// The wait of one get, turn by turn: each turn waits for a wake-up or a slice of the interval.
+class JXSGetWait {
+  public:
+    JXSGetWait(JXSEngineState& s, const JXSGetArgs& a);
+    // False, with the result, when the get ends instead: its interval ran out (or it does not
+    // wait), its peer has gone or its handle was closed.
+    bool Turn(JXSEngineState& s, JXSConn& c, JXSLock& lock, const JXSQueuePtr& queue, JXLONG hobj,
+              bool ahead, JXSResult* r);
+    void End() { waiting_.End(); }
+    bool Waits() const { return wait_; }
+
+  private:
+    bool wait_;
+    bool forever_;
+    int64_t deadline_;
+    JXSWaitingGet waiting_;
+};
+
+// Read ahead (jxsahead.cpp).
+// Gives back to its queue what was sent ahead on h and not taken, and ends its stream.
+void JXSAheadGiveBack(JXSEngineState& s, JXSHandle& h);
+// Lets go, on every stream, of the messages the clients have handed out (before they are
+// counted).
+void JXSAheadSettleAll(JXSEngineState& s);
 
 // Units of work (jxsmsgapi.cpp).
 bool JXSCommitLocked(JXSEngineState& s, JXSConn& c);

@@ -134,7 +134,7 @@ std::unique_ptr<JXAdmStore> JXSXMakeStore(JXSEngine& engine, JXSEngineState& s);
 // Puts one message of a reply set to the request's reply-to queue, with the ids the request
 // asked for; a reply that cannot be put goes to the dead-letter queue.
 void JXSXPutReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, const char* format,
-                  const std::vector<uint8_t>& data);
+                  const std::vector<uint8_t>& data, JXSReplyQueue* held = nullptr);
 // Sends a message to the dead-letter queue behind a dead-letter header; 0 or the reason
 // it could not be put.
 JXLONG JXSXToDeadLetter(JXSEngine& engine, JXSConn* conn, const JXMD& md,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "jxadmscript.h"
 #include "jxsos.h"
@@ -285,10 +286,9 @@ void JXSXStore::QueueStatus(const JXAdmCall& call, std::vector<JXAdmObject>* out
                 if (q.Live(id, &live)) r.attrs[id] = JXAdmValue::Int(live);
             r.attrs[1027] = JXAdmValue::Int(q.pendingGets + q.pendingPuts > 0 ? 1 : 0);
             JXLONG age = -1;
-            if (!q.msgs.empty()) {
+            if (!q.msgs.Empty()) {
                 int64_t oldest = now;
-                for (const auto& [key, m] : q.msgs)
-                    oldest = std::min(oldest, m->putMs);
+                q.msgs.ForEach([&](const JXSMessage* m) { oldest = std::min(oldest, m->putMs); });
                 age = JXLONG((now - oldest) / 1000);
             } else {
                 age = 0;
@@ -575,6 +575,10 @@ JXLONG JXSXStore::Escape(const std::string& text, std::vector<std::string>* out)
     return JXAdmRunScript(*server, text, JXAdmOrigin{}, style, out);
 }
 
+// How many replies of one answer, or how long, their waiters' wakes are held back at most.
+constexpr int JXSX_REPLY_BATCH = 32;
+constexpr auto JXSX_REPLY_BATCH_TIME = std::chrono::milliseconds(2);
+
 // The handler of the command queue: every request runs through the command server.
 void JXSXHandleCommand(JXAdmServer& server, JXSEngine& engine, JXSConn* conn, const JXMD& md,
                        const std::vector<uint8_t>& data) {
@@ -595,14 +599,36 @@ void JXSXHandleCommand(JXAdmServer& server, JXSEngine& engine, JXSConn* conn, co
     origin.applType = md.PutApplType;
     origin.origin = 3;
     JXAdmReplies replies;
+    JXSReplyQueue held;
+    // The replies of a long answer wake their queue's waiters (a get, a sender of read ahead)
+    // a few at a time: woken for each, a sender would take the lock, send one message and
+    // sleep again for every reply. A batch is let go after a few replies or a moment, and
+    // with the answer's last reply.
+    std::optional<JXSDeferredWakes> batch;
+    int batched = 0;
+    std::chrono::steady_clock::time_point batchStart;
     if (md.MsgType == JXMT_REQUEST)
         replies.deliver = [&](const std::vector<uint8_t>& reply) {
-            JXSXPutReply(engine, conn, md, JXFMT_ADMIN, reply);
+            if (!batch) {
+                batch.emplace();
+                batchStart = std::chrono::steady_clock::now();
+            }
+            JXSXPutReply(engine, conn, md, JXFMT_ADMIN, reply, &held);
+            JXCFH header = JXCFH_DEFAULT;
+            if (reply.size() >= sizeof header) std::memcpy(&header, reply.data(), sizeof header);
+            if (++batched >= JXSX_REPLY_BATCH || header.Control == JXCFC_LAST ||
+                std::chrono::steady_clock::now() - batchStart >= JXSX_REPLY_BATCH_TIME) {
+                batch.reset();
+                batched = 0;
+            }
         };
     server.Handle(data.data(), data.size(), origin, &replies);
-    if (md.MsgType != JXMT_REQUEST) return; // a datagram is carried out, not answered
-    for (const std::vector<uint8_t>& reply : replies.messages)
-        JXSXPutReply(engine, conn, md, JXFMT_ADMIN, reply);
+    batch.reset();
+    if (md.MsgType == JXMT_REQUEST) { // a datagram is carried out, not answered
+        for (const std::vector<uint8_t>& reply : replies.messages)
+            JXSXPutReply(engine, conn, md, JXFMT_ADMIN, reply, &held);
+    }
+    if (held.hobj != JXHO_UNUSABLE_HOBJ) engine.Close(conn, &held.hobj, JXCO_NONE);
 }
 
 } // namespace
@@ -612,9 +638,10 @@ std::unique_ptr<JXAdmStore> JXSXMakeStore(JXSEngine& engine, JXSEngineState& s) 
 }
 
 void JXSXPutReply(JXSEngine& engine, JXSConn* conn, const JXMD& request, const char* format,
-                  const std::vector<uint8_t>& data) {
+                  const std::vector<uint8_t>& data, JXSReplyQueue* held) {
     JXMD sent;
-    JXSResult r = JXSCommandReply(engine, conn, request, data.data(), data.size(), format, &sent);
+    JXSResult r =
+        JXSCommandReply(engine, conn, request, data.data(), data.size(), format, &sent, held);
     if (!r.Failed()) return;
     // A reply that cannot be put (a full reply queue, say) goes to the dead-letter queue with
     // the reason; without one it is lost, and counted.

@@ -28,6 +28,7 @@ class JxtNetQm : public ::testing::Test {
         config.qmName = "QMN";
         config.persistent = false;
         config.cmdServerMode = "off";
+        Configure(&config);
         config.waitClock = [this] {
             if (waitClockHeld_) return waitClockAt_.load();
             return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -89,6 +90,9 @@ class JxtNetQm : public ::testing::Test {
         JXLPut(JXL_SERVER, h, o, &md, &pmo, JXLONG(text.size()), text.data(), &cc, &rc);
         return rc;
     }
+
+    // What a fixture changes of the queue manager's configuration before it starts.
+    virtual void Configure(JXSConfig* config) { (void)config; }
 
     // Holds the clock the gets' wait intervals run by where it stands now: a waiting get then
     // ends only when it is woken, or when MoveWaitClock moves the clock past its interval.

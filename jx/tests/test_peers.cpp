@@ -161,11 +161,16 @@ TEST_F(Peers, TheToolKeepsItsSlotWhenEveryConnectionIsTaken) {
         ASSERT_EQ(JxtHello(flood.back()), 0) << i;
     }
     EXPECT_NE(ServeOneClient(), 0) << "a client got a connection beyond the limit";
-    JxtRun dump = JxtRunProgram({JXT_JXQMCTL, "--datadir", dir_.path, "dump", "QMP"});
+    // The refused client's session may still be ending on the server when the client has its
+    // answer: the counts are read until it has gone.
+    const std::string counts = "connections 21 anonymous 20 in administration slots 1";
+    JxtRun dump;
+    auto seen = Clock::now() + std::chrono::seconds(30);
+    do {
+        dump = JxtRunProgram({JXT_JXQMCTL, "--datadir", dir_.path, "dump", "QMP"});
+    } while (dump.status == 0 && dump.out.find(counts) == std::string::npos && Clock::now() < seen);
     EXPECT_EQ(dump.status, 0) << dump.err;
-    EXPECT_NE(dump.out.find("connections 21 anonymous 20 in administration slots 1"),
-              std::string::npos)
-        << dump.out;
+    EXPECT_NE(dump.out.find(counts), std::string::npos) << dump.out;
     // Silent since their introduction, they are closed once the idle time has passed.
     for (JXWSock s : flood) {
         JxtAnswer closing = JxtAnswerOf(s, 120000);

@@ -86,6 +86,14 @@ bool JXWGetOptionsValid(JXLONG o) {
     return true;
 }
 
+bool JXWGetMayReadAhead(JXLONG o) {
+    const JXLONG alone = JXW_GMO_BROWSE | JXGMO_MSG_UNDER_CURSOR | JXGMO_LOCK | JXGMO_UNLOCK |
+                         JXGMO_SYNCPOINT | JXGMO_SYNCPOINT_IF_PERSISTENT | JXGMO_MARK_SKIP_BACKOUT |
+                         JXGMO_LOGICAL_ORDER | JXGMO_COMPLETE_MSG | JXGMO_ALL_MSGS_AVAILABLE |
+                         JXGMO_PROPERTIES_FORCE_JXRFH2;
+    return (o & alone) == 0;
+}
+
 bool JXWSubOptionsValid(JXLONG o) {
     if (o & ~JXW_SO_KNOWN) return false;
     if (!(o & (JXSO_ALTER | JXSO_CREATE | JXSO_RESUME))) return false;

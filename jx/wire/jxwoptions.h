@@ -9,6 +9,9 @@ bool JXWCloseOptionsValid(JXLONG options);
 bool JXWPutOptionsValid(JXLONG options);
 bool JXWGetOptionsValid(JXLONG options);
 bool JXWSubOptionsValid(JXLONG options);
+// Whether messages may be sent ahead of gets with these (valid) options: destructive gets that
+// stand alone, outside syncpoint (unless the queue manager puts every get under it).
+bool JXWGetMayReadAhead(JXLONG options);
 
 constexpr JXLONG JXW_OO_INPUT = JXOO_INPUT_AS_Q_DEF | JXOO_INPUT_SHARED | JXOO_INPUT_EXCLUSIVE;
 constexpr JXLONG JXW_OO_CONTEXT = JXOO_PASS_IDENTITY_CONTEXT | JXOO_PASS_ALL_CONTEXT |

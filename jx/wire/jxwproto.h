@@ -1,6 +1,8 @@
 // The operations of the JX wire protocol and the field tags each one carries. A connection is
 // one socket: HELLO introduces the peer, CONN connects it to the queue manager, and each API
-// call is one request answered by one reply (operation | JXW_REPLY) with CC and REASON.
+// call is one request answered by one reply (operation | JXW_REPLY) with CC and REASON. Read
+// ahead adds two frames that nobody answers: AHEAD (queue manager to client) and TAKEN (client
+// to queue manager); see jxwahead.h.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,8 @@ enum JXWOp : uint16_t {
     JXWOP_SUBRQ = 14,
     JXWOP_STAT = 15,
     JXWOP_CB_DELIVER = 16,
+    JXWOP_AHEAD = 17, // a message sent ahead of the client's gets
+    JXWOP_TAKEN = 18, // the messages sent ahead that the client has handed out
     JXWOP_CHANNEL = 0x40,
     JXWOP_CLUSTER_PUSH = 0x41,
     JXWOP_ADMIN = 0x60,
@@ -107,6 +111,12 @@ enum JXWTag : uint16_t {
     // in pairs for the messages of a batch)
     JXWT_CHL_SEQ = 100,  // the sequence number a batch ends with; the last one committed
     JXWT_CHL_TYPE = 101, // the sender's channel type
+    // Read ahead (GET, its reply, AHEAD, TAKEN)
+    JXWT_AHEAD_WINDOW = 110, // GET: the most messages the client takes ahead of its gets
+    JXWT_AHEAD_BYTES = 111,  // GET: the most bytes of them (one message always goes)
+    JXWT_AHEAD_EPOCH = 112,  // the number of the stream on its handle
+    JXWT_AHEAD_SEQ = 113,    // a message's number in its stream, or the last one sent or taken
+    JXWT_AHEAD_CODING = 114, // AHEAD: encoding and CCSID the message had before conversion
 };
 
 // The longest strings a request may carry.

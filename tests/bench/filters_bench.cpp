@@ -1,6 +1,6 @@
 // Measures a typical list filter (five comparisons, one wildcard, one built-in) over 100,000
 // list entries, bound and evaluated entry by entry as a list update does, against the same
-// predicate written by hand in C++ over the same entries. Goal: at most 10 times the
+// predicate written by hand in C++ over the same entries. Goal: at most 5 times the
 // hand-written code.
 #include <chrono>
 #include <cstdio>
@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kEntries = 100000;
 constexpr int kRounds = 20;
-constexpr double kGoal = 10.0;
+constexpr double kGoal = 5.0;
 
 struct Queue {
     char name[49];
@@ -53,10 +53,22 @@ class BenchFields : public FilterFields {
     const char* LabelOf(const FilterField&, int32_t) const override { return nullptr; }
 };
 
-// One list entry as the filter sees it: its cells by parameter id.
-class BenchEntry : public FilterReadOnlyEntry {
+// One list entry as the filter sees it: its cells by parameter id, all the fields a filter
+// reads given in one call as a list entry gives them.
+class BenchEntry final : public FilterReadOnlyEntry {
   public:
     const Queue* q = nullptr;
+    bool Bind(const FilterField* const* fields, size_t n, FilterCell* const* cells,
+              size_t* missing) override {
+        for (size_t k = 0; k < n; k++) {
+            *cells[k] = FilterCell();
+            if (!Cell(*fields[k], cells[k])) {
+                *missing = k;
+                return false;
+            }
+        }
+        return true;
+    }
     bool Cell(const FilterField& field, FilterCell* cell) override {
         cell->set = true;
         switch (field.paramId) {

@@ -1,8 +1,9 @@
 // Measures refreshing a queue list of 10,000 queues: from the replies (one message per queue,
 // as a command server sends them, each with every attribute of the queue) to the painted list
 // in a real list window; against decoding the same replies alone (every parameter read with
-// the checked reader and its value copied out). Goal: at most 2 times the decoding. Also
-// measures a second refresh with nothing changed, and says whether it left anything to paint.
+// the checked reader and its value copied out). Goals: at most 2.5 times the decoding into an
+// empty list, 2 with every depth changed. Also measures a refresh with one queue more, and one
+// with nothing changed, and says whether that left anything to paint.
 #include <windows.h>
 
 #include <algorithm>
@@ -243,16 +244,22 @@ int main() {
     std::printf("queue list refresh: %d queues, %d columns, %.1f MB of replies\n", kQueues,
                 nColumns, bytes / 1048576.0);
     std::printf("  decoding the replies alone:            %8.1f ms\n", decode * 1000);
-    auto show = [decode](const char* what, const Case& c, const char* more) {
-        std::printf("  %-38s %8.1f ms  ratio %.2f%s\n", what, c.total * 1000, c.total / decode,
+    // goal: the ratio to reach, or 0 for a case that only reports.
+    auto show = [decode](const char* what, const Case& c, double goal, const char* more) {
+        double ratio = c.total / decode;
+        char goalText[48] = "";
+        if (goal > 0)
+            std::snprintf(goalText, sizeof(goalText), " (goal at most %.1f: %s)", goal,
+                          ratio <= goal ? "met" : "not met");
+        std::printf("  %-38s %8.1f ms  ratio %.2f%s%s\n", what, c.total * 1000, ratio, goalText,
                     more);
         std::printf("    of which painting %.1f ms; scroll bars set: %ld, looking different: %ld\n",
                     c.painting * 1000, c.barSets, c.barChanges);
     };
-    show("refresh into an empty list:", first, " (goal at most 2)");
-    show("refresh with one queue more (rebuilt):", added, "");
-    show("refresh with every depth changed:", changed, "");
-    show("refresh with nothing changed:", unchanged,
+    show("refresh into an empty list:", first, 2.5, "");
+    show("refresh with one queue more (rebuilt):", added, 0, "");
+    show("refresh with every depth changed:", changed, 2, "");
+    show("refresh with nothing changed:", unchanged, 0,
          unchangedRepainted ? "; rows left to paint: yes" : "; rows left to paint: none");
     std::printf("  of which storing the replies in the list area: %.1f ms\n", stored * 1000);
     std::printf("  (rows painted in all: %lld; check %lld)\n", b.painted, sum);

@@ -1,5 +1,6 @@
 // Measures building and reading a 10,000-parameter command message against copying the same
-// bytes with memcpy.
+// bytes with memcpy. It has no goal of its own: what an operator waits on is the whole inquiry,
+// which road_bench measures.
 #include "benchutil.h"
 #include "cs.h"
 #include "benchpcf.h"
@@ -79,12 +80,13 @@ int main() {
 
     printf("command message of %d parameters, %d bytes (checksum %lld)\n", kParameters, length,
            check);
-    printf("  build %10.1f us  ratio to memcpy %8.1f  (buffer reused; goal 5)\n", build * 1e6,
+    printf("  build %10.1f us  ratio to memcpy %8.1f  (buffer reused)\n", build * 1e6,
            build / copyTime);
     printf("  build %10.1f us  ratio to memcpy %8.1f  (fresh buffer, grown)\n", fresh * 1e6,
            fresh / copyTime);
-    printf("  read  %10.1f us  ratio to memcpy %8.1f  (goal 5)\n", read * 1e6, read / copyTime);
-    printf("  memcpy %9.1f us\n", copyTime * 1e6);
+    printf("  read  %10.1f us  ratio to memcpy %8.1f\n", read * 1e6, read / copyTime);
+    printf("  memcpy %9.1f us  (no goal: the inquiry is judged whole by road_bench)\n",
+           copyTime * 1e6);
     CSFreeMem(buffer);
     return 0;
 }

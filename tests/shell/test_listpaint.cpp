@@ -433,4 +433,152 @@ TEST_F(ListPainting, AListWindowShowsColoursStripesSelectionAndLights) {
     host.hook = nullptr;
 }
 
+// The row painter draws a row in passes (the backgrounds, the texts of one colour together, the
+// edges); each cell drawn whole in turn must give the same pixels, whatever the row holds: texts
+// cut by narrow cells, own cell colours, lowlight, values not received, the lights of both
+// types, selection, the 3-D block, every line style, stripes, rule lines, the flash phase, a
+// row painted in part, and fonts plain, bold and italic.
+TEST_F(ListPainting, TheRowPainterPaintsWhatEachCellPaintedWholeInTurnPaints) {
+    AttributeDef text{}, light{}, count{};
+    auto attribute = [](AttributeDef& a, int32_t id, int16_t type, const char* label) {
+        a.label = a.columnTitle = a.keyword = label;
+        a.parameterId = id;
+        a.fieldType = type;
+        a.maximum = 48;
+    };
+    attribute(text, 7020, 4, "Description");
+    attribute(light, 7021, 21, "Alert");
+    attribute(count, 7022, 1, "Count");
+    std::vector<ListColumn> wide = {{&status, COL_CHOSEN}, {&name, COL_CHOSEN},
+                                    {&light, COL_CHOSEN},  {&text, COL_CHOSEN},
+                                    {&depth, COL_CHOSEN},  {&count, COL_CHOSEN},
+                                    {nullptr, 0}};
+    TestListDialog rows(wide);
+    rows.dialog.listWindow = list->dialog.listWindow;
+    rows.dialog.charHeight = 15;
+    rows.dialog.columnUnit = 9;
+    rows.dialog.listWidth = WIDTH;
+    const char* names[] = {"Q.A", "APP.QUEUE.WITH.A.LONG.NAME.0001", "X", "SYSTEM.DEAD.LETTER"};
+    const char* texts[] = {"", "some text jpgq", "WWWWWWWWWWWWWWWWWWWWWWWWWW", "a;b,c"};
+    std::vector<std::vector<uint8_t>> messages;
+    for (int i = 0; i < 4; ++i) {
+        ReplyBuilder r;
+        r.String(TestColumns::NAME, names[i], 48).Int(TestColumns::DEPTH, i * 1234 - 1000);
+        if (i != 2) r.Int(STATUS, 20 + 10 * i).Int(7021, i).String(7020, texts[i], 48);
+        if (i != 1) r.Int(7022, i * 7);
+        messages.push_back(r.Message(i == 3));
+    }
+    ListArea* area = rows.Refresh(messages);
+    ASSERT_NE(area, nullptr);
+    PCFUpdateList(nullptr, area, &rows.dialog, 0, 1, &rows.dialog.sideA);
+    ListArea* shown = rows.dialog.sideA.currentArea;
+    ASSERT_NE(shown, nullptr);
+    std::vector<ListEntry*> e = Entries(shown);
+    ASSERT_EQ(e.size(), 4u);
+    // Own colours of some cells, a value not received, a narrow name column, a wide one.
+    auto field = [&](ListEntry* entry, int column) {
+        ListFieldView v;
+        EXPECT_TRUE(PCFEntryField(shown, entry, column, &v));
+        return v;
+    };
+    ListFieldView v = field(e[1], 1);
+    uint16_t state = static_cast<uint16_t>(v.state | LF_TEXT_COLOUR | LF_BACK_COLOUR);
+    COLORREF fg = RGB(0, 128, 0), bg = RGB(255, 255, 200);
+    memcpy(v.field, &state, 2);
+    memcpy(v.field + 4, &fg, 4);
+    memcpy(v.field + 8, &bg, 4);
+    v = field(e[3], 4);
+    state = static_cast<uint16_t>(v.state | LF_NOT_RECEIVED);
+    memcpy(v.field, &state, 2);
+    e[2]->flags |= LE_FLASH;
+    e[0]->flags |= LE_TEXT_COLOUR;
+    e[0]->textColour = RGB(200, 0, 200);
+    PCFAreaSizes(shown)[1].screen = 40;  // the long name is cut
+    PCFAreaSizes(shown)[3].screen = 120; // the long text is cut, the short ones are not
+    HFONT fonts[] = {
+        static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)),
+        CreateFontA(-13, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0,
+                    ANTIALIASED_QUALITY, 0, "Tahoma"),
+        CreateFontA(-14, 0, 0, 0, FW_NORMAL, TRUE, FALSE, FALSE, ANSI_CHARSET, 0, 0,
+                    ANTIALIASED_QUALITY, 0, "Times New Roman"),
+    };
+    const uint32_t styles[] = {0,
+                               PO2_LINES_RAISED,
+                               PO2_LINES_BUMP | PO2_LINES_HALF,
+                               PO2_LINES_SUNKEN | PO2_LINES_SOFTER,
+                               PO2_LINES_FLAT,
+                               PO2_LINES_ONE_DIMENSIONAL,
+                               PO2_3D_SELECTION | PO2_LINES_ETCHED | PO2_LINES_HALF};
+    const UINT states[] = {0,
+                           LIST_ITEM_SELECTED,
+                           LIST_ITEM_SELECTED | LIST_ABOVE_SELECTED,
+                           LIST_ITEM_SELECTED | LIST_BELOW_SELECTED,
+                           LIST_ITEM_FOCUSED,
+                           LIST_ABOVE_SELECTED};
+    auto pixels = [this] {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+        bi.bmiHeader.biWidth = WIDTH;
+        bi.bmiHeader.biHeight = -ROW;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        std::vector<uint32_t> out(size_t(WIDTH) * ROW);
+        SelectObject(dc, previous);
+        GetDIBits(dc, bitmap, 0, ROW, out.data(), &bi, DIB_RGB_COLORS);
+        SelectObject(dc, bitmap);
+        return out;
+    };
+    auto paint = [&](ListEntry* entry, int item, UINT itemState, bool cellByCell, bool part) {
+        RECT all = {0, 0, WIDTH, ROW};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+        if (part) IntersectClipRect(dc, 30, 0, 170, ROW);
+        DRAWITEMSTRUCT d{};
+        d.CtlType = ODT_LISTBOX;
+        d.CtlID = LIST_CHILD_ID;
+        d.itemID = static_cast<UINT>(item);
+        d.itemState = itemState;
+        d.hDC = dc;
+        d.rcItem = all;
+        d.itemData = reinterpret_cast<ULONG_PTR>(entry);
+        PCFPaintCellByCell = cellByCell;
+        PCFPaintListEntry(&rows.dialog, &d);
+        PCFPaintCellByCell = false;
+        SelectClipRgn(dc, nullptr);
+        return pixels();
+    };
+    for (size_t f = 0; f < sizeof(fonts) / sizeof(fonts[0]); ++f) {
+        ASSERT_NE(fonts[f], nullptr);
+        SelectObject(dc, fonts[f]);
+        for (uint32_t style : styles)
+            for (int options = 0; options < 4; ++options) {
+                AppOptions.po2 = style;
+                AppOptions.po = (options & 1) ? PO_STRIPED_LISTS | PO_RULE_LINES : 0;
+                rows.dialog.options = (options & 2) ? 0x4000 : 0; // lowlight
+                BlinkPhase = options == 3;
+                for (size_t i = 0; i < e.size(); ++i)
+                    for (UINT itemState : states)
+                        for (bool part : {false, true}) {
+                            std::vector<uint32_t> whole =
+                                paint(e[i], static_cast<int>(i), itemState, true, part);
+                            std::vector<uint32_t> passes =
+                                paint(e[i], static_cast<int>(i), itemState, false, part);
+                            size_t differ = 0;
+                            while (differ < whole.size() && whole[differ] == passes[differ])
+                                ++differ;
+                            ASSERT_EQ(differ, whole.size())
+                                << "at x " << differ % WIDTH << " y " << differ / WIDTH << ": "
+                                << std::hex << passes[differ] << " for " << whole[differ]
+                                << std::dec << ", font " << f << ", style " << style
+                                << ", options " << options << ", entry " << i << ", state "
+                                << itemState << (part ? ", in part" : "");
+                        }
+            }
+    }
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    for (size_t i = 1; i < sizeof(fonts) / sizeof(fonts[0]); ++i)
+        DeleteObject(fonts[i]);
+    rows.dialog.listWindow = nullptr;
+    PCFFreeListAreas(&rows.dialog);
+}
+
 } // namespace

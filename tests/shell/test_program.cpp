@@ -5,6 +5,8 @@
 // connection behind. Bad command lines end with the usage dialog, found and dismissed by title.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -623,6 +625,72 @@ TEST_F(ScriptWindow_, ACommandNeverAnsweredEndsAfterTheTimeout) {
     ASSERT_TRUE(qm_.Admin("cmdserver", {"normal"}));
     EXPECT_TRUE(AnswersDisplayQmgr(tarvo, window)) << PaneText(tarvo, window);
     ASSERT_TRUE(Quit(tarvo));
+}
+
+// What the stand-in's dump says of the read ahead of the program's reply reader: the "read
+// ahead" line of its reply queue (empty when there is none), and whether every reply is read
+// (requests taken, the reply queue empty and its reader waiting again).
+struct ReaderState {
+    std::string readAhead;
+    bool allRead = false;
+};
+
+ReaderState ReaderStateOf(JxtWinQmgr& qm) {
+    ReaderState state;
+    std::string dump;
+    if (!qm.Admin("dump", {}, &dump)) return state;
+    std::istringstream lines(dump);
+    bool taken = false, waiting = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("read ahead ", 0) == 0) state.readAhead = line;
+        if (line.rfind("command server running", 0) == 0)
+            taken = line.find(" taken 0") == std::string::npos;
+        if (line.rfind("queue TARVO.", 0) == 0 && line.find(" temporary") != std::string::npos)
+            waiting = line.find(" depth 0 ") != std::string::npos &&
+                      line.find(" waiting 1") != std::string::npos;
+    }
+    state.allRead = taken && waiting;
+    return state;
+}
+
+// The number after "taken " in a read-ahead line: how many replies were handed out of what was
+// sent ahead.
+long TakenOf(const std::string& line) {
+    size_t at = line.find(" taken ");
+    return at == std::string::npos ? -1 : std::atol(line.c_str() + at + 7);
+}
+
+// The reply reader opens its reply queue asking for read ahead: the replies to the location's
+// inquiries go ahead of its gets and are handed out from what arrived. With RT58_NO_READ_AHEAD
+// set the open refuses read ahead, and the replies are read a get at a time.
+TEST_F(Program_, TheReplyReaderReadsAheadUnlessTheEnvironmentTurnsItOff) {
+    // The location downloads its objects every second: inquiries answered by many replies.
+    const char* config = "AP:\nver=702\nmonitor\nobjr=1\n"
+                         "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nobjd\n";
+    for (bool off : {false, true}) {
+        SCOPED_TRACE(off ? "RT58_NO_READ_AHEAD set" : "read ahead");
+        ShellWriteFile(dir_ + "TARVO.CFG", config);
+        SetEnvironmentVariableA("RT58_NO_READ_AHEAD", off ? "1" : nullptr);
+        Program tarvo;
+        HWND main = nullptr;
+        StartOnDir(tarvo, &main);
+        SetEnvironmentVariableA("RT58_NO_READ_AHEAD", nullptr);
+        ASSERT_FALSE(HasFatalFailure());
+        ReaderState state;
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                state = ReaderStateOf(qm_);
+                return state.allRead && (off || TakenOf(state.readAhead) > 0);
+            },
+            CONNECT_BUDGET_MS))
+            << state.readAhead;
+        if (off) {
+            EXPECT_EQ(state.readAhead, "");
+        } else {
+            EXPECT_NE(state.readAhead.find(" queue TARVO."), std::string::npos) << state.readAhead;
+        }
+        ASSERT_TRUE(Quit(tarvo));
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The inquiry benchmark: all of 10,000 queues asked for through the command queue over TCP,
 // as TARVO asks, against what building those replies takes in the process; the target is
-// three times the latter plus half a second. Each is timed twice and the better time counts.
+// three times the latter plus half a second. Each is timed five times and the best time counts
+// (the machine may be busy with other work).
 // JX_BENCH_QUEUES changes the queue count. It prints its timings; it fails only when the
 // replies do not all come back.
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kRounds = 5;
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
@@ -52,7 +54,7 @@ TEST(JxBench, InquiryOverManyQueues) {
     JXAdmOrigin origin;
     JXAdmReplies replies;
     double inProcess = 1e9;
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         replies = JXAdmReplies();
         Clock::time_point start = Clock::now();
         server->Handle(request.data(), request.size(), origin, &replies);
@@ -74,7 +76,7 @@ TEST(JxBench, InquiryOverManyQueues) {
     std::vector<uint8_t> buffer(1 << 20);
     double answered = 1e9;
     size_t got = 0;
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         Clock::time_point start = Clock::now();
         JXMD md = JXMD_DEFAULT_V2;
         md.MsgType = JXMT_REQUEST;
@@ -111,10 +113,11 @@ TEST(JxBench, InquiryOverManyQueues) {
 
     EXPECT_EQ(got, replies.messages.size());
     double limit = 3 * inProcess + 0.5;
+    double ratio = inProcess > 0 ? answered / inProcess : 0.0;
     std::printf("inquiry of %zu queues: built in %.3f s in the process, answered in %.3f s "
-                "(target %.3f s: %s); ratio %.2f (goal 1.5)\n",
-                got, inProcess, answered, limit, answered <= limit ? "met" : "missed",
-                inProcess > 0 ? answered / inProcess : 0.0);
+                "(target %.3f s: %s); ratio %.2f (goal at most 1.3: %s)\n",
+                got, inProcess, answered, limit, answered <= limit ? "met" : "missed", ratio,
+                ratio <= 1.3 ? "met" : "not met");
 }
 
 } // namespace

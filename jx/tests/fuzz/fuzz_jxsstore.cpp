@@ -35,7 +35,7 @@ JXFSummary JXFSummarize(JXSEngineState& s) {
     for (int k = 0; k < JXSK_COUNT; ++k)
         for (const auto& [name, obj] : s.objects[k])
             out.push_back(std::to_string(k) + " " + name + " " + std::to_string(obj->attrs.size()) +
-                          " " + std::to_string(obj->queue ? obj->queue->msgs.size() : 0));
+                          " " + std::to_string(obj->queue ? obj->queue->msgs.Size() : 0));
     for (const auto& [id, sub] : s.subs)
         out.push_back("sub " + std::to_string(id) + " " + sub->name + " " + sub->topicString);
     return out;

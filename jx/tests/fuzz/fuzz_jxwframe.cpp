@@ -1,6 +1,9 @@
 // Frames as a peer may send them: the assembler fed the bytes in pieces of any size must hand
 // out the frames it hands out when fed them whole, and each frame's reader must keep every
-// field inside the frame. The first byte picks the piece sizes and the assembler's limit.
+// field inside the frame. The frames of read ahead that read must point into their frame and
+// read back the same once written again. The first byte picks the piece sizes and the
+// assembler's limit.
+#include "jxwahead.h"
 #include "jxwire.h"
 
 #include <cstddef>
@@ -29,9 +32,50 @@ int JXFFrames(const uint8_t* data, size_t size, size_t piece, uint32_t limit,
     return status;
 }
 
+// A message sent ahead, what a client took, the window a get grants and the place a reply
+// names: each, once read, stays inside the frame and reads back the same when written again.
+void JXFCheckAhead(const JXWReader& r, const uint8_t* begin, const uint8_t* end) {
+    JXWAheadMessage m;
+    if (JXWReadAhead(r, &m) == JXW_OK) {
+        if (m.data < begin || m.data > end || m.length > size_t(end - m.data)) std::abort();
+        JXWBuilder b;
+        JXWBuildAhead(b, m);
+        const std::vector<uint8_t>& again = b.Finish();
+        JXWReader ar(again.data(), again.size());
+        JXWAheadMessage n;
+        if (JXWReadAhead(ar, &n) != JXW_OK || n.hobj != m.hobj || n.mark.epoch != m.mark.epoch ||
+            n.mark.seq != m.mark.seq || n.cc != m.cc || n.reason != m.reason ||
+            n.recoded != m.recoded || n.length != m.length ||
+            std::memcmp(n.data, m.data, m.length) != 0 || n.resolvedQName != m.resolvedQName ||
+            std::memcmp(&n.md, &m.md, sizeof m.md) != 0)
+            std::abort();
+    }
+    int32_t hobj = 0;
+    JXWAheadMark mark;
+    if (JXWReadTaken(r, &hobj, &mark) == JXW_OK) {
+        if (mark.epoch == 0 || mark.seq == 0) std::abort();
+        JXWBuilder b;
+        JXWBuildTaken(b, hobj, mark);
+        const std::vector<uint8_t>& again = b.Finish();
+        JXWReader tr(again.data(), again.size());
+        int32_t h2 = 0;
+        JXWAheadMark m2;
+        if (JXWReadTaken(tr, &h2, &m2) != JXW_OK || h2 != hobj || m2.epoch != mark.epoch ||
+            m2.seq != mark.seq)
+            std::abort();
+    }
+    JXWAheadGrant grant;
+    if (JXWReadAheadGrant(r, &grant) == JXW_OK &&
+        (grant.window < 0 || grant.window > JXW_AHEAD_MAX_WINDOW ||
+         (grant.window > 0 && (grant.bytes < 1 || grant.bytes > JXW_AHEAD_MAX_BYTES))))
+        std::abort();
+    if (JXWReadAheadMark(r, &mark) == JXW_OK && mark.epoch == 0) std::abort();
+}
+
 void JXFCheckReader(const std::vector<uint8_t>& frame) {
     JXWReader r(frame.data(), frame.size());
     if (r.Status() != JXW_OK) return;
+    JXFCheckAhead(r, frame.data(), frame.data() + frame.size());
     const uint8_t* begin = frame.data();
     const uint8_t* end = begin + frame.size();
     for (const JXWField& f : r.Fields()) {

@@ -169,9 +169,10 @@ int main() {
                         count, tenths / 10.0, count / (tenths / 10.0 + 1e-9), depth, resident);
             // What the messages themselves are: each one's bytes and its descriptor.
             double own = double(count) * double(sizeof payload + sizeof(JXMD)) / 1024.0;
+            double ratio = own > 0 ? resident / own : 0.0;
             std::printf("resident memory of the queued messages against payload plus descriptor "
-                        "(%.0f kB): ratio %.2f (goal 1.3)\n",
-                        own, own > 0 ? resident / own : 0.0);
+                        "(%.0f kB): ratio %.2f (goal at most 1.25: %s)\n",
+                        own, ratio, ratio <= 1.25 ? "met" : "not met");
         }
     }
     std::printf("%ld messages got in %.1f s (%.0f/s)\n", count, getSeconds10 / 10.0,
