@@ -1,5 +1,6 @@
 // Measures building the command message of a 200-field object record and reading it back,
-// against copying the same bytes with memcpy. Goal: at most 5 times the copy.
+// against copying the same bytes with memcpy. It has no goal of its own: road_bench judges the
+// inquiry whole.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -136,7 +137,8 @@ int main() {
     printf("  build and read back %8.2f us (build alone %.2f us)\n", buildRead * 1e6,
            buildOnly * 1e6);
     printf("  memcpy              %8.2f us\n", copyTime * 1e6);
-    printf("  ratio %.1f (goal at most 5)\n", buildRead / copyTime);
+    printf("  ratio %.1f (no goal: the inquiry is judged whole by road_bench)\n",
+           buildRead / copyTime);
     PCFFreeData(t, record, 1);
     return 0;
 }
