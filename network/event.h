@@ -48,6 +48,15 @@ struct EventQueue {
     // never undone.
     volatile LONG stopInhibit;
     HANDLE readerThread; // the last reader's thread, closed when another starts or the queue goes
+    // The event whose try failed after it had done some of what is not undone with its unit of
+    // work (its message id, put date and time), and what (EventDoneStep bits, 0: none
+    // remembered): when it is got again those steps are passed over. The reader's alone.
+    struct {
+        uint8_t msgId[24];
+        char putDate[8];
+        char putTime[8];
+        uint32_t done;
+    } triedEvent;
 };
 
 // One event definition: the data of a 192-byte entry of its queue's definitions list.

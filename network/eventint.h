@@ -164,13 +164,24 @@ void EventFillValues(EventValues* values, EventQueue* queue, const JXMD* md, int
 constexpr size_t EVENT_COMMAND_MAX = 511;
 int EventExpandCommand(char* command, size_t size, const char* commandTemplate,
                        const EventValues& values, std::string* refusal);
+// The steps of an event's action whose effects a backout does not undo: a try of the event
+// after a failed one passes over those the failed one had done.
+enum EventDoneStep : uint32_t {
+    EVD_RATE = 0x1,    // counted in the definition's statistics window
+    EVD_CONSOLE = 0x2, // put on the console
+    EVD_COMMAND = 0x4, // its command started (or refused)
+    EVD_LOG = 0x8,     // its log line written
+    EVD_COUNTED = 0x10, // the definition's and queue's counts and last date and time
+};
 // Matches a message to a definition of the queue and performs it. Returns 0 or the reason of
-// a failed action or dead-letter put. Takes EventDefLock.
+// a failed action or dead-letter put. With done, the steps in *done are passed over and those
+// done are added to it. Takes EventDefLock.
 int EventProcess(JXMD* md, EventQueue* queue, const EventConnection& connection,
-                 const void* data, int32_t length);
-// Performs one definition. Caller holds EventDefLock.
+                 const void* data, int32_t length, uint32_t* done = nullptr);
+// Performs one definition, passing over the steps in *done (when given) and adding those it
+// does. Caller holds EventDefLock.
 int EventAction(JXMD* md, const void* data, EventQueue* queue, EventDef* definition,
-                const EventConnection& connection, int32_t length);
+                const EventConnection& connection, int32_t length, uint32_t* done = nullptr);
 // Appends the definition's log line; 0, or 2208 when its file cannot be opened.
 int EventLogWrite(const EventValues& values, const void* data, Location* location,
                   EventDef* definition, int32_t length);
@@ -212,6 +223,8 @@ extern int (*EventSendReply)(ReplyRouting* routing, PCFMsgCursor* reply, int las
 extern DWORD (*EventRetryWait)(HANDLE wake, DWORD ms);
 // Creates a reader's thread (CreateThread): the handle, or null with the system error set.
 extern HANDLE (*EventCreateThread)(LPTHREAD_START_ROUTINE start, void* parameter, DWORD* id);
+// Starts an event's command without waiting for it (CSRunCommand).
+extern int (*EventStartCommand)(const char* commandLine, char** message);
 
 // ---------------------------------------------------------------------------------------------
 // Replies of the request commands (eventreply.cpp)

@@ -124,12 +124,14 @@ void EvpRunCommand(EventDef* d, const EventValues& values, Location* location) {
         return;
     }
     char* message = nullptr;
-    if (!CSRunCommand(command, &message) && CSTraceOn)
+    if (!EventStartCommand(command, &message) && CSTraceOn)
         CSTrace(1, "Event command not started: %s\n", message ? message : "");
     if (message) CSFreeMem(message);
 }
 
 } // namespace
+
+int (*EventStartCommand)(const char* commandLine, char** message) = CSRunCommand;
 
 const EventParmNames& EventTemplateNames() {
     static EvpTemplateNames names;
@@ -277,10 +279,19 @@ int EventLogWrite(const EventValues& values, const void* data, Location* locatio
 }
 
 int EventAction(JXMD* md, const void* data, EventQueue* queue, EventDef* d,
-                const EventConnection& connection, int32_t length) {
+                const EventConnection& connection, int32_t length, uint32_t* done) {
+    // A try after a failed one passes over what that one did and a backout did not undo; the
+    // requeue, made in the unit of work, is made on every try.
+    uint32_t none = 0;
+    if (!done) done = &none;
+    auto step = [done](uint32_t bit) {
+        if (*done & bit) return false;
+        *done |= bit;
+        return true;
+    };
     Location* location = queue->location;
     int64_t now = EvpNow();
-    EvpCount(d->rate, now);
+    if (step(EVD_RATE)) EvpCount(d->rate, now);
     int32_t reason = 0;
     if (length >= PCF_HEADER_LENGTH)
         memcpy(&reason, static_cast<const char*>(data) + offsetof(PCFHeader, Reason), 4);
@@ -292,9 +303,11 @@ int EventAction(JXMD* md, const void* data, EventQueue* queue, EventDef* d,
         if (cc == JXCC_FAILED) return rc;
     }
     char name[EVENT_NAME_ROOM] = "";
-    bool logs = d->logFile && d->logLine;
-    if (d->consolePriority || logs || d->command) EventObjectName(data, length, reason, name);
-    if (d->consolePriority) {
+    bool logs = d->logFile && d->logLine && !(*done & EVD_LOG);
+    bool console = d->consolePriority && step(EVD_CONSOLE);
+    bool command = d->command && step(EVD_COMMAND);
+    if (console || logs || command) EventObjectName(data, length, reason, name);
+    if (console) {
         char dateTime[16];
         memcpy(dateTime, md->PutDate, 8);
         memcpy(dateTime + 8, md->PutTime, 8);
@@ -302,31 +315,34 @@ int EventAction(JXMD* md, const void* data, EventQueue* queue, EventDef* d,
                    length, static_cast<const char*>(data));
     }
     EventValues values;
-    if (logs || d->command) EventFillValues(&values, queue, md, reason, name);
-    if (d->command) EvpRunCommand(d, values, location);
+    if (logs || command) EventFillValues(&values, queue, md, reason, name);
+    if (command) EvpRunCommand(d, values, location);
     if (logs) {
         int rc = EventLogWrite(values, data, location, d, length);
         if (rc) return rc;
     }
+    *done |= EVD_LOG;
     if (EventRefreshesQueues(reason) && (AppOptions.po & PO_EVENTS_REFRESH_QUEUES))
         EventMarkStale(EVP_QUEUE_INQUIRY, location);
     if (EventRefreshesChannels(reason) && (AppOptions.po & PO_EVENTS_REFRESH_CHANNELS))
         EventMarkStale(EVP_CHANNEL_STATUS_INQUIRY, location);
-    d->count++;
-    queue->eventCount++;
-    char date[11], time[9];
-    if (UtilUtcToLocalDateTime(md->PutDate, md->PutTime, date, time) == 0) {
-        memcpy(d->lastDate, date, sizeof(d->lastDate));
-        memcpy(d->lastTime, time, sizeof(d->lastTime));
-        memcpy(queue->lastDate, date, sizeof(queue->lastDate));
-        memcpy(queue->lastTime, time, sizeof(queue->lastTime));
+    if (step(EVD_COUNTED)) {
+        d->count++;
+        queue->eventCount++;
+        char date[11], time[9];
+        if (UtilUtcToLocalDateTime(md->PutDate, md->PutTime, date, time) == 0) {
+            memcpy(d->lastDate, date, sizeof(d->lastDate));
+            memcpy(d->lastTime, time, sizeof(d->lastTime));
+            memcpy(queue->lastDate, date, sizeof(queue->lastDate));
+            memcpy(queue->lastTime, time, sizeof(queue->lastTime));
+        }
     }
     EventMarkStale(MYCMD_INQUIRE_EVENT, location);
     return 0;
 }
 
 int EventProcess(JXMD* md, EventQueue* queue, const EventConnection& connection,
-                 const void* data, int32_t length) {
+                 const void* data, int32_t length, uint32_t* done) {
     Location* location = queue->location;
     if (memcmp(md->Format, JXFMT_EVENT, sizeof(md->Format)) != 0 || length < PCF_HEADER_LENGTH)
         return PutToDeadLetterQueue(connection.hconn, connection.api, connection.cache,
@@ -351,12 +367,12 @@ int EventProcess(JXMD* md, EventQueue* queue, const EventConnection& connection,
         }
         // A definition marked "Discard" is passed over: the event falls to the next one.
         if (d->discard) continue;
-        rc = EventAction(md, data, queue, d, connection, length);
+        rc = EventAction(md, data, queue, d, connection, length, done);
         acted = true;
     }
     if (!acted) {
         if (fallback)
-            rc = EventAction(md, data, queue, fallback, connection, length);
+            rc = EventAction(md, data, queue, fallback, connection, length, done);
         else
             rc = PutToDeadLetterQueue(connection.hconn, connection.api, connection.cache,
                                       location->qmName, queue->name, md, data, length,

@@ -137,12 +137,42 @@ JXLONG EvtCommit(EvtPassState* s) {
     return cc == JXCC_FAILED ? reason : 0;
 }
 
+bool EvtIsTriedEvent(const EventQueue* queue, const JXMD* md) {
+    const auto& tried = queue->triedEvent;
+    return tried.done && memcmp(tried.msgId, md->MsgId, sizeof(tried.msgId)) == 0 &&
+           memcmp(tried.putDate, md->PutDate, sizeof(tried.putDate)) == 0 &&
+           memcmp(tried.putTime, md->PutTime, sizeof(tried.putTime)) == 0;
+}
+
+// What an earlier try of this event did that its backout did not undo: none unless it is the
+// event remembered, got again.
+uint32_t EvtDoneBefore(const EventQueue* queue, const JXMD* md) {
+    return md->BackoutCount > 0 && EvtIsTriedEvent(queue, md) ? queue->triedEvent.done : 0;
+}
+
+// Remembers what a failed try of the event did, for its next try. An event without a message
+// id cannot be told apart from another: it is not remembered, and its next try does all again.
+void EvtRememberTry(EventQueue* queue, const JXMD* md, uint32_t done) {
+    static const uint8_t noId[sizeof(md->MsgId)] = {};
+    if (!done || memcmp(md->MsgId, noId, sizeof(noId)) == 0) return;
+    auto& tried = queue->triedEvent;
+    memcpy(tried.msgId, md->MsgId, sizeof(tried.msgId));
+    memcpy(tried.putDate, md->PutDate, sizeof(tried.putDate));
+    memcpy(tried.putTime, md->PutTime, sizeof(tried.putTime));
+    tried.done = done;
+}
+
 // One event got: processed and committed. A message that fails again after three backouts
-// goes to the dead-letter queue with the reason, and the reader goes on. 0, or the reason
-// that ends the pass.
+// goes to the dead-letter queue with the reason, and the reader goes on. What a try did that
+// is not undone with the unit of work is remembered until the event is committed (done or
+// dead-lettered), so that no later try repeats it. 0, or the reason that ends the pass.
 int32_t EvtEvent(EvtPassState* s, JXMD* md, EvtBuffer* buffer, JXLONG length) {
     EventConnection connection{s->hconn, s->api, &s->cache};
-    int32_t rc = EventProcess(md, s->queue, connection, buffer->data, length);
+    uint32_t done = EvtDoneBefore(s->queue, md);
+    if (done && CSTraceOn)
+        CSTrace(1, "Event on %s tried again: steps 0x%x already done\n", s->queue->name,
+                static_cast<unsigned>(done));
+    int32_t rc = EventProcess(md, s->queue, connection, buffer->data, length, &done);
     if (rc != 0 && md->BackoutCount >= EVT_POISON_BACKOUTS) {
         if (CSTraceOn)
             CSTrace(1, "Event on %s failed %d times (RC %d): to the dead-letter queue\n",
@@ -150,7 +180,12 @@ int32_t EvtEvent(EvtPassState* s, JXMD* md, EvtBuffer* buffer, JXLONG length) {
         rc = PutToDeadLetterQueue(s->hconn, s->api, &s->cache, s->location->qmName,
                                   s->queue->name, md, buffer->data, length, rc, 1);
     }
-    return rc ? rc : EvtCommit(s);
+    if (!rc) rc = EvtCommit(s);
+    if (rc)
+        EvtRememberTry(s->queue, md, done);
+    else if (EvtIsTriedEvent(s->queue, md))
+        s->queue->triedEvent.done = 0;
+    return rc;
 }
 
 // The reading loop of a pass, on the open queue: 0 or the reason that ended it.

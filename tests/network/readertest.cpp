@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "cs.h"
 #include "prf.h"
 #include "standin.h"
 
@@ -53,6 +54,7 @@ void ReaderFixture::TearDown() {
     qm_.Stop();
     Profile.eventRetryInterval = savedRetry_;
     EventRetryWait = [](HANDLE wake, DWORD ms) { return WaitForSingleObject(wake, ms); };
+    EventStartCommand = CSRunCommand;
 }
 
 void ReaderFixture::Script(const std::vector<std::string>& lines) {

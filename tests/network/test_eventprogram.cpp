@@ -400,6 +400,68 @@ TEST_F(EventProgram, TheListsWithAQueueManagerNameTyped) {
     EXPECT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
+// A Queue High whose log file cannot be opened at first: the reader retries, the operator's
+// Start in the Event List has it try again at once once the file can be opened, and the line is
+// written then, while the command ran and the console entry was made only by the first try.
+TEST_F(EventProgram, AnEventTriedAgainRunsItsCommandOnce) {
+    auto command = [this](const char* type) {
+        return "\ncmd=" + QuoteForConfig("\"" + argWriter_ + "\" \"" + dir_ + "args.txt\" %o " +
+                                          type);
+    };
+    std::string events = "\nEV: 2224 10\npri=40\ncsl=1\nlf=" +
+                         QuoteForConfig(dir_ + "later\\events.log") + "\nll=" +
+                         QuoteForConfig("%r %o") + command("high") + "\n\nEV: 2225 10" +
+                         command("low") + "\n";
+    Program tarvo;
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, Config(events)));
+    DWORD pid = tarvo.pi.dwProcessId;
+    HWND list = OpenFromMain(tarvo, main, 679, "Event List");
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> lines;
+    ASSERT_NO_FATAL_FAILURE(PutMessages("APP.IN", 8));
+    ASSERT_TRUE(RefreshUntil(list, &lines, [](const auto& l) {
+        return AnyLineHas(l, {"SYSTEM.ADMIN.PERFM.EVENT", "Queue High", "Retrying"});
+    })) << Joined(lines);
+    ASSERT_TRUE(CreateDirectoryA((dir_ + "later").c_str(), nullptr));
+    ASSERT_TRUE(SelectLine(list, lines, {"SYSTEM.ADMIN.PERFM.EVENT", "Queue High"}));
+    ExpectAction(pid, list, 555, false, "1 event started");
+    std::string log;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] { return (log = ShellReadFile(dir_ + "later\\events.log")) == "2224 APP.IN\r\n"; },
+        EVENT_BUDGET_MS))
+        << log;
+    // Drained: Queue Low's command comes after whatever the tries of Queue High started.
+    ASSERT_NO_FATAL_FAILURE(GetMessages("APP.IN", 6));
+    std::string args;
+    auto has = [&](const char* line) { return args.find(line) != std::string::npos; };
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            args = ShellReadFile(dir_ + "args.txt");
+            return has("[high]\n") && has("[low]\n");
+        },
+        EVENT_BUDGET_MS))
+        << args;
+    // Each command's three lines, once.
+    EXPECT_EQ(std::count(args.begin(), args.end(), '\n'), 6) << args;
+    EXPECT_EQ(args.find("[high]"), args.rfind("[high]")) << args;
+    HWND console = OpenFromMain(tarvo, main, 682, "Console");
+    ASSERT_NE(console, nullptr);
+    ASSERT_TRUE(RefreshUntil(console, &lines, [](const auto& l) {
+        return AnyLineHas(l, {"APP.IN", "Queue High"});
+    })) << Joined(lines);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return AnyLineHas({l}, {"APP.IN", "Queue High"});
+                            }),
+              1)
+        << Joined(lines);
+    EXPECT_EQ(Depth("SYSTEM.ADMIN.PERFM.EVENT"), 0);
+    EXPECT_EQ(Uncommitted(), 0);
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
 // The program ends with a reader in its long wait for an event: the stop reaches it through
 // the queue's get inhibit, which is taken back, and no connection is left.
 TEST_F(EventProgram, TheProgramEndsWithAReaderWaitingForAnEvent) {

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "pcfdlg.h"
 #include "pcftables.h"
 #include "prf.h"
+#include "ratewindow.h"
 #include "readertest.h"
 #include "scratchdir.h"
 #include "shell.h"
@@ -265,6 +268,112 @@ TEST_F(EventReader, CommitsEachEventAndDeadLettersOneThatKeepsFailing) {
     size_t n = fread(buffer, 1, sizeof(buffer) - 1, f);
     fclose(f);
     EXPECT_EQ(std::string(buffer, n), "2224 ONE\r\n2224 THREE\r\n");
+}
+
+// The commands the reader starts, recorded in place of being run.
+std::mutex CommandsMutex;
+std::vector<std::string> Commands;
+int RecordCommand(const char* commandLine, char** message) {
+    std::lock_guard<std::mutex> hold(CommandsMutex);
+    Commands.emplace_back(commandLine);
+    *message = nullptr;
+    return 1;
+}
+std::vector<std::string> StartedCommands() {
+    std::lock_guard<std::mutex> hold(CommandsMutex);
+    return Commands;
+}
+
+// The whole of a file, empty when there is none.
+std::string FileText(const std::string& path) {
+    std::string text;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return text;
+    char buffer[512];
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), f)) > 0;)
+        text.append(buffer, n);
+    fclose(f);
+    return text;
+}
+
+// The waits between a reader's tries, counted; each ends at once, after what the test asked
+// to be done before the next try.
+std::atomic<int> RetriesWaited{0};
+// Given the number of the wait, from 1; set by the test while no reader runs, called on the
+// reader's thread.
+std::function<void(int)> BeforeTry;
+DWORD CountRetryWait(HANDLE wake, DWORD ms) {
+    (void)ms;
+    int n = ++RetriesWaited;
+    if (BeforeTry) BeforeTry(n);
+    return WaitForSingleObject(wake, 0) == WAIT_OBJECT_0 ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+// An event whose log line cannot be written is tried again, but what it did outside its unit
+// of work is not done again: one console entry and one command across its tries. It goes to
+// the dead-letter queue after its fourth try, or, once its file can be opened, is done with
+// one line.
+TEST_F(EventReader, AnEventTriedAgainMakesItsConsoleEntryAndCommandOnce) {
+    struct Row {
+        const char* name;
+        int openableFromWait; // the log file can be opened after this wait, 0 never
+        std::vector<JXLONG> deadLetters;
+        const char* log;      // what the file then holds
+        int32_t performed;
+    } rows[] = {
+        {"the log file never opens", 0, {2208}, nullptr, 0},
+        {"the log file opens before the last try", 3, {}, "2224 APP.IN\r\n", 1},
+    };
+    std::string base = TestScratchDir("tried");
+    auto startCommand = EventStartCommand;
+    EventStartCommand = RecordCommand;
+    EventRetryWait = CountRetryWait;
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string name = "EVQ" + std::to_string(++n);
+        std::string dir = base + name + "\\";
+        ASSERT_NO_FATAL_FAILURE(Script({"DEFINE QLOCAL(" + name + ") REPLACE"}));
+        EventDefRequest d = Definition(2224, 5);
+        d.consolePriority = 40;
+        d.consoleType = 1; // history: every entry made is kept
+        snprintf(d.command, sizeof(d.command), "notify %%o");
+        snprintf(d.requeue, sizeof(d.requeue), "REQ");
+        snprintf(d.logFile, sizeof(d.logFile), "%slater\\events.log", dir.c_str());
+        snprintf(d.logLine, sizeof(d.logLine), "%%r %%o");
+        ASSERT_EQ(CreateDefinition(location_, name.c_str(), d), 0);
+        ConsoleClearAll();
+        {
+            std::lock_guard<std::mutex> hold(CommandsMutex);
+            Commands.clear();
+        }
+        RetriesWaited = 0;
+        BeforeTry = [&](int wait) {
+            if (wait == row.openableFromWait) CreateDirectoryA((dir + "later").c_str(), nullptr);
+        };
+        CreateDirectoryA(dir.c_str(), nullptr);
+        Put(EventMessage(2224).Text(2002, "APP.IN").Data(), "JXEVENT ", name.c_str());
+        ASSERT_NO_FATAL_FAILURE(StartReader(name.c_str()));
+        EventQueue* queue = Queue(name.c_str());
+        EXPECT_TRUE(WaitUntil(
+            [&] { return Depth(name.c_str()) == 0 && qm_.WaitingGets(name.c_str()) == 1; },
+            READER_BUDGET_MS));
+        EXPECT_EQ(RetriesWaited.load(), 3) << "three tries failed";
+        EXPECT_EQ(DeadLetterReasons(), row.deadLetters);
+        EXPECT_EQ(StartedCommands(), std::vector<std::string>{"notify \"APP.IN\""});
+        // The event's entry, and the one saying its log file could not be opened.
+        EXPECT_EQ(ConsoleEntryCount(), 2);
+        EXPECT_EQ(Drain("REQ").size(), 1u) << "the copy of the try that ended it";
+        EXPECT_EQ(DefinitionAt(queue, 1)->count, row.performed);
+        EXPECT_EQ(queue->eventCount, row.performed);
+        EXPECT_EQ(DefinitionAt(queue, 1)->rate->counts[0], 1) << "counted in its window once";
+        EXPECT_EQ(FileText(dir + "later\\events.log"), row.log ? row.log : "");
+        EXPECT_EQ(Uncommitted(), 0);
+        StopEventThread(location_, queue);
+        EXPECT_TRUE(WaitState(queue, EVQ_STOPPED));
+    }
+    BeforeTry = nullptr;
+    EventStartCommand = startCommand;
 }
 
 // A command that an event's value would change is not started, and the location is told: the
