@@ -316,6 +316,22 @@ long JXSEngine::SentAhead(const std::string& queue) const {
     return obj && obj->queue ? obj->queue->sentAhead : -1;
 }
 
+bool JXSEngine::AwaitNoStreams(const std::string& queue, long withinMs) const {
+    JXSLock lock(s_->mu);
+    JXSObjectPtr obj = JXSFindObject(*s_, JXSK_QUEUE, queue); // held while waiting
+    if (!obj || !obj->queue) return false;
+    JXSQueue& q = *obj->queue;
+    // A stream ends only in JXSAheadGiveBack, under the lock, which tells waitingChanged.
+    auto streaming = [&] {
+        for (const JXSConn* c : s_->conns)
+            for (const auto& [hobj, h] : c->handles)
+                if (h->queue.get() == &q && JXSStreamOf(h.get())) return true;
+        return false;
+    };
+    return q.waitingChanged.wait_for(lock, std::chrono::milliseconds(withinMs),
+                                     [&] { return !streaming(); });
+}
+
 bool JXSEngine::AwaitSentAhead(const std::string& queue, long count, long withinMs) const {
     JXSLock lock(s_->mu);
     JXSObjectPtr obj = JXSFindObject(*s_, JXSK_QUEUE, queue); // held while waiting

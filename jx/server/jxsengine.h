@@ -363,6 +363,10 @@ class JXSEngine {
     // Waits until `count` messages of a local queue are sent ahead and not taken; false when it
     // does not exist or that did not happen within `withinMs`.
     bool AwaitSentAhead(const std::string& queue, long count, long withinMs) const;
+    // Waits until no handle of a local queue has messages streaming ahead (every stream on it
+    // given back or its connection gone); false when it does not exist or some stream still
+    // runs after `withinMs`.
+    bool AwaitNoStreams(const std::string& queue, long withinMs) const;
 
   private:
     std::unique_ptr<JXSEngineState> s_;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -580,10 +579,7 @@ TEST_F(ReadAhead, AClosedClientGivesBackAndAKilledOneDropsWhatWentAheadNoneTwice
         }
         waitpid(child, nullptr, 0);
         // Until the queue manager has seen the client's connection end.
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (engine_->Dump().find("read ahead connection") != std::string::npos &&
-               std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(engine_->AwaitNoStreams("Q.A", 30000)) << engine_->Dump();
         EXPECT_EQ(engine_->Dump().find("read ahead connection"), std::string::npos);
         EXPECT_EQ(engine_->SentAhead("Q.A"), 0);
         std::vector<std::string> got;
