@@ -349,6 +349,19 @@ int HttpxChoosePage(HttpPage* page, const std::string& name, HttpAnswer* answer)
     return 406;
 }
 
+// A kind the web pages do not offer, named by its kind name (its script keyword in lower
+// case): it is there, but not for browsers.
+bool HttpxKindNotOffered(Location* location, const std::string& type) {
+    uint32_t mask[2];
+    PCFLocationMask(location, mask);
+    for (DialogTemplate** table : {TemplateTableA, TemplateTableB})
+        for (DialogTemplate** t = table; *t; ++t)
+            if ((*t)->keyword && _stricmp((*t)->keyword, type.c_str()) == 0 &&
+                PCFRowApplies((*t)->validMask, (*t)->excludedMask, mask[0], mask[1]))
+                return true;
+    return false;
+}
+
 // Whether a template may be served to the web: its default action only asks.
 bool HttpxInquiryOnly(const DialogTemplate* templ) {
     const DialogAction* action = templ->actions;
@@ -385,6 +398,9 @@ HttpAnswer HttpxAdminRequest(const HttpSettings& settings, const HttpRequest& re
     }
     DialogTemplate* templ = PCFFindDefByName(page.location, TemplateTableA, page.path.type.c_str());
     if (!templ) templ = PCFFindDefByName(page.location, TemplateTableB, page.path.type.c_str());
+    // One that would act (stop or reset a channel ...) is refused, not merely unknown.
+    if (!templ && HttpxKindNotOffered(page.location, page.path.type))
+        return HttpxErrorAnswer(settings, 403, true);
     if (!templ || (!page.location && !(templ->flags & 0x200)))
         return HttpxErrorAnswer(settings, 400, true);
     if (!HttpxInquiryOnly(templ)) return HttpxErrorAnswer(settings, 403, true);
@@ -765,9 +781,15 @@ void HttpxWebRefreshed(DialogWords* dialog) {
         HttpxAnswerDialog(dialog, nullptr);
 }
 
+bool HttpxLoopback(const std::string& address) {
+    return address.compare(0, 4, "127.") == 0 || address == "localhost";
+}
+
+} // namespace
+
 // A web dialog that goes: its waiting clients are answered 503. Only HttpClientMutex is
 // taken; their further requests are read by their own threads.
-void HttpxWebClosed(DialogWords* dialog) {
+void HttpDialogClosed(DialogWords* dialog) {
     std::shared_ptr<const HttpSettings> settings = HttpxSettings();
     std::lock_guard<std::recursive_mutex> clients(HttpClientMutex);
     for (size_t i = 0; i < HttpWebDialogs.size(); i++)
@@ -779,12 +801,6 @@ void HttpxWebClosed(DialogWords* dialog) {
         if (web.waiting && web.dialog == dialog && settings)
             HttpxAnswerWaiting(&web, HttpxErrorAnswer(*settings, 503, true));
 }
-
-bool HttpxLoopback(const std::string& address) {
-    return address.compare(0, 4, "127.") == 0 || address == "localhost";
-}
-
-} // namespace
 
 void HttpSetStatusWindow(HWND window) {
     HttpStatusWindow = window;
@@ -898,7 +914,7 @@ void HttpCreateDialog(void* id) {
     image.state = DS_TITLE_AUTO; // column titles as the lists show them by default
     PCFWebStatusHandler = HttpxWebStatus;
     PCFWebRefreshedHandler = HttpxWebRefreshed;
-    PCFWebClosedHandler = HttpxWebClosed;
+    PCFWebClosedHandler = HttpDialogClosed;
     DialogWords* dialog = PCFCommandDialog(nullptr, MainWindow, &image, nullptr);
     if (!dialog || dialog == &image || !dialog->window) {
         HttpxAnswerWaiting(web, HttpxErrorAnswer(*settings, 503, true));

@@ -59,15 +59,22 @@ std::vector<RawCase> RawCases() {
         {"admin of an unknown queue manager", get("/jx/admin/queues/QMX"), 404, "", "QM1"},
         {"admin of an unknown type", get("/jx/admin/nosuch/QM1"), 400, "", ""},
         {"admin page that would reset statistics", get("/jx/admin/qstats/QM1/Q.A"), 403, "", ""},
+        {"admin page that would stop a channel", get("/jx/admin/stchannel/QM1/WEB.SDR"), 403, "", ""},
+        {"admin page that would reset a channel", get("/jx/admin/RSTCHANNEL/QM1/WEB.SDR"), 403, "", ""},
+        {"admin page that would resolve a channel", get("/jx/admin/rsvchannel/QM1/WEB.SDR"), 403, "", ""},
         {"admin queue list", get("/jx/admin/queues/QM1"), 200, "WEB.Q", "<script>x"},
         {"object name as text", get("/jx/admin/queue/QM1/%3Cscript%3Ex%3C/script%3E"), 200, "", "<script>x"},
         {"object name that includes", get("/jx/admin/queue/QM1/%25%5Binclude%20..%5CTARVO.CFG%5D"), 200, "", "ver=702"},
+        {"description that includes, in the list", get("/jx/admin/queues/QM1"), 200, "%[include ..\\TARVO.CFG]", "ver=702"},
+        {"description that includes, in the detail", get("/jx/admin/queue/QM1/WEB.INC"), 200, "%[include ..\\TARVO.CFG]", "ver=702"},
     };
 }
 
 TEST_F(WebProgram, RawRequestsAreAnsweredAsTheyShouldBe) {
     std::string answer;
-    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(WEB.Q) DESCR('<script>x</script>')"}, &answer))
+    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(WEB.Q) DESCR('<script>x</script>')",
+                                     "DEFINE QLOCAL(WEB.INC) DESCR('%[include ..\\TARVO.CFG]')"},
+                          &answer))
         << answer;
     ASSERT_NO_FATAL_FAILURE(StartTarvo());
     ASSERT_TRUE(Press(356, "Listener started"));
@@ -469,6 +476,55 @@ TEST_F(WebProgram, TheQueryFiltersTheListAndFiltersThatActAreRefused) {
         EXPECT_FALSE(Has(a.body, "WEB.ONE")) << r.query;
     }
     EXPECT_EQ(GetFileAttributesA(made.c_str()), INVALID_FILE_ATTRIBUTES) << "no file was made";
+}
+
+// The state of a channel as the stand-in reports it ("none" without a status).
+std::string ChannelState(JxtWinQmgr& qm, const std::string& channel) {
+    std::string answer;
+    qm.Admin("script", {"DISPLAY CHSTATUS(" + channel + ")"}, &answer);
+    size_t at = answer.find(" STATUS(");
+    if (at == std::string::npos) at = answer.find("\nSTATUS(");
+    return at == std::string::npos ? std::string("none")
+                                   : answer.substr(at + 8, answer.find(')', at) - at - 8);
+}
+
+// The pages of the templates that stop, reset or resolve a channel are refused; the running
+// channel goes on running, and no dialog was opened for them.
+TEST_F(WebProgram, PagesThatWouldActOnAChannelAreForbiddenAndTheChannelRuns) {
+    JxtWinQmgr qm2;
+    qm2.ShareDir(qm_);
+    ASSERT_TRUE(qm2.Start("QM2")) << qm2.Error();
+    std::string answer;
+    ASSERT_TRUE(qm2.Admin("script", {"DEFINE CHANNEL(WEB.SDR) CHLTYPE(RCVR) TRPTYPE(TCP)"}, &answer))
+        << answer;
+    ASSERT_TRUE(qm_.Admin("script",
+                          {"DEFINE QLOCAL(WEB.XMIT) USAGE(XMITQ)",
+                           "DEFINE CHANNEL(WEB.SDR) CHLTYPE(SDR) TRPTYPE(TCP) CONNAME('127.0.0.1(" +
+                               std::to_string(qm2.Port()) + ")') XMITQ(WEB.XMIT)",
+                           "START CHANNEL(WEB.SDR)"},
+                          &answer))
+        << answer;
+    ASSERT_TRUE(winharness::PumpUntil([&] { return ChannelState(qm_, "WEB.SDR") == "RUNNING"; },
+                                      WINDOW_BUDGET_MS))
+        << ChannelState(qm_, "WEB.SDR");
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    for (const char* uri : {"/jx/admin/stchannel/QM1/WEB.SDR", "/jx/admin/rstchannel/QM1/WEB.SDR",
+                            "/jx/admin/stchannel/QM1/WEB.SDR?MODE=FORCE"}) {
+        Answer a = Get(port_, uri);
+        EXPECT_EQ(a.status, 403) << uri << "\n" << a.head;
+        EXPECT_TRUE(Has(a.head, "Cache-Control:no-cache")) << a.head;
+    }
+    EXPECT_TRUE(WebDialogs(tarvo_.pi.dwProcessId).empty()) << "no dialog was opened for them";
+    // The channel status page asks the queue manager after anything those would have sent.
+    Answer statuses = Get(port_, "/jx/admin/chstatuses/QM1");
+    EXPECT_EQ(statuses.status, 200);
+    EXPECT_TRUE(Has(statuses.body, "WEB.SDR")) << statuses.body;
+    EXPECT_EQ(ChannelState(qm_, "WEB.SDR"), "RUNNING");
+    PostMessageA(main_, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(tarvo_.Ended(CONNECT_BUDGET_MS));
+    main_ = nullptr;
+    qm2.Stop();
 }
 
 TEST_F(WebProgram, BeyondThisMachineEveryRequestNeedsTheUserAndPassword) {
