@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -525,9 +526,13 @@ int ccxSend(CcxClient* client, const char* bytes, size_t length) {
         }
     }
     if (done < length) {
-        CcxSendBuffer rest;
-        rest.data.assign(bytes + done, length - done);
-        client->sendQueue.push_back(std::move(rest));
+        try {
+            CcxSendBuffer rest;
+            rest.data.assign(bytes + done, length - done);
+            client->sendQueue.push_back(std::move(rest));
+        } catch (const std::bad_alloc&) {
+            return CCX_NO_STORAGE; // what was not sent is lost: the owner closes the client
+        }
     }
     return 0;
 }

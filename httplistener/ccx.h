@@ -130,6 +130,8 @@ void ccxStopListening(CcxServer* server);
 void ccxEnd(CcxServer* server);
 // Waits up to ms for the listener thread to end after ccxEnd; true when it did.
 bool ccxWaitEnded(CcxServer* server, DWORD ms);
+// Sends the bytes, queueing what the socket does not take now behind what waits already: 0, or
+// CCX_NO_STORAGE when that part cannot be kept (the client is then best closed).
 int ccxSend(CcxClient* client, const char* bytes, size_t length);
 int ccxFlush(CcxClient* client);
 // Asks the client's own thread for a data event (CCX_DATA), so that the owner goes on with

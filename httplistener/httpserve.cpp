@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,7 @@
 #include "cstree.h"
 #include "httpcontent.h"
 #include "httpcore.h"
+#include "httpsend.h"
 #include "location.h"
 #include "pcftab.h"
 #include "prf.h"
@@ -116,12 +118,23 @@ struct HttpAnswer {
     std::string extra;
 };
 
-void HttpxSend(CcxClient* client, const HttpAnswer& answer) {
+// The bytes of an answer: its head and body in one buffer.
+std::string HttpxBytes(const HttpAnswer& answer) {
     std::string out = HttpWriteHead(answer.status, answer.type, answer.noCache, answer.body.size(),
                                     answer.extra);
     out += answer.body;
-    ccxSend(client, out.data(), out.size());
+    return out;
 }
+
+// Sends the answer build makes (one of status -1 waits and sends nothing); one whose storage
+// runs out is answered by the fixed head of a 500 (HttpSendAnswer).
+void HttpxSendBuilt(CcxClient* client, const std::function<HttpAnswer()>& build) {
+    HttpSendAnswer(client, [&] {
+        HttpAnswer answer = build();
+        return answer.status < 0 ? std::string() : HttpxBytes(answer);
+    });
+}
+
 
 // The canonical form of a path, or "" when the system cannot make one.
 std::string HttpxFullPath(const std::string& path) {
@@ -443,8 +456,8 @@ HttpAnswer HttpxDispatch(const HttpSettings& settings, const HttpRequest& reques
 
 // Sends the answer of a waiting client and lets its thread go on with what it sent since.
 // HttpClientMutex held.
-void HttpxAnswerWaiting(HttpWebClient* web, const HttpAnswer& answer) {
-    HttpxSend(web->client, answer);
+void HttpxAnswerWaiting(HttpWebClient* web, const std::function<HttpAnswer()>& build) {
+    HttpxSendBuilt(web->client, build);
     web->waiting = false;
     web->dialog = nullptr;
     ccxKick(web->client);
@@ -541,20 +554,25 @@ void HttpxServeClient(CcxClient* client) {
         if (rc == HTTP_MORE) return;
         if (rc) {
             // A head or body beyond the limits: answered, and the connection ends.
-            HttpxSend(client, HttpxErrorAnswer(*settings, rc, false));
+            HttpxSendBuilt(client, [&] { return HttpxErrorAnswer(*settings, rc, false); });
             client->received.clear();
             client->flags |= CCX_CLOSE_AFTER;
             return;
         }
         client->received.erase(0, used);
         web->templ = nullptr;
-        HttpAnswer answer = HttpxDispatch(*settings, request, web);
-        if (answer.status < 0) answer = HttpxWaitForDialog(*settings, web);
-        if (answer.status < 0) {
+        bool waits = false;
+        HttpxSendBuilt(client, [&] {
+            HttpAnswer answer = HttpxDispatch(*settings, request, web);
+            if (answer.status < 0) answer = HttpxWaitForDialog(*settings, web);
+            waits = answer.status < 0;
+            return answer;
+        });
+        if (waits) {
             HttpxLimitQueue(client);
             return;
         }
-        HttpxSend(client, answer);
+        if (client->flags & CCX_CLOSE_AFTER) return; // an answer that could not go out
     }
 }
 
@@ -682,7 +700,7 @@ void HttpxAnswerDialog(DialogWords* dialog, const char* errorText) {
     // that came after it waits for the next).
     for (auto& [id, web] : HttpWebClients)
         if (web.waiting && web.dialog == dialog && (errorText || web.waitsFor <= known->completed))
-            HttpxAnswerWaiting(&web, HttpxDialogAnswer(*settings, &web, dialog, errorText));
+            HttpxAnswerWaiting(&web, [&] { return HttpxDialogAnswer(*settings, &web, dialog, errorText); });
 }
 
 // Whether a filter from a browser may be used: it compiles for the dialog's kind without the
@@ -799,7 +817,7 @@ void HttpDialogClosed(DialogWords* dialog) {
         }
     for (auto& [id, web] : HttpWebClients)
         if (web.waiting && web.dialog == dialog && settings)
-            HttpxAnswerWaiting(&web, HttpxErrorAnswer(*settings, 503, true));
+            HttpxAnswerWaiting(&web, [&] { return HttpxErrorAnswer(*settings, 503, true); });
 }
 
 void HttpSetStatusWindow(HWND window) {
@@ -917,7 +935,7 @@ void HttpCreateDialog(void* id) {
     PCFWebClosedHandler = HttpDialogClosed;
     DialogWords* dialog = PCFCommandDialog(nullptr, MainWindow, &image, nullptr);
     if (!dialog || dialog == &image || !dialog->window) {
-        HttpxAnswerWaiting(web, HttpxErrorAnswer(*settings, 503, true));
+        HttpxAnswerWaiting(web, [&] { return HttpxErrorAnswer(*settings, 503, true); });
         return;
     }
     // The object part of the URI is the dialog's key, put in as if typed.
@@ -929,7 +947,7 @@ void HttpCreateDialog(void* id) {
     }
     std::string refused;
     if (!HttpxApplyQuery(dialog, web->query, &refused)) {
-        HttpxAnswerWaiting(web, HttpxDialogAnswer(*settings, web, nullptr, refused.c_str()));
+        HttpxAnswerWaiting(web, [&] { return HttpxDialogAnswer(*settings, web, nullptr, refused.c_str()); });
         PostMessageA(dialog->window, WM_CLOSE, 1, 0);
         return;
     }

@@ -8,10 +8,12 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "ccx.h"
+#include "httpsend.h"
 #include "loopback.h"
 
 namespace {
@@ -44,13 +46,34 @@ std::string ReadAll(SOCKET s, size_t n = SIZE_MAX) {
 struct Owner {
     std::atomic<int> events[10] = {};
     std::atomic<bool> echo{true};
+    std::atomic<bool> answers{false}; // answers each request by its word (AnswerByWord)
     std::string bigAnswer;
 };
 Owner* TheOwner = nullptr;
 
+int RefusingSender(CcxClient*, const char*, size_t) {
+    return CCX_NO_STORAGE;
+}
+
+// An answer as the web listener sends one, whose building or sending the request's word makes
+// fail: "nostorage" runs out of storage while building, "nowhere" too and its fixed head cannot
+// be sent either, "lost" is built but cannot be sent; anything else is answered "ok".
+void AnswerByWord(CcxClient* client) {
+    std::string word = client->received;
+    client->received.clear();
+    auto outOfStorage = []() -> std::string { throw std::bad_alloc(); };
+    auto ok = [] { return std::string("HTTP/1.1 200 OK\r\nContent-Length:2\r\n\r\nok"); };
+    if (word == "nostorage") HttpSendAnswer(client, outOfStorage);
+    else if (word == "nowhere") HttpSendAnswer(client, outOfStorage, RefusingSender);
+    else if (word == "lost") HttpSendAnswer(client, ok, RefusingSender);
+    else HttpSendAnswer(client, ok);
+}
+
 int OwnerCallback(void*, CcxServer*, CcxClient* client, int event) {
     TheOwner->events[event]++;
-    if (event == CCX_DATA && TheOwner->echo) {
+    if (event == CCX_DATA && TheOwner->answers) {
+        AnswerByWord(client);
+    } else if (event == CCX_DATA && TheOwner->echo) {
         std::string got = client->received;
         client->received.clear();
         if (!TheOwner->bigAnswer.empty()) {
@@ -266,6 +289,44 @@ TEST_F(Ccx, AThreadWhoseLastClientLeftEndsUnlessItIsTheNewest) {
     send(again, "back", 4, 0);
     EXPECT_EQ(ReadAll(again, 4), "back") << "the newest thread takes the next client";
     EXPECT_EQ(owner_.events[CCX_THREAD_START], 2);
+}
+
+// An answer whose storage cannot be had: a fixed 500 head answers it, or, when not even that
+// can go out, the connection is closed; the same client's next request and other clients are
+// answered as ever.
+TEST_F(Ccx, AnAnswerWithoutStorageIsA500OrAClosedConnectionAndNothingHangs) {
+    owner_.answers = true;
+    Listen();
+    const std::string fixed(HttpNoStorageHead);
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length:2\r\n\r\nok";
+    struct StorageCase {
+        const char* word;
+        std::string answer; // what the client reads
+        bool closed;        // and whether the server then ends the connection
+    };
+    const StorageCase cases[] = {
+        {"nostorage", fixed, false},
+        {"nowhere", "", true},
+        {"lost", "", true},
+        {"fine", ok, false},
+    };
+    EXPECT_EQ(fixed.substr(0, 13), "HTTP/1.1 500 ");
+    for (const StorageCase& c : cases) {
+        SOCKET s = Open();
+        ASSERT_NE(s, INVALID_SOCKET) << c.word;
+        send(s, c.word, static_cast<int>(strlen(c.word)), 0);
+        EXPECT_EQ(ReadAll(s, c.answer.empty() ? SIZE_MAX : c.answer.size()), c.answer) << c.word;
+        if (!c.closed) {
+            send(s, "again", 5, 0);
+            EXPECT_EQ(ReadAll(s, ok.size()), ok) << c.word << ": its next request is answered";
+        }
+        SOCKET other = Open();
+        ASSERT_NE(other, INVALID_SOCKET) << c.word;
+        send(other, "next", 4, 0);
+        EXPECT_EQ(ReadAll(other, ok.size()), ok) << c.word << ": another client is answered";
+    }
+    EXPECT_TRUE(WaitFor([&] { return owner_.events[CCX_CLOSING] == 2; }))
+        << "the two that could not be answered; " << owner_.events[CCX_CLOSING];
 }
 
 } // namespace
