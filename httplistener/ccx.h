@@ -141,6 +141,11 @@ void ccxKick(CcxClient* client);
 int ccxCloseClient(CcxClient* client, void* work);
 // Formats the message text of a code; text holds at least 128 characters.
 void ccxErrorText(int code, const CcxServer* server, char* text, size_t size);
+// The socket calls with which the server accepts and receives (null: the system's); tests put
+// failing ones in place.
+using CcxAcceptCall = SOCKET(WSAAPI*)(SOCKET s, sockaddr* address, int* length);
+using CcxRecvCall = int(WSAAPI*)(SOCKET s, char* buffer, int length, int flags);
+void ccxSetSocketCalls(CcxAcceptCall accept, CcxRecvCall recv);
 // The clock of the idle checks (null: the system's).
 void ccxSetClock(CcxClock clock);
 uint64_t ccxNow();

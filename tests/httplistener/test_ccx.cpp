@@ -47,6 +47,8 @@ struct Owner {
     std::atomic<int> events[10] = {};
     std::atomic<bool> echo{true};
     std::atomic<bool> answers{false}; // answers each request by its word (AnswerByWord)
+    std::atomic<bool> closeAfter{false}; // asks for the close of a client that sent data
+    std::atomic<int> lowestCount{1 << 30}; // the fewest current clients a close left
     std::string bigAnswer;
 };
 Owner* TheOwner = nullptr;
@@ -69,8 +71,14 @@ void AnswerByWord(CcxClient* client) {
     else HttpSendAnswer(client, ok);
 }
 
-int OwnerCallback(void*, CcxServer*, CcxClient* client, int event) {
+int OwnerCallback(void*, CcxServer* server, CcxClient* client, int event) {
     TheOwner->events[event]++;
+    if (event == CCX_CLOSING) {
+        int now = server->currentClients;
+        for (int low = TheOwner->lowestCount; now < low;)
+            if (TheOwner->lowestCount.compare_exchange_weak(low, now)) break;
+    }
+    if (event == CCX_DATA && TheOwner->closeAfter) client->flags |= CCX_CLOSE_AFTER;
     if (event == CCX_DATA && TheOwner->answers) {
         AnswerByWord(client);
     } else if (event == CCX_DATA && TheOwner->echo) {
@@ -84,6 +92,43 @@ int OwnerCallback(void*, CcxServer*, CcxClient* client, int event) {
         }
     }
     return 0;
+}
+
+// The errors the next accepts fail with, in order; the calls after them are the system's.
+std::mutex AcceptFaultMutex;
+std::vector<int> AcceptFaults;
+
+SOCKET WSAAPI FailingAccept(SOCKET s, sockaddr* address, int* length) {
+    {
+        std::lock_guard<std::mutex> hold(AcceptFaultMutex);
+        if (!AcceptFaults.empty()) {
+            int error = AcceptFaults.front();
+            AcceptFaults.erase(AcceptFaults.begin());
+            WSASetLastError(error);
+            return INVALID_SOCKET;
+        }
+    }
+    return accept(s, address, length);
+}
+
+size_t AcceptFaultsLeft() {
+    std::lock_guard<std::mutex> hold(AcceptFaultMutex);
+    return AcceptFaults.size();
+}
+
+// Receives that would block although the socket said it had data (a stale notice): each looks
+// at the data, so that the socket says so again, and reads nothing.
+std::atomic<int> StaleReceives{0};
+
+int WSAAPI StaleFirstRecv(SOCKET s, char* buffer, int length, int flags) {
+    if (StaleReceives > 0) {
+        StaleReceives--;
+        char peek;
+        recv(s, &peek, 1, MSG_PEEK);
+        WSASetLastError(WSAEWOULDBLOCK);
+        return SOCKET_ERROR;
+    }
+    return recv(s, buffer, length, flags);
 }
 
 std::atomic<uint64_t> FakeNow{1000000};
@@ -108,6 +153,7 @@ class Ccx : public ::testing::Test {
         ccxEnd(&server_);
         EXPECT_TRUE(ccxWaitEnded(&server_, 20000));
         ccxSetClock(nullptr);
+        ccxSetSocketCalls(nullptr, nullptr);
         TheOwner = nullptr;
     }
     SOCKET Open() {
@@ -327,6 +373,73 @@ TEST_F(Ccx, AnAnswerWithoutStorageIsA500OrAClosedConnectionAndNothingHangs) {
     }
     EXPECT_TRUE(WaitFor([&] { return owner_.events[CCX_CLOSING] == 2; }))
         << "the two that could not be answered; " << owner_.events[CCX_CLOSING];
+}
+
+// An accept that fails for one connection (the peer gave up, handles ran short, or there was
+// nothing to take after all) does not end the listener: the connection is taken by a later try
+// and the next ones as ever.
+TEST_F(Ccx, AFailedAcceptLeavesTheListenerListening) {
+    {
+        std::lock_guard<std::mutex> hold(AcceptFaultMutex);
+        AcceptFaults = {WSAECONNRESET, WSAEMFILE, WSAEWOULDBLOCK};
+    }
+    ccxSetSocketCalls(FailingAccept, nullptr);
+    Listen();
+    SOCKET s = Open();
+    ASSERT_NE(s, INVALID_SOCKET);
+    send(s, "one", 3, 0);
+    EXPECT_EQ(ReadAll(s, 3), "one");
+    EXPECT_EQ(AcceptFaultsLeft(), 0u) << "every failure was met";
+    EXPECT_TRUE(server_.flags & CCX_LISTENS);
+    EXPECT_TRUE(server_.flags & CCX_THREAD_RUNS);
+    EXPECT_EQ(owner_.events[CCX_ENDED], 0);
+    EXPECT_EQ(owner_.events[CCX_STOPPED], 0);
+    SOCKET next = Open();
+    ASSERT_NE(next, INVALID_SOCKET);
+    send(next, "two", 3, 0);
+    EXPECT_EQ(ReadAll(next, 3), "two");
+}
+
+// A receive that would block is no data: the client is neither closed nor told of anything,
+// and what it sent is read at the next notice.
+TEST_F(Ccx, AReceiveThatWouldBlockIsNoData) {
+    StaleReceives = 1;
+    ccxSetSocketCalls(nullptr, StaleFirstRecv);
+    Listen();
+    SOCKET s = Open();
+    ASSERT_NE(s, INVALID_SOCKET);
+    send(s, "data", 4, 0);
+    EXPECT_EQ(ReadAll(s, 4), "data");
+    EXPECT_EQ(StaleReceives, 0) << "the stale receive was met";
+    EXPECT_EQ(owner_.events[CCX_DATA], 1) << "once, with the data";
+    EXPECT_EQ(owner_.events[CCX_CLOSING], 0);
+    EXPECT_EQ(server_.currentClients, 1);
+}
+
+// A client that sends, asks to be closed by the owner and closes its side at once is closed
+// once: one closing event, the count lowered once, never below what remains.
+TEST_F(Ccx, AClientIsClosedOnceAndCountedOutOnce) {
+    owner_.closeAfter = true;
+    Listen();
+    constexpr int clients = 20;
+    for (int i = 0; i < clients; i++) {
+        SOCKET s = Open();
+        ASSERT_NE(s, INVALID_SOCKET) << i;
+        send(s, "bye", 3, 0);
+        shutdown(s, SD_SEND);
+    }
+    ASSERT_TRUE(WaitFor([&] { return owner_.events[CCX_CLOSING] >= clients; }))
+        << owner_.events[CCX_CLOSING];
+    EXPECT_TRUE(WaitFor([&] { return server_.currentClients == 0; })) << server_.currentClients;
+    for (SOCKET s : sockets_) EXPECT_EQ(ReadAll(s, 3), "bye") << "answered, then closed";
+    SOCKET last = Open();
+    ASSERT_NE(last, INVALID_SOCKET);
+    send(last, "end", 3, 0);
+    EXPECT_EQ(ReadAll(last, 3), "end");
+    EXPECT_TRUE(WaitFor([&] { return owner_.events[CCX_CLOSING] == clients + 1; }));
+    EXPECT_EQ(owner_.events[CCX_CLOSING], clients + 1) << "each client once";
+    EXPECT_EQ(server_.currentClients, 0);
+    EXPECT_GE(owner_.lowestCount, 0);
 }
 
 } // namespace
