@@ -300,6 +300,35 @@ bool HttpDialogIdle(uint64_t now, uint64_t lastUse) {
     return now > lastUse && now - lastUse > HTTP_DIALOG_IDLE_SECONDS;
 }
 
+bool HttpDialogShares(const HttpDialogSeen& dialog, const HttpDialogSeen& asked) {
+    return dialog.kind == asked.kind && dialog.location == asked.location &&
+           dialog.key == asked.key && dialog.state == asked.state;
+}
+
+HttpDialogChoice HttpChooseDialog(const std::vector<HttpDialogSeen>& seen,
+                                  const HttpDialogSeen& asked, size_t* shared) {
+    for (size_t i = 0; i < seen.size(); i++)
+        if (!seen[i].opening && HttpDialogShares(seen[i], asked)) {
+            *shared = i;
+            return HTTP_DIALOG_SHARE;
+        }
+    for (const HttpDialogSeen& d : seen)
+        if (d.opening && HttpDialogShares(d, asked)) return HTTP_DIALOG_OPEN;
+    // Those being opened count: requests that come at once cannot pass the limits together.
+    // Several being opened for one ask become one dialog, and count once.
+    int ofKind = 0, inAll = 0;
+    for (size_t i = 0; i < seen.size(); i++) {
+        bool again = false;
+        for (size_t j = 0; j < i && seen[i].opening && !again; j++)
+            again = HttpDialogShares(seen[j], seen[i]);
+        if (again) continue;
+        inAll++;
+        if (seen[i].kind == asked.kind && seen[i].location == asked.location) ofKind++;
+    }
+    if (ofKind >= HTTP_DIALOGS_PER_KIND || inAll >= HTTP_DIALOGS_IN_ALL) return HTTP_DIALOG_TOO_MANY;
+    return HTTP_DIALOG_OPEN;
+}
+
 const char* HttpReason(int status) {
     for (const HttpStatusRow* row = HttpStatusRows; row->code; row++)
         if (row->code == status) return row->reason;

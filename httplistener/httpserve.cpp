@@ -89,9 +89,7 @@ struct HttpWebClient {
 std::recursive_mutex HttpClientMutex; // recursive: a dialog freed while it is held calls back
 std::map<uint32_t, HttpWebClient> HttpWebClients;
 std::vector<HttpWebDialog> HttpWebDialogs;
-constexpr int HTTP_DIALOGS_PER_KIND = 8;
 constexpr int32_t HTTP_PARM_POSITION = 10033; // a message's position, a console entry's id
-constexpr int HTTP_DIALOGS_IN_ALL = 64;
 uint64_t (*HttpIdleClock)() = [] { return static_cast<uint64_t>(GetTickCount64() / 1000); };
 
 std::shared_ptr<const HttpSettings> HttpxSettings() {
@@ -463,10 +461,31 @@ void HttpxAnswerWaiting(HttpWebClient* web, const std::function<HttpAnswer()>& b
     ccxKick(web->client);
 }
 
-// Whether a web dialog shows what the client asks: its kind, queue manager, object and query.
-bool HttpxShares(const HttpWebDialog& d, const HttpWebClient& web) {
-    return d.templ == web.templ && d.location == web.location && d.key == web.path.object &&
-           d.state == web.state;
+// What a client asks of a dialog.
+HttpDialogSeen HttpxAsked(const HttpWebClient& web) {
+    return {web.templ, web.location, web.path.object, web.state, true};
+}
+
+// The web dialogs open (in their order), then those the other waiting clients asked for and
+// the main window has yet to open. HttpClientMutex held.
+std::vector<HttpDialogSeen> HttpxDialogsSeen(const HttpWebClient* except) {
+    std::vector<HttpDialogSeen> seen;
+    seen.reserve(HttpWebDialogs.size());
+    for (const HttpWebDialog& d : HttpWebDialogs)
+        seen.push_back({d.templ, d.location, d.key, d.state, false});
+    for (const auto& [id, other] : HttpWebClients)
+        if (&other != except && other.waiting && !other.dialog && other.templ)
+            seen.push_back(HttpxAsked(other));
+    return seen;
+}
+
+// The choice of a dialog for a client (HttpChooseDialog); *shared the open one it may use.
+// HttpClientMutex held.
+HttpDialogChoice HttpxChooseDialog(const HttpWebClient& web, HttpWebDialog** shared) {
+    size_t at = 0;
+    HttpDialogChoice choice = HttpChooseDialog(HttpxDialogsSeen(&web), HttpxAsked(web), &at);
+    *shared = choice == HTTP_DIALOG_SHARE ? &HttpWebDialogs[at] : nullptr;
+    return choice;
 }
 
 // A waiting client takes a web dialog: it refreshes for it, unless another client already waits
@@ -482,25 +501,17 @@ void HttpxJoinDialog(HttpWebClient* web, HttpWebDialog* d) {
     if (!pending) PostMessageA(d->dialog->window, WM_COMMAND, 1, 0);
 }
 
-int HttpxDialogsOf(DialogTemplate* templ, Location* location) {
-    int n = 0;
-    for (const HttpWebDialog& d : HttpWebDialogs)
-        if (d.templ == templ && d.location == location) n++;
-    return n;
-}
-
 // A request that waits for a dialog: a web dialog of its kind and queue manager refreshes for
 // it, or the main window opens one. HttpClientMutex held.
 HttpAnswer HttpxWaitForDialog(const HttpSettings& settings, HttpWebClient* web) {
-    for (HttpWebDialog& d : HttpWebDialogs) {
-        if (!HttpxShares(d, *web)) continue;
+    HttpWebDialog* shared = nullptr;
+    HttpDialogChoice choice = HttpxChooseDialog(*web, &shared);
+    if (shared) {
         web->waiting = true;
-        HttpxJoinDialog(web, &d);
+        HttpxJoinDialog(web, shared);
         return HttpAnswer{-1, nullptr, "", true, ""};
     }
-    if (HttpxDialogsOf(web->templ, web->location) >= HTTP_DIALOGS_PER_KIND ||
-        static_cast<int>(HttpWebDialogs.size()) >= HTTP_DIALOGS_IN_ALL || !MainWindow)
-        return HttpxErrorAnswer(settings, 503, true);
+    if (choice == HTTP_DIALOG_TOO_MANY || !MainWindow) return HttpxErrorAnswer(settings, 503, true);
     web->waiting = true;
     PostMessageA(MainWindow, UM_HTTP_NEW_DIALOG, 0, static_cast<LPARAM>(web->client->id));
     return HttpAnswer{-1, nullptr, "", true, ""};
@@ -919,11 +930,16 @@ void HttpCreateDialog(void* id) {
     if (found == HttpWebClients.end() || !found->second.waiting || found->second.dialog) return;
     HttpWebClient* web = &found->second;
     // Another request may have opened one meanwhile.
-    for (HttpWebDialog& d : HttpWebDialogs)
-        if (HttpxShares(d, *web)) {
-            HttpxJoinDialog(web, &d);
-            return;
-        }
+    HttpWebDialog* shared = nullptr;
+    HttpDialogChoice choice = HttpxChooseDialog(*web, &shared);
+    if (shared) {
+        HttpxJoinDialog(web, shared);
+        return;
+    }
+    if (choice == HTTP_DIALOG_TOO_MANY) {
+        HttpxAnswerWaiting(web, [&] { return HttpxErrorAnswer(*settings, 503, true); });
+        return;
+    }
     DialogWords image;
     memset(&image, 0, sizeof(image));
     image.templ = web->templ;

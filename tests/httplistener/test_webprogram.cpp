@@ -6,6 +6,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -476,6 +477,42 @@ TEST_F(WebProgram, TheQueryFiltersTheListAndFiltersThatActAreRefused) {
         EXPECT_FALSE(Has(a.body, "WEB.ONE")) << r.query;
     }
     EXPECT_EQ(GetFileAttributesA(made.c_str()), INVALID_FILE_ATTRIBUTES) << "no file was made";
+}
+
+// Browsers asking for one list with nine filters at once, while the queue manager does not
+// answer yet: eight get a dialog each and are answered when it does, the ninth is refused at
+// once; later a filter of the eight shares its dialog, a new one is refused.
+TEST_F(WebProgram, AtMostEightWebDialogsOfAKindAndQueueManager) {
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    PCFInitAllDataSizes();
+    const DialogTemplate* list = PCFFindDefByTitle("Queue List");
+    ASSERT_TRUE(list && list->listLayout);
+    std::string name = list->listLayout->defaultColumns[0].attribute->keyword;
+    name = name.substr(0, name.find('/'));
+    auto filtered = [&](int i) {
+        return "/jx/admin/queues/QM1?" + QueryEscaped("filter=" + name + " == 'WEB" + std::to_string(i) + "*'");
+    };
+    ASSERT_TRUE(qm_.Admin("cmdserver", {"off"}));
+    std::vector<SOCKET> asked;
+    for (int i = 0; i < 9; i++) {
+        SOCKET s = SendAndSettle(port_, "GET " + filtered(i) + " HTTP/1.1\r\n\r\n");
+        ASSERT_NE(s, INVALID_SOCKET) << i;
+        asked.push_back(s);
+    }
+    ASSERT_TRUE(qm_.Admin("cmdserver", {"normal"}));
+    std::vector<int> statuses;
+    for (SOCKET s : asked) {
+        std::vector<Answer> a = ReadAnswers(s, 1);
+        statuses.push_back(a.size() == 1 ? a[0].status : 0);
+        closesocket(s);
+    }
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), 8);
+    EXPECT_EQ(statuses.back(), 503) << "the ninth";
+    EXPECT_EQ(WebDialogs(tarvo_.pi.dwProcessId).size(), 8u);
+    EXPECT_EQ(Get(port_, filtered(3)).status, 200) << "one of the eight shares its dialog";
+    EXPECT_EQ(Get(port_, filtered(9)).status, 503);
+    EXPECT_EQ(Get(port_, "/jx/admin/channels/QM1").status, 200) << "another kind has room";
 }
 
 // The state of a channel as the stand-in reports it ("none" without a status).
