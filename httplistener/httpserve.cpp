@@ -102,6 +102,41 @@ void HttpxSetMessage(const char* text) {
     snprintf(HttpMessageText, sizeof(HttpMessageText), "%s", text);
 }
 
+// The debug window's HTTP trace: lines of clients, requests and answers while the window is
+// open and its HTTP switch is on. Requests are numbered across clients (atomic).
+std::atomic<uint32_t> HttpRequestNumber{0};
+
+bool HttpxTracing() {
+    return DebugWindow && DebugHttp;
+}
+
+void HttpxTraceClient(uint32_t id, const char* what) {
+    if (!HttpxTracing()) return;
+    char line[64];
+    snprintf(line, sizeof(line), "HTTP Client  : %8X %s", id, what);
+    DebugAddLine(line);
+}
+
+void HttpxTraceRequest(uint32_t id, const std::string& uri) {
+    uint32_t number = ++HttpRequestNumber;
+    if (!HttpxTracing()) return;
+    char head[64];
+    snprintf(head, sizeof(head), "HTTP Request : Client %8X Req %8X ", id, number);
+    DebugAddLine((head + uri).c_str());
+}
+
+// An answer page for a client, with the parts of the admin URI its request names.
+void HttpxTraceRespond(uint32_t id, const HttpAdminPath& path) {
+    if (!HttpxTracing()) return;
+    char head[32];
+    snprintf(head, sizeof(head), "HTTP Respond : %8X ", id);
+    std::string line = head;
+    if (path.hasQm && !path.qm.empty()) line += "Qm(" + path.qm + ") ";
+    if (!path.type.empty()) line += "Type(" + path.type + ") ";
+    if (path.hasObject) line += "Obj(" + path.object + ") ";
+    DebugAddLine(line.c_str());
+}
+
 void HttpxPostStatus() {
     HWND window = HttpStatusWindow;
     if (window) PostMessageA(window, UM_HTTP_STATUS, 0, 0);
@@ -396,6 +431,7 @@ HttpAnswer HttpxAdminRequest(const HttpSettings& settings, const HttpRequest& re
     if (request.uri != "/jx/admin" && request.uri != "/jx/admin/" && page.path.type.empty())
         return HttpxErrorAnswer(settings, 404, true);
     if (page.path.type.empty()) {
+        HttpxTraceRespond(clientId, page.path);
         int status = HttpxChoosePage(&page, "jxadminindex", &answer);
         if (!status) answer.extra = HttpEchoHeaders(request, clientId);
         return status ? HttpxErrorAnswer(settings, status, true) : answer;
@@ -571,6 +607,7 @@ void HttpxServeClient(CcxClient* client) {
             return;
         }
         client->received.erase(0, used);
+        HttpxTraceRequest(client->id, request.uri);
         web->templ = nullptr;
         bool waits = false;
         HttpxSendBuilt(client, [&] {
@@ -592,11 +629,13 @@ int HttpClientCallback(void*, CcxServer*, CcxClient* client, int event) {
     case CCX_ACCEPTED: {
         std::lock_guard<std::recursive_mutex> hold(HttpClientMutex);
         HttpWebClients[client->id].client = client;
+        HttpxTraceClient(client->id, "started");
         break;
     }
     case CCX_CLOSING: {
         std::lock_guard<std::recursive_mutex> hold(HttpClientMutex);
         HttpWebClients.erase(client->id);
+        HttpxTraceClient(client->id, "ended");
         break;
     }
     case CCX_DATA:
@@ -666,6 +705,7 @@ std::string HttpxDialogXml(DialogWords* dialog) {
 // The page of a web dialog for its waiting client, or the errors page with the text.
 HttpAnswer HttpxDialogAnswer(const HttpSettings& settings, HttpWebClient* web, DialogWords* dialog,
                              const char* errorText) {
+    HttpxTraceRespond(web->client->id, web->path);
     HttpPage page;
     page.settings = &settings;
     page.request = &web->request;

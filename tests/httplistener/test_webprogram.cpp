@@ -515,6 +515,45 @@ TEST_F(WebProgram, AtMostEightWebDialogsOfAKindAndQueueManager) {
     EXPECT_EQ(Get(port_, "/jx/admin/channels/QM1").status, 200) << "another kind has room";
 }
 
+// With the debug window open and its HTTP switch on, the listener's clients, requests and
+// answers each add their line; switched off ('h' in the window), they add none.
+TEST_F(WebProgram, TheDebugWindowTracesClientsRequestsAndAnswers) {
+    ASSERT_NO_FATAL_FAILURE(StartTarvo("", true, " -d"));
+    ASSERT_TRUE(Press(356, "Listener started"));
+    PostMessageA(main_, WM_COMMAND, 723, 0);
+    HWND debug = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (debug = FindProcessWindow(tarvo_.pi.dwProcessId, nullptr, "Debug")) != nullptr; },
+        WINDOW_BUDGET_MS));
+    HWND edit = FindControl(debug, 123);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Has(Text(edit), "HTTP[yes]"); }, WINDOW_BUDGET_MS))
+        << Text(edit);
+    EXPECT_EQ(Get(port_, "/jx/admin/queue/QM1/SYSTEM.DEFAULT.LOCAL.QUEUE").status, 200);
+    EXPECT_EQ(Get(port_, "/page").status, 200);
+    const char* lines[] = {
+        "HTTP Client  : ",  " started", " ended",
+        " Req ",            "/jx/admin/queue/QM1/SYSTEM.DEFAULT.LOCAL.QUEUE",
+        "/page",            "Qm(QM1) Type(queue) Obj(SYSTEM.DEFAULT.LOCAL.QUEUE) ",
+    };
+    for (const char* line : lines)
+        EXPECT_TRUE(winharness::PumpUntil([&] { return Has(Text(edit), line); }, WINDOW_BUDGET_MS))
+            << line << "\n" << Text(edit);
+    std::string text = Text(edit);
+    size_t request = text.find("HTTP Request : Client ");
+    ASSERT_NE(request, std::string::npos) << text;
+    EXPECT_NE(text.find("HTTP Respond : ", request), std::string::npos) << "the answer after it";
+    ShellShot(debug, "debug_http_trace");
+
+    PostMessageA(edit, WM_CHAR, 'h', 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Has(Text(edit), "HTTP[no]"); }, WINDOW_BUDGET_MS));
+    EXPECT_EQ(Get(port_, "/a.html").status, 200);
+    // The line of a later event is added after whatever that request would have added.
+    PostMessageA(edit, WM_CHAR, 'm', 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Has(Text(edit), "Debug Msgs(no]"); }, WINDOW_BUDGET_MS));
+    EXPECT_FALSE(Has(Text(edit), "/a.html")) << Text(edit);
+}
+
 // The state of a channel as the stand-in reports it ("none" without a status).
 std::string ChannelState(JxtWinQmgr& qm, const std::string& channel) {
     std::string answer;

@@ -115,15 +115,16 @@ class WebProgram : public ProgramFixture {
         }
         ProgramFixture::TearDown();
     }
-    // TARVO on QM1 and QM2, both marked for the web, with these further profile lines; the
-    // preferences window is opened unless the test works without it.
-    void StartTarvo(const std::string& profile = "", bool preferences = true) {
+    // TARVO on QM1 and QM2, both marked for the web, with these further profile lines and
+    // command line switches; the preferences window is opened unless the test works without it.
+    void StartTarvo(const std::string& profile = "", bool preferences = true,
+                    const std::string& switches = "") {
         ShellWriteFile(dir_ + "TARVO.CFG",
                        "AP:\nver=702\nhttpport=" + std::to_string(port_) +
                            "\nhttpexcl=\".cfg,.inc\"\n" + profile +
                            "QM:QM1 \"The web one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nhttp\n"
                            "QM:QM2 \"The web two\" 11 710\nhttp\n");
-        ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo_, &main_));
+        ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo_, &main_, switches));
         if (!preferences) return;
         PostMessageA(main_, WM_COMMAND, CMD_PREFERENCES, 0);
         ASSERT_TRUE(winharness::PumpUntil(
