@@ -79,6 +79,7 @@ TEST_F(WebProgram, RawRequestsAreAnsweredAsTheyShouldBe) {
         << answer;
     ASSERT_NO_FATAL_FAILURE(StartTarvo());
     ASSERT_TRUE(Press(356, "Listener started"));
+    EXPECT_TRUE(ShowHttpPage());
     ShellShot(prefs_, "preferences_http");
     for (const RawCase& c : RawCases()) {
         bool closed = false;
@@ -606,6 +607,10 @@ TEST_F(WebProgram, PagesThatWouldActOnAChannelAreForbiddenAndTheChannelRuns) {
 TEST_F(WebProgram, BeyondThisMachineEveryRequestNeedsTheUserAndPassword) {
     ASSERT_NO_FATAL_FAILURE(StartTarvo("httphost=0.0.0.0\n"));
     ASSERT_TRUE(Press(356, "Listening beyond this machine needs a user and password"));
+    ASSERT_TRUE(ShowHttpPage());
+    EXPECT_TRUE(ShowsWhole(355)) << "the reason is read whole";
+    EXPECT_TRUE(ShowsWhole(351)) << "the default root";
+    ShellShot(prefs_, "preferences_http_refused");
     EXPECT_EQ(LoopbackConnect(port_), INVALID_SOCKET) << "nothing listens";
     SetField(362, "web");
     SetField(367, "s3cret");

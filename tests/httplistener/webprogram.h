@@ -132,12 +132,39 @@ class WebProgram : public ProgramFixture {
             WINDOW_BUDGET_MS));
     }
     std::string Status() { return Text(FindControl(prefs_, 355)); }
+    // Brings the HTTP page to the front as the keyboard does on the page tabs (the last but one).
+    bool ShowHttpPage() {
+        HWND tabs = FindControl(prefs_, 100);
+        HWND root = FindControl(prefs_, 351);
+        if (!tabs || !root) return false;
+        for (int i = 0; i < 10; i++) {
+            PostMessageA(tabs, WM_KEYDOWN, VK_RIGHT, 0);
+            PostMessageA(tabs, WM_KEYUP, VK_RIGHT, 0xC0000000);
+        }
+        return winharness::PumpUntil([&] { return IsWindowVisible(root) != 0; }, WINDOW_BUDGET_MS);
+    }
     // Presses one of the page's buttons and waits for the status field to say so.
     ::testing::AssertionResult Press(int button, const std::string& status) {
         PostMessageA(prefs_, WM_COMMAND, button, 0);
         if (winharness::PumpUntil([&] { return Status() == status; }, WINDOW_BUDGET_MS))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "status reads '" << Status() << "'";
+    }
+    // Whether a field of the page shows its whole text: its first and last characters lie
+    // inside it (room for the last one's width left).
+    ::testing::AssertionResult ShowsWhole(int id) {
+        HWND field = FindControl(prefs_, id);
+        if (!field) return ::testing::AssertionFailure() << "no field " << id;
+        int length = static_cast<int>(Text(field).size());
+        if (!length) return ::testing::AssertionFailure() << "field " << id << " is empty";
+        RECT client;
+        GetClientRect(field, &client);
+        auto x = [&](int at) {
+            return static_cast<short>(LOWORD(SendMessageA(field, EM_POSFROMCHAR, at, 0)));
+        };
+        if (x(0) >= 0 && x(length - 1) + 12 <= client.right) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "'" << Text(field) << "' is cut: it ends at "
+                                             << x(length - 1) << " of " << client.right;
     }
     void SetField(int id, const std::string& text) {
         HWND field = FindControl(prefs_, id);
