@@ -161,6 +161,13 @@ class Ccx : public ::testing::Test {
         if (s != INVALID_SOCKET) sockets_.push_back(s);
         return s;
     }
+    // A new client sends the text and reads as much back: what it got.
+    std::string OpenAndSend(const std::string& text) {
+        SOCKET s = Open();
+        if (s == INVALID_SOCKET) return "(no connection)";
+        send(s, text.data(), static_cast<int>(text.size()), 0);
+        return ReadAll(s, text.size());
+    }
     Owner owner_;
     CcxServer server_;
     std::vector<SOCKET> sockets_;
@@ -385,19 +392,13 @@ TEST_F(Ccx, AFailedAcceptLeavesTheListenerListening) {
     }
     ccxSetSocketCalls(FailingAccept, nullptr);
     Listen();
-    SOCKET s = Open();
-    ASSERT_NE(s, INVALID_SOCKET);
-    send(s, "one", 3, 0);
-    EXPECT_EQ(ReadAll(s, 3), "one");
+    EXPECT_EQ(OpenAndSend("one"), "one");
     EXPECT_EQ(AcceptFaultsLeft(), 0u) << "every failure was met";
     EXPECT_TRUE(server_.flags & CCX_LISTENS);
     EXPECT_TRUE(server_.flags & CCX_THREAD_RUNS);
     EXPECT_EQ(owner_.events[CCX_ENDED], 0);
     EXPECT_EQ(owner_.events[CCX_STOPPED], 0);
-    SOCKET next = Open();
-    ASSERT_NE(next, INVALID_SOCKET);
-    send(next, "two", 3, 0);
-    EXPECT_EQ(ReadAll(next, 3), "two");
+    EXPECT_EQ(OpenAndSend("two"), "two");
 }
 
 // A receive that would block is no data: the client is neither closed nor told of anything,
@@ -406,10 +407,7 @@ TEST_F(Ccx, AReceiveThatWouldBlockIsNoData) {
     StaleReceives = 1;
     ccxSetSocketCalls(nullptr, StaleFirstRecv);
     Listen();
-    SOCKET s = Open();
-    ASSERT_NE(s, INVALID_SOCKET);
-    send(s, "data", 4, 0);
-    EXPECT_EQ(ReadAll(s, 4), "data");
+    EXPECT_EQ(OpenAndSend("data"), "data");
     EXPECT_EQ(StaleReceives, 0) << "the stale receive was met";
     EXPECT_EQ(owner_.events[CCX_DATA], 1) << "once, with the data";
     EXPECT_EQ(owner_.events[CCX_CLOSING], 0);
@@ -432,10 +430,7 @@ TEST_F(Ccx, AClientIsClosedOnceAndCountedOutOnce) {
         << owner_.events[CCX_CLOSING];
     EXPECT_TRUE(WaitFor([&] { return server_.currentClients == 0; })) << server_.currentClients;
     for (SOCKET s : sockets_) EXPECT_EQ(ReadAll(s, 3), "bye") << "answered, then closed";
-    SOCKET last = Open();
-    ASSERT_NE(last, INVALID_SOCKET);
-    send(last, "end", 3, 0);
-    EXPECT_EQ(ReadAll(last, 3), "end");
+    EXPECT_EQ(OpenAndSend("end"), "end");
     EXPECT_TRUE(WaitFor([&] { return owner_.events[CCX_CLOSING] == clients + 1; }));
     EXPECT_EQ(owner_.events[CCX_CLOSING], clients + 1) << "each client once";
     EXPECT_EQ(server_.currentClients, 0);

@@ -426,6 +426,16 @@ std::string HtmlText(const std::string& text) {
     return out;
 }
 
+// The keyword of the queue list's first column, the queue name, as a filter names it; "" when
+// the tables have no queue list.
+std::string QueueNameKeyword() {
+    PCFInitAllDataSizes();
+    const DialogTemplate* list = PCFFindDefByTitle("Queue List");
+    if (!list || !list->listLayout) return "";
+    std::string name = list->listLayout->defaultColumns[0].attribute->keyword;
+    return name.substr(0, name.find('/'));
+}
+
 TEST_F(WebProgram, TheQueryFiltersTheListAndFiltersThatActAreRefused) {
     std::string answer;
     ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(WEB.ONE)", "DEFINE QLOCAL(WEB.TWO)"}, &answer))
@@ -433,11 +443,8 @@ TEST_F(WebProgram, TheQueryFiltersTheListAndFiltersThatActAreRefused) {
     ASSERT_NO_FATAL_FAILURE(StartTarvo());
     ASSERT_TRUE(Press(356, "Listener started"));
     // The queue name column by the keyword the tables give it.
-    PCFInitAllDataSizes();
-    const DialogTemplate* list = PCFFindDefByTitle("Queue List");
-    ASSERT_TRUE(list && list->listLayout);
-    std::string name = list->listLayout->defaultColumns[0].attribute->keyword;
-    name = name.substr(0, name.find('/'));
+    std::string name = QueueNameKeyword();
+    ASSERT_FALSE(name.empty());
     std::string one = "/jx/admin/queues/QM1?" + QueryEscaped("filter=\"" + name + " == 'WEB.O*'\"");
     Answer narrowed = Get(port_, one);
     EXPECT_EQ(narrowed.status, 200);
@@ -486,11 +493,8 @@ TEST_F(WebProgram, TheQueryFiltersTheListAndFiltersThatActAreRefused) {
 TEST_F(WebProgram, AtMostEightWebDialogsOfAKindAndQueueManager) {
     ASSERT_NO_FATAL_FAILURE(StartTarvo());
     ASSERT_TRUE(Press(356, "Listener started"));
-    PCFInitAllDataSizes();
-    const DialogTemplate* list = PCFFindDefByTitle("Queue List");
-    ASSERT_TRUE(list && list->listLayout);
-    std::string name = list->listLayout->defaultColumns[0].attribute->keyword;
-    name = name.substr(0, name.find('/'));
+    std::string name = QueueNameKeyword();
+    ASSERT_FALSE(name.empty());
     auto filtered = [&](int i) {
         return "/jx/admin/queues/QM1?" + QueryEscaped("filter=" + name + " == 'WEB" + std::to_string(i) + "*'");
     };
