@@ -168,7 +168,6 @@ void HttpxSendBuilt(CcxClient* client, const std::function<HttpAnswer()>& build)
     });
 }
 
-
 // The canonical form of a path, or "" when the system cannot make one.
 std::string HttpxFullPath(const std::string& path) {
     char full[MAX_PATH * 2];
