@@ -292,7 +292,8 @@ SOCKET SendAndSettle(uint16_t port, const std::string& request) {
 }
 
 // Browsers that ask for a list while its dialog is refreshing wait on that one refresh; the
-// operator closing the dialog answers them all 503.
+// operator closing the dialog answers them all 503, and what a browser sent behind its request
+// is then served by the connection's own thread, in order.
 TEST_F(WebProgram, BrowsersShareOneRefreshAndAClosedDialogAnswersThem503) {
     ASSERT_NO_FATAL_FAILURE(StartTarvo());
     ASSERT_TRUE(Press(356, "Listener started"));
@@ -306,48 +307,25 @@ TEST_F(WebProgram, BrowsersShareOneRefreshAndAClosedDialogAnswersThem503) {
     SOCKET first = SendAndSettle(port_, ask);
     ASSERT_TRUE(winharness::PumpUntil([&] { return CommandsWaiting(qm_) == before + 1; }, 20000))
         << "the first browser's refresh asks the queue manager";
-    SOCKET second = SendAndSettle(port_, ask);
+    SOCKET second = SendAndSettle(port_, ask + "GET /page HTTP/1.1\r\n\r\nGET /jx/admin HTTP/1.1\r\n\r\n");
     ASSERT_NE(second, INVALID_SOCKET);
     EXPECT_EQ(WebDialogs(tarvo_.pi.dwProcessId).size(), 1u) << "the second shares the dialog";
     EXPECT_EQ(CommandsWaiting(qm_), before + 1) << "and waits on the same refresh";
     PostMessageA(dialogs[0], WM_CLOSE, 0, 0);
     for (SOCKET s : {first, second}) {
-        std::vector<Answer> a = ReadAnswers(s, 1);
-        ASSERT_EQ(a.size(), 1u);
+        std::vector<Answer> a = ReadAnswers(s, s == second ? 3 : 1);
+        ASSERT_EQ(a.size(), s == second ? 3u : 1u);
         EXPECT_EQ(a[0].status, 503);
         EXPECT_TRUE(Has(a[0].head, "Cache-Control:no-cache")) << a[0].head;
         closesocket(s);
+        if (s != second) continue;
+        EXPECT_EQ(a[1].status, 200);
+        EXPECT_TRUE(Has(a[1].body, "the page")) << a[1].body;
+        EXPECT_EQ(a[2].status, 200);
+        EXPECT_TRUE(Has(a[2].body, "alt=\"Show QM1\"")) << a[2].body;
     }
     ASSERT_TRUE(qm_.Admin("cmdserver", {"normal"}));
     EXPECT_EQ(Get(port_, "/jx/admin/queues/QM1").status, 200) << "a new dialog serves again";
-}
-
-// A web dialog closed while a browser waits on it answers that request 503; what the browser
-// sent behind it is then served by the connection's own thread, in order.
-TEST_F(WebProgram, AClosedDialogAnswers503AndTheRequestsBehindItAreServed) {
-    ASSERT_NO_FATAL_FAILURE(StartTarvo());
-    ASSERT_TRUE(Press(356, "Listener started"));
-    ASSERT_EQ(Get(port_, "/jx/admin/queues/QM1").status, 200);
-    std::vector<HWND> dialogs = WebDialogs(tarvo_.pi.dwProcessId);
-    ASSERT_EQ(dialogs.size(), 1u);
-    ASSERT_TRUE(qm_.Admin("cmdserver", {"off"}));
-    long before = CommandsWaiting(qm_);
-    ASSERT_GE(before, 0);
-    SOCKET s = SendAndSettle(port_, "GET /jx/admin/queues/QM1 HTTP/1.1\r\n\r\nGET /page HTTP/1.1\r\n\r\n"
-                                    "GET /jx/admin HTTP/1.1\r\n\r\n");
-    ASSERT_NE(s, INVALID_SOCKET);
-    ASSERT_TRUE(winharness::PumpUntil([&] { return CommandsWaiting(qm_) == before + 1; }, 20000))
-        << "the refresh it waits on";
-    PostMessageA(dialogs[0], WM_CLOSE, 0, 0);
-    std::vector<Answer> a = ReadAnswers(s, 3);
-    closesocket(s);
-    ASSERT_EQ(a.size(), 3u);
-    EXPECT_EQ(a[0].status, 503);
-    EXPECT_EQ(a[1].status, 200);
-    EXPECT_TRUE(Has(a[1].body, "the page")) << a[1].body;
-    EXPECT_EQ(a[2].status, 200);
-    EXPECT_TRUE(Has(a[2].body, "alt=\"Show QM1\"")) << a[2].body;
-    ASSERT_TRUE(qm_.Admin("cmdserver", {"normal"}));
 }
 
 // A client may send 32 requests behind one that waits for a dialog; one that sends more is
