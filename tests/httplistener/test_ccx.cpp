@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <winsock2.h>
 #include <windows.h>
+#include <iphlpapi.h>
 
 #include <atomic>
 #include <functional>
@@ -304,6 +305,70 @@ TEST_F(Ccx, StopKeepsClientsAndListeningAgainMovesToANewPort) {
     EXPECT_EQ(server_.portInUse, server_.port);
     EXPECT_EQ(LoopbackConnect(old), INVALID_SOCKET);
     EXPECT_NE(Open(), INVALID_SOCKET);
+}
+
+// This machine's first IPv4 address that is not a loopback one ("" when it has none).
+std::string AddressBeyondLoopback() {
+    ULONG size = 0;
+    GetAdaptersInfo(nullptr, &size);
+    std::vector<char> buffer(size ? size : 1);
+    auto* info = reinterpret_cast<IP_ADAPTER_INFO*>(buffer.data());
+    if (!size || GetAdaptersInfo(info, &size) != NO_ERROR) return "";
+    for (; info; info = info->Next)
+        for (IP_ADDR_STRING* a = &info->IpAddressList; a; a = a->Next) {
+            std::string address = a->IpAddress.String;
+            if (!address.empty() && address != "0.0.0.0" && address.compare(0, 4, "127.") != 0)
+                return address;
+        }
+    return "";
+}
+
+SOCKET ConnectTo(const std::string& address, uint16_t port) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    at.sin_addr.s_addr = inet_addr(address.c_str());
+    if (connect(s, reinterpret_cast<sockaddr*>(&at), sizeof(at))) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
+// Unless told another address, the server is reached from this machine only.
+TEST_F(Ccx, ListensOnLoopbackUnlessAnotherAddressIsNamed) {
+    std::string beyond = AddressBeyondLoopback();
+    if (beyond.empty()) GTEST_SKIP() << "this machine has no address beyond loopback";
+    Listen();
+    SOCKET outside = ConnectTo(beyond, server_.port);
+    EXPECT_EQ(outside, INVALID_SOCKET) << "reached on " << beyond;
+    if (outside != INVALID_SOCKET) closesocket(outside);
+    EXPECT_NE(Open(), INVALID_SOCKET);
+    ccxStopListening(&server_);
+    ASSERT_TRUE(WaitFor([&] { return !(server_.flags & CCX_LISTENS); }));
+    server_.address = "0.0.0.0";
+    Listen();
+    outside = ConnectTo(beyond, server_.port);
+    EXPECT_NE(outside, INVALID_SOCKET) << "all addresses, asked for";
+    if (outside != INVALID_SOCKET) closesocket(outside);
+}
+
+// While it listens, no other socket may bind its port, even one that asks to share it.
+TEST_F(Ccx, NoOtherSocketTakesTheListeningPort) {
+    Listen();
+    for (const char* address : {"127.0.0.1", "0.0.0.0"}) {
+        SOCKET other = socket(AF_INET, SOCK_STREAM, 0);
+        BOOL on = TRUE;
+        setsockopt(other, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof(on));
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(server_.port);
+        at.sin_addr.s_addr = inet_addr(address);
+        EXPECT_NE(bind(other, reinterpret_cast<sockaddr*>(&at), sizeof(at)), 0) << address;
+        closesocket(other);
+    }
+    EXPECT_NE(Open(), INVALID_SOCKET) << "the server still takes its connections";
 }
 
 TEST_F(Ccx, APortOfZeroListensOn8080) {
