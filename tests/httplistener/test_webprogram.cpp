@@ -160,18 +160,23 @@ TEST_F(WebProgram, DialogPagesInABrowser) {
         const char* name;
         const char* uri;
         const char* holds;
+        bool describes; // shows the queue's description
     };
     const PageCase pages[] = {
-        {"queues", "/jx/admin/queues/QM1", "WEB.Q"},
-        {"queue", "/jx/admin/queue/QM1/WEB.Q", "WEB.Q"},
-        {"chstatuses", "/jx/admin/chstatuses/QM1", "QM1"},
+        {"queues", "/jx/admin/queues/QM1", "WEB.Q", true},
+        {"queue", "/jx/admin/queue/QM1/WEB.Q", "WEB.Q", true},
+        {"chstatuses", "/jx/admin/chstatuses/QM1", "QM1", false},
     };
+    const char* shownAsText = "&lt;script&gt;x&lt;/script&gt;";
     bool browser = JxtRunUnixCommandToEnd("test -x /usr/bin/chromium");
     for (const PageCase& p : pages) {
         Answer html = Get(port_, p.uri, "Accept: text/html\r\n");
         EXPECT_EQ(html.status, 200) << p.uri;
         EXPECT_TRUE(Has(html.body, p.holds)) << p.uri << "\n" << html.body;
         EXPECT_FALSE(Has(html.body, "<script>x")) << p.uri;
+        if (p.describes) {
+            EXPECT_TRUE(Has(html.body, shownAsText)) << p.uri << "\n" << html.body;
+        }
         ShellWriteFile(JxtWinPath(out) + "\\" + p.name + ".html", html.body);
         Answer xml = Get(port_, p.uri, "Accept: text/xml\r\n");
         EXPECT_EQ(xml.status, 200) << p.uri;
@@ -183,6 +188,9 @@ TEST_F(WebProgram, DialogPagesInABrowser) {
         EXPECT_TRUE(BrowserLook(port_, p.uri, p.name, &dom, &error)) << error;
         EXPECT_TRUE(Has(dom, p.holds)) << dom;
         EXPECT_FALSE(Has(dom, "<script>x")) << "no script element from the description";
+        if (p.describes) {
+            EXPECT_TRUE(Has(dom, shownAsText)) << "the description is shown as its text";
+        }
     }
 }
 
@@ -219,6 +227,12 @@ TEST_F(WebProgram, ListsLinkToObjectsAndQueuesToTheirMessages) {
         for (const std::string& part : p.holds) EXPECT_TRUE(Has(html.body, part)) << p.uri << "\n" << html.body;
         EXPECT_FALSE(Has(html.body, "<b>web")) << p.uri;
         ShellWriteFile(JxtWinPath(out) + "\\" + p.name + ".html", html.body);
+        Answer xml = Get(port_, p.uri, "Accept: text/xml\r\n");
+        EXPECT_EQ(xml.status, 200) << p.uri;
+        EXPECT_FALSE(Has(xml.body, "<b>web")) << p.uri << "\n" << xml.body;
+        ShellWriteFile(JxtWinPath(out) + "\\" + p.name + ".xml", xml.body);
+        EXPECT_TRUE(JxtRunUnixCommandToEnd("xmllint --noout '" + out + "/" + p.name + ".xml'", &error))
+            << p.uri << " " << error << "\n" << xml.body;
         if (!browser) continue;
         std::string dom;
         EXPECT_TRUE(BrowserLook(port_, p.uri, p.name, &dom, &error)) << error;
@@ -483,6 +497,7 @@ TEST_F(WebProgram, TheQueryFiltersTheListAndFiltersThatActAreRefused) {
         {"filter='open", "not closed"},
         {"NOSUCHFIELD=1", "Unknown field 'NOSUCHFIELD'"},
         {"nosuchoption", "Unknown display option 'nosuchoption'"},
+        {"<i>x=1", "Unknown field '&lt;i&gt;x'"},
     };
     for (const Refused& r : refused) {
         Answer a = Get(port_, "/jx/admin/queues/QM1?" + QueryEscaped(r.query));
