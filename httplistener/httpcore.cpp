@@ -325,8 +325,18 @@ HttpDialogChoice HttpChooseDialog(const std::vector<HttpDialogSeen>& seen,
         inAll++;
         if (seen[i].kind == asked.kind && seen[i].location == asked.location) ofKind++;
     }
-    if (ofKind >= HTTP_DIALOGS_PER_KIND || inAll >= HTTP_DIALOGS_IN_ALL) return HTTP_DIALOG_TOO_MANY;
-    return HTTP_DIALOG_OPEN;
+    bool kindFull = ofKind >= HTTP_DIALOGS_PER_KIND;
+    if (!kindFull && inAll < HTTP_DIALOGS_IN_ALL) return HTTP_DIALOG_OPEN;
+    // Full: a dialog no one waits on makes room, rather than the request being refused while
+    // dialogs stand unused until their idle close.
+    for (size_t i = 0; i < seen.size(); i++) {
+        const HttpDialogSeen& d = seen[i];
+        if (d.opening || d.busy) continue;
+        if (kindFull && (d.kind != asked.kind || d.location != asked.location)) continue;
+        *shared = i;
+        return HTTP_DIALOG_REPLACE;
+    }
+    return HTTP_DIALOG_TOO_MANY;
 }
 
 const char* HttpReason(int status) {

@@ -506,8 +506,11 @@ HttpDialogSeen HttpxAsked(const HttpWebClient& web) {
 std::vector<HttpDialogSeen> HttpxDialogsSeen(const HttpWebClient* except) {
     std::vector<HttpDialogSeen> seen;
     seen.reserve(HttpWebDialogs.size());
-    for (const HttpWebDialog& d : HttpWebDialogs)
-        seen.push_back({d.templ, d.location, d.key, d.state, false});
+    for (const HttpWebDialog& d : HttpWebDialogs) {
+        bool busy = false;
+        for (const auto& [id, other] : HttpWebClients) busy |= other.waiting && other.dialog == d.dialog;
+        seen.push_back({d.templ, d.location, d.key, d.state, false, busy});
+    }
     for (const auto& [id, other] : HttpWebClients)
         if (&other != except && other.waiting && !other.dialog && other.templ)
             seen.push_back(HttpxAsked(other));
@@ -520,6 +523,13 @@ HttpDialogChoice HttpxChooseDialog(const HttpWebClient& web, HttpWebDialog** sha
     size_t at = 0;
     HttpDialogChoice choice = HttpChooseDialog(HttpxDialogsSeen(&web), HttpxAsked(web), &at);
     *shared = choice == HTTP_DIALOG_SHARE ? &HttpWebDialogs[at] : nullptr;
+    if (choice == HTTP_DIALOG_REPLACE) {
+        // It leaves the web dialogs now, so that nothing joins it; its window closes before
+        // the main window opens the new one (both messages are the GUI thread's, in order).
+        PostMessageA(HttpWebDialogs[at].dialog->window, WM_CLOSE, 1, 0);
+        HttpWebDialogs.erase(HttpWebDialogs.begin() + static_cast<long>(at));
+        choice = HTTP_DIALOG_OPEN;
+    }
     return choice;
 }
 

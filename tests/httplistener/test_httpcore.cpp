@@ -389,11 +389,20 @@ TEST(DialogSharing, FourStepsAndTheLimits) {
     auto opening = [](const void* kind, const void* location, const std::string& state) {
         return HttpDialogSeen{kind, location, "", state, true};
     };
-    // n open dialogs of a kind and location, each with a query of its own.
-    auto many = [&](int n, const void* kind, const void* location) {
+    // n open dialogs of a kind and location, each with a query of its own and a browser
+    // waiting on it (busy), or with none (waited on by no one).
+    auto many = [&](int n, const void* kind, const void* location, bool busy = true) {
         std::vector<HttpDialogSeen> seen;
-        for (int i = 0; i < n; i++) seen.push_back(open(kind, location, "", "filter=" + std::to_string(i)));
+        for (int i = 0; i < n; i++) {
+            seen.push_back(open(kind, location, "", "filter=" + std::to_string(i)));
+            seen.back().busy = busy;
+        }
         return seen;
+    };
+    auto idle = [&](const void* kind, const void* location, const std::string& state) {
+        HttpDialogSeen d = open(kind, location, "", state);
+        d.busy = false;
+        return d;
     };
     auto plus = [](std::vector<HttpDialogSeen> seen, const HttpDialogSeen& more) {
         seen.push_back(more);
@@ -436,11 +445,21 @@ TEST(DialogSharing, FourStepsAndTheLimits) {
         {"64 in all", many(64, &channels, &qm2), HTTP_DIALOG_TOO_MANY, 0},
         {"63 in all and one being opened", plus(many(63, &channels, &qm2), opening(&channels, &qm1, "")),
          HTTP_DIALOG_TOO_MANY, 0},
+        // Full, a dialog no one waits on gives way: of the kind when the kind is full.
+        {"8 of the kind, none waited on", many(8, &queues, &qm1, false), HTTP_DIALOG_REPLACE, 0},
+        {"8 of the kind, the last waited on by no one",
+         plus(many(7, &queues, &qm1), idle(&queues, &qm1, "filter=Z")), HTTP_DIALOG_REPLACE, 7},
+        {"8 of the kind waited on, another kind not", plus(many(8, &queues, &qm1), idle(&channels, &qm1, "")),
+         HTTP_DIALOG_TOO_MANY, 0},
+        {"7 waited on and one being opened, none to give way",
+         plus(many(7, &queues, &qm1, true), opening(&queues, &qm1, "filter=X")), HTTP_DIALOG_TOO_MANY, 0},
+        {"64 in all, one of another kind waited on by no one",
+         plus(many(63, &channels, &qm2), idle(&channels, &qm1, "")), HTTP_DIALOG_REPLACE, 63},
     };
     for (const Case& c : cases) {
         size_t shared = 999;
         EXPECT_EQ(HttpChooseDialog(c.seen, asked, &shared), c.choice) << c.name;
-        if (c.choice == HTTP_DIALOG_SHARE) {
+        if (c.choice == HTTP_DIALOG_SHARE || c.choice == HTTP_DIALOG_REPLACE) {
             EXPECT_EQ(shared, c.shared) << c.name;
         }
     }

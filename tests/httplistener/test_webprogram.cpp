@@ -510,7 +510,8 @@ TEST_F(WebProgram, TheQueryFiltersTheListAndFiltersThatActAreRefused) {
 
 // Browsers asking for one list with nine filters at once, while the queue manager does not
 // answer yet: eight get a dialog each and are answered when it does, the ninth is refused at
-// once; later a filter of the eight shares its dialog, a new one is refused.
+// once; later a filter of the eight shares its dialog, and a new one, with no one waiting on
+// the eight, takes the place of one of them.
 TEST_F(WebProgram, AtMostEightWebDialogsOfAKindAndQueueManager) {
     ASSERT_NO_FATAL_FAILURE(StartTarvo());
     ASSERT_TRUE(Press(356, "Listener started"));
@@ -537,7 +538,14 @@ TEST_F(WebProgram, AtMostEightWebDialogsOfAKindAndQueueManager) {
     EXPECT_EQ(statuses.back(), 503) << "the ninth";
     EXPECT_EQ(WebDialogs(tarvo_.pi.dwProcessId).size(), 8u);
     EXPECT_EQ(Get(port_, filtered(3)).status, 200) << "one of the eight shares its dialog";
-    EXPECT_EQ(Get(port_, filtered(9)).status, 503);
+    // No one waits on the eight now: a new filter is not refused, one of them gives way.
+    Answer ninth = Get(port_, filtered(9));
+    EXPECT_EQ(ninth.status, 200);
+    EXPECT_TRUE(Has(ninth.body, "Queue List")) << ninth.body;
+    EXPECT_TRUE(winharness::PumpUntil([&] { return WebDialogs(tarvo_.pi.dwProcessId).size() == 8u; },
+                                      WINDOW_BUDGET_MS))
+        << WebDialogs(tarvo_.pi.dwProcessId).size() << " web dialogs";
+    EXPECT_EQ(Get(port_, filtered(9)).status, 200) << "the new one shares in its turn";
     EXPECT_EQ(Get(port_, "/jx/admin/channels/QM1").status, 200) << "another kind has room";
 }
 
