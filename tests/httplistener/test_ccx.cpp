@@ -224,6 +224,21 @@ TEST_F(Ccx, TheSixtyFirstClientStartsASecondThread) {
     }
 }
 
+// A thread waits on at most 63 clients and its own event, the most one wait takes, whatever
+// the setting asks.
+TEST_F(Ccx, AThreadTakesAtMost63Clients) {
+    server_.perThread = 100;
+    Listen();
+    EXPECT_EQ(server_.perThread, 63);
+    for (int i = 0; i < 64; i++) ASSERT_NE(Open(), INVALID_SOCKET) << i;
+    EXPECT_TRUE(WaitFor([&] { return server_.currentClients == 64; }));
+    EXPECT_TRUE(WaitFor([&] { return owner_.events[CCX_THREAD_START] == 2; })) << "the 64th has its own";
+    for (size_t i : {size_t(0), size_t(62), size_t(63)}) {
+        send(sockets_[i], "ping", 4, 0);
+        EXPECT_EQ(ReadAll(sockets_[i], 4), "ping") << i;
+    }
+}
+
 TEST_F(Ccx, ABlockedSendIsFinishedBeforeLaterOutput) {
     Listen();
     // More than the sockets' buffers hold while the peer does not read (the system may still

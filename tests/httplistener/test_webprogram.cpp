@@ -68,6 +68,9 @@ std::vector<RawCase> RawCases() {
         {"object name that includes", get("/jx/admin/queue/QM1/%25%5Binclude%20..%5CTARVO.CFG%5D"), 200, "", "ver=702"},
         {"description that includes, in the list", get("/jx/admin/queues/QM1"), 200, "%[include ..\\TARVO.CFG]", "ver=702"},
         {"description that includes, in the detail", get("/jx/admin/queue/QM1/WEB.INC"), 200, "%[include ..\\TARVO.CFG]", "ver=702"},
+        {"page that includes from beyond the root", get("/jx/admin/namelists/QM1"), 200, "![include ../TARVO.CFG]", "ver=702"},
+        {"page that includes by a backslash", get("/jx/admin/namelists/QM1"), 200, "![include ..\\TARVO.CFG]", "ver=702"},
+        {"page that includes a device", get("/jx/admin/namelists/QM1"), 200, "![include nul.html]", ""},
     };
 }
 
@@ -77,6 +80,9 @@ TEST_F(WebProgram, RawRequestsAreAnsweredAsTheyShouldBe) {
                                      "DEFINE QLOCAL(WEB.INC) DESCR('%[include ..\\TARVO.CFG]')"},
                           &answer))
         << answer;
+    // A page of the root whose includes would reach beyond it.
+    ShellWriteFile(root_ + "\\namelists.html",
+                   "<p>%[include ../TARVO.CFG]|%[include ..\\TARVO.CFG]|%[include nul.html]</p>");
     ASSERT_NO_FATAL_FAILURE(StartTarvo());
     ASSERT_TRUE(Press(356, "Listener started"));
     EXPECT_TRUE(ShowHttpPage());
@@ -104,6 +110,22 @@ TEST_F(WebProgram, RawRequestsAreAnsweredAsTheyShouldBe) {
     // The status field counts the clients the listener saw.
     EXPECT_TRUE(winharness::PumpUntil([&] { return Text(FindControl(prefs_, 358)) == "0"; }, 20000));
     EXPECT_NE(Text(FindControl(prefs_, 359)), "0");
+}
+
+// With a list of file types to include, only those are served (and HTML pages always);
+// the list of types to exclude still holds.
+TEST_F(WebProgram, AnIncludeListServesOnlyItsTypes) {
+    ASSERT_NO_FATAL_FAILURE(StartTarvo("httpincl=\"gif, .CFG\"\n"));
+    ASSERT_TRUE(Press(356, "Listener started"));
+    const struct {
+        const char* uri;
+        int status;
+    } cases[] = {
+        {"/icons/expand.gif", 200}, {"/ICONS/EXPAND.GIF", 200}, {"/page", 200},
+        {"/a.html", 200},           {"/tarvo.css", 404},        {"/secret.cfg", 404},
+        {"/jxadmin.js", 404},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Get(port_, c.uri).status, c.status) << c.uri;
 }
 
 TEST_F(WebProgram, TheIndexShowsEveryQueueManagerForTheWebAsHtmlAndXml) {
