@@ -92,8 +92,9 @@ const HttpHeaderRow HttpHeaderRows[] = {
 constexpr size_t HTTP_HEADER_ROWS = sizeof(HttpHeaderRows) / sizeof(HttpHeaderRows[0]) - 1;
 static_assert(HTTP_HEADER_ROWS == 24, "the header table has 24 rows and an empty one");
 
-// The escapes that are decoded: the characters a path or query may carry encoded.
-const char HttpxEscapable[] = " \"#%&/:;<=>?@[\\]^`{|}~";
+// The escapes that are decoded: the characters a path or query may carry encoded. The single
+// quote is among them because browsers send it so in a query (a filter's text constants).
+const char HttpxEscapable[] = " \"#%&'/:;<=>?@[\\]^`{|}~";
 
 int HttpxHex(char c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -159,6 +159,8 @@ TEST(Unescape, DecodesTheListedPairsOnly) {
         {"%2F", "/"},        {"%20a%3C%3E", " a<>"}, {"%41", "%41"},  {"%2f", "%2f"},
         {"%", "%"},          {"%2", "%2"},           {"a%25b", "a%b"}, {"%3A%5C", ":\\"},
         {"%00", "%00"},      {"%7E%7B%7D", "~{}"},
+        {"%27WEB.*%27", "'WEB.*'"}, // a browser's query: its quotes escaped
+        {"%28%29%2C", "%28%29%2C"},
     };
     for (const auto& [in, out] : cases) {
         std::string text = in;

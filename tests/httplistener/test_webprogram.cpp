@@ -28,6 +28,7 @@ struct RawCase {
     const char* inBody;   // the answer's body holds it ("" : not looked at)
     const char* notInBody;
     bool closes = false;  // the server ends the connection after answering
+    const char* inHead = ""; // the answer's head holds it ("" : not looked at)
 };
 
 const std::string Big1000 = "/" + std::string(999, 'u');
@@ -35,9 +36,11 @@ const std::string Big1000 = "/" + std::string(999, 'u');
 std::vector<RawCase> RawCases() {
     auto get = [](const std::string& uri) { return std::vector<std::string>{"GET " + uri + " HTTP/1.1\r\n\r\n"}; };
     return {
-        {"root is the index", get("/"), 200, "administration page", ""},
+        {"root is the index", get("/"), 200, "administration page", "", false,
+         "Content-Type: text/html; charset=UTF-8\r\nCache-Control:private\r\n"},
         {"a name without a type is a page", get("/page"), 200, "the page", ""},
-        {"dot segments", get("/../x"), 404, "404 Not found", ""},
+        {"dot segments", get("/../x"), 404, "404 Not found", "", false,
+         "HTTP/1.1 404 Not Found\r\nContent-Length:"},
         {"escaped dot segments", get("/%2e%2e/x"), 404, "", ""},
         {"escaped stream suffix", get("/a.html%3a%3a$DATA"), 404, "", "<p>a</p>"},
         {"decoded stream suffix", get("/a.html%3A%3A$DATA"), 404, "", "<p>a</p>"},
@@ -48,22 +51,26 @@ std::vector<RawCase> RawCases() {
         {"excluded type", get("/secret.cfg"), 404, "", "secret"},
         {"excluded type in capitals", get("/SECRET.CFG"), 404, "", "secret"},
         {"excluded type behind another", get("/secret.htm.cfg"), 404, "", ""},
-        {"an icon", get("/icons/expand.gif"), 200, "GIF8", ""},
-        {"uri of 1,000 characters", get(Big1000), 414, "414", ""},
-        {"post", {"POST /a.html HTTP/1.1\r\nContent-Length: 2\r\n\r\nab"}, 501, "501", ""},
+        {"an icon", get("/icons/expand.gif"), 200, "GIF8", "", false, "Content-Type: image/gif\r\n"},
+        {"uri of 1,000 characters", get(Big1000), 414, "414", "", false, "HTTP/1.1 414 Request-URI Too Large\r\n"},
+        {"post", {"POST /a.html HTTP/1.1\r\nContent-Length: 2\r\n\r\nab"}, 501, "501", "", false,
+         "HTTP/1.1 501 Not Implemented\r\n"},
         {"bridge uri", get("/msg/queue/Q"), 501, "", ""},
         {"bridge header on a get", {"GET /a.html HTTP/1.1\r\nx-msg-expiry: 100\r\n\r\n"}, 501, "", "<p>a</p>"},
         {"one request in three segments", {"GET /pa", "ge HTTP/1.1\r\nHo", "st: x\r\n\r\n"}, 200, "the page", ""},
-        {"body of 10^9", {"POST /a HTTP/1.1\r\nContent-Length: 1000000000\r\n\r\n"}, 413, "", "", true},
+        {"body of 10^9", {"POST /a HTTP/1.1\r\nContent-Length: 1000000000\r\n\r\n"}, 413, "", "", true,
+         "HTTP/1.1 413 Request Entity Too Large\r\n"},
         {"20 KB of headers", {"GET /a.html HTTP/1.1\r\nX-Pad: " + std::string(20 * 1024, 'p') + "\r\n\r\n"}, 400, "", "", true},
         {"admin by post", {"POST /jx/admin HTTP/1.1\r\nContent-Length: 0\r\n\r\n"}, 501, "", ""},
         {"admin of an unknown queue manager", get("/jx/admin/queues/QMX"), 404, "", "QM1"},
         {"admin of an unknown type", get("/jx/admin/nosuch/QM1"), 400, "", ""},
         {"admin page that would reset statistics", get("/jx/admin/qstats/QM1/Q.A"), 403, "", ""},
-        {"admin page that would stop a channel", get("/jx/admin/stchannel/QM1/WEB.SDR"), 403, "", ""},
+        {"admin page that would stop a channel", get("/jx/admin/stchannel/QM1/WEB.SDR"), 403, "", "", false,
+         "Cache-Control:no-cache\r\n"},
         {"admin page that would reset a channel", get("/jx/admin/RSTCHANNEL/QM1/WEB.SDR"), 403, "", ""},
         {"admin page that would resolve a channel", get("/jx/admin/rsvchannel/QM1/WEB.SDR"), 403, "", ""},
-        {"admin queue list", get("/jx/admin/queues/QM1"), 200, "WEB.Q", "<script>x"},
+        {"admin queue list", get("/jx/admin/queues/QM1"), 200, "WEB.Q", "<script>x", false,
+         "Content-Type: text/html; charset=UTF-8\r\nCache-Control:no-cache\r\n"},
         {"object name as text", get("/jx/admin/queue/QM1/%3Cscript%3Ex%3C/script%3E"), 200, "", "<script>x"},
         {"object name that includes", get("/jx/admin/queue/QM1/%25%5Binclude%20..%5CTARVO.CFG%5D"), 200, "", "ver=702"},
         {"description that includes, in the list", get("/jx/admin/queues/QM1"), 200, "%[include ..\\TARVO.CFG]", "ver=702"},
@@ -99,6 +106,11 @@ TEST_F(WebProgram, RawRequestsAreAnsweredAsTheyShouldBe) {
         if (c.notInBody[0]) {
             EXPECT_FALSE(Has(a.body, c.notInBody)) << c.name << "\n" << a.body;
         }
+        if (c.inHead[0]) {
+            EXPECT_TRUE(Has(a.head, c.inHead)) << c.name << "\n" << a.head;
+        }
+        EXPECT_TRUE(Has(a.head, "Content-Length:" + std::to_string(a.body.size()) + "\r\n"))
+            << c.name << "\n" << a.head;
         EXPECT_EQ(closed, c.closes) << c.name;
     }
     // Two requests in one segment: two answers, in order, on the one connection.
@@ -153,17 +165,8 @@ TEST_F(WebProgram, TheIndexShowsEveryQueueManagerForTheWebAsHtmlAndXml) {
     std::string error;
     EXPECT_TRUE(JxtRunUnixCommandToEnd("xmllint --noout '" + out + "/index.xml'", &error)) << error;
     if (JxtRunUnixCommandToEnd("test -x /usr/bin/chromium")) {
-        std::string url = "http://127.0.0.1:" + std::to_string(port_) + "/jx/admin";
-        std::string flags = "--headless --no-sandbox --disable-gpu --window-size=900,600 ";
-        ASSERT_TRUE(JxtRunUnixCommandToEnd("cd '" + out + "' && chromium " + flags +
-                                               "--screenshot=index.png '" + url + "' >/dev/null 2>&1",
-                                           &error))
-            << error;
-        ASSERT_TRUE(JxtRunUnixCommandToEnd("chromium " + flags + "--dump-dom '" + url + "' > '" +
-                                               out + "/index.dom' 2>/dev/null",
-                                           &error))
-            << error;
-        std::string dom = ShellReadFile(JxtWinPath(out) + "\\index.dom");
+        std::string dom;
+        ASSERT_TRUE(BrowserLook(port_, "/jx/admin", "index", &dom, &error)) << error;
         EXPECT_TRUE(Has(dom, "Hide QM1")) << dom;
         EXPECT_TRUE(Has(dom, "Hide QM2")) << dom;
     }
@@ -528,6 +531,42 @@ TEST_F(WebProgram, TheQueryFiltersTheListAndFiltersThatActAreRefused) {
         EXPECT_FALSE(Has(a.body, "WEB.ONE")) << r.query;
     }
     EXPECT_EQ(GetFileAttributesA(made.c_str()), INVALID_FILE_ATTRIBUTES) << "no file was made";
+}
+
+// The colours and flashing a filter gives a list's rows and cells show on its page.
+TEST_F(WebProgram, AFiltersColoursShowInTheListPage) {
+    std::string answer;
+    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(WEB.ONE)", "DEFINE QLOCAL(WEB.TWO)"}, &answer))
+        << answer;
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    std::string name = QueueNameKeyword();
+    ASSERT_FALSE(name.empty());
+    std::string filter = "filter=\"bg(" + name + " == 'WEB.ONE', yellow); flash(" + name +
+                         " == 'WEB.ONE'); fgcell(" + name + " == 'WEB.TWO', red, " + name + "); " +
+                         name + " == 'WEB.*'\"";
+    // As a browser sends it: the single quotes escaped too.
+    std::string uri = "/jx/admin/queues/QM1?";
+    for (char c : QueryEscaped(filter)) uri += c == '\'' ? std::string("%27") : std::string(1, c);
+    Answer a = Get(port_, uri);
+    EXPECT_EQ(a.status, 200);
+    // The rows in turn: WEB.ONE's cells on yellow and flashing, WEB.TWO's name in red.
+    size_t one = a.body.find(">WEB.ONE<"), two = a.body.find(">WEB.TWO<");
+    ASSERT_NE(one, std::string::npos) << a.body;
+    ASSERT_NE(two, std::string::npos) << a.body;
+    std::string rowOne = a.body.substr(a.body.rfind("<tr>", one), a.body.find("</tr>", one) - a.body.rfind("<tr>", one));
+    std::string rowTwo = a.body.substr(a.body.rfind("<tr>", two), a.body.find("</tr>", two) - a.body.rfind("<tr>", two));
+    EXPECT_TRUE(Has(rowOne, "<td bgcolor='#FFFF00'><blink>")) << rowOne;
+    EXPECT_FALSE(Has(rowOne, "<font")) << rowOne;
+    EXPECT_TRUE(Has(rowTwo, "<td><font color=\"#FF0000\">")) << rowTwo;
+    EXPECT_FALSE(Has(rowTwo, "bgcolor")) << rowTwo;
+    EXPECT_FALSE(Has(rowTwo, "<blink>")) << rowTwo;
+    std::string error;
+    std::string dom;
+    if (JxtRunUnixCommandToEnd("test -x /usr/bin/chromium") &&
+        BrowserLook(port_, uri, "queues_coloured", &dom, &error)) {
+        EXPECT_TRUE(Has(dom, "bgcolor=\"#FFFF00\"")) << dom;
+    }
 }
 
 // Browsers asking for one list with nine filters at once, while the queue manager does not

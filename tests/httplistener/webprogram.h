@@ -185,7 +185,9 @@ inline bool BrowserLook(uint16_t port, const std::string& uri, const std::string
                         std::string* dom, std::string* error) {
     std::string out = WEB_SHOT_DIR;
     std::string url = "http://127.0.0.1:" + std::to_string(port) + uri;
-    std::string flags = "--headless --no-sandbox --disable-gpu --window-size=900,600 ";
+    // A profile of its own: browsers of other tests run at the same time keep theirs.
+    std::string flags = "--headless --no-sandbox --disable-gpu --window-size=900,600 "
+                        "--user-data-dir='" + out + "/profile_" + name + "' ";
     if (!JxtRunUnixCommandToEnd("cd '" + out + "' && chromium " + flags + "--screenshot=" + name +
                                     ".png '" + url + "' >/dev/null 2>&1",
                                 error) ||
