@@ -482,11 +482,7 @@ std::string QueueNameKeyword() {
 }
 
 TEST_F(WebProgram, TheQueryFiltersTheListAndFiltersThatActAreRefused) {
-    std::string answer;
-    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(WEB.ONE)", "DEFINE QLOCAL(WEB.TWO)"}, &answer))
-        << answer;
-    ASSERT_NO_FATAL_FAILURE(StartTarvo());
-    ASSERT_TRUE(Press(356, "Listener started"));
+    ASSERT_NO_FATAL_FAILURE(StartOnTwoQueues());
     // The queue name column by the keyword the tables give it.
     std::string name = QueueNameKeyword();
     ASSERT_FALSE(name.empty());
@@ -535,11 +531,7 @@ TEST_F(WebProgram, TheQueryFiltersTheListAndFiltersThatActAreRefused) {
 
 // The colours and flashing a filter gives a list's rows and cells show on its page.
 TEST_F(WebProgram, AFiltersColoursShowInTheListPage) {
-    std::string answer;
-    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(WEB.ONE)", "DEFINE QLOCAL(WEB.TWO)"}, &answer))
-        << answer;
-    ASSERT_NO_FATAL_FAILURE(StartTarvo());
-    ASSERT_TRUE(Press(356, "Listener started"));
+    ASSERT_NO_FATAL_FAILURE(StartOnTwoQueues());
     std::string name = QueueNameKeyword();
     ASSERT_FALSE(name.empty());
     std::string filter = "filter=\"bg(" + name + " == 'WEB.ONE', yellow); flash(" + name +

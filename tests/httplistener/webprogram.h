@@ -131,6 +131,14 @@ class WebProgram : public ProgramFixture {
             [&] { return (prefs_ = FindProcessWindow(tarvo_.pi.dwProcessId, nullptr, PrefTitle)) != nullptr; },
             WINDOW_BUDGET_MS));
     }
+    // TARVO listening, QM1 holding the queues WEB.ONE and WEB.TWO.
+    void StartOnTwoQueues() {
+        std::string answer;
+        ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(WEB.ONE)", "DEFINE QLOCAL(WEB.TWO)"}, &answer))
+            << answer;
+        ASSERT_NO_FATAL_FAILURE(StartTarvo());
+        ASSERT_TRUE(Press(356, "Listener started"));
+    }
     std::string Status() { return Text(FindControl(prefs_, 355)); }
     // Brings the HTTP page to the front as the keyboard does on the page tabs (the last but one).
     bool ShowHttpPage() {
