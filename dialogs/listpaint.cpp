@@ -213,6 +213,10 @@ std::string PCFStringListText(const char* text, int length, bool separated, bool
     return s;
 }
 
+bool PCFFieldHasCellColours(int16_t fieldType) {
+    return LpxOwnColourType(fieldType);
+}
+
 void PCFFieldCellColours(const ListFieldView& v, COLORREF* text, COLORREF* back) {
     *text = *back = 0;
     if (!v.field) return;

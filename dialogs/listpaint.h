@@ -55,7 +55,9 @@ bool PCFCellEdge(uint32_t po2, bool selected, bool aboveSelected, bool belowSele
 // else the first element followed by '+' when there are more.
 std::string PCFStringListText(const char* text, int length, bool separated, bool multiFields);
 
-// The cell colours stored in a field (integer, real, text, list and type-17 layouts).
+// The cell colours stored in a field (integer, real, text, list and type-17 layouts); fields
+// of the types that hold them only.
+bool PCFFieldHasCellColours(int16_t fieldType);
 void PCFFieldCellColours(const ListFieldView& v, COLORREF* text, COLORREF* back);
 
 // Paints one list entry (WM_DRAWITEM of the list), or prints it with print set: the cells from

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -12,6 +13,18 @@ constexpr DWORD CCX_TICK_MS = 1000; // how often client threads look at their id
 constexpr size_t CCX_RECV_SIZE = 32768;
 
 std::atomic<CcxClock> CcxxClock{nullptr};
+std::atomic<CcxAcceptCall> CcxxAccept{nullptr};
+std::atomic<CcxRecvCall> CcxxRecv{nullptr};
+
+SOCKET CcxxAcceptOne(SOCKET s, sockaddr* address, int* length) {
+    CcxAcceptCall call = CcxxAccept;
+    return call ? call(s, address, length) : accept(s, address, length);
+}
+
+int CcxxRecvSome(SOCKET s, char* buffer, int length) {
+    CcxRecvCall call = CcxxRecv;
+    return call ? call(s, buffer, length, 0) : recv(s, buffer, length, 0);
+}
 
 // The work area a thread hands to the callback: zeroed at its start, the owner's data last.
 struct CcxWork {
@@ -197,7 +210,7 @@ void CcxxAcceptAll(CcxServer* server, CcxWork* work) {
     for (;;) {
         sockaddr_in peer{};
         int size = sizeof(peer);
-        SOCKET s = accept(server->listenSocket, reinterpret_cast<sockaddr*>(&peer), &size);
+        SOCKET s = CcxxAcceptOne(server->listenSocket, reinterpret_cast<sockaddr*>(&peer), &size);
         if (s == INVALID_SOCKET) {
             // A client that gave up, a spurious wake or a shortage of handles affects that one
             // connection only: the listener goes on, and says why when it was not the end.
@@ -290,7 +303,7 @@ int CcxxReceive(CcxClient* client, CcxWork* work) {
     char buffer[4096];
     std::string got;
     for (;;) {
-        int n = recv(client->socket, buffer, sizeof(buffer), 0);
+        int n = CcxxRecvSome(client->socket, buffer, sizeof(buffer));
         if (n > 0) {
             got.append(buffer, static_cast<size_t>(n));
             if (got.size() >= CCX_RECV_SIZE) break;
@@ -426,6 +439,11 @@ DWORD WINAPI CcxxClientThread(void* parameter) {
 
 } // namespace
 
+void ccxSetSocketCalls(CcxAcceptCall accept, CcxRecvCall recv) {
+    CcxxAccept = accept;
+    CcxxRecv = recv;
+}
+
 void ccxSetClock(CcxClock clock) {
     CcxxClock = clock;
 }
@@ -525,9 +543,13 @@ int ccxSend(CcxClient* client, const char* bytes, size_t length) {
         }
     }
     if (done < length) {
-        CcxSendBuffer rest;
-        rest.data.assign(bytes + done, length - done);
-        client->sendQueue.push_back(std::move(rest));
+        try {
+            CcxSendBuffer rest;
+            rest.data.assign(bytes + done, length - done);
+            client->sendQueue.push_back(std::move(rest));
+        } catch (const std::bad_alloc&) {
+            return CCX_NO_STORAGE; // what was not sent is lost: the owner closes the client
+        }
     }
     return 0;
 }

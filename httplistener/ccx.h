@@ -130,6 +130,8 @@ void ccxStopListening(CcxServer* server);
 void ccxEnd(CcxServer* server);
 // Waits up to ms for the listener thread to end after ccxEnd; true when it did.
 bool ccxWaitEnded(CcxServer* server, DWORD ms);
+// Sends the bytes, queueing what the socket does not take now behind what waits already: 0, or
+// CCX_NO_STORAGE when that part cannot be kept (the client is then best closed).
 int ccxSend(CcxClient* client, const char* bytes, size_t length);
 int ccxFlush(CcxClient* client);
 // Asks the client's own thread for a data event (CCX_DATA), so that the owner goes on with
@@ -139,6 +141,11 @@ void ccxKick(CcxClient* client);
 int ccxCloseClient(CcxClient* client, void* work);
 // Formats the message text of a code; text holds at least 128 characters.
 void ccxErrorText(int code, const CcxServer* server, char* text, size_t size);
+// The socket calls with which the server accepts and receives (null: the system's); tests put
+// failing ones in place.
+using CcxAcceptCall = SOCKET(WSAAPI*)(SOCKET s, sockaddr* address, int* length);
+using CcxRecvCall = int(WSAAPI*)(SOCKET s, char* buffer, int length, int flags);
+void ccxSetSocketCalls(CcxAcceptCall accept, CcxRecvCall recv);
 // The clock of the idle checks (null: the system's).
 void ccxSetClock(CcxClock clock);
 uint64_t ccxNow();

@@ -17,6 +17,7 @@
 #include "listarea.h"
 #include "listcols.h"
 #include "listctl.h"
+#include "listpaint.h"
 #include "location.h"
 #include "pcfdlg.h"
 #include "pcfrec.h"
@@ -137,6 +138,44 @@ void HttpObjectLink(std::string* out, int linkType, const std::string& qm, const
         HttpWriteLink(out, page, qm, name, nullptr, text, HttpxIsQueueLink(linkType));
 }
 
+namespace {
+
+// A colour as a page writes it: red, green, blue.
+std::string HttpxColour(COLORREF c) {
+    char hex[8];
+    snprintf(hex, sizeof(hex), "%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+    return hex;
+}
+
+// The start of a list cell with the colours and flashing a filter gave the cell, or else its
+// row; *closing the end tags that follow the cell's text.
+std::string HttpxCellStart(const ListEntry* entry, const ListFieldView& view, int16_t fieldType,
+                           std::string* closing) {
+    COLORREF cellText = 0, cellBack = 0;
+    bool own = PCFFieldHasCellColours(fieldType) && view.field;
+    if (own) PCFFieldCellColours(view, &cellText, &cellBack);
+    std::string out = "<td>";
+    if (own && (view.state & LF_BACK_COLOUR))
+        out = "<td bgcolor='#" + HttpxColour(cellBack) + "'>";
+    else if (entry->flags & LE_BACK_COLOUR)
+        out = "<td bgcolor='#" + HttpxColour(entry->backColour) + "'>";
+    closing->clear();
+    if (own && (view.state & LF_TEXT_COLOUR)) {
+        out += "<font color=\"#" + HttpxColour(cellText) + "\">";
+        *closing = "</font>";
+    } else if (entry->flags & LE_TEXT_COLOUR) {
+        out += "<font color=\"#" + HttpxColour(entry->textColour) + "\">";
+        *closing = "</font>";
+    }
+    if ((own && (view.state & LF_FLASH)) || (entry->flags & LE_FLASH)) {
+        out += "<blink>";
+        *closing = "</blink>" + *closing;
+    }
+    return out;
+}
+
+} // namespace
+
 std::string HttpWriteList(DialogWords* dialog, const HttpContentContext& context) {
     HWND list = dialog ? dialog->listWindow : nullptr;
     LRESULT count = list ? SendMessageA(list, LB_GETCOUNT, 0, 0) : 0;
@@ -180,8 +219,8 @@ std::string HttpWriteList(DialogWords* dialog, const HttpContentContext& context
             text.clear();
             if (PCFEntryField(area, entry, c, &view) && (view.state & LF_PRESENT))
                 ExportCellText(dialog, a, view, &text);
-            std::string shownText = HttpxTrimmed(text.c_str(), text.size());
-            out += "<td>";
+            std::string shownText = HttpxTrimmed(text.c_str(), text.size()), closing;
+            out += HttpxCellStart(entry, view, a->fieldType, &closing);
             if (shownText.empty()) {
                 // nothing to link
             } else if (a->parameterId == HTTP_PARM_POSITION) {
@@ -201,7 +240,7 @@ std::string HttpWriteList(DialogWords* dialog, const HttpContentContext& context
             } else {
                 HttpObjectLink(&out, a->recentList, qm, shownText, shownText);
             }
-            out += "</td>";
+            out += closing + "</td>";
         }
         out += "</tr>";
     }

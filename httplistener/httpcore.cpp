@@ -92,8 +92,9 @@ const HttpHeaderRow HttpHeaderRows[] = {
 constexpr size_t HTTP_HEADER_ROWS = sizeof(HttpHeaderRows) / sizeof(HttpHeaderRows[0]) - 1;
 static_assert(HTTP_HEADER_ROWS == 24, "the header table has 24 rows and an empty one");
 
-// The escapes that are decoded: the characters a path or query may carry encoded.
-const char HttpxEscapable[] = " \"#%&/:;<=>?@[\\]^`{|}~";
+// The escapes that are decoded: the characters a path or query may carry encoded. The single
+// quote is among them because browsers send it so in a query (a filter's text constants).
+const char HttpxEscapable[] = " \"#%&'/:;<=>?@[\\]^`{|}~";
 
 int HttpxHex(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -298,6 +299,45 @@ std::string HttpEchoHeaders(const HttpRequest& request, uint32_t clientId) {
 
 bool HttpDialogIdle(uint64_t now, uint64_t lastUse) {
     return now > lastUse && now - lastUse > HTTP_DIALOG_IDLE_SECONDS;
+}
+
+bool HttpDialogShares(const HttpDialogSeen& dialog, const HttpDialogSeen& asked) {
+    return dialog.kind == asked.kind && dialog.location == asked.location &&
+           dialog.key == asked.key && dialog.state == asked.state;
+}
+
+HttpDialogChoice HttpChooseDialog(const std::vector<HttpDialogSeen>& seen,
+                                  const HttpDialogSeen& asked, size_t* shared) {
+    for (size_t i = 0; i < seen.size(); i++)
+        if (!seen[i].opening && HttpDialogShares(seen[i], asked)) {
+            *shared = i;
+            return HTTP_DIALOG_SHARE;
+        }
+    for (const HttpDialogSeen& d : seen)
+        if (d.opening && HttpDialogShares(d, asked)) return HTTP_DIALOG_OPEN;
+    // Those being opened count: requests that come at once cannot pass the limits together.
+    // Several being opened for one ask become one dialog, and count once.
+    int ofKind = 0, inAll = 0;
+    for (size_t i = 0; i < seen.size(); i++) {
+        bool again = false;
+        for (size_t j = 0; j < i && seen[i].opening && !again; j++)
+            again = HttpDialogShares(seen[j], seen[i]);
+        if (again) continue;
+        inAll++;
+        if (seen[i].kind == asked.kind && seen[i].location == asked.location) ofKind++;
+    }
+    bool kindFull = ofKind >= HTTP_DIALOGS_PER_KIND;
+    if (!kindFull && inAll < HTTP_DIALOGS_IN_ALL) return HTTP_DIALOG_OPEN;
+    // Full: a dialog no one waits on makes room, rather than the request being refused while
+    // dialogs stand unused until their idle close.
+    for (size_t i = 0; i < seen.size(); i++) {
+        const HttpDialogSeen& d = seen[i];
+        if (d.opening || d.busy) continue;
+        if (kindFull && (d.kind != asked.kind || d.location != asked.location)) continue;
+        *shared = i;
+        return HTTP_DIALOG_REPLACE;
+    }
+    return HTTP_DIALOG_TOO_MANY;
 }
 
 const char* HttpReason(int status) {

@@ -143,6 +143,33 @@ bool HttpMatchPattern(const std::string& pattern, const std::string& name);
 constexpr uint64_t HTTP_DIALOG_IDLE_SECONDS = 180;
 bool HttpDialogIdle(uint64_t now, uint64_t lastUse);
 
+// A web dialog, open or asked for, as the choice of one for a request sees it.
+struct HttpDialogSeen {
+    const void* kind = nullptr;     // its template
+    const void* location = nullptr; // its queue manager
+    std::string key;                // the object part of the URI
+    std::string state;              // what its query asked (HttpQueryState)
+    bool opening = false;           // asked for, not open yet
+    bool busy = false;              // open, and a browser waits on it
+};
+enum HttpDialogChoice {
+    HTTP_DIALOG_SHARE,    // the open one at *shared serves the request
+    HTTP_DIALOG_OPEN,     // a new one is opened (or the one being opened is shared then)
+    HTTP_DIALOG_TOO_MANY, // none may be opened: 503
+    HTTP_DIALOG_REPLACE,  // the open one at *shared, on which no one waits, gives way to a new one
+};
+constexpr int HTTP_DIALOGS_PER_KIND = 8; // of one template and queue manager
+constexpr int HTTP_DIALOGS_IN_ALL = 64;
+// Whether a dialog shows what a request asks: its kind, queue manager, object and query.
+bool HttpDialogShares(const HttpDialogSeen& dialog, const HttpDialogSeen& asked);
+// The dialog a request may use, in four steps: an open one that shares; else one being opened
+// that shares (its opening serves both); else, when its kind and queue manager have 8 or all
+// have 64, open or being opened, the oldest open one on which no browser waits gives way to a
+// new one (of its kind when the kind is full), and none is possible when every one is waited
+// on; else a new one.
+HttpDialogChoice HttpChooseDialog(const std::vector<HttpDialogSeen>& seen,
+                                  const HttpDialogSeen& asked, size_t* shared);
+
 // The user and password of a "Basic" authorization value; false when it is not one.
 bool HttpParseBasic(const std::string& value, std::string* user, std::string* password);
 

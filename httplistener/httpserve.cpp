@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,7 @@
 #include "cstree.h"
 #include "httpcontent.h"
 #include "httpcore.h"
+#include "httpsend.h"
 #include "location.h"
 #include "pcftab.h"
 #include "prf.h"
@@ -87,9 +89,7 @@ struct HttpWebClient {
 std::recursive_mutex HttpClientMutex; // recursive: a dialog freed while it is held calls back
 std::map<uint32_t, HttpWebClient> HttpWebClients;
 std::vector<HttpWebDialog> HttpWebDialogs;
-constexpr int HTTP_DIALOGS_PER_KIND = 8;
 constexpr int32_t HTTP_PARM_POSITION = 10033; // a message's position, a console entry's id
-constexpr int HTTP_DIALOGS_IN_ALL = 64;
 uint64_t (*HttpIdleClock)() = [] { return static_cast<uint64_t>(GetTickCount64() / 1000); };
 
 std::shared_ptr<const HttpSettings> HttpxSettings() {
@@ -100,6 +100,41 @@ std::shared_ptr<const HttpSettings> HttpxSettings() {
 void HttpxSetMessage(const char* text) {
     std::lock_guard<std::mutex> hold(HttpTextMutex);
     snprintf(HttpMessageText, sizeof(HttpMessageText), "%s", text);
+}
+
+// The debug window's HTTP trace: lines of clients, requests and answers while the window is
+// open and its HTTP switch is on. Requests are numbered across clients (atomic).
+std::atomic<uint32_t> HttpRequestNumber{0};
+
+bool HttpxTracing() {
+    return DebugWindow && DebugHttp;
+}
+
+void HttpxTraceClient(uint32_t id, const char* what) {
+    if (!HttpxTracing()) return;
+    char line[64];
+    snprintf(line, sizeof(line), "HTTP Client  : %8X %s", id, what);
+    DebugAddLine(line);
+}
+
+void HttpxTraceRequest(uint32_t id, const std::string& uri) {
+    uint32_t number = ++HttpRequestNumber;
+    if (!HttpxTracing()) return;
+    char head[64];
+    snprintf(head, sizeof(head), "HTTP Request : Client %8X Req %8X ", id, number);
+    DebugAddLine((head + uri).c_str());
+}
+
+// An answer page for a client, with the parts of the admin URI its request names.
+void HttpxTraceRespond(uint32_t id, const HttpAdminPath& path) {
+    if (!HttpxTracing()) return;
+    char head[32];
+    snprintf(head, sizeof(head), "HTTP Respond : %8X ", id);
+    std::string line = head;
+    if (path.hasQm && !path.qm.empty()) line += "Qm(" + path.qm + ") ";
+    if (!path.type.empty()) line += "Type(" + path.type + ") ";
+    if (path.hasObject) line += "Obj(" + path.object + ") ";
+    DebugAddLine(line.c_str());
 }
 
 void HttpxPostStatus() {
@@ -116,11 +151,21 @@ struct HttpAnswer {
     std::string extra;
 };
 
-void HttpxSend(CcxClient* client, const HttpAnswer& answer) {
+// The bytes of an answer: its head and body in one buffer.
+std::string HttpxBytes(const HttpAnswer& answer) {
     std::string out = HttpWriteHead(answer.status, answer.type, answer.noCache, answer.body.size(),
                                     answer.extra);
     out += answer.body;
-    ccxSend(client, out.data(), out.size());
+    return out;
+}
+
+// Sends the answer build makes (one of status -1 waits and sends nothing); one whose storage
+// runs out is answered by the fixed head of a 500 (HttpSendAnswer).
+void HttpxSendBuilt(CcxClient* client, const std::function<HttpAnswer()>& build) {
+    HttpSendAnswer(client, [&] {
+        HttpAnswer answer = build();
+        return answer.status < 0 ? std::string() : HttpxBytes(answer);
+    });
 }
 
 // The canonical form of a path, or "" when the system cannot make one.
@@ -349,6 +394,19 @@ int HttpxChoosePage(HttpPage* page, const std::string& name, HttpAnswer* answer)
     return 406;
 }
 
+// A kind the web pages do not offer, named by its kind name (its script keyword in lower
+// case): it is there, but not for browsers.
+bool HttpxKindNotOffered(Location* location, const std::string& type) {
+    uint32_t mask[2];
+    PCFLocationMask(location, mask);
+    for (DialogTemplate** table : {TemplateTableA, TemplateTableB})
+        for (DialogTemplate** t = table; *t; ++t)
+            if ((*t)->keyword && _stricmp((*t)->keyword, type.c_str()) == 0 &&
+                PCFRowApplies((*t)->validMask, (*t)->excludedMask, mask[0], mask[1]))
+                return true;
+    return false;
+}
+
 // Whether a template may be served to the web: its default action only asks.
 bool HttpxInquiryOnly(const DialogTemplate* templ) {
     const DialogAction* action = templ->actions;
@@ -372,6 +430,7 @@ HttpAnswer HttpxAdminRequest(const HttpSettings& settings, const HttpRequest& re
     if (request.uri != "/jx/admin" && request.uri != "/jx/admin/" && page.path.type.empty())
         return HttpxErrorAnswer(settings, 404, true);
     if (page.path.type.empty()) {
+        HttpxTraceRespond(clientId, page.path);
         int status = HttpxChoosePage(&page, "jxadminindex", &answer);
         if (!status) answer.extra = HttpEchoHeaders(request, clientId);
         return status ? HttpxErrorAnswer(settings, status, true) : answer;
@@ -385,6 +444,9 @@ HttpAnswer HttpxAdminRequest(const HttpSettings& settings, const HttpRequest& re
     }
     DialogTemplate* templ = PCFFindDefByName(page.location, TemplateTableA, page.path.type.c_str());
     if (!templ) templ = PCFFindDefByName(page.location, TemplateTableB, page.path.type.c_str());
+    // One that would act (stop or reset a channel ...) is refused, not merely unknown.
+    if (!templ && HttpxKindNotOffered(page.location, page.path.type))
+        return HttpxErrorAnswer(settings, 403, true);
     if (!templ || (!page.location && !(templ->flags & 0x200)))
         return HttpxErrorAnswer(settings, 400, true);
     if (!HttpxInquiryOnly(templ)) return HttpxErrorAnswer(settings, 403, true);
@@ -427,17 +489,48 @@ HttpAnswer HttpxDispatch(const HttpSettings& settings, const HttpRequest& reques
 
 // Sends the answer of a waiting client and lets its thread go on with what it sent since.
 // HttpClientMutex held.
-void HttpxAnswerWaiting(HttpWebClient* web, const HttpAnswer& answer) {
-    HttpxSend(web->client, answer);
+void HttpxAnswerWaiting(HttpWebClient* web, const std::function<HttpAnswer()>& build) {
+    HttpxSendBuilt(web->client, build);
     web->waiting = false;
     web->dialog = nullptr;
     ccxKick(web->client);
 }
 
-// Whether a web dialog shows what the client asks: its kind, queue manager, object and query.
-bool HttpxShares(const HttpWebDialog& d, const HttpWebClient& web) {
-    return d.templ == web.templ && d.location == web.location && d.key == web.path.object &&
-           d.state == web.state;
+// What a client asks of a dialog.
+HttpDialogSeen HttpxAsked(const HttpWebClient& web) {
+    return {web.templ, web.location, web.path.object, web.state, true};
+}
+
+// The web dialogs open (in their order), then those the other waiting clients asked for and
+// the main window has yet to open. HttpClientMutex held.
+std::vector<HttpDialogSeen> HttpxDialogsSeen(const HttpWebClient* except) {
+    std::vector<HttpDialogSeen> seen;
+    seen.reserve(HttpWebDialogs.size());
+    for (const HttpWebDialog& d : HttpWebDialogs) {
+        bool busy = false;
+        for (const auto& [id, other] : HttpWebClients) busy |= other.waiting && other.dialog == d.dialog;
+        seen.push_back({d.templ, d.location, d.key, d.state, false, busy});
+    }
+    for (const auto& [id, other] : HttpWebClients)
+        if (&other != except && other.waiting && !other.dialog && other.templ)
+            seen.push_back(HttpxAsked(other));
+    return seen;
+}
+
+// The choice of a dialog for a client (HttpChooseDialog); *shared the open one it may use.
+// HttpClientMutex held.
+HttpDialogChoice HttpxChooseDialog(const HttpWebClient& web, HttpWebDialog** shared) {
+    size_t at = 0;
+    HttpDialogChoice choice = HttpChooseDialog(HttpxDialogsSeen(&web), HttpxAsked(web), &at);
+    *shared = choice == HTTP_DIALOG_SHARE ? &HttpWebDialogs[at] : nullptr;
+    if (choice == HTTP_DIALOG_REPLACE) {
+        // It leaves the web dialogs now, so that nothing joins it; its window closes before
+        // the main window opens the new one (both messages are the GUI thread's, in order).
+        PostMessageA(HttpWebDialogs[at].dialog->window, WM_CLOSE, 1, 0);
+        HttpWebDialogs.erase(HttpWebDialogs.begin() + static_cast<long>(at));
+        choice = HTTP_DIALOG_OPEN;
+    }
+    return choice;
 }
 
 // A waiting client takes a web dialog: it refreshes for it, unless another client already waits
@@ -453,25 +546,17 @@ void HttpxJoinDialog(HttpWebClient* web, HttpWebDialog* d) {
     if (!pending) PostMessageA(d->dialog->window, WM_COMMAND, 1, 0);
 }
 
-int HttpxDialogsOf(DialogTemplate* templ, Location* location) {
-    int n = 0;
-    for (const HttpWebDialog& d : HttpWebDialogs)
-        if (d.templ == templ && d.location == location) n++;
-    return n;
-}
-
 // A request that waits for a dialog: a web dialog of its kind and queue manager refreshes for
 // it, or the main window opens one. HttpClientMutex held.
 HttpAnswer HttpxWaitForDialog(const HttpSettings& settings, HttpWebClient* web) {
-    for (HttpWebDialog& d : HttpWebDialogs) {
-        if (!HttpxShares(d, *web)) continue;
+    HttpWebDialog* shared = nullptr;
+    HttpDialogChoice choice = HttpxChooseDialog(*web, &shared);
+    if (shared) {
         web->waiting = true;
-        HttpxJoinDialog(web, &d);
+        HttpxJoinDialog(web, shared);
         return HttpAnswer{-1, nullptr, "", true, ""};
     }
-    if (HttpxDialogsOf(web->templ, web->location) >= HTTP_DIALOGS_PER_KIND ||
-        static_cast<int>(HttpWebDialogs.size()) >= HTTP_DIALOGS_IN_ALL || !MainWindow)
-        return HttpxErrorAnswer(settings, 503, true);
+    if (choice == HTTP_DIALOG_TOO_MANY || !MainWindow) return HttpxErrorAnswer(settings, 503, true);
     web->waiting = true;
     PostMessageA(MainWindow, UM_HTTP_NEW_DIALOG, 0, static_cast<LPARAM>(web->client->id));
     return HttpAnswer{-1, nullptr, "", true, ""};
@@ -525,20 +610,26 @@ void HttpxServeClient(CcxClient* client) {
         if (rc == HTTP_MORE) return;
         if (rc) {
             // A head or body beyond the limits: answered, and the connection ends.
-            HttpxSend(client, HttpxErrorAnswer(*settings, rc, false));
+            HttpxSendBuilt(client, [&] { return HttpxErrorAnswer(*settings, rc, false); });
             client->received.clear();
             client->flags |= CCX_CLOSE_AFTER;
             return;
         }
         client->received.erase(0, used);
+        HttpxTraceRequest(client->id, request.uri);
         web->templ = nullptr;
-        HttpAnswer answer = HttpxDispatch(*settings, request, web);
-        if (answer.status < 0) answer = HttpxWaitForDialog(*settings, web);
-        if (answer.status < 0) {
+        bool waits = false;
+        HttpxSendBuilt(client, [&] {
+            HttpAnswer answer = HttpxDispatch(*settings, request, web);
+            if (answer.status < 0) answer = HttpxWaitForDialog(*settings, web);
+            waits = answer.status < 0;
+            return answer;
+        });
+        if (waits) {
             HttpxLimitQueue(client);
             return;
         }
-        HttpxSend(client, answer);
+        if (client->flags & CCX_CLOSE_AFTER) return; // an answer that could not go out
     }
 }
 
@@ -547,11 +638,13 @@ int HttpClientCallback(void*, CcxServer*, CcxClient* client, int event) {
     case CCX_ACCEPTED: {
         std::lock_guard<std::recursive_mutex> hold(HttpClientMutex);
         HttpWebClients[client->id].client = client;
+        HttpxTraceClient(client->id, "started");
         break;
     }
     case CCX_CLOSING: {
         std::lock_guard<std::recursive_mutex> hold(HttpClientMutex);
         HttpWebClients.erase(client->id);
+        HttpxTraceClient(client->id, "ended");
         break;
     }
     case CCX_DATA:
@@ -621,6 +714,7 @@ std::string HttpxDialogXml(DialogWords* dialog) {
 // The page of a web dialog for its waiting client, or the errors page with the text.
 HttpAnswer HttpxDialogAnswer(const HttpSettings& settings, HttpWebClient* web, DialogWords* dialog,
                              const char* errorText) {
+    HttpxTraceRespond(web->client->id, web->path);
     HttpPage page;
     page.settings = &settings;
     page.request = &web->request;
@@ -666,7 +760,7 @@ void HttpxAnswerDialog(DialogWords* dialog, const char* errorText) {
     // that came after it waits for the next).
     for (auto& [id, web] : HttpWebClients)
         if (web.waiting && web.dialog == dialog && (errorText || web.waitsFor <= known->completed))
-            HttpxAnswerWaiting(&web, HttpxDialogAnswer(*settings, &web, dialog, errorText));
+            HttpxAnswerWaiting(&web, [&] { return HttpxDialogAnswer(*settings, &web, dialog, errorText); });
 }
 
 // Whether a filter from a browser may be used: it compiles for the dialog's kind without the
@@ -765,9 +859,15 @@ void HttpxWebRefreshed(DialogWords* dialog) {
         HttpxAnswerDialog(dialog, nullptr);
 }
 
+bool HttpxLoopback(const std::string& address) {
+    return address.compare(0, 4, "127.") == 0 || address == "localhost";
+}
+
+} // namespace
+
 // A web dialog that goes: its waiting clients are answered 503. Only HttpClientMutex is
 // taken; their further requests are read by their own threads.
-void HttpxWebClosed(DialogWords* dialog) {
+void HttpDialogClosed(DialogWords* dialog) {
     std::shared_ptr<const HttpSettings> settings = HttpxSettings();
     std::lock_guard<std::recursive_mutex> clients(HttpClientMutex);
     for (size_t i = 0; i < HttpWebDialogs.size(); i++)
@@ -777,14 +877,8 @@ void HttpxWebClosed(DialogWords* dialog) {
         }
     for (auto& [id, web] : HttpWebClients)
         if (web.waiting && web.dialog == dialog && settings)
-            HttpxAnswerWaiting(&web, HttpxErrorAnswer(*settings, 503, true));
+            HttpxAnswerWaiting(&web, [&] { return HttpxErrorAnswer(*settings, 503, true); });
 }
-
-bool HttpxLoopback(const std::string& address) {
-    return address.compare(0, 4, "127.") == 0 || address == "localhost";
-}
-
-} // namespace
 
 void HttpSetStatusWindow(HWND window) {
     HttpStatusWindow = window;
@@ -885,11 +979,16 @@ void HttpCreateDialog(void* id) {
     if (found == HttpWebClients.end() || !found->second.waiting || found->second.dialog) return;
     HttpWebClient* web = &found->second;
     // Another request may have opened one meanwhile.
-    for (HttpWebDialog& d : HttpWebDialogs)
-        if (HttpxShares(d, *web)) {
-            HttpxJoinDialog(web, &d);
-            return;
-        }
+    HttpWebDialog* shared = nullptr;
+    HttpDialogChoice choice = HttpxChooseDialog(*web, &shared);
+    if (shared) {
+        HttpxJoinDialog(web, shared);
+        return;
+    }
+    if (choice == HTTP_DIALOG_TOO_MANY) {
+        HttpxAnswerWaiting(web, [&] { return HttpxErrorAnswer(*settings, 503, true); });
+        return;
+    }
     DialogWords image;
     memset(&image, 0, sizeof(image));
     image.templ = web->templ;
@@ -898,10 +997,10 @@ void HttpCreateDialog(void* id) {
     image.state = DS_TITLE_AUTO; // column titles as the lists show them by default
     PCFWebStatusHandler = HttpxWebStatus;
     PCFWebRefreshedHandler = HttpxWebRefreshed;
-    PCFWebClosedHandler = HttpxWebClosed;
+    PCFWebClosedHandler = HttpDialogClosed;
     DialogWords* dialog = PCFCommandDialog(nullptr, MainWindow, &image, nullptr);
     if (!dialog || dialog == &image || !dialog->window) {
-        HttpxAnswerWaiting(web, HttpxErrorAnswer(*settings, 503, true));
+        HttpxAnswerWaiting(web, [&] { return HttpxErrorAnswer(*settings, 503, true); });
         return;
     }
     // The object part of the URI is the dialog's key, put in as if typed.
@@ -913,7 +1012,7 @@ void HttpCreateDialog(void* id) {
     }
     std::string refused;
     if (!HttpxApplyQuery(dialog, web->query, &refused)) {
-        HttpxAnswerWaiting(web, HttpxDialogAnswer(*settings, web, nullptr, refused.c_str()));
+        HttpxAnswerWaiting(web, [&] { return HttpxDialogAnswer(*settings, web, nullptr, refused.c_str()); });
         PostMessageA(dialog->window, WM_CLOSE, 1, 0);
         return;
     }

@@ -118,7 +118,7 @@ DDFieldDef TimePage[] = {
 };
 DDFieldDef HttpPage[] = {
     CHECKLIST(350),
-    FIELD(351, "Root Path", 40),
+    FIELD(351, "Root Path", 64), // a path under the user's profile, read whole
     FIELD(354, "TCP/IP Port", 6),
     FIELD(352, "Incl. Filetype", 40),
     FIELD(353, "Excl. Filetype", 40),
@@ -130,7 +130,8 @@ DDFieldDef HttpPage[] = {
     {EDIT | DDF_ENDGROUP, 358, "", 6, nullptr, ES_READONLY | ES_AUTOHSCROLL, 0, 0, 0, 0},
     ROW(Label, 0, "Peak Clients"),
     {EDIT | DDF_ENDGROUP, 359, "", 6, nullptr, ES_READONLY | ES_AUTOHSCROLL, 0, 0, 0, 0},
-    {EDIT | DDF_NEWLINE, 355, "", 40, nullptr, ES_READONLY | ES_AUTOHSCROLL, 0, 0, 0, 0},
+    // The status holds the listener's longest reasons ("TCP/IP function '...' failed RC(...)").
+    {EDIT | DDF_NEWLINE, 355, "", 64, nullptr, ES_READONLY | ES_AUTOHSCROLL, 0, 0, 0, 0},
     ROW(BUTTON | DDF_NEWLINE | DDF_NOGROW, 356, "Start"),
     ROW(BUTTON | DDF_NOGROW, 357, "Stop"),
     ROW(BUTTON | DDF_NOGROW, 360, "Close"),

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 #include <winsock2.h>
 #include <windows.h>
+#include <iphlpapi.h>
 
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "ccx.h"
+#include "httpsend.h"
 #include "loopback.h"
 
 namespace {
@@ -44,13 +47,42 @@ std::string ReadAll(SOCKET s, size_t n = SIZE_MAX) {
 struct Owner {
     std::atomic<int> events[10] = {};
     std::atomic<bool> echo{true};
+    std::atomic<bool> answers{false}; // answers each request by its word (AnswerByWord)
+    std::atomic<bool> closeAfter{false}; // asks for the close of a client that sent data
+    std::atomic<int> lowestCount{1 << 30}; // the fewest current clients a close left
     std::string bigAnswer;
 };
 Owner* TheOwner = nullptr;
 
-int OwnerCallback(void*, CcxServer*, CcxClient* client, int event) {
+int RefusingSender(CcxClient*, const char*, size_t) {
+    return CCX_NO_STORAGE;
+}
+
+// An answer as the web listener sends one, whose building or sending the request's word makes
+// fail: "nostorage" runs out of storage while building, "nowhere" too and its fixed head cannot
+// be sent either, "lost" is built but cannot be sent; anything else is answered "ok".
+void AnswerByWord(CcxClient* client) {
+    std::string word = client->received;
+    client->received.clear();
+    auto outOfStorage = []() -> std::string { throw std::bad_alloc(); };
+    auto ok = [] { return std::string("HTTP/1.1 200 OK\r\nContent-Length:2\r\n\r\nok"); };
+    if (word == "nostorage") HttpSendAnswer(client, outOfStorage);
+    else if (word == "nowhere") HttpSendAnswer(client, outOfStorage, RefusingSender);
+    else if (word == "lost") HttpSendAnswer(client, ok, RefusingSender);
+    else HttpSendAnswer(client, ok);
+}
+
+int OwnerCallback(void*, CcxServer* server, CcxClient* client, int event) {
     TheOwner->events[event]++;
-    if (event == CCX_DATA && TheOwner->echo) {
+    if (event == CCX_CLOSING) {
+        int now = server->currentClients;
+        for (int low = TheOwner->lowestCount; now < low;)
+            if (TheOwner->lowestCount.compare_exchange_weak(low, now)) break;
+    }
+    if (event == CCX_DATA && TheOwner->closeAfter) client->flags |= CCX_CLOSE_AFTER;
+    if (event == CCX_DATA && TheOwner->answers) {
+        AnswerByWord(client);
+    } else if (event == CCX_DATA && TheOwner->echo) {
         std::string got = client->received;
         client->received.clear();
         if (!TheOwner->bigAnswer.empty()) {
@@ -61,6 +93,43 @@ int OwnerCallback(void*, CcxServer*, CcxClient* client, int event) {
         }
     }
     return 0;
+}
+
+// The errors the next accepts fail with, in order; the calls after them are the system's.
+std::mutex AcceptFaultMutex;
+std::vector<int> AcceptFaults;
+
+SOCKET WSAAPI FailingAccept(SOCKET s, sockaddr* address, int* length) {
+    {
+        std::lock_guard<std::mutex> hold(AcceptFaultMutex);
+        if (!AcceptFaults.empty()) {
+            int error = AcceptFaults.front();
+            AcceptFaults.erase(AcceptFaults.begin());
+            WSASetLastError(error);
+            return INVALID_SOCKET;
+        }
+    }
+    return accept(s, address, length);
+}
+
+size_t AcceptFaultsLeft() {
+    std::lock_guard<std::mutex> hold(AcceptFaultMutex);
+    return AcceptFaults.size();
+}
+
+// Receives that would block although the socket said it had data (a stale notice): each looks
+// at the data, so that the socket says so again, and reads nothing.
+std::atomic<int> StaleReceives{0};
+
+int WSAAPI StaleFirstRecv(SOCKET s, char* buffer, int length, int flags) {
+    if (StaleReceives > 0) {
+        StaleReceives--;
+        char peek;
+        recv(s, &peek, 1, MSG_PEEK);
+        WSASetLastError(WSAEWOULDBLOCK);
+        return SOCKET_ERROR;
+    }
+    return recv(s, buffer, length, flags);
 }
 
 std::atomic<uint64_t> FakeNow{1000000};
@@ -85,12 +154,20 @@ class Ccx : public ::testing::Test {
         ccxEnd(&server_);
         EXPECT_TRUE(ccxWaitEnded(&server_, 20000));
         ccxSetClock(nullptr);
+        ccxSetSocketCalls(nullptr, nullptr);
         TheOwner = nullptr;
     }
     SOCKET Open() {
         SOCKET s = LoopbackConnect(server_.port);
         if (s != INVALID_SOCKET) sockets_.push_back(s);
         return s;
+    }
+    // A new client sends the text and reads as much back: what it got.
+    std::string OpenAndSend(const std::string& text) {
+        SOCKET s = Open();
+        if (s == INVALID_SOCKET) return "(no connection)";
+        send(s, text.data(), static_cast<int>(text.size()), 0);
+        return ReadAll(s, text.size());
     }
     Owner owner_;
     CcxServer server_;
@@ -144,6 +221,21 @@ TEST_F(Ccx, TheSixtyFirstClientStartsASecondThread) {
     for (SOCKET s : {sockets_.front(), sockets_.back()}) {
         send(s, "ping", 4, 0);
         EXPECT_EQ(ReadAll(s, 4), "ping");
+    }
+}
+
+// A thread waits on at most 63 clients and its own event, the most one wait takes, whatever
+// the setting asks.
+TEST_F(Ccx, AThreadTakesAtMost63Clients) {
+    server_.perThread = 100;
+    Listen();
+    EXPECT_EQ(server_.perThread, 63);
+    for (int i = 0; i < 64; i++) ASSERT_NE(Open(), INVALID_SOCKET) << i;
+    EXPECT_TRUE(WaitFor([&] { return server_.currentClients == 64; }));
+    EXPECT_TRUE(WaitFor([&] { return owner_.events[CCX_THREAD_START] == 2; })) << "the 64th has its own";
+    for (size_t i : {size_t(0), size_t(62), size_t(63)}) {
+        send(sockets_[i], "ping", 4, 0);
+        EXPECT_EQ(ReadAll(sockets_[i], 4), "ping") << i;
     }
 }
 
@@ -230,6 +322,70 @@ TEST_F(Ccx, StopKeepsClientsAndListeningAgainMovesToANewPort) {
     EXPECT_NE(Open(), INVALID_SOCKET);
 }
 
+// This machine's first IPv4 address that is not a loopback one ("" when it has none).
+std::string AddressBeyondLoopback() {
+    ULONG size = 0;
+    GetAdaptersInfo(nullptr, &size);
+    std::vector<char> buffer(size ? size : 1);
+    auto* info = reinterpret_cast<IP_ADAPTER_INFO*>(buffer.data());
+    if (!size || GetAdaptersInfo(info, &size) != NO_ERROR) return "";
+    for (; info; info = info->Next)
+        for (IP_ADDR_STRING* a = &info->IpAddressList; a; a = a->Next) {
+            std::string address = a->IpAddress.String;
+            if (!address.empty() && address != "0.0.0.0" && address.compare(0, 4, "127.") != 0)
+                return address;
+        }
+    return "";
+}
+
+SOCKET ConnectTo(const std::string& address, uint16_t port) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    at.sin_addr.s_addr = inet_addr(address.c_str());
+    if (connect(s, reinterpret_cast<sockaddr*>(&at), sizeof(at))) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
+// Unless told another address, the server is reached from this machine only.
+TEST_F(Ccx, ListensOnLoopbackUnlessAnotherAddressIsNamed) {
+    std::string beyond = AddressBeyondLoopback();
+    if (beyond.empty()) GTEST_SKIP() << "this machine has no address beyond loopback";
+    Listen();
+    SOCKET outside = ConnectTo(beyond, server_.port);
+    EXPECT_EQ(outside, INVALID_SOCKET) << "reached on " << beyond;
+    if (outside != INVALID_SOCKET) closesocket(outside);
+    EXPECT_NE(Open(), INVALID_SOCKET);
+    ccxStopListening(&server_);
+    ASSERT_TRUE(WaitFor([&] { return !(server_.flags & CCX_LISTENS); }));
+    server_.address = "0.0.0.0";
+    Listen();
+    outside = ConnectTo(beyond, server_.port);
+    EXPECT_NE(outside, INVALID_SOCKET) << "all addresses, asked for";
+    if (outside != INVALID_SOCKET) closesocket(outside);
+}
+
+// While it listens, no other socket may bind its port, even one that asks to share it.
+TEST_F(Ccx, NoOtherSocketTakesTheListeningPort) {
+    Listen();
+    for (const char* address : {"127.0.0.1", "0.0.0.0"}) {
+        SOCKET other = socket(AF_INET, SOCK_STREAM, 0);
+        BOOL on = TRUE;
+        setsockopt(other, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof(on));
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(server_.port);
+        at.sin_addr.s_addr = inet_addr(address);
+        EXPECT_NE(bind(other, reinterpret_cast<sockaddr*>(&at), sizeof(at)), 0) << address;
+        closesocket(other);
+    }
+    EXPECT_NE(Open(), INVALID_SOCKET) << "the server still takes its connections";
+}
+
 TEST_F(Ccx, APortOfZeroListensOn8080) {
     server_.port = 0;
     int rc = ccxActivate(&server_);
@@ -266,6 +422,99 @@ TEST_F(Ccx, AThreadWhoseLastClientLeftEndsUnlessItIsTheNewest) {
     send(again, "back", 4, 0);
     EXPECT_EQ(ReadAll(again, 4), "back") << "the newest thread takes the next client";
     EXPECT_EQ(owner_.events[CCX_THREAD_START], 2);
+}
+
+// An answer whose storage cannot be had: a fixed 500 head answers it, or, when not even that
+// can go out, the connection is closed; the same client's next request and other clients are
+// answered as ever.
+TEST_F(Ccx, AnAnswerWithoutStorageIsA500OrAClosedConnectionAndNothingHangs) {
+    owner_.answers = true;
+    Listen();
+    const std::string fixed(HttpNoStorageHead);
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length:2\r\n\r\nok";
+    struct StorageCase {
+        const char* word;
+        std::string answer; // what the client reads
+        bool closed;        // and whether the server then ends the connection
+    };
+    const StorageCase cases[] = {
+        {"nostorage", fixed, false},
+        {"nowhere", "", true},
+        {"lost", "", true},
+        {"fine", ok, false},
+    };
+    EXPECT_EQ(fixed.substr(0, 13), "HTTP/1.1 500 ");
+    for (const StorageCase& c : cases) {
+        SOCKET s = Open();
+        ASSERT_NE(s, INVALID_SOCKET) << c.word;
+        send(s, c.word, static_cast<int>(strlen(c.word)), 0);
+        EXPECT_EQ(ReadAll(s, c.answer.empty() ? SIZE_MAX : c.answer.size()), c.answer) << c.word;
+        if (!c.closed) {
+            send(s, "again", 5, 0);
+            EXPECT_EQ(ReadAll(s, ok.size()), ok) << c.word << ": its next request is answered";
+        }
+        SOCKET other = Open();
+        ASSERT_NE(other, INVALID_SOCKET) << c.word;
+        send(other, "next", 4, 0);
+        EXPECT_EQ(ReadAll(other, ok.size()), ok) << c.word << ": another client is answered";
+    }
+    EXPECT_TRUE(WaitFor([&] { return owner_.events[CCX_CLOSING] == 2; }))
+        << "the two that could not be answered; " << owner_.events[CCX_CLOSING];
+}
+
+// An accept that fails for one connection (the peer gave up, handles ran short, or there was
+// nothing to take after all) does not end the listener: the connection is taken by a later try
+// and the next ones as ever.
+TEST_F(Ccx, AFailedAcceptLeavesTheListenerListening) {
+    {
+        std::lock_guard<std::mutex> hold(AcceptFaultMutex);
+        AcceptFaults = {WSAECONNRESET, WSAEMFILE, WSAEWOULDBLOCK};
+    }
+    ccxSetSocketCalls(FailingAccept, nullptr);
+    Listen();
+    EXPECT_EQ(OpenAndSend("one"), "one");
+    EXPECT_EQ(AcceptFaultsLeft(), 0u) << "every failure was met";
+    EXPECT_TRUE(server_.flags & CCX_LISTENS);
+    EXPECT_TRUE(server_.flags & CCX_THREAD_RUNS);
+    EXPECT_EQ(owner_.events[CCX_ENDED], 0);
+    EXPECT_EQ(owner_.events[CCX_STOPPED], 0);
+    EXPECT_EQ(OpenAndSend("two"), "two");
+}
+
+// A receive that would block is no data: the client is neither closed nor told of anything,
+// and what it sent is read at the next notice.
+TEST_F(Ccx, AReceiveThatWouldBlockIsNoData) {
+    StaleReceives = 1;
+    ccxSetSocketCalls(nullptr, StaleFirstRecv);
+    Listen();
+    EXPECT_EQ(OpenAndSend("data"), "data");
+    EXPECT_EQ(StaleReceives, 0) << "the stale receive was met";
+    EXPECT_EQ(owner_.events[CCX_DATA], 1) << "once, with the data";
+    EXPECT_EQ(owner_.events[CCX_CLOSING], 0);
+    EXPECT_EQ(server_.currentClients, 1);
+}
+
+// A client that sends, asks to be closed by the owner and closes its side at once is closed
+// once: one closing event, the count lowered once, never below what remains.
+TEST_F(Ccx, AClientIsClosedOnceAndCountedOutOnce) {
+    owner_.closeAfter = true;
+    Listen();
+    constexpr int clients = 20;
+    for (int i = 0; i < clients; i++) {
+        SOCKET s = Open();
+        ASSERT_NE(s, INVALID_SOCKET) << i;
+        send(s, "bye", 3, 0);
+        shutdown(s, SD_SEND);
+    }
+    ASSERT_TRUE(WaitFor([&] { return owner_.events[CCX_CLOSING] >= clients; }))
+        << owner_.events[CCX_CLOSING];
+    EXPECT_TRUE(WaitFor([&] { return server_.currentClients == 0; })) << server_.currentClients;
+    for (SOCKET s : sockets_) EXPECT_EQ(ReadAll(s, 3), "bye") << "answered, then closed";
+    EXPECT_EQ(OpenAndSend("end"), "end");
+    EXPECT_TRUE(WaitFor([&] { return owner_.events[CCX_CLOSING] == clients + 1; }));
+    EXPECT_EQ(owner_.events[CCX_CLOSING], clients + 1) << "each client once";
+    EXPECT_EQ(server_.currentClients, 0);
+    EXPECT_GE(owner_.lowestCount, 0);
 }
 
 } // namespace

@@ -159,6 +159,8 @@ TEST(Unescape, DecodesTheListedPairsOnly) {
         {"%2F", "/"},        {"%20a%3C%3E", " a<>"}, {"%41", "%41"},  {"%2f", "%2f"},
         {"%", "%"},          {"%2", "%2"},           {"a%25b", "a%b"}, {"%3A%5C", ":\\"},
         {"%00", "%00"},      {"%7E%7B%7D", "~{}"},
+        {"%27WEB.*%27", "'WEB.*'"}, // a browser's query: its quotes escaped
+        {"%28%29%2C", "%28%29%2C"},
     };
     for (const auto& [in, out] : cases) {
         std::string text = in;
@@ -376,6 +378,93 @@ TEST(IdleDialogs, UnusedForMoreThan180SecondsOnTheGivenClock) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(HttpDialogIdle(c.now, c.lastUse), c.idle) << c.now << " " << c.lastUse;
+}
+
+// The choice of a web dialog for a request: an open one that shares; else one being opened that
+// shares; else none beyond 8 of a kind and queue manager or 64 in all (those being opened
+// count, once per ask); else a new one.
+TEST(DialogSharing, FourStepsAndTheLimits) {
+    static const int queues = 1, channels = 2, qm1 = 3, qm2 = 4; // stand for templates and locations
+    const HttpDialogSeen asked{&queues, &qm1, "", "filter=A", true};
+    auto open = [](const void* kind, const void* location, const std::string& key,
+                   const std::string& state) { return HttpDialogSeen{kind, location, key, state, false}; };
+    auto opening = [](const void* kind, const void* location, const std::string& state) {
+        return HttpDialogSeen{kind, location, "", state, true};
+    };
+    // n open dialogs of a kind and location, each with a query of its own and a browser
+    // waiting on it (busy), or with none (waited on by no one).
+    auto many = [&](int n, const void* kind, const void* location, bool busy = true) {
+        std::vector<HttpDialogSeen> seen;
+        for (int i = 0; i < n; i++) {
+            seen.push_back(open(kind, location, "", "filter=" + std::to_string(i)));
+            seen.back().busy = busy;
+        }
+        return seen;
+    };
+    auto idle = [&](const void* kind, const void* location, const std::string& state) {
+        HttpDialogSeen d = open(kind, location, "", state);
+        d.busy = false;
+        return d;
+    };
+    auto plus = [](std::vector<HttpDialogSeen> seen, const HttpDialogSeen& more) {
+        seen.push_back(more);
+        return seen;
+    };
+    struct Case {
+        const char* name;
+        std::vector<HttpDialogSeen> seen;
+        HttpDialogChoice choice;
+        size_t shared; // when shared
+    };
+    const Case cases[] = {
+        {"none open", {}, HTTP_DIALOG_OPEN, 0},
+        {"the same ask shares", {open(&channels, &qm1, "", "filter=A"), open(&queues, &qm1, "", "filter=A")},
+         HTTP_DIALOG_SHARE, 1},
+        {"another query", {open(&queues, &qm1, "", "filter=B")}, HTTP_DIALOG_OPEN, 0},
+        {"no query", {open(&queues, &qm1, "", "")}, HTTP_DIALOG_OPEN, 0},
+        {"another object", {open(&queues, &qm1, "Q.A", "filter=A")}, HTTP_DIALOG_OPEN, 0},
+        {"another queue manager", {open(&queues, &qm2, "", "filter=A")}, HTTP_DIALOG_OPEN, 0},
+        {"another kind", {open(&channels, &qm1, "", "filter=A")}, HTTP_DIALOG_OPEN, 0},
+        {"the same ask being opened", {opening(&queues, &qm1, "filter=A")}, HTTP_DIALOG_OPEN, 0},
+        {"open before being opened", {opening(&queues, &qm1, "filter=A"), open(&queues, &qm1, "", "filter=A")},
+         HTTP_DIALOG_SHARE, 1},
+        {"7 of the kind", many(7, &queues, &qm1), HTTP_DIALOG_OPEN, 0},
+        {"8 of the kind", many(8, &queues, &qm1), HTTP_DIALOG_TOO_MANY, 0},
+        {"8 of the kind, one shares", plus(many(8, &queues, &qm1), open(&queues, &qm1, "", "filter=A")),
+         HTTP_DIALOG_SHARE, 8},
+        {"7 open and one being opened", plus(many(7, &queues, &qm1), opening(&queues, &qm1, "filter=X")),
+         HTTP_DIALOG_TOO_MANY, 0},
+        {"7 open and one ask being opened twice",
+         plus(plus(many(7, &queues, &qm1), opening(&queues, &qm1, "filter=X")), opening(&queues, &qm1, "filter=X")),
+         HTTP_DIALOG_TOO_MANY, 0},
+        {"6 open and one ask being opened twice",
+         plus(plus(many(6, &queues, &qm1), opening(&queues, &qm1, "filter=X")), opening(&queues, &qm1, "filter=X")),
+         HTTP_DIALOG_OPEN, 0},
+        {"an open one's ask being opened counts once", plus(many(7, &queues, &qm1), opening(&queues, &qm1, "filter=0")),
+         HTTP_DIALOG_OPEN, 0},
+        {"8 of the kind on another queue manager", many(8, &queues, &qm2), HTTP_DIALOG_OPEN, 0},
+        {"63 in all", many(63, &channels, &qm2), HTTP_DIALOG_OPEN, 0},
+        {"64 in all", many(64, &channels, &qm2), HTTP_DIALOG_TOO_MANY, 0},
+        {"63 in all and one being opened", plus(many(63, &channels, &qm2), opening(&channels, &qm1, "")),
+         HTTP_DIALOG_TOO_MANY, 0},
+        // Full, a dialog no one waits on gives way: of the kind when the kind is full.
+        {"8 of the kind, none waited on", many(8, &queues, &qm1, false), HTTP_DIALOG_REPLACE, 0},
+        {"8 of the kind, the last waited on by no one",
+         plus(many(7, &queues, &qm1), idle(&queues, &qm1, "filter=Z")), HTTP_DIALOG_REPLACE, 7},
+        {"8 of the kind waited on, another kind not", plus(many(8, &queues, &qm1), idle(&channels, &qm1, "")),
+         HTTP_DIALOG_TOO_MANY, 0},
+        {"7 waited on and one being opened, none to give way",
+         plus(many(7, &queues, &qm1, true), opening(&queues, &qm1, "filter=X")), HTTP_DIALOG_TOO_MANY, 0},
+        {"64 in all, one of another kind waited on by no one",
+         plus(many(63, &channels, &qm2), idle(&channels, &qm1, "")), HTTP_DIALOG_REPLACE, 63},
+    };
+    for (const Case& c : cases) {
+        size_t shared = 999;
+        EXPECT_EQ(HttpChooseDialog(c.seen, asked, &shared), c.choice) << c.name;
+        if (c.choice == HTTP_DIALOG_SHARE || c.choice == HTTP_DIALOG_REPLACE) {
+            EXPECT_EQ(shared, c.shared) << c.name;
+        }
+    }
 }
 
 TEST(Patterns, StarsAndQuestionMarks) {

@@ -6,6 +6,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ struct RawCase {
     const char* inBody;   // the answer's body holds it ("" : not looked at)
     const char* notInBody;
     bool closes = false;  // the server ends the connection after answering
+    const char* inHead = ""; // the answer's head holds it ("" : not looked at)
 };
 
 const std::string Big1000 = "/" + std::string(999, 'u');
@@ -34,9 +36,11 @@ const std::string Big1000 = "/" + std::string(999, 'u');
 std::vector<RawCase> RawCases() {
     auto get = [](const std::string& uri) { return std::vector<std::string>{"GET " + uri + " HTTP/1.1\r\n\r\n"}; };
     return {
-        {"root is the index", get("/"), 200, "administration page", ""},
+        {"root is the index", get("/"), 200, "administration page", "", false,
+         "Content-Type: text/html; charset=UTF-8\r\nCache-Control:private\r\n"},
         {"a name without a type is a page", get("/page"), 200, "the page", ""},
-        {"dot segments", get("/../x"), 404, "404 Not found", ""},
+        {"dot segments", get("/../x"), 404, "404 Not found", "", false,
+         "HTTP/1.1 404 Not Found\r\nContent-Length:"},
         {"escaped dot segments", get("/%2e%2e/x"), 404, "", ""},
         {"escaped stream suffix", get("/a.html%3a%3a$DATA"), 404, "", "<p>a</p>"},
         {"decoded stream suffix", get("/a.html%3A%3A$DATA"), 404, "", "<p>a</p>"},
@@ -47,30 +51,48 @@ std::vector<RawCase> RawCases() {
         {"excluded type", get("/secret.cfg"), 404, "", "secret"},
         {"excluded type in capitals", get("/SECRET.CFG"), 404, "", "secret"},
         {"excluded type behind another", get("/secret.htm.cfg"), 404, "", ""},
-        {"an icon", get("/icons/expand.gif"), 200, "GIF8", ""},
-        {"uri of 1,000 characters", get(Big1000), 414, "414", ""},
-        {"post", {"POST /a.html HTTP/1.1\r\nContent-Length: 2\r\n\r\nab"}, 501, "501", ""},
+        {"an icon", get("/icons/expand.gif"), 200, "GIF8", "", false, "Content-Type: image/gif\r\n"},
+        {"uri of 1,000 characters", get(Big1000), 414, "414", "", false, "HTTP/1.1 414 Request-URI Too Large\r\n"},
+        {"post", {"POST /a.html HTTP/1.1\r\nContent-Length: 2\r\n\r\nab"}, 501, "501", "", false,
+         "HTTP/1.1 501 Not Implemented\r\n"},
         {"bridge uri", get("/msg/queue/Q"), 501, "", ""},
         {"bridge header on a get", {"GET /a.html HTTP/1.1\r\nx-msg-expiry: 100\r\n\r\n"}, 501, "", "<p>a</p>"},
         {"one request in three segments", {"GET /pa", "ge HTTP/1.1\r\nHo", "st: x\r\n\r\n"}, 200, "the page", ""},
-        {"body of 10^9", {"POST /a HTTP/1.1\r\nContent-Length: 1000000000\r\n\r\n"}, 413, "", "", true},
+        {"body of 10^9", {"POST /a HTTP/1.1\r\nContent-Length: 1000000000\r\n\r\n"}, 413, "", "", true,
+         "HTTP/1.1 413 Request Entity Too Large\r\n"},
         {"20 KB of headers", {"GET /a.html HTTP/1.1\r\nX-Pad: " + std::string(20 * 1024, 'p') + "\r\n\r\n"}, 400, "", "", true},
         {"admin by post", {"POST /jx/admin HTTP/1.1\r\nContent-Length: 0\r\n\r\n"}, 501, "", ""},
         {"admin of an unknown queue manager", get("/jx/admin/queues/QMX"), 404, "", "QM1"},
         {"admin of an unknown type", get("/jx/admin/nosuch/QM1"), 400, "", ""},
         {"admin page that would reset statistics", get("/jx/admin/qstats/QM1/Q.A"), 403, "", ""},
-        {"admin queue list", get("/jx/admin/queues/QM1"), 200, "WEB.Q", "<script>x"},
+        {"admin page that would stop a channel", get("/jx/admin/stchannel/QM1/WEB.SDR"), 403, "", "", false,
+         "Cache-Control:no-cache\r\n"},
+        {"admin page that would reset a channel", get("/jx/admin/RSTCHANNEL/QM1/WEB.SDR"), 403, "", ""},
+        {"admin page that would resolve a channel", get("/jx/admin/rsvchannel/QM1/WEB.SDR"), 403, "", ""},
+        {"admin queue list", get("/jx/admin/queues/QM1"), 200, "WEB.Q", "<script>x", false,
+         "Content-Type: text/html; charset=UTF-8\r\nCache-Control:no-cache\r\n"},
         {"object name as text", get("/jx/admin/queue/QM1/%3Cscript%3Ex%3C/script%3E"), 200, "", "<script>x"},
         {"object name that includes", get("/jx/admin/queue/QM1/%25%5Binclude%20..%5CTARVO.CFG%5D"), 200, "", "ver=702"},
+        {"description that includes, in the list", get("/jx/admin/queues/QM1"), 200, "%[include ..\\TARVO.CFG]", "ver=702"},
+        {"description that includes, in the detail", get("/jx/admin/queue/QM1/WEB.INC"), 200, "%[include ..\\TARVO.CFG]", "ver=702"},
+        {"page that includes from beyond the root", get("/jx/admin/namelists/QM1"), 200, "![include ../TARVO.CFG]", "ver=702"},
+        {"page that includes by a backslash", get("/jx/admin/namelists/QM1"), 200, "![include ..\\TARVO.CFG]", "ver=702"},
+        {"page that includes a device", get("/jx/admin/namelists/QM1"), 200, "![include nul.html]", ""},
     };
 }
 
 TEST_F(WebProgram, RawRequestsAreAnsweredAsTheyShouldBe) {
     std::string answer;
-    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(WEB.Q) DESCR('<script>x</script>')"}, &answer))
+    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(WEB.Q) DESCR('<script>x</script>')",
+                                     "DEFINE QLOCAL(WEB.INC) DESCR('%[include ..\\TARVO.CFG]')"},
+                          &answer))
         << answer;
+    // A page of the root whose includes would reach beyond it.
+    ShellWriteFile(root_ + "\\namelists.html",
+                   "<p>%[include ../TARVO.CFG]|%[include ..\\TARVO.CFG]|%[include nul.html]</p>");
     ASSERT_NO_FATAL_FAILURE(StartTarvo());
     ASSERT_TRUE(Press(356, "Listener started"));
+    EXPECT_TRUE(ShowHttpPage());
     ShellShot(prefs_, "preferences_http");
     for (const RawCase& c : RawCases()) {
         bool closed = false;
@@ -84,6 +106,11 @@ TEST_F(WebProgram, RawRequestsAreAnsweredAsTheyShouldBe) {
         if (c.notInBody[0]) {
             EXPECT_FALSE(Has(a.body, c.notInBody)) << c.name << "\n" << a.body;
         }
+        if (c.inHead[0]) {
+            EXPECT_TRUE(Has(a.head, c.inHead)) << c.name << "\n" << a.head;
+        }
+        EXPECT_TRUE(Has(a.head, "Content-Length:" + std::to_string(a.body.size()) + "\r\n"))
+            << c.name << "\n" << a.head;
         EXPECT_EQ(closed, c.closes) << c.name;
     }
     // Two requests in one segment: two answers, in order, on the one connection.
@@ -95,6 +122,22 @@ TEST_F(WebProgram, RawRequestsAreAnsweredAsTheyShouldBe) {
     // The status field counts the clients the listener saw.
     EXPECT_TRUE(winharness::PumpUntil([&] { return Text(FindControl(prefs_, 358)) == "0"; }, 20000));
     EXPECT_NE(Text(FindControl(prefs_, 359)), "0");
+}
+
+// With a list of file types to include, only those are served (and HTML pages always);
+// the list of types to exclude still holds.
+TEST_F(WebProgram, AnIncludeListServesOnlyItsTypes) {
+    ASSERT_NO_FATAL_FAILURE(StartTarvo("httpincl=\"gif, .CFG\"\n"));
+    ASSERT_TRUE(Press(356, "Listener started"));
+    const struct {
+        const char* uri;
+        int status;
+    } cases[] = {
+        {"/icons/expand.gif", 200}, {"/ICONS/EXPAND.GIF", 200}, {"/page", 200},
+        {"/a.html", 200},           {"/tarvo.css", 404},        {"/secret.cfg", 404},
+        {"/jxadmin.js", 404},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Get(port_, c.uri).status, c.status) << c.uri;
 }
 
 TEST_F(WebProgram, TheIndexShowsEveryQueueManagerForTheWebAsHtmlAndXml) {
@@ -122,17 +165,8 @@ TEST_F(WebProgram, TheIndexShowsEveryQueueManagerForTheWebAsHtmlAndXml) {
     std::string error;
     EXPECT_TRUE(JxtRunUnixCommandToEnd("xmllint --noout '" + out + "/index.xml'", &error)) << error;
     if (JxtRunUnixCommandToEnd("test -x /usr/bin/chromium")) {
-        std::string url = "http://127.0.0.1:" + std::to_string(port_) + "/jx/admin";
-        std::string flags = "--headless --no-sandbox --disable-gpu --window-size=900,600 ";
-        ASSERT_TRUE(JxtRunUnixCommandToEnd("cd '" + out + "' && chromium " + flags +
-                                               "--screenshot=index.png '" + url + "' >/dev/null 2>&1",
-                                           &error))
-            << error;
-        ASSERT_TRUE(JxtRunUnixCommandToEnd("chromium " + flags + "--dump-dom '" + url + "' > '" +
-                                               out + "/index.dom' 2>/dev/null",
-                                           &error))
-            << error;
-        std::string dom = ShellReadFile(JxtWinPath(out) + "\\index.dom");
+        std::string dom;
+        ASSERT_TRUE(BrowserLook(port_, "/jx/admin", "index", &dom, &error)) << error;
         EXPECT_TRUE(Has(dom, "Hide QM1")) << dom;
         EXPECT_TRUE(Has(dom, "Hide QM2")) << dom;
     }
@@ -151,18 +185,23 @@ TEST_F(WebProgram, DialogPagesInABrowser) {
         const char* name;
         const char* uri;
         const char* holds;
+        bool describes; // shows the queue's description
     };
     const PageCase pages[] = {
-        {"queues", "/jx/admin/queues/QM1", "WEB.Q"},
-        {"queue", "/jx/admin/queue/QM1/WEB.Q", "WEB.Q"},
-        {"chstatuses", "/jx/admin/chstatuses/QM1", "QM1"},
+        {"queues", "/jx/admin/queues/QM1", "WEB.Q", true},
+        {"queue", "/jx/admin/queue/QM1/WEB.Q", "WEB.Q", true},
+        {"chstatuses", "/jx/admin/chstatuses/QM1", "QM1", false},
     };
+    const char* shownAsText = "&lt;script&gt;x&lt;/script&gt;";
     bool browser = JxtRunUnixCommandToEnd("test -x /usr/bin/chromium");
     for (const PageCase& p : pages) {
         Answer html = Get(port_, p.uri, "Accept: text/html\r\n");
         EXPECT_EQ(html.status, 200) << p.uri;
         EXPECT_TRUE(Has(html.body, p.holds)) << p.uri << "\n" << html.body;
         EXPECT_FALSE(Has(html.body, "<script>x")) << p.uri;
+        if (p.describes) {
+            EXPECT_TRUE(Has(html.body, shownAsText)) << p.uri << "\n" << html.body;
+        }
         ShellWriteFile(JxtWinPath(out) + "\\" + p.name + ".html", html.body);
         Answer xml = Get(port_, p.uri, "Accept: text/xml\r\n");
         EXPECT_EQ(xml.status, 200) << p.uri;
@@ -174,6 +213,9 @@ TEST_F(WebProgram, DialogPagesInABrowser) {
         EXPECT_TRUE(BrowserLook(port_, p.uri, p.name, &dom, &error)) << error;
         EXPECT_TRUE(Has(dom, p.holds)) << dom;
         EXPECT_FALSE(Has(dom, "<script>x")) << "no script element from the description";
+        if (p.describes) {
+            EXPECT_TRUE(Has(dom, shownAsText)) << "the description is shown as its text";
+        }
     }
 }
 
@@ -210,6 +252,12 @@ TEST_F(WebProgram, ListsLinkToObjectsAndQueuesToTheirMessages) {
         for (const std::string& part : p.holds) EXPECT_TRUE(Has(html.body, part)) << p.uri << "\n" << html.body;
         EXPECT_FALSE(Has(html.body, "<b>web")) << p.uri;
         ShellWriteFile(JxtWinPath(out) + "\\" + p.name + ".html", html.body);
+        Answer xml = Get(port_, p.uri, "Accept: text/xml\r\n");
+        EXPECT_EQ(xml.status, 200) << p.uri;
+        EXPECT_FALSE(Has(xml.body, "<b>web")) << p.uri << "\n" << xml.body;
+        ShellWriteFile(JxtWinPath(out) + "\\" + p.name + ".xml", xml.body);
+        EXPECT_TRUE(JxtRunUnixCommandToEnd("xmllint --noout '" + out + "/" + p.name + ".xml'", &error))
+            << p.uri << " " << error << "\n" << xml.body;
         if (!browser) continue;
         std::string dom;
         EXPECT_TRUE(BrowserLook(port_, p.uri, p.name, &dom, &error)) << error;
@@ -283,7 +331,8 @@ SOCKET SendAndSettle(uint16_t port, const std::string& request) {
 }
 
 // Browsers that ask for a list while its dialog is refreshing wait on that one refresh; the
-// operator closing the dialog answers them all 503.
+// operator closing the dialog answers them all 503, and what a browser sent behind its request
+// is then served by the connection's own thread, in order.
 TEST_F(WebProgram, BrowsersShareOneRefreshAndAClosedDialogAnswersThem503) {
     ASSERT_NO_FATAL_FAILURE(StartTarvo());
     ASSERT_TRUE(Press(356, "Listener started"));
@@ -297,17 +346,22 @@ TEST_F(WebProgram, BrowsersShareOneRefreshAndAClosedDialogAnswersThem503) {
     SOCKET first = SendAndSettle(port_, ask);
     ASSERT_TRUE(winharness::PumpUntil([&] { return CommandsWaiting(qm_) == before + 1; }, 20000))
         << "the first browser's refresh asks the queue manager";
-    SOCKET second = SendAndSettle(port_, ask);
+    SOCKET second = SendAndSettle(port_, ask + "GET /page HTTP/1.1\r\n\r\nGET /jx/admin HTTP/1.1\r\n\r\n");
     ASSERT_NE(second, INVALID_SOCKET);
     EXPECT_EQ(WebDialogs(tarvo_.pi.dwProcessId).size(), 1u) << "the second shares the dialog";
     EXPECT_EQ(CommandsWaiting(qm_), before + 1) << "and waits on the same refresh";
     PostMessageA(dialogs[0], WM_CLOSE, 0, 0);
     for (SOCKET s : {first, second}) {
-        std::vector<Answer> a = ReadAnswers(s, 1);
-        ASSERT_EQ(a.size(), 1u);
+        std::vector<Answer> a = ReadAnswers(s, s == second ? 3 : 1);
+        ASSERT_EQ(a.size(), s == second ? 3u : 1u);
         EXPECT_EQ(a[0].status, 503);
         EXPECT_TRUE(Has(a[0].head, "Cache-Control:no-cache")) << a[0].head;
         closesocket(s);
+        if (s != second) continue;
+        EXPECT_EQ(a[1].status, 200);
+        EXPECT_TRUE(Has(a[1].body, "the page")) << a[1].body;
+        EXPECT_EQ(a[2].status, 200);
+        EXPECT_TRUE(Has(a[2].body, "alt=\"Show QM1\"")) << a[2].body;
     }
     ASSERT_TRUE(qm_.Admin("cmdserver", {"normal"}));
     EXPECT_EQ(Get(port_, "/jx/admin/queues/QM1").status, 200) << "a new dialog serves again";
@@ -417,18 +471,21 @@ std::string HtmlText(const std::string& text) {
     return out;
 }
 
-TEST_F(WebProgram, TheQueryFiltersTheListAndFiltersThatActAreRefused) {
-    std::string answer;
-    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(WEB.ONE)", "DEFINE QLOCAL(WEB.TWO)"}, &answer))
-        << answer;
-    ASSERT_NO_FATAL_FAILURE(StartTarvo());
-    ASSERT_TRUE(Press(356, "Listener started"));
-    // The queue name column by the keyword the tables give it.
+// The keyword of the queue list's first column, the queue name, as a filter names it; "" when
+// the tables have no queue list.
+std::string QueueNameKeyword() {
     PCFInitAllDataSizes();
     const DialogTemplate* list = PCFFindDefByTitle("Queue List");
-    ASSERT_TRUE(list && list->listLayout);
+    if (!list || !list->listLayout) return "";
     std::string name = list->listLayout->defaultColumns[0].attribute->keyword;
-    name = name.substr(0, name.find('/'));
+    return name.substr(0, name.find('/'));
+}
+
+TEST_F(WebProgram, TheQueryFiltersTheListAndFiltersThatActAreRefused) {
+    ASSERT_NO_FATAL_FAILURE(StartOnTwoQueues());
+    // The queue name column by the keyword the tables give it.
+    std::string name = QueueNameKeyword();
+    ASSERT_FALSE(name.empty());
     std::string one = "/jx/admin/queues/QM1?" + QueryEscaped("filter=\"" + name + " == 'WEB.O*'\"");
     Answer narrowed = Get(port_, one);
     EXPECT_EQ(narrowed.status, 200);
@@ -461,6 +518,7 @@ TEST_F(WebProgram, TheQueryFiltersTheListAndFiltersThatActAreRefused) {
         {"filter='open", "not closed"},
         {"NOSUCHFIELD=1", "Unknown field 'NOSUCHFIELD'"},
         {"nosuchoption", "Unknown display option 'nosuchoption'"},
+        {"<i>x=1", "Unknown field '&lt;i&gt;x'"},
     };
     for (const Refused& r : refused) {
         Answer a = Get(port_, "/jx/admin/queues/QM1?" + QueryEscaped(r.query));
@@ -471,9 +529,174 @@ TEST_F(WebProgram, TheQueryFiltersTheListAndFiltersThatActAreRefused) {
     EXPECT_EQ(GetFileAttributesA(made.c_str()), INVALID_FILE_ATTRIBUTES) << "no file was made";
 }
 
+// The colours and flashing a filter gives a list's rows and cells show on its page.
+TEST_F(WebProgram, AFiltersColoursShowInTheListPage) {
+    ASSERT_NO_FATAL_FAILURE(StartOnTwoQueues());
+    std::string name = QueueNameKeyword();
+    ASSERT_FALSE(name.empty());
+    std::string filter = "filter=\"bg(" + name + " == 'WEB.ONE', yellow); flash(" + name +
+                         " == 'WEB.ONE'); fgcell(" + name + " == 'WEB.TWO', red, " + name + "); " +
+                         name + " == 'WEB.*'\"";
+    // As a browser sends it: the single quotes escaped too.
+    std::string uri = "/jx/admin/queues/QM1?";
+    for (char c : QueryEscaped(filter)) uri += c == '\'' ? std::string("%27") : std::string(1, c);
+    Answer a = Get(port_, uri);
+    EXPECT_EQ(a.status, 200);
+    // The rows in turn: WEB.ONE's cells on yellow and flashing, WEB.TWO's name in red.
+    size_t one = a.body.find(">WEB.ONE<"), two = a.body.find(">WEB.TWO<");
+    ASSERT_NE(one, std::string::npos) << a.body;
+    ASSERT_NE(two, std::string::npos) << a.body;
+    std::string rowOne = a.body.substr(a.body.rfind("<tr>", one), a.body.find("</tr>", one) - a.body.rfind("<tr>", one));
+    std::string rowTwo = a.body.substr(a.body.rfind("<tr>", two), a.body.find("</tr>", two) - a.body.rfind("<tr>", two));
+    EXPECT_TRUE(Has(rowOne, "<td bgcolor='#FFFF00'><blink>")) << rowOne;
+    EXPECT_FALSE(Has(rowOne, "<font")) << rowOne;
+    EXPECT_TRUE(Has(rowTwo, "<td><font color=\"#FF0000\">")) << rowTwo;
+    EXPECT_FALSE(Has(rowTwo, "bgcolor")) << rowTwo;
+    EXPECT_FALSE(Has(rowTwo, "<blink>")) << rowTwo;
+    std::string error;
+    std::string dom;
+    if (JxtRunUnixCommandToEnd("test -x /usr/bin/chromium") &&
+        BrowserLook(port_, uri, "queues_coloured", &dom, &error)) {
+        EXPECT_TRUE(Has(dom, "bgcolor=\"#FFFF00\"")) << dom;
+    }
+}
+
+// Browsers asking for one list with nine filters at once, while the queue manager does not
+// answer yet: eight get a dialog each and are answered when it does, the ninth is refused at
+// once; later a filter of the eight shares its dialog, and a new one, with no one waiting on
+// the eight, takes the place of one of them.
+TEST_F(WebProgram, AtMostEightWebDialogsOfAKindAndQueueManager) {
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    std::string name = QueueNameKeyword();
+    ASSERT_FALSE(name.empty());
+    auto filtered = [&](int i) {
+        return "/jx/admin/queues/QM1?" + QueryEscaped("filter=" + name + " == 'WEB" + std::to_string(i) + "*'");
+    };
+    ASSERT_TRUE(qm_.Admin("cmdserver", {"off"}));
+    std::vector<SOCKET> asked;
+    for (int i = 0; i < 9; i++) {
+        SOCKET s = SendAndSettle(port_, "GET " + filtered(i) + " HTTP/1.1\r\n\r\n");
+        ASSERT_NE(s, INVALID_SOCKET) << i;
+        asked.push_back(s);
+    }
+    ASSERT_TRUE(qm_.Admin("cmdserver", {"normal"}));
+    std::vector<int> statuses;
+    for (SOCKET s : asked) {
+        std::vector<Answer> a = ReadAnswers(s, 1);
+        statuses.push_back(a.size() == 1 ? a[0].status : 0);
+        closesocket(s);
+    }
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), 8);
+    EXPECT_EQ(statuses.back(), 503) << "the ninth";
+    EXPECT_EQ(WebDialogs(tarvo_.pi.dwProcessId).size(), 8u);
+    EXPECT_EQ(Get(port_, filtered(3)).status, 200) << "one of the eight shares its dialog";
+    // No one waits on the eight now: a new filter is not refused, one of them gives way.
+    Answer ninth = Get(port_, filtered(9));
+    EXPECT_EQ(ninth.status, 200);
+    EXPECT_TRUE(Has(ninth.body, "Queue List")) << ninth.body;
+    EXPECT_TRUE(winharness::PumpUntil([&] { return WebDialogs(tarvo_.pi.dwProcessId).size() == 8u; },
+                                      WINDOW_BUDGET_MS))
+        << WebDialogs(tarvo_.pi.dwProcessId).size() << " web dialogs";
+    EXPECT_EQ(Get(port_, filtered(9)).status, 200) << "the new one shares in its turn";
+    EXPECT_EQ(Get(port_, "/jx/admin/channels/QM1").status, 200) << "another kind has room";
+}
+
+// With the debug window open and its HTTP switch on, the listener's clients, requests and
+// answers each add their line; switched off ('h' in the window), they add none.
+TEST_F(WebProgram, TheDebugWindowTracesClientsRequestsAndAnswers) {
+    ASSERT_NO_FATAL_FAILURE(StartTarvo("", true, " -d"));
+    ASSERT_TRUE(Press(356, "Listener started"));
+    PostMessageA(main_, WM_COMMAND, 723, 0);
+    HWND debug = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (debug = FindProcessWindow(tarvo_.pi.dwProcessId, nullptr, "Debug")) != nullptr; },
+        WINDOW_BUDGET_MS));
+    HWND edit = FindControl(debug, 123);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Has(Text(edit), "HTTP[yes]"); }, WINDOW_BUDGET_MS))
+        << Text(edit);
+    EXPECT_EQ(Get(port_, "/jx/admin/queue/QM1/SYSTEM.DEFAULT.LOCAL.QUEUE").status, 200);
+    EXPECT_EQ(Get(port_, "/page").status, 200);
+    const char* lines[] = {
+        "HTTP Client  : ",  " started", " ended",
+        " Req ",            "/jx/admin/queue/QM1/SYSTEM.DEFAULT.LOCAL.QUEUE",
+        "/page",            "Qm(QM1) Type(queue) Obj(SYSTEM.DEFAULT.LOCAL.QUEUE) ",
+    };
+    for (const char* line : lines)
+        EXPECT_TRUE(winharness::PumpUntil([&] { return Has(Text(edit), line); }, WINDOW_BUDGET_MS))
+            << line << "\n" << Text(edit);
+    std::string text = Text(edit);
+    size_t request = text.find("HTTP Request : Client ");
+    ASSERT_NE(request, std::string::npos) << text;
+    EXPECT_NE(text.find("HTTP Respond : ", request), std::string::npos) << "the answer after it";
+    ShellShot(debug, "debug_http_trace");
+
+    PostMessageA(edit, WM_CHAR, 'h', 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Has(Text(edit), "HTTP[no]"); }, WINDOW_BUDGET_MS));
+    EXPECT_EQ(Get(port_, "/a.html").status, 200);
+    // The line of a later event is added after whatever that request would have added.
+    PostMessageA(edit, WM_CHAR, 'm', 0);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Has(Text(edit), "Debug Msgs(no]"); }, WINDOW_BUDGET_MS));
+    EXPECT_FALSE(Has(Text(edit), "/a.html")) << Text(edit);
+}
+
+// The state of a channel as the stand-in reports it ("none" without a status).
+std::string ChannelState(JxtWinQmgr& qm, const std::string& channel) {
+    std::string answer;
+    qm.Admin("script", {"DISPLAY CHSTATUS(" + channel + ")"}, &answer);
+    size_t at = answer.find(" STATUS(");
+    if (at == std::string::npos) at = answer.find("\nSTATUS(");
+    return at == std::string::npos ? std::string("none")
+                                   : answer.substr(at + 8, answer.find(')', at) - at - 8);
+}
+
+// The pages of the templates that stop, reset or resolve a channel are refused; the running
+// channel goes on running, and no dialog was opened for them.
+TEST_F(WebProgram, PagesThatWouldActOnAChannelAreForbiddenAndTheChannelRuns) {
+    JxtWinQmgr qm2;
+    qm2.ShareDir(qm_);
+    ASSERT_TRUE(qm2.Start("QM2")) << qm2.Error();
+    std::string answer;
+    ASSERT_TRUE(qm2.Admin("script", {"DEFINE CHANNEL(WEB.SDR) CHLTYPE(RCVR) TRPTYPE(TCP)"}, &answer))
+        << answer;
+    ASSERT_TRUE(qm_.Admin("script",
+                          {"DEFINE QLOCAL(WEB.XMIT) USAGE(XMITQ)",
+                           "DEFINE CHANNEL(WEB.SDR) CHLTYPE(SDR) TRPTYPE(TCP) CONNAME('127.0.0.1(" +
+                               std::to_string(qm2.Port()) + ")') XMITQ(WEB.XMIT)",
+                           "START CHANNEL(WEB.SDR)"},
+                          &answer))
+        << answer;
+    ASSERT_TRUE(winharness::PumpUntil([&] { return ChannelState(qm_, "WEB.SDR") == "RUNNING"; },
+                                      WINDOW_BUDGET_MS))
+        << ChannelState(qm_, "WEB.SDR");
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    for (const char* uri : {"/jx/admin/stchannel/QM1/WEB.SDR", "/jx/admin/rstchannel/QM1/WEB.SDR",
+                            "/jx/admin/stchannel/QM1/WEB.SDR?MODE=FORCE"}) {
+        Answer a = Get(port_, uri);
+        EXPECT_EQ(a.status, 403) << uri << "\n" << a.head;
+        EXPECT_TRUE(Has(a.head, "Cache-Control:no-cache")) << a.head;
+    }
+    EXPECT_TRUE(WebDialogs(tarvo_.pi.dwProcessId).empty()) << "no dialog was opened for them";
+    // The channel status page asks the queue manager after anything those would have sent.
+    Answer statuses = Get(port_, "/jx/admin/chstatuses/QM1");
+    EXPECT_EQ(statuses.status, 200);
+    EXPECT_TRUE(Has(statuses.body, "WEB.SDR")) << statuses.body;
+    EXPECT_EQ(ChannelState(qm_, "WEB.SDR"), "RUNNING");
+    PostMessageA(main_, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(tarvo_.Ended(CONNECT_BUDGET_MS));
+    main_ = nullptr;
+    qm2.Stop();
+}
+
 TEST_F(WebProgram, BeyondThisMachineEveryRequestNeedsTheUserAndPassword) {
     ASSERT_NO_FATAL_FAILURE(StartTarvo("httphost=0.0.0.0\n"));
     ASSERT_TRUE(Press(356, "Listening beyond this machine needs a user and password"));
+    ASSERT_TRUE(ShowHttpPage());
+    EXPECT_TRUE(ShowsWhole(355)) << "the reason is read whole";
+    EXPECT_TRUE(ShowsWhole(351)) << "the default root";
+    ShellShot(prefs_, "preferences_http_refused");
     EXPECT_EQ(LoopbackConnect(port_), INVALID_SOCKET) << "nothing listens";
     SetField(362, "web");
     SetField(367, "s3cret");

@@ -115,28 +115,64 @@ class WebProgram : public ProgramFixture {
         }
         ProgramFixture::TearDown();
     }
-    // TARVO on QM1 and QM2, both marked for the web, with these further profile lines; the
-    // preferences window is opened unless the test works without it.
-    void StartTarvo(const std::string& profile = "", bool preferences = true) {
+    // TARVO on QM1 and QM2, both marked for the web, with these further profile lines and
+    // command line switches; the preferences window is opened unless the test works without it.
+    void StartTarvo(const std::string& profile = "", bool preferences = true,
+                    const std::string& switches = "") {
         ShellWriteFile(dir_ + "TARVO.CFG",
                        "AP:\nver=702\nhttpport=" + std::to_string(port_) +
                            "\nhttpexcl=\".cfg,.inc\"\n" + profile +
                            "QM:QM1 \"The web one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\nauto\nhttp\n"
                            "QM:QM2 \"The web two\" 11 710\nhttp\n");
-        ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo_, &main_));
+        ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo_, &main_, switches));
         if (!preferences) return;
         PostMessageA(main_, WM_COMMAND, CMD_PREFERENCES, 0);
         ASSERT_TRUE(winharness::PumpUntil(
             [&] { return (prefs_ = FindProcessWindow(tarvo_.pi.dwProcessId, nullptr, PrefTitle)) != nullptr; },
             WINDOW_BUDGET_MS));
     }
+    // TARVO listening, QM1 holding the queues WEB.ONE and WEB.TWO.
+    void StartOnTwoQueues() {
+        std::string answer;
+        ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(WEB.ONE)", "DEFINE QLOCAL(WEB.TWO)"}, &answer))
+            << answer;
+        ASSERT_NO_FATAL_FAILURE(StartTarvo());
+        ASSERT_TRUE(Press(356, "Listener started"));
+    }
     std::string Status() { return Text(FindControl(prefs_, 355)); }
+    // Brings the HTTP page to the front as the keyboard does on the page tabs (the last but one).
+    bool ShowHttpPage() {
+        HWND tabs = FindControl(prefs_, 100);
+        HWND root = FindControl(prefs_, 351);
+        if (!tabs || !root) return false;
+        for (int i = 0; i < 10; i++) {
+            PostMessageA(tabs, WM_KEYDOWN, VK_RIGHT, 0);
+            PostMessageA(tabs, WM_KEYUP, VK_RIGHT, 0xC0000000);
+        }
+        return winharness::PumpUntil([&] { return IsWindowVisible(root) != 0; }, WINDOW_BUDGET_MS);
+    }
     // Presses one of the page's buttons and waits for the status field to say so.
     ::testing::AssertionResult Press(int button, const std::string& status) {
         PostMessageA(prefs_, WM_COMMAND, button, 0);
         if (winharness::PumpUntil([&] { return Status() == status; }, WINDOW_BUDGET_MS))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "status reads '" << Status() << "'";
+    }
+    // Whether a field of the page shows its whole text: its first and last characters lie
+    // inside it (room for the last one's width left).
+    ::testing::AssertionResult ShowsWhole(int id) {
+        HWND field = FindControl(prefs_, id);
+        if (!field) return ::testing::AssertionFailure() << "no field " << id;
+        int length = static_cast<int>(Text(field).size());
+        if (!length) return ::testing::AssertionFailure() << "field " << id << " is empty";
+        RECT client;
+        GetClientRect(field, &client);
+        auto x = [&](int at) {
+            return static_cast<short>(LOWORD(SendMessageA(field, EM_POSFROMCHAR, at, 0)));
+        };
+        if (x(0) >= 0 && x(length - 1) + 12 <= client.right) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "'" << Text(field) << "' is cut: it ends at "
+                                             << x(length - 1) << " of " << client.right;
     }
     void SetField(int id, const std::string& text) {
         HWND field = FindControl(prefs_, id);
@@ -157,7 +193,9 @@ inline bool BrowserLook(uint16_t port, const std::string& uri, const std::string
                         std::string* dom, std::string* error) {
     std::string out = WEB_SHOT_DIR;
     std::string url = "http://127.0.0.1:" + std::to_string(port) + uri;
-    std::string flags = "--headless --no-sandbox --disable-gpu --window-size=900,600 ";
+    // A profile of its own: browsers of other tests run at the same time keep theirs.
+    std::string flags = "--headless --no-sandbox --disable-gpu --window-size=900,600 "
+                        "--user-data-dir='" + out + "/profile_" + name + "' ";
     if (!JxtRunUnixCommandToEnd("cd '" + out + "' && chromium " + flags + "--screenshot=" + name +
                                     ".png '" + url + "' >/dev/null 2>&1",
                                 error) ||
