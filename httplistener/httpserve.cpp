@@ -116,9 +116,11 @@ struct HttpAnswer {
     std::string extra;
 };
 
-void HttpxSend(CcxClient* client, const HttpAnswer& answer) {
+// Sends an answer; with extra, that in place of the answer's own extra head lines.
+void HttpxSend(CcxClient* client, const HttpAnswer& answer, const std::string* extra = nullptr) {
     std::string out = HttpWriteHead(answer.status, answer.type, answer.noCache, answer.body.size(),
-                                    answer.extra);
+                                    extra ? *extra : answer.extra);
+    out.reserve(out.size() + answer.body.size());
     out += answer.body;
     ccxSend(client, out.data(), out.size());
 }
@@ -425,10 +427,11 @@ HttpAnswer HttpxDispatch(const HttpSettings& settings, const HttpRequest& reques
     return HttpxStaticFile(settings, request);
 }
 
-// Sends the answer of a waiting client and lets its thread go on with what it sent since.
-// HttpClientMutex held.
-void HttpxAnswerWaiting(HttpWebClient* web, const HttpAnswer& answer) {
-    HttpxSend(web->client, answer);
+// Sends the answer of a waiting client (with extra: those head lines in place of its own) and
+// lets its thread go on with what it sent since. HttpClientMutex held.
+void HttpxAnswerWaiting(HttpWebClient* web, const HttpAnswer& answer,
+                        const std::string* extra = nullptr) {
+    HttpxSend(web->client, answer, extra);
     web->waiting = false;
     web->dialog = nullptr;
     ccxKick(web->client);
@@ -618,9 +621,12 @@ std::string HttpxDialogXml(DialogWords* dialog) {
     return xml;
 }
 
-// The page of a web dialog for its waiting client, or the errors page with the text.
-HttpAnswer HttpxDialogAnswer(const HttpSettings& settings, HttpWebClient* web, DialogWords* dialog,
-                             const char* errorText) {
+// The page of a web dialog for its waiting client, or the errors page with the text; *echo
+// whether the head takes the headers the request asks to be echoed (HttpEchoHeaders), which
+// are not in the answer yet.
+HttpAnswer HttpxDialogPage(const HttpSettings& settings, HttpWebClient* web, DialogWords* dialog,
+                           const char* errorText, bool* echo) {
+    *echo = false;
     HttpPage page;
     page.settings = &settings;
     page.request = &web->request;
@@ -641,9 +647,33 @@ HttpAnswer HttpxDialogAnswer(const HttpSettings& settings, HttpWebClient* web, D
         status = HttpxChoosePage(&page, web->path.type, &answer);
         if (status)
             status = HttpxChoosePage(&page, dialog->templ->listLayout ? "objects" : "object", &answer);
-        if (!status) answer.extra = HttpEchoHeaders(web->request, web->client->id);
+        *echo = !status;
     }
     return status ? HttpxErrorAnswer(settings, status, true) : answer;
+}
+
+HttpAnswer HttpxDialogAnswer(const HttpSettings& settings, HttpWebClient* web, DialogWords* dialog,
+                             const char* errorText) {
+    bool echo;
+    HttpAnswer answer = HttpxDialogPage(settings, web, dialog, errorText, &echo);
+    if (echo) answer.extra = HttpEchoHeaders(web->request, web->client->id);
+    return answer;
+}
+
+// A page built for one of the browsers a refresh answers, for the others that asked the same.
+struct HttpBuiltPage {
+    std::string uri, query;
+    bool hasQuery;
+    int accept;
+    HttpAnswer answer;
+    bool echo;
+};
+
+// Whether a request's page is the one built: what the page is made of comes from the dialog
+// and from these alone (the page and its queue manager and object, the page links, the kind).
+bool HttpxSamePage(const HttpBuiltPage& built, const HttpRequest& request) {
+    return built.uri == request.uri && built.query == request.query &&
+           built.hasQuery == request.hasQuery && built.accept == request.accept;
 }
 
 // Answers every client waiting on the dialog: with its page, or the errors page.
@@ -663,10 +693,25 @@ void HttpxAnswerDialog(DialogWords* dialog, const char* errorText) {
         if (d.dialog == dialog) known = &d;
     if (!known) return;
     // An error answers every browser waiting; a refresh those whose refresh it has ended (one
-    // that came after it waits for the next).
-    for (auto& [id, web] : HttpWebClients)
-        if (web.waiting && web.dialog == dialog && (errorText || web.waitsFor <= known->completed))
-            HttpxAnswerWaiting(&web, HttpxDialogAnswer(*settings, &web, dialog, errorText));
+    // that came after it waits for the next). Browsers that asked the same are answered with
+    // one page, built once (a list of many rows takes a while); their heads are their own.
+    std::vector<HttpBuiltPage> built;
+    for (auto& [id, web] : HttpWebClients) {
+        if (!web.waiting || web.dialog != dialog || (!errorText && web.waitsFor > known->completed))
+            continue;
+        const HttpBuiltPage* same = nullptr;
+        for (const HttpBuiltPage& b : built)
+            if (HttpxSamePage(b, web.request)) same = &b;
+        if (!same) {
+            HttpBuiltPage b{web.request.uri, web.request.query, web.request.hasQuery,
+                            web.request.accept, {}, false};
+            b.answer = HttpxDialogPage(*settings, &web, dialog, errorText, &b.echo);
+            built.push_back(std::move(b));
+            same = &built.back();
+        }
+        std::string echoed = same->echo ? HttpEchoHeaders(web.request, web.client->id) : "";
+        HttpxAnswerWaiting(&web, same->answer, &echoed);
+    }
 }
 
 // Whether a filter from a browser may be used: it compiles for the dialog's kind without the
