@@ -151,10 +151,12 @@ struct HttpAnswer {
     std::string extra;
 };
 
-// The bytes of an answer: its head and body in one buffer.
-std::string HttpxBytes(const HttpAnswer& answer) {
+// The bytes of an answer: its head and body in one buffer; with extra, those head lines in place
+// of the answer's own.
+std::string HttpxBytes(const HttpAnswer& answer, const std::string* extra = nullptr) {
     std::string out = HttpWriteHead(answer.status, answer.type, answer.noCache, answer.body.size(),
-                                    answer.extra);
+                                    extra ? *extra : answer.extra);
+    out.reserve(out.size() + answer.body.size());
     out += answer.body;
     return out;
 }
@@ -487,13 +489,18 @@ HttpAnswer HttpxDispatch(const HttpSettings& settings, const HttpRequest& reques
     return HttpxStaticFile(settings, request);
 }
 
-// Sends the answer of a waiting client and lets its thread go on with what it sent since.
+// Lets a client's thread go on with what it sent after the request just answered.
 // HttpClientMutex held.
-void HttpxAnswerWaiting(HttpWebClient* web, const std::function<HttpAnswer()>& build) {
-    HttpxSendBuilt(web->client, build);
+void HttpxAnswered(HttpWebClient* web) {
     web->waiting = false;
     web->dialog = nullptr;
     ccxKick(web->client);
+}
+
+// Sends the answer build makes to a waiting client and lets it go on. HttpClientMutex held.
+void HttpxAnswerWaiting(HttpWebClient* web, const std::function<HttpAnswer()>& build) {
+    HttpxSendBuilt(web->client, build);
+    HttpxAnswered(web);
 }
 
 // What a client asks of a dialog.
@@ -711,10 +718,12 @@ std::string HttpxDialogXml(DialogWords* dialog) {
     return xml;
 }
 
-// The page of a web dialog for its waiting client, or the errors page with the text.
-HttpAnswer HttpxDialogAnswer(const HttpSettings& settings, HttpWebClient* web, DialogWords* dialog,
-                             const char* errorText) {
-    HttpxTraceRespond(web->client->id, web->path);
+// The page of a web dialog for its waiting client, or the errors page with the text; *echo
+// whether the head takes the headers the request asks to be echoed (HttpEchoHeaders), which
+// are not in the answer yet.
+HttpAnswer HttpxDialogPage(const HttpSettings& settings, HttpWebClient* web, DialogWords* dialog,
+                           const char* errorText, bool* echo) {
+    *echo = false;
     HttpPage page;
     page.settings = &settings;
     page.request = &web->request;
@@ -735,9 +744,34 @@ HttpAnswer HttpxDialogAnswer(const HttpSettings& settings, HttpWebClient* web, D
         status = HttpxChoosePage(&page, web->path.type, &answer);
         if (status)
             status = HttpxChoosePage(&page, dialog->templ->listLayout ? "objects" : "object", &answer);
-        if (!status) answer.extra = HttpEchoHeaders(web->request, web->client->id);
+        *echo = !status;
     }
     return status ? HttpxErrorAnswer(settings, status, true) : answer;
+}
+
+HttpAnswer HttpxDialogAnswer(const HttpSettings& settings, HttpWebClient* web, DialogWords* dialog,
+                             const char* errorText) {
+    HttpxTraceRespond(web->client->id, web->path);
+    bool echo;
+    HttpAnswer answer = HttpxDialogPage(settings, web, dialog, errorText, &echo);
+    if (echo) answer.extra = HttpEchoHeaders(web->request, web->client->id);
+    return answer;
+}
+
+// A page built for one of the browsers a refresh answers, for the others that asked the same.
+struct HttpBuiltPage {
+    std::string uri, query;
+    bool hasQuery;
+    int accept;
+    HttpAnswer answer;
+    bool echo;
+};
+
+// Whether a request's page is the one built: what the page is made of comes from the dialog
+// and from these alone (the page and its queue manager and object, the page links, the kind).
+bool HttpxSamePage(const HttpBuiltPage& built, const HttpRequest& request) {
+    return built.uri == request.uri && built.query == request.query &&
+           built.hasQuery == request.hasQuery && built.accept == request.accept;
 }
 
 // Answers every client waiting on the dialog: with its page, or the errors page.
@@ -757,10 +791,31 @@ void HttpxAnswerDialog(DialogWords* dialog, const char* errorText) {
         if (d.dialog == dialog) known = &d;
     if (!known) return;
     // An error answers every browser waiting; a refresh those whose refresh it has ended (one
-    // that came after it waits for the next).
-    for (auto& [id, web] : HttpWebClients)
-        if (web.waiting && web.dialog == dialog && (errorText || web.waitsFor <= known->completed))
-            HttpxAnswerWaiting(&web, [&] { return HttpxDialogAnswer(*settings, &web, dialog, errorText); });
+    // that came after it waits for the next). Browsers that asked the same are answered with
+    // one page, built once (a list of many rows takes a while); their heads are their own. A page
+    // that cannot be built for lack of storage answers its browser with the fixed 500.
+    std::vector<HttpBuiltPage> built;
+    for (auto& [id, web] : HttpWebClients) {
+        if (!web.waiting || web.dialog != dialog || (!errorText && web.waitsFor > known->completed))
+            continue;
+        HttpxTraceRespond(web.client->id, web.path);
+        HttpSendAnswer(web.client, [&] {
+            const HttpBuiltPage* same = nullptr;
+            for (const HttpBuiltPage& b : built)
+                if (HttpxSamePage(b, web.request)) same = &b;
+            if (!same) {
+                HttpBuiltPage b{web.request.uri, web.request.query, web.request.hasQuery,
+                                web.request.accept, {}, false};
+                b.answer = HttpxDialogPage(*settings, &web, dialog, errorText, &b.echo);
+                built.push_back(std::move(b));
+                same = &built.back();
+            }
+            if (!same->echo) return HttpxBytes(same->answer);
+            std::string echoed = HttpEchoHeaders(web.request, web.client->id);
+            return HttpxBytes(same->answer, &echoed);
+        });
+        HttpxAnswered(&web);
+    }
 }
 
 // Whether a filter from a browser may be used: it compiles for the dialog's kind without the

@@ -125,12 +125,18 @@ std::vector<std::string> JXAdmSplit(const std::string& text) {
     return text.empty() ? std::vector<std::string>() : JXWSplit(text, ',');
 }
 
-// The order a kind's attributes are answered in: the key, the type, then the rows of its
-// field table; computed once per kind.
-const std::vector<JXLONG>& JXAdmAnswerOrder(int kind) {
-    static std::array<std::vector<JXLONG>, JXTAB_K_COUNT> orders;
+// The order each kind's attributes are answered in: the key, the type, then the rows of its
+// field table; and the same sorted, to look an attribute up in. Computed once.
+struct JXAdmOrders {
+    std::array<std::vector<JXLONG>, JXTAB_K_COUNT> orders, sorted;
+    std::array<std::vector<uint32_t>, JXTAB_K_COUNT> places; // of each sorted one in orders
+};
+
+const JXAdmOrders& JXAdmAnswerOrders() {
+    static JXAdmOrders all;
     static std::once_flag once;
     std::call_once(once, [] {
+        std::array<std::vector<JXLONG>, JXTAB_K_COUNT>& orders = all.orders;
         for (int k = 0; k < JXTAB_K_COUNT; ++k) {
             const JXTabKindDef* def = JXTabFindKind(k);
             std::vector<JXLONG>& order = orders[size_t(k)];
@@ -144,9 +150,17 @@ const std::vector<JXLONG>& JXAdmAnswerOrder(int kind) {
             const JXTabField* f = JXTabKindFields(k, &n);
             for (size_t i = 0; i < n; ++i)
                 if (!(JXTabAttrFlags(f[i].id) & JXTAB_AF_IGNORED)) add(f[i].id);
+            std::vector<uint32_t> byId(order.size());
+            for (size_t i = 0; i < byId.size(); ++i) byId[i] = uint32_t(i);
+            std::sort(byId.begin(), byId.end(),
+                      [&](uint32_t a, uint32_t b) { return order[a] < order[b]; });
+            for (uint32_t place : byId) {
+                all.sorted[size_t(k)].push_back(order[place]);
+                all.places[size_t(k)].push_back(place);
+            }
         }
     });
-    return orders[size_t(kind)];
+    return all;
 }
 
 void JXAdmWriteValue(JXWPcfWriter* w, JXLONG id, const JXAdmValue& v) {
@@ -181,20 +195,34 @@ void JXAdmWriteValue(JXWPcfWriter* w, JXLONG id, const JXAdmValue& v) {
 void JXAdmWriteObject(JXWPcfWriter* w, int kind, const JXAdmObject& obj,
                       const std::vector<JXLONG>* wanted) {
     const JXTabKindDef* def = JXTabFindKind(kind);
-    const std::vector<JXLONG>& order = JXAdmAnswerOrder(kind);
+    const JXAdmOrders& orders = JXAdmAnswerOrders();
+    const std::vector<JXLONG>& sorted = orders.sorted[size_t(kind)];
+    const std::vector<uint32_t>& places = orders.places[size_t(kind)];
     auto take = [&](JXLONG id) {
         if (!wanted || id == def->keyParm || id == def->typeParm) return true;
         return std::find(wanted->begin(), wanted->end(), id) != wanted->end();
     };
-    for (JXLONG id : order) {
-        auto it = obj.attrs.find(id);
-        if (it != obj.attrs.end() && take(id)) JXAdmWriteValue(w, id, it->second);
+    // One walk over the object's attributes: those of the kind's field table go by their place
+    // in the answer order; the others (as status records may carry) follow in their own order.
+    using Entry = std::pair<const JXLONG, JXAdmValue>;
+    thread_local std::vector<std::pair<uint32_t, const Entry*>> known;
+    thread_local std::vector<const Entry*> beyond;
+    known.clear();
+    beyond.clear();
+    for (const Entry& e : obj.attrs) {
+        auto at = std::lower_bound(sorted.begin(), sorted.end(), e.first);
+        if (at != sorted.end() && *at == e.first)
+            known.emplace_back(places[size_t(at - sorted.begin())], &e);
+        else
+            beyond.push_back(&e);
     }
-    // Attributes beyond the kind's field table (as status records may carry) follow.
-    for (const auto& [id, v] : obj.attrs) {
-        if (std::find(order.begin(), order.end(), id) != order.end()) continue;
-        if ((JXTabAttrFlags(id) & JXTAB_AF_IGNORED) || !take(id)) continue;
-        JXAdmWriteValue(w, id, v);
+    std::sort(known.begin(), known.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [place, e] : known)
+        if (take(e->first)) JXAdmWriteValue(w, e->first, e->second);
+    for (const Entry* e : beyond) {
+        if ((JXTabAttrFlags(e->first) & JXTAB_AF_IGNORED) || !take(e->first)) continue;
+        JXAdmWriteValue(w, e->first, e->second);
     }
 }
 

@@ -98,9 +98,7 @@ void JXLAheadHandOut(JXLConnection& c, JXHOBJ hobj, JXLONG options, JXLONG buffe
     *kept = std::move(m);
     h.arrived.erase(it);
     ++h.taken;
-    JXWBuilder taken;
-    JXWBuildTaken(taken, hobj, JXWAheadMark{h.epoch, h.taken});
-    if (JXLONG broken = JXLSendOnly(c, taken)) {
+    if (JXLONG broken = JXLQueueTaken(c, hobj, JXWAheadMark{h.epoch, h.taken})) {
         // The connection is gone, and with it what was sent ahead and not handed out (the
         // queue manager drops it): the get reports the broken connection.
         out->cc = JXCC_FAILED;

@@ -40,7 +40,8 @@ JXWAheadGrant JXLAheadGrant(JXLConnection& c, JXHOBJ hobj, JXLONG options,
 bool JXLAheadAfterReply(JXLConnection& c, JXHOBJ hobj, const JXWReader& reply);
 // Hands out the stream's next message (it has arrived) to a get with these options and buffer,
 // as the queue manager would return it. It is taken unless it is longer than the buffer and
-// the get does not accept it cut; the queue manager learns that it was before the call returns.
+// the get does not accept it cut; the queue manager learns that it was from the connection's
+// taken writer, which does not hold the call up (JXLQueueTaken).
 // kept holds what out points into.
 void JXLAheadHandOut(JXLConnection& c, JXHOBJ hobj, JXLONG options, JXLONG bufferLength,
                      JXLAheadMsg* kept, JXLGetOut* out);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <thread>
 
 #include "jxlapi.h"
 #include "jxwdir.h"
@@ -166,6 +167,68 @@ bool JXLUnasked(JXLConnection& c, const std::vector<uint8_t>& frame) {
     return got.op != (JXWOP_ERROR | JXW_REPLY);
 }
 
+// Appends the TAKEN frames waiting to out, and no longer has them wait. c.writing held.
+void JXLTakeWaitingTaken(JXLConnection& c, std::vector<uint8_t>* out) {
+    std::vector<std::pair<JXHOBJ, JXWAheadMark>> waiting;
+    {
+        std::lock_guard<std::mutex> hold(c.takenLock);
+        waiting.swap(c.takenWaiting);
+    }
+    for (const auto& [hobj, mark] : waiting) {
+        JXWBuilder taken;
+        JXWBuildTaken(taken, hobj, mark);
+        const std::vector<uint8_t>& bytes = taken.Finish();
+        out->insert(out->end(), bytes.begin(), bytes.end());
+    }
+}
+
+// Writes a frame, after the TAKEN frames still waiting; false when the socket fails (the
+// connection is then broken).
+bool JXLWriteFrame(JXLConnection& c, const std::vector<uint8_t>& frame) {
+    std::lock_guard<std::mutex> hold(c.writing);
+    std::vector<uint8_t> bytes;
+    JXLTakeWaitingTaken(c, &bytes);
+    const std::vector<uint8_t>* out = &frame;
+    if (!bytes.empty()) {
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+        out = &bytes;
+    }
+    if (JXWSendAll(c.sock, out->data(), out->size()) == JXWS_OK) return true;
+    c.broken = true;
+    return false;
+}
+
+// The taken writer: writes what is waiting as it comes, until the connection is removed. It
+// holds the connection meanwhile (the socket closes when the last holder lets go).
+void JXLTakenWriter(JXLConnPtr c) {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> hold(c->takenLock);
+            while (c->takenWaiting.empty() && !c->writerEnds) {
+                c->writerWaits = true;
+                c->takenQueued.wait(hold);
+                c->writerWaits = false;
+            }
+            if (c->takenWaiting.empty()) {
+                c->writerRuns = false;
+                return;
+            }
+        }
+        std::lock_guard<std::mutex> hold(c->writing);
+        std::vector<uint8_t> bytes;
+        JXLTakeWaitingTaken(*c, &bytes);
+        if (!bytes.empty() && !c->broken && JXWSendAll(c->sock, bytes.data(), bytes.size()) != JXWS_OK)
+            c->broken = true;
+    }
+}
+
+// The writer of a connection that goes ends (after writing what waits).
+void JXLEndTakenWriter(JXLConnection& c) {
+    std::lock_guard<std::mutex> hold(c.takenLock);
+    c.writerEnds = true;
+    c.takenQueued.notify_one();
+}
+
 JXLONG JXLReplyResult(const std::vector<uint8_t>& frame, JXLONG* cc) {
     JXWReader r(frame.data(), frame.size());
     int32_t code = JXCC_FAILED, reason = JXRC_PROTOCOL_ERROR;
@@ -209,9 +272,16 @@ JXLConnPtr JXLFindConnection(int binding, JXHCONN handle) {
 }
 
 void JXLRemoveConnection(int binding, JXHCONN handle) {
-    JXLTable& t = JXLTableOf(binding);
-    std::lock_guard<std::mutex> hold(t.lock);
-    t.conns.erase(handle);
+    JXLConnPtr gone;
+    {
+        JXLTable& t = JXLTableOf(binding);
+        std::lock_guard<std::mutex> hold(t.lock);
+        auto it = t.conns.find(handle);
+        if (it == t.conns.end()) return;
+        gone = it->second;
+        t.conns.erase(it);
+    }
+    JXLEndTakenWriter(*gone);
 }
 
 bool JXLParseConnectionNames(const std::string& text, JXLTarget* target) {
@@ -335,10 +405,7 @@ JXLONG JXLExchange(JXLConnection& c, JXWBuilder& request, std::vector<uint8_t>* 
     JXWPutU32(frame.data() + 8, id);
     JXWHeader sent;
     JXWParseHeader(frame.data(), &sent);
-    if (JXWSendAll(c.sock, frame.data(), frame.size()) != JXWS_OK) {
-        c.broken = true;
-        return JXRC_CONNECTION_BROKEN;
-    }
+    if (!JXLWriteFrame(c, frame)) return JXRC_CONNECTION_BROKEN;
     for (;;) {
         int rc = JXWReadFrame(c.sock, &c.assembler, reply, timeoutMs, JXL_CALL_TIMEOUT_MS);
         if (rc != JXWS_OK) {
@@ -360,12 +427,35 @@ JXLONG JXLExchange(JXLConnection& c, JXWBuilder& request, std::vector<uint8_t>* 
 JXLONG JXLSendOnly(JXLConnection& c, JXWBuilder& frame) {
     std::lock_guard<std::mutex> hold(c.io);
     if (c.broken) return JXRC_CONNECTION_BROKEN;
-    const std::vector<uint8_t>& bytes = frame.Finish();
-    if (JXWSendAll(c.sock, bytes.data(), bytes.size()) != JXWS_OK) {
-        c.broken = true;
-        return JXRC_CONNECTION_BROKEN;
-    }
+    if (!JXLWriteFrame(c, frame.Finish())) return JXRC_CONNECTION_BROKEN;
     return 0;
+}
+
+JXLONG JXLQueueTaken(JXLConnection& c, JXHOBJ hobj, const JXWAheadMark& mark) {
+    if (c.broken) return JXRC_CONNECTION_BROKEN;
+    {
+        std::lock_guard<std::mutex> hold(c.takenLock);
+        if (c.writerEnds) return JXRC_CONNECTION_BROKEN;
+        bool merged = false;
+        for (auto& [h, m] : c.takenWaiting)
+            if (h == hobj && m.epoch == mark.epoch) {
+                if (mark.seq > m.seq) m.seq = mark.seq;
+                merged = true;
+            }
+        if (!merged) c.takenWaiting.emplace_back(hobj, mark);
+        if (c.writerRuns) {
+            if (c.writerWaits) c.takenQueued.notify_one();
+            return 0;
+        }
+        try {
+            std::thread(JXLTakenWriter, c.shared_from_this()).detach();
+            c.writerRuns = true;
+            return 0;
+        } catch (...) {
+            // No thread to be had: written here and now, as the frame the call sends.
+        }
+    }
+    return JXLWriteFrame(c, {}) ? 0 : JXRC_CONNECTION_BROKEN;
 }
 
 JXLONG JXLReadArrived(JXLConnection& c, const std::function<bool()>& enough, int waitMs) {

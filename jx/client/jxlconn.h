@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,13 +42,23 @@ struct JXLHandle {
     std::map<uint64_t, JXLAheadMsg> arrived;
 };
 
-struct JXLConnection {
+struct JXLConnection : std::enable_shared_from_this<JXLConnection> {
     JXHCONN handle = 0;
     int binding = 0;
     JXWSock sock = JXW_NO_SOCK;
     std::mutex io;
     std::atomic<bool> busy{false};
-    bool broken = false; // every later call answers CONNECTION_BROKEN until JXDISC
+    std::atomic<bool> broken{false}; // every later call answers CONNECTION_BROKEN until JXDISC
+    // The socket's sending side: taken with io held or alone (the taken writer), never io
+    // while it is held. Every frame written first writes the TAKEN frames still waiting.
+    std::mutex writing;
+    // The TAKEN frames of messages handed out, waiting for the connection's taken writer (a
+    // thread of its own from the first one on), so that a get does not wait for the socket;
+    // the latest mark of each handle's stream stands for the earlier ones. Owner: takenLock.
+    std::mutex takenLock;
+    std::condition_variable takenQueued;
+    std::vector<std::pair<JXHOBJ, JXWAheadMark>> takenWaiting;
+    bool writerRuns = false, writerWaits = false, writerEnds = false;
     uint32_t nextRequest = 1;
     JXWAssembler assembler;
     std::string qmName;
@@ -98,6 +109,10 @@ JXLONG JXLExchange(JXLConnection& c, JXWBuilder& request, std::vector<uint8_t>* 
                    int timeoutMs, const std::function<bool()>& enough = nullptr);
 // Sends a frame that nobody answers; 0 or CONNECTION_BROKEN.
 JXLONG JXLSendOnly(JXLConnection& c, JXWBuilder& frame);
+// Has the connection's taken writer tell the queue manager that the messages of hobj's stream
+// up to mark.seq are handed out: written at once by that thread, and before any frame sent
+// after this call. 0, or CONNECTION_BROKEN when the connection is known to be gone.
+JXLONG JXLQueueTaken(JXLConnection& c, JXHOBJ hobj, const JXWAheadMark& mark);
 // Reads the frames that have come without waiting for more (or, with waitMs, until enough says
 // so, waitMs at most); 0 (nothing more came), JXL_ENOUGH, or CONNECTION_BROKEN.
 JXLONG JXLReadArrived(JXLConnection& c, const std::function<bool()>& enough = nullptr,

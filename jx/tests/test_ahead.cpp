@@ -161,6 +161,41 @@ TEST_F(ReadAhead, ACloseGivesBackWhatWasSentAndNotHandedOut) {
     EXPECT_EQ(engine_->Dump().find("read ahead connection"), std::string::npos);
 }
 
+// The queue manager learns what was handed out before anything the client sends after the
+// gets: a close or a disconnect right after a run of gets, with no pause between, gives back
+// exactly what was not handed out, in its order (nothing handed out comes back twice).
+TEST_F(ReadAhead, AnEndRightAfterTheGetsGivesBackOnlyWhatWasNotHandedOut) {
+    struct EndRow {
+        const char* name;
+        int put;
+        int taken;
+        bool disconnect; // else the handle is closed
+    };
+    const EndRow rows[] = {
+        {"close after one", 40, 1, false},
+        {"close after a long run", 300, 250, false},
+        {"disconnect after a long run", 300, 250, true},
+        {"close after all but one", 65, 64, false},
+    };
+    for (const EndRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        Fill("Q.A", "e", row.put);
+        JXHCONN h = Connect();
+        JXHOBJ in = Open(h, "Q.A", JXOO_INPUT_SHARED | JXOO_READ_AHEAD);
+        for (int i = 1; i <= row.taken; ++i)
+            ASSERT_EQ(Take(h, in).text, "e " + std::to_string(i));
+        if (row.disconnect) {
+            JXLONG cc, rc;
+            JXLDisc(JXL_SERVER, &h, &cc, &rc);
+            EXPECT_EQ(rc, 0);
+        } else {
+            EXPECT_EQ(Close(h, &in), 0);
+        }
+        EXPECT_TRUE(engine_->AwaitSentAhead("Q.A", 0, 30000)) << engine_->SentAhead("Q.A");
+        EXPECT_EQ(Drain("Q.A"), Numbered("e", row.taken + 1, row.put));
+    }
+}
+
 // Which opens and gets have messages sent ahead, as a queue manager for remote clients decides:
 // an open that asks for it, or a get that waits on a queue held for exclusive input, where no
 // other get could want the messages; never an open that refuses it, a shared queue's waiting

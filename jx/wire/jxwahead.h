@@ -2,9 +2,10 @@
 // the messages that the client's gets would take (non-persistent, outside syncpoint) ahead of
 // them as AHEAD frames, numbered within a stream that the get's reply names, and no more than
 // the window beyond those the client has handed out. The client says which it handed out with
-// TAKEN frames before its get returns, so that a close, another kind of get on the handle or a
-// disconnect gives back exactly the rest; a connection that breaks drops them instead (its last
-// TAKEN frames may be lost with it). Every field is checked before it is used.
+// TAKEN frames, written as its gets hand them out (one frame may stand for several) and always
+// before any later frame of the connection, so that a close, another kind of get on the handle
+// or a disconnect gives back exactly the rest; a connection that breaks drops them instead (its
+// last TAKEN frames may be lost with it). Every field is checked before it is used.
 #pragma once
 
 #include <cstdint>

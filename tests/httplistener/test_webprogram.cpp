@@ -367,6 +367,73 @@ TEST_F(WebProgram, BrowsersShareOneRefreshAndAClosedDialogAnswersThem503) {
     EXPECT_EQ(Get(port_, "/jx/admin/queues/QM1").status, 200) << "a new dialog serves again";
 }
 
+// The browsers one refresh answers each get the page they asked for: its kind, and in its
+// head their own echoed headers and connection id; two that asked the same get the same page.
+TEST_F(WebProgram, BrowsersOnOneRefreshGetTheirOwnKindAndHead) {
+    struct WaitingBrowser {
+        const char* headers;
+        const char* type;
+        const char* inHead; // "" : nothing more looked for
+        const char* notInHead;
+    };
+    const WaitingBrowser browsers[] = {
+        {"Accept: text/html\r\nx-msg-require-headers: clientId\r\n", "Content-Type: text/html", "",
+         "Content-Location:"},
+        {"Accept: text/xml\r\nx-msg-require-headers: clientId, Content-Location\r\n",
+         "Content-Type: text/xml", "\r\nContent-Location: /jx/admin/queues/QM1\r\n", ""},
+        {"Accept: text/html\r\nx-msg-require-headers: clientId\r\n", "Content-Type: text/html", "",
+         "Content-Location:"},
+        {"Accept: text/html\r\n", "Content-Type: text/html", "", "x-msg-clientId:"},
+    };
+    std::string defined;
+    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(WEB.Q)"}, &defined)) << defined;
+    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+    ASSERT_TRUE(Press(356, "Listener started"));
+    ASSERT_EQ(Get(port_, "/jx/admin/queues/QM1").status, 200);
+    ASSERT_TRUE(qm_.Admin("cmdserver", {"off"}));
+    long before = CommandsWaiting(qm_);
+    ASSERT_GE(before, 0);
+    std::vector<SOCKET> sockets;
+    for (const WaitingBrowser& b : browsers) {
+        sockets.push_back(
+            SendAndSettle(port_, std::string("GET /jx/admin/queues/QM1 HTTP/1.1\r\n") + b.headers + "\r\n"));
+        ASSERT_NE(sockets.back(), INVALID_SOCKET);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return CommandsWaiting(qm_) == before + 1; }, 20000));
+    }
+    EXPECT_EQ(WebDialogs(tarvo_.pi.dwProcessId).size(), 1u) << "all wait on one dialog";
+    ASSERT_TRUE(qm_.Admin("cmdserver", {"normal"}));
+    std::vector<Answer> answers;
+    for (SOCKET s : sockets) {
+        std::vector<Answer> a = ReadAnswers(s, 1);
+        closesocket(s);
+        ASSERT_EQ(a.size(), 1u);
+        answers.push_back(a[0]);
+    }
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < answers.size(); i++) {
+        const Answer& a = answers[i];
+        const WaitingBrowser& b = browsers[i];
+        EXPECT_EQ(a.status, 200) << i;
+        EXPECT_TRUE(Has(a.head, b.type)) << i << a.head;
+        EXPECT_TRUE(Has(a.body, "WEB.Q")) << i;
+        if (b.inHead[0]) {
+            EXPECT_TRUE(Has(a.head, b.inHead)) << i << a.head;
+        }
+        if (b.notInHead[0]) {
+            EXPECT_FALSE(Has(a.head, b.notInHead)) << i << a.head;
+        }
+        size_t at = a.head.find("\r\nx-msg-clientId: ");
+        if (at != std::string::npos) ids.push_back(a.head.substr(at, a.head.find('\r', at + 2) - at));
+    }
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[0], ids[2]) << "the same page, each its own connection's id";
+    EXPECT_NE(ids[1], ids[2]);
+    EXPECT_EQ(answers[0].body, answers[2].body);
+    EXPECT_EQ(answers[0].body, answers[3].body);
+    EXPECT_NE(answers[0].body, answers[1].body) << "the XML page";
+}
+
 // A client may send 32 requests behind one that waits for a dialog; one that sends more is
 // disconnected. What it queued is answered in order once the dialog has refreshed.
 TEST_F(WebProgram, AClientQueuesAtMost32RequestsBehindOneThatWaits) {

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <functional>
 
+#include "jxadm.h"
+#include "jxtabcmd.h"
 #include "jxtqm.h"
+#include "jxwpcf.h"
 #include "jxwsock.h"
 
 namespace {
@@ -17,6 +20,68 @@ std::string StrOf(const JxtQm::Msg& m, JXLONG id) {
 JXLONG IntOf(const JxtQm::Msg& m, JXLONG id) {
     const JXWPcfParm* p = m.pcf.Find(id);
     return p ? p->value : -999;
+}
+
+// An object is answered with its key and type first, then the attributes of its kind's field
+// table in the table's order (whatever order the object holds them in), then those beyond the
+// table in the order of their ids; an attribute list keeps the key and type and drops the rest
+// it does not name.
+TEST(JxCmdServer, AnObjectIsAnsweredKeyTypeThenItsTablesOrderThenTheRest) {
+    const int kind = JXTAB_K_QUEUE;
+    const JXTabKindDef* def = JXTabFindKind(kind);
+    ASSERT_NE(def, nullptr);
+    size_t n = 0;
+    const JXTabField* fields = JXTabKindFields(kind, &n);
+    std::vector<JXLONG> table; // integer attributes of the table, in its order
+    for (size_t i = 0; i < n; ++i) {
+        JXLONG id = fields[i].id;
+        if (id && id != def->keyParm && id != def->typeParm &&
+            JXTabAttrPcfType(id) == JXCFT_INTEGER && !(JXTabAttrFlags(id) & JXTAB_AF_IGNORED) &&
+            std::find(table.begin(), table.end(), id) == table.end())
+            table.push_back(id);
+    }
+    ASSERT_GE(table.size(), 6u);
+    // The six with the largest ids, in the table's order: not the order of their ids.
+    std::vector<JXLONG> largest = table;
+    std::sort(largest.rbegin(), largest.rend());
+    largest.resize(6);
+    std::vector<JXLONG> chosen;
+    for (JXLONG id : table)
+        if (std::find(largest.begin(), largest.end(), id) != largest.end()) chosen.push_back(id);
+    ASSERT_FALSE(std::is_sorted(chosen.begin(), chosen.end())) << "the table's order is not the ids'";
+    std::vector<JXLONG> beyond;
+    for (JXLONG id : {1501, 1502, 1503, 1504, 1505, 1506, 1507, 1508, 1509, 1510})
+        if (std::find(table.begin(), table.end(), id) == table.end() &&
+            JXTabAttrPcfType(id) == JXCFT_INTEGER && !(JXTabAttrFlags(id) & JXTAB_AF_IGNORED) &&
+            beyond.size() < 2)
+            beyond.push_back(id);
+    ASSERT_EQ(beyond.size(), 2u);
+    JXAdmObject object;
+    object.name = "ORDER.Q";
+    object.attrs[def->keyParm] = JXAdmValue::Str("ORDER.Q");
+    object.attrs[def->typeParm] = JXAdmValue::Int(JXQT_LOCAL);
+    for (JXLONG id : chosen) object.attrs[id] = JXAdmValue::Int(id % 97);
+    for (JXLONG id : beyond) object.attrs[id] = JXAdmValue::Int(5);
+    auto written = [&](const std::vector<JXLONG>* wanted) {
+        JXWPcfWriter w(JXAdmReplyHeader(JXCMD_INQUIRE_Q));
+        JXAdmWriteObject(&w, kind, object, wanted);
+        JXWPcfMessage m;
+        const std::vector<uint8_t>& bytes = w.Bytes();
+        size_t fault = 0;
+        EXPECT_EQ(JXWPcfParse(bytes.data(), bytes.size(), &m, &fault), 0);
+        std::vector<JXLONG> ids;
+        for (const JXWPcfParm& p : m.parms) ids.push_back(p.parameter);
+        return ids;
+    };
+    std::vector<JXLONG> all = {def->keyParm, def->typeParm};
+    all.insert(all.end(), chosen.begin(), chosen.end());
+    std::vector<JXLONG> rest = beyond;
+    std::sort(rest.begin(), rest.end());
+    all.insert(all.end(), rest.begin(), rest.end());
+    EXPECT_EQ(written(nullptr), all);
+    std::vector<JXLONG> asked = {beyond[1], chosen[4], chosen[1]};
+    std::vector<JXLONG> some = {def->keyParm, def->typeParm, chosen[1], chosen[4], beyond[1]};
+    EXPECT_EQ(written(&asked), some);
 }
 
 TEST(JxCmdServer, RepliesCarryTheRequestsIdsOnePerObjectTheLastMarked) {
