@@ -69,6 +69,7 @@ struct HttpWebDialog {
     std::string state; // what the query that opened it asked (HttpQueryState)
     uint64_t lastUse;  // seconds of the idle clock
     uint32_t completed = 0; // the refreshes it has ended
+    std::string error;      // an error it showed, until its waiting browsers are answered with it
 };
 // The listener's record of one client: its connection while it lives, and the admin request
 // it waits with (the requests it sent after that one stay unread until it is answered).
@@ -774,22 +775,27 @@ bool HttpxSamePage(const HttpBuiltPage& built, const HttpRequest& request) {
            built.hasQuery == request.hasQuery && built.accept == request.accept;
 }
 
-// Answers every client waiting on the dialog: with its page, or the errors page.
-void HttpxAnswerDialog(DialogWords* dialog, const char* errorText) {
+// Answers every client waiting on the dialog: with the errors page when it showed an error
+// (HttpxWebStatus), else those its last refresh answers with their page.
+void HttpxAnswerDialog(DialogWords* dialog) {
     std::shared_ptr<const HttpSettings> settings = HttpxSettings();
     if (!settings) return;
     std::unique_lock<std::mutex> dispatch(HttpDispatchMutex, std::try_to_lock);
     if (!dispatch.owns_lock()) {
-        // A client thread dispatches: the work is retried from the message loop.
-        if (!errorText && MainWindow)
+        // A client thread dispatches: the work, an error kept on the dialog included, is
+        // retried from the message loop.
+        if (MainWindow)
             PostMessageA(MainWindow, UM_HTTP_DIALOG_REFRESHED, 0, reinterpret_cast<LPARAM>(dialog));
         return;
     }
     std::lock_guard<std::recursive_mutex> clients(HttpClientMutex);
-    const HttpWebDialog* known = nullptr;
-    for (const HttpWebDialog& d : HttpWebDialogs)
+    HttpWebDialog* known = nullptr;
+    for (HttpWebDialog& d : HttpWebDialogs)
         if (d.dialog == dialog) known = &d;
     if (!known) return;
+    std::string error;
+    error.swap(known->error);
+    const char* errorText = error.empty() ? nullptr : error.c_str();
     // An error answers every browser waiting; a refresh those whose refresh it has ended (one
     // that came after it waits for the next). Browsers that asked the same are answered with
     // one page, built once (a list of many rows takes a while); their heads are their own. A page
@@ -893,8 +899,16 @@ bool HttpxApplyQuery(DialogWords* dialog, const std::vector<HttpQueryItem>& item
     return true;
 }
 
+// An error a web dialog shows: kept on it under HttpClientMutex alone, so that it is not lost
+// while a client thread holds the dispatch, then its waiting browsers are answered with it.
+// The first error stands until they are.
 void HttpxWebStatus(DialogWords* dialog, const char* text) {
-    HttpxAnswerDialog(dialog, text);
+    {
+        std::lock_guard<std::recursive_mutex> clients(HttpClientMutex);
+        for (HttpWebDialog& d : HttpWebDialogs)
+            if (d.dialog == dialog && d.error.empty()) d.error = text;
+    }
+    HttpxAnswerDialog(dialog);
 }
 
 // A refresh that ends in an error is reported just after its end: the reply thread marks the
@@ -911,7 +925,7 @@ void HttpxWebRefreshed(DialogWords* dialog) {
     CSUnlock(CS_LOCK_REPLIES);
     if (!MainWindow || !PostMessageA(MainWindow, UM_HTTP_DIALOG_REFRESHED, 0,
                                      reinterpret_cast<LPARAM>(dialog)))
-        HttpxAnswerDialog(dialog, nullptr);
+        HttpxAnswerDialog(dialog);
 }
 
 bool HttpxLoopback(const std::string& address) {
@@ -1072,7 +1086,7 @@ void HttpCreateDialog(void* id) {
         return;
     }
     HttpWebDialogs.push_back(
-        {dialog, web->templ, web->location, web->path.object, web->state, HttpIdleClock()});
+        {dialog, web->templ, web->location, web->path.object, web->state, HttpIdleClock(), 0, {}});
     web->dialog = dialog;
     web->waitsFor = 1;
     if (!PCFRefreshesWhenOpened(dialog)) PostMessageA(dialog->window, WM_COMMAND, 1, 0);
@@ -1080,7 +1094,7 @@ void HttpCreateDialog(void* id) {
 
 void HttpDialogRefreshed(DialogWords* dialog, int) {
     // Still open: only then is it among the web dialogs.
-    HttpxAnswerDialog(dialog, nullptr);
+    HttpxAnswerDialog(dialog);
 }
 
 // Web dialogs unused for more than 180 seconds are closed (GUI thread, every 180 seconds).
