@@ -58,6 +58,7 @@ void JXLTrace(const char* name, JXHCONN h, const JXLOut& r) {
 
 // Runs a call's body: the results are written only when both result pointers can take them.
 template <class F> void JXLRun(const char* name, JXHCONN h, JXLONG* cc, JXLONG* rc, F body) {
+    JXLProbeScope probes;
     if (!JXLCanWrite(cc, sizeof *cc) || !JXLCanWrite(rc, sizeof *rc)) return;
     JXLOut r;
     try {
