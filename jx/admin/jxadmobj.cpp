@@ -81,6 +81,13 @@ bool JXAdmCall::Matches(const std::string& candidate) const {
     return have.compare(0, n, name, 0, n) == 0 && have.size() >= n;
 }
 
+void JXAdmStore::ListInParts(int kind, const std::string& prefix,
+                             const std::function<void(std::vector<JXAdmObject>&)>& part) {
+    std::vector<JXAdmObject> all;
+    List(kind, prefix, &all);
+    part(all);
+}
+
 JXLONG JXAdmStore::Escape(const std::string& text, std::vector<std::string>* out) {
     (void)text;
     out->push_back("Script commands are not served here.");
