@@ -82,8 +82,10 @@ class JXAdmStore {
     // with several records per name (channel authentication, authority records) give each.
     virtual void List(int kind, const std::string& prefix, std::vector<JXAdmObject>* out) = 0;
     // The same objects in the same order, handed to part a few at a time as they are copied,
-    // so that the first can be answered before the last is copied. By default one part: List.
-    virtual void ListInParts(int kind, const std::string& prefix,
+    // so that the first can be answered before the last is copied. keep (sorted; null: all)
+    // names the only attributes the caller reads of them: the others may be left out. By
+    // default one part: List.
+    virtual void ListInParts(int kind, const std::string& prefix, const std::vector<JXLONG>* keep,
                              const std::function<void(std::vector<JXAdmObject>&)>& part);
     // The object of a kind with that name; false when there is none.
     virtual bool Find(int kind, const std::string& name, JXAdmObject* out) = 0;

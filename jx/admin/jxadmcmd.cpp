@@ -160,6 +160,8 @@ class JXAdmCommand {
     void StampDates(JXAdmObject* obj, bool creating);
     void Answer(const std::vector<JXAdmObject>& rows);
     void StartAnswer();
+    void AskedAttributes();
+    bool KeptForRows(std::vector<JXLONG>* keep);
     void AnswerRow(const JXAdmObject* row, size_t seq, bool last);
     void Done() { Answer({}); }
     void Fail(const JXAdmFault& f) { failed_ = f; }
@@ -429,7 +431,9 @@ void JXAdmCommand::Inquire() {
     std::string prefix = call_.generic ? call_.name.substr(0, call_.name.size() - 1) : call_.name;
     JXAdmObject held;
     size_t rows = 0;
-    store_.ListInParts(kind, prefix, [&](std::vector<JXAdmObject>& part) {
+    std::vector<JXLONG> keep;
+    bool some = KeptForRows(&keep);
+    store_.ListInParts(kind, prefix, some ? &keep : nullptr, [&](std::vector<JXAdmObject>& part) {
         for (JXAdmObject& o : part) {
             if (!Wanted(o)) continue;
             if (rows == 0)
@@ -780,10 +784,8 @@ void JXAdmCommand::Answer(const std::vector<JXAdmObject>& rows) {
         AnswerRow(rows.empty() ? nullptr : &rows[i], i + 1, i + 1 == n);
 }
 
-// Nothing fails after an answer starts, so its replies may leave as they are built: those
-// built before go first.
-void JXAdmCommand::StartAnswer() {
-    answered_ = true;
+// The attributes the rows carry: list_ names them, or is null for all.
+void JXAdmCommand::AskedAttributes() {
     list_ = nullptr;
     const JXTabKindDef* kind = Kind();
     if (kind->attrListParm) {
@@ -793,6 +795,31 @@ void JXAdmCommand::StartAnswer() {
                 list_ = &wanted_;
         }
     }
+}
+
+// The attributes of an object that Wanted and the rows read when the call names the
+// attributes its rows carry (sorted): those, the key and type, the queue type and connection
+// id, the alternative id, and those the call selects by. False when the rows carry all.
+bool JXAdmCommand::KeptForRows(std::vector<JXLONG>* keep) {
+    AskedAttributes();
+    if (!list_) return false;
+    const JXTabKindDef* kind = Kind();
+    *keep = *list_;
+    keep->insert(keep->end(), {kind->keyParm, kind->typeParm, 20, 7006, call_.altId});
+    size_t n = 0;
+    const JXTabParm* rows = JXTabCommandParms(call_.cmd->code, &n);
+    for (size_t i = 0; i < n; ++i)
+        if ((rows[i].usage & JXTAB_U_SELECT) && call_.Parm(rows[i].id)) keep->push_back(rows[i].id);
+    std::sort(keep->begin(), keep->end());
+    keep->erase(std::unique(keep->begin(), keep->end()), keep->end());
+    return true;
+}
+
+// Nothing fails after an answer starts, so its replies may leave as they are built: those
+// built before go first.
+void JXAdmCommand::StartAnswer() {
+    answered_ = true;
+    AskedAttributes();
     if (out_->deliver) {
         for (const std::vector<uint8_t>& before : out_->messages)
             out_->deliver(before);

@@ -91,10 +91,19 @@ int JXSXEngineKind(int adminKind) {
     }
 }
 
-void JXSXObjectOf(const JXSObject& obj, int adminKind, JXAdmObject* out) {
+void JXSXObjectOf(const JXSObject& obj, int adminKind, JXAdmObject* out,
+                  const std::vector<JXLONG>* keep) {
     out->attrs.clear();
-    for (const auto& [id, a] : obj.attrs)
-        out->attrs.emplace_hint(out->attrs.end(), id, JXSXValueOf(a));
+    if (keep) {
+        for (JXLONG id : *keep) {
+            auto it = obj.attrs.find(id);
+            if (it != obj.attrs.end())
+                out->attrs.emplace_hint(out->attrs.end(), id, JXSXValueOf(it->second));
+        }
+    } else {
+        for (const auto& [id, a] : obj.attrs)
+            out->attrs.emplace_hint(out->attrs.end(), id, JXSXValueOf(a));
+    }
     // A local queue answers its depth and open counts as they are now.
     JXLONG live = 0;
     if (obj.queue)
@@ -139,7 +148,7 @@ class JXSXStore : public JXAdmStore {
         return JXSQmInt(s_, JXIA_PLATFORM, s_.config.platform);
     }
     void List(int kind, const std::string& prefix, std::vector<JXAdmObject>* out) override;
-    void ListInParts(int kind, const std::string& prefix,
+    void ListInParts(int kind, const std::string& prefix, const std::vector<JXLONG>* keep,
                      const std::function<void(std::vector<JXAdmObject>&)>& part) override;
     bool Find(int kind, const std::string& name, JXAdmObject* out) override;
     JXLONG Put(int kind, const JXAdmObject& obj, bool created) override;
@@ -195,10 +204,10 @@ void JXSXStore::List(int kind, const std::string& prefix, std::vector<JXAdmObjec
 // takes it) while the next waits; the first part is small, for the first reply to leave at
 // once. Lists merged with others (the cluster queues of other members, subscriptions made
 // through the API) are one part.
-void JXSXStore::ListInParts(int kind, const std::string& prefix,
+void JXSXStore::ListInParts(int kind, const std::string& prefix, const std::vector<JXLONG>* keep,
                             const std::function<void(std::vector<JXAdmObject>&)>& part) {
     int ek = JXSXEngineKind(kind);
-    if (ek < 0 || kind == JXTAB_K_SUB) return JXAdmStore::ListInParts(kind, prefix, part);
+    if (ek < 0 || kind == JXTAB_K_SUB) return JXAdmStore::ListInParts(kind, prefix, keep, part);
     std::string after; // the key of the last object copied
     bool begun = false, more = true;
     std::vector<JXAdmObject> some;
@@ -211,7 +220,7 @@ void JXSXStore::ListInParts(int kind, const std::string& prefix,
                 if (!some.empty()) {
                     lock.unlock();
                     some.clear();
-                    return JXAdmStore::ListInParts(kind, prefix, part);
+                    return JXAdmStore::ListInParts(kind, prefix, keep, part);
                 }
             }
             const auto& objects = s_.objects[ek];
@@ -220,7 +229,7 @@ void JXSXStore::ListInParts(int kind, const std::string& prefix,
             for (; it != objects.end() && some.size() < room; ++it) {
                 if (it->first.compare(0, prefix.size(), prefix) != 0) break;
                 some.emplace_back();
-                JXSXObjectOf(*it->second, kind, &some.back());
+                JXSXObjectOf(*it->second, kind, &some.back(), keep);
                 after = it->first;
             }
             more = it != objects.end() && it->first.compare(0, prefix.size(), prefix) == 0;

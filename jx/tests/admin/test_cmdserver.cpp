@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <tuple>
 
 #include "jxadm.h"
 #include "jxtabcmd.h"
@@ -113,9 +114,10 @@ TEST(JxCmdServer, RepliesCarryTheRequestsIdsOnePerObjectTheLastMarked) {
     EXPECT_EQ(StrOf(both[0], 2015), "QM1");
 }
 
-// A list of many objects is answered in name order, numbered, the last marked, each reply the
-// one its object gets when asked for alone; generic names that end inside the list and an
-// attribute list keep to that.
+// A list of many objects is answered in name order, numbered, the last marked, each reply what
+// its object answers when asked for alone (with an attribute list: the key, the type and those
+// listed of it, in that order); generic names that end inside the list and a selector keep to
+// that.
 TEST(JxCmdServer, AListOfManyObjectsAnswersEachAsAskedAloneInNameOrder) {
     JxtQm qm("QM1");
     const int queues = 300;
@@ -127,28 +129,41 @@ TEST(JxCmdServer, AListOfManyObjectsAnswersEachAsAskedAloneInNameOrder) {
                   0);
     }
     ASSERT_EQ(qm.PutText("LIST.Q.150", "m").reason, 0); // a depth as it is now
-    const JXLONG attrList = JXTabFindKind(JXTAB_K_QUEUE)->attrListParm;
+    const JXTabKindDef* kind = JXTabFindKind(JXTAB_K_QUEUE);
+    const std::vector<JXLONG> listed = {JXIA_CURRENT_Q_DEPTH, JXIA_MAX_Q_DEPTH};
     struct Row {
         const char* asked;
-        bool listed; // only MAXDEPTH and CURDEPTH asked for
+        bool listed; // only the current and maximum depth asked for
+        bool local;  // selected by type: local queues
         int first, count;
-    } rows[] = {{"LIST.Q.*", false, 0, queues},
-                {"LIST.Q.1*", false, 100, 100},
-                {"LIST.Q.*", true, 0, queues},
-                {"LIST.Q.29*", true, 290, 10}};
-    auto inquiry = [&](const std::string& asked, bool listed) {
+    } rows[] = {{"LIST.Q.*", false, false, 0, queues},
+                {"LIST.Q.1*", false, false, 100, 100},
+                {"LIST.Q.*", true, false, 0, queues},
+                {"LIST.Q.29*", true, false, 290, 10},
+                {"LIST.Q.2*", true, true, 200, 100}};
+    auto inquiry = [&](const std::string& asked, bool list, bool local) {
         return qm.Command(JxtPcf(JXCMD_INQUIRE_Q, [&](JXWPcfWriter& w) {
             w.AddString(JXCA_Q_NAME, asked);
-            if (listed) w.AddIntList(attrList, {JXIA_MAX_Q_DEPTH, JXIA_CURRENT_Q_DEPTH});
+            if (local) w.AddInt(kind->typeParm, JXQT_LOCAL);
+            if (list) w.AddIntList(kind->attrListParm, listed);
         }));
     };
-    auto parameters = [](const JxtQm::Msg& m) {
-        return std::vector<uint8_t>(m.data.begin() + sizeof(JXCFH), m.data.end());
+    // Each parameter as (id, value, text).
+    using Parms = std::vector<std::tuple<JXLONG, JXLONG, std::string>>;
+    auto parms = [](const JxtQm::Msg& m, const std::vector<JXLONG>* only) {
+        Parms out;
+        for (const JXWPcfParm& p : m.pcf.parms)
+            if (!only || std::find(only->begin(), only->end(), p.parameter) != only->end())
+                out.emplace_back(p.parameter, p.value, p.text);
+        return out;
     };
-    std::map<std::pair<std::string, bool>, std::vector<uint8_t>> alone;
+    std::vector<JXLONG> shown = listed;
+    shown.insert(shown.end(), {kind->keyParm, kind->typeParm});
+    std::map<std::string, JxtQm::Msg> alone;
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.asked) + (row.listed ? " listed" : ""));
-        auto replies = inquiry(row.asked, row.listed);
+        SCOPED_TRACE(std::string(row.asked) + (row.listed ? " listed" : "") +
+                     (row.local ? " local" : ""));
+        auto replies = inquiry(row.asked, row.listed, row.local);
         ASSERT_EQ(replies.size(), size_t(row.count));
         for (int i = 0; i < row.count; ++i) {
             const JxtQm::Msg& m = replies[size_t(i)];
@@ -158,13 +173,14 @@ TEST(JxCmdServer, AListOfManyObjectsAnswersEachAsAskedAloneInNameOrder) {
             EXPECT_EQ(m.pcf.header.Control, i + 1 == row.count ? JXCFC_LAST : JXCFC_NOT_LAST);
             EXPECT_EQ(IntOf(m, JXIA_MAX_Q_DEPTH), 1000 + row.first + i);
             EXPECT_EQ(IntOf(m, JXIA_CURRENT_Q_DEPTH), row.first + i == 150 ? 1 : 0);
-            std::vector<uint8_t>& single = alone[{name, row.listed}];
-            if (single.empty()) {
-                auto one = inquiry(name, row.listed);
+            if (!alone.count(name)) {
+                auto one = inquiry(name, false, false);
                 ASSERT_EQ(one.size(), 1u);
-                single = parameters(one[0]);
+                alone[name] = one[0];
             }
-            EXPECT_EQ(parameters(m), single) << name;
+            const JxtQm::Msg& single = alone[name];
+            ASSERT_GT(single.pcf.parms.size(), shown.size());
+            EXPECT_EQ(parms(m, nullptr), parms(single, row.listed ? &shown : nullptr)) << name;
         }
     }
 }
