@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "jxtcred.h"
 #include "jxtwin.h"
@@ -565,6 +567,47 @@ TEST_F(Dll, MemoryChangedBetweenCallsIsCheckedAgain) {
         JXLONG cc, rc;
         api->JXDISC(&h, &cc, &rc);
     }
+}
+
+// JX_TRACE names a file: while it does, every call of either library adds its line there,
+// set or changed while the program runs too; once it is gone, none does.
+TEST_F(Dll, CallsAreTracedWhileJxTraceNamesAFile) {
+    char dir[MAX_PATH];
+    ASSERT_GT(GetTempPathA(sizeof dir, dir), 0u);
+    const std::string first = std::string(dir) + "jxtrace-first.txt";
+    const std::string second = std::string(dir) + "jxtrace-second.txt";
+    DeleteFileA(first.c_str());
+    DeleteFileA(second.c_str());
+    auto lines = [](const std::string& file) {
+        std::ifstream in(file);
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    };
+    JXLONG cc, rc;
+    for (const JXApiTable* api : {&jxm_.api, &jxic_.api}) {
+        JXHCONN h = Connect(*api);
+        SetEnvironmentVariableA("JX_TRACE", first.c_str());
+        api->JXCMIT(h, &cc, &rc);
+        api->JXBACK(0x12345678, &cc, &rc);
+        SetEnvironmentVariableA("JX_TRACE", second.c_str());
+        api->JXCMIT(h, &cc, &rc);
+        SetEnvironmentVariableA("JX_TRACE", nullptr);
+        api->JXCMIT(h, &cc, &rc);
+        api->JXDISC(&h, &cc, &rc);
+    }
+    char handle[16];
+    std::vector<std::string> traced = lines(first);
+    ASSERT_EQ(traced.size(), 4u);
+    EXPECT_EQ(traced[0].rfind("JXCMIT hconn=", 0), 0u) << traced[0];
+    EXPECT_NE(traced[0].find(" cc=0 reason=0"), std::string::npos) << traced[0];
+    std::snprintf(handle, sizeof handle, "%08X", 0x12345678u);
+    EXPECT_EQ(traced[1], std::string("JXBACK hconn=") + handle +
+                             " cc=2 reason=" + std::to_string(JXRC_HCONN_ERROR));
+    EXPECT_EQ(lines(second).size(), 2u);
+    DeleteFileA(first.c_str());
+    DeleteFileA(second.c_str());
 }
 
 TEST_F(Dll, OnlyTheCallersVersionOfTheDescriptorIsWritten) {
