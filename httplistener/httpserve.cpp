@@ -759,20 +759,18 @@ HttpAnswer HttpxDialogAnswer(const HttpSettings& settings, HttpWebClient* web, D
     return answer;
 }
 
-// A page built for one of the browsers a refresh answers, for the others that asked the same.
+// A page built for one of the browsers a refresh answers (the request of a client that stays
+// while the answers go out), for the others that asked the same.
 struct HttpBuiltPage {
-    std::string uri, query;
-    bool hasQuery;
-    int accept;
+    const HttpRequest* request;
     HttpAnswer answer;
     bool echo;
 };
 
-// Whether a request's page is the one built: what the page is made of comes from the dialog
+// Whether two requests ask for the same page: what the page is made of comes from the dialog
 // and from these alone (the page and its queue manager and object, the page links, the kind).
-bool HttpxSamePage(const HttpBuiltPage& built, const HttpRequest& request) {
-    return built.uri == request.uri && built.query == request.query &&
-           built.hasQuery == request.hasQuery && built.accept == request.accept;
+bool HttpxSamePage(const HttpRequest& a, const HttpRequest& b) {
+    return a.uri == b.uri && a.query == b.query && a.hasQuery == b.hasQuery && a.accept == b.accept;
 }
 
 // Answers every client waiting on the dialog: with the errors page when it showed an error
@@ -808,17 +806,15 @@ void HttpxAnswerDialog(DialogWords* dialog) {
         HttpSendAnswer(web.client, [&] {
             const HttpBuiltPage* same = nullptr;
             for (const HttpBuiltPage& b : built)
-                if (HttpxSamePage(b, web.request)) same = &b;
+                if (HttpxSamePage(*b.request, web.request)) same = &b;
             if (!same) {
-                HttpBuiltPage b{web.request.uri, web.request.query, web.request.hasQuery,
-                                web.request.accept, {}, false};
+                HttpBuiltPage b{&web.request, {}, false};
                 b.answer = HttpxDialogPage(*settings, &web, dialog, errorText, &b.echo);
                 built.push_back(std::move(b));
                 same = &built.back();
             }
-            if (!same->echo) return HttpxBytes(same->answer);
-            std::string echoed = HttpEchoHeaders(web.request, web.client->id);
-            return HttpxBytes(same->answer, &echoed);
+            std::string echoed = same->echo ? HttpEchoHeaders(web.request, web.client->id) : "";
+            return HttpxBytes(same->answer, same->echo ? &echoed : nullptr);
         });
         HttpxAnswered(&web);
     }
