@@ -3,7 +3,7 @@
 // and colours every exerciser window takes from the program.
 #include "apiexint.h"
 
-#include "cfgdeps.h"
+#include "colourtab.h"
 #include "cscodepage.h"
 #include "cs.h"
 #include "dyndlg.h"

@@ -8,8 +8,7 @@
 #include <new>
 #include <string>
 
-#include "cfgdeps.h"
-#include "colours.h"
+#include "colourtab.h"
 #include "cs.h"
 #include "cstrace.h"
 #include "datapane.h"

@@ -8,6 +8,7 @@
 
 #include "bagsplit.h"
 #include "cfgdeps.h"
+#include "colourtab.h"
 #include "cfgfile.h"
 #include "cs.h"
 #include "cstrace.h"

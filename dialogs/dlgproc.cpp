@@ -11,7 +11,7 @@
 #include "caption.h"
 #include "cfgfile.h"
 #include "cnt.h"
-#include "colours.h"
+#include "colourtab.h"
 #include "compare.h"
 #include "cs.h"
 #include "cstrace.h"

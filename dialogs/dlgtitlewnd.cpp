@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "cfgdeps.h"
+#include "colourtab.h"
 #include "dlgwin.h"
 #include "listarea.h"
 #include "listcols.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cfgdeps.h"
+#include "colourtab.h"
 #include "cs.h"
 #include "defobj.h"
 #include "dlgwin.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cfgdeps.h"
+#include "colourtab.h"
 #include "locview.h"
 #include "netint.h"
 #include "netres.h"

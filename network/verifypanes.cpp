@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cfgdeps.h"
+#include "colourtab.h"
 #include "locview.h"
 #include "netint.h"
 #include "netres.h"

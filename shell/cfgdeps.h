@@ -1,6 +1,6 @@
 // What the configuration files call of the parts around them: start-up and the command line,
-// the menus' command usage table, the saved dialog definitions, the authorities file, the
-// colour table and the Filter Manager's named filters. Declared here until those parts publish
+// the menus' command usage table, the saved dialog definitions, the authorities file and the
+// Filter Manager's named filters. Declared here until those parts publish
 // their own headers; each is defined by the part that owns it.
 #pragma once
 
@@ -35,20 +35,6 @@ void WritePredefinedDialogs(FILE* out);
 
 // The authorities file, read at the end of the profile.
 int ReadAuthorities();
-
-// The colour table and the built-in colour schemes.
-constexpr int COLOUR_COUNT = 42;
-struct ColourEntry {
-    COLORREF colour;
-    HBRUSH brush;
-};
-extern ColourEntry ColourTable[COLOUR_COUNT];
-struct ColourScheme {
-    const char* name;
-    COLORREF colours[COLOUR_COUNT];
-};
-extern ColourScheme ColourSchemes[]; // the "Windows Scheme" entry is filled from the system
-extern const int ColourSchemeCount;
 
 // The Filter Manager's named filters (filter.h): a node holds the pooled name after the tree
 // links and the definition text inline after that.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cfgdeps.h"
+#include "colours.h"
 #include "cfgfile.h"
 #include "csmem.h"
 #include "cstrace.h"

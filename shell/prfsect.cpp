@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cfgdeps.h"
+#include "colours.h"
 #include "csmem.h"
 
 namespace {

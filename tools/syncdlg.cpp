@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <new>
 
-#include "cfgdeps.h"
+#include "colourtab.h"
 #include "cs.h"
 #include "dlgwin.h"
 #include "dyndlg.h"

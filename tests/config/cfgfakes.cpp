@@ -57,9 +57,7 @@ int ReadAuthorities() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Colours
-
-ColourEntry ColourTable[COLOUR_COUNT];
+// Colours (the table itself is the controls' own, colourtab.cpp)
 
 #define GREY_SCHEME                                                                                \
     RGB(192, 192, 192), RGB(0, 0, 0), RGB(128, 128, 128), RGB(0, 0, 255), RGB(192, 192, 192),      \

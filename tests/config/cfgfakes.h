@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cfgdeps.h"
+#include "colours.h"
 #include "cfgfile.h"
 #include "event.h"
 #include "location.h"
