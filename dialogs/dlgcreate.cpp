@@ -7,7 +7,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "cfgfile.h"
 #include "cs.h"
 #include "cstrace.h"
 #include "defobj.h"

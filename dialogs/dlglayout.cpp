@@ -9,7 +9,7 @@
 #include "bagsplit.h"
 #include "cfgdeps.h"
 #include "colourtab.h"
-#include "cfgfile.h"
+#include "dlgsettings.h"
 #include "cs.h"
 #include "cstrace.h"
 #include "cstree.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cfgfile.h"
+#include "dlgsettings.h"
 #include "cs.h"
 #include "dlgwin.h"
 #include "fields.h"

@@ -9,7 +9,7 @@
 
 #include "autoexport.h"
 #include "caption.h"
-#include "cfgfile.h"
+#include "dlgsettings.h"
 #include "cnt.h"
 #include "colourtab.h"
 #include "compare.h"
@@ -34,6 +34,7 @@
 #include "prf.h"
 #include "qmlist.h"
 #include "listpaint.h"
+#include "printdlg.h"
 #include "printjob.h"
 #include "pcfdefn.h"
 #include "savedefs.h"

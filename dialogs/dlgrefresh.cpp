@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "autoexport.h"
-#include "cfgfile.h"
+#include "dlgsettings.h"
 #include "cs.h"
 #include "cstrace.h"
 #include "defobj.h"

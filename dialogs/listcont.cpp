@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cfgfile.h"
+#include "dlgsettings.h"
 #include "cs.h"
 #include "cstree.h"
 #include "dlgwin.h"

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "cfgfile.h"
 #include "cs.h"
 #include "dlgcore.h"
+#include "dlgsettings.h"
 #include "filter.h"
 #include "filtsink.h"
 #include "listarea.h"

@@ -26,7 +26,8 @@ set(TARVO_DIALOG_WINDOWS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/pcfdefn.cpp
 )
 if(TARVO_WINDOWS)
-list(APPEND TARVO_DIALOGS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/dlgaccess.cpp)
+list(APPEND TARVO_DIALOGS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/dlgaccess.cpp
+     ${CMAKE_CURRENT_LIST_DIR}/dlgsettings.cpp)
 add_library(tarvo_dialog_windows STATIC ${TARVO_DIALOG_WINDOWS_SOURCES})
 target_include_directories(tarvo_dialog_windows PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tarvo_dialog_windows PUBLIC tarvo_shell tarvo_access tarvo_controls tarvo_cnt

@@ -16,7 +16,7 @@
 #include "ccx.h"
 #include "csmem.h"
 #include "cfgdeps.h"
-#include "cfgfile.h"
+#include "httpserve.h"
 #include "dlgcore.h"
 #include "dlgtitle.h"
 #include "datapane.h"

@@ -13,12 +13,12 @@
 #include "csmem.h"
 #include "cstrace.h"
 #include "event.h"
+#include "httpserve.h"
 #include "location.h"
 #include "pcfdlg.h"
 #include "pcftables.h"
 #include "prf.h"
 
-Location* HttpDefaultLocation = nullptr;
 bool ConfigProblemsWithProfile = false;
 
 static FILE* CfgxOpenNewFile(const char* path) {

@@ -24,7 +24,7 @@
 #include "pcfdlg.h"
 #include "prefs.h"
 #include "prf.h"
-#include "printjob.h"
+#include "printdlg.h"
 #include "savedefs.h"
 #include "shellres.h"
 #include "winutil.h"

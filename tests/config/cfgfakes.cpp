@@ -1,6 +1,7 @@
 // Stand-ins for the neighbours of the configuration code.
 #include "cfgfakes.h"
 #include "cfgtest.h"
+#include "httpserve.h"
 
 #include "cs.h"
 #include "eventint.h"

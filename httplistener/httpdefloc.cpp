@@ -1,0 +1,4 @@
+// The listener's default location.
+#include "httpserve.h"
+
+Location* HttpDefaultLocation = nullptr;
