@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <cstdint>
 
+#include "csmessages.h"
+#include "cssettings.h"
 #include "location.h"
 #include "prf.h"
 #include "jxthread.h"
@@ -18,16 +20,8 @@
 struct DialogWords;
 struct CSTreeNode;
 
-// The shell: the main window, the program state and the window messages the location code
-// sends.
-extern HWND MainWindow;
-extern volatile uint16_t ProgramState;
-constexpr uint16_t PROGRAM_ENDING = 0x1;
-constexpr UINT UM_REPAINT = 11228;
-constexpr UINT UM_SHOW_STATUS = 11230;
-constexpr UINT UM_LOCATIONS_CHANGED = 11245;
-constexpr int IDI_MAIN = 2;       // the program icon
-constexpr int IDI_MAIN_ERROR = 4; // the main window's icon while locations fail
+// The shell's main window, the program state (cssettings.h) and the window messages the
+// location code sends (csmessages.h).
 
 // The profile values the location code reads (objo, objr, objrty, autod, chsrate, chstype,
 // defaultAuthority) and the preference bits it tests (PO_ALTER_MAIN_ICON).

@@ -5,13 +5,7 @@
 
 #include <cstdint>
 
-// One row of a lookup table. A row whose name is null ends the table (the value-name searches
-// stop there); a row that has no short text carries the empty text.
-struct LookupRow {
-    int32_t value;
-    const char* name;
-    const char* text;
-};
+#include "cslookup.h" // LookupRow
 
 // The tables, each ended by a row with a null name; the counts leave that row out.
 // Reason, command-format reason and feedback codes, then the system's own reasons.

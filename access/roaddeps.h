@@ -11,6 +11,8 @@
 
 #include "jxapi.h"
 #include "cslist.h"
+#include "csmessages.h"
+#include "cssettings.h"
 #include "prf.h"
 #include "jxcd.h"
 #include "jxsc.h"
@@ -62,9 +64,6 @@ void BrokerFreeLocation(Location* location);
 // ---------------------------------------------------------------------------------------------
 // The shell
 
-constexpr UINT UM_CONFIG_LOADED = 11226;
-constexpr UINT UM_STATUS_TEXT = 11244; // lParam a CSGetMem text the receiver frees
-
 // Routing of an operational error: a message box, the location's last error, its windows.
 enum OperationalErrorRouting : int {
     OPERR_BOX = 0x1,
@@ -75,13 +74,7 @@ enum OperationalErrorRouting : int {
 // Hands a text to the GUI thread; callable from any thread.
 void PostOperationalError(const char* text, Location* location, int flags);
 
-// The debug window (null while closed) and its message switch; DebugShowMessage dumps one
-// command message (sent 1 for a put, 0 for a message read).
-extern HWND DebugWindow;
-extern volatile int DebugMessages;
+// DebugShowMessage dumps one command message (sent 1 for a put, 0 for a message read) into
+// the debug window (cssettings.h's DebugWindow, with its switch DebugMessages).
 void DebugShowMessage(Location* location, int sent, const JXMD* md, const void* data,
                       int32_t length);
-
-// Switches of the command line: -d (debug mode) and -x with 'f' (fast-path binding, bit 0x1).
-extern int32_t SwitchDebug;
-extern int32_t SwitchFastPath;

@@ -41,7 +41,7 @@
 #include "shell.h"
 #include "winutil.h"
 
-int32_t UserActionCount = 0; // GUI thread
+// UserActionCount is cssettings.h's.
 
 namespace {
 

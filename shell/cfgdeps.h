@@ -8,21 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "cssettings.h"
 #include "cstree.h"
 #include "filter.h"
 
 struct ConfigToken;
 
-// Start-up: the main window, the program state word and the configuration file's full name.
-extern HWND MainWindow;
-extern volatile uint16_t ProgramState;
-constexpr uint16_t PROGRAM_CONFIG_CHANGED = 0x2; // the configuration must be written
-constexpr uint16_t PROGRAM_CONFIG_EXISTS = 0x8;  // the configuration file exists on disk
-extern char* ConfigPath;                         // the full name of TARVO.CFG (256 characters)
-// The configuration file could not be read whole: it is not written over without consent.
-constexpr uint16_t PROGRAM_CONFIG_DAMAGED = 0x10;
-// The command line's read-only switch (-r): the configuration is never written.
-extern int32_t SwitchReadOnly;
+// The main window, the program state word, the configuration file's full name and the
+// read-only switch are cssettings.h's.
 
 // The menus' command usage table: UsageWrite writes its "MNU:" groups; UsageRestore gives the
 // row with the command id its last use and average interval (1 when no row has the id).

@@ -29,17 +29,14 @@
 #include "shellres.h"
 #include "winutil.h"
 
-HWND StatusLine = nullptr;
-HWND ActiveWindow = nullptr;
+// StatusLine, ActiveWindow, DataFont and DebugTitleHold are cssettings.h's.
 
 HWND OpenerWindow() {
     return ActiveWindow && IsWindow(ActiveWindow) ? ActiveWindow : MainWindow;
 }
 int32_t TimerTicks = 7;
-int32_t DebugTitleHold = 0;
 int32_t LocationAlarmCount = 0;
 // AlarmDialogCount, FlashPending and BlinkPhase are the object lists' (dlgtitle.cpp).
-HFONT DataFont = nullptr;
 
 // Defined by the HTTP listener.
 void HttpCloseIdleDialogs();

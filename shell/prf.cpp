@@ -12,9 +12,6 @@
 #include "csmem.h"
 #include "cstrace.h"
 
-ProfileValues Profile;
-uint16_t ViewOptions = VIEW_DEFAULT;
-
 namespace {
 
 // What one reading of the keys remembers beyond the profile itself.

@@ -9,6 +9,8 @@
 
 #include "authority.h"
 #include "csmem.h"
+#include "csmessages.h"
+#include "cssettings.h"
 #include "locdeps.h"
 #include "location.h"
 #include "roaddeps.h"
@@ -18,8 +20,6 @@ struct DialogWords;
 // ---------------------------------------------------------------------------------------------
 // Program-wide values (GUI thread unless stated)
 
-extern HWND StatusLine;   // its EDIT child, id 11
-extern HWND ActiveWindow; // the program window activated last, or null
 // The window a new window without a stored place opens beside: ActiveWindow, else the main
 // window.
 HWND OpenerWindow();
@@ -28,19 +28,14 @@ HWND OpenerWindow();
 bool DrawResourcePicture(HDC dc, int x, int y, int id);
 // The box of a check list item at x, y (16 x 16), with the tick in it when ticked.
 void DrawTickBox(HDC dc, int x, int y, bool ticked);
-// MainWindow (class "TARVO") and ProgramState are declared with the location records.
-constexpr uint16_t PROGRAM_WORKER_RUNNING = 0x4;
+// MainWindow, ProgramState with its bits, ConfigPath, StatusLine, ActiveWindow, DataFont,
+// DebugTitleHold, LocationPopup and the debug window's values are cssettings.h's.
 extern int LoopEnded;       // 1 once the message loop has ended
 extern int32_t StartTime;   // seconds since 1970 at entry
-extern char* ConfigPath;    // the full name of TARVO.CFG
 extern HMENU MainMenu;      // "TARVOMenu"
-extern HMENU LocationPopup; // the first popup of "MAINMENU"
 extern HACCEL MainAccelerators;
 extern int32_t TimerTicks; // starts at 7
-extern int32_t DebugTitleHold;
 extern int32_t LocationAlarmCount;
-// The data panes' font, made from the profile's data font (GUI thread).
-extern HFONT DataFont;
 // The object dialog flag of a list showing a flashing entry or value (the timer blinks it).
 constexpr uint32_t DIALOG_SHOWS_ALARM = 0x200;
 // The object dialog flag of a record that serves a window other than an object dialog (the
@@ -50,34 +45,7 @@ constexpr uint32_t DIALOG_NO_OWN_WINDOW = 0x2;
 
 constexpr UINT_PTR MAIN_TIMER = 5;
 
-// The user messages the main window handles beyond those of the location threads.
-constexpr UINT UM_HTTP_DIALOG_REFRESHED = 10009;
-constexpr UINT UM_INITIALISE = 11225;
-constexpr UINT UM_OPERATIONAL_ERROR = 11227;
-constexpr UINT UM_VIEW_UPDATE_LOCATION = 11229;
-constexpr UINT UM_TALK_RECEIVED = 11233;
-constexpr UINT UM_NEWFONT = 11236;       // an object dialog or the network window: new window font
-constexpr UINT UM_NEW_DATA_FONT = 11242; // an object dialog's data pane: new data font
-constexpr UINT UM_ERROR_TEXT = 11243;
-constexpr UINT UM_DEBUG_LINES = 11247; // lParam a CSGetMem block of lines the receiver frees
-// To the main window, from a reader outside the program: wParam one of the program's windows;
-// answers the character height of the font it draws its text with (0: none of its own).
-constexpr UINT UM_FONT_HEIGHT = 11378;
-constexpr UINT UM_VIEW_ADD_LOCATION = 11324;
-constexpr UINT UM_INITDLG = 11231; // a settings window: fill the fields; lParam a location to copy
-constexpr UINT UM_VIEW_BEGIN_UPDATE = 11334;
-constexpr UINT UM_VIEW_END_UPDATE = 11335;
-constexpr UINT UM_DIALOG_START = 11348;
-constexpr UINT UM_DIALOG_SHOW = 11349;
-constexpr UINT UM_HTTP_STATUS = 11355; // to the preferences window: the listener changed
-constexpr UINT UM_HTTP_NEW_DIALOG = 11356;
-// One item of the menu bar as the program holds it, for a reader outside the program (no
-// other process can read its menus): wParam the item's place, the number of positions (1 to
-// 3) in the low byte and each position from the bar in a byte of its own above it; lParam a
-// buffer of MENU_ITEM_ROOM bytes in the program's memory, which receives the item's line
-// (MenuItemLine, its depth the number of positions less one). Answers the length, or -1
-// without such an item.
-constexpr UINT UM_GET_MENU_ITEM = 11390;
+// The window messages are csmessages.h's. The room of UM_GET_MENU_ITEM's buffer:
 constexpr size_t MENU_ITEM_ROOM = 400;
 
 // ---------------------------------------------------------------------------------------------
@@ -85,6 +53,10 @@ constexpr size_t MENU_ITEM_ROOM = 400;
 
 // The whole program: WinMain's body.
 int TarvoMain(HINSTANCE instance, int argc, char** argv);
+// Fills the tables through which the parts below the shell reach the shell and one another
+// (hooks.cpp). TarvoMain calls it first, before any window or thread exists; a test that runs
+// program code calls it before its first test.
+void ShellInstallHooks();
 // Stage 2 and stage 3 of start-up, run by the main window.
 void StartupStage2();
 void StartupStage3();
@@ -317,10 +289,6 @@ LRESULT ViewDrawItem(const DRAWITEMSTRUCT* draw);
 // ---------------------------------------------------------------------------------------------
 // The debug window and the about box (debugwnd.cpp)
 
-extern HWND DebugWindow;
-extern volatile int DebugMessages;
-extern volatile int DebugHttp;
-extern volatile uint32_t NetTraceMask;
 void ShowDebugWindow();
 void DebugAddLine(const char* text);
 void DebugStatusLine(int c);

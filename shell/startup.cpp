@@ -31,13 +31,10 @@
 #include "shellres.h"
 #include "winutil.h"
 
-HWND MainWindow = nullptr;
-volatile uint16_t ProgramState = 0;
+// MainWindow, ProgramState, ConfigPath and LocationPopup are cssettings.h's.
 int LoopEnded = 0;
 int32_t StartTime = 0;
-char* ConfigPath = nullptr;
 HMENU MainMenu = nullptr;
-HMENU LocationPopup = nullptr;
 HACCEL MainAccelerators = nullptr;
 
 // Defined by the parts not in this area.
@@ -318,6 +315,7 @@ bool WaitForLocationThreads(DWORD limitMs) {
 int TarvoMain(HINSTANCE instance, int argc, char** argv) {
     StartTime = StartxNow();
     GuiThreadId = GetCurrentThreadId();
+    ShellInstallHooks();
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
     RegisterListControls(instance);

@@ -132,12 +132,6 @@ std::string RoadStringParm(int32_t id, const std::string& value) {
 // ---------------------------------------------------------------------------------------------
 // The shell
 
-HWND DebugWindow = nullptr;
-volatile int DebugMessages = 0;
-int32_t SwitchDebug = 0;
-int32_t SwitchFastPath = 0;
-char* ConfigPath = nullptr;
-
 void PostOperationalError(const char* text, Location* location, int flags) {
     Record("PostOperationalError", location, std::string(text) + "," + std::to_string(flags));
     std::lock_guard<std::mutex> hold(ErrorMutex);
@@ -235,7 +229,6 @@ JXLONG TrunoRun(TrunoParms* job) {
 // ---------------------------------------------------------------------------------------------
 // The object dialogs
 
-int32_t UserActionCount = 0;
 SemQueue AnalyserQueue = {};
 
 int FieldHWNDData(FieldEntry*, int, DialogWords*, int, ObjectRecord*, int, const char*, int) {

@@ -97,11 +97,6 @@ Location MakeLocation(const char* qmName, const char* monitorQueue) {
 // ---------------------------------------------------------------------------------------------
 // The shell
 
-HWND MainWindow = nullptr;
-volatile uint16_t ProgramState = 0;
-ProfileValues Profile = {};
-uint16_t ViewOptions = 0x1;
-
 // A test that links the location view itself (LOCFAKES_REAL_VIEW) gets the real operations.
 #ifndef LOCFAKES_REAL_VIEW
 int ViewAddLocation(Location* location) {

@@ -15,11 +15,6 @@
 // ---------------------------------------------------------------------------------------------
 // Start-up, menus, saved dialogs, authorities
 
-HWND MainWindow = nullptr;
-volatile uint16_t ProgramState = 0;
-char* ConfigPath = nullptr;
-int32_t SwitchReadOnly = 0;
-
 FakeUsageRow FakeUsage[3];
 std::vector<std::string> FakeSavedDialogs;
 int FakeAuthorityReads = 0;

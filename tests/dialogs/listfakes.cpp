@@ -1,6 +1,5 @@
 // The neighbours of the lists that these tests stand in for: the command engine's pending
-// requests (no request carries a script conversion here), the shell's error path and debug
-// switch, and the dialog windows' menus.
+// requests (no request carries a script conversion here), the shell's error path, and the dialog windows' menus.
 #include <windows.h>
 
 #include <cstdint>
@@ -13,5 +12,4 @@ PendingRequest* FindPendingRequest(const void*) {
 }
 void PostOperationalError(const char*, Location*, int) {}
 void PCFSetMenu(DialogWords*) {}
-int32_t SwitchDebug = 0;
 DialogWords* OpenDialogList = nullptr;
