@@ -254,6 +254,8 @@ bool ApiExNameCommand(ApiExState* state, int id, int code) {
     return false;
 }
 
+bool (*ApiExDoubleClickBrowses)() = [] { return false; };
+
 int ApiExOpenObject(const char* objectName, const char* qmName, Location* location,
                     int32_t objectType) {
     if (!location) location = FindQueueManager(qmName);
@@ -265,7 +267,7 @@ int ApiExOpenObject(const char* objectName, const char* qmName, Location* locati
     int32_t nameParameter = 0;
     switch (objectType) {
     case JXOT_Q:
-        title = DoubleClickBrowses() ? "Message List" : "Queue";
+        title = ApiExDoubleClickBrowses() ? "Message List" : "Queue";
         nameParameter = 2016;
         break;
     case JXOT_NAMELIST:

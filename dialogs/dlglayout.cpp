@@ -9,6 +9,7 @@
 #include "bagsplit.h"
 #include "cfgdeps.h"
 #include "colourtab.h"
+#include "dlghooks.h"
 #include "dlgsettings.h"
 #include "cs.h"
 #include "cstrace.h"
@@ -298,7 +299,7 @@ void PCFPositionDialog(DialogWords* dialog) {
                      SWP_NOACTIVATE | SWP_NOZORDER);
     } else if (natural) {
         // Nothing stored: beside the window it was opened from, where it hides no other.
-        PositionCascaded(r[3], r[2], dialog->window, OpenerWindow());
+        PositionCascaded(r[3], r[2], dialog->window, DialogShell.openerWindow());
     } else {
         PositionAtCursor(r[3], r[2], dialog->window);
     }

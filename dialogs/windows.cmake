@@ -27,7 +27,7 @@ set(TARVO_DIALOG_WINDOWS_SOURCES
 )
 if(TARVO_WINDOWS)
 list(APPEND TARVO_DIALOGS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/dlgaccess.cpp
-     ${CMAKE_CURRENT_LIST_DIR}/dlgsettings.cpp)
+     ${CMAKE_CURRENT_LIST_DIR}/dlgsettings.cpp ${CMAKE_CURRENT_LIST_DIR}/dlghooks.cpp)
 add_library(tarvo_dialog_windows STATIC ${TARVO_DIALOG_WINDOWS_SOURCES})
 target_include_directories(tarvo_dialog_windows PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tarvo_dialog_windows PUBLIC tarvo_shell tarvo_access tarvo_controls tarvo_cnt

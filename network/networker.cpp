@@ -14,6 +14,7 @@
 #include "jxstruct.h"
 #include "locdeps.h"
 #include "netanalysis.h"
+#include "nethooks.h"
 #include "ownreq.h"
 #include "prf.h"
 #include "shell.h"
@@ -32,9 +33,6 @@ volatile LONG SearchChangeCount = 0;
 volatile LONG SearchTakenCount = 0;
 volatile LONG SearchChangeTick = 0;
 NetMatcher SearchMatcher = UtilMatchWildNoCase;
-
-// Defined by the HTTP listener.
-void HttpListenerStart(HWND preferences);
 
 namespace {
 
@@ -91,7 +89,7 @@ class NetwHost : public AnalyserHost {
 
 DWORD WINAPI AnalyserThread(LPVOID) {
     if (CSTraceOn) CSTraceEntry("AnalyserThread");
-    if (AppOptions.po2 & PO2_AUTO_HTTP) HttpListenerStart(nullptr);
+    if (AppOptions.po2 & PO2_AUTO_HTTP) NetShell.startHttpListener(nullptr);
     NetwHost host;
     AnalyserLoop(&host);
     CSSemQueueTerm(&AnalyserQueue);

@@ -38,6 +38,10 @@ class AnalyserHost {
     virtual void Relink(const LocationRequest& request) = 0;
 };
 
+// The background worker of the program: started at the end of start-up, stopped at shutdown.
+void StartBackgroundWorker();
+void StopBackgroundWorker();
+
 // Serves requests until an end request or a failed wait; frees every attached block.
 void AnalyserLoop(AnalyserHost* host);
 // Waits until the search has been quiet for "sdelay", takes the newest search over and

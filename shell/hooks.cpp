@@ -3,15 +3,73 @@
 // thread, before the first window or thread exists. One function per part.
 #include "shell.h"
 
+#include "apiex.h"
+#include "authority.h"
+#include "autoexport.h"
+#include "cfgfile.h"
+#include "colours.h"
+#include "dlghooks.h"
+#include "httpserve.h"
+#include "locview.h"
+#include "nethooks.h"
+#include "prefs.h"
+#include "prf.h"
+#include "printdlg.h"
+#include "savedefs.h"
+
 namespace {
 
 void InstallAccessHooks() {}
 
 void InstallFapHooks() {}
 
-void InstallDialogHooks() {}
+void InstallDialogHooks() {
+    DialogShell = {
+        .doAction = DoAction,
+        .locationMenu = LocationMenu,
+        .menuItemLine = MenuItemLine,
+        .showPopupMenu = ShowPopupMenu,
+        .isMenuAllowed = IsMenuAllowed,
+        .openerWindow = OpenerWindow,
+        .modelessAdd = ModelessAdd,
+        .modelessRemove = ModelessRemove,
+        .modelessFirst = [] { return ModelessList; },
+        .resourceBitmap = ResourceBitmap,
+        .showPrintDialog = ShowPrintDialog,
+        .colourContainerPane = ColourContainerPane,
+        .defLock = DlgDefLock,
+        .defUnlock = DlgDefUnlock,
+        .defTypeFind = DlgTypeFind,
+        .defSetOpen = DlgDefSetOpen,
+        .defActiveState = DlgDefActiveState,
+        .defSaveWindow = DlgDefSaveWindow,
+        .mergeColumnFlags = MergeColumnFlags,
+        .listAppendText = CfgListAppendText,
+    };
+    DialogTools = {
+        .exportDialog = ExportDialog,
+        .exportFillTypes = ExportFillTypes,
+        .exportGetType = ExportGetType,
+        .exportSetExtension = ExportSetExtension,
+    };
+}
 
-void InstallNetworkHooks() {}
+void InstallNetworkHooks() {
+    NetShell = {
+        .formatCmdLevel = FormatCmdLevel,
+        .queueIconIndex = QueueIconIndex,
+        .channelIconIndex = ChannelIconIndex,
+        .namelistIconIndex = NamelistIconIndex,
+        .locationIconClass = LocationIconClass,
+        .showPreferences = ShowPreferences,
+        .openFilledDialog = OpenFilledDialog,
+        .startHttpListener = HttpListenerStart,
+    };
+}
+
+void InstallApiExHooks() {
+    ApiExDoubleClickBrowses = DoubleClickBrowses;
+}
 
 } // namespace
 
@@ -20,4 +78,5 @@ void ShellInstallHooks() {
     InstallFapHooks();
     InstallDialogHooks();
     InstallNetworkHooks();
+    InstallApiExHooks();
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "apiex.h"
 #include "autoexport.h"
 #include "broker.h"
 #include "filter.h"
@@ -15,6 +16,7 @@
 #include "cmdline.h"
 #include "colours.h"
 #include "cstrace.h"
+#include "httpserve.h"
 #include "jxthread.h"
 #include "msgtools.h"
 #include "netanal.h"
@@ -38,11 +40,6 @@ int32_t TimerTicks = 7;
 int32_t LocationAlarmCount = 0;
 // AlarmDialogCount, FlashPending and BlinkPhase are the object lists' (dlgtitle.cpp).
 
-// Defined by the HTTP listener.
-void HttpCloseIdleDialogs();
-void HttpDialogRefreshed(DialogWords* dialog, int flags);
-void HttpCreateDialog(void* client);
-void ApiExSetFontColours(HFONT dataFont, HFONT dialogFont, const void* colours);
 
 namespace {
 

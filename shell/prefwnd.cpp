@@ -12,6 +12,7 @@
 #include "csunits.h"
 #include "dyndlg.h"
 #include "event.h"
+#include "httpserve.h"
 #include "locdeps.h"
 #include "pcfdlg.h"
 #include "prefs.h"
@@ -21,13 +22,6 @@
 #include "winutil.h"
 
 HWND PreferencesWindow = nullptr;
-
-void HttpListenerStart(HWND preferences);
-void HttpListenerStop();
-void HttpListenerClose();
-void HttpHashPassword(const char* password, char* hash, size_t size);
-void HttpSetStatusWindow(HWND window);
-void HttpListenerStatusTexts(char* status, size_t statusSize, char* clients, char* peak);
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "csmem.h"
 #include "csmessages.h"
 #include "cssettings.h"
+#include "dlghooks.h"
 #include "locdeps.h"
 #include "location.h"
 #include "roaddeps.h"
@@ -159,21 +160,10 @@ DialogWords* DoAction(void* item, Location* location, int32_t command);
 bool DoubleClickBrowses();
 // Opens a new dialog of a command for a location with fields given by parameter id as if typed,
 // and refreshes it; null when the authorities refuse the command or the dialog does not open.
-struct DialogFieldValue {
-    int32_t parameter;
-    const char* value;
-};
 DialogWords* OpenFilledDialog(Location* location, int32_t command, const DialogFieldValue* fields,
                               int count);
 HWND FindActionWindow(DialogWords** dialog, int32_t command, Location* location);
 
-struct ModelessEntry {
-    HWND window;
-    int32_t dialogKeys;
-    Location* location;
-    Location* owner2;
-    ModelessEntry* next;
-};
 extern ModelessEntry* ModelessList; // GUI thread
 ModelessEntry* ModelessAdd(HWND window, int dialogKeys, Location* location, Location* owner2);
 void ModelessRemove(HWND window);

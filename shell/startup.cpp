@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "apiex.h"
 #include "autoexport.h"
 #include "cfgdeps.h"
 #include "cfgfile.h"
@@ -23,6 +24,7 @@
 #include "listctl.h"
 #include "netanal.h"
 #include "netdef.h"
+#include "networker.h"
 #include "pcfdlg.h"
 #include "prefs.h"
 #include "prf.h"
@@ -37,10 +39,6 @@ int32_t StartTime = 0;
 HMENU MainMenu = nullptr;
 HACCEL MainAccelerators = nullptr;
 
-// Defined by the parts not in this area.
-void StartBackgroundWorker();
-void StopBackgroundWorker();
-void ApiExSetFontColours(HFONT dataFont, HFONT dialogFont, const void* colours);
 
 HBRUSH ViewBrushes[8]; // GUI thread: made at start-up, deleted at the end
 

@@ -11,6 +11,7 @@
 
 #include "autoexport.h"
 #include "defobj.h"
+#include "dlghooks.h"
 #include "dlgwin.h"
 #include "export.h"
 #include "expint.h"
@@ -249,7 +250,7 @@ void ExpdCommand(HWND w, int id, int code) {
 }
 
 void ExpdDestroy(HWND w) {
-    ModelessRemove(w);
+    DialogShell.modelessRemove(w);
     ExpdData* data = ExpdDataOf(w);
     SetWindowLongPtrA(w, DWLP_USER, 0);
     if (!data) return;
@@ -299,6 +300,6 @@ void ExportDialog(DialogWords* d) {
         ShowLastError("CreateDialogParam failed");
         return;
     }
-    ModelessAdd(w, 1, d->sideA.location, d->sideB.location);
+    DialogShell.modelessAdd(w, 1, d->sideA.location, d->sideB.location);
     PostMessageA(w, UM_INITDLG, 0, 0);
 }

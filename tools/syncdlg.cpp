@@ -13,6 +13,7 @@
 
 #include "colourtab.h"
 #include "cs.h"
+#include "dlghooks.h"
 #include "dlgwin.h"
 #include "dyndlg.h"
 #include "listarea.h"
@@ -450,7 +451,7 @@ void SyncxColumns(const SyncWindow* w, int x, int right, int edges[5]) {
 
 void SyncxDrawMark(HDC dc, int x, int top, int bottom, bool ticked) {
     int id = !ticked ? BITMAP_BOX : (AppOptions.po & PO_GREEN_TICKS) ? BITMAP_GREEN_TICK : BITMAP_TICK;
-    HBITMAP picture = ResourceBitmap(id);
+    HBITMAP picture = DialogShell.resourceBitmap(id);
     int y = top + (bottom - top - SYNC_MARK) / 2;
     HDC source = picture ? CreateCompatibleDC(dc) : nullptr;
     bool drawn = false;
@@ -750,7 +751,7 @@ HWND ShowSyncDialog(DialogWords* compare) {
         ShowLastError("WinLoadDlg failed");
         return nullptr;
     }
-    ModelessAdd(window, 0, a, b);
+    DialogShell.modelessAdd(window, 0, a, b);
     if (SyncPlacement.cx > 0) {
         WindowBox box = SyncPlacement;
         PositionWindow(&box, window);
