@@ -3,9 +3,46 @@
 // thread, before the first window or thread exists. One function per part.
 #include "shell.h"
 
+#include "accesshooks.h"
+#include "cfgfile.h"
+#include "event.h"
+#include "netanal.h"
+#include "networker.h"
+#include "savedefs.h"
+
 namespace {
 
-void InstallAccessHooks() {}
+void InstallAccessHooks() {
+    AccessShell = {
+        .operationalError = PostOperationalError,
+        .debugMessage = DebugShowMessage,
+        .readConfigFile = ReadConfigFile,
+        .freeDialogSettings = FreeDlgSettings,
+        .dialogCommand = DialogCommand,
+        .viewAddLocation = ViewAddLocation,
+        .viewUpdateLocation = ViewUpdateLocation,
+        .viewBeginUpdate = ViewBeginUpdate,
+        .viewEndUpdate = ViewEndUpdate,
+        .listRemoveLocation = ListRemoveLocation,
+        .treeRemoveLocation = TreeRemoveLocation,
+    };
+    AccessNetwork = {
+        .consoleAdd = ConsoleAdd,
+        .eventCommand = EventCommand,
+        .consoleCommand = ConsoleCommand,
+        .freeEventQueues = EventFreeQueues,
+        .freeClusterTree = NetFreeClusterTree,
+        .tryHoldLocations = NetTryHoldLocations,
+        .releaseLocations = NetReleaseLocations,
+        .eventReadersRunning = EventReadersRunning,
+        .stopEventReaders = EventStopReaders,
+        .requestNetworkAnalysis = RequestNetworkAnalysis,
+        .requestChannelAnalysis = RequestChannelAnalysis,
+        .queueAnalyserRequest = AnalyserQueuePut,
+        .networkWindowOpen = NetworkWindowOpen,
+        .networkWindow = NetworkMainWindow,
+    };
+}
 
 void InstallFapHooks() {}
 
