@@ -192,6 +192,10 @@ struct DialogWords {
     void* scriptWindow;
 };
 
+// The clock of the dialogs' tick and of their refresh times, in seconds since 1970 (tests put
+// their own in its place). GUI thread.
+extern int32_t (*PCFTickClock)();
+
 // The room of a field's display text (PCFFieldText's buffer).
 constexpr int PCF_FIELD_TEXT_ROOM = 500;
 // The result of the reply stores for a reply whose structures do not fit its message (the list

@@ -464,7 +464,7 @@ int InitialiseJX(JXApiTable** apiOut, char* qmNameOut, Location* location, JXHCO
     if (!text[0] && commandServerFailed)
         snprintf(text, sizeof(text), "Failed to start the command server");
     if (mode == CONNECT_PUT || mode == CONNECT_READER)
-        PostOperationalError(text, location, OPERR_LOCATION);
+        AccessShell.operationalError(text, location, OPERR_LOCATION);
     return result;
 }
 

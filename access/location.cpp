@@ -7,8 +7,6 @@
 #include "locdeps.h"
 #include "locpriv.h"
 #include "pcfdlg.h"
-#include "event.h"
-#include "netanal.h"
 #include "autoexport.h"
 #include "qaccess.h"
 
@@ -57,8 +55,7 @@ void LocxPostDialogs(UINT message, Location* sideALocation) {
 }
 
 void LocxPostNetworkWindow(UINT message) {
-    VerifyWindowRecord* verify = CurrentVerifyWindow;
-    if (verify && verify->mainWindow) PostMessageA(verify->mainWindow, message, 0, 0);
+    if (HWND network = AccessNetwork.networkWindow()) PostMessageA(network, message, 0, 0);
 }
 
 // Marks every object dialog with its panes, and the network window, for repainting.
@@ -68,8 +65,7 @@ void LocxInvalidateWindows() {
     for (DialogWords* d = OpenDialogList; d; d = d->next)
         if (d->window) RedrawWindow(d->window, nullptr, nullptr, how);
     CSUnlock(CS_LOCK_REPLIES);
-    VerifyWindowRecord* verify = CurrentVerifyWindow;
-    if (verify && verify->mainWindow) RedrawWindow(verify->mainWindow, nullptr, nullptr, how);
+    if (HWND network = AccessNetwork.networkWindow()) RedrawWindow(network, nullptr, nullptr, how);
 }
 
 void LocxRunTemplate(Location* location, const char* commandTemplate) {
@@ -198,7 +194,7 @@ Location* AddLocation(Location* tmpl) {
     AutoExportSetNextTime(location);
     LocxStatusOr(location, LS_UNCONFIRMED);
     location->header.useCount = LOC_ITEM_KIND;
-    ViewAddLocation(location);
+    AccessShell.viewAddLocation(location);
     LocxPostNetworkWindow(UM_LOCATIONS_CHANGED);
     LocxPostDialogs(UM_LOCATIONS_CHANGED, nullptr);
     if (CSTraceOn) CSTraceExit("AddLocation", 0);
@@ -260,15 +256,15 @@ Location* SetLocationStatus(Location* location, uint32_t set, uint32_t clear, in
     if ((oldWord & LS_TROUBLE_GROUP) && !(newWord & LS_TROUBLE_GROUP)) {
         LocxRunTemplate(location, location->cmdOkTemplate);
         if (location->options & LO_LOG_CONSOLE)
-            ConsoleAdd(0, nullptr, CONSOLE_CUMULATIVE, location, 100008, 40, nullptr, 0, nullptr);
+            AccessNetwork.consoleAdd(0, nullptr, CONSOLE_CUMULATIVE, location, 100008, 40, nullptr, 0, nullptr);
     }
     if (!(oldWord & LS_FAILED_GROUP) && (newWord & LS_FAILED_GROUP)) {
         LocxRunTemplate(location, location->cmdFailTemplate);
         if (location->options & LO_LOG_CONSOLE)
-            ConsoleAdd(0, nullptr, CONSOLE_CUMULATIVE, location, 100007, 40, nullptr, 0, nullptr);
+            AccessNetwork.consoleAdd(0, nullptr, CONSOLE_CUMULATIVE, location, 100007, 40, nullptr, 0, nullptr);
     }
     if (newWord & LS_CHECK_NOW) LocxCheckNow(location);
-    ViewUpdateLocation(location);
+    AccessShell.viewUpdateLocation(location);
     if (changed) LocxInvalidateWindows();
     return location;
 }
@@ -422,7 +418,7 @@ void LocxFreeCaches(Location* location) {
             break;
         }
     }
-    FreeDlgSettings(&location->dialogSettings);
+    AccessShell.freeDialogSettings(&location->dialogSettings);
 }
 
 void LocxFreeText(char** text, bool wipe) {
@@ -472,16 +468,11 @@ bool LocxBusy(Location* location) {
     if (location->putState || location->getState || location->endMessages > 0 ||
         location->requestsElsewhere > 0)
         return true;
-    for (CSTreeNode* n = CSTreeFirst(location->eventQueues); n; n = n->next)
-        if (reinterpret_cast<EventQueue*>(n)->state != 0) return true;
-    return false;
+    return AccessNetwork.eventReadersRunning(location);
 }
 
 void LocxStopThreads(Location* location) {
-    for (CSTreeNode* n = CSTreeFirst(location->eventQueues); n; n = n->next) {
-        auto* queue = reinterpret_cast<EventQueue*>(n);
-        if (queue->state != 0) StopEventThread(location, queue);
-    }
+    AccessNetwork.stopEventReaders(location);
     if (location->putState)
         EndPutThread(location);
     else if (location->getState & LT_RUNNING)
@@ -490,7 +481,7 @@ void LocxStopThreads(Location* location) {
 
 void LocxFreeLocation(Location* location, bool keepNode) {
     if (CSTraceOn) CSTraceEntry("DeleteLocation");
-    ViewBeginUpdate();
+    AccessShell.viewBeginUpdate();
     LocxUnlinkRing(location);
     // Dialogs first: a dialog's close sequence may still issue a request for the location,
     // which the removal of its pending requests below then takes away as well.
@@ -503,9 +494,9 @@ void LocxFreeLocation(Location* location, bool keepNode) {
     LocxFreeCaches(location);
     CSUnlock(CS_LOCK_REPLIES);
     if (ViewOptions & 0x1)
-        TreeRemoveLocation(location);
+        AccessShell.treeRemoveLocation(location);
     else if (location->status & LS_IN_LIST)
-        ListRemoveLocation(location);
+        AccessShell.listRemoveLocation(location);
     if (location->settingsWindow) DestroyWindow(location->settingsWindow);
     if (location->talkWindow) DestroyWindow(location->talkWindow);
     location->settingsWindow = nullptr;
@@ -532,8 +523,8 @@ void LocxFreeLocation(Location* location, bool keepNode) {
         CSListFree(&list);
     if (location->defaultsRecord) CSFreeMem(location->defaultsRecord);
     location->defaultsRecord = nullptr;
-    EventFreeQueues(location);
-    NetFreeClusterTree(&location->clusterTree);
+    AccessNetwork.freeEventQueues(location);
+    AccessNetwork.freeClusterTree(&location->clusterTree);
     CSListFree(&location->scriptHistory);
     CSStrRelease(location->repository);
     CSStrRelease(location->networkNames);
@@ -543,7 +534,7 @@ void LocxFreeLocation(Location* location, bool keepNode) {
         CSTreeDelete(location, &LocationTree, nullptr, static_cast<int>(LOC_KEY));
         LocationTreeUnlock();
     }
-    ViewEndUpdate();
+    AccessShell.viewEndUpdate();
     LocxPostNetworkWindow(UM_LOCATIONS_CHANGED);
     if (CSTraceOn) CSTraceExit("DeleteLocation", 0);
 }
@@ -566,8 +557,8 @@ int DeleteLocation(Location* location, int* walkArgument) {
     if (!keepNode && LocxBusy(location)) return 0;
     // A network analysis walks every location's caches and links: while one runs the location
     // is freed later, by the check round (the GUI thread never waits for an analysis).
-    if (!keepNode && !NetTryHoldLocations()) return 0;
+    if (!keepNode && !AccessNetwork.tryHoldLocations()) return 0;
     LocxFreeLocation(location, keepNode);
-    if (!keepNode) NetReleaseLocations();
+    if (!keepNode) AccessNetwork.releaseLocations();
     return 0;
 }

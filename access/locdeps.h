@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <cstdint>
 
+#include "accesshooks.h"
 #include "csmessages.h"
 #include "cssettings.h"
 #include "location.h"
@@ -28,14 +29,8 @@ struct CSTreeNode;
 // Settings-word bit of the preference "monitor".
 constexpr uint32_t SETTINGS_MONITOR = 0x1;
 
-// The location view; each may be called on any thread. ViewOptions (bit 0x1: the tree view,
-// else the list box) is kept with the profile.
-int ViewAddLocation(Location* location);
-int ViewUpdateLocation(Location* location);
-int ViewBeginUpdate();
-int ViewEndUpdate();
-int TreeRemoveLocation(Location* location);
-int ListRemoveLocation(Location* location);
+// The location view is reached through AccessShell (accesshooks.h); ViewOptions (bit 0x1:
+// the tree view, else the list box) is kept with the profile.
 
 // The location threads, command templates and pending requests (their own headers), the
 // information refresh and monitor messages.
@@ -43,6 +38,3 @@ int ListRemoveLocation(Location* location);
 // their own headers, locinfo.h and netcache.h.
 // Queues the location's monitor message; clears LS_CHECK_NOW and sets lastSend.
 int SendLoopMessage(Location* location);
-
-// Frees a DialogSettings tree with every record's filter texts and column list.
-void FreeDlgSettings(CSTreeNode** tree);

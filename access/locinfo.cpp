@@ -6,7 +6,6 @@
 
 #include "cs.h"
 #include "location.h"
-#include "netanal.h"
 #include "netcache.h"
 #include "pcfcmd.h"
 #include "pcfdlg.h"
@@ -717,7 +716,7 @@ void InfxEnd(Location* l, int index, bool ok) {
     if (batch) NetView->EndUpdate(l);
 
     if (index == INFX_CHSTATUS) {
-        if (ok && CurrentVerifyWindow) RequestChannelAnalysis(l);
+        if (ok && AccessNetwork.networkWindowOpen()) AccessNetwork.requestChannelAnalysis(l);
         return;
     }
     uint32_t state = InfxState(l);
@@ -730,7 +729,7 @@ void InfxEnd(Location* l, int index, bool ok) {
         __atomic_fetch_and(&l->displayFlags, ~0x1u, __ATOMIC_SEQ_CST);
         if (l->sameQmNext) PickPrimaryLocation(l);
         NetView->LocationChanged(l);
-        if (CurrentVerifyWindow) RequestNetworkAnalysis(0, 0);
+        if (AccessNetwork.networkWindowOpen()) AccessNetwork.requestNetworkAnalysis(0, 0);
     }
 }
 
@@ -771,8 +770,7 @@ int RefreshLocationInfo(Location* location, int flags, int force) {
         InfxWanted(location, INFX_CHSTATUS, force))
         ok = InfxIssue(location, INFX_CHSTATUS, InfxNextGeneration(location, INFX_CHSTATUS));
     // The network picture shows what is asked for; invalidating never waits for its thread.
-    VerifyWindowRecord* verify = CurrentVerifyWindow;
-    if (verify && verify->mainWindow) InvalidateRect(verify->mainWindow, nullptr, FALSE);
+    if (HWND network = AccessNetwork.networkWindow()) InvalidateRect(network, nullptr, FALSE);
     return ok ? 1 : 0;
 }
 

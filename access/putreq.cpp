@@ -7,7 +7,6 @@
 #include "location.h"
 #include "locdeps.h"
 #include "lookup.h"
-#include "netanal.h"
 #include "pcfcmd.h"
 #include "pcfdlg.h"
 #include "qaccess.h"
@@ -73,7 +72,7 @@ JXLONG PRQxExpiry(uint32_t flags, const Location* request) {
 // wait for replies that never come.
 void PRQxCommandFailed(Location* thread, Location* request, const LocationRequest* r,
                        const char* text, int32_t reason) {
-    PostOperationalError(text, request, OPERR_LOCATION);
+    AccessShell.operationalError(text, request, OPERR_LOCATION);
     SetLocationStatus(request, LS_CMD_FAILED, 0, 0);
     // A lost connection is the thread location's: its put thread connects again.
     if (RoadxConnectionLost(reason)) SetLocationStatus(thread, LS_CONN_FAILED, 0, 0);
@@ -122,7 +121,7 @@ int PRQxPutUserMessages(Location* thread, LocationRequest* r, void* data) {
         }
         put++;
         if (DebugWindow && DebugMessages)
-            DebugShowMessage(r->location, 1, &md, data, r->dataLength);
+            AccessShell.debugMessage(r->location, 1, &md, data, r->dataLength);
     }
     QueryPerformanceCounter(&end);
     if (!failed) {
@@ -196,7 +195,7 @@ int PRQxPutCommand(Location* thread, LocationRequest* r, void* data) {
             PRQxCommandFailed(thread, request, r, text, reason);
             return ownReplyQueue ? reason : 0;
         }
-        if (DebugWindow && DebugMessages) DebugShowMessage(request, 1, &md, data, r->dataLength);
+        if (DebugWindow && DebugMessages) AccessShell.debugMessage(request, 1, &md, data, r->dataLength);
         if (thread->options & LO_SINGLE_THREAD) thread->pollCounter = 5;
         if (!(r->flags & PRQ_SET_IDENTITY)) {
             memcpy(thread->lastPutUserId, md.UserIdentifier, sizeof(md.UserIdentifier));
@@ -235,7 +234,7 @@ int QueuePutRequest(const PutRequestOptions* options, const PutRequestParms* par
         if (!known) {
             char text[120];
             snprintf(text, sizeof(text), "No definition of '%s' connection", location->viaName);
-            PostOperationalError(text, location, OPERR_LOCATION);
+            AccessShell.operationalError(text, location, OPERR_LOCATION);
             return 1;
         }
         if (running) {
@@ -277,8 +276,7 @@ int QueuePutRequest(const PutRequestOptions* options, const PutRequestParms* par
     }
     r.location = location;
     if (!target) {
-        if (!AnalyserQueue.semaphore) return JXRC_Q_MGR_NOT_AVAILABLE;
-        return CSSemQueuePut(&AnalyserQueue, sizeof(r), &r, data) ? JXRC_STORAGE_NOT_AVAILABLE : 0;
+        return AccessNetwork.queueAnalyserRequest(sizeof(r), &r, data);
     }
     if (!via) return RoadxQueueToThread(target, &r, data);
     LocationTreeLock();

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "jxapi.h"
+#include "accesshooks.h"
 #include "cslist.h"
 #include "csmessages.h"
 #include "cssettings.h"
@@ -64,17 +65,5 @@ void BrokerFreeLocation(Location* location);
 // ---------------------------------------------------------------------------------------------
 // The shell
 
-// Routing of an operational error: a message box, the location's last error, its windows.
-enum OperationalErrorRouting : int {
-    OPERR_BOX = 0x1,
-    OPERR_LAST_ERROR = 0x2,
-    OPERR_WINDOWS = 0x4,
-    OPERR_LOCATION = OPERR_LAST_ERROR | OPERR_WINDOWS,
-};
-// Hands a text to the GUI thread; callable from any thread.
-void PostOperationalError(const char* text, Location* location, int flags);
-
-// DebugShowMessage dumps one command message (sent 1 for a put, 0 for a message read) into
-// the debug window (cssettings.h's DebugWindow, with its switch DebugMessages).
-void DebugShowMessage(Location* location, int sent, const JXMD* md, const void* data,
-                      int32_t length);
+// Operational errors and the debug window's dump are reached through AccessShell
+// (accesshooks.h).

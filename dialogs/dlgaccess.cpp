@@ -1,12 +1,9 @@
 // What the command engine asks of the object dialogs on every command: whether the action may
-// be issued for the location, and the clock by which a side's refresh is timed.
-#include <ctime>
-
+// be issued for the location (the clock by which a side's refresh is timed, PCFTickClock, is
+// the dialog record's).
 #include "authority.h"
 #include "pcfdlg.h"
 #include "pcftab.h"
-
-int32_t (*PCFTickClock)() = [] { return static_cast<int32_t>(time(nullptr)); };
 
 int PCFActionAllowed(Location* location, DialogAction* action) {
     if (!action) return 0;

@@ -143,8 +143,6 @@ HWND PCFTabField(HWND dialogWindow, int forward, int positionFlag);
 int PCFIssueDefaultAction(HWND dialogWindow, DialogSide* side);
 int PCFIssueAction(int key);
 void PCFTimerTick();
-// The clock of the dialogs' tick and of their refresh times, in seconds since 1970 (tests put
-// their own in its place). GUI thread.
-extern int32_t (*PCFTickClock)();
+// The clock of the dialogs' tick (PCFTickClock) is dlgrecord.h's.
 int PCFInquireDefaults(Location* location, int restart);
 void AddRecentValue(const char* text, int listNumber);

@@ -120,7 +120,7 @@ void EvpRunCommand(EventDef* d, const EventValues& values, Location* location) {
     std::string refusal;
     if (EventExpandCommand(command, sizeof(command), d->command, values, &refusal) != 0) {
         // A command the event's values would change is not started.
-        PostOperationalError(refusal.c_str(), location, OPERR_LOCATION);
+        AccessShell.operationalError(refusal.c_str(), location, OPERR_LOCATION);
         return;
     }
     char* message = nullptr;

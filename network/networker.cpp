@@ -275,3 +275,18 @@ void StartBackgroundWorker() {
 void StopBackgroundWorker() {
     StopAnalyserThread();
 }
+
+// The command engine's requests for locations without a put thread of their own come here.
+int32_t AnalyserQueuePut(int32_t size, const void* record, void* data) {
+    if (!AnalyserQueue.semaphore) return JXRC_Q_MGR_NOT_AVAILABLE;
+    return CSSemQueuePut(&AnalyserQueue, size, record, data) ? JXRC_STORAGE_NOT_AVAILABLE : 0;
+}
+
+bool NetworkWindowOpen() {
+    return CurrentVerifyWindow != nullptr;
+}
+
+HWND NetworkMainWindow() {
+    VerifyWindowRecord* verify = CurrentVerifyWindow;
+    return verify ? verify->mainWindow : nullptr;
+}

@@ -15,6 +15,7 @@
 #include "pcftables.h"
 #include "prf.h"
 #include "roaddeps.h"
+#include "shell.h"
 
 AuthorityMask AuthorityUnion = AUTHORITY_ALL;
 

@@ -3,15 +3,19 @@
 // thread, before the first window or thread exists. One function per part.
 #include "shell.h"
 
+#include "accesshooks.h"
 #include "apiex.h"
 #include "authority.h"
 #include "autoexport.h"
 #include "cfgfile.h"
 #include "colours.h"
 #include "dlghooks.h"
+#include "event.h"
 #include "httpserve.h"
 #include "locview.h"
+#include "netanal.h"
 #include "nethooks.h"
+#include "networker.h"
 #include "prefs.h"
 #include "prf.h"
 #include "printdlg.h"
@@ -19,7 +23,37 @@
 
 namespace {
 
-void InstallAccessHooks() {}
+void InstallAccessHooks() {
+    AccessShell = {
+        .operationalError = PostOperationalError,
+        .debugMessage = DebugShowMessage,
+        .readConfigFile = ReadConfigFile,
+        .freeDialogSettings = FreeDlgSettings,
+        .dialogCommand = DialogCommand,
+        .viewAddLocation = ViewAddLocation,
+        .viewUpdateLocation = ViewUpdateLocation,
+        .viewBeginUpdate = ViewBeginUpdate,
+        .viewEndUpdate = ViewEndUpdate,
+        .listRemoveLocation = ListRemoveLocation,
+        .treeRemoveLocation = TreeRemoveLocation,
+    };
+    AccessNetwork = {
+        .consoleAdd = ConsoleAdd,
+        .eventCommand = EventCommand,
+        .consoleCommand = ConsoleCommand,
+        .freeEventQueues = EventFreeQueues,
+        .freeClusterTree = NetFreeClusterTree,
+        .tryHoldLocations = NetTryHoldLocations,
+        .releaseLocations = NetReleaseLocations,
+        .eventReadersRunning = EventReadersRunning,
+        .stopEventReaders = EventStopReaders,
+        .requestNetworkAnalysis = RequestNetworkAnalysis,
+        .requestChannelAnalysis = RequestChannelAnalysis,
+        .queueAnalyserRequest = AnalyserQueuePut,
+        .networkWindowOpen = NetworkWindowOpen,
+        .networkWindow = NetworkMainWindow,
+    };
+}
 
 void InstallFapHooks() {}
 

@@ -7,6 +7,7 @@
 #include <commctrl.h>
 #include <cstdint>
 
+#include "accesshooks.h"
 #include "authority.h"
 #include "csmem.h"
 #include "csmessages.h"
@@ -252,6 +253,14 @@ extern int ViewMenuPosition;
 // The location view (locview.cpp)
 
 extern HWND LocationView; // the view window, child 10 of the main window, or null
+// The location records' changes to the view (AccessShell's view members); each may be called
+// on any thread.
+int ViewAddLocation(Location* location);
+int ViewUpdateLocation(Location* location);
+int ViewBeginUpdate();
+int ViewEndUpdate();
+int TreeRemoveLocation(Location* location);
+int ListRemoveLocation(Location* location);
 HWND CreateLocationView(HWND parent);
 void FillLocationView();
 // The selected view item: a location (also for its folders), the view's record of an object
@@ -280,6 +289,9 @@ LRESULT ViewDrawItem(const DRAWITEMSTRUCT* draw);
 // The debug window and the about box (debugwnd.cpp)
 
 void ShowDebugWindow();
+// Dumps one command message into the debug window (sent 1 for a put, 0 for a message read).
+void DebugShowMessage(Location* location, int sent, const JXMD* md, const void* data,
+                      int32_t length);
 void DebugAddLine(const char* text);
 void DebugStatusLine(int c);
 // The GUI side of UM_DEBUG_LINES (frees the block).

@@ -7,7 +7,6 @@
 #include "autoexport.h"
 #include "broker.h"
 #include "ownreq.h"
-#include "netanal.h"
 #include "ownids.h"
 #include "pcfmsg.h"
 #include "pcfreply.h"
@@ -132,6 +131,8 @@ std::string RoadStringParm(int32_t id, const std::string& value) {
 // ---------------------------------------------------------------------------------------------
 // The shell
 
+namespace {
+
 void PostOperationalError(const char* text, Location* location, int flags) {
     Record("PostOperationalError", location, std::string(text) + "," + std::to_string(flags));
     std::lock_guard<std::mutex> hold(ErrorMutex);
@@ -144,6 +145,8 @@ int ReadConfigFile(int mustExist) {
     Record("ReadConfigFile", nullptr, std::to_string(mustExist));
     return 0;
 }
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The request processor, reduced to its routing (unless a test links the real one,
@@ -227,9 +230,21 @@ JXLONG TrunoRun(TrunoParms* job) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The object dialogs
+// The background worker: its queue, which these tests make and take from themselves
 
-SemQueue AnalyserQueue = {};
+SemQueue RoadAnalyserQueue = {};
+
+namespace {
+
+int32_t QueueAnalyserRequest(int32_t size, const void* record, void* data) {
+    if (!RoadAnalyserQueue.semaphore) return JXRC_Q_MGR_NOT_AVAILABLE;
+    return CSSemQueuePut(&RoadAnalyserQueue, size, record, data) ? JXRC_STORAGE_NOT_AVAILABLE : 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The object dialogs
 
 int FieldHWNDData(FieldEntry*, int, DialogWords*, int, ObjectRecord*, int, const char*, int) {
     return RoadFakes.fieldDataResult;
@@ -376,3 +391,17 @@ std::string RoadMarkerRun(const std::string& program, const std::string& log, co
 bool IsMenuAllowed(int32_t) {
     return true;
 }
+
+void RoadFakesInstall() {
+    AccessShell.operationalError = PostOperationalError;
+    AccessShell.debugMessage = DebugShowMessage;
+    AccessShell.readConfigFile = ReadConfigFile;
+    AccessNetwork.queueAnalyserRequest = QueueAnalyserRequest;
+}
+
+namespace {
+
+// The fakes are in force for the whole test program, as the neighbours they stand for are.
+const bool RoadFakesInstalled = (RoadFakesInstall(), true);
+
+} // namespace

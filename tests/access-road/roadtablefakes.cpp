@@ -99,6 +99,15 @@ int PCFActionAllowed(Location* location, DialogAction* action) {
     return !(action && RoadFakes.refusedCommand && action->command == RoadFakes.refusedCommand);
 }
 
-int32_t (*PCFTickClock)() = [] {
-    return RoadFakes.clock ? RoadFakes.clock : static_cast<int32_t>(time(nullptr));
-};
+void RoadTableFakesInstall() {
+    PCFTickClock = [] {
+        return RoadFakes.clock ? RoadFakes.clock : static_cast<int32_t>(time(nullptr));
+    };
+}
+
+namespace {
+
+// The fakes are in force for the whole test program, as the tables they stand for are.
+const bool RoadTableFakesInstalled = (RoadTableFakesInstall(), true);
+
+} // namespace

@@ -8,7 +8,6 @@
 #include "jxbind.h"
 #include "jxthread.h"
 #include "locdeps.h"
-#include "netanal.h"
 #include "putreq.h"
 #include "qaccess.h"
 #include "roaddeps.h"
@@ -21,6 +20,9 @@
 #include <vector>
 
 namespace {
+
+// The background worker's queue, as the fakes keep it.
+SemQueue& AnalyserQueue = RoadAnalyserQueue;
 
 // Collects the texts a tool window receives.
 class ReplyWindow {

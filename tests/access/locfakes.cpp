@@ -3,12 +3,14 @@
 
 #include "cs.h"
 #include "pcfdlg.h"
-#include "event.h"
-#include "netanal.h"
 #include "autoexport.h"
 
 #include <cstring>
 #include <mutex>
+
+#ifdef LOCFAKES_REAL_VIEW
+#include "shell.h" // the location view's operations
+#endif
 
 std::vector<std::string> FakeCalls;
 int ViewUpdatesUnderLock5 = 0;
@@ -66,7 +68,7 @@ void FakeReset() {
     ProgramState = 0;
     MainWindow = nullptr;
     OpenDialogList = nullptr;
-    CurrentVerifyWindow = nullptr;
+    FakeNetwork = {};
     ViewOptions = 0x1;
     Profile = {};
     Profile.objo = 1209600;
@@ -96,6 +98,8 @@ Location MakeLocation(const char* qmName, const char* monitorQueue) {
 
 // ---------------------------------------------------------------------------------------------
 // The shell
+
+namespace {
 
 // A test that links the location view itself (LOCFAKES_REAL_VIEW) gets the real operations.
 #ifndef LOCFAKES_REAL_VIEW
@@ -132,6 +136,8 @@ void FreeDlgSettings(CSTreeNode** tree) {
     Record("FreeDlgSettings", nullptr);
     CSTreeFree(tree, nullptr, nullptr);
 }
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The command engine
@@ -182,7 +188,6 @@ void NetTopicDelete(NetTopic* entry) {
 // Object dialogs, network verification, event monitoring and export
 
 DialogWords* OpenDialogList = nullptr;
-VerifyWindowRecord* CurrentVerifyWindow = nullptr;
 
 std::map<std::string, DialogTemplate*> FakeTemplatesByTitle;
 // A test linking the real dialog tables defines LOCFAKES_REAL_TABLES and uses theirs.
@@ -197,6 +202,10 @@ void PCFFreeData(DialogTemplate*, ObjectRecord* record, int freeRecord) {
     if (freeRecord && record) CSFreeMem(record);
 }
 #endif
+FakeNetworkWindow FakeNetwork = {};
+
+namespace {
+
 int ConsoleAdd(int, const char*, int mode, Location* group, int32_t reason, int32_t severityClass,
                const char*, int, const char*) {
     Record("ConsoleAdd", group,
@@ -204,9 +213,20 @@ int ConsoleAdd(int, const char*, int mode, Location* group, int32_t reason, int3
                std::to_string(mode));
     return 0;
 }
-int StopEventThread(Location* location, EventQueue* queue) {
-    Record("StopEventThread", location, queue->name);
-    return 0;
+bool EventReadersRunning(Location* location) {
+    for (CSTreeNode* n = CSTreeFirst(location->eventQueues); n; n = n->next)
+        if (reinterpret_cast<FakeEventReader*>(n)->state != 0) return true;
+    return false;
+}
+bool EventStopReaders(Location* location) {
+    bool any = false;
+    for (CSTreeNode* n = CSTreeFirst(location->eventQueues); n; n = n->next) {
+        auto* reader = reinterpret_cast<FakeEventReader*>(n);
+        if (reader->state == 0) continue;
+        Record("StopEventThread", location, reader->name);
+        any = true;
+    }
+    return any;
 }
 // The event queues and cluster trees of these tests hold nothing but their nodes.
 void EventFreeQueues(Location* location) {
@@ -226,11 +246,36 @@ void NetFreeClusterTree(CSTreeNode** tree) {
     Record("NetFreeClusterTree", nullptr);
     CSTreeFree(tree, nullptr, nullptr);
 }
-// No analysis runs here: a location may always be freed.
-bool NetTryHoldLocations() {
-    return true;
-}
-void NetReleaseLocations() {}
+
+} // namespace
+
 void AutoExportSetNextTime(Location* location) {
     Record("AutoExportSetNextTime", location);
 }
+
+void LocFakesInstall() {
+    AccessShell.viewAddLocation = ViewAddLocation;
+    AccessShell.viewUpdateLocation = ViewUpdateLocation;
+    AccessShell.viewBeginUpdate = ViewBeginUpdate;
+    AccessShell.viewEndUpdate = ViewEndUpdate;
+    AccessShell.listRemoveLocation = ListRemoveLocation;
+    AccessShell.treeRemoveLocation = TreeRemoveLocation;
+    AccessShell.freeDialogSettings = FreeDlgSettings;
+    AccessNetwork.consoleAdd = ConsoleAdd;
+    AccessNetwork.eventReadersRunning = EventReadersRunning;
+    AccessNetwork.stopEventReaders = EventStopReaders;
+    AccessNetwork.freeEventQueues = EventFreeQueues;
+    AccessNetwork.requestNetworkAnalysis = RequestNetworkAnalysis;
+    AccessNetwork.requestChannelAnalysis = RequestChannelAnalysis;
+    AccessNetwork.freeClusterTree = NetFreeClusterTree;
+    // No analysis runs here: a location may always be freed (the default holds nothing).
+    AccessNetwork.networkWindowOpen = [] { return FakeNetwork.open; };
+    AccessNetwork.networkWindow = [] { return FakeNetwork.mainWindow; };
+}
+
+namespace {
+
+// The fakes are in force for the whole test program, as the neighbours they stand for are.
+const bool LocFakesInstalled = (LocFakesInstall(), true);
+
+} // namespace

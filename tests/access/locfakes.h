@@ -29,6 +29,25 @@ struct FakeSwitches {
 };
 extern FakeSwitches Fakes;
 
+// An event queue of these tests: a node of a location's eventQueues, keyed by its name; a
+// reader runs while state is not 0.
+struct FakeEventReader {
+    CSTreeNode header;
+    char name[LOC_NAME];
+    int32_t state;
+};
+
+// The network window as the fakes report it: open or not, and its main window.
+struct FakeNetworkWindow {
+    bool open;
+    HWND mainWindow;
+};
+extern FakeNetworkWindow FakeNetwork;
+
+// Puts the fakes into the tables through which the location code reaches its neighbours
+// (done once as the test program starts; a test that changes a member puts it back).
+void LocFakesInstall();
+
 // Clears the call log, the switches, the location tree and the program-wide values.
 void FakeReset();
 // Records a call of a fake.

@@ -473,3 +473,10 @@ std::string FakeReset(const char* tag) {
         ColourTable[i].colour = grey.colours[i];
     return dir;
 }
+
+namespace {
+
+// The location records free a location's dialog settings through the shell's own call.
+const bool ShellCallsInstalled = (AccessShell.freeDialogSettings = FreeDlgSettings, true);
+
+} // namespace
