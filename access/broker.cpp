@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "accesshooks.h"
 #include "brokerpub.h"
 #include "cs.h"
 #include "jxthread.h"

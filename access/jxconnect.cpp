@@ -3,6 +3,7 @@
 // command server's start, the reply queue, and the disconnect.
 #include "jxthread.h"
 
+#include "accesshooks.h"
 #include "cs.h"
 #include "jxbind.h"
 #include "location.h"

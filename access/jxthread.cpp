@@ -3,6 +3,7 @@
 // locations file.
 #include "jxthread.h"
 
+#include "accesshooks.h"
 #include "cs.h"
 #include "jxbind.h"
 #include "location.h"

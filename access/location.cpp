@@ -3,10 +3,11 @@
 // platform/level mask.
 #include "location.h"
 
+#include "accesshooks.h"
 #include "cs.h"
 #include "locdeps.h"
 #include "locpriv.h"
-#include "pcfdlg.h"
+#include "dlgrecord.h"
 #include "autoexport.h"
 #include "qaccess.h"
 
@@ -43,17 +44,6 @@ void LocxSetDefault(char* field, const char* value) {
     if (!field[0]) LocxPadName(field, value);
 }
 
-// Posts a message to every open object dialog; the walk holds lock 5 so that a thread other
-// than the GUI thread sees a consistent list.
-void LocxPostDialogs(UINT message, Location* sideALocation) {
-    CSLock(CS_LOCK_REPLIES);
-    for (DialogWords* d = OpenDialogList; d; d = d->next) {
-        if (sideALocation && d->sideA.location != sideALocation) continue;
-        if (d->window) PostMessageA(d->window, message, 0, 0);
-    }
-    CSUnlock(CS_LOCK_REPLIES);
-}
-
 void LocxPostNetworkWindow(UINT message) {
     if (HWND network = AccessNetwork.networkWindow()) PostMessageA(network, message, 0, 0);
 }
@@ -61,10 +51,7 @@ void LocxPostNetworkWindow(UINT message) {
 // Marks every object dialog with its panes, and the network window, for repainting.
 void LocxInvalidateWindows() {
     const UINT how = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN;
-    CSLock(CS_LOCK_REPLIES);
-    for (DialogWords* d = OpenDialogList; d; d = d->next)
-        if (d->window) RedrawWindow(d->window, nullptr, nullptr, how);
-    CSUnlock(CS_LOCK_REPLIES);
+    AccessDialogWindows.invalidateDialogs();
     if (HWND network = AccessNetwork.networkWindow()) RedrawWindow(network, nullptr, nullptr, how);
 }
 
@@ -191,12 +178,12 @@ Location* AddLocation(Location* tmpl) {
     }
     SetLocationLevel(location->cmdLevel, location, location->platform,
                      (location->options & LO_QSG) != 0);
-    AutoExportSetNextTime(location);
+    AccessTools.autoExportNextTime(location);
     LocxStatusOr(location, LS_UNCONFIRMED);
     location->header.useCount = LOC_ITEM_KIND;
     AccessShell.viewAddLocation(location);
     LocxPostNetworkWindow(UM_LOCATIONS_CHANGED);
-    LocxPostDialogs(UM_LOCATIONS_CHANGED, nullptr);
+    AccessDialogWindows.postDialogs(UM_LOCATIONS_CHANGED, nullptr);
     if (CSTraceOn) CSTraceExit("AddLocation", 0);
     return location;
 }
@@ -376,7 +363,7 @@ void SetLocationLevel(int32_t cmdLevel, Location* location, int32_t platform, in
     if (changed) {
         if (location->settingsWindow)
             PostMessageA(location->settingsWindow, UM_PCF_LEVEL_CHANGED, 0, 0);
-        LocxPostDialogs(UM_PCF_LEVEL_CHANGED, location);
+        AccessDialogWindows.postDialogs(UM_PCF_LEVEL_CHANGED, location);
     }
 }
 
@@ -430,22 +417,8 @@ void LocxFreeText(char** text, bool wipe) {
 
 // Closes every object dialog that shows the location and tells the others.
 void LocxCloseDialogs(Location* location) {
-    bool again = true;
-    while (again) {
-        again = false;
-        for (DialogWords* d = OpenDialogList; d; d = d->next) {
-            if (d->sideA.location == location || d->sideB.location == location) {
-                // The dialog's own close sequence frees its record and unlinks it, so the
-                // walk starts again afterwards.
-                if (d->window && IsWindow(d->window)) {
-                    SendMessageA(d->window, WM_CLOSE, 0, 0);
-                    again = true;
-                    break;
-                }
-            }
-        }
-    }
-    LocxPostDialogs(UM_LOCATIONS_CHANGED, nullptr);
+    AccessDialogWindows.closeDialogsOf(location);
+    AccessDialogWindows.postDialogs(UM_LOCATIONS_CHANGED, nullptr);
 }
 
 void LocxUnlinkRing(Location* location) {
@@ -502,9 +475,10 @@ void LocxFreeLocation(Location* location, bool keepNode) {
     location->settingsWindow = nullptr;
     location->talkWindow = nullptr;
     if (location->clientChannel) {
-        DialogTemplate* channelTemplate = PCFFindDefByTitle("Client Channel Definition");
+        DialogTemplate* channelTemplate =
+            AccessDialogTables.findDefByTitle("Client Channel Definition");
         if (channelTemplate)
-            PCFFreeData(channelTemplate, location->clientChannel, 1);
+            AccessDialogTables.freeData(channelTemplate, location->clientChannel, 1);
         else
             CSFreeMem(location->clientChannel);
         location->clientChannel = nullptr;

@@ -2,10 +2,11 @@
 // connection, monitor messages, and the counts the status line and the alarms show.
 #include "location.h"
 
+#include "accesshooks.h"
 #include "cs.h"
 #include "locdeps.h"
 #include "locpriv.h"
-#include "pcfdlg.h"
+#include "dlgrecord.h"
 #include "pcfreply.h"
 
 #include <cstring>
@@ -83,7 +84,7 @@ void LocxCheckWork(Location* location, bool checkNow) {
         // passed over); otherwise they are asked when it connects, or, for a location reached
         // through another, by its next request.
         if (LocxRoadConnected(location) && !(location->options & LO_NO_DEFAULTS))
-            PCFInquireDefaults(location, 0);
+            AccessDialogCommands.inquireDefaults(location, 0);
         else
             LocxStatusAnd(location, ~LS_DEFAULTS_ASKED);
     }

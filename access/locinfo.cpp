@@ -4,11 +4,12 @@
 // the thread that issues (often the GUI thread) never takes lock 1 and never touches a cache.
 #include "locinfo.h"
 
+#include "accesshooks.h"
 #include "cs.h"
 #include "location.h"
 #include "netcache.h"
 #include "pcfcmd.h"
-#include "pcfdlg.h"
+#include "dlgrecord.h"
 #include "pcfmsg.h"
 #include "locdeps.h"
 #include "locpriv.h"
@@ -139,7 +140,7 @@ bool InfxPermitted(Location* l, int index) {
 
 // Queues one inquiry under a new number. True when it was queued.
 bool InfxIssue(Location* l, int index, LONG generation) {
-    DialogTemplate* templ = PCFFindDefByTitle(InfxInquiries[index].title);
+    DialogTemplate* templ = AccessDialogTables.findDefByTitle(InfxInquiries[index].title);
     if (!templ) return false;
     uint32_t context = (static_cast<uint32_t>(index) << 24) |
                        (static_cast<uint32_t>(generation) & INFX_GENERATION_MASK);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "accesshooks.h"
 #include "broker.h"
 #include "cs.h"
 #include "jxthread.h"

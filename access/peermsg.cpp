@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "accesshooks.h"
 #include "cs.h"
 #include "jxthread.h"
 #include "location.h"

@@ -2,13 +2,14 @@
 // there: target queue, format, expiry, reply-to and the puts themselves.
 #include "putreq.h"
 
+#include "accesshooks.h"
 #include "cs.h"
 #include "jxthread.h"
 #include "location.h"
 #include "locdeps.h"
 #include "lookup.h"
 #include "pcfcmd.h"
-#include "pcfdlg.h"
+#include "dlgrecord.h"
 #include "qaccess.h"
 #include "roaddeps.h"
 #include "roadpriv.h"
@@ -246,7 +247,7 @@ int QueuePutRequest(const PutRequestOptions* options, const PutRequestParms* par
             }
             if (!(location->status & LS_DEFAULTS_ASKED) && !(location->options & LO_NO_DEFAULTS)) {
                 RoadxSetStatus(location, LS_DEFAULTS_ASKED, 0);
-                PCFInquireDefaults(location, 0);
+                AccessDialogCommands.inquireDefaults(location, 0);
             }
         }
     }

@@ -6,7 +6,7 @@
 #include "dyndlg.h"
 #include "location.h"
 #include "locdeps.h"
-#include "pcfdlg.h"
+#include "dlgrecord.h"
 #include "winutil.h"
 
 #include <cstdio>

@@ -11,6 +11,14 @@
 
 // Every open object dialog, newest first; changed on the GUI thread under lock 5.
 extern DialogWords* OpenDialogList;
+// What the location records tell the open dialogs (dlgnotify.cpp): the message posted to each
+// (to those whose side A is the location, when one is given), a repaint of each with its
+// panes (both walks under lock 5, from any thread), and the close of each dialog that shows
+// the location (GUI thread). PCFFirstDialog is the head of OpenDialogList.
+void PCFPostDialogs(UINT message, Location* sideALocation);
+void PCFInvalidateDialogs();
+void PCFCloseDialogsOf(Location* location);
+DialogWords* PCFFirstDialog();
 // The dialogs whose filter raised an alarm (state bit 0x80). GUI thread.
 extern int32_t AlarmDialogCount;
 

@@ -5,6 +5,7 @@
 set(TARVO_DIALOG_WINDOWS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/dlgcore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dlgcreate.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dlgnotify.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dlgproc.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dlglayout.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dlgchild.cpp

@@ -9,17 +9,23 @@
 #include "autoexport.h"
 #include "cfgfile.h"
 #include "colours.h"
+#include "datapane.h"
 #include "dlghooks.h"
+#include "dlgwin.h"
 #include "event.h"
 #include "httpserve.h"
 #include "locview.h"
+#include "msgtools.h"
 #include "netanal.h"
 #include "nethooks.h"
 #include "networker.h"
+#include "pcfdlg.h"
+#include "pcftab.h"
 #include "prefs.h"
 #include "prf.h"
 #include "printdlg.h"
 #include "savedefs.h"
+#include "truno.h"
 
 namespace {
 
@@ -52,6 +58,66 @@ void InstallAccessHooks() {
         .queueAnalyserRequest = AnalyserQueuePut,
         .networkWindowOpen = NetworkWindowOpen,
         .networkWindow = NetworkMainWindow,
+    };
+    AccessDialogTables = {
+        .findDefByTitle = PCFFindDefByTitle,
+        .findDefByCommand = PCFFindDefByCommand,
+        .findFieldDef = PCFFindFieldDef,
+        .findValueEntry = PCFFindValueEntry,
+        .matchFieldName = PCFMatchFieldName,
+        .rowApplies = PCFRowApplies,
+        .valueListKeywords = PCFValueListKeywords,
+        .fieldText = PCFFieldText,
+        .getFieldText = PCFGetFieldText,
+        .freeData = PCFFreeData,
+        .initAllDataSizes = PCFInitAllDataSizes,
+    };
+    AccessDialogCommands = {
+        .buildCommand = PCFBuildCommand,
+        .buildSelectionCommand = PCFBuildSelectionCommand,
+        .buildSelectionListCommand = PCFBuildSelectionListCommand,
+        .nextSelectedItem = NextSelectedItem,
+        .findFieldText = PCFFindFieldText,
+        .fieldHwndData = FieldHWNDData,
+        .checkValidLists = CheckValidLists,
+        .newFilter = PCFNewFilter,
+        .setOption = PCFSetOption,
+        .actionAllowed = PCFActionAllowed,
+        .listDialog = PCFListDialog,
+        .dialogDialog = PCFDialogDialog,
+        .inquireDefaults = PCFInquireDefaults,
+    };
+    AccessDialogReplies = {
+        .setStatus = PCFSetStatus,
+        .showStatus = PCFShowStatus,
+        .setTitle = PCFSetDialogTitle,
+        .dialogReply = PCFDialogReply,
+        .addToListArea = PCFAddToListArea,
+        .listComplete = PCFListComplete,
+        .storeReplyInt = PCFStoreReplyInt,
+        .objectChanged = PCFObjectChanged,
+    };
+    AccessDialogWindows = {
+        .postDialogs = PCFPostDialogs,
+        .invalidateDialogs = PCFInvalidateDialogs,
+        .closeDialogsOf = PCFCloseDialogsOf,
+        .firstDialog = PCFFirstDialog,
+        .dialogOf = PCFDialogOf,
+        .dataBlockOf = PCFDataBlockOf,
+        .dataRefresh = PCFDataRefresh,
+        .dataScrollTo = PCFDataScrollTo,
+        .commandDialog = PCFCommandDialog,
+        .dialogWndProc = PCFDialogWndProc,
+    };
+    AccessTools = {
+        .autoExport = ListAutoExport,
+        .autoExportNextTime = AutoExportSetNextTime,
+        .trunoCheck = TrunoCheckParms,
+        .trunoRun = TrunoRun,
+        .showPutDialog = ShowPutDialog,
+        .showPublishDialog = ShowPublishDialog,
+        .showSyncDialog = ShowSyncDialog,
+        .showQueueLoadDialog = ShowQueueLoadDialog,
     };
 }
 

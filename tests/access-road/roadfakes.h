@@ -5,7 +5,7 @@
 
 #include "locfakes.h"
 #include "pcfcmd.h"
-#include "pcfdlg.h"
+#include "dlgrecord.h"
 #include "pcftables.h"
 
 #include <functional>

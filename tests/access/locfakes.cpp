@@ -2,14 +2,18 @@
 #include "locfakes.h"
 
 #include "cs.h"
-#include "pcfdlg.h"
-#include "autoexport.h"
+#include "dlgrecord.h"
 
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #ifdef LOCFAKES_REAL_VIEW
 #include "shell.h" // the location view's operations
+#endif
+#ifdef LOCFAKES_REAL_TABLES
+#include "pcfdlg.h" // the dialog tables' lookups
+#include "pcftab.h"
 #endif
 
 std::vector<std::string> FakeCalls;
@@ -67,7 +71,7 @@ void FakeReset() {
     CheckCounts.iconNoErrors = 1;
     ProgramState = 0;
     MainWindow = nullptr;
-    OpenDialogList = nullptr;
+    FakeOpenDialogs = nullptr;
     FakeNetwork = {};
     ViewOptions = 0x1;
     Profile = {};
@@ -187,9 +191,28 @@ void NetTopicDelete(NetTopic* entry) {
 // ---------------------------------------------------------------------------------------------
 // Object dialogs, network verification, event monitoring and export
 
-DialogWords* OpenDialogList = nullptr;
-
+DialogWords* FakeOpenDialogs = nullptr;
 std::map<std::string, DialogTemplate*> FakeTemplatesByTitle;
+FakeNetworkWindow FakeNetwork = {};
+
+namespace {
+
+// The open dialogs of these tests: windows the tests make, told as the dialogs would be.
+void PostDialogs(UINT message, Location* sideALocation) {
+    for (DialogWords* d = FakeOpenDialogs; d; d = d->next)
+        if (d->window && (!sideALocation || d->sideA.location == sideALocation))
+            PostMessageA(d->window, message, 0, 0);
+}
+void CloseDialogsOf(Location* location) {
+    // A window unlinks its record as it closes: the windows are taken first.
+    std::vector<HWND> closing;
+    for (DialogWords* d = FakeOpenDialogs; d; d = d->next)
+        if ((d->sideA.location == location || d->sideB.location == location) && d->window)
+            closing.push_back(d->window);
+    for (HWND window : closing)
+        if (IsWindow(window)) SendMessageA(window, WM_CLOSE, 0, 0);
+}
+
 // A test linking the real dialog tables defines LOCFAKES_REAL_TABLES and uses theirs.
 #ifndef LOCFAKES_REAL_TABLES
 DialogTemplate* PCFFindDefByTitle(const char* title) {
@@ -202,7 +225,8 @@ void PCFFreeData(DialogTemplate*, ObjectRecord* record, int freeRecord) {
     if (freeRecord && record) CSFreeMem(record);
 }
 #endif
-FakeNetworkWindow FakeNetwork = {};
+
+} // namespace
 
 namespace {
 
@@ -249,9 +273,13 @@ void NetFreeClusterTree(CSTreeNode** tree) {
 
 } // namespace
 
+namespace {
+
 void AutoExportSetNextTime(Location* location) {
     Record("AutoExportSetNextTime", location);
 }
+
+} // namespace
 
 void LocFakesInstall() {
     AccessShell.viewAddLocation = ViewAddLocation;
@@ -271,6 +299,31 @@ void LocFakesInstall() {
     // No analysis runs here: a location may always be freed (the default holds nothing).
     AccessNetwork.networkWindowOpen = [] { return FakeNetwork.open; };
     AccessNetwork.networkWindow = [] { return FakeNetwork.mainWindow; };
+    AccessDialogWindows.postDialogs = PostDialogs;
+    AccessDialogWindows.closeDialogsOf = CloseDialogsOf;
+    AccessDialogWindows.firstDialog = [] { return FakeOpenDialogs; };
+    AccessDialogTables.findDefByTitle = PCFFindDefByTitle;
+    AccessDialogTables.freeData = PCFFreeData;
+#ifdef LOCFAKES_REAL_TABLES
+    // The real tables, with the lookups and the builder the road's fakes otherwise stand for.
+    AccessDialogTables = {
+        .findDefByTitle = PCFFindDefByTitle,
+        .findDefByCommand = PCFFindDefByCommand,
+        .findFieldDef = PCFFindFieldDef,
+        .findValueEntry = PCFFindValueEntry,
+        .matchFieldName = PCFMatchFieldName,
+        .rowApplies = PCFRowApplies,
+        .valueListKeywords = PCFValueListKeywords,
+        .fieldText = PCFFieldText,
+        .getFieldText = PCFGetFieldText,
+        .freeData = PCFFreeData,
+        .initAllDataSizes = PCFInitAllDataSizes,
+    };
+    AccessDialogCommands.buildCommand = PCFBuildCommand;
+    AccessDialogCommands.actionAllowed = PCFActionAllowed;
+    AccessDialogReplies.storeReplyInt = PCFStoreReplyInt;
+#endif
+    AccessTools.autoExportNextTime = AutoExportSetNextTime;
 }
 
 namespace {

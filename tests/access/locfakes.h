@@ -19,6 +19,9 @@ extern int ViewUpdatesUnderLock5;
 // View updates made while the calling thread held the location tree (there must be none).
 extern int ViewUpdatesUnderTreeLock;
 
+// The open object dialogs as the fakes tell them (newest first, linked through next).
+extern DialogWords* FakeOpenDialogs;
+
 // The templates PCFFindDefByTitle answers, by title (none by default).
 extern std::map<std::string, DialogTemplate*> FakeTemplatesByTitle;
 

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The open dialogs, as the fakes keep them.
+DialogWords*& OpenDialogList = FakeOpenDialogs;
+
 int32_t TestNow = 1000000;
 int32_t TestClock() {
     return TestNow;

@@ -1,0 +1,46 @@
+// What the location records tell the open object dialogs: a message posted to each (or to
+// those whose side A is one location), a repaint of every dialog, and the close of the dialogs
+// that show a location that goes.
+#include "pcfdlg.h"
+
+#include "cs.h"
+
+// The walk holds lock 5 so that a thread other than the GUI thread sees a consistent list.
+void PCFPostDialogs(UINT message, Location* sideALocation) {
+    CSLock(CS_LOCK_REPLIES);
+    for (DialogWords* d = OpenDialogList; d; d = d->next) {
+        if (sideALocation && d->sideA.location != sideALocation) continue;
+        if (d->window) PostMessageA(d->window, message, 0, 0);
+    }
+    CSUnlock(CS_LOCK_REPLIES);
+}
+
+void PCFInvalidateDialogs() {
+    const UINT how = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN;
+    CSLock(CS_LOCK_REPLIES);
+    for (DialogWords* d = OpenDialogList; d; d = d->next)
+        if (d->window) RedrawWindow(d->window, nullptr, nullptr, how);
+    CSUnlock(CS_LOCK_REPLIES);
+}
+
+void PCFCloseDialogsOf(Location* location) {
+    bool again = true;
+    while (again) {
+        again = false;
+        for (DialogWords* d = OpenDialogList; d; d = d->next) {
+            if (d->sideA.location == location || d->sideB.location == location) {
+                // The dialog's own close sequence frees its record and unlinks it, so the
+                // walk starts again afterwards.
+                if (d->window && IsWindow(d->window)) {
+                    SendMessageA(d->window, WM_CLOSE, 0, 0);
+                    again = true;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+DialogWords* PCFFirstDialog() {
+    return OpenDialogList;
+}
