@@ -8,7 +8,7 @@
 #include "cs.h"
 #include "dyndlg.h"
 #include "fapparse.h"
-#include "prf.h"
+#include "csprofile.h"
 
 #include <cstdio>
 #include <cstring>

@@ -12,7 +12,7 @@
 #include "netcache.h"
 #include "pcfdlg.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "shell.h"
 
 #include <cstdio>

@@ -6,8 +6,9 @@
 
 #include "cs.h"
 #include "dyndlg.h"
-#include "prf.h"
+#include "csprofile.h"
 
+#include <commctrl.h>
 #include <cstdio>
 #include <cstring>
 

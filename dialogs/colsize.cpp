@@ -7,7 +7,7 @@
 #include "listcols.h"
 #include "listctl.h"
 #include "pcfdlg.h"
-#include "prf.h"
+#include "csprofile.h"
 
 namespace {
 

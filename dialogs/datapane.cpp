@@ -12,7 +12,7 @@
 #include "ownids.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 
 const PCFDisplayOption PCFDisplayOptions[PCF_DISPLAY_OPTIONS] = {
     {"hex", 0, DPO_HEX, 568, DPK_VIEW},

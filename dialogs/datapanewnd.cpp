@@ -15,7 +15,7 @@
 #include "dlgwin.h"
 #include "fields.h"
 #include "pcfrec.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "shell.h"
 #include "tbctl.h"
 #include "winutil.h"

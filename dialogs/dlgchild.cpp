@@ -24,7 +24,7 @@
 #include "pcfrec.h"
 #include "pcfreply.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "shell.h"
 #include "tbctl.h"
 #include "winutil.h"

@@ -21,7 +21,7 @@
 #include "pcfdefn.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "putreq.h"
 #include "qmlist.h"
 #include "shell.h"

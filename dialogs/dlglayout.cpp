@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "bagsplit.h"
-#include "cfgdeps.h"
+#include "cssettings.h"
 #include "colourtab.h"
 #include "dlghooks.h"
 #include "dlgsettings.h"
@@ -20,7 +20,7 @@
 #include "location.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "shell.h"
 #include "tbctl.h"
 #include "winutil.h"

@@ -15,7 +15,7 @@
 #include "listupd.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "shell.h"
 
 namespace {

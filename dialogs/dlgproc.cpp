@@ -31,7 +31,7 @@
 #include "pcfreply.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "qmlist.h"
 #include "listpaint.h"
 #include "printjob.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "accesshooks.h"
 #include "cs.h"
 #include "cstrace.h"
 #include "defobj.h"
@@ -16,7 +17,7 @@
 #include "pcfmsg.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "shell.h"
 #include "textutil.h"
 
@@ -40,7 +41,7 @@ struct PCFPostedReply {
 };
 
 void DRxError(const PCFReplyTarget& target, const char* text) {
-    PostOperationalError(text, target.location, OPERR_ROUTE_LOCATION);
+    AccessShell.operationalError(text, target.location, OPERR_ROUTE_LOCATION);
 }
 
 void DRxSetBits(const PCFReplyTarget& target, const FieldEntry* field, uint16_t bits) {

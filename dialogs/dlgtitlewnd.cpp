@@ -13,7 +13,7 @@
 #include "listcols.h"
 #include "listcont.h"
 #include "listctl.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "winutil.h"
 
 namespace {

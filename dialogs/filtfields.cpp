@@ -5,7 +5,7 @@
 
 #include "filter.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 
 void FilterSetFileDirectory(FilterContext* context) {
     context->fileDirectory = Profile.filtdir;

@@ -19,7 +19,7 @@
 #include "pcfcmd.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "location.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "selcmd.h"
 #include "winutil.h"
 

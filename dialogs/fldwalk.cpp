@@ -9,7 +9,7 @@
 #include "fields.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "pcfmsg.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "replyparm.h"
 #include "textutil.h"
 

@@ -10,7 +10,7 @@
 #include "location.h"
 #include "listupd.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 
 const char* PCFGetEntryName(uint32_t style, const DialogWords* dialog,
                             const AttributeDef* attribute, uint16_t columnWord, char* buffer,

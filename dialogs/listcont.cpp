@@ -16,7 +16,7 @@
 #include "dlgwin.h"
 #include "location.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "winutil.h"
 
 namespace {

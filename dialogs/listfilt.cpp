@@ -23,7 +23,7 @@
 #include "listupd.h"
 #include "location.h"
 #include "pcfdlg.h"
-#include "prf.h"
+#include "csprofile.h"
 
 namespace {
 

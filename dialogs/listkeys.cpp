@@ -10,7 +10,7 @@
 #include "jxtabcmd.h"
 #include "listupd.h"
 #include "pcfrec.h"
-#include "prf.h"
+#include "csprofile.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "listupd.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "printjob.h"
 #include "shell.h"
 #include "winutil.h"

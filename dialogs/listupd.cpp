@@ -15,7 +15,7 @@
 #include "dlgtitle.h"
 #include "listcols.h"
 #include "listctl.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "shell.h"
 
 namespace {

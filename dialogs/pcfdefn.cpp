@@ -15,7 +15,7 @@
 #include "location.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "qaccess.h"
 #include "shell.h"
 

@@ -8,7 +8,7 @@
 #include "pcfmsg.h"
 #include "pcftab.h"
 #include "pcftabx.h"
-#include "prf.h"
+#include "csprofile.h"
 
 namespace {
 

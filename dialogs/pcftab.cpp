@@ -10,7 +10,7 @@
 #include "location.h"
 #include "pcfrec.h"
 #include "pcftabx.h"
-#include "prf.h"
+#include "csprofile.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "location.h"
 #include "pcfcmd.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "shell.h"
 #include "winutil.h"
 

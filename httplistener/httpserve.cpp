@@ -15,7 +15,6 @@
 
 #include "ccx.h"
 #include "csmem.h"
-#include "cfgdeps.h"
 #include "httpserve.h"
 #include "dlgcore.h"
 #include "dlgtitle.h"
@@ -31,7 +30,7 @@
 #include "httpsend.h"
 #include "location.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "shell.h"
 
 bool HttpCheckPassword(const char* password, const char* stored);

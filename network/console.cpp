@@ -13,7 +13,7 @@
 #include "location.h"
 #include "ownids.h"
 #include "ownreq.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "textutil.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "pcfdlg.h"
 #include "pcfreply.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "qaccess.h"
 #include "ratewindow.h"
 #include "roaddeps.h"

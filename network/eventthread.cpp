@@ -13,7 +13,7 @@
 #include "location.h"
 #include "locdeps.h"
 #include "ownids.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "qaccess.h"
 
 namespace {

@@ -6,10 +6,11 @@
 #include <cstring>
 
 #include "cstrace.h"
+#include "accesshooks.h"
 #include "locdeps.h"
 #include "netrun.h"
 #include "networker.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "roaddeps.h"
 #include "shell.h"
 
@@ -440,7 +441,7 @@ void DoAnalyseNetwork() {
                  "The network analysis ran out of storage (%s); the network window keeps its "
                  "last results.",
                  failure);
-        PostOperationalError(text, nullptr, OPERR_BOX);
+        AccessShell.operationalError(text, nullptr, OPERR_BOX);
     }
     PostMessageA(w->mainWindow, UM_NETWORK_ANALYSING, 0, 0);
     PostMessageA(w->mainWindow, UM_REPAINT, 0, 0);

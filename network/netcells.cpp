@@ -12,7 +12,7 @@
 #include "nethooks.h"
 #include "netint.h"
 #include "netres.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "shell.h"
 #include "shellres.h"
 

@@ -11,7 +11,7 @@
 #include "nethooks.h"
 #include "netint.h"
 #include "netres.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "roaddeps.h"
 #include "shell.h"
 #include "shellres.h"

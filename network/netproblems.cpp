@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "netrun.h"
-#include "prf.h"
+#include "csprofile.h"
 
 constexpr ProblemRow ProblemTable[NET_PROBLEM_COUNT] = {
     {1000, 2, "Queue %q target queue does not exist"},

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "netrun.h"
-#include "prf.h"
+#include "csprofile.h"
 
 namespace {
 

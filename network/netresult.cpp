@@ -10,7 +10,7 @@
 #include "cstrace.h"
 #include "nethooks.h"
 #include "netrun.h"
-#include "prf.h"
+#include "csprofile.h"
 
 namespace {
 

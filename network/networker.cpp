@@ -16,7 +16,7 @@
 #include "netanalysis.h"
 #include "nethooks.h"
 #include "ownreq.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "shell.h"
 #include "textutil.h"
 

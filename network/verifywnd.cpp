@@ -13,7 +13,7 @@
 #include "netint.h"
 #include "netres.h"
 #include "networker.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "shell.h"
 
 namespace {

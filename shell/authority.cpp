@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "cfgdeps.h"
 #include "cfglex.h"
 #include "cssettings.h"
 #include "cstrace.h"

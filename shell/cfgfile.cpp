@@ -9,7 +9,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "cfgdeps.h"
+#include "cssettings.h"
 #include "csmem.h"
 #include "cstrace.h"
 #include "event.h"

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cfgdeps.h"
+#include "authority.h"
+#include "cssettings.h"
+#include "savedefs.h"
+#include "shell.h"
 #include "colours.h"
 #include "cfgfile.h"
 #include "csmem.h"

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <cstdint>
+#include <cstdio>
 
 #include "accesshooks.h"
 #include "authority.h"
@@ -227,6 +228,10 @@ extern LocationMenuUsage UsageTable[USAGE_ROWS];
 
 // Records one use at the time now (the clock of the tests; 0 takes the system's).
 void UsageRecord(int32_t command, int32_t now = 0);
+// The table in the profile: UsageWrite writes its "MNU:" groups; UsageRestore gives the row
+// with the command id its last use and average interval (1 when no row has the id).
+void UsageWrite(FILE* out);
+int UsageRestore(int32_t commandId, int32_t lastUse, int32_t averageInterval);
 int LocationMenu(void* item, HWND owner, int mode, HMENU menu, int useGivenItem);
 void MainMenuInit();
 void BuildWindowMenu(HMENU menu);

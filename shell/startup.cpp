@@ -12,7 +12,6 @@
 
 #include "apiex.h"
 #include "autoexport.h"
-#include "cfgdeps.h"
 #include "cfgfile.h"
 #include "cmdline.h"
 #include "colours.h"

@@ -17,7 +17,7 @@
 #include "expint.h"
 #include "location.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "shell.h"
 #include "winutil.h"
 

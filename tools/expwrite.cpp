@@ -10,7 +10,7 @@
 #include "expint.h"
 #include "export.h"
 #include "location.h"
-#include "prf.h"
+#include "csprofile.h"
 
 namespace {
 

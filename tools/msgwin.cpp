@@ -13,7 +13,7 @@
 #include "location.h"
 #include "lookup.h"
 #include "msgcore.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "roaddeps.h"
 #include "shell.h"
 #include "shellres.h"

@@ -14,7 +14,7 @@
 #include "msgtools.h"
 #include "msgwin.h"
 #include "pcfdlg.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "putreq.h"
 #include "roaddeps.h"
 #include "shell.h"

@@ -23,7 +23,7 @@
 #include "msgwin.h"
 #include "pcfcmd.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "roaddeps.h"
 #include "selcmd.h"
 #include "shell.h"

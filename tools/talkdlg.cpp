@@ -17,7 +17,7 @@
 #include "msgcore.h"
 #include "msgtools.h"
 #include "msgwin.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "putreq.h"
 #include "roaddeps.h"
 #include "shell.h"

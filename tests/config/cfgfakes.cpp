@@ -80,7 +80,7 @@ const int ColourSchemeCount = 3;
 
 std::string FakeFilterText(const char* name) {
     CSTreeNode* node = CSTreeFind(NamedFilterTree, name, CS_KEY_TEXTPTR_NOCASE);
-    return node ? std::string(reinterpret_cast<char*>(node) + NAMED_FILTER_TEXT) : "";
+    return node ? std::string(reinterpret_cast<char*>(node) + FILTER_NODE_TEXT) : "";
 }
 
 // ---------------------------------------------------------------------------------------------

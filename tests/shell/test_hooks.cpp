@@ -2,6 +2,9 @@
 // the lower parts publish is left at its default (a forgotten member would be a silent no-op
 // in the program).
 #include "accesshooks.h"
+#include "apiex.h"
+#include "dlghooks.h"
+#include "nethooks.h"
 #include "shell.h"
 
 #include <gtest/gtest.h>
@@ -51,10 +54,14 @@ TEST(ShellHooks, EveryMemberInstalled) {
         {"AccessDialogWindows",
          MembersLeftAtDefault(AccessDialogWindows, AccessDialogWindowHooksDefaults())},
         {"AccessTools", MembersLeftAtDefault(AccessTools, AccessToolHooksDefaults())},
+        {"DialogShell", MembersLeftAtDefault(DialogShell, DialogShellHooksDefaults())},
+        {"DialogTools", MembersLeftAtDefault(DialogTools, DialogToolHooksDefaults())},
+        {"NetShell", MembersLeftAtDefault(NetShell, NetShellHooksDefaults())},
     };
     for (const TableCheck& t : tables)
         EXPECT_TRUE(t.left.empty())
             << t.name << ": members left at their default (by position): " << Positions(t.left);
+    EXPECT_EQ(ApiExDoubleClickBrowses, &DoubleClickBrowses) << "ApiExDoubleClickBrowses";
 }
 
 } // namespace
