@@ -13,7 +13,6 @@
 #include "pcfdlg.h"
 #include "pcftab.h"
 #include "csprofile.h"
-#include "shell.h"
 
 #include <cstdio>
 #include <cstring>

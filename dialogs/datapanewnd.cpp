@@ -10,13 +10,13 @@
 
 #include "colourtab.h"
 #include "cs.h"
+#include "csmessages.h"
 #include "cstrace.h"
 #include "datapane.h"
 #include "dlgwin.h"
 #include "fields.h"
 #include "pcfrec.h"
 #include "csprofile.h"
-#include "shell.h"
 #include "tbctl.h"
 #include "winutil.h"
 

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "authority.h"
 #include "bagsplit.h"
 #include "cs.h"
 #include "cstrace.h"
@@ -25,7 +24,6 @@
 #include "pcfreply.h"
 #include "pcftab.h"
 #include "csprofile.h"
-#include "shell.h"
 #include "tbctl.h"
 #include "winutil.h"
 

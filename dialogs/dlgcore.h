@@ -45,6 +45,8 @@ enum PCFDialogFlags : uint32_t {
     DF_QM_LIST_WIDTH_APPLIED = 0x1000,
     DF_DEFAULT_ACTIONS = 0x4000,
 };
+// The flag of a list showing a flashing entry or value (the shell's timer blinks it).
+constexpr uint32_t DIALOG_SHOWS_ALARM = 0x200;
 // Bits of DialogWords::exportFlags, the second flags word: those the kind's settings keep in
 // their second word ("autoexp", "autoexpapp", "autoexpchng", "nosys"), and the engine's own.
 enum PCFDialogSecondFlags : uint32_t {

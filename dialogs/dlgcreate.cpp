@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "cs.h"
+#include "csmessages.h"
 #include "cstrace.h"
 #include "defobj.h"
 #include "dlgtitle.h"
@@ -24,7 +25,6 @@
 #include "csprofile.h"
 #include "putreq.h"
 #include "qmlist.h"
-#include "shell.h"
 #include "winutil.h"
 
 DialogWords* OpenDialogList = nullptr; // changed on the GUI thread under lock 5

@@ -21,7 +21,6 @@
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "csprofile.h"
-#include "shell.h"
 #include "tbctl.h"
 #include "winutil.h"
 

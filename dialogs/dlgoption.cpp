@@ -16,7 +16,6 @@
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "csprofile.h"
-#include "shell.h"
 
 namespace {
 

@@ -36,7 +36,6 @@
 #include "listpaint.h"
 #include "printjob.h"
 #include "pcfdefn.h"
-#include "shell.h"
 #include "winutil.h"
 
 // UserActionCount is cssettings.h's.

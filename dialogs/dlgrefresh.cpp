@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "dlghooks.h"
+#include "csmessages.h"
 #include "dlgsettings.h"
 #include "cs.h"
 #include "cstrace.h"
@@ -15,7 +16,6 @@
 #include "dlgwin.h"
 #include "dyndlg.h"
 #include "pcftab.h"
-#include "shell.h"
 #include "textutil.h"
 #include "winutil.h"
 

@@ -18,7 +18,6 @@
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "csprofile.h"
-#include "shell.h"
 #include "textutil.h"
 
 namespace {

@@ -7,14 +7,13 @@
 #include <ctime>
 
 #include "accesshooks.h"
-#include "cmdline.h"
 #include "cs.h"
+#include "csmessages.h"
 #include "cssettings.h"
 #include "dlgcore.h"
 #include "location.h"
 #include "pcftables.h"
 #include "csprofile.h"
-#include "shell.h"
 #include "textutil.h"
 #include "winutil.h"
 

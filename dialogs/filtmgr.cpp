@@ -13,7 +13,6 @@
 #include "dyndlg.h"
 #include "filter.h"
 #include "pcfdlg.h"
-#include "shell.h"
 #include "winutil.h"
 
 HWND FilterManagerWindow = nullptr;

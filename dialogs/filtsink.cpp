@@ -9,9 +9,9 @@
 #include "cs.h"
 #include "dlgcore.h"
 #include "evtypes.h"
+#include "location.h"
 #include "pcfrec.h"
 #include "qmlist.h"
-#include "shell.h"
 #include "textutil.h"
 #include "winutil.h"
 

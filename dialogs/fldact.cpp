@@ -20,7 +20,6 @@
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "csprofile.h"
-#include "shell.h"
 #include "textutil.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cmdline.h"
+#include "cssettings.h"
 #include "cs.h"
 #include "cstrace.h"
 #include "location.h"

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "cfgfile.h"
 #include "dlghooks.h"
 #include "dlgsettings.h"
 #include "cs.h"

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "cs.h"
+#include "csmessages.h"
 #include "cstrace.h"
 #include "dlghooks.h"
 #include "dlgwin.h"
 #include "listcont.h"
 #include "location.h"
 #include "pcftab.h"
-#include "shell.h"
 #include "winutil.h"
 
 namespace {

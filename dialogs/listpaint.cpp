@@ -21,7 +21,6 @@
 #include "pcftab.h"
 #include "csprofile.h"
 #include "printjob.h"
-#include "shell.h"
 #include "winutil.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include "cssettings.h"
 #include "cstrace.h"
 #include "defobj.h"
+#include "dlgcore.h"
 #include "dlgtitle.h"
 #include "listcols.h"
 #include "listctl.h"
 #include "csprofile.h"
-#include "shell.h"
 
 namespace {
 

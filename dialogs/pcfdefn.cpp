@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "cs.h"
 #include "dlgcore.h"
@@ -17,7 +18,6 @@
 #include "pcftab.h"
 #include "csprofile.h"
 #include "qaccess.h"
-#include "shell.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "bagsplit.h"
 #include "caption.h"
 #include "cnt.h"
-#include "colours.h"
+#include "colourtab.h"
 #include "cs.h"
 #include "cstrace.h"
 #include "dlgcore.h"
@@ -22,7 +22,6 @@
 #include "pcfcmd.h"
 #include "pcftab.h"
 #include "csprofile.h"
-#include "shell.h"
 #include "winutil.h"
 
 int32_t QmListPaneWidth = 0; // GUI thread

@@ -14,6 +14,11 @@ struct Location;
 // Owner: the GUI thread.
 extern Location* HttpDefaultLocation;
 
+// Adds a line to the debug window (the HTTP trace; any thread). Until the shell sets it
+// (ShellInstallHooks, before the first window or thread exists) the lines go nowhere.
+// Owner: the GUI thread, which sets it once.
+extern void (*HttpDebugLine)(const char* text);
+
 // Starts listening with the profile's settings, or says in the status why not; the status
 // change is posted to the preferences window when one is given (null: the automatic start).
 void HttpListenerStart(HWND preferences);

@@ -7,12 +7,12 @@
 
 #include "cstrace.h"
 #include "accesshooks.h"
+#include "csmem.h"
 #include "locdeps.h"
 #include "netrun.h"
 #include "networker.h"
 #include "csprofile.h"
 #include "roaddeps.h"
-#include "shell.h"
 
 CSTreeNode* NetClusterTree = nullptr;
 void* (*NetResultAllocate)(size_t size) = CSGetMem;

@@ -13,8 +13,7 @@
 #include "netint.h"
 #include "netres.h"
 #include "csprofile.h"
-#include "shell.h"
-#include "shellres.h"
+#include "csmessages.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <cstring>
 
 #include "colourtab.h"
+#include "csmem.h"
 #include "nethooks.h"
 #include "netint.h"
 #include "netres.h"
 #include "csprofile.h"
 #include "roaddeps.h"
-#include "shell.h"
-#include "shellres.h"
+#include "csmessages.h"
 
 namespace {
 

@@ -17,7 +17,6 @@
 #include "nethooks.h"
 #include "ownreq.h"
 #include "csprofile.h"
-#include "shell.h"
 #include "textutil.h"
 
 // The worker's queue: made by StartAnalyserThread on the GUI thread, used by the producers and

@@ -4,8 +4,11 @@
 // window procedure dispatches to a table of handlers.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "cstrace.h"
+#include "csmem.h"
+#include "csmessages.h"
 #include "dlghooks.h"
 #include "locinfo.h"
 #include "netanalysis.h"
@@ -14,7 +17,6 @@
 #include "netres.h"
 #include "networker.h"
 #include "csprofile.h"
-#include "shell.h"
 
 namespace {
 

@@ -59,19 +59,7 @@ void InstallAccessHooks() {
         .networkWindowOpen = NetworkWindowOpen,
         .networkWindow = NetworkMainWindow,
     };
-    AccessDialogTables = {
-        .findDefByTitle = PCFFindDefByTitle,
-        .findDefByCommand = PCFFindDefByCommand,
-        .findFieldDef = PCFFindFieldDef,
-        .findValueEntry = PCFFindValueEntry,
-        .matchFieldName = PCFMatchFieldName,
-        .rowApplies = PCFRowApplies,
-        .valueListKeywords = PCFValueListKeywords,
-        .fieldText = PCFFieldText,
-        .getFieldText = PCFGetFieldText,
-        .freeData = PCFFreeData,
-        .initAllDataSizes = PCFInitAllDataSizes,
-    };
+    PCFInstallAccessTables();
     AccessDialogCommands = {
         .buildCommand = PCFBuildCommand,
         .buildSelectionCommand = PCFBuildSelectionCommand,
@@ -171,6 +159,10 @@ void InstallApiExHooks() {
     ApiExDoubleClickBrowses = DoubleClickBrowses;
 }
 
+void InstallHttpHooks() {
+    HttpDebugLine = DebugAddLine;
+}
+
 } // namespace
 
 void ShellInstallHooks() {
@@ -179,4 +171,5 @@ void ShellInstallHooks() {
     InstallDialogHooks();
     InstallNetworkHooks();
     InstallApiExHooks();
+    InstallHttpHooks();
 }

@@ -11,6 +11,7 @@
 #include "apiex.h"
 #include "autoexport.h"
 #include "broker.h"
+#include "dlgcore.h"
 #include "filter.h"
 #include "cfgfile.h"
 #include "cmdline.h"

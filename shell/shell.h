@@ -39,8 +39,6 @@ extern HMENU MainMenu;      // "TARVOMenu"
 extern HACCEL MainAccelerators;
 extern int32_t TimerTicks; // starts at 7
 extern int32_t LocationAlarmCount;
-// The object dialog flag of a list showing a flashing entry or value (the timer blinks it).
-constexpr uint32_t DIALOG_SHOWS_ALARM = 0x200;
 // The object dialog flag of a record that serves a window other than an object dialog (the
 // script-command window): its status texts go to that window as UM_ERROR_TEXT, or posted as
 // UM_STATUS_TEXT from other threads.

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "autoexport.h"
+#include "csmem.h"
+#include "csmessages.h"
 #include "defobj.h"
 #include "dlghooks.h"
 #include "dlgwin.h"
@@ -18,7 +20,6 @@
 #include "location.h"
 #include "pcftab.h"
 #include "csprofile.h"
-#include "shell.h"
 #include "winutil.h"
 
 namespace {

@@ -15,8 +15,7 @@
 #include "msgcore.h"
 #include "csprofile.h"
 #include "roaddeps.h"
-#include "shell.h"
-#include "shellres.h"
+#include "csmessages.h"
 #include "textutil.h"
 #include "winutil.h"
 

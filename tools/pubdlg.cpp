@@ -15,7 +15,6 @@
 #include "pcfdlg.h"
 #include "putreq.h"
 #include "roaddeps.h"
-#include "shell.h"
 
 namespace {
 

@@ -17,7 +17,6 @@
 #include "csprofile.h"
 #include "putreq.h"
 #include "roaddeps.h"
-#include "shell.h"
 
 namespace {
 

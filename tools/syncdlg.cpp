@@ -26,7 +26,6 @@
 #include "csprofile.h"
 #include "roaddeps.h"
 #include "selcmd.h"
-#include "shell.h"
 #include "synccore.h"
 #include "caption.h"
 #include "winutil.h"

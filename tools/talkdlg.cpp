@@ -20,7 +20,6 @@
 #include "csprofile.h"
 #include "putreq.h"
 #include "roaddeps.h"
-#include "shell.h"
 #include "talkline.h"
 #include "winutil.h"
 

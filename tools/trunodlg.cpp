@@ -20,7 +20,6 @@
 #include "pcfdlg.h"
 #include "putreq.h"
 #include "roaddeps.h"
-#include "shell.h"
 #include "truno.h"
 #include "winutil.h"
 

@@ -17,7 +17,6 @@
 #include "location.h"
 #include "msgtools.h"
 #include "msgwin.h"
-#include "shell.h"
 #include "winutil.h"
 
 namespace {

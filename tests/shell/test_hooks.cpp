@@ -4,6 +4,7 @@
 #include "accesshooks.h"
 #include "apiex.h"
 #include "dlghooks.h"
+#include "httpserve.h"
 #include "nethooks.h"
 #include "shell.h"
 
@@ -62,6 +63,7 @@ TEST(ShellHooks, EveryMemberInstalled) {
         EXPECT_TRUE(t.left.empty())
             << t.name << ": members left at their default (by position): " << Positions(t.left);
     EXPECT_EQ(ApiExDoubleClickBrowses, &DoubleClickBrowses) << "ApiExDoubleClickBrowses";
+    EXPECT_EQ(HttpDebugLine, &DebugAddLine) << "HttpDebugLine";
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "broker.h"
 #include "cfgfile.h"
 #include "cmdline.h"
+#include "dlgcore.h"
 #include "jxthread.h"
 #include "locinfo.h"
 #include "ownids.h"

@@ -1,4 +1,0 @@
-// The listener's default location.
-#include "httpserve.h"
-
-Location* HttpDefaultLocation = nullptr;
