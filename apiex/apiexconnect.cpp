@@ -5,6 +5,7 @@
 #include "apiexint.h"
 
 #include "cs.h"
+#include "csprofile.h"
 #include "dyndlg.h"
 #include "jxbind.h"
 #include "jxthread.h"
@@ -12,7 +13,6 @@
 #include "netcache.h"
 #include "pcfdlg.h"
 #include "pcftab.h"
-#include "csprofile.h"
 
 #include <cstdio>
 #include <cstring>

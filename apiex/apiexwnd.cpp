@@ -5,8 +5,8 @@
 #include "apiexint.h"
 
 #include "cs.h"
-#include "dyndlg.h"
 #include "csprofile.h"
+#include "dyndlg.h"
 
 #include <commctrl.h>
 #include <cstdio>

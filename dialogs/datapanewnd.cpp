@@ -11,12 +11,12 @@
 #include "colourtab.h"
 #include "cs.h"
 #include "csmessages.h"
+#include "csprofile.h"
 #include "cstrace.h"
 #include "datapane.h"
 #include "dlgwin.h"
 #include "fields.h"
 #include "pcfrec.h"
-#include "csprofile.h"
 #include "tbctl.h"
 #include "winutil.h"
 

@@ -9,6 +9,7 @@
 
 #include "cs.h"
 #include "csmessages.h"
+#include "csprofile.h"
 #include "cstrace.h"
 #include "defobj.h"
 #include "dlgtitle.h"
@@ -22,7 +23,6 @@
 #include "pcfdefn.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "csprofile.h"
 #include "putreq.h"
 #include "qmlist.h"
 #include "winutil.h"

@@ -820,7 +820,8 @@ bool OnPrintEnd(DialogWords*, HWND, WPARAM, LPARAM lp, LRESULT* r) {
 // line's length or -1.
 int DlgpMenuLine(HMENU menu, int depth, int* index, char* buffer, int size) {
     for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
-        if ((*index)-- == 0) return DialogShell.menuItemLine(menu, i, depth, buffer, static_cast<size_t>(size));
+        if ((*index)-- == 0)
+            return DialogShell.menuItemLine(menu, i, depth, buffer, static_cast<size_t>(size));
         if (HMENU sub = GetSubMenu(menu, i)) {
             int found = DlgpMenuLine(sub, depth + 1, index, buffer, size);
             if (found >= 0) return found;

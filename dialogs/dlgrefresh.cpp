@@ -136,7 +136,8 @@ void ArwScroll(HWND window, DialogWords* d, WPARAM wp) {
 void ArwTake(DialogWords* d) {
     DDInstance* instance = ArwInstance(d);
     int32_t type = d->exportType;
-    if (DialogTools.exportGetType(&type, DDGetFieldWindow(instance, ARW_TYPE))) d->exportType = type;
+    if (DialogTools.exportGetType(&type, DDGetFieldWindow(instance, ARW_TYPE)))
+        d->exportType = type;
     DDGetText(instance, ARW_FILE, d->exportFile, sizeof(d->exportFile));
     uint32_t chosen = (DDGetCheck(instance, ARW_AUTO_EXPORT) ? DX_AUTO_EXPORT : 0u) |
                       (DDGetCheck(instance, ARW_APPEND) ? DX_EXPORT_APPEND : 0u) |
@@ -176,7 +177,8 @@ LRESULT CALLBACK AutoRefreshDlgProc(HWND window, UINT message, WPARAM wp, LPARAM
             if (HIWORD(wp) == CBN_SELCHANGE) {
                 int32_t type = 0;
                 if (DialogTools.exportGetType(&type, DDGetFieldWindow(ArwInstance(d), ARW_TYPE)))
-                    DialogTools.exportSetExtension(DDGetFieldWindow(ArwInstance(d), ARW_FILE), type);
+                    DialogTools.exportSetExtension(DDGetFieldWindow(ArwInstance(d), ARW_FILE),
+                                                   type);
             }
             return 0;
         case IDOK:

@@ -9,6 +9,7 @@
 
 #include "accesshooks.h"
 #include "cs.h"
+#include "csprofile.h"
 #include "cstrace.h"
 #include "defobj.h"
 #include "listarea.h"
@@ -17,7 +18,6 @@
 #include "pcfmsg.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "csprofile.h"
 #include "textutil.h"
 
 namespace {

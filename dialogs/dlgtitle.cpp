@@ -9,11 +9,11 @@
 #include "accesshooks.h"
 #include "cs.h"
 #include "csmessages.h"
+#include "csprofile.h"
 #include "cssettings.h"
 #include "dlgcore.h"
 #include "location.h"
 #include "pcftables.h"
-#include "csprofile.h"
 #include "textutil.h"
 #include "winutil.h"
 

@@ -8,12 +8,12 @@
 #include <cstdio>
 
 #include "colourtab.h"
+#include "csprofile.h"
 #include "dlgwin.h"
 #include "listarea.h"
 #include "listcols.h"
 #include "listcont.h"
 #include "listctl.h"
-#include "csprofile.h"
 #include "winutil.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cs.h"
+#include "csprofile.h"
 #include "cstrace.h"
 #include "dlghooks.h"
 #include "dlgwin.h"
@@ -19,7 +20,6 @@
 #include "pcfcmd.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "csprofile.h"
 
 namespace {
 

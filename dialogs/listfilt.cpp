@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cs.h"
+#include "csprofile.h"
 #include "dlgcore.h"
 #include "dlgsettings.h"
 #include "filter.h"
@@ -23,7 +24,6 @@
 #include "listupd.h"
 #include "location.h"
 #include "pcfdlg.h"
-#include "csprofile.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "colourtab.h"
 #include "cs.h"
+#include "csprofile.h"
 #include "cssettings.h"
 #include "cstrace.h"
 #include "dlgwin.h"
@@ -19,7 +20,6 @@
 #include "listupd.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "csprofile.h"
 #include "printjob.h"
 #include "winutil.h"
 

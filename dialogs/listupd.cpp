@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cs.h"
+#include "csprofile.h"
 #include "cssettings.h"
 #include "cstrace.h"
 #include "defobj.h"
@@ -16,7 +17,6 @@
 #include "dlgtitle.h"
 #include "listcols.h"
 #include "listctl.h"
-#include "csprofile.h"
 
 namespace {
 

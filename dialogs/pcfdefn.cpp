@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "cs.h"
+#include "csprofile.h"
 #include "dlgcore.h"
 #include "dlgdefs.h"
 #include "dlghooks.h"
@@ -16,7 +17,6 @@
 #include "location.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "csprofile.h"
 #include "qaccess.h"
 
 namespace {

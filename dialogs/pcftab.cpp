@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "accesshooks.h"
+#include "csprofile.h"
 #include "location.h"
 #include "pcfrec.h"
 #include "pcftabx.h"
-#include "csprofile.h"
 
 namespace {
 

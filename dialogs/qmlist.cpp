@@ -13,6 +13,7 @@
 #include "cnt.h"
 #include "colourtab.h"
 #include "cs.h"
+#include "csprofile.h"
 #include "cstrace.h"
 #include "dlgcore.h"
 #include "dlghooks.h"
@@ -21,7 +22,6 @@
 #include "location.h"
 #include "pcfcmd.h"
 #include "pcftab.h"
-#include "csprofile.h"
 #include "winutil.h"
 
 int32_t QmListPaneWidth = 0; // GUI thread

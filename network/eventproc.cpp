@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "cs.h"
+#include "csprofile.h"
 #include "filter.h"
 #include "filtsink.h"
 #include "location.h"
@@ -17,7 +18,6 @@
 #include "pcfdlg.h"
 #include "pcfreply.h"
 #include "pcftab.h"
-#include "csprofile.h"
 #include "qaccess.h"
 #include "ratewindow.h"
 #include "roaddeps.h"

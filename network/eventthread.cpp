@@ -8,12 +8,12 @@
 #include <ctime>
 
 #include "cs.h"
+#include "csprofile.h"
 #include "jxbind.h"
 #include "jxthread.h"
 #include "location.h"
 #include "locdeps.h"
 #include "ownids.h"
-#include "csprofile.h"
 #include "qaccess.h"
 
 namespace {

@@ -148,7 +148,9 @@ int NetObjectIconProc(HWND, UINT code, CntField* field, CntControl* control) {
     if (code == UM_CNT_DRAW) {
         if (field->type == CNT_FIELD_TEXT) return 0;
         Location* l = NetcLocation(field);
-        if (l) NetcDraw(control, RES_VIEW_IMAGE_FIRST + NetShell.locationIconClass(l, AppOptions.settings));
+        if (l)
+            NetcDraw(control,
+                     RES_VIEW_IMAGE_FIRST + NetShell.locationIconClass(l, AppOptions.settings));
     } else if (code == UM_CNT_CLICK) {
         Location* l = NetcLocation(field);
         if (!l) return 0;

@@ -232,7 +232,8 @@ void NetpPaint(VerifyRecord* w, HDC target) {
             POINT at = {n.windowX, n.windowY};
             RECT icon = {at.x - 8, at.y - 16, at.x + 8, at.y};
             NetDrawPicture(dc, icon,
-                           NetBitmap(RES_VIEW_IMAGE_FIRST + NetShell.locationIconClass(l, AppOptions.settings)));
+                           NetBitmap(RES_VIEW_IMAGE_FIRST +
+                                     NetShell.locationIconClass(l, AppOptions.settings)));
             NetpLabel(w, dc, n, l, at, i == p.selected);
         }
         bool highlight = (AppOptions.po & PO_HIGHLIGHT_CHANNELS) != 0;

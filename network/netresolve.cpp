@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "netrun.h"
 #include "csprofile.h"
+#include "netrun.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <initializer_list>
 #include <string>
 
+#include "csprofile.h"
 #include "cstrace.h"
 #include "nethooks.h"
 #include "netrun.h"
-#include "csprofile.h"
 
 namespace {
 

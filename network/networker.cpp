@@ -10,13 +10,13 @@
 
 #include "cslist.h"
 #include "csmem.h"
+#include "csprofile.h"
 #include "cstrace.h"
 #include "jxstruct.h"
 #include "locdeps.h"
 #include "netanalysis.h"
 #include "nethooks.h"
 #include "ownreq.h"
-#include "csprofile.h"
 #include "textutil.h"
 
 // The worker's queue: made by StartAnalyserThread on the GUI thread, used by the producers and

@@ -9,12 +9,12 @@
 
 #include "colourtab.h"
 #include "csmem.h"
+#include "csprofile.h"
 #include "dlghooks.h"
 #include "nethooks.h"
 #include "netint.h"
 #include "netres.h"
 #include "networker.h"
-#include "csprofile.h"
 
 constexpr NetLevelRow NetLevelTable[NET_LEVEL_ROWS] = {
     {" Queue Manager", NL_QMGR, -1},     {" Object Types", NL_TYPES, 0},

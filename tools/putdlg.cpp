@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cs.h"
+#include "csprofile.h"
 #include "dyndlg.h"
 #include "fields.h"
 #include "location.h"
@@ -14,7 +15,6 @@
 #include "msgtools.h"
 #include "msgwin.h"
 #include "pcfdlg.h"
-#include "csprofile.h"
 #include "putreq.h"
 #include "roaddeps.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cs.h"
+#include "csprofile.h"
 #include "cstrace.h"
 #include "dlghooks.h"
 #include "location.h"
@@ -17,7 +18,6 @@
 #include "msgcore.h"
 #include "msgtools.h"
 #include "msgwin.h"
-#include "csprofile.h"
 #include "putreq.h"
 #include "roaddeps.h"
 #include "talkline.h"
