@@ -196,7 +196,8 @@ int PRQxPutCommand(Location* thread, LocationRequest* r, void* data) {
             PRQxCommandFailed(thread, request, r, text, reason);
             return ownReplyQueue ? reason : 0;
         }
-        if (DebugWindow && DebugMessages) AccessShell.debugMessage(request, 1, &md, data, r->dataLength);
+        if (DebugWindow && DebugMessages)
+            AccessShell.debugMessage(request, 1, &md, data, r->dataLength);
         if (thread->options & LO_SINGLE_THREAD) thread->pollCounter = 5;
         if (!(r->flags & PRQ_SET_IDENTITY)) {
             memcpy(thread->lastPutUserId, md.UserIdentifier, sizeof(md.UserIdentifier));

@@ -1,5 +1,6 @@
 // The neighbours of the lists that these tests stand in for: the command engine's pending
-// requests (no request carries a script conversion here), the shell's error path, and the dialog windows' menus.
+// requests (no request carries a script conversion here), the shell's error path, and the dialog
+// windows' menus.
 #include <windows.h>
 
 #include <cstdint>
