@@ -18,7 +18,6 @@
 #include "qload.h"
 #include "roaddeps.h"
 #include "roadpriv.h"
-#include "truno.h"
 
 #include <cstdio>
 #include <cstring>

@@ -8,7 +8,6 @@
 #include "locdeps.h"
 #include "locpriv.h"
 #include "dlgrecord.h"
-#include "autoexport.h"
 #include "qaccess.h"
 
 #include <cstring>

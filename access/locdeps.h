@@ -11,7 +11,7 @@
 #include "csmessages.h"
 #include "cssettings.h"
 #include "location.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "jxthread.h"
 #include "pcfcmd.h"
 #include "pcfreply.h"

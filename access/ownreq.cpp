@@ -21,7 +21,7 @@
 #include "ownids.h"
 #include "pcfmsg.h"
 #include "pcfreply.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "putreq.h"
 #include "qaccess.h"
 #include "roaddeps.h"

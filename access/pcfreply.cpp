@@ -5,7 +5,6 @@
 #include "pcfreply.h"
 
 #include "accesshooks.h"
-#include "autoexport.h"
 #include "cs.h"
 #include "location.h"
 #include "lookup.h"
@@ -14,7 +13,7 @@
 #include "dlgrecord.h"
 #include "pcfmsg.h"
 #include "pcftables.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "roaddeps.h"
 
 #include <cstdio>

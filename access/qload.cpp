@@ -7,7 +7,6 @@
 #include "lookup.h"
 #include "putreq.h"
 #include "roaddeps.h"
-#include "truno.h"
 
 #include <cstdio>
 #include <cstring>

@@ -14,7 +14,7 @@
 #include "cslist.h"
 #include "csmessages.h"
 #include "cssettings.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "jxcd.h"
 #include "jxsc.h"
 

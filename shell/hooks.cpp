@@ -6,14 +6,12 @@
 #include "accesshooks.h"
 #include "autoexport.h"
 #include "cfgfile.h"
-#include "datapane.h"
-#include "dlgwin.h"
 #include "event.h"
+#include "lookup.h"
 #include "msgtools.h"
 #include "netanal.h"
 #include "networker.h"
 #include "pcfdlg.h"
-#include "pcftab.h"
 #include "savedefs.h"
 #include "truno.h"
 
@@ -49,56 +47,7 @@ void InstallAccessHooks() {
         .networkWindowOpen = NetworkWindowOpen,
         .networkWindow = NetworkMainWindow,
     };
-    AccessDialogTables = {
-        .findDefByTitle = PCFFindDefByTitle,
-        .findDefByCommand = PCFFindDefByCommand,
-        .findFieldDef = PCFFindFieldDef,
-        .findValueEntry = PCFFindValueEntry,
-        .matchFieldName = PCFMatchFieldName,
-        .rowApplies = PCFRowApplies,
-        .valueListKeywords = PCFValueListKeywords,
-        .fieldText = PCFFieldText,
-        .getFieldText = PCFGetFieldText,
-        .freeData = PCFFreeData,
-        .initAllDataSizes = PCFInitAllDataSizes,
-    };
-    AccessDialogCommands = {
-        .buildCommand = PCFBuildCommand,
-        .buildSelectionCommand = PCFBuildSelectionCommand,
-        .buildSelectionListCommand = PCFBuildSelectionListCommand,
-        .nextSelectedItem = NextSelectedItem,
-        .findFieldText = PCFFindFieldText,
-        .fieldHwndData = FieldHWNDData,
-        .checkValidLists = CheckValidLists,
-        .newFilter = PCFNewFilter,
-        .setOption = PCFSetOption,
-        .actionAllowed = PCFActionAllowed,
-        .listDialog = PCFListDialog,
-        .dialogDialog = PCFDialogDialog,
-        .inquireDefaults = PCFInquireDefaults,
-    };
-    AccessDialogReplies = {
-        .setStatus = PCFSetStatus,
-        .showStatus = PCFShowStatus,
-        .setTitle = PCFSetDialogTitle,
-        .dialogReply = PCFDialogReply,
-        .addToListArea = PCFAddToListArea,
-        .listComplete = PCFListComplete,
-        .storeReplyInt = PCFStoreReplyInt,
-        .objectChanged = PCFObjectChanged,
-    };
-    AccessDialogWindows = {
-        .postDialogs = PCFPostDialogs,
-        .invalidateDialogs = PCFInvalidateDialogs,
-        .closeDialogsOf = PCFCloseDialogsOf,
-        .firstDialog = PCFFirstDialog,
-        .dialogOf = PCFDialogOf,
-        .dataBlockOf = PCFDataBlockOf,
-        .dataRefresh = PCFDataRefresh,
-        .dataScrollTo = PCFDataScrollTo,
-        .commandDialog = PCFCommandDialog,
-        .dialogWndProc = PCFDialogWndProc,
-    };
+    PCFInstallAccessHooks();
     AccessTools = {
         .autoExport = ListAutoExport,
         .autoExportNextTime = AutoExportSetNextTime,
@@ -111,7 +60,9 @@ void InstallAccessHooks() {
     };
 }
 
-void InstallFapHooks() {}
+void InstallFapHooks() {
+    LookupInstallFapHooks();
+}
 
 void InstallDialogHooks() {}
 

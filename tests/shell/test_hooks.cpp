@@ -2,6 +2,7 @@
 // the lower parts publish is left at its default (a forgotten member would be a silent no-op
 // in the program).
 #include "accesshooks.h"
+#include "fapparse.h"
 #include "shell.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,7 @@ TEST(ShellHooks, EveryMemberInstalled) {
         {"AccessDialogWindows",
          MembersLeftAtDefault(AccessDialogWindows, AccessDialogWindowHooksDefaults())},
         {"AccessTools", MembersLeftAtDefault(AccessTools, AccessToolHooksDefaults())},
+        {"FapLookups", MembersLeftAtDefault(FapLookups, FapLookupHooksDefaults())},
     };
     for (const TableCheck& t : tables)
         EXPECT_TRUE(t.left.empty())
