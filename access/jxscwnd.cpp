@@ -13,6 +13,7 @@
 #include <list>
 
 #include "accesshooks.h"
+#include "csmessages.h"
 #include "cs.h"
 #include "jxsc.h"
 #include "location.h"
@@ -23,7 +24,6 @@
 #include "pcftables.h"
 #include "csprofile.h"
 #include "putreq.h"
-#include "roaddeps.h"
 
 static_assert(SCRIPT_ID_COMBO == PCF_ID_COMMAND && SCRIPT_ID_PANE == PCF_ID_DATA &&
                   SCRIPT_ID_STATUS == PCF_ID_STATUS,

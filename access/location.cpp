@@ -5,9 +5,13 @@
 
 #include "accesshooks.h"
 #include "cs.h"
-#include "locdeps.h"
-#include "locpriv.h"
+#include "csmessages.h"
 #include "dlgrecord.h"
+#include "jxthread.h"
+#include "locpriv.h"
+#include "netcache.h"
+#include "pcfcmd.h"
+#include "pcfreply.h"
 #include "qaccess.h"
 
 #include <cstring>

@@ -24,7 +24,6 @@
 #include "csprofile.h"
 #include "putreq.h"
 #include "qaccess.h"
-#include "roaddeps.h"
 #include "roadpriv.h"
 
 namespace {

@@ -4,6 +4,9 @@
 #include "pcfcmd.h"
 
 #include "accesshooks.h"
+#include "broker.h"
+#include "jxsc.h"
+#include "jxscwin.h"
 #include "cs.h"
 #include "location.h"
 #include "lookup.h"
@@ -13,7 +16,6 @@
 #include "pcftables.h"
 #include "csprofile.h"
 #include "putreq.h"
-#include "roaddeps.h"
 #include "roadpriv.h"
 #include "winutil.h"
 

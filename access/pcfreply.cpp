@@ -5,6 +5,8 @@
 #include "pcfreply.h"
 
 #include "accesshooks.h"
+#include "broker.h"
+#include "jxsc.h"
 #include "cs.h"
 #include "location.h"
 #include "lookup.h"
@@ -14,7 +16,6 @@
 #include "pcfmsg.h"
 #include "pcftables.h"
 #include "csprofile.h"
-#include "roaddeps.h"
 
 #include <cstdio>
 #include <cstring>

@@ -11,9 +11,7 @@
 #include "cs.h"
 #include "jxthread.h"
 #include "location.h"
-#include "locdeps.h"
 #include "qaccess.h"
-#include "roaddeps.h"
 #include "roadpriv.h"
 #include "talkline.h"
 

@@ -3,15 +3,14 @@
 #include "putreq.h"
 
 #include "accesshooks.h"
+#include "locinfo.h"
 #include "cs.h"
 #include "jxthread.h"
 #include "location.h"
-#include "locdeps.h"
 #include "lookup.h"
 #include "pcfcmd.h"
 #include "dlgrecord.h"
 #include "qaccess.h"
-#include "roaddeps.h"
 #include "roadpriv.h"
 
 #include <cstdio>

@@ -11,7 +11,7 @@
 #include "jxbind.h"
 #include "jxthread.h"
 #include "location.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "ownids.h"
 #include "prf.h"
 #include "qaccess.h"

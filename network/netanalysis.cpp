@@ -6,11 +6,10 @@
 #include <cstring>
 
 #include "cstrace.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "netrun.h"
 #include "networker.h"
 #include "prf.h"
-#include "roaddeps.h"
 #include "shell.h"
 
 CSTreeNode* NetClusterTree = nullptr;

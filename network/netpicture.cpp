@@ -12,7 +12,7 @@
 #include "netint.h"
 #include "netres.h"
 #include "prf.h"
-#include "roaddeps.h"
+#include "accesshooks.h"
 #include "shell.h"
 #include "shellres.h"
 

@@ -12,7 +12,7 @@
 #include "csmem.h"
 #include "cstrace.h"
 #include "jxstruct.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "netanalysis.h"
 #include "ownreq.h"
 #include "prf.h"

@@ -12,7 +12,7 @@
 #include "csunits.h"
 #include "dyndlg.h"
 #include "event.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "pcfdlg.h"
 #include "prefs.h"
 #include "prf.h"

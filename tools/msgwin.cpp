@@ -13,7 +13,7 @@
 #include "lookup.h"
 #include "msgcore.h"
 #include "prf.h"
-#include "roaddeps.h"
+#include "accesshooks.h"
 #include "shell.h"
 #include "shellres.h"
 #include "textutil.h"

@@ -14,7 +14,7 @@
 #include "msgwin.h"
 #include "pcfdlg.h"
 #include "putreq.h"
-#include "roaddeps.h"
+#include "accesshooks.h"
 #include "shell.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "pcfdlg.h"
 #include "prf.h"
 #include "putreq.h"
-#include "roaddeps.h"
+#include "accesshooks.h"
 #include "shell.h"
 
 namespace {

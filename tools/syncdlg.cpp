@@ -23,7 +23,7 @@
 #include "pcfcmd.h"
 #include "pcftab.h"
 #include "prf.h"
-#include "roaddeps.h"
+#include "accesshooks.h"
 #include "selcmd.h"
 #include "shell.h"
 #include "synccore.h"

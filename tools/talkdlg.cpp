@@ -18,7 +18,7 @@
 #include "msgwin.h"
 #include "prf.h"
 #include "putreq.h"
-#include "roaddeps.h"
+#include "accesshooks.h"
 #include "shell.h"
 #include "talkline.h"
 #include "winutil.h"

@@ -20,7 +20,7 @@
 #include "msgwin.h"
 #include "pcfdlg.h"
 #include "putreq.h"
-#include "roaddeps.h"
+#include "accesshooks.h"
 #include "shell.h"
 #include "truno.h"
 #include "winutil.h"

@@ -8,7 +8,7 @@
 #include "pcfmsg.h"
 #include "pcfreply.h"
 #include "qload.h"
-#include "roaddeps.h"
+#include "accesshooks.h"
 
 #include <cstring>
 #include <mutex>
