@@ -5,7 +5,7 @@
 #pragma once
 
 // Resource ids of the program's module.
-#define RES_ICON_FILE 5         /* the picture of the buttons that choose a file */
+#define RES_ICON_FILE        5  /* the picture of the buttons that choose a file */
 #define RES_VIEW_IMAGE_FIRST 10 /* the tree view's images 10 to 40 */
 
 #ifndef RC_INVOKED
@@ -45,8 +45,8 @@ constexpr UINT UM_FONT_HEIGHT = 11378;
 constexpr UINT UM_GET_MENU_ITEM = 11390;
 
 // To the program's other windows.
-constexpr UINT UM_INITDLG = 11231;  // a settings window: fill the fields; lParam a location to copy
-constexpr UINT UM_TALK_TEXT = 11232; // a talk window's line: wParam its length, lParam the text
+constexpr UINT UM_INITDLG = 11231; // a settings window: fill the fields; lParam a location to copy
+constexpr UINT UM_TALK_TEXT = 11232;     // a talk window's line: wParam its length, lParam the text
 constexpr UINT UM_NEWFONT = 11236;       // an object dialog or the network window: new window font
 constexpr UINT UM_NEW_DATA_FONT = 11242; // an object dialog's data pane: new data font
 constexpr UINT UM_ERROR_TEXT = 11243;
@@ -54,12 +54,30 @@ constexpr UINT UM_HTTP_STATUS = 11355; // to the preferences window: the listene
 
 namespace csmessages_detail {
 constexpr UINT ALL[] = {
-    UM_INITIALISE,        UM_CONFIG_LOADED,     UM_OPERATIONAL_ERROR,    UM_REPAINT,
-    UM_VIEW_UPDATE_LOCATION, UM_SHOW_STATUS,    UM_TALK_RECEIVED,        UM_STATUS_TEXT,
-    UM_LOCATIONS_CHANGED, UM_DEBUG_LINES,       UM_VIEW_ADD_LOCATION,    UM_VIEW_BEGIN_UPDATE,
-    UM_VIEW_END_UPDATE,   UM_DIALOG_START,      UM_DIALOG_SHOW,          UM_HTTP_NEW_DIALOG,
-    UM_HTTP_DIALOG_REFRESHED, UM_FONT_HEIGHT,   UM_GET_MENU_ITEM,        UM_INITDLG,
-    UM_TALK_TEXT,         UM_NEWFONT,           UM_NEW_DATA_FONT,        UM_ERROR_TEXT,
+    UM_INITIALISE,
+    UM_CONFIG_LOADED,
+    UM_OPERATIONAL_ERROR,
+    UM_REPAINT,
+    UM_VIEW_UPDATE_LOCATION,
+    UM_SHOW_STATUS,
+    UM_TALK_RECEIVED,
+    UM_STATUS_TEXT,
+    UM_LOCATIONS_CHANGED,
+    UM_DEBUG_LINES,
+    UM_VIEW_ADD_LOCATION,
+    UM_VIEW_BEGIN_UPDATE,
+    UM_VIEW_END_UPDATE,
+    UM_DIALOG_START,
+    UM_DIALOG_SHOW,
+    UM_HTTP_NEW_DIALOG,
+    UM_HTTP_DIALOG_REFRESHED,
+    UM_FONT_HEIGHT,
+    UM_GET_MENU_ITEM,
+    UM_INITDLG,
+    UM_TALK_TEXT,
+    UM_NEWFONT,
+    UM_NEW_DATA_FONT,
+    UM_ERROR_TEXT,
     UM_HTTP_STATUS,
 };
 constexpr bool Distinct() {

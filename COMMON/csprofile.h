@@ -252,9 +252,9 @@ struct ProfileValues {
     char httproot[260];
     char httpincl[260];
     char httpexcl[260];
-    char httphost[64];  // the address the web listener binds; empty: this machine only
-    char httpuser[64];  // the web user, asked of every request when bound elsewhere
-    char httppwh[160];  // that user's salted password hash, never the password
+    char httphost[64]; // the address the web listener binds; empty: this machine only
+    char httpuser[64]; // the web user, asked of every request when bound elsewhere
+    char httppwh[160]; // that user's salted password hash, never the password
     char expfile[260];
     char hlp[260];
     char filtdir[260]; // where filters' output files (fopen) go; the configuration directory

@@ -1,12 +1,13 @@
 // What the queue manager access reaches of the parts above it: the shell (operational errors,
 // the debug window, the configuration reader, the location view, saved-definition requests),
 // the network verification with the event monitoring, the object dialogs (their tables, the
-// commands and replies of their records, their windows) and the message tools. Each is a table of functions with
-// harmless defaults (nothing happens, or the answer of a part that is not there), so that the
-// access libraries link and are tested on their own.
+// commands and replies of their records, their windows) and the message tools. Each is a table
+// of functions with harmless defaults (nothing happens, or the answer of a part that is not
+// there), so that the access libraries link and are tested on their own.
 // Owner: the GUI thread. The shell fills every table (ShellInstallHooks) before the first
-// window or thread exists; afterwards every thread only reads them. Tests set members in SetUp
-// and put the defaults back (AccessShellHooksDefaults() and so on) in TearDown.
+// window or thread exists; afterwards every thread only reads them. Tests install their fakes
+// before their first test, and a test that changes a member puts it back (the defaults are
+// AccessShellHooksDefaults() and so on).
 #pragma once
 
 #include <windows.h>
@@ -87,8 +88,7 @@ struct AccessNetworkHooks {
                       int32_t severityClass, const char* dateTime, int textLength,
                       const char* text);
     // Event and console requests of another copy of the program (the request processor).
-    int (*eventCommand)(ReplyRouting* routing, PCFMsgCursor* request, int32_t command,
-                        int32_t now);
+    int (*eventCommand)(ReplyRouting* routing, PCFMsgCursor* request, int32_t command, int32_t now);
     int (*consoleCommand)(ReplyRouting* routing, PCFMsgCursor* request, int32_t command);
     // A location is freed: its event queues and its cluster tree go with it.
     void (*freeEventQueues)(Location* location);
@@ -126,14 +126,14 @@ struct AccessDialogTableHooks {
     FieldEntry* (*findFieldDef)(uint32_t maskLow, uint32_t maskHigh, FieldEntry* fieldTable,
                                 int32_t parameterId);
     ValueEntry* (*findValueEntry)(ValueEntry* valueTable, int32_t value);
-    int (*matchFieldName)(DialogTemplate* templ, uint32_t maskLow, uint32_t maskHigh,
-                          int useDetail, int includeNotApplicable, const char* name,
-                          const char* value, int abbreviations, FieldEntry** fieldOut,
-                          AttributeDef** attributeOut, ValueEntry** valueOut);
+    int (*matchFieldName)(DialogTemplate* templ, uint32_t maskLow, uint32_t maskHigh, int useDetail,
+                          int includeNotApplicable, const char* name, const char* value,
+                          int abbreviations, FieldEntry** fieldOut, AttributeDef** attributeOut,
+                          ValueEntry** valueOut);
     bool (*rowApplies)(const uint32_t valid[2], const uint32_t excluded[2], uint32_t maskLow,
                        uint32_t maskHigh);
-    char* (*valueListKeywords)(const void* integerListParm, AttributeDef* attribute,
-                               char* buffer, size_t size);
+    char* (*valueListKeywords)(const void* integerListParm, AttributeDef* attribute, char* buffer,
+                               size_t size);
     // The display text of a field (a buffer of PCF_FIELD_TEXT_ROOM bytes).
     const char* (*fieldText)(FieldEntry* field, ObjectRecord* record, int element, char* buffer);
     const char* (*getFieldText)(int32_t parameterId, DialogWords* dialog, char* buffer);
@@ -148,16 +148,15 @@ struct AccessDialogCommandHooks {
     int (*buildCommand)(void* message, Location* location, void* requestOptions,
                         uint32_t dialogState, uint32_t dialogOptions, DialogTemplate* templ,
                         ListColumn* columns, DialogAction* action, ObjectRecord* record,
-                        int32_t* elementCursor, int32_t* length, char* errorText,
-                        char* objectName);
+                        int32_t* elementCursor, int32_t* length, char* errorText, char* objectName);
     int (*buildSelectionCommand)(DialogAction* action, DialogWords* dialog, void* message,
                                  int32_t* cursor, Location** location, DialogTemplate* templ,
                                  int32_t* length, char* name, void* request);
     int (*buildSelectionListCommand)(DialogWords* dialog, DialogTemplate* templ,
                                      DialogAction* action, void** message, int32_t* length);
     int (*nextSelectedItem)(HWND list, int cursor);
-    const char* (*findFieldText)(ListArea* area, int32_t parameterId, ListEntry* entry,
-                                 char* out, size_t size);
+    const char* (*findFieldText)(ListArea* area, int32_t parameterId, ListEntry* entry, char* out,
+                                 size_t size);
     int (*fieldHwndData)(FieldEntry* field, int textLength, DialogWords* dialog, int remember,
                          ObjectRecord* record, int followOn, const char* text, int add);
     void (*checkValidLists)(DialogWords* dialog);

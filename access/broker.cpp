@@ -20,7 +20,6 @@
 #include "pcfmsg.h"
 #include "putreq.h"
 #include "qaccess.h"
-#include "roaddeps.h"
 #include "roadpriv.h"
 #include "textutil.h"
 

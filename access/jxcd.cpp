@@ -5,8 +5,7 @@
 #include "accesshooks.h"
 #include "cs.h"
 #include "location.h"
-#include "dlgrecord.h"
-#include "pcfrec.h"
+#include "dlgdata.h"
 #include "pcftables.h"
 
 #include <cstddef>

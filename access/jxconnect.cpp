@@ -4,13 +4,13 @@
 #include "jxthread.h"
 
 #include "accesshooks.h"
+#include "broker.h"
+#include "jxcd.h"
 #include "cs.h"
 #include "jxbind.h"
 #include "location.h"
-#include "locdeps.h"
 #include "lookup.h"
 #include "qaccess.h"
-#include "roaddeps.h"
 #include "roadpriv.h"
 
 #include <cstdio>

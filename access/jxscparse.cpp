@@ -10,7 +10,6 @@
 #include "pcfcmd.h"
 #include "dlgrecord.h"
 #include "pcfmsg.h"
-#include "pcftab.h"
 #include "pcftables.h"
 
 #include <cctype>

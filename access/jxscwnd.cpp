@@ -13,20 +13,17 @@
 #include <list>
 
 #include "accesshooks.h"
+#include "csmessages.h"
 #include "cs.h"
-#include "datapane.h"
-#include "dlgwin.h"
 #include "jxsc.h"
 #include "location.h"
 #include "lookup.h"
 #include "pcfcmd.h"
-#include "dlgrecord.h"
+#include "dlgdata.h"
 #include "pcfreply.h"
 #include "pcftables.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "putreq.h"
-#include "roaddeps.h"
-#include "shell.h"
 
 static_assert(SCRIPT_ID_COMBO == PCF_ID_COMMAND && SCRIPT_ID_PANE == PCF_ID_DATA &&
                   SCRIPT_ID_STATUS == PCF_ID_STATUS,

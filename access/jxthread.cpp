@@ -4,10 +4,12 @@
 #include "jxthread.h"
 
 #include "accesshooks.h"
+#include "broker.h"
+#include "csmessages.h"
+#include "ownreq.h"
 #include "cs.h"
 #include "jxbind.h"
 #include "location.h"
-#include "locdeps.h"
 #include "locpriv.h"
 #include "lookup.h"
 #include "ownids.h"
@@ -16,9 +18,7 @@
 #include "putreq.h"
 #include "qaccess.h"
 #include "qload.h"
-#include "roaddeps.h"
 #include "roadpriv.h"
-#include "truno.h"
 
 #include <cstdio>
 #include <cstring>

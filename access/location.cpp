@@ -5,10 +5,13 @@
 
 #include "accesshooks.h"
 #include "cs.h"
-#include "locdeps.h"
-#include "locpriv.h"
+#include "csmessages.h"
 #include "dlgrecord.h"
-#include "autoexport.h"
+#include "jxthread.h"
+#include "locpriv.h"
+#include "netcache.h"
+#include "pcfcmd.h"
+#include "pcfreply.h"
 #include "qaccess.h"
 
 #include <cstring>
@@ -243,12 +246,14 @@ Location* SetLocationStatus(Location* location, uint32_t set, uint32_t clear, in
     if ((oldWord & LS_TROUBLE_GROUP) && !(newWord & LS_TROUBLE_GROUP)) {
         LocxRunTemplate(location, location->cmdOkTemplate);
         if (location->options & LO_LOG_CONSOLE)
-            AccessNetwork.consoleAdd(0, nullptr, CONSOLE_CUMULATIVE, location, 100008, 40, nullptr, 0, nullptr);
+            AccessNetwork.consoleAdd(0, nullptr, CONSOLE_CUMULATIVE, location, 100008, 40, nullptr,
+                                     0, nullptr);
     }
     if (!(oldWord & LS_FAILED_GROUP) && (newWord & LS_FAILED_GROUP)) {
         LocxRunTemplate(location, location->cmdFailTemplate);
         if (location->options & LO_LOG_CONSOLE)
-            AccessNetwork.consoleAdd(0, nullptr, CONSOLE_CUMULATIVE, location, 100007, 40, nullptr, 0, nullptr);
+            AccessNetwork.consoleAdd(0, nullptr, CONSOLE_CUMULATIVE, location, 100007, 40, nullptr,
+                                     0, nullptr);
     }
     if (newWord & LS_CHECK_NOW) LocxCheckNow(location);
     AccessShell.viewUpdateLocation(location);

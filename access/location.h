@@ -90,6 +90,10 @@ enum LocationThreadState : uint16_t {
 // The itemKind of a location in its tree node's tag word; the object caches use 2 to 6.
 constexpr uint16_t LOC_ITEM_KIND = 1;
 
+// Settings-word bit of the preference "monitor" (AppOptions.settings), which the location
+// check tests.
+constexpr uint32_t SETTINGS_MONITOR = 0x1;
+
 // A location's granted operations (AuthorityMask) are csprofile.h's: the profile keeps the
 // default mask.
 

@@ -3,8 +3,11 @@
 #include "location.h"
 
 #include "accesshooks.h"
+#include "csmessages.h"
+#include "jxthread.h"
+#include "locinfo.h"
+#include "ownreq.h"
 #include "cs.h"
-#include "locdeps.h"
 #include "locpriv.h"
 #include "dlgrecord.h"
 #include "pcfreply.h"

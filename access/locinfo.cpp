@@ -11,7 +11,6 @@
 #include "pcfcmd.h"
 #include "dlgrecord.h"
 #include "pcfmsg.h"
-#include "locdeps.h"
 #include "locpriv.h"
 #include "roadpriv.h"
 

@@ -60,3 +60,7 @@ const char* GetValueName(int32_t parameterId, int32_t value);
 // one, since those codes collide with the middleware's internal ones; otherwise, and for the
 // middleware's commands, by the middleware's name. Null when neither table has the code.
 const char* GetCommandName(int32_t command, int ownProtocol);
+
+// Gives the message formatter (fapparse.h) these tables and value names and the hex-text
+// helpers. The shell calls it at start; a test or tool that formats messages calls it first.
+void LookupInstallFapHooks();

@@ -21,10 +21,9 @@
 #include "ownids.h"
 #include "pcfmsg.h"
 #include "pcfreply.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "putreq.h"
 #include "qaccess.h"
-#include "roaddeps.h"
 #include "roadpriv.h"
 
 namespace {
@@ -93,7 +92,7 @@ void OrxRefuse(ReplyRouting* routing, int32_t command) {
     if (CSTraceOn) CSTrace(1, "%s\n", text);
     Location* location = routing->location;
     AccessNetwork.consoleAdd(location ? -1 : 0, location ? location->qmName : nullptr, 0, nullptr,
-               JXRC_NOT_AUTHORIZED, 10, nullptr, -1, text);
+                             JXRC_NOT_AUTHORIZED, 10, nullptr, -1, text);
     SendErrorReply(routing, command, JXRC_NOT_AUTHORIZED, 0, 0, MYPCFA_ERROR_MESSAGE, 0, text);
 }
 
@@ -202,7 +201,8 @@ int SendReply(ReplyRouting* routing, PCFMsgCursor* reply, int last) {
         AccessShell.operationalError(text, location, OPERR_LOCATION);
         return 0;
     }
-    if (DebugWindow && DebugMessages) AccessShell.debugMessage(location, 1, &md, reply->message, length);
+    if (DebugWindow && DebugMessages)
+        AccessShell.debugMessage(location, 1, &md, reply->message, length);
     return 0;
 }
 

@@ -5,7 +5,8 @@
 #include "pcfreply.h"
 
 #include "accesshooks.h"
-#include "autoexport.h"
+#include "broker.h"
+#include "jxsc.h"
 #include "cs.h"
 #include "location.h"
 #include "lookup.h"
@@ -14,8 +15,7 @@
 #include "dlgrecord.h"
 #include "pcfmsg.h"
 #include "pcftables.h"
-#include "prf.h"
-#include "roaddeps.h"
+#include "csprofile.h"
 
 #include <cstdio>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include "location.h"
 #include "dlgrecord.h"
 #include "pcftables.h"
-#include "prf.h"
+#include "csprofile.h"
 
 #include <commctrl.h>
 #include <cstdio>

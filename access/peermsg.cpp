@@ -11,9 +11,7 @@
 #include "cs.h"
 #include "jxthread.h"
 #include "location.h"
-#include "locdeps.h"
 #include "qaccess.h"
-#include "roaddeps.h"
 #include "roadpriv.h"
 #include "talkline.h"
 
@@ -31,7 +29,8 @@ void PmxRefused(Location* reading, const JXMD* md, char kind) {
     snprintf(what, sizeof(what), "peer message '%c'", kind);
     FormatRefusal(text, sizeof(text), md, what);
     if (CSTraceOn) CSTrace(1, "%s\n", text);
-    AccessNetwork.consoleAdd(-1, reading->qmName, 0, nullptr, JXRC_NOT_AUTHORIZED, 10, nullptr, -1, text);
+    AccessNetwork.consoleAdd(-1, reading->qmName, 0, nullptr, JXRC_NOT_AUTHORIZED, 10, nullptr, -1,
+                             text);
 }
 
 // Asks the GUI thread to add the location of a peer not known yet: reached through the

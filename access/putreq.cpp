@@ -3,15 +3,14 @@
 #include "putreq.h"
 
 #include "accesshooks.h"
+#include "locinfo.h"
 #include "cs.h"
 #include "jxthread.h"
 #include "location.h"
-#include "locdeps.h"
 #include "lookup.h"
 #include "pcfcmd.h"
 #include "dlgrecord.h"
 #include "qaccess.h"
-#include "roaddeps.h"
 #include "roadpriv.h"
 
 #include <cstdio>
@@ -196,7 +195,8 @@ int PRQxPutCommand(Location* thread, LocationRequest* r, void* data) {
             PRQxCommandFailed(thread, request, r, text, reason);
             return ownReplyQueue ? reason : 0;
         }
-        if (DebugWindow && DebugMessages) AccessShell.debugMessage(request, 1, &md, data, r->dataLength);
+        if (DebugWindow && DebugMessages)
+            AccessShell.debugMessage(request, 1, &md, data, r->dataLength);
         if (thread->options & LO_SINGLE_THREAD) thread->pollCounter = 5;
         if (!(r->flags & PRQ_SET_IDENTITY)) {
             memcpy(thread->lastPutUserId, md.UserIdentifier, sizeof(md.UserIdentifier));

@@ -3,11 +3,10 @@
 #include "qload.h"
 
 #include "accesshooks.h"
+#include "csmessages.h"
 #include "cs.h"
 #include "lookup.h"
 #include "putreq.h"
-#include "roaddeps.h"
-#include "truno.h"
 
 #include <cstdio>
 #include <cstring>

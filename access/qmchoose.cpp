@@ -5,7 +5,7 @@
 #include "cs.h"
 #include "dyndlg.h"
 #include "location.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "dlgrecord.h"
 #include "winutil.h"
 

@@ -3,7 +3,10 @@
 // that show a location that goes.
 #include "pcfdlg.h"
 
+#include "accesshooks.h"
 #include "cs.h"
+#include "datapane.h"
+#include "dlgwin.h"
 
 // The walk holds lock 5 so that a thread other than the GUI thread sees a consistent list.
 void PCFPostDialogs(UINT message, Location* sideALocation) {
@@ -43,4 +46,43 @@ void PCFCloseDialogsOf(Location* location) {
 
 DialogWords* PCFFirstDialog() {
     return OpenDialogList;
+}
+
+// The command engine's, the location records' and the script-command window's calls of the
+// dialogs (the shell calls this at start).
+void PCFInstallAccessHooks() {
+    PCFInstallAccessTables();
+    AccessDialogCommands.buildCommand = PCFBuildCommand;
+    AccessDialogCommands.buildSelectionCommand = PCFBuildSelectionCommand;
+    AccessDialogCommands.buildSelectionListCommand = PCFBuildSelectionListCommand;
+    AccessDialogCommands.nextSelectedItem = NextSelectedItem;
+    AccessDialogCommands.findFieldText = PCFFindFieldText;
+    AccessDialogCommands.checkValidLists = CheckValidLists;
+    AccessDialogCommands.newFilter = PCFNewFilter;
+    AccessDialogCommands.actionAllowed = PCFActionAllowed;
+    AccessDialogReplies.setStatus = PCFSetStatus;
+    AccessDialogReplies.showStatus = PCFShowStatus;
+    AccessDialogReplies.setTitle = PCFSetDialogTitle;
+    AccessDialogReplies.dialogReply = PCFDialogReply;
+    AccessDialogReplies.addToListArea = PCFAddToListArea;
+    AccessDialogReplies.listComplete = PCFListComplete;
+    AccessDialogReplies.storeReplyInt = PCFStoreReplyInt;
+    AccessDialogCommands.fieldHwndData = FieldHWNDData;
+    AccessDialogCommands.setOption = PCFSetOption;
+    AccessDialogCommands.listDialog = PCFListDialog;
+    AccessDialogCommands.dialogDialog = PCFDialogDialog;
+    AccessDialogCommands.inquireDefaults = PCFInquireDefaults;
+    AccessDialogReplies.objectChanged = PCFObjectChanged;
+    AccessDialogWindows = {
+        .postDialogs = PCFPostDialogs,
+        .invalidateDialogs = PCFInvalidateDialogs,
+        .closeDialogsOf = PCFCloseDialogsOf,
+        .firstDialog = PCFFirstDialog,
+        .dialogOf = PCFDialogOf,
+        .dataBlockOf = PCFDataBlockOf,
+        .dataRefresh = PCFDataRefresh,
+        .dataScrollTo = PCFDataScrollTo,
+        .commandDialog = PCFCommandDialog,
+        .dialogWndProc = PCFDialogWndProc,
+    };
 }

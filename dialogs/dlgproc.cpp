@@ -26,7 +26,7 @@
 #include "listfilt.h"
 #include "listupd.h"
 #include "location.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "pcfcmd.h"
 #include "pcfreply.h"
 #include "pcfrec.h"

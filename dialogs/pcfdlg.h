@@ -19,6 +19,10 @@ void PCFPostDialogs(UINT message, Location* sideALocation);
 void PCFInvalidateDialogs();
 void PCFCloseDialogsOf(Location* location);
 DialogWords* PCFFirstDialog();
+// Fill the command engine's tables of the dialogs' calls (accesshooks.h): every one
+// (dlgnotify.cpp), or those of the tables' lookups and the records' texts alone (pcftab.cpp).
+void PCFInstallAccessHooks();
+void PCFInstallAccessTables();
 // The dialogs whose filter raised an alarm (state bit 0x80). GUI thread.
 extern int32_t AlarmDialogCount;
 

@@ -470,6 +470,8 @@ AttributeDef* PCFAttributes(size_t* count, size_t* combinations) {
     return PCFAttributeStore;
 }
 
+// The command engine's calls of the tables' lookups and the records' texts (PCFInstallAccessHooks
+// calls it; tests of the tables without the program call it alone).
 void PCFInstallAccessTables() {
     AccessDialogTables = {
         .findDefByTitle = PCFFindDefByTitle,

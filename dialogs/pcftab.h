@@ -69,7 +69,3 @@ FieldEntry* PCFFieldTableRows(int table);
 const char* PCFTemplateNumber(const DialogTemplate* templ);
 // The attribute definitions of the tables: the catalogue's combinations first.
 AttributeDef* PCFAttributes(size_t* count, size_t* combinations);
-// Hands the tables' lookups, the records' texts and their layout to the command engine
-// (AccessDialogTables), as the shell does at start; tests of the tables without the shell call
-// it themselves. GUI thread, before any location thread runs.
-void PCFInstallAccessTables();

@@ -20,7 +20,7 @@
 #include "pcftab.h"
 #include "qaccess.h"
 #include "ratewindow.h"
-#include "roaddeps.h"
+#include "accesshooks.h"
 #include "textutil.h"
 
 namespace {

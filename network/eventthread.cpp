@@ -12,7 +12,7 @@
 #include "jxbind.h"
 #include "jxthread.h"
 #include "location.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "ownids.h"
 #include "qaccess.h"
 

@@ -5,14 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cstrace.h"
 #include "accesshooks.h"
 #include "csmem.h"
-#include "locdeps.h"
+#include "csprofile.h"
+#include "cstrace.h"
 #include "netrun.h"
 #include "networker.h"
-#include "csprofile.h"
-#include "roaddeps.h"
 
 CSTreeNode* NetClusterTree = nullptr;
 void* (*NetResultAllocate)(size_t size) = CSGetMem;

@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "accesshooks.h"
 #include "colourtab.h"
 #include "csmem.h"
+#include "csmessages.h"
+#include "csprofile.h"
 #include "nethooks.h"
 #include "netint.h"
 #include "netres.h"
-#include "csprofile.h"
-#include "roaddeps.h"
-#include "csmessages.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "csprofile.h"
 #include "cstrace.h"
 #include "jxstruct.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "netanalysis.h"
 #include "nethooks.h"
 #include "ownreq.h"

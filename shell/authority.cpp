@@ -13,7 +13,7 @@
 #include "locinfo.h"
 #include "pcftables.h"
 #include "prf.h"
-#include "roaddeps.h"
+#include "accesshooks.h"
 #include "shell.h"
 
 AuthorityMask AuthorityUnion = AUTHORITY_ALL;

@@ -9,7 +9,8 @@
 #include "cssettings.h"
 #include "location.h"
 
-// The switches (0 by default; -d, -r and -x are cssettings.h's). Set by the GUI thread in the passes, read-only afterwards.
+// The switches (0 by default; -d, -r and -x are cssettings.h's). Set by the GUI thread in the
+// passes, read-only afterwards.
 extern int32_t SwitchDebugMenus;   // -D or -d
 extern int32_t SwitchMonitorMenus; // -S
 extern int32_t SwitchExtensions;   // -extensions

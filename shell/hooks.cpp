@@ -9,18 +9,16 @@
 #include "autoexport.h"
 #include "cfgfile.h"
 #include "colours.h"
-#include "datapane.h"
 #include "dlghooks.h"
-#include "dlgwin.h"
 #include "event.h"
 #include "httpserve.h"
 #include "locview.h"
+#include "lookup.h"
 #include "msgtools.h"
 #include "netanal.h"
 #include "nethooks.h"
 #include "networker.h"
 #include "pcfdlg.h"
-#include "pcftab.h"
 #include "prefs.h"
 #include "prf.h"
 #include "printdlg.h"
@@ -59,44 +57,7 @@ void InstallAccessHooks() {
         .networkWindowOpen = NetworkWindowOpen,
         .networkWindow = NetworkMainWindow,
     };
-    PCFInstallAccessTables();
-    AccessDialogCommands = {
-        .buildCommand = PCFBuildCommand,
-        .buildSelectionCommand = PCFBuildSelectionCommand,
-        .buildSelectionListCommand = PCFBuildSelectionListCommand,
-        .nextSelectedItem = NextSelectedItem,
-        .findFieldText = PCFFindFieldText,
-        .fieldHwndData = FieldHWNDData,
-        .checkValidLists = CheckValidLists,
-        .newFilter = PCFNewFilter,
-        .setOption = PCFSetOption,
-        .actionAllowed = PCFActionAllowed,
-        .listDialog = PCFListDialog,
-        .dialogDialog = PCFDialogDialog,
-        .inquireDefaults = PCFInquireDefaults,
-    };
-    AccessDialogReplies = {
-        .setStatus = PCFSetStatus,
-        .showStatus = PCFShowStatus,
-        .setTitle = PCFSetDialogTitle,
-        .dialogReply = PCFDialogReply,
-        .addToListArea = PCFAddToListArea,
-        .listComplete = PCFListComplete,
-        .storeReplyInt = PCFStoreReplyInt,
-        .objectChanged = PCFObjectChanged,
-    };
-    AccessDialogWindows = {
-        .postDialogs = PCFPostDialogs,
-        .invalidateDialogs = PCFInvalidateDialogs,
-        .closeDialogsOf = PCFCloseDialogsOf,
-        .firstDialog = PCFFirstDialog,
-        .dialogOf = PCFDialogOf,
-        .dataBlockOf = PCFDataBlockOf,
-        .dataRefresh = PCFDataRefresh,
-        .dataScrollTo = PCFDataScrollTo,
-        .commandDialog = PCFCommandDialog,
-        .dialogWndProc = PCFDialogWndProc,
-    };
+    PCFInstallAccessHooks();
     AccessTools = {
         .autoExport = ListAutoExport,
         .autoExportNextTime = AutoExportSetNextTime,
@@ -109,7 +70,9 @@ void InstallAccessHooks() {
     };
 }
 
-void InstallFapHooks() {}
+void InstallFapHooks() {
+    LookupInstallFapHooks();
+}
 
 void InstallDialogHooks() {
     DialogShell = {

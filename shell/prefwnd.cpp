@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "accesshooks.h"
 #include "caption.h"
 #include "colours.h"
 #include "cstrace.h"
@@ -13,7 +14,6 @@
 #include "dyndlg.h"
 #include "event.h"
 #include "httpserve.h"
-#include "locdeps.h"
 #include "pcfdlg.h"
 #include "prefs.h"
 #include "prf.h"

@@ -12,11 +12,13 @@
 #include "authority.h"
 #include "csmem.h"
 #include "csmessages.h"
+#include "csprofile.h"
 #include "cssettings.h"
 #include "dlghooks.h"
-#include "locdeps.h"
+#include "jxcd.h"
+#include "jxthread.h"
+#include "locinfo.h"
 #include "location.h"
-#include "roaddeps.h"
 
 struct DialogWords;
 
@@ -199,6 +201,8 @@ struct OperationalErrorBlock {
 };
 void PostOperationalError(const char* text, Location* location, int flags);
 void ShowOperationalError(OperationalErrorBlock* block);
+// UM_PEER_NOTICE of the main window (ownreq.h): acts on the notice and frees its block.
+void PeerNoticeTaken(WPARAM kind, LPARAM block);
 // Tells the operator plainly that a feature is not part of this build.
 void ShowNotAvailable(const char* feature);
 

@@ -7,15 +7,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "accesshooks.h"
 #include "cs.h"
+#include "csmessages.h"
+#include "csprofile.h"
 #include "dlghooks.h"
 #include "dyndlg.h"
 #include "location.h"
 #include "lookup.h"
 #include "msgcore.h"
-#include "csprofile.h"
-#include "roaddeps.h"
-#include "csmessages.h"
 #include "textutil.h"
 #include "winutil.h"
 

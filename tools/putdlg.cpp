@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "accesshooks.h"
 #include "cs.h"
 #include "csprofile.h"
 #include "dyndlg.h"
@@ -16,7 +17,6 @@
 #include "msgwin.h"
 #include "pcfdlg.h"
 #include "putreq.h"
-#include "roaddeps.h"
 
 namespace {
 

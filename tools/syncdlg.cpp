@@ -11,8 +11,11 @@
 #include <initializer_list>
 #include <new>
 
+#include "accesshooks.h"
+#include "caption.h"
 #include "colourtab.h"
 #include "cs.h"
+#include "csprofile.h"
 #include "dlghooks.h"
 #include "dlgwin.h"
 #include "dyndlg.h"
@@ -23,11 +26,8 @@
 #include "msgwin.h"
 #include "pcfcmd.h"
 #include "pcftab.h"
-#include "csprofile.h"
-#include "roaddeps.h"
 #include "selcmd.h"
 #include "synccore.h"
-#include "caption.h"
 #include "winutil.h"
 
 namespace {

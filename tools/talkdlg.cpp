@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "accesshooks.h"
 #include "cs.h"
 #include "csprofile.h"
 #include "cstrace.h"
@@ -19,7 +20,6 @@
 #include "msgtools.h"
 #include "msgwin.h"
 #include "putreq.h"
-#include "roaddeps.h"
 #include "talkline.h"
 #include "winutil.h"
 

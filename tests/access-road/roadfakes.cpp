@@ -10,8 +10,8 @@
 #include "ownids.h"
 #include "pcfmsg.h"
 #include "pcfreply.h"
-#include "roaddeps.h"
-#include "truno.h"
+#include "qload.h"
+#include "accesshooks.h"
 
 #include <cstring>
 #include <mutex>

@@ -7,7 +7,7 @@
 
 #include "cs.h"
 #include "pcfmsg.h"
-#include "roaddeps.h"
+#include "accesshooks.h"
 
 #include <cstring>
 #include <ctime>

@@ -8,7 +8,8 @@
 #include "netcache.h"
 #include "pcfcmd.h"
 #include "pcfreply.h"
-#include "roaddeps.h"
+#include "accesshooks.h"
+#include "csmessages.h"
 #include "roadfakes.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // failures.
 #include "dispatchtest.h"
 
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "pcfmsg.h"
 #include "prf.h"
 

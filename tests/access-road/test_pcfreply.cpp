@@ -5,7 +5,7 @@
 
 #include "cssettings.h"
 #include "jxthread.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "ownids.h"
 #include "pcfmsg.h"
 #include "pcfreply.h"

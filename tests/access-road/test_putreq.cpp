@@ -7,10 +7,10 @@
 #include "cs.h"
 #include "jxbind.h"
 #include "jxthread.h"
-#include "locdeps.h"
+#include "accesshooks.h"
+#include "csmessages.h"
 #include "putreq.h"
 #include "qaccess.h"
-#include "roaddeps.h"
 #include "roadpriv.h"
 
 #include <gtest/gtest.h>

@@ -50,9 +50,9 @@ int DialogCommand(ReplyRouting* routing, PCFMsgCursor*, int32_t command) {
 }
 
 // The handlers are in force for the whole test program.
-const bool HandlersInstalled = (AccessNetwork.eventCommand = EventCommand,
-                                AccessNetwork.consoleCommand = ConsoleCommand,
-                                AccessShell.dialogCommand = DialogCommand, true);
+const bool HandlersInstalled =
+    (AccessNetwork.eventCommand = EventCommand, AccessNetwork.consoleCommand = ConsoleCommand,
+     AccessShell.dialogCommand = DialogCommand, true);
 
 const char* const kQm = "QMREQ";
 

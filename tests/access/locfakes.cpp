@@ -305,20 +305,8 @@ void LocFakesInstall() {
     AccessDialogTables.findDefByTitle = PCFFindDefByTitle;
     AccessDialogTables.freeData = PCFFreeData;
 #ifdef LOCFAKES_REAL_TABLES
-    // The real tables, with the lookups and the builder the road's fakes otherwise stand for.
-    AccessDialogTables = {
-        .findDefByTitle = PCFFindDefByTitle,
-        .findDefByCommand = PCFFindDefByCommand,
-        .findFieldDef = PCFFindFieldDef,
-        .findValueEntry = PCFFindValueEntry,
-        .matchFieldName = PCFMatchFieldName,
-        .rowApplies = PCFRowApplies,
-        .valueListKeywords = PCFValueListKeywords,
-        .fieldText = PCFFieldText,
-        .getFieldText = PCFGetFieldText,
-        .freeData = PCFFreeData,
-        .initAllDataSizes = PCFInitAllDataSizes,
-    };
+    // The real tables, with the builder and the checks the road's fakes otherwise stand for.
+    PCFInstallAccessTables();
     AccessDialogCommands.buildCommand = PCFBuildCommand;
     AccessDialogCommands.actionAllowed = PCFActionAllowed;
     AccessDialogReplies.storeReplyInt = PCFStoreReplyInt;

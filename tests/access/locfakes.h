@@ -3,7 +3,17 @@
 #pragma once
 
 #include "location.h"
-#include "locdeps.h"
+
+#include "accesshooks.h"
+#include "csmessages.h"
+#include "csprofile.h"
+#include "cssettings.h"
+#include "jxthread.h"
+#include "locinfo.h"
+#include "netcache.h"
+#include "ownreq.h"
+#include "pcfcmd.h"
+#include "pcfreply.h"
 
 #include <map>
 #include <string>

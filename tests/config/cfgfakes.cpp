@@ -8,7 +8,8 @@
 #include "filter.h"
 #include "netanal.h"
 #include "autoexport.h"
-#include "locdeps.h"
+#include "accesshooks.h"
+#include "netcache.h"
 
 #include <cstring>
 

@@ -1,16 +1,17 @@
 // The data of the dialog tables' neighbours that these tests set themselves: the union of the
 // locations' platform/level masks (the location code's, which would bring the whole command
-// engine with it). And the dialog tables' own lookups in the command engine's table, as the
-// program has them: the script conversion and the reply parsing these tests run read the
-// tables through it. Filled while the test program starts (the table is constant-initialised).
+// engine with it).
 #include "dlgfakes.h"
 
-#include "pcftab.h"
+#include "lookup.h"
+#include "pcfdlg.h"
 
 uint32_t AllLevelMask[2] = {0, 0};
 
 namespace {
 
-const bool AccessTablesInstalled = (PCFInstallAccessTables(), true);
+// The command engine reaches the dialog tables, and the formatter the lookups, as in the
+// program: in force for the whole test program.
+const bool TablesInstalled = (PCFInstallAccessTables(), LookupInstallFapHooks(), true);
 
 } // namespace

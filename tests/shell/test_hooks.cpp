@@ -4,6 +4,7 @@
 #include "accesshooks.h"
 #include "apiex.h"
 #include "dlghooks.h"
+#include "fapparse.h"
 #include "httpserve.h"
 #include "nethooks.h"
 #include "shell.h"
@@ -55,6 +56,7 @@ TEST(ShellHooks, EveryMemberInstalled) {
         {"AccessDialogWindows",
          MembersLeftAtDefault(AccessDialogWindows, AccessDialogWindowHooksDefaults())},
         {"AccessTools", MembersLeftAtDefault(AccessTools, AccessToolHooksDefaults())},
+        {"FapLookups", MembersLeftAtDefault(FapLookups, FapLookupHooksDefaults())},
         {"DialogShell", MembersLeftAtDefault(DialogShell, DialogShellHooksDefaults())},
         {"DialogTools", MembersLeftAtDefault(DialogTools, DialogToolHooksDefaults())},
         {"NetShell", MembersLeftAtDefault(NetShell, NetShellHooksDefaults())},

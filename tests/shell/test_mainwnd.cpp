@@ -24,7 +24,7 @@
 #include "prf.h"
 #include "putreq.h"
 #include "qaccess.h"
-#include "roaddeps.h"
+#include "accesshooks.h"
 #include "winutil.h"
 #include "savedefs.h"
 #include "shell.h"

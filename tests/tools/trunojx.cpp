@@ -2,7 +2,8 @@
 #include "trunojx.h"
 
 #include "putreq.h"
-#include "roaddeps.h"
+#include "accesshooks.h"
+#include "csmessages.h"
 
 #include "cs.h"
 
