@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "caption.h"
+#include "csmessages.h"
 #include "dlghooks.h"
 #include "dlgsettings.h"
 #include "cnt.h"

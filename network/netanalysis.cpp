@@ -7,6 +7,7 @@
 
 #include "accesshooks.h"
 #include "csmem.h"
+#include "csmessages.h"
 #include "csprofile.h"
 #include "cstrace.h"
 #include "netrun.h"
