@@ -26,6 +26,10 @@ void PCFInstallAccessTables();
 // The dialogs whose filter raised an alarm (state bit 0x80). GUI thread.
 extern int32_t AlarmDialogCount;
 
+// The two template arrays, searched in this order; each ends with a null.
+extern DialogTemplate* TemplateTableA[];
+extern DialogTemplate* TemplateTableB[];
+
 // Table lookups.
 DialogTemplate* PCFFindDefByCommand(int32_t command, int listsOnly);
 DialogTemplate* PCFFindDefByKey(int32_t listKey);

@@ -11,6 +11,7 @@
 #include "cssettings.h"
 #include "cstrace.h"
 #include "locinfo.h"
+#include "pcfdlg.h"
 #include "pcftables.h"
 #include "prf.h"
 #include "accesshooks.h"

@@ -477,7 +477,13 @@ std::string FakeReset(const char* tag) {
 
 namespace {
 
-// The location records free a location's dialog settings through the shell's own call.
-const bool ShellCallsInstalled = (AccessShell.freeDialogSettings = FreeDlgSettings, true);
+// The location records free a location's dialog settings, event queues, cluster tree and
+// client channel record as in the program (the tree and the record through the stand-ins
+// above).
+const bool ShellCallsInstalled = (AccessShell.freeDialogSettings = FreeDlgSettings,
+                                  AccessNetwork.freeEventQueues = EventFreeQueues,
+                                  AccessNetwork.freeClusterTree = NetFreeClusterTree,
+                                  AccessDialogTables.findDefByTitle = PCFFindDefByTitle,
+                                  AccessDialogTables.freeData = PCFFreeData, true);
 
 } // namespace
