@@ -56,6 +56,11 @@ struct FldpPane {
     WNDPROC oldProc[3];
     HWND editEdits[3]; // the edit controls whose keys are taken (the combo boxes' own edits)
     HBRUSH entryBrush;
+    // The editor FldpPlaceEditor placed last, what it asked (x, y, cx, cy) and what the editor
+    // showed just after (FldpEditorSeen).
+    HWND placedEditor;
+    int placedAsked[4];
+    long placedSeen[4];
 };
 
 FldpPane* FldpOf(HWND w) {
@@ -649,6 +654,21 @@ void PosField(DialogWords* d) {
 }
 
 namespace {
+// Where an editor is in the pane, how wide, and how far down it reaches (a combo box's window
+// is as high as it shows closed; its list reaches further).
+void FldpEditorSeen(DialogWords* d, HWND editor, long seen[4]) {
+    RECT now;
+    GetWindowRect(editor, &now);
+    RECT list = now;
+    if (FldpIsCombo(editor))
+        SendMessageA(editor, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&list));
+    seen[3] = list.bottom - now.top;
+    MapWindowPoints(nullptr, d->fieldsWindow, reinterpret_cast<POINT*>(&now), 2);
+    seen[0] = now.left;
+    seen[1] = now.top;
+    seen[2] = now.right - now.left;
+}
+
 // Moves the editor over the active line where the pane shows it now (scrolled out of sight it
 // goes with its line).
 void FldpPlaceEditor(DialogWords* d, FldpPane* p) {
@@ -666,7 +686,19 @@ void FldpPlaceEditor(DialogWords* d, FldpPane* p) {
     if (FldpIsCombo(editor)) height = 10 * d->charHeight;
     int y = (p->activeLine - d->fieldsScrollPos) * row;
     int top = y + (row - (d->charHeight * 3 / 2 + 2)) / 2;
+    // Placing a combo box sizes its list again, which takes a while here, and every refresh
+    // of the pane comes this way: an editor that shows what it showed when placed as asked
+    // now stays.
+    const int asked[4] = {left, top, width, height};
+    long seen[4];
+    FldpEditorSeen(d, editor, seen);
+    if (editor == p->placedEditor && memcmp(asked, p->placedAsked, sizeof asked) == 0 &&
+        memcmp(seen, p->placedSeen, sizeof seen) == 0)
+        return;
     SetWindowPos(editor, HWND_TOP, left, top, width, height, SWP_NOACTIVATE);
+    p->placedEditor = editor;
+    memcpy(p->placedAsked, asked, sizeof asked);
+    FldpEditorSeen(d, editor, p->placedSeen);
 }
 } // namespace
 

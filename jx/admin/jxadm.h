@@ -81,6 +81,12 @@ class JXAdmStore {
     // The objects of a kind whose names begin with prefix (all with ""), in name order. Kinds
     // with several records per name (channel authentication, authority records) give each.
     virtual void List(int kind, const std::string& prefix, std::vector<JXAdmObject>* out) = 0;
+    // The same objects in the same order, handed to part a few at a time as they are copied,
+    // so that the first can be answered before the last is copied. keep (sorted; null: all)
+    // names the only attributes the caller reads of them: the others may be left out. By
+    // default one part: List.
+    virtual void ListInParts(int kind, const std::string& prefix, const std::vector<JXLONG>* keep,
+                             const std::function<void(std::vector<JXAdmObject>&)>& part);
     // The object of a kind with that name; false when there is none.
     virtual bool Find(int kind, const std::string& name, JXAdmObject* out) = 0;
     // Stores a new object, or replaces one (with every attribute as given). 0 or a reason.

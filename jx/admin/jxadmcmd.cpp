@@ -159,6 +159,10 @@ class JXAdmCommand {
     bool FindNamed(JXAdmObject* obj);
     void StampDates(JXAdmObject* obj, bool creating);
     void Answer(const std::vector<JXAdmObject>& rows);
+    void StartAnswer();
+    void AskedAttributes();
+    bool KeptForRows(std::vector<JXLONG>* keep);
+    void AnswerRow(const JXAdmObject* row, size_t seq, bool last);
     void Done() { Answer({}); }
     void Fail(const JXAdmFault& f) { failed_ = f; }
     const JXTabKindDef* Kind() const { return JXTabFindKind(call_.cmd->kind); }
@@ -170,6 +174,8 @@ class JXAdmCommand {
     JXAdmCall call_;
     JXAdmFault failed_;
     bool answered_ = false;
+    std::vector<JXLONG> wanted_; // the attributes the answer's rows carry (StartAnswer)
+    const std::vector<JXLONG>* list_ = nullptr; // &wanted_, or null for all
 };
 
 void JXAdmCommand::Run(const JXWPcfMessage& msg, bool viaScript) {
@@ -413,10 +419,36 @@ bool JXAdmCommand::NothingFound(const std::vector<JXAdmObject>& objects) {
 }
 
 void JXAdmCommand::Inquire() {
-    std::vector<JXAdmObject> objects;
-    Collect(&objects);
-    if (NothingFound(objects)) return;
-    Answer(objects);
+    int kind = call_.cmd->kind;
+    if (kind == JXTAB_K_QMGR || !JXAdmDefinable(kind)) {
+        std::vector<JXAdmObject> objects;
+        Collect(&objects);
+        if (NothingFound(objects)) return;
+        return Answer(objects);
+    }
+    // Each row is answered as soon as the next shows it is not the last, while the store
+    // copies the rest.
+    std::string prefix = call_.generic ? call_.name.substr(0, call_.name.size() - 1) : call_.name;
+    JXAdmObject held;
+    size_t rows = 0;
+    std::vector<JXLONG> keep;
+    bool some = KeptForRows(&keep);
+    store_.ListInParts(kind, prefix, some ? &keep : nullptr, [&](std::vector<JXAdmObject>& part) {
+        for (JXAdmObject& o : part) {
+            if (!Wanted(o)) continue;
+            if (rows == 0)
+                StartAnswer();
+            else
+                AnswerRow(&held, rows, false);
+            held = std::move(o);
+            ++rows;
+        }
+    });
+    if (rows == 0) {
+        NothingFound({});
+        return;
+    }
+    AnswerRow(&held, rows, true);
 }
 
 void JXAdmCommand::InquireNames() {
@@ -745,37 +777,67 @@ void JXAdmCommand::Escape() {
 
 // One reply per row (a header alone when there is none), numbered, the last marked.
 void JXAdmCommand::Answer(const std::vector<JXAdmObject>& rows) {
-    answered_ = true;
-    std::vector<JXLONG> wanted;
-    const std::vector<JXLONG>* list = nullptr;
+    StartAnswer();
+    size_t n = rows.empty() ? 1 : rows.size();
+    if (!out_->deliver) out_->messages.reserve(out_->messages.size() + n);
+    for (size_t i = 0; i < n; ++i)
+        AnswerRow(rows.empty() ? nullptr : &rows[i], i + 1, i + 1 == n);
+}
+
+// The attributes the rows carry: list_ names them, or is null for all.
+void JXAdmCommand::AskedAttributes() {
+    list_ = nullptr;
     const JXTabKindDef* kind = Kind();
     if (kind->attrListParm) {
         if (const JXWPcfParm* p = call_.Parm(kind->attrListParm)) {
-            wanted = p->values;
-            if (std::find(wanted.begin(), wanted.end(), JXIACF_ALL) == wanted.end()) list = &wanted;
+            wanted_ = p->values;
+            if (std::find(wanted_.begin(), wanted_.end(), JXIACF_ALL) == wanted_.end())
+                list_ = &wanted_;
         }
     }
-    size_t n = rows.empty() ? 1 : rows.size();
-    // Nothing fails after an answer, so its replies may leave as they are built.
-    const bool streamed = bool(out_->deliver);
-    if (streamed) {
+}
+
+// The attributes of an object that Wanted and the rows read when the call names the
+// attributes its rows carry (sorted): those, the key and type, the queue type and connection
+// id, the alternative id, and those the call selects by. False when the rows carry all.
+bool JXAdmCommand::KeptForRows(std::vector<JXLONG>* keep) {
+    AskedAttributes();
+    if (!list_) return false;
+    const JXTabKindDef* kind = Kind();
+    *keep = *list_;
+    keep->insert(keep->end(), {kind->keyParm, kind->typeParm, 20, 7006, call_.altId});
+    size_t n = 0;
+    const JXTabParm* rows = JXTabCommandParms(call_.cmd->code, &n);
+    for (size_t i = 0; i < n; ++i)
+        if ((rows[i].usage & JXTAB_U_SELECT) && call_.Parm(rows[i].id)) keep->push_back(rows[i].id);
+    std::sort(keep->begin(), keep->end());
+    keep->erase(std::unique(keep->begin(), keep->end()), keep->end());
+    return true;
+}
+
+// Nothing fails after an answer starts, so its replies may leave as they are built: those
+// built before go first.
+void JXAdmCommand::StartAnswer() {
+    answered_ = true;
+    AskedAttributes();
+    if (out_->deliver) {
         for (const std::vector<uint8_t>& before : out_->messages)
             out_->deliver(before);
         out_->messages.clear();
-    } else {
-        out_->messages.reserve(out_->messages.size() + n);
     }
-    for (size_t i = 0; i < n; ++i) {
-        JXCFH h = JXAdmReplyHeader(call_.cmd->code);
-        h.MsgSeqNumber = JXLONG(i + 1);
-        h.Control = i + 1 == n ? JXCFC_LAST : JXCFC_NOT_LAST;
-        JXWPcfWriter w(h);
-        if (!rows.empty()) JXAdmWriteObject(&w, call_.cmd->kind, rows[i], list);
-        if (streamed)
-            out_->deliver(w.Bytes());
-        else
-            out_->messages.push_back(w.Bytes());
-    }
+}
+
+// The reply of one row (null: the header alone), numbered seq from 1.
+void JXAdmCommand::AnswerRow(const JXAdmObject* row, size_t seq, bool last) {
+    JXCFH h = JXAdmReplyHeader(call_.cmd->code);
+    h.MsgSeqNumber = JXLONG(seq);
+    h.Control = last ? JXCFC_LAST : JXCFC_NOT_LAST;
+    JXWPcfWriter w(h);
+    if (row) JXAdmWriteObject(&w, call_.cmd->kind, *row, list_);
+    if (out_->deliver)
+        out_->deliver(w.Bytes());
+    else
+        out_->messages.push_back(w.Bytes());
 }
 
 } // namespace

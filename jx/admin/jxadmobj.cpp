@@ -81,6 +81,13 @@ bool JXAdmCall::Matches(const std::string& candidate) const {
     return have.compare(0, n, name, 0, n) == 0 && have.size() >= n;
 }
 
+void JXAdmStore::ListInParts(int kind, const std::string& prefix, const std::vector<JXLONG>*,
+                             const std::function<void(std::vector<JXAdmObject>&)>& part) {
+    std::vector<JXAdmObject> all;
+    List(kind, prefix, &all);
+    part(all);
+}
+
 JXLONG JXAdmStore::Escape(const std::string& text, std::vector<std::string>* out) {
     (void)text;
     out->push_back("Script commands are not served here.");
@@ -151,7 +158,8 @@ const JXAdmOrders& JXAdmAnswerOrders() {
             for (size_t i = 0; i < n; ++i)
                 if (!(JXTabAttrFlags(f[i].id) & JXTAB_AF_IGNORED)) add(f[i].id);
             std::vector<uint32_t> byId(order.size());
-            for (size_t i = 0; i < byId.size(); ++i) byId[i] = uint32_t(i);
+            for (size_t i = 0; i < byId.size(); ++i)
+                byId[i] = uint32_t(i);
             std::sort(byId.begin(), byId.end(),
                       [&](uint32_t a, uint32_t b) { return order[a] < order[b]; });
             for (uint32_t place : byId) {

@@ -38,19 +38,22 @@ void JXLCopyOut(void* buffer, JXLONG length, const JXWField* field) {
     if (n > 0) std::memcpy(buffer, field->data, n);
 }
 
-// JX_TRACE=<file>: one line per call (never a password).
+// JX_TRACE=<file>: one line per call (never a password). Asked for in each call, in its wide
+// form, which is the quicker to look up.
 void JXLTrace(const char* name, JXHCONN h, const JXLOut& r) {
     static std::mutex lock;
 #ifdef _WIN32
-    char path[512];
-    DWORD n = GetEnvironmentVariableA("JX_TRACE", path, sizeof path);
-    if (n == 0 || n >= sizeof path) return;
+    wchar_t path[512];
+    DWORD n = GetEnvironmentVariableW(L"JX_TRACE", path, 512);
+    if (n == 0 || n >= 512) return;
+    std::lock_guard<std::mutex> hold(lock);
+    FILE* f = _wfopen(path, L"a");
 #else
     const char* path = std::getenv("JX_TRACE");
     if (!path || !*path) return;
-#endif
     std::lock_guard<std::mutex> hold(lock);
     FILE* f = std::fopen(path, "a");
+#endif
     if (!f) return;
     std::fprintf(f, "%s hconn=%08X cc=%d reason=%d\n", name, unsigned(h), int(r.cc), int(r.reason));
     std::fclose(f);
@@ -58,6 +61,7 @@ void JXLTrace(const char* name, JXHCONN h, const JXLOut& r) {
 
 // Runs a call's body: the results are written only when both result pointers can take them.
 template <class F> void JXLRun(const char* name, JXHCONN h, JXLONG* cc, JXLONG* rc, F body) {
+    JXLProbeScope probes;
     if (!JXLCanWrite(cc, sizeof *cc) || !JXLCanWrite(rc, sizeof *rc)) return;
     JXLOut r;
     try {

@@ -22,8 +22,10 @@ JXSAttr JXSXAttrOf(const JXAdmValue& v);
 JXAdmValue JXSXValueOf(const JXSAttr& a);
 // The engine kind of a command-set kind, or -1 for status kinds.
 int JXSXEngineKind(int adminKind);
-// An engine object as the command server sees it.
-void JXSXObjectOf(const JXSObject& obj, int adminKind, JXAdmObject* out);
+// An engine object as the command server sees it; keep (sorted; null: all) names the only
+// attributes copied.
+void JXSXObjectOf(const JXSObject& obj, int adminKind, JXAdmObject* out,
+                  const std::vector<JXLONG>* keep = nullptr);
 
 // What the statistics and the performance events of one queue remember.
 struct JXSXQueueStats {

@@ -91,10 +91,19 @@ int JXSXEngineKind(int adminKind) {
     }
 }
 
-void JXSXObjectOf(const JXSObject& obj, int adminKind, JXAdmObject* out) {
+void JXSXObjectOf(const JXSObject& obj, int adminKind, JXAdmObject* out,
+                  const std::vector<JXLONG>* keep) {
     out->attrs.clear();
-    for (const auto& [id, a] : obj.attrs)
-        out->attrs[id] = JXSXValueOf(a);
+    if (keep) {
+        for (JXLONG id : *keep) {
+            auto it = obj.attrs.find(id);
+            if (it != obj.attrs.end())
+                out->attrs.emplace_hint(out->attrs.end(), id, JXSXValueOf(it->second));
+        }
+    } else {
+        for (const auto& [id, a] : obj.attrs)
+            out->attrs.emplace_hint(out->attrs.end(), id, JXSXValueOf(a));
+    }
     // A local queue answers its depth and open counts as they are now.
     JXLONG live = 0;
     if (obj.queue)
@@ -139,6 +148,8 @@ class JXSXStore : public JXAdmStore {
         return JXSQmInt(s_, JXIA_PLATFORM, s_.config.platform);
     }
     void List(int kind, const std::string& prefix, std::vector<JXAdmObject>* out) override;
+    void ListInParts(int kind, const std::string& prefix, const std::vector<JXLONG>* keep,
+                     const std::function<void(std::vector<JXAdmObject>&)>& part) override;
     bool Find(int kind, const std::string& name, JXAdmObject* out) override;
     JXLONG Put(int kind, const JXAdmObject& obj, bool created) override;
     JXLONG Delete(int kind, const JXAdmObject& obj, const JXAdmCall& call) override;
@@ -186,6 +197,45 @@ void JXSXStore::List(int kind, const std::string& prefix, std::vector<JXAdmObjec
             if (o.name.compare(0, prefix.size(), prefix) == 0) out->push_back(std::move(o));
         std::sort(out->begin(), out->end(),
                   [](const JXAdmObject& a, const JXAdmObject& b) { return a.name < b.name; });
+    }
+}
+
+// The engine's lock is let go between parts, so that the replies of one part are put (which
+// takes it) while the next waits; the first part is small, for the first reply to leave at
+// once. Lists merged with others (the cluster queues of other members, subscriptions made
+// through the API) are one part.
+void JXSXStore::ListInParts(int kind, const std::string& prefix, const std::vector<JXLONG>* keep,
+                            const std::function<void(std::vector<JXAdmObject>&)>& part) {
+    int ek = JXSXEngineKind(kind);
+    if (ek < 0 || kind == JXTAB_K_SUB) return JXAdmStore::ListInParts(kind, prefix, keep, part);
+    std::string after; // the key of the last object copied
+    bool begun = false, more = true;
+    std::vector<JXAdmObject> some;
+    while (more) {
+        some.clear();
+        {
+            JXSLock lock(s_.mu);
+            if (!begun && kind == JXTAB_K_QUEUE && s_.x) {
+                JXSXClusterQueues(s_, prefix, &some);
+                if (!some.empty()) {
+                    lock.unlock();
+                    some.clear();
+                    return JXAdmStore::ListInParts(kind, prefix, keep, part);
+                }
+            }
+            const auto& objects = s_.objects[ek];
+            auto it = begun ? objects.upper_bound(after) : objects.lower_bound(prefix);
+            size_t room = begun ? 64 : 4;
+            for (; it != objects.end() && some.size() < room; ++it) {
+                if (it->first.compare(0, prefix.size(), prefix) != 0) break;
+                some.emplace_back();
+                JXSXObjectOf(*it->second, kind, &some.back(), keep);
+                after = it->first;
+            }
+            more = it != objects.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+            begun = true;
+        }
+        if (!some.empty()) part(some);
     }
 }
 

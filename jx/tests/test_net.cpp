@@ -23,6 +23,52 @@
 
 namespace {
 
+// Frames that come in pieces of any size, small ones cut anywhere and large ones among them,
+// are read whole, in order and once each; a large frame's buffer is no larger than the frame.
+TEST(JxWireSocket, FramesSentInPiecesAreReadWholeAndInOrder) {
+    JXWSockStartup();
+    JXWSock listener = JXW_NO_SOCK, client = JXW_NO_SOCK, server = JXW_NO_SOCK;
+    int port = 0;
+    ASSERT_EQ(JXWListen("127.0.0.1", 0, &listener, &port), 0);
+    ASSERT_EQ(JXWConnect("127.0.0.1", port, 5000, &client), JXWS_OK);
+    std::string peer;
+    ASSERT_EQ(JXWAccept(listener, 5000, &server, &peer), JXWS_OK);
+    std::vector<std::vector<uint8_t>> frames;
+    std::mt19937 rng(11);
+    for (int i = 0; i < 60; ++i) {
+        size_t size = i % 20 == 7 ? 200000 + rng() % 5000 : 20 + rng() % 3000;
+        JXWBuilder b(uint16_t(i + 1), uint32_t(i));
+        std::string text(size, char('a' + i % 26));
+        b.AddString(1, text);
+        frames.push_back(b.Finish());
+    }
+    std::vector<uint8_t> stream;
+    for (const std::vector<uint8_t>& f : frames)
+        stream.insert(stream.end(), f.begin(), f.end());
+    std::thread writer([&] {
+        std::mt19937 cut(5);
+        for (size_t at = 0; at < stream.size();) {
+            size_t n = std::min<size_t>(stream.size() - at, 1 + cut() % 9000);
+            if (JXWSendAll(client, stream.data() + at, n) != JXWS_OK) return;
+            at += n;
+        }
+    });
+    JXWAssembler assembler;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        std::vector<uint8_t> frame;
+        ASSERT_EQ(JXWReadFrame(server, &assembler, &frame, 10000, 10000), JXWS_OK) << i;
+        ASSERT_EQ(frame, frames[i]) << i;
+        if (frame.size() > JXW_SMALL_FRAME) {
+            EXPECT_EQ(frame.capacity(), frame.size()) << i;
+        }
+    }
+    EXPECT_FALSE(assembler.Partial());
+    writer.join();
+    JXWClose(client);
+    JXWClose(server);
+    JXWClose(listener);
+}
+
 using Clock = std::chrono::steady_clock;
 
 class Net : public JxtNetQm {

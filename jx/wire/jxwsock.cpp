@@ -259,8 +259,9 @@ int JXWReadFrame(JXWSock sock, JXWAssembler* assembler, std::vector<uint8_t>* fr
             partialSince = Clock::now();
         }
         if (pending) assembler->MakeRoom();
-        // Never past the frame's end, so that its buffer, sized for it, does not grow.
-        size_t want = assembler->Missing();
+        // Never past a large frame's end, so that its buffer, sized for it, does not grow. The
+        // rest of a small one comes with whatever follows it: each receive is costly here.
+        size_t want = pending > JXW_SMALL_FRAME ? assembler->Missing() : 0;
         int chunk = want && want < sizeof buffer ? int(want) : int(sizeof buffer);
         int timeout = firstByteMs;
         if (partial) {

@@ -162,6 +162,81 @@ TEST_F(FieldsWindow, LinesEditorsAndARefusedValueKeepingItsLine) {
     EXPECT_EQ(ActiveLine(fields), d->fieldsLineCount - 1);
 }
 
+// The editor lies over its line: where the line goes, scrolled, or when it was moved or sized
+// by hand (its list too, a combo box's), or the pane narrows, it goes too; a refresh of the
+// pane as it was leaves it be.
+TEST_F(FieldsWindow, TheEditorFollowsItsLineAndAPaneRefreshedAsItWasKeepsIt) {
+    DialogWords* d = Open("Queue", "APP.QUEUE");
+    ASSERT_NE(d, nullptr);
+    HWND fields = d->fieldsWindow;
+    FieldEntry* type = PCFFindFieldDef(0, 0, d->templ->fields, 20);
+    ASSERT_EQ(FieldHWNDData(type, -1, d, 0, nullptr, 0,
+                            PCFFindValueEntry(type->attribute->values, 1)->label, 0),
+              0);
+    PCFRefreshFields(d, 1);
+    int typeLine = LineOf(fields, type->attribute->label);
+    ASSERT_GE(typeLine, 0);
+    ASSERT_EQ(ActivateField(typeLine, 1, d, 1), 0);
+    HWND combo = d->activeField;
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(combo, GetDlgItem(fields, PCF_ID_ENTRY)) << "a choice is made in a combo box";
+    auto placed = [&] {
+        RECT r;
+        GetWindowRect(combo, &r);
+        MapWindowPoints(nullptr, fields, reinterpret_cast<POINT*>(&r), 2);
+        RECT list{};
+        SendMessageA(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&list));
+        RECT screen;
+        GetWindowRect(combo, &screen);
+        return std::vector<long>{r.left, r.top, r.right - r.left, list.bottom - screen.top};
+    };
+    const int row = d->rowHeight > 0 ? d->rowHeight : 20;
+    std::vector<long> first = placed();
+    auto overItsLine = [&](const std::vector<long>& at) {
+        int y = (typeLine - d->fieldsScrollPos) * row;
+        EXPECT_EQ(at[1], y + (row - (d->charHeight * 3 / 2 + 2)) / 2);
+        EXPECT_EQ(at[3], first[3]);
+    };
+    overItsLine(first);
+    PCFRefreshFieldsView(d);
+    winharness::PumpMessages();
+    EXPECT_EQ(placed(), first);
+
+    // Moved by hand, a refresh puts it back.
+    SetWindowPos(combo, nullptr, first[0] + 7, first[1] + 5, first[2] - 3, 40,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_NE(placed(), first);
+    PCFRefreshFieldsView(d);
+    EXPECT_EQ(placed(), first);
+    SetWindowPos(combo, nullptr, 0, 0, first[2], 40, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_NE(placed()[3], first[3]) << "its list is shorter";
+    PCFRefreshFieldsView(d);
+    EXPECT_EQ(placed(), first);
+
+    // Scrolled by a line, it goes up a row.
+    SendMessageA(fields, WM_VSCROLL, SB_LINEDOWN, 0);
+    ASSERT_EQ(d->fieldsScrollPos, 1);
+    std::vector<long> scrolled = placed();
+    overItsLine(scrolled);
+    EXPECT_EQ(scrolled[1], first[1] - row);
+    PCFRefreshFieldsView(d);
+    EXPECT_EQ(placed(), scrolled);
+    SendMessageA(fields, WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(placed(), first);
+
+    // A pane narrower than the editor cuts it to the room there is.
+    RECT pane;
+    GetClientRect(fields, &pane);
+    int narrower = first[0] + first[2] / 2 + 1;
+    SetWindowPos(fields, nullptr, 0, 0, narrower, pane.bottom, SWP_NOMOVE | SWP_NOZORDER);
+    PCFRefreshFieldsView(d);
+    GetClientRect(fields, &pane);
+    std::vector<long> cut = placed();
+    EXPECT_EQ(cut[0], first[0]);
+    EXPECT_EQ(cut[2], pane.right - first[0] - 1);
+    overItsLine(cut);
+}
+
 // A password shows masked on its line and in its editor, and leaving its line keeps it.
 TEST_F(FieldsWindow, APasswordIsMaskedAndKeptWhenItsLineIsLeft) {
     PCFInitAllDataSizes();

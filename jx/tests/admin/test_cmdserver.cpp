@@ -3,6 +3,8 @@
 // queue manager's objects and run-time state.
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <tuple>
 
 #include "jxadm.h"
 #include "jxtabcmd.h"
@@ -48,7 +50,8 @@ TEST(JxCmdServer, AnObjectIsAnsweredKeyTypeThenItsTablesOrderThenTheRest) {
     std::vector<JXLONG> chosen;
     for (JXLONG id : table)
         if (std::find(largest.begin(), largest.end(), id) != largest.end()) chosen.push_back(id);
-    ASSERT_FALSE(std::is_sorted(chosen.begin(), chosen.end())) << "the table's order is not the ids'";
+    ASSERT_FALSE(std::is_sorted(chosen.begin(), chosen.end()))
+        << "the table's order is not the ids'";
     std::vector<JXLONG> beyond;
     for (JXLONG id : {1501, 1502, 1503, 1504, 1505, 1506, 1507, 1508, 1509, 1510})
         if (std::find(table.begin(), table.end(), id) == table.end() &&
@@ -60,8 +63,10 @@ TEST(JxCmdServer, AnObjectIsAnsweredKeyTypeThenItsTablesOrderThenTheRest) {
     object.name = "ORDER.Q";
     object.attrs[def->keyParm] = JXAdmValue::Str("ORDER.Q");
     object.attrs[def->typeParm] = JXAdmValue::Int(JXQT_LOCAL);
-    for (JXLONG id : chosen) object.attrs[id] = JXAdmValue::Int(id % 97);
-    for (JXLONG id : beyond) object.attrs[id] = JXAdmValue::Int(5);
+    for (JXLONG id : chosen)
+        object.attrs[id] = JXAdmValue::Int(id % 97);
+    for (JXLONG id : beyond)
+        object.attrs[id] = JXAdmValue::Int(5);
     auto written = [&](const std::vector<JXLONG>* wanted) {
         JXWPcfWriter w(JXAdmReplyHeader(JXCMD_INQUIRE_Q));
         JXAdmWriteObject(&w, kind, object, wanted);
@@ -70,7 +75,8 @@ TEST(JxCmdServer, AnObjectIsAnsweredKeyTypeThenItsTablesOrderThenTheRest) {
         size_t fault = 0;
         EXPECT_EQ(JXWPcfParse(bytes.data(), bytes.size(), &m, &fault), 0);
         std::vector<JXLONG> ids;
-        for (const JXWPcfParm& p : m.parms) ids.push_back(p.parameter);
+        for (const JXWPcfParm& p : m.parms)
+            ids.push_back(p.parameter);
         return ids;
     };
     std::vector<JXLONG> all = {def->keyParm, def->typeParm};
@@ -106,6 +112,77 @@ TEST(JxCmdServer, RepliesCarryTheRequestsIdsOnePerObjectTheLastMarked) {
     ASSERT_EQ(both.size(), 1u);
     EXPECT_EQ(std::memcmp(both[0].md.CorrelId, "CORRELATION-ID-OF-TEST!!", 24), 0);
     EXPECT_EQ(StrOf(both[0], 2015), "QM1");
+}
+
+// A list of many objects is answered in name order, numbered, the last marked, each reply what
+// its object answers when asked for alone (with an attribute list: the key, the type and those
+// listed of it, in that order); generic names that end inside the list and a selector keep to
+// that.
+TEST(JxCmdServer, AListOfManyObjectsAnswersEachAsAskedAloneInNameOrder) {
+    JxtQm qm("QM1");
+    const int queues = 300;
+    char name[32];
+    for (int i = 0; i < queues; ++i) {
+        std::snprintf(name, sizeof name, "LIST.Q.%03d", i);
+        ASSERT_EQ(qm.engine->DefineQueue(name, JXQT_LOCAL, {{JXIA_MAX_Q_DEPTH, true, 1000 + i, ""}})
+                      .reason,
+                  0);
+    }
+    ASSERT_EQ(qm.PutText("LIST.Q.150", "m").reason, 0); // a depth as it is now
+    const JXTabKindDef* kind = JXTabFindKind(JXTAB_K_QUEUE);
+    const std::vector<JXLONG> listed = {JXIA_CURRENT_Q_DEPTH, JXIA_MAX_Q_DEPTH};
+    struct Row {
+        const char* asked;
+        bool listed; // only the current and maximum depth asked for
+        bool local;  // selected by type: local queues
+        int first, count;
+    } rows[] = {{"LIST.Q.*", false, false, 0, queues},
+                {"LIST.Q.1*", false, false, 100, 100},
+                {"LIST.Q.*", true, false, 0, queues},
+                {"LIST.Q.29*", true, false, 290, 10},
+                {"LIST.Q.2*", true, true, 200, 100}};
+    auto inquiry = [&](const std::string& asked, bool list, bool local) {
+        return qm.Command(JxtPcf(JXCMD_INQUIRE_Q, [&](JXWPcfWriter& w) {
+            w.AddString(JXCA_Q_NAME, asked);
+            if (local) w.AddInt(kind->typeParm, JXQT_LOCAL);
+            if (list) w.AddIntList(kind->attrListParm, listed);
+        }));
+    };
+    // Each parameter as (id, value, text).
+    using Parms = std::vector<std::tuple<JXLONG, JXLONG, std::string>>;
+    auto parms = [](const JxtQm::Msg& m, const std::vector<JXLONG>* only) {
+        Parms out;
+        for (const JXWPcfParm& p : m.pcf.parms)
+            if (!only || std::find(only->begin(), only->end(), p.parameter) != only->end())
+                out.emplace_back(p.parameter, p.value, p.text);
+        return out;
+    };
+    std::vector<JXLONG> shown = listed;
+    shown.insert(shown.end(), {kind->keyParm, kind->typeParm});
+    std::map<std::string, JxtQm::Msg> alone;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.asked) + (row.listed ? " listed" : "") +
+                     (row.local ? " local" : ""));
+        auto replies = inquiry(row.asked, row.listed, row.local);
+        ASSERT_EQ(replies.size(), size_t(row.count));
+        for (int i = 0; i < row.count; ++i) {
+            const JxtQm::Msg& m = replies[size_t(i)];
+            std::snprintf(name, sizeof name, "LIST.Q.%03d", row.first + i);
+            ASSERT_EQ(StrOf(m, JXCA_Q_NAME), name);
+            EXPECT_EQ(m.pcf.header.MsgSeqNumber, i + 1);
+            EXPECT_EQ(m.pcf.header.Control, i + 1 == row.count ? JXCFC_LAST : JXCFC_NOT_LAST);
+            EXPECT_EQ(IntOf(m, JXIA_MAX_Q_DEPTH), 1000 + row.first + i);
+            EXPECT_EQ(IntOf(m, JXIA_CURRENT_Q_DEPTH), row.first + i == 150 ? 1 : 0);
+            if (!alone.count(name)) {
+                auto one = inquiry(name, false, false);
+                ASSERT_EQ(one.size(), 1u);
+                alone[name] = one[0];
+            }
+            const JxtQm::Msg& single = alone[name];
+            ASSERT_GT(single.pcf.parms.size(), shown.size());
+            EXPECT_EQ(parms(m, nullptr), parms(single, row.listed ? &shown : nullptr)) << name;
+        }
+    }
 }
 
 TEST(JxCmdServer, EveryDefaultObjectAnswersTheDefaultsCycle) {

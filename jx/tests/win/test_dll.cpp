@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "jxtcred.h"
 #include "jxtwin.h"
@@ -507,6 +509,105 @@ TEST_F(Dll, EveryWrongCallIsAnsweredAndNoneIsFatal) {
         }
         (client ? jxm_.api : jxic_.api).JXDISC(&otherLibrary, &cc, &rc);
     }
+}
+
+// Memory that was fine for one call and is freed or protected before the next is refused by
+// the next, and an argument that runs on into a page it may not use is refused, whatever pages
+// of the same call were looked at before it.
+TEST_F(Dll, MemoryChangedBetweenCallsIsCheckedAgain) {
+    const size_t page = 4096;
+    const size_t onStack = SIZE_MAX;
+    struct Row {
+        const char* name;
+        DWORD protect; // the new protection of the pages changed, 0: both freed
+        size_t from, pages;
+        size_t bufferAt, mdAt; // the second call's arguments, as offsets into the two pages
+        JXLONG reason;
+    };
+    const Row rows[] = {
+        {"pages freed", 0, 0, 2, 0, onStack, JXRC_BUFFER_ERROR},
+        {"buffer made read-only", PAGE_READONLY, 0, 2, 100, onStack, JXRC_BUFFER_ERROR},
+        {"descriptor made read-only", PAGE_READONLY, 0, 2, 100, page + 100, JXRC_MD_ERROR},
+        {"descriptor runs into a read-only page", PAGE_READONLY, 1, 1, 0, page - 100,
+         JXRC_MD_ERROR},
+        {"buffer runs into a page of no access", PAGE_NOACCESS, 1, 1, page - 32, 0,
+         JXRC_BUFFER_ERROR},
+        {"nothing changed", PAGE_READWRITE, 0, 2, page - 32, page - 100, JXRC_NO_MSG_AVAILABLE},
+    };
+    for (const JXApiTable* api : {&jxm_.api, &jxic_.api}) {
+        const char* lib = api == &jxic_.api ? "jxic32: " : "jxm: ";
+        JXHCONN h = Connect(*api);
+        JXHOBJ q = Open(*api, h, "TARVO", JXOO_INPUT_SHARED);
+        for (const Row& row : rows) {
+            char* at = static_cast<char*>(
+                VirtualAlloc(nullptr, 2 * page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+            ASSERT_NE(at, nullptr);
+            JXLONG cc = -1, rc = -1, dataLength = 0;
+            JXGMO gmo = JXGMO_DEFAULT;
+            JXMD stackMd = JXMD_DEFAULT;
+            // The first call's buffer and descriptor cover both pages.
+            auto* md = reinterpret_cast<JXMD*>(at + page + 8);
+            *md = JXMD_DEFAULT;
+            api->JXGET(h, q, md, &gmo, JXLONG(page), at, &dataLength, &cc, &rc);
+            EXPECT_EQ(rc, JXRC_NO_MSG_AVAILABLE) << lib << row.name;
+            md = row.mdAt == onStack ? &stackMd : reinterpret_cast<JXMD*>(at + row.mdAt);
+            *md = JXMD_DEFAULT;
+            DWORD old = 0;
+            if (row.protect)
+                ASSERT_TRUE(
+                    VirtualProtect(at + row.from * page, row.pages * page, row.protect, &old));
+            else
+                ASSERT_TRUE(VirtualFree(at, 0, MEM_RELEASE));
+            cc = rc = -1;
+            api->JXGET(h, q, md, &gmo, 64, at + row.bufferAt, &dataLength, &cc, &rc);
+            EXPECT_EQ(cc, JXCC_FAILED) << lib << row.name;
+            EXPECT_EQ(rc, row.reason) << lib << row.name;
+            if (row.protect) VirtualFree(at, 0, MEM_RELEASE);
+        }
+        JXLONG cc, rc;
+        api->JXDISC(&h, &cc, &rc);
+    }
+}
+
+// JX_TRACE names a file: while it does, every call of either library adds its line there,
+// set or changed while the program runs too; once it is gone, none does.
+TEST_F(Dll, CallsAreTracedWhileJxTraceNamesAFile) {
+    char dir[MAX_PATH];
+    ASSERT_GT(GetTempPathA(sizeof dir, dir), 0u);
+    const std::string first = std::string(dir) + "jxtrace-first.txt";
+    const std::string second = std::string(dir) + "jxtrace-second.txt";
+    DeleteFileA(first.c_str());
+    DeleteFileA(second.c_str());
+    auto lines = [](const std::string& file) {
+        std::ifstream in(file);
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    };
+    JXLONG cc, rc;
+    for (const JXApiTable* api : {&jxm_.api, &jxic_.api}) {
+        JXHCONN h = Connect(*api);
+        SetEnvironmentVariableA("JX_TRACE", first.c_str());
+        api->JXCMIT(h, &cc, &rc);
+        api->JXBACK(0x12345678, &cc, &rc);
+        SetEnvironmentVariableA("JX_TRACE", second.c_str());
+        api->JXCMIT(h, &cc, &rc);
+        SetEnvironmentVariableA("JX_TRACE", nullptr);
+        api->JXCMIT(h, &cc, &rc);
+        api->JXDISC(&h, &cc, &rc);
+    }
+    char handle[16];
+    std::vector<std::string> traced = lines(first);
+    ASSERT_EQ(traced.size(), 4u);
+    EXPECT_EQ(traced[0].rfind("JXCMIT hconn=", 0), 0u) << traced[0];
+    EXPECT_NE(traced[0].find(" cc=0 reason=0"), std::string::npos) << traced[0];
+    std::snprintf(handle, sizeof handle, "%08X", 0x12345678u);
+    EXPECT_EQ(traced[1], std::string("JXBACK hconn=") + handle +
+                             " cc=2 reason=" + std::to_string(JXRC_HCONN_ERROR));
+    EXPECT_EQ(lines(second).size(), 2u);
+    DeleteFileA(first.c_str());
+    DeleteFileA(second.c_str());
 }
 
 TEST_F(Dll, OnlyTheCallersVersionOfTheDescriptorIsWritten) {
