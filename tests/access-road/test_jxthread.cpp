@@ -9,7 +9,7 @@
 #include "ownids.h"
 #include "pcfcmd.h"
 #include "pcfmsg.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "putreq.h"
 #include "qaccess.h"
 #include "roadpriv.h"

@@ -5,7 +5,7 @@
 
 #include "accesshooks.h"
 #include "pcfmsg.h"
-#include "prf.h"
+#include "csprofile.h"
 
 #include <cstring>
 #include <set>

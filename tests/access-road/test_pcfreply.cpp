@@ -10,7 +10,7 @@
 #include "pcfmsg.h"
 #include "pcfreply.h"
 #include "jxsc.h"
-#include "prf.h"
+#include "csprofile.h"
 
 #include <cstdio>
 #include <cstring>

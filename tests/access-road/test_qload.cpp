@@ -10,7 +10,6 @@
 #include "qload.h"
 #include "accesshooks.h"
 #include "csmessages.h"
-#include "truno.h"
 
 #include <gtest/gtest.h>
 

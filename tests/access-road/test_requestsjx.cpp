@@ -19,7 +19,7 @@
 #include "ownreq.h"
 #include "pcfcmd.h"
 #include "pcfmsg.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "qaccess.h"
 
 #include <algorithm>

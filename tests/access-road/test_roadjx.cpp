@@ -13,7 +13,7 @@
 #include "accesshooks.h"
 #include "pcfcmd.h"
 #include "pcfmsg.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "qaccess.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "locfakes.h"
 
 #include "cs.h"
-#include "pcfdlg.h"
+#include "dlgrecord.h"
 
 #include <gtest/gtest.h>
 
