@@ -2,9 +2,6 @@
 #include "roadfakes.h"
 
 #include "cs.h"
-#include "cssettings.h"
-#include "msgtools.h"
-#include "autoexport.h"
 #include "broker.h"
 #include "ownreq.h"
 #include "ownids.h"
@@ -212,6 +209,8 @@ int ConvertDataJXCD(JXSCO** ssl, Location* location, JXCD* definition) {
     return 0;
 }
 #endif
+namespace {
+
 JXLONG TrunoCheckParms(TrunoParms* job) {
     Record("TrunoCheckParms", nullptr);
     strcpy(job->errorText, RoadFakes.trunoCheckText.c_str());
@@ -229,6 +228,8 @@ JXLONG TrunoRun(TrunoParms* job) {
     return RoadFakes.trunoResult;
 }
 
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // The background worker: its queue, which these tests make and take from themselves
 
@@ -245,6 +246,8 @@ int32_t QueueAnalyserRequest(int32_t size, const void* record, void* data) {
 
 // ---------------------------------------------------------------------------------------------
 // The object dialogs
+
+namespace {
 
 int FieldHWNDData(FieldEntry*, int, DialogWords*, int, ObjectRecord*, int, const char*, int) {
     return RoadFakes.fieldDataResult;
@@ -345,6 +348,8 @@ void ListAutoExport(DialogWords*) {
     Record("ListAutoExport", nullptr);
 }
 
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Files the stand-in "strjxcsv" writes
 
@@ -397,6 +402,31 @@ void RoadFakesInstall() {
     AccessShell.debugMessage = DebugShowMessage;
     AccessShell.readConfigFile = ReadConfigFile;
     AccessNetwork.queueAnalyserRequest = QueueAnalyserRequest;
+    AccessDialogCommands.buildSelectionCommand = PCFBuildSelectionCommand;
+    AccessDialogCommands.buildSelectionListCommand = PCFBuildSelectionListCommand;
+    AccessDialogCommands.nextSelectedItem = NextSelectedItem;
+    AccessDialogCommands.findFieldText = PCFFindFieldText;
+    AccessDialogCommands.fieldHwndData = FieldHWNDData;
+    AccessDialogCommands.checkValidLists = CheckValidLists;
+    AccessDialogCommands.newFilter = PCFNewFilter;
+    AccessDialogCommands.setOption = PCFSetOption;
+    AccessDialogCommands.listDialog = PCFListDialog;
+    AccessDialogCommands.dialogDialog = PCFDialogDialog;
+    AccessDialogCommands.inquireDefaults = PCFInquireDefaults;
+    AccessDialogReplies.setStatus = PCFSetStatus;
+    AccessDialogReplies.showStatus = PCFShowStatus;
+    AccessDialogReplies.setTitle = PCFSetDialogTitle;
+    AccessDialogReplies.dialogReply = PCFDialogReply;
+    AccessDialogReplies.addToListArea = PCFAddToListArea;
+    AccessDialogReplies.listComplete = PCFListComplete;
+    AccessDialogReplies.objectChanged = PCFObjectChanged;
+    AccessTools.autoExport = ListAutoExport;
+    AccessTools.trunoCheck = TrunoCheckParms;
+    AccessTools.trunoRun = TrunoRun;
+    AccessTools.showPutDialog = ShowPutDialog;
+    AccessTools.showPublishDialog = ShowPublishDialog;
+    AccessTools.showSyncDialog = ShowSyncDialog;
+    AccessTools.showQueueLoadDialog = ShowQueueLoadDialog;
 }
 
 namespace {
