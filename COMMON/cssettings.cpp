@@ -22,3 +22,20 @@ int CSSetConfigDir(const char* dir) {
 
 int32_t FlashPending = 0;
 int32_t BlinkPhase = 0;
+
+HWND MainWindow = nullptr;
+volatile uint16_t ProgramState = 0;
+char* ConfigPath = nullptr;
+int32_t SwitchDebug = 0;
+int32_t SwitchFastPath = 0;
+int32_t SwitchReadOnly = 0;
+HWND StatusLine = nullptr;
+HWND ActiveWindow = nullptr;
+HFONT DataFont = nullptr;
+int32_t DebugTitleHold = 0;
+HMENU LocationPopup = nullptr;
+HWND DebugWindow = nullptr;
+volatile int DebugMessages = 1;
+volatile int DebugHttp = 1;
+volatile uint32_t NetTraceMask = 0;
+int32_t UserActionCount = 0;

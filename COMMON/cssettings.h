@@ -64,3 +64,50 @@ extern TrunoReplayRef TrunoReplayReference;
 // paints by BlinkPhase, which the main window's timer turns. GUI thread.
 extern int32_t FlashPending;
 extern int32_t BlinkPhase;
+
+// ---------------------------------------------------------------------------------------------
+// The program's windows and state, set by the shell; every part reads them.
+
+// The main window (class "TARVO"), null until start-up creates it and again once it is gone.
+// Written by the GUI thread only; any thread may read it to post to the main window.
+extern HWND MainWindow;
+// The program state word. Any thread may read it; writers change single bits atomically
+// (the GUI thread, the configuration writer and the background worker).
+extern volatile uint16_t ProgramState;
+constexpr uint16_t PROGRAM_ENDING = 0x1;         // the program is shutting down
+constexpr uint16_t PROGRAM_CONFIG_CHANGED = 0x2; // the configuration must be written
+constexpr uint16_t PROGRAM_WORKER_RUNNING = 0x4; // the background worker runs
+constexpr uint16_t PROGRAM_CONFIG_EXISTS = 0x8;  // the configuration file exists on disk
+// The configuration file could not be read whole: it is not written over without consent.
+constexpr uint16_t PROGRAM_CONFIG_DAMAGED = 0x10;
+// The full name of TARVO.CFG (256 characters), null until start-up sets it. GUI thread.
+extern char* ConfigPath;
+
+// Switches of the command line (0 by default), set by the GUI thread while the command line
+// is read and only read afterwards: -d (debug mode), -x with 'f' (fast-path binding, bit 0x1)
+// and -r (the configuration is never written).
+extern int32_t SwitchDebug;
+extern int32_t SwitchFastPath;
+extern int32_t SwitchReadOnly;
+
+// The main window's status line (its EDIT child, id 11) and the program window activated
+// last, or null. GUI thread.
+extern HWND StatusLine;
+extern HWND ActiveWindow;
+// The data panes' font, made from the profile's data font. GUI thread.
+extern HFONT DataFont;
+// Seconds the -d title keeps a text a window put there before the timer writes it again.
+// GUI thread.
+extern int32_t DebugTitleHold;
+// The first popup of "MAINMENU", the location's context menu. GUI thread.
+extern HMENU LocationPopup;
+
+// The debug window (null while closed; GUI thread) and its switches, which the debug window
+// turns and any thread reads: command messages, web requests, and the network trace bits.
+extern HWND DebugWindow;
+extern volatile int DebugMessages;
+extern volatile int DebugHttp;
+extern volatile uint32_t NetTraceMask;
+
+// Raised once per operator action that sends a command. GUI thread.
+extern int32_t UserActionCount;

@@ -386,9 +386,9 @@ const FAPFormat FAPMessageStart = {"!Message", 0, messageRows, nullptr};
 
 // The descriptors whose value tables are the code-to-name lookups' tables.
 const FAPiTableLink FAPiTableLinks[] = {
-    {&FAPiDlhReason, &LookupReasons},
-    {&FAPiPcfReason, &LookupReasons},
-    {&FAPiPcfParameter, &LookupParameters},
+    {&FAPiDlhReason, &FapLookups.reasons},
+    {&FAPiPcfReason, &FapLookups.reasons},
+    {&FAPiPcfParameter, &FapLookups.parameters},
     {nullptr, nullptr},
 };
 

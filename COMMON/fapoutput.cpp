@@ -3,7 +3,6 @@
 #include "fapint.h"
 #include "cscodepage.h"
 #include "csmem.h"
-#include "textutil.h"
 
 #include <cstdio>
 #include <cstring>
@@ -82,7 +81,7 @@ void FAPiLine::AddChars(const uint8_t* data, int n, bool ebcdic) {
 void FAPiLine::AddHex(const uint8_t* data, int n) {
     if (n > Room() / 2) n = Room() / 2;
     if (n <= 0) return;
-    UtilHexEncode(0, data, text + length, n);
+    FapLookups.hexEncode(0, data, text + length, n);
     length += 2 * n;
     text[length] = 0;
 }
@@ -184,9 +183,9 @@ int FAPiHexDump(void* user, const uint8_t* base, const uint8_t* data, FAPLineInf
         FAPiLine line = FAPiLineOf(lineInfo);
         if (!(lineInfo->options & FAPO_FOLDED)) {
             if (offsets) line.AddFormat("+%8.8X ", (unsigned)offset);
-            UtilFormatHexLine(line.text + line.length, line.Room() + 1, data + done, run,
-                              bytesPerLine, gap, (options & FAPO_GROUP) != 0,
-                              (options & FAPO_HEX_EBCDIC) != 0);
+            FapLookups.formatHexLine(line.text + line.length, line.Room() + 1, data + done, run,
+                                     bytesPerLine, gap, (options & FAPO_GROUP) != 0,
+                                     (options & FAPO_HEX_EBCDIC) != 0);
             line.length += (int)strlen(line.text + line.length);
         }
         lineInfo->valueColumn = offsets ? FAPI_OFFSET_WIDTH : 0;
@@ -315,7 +314,7 @@ int FAPFlagLines(void* user, const FAPField* descriptor, FAPLineInfo* lineInfo,
 }
 
 void FAPParamValueName(int32_t parameterId, int32_t value, char* line, size_t room) {
-    const char* name = GetValueName(parameterId, value);
+    const char* name = FapLookups.valueName(parameterId, value);
     if (!name || !line || room == 0) return;
     size_t used = strnlen(line, room - 1);
     snprintf(line + used, room - used, " %s", name);

@@ -10,6 +10,35 @@
 
 namespace {
 
+// Until the lookups are installed: no names, blank hex pairs and hex lines that do not fit.
+constexpr FapLookupHooks LOOKUP_DEFAULTS = {
+    .reasons = nullptr,
+    .parameters = nullptr,
+    .valueName = [](auto...) -> const char* { return nullptr; },
+    .hexEncode =
+        [](int width, const void*, char* target, int count) {
+            int blanks = width > 0 ? width : 2 * count;
+            memset(target, ' ', static_cast<size_t>(blanks));
+            target[blanks] = 0;
+            return 0;
+        },
+    .formatHexLine =
+        [](char* target, size_t targetSize, auto...) {
+            if (targetSize) target[0] = 0;
+            return 1;
+        },
+};
+
+} // namespace
+
+FapLookupHooks FapLookups = LOOKUP_DEFAULTS;
+
+FapLookupHooks FapLookupHooksDefaults() {
+    return LOOKUP_DEFAULTS;
+}
+
+namespace {
+
 constexpr int FAPI_LABEL_HEX_WIDTH = 16;       // hex column of short fields (FAPO_FIELD_HEX)
 constexpr int32_t FAPI_OPEN_OPTIONS_ID = 1022; // a parameter whose value is a flag word
 
@@ -383,7 +412,7 @@ FAPiStep ShowField(FAPiRun& run, FAPiStruc& s, const FAPFieldRow* row, int index
         value = FAPGetValue(at, s.ctx.encoding, f);
     }
     if (f->type == FAPT_FORMAT && size >= 8) SetFormatName(run, s, at);
-    if (f->type == FAPT_INT && f->pointer && f->pointer == LookupParameters) {
+    if (f->type == FAPT_INT && f->pointer && f->pointer == FapLookups.parameters) {
         li->state.parameterId = value;
     }
     if (!visible) return FAPI_NEXT;

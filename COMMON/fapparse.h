@@ -2,10 +2,29 @@
 // and message bodies into readable lines, driven by static tables of the middleware's structures.
 #pragma once
 
-#include "lookup.h"
+#include "cslookup.h"
 
 #include <cstddef>
 #include <cstdint>
+
+// What the formatter names values by and writes hex with: the code-to-name lookups' reason and
+// parameter tables and value names, and the hex-text helpers. Until they are installed values
+// go unnamed and hex texts stay empty. Owner: the GUI thread; the shell fills the table
+// (LookupInstallFapHooks) before the first window or thread exists, and before the formatter
+// first runs (its tables take the two rows then); every thread only reads it afterwards.
+struct FapLookupHooks {
+    const LookupRow* reasons;
+    const LookupRow* parameters;
+    // The symbolic name of a value of the parameter, or null.
+    const char* (*valueName)(int32_t parameterId, int32_t value);
+    // The hex-text helpers' UtilHexEncode (count bytes as hex pairs into target, blank-filled
+    // to width) and UtilFormatHexLine (one line of a hex dump: 0, or 1 when it does not fit).
+    int (*hexEncode)(int width, const void* data, char* target, int count);
+    int (*formatHexLine)(char* target, size_t targetSize, const void* data, int count,
+                         int bytesPerLine, int gap, int group, int ebcdic);
+};
+extern FapLookupHooks FapLookups;
+FapLookupHooks FapLookupHooksDefaults();
 
 // Field types of FAPField.
 enum FAPFieldType : int16_t {

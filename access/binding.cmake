@@ -4,6 +4,7 @@ list(APPEND TARVO_ACCESS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/location.cpp
     ${CMAKE_CURRENT_LIST_DIR}/loccheck.cpp
     ${CMAKE_CURRENT_LIST_DIR}/jxbind.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/accesshooks.cpp
 )
 # The services of the object dialogs, the network verification, the message tools and the
 # shell's profile (with the window utilities' font record) that this code calls are declared

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "accesshooks.h"
 #include "brokerpub.h"
 #include "cs.h"
 #include "jxthread.h"
@@ -19,7 +20,6 @@
 #include "pcfmsg.h"
 #include "putreq.h"
 #include "qaccess.h"
-#include "roaddeps.h"
 #include "roadpriv.h"
 #include "textutil.h"
 
@@ -224,7 +224,7 @@ int32_t BrokerPutCommand(BrokerInquiry* inquiry, BrokerStreamEntry* entry, PCFMs
         pmo.Options |= JXPMO_NEW_CORREL_ID;
     pmo.Timeout = -1;
     if (DebugWindow && DebugMessages)
-        DebugShowMessage(location, 1, &md, command->message, command->position);
+        AccessShell.debugMessage(location, 1, &md, command->message, command->position);
     inquiry->api->JXPUT(inquiry->hconn, hobj, &md, &pmo, command->position, command->message, &cc,
                         &reason);
     if (cc == JXCC_FAILED) {

@@ -21,6 +21,19 @@ constexpr const char* BROKER_OWN_SUBSCRIPTION = "RT58";
 
 // The handler of requests 1026 and 1027 (read by the routing's location's reader).
 void BrokerInquire(PCFMsgCursor* request, int32_t command, ReplyRouting* routing);
+// One reply of a broker command; the request is done once all its commands are answered.
+// The broker frees its requests itself.
+void BrokerProcessReply(PendingRequest* request, const void* reply, const JXMD* md,
+                        Location* location);
+// The location's reply reader ends (called on it, before its connection goes): the broker
+// inquiries it runs end, and their deregistrations go out through the put thread, or are kept
+// for the next connection.
+void BrokerReaderEnding(Location* location);
+// The location's put side has connected (called on the put thread): the deregistrations kept
+// for it go out.
+void BrokerLocationConnected(Location* location);
+// The location is freed (lock 5 held): its inquiries and kept deregistrations go with it.
+void BrokerFreeLocation(Location* location);
 // The handler of a broker publication (command 63): forwarded when its correlation id names an
 // inquiry's stream, ignored otherwise.
 void BrokerAdaptCommand(const void* publication, int32_t length, ReplyRouting* routing);

@@ -2,10 +2,10 @@
 // through the attribute rows of the "Client Channel Definition" template.
 #include "jxcd.h"
 
+#include "accesshooks.h"
 #include "cs.h"
 #include "location.h"
-#include "pcfdlg.h"
-#include "pcfrec.h"
+#include "dlgdata.h"
 #include "pcftables.h"
 
 #include <cstddef>
@@ -199,7 +199,7 @@ void SetJXCDVersion(JXCD* definition) {
 int ConvertDataJXCD(JXSCO** ssl, Location* location, JXCD* definition) {
     *ssl = nullptr;
     ObjectRecord* record = location ? location->clientChannel : nullptr;
-    DialogTemplate* templ = PCFFindDefByTitle(JcdxTemplateTitle);
+    DialogTemplate* templ = AccessDialogTables.findDefByTitle(JcdxTemplateTitle);
     if (!record || !templ || !templ->fields) {
         SetJXCDVersion(definition);
         return 0;

@@ -3,13 +3,14 @@
 // command server's start, the reply queue, and the disconnect.
 #include "jxthread.h"
 
+#include "accesshooks.h"
+#include "broker.h"
+#include "jxcd.h"
 #include "cs.h"
 #include "jxbind.h"
 #include "location.h"
-#include "locdeps.h"
 #include "lookup.h"
 #include "qaccess.h"
-#include "roaddeps.h"
 #include "roadpriv.h"
 
 #include <cstdio>
@@ -464,7 +465,7 @@ int InitialiseJX(JXApiTable** apiOut, char* qmNameOut, Location* location, JXHCO
     if (!text[0] && commandServerFailed)
         snprintf(text, sizeof(text), "Failed to start the command server");
     if (mode == CONNECT_PUT || mode == CONNECT_READER)
-        PostOperationalError(text, location, OPERR_LOCATION);
+        AccessShell.operationalError(text, location, OPERR_LOCATION);
     return result;
 }
 

@@ -3,11 +3,12 @@
 // each value row its value keyword. The handful of rules the tables cannot say are here.
 #include "jxsc.h"
 
+#include "accesshooks.h"
 #include "cs.h"
 #include "jxconst.h"
 #include "ownids.h"
 #include "pcfcmd.h"
-#include "pcfdlg.h"
+#include "dlgrecord.h"
 #include "pcfmsg.h"
 #include "pcftables.h"
 
@@ -174,7 +175,8 @@ int ScxSelectors(ScxConversion* c, const ScxParm& p) {
     for (int32_t i = 0; i < count; ++i) {
         int32_t selector = ScxWord(p.base, 16 + 4 * i);
         if (ScxSelectorLeftOut(c->command, selector, c->mask)) continue;
-        FieldEntry* field = PCFFindFieldDef(c->mask[0], c->mask[1], c->templ->fields, selector);
+        FieldEntry* field =
+            AccessDialogTables.findFieldDef(c->mask[0], c->mask[1], c->templ->fields, selector);
         if (!field) continue;
         std::string keyword = ScxAlternative(field->attribute->keyword, 1);
         if (ScxNoKeyword(keyword)) continue;
@@ -207,7 +209,7 @@ int ScxValue(ScxConversion* c, const ScxParm& p, FieldEntry* field, bool* owed, 
         int t = attr->fieldType;
         if (t == PCF_FT_ENUM || t == PCF_FT_NAMED_INTEGER || t == PCF_FT_ENUM_13 ||
             t == PCF_FT_ENUM_14)
-            row = PCFFindValueEntry(attr->values, value);
+            row = AccessDialogTables.findValueEntry(attr->values, value);
         if (row && p.id == JXIA_Q_TYPE && ScxTypeNamesObject(c->command)) {
             ScxReplaceText(&text, "QUEUE", row->keyword);
             ScxReplaceText(&text, "QTYPE(", "");
@@ -241,7 +243,7 @@ int ScxValue(ScxConversion* c, const ScxParm& p, FieldEntry* field, bool* owed, 
             if (count < 0 || count > (p.length - 16) / 4) return SCRIPT_RC_FAILED;
             // Each value's keyword is shorter than the room one value name may take.
             std::string room(static_cast<size_t>(count) * 130 + 1, '\0');
-            PCFValueListKeywords(p.base, attr, room.data(), room.size());
+            AccessDialogTables.valueListKeywords(p.base, attr, room.data(), room.size());
             text += room.c_str();
             return 0;
         }
@@ -285,7 +287,8 @@ int ScxValue(ScxConversion* c, const ScxParm& p, FieldEntry* field, bool* owed, 
 
 // Writes one parameter with its keyword. 0, else a result code.
 int ScxParameter(ScxConversion* c, const ScxParm& p) {
-    FieldEntry* field = PCFFindFieldDef(c->mask[0], c->mask[1], c->templ->fields, p.id);
+    FieldEntry* field =
+        AccessDialogTables.findFieldDef(c->mask[0], c->mask[1], c->templ->fields, p.id);
     if (!field) {
         if (p.id == c->selectorListId && p.id != 0) {
             bool owed = false, skip = false;

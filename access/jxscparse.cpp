@@ -4,12 +4,12 @@
 // message is held as the text reported when the command ends.
 #include "jxsc.h"
 
+#include "accesshooks.h"
 #include "cs.h"
 #include "jxconst.h"
 #include "pcfcmd.h"
-#include "pcfdlg.h"
+#include "dlgrecord.h"
 #include "pcfmsg.h"
-#include "pcftab.h"
 #include "pcftables.h"
 
 #include <cctype>
@@ -294,8 +294,10 @@ AttributeDef* ScpBareValue(DialogTemplate* templ, const uint32_t mask[2], const 
             for (ValueEntry* v = a->values; v->label[0]; ++v) {
                 if (!v->keyword || v->keyword[0] == '!' || _stricmp(v->keyword, word) != 0)
                     continue;
-                bool applies = PCFRowApplies(e->validMask, e->excludedMask, mask[0], mask[1]) &&
-                               PCFRowApplies(a->validMask, a->excludedMask, mask[0], mask[1]);
+                bool applies =
+                    AccessDialogTables.rowApplies(e->validMask, e->excludedMask, mask[0],
+                                                  mask[1]) &&
+                    AccessDialogTables.rowApplies(a->validMask, a->excludedMask, mask[0], mask[1]);
                 if (applies) {
                     *rowOut = v;
                     return a;
@@ -318,8 +320,8 @@ int ScpMatchKeyword(DialogTemplate* templ, const uint32_t mask[2], const char* k
         for (int detail : {1, 0}) {
             if (!detail && !templ->detailFields) continue;
             FieldEntry* field = nullptr;
-            if (PCFMatchFieldName(templ, mask[0], mask[1], detail, 1, keyword, v, 0, &field, attr,
-                                  row) == 0)
+            if (AccessDialogTables.matchFieldName(templ, mask[0], mask[1], detail, 1, keyword, v, 0,
+                                                  &field, attr, row) == 0)
                 return 0;
         }
     return 1;

@@ -18,6 +18,9 @@ struct DialogWords;
 struct DialogAction;
 struct PendingRequest;
 
+// The script-command window's Submit action.
+void IssueJXSC(DialogWords* dialog, DialogAction* action);
+
 // ---------------------------------------------------------------------------------------------
 // Limits and texts
 

@@ -12,20 +12,18 @@
 #include <cstring>
 #include <list>
 
+#include "accesshooks.h"
+#include "csmessages.h"
 #include "cs.h"
-#include "datapane.h"
-#include "dlgwin.h"
 #include "jxsc.h"
 #include "location.h"
 #include "lookup.h"
 #include "pcfcmd.h"
-#include "pcfdlg.h"
+#include "dlgdata.h"
 #include "pcfreply.h"
 #include "pcftables.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "putreq.h"
-#include "roaddeps.h"
-#include "shell.h"
 
 static_assert(SCRIPT_ID_COMBO == PCF_ID_COMMAND && SCRIPT_ID_PANE == PCF_ID_DATA &&
                   SCRIPT_ID_STATUS == PCF_ID_STATUS,
@@ -81,11 +79,11 @@ ScwWindow* ScwOf(DialogWords* dialog) {
 }
 
 ScwWindow* ScwFrom(HWND window) {
-    return ScwOf(PCFDialogOf(window));
+    return ScwOf(AccessDialogWindows.dialogOf(window));
 }
 
 void ScwStatus(ScwWindow* w, const char* text, uint32_t level) {
-    PCFSetStatus(w->dialog, text, nullptr, level);
+    AccessDialogReplies.setStatus(w->dialog, text, nullptr, level);
 }
 
 bool ScwXrs(const ScwWindow* w) {
@@ -97,7 +95,7 @@ bool ScwXrs(const ScwWindow* w) {
 // titles) and their answers (0).
 
 PCFDataBlock* ScwPane(ScwWindow* w) {
-    return PCFDataBlockOf(w->dialog);
+    return AccessDialogWindows.dataBlockOf(w->dialog);
 }
 
 void ScwPaneAppend(ScwWindow* w, const std::string& line, uint16_t mark) {
@@ -110,7 +108,7 @@ void ScwPaneClear(ScwWindow* w) {
         b->found = -1;
         b->scroll.position = 0;
     }
-    PCFDataRefresh(w->dialog);
+    AccessDialogWindows.dataRefresh(w->dialog);
 }
 
 int ScwPaneVisible(ScwWindow* w) {
@@ -145,7 +143,7 @@ void ScwSearch(ScwWindow* w, const std::string& text) {
     if (wrapped) ScwStatus(w, "Wrapped", SCW_WARNING);
     b->found = hit;
     int top = hit - visible / 2;
-    PCFDataScrollTo(w->dialog, top > 0 ? top : 0);
+    AccessDialogWindows.dataScrollTo(w->dialog, top > 0 ? top : 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -220,9 +218,9 @@ void ScwDropRequest(ScwWindow* w) {
 // The end of a command: the pane shows its last line, the entry goes unless its output file
 // stays open for the commands after it, and once only echo lines are left they go too.
 void ScwComplete(ScwWindow* w, ScwEntry* command) {
-    PCFDataRefresh(w->dialog);
+    AccessDialogWindows.dataRefresh(w->dialog);
     if (PCFDataBlock* b = ScwPane(w))
-        PCFDataScrollTo(w->dialog, static_cast<int>(b->output.size()));
+        AccessDialogWindows.dataScrollTo(w->dialog, static_cast<int>(b->output.size()));
     if (!command) return;
     command->flags |= SCE_COMPLETE;
     if (command->outputFile.empty() || (command->flags & SCE_FREE_AT_END)) {
@@ -265,7 +263,7 @@ void ScwOnReply(ScwWindow* w, const ScwReplyPost* post) {
     if (post->last)
         ScwComplete(w, command);
     else
-        PCFDataRefresh(w->dialog);
+        AccessDialogWindows.dataRefresh(w->dialog);
 }
 
 // Ends every sent command whose answer has brought nothing for SCRIPT_REPLY_TIMEOUT seconds
@@ -562,7 +560,7 @@ LRESULT CALLBACK ScwProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     default:
         break;
     }
-    return CallWindowProcA(PCFDialogWndProc, window, message, wParam, lParam);
+    return CallWindowProcA(AccessDialogWindows.dialogWndProc, window, message, wParam, lParam);
 }
 
 // The dialog's close handler: its requests have gone with it (the dialog purges them), so
@@ -621,13 +619,13 @@ void ScriptWindowReply(PendingRequest* request, int32_t, const void* reply, int3
 
 DialogWords* ScriptWindowOpen(Location* location) {
     if (!location) return nullptr;
-    for (DialogWords* d = OpenDialogList; d; d = d->next)
+    for (DialogWords* d = AccessDialogWindows.firstDialog(); d; d = d->next)
         if (d->scriptWindow && d->window && d->sideA.location == location) {
             ShowWindow(d->window, SW_RESTORE);
             SetActiveWindow(d->window);
             return d;
         }
-    DialogTemplate* templ = PCFFindDefByTitle("JXSC");
+    DialogTemplate* templ = AccessDialogTables.findDefByTitle("JXSC");
     if (!templ) return nullptr;
     // The dialog of the template without an object record, with a command line.
     DialogWords image;
@@ -636,7 +634,7 @@ DialogWords* ScriptWindowOpen(Location* location) {
     image.sideA.location = location;
     image.state = DS_NO_RECORD | DS_COMMAND_LINE;
     image.closeHandler = ScwClosed;
-    DialogWords* dialog = PCFCommandDialog(nullptr, nullptr, &image, nullptr);
+    DialogWords* dialog = AccessDialogWindows.commandDialog(nullptr, nullptr, &image, nullptr);
     if (!dialog) return nullptr;
     auto* w = new ScwWindow();
     w->dialog = dialog;

@@ -3,12 +3,13 @@
 // locations file.
 #include "jxthread.h"
 
-#include "cfgdeps.h"
-#include "cfgfile.h"
+#include "accesshooks.h"
+#include "broker.h"
+#include "csmessages.h"
+#include "ownreq.h"
 #include "cs.h"
 #include "jxbind.h"
 #include "location.h"
-#include "locdeps.h"
 #include "locpriv.h"
 #include "lookup.h"
 #include "ownids.h"
@@ -17,9 +18,7 @@
 #include "putreq.h"
 #include "qaccess.h"
 #include "qload.h"
-#include "roaddeps.h"
 #include "roadpriv.h"
-#include "truno.h"
 
 #include <cstdio>
 #include <cstring>
@@ -464,7 +463,7 @@ int ReadReplyQueue(Location* location, int wait) {
     JXApiTable* api = LocationApi(location->getState);
     char text[400] = "";
     if (!location->replyBuffer && !JXTGrowReplyBuffer(location, 4096, text, sizeof(text))) {
-        PostOperationalError(text, location, OPERR_LOCATION);
+        AccessShell.operationalError(text, location, OPERR_LOCATION);
         return 0;
     }
     bool limited = location->discInterval > 0 && !(location->options & LO_AUTO_CONNECT);
@@ -525,7 +524,7 @@ int ReadReplyQueue(Location* location, int wait) {
                  location->openReplyQueue, static_cast<long>(reason), GetReasonText(reason));
         break;
     }
-    if (text[0]) PostOperationalError(text, location, OPERR_LOCATION);
+    if (text[0]) AccessShell.operationalError(text, location, OPERR_LOCATION);
     return 0;
 }
 
@@ -540,13 +539,13 @@ bool LoadLocationsFile(char* textBuffer) {
     else
         snprintf(path, sizeof(path), "%sTARVO.CFG", CSConfigDir);
     bool exists = GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
-    bool failed = ReadConfigFile(exists ? 1 : 0) != 0;
+    bool failed = AccessShell.readConfigFile(exists ? 1 : 0) != 0;
     if (failed) {
         DWORD error = GetLastError();
         char text[MAX_PATH + 80];
         snprintf(text, sizeof(text), "Load of file '%s' failed (Last Error = %d (X'%lX)", path,
                  static_cast<int>(error), static_cast<unsigned long>(error));
-        PostOperationalError(text, nullptr, OPERR_BOX);
+        AccessShell.operationalError(text, nullptr, OPERR_BOX);
     }
     // The saved network-picture positions move so that the smallest saved x and y become 0;
     // locations without a saved position keep theirs.

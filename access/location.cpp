@@ -3,13 +3,15 @@
 // platform/level mask.
 #include "location.h"
 
+#include "accesshooks.h"
 #include "cs.h"
-#include "locdeps.h"
+#include "csmessages.h"
+#include "dlgrecord.h"
+#include "jxthread.h"
 #include "locpriv.h"
-#include "pcfdlg.h"
-#include "event.h"
-#include "netanal.h"
-#include "autoexport.h"
+#include "netcache.h"
+#include "pcfcmd.h"
+#include "pcfreply.h"
 #include "qaccess.h"
 
 #include <cstring>
@@ -45,31 +47,15 @@ void LocxSetDefault(char* field, const char* value) {
     if (!field[0]) LocxPadName(field, value);
 }
 
-// Posts a message to every open object dialog; the walk holds lock 5 so that a thread other
-// than the GUI thread sees a consistent list.
-void LocxPostDialogs(UINT message, Location* sideALocation) {
-    CSLock(CS_LOCK_REPLIES);
-    for (DialogWords* d = OpenDialogList; d; d = d->next) {
-        if (sideALocation && d->sideA.location != sideALocation) continue;
-        if (d->window) PostMessageA(d->window, message, 0, 0);
-    }
-    CSUnlock(CS_LOCK_REPLIES);
-}
-
 void LocxPostNetworkWindow(UINT message) {
-    VerifyWindowRecord* verify = CurrentVerifyWindow;
-    if (verify && verify->mainWindow) PostMessageA(verify->mainWindow, message, 0, 0);
+    if (HWND network = AccessNetwork.networkWindow()) PostMessageA(network, message, 0, 0);
 }
 
 // Marks every object dialog with its panes, and the network window, for repainting.
 void LocxInvalidateWindows() {
     const UINT how = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN;
-    CSLock(CS_LOCK_REPLIES);
-    for (DialogWords* d = OpenDialogList; d; d = d->next)
-        if (d->window) RedrawWindow(d->window, nullptr, nullptr, how);
-    CSUnlock(CS_LOCK_REPLIES);
-    VerifyWindowRecord* verify = CurrentVerifyWindow;
-    if (verify && verify->mainWindow) RedrawWindow(verify->mainWindow, nullptr, nullptr, how);
+    AccessDialogWindows.invalidateDialogs();
+    if (HWND network = AccessNetwork.networkWindow()) RedrawWindow(network, nullptr, nullptr, how);
 }
 
 void LocxRunTemplate(Location* location, const char* commandTemplate) {
@@ -195,12 +181,12 @@ Location* AddLocation(Location* tmpl) {
     }
     SetLocationLevel(location->cmdLevel, location, location->platform,
                      (location->options & LO_QSG) != 0);
-    AutoExportSetNextTime(location);
+    AccessTools.autoExportNextTime(location);
     LocxStatusOr(location, LS_UNCONFIRMED);
     location->header.useCount = LOC_ITEM_KIND;
-    ViewAddLocation(location);
+    AccessShell.viewAddLocation(location);
     LocxPostNetworkWindow(UM_LOCATIONS_CHANGED);
-    LocxPostDialogs(UM_LOCATIONS_CHANGED, nullptr);
+    AccessDialogWindows.postDialogs(UM_LOCATIONS_CHANGED, nullptr);
     if (CSTraceOn) CSTraceExit("AddLocation", 0);
     return location;
 }
@@ -260,15 +246,17 @@ Location* SetLocationStatus(Location* location, uint32_t set, uint32_t clear, in
     if ((oldWord & LS_TROUBLE_GROUP) && !(newWord & LS_TROUBLE_GROUP)) {
         LocxRunTemplate(location, location->cmdOkTemplate);
         if (location->options & LO_LOG_CONSOLE)
-            ConsoleAdd(0, nullptr, CONSOLE_CUMULATIVE, location, 100008, 40, nullptr, 0, nullptr);
+            AccessNetwork.consoleAdd(0, nullptr, CONSOLE_CUMULATIVE, location, 100008, 40, nullptr,
+                                     0, nullptr);
     }
     if (!(oldWord & LS_FAILED_GROUP) && (newWord & LS_FAILED_GROUP)) {
         LocxRunTemplate(location, location->cmdFailTemplate);
         if (location->options & LO_LOG_CONSOLE)
-            ConsoleAdd(0, nullptr, CONSOLE_CUMULATIVE, location, 100007, 40, nullptr, 0, nullptr);
+            AccessNetwork.consoleAdd(0, nullptr, CONSOLE_CUMULATIVE, location, 100007, 40, nullptr,
+                                     0, nullptr);
     }
     if (newWord & LS_CHECK_NOW) LocxCheckNow(location);
-    ViewUpdateLocation(location);
+    AccessShell.viewUpdateLocation(location);
     if (changed) LocxInvalidateWindows();
     return location;
 }
@@ -380,7 +368,7 @@ void SetLocationLevel(int32_t cmdLevel, Location* location, int32_t platform, in
     if (changed) {
         if (location->settingsWindow)
             PostMessageA(location->settingsWindow, UM_PCF_LEVEL_CHANGED, 0, 0);
-        LocxPostDialogs(UM_PCF_LEVEL_CHANGED, location);
+        AccessDialogWindows.postDialogs(UM_PCF_LEVEL_CHANGED, location);
     }
 }
 
@@ -422,7 +410,7 @@ void LocxFreeCaches(Location* location) {
             break;
         }
     }
-    FreeDlgSettings(&location->dialogSettings);
+    AccessShell.freeDialogSettings(&location->dialogSettings);
 }
 
 void LocxFreeText(char** text, bool wipe) {
@@ -434,22 +422,8 @@ void LocxFreeText(char** text, bool wipe) {
 
 // Closes every object dialog that shows the location and tells the others.
 void LocxCloseDialogs(Location* location) {
-    bool again = true;
-    while (again) {
-        again = false;
-        for (DialogWords* d = OpenDialogList; d; d = d->next) {
-            if (d->sideA.location == location || d->sideB.location == location) {
-                // The dialog's own close sequence frees its record and unlinks it, so the
-                // walk starts again afterwards.
-                if (d->window && IsWindow(d->window)) {
-                    SendMessageA(d->window, WM_CLOSE, 0, 0);
-                    again = true;
-                    break;
-                }
-            }
-        }
-    }
-    LocxPostDialogs(UM_LOCATIONS_CHANGED, nullptr);
+    AccessDialogWindows.closeDialogsOf(location);
+    AccessDialogWindows.postDialogs(UM_LOCATIONS_CHANGED, nullptr);
 }
 
 void LocxUnlinkRing(Location* location) {
@@ -472,16 +446,11 @@ bool LocxBusy(Location* location) {
     if (location->putState || location->getState || location->endMessages > 0 ||
         location->requestsElsewhere > 0)
         return true;
-    for (CSTreeNode* n = CSTreeFirst(location->eventQueues); n; n = n->next)
-        if (reinterpret_cast<EventQueue*>(n)->state != 0) return true;
-    return false;
+    return AccessNetwork.eventReadersRunning(location);
 }
 
 void LocxStopThreads(Location* location) {
-    for (CSTreeNode* n = CSTreeFirst(location->eventQueues); n; n = n->next) {
-        auto* queue = reinterpret_cast<EventQueue*>(n);
-        if (queue->state != 0) StopEventThread(location, queue);
-    }
+    AccessNetwork.stopEventReaders(location);
     if (location->putState)
         EndPutThread(location);
     else if (location->getState & LT_RUNNING)
@@ -490,7 +459,7 @@ void LocxStopThreads(Location* location) {
 
 void LocxFreeLocation(Location* location, bool keepNode) {
     if (CSTraceOn) CSTraceEntry("DeleteLocation");
-    ViewBeginUpdate();
+    AccessShell.viewBeginUpdate();
     LocxUnlinkRing(location);
     // Dialogs first: a dialog's close sequence may still issue a request for the location,
     // which the removal of its pending requests below then takes away as well.
@@ -503,17 +472,18 @@ void LocxFreeLocation(Location* location, bool keepNode) {
     LocxFreeCaches(location);
     CSUnlock(CS_LOCK_REPLIES);
     if (ViewOptions & 0x1)
-        TreeRemoveLocation(location);
+        AccessShell.treeRemoveLocation(location);
     else if (location->status & LS_IN_LIST)
-        ListRemoveLocation(location);
+        AccessShell.listRemoveLocation(location);
     if (location->settingsWindow) DestroyWindow(location->settingsWindow);
     if (location->talkWindow) DestroyWindow(location->talkWindow);
     location->settingsWindow = nullptr;
     location->talkWindow = nullptr;
     if (location->clientChannel) {
-        DialogTemplate* channelTemplate = PCFFindDefByTitle("Client Channel Definition");
+        DialogTemplate* channelTemplate =
+            AccessDialogTables.findDefByTitle("Client Channel Definition");
         if (channelTemplate)
-            PCFFreeData(channelTemplate, location->clientChannel, 1);
+            AccessDialogTables.freeData(channelTemplate, location->clientChannel, 1);
         else
             CSFreeMem(location->clientChannel);
         location->clientChannel = nullptr;
@@ -532,8 +502,8 @@ void LocxFreeLocation(Location* location, bool keepNode) {
         CSListFree(&list);
     if (location->defaultsRecord) CSFreeMem(location->defaultsRecord);
     location->defaultsRecord = nullptr;
-    EventFreeQueues(location);
-    NetFreeClusterTree(&location->clusterTree);
+    AccessNetwork.freeEventQueues(location);
+    AccessNetwork.freeClusterTree(&location->clusterTree);
     CSListFree(&location->scriptHistory);
     CSStrRelease(location->repository);
     CSStrRelease(location->networkNames);
@@ -543,7 +513,7 @@ void LocxFreeLocation(Location* location, bool keepNode) {
         CSTreeDelete(location, &LocationTree, nullptr, static_cast<int>(LOC_KEY));
         LocationTreeUnlock();
     }
-    ViewEndUpdate();
+    AccessShell.viewEndUpdate();
     LocxPostNetworkWindow(UM_LOCATIONS_CHANGED);
     if (CSTraceOn) CSTraceExit("DeleteLocation", 0);
 }
@@ -566,8 +536,8 @@ int DeleteLocation(Location* location, int* walkArgument) {
     if (!keepNode && LocxBusy(location)) return 0;
     // A network analysis walks every location's caches and links: while one runs the location
     // is freed later, by the check round (the GUI thread never waits for an analysis).
-    if (!keepNode && !NetTryHoldLocations()) return 0;
+    if (!keepNode && !AccessNetwork.tryHoldLocations()) return 0;
     LocxFreeLocation(location, keepNode);
-    if (!keepNode) NetReleaseLocations();
+    if (!keepNode) AccessNetwork.releaseLocations();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "cslist.h"
+#include "csprofile.h"
 #include "cstree.h"
 
 struct ObjectRecord;    // the client channel definition record (object dialogs)
@@ -89,11 +90,12 @@ enum LocationThreadState : uint16_t {
 // The itemKind of a location in its tree node's tag word; the object caches use 2 to 6.
 constexpr uint16_t LOC_ITEM_KIND = 1;
 
-// A location's granted operations, as the authorities file sets them.
-struct AuthorityMask {
-    uint32_t first;
-    uint32_t second;
-};
+// Settings-word bit of the preference "monitor" (AppOptions.settings), which the location
+// check tests.
+constexpr uint32_t SETTINGS_MONITOR = 0x1;
+
+// A location's granted operations (AuthorityMask) are csprofile.h's: the profile keeps the
+// default mask.
 
 // One item of the location in the tree view: its insert description and its handle.
 struct LocationViewItem {

@@ -2,12 +2,14 @@
 // connection, monitor messages, and the counts the status line and the alarms show.
 #include "location.h"
 
+#include "accesshooks.h"
+#include "csmessages.h"
+#include "jxthread.h"
+#include "locinfo.h"
+#include "ownreq.h"
 #include "cs.h"
-#include "locdeps.h"
 #include "locpriv.h"
-#include "event.h"
-#include "netanal.h"
-#include "pcfdlg.h"
+#include "dlgrecord.h"
 #include "pcfreply.h"
 
 #include <cstring>
@@ -85,7 +87,7 @@ void LocxCheckWork(Location* location, bool checkNow) {
         // passed over); otherwise they are asked when it connects, or, for a location reached
         // through another, by its next request.
         if (LocxRoadConnected(location) && !(location->options & LO_NO_DEFAULTS))
-            PCFInquireDefaults(location, 0);
+            AccessDialogCommands.inquireDefaults(location, 0);
         else
             LocxStatusAnd(location, ~LS_DEFAULTS_ASKED);
     }
@@ -103,7 +105,7 @@ void LocxCheckWork(Location* location, bool checkNow) {
     }
     if (due || checkNow) {
         SendLoopMessage(location);
-        ViewUpdateLocation(location);
+        AccessShell.viewUpdateLocation(location);
     }
 }
 
@@ -121,15 +123,7 @@ void LocxCount(Location* location, bool ending) {
         return;
     }
     if (!ending) return;
-    bool anyReader = false;
-    for (CSTreeNode* n = CSTreeFirst(location->eventQueues); n; n = n->next) {
-        auto* queue = reinterpret_cast<EventQueue*>(n);
-        if (queue->state != 0) {
-            StopEventThread(location, queue);
-            anyReader = true;
-        }
-    }
-    if (anyReader) {
+    if (AccessNetwork.stopEventReaders(location)) {
         CheckCounts.active++;
         AppendAlarmName(location);
     }
@@ -188,9 +182,9 @@ void CheckLocations(int flags) {
         auto* location = reinterpret_cast<Location*>(node);
         if (location->deletePending && !LocxBusy(location)) {
             // Its threads and their messages have gone; not while an analysis walks it.
-            if (NetTryHoldLocations()) {
+            if (AccessNetwork.tryHoldLocations()) {
                 LocxFreeLocation(location, false);
-                NetReleaseLocations();
+                AccessNetwork.releaseLocations();
             }
         } else
             LocxCheck(location, flags, true);
@@ -199,9 +193,8 @@ void CheckLocations(int flags) {
     // Converted script commands whose answer never brought its end message end here.
     ExpireScriptReplies(CheckTime);
     LocxSetMainIcon(CheckCounts.errors == 0);
-    VerifyWindowRecord* verify = CurrentVerifyWindow;
-    if (verify && verify->mainWindow && CheckCounts.networkRepaint)
-        SendMessageA(verify->mainWindow, UM_REPAINT, 0, 0);
+    HWND network = AccessNetwork.networkWindow();
+    if (network && CheckCounts.networkRepaint) SendMessageA(network, UM_REPAINT, 0, 0);
     if (MainWindow) PostMessageA(MainWindow, UM_SHOW_STATUS, 0, 0);
     if (CSTraceOn) CSTraceExit("CheckLocations", 0);
 }

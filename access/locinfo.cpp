@@ -4,14 +4,13 @@
 // the thread that issues (often the GUI thread) never takes lock 1 and never touches a cache.
 #include "locinfo.h"
 
+#include "accesshooks.h"
 #include "cs.h"
 #include "location.h"
-#include "netanal.h"
 #include "netcache.h"
 #include "pcfcmd.h"
-#include "pcfdlg.h"
+#include "dlgrecord.h"
 #include "pcfmsg.h"
-#include "locdeps.h"
 #include "locpriv.h"
 #include "roadpriv.h"
 
@@ -140,7 +139,7 @@ bool InfxPermitted(Location* l, int index) {
 
 // Queues one inquiry under a new number. True when it was queued.
 bool InfxIssue(Location* l, int index, LONG generation) {
-    DialogTemplate* templ = PCFFindDefByTitle(InfxInquiries[index].title);
+    DialogTemplate* templ = AccessDialogTables.findDefByTitle(InfxInquiries[index].title);
     if (!templ) return false;
     uint32_t context = (static_cast<uint32_t>(index) << 24) |
                        (static_cast<uint32_t>(generation) & INFX_GENERATION_MASK);
@@ -717,7 +716,7 @@ void InfxEnd(Location* l, int index, bool ok) {
     if (batch) NetView->EndUpdate(l);
 
     if (index == INFX_CHSTATUS) {
-        if (ok && CurrentVerifyWindow) RequestChannelAnalysis(l);
+        if (ok && AccessNetwork.networkWindowOpen()) AccessNetwork.requestChannelAnalysis(l);
         return;
     }
     uint32_t state = InfxState(l);
@@ -730,7 +729,7 @@ void InfxEnd(Location* l, int index, bool ok) {
         __atomic_fetch_and(&l->displayFlags, ~0x1u, __ATOMIC_SEQ_CST);
         if (l->sameQmNext) PickPrimaryLocation(l);
         NetView->LocationChanged(l);
-        if (CurrentVerifyWindow) RequestNetworkAnalysis(0, 0);
+        if (AccessNetwork.networkWindowOpen()) AccessNetwork.requestNetworkAnalysis(0, 0);
     }
 }
 
@@ -771,8 +770,7 @@ int RefreshLocationInfo(Location* location, int flags, int force) {
         InfxWanted(location, INFX_CHSTATUS, force))
         ok = InfxIssue(location, INFX_CHSTATUS, InfxNextGeneration(location, INFX_CHSTATUS));
     // The network picture shows what is asked for; invalidating never waits for its thread.
-    VerifyWindowRecord* verify = CurrentVerifyWindow;
-    if (verify && verify->mainWindow) InvalidateRect(verify->mainWindow, nullptr, FALSE);
+    if (HWND network = AccessNetwork.networkWindow()) InvalidateRect(network, nullptr, FALSE);
     return ok ? 1 : 0;
 }
 

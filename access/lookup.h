@@ -5,13 +5,7 @@
 
 #include <cstdint>
 
-// One row of a lookup table. A row whose name is null ends the table (the value-name searches
-// stop there); a row that has no short text carries the empty text.
-struct LookupRow {
-    int32_t value;
-    const char* name;
-    const char* text;
-};
+#include "cslookup.h" // LookupRow
 
 // The tables, each ended by a row with a null name; the counts leave that row out.
 // Reason, command-format reason and feedback codes, then the system's own reasons.
@@ -66,3 +60,7 @@ const char* GetValueName(int32_t parameterId, int32_t value);
 // one, since those codes collide with the middleware's internal ones; otherwise, and for the
 // middleware's commands, by the middleware's name. Null when neither table has the code.
 const char* GetCommandName(int32_t command, int ownProtocol);
+
+// Gives the message formatter (fapparse.h) these tables and value names and the hex-text
+// helpers. The shell calls it at start; a test or tool that formats messages calls it first.
+void LookupInstallFapHooks();

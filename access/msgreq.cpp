@@ -18,7 +18,7 @@
 #include "ownids.h"
 #include "ownreq.h"
 #include "pcfmsg.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "qaccess.h"
 #include "textutil.h"
 

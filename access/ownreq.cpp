@@ -11,9 +11,9 @@
 #include <mutex>
 #include <string>
 
+#include "accesshooks.h"
 #include "broker.h"
 #include "cs.h"
-#include "event.h"
 #include "jxthread.h"
 #include "location.h"
 #include "lookup.h"
@@ -21,11 +21,9 @@
 #include "ownids.h"
 #include "pcfmsg.h"
 #include "pcfreply.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "putreq.h"
 #include "qaccess.h"
-#include "savedefs.h"
-#include "roaddeps.h"
 #include "roadpriv.h"
 
 namespace {
@@ -93,8 +91,8 @@ void OrxRefuse(ReplyRouting* routing, int32_t command) {
     FormatRefusal(text, sizeof(text), routing->request, what);
     if (CSTraceOn) CSTrace(1, "%s\n", text);
     Location* location = routing->location;
-    ConsoleAdd(location ? -1 : 0, location ? location->qmName : nullptr, 0, nullptr,
-               JXRC_NOT_AUTHORIZED, 10, nullptr, -1, text);
+    AccessNetwork.consoleAdd(location ? -1 : 0, location ? location->qmName : nullptr, 0, nullptr,
+                             JXRC_NOT_AUTHORIZED, 10, nullptr, -1, text);
     SendErrorReply(routing, command, JXRC_NOT_AUTHORIZED, 0, 0, MYPCFA_ERROR_MESSAGE, 0, text);
 }
 
@@ -191,7 +189,7 @@ int SendReply(ReplyRouting* routing, PCFMsgCursor* reply, int last) {
     char text[400];
     if (cc == JXCC_FAILED) {
         RoadxQueueError(text, sizeof(text), "Error opening queue", qm, queue, reason);
-        PostOperationalError(text, location, OPERR_LOCATION);
+        AccessShell.operationalError(text, location, OPERR_LOCATION);
         return 0;
     }
     JXPMO pmo = JXPMO_DEFAULT;
@@ -200,10 +198,11 @@ int SendReply(ReplyRouting* routing, PCFMsgCursor* reply, int last) {
     routing->api->JXPUT(routing->hconn, hobj, &md, &pmo, length, reply->message, &cc, &reason);
     if (cc == JXCC_FAILED) {
         RoadxQueueError(text, sizeof(text), "Error putting to queue", qm, queue, reason);
-        PostOperationalError(text, location, OPERR_LOCATION);
+        AccessShell.operationalError(text, location, OPERR_LOCATION);
         return 0;
     }
-    if (DebugWindow && DebugMessages) DebugShowMessage(location, 1, &md, reply->message, length);
+    if (DebugWindow && DebugMessages)
+        AccessShell.debugMessage(location, 1, &md, reply->message, length);
     return 0;
 }
 
@@ -302,11 +301,11 @@ int ProcessCommand(ReplyRouting* routing, int* stop, const void* data, int32_t l
     case MYCMD_STOP_EVENT:
     case MYCMD_RESET_EVENT:
     case MYCMD_INQUIRE_EVENT:
-        EventCommand(routing, &cursor, header.Command, LocationClock());
+        AccessNetwork.eventCommand(routing, &cursor, header.Command, LocationClock());
         return 0;
     case MYCMD_INQUIRE_CONSOLE:
     case MYCMD_DELETE_CONSOLE:
-        ConsoleCommand(routing, &cursor, header.Command);
+        AccessNetwork.consoleCommand(routing, &cursor, header.Command);
         return 0;
     case MYCMD_INQUIRE_DIALOG:
     case MYCMD_DELETE_DIALOG:
@@ -314,7 +313,7 @@ int ProcessCommand(ReplyRouting* routing, int* stop, const void* data, int32_t l
     case MYCMD_SHOW_DIALOG:
     case MYCMD_START_DIALOG:
     case MYCMD_CREATE_DIALOG:
-        DialogCommand(routing, &cursor, header.Command);
+        AccessShell.dialogCommand(routing, &cursor, header.Command);
         return 0;
     case MYCMD_INQUIRE_SUBSCRIBERS:
     case MYCMD_INQUIRE_PUBLISHERS:
@@ -331,7 +330,7 @@ int AnalyseCommand(Location* location, int* stop, JXHCONN hconn, JXMD* md, void*
                    int32_t length) {
     OrxTrimName(md->ReplyToQMgr, sizeof(md->ReplyToQMgr));
     OrxTrimName(md->ReplyToQ, sizeof(md->ReplyToQ));
-    if (DebugWindow && DebugMessages) DebugShowMessage(location, 0, md, data, length);
+    if (DebugWindow && DebugMessages) AccessShell.debugMessage(location, 0, md, data, length);
     ReplyRouting routing = {location, hconn, location ? LocationApi(location->getState) : nullptr,
                             location ? &location->getHandles : nullptr, md};
     if (memcmp(md->Format, JXFMT_NONE, 8) == 0) {
@@ -365,7 +364,7 @@ int SendLoopMessage(Location* location) {
     InterlockedAnd(&location->status, ~static_cast<LONG>(LS_CHECK_NOW));
     auto* block = static_cast<unsigned char*>(CSGetMem(20));
     if (!block) {
-        PostOperationalError("Can't allocate MONMSG bytes\n", location, OPERR_LOCATION);
+        AccessShell.operationalError("Can't allocate MONMSG bytes\n", location, OPERR_LOCATION);
         return 0;
     }
     MonitorMessage message;

@@ -86,10 +86,16 @@ int PutPeerMessage(ReplyRouting* routing, const char* senderQm, const char* send
 
 // Window message to MainWindow from a reader: a peer's location to add, or the configuration to
 // save (wParam PEER_NOTICE_*, lParam a CSGetMem block or 0); the GUI thread's
-// PeerNoticeTaken acts on it and frees the block.
+// PeerNoticeTaken (the shell's) acts on it and frees the block.
 constexpr UINT UM_PEER_NOTICE = 11370;
 enum PeerNoticeKind : WPARAM {
     PEER_NOTICE_ADD_LOCATION = 1,
     PEER_NOTICE_SAVE = 2,
 };
-void PeerNoticeTaken(WPARAM kind, LPARAM block);
+
+// Every message a reply reader reads: peer messages, the system's own requests and replies.
+// Sets *stop when the reader must end. Returns 0.
+int AnalyseCommand(Location* location, int* stop, JXHCONN hconn, JXMD* md, void* data,
+                   int32_t length);
+// Queues the location's monitor message; clears LS_CHECK_NOW and sets lastSend.
+int SendLoopMessage(Location* location);

@@ -3,18 +3,19 @@
 // mainframe queue managers, recorded in PendingRequests and queued to the put thread.
 #include "pcfcmd.h"
 
+#include "accesshooks.h"
+#include "broker.h"
+#include "jxsc.h"
+#include "jxscwin.h"
 #include "cs.h"
-#include "dlgcore.h"
 #include "location.h"
 #include "lookup.h"
-#include "msgtools.h"
 #include "ownids.h"
-#include "pcfdlg.h"
+#include "dlgrecord.h"
 #include "pcfmsg.h"
 #include "pcftables.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "putreq.h"
-#include "roaddeps.h"
 #include "roadpriv.h"
 #include "winutil.h"
 
@@ -144,7 +145,7 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
         int rc = 1;
         if (script) {
             memset(script, 0, sizeof(*script));
-            script->templ = PCFFindDefByCommand(call->action->command, 0);
+            script->templ = AccessDialogTables.findDefByCommand(call->action->command, 0);
             if (!script->templ) script->templ = call->templ;
             script->command = call->action->command;
             rc = PCFBuildScriptCommand(script, location->levelMask, call->templ, message, &length);
@@ -152,8 +153,8 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
         if (rc) {
             if (script) CSFreeMem(script);
             char text[160];
-            PCFSetStatus(call->dialog, ScriptConversionText(rc, text, sizeof(text)), location,
-                         STATUS_ERROR);
+            AccessDialogReplies.setStatus(
+                call->dialog, ScriptConversionText(rc, text, sizeof(text)), location, STATUS_ERROR);
             return 1;
         }
         putFlags |= PRQ_SCRIPT;
@@ -176,7 +177,7 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
     PendingRequest* request = AddPendingRequest(fields);
     if (!request) {
         if (script) CSFreeMem(script);
-        PCFSetStatus(call->dialog, "Out of memory", location, STATUS_SEVERE);
+        AccessDialogReplies.setStatus(call->dialog, "Out of memory", location, STATUS_SEVERE);
         return 1;
     }
     // A refresh of a list takes the place of the side's earlier ones: their replies are passed
@@ -200,7 +201,7 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
         else
             snprintf(text, sizeof(text), "Error passing the command to the background worker "
                      "RC(%ld) %s", static_cast<long>(rc), GetReasonText(rc));
-        PCFShowStatus(call->dialog, text, location, STATUS_ERROR);
+        AccessDialogReplies.showStatus(call->dialog, text, location, STATUS_ERROR);
         if (location) RoadxSetStatus(location, LS_CMD_FAILED, 0);
         // Nothing is outstanding for the side: the request never left.
         if (call->dialog && call->side) {
@@ -220,8 +221,8 @@ int PCFxSend(PCFxCall* call, void** message, int32_t length, PutRequestOptions* 
     if (!call->quiet && call->dialog) {
         if (call->action->actionId == 702) call->dialog->compareWaiting[0] = 1;
         if (call->action->actionId == 703) call->dialog->compareWaiting[1] = 1;
-        PCFSetDialogTitle(call->dialog, " waiting...");
-        PCFSetStatus(call->dialog, "Request sent...", location, 0);
+        AccessDialogReplies.setTitle(call->dialog, " waiting...");
+        AccessDialogReplies.setStatus(call->dialog, "Request sent...", location, 0);
     }
     if (location) RoadxSetStatus(location, 0, LS_CMD_FAILED);
     return 0;
@@ -234,13 +235,13 @@ int PCFxBuildRecord(PCFxCall* call, void* message, PutRequestOptions* options, i
                     int32_t* length, char* objectName) {
     DialogWords* dialog = call->dialog;
     char errorText[PENDING_TEXT] = "";
-    if (!PCFBuildCommand(message, call->location, options, dialog ? dialog->state : 0,
-                         dialog ? dialog->options : 0, call->templ,
-                         call->side ? call->side->columns : nullptr, call->action, call->record,
-                         count, length, errorText, objectName))
+    if (!AccessDialogCommands.buildCommand(
+            message, call->location, options, dialog ? dialog->state : 0,
+            dialog ? dialog->options : 0, call->templ, call->side ? call->side->columns : nullptr,
+            call->action, call->record, count, length, errorText, objectName))
         return 0;
     if (!(dialog && (dialog->flags & DLG_SILENT_BUILD)))
-        PCFSetStatus(dialog, errorText, call->location, STATUS_WARN);
+        AccessDialogReplies.setStatus(dialog, errorText, call->location, STATUS_WARN);
     return 1;
 }
 
@@ -248,7 +249,8 @@ int PCFxBuildRecord(PCFxCall* call, void* message, PutRequestOptions* options, i
 // dialog falls back to "Check Both", and so do the dialogs opened after it, through the choice
 // of the options' owner (buttons, check marks and menu follow it there).
 void PCFxApplyAllEnds(DialogWords* dialog) {
-    if (dialog && (dialog->options & DO_APPLY_ALL)) PCFSetOption(dialog, PCFX_CHECK_BOTH);
+    if (dialog && (dialog->options & DO_APPLY_ALL))
+        AccessDialogCommands.setOption(dialog, PCFX_CHECK_BOTH);
 }
 
 // Builds the next command of the action into *message (allocated here when null). Returns 0
@@ -258,11 +260,12 @@ int PCFxBuild(PCFxCall* call, void** message, int32_t* count, int32_t* length,
     DialogAction* action = call->action;
     DialogWords* dialog = call->dialog;
     if (action->flags & AF_SELECTION) {
-        DialogTemplate* commandTempl = PCFFindDefByCommand(action->command, 0);
+        DialogTemplate* commandTempl = AccessDialogTables.findDefByCommand(action->command, 0);
         if (!commandTempl) commandTempl = call->templ;
         int rc;
         if (action->flags & AF_SELECTION_LIST) {
-            rc = PCFBuildSelectionListCommand(dialog, commandTempl, action, message, length);
+            rc = AccessDialogCommands.buildSelectionListCommand(dialog, commandTempl, action,
+                                                                message, length);
             *count = *message ? -1 : -2;
             if (!rc) PCFxApplyAllEnds(dialog);
         } else {
@@ -270,19 +273,20 @@ int PCFxBuild(PCFxCall* call, void** message, int32_t* count, int32_t* length,
                                                                          : PCF_INITIAL_SIZE;
             if (!*message) *message = CSGetMem(static_cast<size_t>(size));
             rc = *message
-                     ? PCFBuildSelectionCommand(action, dialog, *message, count, &call->location,
-                                                commandTempl, length, objectName, options)
+                     ? AccessDialogCommands.buildSelectionCommand(action, dialog, *message, count,
+                                                                  &call->location, commandTempl,
+                                                                  length, objectName, options)
                      : 1;
         }
         if (rc) {
-            PCFSetStatus(dialog, "Unexpected Error, possibly storage", call->location,
-                         STATUS_ERROR);
+            AccessDialogReplies.setStatus(dialog, "Unexpected Error, possibly storage",
+                                          call->location, STATUS_ERROR);
             return 1;
         }
         return 0;
     }
     if (call->templ->listLayout && dialog && dialog->filterWindow &&
-        GetWindowTextLengthA(dialog->filterWindow) > 0 && PCFNewFilter(dialog, 0))
+        GetWindowTextLengthA(dialog->filterWindow) > 0 && AccessDialogCommands.newFilter(dialog, 0))
         return 1;
     if (!*message) {
         int32_t size = call->templ->commandSize > PCF_HEADER_LENGTH ? call->templ->commandSize
@@ -292,7 +296,7 @@ int PCFxBuild(PCFxCall* call, void** message, int32_t* count, int32_t* length,
             char text[80];
             snprintf(text, sizeof(text), "PCFDoCommand:Error allocating %ld bytes",
                      static_cast<long>(size));
-            PCFSetStatus(dialog, text, call->location, STATUS_SEVERE);
+            AccessDialogReplies.setStatus(dialog, text, call->location, STATUS_SEVERE);
             return 1;
         }
     }
@@ -321,9 +325,10 @@ int PCFxLocalAction(PCFxCall* call) {
     Location* location = call->location;
     if (call->action->command == 1005 && location && location->clientChannel) {
         ObjectRecord* channel = location->clientChannel;
-        DialogTemplate* channelTempl = PCFFindDefByTitle("Client Channel Definition");
+        DialogTemplate* channelTempl =
+            AccessDialogTables.findDefByTitle("Client Channel Definition");
         if (channelTempl)
-            PCFFreeData(channelTempl, channel, 1);
+            AccessDialogTables.freeData(channelTempl, channel, 1);
         else
             CSFreeMem(channel);
         location->clientChannel = nullptr;
@@ -339,11 +344,11 @@ int PCFxRunCommands(PCFxCall* call) {
     int result = 0;
     // Every path to a command comes here with the side's location: the authorities are tested
     // for it, whatever key, timer or other dialog asked.
-    if (!PCFActionAllowed(call->location, action)) {
+    if (!AccessDialogCommands.actionAllowed(call->location, action)) {
         char text[160];
         snprintf(text, sizeof(text), "This command is not authorised for queue manager %.48s",
                  call->location ? call->location->qmName : "");
-        PCFSetStatus(dialog, text, call->location, STATUS_WARN);
+        AccessDialogReplies.setStatus(dialog, text, call->location, STATUS_WARN);
         return 1;
     }
     void* message = nullptr;
@@ -357,11 +362,11 @@ int PCFxRunCommands(PCFxCall* call) {
             break;
         }
         if (action->flags & AF_DETAIL_DIALOG) {
-            PCFDialogDialog(action, dialog);
+            AccessDialogCommands.dialogDialog(action, dialog);
             break;
         }
         if (action->flags & AF_LIST_DIALOG) {
-            PCFListDialog(dialog, action);
+            AccessDialogCommands.listDialog(dialog, action);
             break;
         }
         if (action->flags & AF_MESSAGE_TOOL) {
@@ -373,7 +378,7 @@ int PCFxRunCommands(PCFxCall* call) {
             break;
         }
         if (action->actionId == 713 && !(action->flags & AF_SELECTION)) {
-            ShowSyncDialog(dialog);
+            AccessTools.showSyncDialog(dialog);
             break;
         }
         int32_t length = 0;
@@ -410,10 +415,10 @@ bool PCFxCompareSide(PCFxCall* call) {
     bool sideB = (call->action->flags & AF_SIDE_B) != 0;
     call->side = sideB ? &dialog->sideB : &dialog->sideA;
     if (!call->side->location) {
-        PCFSetStatus(dialog,
-                     sideB ? "Please enter a value for Queue Manager B"
-                           : "Please enter a value for Queue Manager A",
-                     nullptr, STATUS_WARN);
+        AccessDialogReplies.setStatus(dialog,
+                                      sideB ? "Please enter a value for Queue Manager B"
+                                            : "Please enter a value for Queue Manager A",
+                                      nullptr, STATUS_WARN);
         return false;
     }
     call->location = call->side->location;
@@ -529,7 +534,7 @@ int PCFDoCommand(DialogWords* dialog, int skipValidation, int32_t actionCode, Di
                  ObjectRecord* record, DialogSide* side, Location* location, int quiet,
                  uint32_t context, PendingCallback callback) {
     if (CSTraceOn) CSTraceEntry("PCFDoCommand");
-    PCFInitAllDataSizes();
+    AccessDialogTables.initAllDataSizes();
     if (actionCode == 782) actionCode = 566;
     if (dialog) {
         templ = dialog->templ;
@@ -542,7 +547,7 @@ int PCFDoCommand(DialogWords* dialog, int skipValidation, int32_t actionCode, Di
     }
     int result = 0;
     if (dialog && !(dialog->flags & DLG_NO_VALIDATION) && !skipValidation &&
-        FieldHWNDData(nullptr, 0, dialog, 0, dialog->record, 0, nullptr, 1)) {
+        AccessDialogCommands.fieldHwndData(nullptr, 0, dialog, 0, dialog->record, 0, nullptr, 1)) {
         if (CSTraceOn) CSTraceExit("PCFDoCommand", 1);
         return 1;
     }
@@ -566,7 +571,7 @@ int PCFDoCommand(DialogWords* dialog, int skipValidation, int32_t actionCode, Di
         if (dialog) {
             if (!call.side) call.side = &dialog->sideA;
             if (!call.location) call.location = call.side->location;
-            PCFSetStatus(dialog, "", call.location, 0);
+            AccessDialogReplies.setStatus(dialog, "", call.location, 0);
         }
         result = PCFxRunCommands(&call);
     }
@@ -600,18 +605,18 @@ int PCFCheckCompareSides(DialogWords* dialog) {
     Location* found[2] = {nullptr, nullptr};
     for (int i = 0; i < 2; i++) {
         char buffer[PENDING_TEXT] = "";
-        const char* text = PCFGetFieldText(fields[i].parameterId, dialog, buffer);
+        const char* text = AccessDialogTables.getFieldText(fields[i].parameterId, dialog, buffer);
         if (!text) text = "";
         while (*text == ' ')
             text++;
         if (!*text) {
-            PCFSetStatus(dialog, fields[i].missing, nullptr, STATUS_WARN);
+            AccessDialogReplies.setStatus(dialog, fields[i].missing, nullptr, STATUS_WARN);
             return 0;
         }
         Location* current = fields[i].side->location;
         found[i] = current && strcmp(current->qmName, text) == 0 ? current : FindQueueManager(text);
         if (!found[i]) {
-            PCFSetStatus(dialog, fields[i].unknown, nullptr, STATUS_WARN);
+            AccessDialogReplies.setStatus(dialog, fields[i].unknown, nullptr, STATUS_WARN);
             return 0;
         }
     }
@@ -622,7 +627,7 @@ int PCFCheckCompareSides(DialogWords* dialog) {
             changed = true;
         }
     }
-    if (changed) CheckValidLists(dialog);
+    if (changed) AccessDialogCommands.checkValidLists(dialog);
     return 1;
 }
 
@@ -632,9 +637,9 @@ static_assert(PENDING_TEXT >= PCF_FIELD_TEXT_ROOM, "a field's text fits the pend
 char* PCFCopyFieldValue(ObjectRecord* record, int32_t parameterId, char* buffer,
                         DialogTemplate* templ) {
     if (!templ) return nullptr;
-    FieldEntry* field = PCFFindFieldDef(0, 0, templ->fields, parameterId);
+    FieldEntry* field = AccessDialogTables.findFieldDef(0, 0, templ->fields, parameterId);
     if (!field) return nullptr;
-    const char* text = PCFFieldText(field, record, 0, buffer);
+    const char* text = AccessDialogTables.fieldText(field, record, 0, buffer);
     if (!text || !text[0]) return nullptr;
     if (text != buffer) snprintf(buffer, PCF_FIELD_TEXT_ROOM, "%s", text);
     return buffer;
@@ -646,7 +651,7 @@ int PCFMessageTool(DialogWords* dialog, DialogAction* action) {
                                             strcmp(dialog->templ->title, "Message List") == 0);
     // With nothing selected the window opens without an object, as from the main window's
     // menu: a command always answers.
-    int item = fromList ? NextSelectedItem(dialog->listWindow, -1) : -1;
+    int item = fromList ? AccessDialogCommands.nextSelectedItem(dialog->listWindow, -1) : -1;
     LRESULT data = item >= 0 ? SendMessageA(dialog->listWindow, LB_GETITEMDATA,
                                             static_cast<WPARAM>(item), 0)
                              : LB_ERR;
@@ -657,7 +662,8 @@ int PCFMessageTool(DialogWords* dialog, DialogAction* action) {
             char* out;
         } wanted[] = {{JXCA_Q_NAME, queue}, {JXCACF_TOPIC, topic}, {JXCACF_STREAM_NAME, stream}};
         for (auto& w : wanted)
-            PCFFindFieldText(dialog->sideA.currentArea, w.parameterId, entry, w.out, PENDING_TEXT);
+            AccessDialogCommands.findFieldText(dialog->sideA.currentArea, w.parameterId, entry,
+                                               w.out, PENDING_TEXT);
     } else if (!fromList) {
         PCFCopyFieldValue(dialog->record, JXCA_Q_NAME, queue, dialog->templ);
         PCFCopyFieldValue(dialog->record, JXCACF_TOPIC, topic, dialog->templ);
@@ -666,13 +672,13 @@ int PCFMessageTool(DialogWords* dialog, DialogAction* action) {
     Location* location = dialog->sideA.location;
     switch (action->actionId) {
     case 641:
-        ShowPutDialog(location, queue);
+        AccessTools.showPutDialog(location, queue);
         return 0;
     case 731:
-        ShowQueueLoadDialog(location, queue);
+        AccessTools.showQueueLoadDialog(location, queue);
         return 0;
     case 747:
-        ShowPublishDialog(location, stream, topic);
+        AccessTools.showPublishDialog(location, stream, topic);
         return 0;
     default:
         return -2;

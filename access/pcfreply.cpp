@@ -4,17 +4,18 @@
 // texts, objects go to the dialog or the callback, and the request ends with its last reply.
 #include "pcfreply.h"
 
-#include "autoexport.h"
+#include "accesshooks.h"
+#include "broker.h"
+#include "jxsc.h"
 #include "cs.h"
 #include "location.h"
 #include "lookup.h"
 #include "ownids.h"
 #include "pcfcmd.h"
-#include "pcfdlg.h"
+#include "dlgrecord.h"
 #include "pcfmsg.h"
 #include "pcftables.h"
-#include "prf.h"
-#include "roaddeps.h"
+#include "csprofile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -101,8 +102,8 @@ void PRSxErrorText(PendingRequest* request, const void* message, int32_t length,
                 *level = STATUS_INFO;
                 if ((AppOptions.po3 & PO3_AUTO_UPDATE_BROWSE) && request->action &&
                     (request->action->flags & AF_CONFIRM_MESSAGES))
-                    PCFObjectChanged(request->location, request->action, request->text,
-                                     request->dialog);
+                    AccessDialogReplies.objectChanged(request->location, request->action,
+                                                      request->text, request->dialog);
             }
             continue;
         }
@@ -135,7 +136,7 @@ void PRSxErrorText(PendingRequest* request, const void* message, int32_t length,
                      static_cast<long>(number));
             break;
         case MYIA_PD_ID:
-            if (request->dialog) PCFStoreReplyInt(request->dialog, number);
+            if (request->dialog) AccessDialogReplies.storeReplyInt(request->dialog, number);
             break;
         default:
             PRSxReasonForm(text, size, quoted, separator, header.Reason);
@@ -170,9 +171,10 @@ void PRSxCompletionText(PendingRequest* request, char* text, size_t size) {
 
 void PRSxSetStatus(PendingRequest* request, const char* text, uint32_t level) {
     if (request->dialog)
-        PCFShowStatus(request->dialog, text, request->location, level);
+        AccessDialogReplies.showStatus(request->dialog, text, request->location, level);
     else
-        PCFSetStatus(nullptr, text, request->location, level); // kept for the location
+        AccessDialogReplies.setStatus(nullptr, text, request->location,
+                                      level); // kept for the location
 }
 
 // Marks the request's side answered up to this request: the end of an older request leaves a
@@ -201,7 +203,7 @@ void PRSxScriptShown(PendingRequest* request, ScriptReplyState* state) {
         request->callback(request, request->command, nullptr, 0, state->reasonNumber, state->text);
     else if (PRSxIsListTemplate(request->templ) && request->action &&
              !(request->action->flags & AF_NOT_STORED) && dialog)
-        PCFListComplete(dialog, request->side);
+        AccessDialogReplies.listComplete(dialog, request->side);
     if (state->textPresent) {
         PRSxSetStatus(request, state->text ? state->text : "Out of memory", STATUS_ERROR);
     } else if (state->reasonNumber) {
@@ -212,10 +214,10 @@ void PRSxScriptShown(PendingRequest* request, ScriptReplyState* state) {
         PRSxSetStatus(request, text, STATUS_SCRIPT_DONE);
         if (dialog && request->action && (request->action->flags & AF_STAMP_TIMES)) {
             PCFStampRefreshTimes(dialog);
-            if (dialog->exportFlags & DLG_AUTO_EXPORT) ListAutoExport(dialog);
+            if (dialog->exportFlags & DLG_AUTO_EXPORT) AccessTools.autoExport(dialog);
         }
     }
-    if (dialog) PCFSetDialogTitle(dialog, "");
+    if (dialog) AccessDialogReplies.setTitle(dialog, "");
 }
 
 // The end of a converted script command (that of a refresh whose place a later one took shows
@@ -280,7 +282,8 @@ void PRSxErrorReply(PendingRequest* request, const void* message, int32_t length
     DialogWords* dialog = request->dialog;
     bool accepted = false;
     if (dialog && PCFRepliesFillList(request->templ, header.Command))
-        accepted = PCFAddToListArea(dialog, request->side, md->MsgId, message, length) != 0;
+        accepted = AccessDialogReplies.addToListArea(dialog, request->side, md->MsgId, message,
+                                                     length) != 0;
     char text[PENDING_TEXT] = "";
     uint32_t level = STATUS_ERROR;
     if (!accepted) PRSxErrorText(request, message, length, header, text, sizeof(text), &level);
@@ -288,10 +291,10 @@ void PRSxErrorReply(PendingRequest* request, const void* message, int32_t length
         request->done = 1;
         if (dialog && request->side) {
             PRSxMarkAnswered(request);
-            PCFListComplete(dialog, request->side);
+            AccessDialogReplies.listComplete(dialog, request->side);
         }
     }
-    if (dialog) PCFSetDialogTitle(dialog, "");
+    if (dialog) AccessDialogReplies.setTitle(dialog, "");
     if (text[0]) PRSxSetStatus(request, text, level);
     // One call of the callback per reply; the request's done flag tells the end.
     if (request->callback) request->callback(request, header.Command, message, length, 1, text);
@@ -312,9 +315,10 @@ void PRSxSuccessReply(PendingRequest* request, const void* message, int32_t leng
     } else if (dialog && PCFStoresReply(request->templ, header.Command)) {
         char error[120];
         bool list = PRSxIsListTemplate(request->templ);
-        int rc = list ? PCFAddToListArea(dialog, request->side, md->MsgId, message, length)
-                      : PCFDialogReply(dialog, dialog->record, request->location, request->templ,
-                                       message, length);
+        int rc = list ? AccessDialogReplies.addToListArea(dialog, request->side, md->MsgId, message,
+                                                          length)
+                      : AccessDialogReplies.dialogReply(dialog, dialog->record, request->location,
+                                                        request->templ, message, length);
         if (rc == PCF_REPLY_MALFORMED || rc >= 1000) {
             // A reply that cannot be read ends its request: what came before it stays shown,
             // and whatever the queue manager still sends for it is passed over.
@@ -324,9 +328,9 @@ void PRSxSuccessReply(PendingRequest* request, const void* message, int32_t leng
             request->done = 1;
             if (list && request->side) {
                 PRSxMarkAnswered(request);
-                PCFListComplete(dialog, request->side);
+                AccessDialogReplies.listComplete(dialog, request->side);
             }
-            PCFSetDialogTitle(dialog, "");
+            AccessDialogReplies.setTitle(dialog, "");
             PRSxSetStatus(request, error, STATUS_ERROR);
             return;
         }
@@ -345,13 +349,13 @@ void PRSxSuccessReply(PendingRequest* request, const void* message, int32_t leng
     }
     if (action && (action->flags & AF_STAMP_TIMES)) PCFStampRefreshTimes(dialog);
     PRSxMarkAnswered(request);
-    PCFSetDialogTitle(dialog, "");
-    PCFShowStatus(dialog, text, request->location, STATUS_DONE);
+    AccessDialogReplies.setTitle(dialog, "");
+    AccessDialogReplies.showStatus(dialog, text, request->location, STATUS_DONE);
     if (action && (action->flags & AF_STAMP_TIMES) && (dialog->exportFlags & DLG_AUTO_EXPORT))
-        ListAutoExport(dialog);
+        AccessTools.autoExport(dialog);
     if ((AppOptions.po3 & PO3_AUTO_UPDATE_LISTS) && action &&
         ((action->flags & AF_CONFIRM) || (action->mode & 0xE)))
-        PCFObjectChanged(request->location, action, request->text, dialog);
+        AccessDialogReplies.objectChanged(request->location, action, request->text, dialog);
 }
 
 // Whether the message is a command-format response whose header can be read: replies that

@@ -2,12 +2,13 @@
 // command templates run for a location or object, and the script-command history.
 #include "pcfreply.h"
 
+#include "accesshooks.h"
 #include "cs.h"
 #include "cssettings.h"
 #include "location.h"
-#include "pcfdlg.h"
+#include "dlgrecord.h"
 #include "pcftables.h"
-#include "prf.h"
+#include "csprofile.h"
 
 #include <commctrl.h>
 #include <cstdio>
@@ -60,7 +61,7 @@ void PCFxObjectName(DialogWords* dialog, char* name, size_t size) {
     for (FieldEntry* f = dialog->templ->fields; f->attribute; f++) {
         if (f->attribute->fieldType != 5) continue;
         char buffer[512] = "";
-        const char* text = PCFFieldText(f, dialog->record, 0, buffer);
+        const char* text = AccessDialogTables.fieldText(f, dialog->record, 0, buffer);
         if (text) snprintf(name, size, "%s", text);
         size_t n = strlen(name);
         while (n > 0 && name[n - 1] == ' ')

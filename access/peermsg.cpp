@@ -7,13 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "accesshooks.h"
 #include "cs.h"
-#include "event.h"
 #include "jxthread.h"
 #include "location.h"
-#include "locdeps.h"
 #include "qaccess.h"
-#include "roaddeps.h"
 #include "roadpriv.h"
 #include "talkline.h"
 
@@ -31,7 +29,8 @@ void PmxRefused(Location* reading, const JXMD* md, char kind) {
     snprintf(what, sizeof(what), "peer message '%c'", kind);
     FormatRefusal(text, sizeof(text), md, what);
     if (CSTraceOn) CSTrace(1, "%s\n", text);
-    ConsoleAdd(-1, reading->qmName, 0, nullptr, JXRC_NOT_AUTHORIZED, 10, nullptr, -1, text);
+    AccessNetwork.consoleAdd(-1, reading->qmName, 0, nullptr, JXRC_NOT_AUTHORIZED, 10, nullptr, -1,
+                             text);
 }
 
 // Asks the GUI thread to add the location of a peer not known yet: reached through the
@@ -118,7 +117,7 @@ int PutPeerMessage(ReplyRouting* routing, const char* senderQm, const char* send
         if (reason) {
             RoadxQueueError(text, sizeof(text), "Error opening queue", senderQm, senderQueue,
                             reason);
-            PostOperationalError(text, reading, OPERR_LOCATION);
+            AccessShell.operationalError(text, reading, OPERR_LOCATION);
             return reason;
         }
         reading->peerHobj = hobj;
@@ -148,7 +147,7 @@ int PutPeerMessage(ReplyRouting* routing, const char* senderQm, const char* send
         reading->peerHobj = -1;
         RoadxQueueError(text, sizeof(text), "Error putting to queue", senderQm, senderQueue,
                         reason);
-        PostOperationalError(text, reading, OPERR_LOCATION);
+        AccessShell.operationalError(text, reading, OPERR_LOCATION);
         return reason;
     }
     return 0;

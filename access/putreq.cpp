@@ -2,16 +2,15 @@
 // there: target queue, format, expiry, reply-to and the puts themselves.
 #include "putreq.h"
 
+#include "accesshooks.h"
+#include "locinfo.h"
 #include "cs.h"
 #include "jxthread.h"
 #include "location.h"
-#include "locdeps.h"
 #include "lookup.h"
-#include "netanal.h"
 #include "pcfcmd.h"
-#include "pcfdlg.h"
+#include "dlgrecord.h"
 #include "qaccess.h"
-#include "roaddeps.h"
 #include "roadpriv.h"
 
 #include <cstdio>
@@ -73,7 +72,7 @@ JXLONG PRQxExpiry(uint32_t flags, const Location* request) {
 // wait for replies that never come.
 void PRQxCommandFailed(Location* thread, Location* request, const LocationRequest* r,
                        const char* text, int32_t reason) {
-    PostOperationalError(text, request, OPERR_LOCATION);
+    AccessShell.operationalError(text, request, OPERR_LOCATION);
     SetLocationStatus(request, LS_CMD_FAILED, 0, 0);
     // A lost connection is the thread location's: its put thread connects again.
     if (RoadxConnectionLost(reason)) SetLocationStatus(thread, LS_CONN_FAILED, 0, 0);
@@ -122,7 +121,7 @@ int PRQxPutUserMessages(Location* thread, LocationRequest* r, void* data) {
         }
         put++;
         if (DebugWindow && DebugMessages)
-            DebugShowMessage(r->location, 1, &md, data, r->dataLength);
+            AccessShell.debugMessage(r->location, 1, &md, data, r->dataLength);
     }
     QueryPerformanceCounter(&end);
     if (!failed) {
@@ -196,7 +195,8 @@ int PRQxPutCommand(Location* thread, LocationRequest* r, void* data) {
             PRQxCommandFailed(thread, request, r, text, reason);
             return ownReplyQueue ? reason : 0;
         }
-        if (DebugWindow && DebugMessages) DebugShowMessage(request, 1, &md, data, r->dataLength);
+        if (DebugWindow && DebugMessages)
+            AccessShell.debugMessage(request, 1, &md, data, r->dataLength);
         if (thread->options & LO_SINGLE_THREAD) thread->pollCounter = 5;
         if (!(r->flags & PRQ_SET_IDENTITY)) {
             memcpy(thread->lastPutUserId, md.UserIdentifier, sizeof(md.UserIdentifier));
@@ -235,7 +235,7 @@ int QueuePutRequest(const PutRequestOptions* options, const PutRequestParms* par
         if (!known) {
             char text[120];
             snprintf(text, sizeof(text), "No definition of '%s' connection", location->viaName);
-            PostOperationalError(text, location, OPERR_LOCATION);
+            AccessShell.operationalError(text, location, OPERR_LOCATION);
             return 1;
         }
         if (running) {
@@ -247,7 +247,7 @@ int QueuePutRequest(const PutRequestOptions* options, const PutRequestParms* par
             }
             if (!(location->status & LS_DEFAULTS_ASKED) && !(location->options & LO_NO_DEFAULTS)) {
                 RoadxSetStatus(location, LS_DEFAULTS_ASKED, 0);
-                PCFInquireDefaults(location, 0);
+                AccessDialogCommands.inquireDefaults(location, 0);
             }
         }
     }
@@ -277,8 +277,7 @@ int QueuePutRequest(const PutRequestOptions* options, const PutRequestParms* par
     }
     r.location = location;
     if (!target) {
-        if (!AnalyserQueue.semaphore) return JXRC_Q_MGR_NOT_AVAILABLE;
-        return CSSemQueuePut(&AnalyserQueue, sizeof(r), &r, data) ? JXRC_STORAGE_NOT_AVAILABLE : 0;
+        return AccessNetwork.queueAnalyserRequest(sizeof(r), &r, data);
     }
     if (!via) return RoadxQueueToThread(target, &r, data);
     LocationTreeLock();

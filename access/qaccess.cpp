@@ -5,7 +5,7 @@
 
 #include "cs.h"
 #include "location.h"
-#include "roaddeps.h"
+#include "accesshooks.h"
 #include "textutil.h"
 
 #include <cctype>

@@ -2,11 +2,11 @@
 // the options it asks for, the copy loop runs, and the outcome goes back to the dialog.
 #include "qload.h"
 
+#include "accesshooks.h"
+#include "csmessages.h"
 #include "cs.h"
 #include "lookup.h"
 #include "putreq.h"
-#include "roaddeps.h"
-#include "truno.h"
 
 #include <cstdio>
 #include <cstring>
@@ -82,7 +82,7 @@ int QLoadxRun(TrunoParms* job, char* text, size_t size) {
         return 0;
     }
     // Before anything is opened: an output file opened with overwrite is emptied at once.
-    if (int rc = static_cast<int>(TrunoCheckParms(job))) {
+    if (int rc = static_cast<int>(AccessTools.trunoCheck(job))) {
         snprintf(text, size, "%s", job->errorText);
         return rc;
     }
@@ -124,7 +124,7 @@ int QLoadxRun(TrunoParms* job, char* text, size_t size) {
             return JXRC_FILE_SYSTEM_ERROR;
         }
     }
-    int rc = static_cast<int>(TrunoRun(job));
+    int rc = static_cast<int>(AccessTools.trunoRun(job));
     if (rc)
         snprintf(text, size, "%s", job->errorText);
     else

@@ -5,8 +5,8 @@
 #include "cs.h"
 #include "dyndlg.h"
 #include "location.h"
-#include "locdeps.h"
-#include "pcfdlg.h"
+#include "accesshooks.h"
+#include "dlgrecord.h"
 #include "winutil.h"
 
 #include <cstdio>

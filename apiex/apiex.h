@@ -10,3 +10,7 @@ HWND ApiExCreateWindow(HINSTANCE instance, const RECT* rectangle);
 // The program's fonts or colour table changed (each null when unchanged): the open exercisers
 // take the dialog font and the colours (the table of 42 colours with their brushes).
 void ApiExSetFontColours(HFONT dataFont, HFONT dialogFont, const void* colours);
+// Whether opening a queue from an exerciser browses its messages: the shell's double-click
+// preference, reversed while Alt is held. Until the shell sets it (ShellInstallHooks, before
+// the first window exists) a queue's own dialog opens. Owner: the GUI thread.
+extern bool (*ApiExDoubleClickBrowses)();

@@ -3,12 +3,12 @@
 // and colours every exerciser window takes from the program.
 #include "apiexint.h"
 
-#include "cfgdeps.h"
+#include "colourtab.h"
 #include "cscodepage.h"
 #include "cs.h"
 #include "dyndlg.h"
 #include "fapparse.h"
-#include "prf.h"
+#include "csprofile.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,6 +5,7 @@
 #include "apiexint.h"
 
 #include "cs.h"
+#include "csprofile.h"
 #include "dyndlg.h"
 #include "jxbind.h"
 #include "jxthread.h"
@@ -12,8 +13,6 @@
 #include "netcache.h"
 #include "pcfdlg.h"
 #include "pcftab.h"
-#include "prf.h"
-#include "shell.h"
 
 #include <cstdio>
 #include <cstring>
@@ -254,6 +253,8 @@ bool ApiExNameCommand(ApiExState* state, int id, int code) {
     return false;
 }
 
+bool (*ApiExDoubleClickBrowses)() = [] { return false; };
+
 int ApiExOpenObject(const char* objectName, const char* qmName, Location* location,
                     int32_t objectType) {
     if (!location) location = FindQueueManager(qmName);
@@ -265,7 +266,7 @@ int ApiExOpenObject(const char* objectName, const char* qmName, Location* locati
     int32_t nameParameter = 0;
     switch (objectType) {
     case JXOT_Q:
-        title = DoubleClickBrowses() ? "Message List" : "Queue";
+        title = ApiExDoubleClickBrowses() ? "Message List" : "Queue";
         nameParameter = 2016;
         break;
     case JXOT_NAMELIST:

@@ -5,9 +5,10 @@
 #include "apiexint.h"
 
 #include "cs.h"
+#include "csprofile.h"
 #include "dyndlg.h"
-#include "prf.h"
 
+#include <commctrl.h>
 #include <cstdio>
 #include <cstring>
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "csprofile.h"
 #include "cssettings.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -140,16 +141,7 @@ bool AlertSoundAllowed(AlertSoundStateRec* state, const CSSoundTimes* times, boo
 // ---------------------------------------------------------------------------------------------
 // Fonts
 
-struct FontSpec {
-    char faceName[36];
-    char style[20];    // as the font dialog names it: "Bold", "Italic", "Bold Italic", ...
-    int32_t height;    // logical units
-    int32_t pointSize; // tenths of a point
-    int16_t charSet;
-    uint8_t underline;
-    uint8_t strikeout;
-    COLORREF colour;
-};
+// FontSpec, the font record of the profile, is csprofile.h's.
 
 // The window font of every dialog, made from the window FontSpec when first needed and again
 // when the operator chooses a window font (the main window's thread; the font it replaces is

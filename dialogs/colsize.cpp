@@ -2,12 +2,12 @@
 // side (item height, horizontal extent, title windows, redraw).
 #include "colsize.h"
 
+#include "csprofile.h"
 #include "cssettings.h"
 #include "cstrace.h"
 #include "listcols.h"
 #include "listctl.h"
 #include "pcfdlg.h"
-#include "prf.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "cscodepage.h"
+#include "csprofile.h"
 #include "fapparse.h"
 #include "jxapi.h"
 #include "ownids.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
 
 const PCFDisplayOption PCFDisplayOptions[PCF_DISPLAY_OPTIONS] = {
     {"hex", 0, DPO_HEX, 568, DPK_VIEW},

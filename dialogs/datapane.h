@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dlgdata.h"
 #include "pcfdlg.h"
 #include "winutil.h"
 
@@ -112,11 +113,6 @@ struct PCFMessageContent {
 // Runs the message producer for a pass; the last consumer result.
 int PCFProduceMessage(const PCFMessageContent* content, PCFDataPass* pass);
 
-// One line of output with its flag word (0x1: a title line).
-struct PCFOutputLine {
-    std::string text;
-    uint32_t flags;
-};
 // Runs the output-lines producer for a pass.
 int PCFProduceOutputLines(const std::vector<PCFOutputLine>& lines, PCFDataPass* pass);
 
@@ -140,21 +136,8 @@ std::string PCFTextPositionText(const PCFTextPosition& position);
 // text into its dialog's title after every paint. GUI thread.
 extern bool PCFDebugDisplay;
 
-// The data pane's record (the dialog's dataBlock): GUI thread.
-struct PCFDataBlock {
-    DialogWords* dialog;
-    int width, height;
-    ScrollState scroll; // first visible line, line count, visible lines
-    int lineHeight;
-    int charWidth;
-    uint32_t repaint; // 0x1 width changed, 0x2 height changed
-    bool outputLines; // the output-lines producer (else the message producer)
-    std::vector<PCFOutputLine> output;
-    char search[100]; // highlighted where it occurs
-    int found = -1;   // the line the last search found (the script-command window's)
-    HDC dc;           // of the paint pass
-    int paintTop;
-};
+// The data pane's record (PCFDataBlock) and its output lines (PCFOutputLine) are
+// dlgdata.h's.
 
 // The message content of a dialog's record and options (the pane's width in characters).
 void PCFDialogMessageContent(DialogWords* dialog, int32_t charsPerLine, PCFMessageContent* content);

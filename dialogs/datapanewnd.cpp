@@ -8,16 +8,15 @@
 #include <new>
 #include <string>
 
-#include "cfgdeps.h"
-#include "colours.h"
+#include "colourtab.h"
 #include "cs.h"
+#include "csmessages.h"
+#include "csprofile.h"
 #include "cstrace.h"
 #include "datapane.h"
 #include "dlgwin.h"
 #include "fields.h"
 #include "pcfrec.h"
-#include "prf.h"
-#include "shell.h"
 #include "tbctl.h"
 #include "winutil.h"
 

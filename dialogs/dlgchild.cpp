@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "authority.h"
 #include "bagsplit.h"
 #include "cs.h"
 #include "cstrace.h"
 #include "defobj.h"
 #include "datapane.h"
+#include "dlghooks.h"
 #include "dlgwin.h"
 #include "qmlist.h"
 #include "listarea.h"
@@ -23,8 +23,7 @@
 #include "pcfrec.h"
 #include "pcfreply.h"
 #include "pcftab.h"
-#include "prf.h"
-#include "shell.h"
+#include "csprofile.h"
 #include "tbctl.h"
 #include "winutil.h"
 
@@ -82,7 +81,7 @@ int DlghOptionsMenu(DialogWords* dialog, HMENU menu, int row, bool* any) {
             *any = true;
             continue;
         }
-        if (!applies || !IsMenuAllowed(r.id)) continue;
+        if (!applies || !DialogShell.isMenuAllowed(r.id)) continue;
         if (separatorDue) AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
         separatorDue = false;
         AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(r.id), r.label);
@@ -278,7 +277,7 @@ bool DlghToolbar(DialogWords* dialog) {
         b.commandId = static_cast<uint32_t>(r.id);
         b.flags = r.check ? static_cast<uint32_t>(TBB_CHECK) : 0u;
         b.sortKey = n;
-        b.bitmap = ResourceBitmap(r.picture);
+        b.bitmap = DialogShell.resourceBitmap(r.picture);
         n++;
     }
     for (DialogAction* a = dialog->templ->actions; a && (a->command || a->actionId); ++a) {
@@ -293,7 +292,7 @@ bool DlghToolbar(DialogWords* dialog) {
         b.commandId = static_cast<uint32_t>(a->actionId);
         b.flags = 0;
         b.sortKey = n;
-        b.bitmap = ResourceBitmap(picture);
+        b.bitmap = DialogShell.resourceBitmap(picture);
         n++;
     }
     if (!n) return true;
@@ -362,7 +361,7 @@ int PCFCreateDialogFields(DialogWords* dialog) {
         DlghOptionsMenu(dialog, dialog->menu, 0, &any);
         // With menu icons, "Print..." shows the print picture, as in the main window's menu.
         if (AppOptions.po & PO_MENU_ICONS) {
-            HBITMAP print = ResourceBitmap(DLGH_PRINT_PICTURE);
+            HBITMAP print = DialogShell.resourceBitmap(DLGH_PRINT_PICTURE);
             SetMenuItemBitmaps(dialog->menu, 655, MF_BYCOMMAND, print, print);
         }
         bool list = PCFIsListDialog(dialog);

@@ -10,65 +10,10 @@
 #include "pcfdlg.h"
 #include "pcftables.h"
 
-// Bits of DialogWords::state the window layer reads and writes.
-enum PCFDialogState : uint32_t {
-    DS_AUTO_EXECUTE = 0x1,
-    DS_HIDDEN_UNTIL_STATUS = 0x2,
-    DS_LAID_OUT = 0x4,
-    DS_SHOW_FIELDS = 0x8,
-    DS_SHOW_BUTTONS = 0x10,
-    DS_SHOW_FILTER = 0x20,
-    DS_CLOSING = 0x40,
-    DS_REFRESH_OPENED = 0x1000,
-    DS_HAS_POSITION = 0x2000,
-    DS_HAS_SIZE = 0x4000,
-    DS_INITIAL_REFRESH = 0x8000,
-    DS_TEMP_STATUS = 0x20000,
-    DS_EDITS_CALLER = 0x80000,
-    DS_CANCELLED = 0x100000,
-    DS_NO_RECORD = 0x200000,
-    DS_COMMAND_LINE = 0x400000,
-    DS_STALE = 0x800000,
-    DS_TITLE_STYLES = 0x0F000000,
-    DS_TITLE_AUTO = 0x1000000,
-    DS_NO_HIDDEN_OWNER = 0x20000000,
-    DS_SPLIT_LIST = 0x40000000,
-    DS_PROMPTED = 0x80000000,
-};
-// Bits of DialogWords::flags.
-enum PCFDialogFlags : uint32_t {
-    DF_NO_WINDOW = 0x2,
-    DF_WEB = 0x80,
-    DF_SHOW_TOOLBAR = 0x100,
-    DF_QM_LIST_SHOWN = 0x400,
-    DF_SEVERAL_QMGRS = 0x800,
-    DF_QM_LIST_WIDTH_APPLIED = 0x1000,
-    DF_DEFAULT_ACTIONS = 0x4000,
-};
-// Bits of DialogWords::exportFlags, the second flags word: those the kind's settings keep in
-// their second word ("autoexp", "autoexpapp", "autoexpchng", "nosys"), and the engine's own.
-enum PCFDialogSecondFlags : uint32_t {
-    DX_AUTO_EXPORT = 0x4,
-    DX_EXPORT_APPEND = 0x8,
-    DX_DEFAULT_DIFFERENCES = 0x10,
-    DX_HIDE_SYSTEM = 0x40, // "Hide System Objects": entries named "SYSTEM." are not listed
-    DX_SETTINGS = DX_AUTO_EXPORT | DX_EXPORT_APPEND | DX_DEFAULT_DIFFERENCES | DX_HIDE_SYSTEM,
-};
-// Bits of DialogWords::options.
-enum PCFDialogOptions : uint32_t {
-    DO_APPLY_ALL = 0x8,
-    DO_SEVERAL_QMGRS = 0x80,
-    DO_COMPARE_HIGHLIGHT = 0x4000,
-    DO_COMPARE_ONLY_DIFFERENT = 0x8000,
-    DO_COMPARE_ENTRIES = 0xF0000,
-    DO_DEFAULT_DIFFERENCES = 0xF00000,
-};
-// Side flags.
-enum : uint32_t {
-    SIDE_TICKED = 0x1,
-    SIDE_LIST_REQUEST = 0x4,
-    SIDE_DEFAULT_ACTION = 0x8,
-};
+// The bits of DialogWords' state, flags, second flags and options words and of its sides' flags
+// are dlgrecord.h's.
+// The flag of a list showing a flashing entry or value (the shell's timer blinks it).
+constexpr uint32_t DIALOG_SHOWS_ALARM = 0x200;
 
 // The window messages of the dialog window beside those pcfdlg.h names (UM_INITDLG, posted
 // once the window is made, is the program's: shell.h).

@@ -7,8 +7,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "cfgfile.h"
 #include "cs.h"
+#include "csmessages.h"
+#include "csprofile.h"
 #include "cstrace.h"
 #include "defobj.h"
 #include "dlgtitle.h"
@@ -22,10 +23,8 @@
 #include "pcfdefn.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
 #include "putreq.h"
 #include "qmlist.h"
-#include "shell.h"
 #include "winutil.h"
 
 DialogWords* OpenDialogList = nullptr; // changed on the GUI thread under lock 5

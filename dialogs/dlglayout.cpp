@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "bagsplit.h"
-#include "cfgdeps.h"
-#include "cfgfile.h"
+#include "cssettings.h"
+#include "colourtab.h"
+#include "dlghooks.h"
+#include "dlgsettings.h"
 #include "cs.h"
 #include "cstrace.h"
 #include "cstree.h"
@@ -18,8 +20,7 @@
 #include "location.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
-#include "shell.h"
+#include "csprofile.h"
 #include "tbctl.h"
 #include "winutil.h"
 
@@ -297,7 +298,7 @@ void PCFPositionDialog(DialogWords* dialog) {
                      SWP_NOACTIVATE | SWP_NOZORDER);
     } else if (natural) {
         // Nothing stored: beside the window it was opened from, where it hides no other.
-        PositionCascaded(r[3], r[2], dialog->window, OpenerWindow());
+        PositionCascaded(r[3], r[2], dialog->window, DialogShell.openerWindow());
     } else {
         PositionAtCursor(r[3], r[2], dialog->window);
     }

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cfgfile.h"
+#include "dlgsettings.h"
 #include "cs.h"
 #include "dlgwin.h"
 #include "fields.h"
@@ -15,8 +15,7 @@
 #include "listupd.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
-#include "shell.h"
+#include "csprofile.h"
 
 namespace {
 

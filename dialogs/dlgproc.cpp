@@ -7,11 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "autoexport.h"
 #include "caption.h"
-#include "cfgfile.h"
+#include "csmessages.h"
+#include "dlghooks.h"
+#include "dlgsettings.h"
 #include "cnt.h"
-#include "colours.h"
+#include "colourtab.h"
 #include "compare.h"
 #include "cs.h"
 #include "cstrace.h"
@@ -26,21 +27,19 @@
 #include "listfilt.h"
 #include "listupd.h"
 #include "location.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "pcfcmd.h"
 #include "pcfreply.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "qmlist.h"
 #include "listpaint.h"
 #include "printjob.h"
 #include "pcfdefn.h"
-#include "savedefs.h"
-#include "shell.h"
 #include "winutil.h"
 
-int32_t UserActionCount = 0; // GUI thread
+// UserActionCount is cssettings.h's.
 
 namespace {
 
@@ -61,7 +60,7 @@ Location* DlgpPopupLocation = nullptr;
 // kind's).
 void DlgpReflect(DialogWords* d, uint32_t stateBit, uint32_t flagsBit, uint32_t secondBit = 0) {
     if (d->definition) {
-        if (!(AppOptions.po & PO_NO_REFLECT_DEFINITION)) DlgDefSaveWindow("", d, 1);
+        if (!(AppOptions.po & PO_NO_REFLECT_DEFINITION)) DialogShell.defSaveWindow("", d, 1);
         return;
     }
     DialogSettings* s = d->settings;
@@ -197,7 +196,7 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         Location* location = DlgpPopupLocation;
         DlgpPopupLocation = nullptr;
         DlgpPopupWindow = nullptr;
-        DoAction(nullptr, location, id);
+        DialogShell.doAction(nullptr, location, id);
         return;
     }
     if (DlgpToggleShown(d, id)) return;
@@ -217,7 +216,7 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         PCFNewFilter(d, 1);
         return;
     case 655:
-        ShowPrintDialog(w, d->sideA.location);
+        DialogShell.showPrintDialog(w, d->sideA.location);
         return;
     case 504:
         ShowAutoRefreshDialog(d);
@@ -229,7 +228,7 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         DlgpAlterList(d);
         return;
     case 657:
-        ExportDialog(d);
+        DialogTools.exportDialog(d);
         return;
     case 562:
     case 563:
@@ -246,7 +245,7 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         return;
     case 696:
         // The dialog's state becomes its saved definition's, one made when it has none.
-        d->definition = DlgDefSaveWindow("", d, 1);
+        d->definition = DialogShell.defSaveWindow("", d, 1);
         return;
     case 515:
         d->state ^= DS_INITIAL_REFRESH;
@@ -283,7 +282,7 @@ void DlgpCommand(DialogWords* d, HWND w, WPARAM wp, LPARAM lp) {
         break;
     }
     if (DlgpIsOpenId(id)) {
-        DoAction(nullptr, DlgpActionLocation(d), id);
+        DialogShell.doAction(nullptr, DlgpActionLocation(d), id);
         return;
     }
     if (lp) UserActionCount++;
@@ -450,7 +449,7 @@ bool OnDrawItem(DialogWords* d, HWND, WPARAM, LPARAM lp, LRESULT* r) {
 
 bool OnContextMenu(DialogWords*, HWND, WPARAM wp, LPARAM lp, LRESULT* r) {
     POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-    ShowPopupMenu(p, reinterpret_cast<HWND>(wp));
+    DialogShell.showPopupMenu(p, reinterpret_cast<HWND>(wp));
     *r = 0;
     return true;
 }
@@ -822,7 +821,8 @@ bool OnPrintEnd(DialogWords*, HWND, WPARAM, LPARAM lp, LRESULT* r) {
 // line's length or -1.
 int DlgpMenuLine(HMENU menu, int depth, int* index, char* buffer, int size) {
     for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
-        if ((*index)-- == 0) return MenuItemLine(menu, i, depth, buffer, static_cast<size_t>(size));
+        if ((*index)-- == 0)
+            return DialogShell.menuItemLine(menu, i, depth, buffer, static_cast<size_t>(size));
         if (HMENU sub = GetSubMenu(menu, i)) {
             int found = DlgpMenuLine(sub, depth + 1, index, buffer, size);
             if (found >= 0) return found;
@@ -957,7 +957,7 @@ int PCFShowDialogPopup(HWND window, POINT p, HWND) {
             ShowLastError("Main Popup menu is NULL");
             return 1;
         }
-        if (LocationMenu(location, window, 2, LocationPopup, 1))
+        if (DialogShell.locationMenu(location, window, 2, LocationPopup, 1))
             DlgpTrack(window, LocationPopup, p, location);
         return 1;
     }

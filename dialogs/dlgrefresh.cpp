@@ -7,15 +7,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "autoexport.h"
-#include "cfgfile.h"
+#include "dlghooks.h"
+#include "csmessages.h"
+#include "dlgsettings.h"
 #include "cs.h"
 #include "cstrace.h"
 #include "defobj.h"
 #include "dlgwin.h"
 #include "dyndlg.h"
 #include "pcftab.h"
-#include "shell.h"
 #include "textutil.h"
 #include "winutil.h"
 
@@ -95,7 +95,7 @@ void ArwInit(HWND window, DDInstance* instance, DialogWords* d) {
                      0,          d->refreshInterval,  0};
     if (rate) SetScrollInfo(rate, SB_CTL, &si, TRUE);
     DDSendMessage(instance, ARW_FILE, EM_LIMITTEXT, sizeof(d->exportFile) - 1, 0);
-    ExportFillTypes(DDGetFieldWindow(instance, ARW_TYPE),
+    DialogTools.exportFillTypes(DDGetFieldWindow(instance, ARW_TYPE),
                     (d->templ->flags & PCF_TF_SCRIPT_EXPORT) != 0, d->exportType);
     DDSetCheck(instance, ARW_AUTO_EXPORT, (d->exportFlags & DX_AUTO_EXPORT) != 0);
     DDSetCheck(instance, ARW_APPEND, (d->exportFlags & DX_EXPORT_APPEND) != 0);
@@ -136,7 +136,8 @@ void ArwScroll(HWND window, DialogWords* d, WPARAM wp) {
 void ArwTake(DialogWords* d) {
     DDInstance* instance = ArwInstance(d);
     int32_t type = d->exportType;
-    if (ExportGetType(&type, DDGetFieldWindow(instance, ARW_TYPE))) d->exportType = type;
+    if (DialogTools.exportGetType(&type, DDGetFieldWindow(instance, ARW_TYPE)))
+        d->exportType = type;
     DDGetText(instance, ARW_FILE, d->exportFile, sizeof(d->exportFile));
     uint32_t chosen = (DDGetCheck(instance, ARW_AUTO_EXPORT) ? DX_AUTO_EXPORT : 0u) |
                       (DDGetCheck(instance, ARW_APPEND) ? DX_EXPORT_APPEND : 0u) |
@@ -175,8 +176,9 @@ LRESULT CALLBACK AutoRefreshDlgProc(HWND window, UINT message, WPARAM wp, LPARAM
         case ARW_TYPE:
             if (HIWORD(wp) == CBN_SELCHANGE) {
                 int32_t type = 0;
-                if (ExportGetType(&type, DDGetFieldWindow(ArwInstance(d), ARW_TYPE)))
-                    ExportSetExtension(DDGetFieldWindow(ArwInstance(d), ARW_FILE), type);
+                if (DialogTools.exportGetType(&type, DDGetFieldWindow(ArwInstance(d), ARW_TYPE)))
+                    DialogTools.exportSetExtension(DDGetFieldWindow(ArwInstance(d), ARW_FILE),
+                                                   type);
             }
             return 0;
         case IDOK:
@@ -207,7 +209,7 @@ LRESULT CALLBACK AutoRefreshDlgProc(HWND window, UINT message, WPARAM wp, LPARAM
         DestroyWindow(window);
         return 0;
     case WM_DESTROY: {
-        ModelessRemove(window);
+        DialogShell.modelessRemove(window);
         auto* owner = reinterpret_cast<DialogWords*>(GetWindowLongPtrA(window, GWLP_USERDATA));
         if (owner && PCFDialogIsOpen(owner) && owner->refreshDialog == window)
             owner->refreshDialog = nullptr;
@@ -241,7 +243,7 @@ void ShowAutoRefreshDialog(DialogWords* d) {
         ShowLastError("Auto Refresh Rate");
         return;
     }
-    ModelessAdd(window, 0, d->sideA.location, d->sideB.location);
+    DialogShell.modelessAdd(window, 0, d->sideA.location, d->sideB.location);
     RECT r;
     GetWindowRect(window, &r);
     int cx = AutoRefreshWindowSize.cx > 0 ? AutoRefreshWindowSize.cx : r.right - r.left;

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "accesshooks.h"
 #include "cs.h"
+#include "csprofile.h"
 #include "cstrace.h"
 #include "defobj.h"
 #include "listarea.h"
@@ -16,8 +18,6 @@
 #include "pcfmsg.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
-#include "shell.h"
 #include "textutil.h"
 
 namespace {
@@ -40,7 +40,7 @@ struct PCFPostedReply {
 };
 
 void DRxError(const PCFReplyTarget& target, const char* text) {
-    PostOperationalError(text, target.location, OPERR_ROUTE_LOCATION);
+    AccessShell.operationalError(text, target.location, OPERR_ROUTE_LOCATION);
 }
 
 void DRxSetBits(const PCFReplyTarget& target, const FieldEntry* field, uint16_t bits) {

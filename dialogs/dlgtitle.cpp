@@ -6,14 +6,14 @@
 #include <cstring>
 #include <ctime>
 
-#include "cmdline.h"
+#include "accesshooks.h"
 #include "cs.h"
+#include "csmessages.h"
+#include "csprofile.h"
 #include "cssettings.h"
 #include "dlgcore.h"
 #include "location.h"
 #include "pcftables.h"
-#include "prf.h"
-#include "shell.h"
 #include "textutil.h"
 #include "winutil.h"
 
@@ -104,7 +104,7 @@ void DTxStatus(DialogWords* dialog, const char* text, Location* location, uint32
         if (text[0] && location) {
             char cut[PCF_LOCATION_STATUS_LIMIT + 1];
             snprintf(cut, sizeof(cut), "%s", text);
-            PostOperationalError(cut, location, OPERR_LAST_ERROR);
+            AccessShell.operationalError(cut, location, OPERR_LAST_ERROR);
         }
         return;
     }

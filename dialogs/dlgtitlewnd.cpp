@@ -7,13 +7,13 @@
 
 #include <cstdio>
 
-#include "cfgdeps.h"
+#include "colourtab.h"
+#include "csprofile.h"
 #include "dlgwin.h"
 #include "listarea.h"
 #include "listcols.h"
 #include "listcont.h"
 #include "listctl.h"
-#include "prf.h"
 #include "winutil.h"
 
 namespace {

@@ -17,19 +17,7 @@ constexpr const char* PCF_LISTPANE_CLASS = "TARVO_LISTPANE";
 constexpr const char* PCF_FIELDSPANE_CLASS = "TARVO_FIELDSPANE";
 constexpr const char* PCF_FIELDS_CLASS = "PCFFields";
 
-// Child window ids.
-enum : int {
-    PCF_ID_LIST = 16,
-    PCF_ID_STATUS = 17,
-    PCF_ID_FIELDS = 19,
-    PCF_ID_FILTER = 22,
-    PCF_ID_FILTER_BUTTON = 23,
-    PCF_ID_COMMAND = 26,
-    PCF_ID_LIST_PANE = 28,
-    PCF_ID_FIELDS_PANE = 29,
-    PCF_ID_TOOLBAR = 30,
-    PCF_ID_DATA = 31,
-};
+// The child window ids (PCF_ID_*) are dlgrecord.h's.
 
 LRESULT CALLBACK PCFDialogWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK PCFListPaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

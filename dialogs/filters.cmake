@@ -38,7 +38,4 @@ if(TARVO_WINDOWS)
         ${CMAKE_CURRENT_LIST_DIR}/filtevent.cpp
         ${CMAKE_CURRENT_LIST_DIR}/listfilt.cpp
     )
-    # The sink adds the filters' console entries through the event console's services.
-    set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/filtsink.cpp PROPERTIES
-        INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/network)
 endif()

@@ -3,9 +3,9 @@
 // profile's directory for the filters' output files.
 #include <windows.h>
 
+#include "csprofile.h"
 #include "filter.h"
 #include "pcftab.h"
-#include "prf.h"
 
 void FilterSetFileDirectory(FilterContext* context) {
     context->fileDirectory = Profile.filtdir;

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "cs.h"
+#include "dlghooks.h"
 #include "dyndlg.h"
 #include "filter.h"
 #include "pcfdlg.h"
-#include "shell.h"
 #include "winutil.h"
 
 HWND FilterManagerWindow = nullptr;
@@ -271,7 +271,7 @@ void FiltmKeepPlace(HWND window, bool size) {
 }
 
 void FiltmOnDestroy(HWND window) {
-    ModelessRemove(window);
+    DialogShell.modelessRemove(window);
     DDFilterInstance = nullptr;
     DDDestroy(&FilterManagerInstance);
     FilterManagerWindow = nullptr;
@@ -302,7 +302,7 @@ void FiltmPlace(HWND window) {
         WindowBox box = FilterManagerPlacement;
         PositionWindow(&box, window);
     } else {
-        DDPlaceNatural(window, OpenerWindow());
+        DDPlaceNatural(window, DialogShell.openerWindow());
     }
     FiltmPlaced = true;
     FiltmKeepPlace(window, true);
@@ -350,7 +350,7 @@ int FilterManager(const char* filterName) {
         HWND window =
             DDCreateDialog(FilterManagerProc, 0, "Filter Manager", FiltmTable, "DLG_FILTERS");
         if (!window) return 0;
-        ModelessAdd(window, 0, nullptr, nullptr);
+        DialogShell.modelessAdd(window, 0, nullptr, nullptr);
         FiltmPlace(window);
         ShowWindow(window, SW_SHOWNORMAL);
     }

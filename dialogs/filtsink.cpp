@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "accesshooks.h"
 #include "cs.h"
 #include "dlgcore.h"
-#include "event.h"
 #include "evtypes.h"
+#include "location.h"
 #include "pcfrec.h"
 #include "qmlist.h"
-#include "shell.h"
 #include "textutil.h"
 #include "winutil.h"
 
@@ -49,8 +49,8 @@ void FiltsErrorBox(const char* text) {
 
 int FiltsConsole(const std::string& objectName, int mode, Location* group, int32_t type,
                  int32_t priority) {
-    return ::ConsoleAdd(static_cast<int>(objectName.size()), objectName.c_str(), mode, group, type,
-                        priority, nullptr, 0, nullptr);
+    return AccessNetwork.consoleAdd(static_cast<int>(objectName.size()), objectName.c_str(), mode,
+                                    group, type, priority, nullptr, 0, nullptr);
 }
 
 size_t FiltsNameLength(const char* name, size_t room) {

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "cs.h"
+#include "csprofile.h"
 #include "cssettings.h"
 #include "dlgwin.h"
 #include "fields.h"
@@ -19,8 +20,6 @@
 #include "pcfcmd.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
-#include "shell.h"
 #include "textutil.h"
 
 namespace {

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "cs.h"
+#include "csprofile.h"
 #include "cstrace.h"
+#include "dlghooks.h"
 #include "dlgwin.h"
 #include "fields.h"
 #include "pcfcmd.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ void AddRecentValue(const char* text, int listNumber) {
     int32_t max = Profile.hso;
     while (list->count > 0 && list->count >= max)
         CSListRemove(list->first);
-    if (max > 0) CfgListAppendText(list, text, static_cast<int>(strlen(text)));
+    if (max > 0) DialogShell.listAppendText(list, text, static_cast<int>(strlen(text)));
     // Transmission and initiation queues are queue names too.
     if (listNumber == 19 || listNumber == 20) AddRecentValue(text, 1);
 }

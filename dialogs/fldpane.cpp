@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cfgdeps.h"
+#include "colourtab.h"
 #include "cs.h"
+#include "csprofile.h"
 #include "defobj.h"
 #include "dlgwin.h"
 #include "fields.h"
@@ -17,7 +18,6 @@
 #include "location.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
 #include "selcmd.h"
 #include "winutil.h"
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "csprofile.h"
 #include "dlgcore.h"
 #include "fields.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "cs.h"
 #include "cscodepage.h"
+#include "csprofile.h"
 #include "cstrace.h"
 #include "dlgcore.h"
 #include "listupd.h"
@@ -18,7 +19,6 @@
 #include "pcfmsg.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
 #include "replyparm.h"
 #include "textutil.h"
 

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cmdline.h"
+#include "cssettings.h"
 #include "cs.h"
 #include "cstrace.h"
 #include "location.h"
 #include "listupd.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 
 const char* PCFGetEntryName(uint32_t style, const DialogWords* dialog,
                             const AttributeDef* attribute, uint16_t columnWord, char* buffer,

@@ -8,13 +8,14 @@
 #include <cstring>
 #include <vector>
 
-#include "cfgfile.h"
+#include "dlghooks.h"
+#include "dlgsettings.h"
 #include "cs.h"
 #include "cstree.h"
 #include "dlgwin.h"
 #include "location.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "winutil.h"
 
 namespace {
@@ -218,7 +219,7 @@ ListColumn* ListDlgBuildColumns(DialogTemplate* templ, const ListColumn* default
                 list[n++] = {f->attribute, word};
     }
     list[n] = {nullptr, 0};
-    if (firstSelected < 0) MergeColumnFlags(defaults, list);
+    if (firstSelected < 0) DialogShell.mergeColumnFlags(defaults, list);
     for (int d = 0; defaults && defaults[d].attribute; ++d) {
         uint16_t carried = defaults[d].columnWord & LISTDLG_CARRIED;
         bool found = false;

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "cs.h"
+#include "csmessages.h"
 #include "cstrace.h"
+#include "dlghooks.h"
 #include "dlgwin.h"
 #include "listcont.h"
 #include "location.h"
 #include "pcftab.h"
-#include "shell.h"
 #include "winutil.h"
 
 namespace {
@@ -259,7 +260,7 @@ void LcwCommand(HWND w, int id, int code) {
 void LcwDestroy(HWND w) {
     ListDialogBlock* block = LcwBlock(w);
     SetWindowLongPtrA(w, DWLP_USER, 0);
-    ModelessRemove(w);
+    DialogShell.modelessRemove(w);
     if (!block) return;
     if (block->windowSlot && *block->windowSlot == w) *block->windowSlot = nullptr;
     if (block->newList) CSFreeMem(block->newList);
@@ -321,7 +322,7 @@ void ShowListDialog(void* request) {
         return;
     }
     DialogWords* d = copy->dialogWindow ? PCFDialogOf(copy->dialogWindow) : nullptr;
-    ModelessAdd(w, 1, d ? d->sideA.location : nullptr, nullptr);
+    DialogShell.modelessAdd(w, 1, d ? d->sideA.location : nullptr, nullptr);
     PostMessageA(w, UM_INITDLG, 0, 0);
 }
 

@@ -12,9 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "cfgfile.h"
 #include "cs.h"
+#include "csprofile.h"
 #include "dlgcore.h"
+#include "dlgsettings.h"
 #include "filter.h"
 #include "filtsink.h"
 #include "listarea.h"
@@ -23,7 +24,6 @@
 #include "listupd.h"
 #include "location.h"
 #include "pcfdlg.h"
-#include "prf.h"
 
 namespace {
 

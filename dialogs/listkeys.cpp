@@ -5,12 +5,12 @@
 #include <cstring>
 #include <utility>
 
+#include "csprofile.h"
 #include "cssettings.h"
 #include "dlgcore.h"
 #include "jxtabcmd.h"
 #include "listupd.h"
 #include "pcfrec.h"
-#include "prf.h"
 
 namespace {
 

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "cfgdeps.h"
+#include "colourtab.h"
 #include "cs.h"
+#include "csprofile.h"
 #include "cssettings.h"
 #include "cstrace.h"
 #include "dlgwin.h"
@@ -19,9 +20,7 @@
 #include "listupd.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
 #include "printjob.h"
-#include "shell.h"
 #include "winutil.h"
 
 namespace {

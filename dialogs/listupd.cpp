@@ -9,14 +9,14 @@
 #include <cstring>
 
 #include "cs.h"
+#include "csprofile.h"
 #include "cssettings.h"
 #include "cstrace.h"
 #include "defobj.h"
+#include "dlgcore.h"
 #include "dlgtitle.h"
 #include "listcols.h"
 #include "listctl.h"
-#include "prf.h"
-#include "shell.h"
 
 namespace {
 

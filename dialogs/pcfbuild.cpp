@@ -11,7 +11,7 @@
 #include "pcfrec.h"
 #include "pcftab.h"
 #include "pcftabx.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "putreq.h"
 #include "textutil.h"
 #include "pcfwriter.h"

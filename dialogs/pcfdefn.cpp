@@ -6,17 +6,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "cs.h"
+#include "csprofile.h"
 #include "dlgcore.h"
+#include "dlgdefs.h"
+#include "dlghooks.h"
 #include "dlgwin.h"
 #include "location.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
 #include "qaccess.h"
-#include "savedefs.h"
-#include "shell.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ bool PdfnSet(int32_t v) {
 
 int ResolveDialogDefinition(DialogWords* image, HWND owner) {
     DialogDefinition* d = image->definition;
-    const DlgTypeRow* row = d ? DlgTypeFind(d->type) : nullptr;
+    const DlgTypeRow* row = d ? DialogShell.defTypeFind(d->type) : nullptr;
     DialogTemplate* templ = row ? PCFFindDefByTitle(row->templateTitle) : nullptr;
     if (!templ) {
         if (d) PdfnStatus("The saved dialog '%s' names no dialog kind%s.", d->name, "");
@@ -62,20 +63,20 @@ int ResolveDialogDefinition(DialogWords* image, HWND owner) {
 void PCFDefinitionOpened(DialogWords* dialog) {
     DialogDefinition* d = dialog->definition;
     if (!d || d->open || (dialog->state & DS_PROMPTED)) return;
-    DlgDefSetOpen(d, dialog);
+    DialogShell.defSetOpen(d, dialog);
     PCFMarkDialogsStale(1020, nullptr);
 }
 
 void PCFDefinitionClosed(DialogWords* dialog) {
     DialogDefinition* d = dialog->definition;
     if (!d || d->open != dialog) return;
-    DlgDefSetOpen(d, nullptr);
+    DialogShell.defSetOpen(d, nullptr);
     PCFMarkDialogsStale(1020, nullptr);
 }
 
 void PCFDefinitionPlacement(DialogWords* dialog) {
     if (!dialog->definition) return;
-    const DialogState* s = DlgDefActiveState(dialog->definition);
+    const DialogState* s = DialogShell.defActiveState(dialog->definition);
     int at = PCFPlacementIndex(PCFMonitors);
     const int32_t* r = s->place + at;
     if (PdfnSet(r[0]) && PdfnSet(r[1])) {
@@ -96,7 +97,7 @@ void PCFDefinitionPlacement(DialogWords* dialog) {
 
 void PCFDefinitionSettings(DialogWords* dialog) {
     if (!dialog->definition) return;
-    const DialogState* s = DlgDefActiveState(dialog->definition);
+    const DialogState* s = DialogShell.defActiveState(dialog->definition);
     dialog->refreshInterval = s->refreshInterval;
     dialog->exportType = s->exportType;
     snprintf(dialog->exportFile, sizeof(dialog->exportFile), "%s", s->exportFile);
@@ -124,10 +125,10 @@ void PCFDefinitionSettings(DialogWords* dialog) {
 void PCFDefinitionFields(DialogWords* dialog) {
     DialogDefinition* d = dialog->definition;
     if (!d) return;
-    const DialogState* s = DlgDefActiveState(d);
+    const DialogState* s = DialogShell.defActiveState(d);
     if (PCFIsListDialog(dialog)) {
         if (dialog->filterWindow) SetWindowTextA(dialog->filterWindow, s->filter);
-        const DlgTypeRow* row = DlgTypeFind(d->type);
+        const DlgTypeRow* row = DialogShell.defTypeFind(d->type);
         FieldEntry* fields = dialog->templ->fields;
         if (s->objectName[0] && row && row->nameAttribute && fields && dialog->record) {
             FieldEntry* f = PCFFindFieldDef(0xFFFFFFFF, 0xFFFFFFFF, fields, row->nameAttribute);
@@ -151,12 +152,12 @@ void PCFDefinitionFields(DialogWords* dialog) {
 void PCFDefinitionShowState(DialogWords* dialog) {
     DialogDefinition* d = dialog->definition;
     if (!d || !dialog->window) return;
-    int32_t restore = DlgDefActiveState(d)->restore;
+    int32_t restore = DialogShell.defActiveState(d)->restore;
     // The state saved for a named definition is applied once; its own state holds after.
     if (strcmp(d->name, DLGDEF_AUTOMATIC) != 0) {
-        DlgDefLock();
+        DialogShell.defLock();
         d->saved = 0;
-        DlgDefUnlock();
+        DialogShell.defUnlock();
     }
     if (restore == 2) ShowWindow(dialog->window, SW_MAXIMIZE);
     if (restore == 1) ShowWindow(dialog->window, SW_MINIMIZE);
@@ -206,10 +207,10 @@ void PCFStorePlacement(DialogWords* dialog) {
     RECT r;
     GetWindowRect(dialog->window, &r);
     DialogDefinition* definition = dialog->definition;
-    DlgDefLock();
+    DialogShell.defLock();
     DialogState* state = definition->saved ? &definition->running : &definition->state;
     StoreWindowPos(state->place, r.left, r.top);
     StoreWindowSize(state->place, r.right - r.left, r.bottom - r.top);
-    DlgDefUnlock();
+    DialogShell.defUnlock();
     PCFMarkDialogsStale(1020, nullptr);
 }

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "cs.h"
+#include "csprofile.h"
 #include "pcfmsg.h"
 #include "pcftab.h"
 #include "pcftabx.h"
-#include "prf.h"
 
 namespace {
 

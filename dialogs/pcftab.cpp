@@ -7,10 +7,11 @@
 #include <cctype>
 #include <cstring>
 
+#include "accesshooks.h"
+#include "csprofile.h"
 #include "location.h"
 #include "pcfrec.h"
 #include "pcftabx.h"
-#include "prf.h"
 
 namespace {
 
@@ -467,4 +468,22 @@ AttributeDef* PCFAttributes(size_t* count, size_t* combinations) {
     if (count) *count = PCFAttributeCount + PCFVariantCount;
     if (combinations) *combinations = PCFAttributeCount;
     return PCFAttributeStore;
+}
+
+// The command engine's calls of the tables' lookups and the records' texts (PCFInstallAccessHooks
+// calls it; tests of the tables without the program call it alone).
+void PCFInstallAccessTables() {
+    AccessDialogTables = {
+        .findDefByTitle = PCFFindDefByTitle,
+        .findDefByCommand = PCFFindDefByCommand,
+        .findFieldDef = PCFFindFieldDef,
+        .findValueEntry = PCFFindValueEntry,
+        .matchFieldName = PCFMatchFieldName,
+        .rowApplies = PCFRowApplies,
+        .valueListKeywords = PCFValueListKeywords,
+        .fieldText = PCFFieldText,
+        .getFieldText = PCFGetFieldText,
+        .freeData = PCFFreeData,
+        .initAllDataSizes = PCFInitAllDataSizes,
+    };
 }

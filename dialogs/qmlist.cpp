@@ -11,17 +11,17 @@
 #include "bagsplit.h"
 #include "caption.h"
 #include "cnt.h"
-#include "colours.h"
+#include "colourtab.h"
 #include "cs.h"
+#include "csprofile.h"
 #include "cstrace.h"
 #include "dlgcore.h"
+#include "dlghooks.h"
 #include "dlgwin.h"
 #include "listarea.h"
 #include "location.h"
 #include "pcfcmd.h"
 #include "pcftab.h"
-#include "prf.h"
-#include "shell.h"
 #include "winutil.h"
 
 int32_t QmListPaneWidth = 0; // GUI thread
@@ -85,7 +85,7 @@ constexpr int QMLxPictures[] = {501, 505, 515, 524, 526, 514};
 // Draws the mark's picture stretched into the cell, its top-left colour letting the cell show
 // through; false when the program has no such picture.
 bool QMLxDrawPicture(HDC dc, const RECT& r, int kind) {
-    HBITMAP picture = ResourceBitmap(QMLxPictures[kind - 1]);
+    HBITMAP picture = DialogShell.resourceBitmap(QMLxPictures[kind - 1]);
     HDC source = picture ? CreateCompatibleDC(dc) : nullptr;
     if (!source) return false;
     HGDIOBJ old = SelectObject(source, picture);
@@ -333,7 +333,7 @@ bool PCFCreateQmList(DialogWords* d) {
         return false;
     }
     SetWindowLongPtrA(d->qmListWindow, GWLP_ID, QMLx_ID);
-    ColourContainerPane(d->qmListWindow);
+    DialogShell.colourContainerPane(d->qmListWindow);
     CntSetFont(d->qmListWindow);
     PCFFillQmSides(d);
     PCFFillQmList(d);

@@ -11,6 +11,7 @@
 
 #include "compare.h"
 #include "cs.h"
+#include "csprofile.h"
 #include "cstrace.h"
 #include "dlgcore.h"
 #include "dlgwin.h"
@@ -19,7 +20,6 @@
 #include "location.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
 #include "selcmd.h"
 #include "winutil.h"
 

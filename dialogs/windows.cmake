@@ -5,6 +5,7 @@
 set(TARVO_DIALOG_WINDOWS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/dlgcore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dlgcreate.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dlgnotify.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dlgproc.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dlglayout.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dlgchild.cpp
@@ -26,7 +27,8 @@ set(TARVO_DIALOG_WINDOWS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/pcfdefn.cpp
 )
 if(TARVO_WINDOWS)
-list(APPEND TARVO_DIALOGS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/dlgaccess.cpp)
+list(APPEND TARVO_DIALOGS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/dlgaccess.cpp
+     ${CMAKE_CURRENT_LIST_DIR}/dlgsettings.cpp ${CMAKE_CURRENT_LIST_DIR}/dlghooks.cpp)
 add_library(tarvo_dialog_windows STATIC ${TARVO_DIALOG_WINDOWS_SOURCES})
 target_include_directories(tarvo_dialog_windows PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tarvo_dialog_windows PUBLIC tarvo_shell tarvo_access tarvo_controls tarvo_cnt

@@ -15,8 +15,8 @@
 
 #include "ccx.h"
 #include "csmem.h"
-#include "cfgdeps.h"
-#include "cfgfile.h"
+#include "httpserve.h"
+#include "csmessages.h"
 #include "dlgcore.h"
 #include "dlgtitle.h"
 #include "datapane.h"
@@ -31,8 +31,7 @@
 #include "httpsend.h"
 #include "location.h"
 #include "pcftab.h"
-#include "prf.h"
-#include "shell.h"
+#include "csprofile.h"
 
 bool HttpCheckPassword(const char* password, const char* stored);
 struct DialogWords;
@@ -115,7 +114,7 @@ void HttpxTraceClient(uint32_t id, const char* what) {
     if (!HttpxTracing()) return;
     char line[64];
     snprintf(line, sizeof(line), "HTTP Client  : %8X %s", id, what);
-    DebugAddLine(line);
+    HttpDebugLine(line);
 }
 
 void HttpxTraceRequest(uint32_t id, const std::string& uri) {
@@ -123,7 +122,7 @@ void HttpxTraceRequest(uint32_t id, const std::string& uri) {
     if (!HttpxTracing()) return;
     char head[64];
     snprintf(head, sizeof(head), "HTTP Request : Client %8X Req %8X ", id, number);
-    DebugAddLine((head + uri).c_str());
+    HttpDebugLine((head + uri).c_str());
 }
 
 // An answer page for a client, with the parts of the admin URI its request names.
@@ -135,7 +134,7 @@ void HttpxTraceRespond(uint32_t id, const HttpAdminPath& path) {
     if (path.hasQm && !path.qm.empty()) line += "Qm(" + path.qm + ") ";
     if (!path.type.empty()) line += "Type(" + path.type + ") ";
     if (path.hasObject) line += "Obj(" + path.object + ") ";
-    DebugAddLine(line.c_str());
+    HttpDebugLine(line.c_str());
 }
 
 void HttpxPostStatus() {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "cs.h"
+#include "csprofile.h"
 #include "location.h"
 #include "ownids.h"
 #include "ownreq.h"
-#include "prf.h"
 #include "textutil.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <cstdint>
 
+#include "accesshooks.h"
 #include "cslist.h"
 #include "cstree.h"
 
@@ -166,16 +167,15 @@ int StartEventThread(EventQueue* queue, Location* location);
 // the stop goes on on a thread of its own and 0 is returned at once.
 int StopEventThread(Location* location, EventQueue* queue);
 constexpr int EVENT_STOP_PENDING = 2;
+// Whether any of the location's readers runs; and stopping each one that does (as
+// StopEventThread), true when any did.
+bool EventReadersRunning(Location* location);
+bool EventStopReaders(Location* location);
 DWORD WINAPI EventThread(LPVOID queue);
 int EventCommand(ReplyRouting* routing, PCFMsgCursor* request, int32_t command, int32_t now);
 
-// Event console modes of ConsoleAdd.
-enum ConsoleMode : int {
-    CONSOLE_CUMULATIVE = 0,
-    CONSOLE_HISTORY = 1,
-    CONSOLE_REPLACE = 2,
-    CONSOLE_REMOVE = 3,
-};
+// The event console modes of ConsoleAdd (ConsoleMode) are accesshooks.h's, with the table
+// the command engine adds console entries through.
 
 // Adds an event console entry. nameLength -1 counts the name; dateTime is the 16 characters
 // of a put date and put time in UTC, or null for now; textLength -1 counts the text.

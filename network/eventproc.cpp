@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "cs.h"
+#include "csprofile.h"
 #include "filter.h"
 #include "filtsink.h"
 #include "location.h"
@@ -17,10 +18,9 @@
 #include "pcfdlg.h"
 #include "pcfreply.h"
 #include "pcftab.h"
-#include "prf.h"
 #include "qaccess.h"
 #include "ratewindow.h"
-#include "roaddeps.h"
+#include "accesshooks.h"
 #include "textutil.h"
 
 namespace {
@@ -120,7 +120,7 @@ void EvpRunCommand(EventDef* d, const EventValues& values, Location* location) {
     std::string refusal;
     if (EventExpandCommand(command, sizeof(command), d->command, values, &refusal) != 0) {
         // A command the event's values would change is not started.
-        PostOperationalError(refusal.c_str(), location, OPERR_LOCATION);
+        AccessShell.operationalError(refusal.c_str(), location, OPERR_LOCATION);
         return;
     }
     char* message = nullptr;

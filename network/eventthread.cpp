@@ -8,12 +8,12 @@
 #include <ctime>
 
 #include "cs.h"
+#include "csprofile.h"
 #include "jxbind.h"
 #include "jxthread.h"
 #include "location.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "ownids.h"
-#include "prf.h"
 #include "qaccess.h"
 
 namespace {
@@ -483,4 +483,25 @@ void StartAutoEvents() {
     }
     EventDefUnlock();
     if (CSTraceOn) CSTraceExit("StartAutoEvents", 0);
+}
+
+// The location code asks these of a location it frees or shuts down. The walks read the
+// queues' state words without the event definitions' lock, as the location check always has:
+// a reader that is starting or stopping changes only its own word.
+bool EventReadersRunning(Location* location) {
+    for (CSTreeNode* n = CSTreeFirst(location->eventQueues); n; n = n->next)
+        if (reinterpret_cast<EventQueue*>(n)->state != 0) return true;
+    return false;
+}
+
+bool EventStopReaders(Location* location) {
+    bool anyReader = false;
+    for (CSTreeNode* n = CSTreeFirst(location->eventQueues); n; n = n->next) {
+        auto* queue = reinterpret_cast<EventQueue*>(n);
+        if (queue->state != 0) {
+            StopEventThread(location, queue);
+            anyReader = true;
+        }
+    }
+    return anyReader;
 }

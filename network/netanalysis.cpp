@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "accesshooks.h"
+#include "csmem.h"
+#include "csmessages.h"
+#include "csprofile.h"
 #include "cstrace.h"
-#include "locdeps.h"
 #include "netrun.h"
 #include "networker.h"
-#include "prf.h"
-#include "roaddeps.h"
-#include "shell.h"
 
 CSTreeNode* NetClusterTree = nullptr;
 void* (*NetResultAllocate)(size_t size) = CSGetMem;
@@ -440,7 +440,7 @@ void DoAnalyseNetwork() {
                  "The network analysis ran out of storage (%s); the network window keeps its "
                  "last results.",
                  failure);
-        PostOperationalError(text, nullptr, OPERR_BOX);
+        AccessShell.operationalError(text, nullptr, OPERR_BOX);
     }
     PostMessageA(w->mainWindow, UM_NETWORK_ANALYSING, 0, 0);
     PostMessageA(w->mainWindow, UM_REPAINT, 0, 0);

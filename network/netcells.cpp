@@ -7,13 +7,13 @@
 #include <string>
 
 #include "caption.h"
+#include "dlghooks.h"
 #include "locinfo.h"
-#include "locview.h"
+#include "nethooks.h"
 #include "netint.h"
 #include "netres.h"
-#include "prf.h"
-#include "shell.h"
-#include "shellres.h"
+#include "csprofile.h"
+#include "csmessages.h"
 
 namespace {
 
@@ -81,32 +81,32 @@ void VerifyOpenItemList(CntField* field) {
     switch (NetIconKind(info)) {
     case NOK_QUEUE: {
         DialogFieldValue fields[] = {{2016, name.c_str()}, {20, "Cluster"}};
-        OpenFilledDialog(l, 534, fields, (info & NOF_CLUSTER_QUEUE) ? 2 : 1);
+        NetShell.openFilledDialog(l, 534, fields, (info & NOF_CLUSTER_QUEUE) ? 2 : 1);
         break;
     }
     case NOK_CHANNEL:
     case NOK_CLIENT_CHANNEL:
         if (info & NOF_CLUSTER_CHANNEL) {
             DialogFieldValue fields[] = {{2031, "*"}, {3501, name.c_str()}};
-            OpenFilledDialog(l, 574, fields, 2);
+            NetShell.openFilledDialog(l, 574, fields, 2);
         } else {
             DialogFieldValue fields[] = {{3501, name.c_str()}};
-            OpenFilledDialog(l, 536, fields, 1);
+            NetShell.openFilledDialog(l, 536, fields, 1);
         }
         break;
     case NOK_NAMELIST: {
         DialogFieldValue fields[] = {{2010, name.c_str()}};
-        OpenFilledDialog(l, 576, fields, 1);
+        NetShell.openFilledDialog(l, 576, fields, 1);
         break;
     }
     case NOK_PROCESS: {
         DialogFieldValue fields[] = {{2012, name.c_str()}};
-        OpenFilledDialog(l, 539, fields, 1);
+        NetShell.openFilledDialog(l, 539, fields, 1);
         break;
     }
     case NOK_TOPIC: {
         DialogFieldValue fields[] = {{2092, name.c_str()}};
-        OpenFilledDialog(l, 770, fields, 1);
+        NetShell.openFilledDialog(l, 770, fields, 1);
         break;
     }
     default:
@@ -133,27 +133,29 @@ int NetcObjectCell(UINT code, CntField* field, CntControl* control) {
 
 int NetQueueImage(const NetQueue* q) {
     int32_t depth = (q->queueType == NETQT_LOCAL) ? q->part.local.depthLevel : 0;
-    return QueueIconIndex(q->queueType, q->flags, depth);
+    return NetShell.queueIconIndex(q->queueType, q->flags, depth);
 }
 
 int NetChannelImage(const NetChannel* c) {
-    return ChannelIconIndex(c->data.channelType, c->data.status);
+    return NetShell.channelIconIndex(c->data.channelType, c->data.status);
 }
 
 int NetNamelistImage(const NetNamelist* nl) {
-    return NamelistIconIndex(nl->nameCount);
+    return NetShell.namelistIconIndex(nl->nameCount);
 }
 
 int NetObjectIconProc(HWND, UINT code, CntField* field, CntControl* control) {
     if (code == UM_CNT_DRAW) {
         if (field->type == CNT_FIELD_TEXT) return 0;
         Location* l = NetcLocation(field);
-        if (l) NetcDraw(control, RES_VIEW_IMAGE_FIRST + LocationIconClass(l, AppOptions.settings));
+        if (l)
+            NetcDraw(control,
+                     RES_VIEW_IMAGE_FIRST + NetShell.locationIconClass(l, AppOptions.settings));
     } else if (code == UM_CNT_CLICK) {
         Location* l = NetcLocation(field);
         if (!l) return 0;
         DialogFieldValue fields[] = {{2015, l->qmName}};
-        OpenFilledDialog(l, 542, fields, 1);
+        NetShell.openFilledDialog(l, 542, fields, 1);
     }
     return 0;
 }

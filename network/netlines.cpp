@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cfgdeps.h"
+#include "colourtab.h"
 #include "netrun.h"
 
 namespace {

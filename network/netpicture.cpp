@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cfgdeps.h"
-#include "locview.h"
+#include "accesshooks.h"
+#include "colourtab.h"
+#include "csmem.h"
+#include "csmessages.h"
+#include "csprofile.h"
+#include "nethooks.h"
 #include "netint.h"
 #include "netres.h"
-#include "prf.h"
-#include "roaddeps.h"
-#include "shell.h"
-#include "shellres.h"
 
 namespace {
 
@@ -198,7 +198,7 @@ void NetpLabel(VerifyRecord* w, HDC dc, const NetPicNode& n, Location* l, POINT 
     TextOutA(dc, at.x - width / 2, at.y, label, static_cast<int>(strlen(label)));
     if (AppOptions.settings & SET_NET_JX_VERSION) {
         char level[40];
-        FormatCmdLevel(l, level, sizeof(level), 0);
+        NetShell.formatCmdLevel(l, level, sizeof(level), 0);
         int lw = GetTextWidth(-1, level, dc);
         TextOutA(dc, at.x - lw / 2, at.y + w->charHeight, level, static_cast<int>(strlen(level)));
     }
@@ -232,7 +232,8 @@ void NetpPaint(VerifyRecord* w, HDC target) {
             POINT at = {n.windowX, n.windowY};
             RECT icon = {at.x - 8, at.y - 16, at.x + 8, at.y};
             NetDrawPicture(dc, icon,
-                           NetBitmap(RES_VIEW_IMAGE_FIRST + LocationIconClass(l, AppOptions.settings)));
+                           NetBitmap(RES_VIEW_IMAGE_FIRST +
+                                     NetShell.locationIconClass(l, AppOptions.settings)));
             NetpLabel(w, dc, n, l, at, i == p.selected);
         }
         bool highlight = (AppOptions.po & PO_HIGHLIGHT_CHANNELS) != 0;

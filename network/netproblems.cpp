@@ -6,8 +6,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "csprofile.h"
 #include "netrun.h"
-#include "prf.h"
 
 constexpr ProblemRow ProblemTable[NET_PROBLEM_COUNT] = {
     {1000, 2, "Queue %q target queue does not exist"},

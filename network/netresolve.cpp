@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "csprofile.h"
 #include "netrun.h"
-#include "prf.h"
 
 namespace {
 

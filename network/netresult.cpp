@@ -7,10 +7,10 @@
 #include <initializer_list>
 #include <string>
 
+#include "csprofile.h"
 #include "cstrace.h"
-#include "locview.h"
+#include "nethooks.h"
 #include "netrun.h"
-#include "prf.h"
 
 namespace {
 
@@ -309,7 +309,7 @@ void ShowQMNetwork(NetRun* run, NetLoc* loc) {
     NetLineKeyText(run, (std::string(" ") + l->qmName).c_str());
     if (run->Option(SET_NET_JX_VERSION)) {
         char level[40];
-        FormatCmdLevel(l, level, sizeof(level), 1);
+        NetShell.formatCmdLevel(l, level, sizeof(level), 1);
         NetLineText(run, level);
     }
     CntLine* line = NetLineAdd(run, nullptr, run->lastTop);

@@ -10,13 +10,13 @@
 
 #include "cslist.h"
 #include "csmem.h"
+#include "csprofile.h"
 #include "cstrace.h"
 #include "jxstruct.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "netanalysis.h"
+#include "nethooks.h"
 #include "ownreq.h"
-#include "prf.h"
-#include "shell.h"
 #include "textutil.h"
 
 // The worker's queue: made by StartAnalyserThread on the GUI thread, used by the producers and
@@ -32,9 +32,6 @@ volatile LONG SearchChangeCount = 0;
 volatile LONG SearchTakenCount = 0;
 volatile LONG SearchChangeTick = 0;
 NetMatcher SearchMatcher = UtilMatchWildNoCase;
-
-// Defined by the HTTP listener.
-void HttpListenerStart(HWND preferences);
 
 namespace {
 
@@ -91,7 +88,7 @@ class NetwHost : public AnalyserHost {
 
 DWORD WINAPI AnalyserThread(LPVOID) {
     if (CSTraceOn) CSTraceEntry("AnalyserThread");
-    if (AppOptions.po2 & PO2_AUTO_HTTP) HttpListenerStart(nullptr);
+    if (AppOptions.po2 & PO2_AUTO_HTTP) NetShell.startHttpListener(nullptr);
     NetwHost host;
     AnalyserLoop(&host);
     CSSemQueueTerm(&AnalyserQueue);
@@ -276,4 +273,19 @@ void StartBackgroundWorker() {
 
 void StopBackgroundWorker() {
     StopAnalyserThread();
+}
+
+// The command engine's requests for locations without a put thread of their own come here.
+int32_t AnalyserQueuePut(int32_t size, const void* record, void* data) {
+    if (!AnalyserQueue.semaphore) return JXRC_Q_MGR_NOT_AVAILABLE;
+    return CSSemQueuePut(&AnalyserQueue, size, record, data) ? JXRC_STORAGE_NOT_AVAILABLE : 0;
+}
+
+bool NetworkWindowOpen() {
+    return CurrentVerifyWindow != nullptr;
+}
+
+HWND NetworkMainWindow() {
+    VerifyWindowRecord* verify = CurrentVerifyWindow;
+    return verify ? verify->mainWindow : nullptr;
 }

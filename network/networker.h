@@ -38,6 +38,10 @@ class AnalyserHost {
     virtual void Relink(const LocationRequest& request) = 0;
 };
 
+// The background worker of the program: started at the end of start-up, stopped at shutdown.
+void StartBackgroundWorker();
+void StopBackgroundWorker();
+
 // Serves requests until an end request or a failed wait; frees every attached block.
 void AnalyserLoop(AnalyserHost* host);
 // Waits until the search has been quiet for "sdelay", takes the newest search over and
@@ -68,3 +72,10 @@ const char* AnalyserStartFailure();
 // Puts a request without attached data on the worker's queue: 0, or -1 (not running, or the
 // queue refused it).
 int AnalyserQueueRequest(int32_t type, Location* location, uint32_t flags = 0, int32_t count = 0);
+// Puts a request record of size bytes (data its message) on the worker's queue: 0,
+// JXRC_Q_MGR_NOT_AVAILABLE while the worker has no queue, or JXRC_STORAGE_NOT_AVAILABLE.
+int32_t AnalyserQueuePut(int32_t size, const void* record, void* data);
+// Whether the network window is open, and its main window (null while it is not open or not
+// made yet). Any thread; an unlocked read of the GUI thread's record.
+bool NetworkWindowOpen();
+HWND NetworkMainWindow();

@@ -4,6 +4,7 @@
 # (tarvo_network_res, drawn by shell/art/mkart.py from network/art/pictures.txt).
 list(APPEND TARVO_NETWORK_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/networker.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/nethooks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/netsearch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/netanalysis.cpp
     ${CMAKE_CURRENT_LIST_DIR}/netresolve.cpp

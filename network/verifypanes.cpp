@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "cfgdeps.h"
-#include "locview.h"
+#include "colourtab.h"
+#include "csmem.h"
+#include "csprofile.h"
+#include "dlghooks.h"
+#include "nethooks.h"
 #include "netint.h"
 #include "netres.h"
 #include "networker.h"
-#include "prf.h"
-#include "shell.h"
 
 constexpr NetLevelRow NetLevelTable[NET_LEVEL_ROWS] = {
     {" Queue Manager", NL_QMGR, -1},     {" Object Types", NL_TYPES, 0},
@@ -146,7 +147,7 @@ struct VpxLines {
 void VpxDrawCheck(CntControl* control, bool ticked) {
     int id = ticked ? ((AppOptions.po & PO_GREEN_TICKS) ? 505 : 501) : 502;
     if (!ticked && (AppOptions.po2 & PO2_NO_EMPTY_BOXES)) return;
-    if (control->dc) NetDrawPicture(control->dc, control->cellRect, ResourceBitmap(id));
+    if (control->dc) NetDrawPicture(control->dc, control->cellRect, DialogShell.resourceBitmap(id));
 }
 
 void VpxRepaint(HWND window) {
@@ -459,7 +460,7 @@ void VerifyFillQms(VerifyRecord* w) {
         lines.Text(l->qmName, true);
         if (AppOptions.settings & SET_NET_JX_VERSION) {
             char level[40];
-            FormatCmdLevel(l, level, sizeof(level), 1);
+            NetShell.formatCmdLevel(l, level, sizeof(level), 1);
             lines.Text(level);
         }
         last = lines.Add(nullptr, last);

@@ -4,16 +4,19 @@
 // window procedure dispatches to a table of handlers.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "cstrace.h"
+#include "csmem.h"
+#include "csmessages.h"
+#include "dlghooks.h"
 #include "locinfo.h"
 #include "netanalysis.h"
+#include "nethooks.h"
 #include "netint.h"
 #include "netres.h"
 #include "networker.h"
-#include "prefs.h"
-#include "prf.h"
-#include "shell.h"
+#include "csprofile.h"
 
 namespace {
 
@@ -102,7 +105,7 @@ void VwxCommand(VerifyRecord* w, int id) {
     }
     switch (id) {
     case VC_PREFERENCES:
-        ShowPreferences();
+        NetShell.showPreferences();
         break;
     case 2:
     case VC_EXIT:
@@ -178,7 +181,7 @@ void VwxCommand(VerifyRecord* w, int id) {
         break;
     default:
         if (VwxIsLocationCommand(id))
-            if (Location* l = VwxSelectedLocation(w)) DoAction(nullptr, l, id);
+            if (Location* l = VwxSelectedLocation(w)) DialogShell.doAction(nullptr, l, id);
         break;
     }
     VerifyMenuState(w);
@@ -244,7 +247,7 @@ bool VerifyFillPopup(VerifyRecord* w, HWND clicked, HMENU popup) {
     w->menuFocus = clicked ? clicked : GetFocus();
     Location* l = VwxSelectedLocation(w);
     // The commands of a popup of this window (mode 2), not every row of the main window's.
-    return l && LocationMenu(l, w->mainWindow, 2, popup, 1);
+    return l && DialogShell.locationMenu(l, w->mainWindow, 2, popup, 1);
 }
 
 namespace {
@@ -266,7 +269,7 @@ void VwxInitMenu(VerifyRecord* w, HMENU popup) {
     HMENU commands = GetSubMenu(w->menu, 1);
     if (popup && popup == commands) {
         Location* l = VwxSelectedLocation(w);
-        if (!l || !LocationMenu(l, w->mainWindow, 1, commands, 1))
+        if (!l || !DialogShell.locationMenu(l, w->mainWindow, 1, commands, 1))
             AppendMenuA(commands, MF_STRING | MF_GRAYED, VC_QMGR, "(no location selected)");
     }
 }

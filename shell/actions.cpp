@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "apiex.h"
 #include "cstrace.h"
 #include "dlgcore.h"
 #include "jxscwin.h"
@@ -20,8 +21,6 @@
 
 ModelessEntry* ModelessList = nullptr;
 
-// Defined by the API exerciser.
-HWND ApiExCreateWindow(HINSTANCE instance, const RECT* rectangle);
 
 namespace {
 

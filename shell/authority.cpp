@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "cfgdeps.h"
 #include "cfglex.h"
 #include "cssettings.h"
 #include "cstrace.h"
 #include "locinfo.h"
+#include "pcfdlg.h"
 #include "pcftables.h"
 #include "prf.h"
-#include "roaddeps.h"
+#include "accesshooks.h"
+#include "shell.h"
 
 AuthorityMask AuthorityUnion = AUTHORITY_ALL;
 

@@ -10,8 +10,6 @@
 #include "pcftables.h"
 #include "prf.h"
 
-CSTreeNode* GlobalDialogSettings = nullptr;
-
 namespace {
 
 int CfgxColumnCount(const ListColumn* columns) {

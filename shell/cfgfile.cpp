@@ -9,16 +9,16 @@
 #include <cstring>
 #include <ctime>
 
-#include "cfgdeps.h"
+#include "cssettings.h"
 #include "csmem.h"
 #include "cstrace.h"
 #include "event.h"
+#include "httpserve.h"
 #include "location.h"
 #include "pcfdlg.h"
 #include "pcftables.h"
 #include "prf.h"
 
-Location* HttpDefaultLocation = nullptr;
 bool ConfigProblemsWithProfile = false;
 
 static FILE* CfgxOpenNewFile(const char* path) {

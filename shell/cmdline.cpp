@@ -16,15 +16,12 @@
 #include "shell.h"
 #include "shellres.h"
 
-int32_t SwitchDebug = 0;
 int32_t SwitchDebugMenus = 0;
 int32_t SwitchMonitorMenus = 0;
 int32_t SwitchExtensions = 0;
 int32_t SwitchTrace = 0;
 int32_t SwitchNoAutoStart = 0;
-int32_t SwitchReadOnly = 0;
 int32_t SwitchExport = 0;
-int32_t SwitchFastPath = 0;
 char SwitchExportFile[MAX_PATH];
 const char* SwitchScriptCommand = nullptr;
 char SwitchDialogName[100];

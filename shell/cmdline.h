@@ -6,18 +6,17 @@
 #include <windows.h>
 #include <cstdint>
 
+#include "cssettings.h"
 #include "location.h"
 
-// The switches (0 by default). Set by the GUI thread in the passes, read-only afterwards.
-extern int32_t SwitchDebug;        // -d
+// The switches (0 by default; -d, -r and -x are cssettings.h's). Set by the GUI thread in the
+// passes, read-only afterwards.
 extern int32_t SwitchDebugMenus;   // -D or -d
 extern int32_t SwitchMonitorMenus; // -S
 extern int32_t SwitchExtensions;   // -extensions
 extern int32_t SwitchTrace;        // -T
 extern int32_t SwitchNoAutoStart;  // -n
-extern int32_t SwitchReadOnly;     // -r
 extern int32_t SwitchExport;       // -X
-extern int32_t SwitchFastPath;     // -x with 'f': bit 0x1
 extern char SwitchExportFile[MAX_PATH];
 extern const char* SwitchScriptCommand; // -M: the argument as given, or null
 extern char SwitchDialogName[100];      // -p: empty when not given

@@ -1,5 +1,5 @@
-// The colour table of the display colours, set to the default scheme "Grey" at start-up, and
-// the built-in schemes. "Grey" draws the selected entry of a list in the system's highlight
+// The built-in schemes of the display colours (the colour table, colourtab.h, starts as the
+// default scheme "Grey"). "Grey" draws the selected entry of a list in the system's highlight
 // colours (read from the system like the "Windows Scheme") and its stripes clearly lighter than
 // the list, so that the selection and the stripes are told apart at a glance; a profile that
 // stores its own colours keeps them. Each scheme but "Grey", "Monochrome" and "Windows Scheme"
@@ -12,68 +12,6 @@
 
 #include "prf.h"
 #include "shell.h"
-
-ColourEntry ColourTable[COLOUR_COUNT] = {
-#define GREY(r, g, b)                                                                              \
-    { RGB(r, g, b), nullptr }
-    GREY(192, 192, 192), GREY(0, 0, 0),       GREY(128, 128, 128), GREY(0, 0, 255),
-    GREY(192, 192, 192), GREY(192, 192, 192), GREY(0, 0, 255),     GREY(192, 192, 192),
-    GREY(0, 0, 0),       GREY(255, 255, 255), GREY(0, 0, 255),     GREY(192, 192, 192),
-    GREY(0, 0, 255),     GREY(128, 128, 128), GREY(0, 0, 0),       GREY(192, 192, 192),
-    GREY(0, 0, 255),     GREY(192, 192, 192), GREY(0, 0, 255),     GREY(255, 255, 255),
-    GREY(0, 0, 0),       GREY(255, 255, 255), GREY(0, 0, 0),       GREY(255, 255, 255),
-    GREY(0, 0, 255),     GREY(0, 0, 0),       GREY(0, 0, 255),     GREY(192, 192, 192),
-    GREY(0, 0, 0),       GREY(192, 192, 192), GREY(128, 128, 128), GREY(221, 221, 221),
-    GREY(0, 0, 0),       GREY(224, 224, 224), GREY(200, 200, 200), GREY(128, 128, 128),
-    GREY(200, 200, 200), GREY(128, 128, 128), GREY(128, 128, 128), GREY(0, 0, 255),
-    GREY(128, 128, 128), GREY(0, 0, 255),
-#undef GREY
-};
-
-const char* const ColourNames[COLOUR_COUNT] = {
-    "Field Background",
-    "Field Foreground",
-    "Protected Field Background",
-    "Protected Field Foreground",
-    "Dialog Background",
-    "Field Title Background",
-    "Field Title Foreground",
-    "List Background",
-    "List Foreground",
-    "Status Background",
-    "Status Foreground",
-    "Filter Background",
-    "Filter Foreground",
-    "List Titles Background",
-    "List Titles Foreground",
-    "Buttons Background",
-    "Buttons Foreground",
-    "Menu Background",
-    "Menu Foreground",
-    "Data Background",
-    "Data Foreground",
-    "Entryfield Background",
-    "Entryfield Foreground",
-    "Data Titles Background",
-    "Data Titles Foreground",
-    "Print Foreground",
-    "Network Foreground",
-    "Network Background",
-    "Container Foreground",
-    "Container Background",
-    "Container Focus",
-    "List Select Background",
-    "List Select Foreground",
-    "List Stripe Background",
-    "Default Object Background",
-    "Default Object Foreground",
-    "Default Object Title Background",
-    "Default Object Title Foreground",
-    "Protected Field Title Background",
-    "Protected Field Title Foreground",
-    "List Lowlight Foreground",
-    "Container Link Foreground",
-};
 
 namespace {
 

@@ -1,17 +1,19 @@
-// The display colours: the table of 42 named colours with their brushes (cfgdeps.h), the
+// The display colours: the table of 42 named colours with their brushes (colourtab.h), the
 // built-in schemes, the colour chooser and the carrying of changes into the open windows.
 #pragma once
 
 #include <windows.h>
 #include <cstdint>
 
-#include "cfgdeps.h"
+#include "colourtab.h"
 
-// The names of the 42 colours, by index.
-extern const char* const ColourNames[COLOUR_COUNT];
-constexpr int COLOUR_LIST_BACKGROUND = 7, COLOUR_LIST_FOREGROUND = 8;
-constexpr int COLOUR_LIST_TITLES_BACKGROUND = 13;
-constexpr int COLOUR_CONTAINER_FOREGROUND = 28, COLOUR_CONTAINER_BACKGROUND = 29;
+// The built-in colour schemes.
+struct ColourScheme {
+    const char* name;
+    COLORREF colours[COLOUR_COUNT];
+};
+extern ColourScheme ColourSchemes[]; // the "Windows Scheme" entry is filled from the system
+extern const int ColourSchemeCount;
 // The scheme whose colours are read from the system each time the chooser opens.
 constexpr int WINDOWS_SCHEME = 3;
 

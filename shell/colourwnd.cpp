@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cmdline.h"
+#include "apiex.h"
 #include "cnt.h"
 #include "colours.h"
 #include "cstrace.h"
@@ -18,7 +19,6 @@
 #include "tbctl.h"
 #include "winutil.h"
 
-void ApiExSetFontColours(HFONT dataFont, HFONT dialogFont, const void* colours);
 
 HWND ColoursWindow = nullptr;
 

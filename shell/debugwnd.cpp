@@ -16,10 +16,7 @@
 #include "shellres.h"
 #include "winutil.h"
 
-HWND DebugWindow = nullptr;
-volatile int DebugMessages = 1;
-volatile int DebugHttp = 1;
-volatile uint32_t NetTraceMask = 0;
+// DebugWindow and its switches are cssettings.h's.
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "csmem.h"
 #include "cstrace.h"
 #include "location.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "pcfdlg.h"
 #include "pcfrec.h"
 #include "pcftables.h"

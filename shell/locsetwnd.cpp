@@ -14,7 +14,7 @@
 #include "dyndlg.h"
 #include "pcfdlg.h"
 #include "jxthread.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "locexport.h"
 #include "location.h"
 #include "locsettings.h"

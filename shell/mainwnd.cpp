@@ -8,13 +8,16 @@
 #include <cstdio>
 #include <ctime>
 
+#include "apiex.h"
 #include "autoexport.h"
 #include "broker.h"
+#include "dlgcore.h"
 #include "filter.h"
 #include "cfgfile.h"
 #include "cmdline.h"
 #include "colours.h"
 #include "cstrace.h"
+#include "httpserve.h"
 #include "jxthread.h"
 #include "msgtools.h"
 #include "netanal.h"
@@ -24,28 +27,20 @@
 #include "pcfdlg.h"
 #include "prefs.h"
 #include "prf.h"
-#include "printjob.h"
+#include "printdlg.h"
 #include "savedefs.h"
 #include "shellres.h"
 #include "winutil.h"
 
-HWND StatusLine = nullptr;
-HWND ActiveWindow = nullptr;
+// StatusLine, ActiveWindow, DataFont and DebugTitleHold are cssettings.h's.
 
 HWND OpenerWindow() {
     return ActiveWindow && IsWindow(ActiveWindow) ? ActiveWindow : MainWindow;
 }
 int32_t TimerTicks = 7;
-int32_t DebugTitleHold = 0;
 int32_t LocationAlarmCount = 0;
 // AlarmDialogCount, FlashPending and BlinkPhase are the object lists' (dlgtitle.cpp).
-HFONT DataFont = nullptr;
 
-// Defined by the HTTP listener.
-void HttpCloseIdleDialogs();
-void HttpDialogRefreshed(DialogWords* dialog, int flags);
-void HttpCreateDialog(void* client);
-void ApiExSetFontColours(HFONT dataFont, HFONT dialogFont, const void* colours);
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <ctime>
 #include <initializer_list>
 
-#include "cfgdeps.h"
 #include "cmdline.h"
 #include "netanal.h"
 #include "pcfdlg.h"

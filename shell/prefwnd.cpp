@@ -6,13 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "accesshooks.h"
 #include "caption.h"
 #include "colours.h"
 #include "cstrace.h"
 #include "csunits.h"
 #include "dyndlg.h"
 #include "event.h"
-#include "locdeps.h"
+#include "httpserve.h"
 #include "pcfdlg.h"
 #include "prefs.h"
 #include "prf.h"
@@ -21,13 +22,6 @@
 #include "winutil.h"
 
 HWND PreferencesWindow = nullptr;
-
-void HttpListenerStart(HWND preferences);
-void HttpListenerStop();
-void HttpListenerClose();
-void HttpHashPassword(const char* password, char* hash, size_t size);
-void HttpSetStatusWindow(HWND window);
-void HttpListenerStatusTexts(char* status, size_t statusSize, char* clients, char* peak);
 
 namespace {
 

@@ -6,13 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cfgdeps.h"
+#include "authority.h"
+#include "cssettings.h"
+#include "savedefs.h"
+#include "shell.h"
+#include "colours.h"
 #include "cfgfile.h"
 #include "csmem.h"
 #include "cstrace.h"
-
-ProfileValues Profile;
-uint16_t ViewOptions = VIEW_DEFAULT;
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cfgdeps.h"
+#include "filter.h"
+#include "shell.h"
+#include "colours.h"
 #include "csmem.h"
 
 namespace {
@@ -161,7 +163,7 @@ int ReadFilterSection(FILE* in, ConfigToken* token) {
             CfgProblem("a filter definition has no name and was passed over");
             continue;
         }
-        size_t needed = NAMED_FILTER_TEXT + length + 1;
+        size_t needed = FILTER_NODE_TEXT + length + 1;
         if (needed > workSize) {
             if (work) CSFreeMem(work);
             workSize = needed + 1000;
@@ -172,8 +174,8 @@ int ReadFilterSection(FILE* in, ConfigToken* token) {
                 continue;
             }
         }
-        memset(work, 0, NAMED_FILTER_TEXT);
-        memcpy(work + NAMED_FILTER_TEXT, text, length + 1);
+        memset(work, 0, FILTER_NODE_TEXT);
+        memcpy(work + FILTER_NODE_TEXT, text, length + 1);
         int created = 0;
         FilterAdd(work, name, &created);
     }
@@ -191,7 +193,7 @@ void WriteFilterSection(FILE* out) {
         fputs("  n =", out);
         WriteQuotedString(-1, name ? name : "", out);
         fputs("\n  v =", out);
-        WriteQuotedString(-1, reinterpret_cast<const char*>(node) + NAMED_FILTER_TEXT, out);
+        WriteQuotedString(-1, reinterpret_cast<const char*>(node) + FILTER_NODE_TEXT, out);
         putc('\n', out);
     }
 }

@@ -6,7 +6,7 @@
 #include <commdlg.h>
 
 #include "printcore.h"
-#include "printjob.h"
+#include "printdlg.h"
 #include "prf.h"
 #include "winutil.h"
 

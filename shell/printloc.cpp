@@ -6,7 +6,7 @@
 #include "cs.h"
 #include "cstree.h"
 #include "location.h"
-#include "printjob.h"
+#include "printdlg.h"
 #include "shell.h"
 #include "winutil.h"
 

@@ -8,6 +8,7 @@ set(TARVO_PROGRAM_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/menus.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mainwnd.cpp
     ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/hooks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/debugwnd.cpp
     ${CMAKE_CURRENT_LIST_DIR}/locview.cpp
     ${CMAKE_CURRENT_LIST_DIR}/loctree.cpp

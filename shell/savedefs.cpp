@@ -6,7 +6,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "cfgdeps.h"
 #include "cfglex.h"
 #include "cs.h"
 #include "cstrace.h"

@@ -6,20 +6,25 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <cstdint>
+#include <cstdio>
 
+#include "accesshooks.h"
 #include "authority.h"
 #include "csmem.h"
-#include "locdeps.h"
+#include "csmessages.h"
+#include "csprofile.h"
+#include "cssettings.h"
+#include "dlghooks.h"
+#include "jxcd.h"
+#include "jxthread.h"
+#include "locinfo.h"
 #include "location.h"
-#include "roaddeps.h"
 
 struct DialogWords;
 
 // ---------------------------------------------------------------------------------------------
 // Program-wide values (GUI thread unless stated)
 
-extern HWND StatusLine;   // its EDIT child, id 11
-extern HWND ActiveWindow; // the program window activated last, or null
 // The window a new window without a stored place opens beside: ActiveWindow, else the main
 // window.
 HWND OpenerWindow();
@@ -28,21 +33,14 @@ HWND OpenerWindow();
 bool DrawResourcePicture(HDC dc, int x, int y, int id);
 // The box of a check list item at x, y (16 x 16), with the tick in it when ticked.
 void DrawTickBox(HDC dc, int x, int y, bool ticked);
-// MainWindow (class "TARVO") and ProgramState are declared with the location records.
-constexpr uint16_t PROGRAM_WORKER_RUNNING = 0x4;
+// MainWindow, ProgramState with its bits, ConfigPath, StatusLine, ActiveWindow, DataFont,
+// DebugTitleHold, LocationPopup and the debug window's values are cssettings.h's.
 extern int LoopEnded;       // 1 once the message loop has ended
 extern int32_t StartTime;   // seconds since 1970 at entry
-extern char* ConfigPath;    // the full name of TARVO.CFG
 extern HMENU MainMenu;      // "TARVOMenu"
-extern HMENU LocationPopup; // the first popup of "MAINMENU"
 extern HACCEL MainAccelerators;
 extern int32_t TimerTicks; // starts at 7
-extern int32_t DebugTitleHold;
 extern int32_t LocationAlarmCount;
-// The data panes' font, made from the profile's data font (GUI thread).
-extern HFONT DataFont;
-// The object dialog flag of a list showing a flashing entry or value (the timer blinks it).
-constexpr uint32_t DIALOG_SHOWS_ALARM = 0x200;
 // The object dialog flag of a record that serves a window other than an object dialog (the
 // script-command window): its status texts go to that window as UM_ERROR_TEXT, or posted as
 // UM_STATUS_TEXT from other threads.
@@ -50,34 +48,7 @@ constexpr uint32_t DIALOG_NO_OWN_WINDOW = 0x2;
 
 constexpr UINT_PTR MAIN_TIMER = 5;
 
-// The user messages the main window handles beyond those of the location threads.
-constexpr UINT UM_HTTP_DIALOG_REFRESHED = 10009;
-constexpr UINT UM_INITIALISE = 11225;
-constexpr UINT UM_OPERATIONAL_ERROR = 11227;
-constexpr UINT UM_VIEW_UPDATE_LOCATION = 11229;
-constexpr UINT UM_TALK_RECEIVED = 11233;
-constexpr UINT UM_NEWFONT = 11236;       // an object dialog or the network window: new window font
-constexpr UINT UM_NEW_DATA_FONT = 11242; // an object dialog's data pane: new data font
-constexpr UINT UM_ERROR_TEXT = 11243;
-constexpr UINT UM_DEBUG_LINES = 11247; // lParam a CSGetMem block of lines the receiver frees
-// To the main window, from a reader outside the program: wParam one of the program's windows;
-// answers the character height of the font it draws its text with (0: none of its own).
-constexpr UINT UM_FONT_HEIGHT = 11378;
-constexpr UINT UM_VIEW_ADD_LOCATION = 11324;
-constexpr UINT UM_INITDLG = 11231; // a settings window: fill the fields; lParam a location to copy
-constexpr UINT UM_VIEW_BEGIN_UPDATE = 11334;
-constexpr UINT UM_VIEW_END_UPDATE = 11335;
-constexpr UINT UM_DIALOG_START = 11348;
-constexpr UINT UM_DIALOG_SHOW = 11349;
-constexpr UINT UM_HTTP_STATUS = 11355; // to the preferences window: the listener changed
-constexpr UINT UM_HTTP_NEW_DIALOG = 11356;
-// One item of the menu bar as the program holds it, for a reader outside the program (no
-// other process can read its menus): wParam the item's place, the number of positions (1 to
-// 3) in the low byte and each position from the bar in a byte of its own above it; lParam a
-// buffer of MENU_ITEM_ROOM bytes in the program's memory, which receives the item's line
-// (MenuItemLine, its depth the number of positions less one). Answers the length, or -1
-// without such an item.
-constexpr UINT UM_GET_MENU_ITEM = 11390;
+// The window messages are csmessages.h's. The room of UM_GET_MENU_ITEM's buffer:
 constexpr size_t MENU_ITEM_ROOM = 400;
 
 // ---------------------------------------------------------------------------------------------
@@ -85,6 +56,10 @@ constexpr size_t MENU_ITEM_ROOM = 400;
 
 // The whole program: WinMain's body.
 int TarvoMain(HINSTANCE instance, int argc, char** argv);
+// Fills the tables through which the parts below the shell reach the shell and one another
+// (hooks.cpp). TarvoMain calls it first, before any window or thread exists; a test that runs
+// program code calls it before its first test.
+void ShellInstallHooks();
 // Stage 2 and stage 3 of start-up, run by the main window.
 void StartupStage2();
 void StartupStage3();
@@ -187,21 +162,10 @@ DialogWords* DoAction(void* item, Location* location, int32_t command);
 bool DoubleClickBrowses();
 // Opens a new dialog of a command for a location with fields given by parameter id as if typed,
 // and refreshes it; null when the authorities refuse the command or the dialog does not open.
-struct DialogFieldValue {
-    int32_t parameter;
-    const char* value;
-};
 DialogWords* OpenFilledDialog(Location* location, int32_t command, const DialogFieldValue* fields,
                               int count);
 HWND FindActionWindow(DialogWords** dialog, int32_t command, Location* location);
 
-struct ModelessEntry {
-    HWND window;
-    int32_t dialogKeys;
-    Location* location;
-    Location* owner2;
-    ModelessEntry* next;
-};
 extern ModelessEntry* ModelessList; // GUI thread
 ModelessEntry* ModelessAdd(HWND window, int dialogKeys, Location* location, Location* owner2);
 void ModelessRemove(HWND window);
@@ -237,6 +201,8 @@ struct OperationalErrorBlock {
 };
 void PostOperationalError(const char* text, Location* location, int flags);
 void ShowOperationalError(OperationalErrorBlock* block);
+// UM_PEER_NOTICE of the main window (ownreq.h): acts on the notice and frees its block.
+void PeerNoticeTaken(WPARAM kind, LPARAM block);
 // Tells the operator plainly that a feature is not part of this build.
 void ShowNotAvailable(const char* feature);
 
@@ -264,6 +230,10 @@ extern LocationMenuUsage UsageTable[USAGE_ROWS];
 
 // Records one use at the time now (the clock of the tests; 0 takes the system's).
 void UsageRecord(int32_t command, int32_t now = 0);
+// The table in the profile: UsageWrite writes its "MNU:" groups; UsageRestore gives the row
+// with the command id its last use and average interval (1 when no row has the id).
+void UsageWrite(FILE* out);
+int UsageRestore(int32_t commandId, int32_t lastUse, int32_t averageInterval);
 int LocationMenu(void* item, HWND owner, int mode, HMENU menu, int useGivenItem);
 void MainMenuInit();
 void BuildWindowMenu(HMENU menu);
@@ -290,6 +260,14 @@ extern int ViewMenuPosition;
 // The location view (locview.cpp)
 
 extern HWND LocationView; // the view window, child 10 of the main window, or null
+// The location records' changes to the view (AccessShell's view members); each may be called
+// on any thread.
+int ViewAddLocation(Location* location);
+int ViewUpdateLocation(Location* location);
+int ViewBeginUpdate();
+int ViewEndUpdate();
+int TreeRemoveLocation(Location* location);
+int ListRemoveLocation(Location* location);
 HWND CreateLocationView(HWND parent);
 void FillLocationView();
 // The selected view item: a location (also for its folders), the view's record of an object
@@ -317,11 +295,10 @@ LRESULT ViewDrawItem(const DRAWITEMSTRUCT* draw);
 // ---------------------------------------------------------------------------------------------
 // The debug window and the about box (debugwnd.cpp)
 
-extern HWND DebugWindow;
-extern volatile int DebugMessages;
-extern volatile int DebugHttp;
-extern volatile uint32_t NetTraceMask;
 void ShowDebugWindow();
+// Dumps one command message into the debug window (sent 1 for a put, 0 for a message read).
+void DebugShowMessage(Location* location, int sent, const JXMD* md, const void* data,
+                      int32_t length);
 void DebugAddLine(const char* text);
 void DebugStatusLine(int c);
 // The GUI side of UM_DEBUG_LINES (frees the block).

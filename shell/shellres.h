@@ -2,14 +2,14 @@
 // shared by the resource script and the code.
 #pragma once
 
+#include "csmessages.h" /* RES_ICON_FILE and RES_VIEW_IMAGE_FIRST, which parts below use */
+
 #define RES_ICON_MAIN       2 /* the program icon */
 #define RES_ICON_SUB        3 /* the small icon of dynamic dialogs */
 #define RES_ICON_MAIN_ERROR 4 /* the main window's icon while locations fail */
-#define RES_ICON_FILE       5 /* the picture of the buttons that choose a file */
 
 #define RES_BITMAP_FIRST     501 /* the menu and view bitmaps 501 to 552 */
 #define RES_BITMAP_LAST      552
-#define RES_VIEW_IMAGE_FIRST 10 /* the tree view's images 10 to 40 */
 #define RES_VIEW_IMAGE_LAST  40
 
 #define RES_STATUS_LINE   11  /* the main window's status line */

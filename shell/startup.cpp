@@ -10,8 +10,8 @@
 #include <ctime>
 #include <string>
 
+#include "apiex.h"
 #include "autoexport.h"
-#include "cfgdeps.h"
 #include "cfgfile.h"
 #include "cmdline.h"
 #include "colours.h"
@@ -23,6 +23,7 @@
 #include "listctl.h"
 #include "netanal.h"
 #include "netdef.h"
+#include "networker.h"
 #include "pcfdlg.h"
 #include "prefs.h"
 #include "prf.h"
@@ -31,19 +32,12 @@
 #include "shellres.h"
 #include "winutil.h"
 
-HWND MainWindow = nullptr;
-volatile uint16_t ProgramState = 0;
+// MainWindow, ProgramState, ConfigPath and LocationPopup are cssettings.h's.
 int LoopEnded = 0;
 int32_t StartTime = 0;
-char* ConfigPath = nullptr;
 HMENU MainMenu = nullptr;
-HMENU LocationPopup = nullptr;
 HACCEL MainAccelerators = nullptr;
 
-// Defined by the parts not in this area.
-void StartBackgroundWorker();
-void StopBackgroundWorker();
-void ApiExSetFontColours(HFONT dataFont, HFONT dialogFont, const void* colours);
 
 HBRUSH ViewBrushes[8]; // GUI thread: made at start-up, deleted at the end
 
@@ -318,6 +312,7 @@ bool WaitForLocationThreads(DWORD limitMs) {
 int TarvoMain(HINSTANCE instance, int argc, char** argv) {
     StartTime = StartxNow();
     GuiThreadId = GetCurrentThreadId();
+    ShellInstallHooks();
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
     RegisterListControls(instance);

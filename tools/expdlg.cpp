@@ -10,14 +10,16 @@
 #include <string>
 
 #include "autoexport.h"
+#include "csmem.h"
+#include "csmessages.h"
 #include "defobj.h"
+#include "dlghooks.h"
 #include "dlgwin.h"
 #include "export.h"
 #include "expint.h"
 #include "location.h"
 #include "pcftab.h"
-#include "prf.h"
-#include "shell.h"
+#include "csprofile.h"
 #include "winutil.h"
 
 namespace {
@@ -249,7 +251,7 @@ void ExpdCommand(HWND w, int id, int code) {
 }
 
 void ExpdDestroy(HWND w) {
-    ModelessRemove(w);
+    DialogShell.modelessRemove(w);
     ExpdData* data = ExpdDataOf(w);
     SetWindowLongPtrA(w, DWLP_USER, 0);
     if (!data) return;
@@ -299,6 +301,6 @@ void ExportDialog(DialogWords* d) {
         ShowLastError("CreateDialogParam failed");
         return;
     }
-    ModelessAdd(w, 1, d->sideA.location, d->sideB.location);
+    DialogShell.modelessAdd(w, 1, d->sideA.location, d->sideB.location);
     PostMessageA(w, UM_INITDLG, 0, 0);
 }

@@ -19,7 +19,7 @@
 #include "expjob.h"
 #include "expsched.h"
 #include "location.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "pcfcmd.h"
 #include "pcfrec.h"
 #include "pcftab.h"

@@ -20,7 +20,7 @@
 #include "location.h"
 #include "pcfrec.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "winutil.h"
 
 namespace {

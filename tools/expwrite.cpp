@@ -7,10 +7,10 @@
 #include <ctime>
 
 #include "cs.h"
+#include "csprofile.h"
 #include "expint.h"
 #include "export.h"
 #include "location.h"
-#include "prf.h"
 
 namespace {
 

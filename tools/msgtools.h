@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "csmessages.h"
+
 struct Location;
 struct DialogWords;
 
@@ -24,8 +26,7 @@ HWND ShowTalkWindow(Location* location);
 // sending location's talk window shows it, opened for it when needed.
 void TalkLineReceived(void* block);
 
-// A talk window's received line: wParam its length, lParam the terminated text.
-constexpr UINT UM_TALK_TEXT = 11232;
+// A talk window's received line is UM_TALK_TEXT (csmessages.h).
 
 LRESULT CALLBACK PutDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK TalkDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

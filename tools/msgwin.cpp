@@ -7,15 +7,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "accesshooks.h"
 #include "cs.h"
+#include "csmessages.h"
+#include "csprofile.h"
+#include "dlghooks.h"
 #include "dyndlg.h"
 #include "location.h"
 #include "lookup.h"
 #include "msgcore.h"
-#include "prf.h"
-#include "roaddeps.h"
-#include "shell.h"
-#include "shellres.h"
 #include "textutil.h"
 #include "winutil.h"
 
@@ -107,7 +107,7 @@ HWND MsgwOpen(WNDPROC procedure, LPARAM creation, const char* title, DDFieldDef*
         ShowLastError("WinLoadDlg failed");
         return nullptr;
     }
-    ModelessAdd(window, 0, location, nullptr);
+    DialogShell.modelessAdd(window, 0, location, nullptr);
     PositionAtCursor(size ? size->cy : 0, size ? size->cx : 0, window);
     ShowWindow(window, SW_SHOW);
     return window;
@@ -137,7 +137,7 @@ bool MsgwToolMessage(HWND window, DDInstance* instance, UINT message, WPARAM wp,
         DestroyWindow(window);
         return true;
     case WM_DESTROY:
-        ModelessRemove(window);
+        DialogShell.modelessRemove(window);
         MsgwDrainStatusTexts(window);
         if (DDInstance* found = DDFindDialog(window)) DDDestroy(&found);
         return true;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "accesshooks.h"
 #include "cs.h"
 #include "dyndlg.h"
 #include "location.h"
@@ -14,8 +15,6 @@
 #include "msgwin.h"
 #include "pcfdlg.h"
 #include "putreq.h"
-#include "roaddeps.h"
-#include "shell.h"
 
 namespace {
 

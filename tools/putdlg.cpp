@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "accesshooks.h"
 #include "cs.h"
+#include "csprofile.h"
 #include "dyndlg.h"
 #include "fields.h"
 #include "location.h"
@@ -14,10 +16,7 @@
 #include "msgtools.h"
 #include "msgwin.h"
 #include "pcfdlg.h"
-#include "prf.h"
 #include "putreq.h"
-#include "roaddeps.h"
-#include "shell.h"
 
 namespace {
 

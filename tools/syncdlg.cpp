@@ -11,8 +11,12 @@
 #include <initializer_list>
 #include <new>
 
-#include "cfgdeps.h"
+#include "accesshooks.h"
+#include "caption.h"
+#include "colourtab.h"
 #include "cs.h"
+#include "csprofile.h"
+#include "dlghooks.h"
 #include "dlgwin.h"
 #include "dyndlg.h"
 #include "listarea.h"
@@ -22,12 +26,8 @@
 #include "msgwin.h"
 #include "pcfcmd.h"
 #include "pcftab.h"
-#include "prf.h"
-#include "roaddeps.h"
 #include "selcmd.h"
-#include "shell.h"
 #include "synccore.h"
-#include "caption.h"
 #include "winutil.h"
 
 namespace {
@@ -450,7 +450,7 @@ void SyncxColumns(const SyncWindow* w, int x, int right, int edges[5]) {
 
 void SyncxDrawMark(HDC dc, int x, int top, int bottom, bool ticked) {
     int id = !ticked ? BITMAP_BOX : (AppOptions.po & PO_GREEN_TICKS) ? BITMAP_GREEN_TICK : BITMAP_TICK;
-    HBITMAP picture = ResourceBitmap(id);
+    HBITMAP picture = DialogShell.resourceBitmap(id);
     int y = top + (bottom - top - SYNC_MARK) / 2;
     HDC source = picture ? CreateCompatibleDC(dc) : nullptr;
     bool drawn = false;
@@ -750,7 +750,7 @@ HWND ShowSyncDialog(DialogWords* compare) {
         ShowLastError("WinLoadDlg failed");
         return nullptr;
     }
-    ModelessAdd(window, 0, a, b);
+    DialogShell.modelessAdd(window, 0, a, b);
     if (SyncPlacement.cx > 0) {
         WindowBox box = SyncPlacement;
         PositionWindow(&box, window);

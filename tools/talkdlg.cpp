@@ -9,17 +9,17 @@
 #include <cstring>
 #include <string>
 
+#include "accesshooks.h"
 #include "cs.h"
+#include "csprofile.h"
 #include "cstrace.h"
+#include "dlghooks.h"
 #include "location.h"
 #include "lookup.h"
 #include "msgcore.h"
 #include "msgtools.h"
 #include "msgwin.h"
-#include "prf.h"
 #include "putreq.h"
-#include "roaddeps.h"
-#include "shell.h"
 #include "talkline.h"
 #include "winutil.h"
 
@@ -235,7 +235,7 @@ INT_PTR CALLBACK TalkDlgProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         return TRUE;
     case WM_DESTROY:
         TlkxForget(window);
-        ModelessRemove(window);
+        DialogShell.modelessRemove(window);
         return TRUE;
     default:
         return FALSE;
@@ -257,7 +257,7 @@ HWND ShowTalkWindow(Location* location) {
         return nullptr;
     }
     l->talkWindow = window;
-    ModelessAdd(window, 1, l, nullptr);
+    DialogShell.modelessAdd(window, 1, l, nullptr);
     SendMessageA(window, UM_INITDLG, 0, 0);
     return window;
 }

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
+#include "accesshooks.h"
 #include "cs.h"
 #include "cscodepage.h"
 #include "dyndlg.h"
@@ -19,8 +21,6 @@
 #include "msgwin.h"
 #include "pcfdlg.h"
 #include "putreq.h"
-#include "roaddeps.h"
-#include "shell.h"
 #include "truno.h"
 #include "winutil.h"
 

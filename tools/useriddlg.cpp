@@ -11,12 +11,12 @@
 #include <cstring>
 
 #include "cs.h"
+#include "dlghooks.h"
 #include "dyndlg.h"
 #include "jxthread.h"
 #include "location.h"
 #include "msgtools.h"
 #include "msgwin.h"
-#include "shell.h"
 #include "winutil.h"
 
 namespace {
@@ -138,7 +138,7 @@ const MsgwToolKind UseridKind = {UidxInit, UidxCommand, nullptr, UidxDestroyed, 
 HWND UidxOpenPrompt(const Location* location) {
     char name[64];
     snprintf(name, sizeof(name), "DD_%s", UID_DIALOG_NAME);
-    for (ModelessEntry* e = ModelessList; e; e = e->next) {
+    for (ModelessEntry* e = DialogShell.modelessFirst(); e; e = e->next) {
         char cls[64] = "";
         GetClassNameA(e->window, cls, sizeof(cls));
         if (e->location == location && strcmp(cls, name) == 0) return e->window;

@@ -11,7 +11,7 @@
 #include "jxbind.h"
 #include "jxthread.h"
 #include "jxtwin.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "ownids.h"
 #include "pcfmsg.h"
 #include "qaccess.h"
@@ -23,17 +23,8 @@
 #include <string>
 #include <vector>
 
-// The event monitoring's handlers: the processor may route to them, the benchmark never does.
-struct ReplyRouting;
-int EventCommand(ReplyRouting*, PCFMsgCursor*, int32_t, int32_t) {
-    return 0;
-}
-int ConsoleCommand(ReplyRouting*, PCFMsgCursor*, int32_t) {
-    return 0;
-}
-int DialogCommand(ReplyRouting*, PCFMsgCursor*, int32_t) {
-    return 0;
-}
+// The event monitoring's and the saved dialogs' handlers are the tables' defaults: the
+// processor may route to them, the benchmark never does.
 
 namespace {
 

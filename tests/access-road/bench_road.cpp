@@ -11,7 +11,7 @@
 #include "jxbind.h"
 #include "jxthread.h"
 #include "jxtwin.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "pcfcmd.h"
 #include "pcfmsg.h"
 #include "qaccess.h"

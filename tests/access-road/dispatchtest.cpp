@@ -1,7 +1,7 @@
 // The fixture of the dispatch and reply tests.
 #include "dispatchtest.h"
 
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "pcfreply.h"
 
 #include <cstring>

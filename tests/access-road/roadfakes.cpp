@@ -2,17 +2,13 @@
 #include "roadfakes.h"
 
 #include "cs.h"
-#include "cfgdeps.h"
-#include "msgtools.h"
-#include "autoexport.h"
 #include "broker.h"
 #include "ownreq.h"
-#include "netanal.h"
 #include "ownids.h"
 #include "pcfmsg.h"
 #include "pcfreply.h"
-#include "roaddeps.h"
-#include "truno.h"
+#include "qload.h"
+#include "accesshooks.h"
 
 #include <cstring>
 #include <mutex>
@@ -132,11 +128,7 @@ std::string RoadStringParm(int32_t id, const std::string& value) {
 // ---------------------------------------------------------------------------------------------
 // The shell
 
-HWND DebugWindow = nullptr;
-volatile int DebugMessages = 0;
-int32_t SwitchDebug = 0;
-int32_t SwitchFastPath = 0;
-char* ConfigPath = nullptr;
+namespace {
 
 void PostOperationalError(const char* text, Location* location, int flags) {
     Record("PostOperationalError", location, std::string(text) + "," + std::to_string(flags));
@@ -150,6 +142,8 @@ int ReadConfigFile(int mustExist) {
     Record("ReadConfigFile", nullptr, std::to_string(mustExist));
     return 0;
 }
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The request processor, reduced to its routing (unless a test links the real one,
@@ -215,6 +209,8 @@ int ConvertDataJXCD(JXSCO** ssl, Location* location, JXCD* definition) {
     return 0;
 }
 #endif
+namespace {
+
 JXLONG TrunoCheckParms(TrunoParms* job) {
     Record("TrunoCheckParms", nullptr);
     strcpy(job->errorText, RoadFakes.trunoCheckText.c_str());
@@ -232,11 +228,26 @@ JXLONG TrunoRun(TrunoParms* job) {
     return RoadFakes.trunoResult;
 }
 
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The background worker: its queue, which these tests make and take from themselves
+
+SemQueue RoadAnalyserQueue = {};
+
+namespace {
+
+int32_t QueueAnalyserRequest(int32_t size, const void* record, void* data) {
+    if (!RoadAnalyserQueue.semaphore) return JXRC_Q_MGR_NOT_AVAILABLE;
+    return CSSemQueuePut(&RoadAnalyserQueue, size, record, data) ? JXRC_STORAGE_NOT_AVAILABLE : 0;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // The object dialogs
 
-int32_t UserActionCount = 0;
-SemQueue AnalyserQueue = {};
+namespace {
 
 int FieldHWNDData(FieldEntry*, int, DialogWords*, int, ObjectRecord*, int, const char*, int) {
     return RoadFakes.fieldDataResult;
@@ -337,6 +348,8 @@ void ListAutoExport(DialogWords*) {
     Record("ListAutoExport", nullptr);
 }
 
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Files the stand-in "strjxcsv" writes
 
@@ -383,3 +396,42 @@ std::string RoadMarkerRun(const std::string& program, const std::string& log, co
 bool IsMenuAllowed(int32_t) {
     return true;
 }
+
+void RoadFakesInstall() {
+    AccessShell.operationalError = PostOperationalError;
+    AccessShell.debugMessage = DebugShowMessage;
+    AccessShell.readConfigFile = ReadConfigFile;
+    AccessNetwork.queueAnalyserRequest = QueueAnalyserRequest;
+    AccessDialogCommands.buildSelectionCommand = PCFBuildSelectionCommand;
+    AccessDialogCommands.buildSelectionListCommand = PCFBuildSelectionListCommand;
+    AccessDialogCommands.nextSelectedItem = NextSelectedItem;
+    AccessDialogCommands.findFieldText = PCFFindFieldText;
+    AccessDialogCommands.fieldHwndData = FieldHWNDData;
+    AccessDialogCommands.checkValidLists = CheckValidLists;
+    AccessDialogCommands.newFilter = PCFNewFilter;
+    AccessDialogCommands.setOption = PCFSetOption;
+    AccessDialogCommands.listDialog = PCFListDialog;
+    AccessDialogCommands.dialogDialog = PCFDialogDialog;
+    AccessDialogCommands.inquireDefaults = PCFInquireDefaults;
+    AccessDialogReplies.setStatus = PCFSetStatus;
+    AccessDialogReplies.showStatus = PCFShowStatus;
+    AccessDialogReplies.setTitle = PCFSetDialogTitle;
+    AccessDialogReplies.dialogReply = PCFDialogReply;
+    AccessDialogReplies.addToListArea = PCFAddToListArea;
+    AccessDialogReplies.listComplete = PCFListComplete;
+    AccessDialogReplies.objectChanged = PCFObjectChanged;
+    AccessTools.autoExport = ListAutoExport;
+    AccessTools.trunoCheck = TrunoCheckParms;
+    AccessTools.trunoRun = TrunoRun;
+    AccessTools.showPutDialog = ShowPutDialog;
+    AccessTools.showPublishDialog = ShowPublishDialog;
+    AccessTools.showSyncDialog = ShowSyncDialog;
+    AccessTools.showQueueLoadDialog = ShowQueueLoadDialog;
+}
+
+namespace {
+
+// The fakes are in force for the whole test program, as the neighbours they stand for are.
+const bool RoadFakesInstalled = (RoadFakesInstall(), true);
+
+} // namespace

@@ -5,7 +5,7 @@
 
 #include "locfakes.h"
 #include "pcfcmd.h"
-#include "pcfdlg.h"
+#include "dlgrecord.h"
 #include "pcftables.h"
 
 #include <functional>
@@ -46,6 +46,17 @@ extern RoadFakeSwitches RoadFakes;
 extern std::vector<std::string> OperationalErrors;
 
 void RoadFakeReset();
+// Puts the fakes into the tables through which the road reaches its neighbours (done once as
+// the test program starts; a test that changes a member puts it back).
+void RoadFakesInstall();
+
+// The same for the dialog tables' fakes (roadtablefakes.cpp, which a test linking the real
+// tables leaves out).
+void RoadTableFakesInstall();
+
+// The background worker's queue as the fakes keep it: a request for no location is put here
+// once a test has made the queue (CSSemQueueInit); without it the request is refused.
+extern SemQueue RoadAnalyserQueue;
 
 // The text of a file once one is there (the stand-in "strjxcsv" moves its file into place
 // whole), waiting for a change in its directory at most ms; "" when none came.

@@ -7,7 +7,7 @@
 
 #include "cs.h"
 #include "pcfmsg.h"
-#include "roaddeps.h"
+#include "accesshooks.h"
 
 #include <cstring>
 #include <ctime>
@@ -17,7 +17,6 @@ namespace {
 void Record(const char* name, const Location* location, const std::string& detail = "") {
     FakeRecord(name, location, detail);
 }
-} // namespace
 
 void PCFInitAllDataSizes() {}
 
@@ -71,6 +70,8 @@ const char* PCFGetFieldText(int32_t parameterId, DialogWords*, char* buffer) {
     return buffer;
 }
 
+} // namespace
+
 int PCFBuildScriptCommand(ScriptReplyState* state, const uint32_t*, DialogTemplate*, void** message,
                           int32_t* length) {
     Record("PCFBuildScriptCommand", nullptr, std::to_string(state->command));
@@ -94,11 +95,32 @@ int ParseScriptReply(ScriptReplyState* state, const uint32_t*, char** data, int3
     return 0;
 }
 
+namespace {
+
 int PCFActionAllowed(Location* location, DialogAction* action) {
     Record("PCFActionAllowed", location, action ? std::to_string(action->command) : "");
     return !(action && RoadFakes.refusedCommand && action->command == RoadFakes.refusedCommand);
 }
 
-int32_t (*PCFTickClock)() = [] {
-    return RoadFakes.clock ? RoadFakes.clock : static_cast<int32_t>(time(nullptr));
-};
+} // namespace
+
+void RoadTableFakesInstall() {
+    AccessDialogTables.initAllDataSizes = PCFInitAllDataSizes;
+    AccessDialogTables.findDefByCommand = PCFFindDefByCommand;
+    AccessDialogTables.findFieldDef = PCFFindFieldDef;
+    AccessDialogTables.fieldText = PCFFieldText;
+    AccessDialogTables.getFieldText = PCFGetFieldText;
+    AccessDialogCommands.buildCommand = PCFBuildCommand;
+    AccessDialogCommands.actionAllowed = PCFActionAllowed;
+    AccessDialogReplies.storeReplyInt = PCFStoreReplyInt;
+    PCFTickClock = [] {
+        return RoadFakes.clock ? RoadFakes.clock : static_cast<int32_t>(time(nullptr));
+    };
+}
+
+namespace {
+
+// The fakes are in force for the whole test program, as the tables they stand for are.
+const bool RoadTableFakesInstalled = (RoadTableFakesInstall(), true);
+
+} // namespace

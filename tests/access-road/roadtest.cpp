@@ -4,8 +4,8 @@
 
 #include "cs.h"
 #include "jxbind.h"
-#include "locdeps.h"
-#include "roaddeps.h"
+#include "accesshooks.h"
+#include "csmessages.h"
 
 #include <mutex>
 #include <string>

@@ -4,14 +4,14 @@
 #include "roadtest.h"
 
 #include "cs.h"
-#include "locdeps.h"
+#include "accesshooks.h"
+#include "csmessages.h"
 #include "ownids.h"
 #include "pcfcmd.h"
 #include "pcfmsg.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "putreq.h"
 #include "qaccess.h"
-#include "roaddeps.h"
 #include "roadpriv.h"
 
 #include <algorithm>

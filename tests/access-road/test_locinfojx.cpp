@@ -13,7 +13,7 @@
 #include "locinfo.h"
 #include "netcache.h"
 #include "pcfcmd.h"
-#include "pcfrec.h"
+#include "dlgdata.h"
 #include "pcftables.h"
 
 #include <cstring>

@@ -5,11 +5,11 @@
 #include "cs.h"
 #include "locfakes.h"
 #include "locinfo.h"
-#include "netanal.h"
 #include "netcache.h"
 #include "pcfcmd.h"
 #include "pcfreply.h"
-#include "roaddeps.h"
+#include "accesshooks.h"
+#include "csmessages.h"
 #include "roadfakes.h"
 
 #include <gtest/gtest.h>
@@ -362,8 +362,7 @@ TEST_F(InfoReplyTest, ARefusedInquiryIsLeftOutItsCacheKeptAndSaidOnce) {
 }
 
 TEST_F(InfoReplyTest, ACompleteRoundAsksTheOpenNetworkWindowForAnAnalysis) {
-    VerifyWindowRecord verify = {};
-    CurrentVerifyWindow = &verify;
+    FakeNetwork = {true, nullptr};
     struct Case {
         int index;
         int32_t command, reason;
@@ -383,7 +382,7 @@ TEST_F(InfoReplyTest, ACompleteRoundAsksTheOpenNetworkWindowForAnAnalysis) {
         Reply(c.index, ++generation, c.command, JXCFC_LAST, c.reason, "", 0);
         EXPECT_EQ(FakeCount(c.call), c.expected);
     }
-    CurrentVerifyWindow = nullptr;
+    FakeNetwork = {};
 }
 
 } // namespace

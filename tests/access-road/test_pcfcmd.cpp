@@ -3,9 +3,9 @@
 // failures.
 #include "dispatchtest.h"
 
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "pcfmsg.h"
-#include "prf.h"
+#include "csprofile.h"
 
 #include <cstring>
 #include <set>

@@ -5,12 +5,12 @@
 
 #include "cssettings.h"
 #include "jxthread.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "ownids.h"
 #include "pcfmsg.h"
 #include "pcfreply.h"
 #include "jxsc.h"
-#include "prf.h"
+#include "csprofile.h"
 
 #include <cstdio>
 #include <cstring>

@@ -7,11 +7,10 @@
 #include "cs.h"
 #include "jxbind.h"
 #include "jxthread.h"
-#include "locdeps.h"
-#include "netanal.h"
+#include "accesshooks.h"
+#include "csmessages.h"
 #include "putreq.h"
 #include "qaccess.h"
-#include "roaddeps.h"
 #include "roadpriv.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +20,9 @@
 #include <vector>
 
 namespace {
+
+// The background worker's queue, as the fakes keep it.
+SemQueue& AnalyserQueue = RoadAnalyserQueue;
 
 // Collects the texts a tool window receives.
 class ReplyWindow {

@@ -6,7 +6,7 @@
 #include "locfakes.h"
 
 #include "cs.h"
-#include "roaddeps.h"
+#include "accesshooks.h"
 
 #include <gtest/gtest.h>
 

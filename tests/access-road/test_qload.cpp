@@ -8,8 +8,8 @@
 #include "cs.h"
 #include "putreq.h"
 #include "qload.h"
-#include "roaddeps.h"
-#include "truno.h"
+#include "accesshooks.h"
+#include "csmessages.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,6 @@
 #include "brokerpub.h"
 #include "cs.h"
 #include "cscodepage.h"
-#include "event.h"
 #include "jxbind.h"
 #include "jxtwin.h"
 #include "location.h"
@@ -20,7 +19,7 @@
 #include "ownreq.h"
 #include "pcfcmd.h"
 #include "pcfmsg.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "qaccess.h"
 
 #include <algorithm>
@@ -30,6 +29,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace {
 
 // The event monitoring's request handlers, recorded: the processor routes to them.
 int EventCommand(ReplyRouting* routing, PCFMsgCursor*, int32_t command, int32_t) {
@@ -48,7 +49,10 @@ int DialogCommand(ReplyRouting* routing, PCFMsgCursor*, int32_t command) {
     return 0;
 }
 
-namespace {
+// The handlers are in force for the whole test program.
+const bool HandlersInstalled =
+    (AccessNetwork.eventCommand = EventCommand, AccessNetwork.consoleCommand = ConsoleCommand,
+     AccessShell.dialogCommand = DialogCommand, true);
 
 const char* const kQm = "QMREQ";
 

@@ -10,10 +10,10 @@
 #include "cs.h"
 #include "jxbind.h"
 #include "jxtwin.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "pcfcmd.h"
 #include "pcfmsg.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "qaccess.h"
 
 #include <cstdio>

@@ -2,13 +2,19 @@
 #include "locfakes.h"
 
 #include "cs.h"
-#include "pcfdlg.h"
-#include "event.h"
-#include "netanal.h"
-#include "autoexport.h"
+#include "dlgrecord.h"
 
 #include <cstring>
 #include <mutex>
+#include <vector>
+
+#ifdef LOCFAKES_REAL_VIEW
+#include "shell.h" // the location view's operations
+#endif
+#ifdef LOCFAKES_REAL_TABLES
+#include "pcfdlg.h" // the dialog tables' lookups
+#include "pcftab.h"
+#endif
 
 std::vector<std::string> FakeCalls;
 int ViewUpdatesUnderLock5 = 0;
@@ -65,8 +71,8 @@ void FakeReset() {
     CheckCounts.iconNoErrors = 1;
     ProgramState = 0;
     MainWindow = nullptr;
-    OpenDialogList = nullptr;
-    CurrentVerifyWindow = nullptr;
+    FakeOpenDialogs = nullptr;
+    FakeNetwork = {};
     ViewOptions = 0x1;
     Profile = {};
     Profile.objo = 1209600;
@@ -97,10 +103,7 @@ Location MakeLocation(const char* qmName, const char* monitorQueue) {
 // ---------------------------------------------------------------------------------------------
 // The shell
 
-HWND MainWindow = nullptr;
-volatile uint16_t ProgramState = 0;
-ProfileValues Profile = {};
-uint16_t ViewOptions = 0x1;
+namespace {
 
 // A test that links the location view itself (LOCFAKES_REAL_VIEW) gets the real operations.
 #ifndef LOCFAKES_REAL_VIEW
@@ -137,6 +140,8 @@ void FreeDlgSettings(CSTreeNode** tree) {
     Record("FreeDlgSettings", nullptr);
     CSTreeFree(tree, nullptr, nullptr);
 }
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The command engine
@@ -186,10 +191,28 @@ void NetTopicDelete(NetTopic* entry) {
 // ---------------------------------------------------------------------------------------------
 // Object dialogs, network verification, event monitoring and export
 
-DialogWords* OpenDialogList = nullptr;
-VerifyWindowRecord* CurrentVerifyWindow = nullptr;
-
+DialogWords* FakeOpenDialogs = nullptr;
 std::map<std::string, DialogTemplate*> FakeTemplatesByTitle;
+FakeNetworkWindow FakeNetwork = {};
+
+namespace {
+
+// The open dialogs of these tests: windows the tests make, told as the dialogs would be.
+void PostDialogs(UINT message, Location* sideALocation) {
+    for (DialogWords* d = FakeOpenDialogs; d; d = d->next)
+        if (d->window && (!sideALocation || d->sideA.location == sideALocation))
+            PostMessageA(d->window, message, 0, 0);
+}
+void CloseDialogsOf(Location* location) {
+    // A window unlinks its record as it closes: the windows are taken first.
+    std::vector<HWND> closing;
+    for (DialogWords* d = FakeOpenDialogs; d; d = d->next)
+        if ((d->sideA.location == location || d->sideB.location == location) && d->window)
+            closing.push_back(d->window);
+    for (HWND window : closing)
+        if (IsWindow(window)) SendMessageA(window, WM_CLOSE, 0, 0);
+}
+
 // A test linking the real dialog tables defines LOCFAKES_REAL_TABLES and uses theirs.
 #ifndef LOCFAKES_REAL_TABLES
 DialogTemplate* PCFFindDefByTitle(const char* title) {
@@ -202,6 +225,11 @@ void PCFFreeData(DialogTemplate*, ObjectRecord* record, int freeRecord) {
     if (freeRecord && record) CSFreeMem(record);
 }
 #endif
+
+} // namespace
+
+namespace {
+
 int ConsoleAdd(int, const char*, int mode, Location* group, int32_t reason, int32_t severityClass,
                const char*, int, const char*) {
     Record("ConsoleAdd", group,
@@ -209,9 +237,20 @@ int ConsoleAdd(int, const char*, int mode, Location* group, int32_t reason, int3
                std::to_string(mode));
     return 0;
 }
-int StopEventThread(Location* location, EventQueue* queue) {
-    Record("StopEventThread", location, queue->name);
-    return 0;
+bool EventReadersRunning(Location* location) {
+    for (CSTreeNode* n = CSTreeFirst(location->eventQueues); n; n = n->next)
+        if (reinterpret_cast<FakeEventReader*>(n)->state != 0) return true;
+    return false;
+}
+bool EventStopReaders(Location* location) {
+    bool any = false;
+    for (CSTreeNode* n = CSTreeFirst(location->eventQueues); n; n = n->next) {
+        auto* reader = reinterpret_cast<FakeEventReader*>(n);
+        if (reader->state == 0) continue;
+        Record("StopEventThread", location, reader->name);
+        any = true;
+    }
+    return any;
 }
 // The event queues and cluster trees of these tests hold nothing but their nodes.
 void EventFreeQueues(Location* location) {
@@ -231,11 +270,53 @@ void NetFreeClusterTree(CSTreeNode** tree) {
     Record("NetFreeClusterTree", nullptr);
     CSTreeFree(tree, nullptr, nullptr);
 }
-// No analysis runs here: a location may always be freed.
-bool NetTryHoldLocations() {
-    return true;
-}
-void NetReleaseLocations() {}
+
+} // namespace
+
+namespace {
+
 void AutoExportSetNextTime(Location* location) {
     Record("AutoExportSetNextTime", location);
 }
+
+} // namespace
+
+void LocFakesInstall() {
+    AccessShell.viewAddLocation = ViewAddLocation;
+    AccessShell.viewUpdateLocation = ViewUpdateLocation;
+    AccessShell.viewBeginUpdate = ViewBeginUpdate;
+    AccessShell.viewEndUpdate = ViewEndUpdate;
+    AccessShell.listRemoveLocation = ListRemoveLocation;
+    AccessShell.treeRemoveLocation = TreeRemoveLocation;
+    AccessShell.freeDialogSettings = FreeDlgSettings;
+    AccessNetwork.consoleAdd = ConsoleAdd;
+    AccessNetwork.eventReadersRunning = EventReadersRunning;
+    AccessNetwork.stopEventReaders = EventStopReaders;
+    AccessNetwork.freeEventQueues = EventFreeQueues;
+    AccessNetwork.requestNetworkAnalysis = RequestNetworkAnalysis;
+    AccessNetwork.requestChannelAnalysis = RequestChannelAnalysis;
+    AccessNetwork.freeClusterTree = NetFreeClusterTree;
+    // No analysis runs here: a location may always be freed (the default holds nothing).
+    AccessNetwork.networkWindowOpen = [] { return FakeNetwork.open; };
+    AccessNetwork.networkWindow = [] { return FakeNetwork.mainWindow; };
+    AccessDialogWindows.postDialogs = PostDialogs;
+    AccessDialogWindows.closeDialogsOf = CloseDialogsOf;
+    AccessDialogWindows.firstDialog = [] { return FakeOpenDialogs; };
+    AccessDialogTables.findDefByTitle = PCFFindDefByTitle;
+    AccessDialogTables.freeData = PCFFreeData;
+#ifdef LOCFAKES_REAL_TABLES
+    // The real tables, with the builder and the checks the road's fakes otherwise stand for.
+    PCFInstallAccessTables();
+    AccessDialogCommands.buildCommand = PCFBuildCommand;
+    AccessDialogCommands.actionAllowed = PCFActionAllowed;
+    AccessDialogReplies.storeReplyInt = PCFStoreReplyInt;
+#endif
+    AccessTools.autoExportNextTime = AutoExportSetNextTime;
+}
+
+namespace {
+
+// The fakes are in force for the whole test program, as the neighbours they stand for are.
+const bool LocFakesInstalled = (LocFakesInstall(), true);
+
+} // namespace

@@ -3,7 +3,17 @@
 #pragma once
 
 #include "location.h"
-#include "locdeps.h"
+
+#include "accesshooks.h"
+#include "csmessages.h"
+#include "csprofile.h"
+#include "cssettings.h"
+#include "jxthread.h"
+#include "locinfo.h"
+#include "netcache.h"
+#include "ownreq.h"
+#include "pcfcmd.h"
+#include "pcfreply.h"
 
 #include <map>
 #include <string>
@@ -19,6 +29,9 @@ extern int ViewUpdatesUnderLock5;
 // View updates made while the calling thread held the location tree (there must be none).
 extern int ViewUpdatesUnderTreeLock;
 
+// The open object dialogs as the fakes tell them (newest first, linked through next).
+extern DialogWords* FakeOpenDialogs;
+
 // The templates PCFFindDefByTitle answers, by title (none by default).
 extern std::map<std::string, DialogTemplate*> FakeTemplatesByTitle;
 
@@ -28,6 +41,25 @@ struct FakeSwitches {
     bool endPutStopsThread = false;     // EndPutThread clears putState at once
 };
 extern FakeSwitches Fakes;
+
+// An event queue of these tests: a node of a location's eventQueues, keyed by its name; a
+// reader runs while state is not 0.
+struct FakeEventReader {
+    CSTreeNode header;
+    char name[LOC_NAME];
+    int32_t state;
+};
+
+// The network window as the fakes report it: open or not, and its main window.
+struct FakeNetworkWindow {
+    bool open;
+    HWND mainWindow;
+};
+extern FakeNetworkWindow FakeNetwork;
+
+// Puts the fakes into the tables through which the location code reaches its neighbours
+// (done once as the test program starts; a test that changes a member puts it back).
+void LocFakesInstall();
 
 // Clears the call log, the switches, the location tree and the program-wide values.
 void FakeReset();

@@ -35,10 +35,17 @@ int FormatObjectTemplate(char** result, DialogWords*, Location* location, int,
     if (*result) strcpy(*result, "started");
     return 1;
 }
+namespace {
+
 int PCFInquireDefaults(Location* location, int restart) {
     Record("PCFInquireDefaults", location, std::to_string(restart));
     return 0;
 }
+
+// The fake is in force for the whole test program.
+const bool InquireInstalled = (AccessDialogCommands.inquireDefaults = PCFInquireDefaults, true);
+
+} // namespace
 void ExpireScriptReplies(int32_t now) {
     Record("ExpireScriptReplies", nullptr, std::to_string(now));
 }

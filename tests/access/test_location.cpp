@@ -3,9 +3,7 @@
 #include "locfakes.h"
 
 #include "cs.h"
-#include "pcfdlg.h"
-#include "event.h"
-#include "netanal.h"
+#include "dlgrecord.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +13,9 @@
 #include <vector>
 
 namespace {
+
+// The open dialogs, as the fakes keep them.
+DialogWords*& OpenDialogList = FakeOpenDialogs;
 
 int32_t TestNow = 1000000;
 int32_t TestClock() {
@@ -97,7 +98,7 @@ void ClearBits(Location* l, uint32_t bits) {
 
 // Gives the location an event queue whose reader runs.
 void AddRunningReader(Location* location, const char* queueName) {
-    EventQueue queue = {};
+    FakeEventReader queue = {};
     strcpy(queue.name, queueName);
     queue.state = 1;
     CSTreeInsert(&location->eventQueues, LOC_NAME, 0, &queue, sizeof(queue));
@@ -278,9 +279,7 @@ TEST_F(LocationTest, DeleteTakesAllAwayAndLeavesOthersAlone) {
     onKeep.next = &onBoth;
     OpenDialogList = &onGone;
     HWND network = MakeRecorder();
-    VerifyWindowRecord verify = {};
-    verify.mainWindow = network;
-    CurrentVerifyWindow = &verify;
+    FakeNetwork = {true, network};
     FakeCalls.clear();
 
     EXPECT_EQ(DeleteLocation(gone, nullptr), 0);
@@ -326,7 +325,7 @@ TEST_F(LocationTest, DeleteWaitsForRunningThreads) {
     EXPECT_EQ(CheckCounts.active, 1);
 
     a->putState = 0;
-    reinterpret_cast<EventQueue*>(a->eventQueues)->state = 0;
+    reinterpret_cast<FakeEventReader*>(a->eventQueues)->state = 0;
     CheckLocations(0);
     EXPECT_EQ(FindLocation("QM1", "TARVO"), nullptr) << "freed once its threads ended";
     EXPECT_EQ(CheckCounts.locations, 0);
@@ -374,7 +373,7 @@ TEST_F(LocationTest, ALocationStaysWhileAThreadIsAskedToStartOrItsEndMessageIsOn
 
 TEST_F(LocationTest, DeletingALocationFreesItsEventQueuesAndClusterTree) {
     Location* a = Add("QM1");
-    EventQueue queue = {};
+    FakeEventReader queue = {};
     strcpy(queue.name, "SYSTEM.ADMIN.QMGR.EVENT");
     CSTreeInsert(&a->eventQueues, LOC_NAME, 0, &queue, sizeof(queue));
     struct {
@@ -923,7 +922,7 @@ TEST_F(LocationTest, EndingDisconnectsAndNamesTheActiveLocations) {
     EXPECT_EQ(FakeCount("SendLoopMessage"), 0);
     a->putState = 0;
     c->getState = 0;
-    reinterpret_cast<EventQueue*>(b->eventQueues)->state = 0;
+    reinterpret_cast<FakeEventReader*>(b->eventQueues)->state = 0;
 }
 
 TEST_F(LocationTest, ActiveNamesStayWithinTheirHundredBytes) {

@@ -1,23 +1,20 @@
 // Stand-ins for the neighbours of the configuration code.
 #include "cfgfakes.h"
 #include "cfgtest.h"
+#include "httpserve.h"
 
 #include "cs.h"
 #include "eventint.h"
 #include "filter.h"
 #include "netanal.h"
 #include "autoexport.h"
-#include "locdeps.h"
+#include "accesshooks.h"
+#include "netcache.h"
 
 #include <cstring>
 
 // ---------------------------------------------------------------------------------------------
 // Start-up, menus, saved dialogs, authorities
-
-HWND MainWindow = nullptr;
-volatile uint16_t ProgramState = 0;
-char* ConfigPath = nullptr;
-int32_t SwitchReadOnly = 0;
 
 FakeUsageRow FakeUsage[3];
 std::vector<std::string> FakeSavedDialogs;
@@ -57,9 +54,7 @@ int ReadAuthorities() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Colours
-
-ColourEntry ColourTable[COLOUR_COUNT];
+// Colours (the table itself is the controls' own, colourtab.cpp)
 
 #define GREY_SCHEME                                                                                \
     RGB(192, 192, 192), RGB(0, 0, 0), RGB(128, 128, 128), RGB(0, 0, 255), RGB(192, 192, 192),      \
@@ -86,7 +81,7 @@ const int ColourSchemeCount = 3;
 
 std::string FakeFilterText(const char* name) {
     CSTreeNode* node = CSTreeFind(NamedFilterTree, name, CS_KEY_TEXTPTR_NOCASE);
-    return node ? std::string(reinterpret_cast<char*>(node) + NAMED_FILTER_TEXT) : "";
+    return node ? std::string(reinterpret_cast<char*>(node) + FILTER_NODE_TEXT) : "";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -479,3 +474,16 @@ std::string FakeReset(const char* tag) {
         ColourTable[i].colour = grey.colours[i];
     return dir;
 }
+
+namespace {
+
+// The location records free a location's dialog settings, event queues, cluster tree and
+// client channel record as in the program (the tree and the record through the stand-ins
+// above).
+const bool ShellCallsInstalled = (AccessShell.freeDialogSettings = FreeDlgSettings,
+                                  AccessNetwork.freeEventQueues = EventFreeQueues,
+                                  AccessNetwork.freeClusterTree = NetFreeClusterTree,
+                                  AccessDialogTables.findDefByTitle = PCFFindDefByTitle,
+                                  AccessDialogTables.freeData = PCFFreeData, true);
+
+} // namespace

@@ -3,7 +3,12 @@
 // object dialog tables (a few templates of their own), event queues and the location view.
 #pragma once
 
-#include "cfgdeps.h"
+#include "authority.h"
+#include "cssettings.h"
+#include "filter.h"
+#include "savedefs.h"
+#include "shell.h"
+#include "colours.h"
 #include "cfgfile.h"
 #include "event.h"
 #include "location.h"

@@ -2,6 +2,7 @@
 // settings and event queues, read from a hand-written file and written back.
 #include "cfgfakes.h"
 #include "cfgtest.h"
+#include "httpserve.h"
 #include "cs.h"
 
 #include <gtest/gtest.h>

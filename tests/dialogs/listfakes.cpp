@@ -1,6 +1,6 @@
 // The neighbours of the lists that these tests stand in for: the command engine's pending
-// requests (no request carries a script conversion here), the shell's error path and debug
-// switch, and the dialog windows' menus.
+// requests (no request carries a script conversion here), and the dialog windows' menus and
+// their list of open dialogs (the lists link without the windows).
 #include <windows.h>
 
 #include <cstdint>
@@ -11,7 +11,5 @@ struct PendingRequest;
 PendingRequest* FindPendingRequest(const void*) {
     return nullptr;
 }
-void PostOperationalError(const char*, Location*, int) {}
 void PCFSetMenu(DialogWords*) {}
-int32_t SwitchDebug = 0;
 DialogWords* OpenDialogList = nullptr;

@@ -1,6 +1,16 @@
 // Line collector of the formatter tests.
 #include "fapcollect.h"
 
+#include "lookup.h"
+
+namespace {
+
+// The formatter names values through the lookups and writes hex through the text helpers, as
+// in the program: in force for the whole test program.
+const bool LookupsInstalled = (LookupInstallFapHooks(), true);
+
+} // namespace
+
 int FapCollector::Callback(void* user, FAPLineInfo* lineInfo, const char* text, int length) {
     FapCollector* self = static_cast<FapCollector*>(user);
     FapLine line{std::string(text, length), lineInfo->lineFlags,   lineInfo->lineOffset,

@@ -1,7 +1,7 @@
 // TARVO.CFG as an operator may have edited it, or as a disk left it: its locations and its
 // profile are read, written, and read and written again; the second file must be the first
 // (the picture state may pass between locations of one queue manager, see SameFile).
-#include "cfgdeps.h"
+#include "cssettings.h"
 #include "cfgfakes.h"
 #include "cfgfile.h"
 #include "cfgtest.h"

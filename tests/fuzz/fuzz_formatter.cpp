@@ -5,12 +5,16 @@
 #include "fapparse.h"
 
 #include "jxconst.h"
+#include "lookup.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// The formatter names values through the lookups, as in the program.
+const bool LookupsInstalled = (LookupInstallFapHooks(), true);
 
 int CheckLine(void* user, FAPLineInfo* lineInfo, const char* text, int length) {
     if (length < 0 || length >= FAP_LINE_SIZE) abort();

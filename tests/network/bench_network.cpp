@@ -15,7 +15,7 @@
 #include "cs.h"
 #include "cssettings.h"
 #include "location.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "netanalysis.h"
 #include "netcache.h"
 #include "netint.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cs.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "networker.h"
 #include "prf.h"
 #include "shelltest.h"

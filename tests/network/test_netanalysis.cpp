@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cs.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "netanalysis.h"
 #include "nettest.h"
 #include "pcfdlg.h"

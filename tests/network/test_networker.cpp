@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cs.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "netanalysis.h"
 #include "networker.h"
 #include "prf.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cs.h"
-#include "locdeps.h"
+#include "accesshooks.h"
 #include "netanalysis.h"
 #include "netint.h"
 #include "netres.h"

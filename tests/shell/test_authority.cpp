@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "authority.h"
-#include "cfgdeps.h"
 #include "locinfo.h"
 #include "cssettings.h"
 #include "prf.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cfgdeps.h"
+#include "colourtab.h"
 #include "cs.h"
 #include "cssettings.h"
 #include "dlgwin.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cfgdeps.h"
+#include "colourtab.h"
 #include "cssettings.h"
 #include "dlgwin.h"
 #include "listcols.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cfgfile.h"
+#include "httpserve.h"
 #include "cmdline.h"
 #include "csmem.h"
 #include "dyndlg.h"

@@ -19,7 +19,7 @@
 #include "pcfdlg.h"
 #include "pcfreply.h"
 #include "putreq.h"
-#include "roaddeps.h"
+#include "accesshooks.h"
 #include "shell.h"
 #include "shelltest.h"
 #include "winharness.h"

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cfgdeps.h"
 #include "shell.h"
 #include "shelltest.h"
 

@@ -1,8 +1,10 @@
 // The stand-in fixture of the TRUNO tests.
 #include "trunojx.h"
 
+#include "accesshooks.h"
+#include "csmessages.h"
 #include "putreq.h"
-#include "roaddeps.h"
+#include "truno.h"
 
 #include "cs.h"
 
@@ -16,6 +18,11 @@ JXApiTable TrunoStandIn::api = {};
 namespace {
 
 const char kQm[] = "QMTRUNO";
+
+// The put thread's load job runs the engine as in the program: in force for the whole test
+// program.
+const bool EngineInstalled =
+    (AccessTools.trunoCheck = TrunoCheckParms, AccessTools.trunoRun = TrunoRun, true);
 
 LRESULT CALLBACK TrunoxReplyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == UM_STATUS_TEXT) {

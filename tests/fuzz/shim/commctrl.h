@@ -16,3 +16,6 @@ struct TVINSERTSTRUCTA {
     HTREEITEM hInsertAfter;
     TVITEMA item;
 };
+// Named by the shell's declarations (by pointer only).
+struct NMTREEVIEWA;
+struct DRAWITEMSTRUCT;

@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-struct Location;
-
 constexpr UINT UM_PRINT_MEASURE = 11337;
 constexpr UINT UM_PRINT_PAGE = 11338;
 constexpr UINT UM_PRINT_END = 11339;
@@ -19,9 +17,3 @@ struct PrintJob {
     int left, top, right, bottom; // UM_PRINT_PAGE: the content's top-left corner goes to left, top
     void* ownerState;             // the owner's own block, handed back in every job
 };
-
-// The print dialog for the owner window (location: the owner's, or null). Returns 1.
-int ShowPrintDialog(HWND owner, Location* location);
-
-// The main window's answer to the three messages: its location list.
-LRESULT MainPrintMessage(UINT message, PrintJob* job);

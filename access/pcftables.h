@@ -253,6 +253,5 @@ struct DialogTemplate {
     const char* webName;
 };
 
-// The two template arrays, searched in this order; each ends with a null.
-extern DialogTemplate* TemplateTableA[];
-extern DialogTemplate* TemplateTableB[];
+// The two template arrays themselves (TemplateTableA, TemplateTableB) are the object dialogs'
+// (pcfdlg.h).

@@ -1,0 +1,65 @@
+// The colour table at start: the colours of the default scheme "Grey" (the shell's colour
+// schemes, colours.cpp, take "Grey" from here), without brushes; and the colours' names.
+#include "colourtab.h"
+
+ColourEntry ColourTable[COLOUR_COUNT] = {
+#define GREY(r, g, b)                                                                              \
+    { RGB(r, g, b), nullptr }
+    GREY(192, 192, 192), GREY(0, 0, 0),       GREY(128, 128, 128), GREY(0, 0, 255),
+    GREY(192, 192, 192), GREY(192, 192, 192), GREY(0, 0, 255),     GREY(192, 192, 192),
+    GREY(0, 0, 0),       GREY(255, 255, 255), GREY(0, 0, 255),     GREY(192, 192, 192),
+    GREY(0, 0, 255),     GREY(128, 128, 128), GREY(0, 0, 0),       GREY(192, 192, 192),
+    GREY(0, 0, 255),     GREY(192, 192, 192), GREY(0, 0, 255),     GREY(255, 255, 255),
+    GREY(0, 0, 0),       GREY(255, 255, 255), GREY(0, 0, 0),       GREY(255, 255, 255),
+    GREY(0, 0, 255),     GREY(0, 0, 0),       GREY(0, 0, 255),     GREY(192, 192, 192),
+    GREY(0, 0, 0),       GREY(192, 192, 192), GREY(128, 128, 128), GREY(221, 221, 221),
+    GREY(0, 0, 0),       GREY(224, 224, 224), GREY(200, 200, 200), GREY(128, 128, 128),
+    GREY(200, 200, 200), GREY(128, 128, 128), GREY(128, 128, 128), GREY(0, 0, 255),
+    GREY(128, 128, 128), GREY(0, 0, 255),
+#undef GREY
+};
+
+const char* const ColourNames[COLOUR_COUNT] = {
+    "Field Background",
+    "Field Foreground",
+    "Protected Field Background",
+    "Protected Field Foreground",
+    "Dialog Background",
+    "Field Title Background",
+    "Field Title Foreground",
+    "List Background",
+    "List Foreground",
+    "Status Background",
+    "Status Foreground",
+    "Filter Background",
+    "Filter Foreground",
+    "List Titles Background",
+    "List Titles Foreground",
+    "Buttons Background",
+    "Buttons Foreground",
+    "Menu Background",
+    "Menu Foreground",
+    "Data Background",
+    "Data Foreground",
+    "Entryfield Background",
+    "Entryfield Foreground",
+    "Data Titles Background",
+    "Data Titles Foreground",
+    "Print Foreground",
+    "Network Foreground",
+    "Network Background",
+    "Container Foreground",
+    "Container Background",
+    "Container Focus",
+    "List Select Background",
+    "List Select Foreground",
+    "List Stripe Background",
+    "Default Object Background",
+    "Default Object Foreground",
+    "Default Object Title Background",
+    "Default Object Title Foreground",
+    "Protected Field Title Background",
+    "Protected Field Title Foreground",
+    "List Lowlight Foreground",
+    "Container Link Foreground",
+};

@@ -1,0 +1,4 @@
+// The application-wide dialog settings.
+#include "dlgsettings.h"
+
+CSTreeNode* GlobalDialogSettings = nullptr;
