@@ -10,27 +10,30 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts'))
 import layers  # noqa: E402
 
+# A tree that keeps the rules: an area uses itself, the areas below and jx/include.
+KEEPS_THE_RULES = {
+    'COMMON/cs.h': 'int CSThing();\n',
+    'COMMON/cs.cpp': '#include "cs.h"\nint CSThing() { return 1; }\n',
+    'jx/include/jxapi.h': 'int JXOPEN();\n',
+    'jx/server/jxsrv.h': 'int ServerOnly();\n',
+    'access/road/qaccess.cpp': '#include "cs.h"\n#include "jxapi.h"\n#include "talk.h"\n'
+                               'static int Local(int);\nint Reach() { return CSThing(); }\n',
+    'access/road/talk.h': 'int Reach();\n',
+    'tools/export/export.h': 'int ExportAll();\n',
+    'tools/export/export.cpp': '#include "export.h"\nint ExportAll() { return 0; }\n',
+    'network/events/console.cpp': '#include "cs.h"\n',
+    'shell/program/shell.h': 'extern int ProgramState;\nvoid PostOperationalError(int);\n',
+    'shell/program/shell.cpp': '#include "shell.h"\n#include "export.h"\n#include "talk.h"\n'
+                               'int ProgramState;\nvoid PostOperationalError(int) {}\n',
+}
+
 
 class LayersTest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
         self.root = self.dir.name
-        # A tree that keeps the rules: an area uses itself, the areas below and jx/include.
-        self.write('COMMON/cs.h', 'int CSThing();\n')
-        self.write('COMMON/cs.cpp', '#include "cs.h"\nint CSThing() { return 1; }\n')
-        self.write('jx/include/jxapi.h', 'int JXOPEN();\n')
-        self.write('jx/server/jxsrv.h', 'int ServerOnly();\n')
-        self.write('access/road/qaccess.cpp',
-                   '#include "cs.h"\n#include "jxapi.h"\n#include "talk.h"\n'
-                   'static int Local(int);\nint Reach() { return CSThing(); }\n')
-        self.write('access/road/talk.h', 'int Reach();\n')
-        self.write('tools/export/export.h', 'int ExportAll();\n')
-        self.write('tools/export/export.cpp', '#include "export.h"\nint ExportAll() { return 0; }\n')
-        self.write('network/events/console.cpp', '#include "cs.h"\n')
-        self.write('shell/program/shell.h', 'extern int ProgramState;\nvoid PostOperationalError(int);\n')
-        self.write('shell/program/shell.cpp',
-                   '#include "shell.h"\n#include "export.h"\n#include "talk.h"\n'
-                   'int ProgramState;\nvoid PostOperationalError(int) {}\n')
+        for path, text in KEEPS_THE_RULES.items():
+            self.write(path, text)
 
     def tearDown(self):
         self.dir.cleanup()
