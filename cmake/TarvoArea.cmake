@@ -1,8 +1,18 @@
-# An area's parts each keep their source list in a fragment of their own: a *.cmake file in the
-# area's directory that appends to the area's variables. This includes them all, in name order.
+# An area's parts each live in a folder of their own (dialogs/lists, access/road, ...) with a
+# fragment beside their sources: a *.cmake file that appends to the area's variables. This
+# includes them all, in the order of their paths, and first sets TARVO_AREA_FOLDERS to the
+# area's folders, the include directories its libraries publish (a header is included by its
+# name alone, wherever in the area it lives).
 macro(tarvo_include_fragments)
-    file(GLOB _tarvo_fragments CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+    file(GLOB _tarvo_fragments CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake
+         ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cmake)
     list(SORT _tarvo_fragments)
+    set(TARVO_AREA_FOLDERS)
+    foreach(_tarvo_fragment IN LISTS _tarvo_fragments)
+        get_filename_component(_tarvo_folder ${_tarvo_fragment} DIRECTORY)
+        list(APPEND TARVO_AREA_FOLDERS ${_tarvo_folder})
+    endforeach()
+    list(REMOVE_DUPLICATES TARVO_AREA_FOLDERS)
     foreach(_tarvo_fragment IN LISTS _tarvo_fragments)
         include(${_tarvo_fragment})
     endforeach()

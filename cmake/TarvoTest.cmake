@@ -11,6 +11,22 @@ endif()
 
 include(GoogleTest)
 
+# tarvo_test_folders(): the tests of an area live in folders that mirror the area's own
+# (tests/dialogs/lists, tests/access/road, ...), with the fixtures several of them share at the
+# top. Their headers are included by name alone from any of the folders, so this makes the
+# directory of the calling CMakeLists.txt and each folder below it include directories of every
+# target made there.
+function(tarvo_test_folders)
+    file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    set(folders ${CMAKE_CURRENT_SOURCE_DIR})
+    foreach(entry IN LISTS entries)
+        if(IS_DIRECTORY ${entry})
+            list(APPEND folders ${entry})
+        endif()
+    endforeach()
+    set_property(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} APPEND PROPERTY INCLUDE_DIRECTORIES ${folders})
+endfunction()
+
 # tarvo_add_test(NAME name SOURCES ... LIBS ... [WINDOW] [TIMEOUT s] [LABELS ...])
 # WINDOW marks tests that create windows. Each of their processes runs alone on an X display
 # with a Wine desktop (cmake/wine-run.sh, tests/harness/testdesktop.cpp): one of the displays

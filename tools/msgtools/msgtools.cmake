@@ -1,0 +1,23 @@
+# The message tool windows: put, publish, load/unload, the user id and password prompt, talk and
+# synchronise. Their rules without a window (msgcore, synccore) join the area's library, where
+# the unit tests reach them; the windows are a library of their own, which only the program (and
+# its tests) links: they call the shell, the object dialogs and the dynamic dialogs.
+list(APPEND TARVO_TOOLS_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/msgcore.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/synccore.cpp
+)
+if(TARVO_WINDOWS)
+    add_library(tarvo_msgtool_windows STATIC
+        ${CMAKE_CURRENT_LIST_DIR}/msgwin.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/putdlg.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/pubdlg.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/useriddlg.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/../truno/trunodlg.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/talkdlg.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/syncdlg.cpp
+    )
+    target_include_directories(tarvo_msgtool_windows PUBLIC ${TARVO_AREA_FOLDERS})
+    target_link_libraries(tarvo_msgtool_windows PUBLIC tarvo_tools tarvo_shell tarvo_dialogs
+                          tarvo_dialog_windows tarvo_dyndialog tarvo_access tarvo_controls
+                          tarvo_common comdlg32 comctl32 PRIVATE tarvo_warnings)
+endif()
