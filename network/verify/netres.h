@@ -2,7 +2,7 @@
    ids, shared by the resource script and the code. */
 #pragma once
 
-/* The pictures (network/art). */
+/* The pictures (network/verify/art). */
 #define NET_BMP_ERROR      901
 #define NET_BMP_WARNING    902
 #define NET_BMP_INFO       903

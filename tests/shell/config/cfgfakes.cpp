@@ -77,7 +77,7 @@ const int ColourSchemeCount = 3;
 // ---------------------------------------------------------------------------------------------
 // Filter Manager
 
-// The named filters are kept in their store (dialogs/filtstore.cpp).
+// The named filters are kept in their store (dialogs/filters/filtstore.cpp).
 
 std::string FakeFilterText(const char* name) {
     CSTreeNode* node = CSTreeFind(NamedFilterTree, name, CS_KEY_TEXTPTR_NOCASE);
@@ -344,7 +344,7 @@ std::vector<int32_t> FakeIntList(ObjectRecord* record, int32_t id) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Event queues are kept by the event monitoring's own definitions (network/eventdefs.cpp);
+// Event queues are kept by the event monitoring's own definitions (network/events/eventdefs.cpp);
 // what they would ask of the rest of the event monitoring does nothing here. No filter
 // compiles, so a definition keeps the text it was read with.
 
