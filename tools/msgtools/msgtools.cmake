@@ -1,7 +1,8 @@
 # The message tool windows: put, publish, load/unload, the user id and password prompt, talk and
 # synchronise. Their rules without a window (msgcore, synccore) join the area's library, where
 # the unit tests reach them; the windows are a library of their own, which only the program (and
-# its tests) links: they call the shell, the object dialogs and the dynamic dialogs.
+# its tests) links: they call the shell, the object dialogs and the dynamic dialogs. The TRUNO
+# dialog joins them from its own folder (truno.cmake, which comes after this fragment).
 list(APPEND TARVO_TOOLS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/msgcore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/synccore.cpp
@@ -12,7 +13,6 @@ if(TARVO_WINDOWS)
         ${CMAKE_CURRENT_LIST_DIR}/putdlg.cpp
         ${CMAKE_CURRENT_LIST_DIR}/pubdlg.cpp
         ${CMAKE_CURRENT_LIST_DIR}/useriddlg.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/../truno/trunodlg.cpp
         ${CMAKE_CURRENT_LIST_DIR}/talkdlg.cpp
         ${CMAKE_CURRENT_LIST_DIR}/syncdlg.cpp
     )
