@@ -5,8 +5,8 @@ add_library(tarvo_scriptwin STATIC
     ${CMAKE_CURRENT_LIST_DIR}/jxscline.cpp
     ${CMAKE_CURRENT_LIST_DIR}/jxscwnd.cpp
 )
-target_link_libraries(tarvo_scriptwin PUBLIC tarvo_common jx_include PRIVATE tarvo_warnings
-                      comdlg32)
+target_link_libraries(tarvo_scriptwin PUBLIC tarvo_access tarvo_common jx_include
+                      PRIVATE tarvo_warnings comdlg32)
 target_include_directories(tarvo_scriptwin PUBLIC ${CMAKE_CURRENT_LIST_DIR}
                            PRIVATE ${PROJECT_SOURCE_DIR}/shell ${PROJECT_SOURCE_DIR}/dialogs
                            ${PROJECT_SOURCE_DIR}/controls)

@@ -31,6 +31,7 @@ list(APPEND TARVO_DIALOGS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/dlgaccess.cpp
      ${CMAKE_CURRENT_LIST_DIR}/dlgsettings.cpp ${CMAKE_CURRENT_LIST_DIR}/dlghooks.cpp)
 add_library(tarvo_dialog_windows STATIC ${TARVO_DIALOG_WINDOWS_SOURCES})
 target_include_directories(tarvo_dialog_windows PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(tarvo_dialog_windows PUBLIC tarvo_shell tarvo_access tarvo_controls tarvo_cnt
-                      tarvo_common tarvo_filter jxtables PRIVATE tarvo_warnings)
+target_link_libraries(tarvo_dialog_windows PUBLIC tarvo_dialogs tarvo_access tarvo_dyndialog
+                      tarvo_controls tarvo_cnt tarvo_common tarvo_filter jxtables
+                      PRIVATE tarvo_warnings)
 endif()

@@ -17,7 +17,7 @@ if(TARVO_WINDOWS)
         ${CMAKE_CURRENT_LIST_DIR}/syncdlg.cpp
     )
     target_include_directories(tarvo_msgtool_windows PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-    target_link_libraries(tarvo_msgtool_windows PUBLIC tarvo_tools tarvo_shell tarvo_dialogs
+    target_link_libraries(tarvo_msgtool_windows PUBLIC tarvo_tools tarvo_dialogs
                           tarvo_dialog_windows tarvo_dyndialog tarvo_access tarvo_controls
                           tarvo_common comdlg32 comctl32 PRIVATE tarvo_warnings)
 endif()
