@@ -1,7 +1,7 @@
 # The object dialog windows: the record and its creation, the window procedure, settings and
 # layout, child windows and menus, the plain fields and list views, and the tick. A library of
-# their own, which only the program (and the windows' own tests) links: they call the shell's
-# actions, which the lower areas' tests do not have.
+# their own beside the area's; they reach the shell's actions through DialogShell
+# (dlghooks.h).
 set(TARVO_DIALOG_WINDOWS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/dlgcore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dlgcreate.cpp

@@ -1,7 +1,7 @@
 # The message tool windows: put, publish, load/unload, the user id and password prompt, talk and
 # synchronise. Their rules without a window (msgcore, synccore) join the area's library, where
-# the unit tests reach them; the windows are a library of their own, which only the program (and
-# its tests) links: they call the shell, the object dialogs and the dynamic dialogs.
+# the unit tests reach them; the windows are a library of their own: they call the object
+# dialogs and the dynamic dialogs, and the shell through the dialogs' table (dlghooks.h).
 list(APPEND TARVO_TOOLS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/msgcore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/synccore.cpp
