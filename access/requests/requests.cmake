@@ -7,6 +7,6 @@ add_library(tarvo_requests STATIC
     ${CMAKE_CURRENT_LIST_DIR}/peermsg.cpp
     ${CMAKE_CURRENT_LIST_DIR}/msgreq.cpp
 )
-target_link_libraries(tarvo_requests PUBLIC tarvo_access tarvo_common jx_include
-                      PRIVATE tarvo_warnings)
+target_link_libraries(tarvo_requests PUBLIC tarvo_access tarvo_broker tarvo_controls tarvo_common
+                      jx_include PRIVATE tarvo_warnings)
 target_include_directories(tarvo_requests PUBLIC ${TARVO_AREA_FOLDERS})

@@ -392,11 +392,6 @@ std::string RoadMarkerRun(const std::string& program, const std::string& log, co
     return RoadWaitForFile(log);
 }
 
-// The authorities file removes no menu command here.
-bool IsMenuAllowed(int32_t) {
-    return true;
-}
-
 void RoadFakesInstall() {
     AccessShell.operationalError = PostOperationalError;
     AccessShell.debugMessage = DebugShowMessage;
