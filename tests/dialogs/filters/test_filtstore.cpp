@@ -11,7 +11,7 @@
 #include "filter.h"
 #include "filtfakes.h"
 #include "pcftab.h"
-#include "prf.h"
+#include "csprofile.h"
 
 namespace {
 

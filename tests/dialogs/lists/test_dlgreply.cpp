@@ -10,7 +10,7 @@
 #include "dlgreply.h"
 #include "listtest.h"
 #include "pcfrec.h"
-#include "prf.h"
+#include "csprofile.h"
 
 namespace {
 

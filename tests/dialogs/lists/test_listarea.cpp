@@ -7,7 +7,7 @@
 
 #include "cs.h"
 #include "listtest.h"
-#include "prf.h"
+#include "csprofile.h"
 #include "replyparm.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include "listctl.h"
 #include "listtest.h"
 #include "listupd.h"
-#include "prf.h"
-#include "shell.h"
+#include "csprofile.h"
 #include "winharness.h"
+#include "winutil.h"
 
 namespace {
 
