@@ -26,12 +26,8 @@ namespace {
 
 const char* const kQm = "QMINFO";
 
-class StandInEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override { RoadUseStandInLibraries(); }
-};
 const ::testing::Environment* const StandIn =
-    ::testing::AddGlobalTestEnvironment(new StandInEnvironment);
+    ::testing::AddGlobalTestEnvironment(new RoadStandInEnvironment);
 
 // The view as the caches tell it, recorded (calls come from the reply reader).
 class RecordingView : public NetViewSink {

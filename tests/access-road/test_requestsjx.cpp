@@ -56,12 +56,8 @@ const bool HandlersInstalled =
 
 const char* const kQm = "QMREQ";
 
-class StandInEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override { RoadUseStandInLibraries(); }
-};
 const ::testing::Environment* const StandIn =
-    ::testing::AddGlobalTestEnvironment(new StandInEnvironment);
+    ::testing::AddGlobalTestEnvironment(new RoadStandInEnvironment);
 
 // A command message built parameter by parameter.
 class Request {

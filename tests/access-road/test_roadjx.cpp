@@ -26,13 +26,8 @@ namespace {
 
 const char* const kQm = "QMROAD";
 
-// Binds the stand-in's libraries as the location code does: from their own directory.
-class StandInEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override { RoadUseStandInLibraries(); }
-};
 const ::testing::Environment* const StandIn =
-    ::testing::AddGlobalTestEnvironment(new StandInEnvironment);
+    ::testing::AddGlobalTestEnvironment(new RoadStandInEnvironment);
 
 class StandInTest : public RoadTest {
   protected:
