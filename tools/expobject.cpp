@@ -62,22 +62,6 @@ bool ExpoIsList(int type) {
            type == PCF_FT_INTEGER_LIST || type == PCF_FT_BIT_SET;
 }
 
-bool ExpoIsText(int type) {
-    switch (type) {
-    case PCF_FT_STRING:
-    case PCF_FT_NAME:
-    case PCF_FT_NAME_LIST:
-    case PCF_FT_STRING_LIST:
-    case PCF_FT_HEX_BYTES:
-    case PCF_FT_TEXT_BYTES:
-    case PCF_FT_BYTES:
-    case PCF_FT_DATE_TIME:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool ExpoTitleIs(const DialogTemplate* templ, const char* title) {
     return templ && templ->title && strcmp(templ->title, title) == 0;
 }
@@ -262,7 +246,7 @@ ExpoPlanField ExpoLooseField(FieldEntry* f) {
     ExpoPlanField t{};
     t.entry = f;
     t.type = f->attribute->fieldType;
-    t.text = ExpoIsText(t.type);
+    t.text = PCFIsTextType(t.type);
     t.displayText = t.text && t.type != PCF_FT_HEX_BYTES && t.type != PCF_FT_BYTES;
     t.room = PCFFieldTextRoom(f);
     return t;

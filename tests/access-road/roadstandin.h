@@ -20,6 +20,9 @@ extern int32_t RoadTestNow;
 int32_t RoadSteppedClock();
 int32_t RoadSystemClock();
 
+// Starts a test's stand-in queue manager with its default objects and points the libraries at
+// its data, bound locally (no client connection); false when it did not start.
+bool RoadStartStandIn(JxtWinQmgr* qm, const char* name);
 // Starts a benchmark's stand-in queue manager with its default objects and points the
 // libraries and their data at it; false, with a line printed, when it did not start.
 bool RoadBenchStartQmgr(JxtWinQmgr* qm, const char* name);

@@ -122,9 +122,7 @@ class InfoStandInTest : public RoadTest {
         }
         AskForEverything();
         NetView = &view;
-        ASSERT_TRUE(qm.Start(kQm, "--default")) << qm.Error();
-        SetEnvironmentVariableA("JX_DATA_DIR", qm.UnixDir().c_str());
-        SetEnvironmentVariableA("JX_SERVER", nullptr);
+        ASSERT_TRUE(RoadStartStandIn(&qm, kQm)) << qm.Error();
     }
     void TearDown() override {
         RoadTest::TearDown();

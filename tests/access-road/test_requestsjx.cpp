@@ -142,9 +142,7 @@ class RequestsTest : public RoadTest {
   protected:
     void SetUp() override {
         RoadTest::SetUp();
-        ASSERT_TRUE(qm.Start(kQm, "--default")) << qm.Error();
-        SetEnvironmentVariableA("JX_DATA_DIR", qm.UnixDir().c_str());
-        SetEnvironmentVariableA("JX_SERVER", nullptr);
+        ASSERT_TRUE(RoadStartStandIn(&qm, kQm)) << qm.Error();
         Profile.trust[0] = '\0';
         std::string answer;
         ASSERT_TRUE(

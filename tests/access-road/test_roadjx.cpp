@@ -33,9 +33,7 @@ class StandInTest : public RoadTest {
   protected:
     void SetUp() override {
         RoadTest::SetUp();
-        ASSERT_TRUE(qm.Start(kQm, "--default")) << qm.Error();
-        SetEnvironmentVariableA("JX_DATA_DIR", qm.UnixDir().c_str());
-        SetEnvironmentVariableA("JX_SERVER", nullptr);
+        ASSERT_TRUE(RoadStartStandIn(&qm, kQm)) << qm.Error();
     }
     void TearDown() override {
         RoadTest::TearDown();
