@@ -446,6 +446,16 @@ struct ExpoObject {
         if (PCFFieldState(record, v.field->entry) & PCF_ST_DIFFERS) return false;
         return !(v.usage && (v.usage->usage & PCF_US_REQUIRED));
     }
+    // Step e of a visit as a command takes it, into value: a list's element e, or the empty
+    // value after its last one that ends the list (true then); a single value's one step.
+    bool StepValue(const ExpoVisit& v, int e, ExportBuffer* value) const {
+        bool last = v.field->list && e == v.count;
+        if (last)
+            value->clear();
+        else
+            ExpoValue(*plan, *v.field, record, e, true, value);
+        return last;
+    }
 };
 
 // The fields of the object the form visits, as the fields pane shows them: a field the form
@@ -528,11 +538,7 @@ void ExpoScript(ExpoObject& o, const std::string& name) {
         if (o.Restricted(v)) continue;
         int steps = f.list ? v.count + 1 : 1;
         for (int e = 0; e < steps; ++e) {
-            bool last = f.list && e == v.count;
-            if (last)
-                value.clear();
-            else
-                ExpoValue(p, f, o.record, e, true, &value);
+            bool last = o.StepValue(v, e, &value);
             bool empty = ExpoLeadingBlanks(value) == value.size() || value == "''";
             // How the value goes into the line: as it is, between quotes with the quotes inside
             // doubled (texts), or between quotes (byte strings).
@@ -642,11 +648,7 @@ void ExpoXml(ExpoObject& o, const std::string& name) {
         if (f.element.empty()) continue; // nothing to name its element by
         int steps = f.list ? v.count + 1 : 1;
         for (int e = 0; e < steps; ++e) {
-            bool last = f.list && e == v.count;
-            if (last)
-                value.clear();
-            else
-                ExpoValue(p, f, o.record, e, true, &value);
+            bool last = o.StepValue(v, e, &value);
             if (!(v.flags & PCF_FE_KEEP_BLANKS)) value.erase_front(ExpoLeadingBlanks(value));
             if (e == 0 && value.empty()) break;
             if (!started) {
