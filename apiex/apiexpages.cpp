@@ -9,17 +9,6 @@
 
 namespace {
 
-#define ROW(type, id, text)                                                                        \
-    { type, id, text, 0, nullptr, 0, 0, 0, 0, 0 }
-#define ROWW(type, id, text, width)                                                                \
-    { type, id, text, width, nullptr, 0, 0, 0, 0, 0 }
-#define ROWS(type, id, text, width, style)                                                         \
-    { type, id, text, width, nullptr, style, 0, 0, 0, 0 }
-#define ROWT(type, id, text, sub)                                                                  \
-    { type, id, text, 0, sub, 0, 0, 0, 0, 0 }
-#define END                                                                                        \
-    { 0, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0 }
-
 constexpr uint32_t Label =
     STATIC | DDF_ROWGROUP | DDF_NEWLINE | DDF_SIZEGROUP1 | DDF_SIZEGROUP_OUTER | DDF_NOGROW;
 constexpr uint32_t ReadOnly = ES_READONLY | ES_AUTOHSCROLL;
@@ -28,41 +17,43 @@ constexpr uint32_t SingleList = WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY
 constexpr uint32_t Names = COMBOBOX | DDF_ENDGROUP | DDF_DBLCLK;
 
 // A labelled field: input, output (read-only), combo box of handles or values, name combo box.
-#define FLD_IN(label, id, width) ROW(Label, 0, label), ROWW(EDIT | DDF_ENDGROUP, id, "", width)
-#define FLD_OUT(label, id, width)                                                                      \
-    ROW(Label, 0, label), ROWS(EDIT | DDF_ENDGROUP, id, "", width, ReadOnly)
-#define FLD_CHOICE(label, id, width) ROW(Label, 0, label), ROWW(COMBOBOX | DDF_ENDGROUP, id, "", width)
-#define FLD_NAME(label, id) ROW(Label, 0, label), ROWW(Names, id, "", 40)
+#define FLD_IN(label, id, width)                                                                   \
+    DD_ROW(Label, 0, label), DD_ROWW(EDIT | DDF_ENDGROUP, id, "", width)
+#define FLD_OUT(label, id, width)                                                                  \
+    DD_ROW(Label, 0, label), DD_ROWWS(EDIT | DDF_ENDGROUP, id, "", width, ReadOnly)
+#define FLD_CHOICE(label, id, width)                                                               \
+    DD_ROW(Label, 0, label), DD_ROWW(COMBOBOX | DDF_ENDGROUP, id, "", width)
+#define FLD_NAME(label, id) DD_ROW(Label, 0, label), DD_ROWW(Names, id, "", 40)
 #define FLD_HANDLE(label, id) FLD_CHOICE(label, id, 44)
 // An option word: its hexadecimal field and its list of option names.
-#define FLD_OPTIONS(label, hex, list)                                                                  \
-    ROW(Label, 0, label), ROWW(EDIT | DDF_NOGROW, hex, "", 13),                                    \
+#define FLD_OPTIONS(label, hex, list)                                                              \
+    DD_ROW(Label, 0, label), DD_ROWW(EDIT | DDF_NOGROW, hex, "", 13),                              \
         {LISTBOX | DDF_ENDGROUP, list, "", 0, nullptr, MultiList, 34, 6, 0, 6}
 // A string descriptor: text, buffer size, string length and CCSID.
 #define FLD_CHARV_ROW(label, base, textStyle, lengthStyle)                                         \
-    ROW(Label, 0, label), ROWS(EDIT, base, "", 20, textStyle),                                     \
-        ROW(STATIC | DDF_NOGROW, 0, "Size"), ROWW(EDIT | DDF_NOGROW, base + 1, "", 5),             \
-        ROW(STATIC | DDF_NOGROW, 0, "Length"),                                                     \
-        ROWS(EDIT | DDF_NOGROW, base + 2, "", 5, lengthStyle),                                     \
-        ROW(STATIC | DDF_NOGROW, 0, "CCSID"),                                                      \
-        ROWW(EDIT | DDF_ENDGROUP | DDF_NOGROW, base + 3, "", 5)
+    DD_ROW(Label, 0, label), DD_ROWWS(EDIT, base, "", 20, textStyle),                              \
+        DD_ROW(STATIC | DDF_NOGROW, 0, "Size"), DD_ROWW(EDIT | DDF_NOGROW, base + 1, "", 5),       \
+        DD_ROW(STATIC | DDF_NOGROW, 0, "Length"),                                                  \
+        DD_ROWWS(EDIT | DDF_NOGROW, base + 2, "", 5, lengthStyle),                                 \
+        DD_ROW(STATIC | DDF_NOGROW, 0, "CCSID"),                                                   \
+        DD_ROWW(EDIT | DDF_ENDGROUP | DDF_NOGROW, base + 3, "", 5)
 #define FLD_CHARV(label, base) FLD_CHARV_ROW(label, base, 0, 0)
 // The resolved string: the middleware writes its text and length.
 #define FLD_CHARV_OUT(label, base) FLD_CHARV_ROW(label, base, ReadOnly, ReadOnly)
-#define FLD_TWISTY(id, text) ROWW(TWISTY | DDF_NEWLINE, id, text, DD_TWISTY_FILLED)
-#define FLD_TWISTY_END ROW(TWISTYE, 0, nullptr)
-#define FLD_GROUP(id, text) ROW(GROUPBOX | DDF_NEWLINE, id, text)
-#define FLD_GROUP_END ROW(GROUPE, 0, nullptr)
+#define FLD_TWISTY(id, text) DD_ROWW(TWISTY | DDF_NEWLINE, id, text, DD_TWISTY_FILLED)
+#define FLD_TWISTY_END DD_ROW(TWISTYE, 0, nullptr)
+#define FLD_GROUP(id, text) DD_ROW(GROUPBOX | DDF_NEWLINE, id, text)
+#define FLD_GROUP_END DD_ROW(GROUPE, 0, nullptr)
 #define FLD_RESET(id, text) {BUTTON | DDF_NEWLINE | DDF_NOGROW, id, text, 0, nullptr, 0, 0, 0, 0, 0}
 // A page's outputs: its separator, the completion code and the reason.
-#define FLD_RESULTS(cc, reason)                                                                        \
+#define FLD_RESULTS(cc, reason)                                                                    \
     FLD_OUT("Completion Code", cc, 12), FLD_OUT("Reason Code", reason, 48)
-#define FLD_OUTPUTS ROW(SEPARATOR | DDF_NEWLINE, 0, "Output Fields")
+#define FLD_OUTPUTS DD_ROW(SEPARATOR | DDF_NEWLINE, 0, "Output Fields")
 #define FLD_ISSUE(verb, text) {BUTTON | DDF_NEWLINE | DDF_NOGROW, verb, text, 0, nullptr, 0, 16, 0, 0, 0}
 #define FLD_FILLER {SPACER | DDF_NEWLINE, 0, nullptr, 0, nullptr, 0, 0, 0, 0, -1}
 // A structure's page: a scrolling pane holding its section.
-#define STRUCTURE_PAGE(rows)                                                               \
-    {{SPANE | DDF_NEWLINE, 0, "", 0, rows, 0, 0, 8, 0, 0}, END}
+#define STRUCTURE_PAGE(rows)                                                                       \
+    {{SPANE | DDF_NEWLINE, 0, "", 0, rows, 0, 0, 8, 0, 0}, DD_END}
 
 // ----- the structures (base ids; each page adds its offset)
 
@@ -103,7 +94,7 @@ DDFieldDef MdRows[] = {
     FLD_IN("Original Length", 1212, 10),
     FLD_TWISTY_END,
     FLD_GROUP_END,
-    END,
+    DD_END,
 };
 
 DDFieldDef OdRows[] = {
@@ -138,7 +129,7 @@ DDFieldDef OdRows[] = {
     FLD_CHOICE("Resolved Type", 1166, 20),
     FLD_TWISTY_END,
     FLD_GROUP_END,
-    END,
+    DD_END,
 };
 
 DDFieldDef GmoRows[] = {
@@ -166,7 +157,7 @@ DDFieldDef GmoRows[] = {
     FLD_OUT("Message Handle", 1233, 20),
     FLD_TWISTY_END,
     FLD_GROUP_END,
-    END,
+    DD_END,
 };
 
 DDFieldDef PmoRows[] = {
@@ -186,16 +177,16 @@ DDFieldDef PmoRows[] = {
     FLD_TWISTY(1252, "Version 2 Fields"),
     FLD_OUT("Recs Present", 1253, 10),
     FLD_OUT("Put Msg Rec Fields", 1254, 10),
-    ROW(Label, 1255, "Put Message Records"),
-    ROW(STATIC | DDF_NOGROW, 0, "Offset"),
-    ROWS(EDIT | DDF_NOGROW, 1256, "", 10, ReadOnly),
-    ROW(STATIC | DDF_NOGROW, 0, "Pointer"),
-    ROWS(EDIT | DDF_ENDGROUP | DDF_NOGROW, 1257, "", 10, ReadOnly),
-    ROW(Label, 1258, "Response Records"),
-    ROW(STATIC | DDF_NOGROW, 0, "Offset"),
-    ROWS(EDIT | DDF_NOGROW, 1259, "", 10, ReadOnly),
-    ROW(STATIC | DDF_NOGROW, 0, "Pointer"),
-    ROWS(EDIT | DDF_ENDGROUP | DDF_NOGROW, 1260, "", 10, ReadOnly),
+    DD_ROW(Label, 1255, "Put Message Records"),
+    DD_ROW(STATIC | DDF_NOGROW, 0, "Offset"),
+    DD_ROWWS(EDIT | DDF_NOGROW, 1256, "", 10, ReadOnly),
+    DD_ROW(STATIC | DDF_NOGROW, 0, "Pointer"),
+    DD_ROWWS(EDIT | DDF_ENDGROUP | DDF_NOGROW, 1257, "", 10, ReadOnly),
+    DD_ROW(Label, 1258, "Response Records"),
+    DD_ROW(STATIC | DDF_NOGROW, 0, "Offset"),
+    DD_ROWWS(EDIT | DDF_NOGROW, 1259, "", 10, ReadOnly),
+    DD_ROW(STATIC | DDF_NOGROW, 0, "Pointer"),
+    DD_ROWWS(EDIT | DDF_ENDGROUP | DDF_NOGROW, 1260, "", 10, ReadOnly),
     FLD_TWISTY_END,
     FLD_TWISTY(1261, "Version 3 Fields"),
     FLD_OUT("Original Msg Handle", 1262, 20),
@@ -204,7 +195,7 @@ DDFieldDef PmoRows[] = {
     FLD_IN("Pub Level", 1265, 6),
     FLD_TWISTY_END,
     FLD_GROUP_END,
-    END,
+    DD_END,
 };
 
 DDFieldDef SdRows[] = {
@@ -228,7 +219,7 @@ DDFieldDef SdRows[] = {
     FLD_IN("Subscription Level", 1320, 6),
     FLD_CHARV_OUT("Resolved Object String (JXCHARV)", 1321),
     FLD_GROUP_END,
-    END,
+    DD_END,
 };
 
 DDFieldDef SroRows[] = {
@@ -239,21 +230,21 @@ DDFieldDef SroRows[] = {
     FLD_OPTIONS("Options", 1334, 1335),
     FLD_OUT("Number of Publications", 1336, 10),
     FLD_GROUP_END,
-    END,
+    DD_END,
 };
 
 // ----- the sections that place the structures on their pages
 
-DDFieldDef Md0[] = {ROWT(SECTION, 0, nullptr, MdRows), END};
-DDFieldDef MdPut[] = {ROWT(SECTION, APIEX_OFFSET_PUT, nullptr, MdRows), END};
-DDFieldDef MdGet[] = {ROWT(SECTION, APIEX_OFFSET_GET, nullptr, MdRows), END};
-DDFieldDef Od0[] = {ROWT(SECTION, 0, nullptr, OdRows), END};
-DDFieldDef OdOpen[] = {ROWT(SECTION, APIEX_OFFSET_OPEN, nullptr, OdRows), END};
-DDFieldDef Pmo0[] = {ROWT(SECTION, 0, nullptr, PmoRows), END};
-DDFieldDef PmoPut[] = {ROWT(SECTION, APIEX_OFFSET_PUT, nullptr, PmoRows), END};
-DDFieldDef GmoGet[] = {ROWT(SECTION, APIEX_OFFSET_GET, nullptr, GmoRows), END};
-DDFieldDef Sd0[] = {ROWT(SECTION, 0, nullptr, SdRows), END};
-DDFieldDef Sro0[] = {ROWT(SECTION, 0, nullptr, SroRows), END};
+DDFieldDef Md0[] = {DD_ROWT(SECTION, 0, nullptr, MdRows), DD_END};
+DDFieldDef MdPut[] = {DD_ROWT(SECTION, APIEX_OFFSET_PUT, nullptr, MdRows), DD_END};
+DDFieldDef MdGet[] = {DD_ROWT(SECTION, APIEX_OFFSET_GET, nullptr, MdRows), DD_END};
+DDFieldDef Od0[] = {DD_ROWT(SECTION, 0, nullptr, OdRows), DD_END};
+DDFieldDef OdOpen[] = {DD_ROWT(SECTION, APIEX_OFFSET_OPEN, nullptr, OdRows), DD_END};
+DDFieldDef Pmo0[] = {DD_ROWT(SECTION, 0, nullptr, PmoRows), DD_END};
+DDFieldDef PmoPut[] = {DD_ROWT(SECTION, APIEX_OFFSET_PUT, nullptr, PmoRows), DD_END};
+DDFieldDef GmoGet[] = {DD_ROWT(SECTION, APIEX_OFFSET_GET, nullptr, GmoRows), DD_END};
+DDFieldDef Sd0[] = {DD_ROWT(SECTION, 0, nullptr, SdRows), DD_END};
+DDFieldDef Sro0[] = {DD_ROWT(SECTION, 0, nullptr, SroRows), DD_END};
 
 DDFieldDef Md0Page[] = STRUCTURE_PAGE(Md0);
 DDFieldDef MdPutPage[] = STRUCTURE_PAGE(MdPut);
@@ -275,7 +266,7 @@ DDFieldDef ConnPage[] = {
     FLD_RESULTS(1119, 1120),
     FLD_ISSUE(APIEX_CONN, "Issue JXCONN"),
     FLD_FILLER,
-    END,
+    DD_END,
 };
 
 DDFieldDef DiscPage[] = {
@@ -284,23 +275,23 @@ DDFieldDef DiscPage[] = {
     FLD_RESULTS(1121, 1122),
     FLD_ISSUE(APIEX_DISC, "Issue JXDISC"),
     FLD_FILLER,
-    END,
+    DD_END,
 };
 
 DDFieldDef OpenParameters[] = {
     FLD_HANDLE("Connection Handle (hConn)", 1038),
     FLD_OPTIONS("Open Options", AXC_OPEN_OPTIONS, AXC_OPEN_OPTIONS_LIST),
-    END,
+    DD_END,
 };
 DDFieldDef OpenPage[] = {
-    ROW(TABCTL | DDF_NEWLINE, 1401, ""),
-    ROWT(TAB, 0, "Parameters", OpenParameters),
-    ROWT(TAB, 0, "JXOD", OdOpenPage),
+    DD_ROW(TABCTL | DDF_NEWLINE, 1401, ""),
+    DD_ROWT(TAB, 0, "Parameters", OpenParameters),
+    DD_ROWT(TAB, 0, "JXOD", OdOpenPage),
     FLD_OUTPUTS,
     FLD_OUT("Object Handle (hObj)", AXC_OPEN_OBJECT, 14),
     FLD_RESULTS(1132, 1133),
     FLD_ISSUE(APIEX_OPEN, "Issue JXOPEN"),
-    END,
+    DD_END,
 };
 
 DDFieldDef ClosePage[] = {
@@ -311,78 +302,78 @@ DDFieldDef ClosePage[] = {
     FLD_RESULTS(1112, 1113),
     FLD_ISSUE(APIEX_CLOSE, "Issue JXCLOSE"),
     FLD_FILLER,
-    END,
+    DD_END,
 };
 
 DDFieldDef PutParameters[] = {
     FLD_HANDLE("Connection Handle (hConn)", 1039),
     FLD_HANDLE("Object Handle (hObj)", AXC_PUT_OBJECT),
-    END,
+    DD_END,
 };
 DDFieldDef PutBuffer[] = {
     FLD_IN("Buffer Length", AXC_PUT_LENGTH, 10),
     {MULTIEDIT | DDF_NEWLINE | DDF_FILL, AXC_PUT_BUFFER, "", 60, nullptr,
      ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL, 0, 6, 0, 0},
-    END,
+    DD_END,
 };
 DDFieldDef PutPage[] = {
-    ROW(TABCTL | DDF_NEWLINE, 1402, ""),
-    ROWT(TAB, 0, "Parameters", PutParameters),
-    ROWT(TAB, 0, "JXMD", MdPutPage),
-    ROWT(TAB, 0, "JXPMO", PmoPutPage),
-    ROWT(TAB, 0, "Buffer", PutBuffer),
+    DD_ROW(TABCTL | DDF_NEWLINE, 1402, ""),
+    DD_ROWT(TAB, 0, "Parameters", PutParameters),
+    DD_ROWT(TAB, 0, "JXMD", MdPutPage),
+    DD_ROWT(TAB, 0, "JXPMO", PmoPutPage),
+    DD_ROWT(TAB, 0, "Buffer", PutBuffer),
     FLD_OUTPUTS,
     FLD_RESULTS(1237, 1238),
     FLD_ISSUE(APIEX_PUT, "Issue JXPUT"),
-    END,
+    DD_END,
 };
 
 DDFieldDef Put1Parameters[] = {
     FLD_HANDLE("Connection Handle (hConn)", 1040),
-    END,
+    DD_END,
 };
 DDFieldDef Put1Buffer[] = {
     FLD_IN("Buffer Length", AXC_PUT1_LENGTH, 10),
     {MULTIEDIT | DDF_NEWLINE | DDF_FILL, AXC_PUT1_BUFFER, "", 60, nullptr,
      ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL, 0, 6, 0, 0},
-    END,
+    DD_END,
 };
 DDFieldDef Put1Page[] = {
-    ROW(TABCTL | DDF_NEWLINE, 1403, ""),
-    ROWT(TAB, 0, "Parameters", Put1Parameters),
-    ROWT(TAB, 0, "JXOD", Od0Page),
-    ROWT(TAB, 0, "JXMD", Md0Page),
-    ROWT(TAB, 0, "JXPMO", Pmo0Page),
-    ROWT(TAB, 0, "Buffer", Put1Buffer),
+    DD_ROW(TABCTL | DDF_NEWLINE, 1403, ""),
+    DD_ROWT(TAB, 0, "Parameters", Put1Parameters),
+    DD_ROWT(TAB, 0, "JXOD", Od0Page),
+    DD_ROWT(TAB, 0, "JXMD", Md0Page),
+    DD_ROWT(TAB, 0, "JXPMO", Pmo0Page),
+    DD_ROWT(TAB, 0, "Buffer", Put1Buffer),
     FLD_OUTPUTS,
     FLD_RESULTS(1280, 1281),
     FLD_ISSUE(APIEX_PUT1, "Issue JXPUT1"),
-    END,
+    DD_END,
 };
 
 DDFieldDef GetParameters[] = {
     FLD_HANDLE("Connection Handle (hConn)", 1036),
     FLD_HANDLE("Object Handle (hObj)", AXC_GET_OBJECT),
     FLD_IN("Buffer Length", AXC_GET_LENGTH, 10),
-    END,
+    DD_END,
 };
 DDFieldDef GetBuffer[] = {
     FLD_OUT("Data Length", AXC_GET_DATA_LENGTH, 10),
-    ROW(CHECKBOX | DDF_NEWLINE | DDF_NOGROW, AXC_HEX_BUFFER, "Hex Buffer"),
+    DD_ROW(CHECKBOX | DDF_NEWLINE | DDF_NOGROW, AXC_HEX_BUFFER, "Hex Buffer"),
     {USER | DDF_NEWLINE | DDF_FILL, AXC_BUFFER_VIEW, APIEX_BUFFER_CLASS, 0, nullptr,
      WS_BORDER | WS_VSCROLL, 60, 8, 0, 0},
-    END,
+    DD_END,
 };
 DDFieldDef GetPage[] = {
-    ROW(TABCTL | DDF_NEWLINE, 1404, ""),
-    ROWT(TAB, 0, "Parameters", GetParameters),
-    ROWT(TAB, 0, "JXMD", MdGetPage),
-    ROWT(TAB, 0, "JXGMO", GmoGetPage),
-    ROWT(TAB, 0, "Buffer", GetBuffer),
+    DD_ROW(TABCTL | DDF_NEWLINE, 1404, ""),
+    DD_ROWT(TAB, 0, "Parameters", GetParameters),
+    DD_ROWT(TAB, 0, "JXMD", MdGetPage),
+    DD_ROWT(TAB, 0, "JXGMO", GmoGetPage),
+    DD_ROWT(TAB, 0, "Buffer", GetBuffer),
     FLD_OUTPUTS,
     FLD_RESULTS(1127, 1128),
     FLD_ISSUE(APIEX_GET, "Issue JXGET"),
-    END,
+    DD_END,
 };
 
 DDFieldDef CmitPage[] = {
@@ -391,7 +382,7 @@ DDFieldDef CmitPage[] = {
     FLD_RESULTS(1114, 1115),
     FLD_ISSUE(APIEX_CMIT, "Issue JXCMIT"),
     FLD_FILLER,
-    END,
+    DD_END,
 };
 
 DDFieldDef BackPage[] = {
@@ -400,85 +391,85 @@ DDFieldDef BackPage[] = {
     FLD_RESULTS(1101, 1102),
     FLD_ISSUE(APIEX_BACK, "Issue JXBACK"),
     FLD_FILLER,
-    END,
+    DD_END,
 };
 
 DDFieldDef InqPage[] = {
     FLD_HANDLE("Connection Handle (hConn)", 1037),
     FLD_HANDLE("Object Handle (hObj)", AXC_INQ_OBJECT),
-    ROW(GROUPBOX | DDF_NEWLINE, 1267, "Selectors"),
+    DD_ROW(GROUPBOX | DDF_NEWLINE, 1267, "Selectors"),
     {LISTBOX | DDF_NEWLINE, AXC_INQ_SELECTORS, "", 0, nullptr, MultiList, 40, 6, 0, 0},
     FLD_IN("Count", AXC_INQ_COUNT, 6),
     FLD_GROUP_END,
     FLD_OUTPUTS,
-    ROW(GROUPBOX | DDF_NEWLINE, 1270, "Integer Attributes"),
+    DD_ROW(GROUPBOX | DDF_NEWLINE, 1270, "Integer Attributes"),
     {LISTBOX | DDF_NEWLINE, AXC_INQ_INTS, "", 0, nullptr, SingleList, 40, 4, 0, 0},
     FLD_IN("Count", AXC_INQ_INT_COUNT, 6),
     FLD_GROUP_END,
-    ROW(GROUPBOX | DDF_NEWLINE, 1273, "Character Attributes"),
+    DD_ROW(GROUPBOX | DDF_NEWLINE, 1273, "Character Attributes"),
     {LISTBOX | DDF_NEWLINE, AXC_INQ_CHARS, "", 0, nullptr, SingleList, 40, 4, 0, 0},
     FLD_IN("Length", AXC_INQ_CHAR_LENGTH, 6),
     FLD_GROUP_END,
     FLD_RESULTS(1276, 1277),
     FLD_ISSUE(APIEX_INQ, "Issue JXINQ"),
-    END,
+    DD_END,
 };
 
 DDFieldDef SubParameters[] = {
     FLD_HANDLE("Connection Handle (hConn)", 1041),
-    ROW(Label, AXC_SUB_OBJECT_LABEL, "Object Handle (hObj)"),
-    ROWW(COMBOBOX | DDF_ENDGROUP, AXC_SUB_OBJECT, "", 40),
-    END,
+    DD_ROW(Label, AXC_SUB_OBJECT_LABEL, "Object Handle (hObj)"),
+    DD_ROWW(COMBOBOX | DDF_ENDGROUP, AXC_SUB_OBJECT, "", 40),
+    DD_END,
 };
 DDFieldDef SubPage[] = {
-    ROW(TABCTL | DDF_NEWLINE, 1405, ""),
-    ROWT(TAB, 0, "Parameters", SubParameters),
-    ROWT(TAB, 0, "JXSD", Sd0Page),
+    DD_ROW(TABCTL | DDF_NEWLINE, 1405, ""),
+    DD_ROWT(TAB, 0, "Parameters", SubParameters),
+    DD_ROWT(TAB, 0, "JXSD", Sd0Page),
     FLD_OUTPUTS,
-    ROW(Label, AXC_SUB_OBJECT_OUT_LABEL, "Object Handle (hObj)"),
-    ROWS(EDIT | DDF_ENDGROUP, AXC_SUB_OBJECT_OUT, "", 14, ReadOnly),
+    DD_ROW(Label, AXC_SUB_OBJECT_OUT_LABEL, "Object Handle (hObj)"),
+    DD_ROWWS(EDIT | DDF_ENDGROUP, AXC_SUB_OBJECT_OUT, "", 14, ReadOnly),
     FLD_OUT("Subscription Handle (hSub)", AXC_SUB_HANDLE, 14),
     FLD_RESULTS(1287, 1288),
     FLD_ISSUE(APIEX_SUB, "Issue JXSUB"),
-    END,
+    DD_END,
 };
 
 DDFieldDef SubrqParameters[] = {
     FLD_HANDLE("Connection Handle (hConn)", 1042),
     FLD_HANDLE("Subscription Handle (hSub)", AXC_SUBRQ_HANDLE),
     FLD_CHOICE("Action", AXC_SUBRQ_ACTION, 30),
-    END,
+    DD_END,
 };
 DDFieldDef SubrqPage[] = {
-    ROW(TABCTL | DDF_NEWLINE, 1406, ""),
-    ROWT(TAB, 0, "Parameters", SubrqParameters),
-    ROWT(TAB, 0, "JXSRO", Sro0Page),
+    DD_ROW(TABCTL | DDF_NEWLINE, 1406, ""),
+    DD_ROWT(TAB, 0, "Parameters", SubrqParameters),
+    DD_ROWT(TAB, 0, "JXSRO", Sro0Page),
     FLD_OUTPUTS,
     FLD_RESULTS(1327, 1328),
     FLD_ISSUE(APIEX_SUBRQ, "Issue JXSUBRQ"),
-    END,
+    DD_END,
 };
 
 } // namespace
 
 DDFieldDef ApiExPages[] = {
     // The verb tabs come first: the dialog engine finds the page tabs in the first row.
-    ROWS(TABCTL | DDF_NEWLINE, AXC_VERB_TABS, "", 0, TCS_MULTILINE),
-    ROWT(TAB, 0, "JXCONN", ConnPage),
-    ROWT(TAB, 0, "JXDISC", DiscPage),
-    ROWT(TAB, 0, "JXOPEN", OpenPage),
-    ROWT(TAB, 0, "JXCLOSE", ClosePage),
-    ROWT(TAB, 0, "JXPUT", PutPage),
-    ROWT(TAB, 0, "JXPUT1", Put1Page),
-    ROWT(TAB, 0, "JXGET", GetPage),
-    ROWT(TAB, 0, "JXCMIT", CmitPage),
-    ROWT(TAB, 0, "JXBACK", BackPage),
-    ROWT(TAB, 0, "JXINQ", InqPage),
-    ROWT(TAB, 0, "JXSUB", SubPage),
-    ROWT(TAB, 0, "JXSUBRQ", SubrqPage),
-    ROW(CHECKBOX | DDF_NEWLINE | DDF_NOGROW, AXC_ADVANCED, "Advanced Mode"),
-    ROWS(EDIT, AXC_MESSAGE, "", 60, ReadOnly),
-    END,
+    DD_ROWWS(TABCTL | DDF_NEWLINE, AXC_VERB_TABS, "", 0, TCS_MULTILINE),
+    DD_ROWT(TAB, 0, "JXCONN", ConnPage),
+    DD_ROWT(TAB, 0, "JXDISC", DiscPage),
+    DD_ROWT(TAB, 0, "JXOPEN", OpenPage),
+    DD_ROWT(TAB, 0, "JXCLOSE", ClosePage),
+    DD_ROWT(TAB, 0, "JXPUT", PutPage),
+    DD_ROWT(TAB, 0, "JXPUT1", Put1Page),
+    DD_ROWT(TAB, 0, "JXGET", GetPage),
+    DD_ROWT(TAB, 0, "JXCMIT", CmitPage),
+    DD_ROWT(TAB, 0, "JXBACK", BackPage),
+    DD_ROWT(TAB, 0, "JXINQ", InqPage),
+    DD_ROWT(TAB, 0, "JXSUB", SubPage),
+    DD_ROWT(TAB, 0, "JXSUBRQ", SubrqPage),
+    DD_ROW(CHECKBOX | DDF_NEWLINE | DDF_NOGROW, AXC_ADVANCED, "Advanced Mode"),
+    DD_ROWWS(EDIT, AXC_MESSAGE, "", 60, ReadOnly),
+    DD_END,
 };
 
 const ApiExPage ApiExPageTable[APIEX_PAGES] = {

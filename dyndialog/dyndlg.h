@@ -82,6 +82,21 @@ struct DDFieldDef {
 };
 static_assert(sizeof(DDFieldDef) == 40, "a definition row is ten 32-bit words");
 
+// The usual rows of a definition table: a field with its text (and its natural width, its extra
+// style, both, or its sub-table), and the row that ends a table.
+#define DD_ROW(type, id, text)                                                                     \
+    { type, id, text, 0, nullptr, 0, 0, 0, 0, 0 }
+#define DD_ROWW(type, id, text, width)                                                             \
+    { type, id, text, width, nullptr, 0, 0, 0, 0, 0 }
+#define DD_ROWS(type, id, text, style)                                                             \
+    { type, id, text, 0, nullptr, style, 0, 0, 0, 0 }
+#define DD_ROWWS(type, id, text, width, style)                                                     \
+    { type, id, text, width, nullptr, style, 0, 0, 0, 0 }
+#define DD_ROWT(type, id, text, sub)                                                               \
+    { type, id, text, 0, sub, 0, 0, 0, 0, 0 }
+#define DD_END                                                                                     \
+    { 0, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0 }
+
 // Twisty style bits (the width word of a TWISTY row).
 constexpr int32_t DD_TWISTY_CLOSED = 0x1;
 constexpr int32_t DD_TWISTY_FILLED = 0x2;

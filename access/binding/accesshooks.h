@@ -13,23 +13,10 @@
 #include <windows.h>
 #include <cstdint>
 
+#include "dlgrecord.h" // the dialog records and the types of the tables they are built from
 #include "jxapi.h"
 
-struct Location;
-struct CSTreeNode;
 struct ReplyRouting;
-struct PCFMsgCursor;
-struct DialogWords;
-struct DialogSide;
-struct DialogTemplate;
-struct DialogAction;
-struct FieldEntry;
-struct AttributeDef;
-struct ValueEntry;
-struct ListColumn;
-struct ListArea;
-struct ListEntry;
-struct ObjectRecord;
 struct TrunoParms;
 struct PCFDataBlock;
 

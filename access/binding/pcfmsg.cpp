@@ -365,6 +365,13 @@ void PCFMsgNext(PCFMsgCursor* cursor, int32_t* count, int32_t* length, int32_t* 
     cursor->remaining--;
 }
 
+bool PCFMsgNextParm(PCFMsgCursor* cursor, PCFMsgParm* parm, int32_t* reason) {
+    int32_t compCode;
+    PCFMsgNext(cursor, &parm->count, &parm->length, &parm->type, &parm->id, &parm->value, &compCode,
+               reason);
+    return *reason != PCF_RC_NO_MORE_PARMS && compCode != JXCC_FAILED;
+}
+
 int32_t PCFMsgCheckParm(const void* parameter, int64_t room, PCFParmInfo* info) {
     return PCFxCheckParm(static_cast<const char*>(parameter), room, info);
 }

@@ -77,6 +77,18 @@ void PCFMsgOpen(PCFMsgCursor* cursor, const void* message, int32_t length, int32
 void PCFMsgNext(PCFMsgCursor* cursor, int32_t* count, int32_t* length, int32_t* type,
                 int32_t* parameterId, void** value, int32_t* compCode, int32_t* reason);
 
+// One parameter as PCFMsgNext reads it.
+struct PCFMsgParm {
+    int32_t count;  // values of a list, else 1
+    int32_t length; // value length in bytes
+    int32_t type;
+    int32_t id;
+    void* value;
+};
+// The next parameter of a request being read: true while there is one. False at the end, with
+// reason PCF_RC_NO_MORE_PARMS, or where the message is malformed, with the reason of that.
+bool PCFMsgNextParm(PCFMsgCursor* cursor, PCFMsgParm* parm, int32_t* reason);
+
 // What one checked parameter structure holds: where its value lies and how long it is.
 struct PCFParmInfo {
     int32_t type;

@@ -52,6 +52,24 @@ constexpr bool PCFIsIntegerType(int type) {
            type == PCF_FT_ENUM_13 || type == PCF_FT_ENUM_14 || type == PCF_FT_LARGE_INTEGER;
 }
 
+// True for the field types whose value is text or bytes held with their length (a list: its
+// elements).
+constexpr bool PCFIsTextType(int type) {
+    switch (type) {
+    case PCF_FT_STRING:
+    case PCF_FT_NAME:
+    case PCF_FT_NAME_LIST:
+    case PCF_FT_STRING_LIST:
+    case PCF_FT_HEX_BYTES:
+    case PCF_FT_TEXT_BYTES:
+    case PCF_FT_BYTES:
+    case PCF_FT_DATE_TIME:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Command usage of an attribute: one row per command that takes it; a row whose command is 0
 // ends the list.
 struct AttributeUsage {

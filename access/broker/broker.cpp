@@ -504,15 +504,10 @@ void BrokerxEndInquiries(Location* location) {
 // Reads the inquiry's parameters. 0, or the reason of the error reply already sent.
 int32_t BrokerxReadParameters(BrokerInquiry* inquiry, PCFMsgCursor* request) {
     ReplyRouting routing = BrokerxRouting(inquiry);
-    for (;;) {
-        int32_t count, length, type, id, cc, rc;
-        void* value;
-        PCFMsgNext(request, &count, &length, &type, &id, &value, &cc, &rc);
-        if (rc == PCF_RC_NO_MORE_PARMS) break;
-        if (cc == JXCC_FAILED) {
-            SendErrorReply(&routing, inquiry->kind, rc, 0, 0, 0, 0, nullptr);
-            return rc;
-        }
+    PCFMsgParm parm;
+    int32_t rc;
+    while (PCFMsgNextParm(request, &parm, &rc)) {
+        auto& [count, length, type, id, value] = parm;
         struct {
             int32_t id;
             char* field;
@@ -562,6 +557,10 @@ int32_t BrokerxReadParameters(BrokerInquiry* inquiry, PCFMsgCursor* request) {
         SendErrorReply(&routing, inquiry->kind, JXRCCF_CFIN_PARM_ID_ERROR, 0, 0, JXIACF_SELECTOR,
                        id, nullptr);
         return JXRCCF_CFIN_PARM_ID_ERROR;
+    }
+    if (rc != PCF_RC_NO_MORE_PARMS) {
+        SendErrorReply(&routing, inquiry->kind, rc, 0, 0, 0, 0, nullptr);
+        return rc;
     }
     if (!(inquiry->present & BROKER_HAS_STREAM) || !inquiry->stream[0]) {
         SendErrorReply(&routing, inquiry->kind, JXRCCF_CFST_PARM_ID_ERROR, 0, 0,

@@ -173,15 +173,10 @@ int MRxReadRequest(ReplyRouting* routing, PCFMsgCursor* cursor, MessageRequest* 
     r->command = command;
     r->attributes = ALL_ATTRIBUTES;
     r->maxSize = 1000;
-    for (;;) {
-        int32_t count, length, type, id, cc, rc;
-        void* value;
-        PCFMsgNext(cursor, &count, &length, &type, &id, &value, &cc, &rc);
-        if (rc == PCF_RC_NO_MORE_PARMS) break;
-        if (cc == JXCC_FAILED) {
-            SendErrorReply(routing, r->command, rc, 0, 0, 0, 0, nullptr);
-            return 1;
-        }
+    PCFMsgParm parm;
+    int32_t rc;
+    while (PCFMsgNextParm(cursor, &parm, &rc)) {
+        auto& [count, length, type, id, value] = parm;
         if (type == PCF_MARKER) continue;
         int32_t wanted = 0;
         bool known = false;
@@ -304,6 +299,10 @@ int MRxReadRequest(ReplyRouting* routing, PCFMsgCursor* cursor, MessageRequest* 
         default:
             break;
         }
+    }
+    if (rc != PCF_RC_NO_MORE_PARMS) {
+        SendErrorReply(routing, r->command, rc, 0, 0, 0, 0, nullptr);
+        return 1;
     }
     if (!r->hasQueue) {
         SendErrorReply(routing, r->command, JXRCCF_CFST_PARM_ID_ERROR, 0, 0, JXIACF_PARAMETER_ID,

@@ -16,21 +16,13 @@ int32_t PCFFieldSize(const AttributeDef* attribute, const void* item) {
     uint16_t n = 0;
     if (item) std::memcpy(&n, static_cast<const uint8_t*>(item) + 2, sizeof(n));
     if (PCFIsIntegerType(attribute->fieldType)) return 14;
+    if (PCFIsTextType(attribute->fieldType)) return 12 + n;
     switch (attribute->fieldType) {
     case PCF_FT_STRUCT_16:
     case 20:
     case 21:
     case PCF_FT_BIT_SET:
         return 14;
-    case PCF_FT_STRING:
-    case PCF_FT_NAME:
-    case PCF_FT_NAME_LIST:
-    case PCF_FT_STRING_LIST:
-    case PCF_FT_HEX_BYTES:
-    case PCF_FT_TEXT_BYTES:
-    case PCF_FT_BYTES:
-    case PCF_FT_DATE_TIME:
-        return 12 + n;
     case PCF_FT_ENUM_LIST:
     case PCF_FT_INTEGER_LIST:
         return 12 + 4 * n;

@@ -43,17 +43,11 @@ struct PCFxFieldTableUse {
 };
 constexpr PCFxFieldTableUse PCFxFieldTableUses[] = {
 #define JXTAB_FTAB(table, templ, detail) {table, #templ, detail},
-#define JXTAB_FIELD(table, keyword, label, id)
 #include "fields.def"
-#undef JXTAB_FIELD
-#undef JXTAB_FTAB
 };
 constexpr int PCFxFieldRowTables[] = {
-#define JXTAB_FTAB(table, templ, detail)
 #define JXTAB_FIELD(table, keyword, label, id) table,
 #include "fields.def"
-#undef JXTAB_FIELD
-#undef JXTAB_FTAB
 };
 constexpr size_t PCFxFieldRowCount = std::size(PCFxFieldRowTables);
 
@@ -96,8 +90,6 @@ constexpr PCFxValueRow PCFxValueRows[] = {
 #define JXTAB_VUSE(table, id, keyword)          {0, 0, "", ""},
 #define JXTAB_VAL(table, value, label, keyword) {table, value, label, keyword},
 #include "values.def"
-#undef JXTAB_VAL
-#undef JXTAB_VUSE
 };
 constexpr size_t PCFxValueRowCount = std::size(PCFxValueRows);
 struct PCFxValueUse {
@@ -106,10 +98,7 @@ struct PCFxValueUse {
 };
 constexpr PCFxValueUse PCFxValueUses[] = {
 #define JXTAB_VUSE(table, id, keyword) {table, id},
-#define JXTAB_VAL(table, value, label, keyword)
 #include "values.def"
-#undef JXTAB_VAL
-#undef JXTAB_VUSE
 };
 struct PCFxEventRow {
     int32_t value;
@@ -148,15 +137,8 @@ struct PCFxScriptRow {
     int32_t code;
 };
 constexpr PCFxScriptRow PCFxScriptRows[] = {
-#define JXTAB_KIND(kind, templ, detail, key, type, attrs, keyword)
-#define JXTAB_CMD(code, kind, action, flags)
-#define JXTAB_PARM(code, id, presence, role)
 #define JXTAB_SCRIPT(verb, keyword, code, id, value) {verb, verb " " keyword, keyword, code},
 #include "commandset.def"
-#undef JXTAB_SCRIPT
-#undef JXTAB_PARM
-#undef JXTAB_CMD
-#undef JXTAB_KIND
 };
 constexpr bool PCFxSameText(const char* a, const char* b) {
     for (; *a && *a == *b; ++a, ++b) {

@@ -34,30 +34,26 @@ enum : int {
     ARW_APPLY = 131,
 };
 
-#define ROW(type, id, text)                                                                        \
-    { type, id, text, 0, nullptr, 0, 0, 0, 0, 0 }
-#define ROWW(type, id, text, width)                                                                \
-    { type, id, text, width, nullptr, 0, 0, 0, 0, 0 }
 constexpr uint32_t ArwLabel = STATIC | DDF_NEWLINE | DDF_NOGROW | DDF_SIZEGROUP1;
 constexpr uint32_t ArwButton = BUTTON | DDF_NOGROW | DDF_SIZEGROUP2 | DDF_SIZEGROUP_DIALOG;
 
 DDFieldDef ArwTable[] = {
-    ROW(GROUPBOX | DDF_NEWLINE | DDF_FILL, 0, "Rate"),
-    ROW(ArwLabel, 0, "Currently:"),
+    DD_ROW(GROUPBOX | DDF_NEWLINE | DDF_FILL, 0, "Rate"),
+    DD_ROW(ArwLabel, 0, "Currently:"),
     {EDIT | DDF_FILL, ARW_CURRENT, "", 20, nullptr, ES_READONLY, 0, 0, 0, 0},
-    ROWW(SCROLL | DDF_NEWLINE | DDF_FILL, ARW_RATE, "", 40),
-    ROW(STATIC | DDF_NEWLINE | DDF_NOGROW, 0, "0 seconds"),
+    DD_ROWW(SCROLL | DDF_NEWLINE | DDF_FILL, ARW_RATE, "", 40),
+    DD_ROW(STATIC | DDF_NEWLINE | DDF_NOGROW, 0, "0 seconds"),
     {SPACER, 0, nullptr, 0, nullptr, 0, 0, 0, 0, -1},
-    ROW(STATIC | DDF_NOGROW | DDF_XRIGHT | DDF_ENDGROUP, 0, "12 hours"),
-    ROW(GROUPBOX | DDF_NEWLINE | DDF_FILL, 0, "Export"),
-    ROW(CHECKBOX | DDF_NEWLINE | DDF_NOGROW, ARW_AUTO_EXPORT, "Auto Export"),
-    ROW(ArwLabel, 0, "Export File"),
-    ROWW(EDIT | DDF_FILL, ARW_FILE, "", 40),
-    ROW(ArwLabel, 0, "Export Type"),
+    DD_ROW(STATIC | DDF_NOGROW | DDF_XRIGHT | DDF_ENDGROUP, 0, "12 hours"),
+    DD_ROW(GROUPBOX | DDF_NEWLINE | DDF_FILL, 0, "Export"),
+    DD_ROW(CHECKBOX | DDF_NEWLINE | DDF_NOGROW, ARW_AUTO_EXPORT, "Auto Export"),
+    DD_ROW(ArwLabel, 0, "Export File"),
+    DD_ROWW(EDIT | DDF_FILL, ARW_FILE, "", 40),
+    DD_ROW(ArwLabel, 0, "Export Type"),
     {COMBOBOX | DDF_NOGROW, ARW_TYPE, "", 12, nullptr, WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST,
      0, 0, 0, 0},
-    ROW(CHECKBOX | DDF_NEWLINE | DDF_NOGROW, ARW_DEFAULT_DIFFERENCES, "Default Differences"),
-    ROW(CHECKBOX | DDF_NEWLINE | DDF_NOGROW | DDF_ENDGROUP, ARW_APPEND, "Append"),
+    DD_ROW(CHECKBOX | DDF_NEWLINE | DDF_NOGROW, ARW_DEFAULT_DIFFERENCES, "Default Differences"),
+    DD_ROW(CHECKBOX | DDF_NEWLINE | DDF_NOGROW | DDF_ENDGROUP, ARW_APPEND, "Append"),
     {SPACER | DDF_NEWLINE, 0, nullptr, 0, nullptr, 0, 0, 0, 0, -1},
     {ArwButton, IDOK, "OK", 0, nullptr, BS_DEFPUSHBUTTON, 10, 0, 0, 0},
     {SPACER | DDF_NOGROW, 0, nullptr, 0, nullptr, 0, -6, 0, -6, -1},
@@ -66,8 +62,8 @@ DDFieldDef ArwTable[] = {
     {ArwButton, IDCANCEL, "Cancel", 0, nullptr, 0, 10, 0, 0, 0},
     {0, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0},
 };
-#undef ROW
-#undef ROWW
+#undef DD_ROW
+#undef DD_ROWW
 
 DialogWords* ArwDialog(HWND window) {
     auto* d = reinterpret_cast<DialogWords*>(GetWindowLongPtrA(window, GWLP_USERDATA));

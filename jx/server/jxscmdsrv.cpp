@@ -57,12 +57,7 @@ void JXSCommandReader(JXSEngine* engine, JXSEngineState* s) {
         }
     }
     while (!r.Failed()) {
-        JXSGetArgs get;
-        get.md = JXMD_DEFAULT_V2;
-        get.mdVersion = 2;
-        get.options = JXGMO_WAIT | JXGMO_NO_SYNCPOINT;
-        get.waitInterval = 500;
-        get.bufferLength = JXQMDEF_MAX_MSG_LENGTH;
+        const JXSGetArgs get = JXSServerRequestGet();
         JXSGetOut got;
         JXSResult g = engine->Get(conn, opened.hobj, get, &got);
         std::string mode;

@@ -737,6 +737,16 @@ JXSResult JXSEngine::Get(JXSConn* c, JXLONG hobj, const JXSGetArgs& a, JXSGetOut
     });
 }
 
+JXSGetArgs JXSServerRequestGet() {
+    JXSGetArgs get;
+    get.md = JXMD_DEFAULT_V2;
+    get.mdVersion = 2;
+    get.options = JXGMO_WAIT | JXGMO_NO_SYNCPOINT;
+    get.waitInterval = 500;
+    get.bufferLength = JXQMDEF_MAX_MSG_LENGTH;
+    return get;
+}
+
 bool JXSWaitOutInhibitedGet(const JXSResult& r, const JXSGetArgs& a) {
     if (r.reason != JXRC_GET_INHIBITED) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(std::max<JXLONG>(a.waitInterval, 0)));

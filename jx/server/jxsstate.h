@@ -439,6 +439,9 @@ using JXSLock = std::unique_lock<std::mutex>;
 // or giving the queue up. True when `r` is such a refusal and the wait is over. Called
 // without the engine lock.
 bool JXSWaitOutInhibitedGet(const JXSResult& r, const JXSGetArgs& a);
+// The get with which a server of the queue manager's own waits for its next request: the whole
+// message, outside any unit of work, half a second at a time (so that it sees a stop soon).
+JXSGetArgs JXSServerRequestGet();
 
 int64_t JXSWallMs();
 // Now on the clock messages expire by: the configured one, else the wall clock.

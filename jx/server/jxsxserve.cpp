@@ -54,12 +54,7 @@ void JXSXReadQueue(JXSEngine& engine, JXSEngineState& s, const char* queue, cons
             JXSLock lock(s.mu);
             if (s.x->stopping || s.stopping) break;
         }
-        JXSGetArgs get;
-        get.md = JXMD_DEFAULT_V2;
-        get.mdVersion = 2;
-        get.options = JXGMO_WAIT | JXGMO_NO_SYNCPOINT;
-        get.waitInterval = 500;
-        get.bufferLength = JXQMDEF_MAX_MSG_LENGTH;
+        const JXSGetArgs get = JXSServerRequestGet();
         JXSGetOut got;
         JXSResult r = engine.Get(conn, opened.hobj, get, &got);
         if (r.reason == JXRC_NO_MSG_AVAILABLE || JXSWaitOutInhibitedGet(r, get)) continue;

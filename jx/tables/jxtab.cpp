@@ -17,21 +17,15 @@ constexpr JXTabAttr JXTabAttrs[] = {
 constexpr size_t JXTabAttrCount = sizeof JXTabAttrs / sizeof JXTabAttrs[0] - 1;
 
 constexpr JXTabValue JXTabValues[] = {
-#define JXTAB_VUSE(table, id, keyword)
 #define JXTAB_VAL(table, value, label, keyword) {table, value, label, keyword},
 #include "values.def"
-#undef JXTAB_VAL
-#undef JXTAB_VUSE
     {0, 0, nullptr, nullptr},
 };
 constexpr size_t JXTabValueCount = sizeof JXTabValues / sizeof JXTabValues[0] - 1;
 
 constexpr JXTabValueUse JXTabValueUses[] = {
 #define JXTAB_VUSE(table, id, keyword) {table, id, keyword},
-#define JXTAB_VAL(table, value, label, keyword)
 #include "values.def"
-#undef JXTAB_VAL
-#undef JXTAB_VUSE
     {0, 0, nullptr},
 };
 constexpr size_t JXTabValueUseCount = sizeof JXTabValueUses / sizeof JXTabValueUses[0] - 1;
@@ -56,20 +50,14 @@ constexpr size_t JXTabTemplateCount = sizeof JXTabTemplates / sizeof JXTabTempla
 
 constexpr JXTabFieldUse JXTabFieldUses[] = {
 #define JXTAB_FTAB(table, templ, detail) {table, #templ, detail},
-#define JXTAB_FIELD(table, keyword, label, id)
 #include "fields.def"
-#undef JXTAB_FIELD
-#undef JXTAB_FTAB
     {0, nullptr, 0},
 };
 constexpr size_t JXTabFieldUseCount = sizeof JXTabFieldUses / sizeof JXTabFieldUses[0] - 1;
 
 constexpr JXTabFieldRow JXTabFieldRows[] = {
-#define JXTAB_FTAB(table, templ, detail)
 #define JXTAB_FIELD(table, keyword, label, id) {table, keyword, label, id},
 #include "fields.def"
-#undef JXTAB_FIELD
-#undef JXTAB_FTAB
     {0, nullptr, nullptr, 0},
 };
 constexpr size_t JXTabFieldRowCount = sizeof JXTabFieldRows / sizeof JXTabFieldRows[0] - 1;

@@ -21,57 +21,29 @@
 constexpr JXTabKindDef JXTabKinds[] = {
 #define JXTAB_KIND(kind, templ, detail, key, type, attrs, keyword)                                 \
     {JXTAB_K_##kind, #kind, #templ, detail, key, type, attrs, keyword},
-#define JXTAB_CMD(code, kind, action, flags)
-#define JXTAB_PARM(code, id, presence, role)
-#define JXTAB_SCRIPT(verb, keyword, code, id, value)
 #include "commandset.def"
-#undef JXTAB_SCRIPT
-#undef JXTAB_PARM
-#undef JXTAB_CMD
-#undef JXTAB_KIND
     {JXTAB_K_COUNT, nullptr, nullptr, 0, 0, 0, 0, nullptr},
 };
 static_assert(sizeof JXTabKinds / sizeof JXTabKinds[0] == JXTAB_K_COUNT + 1,
               "one kind row per kind");
 
 constexpr JXTabCommand JXTabCommands[] = {
-#define JXTAB_KIND(kind, templ, detail, key, type, attrs, keyword)
 #define JXTAB_CMD(code, kind, action, flags) {code, JXTAB_K_##kind, JXTAB_A_##action, flags},
-#define JXTAB_PARM(code, id, presence, role)
-#define JXTAB_SCRIPT(verb, keyword, code, id, value)
 #include "commandset.def"
-#undef JXTAB_SCRIPT
-#undef JXTAB_PARM
-#undef JXTAB_CMD
-#undef JXTAB_KIND
     {0, 0, 0, 0},
 };
 constexpr size_t JXTabCommandCount = sizeof JXTabCommands / sizeof JXTabCommands[0] - 1;
 
 constexpr JXTabParm JXTabParms[] = {
-#define JXTAB_KIND(kind, templ, detail, key, type, attrs, keyword)
-#define JXTAB_CMD(code, kind, action, flags)
 #define JXTAB_PARM(code, id, presence, role) {code, id, JXTAB_U_##presence | JXTAB_U_##role},
-#define JXTAB_SCRIPT(verb, keyword, code, id, value)
 #include "commandset.def"
-#undef JXTAB_SCRIPT
-#undef JXTAB_PARM
-#undef JXTAB_CMD
-#undef JXTAB_KIND
     {0, 0, 0},
 };
 constexpr size_t JXTabParmCount = sizeof JXTabParms / sizeof JXTabParms[0] - 1;
 
 constexpr JXTabScript JXTabScripts[] = {
-#define JXTAB_KIND(kind, templ, detail, key, type, attrs, keyword)
-#define JXTAB_CMD(code, kind, action, flags)
-#define JXTAB_PARM(code, id, presence, role)
 #define JXTAB_SCRIPT(verb, keyword, code, id, value) {verb, keyword, code, id, value},
 #include "commandset.def"
-#undef JXTAB_SCRIPT
-#undef JXTAB_PARM
-#undef JXTAB_CMD
-#undef JXTAB_KIND
     {nullptr, nullptr, 0, 0, 0},
 };
 constexpr size_t JXTabScriptCount = sizeof JXTabScripts / sizeof JXTabScripts[0] - 1;
@@ -86,36 +58,21 @@ constexpr size_t JXTabAttrInfoCount = sizeof JXTabAttrInfos / sizeof JXTabAttrIn
 
 constexpr JXTabDefTemplate JXTabDefTemplates[] = {
 #define JXTAB_DEFTEMPLATE(name, kind, value, base) {#name, JXTAB_K_##kind, value, #base},
-#define JXTAB_DEFAULT(templ, id, value, text)
-#define JXTAB_DEFOBJECT(name, templ, id, value)
 #include "defaults.def"
-#undef JXTAB_DEFOBJECT
-#undef JXTAB_DEFAULT
-#undef JXTAB_DEFTEMPLATE
     {nullptr, 0, 0, nullptr},
 };
 constexpr size_t JXTabDefTemplateCount = sizeof JXTabDefTemplates / sizeof JXTabDefTemplates[0] - 1;
 
 constexpr JXTabDefault JXTabDefaults[] = {
-#define JXTAB_DEFTEMPLATE(name, kind, value, base)
 #define JXTAB_DEFAULT(templ, id, value, text) {#templ, id, value, text},
-#define JXTAB_DEFOBJECT(name, templ, id, value)
 #include "defaults.def"
-#undef JXTAB_DEFOBJECT
-#undef JXTAB_DEFAULT
-#undef JXTAB_DEFTEMPLATE
     {nullptr, 0, 0, nullptr},
 };
 constexpr size_t JXTabDefaultCount = sizeof JXTabDefaults / sizeof JXTabDefaults[0] - 1;
 
 constexpr JXTabDefObject JXTabDefObjects[] = {
-#define JXTAB_DEFTEMPLATE(name, kind, value, base)
-#define JXTAB_DEFAULT(templ, id, value, text)
 #define JXTAB_DEFOBJECT(name, templ, id, value) {name, #templ, id, value},
 #include "defaults.def"
-#undef JXTAB_DEFOBJECT
-#undef JXTAB_DEFAULT
-#undef JXTAB_DEFTEMPLATE
     {nullptr, nullptr, 0, 0},
 };
 constexpr size_t JXTabDefObjectCount = sizeof JXTabDefObjects / sizeof JXTabDefObjects[0] - 1;

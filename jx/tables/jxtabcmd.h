@@ -13,14 +13,7 @@
 // The kinds of object (JXTAB_K_QMGR, JXTAB_K_QUEUE, ...), in commandset.def order.
 enum JXTabKind : int {
 #define JXTAB_KIND(kind, templ, detail, key, type, attrs, keyword) JXTAB_K_##kind,
-#define JXTAB_CMD(code, kind, action, flags)
-#define JXTAB_PARM(code, id, presence, role)
-#define JXTAB_SCRIPT(verb, keyword, code, id, value)
 #include "commandset.def"
-#undef JXTAB_SCRIPT
-#undef JXTAB_PARM
-#undef JXTAB_CMD
-#undef JXTAB_KIND
     JXTAB_K_COUNT
 };
 

@@ -240,15 +240,10 @@ bool CnsAttrBit(int32_t id, uint32_t* bit) {
 
 // Reads the whole request; false after an error reply.
 bool CnsRead(ReplyRouting* routing, PCFMsgCursor* cursor, CnsRequest* r) {
-    for (;;) {
-        int32_t count, length, type, id, cc, rc;
-        void* value;
-        PCFMsgNext(cursor, &count, &length, &type, &id, &value, &cc, &rc);
-        if (rc == PCF_RC_NO_MORE_PARMS) return true;
-        if (cc == JXCC_FAILED) {
-            EventAnswer(routing, r->command, rc, 0, nullptr);
-            return false;
-        }
+    PCFMsgParm parm;
+    int32_t rc;
+    while (PCFMsgNextParm(cursor, &parm, &rc)) {
+        auto& [count, length, type, id, value] = parm;
         bool text = id == CNS_QMNAME || id == CNS_LOCATION;
         bool integer = id == CNS_ID || id == CNS_TYPE;
         if (!text && !integer && id != CNS_ATTRIBUTES) {
@@ -296,6 +291,11 @@ bool CnsRead(ReplyRouting* routing, PCFMsgCursor* cursor, CnsRequest* r) {
             break;
         }
     }
+    if (rc != PCF_RC_NO_MORE_PARMS) {
+        EventAnswer(routing, r->command, rc, 0, nullptr);
+        return false;
+    }
+    return true;
 }
 
 // What one walk of the console found, for the answers when nothing is selected.

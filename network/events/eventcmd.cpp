@@ -135,15 +135,10 @@ void EvcStore(EvcRequest* r, int32_t id, int32_t v, const void* value, int32_t l
 
 // Reads the whole request; false after an error reply.
 bool EvcRead(ReplyRouting* routing, PCFMsgCursor* cursor, EvcRequest* r) {
-    for (;;) {
-        int32_t count, length, type, id, cc, rc;
-        void* value;
-        PCFMsgNext(cursor, &count, &length, &type, &id, &value, &cc, &rc);
-        if (rc == PCF_RC_NO_MORE_PARMS) break;
-        if (cc == JXCC_FAILED) {
-            EventAnswer(routing, r->command, rc, 0, nullptr);
-            return false;
-        }
+    PCFMsgParm parm;
+    int32_t rc;
+    while (PCFMsgNextParm(cursor, &parm, &rc)) {
+        auto& [count, length, type, id, value] = parm;
         const EvcParm* p = EvcFind(id);
         if (!p) {
             EventAnswer(routing, r->command, JXRCCF_CFIN_PARM_ID_ERROR, JXIACF_SELECTOR, nullptr,
@@ -177,6 +172,10 @@ bool EvcRead(ReplyRouting* routing, PCFMsgCursor* cursor, EvcRequest* r) {
         if (p->kind == EVC_INT) memcpy(&v, value, 4);
         EvcStore(r, id, v, value, length);
         r->mask |= p->bit;
+    }
+    if (rc != PCF_RC_NO_MORE_PARMS) {
+        EventAnswer(routing, r->command, rc, 0, nullptr);
+        return false;
     }
     // A location name of one blank names none.
     if (!r->locationPattern[0]) r->mask &= ~static_cast<uint32_t>(EVM_LOCATION);

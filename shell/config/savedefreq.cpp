@@ -224,15 +224,10 @@ bool DdrRead(ReplyRouting* routing, PCFMsgCursor* cursor, DdrRequest* r) {
     DlgDefInit(&r->def);
     DialogState* s = &r->def.state;
     s->buttons = s->fields = s->filterLine = s->titleLine = 1;
-    for (;;) {
-        int32_t count, length, type, id, cc, rc;
-        void* value;
-        PCFMsgNext(cursor, &count, &length, &type, &id, &value, &cc, &rc);
-        if (rc == PCF_RC_NO_MORE_PARMS) return true;
-        if (cc == JXCC_FAILED) {
-            DdrError(routing, r->command, rc, 0, 0, 0, 0, nullptr);
-            return false;
-        }
+    PCFMsgParm parm;
+    int32_t rc;
+    while (PCFMsgNextParm(cursor, &parm, &rc)) {
+        auto& [count, length, type, id, value] = parm;
         if (id == DDR_WANTED_LIST) {
             if (type != PCF_INTEGER_LIST) {
                 DdrError(routing, r->command, JXRCCF_ATTR_VALUE_ERROR, 0, 0, JXIACF_ERROR_ID, id,
@@ -271,6 +266,11 @@ bool DdrRead(ReplyRouting* routing, PCFMsgCursor* cursor, DdrRequest* r) {
             return false;
         }
     }
+    if (rc != PCF_RC_NO_MORE_PARMS) {
+        DdrError(routing, r->command, rc, 0, 0, 0, 0, nullptr);
+        return false;
+    }
+    return true;
 }
 
 // The checks of a request before it is applied; false after an error reply.

@@ -25,14 +25,8 @@ HWND PreferencesWindow = nullptr;
 
 namespace {
 
-#define ROW(type, id, text)                                                                        \
-    { type, id, text, 0, nullptr, 0, 0, 0, 0, 0 }
-#define ROWW(type, id, text, width)                                                                \
-    { type, id, text, width, nullptr, 0, 0, 0, 0, 0 }
 #define ROWT(text, sub)                                                                            \
     { TAB, 0, text, 0, sub, 0, 0, 0, 0, 0 }
-#define END                                                                                        \
-    { 0, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0 }
 constexpr uint32_t Label =
     STATIC | DDF_ROWGROUP | DDF_NEWLINE | DDF_SIZEGROUP1 | DDF_SIZEGROUP_OUTER | DDF_NOGROW;
 constexpr uint32_t Button = BUTTON | DDF_NOGROW | DDF_SIZEGROUP2 | DDF_SIZEGROUP_DIALOG;
@@ -42,27 +36,27 @@ constexpr DWORD CheckListStyle = WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIF
 constexpr DWORD ChoiceStyle = WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST;
 #define CHECKLIST(id)                                                                              \
     { LISTBOX | DDF_NEWLINE, id, "", 0, nullptr, CheckListStyle, 45, 12, 0, 0 }
-#define FIELD(id, label, width) ROW(Label, 0, label), ROWW(EDIT | DDF_ENDGROUP, id, "", width)
+#define FIELD(id, label, width) DD_ROW(Label, 0, label), DD_ROWW(EDIT | DDF_ENDGROUP, id, "", width)
 #define CHOICE(id, label, style)                                                                   \
-    ROW(Label, 0, label), {                                                                        \
+    DD_ROW(Label, 0, label), {                                                                     \
         COMBOBOX | DDF_ENDGROUP, id, "", 25, nullptr, style, 0, 0, 0, 0                            \
     }
 
-DDFieldDef GeneralPage[] = {CHECKLIST(343), END};
+DDFieldDef GeneralPage[] = {CHECKLIST(343), DD_END};
 DDFieldDef DialogsPage[] = {
     CHECKLIST(344),
     FIELD(374, "Default Msg Display Range", 20),
     FIELD(230, "Default Max Browse Message Size", 12),
     FIELD(334, "History of Filter Expressions", 6),
     FIELD(335, "History of Object Names", 6),
-    END,
+    DD_END,
 };
-DDFieldDef ListsPage[] = {CHECKLIST(347), END};
+DDFieldDef ListsPage[] = {CHECKLIST(347), DD_END};
 DDFieldDef ConnectionPage[] = {
     CHECKLIST(348),
     FIELD(264, "Auto Connect Delay", 25),
     FIELD(342, "Command Expire Interval", 25),
-    END,
+    DD_END,
 };
 DDFieldDef NetworkPage[] = {
     CHECKLIST(345),
@@ -74,17 +68,17 @@ DDFieldDef NetworkPage[] = {
     FIELD(363, "Object overdue interval", 25),
     FIELD(369, "Object retry rate", 25),
     FIELD(368, "Search update delay", 25),
-    END,
+    DD_END,
 };
 DDFieldDef SoundsPage[] = {
-    ROW(Label, 0, "Warning Sound"),
-    ROWW(EDIT, 211, "", 30),
-    ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, 234, "Play"),
-    ROW(Label, 0, "Alarm Sound"),
-    ROWW(EDIT, 210, "", 30),
-    ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, 235, "Play"),
+    DD_ROW(Label, 0, "Warning Sound"),
+    DD_ROWW(EDIT, 211, "", 30),
+    DD_ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, 234, "Play"),
+    DD_ROW(Label, 0, "Alarm Sound"),
+    DD_ROWW(EDIT, 210, "", 30),
+    DD_ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, 235, "Play"),
     FIELD(268, "Sound Times", 20),
-    END,
+    DD_END,
 };
 DDFieldDef DisplayPage[] = {
     CHECKLIST(346),
@@ -92,23 +86,23 @@ DDFieldDef DisplayPage[] = {
     FIELD(227, "Browse CCSID", 10),
     FIELD(366, "Menu Items", 6),
     FIELD(337, "CSV Separator", 3),
-    END,
+    DD_END,
 };
 DDFieldDef EventsPage[] = {
     CHECKLIST(349),
     FIELD(231, "Reconnect Interval", 25),
     FIELD(232, "Event Averaging Interval", 25),
-    END,
+    DD_END,
 };
-DDFieldDef ConsolePage[] = {FIELD(233, "Maximum Items", 10), END};
+DDFieldDef ConsolePage[] = {FIELD(233, "Maximum Items", 10), DD_END};
 DDFieldDef TimePage[] = {
     FIELD(304, "Large Format", 40),
     FIELD(305, "Medium Format", 40),
     FIELD(306, "Small Format", 40),
     FIELD(307, "Time Zone", 20),
-    ROW(CHECKBOX | DDF_NEWLINE | DDF_NOGROW, 308, "Show local times"),
-    ROW(CHECKBOX | DDF_NEWLINE | DDF_NOGROW, 309, "Use System settings"),
-    END,
+    DD_ROW(CHECKBOX | DDF_NEWLINE | DDF_NOGROW, 308, "Show local times"),
+    DD_ROW(CHECKBOX | DDF_NEWLINE | DDF_NOGROW, 309, "Use System settings"),
+    DD_END,
 };
 DDFieldDef HttpPage[] = {
     CHECKLIST(350),
@@ -118,23 +112,23 @@ DDFieldDef HttpPage[] = {
     FIELD(353, "Excl. Filetype", 40),
     FIELD(361, "Listen Address", 20),
     FIELD(362, "User", 20),
-    ROW(Label, 0, "Password"),
+    DD_ROW(Label, 0, "Password"),
     {EDIT | DDF_ENDGROUP, 367, "", 20, nullptr, ES_PASSWORD | ES_AUTOHSCROLL, 0, 0, 0, 0},
-    ROW(Label, 0, "Clients"),
+    DD_ROW(Label, 0, "Clients"),
     {EDIT | DDF_ENDGROUP, 358, "", 6, nullptr, ES_READONLY | ES_AUTOHSCROLL, 0, 0, 0, 0},
-    ROW(Label, 0, "Peak Clients"),
+    DD_ROW(Label, 0, "Peak Clients"),
     {EDIT | DDF_ENDGROUP, 359, "", 6, nullptr, ES_READONLY | ES_AUTOHSCROLL, 0, 0, 0, 0},
     // The status holds the listener's longest reasons ("TCP/IP function '...' failed RC(...)").
     {EDIT | DDF_NEWLINE, 355, "", 64, nullptr, ES_READONLY | ES_AUTOHSCROLL, 0, 0, 0, 0},
-    ROW(BUTTON | DDF_NEWLINE | DDF_NOGROW, 356, "Start"),
-    ROW(BUTTON | DDF_NOGROW, 357, "Stop"),
-    ROW(BUTTON | DDF_NOGROW, 360, "Close"),
-    END,
+    DD_ROW(BUTTON | DDF_NEWLINE | DDF_NOGROW, 356, "Start"),
+    DD_ROW(BUTTON | DDF_NOGROW, 357, "Stop"),
+    DD_ROW(BUTTON | DDF_NOGROW, 360, "Close"),
+    DD_END,
 };
-DDFieldDef HelpPage[] = {FIELD(365, "Help File Location", 40), END};
+DDFieldDef HelpPage[] = {FIELD(365, "Help File Location", 40), DD_END};
 
 DDFieldDef PreferenceDialog[] = {
-    ROW(TABCTL | DDF_NEWLINE, 100, ""),
+    DD_ROW(TABCTL | DDF_NEWLINE, 100, ""),
     ROWT("General", GeneralPage),
     ROWT("Dialogs", DialogsPage),
     ROWT("Lists", ListsPage),
@@ -151,7 +145,7 @@ DDFieldDef PreferenceDialog[] = {
     {Button, 1, "OK", 0, nullptr, BS_DEFPUSHBUTTON, 10, 0, 0, 0},
     {Button, 131, "Apply", 0, nullptr, 0, 10, 0, 0, 0},
     {Button, 2, "Cancel", 0, nullptr, 0, 10, 0, 0, 0},
-    END,
+    DD_END,
 };
 
 const char* const ChannelStatusChoices[] = {"Network (only connected).", "Network.",

@@ -141,14 +141,6 @@ int PrdlgEndDoc(HDC dc) {
 // ---------------------------------------------------------------------------------------------
 // The dialog's definition
 
-#define ROW(type, id, text)                                                                        \
-    { type, id, text, 0, nullptr, 0, 0, 0, 0, 0 }
-#define ROWW(type, id, text, width)                                                                \
-    { type, id, text, width, nullptr, 0, 0, 0, 0, 0 }
-#define ROWS(type, id, text, width, style)                                                         \
-    { type, id, text, width, nullptr, style, 0, 0, 0, 0 }
-#define END                                                                                        \
-    { 0, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0 }
 #define SPACE                                                                                      \
     { SPACER | DDF_NEWLINE, 0, nullptr, 1, nullptr, 0, 0, 0, 0, 1 }
 constexpr uint32_t Label = STATIC | DDF_ROWGROUP | DDF_NEWLINE | DDF_NOGROW | DDF_SIZEGROUP1;
@@ -156,23 +148,24 @@ constexpr DWORD ReadOnly = ES_READONLY | ES_AUTOHSCROLL | WS_TABSTOP;
 
 // A spin with its edit and label; a band's page.
 #define SPIN_EDIT(spin, edit, label)                                                               \
-    ROW(SPIN | DDF_ROWGROUP | DDF_NEWLINE | DDF_NOGROW, spin, ""),                                 \
-        ROWW(EDIT | DDF_NOGROW, edit, "", 6), ROW(STATIC | DDF_NOGROW | DDF_ENDGROUP, 0, label)
+    DD_ROW(SPIN | DDF_ROWGROUP | DDF_NEWLINE | DDF_NOGROW, spin, ""),                              \
+        DD_ROWW(EDIT | DDF_NOGROW, edit, "", 6),                                                   \
+        DD_ROW(STATIC | DDF_NOGROW | DDF_ENDGROUP, 0, label)
 #define BAND_PAGE(first)                                                                           \
     {                                                                                              \
-        SPACE, ROW(Label, 0, "Left"), ROWW(EDIT | DDF_ENDGROUP, first, "", 30),                    \
-            ROW(Label, 0, "Center"), ROWW(EDIT | DDF_ENDGROUP, first + 2, "", 30),                 \
-            ROW(Label, 0, "Right"), ROWW(EDIT | DDF_ENDGROUP, first + 1, "", 30), SPACE,           \
-            ROW(Label, 0, "Selected Font"), ROWS(EDIT, first + 6, "", 20, ReadOnly),               \
-            ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, first + 3, "Choose Font."), SPACE,             \
-            ROW(Label, 0, "Margin"), ROW(SPIN | DDF_NOGROW, first + 5, ""),                        \
-            ROWW(EDIT | DDF_NOGROW | DDF_ENDGROUP, first + 4, "", 6), END                          \
+        SPACE, DD_ROW(Label, 0, "Left"), DD_ROWW(EDIT | DDF_ENDGROUP, first, "", 30),              \
+            DD_ROW(Label, 0, "Center"), DD_ROWW(EDIT | DDF_ENDGROUP, first + 2, "", 30),           \
+            DD_ROW(Label, 0, "Right"), DD_ROWW(EDIT | DDF_ENDGROUP, first + 1, "", 30), SPACE,     \
+            DD_ROW(Label, 0, "Selected Font"), DD_ROWWS(EDIT, first + 6, "", 20, ReadOnly),        \
+            DD_ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, first + 3, "Choose Font."), SPACE,          \
+            DD_ROW(Label, 0, "Margin"), DD_ROW(SPIN | DDF_NOGROW, first + 5, ""),                  \
+            DD_ROWW(EDIT | DDF_NOGROW | DDF_ENDGROUP, first + 4, "", 6), DD_END                    \
     }
 
 DDFieldDef PrinterPage[] = {
     {MULTIEDIT | DDF_NEWLINE, 197, "", 40, nullptr, 0x200800, 0, 8, 0, 0},
-    ROW(BUTTON | DDF_NEWLINE | DDF_NOGROW, 192, "Printer Setup..."),
-    END,
+    DD_ROW(BUTTON | DDF_NEWLINE | DDF_NOGROW, 192, "Printer Setup..."),
+    DD_END,
 };
 DDFieldDef MarginsPage[] = {
     {STATIC | DDF_NEWLINE, 194, "", 10, nullptr, SS_OWNERDRAW, 10, 5, 0, 0},
@@ -182,37 +175,37 @@ DDFieldDef MarginsPage[] = {
     SPIN_EDIT(199, 196, "Horizontal Margin"),
     SPIN_EDIT(203, 202, "Horizontal Overlap"),
     SPACE,
-    END,
+    DD_END,
 };
 DDFieldDef FontPage[] = {
     SPACE,
-    ROW(Label, 0, "Selected Font"),
-    ROWS(EDIT | DDF_ENDGROUP, 205, "", 20, ReadOnly),
+    DD_ROW(Label, 0, "Selected Font"),
+    DD_ROWWS(EDIT | DDF_ENDGROUP, 205, "", 20, ReadOnly),
     SPACE,
-    ROW(BUTTON | DDF_NEWLINE | DDF_NOGROW, 206, "Choose Font..."),
+    DD_ROW(BUTTON | DDF_NEWLINE | DDF_NOGROW, 206, "Choose Font..."),
     SPACE,
-    ROW(Label, 0, "Line Spacing"),
-    ROW(SPIN | DDF_NOGROW, 209, ""),
-    ROWW(EDIT | DDF_NOGROW | DDF_ENDGROUP, 208, "", 6),
-    END,
+    DD_ROW(Label, 0, "Line Spacing"),
+    DD_ROW(SPIN | DDF_NOGROW, 209, ""),
+    DD_ROWW(EDIT | DDF_NOGROW | DDF_ENDGROUP, 208, "", 6),
+    DD_END,
 };
 DDFieldDef TitlePage[] = BAND_PAGE(236);
 DDFieldDef HeaderPage[] = BAND_PAGE(243);
 DDFieldDef FooterPage[] = BAND_PAGE(250);
 
 DDFieldDef PrintDialog[] = {
-    ROWS(TABCTL | DDF_NEWLINE, 100, "", 0, 0x200),
+    DD_ROWWS(TABCTL | DDF_NEWLINE, 100, "", 0, 0x200),
     {TAB, 0, "Printer", 0, PrinterPage, 0, 0, 0, 0, 0},
     {TAB, 0, "Margins", 0, MarginsPage, 0, 0, 0, 0, 0},
     {TAB, 0, "Font", 0, FontPage, 0, 0, 0, 0, 0},
     {TAB, 0, "Title", 0, TitlePage, 0, 0, 0, 0, 0},
     {TAB, 0, "Header", 0, HeaderPage, 0, 0, 0, 0, 0},
     {TAB, 0, "Footer", 0, FooterPage, 0, 0, 0, 0, 0},
-    ROWS(EDIT | DDF_NEWLINE, 103, "", 40, 0x800 | ES_AUTOHSCROLL),
-    ROWS(BUTTON | DDF_NEWLINE | DDF_SIZEGROUP1 | DDF_NOGROW, 191, "Print", 0, BS_DEFPUSHBUTTON),
-    ROW(BUTTON | DDF_NOGROW, 193, "Print Preview..."),
-    ROW(BUTTON | DDF_NOGROW | DDF_SIZEGROUP1, 2, "Cancel"),
-    END,
+    DD_ROWWS(EDIT | DDF_NEWLINE, 103, "", 40, 0x800 | ES_AUTOHSCROLL),
+    DD_ROWWS(BUTTON | DDF_NEWLINE | DDF_SIZEGROUP1 | DDF_NOGROW, 191, "Print", 0, BS_DEFPUSHBUTTON),
+    DD_ROW(BUTTON | DDF_NOGROW, 193, "Print Preview..."),
+    DD_ROW(BUTTON | DDF_NOGROW | DDF_SIZEGROUP1, 2, "Cancel"),
+    DD_END,
 };
 
 constexpr int BAND_FIRST_ID[PRINT_BAND_COUNT] = {236, 243, 250};

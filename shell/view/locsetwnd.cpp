@@ -26,157 +26,150 @@
 
 namespace {
 
-#define ROW(type, id, text)                                                                        \
-    { type, id, text, 0, nullptr, 0, 0, 0, 0, 0 }
-#define ROWW(type, id, text, width)                                                                \
-    { type, id, text, width, nullptr, 0, 0, 0, 0, 0 }
-#define ROWT(type, id, text, sub)                                                                  \
-    { type, id, text, 0, sub, 0, 0, 0, 0, 0 }
-#define END                                                                                        \
-    { 0, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0 }
 constexpr uint32_t Label =
     STATIC | DDF_ROWGROUP | DDF_NEWLINE | DDF_SIZEGROUP1 | DDF_SIZEGROUP_OUTER | DDF_NOGROW;
 constexpr uint32_t Check = CHECKBOX | DDF_NEWLINE | DDF_NOGROW;
 constexpr uint32_t Button = BUTTON | DDF_NOGROW | DDF_SIZEGROUP2 | DDF_SIZEGROUP_DIALOG;
 
 DDFieldDef ConnectionPage[] = {
-    ROW(Label, 0, "QM Group"),
-    ROWW(COMBOBOX | DDF_ENDGROUP, 166, "", 30),
-    ROW(Label, 0, "Network Names"),
-    ROWW(COMBOBOX | DDF_ENDGROUP, 228, "", 30),
-    ROW(Label, 0, "Via QM"),
-    ROWW(EDIT | DDF_ENDGROUP, 147, "", 30),
-    ROW(Label, 0, "Reply Queue"),
-    ROWW(EDIT | DDF_ENDGROUP, 150, "", 30),
-    ROW(Label, 0, "Reply Prefix"),
-    ROWW(EDIT | DDF_ENDGROUP, 265, "", 30),
-    ROW(Label, 0, "Command Queue"),
-    ROWW(EDIT | DDF_ENDGROUP, 104, "", 30),
-    ROW(Label, 0, "Server Queue"),
-    ROWW(EDIT | DDF_ENDGROUP, 160, "", 30),
-    ROW(Check, 148, "Client"),
-    ROW(BUTTON | DDF_NOGROW, 149, " Configure "),
-    ROW(Check, 324, "Userid"),
-    ROW(CHECKBOX | DDF_NOGROW, 120, "XRS"),
-    ROW(CHECKBOX | DDF_NOGROW, 151, "Auto Connect"),
-    ROW(Label, 0, "Retry Interval"),
-    ROWW(EDIT | DDF_ENDGROUP | DDF_NOGROW, 145, "", 6),
-    ROW(Label, 0, "Disconnect Interval"),
-    ROWW(EDIT | DDF_ENDGROUP | DDF_NOGROW, 146, "", 6),
-    END,
+    DD_ROW(Label, 0, "QM Group"),
+    DD_ROWW(COMBOBOX | DDF_ENDGROUP, 166, "", 30),
+    DD_ROW(Label, 0, "Network Names"),
+    DD_ROWW(COMBOBOX | DDF_ENDGROUP, 228, "", 30),
+    DD_ROW(Label, 0, "Via QM"),
+    DD_ROWW(EDIT | DDF_ENDGROUP, 147, "", 30),
+    DD_ROW(Label, 0, "Reply Queue"),
+    DD_ROWW(EDIT | DDF_ENDGROUP, 150, "", 30),
+    DD_ROW(Label, 0, "Reply Prefix"),
+    DD_ROWW(EDIT | DDF_ENDGROUP, 265, "", 30),
+    DD_ROW(Label, 0, "Command Queue"),
+    DD_ROWW(EDIT | DDF_ENDGROUP, 104, "", 30),
+    DD_ROW(Label, 0, "Server Queue"),
+    DD_ROWW(EDIT | DDF_ENDGROUP, 160, "", 30),
+    DD_ROW(Check, 148, "Client"),
+    DD_ROW(BUTTON | DDF_NOGROW, 149, " Configure "),
+    DD_ROW(Check, 324, "Userid"),
+    DD_ROW(CHECKBOX | DDF_NOGROW, 120, "XRS"),
+    DD_ROW(CHECKBOX | DDF_NOGROW, 151, "Auto Connect"),
+    DD_ROW(Label, 0, "Retry Interval"),
+    DD_ROWW(EDIT | DDF_ENDGROUP | DDF_NOGROW, 145, "", 6),
+    DD_ROW(Label, 0, "Disconnect Interval"),
+    DD_ROWW(EDIT | DDF_ENDGROUP | DDF_NOGROW, 146, "", 6),
+    DD_END,
 };
 DDFieldDef OptionsPage[] = {
-    ROW(GROUPBOX | DDF_NEWLINE, 0, "Commands"),
-    ROW(Check, 136, "Disable Commands"),
-    ROW(Check, 375, "Disable Auto Updates"),
-    ROW(Check | DDF_ENDGROUP, 161, "Single Thread"),
-    ROW(GROUPBOX | DDF_NEWLINE, 0, "Operation"),
-    ROW(Check, 370, "Download Objects"),
-    ROW(Check, 321, "Download Default Objects"),
-    ROW(Check | DDF_ENDGROUP, 376, "Disable Read Ahead"),
-    ROW(GROUPBOX | DDF_NEWLINE, 0, "HTTP"),
-    ROW(Check, 229, "HTTP Allowed"),
-    ROW(Check | DDF_ENDGROUP, 367, "HTTP Default"),
-    ROW(GROUPBOX | DDF_NEWLINE, 0, "Upper Case"),
-    ROW(Check, 283, "Object Names"),
-    ROW(Check, 284, "Exit Names"),
-    ROW(Check | DDF_ENDGROUP, 285, "Namelist Names"),
-    ROW(Label, 326, "Command Level"),
-    ROWW(EDIT | DDF_ENDGROUP | DDF_NOGROW, 325, "", 10),
-    END,
+    DD_ROW(GROUPBOX | DDF_NEWLINE, 0, "Commands"),
+    DD_ROW(Check, 136, "Disable Commands"),
+    DD_ROW(Check, 375, "Disable Auto Updates"),
+    DD_ROW(Check | DDF_ENDGROUP, 161, "Single Thread"),
+    DD_ROW(GROUPBOX | DDF_NEWLINE, 0, "Operation"),
+    DD_ROW(Check, 370, "Download Objects"),
+    DD_ROW(Check, 321, "Download Default Objects"),
+    DD_ROW(Check | DDF_ENDGROUP, 376, "Disable Read Ahead"),
+    DD_ROW(GROUPBOX | DDF_NEWLINE, 0, "HTTP"),
+    DD_ROW(Check, 229, "HTTP Allowed"),
+    DD_ROW(Check | DDF_ENDGROUP, 367, "HTTP Default"),
+    DD_ROW(GROUPBOX | DDF_NEWLINE, 0, "Upper Case"),
+    DD_ROW(Check, 283, "Object Names"),
+    DD_ROW(Check, 284, "Exit Names"),
+    DD_ROW(Check | DDF_ENDGROUP, 285, "Namelist Names"),
+    DD_ROW(Label, 326, "Command Level"),
+    DD_ROWW(EDIT | DDF_ENDGROUP | DDF_NOGROW, 325, "", 10),
+    DD_END,
 };
 // The monitoring rows both windows have; the settings window adds its live values.
 #define MONITOR_HEAD                                                                               \
-    ROW(Label, 0, "Monitor Queue"), ROWW(EDIT | DDF_ENDGROUP, 107, "", 30),                        \
-        ROW(Check, 116, "Disable Monitoring"), ROW(Check, 119, "Enable Alarm"),                    \
-        ROW(Check, 109, "Loop Monitoring")
+    DD_ROW(Label, 0, "Monitor Queue"), DD_ROWW(EDIT | DDF_ENDGROUP, 107, "", 30),                  \
+        DD_ROW(Check, 116, "Disable Monitoring"), DD_ROW(Check, 119, "Enable Alarm"),              \
+        DD_ROW(Check, 109, "Loop Monitoring")
 #define MONITOR_TEMPLATES                                                                          \
-    ROW(Label, 0, "Command OK"), ROWW(EDIT, 141, "", 30),                                          \
-        ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, 143, "Test"), ROW(Label, 0, "Command Fail"),       \
-        ROWW(EDIT, 142, "", 30), ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, 144, "Test")
-#define MONITOR_INTERVAL ROW(Label, 0, "Monitor Interval"), ROWW(EDIT | DDF_ENDGROUP, 110, "", 25)
+    DD_ROW(Label, 0, "Command OK"), DD_ROWW(EDIT, 141, "", 30),                                    \
+        DD_ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, 143, "Test"), DD_ROW(Label, 0, "Command Fail"), \
+        DD_ROWW(EDIT, 142, "", 30), DD_ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, 144, "Test")
+#define MONITOR_INTERVAL                                                                           \
+    DD_ROW(Label, 0, "Monitor Interval"), DD_ROWW(EDIT | DDF_ENDGROUP, 110, "", 25)
 
 DDFieldDef MonitoringPage[] = {
     MONITOR_HEAD,
-    ROW(Check, 263, "Log Console"),
+    DD_ROW(Check, 263, "Log Console"),
     MONITOR_INTERVAL,
-    ROW(Label, 0, "Last Send"),
-    ROWW(EDIT | DDF_ENDGROUP, 106, "", 25),
-    ROW(Label, 0, "Last Receive"),
-    ROWW(EDIT | DDF_ENDGROUP, 108, "", 25),
-    ROW(Label, 0, "Avg Response"),
-    ROWW(EDIT, 112, "", 10),
-    ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, 118, "Reset Average"),
-    ROW(Label, 0, "Last Response"),
-    ROWW(EDIT | DDF_ENDGROUP, 121, "", 10),
+    DD_ROW(Label, 0, "Last Send"),
+    DD_ROWW(EDIT | DDF_ENDGROUP, 106, "", 25),
+    DD_ROW(Label, 0, "Last Receive"),
+    DD_ROWW(EDIT | DDF_ENDGROUP, 108, "", 25),
+    DD_ROW(Label, 0, "Avg Response"),
+    DD_ROWW(EDIT, 112, "", 10),
+    DD_ROW(BUTTON | DDF_NOGROW | DDF_ENDGROUP, 118, "Reset Average"),
+    DD_ROW(Label, 0, "Last Response"),
+    DD_ROWW(EDIT | DDF_ENDGROUP, 121, "", 10),
     MONITOR_TEMPLATES,
-    END,
+    DD_END,
 };
 DDFieldDef AddMonitoringPage[] = {
     MONITOR_HEAD,
     MONITOR_INTERVAL,
     MONITOR_TEMPLATES,
-    END,
+    DD_END,
 };
 DDFieldDef ExportPage[] = {
-    ROW(Check, 310, "Auto Export"),
-    ROW(Label, 0, "Export File"),
-    ROWW(EDIT | DDF_ENDGROUP, 262, "", 40),
-    ROW(Label, 0, "Export Type"),
-    ROWW(COMBOBOX | DDF_ENDGROUP, 185, "", 12),
-    ROW(Label, 0, "Frequency"),
-    ROWW(EDIT | DDF_ENDGROUP, 311, "", 25),
-    ROW(Check, 318, "Default Objects"),
-    ROW(Check, 319, "System Objects"),
-    ROW(Check, 320, "Default Differences"),
-    ROW(Label, 0, "Next Export"),
-    ROWW(EDIT | DDF_ENDGROUP, 341, "", 25),
-    ROW(Label, 0, "Last Attempt"),
-    ROWW(EDIT | DDF_ENDGROUP, 316, "", 25),
-    ROW(Label, 0, "Last Export"),
-    ROWW(EDIT | DDF_ENDGROUP, 312, "", 25),
-    ROW(BUTTON | DDF_NEWLINE | DDF_NOGROW, 315, "Export Now"),
-    ROW(Label, 0, "Status"),
-    ROWW(EDIT | DDF_ENDGROUP, 313, "", 25),
-    ROW(Label, 0, "Objects"),
+    DD_ROW(Check, 310, "Auto Export"),
+    DD_ROW(Label, 0, "Export File"),
+    DD_ROWW(EDIT | DDF_ENDGROUP, 262, "", 40),
+    DD_ROW(Label, 0, "Export Type"),
+    DD_ROWW(COMBOBOX | DDF_ENDGROUP, 185, "", 12),
+    DD_ROW(Label, 0, "Frequency"),
+    DD_ROWW(EDIT | DDF_ENDGROUP, 311, "", 25),
+    DD_ROW(Check, 318, "Default Objects"),
+    DD_ROW(Check, 319, "System Objects"),
+    DD_ROW(Check, 320, "Default Differences"),
+    DD_ROW(Label, 0, "Next Export"),
+    DD_ROWW(EDIT | DDF_ENDGROUP, 341, "", 25),
+    DD_ROW(Label, 0, "Last Attempt"),
+    DD_ROWW(EDIT | DDF_ENDGROUP, 316, "", 25),
+    DD_ROW(Label, 0, "Last Export"),
+    DD_ROWW(EDIT | DDF_ENDGROUP, 312, "", 25),
+    DD_ROW(BUTTON | DDF_NEWLINE | DDF_NOGROW, 315, "Export Now"),
+    DD_ROW(Label, 0, "Status"),
+    DD_ROWW(EDIT | DDF_ENDGROUP, 313, "", 25),
+    DD_ROW(Label, 0, "Objects"),
     {LISTBOX | DDF_ENDGROUP, 314, "", 0, nullptr,
      LBS_OWNERDRAWFIXED | LBS_EXTENDEDSEL | LBS_MULTIPLESEL, 20, 6, 0, 0},
-    END,
+    DD_END,
 };
 DDFieldDef PubSubPage[] = {
-    ROW(Check, 327, "Manage Publish/Subscribe"),
-    ROW(Check, 329, "All Identities"),
-    ROW(Label, 0, "Broker Queue"),
-    ROWW(EDIT | DDF_ENDGROUP, 328, "", 30),
-    END,
+    DD_ROW(Check, 327, "Manage Publish/Subscribe"),
+    DD_ROW(Check, 329, "All Identities"),
+    DD_ROW(Label, 0, "Broker Queue"),
+    DD_ROWW(EDIT | DDF_ENDGROUP, 328, "", 30),
+    DD_END,
 };
 
 #define SETTINGS_HEAD(monitoring)                                                                  \
-    ROW(Label, 0, "Location"), ROWW(EDIT | DDF_SAMELINE, 101, "", 25),                             \
-        ROW(STATIC | DDF_NOGROW, 0, "Queue Manager"),                                              \
-        ROWW(EDIT | DDF_ENDGROUP | DDF_SAMELINE, 105, "", 25),                                     \
-        ROW(CHECKBOX | DDF_NEWLINE | DDF_XRIGHT | DDF_NOGROW, 373, "Logical Name"),                \
-        ROW(TABCTL | DDF_NEWLINE, 100, ""), ROWT(TAB, 0, "Connection", ConnectionPage),            \
-        ROWT(TAB, 0, "Options", OptionsPage), ROWT(TAB, 0, "Monitoring", monitoring),              \
-        ROWT(TAB, 0, "Export", ExportPage), ROWT(TAB, 0, "Pub/Sub", PubSubPage),                   \
-        ROWW(EDIT | DDF_NEWLINE, 115, "", 50)
+    DD_ROW(Label, 0, "Location"), DD_ROWW(EDIT | DDF_SAMELINE, 101, "", 25),                       \
+        DD_ROW(STATIC | DDF_NOGROW, 0, "Queue Manager"),                                           \
+        DD_ROWW(EDIT | DDF_ENDGROUP | DDF_SAMELINE, 105, "", 25),                                  \
+        DD_ROW(CHECKBOX | DDF_NEWLINE | DDF_XRIGHT | DDF_NOGROW, 373, "Logical Name"),             \
+        DD_ROW(TABCTL | DDF_NEWLINE, 100, ""), DD_ROWT(TAB, 0, "Connection", ConnectionPage),      \
+        DD_ROWT(TAB, 0, "Options", OptionsPage), DD_ROWT(TAB, 0, "Monitoring", monitoring),        \
+        DD_ROWT(TAB, 0, "Export", ExportPage), DD_ROWT(TAB, 0, "Pub/Sub", PubSubPage),             \
+        DD_ROWW(EDIT | DDF_NEWLINE, 115, "", 50)
 
 DDFieldDef RemoteDialog[] = {
-    ROWW(EDIT | DDF_NEWLINE, 103, "", 50),
+    DD_ROWW(EDIT | DDF_NEWLINE, 103, "", 50),
     SETTINGS_HEAD(MonitoringPage),
     {SPACER | DDF_NEWLINE, 0, nullptr, 0, nullptr, 0, 0, 0, 0, -1},
     {Button, 1, "OK", 0, nullptr, BS_DEFPUSHBUTTON, 10, 0, 0, 0},
     {Button, 131, "Apply", 0, nullptr, 0, 10, 0, 0, 0},
     {Button, 114, "Monitor", 0, nullptr, 0, 10, 0, 0, 0},
     {Button, 2, "Cancel", 0, nullptr, 0, 10, 0, 0, 0},
-    END,
+    DD_END,
 };
 DDFieldDef AddDialog[] = {
     SETTINGS_HEAD(AddMonitoringPage),
     {SPACER | DDF_NEWLINE, 0, nullptr, 0, nullptr, 0, 0, 0, 0, -1},
     {Button, 1, "Add", 0, nullptr, BS_DEFPUSHBUTTON, 10, 0, 0, 0},
     {Button, 2, "Cancel", 0, nullptr, 0, 10, 0, 0, 0},
-    END,
+    DD_END,
 };
 
 // The window's record, in its user data. GUI thread.

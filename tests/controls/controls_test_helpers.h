@@ -2,9 +2,14 @@
 // pixels, and recording the messages a host window receives.
 #pragma once
 
+#include "csmem.h"
 #include "winharness.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
+
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +72,24 @@ RECT RectInParent(HWND window);
 
 // Registers the list controls for this executable.
 void RegisterLists();
+
+// The fixture of the list controls' window tests: the controls registered, a host window whose
+// hook the test sets, and every memory block and pooled text the test took given back when the
+// host has gone.
+class ListHostTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        RegisterLists();
+        live = CSGetMemStats().liveBlocks;
+        host = std::make_unique<winharness::HostWindow>(600, 400);
+    }
+    void TearDown() override {
+        host.reset();
+        EXPECT_EQ(CSGetMemStats().liveBlocks, live);
+    }
+    std::unique_ptr<winharness::HostWindow> host;
+    int32_t live = 0;
+};
 
 // The messages a host received, in order.
 struct Seen {

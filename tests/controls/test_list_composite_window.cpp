@@ -31,12 +31,10 @@ std::string ClassOf(HWND w) {
     return cls;
 }
 
-class CompositeWindow : public testing::Test {
+class CompositeWindow : public ctltest::ListHostTest {
   protected:
     void SetUp() override {
-        ctltest::RegisterLists();
-        live = CSGetMemStats().liveBlocks;
-        host = std::make_unique<winharness::HostWindow>(600, 400);
+        ListHostTest::SetUp();
         host->hook = [this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
             switch (message) {
             case WM_DRAWITEM:
@@ -57,10 +55,6 @@ class CompositeWindow : public testing::Test {
                 return ctltest::RecordListNote(seen, message, wParam, lParam);
             }
         };
-    }
-    void TearDown() override {
-        host.reset();
-        EXPECT_EQ(CSGetMemStats().liveBlocks, live); // blocks, bar records and texts all went
     }
     HWND Create(const char* cls, const char* text, DWORD style, int width, int height) {
         return CreateWindowA(cls, text, WS_CHILD | WS_VISIBLE | style, 10, 10, width, height,
@@ -86,12 +80,10 @@ class CompositeWindow : public testing::Test {
         return n;
     }
 
-    std::unique_ptr<winharness::HostWindow> host;
     std::vector<Drawn> drawn;
     std::vector<HGDIOBJ> titleFonts; // the font selected when each title was handed over
     std::vector<ctltest::Seen> seen;
     HWND colourAsker = nullptr;
-    int32_t live = 0;
 };
 
 TEST_F(CompositeWindow, ATitleListHoldsItsTitleOverItsList) {

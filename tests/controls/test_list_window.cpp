@@ -26,19 +26,13 @@ struct Drawn {
     ULONG_PTR data;
 };
 
-class ListWindow : public testing::Test {
+class ListWindow : public ctltest::ListHostTest {
   protected:
     void SetUp() override {
-        ctltest::RegisterLists();
-        live = CSGetMemStats().liveBlocks;
-        host = std::make_unique<winharness::HostWindow>(600, 400);
+        ListHostTest::SetUp();
         host->hook = [this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
             return OnHostMessage(message, wParam, lParam, result);
         };
-    }
-    void TearDown() override {
-        host.reset();
-        EXPECT_EQ(CSGetMemStats().liveBlocks, live); // every block and pooled text went
     }
     bool OnHostMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
         switch (message) {
@@ -127,13 +121,11 @@ class ListWindow : public testing::Test {
         return nullptr;
     }
 
-    std::unique_ptr<winharness::HostWindow> host;
     HWND list = nullptr;
     HBRUSH yellow = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     std::vector<ctltest::Seen> seen;
     std::vector<Drawn> drawn;
     LRESULT scrollAnswer = 0;
-    int32_t live = 0;
 };
 
 TEST_F(ListWindow, TextsGoInSortedPlace) {

@@ -57,16 +57,5 @@ int CountDescendants(HWND hwnd);
 SIZE TextSize(HWND hwnd, const char* text, HFONT font = nullptr);
 // Clicks the window at a point of its client area.
 void Click(HWND hwnd, int x, int y);
-// Definition rows for tests.
-#define DD_END                                                                                     \
-    { 0, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0 }
-#define DD_ROW(type, id, text)                                                                     \
-    { type, id, text, 0, nullptr, 0, 0, 0, 0, 0 }
-#define DD_ROWW(type, id, text, width)                                                             \
-    { type, id, text, width, nullptr, 0, 0, 0, 0, 0 }
-#define DD_ROWS(type, id, text, style)                                                             \
-    { type, id, text, 0, nullptr, style, 0, 0, 0, 0 }
-#define DD_ROWT(type, id, text, sub)                                                               \
-    { type, id, text, 0, sub, 0, 0, 0, 0, 0 }
 
 } // namespace ddtest

@@ -245,13 +245,8 @@ TEST(DDCreate, DefinitionErrorsReturnTheirCodeAndLeaveNothingBehind) {
 }
 
 TEST(DDCreate, HostWithoutWindowWordsCannotBeSubclassed) {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "TARVO_TEST_BARE_HOST";
-    RegisterClassA(&wc);
-    HWND bare = CreateWindowA("TARVO_TEST_BARE_HOST", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
-                              nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND bare = winharness::ClassWindow("TARVO_TEST_BARE_HOST", DefWindowProcA,
+                                        WS_OVERLAPPEDWINDOW, 200, 100);
     ASSERT_NE(bare, nullptr);
     DDInstance* inst = nullptr;
     EXPECT_EQ(DDCreate(bare, Standard, 0, &inst), DD_ERR_WINDOW_WORDS);

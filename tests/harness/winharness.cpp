@@ -28,14 +28,28 @@ bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
     }
 }
 
-HWND MessageWindow(const char* className, WNDPROC proc) {
+namespace {
+
+HWND WindowOfClass(const char* className, WNDPROC proc, const char* title, DWORD style, int cx,
+                   int cy, HWND parent) {
     WNDCLASSA wc = {};
     wc.lpfnWndProc = proc;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = className;
     RegisterClassA(&wc);
-    return CreateWindowA(className, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
+    return CreateWindowA(className, title, style, 0, 0, cx, cy, parent, nullptr, wc.hInstance,
                          nullptr);
+}
+
+} // namespace
+
+HWND MessageWindow(const char* className, WNDPROC proc) {
+    return WindowOfClass(className, proc, "", 0, 0, 0, HWND_MESSAGE);
+}
+
+HWND ClassWindow(const char* className, WNDPROC proc, DWORD style, int cx, int cy,
+                 const char* title) {
+    return WindowOfClass(className, proc, title, style, cx, cy, nullptr);
 }
 
 // ----- message sequences

@@ -20,6 +20,10 @@ bool PumpUntil(const std::function<bool()>& done, DWORD ms = 30000);
 // A message-only window of a class of its own (registered on the first call) with that
 // procedure, standing in for a window of the program such as its main window.
 HWND MessageWindow(const char* className, WNDPROC proc);
+// A top-level window (not shown unless the style says so) of a class of its own with that
+// procedure, at the screen's origin with that size.
+HWND ClassWindow(const char* className, WNDPROC proc, DWORD style, int cx, int cy,
+                 const char* title = "");
 
 // ---------------------------------------------------------------------------------------
 // Message sequences

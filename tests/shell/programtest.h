@@ -258,15 +258,33 @@ class ProgramFixture : public ::testing::Test {
             DeleteFileA((dir_ + f).c_str());
     }
     void TearDown() override { qm_.Stop(); }
-    // Starts TARVO on the test's directory and waits for its main window.
-    void StartOnDir(Program& tarvo, HWND* main, const std::string& more = "") {
-        ASSERT_TRUE(tarvo.Start("-f \"" + dir_.substr(0, dir_.size() - 1) + "\"" + more));
+    // Starts TARVO with the arguments and waits for its main window.
+    static void StartWith(Program& tarvo, HWND* main, const std::string& arguments) {
+        ASSERT_TRUE(tarvo.Start(arguments));
         ASSERT_TRUE(winharness::PumpUntil(
             [&] {
                 return (*main = FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr)) !=
                        nullptr;
             },
             START_BUDGET_MS));
+    }
+    // The argument that names a directory (given with its trailing separator) as TARVO's own.
+    static std::string DirArgument(const std::string& dir) {
+        return "-f \"" + dir.substr(0, dir.size() - 1) + "\"";
+    }
+    // Starts TARVO on the test's directory and waits for its main window.
+    void StartOnDir(Program& tarvo, HWND* main, const std::string& more = "") {
+        StartWith(tarvo, main, DirArgument(dir_) + more);
+    }
+    // The directory of a second copy of TARVO beside the test's; neither holds a configuration
+    // or a trace yet.
+    std::string SecondCopyDir() {
+        std::string dir = ShellTempDir("program-b");
+        for (const char* f : {"TARVO.CFG", "TARVO.BAK", "TARVO.CFN", "rt58.trc"}) {
+            DeleteFileA((dir_ + f).c_str());
+            DeleteFileA((dir + f).c_str());
+        }
+        return dir;
     }
     JxtWinQmgr qm_;
     std::string dir_;

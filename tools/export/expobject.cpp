@@ -62,22 +62,6 @@ bool ExpoIsList(int type) {
            type == PCF_FT_INTEGER_LIST || type == PCF_FT_BIT_SET;
 }
 
-bool ExpoIsText(int type) {
-    switch (type) {
-    case PCF_FT_STRING:
-    case PCF_FT_NAME:
-    case PCF_FT_NAME_LIST:
-    case PCF_FT_STRING_LIST:
-    case PCF_FT_HEX_BYTES:
-    case PCF_FT_TEXT_BYTES:
-    case PCF_FT_BYTES:
-    case PCF_FT_DATE_TIME:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool ExpoTitleIs(const DialogTemplate* templ, const char* title) {
     return templ && templ->title && strcmp(templ->title, title) == 0;
 }
@@ -262,7 +246,7 @@ ExpoPlanField ExpoLooseField(FieldEntry* f) {
     ExpoPlanField t{};
     t.entry = f;
     t.type = f->attribute->fieldType;
-    t.text = ExpoIsText(t.type);
+    t.text = PCFIsTextType(t.type);
     t.displayText = t.text && t.type != PCF_FT_HEX_BYTES && t.type != PCF_FT_BYTES;
     t.room = PCFFieldTextRoom(f);
     return t;
@@ -462,6 +446,16 @@ struct ExpoObject {
         if (PCFFieldState(record, v.field->entry) & PCF_ST_DIFFERS) return false;
         return !(v.usage && (v.usage->usage & PCF_US_REQUIRED));
     }
+    // Step e of a visit as a command takes it, into value: a list's element e, or the empty
+    // value after its last one that ends the list (true then); a single value's one step.
+    bool StepValue(const ExpoVisit& v, int e, ExportBuffer* value) const {
+        bool last = v.field->list && e == v.count;
+        if (last)
+            value->clear();
+        else
+            ExpoValue(*plan, *v.field, record, e, true, value);
+        return last;
+    }
 };
 
 // The fields of the object the form visits, as the fields pane shows them: a field the form
@@ -544,11 +538,7 @@ void ExpoScript(ExpoObject& o, const std::string& name) {
         if (o.Restricted(v)) continue;
         int steps = f.list ? v.count + 1 : 1;
         for (int e = 0; e < steps; ++e) {
-            bool last = f.list && e == v.count;
-            if (last)
-                value.clear();
-            else
-                ExpoValue(p, f, o.record, e, true, &value);
+            bool last = o.StepValue(v, e, &value);
             bool empty = ExpoLeadingBlanks(value) == value.size() || value == "''";
             // How the value goes into the line: as it is, between quotes with the quotes inside
             // doubled (texts), or between quotes (byte strings).
@@ -658,11 +648,7 @@ void ExpoXml(ExpoObject& o, const std::string& name) {
         if (f.element.empty()) continue; // nothing to name its element by
         int steps = f.list ? v.count + 1 : 1;
         for (int e = 0; e < steps; ++e) {
-            bool last = f.list && e == v.count;
-            if (last)
-                value.clear();
-            else
-                ExpoValue(p, f, o.record, e, true, &value);
+            bool last = o.StepValue(v, e, &value);
             if (!(v.flags & PCF_FE_KEEP_BLANKS)) value.erase_front(ExpoLeadingBlanks(value));
             if (e == 0 && value.empty()) break;
             if (!started) {

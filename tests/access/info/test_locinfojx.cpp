@@ -26,12 +26,8 @@ namespace {
 
 const char* const kQm = "QMINFO";
 
-class StandInEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override { RoadUseStandInLibraries(); }
-};
 const ::testing::Environment* const StandIn =
-    ::testing::AddGlobalTestEnvironment(new StandInEnvironment);
+    ::testing::AddGlobalTestEnvironment(new RoadStandInEnvironment);
 
 // The view as the caches tell it, recorded (calls come from the reply reader).
 class RecordingView : public NetViewSink {
@@ -126,9 +122,7 @@ class InfoStandInTest : public RoadTest {
         }
         AskForEverything();
         NetView = &view;
-        ASSERT_TRUE(qm.Start(kQm, "--default")) << qm.Error();
-        SetEnvironmentVariableA("JX_DATA_DIR", qm.UnixDir().c_str());
-        SetEnvironmentVariableA("JX_SERVER", nullptr);
+        ASSERT_TRUE(RoadStartStandIn(&qm, kQm)) << qm.Error();
     }
     void TearDown() override {
         RoadTest::TearDown();

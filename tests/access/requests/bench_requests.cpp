@@ -147,13 +147,7 @@ int main() {
         messages = atoi(env) > 0 ? atoi(env) : messages;
     FakeReset();
     JxtWinQmgr qm;
-    if (!qm.Start(kQm, "--default")) {
-        printf("the stand-in queue manager did not start: %s\n", qm.Error().c_str());
-        return 1;
-    }
-    std::string dir = JxtWinPath(JXT_DLL_DIR);
-    SetEnvironmentVariableA("JXM_DLL_PATH", dir.c_str());
-    SetEnvironmentVariableA("JX_DATA_DIR", qm.UnixDir().c_str());
+    if (!RoadBenchStartQmgr(&qm, kQm)) return 1;
     std::string answer;
     if (!qm.Admin("script", {std::string("DEFINE QLOCAL(") + kQueue + ") MAXDEPTH(999999)"},
                   &answer)) {

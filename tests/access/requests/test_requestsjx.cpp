@@ -56,12 +56,8 @@ const bool HandlersInstalled =
 
 const char* const kQm = "QMREQ";
 
-class StandInEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override { RoadUseStandInLibraries(); }
-};
 const ::testing::Environment* const StandIn =
-    ::testing::AddGlobalTestEnvironment(new StandInEnvironment);
+    ::testing::AddGlobalTestEnvironment(new RoadStandInEnvironment);
 
 // A command message built parameter by parameter.
 class Request {
@@ -146,9 +142,7 @@ class RequestsTest : public RoadTest {
   protected:
     void SetUp() override {
         RoadTest::SetUp();
-        ASSERT_TRUE(qm.Start(kQm, "--default")) << qm.Error();
-        SetEnvironmentVariableA("JX_DATA_DIR", qm.UnixDir().c_str());
-        SetEnvironmentVariableA("JX_SERVER", nullptr);
+        ASSERT_TRUE(RoadStartStandIn(&qm, kQm)) << qm.Error();
         Profile.trust[0] = '\0';
         std::string answer;
         ASSERT_TRUE(

@@ -82,13 +82,7 @@ int main() {
     if (const char* env = getenv("ROAD_BENCH_ROUNDS")) rounds = atoi(env) > 0 ? atoi(env) : rounds;
     FakeReset();
     JxtWinQmgr qm;
-    if (!qm.Start(kQm, "--default")) {
-        printf("the stand-in queue manager did not start: %s\n", qm.Error().c_str());
-        return 1;
-    }
-    std::string dir = JxtWinPath(JXT_DLL_DIR);
-    SetEnvironmentVariableA("JXM_DLL_PATH", dir.c_str());
-    SetEnvironmentVariableA("JX_DATA_DIR", qm.UnixDir().c_str());
+    if (!RoadBenchStartQmgr(&qm, kQm)) return 1;
     MainWindow = RoadMessageWindow("RoadBenchMain", RoadBenchMainProc);
     GuiThreadId = GetCurrentThreadId();
     Answered = CreateEventA(nullptr, FALSE, FALSE, nullptr);

@@ -27,6 +27,24 @@ int32_t RoadSystemClock() {
     return static_cast<int32_t>(time(nullptr));
 }
 
+bool RoadStartStandIn(JxtWinQmgr* qm, const char* name) {
+    if (!qm->Start(name, "--default")) return false;
+    SetEnvironmentVariableA("JX_DATA_DIR", qm->UnixDir().c_str());
+    SetEnvironmentVariableA("JX_SERVER", nullptr);
+    return true;
+}
+
+bool RoadBenchStartQmgr(JxtWinQmgr* qm, const char* name) {
+    if (!qm->Start(name, "--default")) {
+        printf("the stand-in queue manager did not start: %s\n", qm->Error().c_str());
+        return false;
+    }
+    std::string dir = JxtWinPath(JXT_DLL_DIR);
+    SetEnvironmentVariableA("JXM_DLL_PATH", dir.c_str());
+    SetEnvironmentVariableA("JX_DATA_DIR", qm->UnixDir().c_str());
+    return true;
+}
+
 void RoadBenchPump(DWORD ms, const Location* location, bool (*done)(const Location*)) {
     DWORD start = GetTickCount();
     while (!done(location) && GetTickCount() - start < ms) {

@@ -10,6 +10,7 @@
 #include "jxapi.h"
 
 struct Location;
+class JxtWinQmgr;
 
 // Binds the stand-in's own libraries as the location code does, from their own directory.
 void RoadUseStandInLibraries();
@@ -19,6 +20,12 @@ extern int32_t RoadTestNow;
 int32_t RoadSteppedClock();
 int32_t RoadSystemClock();
 
+// Starts a test's stand-in queue manager with its default objects and points the libraries at
+// its data, bound locally (no client connection); false when it did not start.
+bool RoadStartStandIn(JxtWinQmgr* qm, const char* name);
+// Starts a benchmark's stand-in queue manager with its default objects and points the
+// libraries and their data at it; false, with a line printed, when it did not start.
+bool RoadBenchStartQmgr(JxtWinQmgr* qm, const char* name);
 // Dispatches the thread's messages until done(location) or ms have passed.
 void RoadBenchPump(DWORD ms, const Location* location, bool (*done)(const Location*));
 // Adds the location, starts its threads and pumps until both are connected (10 s at most); null,

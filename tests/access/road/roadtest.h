@@ -6,6 +6,7 @@
 
 #include "fakejx.h"
 #include "roadfakes.h"
+#include "roadstandin.h"
 
 #include "jxthread.h"
 #include "location.h"
@@ -26,6 +27,14 @@ struct VirtualWaits {
     static DWORD Now();
     static void AddBudget(int waits);
     static void OnTime(std::function<void(DWORD now)> callback);
+};
+
+// The environment of the test executables that run against the stand-in queue manager: it
+// binds the stand-in's libraries as the location code does, from their own directory, before
+// the first test.
+class RoadStandInEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { RoadUseStandInLibraries(); }
 };
 
 class RoadTest : public ::testing::Test {

@@ -26,21 +26,14 @@ namespace {
 
 const char* const kQm = "QMROAD";
 
-// Binds the stand-in's libraries as the location code does: from their own directory.
-class StandInEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override { RoadUseStandInLibraries(); }
-};
 const ::testing::Environment* const StandIn =
-    ::testing::AddGlobalTestEnvironment(new StandInEnvironment);
+    ::testing::AddGlobalTestEnvironment(new RoadStandInEnvironment);
 
 class StandInTest : public RoadTest {
   protected:
     void SetUp() override {
         RoadTest::SetUp();
-        ASSERT_TRUE(qm.Start(kQm, "--default")) << qm.Error();
-        SetEnvironmentVariableA("JX_DATA_DIR", qm.UnixDir().c_str());
-        SetEnvironmentVariableA("JX_SERVER", nullptr);
+        ASSERT_TRUE(RoadStartStandIn(&qm, kQm)) << qm.Error();
     }
     void TearDown() override {
         RoadTest::TearDown();

@@ -21,12 +21,8 @@
 
 namespace {
 
-class StandInEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override { RoadUseStandInLibraries(); }
-};
 const ::testing::Environment* const StandIn =
-    ::testing::AddGlobalTestEnvironment(new StandInEnvironment);
+    ::testing::AddGlobalTestEnvironment(new RoadStandInEnvironment);
 
 const char* const kQm = "QMZ1";
 

@@ -20,16 +20,6 @@ constexpr int IdDescription = 108, IdList = 120, IdSwatch = 130, IdScroll = 131;
 constexpr int IdTwisty = 140, IdPane = 150, IdOk = IDOK, IdCancel = IDCANCEL, IdApply = 160;
 constexpr int IdOwnList = 121, IdTitleList = 190, IdSplitList = 191, IdProgress = 192;
 
-#define ROW(type, id, text)                                                                        \
-    { type, id, text, 0, nullptr, 0, 0, 0, 0, 0 }
-#define ROWW(type, id, text, width)                                                                \
-    { type, id, text, width, nullptr, 0, 0, 0, 0, 0 }
-#define ROWS(type, id, text, style)                                                                \
-    { type, id, text, 0, nullptr, style, 0, 0, 0, 0 }
-#define ROWT(type, id, text, sub)                                                                  \
-    { type, id, text, 0, sub, 0, 0, 0, 0, 0 }
-#define END                                                                                        \
-    { 0, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0 }
 constexpr uint32_t Label =
     STATIC | DDF_ROWGROUP | DDF_NEWLINE | DDF_SIZEGROUP1 | DDF_SIZEGROUP_OUTER | DDF_NOGROW;
 constexpr uint32_t Button = BUTTON | DDF_NOGROW | DDF_SIZEGROUP2 | DDF_SIZEGROUP_DIALOG;
@@ -37,73 +27,73 @@ constexpr uint32_t Button = BUTTON | DDF_NOGROW | DDF_SIZEGROUP2 | DDF_SIZEGROUP
     { SPACER | DDF_NOGROW, 0, nullptr, 0, nullptr, 0, -6, 0, -6, -1 }
 
 DDFieldDef FieldsPage[] = {
-    ROW(Label, 0, "Queue manager:"),
-    ROWW(EDIT | DDF_ENDGROUP, IdQueueManager, "QM.DEMO", 24),
-    ROW(Label, 0, "Connection:"),
-    ROWW(COMBOBOX | DDF_ENDGROUP, IdConnection, "", 20),
-    ROW(Label, 0, "Retries:"),
-    ROW(SPIN | DDF_NOGROW, IdRetrySpin, ""),
-    ROWW(EDIT | DDF_ENDGROUP | DDF_NOGROW, IdRetries, "3", 5),
-    ROW(CHECKBOX | DDF_NEWLINE | DDF_NOGROW, IdAutoConnect, "Auto connect"),
-    ROW(RADIO | DDF_NOGROW, IdLocal, "Local"),
-    ROW(RADIO | DDF_NOGROW, IdClient, "Client"),
-    ROW(SEPARATOR | DDF_NEWLINE, 0, "Description"),
+    DD_ROW(Label, 0, "Queue manager:"),
+    DD_ROWW(EDIT | DDF_ENDGROUP, IdQueueManager, "QM.DEMO", 24),
+    DD_ROW(Label, 0, "Connection:"),
+    DD_ROWW(COMBOBOX | DDF_ENDGROUP, IdConnection, "", 20),
+    DD_ROW(Label, 0, "Retries:"),
+    DD_ROW(SPIN | DDF_NOGROW, IdRetrySpin, ""),
+    DD_ROWW(EDIT | DDF_ENDGROUP | DDF_NOGROW, IdRetries, "3", 5),
+    DD_ROW(CHECKBOX | DDF_NEWLINE | DDF_NOGROW, IdAutoConnect, "Auto connect"),
+    DD_ROW(RADIO | DDF_NOGROW, IdLocal, "Local"),
+    DD_ROW(RADIO | DDF_NOGROW, IdClient, "Client"),
+    DD_ROW(SEPARATOR | DDF_NEWLINE, 0, "Description"),
     // Four text lines high (a multi-line edit is as high as it is let be), the line's width.
     {MULTIEDIT | DDF_NEWLINE | DDF_FILL, IdDescription,
      "A queue manager of the demo network.\r\nSecond line.", 30, nullptr, 0, 0, 5, 0, 5},
-    END,
+    DD_END,
 };
 
 DDFieldDef ListsPage[] = {
-    ROW(STATIC, 0, "Standard list box:"),
-    ROW(STATIC | DDF_SAMELINE, 0, "The program's own list box:"),
+    DD_ROW(STATIC, 0, "Standard list box:"),
+    DD_ROW(STATIC | DDF_SAMELINE, 0, "The program's own list box:"),
     {LISTBOX | DDF_NEWLINE, IdList, "", 0, nullptr, 0, 20, 6, 0, 0},
     {ULISTBOX, IdOwnList, "", 0, nullptr, 0, 20, 6, 0, 0},
-    END,
+    DD_END,
 };
 
 // A section: the same rows inserted with an id offset.
 DDFieldDef AdvancedRows[] = {
-    ROW(STATIC | DDF_NEWLINE | DDF_NOGROW, 0, "Channel:"),
-    ROWW(EDIT, 1, "SYSTEM.DEF.SVRCONN", 20),
-    END,
+    DD_ROW(STATIC | DDF_NEWLINE | DDF_NOGROW, 0, "Channel:"),
+    DD_ROWW(EDIT, 1, "SYSTEM.DEF.SVRCONN", 20),
+    DD_END,
 };
 
 DDFieldDef PaneRows[] = {
-    ROWW(EDIT, 151, "Pane line 1", 16),
-    ROWW(EDIT | DDF_NEWLINE, 152, "Pane line 2", 16),
-    ROWW(EDIT | DDF_NEWLINE, 153, "Pane line 3", 16),
-    ROWW(EDIT | DDF_NEWLINE, 154, "Pane line 4", 16),
-    ROWW(EDIT | DDF_NEWLINE, 155, "Pane line 5", 16),
-    ROWW(EDIT | DDF_NEWLINE, 156, "Pane line 6", 16),
-    END,
+    DD_ROWW(EDIT, 151, "Pane line 1", 16),
+    DD_ROWW(EDIT | DDF_NEWLINE, 152, "Pane line 2", 16),
+    DD_ROWW(EDIT | DDF_NEWLINE, 153, "Pane line 3", 16),
+    DD_ROWW(EDIT | DDF_NEWLINE, 154, "Pane line 4", 16),
+    DD_ROWW(EDIT | DDF_NEWLINE, 155, "Pane line 5", 16),
+    DD_ROWW(EDIT | DDF_NEWLINE, 156, "Pane line 6", 16),
+    DD_END,
 };
 
 DDFieldDef Demo[] = {
-    ROW(TABCTL, IdPages, ""),
-    ROWT(TAB, 0, "Fields", FieldsPage),
-    ROWT(TAB, 0, "Lists", ListsPage),
+    DD_ROW(TABCTL, IdPages, ""),
+    DD_ROWT(TAB, 0, "Fields", FieldsPage),
+    DD_ROWT(TAB, 0, "Lists", ListsPage),
     // The right-hand column.
-    ROW(GROUP, 0, nullptr),
-    ROW(TGROUPBOX, 0, "Titled group box"),
-    ROW(STATIC | DDF_NOGROW, 0, "Name:"),
-    ROWW(EDIT | DDF_ENDGROUP, 170, "inside", 14),
-    ROW(GROUPBOX | DDF_NEWLINE, 0, "Group box"),
-    ROW(CHECKBOX | DDF_NOGROW, 171, "First"),
-    ROW(CHECKBOX | DDF_NOGROW | DDF_ENDGROUP, 172, "Second"),
-    ROWW(TWISTY | DDF_NEWLINE, IdTwisty, "Advanced", DD_TWISTY_FILLED),
-    ROWT(SECTION, 180, nullptr, AdvancedRows),
-    ROW(TWISTYE, 0, nullptr),
+    DD_ROW(GROUP, 0, nullptr),
+    DD_ROW(TGROUPBOX, 0, "Titled group box"),
+    DD_ROW(STATIC | DDF_NOGROW, 0, "Name:"),
+    DD_ROWW(EDIT | DDF_ENDGROUP, 170, "inside", 14),
+    DD_ROW(GROUPBOX | DDF_NEWLINE, 0, "Group box"),
+    DD_ROW(CHECKBOX | DDF_NOGROW, 171, "First"),
+    DD_ROW(CHECKBOX | DDF_NOGROW | DDF_ENDGROUP, 172, "Second"),
+    DD_ROWW(TWISTY | DDF_NEWLINE, IdTwisty, "Advanced", DD_TWISTY_FILLED),
+    DD_ROWT(SECTION, 180, nullptr, AdvancedRows),
+    DD_ROW(TWISTYE, 0, nullptr),
     // Four edit lines high, framed so that its edge shows where its content ends.
     {SPANE | DDF_NEWLINE, IdPane, "", 0, PaneRows, 0x46000000 | WS_BORDER, 0, 5, 0, 5},
     {USER | DDF_NEWLINE | DDF_NOGROW, IdSwatch, "DDDEMOSWATCH", 0, nullptr, 0, 12, 2, 12, 2},
-    ROWW(SCROLL | DDF_NEWLINE, IdScroll, "", 20),
-    ROW(GROUPE, 0, nullptr),
+    DD_ROWW(SCROLL | DDF_NEWLINE, IdScroll, "", 20),
+    DD_ROW(GROUPE, 0, nullptr),
     // Lists with column titles, and a progress bar.
     {ULISTBOXT | DDF_NEWLINE, IdTitleList, "", 0, nullptr, 0, 30, 5, 0, 7},
     {ULISTBOXS, IdSplitList, "", 0, nullptr, 0, 40, 5, 0, 7},
-    ROW(SEPARATOR | DDF_NEWLINE, 0, ""),
-    ROWW(PROGRESS | DDF_NEWLINE | DDF_NOGROW, IdProgress, "", 30),
+    DD_ROW(SEPARATOR | DDF_NEWLINE, 0, ""),
+    DD_ROWW(PROGRESS | DDF_NEWLINE | DDF_NOGROW, IdProgress, "", 30),
     {SPACER, 0, nullptr, 0, nullptr, 0, 0, 0, 0, -1},
     // The buttons of a size group are one width, at least twelve characters, with gaps.
     {Button, IdOk, "OK", 0, nullptr, BS_DEFPUSHBUTTON, 12, 0, 0, 0},
@@ -111,7 +101,7 @@ DDFieldDef Demo[] = {
     {Button, IdApply, "Apply", 0, nullptr, 0, 12, 0, 0, 0},
     Gap,
     {Button, IdCancel, "Cancel", 0, nullptr, 0, 12, 0, 0, 0},
-    END,
+    DD_END,
 };
 
 DDInstance* DemoInstance = nullptr;

@@ -24,6 +24,7 @@
 #include "savedefs.h"
 #include "shell.h"
 #include "shelltest.h"
+#include "winharness.h"
 
 namespace {
 
@@ -392,13 +393,7 @@ LRESULT CALLBACK HandOverWindow(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 HWND MakeHandOverWindow() {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = HandOverWindow;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "SavedDefsHandOver";
-    RegisterClassA(&wc);
-    return CreateWindowA("SavedDefsHandOver", "", 0, 0, 0, 0, 0, nullptr, nullptr,
-                         GetModuleHandleA(nullptr), nullptr);
+    return winharness::ClassWindow("SavedDefsHandOver", HandOverWindow, 0, 0, 0);
 }
 
 // A request read on another thread changes the tree only on the GUI thread, and its reply

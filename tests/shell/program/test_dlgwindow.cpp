@@ -107,6 +107,15 @@ class DialogWindow : public ::testing::Test {
         winharness::PumpMessages();
         return d;
     }
+    // A request of the dialog's first side, on its location.
+    static PendingRequest RequestOf(DialogWords* d) {
+        PendingRequest fields;
+        memset(&fields, 0, sizeof(fields));
+        fields.dialog = d;
+        fields.side = &d->sideA;
+        fields.location = d->sideA.location;
+        return fields;
+    }
     int32_t (*savedClock)() = nullptr;
 };
 
@@ -257,11 +266,7 @@ TEST_F(DialogWindow, OnTheTaskbarADialogHasNoHiddenOwner) {
 TEST_F(DialogWindow, ClosingRemovesTheOutstandingRequestsBeforeTheWindowGoes) {
     DialogWords* d = Open("Queue List");
     ASSERT_NE(d, nullptr);
-    PendingRequest fields;
-    memset(&fields, 0, sizeof(fields));
-    fields.dialog = d;
-    fields.side = &d->sideA;
-    fields.location = d->sideA.location;
+    PendingRequest fields = RequestOf(d);
     ASSERT_NE(AddPendingRequest(fields), nullptr);
     ASSERT_NE(AddPendingRequest(fields), nullptr);
     fields.dialog = nullptr; // another's request stays
@@ -692,11 +697,7 @@ TEST_F(DialogWindow, AListRequestUnderWayWhenTheColumnsChangeIsDroppedAndAskedAg
     DialogWords* d = Open("Queue List");
     ASSERT_NE(d, nullptr);
     // A refresh under way: its request is outstanding and its first replies are stored.
-    PendingRequest fields;
-    memset(&fields, 0, sizeof(fields));
-    fields.dialog = d;
-    fields.side = &d->sideA;
-    fields.location = d->sideA.location;
+    PendingRequest fields = RequestOf(d);
     ASSERT_NE(AddPendingRequest(fields), nullptr);
     d->sideA.sideFlags |= SIDE_LIST_REQUEST;
     d->sideA.pendingArea = static_cast<ListArea*>(CSGetMem(1024));

@@ -558,18 +558,14 @@ void LoopHold(std::initializer_list<int> keys) {
 // reach the main window from there. The dialog keys of the loop serve the window activated
 // last whenever it is not the main window.
 TEST_F(MainWindowWork, TheLoopKeepsTheMainWindowsKeysToItAndDialogKeysToTheOthers) {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = LoopProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "ShellTestLoop";
-    RegisterClassA(&wc);
-    HWND main = CreateWindowA("ShellTestLoop", "main", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
-                              nullptr, nullptr, wc.hInstance, nullptr);
+    HWND main = winharness::ClassWindow("ShellTestLoop", LoopProc, WS_OVERLAPPEDWINDOW, 200, 100,
+                                        "main");
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
     HWND mainChild = CreateWindowA("EDIT", "", WS_CHILD, 0, 0, 50, 20, main, nullptr,
-                                   wc.hInstance, nullptr);
-    HWND other = CreateWindowA("ShellTestLoop", "other", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
-                               nullptr, nullptr, wc.hInstance, nullptr);
-    HWND field = CreateWindowA("EDIT", "", WS_CHILD, 0, 0, 50, 20, other, nullptr, wc.hInstance,
+                                   instance, nullptr);
+    HWND other = winharness::ClassWindow("ShellTestLoop", LoopProc, WS_OVERLAPPEDWINDOW, 200, 100,
+                                         "other");
+    HWND field = CreateWindowA("EDIT", "", WS_CHILD, 0, 0, 50, 20, other, nullptr, instance,
                                nullptr);
     ASSERT_TRUE(main && mainChild && other && field);
     HWND savedMain = MainWindow;

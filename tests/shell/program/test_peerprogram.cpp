@@ -43,11 +43,7 @@ class PeerProgram_ : public ProgramFixture {
                                "DEFINE QLOCAL(TEST.ANSWERS)"},
                               &answer))
             << answer;
-        dirB_ = ShellTempDir("program-b");
-        for (const char* f : {"TARVO.CFG", "TARVO.BAK", "TARVO.CFN", "rt58.trc"}) {
-            DeleteFileA((dir_ + f).c_str());
-            DeleteFileA((dirB_ + f).c_str());
-        }
+        dirB_ = SecondCopyDir();
     }
     // A copy's configuration: its own location on QM1 with a reply queue of its own, and the
     // partner's reply queue as a location reached through it; both monitored every 20 s.
@@ -58,13 +54,7 @@ class PeerProgram_ : public ProgramFixture {
                ".REPLY\nviaqm=\"QM1\"\ninterval=20x20\n";
     }
     void Start(Program& tarvo, const std::string& dir, HWND* main) {
-        ASSERT_TRUE(tarvo.Start("-T -f \"" + dir.substr(0, dir.size() - 1) + "\""));
-        ASSERT_TRUE(winharness::PumpUntil(
-            [&] {
-                return (*main = FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr)) !=
-                       nullptr;
-            },
-            START_BUDGET_MS));
+        StartWith(tarvo, main, "-T " + DirArgument(dir));
     }
     // Puts messages to a queue of the stand-in with the test's own connection, each with its
     // descriptor and data.

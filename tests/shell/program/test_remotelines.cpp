@@ -40,13 +40,7 @@ struct ReadCase {
 };
 
 TEST(RemoteLinesRead, ARefillBetweenTwoLinesGivesTheLinesOfOneListOnly) {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = ListProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "TarvoTestRefilledList";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowA(wc.lpszClassName, "", 0, 0, 0, 10, 10, nullptr, nullptr,
-                                wc.hInstance, nullptr);
+    HWND window = winharness::ClassWindow("TarvoTestRefilledList", ListProc, 0, 10, 10);
     ASSERT_NE(window, nullptr);
     const ReadCase cases[] = {
         {"the same count", {"A.ONE", "A.TWO", "A.THREE"}, {"B.ONE", "B.TWO", "B.THREE"}, 0},

@@ -23,11 +23,7 @@ class TalkProgram : public ToolProgram {
     void SetUp() override {
         ToolProgram::SetUp();
         Script({"DEFINE QLOCAL(TARVO.A.REPLY)", "DEFINE QLOCAL(TARVO.B.REPLY)"});
-        dirB_ = ShellTempDir("program-b");
-        for (const char* f : {"TARVO.CFG", "TARVO.BAK", "TARVO.CFN", "rt58.trc"}) {
-            DeleteFileA((dir_ + f).c_str());
-            DeleteFileA((dirB_ + f).c_str());
-        }
+        dirB_ = SecondCopyDir();
     }
     // A copy's configuration: its own location on QM1 with a reply queue of its own, and the
     // partner's reply queue (its server queue) as a location reached through it.
@@ -38,13 +34,7 @@ class TalkProgram : public ToolProgram {
                ".REPLY\nviaqm=\"QM1\"\n";
     }
     void Start(Program& tarvo, const std::string& dir, HWND* main) {
-        ASSERT_TRUE(tarvo.Start("-T -f \"" + dir.substr(0, dir.size() - 1) + "\""));
-        ASSERT_TRUE(winharness::PumpUntil(
-            [&] {
-                return (*main = FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr)) !=
-                       nullptr;
-            },
-            START_BUDGET_MS));
+        ASSERT_NO_FATAL_FAILURE(StartWith(tarvo, main, "-T " + DirArgument(dir)));
         RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(*main, 10));
         ASSERT_TRUE(tree.Ok());
         const std::string own = dir == dir_ ? "Copy A" : "Copy B";
