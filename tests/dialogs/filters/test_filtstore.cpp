@@ -6,12 +6,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "csprofile.h"
 #include "cssettings.h"
 #include "cstrace.h"
 #include "filter.h"
 #include "filtfakes.h"
 #include "pcftab.h"
-#include "csprofile.h"
 
 namespace {
 

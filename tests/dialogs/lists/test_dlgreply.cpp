@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "cs.h"
+#include "csprofile.h"
 #include "cssettings.h"
 #include "dlgreply.h"
 #include "listtest.h"
 #include "pcfrec.h"
-#include "csprofile.h"
 
 namespace {
 

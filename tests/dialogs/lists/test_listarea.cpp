@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "cs.h"
-#include "listtest.h"
 #include "csprofile.h"
+#include "listtest.h"
 #include "replyparm.h"
 
 namespace {

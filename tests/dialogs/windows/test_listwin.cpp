@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "cs.h"
+#include "csprofile.h"
 #include "cssettings.h"
 #include "dlgcore.h"
 #include "dlgtitle.h"
@@ -18,7 +19,6 @@
 #include "listctl.h"
 #include "listtest.h"
 #include "listupd.h"
-#include "csprofile.h"
 #include "winharness.h"
 #include "winutil.h"
 
