@@ -52,13 +52,17 @@ def slug(title):
     return title.replace(' ', '-')
 
 
-def read_rewritten():
-    """Old line -> the lines that replaced it."""
+def read_rewritten(readme):
+    """Old line -> the lines that replaced it. An old line is written out, or named by its
+    number in the README at the revision ("- @58")."""
     table, old = {}, None
     for n, line in enumerate(open(REWRITTEN, encoding='utf-8').read().split('\n'), 1):
         if not line or line.startswith('#'):
             continue
-        if line.startswith('- '):
+        if line.startswith('- @') and line[3:].isdigit() and 0 < int(line[3:]) <= len(readme):
+            old = readme[int(line[3:]) - 1]
+            table[old] = []
+        elif line.startswith('- '):
             old = line[2:]
             table[old] = []
         elif line.startswith('+ ') and old is not None:
@@ -101,7 +105,7 @@ def main():
     for lines in texts.values():
         present.update(lines)
         headings.update(h for h in map(heading, lines) if h)
-    rewritten = read_rewritten()
+    rewritten = read_rewritten(old)
     missing, moved, used = [], 0, set()
     for n, line in enumerate(old, 1):
         if not line.strip():
