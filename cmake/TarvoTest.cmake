@@ -17,14 +17,9 @@ include(GoogleTest)
 # directory of the calling CMakeLists.txt and each folder below it include directories of every
 # target made there.
 function(tarvo_test_folders)
-    file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
-    set(folders ${CMAKE_CURRENT_SOURCE_DIR})
-    foreach(entry IN LISTS entries)
-        if(IS_DIRECTORY ${entry})
-            list(APPEND folders ${entry})
-        endif()
-    endforeach()
-    set_property(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} APPEND PROPERTY INCLUDE_DIRECTORIES ${folders})
+    tarvo_folders(folders ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} APPEND PROPERTY INCLUDE_DIRECTORIES
+                 ${folders})
 endfunction()
 
 # tarvo_add_test(NAME name SOURCES ... LIBS ... [WINDOW] [TIMEOUT s] [LABELS ...])

@@ -52,27 +52,31 @@ DialogWords* PCFFirstDialog() {
 // dialogs (the shell calls this at start).
 void PCFInstallAccessHooks() {
     PCFInstallAccessTables();
-    AccessDialogCommands.buildCommand = PCFBuildCommand;
-    AccessDialogCommands.buildSelectionCommand = PCFBuildSelectionCommand;
-    AccessDialogCommands.buildSelectionListCommand = PCFBuildSelectionListCommand;
-    AccessDialogCommands.nextSelectedItem = NextSelectedItem;
-    AccessDialogCommands.findFieldText = PCFFindFieldText;
-    AccessDialogCommands.checkValidLists = CheckValidLists;
-    AccessDialogCommands.newFilter = PCFNewFilter;
-    AccessDialogCommands.actionAllowed = PCFActionAllowed;
-    AccessDialogReplies.setStatus = PCFSetStatus;
-    AccessDialogReplies.showStatus = PCFShowStatus;
-    AccessDialogReplies.setTitle = PCFSetDialogTitle;
-    AccessDialogReplies.dialogReply = PCFDialogReply;
-    AccessDialogReplies.addToListArea = PCFAddToListArea;
-    AccessDialogReplies.listComplete = PCFListComplete;
-    AccessDialogReplies.storeReplyInt = PCFStoreReplyInt;
-    AccessDialogCommands.fieldHwndData = FieldHWNDData;
-    AccessDialogCommands.setOption = PCFSetOption;
-    AccessDialogCommands.listDialog = PCFListDialog;
-    AccessDialogCommands.dialogDialog = PCFDialogDialog;
-    AccessDialogCommands.inquireDefaults = PCFInquireDefaults;
-    AccessDialogReplies.objectChanged = PCFObjectChanged;
+    AccessDialogCommands = {
+        .buildCommand = PCFBuildCommand,
+        .buildSelectionCommand = PCFBuildSelectionCommand,
+        .buildSelectionListCommand = PCFBuildSelectionListCommand,
+        .nextSelectedItem = NextSelectedItem,
+        .findFieldText = PCFFindFieldText,
+        .fieldHwndData = FieldHWNDData,
+        .checkValidLists = CheckValidLists,
+        .newFilter = PCFNewFilter,
+        .setOption = PCFSetOption,
+        .actionAllowed = PCFActionAllowed,
+        .listDialog = PCFListDialog,
+        .dialogDialog = PCFDialogDialog,
+        .inquireDefaults = PCFInquireDefaults,
+    };
+    AccessDialogReplies = {
+        .setStatus = PCFSetStatus,
+        .showStatus = PCFShowStatus,
+        .setTitle = PCFSetDialogTitle,
+        .dialogReply = PCFDialogReply,
+        .addToListArea = PCFAddToListArea,
+        .listComplete = PCFListComplete,
+        .storeReplyInt = PCFStoreReplyInt,
+        .objectChanged = PCFObjectChanged,
+    };
     AccessDialogWindows = {
         .postDialogs = PCFPostDialogs,
         .invalidateDialogs = PCFInvalidateDialogs,

@@ -226,9 +226,6 @@ void PCFFreeData(DialogTemplate*, ObjectRecord* record, int freeRecord) {
 }
 #endif
 
-} // namespace
-
-namespace {
 
 int ConsoleAdd(int, const char*, int mode, Location* group, int32_t reason, int32_t severityClass,
                const char*, int, const char*) {
@@ -271,9 +268,6 @@ void NetFreeClusterTree(CSTreeNode** tree) {
     CSTreeFree(tree, nullptr, nullptr);
 }
 
-} // namespace
-
-namespace {
 
 void AutoExportSetNextTime(Location* location) {
     Record("AutoExportSetNextTime", location);
