@@ -234,6 +234,9 @@ struct Location {
     // The queue manager's maximum message length, 0 while not known (the reply reader, under
     // lock 1).
     int32_t qmMaxMsgLength;
+    // The queue manager's coded character set id, which its texts come in; 0 while not known
+    // (the reply reader, under lock 1).
+    int32_t qmCcsid;
     char dlqName[LOC_NAME];
     char defXmitQueue[LOC_NAME];
 

@@ -284,6 +284,9 @@ void InfxParseQmgr(Location* l, const void* reply, int32_t length) {
             case JXIA_MAX_MSG_LENGTH:
                 if (p.type == PCF_INTEGER) l->qmMaxMsgLength = InfxInt(p.value);
                 break;
+            case JXIA_CODED_CHAR_SET_ID:
+                if (p.type == PCF_INTEGER) l->qmCcsid = InfxInt(p.value);
+                break;
             case JXCA_DEF_XMIT_Q_NAME:
                 InfxText(l->defXmitQueue, LOC_NAME, p.value, p.length, INFX_FIRST_BLANK);
                 break;

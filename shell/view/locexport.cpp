@@ -127,6 +127,14 @@ const char* ExportStatusText(uint32_t status) {
             if ((status & 0xFFF) == r.kind) return r.text;
         return "Processing...";
     }
+    // Done, with the number of objects a comment stood in for in the low bits.
+    uint32_t commented = status & 0xFFFFF;
+    if (high == 0x800000 && commented) {
+        static char text[80]; // GUI thread
+        snprintf(text, sizeof(text), "Complete, %u %s", static_cast<unsigned>(commented),
+                 EXPORT_LEFT_OUT);
+        return text;
+    }
     for (const ExpxStatusRow& r : ExpxEnded)
         if (high == r.kind) return r.text;
     return "";

@@ -22,7 +22,8 @@ struct ExportSchedule {
 ExportSchedule ParseExportSchedule(const char* text);
 // "Monday 06:30", the interval in units, or "" for no schedule.
 void FormatExportSchedule(ExportSchedule schedule, char* text, size_t size);
-// The status field's text for the export status word ("" when it says nothing).
+// The status field's text for the export status word ("" when it says nothing); the text of a
+// done export that left objects out is the function's own until its next call (GUI thread).
 const char* ExportStatusText(uint32_t status);
 // A time as the 24-character date with its line end, or "" for 0.
 void FormatExportTime(int32_t time, char* text, size_t size);

@@ -176,7 +176,10 @@ TEST_F(WebProgram, TheIndexShowsEveryQueueManagerForTheWebAsHtmlAndXml) {
 // list; their XML is well formed and texts from the queue manager stay text.
 TEST_F(WebProgram, DialogPagesInABrowser) {
     std::string answer;
-    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(WEB.Q) DESCR('<script>x</script>')"}, &answer))
+    // A description of controls and code page bytes (in code page 437) as well.
+    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QLOCAL(WEB.Q) DESCR('<script>x</script>')",
+                                     "DEFINE QLOCAL(WEB.BYTES) DESCR('\x01\x07\x1b\r\ncaf\x82')"},
+                          &answer))
         << answer;
     ASSERT_NO_FATAL_FAILURE(StartTarvo());
     ASSERT_TRUE(Press(356, "Listener started"));
@@ -191,6 +194,7 @@ TEST_F(WebProgram, DialogPagesInABrowser) {
         {"queues", "/jx/admin/queues/QM1", "WEB.Q", true},
         {"queue", "/jx/admin/queue/QM1/WEB.Q", "WEB.Q", true},
         {"chstatuses", "/jx/admin/chstatuses/QM1", "QM1", false},
+        {"bytes", "/jx/admin/queue/QM1/WEB.BYTES", "WEB.BYTES", false},
     };
     const char* shownAsText = "&lt;script&gt;x&lt;/script&gt;";
     bool browser = JxtRunUnixCommandToEnd("test -x /usr/bin/chromium");

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 
 #include "autoexport.h"
+#include "cs.h"
 #include "csmem.h"
 #include "csmessages.h"
 #include "defobj.h"
@@ -17,6 +19,7 @@
 #include "dlgwin.h"
 #include "export.h"
 #include "expint.h"
+#include "expjob.h"
 #include "location.h"
 #include "pcftab.h"
 #include "csprofile.h"
@@ -46,11 +49,28 @@ enum : int {
 // the profile's "expfile"). GUI thread.
 bool ExpdClipboardLast = false;
 
-// The window's record: its object dialog, and whether the status line holds a result.
-struct ExpdData {
-    DialogWords* dialog;
-    bool statusShown;
+// Where an export writes while it runs: the temporary file beside the target or the
+// clipboard buffer, the type, and the location of its header and trailer.
+struct ExpdOutput {
+    ExportTempFile file;
+    ExportClipBuffer* clip = nullptr;
+    std::string name; // of the target file
+    int32_t type = 0;
+    Location* location = nullptr;
 };
+
+// The window's record: its object dialog, whether the status line holds a result, and while a
+// list's rows are exported as script commands (each object's whole definition, inquired by
+// jobs of the scheduled export's queue), their record, the output and whether OK started it.
+struct ExpdData {
+    DialogWords* dialog = nullptr;
+    bool statusShown = false;
+    ExportJobResult* running = nullptr;
+    ExpdOutput output;
+    bool closeWhenDone = false;
+    int leftOut = 0; // of the last export: the objects a comment stands in for
+};
+constexpr int EXPD_PENDING = -2; // an export whose jobs run: it ends with UM_EXPORT_STATUS
 
 ExpdData* ExpdDataOf(HWND w) {
     return reinterpret_cast<ExpdData*>(GetWindowLongPtrA(w, DWLP_USER));
@@ -82,10 +102,9 @@ void ExpdDestination(HWND w, bool clipboard) {
 }
 
 void ExpdInit(HWND w, DialogWords* d) {
-    auto* data = static_cast<ExpdData*>(CSGetMem(sizeof(ExpdData)));
+    auto* data = new (std::nothrow) ExpdData();
     if (!data) return;
     data->dialog = d;
-    data->statusShown = false;
     SetWindowLongPtrA(w, DWLP_USER, reinterpret_cast<LONG_PTR>(data));
     d->exportDialog = w;
     bool script = (d->templ->flags & PCF_TF_SCRIPT_EXPORT) != 0;
@@ -115,86 +134,145 @@ uint32_t ExpdOptions(HWND w, DialogWords* d) {
     return options;
 }
 
-void ExpdResult(HWND w, int count, const char* error) {
+void ExpdResult(HWND w, int count, int commented, const char* error) {
     char text[300];
     if (count < 0)
         snprintf(text, sizeof(text), "%s", error);
-    else if (count == 0)
-        snprintf(text, sizeof(text), "No objects exported");
-    else if (count == 1)
-        snprintf(text, sizeof(text), "1 object exported");
     else
-        snprintf(text, sizeof(text), "%d objects exported", count);
+        ExportCountText(count, commented, text, sizeof(text));
     ExpdStatus(w, text);
 }
 
-// OK and Apply: the export itself. Returns the number of objects written (-1 on a failure
-// already shown).
-int ExpdExport(HWND w, DialogWords* d) {
+// Opens the export's destination and writes the header: false on a failure already shown.
+bool ExpdOpen(HWND w, DialogWords* d, ExpdOutput* out) {
     bool clipboard = ExpdChecked(w, EXPD_TO_CLIPBOARD);
     ExpdClipboardLast = clipboard;
-    char name[sizeof(Profile.expfile)] = "";
-    ExportTempFile file;
-    ExportClipBuffer* clip = nullptr;
-    int32_t type = 0;
-    if (!ExportGetType(&type, GetDlgItem(w, EXPD_TYPE))) {
+    if (!ExportGetType(&out->type, GetDlgItem(w, EXPD_TYPE))) {
         ExpdStatus(w, "Please enter a valid export type");
-        return -1;
+        return false;
     }
     if (clipboard) {
-        clip = ExportClipCreate(w);
-        if (!clip) {
+        out->clip = ExportClipCreate(w);
+        if (!out->clip) {
             MessageBoxA(w, "Can not open clipboard", "Sorry, can't access clipboard",
                         MB_OK | MB_ICONERROR);
-            return -1;
+            return false;
         }
     } else {
+        char name[sizeof(Profile.expfile)] = "";
         GetDlgItemTextA(w, EXPD_FILE, name, sizeof(name));
         if (!name[0]) {
             MessageBoxA(w, "Please enter a filename", "No filename supplied",
                         MB_OK | MB_ICONWARNING);
             SetFocus(GetDlgItem(w, EXPD_FILE));
-            return -1;
+            return false;
         }
         bool append = ExpdChecked(w, EXPD_APPEND);
         if (!ExpdChecked(w, EXPD_OVERWRITE) && !append &&
             GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES &&
             !ConfirmAction(nullptr, false, "!Overwrite current file ?"))
-            return -1;
-        if (!ExportTempOpen(&file, name, append)) {
+            return false;
+        if (!ExportTempOpen(&out->file, name, append)) {
             MessageBoxA(w, "Can not open file", "File error", MB_OK | MB_ICONERROR);
             SetFocus(GetDlgItem(w, EXPD_FILE));
-            return -1;
+            return false;
         }
+        out->name = name;
         snprintf(Profile.expfile, sizeof(Profile.expfile), "%s", name);
     }
-    ExportTarget out = ExportFileTarget(file.file, clip);
-    char error[300] = "";
-    ExportWriteHeader(out, d->sideA.location, type, static_cast<int32_t>(time(nullptr)));
-    int count =
-        ExportDialogObjects(ExpdOptions(w, d), d, type, ExpdChecked(w, EXPD_ALL_OBJECTS), out, error);
-    ExportWriteTrailer(out, type, d->sideA.location);
+    out->location = d->sideA.location;
+    ExportWriteHeader(ExportFileTarget(out->file.file, out->clip), out->location, out->type,
+                      static_cast<int32_t>(time(nullptr)));
+    return true;
+}
+
+// The export ends: the trailer, the file in place of the target (the target as it was when
+// nothing was written or a write failed) or the text on the clipboard, and the status line.
+// The number of objects written, or -1 on a failure shown.
+int ExpdFinish(HWND w, ExpdOutput* out, int count, int commented, const char* error) {
+    ExportWriteTrailer(ExportFileTarget(out->file.file, out->clip), out->type, out->location);
+    bool wrote = count > 0 || commented > 0;
+    ExportClipBuffer* clip = out->clip;
+    out->clip = nullptr;
     if (clip) {
-        if (count > 0 && !ExportClipFinish(clip)) {
+        if (!wrote) clip->used = 0; // nothing exported: the clipboard keeps what it holds
+        if (!ExportClipFinish(clip) && wrote) {
             MessageBoxA(w, "Can not open clipboard", "Sorry, can't access clipboard",
                         MB_OK | MB_ICONERROR);
             return -1;
         }
-        if (count <= 0) {
-            clip->used = 0; // nothing exported: the clipboard keeps what it holds
-            ExportClipFinish(clip);
-        }
-    } else if (!ExportTempClose(&file, count > 0)) {
+    } else if (!ExportTempClose(&out->file, wrote) && wrote) {
         // A failed write or close: the file as it was before the export.
-        if (count > 0) {
-            char text[400];
-            snprintf(text, sizeof(text), "Error writing file '%s'", name);
-            ExpdStatus(w, text);
-            return -1;
-        }
+        char text[400];
+        snprintf(text, sizeof(text), "Error writing file '%s'", out->name.c_str());
+        ExpdStatus(w, text);
+        return -1;
     }
-    ExpdResult(w, count, error);
+    ExpdResult(w, count, commented, error);
     return count;
+}
+
+void ExpdEnableExport(HWND w, bool enable) {
+    for (int id : {static_cast<int>(IDOK), static_cast<int>(EXPD_APPLY)})
+        EnableWindow(GetDlgItem(w, id), enable);
+}
+
+// OK and Apply: the export itself. Returns the number of objects written, -1 on a failure
+// already shown, or EXPD_PENDING while the jobs of a list's script export run.
+int ExpdExport(HWND w, ExpdData* data, bool closeWhenDone) {
+    DialogWords* d = data->dialog;
+    ExpdOutput& out = data->output;
+    out = ExpdOutput();
+    if (!ExpdOpen(w, d, &out)) return -1;
+    char error[300] = "";
+    uint32_t options = ExpdOptions(w, d);
+    int all = ExpdChecked(w, EXPD_ALL_OBJECTS);
+    data->leftOut = 0;
+    if (out.type == EXPORT_SCRIPT && d->templ->listLayout) {
+        auto* r = new ExportJobResult();
+        r->id = AutoExportNewId();
+        r->out = ExportFileTarget(out.file.file, out.clip);
+        int jobs = AutoExportQueueRows(r, w, d, out.type, options, all, error);
+        if (jobs <= 0) {
+            delete r;
+            return ExpdFinish(w, &out, jobs, 0, error);
+        }
+        data->running = r;
+        data->closeWhenDone = closeWhenDone;
+        ExpdEnableExport(w, false);
+        ExpdStatus(w, "Exporting...");
+        return EXPD_PENDING;
+    }
+    int commented = 0;
+    int count = ExportDialogObjects(options, d, out.type, all,
+                                    ExportFileTarget(out.file.file, out.clip), error, &commented);
+    data->leftOut = commented;
+    return ExpdFinish(w, &out, count, commented, error);
+}
+
+// A job of the running export has ended: once the last has, the export ends.
+void ExpdJobEnded(HWND w, uint32_t id) {
+    ExpdData* data = ExpdDataOf(w);
+    ExportJobResult* r = data ? data->running : nullptr;
+    if (!r || r->id != id) return;
+    CSLock(CS_LOCK_REPLIES);
+    ExportJobResult result = *r;
+    CSUnlock(CS_LOCK_REPLIES);
+    if (result.jobs > 0) return;
+    data->running = nullptr;
+    delete r;
+    ExpdEnableExport(w, true);
+    int count;
+    if (result.status == EXPORT_DONE) {
+        count = ExpdFinish(w, &data->output, result.written, result.commented, "");
+    } else {
+        // A job that failed: nothing of the export replaces the target.
+        char text[300];
+        AutoExportResultText(result, text, sizeof(text));
+        count = ExpdFinish(w, &data->output, -1, 0, text);
+    }
+    if (data->closeWhenDone && count > 0 && result.commented == 0)
+        PostMessageA(w, WM_CLOSE, 0, 0);
 }
 
 void ExpdBrowse(HWND w) {
@@ -218,9 +296,13 @@ void ExpdCommand(HWND w, int id, int code) {
     if (data && data->statusShown && id != EXPD_STATUS) ExpdStatus(w, "");
     switch (id) {
     case IDOK:
-    case EXPD_APPLY:
-        if (ExpdExport(w, d) > 0 && id == IDOK) PostMessageA(w, WM_CLOSE, 0, 0);
+    case EXPD_APPLY: {
+        if (!data || data->running) return; // one export at a time
+        int count = ExpdExport(w, data, id == IDOK);
+        // OK closes the window once something was written, and nothing was left out.
+        if (count > 0 && id == IDOK && !data->leftOut) PostMessageA(w, WM_CLOSE, 0, 0);
         return;
+    }
     case IDCANCEL:
         PostMessageA(w, WM_CLOSE, 0, 0);
         return;
@@ -257,7 +339,17 @@ void ExpdDestroy(HWND w) {
     if (!data) return;
     if (data->dialog && PCFDialogIsOpen(data->dialog) && data->dialog->exportDialog == w)
         data->dialog->exportDialog = nullptr;
-    CSFreeMem(data);
+    if (data->running) {
+        // The export that still runs goes with the window: its target stays as it was.
+        AutoExportCancel(data->running);
+        delete data->running;
+        if (data->output.file.file) ExportTempClose(&data->output.file, false);
+        if (data->output.clip) {
+            data->output.clip->used = 0;
+            ExportClipFinish(data->output.clip);
+        }
+    }
+    delete data;
 }
 
 INT_PTR CALLBACK ExportDlgProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
@@ -271,6 +363,9 @@ INT_PTR CALLBACK ExportDlgProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         return TRUE;
     case UM_ERROR_TEXT:
         if (lp) ExpdStatus(w, reinterpret_cast<const char*>(lp));
+        return TRUE;
+    case UM_EXPORT_STATUS:
+        ExpdJobEnded(w, static_cast<uint32_t>(lp));
         return TRUE;
     case WM_COMMAND:
         ExpdCommand(w, LOWORD(wp), HIWORD(wp));

@@ -25,6 +25,13 @@ int32_t ExportCreateCode(const DialogTemplate* templ);
 // when its caller gives none.
 int ExportLabelWidth(const DialogTemplate* templ);
 
+// The names of a list dialog's selected rows (every row with allObjects) that pass the options,
+// sorted, by the location of their side. False (with the error text, and the warning sound)
+// when no row is selected and allObjects is not set.
+bool ExportRowNames(DialogWords* dialog, int allObjects, uint32_t options,
+                    std::vector<std::pair<Location*, std::vector<std::string>>>* names,
+                    char* errorText);
+
 // What an export of many objects resolves once (for a template, location mask, dialog state
 // and form) instead of per object, and the work areas its objects reuse. One per export, on
 // its caller's thread.
@@ -52,6 +59,9 @@ void ExportPlanSetFields(ExportPlan* plan, FieldEntry* const* fields, size_t cou
 // holds goes to the writer with ExportPlanFlush, which the export calls before it returns.
 void ExportPlanBatch(ExportPlan* plan);
 void ExportPlanFlush(ExportPlan* plan, const ExportTarget& out);
+// Makes the plan pass over every object whose name is not one of the names (sorted; the
+// caller's, kept for as long as the plan writes).
+void ExportPlanOnlyNames(ExportPlan* plan, const std::vector<std::string>* names);
 
 // Copies, fills and lengths of the few to few dozen bytes an export moves per field, done in
 // line: the runtime's are calls through the import table into its own dispatch, which cost
@@ -231,38 +241,50 @@ class ExportBuffer {
     size_t size_ = 0;
 };
 
-// The text rules of export.h for any text that takes append(text, length) and push_back(c).
+// How the XML form writes the bytes of one coded character set: for every byte, what stands
+// for it in the UTF-8 document (the character converted; & < > " ' and a carriage return as
+// references; in attribute values also tab and line feed; any other character XML 1.0 cannot
+// hold as its visible picture, U+2400 plus its code), and the bytes that stand for themselves.
+struct ExportXmlForm {
+    uint64_t plain[4];      // by bit: the byte is written as it is
+    uint8_t length[256];    // of what is written for it
+    char written[256][7];
+};
+struct ExportXmlCharset {
+    ExportXmlForm text, attribute;
+    bool utf8; // the bytes are UTF-8 already: sequences that are whole are written as they are
+};
+// The forms of a queue manager's coded character set id (0, or one the system has no code page
+// for: the system's own code page). Made once per id and kept for the process; any thread.
+const ExportXmlCharset* ExportXmlCharsetFor(int32_t ccsid);
+// The coded character set the texts of a location's queue manager come in (0: not known).
+int32_t ExportLocationCcsid(const Location* location);
+// The length of the UTF-8 sequence at text (at most length bytes) when it is whole, shortest
+// and stands for a character XML 1.0 holds; 0 when it is not.
+size_t ExportUtf8Sequence(const unsigned char* text, size_t length);
+
+// The text rules of export.h for any text that takes append(text, length) and push_back(c):
+// the bytes of the charset's coded character set written as UTF-8 XML text (an attribute's
+// value with attribute).
 template <typename Out>
-void ExportXmlAppendTo(Out* out, const char* text, size_t length) {
-    size_t run = 0; // the characters since the last one replaced, appended at once
+void ExportXmlAppendTo(Out* out, const char* text, size_t length, const ExportXmlCharset* charset,
+                       bool attribute = false) {
+    const ExportXmlForm& form = attribute ? charset->attribute : charset->text;
+    size_t run = 0; // the bytes since the last one replaced, appended at once
     for (size_t i = 0; i < length; ++i) {
-        // Every character replaced lies below '@': one bit of a mask each.
-        constexpr uint64_t replaced = 1ull << '&' | 1ull << '<' | 1ull << '>' | 1ull << '"' |
-                                      1ull << '\'';
         unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 64 || !(replaced >> c & 1)) continue;
-        const char* entity;
-        switch (text[i]) {
-        case '&':
-            entity = "&amp;";
-            break;
-        case '<':
-            entity = "&lt;";
-            break;
-        case '>':
-            entity = "&gt;";
-            break;
-        case '"':
-            entity = "&quot;";
-            break;
-        case '\'':
-            entity = "&apos;";
-            break;
-        default:
-            continue;
-        }
+        if (form.plain[c >> 6] >> (c & 63) & 1) continue;
         out->append(text + run, i - run);
-        out->append(entity, strlen(entity));
+        size_t whole = charset->utf8 && c >= 0x80
+                           ? ExportUtf8Sequence(reinterpret_cast<const unsigned char*>(text) + i,
+                                                length - i)
+                           : 0;
+        if (whole) {
+            out->append(text + i, whole);
+            i += whole - 1;
+        } else {
+            out->append(form.written[c], form.length[c]);
+        }
         run = i + 1;
     }
     out->append(text + run, length - run);

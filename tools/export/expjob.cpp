@@ -71,7 +71,8 @@ void ExpjPost(HWND window, UINT message, WPARAM wp) {
 }
 
 void ExpjNotify(ExportJob* job) {
-    if (!job->location) return;
+    // A window's export tells its window once it ends (AutoExportEnd).
+    if (!job->location || job->result) return;
     job->location->exportState = job->status;
     ExpjPost(job->location->settingsWindow, UM_EXPORT_STATUS, job->status);
     if (job->notify) ExpjPost(job->notify, UM_EXPORT_STATUS, job->status);
@@ -121,17 +122,30 @@ void ExpjFreeRecord(ExportJob* job) {
 void AutoExportFree(ExportJob* job) {
     if (job->file.file) ExportTempClose(&job->file, false);
     ExpjFreeRecord(job);
+    ExportPlanFree(job->plan);
     ExpjUnlink(job);
     delete job;
+}
+
+// A window's job ends (lock 5 held): its export's counts and state, and its window told.
+void ExpjEndForWindow(ExportJob* job, uint32_t status) {
+    ExportJobResult* r = job->result;
+    uint32_t state = status & EXPORT_STATE_BITS;
+    if (!r->status || (r->status == EXPORT_DONE && state != EXPORT_DONE)) r->status = state;
+    if (r->jobs > 0) r->jobs--;
+    if (job->notify) PostMessageA(job->notify, UM_EXPORT_STATUS, status, r->id);
 }
 
 // Ends the head job with a status (lock 5 held): status recorded and told, the temporary file
 // deleted, the next time computed, the job freed, the next job asked for.
 void AutoExportEnd(ExportJob* job, uint32_t status, PendingRequest* current) {
     job->status = status;
-    ExpjNotify(job);
+    if (job->result)
+        ExpjEndForWindow(job, status);
+    else
+        ExpjNotify(job);
     ExpjDropRequests(job, current);
-    Location* location = job->location;
+    Location* location = job->result ? nullptr : job->location;
     AutoExportFree(job);
     if (location) AutoExportSetNextTime(location);
     ExpjPost(MainWindow, UM_EXPORT_NEXT, 0);
@@ -148,7 +162,7 @@ struct ExpjIssue {
 // Opens the temporary file and writes the header, once per job; false (the job ended as
 // cannot open) when it cannot be opened.
 bool ExpjOpen(ExportJob* job, PendingRequest* current) {
-    if (job->file.file) return true;
+    if (job->file.file || job->result) return true; // a window's export writes where it says
     if (!ExportTempOpen(&job->file, job->fileName, false)) {
         AutoExportEnd(job, EXPORT_CANNOT_OPEN, current);
         return false;
@@ -159,6 +173,10 @@ bool ExpjOpen(ExportJob* job, PendingRequest* current) {
 }
 
 void AutoExportComplete(ExportJob* job, PendingRequest* current) {
+    if (job->result) {
+        AutoExportEnd(job, EXPORT_DONE, current);
+        return;
+    }
     // A job that had nothing to inquire still writes a whole document.
     if (!ExpjOpen(job, current)) return;
     ExportTarget out = ExportFileTarget(job->file.file, nullptr);
@@ -171,7 +189,10 @@ void AutoExportComplete(ExportJob* job, PendingRequest* current) {
     Location* l = job->location;
     l->exportLastTime = AutoExportClock();
     ExportCountUp(job->counter, job->cycle);
-    AutoExportEnd(job, EXPORT_DONE, current);
+    // The low bits of the state done say how many objects a comment stands in for.
+    uint32_t commented = static_cast<uint32_t>(job->commented);
+    AutoExportEnd(job, EXPORT_DONE | (commented < EXPORT_COUNT_BITS ? commented : EXPORT_COUNT_BITS),
+                  current);
 }
 
 // The inquiry of one type prepared (lock 5 held): the job's record for its replies, its status,
@@ -239,6 +260,9 @@ void ExpjSend(const ExpjIssue& issue) {
 ExpjIssue AutoExportBegin(ExportJob* job, int32_t now, bool* inquireDefaults) {
     job->status = EXPORT_RUNNING;
     job->lastActivity = now;
+    // A window's export has its target open, and asks for no default objects that are not
+    // known: it writes what it finds.
+    if (job->result) return AutoExportInquire(job, nullptr);
     job->location->exportLastAttempt = now;
     ExpjNotify(job);
     if ((job->options & (EXPORT_DEFAULT_OBJECTS | EXPORT_DIFFERENCES_ONLY)) &&
@@ -272,14 +296,16 @@ int AutoExportJobCount() {
 }
 
 void AutoExportQueue(const ExportJob& job) {
-    if (!job.fileTemplate[0] || !job.location) return;
+    if ((!job.fileTemplate[0] && !job.result) || !job.location) return;
     auto* copy = new ExportJob(job);
     copy->next = copy->prev = nullptr;
     copy->status = EXPORT_QUEUED;
     copy->record = nullptr;
     copy->templ = nullptr;
+    copy->plan = nullptr;
     copy->file = ExportTempFile();
     CSLock(CS_LOCK_REPLIES);
+    if (copy->result) copy->result->jobs++;
     copy->prev = ExportJobQueue.tail;
     if (ExportJobQueue.tail)
         ExportJobQueue.tail->next = copy;
@@ -334,7 +360,7 @@ void AutoExportRun(int32_t now) {
 }
 
 void AutoExportReply(PendingRequest* request, int32_t, const void* reply, int32_t length,
-                     int error, const char*) {
+                     int error, const char* text) {
     CSLock(CS_LOCK_REPLIES);
     ExportJob* job = ExportJobQueue.head;
     // Only the running inquiry's replies count: a late one of a job that ended, or of a type
@@ -350,20 +376,27 @@ void AutoExportReply(PendingRequest* request, int32_t, const void* reply, int32_
         return;
     }
     if (error) {
+        if (job->result && text && text[0] && !job->result->error[0])
+            snprintf(job->result->error, sizeof(job->result->error), "%s", text);
         AutoExportEnd(job, EXPORT_FAILED, request);
         CSUnlock(CS_LOCK_REPLIES);
         return;
     }
     ExpjIssue issue;
     if (reply && length > 0) {
-        ExportTarget out = ExportFileTarget(job->file.file, nullptr);
+        ExportTarget out =
+            job->result ? job->result->out : ExportFileTarget(job->file.file, nullptr);
+        int scheduled = 0; // the schedule's job counts only what a comment stands in for
+        int& written = job->result ? job->result->written : scheduled;
+        int& commented = job->result ? job->result->commented : job->commented;
         char errorText[300] = "";
         bool objects = job->type == EXPORT_SCRIPT || job->type == EXPORT_XML;
         uint32_t options = job->options;
         if (objects && (options & EXPORT_DEFAULT_OBJECTS)) {
             if (job->status & EXPORT_DEFAULTS_DUE)
-                ExportDefaultObjects(job->templ, job->location, job->location->levelMask, nullptr,
-                                     job->type, options, 0, out, errorText);
+                written += ExportDefaultObjects(job->templ, job->location,
+                                                job->location->levelMask, nullptr, job->type,
+                                                options, 0, out, errorText, &commented);
             job->status &= ~EXPORT_DEFAULTS_DUE;
             options &= ~EXPORT_DEFAULT_OBJECTS; // written apart, above
         }
@@ -374,8 +407,15 @@ void AutoExportReply(PendingRequest* request, int32_t, const void* reply, int32_
             CSUnlock(CS_LOCK_REPLIES);
             return;
         }
-        ExportObject(job->location, out, job->templ, job->location->levelMask, nullptr,
-                     job->record, 0, job->type, options, errorText);
+        if (!job->plan) {
+            job->plan = ExportPlanNew();
+            if (job->result) ExportPlanOnlyNames(job->plan, &job->names);
+        }
+        int rc = ExportObjectPlanned(job->plan, job->location, out, job->templ,
+                                     job->location->levelMask, nullptr, job->record, 0, job->type,
+                                     options, errorText);
+        if (rc == EXPORT_WRITTEN) written++;
+        if (rc == EXPORT_COMMENTED) commented++;
         if (request->done) issue = AutoExportInquire(job, request);
     } else {
         issue = AutoExportInquire(job, request);
@@ -420,6 +460,74 @@ void AutoExportCheck() {
             AutoExportStart(l);
     }
     AutoExportWakeTime();
+}
+
+uint32_t AutoExportNewId() {
+    static LONG last = 0; // raised by any thread
+    LONG id = InterlockedIncrement(&last);
+    return id ? static_cast<uint32_t>(id) : static_cast<uint32_t>(InterlockedIncrement(&last));
+}
+
+int AutoExportQueueRows(ExportJobResult* result, HWND notify, DialogWords* list, int32_t type,
+                        uint32_t options, int allObjects, char* errorText) {
+    DialogTemplate* detail = list && list->templ && list->templ->actions
+                                 ? PCFFindDefByCommand(list->templ->actions[0].command, 0)
+                                 : nullptr;
+    const ExpjKind* kind = ExpjKinds;
+    while (kind->bit && !(detail && detail->title && strcmp(detail->title, kind->title) == 0))
+        ++kind;
+    if (!kind->bit || detail->listLayout || !ExportCreateCode(detail)) {
+        snprintf(errorText, 100, "Sorry, this object type is not supported.");
+        return -1;
+    }
+    std::vector<std::pair<Location*, std::vector<std::string>>> names;
+    if (!ExportRowNames(list, allObjects, options, &names, errorText)) return 0;
+    for (auto& [location, objects] : names) {
+        ExportJob job;
+        job.location = location;
+        job.notify = notify;
+        job.type = type;
+        job.options = options;
+        job.mask = kind->bit;
+        job.result = result;
+        job.names = std::move(objects);
+        AutoExportQueue(job);
+    }
+    return static_cast<int>(names.size());
+}
+
+void AutoExportCancel(ExportJobResult* result) {
+    if (!result) return;
+    CSLock(CS_LOCK_REPLIES);
+    for (ExportJob* job = ExportJobQueue.head; job;) {
+        ExportJob* next = job->next;
+        if (job->result == result) {
+            bool head = job == ExportJobQueue.head;
+            ExpjDropRequests(job, nullptr);
+            AutoExportFree(job);
+            if (head) ExpjPost(MainWindow, UM_EXPORT_NEXT, 0);
+        }
+        job = next;
+    }
+    result->jobs = 0;
+    CSUnlock(CS_LOCK_REPLIES);
+}
+
+void AutoExportResultText(const ExportJobResult& result, char* text, size_t size) {
+    switch (result.status) {
+    case EXPORT_DONE:
+        ExportCountText(result.written, result.commented, text, size);
+        return;
+    case EXPORT_TIMED_OUT:
+        snprintf(text, size, "No response from Command Server");
+        return;
+    case EXPORT_NO_STORAGE:
+        snprintf(text, size, "No Storage");
+        return;
+    default:
+        snprintf(text, size, "%s", result.error[0] ? result.error : "The export failed");
+        return;
+    }
 }
 
 void AutoExportReset() {

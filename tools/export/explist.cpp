@@ -3,6 +3,7 @@
 // object; and what any dialog shows. GUI thread: the rows are read from the dialog's list.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -383,6 +384,12 @@ std::string ExplRowName(const ExplRows& r) {
     return std::string(v.text, n);
 }
 
+// Whether the template lists or shows queues (whose rows may name the program's own reply
+// queues).
+bool ExplIsQueueKind(const DialogTemplate* templ) {
+    return templ && templ->keyword && strcmp(templ->keyword, "QUEUE") == 0;
+}
+
 ListArea* ExplAreaOf(DialogWords* dialog, ListEntry* entry) {
     DialogSide* side = entry && entry->side ? entry->side : &dialog->sideA;
     return side->currentArea;
@@ -420,24 +427,70 @@ int ExportListRow(DialogWords* dialog, const ExportTarget& out, ListArea* area,
     return rc;
 }
 
+namespace {
+
+// The list's items to export: the selected ones, or every one with allObjects. False (with the
+// error text, and the warning sound) when none is selected and allObjects is not set.
+bool ExplRowItems(HWND list, int allObjects, std::vector<int>* rows, char* errorText) {
+    LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    if (allObjects) {
+        for (int i = 0; i < count; ++i)
+            rows->push_back(i);
+    } else {
+        for (int i = NextSelectedItem(list, -1); i >= 0; i = NextSelectedItem(list, i))
+            rows->push_back(i);
+    }
+    if (!rows->empty() || allObjects) return true;
+    if (errorText) snprintf(errorText, 100, "%s", EXPL_NONE_SELECTED);
+    PlayAlertSound(Profile.wsnd, false, false);
+    return false;
+}
+
+// An item's list entry, or null.
+ListEntry* ExplItemEntry(HWND list, int item) {
+    LRESULT data = SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(item), 0);
+    return data == LB_ERR ? nullptr : reinterpret_cast<ListEntry*>(data);
+}
+
+} // namespace
+
+bool ExportRowNames(DialogWords* dialog, int allObjects, uint32_t options,
+                    std::vector<std::pair<Location*, std::vector<std::string>>>* names,
+                    char* errorText) {
+    if (!dialog || !dialog->templ || !dialog->templ->listLayout || !dialog->listWindow) return true;
+    std::vector<int> rows;
+    if (!ExplRowItems(dialog->listWindow, allObjects, &rows, errorText)) return false;
+    ExplRows r;
+    for (int item : rows) {
+        ListEntry* entry = ExplItemEntry(dialog->listWindow, item);
+        ListArea* area = entry ? ExplAreaOf(dialog, entry) : nullptr;
+        if (!area) continue;
+        DialogSide* side = entry->side ? entry->side : &dialog->sideA;
+        if (r.area != area) ExplResolve(r, area, nullptr, nullptr);
+        ExplRead(r, entry);
+        std::string name = ExplRowName(r);
+        if (name.empty() || !side->location ||
+            !ExportObjectFilter(name.c_str(), dialog->templ, options))
+            continue;
+        auto at = std::find_if(names->begin(), names->end(),
+                               [&](const auto& n) { return n.first == side->location; });
+        if (at == names->end()) at = names->insert(names->end(), {side->location, {}});
+        at->second.push_back(name);
+    }
+    for (auto& n : *names) {
+        std::sort(n.second.begin(), n.second.end());
+        n.second.erase(std::unique(n.second.begin(), n.second.end()), n.second.end());
+    }
+    return true;
+}
+
 int ExportSelected(DialogWords* dialog, const ExportTarget& out, int32_t type, uint32_t options,
-                   int allObjects, char* errorText) {
+                   int allObjects, char* errorText, int* commented) {
     if (!dialog || !dialog->templ || !dialog->templ->listLayout || !dialog->listWindow) return 0;
     HWND list = dialog->listWindow;
     std::vector<int> rows;
     LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
-    if (allObjects) {
-        for (int i = 0; i < count; ++i)
-            rows.push_back(i);
-    } else {
-        for (int i = NextSelectedItem(list, -1); i >= 0; i = NextSelectedItem(list, i))
-            rows.push_back(i);
-    }
-    if (rows.empty() && !allObjects) {
-        if (errorText) snprintf(errorText, 100, "%s", EXPL_NONE_SELECTED);
-        PlayAlertSound(Profile.wsnd, false, false);
-        return 0;
-    }
+    if (!ExplRowItems(list, allObjects, &rows, errorText)) return 0;
     if (options & EXPORT_DIFFERENCES_ONLY) PCFMarkDefaultDiffs(&dialog->sideA, dialog);
     bool objects = type == EXPORT_SCRIPT || type == EXPORT_XML;
     DialogTemplate* detail = nullptr;
@@ -462,12 +515,12 @@ int ExportSelected(DialogWords* dialog, const ExportTarget& out, int32_t type, u
         datas.clear();
     ExplRows r;
     int written = 0;
+    bool queues = ExplIsQueueKind(dialog->templ);
     for (int item : rows) {
-        LRESULT data = item < static_cast<int>(datas.size())
-                           ? datas[static_cast<size_t>(item)]
-                           : SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(item), 0);
-        if (data == LB_ERR || !data) continue;
-        auto* entry = reinterpret_cast<ListEntry*>(data);
+        auto* entry = item < static_cast<int>(datas.size())
+                          ? reinterpret_cast<ListEntry*>(datas[static_cast<size_t>(item)])
+                          : ExplItemEntry(list, item);
+        if (!entry) continue;
         ListArea* area = ExplAreaOf(dialog, entry);
         if (!area) continue;
         DialogSide* side = entry->side ? entry->side : &dialog->sideA;
@@ -476,6 +529,7 @@ int ExportSelected(DialogWords* dialog, const ExportTarget& out, int32_t type, u
         ExplRead(r, entry);
         std::string name = ExplRowName(r);
         if (!name.empty() && !ExportObjectFilter(name.c_str(), dialog->templ, options)) continue;
+        if (queues && ExportIsOwnReplyQueue(side->location, name.c_str())) continue;
         if (!objects) {
             ExplRowText(r, dialog, written == 0, type, options);
             ExplFlush(r, out, false);
@@ -491,7 +545,8 @@ int ExportSelected(DialogWords* dialog, const ExportTarget& out, int32_t type, u
             written = rc;
             break;
         }
-        if (rc > 0) written++;
+        if (rc == EXPORT_WRITTEN) written++;
+        if (rc == EXPORT_COMMENTED && commented) ++*commented;
     }
     ExplFlush(r, out, true);
     if (plan) ExportPlanFlush(plan.get(), out);
@@ -503,22 +558,25 @@ int ExportSelected(DialogWords* dialog, const ExportTarget& out, int32_t type, u
 }
 
 int ExportDialogObjects(uint32_t options, DialogWords* dialog, int32_t type, int allObjects,
-                        const ExportTarget& out, char* errorText) {
+                        const ExportTarget& out, char* errorText, int* commented) {
     if (!dialog || !dialog->templ) return 0;
     if (dialog->templ->listLayout) {
-        int defaults = 0;
+        int defaults = 0, defaultsCommented = 0;
         if ((type == EXPORT_SCRIPT || type == EXPORT_XML) && (options & EXPORT_DEFAULT_OBJECTS)) {
             DialogTemplate* detail =
                 dialog->templ->actions ? PCFFindDefByCommand(dialog->templ->actions[0].command, 0)
                                        : nullptr;
             defaults = ExportDefaultObjects(detail, dialog->sideA.location, dialog->sideA.mask,
-                                            dialog, type, options, 0, out, errorText);
-            if (defaults > 0) options &= ~EXPORT_DEFAULT_OBJECTS;
+                                            dialog, type, options, 0, out, errorText,
+                                            &defaultsCommented);
+            if (defaults + defaultsCommented > 0) options &= ~EXPORT_DEFAULT_OBJECTS;
         }
-        int rows = ExportSelected(dialog, out, type, options, allObjects, errorText);
+        if (commented) *commented += defaultsCommented;
+        int rows = ExportSelected(dialog, out, type, options, allObjects, errorText, commented);
         return rows < 0 ? rows : rows + defaults;
     }
     int rc = ExportObject(dialog->sideA.location, out, dialog->templ, dialog->sideA.mask, dialog,
                           dialog->record, dialog->labelChars, type, options, errorText);
-    return rc > 0 ? 1 : rc;
+    if (rc == EXPORT_COMMENTED && commented) ++*commented;
+    return rc == EXPORT_WRITTEN ? 1 : rc == EXPORT_UNSUPPORTED ? rc : 0;
 }

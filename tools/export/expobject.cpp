@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cs.h"
+#include "cssettings.h"
 #include "defobj.h"
 #include "export.h"
 #include "expint.h"
@@ -155,6 +156,7 @@ struct ExportPlan {
     std::vector<int> forced;    // the rows visited whether set or not: names (and for script
                                 // commands the required fields)
     bool freshRecords = false;  // the records hold no marks of an earlier comparison
+    const std::vector<std::string>* only = nullptr; // the names of the objects written, or all
     bool batch = false;         // objects' texts collected across objects, written in batches
     FieldEntry* const* hint = nullptr; // the only fields set in the next object, when hinted
     size_t hintCount = 0;              // (the caller's, for the one call)
@@ -170,6 +172,9 @@ struct ExportPlan {
     std::vector<char> scratch;
     ExportBuffer value, quoted; // a field's value, and a second one (the queue's type)
     ExportBuffer line, text;
+    // The XML forms of the coded character set of the last object's location.
+    const ExportXmlCharset* charset = nullptr;
+    int32_t charsetCcsid = 0;
 };
 
 namespace {
@@ -509,9 +514,41 @@ void ExpoVisits(ExportPlan& p, ObjectRecord* record, bool skipEmpty, bool isDefa
     }
 }
 
-// The script form of one definition (one name).
-void ExpoScript(ExpoObject& o, const std::string& name) {
+// Whether a text holds a line end: a script command ends at one, so no script form holds it.
+template <typename Text>
+bool ExpoHoldsLineEnd(const Text& text) {
+    return memchr(text.data(), '\n', text.size()) || memchr(text.data(), '\r', text.size());
+}
+
+// A comment line in place of a definition that no script command can hold: what was left out
+// and why, its control characters shown as '?'. Cut for the queue managers that take script
+// commands into pieces that each begin "* ", since a comment's continuation would be read as a
+// command.
+void ExpoComment(ExpoObject& o, const std::string& what) {
     ExportPlan& p = *o.plan;
+    std::string text = what;
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < ' ') c = '?';
+    constexpr size_t piece = 68; // "* " and the piece: the 70 characters of a cut line
+    size_t at = 0;
+    do {
+        size_t n = o.cut ? std::min(piece, text.size() - at) : text.size();
+        p.text += "* ";
+        p.text.append(text.data() + at, n);
+        p.text.append("\r\n", 2);
+        at += n;
+    } while (at < text.size());
+}
+
+// The script form of one definition (one name). False when it holds a value that no script
+// command can hold (a line end): a comment saying which then stands in its place.
+bool ExpoScript(ExpoObject& o, const std::string& name) {
+    ExportPlan& p = *o.plan;
+    // What the definition writes is taken back when it cannot be a command.
+    size_t start = p.text.size();
+    std::string head;               // the object as the definition names it
+    std::vector<std::string> broken; // the keywords whose values hold a line end
+    if (ExpoHoldsLineEnd(name)) broken.push_back("name");
     // Lines that are not cut are built straight into the object's text; every line starts
     // empty.
     ExportBuffer& line = o.cut ? p.line : p.text;
@@ -539,6 +576,9 @@ void ExpoScript(ExpoObject& o, const std::string& name) {
         int steps = f.list ? v.count + 1 : 1;
         for (int e = 0; e < steps; ++e) {
             bool last = o.StepValue(v, e, &value);
+            if (ExpoHoldsLineEnd(value) &&
+                std::find(broken.begin(), broken.end(), f.keyword) == broken.end())
+                broken.push_back(f.keyword);
             bool empty = ExpoLeadingBlanks(value) == value.size() || value == "''";
             // How the value goes into the line: as it is, between quotes with the quotes inside
             // doubled (texts), or between quotes (byte strings).
@@ -572,21 +612,26 @@ void ExpoScript(ExpoObject& o, const std::string& name) {
                     queueType.clear();
                     if (p.queueType)
                         ExpoValue(p, ExpoLooseField(p.queueType), o.record, 0, true, &queueType);
-                    if (queueType == "QCLUSTER") return; // defined where the queue is
+                    if (queueType == "QCLUSTER") return true; // defined where the queue is
                     line += "DEFINE ";
                     line += queueType;
+                    head.assign(queueType.data(), queueType.size());
                     consumed = a->parameterId == EXPO_QUEUE_TYPE;
                 } else if (p.qmgr) {
                     line += "ALTER  QMGR"; // the keyword in the column DEFINE's keywords take
+                    head = "QMGR";
                 } else {
                     line += "DEFINE ";
                     line += *o.objectKeyword;
+                    head = *o.objectKeyword;
                     consumed = f.entry == o.nameField;
                 }
                 if (!p.qmgr) {
+                    size_t at = line.size();
                     line += '(';
                     ExpoAppendQuoted(&line, name);
                     line += ')';
+                    head.append(line.data() + at, line.size() - at);
                 }
                 if (consumed) break;
             }
@@ -611,16 +656,25 @@ void ExpoScript(ExpoObject& o, const std::string& name) {
             if (!f.list || (e == 0 && last)) line += ")";
         }
     }
-    if (!opened) return;
+    if (!opened) return true;
     if (p.qmgr) {
         endLine();
-        return;
+    } else {
+        line += "  +";
+        endLine();
+        line += EXPO_INDENT;
+        line += "REPLACE";
+        endLine();
     }
-    line += "  +";
-    endLine();
-    line += EXPO_INDENT;
-    line += "REPLACE";
-    endLine();
+    if (broken.empty()) return true;
+    p.text.resize(start);
+    p.line.clear();
+    std::string why = broken[0];
+    for (size_t i = 1; i < broken.size(); ++i)
+        why += (i + 1 == broken.size() ? " and " : ", ") + broken[i];
+    ExpoComment(o, head + " not written: its " + why + (broken.size() > 1 ? " hold" : " holds") +
+                       " a line end, which no script command can hold");
+    return false;
 }
 
 // The XML form: the object's element, one element per attribute, list elements joined by ';'.
@@ -635,7 +689,7 @@ void ExpoXml(ExpoObject& o, const std::string& name) {
         line += *o.elementName;
         if (!name.empty()) {
             line += p.qmgr ? " QMname='" : " Name='";
-            ExportXmlAppendTo(&line, name.data(), name.size());
+            ExportXmlAppendTo(&line, name.data(), name.size(), p.charset, true);
             line += '\'';
         }
         line += '>';
@@ -663,7 +717,7 @@ void ExpoXml(ExpoObject& o, const std::string& name) {
             } else if (!value.empty()) {
                 line += ';';
             }
-            ExportXmlAppendTo(&line, value.data(), value.size());
+            ExportXmlAppendTo(&line, value.data(), value.size(), p.charset);
             if (!f.list || last) {
                 line += "</";
                 line += f.element;
@@ -817,6 +871,10 @@ void ExportPlanFreshRecords(ExportPlan* plan) {
     if (plan) plan->freshRecords = true;
 }
 
+void ExportPlanOnlyNames(ExportPlan* plan, const std::vector<std::string>* names) {
+    if (plan) plan->only = names;
+}
+
 void ExportPlanBatch(ExportPlan* plan) {
     if (plan) plan->batch = true;
 }
@@ -830,6 +888,19 @@ void ExportPlanSetFields(ExportPlan* plan, FieldEntry* const* fields, size_t cou
     plan->hint = fields;
     plan->hintCount = count;
     plan->hinted = true;
+}
+
+bool ExportIsOwnReplyQueue(Location* location, const char* name) {
+    if (!location || !name || !name[0]) return false;
+    auto same = [name](const Location* l) {
+        return l->openReplyQueue[0] && strncmp(l->openReplyQueue, name, LOC_NAME) == 0;
+    };
+    if (same(location)) return true;
+    // The locations of one queue manager are ringed, and the ring changes on the GUI thread.
+    if (GetCurrentThreadId() != GuiThreadId) return false;
+    for (const Location* l = location->sameQmNext; l && l != location; l = l->sameQmNext)
+        if (same(l)) return true;
+    return false;
 }
 
 bool ExportObjectFilter(const char* name, const DialogTemplate* templ, uint32_t options) {
@@ -911,6 +982,11 @@ int ExportObjectPlanned(ExportPlan* plan, Location* location, const ExportTarget
     }
     std::string firstName;
     if (nameField) ExpoValue(p, *nameField, record, 0, true, &firstName);
+    // The program's own reply queues come and go with its connections: they are not
+    // definitions of the queue manager's.
+    if (p.queue && ExportIsOwnReplyQueue(location, firstName.c_str())) return EXPORT_PASSED_OVER;
+    if (p.only && !std::binary_search(p.only->begin(), p.only->end(), firstName))
+        return EXPORT_PASSED_OVER;
     if (strncmp(firstName.c_str(), "SYSTEM.", 7) == 0) {
         if (!(options & EXPORT_SYSTEM_OBJECTS)) return 0;
         const DefaultObjectsEntry* row = FindDefaultObjectsEntry(templ);
@@ -928,12 +1004,20 @@ int ExportObjectPlanned(ExportPlan* plan, Location* location, const ExportTarget
         o.nameField = nameField->entry;
         o.objectKeyword = &nameField->objectKeyword;
     }
-    if (type == EXPORT_XML) o.elementName = &ExpoElementName(p, record);
+    if (type == EXPORT_XML) {
+        o.elementName = &ExpoElementName(p, record);
+        int32_t ccsid = ExportLocationCcsid(location);
+        if (!p.charset || p.charsetCcsid != ccsid) {
+            p.charset = ExportXmlCharsetFor(ccsid);
+            p.charsetCcsid = ccsid;
+        }
+    }
     // One definition per name of the name field.
     int names = nameField && nameField->type == PCF_FT_NAME_LIST ? ExpoCount(record, nameField->entry)
                                                                  : 1;
     if (names < 1) names = 1;
     std::string name;
+    int result = EXPORT_WRITTEN;
     for (int n = 0; n < names; ++n) {
         if (n == 0)
             name.swap(firstName); // the first name is the one looked at already
@@ -951,7 +1035,7 @@ int ExportObjectPlanned(ExportPlan* plan, Location* location, const ExportTarget
                 ended = true;
                 break;
             }
-            ExpoScript(o, name);
+            if (!ExpoScript(o, name)) result = EXPORT_COMMENTED;
             break;
         case EXPORT_XML:
             ExpoXml(o, name);
@@ -966,7 +1050,7 @@ int ExportObjectPlanned(ExportPlan* plan, Location* location, const ExportTarget
         if (ended || type == EXPORT_TEXT || type == EXPORT_CSV) break;
     }
     ExpoFlush(p, out, false);
-    return 1;
+    return result;
 }
 
 int ExportObject(Location* location, const ExportTarget& out, DialogTemplate* templ,
@@ -979,7 +1063,7 @@ int ExportObject(Location* location, const ExportTarget& out, DialogTemplate* te
 
 int ExportDefaultObjects(DialogTemplate* templ, Location* location, const uint32_t mask[2],
                          DialogWords* dialog, int32_t type, uint32_t options, int labelWidth,
-                         const ExportTarget& out, char* errorText) {
+                         const ExportTarget& out, char* errorText, int* commented) {
     const DefaultObjectsEntry* row = FindDefaultObjectsEntry(templ);
     if (!row || !location) return 0;
     int index = static_cast<int>(row - DefaultObjectsTable);
@@ -990,10 +1074,11 @@ int ExportDefaultObjects(DialogTemplate* templ, Location* location, const uint32
     CSLock(CS_LOCK_REPLIES);
     for (CSListNode* n = location->defaultObjects[index].first; n; n = n->next) {
         auto* node = static_cast<DefaultObjectNode*>(CSListData(n));
-        if (ExportObjectPlanned(&plan, location, out, node->templ, mask, dialog,
-                                PCFDefaultNodeRecord(node), labelWidth, type,
-                                options | EXPORT_SYSTEM_OBJECTS, errorText) > 0)
-            written++;
+        int rc = ExportObjectPlanned(&plan, location, out, node->templ, mask, dialog,
+                                     PCFDefaultNodeRecord(node), labelWidth, type,
+                                     options | EXPORT_SYSTEM_OBJECTS, errorText);
+        if (rc == EXPORT_WRITTEN) written++;
+        if (rc == EXPORT_COMMENTED && commented) ++*commented;
     }
     ExpoFlush(plan, out, true);
     CSUnlock(CS_LOCK_REPLIES);

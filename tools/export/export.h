@@ -81,17 +81,24 @@ bool ExportClipFinish(ExportClipBuffer* clip);
 void ExportWriteHeader(const ExportTarget& out, Location* location, int32_t type, int32_t start);
 void ExportWriteTrailer(const ExportTarget& out, int32_t type, Location* location);
 
-// One object in any form. 1 when it was processed (also when the script form writes nothing
-// for it), 0 when it was left out, -1 with the error text (at least 100 bytes) when the script
-// form is asked for a kind that cannot be defined by a script command.
+// What became of one object.
+enum ExportResult : int {
+    EXPORT_UNSUPPORTED = -1, // the script form of a kind no script command defines
+    EXPORT_PASSED_OVER = 0,  // left out by the options (or as the program's own reply queue)
+    EXPORT_WRITTEN = 1,      // processed (also when the script form writes nothing for it)
+    EXPORT_COMMENTED = 2,    // a value no script command can hold (a line end): a comment
+                             // naming the object and the attribute stands in its place
+};
+// One object in any form: an ExportResult, with the error text (at least 100 bytes) for
+// EXPORT_UNSUPPORTED.
 int ExportObject(Location* location, const ExportTarget& out, DialogTemplate* templ,
                  const uint32_t mask[2], DialogWords* dialog, ObjectRecord* record,
                  int labelWidth, int32_t type, uint32_t options, char* errorText);
 // The location's kept default objects of the kind of templ, each written with ExportObject;
-// the number written.
+// the number written (and with commented, those a comment stands in for are added to it).
 int ExportDefaultObjects(DialogTemplate* templ, Location* location, const uint32_t mask[2],
                          DialogWords* dialog, int32_t type, uint32_t options, int labelWidth,
-                         const ExportTarget& out, char* errorText);
+                         const ExportTarget& out, char* errorText, int* commented = nullptr);
 // Whether an object of the kind of templ with that name passes the options: names that do not
 // begin "SYSTEM." always, the kind's default objects with option 2, other "SYSTEM." objects
 // with option 1.
@@ -113,24 +120,38 @@ struct AttributeDef;
 struct ListFieldView;
 void ExportCellText(DialogWords* dialog, const AttributeDef* a, const ListFieldView& v,
                     std::string* text);
-// The selected rows (every row with allObjects) of a list dialog; the number written.
+// The selected rows (every row with allObjects) of a list dialog; the number written (and
+// with commented, the rows a comment stands in for are added to it). The program's own reply
+// queues are left out.
 int ExportSelected(DialogWords* dialog, const ExportTarget& out, int32_t type, uint32_t options,
-                   int allObjects, char* errorText);
+                   int allObjects, char* errorText, int* commented = nullptr);
 // What a dialog shows: a list dialog's rows (after the kind's default objects, for the script
-// and XML forms with option 2), or a detail dialog's object. The number of objects written.
+// and XML forms with option 2), or a detail dialog's object. The number of objects written
+// (and with commented, those a comment stands in for are added to it).
 int ExportDialogObjects(uint32_t options, DialogWords* dialog, int32_t type, int allObjects,
-                        const ExportTarget& out, char* errorText);
+                        const ExportTarget& out, char* errorText, int* commented = nullptr);
+// Whether a queue of the location's queue manager is the program's own reply queue: the
+// dynamic queue that the location, or (on the GUI thread) another location of the same queue
+// manager, reads its replies from.
+bool ExportIsOwnReplyQueue(Location* location, const char* name);
+
+// What an export that wrote objects says: "No objects exported", "1 object exported" or
+// "%d objects exported", and ", %d left out (...)" after it when a comment stands in for some.
+void ExportCountText(int written, int commented, char* text, size_t size);
 
 // The CSV separator: the profile's, ',' when it has none.
 char ExportCsvSeparator();
 
-// Text rules the forms share (exposed for their tests): XML text with & < > " ' escaped; a
-// CSV cell quoted when it holds the separator, a double quote, CR or LF (inner quotes doubled),
-// a text cell beginning '=', '+', '-' or '@' given a leading single quote, an empty cell "".
-std::string ExportXmlEscape(const std::string& text);
+// Text rules the forms share (exposed for their tests): XML text of the texts of a coded
+// character set (0: the system's code page) converted to UTF-8, with & < > " ' and CR as
+// references and any other character XML 1.0 cannot hold (the controls but tab and line feed)
+// as its picture (U+2400 plus its code: U+2407 for BEL); a CSV cell quoted when it holds the
+// separator, a double quote, CR or LF (inner quotes doubled), a text cell beginning '=', '+',
+// '-' or '@' given a leading single quote, an empty cell "".
+std::string ExportXmlEscape(const std::string& text, int32_t ccsid = 0);
 std::string ExportCsvCell(const std::string& text, char separator, bool number);
 // The same, appended to *out.
-void ExportXmlAppend(std::string* out, const char* text, size_t length);
+void ExportXmlAppend(std::string* out, const char* text, size_t length, int32_t ccsid = 0);
 void ExportCsvAppend(std::string* out, const char* text, size_t length, char separator,
                      bool number);
 // A line appended to *out as ExportWriteLine writes it with a line end: with cut, a line

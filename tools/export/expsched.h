@@ -5,7 +5,9 @@
 #include <cstdint>
 
 // Job status words: the state in the high bits; while running, the object type bit being
-// inquired in the low bits, and 0x1 while the kind's default objects are still to be written.
+// inquired in the low bits, and 0x1 while the kind's default objects are still to be written;
+// done, the number of objects a comment stands in for (no script command can hold a value of
+// theirs) in the low bits.
 enum ExportJobState : uint32_t {
     EXPORT_QUEUED = 0x100000,
     EXPORT_RUNNING = 0x200000,
@@ -16,6 +18,8 @@ enum ExportJobState : uint32_t {
     EXPORT_CANNOT_OPEN = 0x4000000,
     EXPORT_STATE_BITS = 0xFFF00000,
     EXPORT_DEFAULTS_DUE = 0x1,
+    // Done: the objects a comment stands in for, at most this many.
+    EXPORT_COUNT_BITS = 0xFFFFF,
 };
 
 constexpr int32_t EXPORT_EVERY_DAY = 8;         // the weekday of a daily schedule

@@ -346,7 +346,9 @@ TEST_F(ExportJobs, AJobWithNothingToInquireWritesAWholeDocument) {
     EXPECT_TRUE(SentInquiries.empty());
     EXPECT_EQ(location_->exportState, static_cast<uint32_t>(EXPORT_DONE));
     std::string text = Read(target_);
-    EXPECT_EQ(text.rfind("<QMGREXPORT Name='QMJ' Time='", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<QMGREXPORT Name='QMJ' Time='", 0),
+              0u)
+        << text;
     EXPECT_NE(text.find("</QMGREXPORT>\r\n"), std::string::npos) << text;
 }
 

@@ -146,6 +146,18 @@ TEST(ExportForms, TheCasesOfTheForms) {
         {"a value holding CR LF is one quoted CSV value", Queue("Q.L", "one\r\ntwo"), EXPORT_CSV,
          0, {"\"one\r\ntwo\""}, {}},
         {"the text form pads the labels", Queue("Q.T", "text"), EXPORT_TEXT, 0, {"text"}, {}},
+        {"a value holding a line feed has no script form: a comment names it",
+         Queue("Q.LF", "x\nDELETE QLOCAL(PAYROLL)"), EXPORT_SCRIPT, 0,
+         {"\r\n* QLOCAL('Q.LF') not written: its DESCR holds a line end, which no script command "
+          "can hold\r\n"},
+         {"DEFINE", "DELETE", "REPLACE"}},
+        {"a carriage return alone is a line end too", Queue("Q.CR", "x\rDELETE QLOCAL(PAYROLL)"),
+         EXPORT_SCRIPT, 0, {"* QLOCAL('Q.CR') not written: its DESCR holds a line end"},
+         {"DEFINE", "DELETE"}},
+        {"other controls stay, between quotes", Queue("Q.TAB", "a\tb\x07"), EXPORT_SCRIPT, 0,
+         {"DESCR('a\tb\x07')"}, {"not written"}},
+        {"XML keeps the line ends, the carriage return as a reference",
+         Queue("Q.L", "one\r\ntwo"), EXPORT_XML, 0, {"<DESCR>one&#13;\ntwo</DESCR>"}, {}},
     };
     for (Row& r : rows) {
         Object o("Queue", r.reply);
@@ -278,6 +290,16 @@ TEST(ExportForms, LinesAreCutAt70OnlyForScriptLocations) {
     std::string text = q.Export(EXPORT_SCRIPT, 0, &mainframe);
     for (const std::string& l : Lines(text)) EXPECT_LE(l.size(), 71u) << l;
     EXPECT_TRUE(Has(text, "-\r\n")) << text;
+    // The comment in place of a definition is cut too, each piece a comment of its own (a
+    // comment's continuation would be read as a command).
+    Object broken("Queue", Queue(std::string(48, 'N'), "one\ntwo"));
+    std::vector<std::string> comment = Lines(broken.Export(EXPORT_SCRIPT, 0, &mainframe));
+    ASSERT_GE(comment.size(), 3u);
+    EXPECT_EQ(comment[0], "");
+    for (size_t i = 1; i < comment.size(); ++i) {
+        EXPECT_LE(comment[i].size(), 70u) << comment[i];
+        EXPECT_EQ(comment[i].substr(0, 2), "* ") << comment[i];
+    }
     clip->used = 0;
     ExportClipFinish(clip);
 }
@@ -303,9 +325,11 @@ TEST(ExportForms, TheRootsOfAnXmlExport) {
     ExportWriteTrailer(one.Target(), EXPORT_XML, &l);
     ExportWriteHeader(several.Target(), nullptr, EXPORT_XML, 0);
     ExportWriteTrailer(several.Target(), EXPORT_XML, nullptr);
-    EXPECT_EQ(one.text.substr(0, 23), "<QMGREXPORT Name='QM1' ");
+    // Each begins with the declaration of its UTF-8.
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    EXPECT_EQ(one.text.substr(0, declaration.size() + 23), declaration + "<QMGREXPORT Name='QM1' ");
     EXPECT_TRUE(Has(one.text, "'>\r\n\r\n</QMGREXPORT>\r\n\r\n")) << one.text;
-    EXPECT_EQ(several.text.substr(0, 14), "<EXPORT Time='");
+    EXPECT_EQ(several.text.substr(0, declaration.size() + 14), declaration + "<EXPORT Time='");
     EXPECT_TRUE(Has(several.text, "</EXPORT>\r\n")) << several.text;
     Memory script;
     ExportWriteHeader(script.Target(), &l, EXPORT_SCRIPT, 0);
@@ -327,6 +351,23 @@ TEST(ExportForms, CsvCellsAndXmlText) {
         {"one\ntwo", ',', false, "\"one\ntwo\""}, {"cr\r", ',', false, "\"cr\r\""},
     };
     for (const Row& r : rows) EXPECT_EQ(ExportCsvCell(r.text, r.sep, r.number), r.cell) << r.text;
+    // XML text in UTF-8 from the queue manager's coded character set, the characters XML 1.0
+    // cannot hold as their pictures (U+2400 plus the code).
+    struct XmlRow {
+        const char* text;
+        int32_t ccsid;
+        const char* xml;
+    } xml[] = {
+        {"caf\x82 \x81", 437, "caf\xC3\xA9 \xC3\xBC"},    // code page 437's accents
+        {"caf\xE9", 819, "caf\xC3\xA9"},                   // ISO 8859-1's
+        {"a\x01\x07\x1b\x1f", 437, "a\xE2\x90\x81\xE2\x90\x87\xE2\x90\x9B\xE2\x90\x9F"},
+        {"t\tl\nr\r", 437, "t\tl\nr&#13;"},               // tab and line feed stay
+        {"caf\xC3\xA9", 1208, "caf\xC3\xA9"},              // UTF-8 stays UTF-8
+        {"\xC3(\xC0\xAF\xED\xA0\x80", 1208,               // cut short, overlong, a surrogate
+         "\xEF\xBF\xBD(\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"<&>", 437, "&lt;&amp;&gt;"},
+    };
+    for (const XmlRow& r : xml) EXPECT_EQ(ExportXmlEscape(r.text, r.ccsid), r.xml) << r.text;
     EXPECT_EQ(ExportXmlEscape("<a href=\"x\">O'N & co</a>"),
               "&lt;a href=&quot;x&quot;&gt;O&apos;N &amp; co&lt;/a&gt;");
 }

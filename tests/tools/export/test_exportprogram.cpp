@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "programtest.h"
+#include "standindefs.h"
+#include "toolprogram.h"
 
 namespace {
 
@@ -169,8 +171,9 @@ class ExportProgram : public ProgramFixture {
         winharness::PumpUntil(
             [&] {
                 if (!IsWindow(w)) return true;
+                // A list's script export says so while it inquires its objects.
                 status = Text(FindControl(w, 103));
-                return !status.empty();
+                return !status.empty() && status != "Exporting...";
             },
             BUDGET_MS);
         return status;
@@ -194,6 +197,37 @@ const std::vector<std::string> Queues = {
     "DEFINE QLOCAL(EXP.FORMULA) DESCR('=1+1') MAXDEPTH(77)",
     "DEFINE NAMELIST(EXP.NL) NAMES(A,B) DESCR('two names')",
 };
+
+// Queues a replay must carry whole: an alias's target, a remote queue's names and transmission
+// queue, a transmission queue's usage, a triggered queue's trigger, a maximum depth that is not
+// the default, descriptions with quotes and with code page bytes ("cafe" and "ueber" with
+// their accents in code page 437); and one whose description holds line ends that, written as
+// they are, would make a command of their own of the line between them.
+const std::vector<std::string> WholeQueues = {
+    "DEFINE QLOCAL(EXP.DEEP) MAXDEPTH(2000) DESCR('deep')",
+    "DEFINE QALIAS(EXP.ALIAS) TARGET(EXP.DEEP) DESCR('to the deep one')",
+    "DEFINE QLOCAL(EXP.XMITQ) USAGE(XMITQ)",
+    "DEFINE QREMOTE(EXP.REMOTE) RNAME(THEIR.QUEUE) RQMNAME(QM9) XMITQ(EXP.XMITQ)",
+    "DEFINE QLOCAL(EXP.INITQ)",
+    "DEFINE QLOCAL(EXP.TRIG) TRIGGER TRIGTYPE(DEPTH) TRIGDPTH(3) TRIGMPRI(2) TRIGDATA('go') "
+    "INITQ(EXP.INITQ)",
+    "DEFINE QLOCAL(EXP.QUOTES) DESCR('O''Neil said \"hi\" (twice)')",
+    "DEFINE QLOCAL(EXP.CAFE) DESCR('caf\x82 \x81" "ber')",
+    "DEFINE QLOCAL(EXP.BREAK) DESCR('x\nDELETE QLOCAL(PAYROLL) PURGE\n*')",
+};
+constexpr const char* BROKEN_COMMENT =
+    "* QLOCAL('EXP.BREAK') not written: its DESCR holds a line end, which no script command can "
+    "hold";
+
+// The names of the definitions, but those of dynamic queues (the program's reply queues and
+// those the test's own inquiries read from).
+std::vector<std::string> Names(const StandInDefinitions& defs) {
+    std::vector<std::string> names;
+    for (const auto& d : defs)
+        if (d.first.rfind("TARVO.", 0) != 0 && d.first.rfind("DEFS.", 0) != 0)
+            names.push_back(d.first);
+    return names;
+}
 
 // The definitions after the header, but those of the program's own queues (each queue
 // manager has its own reply queues).
@@ -540,6 +574,7 @@ TEST_F(ExportProgram, AnAutoExportAppendsAfterEachRefresh) {
 // it was; a directory that does not exist is a file error.
 TEST_F(ExportProgram, ExportNowRunsTheScheduledExport) {
     ASSERT_NO_FATAL_FAILURE(Script(qm_, Queues));
+    ASSERT_NO_FATAL_FAILURE(Script(qm_, {WholeQueues.back()}));
     std::string target = Slashed(Win("sched.jxs"));
     std::string config = std::string(TwoLocations);
     config.insert(config.find("auto\n") + 5,
@@ -563,8 +598,12 @@ TEST_F(ExportProgram, ExportNowRunsTheScheduledExport) {
             [&] { return (status = Text(FindControl(s, 313))) == expected; }, BUDGET_MS))
             << status;
     };
-    exportNow("Complete");
+    // The queue whose description holds line ends is left out, a comment in its place, and
+    // counted.
+    exportNow("Complete, 1 left out (a value holds a line end)");
     std::string done = ShellReadFile(Win("sched.jxs"));
+    EXPECT_NE(done.find(std::string("\r\n") + BROKEN_COMMENT + "\r\n"), std::string::npos) << done;
+    EXPECT_EQ(done.find("PURGE"), std::string::npos) << done;
     EXPECT_NE(done.find("DEFINE QLOCAL('EXP.SEMI')"), std::string::npos) << done;
     EXPECT_NE(done.find("DEFINE NAMELIST('EXP.NL')"), std::string::npos) << done;
     EXPECT_EQ(GetFileAttributesA(Win("sched.jxs_tmp").c_str()), INVALID_FILE_ATTRIBUTES);
@@ -582,4 +621,134 @@ TEST_F(ExportProgram, ExportNowRunsTheScheduledExport) {
     ASSERT_NO_FATAL_FAILURE(Stop());
     EXPECT_NE(ShellReadFile(dir_ + "TARVO.CFG").find("expt="), std::string::npos)
         << "the last export time is kept";
+}
+
+// A queue list's script export replayed onto QM2 gives QM2 exactly QM1's queues, attribute by
+// attribute: each object's whole definition, not the list's columns. The queue whose
+// description holds line ends is left out with a comment that names it, the status counts it,
+// and the command between its line ends never runs; nothing else on QM2 changes. Selected
+// rows are written whole too, and the program's own reply queues never.
+TEST_F(ExportProgram, AScriptExportReplaysIntoExactlyWhatItExported) {
+    ASSERT_NO_FATAL_FAILURE(Script(qm_, WholeQueues));
+    ASSERT_NO_FATAL_FAILURE(Script(qm2_, {"DEFINE QLOCAL(PAYROLL) DESCR('pay')"}));
+    ASSERT_NO_FATAL_FAILURE(PutQueue("QM2", "PAYROLL", {"one", "two", "three"}));
+    ASSERT_NO_FATAL_FAILURE(Start(TwoLocations));
+    HWND list = QueueList("The local one", "QM1", "EXP.BREAK");
+    ASSERT_NE(list, nullptr);
+    StandInDefinitions before = QueueDefinitions("QM2");
+    HWND w = OpenExport(list);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Export(w, 1, Win("whole.jxs"), true, false),
+              "9 objects exported, 1 left out (a value holds a line end)");
+    std::string text = ShellReadFile(Win("whole.jxs"));
+    EXPECT_NE(text.find(std::string("\r\n") + BROKEN_COMMENT + "\r\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("PURGE"), std::string::npos) << text;
+    EXPECT_EQ(text.find("('TARVO."), std::string::npos) << "the program's own reply queues";
+    ASSERT_TRUE(Unix("'" + std::string(JXT_JXQMCTL) + "' --datadir '" + qm_.UnixDir() +
+                     "' run QM2 '" + UnixName("whole.jxs") + "'"));
+
+    StandInDefinitions source = QueueDefinitions("QM1", "EXP.*");
+    StandInDefinitions after = QueueDefinitions("QM2");
+    ASSERT_EQ(source.size(), WholeQueues.size());
+    for (const auto& [name, definition] : source) {
+        if (name == "EXP.BREAK") {
+            EXPECT_EQ(after.count(name), 0u) << "left out";
+            continue;
+        }
+        ASSERT_EQ(after.count(name), 1u) << name;
+        EXPECT_EQ(DefinitionDifferences(definition, after[name]), std::vector<std::string>())
+            << name;
+    }
+    // Nothing but the exported queues changed, nor was anything else made.
+    for (const std::string& name : Names(before)) {
+        if (source.count(name) || name == "TARVO") continue;
+        ASSERT_EQ(after.count(name), 1u) << name << " is gone";
+        EXPECT_EQ(DefinitionDifferences(before[name], after[name]), std::vector<std::string>())
+            << name;
+    }
+    for (const std::string& name : Names(after))
+        EXPECT_TRUE(before.count(name) || source.count(name)) << name << " was made";
+    EXPECT_EQ(QueueData("QM2", "PAYROLL").size(), 3u) << "PAYROLL keeps its messages";
+
+    // Two rows selected: their whole definitions alone.
+    RemoteLines lines(tarvo_.pi.dwProcessId, list);
+    std::vector<std::string> shown = lines.Lines();
+    HWND rows = GetDlgItem(GetDlgItem(list, LIST_PANE_ID), LIST_ID);
+    SendMessageA(rows, LB_SELITEMRANGE, FALSE, MAKELPARAM(0, shown.size() - 1));
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (shown[i].rfind("EXP.ALIAS\t", 0) == 0 || shown[i].rfind("EXP.REMOTE\t", 0) == 0)
+            SendMessageA(rows, LB_SELITEMRANGE, TRUE, MAKELPARAM(i, i));
+    EXPECT_EQ(Export(w, 1, Win("two.jxs"), false, false), "2 objects exported");
+    std::string two = ShellReadFile(Win("two.jxs"));
+    size_t defines = 0;
+    for (size_t at = 0; (at = two.find("DEFINE ", at)) != std::string::npos; ++at)
+        defines++;
+    EXPECT_EQ(defines, 2u) << two;
+    for (const char* whole : {"DEFINE QALIAS('EXP.ALIAS')", "TARGQ('EXP.DEEP')",
+                              "DEFINE QREMOTE('EXP.REMOTE')", "RNAME('THEIR.QUEUE')",
+                              "RQMNAME('QM9')", "XMITQ('EXP.XMITQ')"})
+        EXPECT_NE(two.find(whole), std::string::npos) << whole << "\n" << two;
+    PostMessageA(w, WM_CLOSE, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(Stop());
+}
+
+// Descriptions that hold every byte from 1 to 255, and code page bytes: the XML of the export
+// dialog and of the scheduled export is UTF-8 that xmllint takes, with the code page's
+// characters converted, a carriage return as a reference and the controls XML cannot hold as
+// their pictures.
+TEST_F(ExportProgram, EveryXmlExportIsWellFormedWhateverItsTextsHold) {
+    std::vector<std::string> hostile;
+    for (int q = 0; q < 8; ++q) {
+        std::string descr;
+        for (int b = q * 32; b < q * 32 + 32; ++b) {
+            if (b == 0) continue;
+            descr += static_cast<char>(b);
+            if (b == '\'') descr += '\'';
+        }
+        hostile.push_back("DEFINE QLOCAL(XML.BYTES" + std::to_string(q) + ") DESCR('" + descr + "')");
+    }
+    hostile.push_back("DEFINE QLOCAL(XML.CAFE) DESCR('caf\x82 \x07')");
+    ASSERT_NO_FATAL_FAILURE(Script(qm_, hostile));
+    std::string target = Slashed(Win("sched.xml"));
+    std::string config = std::string(TwoLocations);
+    config.insert(config.find("auto\n") + 5,
+                  "expa expf=\"" + target + "\" expm=2 expo=34 expty=3\n");
+    ASSERT_NO_FATAL_FAILURE(Start(config));
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return tree_->Find({"The local one", "Queues", "XML.CAFE"}).image >= 0; }, BUDGET_MS));
+    HWND list = QueueList("The local one", "QM1", "XML.CAFE");
+    ASSERT_NE(list, nullptr);
+    HWND w = OpenExport(list);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(Export(w, 3, Win("bytes.xml"), true, false).find(" objects exported"),
+              std::string::npos);
+    PostMessageA(w, WM_CLOSE, 0, 0);
+    std::string xml = ShellReadFile(Win("bytes.xml"));
+    EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<QMGREXPORT Name='QM1'", 0),
+              0u)
+        << xml.substr(0, 80);
+    EXPECT_NE(xml.find("<DESCR>caf\xC3\xA9 \xE2\x90\x87</DESCR>"), std::string::npos)
+        << "code page 437's e acute in UTF-8, BEL as its picture";
+    EXPECT_NE(xml.find("&#13;"), std::string::npos) << "the carriage return as a reference";
+    EXPECT_TRUE(Unix("xmllint --noout '" + UnixName("bytes.xml") + "'"));
+
+    // The scheduled export of the location's queues as XML.
+    EXPECT_TRUE(tree_->Select({"The local one"}));
+    PostMessageA(main_, WM_COMMAND, 749, 0);
+    HWND s = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (s = FindProcessWindow(tarvo_.pi.dwProcessId, nullptr, "Location Settings")) != nullptr; },
+        BUDGET_MS));
+    PostMessageA(s, WM_COMMAND, 315, 0);
+    std::string status;
+    EXPECT_TRUE(winharness::PumpUntil([&] { return (status = Text(FindControl(s, 313))) == "Complete"; },
+                                      BUDGET_MS))
+        << status;
+    PostMessageA(s, WM_CLOSE, 0, 0);
+    std::string scheduled = ShellReadFile(Win("sched.xml"));
+    EXPECT_NE(scheduled.find("<DESCR>caf\xC3\xA9 \xE2\x90\x87</DESCR>"), std::string::npos)
+        << scheduled.substr(0, 400);
+    EXPECT_TRUE(Unix("xmllint --noout '" + UnixName("sched.xml") + "'"));
+    ASSERT_NO_FATAL_FAILURE(Stop());
 }

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "pcfdlg.h"
 #include "shelltest.h"
+#include "standindefs.h"
 #include "toolprogram.h"
 #include "winharness.h"
 
@@ -82,8 +84,10 @@ class SyncProgram : public ToolProgram {
         if (d.size() >= 2 && d.front() == '\'') d = d.substr(1, d.size() - 2);
         return d;
     }
-    // The compare dialog of both queue lists, refreshed, with every SYN. queue listed.
-    HWND Compare() {
+    // The compare dialog of both queue lists of the queues the name matches, refreshed, once
+    // it lists as many as it should.
+    HWND Compare(const std::string& pattern = "SYN.*",
+                 const std::function<bool(size_t)>& listed = [](size_t n) { return n == 6; }) {
         EXPECT_TRUE(tree_->Select({location_}));
         PostMessageA(main_, WM_COMMAND, 755, 0);
         HWND compare = nullptr;
@@ -98,7 +102,8 @@ class SyncProgram : public ToolProgram {
         std::string labelA = FieldLabel("Compare Queue List", 10119);
         EXPECT_TRUE(winharness::PumpUntil([&] { return FieldValue(fields, labelA) == "QM1"; },
                                           TOOL_BUDGET_MS));
-        for (auto [parameter, typed] : {std::pair{2016, "SYN.*"}, {10120, "QM2"}}) {
+        for (auto [parameter, typed] :
+             {std::pair<int32_t, std::string>{2016, pattern}, {10120, "QM2"}}) {
             std::string label = FieldLabel("Compare Queue List", parameter);
             ActivateField(fields, label, TOOL_BUDGET_MS);
             HWND editor = FieldEditor(fields);
@@ -111,7 +116,7 @@ class SyncProgram : public ToolProgram {
         }
         PressKey(VK_RETURN);
         RemoteLines lines(tarvo_.pi.dwProcessId, compare);
-        EXPECT_TRUE(winharness::PumpUntil([&] { return lines.Lines().size() == 6; },
+        EXPECT_TRUE(winharness::PumpUntil([&] { return listed(lines.Lines().size()); },
                                           TOOL_BUDGET_MS))
             << lines.Lines().size();
         return compare;
@@ -432,6 +437,95 @@ TEST_F(SyncProgram, WhileACommandIsOutTheRowsStayAsTheyAre) {
     PostMessageA(sync, WM_CLOSE, 0, 0);
     ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(sync); }, TOOL_BUDGET_MS));
     ASSERT_TRUE(RunQmCtl(qm2_, "cmdserver QM2 normal"));
+    CloseProgram();
+}
+
+// Queues a synchronise must carry whole, on one side or the other: an alias's target, a
+// remote queue's names and transmission queue, a transmission queue's usage, a triggered
+// queue's trigger, maximum depths that are not the default; one that differs; and one that is
+// a local queue on A and an alias on B, which no alter makes the same.
+const std::vector<std::string> WholeA = {
+    "DEFINE QLOCAL(WHL.BASE) DESCR('the base')",
+    "DEFINE QALIAS(WHL.ALIAS) TARGET(WHL.BASE) DESCR('to the base')",
+    "DEFINE QLOCAL(WHL.XMITQ) USAGE(XMITQ)",
+    "DEFINE QREMOTE(WHL.REMOTE) RNAME(THEIR.QUEUE) RQMNAME(QM9) XMITQ(WHL.XMITQ)",
+    "DEFINE QLOCAL(WHL.TRIG) TRIGGER TRIGTYPE(DEPTH) TRIGDPTH(3) TRIGDATA('go') "
+    "INITQ(WHL.BASE)",
+    "DEFINE QLOCAL(WHL.DIFF) DESCR('A says') MAXDEPTH(44)",
+    "DEFINE QLOCAL(WHL.WRONG) DESCR('a local queue')",
+};
+const std::vector<std::string> WholeB = {
+    "DEFINE QLOCAL(WHL.BASE) DESCR('the base')",
+    "DEFINE QLOCAL(WHL.DEEP) DESCR('deep on B') MAXDEPTH(33)",
+    "DEFINE QLOCAL(WHL.DIFF) DESCR('B says')",
+    "DEFINE QALIAS(WHL.WRONG) TARGET(WHL.BASE)",
+};
+
+// Every row applied: the objects defined and altered are afterwards what their source holds,
+// attribute by attribute, and a second comparison finds them the same; the alter that the
+// queue manager refuses counts as failed with its reason, and leaves the window open.
+TEST_F(SyncProgram, DefinitionsAreCarriedWholeAndARefusedCommandFails) {
+    ASSERT_NO_FATAL_FAILURE(Script(WholeA));
+    ASSERT_NO_FATAL_FAILURE(Script2(WholeB));
+    StartConnected(SyncConfig, "The local one");
+    ASSERT_TRUE(winharness::PumpUntil([&] { return tree_->Find({"The partner"}).image == 1; },
+                                      TOOL_BUDGET_MS));
+    HWND compare = Compare("WHL.*", [](size_t n) { return n == 8; });
+    ASSERT_NE(compare, nullptr);
+    HWND sync = OpenSync(compare);
+    ASSERT_NE(sync, nullptr);
+    std::vector<std::vector<std::string>> rows = RowsOnceListed(sync, 7);
+    Press(sync, S_ALTER_SIDE);
+    Press(sync, S_ALL);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return FieldText(sync, S_COUNT_ALTER) == "2"; },
+                                      TOOL_BUDGET_MS));
+    Press(sync, IDOK);
+    ASSERT_TRUE(Counted(sync, 6, 1)) << FieldText(sync, S_DONE) << "/"
+                                     << FieldText(sync, S_FAILED) << " "
+                                     << FieldText(sync, TOOL_STATUS);
+    EXPECT_TRUE(IsWindow(sync)) << "a failure keeps the window open";
+    StandInDefinitions a = QueueDefinitions("QM1", "WHL.*");
+    StandInDefinitions b = QueueDefinitions("QM2", "WHL.*");
+    for (const char* name : {"WHL.ALIAS", "WHL.XMITQ", "WHL.REMOTE", "WHL.TRIG", "WHL.DEEP",
+                             "WHL.DIFF", "WHL.BASE"}) {
+        ASSERT_TRUE(a.count(name) && b.count(name)) << name;
+        EXPECT_EQ(DefinitionDifferences(a[name], b[name]), std::vector<std::string>()) << name;
+    }
+    EXPECT_EQ(b["WHL.DEEP"][15], "33") << "defined on A from B's whole definition";
+    EXPECT_EQ(b["WHL.DIFF"][15], "44") << "altered on B from A's whole definition";
+    EXPECT_EQ(b["WHL.WRONG"][20], "3") << "still an alias";
+    rows = Rows(sync);
+    for (const auto& r : rows) {
+        if (r[0] != "WHL.WRONG") continue;
+        ASSERT_GE(r.size(), 4u);
+        EXPECT_NE(r[3], "") << "the refusal's reason";
+        EXPECT_NE(r[3], "Done");
+    }
+    // Compared again, only the queue that could not be altered differs.
+    PostMessageA(compare, WM_COMMAND, 1, 0);
+    RemoteLines lines(tarvo_.pi.dwProcessId, compare);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return lines.Lines().size() == 8; }, TOOL_BUDGET_MS));
+    Press(sync, S_REFRESH);
+    rows = RowsOnceListed(sync, 1);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "WHL.WRONG");
+    CloseProgram();
+}
+
+// The program's own reply queues (one on each side, each made for its location's replies) are
+// not offered: synchronised, they would become permanent queues.
+TEST_F(SyncProgram, TheProgramsOwnReplyQueuesAreNotOffered) {
+    StartConnected(SyncConfig, "The local one");
+    ASSERT_TRUE(winharness::PumpUntil([&] { return tree_->Find({"The partner"}).image == 1; },
+                                      TOOL_BUDGET_MS));
+    HWND compare = Compare("TARVO.*", [](size_t n) { return n >= 2; });
+    ASSERT_NE(compare, nullptr);
+    HWND sync = OpenSync(compare);
+    ASSERT_NE(sync, nullptr);
+    // The window loads its rows once it is shown: what it lists then is what it offers.
+    ASSERT_TRUE(winharness::PumpUntil([&] { return FieldText(sync, S_COUNT_A) == "0"; },
+                                      TOOL_BUDGET_MS));
+    EXPECT_EQ(Rows(sync).size(), 0u);
     CloseProgram();
 }
 
