@@ -18,6 +18,12 @@ constexpr JXLONG SID_INQUIRE_QUEUE = 13;
 constexpr JXLONG SID_QUEUE_NAME = 2016;
 constexpr JXLONG SID_WAIT_MS = 20000;
 
+std::string SidTrimmed(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0'))
+        text.pop_back();
+    return text;
+}
+
 std::string SidText(const JXWPcfParm& p) {
     switch (p.type) {
     case JXCFT_INTEGER:
@@ -29,9 +35,13 @@ std::string SidText(const JXWPcfParm& p) {
         return all;
     }
     case JXCFT_STRING_LIST: {
+        // Blank elements say nothing: a list of one blank name is an empty list (it is how a
+        // command empties one).
         std::string all;
-        for (const std::string& s : p.strings)
-            all += (all.empty() ? "" : ",") + s;
+        for (const std::string& s : p.strings) {
+            std::string element = SidTrimmed(s);
+            if (!element.empty()) all += (all.empty() ? "" : ",") + element;
+        }
         return all;
     }
     default:
@@ -39,11 +49,6 @@ std::string SidText(const JXWPcfParm& p) {
     }
 }
 
-std::string SidTrimmed(std::string text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0'))
-        text.pop_back();
-    return text;
-}
 
 // The test's connection to the queue manager, through a library loaded once for the process
 // (one unloaded while a thread of its own still ends would fault).

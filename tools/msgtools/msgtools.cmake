@@ -1,11 +1,12 @@
 # The message tool windows: put, publish, load/unload, the user id and password prompt, talk and
-# synchronise. Their rules without a window (msgcore, synccore) join the area's library, where
+# synchronise. Their rules without a window (msgcore, synccore, syncdefs) join the area's library, where
 # the unit tests reach them; the windows are a library of their own: they call the object
 # dialogs and the dynamic dialogs, and the shell through the dialogs' table (dlghooks.h). The
 # TRUNO dialog joins them from its own folder (truno.cmake, which comes after this fragment).
 list(APPEND TARVO_TOOLS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/msgcore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/synccore.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/syncdefs.cpp
 )
 if(TARVO_WINDOWS)
     add_library(tarvo_msgtool_windows STATIC

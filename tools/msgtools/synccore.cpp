@@ -88,6 +88,18 @@ SyncStep SyncComplete(SyncRun& run, int row, uint32_t number, bool failed, const
     return SyncxNext(run, now);
 }
 
+SyncStep SyncProceed(SyncRun& run, int row, uint32_t number, const char* failedText,
+                     int64_t now) {
+    if (!run.busy || row < 0 || row != run.outstanding || number != run.number ||
+        static_cast<size_t>(row) >= run.rows.size())
+        return SYNC_STEP_IGNORED;
+    run.issuedAt = now;
+    if (run.issue && run.issue(run.context, row, run.number) == 0) return SYNC_STEP_WAIT;
+    run.outstanding = -1;
+    SyncxFinishRow(run, row, true, failedText);
+    return SyncxNext(run, now);
+}
+
 SyncStep SyncTick(SyncRun& run, int64_t now) {
     if (!run.busy || run.outstanding < 0) return run.busy ? SYNC_STEP_WAIT : SYNC_STEP_IDLE;
     if (now - run.issuedAt < SYNC_TIMEOUT_SECONDS) return SYNC_STEP_WAIT;

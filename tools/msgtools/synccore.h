@@ -1,5 +1,6 @@
 // The run of the synchronise dialog without its window: the rows of the comparison that differ,
-// their marks and outcomes, the counts, and the commands issued one at a time. A completion
+// their marks and outcomes, the counts, and the commands issued one at a time (a row may take
+// several, one after the other). A completion
 // names its row by index and by the number of the run it belongs to; one that does not name
 // the outstanding row of the current run is ignored, and a command that has no completion
 // within the time-out counts as failed, after which the run goes on. The window gives the
@@ -74,6 +75,10 @@ SyncStep SyncStart(SyncRun& run, bool closeWhenDone, int64_t now);
 // The completion of a command: failed, with its text (null or empty: none).
 SyncStep SyncComplete(SyncRun& run, int row, uint32_t number, bool failed, const char* text,
                       int64_t now);
+// A command of the outstanding row was answered and the row takes another: the issue function
+// is called again for the row, whose time-out counts from now. A row whose next command cannot
+// be issued counts as failed, with the text.
+SyncStep SyncProceed(SyncRun& run, int row, uint32_t number, const char* failedText, int64_t now);
 // The time passes: an outstanding command past the time-out counts as failed.
 SyncStep SyncTick(SyncRun& run, int64_t now);
 // The text a row's status column shows: its text, "Done" for a done row without one, else "".

@@ -1,8 +1,10 @@
 // The synchronise window of a two-queue-manager comparison: the objects of the comparison that
 // exist on one side only, or on both with other values, listed with what applying them does;
 // the operator selects rows and OK or Apply defines the missing objects and alters the
-// differing ones on the chosen side, one command after another through a hidden object dialog
-// record, each row showing its outcome. The run itself (what is issued, the completions, the
+// differing ones on the chosen side, each row showing its outcome. A row takes three commands,
+// one after another: the inquiry of its source object's whole definition, the define or alter
+// built from it through a hidden object dialog record, and the inquiry of the object it made,
+// which must then match its source. The run itself (what is issued, the completions, the
 // time-out) is synccore's; this file is its window. GUI thread, except SyncCommandDone.
 #include <windows.h>
 
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <string>
 
 #include "accesshooks.h"
 #include "caption.h"
@@ -27,7 +30,10 @@
 #include "pcfcmd.h"
 #include "pcftab.h"
 #include "selcmd.h"
+#include "export.h"
+#include "pcfrec.h"
 #include "synccore.h"
+#include "syncdefs.h"
 #include "winutil.h"
 
 namespace {
@@ -134,17 +140,38 @@ struct SyncWindow {
     Location* a;
     Location* b;
     DialogWords* hidden; // the record the commands are built from and issued through
+    DialogWords* probe;  // the record a row's inquiries are issued through: the name alone
+    ObjectRecord* made;  // the definition the target holds after the row's command
     DialogTemplate* detail;
+    // The row whose commands are out: its run, the command it is at, whether an answer failed
+    // and with what text, whether its object came, the command's own text, its two sides.
+    int stepRow;
+    uint32_t stepRun;
+    int stage;
+    bool stageFailed, stageGot;
+    std::string stageText, commandText;
+    Location* source;
+    Location* target;
     char qmA[LOC_NAME], qmB[LOC_NAME];
     COLORREF progressRest;
     HBRUSH progressDone;
 };
 
-// A completion carried from the reply thread to the window.
+// The commands of a row, in order.
+enum SyncxStage : int {
+    SYNC_INQUIRE_SOURCE, // the source object's whole definition, into the hidden record
+    SYNC_DEFINE_OR_ALTER, // the define or alter built from it
+    SYNC_INQUIRE_MADE,   // the target's object afterwards
+};
+
+// An answer carried from the reply thread to the window: of the request's last reply (done),
+// or of one before it that failed or holds an object (its bytes follow the block).
 struct SyncDonePost {
     uint32_t context;
     int failed;
+    int done;
     char text[PENDING_TEXT];
+    int32_t length;
 };
 
 SyncWindow* SyncxOf(HWND window) {
@@ -281,6 +308,7 @@ void SyncLoadRows(SyncWindow* w) {
         memcpy(w->area, source, source->used);
         const uint8_t* base = PCFAreaBase(source);
         const uint8_t* first = base + PCFAreaHeadSize(source->columns);
+        bool queues = w->detail && w->detail->keyword && strcmp(w->detail->keyword, "QUEUE") == 0;
         LRESULT n = SendMessageA(from, LB_GETCOUNT, 0, 0);
         for (LRESULT i = 0; i < n; ++i) {
             auto* entry = reinterpret_cast<const uint8_t*>(
@@ -288,6 +316,13 @@ void SyncLoadRows(SyncWindow* w) {
             if (entry < first || entry + sizeof(ListEntry) > base + source->used) continue;
             uint16_t flags = reinterpret_cast<const ListEntry*>(entry)->flags;
             if (!(flags & SYNC_ITEM_FLAGS)) continue;
+            // The program's own reply queues come and go with its connections: offered, they
+            // would be defined as permanent queues.
+            char name[PCF_FIELD_TEXT_ROOM];
+            SyncxEntryName(reinterpret_cast<ListEntry*>(const_cast<uint8_t*>(entry)), name,
+                           sizeof(name));
+            if (queues && (ExportIsOwnReplyQueue(w->a, name) || ExportIsOwnReplyQueue(w->b, name)))
+                continue;
             SyncRow r;
             r.flags = flags & SYNC_ITEM_FLAGS;
             r.entryOffset = static_cast<uint32_t>(entry - base);
@@ -353,50 +388,98 @@ void SyncCommand(SyncWindow* w, int id) {
     SyncxRepaint(w);
 }
 
-// The completion of a synchronise command (the location's reply thread, lock 5 held): handed
-// to the window by a posted message, or freed when the window has gone.
-void SyncCommandDone(PendingRequest* request, int32_t, const void* reply, int32_t, int error,
-                         const char* text) {
-    if (!request || (!request->done && reply)) return;
+// An answer to a synchronise command (the location's reply thread, lock 5 held): handed to
+// the window by a posted message, or freed when the window has gone.
+void SyncCommandDone(PendingRequest* request, int32_t, const void* reply, int32_t length,
+                     int error, const char* text) {
+    if (!request) return;
+    int32_t carried = reply && length > 0 && !error ? length : 0;
+    if (!request->done && !error && !carried) return;
     HWND window = request->dialog ? request->dialog->window : nullptr;
-    auto* post = static_cast<SyncDonePost*>(CSGetMem(sizeof(SyncDonePost)));
+    auto* post = static_cast<SyncDonePost*>(CSGetMem(sizeof(SyncDonePost) + size_t(carried)));
     if (!post) return;
     post->context = request->context;
     post->failed = error != 0;
+    post->done = request->done != 0;
+    post->length = carried;
+    if (carried) memcpy(post + 1, reply, static_cast<size_t>(carried));
     snprintf(post->text, sizeof(post->text), "%s", text ? text : "");
     if (!window || !PostMessageA(window, UM_SYNC_DONE, 0, reinterpret_cast<LPARAM>(post)))
         CSFreeMem(post);
 }
 
-// Issues one row's command: the hidden record filled from the item's values, then the create
-// or update on the side that lacks or differs.
+// The detail template's field that names the object: its first key name, else its first name.
+FieldEntry* SyncxNameField(DialogTemplate* detail) {
+    FieldEntry* first = nullptr;
+    for (FieldEntry* f = detail->fields; f && f->attribute; ++f) {
+        if (f->attribute->fieldType != PCF_FT_NAME) continue;
+        if (f->flags & PCF_FE_KEY) return f;
+        if (!first) first = f;
+    }
+    return first;
+}
+
+// The inquiry of the row's object on a side, through the probe record holding its name.
+int SyncxInquire(SyncWindow* w, ListEntry* entry, Location* on, uint32_t context) {
+    DialogWords* p = w->probe;
+    FieldEntry* name = SyncxNameField(p->templ);
+    if (!name || !p->templ->actions) return 1;
+    char text[PCF_FIELD_TEXT_ROOM], error[256];
+    SyncxEntryName(entry, text, sizeof(text));
+    PCFFreeData(p->templ, p->record, 0);
+    PCFInitData(p->templ, p->record, nullptr, 0, 0, 0);
+    PCFStoreFieldText(name, p->record, text, 0, 0, error);
+    return PCFDoCommand(p, 1, p->templ->actions[0].actionId, nullptr, nullptr, nullptr, on, 1,
+                        context, SyncCommandDone);
+}
+
+// Issues a row's next command: first the inquiry of its source object, then the define or
+// alter built from the definition that came, then the inquiry of what it made.
 int SyncApplyRow(void* context, int row, uint32_t number) {
     auto* w = static_cast<SyncWindow*>(context);
-    if (!w->hidden || !w->hidden->record || !w->area) return 1;
+    if (!w->hidden || !w->hidden->record || !w->probe || !w->made || !w->area) return 1;
     const SyncRow& r = w->run.rows[static_cast<size_t>(row)];
     ListEntry* entry = SyncxEntry(w, r);
-    DialogWords* h = w->hidden;
-    PCFInitData(h->templ, h->record, h, 0, 0, 0);
-    int32_t action = SYNC_CREATE_ACTION;
-    Location* target = nullptr;
-    if (r.flags & SYNC_ONLY_A) {
-        PCFRecordToDialog(w->area, h, 0, 1, entry, 0, 0, 0);
-        target = w->b;
-    } else if (r.flags & SYNC_ONLY_B) {
-        PCFRecordToDialog(w->area, h, 0, 1, entry, 1, 0, 0);
-        target = w->a;
-    } else {
-        // The altered side's values as received, then the other side's differing values as
-        // changes.
-        bool onB = w->alterSide == 1;
-        PCFRecordToDialog(w->area, h, 0, 1, entry, onB, 1, 0);
-        PCFRecordToDialog(w->area, h, 0, 1, entry, !onB, 0, 1);
-        action = SYNC_UPDATE_ACTION;
-        target = onB ? w->b : w->a;
+    if (row != w->stepRow || number != w->stepRun) {
+        // A row of its own: the one on A only is defined on B, the one on B only on A, and
+        // one that differs is altered on the chosen side from the other.
+        w->stepRow = row;
+        w->stepRun = number;
+        w->stage = SYNC_INQUIRE_SOURCE;
+        w->commandText.clear();
+        bool toB = (r.flags & SYNC_ONLY_A) || (!(r.flags & SYNC_ONLY_B) && w->alterSide == 1);
+        w->source = toB ? w->a : w->b;
+        w->target = toB ? w->b : w->a;
     }
-    if (!MsgwListedLocation(target)) return 1;
-    return PCFDoCommand(h, 1, action, nullptr, nullptr, nullptr, target, 0,
-                        SyncPackContext(row, number), SyncCommandDone);
+    w->stageFailed = w->stageGot = false;
+    w->stageText.clear();
+    if (!MsgwListedLocation(w->source) || !MsgwListedLocation(w->target)) return 1;
+    uint32_t ctx = SyncPackContext(row, number);
+    switch (w->stage) {
+    case SYNC_INQUIRE_SOURCE: {
+        DialogWords* h = w->hidden;
+        PCFFreeData(h->templ, h->record, 0);
+        PCFInitData(h->templ, h->record, nullptr, 0, 0, 0);
+        return SyncxInquire(w, entry, w->source, ctx);
+    }
+    case SYNC_DEFINE_OR_ALTER: {
+        DialogWords* h = w->hidden;
+        bool alter = (r.flags & SYNC_DIFFERS) != 0;
+        // An alter sends every attribute the source holds as a change (a password, which an
+        // inquiry never gives, excepted); a define sends every one that holds a value.
+        for (FieldEntry* f = alter ? h->templ->fields : nullptr; f && f->attribute; ++f) {
+            uint16_t state = PCFFieldState(h->record, f);
+            if (PCFFieldHasStorage(f) && (state & PCF_ST_RECEIVED) && !PCFFieldIsSecret(f))
+                PCFSetFieldState(h->record, f, static_cast<uint16_t>(state | PCF_ST_CHANGED));
+        }
+        return PCFDoCommand(h, 1, alter ? SYNC_UPDATE_ACTION : SYNC_CREATE_ACTION, nullptr,
+                            nullptr, nullptr, w->target, 0, ctx, SyncCommandDone);
+    }
+    default:
+        PCFFreeData(w->detail, w->made, 0);
+        PCFInitData(w->detail, w->made, nullptr, 0, 0, 0);
+        return SyncxInquire(w, entry, w->target, ctx);
+    }
 }
 
 // What a step of the run leaves to the window.
@@ -421,12 +504,68 @@ void SyncApply(SyncWindow* w, bool closeWhenDone) {
     SyncxAfterStep(w, step);
 }
 
+// A row's command has had its last answer: the row goes on to its next command, or ends.
+SyncStep SyncxStageEnded(SyncWindow* w, int row, uint32_t number) {
+    int64_t now = SyncxNow();
+    if (w->stageFailed)
+        return SyncComplete(w->run, row, number, true,
+                            w->stageText.empty() ? "Failed" : w->stageText.c_str(), now);
+    switch (w->stage) {
+    case SYNC_INQUIRE_SOURCE:
+        if (!w->stageGot)
+            return SyncComplete(w->run, row, number, true, "The object's definition did not come",
+                                now);
+        // It lasts as long as the connection that made it: defined elsewhere it would stay.
+        if (SyncIsTemporaryQueue(w->detail, w->hidden->record))
+            return SyncComplete(w->run, row, number, true,
+                                "Not synchronised: a temporary dynamic queue", now);
+        w->stage = SYNC_DEFINE_OR_ALTER;
+        return SyncProceed(w->run, row, number, "The command could not be sent", now);
+    case SYNC_DEFINE_OR_ALTER:
+        w->commandText = w->stageText;
+        w->stage = SYNC_INQUIRE_MADE;
+        return SyncProceed(w->run, row, number, "The inquiry could not be sent", now);
+    default: {
+        if (!w->stageGot)
+            return SyncComplete(w->run, row, number, true,
+                                "The object's definition did not come afterwards", now);
+        DialogAction* create = PCFFindAction(w->detail, SYNC_CREATE_ACTION);
+        std::string differ =
+            create ? SyncDefinitionDifferences(w->detail, create->command, w->target->levelMask,
+                                               w->hidden->record, w->made, w->source->qmName,
+                                               w->target->qmName)
+                   : std::string();
+        if (!differ.empty())
+            return SyncComplete(w->run, row, number, true,
+                                ("Does not match afterwards: " + differ).c_str(), now);
+        return SyncComplete(w->run, row, number, false, w->commandText.c_str(), now);
+    }
+    }
+}
+
+// An answer of the outstanding row's command: a failure and its text are kept, the object an
+// inquiry gives is stored, and with the last answer the row goes on.
 void SyncxDone(SyncWindow* w, SyncDonePost* post) {
     int row = 0;
     uint32_t number = 0;
     SyncUnpackContext(post->context, &row, &number);
-    SyncStep step = SyncComplete(w->run, row, number, post->failed != 0, post->text, SyncxNow());
-    SyncxAfterStep(w, step);
+    if (!w->run.busy || row != w->run.outstanding || number != w->run.number ||
+        row != w->stepRow || number != w->stepRun)
+        return; // of a command that timed out, or of a run before
+    if (post->failed) {
+        w->stageFailed = true;
+        if (post->text[0]) w->stageText = post->text;
+    } else if (post->done && post->text[0] && w->stageText.empty()) {
+        w->stageText = post->text;
+    }
+    if (post->length > 0 && !post->failed && w->stage != SYNC_DEFINE_OR_ALTER && !w->stageGot) {
+        bool source = w->stage == SYNC_INQUIRE_SOURCE;
+        ObjectRecord* into = source ? w->hidden->record : w->made;
+        w->stageGot = PCFDialogReply(nullptr, into, source ? w->source : w->target, w->detail,
+                                     post + 1, post->length) == 0;
+    }
+    if (!post->done) return;
+    SyncxAfterStep(w, SyncxStageEnded(w, row, number));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -599,9 +738,11 @@ void SyncxDestroyed(HWND window, SyncWindow* w) {
     KillTimer(window, SYNC_TIMER);
     if (w) {
         if (PCFDialogIsOpen(w->compare)) SendMessageA(w->compare->window, UM_PCF_SYNC_CLOSED, 0, 0);
-        // Its requests go with the record: no completion is posted after this.
-        if (w->hidden && PCFDialogIsOpen(w->hidden)) FreeDialogWords(w->hidden);
-        w->hidden = nullptr;
+        // Its requests go with the records: no completion is posted after this.
+        for (DialogWords** d : {&w->hidden, &w->probe}) {
+            if (*d && PCFDialogIsOpen(*d)) FreeDialogWords(*d);
+            *d = nullptr;
+        }
     }
     // The record's status texts come as UM_STATUS_TEXT (MsgwToolMessage frees them); its other
     // messages carry no blocks.
@@ -612,6 +753,10 @@ void SyncxDestroyed(HWND window, SyncWindow* w) {
     SetWindowLongPtrA(window, GWLP_USERDATA, 0);
     if (!w) return;
     if (w->area) CSFreeMem(w->area);
+    if (w->made) {
+        PCFFreeData(w->detail, w->made, 0);
+        CSFreeMem(w->made);
+    }
     if (w->progressDone) DeleteObject(w->progressDone);
     delete w;
 }
@@ -744,8 +889,14 @@ HWND ShowSyncDialog(DialogWords* compare) {
         w->detail = detail;
         w->hidden = PCFCommandDialog(window, nullptr, &image, nullptr);
         if (w->hidden == &image) w->hidden = nullptr;
+        memset(&image, 0, sizeof(image));
+        image.templ = detail;
+        image.sideA.location = a;
+        w->probe = PCFCommandDialog(window, nullptr, &image, nullptr);
+        if (w->probe == &image) w->probe = nullptr;
+        w->made = PCFNewRecord(detail, nullptr, 0);
     }
-    if (!w || !w->hidden) {
+    if (!w || !w->hidden || !w->probe || !w->made) {
         if (window) DestroyWindow(window);
         ShowLastError("WinLoadDlg failed");
         return nullptr;
