@@ -57,7 +57,11 @@ std::string SyncDefinitionDifferences(DialogTemplate* templ, int32_t createComma
     for (FieldEntry* f = templ && templ->fields ? templ->fields : nullptr; f && f->attribute; ++f) {
         if (!PCFFieldHasStorage(f) || PCFFieldIsSecret(f) || !SyncdSetByCreate(f, createCommand))
             continue;
-        if (!PCFFieldIsSet(source, f) || !PCFFieldIsSet(target, f)) continue;
+        // A text is held blank when it is not set; a number is not known then.
+        bool inSource = PCFFieldIsSet(source, f), inTarget = PCFFieldIsSet(target, f);
+        if (PCFIsTextType(f->attribute->fieldType) ? !inSource && !inTarget
+                                                    : !inSource || !inTarget)
+            continue;
         if (!PCFFieldApplies(0, targetMask[0], targetMask[1], templ, nullptr, nullptr, target, f,
                              nullptr, nullptr))
             continue;

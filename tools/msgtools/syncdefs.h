@@ -11,9 +11,9 @@ struct ObjectRecord;
 
 // The attributes that the create command sets and that differ between the source's record
 // and the target's, each as "KEYWORD is 'x' on <target>, 'y' on <source>" (the first three,
-// joined by "; "; "and n more" after them); empty when they agree. Attributes that either
-// record does not hold, that do not apply to the target (its platform and level mask) and
-// secrets are not compared.
+// joined by "; "; "and n more" after them); empty when they agree. A text that a record does
+// not hold is blank there; numbers that either record does not hold, attributes that do not
+// apply to the target (its platform and level mask) and secrets are not compared.
 std::string SyncDefinitionDifferences(DialogTemplate* templ, int32_t createCommand,
                                       const uint32_t targetMask[2], ObjectRecord* source,
                                       ObjectRecord* target, const char* sourceQm,

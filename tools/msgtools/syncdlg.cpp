@@ -433,6 +433,14 @@ int SyncxInquire(SyncWindow* w, ListEntry* entry, Location* on, uint32_t context
                         context, SyncCommandDone);
 }
 
+// Whether another field of the parameter (one attribute can have several, for one kind of
+// object or another) holds a value of the record: a blank of its own would undo it.
+bool SyncxParameterHeld(DialogTemplate* templ, ObjectRecord* record, int32_t parameterId) {
+    for (FieldEntry* f = templ->fields; f && f->attribute; ++f)
+        if (f->attribute->parameterId == parameterId && PCFFieldIsSet(record, f)) return true;
+    return false;
+}
+
 // Issues a row's next command: first the inquiry of its source object, then the define or
 // alter built from the definition that came, then the inquiry of what it made.
 int SyncApplyRow(void* context, int row, uint32_t number) {
@@ -465,11 +473,25 @@ int SyncApplyRow(void* context, int row, uint32_t number) {
     case SYNC_DEFINE_OR_ALTER: {
         DialogWords* h = w->hidden;
         bool alter = (r.flags & SYNC_DIFFERS) != 0;
-        // An alter sends every attribute the source holds as a change (a password, which an
-        // inquiry never gives, excepted); a define sends every one that holds a value.
-        for (FieldEntry* f = alter ? h->templ->fields : nullptr; f && f->attribute; ++f) {
+        // A define sends every attribute that holds a value, an alter every one the source
+        // holds as a change; both send the texts the source holds blank (which its reply
+        // leaves unset) as blanks, so that the target's defaults or old values do not stay. A
+        // password, which an inquiry never gives, is left alone.
+        for (FieldEntry* f = h->templ->fields; f && f->attribute; ++f) {
+            if (!PCFFieldHasStorage(f) || PCFFieldIsSecret(f)) continue;
             uint16_t state = PCFFieldState(h->record, f);
-            if (PCFFieldHasStorage(f) && (state & PCF_ST_RECEIVED) && !PCFFieldIsSecret(f))
+            int type = f->attribute->fieldType;
+            bool blank = !(state & PCF_ST_SET) &&
+                         (type == PCF_FT_STRING ||
+                          (alter && (type == PCF_FT_NAME || type == PCF_FT_STRING_LIST))) &&
+                         !SyncxParameterHeld(h->templ, h->record, f->attribute->parameterId) &&
+                         PCFFieldApplies(0, w->source->levelMask[0], w->source->levelMask[1],
+                                         h->templ, nullptr, nullptr, h->record, f, nullptr,
+                                         nullptr);
+            if (blank)
+                PCFSetFieldState(h->record, f,
+                                 static_cast<uint16_t>(state | PCF_ST_CHANGED | PCF_ST_VALUE));
+            else if (alter && (state & PCF_ST_RECEIVED))
                 PCFSetFieldState(h->record, f, static_cast<uint16_t>(state | PCF_ST_CHANGED));
         }
         return PCFDoCommand(h, 1, alter ? SYNC_UPDATE_ACTION : SYNC_CREATE_ACTION, nullptr,

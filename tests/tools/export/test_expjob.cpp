@@ -418,3 +418,128 @@ TEST_F(ExportJobs, AJobInquiresTheKindsTheSettingsOffer) {
         EXPECT_EQ(inquired, offered) << std::hex << inquired << " against " << offered;
     }
 }
+
+// A schedule's export counts the objects a comment stands in for (a description of two lines
+// has no script form) in the low bits of its state done.
+TEST_F(ExportJobs, AScheduledJobCountsTheObjectsACommentStandsFor) {
+    AutoExportStart(location_);
+    AutoExportRun(Clock);
+    ASSERT_EQ(SentInquiries.size(), 1u);
+    std::vector<uint8_t> broken = ReplyBuilder(13).String(2016, "TWO.LINES", 48).Int(20, 1)
+                                      .String(2013, "one\r\ntwo", 64).Message(true);
+    Reply(SentInquiries[0].sequence, &broken, true);
+    ASSERT_EQ(SentInquiries.size(), 2u);
+    Reply(SentInquiries[1].sequence, nullptr, true);
+    EXPECT_EQ(location_->exportState, static_cast<uint32_t>(EXPORT_DONE | 1));
+    std::string text = Read(target_);
+    EXPECT_NE(text.find("* QLOCAL('TWO.LINES') not written"), std::string::npos) << text;
+    EXPECT_EQ(text.find("DEFINE QLOCAL('TWO.LINES')"), std::string::npos) << text;
+}
+
+namespace {
+
+// What a window's export writes, and the UM_EXPORT_STATUS messages its window is sent.
+struct WindowExport {
+    std::string text;
+    ExportJobResult result;
+    HWND window = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                                nullptr);
+    WindowExport() {
+        result.id = AutoExportNewId();
+        result.out = {[](void* c, int, int lineEnd, int, const char* t, int32_t n, void*) {
+                          auto* s = static_cast<std::string*>(c);
+                          s->append(t, static_cast<size_t>(n));
+                          if (lineEnd) *s += "\r\n";
+                      },
+                      &text, 0, nullptr};
+    }
+    ~WindowExport() { DestroyWindow(window); }
+    // The ids the window has been told of since the last call.
+    std::vector<LPARAM> Told() {
+        std::vector<LPARAM> ids;
+        MSG m;
+        while (PeekMessageA(&m, window, UM_EXPORT_STATUS, UM_EXPORT_STATUS, PM_REMOVE))
+            ids.push_back(m.lParam);
+        return ids;
+    }
+    ExportJob Job(Location* location, const std::vector<std::string>& names) {
+        ExportJob job;
+        job.location = location;
+        job.notify = window;
+        job.type = EXPORT_SCRIPT;
+        job.mask = 0x2;
+        job.result = &result;
+        job.names = names;
+        return job;
+    }
+};
+
+} // namespace
+
+// A window's job inquires its kind with all attributes and writes the objects it names alone
+// (never the program's own reply queue, a comment for one a script cannot hold) where its
+// window says; it tells the window when it ends and leaves the location's schedule alone.
+TEST_F(ExportJobs, AWindowsJobWritesTheObjectsItNamesAndTellsItsWindow) {
+    snprintf(location_->openReplyQueue, sizeof(location_->openReplyQueue), "TARVO.ME.0001");
+    WindowExport w;
+    AutoExportQueue(w.Job(location_, {"APP.B", "APP.LINES", "TARVO.ME.0001"}));
+    EXPECT_EQ(w.result.jobs, 1);
+    AutoExportRun(Clock);
+    ASSERT_EQ(SentInquiries.size(), 1u);
+    EXPECT_STREQ(SentInquiries[0].templ->title, "Queue");
+    uint32_t sequence = SentInquiries[0].sequence;
+    for (const char* name : {"APP.A", "APP.B", "TARVO.ME.0001"}) {
+        std::vector<uint8_t> q = ReplyBuilder(13).String(2016, name, 48).Int(20, 1).Int(15, 33)
+                                     .Message(false);
+        Reply(sequence, &q, false);
+    }
+    std::vector<uint8_t> lines = ReplyBuilder(13).String(2016, "APP.LINES", 48).Int(20, 1)
+                                     .String(2013, "a\nb", 64).Message(true);
+    Reply(sequence, &lines, true);
+    EXPECT_EQ(SentInquiries.size(), 1u) << "one kind only";
+    EXPECT_EQ(w.result.jobs, 0);
+    EXPECT_EQ(w.result.status, static_cast<uint32_t>(EXPORT_DONE));
+    EXPECT_EQ(w.result.written, 1);
+    EXPECT_EQ(w.result.commented, 1);
+    EXPECT_EQ(w.Told(), std::vector<LPARAM>{static_cast<LPARAM>(w.result.id)});
+    EXPECT_NE(w.text.find("DEFINE QLOCAL('APP.B')"), std::string::npos) << w.text;
+    EXPECT_NE(w.text.find("MAXDEPTH(33)"), std::string::npos) << w.text;
+    EXPECT_NE(w.text.find("* QLOCAL('APP.LINES') not written"), std::string::npos) << w.text;
+    for (const char* absent : {"APP.A", "TARVO.ME", "RT58 Export"})
+        EXPECT_EQ(w.text.find(absent), std::string::npos) << absent << "\n" << w.text;
+    EXPECT_EQ(location_->exportState, 0u);
+    EXPECT_EQ(location_->exportLastTime, 0);
+    EXPECT_EQ(GetFileAttributesA(target_.c_str()), INVALID_FILE_ATTRIBUTES);
+    char text[300];
+    AutoExportResultText(w.result, text, sizeof(text));
+    EXPECT_STREQ(text, "1 object exported, 1 left out (a value holds a line end)");
+}
+
+// A window's job without an answer for 30 seconds ends timed out and says so; one its window
+// cancels is dropped with its inquiry, and the next job runs.
+TEST_F(ExportJobs, AWindowsJobTimesOutOrIsCancelled) {
+    WindowExport late, gone;
+    AutoExportQueue(late.Job(location_, {"APP.B"}));
+    AutoExportRun(Clock);
+    ASSERT_EQ(SentInquiries.size(), 1u);
+    Clock += 30;
+    AutoExportRun(Clock);
+    EXPECT_EQ(late.result.status, static_cast<uint32_t>(EXPORT_TIMED_OUT));
+    EXPECT_EQ(late.Told().size(), 1u);
+    char text[300];
+    AutoExportResultText(late.result, text, sizeof(text));
+    EXPECT_STREQ(text, "No response from Command Server");
+    EXPECT_EQ(ListedInquiries(), 0);
+
+    AutoExportQueue(gone.Job(location_, {"APP.B"}));
+    AutoExportStart(location_); // the schedule's, behind it
+    AutoExportRun(Clock);
+    ASSERT_EQ(SentInquiries.size(), 2u);
+    EXPECT_EQ(ListedInquiries(), 1);
+    AutoExportCancel(&gone.result);
+    EXPECT_EQ(ListedInquiries(), 0);
+    EXPECT_TRUE(gone.Told().empty()) << "a cancelled job tells nobody";
+    EXPECT_EQ(AutoExportJobCount(), 1);
+    AutoExportRun(Clock);
+    ASSERT_EQ(SentInquiries.size(), 3u) << "the schedule's job runs next";
+}

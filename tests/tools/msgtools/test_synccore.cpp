@@ -161,3 +161,34 @@ TEST(SyncRunSteps, TheCompletionContextCarriesRowAndRun) {
 }
 
 } // namespace
+
+namespace {
+
+// A row that takes several commands: each answer but the last goes on to the next command of
+// the same row, with the time-out counted again from it.
+TEST(SyncRunSteps, ARowTakesItsCommandsOneAfterTheOther) {
+    Issued issued;
+    SyncRun run = MakeRun(&issued, {SYNC_ONLY_A, SYNC_ONLY_B});
+    run.rows[0].selected = run.rows[1].selected = true;
+    int64_t now = 100;
+    ASSERT_EQ(SyncStart(run, false, now), SYNC_STEP_WAIT);
+    uint32_t number = run.number;
+    EXPECT_EQ(SyncProceed(run, 1, number, "x", now), SYNC_STEP_IGNORED) << "not the outstanding row";
+    EXPECT_EQ(SyncProceed(run, 0, number + 1, "x", now), SYNC_STEP_IGNORED) << "another run";
+    now += SYNC_TIMEOUT_SECONDS - 1;
+    EXPECT_EQ(SyncProceed(run, 0, number, "x", now), SYNC_STEP_WAIT);
+    EXPECT_EQ(SyncTick(run, now + SYNC_TIMEOUT_SECONDS - 1), SYNC_STEP_WAIT)
+        << "the second command's time-out counts from it";
+    EXPECT_EQ(run.doneCount + run.failedCount, 0);
+    EXPECT_EQ(SyncComplete(run, 0, number, false, "done", now), SYNC_STEP_WAIT);
+    EXPECT_EQ(issued.calls,
+              (std::vector<std::pair<int, uint32_t>>{{0, number}, {0, number}, {1, number}}));
+    // A next command that cannot be issued fails its row, with the text, and the run goes on.
+    issued.refused = {1};
+    EXPECT_EQ(SyncProceed(run, 1, number, "The command could not be sent", now), SYNC_STEP_IDLE);
+    EXPECT_EQ(run.doneCount, 1);
+    EXPECT_EQ(run.failedCount, 1);
+    EXPECT_STREQ(SyncRowStatus(run.rows[1]), "The command could not be sent");
+}
+
+} // namespace

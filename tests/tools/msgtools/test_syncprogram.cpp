@@ -442,8 +442,9 @@ TEST_F(SyncProgram, WhileACommandIsOutTheRowsStayAsTheyAre) {
 
 // Queues a synchronise must carry whole, on one side or the other: an alias's target, a
 // remote queue's names and transmission queue, a transmission queue's usage, a triggered
-// queue's trigger, maximum depths that are not the default; one that differs; and one that is
-// a local queue on A and an alias on B, which no alter makes the same.
+// queue's trigger, maximum depths that are not the default; one that differs, one whose
+// description only B holds, one without a description where B's default queue has one; and
+// one that is a local queue on A and an alias on B, which no alter makes the same.
 const std::vector<std::string> WholeA = {
     "DEFINE QLOCAL(WHL.BASE) DESCR('the base')",
     "DEFINE QALIAS(WHL.ALIAS) TARGET(WHL.BASE) DESCR('to the base')",
@@ -452,13 +453,17 @@ const std::vector<std::string> WholeA = {
     "DEFINE QLOCAL(WHL.TRIG) TRIGGER TRIGTYPE(DEPTH) TRIGDPTH(3) TRIGDATA('go') "
     "INITQ(WHL.BASE)",
     "DEFINE QLOCAL(WHL.DIFF) DESCR('A says') MAXDEPTH(44)",
+    "DEFINE QLOCAL(WHL.BLANK) MAXDEPTH(7)",
+    "DEFINE QLOCAL(WHL.PLAIN)",
     "DEFINE QLOCAL(WHL.WRONG) DESCR('a local queue')",
 };
 const std::vector<std::string> WholeB = {
     "DEFINE QLOCAL(WHL.BASE) DESCR('the base')",
     "DEFINE QLOCAL(WHL.DEEP) DESCR('deep on B') MAXDEPTH(33)",
     "DEFINE QLOCAL(WHL.DIFF) DESCR('B says')",
+    "DEFINE QLOCAL(WHL.BLANK) DESCR('B only')",
     "DEFINE QALIAS(WHL.WRONG) TARGET(WHL.BASE)",
+    "ALTER QLOCAL(SYSTEM.DEFAULT.LOCAL.QUEUE) DESCR('from the default')",
 };
 
 // Every row applied: the objects defined and altered are afterwards what their source holds,
@@ -470,29 +475,31 @@ TEST_F(SyncProgram, DefinitionsAreCarriedWholeAndARefusedCommandFails) {
     StartConnected(SyncConfig, "The local one");
     ASSERT_TRUE(winharness::PumpUntil([&] { return tree_->Find({"The partner"}).image == 1; },
                                       TOOL_BUDGET_MS));
-    HWND compare = Compare("WHL.*", [](size_t n) { return n == 8; });
+    HWND compare = Compare("WHL.*", [](size_t n) { return n == 10; });
     ASSERT_NE(compare, nullptr);
     HWND sync = OpenSync(compare);
     ASSERT_NE(sync, nullptr);
-    std::vector<std::vector<std::string>> rows = RowsOnceListed(sync, 7);
+    std::vector<std::vector<std::string>> rows = RowsOnceListed(sync, 9);
     Press(sync, S_ALTER_SIDE);
     Press(sync, S_ALL);
-    ASSERT_TRUE(winharness::PumpUntil([&] { return FieldText(sync, S_COUNT_ALTER) == "2"; },
+    ASSERT_TRUE(winharness::PumpUntil([&] { return FieldText(sync, S_COUNT_ALTER) == "3"; },
                                       TOOL_BUDGET_MS));
     Press(sync, IDOK);
-    ASSERT_TRUE(Counted(sync, 6, 1)) << FieldText(sync, S_DONE) << "/"
+    ASSERT_TRUE(Counted(sync, 8, 1)) << FieldText(sync, S_DONE) << "/"
                                      << FieldText(sync, S_FAILED) << " "
-                                     << FieldText(sync, TOOL_STATUS);
+                                     << ::testing::PrintToString(Rows(sync));
     EXPECT_TRUE(IsWindow(sync)) << "a failure keeps the window open";
     StandInDefinitions a = QueueDefinitions("QM1", "WHL.*");
     StandInDefinitions b = QueueDefinitions("QM2", "WHL.*");
     for (const char* name : {"WHL.ALIAS", "WHL.XMITQ", "WHL.REMOTE", "WHL.TRIG", "WHL.DEEP",
-                             "WHL.DIFF", "WHL.BASE"}) {
+                             "WHL.DIFF", "WHL.BLANK", "WHL.PLAIN", "WHL.BASE"}) {
         ASSERT_TRUE(a.count(name) && b.count(name)) << name;
         EXPECT_EQ(DefinitionDifferences(a[name], b[name]), std::vector<std::string>()) << name;
     }
     EXPECT_EQ(b["WHL.DEEP"][15], "33") << "defined on A from B's whole definition";
     EXPECT_EQ(b["WHL.DIFF"][15], "44") << "altered on B from A's whole definition";
+    EXPECT_EQ(b["WHL.BLANK"][2013], "") << "the description A holds blank";
+    EXPECT_EQ(b["WHL.PLAIN"][2013], "") << "not the default queue's";
     EXPECT_EQ(b["WHL.WRONG"][20], "3") << "still an alias";
     rows = Rows(sync);
     for (const auto& r : rows) {
@@ -504,7 +511,7 @@ TEST_F(SyncProgram, DefinitionsAreCarriedWholeAndARefusedCommandFails) {
     // Compared again, only the queue that could not be altered differs.
     PostMessageA(compare, WM_COMMAND, 1, 0);
     RemoteLines lines(tarvo_.pi.dwProcessId, compare);
-    ASSERT_TRUE(winharness::PumpUntil([&] { return lines.Lines().size() == 8; }, TOOL_BUDGET_MS));
+    ASSERT_TRUE(winharness::PumpUntil([&] { return lines.Lines().size() == 10; }, TOOL_BUDGET_MS));
     Press(sync, S_REFRESH);
     rows = RowsOnceListed(sync, 1);
     ASSERT_EQ(rows.size(), 1u);
