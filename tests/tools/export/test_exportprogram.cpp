@@ -752,3 +752,29 @@ TEST_F(ExportProgram, EveryXmlExportIsWellFormedWhateverItsTextsHold) {
     EXPECT_TRUE(Unix("xmllint --noout '" + UnixName("sched.xml") + "'"));
     ASSERT_NO_FATAL_FAILURE(Stop());
 }
+
+// A list whose export after each refresh is script commands writes each object's whole
+// definition (a trigger depth, which the list's columns do not hold, among them), and never the
+// program's own reply queues.
+TEST_F(ExportProgram, AnAutoExportAsScriptWritesWholeDefinitions) {
+    ASSERT_NO_FATAL_FAILURE(Script(qm_, {WholeQueues[0], WholeQueues[5]}));
+    std::string file = Slashed(Win("auto.jxs"));
+    std::string config = std::string(TwoLocations);
+    config.replace(config.find("refresh=2"), 9,
+                   "refresh=2\nautoexp autoexptype=1 autoexpfile=\"" + file + "\"");
+    ASSERT_NO_FATAL_FAILURE(Start(config));
+    HWND list = QueueList("The local one", "QM1", "EXP.TRIG");
+    ASSERT_NE(list, nullptr);
+    std::string text;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            text = ShellReadFile(Win("auto.jxs"));
+            return text.find("DEFINE QLOCAL('EXP.TRIG')") != std::string::npos;
+        },
+        BUDGET_MS))
+        << text;
+    EXPECT_NE(text.find("TRIGDPTH(3)"), std::string::npos) << text;
+    EXPECT_NE(text.find("MAXDEPTH(2000)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("('TARVO."), std::string::npos) << text;
+    ASSERT_NO_FATAL_FAILURE(Stop());
+}
