@@ -131,8 +131,8 @@ const char* ExportStatusText(uint32_t status) {
     uint32_t commented = status & 0xFFFFF;
     if (high == 0x800000 && commented) {
         static char text[80]; // GUI thread
-        snprintf(text, sizeof(text), "Complete, %u %s", static_cast<unsigned>(commented),
-                 EXPORT_LEFT_OUT);
+        // The field is narrow: the file's comments say why.
+        snprintf(text, sizeof(text), "Complete, %u left out", static_cast<unsigned>(commented));
         return text;
     }
     for (const ExpxStatusRow& r : ExpxEnded)

@@ -11,9 +11,6 @@ struct DialogWords;
 
 constexpr UINT UM_EXPORT_STATUS = 11352; // wParam the job's status word
 constexpr UINT UM_EXPORT_NEXT = 11353;
-// What an export's status says after the number of objects a comment stands in for (no script
-// command can hold a value of theirs).
-constexpr const char* EXPORT_LEFT_OUT = "left out (a value holds a line end)";
 
 // Computes the location's next scheduled export time, then the scheduler's wake-up time once
 // start-up is complete.

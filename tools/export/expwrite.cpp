@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "autoexport.h"
 #include "cs.h"
 #include "csprofile.h"
 #include "expint.h"
@@ -265,7 +264,8 @@ void ExportCountText(int written, int commented, char* text, size_t size) {
     else
         n = snprintf(text, size, "%d objects exported", written);
     if (commented > 0 && n > 0 && static_cast<size_t>(n) < size)
-        snprintf(text + n, size - static_cast<size_t>(n), ", %d %s", commented, EXPORT_LEFT_OUT);
+        snprintf(text + n, size - static_cast<size_t>(n),
+                 ", %d left out (a value holds a line end)", commented);
 }
 
 char ExportCsvSeparator() {

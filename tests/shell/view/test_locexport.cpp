@@ -60,7 +60,7 @@ TEST(ExportSchedule, StatusTexts) {
         {0x200003, "Processing..."},
         {0x400000, "Aborted: Timed Out"},
         {0x800000, "Complete"},
-        {0x800002, "Complete, 2 left out (a value holds a line end)"},
+        {0x800002, "Complete, 2 left out"},
         {0x1000000, "Aborted: Failed"},
         {0x2000000, "Aborted: No storage"},
         {0x4000000, "Aborted: File error"},

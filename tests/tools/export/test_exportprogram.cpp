@@ -600,7 +600,18 @@ TEST_F(ExportProgram, ExportNowRunsTheScheduledExport) {
     };
     // The queue whose description holds line ends is left out, a comment in its place, and
     // counted.
-    exportNow("Complete, 1 left out (a value holds a line end)");
+    exportNow("Complete, 1 left out");
+    if (GetEnvironmentVariableA("TARVO_SHOT_DIR", nullptr, 0) > 0) {
+        // The Export page, for the picture: a click on its tab, the fourth.
+        HWND tabs = FindControl(s, 100);
+        RECT r;
+        GetClientRect(tabs, &r);
+        LPARAM at = MAKELPARAM(r.right * 59 / 100, 9);
+        PostMessageA(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageA(tabs, WM_LBUTTONUP, 0, at);
+        ShellShotWhen(s, "location-export-left-out",
+                      [&] { return IsWindowVisible(FindControl(s, 313)); }, BUDGET_MS);
+    }
     std::string done = ShellReadFile(Win("sched.jxs"));
     EXPECT_NE(done.find(std::string("\r\n") + BROKEN_COMMENT + "\r\n"), std::string::npos) << done;
     EXPECT_EQ(done.find("PURGE"), std::string::npos) << done;
@@ -640,6 +651,7 @@ TEST_F(ExportProgram, AScriptExportReplaysIntoExactlyWhatItExported) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(Export(w, 1, Win("whole.jxs"), true, false),
               "9 objects exported, 1 left out (a value holds a line end)");
+    ShellShot(w, "export-left-out");
     std::string text = ShellReadFile(Win("whole.jxs"));
     EXPECT_NE(text.find(std::string("\r\n") + BROKEN_COMMENT + "\r\n"), std::string::npos)
         << text;

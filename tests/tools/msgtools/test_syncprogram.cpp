@@ -489,6 +489,7 @@ TEST_F(SyncProgram, DefinitionsAreCarriedWholeAndARefusedCommandFails) {
                                      << FieldText(sync, S_FAILED) << " "
                                      << ::testing::PrintToString(Rows(sync));
     EXPECT_TRUE(IsWindow(sync)) << "a failure keeps the window open";
+    ShellShot(sync, "synchronise-outcomes");
     StandInDefinitions a = QueueDefinitions("QM1", "WHL.*");
     StandInDefinitions b = QueueDefinitions("QM2", "WHL.*");
     for (const char* name : {"WHL.ALIAS", "WHL.XMITQ", "WHL.REMOTE", "WHL.TRIG", "WHL.DEEP",
