@@ -517,7 +517,8 @@ void ExpoVisits(ExportPlan& p, ObjectRecord* record, bool skipEmpty, bool isDefa
 // Whether a text holds a line end: a script command ends at one, so no script form holds it.
 template <typename Text>
 bool ExpoHoldsLineEnd(const Text& text) {
-    return memchr(text.data(), '\n', text.size()) || memchr(text.data(), '\r', text.size());
+    return text.size() &&
+           (memchr(text.data(), '\n', text.size()) || memchr(text.data(), '\r', text.size()));
 }
 
 // A comment line in place of a definition that no script command can hold: what was left out

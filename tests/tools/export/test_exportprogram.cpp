@@ -229,6 +229,13 @@ std::vector<std::string> Names(const StandInDefinitions& defs) {
     return names;
 }
 
+// The two locations, QM1's queue list exporting after each refresh with these settings.
+std::string WithAutoExport(const std::string& settings) {
+    std::string config = TwoLocations;
+    config.replace(config.find("refresh=2"), 9, "refresh=2\nautoexp " + settings);
+    return config;
+}
+
 // The definitions after the header, but those of the program's own queues (each queue
 // manager has its own reply queues).
 std::string Body(const std::string& text) {
@@ -537,9 +544,7 @@ TEST_F(ExportProgram, AMainframeScriptIsCutAt70AndReplays) {
 TEST_F(ExportProgram, AnAutoExportAppendsAfterEachRefresh) {
     ASSERT_NO_FATAL_FAILURE(Script(qm_, Queues));
     std::string file = Slashed(Win("auto.xml"));
-    std::string config = std::string(TwoLocations);
-    config.replace(config.find("refresh=2"), 9,
-                   "refresh=2\nautoexp autoexpapp autoexptype=3 autoexpfile=\"" + file + "\"");
+    std::string config = WithAutoExport("autoexpapp autoexptype=3 autoexpfile=\"" + file + "\"");
     ASSERT_NO_FATAL_FAILURE(Start(config));
     HWND list = QueueList("The local one", "QM1", "EXP.SEMI");
     ASSERT_NE(list, nullptr);
@@ -771,10 +776,7 @@ TEST_F(ExportProgram, EveryXmlExportIsWellFormedWhateverItsTextsHold) {
 TEST_F(ExportProgram, AnAutoExportAsScriptWritesWholeDefinitions) {
     ASSERT_NO_FATAL_FAILURE(Script(qm_, {WholeQueues[0], WholeQueues[5]}));
     std::string file = Slashed(Win("auto.jxs"));
-    std::string config = std::string(TwoLocations);
-    config.replace(config.find("refresh=2"), 9,
-                   "refresh=2\nautoexp autoexptype=1 autoexpfile=\"" + file + "\"");
-    ASSERT_NO_FATAL_FAILURE(Start(config));
+    ASSERT_NO_FATAL_FAILURE(Start(WithAutoExport("autoexptype=1 autoexpfile=\"" + file + "\"")));
     HWND list = QueueList("The local one", "QM1", "EXP.TRIG");
     ASSERT_NE(list, nullptr);
     std::string text;
