@@ -577,7 +577,7 @@ bool ExpoScript(ExpoObject& o, const std::string& name) {
         int steps = f.list ? v.count + 1 : 1;
         for (int e = 0; e < steps; ++e) {
             bool last = o.StepValue(v, e, &value);
-            if (ExpoHoldsLineEnd(value) &&
+            if (f.text && ExpoHoldsLineEnd(value) &&
                 std::find(broken.begin(), broken.end(), f.keyword) == broken.end())
                 broken.push_back(f.keyword);
             bool empty = ExpoLeadingBlanks(value) == value.size() || value == "''";
