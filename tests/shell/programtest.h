@@ -243,6 +243,20 @@ class RemoteTree {
     void* remote_ = nullptr;
 };
 
+// A listener that accepts connections and never answers: a client location connecting to it
+// stays connecting, as one whose queue manager's host takes the connection and says nothing.
+class SilentListener {
+  public:
+    SilentListener();
+    ~SilentListener();
+    int Port() const { return port_; }
+    void Close();
+
+  private:
+    uintptr_t listener_;
+    int port_ = 0;
+};
+
 // A stand-in queue manager QM1 and a scratch configuration directory for TARVO.
 class ProgramFixture : public ::testing::Test {
   protected:
