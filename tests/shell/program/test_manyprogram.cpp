@@ -158,6 +158,7 @@ TEST_F(ManyLocations_, TheWindowAnswersWhileTwoHundredLocationsConnectAndClosesA
     EXPECT_TRUE(winharness::PumpUntil([&] { return !FindProcessWindow(pid, "#32768", nullptr); },
                                       CONNECT_BUDGET_MS));
     PressKey(VK_ESCAPE);
+    ShellShot(main, "main-window-connecting");
 
     // The locations fill in as they answer: each reachable one connected, each missing one in
     // error, the silent one still connecting.
@@ -179,6 +180,8 @@ TEST_F(ManyLocations_, TheWindowAnswersWhileTwoHundredLocationsConnectAndClosesA
         },
         CONNECT_BUDGET_MS))
         << items.size() << " items, not yet as they answered:" << wrong;
+    // The picture shows where the missing ones end and the reachable ones begin.
+    EXPECT_TRUE(remote.Select({Reachable(1, 8)}));
     ShellShot(main, "main-window-many");
 
     // Closing writes the configuration and waits for the connected locations to disconnect,
