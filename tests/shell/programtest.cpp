@@ -601,6 +601,20 @@ void PressKey(WORD key, std::initializer_list<WORD> modifiers) {
         PtKey(*--m, true);
 }
 
+void MouseAt(POINT screen, std::initializer_list<DWORD> buttons) {
+    int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT at = {};
+    at.type = INPUT_MOUSE;
+    at.mi.dx = static_cast<LONG>((screen.x * 65535LL + (width - 1) / 2) / (width - 1));
+    at.mi.dy = static_cast<LONG>((screen.y * 65535LL + (height - 1) / 2) / (height - 1));
+    at.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    std::vector<INPUT> input(1 + buttons.size(), at);
+    size_t i = 1;
+    for (DWORD button : buttons)
+        input[i++].mi.dwFlags |= button;
+    SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
+}
+
 void TypeKeys(const std::string& text) {
     for (char c : text) {
         SHORT scan = VkKeyScanA(c);

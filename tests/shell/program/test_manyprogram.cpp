@@ -100,21 +100,6 @@ class ManyLocations_ : public ProgramFixture {
     std::vector<std::unique_ptr<JxtWinQmgr>> others_;
 };
 
-// A click of the left button at a point of the screen, as the mouse gives it.
-void ClickScreen(POINT at) {
-    int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    INPUT input[3] = {};
-    for (INPUT& i : input) {
-        i.type = INPUT_MOUSE;
-        i.mi.dx = static_cast<LONG>((at.x * 65535LL + (width - 1) / 2) / (width - 1));
-        i.mi.dy = static_cast<LONG>((at.y * 65535LL + (height - 1) / 2) / (height - 1));
-        i.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    }
-    input[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
-    input[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
-    SendInput(3, input, sizeof(INPUT));
-}
-
 // The tree's picture of each location: 1 connected, 2 in error, 0 neither yet.
 int ImageOf(const std::vector<RemoteItem>& items, const std::string& location) {
     for (const RemoteItem& item : items)
@@ -132,11 +117,13 @@ TEST_F(ManyLocations_, TheWindowAnswersWhileTwoHundredLocationsConnectAndClosesA
         [&] { return (main = FindProcessWindow(pid, "TARVO", nullptr)) != nullptr; },
         START_BUDGET_MS));
     auto shown = Clock::now();
-    // The operator clicks the menu bar's first item at once; the menu opens and the tree is
-    // painted while the locations connect.
+    // The operator clicks the menu bar's first item at once (without waiting for the program to
+    // take the pointer's move first: that would wait for the GUI thread); the menu opens and the
+    // tree is painted while the locations connect.
     POINT origin = {0, 0};
     ClientToScreen(main, &origin);
-    ClickScreen({origin.x + 12, origin.y - GetSystemMetrics(SM_CYMENU) / 2});
+    MouseAt({origin.x + 12, origin.y - GetSystemMetrics(SM_CYMENU) / 2},
+            {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
     HWND tree = GetDlgItem(main, 10);
     ASSERT_NE(tree, nullptr);
     long long menuMs = -1, paintedMs = -1;
