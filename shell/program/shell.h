@@ -280,7 +280,7 @@ void FillLocationView();
 void* ViewSelectedItem();
 // The item of a TVN_ITEMEXPANDING notification, or with null the selected one, as above.
 void* ViewFindSelected(const NMTREEVIEWA* expanding);
-// Applies the object caches' queued notices at once (the view does it on a posted message).
+// Applies every queued notice at once (the view takes them on its timer, a slice at a time).
 void ViewTakeNotices();
 // The view's timer (VIEW_NOTICE_TIMER on MainWindow): the next part of the notices that waited.
 void ViewNoticeTimer();

@@ -1,9 +1,10 @@
 // The location view of the main window: a tree view (view option 0x1, loctree.cpp) or an
 // owner-drawn list box with one line per location coloured by its state. The location
 // operations may be called on any thread: off the GUI thread they are sent to the main window
-// and done there. The object caches tell the view of their changes through NetViewSink; those
-// calls come under locks 5 and 1, so the view only queues a copy and wakes the GUI thread
-// with a posted message.
+// and done there, but for a location's update, which waits in the queue of notices. The object
+// caches tell the view of their changes through NetViewSink; those calls come under locks 5
+// and 1, so the view only queues a copy and wakes the GUI thread with a posted message. The
+// GUI thread takes the queue on the view's timer, a slice at a time.
 #include "shell.h"
 
 #include <commctrl.h>
