@@ -113,6 +113,11 @@ for name in add-location filter-manager preferences-tabs queue-new channel-list 
     preferences-ticks main-window debug-window; do
     to_png "$out/$name.bmp"
 done
+# The main window with two hundred locations as they fill in, and once each has answered.
+run_shots -R '^ManyLocations_\.'
+for name in main-window-connecting main-window-many; do
+    to_png "$out/$name.bmp"
+done
 # The message tool windows of TARVO.exe: put, publish, load/unload (both of its pages and the
 # question before a purge that leaves messages out), the user id prompt, talk and synchronise.
 run_shots -R '^(PutProgram\.The(Put|Publish)Window|LoadProgram\.(AThousand|TheFieldsAsTyped)|UseridProgram\.AWrong|TalkProgram\.|SyncProgram\.(DefineOnB|DefinitionsAreCarried))'

@@ -45,7 +45,8 @@ struct AccessShellHooks {
     void (*freeDialogSettings)(CSTreeNode** tree);
     // A saved-definition request of another copy of the program (the request processor).
     int (*dialogCommand)(ReplyRouting* routing, PCFMsgCursor* request, int32_t command);
-    // The location view; each may be called on any thread.
+    // The location view; each may be called on any thread. A location's update is shown with
+    // the view's next batch.
     int (*viewAddLocation)(Location* location);
     int (*viewUpdateLocation)(Location* location);
     int (*viewBeginUpdate)();

@@ -85,6 +85,9 @@ enum LocationThreadState : uint16_t {
     LT_CLIENT = 0x10,
     LT_POLLING = 0x20,
     LT_ENDING = 0x40,
+    // In the middleware's connect call, which nothing can cut short: the program's end does
+    // not wait for such a thread (it holds no connection yet).
+    LT_IN_CONNECT = 0x80,
 };
 
 // The itemKind of a location in its tree node's tag word; the object caches use 2 to 6.
@@ -283,7 +286,7 @@ struct LocationCheckCounts {
     uint16_t errors;
     int32_t alarms; // errors of locations with LO_ALARM
     uint16_t connected;
-    uint16_t active; // locations whose threads still run
+    uint16_t active; // locations whose threads still run (but for a connect call)
     char activeNames[100];
     int32_t activeNamesFull;
     int32_t networkRepaint;

@@ -117,7 +117,12 @@ void LocxCount(Location* location, bool ending) {
     }
     if ((location->putState & LT_CONNECTED) || (location->getState & LT_CONNECTED))
         CheckCounts.connected++;
-    if ((location->putState & LT_RUNNING) || (location->getState & LT_RUNNING)) {
+    // A thread in its connect call holds no connection, and nothing it could be waiting for
+    // is worth the wait at the end: it is not counted.
+    auto waitedFor = [](uint16_t state) {
+        return (state & LT_RUNNING) && !(state & LT_IN_CONNECT);
+    };
+    if (waitedFor(location->putState) || waitedFor(location->getState)) {
         CheckCounts.active++;
         if (ending) AppendAlarmName(location);
         return;

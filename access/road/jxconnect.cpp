@@ -8,6 +8,7 @@
 #include "jxcd.h"
 #include "cs.h"
 #include "jxbind.h"
+#include "locinfo.h"
 #include "location.h"
 #include "lookup.h"
 #include "qaccess.h"
@@ -148,6 +149,20 @@ void JXCForgetAsked(Location* location) {
             RoadxSetStatus(reached, 0, asked);
     }
     LocationTreeUnlock();
+}
+
+// The first inquiries of a connection, once each per connection (JXCForgetAsked takes the marks
+// back when it ends): the queue manager's information and the default objects. They are asked
+// here, on the put thread that has just connected, and wait in its own queue: the GUI thread,
+// which starts the reader on the connect's message, has no part in them.
+void JXCFirstInquiries(Location* location) {
+    auto mark = [location](uint32_t bit) {
+        return (InterlockedOr(&location->status, static_cast<LONG>(bit)) &
+                static_cast<LONG>(bit)) == 0;
+    };
+    if (mark(LS_INFO_ASKED)) RefreshLocationInfo(location, 1, 1);
+    if (!(location->options & LO_NO_DEFAULTS) && mark(LS_DEFAULTS_ASKED))
+        AccessDialogCommands.inquireDefaults(location, 0);
 }
 
 // A queue manager name the command server may be started for: the middleware's name
@@ -353,6 +368,10 @@ void ConnectJX(char* errorText, size_t errorSize, JXApiTable** apiOut, Location*
     else
         snprintf(name, sizeof(name), "%s", location->qmName);
 
+    volatile uint16_t* state = mode == CONNECT_PUT      ? &location->putState
+                               : mode == CONNECT_READER ? &location->getState
+                                                        : nullptr;
+    if (state) RoadxStateSet(state, LT_IN_CONNECT);
     if (channel || fastPath || credentials) {
         JXCNO cno = JXCNO_DEFAULT;
         cno.Version = JXCNO_VERSION_2;
@@ -376,6 +395,7 @@ void ConnectJX(char* errorText, size_t errorSize, JXApiTable** apiOut, Location*
     } else {
         api->JXCONN(name, hconn, compCode, reason);
     }
+    if (state) RoadxStateClear(state, LT_IN_CONNECT);
     if (*compCode == JXCC_FAILED &&
         (*reason == JXRC_NOT_AUTHORIZED || *reason == JXRC_CONNECTION_NOT_AUTHORIZED))
         ForgetLocationPassword(location); // the next connect prompts again
@@ -455,6 +475,7 @@ int InitialiseJX(JXApiTable** apiOut, char* qmNameOut, Location* location, JXHCO
             if (mode == CONNECT_PUT && (location->putState & LT_CONNECTED)) {
                 RoadxStateClear(&location->putState, LT_RETRYING);
                 BrokerLocationConnected(location);
+                JXCFirstInquiries(location);
                 RoadxPostMain(UM_LOCATION_CONNECTED, location);
             } else if (mode == CONNECT_READER && (location->getState & LT_CONNECTED)) {
                 RoadxPostMain(UM_START_PUT_THREAD, location);

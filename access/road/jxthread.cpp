@@ -239,9 +239,13 @@ void RoadxSetStatus(Location* location, uint32_t set, uint32_t clear) {
         SetLocationStatus(location, set, clear, 0);
         return;
     }
-    if (set) LocxStatusOr(location, set);
-    if (clear) LocxStatusAnd(location, ~clear);
-    RoadxPostMain(UM_LOCATION_CHANGED, location);
+    // Every message posted goes before the operator's input: none for a word that stays.
+    LONG before, after;
+    do {
+        before = location->status;
+        after = static_cast<LONG>((static_cast<uint32_t>(before) | set) & ~clear);
+    } while (InterlockedCompareExchange(&location->status, after, before) != before);
+    if (after != before) RoadxPostMain(UM_LOCATION_CHANGED, location);
 }
 
 bool RoadxConnectionLost(int32_t reason) {

@@ -33,13 +33,18 @@ const char* const JXQMD_USAGE =
     "             [--strict-params] [--no-events] [--trace FILE] [--script-pack]\n"
     "             [--script-scope N] [--lifeline S] [--test-kill-at-confirm]\n"
     "             [--max-connections N] [--max-per-address N] [--admin-slots N]\n"
-    "             [--idle-close S] [--frame-memory MB] [--cluster-interval MS]\n"
+    "             [--admit-within S] [--unadmitted-per-address N] [--unadmitted N]\n"
+    "             [--frame-memory MB] [--cluster-interval MS]\n"
     "  --max-connections N   connections served at once (default 1000)\n"
     "  --max-per-address N   of them from one peer address (default 250)\n"
     "  --admin-slots N       more for jxqmctl on this host, beyond both limits (default 4)\n"
-    "  --idle-close S        a peer not admitted (by a connect, the admin token or a\n"
-    "                        channel) is closed after S seconds without a frame\n"
-    "                        (default 180)\n"
+    "  --admit-within S      a peer not admitted (by a connect, the admin token or a\n"
+    "                        channel) is closed S seconds after its first byte, whatever\n"
+    "                        it sends meanwhile (default 10)\n"
+    "  --unadmitted-per-address N   peers not admitted yet at once from one address\n"
+    "                        (default 64) ...\n"
+    "  --unadmitted N        ... and from all (default 250): a newcomer beyond these, or\n"
+    "                        beyond the limits above, closes the oldest of them\n"
     "  --frame-memory MB     memory for frames over 64 KiB being read, over all\n"
     "                        connections (default 256); a frame waits for room\n";
 
@@ -150,10 +155,18 @@ int JXQParseSwitches(int argc, char** argv, JXSConfig* c) {
             if (!JXQInt(next("count"), 0, 100, &v))
                 return JXQUsage("--admin-slots needs a count from 0 to 100");
             c->adminSlots = int(v);
-        } else if (a == "--idle-close") {
+        } else if (a == "--admit-within") {
             if (!JXQInt(next("seconds"), 1, 86400, &v))
-                return JXQUsage("--idle-close needs a number of seconds from 1 to 86400");
-            c->idleCloseSeconds = int(v);
+                return JXQUsage("--admit-within needs a number of seconds from 1 to 86400");
+            c->admitSeconds = int(v);
+        } else if (a == "--unadmitted-per-address") {
+            if (!JXQInt(next("count"), 1, 100000, &v))
+                return JXQUsage("--unadmitted-per-address needs a count from 1 to 100000");
+            c->unadmittedPerAddress = int(v);
+        } else if (a == "--unadmitted") {
+            if (!JXQInt(next("count"), 1, 100000, &v))
+                return JXQUsage("--unadmitted needs a count from 1 to 100000");
+            c->unadmitted = int(v);
         } else if (a == "--frame-memory") {
             if (!JXQInt(next("megabytes"), 1, 65536, &v))
                 return JXQUsage("--frame-memory needs a number of megabytes from 1 to 65536");
@@ -281,7 +294,9 @@ int main(int argc, char** argv) {
     server.SetMaxConnections(config.maxConnections);
     server.SetMaxPerAddress(config.maxPerAddress);
     server.SetAdminSlots(config.adminSlots);
-    server.SetIdleTimeout(config.idleCloseSeconds * 1000);
+    server.SetAdmitTimeout(config.admitSeconds * 1000);
+    server.SetMaxUnadmittedPerAddress(config.unadmittedPerAddress);
+    server.SetMaxUnadmitted(config.unadmitted);
     server.SetFrameRoom(uint64_t(config.frameMemoryMb) << 20);
     if (!config.traceFile.empty()) server.SetTrace(config.traceFile);
     JXWDirEntry entry;

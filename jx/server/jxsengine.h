@@ -54,8 +54,12 @@ struct JXSConfig {
     int maxConnections = 1000;  // network connections served at once
     int maxPerAddress = 250;    // of them from one peer address
     int adminSlots = 4;         // more, for the administration tool alone
-    int idleCloseSeconds = 180; // a peer not admitted is closed after this long silent
+    int admitSeconds = 10;      // a peer not admitted is closed this long after its first byte
     int frameMemoryMb = 256;    // held at once for large frames being read
+    // Peers not admitted yet at once, from one address and from all: a newcomer beyond either
+    // closes the oldest of them.
+    int unadmittedPerAddress = 64;
+    int unadmitted = 250;
     std::string traceFile;
     // How often (milliseconds) a cluster member pushes its record when nothing has changed.
     int clusterIntervalMs = 5000;

@@ -24,6 +24,10 @@ const std::vector<uint8_t>& JXSErrorFrame(JXWBuilder& b, uint32_t requestId, JXL
     return b.Finish();
 }
 
+std::string JXSDuration(int ms) {
+    return ms % 1000 ? std::to_string(ms) + " ms" : std::to_string(ms / 1000) + " s";
+}
+
 void JXSSendError(JXWSock sock, uint32_t requestId, JXLONG reason, const std::string& why = "") {
     JXWBuilder b;
     const std::vector<uint8_t>& frame = JXSErrorFrame(b, requestId, reason, why);
@@ -69,35 +73,43 @@ void JXSSessionLoop(std::shared_ptr<JXSSession> ses) {
     };
     bool stopAfter = false;
     bool quiesceStop = false;
-    bool first = true;
-    for (;;) {
+    // The first byte must come in time; from it on, a peer has a bounded time to be admitted,
+    // which nothing it sends moves. An admitted one may stay quiet for ever.
+    const int firstMs = ses->reserved ? std::min(server.FirstFrameTimeout(), JXS_RESERVED_FIRST_MS)
+                                      : server.FirstFrameTimeout();
+    const int admitMs = ses->reserved ? std::min(server.AdmitTimeout(), JXS_RESERVED_FIRST_MS)
+                                      : server.AdmitTimeout();
+    int rc = JXWAwaitData(ses->sock, firstMs);
+    if (rc == JXWS_TIMEOUT)
+        JXSSendError(*ses, 0, ses->reserved ? JXRC_RESOURCE_PROBLEM : JXRC_PROTOCOL_ERROR,
+                     ses->reserved ? "too many connections" : "");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(admitMs);
+    while (rc == JXWS_OK) {
         // Until a peer has been admitted its frames are small, so that nobody unknown makes
         // the queue manager buffer and index a frame of 128 MiB.
         assembler.SetMaxFrame(ses->admitted ? JXW_MAX_FRAME : JXW_SMALL_FRAME);
-        // The first frame must come in time, and an anonymous peer must go on talking; an
-        // admitted one may stay quiet for ever.
-        int waitMs = -1;
-        if (first)
-            waitMs = ses->reserved ? std::min(server.FirstFrameTimeout(), JXS_RESERVED_FIRST_MS)
-                                   : server.FirstFrameTimeout();
-        else if (!ses->admitted)
-            waitMs = server.IdleTimeout();
-        int rc = JXWReadFrame(ses->sock, &assembler, &frame, waitMs, JXS_FRAME_REST_MS, &room);
-        if (rc == JXWS_TIMEOUT && !first && !assembler.Partial()) {
-            JXSSendError(*ses, 0, JXRC_PROTOCOL_ERROR,
-                         "nothing came for " + std::to_string(waitMs / 1000) +
-                             " s from a peer that has not connected");
+        int waitMs = -1, restMs = JXS_FRAME_REST_MS;
+        if (!ses->admitted) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+            waitMs = left > 0 ? int(left) : 0;
+            restMs = std::min(waitMs, restMs);
+        }
+        rc = waitMs == 0 ? JXWS_TIMEOUT
+                         : JXWReadFrame(ses->sock, &assembler, &frame, waitMs, restMs, &room);
+        if (rc == JXWS_TIMEOUT && !ses->admitted) {
+            // Let in beyond the limits only to show the admin token, which never came.
+            if (ses->reserved)
+                JXSSendError(*ses, 0, JXRC_RESOURCE_PROBLEM, "too many connections");
+            else
+                JXSSendError(*ses, 0, JXRC_PROTOCOL_ERROR,
+                             "not admitted within " + JXSDuration(admitMs) + " of its first byte");
             break;
         }
-        first = false;
         if (rc == JXWS_NO_ROOM) {
             JXSSendError(*ses, 0, JXRC_STORAGE_NOT_AVAILABLE, refusal);
             server.Engine().Log("a frame from " + ses->peer + " refused: " + refusal);
-            break;
-        }
-        if (rc == JXWS_TIMEOUT && ses->reserved) {
-            // Let in beyond the limits only to show the admin token, which never came.
-            JXSSendError(*ses, 0, JXRC_RESOURCE_PROBLEM, "too many connections");
             break;
         }
         if (rc == JXWS_PROTOCOL || rc == JXWS_TIMEOUT) {
@@ -304,11 +316,21 @@ void JXSServer::Adopt(JXWSock sock, const std::string& peer) {
         JXWClose(sock);
         return;
     }
+    // Those not admitted yet make way for a newcomer, the oldest first: of its address when
+    // its share of them is taken or the address has no room left, and of all when theirs is
+    // taken or there is no room left.
+    auto served = [this] { return sessions_.size() - size_t(reserved_) - size_t(closing_); };
+    const size_t maxConnections = size_t(std::max(0, maxConnections_.load()));
+    int& ofPeer = unadmittedOf_[peer];
+    if (ofPeer >= maxUnadmittedPerAddress_.load() ||
+        (ofPeer > 0 && perAddress_[peer] >= maxPerAddress_.load()))
+        CloseOldestUnadmitted(&peer);
+    if (unadmitted_ >= maxUnadmitted_.load() || (unadmitted_ > 0 && served() >= maxConnections))
+        CloseOldestUnadmitted(nullptr);
+    if (unadmittedOf_[peer] == 0) unadmittedOf_.erase(peer);
     // No peer address takes every connection: beyond its share, and beyond the limit, only
     // the administration tool on this host is let in, to a few slots of its own.
-    size_t served = sessions_.size() - size_t(reserved_);
-    bool room = served < size_t(std::max(0, maxConnections_.load())) &&
-                perAddress_[peer] < maxPerAddress_.load();
+    bool room = served() < maxConnections && perAddress_[peer] < maxPerAddress_.load();
     if (!room && !(LocalPeer(peer) && reserved_ < adminSlots_.load())) {
         ++refused_;
         if (perAddress_[peer] == 0) perAddress_.erase(peer);
@@ -317,17 +339,55 @@ void JXSServer::Adopt(JXWSock sock, const std::string& peer) {
         return;
     }
     ses->reserved = !room;
-    if (ses->reserved) ++reserved_;
+    if (ses->reserved) {
+        ++reserved_;
+    } else {
+        ses->unadmittedCounted = true;
+        ++unadmitted_;
+        ++unadmittedOf_[peer];
+    }
     ++perAddress_[peer];
     ses->id = nextSession_++;
     sessions_.push_back(ses);
     ses->thread = std::thread(JXSSessionLoop, ses);
 }
 
-void JXSServer::Forget(const JXSSession& ses) {
+void JXSServer::Forget(JXSSession& ses) {
+    if (ses.forgotten) return;
+    ses.forgotten = true;
     if (ses.reserved) --reserved_;
     auto it = perAddress_.find(ses.peer);
     if (it != perAddress_.end() && --it->second <= 0) perAddress_.erase(it);
+    Uncount(ses);
+}
+
+void JXSServer::Uncount(JXSSession& ses) {
+    if (!ses.unadmittedCounted) return;
+    ses.unadmittedCounted = false;
+    --unadmitted_;
+    auto it = unadmittedOf_.find(ses.peer);
+    if (it != unadmittedOf_.end() && --it->second <= 0) unadmittedOf_.erase(it);
+}
+
+void JXSServer::Admit(JXSSession& ses) {
+    std::lock_guard<std::mutex> hold(lock_);
+    ses.admitted = true;
+    Uncount(ses);
+}
+
+void JXSServer::CloseOldestUnadmitted(const std::string* peer) {
+    // The sessions are in the order they came.
+    for (auto& ses : sessions_) {
+        if (!ses->unadmittedCounted || (peer && ses->peer != *peer)) continue;
+        Forget(*ses);
+        ses->displaced = true;
+        ++closing_;
+        ++displaced_;
+        // Its thread sees the connection end; nothing is sent to it from here, where a send
+        // to a peer that reads nothing could hold every newcomer up.
+        JXWShutdown(ses->sock);
+        return;
+    }
 }
 
 void JXSServer::Reap(bool all) {
@@ -336,6 +396,7 @@ void JXSServer::Reap(bool all) {
         std::lock_guard<std::mutex> hold(lock_);
         for (auto it = sessions_.begin(); it != sessions_.end();) {
             if (all || (*it)->done) {
+                if ((*it)->displaced) --closing_;
                 Forget(**it);
                 finished.push_back(*it);
                 it = sessions_.erase(it);
@@ -390,23 +451,25 @@ void JXSServer::GiveFrameRoom(uint32_t length) {
 std::string JXSServer::Dump() {
     size_t total = 0, anonymous = 0;
     int reserved = 0;
-    uint64_t refused = 0;
+    uint64_t refused = 0, displaced = 0;
     {
         std::lock_guard<std::mutex> hold(lock_);
         for (const auto& ses : sessions_) {
-            if (ses->done) continue;
+            if (ses->done || ses->displaced) continue;
             ++total;
             if (!ses->admitted) ++anonymous;
         }
         reserved = reserved_;
         refused = refused_;
+        displaced = displaced_;
     }
     std::lock_guard<std::mutex> hold(roomLock_);
     return "connections " + std::to_string(total) + " anonymous " + std::to_string(anonymous) +
            " in administration slots " + std::to_string(reserved) + " refused " +
-           std::to_string(refused) + "\nframe room held " + std::to_string(roomHeld_) + " of " +
-           std::to_string(roomLimit_) + " waiting " + std::to_string(roomWaiting_) + " refused " +
-           std::to_string(roomRefused_) + "\n";
+           std::to_string(refused) + " displaced " + std::to_string(displaced) +
+           "\nframe room held " + std::to_string(roomHeld_) + " of " + std::to_string(roomLimit_) +
+           " waiting " + std::to_string(roomWaiting_) + " refused " + std::to_string(roomRefused_) +
+           "\n";
 }
 
 void JXSServer::Stop() {

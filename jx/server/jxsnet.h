@@ -50,14 +50,21 @@ class JXSServer {
     // this host (LocalPeer) whose first frame, within a few seconds, is a HELLO with the admin
     // token.
     void SetAdminSlots(int count) { adminSlots_ = count; }
-    // A connection whose first frame has not come within this time is closed (default 30 s).
+    // A connection whose first byte has not come within this time is closed (default 30 s).
     void SetFirstFrameTimeout(int ms) { firstFrameMs_ = ms; }
     int FirstFrameTimeout() const { return firstFrameMs_; }
     // A connection that has not been admitted (no connect, admin token or channel accepted)
-    // is closed when nothing has come from it for this time after its last frame (default
-    // 180 s).
-    void SetIdleTimeout(int ms) { idleMs_ = ms; }
-    int IdleTimeout() const { return idleMs_; }
+    // is closed this long after its first byte, whatever it sends meanwhile (default 10 s).
+    void SetAdmitTimeout(int ms) { admitMs_ = ms; }
+    int AdmitTimeout() const { return admitMs_; }
+    // Connections not admitted yet have a share of their own, of one peer address (default 64)
+    // and of all (default 250): a newcomer beyond it, or beyond the limits above while any of
+    // them waits, closes the oldest of them, so that a flood of peers that never connect takes
+    // no room from those that do.
+    void SetMaxUnadmittedPerAddress(int count) { maxUnadmittedPerAddress_ = count; }
+    void SetMaxUnadmitted(int count) { maxUnadmitted_ = count; }
+    // The session has been admitted (a connection thread's call).
+    void Admit(JXSSession& session);
     // The bytes held at once, over all connections, for frames longer than JXW_SMALL_FRAME
     // being read (default 256 MiB); a frame waits for room, and is refused when none comes.
     void SetFrameRoom(uint64_t bytes);
@@ -82,7 +89,12 @@ class JXSServer {
   private:
     void AcceptLoop();
     void Reap(bool all);
-    void Forget(const JXSSession& ses); // lock_ held
+    // Takes the session out of the counts (lock_ held), once.
+    void Forget(JXSSession& ses);
+    void Uncount(JXSSession& ses); // of those not admitted yet; lock_ held
+    // Closes the oldest connection not admitted yet, of the address or (null) of all, when
+    // there is one (lock_ held).
+    void CloseOldestUnadmitted(const std::string* peer);
     bool LocalPeer(const std::string& peer) const;
 
     JXSEngine& engine_;
@@ -98,12 +110,19 @@ class JXSServer {
     std::atomic<int> maxPerAddress_{250};
     std::atomic<int> adminSlots_{4};
     std::atomic<int> firstFrameMs_{30000};
-    std::atomic<int> idleMs_{180000};
+    std::atomic<int> admitMs_{10000};
+    std::atomic<int> maxUnadmittedPerAddress_{64};
+    std::atomic<int> maxUnadmitted_{250};
     // Owned by lock_: the connections of each peer address, those in the administration
-    // slots, and those turned away.
+    // slots, those turned away; those not admitted yet, of each address and of all; those
+    // closed to make room for a newcomer, and how many of them have not ended yet.
     std::map<std::string, int> perAddress_;
     int reserved_ = 0;
     uint64_t refused_ = 0;
+    std::map<std::string, int> unadmittedOf_;
+    int unadmitted_ = 0;
+    uint64_t displaced_ = 0;
+    int closing_ = 0;
     // Owned by roomLock_: the frame room granted, its bound, and who waits for it.
     std::mutex roomLock_;
     std::condition_variable roomFreed_;
@@ -131,6 +150,11 @@ struct JXSSession {
     std::thread thread;
     std::atomic<bool> done{false};
     bool reserved = false; // holds one of the administration slots
+    // Owned by the server's lock: counted among those not admitted yet; out of the counts;
+    // closed to make room for a newcomer.
+    bool unadmittedCounted = false;
+    bool forgotten = false;
+    bool displaced = false;
     // What HELLO said.
     bool introduced = false;
     bool admin = false; // presented the admin token

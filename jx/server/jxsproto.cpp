@@ -148,7 +148,7 @@ void JXSServeHello(JXSSession& ses, JXSFields& f, JXWBuilder* b) {
         ses.admin = diff == 0;
     }
     ses.introduced = true;
-    if (ses.admin) ses.admitted = true;
+    if (ses.admin) ses.server->Admit(ses);
     JXSResultFields(b, JXSResult{});
     const JXSConfig& c = ses.server->Engine().Config();
     b->AddString(JXWT_QM_NAME, c.qmName);
@@ -185,7 +185,7 @@ void JXSServeConn(JXSSession& ses, JXSFields& f, JXWBuilder* b) {
     JXSResultFields(b, r);
     if (r.Failed()) return;
     ses.conn = conn;
-    ses.admitted = true; // with credentials asked for, they were checked
+    ses.server->Admit(ses); // with credentials asked for, they were checked
     JXWSock sock = ses.sock;
     engine.SetConnHooks(
         conn, [sock] { return JXWPeerGone(sock); }, [sock] { JXWShutdown(sock); });
@@ -449,7 +449,7 @@ bool JXSServeFrame(JXSSession& ses, const JXWReader& request, JXWBuilder* b) {
             JXSProtocolError(b);
             return true;
         }
-        if (e.ServeChannel(request, b, ses.peer, ses.id)) ses.admitted = true;
+        if (e.ServeChannel(request, b, ses.peer, ses.id)) ses.server->Admit(ses);
         return true;
     case JXWOP_CLUSTER_PUSH:
         if (!ses.introduced) {

@@ -69,14 +69,19 @@ inline bool JxtSend(JXWSock sock, JXWBuilder& b) {
     return JXWSendAll(sock, frame.data(), frame.size()) == JXWS_OK;
 }
 
-// Introduces the peer as a tool, with the admin token when one is given; the reason answered.
-inline int JxtHello(JXWSock sock, const std::vector<uint8_t>* token = nullptr) {
+// Sends the peer's introduction as a tool, with the admin token when one is given.
+inline bool JxtSendHello(JXWSock sock, const std::vector<uint8_t>* token = nullptr) {
     JXWBuilder b(JXWOP_HELLO, 1);
     b.AddI32(JXWT_VERSION, int32_t(JXW_VERSION));
     b.AddI32(JXWT_BINDING, JXWB_TOOL);
     b.AddString(JXWT_APPL_NAME, "jxtpeer");
     if (token) b.AddBytes(JXWT_ADMIN_TOKEN, token->data(), token->size());
-    if (!JxtSend(sock, b)) return -1;
+    return JxtSend(sock, b);
+}
+
+// Introduces the peer as a tool, with the admin token when one is given; the reason answered.
+inline int JxtHello(JXWSock sock, const std::vector<uint8_t>* token = nullptr) {
+    if (!JxtSendHello(sock, token)) return -1;
     JxtAnswer a = JxtAnswerOf(sock);
     return a.op == (JXWOP_HELLO | JXW_REPLY) ? a.reason : -1;
 }

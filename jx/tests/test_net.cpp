@@ -480,29 +480,137 @@ TEST_F(Net, FramesBeingReadShareABoundedRoom) {
         JXWClose(s);
 }
 
-// A peer that has introduced itself and not connected is closed once it has sent nothing for
-// the idle time; a connected client as silent for as long is not.
-TEST_F(Net, APeerThatHasNotConnectedIsClosedWhenSilent) {
-    server_->SetIdleTimeout(300);
-    JXWSock quiet = JxtConnectFrom(Port()), client = JxtConnectFrom(Port());
-    ASSERT_EQ(JxtHello(quiet), 0);
-    ASSERT_EQ(JxtConnect(client), 0);
-    JxtAnswer closing = JxtAnswerOf(quiet, 30000);
-    EXPECT_EQ(closing.reason, JXRC_PROTOCOL_ERROR);
-    EXPECT_NE(closing.text.find("nothing came"), std::string::npos) << closing.text;
-    EXPECT_TRUE(JxtClosedBy(quiet));
-    JXWBuilder stat(JXWOP_STAT, 5);
-    ASSERT_TRUE(JxtSend(client, stat));
-    JxtAnswer served = JxtAnswerOf(client);
-    EXPECT_EQ(served.op, JXWOP_STAT | JXW_REPLY);
-    EXPECT_EQ(served.reason, 0);
-    JXWClose(quiet);
-    JXWClose(client);
+// A peer that has introduced itself and not connected is closed once the time to be admitted
+// has passed since its first byte, whether it then stays silent or introduces itself again and
+// again (a HELLO moves nothing); a connected client as silent for as long is not.
+TEST_F(Net, APeerThatHasNotConnectedIsClosedAtItsDeadlineWhateverItSends) {
+    const int admitMs = 300;
+    server_->SetAdmitTimeout(admitMs);
+    struct {
+        const char* peer;
+        bool again; // introduces itself again each time it is answered
+    } rows[] = {{"silent after its introduction", false}, {"introducing itself again", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.peer);
+        JXWSock quiet = JxtConnectFrom(Port()), client = JxtConnectFrom(Port());
+        ASSERT_EQ(JxtConnect(client), 0);
+        auto firstByte = Clock::now();
+        ASSERT_EQ(JxtHello(quiet), 0);
+        // Until something other than the answer to an introduction comes; the bound only ends a
+        // peer that is never closed: a hundred times the deadline.
+        const auto bound = std::chrono::milliseconds(100 * admitMs);
+        JxtAnswer closing;
+        int hellos = 1;
+        do {
+            if (row.again) JxtSendHello(quiet); // may find the connection closed
+            closing = JxtAnswerOf(quiet, int(bound.count()));
+        } while (closing.op == (JXWOP_HELLO | JXW_REPLY) && ++hellos &&
+                 Clock::now() - firstByte < bound);
+        auto closedAfter =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - firstByte);
+        EXPECT_NE(closing.op, JXWOP_HELLO | JXW_REPLY) << hellos << " introductions answered";
+        // The reason comes first, unless an introduction on its way then made the closed
+        // connection's end a reset, which takes what had not been read with it.
+        if (closing.op != -1 || !row.again) {
+            EXPECT_EQ(closing.reason, JXRC_PROTOCOL_ERROR);
+            EXPECT_NE(closing.text.find("not admitted within 300 ms of its first byte"),
+                      std::string::npos)
+                << closing.text;
+            EXPECT_TRUE(JxtClosedBy(quiet));
+        }
+        EXPECT_GE(closedAfter.count(), admitMs);
+        JXWBuilder stat(JXWOP_STAT, 5);
+        ASSERT_TRUE(JxtSend(client, stat));
+        JxtAnswer served = JxtAnswerOf(client);
+        EXPECT_EQ(served.op, JXWOP_STAT | JXW_REPLY);
+        EXPECT_EQ(served.reason, 0);
+        JXWClose(quiet);
+        JXWClose(client);
+    }
+}
+
+// Peers not admitted yet have a share of their own, of one address and of all: a newcomer beyond
+// it, or one that finds its address full while such peers wait, closes the oldest of them; a
+// peer that has connected is never closed for a newcomer, and those not closed are served.
+TEST_F(Net, ANewcomerClosesTheOldestPeerNotAdmittedBeyondTheirShare) {
+    struct Step {
+        const char* from;
+        bool connect; // as a client; otherwise it only introduces itself
+    };
+    struct {
+        const char* share;
+        int ofAddress, ofAll, perAddress;
+        std::vector<Step> steps;
+        std::set<size_t> closed; // the steps whose peers are closed
+    } rows[] = {
+        {"of its address",
+         2,
+         100,
+         100,
+         {{"127.0.0.2", false}, {"127.0.0.2", false}, {"127.0.0.3", false}, {"127.0.0.2", false}},
+         {0}},
+        {"of all",
+         100,
+         3,
+         100,
+         {{"127.0.0.2", false},
+          {"127.0.0.3", false},
+          {"127.0.0.4", false},
+          {"127.0.0.5", false},
+          {"127.0.0.3", false}},
+         {0, 1}},
+        {"its address full",
+         100,
+         100,
+         3,
+         {{"127.0.0.2", true}, {"127.0.0.2", false}, {"127.0.0.2", true}, {"127.0.0.2", false}},
+         {1}},
+        {"never one that connected",
+         1,
+         100,
+         100,
+         {{"127.0.0.2", true}, {"127.0.0.2", false}, {"127.0.0.2", true}, {"127.0.0.2", false}},
+         {1}},
+    };
+    auto displaced = [this] {
+        std::string dump = server_->Dump();
+        size_t at = dump.find(" displaced ");
+        return at == std::string::npos ? -1 : std::atoi(dump.c_str() + at + 11);
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.share);
+        const int before = displaced();
+        server_->SetMaxUnadmittedPerAddress(row.ofAddress);
+        server_->SetMaxUnadmitted(row.ofAll);
+        server_->SetMaxPerAddress(row.perAddress);
+        std::vector<JXWSock> peers;
+        for (const Step& step : row.steps) {
+            peers.push_back(JxtConnectFrom(Port(), step.from));
+            ASSERT_EQ(step.connect ? JxtConnect(peers.back()) : JxtHello(peers.back()), 0)
+                << "step " << peers.size() - 1;
+        }
+        for (size_t i = 0; i < peers.size(); ++i) {
+            if (row.closed.count(i)) {
+                EXPECT_TRUE(JxtClosedBy(peers[i])) << "step " << i;
+                continue;
+            }
+            JXWBuilder stat(JXWOP_STAT, 5);
+            ASSERT_TRUE(JxtSend(peers[i], stat));
+            EXPECT_EQ(JxtAnswerOf(peers[i]).op, JXWOP_STAT | JXW_REPLY) << "step " << i;
+        }
+        EXPECT_EQ(displaced() - before, int(row.closed.size())) << server_->Dump();
+        for (JXWSock s : peers)
+            JXWClose(s);
+        // The next row's limits apply to a server that has seen these go.
+        auto until = Clock::now() + std::chrono::seconds(30);
+        while (server_->Dump().find("connections 0 ") == std::string::npos && Clock::now() < until)
+            std::this_thread::yield();
+    }
 }
 
 // One peer address holds no more than its share of the connections, so that others are still
-// served; and when every connection is taken, the administration tool of this host still gets
-// one of its slots (a slot is no one else's).
+// served; and when every connection is taken (by clients: a peer not admitted would make way),
+// the administration tool of this host still gets one of its slots (a slot is no one else's).
 TEST_F(Net, NoPeerAddressTakesEveryConnectionAndTheToolKeepsItsSlot) {
     const std::vector<uint8_t> token(32, 7);
     server_->SetMaxConnections(4);
@@ -511,7 +619,7 @@ TEST_F(Net, NoPeerAddressTakesEveryConnectionAndTheToolKeepsItsSlot) {
     std::vector<JXWSock> flood;
     for (int i = 0; i < 2; ++i) {
         flood.push_back(JxtConnectFrom(Port(), "127.0.0.2"));
-        ASSERT_EQ(JxtHello(flood.back()), 0);
+        ASSERT_EQ(JxtConnect(flood.back()), 0);
     }
     JXWSock third = JxtConnectFrom(Port(), "127.0.0.2");
     JxtAnswer a = JxtAnswerOf(third);
@@ -523,7 +631,7 @@ TEST_F(Net, NoPeerAddressTakesEveryConnectionAndTheToolKeepsItsSlot) {
     JXHOBJ q = Open(h, "Q.A", JXOO_OUTPUT);
     EXPECT_EQ(Put(h, q, "served"), 0);
     flood.push_back(JxtConnectFrom(Port(), "127.0.0.3"));
-    ASSERT_EQ(JxtHello(flood.back()), 0);
+    ASSERT_EQ(JxtConnect(flood.back()), 0);
     // Every connection is taken: the tool gets its slot and is served in it.
     JXWSock tool = JxtConnectFrom(Port());
     ASSERT_EQ(JxtHello(tool, &token), 0);
@@ -531,7 +639,7 @@ TEST_F(Net, NoPeerAddressTakesEveryConnectionAndTheToolKeepsItsSlot) {
     ping.AddString(JXWT_ADMIN_CMD, "ping");
     ASSERT_TRUE(JxtSend(tool, ping));
     EXPECT_EQ(JxtAnswerOf(tool).text, "QMN");
-    EXPECT_NE(server_->Dump().find("connections 5 anonymous 3 in administration slots 1"),
+    EXPECT_NE(server_->Dump().find("connections 5 anonymous 0 in administration slots 1"),
               std::string::npos)
         << server_->Dump();
     // A client now is turned away, and so is a second tool: the one slot is taken.

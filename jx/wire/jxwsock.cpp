@@ -237,6 +237,11 @@ bool JXWPeerGone(JXWSock sock) {
     return n <= 0;
 }
 
+int JXWAwaitData(JXWSock sock, int timeoutMs) {
+    int w = JXWWait(JXWRaw(sock), false, timeoutMs);
+    return w > 0 ? JXWS_OK : w == 0 ? JXWS_TIMEOUT : JXWS_ERROR;
+}
+
 int JXWReadFrame(JXWSock sock, JXWAssembler* assembler, std::vector<uint8_t>* frame,
                  int firstByteMs, int restMs, const JXWFrameRoom* room) {
     using Clock = std::chrono::steady_clock;

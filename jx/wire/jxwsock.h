@@ -40,6 +40,9 @@ void JXWShutdown(JXWSock sock);
 int JXWSendAll(JXWSock sock, const void* data, size_t length);
 // True when the peer has closed (or the socket failed); pending data counts as alive.
 bool JXWPeerGone(JXWSock sock);
+// Waits up to timeoutMs (-1: for ever) for a byte to read or the peer's close: JXWS_OK,
+// JXWS_TIMEOUT or JXWS_ERROR.
+int JXWAwaitData(JXWSock sock, int timeoutMs);
 
 // Grants the room a frame longer than JXW_SMALL_FRAME needs before its body is read, called
 // once its header is in with the frame's length; it may wait, and false refuses the frame.

@@ -468,7 +468,7 @@ void ShowOperationalError(OperationalErrorBlock* block) {
         if (!location->lastError) location->lastError = static_cast<char*>(CSGetMem(250));
         if (location->lastError) {
             snprintf(location->lastError, 250, "%.249s", block->text);
-            ViewUpdateLocation(location);
+            ViewLocationChanged(location); // with the other changes of the moment
         }
     }
     if ((block->flags & OPERR_WINDOWS) && location) {

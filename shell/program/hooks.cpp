@@ -35,7 +35,7 @@ void InstallAccessHooks() {
         .freeDialogSettings = FreeDlgSettings,
         .dialogCommand = DialogCommand,
         .viewAddLocation = ViewAddLocation,
-        .viewUpdateLocation = ViewUpdateLocation,
+        .viewUpdateLocation = ViewLocationChanged,
         .viewBeginUpdate = ViewBeginUpdate,
         .viewEndUpdate = ViewEndUpdate,
         .listRemoveLocation = ListRemoveLocation,

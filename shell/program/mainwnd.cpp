@@ -309,21 +309,23 @@ void MainxCommand(int32_t id, WPARAM wParam) {
     }
 }
 
+// While the program ends: the locations are asked to disconnect, the status line names those
+// still at it, and the loop ends once none is and the network window has closed.
+void MainxEndingCheck() {
+    CheckTime = MainxNow();
+    CheckLocations(0);
+    ShowStatusText(0);
+    if (CheckCounts.active == 0 && !CurrentVerifyWindow) PostQuitMessage(0);
+}
+
 // The messages of the location threads: threads start, end and restart only here.
 void MainxThreadMessage(UINT message, Location* l) {
     switch (message) {
     case UM_LOCATION_CONNECTED:
+        // The connection's first inquiries are the put thread's (InitialiseJX).
         if (!(l->options & LO_SINGLE_THREAD)) {
             StartGetThread(l);
             SetLocationStatus(l, 0, 0, 1);
-        }
-        if (!(l->status & LS_INFO_ASKED)) {
-            InterlockedOr(&l->status, static_cast<LONG>(LS_INFO_ASKED));
-            RefreshLocationInfo(l, 1, 1);
-        }
-        if (!(l->status & LS_DEFAULTS_ASKED) && !(l->options & LO_NO_DEFAULTS)) {
-            InterlockedOr(&l->status, static_cast<LONG>(LS_DEFAULTS_ASKED));
-            PCFInquireDefaults(l, 0);
         }
         break;
     case UM_PUT_THREAD_ENDED:
@@ -331,6 +333,8 @@ void MainxThreadMessage(UINT message, Location* l) {
         TakeThreadEnd(l, message == UM_PUT_THREAD_ENDED);
         SetLocationStatus(l, 0, 0, 1);
         LocationEndMessageTaken(l);
+        // The last thread's end ends the program at once, not at the next tick.
+        if (ProgramState & PROGRAM_ENDING) MainxEndingCheck();
         break;
     }
     case UM_START_PUT_THREAD:
@@ -456,10 +460,7 @@ void MainTimerTick() {
         }
     }
     if (ProgramState & PROGRAM_ENDING) {
-        CheckTime = MainxNow();
-        CheckLocations(0);
-        ShowStatusText(0);
-        if (CheckCounts.active == 0 && !CurrentVerifyWindow) PostQuitMessage(0);
+        MainxEndingCheck();
         return;
     }
     PCFTimerTick();
@@ -482,7 +483,9 @@ void MainTimerTick() {
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message >= UM_LOCATION_CONNECTED && message <= UM_LOCATION_CHANGED) {
         MainxThreadMessage(message, reinterpret_cast<Location*>(lParam));
-        ShowStatusText(0); // a location connecting, connected or ended
+        // A location connecting, connected or ended: the status line follows with the view's
+        // next batch.
+        ViewLocationChanged(reinterpret_cast<Location*>(lParam));
         return 0;
     }
     if (IsViewMessage(message)) return ViewMessage(message, lParam);
@@ -578,6 +581,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         break;
     case WM_TIMER:
         if (wParam == MAIN_TIMER) MainTimerTick();
+        if (wParam == VIEW_NOTICE_TIMER) ViewNoticeTimer();
         return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == RES_VIEW && HIWORD(wParam) == LBN_DBLCLK) {

@@ -47,6 +47,8 @@ extern int32_t LocationAlarmCount;
 constexpr uint32_t DIALOG_NO_OWN_WINDOW = 0x2;
 
 constexpr UINT_PTR MAIN_TIMER = 5;
+// The location view's: the notices one take left wait for it (after input and painting).
+constexpr UINT_PTR VIEW_NOTICE_TIMER = 6;
 
 // The window messages are csmessages.h's. The room of UM_GET_MENU_ITEM's buffer:
 constexpr size_t MENU_ITEM_ROOM = 400;
@@ -264,6 +266,9 @@ extern HWND LocationView; // the view window, child 10 of the main window, or nu
 // on any thread.
 int ViewAddLocation(Location* location);
 int ViewUpdateLocation(Location* location);
+// The access layer's word that a location changed, from any thread (its view hook): the entry
+// is redrawn with the next take of the view's notices, with what else changed meanwhile.
+int ViewLocationChanged(Location* location);
 int ViewBeginUpdate();
 int ViewEndUpdate();
 int TreeRemoveLocation(Location* location);
@@ -275,8 +280,10 @@ void FillLocationView();
 void* ViewSelectedItem();
 // The item of a TVN_ITEMEXPANDING notification, or with null the selected one, as above.
 void* ViewFindSelected(const NMTREEVIEWA* expanding);
-// Applies the object caches' queued notices at once (the view does it on a posted message).
+// Applies every queued notice at once (the view takes them on its timer, a slice at a time).
 void ViewTakeNotices();
+// The view's timer (VIEW_NOTICE_TIMER on MainWindow): the next part of the notices that waited.
+void ViewNoticeTimer();
 // The GUI thread's nesting of view update batches.
 int ViewBatchNesting();
 // The location an item belongs to (a location item is its own).

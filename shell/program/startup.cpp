@@ -56,14 +56,23 @@ int32_t StartxNow() {
     return static_cast<int32_t>(time(nullptr));
 }
 
-// Every location's threads: ended when none is running or starting.
+// Whether a location thread of that state is waited for at the end: one running or starting,
+// unless it is in its connect call, which nothing can cut short.
+bool StartxWaitedFor(uint16_t state) {
+    return (state & (LT_RUNNING | LT_START_ASKED)) && !(state & LT_IN_CONNECT);
+}
+
+// Whether the location's threads are gone, their end messages taken too (they name it).
+bool StartxLocationIdle(const Location* l) {
+    return !(l->putState & (LT_RUNNING | LT_START_ASKED)) &&
+           !(l->getState & (LT_RUNNING | LT_START_ASKED)) && l->endMessages <= 0;
+}
+
+// Every location's threads that are waited for: ended, with their end messages taken.
 bool StartxThreadsEnded() {
     for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next) {
         auto* l = reinterpret_cast<Location*>(n);
-        // A thread that has ended may still have its end message on its way, which names the
-        // location: that message is waited for too.
-        if ((l->putState & (LT_RUNNING | LT_START_ASKED)) ||
-            (l->getState & (LT_RUNNING | LT_START_ASKED)) || l->endMessages > 0)
+        if (StartxWaitedFor(l->putState) || StartxWaitedFor(l->getState) || l->endMessages > 0)
             return false;
     }
     return true;
@@ -172,10 +181,16 @@ int StartxMessageLoop() {
 
 void StartxAfterLoop() {
     LoopEnded = 1;
-    for (int i = 0; i < 10 && (ProgramState & PROGRAM_WORKER_RUNNING); ++i)
-        Sleep(500);
+    // The background worker has 5 seconds to end, looked at often: it is usually gone at once.
+    for (int i = 0; i < 500 && (ProgramState & PROGRAM_WORKER_RUNNING); ++i)
+        Sleep(10);
     // A forced quit may leave location threads running: they end before anything is freed.
     WaitForLocationThreads(LOCATION_END_WAIT_MS);
+    // A thread still in its connect call (or one that did not end in time) may go on using its
+    // location and whatever else the program holds: nothing is freed then, the process's end
+    // takes it all (the configuration has been written).
+    for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next)
+        if (!StartxLocationIdle(reinterpret_cast<Location*>(n))) return;
     int keepNodes = 1;
     CSTreeNode* tree = LocationTree;
     for (CSTreeNode *n = CSTreeFirst(tree), *next; n; n = next) {
@@ -468,6 +483,11 @@ void StartupStage3() {
                    Profile.mainWindow.cy, TRUE);
     FillLocationView();
     if (AppOptions.settings & SET_SAVE_OBJECTS) ReadNetworkDefinitions();
+    // The first check starts the threads of the locations that connect at once, before the
+    // window shows: each start costs the GUI thread a while, which the operator, once the window
+    // is there, would wait for.
+    CheckTime = StartxNow();
+    CheckLocations(1);
     SetFocus(LocationView);
     ShowWindow(MainWindow, SW_SHOW);
     {
@@ -482,8 +502,6 @@ void StartupStage3() {
     StartAutoDialogs(!SwitchNoAutoStart && !(AppOptions.po & PO_NO_AUTOSTART_PREDEFINED),
                      SwitchDialogName[0] ? SwitchDialogName : nullptr);
     AutoExportWakeTime();
-    CheckTime = StartxNow();
-    CheckLocations(1);
     ShowStatusText(1);
     if (SwitchScriptCommand) RunScriptCommandOption(SwitchScriptCommand);
 }

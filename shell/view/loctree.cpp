@@ -62,14 +62,28 @@ HTREEITEM TreexInsert(HTREEITEM parent, const char* text, int image, void* recor
         SendMessageA(LocationView, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
 }
 
+// Gives the item the text (null: keeps its own) and image. Only what differs from what the item
+// shows is set: a set costs the tree a measurement and a repaint, and most location changes
+// change nothing the item shows.
 void TreexSet(HTREEITEM item, const char* text, int image) {
     if (!item) return;
+    char shown[256] = "";
+    TVITEMA now = {};
+    now.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | (text ? TVIF_TEXT : 0);
+    now.hItem = item;
+    now.pszText = shown;
+    now.cchTextMax = sizeof(shown);
+    bool read = SendMessageA(LocationView, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&now)) != 0;
     TVITEMA set = {};
-    set.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | (text ? TVIF_TEXT : 0);
     set.hItem = item;
-    set.pszText = const_cast<char*>(text);
     set.iImage = set.iSelectedImage = TreexImage(image);
-    SendMessageA(LocationView, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&set));
+    if (!read || now.iImage != set.iImage || now.iSelectedImage != set.iSelectedImage)
+        set.mask |= TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    if (text && (!read || strcmp(shown, text) != 0)) {
+        set.mask |= TVIF_TEXT;
+        set.pszText = const_cast<char*>(text);
+    }
+    if (set.mask) SendMessageA(LocationView, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&set));
 }
 
 void TreexDelete(HTREEITEM item) {

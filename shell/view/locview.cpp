@@ -1,9 +1,10 @@
 // The location view of the main window: a tree view (view option 0x1, loctree.cpp) or an
 // owner-drawn list box with one line per location coloured by its state. The location
 // operations may be called on any thread: off the GUI thread they are sent to the main window
-// and done there. The object caches tell the view of their changes through NetViewSink; those
-// calls come under locks 5 and 1, so the view only queues a copy and wakes the GUI thread
-// with a posted message.
+// and done there, but for a location's update, which waits in the queue of notices. The object
+// caches tell the view of their changes through NetViewSink; those calls come under locks 5
+// and 1, so the view only queues a copy and wakes the GUI thread with a posted message. The
+// GUI thread takes the queue on the view's timer, a slice at a time.
 #include "shell.h"
 
 #include <commctrl.h>
@@ -22,6 +23,12 @@
 #include "winutil.h"
 
 HWND LocationView = nullptr;
+namespace {
+DWORD ViewxTickCount() {
+    return GetTickCount();
+}
+} // namespace
+DWORD (*ViewNoticeClock)() = ViewxTickCount;
 
 namespace {
 
@@ -75,7 +82,13 @@ void ViewxQueueNotice(ViewxNotice::Kind kind, const NetViewNotice* notice, Locat
         wake = !ViewxWakePosted;
         ViewxWakePosted = true;
     }
-    if (wake) PostMessageA(MainWindow, UM_VIEW_NOTICES, 0, 0);
+    // The notices are taken on the view's timer, which the GUI thread sets itself; another
+    // thread asks it to.
+    if (!wake) return;
+    if (ViewxOnGui())
+        SetTimer(MainWindow, VIEW_NOTICE_TIMER, USER_TIMER_MINIMUM, nullptr);
+    else
+        PostMessageA(MainWindow, UM_VIEW_NOTICES, 0, 0);
 }
 
 class ViewxSink : public NetViewSink {
@@ -92,32 +105,65 @@ class ViewxSink : public NetViewSink {
 };
 ViewxSink ViewxTheSink;
 
-// GUI thread: applies every queued notice of a location still in LocationTree.
-void ViewxTakeNotices() {
+// The notices are taken on the view's timer, which comes after the operator's input and the
+// windows' painting: what came meanwhile is redrawn in one batch, the tree's redraw held off
+// (each change redrawn alone costs the tree a measure of every item and its scroll bars). One
+// take holds the GUI thread this long at most; what is left waits for the next.
+constexpr DWORD VIEWX_SLICE_MS = 50;
+
+int ViewxRedrawLocation(Location* l);
+
+// GUI thread: applies the queued notices of locations still in LocationTree, for at most
+// sliceMs (0: all of them). A location's own notices are applied once, at the last of them: the
+// update reads the location as it is now. While notices are left for the timer, the threads
+// that queue more post no wake: those wait their turn behind the rest.
+void ViewxTakeNotices(DWORD sliceMs) {
     std::vector<ViewxNotice> taken;
     {
         std::lock_guard<std::mutex> hold(ViewxQueueLock);
         taken.swap(ViewxQueue);
-        ViewxWakePosted = false;
     }
-    if (taken.empty() || LoopEnded) return;
-    std::unordered_set<Location*> alive;
-    for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next)
-        alive.insert(reinterpret_cast<Location*>(n));
-    bool redraw = LocationView && ViewIsTree() && taken.size() > 16;
-    if (redraw) SendMessageA(LocationView, WM_SETREDRAW, FALSE, 0);
-    for (const ViewxNotice& n : taken) {
-        if (!alive.count(n.notice.location)) continue;
-        if (n.kind == ViewxNotice::LOCATION)
-            ViewUpdateLocation(n.notice.location);
-        else
-            ViewApplyNotice(n.notice);
+    size_t done = 0;
+    if (!taken.empty() && !LoopEnded) {
+        std::unordered_set<Location*> alive;
+        for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next)
+            alive.insert(reinterpret_cast<Location*>(n));
+        std::unordered_map<Location*, size_t> lastOwn;
+        for (size_t i = 0; i < taken.size(); ++i)
+            if (taken[i].kind == ViewxNotice::LOCATION) lastOwn[taken[i].notice.location] = i;
+        bool redraw = LocationView && ViewIsTree() && taken.size() > 1;
+        if (redraw) SendMessageA(LocationView, WM_SETREDRAW, FALSE, 0);
+        DWORD start = ViewNoticeClock();
+        for (; done < taken.size(); ++done) {
+            if (sliceMs && ViewNoticeClock() - start >= sliceMs) break;
+            const ViewxNotice& n = taken[done];
+            if (!alive.count(n.notice.location)) continue;
+            if (n.kind == ViewxNotice::LOCATION) {
+                if (lastOwn[n.notice.location] == done) ViewxRedrawLocation(n.notice.location);
+            } else {
+                ViewApplyNotice(n.notice);
+            }
+        }
+        if (redraw) {
+            SendMessageA(LocationView, WM_SETREDRAW, TRUE, 0);
+            InvalidateRect(LocationView, nullptr, TRUE);
+        }
+        ViewForgetFreedLocations();
+        ShowStatusText(0); // once for the batch, from the status words as they are now
     }
-    if (redraw) {
-        SendMessageA(LocationView, WM_SETREDRAW, TRUE, 0);
-        InvalidateRect(LocationView, nullptr, TRUE);
+    bool left;
+    {
+        std::lock_guard<std::mutex> hold(ViewxQueueLock);
+        ViewxQueue.insert(ViewxQueue.begin(), taken.begin() + static_cast<ptrdiff_t>(done),
+                          taken.end());
+        left = !ViewxQueue.empty() && !LoopEnded;
+        ViewxWakePosted = left;
     }
-    ViewForgetFreedLocations();
+    if (!MainWindow) return;
+    if (left)
+        SetTimer(MainWindow, VIEW_NOTICE_TIMER, USER_TIMER_MINIMUM, nullptr);
+    else
+        KillTimer(MainWindow, VIEW_NOTICE_TIMER);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -338,12 +384,29 @@ int ViewxUpdateEntry(Location* l) {
 
 } // namespace
 
-int ViewUpdateLocation(Location* l) {
-    int result;
-    if (ViewxElsewhere(UM_VIEW_UPDATE_LOCATION, l, &result)) return result;
+namespace {
+
+// GUI thread: the location's entry and its settings window show it as it is now.
+int ViewxRedrawLocation(Location* l) {
     LocationDisplayText(l);
     if (l->settingsWindow) PostMessageA(l->settingsWindow, UM_REPAINT, 0, 0);
-    result = ViewxUpdateEntry(l);
+    return ViewxUpdateEntry(l);
+}
+
+} // namespace
+
+int ViewLocationChanged(Location* l) {
+    ViewxQueueNotice(ViewxNotice::LOCATION, nullptr, l);
+    return 0;
+}
+
+int ViewUpdateLocation(Location* l) {
+    // Off the GUI thread the update waits in the queue of notices: a sent message would take
+    // the GUI thread before the operator's input, and a thread's changes come often.
+    if (!ViewxOnGui()) return ViewLocationChanged(l);
+    int result;
+    if (ViewxElsewhere(UM_VIEW_UPDATE_LOCATION, l, &result)) return result;
+    result = ViewxRedrawLocation(l);
     // The status line follows the picture at once, from the same status word.
     ShowStatusText(0);
     return result;
@@ -400,8 +463,8 @@ LRESULT ViewMessage(UINT message, LPARAM lParam) {
         return TreeRemoveLocation(l);
     case UM_VIEW_LIST_REMOVE:
         return ListRemoveLocation(l);
-    case UM_VIEW_NOTICES:
-        ViewxTakeNotices();
+    case UM_VIEW_NOTICES: // another thread's wake: the notices wait for the timer
+        SetTimer(MainWindow, VIEW_NOTICE_TIMER, USER_TIMER_MINIMUM, nullptr);
         return 0;
     default:
         return 0;
@@ -416,7 +479,11 @@ bool IsViewMessage(UINT message) {
 }
 
 void ViewTakeNotices() {
-    ViewxTakeNotices();
+    ViewxTakeNotices(0);
+}
+
+void ViewNoticeTimer() {
+    ViewxTakeNotices(VIEWX_SLICE_MS);
 }
 
 void* ViewSelectedItem() {

@@ -18,6 +18,10 @@ constexpr UINT UM_VIEW_TREE_REMOVE = 11248;
 constexpr UINT UM_VIEW_LIST_REMOVE = 11249;
 constexpr UINT UM_VIEW_NOTICES = 11250; // the queued notices of the object caches wait
 
+// The clock (milliseconds) a take of the queued notices measures its slice by (GetTickCount;
+// tests put in one of their own).
+extern DWORD (*ViewNoticeClock)();
+
 // The eight solid brushes of the main window: light grey, black, white, blue, red, olive,
 // green, cyan (start-up makes them).
 extern HBRUSH ViewBrushes[8];

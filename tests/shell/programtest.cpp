@@ -1,4 +1,6 @@
 // Helpers of the tests that run TARVO.exe itself.
+#include <winsock2.h>
+
 #include "programtest.h"
 
 #include <algorithm>
@@ -599,6 +601,20 @@ void PressKey(WORD key, std::initializer_list<WORD> modifiers) {
         PtKey(*--m, true);
 }
 
+void MouseAt(POINT screen, std::initializer_list<DWORD> buttons) {
+    int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT at = {};
+    at.type = INPUT_MOUSE;
+    at.mi.dx = static_cast<LONG>((screen.x * 65535LL + (width - 1) / 2) / (width - 1));
+    at.mi.dy = static_cast<LONG>((screen.y * 65535LL + (height - 1) / 2) / (height - 1));
+    at.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    std::vector<INPUT> input(1 + buttons.size(), at);
+    size_t i = 1;
+    for (DWORD button : buttons)
+        input[i++].mi.dwFlags |= button;
+    SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
+}
+
 void TypeKeys(const std::string& text) {
     for (char c : text) {
         SHORT scan = VkKeyScanA(c);
@@ -620,4 +636,30 @@ void TypeKeys(const std::string& text) {
 
 void PutMessage(JxtWinQmgr& qm, const std::string& queue, const std::string& text) {
     ASSERT_TRUE(RunQmCtl(qm, "put QM1 " + queue + " --text '" + text + "' --format JXSTR"));
+}
+
+SilentListener::SilentListener() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    listener_ = static_cast<uintptr_t>(s);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 && listen(s, 4) == 0) {
+        int size = sizeof(a);
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
+        port_ = ntohs(a.sin_port);
+    }
+}
+
+SilentListener::~SilentListener() {
+    Close();
+    WSACleanup();
+}
+
+void SilentListener::Close() {
+    if (static_cast<SOCKET>(listener_) != INVALID_SOCKET)
+        closesocket(static_cast<SOCKET>(listener_));
+    listener_ = static_cast<uintptr_t>(INVALID_SOCKET);
 }

@@ -164,6 +164,9 @@ HWND ProgramFocus(HWND window);
 void PressKey(WORD key, std::initializer_list<WORD> modifiers = {});
 // Types the text key by key, with Shift where a character needs it.
 void TypeKeys(const std::string& text);
+// The mouse as the operator moves it: to a point of the screen, then each of the button events
+// (MOUSEEVENTF_LEFTDOWN, ...) there, in one input.
+void MouseAt(POINT screen, std::initializer_list<DWORD> buttons = {});
 
 // This test plays another copy of the program: it puts the system's own requests to a queue the
 // copy under test reads (its reply queue) and reads the replies from a queue of its own.
@@ -241,6 +244,20 @@ class RemoteTree {
     HANDLE process_ = nullptr;
     HWND tree_;
     void* remote_ = nullptr;
+};
+
+// A listener that accepts connections and never answers: a client location connecting to it
+// stays connecting, as one whose queue manager's host takes the connection and says nothing.
+class SilentListener {
+  public:
+    SilentListener();
+    ~SilentListener();
+    int Port() const { return port_; }
+    void Close();
+
+  private:
+    uintptr_t listener_;
+    int port_ = 0;
 };
 
 // A stand-in queue manager QM1 and a scratch configuration directory for TARVO.

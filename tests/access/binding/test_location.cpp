@@ -905,23 +905,30 @@ TEST_F(LocationTest, DefaultsThatTimedOutAreAskedAgainWhenTheirRoadIsUp) {
     }
 }
 
+// The end waits for every location whose threads run, but not for a thread in its connect call,
+// which holds no connection yet and which nothing can cut short: it is asked to end, and
+// neither counted nor named.
 TEST_F(LocationTest, EndingDisconnectsAndNamesTheActiveLocations) {
     Location* a = Add("QM1");
     Location* b = Add("QM2");
     Location* c = Add("QM3");
+    Location* d = Add("QM4");
     a->putState = LT_RUNNING | LT_CONNECTED;
     c->getState = LT_RUNNING;
+    d->putState = LT_RUNNING | LT_IN_CONNECT;
     AddRunningReader(b, "EVQ");
     ProgramState = PROGRAM_ENDING;
     FakeCalls.clear();
     CheckLocations(0);
     EXPECT_EQ(FakeCount("EndPutThread(QM1)"), 1);
+    EXPECT_EQ(FakeCount("EndPutThread(QM4)"), 1);
     EXPECT_EQ(FakeCount("StopEventThread(QM2,EVQ)"), 1);
     EXPECT_EQ(CheckCounts.active, 3);
     EXPECT_STREQ(CheckCounts.activeNames, "QM1,QM2,QM3");
     EXPECT_EQ(FakeCount("SendLoopMessage"), 0);
     a->putState = 0;
     c->getState = 0;
+    d->putState = 0;
     reinterpret_cast<FakeEventReader*>(b->eventQueues)->state = 0;
 }
 

@@ -229,6 +229,7 @@ LRESULT CALLBACK RoadTest::MainProc(HWND window, UINT message, WPARAM wParam, LP
 
 // As the shell answers the location threads' messages.
 void RoadTest::OnThreadMessage(UINT message, Location* location) {
+    if (onThreadMessage) onThreadMessage(message, location);
     received.push_back(message);
     switch (message) {
     case UM_LOCATION_CONNECTED:

@@ -66,6 +66,8 @@ class RoadTest : public ::testing::Test {
     std::vector<UINT> received;
     // What the main window does with UM_USERID_PROMPT (nothing by default).
     std::function<void(Location*)> onUseridPrompt;
+    // Called as the main window takes each thread message, before it answers it.
+    std::function<void(UINT, Location*)> onThreadMessage;
 
     FakeQmgr& fake = FakeQmgr::Get();
 

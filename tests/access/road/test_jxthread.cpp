@@ -151,21 +151,56 @@ TEST_F(ThreadTest, ALocationIsAskedItsDefaultsAgainWhenItConnectsAgain) {
     EXPECT_EQ(other->status & asked, asked);
 }
 
+// A connection's first inquiries (the queue manager's information, the default objects) are its
+// put thread's: asked before the main window hears of the connection, which only starts the
+// reader; asked again by the next connection.
+TEST_F(ThreadTest, TheFirstInquiriesOfAConnectionAreItsPutThreads) {
+    Location* l = Add("QM1");
+    FakeCalls.clear();
+    int askedWhenTaken = -1;
+    onThreadMessage = [&](UINT message, Location*) {
+        if (message == UM_LOCATION_CONNECTED && askedWhenTaken < 0)
+            askedWhenTaken =
+                FakeCount("RefreshLocationInfo(QM1,1,1)") + FakeCount("PCFInquireDefaults(QM1,0)");
+    };
+    ASSERT_TRUE(Connect(l));
+    onThreadMessage = nullptr;
+    EXPECT_EQ(askedWhenTaken, 2) << "the main window heard of the connection first";
+    constexpr uint32_t asked = LS_INFO_ASKED | LS_DEFAULTS_ASKED;
+    EXPECT_EQ(l->status & asked, asked);
+    ASSERT_EQ(EndPutThread(l), 0);
+    ASSERT_TRUE(Pump([&] { return l->putState == 0 && l->getState == 0; }));
+    ASSERT_TRUE(Connect(l));
+    EXPECT_EQ(FakeCount("RefreshLocationInfo(QM1,1,1)"), 2);
+    EXPECT_EQ(FakeCount("PCFInquireDefaults(QM1,0)"), 2);
+}
+
 // A status change made while the location tree is held (as a peer message is handled) is posted
 // to the main window: sent, it would wait for a GUI thread that may itself wait for the tree.
+// One that leaves the word as it was posts nothing: every message posted goes before the
+// operator's input.
 TEST_F(ThreadTest, AStatusChangeUnderTheLocationTreeIsPostedToTheMainWindow) {
     Location* l = Add("QM1");
     received.clear();
-    std::thread reader([l] {
-        LocationTreeLock();
-        RoadxSetStatus(l, LS_PEER_SEEN, LS_NO_REPLY);
-        LocationTreeUnlock();
-    });
-    reader.join();
+    auto change = [l] {
+        std::thread reader([l] {
+            LocationTreeLock();
+            RoadxSetStatus(l, LS_PEER_SEEN, LS_NO_REPLY);
+            LocationTreeUnlock();
+        });
+        reader.join();
+    };
+    change();
     EXPECT_EQ(ViewUpdatesUnderTreeLock, 0) << "a view update waited for the GUI under the tree";
     EXPECT_TRUE(l->status & LS_PEER_SEEN);
-    EXPECT_TRUE(Pump(
-        [&] { return std::count(received.begin(), received.end(), UM_LOCATION_CHANGED) > 0; }));
+    auto changes = [&] {
+        return std::count(received.begin(), received.end(), UM_LOCATION_CHANGED);
+    };
+    EXPECT_TRUE(Pump([&] { return changes() > 0; }));
+    auto before = changes();
+    change();                  // the same again: the word stays
+    Pump([] { return true; }); // what was posted is taken
+    EXPECT_EQ(changes(), before);
 }
 
 TEST_F(ThreadTest, ADeletedLocationOutlivesTheEndMessageOfItsThread) {

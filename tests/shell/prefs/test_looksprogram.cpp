@@ -6,7 +6,6 @@
 // preferences show the tab of every page and their options ticked or not in the same boxes.
 #include <gtest/gtest.h>
 
-#include <winsock2.h>
 #include <windows.h>
 
 #include <memory>
@@ -463,39 +462,6 @@ TEST_F(LooksProgram, ThePreferencesDrawTickedAndUntickedOptionsInOneBox) {
         EXPECT_EQ(frame(i), box) << "item " << i;
     ShellShot(prefs, "preferences-ticks");
 }
-
-// A listener that accepts connections and never answers: a client location connecting to it
-// stays connecting.
-class SilentListener {
-  public:
-    SilentListener() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
-            listen(listener_, 4) == 0) {
-            int size = sizeof(a);
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
-            port_ = ntohs(a.sin_port);
-        }
-    }
-    ~SilentListener() {
-        Close();
-        WSACleanup();
-    }
-    int Port() const { return port_; }
-    void Close() {
-        if (listener_ != INVALID_SOCKET) closesocket(listener_);
-        listener_ = INVALID_SOCKET;
-    }
-
-  private:
-    SOCKET listener_ = INVALID_SOCKET;
-    int port_ = 0;
-};
 
 // At start the location tree shows the profile's group open with its locations, and the
 // status line says which locations are still connecting (without monitoring, which would soon

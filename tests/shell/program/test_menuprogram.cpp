@@ -95,15 +95,7 @@ std::string Texts(const std::vector<MenuItem>& items) {
 // its turns, and the window's, have found the pointer at the point.
 void ClicksAt(HWND window, POINT at, int clicks) {
     ClientToScreen(window, &at);
-    int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    INPUT input[5] = {};
-    for (INPUT& i : input) {
-        i.type = INPUT_MOUSE;
-        i.mi.dx = static_cast<LONG>((at.x * 65535LL + (width - 1) / 2) / (width - 1));
-        i.mi.dy = static_cast<LONG>((at.y * 65535LL + (height - 1) / 2) / (height - 1));
-        i.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    }
-    SendInput(1, input, sizeof(INPUT));
+    MouseAt(at);
     int steady = 0;
     for (int turn = 0; turn < 200 && steady < 2; ++turn) {
         SendMessageTimeoutA(GetDesktopWindow(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
@@ -112,9 +104,11 @@ void ClicksAt(HWND window, POINT at, int clicks) {
         steady = GetCursorPos(&now) && now.x == at.x && now.y == at.y ? steady + 1 : 0;
     }
     ASSERT_EQ(steady, 2) << "the pointer held at " << at.x << "," << at.y;
-    for (int i = 1; i <= 2 * clicks && i < 5; ++i)
-        input[i].mi.dwFlags |= (i % 2) ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-    SendInput(static_cast<UINT>(2 * clicks), input + 1, sizeof(INPUT));
+    if (clicks == 1)
+        MouseAt(at, {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
+    else
+        MouseAt(at, {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN,
+                     MOUSEEVENTF_LEFTUP});
 }
 void ClickAt(HWND window, POINT at) {
     ClicksAt(window, at, 1);

@@ -1,7 +1,8 @@
 // The location view in-process: its rules as tables (command level texts, images, list
 // colours, icon classes), the tree form on a host main window (groups and their images, the
 // folders, objects from the caches' notices, what the selection gives), and the threads' side:
-// batches from a worker send one begin and one end, and cache notices never wait for the GUI.
+// batches from a worker send one begin and one end, and cache notices and location changes
+// never wait for the GUI, which takes them on the view's timer a slice at a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -435,6 +436,82 @@ TEST_F(TreeView, SwitchingFormsKeepsTheSelectedLocation) {
     ViewSwitch(509);
     EXPECT_EQ(ViewSelectedItem(), b);
     EXPECT_TRUE(ViewOptions & 0x1);
+}
+
+// A location's change told on another thread, as its put thread tells it, waits in the view's
+// queue: the thread never waits for the GUI thread (here it returns while the GUI thread takes
+// no message). The GUI thread takes the queue on the view's timer, showing each location as it
+// is then, for a slice at most: what is left waits for the timer's next turn, in its order.
+TEST_F(TreeView, ChangesFromAnotherThreadWaitForTheViewsTimerAndATakeKeepsToItsSlice) {
+    std::vector<Location*> all;
+    for (const char* qm : {"QMA", "QMB", "QMC", "QMD"})
+        all.push_back(Add(qm, ""));
+    for (Location* l : all)
+        l->putState = LT_CONNECTED;
+    std::atomic<bool> told{false};
+    std::thread putThreads([&] {
+        for (Location* l : all) {
+            ViewUpdateLocation(l);
+            ViewUpdateLocation(l); // told twice, shown once
+        }
+        told = true;
+    });
+    for (DWORD start = GetTickCount(); !told && GetTickCount() - start < 10000;)
+        Sleep(1); // no message taken: a sent update would never come back
+    EXPECT_TRUE(told) << "a thread's change waited for the GUI thread";
+    winharness::PumpUntil([&] { return told.load(); }, 60000);
+    putThreads.join();
+    for (Location* l : all)
+        EXPECT_EQ(Image(l->viewItems[0].handle), 0) << l->qmName << " shown before the take";
+    // A clock that moves 20 ms at each look: a slice of 50 ms shows some, not all.
+    DWORD (*realClock)() = ViewNoticeClock;
+    ViewNoticeClock = [] {
+        static DWORD now = 0;
+        return now += 20;
+    };
+    ViewNoticeTimer();
+    EXPECT_EQ(Image(all.front()->viewItems[0].handle), 1) << "the first told is shown first";
+    EXPECT_EQ(Image(all.back()->viewItems[0].handle), 0) << "one take showed them all";
+    int takes = 1;
+    auto shown = [&] {
+        for (Location* l : all)
+            if (Image(l->viewItems[0].handle) != 1) return false;
+        return true;
+    };
+    while (!shown() && takes < 8) {
+        ViewNoticeTimer();
+        ++takes;
+    }
+    ViewNoticeClock = realClock;
+    EXPECT_TRUE(shown()) << "not all shown after " << takes << " takes";
+}
+
+// An update that changes nothing a location's item shows leaves the item alone: a set costs the
+// tree a measure of its items and its scroll bars, and most changes of a location (a command
+// sent, a reply stored) change nothing it shows.
+LRESULT CALLBACK CountingTree(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+WNDPROC TreeBefore = nullptr;
+int ItemSets = 0;
+LRESULT CALLBACK CountingTree(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == TVM_SETITEMA || message == TVM_SETITEMW) ++ItemSets;
+    return CallWindowProcA(TreeBefore, window, message, wParam, lParam);
+}
+
+TEST_F(TreeView, AnUpdateThatChangesNothingShownSetsNoItem) {
+    Location* l = Add("QMA", "");
+    TreeBefore = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(LocationView, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingTree)));
+    ItemSets = 0;
+    ViewUpdateLocation(l);
+    EXPECT_EQ(ItemSets, 0) << "nothing changed";
+    l->putState = LT_CONNECTED;
+    ViewUpdateLocation(l);
+    EXPECT_EQ(ItemSets, 1) << "the picture changed";
+    EXPECT_EQ(Image(l->viewItems[0].handle), 1);
+    InterlockedOr(&l->status, static_cast<LONG>(LS_INFO_ASKED)); // not in the picture
+    ViewUpdateLocation(l);
+    EXPECT_EQ(ItemSets, 1);
+    SetWindowLongPtrA(LocationView, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TreeBefore));
 }
 
 // A batch opened and closed on a worker with two nested levels sends one begin and one end,
