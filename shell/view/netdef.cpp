@@ -10,6 +10,7 @@
 #include "cfgfile.h"
 #include "cfglex.h"
 #include "cmdline.h"
+#include "csfile.h"
 #include "csmem.h"
 #include "cssettings.h"
 #include "cstrace.h"
@@ -575,12 +576,12 @@ int WriteNetworkDefinitions() {
     bool exists = GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
     const char* old = damaged ? kept : backup.c_str();
     if (!failed && exists &&
-        !MoveFileExA(file.c_str(), old,
+        !CSMoveFileStep(file.c_str(), old,
                      (damaged ? 0 : MOVEFILE_REPLACE_EXISTING) | MOVEFILE_WRITE_THROUGH)) {
         error = GetLastError();
         failed = old;
     }
-    if (!failed && !MoveFileExA(temporary.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    if (!failed && !CSMoveFileStep(temporary.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH)) {
         error = GetLastError();
         failed = file.c_str();
         // The previous file goes back under its own name.

@@ -381,10 +381,10 @@ class FailedWrites : public Faults {
         }
         Faults::TearDown();
     }
-    // The old file is in place, readable, and the backup untouched.
-    void ExpectOldFileIntact() {
+    // The old file is in place, readable, and the backup untouched (or the given one).
+    void ExpectOldFileIntact(const std::string& backup = "an older backup\n") {
         EXPECT_EQ(ReadTextFile(ConfigPath), OldFile);
-        EXPECT_EQ(ReadTextFile(dir_ + "TARVO.BAK"), "an older backup\n");
+        EXPECT_EQ(ReadTextFile(dir_ + "TARVO.BAK"), backup);
         FakeFreeAll();
         EXPECT_EQ(ReadConfigFile(1), 0);
         EXPECT_EQ(CSTreeCount(LocationTree), 1u);
@@ -430,23 +430,85 @@ TEST_F(FailedWrites, NewFileThatCannotBeOpened) {
 }
 
 TEST_F(FailedWrites, BusyFilesKeepTheOldFileInPlace) {
-    const char* held[] = {"TARVO.CFG", "TARVO.BAK"};
-    for (const char* name : held) {
-        SCOPED_TRACE(name);
+    // The backup is made before the new file takes the old one's place: when the old file
+    // cannot be replaced, the backup already holds a copy of it.
+    const struct {
+        const char* held;
+        const char* named;
+        const char* backup;
+    } rows[] = {{"TARVO.CFG", "TARVO.CFG", OldFile}, {"TARVO.BAK", "TARVO.BAK", "an older backup\n"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.held);
         // Another program has the file open and lets nobody rename or delete it.
-        HANDLE h = CreateFileA((dir_ + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+        HANDLE h = CreateFileA((dir_ + r.held).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(h, INVALID_HANDLE_VALUE);
         BoxWatcher boxes("Operation Error", IDOK);
         EXPECT_EQ(WriteConfigFile(), 0);
         CloseHandle(h);
-        EXPECT_NE(boxes.allTexts().find("Can not write to file '" + dir_ + "TARVO.BAK'\n"),
+        EXPECT_NE(boxes.allTexts().find("Can not write to file '" + dir_ + r.named + "'\n"),
                   std::string::npos)
             << boxes.allTexts();
         EXPECT_TRUE(FileExists(dir_ + "TARVO.CFN")); // the new file is kept beside it
-        ExpectOldFileIntact();
+        ExpectOldFileIntact(r.backup);
         // Put the locations back for the next round.
         SetUp();
+    }
+}
+
+// The names of the files as they stand between the steps of a save: a save stopped at any
+// moment (the program killed, the power lost) leaves them so.
+struct Moment {
+    std::string step, config, backup;
+    bool configThere = false;
+};
+std::vector<Moment> Moments;
+std::string MomentsConfig, MomentsBackup;
+
+void TakeMoment(const std::string& step) {
+    Moment m;
+    m.step = step;
+    m.configThere = FileExists(MomentsConfig);
+    m.config = ReadTextFile(MomentsConfig);
+    m.backup = ReadTextFile(MomentsBackup);
+    Moments.push_back(m);
+}
+
+BOOL WINAPI WatchedCopy(LPCSTR from, LPCSTR to, BOOL failIfExists) {
+    TakeMoment(std::string("before copying to ") + to);
+    BOOL done = CopyFileA(from, to, failIfExists);
+    TakeMoment(std::string("after copying to ") + to);
+    return done;
+}
+
+BOOL WINAPI WatchedMove(LPCSTR from, LPCSTR to, DWORD flags) {
+    TakeMoment(std::string("before moving to ") + to);
+    BOOL done = MoveFileExA(from, to, flags);
+    TakeMoment(std::string("after moving to ") + to);
+    return done;
+}
+
+// At every moment of a save TARVO.CFG names a whole file, the old one or the new, and
+// TARVO.BAK, where it stands, a whole one too.
+TEST_F(FailedWrites, AtEveryMomentOfASaveEachNameHoldsAWholeFile) {
+    Moments.clear();
+    MomentsConfig = ConfigPath;
+    MomentsBackup = dir_ + "TARVO.BAK";
+    CSCopyFileStep = WatchedCopy;
+    CSMoveFileStep = WatchedMove;
+    int result = WriteConfigFile();
+    CSCopyFileStep = CopyFileA;
+    CSMoveFileStep = MoveFileExA;
+    EXPECT_EQ(result, 0);
+    const std::string written = ReadTextFile(ConfigPath);
+    ASSERT_NE(written.find("QM:NEW39 "), std::string::npos) << written;
+    EXPECT_EQ(ReadTextFile(dir_ + "TARVO.BAK"), OldFile);
+    ASSERT_FALSE(Moments.empty());
+    for (const Moment& m : Moments) {
+        SCOPED_TRACE(m.step);
+        EXPECT_TRUE(m.configThere) << "no configuration file";
+        EXPECT_TRUE(m.config == OldFile || m.config == written) << m.config;
+        EXPECT_TRUE(m.backup == "an older backup\n" || m.backup == OldFile) << m.backup;
     }
 }
 
@@ -457,6 +519,44 @@ TEST_F(FailedWrites, CompleteWriteReplacesTheFileAndKeepsTheBackup) {
     FakeFreeAll();
     EXPECT_EQ(ReadConfigFile(1), 0);
     EXPECT_EQ(CSTreeCount(LocationTree), 41u);
+}
+
+// A save that would hold no location is not made over a file that holds some (one another
+// copy saved while this one ran, or the new file of a save cut short) unless the operator
+// removed locations: the file stays, and the box says why.
+TEST_F(Faults, NoSaveWithoutLocationsOverAFileThatHoldsSome) {
+    const std::string saved = "AP:\nmitems=4\n\nQM:QMA \"A\" 0 0\nrq=R\n";
+    const struct {
+        const char* name;
+        const char* holder;
+        bool removed;
+    } rows[] = {
+        {"a configuration saved meanwhile", "TARVO.CFG", false},
+        {"the new file of a save cut short", "TARVO.CFN", false},
+        {"the operator removed locations", "TARVO.CFG", true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        dir_ = FakeReset("nothing-over");
+        ASSERT_EQ(ReadConfigFile(0), 0); // no file: nothing read, the file is made at the end
+        WriteTextFile(dir_ + r.holder, saved);
+        ConfigLocationsRemoved = r.removed;
+        BoxWatcher boxes("Operation Error", IDOK);
+        EXPECT_EQ(WriteConfigFile(), 0);
+        if (r.removed) {
+            EXPECT_TRUE(boxes.texts().empty()) << boxes.allTexts();
+            EXPECT_EQ(ReadTextFile(dir_ + "TARVO.BAK"), saved);
+            EXPECT_EQ(CfgCountLocations(ConfigPath), 0);
+            continue;
+        }
+        ASSERT_EQ(boxes.texts().size(), 1u) << boxes.allTexts();
+        EXPECT_EQ(boxes.texts()[0], "The configuration was not saved: '" + dir_ + r.holder +
+                                        "' holds locations that this run did not read, and "
+                                        "saving now would lose them.\n");
+        EXPECT_EQ(ReadTextFile(dir_ + r.holder), saved);
+        EXPECT_EQ(FileExists(ConfigPath), std::string(r.holder) == "TARVO.CFG");
+        EXPECT_FALSE(FileExists(dir_ + "TARVO.BAK"));
+    }
 }
 
 } // namespace
