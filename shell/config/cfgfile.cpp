@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "cssettings.h"
 #include "csfile.h"
@@ -519,6 +520,13 @@ static int CfgxReadConfigFile(int mustExist) {
     }
     fclose(in);
     if (result == 0) ProgramState = static_cast<uint16_t>(ProgramState | PROGRAM_CONFIG_CHANGED);
+    int lastLine = 1;
+    if (!CfgEndsAsAnnounced(ConfigPath, &lastLine)) {
+        CfgLineNumber = lastLine;
+        CfgSetSection(nullptr);
+        CfgProblem("the file ends here, before its last line \"%s\": it was cut short",
+                   CFG_LAST_LINE);
+    }
     ConfigNotReadWhole = result != 0 || CfgProblemsFound();
     if (CfgProblemsFound())
         __atomic_fetch_or(&ProgramState, PROGRAM_CONFIG_DAMAGED, __ATOMIC_SEQ_CST);
@@ -703,6 +711,41 @@ bool CfgSiblingName(const char* path, const char* ending, char* name, size_t siz
     memcpy(name, path, n - 3);
     memcpy(name + n - 3, ending, 4);
     return true;
+}
+
+bool CfgEndsAsAnnounced(const char* path, int* lastLine) {
+    FILE* in = path ? fopen(path, "rb") : nullptr;
+    if (!in) return true;
+    size_t length = 0;
+    char* text = CSReadFile(in, &length);
+    fclose(in);
+    if (!text) return true;
+    // The lines without their line ends.
+    auto lineAt = [&](size_t at, size_t* next) {
+        size_t end = at;
+        while (end < length && text[end] != '\n')
+            ++end;
+        *next = end + 1;
+        size_t n = end - at;
+        if (n > 0 && text[at + n - 1] == '\r') --n;
+        return std::string(text + at, n);
+    };
+    size_t next = 0;
+    bool announced = lineAt(0, &next) == CFG_FIRST_LINE;
+    // The last line that holds anything.
+    std::string last;
+    int lines = 0, lastAt = 0;
+    for (size_t at = 0; at < length; at = next) {
+        std::string line = lineAt(at, &next);
+        ++lines;
+        if (line.find_first_not_of(" \t") != std::string::npos) {
+            last = line;
+            lastAt = lines;
+        }
+    }
+    CSFreeMem(text);
+    if (lastLine) *lastLine = lastAt > 0 ? lastAt : 1;
+    return !announced || last == CFG_LAST_LINE;
 }
 
 int CfgCountLocations(const char* path) {

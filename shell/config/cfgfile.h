@@ -22,6 +22,11 @@ struct EventDef;
 // Reads the location part of TARVO.CFG and creates the locations. Returns 0, or 1 when the
 // file cannot be opened and mustExist is set, or storage for a client channel ran out.
 int ReadConfigFile(int mustExist);
+// Start-up, before the locations are read: when TARVO.CFG is missing beside the files a save
+// cut short leaves (".CFN", ".BAK"), tells the operator and offers the newest that reads whole
+// (else the newest with a location); Yes (the default) makes it TARVO.CFG (with -r it is read
+// where it stands), No starts without them (ConfigLocationsRemoved). GUI thread.
+void CfgRecoverCutSave();
 // Set by start-up while it reads the locations: their problems are shown with the profile's,
 // which is read next, in one message. GUI thread.
 extern bool ConfigProblemsWithProfile;
@@ -47,6 +52,10 @@ constexpr const char* CFG_FIRST_LINE =
 constexpr const char* CFG_LAST_LINE = "; end";
 // The name with its last three characters replaced ("CFN", "BAK"); false when it does not fit.
 bool CfgSiblingName(const char* path, const char* ending, char* name, size_t size);
+// False when the file begins with CFG_FIRST_LINE and does not end with CFG_LAST_LINE: it was
+// cut short (*lastLine, when given, is then the number of its last line that holds anything).
+// True for a file without that first line (saved by an earlier program) or one not there.
+bool CfgEndsAsAnnounced(const char* path, int* lastLine);
 // The locations a configuration file holds (its lines that begin "QM:" after its "AP:" line),
 // or -1 when it cannot be read.
 int CfgCountLocations(const char* path);

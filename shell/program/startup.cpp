@@ -319,7 +319,7 @@ int TarvoMain(HINSTANCE instance, int argc, char** argv) {
     Instance = instance;
     CmdLineSetArguments(argc, argv);
 
-    ConfigPath = static_cast<char*>(CSGetMem(256));
+    ConfigPath = static_cast<char*>(CSGetMem(CONFIG_PATH_SIZE));
     if (!ConfigPath) {
         StartxAfterLoop();
         return 0;
@@ -347,7 +347,7 @@ int TarvoMain(HINSTANCE instance, int argc, char** argv) {
     bool valid = ParseCommandLine(0, dirText, sizeof(dirText)) != 0;
     if (valid) {
         char dir[MAX_PATH];
-        if (SplitConfigPath(dirText, dir, sizeof(dir), ConfigPath, 256)) {
+        if (SplitConfigPath(dirText, dir, sizeof(dir), ConfigPath, CONFIG_PATH_SIZE)) {
             MessageBoxA(nullptr, "The configuration path is too long.", "Parameter error",
                         MB_OK | MB_ICONWARNING);
             StartxAfterLoop();
@@ -438,6 +438,7 @@ int TarvoMain(HINSTANCE instance, int argc, char** argv) {
 void StartupStage2() {
     static char buffer[1024];
     // One message for the file's problems, once its profile is read too (stage 3).
+    CfgRecoverCutSave();
     ConfigProblemsWithProfile = true;
     LoadLocationsFile(buffer);
     ConfigProblemsWithProfile = false;
