@@ -369,25 +369,9 @@ void CfgxFindHttpDefault(CSTreeNode* node, void* found) {
 // ---------------------------------------------------------------------------------------------
 // Writing a location
 
-// Whether a name reads back as the one word it is written as.
-bool CfgxIsWord(const char* name) {
-    bool word = name[0] != '\0';
-    for (const char* p = name; *p && word; p++)
-        word = strchr(" \t;#\"=()[],:~", *p) == nullptr && static_cast<unsigned char>(*p) > ' ';
-    return word;
-}
-
-// A name written as a word, or quoted (every character kept) when a word could not hold it.
-void CfgxWriteWord(FILE* out, const char* name) {
-    if (CfgxIsWord(name))
-        fputs(name, out);
-    else
-        WriteQuotedString(static_cast<int>(strnlen(name, LOC_NAME)), name, out);
-}
-
 void CfgxWriteName(FILE* out, const char* key, const char* name) {
     fprintf(out, "%s=", key);
-    CfgxWriteWord(out, name);
+    WriteWordOrQuoted(static_cast<int>(strnlen(name, LOC_NAME)), name, out);
     putc('\n', out);
 }
 
@@ -545,7 +529,7 @@ bool LocationIsSaved(const Location* l) {
 void WriteLocation(Location* l, FILE* out) {
     if (!LocationIsSaved(l)) return;
     fputs("\nQM:", out);
-    CfgxWriteWord(out, l->qmName);
+    WriteWordOrQuoted(static_cast<int>(strnlen(l->qmName, LOC_NAME)), l->qmName, out);
     putc(' ', out);
     WriteQuotedString(-1, l->locationName, out);
     fprintf(out, " %ld %ld\n", static_cast<long>(l->platform), static_cast<long>(l->cmdLevel));
@@ -746,6 +730,32 @@ bool CfgEndsAsAnnounced(const char* path, int* lastLine) {
     CSFreeMem(text);
     if (lastLine) *lastLine = lastAt > 0 ? lastAt : 1;
     return !announced || last == CFG_LAST_LINE;
+}
+
+bool CfgFileReadsWhole(const char* path, bool profile) {
+    if (profile && !CfgEndsAsAnnounced(path, nullptr)) return false;
+    FILE* in = fopen(path, "r");
+    if (!in) return false;
+    auto* t = static_cast<ConfigToken*>(CSGetMem(sizeof(ConfigToken)));
+    bool whole = false;
+    if (t) {
+        // A session of its own, whose problems go nowhere: the file is read for real later.
+        CfgProblemsBegin(path);
+        if (!profile || FindProfileSection(in) == 0) {
+            int firstLine = CfgLineNumber;
+            // Strings are passed over whole however long; one that the file ends inside reads
+            // as the end, empty (every other reads as "!").
+            bool cut = false;
+            while (ReadToken(t, in, 1) > 0 || (t->quoted & CFG_QUOTED))
+                cut = t->length == 0;
+            CfgCheckSections(in, firstLine);
+            whole = !cut && !CfgProblemsFound();
+        }
+        CfgProblemsBegin("");
+        CSFreeMem(t);
+    }
+    fclose(in);
+    return whole;
 }
 
 int CfgCountLocations(const char* path) {

@@ -56,6 +56,10 @@ bool CfgSiblingName(const char* path, const char* ending, char* name, size_t siz
 // cut short (*lastLine, when given, is then the number of its last line that holds anything).
 // True for a file without that first line (saved by an earlier program) or one not there.
 bool CfgEndsAsAnnounced(const char* path, int* lastLine);
+// Whether the file reads whole: no token of it has to be cut, skipped or refused by the lexer
+// and no section is swallowed; with profile, it also has its "AP:" line (the tokens after it
+// count) and ends as it announces. The problems go nowhere (a session of their own).
+bool CfgFileReadsWhole(const char* path, bool profile);
 // The locations a configuration file holds (its lines that begin "QM:" after its "AP:" line),
 // or -1 when it cannot be read.
 int CfgCountLocations(const char* path);

@@ -7,12 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "cfglex.h"
 #include "csfile.h"
 #include "csmem.h"
 #include "cssettings.h"
 #include "cstrace.h"
-#include "prf.h"
 
 namespace {
 
@@ -24,38 +22,13 @@ struct CfgrCandidate {
     FILETIME changed{};
 };
 
-// Whether the file reads whole: it ends as it announces, it has a profile line, and the lexer
-// meets nothing it has to cut, skip or refuse in the tokens after it (the problems go nowhere:
-// the file is read for real once it is taken).
-bool CfgrReadsWhole(const char* path) {
-    if (!CfgEndsAsAnnounced(path, nullptr)) return false;
-    FILE* in = fopen(path, "r");
-    if (!in) return false;
-    auto* t = static_cast<ConfigToken*>(CSGetMem(sizeof(ConfigToken)));
-    bool whole = false;
-    if (t) {
-        CfgProblemsBegin(path);
-        if (FindProfileSection(in) == 0) {
-            int firstLine = CfgLineNumber;
-            while (ReadToken(t, in, 0) > 0 || (t->quoted & CFG_QUOTED))
-                ;
-            CfgCheckSections(in, firstLine);
-            whole = !CfgProblemsFound();
-        }
-        CfgProblemsBegin("");
-        CSFreeMem(t);
-    }
-    fclose(in);
-    return whole;
-}
-
 void CfgrLook(CfgrCandidate* c) {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
     c->there = GetFileAttributesExA(c->path, GetFileExInfoStandard, &data) &&
                !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
     if (!c->there) return;
     c->changed = data.ftLastWriteTime;
-    c->whole = CfgrReadsWhole(c->path);
+    c->whole = CfgFileReadsWhole(c->path, true);
     c->locations = CfgCountLocations(c->path);
 }
 
