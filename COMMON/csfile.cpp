@@ -39,7 +39,7 @@ BOOL(WINAPI* CSCopyFileStep)(LPCSTR from, LPCSTR to, BOOL failIfExists) = CopyFi
 BOOL(WINAPI* CSMoveFileStep)(LPCSTR from, LPCSTR to, DWORD flags) = MoveFileExA;
 
 DWORD CSCloseDurable(FILE* file) {
-    if (!file) return ERROR_INVALID_HANDLE;
+    if (!file) return ERROR_WRITE_FAULT;
     SetLastError(0);
     DWORD error = 0;
     if (fflush(file) != 0 || ferror(file)) error = CsfError();

@@ -3,7 +3,6 @@
 // complete and on disk.
 #include "cfgfile.h"
 
-
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -794,7 +793,8 @@ int CfgCountLocations(const char* path) {
         if (c == '"') {
             quoted = true;
         } else if (c == ';' || c == '#') {
-            const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+            const char* lf =
+                static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
             p = lf ? lf - 1 : end;
         }
     }

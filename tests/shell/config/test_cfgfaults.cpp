@@ -436,7 +436,8 @@ TEST_F(FailedWrites, BusyFilesKeepTheOldFileInPlace) {
         const char* held;
         const char* named;
         const char* backup;
-    } rows[] = {{"TARVO.CFG", "TARVO.CFG", OldFile}, {"TARVO.BAK", "TARVO.BAK", "an older backup\n"}};
+    } rows[] = {{"TARVO.CFG", "TARVO.CFG", OldFile},
+                {"TARVO.BAK", "TARVO.BAK", "an older backup\n"}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.held);
         // Another program has the file open and lets nobody rename or delete it.

@@ -197,11 +197,12 @@ TEST_F(DamagedConfigProgram, NoLocationIsLostWithOrWithoutConsent) {
 // read) beside a TARVO.DFN of three locations: answered "No", the file is kept, and so is every
 // section of the definition file, though this run held none of its locations.
 TEST_F(DamagedConfigProgram, TheDefinitionsOfLocationsNotReadAreKept) {
-    const std::string damaged = "AP:\nver=702\nmitems=12\n\n"
-                                "PDG: \n  type=2 \n  qm=\"QM1\"\n  desc=\"#\n  sav s_x=10\n\n"
-                                "QM:QM1 \"Demo QM1 (local)\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n\n"
-                                "QM:QM2 \"Demo QM2 (local)\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n\n"
-                                "QM:QMZ1 \"Demo QMZ1 (client)\" 1 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n";
+    const std::string damaged =
+        "AP:\nver=702\nmitems=12\n\n"
+        "PDG: \n  type=2 \n  qm=\"QM1\"\n  desc=\"#\n  sav s_x=10\n\n"
+        "QM:QM1 \"Demo QM1 (local)\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n\n"
+        "QM:QM2 \"Demo QM2 (local)\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n\n"
+        "QM:QMZ1 \"Demo QMZ1 (client)\" 1 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n";
     const std::string definitions =
         "QMG:QM1 TARVO\n  ot  =1700000000\n  dlq =\"DEAD.Q\"\nQL:APP.IN \n  desc=\"Orders\"\n"
         "  maxd=5000\nQR:TO.QM2 \n  rqm =\"QM2\"\n  rq  =\"APP.IN\"\nCSN:QM1.TO.QM2 \n"

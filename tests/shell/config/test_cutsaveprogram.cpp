@@ -17,7 +17,8 @@
 
 namespace {
 
-const char* const FirstLine = "; TARVO configuration: a file saved whole ends with the line \"; end\"";
+const char* const FirstLine =
+    "; TARVO configuration: a file saved whole ends with the line \"; end\"";
 
 // A configuration as the program saves it, with a location for each name (none connects).
 std::string Saved(const std::vector<std::string>& locations) {
@@ -94,8 +95,10 @@ class CutSaveProgram : public ProgramFixture {
 std::string Question(const std::string& dir, const std::string& taken, const std::string& when,
                      int locations, bool whole) {
     std::string count = std::to_string(locations) + (locations == 1 ? " location" : " locations");
-    return "The configuration file '" + dir + "TARVO.CFG' is missing, as a save cut short leaves "
-           "it. '" + dir + taken + "', saved " + when + ", holds " + count +
+    return "The configuration file '" + dir +
+           "TARVO.CFG' is missing, as a save cut short leaves "
+           "it. '" +
+           dir + taken + "', saved " + when + ", holds " + count +
            (whole ? " and reads whole." : " but was cut short.") +
            " Start with it?\n\nNo starts without them, and the saves that follow write over "
            "these files.";
@@ -210,8 +213,8 @@ TEST_F(CutSaveProgram, ACutNewFileBesideAGoodConfigurationIsPassedOver) {
     HWND main = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
     const std::vector<std::string> both = {"And another", "The good one"};
-    EXPECT_TRUE(winharness::PumpUntil([&] { return Locations(tarvo, main) == both; },
-                                      START_BUDGET_MS))
+    EXPECT_TRUE(
+        winharness::PumpUntil([&] { return Locations(tarvo, main) == both; }, START_BUDGET_MS))
         << ::testing::PrintToString(Locations(tarvo, main));
     EXPECT_EQ(FindProcessWindow(tarvo.pi.dwProcessId, "#32770", nullptr), nullptr)
         << "nothing is asked";

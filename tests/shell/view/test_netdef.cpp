@@ -332,10 +332,12 @@ TEST_F(NetworkDefinitions, ObjectNamesReadBackAsThemselvesOrAreRefused) {
         const char* name;
         bool kept;
     } names[] = {
-        {"PLAIN.NAME", true},     {"WITH BLANK", true},  {"ENDS.IN:", true},
-        {"A=B", true},            {"QUO\"TE", true},     {"TIL~DE", true},
-        {"SEMI;COLON #2", true},  {"(PAREN),[x]", true}, {" LEADING", true},
-        {"LINE\nQMG:QM2 TARVO", false}, {"CR\rQL:X", false},
+        {"PLAIN.NAME", true},    {"WITH BLANK", true},
+        {"ENDS.IN:", true},      {"A=B", true},
+        {"QUO\"TE", true},       {"TIL~DE", true},
+        {"SEMI;COLON #2", true}, {"(PAREN),[x]", true},
+        {" LEADING", true},      {"LINE\nQMG:QM2 TARVO", false},
+        {"CR\rQL:X", false},
     };
     ShellResetLocations({"QM1", "QM2"});
     for (const auto& n : names) {
