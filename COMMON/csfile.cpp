@@ -19,6 +19,10 @@ char* CSReadFile(FILE* file, size_t* length) {
     return block;
 }
 
+BOOL(WINAPI* CSCopyFileStep)(LPCSTR from, LPCSTR to, BOOL failIfExists) = CopyFileA;
+BOOL(WINAPI* CSMoveFileStep)(LPCSTR from, LPCSTR to, DWORD flags) = MoveFileExA;
+BOOL(WINAPI* CSFlushFileStep)(HANDLE file) = FlushFileBuffers;
+
 namespace {
 
 DWORD CsfError() {
@@ -29,14 +33,11 @@ DWORD CsfError() {
 // What the system holds of an open stream's file, to the disk.
 DWORD CsfSync(FILE* file) {
     HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-    if (h == INVALID_HANDLE_VALUE || !FlushFileBuffers(h)) return CsfError();
+    if (h == INVALID_HANDLE_VALUE || !CSFlushFileStep(h)) return CsfError();
     return 0;
 }
 
 } // namespace
-
-BOOL(WINAPI* CSCopyFileStep)(LPCSTR from, LPCSTR to, BOOL failIfExists) = CopyFileA;
-BOOL(WINAPI* CSMoveFileStep)(LPCSTR from, LPCSTR to, DWORD flags) = MoveFileExA;
 
 DWORD CSCloseDurable(FILE* file) {
     if (!file) return ERROR_WRITE_FAULT;

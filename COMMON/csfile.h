@@ -20,10 +20,12 @@ DWORD CSCloseDurable(FILE* file);
 // Flushes to the disk what the system holds of a file's content. 0, or the system's error.
 DWORD CSFlushToDisk(const char* path);
 
-// The two steps of the file operations below, replaceable by tests (which look at the files
-// between them); CopyFileA and MoveFileExA by default. Set before any thread writes a file.
+// The steps of the file operations here, replaceable by tests (which look at the files between
+// them); CopyFileA, MoveFileExA and FlushFileBuffers by default. Set before any thread writes a
+// file.
 extern BOOL(WINAPI* CSCopyFileStep)(LPCSTR from, LPCSTR to, BOOL failIfExists);
 extern BOOL(WINAPI* CSMoveFileStep)(LPCSTR from, LPCSTR to, DWORD flags);
+extern BOOL(WINAPI* CSFlushFileStep)(HANDLE file);
 
 // Copies a file so that the copy is whole whenever it stands under its name: to the name with
 // "_tmp" appended, flushed to the disk, then renamed in one step (over a file of that name only

@@ -15,6 +15,7 @@
 #include "cfgfile.h"
 #include "cmdline.h"
 #include "colours.h"
+#include "csfile.h"
 #include "csmem.h"
 #include "cssettings.h"
 #include "cstrace.h"
@@ -697,9 +698,9 @@ int ExportLocations() {
     char separator = Profile.csvsep ? Profile.csvsep : ',';
     for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next)
         ExportLocationLine(reinterpret_cast<Location*>(n), out, separator);
-    bool ok = fflush(out) == 0 && !ferror(out);
-    ok = fclose(out) == 0 && ok;
-    if (!ok || !MoveFileExA(temporary.c_str(), SwitchExportFile, MOVEFILE_REPLACE_EXISTING)) {
+    const char* failed = nullptr;
+    if (CSCloseDurable(out) != 0 ||
+        CSReplaceFile(temporary.c_str(), SwitchExportFile, nullptr, false, &failed) != 0) {
         DeleteFileA(temporary.c_str());
         snprintf(text, sizeof(text), "Can not open file '%s'.", SwitchExportFile);
         MessageBoxA(nullptr, text, title, MB_OK | MB_ICONWARNING);
