@@ -87,9 +87,11 @@ run_shots -R '^BrokerProgram\.TheListsShow'
 run_shots -R '^PrefProgram\.(ChangedPreferences|AChosenSchemeRepaints|TheSelectedEntries)|^ScriptWindow_\.IsAnObjectDialog'
 # A damaged configuration: the problem box at start and the question before it is replaced.
 run_shots -R '^DamagedConfigProgram\.'
+# A save cut short: the question at start, and the save that would lose locations.
+run_shots -R '^CutSaveProgram\.(Without|ASave)'
 # The export dialog of a queue list, after an export.
 run_shots -R '^ExportProgram\.TheExportDialogWritesEveryForm'
-for name in export-dialog queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview tarvo-print-preview list-lights compare-queue-list preferences colour-chooser list-selection script-window subscriber-list publisher-list damaged-config damaged-question; do
+for name in export-dialog queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview tarvo-print-preview list-lights compare-queue-list preferences colour-chooser list-selection script-window subscriber-list publisher-list damaged-config damaged-question cut-save-question cut-save-not-saved; do
     to_png "$out/$name.bmp"
 done
 # The object dialogs' menus with their sub-menus, the differences from the default shown at once,
@@ -114,8 +116,8 @@ for name in add-location filter-manager preferences-tabs queue-new channel-list 
 done
 # The message tool windows of TARVO.exe: put, publish, load/unload (both of its pages and the
 # question before a purge that leaves messages out), the user id prompt, talk and synchronise.
-run_shots -R '^(PutProgram\.The(Put|Publish)Window|LoadProgram\.(AThousand|TheFieldsAsTyped)|UseridProgram\.AWrong|TalkProgram\.|SyncProgram\.DefineOnB)'
-for name in put-window publish-window load-window load-options load-from-file load-purge-question userid-prompt talk-window synchronise-window; do
+run_shots -R '^(PutProgram\.The(Put|Publish)Window|LoadProgram\.(AThousand|TheFieldsAsTyped|AFileCut)|UseridProgram\.AWrong|TalkProgram\.|SyncProgram\.DefineOnB)'
+for name in put-window publish-window load-window load-options load-from-file load-purge-question load-cut-file userid-prompt talk-window synchronise-window; do
     to_png "$out/$name.bmp"
 done
 # The API exerciser of TARVO.exe: its connect page, the buffer view's hex dump of a message it

@@ -135,8 +135,7 @@ int QLoadxRun(TrunoParms* job, char* text, size_t size) {
     // whole messages are written, that one is named.
     size_t n = strlen(text);
     if (!rc && job->cutMessage && n < size)
-        snprintf(text + n, size - n,
-                 "; the file ends inside message %ld, from line %ld, which was left out",
+        snprintf(text + n, size - n, "; message %ld (line %ld) is cut short and left out",
                  static_cast<long>(job->cutMessage), static_cast<long>(job->cutLine));
     return rc;
 }

@@ -203,6 +203,29 @@ TEST_F(CutSaveProgram, NoStartsWithoutTheLocations) {
     EXPECT_EQ(written.find("QM:"), std::string::npos) << written;
 }
 
+// With -r nothing is written: the file taken is read where it stands.
+TEST_F(CutSaveProgram, ReadOnlyTheOfferedFileIsReadWhereItStands) {
+    const std::string cfn = Saved({"Read only"});
+    ShellWriteFile(Path("TARVO.CFN"), cfn);
+    Program tarvo;
+    ASSERT_TRUE(tarvo.Start(DirArgument(dir_) + " -r"));
+    HWND box = WaitBox(tarvo, "Confirmation");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(FocusForKeys(box, START_BUDGET_MS));
+    PressKey(VK_RETURN);
+    HWND main = nullptr;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (main = FindProcessWindow(tarvo.pi.dwProcessId, "TARVO", nullptr)); },
+        START_BUDGET_MS));
+    const std::vector<std::string> one = {"Read only"};
+    EXPECT_TRUE(
+        winharness::PumpUntil([&] { return Locations(tarvo, main) == one; }, START_BUDGET_MS))
+        << ::testing::PrintToString(Locations(tarvo, main));
+    ASSERT_NO_FATAL_FAILURE(Close(tarvo, main));
+    EXPECT_FALSE(ShellFileExists(Path("TARVO.CFG")));
+    EXPECT_EQ(ShellReadFile(Path("TARVO.CFN")), cfn);
+}
+
 TEST_F(CutSaveProgram, ACutNewFileBesideAGoodConfigurationIsPassedOver) {
     const std::string good = Saved({"The good one", "And another"});
     std::string cut = Saved({"The good one", "And another", "Half"});

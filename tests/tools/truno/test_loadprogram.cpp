@@ -65,6 +65,13 @@ class LoadProgram : public ToolProgram {
         SetCheck(w, F_PURGE, false);
         SelectChoice(w, F_CONTEXT, 0);
     }
+    // A click on a tab of the input or output kind, as the operator's: its page shows.
+    static void ClickTab(HWND w, int tabs, int x) {
+        HWND tab = FindControl(w, tabs);
+        PostMessageA(tab, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 8));
+        PostMessageA(tab, WM_LBUTTONUP, 0, MAKELPARAM(x, 8));
+    }
+    static constexpr int QUEUE_TAB_X = 20, FILE_TAB_X = 80;
     // Apply, and the run's result.
     static bool Run(HWND w, const std::string& result) {
         SetField(w, TOOL_STATUS, "");
@@ -110,12 +117,7 @@ TEST_F(LoadProgram, AThousandMessagesUnloadedAndLoadedAgain) {
 
     // The "File" tabs as clicks show them (the output's set to "File" above without its page):
     // the file pages with their choosers.
-    auto click = [&](int tabs, int x) {
-        HWND tab = FindControl(w, tabs);
-        PostMessageA(tab, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 8));
-        PostMessageA(tab, WM_LBUTTONUP, 0, MAKELPARAM(x, 8));
-    };
-    constexpr int QUEUE_TAB_X = 20, FILE_TAB_X = 80;
+    auto click = [&](int tabs, int x) { ClickTab(w, tabs, x); };
     click(F_INPUT_KIND, FILE_TAB_X);
     click(F_OUTPUT_KIND, QUEUE_TAB_X);
     click(F_OUTPUT_KIND, FILE_TAB_X);
@@ -277,13 +279,19 @@ TEST_F(LoadProgram, AFileCutInsideItsLastMessageLoadsTheWholeOnes) {
     for (const auto& c : cuts) {
         SCOPED_TRACE(c.where);
         ShellWriteFile(cutFile, whole.substr(0, c.at));
-        SelectTab(w, F_INPUT_KIND, KIND_FILE);
-        SelectTab(w, F_OUTPUT_KIND, KIND_QUEUE);
+        ClickTab(w, F_INPUT_KIND, FILE_TAB_X);
+        ClickTab(w, F_OUTPUT_KIND, QUEUE_TAB_X);
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                return IsWindowVisible(FindControl(w, F_INPUT_FILE)) &&
+                       IsWindowVisible(FindControl(w, F_OUTPUT_QUEUE));
+            },
+            TOOL_BUDGET_MS));
         SetField(w, F_INPUT_FILE, cutFile);
         SetField(w, F_OUTPUT_QUEUE, c.queue);
         EXPECT_TRUE(Run(w, "Completed: 4 Messages (" + std::to_string(fourBytes) +
-                               " Bytes) written; the file ends inside message 5, from line " +
-                               std::to_string(line) + ", which was left out"))
+                               " Bytes) written; message 5 (line " + std::to_string(line) +
+                               ") is cut short and left out"))
             << FieldText(w, TOOL_STATUS);
         EXPECT_EQ(QueueData("QM1", c.queue), four);
     }
