@@ -14,7 +14,6 @@
 namespace {
 
 std::string Dir;
-std::vector<std::string> Events;
 
 void Write(const std::string& name, const std::string& text) {
     FILE* f = fopen((Dir + name).c_str(), "wb");
@@ -27,30 +26,12 @@ std::string Read(const std::string& name) {
     return ReadWholeFile((Dir + name).c_str());
 }
 
-std::string Base(const char* path) {
-    std::string p = path;
-    return p.substr(p.find_last_of('\\') + 1);
-}
-
-// Each step leaves an event naming it and what the target holds after it ("-" for nothing).
-std::string Target() {
-    return GetFileAttributesA((Dir + "target").c_str()) == INVALID_FILE_ATTRIBUTES ? "-"
-                                                                                   : Read("target");
-}
-BOOL WINAPI Copy(LPCSTR from, LPCSTR to, BOOL failIfExists) {
-    BOOL done = CopyFileA(from, to, failIfExists);
-    Events.push_back("copy " + Base(from) + " " + Base(to) + " / " + Target());
-    return done;
-}
-BOOL WINAPI Move(LPCSTR from, LPCSTR to, DWORD flags) {
-    BOOL done = MoveFileExA(from, to, flags);
-    Events.push_back("move " + Base(from) + " " + Base(to) + (done ? "" : " failed") + " / " +
-                     Target());
-    return done;
-}
-BOOL WINAPI Flush(HANDLE h) {
-    Events.push_back("flush / " + Target());
-    return FlushFileBuffers(h);
+// Each step and what the target holds after it.
+std::vector<std::string> Steps(const FileStepWatch& watch) {
+    std::vector<std::string> steps;
+    for (const FileStepWatch::Moment& m : watch.moments())
+        steps.push_back(m.step + " / " + m.held[0]);
+    return steps;
 }
 
 class SafeReplacement : public ::testing::Test {
@@ -59,22 +40,13 @@ class SafeReplacement : public ::testing::Test {
         Dir = MakeTempDir("csfile");
         for (const char* f : {"target", "fresh", "keep", "keep_tmp"})
             DeleteFileA((Dir + f).c_str());
-        Events.clear();
-        CSCopyFileStep = Copy;
-        CSMoveFileStep = Move;
-        CSFlushFileStep = Flush;
-    }
-    void TearDown() override {
-        CSCopyFileStep = CopyFileA;
-        CSMoveFileStep = MoveFileExA;
-        CSFlushFileStep = FlushFileBuffers;
     }
     DWORD Replace(bool keep, bool replaceKept, std::string* failed) {
         const char* name = nullptr;
         std::string target = Dir + "target", fresh = Dir + "fresh", kept = Dir + "keep";
         DWORD error = CSReplaceFile(fresh.c_str(), target.c_str(), keep ? kept.c_str() : nullptr,
                                     replaceKept, &name);
-        *failed = name ? Base(name) : "";
+        *failed = name ? std::string(name).substr(Dir.size()) : "";
         return error;
     }
 };
@@ -82,6 +54,7 @@ class SafeReplacement : public ::testing::Test {
 TEST_F(SafeReplacement, TheOldFileIsKeptThenTheNewOneTakesItsPlaceInOneStep) {
     Write("target", "old");
     Write("keep", "older");
+    FileStepWatch watch({Dir + "target"});
     FILE* fresh = fopen((Dir + "fresh").c_str(), "wb");
     ASSERT_NE(fresh, nullptr);
     fputs("new", fresh);
@@ -92,13 +65,14 @@ TEST_F(SafeReplacement, TheOldFileIsKeptThenTheNewOneTakesItsPlaceInOneStep) {
     EXPECT_EQ(Read("keep"), "old");
     EXPECT_EQ(GetFileAttributesA((Dir + "keep_tmp").c_str()), INVALID_FILE_ATTRIBUTES);
     const std::vector<std::string> steps = {
+        "start / old",
         "flush / old",                // the new file, on the disk before anything
         "copy target keep_tmp / old", // the old one copied beside its keeping name,
         "flush / old",                // on the disk,
         "move keep_tmp keep / old",   // and kept in one step
         "move fresh target / new",    // then the new one in the old one's place
     };
-    EXPECT_EQ(Events, steps);
+    EXPECT_EQ(Steps(watch), steps);
 }
 
 TEST_F(SafeReplacement, AStepThatFailsLeavesTheTargetAsItWas) {
@@ -122,15 +96,20 @@ TEST_F(SafeReplacement, AStepThatFailsLeavesTheTargetAsItWas) {
                                         nullptr, OPEN_EXISTING, 0, nullptr)
                           : INVALID_HANDLE_VALUE;
         std::string failed;
-        EXPECT_NE(Replace(true, r.replaceKept, &failed), 0u);
+        std::vector<std::string> steps;
+        {
+            FileStepWatch watch({Dir + "target"});
+            EXPECT_NE(Replace(true, r.replaceKept, &failed), 0u);
+            steps = Steps(watch);
+        }
         if (busy != INVALID_HANDLE_VALUE) CloseHandle(busy);
         EXPECT_EQ(failed, r.failed);
         EXPECT_EQ(Read("target"), "old");
         EXPECT_EQ(Read("fresh"), "new");
         EXPECT_EQ(Read("keep"), r.keepAfter);
         EXPECT_EQ(GetFileAttributesA((Dir + "keep_tmp").c_str()), INVALID_FILE_ATTRIBUTES);
-        for (const std::string& e : Events)
-            EXPECT_NE(e.substr(e.size() - 3), "/ -") << e;
+        for (const std::string& step : steps)
+            EXPECT_EQ(step.substr(step.size() - 5), "/ old") << step;
         DeleteFileA((Dir + "keep").c_str());
     }
 }

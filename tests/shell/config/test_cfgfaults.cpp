@@ -4,6 +4,7 @@
 #include "cfgfakes.h"
 #include "cfgtest.h"
 #include "cs.h"
+#include "test_helpers.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -457,59 +458,23 @@ TEST_F(FailedWrites, BusyFilesKeepTheOldFileInPlace) {
     }
 }
 
-// The names of the files as they stand between the steps of a save: a save stopped at any
-// moment (the program killed, the power lost) leaves them so.
-struct Moment {
-    std::string step, config, backup;
-    bool configThere = false;
-};
-std::vector<Moment> Moments;
-std::string MomentsConfig, MomentsBackup;
-
-void TakeMoment(const std::string& step) {
-    Moment m;
-    m.step = step;
-    m.configThere = FileExists(MomentsConfig);
-    m.config = ReadTextFile(MomentsConfig);
-    m.backup = ReadTextFile(MomentsBackup);
-    Moments.push_back(m);
-}
-
-BOOL WINAPI WatchedCopy(LPCSTR from, LPCSTR to, BOOL failIfExists) {
-    TakeMoment(std::string("before copying to ") + to);
-    BOOL done = CopyFileA(from, to, failIfExists);
-    TakeMoment(std::string("after copying to ") + to);
-    return done;
-}
-
-BOOL WINAPI WatchedMove(LPCSTR from, LPCSTR to, DWORD flags) {
-    TakeMoment(std::string("before moving to ") + to);
-    BOOL done = MoveFileExA(from, to, flags);
-    TakeMoment(std::string("after moving to ") + to);
-    return done;
-}
-
-// At every moment of a save TARVO.CFG names a whole file, the old one or the new, and
-// TARVO.BAK, where it stands, a whole one too.
+// At every moment of a save (a save stopped there, by a kill or the power lost, leaves the
+// files so) TARVO.CFG names a whole file, the old one or the new, and TARVO.BAK a whole one too.
 TEST_F(FailedWrites, AtEveryMomentOfASaveEachNameHoldsAWholeFile) {
-    Moments.clear();
-    MomentsConfig = ConfigPath;
-    MomentsBackup = dir_ + "TARVO.BAK";
-    CSCopyFileStep = WatchedCopy;
-    CSMoveFileStep = WatchedMove;
-    int result = WriteConfigFile();
-    CSCopyFileStep = CopyFileA;
-    CSMoveFileStep = MoveFileExA;
-    EXPECT_EQ(result, 0);
+    std::vector<FileStepWatch::Moment> moments;
+    {
+        FileStepWatch watch({ConfigPath, dir_ + "TARVO.BAK"});
+        EXPECT_EQ(WriteConfigFile(), 0);
+        moments = watch.moments();
+    }
     const std::string written = ReadTextFile(ConfigPath);
     ASSERT_NE(written.find("QM:NEW39 "), std::string::npos) << written;
     EXPECT_EQ(ReadTextFile(dir_ + "TARVO.BAK"), OldFile);
-    ASSERT_FALSE(Moments.empty());
-    for (const Moment& m : Moments) {
+    ASSERT_GT(moments.size(), 1u);
+    for (const FileStepWatch::Moment& m : moments) {
         SCOPED_TRACE(m.step);
-        EXPECT_TRUE(m.configThere) << "no configuration file";
-        EXPECT_TRUE(m.config == OldFile || m.config == written) << m.config;
-        EXPECT_TRUE(m.backup == "an older backup\n" || m.backup == OldFile) << m.backup;
+        EXPECT_TRUE(m.held[0] == OldFile || m.held[0] == written) << m.held[0];
+        EXPECT_TRUE(m.held[1] == "an older backup\n" || m.held[1] == OldFile) << m.held[1];
     }
 }
 

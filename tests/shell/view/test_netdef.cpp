@@ -18,6 +18,7 @@
 #include "prf.h"
 #include "shell.h"
 #include "shelltest.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -108,8 +109,6 @@ class NetworkDefinitions : public ::testing::Test {
     }
     void TearDown() override {
         ConfigNotReadWhole = false;
-        CSCopyFileStep = CopyFileA;
-        CSMoveFileStep = MoveFileExA;
         RemoveDirectoryA((dir_ + NETDEF_TEMPORARY).c_str());
         strcpy(CSConfigDir, savedDir_);
         AppOptions.settings = savedSettings_;
@@ -266,61 +265,27 @@ TEST_F(NetworkDefinitions, AFailedWriteLeavesThePreviousFileAndSaysSo) {
     EXPECT_FALSE(ShellFileExists(dir_ + NETDEF_BACKUP));
 }
 
-// The names of the files as they stand between the steps of a save (a save stopped there
-// leaves them so).
-struct Moment {
-    std::string step, file, backup;
-    bool fileThere = false;
-};
-std::vector<Moment> Moments;
-std::string MomentsDir;
-
-void TakeMoment(const std::string& step) {
-    Moment m;
-    m.step = step;
-    m.fileThere = ShellFileExists(MomentsDir + NETDEF_FILE);
-    m.file = ShellReadFile(MomentsDir + NETDEF_FILE);
-    m.backup = ShellReadFile(MomentsDir + NETDEF_BACKUP);
-    Moments.push_back(m);
-}
-
-BOOL WINAPI WatchedCopy(LPCSTR from, LPCSTR to, BOOL failIfExists) {
-    TakeMoment(std::string("before copying to ") + to);
-    BOOL done = CopyFileA(from, to, failIfExists);
-    TakeMoment(std::string("after copying to ") + to);
-    return done;
-}
-
-BOOL WINAPI WatchedMove(LPCSTR from, LPCSTR to, DWORD flags) {
-    TakeMoment(std::string("before moving to ") + to);
-    BOOL done = MoveFileExA(from, to, flags);
-    TakeMoment(std::string("after moving to ") + to);
-    return done;
-}
-
-// At every moment of a save TARVO.DFN names a whole file, the old one or the new, and
-// TARVO.DFB, where it stands, a whole one too.
+// At every moment of a save (a save stopped there leaves the files so) TARVO.DFN names a whole
+// file, the old one or the new, and TARVO.DFB a whole one too.
 TEST_F(NetworkDefinitions, AtEveryMomentOfASaveEachNameHoldsAWholeFile) {
     FillCaches();
-    const std::string old = "QMG:QM1 TARVO\nQL:OLD \n";
+    const std::string old = "QMG:QM1 TARVO\nQL:OLD \n", older = "QMG:QM1 TARVO\nQL:OLDER \n";
     ShellWriteFile(dir_ + NETDEF_FILE, old);
-    ShellWriteFile(dir_ + NETDEF_BACKUP, "QMG:QM1 TARVO\nQL:OLDER \n");
-    Moments.clear();
-    MomentsDir = dir_;
-    CSCopyFileStep = WatchedCopy;
-    CSMoveFileStep = WatchedMove;
-    EXPECT_EQ(WriteNetworkDefinitions(), 0);
-    CSCopyFileStep = CopyFileA;
-    CSMoveFileStep = MoveFileExA;
+    ShellWriteFile(dir_ + NETDEF_BACKUP, older);
+    std::vector<FileStepWatch::Moment> moments;
+    {
+        FileStepWatch watch({dir_ + NETDEF_FILE, dir_ + NETDEF_BACKUP});
+        EXPECT_EQ(WriteNetworkDefinitions(), 0);
+        moments = watch.moments();
+    }
     const std::string written = File(NETDEF_FILE);
     ASSERT_NE(written.find("QL:APP.IN"), std::string::npos) << written;
     EXPECT_EQ(File(NETDEF_BACKUP), old);
-    ASSERT_FALSE(Moments.empty());
-    for (const Moment& m : Moments) {
+    ASSERT_GT(moments.size(), 1u);
+    for (const FileStepWatch::Moment& m : moments) {
         SCOPED_TRACE(m.step);
-        EXPECT_TRUE(m.fileThere) << "no definition file";
-        EXPECT_TRUE(m.file == old || m.file == written) << m.file;
-        EXPECT_TRUE(m.backup == "QMG:QM1 TARVO\nQL:OLDER \n" || m.backup == old) << m.backup;
+        EXPECT_TRUE(m.held[0] == old || m.held[0] == written) << m.held[0];
+        EXPECT_TRUE(m.held[1] == older || m.held[1] == old) << m.held[1];
     }
 }
 
