@@ -80,8 +80,10 @@ constexpr uint16_t PROGRAM_WORKER_RUNNING = 0x4; // the background worker runs
 constexpr uint16_t PROGRAM_CONFIG_EXISTS = 0x8;  // the configuration file exists on disk
 // The configuration file could not be read whole: it is not written over without consent.
 constexpr uint16_t PROGRAM_CONFIG_DAMAGED = 0x10;
-// The full name of TARVO.CFG (256 characters), null until start-up sets it. GUI thread.
+// The full name of TARVO.CFG (CONFIG_PATH_SIZE characters), null until start-up sets it. GUI
+// thread.
 extern char* ConfigPath;
+constexpr int CONFIG_PATH_SIZE = 256;
 
 // Switches of the command line (0 by default), set by the GUI thread while the command line
 // is read and only read afterwards: -d (debug mode), -x with 'f' (fast-path binding, bit 0x1)

@@ -87,10 +87,12 @@ run_shots -R '^BrokerProgram\.TheListsShow'
 run_shots -R '^PrefProgram\.(ChangedPreferences|AChosenSchemeRepaints|TheSelectedEntries)|^ScriptWindow_\.IsAnObjectDialog'
 # A damaged configuration: the problem box at start and the question before it is replaced.
 run_shots -R '^DamagedConfigProgram\.'
+# A save cut short: the question at start, and the save that would lose locations.
+run_shots -R '^CutSaveProgram\.(Without|ASave)'
 # The export dialog of a queue list, after an export, and after one that left a definition out;
 # the location's Export page after a scheduled export that did.
 run_shots -R '^ExportProgram\.(TheExportDialogWritesEveryForm|AScriptExportReplays|ExportNowRuns)'
-for name in export-dialog export-left-out location-export-left-out queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview tarvo-print-preview list-lights compare-queue-list preferences colour-chooser list-selection script-window subscriber-list publisher-list damaged-config damaged-question; do
+for name in export-dialog export-left-out location-export-left-out queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview tarvo-print-preview list-lights compare-queue-list preferences colour-chooser list-selection script-window subscriber-list publisher-list damaged-config damaged-question cut-save-question cut-save-not-saved; do
     to_png "$out/$name.bmp"
 done
 # The object dialogs' menus with their sub-menus, the differences from the default shown at once,
@@ -120,8 +122,8 @@ for name in main-window-connecting main-window-many; do
 done
 # The message tool windows of TARVO.exe: put, publish, load/unload (both of its pages and the
 # question before a purge that leaves messages out), the user id prompt, talk and synchronise.
-run_shots -R '^(PutProgram\.The(Put|Publish)Window|LoadProgram\.(AThousand|TheFieldsAsTyped)|UseridProgram\.AWrong|TalkProgram\.|SyncProgram\.(DefineOnB|DefinitionsAreCarried))'
-for name in put-window publish-window load-window load-options load-from-file load-purge-question userid-prompt talk-window synchronise-window synchronise-outcomes; do
+run_shots -R '^(PutProgram\.The(Put|Publish)Window|LoadProgram\.(AThousand|TheFieldsAsTyped|AFileCut)|UseridProgram\.AWrong|TalkProgram\.|SyncProgram\.(DefineOnB|DefinitionsAreCarried))'
+for name in put-window publish-window load-window load-options load-from-file load-purge-question load-cut-file userid-prompt talk-window synchronise-window synchronise-outcomes; do
     to_png "$out/$name.bmp"
 done
 # The API exerciser of TARVO.exe: its connect page, the buffer view's hex dump of a message it

@@ -131,6 +131,12 @@ int QLoadxRun(TrunoParms* job, char* text, size_t size) {
         snprintf(text, size, "Completed: %ld Message%s (%lld Bytes) written",
                  static_cast<long>(job->messagesWritten), job->messagesWritten == 1 ? "" : "s",
                  static_cast<long long>(job->bytesWritten));
+    // A file that ends inside its last message (a run that was stopped wrote it): the
+    // whole messages are written, that one is named.
+    size_t n = strlen(text);
+    if (!rc && job->cutMessage && n < size)
+        snprintf(text + n, size - n, "; message %ld (line %ld) is cut short and left out",
+                 static_cast<long>(job->cutMessage), static_cast<long>(job->cutLine));
     return rc;
 }
 

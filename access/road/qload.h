@@ -117,6 +117,14 @@ struct TrunoParms {
     int linePending;
     int lineAtEof;
     JXLONG tokenPosition;
+    // Reader state of the line in hand: it ends the file without a line feed; an empty line
+    // was passed over before it (or before the end of the file).
+    int linePartial;
+    int blankBefore;
+    // A last message that the file ends inside, cut short as a run stopped while writing it
+    // leaves it: the line it begins on and its place in the source (0 when there is none).
+    JXLONG cutLine;
+    JXLONG cutMessage;
     TrunoFileBuffer inputBuffer;
     TrunoFileBuffer outputBuffer;
     // What the last commit made safe: the output file's length and the counters then.

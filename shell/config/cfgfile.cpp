@@ -3,13 +3,13 @@
 // complete and on disk.
 #include "cfgfile.h"
 
-#include <io.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "cssettings.h"
+#include "csfile.h"
 #include "csmem.h"
 #include "cstrace.h"
 #include "event.h"
@@ -20,6 +20,8 @@
 #include "prf.h"
 
 bool ConfigProblemsWithProfile = false;
+bool ConfigNotReadWhole = false;
+bool ConfigLocationsRemoved = false;
 
 static FILE* CfgxOpenNewFile(const char* path) {
     return fopen(path, "w");
@@ -366,25 +368,9 @@ void CfgxFindHttpDefault(CSTreeNode* node, void* found) {
 // ---------------------------------------------------------------------------------------------
 // Writing a location
 
-// Whether a name reads back as the one word it is written as.
-bool CfgxIsWord(const char* name) {
-    bool word = name[0] != '\0';
-    for (const char* p = name; *p && word; p++)
-        word = strchr(" \t;#\"=()[],:~", *p) == nullptr && static_cast<unsigned char>(*p) > ' ';
-    return word;
-}
-
-// A name written as a word, or quoted (every character kept) when a word could not hold it.
-void CfgxWriteWord(FILE* out, const char* name) {
-    if (CfgxIsWord(name))
-        fputs(name, out);
-    else
-        WriteQuotedString(static_cast<int>(strnlen(name, LOC_NAME)), name, out);
-}
-
 void CfgxWriteName(FILE* out, const char* key, const char* name) {
     fprintf(out, "%s=", key);
-    CfgxWriteWord(out, name);
+    WriteWordOrQuoted(static_cast<int>(strnlen(name, LOC_NAME)), name, out);
     putc('\n', out);
 }
 
@@ -414,25 +400,21 @@ bool CfgxWriteError(const char* format, const char* name, DWORD error) {
            IDCANCEL;
 }
 
-// The name with its last three characters replaced.
-bool CfgxSiblingName(const char* path, const char* ending, char* name, size_t size) {
-    size_t n = strlen(path);
-    if (n < 3 || n >= size) return false;
-    memcpy(name, path, n - 3);
-    memcpy(name + n - 3, ending, 4);
-    return true;
-}
-
-// Writes the whole file to the stream; the system error of the first failed write, or 0.
+// Writes the whole file to the stream, between its first and last lines; 0, or
+// ERROR_NOT_ENOUGH_MEMORY when the walk over the locations could not be made.
 DWORD CfgxWriteAll(FILE* out) {
+    fprintf(out, "%s\n", CFG_FIRST_LINE);
     WriteProfile(out);
     if (CSTreeWalkBreadth(LocationTree, CfgxWriteLocationWalk, out) != 0)
         return ERROR_NOT_ENOUGH_MEMORY; // a partial walk would drop locations
-    if (ferror(out) || fflush(out) != 0) return GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
-    if (h == INVALID_HANDLE_VALUE || !FlushFileBuffers(h))
-        return GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+    fprintf(out, "\n%s\n", CFG_LAST_LINE);
     return 0;
+}
+
+bool CfgxWritesALocation() {
+    for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next)
+        if (LocationIsSaved(reinterpret_cast<Location*>(n))) return true;
+    return false;
 }
 
 } // namespace
@@ -465,6 +447,7 @@ static int CfgxReadConfigFile(int mustExist) {
         sizesComputed = true;
     }
     FILE* in = ConfigPath ? fopen(ConfigPath, "r") : nullptr;
+    ConfigNotReadWhole = false;
     if (!in) {
         __atomic_fetch_and(&ProgramState, static_cast<uint16_t>(~PROGRAM_CONFIG_EXISTS),
                            __ATOMIC_SEQ_CST);
@@ -520,6 +503,14 @@ static int CfgxReadConfigFile(int mustExist) {
     }
     fclose(in);
     if (result == 0) ProgramState = static_cast<uint16_t>(ProgramState | PROGRAM_CONFIG_CHANGED);
+    int lastLine = 1;
+    if (!CfgEndsAsAnnounced(ConfigPath, &lastLine)) {
+        CfgLineNumber = lastLine;
+        CfgSetSection(nullptr);
+        CfgProblem("the file ends here, before its last line \"%s\": it was cut short",
+                   CFG_LAST_LINE);
+    }
+    ConfigNotReadWhole = result != 0 || CfgProblemsFound();
     if (CfgProblemsFound())
         __atomic_fetch_or(&ProgramState, PROGRAM_CONFIG_DAMAGED, __ATOMIC_SEQ_CST);
     SetHttpDefaultLocation(nullptr);
@@ -530,10 +521,14 @@ static int CfgxReadConfigFile(int mustExist) {
     return result;
 }
 
+bool LocationIsSaved(const Location* l) {
+    return !(l->options & LO_TEMPORARY) && strncmp(l->monitorQueue, "ZJX.", 4) != 0;
+}
+
 void WriteLocation(Location* l, FILE* out) {
-    if ((l->options & LO_TEMPORARY) || strncmp(l->monitorQueue, "ZJX.", 4) == 0) return;
+    if (!LocationIsSaved(l)) return;
     fputs("\nQM:", out);
-    CfgxWriteWord(out, l->qmName);
+    WriteWordOrQuoted(static_cast<int>(strnlen(l->qmName, LOC_NAME)), l->qmName, out);
     putc(' ', out);
     WriteQuotedString(-1, l->locationName, out);
     fprintf(out, " %ld %ld\n", static_cast<long>(l->platform), static_cast<long>(l->cmdLevel));
@@ -637,8 +632,8 @@ static int CfgxWriteConfigFile() {
     if (!(ProgramState & PROGRAM_CONFIG_CHANGED) || SwitchReadOnly || !ConfigPath) return 0;
     char cfn[MAX_PATH];
     char bak[MAX_PATH];
-    if (!CfgxSiblingName(ConfigPath, "CFN", cfn, sizeof(cfn)) ||
-        !CfgxSiblingName(ConfigPath, "BAK", bak, sizeof(bak)))
+    if (!CfgSiblingName(ConfigPath, "CFN", cfn, sizeof(cfn)) ||
+        !CfgSiblingName(ConfigPath, "BAK", bak, sizeof(bak)))
         return CfgxWriteError("Can not open file '%s' for writing\n", ConfigPath, 0) ? 1 : 0;
     // A file that was not read whole is replaced only with the operator's consent, and then
     // kept beside the new one as it was, never as the backup: a good backup stays.
@@ -651,6 +646,19 @@ static int CfgxWriteConfigFile() {
             return CfgxWriteError("Can not write to file '%s'\n", kept, ERROR_FILE_EXISTS) ? 1 : 0;
         if (consent == 0) return 0; // the file stays as it is
     }
+    // No location is to be saved, but the file in place (or a new file a save cut short left)
+    // holds some: they were not read, and the operator removed none; the files stay. (A file
+    // not read whole that the operator agreed to replace is kept as read.)
+    if (!ConfigLocationsRemoved && !CfgxWritesALocation()) {
+        for (const char* holder : {damaged ? "" : ConfigPath, static_cast<const char*>(cfn)}) {
+            if (CfgCountLocations(holder) > 0)
+                return CfgxWriteError("The configuration was not saved: '%s' holds locations that "
+                                      "this run did not read, and saving now would lose them.\n",
+                                      holder, 0)
+                           ? 1
+                           : 0;
+        }
+    }
 
     FILE* out = CfgOpenNewFile(cfn);
     if (!out) {
@@ -659,35 +667,139 @@ static int CfgxWriteConfigFile() {
     }
     SetLastError(0);
     DWORD error = CfgxWriteAll(out);
-    if (fclose(out) != 0 && !error) error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+    DWORD closed = CSCloseDurable(out);
+    if (!error) error = closed;
     if (error) {
         // The old file stays as it is; the incomplete new one goes.
         DeleteFileA(cfn);
         return CfgxWriteError("Can not write to file '%s'\n", cfn, error) ? 1 : 0;
     }
 
-    // Whatever stands under the configuration name is kept as the backup, also when it was
-    // created after start-up.
-    bool exists = (ProgramState & PROGRAM_CONFIG_EXISTS) ||
-                  GetFileAttributesA(ConfigPath) != INVALID_FILE_ATTRIBUTES;
-    const char* old = damaged ? kept : bak;
-    if (exists &&
-        !MoveFileExA(ConfigPath, old,
-                     (damaged ? 0 : MOVEFILE_REPLACE_EXISTING) | MOVEFILE_WRITE_THROUGH)) {
-        error = GetLastError();
-        return CfgxWriteError("Can not write to file '%s'\n", old, error) ? 1 : 0;
-    }
-    if (!MoveFileExA(cfn, ConfigPath, MOVEFILE_WRITE_THROUGH)) {
-        error = GetLastError();
-        // The previous configuration goes back under its own name.
-        if (exists) MoveFileExA(old, ConfigPath, MOVEFILE_WRITE_THROUGH);
-        return CfgxWriteError("Can not write to file '%s'\n", ConfigPath, error) ? 1 : 0;
-    }
+    // Whatever stands under the configuration name is kept as the backup (or, when it was not
+    // read whole, under its own kept name), also when it was created after start-up; then the
+    // new file takes its place in one step.
+    const char* failed = nullptr;
+    error = CSReplaceFile(cfn, ConfigPath, damaged ? kept : bak, !damaged, &failed);
+    if (error) return CfgxWriteError("Can not write to file '%s'\n", failed, error) ? 1 : 0;
     __atomic_fetch_or(&ProgramState, PROGRAM_CONFIG_EXISTS, __ATOMIC_SEQ_CST);
     __atomic_fetch_and(&ProgramState, static_cast<uint16_t>(~PROGRAM_CONFIG_DAMAGED),
                        __ATOMIC_SEQ_CST);
     if (CSTraceOn) CSTrace(0, "WriteConfigFile: '%s' written\n", ConfigPath);
     return 0;
+}
+
+bool CfgSiblingName(const char* path, const char* ending, char* name, size_t size) {
+    size_t n = strlen(path);
+    if (n < 3 || n >= size) return false;
+    memcpy(name, path, n - 3);
+    memcpy(name + n - 3, ending, 4);
+    return true;
+}
+
+bool CfgEndsAsAnnounced(const char* path, int* lastLine) {
+    FILE* in = path ? fopen(path, "rb") : nullptr;
+    if (!in) return true;
+    size_t length = 0;
+    char* text = CSReadFile(in, &length);
+    fclose(in);
+    if (!text) return true;
+    // The lines without their line ends.
+    auto lineAt = [&](size_t at, size_t* next) {
+        size_t end = at;
+        while (end < length && text[end] != '\n')
+            ++end;
+        *next = end + 1;
+        size_t n = end - at;
+        if (n > 0 && text[at + n - 1] == '\r') --n;
+        return std::string(text + at, n);
+    };
+    size_t next = 0;
+    bool announced = lineAt(0, &next) == CFG_FIRST_LINE;
+    // The last line that holds anything.
+    std::string last;
+    int lines = 0, lastAt = 0;
+    for (size_t at = 0; at < length; at = next) {
+        std::string line = lineAt(at, &next);
+        ++lines;
+        if (line.find_first_not_of(" \t") != std::string::npos) {
+            last = line;
+            lastAt = lines;
+        }
+    }
+    CSFreeMem(text);
+    if (lastLine) *lastLine = lastAt > 0 ? lastAt : 1;
+    return !announced || last == CFG_LAST_LINE;
+}
+
+bool CfgFileReadsWhole(const char* path, bool profile) {
+    if (profile && !CfgEndsAsAnnounced(path, nullptr)) return false;
+    FILE* in = fopen(path, "r");
+    if (!in) return false;
+    auto* t = static_cast<ConfigToken*>(CSGetMem(sizeof(ConfigToken)));
+    bool whole = false;
+    if (t) {
+        // A session of its own, whose problems go nowhere: the file is read for real later.
+        CfgProblemsBegin(path);
+        if (!profile || FindProfileSection(in) == 0) {
+            int firstLine = CfgLineNumber;
+            // Strings are passed over whole however long; one that the file ends inside reads
+            // as the end, empty (every other reads as "!").
+            bool cut = false;
+            while (ReadToken(t, in, 1) > 0 || (t->quoted & CFG_QUOTED))
+                cut = t->length == 0;
+            CfgCheckSections(in, firstLine);
+            whole = !cut && !CfgProblemsFound();
+        }
+        CfgProblemsBegin("");
+        CSFreeMem(t);
+    }
+    fclose(in);
+    return whole;
+}
+
+int CfgCountLocations(const char* path) {
+    FILE* in = path ? fopen(path, "rb") : nullptr;
+    if (!in) return -1;
+    size_t length = 0;
+    char* text = CSReadFile(in, &length);
+    fclose(in);
+    if (!text) return -1;
+    // After the "AP:" line, the lines that begin (after blanks) with the tag outside a quoted
+    // string, as the lexer reads them.
+    int count = 0;
+    const char* p = text;
+    const char* end = text + length;
+    while (p < end && strncmp(p, "AP:", 3) != 0) {
+        const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+        p = lf ? lf + 1 : end;
+    }
+    bool quoted = false, lineStart = false;
+    for (; p < end; ++p) {
+        char c = *p;
+        if (quoted) {
+            if (c == '~' && p + 1 < end)
+                ++p;
+            else if (c == '"')
+                quoted = false;
+            continue;
+        }
+        if (c == '\n') {
+            lineStart = true;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r') continue;
+        if (lineStart && end - p >= 3 && strncmp(p, "QM:", 3) == 0) ++count;
+        lineStart = false;
+        if (c == '"') {
+            quoted = true;
+        } else if (c == ';' || c == '#') {
+            const char* lf =
+                static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+            p = lf ? lf - 1 : end;
+        }
+    }
+    CSFreeMem(text);
+    return count;
 }
 
 // The entry points, traced.

@@ -509,6 +509,22 @@ void WriteQuotedString(int length, const char* text, FILE* out) {
     putc('"', out);
 }
 
+bool CfgIsWordText(int length, const char* text) {
+    if (length <= 0) return false;
+    for (int i = 0; i < length; i++)
+        if (!text[i] || strchr(" \t;#\"=()[],:~", text[i]) ||
+            static_cast<unsigned char>(text[i]) <= ' ')
+            return false;
+    return true;
+}
+
+void WriteWordOrQuoted(int length, const char* text, FILE* out) {
+    if (CfgIsWordText(length, text))
+        fwrite(text, 1, static_cast<size_t>(length), out);
+    else
+        WriteQuotedString(length, text, out);
+}
+
 void WriteStringKey(int length, const char* text, FILE* out, const char* prefix) {
     if (!text || !text[0] || length == 0 || strcmp(text, " ") == 0) return;
     fputs(prefix, out);

@@ -93,6 +93,12 @@ int ReadLongString(FILE* in, char** text, int* capacity, int freeReplaced);
 // Writes a quoted string with '~' before every '"' and '~'. Length -1: the text without its
 // trailing blanks; otherwise at most length characters, stopping at a terminator.
 void WriteQuotedString(int length, const char* text, FILE* out);
+// Whether length characters of the text read back as one word (no blank, control character,
+// punctuation, quote, tilde, comment start or colon; a word is never empty).
+bool CfgIsWordText(int length, const char* text);
+// Writes length characters of a name as a word when they are one, else quoted (every character
+// kept), so that they read back as themselves.
+void WriteWordOrQuoted(int length, const char* text, FILE* out);
 // Nothing for an absent, empty or single-blank text; else prefix, the quoted text, newline.
 void WriteStringKey(int length, const char* text, FILE* out, const char* prefix);
 // Nothing for an empty face; else prefix, the quoted font text, newline.

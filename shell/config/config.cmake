@@ -3,6 +3,7 @@
 list(APPEND TARVO_SHELL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/cfglex.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cfgfile.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/cfgrecover.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cfgdlg.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cfgobj.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cfgevent.cpp

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "csfile.h"
 #include "printint.h"
 
 namespace {
@@ -65,7 +66,12 @@ int PfxEndDoc(HDC dc) {
     DeleteEnhMetaFile(recorded);
     if (!copy) return 0;
     DeleteEnhMetaFile(copy);
-    return MoveFileExA(temporary, PfxPath, MOVEFILE_REPLACE_EXISTING) ? 1 : 0;
+    // On the disk before it takes the place of the file printed before.
+    const char* failed = nullptr;
+    return CSFlushToDisk(temporary) == 0 &&
+                   CSReplaceFile(temporary, PfxPath, nullptr, false, &failed) == 0
+               ? 1
+               : 0;
 }
 
 const PrintDeviceOps PfxDevice = {PfxFind,      PfxFigures, PfxAbortProc, PfxStartDoc,

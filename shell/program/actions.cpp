@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "apiex.h"
+#include "cfgfile.h"
 #include "cstrace.h"
 #include "dlgcore.h"
 #include "jxscwin.h"
@@ -313,8 +314,10 @@ DialogWords* DoAction(void* item, Location* location, int32_t fullCommand) {
     case 750:
         if (!(AppOptions.settings & SET_CONFIRMS) ||
             ConfirmAction(location->locationName[0] ? location->locationName : location->qmName,
-                          false, "delete location") == IDYES)
+                          false, "delete location") == IDYES) {
+            ConfigLocationsRemoved = true;
             DeleteLocation(location, nullptr);
+        }
         break;
     case 671:
         ResetLocation(1, location);

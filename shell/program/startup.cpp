@@ -15,6 +15,7 @@
 #include "cfgfile.h"
 #include "cmdline.h"
 #include "colours.h"
+#include "csfile.h"
 #include "csmem.h"
 #include "cssettings.h"
 #include "cstrace.h"
@@ -334,7 +335,7 @@ int TarvoMain(HINSTANCE instance, int argc, char** argv) {
     Instance = instance;
     CmdLineSetArguments(argc, argv);
 
-    ConfigPath = static_cast<char*>(CSGetMem(256));
+    ConfigPath = static_cast<char*>(CSGetMem(CONFIG_PATH_SIZE));
     if (!ConfigPath) {
         StartxAfterLoop();
         return 0;
@@ -362,7 +363,7 @@ int TarvoMain(HINSTANCE instance, int argc, char** argv) {
     bool valid = ParseCommandLine(0, dirText, sizeof(dirText)) != 0;
     if (valid) {
         char dir[MAX_PATH];
-        if (SplitConfigPath(dirText, dir, sizeof(dir), ConfigPath, 256)) {
+        if (SplitConfigPath(dirText, dir, sizeof(dir), ConfigPath, CONFIG_PATH_SIZE)) {
             MessageBoxA(nullptr, "The configuration path is too long.", "Parameter error",
                         MB_OK | MB_ICONWARNING);
             StartxAfterLoop();
@@ -453,6 +454,7 @@ int TarvoMain(HINSTANCE instance, int argc, char** argv) {
 void StartupStage2() {
     static char buffer[1024];
     // One message for the file's problems, once its profile is read too (stage 3).
+    CfgRecoverCutSave();
     ConfigProblemsWithProfile = true;
     LoadLocationsFile(buffer);
     ConfigProblemsWithProfile = false;
@@ -714,9 +716,9 @@ int ExportLocations() {
     char separator = Profile.csvsep ? Profile.csvsep : ',';
     for (CSTreeNode* n = CSTreeFirst(LocationTree); n; n = n->next)
         ExportLocationLine(reinterpret_cast<Location*>(n), out, separator);
-    bool ok = fflush(out) == 0 && !ferror(out);
-    ok = fclose(out) == 0 && ok;
-    if (!ok || !MoveFileExA(temporary.c_str(), SwitchExportFile, MOVEFILE_REPLACE_EXISTING)) {
+    const char* failed = nullptr;
+    if (CSCloseDurable(out) != 0 ||
+        CSReplaceFile(temporary.c_str(), SwitchExportFile, nullptr, false, &failed) != 0) {
         DeleteFileA(temporary.c_str());
         snprintf(text, sizeof(text), "Can not open file '%s'.", SwitchExportFile);
         MessageBoxA(nullptr, text, title, MB_OK | MB_ICONWARNING);

@@ -4,12 +4,15 @@
 
 #include <windows.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cfgfile.h"
 #include "cfglex.h"
 #include "cmdline.h"
+#include "csfile.h"
 #include "csmem.h"
 #include "cssettings.h"
 #include "cstrace.h"
@@ -48,6 +51,37 @@ std::string NdfPath(const char* name) {
     return std::string(CSConfigDir) + name;
 }
 
+// The sections of the file read at start-up whose location this run did not hold: their key
+// and their lines as read, written back after a configuration not read whole (GUI thread).
+struct NdfCarried {
+    std::string qm, queue;
+    int firstLine = 0, endLine = 0; // the lines [first, end) of the file
+    std::string text;
+};
+std::vector<NdfCarried> NdfCarriedSections;
+
+// A name reads back as itself, written as a word or quoted; one that holds a line end could
+// come back as lines of their own, and is refused (traced).
+bool NdfNameWritable(const char* what, const char* name, int length) {
+    if (!memchr(name, '\n', static_cast<size_t>(length)) &&
+        !memchr(name, '\r', static_cast<size_t>(length)))
+        return true;
+    if (CSTraceOn)
+        CSTrace(0, "%s: a %s name holding a line end is not saved: '%.*s'\n", NETDEF_FILE, what,
+                length, name);
+    return false;
+}
+
+// The first line of an object section: the tag and the name; false (nothing written) when
+// the name is refused.
+bool NdfWriteHeader(FILE* out, const char* tag, const char* name, int length) {
+    if (!NdfNameWritable(tag, name, length)) return false;
+    fputs(tag, out);
+    WriteWordOrQuoted(length, name, out);
+    fputs(" \n", out);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writing
 
@@ -68,8 +102,7 @@ void NdfWriteQueue(CSTreeNode* node, void* user) {
     const char* tag = nullptr;
     for (const NdfQueueTag* t = NdfQueueTags; t->tag; ++t)
         if (t->type == q->queueType) tag = t->tag;
-    if (!tag || !q->nameLength) return;
-    fprintf(out, "%s%s \n", tag, q->name);
+    if (!tag || !q->nameLength || !NdfWriteHeader(out, tag, q->name, q->nameLength)) return;
     NdfText(out, "  desc=", q->desc, q->descLength, 65);
     switch (q->queueType) {
     case NETQT_LOCAL:
@@ -104,9 +137,8 @@ void NdfWriteChannel(CSTreeNode* node, void* user) {
     const char* tag = nullptr;
     for (const NdfChannelTag* t = NdfChannelTags; t->tag; ++t)
         if (t->type == c->data.channelType) tag = t->tag;
-    if (!tag || !c->nameLength) return;
+    if (!tag || !c->nameLength || !NdfWriteHeader(out, tag, c->name, c->nameLength)) return;
     const NetChannelData& d = c->data;
-    fprintf(out, "%s%s \n", tag, c->name);
     NdfText(out, "  desc=", d.desc, d.descLength, 65);
     if (d.maxMsgLength && d.maxMsgLength != NDF_DEFAULT_MAXMSGL)
         fprintf(out, "  maxm=%d\n", static_cast<int>(d.maxMsgLength));
@@ -125,8 +157,7 @@ void NdfWriteChannel(CSTreeNode* node, void* user) {
 void NdfWriteProcess(CSTreeNode* node, void* user) {
     auto* out = static_cast<FILE*>(user);
     auto* p = reinterpret_cast<const NetProcess*>(node);
-    if (!p->nameLength) return;
-    fprintf(out, "PRC:%s \n", p->name);
+    if (!p->nameLength || !NdfWriteHeader(out, "PRC:", p->name, p->nameLength)) return;
     NdfText(out, "  desc=", p->desc, p->descLength, 65);
     NdfText(out, "  app=", p->applId, p->applIdLength, NET_APPL_ID);
 }
@@ -134,23 +165,23 @@ void NdfWriteProcess(CSTreeNode* node, void* user) {
 void NdfWriteNamelist(CSTreeNode* node, void* user) {
     auto* out = static_cast<FILE*>(user);
     auto* n = reinterpret_cast<const NetNamelist*>(node);
-    if (!n->nameLength) return;
-    fprintf(out, "NL:%s \n", n->name);
+    if (!n->nameLength || !NdfWriteHeader(out, "NL:", n->name, n->nameLength)) return;
     NdfText(out, "  desc=", n->desc, n->descLength, 65);
     int count = n->nameCount < NET_NAMELIST_MAX ? n->nameCount : NET_NAMELIST_MAX;
+    int written = 0;
     for (int i = 0; i < count; i++) {
-        fputs(i == 0 ? "  names = " : "          ", out);
-        CSString name = n->names[i];
-        WriteQuotedString(-1, name ? name : "", out);
-        fputs(i + 1 < count ? ",\n" : "\n", out);
+        CSString name = n->names[i] ? n->names[i] : "";
+        if (!NdfNameWritable("NL: item", name, static_cast<int>(strlen(name)))) continue;
+        fputs(written++ == 0 ? "  names = " : ",\n          ", out);
+        WriteQuotedString(-1, name, out);
     }
+    if (written) putc('\n', out);
 }
 
 void NdfWriteTopic(CSTreeNode* node, void* user) {
     auto* out = static_cast<FILE*>(user);
     auto* t = reinterpret_cast<const NetTopic*>(node);
-    if (!t->nameLength) return;
-    fprintf(out, "TP:%s \n", t->name);
+    if (!t->nameLength || !NdfWriteHeader(out, "TP:", t->name, t->nameLength)) return;
     NdfText(out, "  desc=", t->desc, t->descLength, 65);
     if (t->topicString && t->topicStringLength > 0) {
         fputs("  str=", out);
@@ -165,7 +196,16 @@ void NdfWriteLocation(CSTreeNode* node, void* user) {
     if (!l->queueCache && !l->channelCache && !l->processCache) return;
     // A location without a monitor queue is named by an empty quoted word, so that its key
     // still reads back as two words.
-    fprintf(out, "QMG:%s %s\n", l->qmName, l->monitorQueue[0] ? l->monitorQueue : "\"\"");
+    int qmLength = static_cast<int>(strnlen(l->qmName, LOC_NAME));
+    int queueLength = static_cast<int>(strnlen(l->monitorQueue, LOC_NAME));
+    if (!NdfNameWritable("QMG:", l->qmName, qmLength) ||
+        !NdfNameWritable("QMG:", l->monitorQueue, queueLength))
+        return;
+    fputs("QMG:", out);
+    WriteWordOrQuoted(qmLength, l->qmName, out);
+    putc(' ', out);
+    WriteWordOrQuoted(queueLength, l->monitorQueue, out);
+    putc('\n', out);
     if (l->infoTime) fprintf(out, "  ot  =%d\n", static_cast<int>(l->infoTime));
     NdfText(out, "  dlq =", l->dlqName, static_cast<int>(strlen(l->dlqName)), 49);
     NdfText(out, "  dxmt=", l->defXmitQueue, static_cast<int>(strlen(l->defXmitQueue)), 49);
@@ -420,18 +460,30 @@ void NdfReadNamelist(ConfigToken* t, FILE* in, Location* l) {
 }
 
 // A "QMG:" section: the location it names (null when there is none) with its keys read.
+// A section whose location this run does not hold is noted, from the line of its tag, to be
+// carried over.
 Location* NdfReadLocation(ConfigToken* t, FILE* in) {
+    int line = CfgLineNumber; // the tag's
     char qm[LOC_NAME] = "", queue[LOC_NAME] = "";
+    std::string names[2];
     bool fits = true;
-    for (char* name : {qm, queue}) {
+    for (int i = 0; i < 2; i++) {
         ReadToken(t, in, 0);
         if (CfgIsTag(t) || (t->length == 0 && !(t->quoted & CFG_QUOTED))) return nullptr;
+        names[i].assign(t->text, static_cast<size_t>(t->length));
         if (static_cast<size_t>(t->length) >= LOC_NAME)
             fits = false; // no location has such a key
         else
-            memcpy(name, t->text, static_cast<size_t>(t->length) + 1);
+            memcpy(i == 0 ? qm : queue, t->text, static_cast<size_t>(t->length) + 1);
     }
     Location* l = fits ? FindLocation(qm, queue) : nullptr;
+    if (!l) {
+        NdfCarried carried;
+        carried.qm = names[0];
+        carried.queue = names[1];
+        carried.firstLine = line;
+        NdfCarriedSections.push_back(carried);
+    }
     bool pending = false;
     while (CfgNextInSection(t, in, &pending)) {
         if (t->quoted || !l) continue;
@@ -476,7 +528,50 @@ bool NdfWriteLocked(FILE* out) {
 
 } // namespace
 
+namespace {
+
+// The section carried last ends at this line, where the next location's begins.
+void NdfEndCarried(int line) {
+    if (!NdfCarriedSections.empty() && !NdfCarriedSections.back().endLine)
+        NdfCarriedSections.back().endLine = line;
+}
+
+// The carried sections' lines, taken from the file's text.
+void NdfTakeCarriedText(FILE* in) {
+    if (NdfCarriedSections.empty() || fseek(in, 0, SEEK_SET) != 0) return;
+    size_t length = 0;
+    char* text = CSReadFile(in, &length);
+    if (!text) {
+        NdfCarriedSections.clear();
+        return;
+    }
+    int number = 1;
+    for (size_t at = 0; at < length; ++number) {
+        const char* lf = static_cast<const char*>(memchr(text + at, '\n', length - at));
+        size_t next = lf ? static_cast<size_t>(lf - text) + 1 : length;
+        for (NdfCarried& c : NdfCarriedSections)
+            if (number >= c.firstLine && number < c.endLine) c.text.append(text + at, next - at);
+        at = next;
+    }
+    CSFreeMem(text);
+    for (NdfCarried& c : NdfCarriedSections)
+        if (!c.text.empty() && c.text.back() != '\n') c.text += '\n';
+}
+
+// The file to read: TARVO.DFN, or, without it, the files a save cut short leaves: the new
+// file when it reads whole, else the backup.
+std::string NdfFileToRead() {
+    std::string file = NdfPath(NETDEF_FILE);
+    if (GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES) return file;
+    std::string fresh = NdfPath(NETDEF_TEMPORARY), backup = NdfPath(NETDEF_BACKUP);
+    if (CfgFileReadsWhole(fresh.c_str(), false)) return fresh;
+    return backup;
+}
+
+} // namespace
+
 void ReadNetworkDefinitionsFrom(FILE* in) {
+    NdfCarriedSections.clear();
     auto* t = static_cast<ConfigToken*>(CSGetMem(sizeof(ConfigToken)));
     if (!t) return;
     Location* current = nullptr;
@@ -487,6 +582,7 @@ void ReadNetworkDefinitionsFrom(FILE* in) {
             continue;
         }
         if (CfgIsTagOf(t, "QMG:")) {
+            NdfEndCarried(CfgLineNumber);
             current = NdfReadLocation(t, in);
             continue;
         }
@@ -511,18 +607,23 @@ void ReadNetworkDefinitionsFrom(FILE* in) {
         else
             ReadToken(t, in, 0); // a tag of no section here is passed over
     }
+    NdfEndCarried(INT_MAX);
     CSFreeMem(t);
 }
 
 int ReadNetworkDefinitions() {
-    std::string path = NdfPath(NETDEF_FILE);
+    std::string path = NdfFileToRead();
     FILE* in = fopen(path.c_str(), "rb");
     NdfDamaged = false;
+    NdfCarriedSections.clear();
     if (!in) return 0;
+    if (CSTraceOn && path != NdfPath(NETDEF_FILE))
+        CSTrace(0, "%s is missing: '%s' is read\n", NETDEF_FILE, path.c_str());
     // A cache file: what had to be cut or passed over is traced, not put to the operator, who
     // is asked only before a file that was not read whole would be replaced.
     CfgProblemsBegin(path.c_str());
     ReadNetworkDefinitionsFrom(in);
+    NdfTakeCarriedText(in);
     CfgCheckSections(in, 1);
     fclose(in);
     NdfDamaged = CfgProblemsFound();
@@ -539,6 +640,14 @@ int ReadNetworkDefinitions() {
 
 void WriteNetworkDefinitionsTo(FILE* out) {
     CSTreeWalkBreadth(LocationTree, NdfWriteLocation, out);
+    // After a configuration not read whole, the sections of the locations it did not give
+    // stay as they were read.
+    if (!ConfigNotReadWhole) return;
+    for (const NdfCarried& c : NdfCarriedSections) {
+        bool held = c.qm.size() < LOC_NAME && c.queue.size() < LOC_NAME &&
+                    FindLocation(c.qm.c_str(), c.queue.c_str());
+        if (!held) fputs(c.text.c_str(), out);
+    }
 }
 
 int WriteNetworkDefinitions() {
@@ -564,28 +673,16 @@ int WriteNetworkDefinitions() {
         error = GetLastError();
         failed = temporary.c_str();
     } else if (out) {
-        bool ok = NdfWriteLocked(out);
-        ok = fflush(out) == 0 && !ferror(out) && ok;
-        ok = fclose(out) == 0 && ok;
-        if (!ok) {
-            error = GetLastError();
-            failed = temporary.c_str();
-        }
+        bool written = NdfWriteLocked(out);
+        error = CSCloseDurable(out);
+        if (!written && !error) error = ERROR_NOT_ENOUGH_MEMORY;
+        if (error) failed = temporary.c_str();
     }
-    bool exists = GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
-    const char* old = damaged ? kept : backup.c_str();
-    if (!failed && exists &&
-        !MoveFileExA(file.c_str(), old,
-                     (damaged ? 0 : MOVEFILE_REPLACE_EXISTING) | MOVEFILE_WRITE_THROUGH)) {
-        error = GetLastError();
-        failed = old;
-    }
-    if (!failed && !MoveFileExA(temporary.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        error = GetLastError();
-        failed = file.c_str();
-        // The previous file goes back under its own name.
-        if (exists) MoveFileExA(old, file.c_str(), MOVEFILE_WRITE_THROUGH);
-    }
+    // The previous file is kept (as the backup, or as read), then the new one takes its place
+    // in one step.
+    if (!failed)
+        error = CSReplaceFile(temporary.c_str(), file.c_str(), damaged ? kept : backup.c_str(),
+                              !damaged, &failed);
     if (!failed) NdfDamaged = false;
     if (!failed) {
         if (CSTraceOn) CSTrace(0, "WriteNetworkDefinitions: '%s' written\n", file.c_str());

@@ -49,13 +49,20 @@ std::string WithoutPicture(const std::string& text, std::vector<std::string>* pi
     return rest;
 }
 
-// The profile, then the locations' blocks (each from its "QM:" line to the next) in order of
-// their text. The locations are written in the breadth order of their tree, whose shape
-// depends on the order they were added in; a location that is kept but never written (a
+// The file's last line, the profile, then the locations' blocks (each from its "QM:" line to
+// the next) in order of their text. The locations are written in the breadth order of their tree,
+// whose shape depends on the order they were added in; a location that is kept but never written (a
 // temporary one, or one of another copy's "ZJX." queues) shapes the tree of the first read and
 // not that of the second, so the same locations may come in another order.
-std::vector<std::string> Blocks(const std::string& text) {
+std::vector<std::string> Blocks(const std::string& whole) {
+    // The file's last line follows whichever location is written last.
+    std::string text = whole;
+    const std::string last = std::string("\n") + CFG_LAST_LINE + "\n";
+    bool ends = text.size() >= last.size() &&
+                text.compare(text.size() - last.size(), last.size(), last) == 0;
+    if (ends) text.resize(text.size() - last.size());
     std::vector<std::string> blocks;
+    if (ends) blocks.push_back(last);
     size_t at = 0;
     for (;;) {
         size_t next = text.find("\nQM:", at == 0 ? 0 : at + 1);
@@ -63,7 +70,7 @@ std::vector<std::string> Blocks(const std::string& text) {
         if (next == std::string::npos) break;
         at = next;
     }
-    std::sort(blocks.begin() + 1, blocks.end());
+    std::sort(blocks.begin() + (ends ? 2 : 1), blocks.end());
     return blocks;
 }
 

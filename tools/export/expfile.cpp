@@ -1,16 +1,18 @@
 // The files exports write: a temporary file beside the target ("<target>_tmp") that replaces
-// the target only once everything was written and closed without error, so that a failed or
-// cut-short export leaves the target as it was.
+// the target in one step only once everything was written, flushed to the disk and closed
+// without error, so that a failed or cut-short export (the machine stopped, say) leaves the
+// target as it was.
 #include <windows.h>
 
 #include <cstdio>
 
+#include "csfile.h"
 #include "expint.h"
 
 namespace {
 
 BOOL WINAPI ExpfMove(const char* from, const char* to) {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING);
+    return CSMoveFileStep(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 } // namespace
@@ -33,8 +35,7 @@ bool ExportTempOpen(ExportTempFile* f, const std::string& target, bool append) {
 bool ExportTempClose(ExportTempFile* f, bool commit) {
     bool ok = f->file != nullptr;
     if (f->file) {
-        ok = !ferror(f->file);
-        if (fclose(f->file) != 0) ok = false;
+        ok = CSCloseDurable(f->file) == 0;
         f->file = nullptr;
     }
     if (ok && commit) ok = ExportMoveFile(f->temp.c_str(), f->target.c_str()) != 0;

@@ -369,7 +369,10 @@ JXLONG TrunoxLoop(TrunoParms* p) {
         int end = 0;
         JXLONG rc = TrunoxNextMessage(p, &end);
         if (rc) return rc;
-        if (end) return 0;
+        if (end) {
+            if (p->cutLine) p->cutMessage = p->currentIndex; // the file ends inside it
+            return 0;
+        }
         bool pass = sink && TrunoxPasses(p);
         if (pass && TrunoxBrowseFirst(p)) {
             bool gone = false;
@@ -415,6 +418,8 @@ JXLONG TrunoRun(TrunoParms* p) {
     p->messagesWritten = 0;
     p->bytesWritten = 0;
     p->uncommitted = 0;
+    p->cutLine = 0;
+    p->cutMessage = 0;
     JXLONG rc = TrunoCheckParms(p);
     if (rc) return rc;
     // A move is never left without syncpoint: a failed put or write must lose nothing.

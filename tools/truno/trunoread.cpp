@@ -398,6 +398,7 @@ JXLONG TrunoReadLine(TrunoParms* p, int fresh, int* end, int raw) {
         return 0;
     }
     p->linePending = 0;
+    p->blankBefore = 0;
     for (;;) {
         int eof = 0;
         JXLONG rc = TrunoxPhysicalLine(p, &eof);
@@ -406,12 +407,16 @@ JXLONG TrunoReadLine(TrunoParms* p, int fresh, int* end, int raw) {
         *end = eof;
         if (eof) return 0;
         ++p->lineNumber;
+        p->linePartial = p->lineBuffer[p->lineLength - 1] != '\n';
         if (raw) return 0;
         if (p->lineLength > 0 && p->lineBuffer[p->lineLength - 1] == '\n') --p->lineLength;
         if (p->lineLength > 0 && p->lineBuffer[p->lineLength - 1] == '\r') --p->lineLength;
         p->lineBuffer[p->lineLength] = '\0';
         p->lineEnd = p->lineBuffer + p->lineLength;
-        if (p->lineLength == 0) continue;
+        if (p->lineLength == 0) {
+            p->blankBefore = 1;
+            continue;
+        }
         if (p->lineBuffer[0] == '*' && !(p->options & TRUNO_LISTING_INPUT)) continue;
         return 0;
     }
@@ -467,6 +472,40 @@ JXLONG TrunoStartInput(TrunoParms* p, int* end) {
     return 0;
 }
 
+namespace {
+
+// One message, from its first line; *eof when the file ended before the empty line that ends
+// a message as the writer writes it (the message is then cut short).
+JXLONG TrunoxReadBlock(TrunoParms* p, int* eof) {
+    if (p->lineBuffer[0] != 'A')
+        return TrunoxBadFile(p, "Expected message attribute at line %d of file '%s'");
+    JXLONG rc = 0;
+    while (!*eof && p->lineBuffer[0] == 'A') {
+        if (p->lineLength < 5)
+            return TrunoxBadFile(p, "Invalid attribute line on line %d of file '%s'");
+        const TrunoAttrRow* row = TrunoxFindCode(p->lineBuffer + 2);
+        if (!row) return TrunoxBadFile(p, "Unrecognised attribute on line %d of file '%s'");
+        if (p->lineLength > 6) {
+            rc = TrunoxStoreValue(p, row, p->lineBuffer + 6, p->lineLength - 6);
+            if (rc) return rc;
+        }
+        rc = TrunoReadLine(p, 1, eof, 0);
+        if (rc) return rc;
+    }
+    if (*eof) return 0;
+    if (!TrunoxIsDataLine(p)) return TrunoxBadFile(p, "Expected message at line %d of file '%s'");
+    while (!*eof && TrunoxIsDataLine(p)) {
+        rc = TrunoxReadDataLine(p);
+        if (rc) return rc;
+        rc = TrunoReadLine(p, 1, eof, 0);
+        if (rc) return rc;
+    }
+    if (*eof && p->blankBefore) *eof = 0;
+    return 0;
+}
+
+} // namespace
+
 JXLONG TrunoReadMessage(TrunoParms* p, int* end) {
     *end = 0;
     TrunoxStartMessage(p);
@@ -478,29 +517,21 @@ JXLONG TrunoReadMessage(TrunoParms* p, int* end) {
         *end = 1;
         return 0;
     }
-    if (p->lineBuffer[0] != 'A')
-        return TrunoxBadFile(p, "Expected message attribute at line %d of file '%s'");
-    while (!eof && p->lineBuffer[0] == 'A') {
-        if (p->lineLength < 5)
-            return TrunoxBadFile(p, "Invalid attribute line on line %d of file '%s'");
-        const TrunoAttrRow* row = TrunoxFindCode(p->lineBuffer + 2);
-        if (!row) return TrunoxBadFile(p, "Unrecognised attribute on line %d of file '%s'");
-        if (p->lineLength > 6) {
-            rc = TrunoxStoreValue(p, row, p->lineBuffer + 6, p->lineLength - 6);
-            if (rc) return rc;
-        }
-        rc = TrunoReadLine(p, 1, &eof, 0);
-        if (rc) return rc;
+    JXLONG first = p->lineNumber;
+    rc = TrunoxReadBlock(p, &eof);
+    // The file ends inside the message (a fault in the last line, which has no line feed, is
+    // the cut too): it is not taken, and the end of the file is told with its line.
+    bool cut = (rc == 0 && eof) || (rc == TRUNO_BAD_FILE && p->linePartial);
+    if (!cut) {
+        if (!rc) p->linePending = 1;
+        return rc;
     }
-    if (eof || !TrunoxIsDataLine(p))
-        return TrunoxBadFile(p, "Expected message at line %d of file '%s'");
-    while (!eof && TrunoxIsDataLine(p)) {
-        rc = TrunoxReadDataLine(p);
-        if (rc) return rc;
-        rc = TrunoReadLine(p, 1, &eof, 0);
-        if (rc) return rc;
-    }
+    p->errorText[0] = '\0';
+    p->dataLength = 0;
+    p->cutLine = first;
+    p->lineAtEof = 1;
     p->linePending = 1;
+    *end = 1;
     return 0;
 }
 

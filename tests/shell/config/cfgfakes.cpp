@@ -459,6 +459,7 @@ std::string FakeReset(const char* tag) {
     ConfigPath = const_cast<char*>(path.c_str());
     ProgramState = 0;
     SwitchReadOnly = 0;
+    ConfigLocationsRemoved = false;
     FakeSavedDialogs.clear();
     FakeAuthorityReads = 0;
     FakeUsage[0] = {534, 0, 0};

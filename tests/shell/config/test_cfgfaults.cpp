@@ -4,6 +4,7 @@
 #include "cfgfakes.h"
 #include "cfgtest.h"
 #include "cs.h"
+#include "test_helpers.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -381,10 +382,10 @@ class FailedWrites : public Faults {
         }
         Faults::TearDown();
     }
-    // The old file is in place, readable, and the backup untouched.
-    void ExpectOldFileIntact() {
+    // The old file is in place, readable, and the backup untouched (or the given one).
+    void ExpectOldFileIntact(const std::string& backup = "an older backup\n") {
         EXPECT_EQ(ReadTextFile(ConfigPath), OldFile);
-        EXPECT_EQ(ReadTextFile(dir_ + "TARVO.BAK"), "an older backup\n");
+        EXPECT_EQ(ReadTextFile(dir_ + "TARVO.BAK"), backup);
         FakeFreeAll();
         EXPECT_EQ(ReadConfigFile(1), 0);
         EXPECT_EQ(CSTreeCount(LocationTree), 1u);
@@ -430,23 +431,50 @@ TEST_F(FailedWrites, NewFileThatCannotBeOpened) {
 }
 
 TEST_F(FailedWrites, BusyFilesKeepTheOldFileInPlace) {
-    const char* held[] = {"TARVO.CFG", "TARVO.BAK"};
-    for (const char* name : held) {
-        SCOPED_TRACE(name);
+    // The backup is made before the new file takes the old one's place: when the old file
+    // cannot be replaced, the backup already holds a copy of it.
+    const struct {
+        const char* held;
+        const char* named;
+        const char* backup;
+    } rows[] = {{"TARVO.CFG", "TARVO.CFG", OldFile},
+                {"TARVO.BAK", "TARVO.BAK", "an older backup\n"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.held);
         // Another program has the file open and lets nobody rename or delete it.
-        HANDLE h = CreateFileA((dir_ + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+        HANDLE h = CreateFileA((dir_ + r.held).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(h, INVALID_HANDLE_VALUE);
         BoxWatcher boxes("Operation Error", IDOK);
         EXPECT_EQ(WriteConfigFile(), 0);
         CloseHandle(h);
-        EXPECT_NE(boxes.allTexts().find("Can not write to file '" + dir_ + "TARVO.BAK'\n"),
+        EXPECT_NE(boxes.allTexts().find("Can not write to file '" + dir_ + r.named + "'\n"),
                   std::string::npos)
             << boxes.allTexts();
         EXPECT_TRUE(FileExists(dir_ + "TARVO.CFN")); // the new file is kept beside it
-        ExpectOldFileIntact();
+        ExpectOldFileIntact(r.backup);
         // Put the locations back for the next round.
         SetUp();
+    }
+}
+
+// At every moment of a save (a save stopped there, by a kill or the power lost, leaves the
+// files so) TARVO.CFG names a whole file, the old one or the new, and TARVO.BAK a whole one too.
+TEST_F(FailedWrites, AtEveryMomentOfASaveEachNameHoldsAWholeFile) {
+    std::vector<FileStepWatch::Moment> moments;
+    {
+        FileStepWatch watch({ConfigPath, dir_ + "TARVO.BAK"});
+        EXPECT_EQ(WriteConfigFile(), 0);
+        moments = watch.moments();
+    }
+    const std::string written = ReadTextFile(ConfigPath);
+    ASSERT_NE(written.find("QM:NEW39 "), std::string::npos) << written;
+    EXPECT_EQ(ReadTextFile(dir_ + "TARVO.BAK"), OldFile);
+    ASSERT_GT(moments.size(), 1u);
+    for (const FileStepWatch::Moment& m : moments) {
+        SCOPED_TRACE(m.step);
+        EXPECT_TRUE(m.held[0] == OldFile || m.held[0] == written) << m.held[0];
+        EXPECT_TRUE(m.held[1] == "an older backup\n" || m.held[1] == OldFile) << m.held[1];
     }
 }
 
@@ -457,6 +485,44 @@ TEST_F(FailedWrites, CompleteWriteReplacesTheFileAndKeepsTheBackup) {
     FakeFreeAll();
     EXPECT_EQ(ReadConfigFile(1), 0);
     EXPECT_EQ(CSTreeCount(LocationTree), 41u);
+}
+
+// A save that would hold no location is not made over a file that holds some (one another
+// copy saved while this one ran, or the new file of a save cut short) unless the operator
+// removed locations: the file stays, and the box says why.
+TEST_F(Faults, NoSaveWithoutLocationsOverAFileThatHoldsSome) {
+    const std::string saved = "AP:\nmitems=4\n\nQM:QMA \"A\" 0 0\nrq=R\n";
+    const struct {
+        const char* name;
+        const char* holder;
+        bool removed;
+    } rows[] = {
+        {"a configuration saved meanwhile", "TARVO.CFG", false},
+        {"the new file of a save cut short", "TARVO.CFN", false},
+        {"the operator removed locations", "TARVO.CFG", true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        dir_ = FakeReset("nothing-over");
+        ASSERT_EQ(ReadConfigFile(0), 0); // no file: nothing read, the file is made at the end
+        WriteTextFile(dir_ + r.holder, saved);
+        ConfigLocationsRemoved = r.removed;
+        BoxWatcher boxes("Operation Error", IDOK);
+        EXPECT_EQ(WriteConfigFile(), 0);
+        if (r.removed) {
+            EXPECT_TRUE(boxes.texts().empty()) << boxes.allTexts();
+            EXPECT_EQ(ReadTextFile(dir_ + "TARVO.BAK"), saved);
+            EXPECT_EQ(CfgCountLocations(ConfigPath), 0);
+            continue;
+        }
+        ASSERT_EQ(boxes.texts().size(), 1u) << boxes.allTexts();
+        EXPECT_EQ(boxes.texts()[0], "The configuration was not saved: '" + dir_ + r.holder +
+                                        "' holds locations that this run did not read, and "
+                                        "saving now would lose them.\n");
+        EXPECT_EQ(ReadTextFile(dir_ + r.holder), saved);
+        EXPECT_EQ(FileExists(ConfigPath), std::string(r.holder) == "TARVO.CFG");
+        EXPECT_FALSE(FileExists(dir_ + "TARVO.BAK"));
+    }
 }
 
 } // namespace

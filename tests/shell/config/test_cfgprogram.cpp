@@ -193,4 +193,48 @@ TEST_F(DamagedConfigProgram, NoLocationIsLostWithOrWithoutConsent) {
             EXPECT_NE(kept.find(qm), std::string::npos) << qm << " lost";
 }
 
+// A damaged configuration (a saved dialog's name lost its closing quote, so no location is
+// read) beside a TARVO.DFN of three locations: answered "No", the file is kept, and so is every
+// section of the definition file, though this run held none of its locations.
+TEST_F(DamagedConfigProgram, TheDefinitionsOfLocationsNotReadAreKept) {
+    const std::string damaged =
+        "AP:\nver=702\nmitems=12\n\n"
+        "PDG: \n  type=2 \n  qm=\"QM1\"\n  desc=\"#\n  sav s_x=10\n\n"
+        "QM:QM1 \"Demo QM1 (local)\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n\n"
+        "QM:QM2 \"Demo QM2 (local)\" 3 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n\n"
+        "QM:QMZ1 \"Demo QMZ1 (client)\" 1 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n";
+    const std::string definitions =
+        "QMG:QM1 TARVO\n  ot  =1700000000\n  dlq =\"DEAD.Q\"\nQL:APP.IN \n  desc=\"Orders\"\n"
+        "  maxd=5000\nQR:TO.QM2 \n  rqm =\"QM2\"\n  rq  =\"APP.IN\"\nCSN:QM1.TO.QM2 \n"
+        "  tq  =\"QM2\"\n"
+        "QMG:QM2 TARVO\nQL:APP.IN \nCRC:QM1.TO.QM2 \nPRC:START.APP \n  app=\"start.exe\"\n"
+        "QMG:QMZ1 TARVO\nQA:ALIAS.IN \n  bq  =\"APP.IN\"\nNL:CLUSTERS \n  names = \"A\",\n"
+        "          \"B\"\nTP:PRICES \n  str=\"price/fruit\"\n";
+    ShellWriteFile(dir_ + "TARVO.CFG", damaged);
+    ShellWriteFile(dir_ + "TARVO.DFN", definitions);
+    {
+        Program tarvo;
+        HWND main = nullptr;
+        std::string shown = StartDamaged(tarvo, &main, nullptr);
+        EXPECT_NE(shown.find("key 'desc': a quoted value begun here runs on"), std::string::npos)
+            << shown;
+        RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
+        ASSERT_TRUE(tree.Ok());
+        EXPECT_TRUE(tree.Read().empty()) << "no location was read";
+        CloseAnswering(tarvo, main, IDNO, nullptr);
+    }
+    EXPECT_EQ(ShellReadFile(dir_ + "TARVO.CFG"), damaged);
+    EXPECT_EQ(ShellReadFile(dir_ + "TARVO.DFN"), definitions);
+    EXPECT_EQ(ShellReadFile(dir_ + "TARVO.DFB"), definitions);
+    // And so run after run.
+    {
+        Program tarvo;
+        HWND main = nullptr;
+        StartDamaged(tarvo, &main, nullptr);
+        CloseAnswering(tarvo, main, IDNO, nullptr);
+    }
+    EXPECT_EQ(ShellReadFile(dir_ + "TARVO.DFN"), definitions);
+    EXPECT_EQ(ShellReadFile(dir_ + "TARVO.DFB"), definitions);
+}
+
 } // namespace

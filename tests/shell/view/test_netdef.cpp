@@ -3,9 +3,12 @@
 // the previous file as it was with the failure on the status line.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "cfgfile.h"
 #include "cmdline.h"
 #include "cs.h"
 #include "cssettings.h"
@@ -15,6 +18,7 @@
 #include "prf.h"
 #include "shell.h"
 #include "shelltest.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -104,6 +108,7 @@ class NetworkDefinitions : public ::testing::Test {
         AppOptions.settings |= SET_SAVE_OBJECTS;
     }
     void TearDown() override {
+        ConfigNotReadWhole = false;
         RemoveDirectoryA((dir_ + NETDEF_TEMPORARY).c_str());
         strcpy(CSConfigDir, savedDir_);
         AppOptions.settings = savedSettings_;
@@ -258,6 +263,149 @@ TEST_F(NetworkDefinitions, AFailedWriteLeavesThePreviousFileAndSaysSo) {
     EXPECT_NE(std::string(text).find(NETDEF_TEMPORARY), std::string::npos) << text;
     EXPECT_EQ(File(NETDEF_FILE), "QMG:QM1 TARVO\nQL:OLD\n");
     EXPECT_FALSE(ShellFileExists(dir_ + NETDEF_BACKUP));
+}
+
+// At every moment of a save (a save stopped there leaves the files so) TARVO.DFN names a whole
+// file, the old one or the new, and TARVO.DFB a whole one too.
+TEST_F(NetworkDefinitions, AtEveryMomentOfASaveEachNameHoldsAWholeFile) {
+    FillCaches();
+    const std::string old = "QMG:QM1 TARVO\nQL:OLD \n", older = "QMG:QM1 TARVO\nQL:OLDER \n";
+    ShellWriteFile(dir_ + NETDEF_FILE, old);
+    ShellWriteFile(dir_ + NETDEF_BACKUP, older);
+    std::vector<FileStepWatch::Moment> moments;
+    {
+        FileStepWatch watch({dir_ + NETDEF_FILE, dir_ + NETDEF_BACKUP});
+        EXPECT_EQ(WriteNetworkDefinitions(), 0);
+        moments = watch.moments();
+    }
+    const std::string written = File(NETDEF_FILE);
+    ASSERT_NE(written.find("QL:APP.IN"), std::string::npos) << written;
+    EXPECT_EQ(File(NETDEF_BACKUP), old);
+    ASSERT_GT(moments.size(), 1u);
+    for (const FileStepWatch::Moment& m : moments) {
+        SCOPED_TRACE(m.step);
+        EXPECT_TRUE(m.held[0] == old || m.held[0] == written) << m.held[0];
+        EXPECT_TRUE(m.held[1] == older || m.held[1] == old) << m.held[1];
+    }
+}
+
+// Object names are written so that they read back as themselves: as a word when they are one,
+// quoted otherwise. A name holding a line end is refused (its object is not written), so that
+// no line of it can come back as a section of its own.
+TEST_F(NetworkDefinitions, ObjectNamesReadBackAsThemselvesOrAreRefused) {
+    const struct {
+        const char* name;
+        bool kept;
+    } names[] = {
+        {"PLAIN.NAME", true},    {"WITH BLANK", true},
+        {"ENDS.IN:", true},      {"A=B", true},
+        {"QUO\"TE", true},       {"TIL~DE", true},
+        {"SEMI;COLON #2", true}, {"(PAREN),[x]", true},
+        {" LEADING", true},      {"LINE\nQMG:QM2 TARVO", false},
+        {"CR\rQL:X", false},
+    };
+    ShellResetLocations({"QM1", "QM2"});
+    for (const auto& n : names) {
+        auto q = Zeroed<NetQueue>();
+        Name(q.name, &q.nameLength, n.name);
+        q.queueType = NETQT_LOCAL;
+        q.part.local.maxMsgLength = 4194304;
+        NetQueueUpdate(&q, ShellLocation("QM1"));
+        auto c = Zeroed<NetChannel>();
+        snprintf(c.name, sizeof(c.name), "%.20s", n.name);
+        c.nameLength = static_cast<uint8_t>(strlen(c.name));
+        c.data.channelType = 1;
+        NetChannelUpdate(&c, ShellLocation("QM1"));
+    }
+    ASSERT_EQ(WriteNetworkDefinitions(), 0);
+    const std::string written = File(NETDEF_FILE);
+    ShellResetLocations({"QM1", "QM2"});
+    ASSERT_EQ(ReadNetworkDefinitions(), 0);
+    Location* qm1 = ShellLocation("QM1");
+    Location* qm2 = ShellLocation("QM2");
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.name);
+        EXPECT_EQ(NetQueueFind(qm1, n.name) != nullptr, n.kept) << written;
+        char channel[21];
+        snprintf(channel, sizeof(channel), "%.20s", n.name);
+        EXPECT_EQ(NetChannelFind(qm1, channel, 0) != nullptr, n.kept) << written;
+    }
+    EXPECT_EQ(qm2->queueCache, nullptr) << written;
+    EXPECT_EQ(qm2->channelCache, nullptr) << written;
+    EXPECT_EQ(CSTreeCount(qm1->queueCache), 9u) << written;
+    // Read whole: the next save asks nothing.
+    ShellBoxCloser question("Confirmation", IDNO);
+    EXPECT_EQ(WriteNetworkDefinitions(), 0);
+    EXPECT_EQ(question.Count(), 0);
+    EXPECT_EQ(File(NETDEF_FILE), written);
+}
+
+// After a configuration that was not read whole, the sections of the locations this run does
+// not hold are written back as they were read; those of the locations it holds are written
+// from their caches, and a location the operator removed loses its section. After a
+// configuration read whole, a section of no location is passed over as before.
+TEST_F(NetworkDefinitions, SectionsOfLocationsNotReadAreKeptAfterAConfigurationNotReadWhole) {
+    const std::string held = "QMG:QM1 TARVO\n  ot  =1700000000\nQL:HELD.Q \n  maxd=5\n";
+    const std::string other = "QMG:QM2 TARVO\n  dlq =\"DEAD.Q\"\nQL:ON.QM2 \n  desc=\"of QM2\"\n"
+                              "CSN:QM2.TO.QM1 \n  tq  =\"QM1\"\n";
+    const std::string third = "QMG:QM3 \"\"\nQR:TO.ELSEWHERE \n  rqm =\"QM9\"\nNL:NAMES \n"
+                              "  names = \"A\",\n          \"B\"\n";
+    const std::string removed = "QMG:QM4 TARVO\nQL:OF.QM4 \n";
+    for (bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "read whole" : "not read whole");
+        ShellResetLocations({"QM1", "QM4"});
+        ShellWriteFile(dir_ + NETDEF_FILE, held + other + third + removed);
+        ConfigNotReadWhole = !whole;
+        ASSERT_EQ(ReadNetworkDefinitions(), 0);
+        ASSERT_NE(NetQueueFind(ShellLocation("QM1"), "HELD.Q"), nullptr);
+        DeleteLocation(ShellLocation("QM4"), nullptr);
+        ASSERT_EQ(WriteNetworkDefinitions(), 0);
+        const std::string written = File(NETDEF_FILE);
+        EXPECT_EQ(written.find("QMG:QM4"), std::string::npos) << written;
+        EXPECT_NE(written.find("QMG:QM1 TARVO\n"), std::string::npos) << written;
+        EXPECT_NE(written.find("QL:HELD.Q \n  maxd=5\n"), std::string::npos) << written;
+        for (const std::string& kept : {other, third})
+            EXPECT_EQ(written.find(kept) != std::string::npos, !whole) << written;
+        // Read back, the kept sections belong to their locations again.
+        ShellResetLocations({"QM1", "QM2"});
+        ConfigNotReadWhole = false;
+        ASSERT_EQ(ReadNetworkDefinitions(), 0);
+        EXPECT_EQ(NetQueueFind(ShellLocation("QM2"), "ON.QM2") != nullptr, !whole);
+    }
+}
+
+// Without TARVO.DFN, the files a save cut short leaves are read instead: the new file when it
+// reads whole, else the backup.
+TEST_F(NetworkDefinitions, WithoutTheFileTheNewOrTheBackupIsRead) {
+    const struct {
+        const char* name;
+        const char* fresh; // the new file, or null
+        const char* backup;
+        const char* found;
+        const char* notFound;
+    } rows[] = {
+        {"the backup alone", nullptr, "QMG:QM1 TARVO\nQL:FROM.BACKUP \n", "FROM.BACKUP", ""},
+        {"the new file and the backup", "QMG:QM1 TARVO\nQL:FROM.NEW \n",
+         "QMG:QM1 TARVO\nQL:FROM.BACKUP \n", "FROM.NEW", "FROM.BACKUP"},
+        {"a cut new file and the backup", "QMG:QM1 TARVO\nQL:FROM.NEW \n  desc=\"cut",
+         "QMG:QM1 TARVO\nQL:FROM.BACKUP \n", "FROM.BACKUP", "FROM.NEW"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ShellResetLocations({"QM1"});
+        DeleteFileA((dir_ + NETDEF_FILE).c_str());
+        DeleteFileA((dir_ + NETDEF_TEMPORARY).c_str());
+        if (r.fresh) ShellWriteFile(dir_ + NETDEF_TEMPORARY, r.fresh);
+        ShellWriteFile(dir_ + NETDEF_BACKUP, r.backup);
+        ASSERT_EQ(ReadNetworkDefinitions(), 0);
+        Location* l = ShellLocation("QM1");
+        EXPECT_NE(NetQueueFind(l, r.found), nullptr);
+        if (r.notFound[0]) {
+            EXPECT_EQ(NetQueueFind(l, r.notFound), nullptr);
+        }
+        EXPECT_EQ(File(NETDEF_BACKUP), r.backup);
+    }
+    DeleteFileA((dir_ + NETDEF_TEMPORARY).c_str());
 }
 
 } // namespace

@@ -151,6 +151,18 @@ BOOL WINAPI FailingMove(const char*, const char*) {
     return FALSE;
 }
 
+// The steps that put an export in place, in order: the file flushed to the disk, the move.
+std::vector<std::string> PlacingSteps;
+BOOL(WINAPI* RealMove)(const char*, const char*) = nullptr;
+BOOL WINAPI WatchedFlush(HANDLE file) {
+    PlacingSteps.push_back("flush");
+    return FlushFileBuffers(file);
+}
+BOOL WINAPI WatchedMove(const char* from, const char* to) {
+    PlacingSteps.push_back("move");
+    return RealMove(from, to);
+}
+
 class ExportJobs : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -301,6 +313,26 @@ TEST_F(ExportJobs, TheDefaultObjectsComeFirst) {
     AutoExportRun(Clock);
     ASSERT_NO_FATAL_FAILURE(AnswerAll());
     EXPECT_EQ(location_->exportState, static_cast<uint32_t>(EXPORT_DONE));
+}
+
+// The export is on the disk before it takes the target's place, so that a stop of the machine
+// at any moment leaves the target whole, the old export or the new.
+TEST_F(ExportJobs, TheExportIsOnTheDiskBeforeItReplacesTheTarget) {
+    {
+        std::ofstream old(target_, std::ios::binary);
+        old << "previous";
+    }
+    PlacingSteps.clear();
+    RealMove = saveMove_;
+    ExportMoveFile = WatchedMove;
+    CSFlushFileStep = WatchedFlush;
+    AutoExportStart(location_);
+    AutoExportRun(Clock);
+    ASSERT_NO_FATAL_FAILURE(AnswerAll());
+    CSFlushFileStep = FlushFileBuffers;
+    EXPECT_EQ(location_->exportState, static_cast<uint32_t>(EXPORT_DONE));
+    EXPECT_EQ(PlacingSteps, (std::vector<std::string>{"flush", "move"}));
+    EXPECT_NE(Read(target_).find("APP.Q"), std::string::npos) << Read(target_);
 }
 
 // An error reply, a failed move and a name too long each end the job without touching the

@@ -6,6 +6,7 @@
 // first, nothing queued on No.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,13 @@ class LoadProgram : public ToolProgram {
         SetCheck(w, F_PURGE, false);
         SelectChoice(w, F_CONTEXT, 0);
     }
+    // A click on a tab of the input or output kind, as the operator's: its page shows.
+    static void ClickTab(HWND w, int tabs, int x) {
+        HWND tab = FindControl(w, tabs);
+        PostMessageA(tab, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 8));
+        PostMessageA(tab, WM_LBUTTONUP, 0, MAKELPARAM(x, 8));
+    }
+    static constexpr int QUEUE_TAB_X = 20, FILE_TAB_X = 80;
     // Apply, and the run's result.
     static bool Run(HWND w, const std::string& result) {
         SetField(w, TOOL_STATUS, "");
@@ -109,12 +117,7 @@ TEST_F(LoadProgram, AThousandMessagesUnloadedAndLoadedAgain) {
 
     // The "File" tabs as clicks show them (the output's set to "File" above without its page):
     // the file pages with their choosers.
-    auto click = [&](int tabs, int x) {
-        HWND tab = FindControl(w, tabs);
-        PostMessageA(tab, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 8));
-        PostMessageA(tab, WM_LBUTTONUP, 0, MAKELPARAM(x, 8));
-    };
-    constexpr int QUEUE_TAB_X = 20, FILE_TAB_X = 80;
+    auto click = [&](int tabs, int x) { ClickTab(w, tabs, x); };
     click(F_INPUT_KIND, FILE_TAB_X);
     click(F_OUTPUT_KIND, QUEUE_TAB_X);
     click(F_OUTPUT_KIND, FILE_TAB_X);
@@ -232,6 +235,67 @@ TEST_F(LoadProgram, AMoveOfARangeTakesOnlyTheRangeAndAPurgeWhatItReads) {
     EXPECT_TRUE(StatusReads(w, "Completed: 2 Messages (8 Bytes) written"))
         << FieldText(w, TOOL_STATUS);
     EXPECT_EQ(QueueData("QM1", "MOVE.Q"), std::vector<std::string>{"six"});
+    CloseProgram();
+}
+
+// A file that a stopped unload left cut inside its last message, loaded from the window: the
+// whole messages go onto the queue, the status line names the cut one by its place and line,
+// and nothing of it is put.
+TEST_F(LoadProgram, AFileCutInsideItsLastMessageLoadsTheWholeOnes) {
+    Script({"DEFINE QLOCAL(CUT.FROM)", "DEFINE QLOCAL(CUT.TO1)", "DEFINE QLOCAL(CUT.TO2)",
+            "DEFINE QLOCAL(CUT.TO3)"});
+    const std::vector<std::string> five = Numbered(5, "cut message ");
+    ASSERT_NO_FATAL_FAILURE(PutQueue("QM1", "CUT.FROM", five));
+    HWND w = Open("CUT.FROM");
+    ASSERT_NE(w, nullptr);
+    const std::string file = dir_ + "whole.trn";
+    QueueToFile(w, "CUT.FROM", file);
+    size_t bytes = 0;
+    for (const std::string& d : five)
+        bytes += d.size();
+    ASSERT_TRUE(Run(w, "Completed: 5 Messages (" + std::to_string(bytes) + " Bytes) written"))
+        << FieldText(w, TOOL_STATUS);
+    const std::string whole = ShellReadFile(file);
+    // The last message's block: from its first attribute line to the end.
+    size_t last = std::string::npos;
+    for (size_t at = whole.find("\nA VER"); at != std::string::npos;
+         at = whole.find("\nA VER", at + 1))
+        last = at + 1;
+    ASSERT_NE(last, std::string::npos) << whole;
+    const int line = static_cast<int>(std::count(whole.begin(), whole.begin() + last, '\n')) + 1;
+    const size_t data = whole.find("\nX ", last) + 1;
+    const struct {
+        const char* where;
+        size_t at;
+        const char* queue;
+    } cuts[] = {
+        {"inside an attribute line", last + 9, "CUT.TO1"},
+        {"inside its data line", data + 9, "CUT.TO2"},
+        {"before its empty line", whole.size() - 1, "CUT.TO3"},
+    };
+    const std::vector<std::string> four(five.begin(), five.begin() + 4);
+    const size_t fourBytes = bytes - five[4].size();
+    const std::string cutFile = dir_ + "cut.trn";
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.where);
+        ShellWriteFile(cutFile, whole.substr(0, c.at));
+        ClickTab(w, F_INPUT_KIND, FILE_TAB_X);
+        ClickTab(w, F_OUTPUT_KIND, QUEUE_TAB_X);
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                return IsWindowVisible(FindControl(w, F_INPUT_FILE)) &&
+                       IsWindowVisible(FindControl(w, F_OUTPUT_QUEUE));
+            },
+            TOOL_BUDGET_MS));
+        SetField(w, F_INPUT_FILE, cutFile);
+        SetField(w, F_OUTPUT_QUEUE, c.queue);
+        EXPECT_TRUE(Run(w, "Completed: 4 Messages (" + std::to_string(fourBytes) +
+                               " Bytes) written; message 5 (line " + std::to_string(line) +
+                               ") is cut short and left out"))
+            << FieldText(w, TOOL_STATUS);
+        EXPECT_EQ(QueueData("QM1", c.queue), four);
+    }
+    ShellShot(w, "load-cut-file");
     CloseProgram();
 }
 

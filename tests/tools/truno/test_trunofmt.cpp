@@ -410,6 +410,7 @@ struct ReadCase {
     std::string body;              // after the header
     std::vector<std::string> data; // the data of each message read
     std::string error;             // "" when the file reads whole; %s is the file's name
+    JXLONG cutLine = 0;            // the line of a last message the file ends inside
 };
 
 void CheckReads(const std::vector<ReadCase>& cases) {
@@ -422,28 +423,55 @@ void CheckReads(const std::vector<ReadCase>& cases) {
         for (const TestMessage& m : r.messages)
             data.push_back(m.data);
         EXPECT_EQ(data, c.data);
+        EXPECT_EQ(r.cutLine, c.cutLine);
     }
 }
 
 const std::string kAttr = "A VER 2\n";
 
+// Every message block ends with an empty line, as the writer writes it.
 TEST(TrunoReader, DataLines) {
     CheckReads({
-        {"a blank ends the hex", kAttr + "X 48 65\n", {"\x48"}, ""},
-        {"G4 makes no bytes", kAttr + "X G4\n", {""}, ""},
-        {"hex in either case", kAttr + "X 4a4B\n", {"JK"}, ""},
-        {"a character column is ignored", kAttr + "X 4142    <AB>\n", {"AB"}, ""},
-        {"quoted with escapes", kAttr + "S \"a~\"b~~c\"\n", {"a\"b~c"}, ""},
-        {"unquoted up to its last non-blank", kAttr + "S   some text  \n", {"some text"}, ""},
-        {"S alone", kAttr + "S \n", {""}, ""},
-        {"T lines", kAttr + "T hello\nT\n", {"hello\n\n"}, ""},
+        {"a blank ends the hex", kAttr + "X 48 65\n\n", {"\x48"}, ""},
+        {"G4 makes no bytes", kAttr + "X G4\n\n", {""}, ""},
+        {"hex in either case", kAttr + "X 4a4B\n\n", {"JK"}, ""},
+        {"a character column is ignored", kAttr + "X 4142    <AB>\n\n", {"AB"}, ""},
+        {"quoted with escapes", kAttr + "S \"a~\"b~~c\"\n\n", {"a\"b~c"}, ""},
+        {"unquoted up to its last non-blank", kAttr + "S   some text  \n\n", {"some text"}, ""},
+        {"S alone", kAttr + "S \n\n", {""}, ""},
+        {"T lines", kAttr + "T hello\nT\n\n", {"hello\n\n"}, ""},
         {"index, empty and comment lines between data lines",
-         kAttr + "X 41\n* Index 7\n\n* a comment\nX 42\n",
+         kAttr + "X 41\n* Index 7\n\n* a comment\nX 42\n\n",
          {"AB"},
          ""},
-        {"two messages", kAttr + "X 41\n\n" + kAttr + "S \"b\"\n", {"A", "b"}, ""},
-        {"a last line without a line feed", kAttr + "X 4142", {"AB"}, ""},
-        {"carriage returns before the line feeds", "A VER 2\r\nS  ab \r\nX 43\r\n", {"abC"}, ""},
+        {"two messages", kAttr + "X 41\n\n" + kAttr + "S \"b\"\n\n", {"A", "b"}, ""},
+        {"a last line without a line feed", kAttr + "X 4142\n\n* a comment", {"AB"}, ""},
+        {"carriage returns before the line feeds",
+         "A VER 2\r\nS  ab \r\nX 43\r\n\r\n",
+         {"abC"},
+         ""},
+    });
+}
+
+// A last message that the file ends inside (a run stopped while writing it) is not taken, and
+// named by its first line: cut inside a line, or at the end of one before the message's empty
+// line. A line that is whole and wrong is a damaged file, also in the last message.
+TEST(TrunoReader, AMessageTheFileEndsInside) {
+    const std::string first = kAttr + "X 41\n\n";
+    CheckReads({
+        {"cut inside a data line", first + kAttr + "X 4243", {"A"}, "", 6},
+        {"cut inside a pair", first + kAttr + "X 424", {"A"}, "", 6},
+        {"cut between data lines", first + kAttr + "X 42\n", {"A"}, "", 6},
+        {"cut inside a quoted value", first + kAttr + "S \"bc", {"A"}, "", 6},
+        {"cut after an escape", first + kAttr + "S \"b~", {"A"}, "", 6},
+        {"cut inside an attribute line", first + kAttr + "A FMT JX", {"A"}, "", 6},
+        {"cut inside a code", first + "A VE", {"A"}, "", 6},
+        {"attributes then the end", kAttr, {}, "", 3},
+        {"cut inside the line after the empty line", first + "*", {"A"}, ""},
+        {"a whole bad line in the last message",
+         first + kAttr + "X 4G\n",
+         {"A"},
+         "Badly formed HEX string on line 7 of file '%s'"},
     });
 }
 
@@ -465,7 +493,6 @@ TEST(TrunoReader, MalformedFiles) {
          kAttr + "S \"abc~\n",
          {},
          "Invalid string line - no terminating \" symbol on line 4 of file '%s'"},
-        {"attributes then the end", kAttr, {}, "Expected message at line 3 of file '%s'"},
         {"attributes then another letter",
          kAttr + "Q 41\n",
          {},
@@ -516,7 +543,7 @@ TEST(TrunoReader, MalformedFiles) {
 TEST(TrunoReader, AttributeValues) {
     ReadResult r = ReadContent(std::string(kHeader) +
                                "A PRI -2147483648\nA EXP\nA MSI 4142\nA AID text\nA AOX 31323334\n"
-                               "A AOD ab\nA FMT JXSTR\nA RTQ Q1\r\nX \n");
+                               "A AOD ab\nA FMT JXSTR\nA RTQ Q1\r\nX \n\n");
     ASSERT_EQ(r.rc, 0) << r.error;
     ASSERT_EQ(r.messages.size(), 1u);
     const JXMD& md = r.messages[0].md;
@@ -536,7 +563,7 @@ TEST(TrunoReader, AttributeValues) {
 // reads back as it was.
 TEST(TrunoReader, ValuesTheWriterWritesBackAreRead) {
     ReadResult r = ReadContent(std::string(kHeader) +
-                               std::string("A AID ab\0c\nA FMT AB\rC\r\nA RTQ Q\r\r\nX \n", 36));
+                               std::string("A AID ab\0c\nA FMT AB\rC\r\nA RTQ Q\r\r\nX \n\n", 37));
     ASSERT_EQ(r.rc, 0) << r.error;
     ASSERT_EQ(r.messages.size(), 1u);
     const JXMD& md = r.messages[0].md;
@@ -573,7 +600,7 @@ TEST(TrunoReader, TheFirstLineNamesTheForm) {
         bool listing;
         size_t messages;
     } cases[] = {
-        {"\n  \t\r\n* TRUNO Version:1.9\n" + kAttr + "X 41\n", 0, false, 1},
+        {"\n  \t\r\n* TRUNO Version:1.9\n" + kAttr + "X 41\n\n", 0, false, 1},
         {"VKBRWS00 browse\n", 0, true, 0},
         {"  \n\t\n\r\n", 0, false, 0},
         {"", 0, false, 0},

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -21,6 +22,7 @@ struct RunResult {
     ReadResult written;
     JXLONG count = 0;
     int64_t bytes = 0;
+    JXLONG cutMessage = 0, cutLine = 0;
 };
 
 // Writes the messages to a file, runs the engine from it to another file with the block as
@@ -46,6 +48,8 @@ RunResult RunFiles(const std::vector<TestMessage>& input,
     r.error = p.errorText;
     r.count = p.messagesWritten;
     r.bytes = p.bytesWritten;
+    r.cutMessage = p.cutMessage;
+    r.cutLine = p.cutLine;
     if (p.input) fclose(p.input);
     if (p.output) fclose(p.output);
     r.output = ReadWholeFile(out);
@@ -364,6 +368,52 @@ TEST(TrunoRunFiles, InputFilesThatEndTheRun) {
     EXPECT_EQ(bad.error.rfind("Badly formed HEX string on line ", 0), 0u) << bad.error;
     EXPECT_EQ(Data(bad), (std::vector<std::string>{"message 1", "message 2"}));
     EXPECT_EQ(bad.count, 2);
+}
+
+// A file that ends inside its last message, as a run stopped while writing it leaves it, cut
+// at every byte of that message in every output form: the whole messages before it are
+// copied, the cut one is named by its place and its first attribute line, and nothing of it is
+// written. Cut inside the index line before it, the file holds nothing of it.
+TEST(TrunoRunFiles, AFileCutInsideItsLastMessageCopiesTheWholeOnes) {
+    const std::string last = "the last one, " + std::string("\x00\x01\xfe", 3) +
+                             " with \"quotes\" and a ~ in its text, and more of it";
+    const std::vector<TestMessage> messages = {
+        {SampleMd(1), "first"}, {SampleMd(2), ""}, {SampleMd(3), last}};
+    const std::vector<TestMessage> before(messages.begin(), messages.begin() + 2);
+    const struct {
+        const char* name;
+        JXLONG options;
+    } forms[] = {{"hex", 0},
+                 {"text", TRUNO_ASCII},
+                 {"column", TRUNO_ASCII_COLUMN},
+                 {"index lines", TRUNO_INDEX_OUTPUT}};
+    std::string path = TrunoTestPath("cut-whole.trn");
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        const std::string whole = WriteMessages(path, messages, form.options, 10);
+        const size_t start = WriteMessages(path, before, form.options, 10).size();
+        ASSERT_GT(whole.size(), start);
+        const size_t attributes = whole.find("A VER", start);
+        const JXLONG line =
+            static_cast<JXLONG>(std::count(whole.begin(), whole.begin() + attributes, '\n')) + 1;
+        for (size_t cut = start; cut < whole.size(); ++cut) {
+            SCOPED_TRACE(cut - start);
+            RunResult r = RunFiles(
+                {}, [](TrunoParms&) {}, whole.substr(0, cut));
+            ASSERT_EQ(r.rc, 0) << r.error;
+            ASSERT_EQ(Data(r), (std::vector<std::string>{"first", ""}));
+            EXPECT_EQ(r.count, 2);
+            bool begun = cut > attributes;
+            EXPECT_EQ(r.cutMessage, begun ? 3 : 0);
+            EXPECT_EQ(r.cutLine, begun ? line : 0);
+        }
+        RunResult all = RunFiles(
+            {}, [](TrunoParms&) {}, whole);
+        ASSERT_EQ(all.rc, 0) << all.error;
+        EXPECT_EQ(Data(all), (std::vector<std::string>{"first", "", last}));
+        EXPECT_EQ(all.cutMessage, 0);
+    }
+    DeleteFileA(path.c_str());
 }
 
 } // namespace

@@ -118,6 +118,7 @@ ReadResult ReadMessages(const std::string& path) {
                 {p.md, std::string(p.buffer, static_cast<size_t>(p.dataLength))});
     }
     if (result.rc) result.error = p.errorText;
+    result.cutLine = p.cutLine;
     fclose(p.input);
     TrunoFreeBuffers(&p);
     return result;

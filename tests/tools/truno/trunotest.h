@@ -35,6 +35,7 @@ struct ReadResult {
     bool listing = false;
     std::string path; // the file read
     std::vector<TestMessage> messages;
+    JXLONG cutLine = 0; // the line of the message the file ends inside (0: none)
 };
 ReadResult ReadMessages(const std::string& path);
 // The same for a file made of the given content.
