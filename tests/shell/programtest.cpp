@@ -128,11 +128,19 @@ std::vector<int> RowsOfColour(HWND window, COLORREF colour) {
 }
 
 std::string Text(HWND window) {
+    // The text may change between the two messages: a copy that fills the buffer may have been
+    // cut, so it is read again into a larger one.
     DWORD_PTR length = 0;
     SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length);
-    std::string text(length + 1, '\0');
-    SendMessageTimeoutA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                        SMTO_ABORTIFHUNG, 2000, nullptr);
+    std::string text(length + 64, '\0');
+    for (;;) {
+        DWORD_PTR copied = 0;
+        SendMessageTimeoutA(window, WM_GETTEXT, text.size(),
+                            reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 2000,
+                            &copied);
+        if (copied + 1 < text.size()) break;
+        text.assign(text.size() * 2, '\0');
+    }
     return text.c_str();
 }
 
