@@ -613,44 +613,58 @@ HttpAdminPath HttpParseAdminPath(const std::string& uri) {
     return p;
 }
 
+namespace {
+
+// One item of a query as it stands in the text: from begin to end (its ';' or the end), and the
+// position of its '=' outside quotes (npos without one).
+struct HttpxItemSpan {
+    size_t begin, end, equals;
+};
+
+// The items of a query, split at ';' outside quotes ('...' or "..."); false when a quote is not
+// closed (*open the quote).
+bool HttpxItemSpans(const std::string& query, std::vector<HttpxItemSpan>* spans, char* open) {
+    spans->clear();
+    HttpxItemSpan span{0, 0, std::string::npos};
+    char quote = 0;
+    for (size_t i = 0; i <= query.size(); i++) {
+        char c = i < query.size() ? query[i] : ';';
+        if (quote) {
+            if (c == quote) quote = 0;
+            if (i < query.size()) continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '=' && span.equals == std::string::npos) {
+            span.equals = i;
+        } else if (c == ';' || i == query.size()) {
+            span.end = i;
+            spans->push_back(span);
+            span = {i + 1, i + 1, std::string::npos};
+        }
+    }
+    *open = quote;
+    return !quote;
+}
+
+} // namespace
+
 bool HttpSplitQuery(const std::string& query, std::vector<HttpQueryItem>* items,
                     std::string* error) {
     items->clear();
-    std::vector<std::string> pieces(1);
-    char quote = 0;
-    for (char c : query) {
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == ';') {
-            pieces.emplace_back();
-            continue;
-        }
-        pieces.back() += c;
-    }
-    if (quote) {
-        *error = std::string("The query has a ") + quote + " that is not closed";
+    std::vector<HttpxItemSpan> spans;
+    char open = 0;
+    if (!HttpxItemSpans(query, &spans, &open)) {
+        *error = std::string("The query has a ") + open + " that is not closed";
         return false;
     }
-    for (const std::string& piece : pieces) {
+    for (const HttpxItemSpan& span : spans) {
         HttpQueryItem item;
-        size_t equals = std::string::npos;
-        char in = 0;
-        for (size_t i = 0; i < piece.size() && equals == std::string::npos; i++) {
-            char c = piece[i];
-            if (in) {
-                if (c == in) in = 0;
-            } else if (c == '"' || c == '\'') {
-                in = c;
-            } else if (c == '=') {
-                equals = i;
-            }
-        }
-        item.name = HttpxTrim(piece.substr(0, equals));
-        if (equals != std::string::npos) {
+        size_t nameEnd = span.equals == std::string::npos ? span.end : span.equals;
+        item.name = HttpxTrim(query.substr(span.begin, nameEnd - span.begin));
+        if (span.equals != std::string::npos) {
             item.hasValue = true;
-            item.value = HttpxTrim(piece.substr(equals + 1));
+            item.value = HttpxTrim(query.substr(span.equals + 1, span.end - span.equals - 1));
             size_t n = item.value.size();
             if (n >= 2 && (item.value[0] == '"' || item.value[0] == '\'') &&
                 item.value[n - 1] == item.value[0])
@@ -677,22 +691,25 @@ std::string HttpQueryState(const std::vector<HttpQueryItem>& items, bool positio
 }
 
 std::string HttpPageLink(const std::string& uri, const std::string& query, int step) {
-    std::string link = uri;
-    if (!query.empty()) link += "?" + query;
-    size_t at = link.find("pos=");
-    if (at != std::string::npos) {
-        size_t digits = at + 4;
-        size_t end = digits;
-        while (end < link.size() && isdigit(static_cast<unsigned char>(link[end]))) end++;
-        long n = end > digits ? atol(link.substr(digits, end - digits).c_str()) : 0;
-        n += step;
-        if (n < 0) n = 0;
-        link.replace(digits, end - digits, std::to_string(n));
-    } else {
-        long n = step < 0 ? 0 : step;
-        link += (query.empty() ? "?pos=" : ";pos=") + std::to_string(n);
+    constexpr int64_t most = 0x7FFFFFFF; // a position is a 32-bit number
+    std::vector<HttpxItemSpan> spans;
+    char open = 0;
+    HttpxItemSpans(query, &spans, &open);
+    for (const HttpxItemSpan& span : spans) {
+        if (span.equals == std::string::npos) continue;
+        std::string name = HttpxTrim(query.substr(span.begin, span.equals - span.begin));
+        if (name.size() != 3 || !HttpxSameText(name.c_str(), "pos", 3)) continue;
+        // Its value, read as far as it is digits, no further than the largest position.
+        std::string value = HttpxTrim(query.substr(span.equals + 1, span.end - span.equals - 1));
+        int64_t n = 0;
+        for (size_t i = 0; i < value.size() && isdigit(static_cast<unsigned char>(value[i])); i++)
+            n = std::min(most, n * 10 + (value[i] - '0'));
+        n = std::clamp<int64_t>(n + step, 0, most);
+        return uri + "?" + query.substr(0, span.equals + 1) + std::to_string(n) +
+               query.substr(span.end);
     }
-    return link;
+    int64_t n = step < 0 ? 0 : step;
+    return uri + (query.empty() ? "?pos=" : "?" + query + ";pos=") + std::to_string(n);
 }
 
 bool HttpMatchPattern(const std::string& pattern, const std::string& name) {
@@ -720,7 +737,9 @@ bool HttpParseBasic(const std::string& value, std::string* user, std::string* pa
     if (!HttpxStartsNoCase(value, "Basic ")) return false;
     std::string code = HttpxTrim(value.substr(6));
     std::string plain;
-    int bits = 0, acc = 0;
+    // The bits not yet taken, never more than 13 of them: 6 come in at a time, 8 go out.
+    int bits = 0;
+    uint32_t acc = 0;
     for (char c : code) {
         int v;
         if (c >= 'A' && c <= 'Z') v = c - 'A';
@@ -730,7 +749,7 @@ bool HttpParseBasic(const std::string& value, std::string* user, std::string* pa
         else if (c == '/') v = 63;
         else if (c == '=') break;
         else return false;
-        acc = (acc << 6) | v;
+        acc = ((acc << 6) | static_cast<uint32_t>(v)) & 0x3FFF;
         bits += 6;
         if (bits >= 8) {
             bits -= 8;

@@ -297,12 +297,35 @@ TEST(AdminPath, TypeQueueManagerAndObject) {
     }
 }
 
+// Only the query's own "pos" item moves (its name in any case, as the query reads it); a
+// "pos=" in a value or in the path is text like any other. Positions stay within 0 and 2^31-1.
 TEST(PageLinks, MoveThePositionOrAddIt) {
-    EXPECT_EQ(HttpPageLink("/jx/admin/msgs/QM1/Q", "pos=20", 1), "/jx/admin/msgs/QM1/Q?pos=21");
-    EXPECT_EQ(HttpPageLink("/jx/admin/msgs/QM1/Q", "a=1;pos=0", -1), "/jx/admin/msgs/QM1/Q?a=1;pos=0");
-    EXPECT_EQ(HttpPageLink("/x", "", 1), "/x?pos=1");
-    EXPECT_EQ(HttpPageLink("/x", "", -1), "/x?pos=0");
-    EXPECT_EQ(HttpPageLink("/x", "f=2", 1), "/x?f=2;pos=1");
+    struct LinkCase {
+        const char* uri;
+        const char* query;
+        int step;
+        const char* link;
+    };
+    const LinkCase cases[] = {
+        {"/jx/admin/msgs/QM1/Q", "pos=20", 1, "/jx/admin/msgs/QM1/Q?pos=21"},
+        {"/jx/admin/msgs/QM1/Q", "a=1;pos=0", -1, "/jx/admin/msgs/QM1/Q?a=1;pos=0"},
+        {"/x", "", 1, "/x?pos=1"},
+        {"/x", "", -1, "/x?pos=0"},
+        {"/x", "f=2", 1, "/x?f=2;pos=1"},
+        {"/x", "POS=4", 1, "/x?POS=5"},
+        {"/x", "hex; pos = 7 ", -1, "/x?hex; pos =6"},
+        {"/x", "pos=abc", 1, "/x?pos=1"},
+        {"/x", "filter='xpos=3';pos=5", 1, "/x?filter='xpos=3';pos=6"},
+        {"/x", "filter=\"a pos=1\"", 1, "/x?filter=\"a pos=1\";pos=1"},
+        {"/x", "filter=\"a;pos=1\"", -1, "/x?filter=\"a;pos=1\";pos=0"},
+        {"/jx/admin/queue/QM1/pos=1", "", 1, "/jx/admin/queue/QM1/pos=1?pos=1"},
+        {"/x", "pos=99999999999999999999999", 1, "/x?pos=2147483647"},
+        {"/x", "pos=99999999999999999999999", -1, "/x?pos=2147483646"},
+        {"/x", "pos=2147483647", 1, "/x?pos=2147483647"},
+        {"/x", "pos=-5", -1, "/x?pos=0"},
+    };
+    for (const LinkCase& c : cases)
+        EXPECT_EQ(HttpPageLink(c.uri, c.query, c.step), c.link) << c.uri << "?" << c.query;
 }
 
 TEST(Query, ItemsSplitOutsideQuotes) {
@@ -490,6 +513,18 @@ TEST(BasicCredentials, DecodedOrRefused) {
     EXPECT_FALSE(HttpParseBasic("Bearer abc", &user, &password));
     EXPECT_FALSE(HttpParseBasic("Basic !!!", &user, &password));
     EXPECT_FALSE(HttpParseBasic("Basic bm9jb2xvbg==", &user, &password)) << "no colon";
+    // A long value decodes whole: "web:" and 60 times "pass".
+    const char* longValue = "Basic "
+        "d2ViOnBhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNz"
+        "cGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNz"
+        "cGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNz"
+        "cGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNz"
+        "cGFzcw==";
+    ASSERT_TRUE(HttpParseBasic(longValue, &user, &password));
+    EXPECT_EQ(user, "web");
+    std::string sixty;
+    for (int i = 0; i < 60; i++) sixty += "pass";
+    EXPECT_EQ(password, sixty);
 }
 
 // Templates: directives of the template and its includes only, each replaced once.
