@@ -438,6 +438,13 @@ int HttpReadRequest(const char* data, size_t size, HttpRequest* request, size_t*
             request->authorization = value;
             continue;
         }
+        if (HttpxSameText(line.c_str(), "Host:", colon + 1) && colon + 1 == 5) {
+            // A second Host is a request two servers may read two ways: it names none.
+            if (request->hasHost) request->host.clear();
+            else request->host = value;
+            request->hasHost = true;
+            continue;
+        }
         const HttpHeaderRow* row = HttpFindHeader(line.c_str(), colon + 1);
         if (row) HttpxStoreHeader(*row, value, request, &status);
         if (status) return status;
@@ -796,3 +803,87 @@ void HttpExpandTemplate(const std::string& text, const HttpExpander& expander, s
         i = close + 1;
     }
 }
+
+bool HttpHostAllowed(const std::string& host, const std::vector<std::string>& names,
+                     uint16_t port) {
+    std::string name = host, portText;
+    if (!host.empty() && host[0] == '[') {
+        size_t close = host.find(']');
+        if (close == std::string::npos) return false;
+        name = host.substr(0, close + 1);
+        portText = host.substr(close + 1);
+        if (!portText.empty() && portText[0] != ':') return false;
+    } else if (size_t colon = host.find(':'); colon != std::string::npos) {
+        name = host.substr(0, colon);
+        portText = host.substr(colon);
+    }
+    if (portText.empty()) {
+        if (port != 80) return false; // a browser leaves out only the default port
+    } else {
+        std::string digits = portText.substr(1);
+        if (digits.empty() || digits.size() > 5 || !HttpxDigits(digits, false) ||
+            atol(digits.c_str()) != port)
+            return false;
+    }
+    if (name.empty()) return false;
+    for (const std::string& n : names)
+        if (n.size() == name.size() && HttpxSameText(n.c_str(), name.c_str(), n.size())) return true;
+    return false;
+}
+
+uint64_t HttpGuessGate::Delay(int failures) {
+    if (failures <= HTTP_FREE_GUESSES) return 0;
+    int doublings = std::min(failures - HTTP_FREE_GUESSES - 1, 4);
+    return std::min<uint64_t>(1000ull << doublings, HTTP_GUESS_DELAY_MOST_MS);
+}
+
+void HttpGuessGate::Forget(uint64_t now) {
+    for (auto it = peers_.begin(); it != peers_.end();) {
+        const Peer& p = it->second;
+        bool stale = p.busySince ? now - p.busySince > HTTP_GUESS_BUSY_MOST_MS
+                                 : now - p.lastFailure > HTTP_GUESS_MEMORY_MS;
+        it = stale ? peers_.erase(it) : std::next(it);
+    }
+}
+
+bool HttpGuessGate::Begin(const std::string& address, uint64_t now, uint64_t* until) {
+    auto it = peers_.find(address);
+    if (it == peers_.end()) {
+        if (peers_.size() >= HTTP_GUESS_PEERS_MOST) Forget(now);
+        if (peers_.size() >= HTTP_GUESS_PEERS_MOST) {
+            // Still full: the address whose last failure is the oldest is forgotten.
+            auto oldest = peers_.begin();
+            for (auto p = peers_.begin(); p != peers_.end(); ++p)
+                if (p->second.lastFailure < oldest->second.lastFailure) oldest = p;
+            peers_.erase(oldest);
+        }
+        it = peers_.emplace(address, Peer{}).first;
+    }
+    Peer& p = it->second;
+    // A check still running holds the others back (one that never ended, not for ever).
+    if (p.busySince && now - p.busySince <= HTTP_GUESS_BUSY_MOST_MS) {
+        *until = now + HTTP_GUESS_RETRY_MS;
+        return false;
+    }
+    if (p.failures && now - p.lastFailure > HTTP_GUESS_MEMORY_MS) p.failures = 0;
+    uint64_t allowed = p.lastFailure + Delay(p.failures);
+    if (p.failures && now < allowed) {
+        *until = allowed;
+        return false;
+    }
+    p.busySince = now ? now : 1;
+    return true;
+}
+
+void HttpGuessGate::Done(const std::string& address, bool accepted, uint64_t now) {
+    auto it = peers_.find(address);
+    if (it == peers_.end()) return;
+    if (accepted) {
+        peers_.erase(it);
+        return;
+    }
+    it->second.busySince = 0;
+    it->second.failures++;
+    it->second.lastFailure = now;
+}
+
