@@ -164,6 +164,15 @@ TEST_F(WebProgram, TheIndexShowsEveryQueueManagerForTheWebAsHtmlAndXml) {
     ShellWriteFile(JxtWinPath(out) + "\\index.xml", xml.body);
     std::string error;
     EXPECT_TRUE(JxtRunUnixCommandToEnd("xmllint --noout '" + out + "/index.xml'", &error)) << error;
+    // It names every queue manager of the web, each with the links to its lists.
+    EXPECT_TRUE(JxtRunUnixCommandToEnd(
+        "test \"$(xmllint --xpath 'count(/QueueManagers/QueueManager)' '" + out + "/index.xml')\" = 2",
+        &error))
+        << xml.body;
+    for (const char* qm : {"QM1", "QM2"}) {
+        EXPECT_TRUE(Has(xml.body, std::string("<QueueManager name=\"") + qm + "\"")) << xml.body;
+        EXPECT_TRUE(Has(xml.body, std::string("href=\"/jx/admin/queues/") + qm + "\"")) << xml.body;
+    }
     if (JxtRunUnixCommandToEnd("test -x /usr/bin/chromium")) {
         std::string dom;
         ASSERT_TRUE(BrowserLook(port_, "/jx/admin", "index", &dom, &error)) << error;
@@ -582,6 +591,9 @@ TEST_F(WebProgram, TheQueryFiltersTheListAndFiltersThatActAreRefused) {
     const Refused refused[] = {
         {"filter=system(\"cmd /c echo x > made.txt\", 0)", "Function 'system' is not allowed here"},
         {opens.c_str(), "Function 'fopen' is not allowed here"},
+        {"filter=alarm(1)", "Function 'alarm' is not allowed here"},
+        {"filter=beep(1)", "Function 'beep' is not allowed here"},
+        {"filter=csl(1, 1, 'Web')", "Function 'csl' is not allowed here"},
         {"filter='open", "not closed"},
         {"NOSUCHFIELD=1", "Unknown field 'NOSUCHFIELD'"},
         {"nosuchoption", "Unknown display option 'nosuchoption'"},
