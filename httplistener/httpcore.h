@@ -30,6 +30,8 @@ constexpr int HTTP_KIND_XML = 2;
 constexpr size_t HTTP_HEAD_LIMIT = 16 * 1024;
 constexpr size_t HTTP_BODY_LIMIT = 64 * 1024;
 constexpr size_t HTTP_URI_LIMIT = 999;
+// A client's requests are not read while more of its answers than this wait unsent.
+constexpr size_t HTTP_OUTPUT_WAITING_LIMIT = 64 * 1024;
 
 // One request as read from the wire.
 struct HttpRequest {

@@ -20,12 +20,6 @@
 
 namespace {
 
-// A request as a client on this machine sends it: with the Host it names the listener by.
-std::string Ask(uint16_t port, const std::string& uri, const std::string& headers = "") {
-    return "GET " + uri + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" +
-           headers + "\r\n";
-}
-
 // What curl answers for a request with these arguments: the status, and the body in *body.
 int Curl(uint16_t port, const std::string& uri, const std::string& arguments, std::string* body) {
     static int serial = 0;

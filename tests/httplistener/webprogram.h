@@ -71,8 +71,15 @@ inline std::vector<Answer> Exchange(uint16_t port, const std::vector<std::string
     return answers;
 }
 
+// A request as a client on this machine sends it: with the Host it names the listener by.
+inline std::string Ask(uint16_t port, const std::string& uri, const std::string& headers = "",
+                       const char* method = "GET") {
+    return std::string(method) + " " + uri + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+           "\r\n" + headers + "\r\n";
+}
+
 inline Answer Get(uint16_t port, const std::string& uri, const std::string& headers = "") {
-    std::vector<Answer> a = Exchange(port, {"GET " + uri + " HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n"});
+    std::vector<Answer> a = Exchange(port, {Ask(port, uri, headers)});
     return a.empty() ? Answer() : a[0];
 }
 
