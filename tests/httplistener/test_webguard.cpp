@@ -194,9 +194,13 @@ std::vector<HWND> WebDialogWindows(DWORD pid) {
 
 // The operator types into a field of the preferences while a browser fetches pages that open
 // web dialogs (a channel list, then a queue list) and refresh them: the foreground, the active
-// window and the focus stay where they were, and every key reaches the field.
-TEST_F(WebProgram, ServingAPageTakesNeitherTheForegroundNorTheKeyboard) {
-    ASSERT_NO_FATAL_FAILURE(StartTarvo());
+// window and the focus stay where they were, and every key reaches the field. The web dialogs
+// stay hidden, or, with "Show HTTP Dialogs (Debug)", are shown without being activated.
+class WebFocus : public WebProgram, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WebFocus, ServingAPageTakesNeitherTheForegroundNorTheKeyboard) {
+    bool shown = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartTarvo(shown ? "po2m=FFFFFFFF po2=4C3E088\n" : ""));
     ASSERT_TRUE(Press(356, "Listener started"));
     ASSERT_TRUE(ShowHttpPage());
     HWND field = FindControl(prefs_, 352);
@@ -225,9 +229,14 @@ TEST_F(WebProgram, ServingAPageTakesNeitherTheForegroundNorTheKeyboard) {
         << "the keys after the pages reach the field: '" << Text(field) << "'";
     std::vector<HWND> dialogs = WebDialogWindows(tarvo_.pi.dwProcessId);
     EXPECT_EQ(dialogs.size(), 2u);
-    for (HWND d : dialogs) EXPECT_FALSE(IsWindowVisible(d)) << Text(d);
-    ShellShot(prefs_, "preferences_typed_beside_web_pages");
+    for (HWND d : dialogs) EXPECT_EQ(IsWindowVisible(d) != 0, shown) << Text(d);
+    ShellShot(prefs_, shown ? "preferences_typed_beside_shown_web_dialogs"
+                            : "preferences_typed_beside_web_pages");
 }
+INSTANTIATE_TEST_SUITE_P(WebDialogs, WebFocus, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return std::string(p.param ? "Shown" : "Hidden");
+                         });
 
 // Web dialogs still open when the program ends are not kept as dialogs to reopen: the
 // configuration holds no saved dialog, and the next start opens none.
