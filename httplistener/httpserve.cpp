@@ -88,7 +88,9 @@ struct HttpWebDialog {
 // it waits with (the requests it sent after that one stay unread until it is answered).
 struct HttpWebClient {
     CcxClient* client;
-    bool waiting = false;
+    // Set by its own thread under HttpClientMutex, cleared by whoever answers it under the same;
+    // its own thread reads it without: while it is clear only that thread sets it.
+    std::atomic<bool> waiting{false};
     HttpRequest request;
     HttpAdminPath path;
     std::vector<HttpQueryItem> query; // the request's query in items
@@ -732,13 +734,10 @@ void HttpxServeClient(CcxClient* client) {
             ccxWaitForRoom(client);
             break;
         }
-        {
-            std::lock_guard<std::recursive_mutex> clients(HttpClientMutex);
-            if (web->waiting) {
-                give();
-                HttpxLimitQueue(client);
-                return;
-            }
+        if (web->waiting) {
+            give();
+            HttpxLimitQueue(client);
+            return;
         }
         HttpRequest request;
         size_t used = 0;

@@ -167,10 +167,11 @@ TEST_F(WebProgram, TheIndexShowsEveryQueueManagerForTheWebAsHtmlAndXml) {
     std::string error;
     EXPECT_TRUE(JxtRunUnixCommandToEnd("xmllint --noout '" + out + "/index.xml'", &error)) << error;
     // It names every queue manager of the web, each with the links to its lists.
-    EXPECT_TRUE(JxtRunUnixCommandToEnd(
-        "test \"$(xmllint --xpath 'count(/QueueManagers/QueueManager)' '" + out + "/index.xml')\" = 2",
-        &error))
-        << xml.body;
+    EXPECT_TRUE(JxtRunUnixCommandToEnd("xmllint --xpath 'count(/QueueManagers/QueueManager)' '" +
+                                           out + "/index.xml' > '" + out + "/index.count'",
+                                       &error))
+        << error;
+    EXPECT_EQ(atoi(ShellReadFile(JxtWinPath(out) + "\\index.count").c_str()), 2) << xml.body;
     for (const char* qm : {"QM1", "QM2"}) {
         EXPECT_TRUE(Has(xml.body, std::string("<QueueManager name=\"") + qm + "\"")) << xml.body;
         EXPECT_TRUE(Has(xml.body, std::string("href=\"/jx/admin/queues/") + qm + "\"")) << xml.body;
