@@ -8,6 +8,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -279,17 +280,25 @@ size_t CommittedBytes(HANDLE process) {
 }
 
 // A client that pipelines requests and never reads its answers, on a thread of its own: it
-// sends up to its bytes with a blocking socket, and so stops where the listener stops reading.
+// sends up to its bytes as fast as the listener takes them, until it is told to stop.
 struct Flood {
     SOCKET s = INVALID_SOCKET;
     std::string bytes;
+    std::atomic<bool> stop{false};
     HANDLE thread = nullptr;
     static DWORD WINAPI Run(void* p) {
         auto* f = static_cast<Flood*>(p);
-        for (size_t at = 0; at < f->bytes.size();) {
+        u_long nonBlocking = 1;
+        ioctlsocket(f->s, FIONBIO, &nonBlocking);
+        for (size_t at = 0; at < f->bytes.size() && !f->stop;) {
             int n = send(f->s, f->bytes.data() + at, static_cast<int>(f->bytes.size() - at), 0);
-            if (n <= 0) break; // closed by the listener, or by the test
-            at += static_cast<size_t>(n);
+            if (n > 0) {
+                at += static_cast<size_t>(n);
+            } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
+                Sleep(10);
+            } else {
+                break; // closed by the listener
+            }
         }
         return 0;
     }
@@ -329,9 +338,10 @@ TEST_F(WebProgram, ClientsThatNeverReadHoldNeitherMemoryNorOtherClients) {
     EXPECT_LT(GetTickCount64() - asked, 5000u);
     EXPECT_EQ(a.status, 200);
     for (Flood& f : floods) {
-        closesocket(f.s);
+        f.stop = true;
         WaitForSingleObject(f.thread, 20000);
         CloseHandle(f.thread);
+        closesocket(f.s);
     }
     EXPECT_TRUE(winharness::PumpUntil([&] { return Text(FindControl(prefs_, 358)) == "0"; }, 60000));
 }
