@@ -151,11 +151,8 @@ TEST_F(WebProgram, AHashOfTheFormerFormIsAcceptedAndReplacedWhenThePasswordChang
     ASSERT_TRUE(Press(356, "Listener started"));
     EXPECT_EQ(Get(port_, "/page", "Authorization: Basic d2ViOm4zdy1mb3Jt\r\n").status, 200);
     EXPECT_EQ(Get(port_, "/page", "Authorization: Basic d2ViOjBsZC1mb3Jt\r\n").status, 401);
-    PostMessageA(prefs_, WM_COMMAND, 1, 0);
-    PostMessageA(main_, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(tarvo_.Ended(CONNECT_BUDGET_MS));
-    main_ = nullptr;
-    std::string cfg = ShellReadFile(dir_ + "TARVO.CFG");
+    std::string cfg;
+    ASSERT_NO_FATAL_FAILURE(EndTarvo(&cfg));
     size_t at = cfg.find("httppwh=\"pbkdf2-sha256:");
     ASSERT_NE(at, std::string::npos) << cfg;
     std::string stored = cfg.substr(at + 9, cfg.find('"', at + 9) - at - 9);
@@ -171,26 +168,6 @@ TEST_F(WebProgram, AHashOfTheFormerFormIsAcceptedAndReplacedWhenThePasswordChang
     EXPECT_EQ(parts[2].size(), 32u) << stored;
     EXPECT_EQ(parts[3].size(), 64u) << stored;
     EXPECT_FALSE(Has(cfg, "n3w-form"));
-}
-
-// The program's windows whose title begins "HTTP:" (its web dialogs), visible or not.
-struct WebWindowSearch {
-    DWORD pid;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK WebWindowFound(HWND w, LPARAM lp) {
-    auto* s = reinterpret_cast<WebWindowSearch*>(lp);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(w, &owner);
-    if (owner == s->pid && Text(w).compare(0, 5, "HTTP:") == 0) s->found.push_back(w);
-    return TRUE;
-}
-
-std::vector<HWND> WebDialogWindows(DWORD pid) {
-    WebWindowSearch search{pid, {}};
-    EnumWindows(WebWindowFound, reinterpret_cast<LPARAM>(&search));
-    return search.found;
 }
 
 // The operator types into a field of the preferences while a browser fetches pages that open
@@ -228,7 +205,7 @@ TEST_P(WebFocus, ServingAPageTakesNeitherTheForegroundNorTheKeyboard) {
     TypeKeys("cd");
     EXPECT_TRUE(winharness::PumpUntil([&] { return Text(field) == typed; }, WINDOW_BUDGET_MS))
         << "the keys after the pages reach the field: '" << Text(field) << "'";
-    std::vector<HWND> dialogs = WebDialogWindows(tarvo_.pi.dwProcessId);
+    std::vector<HWND> dialogs = WebDialogs(tarvo_.pi.dwProcessId);
     EXPECT_EQ(dialogs.size(), 2u);
     for (HWND d : dialogs) EXPECT_EQ(IsWindowVisible(d) != 0, shown) << Text(d);
     ShellShot(prefs_, shown ? "preferences_typed_beside_shown_web_dialogs"
@@ -246,12 +223,9 @@ TEST_F(WebProgram, WebDialogsAreNeitherSavedAtExitNorReopenedAtTheNextStart) {
     ASSERT_TRUE(Press(356, "Listener started"));
     EXPECT_EQ(Get(port_, "/jx/admin/queues/QM1").status, 200);
     EXPECT_EQ(Get(port_, "/jx/admin/channels/QM1").status, 200);
-    ASSERT_EQ(WebDialogWindows(tarvo_.pi.dwProcessId).size(), 2u);
-    PostMessageA(prefs_, WM_COMMAND, 1, 0);
-    PostMessageA(main_, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(tarvo_.Ended(CONNECT_BUDGET_MS));
-    main_ = nullptr;
-    std::string cfg = ShellReadFile(dir_ + "TARVO.CFG");
+    ASSERT_EQ(WebDialogs(tarvo_.pi.dwProcessId).size(), 2u);
+    std::string cfg;
+    ASSERT_NO_FATAL_FAILURE(EndTarvo(&cfg));
     EXPECT_FALSE(Has(cfg, "PDG:")) << cfg;
 
     ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo_, &main_));
@@ -262,12 +236,9 @@ TEST_F(WebProgram, WebDialogsAreNeitherSavedAtExitNorReopenedAtTheNextStart) {
     EXPECT_TRUE(ProgramDialogs(tarvo_.pi.dwProcessId, "Queue List").empty())
         << ProcessWindows(tarvo_.pi.dwProcessId);
     EXPECT_TRUE(ProgramDialogs(tarvo_.pi.dwProcessId, "Channel List").empty());
-    EXPECT_TRUE(WebDialogWindows(tarvo_.pi.dwProcessId).empty());
-    PostMessageA(prefs_, WM_COMMAND, 1, 0);
-    PostMessageA(main_, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(tarvo_.Ended(CONNECT_BUDGET_MS));
-    main_ = nullptr;
-    EXPECT_FALSE(Has(ShellReadFile(dir_ + "TARVO.CFG"), "PDG:"));
+    EXPECT_TRUE(WebDialogs(tarvo_.pi.dwProcessId).empty());
+    ASSERT_NO_FATAL_FAILURE(EndTarvo(&cfg));
+    EXPECT_FALSE(Has(cfg, "PDG:")) << cfg;
 }
 
 // The memory the process has committed for itself (what the system shows for another
@@ -429,13 +400,8 @@ TEST_F(WebProgram, AMissingPageTemplateIs500AndNamedInTheDebugWindow) {
     for (const char* f : {"jxadminindex.html", "jxadminindex.xml", "object.html", "object.xml",
                           "objects.xml"})
         ASSERT_TRUE(DeleteFileA((root_ + "\\" + f).c_str())) << f;
-    ASSERT_NO_FATAL_FAILURE(StartTarvo("", true, " -d"));
-    ASSERT_TRUE(Press(356, "Listener started"));
-    PostMessageA(main_, WM_COMMAND, 723, 0);
     HWND debug = nullptr;
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] { return (debug = FindProcessWindow(tarvo_.pi.dwProcessId, nullptr, "Debug")) != nullptr; },
-        WINDOW_BUDGET_MS));
+    ASSERT_NO_FATAL_FAILURE(StartWithDebugWindow(&debug));
     HWND edit = FindControl(debug, 123);
     ASSERT_NE(edit, nullptr);
     struct TemplateCase {

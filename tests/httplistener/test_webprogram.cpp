@@ -289,29 +289,6 @@ TEST_F(WebProgram, ListsLinkToObjectsAndQueuesToTheirMessages) {
     EXPECT_FALSE(Has(Get(port_, "/page", ask).head, "Server:"));
 }
 
-// The program's web dialogs: hidden object dialog windows whose title begins "HTTP:".
-struct WebDialogSearch {
-    DWORD pid;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK WebDialogFound(HWND w, LPARAM lp) {
-    auto* s = reinterpret_cast<WebDialogSearch*>(lp);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(w, &owner);
-    char cls[64] = "";
-    GetClassNameA(w, cls, sizeof(cls));
-    if (owner == s->pid && std::string(cls) == "TARVO_COMMAND" && Text(w).compare(0, 5, "HTTP:") == 0)
-        s->found.push_back(w);
-    return TRUE;
-}
-
-std::vector<HWND> WebDialogs(DWORD pid) {
-    WebDialogSearch search{pid, {}};
-    EnumWindows(WebDialogFound, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 TEST_F(WebProgram, RequestsShareAWebDialogOfTheirKind) {
     ASSERT_NO_FATAL_FAILURE(StartTarvo());
     ASSERT_TRUE(Press(356, "Listener started"));
@@ -496,10 +473,7 @@ TEST_F(WebProgram, SendXmlByDefaultAnswersXmlWhenBothAreTaken) {
         }
     }
     // Without the option a browser that takes both gets HTML.
-    PostMessageA(prefs_, WM_COMMAND, 1, 0);
-    PostMessageA(main_, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(tarvo_.Ended(CONNECT_BUDGET_MS));
-    main_ = nullptr;
+    ASSERT_NO_FATAL_FAILURE(EndTarvo());
     ASSERT_NO_FATAL_FAILURE(StartTarvo());
     ASSERT_TRUE(Press(356, "Listener started"));
     EXPECT_TRUE(Has(Get(port_, "/jx/admin", "Accept: */*\r\n").head, "Content-Type: text/html"));
@@ -687,13 +661,8 @@ TEST_F(WebProgram, AtMostEightWebDialogsOfAKindAndQueueManager) {
 // With the debug window open and its HTTP switch on, the listener's clients, requests and
 // answers each add their line; switched off ('h' in the window), they add none.
 TEST_F(WebProgram, TheDebugWindowTracesClientsRequestsAndAnswers) {
-    ASSERT_NO_FATAL_FAILURE(StartTarvo("", true, " -d"));
-    ASSERT_TRUE(Press(356, "Listener started"));
-    PostMessageA(main_, WM_COMMAND, 723, 0);
     HWND debug = nullptr;
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] { return (debug = FindProcessWindow(tarvo_.pi.dwProcessId, nullptr, "Debug")) != nullptr; },
-        WINDOW_BUDGET_MS));
+    ASSERT_NO_FATAL_FAILURE(StartWithDebugWindow(&debug));
     HWND edit = FindControl(debug, 123);
     ASSERT_NE(edit, nullptr);
     ASSERT_TRUE(winharness::PumpUntil([&] { return Has(Text(edit), "HTTP[yes]"); }, WINDOW_BUDGET_MS))
@@ -794,11 +763,8 @@ TEST_F(WebProgram, BeyondThisMachineEveryRequestNeedsTheUserAndPassword) {
     EXPECT_EQ(right.status, 200);
     EXPECT_TRUE(Has(right.body, "the page"));
     // The configuration keeps the hash, never the password.
-    PostMessageA(prefs_, WM_COMMAND, 1, 0);
-    PostMessageA(main_, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(tarvo_.Ended(CONNECT_BUDGET_MS));
-    main_ = nullptr;
-    std::string cfg = ShellReadFile(dir_ + "TARVO.CFG");
+    std::string cfg;
+    ASSERT_NO_FATAL_FAILURE(EndTarvo(&cfg));
     EXPECT_TRUE(Has(cfg, "httpuser=\"web\"")) << cfg;
     EXPECT_TRUE(Has(cfg, "httppwh=\"pbkdf2-sha256:")) << cfg;
     EXPECT_FALSE(Has(cfg, "s3cret")) << cfg;
