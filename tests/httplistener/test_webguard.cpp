@@ -208,8 +208,8 @@ TEST_P(WebFocus, ServingAPageTakesNeitherTheForegroundNorTheKeyboard) {
     std::vector<HWND> dialogs = WebDialogs(tarvo_.pi.dwProcessId);
     EXPECT_EQ(dialogs.size(), 2u);
     for (HWND d : dialogs) EXPECT_EQ(IsWindowVisible(d) != 0, shown) << Text(d);
-    ShellShot(prefs_, shown ? "preferences_typed_beside_shown_web_dialogs"
-                            : "preferences_typed_beside_web_pages");
+    // The desktop as the operator sees it, nothing brought to the front for the picture.
+    ShellShotScreen(shown ? "desktop_typed_beside_shown_web_dialogs" : "desktop_typed_beside_web_pages");
 }
 INSTANTIATE_TEST_SUITE_P(WebDialogs, WebFocus, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& p) {
@@ -411,12 +411,12 @@ TEST_F(WebProgram, AMissingPageTemplateIs500AndNamedInTheDebugWindow) {
         std::vector<std::string> named;
     };
     const TemplateCase cases[] = {
-        {"/jx/admin", "text/html", 500, {"jxadminindex.html"}},
-        {"/jx/admin", "*/*", 500, {"jxadminindex.html", "jxadminindex.xml"}},
-        {"/jx/admin/queue/QM1/SYSTEM.DEFAULT.LOCAL.QUEUE", "text/html", 500, {"queue.html", "object.html"}},
         {"/jx/admin/queues/QM1", "text/xml", 406, {}},
         {"/jx/admin/queues/QM1", "text/html", 200, {}},
         {"/jx/admin", "image/png", 406, {}},
+        {"/jx/admin", "text/html", 500, {"jxadminindex.html"}},
+        {"/jx/admin", "*/*", 500, {"jxadminindex.html", "jxadminindex.xml"}},
+        {"/jx/admin/queue/QM1/SYSTEM.DEFAULT.LOCAL.QUEUE", "text/html", 500, {"queue.html", "object.html"}},
     };
     for (const TemplateCase& c : cases) {
         Answer a = Get(port_, c.uri, std::string("Accept: ") + c.accept + "\r\n");
