@@ -1136,14 +1136,16 @@ void HttpListenerStart(HWND preferences) {
     int port = Profile.httpport ? Profile.httpport : 80;
     settings->port = static_cast<uint16_t>(port);
     HttpxHostNames(address, &settings->hostNames);
-    char key[32];
-    if (settings->authRequired && !HttpRandomBytes(key, sizeof(key))) {
-        HttpxSetMessage("No random numbers from the system for the logins");
-        if (preferences) PostMessageA(preferences, UM_HTTP_STATUS, 0, 0);
-        return;
+    if (settings->authRequired) {
+        char key[32];
+        if (!HttpRandomBytes(key, sizeof(key))) {
+            HttpxSetMessage("No random numbers from the system for the logins");
+            if (preferences) PostMessageA(preferences, UM_HTTP_STATUS, 0, 0);
+            return;
+        }
+        settings->loginKey.assign(key, sizeof(key));
+        SecureZeroMemory(key, sizeof(key));
     }
-    settings->loginKey.assign(key, sizeof(key));
-    SecureZeroMemory(key, sizeof(key));
     {
         std::lock_guard<std::mutex> hold(HttpSettingsMutex);
         HttpSettingsNow = settings;
