@@ -3,6 +3,7 @@
 
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -105,6 +106,13 @@ void CcxxFreeClient(CcxClient* client) {
 
 DWORD WINAPI CcxxClientThread(void* parameter);
 
+// Counts a client out of the server's counts (server mutex).
+void CcxxUncount(CcxServer* server, const CcxClient* client) {
+    server->currentClients--;
+    auto it = server->perAddress.find(client->address);
+    if (it != server->perAddress.end() && --it->second <= 0) server->perAddress.erase(it);
+}
+
 // Places an accepted socket on a client thread.
 void CcxxAddClient(CcxServer* server, CcxWork* work, SOCKET s, const sockaddr_in& peer) {
     u_long nonBlocking = 1;
@@ -122,10 +130,6 @@ void CcxxAddClient(CcxServer* server, CcxWork* work, SOCKET s, const sockaddr_in
         closesocket(s);
         return;
     }
-    if (server->currentClients >= server->maxClients) {
-        closesocket(s);
-        return;
-    }
     auto* client = new (std::nothrow) CcxClient;
     if (!client) {
         CcxxFail(server, CCX_NO_STORAGE, "", 0);
@@ -137,15 +141,32 @@ void CcxxAddClient(CcxServer* server, CcxWork* work, SOCKET s, const sockaddr_in
     client->lastActivity = ccxNow();
     if (peer.sin_family == AF_INET)
         snprintf(client->address, sizeof(client->address), "%s", inet_ntoa(peer.sin_addr));
+    sockaddr_in local{};
+    int localSize = sizeof(local);
+    if (!getsockname(s, reinterpret_cast<sockaddr*>(&local), &localSize) && local.sin_family == AF_INET)
+        snprintf(client->localAddress, sizeof(client->localAddress), "%s", inet_ntoa(local.sin_addr));
 
     std::lock_guard<std::recursive_mutex> hold(server->mutex);
+    // Beyond the limit, or beyond its address's share, a connection is closed at once: one
+    // address cannot take every place.
+    int& ofAddress = server->perAddress[client->address];
+    if (server->currentClients >= server->maxClients || ofAddress >= server->maxPerAddress) {
+        if (!ofAddress) server->perAddress.erase(client->address);
+        closesocket(s);
+        CcxxFreeClient(client);
+        return;
+    }
+    ofAddress++;
     client->id = server->nextClientId++;
     int now = ++server->currentClients;
     if (now > server->peakClients) server->peakClients = now;
-    if (CcxxReport(server, work, client, CCX_ACCEPTED)) {
+    auto refuse = [&] {
         closesocket(s);
-        server->currentClients--;
+        CcxxUncount(server, client);
         CcxxFreeClient(client);
+    };
+    if (CcxxReport(server, work, client, CCX_ACCEPTED)) {
+        refuse();
         return;
     }
     CcxThreadBlock* block = server->blocks;
@@ -156,9 +177,7 @@ void CcxxAddClient(CcxServer* server, CcxWork* work, SOCKET s, const sockaddr_in
         if (!block || (block->own = WSACreateEvent()) == WSA_INVALID_EVENT) {
             delete block;
             CcxxFail(server, CCX_RESOURCE, "", 0);
-            closesocket(s);
-            server->currentClients--;
-            CcxxFreeClient(client);
+            refuse();
             return;
         }
         block->server = server;
@@ -171,9 +190,7 @@ void CcxxAddClient(CcxServer* server, CcxWork* work, SOCKET s, const sockaddr_in
         WSAEventSelect(s, client->event, FD_READ | FD_WRITE | FD_CLOSE)) {
         if (client->event != WSA_INVALID_EVENT) WSACloseEvent(client->event);
         CcxxFail(server, CCX_RESOURCE, "", 0);
-        closesocket(s);
-        server->currentClients--;
-        CcxxFreeClient(client);
+        refuse();
         if (fresh) {
             WSACloseEvent(block->own);
             delete block;
@@ -190,10 +207,8 @@ void CcxxAddClient(CcxServer* server, CcxWork* work, SOCKET s, const sockaddr_in
         block->thread = CreateThread(nullptr, 64 * 1024, CcxxClientThread, block, 0, &id);
         if (!block->thread) {
             CcxxFail(server, CCX_RESOURCE, "CreateThread", static_cast<int>(GetLastError()));
-            closesocket(s);
             WSACloseEvent(client->event);
-            server->currentClients--;
-            CcxxFreeClient(client);
+            refuse();
             WSACloseEvent(block->own);
             delete block;
             return;
@@ -299,14 +314,47 @@ DWORD WINAPI CcxxListenThread(void* parameter) {
     return 0;
 }
 
+// Hands the client's input to its owner. The incomplete time starts again when the owner took
+// some of it, and input held back for want of room is let in again once there is room: a
+// look at the socket has the system tell of waiting data anew.
+void CcxxOwnerData(CcxClient* client, CcxWork* work) {
+    CcxServer* server = client->server;
+    size_t before = client->received.size();
+    CcxxReport(server, work, client, CCX_DATA);
+    size_t after = client->received.size();
+    if (!after)
+        client->incompleteSince = 0;
+    else if (after < before || !client->incompleteSince)
+        client->incompleteSince = ccxNow();
+    if (client->inputHeld && after < server->inputLimit && client->socket != INVALID_SOCKET) {
+        client->inputHeld = false;
+        char peek;
+        recv(client->socket, &peek, 1, MSG_PEEK);
+    }
+}
+
 int CcxxReceive(CcxClient* client, CcxWork* work) {
+    CcxServer* server = client->server;
     char buffer[4096];
     std::string got;
+    // No more than its room: the rest stays with the system, which stops the peer.
+    size_t room = client->received.size() < server->inputLimit
+                      ? server->inputLimit - client->received.size()
+                      : 0;
+    if (!room) {
+        client->inputHeld = true;
+        return 0;
+    }
     for (;;) {
-        int n = CcxxRecvSome(client->socket, buffer, sizeof(buffer));
+        size_t want = std::min(sizeof(buffer), room - got.size());
+        int n = CcxxRecvSome(client->socket, buffer, static_cast<int>(want));
         if (n > 0) {
             got.append(buffer, static_cast<size_t>(n));
             if (got.size() >= CCX_RECV_SIZE) break;
+            if (got.size() >= room) {
+                client->inputHeld = true;
+                break;
+            }
             continue;
         }
         if (n == 0) {
@@ -322,8 +370,8 @@ int CcxxReceive(CcxClient* client, CcxWork* work) {
     if (got.empty()) return 0;
     client->received += got;
     client->lastActivity = ccxNow();
-    CcxxReport(client->server, work, client, CCX_DATA);
-    client->incompleteSince = client->received.empty() ? 0 : (client->incompleteSince ? client->incompleteSince : ccxNow());
+    client->spoke = true;
+    CcxxOwnerData(client, work);
     return 0;
 }
 
@@ -333,7 +381,9 @@ bool CcxxTimedOut(const CcxClient* client, uint64_t now) {
     const CcxServer* server = client->server;
     uint64_t incomplete = client->incompleteSince, last = client->lastActivity;
     if (incomplete && now > incomplete && now - incomplete >= server->incompleteMs) return true;
-    return now > last && now - last >= server->idleMs;
+    // One that never spoke holds its place only briefly: its last activity is its start.
+    uint32_t bound = client->spoke ? server->idleMs : server->firstByteMs;
+    return now > last && now - last >= bound;
 }
 
 DWORD WINAPI CcxxClientThread(void* parameter) {
@@ -371,7 +421,7 @@ DWORD WINAPI CcxxClientThread(void* parameter) {
                     client = block->clients[i];
                 }
                 if (client->flags.fetch_and(~CCX_KICKED) & CCX_KICKED) {
-                    CcxxReport(server, &work, client, CCX_DATA);
+                    CcxxOwnerData(client, &work);
                     if (client->flags & CCX_CLOSE_AFTER) ccxCloseClient(client, &work);
                 }
             }
@@ -390,7 +440,9 @@ DWORD WINAPI CcxxClientThread(void* parameter) {
                 if (!close && (ne.lNetworkEvents & FD_READ) &&
                     CcxxReceive(client, &work) != 0)
                     close = true;
-                if (!close && (ne.lNetworkEvents & FD_WRITE)) ccxFlush(client);
+                if (!close && (ne.lNetworkEvents & FD_WRITE) && ccxFlush(client) == 0 &&
+                    !ccxQueued(client) && (client->flags.fetch_and(~CCX_WANTS_ROOM) & CCX_WANTS_ROOM))
+                    CcxxOwnerData(client, &work); // its output has gone: it is served on
                 if (ne.lNetworkEvents & FD_CLOSE) {
                     // What the peer sent before it closed is still read and answered.
                     CcxxReceive(client, &work);
@@ -399,7 +451,8 @@ DWORD WINAPI CcxxClientThread(void* parameter) {
                 if (close || (client->flags & CCX_CLOSE_AFTER)) ccxCloseClient(client, &work);
             }
         }
-        // The idle and the incomplete are closed on their own thread.
+        // Those whose owner waits for a time are served then; the idle, the incomplete and the
+        // silent are closed; all on their own thread.
         uint64_t now = ccxNow();
         for (int i = 1;;) {
             CcxClient* client = nullptr;
@@ -408,7 +461,11 @@ DWORD WINAPI CcxxClientThread(void* parameter) {
                 if (i > block->count) break;
                 client = block->clients[i];
             }
-            if (CcxxTimedOut(client, now))
+            if (client->resumeAt && now >= client->resumeAt) {
+                client->resumeAt = 0;
+                CcxxOwnerData(client, &work);
+            }
+            if ((client->flags & CCX_CLOSE_AFTER) || CcxxTimedOut(client, now))
                 ccxCloseClient(client, &work); // the last slot moved into this one
             else
                 i++;
@@ -550,8 +607,22 @@ int ccxSend(CcxClient* client, const char* bytes, size_t length) {
         } catch (const std::bad_alloc&) {
             return CCX_NO_STORAGE; // what was not sent is lost: the owner closes the client
         }
+        client->queued += length - done;
     }
     return 0;
+}
+
+size_t ccxQueued(CcxClient* client) {
+    std::lock_guard<std::mutex> hold(client->block->sendMutex);
+    return client->queued;
+}
+
+void ccxWaitForRoom(CcxClient* client) {
+    client->flags |= CCX_WANTS_ROOM;
+}
+
+void ccxResumeAt(CcxClient* client, uint64_t when) {
+    client->resumeAt = when ? when : 1;
 }
 
 void ccxKick(CcxClient* client) {
@@ -572,6 +643,7 @@ int ccxFlush(CcxClient* client) {
                 return err == WSAEWOULDBLOCK ? 0 : err;
             }
             head.sent += static_cast<size_t>(n);
+            client->queued -= static_cast<size_t>(n);
         }
         client->sendQueue.pop_front();
     }
@@ -582,13 +654,18 @@ int ccxCloseClient(CcxClient* client, void* work) {
     if (client->closed) return 0;
     client->closed = true;
     CcxServer* server = client->server;
-    server->currentClients--; // counted out before the owner hears, so it sees the new count
+    {
+        // Counted out before the owner hears, so it sees the new count.
+        std::lock_guard<std::recursive_mutex> hold(server->mutex);
+        CcxxUncount(server, client);
+    }
     CcxxReport(server, static_cast<CcxWork*>(work), client, CCX_CLOSING);
     {
         std::lock_guard<std::mutex> hold(client->block->sendMutex);
         closesocket(client->socket);
         client->socket = INVALID_SOCKET;
         client->sendQueue.clear();
+        client->queued = 0;
     }
     std::lock_guard<std::recursive_mutex> hold(server->mutex);
     CcxThreadBlock* block = client->block;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -52,6 +53,7 @@ constexpr uint32_t CCX_ERROR_SEEN = 0x80;
 // Client flags: 0x1 belongs to the owner.
 constexpr uint32_t CCX_CLOSE_AFTER = 0x2; // close once this event is handled (set by the owner)
 constexpr uint32_t CCX_KICKED = 0x8;      // the owner asked for a data event on its thread
+constexpr uint32_t CCX_WANTS_ROOM = 0x10; // the owner waits for the client's output to drain
 
 // The most clients one thread waits on: the system waits on at most 64 events, one is the
 // thread's own.
@@ -75,11 +77,16 @@ struct CcxClient {
     WSAEVENT event = WSA_INVALID_EVENT;
     std::string received;          // bytes received and not yet taken by the owner
     std::deque<CcxSendBuffer> sendQueue; // guarded by the block's mutex
+    size_t queued = 0;                   // the bytes of sendQueue not sent yet; the same mutex
     CcxServer* server = nullptr;
-    char address[16] = "Unknown";
+    char address[16] = "Unknown";        // the peer's
+    char localAddress[16] = "Unknown";   // the address of this computer it came in on
     uint32_t id = 0;
-    uint64_t lastActivity = 0;     // client thread
+    uint64_t lastActivity = 0;     // client thread: its start, then the last bytes received
     uint64_t incompleteSince = 0;  // client thread: when unread input began waiting (0: none)
+    uint64_t resumeAt = 0;         // client thread: a data event is owed from then on (0: none)
+    bool spoke = false;            // client thread: a byte has come
+    std::atomic<bool> inputHeld{false}; // client thread: not read while unread input fills its room
     bool closed = false;           // client thread
 };
 
@@ -101,9 +108,15 @@ struct CcxServer {
     uint16_t port = 0;       // 0 means 8080
     int perThread = 0;       // 0 means 60
     int maxClients = 256;    // further connections are refused
+    int maxPerAddress = 64;  // of them from one peer address: a quarter, so others still come in
     std::string address = "127.0.0.1"; // the interface listened on
     uint32_t idleMs = 120000;      // a connection with nothing to do is closed after this
     uint32_t incompleteMs = 30000; // and one whose request stays incomplete after this
+    uint32_t firstByteMs = 10000;  // and one that has sent nothing at all after this
+    // A client's unread input is read no further beyond this, until its owner has taken some:
+    // room for the largest request the owner takes whole.
+    size_t inputLimit = 96 * 1024;
+    std::map<std::string, int> perAddress; // the clients of each peer address; server mutex
     std::atomic<int> currentClients{0};
     std::atomic<int> peakClients{0};
     int threads = 0;
@@ -134,6 +147,13 @@ bool ccxWaitEnded(CcxServer* server, DWORD ms);
 // CCX_NO_STORAGE when that part cannot be kept (the client is then best closed).
 int ccxSend(CcxClient* client, const char* bytes, size_t length);
 int ccxFlush(CcxClient* client);
+// The bytes waiting to be sent to the client.
+size_t ccxQueued(CcxClient* client);
+// On the client's own thread, within a data event: the owner stops taking the client's input
+// until its output has drained (it then gets a data event), or until a time of ccxNow (it then
+// gets one at that time, within a second).
+void ccxWaitForRoom(CcxClient* client);
+void ccxResumeAt(CcxClient* client, uint64_t when);
 // Asks the client's own thread for a data event (CCX_DATA), so that the owner goes on with
 // what the client sent while it waited; from any thread, under the owner's own guard of the
 // client's life.

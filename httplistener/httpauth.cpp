@@ -1,14 +1,28 @@
-// The web user's password, kept as a salted SHA-256 hash ("sha256:" salt ":" hash, in
-// hexadecimal) made and checked with the system's cryptographic provider.
+// The web user's password, kept as an iterated hash: PBKDF2 with HMAC-SHA256 through the
+// system's cryptography (BCrypt), stored as "pbkdf2-sha256:" iterations ":" salt ":" hash (salt
+// and hash in hexadecimal). The form kept before, a salted SHA-256 ("sha256:" salt ":" hash),
+// is still checked; the next password set replaces it.
+#include "httpauth.h"
+
 #include <windows.h>
 
-#include <wincrypt.h>
+#include <bcrypt.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "httpserve.h"
+
 namespace {
+
+constexpr char HTTP_PBKDF2_PREFIX[] = "pbkdf2-sha256:";
+constexpr char HTTP_SHA256_PREFIX[] = "sha256:";
+constexpr size_t HTTP_SALT_BYTES = 16;
+constexpr size_t HTTP_HASH_BYTES = 32;
+// A check costs a fraction of a second of one client thread, so that guesses cost as much.
+constexpr unsigned long HTTP_PBKDF2_MOST = 10000000; // a stored count beyond this is refused
 
 std::string HttpxHex(const unsigned char* bytes, size_t n) {
     std::string out;
@@ -20,56 +34,126 @@ std::string HttpxHex(const unsigned char* bytes, size_t n) {
     return out;
 }
 
-bool HttpxSha256(const std::string& salt, const char* password, std::string* hex) {
-    HCRYPTPROV provider = 0;
-    HCRYPTHASH hash = 0;
-    bool ok = false;
-    if (CryptAcquireContextA(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
-        if (CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash)) {
-            unsigned char value[32];
-            DWORD size = sizeof(value);
-            if (CryptHashData(hash, reinterpret_cast<const BYTE*>(salt.data()),
-                              static_cast<DWORD>(salt.size()), 0) &&
-                CryptHashData(hash, reinterpret_cast<const BYTE*>(password),
-                              static_cast<DWORD>(strlen(password)), 0) &&
-                CryptGetHashParam(hash, HP_HASHVAL, value, &size, 0) && size == sizeof(value)) {
-                *hex = HttpxHex(value, sizeof(value));
-                ok = true;
-            }
-            CryptDestroyHash(hash);
-        }
-        CryptReleaseContext(provider, 0);
+bool HttpxFromHex(const std::string& hex, std::string* bytes) {
+    if (hex.size() % 2) return false;
+    bytes->clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        char two[3] = {hex[i], hex[i + 1], 0};
+        char* end = nullptr;
+        unsigned long v = strtoul(two, &end, 16);
+        if (*end || !isxdigit(static_cast<unsigned char>(two[0]))) return false;
+        bytes->push_back(static_cast<char>(v));
     }
+    return true;
+}
+
+// Equal texts, compared whole, in the same time however early they differ.
+bool HttpxSameSecret(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    unsigned char differ = 0;
+    for (size_t i = 0; i < a.size(); i++) differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return differ == 0;
+}
+
+// SHA-256 of the pieces, or HMAC-SHA256 with a key.
+bool HttpxSha256(const std::string* key, const std::string& first, const std::string& second,
+                 std::string* hash) {
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    if (BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr,
+                                    key ? BCRYPT_ALG_HANDLE_HMAC_FLAG : 0) != 0)
+        return false;
+    BCRYPT_HASH_HANDLE h = nullptr;
+    unsigned char value[HTTP_HASH_BYTES];
+    auto bytes = [](const std::string& s) {
+        return reinterpret_cast<PUCHAR>(const_cast<char*>(s.data()));
+    };
+    bool ok = BCryptCreateHash(algorithm, &h, nullptr, 0, key ? bytes(*key) : nullptr,
+                               key ? static_cast<ULONG>(key->size()) : 0, 0) == 0 &&
+              BCryptHashData(h, bytes(first), static_cast<ULONG>(first.size()), 0) == 0 &&
+              BCryptHashData(h, bytes(second), static_cast<ULONG>(second.size()), 0) == 0 &&
+              BCryptFinishHash(h, value, sizeof(value), 0) == 0;
+    if (h) BCryptDestroyHash(h);
+    BCryptCloseAlgorithmProvider(algorithm, 0);
+    if (ok) hash->assign(reinterpret_cast<char*>(value), sizeof(value));
+    SecureZeroMemory(value, sizeof(value));
+    return ok;
+}
+
+bool HttpxPbkdf2(const char* password, const std::string& salt, unsigned long iterations,
+                 std::string* hash) {
+    BCRYPT_ALG_HANDLE prf = nullptr;
+    if (BCryptOpenAlgorithmProvider(&prf, BCRYPT_SHA256_ALGORITHM, nullptr,
+                                    BCRYPT_ALG_HANDLE_HMAC_FLAG) != 0)
+        return false;
+    unsigned char value[HTTP_HASH_BYTES];
+    bool ok = BCryptDeriveKeyPBKDF2(prf, reinterpret_cast<PUCHAR>(const_cast<char*>(password)),
+                                    static_cast<ULONG>(strlen(password)),
+                                    reinterpret_cast<PUCHAR>(const_cast<char*>(salt.data())),
+                                    static_cast<ULONG>(salt.size()), iterations, value,
+                                    sizeof(value), 0) == 0;
+    BCryptCloseAlgorithmProvider(prf, 0);
+    if (ok) hash->assign(reinterpret_cast<char*>(value), sizeof(value));
+    SecureZeroMemory(value, sizeof(value));
     return ok;
 }
 
 } // namespace
 
+bool HttpRandomBytes(void* bytes, size_t size) {
+    return BCryptGenRandom(nullptr, static_cast<PUCHAR>(bytes), static_cast<ULONG>(size),
+                           BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
+}
+
+bool HttpHashPasswordWith(const char* password, const std::string& salt,
+                          unsigned long iterations, char* stored, size_t size) {
+    std::string hash;
+    if (!iterations || !HttpxPbkdf2(password, salt, iterations, &hash)) return false;
+    std::string saltHex = HttpxHex(reinterpret_cast<const unsigned char*>(salt.data()), salt.size());
+    std::string hashHex = HttpxHex(reinterpret_cast<const unsigned char*>(hash.data()), hash.size());
+    int n = snprintf(stored, size, "%s%lu:%s:%s", HTTP_PBKDF2_PREFIX, iterations, saltHex.c_str(),
+                     hashHex.c_str());
+    return n > 0 && static_cast<size_t>(n) < size;
+}
+
 void HttpHashPassword(const char* password, char* stored, size_t size) {
-    unsigned char salt[16] = {};
-    HCRYPTPROV provider = 0;
-    if (CryptAcquireContextA(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
-        CryptGenRandom(provider, sizeof(salt), salt);
-        CryptReleaseContext(provider, 0);
-    }
-    std::string saltHex = HttpxHex(salt, sizeof(salt)), hash;
-    if (!HttpxSha256(saltHex, password, &hash)) {
-        if (size) stored[0] = 0;
-        return;
-    }
-    snprintf(stored, size, "sha256:%s:%s", saltHex.c_str(), hash.c_str());
+    unsigned char salt[HTTP_SALT_BYTES] = {};
+    bool ok = HttpRandomBytes(salt, sizeof(salt)) &&
+              HttpHashPasswordWith(password, std::string(reinterpret_cast<char*>(salt), sizeof(salt)),
+                                   HTTP_PBKDF2_ITERATIONS, stored, size);
+    if (!ok && size) stored[0] = 0; // no password rather than a weak one
 }
 
 bool HttpCheckPassword(const char* password, const char* stored) {
-    const char* salt = strncmp(stored, "sha256:", 7) == 0 ? stored + 7 : nullptr;
-    const char* colon = salt ? strchr(salt, ':') : nullptr;
-    if (!colon) return false;
-    std::string hash;
-    if (!HttpxSha256(std::string(salt, colon), password, &hash)) return false;
-    const char* want = colon + 1;
-    if (strlen(want) != hash.size()) return false;
-    unsigned char differ = 0; // compared whole, in the same time for any password
-    for (size_t i = 0; i < hash.size(); i++)
-        differ |= static_cast<unsigned char>(hash[i] ^ want[i]);
-    return differ == 0;
+    if (strncmp(stored, HTTP_PBKDF2_PREFIX, sizeof(HTTP_PBKDF2_PREFIX) - 1) == 0) {
+        const char* count = stored + sizeof(HTTP_PBKDF2_PREFIX) - 1;
+        char* end = nullptr;
+        unsigned long iterations = strtoul(count, &end, 10);
+        if (end == count || *end != ':' || !iterations || iterations > HTTP_PBKDF2_MOST) return false;
+        const char* saltHex = end + 1;
+        const char* colon = strchr(saltHex, ':');
+        std::string salt, want, got;
+        if (!colon || !HttpxFromHex(std::string(saltHex, colon), &salt) ||
+            !HttpxFromHex(colon + 1, &want) || want.size() != HTTP_HASH_BYTES ||
+            !HttpxPbkdf2(password, salt, iterations, &got))
+            return false;
+        return HttpxSameSecret(got, want);
+    }
+    if (strncmp(stored, HTTP_SHA256_PREFIX, sizeof(HTTP_SHA256_PREFIX) - 1) == 0) {
+        // The former form: SHA-256 of the salt's hexadecimal text followed by the password.
+        const char* salt = stored + sizeof(HTTP_SHA256_PREFIX) - 1;
+        const char* colon = strchr(salt, ':');
+        std::string hash;
+        if (!colon || !HttpxSha256(nullptr, std::string(salt, colon), password, &hash)) return false;
+        return HttpxSameSecret(HttpxHex(reinterpret_cast<const unsigned char*>(hash.data()), hash.size()),
+                               colon + 1);
+    }
+    return false;
+}
+
+bool HttpKeyedDigest(const std::string& key, const std::string& text, std::string* digest) {
+    return HttpxSha256(&key, text, "", digest);
+}
+
+bool HttpSameDigest(const std::string& a, const std::string& b) {
+    return HttpxSameSecret(a, b);
 }

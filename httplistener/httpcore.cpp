@@ -438,6 +438,13 @@ int HttpReadRequest(const char* data, size_t size, HttpRequest* request, size_t*
             request->authorization = value;
             continue;
         }
+        if (HttpxSameText(line.c_str(), "Host:", colon + 1) && colon + 1 == 5) {
+            // A second Host is a request two servers may read two ways: it names none.
+            if (request->hasHost) request->host.clear();
+            else request->host = value;
+            request->hasHost = true;
+            continue;
+        }
         const HttpHeaderRow* row = HttpFindHeader(line.c_str(), colon + 1);
         if (row) HttpxStoreHeader(*row, value, request, &status);
         if (status) return status;
@@ -613,44 +620,58 @@ HttpAdminPath HttpParseAdminPath(const std::string& uri) {
     return p;
 }
 
+namespace {
+
+// One item of a query as it stands in the text: from begin to end (its ';' or the end), and the
+// position of its '=' outside quotes (npos without one).
+struct HttpxItemSpan {
+    size_t begin, end, equals;
+};
+
+// The items of a query, split at ';' outside quotes ('...' or "..."); false when a quote is not
+// closed (*open the quote).
+bool HttpxItemSpans(const std::string& query, std::vector<HttpxItemSpan>* spans, char* open) {
+    spans->clear();
+    HttpxItemSpan span{0, 0, std::string::npos};
+    char quote = 0;
+    for (size_t i = 0; i <= query.size(); i++) {
+        char c = i < query.size() ? query[i] : ';';
+        if (quote) {
+            if (c == quote) quote = 0;
+            if (i < query.size()) continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '=' && span.equals == std::string::npos) {
+            span.equals = i;
+        } else if (c == ';' || i == query.size()) {
+            span.end = i;
+            spans->push_back(span);
+            span = {i + 1, i + 1, std::string::npos};
+        }
+    }
+    *open = quote;
+    return !quote;
+}
+
+} // namespace
+
 bool HttpSplitQuery(const std::string& query, std::vector<HttpQueryItem>* items,
                     std::string* error) {
     items->clear();
-    std::vector<std::string> pieces(1);
-    char quote = 0;
-    for (char c : query) {
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == ';') {
-            pieces.emplace_back();
-            continue;
-        }
-        pieces.back() += c;
-    }
-    if (quote) {
-        *error = std::string("The query has a ") + quote + " that is not closed";
+    std::vector<HttpxItemSpan> spans;
+    char open = 0;
+    if (!HttpxItemSpans(query, &spans, &open)) {
+        *error = std::string("The query has a ") + open + " that is not closed";
         return false;
     }
-    for (const std::string& piece : pieces) {
+    for (const HttpxItemSpan& span : spans) {
         HttpQueryItem item;
-        size_t equals = std::string::npos;
-        char in = 0;
-        for (size_t i = 0; i < piece.size() && equals == std::string::npos; i++) {
-            char c = piece[i];
-            if (in) {
-                if (c == in) in = 0;
-            } else if (c == '"' || c == '\'') {
-                in = c;
-            } else if (c == '=') {
-                equals = i;
-            }
-        }
-        item.name = HttpxTrim(piece.substr(0, equals));
-        if (equals != std::string::npos) {
+        size_t nameEnd = span.equals == std::string::npos ? span.end : span.equals;
+        item.name = HttpxTrim(query.substr(span.begin, nameEnd - span.begin));
+        if (span.equals != std::string::npos) {
             item.hasValue = true;
-            item.value = HttpxTrim(piece.substr(equals + 1));
+            item.value = HttpxTrim(query.substr(span.equals + 1, span.end - span.equals - 1));
             size_t n = item.value.size();
             if (n >= 2 && (item.value[0] == '"' || item.value[0] == '\'') &&
                 item.value[n - 1] == item.value[0])
@@ -677,22 +698,25 @@ std::string HttpQueryState(const std::vector<HttpQueryItem>& items, bool positio
 }
 
 std::string HttpPageLink(const std::string& uri, const std::string& query, int step) {
-    std::string link = uri;
-    if (!query.empty()) link += "?" + query;
-    size_t at = link.find("pos=");
-    if (at != std::string::npos) {
-        size_t digits = at + 4;
-        size_t end = digits;
-        while (end < link.size() && isdigit(static_cast<unsigned char>(link[end]))) end++;
-        long n = end > digits ? atol(link.substr(digits, end - digits).c_str()) : 0;
-        n += step;
-        if (n < 0) n = 0;
-        link.replace(digits, end - digits, std::to_string(n));
-    } else {
-        long n = step < 0 ? 0 : step;
-        link += (query.empty() ? "?pos=" : ";pos=") + std::to_string(n);
+    constexpr int64_t most = 0x7FFFFFFF; // a position is a 32-bit number
+    std::vector<HttpxItemSpan> spans;
+    char open = 0;
+    HttpxItemSpans(query, &spans, &open);
+    for (const HttpxItemSpan& span : spans) {
+        if (span.equals == std::string::npos) continue;
+        std::string name = HttpxTrim(query.substr(span.begin, span.equals - span.begin));
+        if (name.size() != 3 || !HttpxSameText(name.c_str(), "pos", 3)) continue;
+        // Its value, read as far as it is digits, no further than the largest position.
+        std::string value = HttpxTrim(query.substr(span.equals + 1, span.end - span.equals - 1));
+        int64_t n = 0;
+        for (size_t i = 0; i < value.size() && isdigit(static_cast<unsigned char>(value[i])); i++)
+            n = std::min(most, n * 10 + (value[i] - '0'));
+        n = std::clamp<int64_t>(n + step, 0, most);
+        return uri + "?" + query.substr(0, span.equals + 1) + std::to_string(n) +
+               query.substr(span.end);
     }
-    return link;
+    int64_t n = step < 0 ? 0 : step;
+    return uri + (query.empty() ? "?pos=" : "?" + query + ";pos=") + std::to_string(n);
 }
 
 bool HttpMatchPattern(const std::string& pattern, const std::string& name) {
@@ -720,7 +744,9 @@ bool HttpParseBasic(const std::string& value, std::string* user, std::string* pa
     if (!HttpxStartsNoCase(value, "Basic ")) return false;
     std::string code = HttpxTrim(value.substr(6));
     std::string plain;
-    int bits = 0, acc = 0;
+    // The bits not yet taken, never more than 13 of them: 6 come in at a time, 8 go out.
+    int bits = 0;
+    uint32_t acc = 0;
     for (char c : code) {
         int v;
         if (c >= 'A' && c <= 'Z') v = c - 'A';
@@ -730,7 +756,7 @@ bool HttpParseBasic(const std::string& value, std::string* user, std::string* pa
         else if (c == '/') v = 63;
         else if (c == '=') break;
         else return false;
-        acc = (acc << 6) | v;
+        acc = ((acc << 6) | static_cast<uint32_t>(v)) & 0x3FFF;
         bits += 6;
         if (bits >= 8) {
             bits -= 8;
@@ -777,3 +803,87 @@ void HttpExpandTemplate(const std::string& text, const HttpExpander& expander, s
         i = close + 1;
     }
 }
+
+bool HttpHostAllowed(const std::string& host, const std::vector<std::string>& names,
+                     uint16_t port) {
+    std::string name = host, portText;
+    if (!host.empty() && host[0] == '[') {
+        size_t close = host.find(']');
+        if (close == std::string::npos) return false;
+        name = host.substr(0, close + 1);
+        portText = host.substr(close + 1);
+        if (!portText.empty() && portText[0] != ':') return false;
+    } else if (size_t colon = host.find(':'); colon != std::string::npos) {
+        name = host.substr(0, colon);
+        portText = host.substr(colon);
+    }
+    if (portText.empty()) {
+        if (port != 80) return false; // a browser leaves out only the default port
+    } else {
+        std::string digits = portText.substr(1);
+        if (digits.empty() || digits.size() > 5 || !HttpxDigits(digits, false) ||
+            atol(digits.c_str()) != port)
+            return false;
+    }
+    if (name.empty()) return false;
+    for (const std::string& n : names)
+        if (n.size() == name.size() && HttpxSameText(n.c_str(), name.c_str(), n.size())) return true;
+    return false;
+}
+
+uint64_t HttpGuessGate::Delay(int failures) {
+    if (failures <= HTTP_FREE_GUESSES) return 0;
+    int doublings = std::min(failures - HTTP_FREE_GUESSES - 1, 4);
+    return std::min<uint64_t>(1000ull << doublings, HTTP_GUESS_DELAY_MOST_MS);
+}
+
+void HttpGuessGate::Forget(uint64_t now) {
+    for (auto it = peers_.begin(); it != peers_.end();) {
+        const Peer& p = it->second;
+        bool stale = p.busySince ? now - p.busySince > HTTP_GUESS_BUSY_MOST_MS
+                                 : now - p.lastFailure > HTTP_GUESS_MEMORY_MS;
+        it = stale ? peers_.erase(it) : std::next(it);
+    }
+}
+
+bool HttpGuessGate::Begin(const std::string& address, uint64_t now, uint64_t* until) {
+    auto it = peers_.find(address);
+    if (it == peers_.end()) {
+        if (peers_.size() >= HTTP_GUESS_PEERS_MOST) Forget(now);
+        if (peers_.size() >= HTTP_GUESS_PEERS_MOST) {
+            // Still full: the address whose last failure is the oldest is forgotten.
+            auto oldest = peers_.begin();
+            for (auto p = peers_.begin(); p != peers_.end(); ++p)
+                if (p->second.lastFailure < oldest->second.lastFailure) oldest = p;
+            peers_.erase(oldest);
+        }
+        it = peers_.emplace(address, Peer{}).first;
+    }
+    Peer& p = it->second;
+    // A check still running holds the others back (one that never ended, not for ever).
+    if (p.busySince && now - p.busySince <= HTTP_GUESS_BUSY_MOST_MS) {
+        *until = now + HTTP_GUESS_RETRY_MS;
+        return false;
+    }
+    if (p.failures && now - p.lastFailure > HTTP_GUESS_MEMORY_MS) p.failures = 0;
+    uint64_t allowed = p.lastFailure + Delay(p.failures);
+    if (p.failures && now < allowed) {
+        *until = allowed;
+        return false;
+    }
+    p.busySince = now ? now : 1;
+    return true;
+}
+
+void HttpGuessGate::Done(const std::string& address, bool accepted, uint64_t now) {
+    auto it = peers_.find(address);
+    if (it == peers_.end()) return;
+    if (accepted) {
+        peers_.erase(it);
+        return;
+    }
+    it->second.busySince = 0;
+    it->second.failures++;
+    it->second.lastFailure = now;
+}
+

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <utility>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ constexpr int HTTP_KIND_XML = 2;
 constexpr size_t HTTP_HEAD_LIMIT = 16 * 1024;
 constexpr size_t HTTP_BODY_LIMIT = 64 * 1024;
 constexpr size_t HTTP_URI_LIMIT = 999;
+// A client's requests are not read while more of its answers than this wait unsent.
+constexpr size_t HTTP_OUTPUT_WAITING_LIMIT = 64 * 1024;
 
 // One request as read from the wire.
 struct HttpRequest {
@@ -45,6 +48,8 @@ struct HttpRequest {
     int accept = HTTP_KIND_HTML | HTTP_KIND_XML; // no Accept header: anything
     std::string ifModifiedSince;
     std::string authorization; // the value of the Authorization header
+    std::string host;          // the value of the Host header ("" when it came twice)
+    bool hasHost = false;
     uint32_t headerBits = 0;   // the table's bits of the headers present
     // The values of the message headers given (the table's bit of each, as sent), and the
     // names of x-msg-require-headers: the headers an admin answer echoes.
@@ -169,6 +174,44 @@ bool HttpDialogShares(const HttpDialogSeen& dialog, const HttpDialogSeen& asked)
 // on; else a new one.
 HttpDialogChoice HttpChooseDialog(const std::vector<HttpDialogSeen>& seen,
                                   const HttpDialogSeen& asked, size_t* shared);
+
+// Whether a request's Host header names this listener, so that a page of another site whose
+// name was made to lead here (DNS rebinding) reads nothing: one of the names (compared without
+// case: the loopback's, the listener's address, the computer's own; an IPv6 address in
+// brackets) followed by the port the listener serves, or alone when that port is 80.
+bool HttpHostAllowed(const std::string& host, const std::vector<std::string>& names,
+                     uint16_t port);
+
+// Password guesses slowed per peer address. After HTTP_FREE_GUESSES failures in a row, a check
+// from that address waits until 1, 2, 4, 8 and then 16 seconds after its last failure; and an
+// address has one check at a time, so that its connections together guess no faster. A success
+// forgets the address, and so do 15 minutes without a failure. Times are milliseconds of the
+// caller's clock; the caller holds its own guard around the gate.
+constexpr int HTTP_FREE_GUESSES = 3;
+constexpr uint64_t HTTP_GUESS_DELAY_MOST_MS = 16000;
+constexpr uint64_t HTTP_GUESS_MEMORY_MS = 15 * 60 * 1000;
+constexpr uint64_t HTTP_GUESS_BUSY_MOST_MS = 60000; // a check that never said its end
+constexpr uint64_t HTTP_GUESS_RETRY_MS = 250;       // a wait behind another check
+constexpr size_t HTTP_GUESS_PEERS_MOST = 4096;
+class HttpGuessGate {
+  public:
+    // Whether a check from the address may run now (Done must then follow); else false with
+    // *until the time from which it may be tried again.
+    bool Begin(const std::string& address, uint64_t now, uint64_t* until);
+    void Done(const std::string& address, bool accepted, uint64_t now);
+    // The wait after the failures in a row.
+    static uint64_t Delay(int failures);
+    size_t Peers() const { return peers_.size(); }
+
+  private:
+    struct Peer {
+        int failures = 0;
+        uint64_t lastFailure = 0;
+        uint64_t busySince = 0; // a check runs (0: none)
+    };
+    void Forget(uint64_t now);
+    std::map<std::string, Peer> peers_;
+};
 
 // The user and password of a "Basic" authorization value; false when it is not one.
 bool HttpParseBasic(const std::string& value, std::string* user, std::string* password);

@@ -26,6 +26,7 @@
 #include "pcfdlg.h"
 #include "cssettings.h"
 #include "cstree.h"
+#include "httpauth.h"
 #include "httpcontent.h"
 #include "httpcore.h"
 #include "httpsend.h"
@@ -33,7 +34,6 @@
 #include "pcftab.h"
 #include "csprofile.h"
 
-bool HttpCheckPassword(const char* password, const char* stored);
 struct DialogWords;
 
 namespace {
@@ -44,18 +44,32 @@ struct HttpSettings {
     std::string root, include, exclude, user, passwordHash;
     bool authRequired = false;
     bool xmlFirst = false;
+    uint16_t port = 80;
+    // The names a request's Host may give this listener by (with the port): the loopback's,
+    // the address listened on, the computer's own; and the address a connection came in on.
+    std::vector<std::string> hostNames;
+    // A login checked once is known again by its keyed digest, without the hash's iterations
+    // (a random key of this start; the digest of the last login let in, under loginMutex).
+    std::string loginKey;
+    mutable std::mutex loginMutex;
+    mutable std::string knownLogin;
 };
 
 // Owners: HttpServer's control is the GUI thread's (the background worker's at auto start);
 // its counts and flags are its own (ccx.h). HttpSettingsNow is replaced under
-// HttpSettingsMutex; HttpMessageText under HttpTextMutex; HttpStatusWindow is atomic.
+// HttpSettingsMutex; HttpMessageText under HttpTextMutex; HttpStatusWindow is atomic;
+// HttpGuesses under HttpGuessMutex.
 CcxServer HttpServer;
 std::mutex HttpSettingsMutex;
 std::shared_ptr<const HttpSettings> HttpSettingsNow;
 std::mutex HttpTextMutex;
 char HttpMessageText[200] = "";
 std::atomic<HWND> HttpStatusWindow{nullptr};
-// Dispatch is serialised; the web clients and dialogs below nest inside it (never the other way).
+std::mutex HttpGuessMutex;
+HttpGuessGate HttpGuesses;
+// The admin requests' dispatch is serialised; the web clients and dialogs below nest inside it
+// (never the other way). No answer is sent under it, nor under HttpClientMutex from a client
+// thread: a client's bytes go out on its own thread, holding no lock the others need.
 std::mutex HttpDispatchMutex;
 
 // A web dialog: an object dialog opened for browsers, shared by the requests for its kind and
@@ -74,7 +88,9 @@ struct HttpWebDialog {
 // it waits with (the requests it sent after that one stay unread until it is answered).
 struct HttpWebClient {
     CcxClient* client;
-    bool waiting = false;
+    // Set by its own thread under HttpClientMutex, cleared by whoever answers it under the same;
+    // its own thread reads it without: while it is clear only that thread sets it.
+    std::atomic<bool> waiting{false};
     HttpRequest request;
     HttpAdminPath path;
     std::vector<HttpQueryItem> query; // the request's query in items
@@ -241,6 +257,7 @@ struct HttpPage {
     std::string errorText;
     std::string qmName;
     DialogWords* dialog = nullptr;
+    int kind = HTTP_KIND_HTML; // of the template being expanded
 };
 
 bool HttpxTemplateApplies(Location* location, const char* webName) {
@@ -248,17 +265,48 @@ bool HttpxTemplateApplies(Location* location, const char* webName) {
            PCFFindDefByName(location, TemplateTableB, webName);
 }
 
-void HttpxLink(std::string* out, const std::string& type, const std::string& qm,
-               const std::string& text) {
-    *out += "<a href=\"/jx/admin/" + HttpUrlEncode(type) + "/" + HttpUrlEncode(qm) + "\">" +
-            HttpHtmlEscape(text) + "</a><br>\n";
+// The lists a queue manager's section links to: those of every queue manager, and those its
+// platform and level have a list of.
+struct HttpQmLink {
+    const char* text;
+    const char* type;
+    bool always;
+};
+const HttpQmLink HttpQmLinks[] = {
+    {"Queues", "queues", true},
+    {"Channels", "channels", true},
+    {"Processes", "processes", true},
+    {"Namelists", "namelists", true},
+    {"Cluster Queue Managers", "clusqmgrs", false},
+    {"Queue Usage", "qusage", false},
+    {"Connections", "conns", false},
+    {"Subscribers", "subs", false},
+    {"Subscriptions", "subs", false},
+    {"Publishers", "pubs", false},
+    {"Topics", "topics", false},
+    {"Storage Classes", "stgclasses", false},
+    {"Channel Status", "chstatuses", true},
+};
+
+std::string HttpxListHref(const char* type, const std::string& qm) {
+    return "/jx/admin/" + HttpUrlEncode(type) + "/" + HttpUrlEncode(qm);
 }
 
-// One section of the queue manager list: a heading that expands to the links of its lists.
-void HttpxQmSection(std::string* out, Location* location, int number) {
+// One section of the queue manager list: a heading that expands to the links of its lists; in
+// an XML page, an element of the queue manager holding one of each list.
+void HttpxQmSection(std::string* out, Location* location, int number, int kind) {
     std::string qm = location->qmName;
     while (!qm.empty() && qm.back() == ' ') qm.pop_back();
     std::string shown = HttpHtmlEscape(qm);
+    if (kind == HTTP_KIND_XML) {
+        *out += "<QueueManager name=\"" + shown + "\">\n";
+        for (const HttpQmLink& link : HttpQmLinks)
+            if (link.always || HttpxTemplateApplies(location, link.type))
+                *out += std::string("<List name=\"") + link.text + "\" href=\"" +
+                        HttpxListHref(link.type, qm) + "\"/>\n";
+        *out += "</QueueManager>\n";
+        return;
+    }
     char n[16];
     snprintf(n, sizeof(n), "%d", number);
     *out += "\n<br><span id=\"cSec" + std::string(n) +
@@ -269,33 +317,14 @@ void HttpxQmSection(std::string* out, Location* location, int number) {
     *out += "<a onclick=\"return _dSectionCollapse('" + std::string(n) +
             "');\">\n<img src=\"/icons/collapse.gif\" border=\"0\"\nalt=\"Hide " + shown +
             "\"><b><font color=\"#808080\">" + shown + "</font></b></a><br>\n";
-    struct QmLink {
-        const char* text;
-        const char* type;
-        bool always;
-    };
-    static const QmLink links[] = {
-        {"Queues", "queues", true},
-        {"Channels", "channels", true},
-        {"Processes", "processes", true},
-        {"Namelists", "namelists", true},
-        {"Cluster Queue Managers", "clusqmgrs", false},
-        {"Queue Usage", "qusage", false},
-        {"Connections", "conns", false},
-        {"Subscribers", "subs", false},
-        {"Subscriptions", "subs", false},
-        {"Publishers", "pubs", false},
-        {"Topics", "topics", false},
-        {"Storage Classes", "stgclasses", false},
-        {"Channel Status", "chstatuses", true},
-    };
-    for (const QmLink& link : links)
+    for (const HttpQmLink& link : HttpQmLinks)
         if (link.always || HttpxTemplateApplies(location, link.type))
-            HttpxLink(out, link.type, qm, link.text);
+            *out += "<a href=\"" + HttpxListHref(link.type, qm) + "\">" + HttpHtmlEscape(link.text) +
+                    "</a><br>\n";
     *out += "</span>";
 }
 
-void HttpxQmList(std::string* out, const std::string& pattern) {
+void HttpxQmList(std::string* out, const std::string& pattern, int kind) {
     int number = 10;
     LocationTreeLock();
     for (CSTreeNode* node = CSTreeFirst(LocationTree); node; node = node->next) {
@@ -304,7 +333,7 @@ void HttpxQmList(std::string* out, const std::string& pattern) {
         std::string qm = location->qmName;
         while (!qm.empty() && qm.back() == ' ') qm.pop_back();
         if (!HttpMatchPattern(pattern, qm)) continue;
-        HttpxQmSection(out, location, number++);
+        HttpxQmSection(out, location, number++, kind);
     }
     LocationTreeUnlock();
 }
@@ -321,7 +350,7 @@ bool HttpxPageDirective(HttpPage* page, const std::string& directive, std::strin
         size_t b = pattern.find_first_not_of(' ');
         pattern = b == std::string::npos ? "" : pattern.substr(b);
         while (!pattern.empty() && pattern.back() == ' ') pattern.pop_back();
-        HttpxQmList(out, pattern);
+        HttpxQmList(out, pattern, page->kind);
         return true;
     }
     if (directive == "qm" || directive == "loc") {
@@ -369,31 +398,68 @@ bool HttpxReadTemplate(const HttpSettings& settings, const std::string& name, st
     return HttpxReadRootFile(settings.root, relative, text);
 }
 
-// The page of a name in the kinds the client accepts; 0, or 406.
-int HttpxChoosePage(HttpPage* page, const std::string& name, HttpAnswer* answer) {
+const char* HttpxKindExtension(int kind) {
+    return kind == HTTP_KIND_XML ? ".xml" : ".html";
+}
+
+// The answer for page templates missing from the root: 500 with a page that names them, and
+// the debug window told where they were looked for.
+HttpAnswer HttpxMissingTemplates(const HttpSettings& settings, const std::vector<std::string>& files) {
+    std::string names;
+    for (const std::string& f : files) names += (names.empty() ? "" : ", ") + f;
+    std::string line = "HTTP: no page template " + names + " in the web root " + settings.root;
+    HttpDebugLine(line.c_str());
+    HttpAnswer answer;
+    answer.status = 500;
+    answer.noCache = true;
+    answer.type = "text/html; charset=UTF-8";
+    answer.body = "<!DOCTYPE html>\n<html><head><meta charset=\"UTF-8\"><title>500 Internal Server "
+                  "Error</title></head>\n<body><h1>500 Internal Server Error</h1>\n<p>The page "
+                  "template " + HttpHtmlEscape(names) + " is missing from the web root.</p>\n"
+                  "</body></html>\n";
+    return answer;
+}
+
+// The page of the first of the names there is a template of, in the kinds the client accepts,
+// the preferred kind first; true with it in *answer. Otherwise *answer is the error: 406 for a
+// client that takes no kind of page there is, 500 when no page of any of the names is there.
+bool HttpxChoosePage(HttpPage* page, const std::vector<std::string>& names, HttpAnswer* answer) {
+    const HttpSettings& settings = *page->settings;
     int accept = page->request->accept;
-    if (!(accept & (HTTP_KIND_HTML | HTTP_KIND_XML))) return 406;
     int kinds[2] = {HTTP_KIND_HTML, HTTP_KIND_XML};
-    if (page->settings->xmlFirst) std::swap(kinds[0], kinds[1]);
-    for (int kind : kinds) {
-        if (!(accept & kind)) continue;
-        const char* ext = kind == HTTP_KIND_XML ? ".xml" : ".html";
-        std::string text;
-        if (!HttpxReadTemplate(*page->settings, name + ext, &text)) continue;
-        HttpExpander expander;
-        expander.directive = [page](const std::string& d, std::string* out) {
-            return HttpxPageDirective(page, d, out);
-        };
-        const HttpSettings* settings = page->settings;
-        expander.readInclude = [settings](const std::string& file, std::string* out) {
-            return HttpxReadTemplate(*settings, file, out);
-        };
-        answer->body.clear();
-        HttpExpandTemplate(text, expander, &answer->body);
-        answer->type = kind == HTTP_KIND_XML ? "text/xml" : "text/html; charset=UTF-8";
-        return 0;
-    }
-    return 406;
+    if (settings.xmlFirst) std::swap(kinds[0], kinds[1]);
+    std::vector<std::string> missing;
+    for (const std::string& name : names)
+        for (int kind : kinds) {
+            std::string file = name + HttpxKindExtension(kind), text;
+            if (!(accept & kind)) continue;
+            if (!HttpxReadTemplate(settings, file, &text)) {
+                missing.push_back(file);
+                continue;
+            }
+            page->kind = kind;
+            HttpExpander expander;
+            expander.directive = [page](const std::string& d, std::string* out) {
+                return HttpxPageDirective(page, d, out);
+            };
+            expander.readInclude = [&settings](const std::string& f, std::string* out) {
+                return HttpxReadTemplate(settings, f, out);
+            };
+            answer->body.clear();
+            HttpExpandTemplate(text, expander, &answer->body);
+            answer->type = kind == HTTP_KIND_XML ? "text/xml" : "text/html; charset=UTF-8";
+            return true;
+        }
+    // A template of a kind the client does not take: its request is one that cannot be met.
+    bool another = missing.empty();
+    for (const std::string& name : names)
+        for (int kind : kinds) {
+            std::string text;
+            another |= !another && !(accept & kind) &&
+                       HttpxReadTemplate(settings, name + HttpxKindExtension(kind), &text);
+        }
+    *answer = another ? HttpxErrorAnswer(settings, 406, true) : HttpxMissingTemplates(settings, missing);
+    return false;
 }
 
 // A kind the web pages do not offer, named by its kind name (its script keyword in lower
@@ -433,9 +499,9 @@ HttpAnswer HttpxAdminRequest(const HttpSettings& settings, const HttpRequest& re
         return HttpxErrorAnswer(settings, 404, true);
     if (page.path.type.empty()) {
         HttpxTraceRespond(clientId, page.path);
-        int status = HttpxChoosePage(&page, "jxadminindex", &answer);
-        if (!status) answer.extra = HttpEchoHeaders(request, clientId);
-        return status ? HttpxErrorAnswer(settings, status, true) : answer;
+        if (HttpxChoosePage(&page, {"jxadminindex"}, &answer))
+            answer.extra = HttpEchoHeaders(request, clientId);
+        return answer;
     }
     // A named queue manager must be one marked for the web; no other stands in for it.
     if (page.path.hasQm && !page.path.qm.empty()) {
@@ -463,27 +529,75 @@ HttpAnswer HttpxAdminRequest(const HttpSettings& settings, const HttpRequest& re
     return HttpAnswer{-1, nullptr, "", true, ""}; // waits for a web dialog
 }
 
-bool HttpxAuthorised(const HttpSettings& settings, const HttpRequest& request) {
-    if (!settings.authRequired) return true;
-    std::string user, password;
-    if (!HttpParseBasic(request.authorization, &user, &password)) return false;
-    bool ok = user == settings.user && HttpCheckPassword(password.c_str(), settings.passwordHash.c_str());
-    SecureZeroMemory(&password[0], password.size());
-    return ok;
+// Whether the request names this listener as its Host (a page of another site whose name was
+// made to lead here names that site); one of HTTP/1.0, which knows no Host, may name none.
+// 0, or the status that refuses it.
+int HttpxHostRefused(const HttpSettings& settings, const HttpRequest& request,
+                     const CcxClient* client) {
+    if (!request.hasHost) return request.version.empty() || request.version == "HTTP/1.0" ? 0 : 400;
+    if (HttpHostAllowed(request.host, settings.hostNames, settings.port)) return 0;
+    return HttpHostAllowed(request.host, {client->localAddress}, settings.port) ? 0 : 403;
 }
 
-HttpAnswer HttpxDispatch(const HttpSettings& settings, const HttpRequest& request,
-                         HttpWebClient* wait) {
-    if (!HttpxAuthorised(settings, request)) {
-        HttpAnswer answer = HttpxErrorAnswer(settings, 401, true);
-        answer.extra = "WWW-Authenticate: Basic realm=\"TARVO\"\r\n";
-        return answer;
+enum HttpLogin { HTTP_LOGIN_IN, HTTP_LOGIN_REFUSED, HTTP_LOGIN_LATER };
+
+// The request's Basic credentials against the user and password. A login let in before is
+// known by its digest; any other is checked in its turn of its address (HttpGuessGate), which
+// after a few failures comes later and later: *until then the request waits.
+HttpLogin HttpxLogin(const HttpSettings& settings, const HttpRequest& request,
+                     const CcxClient* client, uint64_t* until) {
+    if (!settings.authRequired) return HTTP_LOGIN_IN;
+    std::string digest;
+    if (!HttpKeyedDigest(settings.loginKey, request.authorization, &digest)) return HTTP_LOGIN_REFUSED;
+    {
+        std::lock_guard<std::mutex> hold(settings.loginMutex);
+        if (!settings.knownLogin.empty() && HttpSameDigest(digest, settings.knownLogin))
+            return HTTP_LOGIN_IN;
     }
+    uint64_t now = ccxNow();
+    {
+        std::lock_guard<std::mutex> hold(HttpGuessMutex);
+        if (!HttpGuesses.Begin(client->address, now, until)) return HTTP_LOGIN_LATER;
+    }
+    std::string user, password;
+    bool in = HttpParseBasic(request.authorization, &user, &password) && user == settings.user &&
+              HttpCheckPassword(password.c_str(), settings.passwordHash.c_str());
+    if (!password.empty()) SecureZeroMemory(&password[0], password.size());
+    {
+        std::lock_guard<std::mutex> hold(HttpGuessMutex);
+        HttpGuesses.Done(client->address, in, ccxNow());
+    }
+    if (in) {
+        std::lock_guard<std::mutex> hold(settings.loginMutex);
+        settings.knownLogin = digest;
+    }
+    return in ? HTTP_LOGIN_IN : HTTP_LOGIN_REFUSED;
+}
+
+HttpAnswer HttpxRefusedLogin(const HttpSettings& settings) {
+    HttpAnswer answer = HttpxErrorAnswer(settings, 401, true);
+    answer.extra = "WWW-Authenticate: Basic realm=\"TARVO\"\r\n";
+    return answer;
+}
+
+HttpAnswer HttpxWaitForDialog(const HttpSettings& settings, HttpWebClient* web);
+
+// The answer of a request let in, or none when it waits for a dialog (*waits). Only an admin
+// page's takes the locks of the web dialogs, and those only while it finds or asks for one.
+HttpAnswer HttpxDispatch(const HttpSettings& settings, const HttpRequest& request,
+                         HttpWebClient* web, bool* waits) {
     if (request.presetStatus) return HttpxErrorAnswer(settings, request.presetStatus, false);
     if (request.uri.compare(0, 5, "/msg/") == 0) return HttpxErrorAnswer(settings, 501, false);
     if (request.uri.compare(0, 9, "/jx/admin") == 0 &&
-        (request.uri.size() == 9 || request.uri[9] == '/'))
-        return HttpxAdminRequest(settings, request, wait);
+        (request.uri.size() == 9 || request.uri[9] == '/')) {
+        std::lock_guard<std::mutex> dispatch(HttpDispatchMutex);
+        std::lock_guard<std::recursive_mutex> clients(HttpClientMutex);
+        web->templ = nullptr;
+        HttpAnswer answer = HttpxAdminRequest(settings, request, web);
+        if (answer.status < 0) answer = HttpxWaitForDialog(settings, web);
+        *waits = answer.status < 0;
+        return answer;
+    }
     if (request.method != HTTP_GET) return HttpxErrorAnswer(settings, 501, false);
     if (request.uriFlags & HTTP_URI_DOTS) return HttpxErrorAnswer(settings, 404, false);
     return HttpxStaticFile(settings, request);
@@ -596,25 +710,40 @@ void HttpxLimitQueue(CcxClient* client) {
     client->flags |= CCX_CLOSE_AFTER;
 }
 
-// Reads and answers every complete request the client has sent, in order; stops at one that
-// waits for a dialog.
+// Reads and answers every complete request the client has sent, in order, on its own thread.
+// It stops at one that waits for a dialog or for its login's turn, and while more of its
+// answers wait unsent than HTTP_OUTPUT_WAITING_LIMIT (it is served on once they have gone):
+// a client that does not read holds neither memory nor the others.
 void HttpxServeClient(CcxClient* client) {
     std::shared_ptr<const HttpSettings> settings = HttpxSettings();
     if (!settings) return;
-    for (;;) {
-        std::lock_guard<std::mutex> dispatch(HttpDispatchMutex);
+    HttpWebClient* web = nullptr;
+    {
         std::lock_guard<std::recursive_mutex> clients(HttpClientMutex);
         auto found = HttpWebClients.find(client->id);
         if (found == HttpWebClients.end()) return;
-        if (found->second.waiting) {
+        web = &found->second; // stays: a client leaves only on its own thread, this one
+    }
+    size_t taken = 0; // of the client's input, given back whole when the pass ends
+    auto give = [&] {
+        client->received.erase(0, taken);
+        taken = 0;
+    };
+    for (;;) {
+        if (ccxQueued(client) >= HTTP_OUTPUT_WAITING_LIMIT) {
+            ccxWaitForRoom(client);
+            break;
+        }
+        if (web->waiting) {
+            give();
             HttpxLimitQueue(client);
             return;
         }
-        HttpWebClient* web = &found->second;
         HttpRequest request;
         size_t used = 0;
-        int rc = HttpReadRequest(client->received.data(), client->received.size(), &request, &used);
-        if (rc == HTTP_MORE) return;
+        int rc = HttpReadRequest(client->received.data() + taken, client->received.size() - taken,
+                                 &request, &used);
+        if (rc == HTTP_MORE) break;
         if (rc) {
             // A head or body beyond the limits: answered, and the connection ends.
             HttpxSendBuilt(client, [&] { return HttpxErrorAnswer(*settings, rc, false); });
@@ -622,22 +751,30 @@ void HttpxServeClient(CcxClient* client) {
             client->flags |= CCX_CLOSE_AFTER;
             return;
         }
-        client->received.erase(0, used);
+        int refused = HttpxHostRefused(*settings, request, client);
+        HttpLogin login = HTTP_LOGIN_IN;
+        uint64_t until = 0;
+        if (!refused) login = HttpxLogin(*settings, request, client, &until);
+        if (login == HTTP_LOGIN_LATER) {
+            ccxResumeAt(client, until); // read again then: the request stays unread
+            break;
+        }
+        taken += used;
         HttpxTraceRequest(client->id, request.uri);
-        web->templ = nullptr;
         bool waits = false;
         HttpxSendBuilt(client, [&] {
-            HttpAnswer answer = HttpxDispatch(*settings, request, web);
-            if (answer.status < 0) answer = HttpxWaitForDialog(*settings, web);
-            waits = answer.status < 0;
-            return answer;
+            if (refused) return HttpxErrorAnswer(*settings, refused, true);
+            if (login == HTTP_LOGIN_REFUSED) return HttpxRefusedLogin(*settings);
+            return HttpxDispatch(*settings, request, web, &waits);
         });
         if (waits) {
+            give();
             HttpxLimitQueue(client);
             return;
         }
-        if (client->flags & CCX_CLOSE_AFTER) return; // an answer that could not go out
+        if (client->flags & CCX_CLOSE_AFTER) break; // an answer that could not go out
     }
+    give();
 }
 
 int HttpClientCallback(void*, CcxServer*, CcxClient* client, int event) {
@@ -735,18 +872,15 @@ HttpAnswer HttpxDialogPage(const HttpSettings& settings, HttpWebClient* web, Dia
     }
     HttpAnswer answer;
     answer.noCache = true;
-    int status;
     if (errorText) {
         page.errorText = errorText;
-        status = HttpxChoosePage(&page, "errors", &answer);
+        HttpxChoosePage(&page, {"errors"}, &answer);
     } else {
         page.dialog = dialog;
-        status = HttpxChoosePage(&page, web->path.type, &answer);
-        if (status)
-            status = HttpxChoosePage(&page, dialog->templ->listLayout ? "objects" : "object", &answer);
-        *echo = !status;
+        *echo = HttpxChoosePage(
+            &page, {web->path.type, dialog->templ->listLayout ? "objects" : "object"}, &answer);
     }
-    return status ? HttpxErrorAnswer(settings, status, true) : answer;
+    return answer;
 }
 
 HttpAnswer HttpxDialogAnswer(const HttpSettings& settings, HttpWebClient* web, DialogWords* dialog,
@@ -927,6 +1061,20 @@ bool HttpxLoopback(const std::string& address) {
     return address.compare(0, 4, "127.") == 0 || address == "localhost";
 }
 
+// The names a browser may give this listener by: the loopback's, the address it listens on
+// (unless that is every address: then the address a connection came in on), and the
+// computer's own names.
+void HttpxHostNames(const std::string& address, std::vector<std::string>* names) {
+    *names = {"localhost", "127.0.0.1", "[::1]"};
+    if (address != "0.0.0.0") names->push_back(address);
+    for (COMPUTER_NAME_FORMAT format :
+         {ComputerNameNetBIOS, ComputerNameDnsHostname, ComputerNameDnsFullyQualified}) {
+        char name[256] = "";
+        DWORD size = sizeof(name);
+        if (GetComputerNameExA(format, name, &size) && name[0]) names->push_back(name);
+    }
+}
+
 } // namespace
 
 // A web dialog that goes: its waiting clients are answered 503. Only HttpClientMutex is
@@ -985,11 +1133,23 @@ void HttpListenerStart(HWND preferences) {
         if (preferences) PostMessageA(preferences, UM_HTTP_STATUS, 0, 0);
         return;
     }
+    int port = Profile.httpport ? Profile.httpport : 80;
+    settings->port = static_cast<uint16_t>(port);
+    HttpxHostNames(address, &settings->hostNames);
+    if (settings->authRequired) {
+        char key[32];
+        if (!HttpRandomBytes(key, sizeof(key))) {
+            HttpxSetMessage("No random numbers from the system for the logins");
+            if (preferences) PostMessageA(preferences, UM_HTTP_STATUS, 0, 0);
+            return;
+        }
+        settings->loginKey.assign(key, sizeof(key));
+        SecureZeroMemory(key, sizeof(key));
+    }
     {
         std::lock_guard<std::mutex> hold(HttpSettingsMutex);
         HttpSettingsNow = settings;
     }
-    int port = Profile.httpport ? Profile.httpport : 80;
     int rc;
     {
         std::lock_guard<std::recursive_mutex> hold(HttpServer.mutex);

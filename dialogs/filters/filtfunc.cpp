@@ -675,48 +675,48 @@ FILTF_HANDLER(FiltfSet) {
 } // namespace
 
 const FilterFunction FilterFunctionTable[] = {
-    {"fg", 1, 0, 2, 0, FiltfColour},
-    {"bg", 1, 0, 2, 0, FiltfColour},
-    {"flash", 1, 0, 1, 0, FiltfFlash},
-    {"fgcell", 1, 0, 3, 0, FiltfCell},
-    {"bgcell", 1, 0, 3, 0, FiltfCell},
-    {"flashcell", 1, 0, 2, 0, FiltfCell},
-    {"sort", 0, 0, 1, 0, FiltfSort},
-    {"sortd", 0, 0, 1, 0, FiltfSort},
-    {"sort2", 0, 0, 1, 0, FiltfSort},
-    {"max", 0, 0, 2, 0, FiltfMax},
-    {"min", 0, 0, 2, 0, FiltfMin},
-    {"alarm", 1, 0, 1, 0, FiltfAlarm},
-    {"beep", 1, 0, 1, 0, FiltfBeep},
-    {"system", 1, 0, 2, 0, FiltfSystem},
-    {"sound", 1, 0, 2, 0, FiltfSound},
-    {"val", 0, 0, 2, 0, FiltfOne},
-    {"csl", 1, 0, 3, 0, FiltfConsole},
-    {"any", 0, 1, -1, 0, FiltfAny},
-    {"all", 0, 1, -1, 0, FiltfAll},
-    {"status", 1, 0, -1, 0, FiltfStatus},
-    {"statusf", 1, 0, -1, 0, FiltfStatus},
-    {"fprint", 1, 0, -1, 0, FiltfFprint},
-    {"fprintf", 1, 0, -1, 0, FiltfFprint},
-    {"fopen", 1, 0, -1, 0, FiltfFopen},
-    {"fclose", 1, 0, 1, 0, FiltfFclose},
-    {"jxtime", 1, 0, 2, 0, FiltfJxTime},
-    {"hour", 0, 0, 1, 0, FiltfTimePart},
-    {"minute", 0, 0, 1, 0, FiltfTimePart},
-    {"second", 0, 0, 1, 0, FiltfTimePart},
-    {"weekday", 0, 0, 1, 0, FiltfTimePart},
-    {"yearday", 0, 0, 1, 0, FiltfTimePart},
-    {"day", 0, 0, 1, 0, FiltfTimePart},
-    {"month", 0, 0, 1, 0, FiltfTimePart},
-    {"year", 0, 0, 1, 0, FiltfTimePart},
-    {"day$", 0, 0, 2, 0, FiltfDayName},
-    {"mon$", 0, 0, 2, 0, FiltfDayName},
-    {"date$", 0, 0, -1, 0, FiltfDateText},
-    {"qm", 1, 1, -1, 1, FiltfSelectSides},
-    {"qmloc", 1, 1, -1, 1, FiltfSelectSides},
-    {"set", 1, 1, 2, 1, FiltfSet},
-    {"str$", 1, 1, 1, 0, FiltfStr},
-    {"", 0, 0, 0, 0, nullptr},
+    {"fg", 1, 0, 2, 0, 0, FiltfColour},
+    {"bg", 1, 0, 2, 0, 0, FiltfColour},
+    {"flash", 1, 0, 1, 0, 0, FiltfFlash},
+    {"fgcell", 1, 0, 3, 0, 0, FiltfCell},
+    {"bgcell", 1, 0, 3, 0, 0, FiltfCell},
+    {"flashcell", 1, 0, 2, 0, 0, FiltfCell},
+    {"sort", 0, 0, 1, 0, 0, FiltfSort},
+    {"sortd", 0, 0, 1, 0, 0, FiltfSort},
+    {"sort2", 0, 0, 1, 0, 0, FiltfSort},
+    {"max", 0, 0, 2, 0, 0, FiltfMax},
+    {"min", 0, 0, 2, 0, 0, FiltfMin},
+    {"alarm", 1, 0, 1, 0, FILTER_ACTS, FiltfAlarm},
+    {"beep", 1, 0, 1, 0, FILTER_ACTS, FiltfBeep},
+    {"system", 1, 0, 2, 0, FILTER_ACTS, FiltfSystem},
+    {"sound", 1, 0, 2, 0, FILTER_ACTS, FiltfSound},
+    {"val", 0, 0, 2, 0, 0, FiltfOne},
+    {"csl", 1, 0, 3, 0, FILTER_ACTS, FiltfConsole},
+    {"any", 0, 1, -1, 0, 0, FiltfAny},
+    {"all", 0, 1, -1, 0, 0, FiltfAll},
+    {"status", 1, 0, -1, 0, 0, FiltfStatus},
+    {"statusf", 1, 0, -1, 0, 0, FiltfStatus},
+    {"fprint", 1, 0, -1, 0, FILTER_ACTS, FiltfFprint},
+    {"fprintf", 1, 0, -1, 0, FILTER_ACTS, FiltfFprint},
+    {"fopen", 1, 0, -1, 0, FILTER_ACTS, FiltfFopen},
+    {"fclose", 1, 0, 1, 0, 0, FiltfFclose},
+    {"jxtime", 1, 0, 2, 0, 0, FiltfJxTime},
+    {"hour", 0, 0, 1, 0, 0, FiltfTimePart},
+    {"minute", 0, 0, 1, 0, 0, FiltfTimePart},
+    {"second", 0, 0, 1, 0, 0, FiltfTimePart},
+    {"weekday", 0, 0, 1, 0, 0, FiltfTimePart},
+    {"yearday", 0, 0, 1, 0, 0, FiltfTimePart},
+    {"day", 0, 0, 1, 0, 0, FiltfTimePart},
+    {"month", 0, 0, 1, 0, 0, FiltfTimePart},
+    {"year", 0, 0, 1, 0, 0, FiltfTimePart},
+    {"day$", 0, 0, 2, 0, 0, FiltfDayName},
+    {"mon$", 0, 0, 2, 0, 0, FiltfDayName},
+    {"date$", 0, 0, -1, 0, 0, FiltfDateText},
+    {"qm", 1, 1, -1, 1, 0, FiltfSelectSides},
+    {"qmloc", 1, 1, -1, 1, 0, FiltfSelectSides},
+    {"set", 1, 1, 2, 1, 0, FiltfSet},
+    {"str$", 1, 1, 1, 0, 0, FiltfStr},
+    {"", 0, 0, 0, 0, 0, nullptr},
 };
 const int FilterFunctionCount = 41;
 static_assert(sizeof(FilterFunctionTable) / sizeof(FilterFunctionTable[0]) == 41 + 1);
@@ -727,11 +727,9 @@ int FilterFindFunction(const char* name) {
     return -1;
 }
 
-bool FilterFunctionActs(const char* name) {
-    static const char* const acting[] = {"system", "sound", "fopen", "fprint", "fprintf"};
-    for (const char* a : acting)
-        if (strcmp(a, name) == 0) return true;
-    return false;
+bool FilterFunctionActs(int function) {
+    return function >= 0 && function < FilterFunctionCount &&
+           (FilterFunctionTable[function].effects & FILTER_ACTS) != 0;
 }
 
 FilterFieldArgument FilterFunctionFieldArgument(int function) {

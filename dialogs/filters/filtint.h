@@ -209,12 +209,17 @@ bool FilterTextInteger(const char* text, int textLength, uint8_t code, const cha
 // Built-in functions.
 using FilterHandler = void (*)(FilterContext* context, const FilterNode& call, FilterValue* args,
                                int count, FilterValue* result);
+// A function that acts on anything beyond its evaluation (the list entry, the dialog's own
+// status line, sides and record): the alarm, sounds, programs and their error boxes, the event
+// console, files. A filter from outside (a web request) may call none of them.
+constexpr int32_t FILTER_ACTS = 0x1;
 struct FilterFunction {
     const char* name;
     int32_t skipYieldsOne;
     int32_t handlesUnset;
     int32_t argumentCount; // -1: any number
     int32_t selection;
+    int32_t effects;       // FILTER_ACTS
     FilterHandler handler;
 };
 extern const FilterFunction FilterFunctionTable[];

@@ -202,7 +202,8 @@ struct FilterTokenizer {
     int bytesInUse = 0;
     const FilterLibrary* library = nullptr;
     // Set by the caller for filters from outside the program (the web): the functions that act
-    // (run commands, write files, play sounds) are refused, in named filters too.
+    // beyond the evaluation (those the function table marks FILTER_ACTS: alarms, sounds,
+    // commands, the console, files) are refused, in named filters too.
     bool refuseActing = false;
     std::string error;
     // Where the error was found.
@@ -425,8 +426,9 @@ void CloseFilterFiles(FilterContext* context);
 // Trace output of a program, one line a node.
 std::string FilterDumpProgram(const FilterProgram* program, const char* caller);
 
-// Whether a function acts outside the list (system, sound, fopen, fprint, fprintf).
-bool FilterFunctionActs(const char* name);
+// Whether the function of that row of the function table acts beyond its evaluation
+// (FILTER_ACTS); a filter compiled with refuseActing may not call it.
+bool FilterFunctionActs(int function);
 
 // A named filter's name: null when acceptable, else the message refusing it.
 const char* FilterCheckName(const std::string& name);

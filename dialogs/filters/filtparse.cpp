@@ -510,7 +510,7 @@ FiltpPtr FiltpParser::ParseCall(int function) {
     if (!n) return nullptr;
     n->function = function;
     n->text = f.name;
-    if (t->refuseActing && FilterFunctionActs(f.name)) {
+    if (t->refuseActing && FilterFunctionActs(function)) {
         Error("Function '" + std::string(f.name) + "' is not allowed here");
         return nullptr;
     }

@@ -407,8 +407,11 @@ void PCFPositionDialogFields(DialogWords* dialog) {
         dialog->state |= DS_LAID_OUT;
         PCFSetWindowsColours(dialog);
         PCFSetMenuTexts(dialog);
-        if (!(dialog->flags & DF_WEB) || (AppOptions.po2 & PO2_HTTP_DIALOGS))
+        // A web dialog is shown only when the preferences ask for it, and then not activated.
+        if (!(dialog->flags & DF_WEB))
             ShowWindow(window, SW_SHOW);
+        else if (AppOptions.po2 & PO2_HTTP_DIALOGS)
+            ShowWindow(window, SW_SHOWNOACTIVATE);
     }
 }
 

@@ -701,6 +701,12 @@ bool OnInitDlg(DialogWords* d, HWND w, WPARAM, LPARAM, LRESULT* r) {
     PCFPositionDialogFields(d);
     PCFQmListInitial(d);
     PCFDefinitionShowState(d);
+    // A web dialog works unseen for its browsers: it takes no focus, which would activate its
+    // window and take the keyboard from the operator's.
+    if (d->flags & DF_WEB) {
+        *r = 0;
+        return true;
+    }
     if (d->listWindow)
         SetFocus(d->listWindow);
     else

@@ -393,7 +393,9 @@ void WritePredefinedDialogs(FILE* out) {
 DialogDefinition* DlgDefSaveWindow(const char* name, DialogWords* dialog, int copy) {
     DialogDefinition* definition = dialog->definition;
     const DlgTypeRow* row = DlgTypeOfTemplate(dialog->templ);
-    if ((dialog->options & DO_SEVERAL_QMGRS) || !row) return definition;
+    // A web dialog belongs to its browsers: kept, it would come back as an empty window of the
+    // operator's at the next start.
+    if ((dialog->options & DO_SEVERAL_QMGRS) || (dialog->flags & DF_WEB) || !row) return definition;
     DialogDefinition fresh;
     DialogState s;
     if (!definition) {

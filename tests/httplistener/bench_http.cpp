@@ -52,7 +52,7 @@ BenchRun Hammer(uint16_t port, const std::string& uri, double seconds) {
                 failed++;
                 return;
             }
-            std::string ask = "GET " + uri + " HTTP/1.1\r\nHost: bench\r\nAccept: text/html\r\n\r\n";
+            std::string ask = Ask(port, uri, "Accept: text/html\r\n");
             while (!stop) {
                 send(s, ask.data(), static_cast<int>(ask.size()), 0);
                 std::vector<Answer> a = ReadAnswers(s, 1);

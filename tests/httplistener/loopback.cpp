@@ -20,8 +20,17 @@ uint16_t LoopbackFreePort() {
     return ntohs(at.sin_port);
 }
 
-SOCKET LoopbackConnect(uint16_t port) {
+SOCKET LoopbackConnect(uint16_t port, const char* from) {
     SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    if (from) {
+        sockaddr_in own{};
+        own.sin_family = AF_INET;
+        own.sin_addr.s_addr = inet_addr(from);
+        if (bind(s, reinterpret_cast<sockaddr*>(&own), sizeof(own))) {
+            closesocket(s);
+            return INVALID_SOCKET;
+        }
+    }
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_port = htons(port);

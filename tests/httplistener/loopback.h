@@ -8,5 +8,6 @@
 
 // A free loopback port, found by binding port 0 (Windows Sockets started on first use).
 uint16_t LoopbackFreePort();
-// A connection to the port on 127.0.0.1, or INVALID_SOCKET when none is made.
-SOCKET LoopbackConnect(uint16_t port);
+// A connection to the port on 127.0.0.1 (from another loopback address when one is given, as
+// a client of another computer would come), or INVALID_SOCKET when none is made.
+SOCKET LoopbackConnect(uint16_t port, const char* from = nullptr);

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <iphlpapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -47,6 +48,12 @@ std::string ReadAll(SOCKET s, size_t n = SIZE_MAX) {
 struct Owner {
     std::atomic<int> events[10] = {};
     std::atomic<bool> echo{true};
+    std::atomic<bool> lines{false};      // echoes whole lines only; a part line stays unread
+    std::atomic<bool> roomy{false};      // answers 4 KB per line, and with more waiting than 16 KB
+                                         // waits for its output to drain before the next
+    std::atomic<int> resumeAfter{0};     // asks for a data event that many ms after each one
+    std::atomic<int> linesTaken{0};
+    std::atomic<CcxClient*> lastClient{nullptr}; // the last that had a data event
     std::atomic<bool> answers{false}; // answers each request by its word (AnswerByWord)
     std::atomic<bool> closeAfter{false}; // asks for the close of a client that sent data
     std::atomic<int> lowestCount{1 << 30}; // the fewest current clients a close left
@@ -80,8 +87,24 @@ int OwnerCallback(void*, CcxServer* server, CcxClient* client, int event) {
             if (TheOwner->lowestCount.compare_exchange_weak(low, now)) break;
     }
     if (event == CCX_DATA && TheOwner->closeAfter) client->flags |= CCX_CLOSE_AFTER;
+    if (event == CCX_DATA) TheOwner->lastClient = client;
+    if (event == CCX_DATA && TheOwner->resumeAfter)
+        ccxResumeAt(client, ccxNow() + static_cast<uint64_t>(TheOwner->resumeAfter));
     if (event == CCX_DATA && TheOwner->answers) {
         AnswerByWord(client);
+    } else if (event == CCX_DATA && TheOwner->lines) {
+        size_t end;
+        while ((end = client->received.find('\n')) != std::string::npos) {
+            if (TheOwner->roomy && ccxQueued(client) > 16384) {
+                ccxWaitForRoom(client);
+                break;
+            }
+            std::string line = client->received.substr(0, end + 1);
+            client->received.erase(0, end + 1);
+            TheOwner->linesTaken++;
+            if (TheOwner->roomy) line = std::string(4096 - line.size(), '.') + line;
+            ccxSend(client, line.data(), line.size());
+        }
     } else if (event == CCX_DATA && TheOwner->echo) {
         std::string got = client->received;
         client->received.clear();
@@ -269,22 +292,143 @@ TEST_F(Ccx, ClientsBeyondTheLimitAreRefused) {
     EXPECT_EQ(server_.peakClients, 3);
 }
 
-TEST_F(Ccx, IdleAndIncompleteConnectionsAreClosedByTheClock) {
+// On the server's clock: a connection that never sent a byte is closed after the first-byte
+// time, one whose request stays incomplete after the incomplete time, one that was answered
+// and sends nothing more after the idle time; each lives until its own time and no longer.
+TEST_F(Ccx, SilentIncompleteAndIdleConnectionsAreClosedByTheClock) {
     ccxSetClock(FakeClock);
-    owner_.echo = false; // what arrives stays unread: an incomplete request
+    owner_.echo = false;
+    owner_.lines = true; // a part line stays unread: an incomplete request
     Listen();
-    SOCKET idle = Open();
+    SOCKET silent = Open();
     SOCKET incomplete = Open();
-    ASSERT_TRUE(WaitFor([&] { return server_.currentClients == 2; }));
+    SOCKET idle = Open();
+    ASSERT_TRUE(WaitFor([&] { return server_.currentClients == 3; }));
+    send(idle, "ask\n", 4, 0);
+    ASSERT_EQ(ReadAll(idle, 4), "ask\n");
     send(incomplete, "GET /", 5, 0);
+    ASSERT_TRUE(WaitFor([&] { return owner_.events[CCX_DATA] == 2; }));
+    struct Deadline {
+        SOCKET s;
+        uint32_t ms;
+        const char* what;
+    };
+    std::vector<Deadline> order = {{silent, server_.firstByteMs, "silent"},
+                                   {incomplete, server_.incompleteMs, "incomplete"},
+                                   {idle, server_.idleMs, "idle"}};
+    std::sort(order.begin(), order.end(), [](const Deadline& a, const Deadline& b) { return a.ms < b.ms; });
+    const uint64_t start = FakeNow;
+    int open = 3;
+    for (const Deadline& d : order) {
+        FakeNow = start + d.ms - 1;
+        // Still served just before its time: a tick passes (the thread looks once a second).
+        Sleep(1200);
+        EXPECT_EQ(server_.currentClients, open) << d.what << " before its time";
+        FakeNow = start + d.ms + 1;
+        EXPECT_EQ(ReadAll(d.s), "") << d.what << " closed at its time";
+        EXPECT_TRUE(WaitFor([&] { return server_.currentClients == open - 1; })) << d.what;
+        open--;
+    }
+}
+
+// Connections of one peer address beyond its share are closed at once; another address is
+// still let in, and a place given back is taken again.
+TEST_F(Ccx, OneAddressTakesNoMoreThanItsShare) {
+    server_.maxPerAddress = 3;
+    Listen();
+    std::vector<SOCKET> first;
+    for (int i = 0; i < 5; i++) {
+        SOCKET s = Open();
+        ASSERT_NE(s, INVALID_SOCKET);
+        first.push_back(s);
+    }
+    int served = 0;
+    for (SOCKET s : first) {
+        send(s, "x", 1, 0);
+        if (ReadAll(s, 1) == "x") served++;
+    }
+    EXPECT_EQ(served, 3);
+    SOCKET other = LoopbackConnect(server_.port, "127.0.0.2");
+    ASSERT_NE(other, INVALID_SOCKET);
+    sockets_.push_back(other);
+    send(other, "y", 1, 0);
+    EXPECT_EQ(ReadAll(other, 1), "y") << "another address comes in";
+    closesocket(first[0]);
+    ASSERT_TRUE(WaitFor([&] { return server_.currentClients == 3; }));
+    SOCKET again = Open();
+    send(again, "z", 1, 0);
+    EXPECT_EQ(ReadAll(again, 1), "z") << "the place given back";
+    EXPECT_EQ(server_.perAddress.at("127.0.0.1"), 3);
+}
+
+// An owner that stops taking a client's input while its output waits: the server then reads
+// no further than the input room, and once the peer reads, the output drains, the owner is
+// called again and takes the rest: all is answered, in order.
+TEST_F(Ccx, InputWaitsWhileOutputDrainsAndAllIsServedInOrder) {
+    owner_.echo = false;
+    owner_.lines = true;
+    owner_.roomy = true;
+    server_.inputLimit = 8192;
+    Listen();
+    SOCKET s = Open();
+    // A small window while it does not read, and answers beyond what the system's buffers
+    // take (it takes some megabytes), so that they wait with the server; a large one once it
+    // reads.
+    int window = 16384;
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&window), sizeof(window));
+    u_long nonBlocking = 1;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
+    const int count = 2000;
+    std::string all;
+    for (int i = 0; i < count; i++) {
+        std::string line = std::to_string(i);
+        all += line + std::string(99 - line.size(), ' ') + "\n";
+    }
+    size_t sent = 0;
+    auto push = [&] {
+        int n = sent < all.size() ? send(s, all.data() + sent, static_cast<int>(all.size() - sent), 0) : 0;
+        if (n > 0) sent += static_cast<size_t>(n);
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        push();
+        CcxClient* c = owner_.lastClient;
+        return c && c->inputHeld && (c->flags & CCX_WANTS_ROOM);
+    })) << "the server stops reading while the answers wait";
+    EXPECT_LE(owner_.lastClient.load()->received.size(), server_.inputLimit);
+    EXPECT_LT(owner_.linesTaken, count);
+    window = 1024 * 1024;
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&window), sizeof(window));
+    std::string back;
+    char buffer[65536];
+    const size_t want = static_cast<size_t>(count) * 4096;
+    ASSERT_TRUE(WaitFor([&] {
+        push();
+        int r = recv(s, buffer, sizeof(buffer), 0);
+        if (r > 0) back.append(buffer, static_cast<size_t>(r));
+        return back.size() >= want;
+    }, 60000)) << back.size() << " of " << want;
+    ASSERT_EQ(back.size(), want);
+    for (int i = 0; i < count; i++)
+        EXPECT_EQ(back.substr(static_cast<size_t>(i + 1) * 4096 - 100, 100),
+                  all.substr(static_cast<size_t>(i) * 100, 100))
+            << i;
+}
+
+// An owner that asks for a data event at a later time gets it then, on the server's clock.
+TEST_F(Ccx, AnOwnerGetsTheDataEventItAskedForAtItsTime) {
+    ccxSetClock(FakeClock);
+    owner_.echo = false;
+    owner_.resumeAfter = 5000;
+    Listen();
+    SOCKET s = Open();
+    send(s, "x", 1, 0);
     ASSERT_TRUE(WaitFor([&] { return owner_.events[CCX_DATA] == 1; }));
-    FakeNow += server_.incompleteMs - 1;
+    owner_.resumeAfter = 0;
+    FakeNow += 4999;
+    Sleep(1200);
+    EXPECT_EQ(owner_.events[CCX_DATA], 1) << "not before its time";
     FakeNow += 2;
-    EXPECT_EQ(ReadAll(incomplete), "") << "closed after the incomplete time";
-    EXPECT_TRUE(WaitFor([&] { return server_.currentClients == 1; }));
-    FakeNow += server_.idleMs;
-    EXPECT_EQ(ReadAll(idle), "") << "closed after the idle time";
-    EXPECT_TRUE(WaitFor([&] { return server_.currentClients == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return owner_.events[CCX_DATA] == 2; }));
 }
 
 TEST_F(Ccx, AClientNewerThanTheClockReadingIsNotIdle) {

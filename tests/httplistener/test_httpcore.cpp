@@ -297,12 +297,35 @@ TEST(AdminPath, TypeQueueManagerAndObject) {
     }
 }
 
+// Only the query's own "pos" item moves (its name in any case, as the query reads it); a
+// "pos=" in a value or in the path is text like any other. Positions stay within 0 and 2^31-1.
 TEST(PageLinks, MoveThePositionOrAddIt) {
-    EXPECT_EQ(HttpPageLink("/jx/admin/msgs/QM1/Q", "pos=20", 1), "/jx/admin/msgs/QM1/Q?pos=21");
-    EXPECT_EQ(HttpPageLink("/jx/admin/msgs/QM1/Q", "a=1;pos=0", -1), "/jx/admin/msgs/QM1/Q?a=1;pos=0");
-    EXPECT_EQ(HttpPageLink("/x", "", 1), "/x?pos=1");
-    EXPECT_EQ(HttpPageLink("/x", "", -1), "/x?pos=0");
-    EXPECT_EQ(HttpPageLink("/x", "f=2", 1), "/x?f=2;pos=1");
+    struct LinkCase {
+        const char* uri;
+        const char* query;
+        int step;
+        const char* link;
+    };
+    const LinkCase cases[] = {
+        {"/jx/admin/msgs/QM1/Q", "pos=20", 1, "/jx/admin/msgs/QM1/Q?pos=21"},
+        {"/jx/admin/msgs/QM1/Q", "a=1;pos=0", -1, "/jx/admin/msgs/QM1/Q?a=1;pos=0"},
+        {"/x", "", 1, "/x?pos=1"},
+        {"/x", "", -1, "/x?pos=0"},
+        {"/x", "f=2", 1, "/x?f=2;pos=1"},
+        {"/x", "POS=4", 1, "/x?POS=5"},
+        {"/x", "hex; pos = 7 ", -1, "/x?hex; pos =6"},
+        {"/x", "pos=abc", 1, "/x?pos=1"},
+        {"/x", "filter='xpos=3';pos=5", 1, "/x?filter='xpos=3';pos=6"},
+        {"/x", "filter=\"a pos=1\"", 1, "/x?filter=\"a pos=1\";pos=1"},
+        {"/x", "filter=\"a;pos=1\"", -1, "/x?filter=\"a;pos=1\";pos=0"},
+        {"/jx/admin/queue/QM1/pos=1", "", 1, "/jx/admin/queue/QM1/pos=1?pos=1"},
+        {"/x", "pos=99999999999999999999999", 1, "/x?pos=2147483647"},
+        {"/x", "pos=99999999999999999999999", -1, "/x?pos=2147483646"},
+        {"/x", "pos=2147483647", 1, "/x?pos=2147483647"},
+        {"/x", "pos=-5", -1, "/x?pos=0"},
+    };
+    for (const LinkCase& c : cases)
+        EXPECT_EQ(HttpPageLink(c.uri, c.query, c.step), c.link) << c.uri << "?" << c.query;
 }
 
 TEST(Query, ItemsSplitOutsideQuotes) {
@@ -490,6 +513,18 @@ TEST(BasicCredentials, DecodedOrRefused) {
     EXPECT_FALSE(HttpParseBasic("Bearer abc", &user, &password));
     EXPECT_FALSE(HttpParseBasic("Basic !!!", &user, &password));
     EXPECT_FALSE(HttpParseBasic("Basic bm9jb2xvbg==", &user, &password)) << "no colon";
+    // A long value decodes whole: "web:" and 60 times "pass".
+    const char* longValue = "Basic "
+        "d2ViOnBhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNz"
+        "cGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNz"
+        "cGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNz"
+        "cGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNzcGFzc3Bhc3NwYXNz"
+        "cGFzcw==";
+    ASSERT_TRUE(HttpParseBasic(longValue, &user, &password));
+    EXPECT_EQ(user, "web");
+    std::string sixty;
+    for (int i = 0; i < 60; i++) sixty += "pass";
+    EXPECT_EQ(password, sixty);
 }
 
 // Templates: directives of the template and its includes only, each replaced once.
@@ -551,3 +586,110 @@ INSTANTIATE_TEST_SUITE_P(Table, Expand, ::testing::ValuesIn(ExpandCases),
                          });
 
 } // namespace
+
+// The Host names a listener on port 8080 answers: its loopback names, its address and the
+// computer's name, each with the port; every other name, port or form is another site's.
+TEST(HostHeader, OnlyThisListenersNamesWithItsPort) {
+    const std::vector<std::string> names = {"localhost", "127.0.0.1", "[::1]", "192.0.2.7", "WEBHOST"};
+    struct HostCase {
+        const char* host;
+        uint16_t port;
+        bool allowed;
+    };
+    const HostCase cases[] = {
+        {"127.0.0.1:8080", 8080, true},
+        {"localhost:8080", 8080, true},
+        {"LocalHost:8080", 8080, true},
+        {"[::1]:8080", 8080, true},
+        {"192.0.2.7:8080", 8080, true},
+        {"webhost:8080", 8080, true},
+        {"attacker.example", 8080, false},
+        {"attacker.example:8080", 8080, false},
+        {"localhost.attacker.example:8080", 8080, false},
+        {"localhost:8081", 8080, false},
+        {"localhost", 8080, false},
+        {"localhost", 80, true},
+        {"localhost:80", 80, true},
+        {"localhost:", 8080, false},
+        {"localhost:8080x", 8080, false},
+        {"localhost:+8080", 8080, false},
+        {"localhost:08080", 8080, true},
+        {"localhost:808080", 8080, false},
+        {"127.0.0.1:8080:8080", 8080, false},
+        {"[::1]8080", 8080, false},
+        {"[::1", 8080, false},
+        {"::1:8080", 8080, false},
+        {":8080", 8080, false},
+        {"", 8080, false},
+        {"", 80, false},
+        {"localhost.:8080", 8080, false},
+    };
+    for (const HostCase& c : cases)
+        EXPECT_EQ(HttpHostAllowed(c.host, names, c.port), c.allowed) << "'" << c.host << "' " << c.port;
+}
+
+TEST(HostHeader, IsReadOnceAndASecondNamesNone) {
+    HttpRequest r;
+    size_t used = 0;
+    std::string one = "GET / HTTP/1.1\r\nhost: localhost:80\r\n\r\n";
+    ASSERT_EQ(HttpReadRequest(one.data(), one.size(), &r, &used), 0);
+    EXPECT_TRUE(r.hasHost);
+    EXPECT_EQ(r.host, "localhost:80");
+    std::string two = "GET / HTTP/1.1\r\nHost: localhost:80\r\nHost: attacker.example\r\n\r\n";
+    ASSERT_EQ(HttpReadRequest(two.data(), two.size(), &r, &used), 0);
+    EXPECT_TRUE(r.hasHost);
+    EXPECT_EQ(r.host, "");
+    std::string none = "GET / HTTP/1.0\r\n\r\n";
+    ASSERT_EQ(HttpReadRequest(none.data(), none.size(), &r, &used), 0);
+    EXPECT_FALSE(r.hasHost);
+}
+
+// One address's guesses, on the gate's own clock: three failures are free, then each check
+// waits longer after the last failure (up to 16 s); one check at a time per address; another
+// address is not held; a success or 15 quiet minutes forget the address.
+TEST(GuessGate, SlowsTheGuessesOfOneAddress) {
+    HttpGuessGate gate;
+    uint64_t now = 1000000, until = 0;
+    auto fail = [&](const char* address) {
+        if (!gate.Begin(address, now, &until)) return false;
+        gate.Done(address, false, now);
+        return true;
+    };
+    for (int i = 0; i < HTTP_FREE_GUESSES; i++) ASSERT_TRUE(fail("10.0.0.1")) << i;
+    const uint64_t waits[] = {1000, 2000, 4000, 8000, 16000, 16000};
+    for (uint64_t wait : waits) {
+        ASSERT_TRUE(fail("10.0.0.1"));
+        EXPECT_FALSE(gate.Begin("10.0.0.1", now + wait - 1, &until)) << wait;
+        EXPECT_EQ(until, now + wait);
+        EXPECT_TRUE(gate.Begin("10.0.0.2", now, &until)) << "another address is not held";
+        gate.Done("10.0.0.2", true, now);
+        now += wait;
+    }
+    // One check at a time: a second begun while the first runs waits behind it.
+    ASSERT_TRUE(gate.Begin("10.0.0.1", now, &until));
+    EXPECT_FALSE(gate.Begin("10.0.0.1", now, &until));
+    EXPECT_EQ(until, now + HTTP_GUESS_RETRY_MS);
+    gate.Done("10.0.0.1", true, now);
+    EXPECT_TRUE(gate.Begin("10.0.0.1", now, &until)) << "a success forgets the failures";
+    gate.Done("10.0.0.1", false, now);
+    for (int i = 1; i < HTTP_FREE_GUESSES + 1; i++) ASSERT_TRUE(fail("10.0.0.1"));
+    EXPECT_FALSE(gate.Begin("10.0.0.1", now + 1, &until));
+    now += HTTP_GUESS_MEMORY_MS + 1;
+    EXPECT_TRUE(gate.Begin("10.0.0.1", now, &until)) << "fifteen quiet minutes forget them";
+    gate.Done("10.0.0.1", true, now);
+    // A check that never said its end holds the others back no longer than a minute.
+    ASSERT_TRUE(gate.Begin("10.0.0.3", now, &until));
+    EXPECT_FALSE(gate.Begin("10.0.0.3", now + HTTP_GUESS_BUSY_MOST_MS, &until));
+    EXPECT_TRUE(gate.Begin("10.0.0.3", now + HTTP_GUESS_BUSY_MOST_MS + 1, &until));
+}
+
+TEST(GuessGate, KeepsABoundedNumberOfAddresses) {
+    HttpGuessGate gate;
+    uint64_t until = 0;
+    for (size_t i = 0; i < HTTP_GUESS_PEERS_MOST + 100; i++) {
+        std::string address = "a" + std::to_string(i);
+        ASSERT_TRUE(gate.Begin(address, 1000 + i, &until));
+        gate.Done(address, false, 1000 + i);
+    }
+    EXPECT_EQ(gate.Peers(), HTTP_GUESS_PEERS_MOST);
+}

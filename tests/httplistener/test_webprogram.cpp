@@ -33,8 +33,9 @@ struct RawCase {
 
 const std::string Big1000 = "/" + std::string(999, 'u');
 
-std::vector<RawCase> RawCases() {
-    auto get = [](const std::string& uri) { return std::vector<std::string>{"GET " + uri + " HTTP/1.1\r\n\r\n"}; };
+std::vector<RawCase> RawCases(uint16_t port) {
+    auto get = [port](const std::string& uri) { return std::vector<std::string>{Ask(port, uri)}; };
+    std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
     return {
         {"root is the index", get("/"), 200, "administration page", "", false,
          "Content-Type: text/html; charset=UTF-8\r\nCache-Control:private\r\n"},
@@ -53,15 +54,16 @@ std::vector<RawCase> RawCases() {
         {"excluded type behind another", get("/secret.htm.cfg"), 404, "", ""},
         {"an icon", get("/icons/expand.gif"), 200, "GIF8", "", false, "Content-Type: image/gif\r\n"},
         {"uri of 1,000 characters", get(Big1000), 414, "414", "", false, "HTTP/1.1 414 Request-URI Too Large\r\n"},
-        {"post", {"POST /a.html HTTP/1.1\r\nContent-Length: 2\r\n\r\nab"}, 501, "501", "", false,
+        {"post", {Ask(port, "/a.html", "Content-Length: 2\r\n", "POST") + "ab"}, 501, "501", "", false,
          "HTTP/1.1 501 Not Implemented\r\n"},
         {"bridge uri", get("/msg/queue/Q"), 501, "", ""},
-        {"bridge header on a get", {"GET /a.html HTTP/1.1\r\nx-msg-expiry: 100\r\n\r\n"}, 501, "", "<p>a</p>"},
-        {"one request in three segments", {"GET /pa", "ge HTTP/1.1\r\nHo", "st: x\r\n\r\n"}, 200, "the page", ""},
-        {"body of 10^9", {"POST /a HTTP/1.1\r\nContent-Length: 1000000000\r\n\r\n"}, 413, "", "", true,
+        {"bridge header on a get", {Ask(port, "/a.html", "x-msg-expiry: 100\r\n")}, 501, "", "<p>a</p>"},
+        {"one request in three segments", {"GET /pa", "ge HTTP/1.1\r\n" + host.substr(0, 2), host.substr(2) + "\r\n"},
+         200, "the page", ""},
+        {"body of 10^9", {Ask(port, "/a", "Content-Length: 1000000000\r\n", "POST")}, 413, "", "", true,
          "HTTP/1.1 413 Request Entity Too Large\r\n"},
-        {"20 KB of headers", {"GET /a.html HTTP/1.1\r\nX-Pad: " + std::string(20 * 1024, 'p') + "\r\n\r\n"}, 400, "", "", true},
-        {"admin by post", {"POST /jx/admin HTTP/1.1\r\nContent-Length: 0\r\n\r\n"}, 501, "", ""},
+        {"20 KB of headers", {Ask(port, "/a.html", "X-Pad: " + std::string(20 * 1024, 'p') + "\r\n")}, 400, "", "", true},
+        {"admin by post", {Ask(port, "/jx/admin", "Content-Length: 0\r\n", "POST")}, 501, "", ""},
         {"admin of an unknown queue manager", get("/jx/admin/queues/QMX"), 404, "", "QM1"},
         {"admin of an unknown type", get("/jx/admin/nosuch/QM1"), 400, "", ""},
         {"admin page that would reset statistics", get("/jx/admin/qstats/QM1/Q.A"), 403, "", ""},
@@ -94,7 +96,7 @@ TEST_F(WebProgram, RawRequestsAreAnsweredAsTheyShouldBe) {
     ASSERT_TRUE(Press(356, "Listener started"));
     EXPECT_TRUE(ShowHttpPage());
     ShellShot(prefs_, "preferences_http");
-    for (const RawCase& c : RawCases()) {
+    for (const RawCase& c : RawCases(port_)) {
         bool closed = false;
         std::vector<Answer> answers = Exchange(port_, c.parts, 1, c.closes ? &closed : nullptr);
         ASSERT_EQ(answers.size(), 1u) << c.name;
@@ -115,7 +117,7 @@ TEST_F(WebProgram, RawRequestsAreAnsweredAsTheyShouldBe) {
     }
     // Two requests in one segment: two answers, in order, on the one connection.
     std::vector<Answer> two =
-        Exchange(port_, {"GET /page HTTP/1.1\r\n\r\nGET /nope HTTP/1.1\r\n\r\n"}, 2);
+        Exchange(port_, {Ask(port_, "/page") + Ask(port_, "/nope")}, 2);
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two[0].status, 200);
     EXPECT_EQ(two[1].status, 404);
@@ -164,6 +166,16 @@ TEST_F(WebProgram, TheIndexShowsEveryQueueManagerForTheWebAsHtmlAndXml) {
     ShellWriteFile(JxtWinPath(out) + "\\index.xml", xml.body);
     std::string error;
     EXPECT_TRUE(JxtRunUnixCommandToEnd("xmllint --noout '" + out + "/index.xml'", &error)) << error;
+    // It names every queue manager of the web, each with the links to its lists.
+    EXPECT_TRUE(JxtRunUnixCommandToEnd("xmllint --xpath 'count(/QueueManagers/QueueManager)' '" +
+                                           out + "/index.xml' > '" + out + "/index.count'",
+                                       &error))
+        << error;
+    EXPECT_EQ(atoi(ShellReadFile(JxtWinPath(out) + "\\index.count").c_str()), 2) << xml.body;
+    for (const char* qm : {"QM1", "QM2"}) {
+        EXPECT_TRUE(Has(xml.body, std::string("<QueueManager name=\"") + qm + "\"")) << xml.body;
+        EXPECT_TRUE(Has(xml.body, std::string("href=\"/jx/admin/queues/") + qm + "\"")) << xml.body;
+    }
     if (JxtRunUnixCommandToEnd("test -x /usr/bin/chromium")) {
         std::string dom;
         ASSERT_TRUE(BrowserLook(port_, "/jx/admin", "index", &dom, &error)) << error;
@@ -281,29 +293,6 @@ TEST_F(WebProgram, ListsLinkToObjectsAndQueuesToTheirMessages) {
     EXPECT_FALSE(Has(Get(port_, "/page", ask).head, "Server:"));
 }
 
-// The program's web dialogs: hidden object dialog windows whose title begins "HTTP:".
-struct WebDialogSearch {
-    DWORD pid;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK WebDialogFound(HWND w, LPARAM lp) {
-    auto* s = reinterpret_cast<WebDialogSearch*>(lp);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(w, &owner);
-    char cls[64] = "";
-    GetClassNameA(w, cls, sizeof(cls));
-    if (owner == s->pid && std::string(cls) == "TARVO_COMMAND" && Text(w).compare(0, 5, "HTTP:") == 0)
-        s->found.push_back(w);
-    return TRUE;
-}
-
-std::vector<HWND> WebDialogs(DWORD pid) {
-    WebDialogSearch search{pid, {}};
-    EnumWindows(WebDialogFound, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 TEST_F(WebProgram, RequestsShareAWebDialogOfTheirKind) {
     ASSERT_NO_FATAL_FAILURE(StartTarvo());
     ASSERT_TRUE(Press(356, "Listener started"));
@@ -346,11 +335,11 @@ TEST_F(WebProgram, BrowsersShareOneRefreshAndAClosedDialogAnswersThem503) {
     ASSERT_TRUE(qm_.Admin("cmdserver", {"off"}));
     long before = CommandsWaiting(qm_);
     ASSERT_GE(before, 0);
-    std::string ask = "GET /jx/admin/queues/QM1 HTTP/1.1\r\n\r\n";
+    std::string ask = Ask(port_, "/jx/admin/queues/QM1");
     SOCKET first = SendAndSettle(port_, ask);
     ASSERT_TRUE(winharness::PumpUntil([&] { return CommandsWaiting(qm_) == before + 1; }, 20000))
         << "the first browser's refresh asks the queue manager";
-    SOCKET second = SendAndSettle(port_, ask + "GET /page HTTP/1.1\r\n\r\nGET /jx/admin HTTP/1.1\r\n\r\n");
+    SOCKET second = SendAndSettle(port_, ask + Ask(port_, "/page") + Ask(port_, "/jx/admin"));
     ASSERT_NE(second, INVALID_SOCKET);
     EXPECT_EQ(WebDialogs(tarvo_.pi.dwProcessId).size(), 1u) << "the second shares the dialog";
     EXPECT_EQ(CommandsWaiting(qm_), before + 1) << "and waits on the same refresh";
@@ -400,7 +389,7 @@ TEST_F(WebProgram, BrowsersOnOneRefreshGetTheirOwnKindAndHead) {
     std::vector<SOCKET> sockets;
     for (const WaitingBrowser& b : browsers) {
         sockets.push_back(
-            SendAndSettle(port_, std::string("GET /jx/admin/queues/QM1 HTTP/1.1\r\n") + b.headers + "\r\n"));
+            SendAndSettle(port_, Ask(port_, "/jx/admin/queues/QM1", b.headers)));
         ASSERT_NE(sockets.back(), INVALID_SOCKET);
         ASSERT_TRUE(winharness::PumpUntil([&] { return CommandsWaiting(qm_) == before + 1; }, 20000));
     }
@@ -445,8 +434,8 @@ TEST_F(WebProgram, AClientQueuesAtMost32RequestsBehindOneThatWaits) {
     ASSERT_TRUE(Press(356, "Listener started"));
     ASSERT_EQ(Get(port_, "/jx/admin/queues/QM1").status, 200);
     ASSERT_TRUE(qm_.Admin("cmdserver", {"off"}));
-    std::string wait = "GET /jx/admin/queues/QM1 HTTP/1.1\r\n\r\n";
-    std::string page = "GET /page HTTP/1.1\r\n\r\n";
+    std::string wait = Ask(port_, "/jx/admin/queues/QM1");
+    std::string page = Ask(port_, "/page");
     std::string many = wait;
     for (int i = 0; i < 33; i++) many += page;
     bool closed = false;
@@ -488,10 +477,7 @@ TEST_F(WebProgram, SendXmlByDefaultAnswersXmlWhenBothAreTaken) {
         }
     }
     // Without the option a browser that takes both gets HTML.
-    PostMessageA(prefs_, WM_COMMAND, 1, 0);
-    PostMessageA(main_, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(tarvo_.Ended(CONNECT_BUDGET_MS));
-    main_ = nullptr;
+    ASSERT_NO_FATAL_FAILURE(EndTarvo());
     ASSERT_NO_FATAL_FAILURE(StartTarvo());
     ASSERT_TRUE(Press(356, "Listener started"));
     EXPECT_TRUE(Has(Get(port_, "/jx/admin", "Accept: */*\r\n").head, "Content-Type: text/html"));
@@ -586,6 +572,9 @@ TEST_F(WebProgram, TheQueryFiltersTheListAndFiltersThatActAreRefused) {
     const Refused refused[] = {
         {"filter=system(\"cmd /c echo x > made.txt\", 0)", "Function 'system' is not allowed here"},
         {opens.c_str(), "Function 'fopen' is not allowed here"},
+        {"filter=alarm(1)", "Function 'alarm' is not allowed here"},
+        {"filter=beep(1)", "Function 'beep' is not allowed here"},
+        {"filter=csl(1, 1, 'Web')", "Function 'csl' is not allowed here"},
         {"filter='open", "not closed"},
         {"NOSUCHFIELD=1", "Unknown field 'NOSUCHFIELD'"},
         {"nosuchoption", "Unknown display option 'nosuchoption'"},
@@ -647,7 +636,7 @@ TEST_F(WebProgram, AtMostEightWebDialogsOfAKindAndQueueManager) {
     ASSERT_TRUE(qm_.Admin("cmdserver", {"off"}));
     std::vector<SOCKET> asked;
     for (int i = 0; i < 9; i++) {
-        SOCKET s = SendAndSettle(port_, "GET " + filtered(i) + " HTTP/1.1\r\n\r\n");
+        SOCKET s = SendAndSettle(port_, Ask(port_, filtered(i)));
         ASSERT_NE(s, INVALID_SOCKET) << i;
         asked.push_back(s);
     }
@@ -676,13 +665,8 @@ TEST_F(WebProgram, AtMostEightWebDialogsOfAKindAndQueueManager) {
 // With the debug window open and its HTTP switch on, the listener's clients, requests and
 // answers each add their line; switched off ('h' in the window), they add none.
 TEST_F(WebProgram, TheDebugWindowTracesClientsRequestsAndAnswers) {
-    ASSERT_NO_FATAL_FAILURE(StartTarvo("", true, " -d"));
-    ASSERT_TRUE(Press(356, "Listener started"));
-    PostMessageA(main_, WM_COMMAND, 723, 0);
     HWND debug = nullptr;
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] { return (debug = FindProcessWindow(tarvo_.pi.dwProcessId, nullptr, "Debug")) != nullptr; },
-        WINDOW_BUDGET_MS));
+    ASSERT_NO_FATAL_FAILURE(StartWithDebugWindow(&debug));
     HWND edit = FindControl(debug, 123);
     ASSERT_NE(edit, nullptr);
     ASSERT_TRUE(winharness::PumpUntil([&] { return Has(Text(edit), "HTTP[yes]"); }, WINDOW_BUDGET_MS))
@@ -783,13 +767,10 @@ TEST_F(WebProgram, BeyondThisMachineEveryRequestNeedsTheUserAndPassword) {
     EXPECT_EQ(right.status, 200);
     EXPECT_TRUE(Has(right.body, "the page"));
     // The configuration keeps the hash, never the password.
-    PostMessageA(prefs_, WM_COMMAND, 1, 0);
-    PostMessageA(main_, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(tarvo_.Ended(CONNECT_BUDGET_MS));
-    main_ = nullptr;
-    std::string cfg = ShellReadFile(dir_ + "TARVO.CFG");
+    std::string cfg;
+    ASSERT_NO_FATAL_FAILURE(EndTarvo(&cfg));
     EXPECT_TRUE(Has(cfg, "httpuser=\"web\"")) << cfg;
-    EXPECT_TRUE(Has(cfg, "httppwh=\"sha256:")) << cfg;
+    EXPECT_TRUE(Has(cfg, "httppwh=\"pbkdf2-sha256:")) << cfg;
     EXPECT_FALSE(Has(cfg, "s3cret")) << cfg;
 }
 
@@ -801,7 +782,7 @@ TEST_F(WebProgram, StopKeepsClientsStartMovesAndCloseEndsThem) {
     ASSERT_TRUE(winharness::PumpUntil([&] { return Text(FindControl(prefs_, 358)) == "1"; }, 20000));
     ASSERT_TRUE(Press(357, "Listener stopped"));
     EXPECT_EQ(LoopbackConnect(port_), INVALID_SOCKET);
-    std::string ask = "GET /page HTTP/1.1\r\n\r\n";
+    std::string ask = Ask(port_, "/page");
     send(kept, ask.data(), static_cast<int>(ask.size()), 0);
     std::vector<Answer> served = ReadAnswers(kept, 1);
     ASSERT_EQ(served.size(), 1u) << "a connected client is still served";
@@ -833,23 +814,26 @@ TEST_F(WebProgram, AutoStartListensOnTheDefaultRootWithoutThePreferencesWindow) 
     EXPECT_TRUE(Has(page.body, "the page")) << "served from the configuration directory's html";
 }
 
+// 300 clients that each ask at once, from five addresses (none beyond its share of the places):
+// 256 are served and stay, the others are closed.
 TEST_F(WebProgram, AtMost256ClientsAreServedAtOnce) {
     ASSERT_NO_FATAL_FAILURE(StartTarvo());
     ASSERT_TRUE(Press(356, "Listener started"));
     std::vector<SOCKET> held;
+    std::string ask = Ask(port_, "/page");
     for (int i = 0; i < 300; i++) {
-        SOCKET s = LoopbackConnect(port_);
-        if (s != INVALID_SOCKET) held.push_back(s);
+        std::string from = "127.0.0." + std::to_string(2 + i % 5);
+        SOCKET s = LoopbackConnect(port_, from.c_str());
+        if (s == INVALID_SOCKET) continue;
+        send(s, ask.data(), static_cast<int>(ask.size()), 0);
+        held.push_back(s);
     }
     ASSERT_TRUE(winharness::PumpUntil([&] { return Text(FindControl(prefs_, 359)) == "256"; }, 60000))
         << Text(FindControl(prefs_, 359)) << " now " << Text(FindControl(prefs_, 358)) << " "
         << Status();
     int served = 0;
-    std::string ask = "GET /page HTTP/1.1\r\n\r\n";
     for (size_t i = 0; i < held.size(); i++) {
-        SOCKET s = held[i];
-        send(s, ask.data(), static_cast<int>(ask.size()), 0);
-        std::vector<Answer> a = ReadAnswers(s, 1);
+        std::vector<Answer> a = ReadAnswers(held[i], 1);
         if (a.size() == 1 && a[0].status == 200) served++;
     }
     EXPECT_EQ(served, 256) << Status();

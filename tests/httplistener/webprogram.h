@@ -71,13 +71,44 @@ inline std::vector<Answer> Exchange(uint16_t port, const std::vector<std::string
     return answers;
 }
 
+// A request as a client on this machine sends it: with the Host it names the listener by.
+inline std::string Ask(uint16_t port, const std::string& uri, const std::string& headers = "",
+                       const char* method = "GET") {
+    return std::string(method) + " " + uri + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+           "\r\n" + headers + "\r\n";
+}
+
 inline Answer Get(uint16_t port, const std::string& uri, const std::string& headers = "") {
-    std::vector<Answer> a = Exchange(port, {"GET " + uri + " HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n"});
+    std::vector<Answer> a = Exchange(port, {Ask(port, uri, headers)});
     return a.empty() ? Answer() : a[0];
 }
 
 inline bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// The program's web dialogs: object dialog windows whose title begins "HTTP:", hidden unless
+// the preferences show them.
+struct WebDialogSearch {
+    DWORD pid;
+    std::vector<HWND> found;
+};
+
+inline BOOL CALLBACK WebDialogFound(HWND w, LPARAM lp) {
+    auto* s = reinterpret_cast<WebDialogSearch*>(lp);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    char cls[64] = "";
+    GetClassNameA(w, cls, sizeof(cls));
+    if (owner == s->pid && std::string(cls) == "TARVO_COMMAND" && Text(w).compare(0, 5, "HTTP:") == 0)
+        s->found.push_back(w);
+    return TRUE;
+}
+
+inline std::vector<HWND> WebDialogs(DWORD pid) {
+    WebDialogSearch search{pid, {}};
+    EnumWindows(WebDialogFound, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 // Copies a directory tree (the shipped page set) into another.
@@ -138,6 +169,24 @@ class WebProgram : public ProgramFixture {
             << answer;
         ASSERT_NO_FATAL_FAILURE(StartTarvo());
         ASSERT_TRUE(Press(356, "Listener started"));
+    }
+    // TARVO started with the debug switch and listening, its debug window open: *debug.
+    void StartWithDebugWindow(HWND* debug) {
+        ASSERT_NO_FATAL_FAILURE(StartTarvo("", true, " -d"));
+        ASSERT_TRUE(Press(356, "Listener started"));
+        PostMessageA(main_, WM_COMMAND, 723, 0);
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] { return (*debug = FindProcessWindow(tarvo_.pi.dwProcessId, nullptr, "Debug")) != nullptr; },
+            WINDOW_BUDGET_MS));
+    }
+    // Closes the preferences with OK and then the program, and waits for its end; *cfg (when
+    // given) the TARVO.CFG it left.
+    void EndTarvo(std::string* cfg = nullptr) {
+        PostMessageA(prefs_, WM_COMMAND, 1, 0);
+        PostMessageA(main_, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(tarvo_.Ended(CONNECT_BUDGET_MS));
+        main_ = nullptr;
+        if (cfg) *cfg = ShellReadFile(dir_ + "TARVO.CFG");
     }
     std::string Status() { return Text(FindControl(prefs_, 355)); }
     // Brings the HTTP page to the front as the keyboard does on the page tabs (the last but one).

@@ -286,16 +286,9 @@ bool ShowsMoreThanOneColour(HWND window, RECT part) {
     return false;
 }
 
-void ShellShot(HWND window, const char* name) {
-    char dir[MAX_PATH] = "";
-    if (!GetEnvironmentVariableA("TARVO_SHOT_DIR", dir, sizeof(dir)) || !dir[0]) return;
-    SetForegroundWindow(window);
-    BringWindowToTop(window);
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    // A window of the program paints on its own thread: the picture is taken once it has.
-    winharness::PumpUntil([&] { return ShtPainted(window); }, 10000);
-    RECT r;
-    GetWindowRect(window, &r);
+namespace {
+// The part of the screen as NAME.bmp in the directory.
+void ShtWriteShot(const char* dir, const RECT& r, const char* name) {
     BITMAPINFOHEADER info = {
         sizeof(info), r.right - r.left, r.bottom - r.top, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
     std::vector<char> pixels = ShtScreenBits(r.left, r.top, &info);
@@ -306,6 +299,27 @@ void ShellShot(HWND window, const char* name) {
     bytes.append(reinterpret_cast<const char*>(&info), sizeof(info));
     bytes.append(pixels.data(), pixels.size());
     ShellWriteFile(path, bytes);
+}
+} // namespace
+
+void ShellShot(HWND window, const char* name) {
+    char dir[MAX_PATH] = "";
+    if (!GetEnvironmentVariableA("TARVO_SHOT_DIR", dir, sizeof(dir)) || !dir[0]) return;
+    SetForegroundWindow(window);
+    BringWindowToTop(window);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    // A window of the program paints on its own thread: the picture is taken once it has.
+    winharness::PumpUntil([&] { return ShtPainted(window); }, 10000);
+    RECT r;
+    GetWindowRect(window, &r);
+    ShtWriteShot(dir, r, name);
+}
+
+void ShellShotScreen(const char* name) {
+    char dir[MAX_PATH] = "";
+    if (!GetEnvironmentVariableA("TARVO_SHOT_DIR", dir, sizeof(dir)) || !dir[0]) return;
+    RECT r = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    ShtWriteShot(dir, r, name);
 }
 
 namespace {

@@ -55,6 +55,8 @@ class ShellBoxCloser {
 // With TARVO_SHOT_DIR set, the window as the display shows it goes to NAME.bmp there (the
 // screenshots script turns them into pictures); otherwise nothing is done.
 void ShellShot(HWND window, const char* name);
+// The whole screen as it is, nothing brought to the front first.
+void ShellShotScreen(const char* name);
 // The same, once ready() answers true (at most ms): for a picture of what a window draws
 // after the state a test waited for, such as a pane that draws again when it is moved.
 void ShellShotWhen(HWND window, const char* name, const std::function<bool()>& ready, DWORD ms);

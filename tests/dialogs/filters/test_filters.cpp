@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "filtfakes.h"
+#include "filtint.h"
 
 namespace {
 
@@ -552,6 +553,9 @@ TEST(FilterLanguage, FiltersFromOutsideMayNotAct) {
         {"fprint(1, \"a\")", "Function 'fprint' is not allowed here"},
         {"fprintf(1, \"%d\", 2)", "Function 'fprintf' is not allowed here"},
         {"sound(\"x.wav\", 0)", "Function 'sound' is not allowed here"},
+        {"alarm(1)", "Function 'alarm' is not allowed here"},
+        {"CURDEPTH > 2 & beep(1)", "Function 'beep' is not allowed here"},
+        {"csl(1, high, 'Queue F')", "Function 'csl' is not allowed here"},
         {"$acts", "Function 'system' is not allowed here"},  // through a named filter
         {"$indirect", "Function 'fopen' is not allowed here"},
         {"CURDEPTH > 2 & fg(255, 1)", ""}, // colours only change the list
@@ -574,6 +578,51 @@ TEST(FilterLanguage, FiltersFromOutsideMayNotAct) {
             EXPECT_EQ(own.rc, 0) << c.text << ": " << own.error;
         }
     }
+}
+
+// Every function of the table, called as its arguments allow, in a list's filter and in
+// selection mode: the ones that reach beyond the evaluation (the alarm, sounds, programs, boxes,
+// the console, files) are just those a filter from outside may not call; what stays within the
+// list (its entry, the dialog's own status, sides and record) may be.
+TEST(FilterLanguage, FunctionsThatActBeyondTheListAreThoseRefusedFromOutside) {
+    FakeFileDirectory dir("tarvo_filter_acting_");
+    std::vector<std::string> acting;
+    for (int f = 0; f < FilterFunctionCount; f++) {
+        const FilterFunction& row = FilterFunctionTable[f];
+        std::string args;
+        switch (FilterFunctionFieldArgument(f)) {
+        case FILTER_ARG_SET: args = "CURDEPTH, '5'"; break;
+        case FILTER_ARG_CELL: args = row.argumentCount == 3 ? "1, 1, CURDEPTH" : "1, CURDEPTH"; break;
+        default:
+            args = row.argumentCount == 1   ? "1"
+                   : row.argumentCount == 2 ? "1, 'x.txt'"
+                   : row.argumentCount == 3 ? "1, 1, 'Queue F'"
+                                            : "'x.txt', 'a'";
+        }
+        std::string call = std::string(row.name) + "(" + args + ")";
+        bool acted = false;
+        for (int selection : {0, 1}) {
+            FilterRun own;
+            own.context.fileDirectory = dir.Path();
+            own.Compile(call);
+            ASSERT_EQ(own.rc, 0) << call << ": " << own.error;
+            own.Evaluate(selection);
+            CloseFilterFiles(&own.context);
+            const FakeSink& k = own.sink;
+            acted |= k.alarms || k.beeps || !k.sounds.empty() || !k.programs.empty() ||
+                     !k.errors.empty() || !k.console.empty() || dir.Remove("x.txt");
+        }
+        FilterRun outside;
+        outside.tokenizer.refuseActing = true;
+        outside.Compile(call);
+        EXPECT_EQ(outside.rc != 0, acted) << call << ": " << outside.error;
+        if (acted) {
+            EXPECT_EQ(outside.error, "Function '" + std::string(row.name) + "' is not allowed here");
+            acting.push_back(row.name);
+        }
+    }
+    EXPECT_EQ(acting, (std::vector<std::string>{"alarm", "beep", "system", "sound", "csl", "fprint",
+                                                "fprintf", "fopen"}));
 }
 
 TEST(FilterLanguage, EventFiltersHaveNoUserVariables) {
