@@ -158,9 +158,9 @@ const EventParmNames& EventTemplateNames();
 // queue manager and its location, the put date and time in local time).
 void EventFillValues(EventValues* values, EventQueue* queue, const JXMD* md, int32_t reason,
                      const char* objectName);
-// Expands a command template: each value one quoted argument; 0 with the command, else 1 with
-// the reason in refusal (a value with a quote or a control character, or more than
-// EVENT_COMMAND_MAX characters).
+// Expands a command template, each value one argument as the started program splits its line
+// (CommandLineBuilder); 0 with the command, else 1 with the reason in refusal (a value the
+// builder refuses, or more than EVENT_COMMAND_MAX characters).
 constexpr size_t EVENT_COMMAND_MAX = 511;
 int EventExpandCommand(char* command, size_t size, const char* commandTemplate,
                        const EventValues& values, std::string* refusal);

@@ -187,26 +187,19 @@ void EventFillValues(EventValues* v, EventQueue* queue, const JXMD* md, int32_t 
 int EventExpandCommand(char* command, size_t size, const char* commandTemplate,
                        const EventValues& values, std::string* refusal) {
     size_t room = size < EVENT_COMMAND_MAX + 1 ? size : EVENT_COMMAND_MAX + 1;
-    command[0] = '\0';
-    size_t used = 0;
+    CommandLineBuilder line(command, room);
     char number[16];
     for (const char* p = commandTemplate; *p; p++) {
         if (*p != '%') {
-            if (used + 1 >= room) {
-                *refusal = "Event command not run: longer than 511 characters: " +
-                           std::string(commandTemplate).substr(0, 60);
-                return 1;
-            }
-            command[used++] = *p;
-            command[used] = '\0';
+            line.Text(*p);
             continue;
         }
         if (!*++p) break; // a percent sign at the end gives nothing
         const char* value = nullptr;
         switch (*p) {
         case '%':
-            value = "%";
-            break;
+            line.Text('%');
+            continue;
         case 'L':
             value = values.locationName;
             break;
@@ -232,27 +225,16 @@ int EventExpandCommand(char* command, size_t size, const char* commandTemplate,
         default:
             continue; // any other letter gives nothing
         }
-        int rc = COMMAND_VALUE_OK;
-        if (*p == '%') {
-            if (used + 1 >= room) rc = COMMAND_TOO_LONG;
-            else {
-                command[used++] = '%';
-                command[used] = '\0';
-            }
-        } else {
-            rc = AppendCommandValue(command, room, &used, value,
-                                    used > 0 && command[used - 1] == '"' && p[1] == '"');
-        }
-        if (rc == COMMAND_VALUE_REFUSED) {
+        if (line.Value(value) == COMMAND_VALUE_REFUSED) {
             *refusal = "Event command not run: the value '" + std::string(value).substr(0, 60) +
                        "' is not usable in a command";
             return 1;
         }
-        if (rc == COMMAND_TOO_LONG) {
-            *refusal = "Event command not run: longer than 511 characters: " +
-                       std::string(commandTemplate).substr(0, 60);
-            return 1;
-        }
+    }
+    if (line.Finish() != COMMAND_VALUE_OK) {
+        *refusal = "Event command not run: longer than 511 characters: " +
+                   std::string(commandTemplate).substr(0, 60);
+        return 1;
     }
     return 0;
 }

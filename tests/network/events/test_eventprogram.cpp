@@ -482,7 +482,7 @@ TEST_F(EventProgram, TheProgramEndsWithAReaderWaitingForAnEvent) {
 // lives, and the next event is done.
 TEST_F(EventProgram, HostileEventsLeaveTheReaderRunning) {
     std::string events = "\nEV: 2224 10\npri=40\ncsl=1\ncmd=" +
-                         QuoteForConfig("\"" + argWriter_ + "\" \"" + dir_ + "args.txt\" %o") +
+                         QuoteForConfig("\"" + argWriter_ + "\" \"" + dir_ + "args.txt\" %o %M") +
                          "\n";
     Program tarvo;
     HWND main = nullptr;
@@ -511,6 +511,8 @@ TEST_F(EventProgram, HostileEventsLeaveTheReaderRunning) {
         wholeCount,
         header,
         EventMessage(2224).Text(2002, "BAD\"NAME").Data(),
+        EventMessage(2224).Text(2002, "BACK\\").Data(),
+        EventMessage(2224).Text(2002, "\\\"Q\\\\").Data(),
         EventMessage(2224).Text(2002, "A&B").Data(),
         EventMessage(2224).Text(2002, "APP.FINAL").Data(),
     };
@@ -530,7 +532,7 @@ TEST_F(EventProgram, HostileEventsLeaveTheReaderRunning) {
     EXPECT_TRUE(AnyLineHas(lines, {"A&B", "Queue High"}));
     EXPECT_TRUE(AnyLineHas(lines, {"LIST.Q", "Queue High"}));
     EXPECT_TRUE(AnyLineHas(lines, {"COUNT.Q", "Queue High"}));
-    // Each name one argument; the name with a quote starts nothing.
+    // Each name one argument, whole, whatever quotes and backslashes it holds.
     std::string args;
     EXPECT_TRUE(winharness::PumpUntil(
         [&] {
@@ -539,8 +541,10 @@ TEST_F(EventProgram, HostileEventsLeaveTheReaderRunning) {
         },
         EVENT_BUDGET_MS))
         << args;
-    EXPECT_NE(args.find("[A&B]\n--\n"), std::string::npos) << args;
-    EXPECT_EQ(args.find("BAD"), std::string::npos) << args;
+    for (const char* name : {"A&B", "BAD\"NAME", "BACK\\", "\\\"Q\\\\"})
+        EXPECT_NE(args.find(std::string("[") + name + "]\n[QM1]\n--\n"), std::string::npos)
+            << name << "\n"
+            << args;
     // The one too short for its header went to the dead-letter queue; the queue is empty.
     EXPECT_EQ(Depth("SYSTEM.JX.DEAD.LETTER.QUEUE"), 1);
     EXPECT_EQ(Depth("SYSTEM.ADMIN.PERFM.EVENT"), 0);

@@ -381,9 +381,15 @@ TEST_F(EventReader, AnEventTriedAgainMakesItsConsoleEntryAndCommandOnce) {
 // its windows.
 TEST_F(EventReader, ARefusedCommandIsAnOperationalErrorOfTheLocation) {
     struct Row {
+        const char* commandTemplate;
         const char* objectName;
         bool refused;
-    } rows[] = {{"APP.IN", false}, {"BAD\"NAME", true}, {"CTL\x01NAME", true}};
+    } rows[] = {
+        {"no-such-program-anywhere %o", "APP.IN", false},
+        {"no-such-program-anywhere %o", "BAD\"NAME", false},
+        {"cmd /c no-such-program-anywhere %o", "BAD\"NAME", true},
+        {"no-such-program-anywhere %o", "CTL\x01NAME", true},
+    };
     HWND window = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
                                 nullptr);
     ASSERT_NE(window, nullptr);
@@ -394,7 +400,7 @@ TEST_F(EventReader, ARefusedCommandIsAnOperationalErrorOfTheLocation) {
         SCOPED_TRACE(row.objectName);
         std::string name = "CMDQ" + std::to_string(n++);
         EventDefRequest d = Definition(2053, 5);
-        snprintf(d.command, sizeof(d.command), "no-such-program-anywhere %%o");
+        snprintf(d.command, sizeof(d.command), "%s", row.commandTemplate);
         ASSERT_EQ(CreateDefinition(location_, name.c_str(), d), 0);
         EventQueue* queue = Queue(name.c_str());
         ASSERT_NE(queue, nullptr);
