@@ -137,9 +137,10 @@ constexpr int32_t EVENT_PRIORITY_MAX = 99999999; // the largest priority its 8-d
 int EventAdd(char* errorText, EventQueue* queueTemplate, Location* location,
              EventDefRequest* request, int existsIsError, int noDefault, uint32_t mask,
              int32_t now);
-// Copies the values the mask selects; every value is checked first, and on a failure nothing
-// changes: 4005 for a priority out of range, 1 when the new filter does not compile (its
-// message in errorText). Returns 0 when all were copied. Caller holds EventDefLock.
+// Copies the values the mask selects (a type of 0, "All", is none: the type stays); every value
+// is checked first, and on a failure nothing changes: 4005 for a priority out of range, 1 when the
+// new filter does not compile (its message in errorText). Returns 0 when all were copied. Caller
+// holds EventDefLock.
 int EventDefUpdate(char* errorText, EventDef* definition, EventDefRequest* request,
                    uint32_t mask);
 void EventDefReset(EventQueue* queue, EventDef* definition, int32_t now);

@@ -189,7 +189,8 @@ bool EvcCheck(ReplyRouting* routing, EvcRequest* r) {
         EventAnswer(routing, c, JXRCCF_CFST_PARM_ID_ERROR, JXIACF_PARAMETER_ID, nullptr, 2015);
         return false;
     }
-    if (!(r->mask & EVM_QUEUE)) {
+    // A blank name names no queue to create.
+    if (!(r->mask & EVM_QUEUE) || (c == MYCMD_CREATE_EVENT && !r->queuePattern[0])) {
         EventAnswer(routing, c, JXRCCF_CFST_PARM_ID_ERROR, JXIACF_PARAMETER_ID, nullptr, 2016);
         return false;
     }
