@@ -49,6 +49,10 @@ struct EventQueue {
     // never undone.
     volatile LONG stopInhibit;
     HANDLE readerThread; // the last reader's thread, closed when another starts or the queue goes
+    // What the queue's status reason tells while no failure does: the last message the reader
+    // set aside (left on the queue or moved to its backout queue). Written by the reader under
+    // EventDefLock; empty once no message it left is there.
+    char setAsideNote[100];
     // The event whose try failed after it had done some of what is not undone with its unit of
     // work (its message id, put date and time), and what (EventDoneStep bits, 0: none
     // remembered): when it is got again those steps are passed over. The reader's alone.

@@ -175,9 +175,11 @@ enum EventDoneStep : uint32_t {
 };
 // Matches a message to a definition of the queue and performs it. Returns 0 or the reason of
 // a failed action or dead-letter put. With done, the steps in *done are passed over and those
-// done are added to it. Takes EventDefLock.
-int EventProcess(JXMD* md, EventQueue* queue, const EventConnection& connection,
-                 const void* data, int32_t length, uint32_t* done = nullptr);
+// done are added to it. *deadLetterRoad (when given) is set when the message's own road was the
+// dead-letter queue (no event, or no definition takes it): a failure is then that put's, which
+// no later try would change. Takes EventDefLock.
+int EventProcess(JXMD* md, EventQueue* queue, const EventConnection& connection, const void* data,
+                 int32_t length, uint32_t* done = nullptr, bool* deadLetterRoad = nullptr);
 // Performs one definition, passing over the steps in *done (when given) and adding those it
 // does. Caller holds EventDefLock.
 int EventAction(JXMD* md, const void* data, EventQueue* queue, EventDef* definition,

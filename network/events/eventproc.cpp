@@ -323,13 +323,18 @@ int EventAction(JXMD* md, const void* data, EventQueue* queue, EventDef* d,
     return 0;
 }
 
-int EventProcess(JXMD* md, EventQueue* queue, const EventConnection& connection,
-                 const void* data, int32_t length, uint32_t* done) {
+int EventProcess(JXMD* md, EventQueue* queue, const EventConnection& connection, const void* data,
+                 int32_t length, uint32_t* done, bool* deadLetterRoad) {
     Location* location = queue->location;
-    if (memcmp(md->Format, JXFMT_EVENT, sizeof(md->Format)) != 0 || length < PCF_HEADER_LENGTH)
+    bool ignored;
+    if (!deadLetterRoad) deadLetterRoad = &ignored;
+    *deadLetterRoad = false;
+    if (memcmp(md->Format, JXFMT_EVENT, sizeof(md->Format)) != 0 || length < PCF_HEADER_LENGTH) {
+        *deadLetterRoad = true;
         return PutToDeadLetterQueue(connection.hconn, connection.api, connection.cache,
                                     location->qmName, queue->name, md, data, length,
                                     MYRC_UNRECOGNISED_FORMAT, 1);
+    }
     int32_t reason;
     memcpy(&reason, static_cast<const char*>(data) + offsetof(PCFHeader, Reason), 4);
     EventDefLock();
@@ -353,6 +358,7 @@ int EventProcess(JXMD* md, EventQueue* queue, const EventConnection& connection,
         acted = true;
     }
     if (!acted) {
+        *deadLetterRoad = !fallback;
         if (fallback)
             rc = EventAction(md, data, queue, fallback, connection, length, done);
         else
