@@ -184,7 +184,8 @@ int EventProcess(JXMD* md, EventQueue* queue, const EventConnection& connection,
 // does. Caller holds EventDefLock.
 int EventAction(JXMD* md, const void* data, EventQueue* queue, EventDef* definition,
                 const EventConnection& connection, int32_t length, uint32_t* done = nullptr);
-// Appends the definition's log line; 0, or 2208 when its file cannot be opened.
+// Appends the definition's log line, whole or not at all; 0, or 2208 when its file cannot be
+// opened or written (the console says so, and a failed write is an operational error too).
 int EventLogWrite(const EventValues& values, const void* data, Location* location,
                   EventDef* definition, int32_t length);
 
@@ -201,6 +202,9 @@ constexpr int64_t FILE_CACHE_IDLE = 120; // seconds a file not in use stays open
 
 FileCacheEntry* FileCacheOpen(const char* name);
 FILE* FileCacheFile(FileCacheEntry* entry);
+// Appends the bytes (a log line) whole or not at all: 0, or the error of a write that failed,
+// after which the file is cut back to its length before it.
+int FileCacheAppend(FileCacheEntry* entry, const char* data, size_t length);
 void FileCacheClose(FileCacheEntry* entry);
 void FileCacheReduce(int64_t now, int all);
 int FileCacheOpenCount();

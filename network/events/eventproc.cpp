@@ -252,12 +252,19 @@ int EventLogWrite(const EventValues& values, const void* data, Location* locatio
                    EVP_LOG_FAILED_CLASS, nullptr, 0, nullptr);
         return JXRC_FILE_SYSTEM_ERROR;
     }
-    FILE* file = FileCacheFile(entry);
-    fwrite(line.data(), 1, line.size(), file);
-    fflush(file);
+    int error = FileCacheAppend(entry, line.data(), line.size());
     FileCacheClose(entry);
     CSUnlock(CS_LOCK_FILES);
-    return 0;
+    if (!error) return 0;
+    // A line not written is an action that failed: the event is tried again, and then goes
+    // the way of an event that keeps failing.
+    ConsoleAdd(-1, d->logFile, CONSOLE_REPLACE, location, JXRC_FILE_SYSTEM_ERROR,
+               EVP_LOG_FAILED_CLASS, nullptr, 0, nullptr);
+    char text[400];
+    snprintf(text, sizeof(text), "Event log file %.260s could not be written: %s", d->logFile,
+             strerror(error));
+    AccessShell.operationalError(text, location, OPERR_LOCATION);
+    return JXRC_FILE_SYSTEM_ERROR;
 }
 
 int EventAction(JXMD* md, const void* data, EventQueue* queue, EventDef* d,

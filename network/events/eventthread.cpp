@@ -16,6 +16,7 @@
 #include "jxthread.h"
 #include "location.h"
 #include "accesshooks.h"
+#include "dlgtitle.h"
 #include "lookup.h"
 #include "ownids.h"
 #include "qaccess.h"
@@ -249,30 +250,32 @@ EvtBackout EvtBackoutOf(EvtPassState* s) {
 }
 
 // Tells the operator, once, of a message set aside: an operational error of the location (its
-// windows' status lines), and the queue's status reason.
+// windows' status lines), the status line of the event lists (which a refresh of theirs
+// replaces; their status history keeps it), and the queue's status reason.
 void EvtTell(EvtPassState* s, const JXMD* md, int32_t processRc, int32_t deadRc,
              const EvtBackout& backout, int32_t backoutRc) {
     char id[2 * sizeof(md->MsgId) + 1];
     for (size_t i = 0; i < sizeof(md->MsgId); i++)
         snprintf(id + 2 * i, 3, "%02X", static_cast<unsigned>(static_cast<uint8_t>(md->MsgId[i])));
     bool moved = backout.queue[0] && !backoutRc;
-    char action[40] = "";
-    if (processRc) snprintf(action, sizeof(action), " (RC %d)", static_cast<int>(processRc));
     char where[120];
     if (moved)
         snprintf(where, sizeof(where), "moved to the backout queue %s", backout.queue);
     else if (backout.queue[0])
         snprintf(where, sizeof(where),
-                 "the backout queue %s did not take it (RC %d): left on the queue", backout.queue,
+                 "left on the queue (the backout queue %s did not take it: RC %d)", backout.queue,
                  static_cast<int>(backoutRc));
     else
         snprintf(where, sizeof(where), "left on the queue");
+    char action[40] = "";
+    if (processRc) snprintf(action, sizeof(action), " (RC %d)", static_cast<int>(processRc));
     char text[400];
     snprintf(text, sizeof(text),
-             "Event message %s on %s could not be processed%s nor put to the dead-letter queue "
-             "(RC %d %s); %s, the events behind it are read",
-             id, s->queue->name, action, static_cast<int>(deadRc), GetReasonText(deadRc), where);
+             "Event message %s on %s %s: it could not be processed%s nor put to the dead-letter "
+             "queue (RC %d %s); the events behind it are read",
+             id, s->queue->name, where, action, static_cast<int>(deadRc), GetReasonText(deadRc));
     AccessShell.operationalError(text, s->location, OPERR_LOCATION);
+    PCFSetListsStatus(MYCMD_INQUIRE_EVENT, s->location, text, PCF_SL_HISTORY);
     EventDefLock();
     if (moved)
         snprintf(s->queue->setAsideNote, sizeof(s->queue->setAsideNote), "Message %s moved to %s",
@@ -281,7 +284,6 @@ void EvtTell(EvtPassState* s, const JXMD* md, int32_t processRc, int32_t deadRc,
         snprintf(s->queue->setAsideNote, sizeof(s->queue->setAsideNote),
                  "Message %s left on the queue (RC %d)", id, static_cast<int>(deadRc));
     EventDefUnlock();
-    EventMarkStale(MYCMD_INQUIRE_EVENT, s->location);
 }
 
 // A message that could be neither processed nor put to the dead-letter queue (deadRc) is not
@@ -400,11 +402,10 @@ JXLONG EvtGet(EvtPassState* s, EvtBuffer* buffer, JXLONG wait, JXMD* md, JXLONG*
                 if (s->sweep == EVT_SWEEP_WHOLE) {
                     s->sweep = EVT_SWEEP_NONE;
                     if (s->left->ForgetUnmet()) {
-                        // None is left: the queue's status no longer speaks of one.
+                        // None is left: the queue's status reason no longer speaks of one.
                         EventDefLock();
                         s->queue->setAsideNote[0] = '\0';
                         EventDefUnlock();
-                        EventMarkStale(MYCMD_INQUIRE_EVENT, s->location);
                         continue;
                     }
                 }

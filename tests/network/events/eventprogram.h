@@ -47,6 +47,17 @@ class EventProgram : public ProgramFixture {
     DWORD pid_ = 0;
 };
 
+// Types a field's text as the operator does, what it held taken out first.
+void TypeField(HWND fields, const std::string& label, const std::string& text);
+// Presses a dialog's action (answering its confirmation with Yes) and waits until its status
+// line says what is expected; the status it showed last.
+std::string PressAction(DWORD pid, HWND dialog, int action, bool confirm,
+                        const std::string& expected);
+void ExpectAction(DWORD pid, HWND dialog, int action, bool confirm, const std::string& expected);
+// Selects the one list line that holds the cells.
+bool SelectLine(HWND dialog, const std::vector<std::string>& lines,
+                const std::vector<std::string>& cells);
+
 // Whether any line holds every one of the cells (in any column).
 bool AnyLineHas(const std::vector<std::string>& lines, const std::vector<std::string>& cells);
 std::string Joined(const std::vector<std::string>& lines);

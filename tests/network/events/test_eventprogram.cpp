@@ -188,58 +188,6 @@ TEST_F(EventProgram, TheDemoConfigurationReadsQm1sPerformanceEvents) {
     EXPECT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
-void TypeField(HWND fields, const std::string& label, const std::string& text) {
-    ASSERT_NO_FATAL_FAILURE(ActivateField(fields, label, EVENT_BUDGET_MS));
-    HWND editor = FieldEditor(fields);
-    ASSERT_TRUE(FocusForKeys(editor, EVENT_BUDGET_MS));
-    if (!Text(editor).empty()) { // what the field held goes first, as the operator takes it out
-        PressKey(VK_END);
-        PressKey(VK_HOME, {VK_SHIFT});
-        PressKey(VK_DELETE);
-        ASSERT_TRUE(winharness::PumpUntil([&] { return Text(editor).empty(); }, EVENT_BUDGET_MS));
-    }
-    TypeKeys(text);
-    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(editor) == text; }, EVENT_BUDGET_MS))
-        << label << ": " << Text(editor);
-}
-
-// Presses a dialog's action (answering its confirmation with Yes) and waits until its status
-// line says what is expected; the status it showed last.
-std::string PressAction(DWORD pid, HWND dialog, int action, bool confirm,
-                        const std::string& expected) {
-    PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(action), 0);
-    if (confirm) {
-        HWND box = nullptr;
-        EXPECT_TRUE(winharness::PumpUntil(
-            [&] { return (box = FindProcessWindow(pid, "#32770", "Confirmation")) != nullptr; },
-            EVENT_BUDGET_MS));
-        if (box) PostMessageA(box, WM_COMMAND, IDYES, 0);
-    }
-    std::string status;
-    winharness::PumpUntil(
-        [&] { return (status = Text(GetDlgItem(dialog, EVENT_STATUS_ID))) == expected; },
-        EVENT_BUDGET_MS);
-    return status;
-}
-
-void ExpectAction(DWORD pid, HWND dialog, int action, bool confirm, const std::string& expected) {
-    EXPECT_EQ(PressAction(pid, dialog, action, confirm, expected), expected) << "action " << action;
-}
-
-// Selects the one list line that holds the cells.
-bool SelectLine(HWND dialog, const std::vector<std::string>& lines,
-                const std::vector<std::string>& cells) {
-    HWND list = GetDlgItem(GetDlgItem(dialog, 28), 16);
-    SendMessageA(list, LB_SELITEMRANGE, FALSE,
-                 MAKELPARAM(0, static_cast<WORD>(lines.empty() ? 0 : lines.size() - 1)));
-    for (size_t i = 0; i < lines.size(); i++)
-        if (AnyLineHas({lines[i]}, cells)) {
-            SendMessageA(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(i, i));
-            return SendMessageA(list, LB_GETSELCOUNT, 0, 0) == 1;
-        }
-    return false;
-}
-
 // The requests 1011 to 1019 as the dialogs send them to this copy, and as another copy sends
 // them to its reply queue, trusted or not.
 TEST_F(EventProgram, TheRequestsFromTheDialogsAndFromAnotherCopy) {
@@ -476,6 +424,54 @@ TEST_F(EventProgram, TheProgramEndsWithAReaderWaitingForAnEvent) {
     std::string answer;
     ASSERT_TRUE(qm_.Admin("script", {"DISPLAY QLOCAL(SYSTEM.ADMIN.PERFM.EVENT) GET"}, &answer));
     EXPECT_NE(answer.find("GET(ENABLED)"), std::string::npos) << answer;
+}
+
+// A plain message on the performance event queue of a queue manager without a dead-letter
+// queue stops nothing: it is left where it is and read past, the Event List's status names it by
+// its id, and a Queue High put behind it is logged at once.
+TEST_F(EventProgram, AMessageThatCannotBeDeadLetteredIsLeftAndReadPast) {
+    ASSERT_NO_FATAL_FAILURE(Script({"ALTER QMGR DEADQ(' ')"}));
+    std::string events = "\nEV: 2224 10\nlf=" + QuoteForConfig(dir_ + "events.log") +
+                         "\nll=" + QuoteForConfig("%r %o") + "\n";
+    Program tarvo;
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, Config(events)));
+    HWND list = OpenFromMain(tarvo, main, 679, "Event List");
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> lines;
+    auto running = [](const auto& l) {
+        return AnyLineHas(l, {"SYSTEM.ADMIN.PERFM.EVENT", "Queue High", "Running"});
+    };
+    ASSERT_TRUE(RefreshUntil(list, &lines, running)) << Joined(lines);
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return qm_.WaitingGets("SYSTEM.ADMIN.PERFM.EVENT") == 1; }, EVENT_BUDGET_MS));
+    ASSERT_NO_FATAL_FAILURE(PutMessages("SYSTEM.ADMIN.PERFM.EVENT", 1));
+    // The Event List's status names the message by its id.
+    const std::string start = "Event message ";
+    std::string status;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] { return (status = Status(list)).find(start) != std::string::npos; }, EVENT_BUDGET_MS))
+        << status;
+    std::string id = status.substr(status.find(start) + start.size(), 48);
+    EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos) << status;
+    EXPECT_NE(status.find(id + " on SYSTEM.ADMIN.PERFM.EVENT left on the queue: it could not be "
+                               "processed nor put to the dead-letter queue (RC 2085 "),
+              std::string::npos)
+        << status;
+    ShellShot(list, "event-list-left");
+    // The Queue High behind it is logged.
+    ASSERT_NO_FATAL_FAILURE(PutMessages("APP.IN", 8));
+    std::string log;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] { return (log = ShellReadFile(dir_ + "events.log")) == "2224 APP.IN\r\n"; },
+        EVENT_BUDGET_MS))
+        << log;
+    EXPECT_EQ(Depth("SYSTEM.ADMIN.PERFM.EVENT"), 1) << "the plain message is where it was";
+    EXPECT_EQ(Uncommitted(), 0);
+    EXPECT_TRUE(RefreshUntil(list, &lines, running)) << Joined(lines);
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+    EXPECT_EQ(Depth("SYSTEM.ADMIN.PERFM.EVENT"), 1) << "nothing lost at the end either";
 }
 
 // Events any program can put, malformed or carrying names a command must not take: the reader

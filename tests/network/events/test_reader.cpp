@@ -552,10 +552,10 @@ TEST_F(EventReader, AMessageNeitherProcessedNorDeadLetteredIsSetAside) {
         EXPECT_EQ(DeadLetterReasons(), std::vector<JXLONG>{});
         std::string id = HexId(there[0].md);
         ASSERT_EQ(told.size(), 1u) << testing::PrintToString(told);
-        EXPECT_NE(told[0].find(id), std::string::npos) << told[0];
-        EXPECT_NE(
-            told[0].find(row.movedTo ? "moved to the backout queue BOQ" : "left on the queue"),
-            std::string::npos)
+        EXPECT_NE(told[0].find(
+                      id + " on EVQ " +
+                      (row.movedTo ? "moved to the backout queue BOQ: " : "left on the queue: ")),
+                  std::string::npos)
             << told[0];
         EXPECT_EQ(queue->state, EVQ_STOPPED);
         EXPECT_NE(
