@@ -17,6 +17,14 @@ constexpr size_t kFileLimit = 8 * 1024 * 1024; // the limit of the ctest entry
 constexpr const char* kEventQueue = "SYSTEM.ADMIN.PERFM.EVENT";
 constexpr const char* kDeadLetterQueue = "SYSTEM.JX.DEAD.LETTER.QUEUE";
 
+// The log file holds what it held before, and no part of a line that did not fit.
+void ExpectWholeLines(const std::string& logFile, const std::string& before) {
+    std::string now = ShellReadFile(logFile);
+    EXPECT_EQ(now.size(), before.size());
+    EXPECT_TRUE(now == before) << "ends with [" << now.substr(now.size() > 20 ? now.size() - 20 : 0)
+                               << "]";
+}
+
 TEST_F(EventProgram, AnEventWhoseLineDoesNotFitIsTriedAgainThenDeadLettered) {
     // The log holds whole lines up to 8 bytes below the limit: the Queue High's line (13 bytes)
     // does not fit. Its queue tries an event twice (a backout threshold of 1).
@@ -45,7 +53,7 @@ TEST_F(EventProgram, AnEventWhoseLineDoesNotFitIsTriedAgainThenDeadLettered) {
     ShellShot(list, "event-list-log-failed");
     EXPECT_EQ(Depth(kEventQueue), 1);
     EXPECT_EQ(Depth(kDeadLetterQueue), 0);
-    EXPECT_EQ(ShellReadFile(logFile), before) << "no part of the line is left";
+    EXPECT_NO_FATAL_FAILURE(ExpectWholeLines(logFile, before));
     HWND console = OpenFromMain(tarvo, main, 682, "Console");
     ASSERT_NE(console, nullptr);
     std::vector<std::string> entries;
@@ -73,7 +81,7 @@ TEST_F(EventProgram, AnEventWhoseLineDoesNotFitIsTriedAgainThenDeadLettered) {
         return AnyLineHas(l, {kEventQueue, "Queue High", "Running"});
     })) << Joined(lines);
     EXPECT_EQ(Uncommitted(), 0);
-    EXPECT_EQ(ShellReadFile(logFile), before) << "no part of the line is left";
+    EXPECT_NO_FATAL_FAILURE(ExpectWholeLines(logFile, before));
     PostMessageA(main, WM_CLOSE, 0, 0);
     EXPECT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }

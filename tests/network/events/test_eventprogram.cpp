@@ -449,7 +449,7 @@ TEST_F(EventProgram, AMessageThatCannotBeDeadLetteredIsLeftAndReadPast) {
     // The Event List's status names the message by its id.
     const std::string start = "Event message ";
     std::string status;
-    EXPECT_TRUE(winharness::PumpUntil(
+    ASSERT_TRUE(winharness::PumpUntil(
         [&] { return (status = Status(list)).find(start) != std::string::npos; }, EVENT_BUDGET_MS))
         << status;
     std::string id = status.substr(status.find(start) + start.size(), 48);
