@@ -74,6 +74,11 @@ void EventProgram::StartConnected(Program& tarvo, HWND* main, const std::string&
         winharness::PumpUntil([&] { return tree_->Find(location_).image == 1; }, EVENT_BUDGET_MS));
 }
 
+HWND EventProgram::StartWithEventList(Program& tarvo, HWND* main, const std::string& config) {
+    StartConnected(tarvo, main, config);
+    return HasFatalFailure() ? nullptr : OpenFromMain(tarvo, *main, 679, "Event List");
+}
+
 HWND EventProgram::OpenFromMain(Program& tarvo, HWND main, int command, const std::string& kind,
                                 bool withLocation) {
     if (withLocation) {

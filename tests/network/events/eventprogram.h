@@ -24,6 +24,9 @@ class EventProgram : public ProgramFixture {
     std::string Config(const std::string& events, const std::string& profile = "") const;
     // Starts the program on the configuration and waits until its location is connected.
     void StartConnected(Program& tarvo, HWND* main, const std::string& config);
+    // Starts the program so, and opens its Event List with the location selected: the list, or
+    // null when either failed.
+    HWND StartWithEventList(Program& tarvo, HWND* main, const std::string& config);
     // Opens a dialog from the main window with the location selected (or none).
     HWND OpenFromMain(Program& tarvo, HWND main, int command, const std::string& kind,
                       bool withLocation = true);

@@ -36,10 +36,9 @@ TEST_F(EventProgram, AnEventWhoseLineDoesNotFitIsTriedAgainThenDeadLettered) {
                          QuoteForConfig("%r %o") + "\n";
     Program tarvo;
     HWND main = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, Config(events)));
-    DWORD pid = tarvo.pi.dwProcessId;
-    HWND list = OpenFromMain(tarvo, main, 679, "Event List");
+    HWND list = StartWithEventList(tarvo, &main, Config(events));
     ASSERT_NE(list, nullptr);
+    DWORD pid = tarvo.pi.dwProcessId;
     ASSERT_NO_FATAL_FAILURE(PutMessages("APP.IN", 8));
 
     // The event waits on its queue for its next try; the Event List says so, and the console

@@ -362,10 +362,9 @@ TEST_F(EventProgram, AnEventTriedAgainRunsItsCommandOnce) {
                          command("low") + "\n";
     Program tarvo;
     HWND main = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, Config(events)));
-    DWORD pid = tarvo.pi.dwProcessId;
-    HWND list = OpenFromMain(tarvo, main, 679, "Event List");
+    HWND list = StartWithEventList(tarvo, &main, Config(events));
     ASSERT_NE(list, nullptr);
+    DWORD pid = tarvo.pi.dwProcessId;
     std::vector<std::string> lines;
     ASSERT_NO_FATAL_FAILURE(PutMessages("APP.IN", 8));
     ASSERT_TRUE(RefreshUntil(list, &lines, [](const auto& l) {
@@ -435,8 +434,7 @@ TEST_F(EventProgram, AMessageThatCannotBeDeadLetteredIsLeftAndReadPast) {
                          "\nll=" + QuoteForConfig("%r %o") + "\n";
     Program tarvo;
     HWND main = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, Config(events)));
-    HWND list = OpenFromMain(tarvo, main, 679, "Event List");
+    HWND list = StartWithEventList(tarvo, &main, Config(events));
     ASSERT_NE(list, nullptr);
     std::vector<std::string> lines;
     auto running = [](const auto& l) {
