@@ -246,6 +246,8 @@ EvtBackout EvtBackoutOf(EvtPassState* s) {
         n--;
     memcpy(backout.queue, name, n);
     backout.queue[n] = '\0';
+    // A queue that names itself would have the message read again at once, for ever.
+    if (strcmp(backout.queue, s->queue->name) == 0) backout.queue[0] = '\0';
     return backout;
 }
 
