@@ -420,9 +420,12 @@ JXLONG EvtGet(EvtPassState* s, EvtBuffer* buffer, JXLONG wait, JXMD* md, JXLONG*
         JXLONG reason = EvtGetOne(s, EVT_GET_OPTIONS | JXGMO_MSG_UNDER_CURSOR, 0, buffer->size,
                                   buffer->data, md, length);
         if (reason == JXRC_NO_MSG_AVAILABLE) continue; // it went meanwhile
-        if (reason == JXRC_TRUNCATED_MSG_FAILED) s->retake = true;
-        if (reason == JXRC_NONE || reason == JXRC_FORMAT_ERROR || reason == JXRC_NOT_CONVERTED)
+        if (reason == JXRC_TRUNCATED_MSG_FAILED)
+            s->retake = true;
+        else if (reason == JXRC_NONE || reason == JXRC_FORMAT_ERROR || reason == JXRC_NOT_CONVERTED)
             s->sweep = EVT_SWEEP_TOOK;
+        else
+            s->browseFirst = true; // not taken (gets inhibited, say): it is met again
         return reason;
     }
 }
