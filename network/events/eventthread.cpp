@@ -33,6 +33,9 @@ constexpr JXLONG EVT_GET_OPTIONS =
 constexpr JXLONG EVT_BROWSE_OPTIONS =
     JXGMO_WAIT | JXGMO_ACCEPT_TRUNCATED_MSG | JXGMO_FAIL_IF_QUIESCING;
 constexpr JXLONG EVT_EMPTY_WAIT_MS = 1800000; // 30 minutes
+// The longest wait of a browse past left messages: a message put meanwhile before the browse
+// cursor (one of a higher priority) is met by the next sweep from the first message.
+constexpr JXLONG EVT_PAST_LEFT_WAIT_MS = 1000;
 constexpr JXLONG EVT_ENCODING = 546;
 constexpr int32_t EVT_BUFFER_STEP = 4096;
 constexpr int32_t EVT_RETRY_STEP_S = 300;
@@ -377,10 +380,10 @@ JXLONG EvtGetOne(EvtPassState* s, JXLONG options, JXLONG wait, JXLONG bufferLeng
 
 // Gets the next message to act on under syncpoint, as one get would: 0 (or a conversion's
 // warning) with it taken, else the reason. While messages are left on the queue it browses to
-// the next other one and takes that under the cursor; a sweep that took one looks again from
-// the first message before it waits (one of a higher priority may have come before the
-// cursor), and one that reached the end having met every message forgets the left messages
-// that went.
+// the next other one and takes that under the cursor; since one of a higher priority may come
+// before the cursor, a sweep that took one looks again from the first message before it
+// waits, and a wait is at most EVT_PAST_LEFT_WAIT_MS, after which a new sweep starts. A sweep
+// that reached the end having met every message forgets the left messages that went.
 JXLONG EvtGet(EvtPassState* s, EvtBuffer* buffer, JXLONG wait, JXMD* md, JXLONG* length) {
     for (;;) {
         if (s->left->Empty())
@@ -393,9 +396,10 @@ JXLONG EvtGet(EvtPassState* s, EvtBuffer* buffer, JXLONG wait, JXMD* md, JXLONG*
                 s->sweep = EVT_SWEEP_WHOLE;
             }
             JXLONG ignored = 0;
+            JXLONG browseWait = wait < EVT_PAST_LEFT_WAIT_MS ? wait : EVT_PAST_LEFT_WAIT_MS;
             JXLONG reason =
                 EvtGetOne(s, EVT_BROWSE_OPTIONS | (first ? JXGMO_BROWSE_FIRST : JXGMO_BROWSE_NEXT),
-                          wait, 0, buffer->data, md, &ignored);
+                          browseWait, 0, buffer->data, md, &ignored);
             if (reason == JXRC_NO_MSG_AVAILABLE) {
                 if (s->sweep == EVT_SWEEP_TOOK) {
                     s->browseFirst = true;
@@ -411,6 +415,7 @@ JXLONG EvtGet(EvtPassState* s, EvtBuffer* buffer, JXLONG wait, JXMD* md, JXLONG*
                         continue;
                     }
                 }
+                if (browseWait) s->browseFirst = true;
                 return reason;
             }
             if (reason != JXRC_NONE && reason != JXRC_TRUNCATED_MSG_ACCEPTED) return reason;

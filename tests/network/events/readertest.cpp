@@ -63,12 +63,13 @@ void ReaderFixture::Script(const std::vector<std::string>& lines) {
 }
 
 void ReaderFixture::Put(const std::vector<uint8_t>& data, const char* format, const char* queue,
-                        JXLONG ccsid) {
+                        JXLONG ccsid, JXLONG priority) {
     JXHOBJ hobj = ReaderOpen(lib_, hconn_, queue, JXOO_OUTPUT);
     ASSERT_NE(hobj, -1) << queue;
     JXMD md = JXMD_DEFAULT;
     memcpy(md.Format, format, 8);
     md.CodedCharSetId = ccsid;
+    md.Priority = priority;
     md.MsgType = JXMT_DATAGRAM;
     memset(md.ReplyToQMgr, ' ', 48);
     memcpy(md.ReplyToQMgr, "QMEV", 4);

@@ -448,6 +448,8 @@ TEST_F(EventReader, AMessageNeitherProcessedNorDeadLetteredIsSetAside) {
         const char* movedTo; // the backout queue it ends on; null: left on the event queue
         int tries;           // the waits between the tries of a failed action
         JXLONG ccsid = 0;    // of the message
+        // The priority of the event put behind it: a higher one stands before it on the queue.
+        JXLONG eventPriority = -1;
     } rows[] = {
         {"a plain message and no dead-letter queue",
          "",
@@ -478,6 +480,15 @@ TEST_F(EventReader, AMessageNeitherProcessedNorDeadLetteredIsSetAside) {
          nullptr,
          0,
          500},
+        {"an event of a higher priority comes behind it",
+         "",
+         {"ALTER QMGR DEADQ(' ')"},
+         {'h', 'e', 'l', 'l', 'o'},
+         "JXSTR   ",
+         nullptr,
+         0,
+         0,
+         9},
         {"a plain message on a queue that names itself its backout queue",
          "",
          {"ALTER QMGR DEADQ(' ')", "ALTER QLOCAL(EVQ) BOQNAME(EVQ)"},
@@ -529,7 +540,15 @@ TEST_F(EventReader, AMessageNeitherProcessedNorDeadLetteredIsSetAside) {
         Put(row.message, row.format, "EVQ", row.ccsid);
         EventQueue* queue = Queue();
         ASSERT_EQ(StartEventThread(queue, location_), 0);
-        Put(EventMessage(2225).Text(2002, "APP.IN").Data());
+        // Behind it once it is left and the reader waits.
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                posted.Pump();
+                return qm_.WaitingGets("EVQ") == 1;
+            },
+            READER_BUDGET_MS));
+        Put(EventMessage(2225).Text(2002, "APP.IN").Data(), "JXEVENT ", "EVQ", 0,
+            row.eventPriority);
         EXPECT_TRUE(WaitUntil(
             [&] {
                 posted.Pump();
