@@ -102,9 +102,10 @@ for name in message-menu queue-differences queue-list-qm-pane qm-list-popup; do
     to_png "$out/$name.bmp"
 done
 # The event monitoring: the Event List with a running reader, the Event dialog that created a
-# definition, and the Console holding a Queue High event.
-run_shots -R '^EventProgram\.(QueueHighAndLow|TheRequestsFromTheDialogs)'
-for name in event-list event console; do
+# definition, the Console holding a Queue High event, and the Event List telling of a message
+# left on its queue.
+run_shots -R '^EventProgram\.(QueueHighAndLow|TheRequestsFromTheDialogs|AMessageThatCannotBeDeadLettered)'
+for name in event-list event console event-list-left; do
     to_png "$out/$name.bmp"
 done
 # New windows at their natural size beside their opener (Add Location, the Filter Manager, the

@@ -43,13 +43,37 @@ int FormatObjectTemplate(char** result, DialogWords* dialog, Location* location,
                          const char* commandTemplate);
 constexpr size_t OBJECT_TEMPLATE_TEXT = 500;
 
-// Appends a value a command template substitutes as one argument of the command being built
-// (size bytes, *used of them taken): in double quotes, unless the template quotes it already.
-// COMMAND_VALUE_REFUSED for a value holding a quote or a control character (it would end the
-// quotes or the line), COMMAND_TOO_LONG when it does not fit; nothing is appended then.
+// Builds the command line of a command template (size bytes, always terminated) so that the
+// started program's runtime, splitting it as CommandLineToArgvW does, gives back each value a
+// template substitutes whole: the template's own text stands as written; a value outside the
+// template's quotes gets quotes of its own; in a value a quote is escaped, and backslashes
+// that come before a quote (the value's, the template's own before a value, or the value's
+// last before the quote that ends it) are doubled.
 enum CommandValueResult : int { COMMAND_VALUE_OK, COMMAND_VALUE_REFUSED, COMMAND_TOO_LONG };
-int AppendCommandValue(char* command, size_t size, size_t* used, const char* value,
-                       bool quotedByTemplate);
+class CommandLineBuilder {
+  public:
+    CommandLineBuilder(char* out, size_t size);
+    // One character of the template's own text.
+    void Text(char c);
+    // A value as one argument, or part of the template's argument it stands in. Refused: a
+    // control character (it would end the line), or a quote when the program is the command
+    // interpreter (which reads quotes by rules of its own).
+    CommandValueResult Value(const char* value);
+    // Ends the line: COMMAND_TOO_LONG when it did not fit (the line is then not to be run).
+    CommandValueResult Finish();
+
+  private:
+    void Put(char c, size_t count = 1);
+    void Backslashes(size_t literal, size_t own);
+    bool RunsInterpreter() const;
+    char* out_;
+    size_t size_;
+    size_t used_ = 0;
+    size_t literal_ = 0;  // backslashes not yet written that stand for themselves
+    size_t own_ = 0;      // the template's backslashes after them, not yet written
+    bool quoted_ = false; // inside the template's quotes
+    bool overflow_ = false;
+};
 
 // Fills a script-command combo box with the program-wide or the location's history.
 void FillCommandHistory(HWND comboBox, Location* location);

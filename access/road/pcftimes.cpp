@@ -46,14 +46,6 @@ bool PCFxAppend(char* out, size_t size, size_t* used, const char* text, size_t n
     return true;
 }
 
-// A value a command may take inside double quotes: no quote to end them early, no control
-// character to end the line.
-bool PCFxQuotable(const char* value) {
-    for (const char* p = value; *p; p++)
-        if (*p == '"' || static_cast<unsigned char>(*p) < 0x20) return false;
-    return true;
-}
-
 // The object name of a dialog: its record's first field of the name type.
 void PCFxObjectName(DialogWords* dialog, char* name, size_t size) {
     name[0] = '\0';
@@ -148,12 +140,10 @@ int FormatObjectTemplate(char** result, DialogWords* dialog, Location* location,
     char object[256] = "";
     if (objectFlag) PCFxObjectName(dialog, object, sizeof(object));
     char command[OBJECT_TEMPLATE_TEXT];
-    command[0] = '\0';
-    size_t used = 0;
-    bool overflow = false;
-    for (const char* p = commandTemplate; *p && !overflow; p++) {
+    CommandLineBuilder line(command, sizeof(command));
+    for (const char* p = commandTemplate; *p; p++) {
         if (*p != '%' || !p[1]) {
-            overflow = !PCFxAppend(command, sizeof(command), &used, p, 1);
+            line.Text(*p);
             continue;
         }
         p++;
@@ -162,18 +152,15 @@ int FormatObjectTemplate(char** result, DialogWords* dialog, Location* location,
         if (*p == 'm') value = location ? location->qmName : "";
         if (*p == 'o') value = object;
         if (!value) {
-            overflow = !PCFxAppend(command, sizeof(command), &used, p, 1);
+            line.Text(*p);
             continue;
         }
-        int rc = AppendCommandValue(command, sizeof(command), &used, value,
-                                    used > 0 && command[used - 1] == '"' && p[1] == '"');
-        if (rc == COMMAND_VALUE_REFUSED) {
+        if (line.Value(value) == COMMAND_VALUE_REFUSED) {
             *result = PCFxMessage("Value not usable in a command: %.60s", value);
             return 0;
         }
-        overflow = rc == COMMAND_TOO_LONG;
     }
-    if (overflow) {
+    if (line.Finish() != COMMAND_VALUE_OK) {
         // A command cut short would be another command: it is not started.
         *result = PCFxMessage("Command too long: %.60s", commandTemplate);
         return 0;
@@ -181,16 +168,104 @@ int FormatObjectTemplate(char** result, DialogWords* dialog, Location* location,
     return CSRunCommand(command, result);
 }
 
-int AppendCommandValue(char* command, size_t size, size_t* used, const char* value,
-                       bool quotedByTemplate) {
-    if (!PCFxQuotable(value)) return COMMAND_VALUE_REFUSED;
-    size_t n = strlen(value);
-    size_t quotes = quotedByTemplate ? 0 : 2;
-    if (*used + n + quotes >= size) return COMMAND_TOO_LONG;
-    if (!quotedByTemplate) PCFxAppend(command, size, used, "\"", 1);
-    PCFxAppend(command, size, used, value, n);
-    if (!quotedByTemplate) PCFxAppend(command, size, used, "\"", 1);
-    return COMMAND_VALUE_OK;
+CommandLineBuilder::CommandLineBuilder(char* out, size_t size) : out_(out), size_(size) {
+    if (size_)
+        out_[0] = '\0';
+    else
+        overflow_ = true;
+}
+
+void CommandLineBuilder::Put(char c, size_t count) {
+    for (size_t i = 0; i < count && !overflow_; i++) {
+        if (used_ + 1 >= size_) {
+            overflow_ = true;
+            return;
+        }
+        out_[used_++] = c;
+        out_[used_] = '\0';
+    }
+}
+
+// Writes the backslashes waiting for what follows them: before a quote those that stand for
+// themselves are doubled (a run of 2n before a quote reads as n), elsewhere all stand as they
+// are.
+void CommandLineBuilder::Backslashes(size_t literal, size_t own) {
+    Put('\\', literal + own);
+    literal_ = own_ = 0;
+}
+
+void CommandLineBuilder::Text(char c) {
+    if (c == '\\') {
+        own_++;
+        return;
+    }
+    if (c == '"') {
+        // An even run of the template's own backslashes leaves its quote a quote.
+        bool toggles = own_ % 2 == 0;
+        Backslashes(2 * literal_, own_);
+        Put('"');
+        if (toggles) quoted_ = !quoted_;
+        return;
+    }
+    Backslashes(literal_, own_);
+    Put(c);
+}
+
+CommandValueResult CommandLineBuilder::Value(const char* value) {
+    for (const char* p = value; *p; p++)
+        if (static_cast<unsigned char>(*p) < 0x20) return COMMAND_VALUE_REFUSED;
+    if (strchr(value, '"') && RunsInterpreter()) return COMMAND_VALUE_REFUSED;
+    // The template's backslashes just before the value are its text, not escapes.
+    literal_ += own_;
+    own_ = 0;
+    bool ownQuotes = !quoted_;
+    if (ownQuotes) {
+        Backslashes(2 * literal_, 0);
+        Put('"');
+    }
+    for (const char* p = value; *p; p++) {
+        if (*p == '\\') {
+            literal_++;
+        } else if (*p == '"') {
+            Backslashes(2 * literal_ + 1, 0);
+            Put('"');
+        } else {
+            Backslashes(literal_, 0);
+            Put(*p);
+        }
+    }
+    // Inside the template's quotes what follows decides how the last backslashes are written.
+    if (ownQuotes) {
+        Backslashes(2 * literal_, 0);
+        Put('"');
+    }
+    return overflow_ ? COMMAND_TOO_LONG : COMMAND_VALUE_OK;
+}
+
+CommandValueResult CommandLineBuilder::Finish() {
+    Backslashes(literal_, own_);
+    return overflow_ ? COMMAND_TOO_LONG : COMMAND_VALUE_OK;
+}
+
+// Whether the line's program (its first word, quoted or not) is the command interpreter.
+bool CommandLineBuilder::RunsInterpreter() const {
+    const char* p = out_;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    const char* end;
+    if (*p == '"') {
+        p++;
+        end = strchr(p, '"');
+        if (!end) end = out_ + used_;
+    } else {
+        end = p + strcspn(p, " \t");
+    }
+    const char* base = p;
+    for (const char* q = p; q < end; q++)
+        if (*q == '\\' || *q == '/' || *q == ':') base = q + 1;
+    size_t n = static_cast<size_t>(end - base);
+    return (n == 3 && _strnicmp(base, "cmd", 3) == 0) ||
+           (n == 7 && _strnicmp(base, "cmd.exe", 7) == 0);
 }
 
 void FillCommandHistory(HWND comboBox, Location* location) {

@@ -257,14 +257,32 @@ void PCFPostedStatus(DialogWords* dialog, WPARAM level, LPARAM text) {
     if (copy) CSFreeMem(copy);
 }
 
-void PCFMarkDialogsStale(int32_t command, Location* location) {
+namespace {
+
+// Calls each for every open list of the location (none: the lists of no location) whose actions
+// issue the command.
+template <typename Each> void DTxEachList(int32_t command, Location* location, Each each) {
     bool gui = DTxOnGuiThread();
     // Dialogs are freed under lock 5: another thread walks the list only under it.
     if (!gui) CSLock(CS_LOCK_REPLIES);
     for (DialogWords* d = OpenDialogList; d; d = d->next) {
         if (d->sideA.location != location || !d->templ || !d->templ->listLayout) continue;
         if (!DTxIssues(d->templ, command)) continue;
-        InterlockedOr(reinterpret_cast<volatile LONG*>(&d->state), static_cast<LONG>(DS_STALE));
+        each(d);
     }
     if (!gui) CSUnlock(CS_LOCK_REPLIES);
+}
+
+} // namespace
+
+void PCFMarkDialogsStale(int32_t command, Location* location) {
+    DTxEachList(command, location, [](DialogWords* d) {
+        InterlockedOr(reinterpret_cast<volatile LONG*>(&d->state), static_cast<LONG>(DS_STALE));
+    });
+}
+
+void PCFSetListsStatus(int32_t command, Location* location, const char* text, uint32_t level) {
+    auto set = [&](DialogWords* d) { PCFSetStatus(d, text, location, level); };
+    DTxEachList(command, location, set);
+    if (location) DTxEachList(command, nullptr, set);
 }

@@ -116,6 +116,9 @@ void PCFFreeListAreas(DialogWords* dialog);
 void PCFObjectChanged(Location* location, DialogAction* action, const char* objectName,
                       DialogWords* dialog);
 void PCFMarkDialogsStale(int32_t command, Location* location);
+// Sets the status of the open lists whose actions issue the command: those of the location and
+// those of no location (which name their queue managers in their fields). Any thread.
+void PCFSetListsStatus(int32_t command, Location* location, const char* text, uint32_t level);
 void PCFSetDialogTitle(DialogWords* dialog, const char* extra);
 void PCFSetStatus(DialogWords* dialog, const char* text, Location* location, uint32_t level);
 void PCFShowStatus(DialogWords* dialog, const char* text, Location* location, uint32_t level);

@@ -49,6 +49,10 @@ struct EventQueue {
     // never undone.
     volatile LONG stopInhibit;
     HANDLE readerThread; // the last reader's thread, closed when another starts or the queue goes
+    // What the queue's status reason tells while no failure does: the last message the reader
+    // set aside (left on the queue or moved to its backout queue). Written by the reader under
+    // EventDefLock; empty once no message it left is there.
+    char setAsideNote[100];
     // The event whose try failed after it had done some of what is not undone with its unit of
     // work (its message id, put date and time), and what (EventDoneStep bits, 0: none
     // remembered): when it is got again those steps are passed over. The reader's alone.
@@ -137,9 +141,10 @@ constexpr int32_t EVENT_PRIORITY_MAX = 99999999; // the largest priority its 8-d
 int EventAdd(char* errorText, EventQueue* queueTemplate, Location* location,
              EventDefRequest* request, int existsIsError, int noDefault, uint32_t mask,
              int32_t now);
-// Copies the values the mask selects; every value is checked first, and on a failure nothing
-// changes: 4005 for a priority out of range, 1 when the new filter does not compile (its
-// message in errorText). Returns 0 when all were copied. Caller holds EventDefLock.
+// Copies the values the mask selects (a type of 0, "All", is none: the type stays); every value
+// is checked first, and on a failure nothing changes: 4005 for a priority out of range, 1 when the
+// new filter does not compile (its message in errorText). Returns 0 when all were copied. Caller
+// holds EventDefLock.
 int EventDefUpdate(char* errorText, EventDef* definition, EventDefRequest* request,
                    uint32_t mask);
 void EventDefReset(EventQueue* queue, EventDef* definition, int32_t now);

@@ -189,7 +189,8 @@ bool EvcCheck(ReplyRouting* routing, EvcRequest* r) {
         EventAnswer(routing, c, JXRCCF_CFST_PARM_ID_ERROR, JXIACF_PARAMETER_ID, nullptr, 2015);
         return false;
     }
-    if (!(r->mask & EVM_QUEUE)) {
+    // A blank name names no queue to create.
+    if (!(r->mask & EVM_QUEUE) || (c == MYCMD_CREATE_EVENT && !r->queuePattern[0])) {
         EventAnswer(routing, c, JXRCCF_CFST_PARM_ID_ERROR, JXIACF_PARAMETER_ID, nullptr, 2016);
         return false;
     }
@@ -300,6 +301,8 @@ std::unique_ptr<EventReply> EvcInquiryReply(const EvcRequest& r, Location* locat
         snprintf(text, sizeof(text), "%s", reason && reason[0] ? reason : "");
         if (!text[0]) snprintf(text, sizeof(text), "%d", static_cast<int>(queue->lastReason));
         reply->Text(10078, text);
+    } else if (wants(10078) && queue->setAsideNote[0]) {
+        reply->Text(10078, queue->setAsideNote);
     }
     if (wants(10066)) reply->Int(10066, queue->state);
     if (wants(10076)) reply->Int(10076, queue->autoStart);

@@ -192,7 +192,8 @@ int EventDefUpdate(char* errorText, EventDef* d, EventDefRequest* r, uint32_t ma
     if (mask & EVM_LOGFILE) EvxSetText(&d->logFile, r->logFile, sizeof(r->logFile), EVX_LOGFILE_MAX);
     if (mask & EVM_LOGLINE) EvxSetText(&d->logLine, r->logLine, sizeof(r->logLine), EVX_LOGLINE_MAX);
     if (mask & EVM_REQUEUE) EvxSetText(&d->requeue, r->requeue, sizeof(r->requeue), EVX_REQUEUE_MAX);
-    if (mask & EVM_TYPE) d->eventType = r->eventType;
+    // Type 0 ("All") selects definitions; it is the type of none.
+    if ((mask & EVM_TYPE) && r->eventType != 0) d->eventType = r->eventType;
     if (mask & EVM_PRIORITY) d->priority = r->priority;
     if (mask & EVM_LOGEVENT) d->logEvent = r->logEvent;
     if (mask & EVM_CSLPRI) d->consolePriority = r->consolePriority;

@@ -158,9 +158,9 @@ const EventParmNames& EventTemplateNames();
 // queue manager and its location, the put date and time in local time).
 void EventFillValues(EventValues* values, EventQueue* queue, const JXMD* md, int32_t reason,
                      const char* objectName);
-// Expands a command template: each value one quoted argument; 0 with the command, else 1 with
-// the reason in refusal (a value with a quote or a control character, or more than
-// EVENT_COMMAND_MAX characters).
+// Expands a command template, each value one argument as the started program splits its line
+// (CommandLineBuilder); 0 with the command, else 1 with the reason in refusal (a value the
+// builder refuses, or more than EVENT_COMMAND_MAX characters).
 constexpr size_t EVENT_COMMAND_MAX = 511;
 int EventExpandCommand(char* command, size_t size, const char* commandTemplate,
                        const EventValues& values, std::string* refusal);
@@ -175,14 +175,17 @@ enum EventDoneStep : uint32_t {
 };
 // Matches a message to a definition of the queue and performs it. Returns 0 or the reason of
 // a failed action or dead-letter put. With done, the steps in *done are passed over and those
-// done are added to it. Takes EventDefLock.
-int EventProcess(JXMD* md, EventQueue* queue, const EventConnection& connection,
-                 const void* data, int32_t length, uint32_t* done = nullptr);
+// done are added to it. *deadLetterRoad (when given) is set when the message's own road was the
+// dead-letter queue (no event, or no definition takes it): a failure is then that put's, which
+// no later try would change. Takes EventDefLock.
+int EventProcess(JXMD* md, EventQueue* queue, const EventConnection& connection, const void* data,
+                 int32_t length, uint32_t* done = nullptr, bool* deadLetterRoad = nullptr);
 // Performs one definition, passing over the steps in *done (when given) and adding those it
 // does. Caller holds EventDefLock.
 int EventAction(JXMD* md, const void* data, EventQueue* queue, EventDef* definition,
                 const EventConnection& connection, int32_t length, uint32_t* done = nullptr);
-// Appends the definition's log line; 0, or 2208 when its file cannot be opened.
+// Appends the definition's log line, whole or not at all; 0, or 2208 when its file cannot be
+// opened or written (the console says so, and a failed write is an operational error too).
 int EventLogWrite(const EventValues& values, const void* data, Location* location,
                   EventDef* definition, int32_t length);
 
@@ -199,6 +202,9 @@ constexpr int64_t FILE_CACHE_IDLE = 120; // seconds a file not in use stays open
 
 FileCacheEntry* FileCacheOpen(const char* name);
 FILE* FileCacheFile(FileCacheEntry* entry);
+// Appends the bytes (a log line) whole or not at all: 0, or the error of a write that failed,
+// after which the file is cut back to its length before it.
+int FileCacheAppend(FileCacheEntry* entry, const char* data, size_t length);
 void FileCacheClose(FileCacheEntry* entry);
 void FileCacheReduce(int64_t now, int all);
 int FileCacheOpenCount();

@@ -187,26 +187,19 @@ void EventFillValues(EventValues* v, EventQueue* queue, const JXMD* md, int32_t 
 int EventExpandCommand(char* command, size_t size, const char* commandTemplate,
                        const EventValues& values, std::string* refusal) {
     size_t room = size < EVENT_COMMAND_MAX + 1 ? size : EVENT_COMMAND_MAX + 1;
-    command[0] = '\0';
-    size_t used = 0;
+    CommandLineBuilder line(command, room);
     char number[16];
     for (const char* p = commandTemplate; *p; p++) {
         if (*p != '%') {
-            if (used + 1 >= room) {
-                *refusal = "Event command not run: longer than 511 characters: " +
-                           std::string(commandTemplate).substr(0, 60);
-                return 1;
-            }
-            command[used++] = *p;
-            command[used] = '\0';
+            line.Text(*p);
             continue;
         }
         if (!*++p) break; // a percent sign at the end gives nothing
         const char* value = nullptr;
         switch (*p) {
         case '%':
-            value = "%";
-            break;
+            line.Text('%');
+            continue;
         case 'L':
             value = values.locationName;
             break;
@@ -232,27 +225,16 @@ int EventExpandCommand(char* command, size_t size, const char* commandTemplate,
         default:
             continue; // any other letter gives nothing
         }
-        int rc = COMMAND_VALUE_OK;
-        if (*p == '%') {
-            if (used + 1 >= room) rc = COMMAND_TOO_LONG;
-            else {
-                command[used++] = '%';
-                command[used] = '\0';
-            }
-        } else {
-            rc = AppendCommandValue(command, room, &used, value,
-                                    used > 0 && command[used - 1] == '"' && p[1] == '"');
-        }
-        if (rc == COMMAND_VALUE_REFUSED) {
+        if (line.Value(value) == COMMAND_VALUE_REFUSED) {
             *refusal = "Event command not run: the value '" + std::string(value).substr(0, 60) +
                        "' is not usable in a command";
             return 1;
         }
-        if (rc == COMMAND_TOO_LONG) {
-            *refusal = "Event command not run: longer than 511 characters: " +
-                       std::string(commandTemplate).substr(0, 60);
-            return 1;
-        }
+    }
+    if (line.Finish() != COMMAND_VALUE_OK) {
+        *refusal = "Event command not run: longer than 511 characters: " +
+                   std::string(commandTemplate).substr(0, 60);
+        return 1;
     }
     return 0;
 }
@@ -270,12 +252,19 @@ int EventLogWrite(const EventValues& values, const void* data, Location* locatio
                    EVP_LOG_FAILED_CLASS, nullptr, 0, nullptr);
         return JXRC_FILE_SYSTEM_ERROR;
     }
-    FILE* file = FileCacheFile(entry);
-    fwrite(line.data(), 1, line.size(), file);
-    fflush(file);
+    int error = FileCacheAppend(entry, line.data(), line.size());
     FileCacheClose(entry);
     CSUnlock(CS_LOCK_FILES);
-    return 0;
+    if (!error) return 0;
+    // A line not written is an action that failed: the event is tried again, and then goes
+    // the way of an event that keeps failing.
+    ConsoleAdd(-1, d->logFile, CONSOLE_REPLACE, location, JXRC_FILE_SYSTEM_ERROR,
+               EVP_LOG_FAILED_CLASS, nullptr, 0, nullptr);
+    char text[400];
+    snprintf(text, sizeof(text), "Event log file %.260s could not be written: %s", d->logFile,
+             strerror(error));
+    AccessShell.operationalError(text, location, OPERR_LOCATION);
+    return JXRC_FILE_SYSTEM_ERROR;
 }
 
 int EventAction(JXMD* md, const void* data, EventQueue* queue, EventDef* d,
@@ -341,13 +330,18 @@ int EventAction(JXMD* md, const void* data, EventQueue* queue, EventDef* d,
     return 0;
 }
 
-int EventProcess(JXMD* md, EventQueue* queue, const EventConnection& connection,
-                 const void* data, int32_t length, uint32_t* done) {
+int EventProcess(JXMD* md, EventQueue* queue, const EventConnection& connection, const void* data,
+                 int32_t length, uint32_t* done, bool* deadLetterRoad) {
     Location* location = queue->location;
-    if (memcmp(md->Format, JXFMT_EVENT, sizeof(md->Format)) != 0 || length < PCF_HEADER_LENGTH)
+    bool ignored;
+    if (!deadLetterRoad) deadLetterRoad = &ignored;
+    *deadLetterRoad = false;
+    if (memcmp(md->Format, JXFMT_EVENT, sizeof(md->Format)) != 0 || length < PCF_HEADER_LENGTH) {
+        *deadLetterRoad = true;
         return PutToDeadLetterQueue(connection.hconn, connection.api, connection.cache,
                                     location->qmName, queue->name, md, data, length,
                                     MYRC_UNRECOGNISED_FORMAT, 1);
+    }
     int32_t reason;
     memcpy(&reason, static_cast<const char*>(data) + offsetof(PCFHeader, Reason), 4);
     EventDefLock();
@@ -371,6 +365,7 @@ int EventProcess(JXMD* md, EventQueue* queue, const EventConnection& connection,
         acted = true;
     }
     if (!acted) {
+        *deadLetterRoad = !fallback;
         if (fallback)
             rc = EventAction(md, data, queue, fallback, connection, length, done);
         else

@@ -4,8 +4,11 @@
 // through the queue's get inhibit, set on a connection of the stop's own.
 #include "eventint.h"
 
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "cs.h"
 #include "csprofile.h"
@@ -13,21 +16,32 @@
 #include "jxthread.h"
 #include "location.h"
 #include "accesshooks.h"
+#include "dlgtitle.h"
+#include "lookup.h"
 #include "ownids.h"
 #include "qaccess.h"
 
 namespace {
 
-constexpr JXLONG EVT_OPEN_OPTIONS = JXOO_INPUT_EXCLUSIVE | JXOO_SET | JXOO_FAIL_IF_QUIESCING;
+// Browse and inquire beside input: to read past a message left on the queue, and to learn the
+// queue's backout threshold and backout queue.
+constexpr JXLONG EVT_OPEN_OPTIONS =
+    JXOO_INPUT_EXCLUSIVE | JXOO_BROWSE | JXOO_INQUIRE | JXOO_SET | JXOO_FAIL_IF_QUIESCING;
 constexpr JXLONG EVT_GET_OPTIONS =
     JXGMO_WAIT | JXGMO_SYNCPOINT | JXGMO_FAIL_IF_QUIESCING | JXGMO_CONVERT;
+// A browse for a message's descriptor alone.
+constexpr JXLONG EVT_BROWSE_OPTIONS =
+    JXGMO_WAIT | JXGMO_ACCEPT_TRUNCATED_MSG | JXGMO_FAIL_IF_QUIESCING;
 constexpr JXLONG EVT_EMPTY_WAIT_MS = 1800000; // 30 minutes
+// The longest wait of a browse past left messages: a message put meanwhile before the browse
+// cursor (one of a higher priority) is met by the next sweep from the first message.
+constexpr JXLONG EVT_PAST_LEFT_WAIT_MS = 1000;
 constexpr JXLONG EVT_ENCODING = 546;
 constexpr int32_t EVT_BUFFER_STEP = 4096;
 constexpr int32_t EVT_RETRY_STEP_S = 300;
 constexpr DWORD EVT_INHIBITED_PAUSE_MS = 1000;
 constexpr DWORD EVT_STOP_WAIT_MS = 20 * 250;
-constexpr JXLONG EVT_POISON_BACKOUTS = 3;
+constexpr JXLONG EVT_BACKOUT_THRESHOLD = 3; // when the queue names none
 constexpr DWORD EVT_STACK = 20000;
 
 // stopInhibit values.
@@ -120,15 +134,65 @@ bool EvtGrow(EvtBuffer* buffer, int32_t length) {
     return true;
 }
 
+// The messages a reader left on its queue (it could neither act on them nor put them on the
+// dead-letter queue or the backout queue), passed over while they are there. The reader's
+// alone, for its life.
+class EvtLeft {
+  public:
+    bool Empty() const { return ids_.empty(); }
+    void Add(const JXMD& md) {
+        ids_.push_back(Id(md));
+        met_.push_back(1);
+    }
+    // A sweep of the queue from its first message starts.
+    void StartSweep() { met_.assign(met_.size(), 0); }
+    // Whether the message is one left; it is marked met by the sweep.
+    bool Meet(const JXMD& md) {
+        for (size_t i = 0; i < ids_.size(); i++)
+            if (ids_[i] == Id(md)) {
+                met_[i] = 1;
+                return true;
+            }
+        return false;
+    }
+    // After a whole sweep: forgets those it did not meet (they went); true when none is left.
+    bool ForgetUnmet() {
+        size_t kept = 0;
+        for (size_t i = 0; i < ids_.size(); i++)
+            if (met_[i]) ids_[kept++] = ids_[i];
+        ids_.resize(kept);
+        met_.assign(kept, 1);
+        return ids_.empty();
+    }
+
+  private:
+    using MsgId = std::array<uint8_t, sizeof(JXMD::MsgId)>;
+    static MsgId Id(const JXMD& md) {
+        MsgId id;
+        memcpy(id.data(), md.MsgId, id.size());
+        return id;
+    }
+    std::vector<MsgId> ids_;
+    std::vector<char> met_;
+};
+
+// Where a sweep past the left messages stands: started from the first message with none taken
+// yet (so a queue end it reaches has shown every message), or one taken since.
+enum EvtSweep : uint8_t { EVT_SWEEP_NONE, EVT_SWEEP_WHOLE, EVT_SWEEP_TOOK };
+
 // The connection of one reading pass.
 struct EvtPassState {
     EventQueue* queue;
     Location* location;
     HANDLE wake;
+    EvtLeft* left;
     JXApiTable* api = nullptr;
     JXHCONN hconn = -1;
     JXHOBJ hobj = -1;
     OpenHandleCache* cache = nullptr;
+    bool browseFirst = true; // the next browse starts at the first message
+    bool retake = false;     // take the message under the cursor again (its buffer grew)
+    EvtSweep sweep = EVT_SWEEP_NONE;
 };
 
 JXLONG EvtCommit(EvtPassState* s) {
@@ -162,30 +226,213 @@ void EvtRememberTry(EventQueue* queue, const JXMD* md, uint32_t done) {
     tried.done = done;
 }
 
-// One event got: processed and committed. A message that fails again after three backouts
-// goes to the dead-letter queue with the reason, and the reader goes on. What a try did that
-// is not undone with the unit of work is remembered until the event is committed (done or
-// dead-lettered), so that no later try repeats it. 0, or the reason that ends the pass.
+void EvtForgetTry(EventQueue* queue, const JXMD* md) {
+    if (EvtIsTriedEvent(queue, md)) queue->triedEvent.done = 0;
+}
+
+// The queue's backout threshold (EVT_BACKOUT_THRESHOLD when it names none) and backout queue.
+struct EvtBackout {
+    JXLONG threshold = EVT_BACKOUT_THRESHOLD;
+    char queue[49] = "";
+};
+
+EvtBackout EvtBackoutOf(EvtPassState* s) {
+    EvtBackout backout;
+    JXLONG selectors[2] = {JXIA_BACKOUT_THRESHOLD, JXCA_BACKOUT_REQ_Q_NAME};
+    JXLONG threshold = 0, cc, reason;
+    char name[48];
+    s->api->JXINQ(s->hconn, s->hobj, 2, selectors, 1, &threshold, sizeof(name), name, &cc, &reason);
+    if (cc == JXCC_FAILED) return backout;
+    if (threshold > 0) backout.threshold = threshold;
+    size_t n = sizeof(name);
+    while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '\0'))
+        n--;
+    memcpy(backout.queue, name, n);
+    backout.queue[n] = '\0';
+    // A queue that names itself would have the message read again at once, for ever.
+    if (strcmp(backout.queue, s->queue->name) == 0) backout.queue[0] = '\0';
+    return backout;
+}
+
+// Tells the operator, once, of a message set aside: an operational error of the location (its
+// windows' status lines), the status line of the event lists (which a refresh of theirs
+// replaces; their status history keeps it), and the queue's status reason.
+void EvtTell(EvtPassState* s, const JXMD* md, int32_t processRc, int32_t deadRc,
+             const EvtBackout& backout, int32_t backoutRc) {
+    char id[2 * sizeof(md->MsgId) + 1];
+    for (size_t i = 0; i < sizeof(md->MsgId); i++)
+        snprintf(id + 2 * i, 3, "%02X", static_cast<unsigned>(static_cast<uint8_t>(md->MsgId[i])));
+    bool moved = backout.queue[0] && !backoutRc;
+    char where[120];
+    if (moved)
+        snprintf(where, sizeof(where), "moved to the backout queue %s", backout.queue);
+    else if (backout.queue[0])
+        snprintf(where, sizeof(where),
+                 "left on the queue (the backout queue %s did not take it: RC %d)", backout.queue,
+                 static_cast<int>(backoutRc));
+    else
+        snprintf(where, sizeof(where), "left on the queue");
+    char action[40] = "";
+    if (processRc) snprintf(action, sizeof(action), " (RC %d)", static_cast<int>(processRc));
+    char text[400];
+    snprintf(text, sizeof(text),
+             "Event message %s on %s %s: it could not be processed%s nor put to the dead-letter "
+             "queue (RC %d %s); the events behind it are read",
+             id, s->queue->name, where, action, static_cast<int>(deadRc), GetReasonText(deadRc));
+    AccessShell.operationalError(text, s->location, OPERR_LOCATION);
+    PCFSetListsStatus(MYCMD_INQUIRE_EVENT, s->location, text, PCF_SL_HISTORY);
+    EventDefLock();
+    if (moved)
+        snprintf(s->queue->setAsideNote, sizeof(s->queue->setAsideNote), "Message %s moved to %s",
+                 id, backout.queue);
+    else
+        snprintf(s->queue->setAsideNote, sizeof(s->queue->setAsideNote),
+                 "Message %s left on the queue (RC %d)", id, static_cast<int>(deadRc));
+    EventDefUnlock();
+}
+
+// A message that could be neither processed nor put to the dead-letter queue (deadRc) is not
+// read again and again while the events behind it wait: it goes to the queue's backout queue
+// when one is named and takes it, else it is backed out, left where it is and passed over from
+// then on. 0 (the reader goes on), or the reason of a failed commit or backout, which ends the
+// pass.
+int32_t EvtSetAside(EvtPassState* s, JXMD* md, const void* data, JXLONG length, int32_t processRc,
+                    int32_t deadRc, uint32_t done, const EvtBackout& backout) {
+    int32_t backoutRc = 0;
+    if (backout.queue[0]) {
+        JXMD copy = *md;
+        backoutRc =
+            PutMessage(s->hconn, s->api, &s->cache, 0, backout.queue, &copy, data, length, 1);
+        if (!backoutRc) {
+            int32_t rc = EvtCommit(s);
+            if (rc) return rc;
+            EvtForgetTry(s->queue, md);
+            EvtTell(s, md, processRc, deadRc, backout, 0);
+            return 0;
+        }
+    }
+    JXLONG cc, reason;
+    s->api->JXBACK(s->hconn, &cc, &reason);
+    if (cc == JXCC_FAILED) return reason;
+    if (CSTraceOn)
+        CSTrace(1, "Event on %s left on the queue (RC %d)\n", s->queue->name,
+                static_cast<int>(deadRc));
+    s->left->Add(*md);
+    s->browseFirst = true;
+    EvtRememberTry(s->queue, md, done);
+    EvtTell(s, md, processRc, deadRc, backout, backoutRc);
+    return 0;
+}
+
+// One event got: processed and committed. A message that is no event any definition takes, or
+// one whose processing fails again once the queue's backout threshold is reached, goes to the
+// dead-letter queue, with the reason, and the reader goes on; one the dead-letter queue does
+// not take is set aside (EvtSetAside). What a try did that is not undone with the unit of work
+// is remembered until the event is committed (done, dead-lettered or moved), so that no later
+// try repeats it. 0, or the reason that ends the pass.
 int32_t EvtEvent(EvtPassState* s, JXMD* md, EvtBuffer* buffer, JXLONG length) {
     EventConnection connection{s->hconn, s->api, &s->cache};
     uint32_t done = EvtDoneBefore(s->queue, md);
     if (done && CSTraceOn)
         CSTrace(1, "Event on %s tried again: steps 0x%x already done\n", s->queue->name,
                 static_cast<unsigned>(done));
-    int32_t rc = EventProcess(md, s->queue, connection, buffer->data, length, &done);
-    if (rc != 0 && md->BackoutCount >= EVT_POISON_BACKOUTS) {
-        if (CSTraceOn)
-            CSTrace(1, "Event on %s failed %d times (RC %d): to the dead-letter queue\n",
-                    s->queue->name, static_cast<int>(md->BackoutCount) + 1, static_cast<int>(rc));
-        rc = PutToDeadLetterQueue(s->hconn, s->api, &s->cache, s->location->qmName,
-                                  s->queue->name, md, buffer->data, length, rc, 1);
+    bool deadLetterRoad = false;
+    int32_t rc =
+        EventProcess(md, s->queue, connection, buffer->data, length, &done, &deadLetterRoad);
+    if (rc != 0) {
+        EvtBackout backout = EvtBackoutOf(s);
+        if (deadLetterRoad) return EvtSetAside(s, md, buffer->data, length, 0, rc, done, backout);
+        if (md->BackoutCount >= backout.threshold) {
+            if (CSTraceOn)
+                CSTrace(1, "Event on %s failed %d times (RC %d): to the dead-letter queue\n",
+                        s->queue->name, static_cast<int>(md->BackoutCount) + 1,
+                        static_cast<int>(rc));
+            int32_t dead = PutToDeadLetterQueue(s->hconn, s->api, &s->cache, s->location->qmName,
+                                                s->queue->name, md, buffer->data, length, rc, 1);
+            if (dead) return EvtSetAside(s, md, buffer->data, length, rc, dead, done, backout);
+            rc = 0;
+        }
     }
     if (!rc) rc = EvtCommit(s);
     if (rc)
         EvtRememberTry(s->queue, md, done);
-    else if (EvtIsTriedEvent(s->queue, md))
-        s->queue->triedEvent.done = 0;
+    else
+        EvtForgetTry(s->queue, md);
     return rc;
+}
+
+// One get: 0 when it took a message whole, else the reason (a warning's too).
+JXLONG EvtGetOne(EvtPassState* s, JXLONG options, JXLONG wait, JXLONG bufferLength, char* buffer,
+                 JXMD* md, JXLONG* length) {
+    *md = JXMD_DEFAULT;
+    memset(md->MsgId, 0, sizeof(md->MsgId));
+    memset(md->CorrelId, 0, sizeof(md->CorrelId));
+    md->Encoding = EVT_ENCODING;
+    md->CodedCharSetId = 0;
+    JXGMO gmo = JXGMO_DEFAULT;
+    gmo.Options = options;
+    gmo.WaitInterval = wait;
+    JXLONG cc, reason;
+    *length = 0;
+    s->api->JXGET(s->hconn, s->hobj, md, &gmo, bufferLength, buffer, length, &cc, &reason);
+    return cc == JXCC_OK ? JXRC_NONE : reason;
+}
+
+// Gets the next message to act on under syncpoint, as one get would: 0 (or a conversion's
+// warning) with it taken, else the reason. While messages are left on the queue it browses to
+// the next other one and takes that under the cursor; since one of a higher priority may come
+// before the cursor, a sweep that took one looks again from the first message before it
+// waits, and a wait is at most EVT_PAST_LEFT_WAIT_MS, after which a new sweep starts. A sweep
+// that reached the end having met every message forgets the left messages that went.
+JXLONG EvtGet(EvtPassState* s, EvtBuffer* buffer, JXLONG wait, JXMD* md, JXLONG* length) {
+    for (;;) {
+        if (s->left->Empty())
+            return EvtGetOne(s, EVT_GET_OPTIONS, wait, buffer->size, buffer->data, md, length);
+        if (!s->retake) {
+            bool first = s->browseFirst;
+            s->browseFirst = false;
+            if (first) {
+                s->left->StartSweep();
+                s->sweep = EVT_SWEEP_WHOLE;
+            }
+            JXLONG ignored = 0;
+            JXLONG browseWait = wait < EVT_PAST_LEFT_WAIT_MS ? wait : EVT_PAST_LEFT_WAIT_MS;
+            JXLONG reason =
+                EvtGetOne(s, EVT_BROWSE_OPTIONS | (first ? JXGMO_BROWSE_FIRST : JXGMO_BROWSE_NEXT),
+                          browseWait, 0, buffer->data, md, &ignored);
+            if (reason == JXRC_NO_MSG_AVAILABLE) {
+                if (s->sweep == EVT_SWEEP_TOOK) {
+                    s->browseFirst = true;
+                    continue;
+                }
+                if (s->sweep == EVT_SWEEP_WHOLE) {
+                    s->sweep = EVT_SWEEP_NONE;
+                    if (s->left->ForgetUnmet()) {
+                        // None is left: the queue's status reason no longer speaks of one.
+                        EventDefLock();
+                        s->queue->setAsideNote[0] = '\0';
+                        EventDefUnlock();
+                        continue;
+                    }
+                }
+                if (browseWait) s->browseFirst = true;
+                return reason;
+            }
+            if (reason != JXRC_NONE && reason != JXRC_TRUNCATED_MSG_ACCEPTED) return reason;
+            if (s->left->Meet(*md)) continue;
+        }
+        s->retake = false;
+        JXLONG reason = EvtGetOne(s, EVT_GET_OPTIONS | JXGMO_MSG_UNDER_CURSOR, 0, buffer->size,
+                                  buffer->data, md, length);
+        if (reason == JXRC_NO_MSG_AVAILABLE) continue; // it went meanwhile
+        if (reason == JXRC_TRUNCATED_MSG_FAILED)
+            s->retake = true;
+        else if (reason == JXRC_NONE || reason == JXRC_FORMAT_ERROR || reason == JXRC_NOT_CONVERTED)
+            s->sweep = EVT_SWEEP_TOOK;
+        else
+            s->browseFirst = true; // not taken (gets inhibited, say): it is met again
+        return reason;
+    }
 }
 
 // The reading loop of a pass, on the open queue: 0 or the reason that ended it.
@@ -194,18 +441,9 @@ int32_t EvtRead(EvtPassState* s, EvtBuffer* buffer) {
     for (;;) {
         // While events keep coming a stop takes effect through the get inhibit.
         if (empty && ((ProgramState & PROGRAM_ENDING) || EvtStopAsked(s->queue))) return 0;
-        JXMD md = JXMD_DEFAULT;
-        memset(md.MsgId, 0, sizeof(md.MsgId));
-        memset(md.CorrelId, 0, sizeof(md.CorrelId));
-        md.Encoding = EVT_ENCODING;
-        md.CodedCharSetId = 0;
-        JXGMO gmo = JXGMO_DEFAULT;
-        gmo.Options = EVT_GET_OPTIONS;
-        gmo.WaitInterval = empty ? EVT_EMPTY_WAIT_MS : 0;
-        JXLONG length = 0, cc, reason;
-        s->api->JXGET(s->hconn, s->hobj, &md, &gmo, buffer->size, buffer->data, &length, &cc,
-                      &reason);
-        if (cc == JXCC_OK) reason = 0;
+        JXMD md;
+        JXLONG length = 0;
+        JXLONG reason = EvtGet(s, buffer, empty ? EVT_EMPTY_WAIT_MS : 0, &md, &length);
         switch (reason) {
         case JXRC_NONE: {
             int32_t rc = EvtEvent(s, &md, buffer, length);
@@ -219,12 +457,13 @@ int32_t EvtRead(EvtPassState* s, EvtBuffer* buffer) {
         case JXRC_TRUNCATED_MSG_FAILED:
             if (!EvtGrow(buffer, length)) return JXRC_STORAGE_NOT_AVAILABLE;
             break;
-        case JXRC_FORMAT_ERROR: {
+        case JXRC_FORMAT_ERROR:
+        case JXRC_NOT_CONVERTED: {
             // Taken unconverted: it goes to the dead-letter queue in the same unit of work.
             int32_t rc = PutToDeadLetterQueue(s->hconn, s->api, &s->cache, s->location->qmName,
-                                              s->queue->name, &md, buffer->data, length,
-                                              JXRC_FORMAT_ERROR, 1);
-            if (!rc) rc = EvtCommit(s);
+                                              s->queue->name, &md, buffer->data, length, reason, 1);
+            rc = rc ? EvtSetAside(s, &md, buffer->data, length, 0, rc, 0, EvtBackoutOf(s))
+                    : EvtCommit(s);
             if (rc) return rc;
             empty = false;
             break;
@@ -246,8 +485,8 @@ int32_t EvtRead(EvtPassState* s, EvtBuffer* buffer) {
 
 // One pass: connect, open, read until a failure or a stop; everything not committed goes
 // back to the queue. Returns the reason the pass ended with.
-int32_t EvtPass(EventQueue* queue, EvtBuffer* buffer, HANDLE wake) {
-    EvtPassState s{queue, queue->location, wake};
+int32_t EvtPass(EventQueue* queue, EvtBuffer* buffer, EvtLeft* left, HANDLE wake) {
+    EvtPassState s{queue, queue->location, wake, left};
     int32_t rc = InitialiseJX(&s.api, nullptr, s.location, &s.hconn, CONNECT_PRIVATE);
     if (rc) return rc;
     JXLONG cc = JXCC_OK, reason = 0;
@@ -355,12 +594,16 @@ DWORD WINAPI EventThread(LPVOID parameter) {
     auto* queue = static_cast<EventQueue*>(parameter);
     HANDLE wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     EvtBuffer buffer;
+    EvtLeft left;
+    EventDefLock();
+    queue->setAsideNote[0] = '\0'; // the messages an earlier reader left are met again
+    EventDefUnlock();
     if (wake) {
         EnterCriticalSection(&EvtGuard());
         queue->wakeEvent = wake;
         LeaveCriticalSection(&EvtGuard());
         for (;;) {
-            int32_t reason = EvtPass(queue, &buffer, wake);
+            int32_t reason = EvtPass(queue, &buffer, &left, wake);
             queue->lastReason = reason;
             if (!EvtMove(queue, EVQ_RUNNING, EVQ_RETRYING) &&
                 !EvtMove(queue, EVQ_STARTING, EVQ_RETRYING) && EvtState(queue) != EVQ_RETRYING)

@@ -4,7 +4,10 @@
 // case, so two spellings of one file share it and two files never do.
 #include "eventint.h"
 
+#include <io.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -105,6 +108,25 @@ FileCacheEntry* FileCacheOpen(const char* name) {
 
 FILE* FileCacheFile(FileCacheEntry* entry) {
     return entry ? entry->file : nullptr;
+}
+
+int FileCacheAppend(FileCacheEntry* entry, const char* data, size_t length) {
+    FILE* file = entry->file;
+    fflush(file); // the stream holds nothing of its own: every line goes out here
+    int fd = _fileno(file);
+    __int64 before = _filelengthi64(fd);
+    if (before < 0) return errno ? errno : EIO;
+    size_t written = 0;
+    while (written < length) {
+        int n = _write(fd, data + written, static_cast<unsigned>(length - written));
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+    if (written == length) return 0;
+    int error = errno ? errno : EIO;
+    // What went of the line is taken back: the file ends with the last whole line.
+    _chsize_s(fd, before);
+    return error;
 }
 
 void FileCacheClose(FileCacheEntry* entry) {

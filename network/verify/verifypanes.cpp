@@ -433,14 +433,18 @@ void VerifyFillProblems(VerifyRecord* w) {
 void VerifyFillLevels(VerifyRecord* w) {
     VpxLines lines;
     if (!lines.Start()) return;
+    // Each row goes after the last one added under the same parent (index 0: the top level),
+    // so the pane keeps the table's order.
     CntLine* made[NET_LEVEL_ROWS] = {};
+    CntLine* lastUnder[NET_LEVEL_ROWS + 1] = {};
     for (int i = 0; i < NET_LEVEL_ROWS; ++i) {
         const NetLevelRow& row = NetLevelTable[i];
         lines.Line(1);
         lines.Expand();
         lines.Button(LevelCheckProc, static_cast<uint32_t>(i));
         lines.Text(row.text);
-        made[i] = lines.Add(row.parent >= 0 ? made[row.parent] : nullptr, nullptr);
+        CntLine*& last = lastUnder[row.parent + 1];
+        made[i] = last = lines.Add(row.parent >= 0 ? made[row.parent] : nullptr, last);
     }
     if (lines.Install(w->levels)) CntExpandAll(w->levels);
 }

@@ -375,8 +375,9 @@ std::string RoadWaitForFile(const std::string& path, DWORD ms) {
     while (text.empty() && change != INVALID_HANDLE_VALUE) {
         DWORD spent = GetTickCount() - start;
         if (spent >= ms || WaitForSingleObject(change, ms - spent) != WAIT_OBJECT_0) break;
-        text = RoadReadAll(path);
+        // Watched again before the file is read, so that no change after the read goes unseen.
         FindNextChangeNotification(change);
+        text = RoadReadAll(path);
     }
     if (change != INVALID_HANDLE_VALUE) FindCloseChangeNotification(change);
     return text.empty() ? RoadReadAll(path) : text;

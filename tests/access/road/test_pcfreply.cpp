@@ -610,14 +610,40 @@ TEST_F(CommandTemplateTest, SubstitutedValuesAreQuotedAsSingleArguments) {
     EXPECT_EQ(Arguments(), "My Location\nQM1\nFIELD\n100%\n");
 }
 
+// Quotes and backslashes in a value reach the program whole, as its one argument.
+TEST_F(CommandTemplateTest, HostileValuesReachTheProgramWhole) {
+    std::string templ = "\"" + program + "\" %l \"%m\"";
+    for (const char* name :
+         {"BACK\\", "a\" & calc \"", "\\\\server\\share\\", "two  spaces", "%PATH%", "\\\"", ""}) {
+        SCOPED_TRACE(name);
+        strcpy(location->locationName, name);
+        DeleteFileA(log.c_str());
+        char* result = nullptr;
+        EXPECT_EQ(FormatObjectTemplate(&result, nullptr, location, 0, templ.c_str()), 1);
+        EXPECT_EQ(result, nullptr);
+        EXPECT_EQ(Arguments(), std::string(name) + "\nQM1\n");
+    }
+}
+
 TEST_F(CommandTemplateTest, ValuesThatWouldChangeTheCommandAndOverlongCommandsAreRefused) {
-    strcpy(location->locationName, "a\" & calc \"");
-    std::string templ = "\"" + program + "\" %l";
+    // A control character would end the line; the command interpreter reads quotes by rules of
+    // its own, so a quote could end its quoting early.
+    struct Row {
+        const char* name;
+        std::string commandTemplate;
+    } rows[] = {
+        {"tab\there", "\"" + program + "\" %l"},
+        {"a\" & calc \"", "cmd /c \"" + program + "\" %l"},
+    };
     char* result = nullptr;
-    EXPECT_EQ(FormatObjectTemplate(&result, nullptr, location, 0, templ.c_str()), 0);
-    ASSERT_NE(result, nullptr);
-    EXPECT_EQ(std::string(result).rfind("Value not usable in a command", 0), 0u);
-    CSFreeMem(result);
+    for (const Row& row : rows) {
+        strcpy(location->locationName, row.name);
+        EXPECT_EQ(FormatObjectTemplate(&result, nullptr, location, 0, row.commandTemplate.c_str()),
+                  0);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(std::string(result).rfind("Value not usable in a command", 0), 0u);
+        CSFreeMem(result);
+    }
     std::string longTempl = "\"" + program + "\" " + std::string(600, 'x');
     EXPECT_EQ(FormatObjectTemplate(&result, nullptr, location, 0, longTempl.c_str()), 0);
     ASSERT_NE(result, nullptr);

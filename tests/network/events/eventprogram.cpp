@@ -74,6 +74,11 @@ void EventProgram::StartConnected(Program& tarvo, HWND* main, const std::string&
         winharness::PumpUntil([&] { return tree_->Find(location_).image == 1; }, EVENT_BUDGET_MS));
 }
 
+HWND EventProgram::StartWithEventList(Program& tarvo, HWND* main, const std::string& config) {
+    StartConnected(tarvo, main, config);
+    return HasFatalFailure() ? nullptr : OpenFromMain(tarvo, *main, 679, "Event List");
+}
+
 HWND EventProgram::OpenFromMain(Program& tarvo, HWND main, int command, const std::string& kind,
                                 bool withLocation) {
     if (withLocation) {
@@ -131,4 +136,53 @@ long EventProgram::Depth(const std::string& queue) {
 
 int EventProgram::Uncommitted() {
     return StandInUncommitted(qm_);
+}
+
+void TypeField(HWND fields, const std::string& label, const std::string& text) {
+    ASSERT_NO_FATAL_FAILURE(ActivateField(fields, label, EVENT_BUDGET_MS));
+    HWND editor = FieldEditor(fields);
+    ASSERT_TRUE(FocusForKeys(editor, EVENT_BUDGET_MS));
+    if (!Text(editor).empty()) { // what the field held goes first, as the operator takes it out
+        PressKey(VK_END);
+        PressKey(VK_HOME, {VK_SHIFT});
+        PressKey(VK_DELETE);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return Text(editor).empty(); }, EVENT_BUDGET_MS));
+    }
+    TypeKeys(text);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(editor) == text; }, EVENT_BUDGET_MS))
+        << label << ": " << Text(editor);
+}
+
+std::string PressAction(DWORD pid, HWND dialog, int action, bool confirm,
+                        const std::string& expected) {
+    PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(action), 0);
+    if (confirm) {
+        HWND box = nullptr;
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return (box = FindProcessWindow(pid, "#32770", "Confirmation")) != nullptr; },
+            EVENT_BUDGET_MS));
+        if (box) PostMessageA(box, WM_COMMAND, IDYES, 0);
+    }
+    std::string status;
+    winharness::PumpUntil(
+        [&] { return (status = Text(GetDlgItem(dialog, EVENT_STATUS_ID))) == expected; },
+        EVENT_BUDGET_MS);
+    return status;
+}
+
+void ExpectAction(DWORD pid, HWND dialog, int action, bool confirm, const std::string& expected) {
+    EXPECT_EQ(PressAction(pid, dialog, action, confirm, expected), expected) << "action " << action;
+}
+
+bool SelectLine(HWND dialog, const std::vector<std::string>& lines,
+                const std::vector<std::string>& cells) {
+    HWND list = GetDlgItem(GetDlgItem(dialog, 28), 16);
+    SendMessageA(list, LB_SELITEMRANGE, FALSE,
+                 MAKELPARAM(0, static_cast<WORD>(lines.empty() ? 0 : lines.size() - 1)));
+    for (size_t i = 0; i < lines.size(); i++)
+        if (AnyLineHas({lines[i]}, cells)) {
+            SendMessageA(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(i, i));
+            return SendMessageA(list, LB_GETSELCOUNT, 0, 0) == 1;
+        }
+    return false;
 }

@@ -24,6 +24,9 @@ class EventProgram : public ProgramFixture {
     std::string Config(const std::string& events, const std::string& profile = "") const;
     // Starts the program on the configuration and waits until its location is connected.
     void StartConnected(Program& tarvo, HWND* main, const std::string& config);
+    // Starts the program so, and opens its Event List with the location selected: the list, or
+    // null when either failed.
+    HWND StartWithEventList(Program& tarvo, HWND* main, const std::string& config);
     // Opens a dialog from the main window with the location selected (or none).
     HWND OpenFromMain(Program& tarvo, HWND main, int command, const std::string& kind,
                       bool withLocation = true);
@@ -46,6 +49,17 @@ class EventProgram : public ProgramFixture {
     std::vector<std::string> location_ = {"Demo QM1"};
     DWORD pid_ = 0;
 };
+
+// Types a field's text as the operator does, what it held taken out first.
+void TypeField(HWND fields, const std::string& label, const std::string& text);
+// Presses a dialog's action (answering its confirmation with Yes) and waits until its status
+// line says what is expected; the status it showed last.
+std::string PressAction(DWORD pid, HWND dialog, int action, bool confirm,
+                        const std::string& expected);
+void ExpectAction(DWORD pid, HWND dialog, int action, bool confirm, const std::string& expected);
+// Selects the one list line that holds the cells.
+bool SelectLine(HWND dialog, const std::vector<std::string>& lines,
+                const std::vector<std::string>& cells);
 
 // Whether any line holds every one of the cells (in any column).
 bool AnyLineHas(const std::vector<std::string>& lines, const std::vector<std::string>& cells);

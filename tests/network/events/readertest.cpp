@@ -62,11 +62,14 @@ void ReaderFixture::Script(const std::vector<std::string>& lines) {
     ASSERT_TRUE(qm_.Admin("script", lines, &answer)) << answer;
 }
 
-void ReaderFixture::Put(const std::vector<uint8_t>& data, const char* format, const char* queue) {
+void ReaderFixture::Put(const std::vector<uint8_t>& data, const char* format, const char* queue,
+                        JXLONG ccsid, JXLONG priority) {
     JXHOBJ hobj = ReaderOpen(lib_, hconn_, queue, JXOO_OUTPUT);
     ASSERT_NE(hobj, -1) << queue;
     JXMD md = JXMD_DEFAULT;
     memcpy(md.Format, format, 8);
+    md.CodedCharSetId = ccsid;
+    md.Priority = priority;
     md.MsgType = JXMT_DATAGRAM;
     memset(md.ReplyToQMgr, ' ', 48);
     memcpy(md.ReplyToQMgr, "QMEV", 4);

@@ -27,9 +27,10 @@ class ReaderFixture : public ::testing::Test {
     // Starts the queue manager QMEV with the switches, its queues defined.
     void StartQueueManager(const std::string& switches = "");
     void Script(const std::vector<std::string>& lines);
-    // Puts a message to a queue of QMEV on the test's own connection.
+    // Puts a message to a queue of QMEV on the test's own connection (in the character set
+    // given, 0 the queue manager's, and at the priority given, -1 the queue's).
     void Put(const std::vector<uint8_t>& data, const char* format = "JXEVENT ",
-             const char* queue = "EVQ");
+             const char* queue = "EVQ", JXLONG ccsid = 0, JXLONG priority = -1);
     // Every message of a queue, taken off it.
     std::vector<QueueMessage> Drain(const char* queue);
     long Depth(const char* queue);

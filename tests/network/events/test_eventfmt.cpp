@@ -1,6 +1,8 @@
 // An event's values as a log line and as a command, and its parameters walked: the templates as
 // a table of cases, every walk of a hostile message against an unreadable page.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <shellapi.h>
 
 #include <cstring>
 #include <string>
@@ -226,9 +228,14 @@ TEST(EventCommand, EachValueIsOneQuotedArgument) {
         {"prog %o", "A&B|C>D", "prog \"A&B|C>D\""},
         {"prog \"%o\"", "APP.IN", "prog \"APP.IN\""},
         {"prog %r %R", "APP.IN", "prog \"2224\" \"Queue depth high.\""},
-        {"prog 100%% %L %M %l %m", "X",
-         "prog 100% \"Demo QM1\" \"QM1\" \"Other one\" \"QM2\""},
-        {"prog %o", "a\"b", nullptr},
+        {"prog 100%% %L %M %l %m", "X", "prog 100% \"Demo QM1\" \"QM1\" \"Other one\" \"QM2\""},
+        {"prog %o", "a\"b", "prog \"a\\\"b\""},
+        {"cmd /c echo %o", "A&B", "cmd /c echo \"A&B\""},
+        // The command interpreter reads quotes by its own rules: a quote in a value could end
+        // its quoting early.
+        {"cmd /c echo %o", "a\" & calc & \"", nullptr},
+        {"\"C:\\Windows\\system32\\CMD.EXE\" /c echo %o", "a\"b", nullptr},
+        {"cmdline.exe %o", "a\"b", "cmdline.exe \"a\\\"b\""},
         {"prog %o", "line\nend", nullptr},
         {"prog %o", "tab\there", nullptr},
     };
@@ -247,6 +254,60 @@ TEST(EventCommand, EachValueIsOneQuotedArgument) {
         EXPECT_EQ(rc, 0) << refusal;
         EXPECT_STREQ(command, row.command);
     }
+}
+
+// A command line split as the started program's runtime splits it.
+std::vector<std::string> SplitCommandLine(const char* line) {
+    std::wstring wide(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, line, -1, nullptr, 0)),
+                      L'\0');
+    MultiByteToWideChar(CP_ACP, 0, line, -1, wide.data(), static_cast<int>(wide.size()));
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(wide.c_str(), &argc);
+    std::vector<std::string> args;
+    for (int i = 0; argv && i < argc; i++) {
+        char arg[600] = "";
+        WideCharToMultiByte(CP_ACP, 0, argv[i], -1, arg, sizeof(arg), nullptr, nullptr);
+        args.emplace_back(arg);
+    }
+    LocalFree(argv);
+    return args;
+}
+
+// Whoever puts the event chooses its names: each comes back as one argument, whole, however
+// the template places it.
+TEST(EventCommand, EachHostileValueSplitsBackAsItself) {
+    const char* values[] = {"BACK\\",     "\\\\",           "\"",         "\\\"",
+                            "a b",        "  two  spaces ", "%",          "",
+                            "C:\\dir\\",  "a\\\\\"b\\",     "\"quoted\"", "\\\\server\\share\\",
+                            "trail \\\\", "100%%o"};
+    struct Form {
+        const char* commandTemplate;
+        const char* before; // what the argument holds around the value
+        const char* after;
+    } forms[] = {
+        {"aw.exe args.txt %o %M", "", ""},
+        {"aw.exe args.txt \"%o\" %M", "", ""},
+        {"aw.exe args.txt \"in %o here\" %M", "in ", " here"},
+        {"aw.exe args.txt at\\%o %M", "at\\", ""},
+        {"aw.exe args.txt \"at\\%o\" %M", "at\\", ""},
+        {"aw.exe args.txt %o.txt %M", "", ".txt"},
+    };
+    for (const Form& form : forms)
+        for (const char* value : values) {
+            SCOPED_TRACE(std::string(form.commandTemplate) + " with [" + value + "]");
+            EventValues v = SomeValues();
+            v.objectName = value;
+            char command[EVENT_COMMAND_MAX + 1];
+            std::string refusal;
+            ASSERT_EQ(
+                EventExpandCommand(command, sizeof(command), form.commandTemplate, v, &refusal), 0)
+                << refusal;
+            EXPECT_EQ(
+                SplitCommandLine(command),
+                (std::vector<std::string>{"aw.exe", "args.txt",
+                                          std::string(form.before) + value + form.after, "QM1"}))
+                << command;
+        }
 }
 
 TEST(EventCommand, AnExpansionPast511CharactersIsNotStarted) {

@@ -188,58 +188,6 @@ TEST_F(EventProgram, TheDemoConfigurationReadsQm1sPerformanceEvents) {
     EXPECT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
-void TypeField(HWND fields, const std::string& label, const std::string& text) {
-    ASSERT_NO_FATAL_FAILURE(ActivateField(fields, label, EVENT_BUDGET_MS));
-    HWND editor = FieldEditor(fields);
-    ASSERT_TRUE(FocusForKeys(editor, EVENT_BUDGET_MS));
-    if (!Text(editor).empty()) { // what the field held goes first, as the operator takes it out
-        PressKey(VK_END);
-        PressKey(VK_HOME, {VK_SHIFT});
-        PressKey(VK_DELETE);
-        ASSERT_TRUE(winharness::PumpUntil([&] { return Text(editor).empty(); }, EVENT_BUDGET_MS));
-    }
-    TypeKeys(text);
-    ASSERT_TRUE(winharness::PumpUntil([&] { return Text(editor) == text; }, EVENT_BUDGET_MS))
-        << label << ": " << Text(editor);
-}
-
-// Presses a dialog's action (answering its confirmation with Yes) and waits until its status
-// line says what is expected; the status it showed last.
-std::string PressAction(DWORD pid, HWND dialog, int action, bool confirm,
-                        const std::string& expected) {
-    PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(action), 0);
-    if (confirm) {
-        HWND box = nullptr;
-        EXPECT_TRUE(winharness::PumpUntil(
-            [&] { return (box = FindProcessWindow(pid, "#32770", "Confirmation")) != nullptr; },
-            EVENT_BUDGET_MS));
-        if (box) PostMessageA(box, WM_COMMAND, IDYES, 0);
-    }
-    std::string status;
-    winharness::PumpUntil(
-        [&] { return (status = Text(GetDlgItem(dialog, EVENT_STATUS_ID))) == expected; },
-        EVENT_BUDGET_MS);
-    return status;
-}
-
-void ExpectAction(DWORD pid, HWND dialog, int action, bool confirm, const std::string& expected) {
-    EXPECT_EQ(PressAction(pid, dialog, action, confirm, expected), expected) << "action " << action;
-}
-
-// Selects the one list line that holds the cells.
-bool SelectLine(HWND dialog, const std::vector<std::string>& lines,
-                const std::vector<std::string>& cells) {
-    HWND list = GetDlgItem(GetDlgItem(dialog, 28), 16);
-    SendMessageA(list, LB_SELITEMRANGE, FALSE,
-                 MAKELPARAM(0, static_cast<WORD>(lines.empty() ? 0 : lines.size() - 1)));
-    for (size_t i = 0; i < lines.size(); i++)
-        if (AnyLineHas({lines[i]}, cells)) {
-            SendMessageA(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(i, i));
-            return SendMessageA(list, LB_GETSELCOUNT, 0, 0) == 1;
-        }
-    return false;
-}
-
 // The requests 1011 to 1019 as the dialogs send them to this copy, and as another copy sends
 // them to its reply queue, trusted or not.
 TEST_F(EventProgram, TheRequestsFromTheDialogsAndFromAnotherCopy) {
@@ -414,10 +362,9 @@ TEST_F(EventProgram, AnEventTriedAgainRunsItsCommandOnce) {
                          command("low") + "\n";
     Program tarvo;
     HWND main = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, Config(events)));
-    DWORD pid = tarvo.pi.dwProcessId;
-    HWND list = OpenFromMain(tarvo, main, 679, "Event List");
+    HWND list = StartWithEventList(tarvo, &main, Config(events));
     ASSERT_NE(list, nullptr);
+    DWORD pid = tarvo.pi.dwProcessId;
     std::vector<std::string> lines;
     ASSERT_NO_FATAL_FAILURE(PutMessages("APP.IN", 8));
     ASSERT_TRUE(RefreshUntil(list, &lines, [](const auto& l) {
@@ -478,11 +425,58 @@ TEST_F(EventProgram, TheProgramEndsWithAReaderWaitingForAnEvent) {
     EXPECT_NE(answer.find("GET(ENABLED)"), std::string::npos) << answer;
 }
 
+// A plain message on the performance event queue of a queue manager without a dead-letter
+// queue stops nothing: it is left where it is and read past, the Event List's status names it by
+// its id, and a Queue High put behind it is logged at once.
+TEST_F(EventProgram, AMessageThatCannotBeDeadLetteredIsLeftAndReadPast) {
+    ASSERT_NO_FATAL_FAILURE(Script({"ALTER QMGR DEADQ(' ')"}));
+    std::string events = "\nEV: 2224 10\nlf=" + QuoteForConfig(dir_ + "events.log") +
+                         "\nll=" + QuoteForConfig("%r %o") + "\n";
+    Program tarvo;
+    HWND main = nullptr;
+    HWND list = StartWithEventList(tarvo, &main, Config(events));
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> lines;
+    auto running = [](const auto& l) {
+        return AnyLineHas(l, {"SYSTEM.ADMIN.PERFM.EVENT", "Queue High", "Running"});
+    };
+    ASSERT_TRUE(RefreshUntil(list, &lines, running)) << Joined(lines);
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return qm_.WaitingGets("SYSTEM.ADMIN.PERFM.EVENT") == 1; }, EVENT_BUDGET_MS));
+    ASSERT_NO_FATAL_FAILURE(PutMessages("SYSTEM.ADMIN.PERFM.EVENT", 1));
+    // The Event List's status names the message by its id.
+    const std::string start = "Event message ";
+    std::string status;
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return (status = Status(list)).find(start) != std::string::npos; }, EVENT_BUDGET_MS))
+        << status;
+    std::string id = status.substr(status.find(start) + start.size(), 48);
+    EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos) << status;
+    EXPECT_NE(status.find(id + " on SYSTEM.ADMIN.PERFM.EVENT left on the queue: it could not be "
+                               "processed nor put to the dead-letter queue (RC 2085 "),
+              std::string::npos)
+        << status;
+    ShellShot(list, "event-list-left");
+    // The Queue High behind it is logged.
+    ASSERT_NO_FATAL_FAILURE(PutMessages("APP.IN", 8));
+    std::string log;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] { return (log = ShellReadFile(dir_ + "events.log")) == "2224 APP.IN\r\n"; },
+        EVENT_BUDGET_MS))
+        << log;
+    EXPECT_EQ(Depth("SYSTEM.ADMIN.PERFM.EVENT"), 1) << "the plain message is where it was";
+    EXPECT_EQ(Uncommitted(), 0);
+    EXPECT_TRUE(RefreshUntil(list, &lines, running)) << Joined(lines);
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+    EXPECT_EQ(Depth("SYSTEM.ADMIN.PERFM.EVENT"), 1) << "nothing lost at the end either";
+}
+
 // Events any program can put, malformed or carrying names a command must not take: the reader
 // lives, and the next event is done.
 TEST_F(EventProgram, HostileEventsLeaveTheReaderRunning) {
     std::string events = "\nEV: 2224 10\npri=40\ncsl=1\ncmd=" +
-                         QuoteForConfig("\"" + argWriter_ + "\" \"" + dir_ + "args.txt\" %o") +
+                         QuoteForConfig("\"" + argWriter_ + "\" \"" + dir_ + "args.txt\" %o %M") +
                          "\n";
     Program tarvo;
     HWND main = nullptr;
@@ -511,6 +505,8 @@ TEST_F(EventProgram, HostileEventsLeaveTheReaderRunning) {
         wholeCount,
         header,
         EventMessage(2224).Text(2002, "BAD\"NAME").Data(),
+        EventMessage(2224).Text(2002, "BACK\\").Data(),
+        EventMessage(2224).Text(2002, "\\\"Q\\\\").Data(),
         EventMessage(2224).Text(2002, "A&B").Data(),
         EventMessage(2224).Text(2002, "APP.FINAL").Data(),
     };
@@ -530,7 +526,7 @@ TEST_F(EventProgram, HostileEventsLeaveTheReaderRunning) {
     EXPECT_TRUE(AnyLineHas(lines, {"A&B", "Queue High"}));
     EXPECT_TRUE(AnyLineHas(lines, {"LIST.Q", "Queue High"}));
     EXPECT_TRUE(AnyLineHas(lines, {"COUNT.Q", "Queue High"}));
-    // Each name one argument; the name with a quote starts nothing.
+    // Each name one argument, whole, whatever quotes and backslashes it holds.
     std::string args;
     EXPECT_TRUE(winharness::PumpUntil(
         [&] {
@@ -539,8 +535,10 @@ TEST_F(EventProgram, HostileEventsLeaveTheReaderRunning) {
         },
         EVENT_BUDGET_MS))
         << args;
-    EXPECT_NE(args.find("[A&B]\n--\n"), std::string::npos) << args;
-    EXPECT_EQ(args.find("BAD"), std::string::npos) << args;
+    for (const char* name : {"A&B", "BAD\"NAME", "BACK\\", "\\\"Q\\\\"})
+        EXPECT_NE(args.find(std::string("[") + name + "]\n[QM1]\n--\n"), std::string::npos)
+            << name << "\n"
+            << args;
     // The one too short for its header went to the dead-letter queue; the queue is empty.
     EXPECT_EQ(Depth("SYSTEM.JX.DEAD.LETTER.QUEUE"), 1);
     EXPECT_EQ(Depth("SYSTEM.ADMIN.PERFM.EVENT"), 0);

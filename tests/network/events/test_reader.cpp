@@ -90,6 +90,7 @@ TEST_F(EventReader, EachMessageAsATable) {
         std::vector<std::pair<std::vector<uint8_t>, const char*>> messages;
         int32_t performed; // by the queue's definitions together
         std::vector<JXLONG> deadLetters;
+        JXLONG ccsid = 0; // of the messages put
     } rows[] = {
         {"three events",
          "",
@@ -119,6 +120,13 @@ TEST_F(EventReader, EachMessageAsATable) {
          {{EventMessage(2224).Text(2002, "APP.IN").Data(), "JXEVENT "}},
          0,
          {2110}},
+        {"a character set it cannot be converted from",
+         "",
+         true,
+         {{EventMessage(2224).Text(2002, "APP.IN").Data(), "JXEVENT "}},
+         0,
+         {2119},
+         500},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -135,7 +143,7 @@ TEST_F(EventReader, EachMessageAsATable) {
         ASSERT_EQ(CreateDefinition(location_, "EVQ", any, true), 0);
         ASSERT_NO_FATAL_FAILURE(StartReader());
         for (const auto& m : row.messages)
-            Put(m.first, m.second);
+            Put(m.first, m.second, "EVQ", row.ccsid);
         EventQueue* queue = Queue();
         EXPECT_TRUE(WaitUntil(
             [&] {
@@ -376,14 +384,227 @@ TEST_F(EventReader, AnEventTriedAgainMakesItsConsoleEntryAndCommandOnce) {
     EventStartCommand = startCommand;
 }
 
+// The operational errors posted to a window of the test's in place of the main window.
+class PostedErrors {
+  public:
+    explicit PostedErrors(Location* location) : location_(location) {
+        window_ =
+            CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        before_ = MainWindow;
+        MainWindow = window_;
+    }
+    ~PostedErrors() {
+        Take();
+        MainWindow = before_;
+        DestroyWindow(window_);
+    }
+    // Answers what other threads send to the window (the location's view updates) while the
+    // test waits.
+    void Pump() {
+        MSG msg;
+        PeekMessageA(&msg, window_, 0, 0, PM_NOREMOVE);
+    }
+    // The texts posted since the last call.
+    std::vector<std::string> Take() {
+        std::vector<std::string> texts;
+        MSG msg;
+        while (PeekMessageA(&msg, window_, UM_OPERATIONAL_ERROR, UM_OPERATIONAL_ERROR, PM_REMOVE)) {
+            auto* block = reinterpret_cast<OperationalErrorBlock*>(msg.lParam);
+            texts.emplace_back(block->text);
+            if (block->location) InterlockedDecrement(&block->location->requestsElsewhere);
+            CSFreeMem(block);
+        }
+        return texts;
+    }
+
+  private:
+    Location* location_;
+    HWND window_ = nullptr;
+    HWND before_ = nullptr;
+};
+
+std::string HexId(const JXMD& md) {
+    std::string hex;
+    char two[3];
+    for (uint8_t b : md.MsgId) {
+        snprintf(two, sizeof(two), "%02X", b);
+        hex += two;
+    }
+    return hex;
+}
+
+// A message the reader can neither process nor put to the dead-letter queue stops nothing: it
+// goes to the queue's backout queue where one is named, else it is left where it is and read
+// past; an event whose action fails is first tried again up to the queue's backout threshold
+// (3 when it names none). The events behind it are done, nothing is lost, and the operator is
+// told once, with the message's id, in an operational error and in the queue's status reason.
+TEST_F(EventReader, AMessageNeitherProcessedNorDeadLetteredIsSetAside) {
+    struct Row {
+        const char* name;
+        const char* switches;
+        std::vector<std::string> script;
+        std::vector<uint8_t> message;
+        const char* format;
+        const char* movedTo; // the backout queue it ends on; null: left on the event queue
+        int tries;           // the waits between the tries of a failed action
+        JXLONG ccsid = 0;    // of the message
+        // The priority of the event put behind it: a higher one stands before it on the queue.
+        JXLONG eventPriority = -1;
+    } rows[] = {
+        {"a plain message and no dead-letter queue",
+         "",
+         {"ALTER QMGR DEADQ(' ')"},
+         {'h', 'e', 'l', 'l', 'o'},
+         "JXSTR   ",
+         nullptr,
+         0},
+        {"10000 bytes and a dead-letter queue that takes 4096",
+         "",
+         {"ALTER QLOCAL(DLQ) MAXMSGL(4096)"},
+         std::vector<uint8_t>(10000, 'x'),
+         "JXSTR   ",
+         nullptr,
+         0},
+        {"its conversion fails and no dead-letter queue",
+         "--convert-fail JXSTR",
+         {"ALTER QMGR DEADQ(' ')"},
+         {'h', 'e', 'l', 'l', 'o'},
+         "JXSTR   ",
+         nullptr,
+         0},
+        {"a character set it cannot be converted from and no dead-letter queue",
+         "",
+         {"ALTER QMGR DEADQ(' ')"},
+         EventMessage(2224).Text(2002, "APP.IN").Data(),
+         "JXEVENT ",
+         nullptr,
+         0,
+         500},
+        {"an event of a higher priority comes behind it",
+         "",
+         {"ALTER QMGR DEADQ(' ')"},
+         {'h', 'e', 'l', 'l', 'o'},
+         "JXSTR   ",
+         nullptr,
+         0,
+         0,
+         9},
+        {"a plain message on a queue that names itself its backout queue",
+         "",
+         {"ALTER QMGR DEADQ(' ')", "ALTER QLOCAL(EVQ) BOQNAME(EVQ)"},
+         {'h', 'e', 'l', 'l', 'o'},
+         "JXSTR   ",
+         nullptr,
+         0},
+        {"a plain message with a backout queue named",
+         "",
+         {"ALTER QMGR DEADQ(' ')", "DEFINE QLOCAL(BOQ) REPLACE", "ALTER QLOCAL(EVQ) BOQNAME(BOQ)"},
+         {'h', 'e', 'l', 'l', 'o'},
+         "JXSTR   ",
+         "BOQ",
+         0},
+        {"an event whose log file cannot be opened",
+         "",
+         {"ALTER QMGR DEADQ(' ')"},
+         EventMessage(2224).Text(2002, "APP.IN").Data(),
+         "JXEVENT ",
+         nullptr,
+         3},
+        {"the same with a backout threshold of 1",
+         "",
+         {"ALTER QMGR DEADQ(' ')", "ALTER QLOCAL(EVQ) BOTHRESH(1)"},
+         EventMessage(2224).Text(2002, "APP.IN").Data(),
+         "JXEVENT ",
+         nullptr,
+         1},
+    };
+    std::string dir = TestScratchDir("setaside");
+    EventRetryWait = CountRetryWait;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+        EventRetryWait = CountRetryWait;
+        if (*row.switches) {
+            qm_.Stop();
+            ASSERT_NO_FATAL_FAILURE(StartQueueManager(row.switches));
+        }
+        ASSERT_NO_FATAL_FAILURE(Script(row.script));
+        PostedErrors posted(location_);
+        ASSERT_EQ(CreateDefinition(location_, "EVQ", Definition(EVENT_TYPE_DEFAULT, 0), true), 0);
+        EventDefRequest high = Definition(2224, 5);
+        snprintf(high.logFile, sizeof(high.logFile), "%sno\\such\\dir\\high.log", dir.c_str());
+        snprintf(high.logLine, sizeof(high.logLine), "%%r %%o");
+        ASSERT_EQ(CreateDefinition(location_, "EVQ", high), 0);
+        RetriesWaited = 0;
+        Put(row.message, row.format, "EVQ", row.ccsid);
+        EventQueue* queue = Queue();
+        ASSERT_EQ(StartEventThread(queue, location_), 0);
+        // Behind it once it is left and the reader waits.
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                posted.Pump();
+                return qm_.WaitingGets("EVQ") == 1;
+            },
+            READER_BUDGET_MS));
+        Put(EventMessage(2225).Text(2002, "APP.IN").Data(), "JXEVENT ", "EVQ", 0,
+            row.eventPriority);
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                posted.Pump();
+                return queue->eventCount == 1 && qm_.WaitingGets("EVQ") == 1 &&
+                       Depth("EVQ") == (row.movedTo ? 0 : 1);
+            },
+            READER_BUDGET_MS))
+            << "performed " << queue->eventCount << " depth " << Depth("EVQ") << " state "
+            << queue->state << " reason " << queue->lastReason;
+        EXPECT_EQ(queue->state, EVQ_RUNNING);
+        EXPECT_EQ(Uncommitted(), 0);
+        EXPECT_EQ(RetriesWaited.load(), row.tries);
+        ReplyCapture capture;
+        std::vector<std::vector<char>> replies =
+            RunRequestRaw(capture, 1017,
+                          {P::Text(2015, "QMEV"), P::Text(2016, "EVQ"), P::Int(10088, 1),
+                           P::List(10081, {10066, 10078})});
+        std::string status =
+            replies.empty() ? "" : std::string(replies[0].begin(), replies[0].end());
+        std::vector<std::string> told = posted.Take();
+        StopEventThread(location_, queue);
+        EXPECT_TRUE(WaitState(queue, EVQ_STOPPED));
+        // Where the message is: whole, once.
+        std::vector<QueueMessage> there = Drain(row.movedTo ? row.movedTo : "EVQ");
+        ASSERT_EQ(there.size(), 1u);
+        EXPECT_EQ(there[0].data, std::string(row.message.begin(), row.message.end()));
+        EXPECT_EQ(DeadLetterReasons(), std::vector<JXLONG>{});
+        std::string id = HexId(there[0].md);
+        ASSERT_EQ(told.size(), 1u) << testing::PrintToString(told);
+        EXPECT_NE(told[0].find(
+                      id + " on EVQ " +
+                      (row.movedTo ? "moved to the backout queue BOQ: " : "left on the queue: ")),
+                  std::string::npos)
+            << told[0];
+        EXPECT_EQ(queue->state, EVQ_STOPPED);
+        EXPECT_NE(
+            status.find("Message " + id + (row.movedTo ? " moved to BOQ" : " left on the queue")),
+            std::string::npos)
+            << status;
+    }
+}
+
 // A command that an event's value would change is not started, and the location is told: the
 // refusal goes to the main window as an operational error of the location, its last error and
 // its windows.
 TEST_F(EventReader, ARefusedCommandIsAnOperationalErrorOfTheLocation) {
     struct Row {
+        const char* commandTemplate;
         const char* objectName;
         bool refused;
-    } rows[] = {{"APP.IN", false}, {"BAD\"NAME", true}, {"CTL\x01NAME", true}};
+    } rows[] = {
+        {"no-such-program-anywhere %o", "APP.IN", false},
+        {"no-such-program-anywhere %o", "BAD\"NAME", false},
+        {"cmd /c no-such-program-anywhere %o", "BAD\"NAME", true},
+        {"no-such-program-anywhere %o", "CTL\x01NAME", true},
+    };
     HWND window = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
                                 nullptr);
     ASSERT_NE(window, nullptr);
@@ -394,7 +615,7 @@ TEST_F(EventReader, ARefusedCommandIsAnOperationalErrorOfTheLocation) {
         SCOPED_TRACE(row.objectName);
         std::string name = "CMDQ" + std::to_string(n++);
         EventDefRequest d = Definition(2053, 5);
-        snprintf(d.command, sizeof(d.command), "no-such-program-anywhere %%o");
+        snprintf(d.command, sizeof(d.command), "%s", row.commandTemplate);
         ASSERT_EQ(CreateDefinition(location_, name.c_str(), d), 0);
         EventQueue* queue = Queue(name.c_str());
         ASSERT_NE(queue, nullptr);

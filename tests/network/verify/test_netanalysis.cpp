@@ -288,6 +288,10 @@ struct ProblemCase {
     std::function<void(NetFixture&)> build;
     std::vector<std::string> present;
     std::vector<std::string> absent;
+    // When given: made after a first analysis that shows the lines of first, and the lines
+    // are those of a second one.
+    std::function<void(NetFixture&)> then = nullptr;
+    std::vector<std::string> first = {};
 };
 
 TEST_F(NetAnalysis, ChecksRaiseTheirProblems) {
@@ -366,6 +370,17 @@ TEST_F(NetAnalysis, ChecksRaiseTheirProblems) {
          },
          {"[1016] Channel QMA/P has message size greater than partner channel QMB/P"},
          {"[1016] Channel QMB/P has message size greater than partner channel QMA/P"}},
+        {"a partner whose location left the network raises no channel problem",
+         [](NetFixture& n) {
+             n.Local("QMA", "XQ", 1, 100);
+             n.Channel("QMA", "P", 1, "XQ", 0, 2000)->data.heartbeat = 300;
+             n.Channel("QMB", "P", 3, "", 0, 1000)->data.heartbeat = 60;
+         },
+         {"QMB/P"},
+         {"[1029] Channel QMB/P has a different Heartbeat interval than partner channel QMA/P",
+          "[1006] Channel QMB/P no partner channels found"},
+         [](NetFixture& n) { n.At("QMA")->options &= ~LO_NETWORK; },
+         {"[1029] Channel QMB/P has a different Heartbeat interval than partner channel QMA/P"}},
         {"clusters of the locations and of the network",
          [](NetFixture& n) {
              n.QueueManager("QMA", "", "", "CL1");
@@ -379,17 +394,24 @@ TEST_F(NetAnalysis, ChecksRaiseTheirProblems) {
              n.Channel("QMB", "TO.C.X", 9, "", 0, 4194304, "CL2");
              n.QueueManager("QMD", "", "", "NO.NL", true);
          },
-         {"[1021] Only one repository for cluster CL3", "[1022] No repository found for cluster CL2",
-          "[1023] CLUSSDR missing for cluster CL2", "CL1 Repository,Member",
-          "QMA Repository,Member", "[1028] Queue Manager has invalid reposnl NO.NL"},
-         {"[1021] Only one repository for cluster CL1", "[1022] No repository found for cluster CL1",
-          "[1023] CLUSSDR missing for cluster CL3"}},
+         {"[1021] Only one repository for cluster CL3",
+          "[1022] No repository found for cluster CL2", "[1023] CLUSSDR missing for cluster CL2",
+          "CL1 Repository,Member", "QMA Repository,Member",
+          "[1028] Queue Manager has invalid reposnl NO.NL"},
+         {"[1021] Only one repository for cluster CL1",
+          "[1022] No repository found for cluster CL1", "[1023] CLUSSDR missing for cluster CL3"}},
     };
     for (const ProblemCase& c : cases) {
         SCOPED_TRACE(c.name);
         net.Reset({"QMA", "QMB", "QMC", "QMD"});
         c.build(net);
         std::vector<std::string> lines = net.Analyse();
+        if (c.then) {
+            for (const std::string& p : c.first)
+                EXPECT_TRUE(NetHasLine(lines, p)) << "first: " << p;
+            c.then(net);
+            lines = net.Analyse();
+        }
         for (const std::string& p : c.present)
             EXPECT_TRUE(NetHasLine(lines, p)) << p;
         for (const std::string& p : c.absent)

@@ -744,6 +744,18 @@ TEST_F(NetworkProgram, ALevelUntickedHidesItsLinesAndIsKept) {
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(queuesTick(tarvo), "[x]");
         EXPECT_EQ(queueLines(tarvo), 3);
+        // The levels in the order of their table, each under the level it belongs to.
+        std::vector<std::string> order;
+        for (const std::string& l : Lines(tarvo, UM_VERIFY_GET_LEVEL))
+            order.push_back(std::string(NetpIndent(l), ' ') + NetpTrimmed(l));
+        EXPECT_EQ(order,
+                  (std::vector<std::string>{
+                      "[x] Queue Manager", "  [x] Object Types", "    [x] Queues",
+                      "      [x] Resolves to", "        [x] Remote Queue",
+                      "          [x] Transmission Queue", "            [x] Channel",
+                      "      [x] Resolved from", "    [x] Topics", "    [x] Channels",
+                      "      [x] Partners", "    [x] Client Channels", "    [x] Namelists",
+                      "    [x] Processes", "    [x] Clusters", "[x] Clusters", "[x] Problems"}));
         std::vector<std::string> levels = Lines(tarvo, UM_VERIFY_GET_LEVEL);
         int row = -1;
         for (size_t i = 0; i < levels.size(); ++i)
