@@ -697,7 +697,26 @@ std::string HttpQueryState(const std::vector<HttpQueryItem>& items, bool positio
     return state;
 }
 
-std::string HttpPageLink(const std::string& uri, const std::string& query, int step) {
+namespace {
+// A decoded part of a link written back so that the next request decodes it to the same text:
+// the characters given escaped (a '%' would begin an escape, a '#' end the query, a '?' end
+// the path, and a blank, a double quote and '<' '>' do not stand in a link as they are).
+std::string HttpxLinkPart(const std::string& text, const char* special) {
+    std::string out;
+    for (char c : text) {
+        if (strchr(special, c)) {
+            char esc[4];
+            snprintf(esc, sizeof(esc), "%%%02X", static_cast<unsigned char>(c));
+            out += esc;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The query of HttpPageLink, decoded.
+std::string HttpxPageQuery(const std::string& query, int step) {
     constexpr int64_t most = 0x7FFFFFFF; // a position is a 32-bit number
     std::vector<HttpxItemSpan> spans;
     char open = 0;
@@ -712,11 +731,16 @@ std::string HttpPageLink(const std::string& uri, const std::string& query, int s
         for (size_t i = 0; i < value.size() && isdigit(static_cast<unsigned char>(value[i])); i++)
             n = std::min(most, n * 10 + (value[i] - '0'));
         n = std::clamp<int64_t>(n + step, 0, most);
-        return uri + "?" + query.substr(0, span.equals + 1) + std::to_string(n) +
-               query.substr(span.end);
+        return query.substr(0, span.equals + 1) + std::to_string(n) + query.substr(span.end);
     }
     int64_t n = step < 0 ? 0 : step;
-    return uri + (query.empty() ? "?pos=" : "?" + query + ";pos=") + std::to_string(n);
+    return (query.empty() ? "pos=" : query + ";pos=") + std::to_string(n);
+}
+} // namespace
+
+std::string HttpPageLink(const std::string& uri, const std::string& query, int step) {
+    return HttpxLinkPart(uri, "%#? \"<>") + "?" +
+           HttpxLinkPart(HttpxPageQuery(query, step), "%# \"<>");
 }
 
 bool HttpMatchPattern(const std::string& pattern, const std::string& name) {

@@ -136,7 +136,8 @@ bool HttpSplitQuery(const std::string& query, std::vector<HttpQueryItem>* items,
 std::string HttpQueryState(const std::vector<HttpQueryItem>& items, bool positionPicks = false);
 
 // The link to the previous or next page of a list: the URI and its query with "pos=" moved by
-// step (never below 0), or appended.
+// step (never below 0), or appended; both as decoded, escaped again where a browser's next
+// request would read them otherwise.
 std::string HttpPageLink(const std::string& uri, const std::string& query, int step);
 
 // A queue manager name against a pattern ('*' any run, '?' one character, case-sensitive;

@@ -313,19 +313,36 @@ TEST(PageLinks, MoveThePositionOrAddIt) {
         {"/x", "", -1, "/x?pos=0"},
         {"/x", "f=2", 1, "/x?f=2;pos=1"},
         {"/x", "POS=4", 1, "/x?POS=5"},
-        {"/x", "hex; pos = 7 ", -1, "/x?hex; pos =6"},
+        {"/x", "hex; pos = 7 ", -1, "/x?hex;%20pos%20=6"},
         {"/x", "pos=abc", 1, "/x?pos=1"},
         {"/x", "filter='xpos=3';pos=5", 1, "/x?filter='xpos=3';pos=6"},
-        {"/x", "filter=\"a pos=1\"", 1, "/x?filter=\"a pos=1\";pos=1"},
-        {"/x", "filter=\"a;pos=1\"", -1, "/x?filter=\"a;pos=1\";pos=0"},
+        {"/x", "filter=\"a pos=1\"", 1, "/x?filter=%22a%20pos=1%22;pos=1"},
+        {"/x", "filter=\"a;pos=1\"", -1, "/x?filter=%22a;pos=1%22;pos=0"},
         {"/jx/admin/queue/QM1/pos=1", "", 1, "/jx/admin/queue/QM1/pos=1?pos=1"},
         {"/x", "pos=99999999999999999999999", 1, "/x?pos=2147483647"},
         {"/x", "pos=99999999999999999999999", -1, "/x?pos=2147483646"},
         {"/x", "pos=2147483647", 1, "/x?pos=2147483647"},
         {"/x", "pos=-5", -1, "/x?pos=0"},
+        // What the request decoded is escaped again where the next request would read it
+        // otherwise (a '%' would begin an escape, a '#' end the query, a '?' end the path), and
+        // where a link cannot hold a character as it is (blanks and double quotes above).
+        {"/x", "filter=DESCR=='a#b'", 1, "/x?filter=DESCR=='a%23b';pos=1"},
+        {"/x", "filter=DESCR=='100%';pos=3", -1, "/x?filter=DESCR=='100%25';pos=2"},
+        {"/x", "filter=DESCR=='%23'", 1, "/x?filter=DESCR=='%2523';pos=1"},
+        {"/jx/admin/queue/QM1/A?B#C%", "", 1, "/jx/admin/queue/QM1/A%3FB%23C%25?pos=1"},
     };
-    for (const LinkCase& c : cases)
-        EXPECT_EQ(HttpPageLink(c.uri, c.query, c.step), c.link) << c.uri << "?" << c.query;
+    for (const LinkCase& c : cases) {
+        std::string link = HttpPageLink(c.uri, c.query, c.step);
+        EXPECT_EQ(link, c.link) << c.uri << "?" << c.query;
+        // The browser asks for the link as it stands: the request reads back the same path,
+        // and the same query with its position moved.
+        std::string ask = "GET " + link + " HTTP/1.1\r\nHost: h\r\n\r\n";
+        HttpRequest next;
+        size_t used = 0;
+        ASSERT_EQ(HttpReadRequest(ask.data(), ask.size(), &next, &used), 0) << link;
+        EXPECT_EQ(next.uri, c.uri) << link;
+        EXPECT_EQ(HttpPageLink(next.uri, next.query, 0), link) << link;
+    }
 }
 
 TEST(Query, ItemsSplitOutsideQuotes) {
