@@ -156,8 +156,18 @@ int WSAAPI StaleFirstRecv(SOCKET s, char* buffer, int length, int flags) {
 }
 
 std::atomic<uint64_t> FakeNow{1000000};
+std::atomic<uint64_t> FakeClockReads{0};
 uint64_t FakeClock() {
+    FakeClockReads++;
     return FakeNow;
+}
+
+// Waits until the client threads have looked at the clock twice since now: a thread that
+// reads it looks at its clients with that time straight after, so by its second reading it has
+// done so at least once with a time set before this call.
+bool ClockLookedAt() {
+    uint64_t reads = FakeClockReads;
+    return WaitFor([&] { return FakeClockReads >= reads + 2; });
 }
 
 class Ccx : public ::testing::Test {
@@ -321,8 +331,8 @@ TEST_F(Ccx, SilentIncompleteAndIdleConnectionsAreClosedByTheClock) {
     int open = 3;
     for (const Deadline& d : order) {
         FakeNow = start + d.ms - 1;
-        // Still served just before its time: a tick passes (the thread looks once a second).
-        Sleep(1200);
+        // Still served just before its time, once the thread has looked (once a second).
+        ASSERT_TRUE(ClockLookedAt()) << d.what;
         EXPECT_EQ(server_.currentClients, open) << d.what << " before its time";
         FakeNow = start + d.ms + 1;
         EXPECT_EQ(ReadAll(d.s), "") << d.what << " closed at its time";
@@ -425,7 +435,7 @@ TEST_F(Ccx, AnOwnerGetsTheDataEventItAskedForAtItsTime) {
     ASSERT_TRUE(WaitFor([&] { return owner_.events[CCX_DATA] == 1; }));
     owner_.resumeAfter = 0;
     FakeNow += 4999;
-    Sleep(1200);
+    ASSERT_TRUE(ClockLookedAt());
     EXPECT_EQ(owner_.events[CCX_DATA], 1) << "not before its time";
     FakeNow += 2;
     EXPECT_TRUE(WaitFor([&] { return owner_.events[CCX_DATA] == 2; }));

@@ -251,35 +251,43 @@ size_t CommittedBytes(HANDLE process) {
 }
 
 // A client that pipelines requests and never reads its answers, on a thread of its own: it
-// sends up to its bytes as fast as the listener takes them, until it is told to stop.
+// sends up to its bytes as fast as the listener takes them, until it is told to stop. It counts
+// the tries in a row that found no room (one each 10 ms), so a test sees that the listener has
+// stopped taking them.
 struct Flood {
     SOCKET s = INVALID_SOCKET;
     std::string bytes;
     std::atomic<bool> stop{false};
+    std::atomic<bool> sentAll{false};
+    std::atomic<int> refusedInARow{0};
     HANDLE thread = nullptr;
     static DWORD WINAPI Run(void* p) {
         auto* f = static_cast<Flood*>(p);
         u_long nonBlocking = 1;
         ioctlsocket(f->s, FIONBIO, &nonBlocking);
-        for (size_t at = 0; at < f->bytes.size() && !f->stop;) {
+        size_t at = 0;
+        while (at < f->bytes.size() && !f->stop) {
             int n = send(f->s, f->bytes.data() + at, static_cast<int>(f->bytes.size() - at), 0);
             if (n > 0) {
                 at += static_cast<size_t>(n);
+                f->refusedInARow = 0;
             } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
+                f->refusedInARow++;
                 Sleep(10);
             } else {
                 break; // closed by the listener
             }
         }
+        f->sentAll = at == f->bytes.size();
         return 0;
     }
 };
 
 // Twenty clients pipeline requests for a page of 32 KB and never read: the listener stops
-// reading each once its answers wait unsent, so its memory stays within a bound (sampled twice
-// a second for ten seconds while they push), where answering all they send would hold
-// gigabytes; and another client is answered beside them. (Its answer takes milliseconds; the
-// bound of 5 seconds only tells it from one that waits behind the twenty.)
+// reading each once its answers wait unsent (each finds no room for a second in a row, where
+// answering all they send would take their megabyte each and hold gigabytes), so its memory
+// stays within a bound; and another client is answered beside them. (Its answer takes
+// milliseconds; the bound of 5 seconds only tells it from one that waits behind the twenty.)
 TEST_F(WebProgram, ClientsThatNeverReadHoldNeitherMemoryNorOtherClients) {
     ShellWriteFile(root_ + "\\big.html", std::string(32 * 1024, 'b'));
     ASSERT_NO_FATAL_FAILURE(StartTarvo());
@@ -299,10 +307,17 @@ TEST_F(WebProgram, ClientsThatNeverReadHoldNeitherMemoryNorOtherClients) {
     }
     for (Flood& f : floods) f.thread = CreateThread(nullptr, 0, Flood::Run, &f, 0, nullptr);
     size_t most = before;
-    for (int i = 0; i < 20; i++) {
-        Sleep(500);
-        most = std::max(most, CommittedBytes(tarvo_.pi.hProcess));
-    }
+    bool stalled = winharness::PumpUntil(
+        [&] {
+            most = std::max(most, CommittedBytes(tarvo_.pi.hProcess));
+            for (const Flood& f : floods)
+                if (!f.sentAll && f.refusedInARow < 100) return false;
+            return true;
+        },
+        60000);
+    most = std::max(most, CommittedBytes(tarvo_.pi.hProcess));
+    EXPECT_TRUE(stalled) << "the listener went on taking the requests";
+    for (const Flood& f : floods) EXPECT_FALSE(f.sentAll) << "the listener took a whole megabyte";
     EXPECT_LT(most, before + 32u * 1024 * 1024) << before << " -> " << most;
     ULONGLONG asked = GetTickCount64();
     Answer a = Get(port_, "/page");
