@@ -82,6 +82,8 @@ run_shots -R '^(DialogProgram|FieldsProgram|ListContentsProgram)\.|^EditProgram\
 run_shots -R '^(Printing\.(ThePreview|AListPrints)|ListPainting\.AListWindow)'
 # The broker's Subscriber List and Publisher List of TARVO.exe.
 run_shots -R '^BrokerProgram\.TheListsShow'
+# The queue list of 20,000 queues, and a list whose answer came back short.
+run_shots -R '^BigList\.(TwoRefreshes|AnAnswerThatCameBackShort)'
 # The preferences window, the colour chooser, a list's selection and stripes and the
 # script-command window of TARVO.exe.
 run_shots -R '^PrefProgram\.(ChangedPreferences|AChosenSchemeRepaints|TheSelectedEntries)|^ScriptWindow_\.IsAnObjectDialog'
@@ -89,7 +91,7 @@ run_shots -R '^PrefProgram\.(ChangedPreferences|AChosenSchemeRepaints|TheSelecte
 run_shots -R '^DamagedConfigProgram\.'
 # The export dialog of a queue list, after an export.
 run_shots -R '^ExportProgram\.TheExportDialogWritesEveryForm'
-for name in export-dialog queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview tarvo-print-preview list-lights compare-queue-list preferences colour-chooser list-selection script-window subscriber-list publisher-list damaged-config damaged-question; do
+for name in queue-list-big namelist-list-incomplete export-dialog queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview tarvo-print-preview list-lights compare-queue-list preferences colour-chooser list-selection script-window subscriber-list publisher-list damaged-config damaged-question; do
     to_png "$out/$name.bmp"
 done
 # The object dialogs' menus with their sub-menus, the differences from the default shown at once,

@@ -73,6 +73,9 @@ struct DialogSide {
     int32_t silenceReported;
     uint32_t repliesHeard;
     uint32_t repliesSeen;
+    // The entries the side's pending list holds when it reached the most one list holds (the
+    // objects after them were dropped), else 0; kept by the list storing under lock 5.
+    int32_t entriesKept;
     // The area the list update let go, kept for the next request's replies so that a refresh
     // does not take fresh storage; passed by atomic exchange (the GUI thread puts, the reply
     // thread takes).

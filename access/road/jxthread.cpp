@@ -493,6 +493,7 @@ int ReadReplyQueue(Location* location, int wait) {
             if (drain && ReplyDrainTakes(md) &&
                 ReplyDrainHand(drain, md, location->replyBuffer, length))
                 continue;
+            if (drain) ReplyDrainSettle(drain); // after the replies read before it
             int stop = 0;
             AnalyseCommand(location, &stop, location->getHconn, &md, location->replyBuffer, length);
             if (stop) break;

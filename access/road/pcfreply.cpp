@@ -350,11 +350,18 @@ void PRSxSuccessReply(PendingRequest* request, const void* message, int32_t leng
     // Replies numbered beyond those read never came (a reply queue that could not take them):
     // the list shows what came, says it is incomplete, and is neither stamped as refreshed
     // nor exported.
-    bool cut = PRSxIsListTemplate(request->templ) && request->side && !request->scriptState &&
-               header.MsgSeqNumber > request->repliesRead;
+    // So does one that holds the most entries a list holds and dropped the objects after them.
+    bool list = PRSxIsListTemplate(request->templ) && request->side;
+    bool cut = list && !request->scriptState && header.MsgSeqNumber > request->repliesRead;
     if (cut)
         snprintf(text, sizeof(text), PCF_INCOMPLETE_TEXT, static_cast<long>(request->repliesRead),
                  static_cast<long>(header.MsgSeqNumber));
+    if (!cut && list && request->side->entriesKept > 0) {
+        cut = true;
+        snprintf(text, sizeof(text), PCF_INCOMPLETE_TEXT,
+                 static_cast<long>(request->side->entriesKept),
+                 static_cast<long>(request->repliesRead));
+    }
     bool stamp = action && (action->flags & AF_STAMP_TIMES) && !cut;
     if (stamp) PCFStampRefreshTimes(dialog);
     PRSxMarkAnswered(request);

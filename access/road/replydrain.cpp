@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "cs.h"
 #include "cssettings.h"
@@ -36,8 +37,9 @@ struct ReplyDrain {
     CONDITION_VARIABLE room;
     RdxItem* first;
     RdxItem** last;
-    size_t held; // bytes handed over and not yet processed
-    bool ending; // the reader reads no more
+    size_t held;  // bytes handed over and not yet processed
+    bool working; // the worker processes a run it took
+    bool ending;  // the reader reads no more
     HANDLE thread;
 };
 
@@ -63,6 +65,7 @@ DWORD WINAPI RdxWorker(LPVOID parameter) {
         RdxItem* run = drain->first;
         drain->first = nullptr;
         drain->last = &drain->first;
+        drain->working = true;
         LeaveCriticalSection(&drain->guard);
         size_t done = 0;
         for (RdxItem* item = run; item; item = item->next) {
@@ -75,7 +78,8 @@ DWORD WINAPI RdxWorker(LPVOID parameter) {
         RdxFree(run);
         EnterCriticalSection(&drain->guard);
         drain->held -= done;
-        WakeConditionVariable(&drain->room);
+        drain->working = false;
+        WakeAllConditionVariable(&drain->room);
     }
     LeaveCriticalSection(&drain->guard);
     return 0;
@@ -103,7 +107,12 @@ ReplyDrain* ReplyDrainStart(Location* location) {
 }
 
 bool ReplyDrainTakes(const JXMD& md) {
-    return md.MsgType == JXMT_REPLY && memcmp(md.Format, JXFMT_NONE, 8) != 0;
+    if (md.MsgType != JXMT_REPLY) return false;
+    // The broker's answers ("JXPCF") stay with the reader: its conversation with the broker
+    // goes on on the reader's connection.
+    for (const char* format : {JXFMT_ADMIN, JXFMT_COMMAND_1, JXFMT_COMMAND_2})
+        if (memcmp(md.Format, format, 8) == 0) return true;
+    return false;
 }
 
 bool ReplyDrainHand(ReplyDrain* drain, const JXMD& md, const void* data, int32_t length) {
@@ -125,6 +134,13 @@ bool ReplyDrainHand(ReplyDrain* drain, const JXMD& md, const void* data, int32_t
     // A worker with replies still in hand finds this one when it comes back for more.
     if (idle) WakeConditionVariable(&drain->ready);
     return true;
+}
+
+void ReplyDrainSettle(ReplyDrain* drain) {
+    EnterCriticalSection(&drain->guard);
+    while ((drain->first || drain->working) && !(ProgramState & PROGRAM_ENDING))
+        SleepConditionVariableCS(&drain->room, &drain->guard, INFINITE);
+    LeaveCriticalSection(&drain->guard);
 }
 
 void ReplyDrainEnd(ReplyDrain* drain) {

@@ -20,13 +20,17 @@ constexpr size_t REPLY_DRAIN_HELD_LIMIT = 64u << 20;
 // Starts the worker of a location's reply reader. Null when it could not be started: the
 // reader then processes what it reads itself.
 ReplyDrain* ReplyDrainStart(Location* location);
-// Whether the worker takes a message: replies do. Requests, datagrams and the blank-format
-// messages of other copies stay with the reader, which answers them on its own connection.
+// Whether the worker takes a message: the replies of commands and script commands do.
+// Requests, datagrams, the broker's answers and the blank-format messages of other copies stay
+// with the reader, which answers them on its own connection.
 bool ReplyDrainTakes(const JXMD& md);
 // Hands a copy of a message read to the worker (waiting while it holds
 // REPLY_DRAIN_HELD_LIMIT). False when there was no storage for the copy: the caller then
 // processes the message itself.
 bool ReplyDrainHand(ReplyDrain* drain, const JXMD& md, const void* data, int32_t length);
+// Waits until the worker has processed everything handed to it: a message the reader
+// processes itself comes after the replies read before it, as it was read.
+void ReplyDrainSettle(ReplyDrain* drain);
 // Ends the worker once it has processed everything it was handed (while the program ends, what
 // it still holds is dropped instead), and frees the drain. Null does nothing.
 void ReplyDrainEnd(ReplyDrain* drain);

@@ -5,7 +5,6 @@
 // so that the list is whole and the time is the program's. Goal: under 2 times the answer.
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <psapi.h>
 
 #include <chrono>
 #include <cstdio>
@@ -59,8 +58,10 @@ class BigListBench : public ProgramFixture {
     // connection of this process and answered onto a queue of the deep model: the seconds from
     // the put to the last reply read, and the replies in *replies.
     double PlainAnswer(int* replies) {
-        JxtLibrary lib;
-        if (!lib.Load("jxm.dll")) return -1;
+        // Loaded once for the whole run: the library's threads outlive a connection.
+        static JxtLibrary lib;
+        static bool loaded = lib.Load("jxm.dll");
+        if (!loaded) return -1;
         JXLONG cc, rc;
         JXHCONN h = -1;
         lib.api.JXCONN("QM1", &h, &cc, &rc);
@@ -124,14 +125,22 @@ class BigListBench : public ProgramFixture {
         if (!SendMessageTimeoutA(list, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &n)) return -1;
         return static_cast<LRESULT>(n);
     }
-    // The private bytes of the program.
-    static double PrivateBytes(HANDLE process) {
-        PROCESS_MEMORY_COUNTERS_EX pmc = {};
-        pmc.cb = sizeof(pmc);
-        if (!GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc),
-                                  sizeof(pmc)))
-            return -1;
-        return double(pmc.PrivateUsage);
+    // The bytes of the program's tracked memory, as its debug title (-d) shows them
+    // ("Mem(blocks[allocations]:current,peak)"), once the title shows a value other than
+    // before (-1: none).
+    static double TrackedBytes(HWND main, double before) {
+        double bytes = -1;
+        winharness::PumpUntil(
+            [&] {
+                std::string title = Text(main);
+                size_t at = title.find("Mem(");
+                size_t colon = at == std::string::npos ? at : title.find(':', at);
+                if (colon == std::string::npos) return false;
+                bytes = atof(title.c_str() + colon + 1);
+                return bytes != before;
+            },
+            10000);
+        return bytes;
     }
 };
 
@@ -162,11 +171,11 @@ TEST_F(BigListBench, RefreshToTheLastEntryShown) {
         Program tarvo;
         HWND main = nullptr;
         ShellWriteFile(dir_ + "TARVO.CFG", BenchConfig);
-        ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main));
+        ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo, &main, " -d"));
         RemoteTree tree(tarvo.pi.dwProcessId, GetDlgItem(main, 10));
         ASSERT_TRUE(winharness::PumpUntil([&] { return tree.Find({"The big one"}).image == 1; },
                                           BENCH_BUDGET_MS));
-        double before = PrivateBytes(tarvo.pi.hProcess);
+        double before = TrackedBytes(main, -1);
         ASSERT_TRUE(tree.Select({"The big one"}));
         PostMessageA(main, WM_COMMAND, 534, 0);
         HWND dialog = nullptr;
@@ -178,7 +187,7 @@ TEST_F(BigListBench, RefreshToTheLastEntryShown) {
             return Listed(dialog) == whole && Text(dialog).find("waiting") == std::string::npos;
         };
         ASSERT_TRUE(winharness::PumpUntil(shown, BENCH_BUDGET_MS)) << Listed(dialog);
-        double memory = PrivateBytes(tarvo.pi.hProcess);
+        double memory = TrackedBytes(main, before);
         // Each refresh from Refresh pressed to the last entry shown; the best of three.
         double best = 1e9;
         for (int round = 0; round < 3; ++round) {
