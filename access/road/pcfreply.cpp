@@ -347,10 +347,10 @@ void PRSxSuccessReply(PendingRequest* request, const void* message, int32_t leng
         PRSxSetStatus(request, text, 0);
         return;
     }
-    // Replies numbered beyond those read never came (a reply queue that could not take them):
-    // the list shows what came, says it is incomplete, and is neither stamped as refreshed
-    // nor exported.
-    // So does one that holds the most entries a list holds and dropped the objects after them.
+    // Replies numbered beyond those read never came (a reply queue that could not take them),
+    // or the list holds the most entries a list holds and dropped the objects after them: the
+    // list shows what it holds, says it is incomplete, and is neither stamped as refreshed nor
+    // exported.
     bool list = PRSxIsListTemplate(request->templ) && request->side;
     bool cut = list && !request->scriptState && header.MsgSeqNumber > request->repliesRead;
     if (cut)
@@ -366,7 +366,8 @@ void PRSxSuccessReply(PendingRequest* request, const void* message, int32_t leng
     if (stamp) PCFStampRefreshTimes(dialog);
     PRSxMarkAnswered(request);
     AccessDialogReplies.setTitle(dialog, "");
-    AccessDialogReplies.showStatus(dialog, text, request->location, cut ? STATUS_ERROR : STATUS_DONE);
+    AccessDialogReplies.showStatus(dialog, text, request->location,
+                                   cut ? STATUS_ERROR : STATUS_DONE);
     if (stamp && (dialog->exportFlags & DLG_AUTO_EXPORT)) AccessTools.autoExport(dialog);
     if ((AppOptions.po3 & PO3_AUTO_UPDATE_LISTS) && action &&
         ((action->flags & AF_CONFIRM) || (action->mode & 0xE)))

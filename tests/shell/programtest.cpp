@@ -621,3 +621,18 @@ void TypeKeys(const std::string& text) {
 void PutMessage(JxtWinQmgr& qm, const std::string& queue, const std::string& text) {
     ASSERT_TRUE(RunQmCtl(qm, "put QM1 " + queue + " --text '" + text + "' --format JXSTR"));
 }
+
+std::set<std::string> HeldObjects(JxtWinQmgr& qm, const std::string& kind) {
+    std::string answer;
+    EXPECT_TRUE(qm.Admin("script", {"DISPLAY " + kind + "(*)"}, &answer)) << answer;
+    std::set<std::string> names;
+    std::string key = kind + "(";
+    for (size_t at = 0; (at = answer.find(key, at)) != std::string::npos;) {
+        at += key.size();
+        size_t end = answer.find(')', at);
+        if (end == std::string::npos) break;
+        std::string name = answer.substr(at, end - at);
+        if (name != "*") names.insert(name);
+    }
+    return names;
+}

@@ -156,8 +156,7 @@ TEST_F(BigListBench, RefreshToTheLastEntryShown) {
         }
     }
     std::string answer;
-    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QMODEL(BENCH.REPLY.MODEL) MAXDEPTH(999999)"},
-                          &answer))
+    ASSERT_TRUE(qm_.Admin("script", {"DEFINE QMODEL(BENCH.REPLY.MODEL) MAXDEPTH(999999)"}, &answer))
         << answer;
     int defined = 0;
     for (int count : counts) {
@@ -196,7 +195,9 @@ TEST_F(BigListBench, RefreshToTheLastEntryShown) {
             Clock::time_point start = Clock::now();
             PostMessageA(button, BM_CLICK, 0, 0);
             ASSERT_TRUE(winharness::PumpUntil(
-                [&] { return Text(dialog).find("waiting") != std::string::npos || Since(start) > 2; },
+                [&] {
+                    return Text(dialog).find("waiting") != std::string::npos || Since(start) > 2;
+                },
                 BENCH_BUDGET_MS));
             ASSERT_TRUE(winharness::PumpUntil(shown, BENCH_BUDGET_MS));
             best = std::min(best, Since(start));

@@ -38,9 +38,9 @@ class BigList : public ProgramFixture {
   protected:
     void Script(const std::vector<std::string>& lines) {
         for (size_t at = 0; at < lines.size(); at += 1000) {
-            std::vector<std::string> part(
-                lines.begin() + static_cast<long>(at),
-                lines.begin() + static_cast<long>(std::min(at + 1000, lines.size())));
+            std::vector<std::string> part(lines.begin() + static_cast<long>(at),
+                                          lines.begin() +
+                                              static_cast<long>(std::min(at + 1000, lines.size())));
             std::string answer;
             ASSERT_TRUE(qm_.Admin("script", part, &answer)) << answer;
         }
@@ -56,19 +56,7 @@ class BigList : public ProgramFixture {
         }
         ASSERT_NO_FATAL_FAILURE(Script(lines));
     }
-    std::set<std::string> HeldQueues() {
-        std::string answer;
-        EXPECT_TRUE(qm_.Admin("script", {"DISPLAY QUEUE(*)"}, &answer));
-        std::set<std::string> names;
-        for (size_t at = 0; (at = answer.find("QUEUE(", at)) != std::string::npos;) {
-            at += 6;
-            size_t end = answer.find(')', at);
-            if (end == std::string::npos) break;
-            std::string name = answer.substr(at, end - at);
-            if (name != "*") names.insert(name);
-        }
-        return names;
-    }
+    std::set<std::string> HeldQueues() { return HeldObjects(qm_, "QUEUE"); }
     void Start(const std::string& config) {
         ShellWriteFile(dir_ + "TARVO.CFG", config);
         ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo_, &main_));
@@ -120,9 +108,8 @@ class BigList : public ProgramFixture {
     }
     // Expects the list to show exactly the names the queue manager holds.
     void ExpectHeld(const std::set<std::string>& held, LRESULT count, const char* which) {
-        EXPECT_EQ(count, static_cast<LRESULT>(held.size())) << which << "; status '"
-                                                            << Text(status_) << "'; "
-                                                            << DeadLettered();
+        EXPECT_EQ(count, static_cast<LRESULT>(held.size()))
+            << which << "; status '" << Text(status_) << "'; " << DeadLettered();
         EXPECT_EQ(Text(status_).find("incomplete"), std::string::npos) << which;
         EXPECT_NE(Text(status_), "No response from Command Server") << which;
         std::vector<std::string> shown = ShownNames();
@@ -184,7 +171,8 @@ TEST_F(BigList, TwoRefreshesOfTwentyThousandQueuesHoldEveryQueueAndAFilterApplie
     ASSERT_NE(found[0], nullptr);
     ASSERT_NE(found[1], nullptr);
     PCFInitAllDataSizes();
-    std::string key = PCFFindDefByTitle("Queue List")->listLayout->defaultColumns[0].attribute->keyword;
+    std::string key =
+        PCFFindDefByTitle("Queue List")->listLayout->defaultColumns[0].attribute->keyword;
     key = key.substr(0, key.find('/'));
     std::string filter = key + " == 'BIG.Q1999*'";
     SendMessageA(found[0], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(filter.c_str()));
@@ -256,24 +244,15 @@ TEST_F(BigList, AnAnswerThatCameBackShortSaysSoInTheStatusLine) {
         lines.push_back(line);
     }
     ASSERT_NO_FATAL_FAILURE(Script(lines));
-    std::string answer;
-    ASSERT_TRUE(qm_.Admin("script", {"DISPLAY NAMELIST(*)"}, &answer));
-    std::set<std::string> held, expected;
-    for (size_t at = 0; (at = answer.find("NAMELIST(", at)) != std::string::npos;) {
-        at += 9;
-        std::string name = answer.substr(at, answer.find(')', at) - at);
-        if (name == "*") continue;
-        held.insert(name);
+    std::set<std::string> held = HeldObjects(qm_, "NAMELIST"), expected;
+    for (const std::string& name : held)
         if (name.rfind("LIST.B", 0) != 0) expected.insert(name);
-    }
     ASSERT_EQ(expected.size() + 4, held.size());
     ASSERT_NO_FATAL_FAILURE(Start(BigConfig("SMALL.REPLY.MODEL")));
     ASSERT_TRUE(tree_->Select({location_}));
     PostMessageA(main_, WM_COMMAND, 576, 0);
     ASSERT_TRUE(winharness::PumpUntil(
-        [&] {
-            return (dialog_ = FindDialog(tarvo_.pi.dwProcessId, "Namelist list")) != nullptr;
-        },
+        [&] { return (dialog_ = FindDialog(tarvo_.pi.dwProcessId, "Namelist list")) != nullptr; },
         OPEN_BUDGET_MS))
         << ProcessWindows(tarvo_.pi.dwProcessId);
     status_ = GetDlgItem(dialog_, STATUS_ID);
@@ -288,4 +267,3 @@ TEST_F(BigList, AnAnswerThatCameBackShortSaysSoInTheStatusLine) {
 }
 
 } // namespace
-
