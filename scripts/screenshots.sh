@@ -82,6 +82,8 @@ run_shots -R '^(DialogProgram|FieldsProgram|ListContentsProgram)\.|^EditProgram\
 run_shots -R '^(Printing\.(ThePreview|AListPrints)|ListPainting\.AListWindow)'
 # The broker's Subscriber List and Publisher List of TARVO.exe.
 run_shots -R '^BrokerProgram\.TheListsShow'
+# The queue list of 20,000 queues, and a list whose answer came back short.
+run_shots -R '^BigList\.(TwoRefreshes|AnAnswerThatCameBackShort)'
 # The preferences window, the colour chooser, a list's selection and stripes and the
 # script-command window of TARVO.exe.
 run_shots -R '^PrefProgram\.(ChangedPreferences|AChosenSchemeRepaints|TheSelectedEntries)|^ScriptWindow_\.IsAnObjectDialog'
@@ -92,7 +94,7 @@ run_shots -R '^CutSaveProgram\.(Without|ASave)'
 # The export dialog of a queue list, after an export, and after one that left a definition out;
 # the location's Export page after a scheduled export that did.
 run_shots -R '^ExportProgram\.(TheExportDialogWritesEveryForm|AScriptExportReplays|ExportNowRuns)'
-for name in export-dialog export-left-out location-export-left-out queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview tarvo-print-preview list-lights compare-queue-list preferences colour-chooser list-selection script-window subscriber-list publisher-list damaged-config damaged-question cut-save-question cut-save-not-saved; do
+for name in queue-list-big namelist-list-incomplete export-dialog export-left-out location-export-left-out queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview tarvo-print-preview list-lights compare-queue-list preferences colour-chooser list-selection script-window subscriber-list publisher-list damaged-config damaged-question cut-save-question cut-save-not-saved; do
     to_png "$out/$name.bmp"
 done
 # The object dialogs' menus with their sub-menus, the differences from the default shown at once,

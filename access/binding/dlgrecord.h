@@ -65,10 +65,17 @@ struct DialogSide {
     ListArea* oldArea;
     ListArea* currentArea;
     ListEntry* selectedEntries;
-    // When the side's last refresh was sent (seconds since 1970), for the timer's wait on an
-    // outstanding refresh; and whether its silence has been reported.
-    int32_t refreshSentTime;
+    // For the timer's wait on an outstanding refresh: when it was sent or one of its replies
+    // was last seen (seconds since 1970), and whether its silence has been reported. The reply
+    // path counts every reply of the side in repliesHeard (atomically: the GUI thread reads
+    // it); repliesSeen is the count the timer saw last.
+    int32_t refreshHeardTime;
     int32_t silenceReported;
+    uint32_t repliesHeard;
+    uint32_t repliesSeen;
+    // The entries the side's pending list holds when it reached the most one list holds (the
+    // objects after them were dropped), else 0; kept by the list storing under lock 5.
+    int32_t entriesKept;
     // The area the list update let go, kept for the next request's replies so that a refresh
     // does not take fresh storage; passed by atomic exchange (the GUI thread puts, the reply
     // thread takes).

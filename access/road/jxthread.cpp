@@ -18,6 +18,7 @@
 #include "putreq.h"
 #include "qaccess.h"
 #include "qload.h"
+#include "replydrain.h"
 #include "roadpriv.h"
 
 #include <cstdio>
@@ -470,6 +471,8 @@ int ReadReplyQueue(Location* location, int wait) {
         AccessShell.operationalError(text, location, OPERR_LOCATION);
         return 0;
     }
+    // A reader that waits hands its replies to the location's reply worker.
+    ReplyDrain* drain = wait ? ReplyDrainStart(location) : nullptr;
     bool limited = location->discInterval > 0 && !(location->options & LO_AUTO_CONNECT);
     int32_t waited = 0; // seconds counted as waited since the start or the last message
     bool readAny = false, reopened = false;
@@ -491,6 +494,10 @@ int ReadReplyQueue(Location* location, int wait) {
             waited = 0;
             readAny = true;
             if (location->putState & LT_POLLING) location->pollCounter = 2;
+            if (drain && ReplyDrainTakes(md) &&
+                ReplyDrainHand(drain, md, location->replyBuffer, length))
+                continue;
+            if (drain) ReplyDrainSettle(drain); // after the replies read before it
             int stop = 0;
             AnalyseCommand(location, &stop, location->getHconn, &md, location->replyBuffer, length);
             if (stop) break;
@@ -528,6 +535,7 @@ int ReadReplyQueue(Location* location, int wait) {
                  location->openReplyQueue, static_cast<long>(reason), GetReasonText(reason));
         break;
     }
+    ReplyDrainEnd(drain);
     if (text[0]) AccessShell.operationalError(text, location, OPERR_LOCATION);
     return 0;
 }

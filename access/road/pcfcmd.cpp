@@ -302,7 +302,7 @@ int PCFxBuild(PCFxCall* call, void** message, int32_t* count, int32_t* length,
     }
     if (call->action->actionId == 1 && call->side) {
         call->side->sideFlags |= 0x4;
-        call->side->refreshSentTime = PCFTickClock();
+        call->side->refreshHeardTime = PCFTickClock();
         call->side->silenceReported = 0;
         if (dialog && dialog->listPane) InvalidateRect(dialog->listPane, nullptr, TRUE);
     }
@@ -487,6 +487,7 @@ PendingRequest* AddPendingRequest(const PendingRequest& fields) {
     if (!request) return nullptr;
     *request = fields;
     request->done = 0;
+    request->repliesRead = request->highestSequence = 0;
     if (!request->timeStamp) request->timeStamp = LocationClock();
     CSLock(CS_LOCK_REPLIES);
     if (++PCFxLastNumber == 0) ++PCFxLastNumber; // 0 names no request

@@ -66,6 +66,10 @@ struct PendingRequest {
     // A list request: the number of the later refresh of its side that took its place (its
     // replies are then passed over), or 0.
     uint32_t supersededBy;
+    // The command-format replies read so far and the highest reply number among them: a last
+    // reply numbered beyond those read tells an answer that came back short.
+    int32_t repliesRead;
+    int32_t highestSequence;
 };
 
 // Every request waiting for replies; every access is made under lock 5 (CS_LOCK_REPLIES).

@@ -347,12 +347,28 @@ void PRSxSuccessReply(PendingRequest* request, const void* message, int32_t leng
         PRSxSetStatus(request, text, 0);
         return;
     }
-    if (action && (action->flags & AF_STAMP_TIMES)) PCFStampRefreshTimes(dialog);
+    // Replies numbered beyond those read never came (a reply queue that could not take them),
+    // or the list holds the most entries a list holds and dropped the objects after them: the
+    // list shows what it holds, says it is incomplete, and is neither stamped as refreshed nor
+    // exported.
+    bool list = PRSxIsListTemplate(request->templ) && request->side;
+    bool cut = list && !request->scriptState && header.MsgSeqNumber > request->repliesRead;
+    if (cut)
+        snprintf(text, sizeof(text), PCF_INCOMPLETE_TEXT, static_cast<long>(request->repliesRead),
+                 static_cast<long>(header.MsgSeqNumber));
+    if (!cut && list && request->side->entriesKept > 0) {
+        cut = true;
+        snprintf(text, sizeof(text), PCF_INCOMPLETE_TEXT,
+                 static_cast<long>(request->side->entriesKept),
+                 static_cast<long>(request->repliesRead));
+    }
+    bool stamp = action && (action->flags & AF_STAMP_TIMES) && !cut;
+    if (stamp) PCFStampRefreshTimes(dialog);
     PRSxMarkAnswered(request);
     AccessDialogReplies.setTitle(dialog, "");
-    AccessDialogReplies.showStatus(dialog, text, request->location, STATUS_DONE);
-    if (action && (action->flags & AF_STAMP_TIMES) && (dialog->exportFlags & DLG_AUTO_EXPORT))
-        AccessTools.autoExport(dialog);
+    AccessDialogReplies.showStatus(dialog, text, request->location,
+                                   cut ? STATUS_ERROR : STATUS_DONE);
+    if (stamp && (dialog->exportFlags & DLG_AUTO_EXPORT)) AccessTools.autoExport(dialog);
     if ((AppOptions.po3 & PO3_AUTO_UPDATE_LISTS) && action &&
         ((action->flags & AF_CONFIRM) || (action->mode & 0xE)))
         AccessDialogReplies.objectChanged(request->location, action, request->text, dialog);
@@ -419,6 +435,14 @@ int PRSxProcess(Location* location, const JXMD* md, const void* reply, int32_t l
         } else {
             request->replySequence = ReadMessageId(md->MsgId).sequence;
             clearNoReply = answered;
+            if (!scriptFormat) {
+                request->repliesRead++;
+                if (header.MsgSeqNumber > request->highestSequence)
+                    request->highestSequence = header.MsgSeqNumber;
+            }
+            // The dialog's timer counts silence from the side's last reply.
+            if (request->side)
+                __atomic_fetch_add(&request->side->repliesHeard, 1u, __ATOMIC_RELAXED);
             bool scriptWindow = request->action && (request->action->flags & AF_SCRIPT_WINDOW);
             const void* message = reply;
             bool handled = false;

@@ -13,6 +13,11 @@
 struct Location;
 struct DialogWords;
 
+// The status of a list whose answer came back short: the replies read, and the number of the
+// last one (or, where the last never came, the highest number read: PCF_CUT_SHORT_TEXT).
+constexpr const char* PCF_INCOMPLETE_TEXT = "incomplete: %ld of %ld";
+constexpr const char* PCF_CUT_SHORT_TEXT = "incomplete: %ld of more than %ld";
+
 // One reply read on the location's reply queue (or handed over directly by the request
 // processor). Runs under lock 5 on the thread that read it. Returns 0.
 int ProcessResponse(Location* location, const JXMD* md, const void* reply, int32_t length);

@@ -4,6 +4,7 @@ list(APPEND TARVO_ACCESS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/qaccess.cpp
     ${CMAKE_CURRENT_LIST_DIR}/qmchoose.cpp
     ${CMAKE_CURRENT_LIST_DIR}/jxthread.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/replydrain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/jxconnect.cpp
     ${CMAKE_CURRENT_LIST_DIR}/putreq.cpp
     ${CMAKE_CURRENT_LIST_DIR}/qload.cpp

@@ -641,8 +641,10 @@ int PCFAddToListArea(DialogWords* dialog, DialogSide* side, const void* messageI
     }
     if (!LAxEnsure(side, PCFAreaHeadSize(n))) return 1;
     ListArea* area = side->pendingArea;
-    if (area->used == 0 || area->key != side->requestSequence || area->columns != n)
+    if (area->used == 0 || area->key != side->requestSequence || area->columns != n) {
         LAxInitColumns(side, n);
+        side->entriesKept = 0;
+    }
     bool last = true;
     if (reply) {
         PCFHeader header;
@@ -679,6 +681,8 @@ int PCFAddToListArea(DialogWords* dialog, DialogSide* side, const void* messageI
             rc = LAxStoreObject(dialog, side, object, n, qmName, fromScript);
             if (!object.more) break;
         }
+        side->entriesKept =
+            (side->pendingArea->flags & LA_TRUNCATED) ? side->pendingArea->count : 0;
         if (!truncatedBefore && (side->pendingArea->flags & LA_TRUNCATED)) {
             char text[100];
             snprintf(text, sizeof(text), "The list holds the first %ld objects only.",

@@ -213,12 +213,20 @@ uint32_t PCFPlanTick(DialogWords* d, int32_t now) {
     uint32_t plan = 0;
     if ((d->state & DS_TEMP_STATUS) && now > d->statusTime + 10) plan |= TICK_CLEAR_STATUS;
 
-    // The sides whose refresh is still outstanding; one that waited too long is reported once
-    // and then no longer holds the dialog back.
+    // The sides whose refresh is still outstanding; one that has heard nothing for too long is
+    // reported once and then no longer holds the dialog back. A reply since the last tick
+    // restarts the count: a command server that is answering is not silent.
     bool waiting = false;
+    int32_t lastHeard = d->openTime;
     for (DialogSide* side = d->sides ? d->sides : &d->sideA; side; side = side->next) {
         if (!PCFSideAwaitsRefresh(side)) continue;
-        if (now - side->refreshSentTime >= PCF_NO_RESPONSE_SECONDS) {
+        uint32_t heard = __atomic_load_n(&side->repliesHeard, __ATOMIC_RELAXED);
+        if (heard != side->repliesSeen) {
+            side->repliesSeen = heard;
+            side->refreshHeardTime = now;
+        }
+        if (side->refreshHeardTime > lastHeard) lastHeard = side->refreshHeardTime;
+        if (now - side->refreshHeardTime >= PCF_NO_RESPONSE_SECONDS) {
             if (!side->silenceReported) plan |= TICK_SILENT_SERVER;
         } else {
             waiting = true;
@@ -234,7 +242,7 @@ uint32_t PCFPlanTick(DialogWords* d, int32_t now) {
         if (!waiting) plan |= TICK_STALE_REFRESH;
     }
     if (d->flags & DF_DEFAULT_ACTIONS) plan |= TICK_DEFAULT_ACTIONS;
-    if ((d->state & DS_HIDDEN_UNTIL_STATUS) && now > d->openTime + PCF_NO_RESPONSE_SECONDS)
+    if ((d->state & DS_HIDDEN_UNTIL_STATUS) && now > lastHeard + PCF_NO_RESPONSE_SECONDS)
         plan |= TICK_SHOW_NO_RESPONSE;
     return plan;
 }

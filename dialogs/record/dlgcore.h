@@ -142,14 +142,16 @@ enum PCFTickAction : uint32_t {
     TICK_SHOW_NO_RESPONSE = 0x10, // a hidden dialog: show it with the text
     TICK_SILENT_SERVER = 0x20,    // a refresh went unanswered too long: report it, drop it
 };
-// A refresh that has had no complete answer for this long is reported and dropped.
+// A refresh that has heard nothing for this long (since it was sent or since its last reply)
+// is reported and dropped.
 constexpr int32_t PCF_NO_RESPONSE_SECONDS = 5;
 constexpr const char* PCF_NO_RESPONSE_TEXT = "No response from Command Server";
 // True when the side's last refresh has not been answered completely.
 bool PCFSideAwaitsRefresh(const DialogSide* side);
 // Decides the tick of a dialog at time now (seconds) and advances its refresh count. A due
 // refresh of a dialog that still waits for its last one is held back (the count starts again),
-// and a wait longer than PCF_NO_RESPONSE_SECONDS is reported once.
+// and a wait that has heard no reply for PCF_NO_RESPONSE_SECONDS is reported once; a hidden
+// dialog is shown once no reply has come for longer than that.
 uint32_t PCFPlanTick(DialogWords* dialog, int32_t now);
 
 // The "Auto Refresh Rate" scroll bar: the interval after a scroll code (SB_LINELEFT and

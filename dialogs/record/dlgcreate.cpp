@@ -199,13 +199,19 @@ DialogWords* GetDialogWords(DialogWords* image, int existingWindow) {
     return dialog;
 }
 
-void PCFPurgeRequests(DialogWords* dialog, DialogSide* side) {
+void PCFPurgeRequests(DialogWords* dialog, DialogSide* side, PCFDroppedReplies* dropped) {
     CSLock(CS_LOCK_REPLIES);
     for (CSListNode* n = PendingRequests.first; n;) {
         CSListNode* next = n->next;
         auto* request = reinterpret_cast<PendingRequest*>(n);
-        if (request->dialog == dialog && (!side || request->side == side))
+        if (request->dialog == dialog && (!side || request->side == side)) {
+            if (dropped && !request->supersededBy) {
+                dropped->read += request->repliesRead;
+                if (request->highestSequence > dropped->highest)
+                    dropped->highest = request->highestSequence;
+            }
             FreePendingRequest(request);
+        }
         n = next;
     }
     CSUnlock(CS_LOCK_REPLIES);

@@ -3,7 +3,11 @@
 // default actions issued, and a command server that does not answer reported. GUI thread.
 #include <windows.h>
 
+#include <cstdio>
+
+#include "cs.h"
 #include "dlgwin.h"
+#include "pcfreply.h"
 
 namespace {
 
@@ -22,18 +26,31 @@ void DlgtDefaultActions(DialogWords* d, int32_t now) {
     if (!left) d->flags &= ~DF_DEFAULT_ACTIONS;
 }
 
-// The sides whose refresh went unanswered too long: their requests are dropped (so that they
+// The sides whose refresh has heard nothing too long: their requests are dropped (so that they
 // do not pile up behind a silent server) and the silence is shown once; the next refresh asks
-// again, and its answer ends the report.
+// again, and its answer ends the report. An answer that stopped before its last reply shows
+// what came of it, as incomplete.
 void DlgtSilentServer(DialogWords* d, int32_t now) {
     for (DialogSide* side = d->sides ? d->sides : &d->sideA; side; side = side->next) {
         if (!PCFSideAwaitsRefresh(side) || side->silenceReported ||
-            now - side->refreshSentTime < PCF_NO_RESPONSE_SECONDS)
+            now - side->refreshHeardTime < PCF_NO_RESPONSE_SECONDS)
             continue;
         side->silenceReported = 1;
-        PCFPurgeRequests(d, side);
-        side->sideFlags &= ~SIDE_LIST_REQUEST;
-        PCFSetStatus(d, PCF_NO_RESPONSE_TEXT, side->location, 5);
+        PCFDroppedReplies dropped = {0, 0};
+        PCFPurgeRequests(d, side, &dropped);
+        char text[80];
+        if (dropped.read > 0 && PCFIsListDialog(d)) {
+            // No reply reaches the side now: its pending area holds the whole of what came.
+            CSLock(CS_LOCK_REPLIES);
+            PCFListComplete(d, side);
+            CSUnlock(CS_LOCK_REPLIES);
+            snprintf(text, sizeof(text), PCF_CUT_SHORT_TEXT, static_cast<long>(dropped.read),
+                     static_cast<long>(dropped.highest));
+        } else {
+            side->sideFlags &= ~SIDE_LIST_REQUEST;
+            snprintf(text, sizeof(text), "%s", PCF_NO_RESPONSE_TEXT);
+        }
+        PCFSetStatus(d, text, side->location, 5);
         PCFSetDialogTitle(d, "");
     }
 }

@@ -37,9 +37,16 @@ extern uint32_t DefaultDialogOptions;
 // Record lifecycle.
 DialogWords* GetDialogWords(DialogWords* image, int existingWindow);
 void FreeDialogWords(DialogWords* dialog);
+// What the requests dropped had read of their answers: the replies, and the highest reply
+// number among them.
+struct PCFDroppedReplies {
+    int32_t read;
+    int32_t highest;
+};
 // Removes every pending request of the dialog (of one side, or all with null) under lock 5, so
-// that no reply reaches the record or its window afterwards.
-void PCFPurgeRequests(DialogWords* dialog, DialogSide* side);
+// that no reply reaches the record or its window afterwards; with dropped, adds up what they
+// had read.
+void PCFPurgeRequests(DialogWords* dialog, DialogSide* side, PCFDroppedReplies* dropped = nullptr);
 
 // Settings, placement and layout.
 DialogSettings* PCFGetDlgInfo(DialogTemplate* templ, Location* location);

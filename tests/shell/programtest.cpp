@@ -671,3 +671,18 @@ void SilentListener::Close() {
         closesocket(static_cast<SOCKET>(listener_));
     listener_ = static_cast<uintptr_t>(INVALID_SOCKET);
 }
+
+std::set<std::string> HeldObjects(JxtWinQmgr& qm, const std::string& kind) {
+    std::string answer;
+    EXPECT_TRUE(qm.Admin("script", {"DISPLAY " + kind + "(*)"}, &answer)) << answer;
+    std::set<std::string> names;
+    std::string key = kind + "(";
+    for (size_t at = 0; (at = answer.find(key, at)) != std::string::npos;) {
+        at += key.size();
+        size_t end = answer.find(')', at);
+        if (end == std::string::npos) break;
+        std::string name = answer.substr(at, end - at);
+        if (name != "*") names.insert(name);
+    }
+    return names;
+}

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -193,6 +194,9 @@ class OwnRequester {
 // The label of a template's field of a parameter, from the program's own tables.
 std::string FieldLabel(const char* templateTitle, int32_t parameter);
 
+// The names of the objects of a kind the stand-in holds, from its script DISPLAY of the kind
+// ("QUEUE", "NAMELIST").
+std::set<std::string> HeldObjects(JxtWinQmgr& qm, const std::string& kind);
 // The connections the program holds on the stand-in.
 int TarvoConnections(JxtWinQmgr& qm);
 // The stand-in's own tool run on the queue manager's directory to its end: done when the call

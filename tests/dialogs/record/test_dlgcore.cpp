@@ -233,7 +233,7 @@ struct TickDialog {
     void Send(int32_t at) {
         d.sideA.sideFlags |= SIDE_LIST_REQUEST;
         d.sideA.requestSequence++;
-        d.sideA.refreshSentTime = at;
+        d.sideA.refreshHeardTime = at;
         d.sideA.silenceReported = 0;
     }
     void Answer() { d.sideA.answeredSequence = d.sideA.requestSequence; }
@@ -277,6 +277,44 @@ TEST(DialogTick, ADueRefreshWaitsForTheLastOneAndASilentServerIsReportedOnce) {
     EXPECT_FALSE(PCFPlanTick(&t.d, 2001) & TICK_REFRESH);
     t.Answer();
     EXPECT_TRUE(PCFPlanTick(&t.d, 2002) & TICK_REFRESH);
+}
+
+// Silence counts from the last reply the tick saw: a refresh whose replies keep coming is never
+// reported, however long its answer takes; one whose replies stop is reported 5 seconds after
+// the last. A dialog hidden until its first status text waits the same way.
+TEST(DialogTick, SilenceCountsFromTheLastReplyHeard) {
+    struct Row {
+        const char* name;
+        int32_t repliesUntil; // replies come every second up to this many seconds after the send
+        int32_t reportedAfter;
+    };
+    const Row rows[] = {
+        {"no reply", 0, PCF_NO_RESPONSE_SECONDS},
+        {"replies for 2 seconds", 2, 2 + PCF_NO_RESPONSE_SECONDS},
+        {"an answer of 20 seconds", 20, 20 + PCF_NO_RESPONSE_SECONDS},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TickDialog t;
+        t.d.state = DS_HIDDEN_UNTIL_STATUS;
+        t.d.openTime = 1000;
+        t.Send(1000);
+        int32_t reported = -1, shown = -1;
+        for (int32_t now = 1001; now < 1040 && (reported < 0 || shown < 0); ++now) {
+            if (now - 1000 <= row.repliesUntil) t.d.sideA.repliesHeard++;
+            uint32_t plan = PCFPlanTick(&t.d, now);
+            if ((plan & TICK_SILENT_SERVER) && reported < 0) {
+                reported = now - 1000;
+                t.d.sideA.silenceReported = 1;
+            }
+            if ((plan & TICK_SHOW_NO_RESPONSE) && shown < 0) {
+                shown = now - 1000;
+                t.d.state &= ~DS_HIDDEN_UNTIL_STATUS;
+            }
+        }
+        EXPECT_EQ(reported, row.reportedAfter);
+        EXPECT_EQ(shown, row.reportedAfter + 1) << "shown once more than 5 seconds are silent";
+    }
 }
 
 TEST(DialogTick, StaleMarksStatusTextsAndHiddenDialogs) {

@@ -67,19 +67,7 @@ class DialogProgram : public ProgramFixture {
         std::string answer;
         ASSERT_TRUE(qm_.Admin("script", lines, &answer)) << answer;
     }
-    std::set<std::string> HeldQueues() {
-        std::string answer;
-        EXPECT_TRUE(qm_.Admin("script", {"DISPLAY QUEUE(*)"}, &answer)) << answer;
-        std::set<std::string> names;
-        for (size_t at = 0; (at = answer.find("QUEUE(", at)) != std::string::npos;) {
-            at += 6;
-            size_t end = answer.find(')', at);
-            if (end == std::string::npos) break;
-            std::string name = answer.substr(at, end - at);
-            if (name != "*") names.insert(name);
-        }
-        return names;
-    }
+    std::set<std::string> HeldQueues() { return HeldObjects(qm_, "QUEUE"); }
     // Starts the program on the configuration and waits for the connected location.
     void StartConnected(Program& tarvo, HWND* main, std::unique_ptr<RemoteTree>* tree,
                         const std::string& more = "") {

@@ -327,7 +327,7 @@ TEST_F(DialogWindow, TheTickHoldsARefreshBackWhileTheLastOneIsUnanswered) {
     // A refresh sent and not answered: the next ones wait.
     d->sideA.sideFlags |= SIDE_LIST_REQUEST;
     d->sideA.requestSequence++;
-    d->sideA.refreshSentTime = FakeNow;
+    d->sideA.refreshHeardTime = FakeNow;
     PendingRequest fields;
     memset(&fields, 0, sizeof(fields));
     fields.dialog = d;
