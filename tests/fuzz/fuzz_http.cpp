@@ -3,7 +3,7 @@
 // and its state, its page links, its Basic credentials, its Host, its static path and file
 // type, its admin path, the echoed headers and the escaping, and its body expanded as a
 // template. Besides the sanitizers, what the core promises is checked: a static path stays
-// under the root, a page link keeps its URI, escaped text holds no markup.
+// under the root, a page link reads back as its URI, escaped text holds no markup.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -24,9 +24,18 @@ void OneRequest(const HttpRequest& r, HttpGuessGate* gate, uint64_t now) {
         HttpQueryState(items, false);
         HttpQueryState(items, true);
     }
+    // A list page's URI is a path of visible characters; a browser asks for its link as it
+    // stands, and the request reads back the same URI.
+    bool listPath = !r.uri.empty() && r.uri[0] == '/';
+    for (char c : r.uri + r.query)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) listPath = false;
     for (int step : {-1, 1}) {
         std::string link = HttpPageLink(r.uri, r.query, step);
-        Check(link.compare(0, r.uri.size() + 1, r.uri + "?") == 0);
+        if (!listPath || link.size() > HTTP_URI_LIMIT) continue; // a request would be cut
+        std::string ask = "GET " + link + " HTTP/1.1\r\nHost: h\r\n\r\n";
+        HttpRequest back;
+        size_t used = 0;
+        Check(HttpReadRequest(ask.data(), ask.size(), &back, &used) == 0 && back.uri == r.uri);
     }
     std::string user, password;
     HttpParseBasic(r.authorization, &user, &password);
