@@ -150,6 +150,7 @@ int main(int argc, char** argv) {
                 } else if (depth > 0 && Seconds(still) > 0.3) {
                     break;
                 }
+                Sleep(20);
             }
             double put = Seconds(t) - Seconds(still);
             jxm.api.JXCLOSE(h2, &iq, 0, &cc, &rc);
@@ -183,6 +184,13 @@ int main(int argc, char** argv) {
                         last ? "" : " (no last)",
                         at == std::string::npos ? "" : dump.substr(at, dump.find('\n', at) - at).c_str());
         }
+    }
+    {
+        FILE* f = std::fopen(JxtWinPath(qm.UnixDir() + "/QMDRAIN/jxqmd.log").c_str(), "r");
+        char line[400];
+        while (f && std::fgets(line, sizeof line, f))
+            if (std::strstr(line, "PROF")) std::fputs(line, stdout);
+        if (f) std::fclose(f);
     }
     return 0;
 }
