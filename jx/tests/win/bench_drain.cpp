@@ -1,5 +1,7 @@
-// Probe: the command server's answer to an inquiry of many queues against a reader's gets
-// through jxm.dll.
+// The command server's answer to an inquiry of many queues against a reader's gets through
+// jxm.dll: the rate of each alone (the answer put whole onto a deep reply queue, then read), and
+// the race on the default reply model (5,000 deep), where what the reader does not keep up with
+// goes to the dead-letter queue. Arguments: queues (20000), rounds (3), 0 to skip the race.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -99,7 +101,7 @@ struct Reader {
 int main(int argc, char** argv) {
     JXWSockStartup();
     int queues = argc > 1 ? std::atoi(argv[1]) : 20000;
-    int rounds = argc > 2 ? std::atoi(argv[2]) : 2;
+    int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     bool race = argc > 3 ? std::atoi(argv[3]) != 0 : true;
     JxtLibrary jxm;
     JxtWinQmgr qm;
@@ -132,7 +134,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < rounds; ++i) {
             Clock::time_point t = Clock::now();
             r.Ask();
-            // Wait until the answer is all on the queue.
+            // Wait until the answer is all put: the depth stays the same for 0.3 s (what went
+            // ahead of the reader's gets, from the second round on, has left the queue).
             JXHCONN h2;
             JXLONG cc, rc;
             jxm.api.JXCONN("QMDRAIN", &h2, &cc, &rc);
@@ -155,16 +158,14 @@ int main(int argc, char** argv) {
             double put = Seconds(t) - Seconds(still);
             jxm.api.JXCLOSE(h2, &iq, 0, &cc, &rc);
             jxm.api.JXDISC(&h2, &cc, &rc);
-            OutputDebugStringA("DRAIN START");
             t = Clock::now();
             bool last;
             int n = r.Drain(2000, &last);
-            OutputDebugStringA("DRAIN END");
             double got = Seconds(t) - (last ? 0 : 2.0);
-            std::printf("deep: %ld replies put in %.3f s (%.1f us each); %d got in %.3f s (%.1f "
-                        "us each)%s\n",
-                        long(depth), put, put * 1e6 / depth, n, got, got * 1e6 / n,
-                        last ? "" : " no last");
+            std::printf("deep reply queue, round %d: %d replies put in %.3f s (%.1f us each), "
+                        "got in %.3f s (%.1f us each)%s\n",
+                        i + 1, n, put, put * 1e6 / n, got, got * 1e6 / n,
+                        last ? "" : ", the last missing");
         }
     }
     // The race on the default model.
@@ -180,17 +181,11 @@ int main(int argc, char** argv) {
             std::string dump;
             qm.Admin("dump", {}, &dump);
             size_t at = dump.find("replies dead-lettered ");
-            std::printf("default model, round %d: %d got in %.3f s%s; %s\n", i + 1, n, got,
-                        last ? "" : " (no last)",
+            std::printf("default reply model, round %d: %d replies got in %.3f s%s; the queue "
+                        "manager's %s\n",
+                        i + 1, n, got, last ? "" : ", the last missing",
                         at == std::string::npos ? "" : dump.substr(at, dump.find('\n', at) - at).c_str());
         }
-    }
-    {
-        FILE* f = std::fopen(JxtWinPath(qm.UnixDir() + "/QMDRAIN/jxqmd.log").c_str(), "r");
-        char line[400];
-        while (f && std::fgets(line, sizeof line, f))
-            if (std::strstr(line, "PROF")) std::fputs(line, stdout);
-        if (f) std::fclose(f);
     }
     return 0;
 }
