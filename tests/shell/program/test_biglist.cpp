@@ -139,14 +139,6 @@ class BigList : public ProgramFixture {
     std::string location_ = "The big one";
 };
 
-// Finds a dialog's filter field (22) and filter button (23) among its descendants.
-BOOL CALLBACK FindFilterControls(HWND w, LPARAM found) {
-    auto* f = reinterpret_cast<HWND*>(found);
-    if (GetDlgCtrlID(w) == 22) f[0] = w;
-    if (GetDlgCtrlID(w) == 23) f[1] = w;
-    return TRUE;
-}
-
 TEST_F(BigList, TwoRefreshesOfTwentyThousandQueuesHoldEveryQueueAndAFilterApplies) {
     ASSERT_NO_FATAL_FAILURE(DefineQueues(0, BIG_QUEUES));
     ASSERT_NO_FATAL_FAILURE(Script({DeepModel}));
@@ -176,9 +168,7 @@ TEST_F(BigList, TwoRefreshesOfTwentyThousandQueuesHoldEveryQueueAndAFilterApplie
         PCFFindDefByTitle("Queue List")->listLayout->defaultColumns[0].attribute->keyword;
     key = key.substr(0, key.find('/'));
     std::string filter = key + " == 'BIG.Q1999*'";
-    SendMessageA(found[0], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(filter.c_str()));
-    PostMessageA(GetParent(found[1]), WM_COMMAND, MAKEWPARAM(23, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(found[1]));
+    ApplyFilter(found[0], found[1], filter);
     std::vector<std::string> expected;
     for (int i = 19990; i < 20000; i++) {
         char name[20];
