@@ -32,6 +32,9 @@ constexpr JXLONG JXL_AHEAD_MOMENT_MS = 2;
 // wide also keeps a queue that a fast putter fills (a command server's answer of tens of
 // thousands of replies to a reply queue 5,000 deep) from filling while its reader keeps on.
 constexpr JXWAheadGrant JXL_AHEAD_GRANT{4096, 16 << 20};
+static_assert(JXL_AHEAD_GRANT.window <= JXW_AHEAD_MAX_WINDOW &&
+                  JXL_AHEAD_GRANT.bytes <= JXW_AHEAD_MAX_BYTES,
+              "a window the queue manager takes");
 // The messages (or bytes) of a stream handed out and not yet told that have the queue manager
 // told at once: a quarter of the window, so that it never waits for the word while the client
 // has messages to hand out. Fewer are told a moment later, several in one frame.
