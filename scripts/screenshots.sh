@@ -83,7 +83,7 @@ run_shots -R '^(Printing\.(ThePreview|AListPrints)|ListPainting\.AListWindow)'
 # The broker's Subscriber List and Publisher List of TARVO.exe.
 run_shots -R '^BrokerProgram\.TheListsShow'
 # The queue list of 20,000 queues, and a list whose answer came back short.
-run_shots -R '^BigList\.(TwoRefreshes|AnAnswerThatCameBackShort)'
+run_shots -R '^(BigList\.TwoRefreshes|ShortAnswer\.WithItsLastReply)'
 # The preferences window, the colour chooser, a list's selection and stripes and the
 # script-command window of TARVO.exe.
 run_shots -R '^PrefProgram\.(ChangedPreferences|AChosenSchemeRepaints|TheSelectedEntries)|^ScriptWindow_\.IsAnObjectDialog'

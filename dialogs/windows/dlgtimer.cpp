@@ -41,15 +41,19 @@ void DlgtSilentServer(DialogWords* d, int32_t now) {
         char text[80];
         if (dropped.read > 0 && PCFIsListDialog(d)) {
             // No reply reaches the side now: its pending area holds the whole of what came.
+            // The list takes it, and the side stops waiting, when the posted update arrives:
+            // the title, which says whether the side waits, follows it.
             CSLock(CS_LOCK_REPLIES);
             PCFListComplete(d, side);
             CSUnlock(CS_LOCK_REPLIES);
             snprintf(text, sizeof(text), PCF_CUT_SHORT_TEXT, static_cast<long>(dropped.read),
                      static_cast<long>(dropped.highest));
-        } else {
-            side->sideFlags &= ~SIDE_LIST_REQUEST;
-            snprintf(text, sizeof(text), "%s", PCF_NO_RESPONSE_TEXT);
+            PCFSetStatus(d, text, side->location, 5);
+            PostMessageA(d->window, UM_PCF_SET_TITLE, 0, 0);
+            continue;
         }
+        side->sideFlags &= ~SIDE_LIST_REQUEST;
+        snprintf(text, sizeof(text), "%s", PCF_NO_RESPONSE_TEXT);
         PCFSetStatus(d, text, side->location, 5);
         PCFSetDialogTitle(d, "");
     }

@@ -9,10 +9,6 @@
 
 namespace {
 
-// What a get grants: as many messages as make a reader go on while the queue manager builds
-// the next replies, and no more bytes than a reader's memory can spare.
-constexpr JXWAheadGrant JXL_GRANT{64, 1 << 20};
-
 JXLHandle* JXLHandleOf(JXLConnection& c, JXHOBJ hobj) {
     auto it = c.handles.find(hobj);
     return it == c.handles.end() ? nullptr : &it->second;
@@ -29,6 +25,8 @@ void JXLAheadOver(JXLHandle& h) {
     if (h.epoch > h.givenBack) h.givenBack = h.epoch;
     h.epoch = 0;
     h.arrived.clear();
+    h.untold = 0;
+    h.untoldBytes = 0;
 }
 
 } // namespace
@@ -51,7 +49,7 @@ JXWAheadGrant JXLAheadGrant(JXLConnection& c, JXHOBJ hobj, JXLONG options,
     if (h->epoch && (!grants || !(h->key == key))) JXLAheadOver(*h);
     if (!grants) return JXWAheadGrant{};
     h->asked = key;
-    return JXL_GRANT;
+    return JXL_AHEAD_GRANT;
 }
 
 bool JXLAheadAfterReply(JXLConnection& c, JXHOBJ hobj, const JXWReader& reply) {
@@ -67,6 +65,8 @@ bool JXLAheadAfterReply(JXLConnection& c, JXHOBJ hobj, const JXWReader& reply) {
     if (mark.epoch != h->epoch) {
         h->epoch = mark.epoch;
         h->taken = 0;
+        h->untold = 0;
+        h->untoldBytes = 0;
         h->arrived.clear();
         h->key = h->asked;
     }
@@ -95,10 +95,18 @@ void JXLAheadHandOut(JXLConnection& c, JXHOBJ hobj, JXLONG options, JXLONG buffe
         out->md = &kept->md;
         return;
     }
+    ++h.untold;
+    h.untoldBytes += int64_t(m.data.size());
+    // Told at once when the window would soon be used up, else a moment later.
+    bool urgent = h.untold >= JXL_AHEAD_TELL_COUNT || h.untoldBytes >= JXL_AHEAD_TELL_BYTES;
+    if (urgent) {
+        h.untold = 0;
+        h.untoldBytes = 0;
+    }
     *kept = std::move(m);
     h.arrived.erase(it);
     ++h.taken;
-    if (JXLONG broken = JXLQueueTaken(c, hobj, JXWAheadMark{h.epoch, h.taken})) {
+    if (JXLONG broken = JXLQueueTaken(c, hobj, JXWAheadMark{h.epoch, h.taken}, urgent)) {
         // The connection is gone, and with it what was sent ahead and not handed out (the
         // queue manager drops it): the get reports the broken connection.
         out->cc = JXCC_FAILED;

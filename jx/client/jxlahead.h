@@ -26,6 +26,21 @@ struct JXLGetOut {
 // How long a waiting get waits for the next message of its stream before it asks for it.
 constexpr JXLONG JXL_AHEAD_MOMENT_MS = 2;
 
+// What a get grants: as many messages as make a reader go on while the queue manager builds
+// the next replies and while the word of those it handed out is on its way, and no more bytes
+// than a reader's memory can spare. Messages sent ahead have left the queue, so a window this
+// wide also keeps a queue that a fast putter fills (a command server's answer of tens of
+// thousands of replies to a reply queue 5,000 deep) from filling while its reader keeps on.
+constexpr JXWAheadGrant JXL_AHEAD_GRANT{4096, 16 << 20};
+static_assert(JXL_AHEAD_GRANT.window <= JXW_AHEAD_MAX_WINDOW &&
+                  JXL_AHEAD_GRANT.bytes <= JXW_AHEAD_MAX_BYTES,
+              "a window the queue manager takes");
+// The messages (or bytes) of a stream handed out and not yet told that have the queue manager
+// told at once: a quarter of the window, so that it never waits for the word while the client
+// has messages to hand out. Fewer are told a moment later, several in one frame.
+constexpr JXLONG JXL_AHEAD_TELL_COUNT = JXL_AHEAD_GRANT.window / 4;
+constexpr JXLONG JXL_AHEAD_TELL_BYTES = JXL_AHEAD_GRANT.bytes / 4;
+
 // Whether the handle's stream serves a get asking key (whatever has arrived of it).
 bool JXLAheadServes(const JXLConnection& c, JXHOBJ hobj, const JXWAheadKey& key);
 // Whether the message such a get hands out next has arrived.

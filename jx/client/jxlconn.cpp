@@ -141,6 +141,8 @@ void JXLKeepAhead(JXLConnection& c, const std::vector<uint8_t>& frame) {
     if (m.mark.epoch != h.epoch) {
         h.epoch = m.mark.epoch;
         h.taken = 0;
+        h.untold = 0;
+        h.untoldBytes = 0;
         h.arrived.clear();
         h.key = h.asked;
     }
@@ -198,27 +200,37 @@ bool JXLWriteFrame(JXLConnection& c, const std::vector<uint8_t>& frame) {
     return false;
 }
 
-// The taken writer: writes what is waiting as it comes, until the connection is removed. It
-// holds the connection meanwhile (the socket closes when the last holder lets go).
+// The taken writer: writes what is waiting as it comes, until the connection is removed, and
+// rests a moment after each frame (unless a take is urgent), so that the takes of a run of
+// gets go in one frame. It holds the connection meanwhile (the socket closes when the last
+// holder lets go).
 void JXLTakenWriter(JXLConnPtr c) {
+    std::unique_lock<std::mutex> hold(c->takenLock);
     for (;;) {
-        {
-            std::unique_lock<std::mutex> hold(c->takenLock);
-            while (c->takenWaiting.empty() && !c->writerEnds) {
-                c->writerWaits = true;
-                c->takenQueued.wait(hold);
-                c->writerWaits = false;
-            }
-            if (c->takenWaiting.empty()) {
-                c->writerRuns = false;
-                return;
-            }
+        while (c->takenWaiting.empty() && !c->writerEnds) {
+            c->writerWaits = true;
+            c->takenQueued.wait(hold);
+            c->writerWaits = false;
         }
-        std::lock_guard<std::mutex> hold(c->writing);
-        std::vector<uint8_t> bytes;
-        JXLTakeWaitingTaken(*c, &bytes);
-        if (!bytes.empty() && !c->broken && JXWSendAll(c->sock, bytes.data(), bytes.size()) != JXWS_OK)
-            c->broken = true;
+        if (c->takenWaiting.empty()) {
+            c->writerRuns = false;
+            return;
+        }
+        c->takenUrgent = false;
+        hold.unlock();
+        {
+            std::lock_guard<std::mutex> writing(c->writing);
+            std::vector<uint8_t> bytes;
+            JXLTakeWaitingTaken(*c, &bytes);
+            if (!bytes.empty() && !c->broken &&
+                JXWSendAll(c->sock, bytes.data(), bytes.size()) != JXWS_OK)
+                c->broken = true;
+        }
+        hold.lock();
+        c->writerRests = true;
+        c->takenQueued.wait_for(hold, std::chrono::milliseconds(JXL_TAKEN_REST_MS),
+                                [&] { return c->takenUrgent || c->writerEnds; });
+        c->writerRests = false;
     }
 }
 
@@ -431,7 +443,7 @@ JXLONG JXLSendOnly(JXLConnection& c, JXWBuilder& frame) {
     return 0;
 }
 
-JXLONG JXLQueueTaken(JXLConnection& c, JXHOBJ hobj, const JXWAheadMark& mark) {
+JXLONG JXLQueueTaken(JXLConnection& c, JXHOBJ hobj, const JXWAheadMark& mark, bool urgent) {
     if (c.broken) return JXRC_CONNECTION_BROKEN;
     {
         std::lock_guard<std::mutex> hold(c.takenLock);
@@ -443,8 +455,10 @@ JXLONG JXLQueueTaken(JXLConnection& c, JXHOBJ hobj, const JXWAheadMark& mark) {
                 merged = true;
             }
         if (!merged) c.takenWaiting.emplace_back(hobj, mark);
+        if (urgent) c.takenUrgent = true;
         if (c.writerRuns) {
-            if (c.writerWaits) c.takenQueued.notify_one();
+            // An idle writer wakes for any take, a resting one only for an urgent one.
+            if (c.writerWaits || (urgent && c.writerRests)) c.takenQueued.notify_one();
             return 0;
         }
         try {

@@ -37,6 +37,9 @@ struct JXLHandle {
     uint32_t epoch = 0;     // the stream the queue manager runs for the handle, 0 when none
     uint32_t givenBack = 0; // streams numbered up to this one are over: their frames are dropped
     uint64_t taken = 0;     // the number of the last message of the stream handed out
+    // Handed out since the queue manager was last to be told at once (see JXLQueueTaken).
+    int32_t untold = 0;
+    int64_t untoldBytes = 0;
     JXWAheadKey key;        // what the gets the stream serves ask
     JXWAheadKey asked;      // what the last get that granted a window asked
     std::map<uint64_t, JXLAheadMsg> arrived;
@@ -54,11 +57,14 @@ struct JXLConnection : std::enable_shared_from_this<JXLConnection> {
     std::mutex writing;
     // The TAKEN frames of messages handed out, waiting for the connection's taken writer (a
     // thread of its own from the first one on), so that a get does not wait for the socket;
-    // the latest mark of each handle's stream stands for the earlier ones. Owner: takenLock.
+    // the latest mark of each handle's stream stands for the earlier ones. The writer rests a
+    // moment after each frame it writes, so that the takes of a run of gets go in one frame,
+    // unless one of them is urgent. Owner: takenLock.
     std::mutex takenLock;
     std::condition_variable takenQueued;
     std::vector<std::pair<JXHOBJ, JXWAheadMark>> takenWaiting;
-    bool writerRuns = false, writerWaits = false, writerEnds = false;
+    bool writerRuns = false, writerWaits = false, writerRests = false, writerEnds = false;
+    bool takenUrgent = false;
     uint32_t nextRequest = 1;
     JXWAssembler assembler;
     std::string qmName;
@@ -110,9 +116,12 @@ JXLONG JXLExchange(JXLConnection& c, JXWBuilder& request, std::vector<uint8_t>* 
 // Sends a frame that nobody answers; 0 or CONNECTION_BROKEN.
 JXLONG JXLSendOnly(JXLConnection& c, JXWBuilder& frame);
 // Has the connection's taken writer tell the queue manager that the messages of hobj's stream
-// up to mark.seq are handed out: written at once by that thread, and before any frame sent
-// after this call. 0, or CONNECTION_BROKEN when the connection is known to be gone.
-JXLONG JXLQueueTaken(JXLConnection& c, JXHOBJ hobj, const JXWAheadMark& mark);
+// up to mark.seq are handed out: by that thread, at once when it is urgent or the writer has
+// written nothing for a moment, else within that moment (JXL_TAKEN_REST_MS); and always before
+// any frame sent after this call. 0, or CONNECTION_BROKEN when the connection is known to be
+// gone.
+constexpr int JXL_TAKEN_REST_MS = 1;
+JXLONG JXLQueueTaken(JXLConnection& c, JXHOBJ hobj, const JXWAheadMark& mark, bool urgent);
 // Reads the frames that have come without waiting for more (or, with waitMs, until enough says
 // so, waitMs at most); 0 (nothing more came), JXL_ENOUGH, or CONNECTION_BROKEN.
 JXLONG JXLReadArrived(JXLConnection& c, const std::function<bool()>& enough = nullptr,

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "jxlahead.h"
 #include "jxtnetqm.h"
 #include "jxtpeer.h"
 #include "jxwahead.h"
@@ -521,11 +522,14 @@ TEST_F(ReadAhead, AClosedClientGivesBackAndAKilledOneDropsWhatWentAheadNoneTwice
         End end;
         int persistentEvery = 0; // every n-th message persistent, 0 for none
     };
+    // More messages than the window the client library's gets grant, so that some never go
+    // ahead of the first gets.
+    constexpr int window = JXL_AHEAD_GRANT.window, total = window + 36;
     const Row rows[] = {
         {"1 handed out, killed waiting", 1, KILLED_WAITING},
         {"50 handed out, killed waiting", 50, KILLED_WAITING},
-        {"99 handed out, killed waiting", 99, KILLED_WAITING},
-        {"100 handed out, killed waiting", 100, KILLED_WAITING},
+        {"all but one handed out, killed waiting", total - 1, KILLED_WAITING},
+        {"all handed out, killed waiting", total, KILLED_WAITING},
         {"1 handed out, killed at once", 1, KILLED_AT_ONCE},
         {"37 handed out, killed at once", 37, KILLED_AT_ONCE},
         {"20 handed out, closed", 20, CLOSED},
@@ -535,7 +539,6 @@ TEST_F(ReadAhead, AClosedClientGivesBackAndAKilledOneDropsWhatWentAheadNoneTwice
         {"37 handed out of some persistent, killed at once", 37, KILLED_AT_ONCE, 4},
         {"20 handed out of some persistent, closed", 20, CLOSED, 4},
     };
-    constexpr int total = 100, window = 64;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const int handedOut = row.handedOut;

@@ -229,10 +229,7 @@ TEST_F(WebProgram, WebDialogsAreNeitherSavedAtExitNorReopenedAtTheNextStart) {
     EXPECT_FALSE(Has(cfg, "PDG:")) << cfg;
 
     ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo_, &main_));
-    PostMessageA(main_, WM_COMMAND, CMD_PREFERENCES, 0);
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] { return (prefs_ = FindProcessWindow(tarvo_.pi.dwProcessId, nullptr, PrefTitle)) != nullptr; },
-        WINDOW_BUDGET_MS));
+    ASSERT_NO_FATAL_FAILURE(OpenPreferences());
     EXPECT_TRUE(ProgramDialogs(tarvo_.pi.dwProcessId, "Queue List").empty())
         << ProcessWindows(tarvo_.pi.dwProcessId);
     EXPECT_TRUE(ProgramDialogs(tarvo_.pi.dwProcessId, "Channel List").empty());

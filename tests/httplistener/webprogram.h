@@ -157,6 +157,10 @@ class WebProgram : public ProgramFixture {
                            "QM:QM2 \"The web two\" 11 710\nhttp\n");
         ASSERT_NO_FATAL_FAILURE(StartOnDir(tarvo_, &main_, switches));
         if (!preferences) return;
+        ASSERT_NO_FATAL_FAILURE(OpenPreferences());
+    }
+    // Opens the preferences window from the main window's menu: prefs_.
+    void OpenPreferences() {
         PostMessageA(main_, WM_COMMAND, CMD_PREFERENCES, 0);
         ASSERT_TRUE(winharness::PumpUntil(
             [&] { return (prefs_ = FindProcessWindow(tarvo_.pi.dwProcessId, nullptr, PrefTitle)) != nullptr; },

@@ -225,6 +225,19 @@ std::vector<std::string> Cells(const std::string& line) {
     return cells;
 }
 
+BOOL CALLBACK FindFilterControls(HWND w, LPARAM found) {
+    auto* f = reinterpret_cast<HWND*>(found);
+    if (GetDlgCtrlID(w) == 22) f[0] = w;
+    if (GetDlgCtrlID(w) == 23) f[1] = w;
+    return TRUE;
+}
+
+void ApplyFilter(HWND field, HWND button, const std::string& text) {
+    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    PostMessageA(GetParent(field), WM_COMMAND, MAKEWPARAM(23, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+}
+
 std::string FieldLabel(const char* templateTitle, int32_t parameter) {
     PCFInitAllDataSizes();
     DialogTemplate* templ = PCFFindDefByTitle(templateTitle);

@@ -193,6 +193,11 @@ class OwnRequester {
 
 // The label of a template's field of a parameter, from the program's own tables.
 std::string FieldLabel(const char* templateTitle, int32_t parameter);
+// An EnumChildWindows callback that finds a list dialog's filter field (22) and filter button
+// (23) among its descendants: lParam an array of two HWNDs, the field and the button.
+BOOL CALLBACK FindFilterControls(HWND w, LPARAM found);
+// Puts the text into a filter field and presses the filter button beside it.
+void ApplyFilter(HWND field, HWND button, const std::string& text);
 
 // The names of the objects of a kind the stand-in holds, from its script DISPLAY of the kind
 // ("QUEUE", "NAMELIST").

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "jxconst.h"
 #include "jxpcf.h"
 #include "jxwpcf.h"
 #include "programtest.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr JXLONG SID_INQUIRE_QUEUE = 13;
-constexpr JXLONG SID_QUEUE_NAME = 2016;
 constexpr JXLONG SID_WAIT_MS = 20000;
 
 std::string SidTrimmed(std::string text) {
@@ -98,9 +97,9 @@ StandInDefinitions QueueDefinitions(const char* qm, const std::string& name) {
         return all;
     }
     JXCFH header = JXCFH_DEFAULT;
-    header.Command = SID_INQUIRE_QUEUE;
+    header.Command = JXCMD_INQUIRE_Q;
     JXWPcfWriter w(header);
-    w.AddString(SID_QUEUE_NAME, name);
+    w.AddString(JXCA_Q_NAME, name);
     std::vector<uint8_t> command = w.Bytes();
     JXMD md = JXMD_DEFAULT;
     md.MsgType = JXMT_REQUEST;
@@ -132,7 +131,7 @@ StandInDefinitions QueueDefinitions(const char* qm, const std::string& name) {
         }
         last = m.header.Control == JXCFC_LAST;
         if (m.header.CompCode != JXCC_OK) continue; // none found, or the error of a generic name
-        const JXWPcfParm* key = m.Find(SID_QUEUE_NAME);
+        const JXWPcfParm* key = m.Find(JXCA_Q_NAME);
         if (!key) continue;
         StandInDefinition& d = all[SidTrimmed(key->text)];
         for (const JXWPcfParm& p : m.parms)

@@ -5,6 +5,7 @@
 // says it is incomplete, never one shown as whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -138,14 +139,6 @@ class BigList : public ProgramFixture {
     std::string location_ = "The big one";
 };
 
-// Finds a dialog's filter field (22) and filter button (23) among its descendants.
-BOOL CALLBACK FindFilterControls(HWND w, LPARAM found) {
-    auto* f = reinterpret_cast<HWND*>(found);
-    if (GetDlgCtrlID(w) == 22) f[0] = w;
-    if (GetDlgCtrlID(w) == 23) f[1] = w;
-    return TRUE;
-}
-
 TEST_F(BigList, TwoRefreshesOfTwentyThousandQueuesHoldEveryQueueAndAFilterApplies) {
     ASSERT_NO_FATAL_FAILURE(DefineQueues(0, BIG_QUEUES));
     ASSERT_NO_FATAL_FAILURE(Script({DeepModel}));
@@ -175,9 +168,7 @@ TEST_F(BigList, TwoRefreshesOfTwentyThousandQueuesHoldEveryQueueAndAFilterApplie
         PCFFindDefByTitle("Queue List")->listLayout->defaultColumns[0].attribute->keyword;
     key = key.substr(0, key.find('/'));
     std::string filter = key + " == 'BIG.Q1999*'";
-    SendMessageA(found[0], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(filter.c_str()));
-    PostMessageA(GetParent(found[1]), WM_COMMAND, MAKEWPARAM(23, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(found[1]));
+    ApplyFilter(found[0], found[1], filter);
     std::vector<std::string> expected;
     for (int i = 19990; i < 20000; i++) {
         char name[20];
@@ -216,10 +207,18 @@ TEST_F(BigList, OnTheDefaultReplyModelARefreshIsWholeOrSaysItIsIncomplete) {
         printf("refresh %d on the default reply model: %ld lines, status '%s'; %s\n", refresh,
                static_cast<long>(count), status.c_str(), DeadLettered().c_str());
         if (status.rfind("incomplete", 0) == 0) {
-            char text[80];
-            snprintf(text, sizeof(text), "incomplete: %ld of %d", static_cast<long>(count),
+            // Of the answer's length when its last reply came, else of more than the highest
+            // number read.
+            char whole[80];
+            snprintf(whole, sizeof(whole), "incomplete: %ld of %d", static_cast<long>(count),
                      static_cast<int>(held.size()));
-            EXPECT_EQ(status, text);
+            long read = -1, highest = -1;
+            char rest = 0;
+            bool cut = sscanf(status.c_str(), "incomplete: %ld of more than %ld%c", &read,
+                              &highest, &rest) == 2 &&
+                       read == count && highest >= read &&
+                       highest <= static_cast<long>(held.size());
+            EXPECT_TRUE(status == whole || cut) << status;
         } else {
             ASSERT_NO_FATAL_FAILURE(ExpectHeld(held, count, "whole"));
         }
@@ -227,43 +226,77 @@ TEST_F(BigList, OnTheDefaultReplyModelARefreshIsWholeOrSaysItIsIncomplete) {
 }
 
 // A reply queue that takes no message as long as the reply about a namelist of 60 names: those
-// replies go to the dead-letter queue, the others and the last come. The list shows what came
-// and says it is incomplete, by how much.
-TEST_F(BigList, AnAnswerThatCameBackShortSaysSoInTheStatusLine) {
-    std::vector<std::string> lines = {"DEFINE QMODEL(SMALL.REPLY.MODEL) MAXMSGL(2000)"};
-    std::string many;
-    for (int n = 0; n < 60; n++)
-        many += std::string(n ? "," : "") + "NAME.OF.A.QUEUE.IN.A.LONG.LIST." + std::to_string(n);
-    char line[3000];
-    for (int i = 0; i < 20; i++) {
-        snprintf(line, sizeof(line), "DEFINE NAMELIST(LIST.A%02d) NAMES(ONE.NAME)", i);
-        lines.push_back(line);
+// replies go to the dead-letter queue, the others come. The list shows what came and says it is
+// incomplete, by how much, and its title no longer says it waits: when the last reply came,
+// "incomplete: 22 of 26" (its number is the answer's length); when the last reply itself was
+// one of those lost (the long namelist sorts last), the list ends when the command server has
+// been silent for a while, "of more than" the highest number read.
+class ShortAnswer : public BigList {
+  protected:
+    // Defines 20 namelists of one name and the long ones named, starts TARVO on the small reply
+    // model and opens the Namelist list; the names it should show in *expected.
+    void OpenOn(const std::vector<std::string>& longOnes, std::set<std::string>* expected) {
+        std::vector<std::string> lines = {"DEFINE QMODEL(SMALL.REPLY.MODEL) MAXMSGL(2000)"};
+        std::string many;
+        for (int n = 0; n < 60; n++)
+            many += std::string(n ? "," : "") + "NAME.OF.A.QUEUE.IN.A.LONG.LIST." + std::to_string(n);
+        char line[3000];
+        for (int i = 0; i < 20; i++) {
+            snprintf(line, sizeof(line), "DEFINE NAMELIST(LIST.A%02d) NAMES(ONE.NAME)", i);
+            lines.push_back(line);
+        }
+        for (const std::string& name : longOnes) {
+            snprintf(line, sizeof(line), "DEFINE NAMELIST(%s) NAMES(%s)", name.c_str(),
+                     many.c_str());
+            lines.push_back(line);
+        }
+        ASSERT_NO_FATAL_FAILURE(Script(lines));
+        held_ = HeldObjects(qm_, "NAMELIST");
+        for (const std::string& name : held_)
+            if (std::find(longOnes.begin(), longOnes.end(), name) == longOnes.end())
+                expected->insert(name);
+        ASSERT_EQ(expected->size() + longOnes.size(), held_.size());
+        ASSERT_NO_FATAL_FAILURE(Start(BigConfig("SMALL.REPLY.MODEL")));
+        ASSERT_TRUE(tree_->Select({location_}));
+        PostMessageA(main_, WM_COMMAND, 576, 0);
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] {
+                return (dialog_ = FindDialog(tarvo_.pi.dwProcessId, "Namelist list")) != nullptr;
+            },
+            OPEN_BUDGET_MS))
+            << ProcessWindows(tarvo_.pi.dwProcessId);
+        status_ = GetDlgItem(dialog_, STATUS_ID);
     }
-    for (int i = 0; i < 4; i++) {
-        snprintf(line, sizeof(line), "DEFINE NAMELIST(LIST.B%02d) NAMES(%s)", i, many.c_str());
-        lines.push_back(line);
+    // Waits for the status text, then expects the list to show what came and to wait no more.
+    void ExpectShort(const std::string& text, const std::set<std::string>& expected) {
+        EXPECT_TRUE(winharness::PumpUntil([&] { return Text(status_) == text; }, BIG_BUDGET_MS))
+            << "'" << Text(status_) << "', not '" << text << "'; " << DeadLettered();
+        std::vector<std::string> shown = ShownNames();
+        EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()), expected);
+        EXPECT_TRUE(winharness::PumpUntil([&] { return !Waiting(); }, OPEN_BUDGET_MS))
+            << "title '" << Text(dialog_) << "'";
     }
-    ASSERT_NO_FATAL_FAILURE(Script(lines));
-    std::set<std::string> held = HeldObjects(qm_, "NAMELIST"), expected;
-    for (const std::string& name : held)
-        if (name.rfind("LIST.B", 0) != 0) expected.insert(name);
-    ASSERT_EQ(expected.size() + 4, held.size());
-    ASSERT_NO_FATAL_FAILURE(Start(BigConfig("SMALL.REPLY.MODEL")));
-    ASSERT_TRUE(tree_->Select({location_}));
-    PostMessageA(main_, WM_COMMAND, 576, 0);
-    ASSERT_TRUE(winharness::PumpUntil(
-        [&] { return (dialog_ = FindDialog(tarvo_.pi.dwProcessId, "Namelist list")) != nullptr; },
-        OPEN_BUDGET_MS))
-        << ProcessWindows(tarvo_.pi.dwProcessId);
-    status_ = GetDlgItem(dialog_, STATUS_ID);
+    std::set<std::string> held_;
+};
+
+TEST_F(ShortAnswer, WithItsLastReplySaysHowManyOfHowMany) {
+    std::set<std::string> expected;
+    ASSERT_NO_FATAL_FAILURE(OpenOn({"LIST.B00", "LIST.B01", "LIST.B02", "LIST.B03"}, &expected));
     char text[80];
     snprintf(text, sizeof(text), "incomplete: %d of %d", static_cast<int>(expected.size()),
-             static_cast<int>(held.size()));
-    EXPECT_TRUE(winharness::PumpUntil([&] { return Text(status_) == text; }, BIG_BUDGET_MS))
-        << "'" << Text(status_) << "', not '" << text << "'; " << DeadLettered();
-    std::vector<std::string> shown = ShownNames();
-    EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()), expected);
+             static_cast<int>(held_.size()));
+    ASSERT_NO_FATAL_FAILURE(ExpectShort(text, expected));
     ShellShot(dialog_, "namelist-list-incomplete");
+}
+
+TEST_F(ShortAnswer, WithoutItsLastReplySaysOfMoreThanAndWaitsNoMore) {
+    std::set<std::string> expected;
+    ASSERT_NO_FATAL_FAILURE(OpenOn({"ZZZ.LAST"}, &expected));
+    ASSERT_EQ(*held_.rbegin(), "ZZZ.LAST");
+    char text[80];
+    snprintf(text, sizeof(text), "incomplete: %d of more than %d",
+             static_cast<int>(expected.size()), static_cast<int>(expected.size()));
+    ASSERT_NO_FATAL_FAILURE(ExpectShort(text, expected));
 }
 
 } // namespace

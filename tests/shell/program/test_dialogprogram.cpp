@@ -193,21 +193,6 @@ class DialogProgram : public ProgramFixture {
     std::string location_ = "The local one";
 };
 
-// Finds a dialog's filter field (22) and filter button (23) among its descendants.
-BOOL CALLBACK FindFilterControls(HWND w, LPARAM found) {
-    auto* f = reinterpret_cast<HWND*>(found);
-    if (GetDlgCtrlID(w) == 22) f[0] = w;
-    if (GetDlgCtrlID(w) == 23) f[1] = w;
-    return TRUE;
-}
-
-// Types the text into a filter field and presses the filter button beside it.
-void ApplyFilter(HWND field, HWND button, const std::string& text) {
-    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    PostMessageA(GetParent(field), WM_COMMAND, MAKEWPARAM(23, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(button));
-}
-
 // Waits until the list shows exactly these names, in this order; *shown what it showed last.
 bool ShowsNames(RemoteLines& lines, const std::vector<std::string>& names,
                 std::vector<std::string>* shown) {
