@@ -82,8 +82,9 @@ run_shots -R '^(DialogProgram|FieldsProgram|ListContentsProgram)\.|^EditProgram\
 run_shots -R '^(Printing\.(ThePreview|AListPrints)|ListPainting\.AListWindow)'
 # The broker's Subscriber List and Publisher List of TARVO.exe.
 run_shots -R '^BrokerProgram\.TheListsShow'
-# The queue list of 20,000 queues, and a list whose answer came back short.
-run_shots -R '^(BigList\.TwoRefreshes|ShortAnswer\.WithItsLastReply)'
+# The queue list of 20,000 queues, and lists whose answer came back short, with and without
+# its last reply.
+run_shots -R '^(BigList\.TwoRefreshes|ShortAnswer\.)'
 # The preferences window, the colour chooser, a list's selection and stripes and the
 # script-command window of TARVO.exe.
 run_shots -R '^PrefProgram\.(ChangedPreferences|AChosenSchemeRepaints|TheSelectedEntries)|^ScriptWindow_\.IsAnObjectDialog'
@@ -94,7 +95,7 @@ run_shots -R '^CutSaveProgram\.(Without|ASave)'
 # The export dialog of a queue list, after an export, and after one that left a definition out;
 # the location's Export page after a scheduled export that did.
 run_shots -R '^ExportProgram\.(TheExportDialogWritesEveryForm|AScriptExportReplays|ExportNowRuns)'
-for name in queue-list-big namelist-list-incomplete export-dialog export-left-out location-export-left-out queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview tarvo-print-preview list-lights compare-queue-list preferences colour-chooser list-selection script-window subscriber-list publisher-list damaged-config damaged-question cut-save-question cut-save-not-saved; do
+for name in queue-list-big namelist-list-incomplete namelist-list-cut-short export-dialog export-left-out location-export-left-out queue-list queue-detail queue-fields list-contents message-data list-colours print-dialog print-preview tarvo-print-preview list-lights compare-queue-list preferences colour-chooser list-selection script-window subscriber-list publisher-list damaged-config damaged-question cut-save-question cut-save-not-saved; do
     to_png "$out/$name.bmp"
 done
 # The object dialogs' menus with their sub-menus, the differences from the default shown at once,

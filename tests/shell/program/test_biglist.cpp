@@ -297,6 +297,7 @@ TEST_F(ShortAnswer, WithoutItsLastReplySaysOfMoreThanAndWaitsNoMore) {
     snprintf(text, sizeof(text), "incomplete: %d of more than %d",
              static_cast<int>(expected.size()), static_cast<int>(expected.size()));
     ASSERT_NO_FATAL_FAILURE(ExpectShort(text, expected));
+    ShellShot(dialog_, "namelist-list-cut-short");
 }
 
 } // namespace
