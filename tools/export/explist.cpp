@@ -384,12 +384,6 @@ std::string ExplRowName(const ExplRows& r) {
     return std::string(v.text, n);
 }
 
-// Whether the template lists or shows queues (whose rows may name the program's own reply
-// queues).
-bool ExplIsQueueKind(const DialogTemplate* templ) {
-    return templ && templ->keyword && strcmp(templ->keyword, "QUEUE") == 0;
-}
-
 ListArea* ExplAreaOf(DialogWords* dialog, ListEntry* entry) {
     DialogSide* side = entry && entry->side ? entry->side : &dialog->sideA;
     return side->currentArea;
@@ -454,6 +448,10 @@ ListEntry* ExplItemEntry(HWND list, int item) {
 
 } // namespace
 
+bool ExportIsQueueKind(const DialogTemplate* templ) {
+    return templ && templ->keyword && strcmp(templ->keyword, "QUEUE") == 0;
+}
+
 bool ExportRowNames(DialogWords* dialog, int allObjects, uint32_t options,
                     std::vector<std::pair<Location*, std::vector<std::string>>>* names,
                     char* errorText) {
@@ -515,7 +513,7 @@ int ExportSelected(DialogWords* dialog, const ExportTarget& out, int32_t type, u
         datas.clear();
     ExplRows r;
     int written = 0;
-    bool queues = ExplIsQueueKind(dialog->templ);
+    bool queues = ExportIsQueueKind(dialog->templ);
     for (int item : rows) {
         auto* entry = item < static_cast<int>(datas.size())
                           ? reinterpret_cast<ListEntry*>(datas[static_cast<size_t>(item)])

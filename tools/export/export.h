@@ -134,6 +134,9 @@ int ExportDialogObjects(uint32_t options, DialogWords* dialog, int32_t type, int
 // dynamic queue that the location, or (on the GUI thread) another location of the same queue
 // manager, reads its replies from.
 bool ExportIsOwnReplyQueue(Location* location, const char* name);
+// Whether the template lists or shows queues (whose rows may name the program's own reply
+// queues).
+bool ExportIsQueueKind(const DialogTemplate* templ);
 
 // What an export that wrote objects says: "No objects exported", "1 object exported" or
 // "%d objects exported", and ", %d left out (...)" after it when a comment stands in for some.

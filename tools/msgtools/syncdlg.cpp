@@ -308,7 +308,7 @@ void SyncLoadRows(SyncWindow* w) {
         memcpy(w->area, source, source->used);
         const uint8_t* base = PCFAreaBase(source);
         const uint8_t* first = base + PCFAreaHeadSize(source->columns);
-        bool queues = w->detail && w->detail->keyword && strcmp(w->detail->keyword, "QUEUE") == 0;
+        bool queues = ExportIsQueueKind(w->detail);
         LRESULT n = SendMessageA(from, LB_GETCOUNT, 0, 0);
         for (LRESULT i = 0; i < n; ++i) {
             auto* entry = reinterpret_cast<const uint8_t*>(
