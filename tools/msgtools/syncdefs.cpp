@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dlgdata.h"
+#include "jxconst.h"
 #include "pcfrec.h"
 #include "pcftab.h"
 
@@ -78,8 +79,9 @@ std::string SyncDefinitionDifferences(DialogTemplate* templ, int32_t createComma
 
 bool SyncIsTemporaryQueue(DialogTemplate* templ, ObjectRecord* record) {
     if (!templ || !templ->title || strcmp(templ->title, "Queue") != 0) return false;
-    FieldEntry* type = PCFFindFieldDef(0, 0, templ->fields, 20);
-    FieldEntry* definition = PCFFindFieldDef(0, 0, templ->fields, 7);
+    FieldEntry* type = PCFFindFieldDef(0, 0, templ->fields, JXIA_Q_TYPE);
+    FieldEntry* definition = PCFFindFieldDef(0, 0, templ->fields, JXIA_DEFINITION_TYPE);
     return type && definition && PCFFieldIsSet(record, type) && PCFFieldIsSet(record, definition) &&
-           PCFFieldInt(record, type) == 1 && PCFFieldInt(record, definition) == 3;
+           PCFFieldInt(record, type) == JXQT_LOCAL &&
+           PCFFieldInt(record, definition) == JXQDT_TEMPORARY_DYNAMIC;
 }
