@@ -55,13 +55,30 @@ bool HttpxSameSecret(const std::string& a, const std::string& b) {
     return differ == 0;
 }
 
+// The system's SHA-256, plain or keyed (HMAC): opened once for the process, since opening a
+// provider is costly and a login is checked on every request. Made by the first call of any
+// thread; an algorithm handle may then be used by any number of threads at once. Null when the
+// system has none.
+BCRYPT_ALG_HANDLE HttpxSha256Provider(bool keyed) {
+    auto open = [](ULONG flags) {
+        BCRYPT_ALG_HANDLE algorithm = nullptr;
+        return BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, flags) == 0
+                   ? algorithm
+                   : nullptr;
+    };
+    if (keyed) {
+        static const BCRYPT_ALG_HANDLE hmac = open(BCRYPT_ALG_HANDLE_HMAC_FLAG);
+        return hmac;
+    }
+    static const BCRYPT_ALG_HANDLE plain = open(0);
+    return plain;
+}
+
 // SHA-256 of the pieces, or HMAC-SHA256 with a key.
 bool HttpxSha256(const std::string* key, const std::string& first, const std::string& second,
                  std::string* hash) {
-    BCRYPT_ALG_HANDLE algorithm = nullptr;
-    if (BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr,
-                                    key ? BCRYPT_ALG_HANDLE_HMAC_FLAG : 0) != 0)
-        return false;
+    BCRYPT_ALG_HANDLE algorithm = HttpxSha256Provider(key != nullptr);
+    if (!algorithm) return false;
     BCRYPT_HASH_HANDLE h = nullptr;
     unsigned char value[HTTP_HASH_BYTES];
     auto bytes = [](const std::string& s) {
@@ -73,7 +90,6 @@ bool HttpxSha256(const std::string* key, const std::string& first, const std::st
               BCryptHashData(h, bytes(second), static_cast<ULONG>(second.size()), 0) == 0 &&
               BCryptFinishHash(h, value, sizeof(value), 0) == 0;
     if (h) BCryptDestroyHash(h);
-    BCryptCloseAlgorithmProvider(algorithm, 0);
     if (ok) hash->assign(reinterpret_cast<char*>(value), sizeof(value));
     SecureZeroMemory(value, sizeof(value));
     return ok;
@@ -81,17 +97,14 @@ bool HttpxSha256(const std::string* key, const std::string& first, const std::st
 
 bool HttpxPbkdf2(const char* password, const std::string& salt, unsigned long iterations,
                  std::string* hash) {
-    BCRYPT_ALG_HANDLE prf = nullptr;
-    if (BCryptOpenAlgorithmProvider(&prf, BCRYPT_SHA256_ALGORITHM, nullptr,
-                                    BCRYPT_ALG_HANDLE_HMAC_FLAG) != 0)
-        return false;
+    BCRYPT_ALG_HANDLE prf = HttpxSha256Provider(true);
+    if (!prf) return false;
     unsigned char value[HTTP_HASH_BYTES];
     bool ok = BCryptDeriveKeyPBKDF2(prf, reinterpret_cast<PUCHAR>(const_cast<char*>(password)),
                                     static_cast<ULONG>(strlen(password)),
                                     reinterpret_cast<PUCHAR>(const_cast<char*>(salt.data())),
                                     static_cast<ULONG>(salt.size()), iterations, value,
                                     sizeof(value), 0) == 0;
-    BCryptCloseAlgorithmProvider(prf, 0);
     if (ok) hash->assign(reinterpret_cast<char*>(value), sizeof(value));
     SecureZeroMemory(value, sizeof(value));
     return ok;
