@@ -431,8 +431,8 @@ bool HttpxChoosePage(HttpPage* page, const std::vector<std::string>& names, Http
     std::vector<std::string> missing;
     for (const std::string& name : names)
         for (int kind : kinds) {
-            std::string file = name + HttpxKindExtension(kind), text;
             if (!(accept & kind)) continue;
+            std::string file = name + HttpxKindExtension(kind), text;
             if (!HttpxReadTemplate(settings, file, &text)) {
                 missing.push_back(file);
                 continue;
@@ -450,15 +450,19 @@ bool HttpxChoosePage(HttpPage* page, const std::vector<std::string>& names, Http
             answer->type = kind == HTTP_KIND_XML ? "text/xml" : "text/html; charset=UTF-8";
             return true;
         }
-    // A template of a kind the client does not take: its request is one that cannot be met.
-    bool another = missing.empty();
-    for (const std::string& name : names)
-        for (int kind : kinds) {
-            std::string text;
-            another |= !another && !(accept & kind) &&
-                       HttpxReadTemplate(settings, name + HttpxKindExtension(kind), &text);
-        }
-    *answer = another ? HttpxErrorAnswer(settings, 406, true) : HttpxMissingTemplates(settings, missing);
+    // None of a kind the client takes: 406 when it takes no kind, or when there is a template of
+    // a kind it does not take (a request that cannot be met); else the templates are missing.
+    auto unmet = [&] {
+        if (missing.empty()) return true;
+        std::string text;
+        for (const std::string& name : names)
+            for (int kind : kinds)
+                if (!(accept & kind) &&
+                    HttpxReadTemplate(settings, name + HttpxKindExtension(kind), &text))
+                    return true;
+        return false;
+    };
+    *answer = unmet() ? HttpxErrorAnswer(settings, 406, true) : HttpxMissingTemplates(settings, missing);
     return false;
 }
 
