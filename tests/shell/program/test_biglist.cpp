@@ -95,13 +95,16 @@ class BigList : public ProgramFixture {
     }
     bool Waiting() { return Text(dialog_).find("waiting") != std::string::npos; }
     // Waits until the refresh under way has ended with every queue held listed, or with a
-    // status that says the list is incomplete; the lines listed in *count.
+    // status that says the list is incomplete; the lines listed in *count. The lines are
+    // counted once the title no longer says the list waits: the list has taken its update by
+    // then, and a count taken before it could be the earlier refresh's.
     void AwaitRefreshEnd(const std::set<std::string>& held, LRESULT* count) {
         EXPECT_TRUE(winharness::PumpUntil(
             [&] {
+                if (Waiting()) return false;
                 *count = ListedCount();
-                return !Waiting() && (*count == static_cast<LRESULT>(held.size()) ||
-                                      Text(status_).rfind("incomplete", 0) == 0);
+                return *count == static_cast<LRESULT>(held.size()) ||
+                       Text(status_).rfind("incomplete", 0) == 0;
             },
             BIG_BUDGET_MS))
             << *count << " lines of " << held.size() << "; status '" << Text(status_) << "'; "
