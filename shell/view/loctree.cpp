@@ -248,7 +248,8 @@ HTREEITEM TreexPlaceOf(const ViewObject* o) {
     auto found = TreexObjects.find(o->location);
     if (found == TreexObjects.end() || !found->second) return TVI_SORT;
     auto& set = found->second->folders[o->folder];
-    auto at = set.find(o->name);
+    if (!o->key) return TVI_SORT;
+    auto at = set.find(*o->key);
     if (at == set.end() || at->second != o) return TVI_SORT;
     while (at != set.begin()) {
         --at;
@@ -259,9 +260,33 @@ HTREEITEM TreexPlaceOf(const ViewObject* o) {
 
 } // namespace
 
-bool ViewNameOrder::operator()(const std::string& a, const std::string& b) const {
-    int order = lstrcmpiA(a.c_str(), b.c_str());
-    return order != 0 ? order < 0 : a < b;
+ViewNameKey ViewNameKeyOf(const std::string& name) {
+    // The sort key of the comparison lstrcmpiA makes: the thread's locale, case ignored. Its
+    // bytes compare as the texts do.
+    ViewNameKey k;
+    k.name = name;
+    LCID locale = GetThreadLocale();
+    DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
+    char key[256];
+    int made = LCMapStringA(locale, flags, name.c_str(), -1, key, sizeof(key));
+    if (made > 0) {
+        k.sortKey.assign(key, static_cast<size_t>(made));
+    } else if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+        int size = LCMapStringA(locale, flags, name.c_str(), -1, nullptr, 0);
+        if (size > 0) {
+            k.sortKey.resize(static_cast<size_t>(size));
+            made = LCMapStringA(locale, flags, name.c_str(), -1, k.sortKey.data(), size);
+            k.sortKey.resize(made > 0 ? static_cast<size_t>(made) : 0);
+        }
+    }
+    return k;
+}
+
+bool ViewNameOrder::operator()(const ViewNameKey& a, const ViewNameKey& b) const {
+    int order = !a.sortKey.empty() && !b.sortKey.empty()
+                    ? a.sortKey.compare(b.sortKey)
+                    : lstrcmpiA(a.name.c_str(), b.name.c_str());
+    return order != 0 ? order < 0 : a.name < b.name;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -354,9 +379,9 @@ void ViewApplyNotice(const NetViewNotice& n) {
     ViewLocationObjects*& objects = TreexObjects[n.location];
     if (!objects) objects = new ViewLocationObjects;
     int folder = TreexFolderOf(n);
-    std::string name(n.name, strnlen(n.name, NET_NAME));
+    ViewNameKey key = ViewNameKeyOf(std::string(n.name, strnlen(n.name, NET_NAME)));
     auto& set = objects->folders[folder];
-    auto found = set.find(name);
+    auto found = set.find(key);
     if (n.change == NET_VIEW_DELETE) {
         if (found == set.end()) return;
         TreeDeleteObject(found->second);
@@ -371,8 +396,8 @@ void ViewApplyNotice(const NetViewNotice& n) {
         o->header.useCount = n.itemKind;
         o->location = n.location;
         o->folder = folder;
-        o->name = name;
-        set[name] = o;
+        o->name = key.name;
+        o->key = &set.emplace(std::move(key), o).first->first;
     } else {
         o = found->second;
     }

@@ -75,6 +75,15 @@ enum ViewFolder : int {
     VF_COUNT
 };
 
+// An object's name as the view orders it: with the sort key of the tree's own order of texts
+// (without regard to case, in the thread's locale), made once, so that placing an object among
+// thousands compares bytes instead of asking the locale at every step.
+struct ViewNameKey {
+    std::string sortKey; // empty when the locale could make none: the order then asks it
+    std::string name;
+};
+ViewNameKey ViewNameKeyOf(const std::string& name);
+
 // One object as the view knows it from the caches' notices. Its header's tag word is the item
 // kind (2 to 6), as a cache entry's, so that ItemLocation tells it from a location.
 struct ViewObject {
@@ -87,17 +96,18 @@ struct ViewObject {
     uint16_t flags;
     std::string name;
     HTREEITEM handle;
+    const ViewNameKey* key; // its key in its folder of ViewLocationObjects
 };
 
 // The order of objects among their siblings in the tree: the tree's own order of texts
 // (without regard to case), names that differ only in case in byte order.
 struct ViewNameOrder {
-    bool operator()(const std::string& a, const std::string& b) const;
+    bool operator()(const ViewNameKey& a, const ViewNameKey& b) const;
 };
 
 // The objects of one location, per folder, in the order the tree shows them.
 struct ViewLocationObjects {
-    std::map<std::string, ViewObject*, ViewNameOrder> folders[VF_COUNT];
+    std::map<ViewNameKey, ViewObject*, ViewNameOrder> folders[VF_COUNT];
     ~ViewLocationObjects();
 };
 

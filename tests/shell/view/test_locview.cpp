@@ -111,6 +111,32 @@ TEST(ViewRules, GroupImageAndIconClass) {
     }
 }
 
+// The view orders objects by keys made once a name; every pair of names stands in the order
+// of the texts compared as the tree compares them (case ignored, in the thread's locale), names
+// equal but for case in byte order. A name without a key is compared as text.
+TEST(ViewRules, NameKeysOrderAsTheTextsCompare) {
+    const char* names[] = {"A.Q",  "a.q",   "a.Q",  "AQ",   "A_Q",  "A/Q",   "A%Q",   "A-Q",
+                           "AQ-",  "A'Q",   "Q1",   "Q10",  "Q2",   "q1",    "0.LAST", "9",
+                           "_X",   "Z%",    "ab",   "a_b",  "a.b/c", "abc",  "ABCD",  "",
+                           "a b",  "co-op", "coop", "\xC4X", "\xE4x", "AX",  "\xDF",  "ss"};
+    std::vector<ViewNameKey> keys;
+    for (const char* name : names) {
+        keys.push_back(ViewNameKeyOf(name));
+        EXPECT_FALSE(keys.back().sortKey.empty()) << name;
+    }
+    ViewNameKey unkeyed;
+    unkeyed.name = "a.Q";
+    keys.push_back(unkeyed);
+    ViewNameOrder order;
+    for (const ViewNameKey& a : keys) {
+        for (const ViewNameKey& b : keys) {
+            int text = lstrcmpiA(a.name.c_str(), b.name.c_str());
+            bool before = text != 0 ? text < 0 : a.name < b.name;
+            EXPECT_EQ(order(a, b), before) << "\"" << a.name << "\" against \"" << b.name << "\"";
+        }
+    }
+}
+
 TEST(ViewRules, ListColoursAndMonitorText) {
     struct Row {
         uint32_t status;
