@@ -246,7 +246,7 @@ class ExportBuffer {
 // references; in attribute values also tab and line feed; any other character XML 1.0 cannot
 // hold as its visible picture, U+2400 plus its code), and the bytes that stand for themselves.
 struct ExportXmlForm {
-    uint64_t plain[4];      // by bit: the byte is written as it is
+    uint8_t plain[256];     // 1: the byte is written as it is
     uint8_t length[256];    // of what is written for it
     char written[256][7];
 };
@@ -263,6 +263,15 @@ int32_t ExportLocationCcsid(const Location* location);
 // and stands for a character XML 1.0 holds; 0 when it is not.
 size_t ExportUtf8Sequence(const unsigned char* text, size_t length);
 
+// Where the run of bytes from at that are written as they are ends (end when it reaches it).
+inline const unsigned char* ExportXmlPlainEnd(const ExportXmlForm& form, const unsigned char* at,
+                                              const unsigned char* end) {
+    const uint8_t* plain = form.plain;
+    while (at != end && plain[*at])
+        ++at;
+    return at;
+}
+
 // The text rules of export.h for any text that takes append(text, length) and push_back(c):
 // the bytes of the charset's coded character set written as UTF-8 XML text (an attribute's
 // value with attribute).
@@ -270,24 +279,27 @@ template <typename Out>
 void ExportXmlAppendTo(Out* out, const char* text, size_t length, const ExportXmlCharset* charset,
                        bool attribute = false) {
     const ExportXmlForm& form = attribute ? charset->attribute : charset->text;
-    size_t run = 0; // the bytes since the last one replaced, appended at once
-    for (size_t i = 0; i < length; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (form.plain[c >> 6] >> (c & 63) & 1) continue;
-        out->append(text + run, i - run);
+    const auto* at = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* end = at + length;
+    const unsigned char* run = at; // the bytes since the last one replaced, appended at once
+    for (;;) {
+        at = ExportXmlPlainEnd(form, at, end);
+        if (at == end) break;
+        unsigned char c = *at;
+        out->append(reinterpret_cast<const char*>(run), static_cast<size_t>(at - run));
         size_t whole = charset->utf8 && c >= 0x80
-                           ? ExportUtf8Sequence(reinterpret_cast<const unsigned char*>(text) + i,
-                                                length - i)
+                           ? ExportUtf8Sequence(at, static_cast<size_t>(end - at))
                            : 0;
         if (whole) {
-            out->append(text + i, whole);
-            i += whole - 1;
+            out->append(reinterpret_cast<const char*>(at), whole);
+            at += whole;
         } else {
             out->append(form.written[c], form.length[c]);
+            ++at;
         }
-        run = i + 1;
+        run = at;
     }
-    out->append(text + run, length - run);
+    out->append(reinterpret_cast<const char*>(run), static_cast<size_t>(end - run));
 }
 template <typename Out>
 void ExportCsvAppendTo(Out* out, const char* text, size_t length, char separator, bool number) {

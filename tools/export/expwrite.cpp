@@ -116,7 +116,7 @@ void ExpwFormByte(ExportXmlForm* form, unsigned char byte, uint32_t code, bool a
     if ((code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF) code = 0xFFFD;
     form->length[byte] = ExpwUtf8(code, to);
     if (form->length[byte] == 1 && static_cast<unsigned char>(to[0]) == byte)
-        form->plain[byte >> 6] |= 1ull << (byte & 63);
+        form->plain[byte] = 1;
 }
 
 void ExpwMakeCharset(int32_t ccsid, ExportXmlCharset* charset) {
