@@ -172,6 +172,7 @@ struct ExportPlan {
     std::vector<char> scratch;
     ExportBuffer value, quoted; // a field's value, and a second one (the queue's type)
     ExportBuffer line, text;
+    ExportBuffer head; // a script definition's object as it names it (for its comment)
     // The XML forms of the coded character set of the last object's location.
     const ExportXmlCharset* charset = nullptr;
     int32_t charsetCcsid = 0;
@@ -231,18 +232,23 @@ void ExpoValue(ExportPlan& p, const ExpoPlanField& f, ObjectRecord* record, int 
 }
 
 // A text between single quotes with every quote inside doubled, appended.
+// The first quote from at on, or end (a loop of its own, which keeps to two registers).
+inline const char* ExpoQuoteAt(const char* at, const char* end) {
+    while (at != end && *at != '\'')
+        ++at;
+    return at;
+}
+
 template <typename Out, typename Text>
 void ExpoAppendQuoted(Out* out, const Text& text) {
     *out += '\'';
-    const char* d = text.data();
-    size_t from = 0;
-    for (size_t at = 0; at < text.size(); ++at) {
-        if (d[at] != '\'') continue;
-        out->append(d + from, at + 1 - from);
+    const char* from = text.data();
+    const char* end = from + text.size();
+    for (const char* at; (at = ExpoQuoteAt(from, end)) != end; from = at + 1) {
+        out->append(from, static_cast<size_t>(at + 1 - from));
         *out += '\'';
-        from = at + 1;
     }
-    out->append(d + from, text.size() - from);
+    out->append(from, static_cast<size_t>(end - from));
     *out += '\'';
 }
 
@@ -517,8 +523,11 @@ void ExpoVisits(ExportPlan& p, ObjectRecord* record, bool skipEmpty, bool isDefa
 // Whether a text holds a line end: a script command ends at one, so no script form holds it.
 template <typename Text>
 bool ExpoHoldsLineEnd(const Text& text) {
-    return text.size() &&
-           (memchr(text.data(), '\n', text.size()) || memchr(text.data(), '\r', text.size()));
+    // In one pass in line: most values are a few bytes, and the runtime's search is a call
+    // through the import table.
+    for (const char *at = text.data(), *end = at + text.size(); at != end; ++at)
+        if (*at == '\n' || *at == '\r') return true;
+    return false;
 }
 
 // A comment line in place of a definition that no script command can hold: what was left out
@@ -547,7 +556,8 @@ bool ExpoScript(ExpoObject& o, const std::string& name) {
     ExportPlan& p = *o.plan;
     // What the definition writes is taken back when it cannot be a command.
     size_t start = p.text.size();
-    std::string head;               // the object as the definition names it
+    ExportBuffer& head = p.head; // the object as the definition names it
+    head.clear();
     std::vector<std::string> broken; // the keywords whose values hold a line end
     if (ExpoHoldsLineEnd(name)) broken.push_back("name");
     // Lines that are not cut are built straight into the object's text; every line starts
@@ -624,7 +634,7 @@ bool ExpoScript(ExpoObject& o, const std::string& name) {
                 } else {
                     line += "DEFINE ";
                     line += *o.objectKeyword;
-                    head = *o.objectKeyword;
+                    head.assign(o.objectKeyword->data(), o.objectKeyword->size());
                     consumed = f.entry == o.nameField;
                 }
                 if (!p.qmgr) {
@@ -673,7 +683,7 @@ bool ExpoScript(ExpoObject& o, const std::string& name) {
     std::string why = broken[0];
     for (size_t i = 1; i < broken.size(); ++i)
         why += (i + 1 == broken.size() ? " and " : ", ") + broken[i];
-    ExpoComment(o, head + " not written: its " + why + (broken.size() > 1 ? " hold" : " holds") +
+    ExpoComment(o, std::string(head.data(), head.size()) + " not written: its " + why + (broken.size() > 1 ? " hold" : " holds") +
                        " a line end, which no script command can hold");
     return false;
 }
