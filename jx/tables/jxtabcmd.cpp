@@ -3,6 +3,7 @@
 #include "jxtabcmd.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -161,18 +162,29 @@ bool JXTabKindHasAttr(int kind, JXLONG id) {
 }
 
 const JXTabAttrInfo* JXTabFindAttrInfo(JXLONG id) {
-    // Asked for every cell a list shows: the rows by id, the first of an id first, sorted once.
-    static const std::vector<const JXTabAttrInfo*> byId = [] {
+    // Asked for every cell a list shows: a slot for every id from the lowest row's to the
+    // highest's (some ten thousand), holding the first row of its id; made once.
+    struct ById {
+        int64_t low = 0;
         std::vector<const JXTabAttrInfo*> rows;
-        for (const JXTabAttrInfo* a = JXTabAttrInfos; a->id; ++a)
-            rows.push_back(a);
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const JXTabAttrInfo* x, const JXTabAttrInfo* y) { return x->id < y->id; });
-        return rows;
+    };
+    static const ById byId = [] {
+        ById t;
+        int64_t high = -1;
+        for (const JXTabAttrInfo* a = JXTabAttrInfos; a->id; ++a) {
+            if (high < t.low || a->id < t.low) t.low = a->id;
+            if (a->id > high) high = a->id;
+        }
+        if (high >= t.low) t.rows.assign(static_cast<size_t>(high - t.low + 1), nullptr);
+        for (const JXTabAttrInfo* a = JXTabAttrInfos; a->id; ++a) {
+            const JXTabAttrInfo*& slot = t.rows[static_cast<size_t>(a->id - t.low)];
+            if (!slot) slot = a;
+        }
+        return t;
     }();
-    auto at = std::lower_bound(byId.begin(), byId.end(), id,
-                               [](const JXTabAttrInfo* a, JXLONG v) { return a->id < v; });
-    return at != byId.end() && (*at)->id == id ? *at : nullptr;
+    int64_t at = static_cast<int64_t>(id) - byId.low;
+    return at >= 0 && at < static_cast<int64_t>(byId.rows.size()) ? byId.rows[static_cast<size_t>(at)]
+                                                                 : nullptr;
 }
 
 JXLONG JXTabAttrPcfType(JXLONG id) {

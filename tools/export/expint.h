@@ -301,6 +301,18 @@ void ExportXmlAppendTo(Out* out, const char* text, size_t length, const ExportXm
     }
     out->append(reinterpret_cast<const char*>(run), static_cast<size_t>(end - run));
 }
+// The first byte from at on that a CSV cell holding it is quoted for (the separator, a quote,
+// a line end), or end; and the first quote. Loops of their own, which keep to registers.
+inline const char* ExportCsvQuotedAt(const char* at, const char* end, char separator) {
+    while (at != end && *at != separator && *at != '"' && *at != '\r' && *at != '\n')
+        ++at;
+    return at;
+}
+inline const char* ExportCsvQuoteAt(const char* at, const char* end) {
+    while (at != end && *at != '"')
+        ++at;
+    return at;
+}
 template <typename Out>
 void ExportCsvAppendTo(Out* out, const char* text, size_t length, char separator, bool number) {
     if (!length) {
@@ -309,15 +321,25 @@ void ExportCsvAppendTo(Out* out, const char* text, size_t length, char separator
     }
     // A spreadsheet would take such a text for a formula.
     bool formula = !number && strchr("=+-@", text[0]);
-    bool quoted = formula && separator == '\'';
-    for (size_t i = 0; i < length && !quoted; ++i)
-        quoted = text[i] == separator || text[i] == '"' || text[i] == '\r' || text[i] == '\n';
+    const char* end = text + length;
+    const char* special = ExportCsvQuotedAt(text, end, separator);
+    bool quoted = (formula && separator == '\'') || special != end;
     if (quoted) out->push_back('"');
     if (formula) out->push_back('\'');
-    for (size_t i = 0; i < length; ++i) {
-        if (text[i] == '"') out->push_back('"');
-        out->push_back(text[i]);
+    if (special == end) { // no quote inside (most cells): the text as it is
+        out->append(text, length);
+        if (quoted) out->push_back('"');
+        return;
     }
+    // Appended in runs, each quote inside doubled: a run ends after a quote, and the next
+    // begins with it again.
+    const char* from = text;
+    for (const char* at = ExportCsvQuoteAt(text, end); at != end;
+         at = ExportCsvQuoteAt(at + 1, end)) {
+        out->append(from, static_cast<size_t>(at + 1 - from));
+        from = at;
+    }
+    out->append(from, static_cast<size_t>(end - from));
     if (quoted) out->push_back('"');
 }
 template <typename Out>

@@ -65,8 +65,8 @@ struct ExplRows {
     std::vector<FieldEntry*> filled;  // the record's fields the row was stored into
     std::vector<int> filledColumns;   // and the columns they came from
     std::vector<int32_t> filledBytes; // and how many of their bytes were written
-    std::string line, text;
-    std::string lines; // rows' lines not written yet
+    std::string text;   // a cell's text
+    ExportBuffer lines; // rows' lines not written yet (each row built straight into them)
 };
 
 // The cell text of a column as the list shows it into *text; a string list as its first
@@ -295,7 +295,8 @@ bool ExplNumber(int type) {
     return type == PCF_FT_INTEGER || type == PCF_FT_LARGE_INTEGER || type == PCF_FT_BIT_SET;
 }
 
-void ExplPad(std::string* out, const std::string& text, int width, bool right) {
+template <typename Out>
+void ExplPad(Out* out, const std::string& text, int width, bool right) {
     size_t pad = static_cast<int>(text.size()) >= width ? 0 : static_cast<size_t>(width) - text.size();
     if (right) out->append(pad, ' ');
     *out += text;
@@ -332,8 +333,8 @@ void ExplTitles(ExplRows& r, DialogWords* dialog, int32_t type) {
         }
         first = false;
     }
-    ExportAppendLine(&r.lines, line.data(), line.size(), false);
-    if (type != EXPORT_CSV) ExportAppendLine(&r.lines, rule.data(), rule.size(), false);
+    ExportAppendLineTo(&r.lines, line.data(), line.size(), false);
+    if (type != EXPORT_CSV) ExportAppendLineTo(&r.lines, rule.data(), rule.size(), false);
 }
 
 // One row (read already) as a text or CSV line, collected to be written (after the column
@@ -344,7 +345,7 @@ void ExplRowText(ExplRows& r, DialogWords* dialog, int withTitles, int32_t type,
     const ListColumnCopy* columns = PCFAreaColumns(r.area);
     char sep = ExportCsvSeparator();
     bool first = true;
-    r.line.clear();
+    ExportBuffer& line = r.lines;
     for (int c : r.shown) {
         const AttributeDef* a = columns[c].attribute;
         r.text.clear();
@@ -355,21 +356,20 @@ void ExplRowText(ExplRows& r, DialogWords* dialog, int withTitles, int32_t type,
         }
         int w = PCFAreaSizes(r.area)[c].chars;
         if (type == EXPORT_CSV) {
-            if (!first) r.line += sep;
+            if (!first) line += sep;
             size_t at = r.text.find_first_not_of(' ');
             size_t skip = at == std::string::npos ? r.text.size() : at;
-            ExportCsvAppend(&r.line, r.text.data() + skip, r.text.size() - skip, sep,
-                            ExplNumber(a->fieldType));
+            ExportCsvAppendTo(&line, r.text.data() + skip, r.text.size() - skip, sep,
+                              ExplNumber(a->fieldType));
         } else if (ExplNumber(a->fieldType)) {
-            ExplPad(&r.line, r.text, w - 1, true);
-            r.line += ' ';
+            ExplPad(&line, r.text, w - 1, true);
+            line += ' ';
         } else {
-            ExplPad(&r.line, r.text, w, false);
+            ExplPad(&line, r.text, w, false);
         }
         first = false;
     }
-    r.line += "\r\n";
-    r.lines += r.line;
+    line.append("\r\n", 2);
 }
 
 // The text of the row's name column, or "" when it has none (the row read already).

@@ -349,6 +349,8 @@ TEST(ExportForms, CsvCellsAndXmlText) {
         {"-1", ',', true, "-1"},          {"-x", ',', false, "'-x"},
         {"@a", ',', false, "'@a"},        {"+a,b", ',', false, "\"'+a,b\""},
         {"one\ntwo", ',', false, "\"one\ntwo\""}, {"cr\r", ',', false, "\"cr\r\""},
+        {"\"x", ',', false, "\"\"\"x\""},     {"a\"\"", ',', false, "\"a\"\"\"\"\""},
+        {"\"", ',', false, "\"\"\"\""},
     };
     for (const Row& r : rows) EXPECT_EQ(ExportCsvCell(r.text, r.sep, r.number), r.cell) << r.text;
     // XML text in UTF-8 from the queue manager's coded character set, the characters XML 1.0
