@@ -133,6 +133,10 @@ void ShowItems(Bench& b) {
 }
 
 double ExportTo(Bench& b, int32_t type, const char* path, int* written, size_t* bytes) {
+    // Every round writes a new file, as an export writes its temporary file beside the target:
+    // opening the last round's file would time its truncation (2 to 4 ms for its 1 to 2 MB),
+    // which no export does.
+    DeleteFileA(path);
     auto start = std::chrono::steady_clock::now();
     FILE* f = fopen(path, "wb");
     if (!f) return 0;
@@ -259,6 +263,7 @@ int main() {
     std::string bytes(scriptBytes, 'x');
     double alone = 1e9;
     for (int r = 0; r < kRounds; ++r) {
+        DeleteFileA(path.c_str()); // a new file, as each export's
         auto start = std::chrono::steady_clock::now();
         FILE* f = fopen(path.c_str(), "wb");
         if (!f) break;
