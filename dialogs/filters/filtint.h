@@ -148,9 +148,9 @@ FilterWildForm FilterWildFormOf(const char* pattern, int length, int* start, int
 bool FilterMatchForm(FilterWildForm form, const char* text, int textLength, const char* part,
                      int partLength);
 // Whether a run of comparisons of fields tested alike decides, from the first step of the run
-// (one with compares): its truths gathered without a branch on any.
-// A run joined by | decides when one comparison holds, one joined by & when one fails: the
-// truths, each turned over for an & run, are gathered into one word, whose low bit says.
+// (one with compares): its truths gathered without a branch on any. A run joined by | decides
+// when one comparison holds, one joined by & when one fails, so each truth is turned over for
+// an & run and all go into one word, whose low bit says.
 inline bool FilterRunDecides(const FilterProgram* p, const FilterBinding* b, const FilterStep& s) {
     const FilterCompare* t = p->compares.data() + (s.compare - 1);
     const FilterCompare *ranges = t + s.ranges, *end = t + s.run;
