@@ -54,11 +54,11 @@ struct MYBuddyBlock {
     int captured;
 };
 
-// One item of a list: a node of its tree, keyed by the pooled text.
+// One item of a list: a node of its tree, keyed by its text.
 struct MYListItem {
     CSTreeNode node;
-    CSString text;  // the key
-    uint32_t state; // LIST_ITEM_...
+    const char* text; // the key, held in the item's own block after it
+    uint32_t state;   // LIST_ITEM_...
     uint32_t data;
     uint16_t width; // pixels of the text
 };

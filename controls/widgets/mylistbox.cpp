@@ -1,5 +1,5 @@
 // The sorted list box "MYLISTBOX" and its second view "MYBUDDYLIST": items in a balanced tree
-// keyed by their pooled texts, selection (single, multiple, extended), keys, mouse, scrolling
+// keyed by their texts, selection (single, multiple, extended), keys, mouse, scrolling
 // in step with the partner, and painting the rows or having the parent paint them.
 #include "listctlx.h"
 
@@ -48,8 +48,20 @@ MYListItem* MYxItemAt(const MYListBlock* b, int index) {
     return nullptr;
 }
 
-void MYxReleaseItem(CSTreeNode* node, void*) {
-    CSStrRelease(MYxItem(node)->text);
+// A new item, zeroed, whose key is a copy of the text held in the item's own block after it;
+// the block becomes the item's node. A list's keys are its own: a list of thousands of rows
+// would otherwise put each key into the shared string pool and take it out again, a descent of
+// the pool each way, besides a block of its own for every text. Null without storage.
+MYListItem* MYxNewItem(const char* text, size_t* size) {
+    size_t n = strlen(text);
+    *size = sizeof(MYListItem) + n + 1;
+    auto* item = static_cast<MYListItem*>(CSGetMem(*size));
+    if (!item) return nullptr;
+    std::memset(item, 0, sizeof(*item));
+    char* own = reinterpret_cast<char*>(item + 1);
+    std::memcpy(own, text, n + 1);
+    item->text = own;
+    return item;
 }
 
 int MYxMeasure(MYListBlock* b, const char* text) {
@@ -84,24 +96,24 @@ void MYxRefreshAll(MYListBlock* b) {
     if (b->partner) InvalidateRect(b->partner, nullptr, FALSE);
 }
 
-// Inserts a text in sorted place, after any equal texts: the new index, -1 when the text
-// cannot be pooled, -2 when the item cannot be stored.
+// Inserts a text in sorted place, after any equal texts: the new index, -1 without a text, -2
+// when the item cannot be stored.
 int MYxInsert(MYListBlock* b, const char* text) {
     if (!text) return -1;
-    CSString s = CSStrIntern(static_cast<int>(strlen(text)), text);
-    if (!s) return -1;
-    MYListItem record = {};
-    record.text = s;
-    CSTreeNode* node =
-        CSTreeInsert(&b->items, CS_KEY_TEXTPTR, CS_TREE_DUPLICATES, &record, sizeof(record));
+    size_t size = 0;
+    MYListItem* made = MYxNewItem(text, &size);
+    if (!made) return -2;
+    CSTreeNode* node = CSTreeInsert(&b->items, CS_KEY_TEXTPTR, CS_TREE_DUPLICATES | CS_TREE_OWN,
+                                    made, size);
     if (!node) {
-        CSStrRelease(s);
+        CSFreeMem(made);
         return -2;
     }
     // The tree places an equal text before the ones it holds; the list wants it after them,
     // so the run of equal items moves up one place and the new one ends it.
     MYListItem* item = MYxItem(node);
-    for (MYListItem* next = MYxNext(item); next && next->text == s; next = MYxNext(item)) {
+    for (MYListItem* next = MYxNext(item); next && strcmp(next->text, text) == 0;
+         next = MYxNext(item)) {
         MYxPut(item, MYxGet(next));
         item = next;
     }
@@ -129,7 +141,7 @@ int MYxInsert(MYListBlock* b, const char* text) {
 // which with equal texts need not be this one: the run's payloads shift toward that node so
 // that the remaining nodes hold the remaining items in their order.
 void MYxDelete(MYListBlock* b, MYListItem* item) {
-    CSString s = item->text;
+    const char* s = item->text;
     MYListItem* doomed = nullptr;
     for (CSTreeNode* n = b->items; n && !doomed;) {
         int c = strcmp(s, MYxItem(n)->text);
@@ -147,7 +159,6 @@ void MYxDelete(MYListBlock* b, MYListItem* item) {
             MYxPut(i, MYxGet(MYxPrev(i)));
     }
     CSTreeDelete(doomed, &b->items, nullptr, CS_KEY_TEXTPTR);
-    CSStrRelease(s);
     b->v.extent--;
 }
 
@@ -175,32 +186,24 @@ int MYxSetItems(MYListBlock* b, const ListBulkItem* items, int n) {
             old = MYxNext(old);
             continue;
         }
-        auto* item = static_cast<MYListItem*>(CSGetMem(sizeof(MYListItem)));
-        CSString text =
-            item ? CSStrIntern(static_cast<int>(strlen(items[i].text)), items[i].text) : nullptr;
-        if (!text) {
-            if (item) CSFreeMem(item);
+        size_t size = 0;
+        MYListItem* item = MYxNewItem(items[i].text, &size);
+        if (!item) {
             stored = false;
             break;
         }
-        std::memset(item, 0, sizeof(*item));
-        item->text = text;
         nodes[size_t(i)] = &item->node;
         made.push_back(i);
     }
     if (!stored) {
-        for (int i : made) {
-            CSStrRelease(MYxItem(nodes[size_t(i)])->text);
+        for (int i : made)
             CSFreeMem(nodes[size_t(i)]);
-        }
         return -1;
     }
     for (; old; old = MYxNext(old))
         doomed.push_back(old);
-    for (MYListItem* item : doomed) {
-        CSStrRelease(item->text);
+    for (MYListItem* item : doomed)
         CSFreeMem(item);
-    }
     int selected = 0;
     for (int i = 0; i < n; ++i) {
         MYListItem* item = MYxItem(nodes[size_t(i)]);
@@ -361,7 +364,7 @@ void MYxDeleteUnmarked(MYListBlock* b) {
 }
 
 void MYxResetContent(MYListBlock* b) {
-    CSTreeFree(&b->items, MYxReleaseItem, nullptr);
+    CSTreeFree(&b->items, nullptr, nullptr);
     b->h.extent = b->h.position = 0;
     b->v.extent = b->v.position = 0;
     b->selectedCount = b->extendMode = 0;
@@ -1019,7 +1022,7 @@ LRESULT CALLBACK MYListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     int y = static_cast<short>(HIWORD(lParam));
     switch (message) {
     case WM_NCDESTROY:
-        CSTreeFree(&b->items, MYxReleaseItem, nullptr);
+        CSTreeFree(&b->items, nullptr, nullptr);
         MYxFreeBlock(window, b);
         return DefWindowProcA(window, message, wParam, lParam);
     case WM_SIZE:

@@ -148,27 +148,26 @@ FilterWildForm FilterWildFormOf(const char* pattern, int length, int* start, int
 bool FilterMatchForm(FilterWildForm form, const char* text, int textLength, const char* part,
                      int partLength);
 // Whether a run of comparisons of fields tested alike decides, from the first step of the run
-// (one with compares): its truths gathered without a branch on any.
+// (one with compares): its truths gathered without a branch on any. A run joined by | decides
+// when one comparison holds, one joined by & when one fails, so each truth is turned over for
+// an & run and all go into one word, whose low bit says.
 inline bool FilterRunDecides(const FilterProgram* p, const FilterBinding* b, const FilterStep& s) {
     const FilterCompare* t = p->compares.data() + (s.compare - 1);
     const FilterCompare *ranges = t + s.ranges, *end = t + s.run;
-    unsigned all = 1, any = 0;
+    const unsigned turn = s.exit == FILTER_STEP_JUMP_TRUE ? 0u : 1u;
+    unsigned decides = 0;
     for (; t < ranges; t++) {
         const FilterCell& cell = b[t->left].cell;
         unsigned in = static_cast<uint32_t>(cell.number) - t->low <= t->span;
-        unsigned truth = cell.set & (in ^ t->outside);
-        all &= truth;
-        any |= truth;
+        decides |= (cell.set & (in ^ t->outside)) ^ turn;
     }
     for (; t < end; t++) {
         const FilterCell& l = b[t->left].cell;
         const FilterCell& r = b[t->right].cell;
         unsigned outcome = (l.number > r.number) - (l.number < r.number) + 1;
-        unsigned truth = (l.set & r.set) & (t->outcomes >> outcome);
-        all &= truth;
-        any |= truth;
+        decides |= ((l.set & r.set) & (t->outcomes >> outcome)) ^ turn;
     }
-    return s.exit == FILTER_STEP_JUMP_TRUE ? (any & 1) != 0 : (all & 1) == 0;
+    return (decides & 1) != 0;
 }
 enum FilterUnaryCode : uint8_t { FILTER_UNARY_NOT, FILTER_UNARY_NEGATE, FILTER_UNARY_PLUS };
 constexpr int FILTER_CODE_STACK = 32; // values the code may hold at once
