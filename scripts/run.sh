@@ -88,4 +88,8 @@ JXIC_DLL_PATH=$JXM_DLL_PATH
 JX_SERVER=${JX_SERVER:-localhost(17403)}
 echo "run: TARVO in $run_dir, on its TARVO.CFG"
 # Started there, so that events.log and any other file named without a folder land beside it.
-(cd "$run_dir" && exec /usr/lib/wine/wine "$exe" -f "$(winpath "$(pwd)")" "$@")
+# A Windows program takes no notice of Ctrl-C: it runs in the background, waited for, so that
+# the signal is taken at once and the cleanup ends it with the rest of this prefix's Wine.
+(cd "$run_dir" && exec /usr/lib/wine/wine "$exe" -f "$(winpath "$(pwd)")" "$@") &
+waiter=$!
+wait "$waiter"
