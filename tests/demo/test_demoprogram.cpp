@@ -134,19 +134,7 @@ class DemoProgram : public ::testing::Test {
     // A list of the window, refreshed until its lines satisfy the condition.
     bool RefreshUntil(HWND dialog, std::vector<std::string>* lines,
                       const std::function<bool(const std::vector<std::string>&)>& condition) {
-        RemoteLines remote(tarvo_.pi.dwProcessId, dialog);
-        DWORD start = GetTickCount();
-        while (GetTickCount() - start < DEMO_BUDGET_MS) {
-            PostMessageA(dialog, WM_COMMAND, 1, 0);
-            if (winharness::PumpUntil(
-                    [&] {
-                        *lines = remote.Lines();
-                        return condition(*lines);
-                    },
-                    2000))
-                return true;
-        }
-        return false;
+        return RefreshListUntil(tarvo_.pi.dwProcessId, dialog, lines, condition, DEMO_BUDGET_MS);
     }
 
     static JxtWinQmgr* net_;
