@@ -21,6 +21,8 @@ fi
 
 export JX_DATA_DIR=${TARVO_DEMO_DIR:-$top/build/demo}
 mkdir -p "$JX_DATA_DIR"
+# Absolute, since TARVO runs in a directory of its own.
+JX_DATA_DIR=$(cd "$JX_DATA_DIR" && pwd)
 ctl="$top/build/native/jx/tools/jxqmctl"
 net=${TARVO_DEMO_NET:-$top/jx/net/demo.jxnet}
 
@@ -84,5 +86,10 @@ export JXM_DLL_PATH JXIC_DLL_PATH JX_SERVER
 JXM_DLL_PATH=$(winpath "$top/build/win/jx/bin")
 JXIC_DLL_PATH=$JXM_DLL_PATH
 JX_SERVER=${JX_SERVER:-localhost(17403)}
-echo "run: TARVO on $run_dir/TARVO.CFG"
-/usr/lib/wine/wine "$exe" -f "$(winpath "$run_dir")" "$@"
+echo "run: TARVO in $run_dir, on its TARVO.CFG"
+# Started there, so that events.log and any other file named without a folder land beside it.
+# A Windows program takes no notice of Ctrl-C: it runs in the background, waited for, so that
+# the signal is taken at once and the cleanup ends it with the rest of this prefix's Wine.
+(cd "$run_dir" && exec /usr/lib/wine/wine "$exe" -f "$(winpath "$(pwd)")" "$@") &
+waiter=$!
+wait "$waiter"

@@ -143,6 +143,12 @@ run_shots -R '^NetworkProgram\.ThePanesAsTheOperatorSeesThem'
 for name in network-tree network-picture network-diagram network-levels network-names network-search; do
     to_png "$out/$name.bmp"
 done
+# The demo as scripts/run.sh starts it: the network window with its links, and the console with
+# APP.IN's Queue High and after its Queue Low.
+run_shots -R '^DemoProgram\.'
+for name in demo-network demo-console-high demo-console-cleared; do
+    to_png "$out/$name.bmp"
+done
 # Pictures the tests above take on their way besides the ones named.
 for shot in "$out"/*.bmp; do
     [ -e "$shot" ] || continue

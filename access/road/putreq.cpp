@@ -111,11 +111,20 @@ int PRQxPutUserMessages(Location* thread, LocationRequest* r, void* data) {
         if (cc == JXCC_FAILED) {
             RoadxQueueError(text, sizeof(text), "Error putting to queue", r->qmName, r->queueName,
                             reason);
-            RoadxReplyText(r->replyWindow, text);
+            // Those put before it are kept: committed under syncpoint (none when that fails).
             if (r->syncpoint) {
                 api->JXCMIT(thread->putHconn, &cc, &reason);
-                if (cc == JXCC_FAILED) api->JXBACK(thread->putHconn, &cc, &reason);
+                if (cc == JXCC_FAILED) {
+                    api->JXBACK(thread->putHconn, &cc, &reason);
+                    put = 0;
+                }
             }
+            if (r->count > 1) {
+                size_t used = strlen(text);
+                snprintf(text + used, sizeof(text) - used, " %d of %d messages put.",
+                         static_cast<int>(put), static_cast<int>(r->count));
+            }
+            RoadxReplyText(r->replyWindow, text);
             failed = true;
             break;
         }

@@ -216,6 +216,24 @@ std::string ProcessWindows(DWORD pid) {
     return a.second;
 }
 
+bool RefreshListUntil(DWORD pid, HWND dialog, std::vector<std::string>* lines,
+                      const std::function<bool(const std::vector<std::string>&)>& condition,
+                      DWORD ms) {
+    RemoteLines remote(pid, dialog);
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        PostMessageA(dialog, WM_COMMAND, 1, 0);
+        if (winharness::PumpUntil(
+                [&] {
+                    *lines = remote.Lines();
+                    return condition(*lines);
+                },
+                2000))
+            return true;
+    }
+    return false;
+}
+
 std::vector<std::string> Cells(const std::string& line) {
     std::vector<std::string> cells;
     std::stringstream in(line);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -126,6 +127,12 @@ class RemoteLines {
     HANDLE process_ = nullptr;
     void* remote_ = nullptr;
 };
+
+// Refreshes a list dialog of the program (its default action) until its lines satisfy the
+// condition, the lines last read in *lines; false when they never did within ms.
+bool RefreshListUntil(DWORD pid, HWND dialog, std::vector<std::string>* lines,
+                      const std::function<bool(const std::vector<std::string>&)>& condition,
+                      DWORD ms);
 
 // A dialog's fields pane, read through its own message and typed into as the operator does.
 constexpr UINT GET_FIELD_LINE = 11362; // a line: label, value and marks; -1 the geometry

@@ -187,6 +187,15 @@ TEST_F(JxTools, TheDemoNetworkComesUpWithItsChannelsAndGoesDown) {
         }
     }
 
+    // APP.IN past 80% of its 5,000 raises Queue High on QM1's performance event queue, and
+    // back to 20% Queue Low, which clears it on an event console.
+    const char* events = "SYSTEM.ADMIN.PERFM.EVENT";
+    EXPECT_EQ(Ctl({"put", "QM1", "APP.IN", "--text", "fill", "--count", "4000"}).status, 0);
+    EXPECT_EQ(Ctl({"wait-depth", "QM1", events, "1", "--timeout", "60"}).status, 0);
+    EXPECT_EQ(Ctl({"get", "QM1", "APP.IN", "--count", "3000"}).status, 0);
+    JxtRun raised = Ctl({"wait-depth", "QM1", events, "2", "--timeout", "10"});
+    EXPECT_EQ(raised.status, 0) << "no Queue Low: " << raised.out << raised.err;
+
     JxtRun status = Ctl({"net", "status", path});
     EXPECT_EQ(status.status, 0);
     EXPECT_NE(status.out.find("QMZ1 running"), std::string::npos) << status.out;

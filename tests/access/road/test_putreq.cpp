@@ -261,7 +261,7 @@ TEST_F(UserMessageTest, ASecondPutFailingUnderSyncpointCommitsTheFirstAndStops) 
     EXPECT_EQ(fake.Count("CMIT"), 1);
     std::vector<std::string> texts = reply.Texts();
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0], "Error putting to queue '/APP.IN' RC(2053) Queue full.");
+    EXPECT_EQ(texts[0], "Error putting to queue '/APP.IN' RC(2053) Queue full. 1 of 3 messages put.");
 }
 
 TEST_F(UserMessageTest, AQueueThatCannotBeOpenedGetsNoPut) {

@@ -102,19 +102,7 @@ HWND EventProgram::OpenFromMain(Program& tarvo, HWND main, int command, const st
 bool EventProgram::RefreshUntil(HWND dialog, std::vector<std::string>* lines,
                                 const std::function<bool(const std::vector<std::string>&)>& condition,
                                 DWORD ms) {
-    RemoteLines remote(pid_, dialog);
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < ms) {
-        PostMessageA(dialog, WM_COMMAND, 1, 0);
-        if (winharness::PumpUntil(
-                [&] {
-                    *lines = remote.Lines();
-                    return condition(*lines);
-                },
-                2000))
-            return true;
-    }
-    return false;
+    return RefreshListUntil(pid_, dialog, lines, condition, ms);
 }
 
 std::string EventProgram::Status(HWND dialog) {

@@ -168,6 +168,40 @@ TEST_F(PutProgram, ThePutWindowPutsWhatItsFieldsSay) {
     CloseProgram();
 }
 
+// More copies than the queue has room for: the status line says how many went in before the
+// queue refused one, and the queue holds them (under syncpoint too, committed).
+TEST_F(PutProgram, APutThatFillsTheQueueSaysHowManyWentIn) {
+    Script({"DEFINE QLOCAL(PUT.SMALL) MAXDEPTH(7)", "DEFINE QLOCAL(PUT.SMALL.SYNC) MAXDEPTH(7)"});
+    ASSERT_NO_FATAL_FAILURE(StartWithQueue("PUT.SMALL"));
+    HWND put = OpenTool(641, "JXPUT from 'QM1'");
+    ASSERT_NE(put, nullptr);
+    struct Row {
+        const char* queue;
+        const char* count;
+        bool syncpoint;
+        const char* says;
+        size_t held;
+    } rows[] = {
+        {"PUT.SMALL", "20", false, " 7 of 20 messages put.", 7},
+        {"PUT.SMALL", "20", false, " 0 of 20 messages put.", 7},
+        {"PUT.SMALL", "1", false, "", 7},
+        {"PUT.SMALL.SYNC", "20", true, " 7 of 20 messages put.", 7},
+    };
+    for (const Row& r : rows) {
+        SetField(put, F_QUEUE, r.queue);
+        SetField(put, F_COUNT, r.count);
+        SetCheck(put, F_SYNCPOINT, r.syncpoint);
+        std::string says = std::string("Error putting to queue 'QM1/") + r.queue +
+                           "' RC(2053) Queue full." + r.says;
+        PutAndWait(put, says);
+        EXPECT_EQ(FieldText(put, TOOL_STATUS), says) << r.queue << " " << r.count;
+        EXPECT_EQ(QueueData("QM1", r.queue).size(), r.held) << r.queue << " " << r.count;
+    }
+    ShellShot(put, "put-window-full");
+    PostMessageA(put, WM_CLOSE, 0, 0);
+    CloseProgram();
+}
+
 // A put to a queue of QM2 through QM1: the transmission queue named after QM2 and the running
 // sender channel take it there.
 TEST_F(PutProgram, APutReachesAnotherQueueManagerThroughTheLocation) {
