@@ -3,7 +3,8 @@
 // which share each refresh of the web dialog on the stand-in (one browser's request starts it,
 // the others that ask meanwhile join it), and with one browser, each of whose pages is a refresh
 // of its own. Goal: at least 0.5 each. HTTP_BENCH_SECONDS changes how long each side runs
-// (default 10), HTTP_BENCH_QUEUES the queues (default 1,000).
+// (default 10), HTTP_BENCH_QUEUES the queues (default 1,000), HTTP_BENCH_BROWSERS which of the
+// two are measured ("8", "1"; default both).
 #include <gtest/gtest.h>
 #include <winsock2.h>
 #include <windows.h>
@@ -152,12 +153,18 @@ TEST_F(HttpBench, ListPageAgainstAStaticFileOfItsSize) {
     ShellWriteFile(root_ + "\\bench.html", first.body);
 
     std::string page = "list page of " + Thousands(BENCH_QUEUES) + " queues";
-    ASSERT_NO_FATAL_FAILURE(Compare(qm_, port_, list, BENCH_BROWSERS, BENCH_QUEUES, seconds,
-                                    page + " to 8 browsers sharing its refreshes, against a static "
-                                           "file of its size, requests a second"));
-    ASSERT_NO_FATAL_FAILURE(Compare(qm_, port_, list, 1, BENCH_QUEUES, seconds,
-                                    page + " to one browser, a refresh a page, against a static "
-                                           "file of its size, requests a second"));
+    const char* browsersEnv = getenv("HTTP_BENCH_BROWSERS");
+    std::string browsers = browsersEnv && *browsersEnv ? browsersEnv : "8,1";
+    if (browsers.find('8') != std::string::npos) {
+        ASSERT_NO_FATAL_FAILURE(Compare(qm_, port_, list, BENCH_BROWSERS, BENCH_QUEUES, seconds,
+                                        page + " to 8 browsers sharing its refreshes, against a "
+                                               "static file of its size, requests a second"));
+    }
+    if (browsers.find('1') != std::string::npos) {
+        ASSERT_NO_FATAL_FAILURE(Compare(qm_, port_, list, 1, BENCH_QUEUES, seconds,
+                                        page + " to one browser, a refresh a page, against a "
+                                               "static file of its size, requests a second"));
+    }
 }
 
 } // namespace
