@@ -1,6 +1,8 @@
 // Month lengths and the put date and time shift.
 #include "csdate.h"
 
+#include <windows.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -97,4 +99,14 @@ int CSAdjustDateTime(char* putTime, char* putDate, int minutes) {
     memcpy(putTime, timeText, 4);
     if (writeDate) memcpy(putDate, dateText, 8);
     return 0;
+}
+
+int64_t CSTimeNow() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER ticks;
+    ticks.LowPart = now.dwLowDateTime;
+    ticks.HighPart = now.dwHighDateTime;
+    // 100-nanosecond ticks since 1601 to seconds since 1970.
+    return static_cast<int64_t>(ticks.QuadPart / 10000000ull) - 11644473600ll;
 }

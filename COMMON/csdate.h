@@ -1,6 +1,8 @@
 // Calendar helpers for message put dates and times: month lengths and the shift of a put
-// date and time by a number of minutes.
+// date and time by a number of minutes; and the clock's seconds.
 #pragma once
+
+#include <cstdint>
 
 // True when the first n characters of text are decimal digits.
 bool CSAllDigits(const char* text, int n);
@@ -21,3 +23,8 @@ int CSDaysInMonth(int year, int month);
 // is not 8 digits, the date to be shifted names no real day (month 1 to 12, day within the
 // month) or the result would leave years 0 to 9999: both fields are then left unchanged.
 int CSAdjustDateTime(char* putTime, char* putDate, int minutes);
+
+// The seconds since 1970 in universal time, as time() counts them, read from the system clock
+// alone. The runtime's time() looks the time zone up on every call (under Wine a round of
+// system calls), and reply processing reads the clock for every reply.
+int64_t CSTimeNow();

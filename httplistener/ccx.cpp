@@ -396,13 +396,21 @@ DWORD WINAPI CcxxClientThread(void* parameter) {
         server->threads++;
     }
     CcxxReport(server, &work, nullptr, CCX_THREAD_START);
+    // The wait names the clients from the one after the last served, round: it tells the first
+    // of them with an event, so clients that always have something to do never keep those
+    // after them waiting.
+    int first = 1;
     while (!block->ending) {
         WSAEVENT events[CCX_MAX_PER_THREAD + 1];
         int count;
         {
             std::lock_guard<std::recursive_mutex> hold(server->mutex);
             count = block->count;
-            memcpy(events, block->events, sizeof(WSAEVENT) * (count + 1));
+            if (first > count) first = 1;
+            events[0] = block->events[0];
+            int tail = count - first + 1;
+            memcpy(events + 1, block->events + first, sizeof(WSAEVENT) * tail);
+            memcpy(events + 1 + tail, block->events + 1, sizeof(WSAEVENT) * (first - 1));
         }
         DWORD got = WSAWaitForMultipleEvents(count + 1, events, FALSE, CCX_TICK_MS, FALSE);
         if (got == WSA_WAIT_FAILED) {
@@ -429,7 +437,9 @@ DWORD WINAPI CcxxClientThread(void* parameter) {
         }
         if (got != WSA_WAIT_TIMEOUT) {
             CcxClient* client = nullptr;
-            int slot = static_cast<int>(got - WSA_WAIT_EVENT_0);
+            int at = static_cast<int>(got - WSA_WAIT_EVENT_0) - 1; // in the wait's order
+            int slot = (first - 1 + at) % count + 1;
+            first = slot + 1;
             {
                 std::lock_guard<std::recursive_mutex> hold(server->mutex);
                 if (slot <= block->count) client = block->clients[slot];

@@ -56,12 +56,23 @@ bool HttpxIsQueueLink(int type) {
     return type == 1 || type == 19 || type == 20;
 }
 
+// The text without its leading and trailing blanks (it ends at a NUL within length) into *out.
+void HttpxTrim(const char* text, size_t length, std::string* out) {
+    out->clear();
+    if (!text) return;
+    length = strnlen(text, length);
+    size_t b = 0;
+    while (b < length && text[b] == ' ')
+        b++;
+    while (length > b && text[length - 1] == ' ')
+        length--;
+    out->assign(text + b, length - b);
+}
+
 std::string HttpxTrimmed(const char* text, size_t length) {
-    std::string s(text ? text : "", text ? strnlen(text, length) : 0);
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
+    std::string s;
+    HttpxTrim(text, length, &s);
+    return s;
 }
 
 // The text of a row's column of the parameter, or "".
@@ -115,21 +126,38 @@ void HttpWriteLink(std::string* out, const char* page, const std::string& qm,
                    const std::string& object, const char* argument, const std::string& text,
                    bool browse) {
     *out += "\n<a href=\"/jx/admin/";
-    *out += HttpUrlEncode(page);
-    if (!qm.empty()) *out += "/" + HttpUrlEncode(qm);
-    if (!object.empty()) *out += "/" + HttpUrlEncode(object);
-    if (argument) *out += std::string("?") + argument + "=" + HttpUrlEncode(text);
-    *out += "\">" + HttpHtmlEscape(text) + "</a>";
-    if (browse && !object.empty() && object[0] != '*')
-        *out += "\n<a href=\"/jx/admin/msgs/" + HttpUrlEncode(qm) + "/" + HttpUrlEncode(object) +
-                "\"> <img src=\"/icons/browse.gif\" border=\"0\"></a>\n";
+    HttpAppendUrlEncoded(out, page, strlen(page));
+    if (!qm.empty()) {
+        *out += '/';
+        HttpAppendUrlEncoded(out, qm.data(), qm.size());
+    }
+    if (!object.empty()) {
+        *out += '/';
+        HttpAppendUrlEncoded(out, object.data(), object.size());
+    }
+    if (argument) {
+        *out += '?';
+        *out += argument;
+        *out += '=';
+        HttpAppendUrlEncoded(out, text.data(), text.size());
+    }
+    *out += "\">";
+    HttpAppendHtmlEscaped(out, text.data(), text.size());
+    *out += "</a>";
+    if (browse && !object.empty() && object[0] != '*') {
+        *out += "\n<a href=\"/jx/admin/msgs/";
+        HttpAppendUrlEncoded(out, qm.data(), qm.size());
+        *out += '/';
+        HttpAppendUrlEncoded(out, object.data(), object.size());
+        *out += "\"> <img src=\"/icons/browse.gif\" border=\"0\"></a>\n";
+    }
 }
 
 void HttpObjectLink(std::string* out, int linkType, const std::string& qm, const std::string& name,
                     const std::string& text) {
     const char* page = HttpxLinkPage(linkType);
     if (!page || name.empty()) {
-        *out += HttpHtmlEscape(text);
+        HttpAppendHtmlEscaped(out, text.data(), text.size());
         return;
     }
     if (linkType == 7) // a queue manager is the object itself
@@ -140,38 +168,41 @@ void HttpObjectLink(std::string* out, int linkType, const std::string& qm, const
 
 namespace {
 
-// A colour as a page writes it: red, green, blue.
-std::string HttpxColour(COLORREF c) {
-    char hex[8];
-    snprintf(hex, sizeof(hex), "%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
-    return hex;
+// A colour as a page writes it (red, green, blue), appended.
+void HttpxAppendColour(std::string* out, COLORREF c) {
+    static const char hex[] = "0123456789ABCDEF";
+    for (int v : {GetRValue(c), GetGValue(c), GetBValue(c)}) {
+        *out += hex[(v >> 4) & 15];
+        *out += hex[v & 15];
+    }
 }
 
-// The start of a list cell with the colours and flashing a filter gave the cell, or else its
-// row; *closing the end tags that follow the cell's text.
-std::string HttpxCellStart(const ListEntry* entry, const ListFieldView& view, int16_t fieldType,
-                           std::string* closing) {
+// Appends the start of a list cell with the colours and flashing a filter gave the cell, or
+// else its row; *closing the end tags that follow the cell's text.
+void HttpxCellStart(std::string* out, const ListEntry* entry, const ListFieldView& view,
+                    int16_t fieldType, std::string* closing) {
     COLORREF cellText = 0, cellBack = 0;
     bool own = PCFFieldHasCellColours(fieldType) && view.field;
     if (own) PCFFieldCellColours(view, &cellText, &cellBack);
-    std::string out = "<td>";
-    if (own && (view.state & LF_BACK_COLOUR))
-        out = "<td bgcolor='#" + HttpxColour(cellBack) + "'>";
-    else if (entry->flags & LE_BACK_COLOUR)
-        out = "<td bgcolor='#" + HttpxColour(entry->backColour) + "'>";
+    bool back = own && (view.state & LF_BACK_COLOUR);
+    if (back || (entry->flags & LE_BACK_COLOUR)) {
+        *out += "<td bgcolor='#";
+        HttpxAppendColour(out, back ? cellBack : entry->backColour);
+        *out += "'>";
+    } else {
+        *out += "<td>";
+    }
     closing->clear();
-    if (own && (view.state & LF_TEXT_COLOUR)) {
-        out += "<font color=\"#" + HttpxColour(cellText) + "\">";
-        *closing = "</font>";
-    } else if (entry->flags & LE_TEXT_COLOUR) {
-        out += "<font color=\"#" + HttpxColour(entry->textColour) + "\">";
-        *closing = "</font>";
+    bool text = own && (view.state & LF_TEXT_COLOUR);
+    bool flash = (own && (view.state & LF_FLASH)) || (entry->flags & LE_FLASH);
+    if (flash) *closing = "</blink>";
+    if (text || (entry->flags & LE_TEXT_COLOUR)) {
+        *out += "<font color=\"#";
+        HttpxAppendColour(out, text ? cellText : entry->textColour);
+        *out += "\">";
+        *closing += "</font>";
     }
-    if ((own && (view.state & LF_FLASH)) || (entry->flags & LE_FLASH)) {
-        out += "<blink>";
-        *closing = "</blink>" + *closing;
-    }
-    return out;
+    if (flash) *out += "<blink>";
 }
 
 } // namespace
@@ -187,8 +218,11 @@ std::string HttpWriteList(DialogWords* dialog, const HttpContentContext& context
             datas[static_cast<size_t>(i)] = SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0);
     bool console = dialog->templ && dialog->templ->webName &&
                    !strcmp(dialog->templ->webName, "consoles");
-    std::string out = "<table>", text;
+    std::string out = "<table>", text, shownText, closing;
+    out.reserve(static_cast<size_t>(count) * 256);
     bool titled = false;
+    const ListArea* shownOf = nullptr; // the area the shown columns are of
+    std::vector<int> shown;
     for (LPARAM data : datas) {
         if (data == LB_ERR || !data) continue;
         auto* entry = reinterpret_cast<ListEntry*>(data);
@@ -196,10 +230,13 @@ std::string HttpWriteList(DialogWords* dialog, const HttpContentContext& context
         ListArea* area = side->currentArea;
         if (!area) continue;
         const ListColumnCopy* columns = PCFAreaColumns(area);
-        std::vector<int> shown;
-        for (int c = 0; c < area->columns && columns[c].attribute; c++)
-            if ((columns[c].columnWord & (COL_DISPLAYED | COL_SHOWN)) && PCFAreaSizes(area)[c].chars)
-                shown.push_back(c);
+        if (area != shownOf) {
+            shown.clear();
+            for (int c = 0; c < area->columns && columns[c].attribute; c++)
+                if ((columns[c].columnWord & (COL_DISPLAYED | COL_SHOWN)) && PCFAreaSizes(area)[c].chars)
+                    shown.push_back(c);
+            shownOf = area;
+        }
         if (!titled) {
             out += "\n<tr>";
             for (int c : shown) {
@@ -219,8 +256,8 @@ std::string HttpWriteList(DialogWords* dialog, const HttpContentContext& context
             text.clear();
             if (PCFEntryField(area, entry, c, &view) && (view.state & LF_PRESENT))
                 ExportCellText(dialog, a, view, &text);
-            std::string shownText = HttpxTrimmed(text.c_str(), text.size()), closing;
-            out += HttpxCellStart(entry, view, a->fieldType, &closing);
+            HttpxTrim(text.c_str(), text.size(), &shownText);
+            HttpxCellStart(&out, entry, view, a->fieldType, &closing);
             if (shownText.empty()) {
                 // nothing to link
             } else if (a->parameterId == HTTP_PARM_POSITION) {
@@ -234,13 +271,14 @@ std::string HttpWriteList(DialogWords* dialog, const HttpContentContext& context
                 if (!remote.empty() && FindHttpLocation(remote.c_str()))
                     HttpObjectLink(&out, 1, remote, shownText, shownText);
                 else
-                    out += HttpHtmlEscape(shownText);
+                    HttpAppendHtmlEscaped(&out, shownText.data(), shownText.size());
             } else if (a->parameterId == HTTP_PARM_OBJECT_NAME) {
                 HttpObjectLink(&out, HttpxObjectTypeLink(area, entry), qm, shownText, shownText);
             } else {
                 HttpObjectLink(&out, a->recentList, qm, shownText, shownText);
             }
-            out += closing + "</td>";
+            out += closing;
+            out += "</td>";
         }
         out += "</tr>";
     }

@@ -571,33 +571,61 @@ std::string HttpWriteHead(int status, const char* contentType, bool noCache, siz
     return head;
 }
 
+void HttpAppendHtmlEscaped(std::string* out, const char* text, size_t length) {
+    size_t run = 0; // the characters before i that stand as they are
+    for (size_t i = 0; i < length; i++) {
+        const char* entity;
+        switch (text[i]) {
+        case '&': entity = "&amp;"; break;
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '"': entity = "&quot;"; break;
+        case '\'': entity = "&#39;"; break;
+        default: continue;
+        }
+        out->append(text + run, i - run);
+        out->append(entity);
+        run = i + 1;
+    }
+    out->append(text + run, length - run);
+}
+
 std::string HttpHtmlEscape(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c; break;
-        }
-    }
+    HttpAppendHtmlEscaped(&out, text.data(), text.size());
     return out;
+}
+
+namespace {
+
+// The characters a URI part takes as they are: ASCII letters and digits and "-_.~", whatever
+// the locale's letters.
+bool HttpxUnreserved(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' ||
+           c == '_' || c == '.' || c == '~';
+}
+
+} // namespace
+
+void HttpAppendUrlEncoded(std::string* out, const char* text, size_t length) {
+    static const char hex[] = "0123456789ABCDEF";
+    size_t run = 0;
+    for (size_t i = 0; i < length; i++) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (HttpxUnreserved(c)) continue;
+        out->append(text + run, i - run);
+        const char escaped[3] = {'%', hex[c >> 4], hex[c & 15]};
+        out->append(escaped, 3);
+        run = i + 1;
+    }
+    out->append(text + run, length - run);
 }
 
 std::string HttpUrlEncode(const std::string& text) {
     std::string out;
-    for (unsigned char c : text) {
-        if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            char esc[4];
-            snprintf(esc, sizeof(esc), "%%%02X", c);
-            out += esc;
-        }
-    }
+    out.reserve(text.size());
+    HttpAppendUrlEncoded(&out, text.data(), text.size());
     return out;
 }
 

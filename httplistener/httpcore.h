@@ -111,6 +111,9 @@ std::string HttpWriteHead(int status, const char* contentType, bool noCache, siz
 std::string HttpHtmlEscape(const std::string& text);
 // A URL component with everything but unreserved characters percent-encoded.
 std::string HttpUrlEncode(const std::string& text);
+// The same appended to *out, without a string of their own: a list page writes thousands.
+void HttpAppendHtmlEscaped(std::string* out, const char* text, size_t length);
+void HttpAppendUrlEncoded(std::string* out, const char* text, size_t length);
 
 // The parts of an admin URI after "/jx/admin": type, queue manager and object, cut at '/'.
 struct HttpAdminPath {

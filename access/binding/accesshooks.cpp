@@ -3,7 +3,7 @@
 // by a part that is not there, and nothing holds the locations.
 #include "accesshooks.h"
 
-#include <ctime>
+#include "csdate.h"
 
 #include "dlgrecord.h"
 
@@ -120,7 +120,7 @@ AccessDialogReplyHooks AccessDialogReplies = DIALOG_REPLY_DEFAULTS;
 AccessDialogWindowHooks AccessDialogWindows = DIALOG_WINDOW_DEFAULTS;
 AccessToolHooks AccessTools = TOOL_DEFAULTS;
 
-int32_t (*PCFTickClock)() = [] { return static_cast<int32_t>(time(nullptr)); };
+int32_t (*PCFTickClock)() = [] { return static_cast<int32_t>(CSTimeNow()); };
 
 AccessShellHooks AccessShellHooksDefaults() {
     return SHELL_DEFAULTS;

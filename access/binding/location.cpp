@@ -5,6 +5,7 @@
 
 #include "accesshooks.h"
 #include "cs.h"
+#include "csdate.h"
 #include "csmessages.h"
 #include "dlgrecord.h"
 #include "jxthread.h"
@@ -15,7 +16,6 @@
 #include "qaccess.h"
 
 #include <cstring>
-#include <ctime>
 
 CSTreeNode* LocationTree = nullptr;
 int32_t CheckTime = 0;
@@ -26,7 +26,7 @@ LocationCheckCounts CheckCounts = {0, 0, 0, 0, 0, {0}, 0, 0, 1};
 namespace {
 
 int32_t LocxSystemClock() {
-    return static_cast<int32_t>(time(nullptr));
+    return static_cast<int32_t>(CSTimeNow());
 }
 
 // Copies at most 48 characters of name into a zeroed 49-byte block.

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ccx.h"
@@ -422,6 +423,43 @@ TEST_F(Ccx, InputWaitsWhileOutputDrainsAndAllIsServedInOrder) {
         EXPECT_EQ(back.substr(static_cast<size_t>(i + 1) * 4096 - 100, 100),
                   all.substr(static_cast<size_t>(i) * 100, 100))
             << i;
+}
+
+// A client of a thread whose earlier clients always have something to do is served in its turn:
+// the thread does not go back to the first of them after every event.
+TEST_F(Ccx, AClientBehindBusyOnesOnItsThreadIsServedInItsTurn) {
+    owner_.bigAnswer.assign(256 * 1024, 'x');
+    Listen();
+    const size_t answer = owner_.bigAnswer.size() + 4;
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    std::vector<std::thread> busy;
+    for (int i = 0; i < 7; i++) {
+        SOCKET s = Open();
+        ASSERT_NE(s, INVALID_SOCKET);
+        busy.emplace_back([&, s] {
+            while (!stop && send(s, "b", 1, 0) == 1 && ReadAll(s, answer).size() == answer) rounds++;
+        });
+    }
+    // Once they keep the thread busy, one more asks once, and they go on until it is answered
+    // or they have had a hundred answers.
+    ASSERT_TRUE(WaitFor([&] { return rounds >= 40; }));
+    SOCKET late = Open();
+    ASSERT_NE(late, INVALID_SOCKET);
+    std::atomic<bool> answered{false};
+    std::thread lone([&] {
+        send(late, "l", 1, 0);
+        answered = ReadAll(late, answer).size() == answer;
+        stop = true;
+    });
+    const int cap = rounds + 100;
+    WaitFor([&] { return stop || rounds >= cap; }, 120000);
+    int seen = rounds;
+    stop = true;
+    for (std::thread& t : busy) t.join();
+    lone.join();
+    EXPECT_TRUE(answered);
+    EXPECT_LT(seen, cap) << "the late client waited while the others had 100 answers";
 }
 
 // An owner that asks for a data event at a later time gets it then, on the server's clock.

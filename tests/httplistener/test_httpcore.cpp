@@ -273,6 +273,15 @@ TEST(Escaping, HtmlAndUrlParts) {
     EXPECT_EQ(HttpHtmlEscape("<script>x</script> & \"'"),
               "&lt;script&gt;x&lt;/script&gt; &amp; &quot;&#39;");
     EXPECT_EQ(HttpUrlEncode("Q.A B/%\"<"), "Q.A%20B%2F%25%22%3C");
+    // Only ASCII letters and digits stand as they are, whatever the locale calls a letter.
+    EXPECT_EQ(HttpUrlEncode("\xE9t\xE9-_.~09AZaz"), "%E9t%E9-_.~09AZaz");
+    EXPECT_EQ(HttpUrlEncode(std::string("a\0b", 3)), "a%00b");
+    EXPECT_EQ(HttpHtmlEscape("plain"), "plain");
+    EXPECT_EQ(HttpHtmlEscape("&&"), "&amp;&amp;");
+    std::string appended = "x";
+    HttpAppendHtmlEscaped(&appended, "<a>", 3);
+    HttpAppendUrlEncoded(&appended, "b c", 3);
+    EXPECT_EQ(appended, "x&lt;a&gt;b%20c");
 }
 
 TEST(AdminPath, TypeQueueManagerAndObject) {

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -89,6 +90,17 @@ TEST(CodePage, SwapLongs) {
     EXPECT_EQ(values[2], 0x11223344u);
     CSSwapLongs(values, 0);
     EXPECT_EQ(values[0], 0x04030201u);
+}
+
+// The clock's seconds are time()'s, universal in every zone (the zone runs take this too).
+TEST(TimeZone, TheClockCountsTheSecondsTimeCounts) {
+    for (int i = 0; i < 3; i++) {
+        int64_t before = static_cast<int64_t>(time(nullptr));
+        int64_t now = CSTimeNow();
+        int64_t after = static_cast<int64_t>(time(nullptr));
+        EXPECT_LE(before, now);
+        EXPECT_LE(now, after);
+    }
 }
 
 TEST(Date, FebruaryAndMonthLengths) {
