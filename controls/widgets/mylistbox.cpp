@@ -39,13 +39,13 @@ inline void MYxPut(MYListItem* i, const MYxPayload& p) {
     i->state = p.state, i->data = p.data, i->width = p.width;
 }
 
-// The item at an index: the tree's order is its ordinals' order, so descend by ordinal.
+// The item at an index (its ordinal in the tree), or null.
 MYListItem* MYxItemAt(const MYListBlock* b, int index) {
-    for (CSTreeNode* n = b->items; n;) {
-        if (index == n->ordinal) return MYxItem(n);
-        n = index < n->ordinal ? n->left : n->right;
-    }
-    return nullptr;
+    return index < 0 ? nullptr : MYxItem(CSTreeAt(b->items, static_cast<size_t>(index)));
+}
+
+int MYxIndexOf(const MYListBlock* b, const MYListItem* item) {
+    return static_cast<int>(CSTreeOrdinal(b->items, &item->node, CS_KEY_TEXTPTR));
 }
 
 void MYxReleaseItem(CSTreeNode* node, void*) {
@@ -107,7 +107,7 @@ int MYxInsert(MYListBlock* b, const char* text) {
     }
     MYxPut(item, {0, 0, 0});
     b->v.extent++;
-    int index = item->node.ordinal;
+    int index = MYxIndexOf(b, item);
     if (b->anchor >= index) b->anchor++;
     if (b->caret >= index) b->caret++;
     if (!(b->style & LBS_OWNERDRAWFIXED)) {
@@ -139,7 +139,7 @@ void MYxDelete(MYListBlock* b, MYListItem* item) {
             n = c > 0 ? n->right : n->left;
     }
     if (!doomed) return;
-    if (doomed->node.ordinal > item->node.ordinal) {
+    if (MYxIndexOf(b, doomed) > MYxIndexOf(b, item)) {
         for (MYListItem* i = item; i != doomed; i = MYxNext(i))
             MYxPut(i, MYxGet(MYxNext(i)));
     } else {
