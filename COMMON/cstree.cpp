@@ -148,28 +148,37 @@ CSTreeNode* CSxInsert(CSTreeFrame* above, CSTreeNode** link, const CSxKey& key, 
     auto compare = [&](const CSTreeNode* node) {
         return key.mode > 0 ? bytes.Compare(node) : CSxCompare(key, node);
     };
-    // Keys added in key order go after the last node. The descent would compare the key with
-    // every node of the right edge and go right each time; following the edge without
-    // comparing and comparing only with its last node takes the same path. Any other key
-    // descends from the top as usual.
-    if (CSTreeNode* last = *link) {
-        CSTreeNode** at = link;
-        for (;;) {
-            if (depth == CSxMaxDepth) {
-                CSTRAP(depth); // only a tree that is not balanced gets this deep
-                return nullptr;
+    // The first step is taken here. Keys added in key order go after the last node: from a
+    // top it lies above, the descent would compare the key with every node of the right edge
+    // and go right each time; following the edge without comparing and comparing only with
+    // its last node takes the same path. A key below the top, or below the last node,
+    // descends as usual (from the top's right child: the edge is passed again, with compares).
+    if (CSTreeNode* top = *link) {
+        int c = compare(top);
+        if (c == 0 && !duplicates) return nullptr;
+        passed[depth++] = link;
+        parent = top;
+        direction = c > 0 ? CSxRight : CSxLeft;
+        link = &CSxChild(top, direction);
+        if (c > 0 && top->right) {
+            CSTreeNode** at = link;
+            CSTreeNode* last = *at;
+            int edge = depth;
+            for (;;) {
+                if (edge == CSxMaxDepth) {
+                    CSTRAP(edge); // only a tree that is not balanced gets this deep
+                    return nullptr;
+                }
+                passed[edge++] = at;
+                if (!last->right) break;
+                at = &last->right;
+                last = *at;
             }
-            passed[depth++] = at;
-            if (!last->right) break;
-            at = &last->right;
-            last = *at;
-        }
-        if (compare(last) > 0) {
-            parent = last;
-            direction = CSxRight;
-            link = &last->right;
-        } else {
-            depth = 0;
+            if (compare(last) > 0) {
+                depth = edge;
+                parent = last;
+                link = &last->right;
+            }
         }
     }
     for (CSTreeNode* node = *link; node; node = *link) {
@@ -212,11 +221,15 @@ CSTreeNode* CSxInsert(CSTreeFrame* above, CSTreeNode** link, const CSxKey& key, 
     for (int i = 0; i < depth; i++)
         (*passed[i])->count++;
     // Most nodes on the way up stay within one of balance and only take their new height;
-    // the others are rotated.
+    // the others are rotated. The subtree below a node grew by one, to grown: while that is
+    // still below the node's own height, the node kept its height and its balance (which was
+    // within one before), and so did every node above it; its other child is not read.
+    int grown = 1;
     while (depth > 0) {
         CSTreeNode** at = passed[--depth];
         CSTreeNode* node = *at;
         uint16_t before = node->height;
+        if (grown < before) break;
         int l = CSxHeight(node->left), r = CSxHeight(node->right);
         if (l - r > 1 || r - l > 1) {
             CSxRebalance(at);
@@ -225,6 +238,7 @@ CSTreeNode* CSxInsert(CSTreeFrame* above, CSTreeNode** link, const CSxKey& key, 
             node->height = static_cast<uint16_t>(1 + (l > r ? l : r));
         }
         if (node->height == before) break;
+        grown = node->height;
     }
     return fresh;
 }
