@@ -165,9 +165,10 @@ void MemoryAgainstMalloc(int threads, int rounds, std::mt19937& rng) {
     printf("%-34s %8.3f s vs malloc/free %8.3f s  ratio %5.2f  (goal %s)%s\n", label, tracked,
            plain, tracked / plain, goal, exact ? "" : "  (statistics not exact!)");
     if (!exact) Failed = true;
-    snprintf(label, sizeof(label), "CSGetMem/CSFreeMem against malloc/free, %d thread%s", threads,
-             threads == 1 ? "" : "s");
-    Ratio(label, tracked / plain, goal);
+    Ratio(threads == 1 ? "CSGetMem/CSFreeMem against malloc/free, one thread"
+                       : "CSGetMem/CSFreeMem against malloc/free, " + std::to_string(threads) +
+                             " threads",
+          tracked / plain, goal);
 }
 
 } // namespace
