@@ -44,6 +44,7 @@ MYListItem* MYxItemAt(const MYListBlock* b, int index) {
     return index < 0 ? nullptr : MYxItem(CSTreeAt(b->items, static_cast<size_t>(index)));
 }
 
+// An item's index: its ordinal in the tree.
 int MYxIndexOf(const MYListBlock* b, const MYListItem* item) {
     return static_cast<int>(CSTreeOrdinal(b->items, &item->node, CS_KEY_TEXTPTR));
 }

@@ -17,11 +17,20 @@
 
 namespace {
 
+// Set by a check that fails (main's thread only); the run then exits non-zero.
 bool Failed = false;
 
 // goal: "at most X" or "none".
 void Ratio(const std::string& name, double value, const char* goal) {
     printf("ratio: %s; %.2f; %s\n", name.c_str(), value, goal);
+}
+
+// 20000 as "20,000".
+std::string WithCommas(size_t n) {
+    std::string s = std::to_string(n);
+    for (size_t i = s.size(); i > 3; i -= 3)
+        s.insert(i - 3, ",");
+    return s;
 }
 
 struct IntNode {
@@ -91,7 +100,7 @@ void TreeAgainstMap(const char* order, const std::vector<uint32_t>& keys, int ro
         TreeRun(keys, &tree, &sum);
         MapRun(keys, &map, &sum);
     }
-    std::string count = keys.size() == 1000000 ? "1,000,000" : std::to_string(keys.size() / 1000) + ",000";
+    std::string count = WithCommas(keys.size());
     std::string label = count + " keys, " + order + " order";
     printf("%-34s insert %8.4f s vs std::map %8.4f s  ratio %5.2f  (goal %s)\n", label.c_str(),
            tree.insert, map.insert, tree.insert / map.insert, goal);
