@@ -1,4 +1,4 @@
-// Threaded AVL trees with ordinals and link chains, and the string pool built on them.
+// Threaded AVL trees with subtree counts and link chains, and the string pool built on them.
 #include "cstree.h"
 #include "cslist.h"
 #include "csmem.h"
@@ -27,10 +27,13 @@ inline CSTreeNode*& CSxChild(CSTreeNode* node, int direction) {
 }
 
 inline int CSxHeight(const CSTreeNode* node) { return node ? node->height : 0; }
+inline uint32_t CSxCount(const CSTreeNode* node) { return node ? node->count : 0; }
 
-inline void CSxFixHeight(CSTreeNode* node) {
+// The node's height and count from its children's.
+inline void CSxFix(CSTreeNode* node) {
     int l = CSxHeight(node->left), r = CSxHeight(node->right);
     node->height = static_cast<uint16_t>(1 + (l > r ? l : r));
+    node->count = 1 + CSxCount(node->left) + CSxCount(node->right);
 }
 
 inline int CSxBalance(const CSTreeNode* node) {
@@ -92,20 +95,13 @@ CSxKey CSxKeyOf(int keyLength, const void* keyPosition) {
     return {keyLength, keyPosition, 0};
 }
 
-// Gives every node after start the ordinal of its predecessor plus one.
-void CSxRenumberFrom(CSTreeNode* start) {
-    int32_t ordinal = start->ordinal;
-    for (CSTreeNode* n = start->next; n; n = n->next)
-        n->ordinal = ++ordinal;
-}
-
 // Rotates node toward side d: its child on that side takes its place and is returned.
 CSTreeNode* CSxRotate(CSTreeNode* node, int d) {
     CSTreeNode* child = CSxChild(node, d);
     CSxChild(node, d) = CSxChild(child, 1 - d);
     CSxChild(child, 1 - d) = node;
-    CSxFixHeight(node);
-    CSxFixHeight(child);
+    CSxFix(node);
+    CSxFix(child);
     return child;
 }
 
@@ -113,7 +109,7 @@ CSTreeNode* CSxRotate(CSTreeNode* node, int d) {
 void CSxRebalance(CSTreeNode** link) {
     for (;;) {
         CSTreeNode* node = *link;
-        CSxFixHeight(node);
+        CSxFix(node);
         int balance = CSxBalance(node);
         if (balance >= -1 && balance <= 1) return;
         if (balance != 2 && balance != -2) {
@@ -137,13 +133,10 @@ void CSxRebalance(CSTreeNode** link) {
 // Deeper than any AVL tree that fits in memory can grow (its height stays below 1.45 log2 n).
 constexpr int CSxMaxDepth = 96;
 
-// An insert flag of the string pool's own: its nodes carry no ordinals, so that adding or
-// removing a text costs a descent, not a renumbering of every text after it.
-constexpr int CSxNoOrdinals = 0x10000;
-
 // Inserts below *link; above is the frame of the node holding link (null at the root). The
-// descent keeps the links it passed, and the way back up stops at the first subtree whose
-// height the insert left unchanged: every subtree above it is then balanced as it was.
+// descent keeps the links it passed, and every node passed counts the new one; the way back up
+// stops at the first subtree whose height the insert left unchanged: every subtree above it is
+// then balanced as it was.
 CSTreeNode* CSxInsert(CSTreeFrame* above, CSTreeNode** link, const CSxKey& key, int flags,
                       void* record, size_t size) {
     CSTreeNode** passed[CSxMaxDepth];
@@ -155,28 +148,37 @@ CSTreeNode* CSxInsert(CSTreeFrame* above, CSTreeNode** link, const CSxKey& key, 
     auto compare = [&](const CSTreeNode* node) {
         return key.mode > 0 ? bytes.Compare(node) : CSxCompare(key, node);
     };
-    // Keys added in key order go after the last node. The descent would compare the key with
-    // every node of the right edge and go right each time; following the edge without
-    // comparing and comparing only with its last node takes the same path. Any other key
-    // descends from the top as usual.
-    if (CSTreeNode* last = *link) {
-        CSTreeNode** at = link;
-        for (;;) {
-            if (depth == CSxMaxDepth) {
-                CSTRAP(depth); // only a tree that is not balanced gets this deep
-                return nullptr;
+    // The first step is taken here. Keys added in key order go after the last node: from a
+    // top it lies above, the descent would compare the key with every node of the right edge
+    // and go right each time; following the edge without comparing and comparing only with
+    // its last node takes the same path. A key below the top, or below the last node,
+    // descends as usual (from the top's right child: the edge is passed again, with compares).
+    if (CSTreeNode* top = *link) {
+        int c = compare(top);
+        if (c == 0 && !duplicates) return nullptr;
+        passed[depth++] = link;
+        parent = top;
+        direction = c > 0 ? CSxRight : CSxLeft;
+        link = &CSxChild(top, direction);
+        if (c > 0 && top->right) {
+            CSTreeNode** at = link;
+            CSTreeNode* last = *at;
+            int edge = depth;
+            for (;;) {
+                if (edge == CSxMaxDepth) {
+                    CSTRAP(edge); // only a tree that is not balanced gets this deep
+                    return nullptr;
+                }
+                passed[edge++] = at;
+                if (!last->right) break;
+                at = &last->right;
+                last = *at;
             }
-            passed[depth++] = at;
-            if (!last->right) break;
-            at = &last->right;
-            last = *at;
-        }
-        if (compare(last) > 0) {
-            parent = last;
-            direction = CSxRight;
-            link = &last->right;
-        } else {
-            depth = 0;
+            if (compare(last) > 0) {
+                depth = edge;
+                parent = last;
+                link = &last->right;
+            }
         }
     }
     for (CSTreeNode* node = *link; node; node = *link) {
@@ -203,6 +205,7 @@ CSTreeNode* CSxInsert(CSTreeFrame* above, CSTreeNode** link, const CSxKey& key, 
     }
     memset(fresh, 0, sizeof(CSTreeNode));
     fresh->height = 1;
+    fresh->count = 1;
     *link = fresh;
     if (parent) {
         if (direction == CSxLeft) {
@@ -215,16 +218,18 @@ CSTreeNode* CSxInsert(CSTreeFrame* above, CSTreeNode** link, const CSxKey& key, 
         if (fresh->prev) fresh->prev->next = fresh;
         if (fresh->next) fresh->next->prev = fresh;
     }
-    if (!(flags & CSxNoOrdinals)) {
-        if (fresh->prev) fresh->ordinal = fresh->prev->ordinal + 1;
-        CSxRenumberFrom(fresh);
-    }
+    for (int i = 0; i < depth; i++)
+        (*passed[i])->count++;
     // Most nodes on the way up stay within one of balance and only take their new height;
-    // the others are rotated.
+    // the others are rotated. The subtree below a node grew by one, to grown: while that is
+    // still below the node's own height, the node kept its height and its balance (which was
+    // within one before), and so did every node above it; its other child is not read.
+    int grown = 1;
     while (depth > 0) {
         CSTreeNode** at = passed[--depth];
         CSTreeNode* node = *at;
         uint16_t before = node->height;
+        if (grown < before) break;
         int l = CSxHeight(node->left), r = CSxHeight(node->right);
         if (l - r > 1 || r - l > 1) {
             CSxRebalance(at);
@@ -233,6 +238,7 @@ CSTreeNode* CSxInsert(CSTreeFrame* above, CSTreeNode** link, const CSxKey& key, 
             node->height = static_cast<uint16_t>(1 + (l > r ? l : r));
         }
         if (node->height == before) break;
+        grown = node->height;
     }
     return fresh;
 }
@@ -254,16 +260,9 @@ void CSxDeleteLinks(CSTreeNode* node) {
     while (node->links) CSLinkDelete(node->links);
 }
 
-void CSxUnthread(CSTreeNode* x, bool renumber = true) {
+void CSxUnthread(CSTreeNode* x) {
     if (x->prev) x->prev->next = x->next;
     if (x->next) x->next->prev = x->prev;
-    if (!renumber) return;
-    if (x->prev) {
-        CSxRenumberFrom(x->prev);
-    } else if (x->next) {
-        x->next->ordinal = 0;
-        CSxRenumberFrom(x->next);
-    }
 }
 
 // Removes the node found by key from the subtree at *link; returns it, or null.
@@ -475,18 +474,18 @@ int CSTreeWalkBreadth(CSTreeNode* root, CSTreeCallback callback, void* user) {
 
 namespace {
 
-// Links nodes[0..n) as a balanced subtree (ordinals from first); its height.
-int CSxLinkRange(CSTreeNode** nodes, size_t n, int32_t first, CSTreeNode** link) {
+// Links nodes[0..n) as a balanced subtree; its height.
+int CSxLinkRange(CSTreeNode** nodes, size_t n, CSTreeNode** link) {
     if (n == 0) {
         *link = nullptr;
         return 0;
     }
     size_t middle = n / 2;
     CSTreeNode* node = nodes[middle];
-    node->ordinal = first + static_cast<int32_t>(middle);
-    int l = CSxLinkRange(nodes, middle, first, &node->left);
-    int r = CSxLinkRange(nodes + middle + 1, n - middle - 1, node->ordinal + 1, &node->right);
+    int l = CSxLinkRange(nodes, middle, &node->left);
+    int r = CSxLinkRange(nodes + middle + 1, n - middle - 1, &node->right);
     node->height = static_cast<uint16_t>(1 + (l > r ? l : r));
+    node->count = static_cast<uint32_t>(n);
     *link = node;
     return node->height;
 }
@@ -499,7 +498,7 @@ CSTreeNode* CSTreeLinkSorted(CSTreeNode** nodes, size_t n) {
         nodes[i]->next = i + 1 < n ? nodes[i + 1] : nullptr;
     }
     CSTreeNode* root = nullptr;
-    CSxLinkRange(nodes, n, 0, &root);
+    CSxLinkRange(nodes, n, &root);
     return root;
 }
 
@@ -510,11 +509,49 @@ int CSTreeFree(CSTreeNode** tree, CSTreeCallback callback, void* argument) {
 }
 
 size_t CSTreeCount(const CSTreeNode* root) {
-    size_t count = 0;
-    for (const CSTreeNode* node = CSTreeFirst(const_cast<CSTreeNode*>(root)); node;
-         node = node->next)
-        count++;
-    return count;
+    return CSxCount(root);
+}
+
+CSTreeNode* CSTreeAt(CSTreeNode* root, size_t ordinal) {
+    for (CSTreeNode* node = root; node;) {
+        size_t before = CSxCount(node->left);
+        if (ordinal == before) return node;
+        if (ordinal < before) {
+            node = node->left;
+        } else {
+            ordinal -= before + 1;
+            node = node->right;
+        }
+    }
+    return nullptr;
+}
+
+size_t CSTreeRank(const CSTreeNode* root, const void* key, int keyLength) {
+    if (!key || keyLength == 0) return 0;
+    CSxKey k = {keyLength, key, 0};
+    CSxByteKey bytes(k);
+    size_t rank = 0;
+    // An equal key goes left, so the nodes counted are exactly those below the key.
+    for (const CSTreeNode* node = root; node;) {
+        int c = keyLength > 0 ? bytes.Compare(node) : CSxCompare(k, node);
+        if (c > 0) {
+            rank += CSxCount(node->left) + 1;
+            node = node->right;
+        } else {
+            node = node->left;
+        }
+    }
+    return rank;
+}
+
+size_t CSTreeOrdinal(const CSTreeNode* root, const CSTreeNode* node, int keyLength) {
+    if (!node || keyLength == 0 || keyLength == CS_KEY_TEXT || keyLength < CS_KEY_TEXTPTR)
+        return 0;
+    CSxKey key = CSxKeyOf(keyLength, CSTreeKey(node));
+    size_t ordinal = CSTreeRank(root, key.bytes, keyLength);
+    for (const CSTreeNode* p = node->prev; p && CSxCompare(key, p) == 0; p = p->prev)
+        ordinal++;
+    return ordinal;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -566,7 +603,7 @@ CSString CSStrIntern(int length, const char* text) {
     pooled->length = static_cast<uint32_t>(length);
     memcpy(pooled->text, text, length);
     pooled->text[length] = '\0';
-    CSTreeNode* node = CSxInsert(nullptr, &CSxPool, key, CS_TREE_OWN | CSxNoOrdinals, block, 0);
+    CSTreeNode* node = CSxInsert(nullptr, &CSxPool, key, CS_TREE_OWN, block, 0);
     if (!node) {
         CSFreeMem(block);
         return nullptr;
@@ -591,7 +628,7 @@ void CSStrRelease(CSString string) {
         CSTRAP(0);
         return;
     }
-    CSxUnthread(removed, false);
+    CSxUnthread(removed);
     CSxDeleteLinks(removed);
     CSFreeMem(removed);
 }

@@ -15,7 +15,7 @@ struct CSTreeNode {
     CSLinkNode* links; // first link on this node's chain
     uint16_t useCount; // holders of a pooled text; other trees leave it to their owners
     uint16_t height;   // 1 for a leaf
-    int32_t ordinal;   // position in key order, from 0 (the string pool keeps none)
+    uint32_t count;    // nodes of the subtree this node heads, itself included
 };
 constexpr size_t CS_TREE_HEADER = sizeof(CSTreeNode);
 
@@ -72,14 +72,27 @@ CSTreeNode* CSTreeFirst(CSTreeNode* root);
 // ran out of memory before every node was visited (the caller must not trust a partial walk).
 int CSTreeWalkBreadth(CSTreeNode* root, CSTreeCallback callback, void* user);
 // Links nodes already in key order (equal keys allowed) into a balanced tree: their children,
-// heights, thread and ordinals are set anew, their links and use counts kept. Returns the root
+// heights, thread and counts are set anew, their links and use counts kept. Returns the root
 // (null for none). The caller guarantees the order; nothing is compared.
 CSTreeNode* CSTreeLinkSorted(CSTreeNode** nodes, size_t n);
 // Frees every node, calling callback first for each; the tree becomes empty. Returns 0.
 int CSTreeFree(CSTreeNode** tree, CSTreeCallback callback, void* argument);
 
-// Number of nodes (walks the thread).
+// Number of nodes.
 size_t CSTreeCount(const CSTreeNode* root);
+
+// Ordinals: a node's position in key order, from 0. No node stores its own: each holds the
+// size of its subtree, so an insert or delete changes only the nodes on its path, and an
+// ordinal is summed on a descent, O(log n). A walk along the thread counts its own steps.
+//
+// The node at an ordinal, or null beyond the last.
+CSTreeNode* CSTreeAt(CSTreeNode* root, size_t ordinal);
+// The number of nodes whose key is below key (key as for CSTreeFind): the ordinal of the first
+// node with that key, or of the place where it would go.
+size_t CSTreeRank(const CSTreeNode* root, const void* key, int keyLength);
+// The ordinal of a node of the tree, stored with keyLength (n > 0, -2 or -3); among equal keys
+// the nodes before it are counted along the thread.
+size_t CSTreeOrdinal(const CSTreeNode* root, const CSTreeNode* node, int keyLength);
 
 // ---------------------------------------------------------------------------------------------
 // String pool: one reference-counted copy of each distinct text, compared by pointer.

@@ -39,13 +39,14 @@ inline void MYxPut(MYListItem* i, const MYxPayload& p) {
     i->state = p.state, i->data = p.data, i->width = p.width;
 }
 
-// The item at an index: the tree's order is its ordinals' order, so descend by ordinal.
+// The item at an index (its ordinal in the tree), or null.
 MYListItem* MYxItemAt(const MYListBlock* b, int index) {
-    for (CSTreeNode* n = b->items; n;) {
-        if (index == n->ordinal) return MYxItem(n);
-        n = index < n->ordinal ? n->left : n->right;
-    }
-    return nullptr;
+    return index < 0 ? nullptr : MYxItem(CSTreeAt(b->items, static_cast<size_t>(index)));
+}
+
+// An item's index: its ordinal in the tree.
+int MYxIndexOf(const MYListBlock* b, const MYListItem* item) {
+    return static_cast<int>(CSTreeOrdinal(b->items, &item->node, CS_KEY_TEXTPTR));
 }
 
 // A new item, zeroed, whose key is a copy of the text held in the item's own block after it;
@@ -119,7 +120,7 @@ int MYxInsert(MYListBlock* b, const char* text) {
     }
     MYxPut(item, {0, 0, 0});
     b->v.extent++;
-    int index = item->node.ordinal;
+    int index = MYxIndexOf(b, item);
     if (b->anchor >= index) b->anchor++;
     if (b->caret >= index) b->caret++;
     if (!(b->style & LBS_OWNERDRAWFIXED)) {
@@ -151,7 +152,7 @@ void MYxDelete(MYListBlock* b, MYListItem* item) {
             n = c > 0 ? n->right : n->left;
     }
     if (!doomed) return;
-    if (doomed->node.ordinal > item->node.ordinal) {
+    if (MYxIndexOf(b, doomed) > MYxIndexOf(b, item)) {
         for (MYListItem* i = item; i != doomed; i = MYxNext(i))
             MYxPut(i, MYxGet(MYxNext(i)));
     } else {

@@ -39,28 +39,35 @@ struct TextNode {
     int payload;
 };
 
-// Checks heights, balance, search order, the thread and the ordinals; returns the height.
+// Checks heights, balance, subtree counts and search order; returns the height.
 int CheckSubtree(const CSTreeNode* n, std::vector<const CSTreeNode*>& inorder) {
     if (!n) return 0;
+    size_t first = inorder.size();
     int l = CheckSubtree(n->left, inorder);
     inorder.push_back(n);
     int r = CheckSubtree(n->right, inorder);
     EXPECT_EQ(n->height, 1 + std::max(l, r));
     EXPECT_LE(std::abs(r - l), 1);
+    EXPECT_EQ(n->count, inorder.size() - first);
     return 1 + std::max(l, r);
 }
 
-void CheckTree(CSTreeNode* root, size_t expectedCount) {
+// Checks the tree's shape, its thread and every ordinal: the node at each ordinal is the
+// in-order one, and each node's ordinal (its key stored with keyLength) is its place.
+void CheckTree(CSTreeNode* root, size_t expectedCount, int keyLength) {
     std::vector<const CSTreeNode*> inorder;
     CheckSubtree(root, inorder);
     ASSERT_EQ(inorder.size(), expectedCount);
+    EXPECT_EQ(CSTreeCount(root), expectedCount);
     const CSTreeNode* t = CSTreeFirst(root);
     for (size_t i = 0; i < inorder.size(); i++, t = t->next) {
         ASSERT_EQ(t, inorder[i]) << "thread follows the in-order sequence";
-        EXPECT_EQ(t->ordinal, static_cast<int32_t>(i));
+        EXPECT_EQ(CSTreeAt(root, i), t) << "ordinal " << i;
+        EXPECT_EQ(CSTreeOrdinal(root, t, keyLength), i) << "ordinal " << i;
         EXPECT_EQ(t->prev, i ? inorder[i - 1] : nullptr);
     }
     EXPECT_EQ(t, nullptr);
+    EXPECT_EQ(CSTreeAt(root, expectedCount), nullptr);
 }
 
 TEST(Tree, ThreeAscendingKeysRotateOnce) {
@@ -81,7 +88,7 @@ TEST(Tree, ThreeAscendingKeysRotateOnce) {
         EXPECT_EQ(*static_cast<uint8_t*>(CSTreeKey(root->right)), 3);
         EXPECT_EQ(root->left->height, 1);
         EXPECT_EQ(root->right->height, 1);
-        CheckTree(root, 3);
+        CheckTree(root, 3, 1);
         CSTreeFree(&root, nullptr, nullptr);
     }
 }
@@ -112,7 +119,7 @@ TEST(Tree, RandomSequenceMatchesASortedArray) {
             EXPECT_EQ(rc, present ? 0 : 3);
             if (present) model.erase(std::lower_bound(model.begin(), model.end(), k));
         }
-        CheckTree(root, model.size());
+        CheckTree(root, model.size(), 4);
         size_t i = 0;
         for (CSTreeNode* t = CSTreeFirst(root); t; t = t->next, i++) ASSERT_EQ(KeyOf(t), model[i]);
         if (HasFatalFailure()) return;
@@ -179,7 +186,7 @@ TEST(Tree, BegunPathsKeepTheTreeBalancedAndMatchASortedArray) {
             EXPECT_EQ(deleted.size(), present ? 1u : 0u);
             if (present) model.erase(std::lower_bound(model.begin(), model.end(), k));
         }
-        CheckTree(root, model.size());
+        CheckTree(root, model.size(), 4);
         size_t i = 0;
         for (CSTreeNode* t = CSTreeFirst(root); t; t = t->next, i++)
             ASSERT_EQ(KeyOf(t), model[i]);
@@ -301,7 +308,7 @@ TEST(Tree, EveryInsertOrderKeepsThePlainShape) {
             ASSERT_EQ(got != nullptr, admitted) << "insert " << i;
             count += admitted;
             ExpectSameShape(model, root, "insert " + std::to_string(i) + ": ");
-            CheckTree(root, count);
+            CheckTree(root, count, 4);
             if (HasFatalFailure()) return;
         }
         CSTreeFree(&root, nullptr, nullptr);
@@ -322,7 +329,7 @@ TEST(Tree, DuplicatesGoBeforeTheirEqualsInEveryOrder) {
         auto pos = std::lower_bound(model.begin(), model.end(), k,
                                     [](const auto& e, uint32_t key) { return e.first < key; });
         model.insert(pos, {k, i});
-        CheckTree(root, model.size());
+        CheckTree(root, model.size(), 4);
     }
     size_t i = 0;
     for (CSTreeNode* t = CSTreeFirst(root); t; t = t->next, i++) {
@@ -333,7 +340,7 @@ TEST(Tree, DuplicatesGoBeforeTheirEqualsInEveryOrder) {
     IntNode n = {};
     PutKey(n, model[0].first);
     EXPECT_EQ(CSTreeInsert(&root, 4, 0, &n, sizeof(n)), nullptr);
-    CheckTree(root, model.size());
+    CheckTree(root, model.size(), 4);
     CSTreeFree(&root, nullptr, nullptr);
 }
 
@@ -365,7 +372,7 @@ TEST(Tree, TextPointerModes) {
                 EXPECT_EQ(CSTreeDelete(&n, &root, nullptr, mode), present ? 0 : 3);
                 if (present) model.erase(std::find(model.begin(), model.end(), w));
             }
-            CheckTree(root, model.size());
+            CheckTree(root, model.size(), mode);
             size_t i = 0;
             for (CSTreeNode* t = CSTreeFirst(root); t; t = t->next, i++)
                 ASSERT_EQ(reinterpret_cast<TextNode*>(t)->text, model[i]) << "mode " << mode;
@@ -424,7 +431,7 @@ TEST(Tree, DeleteShapes) {
     EXPECT_EQ(CSTreeDeleteAt(nullptr, &root, &two, cb, &deleted, 1), 0);
     EXPECT_EQ(deleted, std::vector<int>{2});
     EXPECT_EQ(*static_cast<uint8_t*>(CSTreeKey(root)), 1);
-    CheckTree(root, 2);
+    CheckTree(root, 2, 1);
     EXPECT_EQ(CSTreeDelete(&absent, &root, nullptr, 1), 3);
     EXPECT_EQ(CSTreeDelete(nullptr, &root, nullptr, 1), 3);
     for (uint8_t k : {1, 3}) {
@@ -447,14 +454,14 @@ TEST(Tree, NodesLinkedInKeyOrderMakeABalancedTree) {
         for (size_t i = 0; i < n; ++i) {
             auto* node = static_cast<IntNode*>(CSGetMem(sizeof(IntNode)));
             *node = {};
-            node->header.ordinal = -7; // stale fields from an earlier tree are replaced
+            node->header.count = 7; // stale fields from an earlier tree are replaced
             node->header.height = 99;
             PutKey(*node, static_cast<uint32_t>(2 * i));
             nodes.push_back(&node->header);
             model.push_back(static_cast<uint32_t>(2 * i));
         }
         CSTreeNode* root = CSTreeLinkSorted(nodes.data(), nodes.size());
-        CheckTree(root, n);
+        CheckTree(root, n, 4);
         std::mt19937 rng(static_cast<unsigned>(n));
         for (int step = 0; step < 200; ++step) {
             uint32_t k = rng() % (2 * static_cast<uint32_t>(n) + 10);
@@ -468,12 +475,165 @@ TEST(Tree, NodesLinkedInKeyOrderMakeABalancedTree) {
                 ASSERT_NE(CSTreeInsert(&root, 4, 0, &rec, sizeof(rec)), nullptr);
                 model.insert(std::lower_bound(model.begin(), model.end(), k), k);
             }
-            CheckTree(root, model.size());
+            CheckTree(root, model.size(), 4);
             if (HasFatalFailure()) return;
         }
         size_t i = 0;
         for (CSTreeNode* t = CSTreeFirst(root); t; t = t->next, i++)
             ASSERT_EQ(KeyOf(t), model[i]);
+        CSTreeFree(&root, nullptr, nullptr);
+    }
+}
+
+// Ordinals against a model through random inserts and deletes, in the ways the other areas
+// use the tree: unique byte keys (caches, locations), equal text keys admitted before their
+// equals and deleted by key (the sorted list box), paths begun by the caller, keys added
+// beyond the last node, and a tree first linked from key order (a list box given its items).
+TEST(Tree, OrdinalsFollowAModelThroughRandomInsertsAndDeletes) {
+    struct Case {
+        const char* name;
+        int keyLength;   // 4: IntNode; CS_KEY_TEXTPTR: TextNode over the texts below
+        int flags;
+        uint32_t keys;   // keys drawn from [0, keys)
+        bool begunPath;
+        size_t linked;   // nodes linked from key order before the first step
+    };
+    const Case cases[] = {
+        {"unique byte keys", 4, 0, 2000, false, 0},
+        {"byte keys with equals", 4, CS_TREE_DUPLICATES, 40, false, 0},
+        {"text keys with equals", CS_KEY_TEXTPTR, CS_TREE_DUPLICATES, 60, false, 0},
+        {"unique byte keys, begun paths", 4, 0, 800, true, 0},
+        {"linked, then text keys with equals", CS_KEY_TEXTPTR, CS_TREE_DUPLICATES, 300, false,
+         400},
+        {"own blocks, byte keys", 4, CS_TREE_OWN, 1000, false, 0},
+    };
+    std::vector<std::string> texts;
+    for (uint32_t k = 0; k < 4000; k++) {
+        char text[16];
+        snprintf(text, sizeof(text), "Q%06u", k); // text order is key order
+        texts.push_back(text);
+    }
+    struct Entry {
+        uint32_t key;
+        int id;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(31);
+        CSTreeNode* root = nullptr;
+        std::vector<Entry> model; // in key order, a later equal key before the earlier ones
+        int nextId = 0;
+        auto below = [&](uint32_t k) {
+            return std::lower_bound(model.begin(), model.end(), k,
+                                    [](const Entry& e, uint32_t key) { return e.key < key; });
+        };
+        auto idOf = [&](const CSTreeNode* n) {
+            return c.keyLength == 4 ? reinterpret_cast<const IntNode*>(n)->payload
+                                    : reinterpret_cast<const TextNode*>(n)->payload;
+        };
+        // A record of either kind with the key: the bytes a search or an insert reads.
+        union Record {
+            IntNode i;
+            TextNode t;
+        };
+        auto recordOf = [&](uint32_t k, int id) {
+            Record r;
+            memset(&r, 0, sizeof(r));
+            if (c.keyLength == 4) {
+                PutKey(r.i, k);
+                r.i.payload = id;
+            } else {
+                r.t.text = texts[k].c_str();
+                r.t.payload = id;
+            }
+            return r;
+        };
+        const size_t size = c.keyLength == 4 ? sizeof(IntNode) : sizeof(TextNode);
+        if (c.linked) {
+            std::vector<CSTreeNode*> nodes;
+            for (size_t i = 0; i < c.linked; i++) {
+                uint32_t k = static_cast<uint32_t>(i * c.keys / c.linked);
+                auto* block = static_cast<Record*>(CSGetMem(sizeof(Record)));
+                *block = recordOf(k, nextId);
+                nodes.push_back(reinterpret_cast<CSTreeNode*>(block));
+                model.push_back({k, nextId++});
+            }
+            root = CSTreeLinkSorted(nodes.data(), nodes.size());
+        }
+        for (int step = 0; step < 1500; step++) {
+            uint32_t k = rng() % c.keys;
+            int what = static_cast<int>(rng() % 8);
+            if (what == 0 && !model.empty()) k = model.back().key + 1; // beyond the last node
+            bool present = below(k) != model.end() && below(k)->key == k;
+            if (what < 5) {
+                Record r = recordOf(k, nextId);
+                void* record = &r;
+                if (c.flags & CS_TREE_OWN) {
+                    record = CSGetMem(sizeof(Record));
+                    memcpy(record, &r, sizeof(r));
+                }
+                CSTreeNode* got;
+                if (c.begunPath) {
+                    BegunPath path = BeginPath(&root, k, rng() % 10);
+                    got = CSTreeInsertAt(path.deepest(), path.link, c.keyLength, c.flags, record,
+                                         size);
+                } else {
+                    got = CSTreeInsert(&root, c.keyLength, c.flags, record, size);
+                }
+                bool admitted = !present || (c.flags & CS_TREE_DUPLICATES);
+                ASSERT_EQ(got != nullptr, admitted) << "step " << step;
+                if (!admitted && record != &r) CSFreeMem(record);
+                if (!admitted) continue;
+                size_t at = static_cast<size_t>(below(k) - model.begin());
+                model.insert(below(k), {k, nextId++});
+                EXPECT_EQ(CSTreeOrdinal(root, got, c.keyLength), at) << "step " << step;
+            } else {
+                Record r = recordOf(k, -1);
+                struct Gone {
+                    int keyLength;
+                    std::vector<int> ids; // of the nodes the callback was given
+                } gone = {c.keyLength, {}};
+                auto cb = [](CSTreeNode* n, void* user) {
+                    auto* g = static_cast<Gone*>(user);
+                    g->ids.push_back(g->keyLength == 4 ? reinterpret_cast<IntNode*>(n)->payload
+                                                       : reinterpret_cast<TextNode*>(n)->payload);
+                };
+                int rc;
+                if (c.begunPath) {
+                    BegunPath path = BeginPath(&root, k, rng() % 10);
+                    rc = CSTreeDeleteAt(path.deepest(), path.link, &r, cb, &gone, c.keyLength);
+                } else {
+                    rc = CSTreeDeleteAt(nullptr, &root, &r, cb, &gone, c.keyLength);
+                }
+                ASSERT_EQ(rc, present ? 0 : 3) << "step " << step;
+                if (!present) continue;
+                ASSERT_EQ(gone.ids.size(), 1u);
+                auto entry = std::find_if(model.begin(), model.end(),
+                                          [&](const Entry& e) { return e.id == gone.ids[0]; });
+                ASSERT_NE(entry, model.end());
+                ASSERT_EQ(entry->key, k) << "step " << step;
+                model.erase(entry);
+            }
+            // Every ordinal, and the rank of keys present and absent.
+            ASSERT_EQ(CSTreeCount(root), model.size());
+            size_t i = 0;
+            for (CSTreeNode* t = CSTreeFirst(root); t; t = t->next, i++) {
+                ASSERT_EQ(idOf(t), model[i].id) << "step " << step << ", ordinal " << i;
+                ASSERT_EQ(CSTreeAt(root, i), t) << "step " << step << ", ordinal " << i;
+                ASSERT_EQ(CSTreeOrdinal(root, t, c.keyLength), i) << "step " << step;
+            }
+            ASSERT_EQ(CSTreeAt(root, model.size()), nullptr);
+            for (int probe = 0; probe < 4; probe++) {
+                uint32_t p = rng() % (c.keys + 1);
+                Record r = recordOf(p, -1);
+                const void* key = c.keyLength == 4 ? static_cast<const void*>(r.i.key)
+                                                   : static_cast<const void*>(r.t.text);
+                ASSERT_EQ(CSTreeRank(root, key, c.keyLength),
+                          static_cast<size_t>(below(p) - model.begin()))
+                    << "step " << step << ", key " << p;
+            }
+        }
+        CheckTree(root, model.size(), c.keyLength);
         CSTreeFree(&root, nullptr, nullptr);
     }
 }

@@ -1,4 +1,6 @@
-// Measures the AVL tree against std::map and tracked memory against malloc, in one run.
+// Measures the AVL tree against std::map and tracked memory against malloc, in one run. Each
+// ratio is printed besides its readable line as "ratio: <name>; <value>; <goal>"; a check that
+// fails (a value found wrong, memory statistics that do not add up) makes the run fail.
 #include "benchutil.h"
 #include "cs.h"
 
@@ -9,10 +11,27 @@
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// Set by a check that fails (main's thread only); the run then exits non-zero.
+bool Failed = false;
+
+// goal: "at most X" or "none".
+void Ratio(const std::string& name, double value, const char* goal) {
+    printf("ratio: %s; %.2f; %s\n", name.c_str(), value, goal);
+}
+
+// 20000 as "20,000".
+std::string WithCommas(size_t n) {
+    std::string s = std::to_string(n);
+    for (size_t i = s.size(); i > 3; i -= 3)
+        s.insert(i - 3, ",");
+    return s;
+}
 
 struct IntNode {
     CSTreeNode header;
@@ -71,21 +90,26 @@ void MapRun(const std::vector<uint32_t>& keys, Timings* t, long long* sum) {
     t->Keep(insert, Seconds(t0));
 }
 
-// Each side runs twice, alternating, and keeps its faster times: the first run also pays for
-// growing the heap. goal: the insert ratio to reach, or 0 for a run that only reports.
-void TreeAgainstMap(const char* label, const std::vector<uint32_t>& keys, double goal) {
+// Each side runs rounds times, alternating, and keeps its faster times: the first run also
+// pays for growing the heap. order names the order of the keys; goal is the insert ratio's.
+void TreeAgainstMap(const char* order, const std::vector<uint32_t>& keys, int rounds,
+                    const char* goal) {
     Timings tree, map;
     long long sum = 0;
-    for (int repeat = 0; repeat < 2; repeat++) {
+    for (int repeat = 0; repeat < rounds; repeat++) {
         TreeRun(keys, &tree, &sum);
         MapRun(keys, &map, &sum);
     }
-    char goalText[32] = "";
-    if (goal > 0) snprintf(goalText, sizeof(goalText), "  (goal %.1f)", goal);
-    printf("%-34s insert %8.3f s vs std::map %8.3f s  ratio %5.2f%s\n", label, tree.insert,
-           map.insert, tree.insert / map.insert, goalText);
-    printf("%-34s find   %8.3f s vs std::map %8.3f s  ratio %5.2f%s\n", label, tree.find, map.find,
-           tree.find / map.find, sum ? "  (mismatch!)" : "");
+    std::string count = WithCommas(keys.size());
+    std::string label = count + " keys, " + order + " order";
+    printf("%-34s insert %8.4f s vs std::map %8.4f s  ratio %5.2f  (goal %s)\n", label.c_str(),
+           tree.insert, map.insert, tree.insert / map.insert, goal);
+    printf("%-34s find   %8.4f s vs std::map %8.4f s  ratio %5.2f%s\n", label.c_str(), tree.find,
+           map.find, tree.find / map.find, sum ? "  (mismatch!)" : "");
+    if (sum) Failed = true;
+    std::string name = "AVL tree, " + count + " keys inserted in " + order + " order";
+    Ratio(name + ", against std::map", tree.insert / map.insert, goal);
+    Ratio(name + ", found again, against std::map", tree.find / map.find, "none");
 }
 
 struct PlainHeap {
@@ -146,9 +170,14 @@ void MemoryAgainstMalloc(int threads, int rounds, std::mt19937& rng) {
     char label[64];
     snprintf(label, sizeof(label), "CSGetMem/CSFreeMem, %d thread%s x %d", threads,
              threads == 1 ? "" : "s", rounds);
-    printf("%-34s %8.3f s vs malloc/free %8.3f s  ratio %5.2f  (goal %.1f)%s\n", label, tracked,
-           plain, tracked / plain, threads == 1 ? 1.2 : 1.5,
-           exact ? "" : "  (statistics not exact!)");
+    const char* goal = threads == 1 ? "at most 1.2" : "at most 1.5";
+    printf("%-34s %8.3f s vs malloc/free %8.3f s  ratio %5.2f  (goal %s)%s\n", label, tracked,
+           plain, tracked / plain, goal, exact ? "" : "  (statistics not exact!)");
+    if (!exact) Failed = true;
+    Ratio(threads == 1 ? "CSGetMem/CSFreeMem against malloc/free, one thread"
+                       : "CSGetMem/CSFreeMem against malloc/free, " + std::to_string(threads) +
+                             " threads",
+          tracked / plain, goal);
 }
 
 } // namespace
@@ -162,13 +191,15 @@ int main() {
     std::vector<uint32_t> shuffled = ascending;
     std::shuffle(shuffled.begin(), shuffled.end(), rng);
 
-    // Inserted in key order, the ordinals after the new node are renumbered in O(1); in random
-    // order every insert renumbers what follows it, so that run uses fewer keys.
-    TreeAgainstMap("1,000,000 keys, ascending inserts", ascending, 1.0);
+    // The 20,000 keys take a few milliseconds a side, so they run more rounds. A million in
+    // random order shows how both fare once the nodes no longer fit in the caches.
+    TreeAgainstMap("key", ascending, 2, "at most 1.0");
     std::vector<uint32_t> random20k(shuffled.begin(), shuffled.begin() + 20000);
-    TreeAgainstMap("20,000 keys, random inserts", random20k, 0);
+    TreeAgainstMap("random", random20k, 10, "at most 1.5");
+    TreeAgainstMap("random", shuffled, 2, "none");
 
     MemoryAgainstMalloc(1, 2000000, rng);
     MemoryAgainstMalloc(8, 500000, rng);
-    return 0;
+    if (Failed) fprintf(stderr, "common_bench: a check failed\n");
+    return Failed ? 1 : 0;
 }

@@ -176,6 +176,43 @@ TEST_F(ListWindow, DeletingTheUnselectedKeepsEachItemWithItsData) {
     EXPECT_EQ(Data(), (std::vector<LPARAM>{4, 6, 8, 10, 12, 14, 16, 18}));
 }
 
+// Adds in any order, equal texts among them, and deletions of the unmarked, against a plain
+// array: each add answers the index the text takes (after its equals) and every index holds
+// its item's data.
+TEST_F(ListWindow, AddsInAnyOrderAndDeletionsMatchAPlainArray) {
+    list = Create(LBS_SORT | LBS_MULTIPLESEL);
+    std::mt19937 rng(62);
+    std::vector<std::pair<std::string, LPARAM>> model;
+    LPARAM id = 0;
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 120; ++i) {
+            char text[16];
+            snprintf(text, sizeof(text), "q%02u", static_cast<unsigned>(rng() % 40));
+            auto at = std::upper_bound(model.begin(), model.end(), std::string(text),
+                                       [](const std::string& t, const auto& e) {
+                                           return t < e.first;
+                                       });
+            int expected = static_cast<int>(at - model.begin());
+            model.insert(at, {text, ++id});
+            ASSERT_EQ(Add(text, id), expected) << "round " << round << ", add " << i;
+        }
+        // Mark about two in three and delete the rest.
+        std::vector<std::pair<std::string, LPARAM>> kept;
+        for (size_t i = 0; i < model.size(); ++i)
+            if (rng() % 3) {
+                Send(LB_SELITEMRANGE, TRUE, MAKELPARAM(i, i));
+                kept.push_back(model[i]);
+            }
+        Send(UM_LB_DELUNMARKED);
+        model = kept;
+        std::vector<LPARAM> expected;
+        for (const auto& e : model)
+            expected.push_back(e.second);
+        ASSERT_EQ(Data(), expected) << "round " << round;
+        Send(LB_SELITEMRANGE, FALSE, MAKELPARAM(0, model.size()));
+    }
+}
+
 TEST_F(ListWindow, ExtendedSelectionWithTheMouse) {
     list = Create(LBS_SORT | LBS_NOTIFY | LBS_EXTENDEDSEL);
     AddNumbered(10);
