@@ -238,7 +238,7 @@ int main() {
     size_t smallLines = 0, largeLines = 0;
     double small = Measure(50, kRoundsSmall, container, &smallLines);
     double large = Measure(200, kRoundsLarge, container, &largeLines);
-    if (small <= 0 || large < 0) return 1;
+    if (small <= 0 || large <= 0) return 1;
     printf("network analysis of 50 x %d objects to the installed tree: %.3f s (%zu lines)\n",
            kObjectsPerQm, small, smallLines);
     printf("network analysis of 200 x %d objects to the installed tree: %.3f s (%zu lines)\n",
