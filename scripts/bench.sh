@@ -41,6 +41,9 @@ echo "== ratios"
 # Each ratio line as benchmark, value, goal, result and name, the benchmarks in name order.
 for f in "$outputs"/*.out; do
     [ -e "$f" ] || continue
+    # A benchmark that printed none (one that prints timings only, or ended early) shows so.
+    grep -q '^ratio: ' "$f" || printf "%-18s %8s  %-12s %-9s %s\n" "$(basename "$f" .out)" - - - \
+        "(no ratio printed)"
     tr -d '\r' <"$f" | sed -n 's/^ratio: //p' |
         awk -v bench="$(basename "$f" .out)" -F'; ' '
             NF != 3 { printf "%-18s %8s  %-12s %-9s %s\n", bench, "?", "?", "malformed", $0; next }
