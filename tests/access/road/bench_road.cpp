@@ -147,19 +147,20 @@ bool Holds(const Location* location, const Inquiry& inquiry, int32_t id, const c
     return value && strncmp(value, text, strlen(text)) == 0;
 }
 
-// Both sides for one object, printed; false when a round trip or a reading failed.
-bool Measure(Location* location, Inquiry* inquiry, const char* what, int32_t nameId,
-             const char* name, int rounds) {
+// Both sides for one object, printed; false when a round trip or a reading failed, or the
+// record does not hold the text the replies carry in the field checkId.
+bool Measure(Location* location, Inquiry* inquiry, const char* what, int32_t checkId,
+             const char* check, int rounds) {
     std::vector<uint8_t> command = BuiltCommand(location, *inquiry);
     if (command.empty()) return false;
     RoadRoundTrips(location, inquiry, rounds / 20 + 1); // warm up both paths
     PlainRoundTrips(command, rounds / 20 + 1);
     double road = RoadRoundTrips(location, inquiry, rounds);
     double plain = PlainRoundTrips(command, rounds);
-    if (road < 0 || plain < 0 || inquiry->refused || !Holds(location, *inquiry, nameId, name)) {
+    if (road < 0 || plain < 0 || inquiry->refused || !Holds(location, *inquiry, checkId, check)) {
         printf("%s: a round trip failed (road %.3f s, plain %.3f s, %ld replies not read, or "
-               "the record does not name %s)\n",
-               what, road, plain, inquiry->refused, name);
+               "the record does not hold '%s')\n",
+               what, road, plain, inquiry->refused, check);
         return false;
     }
     printf("%d inquiries of %s through one location: %.3f s (%.1f us each; the command %zu "
@@ -204,7 +205,7 @@ int main() {
     bool ok = MakeInquiry(&qmgr, "Queue Manager", {}) &&
               MakeInquiry(&queue, "Queue", {{2016, kQueue}, {20, "Local"}}) &&
               Measure(location, &qmgr, "the queue manager", 2015, kQm, rounds) &&
-              Measure(location, &queue, "a local queue", 2016, kQueue, rounds);
+              Measure(location, &queue, "a local queue", 2013, "road", rounds);
     EndPutThread(location);
     RoadBenchPump(10000, location,
                   [](const Location* x) { return x->putState == 0 && x->getState == 0; });
