@@ -16,6 +16,7 @@
 
 #include "apiex.h"
 #include "apiexint.h"
+#include "benchratio.h"
 #include "benchutil.h"
 #include "csmem.h"
 #include "exerciser.h"
@@ -124,6 +125,9 @@ bool MeasurePuts() {
     printf("2,000 puts of 1 KB through the exerciser window: %.3f s; directly: %.3f s; "
            "ratio %.2f (goal: at most 3)\n",
            through, direct, through / direct);
+    PrintRatio("2,000 puts of 1 KB through an exerciser window, against the same JXPUT calls "
+               "made directly",
+               through / direct, BenchGoal::AtMost, 3);
     DestroyWindow(window);
     lib.api.JXDISC(&hconn, &cc, &rc);
     qm.Stop();
@@ -172,6 +176,9 @@ bool MeasurePaint() {
     printf("a paint of the buffer view of a 4 MB message at its last page (%d lines, top line "
            "%d): %.1f ms; one quiet formatting pass: %.1f ms; ratio %.2f (goal: at most 1.2)\n",
            lines, state->view.topLine, paint * 1000, quiet * 1000, paint / quiet);
+    PrintRatio("a paint of the exerciser's buffer view of a 4 MB message at its last page, "
+               "against one quiet formatting pass",
+               paint / quiet, BenchGoal::AtMost, 1.2);
     DestroyWindow(window);
     return true;
 }

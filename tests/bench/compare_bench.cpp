@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "benchratio.h"
 #include "benchutil.h"
 #include "compare.h"
 #include "cs.h"
@@ -172,6 +173,10 @@ int main() {
     double ratio = merge / sort;
     std::printf("  ratio to sorting %.2f (goal at most 3: %s); to ordering alone %.2f\n", ratio,
                 ratio <= 3 ? "met" : "NOT met", merge / order2);
+    PrintRatio("comparing two queue lists of 10,000 queues, against sorting them", ratio,
+               BenchGoal::AtMost, 3);
+    PrintRatio("comparing two queue lists of 10,000 queues, against ordering their entries alone",
+               merge / order2);
     CSFreeMem(a);
     CSFreeMem(b);
     return 0;

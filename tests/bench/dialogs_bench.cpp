@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "benchratio.h"
 #include "benchutil.h"
 #include "cs.h"
 #include "benchpcf.h"
@@ -139,6 +140,9 @@ int main() {
     printf("  memcpy              %8.2f us\n", copyTime * 1e6);
     printf("  ratio %.1f (no goal: the inquiry is judged whole by road_bench)\n",
            buildRead / copyTime);
+    PrintRatio("building and reading back the command message of a 200-field object record, "
+               "against memcpy of it",
+               buildRead / copyTime);
     PCFFreeData(t, record, 1);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "benchratio.h"
 #include "benchutil.h"
 #include "cs.h"
 #include "cssettings.h"
@@ -132,6 +133,7 @@ void ShowItems(Bench& b) {
     }
 }
 
+// The seconds of one export, or -1 (the reason printed) when it did not write every queue.
 double ExportTo(Bench& b, int32_t type, const char* path, int* written, size_t* bytes) {
     // Every round writes a new file, as an export writes its temporary file beside the target:
     // opening the last round's file would time its truncation (2 to 4 ms for its 1 to 2 MB),
@@ -139,7 +141,10 @@ double ExportTo(Bench& b, int32_t type, const char* path, int* written, size_t* 
     DeleteFileA(path);
     auto start = std::chrono::steady_clock::now();
     FILE* f = fopen(path, "wb");
-    if (!f) return 0;
+    if (!f) {
+        std::printf("  %s cannot be written\n", path);
+        return -1;
+    }
     ExportTarget out = ExportFileTarget(f, nullptr);
     char error[300] = "";
     ExportWriteHeader(out, &b.location, type, 0);
@@ -147,7 +152,12 @@ double ExportTo(Bench& b, int32_t type, const char* path, int* written, size_t* 
     ExportWriteTrailer(out, type, &b.location);
     *bytes = static_cast<size_t>(ftell(f));
     fclose(f);
-    return Seconds(start);
+    double seconds = Seconds(start);
+    if (*written != kQueues) {
+        std::printf("  the export wrote %d objects of %d: %s\n", *written, kQueues, error);
+        return -1;
+    }
+    return seconds;
 }
 
 } // namespace
@@ -248,11 +258,22 @@ int main() {
         double best = 1e9;
         int written = 0;
         size_t bytes = 0;
-        for (int r = 0; r < kRounds; ++r)
-            best = std::min(best, ExportTo(b, f.type, path.c_str(), &written, &bytes));
+        for (int r = 0; r < kRounds && best >= 0; ++r) {
+            double seconds = ExportTo(b, f.type, path.c_str(), &written, &bytes);
+            best = seconds < 0 ? seconds : std::min(best, seconds);
+        }
+        if (best < 0) {
+            std::printf("  the export as %s failed\n", f.name);
+            return 1;
+        }
         if (f.type == EXPORT_SCRIPT) scriptBytes = bytes;
         std::printf("  export as %-7s (%d objects):       %8.1f ms  ratio %.2f (goal at most 2)\n",
                     f.name, written, best * 1000, best / store);
+        char name[160];
+        std::snprintf(name, sizeof(name),
+                      "export of a queue list of 10,000 queues as %s, against storing its replies",
+                      f.name);
+        PrintRatio(name, best / store, BenchGoal::AtMost, 2);
         if (keep && *keep) {
             std::string kept = std::string(keep) + "\\export_bench." + f.name;
             if (!MoveFileExA(path.c_str(), kept.c_str(), MOVEFILE_REPLACE_EXISTING))
@@ -274,6 +295,9 @@ int main() {
     }
     std::printf("  writing the script's %zu bytes alone:  %8.1f ms  ratio %.2f\n", bytes.size(),
                 alone * 1000, alone / store);
+    if (scriptBytes)
+        PrintRatio("writing the script export's bytes alone, against storing the replies",
+                   alone / store);
     DeleteFileA(path.c_str());
     PCFFreeListAreas(&b.dialog);
     DestroyWindow(b.list);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "benchratio.h"
 #include "benchutil.h"
 #include "filtint.h"
 
@@ -175,5 +176,8 @@ int main() {
     printf("hand-written predicate: %.2f ms a pass\n", handSeconds * 1000);
     printf("ratio %.1f (goal at most %.0f): %s\n", ratio, kGoal,
            ratio <= kGoal ? "met" : "NOT met");
+    PrintRatio("a typical filter over 100,000 list entries, against the same predicate written "
+               "in C++",
+               ratio, BenchGoal::AtMost, kGoal);
     return 0;
 }

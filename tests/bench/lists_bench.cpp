@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "benchratio.h"
 #include "benchutil.h"
 #include "cs.h"
 #include "cssettings.h"
@@ -255,6 +256,10 @@ int main() {
                     more);
         std::printf("    of which painting %.1f ms; scroll bars set: %ld, looking different: %ld\n",
                     c.painting * 1000, c.barSets, c.barChanges);
+        std::string name = "queue list of 10,000 queues, " +
+                           std::string(what, strcspn(what, ":")) +
+                           ", against decoding the replies alone";
+        PrintRatio(name.c_str(), ratio, goal > 0 ? BenchGoal::AtMost : BenchGoal::None, goal);
     };
     show("refresh into an empty list:", first, 2.5, "");
     show("refresh with one queue more (rebuilt):", added, 0, "");

@@ -1,6 +1,7 @@
 // Measures building and reading a 10,000-parameter command message against copying the same
 // bytes with memcpy. It has no goal of its own: what an operator waits on is the whole inquiry,
 // which road_bench measures.
+#include "benchratio.h"
 #include "benchutil.h"
 #include "cs.h"
 #include "benchpcf.h"
@@ -66,6 +67,10 @@ int main() {
         length = Build(&buffer);
     }
     double fresh = Seconds(t0) / kRounds;
+    if (length < 0) {
+        printf("building the message failed\n");
+        return 1;
+    }
     t0 = clock::now();
     for (int r = 0; r < kRounds; r++)
         check += BenchReadMessage(buffer, length);
@@ -87,6 +92,13 @@ int main() {
     printf("  read  %10.1f us  ratio to memcpy %8.1f\n", read * 1e6, read / copyTime);
     printf("  memcpy %9.1f us  (no goal: the inquiry is judged whole by road_bench)\n",
            copyTime * 1e6);
+    PrintRatio("building a command message of 10,000 parameters in a reused buffer, against "
+               "memcpy of it",
+               build / copyTime);
+    PrintRatio("building it in a fresh buffer grown as it fills, against memcpy of it",
+               fresh / copyTime);
+    PrintRatio("reading a command message of 10,000 parameters, against memcpy of it",
+               read / copyTime);
     CSFreeMem(buffer);
     return 0;
 }

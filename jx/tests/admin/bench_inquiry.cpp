@@ -1,7 +1,9 @@
-// The inquiry benchmark: all of 10,000 queues asked for through the command queue over TCP,
-// as TARVO asks, against what building those replies takes in the process; the target is
-// three times the latter plus half a second. Each is timed five times and the best time counts
-// (the machine may be busy with other work).
+// The inquiry benchmark of the queue manager alone: all of 10,000 queues asked for through the
+// command queue over TCP by the native client library (jxm_inquiry_bench asks the same through
+// jxm.dll under Wine, as TARVO does, and takes its in-process time from here), against what
+// building those replies takes in the process; the target is three times the latter plus half
+// a second. Each is timed five times and the best time counts (the machine may be busy with
+// other work).
 // JX_BENCH_QUEUES changes the queue count. It prints its timings; it fails only when the
 // replies do not all come back.
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "benchratio.h"
 #include "jxlapi.h"
 #include "jxsxstate.h"
 #include "jxtqm.h"
@@ -118,6 +121,12 @@ TEST(JxBench, InquiryOverManyQueues) {
                 "(target %.3f s: %s); ratio %.2f (goal at most 1.3: %s)\n",
                 got, inProcess, answered, limit, answered <= limit ? "met" : "missed", ratio,
                 ratio <= 1.3 ? "met" : "not met");
+    char name[160];
+    std::snprintf(name, sizeof name,
+                  "inquiry of %ld queues answered to the native client library, against building "
+                  "its replies in the queue manager's process",
+                  queues);
+    PrintRatio(name, ratio, BenchGoal::AtMost, 1.3);
 }
 
 } // namespace

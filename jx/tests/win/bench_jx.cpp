@@ -1,18 +1,23 @@
-// Benchmark of the stand-in through "jxm.dll": put+get round trip against a plain TCP echo of
-// the same size, 1,000,000 messages of 100 bytes put and then got, and resident memory.
+// Benchmark of the stand-in through "jxm.dll": put+get round trip against a TCP echo of the same
+// size between this Win32 client and a native echo server (what the sockets alone cost TARVO),
+// 1,000,000 messages of 100 bytes put and then got, and resident memory.
 // JX_BENCH_MESSAGES changes the message count.
 #include <winsock2.h>
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "benchratio.h"
 #include "jxtadmin.h"
 #include "jxtwin.h"
 
@@ -24,45 +29,93 @@ double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// Microseconds per round trip of size bytes through a loopback TCP echo in this process.
-double EchoMicros(size_t size, int rounds) {
-    JXWSock listener = JXW_NO_SOCK;
-    int port = 0;
-    if (JXWListen("127.0.0.1", 0, &listener, &port) != JXWS_OK) return -1;
-    std::thread echo([&] {
-        JXWSock s = JXW_NO_SOCK;
-        if (JXWAccept(listener, 10000, &s, nullptr) != JXWS_OK) return;
-        std::vector<char> buffer(size);
-        for (int i = 0; i < rounds; ++i) {
-            size_t got = 0;
-            while (got < size) {
-                int n = recv(SOCKET(s), buffer.data() + got, int(size - got), 0);
-                if (n <= 0) return;
-                got += size_t(n);
-            }
-            JXWSendAll(s, buffer.data(), size);
-        }
-        JXWClose(s);
-    });
-    JXWSock c = JXW_NO_SOCK;
-    JXWConnect("127.0.0.1", port, 5000, &c);
+// Round trips of size bytes to an echo server on a connected socket: microseconds each, or -1.
+double EchoRounds(JXWSock c, size_t size, int rounds) {
     std::vector<char> buffer(size, 'e');
     Clock::time_point start = Clock::now();
     for (int i = 0; i < rounds; ++i) {
-        JXWSendAll(c, buffer.data(), size);
-        size_t got = 0;
-        while (got < size) {
+        if (JXWSendAll(c, buffer.data(), size) != JXWS_OK) return -1;
+        for (size_t got = 0; got < size;) {
             int n = recv(SOCKET(c), buffer.data() + got, int(size - got), 0);
-            if (n <= 0) break;
+            if (n <= 0) return -1;
             got += size_t(n);
         }
     }
-    double us = Seconds(start) * 1e6 / rounds;
-    JXWClose(c);
-    echo.join();
-    JXWClose(listener);
-    return us;
+    return Seconds(start) * 1e6 / rounds;
 }
+
+// An echo server inside this process, on a thread of its own: both ends of the socket under
+// Wine.
+class WineEcho {
+  public:
+    bool Start(size_t size) {
+        if (JXWListen("127.0.0.1", 0, &listener_, &port_) != JXWS_OK) return false;
+        thread_ = std::thread([this, size] {
+            JXWSock s = JXW_NO_SOCK;
+            if (JXWAccept(listener_, 10000, &s, nullptr) != JXWS_OK) return;
+            std::vector<char> buffer(size);
+            for (;;) {
+                int n = recv(SOCKET(s), buffer.data(), int(size), 0);
+                if (n <= 0 || JXWSendAll(s, buffer.data(), size_t(n)) != JXWS_OK) break;
+            }
+            JXWClose(s);
+        });
+        return JXWConnect("127.0.0.1", port_, 5000, &client_) == JXWS_OK;
+    }
+    JXWSock Client() const { return client_; }
+    ~WineEcho() {
+        if (client_ != JXW_NO_SOCK) JXWClose(client_);
+        if (thread_.joinable()) thread_.join();
+        if (listener_ != JXW_NO_SOCK) JXWClose(listener_);
+    }
+
+  private:
+    JXWSock listener_ = JXW_NO_SOCK;
+    JXWSock client_ = JXW_NO_SOCK;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// The native echo server (jxecho), started outside Wine as jxqmd is: what a round trip of
+// TARVO's, a Win32 client under Wine, to a native server pays for the sockets alone. It ends
+// when the connection closes.
+class NativeEcho {
+  public:
+    bool Start(std::string* error) {
+        char name[96];
+        std::snprintf(name, sizeof name, "/tmp/jxecho-%lu-%lu", GetCurrentProcessId(),
+                      GetTickCount());
+        ready_ = name;
+        if (!JxtRunUnixCommand("exec '" JXT_JXECHO "' >'" + ready_ + "' 2>&1", error))
+            return false;
+        std::string line;
+        for (int i = 0; i < 300 && line.find('\n') == std::string::npos; ++i) {
+            std::ifstream in(JxtWinPath(ready_));
+            std::getline(in, line, '\0');
+            if (line.find('\n') == std::string::npos) Sleep(20);
+        }
+        const char prefix[] = "JXECHO READY ";
+        if (line.rfind(prefix, 0) != 0) {
+            *error = "jxecho did not start (" JXT_JXECHO "): " + line;
+            return false;
+        }
+        if (JXWConnect("127.0.0.1", std::atoi(line.c_str() + sizeof prefix - 1), 5000,
+                       &client_) != JXWS_OK) {
+            *error = "jxecho cannot be reached";
+            return false;
+        }
+        return true;
+    }
+    JXWSock Client() const { return client_; }
+    ~NativeEcho() {
+        if (client_ != JXW_NO_SOCK) JXWClose(client_);
+        if (!ready_.empty()) DeleteFileA(JxtWinPath(ready_).c_str());
+    }
+
+  private:
+    std::string ready_;
+    JXWSock client_ = JXW_NO_SOCK;
+};
 
 long ResidentKb(int pid, const char* field) {
     std::ifstream in(JxtWinPath("/proc/" + std::to_string(pid) + "/status"));
@@ -123,18 +176,45 @@ int main() {
         return rc;
     };
 
-    const int rounds = 5000;
-    Clock::time_point start = Clock::now();
-    for (int i = 0; i < rounds; ++i)
-        if (put() || get()) {
-            std::printf("round trip failed: %d\n", int(rc));
+    // The three sides in turns, each the best of its passes, so that a busy moment of the
+    // machine falls on each alike.
+    std::string error;
+    NativeEcho native;
+    WineEcho wine;
+    if (!native.Start(&error) || !wine.Start(sizeof payload)) {
+        std::printf("cannot start the echo servers: %s\n", error.c_str());
+        return 1;
+    }
+    const int rounds = 2000, passes = 3;
+    double jxUs = 1e9, nativeUs = 1e9, wineUs = 1e9;
+    for (int pass = 0; pass < passes; ++pass) {
+        Clock::time_point start = Clock::now();
+        for (int i = 0; i < rounds; ++i)
+            if (put() || get()) {
+                std::printf("round trip failed: %d\n", int(rc));
+                return 1;
+            }
+        jxUs = std::min(jxUs, Seconds(start) * 1e6 / rounds);
+        double n = EchoRounds(native.Client(), sizeof payload, rounds);
+        double w = EchoRounds(wine.Client(), sizeof payload, rounds);
+        if (n < 0 || w < 0) {
+            std::printf("an echo round trip failed\n");
             return 1;
         }
-    double jxUs = Seconds(start) * 1e6 / rounds;
-    double echoUs = EchoMicros(sizeof payload, rounds);
-    std::printf("put+get round trip of %u bytes through jxm.dll: %.1f us; TCP echo of the same "
-                "size: %.1f us; ratio %.2f (goal 1.2)\n",
-                unsigned(sizeof payload), jxUs, echoUs, echoUs > 0 ? jxUs / echoUs : 0.0);
+        nativeUs = std::min(nativeUs, n);
+        wineUs = std::min(wineUs, w);
+    }
+    std::printf("put+get round trip of %u bytes through jxm.dll to jxqmd: %.1f us; TCP echo of "
+                "the same size from this Win32 client to a native echo server: %.1f us; ratio "
+                "%.2f (goal at most 1.2); to an echo server in this process under Wine: %.1f us, "
+                "ratio %.2f\n",
+                unsigned(sizeof payload), jxUs, nativeUs, jxUs / nativeUs, wineUs, jxUs / wineUs);
+    PrintRatio("put and get round trip of 100 bytes through jxm.dll to jxqmd, against a Win32 "
+               "client's TCP echo of the same size by a native echo server",
+               jxUs / nativeUs, BenchGoal::AtMost, 1.2);
+    PrintRatio("the same round trip, against a TCP echo whose both ends run under Wine in this "
+               "process",
+               jxUs / wineUs);
 
     // The bulk run goes through the native client (jxqmctl): Wine's sockets cost a few hundred
     // microseconds a call, which would measure Wine rather than the queue manager.
@@ -145,8 +225,7 @@ int main() {
         std::string cmd =
             ctl + (pass == 0 ? "put QMBENCH BENCH.DEEP --text " + text : "get QMBENCH BENCH.DEEP") +
             " --count " + std::to_string(count) + " >/dev/null 2>&1";
-        start = Clock::now();
-        std::string error;
+        Clock::time_point start = Clock::now();
         if (!JxtRunUnixCommandToEnd(cmd, &error, 3600000)) {
             std::printf("%s\n", error.c_str());
             return 1;
@@ -163,6 +242,10 @@ int main() {
             JXLONG value = 0;
             api.JXINQ(h, iq, 1, &selector, 1, &value, 0, nullptr, &cc, &rc);
             depth = value;
+            if (depth != count) {
+                std::printf("the queue holds %ld messages of the %ld put\n", depth, count);
+                return 1;
+            }
             long resident = ResidentKb(entry.pid, "VmRSS:");
             std::printf("%ld messages of 100 bytes put in %.1f s (%.0f/s); depth %ld; jxqmd "
                         "resident %ld kB\n",
@@ -173,6 +256,9 @@ int main() {
             std::printf("resident memory of the queued messages against payload plus descriptor "
                         "(%.0f kB): ratio %.2f (goal at most 1.25: %s)\n",
                         own, ratio, ratio <= 1.25 ? "met" : "not met");
+            PrintRatio("jxqmd's resident memory for queued 100-byte messages, against their "
+                       "payload and descriptors",
+                       ratio, BenchGoal::AtMost, 1.25);
         }
     }
     std::printf("%ld messages got in %.1f s (%.0f/s)\n", count, getSeconds10 / 10.0,

@@ -3,6 +3,7 @@
 // request processor; the benchmark plays the copy that asks, one browse request per 10,000
 // messages) against browsing the same queue directly through the stand-in's library.
 // REQUESTS_BENCH_MESSAGES changes the count.
+#include "benchratio.h"
 #include "locfakes.h"
 #include "roadfakes.h"
 #include "roadstandin.h"
@@ -201,6 +202,9 @@ int main() {
     printf("%d messages browsed through another copy's requests: %.3f s\n", messages, requests);
     printf("%d messages browsed directly through the stand-in: %.3f s\n", messages, direct);
     printf("ratio requests / direct: %.2f (goal 2)\n", requests / direct);
+    PrintRatio("browsing a queue of small messages through another copy's requests, against "
+               "browsing it directly",
+               requests / direct, BenchGoal::AtMost, 2);
     FakeReset();
     qm.Stop();
     return 0;

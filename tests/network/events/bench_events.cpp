@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "benchratio.h"
 #include "cs.h"
 #include "eventtest.h"
 #include "jxtwin.h"
@@ -165,5 +166,8 @@ int main() {
     printf("events_bench: %d events through the reader (a log line and a console entry each) "
            "%.3f s, plain syncpoint gets and commits %.3f s: ratio %.2f (goal at most %.0f: %s)\n",
            events, reader, plain, ratio, kGoal, ratio <= kGoal ? "met" : "not met");
+    PrintRatio("events through the event reader to a log file and the console, against plain "
+               "syncpoint gets and commits",
+               ratio, BenchGoal::AtMost, kGoal);
     return 0;
 }

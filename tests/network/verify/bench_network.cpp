@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "benchratio.h"
 #include "cnt.h"
 #include "cs.h"
 #include "cssettings.h"
@@ -181,7 +182,7 @@ double AnalyseAndInstall(HWND container) {
     NetReleaseLocations();
     if (!r) {
         printf("the analysis failed: %s\n", failure ? failure : "?");
-        return 0;
+        return -1;
     }
     CntHeader* old = nullptr;
     CntSetRecords(container, &old, r->tree);
@@ -193,10 +194,12 @@ double AnalyseAndInstall(HWND container) {
 
 double Measure(int n, int rounds, HWND container, size_t* lines) {
     MakeNetwork(n);
-    AnalyseAndInstall(container); // the previous tree to install over
+    // The previous tree to install over.
+    if (AnalyseAndInstall(container) < 0) return -1;
     double best = 1e9;
     for (int round = 0; round < rounds; ++round) {
         double t = AnalyseAndInstall(container);
+        if (t < 0) return -1;
         if (t < best) best = t;
     }
     *lines = 0;
@@ -235,12 +238,15 @@ int main() {
     size_t smallLines = 0, largeLines = 0;
     double small = Measure(50, kRoundsSmall, container, &smallLines);
     double large = Measure(200, kRoundsLarge, container, &largeLines);
+    if (small <= 0 || large <= 0) return 1;
     printf("network analysis of 50 x %d objects to the installed tree: %.3f s (%zu lines)\n",
            kObjectsPerQm, small, smallLines);
     printf("network analysis of 200 x %d objects to the installed tree: %.3f s (%zu lines)\n",
            kObjectsPerQm, large, largeLines);
     printf("ratio 200 / 50 queue managers: %.2f (goal: at most 6; n log n about 4.6, quadratic 16)\n",
-           small > 0 ? large / small : 0);
+           large / small);
+    PrintRatio("network analysis to the installed tree, 200 queue managers against 50",
+               large / small, BenchGoal::AtMost, 6);
     CntHeader* old = nullptr;
     CntSetRecords(container, &old, nullptr);
     if (old) CntFreeRecordList(old);

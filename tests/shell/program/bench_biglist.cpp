@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "benchratio.h"
 #include "pcfmsg.h"
 #include "pcftab.h"
 #include "programtest.h"
@@ -207,6 +208,12 @@ TEST_F(BigListBench, RefreshToTheLastEntryShown) {
                "entry (status '%s')\n",
                replies, plain, static_cast<long>(whole), best, best / plain,
                (memory - before) / double(whole), Text(GetDlgItem(dialog, STATUS_ID)).c_str());
+        char name[160];
+        snprintf(name, sizeof(name),
+                 "Queue List of %d queues through TARVO.exe, Refresh to the last entry shown, "
+                 "against answering a plain reader",
+                 replies);
+        PrintRatio(name, best / plain, BenchGoal::AtMost, 2);
         PostMessageA(main, WM_CLOSE, 0, 0);
         EXPECT_TRUE(tarvo.Ended(60000));
     }

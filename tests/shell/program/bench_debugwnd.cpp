@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "benchratio.h"
 #include "shell.h"
 #include "shellres.h"
 
@@ -157,6 +158,13 @@ int main() {
     printf("  one replacement per line: %9.1f ms (%zu lines measured)\n", perLine,
            sample.size());
     printf("  ratio one-per-line / batched: %.1f\n", batched > 0 ? perLine * ROUNDS / batched : 0.0);
+    char name[160];
+    snprintf(name, sizeof(name),
+             "the slowest refresh of %d queues into a full debug window, against one second",
+             queues);
+    PrintRatio(name, slowest / 1000, BenchGoal::AtMost, 1);
+    PrintRatio("a debug window refresh written one replacement a line, against in batches",
+               batched > 0 ? perLine * ROUNDS / batched : 0.0);
     SendMessageA(DebugWindow, WM_CLOSE, 0, 0);
     DestroyWindow(MainWindow);
     return 0;

@@ -5,6 +5,7 @@
 // inquiries to the same command server and reads every reply. The tree is the program's own
 // view on a hidden main window of this process. INFO_BENCH_QUEUES and INFO_BENCH_CHANNELS
 // change the counts.
+#include "benchratio.h"
 #include "locfakes.h"
 #include "roadfakes.h"
 #include "roadstandin.h"
@@ -260,6 +261,14 @@ int main() {
     printf("information refresh of unchanged caches and tree: %.3f s, ratio %.2f; the caches "
            "alone %.3f s, ratio %.2f\n",
            again.tree, again.tree / reader, again.caches, again.caches / reader);
+    PrintRatio("information refresh of 10,000 queues and 1,000 channels into empty caches and "
+               "the location tree, against a plain reader",
+               fill.tree / reader, BenchGoal::AtMost, 2);
+    PrintRatio("the same into empty caches alone, against a plain reader", fill.caches / reader);
+    PrintRatio("information refresh of unchanged caches and tree, against a plain reader",
+               again.tree / reader);
+    PrintRatio("the same of unchanged caches alone, against a plain reader",
+               again.caches / reader);
     FakeReset();
     qm.Stop();
     return 0;

@@ -4,6 +4,8 @@
 //    file's bytes to a file directly (the cost of the format and the run);
 //  - the engine through jxm.dll to a jxqmd, against a plain client making the same gets and
 //    puts with the message bodies written to and read back from a file directly.
+#include "accesshooks.h"
+#include "benchratio.h"
 #include "jxtwin.h"
 #include "putreq.h"
 #include "qload.h"
@@ -80,7 +82,7 @@ void JXENTRY MemoryDone(JXHCONN, JXLONG* cc, JXLONG* rc) {
     *rc = 0;
 }
 
-void MeasureInMemory() {
+bool MeasureInMemory() {
     JXApiTable api = {};
     api.JXGET = MemoryGet;
     api.JXPUT = MemoryPut;
@@ -111,7 +113,7 @@ void MeasureInMemory() {
     if (rc || MemoryTarget.size() != MemorySource.size()) {
         printf("in-memory run failed: %ld %s %s\n", static_cast<long>(rc), unload.errorText,
                load.errorText);
-        return;
+        return false;
     }
 
     std::string bytes = ReadWholeFile(file);
@@ -125,8 +127,12 @@ void MeasureInMemory() {
         "%.3f s; writing the file's %.1f MB directly %.3f s; ratio %.2f (goal at most 3)\n",
         kMessages, static_cast<unsigned>(kSize), engine, static_cast<double>(bytes.size()) / 1e6,
         direct, engine / direct);
+    PrintRatio("TRUNO unload and load of 100,000 messages, the engine alone, against writing the "
+               "file directly",
+               engine / direct, BenchGoal::AtMost, 3);
     DeleteFileA(file.c_str());
     DeleteFileA(copy.c_str());
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -169,13 +175,14 @@ double PlainClient(const char* from, const char* to, const std::string& path) {
     Close(in);
     FILE* back = fopen(path.c_str(), "rb");
     JXHOBJ target = Open(to, JXOO_OUTPUT);
-    int uncommitted = 0;
+    int uncommitted = 0, failed = 0;
     while (fread(buffer, 1, kSize, back) == kSize) {
         JXMD md = JXMD_DEFAULT_V2;
         JXPMO pmo = JXPMO_DEFAULT;
         pmo.Options = JXPMO_SYNCPOINT;
         JXLONG cc, rc;
         Library.api.JXPUT(Connection, target, &md, &pmo, kSize, buffer, &cc, &rc);
+        failed += cc == JXCC_FAILED;
         if (++uncommitted == 200) {
             Library.api.JXCMIT(Connection, &cc, &rc);
             uncommitted = 0;
@@ -185,22 +192,26 @@ double PlainClient(const char* from, const char* to, const std::string& path) {
     Library.api.JXCMIT(Connection, &cc, &rc);
     fclose(back);
     Close(target);
-    return Now() - start;
+    return failed ? -1 : Now() - start;
 }
 
-void MeasureThroughTheStandIn() {
+bool MeasureThroughTheStandIn() {
     JxtWinQmgr qm;
     if (!qm.Start("QMBENCH", "--default")) {
         printf("through jxm.dll: not measured: %s\n", qm.Error().c_str());
-        return;
+        return false;
     }
     SetEnvironmentVariableA("JX_DATA_DIR", qm.UnixDir().c_str());
     if (!Library.Load("jxm.dll")) {
         printf("through jxm.dll: the library did not load\n");
-        return;
+        return false;
     }
     JXLONG cc, rc;
     Library.api.JXCONN("QMBENCH", &Connection, &cc, &rc);
+    if (cc == JXCC_FAILED) {
+        printf("through jxm.dll: no connection: %ld\n", static_cast<long>(rc));
+        return false;
+    }
     for (const char* q : {"BENCH.SRC", "BENCH.DST", "BENCH.PLAIN"})
         qm.Admin("define-queue", {"local", q, "15=200000"});
     JXHOBJ src = Open("BENCH.SRC", JXOO_OUTPUT);
@@ -235,22 +246,33 @@ void MeasureThroughTheStandIn() {
     if (result) {
         printf("through jxm.dll: the run failed: %d %s %s\n", result, unload.errorText,
                load.errorText);
-        return;
+        return false;
     }
     double plain = PlainClient("BENCH.SRC", "BENCH.PLAIN", raw);
+    if (plain < 0) {
+        printf("through jxm.dll: the plain client's puts failed\n");
+        return false;
+    }
     printf("through jxm.dll to jxqmd: %d messages of %u bytes unloaded and loaded back in %.2f s; "
            "a plain client making the same gets and puts with the bodies written to and read "
            "from a file directly %.2f s; ratio %.2f (goal at most 3)\n",
            kMessages, static_cast<unsigned>(kSize), engine, plain, engine / plain);
+    PrintRatio("TRUNO unload and load of 100,000 messages through jxm.dll, against a plain client "
+               "of the same gets and puts and a file",
+               engine / plain, BenchGoal::AtMost, 3);
     Library.api.JXDISC(&Connection, &cc, &rc);
     DeleteFileA(file.c_str());
     DeleteFileA(raw.c_str());
+    return true;
 }
 
 } // namespace
 
 int main() {
-    MeasureInMemory();
-    MeasureThroughTheStandIn();
-    return 0;
+    // The put thread's load job runs the engine, as the program wires it.
+    AccessTools.trunoCheck = TrunoCheckParms;
+    AccessTools.trunoRun = TrunoRun;
+    bool inMemory = MeasureInMemory();
+    bool standIn = MeasureThroughTheStandIn();
+    return inMemory && standIn ? 0 : 1;
 }
