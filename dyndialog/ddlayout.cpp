@@ -148,8 +148,8 @@ void DDxOwnSizes(DDInstance* inst, HDC dc, DDField* r) {
     }
     case CHECKBOX:
     case RADIO:
-        // With its text on the left the box ends the field: a gap after it keeps the next
-        // field's text from reading as the box's (the window leaves the gap free).
+        // The box starts the field and its text ends it: a gap after the text keeps the next
+        // field's box from reading as this text's (the window leaves the gap free).
         cx = 3 * cw + DDxTextExtent(dc, r).cx + DDLabelGap(inst), cy = ch, align = DDF_XCENTRE;
         break;
     case TWISTY: {
@@ -947,8 +947,27 @@ bool DDxSpinAndBuddy(DDField* r, DDField** spin, DDField** edit) {
     return (*spin)->hwnd && (*edit)->hwnd && DDFieldShown(*spin) && DDFieldShown(*edit);
 }
 
+bool DDxIsCheck(const DDField* r) {
+    return DDTypeOf(r) == CHECKBOX || DDTypeOf(r) == RADIO;
+}
+
+// Whether the record stands in its line right after a field that leaves no gap after itself:
+// one other than a check box or radio button (those keep theirs). A row group's first field
+// stands after what comes before the group.
+bool DDxFollowsAField(const DDField* r) {
+    for (const DDField* f = r; f->parent; f = f->parent) {
+        const DDField* before = nullptr;
+        for (const DDField* s = f->parent->child; s && s != f; s = s->next)
+            if (DDFieldShown(s)) before = s;
+        if (before) return !(before->state & DDS_LINE_END) && !DDxIsCheck(before);
+        if (DDTypeOf(f->parent) != DUMMYGRP) return false; // the first field of its container
+    }
+    return false;
+}
+
 // Where a record's window goes: its place in its cell, the spin control and its edit side by
-// side, and a check box or radio button without the gap it keeps after itself.
+// side, and a check box or radio button without the gap it keeps: after its text, or before
+// its box when it follows a field that keeps none.
 void DDxWindowBox(const DDInstance* inst, DDField* r, RECT* box) {
     DDPlaceInCell(r, true, box);
     DDField *spin, *edit;
@@ -963,9 +982,12 @@ void DDxWindowBox(const DDInstance* inst, DDField* r, RECT* box) {
             *box = {left + editWidth, e.top, left + editWidth + spinWidth, e.bottom};
         return;
     }
-    uint32_t type = DDTypeOf(r);
     int gap = DDLabelGap(inst);
-    if ((type == CHECKBOX || type == RADIO) && box->right - box->left > 2 * gap) box->right -= gap;
+    if (!DDxIsCheck(r) || box->right - box->left <= 2 * gap) return;
+    if (DDxFollowsAField(r))
+        box->left += gap;
+    else
+        box->right -= gap;
 }
 
 } // namespace
