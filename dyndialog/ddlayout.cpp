@@ -104,6 +104,26 @@ void DDxSizeTabCtl(const DDInstance* inst, DDField* r) {
     r->maxCy = maxCyOpen ? 0 : down + maxCy;
 }
 
+bool DDxIsCheck(const DDField* r) {
+    return DDTypeOf(r) == CHECKBOX || DDTypeOf(r) == RADIO;
+}
+
+// Whether the record stands in its line right after a field that leaves no gap after itself:
+// one other than a check box or radio button (those keep theirs). A row group's first field
+// stands after what comes before the group. Before the lines are formed (laidOut false) only
+// a new line's flag tells that a field starts one.
+bool DDxFollowsAField(const DDField* r, bool laidOut) {
+    for (const DDField* f = r; f->parent; f = f->parent) {
+        if (!laidOut && (f->type & DDF_NEWLINE)) return false;
+        const DDField* before = nullptr;
+        for (const DDField* s = f->parent->child; s && s != f; s = s->next)
+            if (DDFieldShown(s)) before = s;
+        if (before) return !(laidOut && (before->state & DDS_LINE_END)) && !DDxIsCheck(before);
+        if (DDTypeOf(f->parent) != DUMMYGRP) return false; // the first field of its container
+    }
+    return false;
+}
+
 // A record's own natural sizes, by its type, once its children have theirs.
 void DDxOwnSizes(DDInstance* inst, HDC dc, DDField* r) {
     int cw = inst->cw, ch = inst->ch;
@@ -149,8 +169,10 @@ void DDxOwnSizes(DDInstance* inst, HDC dc, DDField* r) {
     case CHECKBOX:
     case RADIO:
         // The box starts the field and its text ends it: a gap after the text keeps the next
-        // field's box from reading as this text's (the window leaves the gap free).
+        // field's box from reading as this text's, and one before the box keeps it from
+        // touching a field before it that keeps none (the window leaves the gaps free).
         cx = 3 * cw + DDxTextExtent(dc, r).cx + DDLabelGap(inst), cy = ch, align = DDF_XCENTRE;
+        if (DDxFollowsAField(r, false)) cx += DDLabelGap(inst);
         break;
     case TWISTY: {
         SIZE t = DDxTextExtent(dc, r);
@@ -947,26 +969,8 @@ bool DDxSpinAndBuddy(DDField* r, DDField** spin, DDField** edit) {
     return (*spin)->hwnd && (*edit)->hwnd && DDFieldShown(*spin) && DDFieldShown(*edit);
 }
 
-bool DDxIsCheck(const DDField* r) {
-    return DDTypeOf(r) == CHECKBOX || DDTypeOf(r) == RADIO;
-}
-
-// Whether the record stands in its line right after a field that leaves no gap after itself:
-// one other than a check box or radio button (those keep theirs). A row group's first field
-// stands after what comes before the group.
-bool DDxFollowsAField(const DDField* r) {
-    for (const DDField* f = r; f->parent; f = f->parent) {
-        const DDField* before = nullptr;
-        for (const DDField* s = f->parent->child; s && s != f; s = s->next)
-            if (DDFieldShown(s)) before = s;
-        if (before) return !(before->state & DDS_LINE_END) && !DDxIsCheck(before);
-        if (DDTypeOf(f->parent) != DUMMYGRP) return false; // the first field of its container
-    }
-    return false;
-}
-
 // Where a record's window goes: its place in its cell, the spin control and its edit side by
-// side, and a check box or radio button without the gap it keeps: after its text, or before
+// side, and a check box or radio button without the gaps it keeps: after its text, and before
 // its box when it follows a field that keeps none.
 void DDxWindowBox(const DDInstance* inst, DDField* r, RECT* box) {
     DDPlaceInCell(r, true, box);
@@ -983,11 +987,9 @@ void DDxWindowBox(const DDInstance* inst, DDField* r, RECT* box) {
         return;
     }
     int gap = DDLabelGap(inst);
-    if (!DDxIsCheck(r) || box->right - box->left <= 2 * gap) return;
-    if (DDxFollowsAField(r))
-        box->left += gap;
-    else
-        box->right -= gap;
+    if (!DDxIsCheck(r) || box->right - box->left <= 3 * gap) return;
+    box->right -= gap;
+    if (DDxFollowsAField(r, true)) box->left += gap;
 }
 
 } // namespace

@@ -20,7 +20,7 @@ namespace {
 constexpr DWORD LOOKS_BUDGET_MS = 60000;
 constexpr UINT UM_FONT_HEIGHT = 11378;  // to the main window: a window's font height
 constexpr UINT GET_CELL_WIDTHS = 11377; // a list's line: "drawn:text" widths per column
-constexpr int VIEW_ID = 10, STATUS_LINE_ID = 11, FIELDS_ID = 19, DATA_ID = 31;
+constexpr int VIEW_ID = 10, STATUS_LINE_ID = 11, LIST_ID = 16, FIELDS_ID = 19, DATA_ID = 31;
 
 const char* LooksProfile = "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n";
 const char* LooksLocation = "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n"
@@ -573,6 +573,35 @@ TEST_F(LooksProgram, ThePreferencesDrawTickedAndUntickedOptionsInOneBox) {
     for (int i : ticked)
         EXPECT_EQ(frame(i), box) << "item " << i;
     ShellShot(prefs, "preferences-ticks");
+}
+
+// A Queue List opened with nothing stored shows every line of its fields pane, none to scroll
+// to, over a list of at least fifteen lines below its titles.
+TEST_F(LooksProgram, TheQueueListOpensWithEveryFieldOverAUsefulList) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    HWND list = OpenDialog(Location, 534, "Queue List");
+    ASSERT_NE(list, nullptr);
+    HWND fields = FindControl(list, FIELDS_ID), lines = FindControl(list, LIST_ID);
+    ASSERT_NE(fields, nullptr);
+    ASSERT_NE(lines, nullptr);
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return IsWindowVisible(fields) && IsWindowVisible(lines); }, LOOKS_BUDGET_MS));
+    FieldsGeometry g = Geometry(fields);
+    ASSERT_GT(g.lines, 3) << "the fields pane shows its lines";
+    ASSERT_GT(g.row, 0);
+    RECT f, l;
+    GetClientRect(fields, &f);
+    GetClientRect(lines, &l);
+    EXPECT_GE(f.bottom, g.lines * g.row) << g.lines << " lines of " << g.row << " in " << f.bottom;
+    EXPECT_EQ(g.first, 0);
+    int line = static_cast<int>(SendMessageA(lines, LB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(line, 0);
+    EXPECT_GE(l.bottom, 16 * line) << "the titles and 15 lines of " << line;
+    RECT w;
+    GetWindowRect(list, &w);
+    RECT work = {};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_LE(w.bottom - w.top, (work.bottom - work.top) * 3 / 4);
 }
 
 // The check boxes of the location, message and load windows, on every page of their tab
