@@ -148,6 +148,10 @@ int PCFComputeColumnSizes(ListArea* area, const PCFSizingInput& in) {
     return T;
 }
 
+int PCFListItemHeight(const DialogWords* dialog) {
+    return dialog->charHeight + 1 + ((AppOptions.po2 & PO2_LINE_STYLES) ? 2 : 0);
+}
+
 void PCFCalculateListSizes(DialogWords* dialog, int reset, int print, int refresh, int redraw) {
     if (!dialog) return;
     CSTraceEntry("PCFCalculateListSizes");

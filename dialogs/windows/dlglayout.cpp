@@ -74,14 +74,6 @@ bool DlglFieldMeasured(DialogWords* dialog, FieldEntry* field) {
                            nullptr) != 0;
 }
 
-} // namespace
-
-int PCFListItemHeight(const DialogWords* dialog) {
-    return dialog->charHeight + 1 + ((AppOptions.po2 & PO2_LINE_STYLES) ? 2 : 0);
-}
-
-namespace {
-
 // The room a useful list takes below the fields pane: the splitter's bar, the titles and 15
 // lines, and a horizontal scroll bar.
 int DlglListRoom(DialogWords* dialog) {
