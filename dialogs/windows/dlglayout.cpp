@@ -359,8 +359,9 @@ void PCFPositionDialogFields(DialogWords* dialog) {
     }
     if (list) {
         if (dialog->splitLayout && dialog->fieldsPane) {
-            // The fields pane is as high as what it shows (a third of the panes' height at
-            // most); with neither fields nor filter it all but goes.
+            // The fields pane is as high as what it shows, as far as room is left for a useful
+            // list below it (a third of the panes at least); with neither fields nor filter it
+            // all but goes.
             int filter = (dialog->state & DS_SHOW_FILTER) ? b.filterRow : 0;
             int fields = (dialog->state & DS_SHOW_FIELDS) ? dialog->fieldsHeight : 0;
             fields = PCFListFieldsHeight(b.rest, fields, filter, DlglListRoom(dialog),
