@@ -125,6 +125,10 @@ enum PrefPo2Bits : uint32_t {
     PO2_NO_RED_CROSSES = 0x40000000,
     PO2_NO_EMPTY_BOXES = 0x80000000,
 };
+// Any line style of the lists: their lines are drawn two pixels higher.
+constexpr uint32_t PO2_LINE_STYLES = PO2_LINES_RAISED | PO2_LINES_BUMP | PO2_LINES_SUNKEN |
+                                     PO2_LINES_ETCHED | PO2_LINES_FLAT | PO2_LINES_ONE_DIMENSIONAL |
+                                     PO2_3D_SELECTION;
 
 enum PrefPo3Bits : uint32_t {
     PO3_QM_LIST_FIRST = 0x1,

@@ -357,11 +357,14 @@ DDFieldDef GetParameters[] = {
     FLD_IN("Buffer Length", AXC_GET_LENGTH, 10),
     DD_END,
 };
+// The buffer view grows with the window: its row gives it a maximum beyond any screen (a row
+// without one would stop it at the height of its text, the class name it names).
+constexpr int32_t BufferViewMaxPixels = 30000;
 DDFieldDef GetBuffer[] = {
     FLD_OUT("Data Length", AXC_GET_DATA_LENGTH, 10),
     DD_ROW(CHECKBOX | DDF_NEWLINE | DDF_NOGROW, AXC_HEX_BUFFER, "Hex Buffer"),
     {USER | DDF_NEWLINE | DDF_FILL, AXC_BUFFER_VIEW, APIEX_BUFFER_CLASS, 0, nullptr,
-     WS_BORDER | WS_VSCROLL, 60, 8, 0, 0},
+     WS_BORDER | WS_VSCROLL, 60, 8, -BufferViewMaxPixels, -BufferViewMaxPixels},
     DD_END,
 };
 DDFieldDef GetPage[] = {

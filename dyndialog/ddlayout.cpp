@@ -104,6 +104,26 @@ void DDxSizeTabCtl(const DDInstance* inst, DDField* r) {
     r->maxCy = maxCyOpen ? 0 : down + maxCy;
 }
 
+bool DDxIsCheck(const DDField* r) {
+    return DDTypeOf(r) == CHECKBOX || DDTypeOf(r) == RADIO;
+}
+
+// Whether the record stands in its line right after a field that leaves no gap after itself:
+// one other than a check box or radio button (those keep theirs). A row group's first field
+// stands after what comes before the group. Before the lines are formed (laidOut false) only
+// a new line's flag tells that a field starts one.
+bool DDxFollowsAField(const DDField* r, bool laidOut) {
+    for (const DDField* f = r; f->parent; f = f->parent) {
+        if (!laidOut && (f->type & DDF_NEWLINE)) return false;
+        const DDField* before = nullptr;
+        for (const DDField* s = f->parent->child; s && s != f; s = s->next)
+            if (DDFieldShown(s)) before = s;
+        if (before) return !(laidOut && (before->state & DDS_LINE_END)) && !DDxIsCheck(before);
+        if (DDTypeOf(f->parent) != DUMMYGRP) return false; // the first field of its container
+    }
+    return false;
+}
+
 // A record's own natural sizes, by its type, once its children have theirs.
 void DDxOwnSizes(DDInstance* inst, HDC dc, DDField* r) {
     int cw = inst->cw, ch = inst->ch;
@@ -148,9 +168,11 @@ void DDxOwnSizes(DDInstance* inst, HDC dc, DDField* r) {
     }
     case CHECKBOX:
     case RADIO:
-        // With its text on the left the box ends the field: a gap after it keeps the next
-        // field's text from reading as the box's (the window leaves the gap free).
+        // The box starts the field and its text ends it: a gap after the text keeps the next
+        // field's box from reading as this text's, and one before the box keeps it from
+        // touching a field before it that keeps none (the window leaves the gaps free).
         cx = 3 * cw + DDxTextExtent(dc, r).cx + DDLabelGap(inst), cy = ch, align = DDF_XCENTRE;
+        if (DDxFollowsAField(r, false)) cx += DDLabelGap(inst);
         break;
     case TWISTY: {
         SIZE t = DDxTextExtent(dc, r);
@@ -948,7 +970,8 @@ bool DDxSpinAndBuddy(DDField* r, DDField** spin, DDField** edit) {
 }
 
 // Where a record's window goes: its place in its cell, the spin control and its edit side by
-// side, and a check box or radio button without the gap it keeps after itself.
+// side, and a check box or radio button without the gaps it keeps: after its text, and before
+// its box when it follows a field that keeps none.
 void DDxWindowBox(const DDInstance* inst, DDField* r, RECT* box) {
     DDPlaceInCell(r, true, box);
     DDField *spin, *edit;
@@ -963,9 +986,10 @@ void DDxWindowBox(const DDInstance* inst, DDField* r, RECT* box) {
             *box = {left + editWidth, e.top, left + editWidth + spinWidth, e.bottom};
         return;
     }
-    uint32_t type = DDTypeOf(r);
     int gap = DDLabelGap(inst);
-    if ((type == CHECKBOX || type == RADIO) && box->right - box->left > 2 * gap) box->right -= gap;
+    if (!DDxIsCheck(r) || box->right - box->left <= 3 * gap) return;
+    box->right -= gap;
+    if (DDxFollowsAField(r, true)) box->left += gap;
 }
 
 } // namespace

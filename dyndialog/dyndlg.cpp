@@ -43,10 +43,9 @@ constexpr DDxTypeRow DDxTypes[] = {
     {WINDOW, "WINDOW   ", nullptr, 0, 0, 0},
     {LISTBOX, "LISTBOX  ", "LISTBOX", 0, DDxControlBase,
      DDxControlBase | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT},
-    {CHECKBOX, "CHECKBOX ", "BUTTON", 0, DDxControlBase,
-     DDxControlBase | BS_AUTOCHECKBOX | BS_LEFTTEXT},
-    {RADIO, "RADIO    ", "BUTTON", 0, DDxControlBase,
-     DDxControlBase | BS_AUTORADIOBUTTON | BS_LEFTTEXT},
+    // A check box or radio button has its text on its right, as the platform draws them.
+    {CHECKBOX, "CHECKBOX ", "BUTTON", 0, DDxControlBase, DDxControlBase | BS_AUTOCHECKBOX},
+    {RADIO, "RADIO    ", "BUTTON", 0, DDxControlBase, DDxControlBase | BS_AUTORADIOBUTTON},
     {TGROUPBOX, "TGROUPBOX", "DDGROUPBOX", 0, DDxContainerBase, DDxContainerBase},
     {SPANE, "SPANE    ", "DDSPANE", 0, DDxContainerBase, DDxContainerBase},
     {SPACER, "SPACER   ", nullptr, 0, 0, 0},

@@ -113,10 +113,11 @@ for name in event-list event console event-list-left; do
 done
 # New windows at their natural size beside their opener (Add Location, the Filter Manager, the
 # preferences with every tab), the new queue's labels whole, a channel list's names whole, the
-# preferences' options ticked or not in one box, the main window at start, the debug window.
+# preferences' options ticked or not in one box, the main window at start, the debug window,
+# and the location's Options page with its check boxes.
 run_shots -R '^LooksProgram\.'
 for name in add-location filter-manager preferences-tabs queue-new channel-list channel-list-narrowed \
-    preferences-ticks main-window debug-window; do
+    preferences-ticks main-window debug-window add-location-options; do
     to_png "$out/$name.bmp"
 done
 # The main window with two hundred locations as they fill in, and once each has answered.
@@ -124,10 +125,11 @@ run_shots -R '^ManyLocations_\.'
 for name in main-window-connecting main-window-many; do
     to_png "$out/$name.bmp"
 done
-# The message tool windows of TARVO.exe: put, publish, load/unload (both of its pages and the
-# question before a purge that leaves messages out), the user id prompt, talk and synchronise.
-run_shots -R '^(PutProgram\.The(Put|Publish)Window|LoadProgram\.(AThousand|TheFieldsAsTyped|AFileCut)|UseridProgram\.AWrong|TalkProgram\.|SyncProgram\.(DefineOnB|DefinitionsAreCarried))'
-for name in put-window publish-window load-window load-options load-from-file load-purge-question load-cut-file userid-prompt talk-window synchronise-window synchronise-outcomes; do
+# The message tool windows of TARVO.exe: put, publish, load/unload (both of its pages, the first
+# window at the height of its tallest page, and the question before a purge that leaves
+# messages out), the user id prompt, talk and synchronise.
+run_shots -R '^(PutProgram\.The(Put|Publish)Window|LoadProgram\.(AThousand|TheFieldsAsTyped|AFileCut|TheFirstWindow)|UseridProgram\.AWrong|TalkProgram\.|SyncProgram\.(DefineOnB|DefinitionsAreCarried))'
+for name in put-window publish-window load-window load-options load-first-window load-from-file load-purge-question load-cut-file userid-prompt talk-window synchronise-window synchronise-outcomes; do
     to_png "$out/$name.bmp"
 done
 # The API exerciser of TARVO.exe: its connect page, the buffer view's hex dump of a message it
@@ -138,9 +140,11 @@ for shot in "$out"/apiex-*.bmp; do
     to_png "$shot"
 done
 # The network window of TARVO.exe on the four queue managers of the analysis checks: each pair of
-# panes, the picture in its two layouts, and a search.
-run_shots -R '^NetworkProgram\.ThePanesAsTheOperatorSeesThem'
-for name in network-tree network-picture network-diagram network-levels network-names network-search; do
+# panes, the picture in its two layouts, a search, and the left pane as wide as its lines when
+# the window opens (the levels, and the result tree once analysed).
+run_shots -R '^NetworkProgram\.(ThePanesAsTheOperatorSeesThem|TheLeftPaneOpens)'
+for name in network-tree network-picture network-diagram network-levels network-names network-search \
+    network-levels-open network-tree-left; do
     to_png "$out/$name.bmp"
 done
 # The demo as scripts/run.sh starts it: the network window with its links, and the console with

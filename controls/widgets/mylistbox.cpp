@@ -733,6 +733,7 @@ bool MYxIsListQuery(UINT message) {
     case LB_GETITEMDATA:
     case LB_SETITEMDATA:
     case LB_GETCARETINDEX:
+    case LB_GETITEMHEIGHT:
     case UM_LB_GETSEL:
     case UM_LB_ADDITEMS:
     case UM_LB_SETDATAS:
@@ -815,6 +816,9 @@ bool MYxListMessage(MYListBlock* b, UINT message, WPARAM wParam, LPARAM lParam, 
         return true;
     case LB_GETCARETINDEX:
         *r = b->caret;
+        return true;
+    case LB_GETITEMHEIGHT:
+        *r = b->itemHeight;
         return true;
     case LB_SETITEMHEIGHT:
         if (lParam <= 0 || lParam > 0x7FFF) {

@@ -13,9 +13,6 @@ namespace {
 
 constexpr uint32_t DLG_WEB = 0x80; // flags
 constexpr uint32_t OPT_ONLY_DIFFERENT = 0x8000;
-constexpr uint32_t PO2_LINE_STYLES = PO2_LINES_RAISED | PO2_LINES_BUMP | PO2_LINES_SUNKEN |
-                                     PO2_LINES_ETCHED | PO2_LINES_FLAT | PO2_LINES_ONE_DIMENSIONAL |
-                                     PO2_3D_SELECTION;
 
 uint16_t CZxClamp(int v) {
     return static_cast<uint16_t>(v < 0 ? 0 : (v > 0xFFFF ? 0xFFFF : v));
@@ -151,6 +148,10 @@ int PCFComputeColumnSizes(ListArea* area, const PCFSizingInput& in) {
     return T;
 }
 
+int PCFListItemHeight(const DialogWords* dialog) {
+    return dialog->charHeight + 1 + ((AppOptions.po2 & PO2_LINE_STYLES) ? 2 : 0);
+}
+
 void PCFCalculateListSizes(DialogWords* dialog, int reset, int print, int refresh, int redraw) {
     if (!dialog) return;
     CSTraceEntry("PCFCalculateListSizes");
@@ -168,7 +169,7 @@ void PCFCalculateListSizes(DialogWords* dialog, int reset, int print, int refres
         in.displayMask = (dialog->flags & DLG_WEB) ? 0x8003 : 0x3;
         in.available = dialog->listWidth - (dialog->scrollNeeded ? dialog->hScrollHeight : 0);
         if (!print && list) {
-            int height = dialog->charHeight + 1 + ((AppOptions.po2 & PO2_LINE_STYLES) ? 2 : 0);
+            int height = PCFListItemHeight(dialog);
             if (height > 1 && height != dialog->listItemHeight) {
                 dialog->listItemHeight = height;
                 SendMessageA(list, LB_SETITEMHEIGHT, 0, height);

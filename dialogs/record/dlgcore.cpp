@@ -95,11 +95,18 @@ PCFDetailSplit PCFSplitDetail(int rest, int naturalFieldsHeight, bool fieldsShow
 void PCFNaturalSize(const PCFNaturalSizeInput& in, int* width, int* height) {
     int w = in.fieldsWidth + in.vScrollWidth;
     if (in.buttonRowWidth > w) w = in.buttonRowWidth;
-    int h = (in.buttonsShown ? in.buttonBandHeight : in.borderHeight) + in.charHeight +
-            in.fieldsHeight + in.charHeight * 3 / 2;
+    int buttons = in.buttonsShown ? in.buttonBandHeight : in.borderHeight;
+    int h = buttons + in.charHeight + in.fieldsHeight + in.charHeight * 3 / 2;
     if (in.list && in.columnsWidth > 0) {
         if (in.columnsWidth > w) w = in.columnsWidth;
-        h += 15 * in.charHeight;
+        if (in.listRoom > 0) {
+            // What the layout gives the bands and the filter row, then the fields and the list.
+            int row = in.charHeight * 5 / 3;
+            h = buttons + (in.buttonsShown ? in.borderHeight : 0) + in.toolbarHeight + 2 * row +
+                in.fieldsHeight + in.listRoom;
+        } else {
+            h += 15 * in.charHeight;
+        }
     }
     if (in.dataPane) {
         if (w < in.workWidth / 2) w = in.workWidth / 2;
@@ -109,6 +116,17 @@ void PCFNaturalSize(const PCFNaturalSizeInput& in, int* width, int* height) {
     if (h > in.workHeight * 3 / 4) h = in.workHeight * 3 / 4;
     *width = w;
     *height = h;
+}
+
+int PCFListFieldsHeight(int rest, int fieldsHeight, int filterRow, int listRoom, int rowHeight,
+                        int borderHeight) {
+    int room = rest - filterRow - listRoom;
+    int third = rest / 3 - filterRow;
+    if (room < third) room = third;
+    if (fieldsHeight <= room || rowHeight <= 0) return fieldsHeight;
+    // Whole rows only: a row the pane cuts would show half its editor.
+    int rows = (room - borderHeight) / rowHeight;
+    return (rows > 1 ? rows : 1) * rowHeight + borderHeight;
 }
 
 int PCFPlacementIndex(const PCFMonitorRule& rule) {

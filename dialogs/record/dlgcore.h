@@ -77,7 +77,9 @@ PCFDetailSplit PCFSplitDetail(int rest, int naturalFieldsHeight, bool fieldsShow
                               bool commandLine, int filterRow, int borderHeight, int rowHeight);
 
 // The natural window size of a dialog from its natural parts (GetDialogSize): limited to three
-// quarters of the work area.
+// quarters of the work area. A list dialog with its columns is as high as its bands (toolbar,
+// status line and buttons), its whole fields pane with the filter row and a useful list
+// (listRoom; 0 counts 15 character heights).
 struct PCFNaturalSizeInput {
     int buttonRowWidth, buttonBandHeight;
     bool buttonsShown;
@@ -86,8 +88,16 @@ struct PCFNaturalSizeInput {
     int columnsWidth; // the default columns' natural width, 0 for a detail dialog
     bool list, dataPane;
     int workWidth, workHeight;
+    int toolbarHeight; // 0 when there is no toolbar shown
+    int listRoom;
 };
 void PCFNaturalSize(const PCFNaturalSizeInput& in, int* width, int* height);
+
+// The height a list dialog's fields pane may take of the panes' rest: the room above a useful
+// list (listRoom), and never less than a third of the rest; in whole rows. The natural fields
+// height when that fits (the filter row comes on top of what is answered).
+int PCFListFieldsHeight(int rest, int fieldsHeight, int filterRow, int listRoom, int rowHeight,
+                        int borderHeight);
 
 // The monitor rule of stored placements: which rectangle of a pair is in use, and whether a store
 // is allowed now. The count at start and the count now are passed; once they differ no store is

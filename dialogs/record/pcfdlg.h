@@ -107,6 +107,8 @@ int PCFUpdateList(HDC printDc, ListArea* newArea, DialogWords* dialog, uint32_t 
 // Turns the measured widths of side A's list into the drawn ones (reset the operator's widths,
 // print mode, refresh the scroll bars, redraw at once).
 void PCFCalculateListSizes(DialogWords* dialog, int reset, int print, int refresh, int redraw);
+// The height of one line of a dialog's list on the screen, once its list has been sized.
+int PCFListItemHeight(const DialogWords* dialog);
 // Sorts on the title column under x (a title click), or on the column of that index.
 void PCFSortList(DialogWords* dialog, int x);
 void PCFSortColumn(DialogWords* dialog, int columnIndex);

@@ -17,6 +17,7 @@
 #include "dlgwin.h"
 #include "qmlist.h"
 #include "pcfdefn.h"
+#include "pcfdlg.h"
 #include "location.h"
 #include "pcfrec.h"
 #include "pcftab.h"
@@ -71,6 +72,12 @@ bool DlglFieldMeasured(DialogWords* dialog, FieldEntry* field) {
     return PCFFieldApplies(dialog->state, dialog->sideA.mask[0], dialog->sideA.mask[1],
                            dialog->templ, nullptr, nullptr, dialog->record, field, nullptr,
                            nullptr) != 0;
+}
+
+// The room a useful list takes below the fields pane: the splitter's bar, the titles and 15
+// lines, and a horizontal scroll bar.
+int DlglListRoom(DialogWords* dialog) {
+    return BAG_BAR_UNITS / 10 + 16 * PCFListItemHeight(dialog) + dialog->hScrollHeight;
 }
 
 } // namespace
@@ -265,6 +272,12 @@ void GetDialogSize(DialogWords* dialog) {
         }
         in.columnsWidth += dialog->vScrollWidth;
     }
+    if (dialog->toolbarWindow && (dialog->flags & DF_SHOW_TOOLBAR)) {
+        RECT tb;
+        GetWindowRect(dialog->toolbarWindow, &tb);
+        in.toolbarHeight = tb.bottom - tb.top;
+    }
+    if (in.list) in.listRoom = DlglListRoom(dialog);
     RECT work = {};
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     in.workWidth = work.right - work.left;
@@ -346,15 +359,13 @@ void PCFPositionDialogFields(DialogWords* dialog) {
     }
     if (list) {
         if (dialog->splitLayout && dialog->fieldsPane) {
-            // The fields pane is as high as what it shows (a third of the panes' height at
-            // most); with neither fields nor filter it all but goes.
+            // The fields pane is as high as what it shows, as far as room is left for a useful
+            // list below it (a third of the panes at least); with neither fields nor filter it
+            // all but goes.
             int filter = (dialog->state & DS_SHOW_FILTER) ? b.filterRow : 0;
             int fields = (dialog->state & DS_SHOW_FIELDS) ? dialog->fieldsHeight : 0;
-            if (fields > b.rest / 3 - filter && dialog->rowHeight > 0) {
-                // Whole rows only: a row the pane cuts would show half its editor.
-                int rows = (b.rest / 3 - filter - dialog->borderHeight) / dialog->rowHeight;
-                fields = (rows > 1 ? rows : 1) * dialog->rowHeight + dialog->borderHeight;
-            }
+            fields = PCFListFieldsHeight(b.rest, fields, filter, DlglListRoom(dialog),
+                                         dialog->rowHeight, dialog->borderHeight);
             int h = fields + filter;
             if (h < 1) h = 1;
             BagPaneLimits limits = {0, h, 0, h, 0, 0, 0, 0, 0};

@@ -344,6 +344,9 @@ struct VerifyRecord : VerifyWindowRecord {
     int layoutAsked; // the close asked the layout question already
     int32_t analysingShown; // times the title said an analysis runs (GUI thread)
     uint32_t linesSerial;   // raised whenever a pane's lines or the levels change (GUI thread)
+    // The width the window gave the result tree on the left for its lines; while the pane still
+    // has it (the operator has not moved the splitter) a wider tree widens it (GUI thread).
+    int32_t leftFitted;
 };
 
 inline VerifyRecord* VerifyCurrent() {
@@ -359,6 +362,11 @@ void VerifyBuildNetNames(VerifyRecord* w);
 void VerifySyncNetNames(VerifyRecord* w);
 void VerifyFreePanes(VerifyRecord* w);
 void VerifyLayoutPanes(VerifyRecord* w);
+// The width of a pane's window.
+int VerifyPaneWidth(HWND pane);
+// The left pane made as wide as its lines need (up to half the window) when it is narrower;
+// the width it then has.
+int VerifyFitLeftPane(VerifyRecord* w);
 HWND VerifyPaneWindow(VerifyRecord* w, char code);
 void VerifyApplyPanes(VerifyRecord* w);
 void VerifyMenuState(VerifyRecord* w);

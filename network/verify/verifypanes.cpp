@@ -356,6 +356,18 @@ VerifyPanes VerifyPanesFromProfile(const char* text) {
     return p;
 }
 
+namespace {
+
+// The width a pane needs to show its lines whole, scroll bar and edges included; 0 for the
+// picture and for a tree with no lines yet.
+int VpxLinesWidth(VerifyRecord* w, HWND pane) {
+    CntControl* c = CntControlOf(pane == w->verifyPane ? w->verify : pane);
+    if (!c || c->hScroll.extent <= 0) return 0;
+    return c->hScroll.extent + c->vScrollWidth + 4 * c->borderWidth;
+}
+
+} // namespace
+
 HWND VerifyPaneWindow(VerifyRecord* w, char code) {
     switch (code) {
     case VP_LEVELS:
@@ -410,6 +422,32 @@ void VerifyLayoutPanes(VerifyRecord* w) {
     RECT r;
     GetClientRect(w->mainWindow, &r);
     if (w->bagReady) BagSize(&w->bag, 0, 0, r.right, r.bottom);
+}
+
+int VerifyPaneWidth(HWND pane) {
+    RECT r;
+    return pane && GetWindowRect(pane, &r) ? r.right - r.left : 0;
+}
+
+int VerifyFitLeftPane(VerifyRecord* w) {
+    HWND left = VerifyPaneWindow(w, w->panes.left);
+    int now = VerifyPaneWidth(left);
+    if (!w->bagReady || !left) return now;
+    RECT client;
+    GetClientRect(w->mainWindow, &client);
+    int width = VpxLinesWidth(w, left);
+    if (width > client.right / 2) width = client.right / 2;
+    if (width <= now) return now;
+    // Held at that width for one layout, then free again for the operator's splitter.
+    BagPaneLimits limits = {};
+    if (BagSetPaneLimits(left, &w->bag, nullptr, &limits)) return now;
+    int32_t minimum = limits.minWidth;
+    limits.minWidth = width;
+    BagSetPaneLimits(left, &w->bag, &limits, nullptr);
+    VerifyLayoutPanes(w);
+    limits.minWidth = minimum;
+    BagSetPaneLimits(left, &w->bag, &limits, nullptr);
+    return VerifyPaneWidth(left);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -869,6 +907,11 @@ bool VerifyBuildPanes(VerifyRecord* w) {
     left.widthPercent = 25;
     left.preferredWidth = 200;
     left.flags = BAG_KEEP_WIDTH;
+    // A pane whose lines need more opens as wide as they need, up to half the window.
+    if (int need = VpxLinesWidth(w, first); need > left.preferredWidth) {
+        left.widthPercent = 50;
+        left.preferredWidth = need;
+    }
     BagPaneLimits right = {};
     if (BagAdd(&left, &w->bag, first, 0, 0, 2, 4) || BagAdd(&right, &w->bag, second, 2, 0, 4, 4)) {
         ShowLastError("BagAdd(hPane)");

@@ -201,6 +201,10 @@ void VwxNewResults(VerifyRecord* w) {
     w->linesSerial++;
     if (old) CntFreeRecordList(old);
     if (first) CntExpandAll(w->verify);
+    // A tree shown on the left takes the width its lines need, until the operator sizes it.
+    if (w->panes.left == VP_VERIFY &&
+        (first || VerifyPaneWidth(w->verifyPane) == w->leftFitted))
+        w->leftFitted = VerifyFitLeftPane(w);
     NetInstallPicture(w, r);
     NetResultFree(r);
     RedrawWindow(w->verify, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);

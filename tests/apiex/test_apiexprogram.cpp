@@ -905,9 +905,21 @@ TEST_F(ApiExProgram, TheBufferViewScrollsALongMessageAndKeepsItUntilTheNextOneCo
     GetWindowRect(ex.Window(), &r);
     ASSERT_TRUE(MoveWindow(ex.Window(), r.left, r.top, r.right - r.left + 40,
                            r.bottom - r.top - 60, TRUE));
+    // A lower window makes the view lower; resizing keeps the first line shown.
     p = place();
     EXPECT_GT(p.top, last - p.page) << "the view stays at the end";
-    EXPECT_EQ(p.top, p.lines - p.page);
+    EXPECT_EQ(p.top, last);
+    // A taller window gives the view the height it gains, and the view shows more lines.
+    RECT before;
+    GetClientRect(view, &before);
+    GetWindowRect(ex.Window(), &r);
+    ASSERT_TRUE(MoveWindow(ex.Window(), r.left, r.top, r.right - r.left, r.bottom - r.top + 200,
+                           TRUE));
+    RECT after;
+    GetClientRect(view, &after);
+    EXPECT_GE(after.bottom - before.bottom, 180) << before.bottom << " to " << after.bottom;
+    Place taller = place();
+    EXPECT_GT(taller.page, p.page + 5);
 
     // A get that fails leaves the message shown.
     ASSERT_NO_FATAL_FAILURE(get({"JXGMO_BROWSE_NEXT"}));

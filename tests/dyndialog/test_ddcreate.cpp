@@ -103,8 +103,8 @@ TEST(DDCreate, StandardControlsGetTheirClassesIdsTextsAndStyles) {
         {102, "Button", "&OK", Base | BS_DEFPUSHBUTTON},
         {103, "ComboBox", "", Base | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL},
         {104, "ListBox", "", Base | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT},
-        {105, "Button", "Check", Base | BS_AUTOCHECKBOX | BS_LEFTTEXT},
-        {106, "Button", "Radio", Base | BS_AUTORADIOBUTTON | BS_LEFTTEXT},
+        {105, "Button", "Check", Base | BS_AUTOCHECKBOX}, // its text on its right
+        {106, "Button", "Radio", Base | BS_AUTORADIOBUTTON},
         {107, "Edit", "multi", Base | ES_MULTILINE | ES_AUTOHSCROLL},
         {108, "ScrollBar", "", Base | SBS_VERT},
         {109, "msctls_updown32", "", Base | UDS_SETBUDDYINT | UDS_ARROWKEYS},

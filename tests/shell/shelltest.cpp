@@ -286,6 +286,22 @@ bool ShowsMoreThanOneColour(HWND window, RECT part) {
     return false;
 }
 
+std::vector<bool> InkColumns(HWND window) {
+    RECT r;
+    if (!GetClientRect(window, &r) || r.right <= 0 || r.bottom <= 0) return {};
+    POINT at = {0, 0};
+    ClientToScreen(window, &at);
+    BITMAPINFOHEADER info = {sizeof(info), r.right, -r.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<char> bytes = ShtScreenBits(at.x, at.y, &info);
+    std::vector<uint32_t> pixels(bytes.size() / 4);
+    memcpy(pixels.data(), bytes.data(), pixels.size() * 4);
+    uint32_t background = pixels[static_cast<size_t>(r.right - 1)];
+    std::vector<bool> ink(static_cast<size_t>(r.right), false);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        if (pixels[i] != background) ink[i % static_cast<size_t>(r.right)] = true;
+    return ink;
+}
+
 namespace {
 // The part of the screen as NAME.bmp in the directory.
 void ShtWriteShot(const char* dir, const RECT& r, const char* name) {

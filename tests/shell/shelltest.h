@@ -63,6 +63,9 @@ void ShellShotWhen(HWND window, const char* name, const std::function<bool()>& r
 // Whether the display shows more than one colour in the part of the window's client area
 // (client coordinates).
 bool ShowsMoreThanOneColour(HWND window, RECT part);
+// The columns of the window's client area, each true when the display shows a colour in it
+// other than the colour of the area's top right pixel (the background of a small control).
+std::vector<bool> InkColumns(HWND window);
 
 // The texts of each sheet a metafile printer recorded (a sheet begins at the comment "PAGE"),
 // with where they were drawn.

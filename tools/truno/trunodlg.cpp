@@ -128,13 +128,17 @@ DDFieldDef OutputFilePage[] = {
     ROW(Check, TLD_OVERWRITE, "Overwrite"),
     END,
 };
+// The choice of a queue or a file is a row of buttons, the chosen one pressed: plainly told
+// from the other, unlike a tab inside a tab page.
+#define KIND_TABS(id)                                                                              \
+    { TABCTL | DDF_NEWLINE | DDF_FILL, id, "", 0, nullptr, TCS_BUTTONS, 0, 0, 0, 0 }
 DDFieldDef SourcesPage[] = {
     ROW(SEPARATOR | DDF_NEWLINE, 0, "Input"),
-    ROW(TABCTL | DDF_NEWLINE | DDF_FILL, TLD_INPUT_KIND, ""),
+    KIND_TABS(TLD_INPUT_KIND),
     ROWT(TAB, 0, "Queue", InputQueuePage),
     ROWT(TAB, 0, "File", InputFilePage),
     ROW(SEPARATOR | DDF_NEWLINE, 0, "Output"),
-    ROW(TABCTL | DDF_NEWLINE | DDF_FILL, TLD_OUTPUT_KIND, ""),
+    KIND_TABS(TLD_OUTPUT_KIND),
     ROWT(TAB, 0, "Queue", OutputQueuePage),
     ROWT(TAB, 0, "File", OutputFilePage),
     {SPACER | DDF_NEWLINE, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0}, // takes the spare height
@@ -188,6 +192,7 @@ DDFieldDef TrunoTable[] = {
 #undef ROWW
 #undef ROWT
 #undef CHOICE
+#undef KIND_TABS
 #undef END
 
 SIZE TrunoWindowSize = {0, 0}; // of the last load/unload window, for the next; GUI thread
@@ -473,6 +478,19 @@ HWND ShowQueueLoadDialog(Location* location, const char* queueName) {
     TrunoCreation creation = {location, queueName && queueName[0] ? queueName : nullptr};
     char title[100];
     snprintf(title, sizeof(title), "Queue Load/Unload from '%.48s'", location->qmName);
-    return MsgwOpen(QueueLoadDlgProc, reinterpret_cast<LPARAM>(&creation), title, TrunoTable,
-                    "TRUNODLG", location, &TrunoWindowSize);
+    bool remembered = TrunoWindowSize.cx > 0 && TrunoWindowSize.cy > 0;
+    HWND window = MsgwOpen(QueueLoadDlgProc, reinterpret_cast<LPARAM>(&creation), title,
+                           TrunoTable, "TRUNODLG", location, &TrunoWindowSize);
+    DDInstance* instance = window ? DDFindDialog(window) : nullptr;
+    if (instance && !remembered) {
+        // The first window is as high as its tallest page needs, at the width it opened with.
+        RECT client;
+        GetClientRect(window, &client);
+        SIZE natural = DDNaturalClientSize(instance, client.right);
+        RECT frame = {0, 0, natural.cx, natural.cy};
+        AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)));
+        PositionAtCursor(frame.bottom - frame.top, frame.right - frame.left, window);
+    }
+    return window;
 }

@@ -141,6 +141,13 @@ TEST(DialogLayout, NaturalSizeIsLimitedToThreeQuartersOfTheWorkArea) {
     PCFNaturalSize(in, &w, &h);
     EXPECT_EQ(w, 700);
     EXPECT_EQ(h, 22 + 14 + 200 + 21 + 15 * 14);
+    // Measured as the layout gives it: the bands, the filter row, the fields and the list.
+    in.toolbarHeight = 26;
+    in.listRoom = 320;
+    PCFNaturalSize(in, &w, &h);
+    EXPECT_EQ(h, 22 + 1 + 26 + 2 * 23 + 200 + 320);
+    in.listRoom = 0;
+    in.toolbarHeight = 0;
     in.columnsWidth = 5000;
     in.fieldsHeight = 900;
     PCFNaturalSize(in, &w, &h);
@@ -154,6 +161,24 @@ TEST(DialogLayout, NaturalSizeIsLimitedToThreeQuartersOfTheWorkArea) {
     PCFNaturalSize(in, &w, &h);
     EXPECT_EQ(w, 640) << "a data pane is at least half the work area";
     EXPECT_EQ(h, 500);
+}
+
+// A list dialog's fields pane: whole when it fits above a useful list, else the room above
+// it in whole rows, never less than a third of the rest.
+TEST(DialogLayout, ListFieldsTakeTheRoomAboveAUsefulList) {
+    struct Row {
+        int rest, fields, filter, listRoom, answer;
+    } const rows[] = {
+        {600, 127, 23, 320, 127}, // all of it above the list
+        {400, 127, 23, 320, 102}, // a third of the rest: four rows of 25 and the border
+        {500, 127, 23, 320, 127},
+        {470, 202, 23, 320, 127}, // 127 of room: five rows
+        {100, 127, 23, 320, 27},  // one row at least
+        {600, 0, 23, 320, 0},     // no fields shown
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(PCFListFieldsHeight(r.rest, r.fields, r.filter, r.listRoom, 25, 2), r.answer)
+            << r.rest << " " << r.fields;
 }
 
 TEST(DialogPlacement, StoresStopOnceTheMonitorCountChanged) {

@@ -682,6 +682,56 @@ TEST_F(NetworkProgram, ThePanesAsTheOperatorSeesThem) {
     Close(tarvo);
 }
 
+// The left pane opens as wide as its lines need (up to half the window): the levels tree and
+// the problem rules show whole, without a scroll bar to reach their ends; the picture keeps the
+// width it has always had.
+TEST_F(NetworkProgram, TheLeftPaneOpensWideEnoughForItsLines) {
+    struct Case {
+        const char* panes;
+        int left;
+    } const cases[] = {{"lv ", VP_ID_LEVELS}, {"pv ", VP_ID_PROBLEMS}, {"qv ", VP_ID_QMS}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panes);
+        WriteConfig(std::string("dspwnd=\"") + c.panes + "\"");
+        Program tarvo;
+        ASSERT_NO_FATAL_FAILURE(Start(tarvo));
+        ASSERT_NO_FATAL_FAILURE(OpenNetwork(tarvo));
+        HWND pane = FindControl(net_window_, c.left);
+        ASSERT_NE(pane, nullptr);
+        HWND list = FindWindowExA(pane, nullptr, "CntChildContainer", nullptr);
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return IsWindowVisible(list) != FALSE; },
+                                          NET_BUDGET_MS));
+        EXPECT_FALSE(GetWindowLongA(list, GWL_STYLE) & WS_HSCROLL) << "its lines are cut";
+        RECT p, window;
+        GetWindowRect(pane, &p);
+        GetClientRect(net_window_, &window);
+        EXPECT_LE(p.right - p.left, window.right / 2 + 2);
+        if (c.left == VP_ID_LEVELS) ShellShot(net_window_, "network-levels-open");
+        Close(tarvo);
+    }
+    // The result tree on the left has its lines once the first analysis is in: the pane then
+    // takes what they need, up to half the window.
+    WriteConfig("dspwnd=\"vq \"");
+    Program tarvo;
+    ASSERT_NO_FATAL_FAILURE(StartAnalysed(tarvo));
+    HWND pane = FindControl(net_window_, VP_ID_VERIFY);
+    ASSERT_NE(pane, nullptr);
+    RECT window;
+    GetClientRect(net_window_, &window);
+    RECT p;
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            GetWindowRect(pane, &p);
+            return p.right - p.left >= window.right / 2 - 4;
+        },
+        NET_BUDGET_MS))
+        << "the tree's pane is " << p.right - p.left << " of " << window.right;
+    EXPECT_LE(p.right - p.left, window.right / 2 + 2);
+    ShellShot(net_window_, "network-tree-left");
+    Close(tarvo);
+}
+
 // "Descriptions" and "Show JX Version" switched on and off again: the tree's queue lines with
 // their descriptions, its location lines and the queue managers pane with the command level.
 struct ViewToggleRow {

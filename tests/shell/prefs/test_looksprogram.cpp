@@ -20,7 +20,7 @@ namespace {
 constexpr DWORD LOOKS_BUDGET_MS = 60000;
 constexpr UINT UM_FONT_HEIGHT = 11378;  // to the main window: a window's font height
 constexpr UINT GET_CELL_WIDTHS = 11377; // a list's line: "drawn:text" widths per column
-constexpr int VIEW_ID = 10, STATUS_LINE_ID = 11, FIELDS_ID = 19, DATA_ID = 31;
+constexpr int VIEW_ID = 10, STATUS_LINE_ID = 11, LIST_ID = 16, FIELDS_ID = 19, DATA_ID = 31;
 
 const char* LooksProfile = "AP:\nver=702\nmonitor\nmainobjs\nobjr=1\n";
 const char* LooksLocation = "QM:QM1 \"The local one\" 11 710\nrq=SYSTEM.DEFAULT.MODEL.QUEUE\n"
@@ -97,6 +97,118 @@ BOOL CALLBACK MatchOtherDialog(HWND w, LPARAM p) {
     if (w == s->other || !IsWindowVisible(w) || !IsProgramDialog(w, s->pid, s->kind)) return TRUE;
     s->found = w;
     return FALSE;
+}
+
+// The visible check boxes and radio buttons of a window, and the other visible controls a
+// check box must keep clear of (group box frames and containers hold controls, so they are not
+// among them).
+struct ChecksAndFields {
+    std::vector<HWND> checks, fields;
+};
+BOOL CALLBACK CollectChecksAndFields(HWND child, LPARAM p) {
+    auto* found = reinterpret_cast<ChecksAndFields*>(p);
+    if (!IsWindowVisible(child)) return TRUE;
+    char cls[64] = "";
+    GetClassNameA(child, cls, sizeof(cls));
+    LONG kind = GetWindowLongA(child, GWL_STYLE) & BS_TYPEMASK;
+    bool button = _stricmp(cls, "Button") == 0;
+    if (button && (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_RADIOBUTTON ||
+                   kind == BS_AUTORADIOBUTTON || kind == BS_3STATE || kind == BS_AUTO3STATE))
+        found->checks.push_back(child);
+    if ((button && kind != BS_GROUPBOX) || _stricmp(cls, "Edit") == 0 ||
+        _stricmp(cls, "ComboBox") == 0 || _stricmp(cls, "Static") == 0)
+        found->fields.push_back(child);
+    return TRUE;
+}
+ChecksAndFields ChecksOf(HWND window) {
+    ChecksAndFields found;
+    EnumChildWindows(window, CollectChecksAndFields, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Where a check box draws: its box from the left edge, then a gap, then its text, ending before
+// the window's right edge (so none of it is cut).
+struct CheckDrawing {
+    int boxLeft = -1, textLeft = -1, textRight = -1, width = 0;
+};
+CheckDrawing DrawingOf(HWND check) {
+    std::vector<bool> ink = InkColumns(check);
+    CheckDrawing d;
+    d.width = static_cast<int>(ink.size());
+    int x = 0;
+    while (x < d.width && !ink[x]) ++x;
+    if (x == d.width) return d;
+    d.boxLeft = x;
+    while (x < d.width && ink[x]) ++x;
+    while (x < d.width && !ink[x]) ++x;
+    if (x == d.width) return d;
+    d.textLeft = x;
+    for (int i = d.width - 1; i >= x; --i)
+        if (ink[i]) {
+            d.textRight = i;
+            break;
+        }
+    return d;
+}
+
+// Clicks the tab of a page of another process's tab control (its place read through a block
+// in that process); false when the place could not be read.
+bool ClickTab(HWND tabs, int index) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(tabs, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ, FALSE, pid);
+    if (!process) return false;
+    void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+    RECT item = {};
+    DWORD_PTR ok = 0;
+    bool read = remote &&
+                SendMessageTimeoutA(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index),
+                                    reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 5000,
+                                    &ok) &&
+                ok && ReadProcessMemory(process, remote, &item, sizeof(item), nullptr);
+    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    if (!read) return false;
+    POINT at = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    ClientToScreen(tabs, &at);
+    SetForegroundWindow(GetAncestor(tabs, GA_ROOT));
+    MouseAt(at, {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
+    return true;
+}
+
+// Every check box of the window shows its box at its left and its text whole on its right
+// (BS_LEFTTEXT absent), clear of every other field and a few pixels from a field before it;
+// true when the window had any.
+bool ExpectTextRightOfTheBoxes(HWND window, const std::string& what) {
+    ChecksAndFields found = ChecksOf(window);
+    for (HWND check : found.checks) {
+        std::string text = Text(check);
+        SCOPED_TRACE(what + ": \"" + text + "\"");
+        EXPECT_FALSE(GetWindowLongA(check, GWL_STYLE) & BS_LEFTTEXT) << "its text on its left";
+        CheckDrawing d;
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return (d = DrawingOf(check)).textRight >= 0; }, LOOKS_BUDGET_MS))
+            << "no box and text drawn";
+        EXPECT_LE(d.boxLeft, 2) << "the box does not start the field";
+        EXPECT_GT(d.textLeft, d.boxLeft + 8) << "no text right of the box";
+        EXPECT_LT(d.textRight, d.width - 1) << "its text is cut at the right";
+        RECT r;
+        GetWindowRect(check, &r);
+        for (HWND other : found.fields) {
+            RECT o, both;
+            GetWindowRect(other, &o);
+            if (other == check) continue;
+            if (IntersectRect(&both, &r, &o))
+                ADD_FAILURE() << Show(r) << " overlaps \"" << Text(other) << "\" " << Show(o);
+            // A field before it on its row ends a few pixels before its box.
+            bool row = o.top < r.bottom && r.top < o.bottom;
+            if (row && o.right <= r.left + d.boxLeft && o.right > r.left - 20) {
+                EXPECT_GE(r.left + d.boxLeft - o.right, 3)
+                    << "its box touches \"" << Text(other) << "\" " << Show(o);
+            }
+        }
+    }
+    return !found.checks.empty();
 }
 
 class LooksProgram : public ProgramFixture {
@@ -461,6 +573,80 @@ TEST_F(LooksProgram, ThePreferencesDrawTickedAndUntickedOptionsInOneBox) {
     for (int i : ticked)
         EXPECT_EQ(frame(i), box) << "item " << i;
     ShellShot(prefs, "preferences-ticks");
+}
+
+// A Queue List opened with nothing stored shows every line of its fields pane, none to scroll
+// to, over a list of at least fifteen lines below its titles.
+TEST_F(LooksProgram, TheQueueListOpensWithEveryFieldOverAUsefulList) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    HWND list = OpenDialog(Location, 534, "Queue List");
+    ASSERT_NE(list, nullptr);
+    HWND fields = FindControl(list, FIELDS_ID), lines = FindControl(list, LIST_ID);
+    ASSERT_NE(fields, nullptr);
+    ASSERT_NE(lines, nullptr);
+    ASSERT_TRUE(winharness::PumpUntil(
+        [&] { return IsWindowVisible(fields) && IsWindowVisible(lines); }, LOOKS_BUDGET_MS));
+    FieldsGeometry g = Geometry(fields);
+    ASSERT_GT(g.lines, 3) << "the fields pane shows its lines";
+    ASSERT_GT(g.row, 0);
+    RECT f, l;
+    GetClientRect(fields, &f);
+    GetClientRect(lines, &l);
+    EXPECT_GE(f.bottom, g.lines * g.row) << g.lines << " lines of " << g.row << " in " << f.bottom;
+    EXPECT_EQ(g.first, 0);
+    int line = static_cast<int>(SendMessageA(lines, LB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(line, 0);
+    EXPECT_GE(l.bottom, 16 * line) << "the titles and 15 lines of " << line;
+    RECT w;
+    GetWindowRect(list, &w);
+    RECT work = {};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_LE(w.bottom - w.top, (work.bottom - work.top) * 3 / 4);
+}
+
+// The check boxes of the location, message and load windows, on every page of their tab
+// controls: the box at the left, its text whole on its right, nothing overlapping.
+TEST_F(LooksProgram, CheckBoxesShowTheirTextWholeOnTheRightOfTheirBox) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    struct Case {
+        const char* what;
+        int command;
+        const char* cls;
+        const char* title;
+        int tabs; // the tab control whose pages are walked (0: none)
+    } const cases[] = {
+        {"Add Location", 518, "DD_DLG_ADDDLG", nullptr, 100},
+        {"Put", 641, nullptr, "JXPUT from 'QM1'", 0},
+        {"Publish", 747, nullptr, "Publish from 'QM1'", 0},
+        {"Load/Unload", 731, nullptr, "Queue Load/Unload from 'QM1'", 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(tree_->Select(Location));
+        HWND w = OpenWindow(c.command, c.cls, c.title);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] { return IsWindowVisible(FindControl(w, IDCANCEL)) != FALSE; }, LOOKS_BUDGET_MS));
+        HWND tabs = c.tabs ? FindControl(w, c.tabs) : nullptr;
+        int pages = tabs ? static_cast<int>(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0)) : 1;
+        bool any = false;
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0) {
+                // The next page, as the operator turns it: a click on its tab.
+                ASSERT_TRUE(ClickTab(tabs, page));
+                ASSERT_TRUE(winharness::PumpUntil(
+                    [&] { return SendMessageA(tabs, TCM_GETCURSEL, 0, 0) == page; },
+                    LOOKS_BUDGET_MS));
+            }
+            SetForegroundWindow(w);
+            any |= ExpectTextRightOfTheBoxes(w, c.what + std::string(" page ") +
+                                                     std::to_string(page));
+            if (c.command == 518 && page == 1) ShellShot(w, "add-location-options");
+        }
+        EXPECT_TRUE(any) << "no check box found";
+        PostMessageA(w, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(w); }, LOOKS_BUDGET_MS));
+    }
 }
 
 // At start the location tree shows the profile's group open with its locations, and the

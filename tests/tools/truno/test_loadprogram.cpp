@@ -34,6 +34,7 @@ enum : int {
     F_HEX = 298,
     F_NOT_HEX = 299,
     F_APPLY = 131,
+    F_PAGES = 100,
 };
 constexpr int KIND_QUEUE = 0, KIND_FILE = 1;
 constexpr int CONTEXT_PASS_ALL = 2; // its place in the context choices
@@ -71,7 +72,7 @@ class LoadProgram : public ToolProgram {
         PostMessageA(tab, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 8));
         PostMessageA(tab, WM_LBUTTONUP, 0, MAKELPARAM(x, 8));
     }
-    static constexpr int QUEUE_TAB_X = 20, FILE_TAB_X = 80;
+    static constexpr int QUEUE_TAB_X = 20, FILE_TAB_X = 80, OPTIONS_TAB_X = 100;
     // Apply, and the run's result.
     static bool Run(HWND w, const std::string& result) {
         SetField(w, TOOL_STATUS, "");
@@ -207,6 +208,26 @@ TEST_F(LoadProgram, TheFieldsAsTyped) {
     }
     EXPECT_FALSE(ShellFileExists(file)) << "No queued nothing";
     EXPECT_EQ(QueueData("QM1", "FIELD.Q").size(), 5u);
+    CloseProgram();
+}
+
+// The first window is as high as its tallest page, the options, needs: no band of empty page
+// below their last fields.
+TEST_F(LoadProgram, TheFirstWindowIsAsHighAsItsTallestPage) {
+    HWND w = Open("SYSTEM.DEFAULT.LOCAL.QUEUE");
+    ASSERT_NE(w, nullptr);
+    ClickTab(w, F_PAGES, OPTIONS_TAB_X);
+    HWND last = FindControl(w, F_NOT_HEX), pages = FindControl(w, F_PAGES);
+    ASSERT_NE(last, nullptr);
+    ASSERT_TRUE(winharness::PumpUntil([&] { return IsWindowVisible(last) != FALSE; },
+                                      TOOL_BUDGET_MS));
+    RECT field, page;
+    GetWindowRect(last, &field);
+    GetWindowRect(pages, &page);
+    int line = field.bottom - field.top;
+    EXPECT_LT(page.bottom - field.bottom, 3 * line)
+        << "the page ends " << page.bottom - field.bottom << " pixels below its last field";
+    ShellShot(w, "load-first-window");
     CloseProgram();
 }
 
