@@ -88,6 +88,17 @@ long long Decode(const std::vector<std::vector<uint8_t>>& replies) {
     return sum;
 }
 
+// Reads every cache line of the replies, untimed, before either side takes them: in the program
+// the reply worker stores each reply right after the reader received it, so the refresh finds it
+// in the cache, as the rounds of decoding alone do.
+long long Touch(const std::vector<std::vector<uint8_t>>& replies) {
+    long long sum = 0;
+    for (const auto& r : replies)
+        for (size_t i = 0; i < r.size(); i += 64)
+            sum += r[i];
+    return sum;
+}
+
 LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp);
 
 struct Bench {
@@ -101,6 +112,7 @@ struct Bench {
     double painting = 0; // its painting part
     long barSets = 0;    // the scroll bars it set
     long barChanges = 0; // and of those the ones that look different
+    long long touched = 0; // what Touch read, so that its reads are kept
 };
 Bench* Current = nullptr;
 
@@ -122,6 +134,7 @@ LRESULT CALLBACK HostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 // One refresh: the replies stored as they arrive, the completed area taken from the window's
 // queue and handed to the list update, and the list painted.
 double Refresh(Bench& b, const std::vector<std::vector<uint8_t>>& replies, bool* repainted) {
+    b.touched += Touch(replies);
     auto start = std::chrono::steady_clock::now();
     ScrollBarCounts bars = ScrollBarsCounted();
     b.dialog.sideA.requestSequence++;
@@ -208,6 +221,7 @@ int main() {
     double decode = 1e9;
     long long sum = 0;
     for (int r = 0; r < kDecodeRounds; ++r) {
+        sum += Touch(replies);
         auto start = std::chrono::steady_clock::now();
         sum += Decode(replies);
         decode = std::min(decode, Seconds(start));
@@ -267,7 +281,7 @@ int main() {
     show("refresh with nothing changed:", unchanged, 0,
          unchangedRepainted ? "; rows left to paint: yes" : "; rows left to paint: none");
     std::printf("  of which storing the replies in the list area: %.1f ms\n", stored * 1000);
-    std::printf("  (rows painted in all: %lld; check %lld)\n", b.painted, sum);
+    std::printf("  (rows painted in all: %lld; check %lld)\n", b.painted, sum + b.touched);
     PCFFreeListAreas(&b.dialog);
     DestroyWindow(b.host);
     return 0;
