@@ -116,6 +116,12 @@ struct SYSTEMTIME {
 struct FILETIME {
     DWORD dwLowDateTime, dwHighDateTime;
 };
+union ULARGE_INTEGER {
+    struct {
+        DWORD LowPart, HighPart;
+    };
+    unsigned long long QuadPart;
+};
 struct TIME_ZONE_INFORMATION {
     LONG Bias;
     wchar_t StandardName[32];
@@ -220,6 +226,7 @@ void GetLocalTime(SYSTEMTIME*);
 BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION*, const SYSTEMTIME*, SYSTEMTIME*);
 BOOL TzSpecificLocalTimeToSystemTime(const TIME_ZONE_INFORMATION*, const SYSTEMTIME*, SYSTEMTIME*);
 void GetSystemTime(SYSTEMTIME*);
+void GetSystemTimeAsFileTime(FILETIME*);
 BOOL GetUserNameA(LPSTR, DWORD*);
 HLOCAL LocalFree(HLOCAL);
 inline void SecureZeroMemory(void* p, size_t n) {

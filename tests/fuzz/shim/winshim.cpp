@@ -295,6 +295,13 @@ BOOL TzSpecificLocalTimeToSystemTime(const TIME_ZONE_INFORMATION*, const SYSTEMT
 void GetSystemTime(SYSTEMTIME* out) {
     ShimTime(out, false);
 }
+void GetSystemTimeAsFileTime(FILETIME* out) {
+    // 100-nanosecond ticks since 1601.
+    unsigned long long ticks = (static_cast<unsigned long long>(time(nullptr)) + 11644473600ull) *
+                               10000000ull;
+    out->dwLowDateTime = static_cast<DWORD>(ticks);
+    out->dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+}
 BOOL GetUserNameA(LPSTR name, DWORD* size) {
     if (!size || *size < 5) return FALSE;
     memcpy(name, "fuzz", 5);
