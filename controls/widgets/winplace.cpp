@@ -224,3 +224,34 @@ void DistributeButtons(int width, int count, WindowBox* buttons) {
         x += buttons[i].cx;
     }
 }
+
+namespace {
+
+constexpr const char* WPX_WAITING_PROMPT = "TarvoWaitingPrompt";
+
+BOOL CALLBACK WpxFindPrompt(HWND w, LPARAM lp) {
+    if (!IsWindowVisible(w) || !GetPropA(w, WPX_WAITING_PROMPT)) return TRUE;
+    *reinterpret_cast<HWND*>(lp) = w;
+    return FALSE;
+}
+
+} // namespace
+
+void MarkWaitingPrompt(HWND window) {
+    if (window) SetPropA(window, WPX_WAITING_PROMPT, reinterpret_cast<HANDLE>(1));
+}
+
+void UnmarkWaitingPrompt(HWND window) {
+    if (window) RemovePropA(window, WPX_WAITING_PROMPT);
+}
+
+void ShowOpeningWindow(HWND window) {
+    HWND prompt = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), WpxFindPrompt, reinterpret_cast<LPARAM>(&prompt));
+    if (!prompt || prompt == window) {
+        ShowWindow(window, SW_SHOW);
+        return;
+    }
+    SetWindowPos(window, prompt, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
