@@ -1161,6 +1161,46 @@ TEST_F(FieldsProgram, TheEventListAndTheConsoleAreAnsweredByTheEventMonitor) {
     ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
 }
 
+// The program's own lists opened from the menu (they belong to no location) show what they
+// hold at once, without a Refresh: the console its entry of the program's start, the event
+// list and the saved dialogs' list the event monitor's and the worker's answers.
+TEST_F(FieldsProgram, TheProgramsOwnListsShowWhatTheyHoldAsTheyOpen) {
+    Program tarvo;
+    HWND main = nullptr;
+    std::unique_ptr<RemoteTree> tree;
+    ASSERT_NO_FATAL_FAILURE(StartConnected(tarvo, &main, &tree));
+    DWORD pid = tarvo.pi.dwProcessId;
+    struct Row {
+        int command;
+        const char* kind;
+        const char* answer; // the status the refresh shows, or null for a list with lines
+    } rows[] = {
+        {682, "Console", nullptr},
+        {679, "Event List", "No matching Event Queue found."},
+        {690, "Predefined Dialog List", "No matching dialog found"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(row.command), 0);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(winharness::PumpUntil(
+            [&] { return (dialog = FindProcessWindow(pid, "TARVO_COMMAND", row.kind)) != nullptr; },
+            OPEN_BUDGET_MS))
+            << ProcessWindows(pid);
+        HWND status = GetDlgItem(dialog, STATUS_ID);
+        RemoteLines lines(pid, dialog);
+        EXPECT_TRUE(winharness::PumpUntil(
+            [&] { return row.answer ? Text(status) == row.answer : !lines.Lines().empty(); },
+            DIALOG_BUDGET_MS))
+            << "'" << Text(status) << "' " << ::testing::PrintToString(lines.Lines());
+        if (row.command == 682) ShellShot(dialog, "console-at-once");
+        PostMessageA(dialog, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(winharness::PumpUntil([&] { return !IsWindow(dialog); }, DIALOG_BUDGET_MS));
+    }
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tarvo.Ended(CONNECT_BUDGET_MS));
+}
+
 // The print preview of a queue list shows its sheets also where no printer is installed: on
 // the paper of the locale, the print dialog saying there is no printer.
 TEST_F(DialogProgram, ThePrintPreviewShowsTheSheetsWithoutAPrinter) {
