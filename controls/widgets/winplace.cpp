@@ -226,15 +226,7 @@ void DistributeButtons(int width, int count, WindowBox* buttons) {
 }
 
 namespace {
-
 constexpr const char* WPX_WAITING_PROMPT = "TarvoWaitingPrompt";
-
-BOOL CALLBACK WpxFindPrompt(HWND w, LPARAM lp) {
-    if (!IsWindowVisible(w) || !GetPropA(w, WPX_WAITING_PROMPT)) return TRUE;
-    *reinterpret_cast<HWND*>(lp) = w;
-    return FALSE;
-}
-
 } // namespace
 
 void MarkWaitingPrompt(HWND window) {
@@ -246,9 +238,12 @@ void UnmarkWaitingPrompt(HWND window) {
 }
 
 void ShowOpeningWindow(HWND window) {
-    HWND prompt = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), WpxFindPrompt, reinterpret_cast<LPARAM>(&prompt));
-    if (!prompt || prompt == window) {
+    // Only while the prompt is the window in front: one the operator has left for another
+    // window does not keep what the operator opens next from the front.
+    HWND prompt = GetForegroundWindow();
+    bool waiting = prompt && prompt != window && GetPropA(prompt, WPX_WAITING_PROMPT) &&
+                   GetWindowThreadProcessId(prompt, nullptr) == GetCurrentThreadId();
+    if (!waiting) {
         ShowWindow(window, SW_SHOW);
         return;
     }

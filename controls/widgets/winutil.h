@@ -182,10 +182,10 @@ void GetWindowBox(HWND window, WindowBox* box);
 void PositionAtCursor(int height, int width, HWND window);
 
 // A prompt the program waits on (a connect that waits for its credentials) stays in front of
-// the windows of the program that open while it is shown. MarkWaitingPrompt marks the window
-// so (UnmarkWaitingPrompt before it goes); ShowOpeningWindow shows a window that opens: at
-// the front and active, or, while such a prompt is shown, just behind it, not activated.
-// GUI thread.
+// the windows of the program that open while it is the window in front. MarkWaitingPrompt
+// marks the window so (UnmarkWaitingPrompt before it goes); ShowOpeningWindow shows a window
+// that opens: at the front and active, or, while such a prompt is in front, just behind it,
+// not activated. GUI thread.
 void MarkWaitingPrompt(HWND window);
 void UnmarkWaitingPrompt(HWND window);
 void ShowOpeningWindow(HWND window);

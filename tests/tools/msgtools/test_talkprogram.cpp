@@ -198,9 +198,19 @@ TEST_F(TalkProgram, LinesTravelBetweenTwoCopies) {
         [&] { return Text(FindControl(keyed, T_TRANSCRIPT)) == ">> : by keys\r\n"; },
         TOOL_BUDGET_MS))
         << Text(FindControl(keyed, T_TRANSCRIPT));
+    // A's window shows the line and, after its moment in front, gives the foreground back.
+    EXPECT_TRUE(winharness::PumpUntil(
+        [&] {
+            return Text(FindControl(talkA, T_TRANSCRIPT)).find("<< : by keys") !=
+                       std::string::npos &&
+                   GetForegroundWindow() == keyed;
+        },
+        TOOL_BUDGET_MS));
     PressKey(VK_TAB);
     EXPECT_TRUE(winharness::PumpUntil(
-        [&] { return ProgramFocus(keyed) == FindControl(keyed, T_SEND); }, TOOL_BUDGET_MS));
+        [&] { return ProgramFocus(keyed) == FindControl(keyed, T_SEND); }, TOOL_BUDGET_MS))
+        << "focus on " << GetDlgCtrlID(ProgramFocus(keyed)) << ", the entry '" << Text(keyedEntry)
+        << "'";
     PressKey(VK_ESCAPE);
     EXPECT_TRUE(winharness::PumpUntil([&] { return !IsWindow(keyed); }, TOOL_BUDGET_MS));
 
