@@ -41,12 +41,11 @@ DDFieldDef PublishTable[] = {
     MSGW_ROWW(COMBOBOX | DDF_ENDGROUP | DDF_FILL, PUB_STREAM, "", 40),
     MSGW_ROW(MsgwLabel, 0, "Topic"),
     MSGW_ROWW(COMBOBOX | DDF_ENDGROUP | DDF_FILL, PUB_TOPIC, "", 40),
-    // As in the put window: the numbers one under the other, then the options' row.
+    // As in the put window: the numbers one under the other, the options after the second.
     MSGW_ROW(MsgwLabel, 0, "Message Length"),
     MSGW_ROWW(EDIT | DDF_NOGROW | DDF_ENDGROUP, PUB_LENGTH, "", 10),
     MSGW_ROW(MsgwLabel, 0, "Message Count"),
-    MSGW_ROWW(EDIT | DDF_NOGROW | DDF_ENDGROUP, PUB_COUNT, "", 10),
-    MSGW_ROW(MsgwLabel, 0, ""),
+    MSGW_ROWW(EDIT | DDF_NOGROW, PUB_COUNT, "", 10),
     MSGW_ROW(MsgwCheck, PUB_PERSISTENT, "Persistent"),
     MSGW_ROW(MsgwCheck, PUB_SYNCPOINT, "Syncpoint"),
     MSGW_ROW(MsgwCheck, PUB_LOCAL, "Local"),
